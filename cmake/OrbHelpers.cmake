@@ -1,0 +1,52 @@
+# orb_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+#   A folder's library. The include root is the source root, so headers are
+#   included as "platform/format.h", "model/rail_objects.h", ...
+function(orb_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# orb_test(<name> SOURCES ... [DEPS ...] [ENV ...] [QT])
+#   One GoogleTest executable; its cases are discovered into CTest. Each test
+#   runs with its own temporary home and runtime folder, Qt offscreen, and its
+#   own Firebird lock folder.
+function(orb_test name)
+  if(NOT ORB_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "QT;NO_MAIN" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(run_dir ${CMAKE_BINARY_DIR}/test-run/${name})
+  file(MAKE_DIRECTORY ${run_dir}/runtime)
+  file(CHMOD ${run_dir}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${run_dir}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${run_dir}/runtime;FIREBIRD_LOCK=${run_dir}/fblock;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
+    DISCOVERY_EXTRA_ARGS "")
+endfunction()
+
+# orb_bench(<name> SOURCES ... [DEPS ...])
+#   A Google Benchmark program; built with the project, run by hand.
+function(orb_bench name)
+  if(NOT ORB_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,108 @@
+// Named components with an owner, as the original class library had them: an
+// owner keeps its components in creation order and frees them when it is
+// freed; names are unique among an owner's components (case-insensitive).
+// The streaming hooks (DefineProperties, GetChildren, Loaded, …) are used by
+// the component stream reader and writer (platform/component_stream.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace orb {
+
+class TReader;
+class TWriter;
+
+class EComponentError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Lets a component declare properties of its own beyond the published ones.
+class TFiler {
+ public:
+  virtual ~TFiler() = default;
+  // readData is called when the stream holds the property; writeData is
+  // called when hasData is true.
+  virtual void DefineProperty(const std::string& name, const std::function<void(TReader&)>& readData,
+                              const std::function<void(TWriter&)>& writeData, bool hasData) = 0;
+};
+
+enum TComponentStateFlag : unsigned {
+  csLoading = 1u << 0,
+  csReading = 1u << 1,
+  csWriting = 1u << 2,
+  csDestroying = 1u << 3,
+};
+
+class TComponent {
+ public:
+  explicit TComponent(TComponent* owner);
+  virtual ~TComponent();
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  // The class name under which the stream knows this kind ("TBranchLine" …).
+  virtual std::string ClassName() const { return "TComponent"; }
+
+  const std::string& Name() const { return name_; }
+  // Renames: an empty name or a valid identifier; the owner validates it
+  // (ValidateRename). Kinds may override to choose their own names.
+  virtual void SetName(const std::string& newName);
+
+  TComponent* Owner() const { return owner_; }
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int index) const;
+  int ComponentIndex() const;  // index in the owner's list, -1 without owner
+  TComponent* FindComponent(std::string_view name) const;
+
+  // Ownership transfer: the component leaves its owner's list and joins this one.
+  void InsertComponent(TComponent* component);
+  void RemoveComponent(TComponent* component);
+  // Frees every owned component, the last created first.
+  void DestroyComponents();
+
+  unsigned ComponentState() const { return state_; }
+  void SetComponentState(unsigned flags) { state_ |= flags; }
+  void ClearComponentState(unsigned flags) { state_ &= ~flags; }
+  bool IsLoading() const { return (state_ & csLoading) != 0; }
+
+  long long Tag() const { return tag_; }
+  void SetTag(long long t) { tag_ = t; }
+
+  // Streaming hooks.
+  virtual void DefineProperties(TFiler& filer) { (void)filer; }
+  // Calls proc for every child that is written under this component in a
+  // stream whose root is root; the default writes the components root owns
+  // that have no parent of their own, when this component is root.
+  virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
+  virtual bool HasParent() const { return false; }
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent* parent) { (void)parent; }
+  // Runs once the stream that held this component has been read completely.
+  virtual void Loaded() { ClearComponentState(csLoading); }
+
+ protected:
+  // Called on the owner before a component of it is renamed: raises
+  // EComponentError "A component named <NewName> already exists" when another
+  // of its components bears NewName (case-insensitive).
+  virtual void ValidateRename(TComponent* component, const std::string& curName, const std::string& newName);
+  // Sets the name without any check.
+  void ChangeName(const std::string& newName) { name_ = newName; }
+
+ private:
+  TComponent* owner_ = nullptr;
+  std::string name_;
+  std::vector<TComponent*> components_;
+  unsigned state_ = 0;
+  long long tag_ = 0;
+};
+
+// A letter or underscore followed by letters, digits or underscores (ASCII).
+bool IsValidIdent(std::string_view name);
+
+}  // namespace orb
