@@ -1,0 +1,75 @@
+#include "platform/counter.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+namespace orb {
+namespace {
+
+TEST(Counter, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
+  TCounter c(5, 2);
+  EXPECT_EQ(c.MinValue(), 2);
+  EXPECT_EQ(c.MaxValue(), 5);
+  EXPECT_EQ(c.Value(), 2);
+  EXPECT_TRUE(c.Cikled());
+  EXPECT_FALSE(c.Maximal());
+}
+
+TEST(Counter, WrappingCounterRunsRoundBothWays) {
+  TCounter c(1, 2);
+  c.ResetToMax();
+  EXPECT_TRUE(c.Maximal());
+  c.Next();
+  EXPECT_EQ(c.Value(), 1);
+  c.Next();
+  EXPECT_EQ(c.Value(), 2);
+  c.Next();
+  EXPECT_EQ(c.Value(), 1);
+  c.Prev();
+  EXPECT_EQ(c.Value(), 2);
+  c.Prev();
+  EXPECT_EQ(c.Value(), 1);
+}
+
+TEST(Counter, SaturatingCounterStopsAtTheBounds) {
+  TCounter c(0, 3);
+  c.SetCikled(false);
+  c.ResetToMax();
+  c.Next();
+  EXPECT_EQ(c.Value(), 3);
+  c.Reset();
+  c.Prev();
+  EXPECT_EQ(c.Value(), 0);
+  c.Next();
+  EXPECT_EQ(c.Value(), 1);
+}
+
+TEST(Counter, ValueIsLimitedButSetMinMaxLeavesItAlone) {
+  TCounter c(0, 3);
+  c.SetValue(10);
+  EXPECT_EQ(c.Value(), 3);
+  c.SetValue(-4);
+  EXPECT_EQ(c.Value(), 0);
+  c.SetValue(2);
+  EXPECT_EQ(c.Value(), 2);
+
+  c.SetMinMax(20, 10);
+  EXPECT_EQ(c.MinValue(), 10);
+  EXPECT_EQ(c.MaxValue(), 20);
+  EXPECT_EQ(c.Value(), 2);  // not moved into the new range
+  c.Next();
+  EXPECT_EQ(c.Value(), 3);  // below the range Next still counts up
+}
+
+TEST(Counter, ExtremeBoundsDoNotOverflow) {
+  TCounter c(INT_MIN, INT_MAX);
+  c.ResetToMax();
+  c.Next();
+  EXPECT_EQ(c.Value(), INT_MIN);
+  c.Prev();
+  EXPECT_EQ(c.Value(), INT_MAX);
+}
+
+}  // namespace
+}  // namespace orb
