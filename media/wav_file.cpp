@@ -1,0 +1,484 @@
+#include "media/wav_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "media/media_errors.h"
+#include "platform/binary.h"
+#include "platform/cp1251.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+constexpr std::uint32_t FourCC(const char (&s)[5]) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24);
+}
+
+constexpr std::uint32_t kRIFF = FourCC("RIFF");
+constexpr std::uint32_t kWAVE = FourCC("WAVE");
+constexpr std::uint32_t kFmt = FourCC("fmt ");
+constexpr std::uint32_t kData = FourCC("data");
+constexpr std::uint32_t kCue = FourCC("cue ");
+constexpr std::uint32_t kLIST = FourCC("LIST");
+constexpr std::uint32_t kAdtl = FourCC("adtl");
+constexpr std::uint32_t kLabl = FourCC("labl");
+constexpr std::uint32_t kLtxt = FourCC("ltxt");
+constexpr std::uint32_t kRgn = FourCC("rgn ");
+
+constexpr std::size_t kFmtSize = 18;
+constexpr std::size_t kCuePointSize = 24;
+constexpr std::size_t kLtxtHeader = 20;
+
+[[noreturn]] void MmioError(int code) {
+  throw EWaveFileError(FormatPoint("ошибка mmio, код ошибки %d", {code}));
+}
+[[noreturn]] void NoAccess() { throw EWaveFileError("нет доступа к файлу"); }
+[[noreturn]] void Unsupported() { throw EWaveFileError("неподдерживаемый формат"); }
+[[noreturn]] void BadPCM() { throw EWaveFileError("некорректный формат PCM"); }
+
+void PutFormat(std::vector<std::uint8_t>& out, const tWAVEFORMATEX& f) {
+  ByteWriter w(out);
+  w.Write(f.wFormatTag);
+  w.Write(f.nChannels);
+  w.Write(f.nSamplesPerSec);
+  w.Write(f.nAvgBytesPerSec);
+  w.Write(f.nBlockAlign);
+  w.Write(f.wBitsPerSample);
+  w.Write(f.cbSize);
+}
+
+// Text of a label: its bytes up to the first zero, code page 1251.
+std::string LabelText(std::span<const std::uint8_t> bytes) {
+  auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+  return Cp1251ToUtf8(std::string(bytes.begin(), end));
+}
+
+}  // namespace
+
+TWaveFile::TWaveFile(const std::string& FileName, int BufTime) : fFileName(FileName), fBufTime(BufTime) {
+  fHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fHandle < 0) NoAccess();
+  try {
+    ReadStructure();
+  } catch (...) {
+    CloseHandle();
+    throw;
+  }
+  fPosition = fDataPosition;
+  fBufSize = RoundHalfEven(BufTime / 1000.0 * fFormat.nSamplesPerSec);
+}
+
+TWaveFile::TWaveFile(const std::string& FileName, std::uint16_t aChannelsCount, std::uint32_t aSampleRate,
+                     std::uint16_t aBitsPerSample, int BufTime)
+    : fFileName(FileName), fCreateMode(true), fMemoryFile(FileName.empty()), fBufTime(BufTime) {
+  if (!fMemoryFile) {
+    fHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fHandle < 0) NoAccess();
+  }
+  fFormat.wFormatTag = 1;
+  fFormat.nChannels = aChannelsCount;
+  fFormat.nSamplesPerSec = aSampleRate;
+  fFormat.wBitsPerSample = aBitsPerSample;
+  fFormat.nBlockAlign = CalcBlockAlign(aBitsPerSample, aChannelsCount);
+  fFormat.nAvgBytesPerSec = fFormat.nBlockAlign * aSampleRate;
+  fFormat.cbSize = 0;
+  try {
+    WriteHeader();
+  } catch (...) {
+    CloseHandle();
+    throw;
+  }
+  fDataPosition = 12 + 8 + kFmtSize + 8;
+  fDataSize = 0;
+  fPosition = fDataPosition;
+  fBufSize = RoundHalfEven(BufTime / 1000.0 * fFormat.nSamplesPerSec);
+}
+
+TWaveFile::~TWaveFile() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  CloseHandle();
+}
+
+void TWaveFile::CloseHandle() noexcept {
+  if (fHandle >= 0) ::close(fHandle);
+  fHandle = -1;
+}
+
+long long TWaveFile::PRead(void* buf, std::size_t n, long long at) const {
+  if (fMemoryFile) {
+    if (at < 0) return -1;
+    if (static_cast<std::size_t>(at) >= fMemory.size()) return 0;
+    std::size_t k = std::min(n, fMemory.size() - static_cast<std::size_t>(at));
+    std::memcpy(buf, fMemory.data() + at, k);
+    return static_cast<long long>(k);
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fHandle, static_cast<char*>(buf) + done, n - done, at + static_cast<long long>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long long>(done) : -1;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<long long>(done);
+}
+
+long long TWaveFile::PWrite(const void* buf, std::size_t n, long long at) {
+  if (at < 0) return -1;
+  if (fMemoryFile) {
+    if (fMemory.size() < static_cast<std::size_t>(at) + n) fMemory.resize(static_cast<std::size_t>(at) + n);
+    std::memcpy(fMemory.data() + at, buf, n);
+    return static_cast<long long>(n);
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fHandle, static_cast<const char*>(buf) + done, n - done, at + static_cast<long long>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<long long>(done) : -1;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<long long>(done);
+}
+
+void TWaveFile::PWriteAll(const void* buf, std::size_t n, long long at) {
+  if (PWrite(buf, n, at) != static_cast<long long>(n)) MmioError(MMIOERR_CANNOTWRITE);
+}
+
+void TWaveFile::PReadAll(void* buf, std::size_t n, long long at) const {
+  if (PRead(buf, n, at) != static_cast<long long>(n)) MmioError(MMIOERR_CANNOTREAD);
+}
+
+void TWaveFile::WriteHeader() {
+  std::vector<std::uint8_t> h;
+  ByteWriter w(h);
+  w.Write(kRIFF);
+  w.Write(std::uint32_t{0});
+  w.Write(kWAVE);
+  w.Write(kFmt);
+  w.Write(static_cast<std::uint32_t>(kFmtSize));
+  PutFormat(h, fFormat);
+  w.Write(kData);
+  w.Write(std::uint32_t{0});
+  PWriteAll(h.data(), h.size(), 0);
+  fFmtDataOffset = 20;
+}
+
+void TWaveFile::ReadStructure() {
+  const long long fileSize = FileSize();
+  std::uint8_t head[12];
+  if (fileSize < 12 || PRead(head, 12, 0) != 12) MmioError(MMIOERR_CHUNKNOTFOUND);
+  if (GetLE<std::uint32_t>(head, 0) != kRIFF || GetLE<std::uint32_t>(head, 8) != kWAVE)
+    MmioError(MMIOERR_CHUNKNOTFOUND);
+  const std::uint32_t riffSize = GetLE<std::uint32_t>(head, 4);
+  long long riffEnd = 8 + static_cast<long long>(riffSize);
+  // A file that was never completed has a RIFF size of 0 (or one that runs
+  // past the file); it is taken as far as the file goes.
+  const bool incomplete = riffSize == 0 || riffEnd > fileSize;
+  if (incomplete) riffEnd = fileSize;
+
+  bool haveFmt = false, haveData = false;
+  long long dataSize = 0;
+  std::vector<TCuePoint> cues;
+  bool haveCue = false;
+  struct Label {
+    std::uint32_t id;
+    std::uint32_t length;
+    std::string text;
+  };
+  std::vector<Label> labels;
+
+  long long pos = 12;
+  while (pos + 8 <= riffEnd) {
+    std::uint8_t ch[8];
+    PReadAll(ch, 8, pos);
+    const std::uint32_t id = GetLE<std::uint32_t>(ch, 0);
+    long long size = GetLE<std::uint32_t>(ch, 4);
+    const long long start = pos + 8;
+    const long long available = riffEnd - start;
+
+    if (id == kData) {
+      if (haveData) {  // only the first data chunk counts
+        pos = start + size + (size & 1);
+        continue;
+      }
+      haveData = true;
+      fDataPosition = start;
+      bool cut = size > available || (size == 0 && incomplete);
+      dataSize = cut ? available : size;
+      if (cut) break;  // nothing behind a cut data chunk can be trusted
+      pos = start + size + (size & 1);
+      continue;
+    }
+    if (size > available) MmioError(MMIOERR_CANNOTREAD);
+
+    if (id == kFmt && !haveFmt) {
+      if (size < 16) Unsupported();
+      std::uint8_t f[kFmtSize] = {};
+      PReadAll(f, static_cast<std::size_t>(std::min<long long>(size, kFmtSize)), start);
+      fFormat.wFormatTag = GetLE<std::uint16_t>(f, 0);
+      fFormat.nChannels = GetLE<std::uint16_t>(f, 2);
+      fFormat.nSamplesPerSec = GetLE<std::uint32_t>(f, 4);
+      fFormat.nAvgBytesPerSec = GetLE<std::uint32_t>(f, 8);
+      fFormat.nBlockAlign = GetLE<std::uint16_t>(f, 12);
+      fFormat.wBitsPerSample = GetLE<std::uint16_t>(f, 14);
+      fFormat.cbSize = size >= 18 ? GetLE<std::uint16_t>(f, 16) : 0;
+      haveFmt = true;
+      if (fFormat.wFormatTag != 1) Unsupported();
+      fFmtDataOffset = start;
+    } else if (id == kCue && !haveCue) {
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
+      PReadAll(buf.data(), buf.size(), start);
+      ByteReader r(buf);
+      std::uint32_t n = 0;
+      if (r.Remaining() < 4) MmioError(MMIOERR_CANNOTREAD);
+      n = r.Read<std::uint32_t>();
+      if (n > r.Remaining() / kCuePointSize) MmioError(MMIOERR_CANNOTREAD);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        TCuePoint c;
+        c.ID = r.Read<std::uint32_t>();
+        c.Position = r.Read<std::uint32_t>();
+        c.DataChunkID = r.Read<std::uint32_t>();
+        c.ChunkStart = r.Read<std::uint32_t>();
+        c.BlockStart = r.Read<std::uint32_t>();
+        c.SampleOffset = r.Read<std::uint32_t>();
+        cues.push_back(c);
+      }
+      haveCue = true;
+    } else if (id == kLIST && size >= 4) {
+      std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
+      PReadAll(buf.data(), buf.size(), start);
+      if (GetLE<std::uint32_t>(buf, 0) == kAdtl) {
+        std::size_t p = 4;
+        while (buf.size() - p >= 8) {
+          std::uint32_t sid = GetLE<std::uint32_t>(buf, p);
+          std::size_t ssize = GetLE<std::uint32_t>(buf, p + 4);
+          std::size_t sstart = p + 8;
+          if (ssize > buf.size() - sstart) MmioError(MMIOERR_CANNOTREAD);
+          std::span<const std::uint8_t> body(buf.data() + sstart, ssize);
+          if (sid == kLabl) {
+            if (ssize < 4) MmioError(MMIOERR_CANNOTREAD);
+            labels.push_back({GetLE<std::uint32_t>(body, 0), 0, LabelText(body.subspan(4))});
+          } else if (sid == kLtxt) {
+            if (ssize < kLtxtHeader) MmioError(MMIOERR_CANNOTREAD);
+            labels.push_back({GetLE<std::uint32_t>(body, 0), GetLE<std::uint32_t>(body, 4),
+                              LabelText(body.subspan(kLtxtHeader))});
+          }
+          std::size_t next = sstart + ssize + (ssize & 1);
+          if (next > buf.size()) break;
+          p = next;
+        }
+      }
+    }
+    pos = start + size + (size & 1);
+  }
+
+  if (!haveFmt || !haveData) MmioError(MMIOERR_CHUNKNOTFOUND);
+  if (fFormat.nChannels == 0 || fFormat.nSamplesPerSec == 0 || fFormat.wBitsPerSample == 0 ||
+      fFormat.wBitsPerSample % 8 != 0 || fFormat.nBlockAlign != CalcBlockAlign(fFormat.wBitsPerSample, fFormat.nChannels))
+    BadPCM();
+  // Whole sample frames only.
+  fDataSize = dataSize - dataSize % fFormat.nBlockAlign;
+
+  if (haveCue) {
+    for (const auto& l : labels) {
+      auto c = std::find_if(cues.begin(), cues.end(), [&](const TCuePoint& cp) { return cp.ID == l.id; });
+      if (c != cues.end()) fMarkers.push_back({c->SampleOffset, l.length, l.text});
+    }
+  }
+}
+
+std::vector<std::uint8_t> TWaveFile::MarkerChunks() const {
+  std::vector<std::uint8_t> out;
+  if (fMarkers.empty()) return out;
+  ByteWriter w(out);
+  w.Write(kCue);
+  w.Write(static_cast<std::uint32_t>(4 + kCuePointSize * fMarkers.size()));
+  w.Write(static_cast<std::uint32_t>(fMarkers.size()));
+  for (std::size_t i = 0; i < fMarkers.size(); ++i) {
+    w.Write(static_cast<std::uint32_t>(i + 1));
+    w.Write(fMarkers[i].SampleOffset);
+    w.Write(kData);
+    w.Write(std::uint32_t{0});
+    w.Write(std::uint32_t{0});
+    w.Write(fMarkers[i].SampleOffset);
+  }
+  std::vector<std::uint8_t> list;
+  ByteWriter lw(list);
+  lw.Write(kAdtl);
+  auto sub = [&](std::uint32_t id, const std::vector<std::uint8_t>& body) {
+    lw.Write(id);
+    lw.Write(static_cast<std::uint32_t>(body.size()));
+    lw.WriteBytes(body.data(), body.size());
+    if (body.size() & 1) lw.WriteZeros(1);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < fMarkers.size(); ++i) {
+      const TMarker& m = fMarkers[i];
+      if ((m.SampleLength == 0) != (pass == 0)) continue;
+      std::vector<std::uint8_t> body;
+      ByteWriter bw(body);
+      bw.Write(static_cast<std::uint32_t>(i + 1));
+      if (pass == 1) {
+        bw.Write(m.SampleLength);
+        bw.Write(kRgn);
+        bw.WriteZeros(8);
+      }
+      std::string text = Utf8ToCp1251(m.Text);
+      bw.WriteBytes(text.data(), text.size());
+      bw.WriteZeros(1);
+      sub(pass == 0 ? kLabl : kLtxt, body);
+    }
+  }
+  w.Write(kLIST);
+  w.Write(static_cast<std::uint32_t>(list.size()));
+  w.WriteBytes(list.data(), list.size());
+  return out;
+}
+
+void TWaveFile::Close() {
+  if (fClosed) return;
+  fClosed = true;
+  if (fCreateMode) {
+    std::uint8_t size[4];
+    PutLE<std::uint32_t>(size, 0, static_cast<std::uint32_t>(fDataSize));
+    PWriteAll(size, 4, fDataPosition - 4);
+    long long end = fDataPosition + fDataSize;
+    if (fDataSize & 1) {
+      std::uint8_t pad = 0;
+      PWriteAll(&pad, 1, end);
+      ++end;
+    }
+    auto markers = MarkerChunks();
+    if (!markers.empty()) {
+      PWriteAll(markers.data(), markers.size(), end);
+      end += static_cast<long long>(markers.size());
+    }
+    PutLE<std::uint32_t>(size, 0, static_cast<std::uint32_t>(end - 8));
+    PWriteAll(size, 4, 4);
+    if (fMemoryFile) {
+      fMemory.resize(static_cast<std::size_t>(end));
+    } else {
+      if (::ftruncate(fHandle, end) != 0) MmioError(MMIOERR_CANNOTWRITE);
+      if (::fsync(fHandle) != 0) MmioError(MMIOERR_CANNOTWRITE);
+    }
+  }
+  if (fHandle >= 0) {
+    int rc = ::close(fHandle);
+    fHandle = -1;
+    if (rc != 0) MmioError(MMIOERR_CANNOTWRITE);
+  }
+}
+
+long long TWaveFile::Write(const void* Buf, std::size_t Count) {
+  if (fFormat.nChannels == 0 || fFormat.nSamplesPerSec == 0 || fFormat.wBitsPerSample == 0) BadPCM();
+  if (fClosed || !fCreateMode) return -1;
+  long long n = PWrite(Buf, Count, fPosition);
+  if (n > 0) {
+    fPosition += n;
+    if (fPosition - fDataPosition > fDataSize) fDataSize = fPosition - fDataPosition;
+  }
+  return n;
+}
+
+long long TWaveFile::Read(void* Buf, std::size_t Count) {
+  if (fClosed) return -1;
+  if (fMemoryFile) fPosition = fDataPosition;
+  long long n = PRead(Buf, Count, fPosition);
+  if (n > 0) fPosition += n;
+  return n;
+}
+
+void TWaveFile::Flush() {
+  if (fClosed || !fCreateMode) return;
+  std::uint8_t size[4];
+  PutLE<std::uint32_t>(size, 0, static_cast<std::uint32_t>(fDataSize));
+  PWriteAll(size, 4, fDataPosition - 4);
+  PutLE<std::uint32_t>(size, 0, static_cast<std::uint32_t>(fDataPosition + fDataSize + (fDataSize & 1) - 8));
+  PWriteAll(size, 4, 4);
+  if (!fMemoryFile && ::fdatasync(fHandle) != 0) MmioError(MMIOERR_CANNOTWRITE);
+}
+
+void TWaveFile::AddMarker(const std::string& MarkerText, std::uint32_t MarkerLength) {
+  TMarker m;
+  m.SampleOffset = fFormat.nBlockAlign ? static_cast<std::uint32_t>(fDataSize / fFormat.nBlockAlign) : 0;
+  m.SampleLength = MarkerLength;
+  m.Text = MarkerText;
+  fMarkers.push_back(std::move(m));
+}
+
+TDateTime TWaveFile::SampleToTime(long long SampleIndex) const {
+  if (fFormat.nSamplesPerSec == 0) return 0;
+  return static_cast<double>(SampleIndex) / fFormat.nSamplesPerSec / SecsPerDay;
+}
+
+long long TWaveFile::TimeToSample(TDateTime Time) const {
+  return RoundHalfEven(Time * SecsPerDay * fFormat.nSamplesPerSec);
+}
+
+TDateTime TWaveFile::PositionToTime(long long Position) const {
+  if (fFormat.nBlockAlign == 0) return 0;
+  return SampleToTime((Position - fDataPosition) / fFormat.nBlockAlign);
+}
+
+long long TWaveFile::TimeToPosition(TDateTime Time) const {
+  return TimeToSample(Time) * fFormat.nBlockAlign + fDataPosition;
+}
+
+TDateTime TWaveFile::FullTime() const {
+  if (fFormat.nBlockAlign == 0) return 0;
+  return SampleToTime(fDataSize / fFormat.nBlockAlign);
+}
+
+long long TWaveFile::FileSize() const {
+  if (fMemoryFile) return static_cast<long long>(fMemory.size());
+  struct stat st {};
+  if (fHandle < 0 || ::fstat(fHandle, &st) != 0) return 0;
+  return static_cast<long long>(st.st_size);
+}
+
+long long TWaveFile::PlayPosition() const {
+  if (fPosition < fDataPosition) return 0;
+  if (fPosition > fDataPosition + fDataSize) return fDataSize;
+  return fPosition - fDataPosition;
+}
+
+void TWaveFile::SetSampleRate(std::uint32_t rate) {
+  tWAVEFORMATEX f = fFormat;
+  f.nSamplesPerSec = rate;
+  f.nAvgBytesPerSec = f.nBlockAlign * rate;
+  std::vector<std::uint8_t> bytes;
+  PutFormat(bytes, f);
+  // The chunk of a file read without the optional cbSize holds 16 bytes.
+  std::size_t n = fCreateMode ? kFmtSize : 16;
+  if (fCreateMode) {
+    if (fClosed) NoAccess();
+    PWriteAll(bytes.data(), n, fFmtDataOffset);
+  } else {
+    // Files are read read-only; the rewrite opens the file for writing alone.
+    int fd = ::open(fFileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) NoAccess();
+    bool ok = ::pwrite(fd, bytes.data(), n, fFmtDataOffset) == static_cast<ssize_t>(n);
+    if (::close(fd) != 0) ok = false;
+    if (!ok) MmioError(MMIOERR_CANNOTWRITE);
+  }
+  fFormat = f;
+}
+
+}  // namespace orb
