@@ -1,0 +1,114 @@
+#include "platform/named_lock.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/tests/temp_folder.h"
+
+namespace orb {
+namespace {
+
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+// A child process (a fork of this test) that takes the lock, reports on a
+// pipe and waits to be killed.
+pid_t StartHolder(const std::string& name) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    TNamedLock lock(name);
+    char ok = lock.TryTake() ? '1' : '0';
+    (void)!::write(fds[1], &ok, 1);
+    for (;;) ::pause();
+  }
+  ::close(fds[1]);
+  char ok = 0;
+  if (::read(fds[0], &ok, 1) != 1) ok = 0;
+  ::close(fds[0]);
+  return ok == '1' ? pid : -1;
+}
+
+void Kill(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+TEST(NamedLock, Names) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {{"orbatlasDMMutex", true}, {"ORBTerminalDMMutex", true}, {"orb-view_1.2", true},
+               {"Замок", true},           {"", false},                 {"../x", false},
+               {"a/b", false},            {"a\\b", false},             {"..", false},
+               {".hidden", false},        {"a..b", false},             {"a b", false},
+               {"a\nb", false}};
+  for (const auto& c : cases) EXPECT_EQ(TNamedLock::IsValidName(c.name), c.valid) << c.name;
+  EXPECT_THROW(TNamedLock("../../etc/passwd"), Exception);
+  EXPECT_THROW(TNamedLock::IsHeld("a/b"), Exception);
+}
+
+TEST(NamedLock, TakenOnceAndQueriedWithoutTaking) {
+  TempFolder dir;
+  ScopedEnv root("ORB_ROOT", dir.Path().string());
+  EXPECT_FALSE(TNamedLock::IsHeld("ORBViewerDMMutex"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "run"));  // asking creates nothing
+  {
+    TNamedLock a("ORBViewerDMMutex");
+    ASSERT_TRUE(a.TryTake());
+    EXPECT_TRUE(a.TryTake());
+    EXPECT_TRUE(std::filesystem::exists(dir / "run" / "ORBViewerDMMutex.lock"));
+    EXPECT_TRUE(TNamedLock::IsHeld("ORBViewerDMMutex"));
+    EXPECT_TRUE(TNamedLock::IsHeld("ORBViewerDMMutex"));  // asking does not take it away
+    TNamedLock b("ORBViewerDMMutex");
+    EXPECT_FALSE(b.TryTake());
+    EXPECT_FALSE(b.Held());
+    a.Release();
+    EXPECT_FALSE(TNamedLock::IsHeld("ORBViewerDMMutex"));
+    EXPECT_TRUE(b.TryTake());
+  }
+  EXPECT_FALSE(TNamedLock::IsHeld("ORBViewerDMMutex"));  // released by destruction
+}
+
+TEST(NamedLock, HeldByAnotherProcessUntilItDies) {
+  TempFolder dir;
+  ScopedEnv root("ORB_ROOT", dir.Path().string());
+  pid_t holder = StartHolder("ORBTerminalDMMutex");
+  ASSERT_GT(holder, 0);
+  EXPECT_TRUE(TNamedLock::IsHeld("ORBTerminalDMMutex"));
+  TNamedLock mine("ORBTerminalDMMutex");
+  EXPECT_FALSE(mine.TryTake());
+  Kill(holder);
+  EXPECT_FALSE(TNamedLock::IsHeld("ORBTerminalDMMutex"));
+  EXPECT_TRUE(mine.TryTake());
+}
+
+TEST(NamedLock, NotInheritedByProgramsStartedMeanwhile) {
+  TempFolder dir;
+  ScopedEnv root("ORB_ROOT", dir.Path().string());
+  TNamedLock lock("orbatlasDMMutex");
+  ASSERT_TRUE(lock.TryTake());
+  int sync[2];
+  ASSERT_EQ(::pipe2(sync, O_CLOEXEC), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  ::close(sync[1]);
+  char c;
+  EXPECT_EQ(::read(sync[0], &c, 1), 0);  // end of file: the child has started the program
+  ::close(sync[0]);
+  lock.Release();
+  EXPECT_FALSE(TNamedLock::IsHeld("orbatlasDMMutex"));
+  Kill(child);
+}
+
+}  // namespace
+}  // namespace orb
