@@ -1,0 +1,165 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace orb {
+namespace {
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+};
+
+std::vector<std::string> ChildEnvironment(const TExecOptions& options) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [k, v] : options.Environment)
+      if (k == name) replaced = true;
+    if (!replaced) env.emplace_back(entry);
+  }
+  for (const auto& [k, v] : options.Environment) env.push_back(k + "=" + v);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  p.reserve(texts.size() + 1);
+  for (auto& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Waits up to timeoutMs for the child to end; true when it did (not yet reaped).
+bool WaitForExit(pid_t pid, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    Fd guard(pidfd);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      struct pollfd p {pidfd, POLLIN, 0};
+      int r = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+      if (r > 0) return true;
+      if (r == 0) return false;
+      if (errno != EINTR) break;  // fall back to looking now and then
+    }
+  }
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void Reap(pid_t pid, TExecResult& result) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) {
+    result.Error = std::string("The exit status of the program is lost: ") + std::strerror(errno);
+    return;
+  }
+  if (WIFEXITED(status)) {
+    result.Exited = true;
+    result.ExitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.Signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
+                        const TExecOptions& options) {
+  if (timeoutMs < 0) throw ERangeError("Range check error");
+  if (argv.empty() || argv[0].empty()) throw Exception("No program to run");
+  TExecResult result;
+
+  Fd out(::open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  if (out.get() < 0) {
+    result.Error = "Cannot create the output file \"" + outputFile + "\": " + std::strerror(errno);
+    return result;
+  }
+
+  SpawnSetup s;
+  ::posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&s.actions, out.get(), 1);
+  ::posix_spawn_file_actions_adddup2(&s.actions, out.get(), 2);
+  ::posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  if (!options.WorkingDirectory.empty())
+    ::posix_spawn_file_actions_addchdir_np(&s.actions, options.WorkingDirectory.c_str());
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&s.attr, &none);
+  ::posix_spawnattr_setsigdefault(&s.attr, &all);
+  ::posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> args(argv.begin(), argv.end());
+  std::vector<std::string> env = ChildEnvironment(options);
+  auto argp = Pointers(args);
+  auto envp = Pointers(env);
+  pid_t pid = -1;
+  int err = ::posix_spawnp(&pid, args[0].c_str(), &s.actions, &s.attr, argp.data(), envp.data());
+  if (err != 0) {
+    result.Error = "Cannot start \"" + argv[0] + "\": " + std::strerror(err);
+    return result;
+  }
+  result.Started = true;
+
+  if (!WaitForExit(pid, timeoutMs)) {
+    result.TimedOut = true;
+    ::kill(-pid, SIGKILL);  // the child leads its own process group
+    ::kill(pid, SIGKILL);
+  }
+  Reap(pid, result);
+  if (result.TimedOut) result.Exited = false;
+  return result;
+}
+
+}  // namespace orb

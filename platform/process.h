@@ -1,0 +1,51 @@
+// Running an outside program (the database tools, the help viewer …) and
+// waiting for it.
+//
+// The program gets an argument vector, never a command line for a shell, so
+// no text from settings or users can change what is run. Its standard output
+// and standard error go to one file (or nowhere), its standard input is empty,
+// it inherits no other open file of the caller, and it runs in a session and
+// process group of its own, which is killed as a whole when the time-out ends.
+// Success means the program ran to its end within the time and said so with
+// exit code 0.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace orb {
+
+struct TExecOptions {
+  // The child's working folder; empty: the caller's.
+  std::filesystem::path WorkingDirectory;
+  // Variables set (or replaced) in the child's environment, which is otherwise
+  // the caller's: the way to hand a tool a password without putting it on its
+  // command line.
+  std::vector<std::pair<std::string, std::string>> Environment;
+};
+
+struct TExecResult {
+  bool Started = false;   // the program was found and started
+  bool Exited = false;    // it ended by itself (not killed by a signal)
+  bool TimedOut = false;  // it was still running when the time was up, and was killed
+  int ExitCode = -1;      // its exit code when it exited
+  int Signal = 0;         // the signal that ended it, when one did
+  std::string Error;      // why it could not be started or waited for
+
+  bool Success() const { return Started && Exited && !TimedOut && ExitCode == 0; }
+  explicit operator bool() const { return Success(); }
+};
+
+// Runs argv[0] (looked up in PATH when it holds no '/') with the arguments
+// argv[1..] and waits up to timeoutMs milliseconds. outputFile, when not
+// empty, is created or truncated and receives standard output and standard
+// error; otherwise both are discarded. A negative timeoutMs raises
+// ERangeError, an empty argv Exception.
+TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
+                        const TExecOptions& options = {});
+
+}  // namespace orb

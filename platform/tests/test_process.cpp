@@ -1,0 +1,108 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/tests/temp_folder.h"
+
+namespace orb {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+
+TEST(ExecAndWait, ExitCodeDecidesSuccessAndBothStreamsReachTheFile) {
+  TempFolder dir;
+  auto out = (dir / "out.txt").string();
+  struct Case {
+    const char* script;
+    int code;
+  } cases[] = {{"echo o; echo e >&2", 0}, {"echo failed >&2; exit 3", 3}, {"exit 255", 255}};
+  for (const auto& c : cases) {
+    auto r = ExecAndWait({"sh", "-c", c.script}, out, 10000);
+    EXPECT_TRUE(r.Started && r.Exited && !r.TimedOut) << c.script;
+    EXPECT_EQ(r.ExitCode, c.code) << c.script;
+    EXPECT_EQ(r.Success(), c.code == 0) << c.script;
+    EXPECT_EQ(static_cast<bool>(r), c.code == 0) << c.script;
+  }
+  // The file is replaced by each run.
+  ExecAndWait({"sh", "-c", "echo o; echo e >&2"}, out, 10000);
+  EXPECT_EQ(ReadFile(out), "o\ne\n");
+
+  // Arguments reach the program as they are: nothing is interpreted by a shell.
+  auto r = ExecAndWait({"printf", "%s|", "a b", "$(id)", ";rm -rf x", "'\""}, out, 10000);
+  EXPECT_TRUE(r.Success());
+  EXPECT_EQ(ReadFile(out), "a b|$(id)|;rm -rf x|'\"|");
+
+  // No output file: the output is discarded, the code still counts.
+  EXPECT_EQ(ExecAndWait({"sh", "-c", "echo x; exit 4"}, "", 10000).ExitCode, 4);
+}
+
+TEST(ExecAndWait, TimeOutKillsTheProgramAndItsGroup) {
+  TempFolder dir;
+  auto pidFile = dir / "pid";
+  auto start = std::chrono::steady_clock::now();
+  auto r = ExecAndWait({"sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile.string()}, "", 300);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.TimedOut);
+  EXPECT_FALSE(r.Exited);
+  EXPECT_EQ(r.Signal, SIGKILL);
+  EXPECT_FALSE(r.Success());
+  EXPECT_LT(took, std::chrono::seconds(10));
+  // The grandchild went with it (gone, or a zombie waiting for its reaper).
+  pid_t grandchild = std::stoi(ReadFile(pidFile));
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(stat)), {});
+    gone = s.empty() || s.find(") Z") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+}
+
+TEST(ExecAndWait, FailuresToStartAndBadArguments) {
+  TempFolder dir;
+  auto r = ExecAndWait({"orb-no-such-program-here"}, (dir / "o.txt").string(), 1000);
+  EXPECT_FALSE(r.Started);
+  EXPECT_FALSE(r.Success());
+  EXPECT_FALSE(r.Error.empty());
+  auto bad = ExecAndWait({"true"}, (dir / "no-folder" / "o.txt").string(), 1000);
+  EXPECT_FALSE(bad.Started);
+  EXPECT_FALSE(bad.Error.empty());
+  EXPECT_THROW(ExecAndWait({"true"}, "", -1), ERangeError);
+  EXPECT_THROW(ExecAndWait({}, "", 1000), Exception);
+}
+
+TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
+  TempFolder dir;
+  int opened = ::open("/dev/null", O_RDONLY);
+  int leaked = ::fcntl(opened, F_DUPFD, 50);  // deliberately inheritable
+  ::close(opened);
+  ASSERT_GE(leaked, 50);
+  auto out = (dir / "fds.txt").string();
+  TExecOptions options;
+  options.WorkingDirectory = dir.Path();
+  options.Environment = {{"ORB_TEST_SECRET", "s3cret"}, {"HOME", "/nowhere"}};
+  auto r = ExecAndWait({"sh", "-c", "(cd /proc/self/fd && echo *); pwd; echo $ORB_TEST_SECRET $HOME; read x || echo eof"},
+                       out, 10000, options);
+  ::close(leaked);
+  ASSERT_TRUE(r.Success()) << r.Error;
+  // The shell's own listing shows 0 1 2 and the folder descriptor of the glob at most.
+  std::string text = ReadFile(out);
+  std::string fds = text.substr(0, text.find('\n'));
+  EXPECT_EQ(fds.find(" " + std::to_string(leaked)), std::string::npos) << fds;
+  EXPECT_NE(text.find("\n" + dir.Path().string() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("s3cret /nowhere\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("eof"), std::string::npos) << text;  // empty standard input
+}
+
+}  // namespace
+}  // namespace orb
