@@ -216,6 +216,11 @@ bool TRegistryStore::DeleteValue(std::string_view name) {
   });
 }
 
+std::vector<std::string> TRegistryStore::GetValueNames() const {
+  const std::string& key = RequireKey();
+  return TIniFile(fileName_, TIniEncoding::Utf8).SectionKeys(key);
+}
+
 int TRegistryStore::ModifyInteger(std::string_view name, const std::function<int(std::optional<int>)>& change) {
   const std::string& key = RequireKey();
   return Locked([&](TIniFile& ini) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/exception.h"
 
@@ -71,6 +72,8 @@ class TRegistryStore {
   bool ReadBool(std::string_view name) const;
   void WriteBool(std::string_view name, bool value);
   bool DeleteValue(std::string_view name);
+  // Names of the open key's values, in stored order.
+  std::vector<std::string> GetValueNames() const;
   // Reads the integer (nullopt when missing or not an integer), computes the
   // new value and writes it, all under the store's lock, so that programs
   // changing a shared counter at the same time do not lose each other's
