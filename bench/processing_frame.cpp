@@ -1,0 +1,110 @@
+// Per-frame costs of the measurement processing: the spectrum transform, the
+// car position model and the magnetisation points. A frame arrives every
+// 0.448 s.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "processing/dmp_points.h"
+#include "processing/filters_orb.h"
+#include "processing/rail_wagon.h"
+#include "processing/spectrum.h"
+
+namespace orb {
+namespace {
+
+// A route whose ordinate conversion costs about what a sector search does.
+class BenchDrawer : public IRouteDrawer {
+ public:
+  double distance = 10;
+  double prevTravel = 0;
+  double Distance() const override { return distance; }
+  void SetDistance(double v) override { distance = v; }
+  double Ordin() const override { return DistanceToOrdin(distance); }
+  double DistanceToOrdin(double d) const override { return 120.0 + d; }
+  std::int32_t DirectOfMotion() const override { return 1; }
+  void SetTravelDistanceAndSamples(double TravelDist, std::int64_t, std::int64_t, std::int32_t) override {
+    const double delta = TravelDist - prevTravel;
+    if (delta >= 0 && delta <= 0.05) distance += delta;
+    prevTravel = TravelDist;
+  }
+  std::string OrdinString(std::uint8_t) const override { return {}; }
+};
+
+// The spectrum display's transform: 12000 new ADC samples into a 32768-point
+// Hann-windowed register, 8192 magnitudes out.
+void BM_SpectrumTransform32768(benchmark::State& state) {
+  TSpectrum spectrum;
+  spectrum.CreateSpectrumFilter(32768);
+  std::vector<std::int16_t> frame(12000);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<std::int16_t>(std::lround(3000 * std::sin(2 * std::numbers::pi * 50 * i / 26785.714)));
+  }
+  for (auto _ : state) {
+    spectrum.CalcSpectrum(frame);
+    benchmark::DoNotOptimize(spectrum.Magnitudes().data());
+  }
+}
+BENCHMARK(BM_SpectrumTransform32768)->Unit(benchmark::kMillisecond);
+
+// The transform alone on a full register of doubles.
+void BM_TransformOnly32768(benchmark::State& state) {
+  TBPFVarnel f(32768, wf_henning);
+  std::vector<double> out(8192);
+  std::vector<double> none;
+  for (auto _ : state) {
+    f.Calculate(none, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_TransformOnly32768)->Unit(benchmark::kMillisecond);
+
+// Frames of a car at 30 m/s with the worst case of 560 ДМП points: the
+// position model (way, speed, ДМП way, four ordinate axes) and the
+// magnetisation points of the frame.
+void BM_PositionModelAndMagnetisationPerFrame(benchmark::State& state) {
+  BenchDrawer drawer;
+  TRailWagon wagon;
+  wagon.SetRoute(&drawer);
+  wagon.CalculateDistanceKoeff();
+  wagon.Reset();
+  auto frame = std::make_unique<t_host2term>();
+  TSetsView sets;
+  sets.KoefDMP = 0.0244f;
+  sets.DMPScreenKm = 0.0005f;  // a small thinning step
+  TDMPPoints points;
+  std::int64_t count = 0;
+  std::int64_t dmp = 0;
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < kDMPMaxPoints; ++i) {
+      frame->syn_data.ADC1[j][i] = static_cast<std::uint16_t>(2048 + (i * 7) % 300);
+      frame->syn_data.ADC2[j][i] = static_cast<std::uint16_t>(2048 - (i * 5) % 200);
+      frame->syn_data.ADC3[j][i] = static_cast<std::uint16_t>(2048 + (i * 3) % 100);
+    }
+  }
+  frame->syn_data.Speed = 12000;
+  frame->syn_data.State = 1;
+  frame->syn_data.DMPCount = kDMPMaxPoints;
+  for (auto _ : state) {
+    for (int i = 0; i < kSubSamples; ++i) frame->dsp_data.dsp_save.Imp_DP[i] = static_cast<std::uint32_t>(count + 16 * i);
+    count += 16 * kSubSamples;
+    for (int i = 0; i < kDMPMaxPoints; ++i) frame->syn_data.DMPDistance[i] = static_cast<std::uint32_t>(dmp + i);
+    dmp += kDMPMaxPoints;
+    wagon.PutData(*frame);
+    points.FillDMPPoints(frame->syn_data, wagon, sets);
+    // The charts fetch the marks each frame.
+    for (TOrdinateAxis* axis :
+         {&wagon.OrdinAxisALS(), &wagon.OrdinAxisTRC(), &wagon.OrdinAxisSOIS(), &wagon.OrdinAxisDMP()}) {
+      while (axis->KMsCount() > 0) axis->FetchKM();
+      while (axis->PicketsCount() > 0) axis->FetchPicket();
+    }
+    benchmark::DoNotOptimize(points.Points().data());
+  }
+}
+BENCHMARK(BM_PositionModelAndMagnetisationPerFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,186 @@
+#include "processing/cikl_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/exception.h"
+
+namespace orb {
+
+// ---------------------------------------------------------------------------
+// TCiklBufferExtended
+
+TCiklBufferExtended::TCiklBufferExtended(std::uint32_t BufSize) : fBufferArray(BufSize, 0) {}
+
+void TCiklBufferExtended::SetSize(std::uint32_t Value) {
+  fBufferArray.resize(Value);
+  Reset(0);
+}
+
+void TCiklBufferExtended::FillOne(TExtended Inp) {
+  if (fBufferArray.empty()) throw ERangeError("ring buffer of size 0");
+  fBufferArray[fCurrIndex] = Inp;
+  if (++fCurrIndex >= fBufferArray.size()) fCurrIndex = 0;
+}
+
+void TCiklBufferExtended::Fill(std::span<const float> Values) {
+  for (float v : Values) FillOne(v);
+}
+void TCiklBufferExtended::Fill(std::span<const std::int32_t> Values) {
+  for (auto v : Values) FillOne(v);
+}
+void TCiklBufferExtended::Fill(std::span<const std::int16_t> Values) {
+  for (auto v : Values) FillOne(v);
+}
+void TCiklBufferExtended::Fill(std::span<const TExtended> Values) {
+  for (auto v : Values) FillOne(v);
+}
+void TCiklBufferExtended::Fill(std::span<const double> Values) {
+  for (auto v : Values) FillOne(v);
+}
+
+void TCiklBufferExtended::Reset(TExtended Value) {
+  std::fill(fBufferArray.begin(), fBufferArray.end(), Value);
+  fCurrIndex = 0;
+}
+
+void TCiklBufferExtended::NeedValues() const {
+  if (fBufferArray.empty()) throw ERangeError("statistics of a ring buffer of size 0");
+}
+
+TExtended TCiklBufferExtended::Max() const {
+  NeedValues();
+  return *std::max_element(fBufferArray.begin(), fBufferArray.end());
+}
+
+TExtended TCiklBufferExtended::Min() const {
+  NeedValues();
+  return *std::min_element(fBufferArray.begin(), fBufferArray.end());
+}
+
+TExtended TCiklBufferExtended::AVG() const {
+  NeedValues();
+  TExtended s = 0;
+  for (auto v : fBufferArray) s += v;
+  return s / fBufferArray.size();
+}
+
+TExtended TCiklBufferExtended::StdDev() const {
+  const TExtended m = AVG();
+  TExtended s = 0;
+  for (auto v : fBufferArray) s += (v - m) * (v - m);
+  return std::sqrt(s / fBufferArray.size());
+}
+
+TExtended TCiklBufferExtended::AvgLastN(std::uint32_t N) const {
+  NeedValues();
+  const std::uint32_t size = Size();
+  const std::uint32_t n = std::min(N, size);
+  if (n == 0) throw ERangeError("mean of no values");
+  // The n newest values, oldest first; the running sum is held in single
+  // precision (each step rounded to a float), as the detectors' thresholds
+  // were tuned with.
+  const std::uint32_t start = (fCurrIndex + size - n) % size;
+  float sum = 0;
+  const std::uint32_t firstRun = std::min(n, size - start);
+  for (std::uint32_t k = start; k < start + firstRun; ++k) {
+    sum = static_cast<float>(static_cast<TExtended>(sum) + fBufferArray[k]);
+  }
+  for (std::uint32_t k = 0; k < n - firstRun; ++k) {
+    sum = static_cast<float>(static_cast<TExtended>(sum) + fBufferArray[k]);
+  }
+  return static_cast<TExtended>(sum) / n;
+}
+
+void TCiklBufferExtended::AVGandStdDevLastN(std::uint32_t N, TExtended& AVG, TExtended& StdDev,
+                                            bool OnlyPositive) const {
+  NeedValues();
+  const std::uint32_t size = Size();
+  const std::uint32_t n = std::min(N, size);
+  const std::uint32_t newest = (fCurrIndex == 0 ? size : fCurrIndex) - 1;
+  if (n <= 1) {
+    AVG = fBufferArray[newest];
+    StdDev = 0;
+    return;
+  }
+  const std::uint32_t start = (fCurrIndex + size - n) % size;  // oldest of the n
+  TExtended sum = 0;
+  for (std::uint32_t k = 0; k < n; ++k) sum += fBufferArray[(start + k) % size];
+  AVG = sum / n;
+  TExtended s = 0;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const TExtended d = fBufferArray[(start + k) % size] - AVG;
+    if (!OnlyPositive || d > 0) s += d * d;
+  }
+  StdDev = std::sqrt(s / (n - 1));
+}
+
+// ---------------------------------------------------------------------------
+// TDoubleFifo
+
+TDoubleFifo::TDoubleFifo(std::uint32_t BuffSize) : fBuffer(BuffSize, 0.0), fSize(BuffSize) {}
+
+void TDoubleFifo::SetSize(std::uint32_t Value) {
+  fSize = Value;
+  fBuffer.resize(Value, 0.0);
+}
+
+void TDoubleFifo::FillOne(double Inp) {
+  if (fBuffer.empty()) return;
+  std::move(fBuffer.begin() + 1, fBuffer.end(), fBuffer.begin());
+  fBuffer.back() = Inp;
+}
+
+template <class T>
+std::int32_t TDoubleFifo::FillT(std::span<const T> Values) {
+  const std::size_t L = fBuffer.size();
+  const std::size_t M = Values.size();
+  if (L == 0 || M == 0) return -1;
+  if (M < L) {
+    std::move(fBuffer.begin() + M, fBuffer.end(), fBuffer.begin());
+    std::transform(Values.begin(), Values.end(), fBuffer.begin() + (L - M), [](T v) { return double(v); });
+  } else {
+    // The window shows the newest values: the last L of the input.
+    std::transform(Values.end() - L, Values.end(), fBuffer.begin(), [](T v) { return double(v); });
+  }
+  return static_cast<std::int32_t>(L - 1);
+}
+
+std::int32_t TDoubleFifo::Fill(std::span<const double> Values) { return FillT(Values); }
+std::int32_t TDoubleFifo::Fill(std::span<const std::int16_t> Values) { return FillT(Values); }
+std::int32_t TDoubleFifo::Fill(std::span<const std::int32_t> Values) { return FillT(Values); }
+
+void TDoubleFifo::Reset() { std::fill(fBuffer.begin(), fBuffer.end(), 0.0); }
+
+void TDoubleFifo::NeedValues() const {
+  if (fBuffer.empty()) throw ERangeError("statistics of an empty window");
+}
+
+double TDoubleFifo::Max() const {
+  NeedValues();
+  return *std::max_element(fBuffer.begin(), fBuffer.end());
+}
+
+double TDoubleFifo::Min() const {
+  NeedValues();
+  return *std::min_element(fBuffer.begin(), fBuffer.end());
+}
+
+double TDoubleFifo::AVG() const {
+  NeedValues();
+  double s = 0;
+  for (double v : fBuffer) s += v;
+  return s / fBuffer.size();
+}
+
+double TDoubleFifo::SKO() const {
+  if (fBuffer.size() < 2) return 0;
+  const double m = AVG();
+  double s = 0;
+  for (double v : fBuffer) s += (v - m) * (v - m);
+  return std::sqrt(s / (fBuffer.size() - 1));
+}
+
+double TDoubleFifo::RMS() const { return std::fabs(Max() - Min()) / (2 * std::sqrt(2.0)); }
+
+}  // namespace orb

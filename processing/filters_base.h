@@ -1,0 +1,28 @@
+// Basic types of the spectrum transform.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "processing/cikl_buffer.h"
+
+namespace orb {
+
+// Window functions of the transform, in this order.
+enum TBPFWinFunction : std::uint8_t { wf_rectangle, wf_hemming, wf_blackman, wf_henning, wf_harris };
+
+struct TComplex {
+  TExtended Re = 0;
+  TExtended Im = 0;
+};
+using TComplArr = std::vector<TComplex>;
+
+// Res := the lowest Bits bits of Value in reverse order.
+inline void ReverseBits(std::uint32_t& Res, std::uint32_t Value, std::uint32_t Bits) {
+  Res = 0;
+  for (std::uint32_t k = 0; k < Bits; ++k) {
+    Res = (Res << 1) | ((Value >> k) & 1u);
+  }
+}
+
+}  // namespace orb

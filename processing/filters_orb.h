@@ -1,0 +1,110 @@
+// Signal primitives: the windowed radix-2 spectrum transform over a sliding
+// register of the newest N samples, and a running mean of variable width.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "processing/cikl_buffer.h"
+#include "processing/filters_base.h"
+
+namespace orb {
+
+// N-point radix-2 fast Fourier transform (decimation in time) of the newest N
+// samples, windowed at each sample's own position in time. Each Calculate
+// pushes the new samples into the register (oldest first; only the newest N
+// survive), transforms the register and writes |A[k]| / (N div 2) for the
+// first min(output length, N) bins. N is always a power of two, at least 2.
+class TBPFVarnel {
+ public:
+  // N is rounded up to a power of two; N below 2 (after rounding) or above
+  // 2^30 raises ERangeError.
+  TBPFVarnel(std::uint32_t N, TBPFWinFunction TypeWF);
+  virtual ~TBPFVarnel() = default;
+
+  std::int32_t N() const { return fN; }
+  void SetN(std::uint32_t Value);
+  std::uint32_t m() const { return fm; }
+  TBPFWinFunction TypeWndF() const { return fTypeWndF; }
+  void SetTypeWndF(TBPFWinFunction Value);
+
+  // Integer outputs take the magnitude rounded to the nearest integer (halves
+  // to even); a magnitude that does not fit raises ERangeError.
+  void Calculate(std::span<const std::int32_t> Input, std::span<std::int32_t> Output);
+  void Calculate(std::span<const std::int16_t> Input, std::span<std::int16_t> Output);
+  void Calculate(std::span<const TExtended> Input, std::span<TExtended> Output);
+  void Calculate(std::span<const std::int16_t> Input, std::span<double> Output);
+  void Calculate(std::span<const std::int16_t> Input, std::span<TExtended> Output);
+  void Calculate(std::span<const std::int32_t> Input, std::span<TExtended> Output);
+  void Calculate(std::span<const double> Input, std::span<double> Output);
+  void Calculate(std::span<const float> Input, std::span<float> Output);
+
+  // The window (meaningful unless wf_rectangle) and the register.
+  const std::vector<double>& ArrWind() const { return fArrWind; }
+  const TCiklBufferExtended& Registr() const { return registr; }
+  // The complex result of the last transform.
+  const TComplArr& A() const { return fA; }
+
+  // Rounds a length up to a power of two (0 for 0).
+  static std::uint32_t RoundUpToPowerOfTwo(std::uint32_t L);
+
+ private:
+  template <class In, class Out>
+  void CalculateT(std::span<const In> Input, std::span<Out> Output);
+  void Transform();
+  void MakeWindow();
+  void MakeTables();
+
+  TCiklBufferExtended registr{0};
+  std::vector<std::uint32_t> InvAdrArr;
+  TComplArr W;
+  TComplArr fA;
+  std::vector<double> fArrWind;
+  std::int32_t fN = 0;
+  std::uint32_t fm = 0;
+  TBPFWinFunction fTypeWndF = wf_rectangle;
+};
+
+// Running mean over the newest values; the width lies between Nmin and Nmax.
+// After a reset the first outputs average the values seen so far.
+class TAverageN {
+ public:
+  // The smaller argument becomes Nmin (0 counts as 1), the larger Nmax.
+  TAverageN(std::uint32_t Nmin, std::uint32_t Nmax);
+  virtual ~TAverageN() = default;
+
+  std::uint32_t Nmin() const { return fNmin; }
+  void SetNmin(std::uint32_t Value) { fNmin = Value; }
+  std::uint32_t Nmax() const { return fNmax; }
+  // Resizes the buffer (zeros, write position restarted); the count of values
+  // pushed since the reset is kept.
+  void SetNmax(std::uint32_t Value);
+
+  // For each input value (up to the shorter array): push it, then output the
+  // mean of the newest N values (N clamped into [Nmin, Nmax]), or of all
+  // values pushed since the reset while fewer than N were.
+  void Calculate(std::span<const float> Input, std::span<float> Output, std::uint32_t N);
+  void Calculate(std::span<const double> Input, std::span<double> Output, std::uint32_t N);
+
+  void Reset(TExtended Value);
+  // Mean and sample deviation of the newest N values, N cut to the values
+  // pushed since the reset.
+  void GetAVGAndStdDev(std::uint32_t N, TExtended& AVG, TExtended& StdDev, bool OnlyPositive) const;
+
+  bool BuffIsFilled() const { return fBuffIsFilled; }
+  std::uint32_t Nfill() const { return fNfill; }
+  const TCiklBufferExtended& Buff() const { return fBuff; }
+
+ private:
+  template <class T>
+  void CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N);
+
+  std::uint32_t fNmin = 1;
+  std::uint32_t fNmax = 1;
+  TCiklBufferExtended fBuff{0};
+  bool fBuffIsFilled = false;
+  std::uint32_t fNfill = 0;
+};
+
+}  // namespace orb

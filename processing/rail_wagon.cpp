@@ -1,0 +1,462 @@
+#include "processing/rail_wagon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/cp1251.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+const char* const kNoSamples = "нет данных для получения импульсов пути";
+const char* const kNoDMPSamples = "нет данных для получения импульсов пути ДМП";
+const char* const kNoRoute = "не указан маршрут";
+
+bool IsRoadKind(std::uint8_t typeWagon) { return typeWagon == 2 || typeWagon == 100; }
+
+void CheckIndex(int index, int count, const char* what) {
+  if (index < 0 || index >= count) {
+    throw ERangeError(std::string(what) + ": index " + std::to_string(index) + " out of range 0.." +
+                      std::to_string(count - 1));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TOrdAxisValue, TOrdinateAxis
+
+void TOrdAxisValue::SetValue(const std::string& Value) {
+  std::string ansi = Utf8ToCp1251(Value);
+  if (ansi.size() > 6) ansi.resize(6);
+  fValue = Cp1251ToUtf8(ansi);
+}
+
+std::int64_t TOrdinateAxis::BackSamples(std::int64_t Samples, double o) const {
+  if (!fRailWagon) return Samples;
+  return Samples - fRailWagon->DistanceToSamples(static_cast<float>(o), 0);
+}
+
+void TOrdinateAxis::PutOrdinate(std::int64_t Samples, double Distance, double Ordinate,
+                                std::int32_t DirectOfMotion) {
+  const int sN = Ordinate >= 0 ? 1 : -1;
+  const int sP = fPrevOrdinate >= 0 ? 1 : -1;
+  const long long kN = Trunc(Ordinate);
+  const long long kP = Trunc(fPrevOrdinate);
+  const long long tN = Trunc(Ordinate * 10);
+  const long long tP = Trunc(fPrevOrdinate * 10);
+  // Picket numbers 0..9 within the kilometre, counted away from zero.
+  const long long pN = sN == 1 ? (tN + 10) % 10 : ((tN - 10) % 10) + 10;
+  const long long pP = sP == 1 ? (tP + 10) % 10 : ((tP - 10) % 10) + 10;
+  const bool forward = DirectOfMotion * sN == 1;
+
+  if (kN == kP && sN == sP) {
+    if (tN != tP) {
+      // A picket boundary was crossed: the mark lies o km back.
+      const double o = forward ? std::fabs(Ordinate * 10 - tN) / 10 : std::fabs(Ordinate * 10 - tP) / 10;
+      TOrdAxisValue mark;
+      mark.SetValue(IntToStr(forward ? pN : pP));
+      mark.Samples = BackSamples(Samples, o);
+      mark.Distance = Distance - o;
+      fPickets.push_back(std::move(mark));
+    }
+    fPrevOrdinate = Ordinate;
+    return;
+  }
+  // A kilometre boundary (or the sign) changed.
+  const double o = forward ? std::fabs(Ordinate - kN) : std::fabs(Ordinate - kP);
+  TOrdAxisValue mark;
+  mark.SetValue(IntToStr(forward ? kN : kP));
+  mark.Samples = BackSamples(Samples, o);
+  mark.Distance = Distance - o;
+  fKMs.push_back(std::move(mark));
+  fPrevOrdinate = Ordinate;
+}
+
+void TOrdinateAxis::RefreshOrdin() {
+  fPickets.clear();
+  fKMs.clear();
+  if (fRailWagon && fRailWagon->Route()) fPrevOrdinate = fRailWagon->Route()->Ordin();
+}
+
+TOrdAxisValue TOrdinateAxis::FetchKM() {
+  if (fKMs.empty()) return TOrdAxisValue{};
+  TOrdAxisValue v = std::move(fKMs.front());
+  fKMs.pop_front();
+  return v;
+}
+
+TOrdAxisValue TOrdinateAxis::FetchPicket() {
+  if (fPickets.empty()) return TOrdAxisValue{};
+  TOrdAxisValue v = std::move(fPickets.front());
+  fPickets.pop_front();
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// TRailWagon: settings and conversions
+
+TRailWagon::TRailWagon() {
+  // NumImpSyn follows NumImpDP from the start, so that the distance factor
+  // computed before any setting is changed is the default car's.
+  SetNumImpDP(kDefaultNumImpDP);
+  ClearState();
+  SetTypeWagon(1);
+}
+
+void TRailWagon::SetNumImpDP(std::uint32_t Value) {
+  fNumImpDP = Value;
+  fNumImpSyn = fNumImpDP * 2 * (fSelectChannelsDPS == scAll ? 2 : 1);
+}
+
+void TRailWagon::SetSelectChannelsDPS(TSelectChannelsDPS Value) {
+  fSelectChannelsDPS = Value;
+  fNumImpSyn = fNumImpDP * 2 * (fSelectChannelsDPS == scAll ? 2 : 1);
+}
+
+void TRailWagon::SetTypeWagon(std::uint8_t Value) {
+  fTypeWagon = Value;
+  fMinCountForExactDMP = IsRoadKind(Value) ? 150 : 100;
+}
+
+void TRailWagon::SetTypeTrain(const std::string& Value) { fTypeTrain = Utf8Left(Value, 32); }
+
+void TRailWagon::CalculateDistanceKoeff() {
+  if (IsRoadKind(fTypeWagon)) {
+    fKs = fResolutionRoad != 0 ? fResolutionRoad * 1e-6 / 5.0 : 0;
+  } else {
+    // Without a count per turn there is no factor (rather than an infinite one).
+    fKs = (fDiametrWheel > 0 && fNumImpSyn != 0)
+              ? std::numbers::pi * fDiametrWheel / (static_cast<double>(fNumImpSyn) * 1000)
+              : 0;
+  }
+}
+
+float TRailWagon::SamplesToDistance(std::int64_t MyWay) const {
+  return static_cast<float>(static_cast<double>(MyWay) * fKs);
+}
+
+std::int64_t TRailWagon::DistanceToSamples(float MyWay, double aKs) const {
+  const double k = aKs <= 0 ? fKs : aKs;
+  if (k > 0) return RoundHalfEven(static_cast<double>(MyWay) / k);
+  return 0;
+}
+
+float TRailWagon::SamplesToSpeed(std::int64_t MyPeriod) const {
+  if (MyPeriod == 0) return 0;
+  if (IsRoadKind(fTypeWagon)) {
+    return static_cast<float>(fResolutionRoad * 0.001 * kRoadSpeedFactor / static_cast<double>(MyPeriod));
+  }
+  if (fNumImpDP == 0) return 0;
+  return static_cast<float>((42.0 / fNumImpDP) * std::numbers::pi * fDiametrWheel /
+                            (static_cast<double>(MyPeriod) * 8e-6));
+}
+
+void TRailWagon::SetIndexes(std::int32_t FileIndex, std::int32_t BlockIndex) {
+  fFileIndex = FileIndex;
+  fBlockIndex = BlockIndex;
+}
+
+void TRailWagon::RefreshAxisOrdins() {
+  fOrdinAxisALS.RefreshOrdin();
+  fOrdinAxisTRC.RefreshOrdin();
+  fOrdinAxisSOIS.RefreshOrdin();
+  fOrdinAxisDMP.RefreshOrdin();
+}
+
+std::string TRailWagon::RouteOrdinateStr(std::uint8_t OrdinType) const {
+  return NeedRoute().OrdinString(OrdinType);
+}
+
+// ---------------------------------------------------------------------------
+// TRailWagon: state
+
+void TRailWagon::ClearState() {
+  fExactWayArr.fill(0);
+  fDMPWayArr.fill(0);
+  fBlockCount = 0;
+  fErrorWay = 0;
+  fFirstSampleWay = 0;
+  fCurrentSampleWay = 0;
+  fDeltaSampleWay = 0;
+  fCurrentWay = 0;
+  fCurrentSampleSpeed = 0;
+  fCurrentSpeed = 0;
+  fPrevFrameSamples = 0;
+  fLastSamples = 0;
+  fLastDistanse = 0;
+  fDeltaSamplesFrame = 0;
+  fBlockCountDMP = 0;
+  fOldCountDMP = 0;
+  fDMPWay = 0;
+  fLastDMPSamples = 0;
+  fPrevFrameSamplesDMP = 0;
+  fDeltaSamplesFrameDMP = 0;
+  fOldMovingDirection = fMovingDirection = 1;
+  fOverFIFO_DMP = false;
+  fResolutionDMP = rdmpHigh;
+}
+
+void TRailWagon::Reset() {
+  ClearState();
+  if (fRoute) fPrevRouteDistance = static_cast<float>(fRoute->Distance());
+}
+
+IRouteDrawer& TRailWagon::NeedRoute(const char* msg) const {
+  if (!fRoute) throw EInvalideRoute(msg ? msg : "");
+  return *fRoute;
+}
+
+void TRailWagon::NeedDSP() const {
+  if (!fHaveData) throw Exception(kNoSamples);
+}
+
+void TRailWagon::NeedSYN() const {
+  if (!fHaveData) throw Exception(kNoDMPSamples);
+}
+
+float TRailWagon::ExactWay(int Index) const {
+  CheckIndex(Index, kSubSamples, "sub-sample");
+  return fExactWayArr[Index];
+}
+
+std::int64_t TRailWagon::ExCorrSmpl(int Index) const {
+  CheckIndex(Index, kSubSamples, "sub-sample");
+  return fExCorrSmplArr[Index];
+}
+
+float TRailWagon::DMPWayAt(int Index) const {
+  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
+  return fDMPWayArr[Index];
+}
+
+std::int64_t TRailWagon::DMPCorrSmpl(int Index) const {
+  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
+  return fDMPCorrSmplArr[Index];
+}
+
+double TRailWagon::RouteDistance() const { return NeedRoute().Distance(); }
+double TRailWagon::RouteOrdinate() const { return NeedRoute().Ordin(); }
+double TRailWagon::KPIRouteDistance() const { return RouteDistance() + fOffsetKPI; }
+double TRailWagon::KPIRouteOrdinate() const { return NeedRoute().DistanceToOrdin(KPIRouteDistance()); }
+std::int8_t TRailWagon::DirectOfMotion() const { return static_cast<std::int8_t>(NeedRoute().DirectOfMotion()); }
+
+bool TRailWagon::Moving() const { return fHaveData && fImpDP[0] != fImpDP[kSubSamples - 1]; }
+
+std::int32_t TRailWagon::DMPCount() const {
+  NeedSYN();
+  return fDMPCount;
+}
+
+std::int64_t TRailWagon::GetDSPSample(int Index) const {
+  NeedDSP();
+  CheckIndex(Index, kSubSamples, "sub-sample");
+  return fImpDP[Index];
+}
+
+std::int64_t TRailWagon::GetDMPSample(int Index) const {
+  NeedSYN();
+  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
+  return fDMPDistance[Index];
+}
+
+double TRailWagon::DistancePerSample(std::int64_t A, std::int64_t B) const {
+  if (A == B) return 0;
+  return (static_cast<double>(fFrameRouteDistance) - static_cast<double>(fPrevRouteDistance)) /
+         static_cast<double>(A - B);
+}
+
+float TRailWagon::SampleWagonRouteDistance(int Index) const {
+  const double perSample = DistancePerSample(fRealSampleWay, fPrevFrameSamples);
+  return static_cast<float>(static_cast<double>(fPrevRouteDistance) +
+                            static_cast<double>(GetDSPSample(Index) - fPrevFrameSamples) * perSample);
+}
+
+float TRailWagon::SampleRouteDistance(int Index) const {
+  const double perSample = DistancePerSample(fRealSampleWay, fPrevFrameSamples);
+  return static_cast<float>(static_cast<double>(fPrevRouteDistance) + static_cast<double>(fOffsetKPI) +
+                            static_cast<double>(GetDSPSample(Index) - fPrevFrameSamples) * perSample);
+}
+
+float TRailWagon::DMPPointRouteDistance(int Index) const {
+  const std::int32_t n = DMPCount();
+  CheckIndex(Index, n, "ДМП point");
+  const double perSample = DistancePerSample(GetDMPSample(n - 1), fPrevFrameSamplesDMP);
+  return static_cast<float>(static_cast<double>(fPrevRouteDistance) +
+                            static_cast<double>(GetDMPSample(Index) - fPrevFrameSamplesDMP) * perSample);
+}
+
+double TRailWagon::SampleRouteOrdinate(int Index) const {
+  return NeedRoute(kNoRoute).DistanceToOrdin(SampleRouteDistance(Index));
+}
+
+double TRailWagon::SampleWagonRouteOrdinate(int Index) const {
+  return NeedRoute(kNoRoute).DistanceToOrdin(SampleWagonRouteDistance(Index));
+}
+
+double TRailWagon::DMPPointRouteOrdinate(int Index) const {
+  return NeedRoute(kNoRoute).DistanceToOrdin(DMPPointRouteDistance(Index));
+}
+
+// ---------------------------------------------------------------------------
+// TRailWagon: one block
+
+void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool Live, const t_geoparams& /*GEO*/,
+                         const t_dsp2term_disp* /*Disp*/) {
+  fError.Clear();
+  // Keep the block's counts. The ДМП count comes from the unit and is not
+  // trusted: the frame holds at most 560 points.
+  std::copy(std::begin(DSP.Imp_DP), std::end(DSP.Imp_DP), fImpDP.begin());
+  fRawDMPCount = SYN.DMPCount;
+  fDMPCount = std::clamp<std::int32_t>(SYN.DMPCount, 0, kDMPMaxPoints);
+  std::copy(std::begin(SYN.DMPDistance), std::end(SYN.DMPDistance), fDMPDistance.begin());
+  fHaveData = true;
+
+  ++fBlockCount;
+  fTimeMeasurer.Next();
+  fOldMovingDirection = fMovingDirection;
+  fMovingDirection = (SYN.State & 1u) ? 1 : -1;
+  fRealSampleWay = fImpDP[kSubSamples - 1];
+
+  // Way, speed and ДМП counts do not depend on the route: they are counted
+  // also when the route is missing, so that a route set later finds the
+  // counters initialised; the missing route is reported after them.
+  if (fBlockCount == 1) {
+    fFirstSampleWay = fRealSampleWay;
+    if (fRoute) {
+      fFirstRouteDistance = static_cast<float>(fRoute->Distance());
+      fPrevRouteDistance = fFirstRouteDistance;
+    }
+  } else {
+    fPrevRouteDistance = fFrameRouteDistance;
+  }
+
+  ProcessWay();
+  ProcessSpeed(SYN.Speed);
+  if (fDMPCount > 0) ProcessDMPWay();
+  CheckDMPResolution();
+
+  IRouteDrawer& route = NeedRoute();
+  if (Live) {
+    route.SetTravelDistanceAndSamples(fCurrentWay, fRealSampleWay, fBlockIndex, fFileIndex);
+  } else {
+    route.SetDistance(static_cast<double>(fFirstRouteDistance) + static_cast<double>(fCurrentWay));
+  }
+  fFrameRouteDistance = static_cast<float>(route.Distance());
+
+  if (fCalculateOrdins) FillOrdinateAxes();
+}
+
+void TRailWagon::ProcessWay() {
+  const std::int64_t limit = DistanceToSamples(0.002f, 0);
+  if (fBlockCount == 1) fLastSamples = fImpDP[0];
+  fPrevFrameSamples = fLastSamples;
+  std::int64_t jumps = 0;
+  for (int i = 0; i < kSubSamples; ++i) {
+    const std::int64_t count = fImpDP[i];
+    const std::int64_t d = count - fLastSamples;
+    if (std::llabs(d) > limit) {
+      // A jump: counted as the last accepted step; counting goes on from the
+      // new value.
+      jumps += d;
+      if (OnJumpWay) {
+        OnJumpWay(fLastSamples, count, SamplesToDistance(std::llabs(d)));
+        fError.Include(rweWayError);
+      }
+    } else {
+      fDeltaSamplesFrame = d;
+    }
+    fExCorrSmplArr[i] = fLastSamples + fDeltaSamplesFrame;
+    fCurrentWay += SamplesToDistance(fDeltaSamplesFrame);
+    fExactWayArr[i] = fCurrentWay;
+    fLastSamples = count;
+  }
+  fDeltaSampleWay = fRealSampleWay - jumps - fPrevFrameSamples;
+  fCorrectSampleWay = fExCorrSmplArr[kSubSamples - 1];
+}
+
+void TRailWagon::ProcessSpeed(std::uint32_t Period) {
+  const std::int64_t p0 = fCurrentSampleSpeed;
+  fCurrentSampleSpeed = Period;
+  const float v = SamplesToSpeed(fCurrentSampleSpeed);
+  if (fBlockCount == 1) fCurrentSpeed = v;
+  const float limit =
+      IsRoadKind(fTypeWagon) || fNumImpDP == 0 ? kSpeedJumpLimit : kSpeedJumpLimit * 42.0f / fNumImpDP;
+  const float jump = std::fabs(fCurrentSpeed - v);
+  if (jump > limit && OnJumpSpeed) {
+    OnJumpSpeed(p0, fCurrentSampleSpeed, jump);
+    fError.Include(rweSpeedError);
+  }
+  fCurrentSpeed = v;
+}
+
+void TRailWagon::ProcessDMPWay() {
+  const std::int32_t n = fDMPCount;  // 1..560 here
+  ++fBlockCountDMP;
+  fOverFIFO_DMP = fRawDMPCount >= kDMPMaxPoints;
+  if (fOverFIFO_DMP) {
+    if (fOldCountDMP < kDMPMaxPoints && OnStateFIFO_DMP) OnStateFIFO_DMP(false, fCurrentSpeed);
+  } else {
+    if (fOldCountDMP >= kDMPMaxPoints && OnStateFIFO_DMP) OnStateFIFO_DMP(true, fCurrentSpeed);
+  }
+  const std::int64_t limit = (n < 1 || fOverFIFO_DMP) ? DistanceToSamples(0.05f, 0)
+                                                       : DistanceToSamples(static_cast<float>(0.05 / n), 0);
+  if (fBlockCountDMP == 1) fLastDMPSamples = fDMPDistance[0];
+  fPrevFrameSamplesDMP = fLastDMPSamples;
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t count = fDMPDistance[i];
+    const std::int64_t d = count - fLastDMPSamples;
+    if (std::llabs(d) <= limit) {
+      fDeltaSamplesFrameDMP = d;
+    } else if (OnJumpWayDMP) {
+      OnJumpWayDMP(fLastDMPSamples, count, SamplesToDistance(std::llabs(d)));
+      fError.Include(rweWayDMPError);
+    }
+    fDMPCorrSmplArr[i] = fLastDMPSamples + fDeltaSamplesFrameDMP;
+    const float r = SamplesToDistance(fDeltaSamplesFrameDMP);
+    fDMPWay += r;
+    fDMPWayArr[i] = fDMPWay;
+    fLastDMPSamples = count;
+    sum += r;
+  }
+  fOldCountDMP = fRawDMPCount;
+  fRealResolutionDMP = n >= 1 ? static_cast<float>(sum / n) : 0;
+}
+
+void TRailWagon::CheckDMPResolution() {
+  if (fDMPCount > 370 && fResolutionDMP == rdmpHigh) {
+    fResolutionDMP = rdmpLow;
+    if (OnChangeResolutionDMP) OnChangeResolutionDMP(rdmpLow, fCurrentSpeed);
+  } else if (fDMPCount <= fMinCountForExactDMP && fResolutionDMP == rdmpLow) {
+    fResolutionDMP = rdmpHigh;
+    if (OnChangeResolutionDMP) OnChangeResolutionDMP(rdmpHigh, fCurrentSpeed);
+  }
+}
+
+void TRailWagon::FillOrdinateAxes() {
+  const std::int32_t dir = DirectOfMotion();
+  const IRouteDrawer& route = NeedRoute(kNoRoute);
+  // The ALS and ТРЦ axes take the same positions (at the receiver coils).
+  std::array<float, kSubSamples> dist{};
+  std::array<double, kSubSamples> ordin{};
+  for (int i = 0; i < kSubSamples; ++i) {
+    dist[i] = SampleRouteDistance(i);
+    ordin[i] = route.DistanceToOrdin(dist[i]);
+  }
+  for (int i = 0; i < kSubSamples; ++i) fOrdinAxisALS.PutOrdinate(fImpDP[i], dist[i], ordin[i], dir);
+  for (int i = 0; i < kSubSamples; ++i) fOrdinAxisTRC.PutOrdinate(fImpDP[i], dist[i], ordin[i], dir);
+  for (int i = 0; i < kSubSamples; ++i) {
+    const float d = SampleWagonRouteDistance(i);
+    fOrdinAxisSOIS.PutOrdinate(fImpDP[i], d, route.DistanceToOrdin(d), dir);
+  }
+  for (int i = 0; i < fDMPCount; ++i) {
+    const float d = DMPPointRouteDistance(i);
+    fOrdinAxisDMP.PutOrdinate(fDMPDistance[i], d, route.DistanceToOrdin(d), dir);
+  }
+}
+
+}  // namespace orb

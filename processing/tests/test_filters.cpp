@@ -1,0 +1,230 @@
+#include "processing/filters_orb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace orb {
+namespace {
+
+double WindowValue(TBPFWinFunction wf, std::size_t i, std::size_t n) {
+  const double x = i * (2 * std::numbers::pi / n);
+  switch (wf) {
+    case wf_rectangle:
+      return 1;
+    case wf_hemming:
+      return 0.53836 - 0.46164 * std::cos(x);
+    case wf_blackman:
+      return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+    case wf_henning:
+      return 0.5 - 0.5 * std::cos(x);
+    case wf_harris:
+      return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+  }
+  return 1;
+}
+
+// The plain windowed DFT magnitude |sum w_j x_j e^{-2 pi i j k / N}| / (N/2).
+std::vector<long double> NaiveSpectrum(const std::vector<double>& x, TBPFWinFunction wf) {
+  const std::size_t n = x.size();
+  std::vector<long double> out(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    long double re = 0, im = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const long double v = x[j] * WindowValue(wf, j, n);
+      const long double a = -2 * std::numbers::pi_v<long double> * static_cast<long double>((j * k) % n) / n;
+      re += v * std::cos(a);
+      im += v * std::sin(a);
+    }
+    out[k] = std::sqrt(re * re + im * im) / (n / 2);
+  }
+  return out;
+}
+
+TEST(BPFVarnel, MatchesPlainDFTForEveryWindowAndLength) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> dist(-1000, 1000);
+  for (TBPFWinFunction wf : {wf_rectangle, wf_hemming, wf_blackman, wf_henning, wf_harris}) {
+    for (std::uint32_t n : {2u, 8u, 16u, 64u, 256u, 1024u}) {
+      std::vector<double> x(n);
+      for (auto& v : x) v = dist(rng);
+      TBPFVarnel f(n, wf);
+      std::vector<double> out(n);
+      f.Calculate(x, out);
+      const auto ref = NaiveSpectrum(x, wf);
+      long double peak = 0;
+      for (auto v : ref) peak = std::max(peak, v);
+      for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_NEAR(out[k], static_cast<double>(ref[k]), 1e-9 * static_cast<double>(peak))
+            << "window " << int(wf) << " n " << n << " bin " << k;
+      }
+    }
+  }
+}
+
+TEST(BPFVarnel, ScalingOfConstantsAndTones) {
+  const std::uint32_t n = 64;
+  {
+    TBPFVarnel f(n, wf_rectangle);
+    std::vector<double> x(n, 2.5), out(n);
+    f.Calculate(x, out);
+    EXPECT_NEAR(out[0], 5.0, 1e-12);  // bin 0 is not halved
+    for (std::size_t k = 1; k < n; ++k) EXPECT_NEAR(out[k], 0, 1e-12) << k;
+  }
+  {
+    TBPFVarnel f(n, wf_henning);
+    std::vector<double> x(n, 3), out(n);
+    f.Calculate(x, out);
+    EXPECT_NEAR(out[0], 3, 1e-12);
+    EXPECT_NEAR(out[1], 1.5, 1e-12);
+    EXPECT_NEAR(out[n - 1], 1.5, 1e-12);
+    for (std::size_t k = 2; k < n - 1; ++k) EXPECT_NEAR(out[k], 0, 1e-12) << k;
+  }
+  // A cosine of amplitude a on bin k gives a at bin k (and at N - k).
+  for (std::uint32_t k : {1u, 5u, 31u}) {
+    TBPFVarnel f(n, wf_rectangle);
+    std::vector<double> x(n), out(n);
+    for (std::size_t j = 0; j < n; ++j) x[j] = 7 * std::cos(2 * std::numbers::pi * k * j / n + 0.3);
+    f.Calculate(x, out);
+    for (std::size_t b = 0; b < n; ++b) {
+      EXPECT_NEAR(out[b], (b == k || b == n - k) ? 7 : 0, 1e-9) << "tone " << k << " bin " << b;
+    }
+  }
+}
+
+TEST(BPFVarnel, PureTonePeaksAtItsBinWithHann) {
+  // The spectrum display's transform: 32768 points, Hann window, a tone on
+  // bin 1000 of amplitude 1000 gives amplitude/2 at the bin (the window's
+  // coherent gain) and half that on each neighbour.
+  const std::uint32_t n = 32768;
+  TBPFVarnel f(n, wf_henning);
+  std::vector<std::int16_t> x(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    x[j] = static_cast<std::int16_t>(std::lround(1000 * std::sin(2 * std::numbers::pi * 1000 * j / n)));
+  }
+  std::vector<double> out(n / 4);
+  f.Calculate(x, out);
+  std::size_t peak = 0;
+  for (std::size_t b = 0; b < out.size(); ++b) {
+    if (out[b] > out[peak]) peak = b;
+  }
+  EXPECT_EQ(peak, 1000u);
+  EXPECT_NEAR(out[1000], 500, 0.05);
+  EXPECT_NEAR(out[999], 250, 0.05);
+  EXPECT_NEAR(out[1001], 250, 0.05);
+  EXPECT_LT(out[990], 0.05);
+}
+
+TEST(BPFVarnel, RegisterKeepsNewestSamplesAcrossCalls) {
+  const std::uint32_t n = 16;
+  std::vector<double> all(40);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = std::sin(0.7 * i) * 100 + i;
+
+  // Right after creation the register holds zeros.
+  TBPFVarnel f(n, wf_blackman);
+  std::vector<double> part(all.begin(), all.begin() + 5), out(n);
+  f.Calculate(part, out);
+  std::vector<double> padded(n, 0.0);
+  std::copy(part.begin(), part.end(), padded.end() - 5);
+  auto ref = NaiveSpectrum(padded, wf_blackman);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(out[k], static_cast<double>(ref[k]), 1e-9) << k;
+
+  // Pieces of 5, 7 and 23 values: the register ends with the newest 16.
+  f.Calculate(std::vector<double>(all.begin() + 5, all.begin() + 12), out);
+  f.Calculate(std::vector<double>(all.begin() + 12, all.end() - 5), out);
+  f.Calculate(std::vector<double>(all.end() - 5, all.end()), out);
+  ref = NaiveSpectrum(std::vector<double>(all.end() - n, all.end()), wf_blackman);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(out[k], static_cast<double>(ref[k]), 1e-9) << k;
+
+  // A shorter output takes its own length of bins; a longer one n bins and
+  // keeps the rest.
+  std::vector<double> shortOut(3, -1), longOut(n + 4, -1);
+  f.Calculate(std::vector<double>{}, shortOut);
+  f.Calculate(std::vector<double>{}, longOut);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(shortOut[k], static_cast<double>(ref[k]), 1e-9);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(longOut[k], static_cast<double>(ref[k]), 1e-9);
+  for (std::size_t k = n; k < n + 4; ++k) EXPECT_EQ(longOut[k], -1);
+}
+
+TEST(BPFVarnel, LengthsWindowsAndIntegerOutputs) {
+  struct P {
+    std::uint32_t in, out;
+  };
+  for (auto p : {P{1000, 1024}, P{1024, 1024}, P{1025, 2048}, P{12000, 16384}, P{2, 2}, P{3, 4}}) {
+    TBPFVarnel f(p.in, wf_henning);
+    EXPECT_EQ(f.N(), static_cast<std::int32_t>(p.out)) << p.in;
+    EXPECT_EQ(1u << f.m(), p.out);
+    EXPECT_EQ(f.Registr().Size(), p.out);
+  }
+  EXPECT_EQ(TBPFVarnel::RoundUpToPowerOfTwo(0), 0u);
+  EXPECT_EQ(TBPFVarnel::RoundUpToPowerOfTwo(1), 1u);
+  EXPECT_THROW(TBPFVarnel(0, wf_henning), ERangeError);
+  EXPECT_THROW(TBPFVarnel(1, wf_henning), ERangeError);
+
+  TBPFVarnel f(8, wf_henning);
+  f.SetN(20);
+  EXPECT_EQ(f.N(), 32);
+  EXPECT_NEAR(f.ArrWind()[8], 0.5, 1e-15);  // the window follows the length
+  f.SetTypeWndF(wf_hemming);
+  EXPECT_NEAR(f.ArrWind()[0], 0.53836 - 0.46164, 1e-15);
+
+  // Integer outputs round; a magnitude beyond the type raises.
+  TBPFVarnel g(4, wf_rectangle);
+  std::vector<std::int32_t> in32 = {3, 3, 3, 3}, out32(4);
+  g.Calculate(in32, out32);
+  EXPECT_EQ(out32, (std::vector<std::int32_t>{6, 0, 0, 0}));
+  TBPFVarnel h(4, wf_rectangle);
+  std::vector<std::int16_t> in16 = {30000, 30000, 30000, 30000}, out16(4);
+  EXPECT_THROW(h.Calculate(in16, out16), ERangeError);
+  std::vector<long double> outX(4);
+  h.Calculate(std::vector<std::int16_t>{}, std::span<long double>(outX));
+  EXPECT_EQ(outX[0], 60000);
+  std::vector<float> inF = {1, 1, 1, 1}, outF(4);
+  TBPFVarnel k(4, wf_rectangle);
+  k.Calculate(inF, outF);
+  EXPECT_FLOAT_EQ(outF[0], 2);
+}
+
+TEST(AverageN, WarmUpThenFixedWidth) {
+  TAverageN a(3000, 1);  // arguments in either order
+  EXPECT_EQ(a.Nmin(), 1u);
+  EXPECT_EQ(a.Nmax(), 3000u);
+  std::vector<double> in = {2, 4, 6, 8, 10}, out(5);
+  a.Calculate(in, out, 3);
+  EXPECT_EQ(out, (std::vector<double>{2, 3, 4, 6, 8}));
+  EXPECT_EQ(a.Nfill(), 5u);
+
+  // Width clamped into [Nmin, Nmax].
+  TAverageN b(2, 4);
+  std::vector<float> fin = {1, 2, 3, 4, 5, 6}, fout(6);
+  b.Calculate(fin, fout, 10);  // width 4
+  EXPECT_EQ(fout, (std::vector<float>{1, 1.5f, 2, 2.5f, 3.5f, 4.5f}));
+  EXPECT_TRUE(b.BuffIsFilled());
+  b.Calculate(std::vector<float>{7}, std::span<float>(fout).first(1), 0);  // width 2
+  EXPECT_EQ(fout[0], 6.5f);
+
+  // Mean and deviation over no more values than were pushed.
+  TAverageN c(1, 10);
+  c.Calculate(std::vector<double>{1, 2, 6}, std::span<double>(out).first(3), 10);
+  TExtended avg = 0, sd = 0;
+  c.GetAVGAndStdDev(100, avg, sd, false);
+  EXPECT_EQ(avg, 3);
+  EXPECT_NEAR(static_cast<double>(sd), std::sqrt(7.0), 1e-15);
+  c.Reset(0);
+  EXPECT_EQ(c.Nfill(), 0u);
+  EXPECT_FALSE(c.BuffIsFilled());
+
+  // Zero Nmin counts as 1.
+  TAverageN d(0, 5);
+  EXPECT_EQ(d.Nmin(), 1u);
+  d.Calculate(std::vector<double>{4}, std::span<double>(out).first(1), 0);
+  EXPECT_EQ(out[0], 4);
+}
+
+}  // namespace
+}  // namespace orb
