@@ -109,7 +109,7 @@ TEST(FileOperations, MasksAndListingOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"10", "9", "A", "a", "b", "_x", "ё", "Я"}));
 }
 
-class Tree : public ::testing::Test {
+class FileTree : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* f : {"b.orb", "A.ORB", "c.txt", "sub1/x.orb", "sub1/deep/y.orb", "Sub2/z.Orb", ".dot/h.orb",
@@ -128,7 +128,7 @@ class Tree : public ::testing::Test {
   std::string top;
 };
 
-TEST_F(Tree, WalksOneLevelDeepSortedWithoutDotFoldersOrLinks) {
+TEST_F(FileTree, WalksOneLevelDeepSortedWithoutDotFoldersOrLinks) {
   using V = std::vector<std::string>;
   EXPECT_EQ(Walk(1), (V{"A.ORB", "b.orb", "outside/keep.orb", "sub1/x.orb", "Sub2/z.Orb"}));
   EXPECT_EQ(Walk(3), (V{"A.ORB", "b.orb"}));
@@ -150,7 +150,7 @@ TEST_F(Tree, WalksOneLevelDeepSortedWithoutDotFoldersOrLinks) {
   EXPECT_THROW(ForEachFile(top, "*", 1, [](const std::string&) { throw Exception("stop"); }), Exception);
 }
 
-TEST_F(Tree, FindFirstFileNameWantsTheExactExtension) {
+TEST_F(FileTree, FindFirstFileNameWantsTheExactExtension) {
   dir.Write("s/x.orbsnbak", "");
   dir.Write("s/X.ORBSN", "");
   EXPECT_EQ(FindFirstFileName((dir / "s").string(), "*.orbsn"), "");
@@ -159,7 +159,7 @@ TEST_F(Tree, FindFirstFileNameWantsTheExactExtension) {
   EXPECT_EQ(FindFirstFileName((dir / "s").string(), "*.orbsnbak"), "x.orbsnbak");
 }
 
-TEST_F(Tree, SizeCopyMoveDelete) {
+TEST_F(FileTree, SizeCopyMoveDelete) {
   EXPECT_EQ(FolderSize(top, false), 12);
   EXPECT_EQ(FolderSize(top, true), 12 + 5 * 4);  // all depths and the dot-folder count, the link does not
 

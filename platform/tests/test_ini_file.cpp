@@ -58,7 +58,8 @@ TEST_P(IniEncodings, RoundTripWithCyrillicNamesAndCommaValues) {
   EXPECT_EQ(sections.CommaText(), "Настройки,Modes");
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, IniEncodings, ::testing::Values(TIniEncoding::Cp1251, TIniEncoding::Utf8));
+INSTANTIATE_TEST_SUITE_P(Both, IniEncodings, ::testing::Values(TIniEncoding::Cp1251, TIniEncoding::Utf8),
+                         [](const auto& info) { return info.param == TIniEncoding::Utf8 ? "Utf8" : "Cp1251"; });
 
 TEST(IniFile, ReadsValuesAsTheSettingsFilesAlwaysDid) {
   TempFolder dir;
