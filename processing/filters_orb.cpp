@@ -56,8 +56,8 @@ void TBPFVarnel::MakeTables() {
   const double step = std::numbers::pi / static_cast<double>(n / 2);
   for (std::uint32_t i = 0; i < n; ++i) {
     const double angle = i * step;
-    W[i].Re = std::cos(static_cast<TExtended>(angle));
-    W[i].Im = -std::sin(static_cast<TExtended>(angle));
+    W[i].Re = std::cos(angle);
+    W[i].Im = -std::sin(angle);
   }
   fA.assign(n, TComplex{});
 }
@@ -101,7 +101,7 @@ void TBPFVarnel::Transform() {
     const std::uint32_t j = InvAdrArr[i];
     std::uint32_t slot = cur + j;
     if (slot >= n) slot -= n;
-    TExtended x = registr.Slot(slot);
+    double x = static_cast<double>(registr.Slot(slot));
     if (windowed) x *= fArrWind[j];
     a[i].Re = x;
     a[i].Im = 0;
@@ -115,8 +115,8 @@ void TBPFVarnel::Transform() {
       TComplex* p2 = p1 + half;
       for (std::uint32_t k = 0; k < half; ++k) {
         const TComplex& tw = w[k * stride];
-        const TExtended tr = p2[k].Re * tw.Re - p2[k].Im * tw.Im;
-        const TExtended ti = p2[k].Re * tw.Im + p2[k].Im * tw.Re;
+        const double tr = p2[k].Re * tw.Re - p2[k].Im * tw.Im;
+        const double ti = p2[k].Re * tw.Im + p2[k].Im * tw.Re;
         p2[k].Re = p1[k].Re - tr;
         p2[k].Im = p1[k].Im - ti;
         p1[k].Re += tr;
@@ -129,9 +129,9 @@ void TBPFVarnel::Transform() {
 namespace {
 
 template <class Out>
-Out ToOutput(TExtended magnitude) {
+Out ToOutput(double magnitude) {
   if constexpr (std::is_integral_v<Out>) {
-    const long long r = RoundHalfEven(static_cast<double>(magnitude));
+    const long long r = RoundHalfEven(magnitude);
     if (r < std::numeric_limits<Out>::min() || r > std::numeric_limits<Out>::max()) {
       throw ERangeError("spectrum magnitude out of range: " + std::to_string(r));
     }
@@ -148,9 +148,9 @@ void TBPFVarnel::CalculateT(std::span<const In> Input, std::span<Out> Output) {
   for (const In v : Input) registr.FillOne(static_cast<TExtended>(v));
   Transform();
   const std::size_t count = std::min<std::size_t>(Output.size(), static_cast<std::size_t>(fN));
-  const TExtended scale = fN / 2;
+  const double scale = fN / 2;
   for (std::size_t i = 0; i < count; ++i) {
-    const TExtended mag = std::sqrt(fA[i].Re * fA[i].Re + fA[i].Im * fA[i].Im) / scale;
+    const double mag = std::sqrt(fA[i].Re * fA[i].Re + fA[i].Im * fA[i].Im) / scale;
     Output[i] = ToOutput<Out>(mag);
   }
 }

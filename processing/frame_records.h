@@ -447,6 +447,11 @@ const T& RecordView(std::span<const std::uint8_t> bytes) {
   return *std::launder(reinterpret_cast<const T*>(bytes.data()));
 }
 
+// Reads the recorded save part of a block: the whole part (59700 bytes) or
+// the part of a short recording without ADC_Samples (11700 bytes), whose
+// samples then read as zeros. Any other size raises EFileFormatError.
+void DspSaveFromRecorded(std::span<const std::uint8_t> bytes, t_dsp2term_save& out);
+
 // ---------------------------------------------------------------------------
 // Words of the joint-detector interface.
 

@@ -156,6 +156,22 @@ TEST(FrameRecords, ShortOrMisalignedBuffersAreRejected) {
   EXPECT_NO_THROW(RecordView<t_syn2host>(std::span<const std::uint8_t>(big).first(13464)));
 }
 
+TEST(FrameRecords, RecordedSavePartFullOrShort) {
+  std::vector<std::uint8_t> full(59700, 0);
+  PutLE<std::uint32_t>(full, 96, 1234);        // Imp_DP[24]
+  PutLE<std::int16_t>(full, 11700 + 2, -7);    // ADC_Samples[0][1]
+  auto dsp = std::make_unique<t_dsp2term_save>();
+  DspSaveFromRecorded(full, *dsp);
+  EXPECT_EQ(dsp->Imp_DP[24], 1234u);
+  EXPECT_EQ(dsp->ADC_Samples[0][1], -7);
+  // A short recording leaves the samples out: they read as zeros.
+  DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(kDspSaveShortSize), *dsp);
+  EXPECT_EQ(dsp->Imp_DP[24], 1234u);
+  EXPECT_EQ(dsp->ADC_Samples[0][1], 0);
+  EXPECT_THROW(DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(11699), *dsp), EFileFormatError);
+  EXPECT_THROW(DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(59699), *dsp), EFileFormatError);
+}
+
 TEST(FrameRecords, ControlBlockLayout) {
   TFromTermData ftd{};
   ftd.DSP_Part.Inf[0] = 0x00120000;
