@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,17 @@ inline void WriteClip(const std::string& path, const std::vector<std::uint8_t>& 
                       std::uint32_t rate = 8000, std::uint16_t bits = 16) {
   TWaveFile w(path, channels, rate, bits, 200);
   w.Write(data.data(), data.size());
+}
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<std::uint8_t> b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::uint8_t buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return b;
 }
 
 inline std::vector<std::uint8_t> ClipData(const std::string& path) {
