@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +14,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/format.h"
+#include "platform/ini_file.h"
 
 namespace orb {
 namespace {
@@ -1610,32 +1610,10 @@ std::string ErrnoText(int err) { return std::generic_category().message(err); }
 
 void WriteComponentToTextFile(TComponent* component, const std::string& fileName) {
   std::string text = WriteComponentToText(component);
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = fileName + ".tmp" + IntToStr(static_cast<long long>(::getpid())) + "_" + IntToStr(counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrnoText(errno));
-  std::size_t done = 0;
-  int err = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), fileName.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrnoText(err));
+  try {
+    WriteFileAtomically(fileName, text);
+  } catch (const Exception& e) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + e.Message());
   }
 }
 

@@ -139,7 +139,7 @@ std::string OnePropertyText(const std::string& value) { return "object N: TNode\
 
 TEST_F(ComponentStream, EveryValueKindBinaryToTextAndBack) {
   using W = std::function<void(TWriter&, Bytes&)>;
-  auto raw = [](std::initializer_list<int> bytes) {
+  auto raw = [](std::vector<int> bytes) {
     return [bytes](TWriter&, Bytes& out) {
       for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
     };
