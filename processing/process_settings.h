@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "processing/frame_records.h"
 
@@ -88,6 +89,8 @@ struct TSetsView {
   float ResolutionRoadStenvar = 5;      // road sensor of the kinds 2 and 100
   float Offset_KPI = 0;                 // km, reference point to receiver coils
   float VagonBase = 0.007f;             // km
+  std::string TypeLocomotive;           // up to 32 characters
+  std::uint32_t NumTrain = 0;
   std::int8_t DirectOfMotion = 1;
   TAltitude Altitude;
   TTypeAntenna TypeAntenna = taNone;

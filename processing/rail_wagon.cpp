@@ -459,4 +459,19 @@ void TRailWagon::FillOrdinateAxes() {
   }
 }
 
+// ---------------------------------------------------------------------------
+
+void ApplySettingsToWagon(TRailWagon& Wagon, const TSetsView& Sets, const TModesView& Modes) {
+  Wagon.SetOffsetKPI(Sets.Offset_KPI);
+  Wagon.SetWagonBase(Sets.VagonBase);
+  Wagon.SetTypeTrain(Sets.TypeLocomotive);
+  Wagon.SetNumTrain(Sets.NumTrain);
+  Wagon.SetTypeWagon(Modes.TypeWagon);
+  Wagon.SetNumImpDP(Sets.NumImpDP);
+  Wagon.SetSelectChannelsDPS(SelectChannelsFromNumChannelsSyn(Sets.NumChannelsSyn));
+  Wagon.SetDiametrWheel(Sets.DiametrWheel);
+  Wagon.SetResolutionRoad(Sets.ResolutionRoadStenvar);
+  Wagon.CalculateDistanceKoeff();
+}
+
 }  // namespace orb

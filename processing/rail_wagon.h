@@ -21,31 +21,9 @@
 #include "processing/orb_process.h"
 #include "processing/orb_time.h"
 #include "processing/process_settings.h"
+#include "processing/route_drawer.h"
 
 namespace orb {
-
-// What the position model needs of the route drawer (the branch drawer that
-// follows the car along its route).
-class IRouteDrawer {
- public:
-  virtual ~IRouteDrawer() = default;
-  // The car's position on the route, km.
-  virtual double Distance() const = 0;
-  // Moves the position (recorded blocks).
-  virtual void SetDistance(double Value) = 0;
-  // The ordinate of the position, km.
-  virtual double Ordin() const = 0;
-  virtual double DistanceToOrdin(double aDistance) const = 0;
-  // +1 or -1: the direction of the ordinate count on the current sector.
-  virtual std::int32_t DirectOfMotion() const = 0;
-  // Drives the route travel with the way travelled since the odometry started
-  // (live frames).
-  virtual void SetTravelDistanceAndSamples(double TravelDist, std::int64_t TravelSmpl, std::int64_t TravelBlck,
-                                           std::int32_t TravelFile) = 0;
-  // The ordinate of the position as text in a notation (0 decimal km, 1 km,
-  // picket + m, 2 km + m).
-  virtual std::string OrdinString(std::uint8_t aOrdinType) const = 0;
-};
 
 // A route-dependent value was asked and no route is set.
 class EInvalideRoute : public Exception {
@@ -324,5 +302,11 @@ class TRailWagon : public TProcessBlock {
   TOrdinateAxis fOrdinAxisSOIS{this};
   TOrdinateAxis fOrdinAxisDMP{this};
 };
+
+// Applies the car settings to the position model in the order the terminal
+// uses: coil offset, car base, locomotive type, train number, terminal kind,
+// path-sensor pulses, channel choice (SelectChannelsFromNumChannelsSyn),
+// wheel diameter, road resolution, then the distance factor.
+void ApplySettingsToWagon(TRailWagon& Wagon, const TSetsView& Sets, const TModesView& Modes);
 
 }  // namespace orb

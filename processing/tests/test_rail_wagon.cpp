@@ -259,6 +259,33 @@ TEST(RailWagon, DistanceAndSpeedFactors) {
   EXPECT_EQ(SelectChannelsFromNumChannelsSyn(0), scAll);
 }
 
+TEST(RailWagon, SettingsApplied) {
+  TSetsView sets;
+  TModesView modes;
+  sets.Offset_KPI = 0.003f;
+  sets.VagonBase = 0.01f;
+  sets.TypeLocomotive = "ВЛ80С-1234567890123456789012345678901";
+  sets.NumTrain = 2001;
+  sets.NumChannelsSyn = 3;
+  TRailWagon w;
+  ApplySettingsToWagon(w, sets, modes);
+  EXPECT_EQ(w.OffsetKPI(), 0.003f);
+  EXPECT_EQ(w.WagonBase(), 0.01f);
+  EXPECT_EQ(w.TypeTrain(), "ВЛ80С-12345678901234567890123456");  // 32 characters
+  EXPECT_EQ(w.NumTrain(), 2001u);
+  EXPECT_EQ(w.SelectChannelsDPS(), scAll);
+  EXPECT_NEAR(w.Ks(), kKs / 2, 1e-18);
+  EXPECT_EQ(w.OffsetKPIInSamples(), std::llround(0.003f / (kKs / 2)));
+  // The default of two synchroniser channels counts the second channel only;
+  // a road-sensor kind uses its resolution.
+  sets.NumChannelsSyn = 2;
+  modes.TypeWagon = 2;
+  ApplySettingsToWagon(w, sets, modes);
+  EXPECT_EQ(w.SelectChannelsDPS(), scSecond);
+  EXPECT_EQ(w.NumImpSyn(), 84u);
+  EXPECT_NEAR(w.Ks(), 1e-6, 1e-18);
+}
+
 TEST_F(RailWagonTest, DMPFifoResolutionAndUntrustedCount) {
   std::vector<bool> fifo;
   std::vector<TResolutionDMP> res;
