@@ -1,0 +1,522 @@
+#include "links/orb_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/binary.h"
+#include "platform/cp1251.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+// Zero bytes for the padding of settings blocks and the Reserved word.
+const std::uint8_t* ZeroBytes() {
+  static const std::vector<std::uint8_t> zeros(kORBFullBlockSize, 0);
+  return zeros.data();
+}
+
+std::int64_t PageSize() {
+  static const std::int64_t g = [] {
+    long p = ::sysconf(_SC_PAGESIZE);
+    return p > 0 ? static_cast<std::int64_t>(p) : 4096;
+  }();
+  return g;
+}
+
+[[noreturn]] void ThrowFile(const std::string& text) { throw EORBFileError(text); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TORBFileMapView
+
+TORBFileMapView::TORBFileMapView(std::int64_t WindowSize) : fWindow(WindowSize) {
+  const std::int64_t g = PageSize();
+  if (fWindow < g) fWindow = g;
+  fWindow -= fWindow % g;
+}
+
+TORBFileMapView::~TORBFileMapView() { Unmap(); }
+
+void TORBFileMapView::Unmap() {
+  if (fMapPointer) ::munmap(fMapPointer, static_cast<std::size_t>(fMapSize));
+  fMapPointer = nullptr;
+  fMapOffset = 0;
+  fMapSize = 0;
+  fMapParams = TMapParams{};
+}
+
+void TORBFileMapView::Forget(int MapHandle) {
+  if (fMapParams.MapHandle == MapHandle) Unmap();
+}
+
+const std::uint8_t* TORBFileMapView::GetMapAddr(const TMapParams& p) {
+  if (fMapPointer && p.MapHandle == fMapParams.MapHandle && p.BeginPosition >= fMapOffset &&
+      p.EndPosition < fMapOffset + fMapSize && p.BeginPosition <= p.EndPosition) {
+    return static_cast<const std::uint8_t*>(fMapPointer) + (p.BeginPosition - fMapOffset);
+  }
+  Unmap();
+  if (p.BeginPosition < 0 || p.EndPosition >= p.FileSize) {
+    throw EORBFileError("не удалось отображение на адресное пространство процесса " + std::to_string(EINVAL));
+  }
+  const std::int64_t g = PageSize();
+  std::int64_t offset, length;
+  if (p.FileSize <= fWindow) {
+    offset = 0;
+    length = p.FileSize;
+  } else if (p.FileSize - p.BeginPosition <= fWindow) {
+    offset = (p.FileSize - fWindow) / g * g;
+    length = p.FileSize - offset;
+  } else {
+    offset = p.BeginPosition / g * g;
+    length = fWindow;
+  }
+  if (p.EndPosition >= offset + length) {
+    // A request longer than the window is not served through the mapping.
+    throw EORBFileError("не удалось отображение на адресное пространство процесса " + std::to_string(EINVAL));
+  }
+  void* ptr = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, p.MapHandle,
+                     static_cast<off_t>(offset));
+  if (ptr == MAP_FAILED) {
+    throw EORBFileError("не удалось отображение на адресное пространство процесса " + std::to_string(errno));
+  }
+  fMapPointer = ptr;
+  fMapOffset = offset;
+  fMapSize = length;
+  fMapParams = p;
+  return static_cast<const std::uint8_t*>(fMapPointer) + (p.BeginPosition - fMapOffset);
+}
+
+// ---------------------------------------------------------------------------
+// TORBFileStream: opening
+
+void TORBFileStream::CheckExtension() {
+  std::string ext = ExtractFileExt(fFileName);
+  if (SameTextAscii(ext, ".orb"))
+    fShort = false;
+  else if (SameTextAscii(ext, ".orb0"))
+    fShort = true;
+  else
+    ThrowFile("неподдерживаемый формат файла");
+}
+
+TORBFileStream::TORBFileStream(const std::string& FileName, bool aMapping, TORBFileMapView* aMapView,
+                               bool aCacheBlocks, TORBProgressProc CIProgressProc, bool aForWriting)
+    : fFileName(FileName), fCacheBlocks(aCacheBlocks), fOnCIProgress(std::move(CIProgressProc)) {
+  CheckExtension();
+  OpenForReading(aForWriting);
+  fFileSize = FileSizeOf(fFile.Fd(), fFileName);
+  if (aMapping && aMapView) {
+    fMapping = true;
+    fMapView = aMapView;
+  }
+  ReadHeaders();
+  BuildIndexes();
+}
+
+void TORBFileStream::OpenForReading(bool aForWriting) {
+  if (aForWriting) {
+    int fd = ::open(fFileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      // Another writer holds the file: it is read here, not written.
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fFile = TFileHandle(fd);
+        fWriteMode = true;
+        return;
+      }
+      ::close(fd);
+    }
+  }
+  int fd = ::open(fFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileIOError("не удалось открыть файл " + fFileName + ": " + SystemErrorText(errno));
+  fFile = TFileHandle(fd);
+  fWriteMode = false;
+}
+
+void TORBFileStream::ReadHeaders() {
+  std::uint8_t head[kORBHeaderSize];
+  if (fFileSize < static_cast<std::int64_t>(kORBHeaderSize)) ThrowFile("некорректный формат файла");
+  ReadAt(0, head, sizeof head);
+  fHeader = DecodeHeader(std::span<const std::uint8_t, kORBHeaderSize>(head, kORBHeaderSize));
+  if (fHeader.BlockSize != (fShort ? kORBShortBlockSize : kORBFullBlockSize)) ThrowFile("неподдерживаемый размер блока");
+  if (fHeader.Signature != kORBFullSignature && fHeader.Signature != kORBShortSignature) {
+    ThrowFile("некорректный формат файла");
+  }
+  // The offset is checked before anything is computed from it.
+  if (fHeader.Offset > kORBExtraHeaderSize) ThrowFile("некорректное смещение в заголовке файла");
+
+  std::uint8_t extra[kORBExtraHeaderSize] = {};
+  const std::int64_t afterHeader = fFileSize - static_cast<std::int64_t>(kORBHeaderSize);
+  const std::size_t stored = std::min<std::int64_t>(fHeader.Offset, afterHeader);
+  if (stored > 0) ReadAt(kORBHeaderSize, extra, stored);
+  fExtraHeader = DecodeExtraHeader(std::span<const std::uint8_t, kORBExtraHeaderSize>(extra, kORBExtraHeaderSize));
+
+  const std::int64_t body = fFileSize - static_cast<std::int64_t>(kORBHeaderSize) - fHeader.Offset;
+  fCount = body > 0 ? body / fHeader.BlockSize : 0;
+  if (body < 0) {
+    fNote = FormatPoint("файл %S обрезан: дополнительный заголовок записан не полностью", {fFileName});
+  } else if (body % fHeader.BlockSize != 0) {
+    fNote = FormatPoint("файл %S обрезан: последний блок записан не полностью (%D байт не прочитаны)",
+                        {fFileName, body % fHeader.BlockSize});
+  }
+}
+
+void TORBFileStream::BuildIndexes() {
+  fProgress = -1;
+  for (std::int64_t i = 0; i < fCount; ++i) {
+    std::uint32_t sig = BlockSignature(i);
+    TORBBlockKind kind = BlockKindOf(sig);
+    if (kind == TORBBlockKind::Unknown) {
+      // Blocks that a power loss left unwritten (usually zeros) at the end of
+      // the file: the file is read up to its last whole block. An unknown
+      // block followed by good ones is a damaged file.
+      bool tail = true;
+      for (std::int64_t j = i + 1; j < fCount && tail; ++j) {
+        if (BlockKindOf(BlockSignature(j)) != TORBBlockKind::Unknown) tail = false;
+      }
+      if (!tail) ThrowFile(fCacheBlocks ? "Неверная сигнатура блока данных!" : "Неизвестный тип блока!");
+      fNote = FormatPoint("файл %S обрезан: блоки %D-%D записаны не полностью и не прочитаны", {fFileName, i, fCount - 1});
+      fCount = i;
+      fCacheParams = TCacheParams{};
+      break;
+    }
+    (kind == TORBBlockKind::Data ? fDataIndexes : fSetIndexes).push_back(i);
+    if (fOnCIProgress) {
+      int progress = static_cast<int>(RoundHalfEven(static_cast<double>(i) / static_cast<double>(fCount) * 100.0));
+      if (progress != fProgress) {
+        fProgress = progress;
+        bool cancel = false;
+        fOnCIProgress(*this, progress, cancel);
+        if (cancel) {
+          fCancelled = true;
+          return;
+        }
+      }
+    }
+  }
+}
+
+TORBFileStream::TORBFileStream(const std::string& FileName, const TORBHeaderBlock& Header,
+                               const TORBExtraHeaderBlock& ExtraHeader, std::optional<TDateTime> StartTime)
+    : fFileName(FileName) {
+  CheckExtension();
+  int fd = ::open(fFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw EFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
+  fFile = TFileHandle(fd);
+  // Writing is denied to others: a file another program is writing is not
+  // emptied under it.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    throw EFileIOError("файл " + fFileName + " занят другой программой");
+  }
+  if (::ftruncate(fd, 0) != 0) throw EFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
+  fWriteMode = true;
+
+  fHeader = TORBHeaderBlock{};
+  fHeader.DspVers = Header.DspVers;
+  fHeader.HostVers = Header.HostVers;
+  fHeader.TermVers = Header.TermVers;
+  fHeader.StartOrdin = Header.StartOrdin;
+  fHeader.StartTime = StartTime ? *StartTime : Now();
+  fHeader.SetFileNameText(Utf8Left(ExtractFileName(fFileName), 31));
+  fHeader.Offset = kORBExtraHeaderSize;
+  fHeader.Signature = fShort ? kORBShortSignature : kORBFullSignature;
+  fHeader.BlockSize = fShort ? kORBShortBlockSize : kORBFullBlockSize;
+  fExtraHeader = ExtraHeader;
+
+  std::uint8_t bytes[kORBHeaderSize + kORBExtraHeaderSize];
+  EncodeHeader(fHeader, std::span<std::uint8_t, kORBHeaderSize>(bytes, kORBHeaderSize));
+  EncodeExtraHeader(fExtraHeader, std::span<std::uint8_t, kORBExtraHeaderSize>(bytes + kORBHeaderSize, kORBExtraHeaderSize));
+  PWriteAllOrNothing(fd, bytes, sizeof bytes, 0, 0, fFileName);
+  fFileSize = sizeof bytes;
+}
+
+TORBFileStream::~TORBFileStream() {
+  if (fMapView) fMapView->Forget(fFile.Fd());
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+std::int64_t TORBFileStream::BlockNumberToOffset(std::int64_t n) const {
+  return static_cast<std::int64_t>(kORBHeaderSize) + fHeader.Offset + n * static_cast<std::int64_t>(fHeader.BlockSize);
+}
+
+std::int64_t TORBFileStream::BlockOffsetToNumber(std::int64_t o) const {
+  return (o - static_cast<std::int64_t>(kORBHeaderSize) - fHeader.Offset) / static_cast<std::int64_t>(fHeader.BlockSize);
+}
+
+void TORBFileStream::ReadAt(std::int64_t pos, void* dst, std::size_t n) const {
+  if (n == 0) return;
+  if (fMapping && static_cast<std::int64_t>(n) <= fMapView->WindowSize()) {
+    TMapParams p;
+    p.MapHandle = fFile.Fd();
+    p.BeginPosition = pos;
+    p.EndPosition = pos + static_cast<std::int64_t>(n) - 1;
+    p.FileSize = fFileSize;
+    std::memcpy(dst, fMapView->GetMapAddr(p), n);
+  } else {
+    PReadExact(fFile.Fd(), dst, n, pos, fFileName);
+  }
+}
+
+void TORBFileStream::CheckBlockNumber(std::int64_t n) const {
+  if (n < 0 || n >= fCount) {
+    ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {n, 0, fCount - 1}));
+  }
+}
+
+void TORBFileStream::SetCacheBlocks(bool v) {
+  if (v && !fCacheBlocks) fCacheParams = TCacheParams{};
+  fCacheBlocks = v;
+}
+
+void TORBFileStream::FillCache(std::int64_t n) {
+  const std::int64_t bs = fHeader.BlockSize;
+  if (fCache.empty()) fCache.resize(static_cast<std::size_t>(kCacheBlocks * bs));
+  std::int64_t first, size;
+  if (fCount <= kCacheBlocks) {
+    first = 0;
+    size = fCount;
+  } else if (fCount - n >= kCacheBlocks + 1) {
+    first = n;
+    size = kCacheBlocks;
+  } else {
+    first = fCount - kCacheBlocks;
+    size = kCacheBlocks;
+  }
+  fCacheParams = TCacheParams{};
+  ReadAt(BlockNumberToOffset(first), fCache.data(), static_cast<std::size_t>(size * bs));
+  fCacheParams.CacheIndex = first;
+  fCacheParams.CacheSize = size;
+}
+
+std::uint32_t TORBFileStream::BlockSignature(std::int64_t n) {
+  std::uint8_t sig[4];
+  if (fCacheBlocks) {
+    if (n < fCacheParams.CacheIndex || n >= fCacheParams.CacheIndex + fCacheParams.CacheSize) FillCache(n);
+    std::memcpy(sig, fCache.data() + (n - fCacheParams.CacheIndex) * fHeader.BlockSize, 4);
+  } else {
+    ReadAt(BlockNumberToOffset(n), sig, 4);
+  }
+  return GetLE<std::uint32_t>(std::span<const std::uint8_t>(sig, 4), 0);
+}
+
+void TORBFileStream::ReadInto(std::int64_t n, std::uint8_t* dst, bool full, bool checkSignature) {
+  CheckBlockNumber(n);
+  const bool ignore = fIgnoreOscillograms && !full;
+  if (fCacheBlocks) {
+    if (n < fCacheParams.CacheIndex || n >= fCacheParams.CacheIndex + fCacheParams.CacheSize) FillCache(n);
+    const std::uint8_t* src = fCache.data() + (n - fCacheParams.CacheIndex) * fHeader.BlockSize;
+    if (fShort) {
+      std::memcpy(dst, src, kShortHeadSize);
+      std::memset(dst + kShortHeadSize, 0, kOscillogramSize);
+      std::memcpy(dst + kSynPartOffset, src + kShortHeadSize, kShortTailSize);
+    } else if (ignore) {
+      std::memcpy(dst, src, kShortHeadSize);
+      std::memcpy(dst + kSynPartOffset, src + kSynPartOffset, kShortTailSize);
+    } else {
+      std::memcpy(dst, src, kORBFullBlockSize);
+    }
+  } else {
+    const std::int64_t pos = BlockNumberToOffset(n);
+    if (fShort) {
+      if (fMapping) {
+        ReadAt(pos, dst, kShortHeadSize);
+        ReadAt(pos + static_cast<std::int64_t>(kShortHeadSize), dst + kSynPartOffset, kShortTailSize);
+      } else {
+        PReadExact2(fFile.Fd(), dst, kShortHeadSize, dst + kSynPartOffset, kShortTailSize, pos, fFileName);
+      }
+      std::memset(dst + kShortHeadSize, 0, kOscillogramSize);
+    } else if (ignore) {
+      ReadAt(pos, dst, kShortHeadSize);
+      std::uint32_t sig;
+      std::memcpy(&sig, dst, 4);
+      if (BlockKindOf(sig) == TORBBlockKind::Data) {
+        ReadAt(pos + static_cast<std::int64_t>(kSynPartOffset), dst + kSynPartOffset, kShortTailSize);
+      }
+    } else {
+      ReadAt(pos, dst, kORBFullBlockSize);
+    }
+  }
+  if (checkSignature) {
+    std::uint32_t sig;
+    std::memcpy(&sig, dst, 4);
+    if (BlockKindOf(sig) == TORBBlockKind::Unknown) ThrowFile("Неверная сигнатура блока данных!");
+  }
+}
+
+TORBBlockKind TORBFileStream::ReadBlock(std::int64_t n, TORBDataBlock& Block) {
+  ReadInto(n, reinterpret_cast<std::uint8_t*>(&Block), false, true);
+  return BlockKindOf(Block.Signature);
+}
+
+void TORBFileStream::GetDataBlock(std::int64_t Index, TORBDataBlock& Block) {
+  if (Index < 0 || Index >= DataBlocksCount()) {
+    ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
+  }
+  ReadInto(fDataIndexes[static_cast<std::size_t>(Index)], reinterpret_cast<std::uint8_t*>(&Block), false, true);
+}
+
+std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {
+  if (Index < 0 || Index >= DataBlocksCount()) {
+    ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
+  }
+  std::uint8_t b[4];
+  ReadAt(BlockNumberToOffset(fDataIndexes[static_cast<std::size_t>(Index)]) + kSampleCounterOffset, b, 4);
+  return GetLE<std::uint32_t>(std::span<const std::uint8_t>(b, 4), 0);
+}
+
+TORBSetBlock TORBFileStream::SetBlock() const {
+  TORBSetBlock r;
+  if (fSetIndexes.empty()) return r;
+  std::uint8_t rec[kORBSetRecordSize];
+  ReadAt(BlockNumberToOffset(fSetIndexes.back()), rec, sizeof rec);
+  r.SetBlock = DecodeSetRecord(std::span<const std::uint8_t, kORBSetRecordSize>(rec, kORBSetRecordSize));
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TORBFileStream::RequireWrite() const {
+  if (!fWriteMode) ThrowFile(FormatPoint("файл %S открыт только для чтения", {fFileName}));
+}
+
+void TORBFileStream::AddDataBlock(const TORBDataBlock& DataBlock) {
+  RequireWrite();
+  // Blocks follow the last whole block: a partly written tail is overwritten
+  // so that the file stays a sequence of whole blocks.
+  const std::int64_t pos = BlockNumberToOffset(fCount);
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&DataBlock);
+  // Reserved carries no meaning and is written as zero.
+  if (fShort) {
+    TWritePiece pieces[3] = {{b, kShortHeadSize},
+                             {b + kSynPartOffset, kShortTailSize - sizeof DataBlock.Reserved},
+                             {ZeroBytes(), sizeof DataBlock.Reserved}};
+    PWriteAllOrNothing(fFile.Fd(), pieces, 3, pos, fFileSize, fFileName);
+  } else {
+    TWritePiece pieces[2] = {{b, offsetof(TORBDataBlock, Reserved)}, {ZeroBytes(), sizeof DataBlock.Reserved}};
+    PWriteAllOrNothing(fFile.Fd(), pieces, 2, pos, fFileSize, fFileName);
+  }
+  fFileSize = std::max(fFileSize, pos + static_cast<std::int64_t>(fHeader.BlockSize));
+  fDataIndexes.push_back(fCount);
+  ++fCount;
+}
+
+void TORBFileStream::AppendSetRecord(const std::uint8_t* record) {
+  RequireWrite();
+  const std::int64_t pos = BlockNumberToOffset(fCount);
+  TWritePiece pieces[2] = {{record, kORBSetRecordSize}, {ZeroBytes(), fHeader.BlockSize - kORBSetRecordSize}};
+  PWriteAllOrNothing(fFile.Fd(), pieces, 2, pos, fFileSize, fFileName);
+  fFileSize = std::max(fFileSize, pos + static_cast<std::int64_t>(fHeader.BlockSize));
+  fSetIndexes.push_back(fCount);
+  ++fCount;
+}
+
+void TORBFileStream::AddSetBlock(const TORBSetBlock& SetBlock) {
+  std::uint8_t rec[kORBSetRecordSize];
+  EncodeSetRecord(SetBlock.SetBlock, std::span<std::uint8_t, kORBSetRecordSize>(rec, kORBSetRecordSize));
+  AppendSetRecord(rec);
+}
+
+void TORBFileStream::Flush() { SyncFile(fFile.Fd(), fFileName); }
+
+void TORBFileStream::SetHeader(const TORBHeaderBlock& Value) {
+  RequireWrite();
+  TORBHeaderBlock h = fHeader;
+  h.DspVers = Value.DspVers;
+  h.HostVers = Value.HostVers;
+  h.TermVers = Value.TermVers;
+  h.StartOrdin = Value.StartOrdin;
+  std::uint8_t bytes[kORBHeaderSize];
+  EncodeHeader(h, std::span<std::uint8_t, kORBHeaderSize>(bytes, kORBHeaderSize));
+  PWriteAllOrNothing(fFile.Fd(), bytes, sizeof bytes, 0, fFileSize, fFileName);
+  fHeader = h;
+}
+
+void TORBFileStream::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
+  if (fHeader.Offset == 0) return;
+  RequireWrite();
+  std::uint8_t bytes[kORBExtraHeaderSize];
+  EncodeExtraHeader(Value, std::span<std::uint8_t, kORBExtraHeaderSize>(bytes, kORBExtraHeaderSize));
+  PWriteAllOrNothing(fFile.Fd(), bytes, fHeader.Offset, kORBHeaderSize, fFileSize, fFileName);
+  fExtraHeader = Value;
+}
+
+// ---------------------------------------------------------------------------
+// Copying
+
+void TORBFileStream::CopyFrom(TORBFileStream& Source, std::int64_t BeginBlock, std::int64_t EndBlock) {
+  RequireWrite();
+  if (Source.BlocksCount() == 0) return;
+  if (EndBlock < BeginBlock) std::swap(BeginBlock, EndBlock);
+  if (BeginBlock < 0) BeginBlock = 0;
+  if (EndBlock > Source.BlocksCount() - 1) EndBlock = Source.BlocksCount() - 1;
+  auto block = std::make_unique<TORBDataBlock>();
+  auto* bytes = reinterpret_cast<std::uint8_t*>(block.get());
+  for (std::int64_t i = BeginBlock; i <= EndBlock; ++i) {
+    Source.ReadInto(i, bytes, true, true);
+    if (BlockKindOf(block->Signature) == TORBBlockKind::Settings) {
+      AppendSetRecord(bytes);
+      continue;
+    }
+    if (OnCopyFilter) OnCopyFilter(*block);
+    AddDataBlock(*block);
+    if (OnAddBlock) {
+      bool breakCopy = false;
+      OnAddBlock(breakCopy);
+      if (breakCopy) break;
+    }
+  }
+}
+
+void TORBFileStream::CopyFromStream(TORBFileStream& Source) {
+  SetHeader(Source.Header());
+  SetExtraHeader(Source.ExtraHeader());
+  CopyFrom(Source, 0, Source.BlocksCount() - 1);
+}
+
+void TORBFileStream::SaveFragmentAs(std::int64_t BeginBlock, std::int64_t EndBlock, const std::string& FileName) {
+  struct stat a, b;
+  if (::stat(FileName.c_str(), &b) == 0 && ::fstat(fFile.Fd(), &a) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino) {
+    ThrowFile(FormatPoint("фрагмент нельзя сохранить в исходный файл %S", {FileName}));
+  }
+  // The fragment is a new file carrying this file's header and start time.
+  TORBFileStream target(FileName, fHeader, fExtraHeader, fHeader.StartTime);
+  target.SetExtraHeader(fExtraHeader);
+  std::int64_t from = std::min(BeginBlock, fCount - 1);
+  for (auto it = fSetIndexes.rbegin(); it != fSetIndexes.rend(); ++it) {
+    if (*it <= from) {
+      std::uint8_t rec[kORBSetRecordSize];
+      ReadAt(BlockNumberToOffset(*it), rec, sizeof rec);
+      target.AppendSetRecord(rec);
+      break;
+    }
+  }
+  target.CopyFrom(*this, BeginBlock, EndBlock);
+  target.Flush();
+}
+
+void TORBFileStream::SaveFragmentAs(TDateTime StartTime, TDateTime EndTime, const std::string& FileName) {
+  if (fDataIndexes.empty()) ThrowFile("неверный индекс блока данных");
+  auto place = [this](TDateTime t) {
+    std::int64_t k = TimeToDataBlockNumber(t);
+    k = std::clamp<std::int64_t>(k, 0, DataBlocksCount() - 1);
+    return fDataIndexes[static_cast<std::size_t>(k)];
+  };
+  SaveFragmentAs(place(StartTime), place(EndTime), FileName);
+}
+
+}  // namespace orb

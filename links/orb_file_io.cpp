@@ -1,0 +1,218 @@
+#include "links/orb_file_io.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/cp1251.h"
+
+namespace orb {
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+void TFileHandle::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::string SystemErrorText(int err) {
+  char buf[256];
+  const char* text = ::strerror_r(err, buf, sizeof buf);
+  return std::string(text) + " (" + std::to_string(err) + ")";
+}
+
+namespace {
+
+[[noreturn]] void ThrowIO(const std::string& what, const std::string& name, int err) {
+  throw EFileIOError(what + " " + name + ": " + SystemErrorText(err));
+}
+
+}  // namespace
+
+std::size_t PReadUpTo(int fd, void* buf, std::size_t n, std::int64_t off, const std::string& name) {
+  auto* p = static_cast<std::uint8_t*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(off + static_cast<std::int64_t>(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowIO("ошибка чтения файла", name, errno);
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+void PReadExact(int fd, void* buf, std::size_t n, std::int64_t off, const std::string& name) {
+  if (PReadUpTo(fd, buf, n, off, name) != n) {
+    throw EFileIOError("файл " + name + " закончился раньше, чем ожидалось");
+  }
+}
+
+void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off,
+                 const std::string& name) {
+  iovec iov[2] = {{buf1, n1}, {buf2, n2}};
+  ssize_t r;
+  do {
+    r = ::preadv(fd, iov, 2, static_cast<off_t>(off));
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) ThrowIO("ошибка чтения файла", name, errno);
+  auto got = static_cast<std::size_t>(r);
+  if (got == n1 + n2) return;
+  // A short read (rare): finish piece by piece.
+  if (got < n1) {
+    PReadExact(fd, static_cast<std::uint8_t*>(buf1) + got, n1 - got, off + static_cast<std::int64_t>(got), name);
+    got = n1;
+  }
+  std::size_t in2 = got - n1;
+  PReadExact(fd, static_cast<std::uint8_t*>(buf2) + in2, n2 - in2, off + static_cast<std::int64_t>(got), name);
+}
+
+void PWriteAllOrNothing(int fd, const TWritePiece* pieces, int count, std::int64_t off, std::int64_t oldSize,
+                        const std::string& name) {
+  std::int64_t pos = off;
+  for (int i = 0; i < count; ++i) {
+    const auto* p = static_cast<const std::uint8_t*>(pieces[i].data);
+    std::size_t left = pieces[i].size;
+    while (left > 0) {
+      ssize_t w = ::pwrite(fd, p, left, static_cast<off_t>(pos));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        int err = w < 0 ? errno : ENOSPC;
+        // Whatever part of the write got in is cut off again, so the file
+        // ends with its last whole record.
+        while (::ftruncate(fd, static_cast<off_t>(oldSize)) < 0 && errno == EINTR) {
+        }
+        ThrowIO("не удалось записать в файл", name, err);
+      }
+      p += w;
+      left -= static_cast<std::size_t>(w);
+      pos += w;
+    }
+  }
+}
+
+std::int64_t FileSizeOf(int fd, const std::string& name) {
+  struct stat st;
+  if (::fstat(fd, &st) < 0) ThrowIO("не удалось узнать размер файла", name, errno);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void SyncFile(int fd, const std::string& name) {
+  if (::fsync(fd) < 0 && errno != EINVAL && errno != EROFS) ThrowIO("не удалось сбросить на диск файл", name, errno);
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
+  std::string r(dir);
+  if (r.back() != '/') r += '/';
+  r += name;
+  return r;
+}
+
+std::string ExtractFileName(std::string_view path) {
+  auto p = path.find_last_of('/');
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string ExtractFileDir(std::string_view path) {
+  auto p = path.find_last_of('/');
+  if (p == std::string_view::npos) return {};
+  if (p == 0) return "/";
+  return std::string(path.substr(0, p));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+  std::string name = ExtractFileName(path);
+  auto p = name.find_last_of('.');
+  return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
+std::vector<std::string> ListFilesByName(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) isDir = DirectoryExists(JoinPath(dir, name));
+    if (!isDir) names.push_back(std::move(name));
+  }
+  ::closedir(d);
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (auto& n : names) keyed.emplace_back(AnsiUpperCase(n), std::move(n));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& k : keyed) names.push_back(std::move(k.second));
+  return names;
+}
+
+std::string ReplaceBadFileNameChars(std::string_view text) {
+  std::string r(text);
+  for (char& c : r) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' || c == '\\' ||
+        c == '|') {
+      c = '_';
+    }
+  }
+  return r;
+}
+
+std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext) {
+  if (!FileExists(FileName)) return FileName;
+  const std::string base = FileName.substr(0, FileName.size() >= Ext.size() ? FileName.size() - Ext.size() : 0);
+  for (long long n = 1;; ++n) {
+    std::string candidate = base + "(" + std::to_string(n) + ")" + std::string(Ext);
+    if (!FileExists(candidate)) return candidate;
+  }
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace orb

@@ -1,0 +1,262 @@
+// TORBFiles: the recording files of one trip directory.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "links/orb_file.h"
+#include "platform/format.h"
+
+namespace orb {
+
+TORBFiles::TORBFiles(const std::string& aORBDir, bool FilesCreate, bool aMapping, bool aCacheBlocks,
+                     TProgressOperationProc CIProgressProc)
+    : fCreateMode(FilesCreate),
+      fCacheBlocks(aCacheBlocks),
+      fOnCIProgress(std::move(CIProgressProc)),
+      fORBDir(aORBDir) {
+  fFlushCounter = std::make_unique<TCounter>(0, 120);
+  if (fCreateMode) {
+    if (!ForceDirectories(fORBDir)) throw EORBFileError(FormatPoint("не удалось создать каталог %S", {fORBDir}));
+    return;
+  }
+  fMapping = aMapping;
+  if (fMapping) fMapView = std::make_unique<TORBFileMapView>();
+  if (!DirectoryExists(fORBDir)) throw EORBFileError(FormatPoint("не найден каталог поездки %S", {fORBDir}));
+  OpenDirectory();
+}
+
+TORBFiles::~TORBFiles() {
+  fNewFile = nullptr;
+  fFileList.clear();  // the files release the shared view before it goes
+  fMapView.reset();
+}
+
+void TORBFiles::OpenDirectory() {
+  // Files are taken in name order, so that the result never depends on the
+  // order in which the file system lists them.
+  for (const std::string& name : ListFilesByName(fORBDir)) {
+    std::string ext = ExtractFileExt(name);
+    if (!SameTextAscii(ext, ".orb") && !SameTextAscii(ext, ".orb0")) continue;
+    const std::string path = JoinPath(fORBDir, name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && st.st_size < static_cast<off_t>(kORBHeaderSize)) {
+      // Created but never written (a power loss at the start of a file):
+      // there is nothing in it to read.
+      fNotes.push_back(FormatPoint("файл %S не содержит заголовка и пропущен", {path}));
+      continue;
+    }
+    TORBProgressProc progress;
+    if (fOnCIProgress) {
+      const std::string operation = FormatPoint("  Создание индексов файла %S", {name});
+      progress = [this, operation](TORBFileStream&, int Progress, bool& Cancel) {
+        fOnCIProgress(operation, Progress, Cancel);
+      };
+    }
+    auto file = std::make_unique<TORBFileStream>(path, fMapping, fMapView.get(), fCacheBlocks, progress);
+    if (file->Cancelled()) {
+      fCancel = true;
+      break;
+    }
+    file->SetIgnoreOscillograms(fIgnoreOscillograms);
+    if (!file->Note().empty()) fNotes.push_back(file->Note());
+    fNewFile = file.get();
+    PlaceFile(std::move(file));
+  }
+  DetectBreaks();
+}
+
+void TORBFiles::PlaceFile(std::unique_ptr<TORBFileStream> File) {
+  // After the last file (searching from the end) that does not start later;
+  // files with equal start times keep their arrival order.
+  const TDateTime t = File->Header().StartTime;
+  auto it = fFileList.end();
+  while (it != fFileList.begin() && (*(it - 1))->Header().StartTime > t) --it;
+  fFileList.insert(it, std::move(File));
+}
+
+void TORBFiles::DetectBreaks() {
+  // Gaps between neighbours of the time-ordered list: a file that starts at
+  // another time and another start ordinate than the one before it begins a
+  // new capture. (For files listed in time order this is the comparison of
+  // each new file with the one placed before it.)
+  fDataBreaksList.clear();
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < fFileList.size(); ++i) {
+    const TORBHeaderBlock& h = fFileList[i]->Header();
+    if (i > 0) {
+      const TORBHeaderBlock& prev = fFileList[i - 1]->Header();
+      if (h.StartTime != prev.StartTime && std::fabs(h.StartOrdin - prev.StartOrdin) > 0.001) {
+        TDataBreak b;
+        b.BeginIndex = total - 1;
+        b.EndIndex = b.BeginIndex + 1;
+        b.Time = h.StartTime;
+        fDataBreaksList.push_back(b);
+      }
+    }
+    total += fFileList[i]->DataBlocksCount();
+  }
+}
+
+TORBFileStream& TORBFiles::GetFile(int Index) const {
+  if (Index < 0 || Index >= FilesCount()) ThrowIndexError<EORBFileError>("FileList", Index);
+  return *fFileList[static_cast<std::size_t>(Index)];
+}
+
+const TDataBreak& TORBFiles::GetDataBreak(int Index) const {
+  if (Index < 0 || Index >= DataBreaksCount()) ThrowIndexError<EORBFileError>("DataBreaksList", Index);
+  return fDataBreaksList[static_cast<std::size_t>(Index)];
+}
+
+TORBSetBlock TORBFiles::SetBlock() const { return fFileList.empty() ? TORBSetBlock{} : fFileList.back()->SetBlock(); }
+
+TORBHeaderBlock TORBFiles::Header() const { return fFileList.empty() ? TORBHeaderBlock{} : fFileList.back()->Header(); }
+
+void TORBFiles::SetHeader(const TORBHeaderBlock& Value) {
+  if (!fFileList.empty()) fFileList.back()->SetHeader(Value);
+}
+
+TORBExtraHeaderBlock TORBFiles::ExtraHeader() const {
+  return fFileList.empty() ? TORBExtraHeaderBlock{} : fFileList.back()->ExtraHeader();
+}
+
+void TORBFiles::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
+  if (!fFileList.empty()) fFileList.back()->SetExtraHeader(Value);
+}
+
+std::int64_t TORBFiles::DataBlocksCount() const {
+  std::int64_t n = 0;
+  for (const auto& f : fFileList) n += f->DataBlocksCount();
+  return n;
+}
+
+std::int64_t TORBFiles::BlocksCount() const {
+  std::int64_t n = 0;
+  for (const auto& f : fFileList) n += f->BlocksCount();
+  return n;
+}
+
+double TORBFiles::SizeMB() const { return static_cast<double>(BlocksCount()) * kORBFullBlockSize / 1048576.0; }
+
+bool TORBFiles::NoTrainInfo() const { return fFileList.empty() || fFileList.back()->Header().Offset == 0; }
+
+void TORBFiles::SetIgnoreOscillograms(bool v) {
+  fIgnoreOscillograms = v;
+  for (auto& f : fFileList) f->SetIgnoreOscillograms(v);
+}
+
+void TORBFiles::SetCacheBlocks(bool v) {
+  fCacheBlocks = v;
+  for (auto& f : fFileList) f->SetCacheBlocks(v);
+}
+
+void TORBFiles::SetFlushBlocksCount(int Value) {
+  fFlushBlocksCount = Value;
+  fFlushCounter->SetMinMax(0, Value);
+  fFlushCounter->Reset();
+}
+
+bool TORBFiles::WriteMode() const {
+  return std::all_of(fFileList.begin(), fFileList.end(), [](const auto& f) { return f->WriteMode(); });
+}
+
+void TORBFiles::NewFile(const std::string& FileName, const TORBHeaderBlock& Header,
+                        const TORBExtraHeaderBlock& ExtraHeader, std::optional<TDateTime> StartTime) {
+  if (fNewFile) fNewFile->Flush();
+  auto file = std::make_unique<TORBFileStream>(JoinPath(fORBDir, FileName), Header, ExtraHeader, StartTime);
+  fNewFile = file.get();
+  fFileList.push_back(std::move(file));
+}
+
+void TORBFiles::AddDataBlock(const TORBDataBlock& DataBlock) {
+  if (!fNewFile) return;
+  fNewFile->AddDataBlock(DataBlock);
+  if (fFlushBlocksCount > 0) {
+    fFlushCounter->Next();
+    if (fFlushCounter->Maximal()) fNewFile->Flush();
+  }
+}
+
+void TORBFiles::AddSetBlock(const TORBSetBlock& SetBlock) {
+  if (!fNewFile) return;
+  fNewFile->AddSetBlock(SetBlock);
+  if (fFlushBlocksCount > 0) {
+    fFlushCounter->Next();
+    if (fFlushCounter->Maximal()) fNewFile->Flush();
+  }
+}
+
+void TORBFiles::FindBlockByIndex(std::int64_t Index, int& FileIndex, std::int64_t& BlockNumber) const {
+  if (Index < 0 || Index >= DataBlocksCount()) throw EORBFileError("неверный индекс блока данных");
+  std::int64_t before = 0;
+  for (std::size_t i = 0; i < fFileList.size(); ++i) {
+    const std::int64_t n = fFileList[i]->DataBlocksCount();
+    if (before + n > Index) {
+      FileIndex = static_cast<int>(i);
+      BlockNumber = Index - before;
+      return;
+    }
+    before += n;
+  }
+  throw EORBFileError("неверный индекс блока данных");
+}
+
+std::int64_t TORBFiles::FindBlockPlace(int FileIndex, std::int64_t BlockNumber) const {
+  std::int64_t before = 0;
+  for (int i = 0; i < FileIndex && i < FilesCount(); ++i) before += fFileList[static_cast<std::size_t>(i)]->DataBlocksCount();
+  return before + BlockNumber;
+}
+
+std::int64_t TORBFiles::FindBlockIndex(const std::string& FileName, std::int64_t BlockNumber) const {
+  int i = IndexOfName(FileName);
+  return i < 0 ? -1 : FindBlockPlace(i, BlockNumber);
+}
+
+int TORBFiles::IndexOfName(const std::string& FileName) const {
+  for (std::size_t i = 0; i < fFileList.size(); ++i) {
+    if (fFileList[i]->FileName() == FileName) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::int64_t TORBFiles::FindBlockBySample(const std::string& FileName, std::uint32_t Sample) {
+  int fi = IndexOfName(FileName);
+  if (fi < 0) throw EORBFileError(FormatPoint("файла %S нет в списке файлов поездки", {FileName}));
+  TORBFileStream& f = *fFileList[static_cast<std::size_t>(fi)];
+  const std::int64_t n = f.DataBlocksCount();
+  if (n == 0) return -1;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (f.DataBlockSample(i) >= Sample) return FindBlockPlace(fi, i);
+  }
+  return FindBlockPlace(fi, n - 1);
+}
+
+void TORBFiles::GetBlock(std::int64_t Index, TORBDataBlockTm& Block) {
+  int fi = 0;
+  std::int64_t bn = 0;
+  FindBlockByIndex(Index, fi, bn);
+  fFileList[static_cast<std::size_t>(fi)]->GetDataBlock(bn, Block.Data);
+  Block.Time = DataBlockNumberToTime(Index);
+}
+
+std::unique_ptr<TORBDataBlockTm> TORBFiles::GetBlock(std::int64_t Index) {
+  auto b = std::make_unique<TORBDataBlockTm>();
+  GetBlock(Index, *b);
+  return b;
+}
+
+void TORBFiles::GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t FromIndex, std::int64_t ToIndex) {
+  Blocks.clear();
+  if (FromIndex > ToIndex) return;
+  Blocks.resize(static_cast<std::size_t>(ToIndex - FromIndex + 1));
+  for (std::int64_t i = FromIndex; i <= ToIndex; ++i) GetBlock(i, Blocks[static_cast<std::size_t>(i - FromIndex)]);
+}
+
+void TORBFiles::GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t Index, TDateTime TimeBefore,
+                             TDateTime TimeAfter) {
+  const std::int64_t from = std::max<std::int64_t>(0, Index - TimeToDataBlockNumber(TimeBefore));
+  const std::int64_t to = std::min<std::int64_t>(Index + TimeToDataBlockNumber(TimeAfter), DataBlocksCount() - 1);
+  GetORBBlocks(Blocks, from, to);
+}
+
+}  // namespace orb

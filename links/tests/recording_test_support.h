@@ -1,0 +1,79 @@
+// Shared helpers of the recording tests: synthetic host frames, file bytes
+// and a little-endian byte builder for expected layouts.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "processing/frame_records.h"
+
+namespace orb::recording_test {
+
+// A frame whose every byte depends on its number n; the path counters grow
+// by 25 per frame so that sample searches have something to find.
+inline void FillFrame(t_host2term& f, std::uint32_t n) {
+  auto* p = reinterpret_cast<std::uint8_t*>(&f);
+  for (std::size_t i = 0; i < sizeof f; ++i) p[i] = static_cast<std::uint8_t>((i * 31u + n * 7u + (i >> 11)) & 0xFF);
+  f.dsp_data.version = 0x0A0B0C0Du;
+  for (int j = 0; j < kSubSamples; ++j) f.dsp_data.dsp_save.Imp_DP[j] = n * 25u + static_cast<std::uint32_t>(j) + 1;
+}
+
+inline std::unique_ptr<t_host2term> MakeFrame(std::uint32_t n) {
+  auto f = std::make_unique<t_host2term>();
+  FillFrame(*f, n);
+  return f;
+}
+
+inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Appends values byte by byte, lowest byte first.
+struct LeBytes {
+  std::vector<std::uint8_t> b;
+  LeBytes& u8(std::uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  LeBytes& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+  LeBytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  LeBytes& u64(std::uint64_t v) { return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(v >> 32)); }
+  LeBytes& f64(double v) { return u64(std::bit_cast<std::uint64_t>(v)); }
+  LeBytes& text(const std::string& s) {
+    for (char c : s) u8(static_cast<std::uint8_t>(c));
+    return *this;
+  }
+  // A string[N] field: length byte, the bytes, zero padding.
+  LeBytes& shortstr(const std::string& raw, std::size_t n) {
+    u8(static_cast<std::uint8_t>(raw.size()));
+    text(raw);
+    return zeros(n - raw.size());
+  }
+  LeBytes& zeros(std::size_t n) {
+    b.insert(b.end(), n, 0);
+    return *this;
+  }
+  LeBytes& fill(std::uint8_t v, std::size_t n) {
+    b.insert(b.end(), n, v);
+    return *this;
+  }
+  LeBytes& bytes(const void* p, std::size_t n) {
+    auto* q = static_cast<const std::uint8_t*>(p);
+    b.insert(b.end(), q, q + n);
+    return *this;
+  }
+};
+
+}  // namespace orb::recording_test
