@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/orb_markers.h"
 #include "media/orb_sound.h"
 #include "media/sound_backend.h"
 #include "media/tests/sound_test_support.h"
@@ -129,6 +130,45 @@ TEST_F(AlsaSound, MachineWithoutSoundCardsListsNoDevicesButPlaysOnTheDefault) {
   TORBSound play(Path("c.wav"), false, Window(), 99, true);  // beyond the list: the default device
   ASSERT_TRUE(WaitEnd());
   EXPECT_EQ(play.DeviceError(), "");
+}
+
+
+TEST_F(AlsaSound, MarkerWithAVoiceClipIsRecordedEditedReloadedAndPlayed) {
+  Bytes input = Tone(24000);  // 1,5 s
+  std::ofstream(AlsaHome() / "input.raw", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  fs::path trip = dir_ / "2024_05_01";
+  fs::create_directories(trip);
+  std::string sound;
+  {
+    TORBMarkers m(trip.string(), Window());
+    m.AddMarker(12.0 / 86400.0, "светофор");
+    m.RecMarker(0);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m.CurrTime() * 86400.0 < 0.6 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m.Stop();
+    m.EditMarker(0, "светофор\r\nН1");
+    sound = m.GetMarker(0).Sound;
+    EXPECT_GE(m.GetMarker(0).SoundLen * 86400.0, 0.6);
+  }
+  TORBMarkers m(trip.string(), Window());
+  ASSERT_EQ(m.MarkersCount(), 1);
+  TORBMarker k = m.GetMarker(0);
+  EXPECT_EQ(k.Text, "светофор Н1");
+  EXPECT_EQ(k.Sound, sound);
+  Bytes clip = ClipData(m.SoundPath(k.Sound));
+  EXPECT_NEAR(k.SoundLen * 86400.0, clip.size() / 16000.0, 1e-9);
+  ASSERT_GE(clip.size(), 9600u);
+  EXPECT_TRUE(std::equal(clip.begin(), clip.end(), input.begin()));
+
+  m.SetOutputLevel(100);
+  m.PlayMarker(0);
+  ASSERT_TRUE(WaitEnd());
+  m.Stop();
+  Bytes out = ClipData(Played().string());
+  ASSERT_GE(out.size(), clip.size());
+  EXPECT_TRUE(std::equal(clip.begin(), clip.end(), out.begin()));
 }
 
 }  // namespace
