@@ -21,10 +21,13 @@ void TComponent::SetName(const std::string& newName) {
   if (!newName.empty() && !IsValidIdent(newName)) {
     throw EComponentError("\"" + newName + "\" is not a valid component name");
   }
+  const std::string before = name_;
   if (owner_)
     owner_->ValidateRename(this, name_, newName);
   else
     ValidateRename(nullptr, name_, newName);
+  // An owner that resolved a clash by renaming the component keeps its choice.
+  if (name_ != before) return;
   ChangeName(newName);
 }
 

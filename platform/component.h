@@ -51,7 +51,9 @@ class TComponent {
 
   const std::string& Name() const { return name_; }
   // Renames: an empty name or a valid identifier; the owner validates it
-  // (ValidateRename). Kinds may override to choose their own names.
+  // (ValidateRename), and may instead give the component another name of its
+  // own choice (RenameComponent), which then stands. Kinds may override to
+  // choose their own names.
   virtual void SetName(const std::string& newName);
 
   TComponent* Owner() const { return owner_; }
@@ -93,6 +95,9 @@ class TComponent {
   virtual void ValidateRename(TComponent* component, const std::string& curName, const std::string& newName);
   // Sets the name without any check.
   void ChangeName(const std::string& newName) { name_ = newName; }
+  // For an owner's ValidateRename that resolves a clash itself: sets the name
+  // of one of its components without any check.
+  static void RenameComponent(TComponent* component, const std::string& newName) { component->name_ = newName; }
 
  private:
   TComponent* owner_ = nullptr;

@@ -1,0 +1,409 @@
+#include "model/rail_objects_base.h"
+
+#include <cmath>
+#include <limits>
+
+#include "model/geo_operations.h"
+#include "model/prm_patterns.h"
+#include "model/rail_objects_branch.h"
+#include "model/rail_objects_node.h"
+#include "model/rail_objects_trace.h"
+#include "platform/component_stream.h"
+#include "platform/cp1251.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "platform/ini_file.h"
+
+namespace orb {
+namespace {
+
+constexpr char kParamsDelimiter = ';';
+constexpr char kParamsQuote = '"';
+constexpr int kMaxParentLevel = 5;
+// Deepest ancestor chain followed; a longer one is a broken tree.
+constexpr int kMaxChainLength = 64;
+
+}  // namespace
+
+// --- parameter lists ---
+
+TParamsReader::TParamsReader(std::string_view ParamsList) {
+  list_.Delimiter = kParamsDelimiter;
+  list_.QuoteChar = kParamsQuote;
+  list_.SetDelimitedText(ParamsList);
+}
+
+std::int32_t TParamsReader::Int(std::string_view Key) const { return StrToIntDef(Str(Key), 0); }
+
+std::int16_t TParamsReader::Int16(std::string_view Key) const {
+  int v = StrToIntDef(Str(Key), 0);
+  if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
+    throw ERangeError("Range check error");
+  return static_cast<std::int16_t>(v);
+}
+
+std::int64_t TParamsReader::Int64(std::string_view Key, std::int64_t Default) const {
+  return StrToInt64Def(Str(Key), Default);
+}
+
+float TParamsReader::Float(std::string_view Key, float Default) const {
+  return static_cast<float>(StrToFloatDefPoint(Str(Key), Default));
+}
+
+std::string TParamsReader::Text(std::string_view Key, std::size_t Capacity) const {
+  return FixedText(Str(Key), Capacity);
+}
+
+std::string TParamsReader::TrimmedText(std::string_view Key, std::size_t Capacity) const {
+  return TrimRight(Text(Key, Capacity));
+}
+
+TParamsWriter::TParamsWriter() {
+  list_.Delimiter = kParamsDelimiter;
+  list_.QuoteChar = kParamsQuote;
+}
+
+TParamsWriter& TParamsWriter::AddStr(std::string_view Key, std::string_view Value) {
+  std::string item(Key);
+  item += '=';
+  item += Value;
+  list_.Add(std::move(item));
+  return *this;
+}
+
+TParamsWriter& TParamsWriter::AddInt(std::string_view Key, long long Value) { return AddStr(Key, IntToStr(Value)); }
+
+TParamsWriter& TParamsWriter::AddFloat(std::string_view Key, double Value, int Digits) {
+  return AddStr(Key, FloatToStrPoint(Value, Digits));
+}
+
+TParamsWriter& TParamsWriter::AddText(std::string_view Key, std::string_view Value, std::size_t Capacity, bool Trim) {
+  std::string v = FixedText(Value, Capacity);
+  return AddStr(Key, Trim ? TrimRight(v) : v);
+}
+
+std::string FixedText(std::string_view Value, std::size_t Capacity) { return Utf8Left(Value, Capacity); }
+
+// --- enumerator ---
+
+bool TRailObjectEnumerator::MoveNext() {
+  if (fIndex >= fObject->RailObjectsCount() - 1) return false;
+  ++fIndex;
+  return true;
+}
+
+TRailObject* TRailObjectEnumerator::Current() const { return fObject->GetRailObject(fIndex); }
+
+// --- TRailObject ---
+
+TRailObject::TRailObject(TComponent* AOwner, TRailObjConst aObjType) : TComponent(AOwner), fObjType(aObjType) {
+  if (fObjType != rocNil && fObjType != rocBranch) TComponent::SetName(AutomaticName());
+}
+
+TRailObject::~TRailObject() {
+  // The owned objects go while this object is still whole.
+  DestroyComponents();
+}
+
+TRailObject* TRailObject::RailParent() const { return dynamic_cast<TRailObject*>(fParent); }
+
+TBranchLine* TRailObject::RailOwner() const {
+  if (fObjType == rocBranch) return dynamic_cast<TBranchLine*>(const_cast<TRailObject*>(this));
+  return dynamic_cast<TBranchLine*>(Owner());
+}
+
+std::int32_t TRailObject::RailStructVersion() const {
+  TBranchLine* b = RailOwner();
+  return b ? b->RailStructVersion() : kRailStructVersion;
+}
+
+void TRailObject::RestoreLinks() { SetObjNameAndKey(); }
+
+void TRailObject::SaveToFile(const std::string& FileName) {
+  std::string text;
+  try {
+    std::vector<std::uint8_t> binary = WriteComponentToBinary(this);
+    text = ObjectBinaryToText(binary);
+  } catch (const std::exception&) {
+    throw ERailObjError(Format(PointFormatSettings(), "ошибка при сохранении файла %S", {FileName}));
+  }
+  WriteFileAtomically(MakeValidFileName(FileName), text);
+}
+
+void TRailObject::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) {
+  (void)Branch;
+  (void)PrevWayNumber;
+  (void)InWayListClick;
+}
+
+void TRailObject::FillResults(TRailObject* aRailObject) { (void)aRailObject; }
+
+// --- geometry ---
+
+double TRailObject::BeginOrdinate() const {
+  TBranchLine* b = RailOwner();
+  return b ? b->DistanceToOrdin(BeginDistance()) : 0;
+}
+
+double TRailObject::EndOrdinate() const {
+  TBranchLine* b = RailOwner();
+  return b ? b->DistanceToOrdin(EndDistance()) : 0;
+}
+
+double TRailObject::MiddleOrdinate() const {
+  TBranchLine* b = RailOwner();
+  return b ? b->DistanceToOrdin(MiddleDistance()) : 0;
+}
+
+double TRailObject::ObjectLength() const { return std::fabs(EndDistance() - BeginDistance()); }
+
+long long TRailObject::ObjectLengthInMeters() const { return RoundHalfEven(ObjectLength() * 1000); }
+
+// --- names and parents ---
+
+std::string TRailObject::RailParentsNames() const {
+  std::string text;
+  int guard = 0;
+  for (TRailObject* p = RailParent(); p && p->ObjType() != rocBranch && guard < kMaxChainLength;
+       p = p->RailParent(), ++guard)
+    text = TrimRight(p->ObjName()) + " \\ " + text;
+  return TrimRight(text);
+}
+
+std::string TRailObject::FullName() const { return RailParentsNames() + fObjName; }
+
+TRailObject* TRailObject::GetRailParentByLevel(int Level) const {
+  if (Level < 1 || Level > kMaxParentLevel)
+    throw ERailObjError(Format(PointFormatSettings(), "Некорректный уровень родительского объекта - %D!", {Level}));
+  TRailObject* p = RailParent();
+  for (int i = 1; i < Level && p; ++i) p = p->RailParent();
+  return p;
+}
+
+// --- children ---
+
+int TRailObject::RailObjectsCount() const {
+  int n = 0;
+  for (const TRailObjList* l : fRailObjLists) n += l->Count();
+  return n;
+}
+
+TRailObject* TRailObject::GetRailObject(int Index) const {
+  int count = RailObjectsCount();
+  if (Index < 0 || Index >= count)
+    throw ERailObjError(Format(PointFormatSettings(), "Неверный индекс объекта %D (%D - %D)!", {Index, 0, count}));
+  for (const TRailObjList* l : fRailObjLists) {
+    if (Index < l->Count()) return l->Objects(Index);
+    Index -= l->Count();
+  }
+  return nullptr;
+}
+
+// --- results ---
+
+void TRailObject::AddBlockResults(TRailObject* aBlockResults) {
+  if (!aBlockResults || aBlockResults->ObjType() != rocBlockResults)
+    throw ERailObjError("AddBlockResults: not a block result");
+  TBranchLine* branch = RailOwner();
+  if (!branch) throw ERailObjError("AddBlockResults: the object has no branch line");
+  branch->DeleteOverlapResults(aBlockResults->BeginDistance());
+  aBlockResults->SetParent(this);
+  std::string caption = ORBPrmPatterns().GetResultObjCaption(rocBlockResults);
+  fBlockResults.AddObject(caption, aBlockResults);
+  if (branch != this) branch->BlockResultsList().AddObject(caption, aBlockResults);
+  branch->SetCurrentResultsObject(aBlockResults);
+  aBlockResults->SetNumber(branch->BlockResultsList().Count() - 1);
+  ++branch->fContinuesResultsCount;
+  aBlockResults->SetObjNameAndKey();
+}
+
+// --- parameter access ---
+
+std::string TRailObject::GetOwnParamValue(std::string_view Key) const { return GetParamValue(fParamsList, Key); }
+
+std::string TRailObject::GetParamValue(std::string_view List, std::string_view Key) {
+  return TParamsReader(List).Str(Key);
+}
+
+// --- naming ---
+
+int TRailObject::SplitNameNumber(const std::string& Name, std::string* Prefix) {
+  std::size_t start = Name.size();
+  while (start > 0 && Name[start - 1] >= '0' && Name[start - 1] <= '9') --start;
+  int number = 0;
+  if (start > 0 && start < Name.size() && TryStrToInt(std::string_view(Name).substr(start), number)) {
+    if (Prefix) *Prefix = Name.substr(0, start);
+    return number;
+  }
+  if (Prefix) *Prefix = Name;
+  return 0;
+}
+
+const char* TRailObject::KindWord(TRailObjConst aObjType) {
+  static const char* const kWords[kRailObjConstCount] = {
+      "",           "Branch",      "Station",     "BranchNode",   "Haul",         "HaulWay",
+      "Block",      "TC",          "JTC",         "Translation",  "Saut",         "OtherObject",
+      "NodesDirection", "Kilometer", "BlockResults", "ALSNResults", "ALSENResults", "JTCResults",
+      "SAUTResults", "Joint",      "KPTChange",   "OrdinJump",    "ALSNFall"};
+  return aObjType < kRailObjConstCount ? kWords[aObjType] : "";
+}
+
+std::string TRailObject::AutomaticName() const {
+  int n = 0;
+  if (TComponent* owner = Owner()) {
+    for (int i = owner->ComponentCount() - 2; i >= 0; --i) {
+      auto* o = dynamic_cast<TRailObject*>(owner->Components(i));
+      if (o && o->ObjType() == fObjType) {
+        n = SplitNameNumber(o->Name());
+        break;
+      }
+    }
+  }
+  return std::string(KindWord(fObjType)) + IntToStr(static_cast<long long>(n) + 1);
+}
+
+void TRailObject::SetName(const std::string& NewName) {
+  if (NewName == Name()) return;
+  if (fObjType == rocNil || fObjType == rocBranch)
+    TComponent::SetName(NewName);
+  else
+    TComponent::SetName(AutomaticName());
+}
+
+void TRailObject::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
+  try {
+    TComponent::ValidateRename(AComponent, CurName, NewName);
+  } catch (const EComponentError&) {
+    if (!AComponent) throw;
+    std::string prefix;
+    long long number = SplitNameNumber(NewName, &prefix);
+    std::string candidate;
+    do {
+      number += 1000;
+      candidate = prefix + IntToStr(number);
+    } while (FindComponent(candidate) && FindComponent(candidate) != AComponent);
+    RenameComponent(AComponent, candidate);
+  }
+}
+
+// --- component hooks ---
+
+void TRailObject::ReadParams(TReader& Reader) {
+  Reader.ReadListBegin();
+  fParamsList = Reader.ReadString();
+  Reader.ReadListEnd();
+}
+
+void TRailObject::WriteParams(TWriter& Writer) {
+  Writer.WriteListBegin();
+  Writer.WriteString(TrimRight(fParamsList));
+  Writer.WriteListEnd();
+}
+
+void TRailObject::DefineProperties(TFiler& Filer) {
+  TComponent::DefineProperties(Filer);
+  Filer.DefineProperty(
+      "Params", [this](TReader& r) { ReadParams(r); }, [this](TWriter& w) { WriteParams(w); }, true);
+}
+
+void TRailObject::SetParentComponent(TComponent* Value) {
+  TComponent::SetParentComponent(Value);
+  if (dynamic_cast<TRailObject*>(Value) && Value != fParent) fParent = Value;
+}
+
+void TRailObject::Loaded() {
+  TComponent::Loaded();
+  // An object of a result file joins the branch line and its block result.
+  auto* ownerObject = dynamic_cast<TRailObject*>(Owner());
+  if (ownerObject && ownerObject != this && ownerObject->ObjType() == rocBlockResults) {
+    if (TBranchLine* branch = ownerObject->RailOwner()) {
+      branch->InsertComponent(this);
+      ownerObject->FillResults(this);
+    }
+  }
+  ParamsListToParams();
+  RestoreLinks();
+  TBranchLine* branch = RailOwner();
+  if (!branch) return;
+  if (fObjType != rocBranch) {
+    ++branch->fLoadedCount;
+    if (branch->ComponentCount() > 0 && branch->fLoadedCount == branch->ComponentCount()) {
+      branch->CalculateRouteTrace(false);
+      branch->NumberBlockResults();
+      branch->DeriveStationTraction();
+      branch->fLoadedFull = true;
+    }
+  }
+  if (branch->OnLoading) branch->OnLoading(branch->fLoadedCount, branch->ComponentCount());
+}
+
+// --- display lists ---
+
+void TRailObject::AddParamString(std::string& Text, const std::string& Caption, const std::string& Value) {
+  if (!Text.empty()) Text += ',';
+  Text += '"';
+  Text += Caption;
+  Text += '=';
+  Text += Value;
+  Text += '"';
+}
+
+void TRailObject::AddLatitudeString(std::string& Text, const std::string& Caption, double Value) {
+  AddParamString(Text, Caption,
+                 ORBPrmPatterns().GeoType() == geotpGradMinSec ? LatitudeToString(Value, '.')
+                                                               : FloatToStrPoint(Value, 7));
+}
+
+void TRailObject::AddLongitudeString(std::string& Text, const std::string& Caption, double Value) {
+  AddParamString(Text, Caption,
+                 ORBPrmPatterns().GeoType() == geotpGradMinSec ? LongitudeToString(Value, '.')
+                                                               : FloatToStrPoint(Value, 7));
+}
+
+// In kilometre notations the ordinate is shown with the real length of its
+// route kilometre when the branch has a calculated trace of the newest
+// structure: the station or haul that holds the object selects the route
+// sector. Showing a parameter never changes the branch's current objects or
+// its trace. A kilometre of unknown or impossible length counts as 1000 m.
+void TRailObject::AddOrdinateString(std::string& Text, const std::string& Caption, double Ordinate) const {
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  if (patterns.OrdinType() == ordntpSCB) {
+    AddParamString(Text, Caption, FloatToStrPoint(Ordinate, 3));
+    return;
+  }
+  double length = 1000;
+  TBranchLine* branch = RailOwner();
+  if (branch && branch->RailStructVersion() >= kRailStructVersion && fObjType != rocBranchNode &&
+      branch->TraceCalculated() && branch->Sectors().Count() > 0) {
+    int item = -1;
+    int guard = 0;
+    for (const TRailObject* o = this; o && o->ObjType() != rocBranch && guard < kMaxChainLength;
+         o = o->RailParent(), ++guard) {
+      if (o->ObjType() == rocStation || o->ObjType() == rocHaul) {
+        item = o->Number();
+        break;
+      }
+    }
+    int sector = branch->FindSector(item, false);
+    if (TKilometer* km = branch->Sectors().KMByOrdin(sector, Ordinate)) {
+      double l = km->Params().KMLength;
+      if (l >= kMinKMLength && l <= kMaxKMLength) length = l;
+    }
+  }
+  float ordinate = static_cast<float>(Ordinate);
+  AddParamString(Text, Caption,
+                 patterns.OrdinType() == ordntpKMPM ? OrdinateToKMPKMStr(length, ordinate)
+                                                    : OrdinateToKMMStr(length, ordinate));
+}
+
+std::string TRailObject::PatternCaption(const TParamPatterns* Set, std::string_view Key) {
+  if (!Set) return {};
+  const TParamPattern* p = Set->FindPatternOrNull(Key);
+  return p ? p->Caption : std::string();
+}
+
+void TRailObject::AddKindCaption(std::string& Text, const std::string& Value) {
+  AddParamString(Text, PatternCaption(ORBPrmPatterns().CommonPatterns(), "ObjType"), Value);
+}
+
+}  // namespace orb

@@ -1,0 +1,505 @@
+#include "model/rail_objects_branch.h"
+
+#include "model/prm_patterns.h"
+#include "model/rail_objects_node.h"
+#include "model/rail_objects_station.h"
+#include "model/rail_objects_trace.h"
+#include "platform/component_stream.h"
+#include "platform/format.h"
+
+namespace orb {
+namespace {
+
+constexpr const char* kFileBranchName = "FileBranch";
+constexpr double kResultsOverlap = 0.0005;  // km
+
+const char* const kNoResultsOnBranch =
+    "Нельзя добавить результаты для ветки, если не установлено свойство \"EmptyRoute\"";
+
+}  // namespace
+
+TBranchLine::TBranchLine(TComponent* AOwner)
+    : TRailObject(AOwner, rocBranch), fSectors(std::make_unique<TRouteSectors>()) {
+  RegisterList(&fBranchItems);
+  RegisterList(&fNodesDirections);
+  if (!AOwner) fRailStructVersion = kRailStructVersion;
+}
+
+TBranchLine::~TBranchLine() {
+  // The tree goes while the branch line is still whole.
+  DestroyComponents();
+}
+
+// --- counters ---
+
+int TBranchLine::CounterIndex(TRailObjConst aKind) {
+  switch (aKind) {
+    case rocStation: return 0;
+    case rocHaul: return 1;
+    case rocNodesDirection: return 2;
+    case rocHaulWay: return 3;
+    case rocBlock: return 4;
+    case rocTranslation: return 5;
+    case rocJTC: return 6;
+    case rocTC: return 7;
+    case rocSAUT: return 8;
+    case rocOtherObject: return 9;
+    case rocALSNResults: return 10;
+    case rocALSENResults: return 11;
+    case rocJTCResults: return 12;
+    case rocSAUTResults: return 13;
+    case rocJoint: return 14;
+    case rocKPTChange: return 15;
+    case rocOrdinJump: return 16;
+    case rocALSNFall: return 17;
+    case rocKilometer: return 18;
+    default: return -1;
+  }
+}
+
+int TBranchLine::KindCount(TRailObjConst aKind) const {
+  int i = CounterIndex(aKind);
+  return i < 0 ? 0 : fCounts[static_cast<std::size_t>(i)];
+}
+
+int TBranchLine::IncCount(TRailObjConst aKind) {
+  int i = CounterIndex(aKind);
+  if (i < 0) return 0;
+  return ++fCounts[static_cast<std::size_t>(i)];
+}
+
+// --- current objects ---
+
+TRailObject* TBranchLine::CurrentTraceObject() const {
+  if (fCurrentTC) return fCurrentTC;
+  if (fCurrentBlock) return fCurrentBlock;
+  if (fCurrentWay) return fCurrentWay;
+  if (fCurrentStation) return fCurrentStation;
+  if (fCurrentHaul) return fCurrentHaul;
+  return const_cast<TBranchLine*>(this);
+}
+
+void TBranchLine::RefreshCurrents(TRailObject* aObject, int& PrevWayNumber, bool InWayListClick) {
+  PrevWayNumber = -1;
+  if (aObject) aObject->BecomeCurrent(*this, PrevWayNumber, InWayListClick);
+}
+
+// --- the kind's contract ---
+
+void TBranchLine::ParamsListToParams() {
+  TParamsReader r(ParamsList());
+  switch (fBranchType) {
+    case brtpBranch:
+      fBranchParams.BranchKey = r.Int("branch_key");
+      fBranchParams.RoadKey = r.Int16("road_key");
+      fBranchParams.Division = r.Int16("division");
+      fBranchParams.Name = r.Text("name", kBranchNameCapacity);
+      fBranchParams.Even = r.Int("even");
+      fBranchParams.DirKey = r.Int("dir_key");
+      fBranchParams.RoadName = r.Text("road_name", kRoadNameCapacity);
+      break;
+    case brtpRoute:
+      fRouteParams.RouteKey = r.Int("route_key");
+      fRouteParams.Name = r.Text("name", kBranchNameCapacity);
+      break;
+    case brtpSession:
+      fSessionParams.SnKey = r.Int("sn_key");
+      fSessionParams.Name = r.Text("name", kSessionNameCapacity);
+      fSessionParams.StartTime = r.Text("start_time", kSessionTimeCapacity);
+      fSessionParams.FinishTime = r.Text("finish_time", kSessionTimeCapacity);
+      fSessionParams.SnGUID = r.Text("sn_guid", kSessionGUIDCapacity);
+      fSessionParams.SnFilesPath = r.Text("sn_files_path", kSessionPathCapacity);
+      fSessionParams.Closed = r.Int16("closed");
+      fSessionParams.BDVersion = r.Int("bd_version");
+      fSessionParams.StructVersion = r.Int("struct_version");
+      break;
+  }
+}
+
+void TBranchLine::ParamsToParamsList() {
+  TParamsWriter w;
+  switch (fBranchType) {
+    case brtpBranch:
+      w.AddInt("branch_key", fBranchParams.BranchKey)
+          .AddInt("road_key", fBranchParams.RoadKey)
+          .AddInt("division", fBranchParams.Division)
+          .AddText("name", fBranchParams.Name, kBranchNameCapacity)
+          .AddInt("even", fBranchParams.Even)
+          .AddInt("dir_key", fBranchParams.DirKey)
+          .AddText("road_name", fBranchParams.RoadName, kRoadNameCapacity);
+      break;
+    case brtpRoute:
+      w.AddInt("route_key", fRouteParams.RouteKey).AddText("name", fRouteParams.Name, kBranchNameCapacity);
+      break;
+    case brtpSession:
+      w.AddInt("sn_key", fSessionParams.SnKey)
+          .AddText("name", fSessionParams.Name, kSessionNameCapacity)
+          .AddText("start_time", fSessionParams.StartTime, kSessionTimeCapacity)
+          .AddText("finish_time", fSessionParams.FinishTime, kSessionTimeCapacity)
+          .AddText("sn_guid", fSessionParams.SnGUID, kSessionGUIDCapacity, false)
+          .AddText("sn_files_path", fSessionParams.SnFilesPath, kSessionPathCapacity)
+          .AddInt("closed", fSessionParams.Closed)
+          .AddInt("bd_version", fSessionParams.BDVersion)
+          .AddInt("struct_version", fSessionParams.StructVersion);
+      break;
+  }
+  SetParamsList(w.Text());
+}
+
+void TBranchLine::SetObjNameAndKey() {
+  if (!ObjName().empty() || ObjKey() > 0) return;
+  switch (fBranchType) {
+    case brtpBranch:
+      SetObjName(fBranchParams.Name);
+      SetObjKey(fBranchParams.BranchKey);
+      break;
+    case brtpRoute:
+      SetObjName(fRouteParams.Name);
+      SetObjKey(fRouteParams.RouteKey);
+      break;
+    case brtpSession:
+      SetObjName(fSessionParams.Name);
+      SetObjKey(fSessionParams.SnKey);
+      break;
+  }
+}
+
+// The branch line is loaded first of its stream. Objects it owned before the
+// read count as loaded already, so the loading completes (trace, result
+// numbers, station traction) once every object of the stream is loaded.
+void TBranchLine::RestoreLinks() {
+  TRailObject::RestoreLinks();
+  if (Name() == kFileBranchName || Name() == std::string(kFileBranchName) + "_")
+    SetName(kFileBranchName + IntToStr(Number()));
+  int loading = 0;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (Components(i)->IsLoading()) ++loading;
+  fLoadedCount = loading > 0 ? ComponentCount() - loading : 0;
+  fLoadedFull = false;
+}
+
+// The file holds the branch under the name FileBranch. The branch's own name
+// and its trace recalculation come back whatever happens while writing.
+void TBranchLine::SaveToFile(const std::string& FileName) {
+  struct Restore {
+    TBranchLine& branch;
+    std::string name;
+    bool needCalcLength;
+    ~Restore() {
+      try {
+        branch.SetName(name);
+      } catch (...) {
+      }
+      branch.fNeedCalcLength = needCalcLength;
+    }
+  } restore{*this, Name(), fNeedCalcLength};
+  fNeedCalcLength = false;
+  try {
+    SetName(kFileBranchName);
+  } catch (const EComponentError&) {
+    SetName(std::string(kFileBranchName) + "_");
+  }
+  if (fBranchType == brtpSession) {
+    fSessionParams.StructVersion = kRailStructVersion;
+    ParamsToParamsList();
+  }
+  TRailObject::SaveToFile(FileName);
+}
+
+double TBranchLine::GetEndDistance() const {
+  if (fEmptyRoute) return OrdinToDistance(0, EndOrdin());
+  if (fBranchItems.Empty()) return 0;
+  return GetBranchItem(BranchItemsCount() - 1)->EndDistance();
+}
+
+std::string TBranchLine::ParamStrings() const {
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  std::string text;
+  switch (fBranchType) {
+    case brtpBranch: {
+      const TParamPatterns* set = patterns.BranchPrmPatterns();
+      AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
+      AddParamString(text, PatternCaption(set, "Name"), fBranchParams.Name);
+      AddParamString(text, PatternCaption(set, "RoadName"), fBranchParams.RoadName);
+      AddParamString(text, PatternCaption(set, "Division"), IntToStr(fBranchParams.Division));
+      AddParamString(text, PatternCaption(set, "Even"), patterns.GetOddEvenCaption(fBranchParams.Even));
+      break;
+    }
+    case brtpRoute:
+      AddKindCaption(text, "Маршрут");
+      AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), fRouteParams.Name);
+      break;
+    case brtpSession: {
+      const TParamPatterns* set = patterns.SessionPrmPatterns();
+      AddKindCaption(text, "Сеанс");
+      AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), fSessionParams.Name);
+      AddParamString(text, PatternCaption(set, "StartTime"), fSessionParams.StartTime);
+      AddParamString(text, PatternCaption(set, "FinishTime"), fSessionParams.FinishTime);
+      AddParamString(text, PatternCaption(set, "SnFilesPath"), fSessionParams.SnFilesPath);
+      AddParamString(text, PatternCaption(set, "Closed"), patterns.GetFalseTrueCaption(fSessionParams.Closed));
+      AddParamString(text, PatternCaption(set, "BDVersion"), IntToStr(fSessionParams.BDVersion));
+      AddParamString(text, PatternCaption(set, "StructVersion"), IntToStr(fSessionParams.StructVersion));
+      break;
+    }
+  }
+  return text;
+}
+
+void TBranchLine::DefineProperties(TFiler& Filer) {
+  Filer.DefineProperty(
+      "MainParams",
+      [this](TReader& r) {
+        r.ReadListBegin();
+        TParamsReader values(r.ReadString());
+        r.ReadListEnd();
+        fDisplayGPS = values.Str("DisplayGPS") == "1";
+        int type = StrToIntDef(values.Str("BranchType"), brtpBranch);
+        fBranchType = type >= brtpBranch && type <= brtpSession ? static_cast<TBranchType>(type) : brtpBranch;
+        fRailStructVersion = StrToIntDef(values.Str("RailStructVersion"), 0);
+        fEmptyRoute = values.Str("EmptyRoute") == "1";
+      },
+      [this](TWriter& w) {
+        TParamsWriter values;
+        values.AddStr("DisplayGPS", "1")
+            .AddInt("BranchType", fBranchType)
+            .AddInt("RailStructVersion", fRailStructVersion)
+            .AddInt("EmptyRoute", fEmptyRoute ? 1 : 0);
+        w.WriteListBegin();
+        w.WriteString(TrimRight(values.Text()));
+        w.WriteListEnd();
+      },
+      true);
+  TRailObject::DefineProperties(Filer);
+}
+
+void TBranchLine::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  if (root != this) return;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* o = dynamic_cast<TRailObject*>(Components(i));
+    if (!o) continue;
+    TRailObjConst kind = o->ObjType();
+    bool written = fEmptyRoute ? kind == rocBlockResults
+                               : (kind == rocStation || kind == rocHaul || kind == rocNodesDirection);
+    if (written) proc(o);
+  }
+  CalculateRouteTrace(false);
+}
+
+// --- adding objects ---
+
+TStation* TBranchLine::NewStation() {
+  auto* station = new TStation(this);
+  station->SetParent(this);
+  return station;
+}
+
+TStation* TBranchLine::AddStation(const TStationParams& aStationParams) {
+  TStation* station = NewStation();
+  station->SetParams(aStationParams);
+  station->ParamsToParamsList();
+  IncCount(rocStation);
+  fCurrentHaul = nullptr;
+  fCurrentStation = station;
+  station->SetNumber(fBranchItems.AddObject(station->Params().Name, station));
+  station->SetObjNameAndKey();
+  return station;
+}
+
+TStation* TBranchLine::AddStation(const std::string& aParamsList) {
+  TStation* station = NewStation();
+  station->SetParamsList(aParamsList);
+  station->ParamsListToParams();
+  IncCount(rocStation);
+  fCurrentHaul = nullptr;
+  fCurrentStation = station;
+  station->SetNumber(fBranchItems.AddObject(station->Params().Name, station));
+  station->SetObjNameAndKey();
+  return station;
+}
+
+TNodesDirection* TBranchLine::NewDirection() {
+  auto* dir = new TNodesDirection(this);
+  dir->SetParent(this);
+  return dir;
+}
+
+TNodesDirection* TBranchLine::AddDirection(const TNodesDirectionParams& aDirParams) {
+  TNodesDirection* dir = NewDirection();
+  dir->SetParams(aDirParams);
+  dir->ParamsToParamsList();
+  IncCount(rocNodesDirection);
+  fCurrentDirection = dir;
+  dir->SetNumber(fNodesDirections.AddObject(dir->Params().DirName, dir));
+  dir->SetObjNameAndKey();
+  return dir;
+}
+
+bool TBranchLine::AddDirection(const std::string& aParamsList) {
+  if (FindDirection(StrToIntDef(GetParamValue(aParamsList, "dir_key"), 0))) return false;
+  TNodesDirection* dir = NewDirection();
+  dir->SetParamsList(aParamsList);
+  dir->ParamsListToParams();
+  IncCount(rocNodesDirection);
+  fCurrentDirection = dir;
+  dir->SetNumber(fNodesDirections.AddObject(dir->Params().DirName, dir));
+  dir->SetObjNameAndKey();
+  return true;
+}
+
+// --- indexed access ---
+
+TRailObject* TBranchLine::GetBranchItem(int i) const {
+  if (i < 0 || i >= fBranchItems.Count()) ThrowIndexError<ERailObjError>("BranchItems", i);
+  return fBranchItems.Objects(i);
+}
+
+int TBranchLine::StationsCount() const { return fBranchItems.Empty() ? 0 : BranchItemsCount() / 2 + 1; }
+
+TStation* TBranchLine::GetStation(int i) const {
+  TRailObject* item = GetBranchItem(2 * i);
+  auto* station = dynamic_cast<TStation*>(item);
+  if (!station) ThrowIndexError<ERailObjError>("BranchItems", 2 * i);
+  return station;
+}
+
+TNodesDirection* TBranchLine::GetNodesDirection(int i) const {
+  if (i < 0 || i >= fNodesDirections.Count()) ThrowIndexError<ERailObjError>("NodesDirections", i);
+  return static_cast<TNodesDirection*>(fNodesDirections.Objects(i));
+}
+
+float TBranchLine::StartOrdin() const {
+  if (fEmptyRoute) return fStartOrdin;
+  if (fBranchItems.Empty()) return -1;
+  auto* station = dynamic_cast<TStation*>(fBranchItems.Objects(0));
+  return station ? station->Params().AxisOrdinate : -1;
+}
+
+float TBranchLine::EndOrdin() const {
+  if (fEmptyRoute) return fEndOrdin;
+  if (fBranchItems.Empty()) return -1;
+  auto* station = dynamic_cast<TStation*>(fBranchItems.Objects(BranchItemsCount() - 1));
+  return station ? station->Params().AxisOrdinate : -1;
+}
+
+double TBranchLine::MainLen() const { return fSectors->Kilometres().Length(); }
+
+// --- searches ---
+
+TRailObject* TBranchLine::FindObjectByKey(std::int32_t aKey, TRailObjConst aType) const {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* o = dynamic_cast<TRailObject*>(Components(i));
+    if (o && o->ObjType() == aType && o->ObjKey() == aKey) return o;
+  }
+  return nullptr;
+}
+
+TNodesDirection* TBranchLine::FindDirection(std::int32_t aDirKey) const {
+  for (int i = 0; i < fNodesDirections.Count(); ++i) {
+    TRailObject* o = fNodesDirections.Objects(i);
+    if (o->ObjKey() == aDirKey) return static_cast<TNodesDirection*>(o);
+  }
+  return nullptr;
+}
+
+// MainLen is in whole metres, distances in kilometres.
+int TBranchLine::FindBranchItemIndex(double aDistance) const {
+  if (aDistance < 0) return 0;
+  int last = BranchItemsCount() - 1;
+  if (aDistance - MainLen() / 1000 >= 0.0005) return last;
+  for (int i = 1; i < BranchItemsCount(); ++i)
+    if (fBranchItems.Objects(i)->BeginDistance() > aDistance - 0.0005) return i - 1;
+  return last;
+}
+
+// --- results ---
+
+void TBranchLine::DeleteOverlapResults(double aDistance) {
+  while (!BlockResultsList().Empty() &&
+         BlockResultsList().Objects(BlockResultsCount() - 1)->EndDistance() - aDistance > kResultsOverlap)
+    DelLastBlockRes();
+}
+
+// The result leaves the list of whatever object it hangs on (station, way,
+// block section, circuit or the branch itself) and takes its measurements
+// with it, so no list or current object keeps a freed object.
+void TBranchLine::DelLastBlockRes() {
+  if (BlockResultsList().Empty()) return;
+  int last = BlockResultsCount() - 1;
+  TRailObject* result = BlockResultsList().Objects(last);
+  TRailObject* parent = result->RailParent();
+  if (parent && parent != this) {
+    TRailObjList& list = parent->BlockResultsList();
+    for (int i = list.Count() - 1; i >= 0; --i) {
+      if (list.Objects(i) == result) {
+        list.Delete(i);
+        break;
+      }
+    }
+  }
+  BlockResultsList().Delete(last);
+  for (int i = ComponentCount() - 1; i >= 0; --i) {
+    auto* o = dynamic_cast<TRailObject*>(Components(i));
+    if (o && o != result && o->Parent() == result) delete o;
+  }
+  if (fCurrentResults == result) fCurrentResults = nullptr;
+  delete result;
+}
+
+void TBranchLine::RefreshResultsNames() {
+  TRailObjList& list = BlockResultsList();
+  for (int i = 0; i < list.Count(); ++i) {
+    TRailObject* result = list.Objects(i);
+    list.SetStrings(i, result->RailParentsNames() + " " + result->ObjName());
+  }
+}
+
+// --- empty routes ---
+
+void TBranchLine::SetEmptyRoute(bool Value) {
+  fEmptyRoute = Value;
+  fRailStructVersion = kRailStructVersion;
+}
+
+void TBranchLine::ChangeEmptyRouteOrdins(float aStartOrdin, float aEndOrdin) {
+  if (!fEmptyRoute) return;
+  fStartOrdin = aStartOrdin;
+  fEndOrdin = aEndOrdin;
+  CalculateRouteTrace(false);
+  UpdateEmptyRouteName();
+}
+
+void TBranchLine::UpdateEmptyRouteName() {
+  if (!fEmptyRoute) return;
+  TFormatSettings fs = PointFormatSettings();
+  fs.DecimalSeparator = ',';
+  SetObjName(Format(fs, "%.3f - %.3f", {StartOrdin(), EndOrdin()}));
+}
+
+// --- maintenance ---
+
+void TBranchLine::ClearContent() {
+  DestroyComponents();
+  fBranchItems.Clear();
+  fNodesDirections.Clear();
+  BlockResultsList().Clear();
+  fSectors->Clear();
+  fCounts.fill(0);
+  fCurrentStation = nullptr;
+  fCurrentDirection = nullptr;
+  fCurrentHaul = nullptr;
+  fCurrentWay = nullptr;
+  fCurrentBlock = nullptr;
+  fCurrentResults = nullptr;
+  fCurrentTC = nullptr;
+  fCurrentKilometer = nullptr;
+  fContinuesResultsCount = 0;
+  fTraceCalculated = false;
+}
+
+void TBranchLine::UpdateParamsLists() {
+  ParamsToParamsList();
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* o = dynamic_cast<TRailObject*>(Components(i))) o->ParamsToParamsList();
+}
+
+}  // namespace orb
