@@ -1,0 +1,276 @@
+// The recording files of a trip directory as one sequence of data blocks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "links/orb_file.h"
+#include "links/orb_file_writer.h"
+#include "links/tests/recording_test_support.h"
+#include "platform/tests/temp_folder.h"
+
+namespace orb {
+namespace {
+
+using recording_test::FileBytes;
+using recording_test::MakeFrame;
+using recording_test::WriteBytes;
+using testing_support::TempFolder;
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+const TDateTime kDay = 41408.0;  // 2013-05-14
+TDateTime At(int hour, int minute = 0) { return kDay + (hour * 60 + minute) / 1440.0; }
+
+// A recording: a settings block, then n data blocks of frames first.. .
+void MakeRecording(const std::filesystem::path& path, int n, TDateTime start, double ordin, std::uint32_t first = 0) {
+  TORBHeaderBlock h;
+  h.StartOrdin = ordin;
+  TORBFileStream f(path.string(), h, TORBExtraHeaderBlock{}, start);
+  TORBSetBlock s;
+  s.SetBlock.Signature = kBlockSigSet;
+  s.SetBlock.StartOrdin = ordin;
+  f.AddSetBlock(s);
+  auto frame = MakeFrame(0);
+  auto block = std::make_unique<TORBDataBlock>();
+  for (int i = 0; i < n; ++i) {
+    recording_test::FillFrame(*frame, first + static_cast<std::uint32_t>(i));
+    HostFrameToDataBlock(*frame, "", *block);
+    f.AddDataBlock(*block);
+  }
+}
+
+std::vector<std::string> Names(const TORBFiles& set) {
+  std::vector<std::string> r;
+  for (int i = 0; i < set.FilesCount(); ++i) r.push_back(ExtractFileName(set.GetFile(i).FileName()));
+  return r;
+}
+
+TEST(ORBFiles, TakesRecordingFilesByExtensionAndPlacesThemByStartTime) {
+  TempFolder tmp;
+  MakeRecording(tmp / "a.orb", 3, At(10), 12.3, 100);
+  MakeRecording(tmp / "b.orb0", 2, At(9), 12.3, 200);
+  MakeRecording(tmp / "X.ORB", 4, At(11), 12.3, 300);
+  tmp.Write("c.orbmrkrs", "marker table");
+  tmp.Write("notes.txt", "x");
+  std::filesystem::create_directories(tmp / "d.orb");
+
+  TORBFiles set(tmp.Path().string(), false);
+  EXPECT_EQ(Names(set), (std::vector<std::string>{"b.orb0", "a.orb", "X.ORB"}));
+  EXPECT_EQ(set.DataBlocksCount(), 9);
+  EXPECT_EQ(set.BlocksCount(), 12);
+  EXPECT_DOUBLE_EQ(set.SizeMB(), 12 * 73232 / 1048576.0);
+  EXPECT_EQ(set.DataBreaksCount(), 0);  // same start ordinate: one capture
+  EXPECT_FALSE(set.WriteMode());
+  EXPECT_FALSE(set.NoTrainInfo());
+  EXPECT_EQ(set.CurrentFile(), &set.GetFile(2));  // X.ORB is listed last by name
+  EXPECT_EQ(set.GetFile(1).FileName(), JoinPath(tmp.Path().string(), "a.orb"));
+
+  // Blocks in trip order, across the files, with their times.
+  TORBDataBlockTm b;
+  const std::vector<std::uint32_t> frames = {200, 201, 100, 101, 102, 300, 301, 302, 303};
+  for (std::int64_t i = 0; i < set.DataBlocksCount(); ++i) {
+    set.GetBlock(i, b);
+    EXPECT_EQ(SampleCounter(b.Data), frames[static_cast<std::size_t>(i)] * 25 + 25) << i;
+    EXPECT_EQ(b.Time, DataBlockNumberToTime(i));
+  }
+  int fi = -1;
+  std::int64_t bn = -1;
+  set.FindBlockByIndex(4, fi, bn);
+  EXPECT_EQ(fi, 1);
+  EXPECT_EQ(bn, 2);
+  EXPECT_EQ(set.FindBlockPlace(2, 1), 6);
+  EXPECT_EQ(set.FindBlockIndex(set.GetFile(2).FileName(), 3), 8);
+  EXPECT_EQ(set.FindBlockIndex("X.ORB", 3), -1);  // names are compared whole
+  EXPECT_EQ(set.IndexOfName(JoinPath(tmp.Path().string(), "x.orb")), -1);
+  for (std::int64_t bad : {std::int64_t{-1}, set.DataBlocksCount()}) {
+    EXPECT_EQ(ErrorOf([&] { set.FindBlockByIndex(bad, fi, bn); }), "неверный индекс блока данных");
+  }
+}
+
+TEST(ORBFiles, GapsLieBetweenCapturesInTimeOrder) {
+  struct FileSpec {
+    std::string name;
+    int blocks;
+    int hour;
+    double ordin;
+  };
+  struct Case {
+    const char* what;
+    std::vector<FileSpec> files;
+    std::vector<std::int64_t> begins;
+  };
+  const std::vector<Case> cases = {
+      {"one capture in two files", {{"a.orb", 3, 9, 12.3}, {"b.orb", 2, 10, 12.3}}, {}},
+      {"two captures", {{"a.orb", 3, 9, 12.3}, {"b.orb", 2, 10, 12.5}}, {2}},
+      {"ordinates within a metre", {{"a.orb", 3, 9, 12.3}, {"b.orb", 2, 10, 12.3005}}, {}},
+      {"same start time", {{"a.orb", 3, 9, 12.3}, {"b.orb", 2, 9, 12.5}}, {}},
+      // Names run against time: the gaps still lie between time neighbours.
+      {"listed against time",
+       {{"c.orb", 4, 9, 10.0}, {"b.orb", 2, 10, 10.0}, {"a.orb", 3, 11, 20.0}},
+       {5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder tmp;
+    for (const auto& f : c.files) MakeRecording(tmp / f.name, f.blocks, At(f.hour), f.ordin);
+    TORBFiles set(tmp.Path().string(), false);
+    std::vector<std::int64_t> begins;
+    for (int i = 0; i < set.DataBreaksCount(); ++i) {
+      begins.push_back(set.GetDataBreak(i).BeginIndex);
+      EXPECT_EQ(set.GetDataBreak(i).EndIndex, set.GetDataBreak(i).BeginIndex + 1);
+    }
+    EXPECT_EQ(begins, c.begins);
+    if (!c.begins.empty()) {
+      EXPECT_EQ(set.GetDataBreak(0).Time, At(c.files.back().hour));  // the later capture's start
+    }
+  }
+}
+
+TEST(ORBFiles, EmptyOrMissingDirectory) {
+  TempFolder tmp;
+  TORBFiles set(tmp.Path().string(), false);
+  EXPECT_EQ(set.DataBlocksCount(), 0);
+  EXPECT_EQ(set.Header(), TORBHeaderBlock{});
+  EXPECT_EQ(set.ExtraHeader(), TORBExtraHeaderBlock{});
+  EXPECT_EQ(set.SetBlock(), TORBSetBlock{});
+  EXPECT_TRUE(set.NoTrainInfo());
+  EXPECT_EQ(set.CurrentFile(), nullptr);
+  std::vector<TORBDataBlockTm> blocks;
+  set.GetORBBlocks(blocks, 0, 100, 0.0001);  // clamps to nothing
+  EXPECT_TRUE(blocks.empty());
+  const std::string missing = (tmp / "none").string();
+  EXPECT_EQ(ErrorOf([&] { TORBFiles s(missing, false); }), "не найден каталог поездки " + missing);
+}
+
+TEST(ORBFiles, DamagedFilesAreNotedAndReadAsFarAsTheyGo) {
+  TempFolder tmp;
+  MakeRecording(tmp / "a.orb", 3, At(9), 1.0);
+  MakeRecording(tmp / "b.orb", 3, At(10), 1.0);
+  auto bytes = FileBytes(tmp / "b.orb");
+  bytes.resize(bytes.size() - 5);
+  WriteBytes(tmp / "b.orb", bytes);
+  tmp.Write("c.orb", std::string(30, 'x'));  // created, header never written
+
+  TORBFiles set(tmp.Path().string(), false);
+  EXPECT_EQ(Names(set), (std::vector<std::string>{"a.orb", "b.orb"}));
+  EXPECT_EQ(set.DataBlocksCount(), 5);
+  ASSERT_EQ(set.Notes().size(), 2u);
+  EXPECT_NE(set.Notes()[0].find("b.orb"), std::string::npos);
+  EXPECT_NE(set.Notes()[1].find("c.orb"), std::string::npos);
+  TORBDataBlockTm b;
+  set.GetBlock(4, b);
+  EXPECT_EQ(SampleCounter(b.Data), 1u * 25 + 25);
+}
+
+TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
+  TempFolder tmp;
+  MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);  // counters 25, 50, … 250
+  MakeRecording(tmp / "b.orb", 10, At(10), 1.0, 10);
+  TORBFileStream(JoinPath(tmp.Path().string(), "c.orb"), TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(11));
+  TORBFiles set(tmp.Path().string(), false);
+  const std::string a = set.GetFile(0).FileName();
+  const std::string b = set.GetFile(1).FileName();
+  EXPECT_EQ(set.FindBlockBySample(a, 0), 0);
+  EXPECT_EQ(set.FindBlockBySample(a, 51), 2);
+  EXPECT_EQ(set.FindBlockBySample(a, 100000), 9);  // beyond every counter: the last block
+  EXPECT_EQ(set.FindBlockBySample(b, 275), 10);
+  EXPECT_EQ(set.FindBlockBySample(set.GetFile(2).FileName(), 1), -1);  // a file without data blocks
+  EXPECT_EQ(ErrorOf([&] { set.FindBlockBySample("nowhere.orb", 1); }),
+            "файла nowhere.orb нет в списке файлов поездки");
+
+  std::vector<TORBDataBlockTm> blocks;
+  set.GetORBBlocks(blocks, 5, 3);
+  EXPECT_TRUE(blocks.empty());
+  set.GetORBBlocks(blocks, 8, 12);
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(SampleCounter(blocks[4].Data), 12u * 25 + 25);
+  const TDateTime three = DataBlockNumberToTime(3);
+  set.GetORBBlocks(blocks, 1, three, three);  // clamped at the start
+  EXPECT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(blocks.front().Time, 0.0);
+  set.GetORBBlocks(blocks, 18, three, three);  // clamped at the end
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(blocks.back().Time, DataBlockNumberToTime(19));
+}
+
+TEST(ORBFiles, IndexingReportsProgressAndCanBeCancelled) {
+  TempFolder tmp;
+  MakeRecording(tmp / "a.orb", 30, At(9), 1.0);
+  MakeRecording(tmp / "b.orb", 30, At(10), 1.0);
+  MakeRecording(tmp / "c.orb", 30, At(11), 1.0);
+  std::vector<std::string> operations;
+  int last = -1;
+  TORBFiles all(tmp.Path().string(), false, false, true, [&](const std::string& op, int progress, bool&) {
+    if (operations.empty() || operations.back() != op) operations.push_back(op);
+    last = progress;
+  });
+  EXPECT_EQ(operations, (std::vector<std::string>{"  Создание индексов файла a.orb", "  Создание индексов файла b.orb",
+                                                  "  Создание индексов файла c.orb"}));
+  EXPECT_EQ(last, 97);  // block 30 of 31
+  EXPECT_FALSE(all.Cancelled());
+
+  TORBFiles part(tmp.Path().string(), false, false, false, [&](const std::string& op, int progress, bool& cancel) {
+    cancel = op.find("b.orb") != std::string::npos && progress >= 50;
+  });
+  EXPECT_TRUE(part.Cancelled());
+  EXPECT_EQ(part.FilesCount(), 1);  // the file cancelled in is dropped
+  EXPECT_EQ(part.DataBlocksCount(), 30);
+}
+
+TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
+  TempFolder tmp;
+  const std::string dir = (tmp / "data" / "2013.05.14 09-30 (route)").string();
+  TORBFiles set(dir, true);
+  EXPECT_TRUE(DirectoryExists(dir));
+  auto block = std::make_unique<TORBDataBlock>();
+  HostFrameToDataBlock(*MakeFrame(1), "", *block);
+  set.AddDataBlock(*block);  // no current file: nothing
+  set.AddSetBlock(TORBSetBlock{});
+  EXPECT_EQ(set.BlocksCount(), 0);
+  set.SetFlushBlocksCount(2);
+  set.NewFile("one.orb", TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(9));
+  for (int i = 0; i < 5; ++i) set.AddDataBlock(*block);
+  set.NewFile("two.orb0", TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(10));
+  set.AddDataBlock(*block);
+  EXPECT_EQ(set.FilesCount(), 2);
+  EXPECT_EQ(set.CurrentFile()->FileName(), JoinPath(dir, "two.orb0"));
+  EXPECT_TRUE(set.WriteMode());
+  EXPECT_EQ(set.DataBlocksCount(), 6);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir) / "two.orb0"), 121u + 25232u);
+
+  tmp.Write("plain", "x");
+  const std::string bad = (tmp / "plain" / "sub").string();
+  EXPECT_EQ(ErrorOf([&] { TORBFiles s(bad, true); }), "не удалось создать каталог " + bad);
+}
+
+TEST(ORBFiles, HeadersOfTheSetAreThoseOfTheLastFile) {
+  TempFolder tmp;
+  TORBFiles set(tmp.Path().string(), true);
+  set.SetHeader(TORBHeaderBlock{});  // no file: nothing
+  TORBHeaderBlock h;
+  h.StartOrdin = 5;
+  TORBExtraHeaderBlock e;
+  e.NumTrain = 12;
+  set.NewFile("a.orb", h, e, At(9));
+  set.NewFile("b.orb", h, e, At(10));
+  h.StartOrdin = 6;
+  h.HostVers = 77;
+  e.NumTrain = 13;
+  set.SetHeader(h);
+  set.SetExtraHeader(e);
+  EXPECT_EQ(set.Header().HostVers, 77u);
+  EXPECT_EQ(set.GetFile(0).Header().HostVers, 0u);
+  TORBFileStream b(JoinPath(tmp.Path().string(), "b.orb"));
+  EXPECT_EQ(b.Header().StartOrdin, 6.0);
+  EXPECT_EQ(b.ExtraHeader().NumTrain, 13u);
+}
+
+}  // namespace
+}  // namespace orb
