@@ -1,0 +1,206 @@
+// Sockets over POSIX: a descriptor that closes itself, IPv4 endpoints, TCP
+// client and server, UDP unicast and multicast, and poll() waits that a stop
+// signal can cut short. Every socket made here is non-blocking and closed on
+// exec; the waits are what make calls block, always with a time limit.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/exception.h"
+
+namespace orb {
+
+// A failed socket call: the message names the call, Code() is the errno value
+// (0 when the failure is not a system error, e.g. a time-out).
+class ENetError : public Exception {
+ public:
+  ENetError(const std::string& message, int code) : Exception(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// "<what>: <system text> (<code>)".
+std::string NetErrorText(const std::string& what, int code);
+
+// An owned file descriptor, closed when the object goes or is reset.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// An IPv4 address and port, both in host byte order.
+struct IPv4Endpoint {
+  static constexpr std::uint32_t kAny = 0;
+  static constexpr std::uint32_t kLoopback = 0x7F000001u;
+
+  std::uint32_t Address = kAny;
+  std::uint16_t Port = 0;
+
+  bool operator==(const IPv4Endpoint&) const = default;
+  std::string AddressText() const;  // "a.b.c.d"
+  std::string ToString() const;     // "a.b.c.d:port"
+  bool IsMulticast() const { return (Address >> 28) == 0xE; }
+};
+
+// A dotted-quad text as an address (host byte order); nothing for any other
+// text (host names are not looked up).
+std::optional<std::uint32_t> ParseIPv4(std::string_view text);
+// The endpoint of a dotted-quad text and a port; ENetError for a bad text.
+IPv4Endpoint MakeEndpoint(std::string_view address, std::uint16_t port);
+
+// A flag that wakes the waits below when raised (an eventfd). Raise and
+// Clear may be called from any thread.
+class StopSignal {
+ public:
+  StopSignal();
+  void Raise();
+  void Clear();
+  bool Raised() const;
+  int Fd() const { return fd_.Get(); }
+
+ private:
+  UniqueFd fd_;
+};
+
+using NetClock = std::chrono::steady_clock;
+
+// Milliseconds from now to the deadline, 0 when it has passed (rounded up, so
+// that a wait never ends before its deadline).
+int MillisecondsLeft(NetClock::time_point deadline);
+
+// Events of WaitFd.
+enum : unsigned {
+  kNetReadable = 1u,
+  kNetWritable = 2u,
+  kNetHangup = 4u,
+  kNetError = 8u,
+  kNetStopped = 16u,
+};
+
+// Waits at most timeoutMs (negative: without limit) for the wanted events
+// (kNetReadable and/or kNetWritable) on fd, or for the stop signal. Returns
+// the events seen (hang-up and error are always reported), 0 after the
+// time-out. An interrupted wait goes on with the time left.
+unsigned WaitFd(int fd, unsigned wanted, int timeoutMs, const StopSignal* stop = nullptr);
+
+// Result of one transfer call.
+struct NetIo {
+  enum Status { Done, WouldBlock, Closed, Failed };
+  Status status = Done;
+  std::size_t bytes = 0;
+  int error = 0;  // errno when Failed
+};
+
+// One recv/send call (no SIGPIPE). Closed: the peer ended the stream (recv
+// gave 0 for a non-empty buffer).
+NetIo RecvSome(int fd, std::span<std::uint8_t> buf, int flags = 0);
+NetIo SendSome(int fd, std::span<const std::uint8_t> buf);
+
+// Sends the whole buffer, waiting while the socket is full. False when the
+// deadline passed or stop was raised first (part may have been sent);
+// ENetError when the connection failed.
+bool SendAll(int fd, std::span<const std::uint8_t> buf, NetClock::time_point deadline,
+             const StopSignal* stop = nullptr);
+// Receives exactly buf.size() bytes. False on deadline or stop (part may have
+// been received); ENetError when the connection failed or the peer closed
+// before all came.
+bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline,
+             const StopSignal* stop = nullptr);
+
+// Socket options and queries (ENetError on failure unless said otherwise).
+void SetNonBlocking(int fd, bool on);
+void SetReceiveBuffer(int fd, int bytes);
+int ReceiveBuffer(int fd);
+void SetSendBuffer(int fd, int bytes);
+void SetNoDelay(int fd, bool on);
+// Closing the socket then resets the connection instead of ending it.
+void SetResetOnClose(int fd);
+// The pending error of the socket (SO_ERROR), which the query clears.
+int SocketError(int fd);
+IPv4Endpoint LocalEndpoint(int fd);
+IPv4Endpoint PeerEndpoint(int fd);
+// Shuts both directions; errors are ignored.
+void ShutdownBoth(int fd) noexcept;
+
+// TCP. ------------------------------------------------------------------
+
+// A new non-blocking TCP socket.
+UniqueFd TcpSocket();
+
+enum class ConnectStart { Connected, InProgress, Failed };
+// Starts a connect on a non-blocking socket; error is errno when Failed.
+ConnectStart StartConnect(int fd, const IPv4Endpoint& to, int& error);
+
+// Connects with a deadline: the connected socket (non-blocking), or ENetError
+// (refused, unreachable, ETIMEDOUT at the deadline, ECANCELED on stop).
+UniqueFd TcpConnect(const IPv4Endpoint& to, NetClock::time_point deadline, const StopSignal* stop = nullptr);
+
+// A listening socket bound to the endpoint (port 0: any free port; see
+// LocalEndpoint), with SO_REUSEADDR.
+UniqueFd TcpListen(const IPv4Endpoint& at, int backlog);
+
+struct TcpAccepted {
+  UniqueFd Fd;  // non-blocking
+  IPv4Endpoint Peer;
+};
+// Waits at most timeoutMs for a client; nothing on time-out or stop.
+std::optional<TcpAccepted> TcpAccept(int listener, int timeoutMs, const StopSignal* stop = nullptr);
+
+// UDP. ------------------------------------------------------------------
+
+// A non-blocking UDP socket bound to the endpoint (the default: any address,
+// a free port).
+UniqueFd UdpSocket(const IPv4Endpoint& bindTo = {});
+// Only datagrams from peer are received afterwards, and sends without an
+// address go to it.
+void UdpConnect(int fd, const IPv4Endpoint& peer);
+
+NetIo SendTo(int fd, std::span<const std::uint8_t> buf, const IPv4Endpoint& to);
+// One datagram if one is queued (WouldBlock otherwise); a longer datagram is
+// cut to the buffer and bytes is its full length.
+NetIo RecvFrom(int fd, std::span<std::uint8_t> buf, IPv4Endpoint& from);
+// Waits until the deadline (or stop) for one datagram; WouldBlock when none
+// came.
+NetIo RecvFromUntil(int fd, std::span<std::uint8_t> buf, IPv4Endpoint& from, NetClock::time_point deadline,
+                    const StopSignal* stop = nullptr);
+
+// Multicast. --------------------------------------------------------------
+
+void SetMulticastTtl(int fd, std::uint8_t ttl);
+std::uint8_t MulticastTtl(int fd);
+// The interface (by its address; kAny: the system's choice) that sends.
+void SetMulticastInterface(int fd, std::uint32_t interfaceAddress);
+std::uint32_t MulticastInterface(int fd);
+void SetMulticastLoop(int fd, bool on);
+void JoinMulticastGroup(int fd, std::uint32_t group, std::uint32_t interfaceAddress);
+
+}  // namespace orb
