@@ -203,9 +203,9 @@ TRailObject* TRailObject::GetRailObject(int Index) const {
 
 void TRailObject::AddBlockResults(TRailObject* aBlockResults) {
   if (!aBlockResults || aBlockResults->ObjType() != rocBlockResults)
-    throw ERailObjError("AddBlockResults: not a block result");
+    throw ERailObjError("Объект не является результатом измерений");
   TBranchLine* branch = RailOwner();
-  if (!branch) throw ERailObjError("AddBlockResults: the object has no branch line");
+  if (!branch) throw ERailObjError("Объект \"" + Name() + "\" не принадлежит ветке");
   branch->DeleteOverlapResults(aBlockResults->BeginDistance());
   aBlockResults->SetParent(this);
   std::string caption = ORBPrmPatterns().GetResultObjCaption(rocBlockResults);
@@ -248,10 +248,14 @@ const char* TRailObject::KindWord(TRailObjConst aObjType) {
   return aObjType < kRailObjConstCount ? kWords[aObjType] : "";
 }
 
+// n + 1 after the trailing number n of the last component of the same kind
+// created before this one (a new object is the owner's last component, so
+// the scan starts at the second-last).
 std::string TRailObject::AutomaticName() const {
   int n = 0;
   if (TComponent* owner = Owner()) {
-    for (int i = owner->ComponentCount() - 2; i >= 0; --i) {
+    int own = ComponentIndex();
+    for (int i = (own >= 0 ? own : owner->ComponentCount()) - 1; i >= 0; --i) {
       auto* o = dynamic_cast<TRailObject*>(owner->Components(i));
       if (o && o->ObjType() == fObjType) {
         n = SplitNameNumber(o->Name());

@@ -401,11 +401,13 @@ TNodesDirection* TBranchLine::FindDirection(std::int32_t aDirKey) const {
   return nullptr;
 }
 
-// MainLen is in whole metres, distances in kilometres.
+// MainLen is in whole metres, distances in kilometres; a route without
+// kilometres has no length to compare with.
 int TBranchLine::FindBranchItemIndex(double aDistance) const {
   if (aDistance < 0) return 0;
   int last = BranchItemsCount() - 1;
-  if (aDistance - MainLen() / 1000 >= 0.0005) return last;
+  double routeLength = MainLen() / 1000;
+  if (routeLength > 0 && aDistance - routeLength >= 0.0005) return last;
   for (int i = 1; i < BranchItemsCount(); ++i)
     if (fBranchItems.Objects(i)->BeginDistance() > aDistance - 0.0005) return i - 1;
   return last;

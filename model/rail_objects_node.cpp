@@ -18,7 +18,7 @@ std::int16_t CheckedInt16(double v) {
 
 TBranchLine& BranchOf(const TRailObject& o) {
   TBranchLine* b = o.RailOwner();
-  if (!b) throw ERailObjError("The object \"" + o.Name() + "\" does not belong to a branch line");
+  if (!b) throw ERailObjError("Объект \"" + o.Name() + "\" не принадлежит ветке");
   return *b;
 }
 

@@ -79,7 +79,7 @@ TBranchNode* TStation::AppendNode(TBranchNode* aNode) {
 TBranchNode* TStation::AddNode(const TBranchNodeParams& aNodeParams) {
   if (TBranchNode* existing = FindNodeByKey(aNodeParams.NodeKey)) return existing;
   TBranchLine* branch = RailOwner();
-  if (!branch) throw ERailObjError("The station \"" + Name() + "\" does not belong to a branch line");
+  if (!branch) throw ERailObjError("Объект \"" + Name() + "\" не принадлежит ветке");
   auto* node = new TBranchNode(branch);
   node->SetParent(this);
   node->SetParams(aNodeParams);
@@ -90,7 +90,7 @@ TBranchNode* TStation::AddNode(const TBranchNodeParams& aNodeParams) {
 TBranchNode* TStation::AddNode(const std::string& aParamsList) {
   if (TBranchNode* existing = FindNodeByKey(StrToIntDef(GetParamValue(aParamsList, "node_key"), 0))) return existing;
   TBranchLine* branch = RailOwner();
-  if (!branch) throw ERailObjError("The station \"" + Name() + "\" does not belong to a branch line");
+  if (!branch) throw ERailObjError("Объект \"" + Name() + "\" не принадлежит ветке");
   auto* node = new TBranchNode(branch);
   node->SetParent(this);
   node->SetParamsList(aParamsList);
