@@ -1,0 +1,440 @@
+#include "links/host_conn.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace orb {
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto kConnectPause = 100ms;
+constexpr int kEventWaitMs = 1;
+}  // namespace
+
+p_host2term NewHostFrame() { return std::make_unique<t_host2term>(); }
+
+THostThread::THostThread(IDispatcher& Dispatcher, const std::string& IpAddr, std::uint16_t Port)
+    : dispatcher_(Dispatcher), statusBox_(std::make_shared<TStatusBox>()) {
+  auto address = ParseIPv4(IpAddr);
+  if (!address) throw EHostThreadError("Invalid address of the measuring computer: \"" + IpAddr + "\"");
+  remote_ = IPv4Endpoint{*address, Port};
+  socket_ = NewSocket();
+  socketFresh_ = true;
+  statusBox_->Owner = this;
+  inBuf_ = NewHostFrame();
+  ResetFrameBuffer();
+}
+
+THostThread::~THostThread() {
+  Terminate();
+  WaitFor();
+  statusBox_->Owner = nullptr;
+}
+
+UniqueFd THostThread::NewSocket() {
+  UniqueFd fd;
+  try {
+    fd = TcpSocket();
+  } catch (const ENetError&) {
+    throw EHostThreadError("Can't create socket.");
+  }
+  try {
+    SetReceiveBuffer(fd.Get(), kHostReceiveBuffer);
+  } catch (const ENetError&) {
+    // a smaller buffer only costs speed
+  }
+  return fd;
+}
+
+void THostThread::Start() {
+  if (thread_.joinable() || finished_) return;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void THostThread::Terminate() {
+  terminated_ = true;
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  paused_ = false;
+  controlCv_.notify_all();
+}
+
+void THostThread::WaitFor() {
+  if (thread_.joinable()) {
+    if (dispatcher_.IsMainThread()) {
+      JoinPumping(dispatcher_, thread_, finished_);
+    } else {
+      thread_.join();
+    }
+  }
+  if (dispatcher_.IsMainThread()) DeliverStatus(statusBox_);
+}
+
+void THostThread::Suspend() {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  if (!terminated_) paused_ = true;
+}
+
+void THostThread::Resume() {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  paused_ = false;
+  controlCv_.notify_all();
+}
+
+bool THostThread::Suspended() const {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  return paused_;
+}
+
+std::string THostThread::FatalError() const {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  return fatalError_;
+}
+
+std::string THostThread::LastError() const {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  return lastError_;
+}
+
+// Out-messages. ----------------------------------------------------------
+
+void THostThread::BeginStream(std::uint32_t Sig) {
+  if (building_) {
+    building_->Data.clear();
+    building_->Position = 0;
+  } else {
+    building_ = std::make_unique<TOutStream>();
+  }
+  building_->Data.resize(kOutMessageHeader);
+  std::memcpy(building_->Data.data(), &Sig, 4);
+  std::memset(building_->Data.data() + 4, 0, 4);
+}
+
+void THostThread::WriteStream(const void* Buf, int Count) {
+  if (Count < 0) throw ERangeError("Negative byte count " + std::to_string(Count) + " of an out-message");
+  if (!building_ || Count == 0) return;
+  const auto* p = static_cast<const std::uint8_t*>(Buf);
+  building_->Data.insert(building_->Data.end(), p, p + Count);
+}
+
+void THostThread::EndStream() {
+  if (!building_) return;
+  std::uint32_t length = static_cast<std::uint32_t>(building_->Data.size() - kOutMessageHeader);
+  std::memcpy(building_->Data.data() + 4, &length, 4);
+  building_->Position = 0;
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  queue_.push_back(std::move(building_));
+  sending_ = true;
+}
+
+std::size_t THostThread::PendingStreams() const {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  return queue_.size();
+}
+
+// States. -----------------------------------------------------------------
+
+void THostThread::Report(TConnState state) {
+  {
+    std::lock_guard<std::mutex> lock(statusBox_->Mutex);
+    statusBox_->Pending.push_back(state);
+  }
+  std::shared_ptr<TStatusBox> box = statusBox_;
+  dispatcher_.Post([box] { DeliverStatus(box); });
+}
+
+void THostThread::DeliverStatus(const std::shared_ptr<TStatusBox>& box) {
+  for (;;) {
+    TConnState state;
+    {
+      std::lock_guard<std::mutex> lock(box->Mutex);
+      if (box->Pending.empty()) return;
+      state = box->Pending.front();
+      box->Pending.pop_front();
+    }
+    THostThread* owner = box->Owner;
+    if (owner && owner->OnStatus) owner->OnStatus(state);
+  }
+}
+
+void THostThread::ResetStates() {
+  conn_ = stConnect;
+  wr_ = stWaitBuf;
+  rd_ = stReadData;
+  counters_.fill(0);
+  pendingConnectError_ = 0;
+  Report(stConnect);
+}
+
+void THostThread::ResetFrameBuffer() {
+  if (!inBuf_) inBuf_ = NewHostFrame();  // a handler that kept both buffers
+  writePos_ = 0;
+  missing_ = kHostFrameSize;
+}
+
+// A link that ends loses the frame it was receiving (the next connection
+// starts with a whole frame) and its socket (every connection gets a new
+// one). A message that was partly sent goes again whole on the next
+// connection, so the peer never sees the tail of a message as a header.
+void THostThread::DropConnection() {
+  ShutdownBoth(socket_.Get());
+  socket_.Reset();
+  socketFresh_ = false;
+  ResetFrameBuffer();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (!queue_.empty()) queue_.front()->Position = 0;
+    sending_ = !queue_.empty();
+  }
+  counters_.fill(0);
+  rd_ = stReadData;
+  wr_ = stWaitBuf;
+}
+
+// The thread. ---------------------------------------------------------------
+
+void THostThread::SleepInterruptible(std::chrono::milliseconds d) {
+  std::unique_lock<std::mutex> lock(controlMutex_);
+  controlCv_.wait_for(lock, d, [this] { return terminated_.load(); });
+}
+
+void THostThread::WaitWhilePaused() {
+  std::unique_lock<std::mutex> lock(controlMutex_);
+  controlCv_.wait(lock, [this] { return !paused_ || terminated_; });
+}
+
+void THostThread::Execute() {
+  try {
+    ResetStates();
+    while (!terminated_) {
+      WaitWhilePaused();
+      if (terminated_) break;
+      try {
+        Step();
+      } catch (const EHostThreadError& e) {
+        {
+          std::lock_guard<std::mutex> lock(controlMutex_);
+          lastError_ = e.what();
+        }
+        conn_ = stConnBreak;
+        Report(stConnBreak);
+        DropConnection();
+        ResetStates();
+      }
+    }
+  } catch (const EDispatcherStopped&) {
+    // the main thread takes no more frames: the link ends
+  } catch (const std::exception& e) {
+    std::lock_guard<std::mutex> lock(controlMutex_);
+    fatalError_ = e.what();
+  }
+  conn_ = stConnBreak;
+  Report(stConnBreak);
+  ShutdownBoth(socket_.Get());
+  finished_ = true;
+  dispatcher_.Wake();
+}
+
+void THostThread::Step() {
+  switch (conn_.load()) {
+    case stConnect:
+      StepConnect();
+      break;
+    case stWaitConn:
+      if (WaitNetEvent(FD_CONNECT)) conn_ = stWaitOpen;
+      break;
+    case stWaitOpen:
+      if (WaitNetEvent(FD_WRITE)) {
+        conn_ = stWork;
+        Report(stWork);
+      }
+      break;
+    case stWork:
+      StepWork();
+      break;
+    case stConnBreak:
+      break;
+  }
+}
+
+void THostThread::StepConnect() {
+  if (!socketFresh_ || !socket_.Valid()) {
+    try {
+      socket_ = NewSocket();
+    } catch (const EHostThreadError&) {
+      SleepInterruptible(kConnectPause);
+      throw;
+    }
+  }
+  socketFresh_ = false;
+  counters_.fill(0);
+  int error = 0;
+  switch (StartConnect(socket_.Get(), remote_, error)) {
+    case ConnectStart::Connected:
+      counters_[FD_WRITE] = 1;
+      conn_ = stWaitOpen;
+      Report(stWaitOpen);
+      break;
+    case ConnectStart::InProgress:
+      conn_ = stWaitConn;
+      Report(stWaitConn);
+      break;
+    case ConnectStart::Failed:
+      if (error == ECONNREFUSED) {
+        // A refusal that comes at once (on this computer) goes the way of one
+        // that comes later: waiting for the connection, then its error.
+        pendingConnectError_ = error;
+        conn_ = stWaitConn;
+        Report(stWaitConn);
+      }
+      // Other errors: the next attempt follows.
+      break;
+  }
+  SleepInterruptible(kConnectPause);
+}
+
+void THostThread::StepWork() {
+  ReadStep();
+  if (conn_ != stWork) return;
+  WriteStep();
+  if (WaitNetEvent(FD_CLOSE)) {
+    DropConnection();
+    conn_ = stConnect;
+    Report(stConnect);
+  }
+}
+
+void THostThread::ReadStep() {
+  if (rd_ == stWaitData) {
+    if (WaitNetEvent(FD_READ)) rd_ = stReadData;
+  } else if (!ReceiveFrame()) {
+    rd_ = stWaitData;
+  }
+}
+
+void THostThread::WriteStep() {
+  switch (wr_) {
+    case stWaitBuf: {
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      if (sending_) wr_ = stWrite;
+      break;
+    }
+    case stWrite:
+      if (SendPendingStreams()) {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        sending_ = !queue_.empty();
+        wr_ = sending_ ? stWrite : stWaitBuf;
+      } else {
+        wr_ = stWaitUnblock;
+      }
+      break;
+    case stWaitUnblock:
+      if (WaitNetEvent(FD_WRITE)) wr_ = stWrite;
+      break;
+  }
+}
+
+bool THostThread::WaitNetEvent(int bit) {
+  if (bit == FD_CONNECT && pendingConnectError_ != 0) {
+    int code = pendingConnectError_;
+    pendingConnectError_ = 0;
+    RaiseEventError(FD_CONNECT, code);
+  }
+  if (counters_[bit] > 0) {
+    --counters_[bit];
+    return true;
+  }
+  PollNetEvents(kEventWaitMs);
+  if (counters_[bit] > 0) {
+    --counters_[bit];
+    return true;
+  }
+  return false;
+}
+
+void THostThread::RaiseEventError(int bit, int code) {
+  throw EHostThreadError(std::to_string(bit) + ": " + std::to_string(code));
+}
+
+// The socket's events as counters per event: a connect that completed (or
+// failed), room to write, data to read, and the peer's orderly close, which a
+// peek that finds the stream ended tells from data.
+void THostThread::PollNetEvents(int timeoutMs) {
+  if (!socket_.Valid()) return;
+  const TConnState conn = conn_;
+  unsigned want = 0;
+  if (conn == stWaitConn || conn == stWaitOpen || wr_ == stWaitUnblock) want |= kNetWritable;
+  if (conn == stWork) want |= kNetReadable;
+  unsigned ev = WaitFd(socket_.Get(), want, timeoutMs);
+  if (ev == 0) return;
+  if (conn == stWaitConn) {
+    if (ev & (kNetWritable | kNetError | kNetHangup)) {
+      int err = SocketError(socket_.Get());
+      if (err != 0) RaiseEventError(FD_CONNECT, err);
+      counters_[FD_CONNECT] = 1;
+      counters_[FD_WRITE] = 1;
+    }
+    return;
+  }
+  if (ev & kNetError) {
+    int err = SocketError(socket_.Get());
+    RaiseEventError(FD_CLOSE, err != 0 ? err : EIO);
+  }
+  if (ev & kNetWritable) counters_[FD_WRITE] = 1;
+  if (conn == stWork && (ev & (kNetReadable | kNetHangup))) {
+    std::uint8_t byte;
+    NetIo io = RecvSome(socket_.Get(), std::span(&byte, 1), MSG_PEEK);
+    switch (io.status) {
+      case NetIo::Done:
+        counters_[FD_READ] = 1;
+        break;
+      case NetIo::Closed:
+        counters_[FD_CLOSE] = 1;
+        break;
+      case NetIo::Failed:
+        RaiseEventError(FD_CLOSE, io.error);
+      case NetIo::WouldBlock:
+        break;
+    }
+  }
+}
+
+bool THostThread::ReceiveFrame() {
+  auto bytes = AsWritableBytes(*inBuf_);
+  NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(bytes.data() + writePos_, missing_));
+  if (io.status == NetIo::WouldBlock) return false;
+  if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
+  missing_ -= io.bytes;
+  writePos_ += io.bytes;
+  if (missing_ == 0) DoDataComplete();
+  return true;
+}
+
+void THostThread::DoDataComplete() {
+  dispatcher_.Invoke([this] {
+    if (OnDataComplete) OnDataComplete(inBuf_);
+  });
+  ResetFrameBuffer();
+}
+
+bool THostThread::SendPendingStreams() {
+  TOutStream* head;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (queue_.empty()) return true;
+    head = queue_.front().get();
+  }
+  NetIo io = SendSome(socket_.Get(), std::span<const std::uint8_t>(head->Data).subspan(head->Position));
+  if (io.status == NetIo::WouldBlock) return false;
+  if (io.status == NetIo::Failed) throw EHostThreadError("Connection lost.");
+  head->Position += io.bytes;
+  if (head->Position >= head->Data.size()) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.pop_front();
+  }
+  return true;
+}
+
+}  // namespace orb

@@ -1,0 +1,77 @@
+// A small measuring-computer stand-in for the link tests: a TCP listener on
+// 127.0.0.1 and helpers to make and check recognisable frames.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "links/host_conn.h"
+#include "platform/net.h"
+
+namespace orb::links_test {
+
+using namespace std::chrono_literals;
+
+// Byte i of frame number k.
+inline std::uint8_t FrameByte(std::uint32_t k, std::size_t i) {
+  return static_cast<std::uint8_t>(i * 7u + k * 13u + (i >> 9));
+}
+
+inline std::vector<std::uint8_t> MakeFrameBytes(std::uint32_t k) {
+  std::vector<std::uint8_t> v(kHostFrameSize);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = FrameByte(k, i);
+  return v;
+}
+
+// The number of the frame the buffer holds, or -1 when it is none of 0..n-1
+// made by MakeFrameBytes.
+inline int FrameNumber(const t_host2term& frame, int n) {
+  auto bytes = AsBytes(frame);
+  for (int k = 0; k < n; ++k) {
+    bool same = true;
+    for (std::size_t i = 0; i < bytes.size() && same; i += 997) same = bytes[i] == FrameByte(k, i);
+    if (same && bytes.back() == FrameByte(k, bytes.size() - 1)) {
+      auto expected = MakeFrameBytes(k);
+      return std::memcmp(bytes.data(), expected.data(), bytes.size()) == 0 ? k : -1;
+    }
+  }
+  return -1;
+}
+
+class LoopbackHost {
+ public:
+  explicit LoopbackHost(std::uint16_t port = 0) : listener_(TcpListen(IPv4Endpoint{IPv4Endpoint::kLoopback, port}, 4)) {}
+  std::uint16_t Port() const { return LocalEndpoint(listener_.Get()).Port; }
+
+  // Waits (bounded) for the link to connect.
+  bool Accept(int timeoutMs = 5000) {
+    auto a = TcpAccept(listener_.Get(), timeoutMs);
+    if (!a) return false;
+    client_ = std::move(a->Fd);
+    return true;
+  }
+  int Client() const { return client_.Get(); }
+  bool Send(std::span<const std::uint8_t> bytes) { return SendAll(client_.Get(), bytes, NetClock::now() + 10s); }
+  bool Receive(std::span<std::uint8_t> bytes, std::chrono::milliseconds timeout = 10s) {
+    return RecvAll(client_.Get(), bytes, NetClock::now() + timeout);
+  }
+  void Close() { client_.Reset(); }
+  void Reset() {
+    if (client_.Valid()) SetResetOnClose(client_.Get());
+    client_.Reset();
+  }
+
+ private:
+  UniqueFd listener_;
+  UniqueFd client_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+inline std::uint16_t ClosedPort() {
+  UniqueFd l = TcpListen(IPv4Endpoint{IPv4Endpoint::kLoopback, 0}, 1);
+  return LocalEndpoint(l.Get()).Port;
+}
+
+}  // namespace orb::links_test

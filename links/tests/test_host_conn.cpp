@@ -1,0 +1,275 @@
+#include "links/host_conn.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "links/tests/host_peer.h"
+#include "platform/binary.h"
+
+namespace orb {
+namespace {
+
+using namespace std::chrono_literals;
+using links_test::ClosedPort;
+using links_test::FrameNumber;
+using links_test::LoopbackHost;
+using links_test::MakeFrameBytes;
+
+// What the main form does with the link: keeps the newest frame by swapping
+// buffers and writes down every state.
+struct MainSide {
+  ManualDispatcher dispatcher;
+  p_host2term own = NewHostFrame();
+  std::vector<int> frames;                    // number of each frame received
+  std::vector<const t_host2term*> given;      // buffer handed to the link at each swap
+  std::vector<const t_host2term*> received;   // buffer the link filled, per frame
+  std::vector<TConnState> states;
+  std::vector<std::pair<TConnState, NetClock::time_point>> stamped;
+
+  void Attach(THostThread& link, int frameCount = 16) {
+    link.OnDataComplete = [this, frameCount](p_host2term& in) {
+      EXPECT_TRUE(dispatcher.IsMainThread());
+      received.push_back(in.get());
+      std::swap(in, own);
+      given.push_back(in.get());
+      frames.push_back(FrameNumber(*own, frameCount));
+    };
+    link.OnStatus = [this](TConnState s) {
+      EXPECT_TRUE(dispatcher.IsMainThread());
+      states.push_back(s);
+      stamped.emplace_back(s, NetClock::now());
+    };
+  }
+  bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds t = 10s) {
+    return dispatcher.PumpUntil(pred, t);
+  }
+  bool SawState(TConnState s, std::size_t from = 0) const {
+    return std::find(states.begin() + static_cast<long>(from), states.end(), s) != states.end();
+  }
+};
+
+TEST(HostThread, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySwapping) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  main.Attach(link);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(main.PumpUntil([&] { return link.Connected() && main.SawState(stWork); }));
+  ASSERT_EQ(main.states.size(), 3u);
+  EXPECT_EQ(main.states[0], stConnect);
+  EXPECT_TRUE(main.states[1] == stWaitConn || main.states[1] == stWaitOpen);
+  EXPECT_EQ(main.states[2], stWork);
+
+  // Two and a half frames in pieces of 1 to 7000 bytes, then the rest.
+  std::vector<std::uint8_t> stream;
+  for (int k = 0; k < 3; ++k) {
+    auto f = MakeFrameBytes(k);
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  const std::size_t firstPart = 2 * kHostFrameSize + kHostFrameSize / 2;
+  std::mt19937 rng(1234);
+  SetNoDelay(host.Client(), true);
+  std::thread sender([&] {
+    std::size_t pos = 0;
+    while (pos < firstPart) {
+      std::size_t n = std::min<std::size_t>(firstPart - pos, std::uniform_int_distribution<std::size_t>(1, 7000)(rng));
+      if (pos < 3000) n = 1;  // a run of one-byte pieces
+      ASSERT_TRUE(host.Send(std::span(stream).subspan(pos, n)));
+      pos += n;
+    }
+  });
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 2; }));
+  sender.join();
+  main.dispatcher.PumpFor(50ms);
+  EXPECT_EQ(main.frames.size(), 2u) << "a frame was handed over before its last byte";
+  ASSERT_TRUE(host.Send(std::span(stream).subspan(firstPart)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 3; }));
+
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
+  // The buffer given at a swap is the one the next frame is received into.
+  ASSERT_EQ(main.received.size(), 3u);
+  EXPECT_EQ(main.received[1], main.given[0]);
+  EXPECT_EQ(main.received[2], main.given[1]);
+  EXPECT_NE(main.received[0], main.received[1]);
+}
+
+TEST(HostThread, MessagesQueuedBeforeTheLinkIsUpGoOutInOrderThroughAFullSocket) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  main.Attach(link);
+
+  std::vector<std::uint8_t> big(5'000'000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 5);
+  const std::uint8_t small[] = {1, 2, 3, 4, 5, 6, 7};
+
+  link.BeginStream(kSigSAUT);  // unfinished: the next BeginStream discards it
+  link.WriteStream(small, 7);
+  link.BeginStream(kSigCTRL);
+  link.WriteStream(small, 7);
+  link.EndStream();
+  link.EndStream();  // nothing open: queues nothing
+  link.BeginStream(MakeSignature('E', 'M', 'P', 'T'));
+  link.EndStream();
+  link.BeginStream(kSigSAUT);
+  link.WriteStream(big.data(), 1'000'000);
+  link.WriteStream(big.data() + 1'000'000, static_cast<int>(big.size() - 1'000'000));
+  link.EndStream();
+  EXPECT_EQ(link.PendingStreams(), 3u);
+  EXPECT_THROW(link.WriteStream(small, -1), ERangeError);
+
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  // Read slowly at first so the link meets a full socket.
+  std::vector<std::uint8_t> got(8 + 7 + 8 + 8 + big.size());
+  std::thread reader([&] {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(host.Receive(got, 20s));
+  });
+  ASSERT_TRUE(main.PumpUntil([&] { return link.PendingStreams() == 0; }, 20s));
+  reader.join();
+
+  auto u32 = [&](std::size_t off) { return GetLE<std::uint32_t>(got, off); };
+  EXPECT_EQ(u32(0), 0x4C525443u);
+  EXPECT_EQ(got[0], 'C');
+  EXPECT_EQ(u32(4), 7u);
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin() + 8, got.begin() + 15), std::vector<std::uint8_t>(small, small + 7));
+  EXPECT_EQ(u32(15), MakeSignature('E', 'M', 'P', 'T'));
+  EXPECT_EQ(u32(19), 0u);
+  EXPECT_EQ(u32(23), kSigSAUT);
+  EXPECT_EQ(u32(27), big.size());
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin() + 31));
+}
+
+TEST(HostThread, ARefusedLinkRetriesEvery100msWithoutBlockingAndComesUpWhenThePeerAppears) {
+  MainSide main;
+  const std::uint16_t port = ClosedPort();
+  THostThread link(main.dispatcher, "127.0.0.1", port);
+  main.Attach(link);
+  link.Start();
+
+  // The main thread is busy: the link does not wait for it to take the states.
+  std::this_thread::sleep_for(450ms);
+  EXPECT_GE(main.dispatcher.Pending(), 8u);
+  main.dispatcher.Pump();
+  ASSERT_GE(main.states.size(), 9u);
+  const std::vector<TConnState> cycle = {stWaitConn, stConnBreak, stConnect};
+  EXPECT_EQ(main.states[0], stConnect);
+  for (std::size_t i = 1; i + 3 <= main.states.size(); i += 3) {
+    EXPECT_EQ(std::vector<TConnState>(main.states.begin() + i, main.states.begin() + i + 3), cycle) << i;
+  }
+  EXPECT_NE(link.LastError().find("4: "), std::string::npos) << link.LastError();
+
+  // Attempts are at least 100 ms apart.
+  std::size_t mark = main.stamped.size();
+  ASSERT_TRUE(main.PumpUntil([&] {
+    return std::count_if(main.stamped.begin() + static_cast<long>(mark), main.stamped.end(),
+                         [](auto& s) { return s.first == stWaitConn; }) >= 3;
+  }));
+  std::vector<NetClock::time_point> attempts;
+  for (std::size_t i = mark; i < main.stamped.size(); ++i) {
+    if (main.stamped[i].first == stWaitConn) attempts.push_back(main.stamped[i].second);
+  }
+  for (std::size_t i = 1; i < attempts.size(); ++i) EXPECT_GE(attempts[i] - attempts[i - 1], 90ms);
+
+  LoopbackHost host(port);
+  ASSERT_TRUE(host.Accept());
+  EXPECT_TRUE(main.PumpUntil([&] { return link.Connected() && main.SawState(stWork); }));
+}
+
+TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnection) {
+  struct Case {
+    const char* name;
+    bool reset;
+  };
+  for (const Case c : {Case{"close", false}, Case{"reset", true}}) {
+    SCOPED_TRACE(c.name);
+    MainSide main;
+    LoopbackHost host;
+    THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+    main.Attach(link);
+    link.Start();
+    ASSERT_TRUE(host.Accept());
+    auto f0 = MakeFrameBytes(0);
+    auto f1 = MakeFrameBytes(1);
+    ASSERT_TRUE(host.Send(f0));
+    ASSERT_TRUE(host.Send(std::span(f1).first(100'000)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+    main.dispatcher.PumpFor(20ms);
+    std::size_t before = main.states.size();
+    if (c.reset) {
+      host.Reset();
+    } else {
+      host.Close();
+    }
+    ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnect, before); }));
+
+    ASSERT_TRUE(host.Accept());
+    ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
+    EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(link.Connected());
+  }
+}
+
+TEST(HostThread, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  main.Attach(link);
+  link.Start();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(host.Accept()) << round;
+    ASSERT_TRUE(host.Send(MakeFrameBytes(round)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == static_cast<std::size_t>(round + 1); }));
+    main.dispatcher.PumpFor(50ms);  // the link waits for data
+    std::size_t before = main.states.size();
+    host.Close();
+    ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnect, before); }));
+    EXPECT_FALSE(main.SawState(stConnBreak, before));
+  }
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(HostThread, EndingTheLinkWhileItWaitsToHandOverAFrameCompletesWithTheBrokenState) {
+  MainSide main;
+  LoopbackHost host;
+  {
+    THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+    main.Attach(link);
+    link.Start();
+    ASSERT_TRUE(host.Accept());
+    ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+    // Do not pump: the link thread now waits in the hand-over.
+    for (int i = 0; i < 500 && main.dispatcher.Pending() < 4; ++i) std::this_thread::sleep_for(2ms);
+  }  // the destructor serves the hand-over while it waits for the thread
+  EXPECT_EQ(main.frames, std::vector<int>{0});
+  ASSERT_FALSE(main.states.empty());
+  EXPECT_EQ(main.states.back(), stConnBreak);
+  std::size_t seen = main.states.size();
+  main.dispatcher.Pump();  // deliveries still queued find nothing left to deliver
+  EXPECT_EQ(main.states.size(), seen);
+}
+
+TEST(HostThread, APausedLinkEndsWithTheBrokenStateAndABadAddressIsRefused) {
+  MainSide main;
+  {
+    THostThread link(main.dispatcher, "127.0.0.1", ClosedPort());
+    main.Attach(link);
+    link.Start();
+    link.Suspend();
+    EXPECT_TRUE(link.Suspended());
+    main.dispatcher.PumpFor(150ms);
+    std::size_t seen = main.states.size();
+    main.dispatcher.PumpFor(250ms);
+    EXPECT_LE(main.states.size(), seen + 3);  // at most the step under way finishes
+  }
+  EXPECT_EQ(main.states.back(), stConnBreak);
+  EXPECT_THROW(THostThread(main.dispatcher, "10.0.0", 705), EHostThreadError);
+}
+
+}  // namespace
+}  // namespace orb
