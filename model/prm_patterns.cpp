@@ -22,11 +22,6 @@ struct Row {
   bool keptOnRestore = false;    // RestoreDefaultPatternTypes leaves the row alone
 };
 
-template <std::size_t N>
-struct Rows {
-  const Row (&rows)[N];
-};
-
 const Row kCommonRows[] = {
     {"ObjType", "Тип объекта", roptCaption, roptCaption, "", kSame, true},
     {"Name", "Название", roptHidden, roptHidden, "", kSame, true},
