@@ -1,0 +1,942 @@
+#include "database/firebird.h"
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "platform/cp1251.h"
+#include "platform/format.h"
+
+using namespace Firebird;
+
+namespace orb {
+
+namespace {
+
+constexpr unsigned kCharSetNone = 0;
+constexpr unsigned kCharSetOctets = 1;
+constexpr unsigned kCharSetUtf8 = 4;
+constexpr unsigned kCharSetWin1251 = 52;
+constexpr unsigned kDialect = 3;
+// Days from 1858-11-17 (the database's day 0) to 1899-12-30.
+constexpr int kDateDelta = 15018;
+constexpr double kTimeUnitsPerDay = 864000000.0;
+
+IMaster* Master() {
+  static IMaster* master = fb_get_master_interface();
+  return master;
+}
+
+std::string StatusText(const ISC_STATUS* vector) {
+  std::string msg;
+  char buf[1024];
+  const ISC_STATUS* v = vector;
+  while (fb_interpret(buf, sizeof buf, &v) > 0) {
+    if (!msg.empty()) msg += "\r\n";
+    msg += buf;
+  }
+  return msg;
+}
+
+[[noreturn]] void Raise(IStatus* status) {
+  const ISC_STATUS* v = status->getErrors();
+  std::string msg = StatusText(v);
+  int sqlCode = isc_sqlcode(v);
+  char state[6] = {0};
+  fb_sqlstate(state, v);
+  long gds = (v[0] == isc_arg_gds) ? static_cast<long>(v[1]) : 0;
+  throw EDatabaseError(msg.empty() ? "Ошибка базы данных" : msg, sqlCode, gds, state);
+}
+
+// Runs f with a status wrapper; a Firebird error becomes EDatabaseError.
+template <class F>
+auto Call(F&& f) {
+  ThrowStatusWrapper st(Master()->getStatus());
+  try {
+    if constexpr (std::is_void_v<decltype(f(st))>) {
+      f(st);
+      st.dispose();
+    } else {
+      auto r = f(st);
+      st.dispose();
+      return r;
+    }
+  } catch (const FbException& e) {
+    IStatus* copy = e.getStatus()->clone();
+    st.dispose();
+    struct Guard {
+      IStatus* s;
+      ~Guard() { s->dispose(); }
+    } g{copy};
+    Raise(copy);
+  }
+}
+
+// Runs f and ignores every error (cleanup paths).
+template <class F>
+void Quietly(F&& f) noexcept {
+  ThrowStatusWrapper st(Master()->getStatus());
+  try {
+    f(st);
+  } catch (...) {
+  }
+  st.dispose();
+}
+
+[[noreturn]] void Fail(const std::string& msg) { throw EDatabaseError(msg, -901, 0, "HY000"); }
+
+// A text as the database will hold it: characters without a code-page 1251
+// form become '?'.
+std::string StorableText(const std::string& utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)); }
+
+void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, const std::string& data) {
+  Call([&](ThrowStatusWrapper& st) {
+    IBlob* blob = att->createBlob(&st, tra, id, 0, nullptr);
+    try {
+      std::size_t pos = 0;
+      while (pos < data.size()) {
+        unsigned n = static_cast<unsigned>(std::min<std::size_t>(32768, data.size() - pos));
+        blob->putSegment(&st, n, data.data() + pos);
+        pos += n;
+      }
+      blob->close(&st);
+    } catch (...) {
+      ThrowStatusWrapper st2(Master()->getStatus());
+      try {
+        blob->cancel(&st2);
+      } catch (...) {
+      }
+      st2.dispose();
+      throw;
+    }
+  });
+}
+
+std::string ReadBlobData(IAttachment* att, ITransaction* tra, ISC_QUAD* id) {
+  return Call([&](ThrowStatusWrapper& st) {
+    std::string data;
+    IBlob* blob = att->openBlob(&st, tra, id, 0, nullptr);
+    try {
+      char buf[32768];
+      for (;;) {
+        unsigned len = 0;
+        int rc = blob->getSegment(&st, sizeof buf, buf, &len);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
+          data.append(buf, len);
+        else
+          break;
+      }
+      blob->close(&st);
+    } catch (...) {
+      blob->release();
+      throw;
+    }
+    return data;
+  });
+}
+
+bool SameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
+
+}  // namespace
+
+bool EDatabaseError::ConnectionLost() const {
+  return sqlState_.rfind("08", 0) == 0 || gdsCode_ == isc_network_error || gdsCode_ == isc_net_read_err ||
+         gdsCode_ == isc_net_write_err || gdsCode_ == isc_lost_db_connection || gdsCode_ == isc_att_shutdown;
+}
+
+// ---------------------------------------------------------------- database
+
+FbDatabase::FbDatabase() = default;
+
+FbDatabase::~FbDatabase() {
+  if (attachment_) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+}
+
+void FbDatabase::Open() {
+  if (attachment_) return;
+  if (name_.empty()) Fail("Не задано имя базы данных");
+  IAttachment* att = Call([&](ThrowStatusWrapper& st) {
+    IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    IProvider* prov = nullptr;
+    try {
+      if (!params_.UserName.empty()) dpb->insertString(&st, isc_dpb_user_name, params_.UserName.c_str());
+      if (!params_.Password.empty()) dpb->insertString(&st, isc_dpb_password, params_.Password.c_str());
+      if (!params_.Role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, params_.Role.c_str());
+      dpb->insertString(&st, isc_dpb_lc_ctype, params_.CharSet.c_str());
+      dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+      prov = Master()->getDispatcher();
+      IAttachment* a = prov->attachDatabase(&st, name_.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+      prov->release();
+      dpb->dispose();
+      return a;
+    } catch (...) {
+      if (prov) prov->release();
+      dpb->dispose();
+      throw;
+    }
+  });
+  attachment_ = att;
+}
+
+void FbDatabase::Close() {
+  if (!attachment_) return;
+  for (FbTransaction* t : std::vector<FbTransaction*>(transactions_)) {
+    if (t->Active()) {
+      try {
+        t->Rollback();
+      } catch (...) {
+      }
+    }
+  }
+  IAttachment* att = attachment_;
+  attachment_ = nullptr;
+  try {
+    Call([&](ThrowStatusWrapper& st) { att->detach(&st); });
+  } catch (...) {
+    att->release();
+    throw;
+  }
+}
+
+// ------------------------------------------------------------- transaction
+
+FbTransaction::FbTransaction(FbDatabase& db) : db_(db) { db_.transactions_.push_back(this); }
+
+FbTransaction::~FbTransaction() {
+  if (tra_) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+  }
+  auto& v = db_.transactions_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+void FbTransaction::Start() {
+  if (tra_) Fail("Транзакция уже активна");
+  if (!db_.Connected()) Fail("Нет подключения к базе данных");
+  tra_ = Call([&](ThrowStatusWrapper& st) {
+    IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    try {
+      tpb->insertTag(&st, isc_tpb_write);
+      tpb->insertTag(&st, isc_tpb_concurrency);
+      tpb->insertTag(&st, isc_tpb_wait);
+      ITransaction* t =
+          db_.Attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+      tpb->dispose();
+      return t;
+    } catch (...) {
+      tpb->dispose();
+      throw;
+    }
+  });
+}
+
+void FbTransaction::Commit() {
+  if (!tra_) return;
+  Call([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
+  tra_ = nullptr;
+}
+
+void FbTransaction::Rollback() {
+  if (!tra_) return;
+  ITransaction* t = tra_;
+  try {
+    Call([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+  } catch (...) {
+    // A transaction whose connection is gone cannot be rolled back; it is
+    // ended all the same.
+    tra_ = nullptr;
+    t->release();
+    throw;
+  }
+  tra_ = nullptr;
+}
+
+// --------------------------------------------------------------- statement
+
+FbStatement::FbStatement(FbDatabase& db, FbTransaction& tra) : db_(db), tra_(tra) {}
+
+FbStatement::~FbStatement() { Free(); }
+
+void FbStatement::Free() {
+  if (cursor_) {
+    IResultSet* c = cursor_;
+    cursor_ = nullptr;
+    Quietly([&](ThrowStatusWrapper& st) { c->close(&st); });
+  }
+  if (outMeta_) {
+    outMeta_->release();
+    outMeta_ = nullptr;
+  }
+  if (stmt_) {
+    IStatement* s = stmt_;
+    stmt_ = nullptr;
+    s->release();
+  }
+  out_.clear();
+  outBuf_.clear();
+  open_ = false;
+  eof_ = true;
+  cmd_ = SqlCommand();
+}
+
+void FbStatement::Prepare(const SqlCommand& cmd) {
+  Free();
+  if (!db_.Connected()) Fail("Нет подключения к базе данных");
+  if (!tra_.Active()) Fail("Транзакция не активна");
+  stmt_ = Call([&](ThrowStatusWrapper& st) {
+    return db_.Attachment()->prepare(&st, tra_.Handle(), 0, cmd.Text().c_str(), kDialect,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+  });
+  cmd_ = cmd;
+  Describe();
+}
+
+void FbStatement::Describe() {
+  Call([&](ThrowStatusWrapper& st) {
+    stmtType_ = stmt_->getType(&st);
+    outMeta_ = stmt_->getOutputMetadata(&st);
+    unsigned n = outMeta_->getCount(&st);
+    out_.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+      OutField& f = out_[i];
+      const char* alias = outMeta_->getAlias(&st, i);
+      f.Name = (alias && *alias) ? alias : outMeta_->getField(&st, i);
+      f.Type = outMeta_->getType(&st, i) & ~1u;
+      f.SubType = static_cast<unsigned>(outMeta_->getSubType(&st, i));
+      f.Length = outMeta_->getLength(&st, i);
+      f.CharSet = outMeta_->getCharSet(&st, i);
+      f.Scale = outMeta_->getScale(&st, i);
+      f.Offset = outMeta_->getOffset(&st, i);
+      f.NullOffset = outMeta_->getNullOffset(&st, i);
+    }
+    outBuf_.assign(outMeta_->getMessageLength(&st), 0);
+  });
+}
+
+void FbStatement::ExecQuery(const SqlCommand& cmd) {
+  if (!stmt_ || !(cmd.Text() == cmd_.Text())) {
+    Prepare(cmd);
+  } else {
+    Close();
+    cmd_ = cmd;
+  }
+  if (!tra_.Active()) Fail("Транзакция не активна");
+  if (stmtType_ == isc_info_sql_stmt_start_trans || stmtType_ == isc_info_sql_stmt_commit ||
+      stmtType_ == isc_info_sql_stmt_rollback)
+    Fail("Оператор управления транзакцией не выполняется как запрос: " + cmd.Text());
+  if (db_.OnStatement) db_.OnStatement(DescribeSqlCommand(cmd));
+
+  IAttachment* att = db_.Attachment();
+  ITransaction* tra = tra_.Handle();
+  rowsAffected_ = 0;
+  Call([&](ThrowStatusWrapper& st) {
+    IMessageMetadata* inMeta = stmt_->getInputMetadata(&st);
+    IMessageMetadata* msgMeta = nullptr;
+    std::vector<unsigned char> inBuf;
+    try {
+      unsigned n = inMeta->getCount(&st);
+      const auto& params = cmd.Params();
+      if (n != params.size())
+        Fail("Число параметров запроса (" + std::to_string(params.size()) + ") не совпадает с числом меток (" +
+             std::to_string(n) + ")");
+      if (n > 0) {
+        IMetadataBuilder* b = inMeta->getBuilder(&st);
+        try {
+          std::vector<std::string> texts(n);
+          for (unsigned i = 0; i < n; ++i) {
+            const SqlParam& p = params[i];
+            if (std::holds_alternative<long long>(p)) {
+              b->setType(&st, i, SQL_INT64);
+              b->setLength(&st, i, sizeof(ISC_INT64));
+              b->setScale(&st, i, 0);
+            } else if (std::holds_alternative<double>(p)) {
+              b->setType(&st, i, SQL_DOUBLE);
+              b->setLength(&st, i, sizeof(double));
+              b->setScale(&st, i, 0);
+            } else if (auto s = std::get_if<std::string>(&p)) {
+              texts[i] = StorableText(*s);
+              b->setType(&st, i, SQL_VARYING);
+              b->setLength(&st, i, static_cast<unsigned>(std::max<std::size_t>(1, texts[i].size())));
+              b->setCharSet(&st, i, kCharSetUtf8);
+              b->setSubType(&st, i, 0);
+            } else if (std::holds_alternative<SqlBytes>(p)) {
+              b->setType(&st, i, SQL_BLOB);
+              b->setLength(&st, i, sizeof(ISC_QUAD));
+            } else if (std::holds_alternative<SqlTimestamp>(p)) {
+              b->setType(&st, i, SQL_TIMESTAMP);
+              b->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+            }
+          }
+          msgMeta = b->getMetadata(&st);
+          b->release();
+          inBuf.assign(msgMeta->getMessageLength(&st), 0);
+          for (unsigned i = 0; i < n; ++i) {
+            const SqlParam& p = params[i];
+            unsigned char* v = inBuf.data() + msgMeta->getOffset(&st, i);
+            auto* nul = reinterpret_cast<short*>(inBuf.data() + msgMeta->getNullOffset(&st, i));
+            *nul = 0;
+            if (std::holds_alternative<SqlNull>(p)) {
+              *nul = -1;
+            } else if (auto iv = std::get_if<long long>(&p)) {
+              ISC_INT64 x = *iv;
+              std::memcpy(v, &x, sizeof x);
+            } else if (auto dv = std::get_if<double>(&p)) {
+              std::memcpy(v, dv, sizeof(double));
+            } else if (std::holds_alternative<std::string>(p)) {
+              auto len = static_cast<unsigned short>(texts[i].size());
+              std::memcpy(v, &len, sizeof len);
+              std::memcpy(v + sizeof len, texts[i].data(), texts[i].size());
+            } else if (auto bv = std::get_if<SqlBytes>(&p)) {
+              ISC_QUAD id;
+              WriteBlob(att, tra, &id, bv->Data);
+              std::memcpy(v, &id, sizeof id);
+            } else if (auto tv = std::get_if<SqlTimestamp>(&p)) {
+              double days = std::floor(tv->Value);
+              ISC_TIMESTAMP ts;
+              ts.timestamp_date = static_cast<ISC_DATE>(days) + kDateDelta;
+              ts.timestamp_time = static_cast<ISC_TIME>(std::llround((tv->Value - days) * kTimeUnitsPerDay));
+              std::memcpy(v, &ts, sizeof ts);
+            }
+          }
+        } catch (...) {
+          b->release();
+          throw;
+        }
+      }
+      IMessageMetadata* useMeta = msgMeta ? msgMeta : inMeta;
+      void* useBuf = inBuf.empty() ? nullptr : inBuf.data();
+      if (stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_select_for_upd) {
+        cursor_ = stmt_->openCursor(&st, tra, useMeta, useBuf, outMeta_, 0);
+        open_ = true;
+        eof_ = false;
+      } else if (!out_.empty()) {
+        stmt_->execute(&st, tra, useMeta, useBuf, outMeta_, outBuf_.data());
+        open_ = true;
+        eof_ = false;
+      } else {
+        stmt_->execute(&st, tra, useMeta, useBuf, nullptr, nullptr);
+        rowsAffected_ = static_cast<long long>(stmt_->getAffectedRecords(&st));
+      }
+      if (msgMeta) msgMeta->release();
+      inMeta->release();
+    } catch (...) {
+      if (msgMeta) msgMeta->release();
+      inMeta->release();
+      throw;
+    }
+  });
+  if (cursor_) Fetch();
+}
+
+void FbStatement::Fetch() {
+  int rc = Call([&](ThrowStatusWrapper& st) { return cursor_->fetchNext(&st, outBuf_.data()); });
+  if (rc != IStatus::RESULT_OK) eof_ = true;
+}
+
+void FbStatement::Next() {
+  if (!open_ || eof_) return;
+  if (cursor_)
+    Fetch();
+  else
+    eof_ = true;
+}
+
+void FbStatement::Close() {
+  if (cursor_) {
+    IResultSet* c = cursor_;
+    cursor_ = nullptr;
+    try {
+      Call([&](ThrowStatusWrapper& st) { c->close(&st); });
+    } catch (...) {
+      c->release();
+    }
+  }
+  open_ = false;
+  eof_ = true;
+}
+
+int FbStatement::FieldCount() const { return static_cast<int>(out_.size()); }
+
+FbField FbStatement::Field(int index) const {
+  if (index < 0 || index >= FieldCount()) ThrowIndexError("Fields", index);
+  return FbField(this, static_cast<unsigned>(index));
+}
+
+bool FbStatement::HasField(std::string_view name) const {
+  return std::any_of(out_.begin(), out_.end(), [&](const OutField& f) { return SameName(f.Name, name); });
+}
+
+FbField FbStatement::FieldByName(std::string_view name) const {
+  for (unsigned i = 0; i < out_.size(); ++i)
+    if (SameName(out_[i].Name, name)) return FbField(this, i);
+  Fail("Field " + std::string(name) + " not found");
+}
+
+std::string FbStatement::ReadBlob(unsigned index) const {
+  ISC_QUAD id;
+  std::memcpy(&id, outBuf_.data() + out_[index].Offset, sizeof id);
+  return ReadBlobData(db_.Attachment(), tra_.Handle(), &id);
+}
+
+std::unique_ptr<std::istream> FbStatement::FieldToBlobStream(std::string_view name) const {
+  return std::make_unique<std::istringstream>(FieldByName(name).AsBytes(), std::ios::in | std::ios::binary);
+}
+
+// ------------------------------------------------------------------- field
+
+namespace {
+
+long long Pow10(int n) {
+  long long r = 1;
+  while (n-- > 0) r *= 10;
+  return r;
+}
+
+}  // namespace
+
+const std::string& FbField::Name() const { return st_->out_[index_].Name; }
+
+bool FbField::IsNull() const {
+  if (!st_->open_ || st_->eof_) return true;
+  const auto& f = st_->out_[index_];
+  short n;
+  std::memcpy(&n, st_->outBuf_.data() + f.NullOffset, sizeof n);
+  return n != 0;
+}
+
+long long FbField::AsInt64() const {
+  if (IsNull()) return 0;
+  const auto& f = st_->out_[index_];
+  const unsigned char* p = st_->outBuf_.data() + f.Offset;
+  long long v;
+  switch (f.Type) {
+    case SQL_SHORT: {
+      short x;
+      std::memcpy(&x, p, sizeof x);
+      v = x;
+      break;
+    }
+    case SQL_LONG: {
+      ISC_LONG x;
+      std::memcpy(&x, p, sizeof x);
+      v = x;
+      break;
+    }
+    case SQL_INT64: {
+      ISC_INT64 x;
+      std::memcpy(&x, p, sizeof x);
+      v = x;
+      break;
+    }
+    case SQL_BOOLEAN:
+      return *p ? 1 : 0;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return RoundHalfEven(AsDouble());
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return StrToInt64(Trim(AsString()));
+    default:
+      Fail("Поле " + f.Name + " не является числом");
+  }
+  if (f.Scale < 0) return RoundHalfEven(static_cast<double>(v) / static_cast<double>(Pow10(-f.Scale)));
+  return v;
+}
+
+int FbField::AsInteger() const {
+  long long v = AsInt64();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    throw ERangeError("Range check error");
+  return static_cast<int>(v);
+}
+
+short FbField::AsShort() const {
+  long long v = AsInt64();
+  if (v < -32768 || v > 32767) throw ERangeError("Range check error");
+  return static_cast<short>(v);
+}
+
+double FbField::AsDouble() const {
+  if (IsNull()) return 0;
+  const auto& f = st_->out_[index_];
+  const unsigned char* p = st_->outBuf_.data() + f.Offset;
+  switch (f.Type) {
+    case SQL_FLOAT: {
+      float x;
+      std::memcpy(&x, p, sizeof x);
+      return x;
+    }
+    case SQL_DOUBLE: {
+      double x;
+      std::memcpy(&x, p, sizeof x);
+      return x;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      if (f.Scale >= 0) return static_cast<double>(AsInt64());
+      long long raw;
+      if (f.Type == SQL_SHORT) {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        raw = x;
+      } else if (f.Type == SQL_LONG) {
+        ISC_LONG x;
+        std::memcpy(&x, p, sizeof x);
+        raw = x;
+      } else {
+        ISC_INT64 x;
+        std::memcpy(&x, p, sizeof x);
+        raw = x;
+      }
+      return static_cast<double>(raw) / static_cast<double>(Pow10(-f.Scale));
+    }
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return StrToFloatPoint(Trim(AsString()));
+    case SQL_BOOLEAN:
+      return *p ? 1 : 0;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+      return AsDateTime();
+    default:
+      Fail("Поле " + f.Name + " не является числом");
+  }
+}
+
+std::string FbField::AsBytes() const {
+  if (IsNull()) return {};
+  const auto& f = st_->out_[index_];
+  const unsigned char* p = st_->outBuf_.data() + f.Offset;
+  switch (f.Type) {
+    case SQL_TEXT:
+      return std::string(reinterpret_cast<const char*>(p), f.Length);
+    case SQL_VARYING: {
+      unsigned short len;
+      std::memcpy(&len, p, sizeof len);
+      return std::string(reinterpret_cast<const char*>(p) + sizeof len, len);
+    }
+    case SQL_BLOB:
+      return st_->ReadBlob(index_);
+    default:
+      return AsString();
+  }
+}
+
+std::string FbField::AsString() const {
+  if (IsNull()) return {};
+  const auto& f = st_->out_[index_];
+  switch (f.Type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_BLOB: {
+      std::string raw = AsBytes();
+      unsigned cs = f.CharSet;
+      if (f.Type == SQL_BLOB && f.SubType != 1) return raw;  // binary blob: bytes as they are
+      if (cs == kCharSetWin1251) return Cp1251ToUtf8(raw);
+      if (cs == kCharSetUtf8 && f.Type == SQL_TEXT) return Utf8Left(raw, f.Length / 4);
+      (void)kCharSetNone;
+      (void)kCharSetOctets;
+      return raw;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      if (f.Scale < 0) return FloatToStr(AsDouble(), PointFormatSettings());
+      return IntToStr(AsInt64());
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return FloatToStr(AsDouble(), PointFormatSettings());
+    case SQL_TIMESTAMP:
+      return DateTimeToStr(AsDateTime());
+    case SQL_TYPE_DATE:
+      return DateToStr(AsDateTime());
+    case SQL_TYPE_TIME:
+      return TimeToStr(AsDateTime());
+    case SQL_BOOLEAN:
+      return AsBoolean() ? "True" : "False";
+    default:
+      return {};
+  }
+}
+
+TDateTime FbField::AsDateTime() const {
+  if (IsNull()) return 0;
+  const auto& f = st_->out_[index_];
+  const unsigned char* p = st_->outBuf_.data() + f.Offset;
+  switch (f.Type) {
+    case SQL_TIMESTAMP: {
+      ISC_TIMESTAMP ts;
+      std::memcpy(&ts, p, sizeof ts);
+      return static_cast<double>(ts.timestamp_date - kDateDelta) + ts.timestamp_time / kTimeUnitsPerDay;
+    }
+    case SQL_TYPE_DATE: {
+      ISC_DATE d;
+      std::memcpy(&d, p, sizeof d);
+      return static_cast<double>(d - kDateDelta);
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME t;
+      std::memcpy(&t, p, sizeof t);
+      return t / kTimeUnitsPerDay;
+    }
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return StrToDateTime(Trim(AsString()));
+    default:
+      return AsDouble();
+  }
+}
+
+bool FbField::AsBoolean() const {
+  if (IsNull()) return false;
+  const auto& f = st_->out_[index_];
+  if (f.Type == SQL_BOOLEAN) return *(st_->outBuf_.data() + f.Offset) != 0;
+  return AsInt64() != 0;
+}
+
+// ------------------------------------------------------------------ script
+
+namespace {
+
+bool StartsWithWord(std::string_view s, std::string_view word, std::size_t& after) {
+  std::size_t i = 0;
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  if (s.size() - i < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (std::toupper(static_cast<unsigned char>(s[i + k])) != word[k]) return false;
+  std::size_t j = i + word.size();
+  if (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) return false;
+  after = j;
+  return true;
+}
+
+// The words of a statement in upper case (up to n words).
+std::vector<std::string> LeadingWords(std::string_view s, std::size_t n) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (words.size() < n) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= s.size()) break;
+    std::size_t j = i;
+    while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+    words.push_back(UpperCase(s.substr(i, j - i)));
+    i = j;
+  }
+  return words;
+}
+
+std::size_t SkipBlanksAndComments(std::string_view s, std::size_t i, int& line) {
+  for (;;) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) {
+      if (s[i] == '\n') ++line;
+      ++i;
+    }
+    if (i + 1 < s.size() && s[i] == '-' && s[i + 1] == '-') {
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    if (i + 1 < s.size() && s[i] == '/' && s[i + 1] == '*') {
+      std::size_t e = s.find("*/", i + 2);
+      std::size_t end = e == std::string_view::npos ? s.size() : e + 2;
+      for (std::size_t k = i; k < end; ++k)
+        if (s[k] == '\n') ++line;
+      i = end;
+      continue;
+    }
+    return i;
+  }
+}
+
+}  // namespace
+
+std::vector<ScriptStatement> SplitScript(std::string_view s) {
+  std::vector<ScriptStatement> out;
+  std::string term = ";";
+  int line = 1;
+  std::size_t i = 0;
+  while (true) {
+    i = SkipBlanksAndComments(s, i, line);
+    if (i >= s.size()) break;
+    int startLine = line;
+    std::size_t start = i;
+    bool ended = false;
+    std::size_t stmtEnd = s.size();
+    while (i < s.size()) {
+      char c = s[i];
+      if (c == '\n') {
+        ++line;
+        ++i;
+        continue;
+      }
+      if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+        while (i < s.size() && s[i] != '\n') ++i;
+        continue;
+      }
+      if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+        std::size_t e = s.find("*/", i + 2);
+        if (e == std::string_view::npos) throw EDatabaseError("Незакрытый комментарий в скрипте, строка " +
+                                                                  std::to_string(line), -104, 0, "42000");
+        for (std::size_t k = i; k < e; ++k)
+          if (s[k] == '\n') ++line;
+        i = e + 2;
+        continue;
+      }
+      if (c == '\'' || c == '"') {
+        std::size_t j = i + 1;
+        while (true) {
+          if (j >= s.size())
+            throw EDatabaseError("Незакрытая строка в скрипте, строка " + std::to_string(line), -104, 0, "42000");
+          if (s[j] == c) {
+            if (j + 1 < s.size() && s[j + 1] == c) {
+              j += 2;
+              continue;
+            }
+            break;
+          }
+          if (s[j] == '\n') ++line;
+          ++j;
+        }
+        i = j + 1;
+        continue;
+      }
+      if (s.compare(i, term.size(), term) == 0) {
+        stmtEnd = i;
+        i += term.size();
+        ended = true;
+        break;
+      }
+      ++i;
+    }
+    std::string text = Trim(s.substr(start, stmtEnd - start));
+    if (!ended && text.empty()) break;
+    std::size_t after = 0;
+    if (StartsWithWord(text, "SET", after)) {
+      std::size_t after2 = 0;
+      std::string_view rest = std::string_view(text).substr(after);
+      if (StartsWithWord(rest, "TERM", after2)) {
+        std::string t = Trim(rest.substr(after2));
+        if (t.empty()) throw EDatabaseError("SET TERM без нового ограничителя, строка " + std::to_string(startLine),
+                                            -104, 0, "42000");
+        term = t;
+        continue;
+      }
+    }
+    if (!text.empty()) out.push_back({text, startLine});
+  }
+  return out;
+}
+
+void FbScriptRunner::Validate(std::string_view script) { Run(script, false); }
+
+void FbScriptRunner::Execute(std::string_view script) { Run(script, true); }
+
+void FbScriptRunner::Run(std::string_view script, bool execute) {
+  std::vector<ScriptStatement> stmts;
+  try {
+    stmts = SplitScript(script);
+  } catch (const EDatabaseError& e) {
+    if (!execute && OnParseError) OnParseError(e.Message(), 0);
+    throw;
+  }
+  bool autoDDL = true;
+  bool ownTransaction = false;
+  auto ensureTransaction = [&] {
+    if (!tra_.Active()) {
+      tra_.Start();
+      ownTransaction = true;
+    }
+  };
+  bool definitionSeen = false;
+  FbStatement stmt(db_, tra_);
+  for (const auto& s : stmts) {
+    auto words = LeadingWords(s.Text, 3);
+    if (words.empty()) continue;
+    auto fail = [&](const std::string& why) -> void {
+      std::string msg = why + "\r\nСтрока " + std::to_string(s.Line) + ": " + s.Text;
+      if (!execute && OnParseError) OnParseError(msg, s.Line);
+      throw EDatabaseError(msg, -104, 0, "42000");
+    };
+    if (words[0] == "SET" && words.size() >= 2) {
+      if (words[1] == "SQL" && words.size() >= 3 && words[2] == "DIALECT") {
+        std::string d = Trim(std::string_view(s.Text).substr(s.Text.find_last_of(" \t\r\n") + 1));
+        if (d != "3") fail("Поддерживается только SQL DIALECT 3");
+        continue;
+      }
+      if (words[1] == "NAMES") continue;  // the connection's character set stays UTF8
+      if (words[1] == "AUTODDL" || words[1] == "AUTO") {
+        autoDDL = !(words.size() >= 3 && words.back() == "OFF");
+        continue;
+      }
+      if (words[1] == "ECHO" || words[1] == "BAIL" || words[1] == "LIST" || words[1] == "COUNT" ||
+          words[1] == "PLAN" || words[1] == "STATS" || words[1] == "TIME" || words[1] == "HEADING" ||
+          words[1] == "WIDTH" || words[1] == "BLOB" || words[1] == "BLOBDISPLAY" || words[1] == "WARNINGS" ||
+          words[1] == "WNG" || words[1] == "ROWCOUNT" || words[1] == "SQLDA_DISPLAY")
+        continue;
+    }
+    if (words[0] == "CONNECT" && SkipConnect) continue;
+    if (words[0] == "CONNECT" || (words[0] == "CREATE" && words.size() >= 2 &&
+                                  (words[1] == "DATABASE" || words[1] == "SCHEMA")))
+      fail("Оператор не выполняется в скрипте на открытой базе данных");
+    bool isCommit = words[0] == "COMMIT";
+    bool isRollback = words[0] == "ROLLBACK" && !(words.size() >= 2 && (words[1] == "TO"));
+    if (isCommit || isRollback) {
+      if (execute && tra_.Active()) {
+        if (isCommit)
+          tra_.Commit();
+        else
+          tra_.Rollback();
+      }
+      continue;
+    }
+    bool definition = words[0] == "CREATE" || words[0] == "ALTER" || words[0] == "DROP" ||
+                      words[0] == "RECREATE" || words[0] == "GRANT" || words[0] == "REVOKE" ||
+                      words[0] == "DECLARE" || words[0] == "COMMENT" ||
+                      (words[0] == "SET" && words.size() >= 2 && words[1] == "GENERATOR");
+    try {
+      ensureTransaction();
+      if (execute) {
+        stmt.ExecQuery(SqlCommand::Raw(s.Text));
+        stmt.Close();
+        if (definition && autoDDL) tra_.Commit();
+      } else if (!definitionSeen) {
+        // A statement after a definition may depend on it: only its syntax
+        // has been checked by the split.
+        stmt.Prepare(SqlCommand::Raw(s.Text));
+      }
+    } catch (const EDatabaseError& e) {
+      if (tra_.Active()) {
+        try {
+          tra_.Rollback();
+        } catch (...) {
+        }
+      }
+      std::string msg = e.Message() + "\r\nСтрока " + std::to_string(s.Line) + ": " + s.Text;
+      if (!execute && OnParseError) OnParseError(msg, s.Line);
+      throw EDatabaseError(msg, e.SqlCode(), e.GdsCode(), e.SqlState());
+    }
+    if (definition) definitionSeen = true;
+  }
+  if (tra_.Active()) {
+    if (execute)
+      tra_.Commit();
+    else if (ownTransaction)
+      tra_.Rollback();
+  }
+}
+
+}  // namespace orb

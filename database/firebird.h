@@ -1,0 +1,246 @@
+// A small client layer over the Firebird 3 object interface: a database
+// connection, a transaction, a statement with bound parameters and row
+// cursor, fields read by name, blobs, and a script runner.
+//
+// Every text crosses the connection as UTF-8 (the connection character set is
+// UTF8; a WIN1251 database transliterates). A text value that the database's
+// code page cannot hold is sent with '?' in place of the characters it lacks,
+// as the programs have always stored such texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/sql_command.h"
+#include "platform/datetime.h"
+#include "platform/exception.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace orb {
+
+// An error reported by the database or the client library. The message is
+// made of the status lines joined by CR LF, as the programs have always shown
+// them (an exception of a procedure: its name on the line before its last
+// line, its text on the last line, then "At procedure ..." lines).
+class EDatabaseError : public Exception {
+ public:
+  EDatabaseError(const std::string& message, int sqlCode, long gdsCode, std::string sqlState)
+      : Exception(message), sqlCode_(sqlCode), gdsCode_(gdsCode), sqlState_(std::move(sqlState)) {}
+  int SqlCode() const { return sqlCode_; }
+  // The first error code of the status vector.
+  long GdsCode() const { return gdsCode_; }
+  const std::string& SqlState() const { return sqlState_; }
+  // True when the error says the connection to the database is lost.
+  bool ConnectionLost() const;
+
+ private:
+  int sqlCode_;
+  long gdsCode_;
+  std::string sqlState_;
+};
+
+class FbTransaction;
+
+// Parameters of a connection.
+struct FbConnectParams {
+  std::string UserName;
+  std::string Password;  // not sent when empty
+  std::string Role;
+  std::string CharSet = "UTF8";
+};
+
+class FbDatabase {
+ public:
+  FbDatabase();
+  ~FbDatabase();
+  FbDatabase(const FbDatabase&) = delete;
+  FbDatabase& operator=(const FbDatabase&) = delete;
+
+  const std::string& DatabaseName() const { return name_; }
+  void SetDatabaseName(std::string name) { name_ = std::move(name); }
+  const FbConnectParams& Params() const { return params_; }
+  void SetParams(FbConnectParams p) { params_ = std::move(p); }
+
+  // Opens the connection; raises EDatabaseError.
+  void Open();
+  // Closes the connection; an open transaction of it is rolled back by the
+  // server. Raises EDatabaseError when the close fails (the connection is
+  // dropped anyway).
+  void Close();
+  bool Connected() const { return attachment_ != nullptr; }
+
+  Firebird::IAttachment* Attachment() const { return attachment_; }
+
+  // Statement log: when set, every executed statement is passed to it.
+  std::function<void(const std::string&)> OnStatement;
+
+ private:
+  friend class FbTransaction;
+  std::vector<FbTransaction*> transactions_;
+  std::string name_;
+  FbConnectParams params_;
+  Firebird::IAttachment* attachment_ = nullptr;
+};
+
+class FbTransaction {
+ public:
+  explicit FbTransaction(FbDatabase& db);
+  // Rolls back an active transaction.
+  ~FbTransaction();
+  FbTransaction(const FbTransaction&) = delete;
+  FbTransaction& operator=(const FbTransaction&) = delete;
+
+  FbDatabase& Database() const { return db_; }
+  // Starts a read-write transaction (concurrency, wait). Raises
+  // EDatabaseError when one is active already or the start fails.
+  void Start();
+  void Commit();
+  void Rollback();
+  bool Active() const { return tra_ != nullptr; }
+  Firebird::ITransaction* Handle() const { return tra_; }
+
+ private:
+  FbDatabase& db_;
+  Firebird::ITransaction* tra_ = nullptr;
+};
+
+class FbStatement;
+
+// A field of a statement's current row.
+class FbField {
+ public:
+  FbField(const FbStatement* st, unsigned index) : st_(st), index_(index) {}
+  const std::string& Name() const;
+  bool IsNull() const;
+  // 32-bit integer; a value outside its range raises ERangeError. A text is
+  // read as an integer (EConvertError when it is none).
+  int AsInteger() const;
+  // 16-bit integer; outside -32768..32767 raises ERangeError.
+  short AsShort() const;
+  long long AsInt64() const;
+  double AsDouble() const;
+  // Texts as UTF-8; numbers as their point-decimal text. Null is empty.
+  std::string AsString() const;
+  // The raw bytes of a blob or text field.
+  std::string AsBytes() const;
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+
+ private:
+  const FbStatement* st_;
+  unsigned index_;
+};
+
+// A prepared statement on a connection and a transaction, with its cursor.
+class FbStatement {
+ public:
+  FbStatement(FbDatabase& db, FbTransaction& tra);
+  ~FbStatement();
+  FbStatement(const FbStatement&) = delete;
+  FbStatement& operator=(const FbStatement&) = delete;
+
+  // Prepares without executing (validates the text and its objects).
+  void Prepare(const SqlCommand& cmd);
+  // Prepares (when the text changed) and executes. A select leaves the
+  // statement on its first row (Eof when there is none); an executed
+  // procedure with outputs is one row.
+  void ExecQuery(const SqlCommand& cmd);
+  // Closes the cursor; the statement stays prepared.
+  void Close();
+  bool Open() const { return open_; }
+  bool Eof() const { return eof_; }
+  void Next();
+
+  int FieldCount() const;
+  FbField Field(int index) const;
+  // Raises EDatabaseError "Field <name> not found" when there is no such field.
+  FbField FieldByName(std::string_view name) const;
+  bool HasField(std::string_view name) const;
+  // Rows changed by the last insert, update or delete.
+  long long RowsAffected() const { return rowsAffected_; }
+  // A read-only stream over a blob field of the current row.
+  std::unique_ptr<std::istream> FieldToBlobStream(std::string_view name) const;
+
+  const SqlCommand& Command() const { return cmd_; }
+  FbDatabase& Database() const { return db_; }
+  FbTransaction& Transaction() const { return tra_; }
+
+ private:
+  friend class FbField;
+  struct OutField {
+    std::string Name;
+    unsigned Type = 0, SubType = 0, Length = 0, CharSet = 0, Offset = 0, NullOffset = 0;
+    int Scale = 0;
+  };
+  void Free();
+  void Describe();
+  void Fetch();
+  std::string ReadBlob(unsigned index) const;
+
+  FbDatabase& db_;
+  FbTransaction& tra_;
+  SqlCommand cmd_;
+  Firebird::IStatement* stmt_ = nullptr;
+  Firebird::IResultSet* cursor_ = nullptr;
+  Firebird::IMessageMetadata* outMeta_ = nullptr;
+  unsigned stmtType_ = 0;
+  std::vector<OutField> out_;
+  std::vector<unsigned char> outBuf_;
+  bool open_ = false;
+  bool eof_ = true;
+  long long rowsAffected_ = 0;
+};
+
+// One statement of a script with its position.
+struct ScriptStatement {
+  std::string Text;  // without the terminator
+  int Line = 0;      // 1-based line of its first character
+};
+
+// Splits a script in the command-line tool's syntax: statements end with the
+// current terminator (";" until SET TERM changes it); "--" comments, "/* */"
+// comments, texts in apostrophes and names in double quotes are kept whole.
+// The SET TERM statements themselves are consumed; other SET statements are
+// returned as they are. An unterminated last statement is returned too.
+std::vector<ScriptStatement> SplitScript(std::string_view script);
+
+// Runs scripts on an open connection, as the programs' script object did:
+// SET SQL DIALECT, SET NAMES and SET AUTODDL are handled on the client side
+// (dialect 3 and the connection's character set are the only ones accepted),
+// COMMIT and ROLLBACK act on the runner's transaction, every other statement
+// is executed in it; with AUTODDL on (the default) a definition statement is
+// committed at once. A failing statement rolls the transaction back and raises
+// the error with the statement's line. CONNECT and CREATE DATABASE are refused.
+class FbScriptRunner {
+ public:
+  FbScriptRunner(FbDatabase& db, FbTransaction& tra) : db_(db), tra_(tra) {}
+  // Prepares every statement without executing anything; raises the first
+  // error (also through OnParseError when it is set).
+  void Validate(std::string_view script);
+  void Execute(std::string_view script);
+  // Called with the error text and the line of a statement that failed to
+  // prepare.
+  std::function<void(const std::string& error, int line)> OnParseError;
+  // CONNECT statements are passed over (the runner is bound to the database
+  // they name already).
+  bool SkipConnect = false;
+
+ private:
+  void Run(std::string_view script, bool execute);
+  FbDatabase& db_;
+  FbTransaction& tra_;
+};
+
+}  // namespace orb

@@ -1,0 +1,768 @@
+#include "database/udtmdlorb.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "database/sqlstrings.h"
+#include "model/rail_objects_types.h"
+#include "platform/cp1251.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace fs = std::filesystem;
+
+TdtmdlORB* dtmdlORB = nullptr;
+
+namespace {
+
+constexpr char kStaleTransaction[] = "Транзакция предыдущей операции не была завершена и отменена!";
+constexpr char kLostConnection[] = "Потеряно соединение с сервером!";
+constexpr char kNotConnected[] = "Нет подключения к базе данных!";
+
+// Makes a Firebird root for the programs at dir when it has none: links to
+// the system's plugins and messages, a copy of its character sets, and a
+// configuration that lets the programs and the tools share a database file.
+void PrepareFirebirdRoot(const fs::path& dir, const fs::path& systemDir) {
+  if (fs::exists(dir / "firebird.conf")) return;
+  if (!fs::exists(systemDir)) throw Exception("Не найден каталог Firebird " + systemDir.string());
+  fs::create_directories(dir);
+  for (const char* name : {"plugins", "UDF", "firebird.msg", "plugins.conf"}) {
+    std::error_code ec;
+    if (fs::exists(systemDir / name) && !fs::exists(fs::symlink_status(dir / name)))
+      fs::create_symlink(systemDir / name, dir / name);
+  }
+  if (fs::exists(systemDir / "intl"))
+    fs::copy(systemDir / "intl", dir / "intl", fs::copy_options::recursive | fs::copy_options::skip_existing);
+  std::ofstream conf(dir / "firebird.conf", std::ios::trunc);
+  conf << "# Firebird of the ORB programs: the programs and the tools share database files.\n"
+       << "ServerMode = SuperClassic\n";
+  if (!conf) throw Exception("Не удалось записать " + (dir / "firebird.conf").string());
+}
+
+}  // namespace
+
+std::string TProcessEnvironment::Get(const std::string& name) { return GetEnvVar(name); }
+
+bool TProcessEnvironment::Set(const std::string& name, const std::string& value) {
+  if (setenv(name.c_str(), value.c_str(), 1) != 0) return false;
+  return GetEnvVar(name) == value;
+}
+
+std::string DMErrorMessage(TDMErrors errors, const std::string& ownerName) {
+  if (errors.Empty()) return {};
+  if (errors.Contains(dmerrUnknownDMForm))
+    return Format("Название формы владельца %s несоответствует ни одному из заявленных: %s, %s, %s",
+                  {ownerName, TdtmdlORB::kOwnerBDEditor, TdtmdlORB::kOwnerTerminal, TdtmdlORB::kOwnerViewer});
+  if (errors.Contains(dmerrMutexNotCreated)) return "Не создан мьютекс подключения к БД!";
+  if (errors.Contains(dmerrMutexAlreadyCreated)) return "Данное приложение уже подключено к БД!";
+  if (errors.Contains(dmerrNotWorkWithReg)) return "Ошибка доступа к системному реестру!";
+  if (errors.Contains(dmerrNotFirebirdVar)) return "Ошибка установки значения системной переменной FIREBIRD!";
+  if (errors.Contains(dmerrServerNotFound)) return "Не найдена служба сервера!";
+  if (errors.Contains(dmerrServerNotStarted)) return "Не удалось запустить сервер!";
+  return "Ошибка при создании модуля данных!";
+}
+
+// ------------------------------------------------------------ construction
+
+std::string TdtmdlORB::OwnerNameOf(TORBPro kind) {
+  switch (kind) {
+    case TORBPro::orbproBDEditor:
+      return kOwnerBDEditor;
+    case TORBPro::orbproTerminal:
+      return kOwnerTerminal;
+    case TORBPro::orbproViewer:
+      return kOwnerViewer;
+  }
+  return {};
+}
+
+TdtmdlORB::TdtmdlORB(const std::string& ownerName, TDataModuleDeps deps) : ownerName_(ownerName) {
+  if (ownerName == kOwnerBDEditor) {
+    orbpro_ = TORBPro::orbproBDEditor;
+    kindKnown_ = true;
+  } else if (ownerName == kOwnerTerminal) {
+    orbpro_ = TORBPro::orbproTerminal;
+    kindKnown_ = true;
+  } else if (ownerName == kOwnerViewer) {
+    orbpro_ = TORBPro::orbproViewer;
+    kindKnown_ = true;
+  } else {
+    mdlerrs_.Include(dmerrUnknownDMForm);
+  }
+  Init(std::move(deps));
+}
+
+TdtmdlORB::TdtmdlORB(TORBPro kind, TDataModuleDeps deps) : ownerName_(OwnerNameOf(kind)), orbpro_(kind) {
+  kindKnown_ = !ownerName_.empty();
+  if (!kindKnown_) mdlerrs_.Include(dmerrUnknownDMForm);
+  Init(std::move(deps));
+}
+
+void TdtmdlORB::Init(TDataModuleDeps deps) {
+  progress_.SetProc(&OnScriptProgressProc);
+  env_ = deps.Environment ? deps.Environment : std::make_shared<TProcessEnvironment>();
+  if (deps.Server) {
+    server_ = deps.Server;
+    serverInjected_ = true;
+  }
+  if (kindKnown_) TakeLock();
+  try {
+    fReg_ = deps.RegistryFile.empty() ? std::make_unique<TRegistryStore>()
+                                      : std::make_unique<TRegistryStore>(deps.RegistryFile);
+  } catch (...) {
+    mdlerrs_.Include(dmerrNotWorkWithReg);
+  }
+  SetupFirebirdVariable();
+  SetupRegistryKey();
+  if (kindKnown_ && fReg_) {
+    try {
+      fUseLocalHost_ = fReg_->ReadBool("UseLocalHost");
+    } catch (...) {
+      try {
+        fReg_->WriteBool("UseLocalHost", fUseLocalHost_);
+      } catch (...) {
+      }
+    }
+  }
+  try {
+    if (!fReg_) throw Exception("no store");
+    fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return (v && *v >= 0 ? *v : 0) + 1; });
+    countIncremented_ = true;
+  } catch (...) {
+    mdlerrs_.Include(dmerrNotWorkWithReg);
+  }
+  try {
+    if (!FindServer())
+      mdlerrs_.Include(dmerrServerNotFound);
+    else if (!StartServer())
+      mdlerrs_.Include(dmerrServerNotStarted);
+    else if (!ServerRunning())
+      mdlerrs_.Include(dmerrServerNotStarted);
+  } catch (...) {
+    mdlerrs_.Include(dmerrServerNotFound);
+  }
+}
+
+void TdtmdlORB::TakeLock() {
+  std::string name = GetDMMutexName(orbpro_);
+  try {
+    if (TNamedLock::IsHeld(name)) {
+      mdlerrs_.Include(dmerrMutexAlreadyCreated);
+      return;
+    }
+    auto lock = std::make_unique<TNamedLock>(name);
+    if (!lock->TryTake()) {
+      mdlerrs_.Include(dmerrMutexAlreadyCreated);
+      return;
+    }
+    lock_ = std::move(lock);
+  } catch (...) {
+    mdlerrs_.Include(dmerrMutexNotCreated);
+  }
+}
+
+std::string TdtmdlORB::ReadSetting(const char* name, const std::string& def) const {
+  if (!fReg_) return def;
+  try {
+    if (fReg_->CurrentPath() != TRegistryStore::NormalizeKey(kRegKey) && !fReg_->OpenKey(kRegKey, false))
+      return def;
+    if (!fReg_->ValueExists(name)) return def;
+    return fReg_->ReadString(name);
+  } catch (...) {
+    return def;
+  }
+}
+
+bool TdtmdlORB::ReadBoolSetting(const char* name, bool def) const {
+  std::string v = Trim(ReadSetting(name, ""));
+  if (v.empty()) return def;
+  int i;
+  if (TryStrToInt(v, i)) return i != 0;
+  return SameText(v, "true");
+}
+
+void TdtmdlORB::SetupFirebirdVariable() {
+  std::string def = (OrbRoot() / "Firebird").string() + "/";
+  fServerPath_ = ReadSetting("ServerPath", def);
+  AnotherVarFirebird_.clear();
+  VarFirebird_ = env_->Get("FIREBIRD");
+  if (VarFirebird_ == fServerPath_) return;
+  AnotherVarFirebird_ = VarFirebird_;
+  try {
+    PrepareFirebirdRoot(fServerPath_, ReadSetting("FirebirdSystemDir", "/usr/lib/x86_64-linux-gnu/firebird/3.0"));
+    if (env_->Set("FIREBIRD", fServerPath_))
+      firebirdChanged_ = true;
+    else
+      mdlerrs_.Include(dmerrNotFirebirdVar);
+  } catch (...) {
+    mdlerrs_.Include(dmerrNotFirebirdVar);
+  }
+}
+
+void TdtmdlORB::SetupRegistryKey() {
+  if (!fReg_) return;
+  try {
+    std::string oldPath;
+    if (!fReg_->KeyExists(kRegKey)) {
+      if (fReg_->KeyExists(kOldRegKey)) {
+        if (fReg_->OpenKey(kOldRegKey, false)) {
+          oldPath = fReg_->ReadString("BDPath");
+          fReg_->CloseKey();
+        }
+        fReg_->DeleteKey(kOldRegKey);
+      }
+      if (!fReg_->OpenKey(kRegKey, true)) throw Exception("key");
+    }
+    if (!fReg_->OpenKey(kRegKey, false)) throw Exception("key");
+    if (!oldPath.empty()) fReg_->WriteString("BDPath", oldPath);
+  } catch (...) {
+    mdlerrs_.Include(dmerrNotWorkWithReg);
+  }
+}
+
+TdtmdlORB::~TdtmdlORB() {
+  if (dtmdlORB == this) dtmdlORB = nullptr;
+  DisConnect();
+  try {
+    if (countIncremented_) DecClientsCount();
+  } catch (...) {
+  }
+  if (lock_) lock_->Release();
+  lock_.reset();
+  try {
+    if (fReg_ && GetRunningPrograms() == 0 && GetClientsCount() != 0) SetClientsCount(0);
+  } catch (...) {
+  }
+  try {
+    if (fReg_ && GetClientsCount() < 1) StopServer();
+  } catch (...) {
+  }
+  // The variable goes back to what it was only when this module changed it.
+  if (firebirdChanged_) {
+    try {
+      env_->Set("FIREBIRD", AnotherVarFirebird_);
+    } catch (...) {
+    }
+  }
+}
+
+// ------------------------------------------------------------------ server
+
+IServerControl& TdtmdlORB::Server() {
+  if (serverInjected_) return *server_;
+  std::string srv = ExtractServer(ConnectionName());
+  if (srv.empty()) {
+    if (!server_ || !dynamic_cast<TEmbeddedServerControl*>(server_.get()))
+      server_ = std::make_shared<TEmbeddedServerControl>();
+    return *server_;
+  }
+  TServerControlSettings s;
+  s.Address = ServerAddressOf(srv);
+  s.ManageLocalServer = ReadBoolSetting("ManageLocalServer", false);
+  std::string start = ReadSetting("ServerStartCommand", "");
+  std::string stop = ReadSetting("ServerStopCommand", "");
+  if (!start.empty()) s.StartCommand = SplitCommandLine(start);
+  if (!stop.empty()) s.StopCommand = SplitCommandLine(stop);
+  server_ = std::make_shared<TServerControl>(s);
+  return *server_;
+}
+
+bool TdtmdlORB::FindServer() { return Server().FindServer(); }
+bool TdtmdlORB::ServerRunning() { return Server().ServerRunning(); }
+bool TdtmdlORB::StartServer() { return Server().StartServer(); }
+bool TdtmdlORB::StopServer() { return Server().StopServer(); }
+
+// ---------------------------------------------------------------- location
+
+std::string TdtmdlORB::ExtractServer(std::string_view str) {
+  auto p = str.find(':');
+  if (p == std::string_view::npos || p == 0 || str[0] == '/') return {};
+  if (p == 1 && std::isalpha(static_cast<unsigned char>(str[0]))) return {};  // a drive letter
+  return std::string(str.substr(0, p));
+}
+
+std::string TdtmdlORB::ExtractBDPath(std::string_view str) {
+  if (ExtractServer(str).empty()) return std::string(str);
+  return std::string(str.substr(str.find(':') + 1));
+}
+
+std::string TdtmdlORB::DataBaseName() const {
+  if (ibdtbsORB_) return ibdtbsORB_->DatabaseName();
+  return ReadSetting("BDPath", "");
+}
+
+void TdtmdlORB::SetDataBaseName(const std::string& name) {
+  if (!fReg_) throw ERailObjError(DMErrorMessage(TDMErrors(1u << dmerrNotWorkWithReg), ownerName_));
+  fReg_->OpenKey(kRegKey, true);
+  fReg_->WriteString("BDPath", name);
+  if (ibdtbsORB_) ibdtbsORB_->SetDatabaseName(name);
+}
+
+std::string TdtmdlORB::lhDataBaseName() const {
+  std::string name = DataBaseName();
+  if (!SameText(ExtractServer(name), "localhost") || !fUseLocalHost_) return name;
+  return ExtractBDPath(name);
+}
+
+std::string TdtmdlORB::ConnectionName() const {
+  std::string name = ReadSetting("BDPath", "");
+  if (ExtractServer(name).empty() && fUseLocalHost_) name = "localhost:" + name;
+  return name;
+}
+
+void TdtmdlORB::SetUseLocalHost(bool v) {
+  fUseLocalHost_ = v;
+  if (fReg_) {
+    fReg_->OpenKey(kRegKey, true);
+    fReg_->WriteBool("UseLocalHost", v);
+  }
+}
+
+int TdtmdlORB::GetClientsCount() {
+  if (!fReg_) throw ERegistryException("no store");
+  fReg_->OpenKey(kRegKey, true);
+  return fReg_->ReadInteger("ClientsCount");
+}
+
+void TdtmdlORB::SetClientsCount(int v) {
+  if (!fReg_) throw ERegistryException("no store");
+  fReg_->OpenKey(kRegKey, true);
+  fReg_->WriteInteger("ClientsCount", v);
+}
+
+void TdtmdlORB::IncClientsCount() {
+  if (!fReg_) throw ERegistryException("no store");
+  fReg_->OpenKey(kRegKey, true);
+  fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return v.value_or(0) + 1; });
+}
+
+void TdtmdlORB::DecClientsCount() {
+  if (!fReg_) throw ERegistryException("no store");
+  fReg_->OpenKey(kRegKey, true);
+  fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return v.value_or(0) - 1; });
+}
+
+// -------------------------------------------------------------- connection
+
+std::string TdtmdlORB::Password() const {
+  std::string env = GetEnvVar("ORB_DB_PASSWORD");
+  if (!env.empty()) return env;
+  return ReadSetting("Password", kDefaultPassword);
+}
+
+std::string TdtmdlORB::IsqlPath() const { return ReadSetting("IsqlPath", "/usr/bin/isql-fb"); }
+std::string TdtmdlORB::GbakPath() const { return ReadSetting("GbakPath", "/usr/bin/gbak"); }
+std::string TdtmdlORB::AdminUser() const { return ReadSetting("AdminUser", "SYSDBA"); }
+
+std::vector<std::pair<std::string, std::string>> TdtmdlORB::ToolEnvironment() const {
+  std::vector<std::pair<std::string, std::string>> env{{"ISC_USER", AdminUser()}};
+  std::string pw = Password();
+  if (!pw.empty()) env.emplace_back("ISC_PASSWORD", pw);
+  env.emplace_back("FIREBIRD", fServerPath_);
+  return env;
+}
+
+void TdtmdlORB::Connect(const std::string& userName) {
+  if (!mdlerrs_.Empty()) throw ERailObjError(DMErrorMessage(mdlerrs_, ownerName_));
+  if (ibdtbsORB_) DisConnect();
+  ibdtbsORB_ = std::make_unique<FbDatabase>();
+  ibtrnsctnORB_ = std::make_unique<FbTransaction>(*ibdtbsORB_);
+  ibsqlORB_ = std::make_unique<FbStatement>(*ibdtbsORB_, *ibtrnsctnORB_);
+  ibqrORB_ = std::make_unique<FbStatement>(*ibdtbsORB_, *ibtrnsctnORB_);
+  FbConnectParams p;
+  p.UserName = userName;
+  p.Password = Password();
+  p.CharSet = "UTF8";
+  ibdtbsORB_->SetParams(p);
+  ibdtbsORB_->SetDatabaseName(ConnectionName());
+  ibdtbsORB_->OnStatement = [this](const std::string& s) {
+    if (traceFlags_ != 0 && OnTrace) OnTrace(s);
+  };
+  try {
+    ibdtbsORB_->Open();
+  } catch (...) {
+    DisConnect();
+    throw;
+  }
+  userName_ = userName;
+}
+
+void TdtmdlORB::DisConnect() {
+  if (!ibdtbsORB_) return;
+  try {
+    if (ibqrORB_) ibqrORB_->Close();
+    if (ibsqlORB_) ibsqlORB_->Close();
+  } catch (...) {
+  }
+  ibqrORB_.reset();
+  ibsqlORB_.reset();
+  try {
+    ibdtbsORB_->Close();
+  } catch (...) {
+  }
+  ibtrnsctnORB_.reset();
+  ibdtbsORB_.reset();
+}
+
+bool TdtmdlORB::Connected() const { return ibdtbsORB_ && ibdtbsORB_->Connected(); }
+
+void TdtmdlORB::RequireConnected() const {
+  if (!Connected()) throw ERailObjError(kNotConnected);
+}
+
+void TdtmdlORB::SetTraceFlags(int flags) { traceFlags_ = flags; }
+
+void TdtmdlORB::StartTransaction() {
+  RequireConnected();
+  if (ibtrnsctnORB_->Active()) {
+    // An earlier operation left its transaction open: what it holds is not
+    // known to be whole, so it is undone, not committed.
+    ResetFastFields();
+    ResetFields();
+    try {
+      ibtrnsctnORB_->Rollback();
+    } catch (...) {
+    }
+    throw ERailObjError(kStaleTransaction);
+  }
+  try {
+    ibtrnsctnORB_->Start();
+  } catch (const EDatabaseError& e) {
+    bool lost = e.ConnectionLost();
+    if (!lost) {
+      try {
+        lost = !ServerRunning();
+      } catch (...) {
+        lost = true;
+      }
+    }
+    if (lost) throw ERailObjError(kLostConnection);
+    throw;
+  }
+}
+
+void TdtmdlORB::Commit() {
+  if (!ibtrnsctnORB_ || !ibtrnsctnORB_->Active()) return;
+  ResetFastFields();
+  ResetFields();
+  ibtrnsctnORB_->Commit();
+}
+
+void TdtmdlORB::Rollback() {
+  if (!ibtrnsctnORB_ || !ibtrnsctnORB_->Active()) return;
+  ResetFastFields();
+  ResetFields();
+  ibtrnsctnORB_->Rollback();
+}
+
+bool TdtmdlORB::InTransaction() const { return ibtrnsctnORB_ && ibtrnsctnORB_->Active(); }
+
+namespace {
+
+// A statement text without the terminator a script line may carry.
+SqlCommand WithoutTerminator(const SqlCommand& cmd) {
+  std::string t = TrimRight(cmd.Text());
+  if (!t.empty() && t.back() == ';') {
+    t.pop_back();
+    return SqlCommand(TrimRight(t), cmd.Params());
+  }
+  return cmd;
+}
+
+}  // namespace
+
+void TdtmdlORB::SendFastSQL(const SqlCommand& cmd) {
+  RequireConnected();
+  ibsqlORB_->ExecQuery(WithoutTerminator(cmd));
+}
+
+void TdtmdlORB::SendSQL(const SqlCommand& cmd) {
+  RequireConnected();
+  ibqrORB_->ExecQuery(WithoutTerminator(cmd));
+}
+
+void TdtmdlORB::ResetFastFields() {
+  if (ibsqlORB_) ibsqlORB_->Close();
+}
+
+void TdtmdlORB::ResetFields() {
+  if (ibqrORB_) ibqrORB_->Close();
+}
+
+void TdtmdlORB::NextRecordFast() {
+  RequireConnected();
+  ibsqlORB_->Next();
+}
+
+void TdtmdlORB::NextRecord() {
+  RequireConnected();
+  ibqrORB_->Next();
+}
+
+bool TdtmdlORB::EofFast() const { return !ibsqlORB_ || ibsqlORB_->Eof(); }
+bool TdtmdlORB::Eof() const { return !ibqrORB_ || ibqrORB_->Eof(); }
+
+FbField TdtmdlORB::FastFieldByName(std::string_view name) const {
+  RequireConnected();
+  return ibsqlORB_->FieldByName(name);
+}
+
+FbField TdtmdlORB::QueryFieldByName(std::string_view name) const {
+  RequireConnected();
+  return ibqrORB_->FieldByName(name);
+}
+
+std::unique_ptr<std::istream> TdtmdlORB::FieldToBlobStream(std::string_view name) const {
+  RequireConnected();
+  return ibqrORB_->FieldToBlobStream(name);
+}
+
+void TdtmdlORB::ExecKeyStatement(std::string_view sqlText, int key) {
+  StartTransaction();
+  try {
+    SendFastSQL(SqlFormat(sqlText, {key}));
+    ResetFastFields();
+    Commit();
+  } catch (...) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+    ResetFastFields();
+    throw;
+  }
+}
+
+// ----------------------------------------------------------------- version
+
+int TdtmdlORB::ORBBDVersion() {
+  if (!Connected()) return 0;
+  StartTransaction();
+  int v = 0;
+  try {
+    SendFastSQL(SqlFormat(sqlGetBDVersion, {}));
+    v = FastFieldByName("VERSION").AsInteger();
+    ResetFastFields();
+    Commit();
+  } catch (...) {
+    ResetFastFields();
+    try {
+      Rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+  return v;
+}
+
+bool TdtmdlORB::CheckBDVersion(int& currentBDVersion) {
+  currentBDVersion = ORBBDVersion();
+  return currentBDVersion == CurrentBDVersion();
+}
+
+// ----------------------------------------------------------------- scripts
+
+namespace {
+
+// The words of a CONNECT statement: the database name and, when given, the
+// user and password.
+struct ConnectSpec {
+  std::string Name, User, Password;
+};
+
+std::vector<std::string> Tokens(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= s.size()) break;
+    if (s[i] == '\'' || s[i] == '"') {
+      char q = s[i++];
+      std::string t(1, q);
+      while (i < s.size()) {
+        if (s[i] == q) {
+          if (i + 1 < s.size() && s[i + 1] == q) {
+            t += q;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        t += s[i++];
+      }
+      out.push_back(t);
+    } else {
+      std::size_t j = i;
+      while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+      out.emplace_back(s.substr(i, j - i));
+      i = j;
+    }
+  }
+  return out;
+}
+
+std::string Unquote(const std::string& t) {
+  if (!t.empty() && (t[0] == '\'' || t[0] == '"')) return t.substr(1);
+  return t;
+}
+
+bool ParseConnect(const std::string& stmt, ConnectSpec& spec) {
+  auto t = Tokens(stmt);
+  if (t.size() < 2 || UpperCase(t[0]) != "CONNECT") return false;
+  spec.Name = Unquote(t[1]);
+  for (std::size_t i = 2; i + 1 < t.size(); ++i) {
+    std::string w = UpperCase(t[i]);
+    if (w == "USER") spec.User = Unquote(t[++i]);
+    else if (w == "PASSWORD") spec.Password = Unquote(t[++i]);
+  }
+  return true;
+}
+
+std::string ReadTextFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Exception("Не удалось открыть файл " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void TdtmdlORB::ExecScript(const TStringList& script) {
+  std::string text;
+  for (const auto& item : script) text += item.Str + "\n";
+  if (useCurrentBD_) {
+    RequireConnected();
+    FbScriptRunner runner(*ibdtbsORB_, *ibtrnsctnORB_);
+    runner.OnParseError = OnParseError;
+    runner.Validate(text);
+    runner.Execute(text);
+    return;
+  }
+  // Not bound to the module's connection: the script names its database in
+  // a CONNECT statement at its start.
+  auto stmts = SplitScript(text);
+  ConnectSpec spec;
+  std::size_t first = 0;
+  while (first < stmts.size() && UpperCase(Tokens(stmts[first].Text).front()) == "SET") ++first;
+  if (first >= stmts.size() || !ParseConnect(stmts[first].Text, spec))
+    throw ERailObjError("Скрипт не связан с базой данных: нет оператора CONNECT");
+  FbDatabase db;
+  FbConnectParams p;
+  p.UserName = spec.User.empty() ? (userName_.empty() ? AdminUser() : userName_) : spec.User;
+  p.Password = spec.Password.empty() ? Password() : spec.Password;
+  db.SetParams(p);
+  db.SetDatabaseName(spec.Name);
+  db.Open();
+  FbTransaction tra(db);
+  FbScriptRunner runner(db, tra);
+  runner.OnParseError = OnParseError;
+  runner.SkipConnect = true;
+  runner.Validate(text);
+  runner.Execute(text);
+}
+
+void TdtmdlORB::ExecScript(const fs::path& fileName) {
+  std::string text = ReadTextFile(fileName);
+  if (useCurrentBD_) {
+    RequireConnected();
+    FbScriptRunner runner(*ibdtbsORB_, *ibtrnsctnORB_);
+    runner.OnParseError = OnParseError;
+    runner.Execute(text);
+    return;
+  }
+  TStringList lines;
+  lines.SetText(text);
+  ExecScript(lines);
+}
+
+// ------------------------------------------------------------- preferences
+
+void TdtmdlORB::GetBDPreferences() {
+  fBDPref_.Clear();
+  fDefBDPref_.Clear();
+  StartTransaction();
+  try {
+    SendFastSQL(SqlFormat(sqlSelectPreferences, {}));
+    while (!EofFast()) {
+      std::string caption = FastFieldByName("CAPTION").AsString();
+      auto type = reinterpret_cast<void*>(static_cast<std::intptr_t>(FastFieldByName("PREF_TYPE").AsInteger()));
+      fBDPref_.AddObject(caption + "=" + FastFieldByName("PREF_VALUE").AsString(), type);
+      fDefBDPref_.AddObject(caption + "=" + FastFieldByName("DEF_VALUE").AsString(), type);
+      NextRecordFast();
+    }
+    ResetFastFields();
+    Commit();
+  } catch (...) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+    ResetFastFields();
+    throw;
+  }
+}
+
+const TStringList& TdtmdlORB::BDPref() {
+  GetBDPreferences();
+  return fBDPref_;
+}
+
+const TStringList& TdtmdlORB::DefBDPref() {
+  GetBDPreferences();
+  return fDefBDPref_;
+}
+
+int TdtmdlORB::PreferenceType(const TStringList& list, int index) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(list.Objects(index)));
+}
+
+void TdtmdlORB::SetBDPref(const TStringList& value) {
+  fBDPref_.SetCommaText(value.CommaText());
+  StartTransaction();
+  try {
+    for (int i = 0; i < fBDPref_.Count(); ++i) {
+      SendFastSQL(SqlFormat(sqlUpdatePreference, {fBDPref_.ValueFromIndex(i), fBDPref_.Names(i)}));
+      ResetFastFields();
+    }
+    Commit();
+  } catch (...) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+    ResetFastFields();
+    throw;
+  }
+}
+
+// ----------------------------------------------------------------- filters
+
+void TdtmdlORB::BuildFilterClause(std::string_view roadText, std::string_view divisionText, SqlCommand& where,
+                                  bool useFindName, std::string_view nameText) const {
+  where.Clear();
+  if (fFltrRoad_ > 0 && fRailStructFiltr_) {
+    if (fFltrDivis_ <= 0) {
+      where = SqlCommand::Raw(" where ") + SqlFormat(roadText, {fFltrRoad_});
+    } else {
+      std::string both = std::string(roadText) + " and " + std::string(divisionText);
+      where = SqlCommand::Raw(" where ") + SqlFormat(both, {fFltrRoad_, fFltrDivis_});
+    }
+  }
+  const std::string& name = useFindName ? fFindFltrName_ : fFltrName_;
+  if (!name.empty() && !nameText.empty()) {
+    // The name is a parameter: whatever it holds ('%', apostrophes) it is
+    // never read as part of the statement.
+    if (!where.Empty())
+      where += SqlCommand::Raw(" and ") + SqlFormat(nameText, {name});
+    else
+      where = SqlCommand::Raw(" where ") + SqlFormat(nameText, {name});
+  }
+}
+
+}  // namespace orb

@@ -1,0 +1,308 @@
+#include "testing/firebird.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace orb::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MakeTempFolder(const char* prefix) {
+  std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a temporary folder " + tmpl);
+  return tmpl;
+}
+
+struct RootHolder {
+  fs::path dir;
+  ~RootHolder() {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+};
+
+bool PortAnswers(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return 0;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = 0;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+std::vector<std::string> Environment(const std::map<std::string, std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos && extra.count(kv.substr(0, eq))) continue;
+    env.push_back(std::move(kv));
+  }
+  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+  return env;
+}
+
+int Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv,
+          const fs::path& outFile) {
+  std::vector<std::string> env = Environment(extraEnv);
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  std::string out = outFile.empty() ? std::string("/dev/null") : outFile.string();
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data());
+  posix_spawn_file_actions_destroy(&fa);
+  return rc == 0 ? pid : -1;
+}
+
+std::string ReadText(const fs::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RandomPassword() {
+  std::random_device rd;
+  const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string p;
+  for (int i = 0; i < 14; ++i) p += digits[rd() % 36];
+  return p;
+}
+
+std::unique_ptr<PrivateFirebirdServer>& ServerSlot() {
+  static std::unique_ptr<PrivateFirebirdServer> server;
+  return server;
+}
+
+std::string& ServerError() {
+  static std::string error;
+  return error;
+}
+
+void StopServerAtExit() {
+  if (ServerSlot()) ServerSlot()->Stop();
+}
+
+}  // namespace
+
+fs::path SystemFirebirdDir() {
+  if (const char* d = getenv("ORB_FIREBIRD_SYSTEM_DIR"); d && *d) return d;
+  return "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+}
+
+void MakeFirebirdRoot(const fs::path& dir, const std::vector<std::string>& confLines) {
+  fs::path sys = SystemFirebirdDir();
+  fs::create_directories(dir);
+  for (const char* name : {"plugins", "UDF", "firebird.msg", "plugins.conf"}) {
+    std::error_code ec;
+    fs::remove(dir / name, ec);
+    if (fs::exists(sys / name)) fs::create_symlink(sys / name, dir / name);
+  }
+  // The character-set module finds its configuration beside itself: a real copy.
+  fs::copy(sys / "intl", dir / "intl", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ofstream conf(dir / "firebird.conf", std::ios::trunc);
+  for (const auto& l : confLines) conf << l << "\n";
+  if (!conf) throw std::runtime_error("cannot write " + (dir / "firebird.conf").string());
+}
+
+const fs::path& FirebirdTestRoot() {
+  static RootHolder holder;
+  if (holder.dir.empty()) {
+    fs::path base = MakeTempFolder("orb-fbroot");
+    MakeFirebirdRoot(base / "root", {"ServerMode = SuperClassic"});
+    const char* lock = getenv("FIREBIRD_LOCK");
+    if (!lock || !*lock) {
+      fs::create_directories(base / "lock");
+      setenv("FIREBIRD_LOCK", (base / "lock").c_str(), 1);
+    }
+    setenv("FIREBIRD", (base / "root").c_str(), 1);
+    holder.dir = base;
+  }
+  static fs::path root = holder.dir / "root";
+  return root;
+}
+
+std::string IsqlPath() { return "/usr/bin/isql-fb"; }
+std::string GbakPath() { return "/usr/bin/gbak"; }
+
+int RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const fs::path& outFile) {
+  int pid = Spawn(argv, env, outFile);
+  if (pid < 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ------------------------------------------------------------------ server
+
+PrivateFirebirdServer* PrivateFirebirdServer::Get() {
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    auto s = std::unique_ptr<PrivateFirebirdServer>(new PrivateFirebirdServer());
+    std::string error;
+    if (s->Start(error)) {
+      ServerSlot() = std::move(s);
+      std::atexit(StopServerAtExit);
+    } else {
+      ServerError() = error;
+    }
+  }
+  return ServerSlot().get();
+}
+
+const std::string& PrivateFirebirdServer::StartError() { return ServerError(); }
+
+std::string PrivateFirebirdServer::Host() const { return "127.0.0.1/" + std::to_string(port_); }
+
+std::string PrivateFirebirdServer::RemoteName(const fs::path& file) const { return Host() + ":" + file.string(); }
+
+bool PrivateFirebirdServer::Start(std::string& error) {
+  const fs::path server = "/usr/sbin/firebird";
+  if (!fs::exists(server)) {
+    error = "the Firebird server " + server.string() + " is not installed";
+    return false;
+  }
+  if (!fs::exists(IsqlPath())) {
+    error = "the Firebird tool " + IsqlPath() + " is not installed";
+    return false;
+  }
+  const fs::path securitySql = "/usr/share/firebird/3.0/security.sql";
+  if (!fs::exists(securitySql)) {
+    error = securitySql.string() + " is missing";
+    return false;
+  }
+  dir_ = MakeTempFolder("orb-fbserver");
+  root_ = dir_ / "root";
+  dataDir_ = dir_ / "data";
+  fs::create_directories(dataDir_);
+  fs::create_directories(dir_ / "lock");
+  port_ = FreePort();
+  if (port_ == 0) {
+    error = "no free port on 127.0.0.1";
+    return false;
+  }
+  password_ = RandomPassword();
+  fs::path security = root_ / "security3.fdb";
+  MakeFirebirdRoot(root_, {"RemoteBindAddress = 127.0.0.1", "RemoteServicePort = " + std::to_string(port_),
+                           "SecurityDatabase = " + security.string(), "ServerMode = Super"});
+  {
+    std::ofstream dbconf(root_ / "databases.conf", std::ios::trunc);
+    dbconf << "security.db = " << security.string() << "\n{\n\tRemoteAccess = false\n}\n";
+  }
+  // The security database with the three users; the script holds the
+  // password only while it runs.
+  fs::path script = dir_ / "security.sql";
+  {
+    std::ofstream s(script, std::ios::trunc);
+    fs::permissions(script, fs::perms::owner_read | fs::perms::owner_write);
+    s << "CREATE DATABASE '" << security.string() << "';\n" << ReadText(securitySql) << "\nCOMMIT;\n";
+    for (const char* user : {"SYSDBA", "TERMINAL", "BDEDITOR"})
+      s << "CREATE USER " << user << " PASSWORD '" << password_ << "' USING PLUGIN Srp;\n";
+    s << "COMMIT;\n";
+  }
+  std::map<std::string, std::string> env{{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_ / "lock").string()},
+                                         {"ISC_USER", "SYSDBA"}};
+  fs::path log = dir_ / "security.log";
+  int rc = RunProgram({IsqlPath(), "-q", "-b", "-i", script.string()}, env, log);
+  fs::remove(script);
+  if (rc != 0) {
+    error = "the security database could not be made: " + ReadText(log);
+    return false;
+  }
+  pid_ = Spawn({server.string()}, env, dir_ / "server.log");
+  if (pid_ < 0) {
+    error = "the Firebird server could not be started";
+    return false;
+  }
+  for (int i = 0; i < 100; ++i) {
+    if (PortAnswers(port_)) return true;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error = "the Firebird server ended at once: " + ReadText(dir_ / "server.log");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  error = "the Firebird server does not answer on port " + std::to_string(port_);
+  Stop();
+  return false;
+}
+
+void PrivateFirebirdServer::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status;
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        ended = true;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  if (!dir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+PrivateFirebirdServer::~PrivateFirebirdServer() { Stop(); }
+
+}  // namespace orb::testing

@@ -1,0 +1,70 @@
+// Firebird for tests: a private root for the embedded engine of the test
+// program, and a private server on 127.0.0.1 that the test program starts
+// itself and stops when it ends.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orb::testing {
+
+// Folder of the system's Firebird installation (plugins, intl, messages).
+std::filesystem::path SystemFirebirdDir();
+
+// Makes a Firebird root at dir: links to the system's plugins, UDF,
+// firebird.msg and plugins.conf, a copy of intl/, and a firebird.conf made of
+// the given lines.
+void MakeFirebirdRoot(const std::filesystem::path& dir, const std::vector<std::string>& confLines);
+
+// The test program's Firebird root for the embedded engine, with ServerMode
+// SuperClassic so that the command-line tools and several connections can
+// share one database file. The first call makes it and points FIREBIRD at it
+// (and FIREBIRD_LOCK at a folder of its own when that is not set); call it
+// before the first use of the client library. Removed when the program ends.
+const std::filesystem::path& FirebirdTestRoot();
+
+// The command-line tools.
+std::string IsqlPath();
+std::string GbakPath();
+
+// Runs a program with an argument vector (no shell) and extra environment
+// variables; standard output and error go to outFile (or /dev/null). The exit
+// code, or -1 when it could not start.
+int RunProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::filesystem::path& outFile = {});
+
+// A Firebird server of the test program: own root and security database,
+// listening on 127.0.0.1 on a free port; the users SYSDBA, TERMINAL and
+// BDEDITOR share one password made for this run.
+class PrivateFirebirdServer {
+ public:
+  // The running server, started at the first call; nullptr when it could not
+  // start (StartError says why).
+  static PrivateFirebirdServer* Get();
+  static const std::string& StartError();
+
+  int Port() const { return port_; }
+  // "127.0.0.1/<port>"
+  std::string Host() const;
+  // "127.0.0.1/<port>:<file>"
+  std::string RemoteName(const std::filesystem::path& file) const;
+  const std::string& Password() const { return password_; }
+  // A folder for the server's database files.
+  const std::filesystem::path& DataDir() const { return dataDir_; }
+  // Stops the server (also done when the program ends).
+  void Stop();
+  ~PrivateFirebirdServer();
+
+ private:
+  PrivateFirebirdServer() = default;
+  bool Start(std::string& error);
+
+  std::filesystem::path dir_, root_, dataDir_;
+  std::string password_;
+  int port_ = 0;
+  int pid_ = -1;
+};
+
+}  // namespace orb::testing
