@@ -65,6 +65,8 @@ struct TSetsView {
   std::uint8_t SelectHz = 50;  // ALSN carrier: 25, 50 or 75
   // ALSN calibration [coil][25, 50, 75 Hz].
   double KoefALSN[kCoils][3] = {{0.002525, 0.00129, 0.0008777}, {0.002525, 0.00129, 0.0008777}};
+  // ALS-EN calibration [coil].
+  double KoefALS_EN[kCoils] = {0.000343434, 0.000343434};
   // Tonal calibration [coil][420 .. 5555 Hz].
   double Koef_TRC[kCoils][kTonalCarriers] = {
       {0.000262, 0.000237, 0.00021, 0.000187, 0.00018, 0.000129, 0.000128, 0.000126},
@@ -76,7 +78,13 @@ struct TSetsView {
   std::int32_t MinInt1 = 120;  // ms
   std::int32_t MaxInt1 = 180;  // ms
   std::int32_t NumExeptCyclKPT = 3;
+  // ALSN current limits by traction index (A).
   float MinCurr[4] = {1.4f, 1.2f, 1.4f, 2.0f};
+  float MaxCurr[4] = {25, 25, 25, 25};
+  // ALS-EN: current below which a code is taken for noise, current limits (A).
+  float Hold_ALS_EN = 0.08f;
+  float MinCurr_EN = 0.25f;
+  float MaxCurr_EN = 3;
   float ALSNFallHoldBD = 1;
   std::uint8_t ALSNFallIntBD = 3;
   bool ALSNFallUseUpJampBD = false;

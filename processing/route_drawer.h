@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exception.h"
+#include "processing/bound_event.h"
+
 namespace orb {
 
 // What the position model needs of the route drawer. DistanceToOrdin is
@@ -30,6 +33,14 @@ class IRouteDrawer {
   // The ordinate of the position as text in a notation (0 decimal km, 1 km,
   // picket + m, 2 km + m).
   virtual std::string OrdinString(std::uint8_t aOrdinType) const = 0;
+  // Queues a sign that a route object ends (the route travel's queue of
+  // bound events, kept in distance order; an event of kind bndtpCustom also
+  // marks its place on the scheme). The drawer keeps its own copy. A drawer
+  // without an event queue raises "Список событий не существует!".
+  virtual void AddBoundEvent(const TBoundEvent& BndEvent) {
+    (void)BndEvent;
+    throw Exception("Список событий не существует!");
+  }
 };
 
 }  // namespace orb

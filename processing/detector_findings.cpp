@@ -1,0 +1,104 @@
+#include "processing/detector_findings.h"
+
+#include <algorithm>
+
+#include "processing/rail_wagon.h"
+
+namespace orb {
+
+bool AutoCorrectionEnabled(const TSetsView& Sets, TAutoCorrectionTypeBD Kind) {
+  return Sets.EnabledCorrBD && Sets.AutoCorrectionBD.Contains(Kind);
+}
+
+bool QueueBoundEvent(const TDetectorOutputs& Out, TAutoCorrectionTypeBD Kind, const TBoundEvent& Event) {
+  if (!Out.Drawer || !Out.Sets || !AutoCorrectionEnabled(*Out.Sets, Kind)) return false;
+  Out.Drawer->AddBoundEvent(Event);
+  return true;
+}
+
+TBoundEvent BoundEventOfALSNFall(const TGrafCurrent& Point) {
+  TBoundEvent e;
+  e.Distance = Point.Distance;
+  e.Samples = Point.Samples;
+  e.FileNum = Point.FileNum;
+  e.BlockNum = Point.BlockNum;
+  e.EvntType = bndtpALSNFall;
+  return e;
+}
+
+TBoundEvent BoundEventOfTRC(const TLinkTRC& TRC) {
+  TBoundEvent e;
+  e.Distance = TRC.Distance;
+  e.Samples = TRC.Sample;
+  e.FileNum = TRC.FileIndex;
+  e.BlockNum = TRC.Index;
+  e.EvntType = bndtpTonal;
+  return e;
+}
+
+TBoundEvent BoundEventOfJoint(const TJointPoint& Joint) {
+  TBoundEvent e;
+  e.Distance = Joint.Distance;
+  e.Samples = Joint.Samples;
+  e.FileNum = Joint.FileIndex;
+  e.BlockNum = Joint.BlockIndex;
+  e.EvntType = bndtpJoint;
+  return e;
+}
+
+TBoundEvent BoundEventOfKPTChange(const TGraphCurrentArray& Graph, std::int8_t Delay) {
+  const auto H = static_cast<std::int64_t>(Graph.size()) - 1;
+  const std::int64_t i = H < Delay + 2 ? H : H - Delay - 2;
+  const TGrafCurrent& p = Graph.at(static_cast<std::size_t>(std::max<std::int64_t>(i, 0)));
+  TBoundEvent e = BoundEventOfALSNFall(p);
+  e.EvntType = bndtpKPT;
+  return e;
+}
+
+void PassALSNFindings(const TALSNProcessing& ALSN, const TALSNEvaluation& Ev, const TDetectorOutputs& Out) {
+  if (Ev.Fall) {
+    if (Out.Findings) Out.Findings->ALSNFall(Ev.FallPoint, Ev.FallValue);
+    QueueBoundEvent(Out, actALSNFall, BoundEventOfALSNFall(Ev.FallPoint));
+  }
+  if (Ev.KPTChange) {
+    if (Out.Findings) Out.Findings->KPTChange(Ev.KPTDelay, ALSN.KPTHistory());
+    if (!ALSN.Graph().empty()) QueueBoundEvent(Out, actKPT, BoundEventOfKPTChange(ALSN.Graph(), Ev.KPTDelay));
+  }
+}
+
+bool PassTonalFindings(const TTonalDetector& Detector, const TDetectorOutputs& Out, TLinkTRC& Chosen) {
+  std::vector<TLinkTRC> reported;
+  for (int f = 0; f < kTonalCarriers; ++f) {
+    TLinkTRC l{};
+    if (Detector.GetTRC(static_cast<TTonalFreq>(f)).Detected(l)) {
+      reported.push_back(l);
+      break;
+    }
+  }
+  const TLinkTRC* best = nullptr;
+  for (const TLinkTRC& l : reported) {
+    if (!l.Detected || !(l.Params.Curr > 0)) continue;
+    if (!best || l.Params.Curr > best->Params.Curr) best = &l;
+  }
+  if (!best) return false;
+  Chosen = *best;
+  if (Out.Findings) Out.Findings->TonalCircuit(Chosen);
+  QueueBoundEvent(Out, actTonal, BoundEventOfTRC(Chosen));
+  return true;
+}
+
+int PassJointFindings(TJointDetector& Detector, const TRailWagon* Wagon, const TDetectorOutputs& Out,
+                      std::vector<TJointPoint>* Passed) {
+  int n = 0;
+  while (Detector.JointsCount() > 0) {
+    const TJointPoint j = Detector.FetchJoint();
+    if (Wagon && !Wagon->Moving()) continue;  // joints of a standing car are dropped
+    if (Out.Findings) Out.Findings->Joint(j);
+    QueueBoundEvent(Out, actJoint, BoundEventOfJoint(j));
+    if (Passed) Passed->push_back(j);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace orb
