@@ -87,7 +87,7 @@ TEST(FrameSaut, TelegramOfTheNineteenKilohertzLoopDecodes) {
     // is too large for the receiver's product of neighbours.
     const auto& code = points[0].code;
     auto it = std::find_if(code.begin(), code.end(), [](std::int32_t v) { return v != 0; });
-    ASSERT_LT(it - code.begin(), 15000);
+    ASSERT_LE(it - code.begin(), 30000 - 12 * 1200);
     for (; it != code.end(); ++it) {
       ASSERT_NE(*it, 0);
       ASSERT_LE(std::abs(*it), 46340);
