@@ -77,9 +77,12 @@ inline std::int32_t RoundI32(double v) {
   return static_cast<std::int32_t>(std::lround(v));
 }
 
+// Sampled signals: to the nearest integer (ties to even), fast.
+inline std::int32_t SampleI32(double v) {
+  return static_cast<std::int32_t>(std::lrint(std::clamp(v, -2147483647.0, 2147483647.0)));
+}
 inline std::int16_t ClampI16(double v) {
-  const long r = std::lround(v);
-  return static_cast<std::int16_t>(std::clamp<long>(r, -32767, 32767));
+  return static_cast<std::int16_t>(std::lrint(std::clamp(v, -32767.0, 32767.0)));
 }
 
 // Random streams of one frame.
@@ -119,6 +122,8 @@ struct FrameSynthesizer::Impl {
   double CoilPosition(double t) const { return run.Position(t) + sc.Car.OffsetKPI; }
   int DirectionAt(double t);
   bool ALSNKeyOn(int section, double t) const;
+  // Keying of an ALSN section at n samples from t at rate fs (1 = pulse).
+  void ALSNKeys(int section, double t, double fs, int n, std::uint8_t* keys) const;
   double SautLevel(int carrier, double x, int* point) const;
   std::uint64_t FrameSeed(std::uint64_t stream) const {
     return SignalRandom::Derive(opt.Seed, static_cast<std::uint64_t>(frame), stream);
@@ -161,6 +166,10 @@ struct FrameSynthesizer::Impl {
   std::int32_t lastCodeWord = 0; // the code channel's last word of the previous frame
   std::uint32_t lastTonalRaw[kCoils][kTonalCarriers]{};
   bool firstFrame = true;
+
+  // Work buffers, kept from frame to frame.
+  std::vector<double> bufTrc4, bufAdc, bufRaw;
+  std::vector<std::uint8_t> bufKeys;
 };
 
 }  // namespace orb::signals

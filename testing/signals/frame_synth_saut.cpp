@@ -105,7 +105,7 @@ void FrameSynthesizer::Impl::Saut(t_host2term& f) {
   }
   const std::int64_t gBase = frame * static_cast<std::int64_t>(kSautCodePerSubSample) * kSubSamples;
   const bool raw = cw.SautRawOn();
-  std::vector<double> rawBuf;
+  std::vector<double>& rawBuf = bufRaw;
   SignalRandom rawNoise(FrameSeed(kStreamSautRaw));
   for (int i = 0; i < kSubSamples; ++i) {
     // Row 0 repeats the last sample of the sub-sample before.

@@ -24,6 +24,30 @@ bool FrameSynthesizer::Impl::ALSNKeyOn(int section, double t) const {
   return false;
 }
 
+void FrameSynthesizer::Impl::ALSNKeys(int section, double t, double fs, int n, std::uint8_t* keys) const {
+  const auto id = static_cast<std::size_t>(section);
+  if (sc.ALSN[id].Code == kCodeNone) {
+    std::fill(keys, keys + n, std::uint8_t{1});
+    return;
+  }
+  const double cycle = alsnCycle[id];
+  const auto& edges = alsnEdges[id];
+  double tau = std::fmod(t - alsnPhase[id], cycle);
+  if (tau < 0) tau += cycle;
+  std::size_t j = 0;
+  while (j < edges.size() && tau >= edges[j]) ++j;
+  const double dt = 1.0 / fs;
+  for (int k = 0; k < n; ++k) {
+    keys[k] = j < edges.size() && j % 2 == 0 ? 1 : 0;
+    tau += dt;
+    if (tau >= cycle) {
+      tau -= cycle;
+      j = 0;
+    }
+    while (j < edges.size() && tau >= edges[j]) ++j;
+  }
+}
+
 void FrameSynthesizer::Impl::ALSN(t_host2term& f) {
   auto& s = f.dsp_data.dsp_save;
   const ControlWords cw(control);

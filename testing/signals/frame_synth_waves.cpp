@@ -61,8 +61,11 @@ void FrameSynthesizer::Impl::Waves(t_host2term& f) {
     // 3348 samples per second, Osc_TRC_4 (two rows of 12000) at the ADC rate.
     const double trcScale = cal.KoefTRC[c][k5000] > 0 ? 1.0 / cal.KoefTRC[c][k5000] : 0.0;
     double trc3[kOscTRC3Samples] = {};
-    std::vector<double> trc4(kADCSamplesPerFrame, 0.0);
-    std::vector<double> adc(kADCSamplesPerFrame, 0.0);
+    std::vector<double>& trc4 = bufTrc4;
+    std::vector<double>& adc = bufAdc;
+    trc4.assign(kADCSamplesPerFrame, 0.0);
+    adc.assign(kADCSamplesPerFrame, 0.0);
+    bufKeys.resize(kADCSamplesPerFrame / kSubSamples);
     constexpr int per3 = kOscTRC3Samples / kSubSamples;      // 60
     constexpr int perADC = kADCSamplesPerFrame / kSubSamples;  // 480
     for (int i = 0; i < kSubSamples; ++i) {
@@ -74,18 +77,22 @@ void FrameSynthesizer::Impl::Waves(t_host2term& f) {
         const double amp = h.current;
         AddTone(trc3 + i * per3, per3, kOscTRCRate, tSeg3, hz,
                 [&](int m) { return amp * trcScale * ToneKey(h.modHz, tSeg3 + m / kOscTRCRate); });
-        AddTone(trc4.data() + i * perADC, perADC, kADCRate, tSeg, hz,
-                [&](int m) { return amp * trcScale * ToneKey(h.modHz, tSeg + m / kADCRate); });
-        AddTone(adc.data() + i * perADC, perADC, kADCRate, tSeg, hz,
-                [&](int m) { return amp * sc.ADCPerAmp * ToneKey(h.modHz, tSeg + m / kADCRate); });
+        // The same keyed tone at the ADC rate, once, scaled into both.
+        double* seg = adc.data() + i * perADC;
+        AddTone(seg, perADC, kADCRate, tSeg, hz, [&](int m) { return amp * ToneKey(h.modHz, tSeg + m / kADCRate); });
+        for (int m = 0; m < perADC; ++m) {
+          trc4[static_cast<std::size_t>(i * perADC + m)] = seg[m] * trcScale;
+          seg[m] *= sc.ADCPerAmp;
+        }
       }
       if (alsnAt[c][i] >= 0) {
         const int id = alsnAt[c][i];
         const ALSNSection& a = sc.ALSN[static_cast<std::size_t>(id)];
         const double on = (a.Code == kCodeNone ? a.CarrierCurrentA() : a.Current) * sc.ADCPerAmp;
         const double off = a.NoiseCurrent * sc.ADCPerAmp;
+        ALSNKeys(id, tSeg, kADCRate, perADC, bufKeys.data());
         AddTone(adc.data() + i * perADC, perADC, kADCRate, tSeg, a.CarrierHz,
-                [&](int m) { return ALSNKeyOn(id, tSeg + m / kADCRate) ? on : off; });
+                [&](int m) { return bufKeys[static_cast<std::size_t>(m)] ? on : off; });
       }
       if (alsenAt[c][i] >= 0) {
         const ALSENSection& a = sc.ALSEN[static_cast<std::size_t>(alsenAt[c][i])];
@@ -93,9 +100,9 @@ void FrameSynthesizer::Impl::Waves(t_host2term& f) {
         AddTone(adc.data() + i * perADC, perADC, kADCRate, tSeg, a.FreqHz, [&](int) { return amp; });
       }
     }
-    for (int k = 0; k < kOscTRC3Samples; ++k) d.Osc_TRC_3[c][k] = RoundI32(trc3[k]);
+    for (int k = 0; k < kOscTRC3Samples; ++k) d.Osc_TRC_3[c][k] = SampleI32(trc3[k]);
     for (int k = 0; k < kADCSamplesPerFrame; ++k) {
-      d.Osc_TRC_4[c * kADCSamplesPerFrame + k] = RoundI32(trc4[static_cast<std::size_t>(k)]);
+      d.Osc_TRC_4[c * kADCSamplesPerFrame + k] = SampleI32(trc4[static_cast<std::size_t>(k)]);
       s.ADC_Samples[c][k] = ClampI16(adc[static_cast<std::size_t>(k)] + kADCNoiseAmps * sc.ADCPerAmp * noise.Symmetric());
     }
   }
