@@ -18,8 +18,6 @@ namespace orb {
 
 namespace {
 
-constexpr unsigned kCharSetNone = 0;
-constexpr unsigned kCharSetOctets = 1;
 constexpr unsigned kCharSetUtf8 = 4;
 constexpr unsigned kCharSetWin1251 = 52;
 constexpr unsigned kDialect = 3;
@@ -32,13 +30,38 @@ IMaster* Master() {
   return master;
 }
 
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n;
+    if (c < 0x80)
+      n = 0;
+    else if ((c >> 5) == 6)
+      n = 1;
+    else if ((c >> 4) == 14)
+      n = 2;
+    else if ((c >> 3) == 30)
+      n = 3;
+    else
+      return false;
+    if (i + n >= s.size() && n > 0) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The status lines joined by CR LF. Texts of the database's own exceptions
+// come in its code page; every line ends up UTF-8.
 std::string StatusText(const ISC_STATUS* vector) {
   std::string msg;
   char buf[1024];
   const ISC_STATUS* v = vector;
   while (fb_interpret(buf, sizeof buf, &v) > 0) {
     if (!msg.empty()) msg += "\r\n";
-    msg += buf;
+    std::string line = buf;
+    msg += IsUtf8(line) ? line : Cp1251ToUtf8(line);
   }
   return msg;
 }
@@ -327,12 +350,9 @@ void FbStatement::Describe() {
 }
 
 void FbStatement::ExecQuery(const SqlCommand& cmd) {
-  if (!stmt_ || !(cmd.Text() == cmd_.Text())) {
-    Prepare(cmd);
-  } else {
-    Close();
-    cmd_ = cmd;
-  }
+  // Prepared anew each time: a definition changed meanwhile (a procedure
+  // altered) is always seen.
+  Prepare(cmd);
   if (!tra_.Active()) Fail("Транзакция не активна");
   if (stmtType_ == isc_info_sql_stmt_start_trans || stmtType_ == isc_info_sql_stmt_commit ||
       stmtType_ == isc_info_sql_stmt_rollback)
@@ -649,8 +669,6 @@ std::string FbField::AsString() const {
       if (f.Type == SQL_BLOB && f.SubType != 1) return raw;  // binary blob: bytes as they are
       if (cs == kCharSetWin1251) return Cp1251ToUtf8(raw);
       if (cs == kCharSetUtf8 && f.Type == SQL_TEXT) return Utf8Left(raw, f.Length / 4);
-      (void)kCharSetNone;
-      (void)kCharSetOctets;
       return raw;
     }
     case SQL_SHORT:
