@@ -59,7 +59,7 @@ void BM_WriteBlocks(benchmark::State& state) {
       const std::string old = current;
       current = "f" + std::to_string(++fileNo) + (shortBlocks ? ".orb0" : ".orb");
       files.NewFile(current, TORBHeaderBlock{}, TORBExtraHeaderBlock{});
-      if (!old.empty()) std::filesystem::remove(JoinPath(dir.Str(), old));
+      if (!old.empty()) std::filesystem::remove(fileio::JoinPath(dir.Str(), old));
       inFile = 0;
       state.ResumeTiming();
     }

@@ -18,6 +18,8 @@
 
 namespace orb {
 
+using namespace fileio;
+
 namespace {
 
 // Zero bytes for the padding of settings blocks and the Reserved word.
@@ -139,7 +141,7 @@ void TORBFileStream::OpenForReading(bool aForWriting) {
     }
   }
   int fd = ::open(fFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFileIOError("не удалось открыть файл " + fFileName + ": " + SystemErrorText(errno));
+  if (fd < 0) throw EORBFileIOError("не удалось открыть файл " + fFileName + ": " + SystemErrorText(errno));
   fFile = TFileHandle(fd);
   fWriteMode = false;
 }
@@ -212,14 +214,14 @@ TORBFileStream::TORBFileStream(const std::string& FileName, const TORBHeaderBloc
     : fFileName(FileName) {
   CheckExtension();
   int fd = ::open(fFileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw EFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
+  if (fd < 0) throw EORBFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
   fFile = TFileHandle(fd);
   // Writing is denied to others: a file another program is writing is not
   // emptied under it.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    throw EFileIOError("файл " + fFileName + " занят другой программой");
+    throw EORBFileIOError("файл " + fFileName + " занят другой программой");
   }
-  if (::ftruncate(fd, 0) != 0) throw EFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
+  if (::ftruncate(fd, 0) != 0) throw EORBFileIOError("не удалось создать файл " + fFileName + ": " + SystemErrorText(errno));
   fWriteMode = true;
 
   fHeader = TORBHeaderBlock{};

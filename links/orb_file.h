@@ -144,7 +144,7 @@ class TORBFileStream {
   TAddBlockProc OnAddBlock;
 
   // Appends a block at the end of the last whole block. A write the system
-  // refuses (disk full, size limit) raises EFileIOError and leaves the file as
+  // refuses (disk full, size limit) raises EORBFileIOError and leaves the file as
   // it was: every block written before stays readable.
   void AddDataBlock(const TORBDataBlock& DataBlock);
   void AddSetBlock(const TORBSetBlock& SetBlock);
@@ -194,7 +194,7 @@ class TORBFileStream {
   void AppendSetRecord(const std::uint8_t* record);
 
   std::string fFileName;
-  TFileHandle fFile;
+  fileio::TFileHandle fFile;
   std::int64_t fCount = 0;
   TORBHeaderBlock fHeader;
   TORBExtraHeaderBlock fExtraHeader;

@@ -1,6 +1,5 @@
 #include "links/orb_file_io.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -8,13 +7,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/cp1251.h"
 
 namespace orb {
+namespace fileio {
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
   if (this != &other) {
@@ -40,7 +38,7 @@ std::string SystemErrorText(int err) {
 namespace {
 
 [[noreturn]] void ThrowIO(const std::string& what, const std::string& name, int err) {
-  throw EFileIOError(what + " " + name + ": " + SystemErrorText(err));
+  throw EORBFileIOError(what + " " + name + ": " + SystemErrorText(err));
 }
 
 }  // namespace
@@ -62,7 +60,7 @@ std::size_t PReadUpTo(int fd, void* buf, std::size_t n, std::int64_t off, const 
 
 void PReadExact(int fd, void* buf, std::size_t n, std::int64_t off, const std::string& name) {
   if (PReadUpTo(fd, buf, n, off, name) != n) {
-    throw EFileIOError("файл " + name + " закончился раньше, чем ожидалось");
+    throw EORBFileIOError("файл " + name + " закончился раньше, чем ожидалось");
   }
 }
 
@@ -127,24 +125,6 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return r;
 }
 
-std::string ExtractFileName(std::string_view path) {
-  auto p = path.find_last_of('/');
-  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
-}
-
-std::string ExtractFileDir(std::string_view path) {
-  auto p = path.find_last_of('/');
-  if (p == std::string_view::npos) return {};
-  if (p == 0) return "/";
-  return std::string(path.substr(0, p));
-}
-
-std::string ExtractFileExt(std::string_view path) {
-  std::string name = ExtractFileName(path);
-  auto p = name.find_last_of('.');
-  return p == std::string::npos ? std::string() : name.substr(p);
-}
-
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -160,39 +140,6 @@ bool ForceDirectories(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   return DirectoryExists(path);
-}
-
-std::vector<std::string> ListFilesByName(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    bool isDir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) isDir = DirectoryExists(JoinPath(dir, name));
-    if (!isDir) names.push_back(std::move(name));
-  }
-  ::closedir(d);
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (auto& n : names) keyed.emplace_back(AnsiUpperCase(n), std::move(n));
-  std::sort(keyed.begin(), keyed.end());
-  names.clear();
-  for (auto& k : keyed) names.push_back(std::move(k.second));
-  return names;
-}
-
-std::string ReplaceBadFileNameChars(std::string_view text) {
-  std::string r(text);
-  for (char& c : r) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' || c == '\\' ||
-        c == '|') {
-      c = '_';
-    }
-  }
-  return r;
 }
 
 std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext) {
@@ -215,4 +162,5 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace fileio
 }  // namespace orb

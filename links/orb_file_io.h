@@ -1,6 +1,7 @@
 // Small POSIX file helpers shared by the recording files and the raw signal
 // files: an owned descriptor, whole reads and writes at 64-bit offsets that
-// report failures with the file's name, and name-ordered folder listings.
+// report failures with the file's name. Names, masks and sorted listings come
+// from platform/file_operations.h.
 #pragma once
 
 #include <sys/types.h>
@@ -12,14 +13,17 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/file_operations.h"
 
 namespace orb {
 
 // A failure of the operating system on a recording or raw signal file.
-class EFileIOError : public Exception {
+class EORBFileIOError : public Exception {
  public:
   using Exception::Exception;
 };
+
+namespace fileio {
 
 // An owned file descriptor; closed on destruction.
 class TFileHandle {
@@ -48,7 +52,7 @@ class TFileHandle {
 // The operating system's text for an error number, with the number.
 std::string SystemErrorText(int err);
 
-// Reads exactly n bytes at offset off; EFileIOError on an error or when the
+// Reads exactly n bytes at offset off; EORBFileIOError on an error or when the
 // file ends first.
 void PReadExact(int fd, void* buf, std::size_t n, std::int64_t off, const std::string& name);
 // Reads up to n bytes at off; the number read (less only at the end of the file).
@@ -60,7 +64,7 @@ void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2,
 
 // Writes the pieces at offset off, all of them or nothing: when the system
 // refuses a part (disk full, size limit) the file is cut back to its previous
-// size oldSize and EFileIOError is raised. The file then holds exactly what it
+// size oldSize and EORBFileIOError is raised. The file then holds exactly what it
 // held before the call.
 struct TWritePiece {
   const void* data;
@@ -79,29 +83,15 @@ std::int64_t FileSizeOf(int fd, const std::string& name);
 // Writes the file's buffers to the disk.
 void SyncFile(int fd, const std::string& name);
 
+
 // Directory + "/" + name (name unchanged when it is absolute or dir is empty).
 std::string JoinPath(std::string_view dir, std::string_view name);
-// The name without its directory.
-std::string ExtractFileName(std::string_view path);
-// The directory part without the trailing separator ("" for a bare name).
-std::string ExtractFileDir(std::string_view path);
-// The extension with its dot ("" when the name has none).
-std::string ExtractFileExt(std::string_view path);
-
 bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates the directory with all missing parents; false when it does not
 // exist afterwards.
 bool ForceDirectories(const std::string& path);
 
-// Names (without directory) of the entries of a directory that are not
-// directories themselves, in name order: compared upper-cased, then as they
-// stand, so the order never depends on the file system.
-std::vector<std::string> ListFilesByName(const std::string& dir);
-
-// Each character that file names do not allow (\ / : * ? < > | and the
-// double quote) replaced by "_", and control characters too.
-std::string ReplaceBadFileNameChars(std::string_view text);
 // FileName itself when no such file exists; else the first free name with
 // "(1)", "(2)", … inserted before the last length(Ext) characters.
 std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext);
@@ -109,4 +99,5 @@ std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext);
 // True when the texts are equal regardless of ASCII letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
 
+}  // namespace fileio
 }  // namespace orb

@@ -9,6 +9,8 @@
 
 namespace orb {
 
+using namespace fileio;
+
 TORBFiles::TORBFiles(const std::string& aORBDir, bool FilesCreate, bool aMapping, bool aCacheBlocks,
                      TProgressOperationProc CIProgressProc)
     : fCreateMode(FilesCreate),
@@ -35,7 +37,7 @@ TORBFiles::~TORBFiles() {
 void TORBFiles::OpenDirectory() {
   // Files are taken in name order, so that the result never depends on the
   // order in which the file system lists them.
-  for (const std::string& name : ListFilesByName(fORBDir)) {
+  for (const std::string& name : ListFiles(fORBDir, "*.orb*")) {
     std::string ext = ExtractFileExt(name);
     if (!SameTextAscii(ext, ".orb") && !SameTextAscii(ext, ".orb0")) continue;
     const std::string path = JoinPath(fORBDir, name);

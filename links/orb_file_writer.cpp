@@ -10,6 +10,8 @@
 
 namespace orb {
 
+using namespace fileio;
+
 void FillSettingsBlock(const TSetBlockValues& v, TORBSetBlock& SetBlock) {
   SetBlock = TORBSetBlock{};
   TORBSetBlock_& s = SetBlock.SetBlock;
@@ -103,12 +105,12 @@ std::string LastPathComponent(std::string path) {
 bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Caption, std::string& Result) {
   const TTripRecordSettings s = CurrentSettings();
   const std::string& data = s.PathDataFiles;
-  const std::string stamped = Stamp() + " (" + ReplaceBadFileNameChars(Caption) + ")";
+  const std::string stamped = Stamp() + " (" + ReplaceBadFileChars(Caption) + ")";
   std::string d;
   if (!Dir.empty()) {
     d = Dir;
     if (!DirectoryExists(d)) {
-      std::string component = ReplaceBadFileNameChars(LastPathComponent(Dir));
+      std::string component = ReplaceBadFileChars(LastPathComponent(Dir));
       if (component == "." || component == "..") component.clear();
       d = JoinPath(data, component.empty() ? stamped : component);
     }

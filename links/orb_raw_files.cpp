@@ -19,6 +19,8 @@
 
 namespace orb {
 
+using namespace fileio;
+
 namespace {
 
 // Pauses longer than this (about 8000 years of the fastest signal) are not
@@ -196,7 +198,7 @@ TORBRawFileStream::TORBRawFileStream(const std::string& FileName, std::uint32_t 
   bool created = false;
   if (Mode == TRawFileOpen::CreateNew) {
     fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) throw EFileExistsError(FormatPoint("файл %S уже существует", {FileName}));
+    if (fd < 0 && errno == EEXIST) throw ERawFileExistsError(FormatPoint("файл %S уже существует", {FileName}));
     created = fd >= 0;
   } else if (Mode == TRawFileOpen::OpenOrCreate) {
     fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
@@ -215,7 +217,7 @@ TORBRawFileStream::TORBRawFileStream(const std::string& FileName, std::uint32_t 
     fWriteMode = true;
   } else {
     fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFileIOError("не удалось открыть файл " + FileName + ": " + SystemErrorText(errno));
+    if (fd < 0) throw EORBFileIOError("не удалось открыть файл " + FileName + ": " + SystemErrorText(errno));
   }
   fFile = TFileHandle(fd);
 

@@ -100,11 +100,11 @@ struct TIndexSector {
 // How a stream opens its file.
 enum class TRawFileOpen {
   OpenOrCreate,  // an existing file for appending (read-only when it cannot be written), else a new one
-  CreateNew,     // only a new file; EFileExistsError when the name is taken
+  CreateNew,     // only a new file; ERawFileExistsError when the name is taken
   ReadOnly,      // an existing file, never written
 };
 
-class EFileExistsError : public ERawFileError {
+class ERawFileExistsError : public ERawFileError {
  public:
   using ERawFileError::ERawFileError;
 };
@@ -197,7 +197,7 @@ class TORBRawFileStream {
   void CountFlush(std::int64_t Frames);
 
   std::string fFileName;
-  TFileHandle fFile;
+  fileio::TFileHandle fFile;
   TORBRawFileHeader fHeader;
   TORBRawSignals fSignalType = rwsgnDP;
   std::int64_t fSize = 0;

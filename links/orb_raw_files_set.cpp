@@ -8,6 +8,8 @@
 
 namespace orb {
 
+using namespace fileio;
+
 namespace {
 
 // File systems that hold files of 4 GiB and more; parts on them may grow to
@@ -43,7 +45,7 @@ TORBRawFiles::TORBRawFiles(const std::string& TripDir, const TGUID& TripGUID, do
   // The files of this capture already in the directory continue the set;
   // those of other captures (another identifier) are left alone.
   const std::uint32_t signature = TORBRawFileStream::GetHeaderBySignal(fSignalType).Signature;
-  for (const std::string& name : ListFilesByName(fTripDir)) {
+  for (const std::string& name : ListFiles(fTripDir, "*." + fFileExt)) {
     if (ExtractFileExt(name) != "." + fFileExt) continue;  // the extension exactly
     const std::string path = JoinPath(fTripDir, name);
     TORBRawFileHeader h;
@@ -151,7 +153,7 @@ void TORBRawFiles::NewFile(std::uint32_t FragmentStep) {
     const std::string name = base + (n == 0 ? std::string() : "(" + std::to_string(n) + ")") + "." + fFileExt;
     try {
       stream = OpenStream(name, TRawFileOpen::CreateNew);
-    } catch (const EFileExistsError&) {
+    } catch (const ERawFileExistsError&) {
     }
   }
   stream->SetTripInfo(fTripGUID, fragment, number);

@@ -360,7 +360,7 @@ TEST(ORBFileOpen, ReadingDoesNotWriteAndAWrittenFileIsNotTakenTwice) {
   TORBFileStream second(path, false, nullptr, false, {}, true);
   EXPECT_FALSE(second.WriteMode());
   // Creating it anew under the writer is refused.
-  EXPECT_THROW(TORBFileStream(path, SomeHeader(), SomeExtra()), EFileIOError);
+  EXPECT_THROW(TORBFileStream(path, SomeHeader(), SomeExtra()), EORBFileIOError);
   EXPECT_EQ(writer.DataBlocksCount(), 1);
 }
 
@@ -456,10 +456,10 @@ TEST(ORBFileRead, MapWindowFollowsTheRequest) {
   const std::int64_t w = 16 * page;
   const std::int64_t size = 40 * page + 123;
   {
-    TFileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT, 0644));
+    fileio::TFileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT, 0644));
     ASSERT_EQ(::ftruncate(fd.Fd(), size), 0);
   }
-  TFileHandle fd(::open(path.c_str(), O_RDONLY));
+  fileio::TFileHandle fd(::open(path.c_str(), O_RDONLY));
   TORBFileMapView view(w);
   auto at = [&](std::int64_t begin, std::int64_t len) {
     TMapParams p;
@@ -578,7 +578,7 @@ TEST(ORBFileWrite, FullDiskKeepsEveryWholeBlock) {
       for (std::uint32_t i = 0; i < 10; ++i) {
         try {
           set.AddDataBlock(*BlockOfFrame(i));
-        } catch (const EFileIOError&) {
+        } catch (const EORBFileIOError&) {
           code = static_cast<int>(i) == 2 && set.DataBlocksCount() == 2 ? 0 : 20 + static_cast<int>(i);
           break;
         }

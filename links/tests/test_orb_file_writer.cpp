@@ -184,7 +184,7 @@ TEST(TripRecorder, PrepareTripDirChoosesAndCreatesTheDirectory) {
     std::string result;
     EXPECT_TRUE(f.rec.PrepareTripDir(c.dir, c.caption, result)) << c.dir;
     EXPECT_EQ(result, c.want) << c.dir;
-    EXPECT_TRUE(DirectoryExists(result)) << c.dir;
+    EXPECT_TRUE(fileio::DirectoryExists(result)) << c.dir;
   }
 
   // A data directory that cannot be made: the program's directory, flagged.

@@ -348,7 +348,7 @@ TEST(RawFile, FullDiskKeepsTheWholeFramesWritten) {
       for (int i = 0; i < 5; ++i) {
         try {
           f.AddBlock(frame);
-        } catch (const EFileIOError&) {
+        } catch (const EORBFileIOError&) {
           code = i == 2 && f.CadrCount() == 120000 ? 0 : 20 + i;
           break;
         }
