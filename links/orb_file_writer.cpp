@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
 
 #include "platform/cp1251.h"
 #include "platform/datetime.h"
@@ -200,11 +201,20 @@ void TTripRecorder::CheckRecordFileSize(const t_host2term& Frame, std::string& S
 
 void TTripRecorder::RecordFrame(const t_host2term& Frame, std::string_view Marker, std::string& StopText,
                                 std::string& StartText) {
-  CheckRecordFileSize(Frame, StopText, StartText);
-  if (!fFiles) return;
-  if (!fBlock) fBlock = std::make_unique<TORBDataBlock>();
-  HostFrameToDataBlock(Frame, Marker, *fBlock);
-  fFiles->AddDataBlock(*fBlock);
+  // A rollover that fails does not keep the frame out of the recording: its
+  // block still goes to the current file, then the failure is reported.
+  std::exception_ptr rollover;
+  try {
+    CheckRecordFileSize(Frame, StopText, StartText);
+  } catch (const Exception&) {
+    rollover = std::current_exception();
+  }
+  if (fFiles) {
+    if (!fBlock) fBlock = std::make_unique<TORBDataBlock>();
+    HostFrameToDataBlock(Frame, Marker, *fBlock);
+    fFiles->AddDataBlock(*fBlock);
+  }
+  if (rollover) std::rethrow_exception(rollover);
 }
 
 }  // namespace orb

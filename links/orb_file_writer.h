@@ -117,7 +117,8 @@ class TTripRecorder {
   void CheckRecordFileSize(const t_host2term& Frame, std::string& StopText, std::string& StartText);
 
   // CheckRecordFileSize, HostFrameToDataBlock and AddDataBlock: one
-  // recorded frame.
+  // recorded frame. The block is appended even when the rollover fails (the
+  // failure is raised afterwards).
   void RecordFrame(const t_host2term& Frame, std::string_view Marker, std::string& StopText, std::string& StartText);
 
  private:

@@ -502,7 +502,17 @@ TEST(ORBFileCopy, CopiesARangeIntoFullOrShortFiles) {
   shortCopy.GetDataBlock(0, *a);
   source.GetDataBlock(1, *b);
   EXPECT_TRUE(SameWithoutOscillograms(*a, *b));
-  EXPECT_EQ(a->DSP_Part.ADC_Samples[1][11999], 0);  // a short source has no oscillograms
+  EXPECT_EQ(a->DSP_Part.ADC_Samples[1][11999], 0);  // a short file has no oscillograms
+  // A copy from a short file into a full one has zero oscillograms.
+  const std::string back = (tmp / "back.orb").string();
+  {
+    TORBFileStream target(back, SomeHeader(), SomeExtra(), 3.0);
+    target.CopyFrom(shortCopy, 0, 0);
+  }
+  TORBFileStream(back).GetDataBlock(0, *b);
+  EXPECT_TRUE(SameWithoutOscillograms(*a, *b));
+  const std::vector<std::int16_t> zeros(2 * kADCSamplesPerFrame, 0);
+  EXPECT_TRUE(SameBytes(b->DSP_Part.ADC_Samples, zeros.data(), kOscillogramSize));
 
   const std::string all = (tmp / "all.orb").string();
   {

@@ -10,6 +10,7 @@
 #include "links/tests/recording_test_support.h"
 #include "platform/cp1251.h"
 #include "platform/tests/temp_folder.h"
+#include "processing/orb_process.h"
 
 namespace orb {
 namespace {
@@ -61,6 +62,22 @@ struct RecorderFixture {
 
 std::string Marker(int i) { return i % 50 == 0 ? std::to_string(i) : std::string(); }
 
+// A processor that notes what a recorded block hands it.
+class TNotingProcessor : public TProcessBlock {
+ public:
+  std::vector<std::uint32_t> counters;
+  const t_dsp2term_save* lastDSP = nullptr;
+
+ protected:
+  void Process(const t_dsp2term_save& DSP, const t_syn2host&, bool Live, const t_geoparams&,
+               const t_dsp2term_disp* Disp) override {
+    EXPECT_FALSE(Live);
+    EXPECT_EQ(Disp, nullptr);
+    counters.push_back(DSP.Imp_DP[kSubSamples - 1]);
+    lastDSP = &DSP;
+  }
+};
+
 TEST(TripRecorder, RollsOverAtTheSizeLimitAndTheTripReadsBackBlockByBlock) {
   RecorderFixture f;
   f.settings.SavedFileSize = 20971520;
@@ -104,8 +121,10 @@ TEST(TripRecorder, RollsOverAtTheSizeLimitAndTheTripReadsBackBlockByBlock) {
   EXPECT_EQ(two.SetBlock().SetBlock.WheelDiametr, 3.0);  // the settings block written at frame 290
 
   // Every block equals the frame it was made of, across the file boundary.
+  // Each block's parts go to the processors as they lie in the block read.
   auto want = std::make_unique<TORBDataBlock>();
   TORBDataBlockTm got;
+  TNotingProcessor proc;
   ASSERT_EQ(trip.DataBlocksCount(), 300);
   for (int i = 0; i < 300; ++i) {
     FillFrame(*frame, static_cast<std::uint32_t>(i));
@@ -115,7 +134,11 @@ TEST(TripRecorder, RollsOverAtTheSizeLimitAndTheTripReadsBackBlockByBlock) {
     if (i % 50 == 0) {
       EXPECT_EQ(MarkerText(got.Data), std::to_string(i));
     }
+    proc.PutData(got.Data.DSP_Part, got.Data.SYN_Part, got.Data.GEO_Part);
+    ASSERT_EQ(proc.lastDSP, &got.Data.DSP_Part);
+    ASSERT_EQ(proc.counters.back(), frame->dsp_data.dsp_save.Imp_DP[kSubSamples - 1]);
   }
+  EXPECT_EQ(proc.ProcessedBlockNumber(), 300);
   // The settings blocks in place: first block of each file, and before frame 290.
   auto block = std::make_unique<TORBDataBlock>();
   TORBFileStream& second2 = trip.GetFile(1);
