@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "platform/cp1251.h"
 #include "platform/datetime.h"
@@ -118,6 +119,12 @@ bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Ca
   } else {
     d = JoinPath(data, stamped);
   }
+  // Absolute, so that nothing that changes the current directory later moves
+  // the recording elsewhere.
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(d, ec).lexically_normal().string();
+  if (!ec && !absolute.empty()) d = absolute;
+  if (d.size() > 1 && d.back() == '/') d.pop_back();
   const bool made = ForceDirectories(d);
   Result = made ? d : s.ExeDir;
   if (ChangeCurrentDir && !Result.empty()) {

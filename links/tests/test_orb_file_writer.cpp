@@ -203,12 +203,21 @@ TEST(TripRecorder, PrepareTripDirChoosesAndCreatesTheDirectory) {
       {"/x/trips/..", "r", data + "/2013.05.14 09-30 (r)"},
       {"", "Москва/Тверь: 1", data + "/2013.05.14 09-30 (Москва_Тверь_ 1)"},
   };
+  std::string result0;
   for (const auto& c : cases) {
     std::string result;
     EXPECT_TRUE(f.rec.PrepareTripDir(c.dir, c.caption, result)) << c.dir;
     EXPECT_EQ(result, c.want) << c.dir;
     EXPECT_TRUE(fileio::DirectoryExists(result)) << c.dir;
   }
+
+  // A relative name is made absolute.
+  const auto cwd0 = std::filesystem::current_path();
+  std::filesystem::current_path(f.tmp.Path());
+  f.settings.PathDataFiles = "rel";
+  EXPECT_TRUE(f.rec.PrepareTripDir("", "r", result0));
+  EXPECT_EQ(result0, (f.tmp / "rel" / "2013.05.14 09-30 (r)").string());
+  std::filesystem::current_path(cwd0);
 
   // A data directory that cannot be made: the program's directory, flagged.
   f.tmp.Write("file", "x");
