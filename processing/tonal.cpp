@@ -149,7 +149,9 @@ void TTRC::Step() {
   const bool ktsm = L.Params.Modulation == 0 && HighCarrier() && !fRunModulated;
   const bool ktsmTone = ktsm && L.Params.Curr > kKTSMToneCurrent;
   const bool any = tone || ktsmTone;
-  const bool enough = fState.FreqIter >= (ktsm ? kEnoughKTSM : kEnoughTone);
+  // Enough tone entries, counted after this entry has raised or lowered the
+  // count.
+  auto enough = [&] { return fState.FreqIter >= (ktsm ? kEnoughKTSM : kEnoughTone); };
   if (tone && L.Params.Modulation != 0) fRunModulated = true;
 
   if (fState.State == stWaitFreq) {
@@ -162,12 +164,12 @@ void TTRC::Step() {
       fState.Index = FullCount() - 1;
       return;
     }
-    if (back && enough) {
+    if (back && enough()) {
       fState.PauseBegSample = fCurrLinkTRC.Sample;
       fState.PauseBegDistance = fCurrLinkTRC.Distance;
       Finish(ktsm, back);
       ZeroState();
-    } else if (enough) {
+    } else if (enough()) {
       fState.PauseBegSample = fCurrLinkTRC.Sample;
       fState.PauseBegDistance = fCurrLinkTRC.Distance;
       fState.State = stWaitPause;
