@@ -7,6 +7,8 @@
 #include "model/rail_objects_base.h"
 #include "model/rail_objects_branch.h"
 #include "model/rail_objects_node.h"
+#include "model/rail_objects_results.h"
+#include "model/rail_objects_results_kinds.h"
 #include "model/rail_objects_station.h"
 #include "model/rail_objects_trace.h"
 #include "model/rail_objects_types.h"

@@ -317,16 +317,19 @@ void TRailObject::SetParentComponent(TComponent* Value) {
 
 void TRailObject::Loaded() {
   TComponent::Loaded();
-  // An object of a result file joins the branch line and its block result.
+  // An object of a result file joins the branch line and, once its
+  // parameters are read (its name and number come from them), its block result.
+  TRailObject* results = nullptr;
   auto* ownerObject = dynamic_cast<TRailObject*>(Owner());
   if (ownerObject && ownerObject != this && ownerObject->ObjType() == rocBlockResults) {
     if (TBranchLine* branch = ownerObject->RailOwner()) {
       branch->InsertComponent(this);
-      ownerObject->FillResults(this);
+      results = ownerObject;
     }
   }
   ParamsListToParams();
   RestoreLinks();
+  if (results) results->FillResults(this);
   TBranchLine* branch = RailOwner();
   if (!branch) return;
   if (fObjType != rocBranch) {

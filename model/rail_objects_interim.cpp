@@ -137,8 +137,4 @@ void TBranchLine::DeriveStationTraction() {
   if (BranchItemsCount() == 1) GetStation(0)->Params().Traction = 3;
 }
 
-// --- block results ---
-
-void TBranchLine::NumberBlockResults() {}
-
 }  // namespace orb

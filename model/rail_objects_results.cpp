@@ -1,0 +1,501 @@
+#include "model/rail_objects_results.h"
+
+#include "model/prm_patterns.h"
+#include "model/rail_objects_branch.h"
+#include "model/rail_objects_station.h"
+#include "platform/format.h"
+
+namespace orb {
+namespace {
+
+const char* const kNoResultsOnBranch =
+    "Нельзя добавить результаты для ветки, если не установлено свойство \"EmptyRoute\"";
+
+[[noreturn]] void ThrowNoBranch(const TComponent& c) {
+  throw ERailObjError("Объект \"" + c.Name() + "\" не принадлежит ветке");
+}
+
+// The branch's highest number given to measurements of a kind.
+std::int32_t* LastNumberOfKind(TBranchLine& b, TRailObjConst aKind) {
+  switch (aKind) {
+    case rocALSNResults: return &b.LastALSNNumber;
+    case rocALSENResults: return &b.LastALSENNumber;
+    case rocJTCResults: return &b.LastJTCResNumber;
+    case rocSAUTResults: return &b.LastSautResNumber;
+    case rocJoint: return &b.LastJointNumber;
+    case rocKPTChange: return &b.LastKPTChangeNumber;
+    case rocOrdinJump: return &b.LastOrdinJumpNumber;
+    case rocALSNFall: return &b.LastALSNFallNumber;
+    default: return nullptr;
+  }
+}
+
+// True when the object is of the class its kind stands for, so that the
+// typed item getters may rely on it.
+bool OfKindClass(const TRailObject* o) {
+  switch (o->ObjType()) {
+    case rocALSNResults: return dynamic_cast<const TALSNResults*>(o) != nullptr;
+    case rocALSENResults: return dynamic_cast<const TALSENResults*>(o) != nullptr;
+    case rocJTCResults: return dynamic_cast<const TJTCResults*>(o) != nullptr;
+    case rocSAUTResults: return dynamic_cast<const TSAUTResults*>(o) != nullptr;
+    case rocJoint: return dynamic_cast<const TJoint*>(o) != nullptr;
+    case rocKPTChange: return dynamic_cast<const TKPTChange*>(o) != nullptr;
+    case rocOrdinJump: return dynamic_cast<const TOrdinJump*>(o) != nullptr;
+    case rocALSNFall: return dynamic_cast<const TALSNFall*>(o) != nullptr;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TBlockResults::TBlockResults(TComponent* AOwner) : TRailObject(AOwner, rocBlockResults) {
+  RegisterList(&fALSNResults);
+  RegisterList(&fALSENResults);
+  RegisterList(&fJTCResults);
+  RegisterList(&fSautResults);
+  RegisterList(&fJoints);
+  RegisterList(&fKPTChanges);
+  RegisterList(&fOrdinJumps);
+  RegisterList(&fALSNFalls);
+}
+
+TBlockResults::~TBlockResults() = default;
+
+// --- lists ---
+
+TRailObjList* TBlockResults::ListOfKind(TRailObjConst aKind) {
+  switch (aKind) {
+    case rocALSNResults: return &fALSNResults;
+    case rocALSENResults: return &fALSENResults;
+    case rocJTCResults: return &fJTCResults;
+    case rocSAUTResults: return &fSautResults;
+    case rocJoint: return &fJoints;
+    case rocKPTChange: return &fKPTChanges;
+    case rocOrdinJump: return &fOrdinJumps;
+    case rocALSNFall: return &fALSNFalls;
+    default: return nullptr;
+  }
+}
+
+template <class K>
+K* TBlockResults::ListItem(const TRailObjList& aList, const char* aListName, int Index) const {
+  if (Index < 0 || Index >= aList.Count()) ThrowIndexError<ERailObjError>(aListName, Index);
+  return static_cast<K*>(aList.Objects(Index));
+}
+
+TALSNResults* TBlockResults::GetALSNResult(int Index) const {
+  return ListItem<TALSNResults>(fALSNResults, "ALSNResults", Index);
+}
+TALSENResults* TBlockResults::GetALSENResult(int Index) const {
+  return ListItem<TALSENResults>(fALSENResults, "ALSENResults", Index);
+}
+TJTCResults* TBlockResults::GetJTCResult(int Index) const {
+  return ListItem<TJTCResults>(fJTCResults, "JTCResults", Index);
+}
+TSAUTResults* TBlockResults::GetSautResult(int Index) const {
+  return ListItem<TSAUTResults>(fSautResults, "SautResults", Index);
+}
+TJoint* TBlockResults::GetJoint(int Index) const { return ListItem<TJoint>(fJoints, "Joints", Index); }
+TKPTChange* TBlockResults::GetKPTChange(int Index) const {
+  return ListItem<TKPTChange>(fKPTChanges, "KPTChanges", Index);
+}
+TOrdinJump* TBlockResults::GetOrdinJump(int Index) const {
+  return ListItem<TOrdinJump>(fOrdinJumps, "OrdinJumps", Index);
+}
+TALSNFall* TBlockResults::GetALSNFall(int Index) const {
+  return ListItem<TALSNFall>(fALSNFalls, "ALSNFalls", Index);
+}
+
+// --- adding measurements ---
+
+// A measurement whose parameter text does not read (a 16-bit value out of
+// range) is not added and not counted.
+template <class K>
+K* TBlockResults::NewResult(TRailObjList& aList, const typename K::ParamsType* aParams,
+                            const std::string* aParamsList) {
+  TBranchLine* branch = RailOwner();
+  if (!branch) ThrowNoBranch(*this);
+  auto* o = new K(Owner());
+  o->SetParent(this);
+  if (aParams) {
+    o->SetParams(*aParams);
+    o->ParamsToParamsList();
+  } else {
+    o->SetParamsList(*aParamsList);
+    try {
+      o->ParamsListToParams();
+    } catch (...) {
+      delete o;
+      throw;
+    }
+  }
+  int count = branch->IncCount(o->ObjType());
+  o->SetNumber(aList.AddObject(ORBPrmPatterns().GetObjTypeCaption(o->ObjType()) + IntToStr(count), o));
+  o->SetObjNameAndKey();
+  return o;
+}
+
+TALSNResults* TBlockResults::AddALSNResults(const TALSNResultsParams& aParams) {
+  return NewResult<TALSNResults>(fALSNResults, &aParams, nullptr);
+}
+TALSNResults* TBlockResults::AddALSNResults(const std::string& aParamsList) {
+  return NewResult<TALSNResults>(fALSNResults, nullptr, &aParamsList);
+}
+TALSENResults* TBlockResults::AddALSENResults(const TALSENResultsParams& aParams) {
+  return NewResult<TALSENResults>(fALSENResults, &aParams, nullptr);
+}
+TALSENResults* TBlockResults::AddALSENResults(const std::string& aParamsList) {
+  return NewResult<TALSENResults>(fALSENResults, nullptr, &aParamsList);
+}
+TJTCResults* TBlockResults::AddJTCResults(const TJTCResultsParams& aParams) {
+  return NewResult<TJTCResults>(fJTCResults, &aParams, nullptr);
+}
+TJTCResults* TBlockResults::AddJTCResults(const std::string& aParamsList) {
+  return NewResult<TJTCResults>(fJTCResults, nullptr, &aParamsList);
+}
+TSAUTResults* TBlockResults::AddSautResults(const TSautResultsParams& aParams) {
+  return NewResult<TSAUTResults>(fSautResults, &aParams, nullptr);
+}
+TSAUTResults* TBlockResults::AddSautResults(const std::string& aParamsList) {
+  return NewResult<TSAUTResults>(fSautResults, nullptr, &aParamsList);
+}
+TJoint* TBlockResults::AddJoint(const TJointsParams& aParams) {
+  return NewResult<TJoint>(fJoints, &aParams, nullptr);
+}
+TJoint* TBlockResults::AddJoint(const std::string& aParamsList) {
+  return NewResult<TJoint>(fJoints, nullptr, &aParamsList);
+}
+TKPTChange* TBlockResults::AddKPTChange(const TKPTChangeParams& aParams) {
+  return NewResult<TKPTChange>(fKPTChanges, &aParams, nullptr);
+}
+TKPTChange* TBlockResults::AddKPTChange(const std::string& aParamsList) {
+  return NewResult<TKPTChange>(fKPTChanges, nullptr, &aParamsList);
+}
+TOrdinJump* TBlockResults::AddOrdinJump(const TOrdinJumpParams& aParams) {
+  return NewResult<TOrdinJump>(fOrdinJumps, &aParams, nullptr);
+}
+TOrdinJump* TBlockResults::AddOrdinJump(const std::string& aParamsList) {
+  return NewResult<TOrdinJump>(fOrdinJumps, nullptr, &aParamsList);
+}
+TALSNFall* TBlockResults::AddALSNFall(const TALSNFallParams& aParams) {
+  return NewResult<TALSNFall>(fALSNFalls, &aParams, nullptr);
+}
+TALSNFall* TBlockResults::AddALSNFall(const std::string& aParamsList) {
+  return NewResult<TALSNFall>(fALSNFalls, nullptr, &aParamsList);
+}
+
+// The count of each source list is taken when its turn begins, so copying a
+// block result into itself doubles each list once.
+void TBlockResults::CopyResults(const TBlockResults& SourceResults) {
+  const TBlockResults& s = SourceResults;
+  for (int i = 0, n = s.ALSNResultsCount(); i < n; ++i) {
+    TALSNResultsParams p = s.GetALSNResult(i)->Params();
+    AddALSNResults(p);
+  }
+  for (int i = 0, n = s.ALSENResultsCount(); i < n; ++i) {
+    TALSENResultsParams p = s.GetALSENResult(i)->Params();
+    AddALSENResults(p);
+  }
+  for (int i = 0, n = s.JTCResultsCount(); i < n; ++i) {
+    TJTCResultsParams p = s.GetJTCResult(i)->Params();
+    AddJTCResults(p);
+  }
+  for (int i = 0, n = s.SautResultsCount(); i < n; ++i) {
+    TSautResultsParams p = s.GetSautResult(i)->Params();
+    AddSautResults(p);
+  }
+  for (int i = 0, n = s.JointsCount(); i < n; ++i) {
+    TJointsParams p = s.GetJoint(i)->Params();
+    AddJoint(p);
+  }
+  for (int i = 0, n = s.KPTChangesCount(); i < n; ++i) {
+    TKPTChangeParams p = s.GetKPTChange(i)->Params();
+    AddKPTChange(p);
+  }
+  for (int i = 0, n = s.OrdinJumpsCount(); i < n; ++i) {
+    TOrdinJumpParams p = s.GetOrdinJump(i)->Params();
+    AddOrdinJump(p);
+  }
+  for (int i = 0, n = s.ALSNFallsCount(); i < n; ++i) {
+    TALSNFallParams p = s.GetALSNFall(i)->Params();
+    AddALSNFall(p);
+  }
+}
+
+// An object already in its list is not listed twice.
+void TBlockResults::FillResults(TRailObject* aRailObject) {
+  if (!aRailObject || !OfKindClass(aRailObject)) return;
+  TRailObjList* list = ListOfKind(aRailObject->ObjType());
+  if (!list || list->IndexOfObject(aRailObject) >= 0) return;
+  aRailObject->SetNumber(list->AddObject(aRailObject->ObjName(), aRailObject));
+  TBranchLine* branch = RailOwner();
+  if (!branch) return;
+  branch->IncCount(aRailObject->ObjType());
+  std::int32_t number = static_cast<TMeasureResult*>(aRailObject)->ResultNumber();
+  std::int32_t* last = LastNumberOfKind(*branch, aRailObject->ObjType());
+  if (last && number > *last) *last = number;
+}
+
+// --- the kind's contract ---
+
+void TBlockResults::ParamsListToParams() {
+  TParamsReader r(ParamsList());
+  std::int32_t version = RailStructVersion();
+  TBlockResultsParams& p = fParams;
+  p.BlockResKey = r.Int("block_res_key");
+  p.SnKey = r.Int("sn_key");
+  p.ParentKey = r.Int("parent_key");
+  p.ParentType = r.Int("parent_type");
+  p.BlockNumber = r.Int("block_number");
+  p.RawFileName = r.Text("rawfile_name", kResultFileNameCapacity);
+  p.RawFileBlockBeginSample = r.Int64("rawfile_block_beginsample", -1);
+  p.RawFileBlockEndSample = r.Int64("rawfile_block_endsample", -1);
+  p.DecodeFileName = r.Text("decodefile_name", kResultFileNameCapacity);
+  p.DecodeFileBlockBeginSample = r.Int64("decodefile_block_beginsample", -1);
+  p.DecodeFileBlockEndSample = r.Int64("decodefile_block_endsample", -1);
+  p.MagnFileName = r.Text("magnfile_name", kResultFileNameCapacity);
+  p.MagnFileBlockBeginSample = r.Int64("magnfile_block_beginsample", -1);
+  p.MagnFileBlockEndSample = r.Int64("magnfile_block_endsample", -1);
+  p.BeginDistance = r.Float("begin_distance", -1);
+  p.BeginOrdinate = r.Float("begin_ordinate", -1);
+  // Structures before version 3 kept the end under the signal's keys.
+  p.EndDistance = r.Float(version < 3 ? "signal_distance" : "end_distance", -1);
+  p.EndOrdinate = r.Float(version < 3 ? "signal_ordinate" : "end_ordinate", -1);
+  p.DistanceCorrection = r.Float("distance_correction", 0);
+  p.MeasureLength = r.Float("measure_length", 0);
+  p.IinALSN = r.Float("i_in_alsn", 0);
+  p.IoutALSN = r.Float("i_out_alsn", 0);
+  p.IinALSEN = r.Float("i_in_alsen", 0);
+  p.IoutALSEN = r.Float("i_out_alsen", 0);
+  p.KPT = r.Int16("kpt");
+  p.BoundType = r.Int16("bound_type");
+  p.StartTime = r.Text("start_time", kResultStartTimeCapacity);
+  p.RoadName = r.Text("road_name", kResultRoadNameCapacity);
+  p.Division = r.Int16("division");
+  p.FullMeasure = version < 4 ? 0 : r.Int16("full_measure");
+}
+
+// Always the newest keys, whatever the structure version.
+void TBlockResults::ParamsToParamsList() {
+  const TBlockResultsParams& p = fParams;
+  TParamsWriter w;
+  w.AddInt("block_res_key", p.BlockResKey)
+      .AddInt("sn_key", p.SnKey)
+      .AddInt("parent_key", p.ParentKey)
+      .AddInt("parent_type", p.ParentType)
+      .AddInt("block_number", p.BlockNumber)
+      .AddText("rawfile_name", p.RawFileName, kResultFileNameCapacity)
+      .AddInt("rawfile_block_beginsample", p.RawFileBlockBeginSample)
+      .AddInt("rawfile_block_endsample", p.RawFileBlockEndSample)
+      .AddText("decodefile_name", p.DecodeFileName, kResultFileNameCapacity)
+      .AddInt("decodefile_block_beginsample", p.DecodeFileBlockBeginSample)
+      .AddInt("decodefile_block_endsample", p.DecodeFileBlockEndSample)
+      .AddText("magnfile_name", p.MagnFileName, kResultFileNameCapacity)
+      .AddInt("magnfile_block_beginsample", p.MagnFileBlockBeginSample)
+      .AddInt("magnfile_block_endsample", p.MagnFileBlockEndSample)
+      .AddFloat("begin_distance", p.BeginDistance, 3)
+      .AddFloat("begin_ordinate", p.BeginOrdinate, 3)
+      .AddFloat("end_distance", p.EndDistance, 3)
+      .AddFloat("end_ordinate", p.EndOrdinate, 3)
+      .AddFloat("distance_correction", p.DistanceCorrection, 3)
+      .AddFloat("measure_length", p.MeasureLength, 3)
+      .AddFloat("i_in_alsn", p.IinALSN, 3)
+      .AddFloat("i_out_alsn", p.IoutALSN, 3)
+      .AddFloat("i_in_alsen", p.IinALSEN, 3)
+      .AddFloat("i_out_alsen", p.IoutALSEN, 3)
+      .AddInt("kpt", p.KPT)
+      .AddInt("bound_type", p.BoundType)
+      .AddText("start_time", p.StartTime, kResultStartTimeCapacity)
+      .AddText("road_name", p.RoadName, kResultRoadNameCapacity)
+      .AddInt("division", p.Division)
+      .AddInt("full_measure", p.FullMeasure);
+  SetParamsList(w.Text());
+}
+
+void TBlockResults::SetObjNameAndKey() {
+  if (!ObjName().empty() || ObjKey() >= 1) return;
+  SetObjKey(fParams.BlockResKey);
+  SetObjName("Ц" + IntToStr(fParams.BlockNumber));
+}
+
+// On an empty route the route runs from the begin of its first block result
+// to the end of the latest one read (not just over the latest one), so the
+// earlier results keep their place on it.
+void TBlockResults::RestoreLinks() {
+  TRailObject::RestoreLinks();
+  TBranchLine* branch = RailOwner();
+  if (branch && branch->EmptyRoute() && branch->BlockResultsList().IndexOfObject(this) < 0) {
+    SetNumber(branch->BlockResultsList().AddObject(ObjName(), this));
+    float start = branch->BlockResultsCount() == 1 ? fParams.BeginOrdinate : branch->StartOrdin();
+    branch->ChangeEmptyRouteOrdins(start, fParams.EndOrdinate);
+  }
+  if (TComponent* owner = Owner()) {
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+      auto* o = dynamic_cast<TRailObject*>(owner->Components(i));
+      if (o && o != this && o->Parent() == this) FillResults(o);
+    }
+  }
+}
+
+std::string TBlockResults::ParamStrings() const {
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  const TBlockResultsParams& p = fParams;
+  auto fixed3 = [](double v) { return FloatToStrPoint(v, 3); };
+  std::string text;
+  AddKindCaption(text, patterns.GetResultObjCaption(rocBlockResults));
+  AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), ObjName());
+  AddParamString(text, "Название файла orb", p.RawFileName);
+  AddParamString(text, "№ нач. имп. ДП в файле orb", IntToStr(p.RawFileBlockBeginSample));
+  AddParamString(text, "№ кон. имп. ДП в файле orb", IntToStr(p.RawFileBlockEndSample));
+  if (!p.DecodeFileName.empty()) {
+    AddParamString(text, "Название файла декодирования", p.DecodeFileName);
+    AddParamString(text, "№ нач. имп. ДП в файле декод.", IntToStr(p.DecodeFileBlockBeginSample));
+    AddParamString(text, "№ кон. имп. ДП в файле декод.", IntToStr(p.DecodeFileBlockEndSample));
+  }
+  if (!p.MagnFileName.empty()) {
+    AddParamString(text, "Название файла намагниченности", p.MagnFileName);
+    AddParamString(text, "№ нач. имп. ДП в файле намагн.", IntToStr(p.MagnFileBlockBeginSample));
+    AddParamString(text, "№ кон. имп. ДП в файле намагн.", IntToStr(p.MagnFileBlockEndSample));
+  }
+  AddParamString(text, "Расст. до начала изм., км", fixed3(p.BeginDistance));
+  AddOrdinateString(text, "Ордината начала изм., км", p.BeginOrdinate);
+  AddParamString(text, "Расст. до конца изм., км", fixed3(p.EndDistance));
+  AddOrdinateString(text, "Ордината конца изм., км", p.EndOrdinate);
+  AddParamString(text, "Величина корр. расст., км", fixed3(p.DistanceCorrection));
+  AddParamString(text, "Измеренная длина, км", fixed3(p.MeasureLength));
+  if (p.IinALSN >= 0) AddParamString(text, "Вх. ток АЛСН, А", fixed3(p.IinALSN));
+  if (p.IoutALSN >= 0) AddParamString(text, "Вых. ток АЛСН, А", fixed3(p.IoutALSN));
+  if (p.IinALSEN >= 0) AddParamString(text, "Вх. ток АЛСЕН, А", fixed3(p.IinALSEN));
+  if (p.IoutALSEN >= 0) AddParamString(text, "Вых. ток АЛСЕН, А", fixed3(p.IoutALSEN));
+  AddParamString(text, "КПТ", patterns.GetKPTCaption(TORBPrmPatterns::_057To012(p.KPT)));
+  AddParamString(text, "Признак конца РЦ", patterns.GetBndTypeCaption(p.BoundType));
+  AddParamString(text, "Время проезда начала РЦ", p.StartTime);
+  AddParamString(text, "Ж. д.", TrimRight(p.RoadName));
+  AddParamString(text, "ШЧ", IntToStr(p.Division));
+  if (RailStructVersion() >= 4)
+    AddParamString(text, "Полное измерение РЦ", patterns.GetFalseTrueCaption(p.FullMeasure));
+  return text;
+}
+
+// Selecting a block result selects the objects it was measured on.
+void TBlockResults::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) {
+  (void)PrevWayNumber;
+  (void)InWayListClick;
+  if (Branch.BlockResultsCount() == 0) return;
+  Branch.SetCurrentResultsObject(this);
+  TRailObject* parent = RailParent();
+  auto railParent = [](TRailObject* o) { return o ? o->RailParent() : nullptr; };
+  TRailObject* block = nullptr;
+  switch (fParams.ParentType) {
+    case kResultParentStation:
+      Branch.SetCurrentBlockObject(nullptr);
+      Branch.SetCurrentWayObject(nullptr);
+      Branch.SetCurrentHaulObject(nullptr);
+      Branch.SetCurrentStation(dynamic_cast<TStation*>(parent));
+      return;
+    case kResultParentWay:
+      Branch.SetCurrentBlockObject(nullptr);
+      Branch.SetCurrentWayObject(parent);
+      Branch.SetCurrentHaulObject(railParent(parent));
+      break;
+    case kResultParentBlock: block = parent; break;
+    case kResultParentTC:
+    case kResultParentNumberedTC:
+    case kResultParentJTC: block = GetRailParentByLevel(2); break;
+    default: return;
+  }
+  if (fParams.ParentType != kResultParentWay) {
+    Branch.SetCurrentBlockObject(block);
+    Branch.SetCurrentWayObject(railParent(block));
+    Branch.SetCurrentHaulObject(railParent(railParent(block)));
+  }
+  Branch.SetCurrentStation(nullptr);
+}
+
+void TBlockResults::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  (void)root;
+  for (const TRailObjList* list : RailObjLists())
+    for (int i = 0; i < list->Count(); ++i) proc(list->Objects(i));
+}
+
+// --- the branch line's and the station's results ---
+
+TBlockResults* TBranchLine::CurrentResults() const { return dynamic_cast<TBlockResults*>(fCurrentResults); }
+
+TBlockResults* TBranchLine::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
+  if (!fEmptyRoute) throw ERailObjError(kNoResultsOnBranch);
+  auto* results = new TBlockResults(this);
+  try {
+    results->SetParams(aBlockResultsParams);
+    results->ParamsToParamsList();
+    TRailObject::AddBlockResults(results);
+  } catch (...) {
+    delete results;
+    throw;
+  }
+  return results;
+}
+
+TBlockResults* TStation::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
+  TBranchLine* branch = RailOwner();
+  if (!branch) ThrowNoBranch(*this);
+  auto* results = new TBlockResults(branch);
+  try {
+    results->SetParams(aBlockResultsParams);
+    results->ParamsToParamsList();
+    TRailObject::AddBlockResults(results);
+  } catch (...) {
+    delete results;
+    throw;
+  }
+  return results;
+}
+
+TBlockResults* TBranchLine::GetBlockResult(int i) const {
+  if (i < 0 || i >= BlockResultsCount()) ThrowIndexError<ERailObjError>("BlockResults", i);
+  auto* results = dynamic_cast<TBlockResults*>(BlockResultsList().Objects(i));
+  if (!results) ThrowIndexError<ERailObjError>("BlockResults", i);
+  return results;
+}
+
+std::int32_t TBranchLine::LastBlockResNumber() const {
+  if (BlockResultsList().Empty()) return 0;
+  auto* last = dynamic_cast<TBlockResults*>(BlockResultsList().Objects(BlockResultsCount() - 1));
+  return last ? last->Params().BlockNumber : 0;
+}
+
+int TBranchLine::FindResultsIndex(double aDistance) const {
+  const TRailObjList& list = BlockResultsList();
+  if (list.Empty()) return -1;
+  auto* first = dynamic_cast<TBlockResults*>(list.Objects(0));
+  auto* last = dynamic_cast<TBlockResults*>(list.Objects(list.Count() - 1));
+  if (!first || !last) return -1;
+  if (aDistance < first->Params().BeginDistance || aDistance > last->Params().EndDistance) return -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* r = dynamic_cast<TBlockResults*>(list.Objects(i));
+    if (r && r->Params().BeginDistance <= aDistance && aDistance <= r->Params().EndDistance) return i;
+  }
+  return -1;
+}
+
+// Station results and the results between stations form runs; each is
+// numbered within its run and by its place in the branch's list.
+void TBranchLine::NumberBlockResults() {
+  TRailObjList& list = BlockResultsList();
+  int counter = 0;
+  int runOfStations = -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    auto* r = dynamic_cast<TBlockResults*>(list.Objects(i));
+    if (!r) continue;
+    int atStation = r->Params().ParentType == kResultParentStation ? 1 : 0;
+    if (atStation != runOfStations) counter = 0;
+    runOfStations = atStation;
+    r->SetInnerNumber(counter);
+    std::string name = Format(PointFormatSettings(), "Ц%D (%D)", {counter + 1, r->Number() + 1});
+    r->SetObjName(name);
+    list.SetStrings(i, name);
+    ++counter;
+  }
+}
+
+}  // namespace orb
