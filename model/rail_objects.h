@@ -10,5 +10,6 @@
 #include "model/rail_objects_results.h"
 #include "model/rail_objects_results_kinds.h"
 #include "model/rail_objects_station.h"
+#include "model/rail_objects_streams.h"
 #include "model/rail_objects_trace.h"
 #include "model/rail_objects_types.h"
