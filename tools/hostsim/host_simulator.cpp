@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/binary.h"
+#include "platform/format.h"
 #include "tools/hostsim/sim_socket.h"
 
 namespace orb::hostsim {
@@ -27,11 +28,7 @@ std::string SignatureText(std::uint32_t sig) {
   return s;
 }
 
-std::string Hex(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
+std::string Hex(std::uint32_t v) { return "0x" + IntToHex(v, 8); }
 
 }  // namespace
 
