@@ -1,6 +1,7 @@
 #include "database/firebird.h"
 
 #include <firebird/Interface.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -185,9 +186,37 @@ FbDatabase::~FbDatabase() {
   }
 }
 
+namespace {
+
+// The client converts a database file name through the C library's character
+// set; while it attaches, this thread's character set is UTF-8 (the file
+// system's), whatever the process locale is.
+class Utf8CTypeScope {
+ public:
+  Utf8CTypeScope() {
+    loc_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (loc_) old_ = uselocale(loc_);
+  }
+  ~Utf8CTypeScope() {
+    if (loc_) {
+      uselocale(old_);
+      freelocale(loc_);
+    }
+  }
+  Utf8CTypeScope(const Utf8CTypeScope&) = delete;
+  Utf8CTypeScope& operator=(const Utf8CTypeScope&) = delete;
+
+ private:
+  locale_t loc_ = static_cast<locale_t>(nullptr);
+  locale_t old_ = static_cast<locale_t>(nullptr);
+};
+
+}  // namespace
+
 void FbDatabase::Open() {
   if (attachment_) return;
   if (name_.empty()) Fail("Не задано имя базы данных");
+  Utf8CTypeScope utf8;
   IAttachment* att = Call([&](ThrowStatusWrapper& st) {
     IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     IProvider* prov = nullptr;
@@ -197,6 +226,8 @@ void FbDatabase::Open() {
       if (!params_.Role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, params_.Role.c_str());
       dpb->insertString(&st, isc_dpb_lc_ctype, params_.CharSet.c_str());
       dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+      // The name is UTF-8 whatever the process locale says.
+      dpb->insertTag(&st, isc_dpb_utf8_filename);
       prov = Master()->getDispatcher();
       IAttachment* a = prov->attachDatabase(&st, name_.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
       prov->release();

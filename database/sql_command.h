@@ -35,16 +35,20 @@ class ESqlFormatError : public Exception {
   using Exception::Exception;
 };
 
-struct SqlNull {};
+struct SqlNull {
+  bool operator==(const SqlNull&) const = default;
+};
 
 // Binary content of a blob parameter.
 struct SqlBytes {
   std::string Data;
+  bool operator==(const SqlBytes&) const = default;
 };
 
 // A timestamp parameter.
 struct SqlTimestamp {
   TDateTime Value = 0;
+  bool operator==(const SqlTimestamp&) const = default;
 };
 
 // One bound value.

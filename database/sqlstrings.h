@@ -4,7 +4,9 @@
 // number with n decimals, all bound as parameters; a bare %S only a column
 // name. The script heads (sqlSetDialect … sqlConnect) are lines of scripts
 // for the command-line tool and are filled by ScriptFormat; they carry no
-// credentials: the tool gets them from its environment.
+// credentials (the tool gets them from its environment), and scripts are
+// UTF-8 (the database, WIN1251, converts their texts; file names stay as the
+// file system has them).
 #pragma once
 
 #include <string_view>
@@ -13,7 +15,7 @@
 namespace orb {
 
 inline constexpr char sqlSetDialect[] = "SET SQL DIALECT 3;";
-inline constexpr char sqlSetNames[] = "SET NAMES WIN1251;";
+inline constexpr char sqlSetNames[] = "SET NAMES UTF8;";
 inline constexpr char sqlCreateDatabase[] = "CREATE DATABASE '%S' PAGE_SIZE 16384 DEFAULT CHARACTER SET WIN1251;";
 inline constexpr char sqlConnect[] = "CONNECT '%S' ;";
 inline constexpr char sqlFltrRoad[] = "(ROAD_KEY = %D)";

@@ -365,6 +365,8 @@ std::vector<std::pair<std::string, std::string>> TdtmdlORB::ToolEnvironment() co
   std::string pw = Password();
   if (!pw.empty()) env.emplace_back("ISC_PASSWORD", pw);
   env.emplace_back("FIREBIRD", fServerPath_);
+  // File names are UTF-8 whatever locale the program was started with.
+  env.emplace_back("LC_ALL", "C.UTF-8");
   return env;
 }
 

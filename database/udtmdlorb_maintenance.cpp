@@ -40,10 +40,11 @@ std::vector<std::string> ReadScriptLines(const fs::path& file) {
   return l.StringsVector();
 }
 
+// Scripts are UTF-8 (SET NAMES UTF8): the tool passes file names as they
+// stand, and the database turns the texts into its own code page.
 void WriteScript(const fs::path& file, const std::vector<std::string>& lines, long long& length) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\n";
-  std::string bytes = Utf8ToCp1251(text);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\n";
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -185,13 +186,15 @@ std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null",
               'F');
     readNames("select RDB$EXCEPTION_NAME as NAME from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0", 'E');
-    SendFastSQL(SqlCommand::Raw("select RDB$DEPENDENT_NAME as A, RDB$DEPENDENT_TYPE as AT, "
-                                "RDB$DEPENDED_ON_NAME as B, RDB$DEPENDED_ON_TYPE as BT from RDB$DEPENDENCIES"));
+    SendFastSQL(SqlCommand::Raw("select RDB$DEPENDENT_NAME as DEP_NAME, RDB$DEPENDENT_TYPE as DEP_TYPE, "
+                                "RDB$DEPENDED_ON_NAME as ON_NAME, RDB$DEPENDED_ON_TYPE as ON_TYPE "
+                                "from RDB$DEPENDENCIES"));
     while (!EofFast()) {
-      char ka = kindOf(FastFieldByName("AT").AsInteger());
-      char kb = kindOf(FastFieldByName("BT").AsInteger());
+      char ka = kindOf(FastFieldByName("DEP_TYPE").AsInteger());
+      char kb = kindOf(FastFieldByName("ON_TYPE").AsInteger());
       if (ka && kb)
-        deps.emplace(key(ka, Trim(FastFieldByName("A").AsString())), key(kb, Trim(FastFieldByName("B").AsString())));
+        deps.emplace(key(ka, Trim(FastFieldByName("DEP_NAME").AsString())),
+                     key(kb, Trim(FastFieldByName("ON_NAME").AsString())));
       NextRecordFast();
     }
     ResetFastFields();
@@ -253,8 +256,7 @@ bool TdtmdlORB::UpdateBDVersion(int currentBDVersion, const std::string& scriptF
                                 const std::string& logDir) {
   RequireConnected();
   std::string dbName = DataBaseName();
-  std::vector<std::string> lines{"SET AUTODDL OFF;", "SET SQL DIALECT 3;", "SET NAMES WIN1251;",
-                                 ScriptFormat(sqlConnect, {dbName})};
+  std::vector<std::string> lines{"SET AUTODDL OFF;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {dbName})};
   auto drops = DropServerCodeLines();
   lines.insert(lines.end(), drops.begin(), drops.end());
   lines.push_back("COMMIT;");
@@ -314,10 +316,12 @@ std::string TdtmdlORB::RunGbak(const std::vector<std::string>& args, const std::
     return "Ошибка при выполнении GBAK!";
   }
   if (!r.Started || r.TimedOut || !r.Exited) return "Ошибка при выполнении GBAK!";
-  if (ExtractServer(resultFile).empty() && !fs::exists(resultFile)) return "Не найден восстановленный файл!";
+  // A tool that failed says why in its log; that goes before the missing file.
   std::string msg = CheckGBAKLog(logName);
-  if (msg.empty() && r.ExitCode != 0) msg = "Ошибка при выполнении GBAK!";
-  return msg;
+  if (!msg.empty()) return msg;
+  if (ExtractServer(resultFile).empty() && !fs::exists(resultFile)) return "Не найден восстановленный файл!";
+  if (r.ExitCode != 0) return "Ошибка при выполнении GBAK!";
+  return {};
 }
 
 bool TdtmdlORB::ReserveBD(const std::string& bdCopyName, const std::string& logDir, std::string& errMsg) {
