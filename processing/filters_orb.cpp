@@ -202,15 +202,53 @@ template <class T>
 void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N) {
   N = std::clamp(N, fNmin, std::max(fNmin, fNmax));
   const std::size_t count = std::min(Input.size(), Output.size());
+  if (count == 0) return;
+  const std::uint32_t size = fBuff.Size();
+  if (size == 0) fBuff.FillOne(0);  // raises: a ring of size 0 takes no value
+
+  // The width of each output, as the values are pushed one by one: the mean
+  // of the newest N values, of all values since the reset while fewer than N
+  // were pushed, never of more than the ring holds.
+  fWidths.resize(count);
+  std::uint32_t nfill = fNfill;
+  bool filled = fBuffIsFilled;
+  std::size_t back = 0;  // values from before this call that some output needs
   for (std::size_t i = 0; i < count; ++i) {
-    fBuff.FillOne(Input[i]);
-    if (!fBuffIsFilled) {
-      ++fNfill;
-      fBuffIsFilled = fNfill >= fNmax;
+    if (!filled) {
+      ++nfill;
+      filled = nfill >= fNmax;
     }
-    const std::uint32_t n = (fBuffIsFilled || fNfill >= N) ? N : fNfill;
-    Output[i] = static_cast<T>(fBuff.AvgLastN(n));
+    const std::uint32_t n = std::min((filled || nfill >= N) ? N : nfill, size);
+    fWidths[i] = n;
+    if (n > i + 1) back = std::max<std::size_t>(back, n - (i + 1));
   }
+
+  // The values the outputs average, oldest first: the newest `back` values
+  // of the ring, then the inputs. Taken before the inputs overwrite them.
+  fWindow.resize(back + count);
+  for (std::size_t a = 0; a < back; ++a) fWindow[a] = fBuff.Chrono(static_cast<std::uint32_t>(size - back + a));
+  for (std::size_t i = 0; i < count; ++i) fWindow[back + i] = Input[i];
+  for (std::size_t i = 0; i < count; ++i) fBuff.FillOne(Input[i]);
+  fNfill = nfill;
+  fBuffIsFilled = filled;
+
+  // Each output is the buffer's mean of its newest n values: a running sum
+  // held in single precision, oldest value first (TCiklBufferExtended::
+  // AvgLastN). The sums of the outputs are independent and are advanced side
+  // by side, each with exactly the steps of its own sequential sum.
+  std::uint32_t widest = 0;
+  for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, fWidths[i]);
+  fSums.assign(count, 0.0f);
+  for (std::uint32_t t = 0; t < widest; ++t) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t n = fWidths[i];
+      if (t < n) {
+        const TExtended v = fWindow[back + i + 1 - n + t];
+        fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i]) + v);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) Output[i] = static_cast<T>(static_cast<TExtended>(fSums[i]) / fWidths[i]);
 }
 
 void TAverageN::Calculate(std::span<const float> Input, std::span<float> Output, std::uint32_t N) {

@@ -105,6 +105,10 @@ class TAverageN {
   TCiklBufferExtended fBuff{0};
   bool fBuffIsFilled = false;
   std::uint32_t fNfill = 0;
+  // Work space of Calculate, kept between calls.
+  std::vector<std::uint32_t> fWidths;
+  std::vector<TExtended> fWindow;
+  std::vector<float> fSums;
 };
 
 }  // namespace orb

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -224,6 +225,49 @@ TEST(AverageN, WarmUpThenFixedWidth) {
   EXPECT_EQ(d.Nmin(), 1u);
   d.Calculate(std::vector<double>{4}, std::span<double>(out).first(1), 0);
   EXPECT_EQ(out[0], 4);
+}
+
+
+// Calculate gives, bit for bit, the ring buffer's mean of the newest values
+// after each single push, across the warm-up, width changes, a resize of the
+// buffer and calls longer than the buffer.
+TEST(AverageN, SameMeansAsPushingOneByOne) {
+  struct Step {
+    std::uint32_t N;
+    std::size_t count;
+    std::uint32_t resize;  // 0: none
+  };
+  const Step steps[] = {{40, 25, 0}, {40, 25, 0}, {7, 25, 0}, {100, 25, 0}, {100, 300, 0},
+                        {100, 25, 64}, {64, 25, 0}, {1, 25, 0}, {500, 200, 0}};
+  TAverageN a(1, 120);
+  TCiklBufferExtended ref(120);
+  std::uint32_t nfill = 0;
+  bool filled = false;
+  std::uint32_t nmax = 120;
+  std::uint64_t x = 12345;
+  for (const Step& st : steps) {
+    if (st.resize) {
+      a.SetNmax(st.resize);
+      ref.SetSize(st.resize);
+      nmax = st.resize;
+    }
+    std::vector<double> in(st.count), out(st.count);
+    for (double& v : in) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      v = 2.44 + static_cast<double>(x >> 40) / 16777216.0 * 0.37;
+    }
+    a.Calculate(in, out, st.N);
+    const std::uint32_t N = std::clamp<std::uint32_t>(st.N, 1, nmax);
+    for (std::size_t i = 0; i < st.count; ++i) {
+      ref.FillOne(in[i]);
+      if (!filled) {
+        ++nfill;
+        filled = nfill >= nmax;
+      }
+      const std::uint32_t n = (filled || nfill >= N) ? N : nfill;
+      ASSERT_EQ(out[i], static_cast<double>(ref.AvgLastN(n))) << "width " << st.N << ", value " << i;
+    }
+  }
 }
 
 }  // namespace
