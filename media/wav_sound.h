@@ -10,9 +10,9 @@
 // Capture writes whole buffers into the file until it is stopped; what was
 // captured of the buffer being filled when it stops is written too.
 //
-// The two back-end families of the original program (DirectSound and the
-// waveform-audio interface) are kept as class pairs and flags for the callers
-// and the settings; both run on the process's sound back end
+// The two back-end families that the settings and device lists name
+// (DirectSound and the waveform-audio interface) are kept as class pairs and
+// flags for the callers; both run on the process's sound back end
 // (media/sound_backend.h) and differ only in their volume law.
 #pragma once
 
