@@ -28,7 +28,7 @@ struct QuoteCase {
   std::string readBack;
 };
 
-TEST(CSVTable, FieldsAreQuotedAsNeededAndReadBack) {
+TEST(MediaCSVTable, FieldsAreQuotedAsNeededAndReadBack) {
   const QuoteCase cases[] = {
       {"b", "a;b", "b"},
       {"b c", "a;\"b c\"", "b c"},
@@ -53,7 +53,7 @@ TEST(CSVTable, FieldsAreQuotedAsNeededAndReadBack) {
   }
 }
 
-TEST(CSVTable, HeaderWithABlankAndASingleEmptyField) {
+TEST(MediaCSVTable, HeaderWithABlankAndASingleEmptyField) {
   TCSVTable t({"a", "b c"});
   EXPECT_EQ(t.CSVText(), "a;\"b c\"\r");
   EXPECT_EQ(t.GetColName(1), "b c");
@@ -62,7 +62,7 @@ TEST(CSVTable, HeaderWithABlankAndASingleEmptyField) {
   EXPECT_EQ(one.ColCount(), 1);
 }
 
-TEST(CSVTable, LinesAreReadByTheLenientRules) {
+TEST(MediaCSVTable, LinesAreReadByTheLenientRules) {
   struct {
     std::string line;
     std::vector<std::string> fields;
@@ -80,7 +80,7 @@ TEST(CSVTable, LinesAreReadByTheLenientRules) {
   }
 }
 
-TEST(CSVTable, NumbersUseACommaAndFifteenDigits) {
+TEST(MediaCSVTable, NumbersUseACommaAndFifteenDigits) {
   struct {
     double v;
     const char* text;
@@ -111,13 +111,13 @@ TEST(CSVTable, NumbersUseACommaAndFifteenDigits) {
   EXPECT_THROW(TCSVCell("abc").AsFloat(), EConvertError);
 }
 
-TEST(CSVTable, RowValuesOfEveryKind) {
+TEST(MediaCSVTable, RowValuesOfEveryKind) {
   TCSVTable t({"i", "b", "f", "c", "s", "t"});
   t.AddRow({42, true, 2.25, 'z', std::string("текст"), false});
   EXPECT_EQ(t.CSVText(), "i;b;f;c;s;t\r42;-1;2,25;z;текст;0\r");
 }
 
-TEST(CSVTable, ShapeAndOutOfRangeAccess) {
+TEST(MediaCSVTable, ShapeAndOutOfRangeAccess) {
   TCSVTable t({"a", "b", "c", "d", "e"});
   EXPECT_EQ(t.RowCount(), 0);
   EXPECT_EQ(t.ColCount(), 5);
@@ -165,14 +165,14 @@ TEST(CSVTable, ShapeAndOutOfRangeAccess) {
   EXPECT_EQ(empty.ColumnIndex("x"), -1);
 }
 
-TEST(CSVTable, SetCellRebuildsTheLine) {
+TEST(MediaCSVTable, SetCellRebuildsTheLine) {
   TCSVTable t({"a", "b"});
   t.SetCSVText("a;b\r\"x\";\"y\"\r");
   t.SetCell(1, 0, TCSVCell("new value"));
   EXPECT_EQ(t.CSVText(), "a;b\rx;\"new value\"\r");
 }
 
-class CSVFile : public ::testing::Test {
+class MediaCSVFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("orb_csv_" + std::to_string(::getpid()));
@@ -187,7 +187,7 @@ class CSVFile : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(CSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
+TEST_F(MediaCSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
   TCSVTable t({"Text", "N"});
   t.AddRow({"метка", 1.5});
   t.SaveToFile(path_);
@@ -199,7 +199,7 @@ TEST_F(CSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(CSVFile, ByteOrderMarksAreHonoured) {
+TEST_F(MediaCSVFile, ByteOrderMarksAreHonoured) {
   std::ofstream(path_, std::ios::binary) << "\xEF\xBB\xBF" << "a;b\r1;ж\r";
   EXPECT_EQ(TCSVTable::FromFile(path_).GetCell(1, 0).CellValue, "ж");
   std::string u16 = "\xFF\xFE";
@@ -214,7 +214,7 @@ TEST_F(CSVFile, ByteOrderMarksAreHonoured) {
   EXPECT_EQ(ReadBytes(path_), "a;b\r1;\xE6\r");
 }
 
-TEST_F(CSVFile, FailuresKeepWhatIsThere) {
+TEST_F(MediaCSVFile, FailuresKeepWhatIsThere) {
   TCSVTable t({"a"});
   EXPECT_THROW(t.LoadFromFile((dir_ / "missing.csv").string()), ECSVError);
   EXPECT_EQ(t.CSVText(), "a\r");

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GlobalLog : public ::testing::Test {
+class MediaGlobalLog : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("orb_log_" + std::to_string(::getpid()) + "_" +
@@ -35,7 +35,7 @@ class GlobalLog : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(GlobalLog, LogOverTheLimitIsEmptiedAtCreation) {
+TEST_F(MediaGlobalLog, LogOverTheLimitIsEmptiedAtCreation) {
   Fill(102401);
   cGlobalLog log(true, path_);
   EXPECT_EQ(fs::file_size(path_), 0u);
@@ -43,7 +43,7 @@ TEST_F(GlobalLog, LogOverTheLimitIsEmptiedAtCreation) {
   EXPECT_EQ(Read(), "a\r\n");
 }
 
-TEST_F(GlobalLog, LogAtTheLimitIsKeptAndAppended) {
+TEST_F(MediaGlobalLog, LogAtTheLimitIsKeptAndAppended) {
   Fill(102400);
   cGlobalLog log(true, path_);
   log.Writelogfile("конец");
@@ -53,7 +53,7 @@ TEST_F(GlobalLog, LogAtTheLimitIsKeptAndAppended) {
   EXPECT_EQ(text.substr(102400), "\xEA\xEE\xED\xE5\xF6\r\n");
 }
 
-TEST_F(GlobalLog, LogThatGrowsPastTheLimitDuringARunRestarts) {
+TEST_F(MediaGlobalLog, LogThatGrowsPastTheLimitDuringARunRestarts) {
   cGlobalLog log(true, path_);
   std::string line(1000, 'y');
   for (int i = 0; i < 103; ++i) log.Writelogfile(line);  // 103 × 1002 bytes
@@ -62,20 +62,20 @@ TEST_F(GlobalLog, LogThatGrowsPastTheLimitDuringARunRestarts) {
   EXPECT_EQ(Read(), "next\r\n");
 }
 
-TEST_F(GlobalLog, DisabledLogCreatesNoFile) {
+TEST_F(MediaGlobalLog, DisabledLogCreatesNoFile) {
   cGlobalLog log(false, path_);
   log.Writelogfile("text");
   EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(GlobalLog, WriteErrorsAreSwallowed) {
+TEST_F(MediaGlobalLog, WriteErrorsAreSwallowed) {
   cGlobalLog log(true, path_);
   fs::remove_all(dir_);  // the folder vanishes under the log
   EXPECT_NO_THROW(log.Writelogfile("lost"));
   EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(GlobalLog, CreationFailureIsRaised) {
+TEST_F(MediaGlobalLog, CreationFailureIsRaised) {
   EXPECT_THROW(cGlobalLog(true, "/proc/no/such/dir/" + std::string(cGlobalLog::FileName)), EGlobalLogError);
 }
 

@@ -25,7 +25,7 @@ std::string ReadText(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class Markers : public SoundTest {
+class MediaMarkers : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
@@ -37,7 +37,7 @@ class Markers : public SoundTest {
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
 };
 
-TEST_F(Markers, NewTripGetsAHeaderOnlyTableAndASoundFolder) {
+TEST_F(MediaMarkers, NewTripGetsAHeaderOnlyTableAndASoundFolder) {
   auto m = Open();
   EXPECT_EQ(m->FileName(), (trip_ / "Trip7.orbmrkrs").string());
   EXPECT_EQ(ReadText(trip_ / "Trip7.orbmrkrs"), "TripTime;Time;Text;Sound;SoundLen\r");
@@ -53,7 +53,7 @@ TEST_F(Markers, NewTripGetsAHeaderOnlyTableAndASoundFolder) {
   EXPECT_TRUE(fs::exists(other / "Other.orbmrkrs"));
 }
 
-TEST_F(Markers, AnExistingTableOfAnyNameIsUsed) {
+TEST_F(MediaMarkers, AnExistingTableOfAnyNameIsUsed) {
   std::ofstream(trip_ / "x.orbmrkrsx") << "junk";
   std::ofstream(trip_ / "other.orbmrkrs", std::ios::binary) << "Text;TripTime;Sound;SoundLen;Time\rhi;0,5;;0;45000\r";
   auto m = Open();
@@ -76,7 +76,7 @@ TEST_F(Markers, AnExistingTableOfAnyNameIsUsed) {
   EXPECT_EQ(m3.FileName(), (only / "Only.orbmrkrs").string());
 }
 
-TEST_F(Markers, InsertKeepsTripTimeOrder) {
+TEST_F(MediaMarkers, InsertKeepsTripTimeOrder) {
   auto m = Open();
   int counted = 0;
   std::string fileAtEvent;
@@ -100,7 +100,7 @@ TEST_F(Markers, InsertKeepsTripTimeOrder) {
   EXPECT_EQ(counted, 6);
 }
 
-TEST_F(Markers, LineBreaksNeverBreakTheTable) {
+TEST_F(MediaMarkers, LineBreaksNeverBreakTheTable) {
   auto m = Open();
   m->AddMarker(1 * kSec, "x\r\ny");
   m->AddMarker(2 * kSec, "plain");
@@ -114,7 +114,7 @@ TEST_F(Markers, LineBreaksNeverBreakTheTable) {
   EXPECT_EQ(again.GetMarker(1).Text, "a b");
 }
 
-TEST_F(Markers, BadIndexesAreRefusedWithTheirNumber) {
+TEST_F(MediaMarkers, BadIndexesAreRefusedWithTheirNumber) {
   auto m = Open();
   m->AddMarker(0, "a");
   for (int bad : {-1, 1}) {
@@ -137,7 +137,7 @@ TEST_F(Markers, BadIndexesAreRefusedWithTheirNumber) {
   EXPECT_EQ(m->MarkersCount(), 1);
 }
 
-TEST_F(Markers, DisplayListShortensTextsAndDropsMissingClips) {
+TEST_F(MediaMarkers, DisplayListShortensTextsAndDropsMissingClips) {
   auto m = Open();
   m->AddMarker(3723 * kSec, "0123456789abcdef");  // 16 characters
   m->AddMarker(10 * kSec, "0123456789abcde");     // 15
@@ -171,7 +171,7 @@ TEST_F(Markers, DisplayListShortensTextsAndDropsMissingClips) {
   EXPECT_EQ(again.GetMarker(3).Sound, "c.wav");
 }
 
-TEST_F(Markers, ListingWorksOnAReadOnlyTable) {
+TEST_F(MediaMarkers, ListingWorksOnAReadOnlyTable) {
   auto m = Open();
   m->AddMarker(0, "gone");
   TORBMarker g = m->GetMarker(0);
@@ -185,7 +185,7 @@ TEST_F(Markers, ListingWorksOnAReadOnlyTable) {
   EXPECT_NE(list.find("gone"), std::string::npos);
 }
 
-TEST_F(Markers, ClipNamesCannotLeaveTheSoundFolder) {
+TEST_F(MediaMarkers, ClipNamesCannotLeaveTheSoundFolder) {
   std::ofstream(dir_ / "evil") << "keep me";
   std::ofstream(trip_ / "notes.txt") << "keep me too";
   auto m = Open();
@@ -211,7 +211,7 @@ TEST_F(Markers, ClipNamesCannotLeaveTheSoundFolder) {
   EXPECT_TRUE(TORBMarkers::IsPlainFileName("45123,5.wav"));
 }
 
-TEST_F(Markers, VoiceClipIsRecordedStoredAndPlayed) {
+TEST_F(MediaMarkers, VoiceClipIsRecordedStoredAndPlayed) {
   backend_->SetMode(Mode::nmGated);
   auto m = Open();
   m->AddMarker(7 * kSec, "с голосом");
@@ -267,7 +267,7 @@ TEST_F(Markers, VoiceClipIsRecordedStoredAndPlayed) {
   EXPECT_EQ(m->Sound(), nullptr);
 }
 
-TEST_F(Markers, RecordingFollowsItsMarkerThroughOtherChanges) {
+TEST_F(MediaMarkers, RecordingFollowsItsMarkerThroughOtherChanges) {
   backend_->SetMode(Mode::nmGated);
   auto m = Open();
   m->AddMarker(10 * kSec, "first");
@@ -291,7 +291,7 @@ TEST_F(Markers, RecordingFollowsItsMarkerThroughOtherChanges) {
   EXPECT_EQ(m->MarkersCount(), 1);
 }
 
-TEST_F(Markers, DestroyStoresTheLengthOfARunningRecording) {
+TEST_F(MediaMarkers, DestroyStoresTheLengthOfARunningRecording) {
   backend_->SetMode(Mode::nmGated);
   {
     auto m = Open();
@@ -306,7 +306,7 @@ TEST_F(Markers, DestroyStoresTheLengthOfARunningRecording) {
   EXPECT_NEAR(again.GetMarker(0).SoundLen / kSec, 0.2, 1e-9);
 }
 
-TEST_F(Markers, SoundFolderThatCannotBeMadeIsReported) {
+TEST_F(MediaMarkers, SoundFolderThatCannotBeMadeIsReported) {
   std::ofstream(trip_ / "SoundMarkers") << "a file in the way";
   try {
     Open();

@@ -16,12 +16,12 @@ namespace {
 using namespace testsupport;
 using Mode = TNullSoundBackend::TMode;
 
-class ORBSound : public SoundTest {
+class MediaORBSound : public SoundTest {
  protected:
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
 };
 
-TEST_F(ORBSound, PlaybackReportsItsTimeAndProgress) {
+TEST_F(MediaORBSound, PlaybackReportsItsTimeAndProgress) {
   WriteClip(Path("c.wav"), ClipBytes(32000));
   backend_->SetMode(Mode::nmGated);
   TORBSound s(Path("c.wav"), false, Window(), 0, true, backend_);
@@ -48,7 +48,7 @@ TEST_F(ORBSound, PlaybackReportsItsTimeAndProgress) {
   EXPECT_EQ(s.DeviceError(), "");
 }
 
-TEST_F(ORBSound, SettingTheProcentPositionSeeks) {
+TEST_F(MediaORBSound, SettingTheProcentPositionSeeks) {
   WriteClip(Path("c.wav"), ClipBytes(16000));
   backend_->SetMode(Mode::nmGated);
   TORBSound s(Path("c.wav"), false, Window(), 0, false, backend_);
@@ -60,7 +60,7 @@ TEST_F(ORBSound, SettingTheProcentPositionSeeks) {
   EXPECT_EQ(s.OutputLevel(), 40);
 }
 
-TEST_F(ORBSound, RecordingIsCompleteWhenTheClipIsFreed) {
+TEST_F(MediaORBSound, RecordingIsCompleteWhenTheClipIsFreed) {
   backend_->SetMode(Mode::nmGated);
   TNullSoundBackend::TFakeMixer mixer;
   mixer.Inputs = {{"", true}};
@@ -90,7 +90,7 @@ TEST_F(ORBSound, RecordingIsCompleteWhenTheClipIsFreed) {
   EXPECT_EQ(r.BitsPerSample(), 16);
 }
 
-TEST_F(ORBSound, MissingDeviceIsReportedNotRaised) {
+TEST_F(MediaORBSound, MissingDeviceIsReportedNotRaised) {
   WriteClip(Path("c.wav"), ClipBytes(3200));
   backend_->SetOpenError(WAVERR_BADDEVICEID);
   TORBSound s(Path("c.wav"), false, Window(), 0, true, backend_);
@@ -103,7 +103,7 @@ TEST_F(ORBSound, MissingDeviceIsReportedNotRaised) {
   EXPECT_EQ(rec.CurrTime(), 0.0);
 }
 
-TEST_F(ORBSound, FileErrorsAreRaised) {
+TEST_F(MediaORBSound, FileErrorsAreRaised) {
   EXPECT_THROW(TORBSound(Path("none.wav"), false, Window(), 0, true, backend_), EWaveFileError);
   EXPECT_THROW(TORBSound(Path("no/dir.wav"), true, Window(), 0, true, backend_), EWaveFileError);
 }

@@ -58,7 +58,7 @@ Bytes Tone(std::size_t bytes) {
   return b;
 }
 
-class AlsaSound : public SoundTest {
+class MediaAlsaSound : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
@@ -68,7 +68,7 @@ class AlsaSound : public SoundTest {
   fs::path Played() const { return AlsaHome() / "played.wav"; }
 };
 
-TEST_F(AlsaSound, ClipRecordedFromTheCaptureDevicePlaysBackBitExact) {
+TEST_F(MediaAlsaSound, ClipRecordedFromTheCaptureDevicePlaysBackBitExact) {
   Bytes input = Tone(64000);  // 4 s, more than the recording takes
   std::ofstream(AlsaHome() / "input.raw", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
@@ -104,7 +104,7 @@ TEST_F(AlsaSound, ClipRecordedFromTheCaptureDevicePlaysBackBitExact) {
   EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(clip.size()), out.end(), [](auto b) { return b == 0; }));
 }
 
-TEST_F(AlsaSound, StoppedPlaybackSendsNoEndMessage) {
+TEST_F(MediaAlsaSound, StoppedPlaybackSendsNoEndMessage) {
   WriteClip(Path("long.wav"), Tone(80000));  // 5 s
   {
     TORBSound play(Path("long.wav"), false, Window(), 0, false);
@@ -118,7 +118,7 @@ TEST_F(AlsaSound, StoppedPlaybackSendsNoEndMessage) {
   EXPECT_EQ(endMessages_, 0);
 }
 
-TEST_F(AlsaSound, MachineWithoutSoundCardsListsNoDevicesButPlaysOnTheDefault) {
+TEST_F(MediaAlsaSound, MachineWithoutSoundCardsListsNoDevicesButPlaysOnTheDefault) {
   // The test machines have no sound card; a developer's may have some.
   std::string outs = TORBSound::GetOutputDevices(true);
   std::string ins = TORBSound::GetInputDevices(false);
@@ -133,7 +133,7 @@ TEST_F(AlsaSound, MachineWithoutSoundCardsListsNoDevicesButPlaysOnTheDefault) {
 }
 
 
-TEST_F(AlsaSound, MarkerWithAVoiceClipIsRecordedEditedReloadedAndPlayed) {
+TEST_F(MediaAlsaSound, MarkerWithAVoiceClipIsRecordedEditedReloadedAndPlayed) {
   Bytes input = Tone(64000);
   std::ofstream(AlsaHome() / "input.raw", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));

@@ -32,9 +32,9 @@ class NoSoundDevice : public ::testing::Environment {
 
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new NoSoundDevice);
 
-class NoDevice : public SoundTest {};
+class MediaNoSoundDevice : public SoundTest {};
 
-TEST_F(NoDevice, PlaybackEndsAtOnceWithTheReason) {
+TEST_F(MediaNoSoundDevice, PlaybackEndsAtOnceWithTheReason) {
   WriteClip(Path("c.wav"), ClipBytes(16000));
   TORBSound play(Path("c.wav"), false, Window(), 0, true);
   ASSERT_TRUE(WaitEnd());
@@ -42,7 +42,7 @@ TEST_F(NoDevice, PlaybackEndsAtOnceWithTheReason) {
   EXPECT_FALSE(play.Active());
 }
 
-TEST_F(NoDevice, RecordingGivesAnEmptyButValidClip) {
+TEST_F(MediaNoSoundDevice, RecordingGivesAnEmptyButValidClip) {
   {
     TORBSound rec(Path("r.wav"), true, Window(), 0, true);
     for (int i = 0; i < 2000 && rec.DeviceError().empty(); ++i)

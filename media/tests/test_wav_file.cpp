@@ -34,7 +34,7 @@ Bytes Samples(std::size_t n) {
   return b;
 }
 
-class WaveFile : public ::testing::Test {
+class MediaWaveFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("orb_wav_" + std::to_string(::getpid()));
@@ -60,7 +60,7 @@ class WaveFile : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(WaveFile, ClipIsWrittenWithExactLayoutAndReadBack) {
+TEST_F(MediaWaveFile, ClipIsWrittenWithExactLayoutAndReadBack) {
   Bytes data = Samples(3200);
   {
     TWaveFile w(path_, 1, 8000, 16, 200);
@@ -100,7 +100,7 @@ TEST_F(WaveFile, ClipIsWrittenWithExactLayoutAndReadBack) {
   EXPECT_EQ(r.Read(back.data(), 10), 0);
 }
 
-TEST_F(WaveFile, MarkersAreWrittenAsCueAndLabelChunks) {
+TEST_F(MediaWaveFile, MarkersAreWrittenAsCueAndLabelChunks) {
   MakeClip(Samples(400), {{0, 0, "a"}, {50, 100, "b"}});
   Bytes f = ReadAll(path_);
   std::size_t p = 46 + 400;
@@ -133,7 +133,7 @@ TEST_F(WaveFile, MarkersAreWrittenAsCueAndLabelChunks) {
   EXPECT_EQ(r.DataSize(), 400);
 }
 
-TEST_F(WaveFile, OddSizesGetPadBytes) {
+TEST_F(MediaWaveFile, OddSizesGetPadBytes) {
   {
     TWaveFile w(path_, 1, 8000, 8, 200);
     Bytes d = Samples(3);
@@ -159,7 +159,7 @@ TEST_F(WaveFile, OddSizesGetPadBytes) {
   EXPECT_EQ(r.Markers(1).Text, "метка");
 }
 
-TEST_F(WaveFile, BadFilesAreRefusedWithoutReadingPastTheirChunks) {
+TEST_F(MediaWaveFile, BadFilesAreRefusedWithoutReadingPastTheirChunks) {
   MakeClip(Samples(400), {{0, 0, "a"}, {10, 5, "b"}});
   const Bytes good = ReadAll(path_);
   const std::size_t cue = 446, list = cue + 60, labl = list + 12;
@@ -202,7 +202,7 @@ TEST_F(WaveFile, BadFilesAreRefusedWithoutReadingPastTheirChunks) {
   }
 }
 
-TEST_F(WaveFile, RecordingCutShortReadsTheDataThatIsThere) {
+TEST_F(MediaWaveFile, RecordingCutShortReadsTheDataThatIsThere) {
   Bytes data = Samples(3200);
   Bytes cut;
   {
@@ -233,7 +233,7 @@ TEST_F(WaveFile, RecordingCutShortReadsTheDataThatIsThere) {
   EXPECT_EQ(r.DataSize(), 0);
 }
 
-TEST_F(WaveFile, FlushMakesAnOpenRecordingReadable) {
+TEST_F(MediaWaveFile, FlushMakesAnOpenRecordingReadable) {
   Bytes data = Samples(6400);
   TWaveFile w(path_, 1, 8000, 16, 200);
   w.Write(data.data(), 3200);
@@ -244,7 +244,7 @@ TEST_F(WaveFile, FlushMakesAnOpenRecordingReadable) {
   EXPECT_EQ(r.DataSize(), 3200);
 }
 
-TEST_F(WaveFile, PositionsAndTimes) {
+TEST_F(MediaWaveFile, PositionsAndTimes) {
   MakeClip(Samples(16000));
   TWaveFile r(path_, 200);
   EXPECT_EQ(r.PlayPosition(), 0);
@@ -265,7 +265,7 @@ TEST_F(WaveFile, PositionsAndTimes) {
   EXPECT_EQ(r.Position(), 46);
 }
 
-TEST_F(WaveFile, SampleRateRewriteKeepsThePosition) {
+TEST_F(MediaWaveFile, SampleRateRewriteKeepsThePosition) {
   MakeClip(Samples(1600));
   {
     TWaveFile r(path_, 200);
@@ -286,7 +286,7 @@ TEST_F(WaveFile, SampleRateRewriteKeepsThePosition) {
   EXPECT_EQ(U32(ReadAll(path_), 24), 16000u);
 }
 
-TEST_F(WaveFile, ReadOnlyFilesCanBePlayed) {
+TEST_F(MediaWaveFile, ReadOnlyFilesCanBePlayed) {
   MakeClip(Samples(320));
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   TWaveFile r(path_, 200);
@@ -306,7 +306,7 @@ TEST_F(WaveFile, ReadOnlyFilesCanBePlayed) {
   EXPECT_EQ(std::stoi(flags, nullptr, 8) & 3, 0);  // O_RDONLY
 }
 
-TEST_F(WaveFile, WritingNeedsACompleteFormat) {
+TEST_F(MediaWaveFile, WritingNeedsACompleteFormat) {
   TWaveFile w(path_, 0, 8000, 16, 200);
   std::uint8_t b[2] = {};
   try {
@@ -317,7 +317,7 @@ TEST_F(WaveFile, WritingNeedsACompleteFormat) {
   }
 }
 
-TEST_F(WaveFile, MemoryFileGrowsAsWritten) {
+TEST_F(MediaWaveFile, MemoryFileGrowsAsWritten) {
   TWaveFile m("", 1, 8000, 16, 200);
   EXPECT_TRUE(m.MemoryFile());
   Bytes d = Samples(6400);

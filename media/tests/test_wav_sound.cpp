@@ -32,12 +32,12 @@ bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
   return true;
 }
 
-class Playback : public SoundTest {
+class MediaPlayback : public SoundTest {
  protected:
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
 };
 
-TEST_F(Playback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
+TEST_F(MediaPlayback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
   Bytes data = ClipBytes(16000);
   WriteClip(Path("c.wav"), data);
   TWaveFile f(Path("c.wav"), 200);
@@ -61,7 +61,7 @@ TEST_F(Playback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
   EXPECT_EQ(s.LastError(), "");
 }
 
-TEST_F(Playback, TailOfTheLastBufferIsSilence) {
+TEST_F(MediaPlayback, TailOfTheLastBufferIsSilence) {
   Bytes data = ClipBytes(8000);  // 2.5 buffers: the third reuses buffer 1
   WriteClip(Path("c.wav"), data);
   TWaveFile f(Path("c.wav"), 200);
@@ -73,7 +73,7 @@ TEST_F(Playback, TailOfTheLastBufferIsSilence) {
   EXPECT_EQ(blocks[2], Slice(data, 6400, 3200));  // 1600 data bytes, then zeros
 }
 
-TEST_F(Playback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
+TEST_F(MediaPlayback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
   Bytes data = ClipBytes(16000);
   WriteClip(Path("c.wav"), data);
   TWaveFile f(Path("c.wav"), 200);
@@ -99,7 +99,7 @@ TEST_F(Playback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
   s.Stop();
 }
 
-TEST_F(Playback, PositionSetWhilePlayingMovesThePlayback) {
+TEST_F(MediaPlayback, PositionSetWhilePlayingMovesThePlayback) {
   Bytes data = ClipBytes(16000);
   WriteClip(Path("c.wav"), data);
   TWaveFile f(Path("c.wav"), 200);
@@ -118,7 +118,7 @@ TEST_F(Playback, PositionSetWhilePlayingMovesThePlayback) {
   s.Stop();
 }
 
-TEST_F(Playback, LoopingRewindsToTheDataStart) {
+TEST_F(MediaPlayback, LoopingRewindsToTheDataStart) {
   Bytes data = ClipBytes(4800);
   WriteClip(Path("c.wav"), data);
   TWaveFile f(Path("c.wav"), 200);
@@ -135,7 +135,7 @@ TEST_F(Playback, LoopingRewindsToTheDataStart) {
   EXPECT_EQ(blocks[3], Slice(data, 3200, 3200));
 }
 
-TEST_F(Playback, VolumeAndPanAreLimitedAndActOnTheSamples) {
+TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   EXPECT_EQ(TWaveSound::DecibelVolume(100), 0);
   EXPECT_EQ(TWaveSound::DecibelVolume(50), -1505);
   EXPECT_EQ(TWaveSound::DecibelVolume(1), -10000);
@@ -168,7 +168,7 @@ TEST_F(Playback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   EXPECT_EQ(out[3], std::lround(-32768 * g));
 }
 
-TEST_F(Playback, DeviceChoiceAndDeviceLists) {
+TEST_F(MediaPlayback, DeviceChoiceAndDeviceLists) {
   backend_->SetDevices(TSoundDirection::sdPlayback, {{"Card A", "a"}, {"Card, B", "b"}});
   EXPECT_EQ(TWaveSound::GetWaveOutDevices(true, backend_), "\"Card A\",\"Card, B\"");
   WriteClip(Path("c.wav"), ClipBytes(320));
@@ -186,7 +186,7 @@ TEST_F(Playback, DeviceChoiceAndDeviceLists) {
   EXPECT_EQ(TWaveSound::GetWaveOutDevices(false, std::make_shared<TNullSoundBackend>()), "");
 }
 
-TEST_F(Playback, DeviceFailuresEndTheWorkerAndStillReachTheWindow) {
+TEST_F(MediaPlayback, DeviceFailuresEndTheWorkerAndStillReachTheWindow) {
   WriteClip(Path("c.wav"), ClipBytes(16000));
   TWaveFile f(Path("c.wav"), 200);
   backend_->SetOpenError(WAVERR_BADDEVICEID);
@@ -207,7 +207,7 @@ TEST_F(Playback, DeviceFailuresEndTheWorkerAndStillReachTheWindow) {
   EXPECT_EQ(s.LastError(), "превышено время ожидания данных");
 }
 
-TEST(WaveDevice, WaitTimeFollowsTheByteRate) {
+TEST(MediaWaveDevice, WaitTimeFollowsTheByteRate) {
   EXPECT_EQ(TWaveSyncDevice::CalcWaitTime(16000, 3200), 400);
   EXPECT_EQ(TWaveSyncDevice::CalcWaitTime(2000, 400), 100);
   EXPECT_EQ(TWaveSyncDevice::CalcWaitTime(8000, 200), 100);
@@ -216,12 +216,12 @@ TEST(WaveDevice, WaitTimeFollowsTheByteRate) {
   EXPECT_EQ(WaveErrorText(99), "неизвестная ошибка");
 }
 
-class Capture : public SoundTest {
+class MediaCapture : public SoundTest {
  protected:
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
 };
 
-TEST_F(Capture, RecordsWholeBuffersAndKeepsThePartialOneAtStop) {
+TEST_F(MediaCapture, RecordsWholeBuffersAndKeepsThePartialOneAtStop) {
   backend_->SetMode(Mode::nmGated);
   backend_->SetPendingCaptureBytes(1001);
   {
@@ -244,7 +244,7 @@ TEST_F(Capture, RecordsWholeBuffersAndKeepsThePartialOneAtStop) {
   for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], NullCaptureByte(i)) << i;
 }
 
-TEST_F(Capture, InputLinesAndLevels) {
+TEST_F(MediaCapture, InputLinesAndLevels) {
   TNullSoundBackend::TFakeMixer mux;
   mux.HasSelector = true;
   mux.Inputs = {{"Mic", true}, {"Line", true}};
@@ -279,7 +279,7 @@ TEST_F(Capture, InputLinesAndLevels) {
   EXPECT_EQ(beyond.DeviceLine().DeviceName, "");
 }
 
-TEST_F(Capture, DeviceFailureEndsRecordingQuietly) {
+TEST_F(MediaCapture, DeviceFailureEndsRecordingQuietly) {
   backend_->SetOpenError(WAVERR_ALLOCATED);
   TWaveFile f(Path("r.wav"), 1, 8000, 16, 200);
   TDXWaveCapture c(&f, Window(), 0, backend_);

@@ -7,7 +7,7 @@
 namespace orb {
 namespace {
 
-TEST(Counter, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
+TEST(TCounterTest, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
   TCounter c(5, 2);
   EXPECT_EQ(c.MinValue(), 2);
   EXPECT_EQ(c.MaxValue(), 5);
@@ -16,7 +16,7 @@ TEST(Counter, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
   EXPECT_FALSE(c.Maximal());
 }
 
-TEST(Counter, WrappingCounterRunsRoundBothWays) {
+TEST(TCounterTest, WrappingCounterRunsRoundBothWays) {
   TCounter c(1, 2);
   c.ResetToMax();
   EXPECT_TRUE(c.Maximal());
@@ -32,7 +32,7 @@ TEST(Counter, WrappingCounterRunsRoundBothWays) {
   EXPECT_EQ(c.Value(), 1);
 }
 
-TEST(Counter, SaturatingCounterStopsAtTheBounds) {
+TEST(TCounterTest, SaturatingCounterStopsAtTheBounds) {
   TCounter c(0, 3);
   c.SetCikled(false);
   c.ResetToMax();
@@ -45,7 +45,7 @@ TEST(Counter, SaturatingCounterStopsAtTheBounds) {
   EXPECT_EQ(c.Value(), 1);
 }
 
-TEST(Counter, ValueIsLimitedButSetMinMaxLeavesItAlone) {
+TEST(TCounterTest, ValueIsLimitedButSetMinMaxLeavesItAlone) {
   TCounter c(0, 3);
   c.SetValue(10);
   EXPECT_EQ(c.Value(), 3);
@@ -62,7 +62,7 @@ TEST(Counter, ValueIsLimitedButSetMinMaxLeavesItAlone) {
   EXPECT_EQ(c.Value(), 3);  // below the range Next still counts up
 }
 
-TEST(Counter, ExtremeBoundsDoNotOverflow) {
+TEST(TCounterTest, ExtremeBoundsDoNotOverflow) {
   TCounter c(INT_MIN, INT_MAX);
   c.ResetToMax();
   c.Next();
