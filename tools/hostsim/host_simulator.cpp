@@ -32,6 +32,17 @@ std::string Hex(std::uint32_t v) { return "0x" + IntToHex(v, 8); }
 
 }  // namespace
 
+HostSimConfig LoopbackConfig(signals::Scenario scenario, std::uint64_t seed) {
+  HostSimConfig c;
+  c.BindAddress = "127.0.0.1";
+  c.Port = 0;
+  c.UdpPort = 0;
+  c.StreamPort = 0;
+  c.Scenario = std::move(scenario);
+  c.Synth.Seed = seed;
+  return c;
+}
+
 struct HostSimulator::Sockets {
   Fd listen;   // frame link
   Fd udp;      // remote control
@@ -288,6 +299,7 @@ void HostSimulator::TcpLoop() {
         }
         {
           std::lock_guard lk(mu_);
+          if (cfg_.MaxLoggedMessages > 0 && messages_.size() >= cfg_.MaxLoggedMessages) messages_.erase(messages_.begin());
           messages_.push_back(std::move(m));
         }
         cv_.notify_all();
@@ -448,7 +460,11 @@ void HostSimulator::UdpLoop() {
 
     if (iStream >= 0 && (fds[static_cast<std::size_t>(iStream)].revents & POLLIN)) {
       Fd c(::accept4(s.stream.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (c.Valid()) uploads.push_back({std::move(c), {}});
+      if (c.Valid() && uploads.size() < 8) {
+        uploads.push_back({std::move(c), {}});
+      } else if (c.Valid()) {
+        Note("upload refused: too many at once");
+      }
     }
     for (std::size_t k = 0; k < uploads.size() && iUploads + static_cast<int>(k) < static_cast<int>(fds.size()); ++k) {
       if (!(fds[static_cast<std::size_t>(iUploads) + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -64,12 +64,18 @@ struct HostSimConfig {
   std::size_t ChunkBytes = 0;   // largest piece handed to one send; 0: what the socket takes
   std::size_t MaxMessageBytes = 16u << 20;  // a longer out-message is a protocol error: the link is broken
   std::size_t MaxUploadBytes = 64u << 20;
+  std::size_t MaxLoggedMessages = 10000;    // older out-messages leave the log
   signals::Scenario Scenario = signals::BuiltinScenario("demo");
   signals::SynthOptions Synth;
   RemoteConfig Remote;
   UdpFault Fault = UdpFault::None;
   std::chrono::milliseconds UdpLate{1500};
 };
+
+// A configuration for tests: 127.0.0.1, free ports for the frame link, the
+// remote control and uploads, the given run and seed, frames as fast as the
+// client reads.
+HostSimConfig LoopbackConfig(signals::Scenario scenario, std::uint64_t seed = 1);
 
 // An out-message received from the client.
 struct OutMessage {

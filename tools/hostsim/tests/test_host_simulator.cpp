@@ -101,12 +101,7 @@ class Client {
 constexpr std::uint32_t kCTRL = 0x4C525443u;
 
 HostSimConfig Loopback(std::int64_t frames = 0) {
-  HostSimConfig c;
-  c.Port = 0;
-  c.UdpPort = 0;
-  c.StreamPort = 0;
-  c.Scenario = signals::LineScenario(1, 60);
-  c.Synth.Seed = 5;
+  HostSimConfig c = LoopbackConfig(signals::LineScenario(1, 60), 5);
   c.Frames = frames;
   return c;
 }
@@ -165,7 +160,10 @@ TEST(HostSimulator, ServesTheSynthesisedFramesAndTakesControlBlocks) {
   char b;
   EXPECT_EQ(second.Read(&b, 1), 0u);
   sim.Stop();
-  EXPECT_LT(c.Read(&f, kFrame), kFrame);  // the link ends with the simulator
+  // The link ends with the simulator (after what was already on its way).
+  std::size_t n = kFrame;
+  for (int k = 0; k < 8 && n == kFrame; ++k) n = c.Read(&f, kFrame);
+  EXPECT_LT(n, kFrame);
 }
 
 TEST(HostSimulator, RealPaceOneFrameEvery448Milliseconds) {
@@ -218,6 +216,7 @@ TEST(HostSimulator, BreaksAfterNFramesAndMidFrame) {
   t_host2term f;
   ASSERT_TRUE(again.ReadFrame(f));
   EXPECT_EQ(std::memcmp(&f, expected[2].get(), kFrame), 0);
+  EXPECT_TRUE(sim.WaitFrames(2, 1s));
   EXPECT_EQ(sim.FramesSent(), 2);
 }
 
