@@ -1,5 +1,6 @@
 #include "model/rail_objects_node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -159,11 +160,13 @@ TKilometer* TNodesDirection::GetKilometer(int Index) const {
   return static_cast<TKilometer*>(fKilometres.Objects(Index));
 }
 
+// The first and the last kilometre bound the direction's range whichever of
+// them is the lower (kilometres of a falling direction run downwards).
 bool TNodesDirection::KMPresent(double aKMValue) const {
   if (fKilometres.Empty()) return false;
   double first = GetKilometer(0)->Params().KMValue;
   double last = GetKilometer(KilometresCount() - 1)->Params().KMValue;
-  return first <= aKMValue && aKMValue <= last;
+  return std::min(first, last) <= aKMValue && aKMValue <= std::max(first, last);
 }
 
 void TNodesDirection::ParamsListToParams() {

@@ -92,8 +92,8 @@ class TNodesDirection : public TRailObject {
   int KilometresCount() const { return fKilometres.Count(); }
   TKilometer* GetKilometer(int Index) const;
   TRailObjList& KilometresList() { return fKilometres; }
-  // True when KMValue of the first kilometre <= aKMValue <= KMValue of the
-  // last one (list order).
+  // True when aKMValue lies between the KMValue of the first and of the last
+  // kilometre (in either order).
   bool KMPresent(double aKMValue) const;
 
   void ParamsListToParams() override;

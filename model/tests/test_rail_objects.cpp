@@ -360,7 +360,7 @@ TEST(Kilometres, PicketArithmetic) {
   EXPECT_FALSE(k.KMHoldsOrdinate(12.0));
 }
 
-TEST(Kilometres, PresenceFollowsListOrder) {
+TEST(Kilometres, PresenceSpansTheFirstAndLastKilometre) {
   TBranchLine branch(nullptr);
   TNodesDirection* up = branch.AddDirection(TNodesDirectionParams{1, 0, 0, "up"});
   TNodesDirection* down = branch.AddDirection(TNodesDirectionParams{2, 0, 0, "down"});
@@ -368,7 +368,8 @@ TEST(Kilometres, PresenceFollowsListOrder) {
   for (std::int16_t v : {7, 6, 5}) down->AddKilometer(TKilometerParams{0, v, 1000, 2});
   EXPECT_TRUE(up->KMPresent(5));
   EXPECT_FALSE(up->KMPresent(6));
-  EXPECT_FALSE(down->KMPresent(6));
+  EXPECT_TRUE(down->KMPresent(6));  // a falling direction holds the kilometres between its ends too
+  EXPECT_FALSE(down->KMPresent(8));
   TNodesDirection* empty = branch.AddDirection(TNodesDirectionParams{3, 0, 0, "none"});
   EXPECT_FALSE(empty->KMPresent(1));
   EXPECT_EQ(branch.KMCount(), 6);

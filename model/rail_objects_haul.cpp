@@ -1,0 +1,592 @@
+#include "model/rail_objects_haul.h"
+
+#include <cstdlib>
+
+#include "model/prm_patterns.h"
+#include "model/rail_objects_block.h"
+#include "model/rail_objects_branch.h"
+#include "model/rail_objects_kinds.h"
+#include "model/rail_objects_results.h"
+#include "model/rail_objects_saut.h"
+#include "model/rail_objects_station.h"
+#include "model/rail_objects_tc.h"
+#include "platform/format.h"
+
+namespace orb {
+
+using kinds::BranchOf;
+using kinds::ListItem;
+using kinds::OnBranchOnly;
+
+namespace {
+
+// Way numbers tried, in this order, when a branch's way number is not present.
+constexpr int kMaxWayNumber = 12;
+
+// Components of the branch whose parent is aParent, in component order.
+template <class F>
+void ForEachChild(const TRailObject& aParent, F f) {
+  TBranchLine* b = aParent.RailOwner();
+  if (!b) return;
+  for (int i = 0; i < b->ComponentCount(); ++i) {
+    TComponent* c = b->Components(i);
+    if (c->GetParentComponent() != &aParent) continue;
+    if (auto* o = dynamic_cast<TRailObject*>(c)) f(o);
+  }
+}
+
+}  // namespace
+
+// --- TWay ---
+
+TWay::TWay(TComponent* AOwner, TRailObjConst aObjType) : TRailObject(AOwner, aObjType) {
+  RegisterList(&fBlocks);
+  RegisterList(&fOtherObjects);
+  if (!OnBranchOnly(*this)) RegisterList(&BlockResultsList());
+}
+
+TWay::~TWay() = default;
+
+TBlock* TWay::GetBlock(int Index) const { return ListItem<TBlock>(fBlocks, Index, "Blocks"); }
+
+TOtherObject* TWay::GetOtherObject(int Index) const {
+  return ListItem<TOtherObject>(fOtherObjects, Index, "OtherObjects");
+}
+
+int TWay::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
+
+THaul* TWay::Haul() const { return dynamic_cast<THaul*>(RailParent()); }
+
+TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) {
+  TBranchLine& branch = BranchOf(*this);
+  auto* block = new TBlock(&branch);
+  block->SetParent(this);
+  block->SetParams(aBlockParams);
+  block->ParamsToParamsList();
+  branch.IncCount(rocBlock);
+  block->SetNumber(fBlocks.AddObject(aBlockParams.Name, block));
+  branch.SetCurrentBlockObject(block);
+  block->SetObjNameAndKey();
+  return block;
+}
+
+TBlock* TWay::AddBlock(const std::string& aParamsList) {
+  TBranchLine& branch = BranchOf(*this);
+  auto* block = new TBlock(&branch);
+  block->SetParent(this);
+  block->SetParamsList(aParamsList);
+  block->ParamsListToParams();
+  branch.IncCount(rocBlock);
+  block->SetNumber(fBlocks.AddObject(block->Params().Name, block));
+  branch.SetCurrentBlockObject(block);
+  block->SetObjNameAndKey();
+  return block;
+}
+
+TOtherObject* TWay::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
+  TBranchLine& branch = BranchOf(*this);
+  auto* obj = new TOtherObject(&branch);
+  obj->SetParent(this);
+  obj->SetParams(aOtherObjParams);
+  obj->ParamsToParamsList();
+  branch.IncCount(rocOtherObject);
+  obj->SetNumber(fOtherObjects.AddObject(aOtherObjParams.Name, obj));
+  obj->SetObjNameAndKey();
+  return obj;
+}
+
+TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) {
+  TBranchLine& branch = BranchOf(*this);
+  auto* obj = new TOtherObject(&branch);
+  obj->SetParent(this);
+  obj->SetParamsList(aParamsList);
+  obj->ParamsListToParams();
+  branch.IncCount(rocOtherObject);
+  obj->SetNumber(fOtherObjects.AddObject(obj->Params().Name, obj));
+  obj->SetObjNameAndKey();
+  return obj;
+}
+
+TBlockResults* TWay::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
+  TBranchLine& branch = BranchOf(*this);
+  TBlockResultsParams p = aBlockResultsParams;
+  if (auto* way = dynamic_cast<const THaulWay*>(this)) {
+    p.RoadName = FixedText(way->Params().RoadName, kResultRoadNameCapacity);
+    p.Division = way->Params().Division;
+  }
+  auto* results = new TBlockResults(&branch);
+  results->SetParams(p);
+  results->ParamsToParamsList();
+  TRailObject::AddBlockResults(results);
+  return results;
+}
+
+void TWay::RestoreLinks() {
+  TRailObject::RestoreLinks();
+  ForEachChild(*this, [this](TRailObject* o) {
+    if (o->ObjType() == rocOtherObject)
+      kinds::AppendChild(fOtherObjects, o);
+    else if (o->ObjType() == rocBlockResults)
+      kinds::RegisterStreamResult(*this, o);
+  });
+}
+
+double TWay::GetBeginDistance() const {
+  TRailObject* haul = RailParent();
+  return haul ? ItemBeginDistance(haul->Number()) : 0;
+}
+
+double TWay::GetEndDistance() const {
+  TRailObject* haul = RailParent();
+  return haul ? ItemEndDistance(haul->Number()) : 0;
+}
+
+void TWay::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TRailObject::GetChildren(proc, root);
+  for (int i = 0; i < fBlocks.Count(); ++i) proc(fBlocks.Objects(i));
+  for (int i = 0; i < fOtherObjects.Count(); ++i) proc(fOtherObjects.Objects(i));
+  if (!OnBranchOnly(*this))
+    for (int i = 0; i < BlockResultsList().Count(); ++i) proc(BlockResultsList().Objects(i));
+}
+
+// --- THaulWay ---
+
+THaulWay::THaulWay(TComponent* AOwner) : TWay(AOwner, rocHaulWay) {}
+
+void THaulWay::ParamsListToParams() {
+  TParamsReader r(ParamsList());
+  bool old = RailStructVersion() < 3;
+  fParams.HaulWayKey = r.Int("haul_way_key");
+  fParams.HaulKey = r.Int("haul_key");
+  fParams.Name = r.Text("name", kWayNameCapacity);
+  fParams.Even = r.Int16("even");
+  fParams.EvenOrdinate = r.Float("even_ordinate", -1);
+  fParams.EvenLatitude = r.Float("even_latitude", 0);
+  fParams.EvenLongitude = r.Float("even_longitude", 0);
+  fParams.OddOrdinate = r.Float("odd_ordinate", -1);
+  fParams.OddLatitude = r.Float("odd_latitude", 0);
+  fParams.OddLongitude = r.Float("odd_longitude", 0);
+  if (old) fParams.BoundType = r.Int16("bound_type");
+  fParams.WrongWay = r.Int16("wrong_way");
+  if (!old) fParams.WayNumber = r.Int16("way_number");
+  fParams.Division = r.Int16("division");
+  fParams.RoadName = r.TrimmedText("road_name", kRoadNameCapacity);
+  fParams.DirKey = r.Int("dir_key");
+}
+
+void THaulWay::ParamsToParamsList() {
+  TParamsWriter w;
+  w.AddInt("haul_way_key", fParams.HaulWayKey)
+      .AddInt("haul_key", fParams.HaulKey)
+      .AddText("name", fParams.Name, kWayNameCapacity)
+      .AddInt("even", fParams.Even)
+      .AddFloat("even_ordinate", fParams.EvenOrdinate, 3)
+      .AddFloat("even_latitude", fParams.EvenLatitude, 7)
+      .AddFloat("even_longitude", fParams.EvenLongitude, 7)
+      .AddFloat("odd_ordinate", fParams.OddOrdinate, 3)
+      .AddFloat("odd_latitude", fParams.OddLatitude, 7)
+      .AddFloat("odd_longitude", fParams.OddLongitude, 7)
+      .AddInt("bound_type", fParams.BoundType)
+      .AddInt("wrong_way", fParams.WrongWay)
+      .AddInt("way_number", fParams.WayNumber)
+      .AddInt("division", fParams.Division)
+      .AddText("road_name", fParams.RoadName, kRoadNameCapacity)
+      .AddInt("dir_key", fParams.DirKey);
+  SetParamsList(w.Text());
+}
+
+void THaulWay::SetObjNameAndKey() {
+  if (!ObjName().empty() || ObjKey() > 0) return;
+  SetObjName(fParams.Name);
+  SetObjKey(fParams.HaulWayKey);
+}
+
+void THaulWay::RestoreLinks() {
+  TWay::RestoreLinks();
+  if (THaul* haul = Haul()) SetNumber(haul->WaysCount() - 1);
+  ForEachChild(*this, [this](TRailObject* o) {
+    if (o->ObjType() != rocBlock) return;
+    auto* block = static_cast<TBlock*>(o);
+    kinds::AppendChild(BlocksList(), block);
+    block->SetBegSautField(0);
+    block->SetEndSautField(0);
+  });
+  for (int i = 0; i < BlocksCount(); ++i) {
+    TBlock* block = GetBlock(i);
+    for (int j = 0; j < block->SautPaintsCount(); ++j) {
+      if (block->GetSautPoint(j)->Params().StationsPoint == 1)
+        block->SetEndSautField(1);
+      else
+        block->SetBegSautField(1);
+    }
+  }
+}
+
+std::string THaulWay::ParamStrings() const {
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  const TParamPatterns* set = patterns.HaulWayPrmPatterns();
+  bool old = RailStructVersion() < 3;
+  std::string text;
+  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
+  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  if (!old) AddParamString(text, PatternCaption(set, "WayNumber"), IntToStr(fParams.WayNumber));
+  AddParamString(text, PatternCaption(set, "Even"), patterns.GetFalseTrueCaption(fParams.Even));
+  AddOrdinateString(text, PatternCaption(set, "EvenOrdinate"), fParams.EvenOrdinate);
+  AddLatitudeString(text, PatternCaption(set, "EvenLatitude"), fParams.EvenLatitude);
+  AddLongitudeString(text, PatternCaption(set, "EvenLongitude"), fParams.EvenLongitude);
+  AddOrdinateString(text, PatternCaption(set, "OddOrdinate"), fParams.OddOrdinate);
+  AddLatitudeString(text, PatternCaption(set, "OddLatitude"), fParams.OddLatitude);
+  AddLongitudeString(text, PatternCaption(set, "OddLongitude"), fParams.OddLongitude);
+  AddParamString(text, PatternCaption(set, "WrongWay"), patterns.GetFalseTrueCaption(fParams.WrongWay));
+  if (old) AddParamString(text, "Признак конца пути", patterns.GetWayBndTypeCaption(fParams.BoundType));
+  return text;
+}
+
+void THaulWay::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) {
+  THaul* haul = Haul();
+  Branch.SetCurrentWayObject(this);
+  Branch.SetCurrentStation(nullptr);
+  Branch.SetCurrentHaulObject(haul);
+  kinds::SelectWayForCurrents(haul, this, PrevWayNumber);
+  if (BlocksCount() == 0) {
+    Branch.SetCurrentBlockObject(nullptr);
+    return;
+  }
+  TBlock* block = GetBlock(0);
+  if (Branch.BranchType() == brtpBranch && InWayListClick && haul) {
+    int item = -1, blockIndex = -1;
+    Branch.FindBlockIndex(BeginDistance(), item, blockIndex);
+    if (item == haul->Number() && blockIndex >= 0 && blockIndex < BlocksCount()) block = GetBlock(blockIndex);
+  }
+  Branch.SetCurrentBlockObject(block);
+  Branch.SetCurrentTC(block->FirstCircuit());
+}
+
+// --- THaul ---
+
+THaul::THaul(TComponent* AOwner) : TRailObject(AOwner, rocHaul) { RegisterList(&fWays); }
+
+THaul::~THaul() = default;
+
+THaulWay* THaul::GetWay(int Index) const { return ListItem<THaulWay>(fWays, Index, "Ways"); }
+
+THaulWay* THaul::NewWay() {
+  TBranchLine& branch = BranchOf(*this);
+  auto* way = new THaulWay(&branch);
+  way->SetParent(this);
+  return way;
+}
+
+THaulWay* THaul::AppendWay(THaulWay* aWay) {
+  TBranchLine& branch = BranchOf(*this);
+  branch.IncCount(rocHaulWay);
+  int index = fWays.AddObject(aWay->Params().Name, aWay);
+  branch.SetCurrentWayObject(aWay);
+  aWay->SetNumber(index);
+  aWay->SetObjNameAndKey();
+  return aWay;
+}
+
+THaulWay* THaul::AddWay(const THaulWayParams& aWayParams) {
+  THaulWay* way = NewWay();
+  way->SetParams(aWayParams);
+  way->ParamsToParamsList();
+  return AppendWay(way);
+}
+
+THaulWay* THaul::AddWay(const std::string& aParamsList) {
+  THaulWay* way = NewWay();
+  way->SetParamsList(aParamsList);
+  way->ParamsListToParams();
+  return AppendWay(way);
+}
+
+// A change of the selected way (also clearing it, or selecting again a way
+// whose selection was cleared) changes where the haul lies along the route,
+// so the trace of a loaded branch is recalculated whenever the selected way
+// changes; the number of a cleared selection is kept.
+void THaul::SetSelWayNumber(std::int32_t Value) {
+  THaulWay* oldWay = fSelectedWay;
+  if (Value < 0 || Value >= WaysCount()) {
+    fSelectedWay = nullptr;
+  } else {
+    fSelWayNumber = Value;
+    fSelectedWay = GetWay(Value);
+  }
+  TBranchLine* branch = RailOwner();
+  if (!branch || !branch->LoadedFull() || fSelectedWay == oldWay) return;
+  if (branch->BranchType() != brtpBranch && fSelectedWay) {
+    std::int32_t dir = fSelectedWay->Params().DirKey;
+    int item = Number();
+    if (item - 1 >= 0 && item - 1 < branch->BranchItemsCount())
+      if (auto* before = dynamic_cast<TStation*>(branch->GetBranchItem(item - 1))) before->UpdateEndNode(dir);
+    if (item + 1 >= 0 && item + 1 < branch->BranchItemsCount())
+      if (auto* after = dynamic_cast<TStation*>(branch->GetBranchItem(item + 1))) after->UpdateBeginNode(dir);
+  }
+  branch->CalculateRouteTrace(false);
+}
+
+void THaul::SelectFirstEvenWay() {
+  if (WaysCount() > 0) SetSelWayNumber(FindWayByEven(1));
+}
+
+void THaul::SelectFirstOddWay() {
+  if (WaysCount() > 0) SetSelWayNumber(FindWayByEven(0));
+}
+
+int THaul::FindWayByNumber(std::int32_t WayNumber) const {
+  std::int16_t even = WayNumber >= 0 ? 1 : 0;
+  long number = std::labs(static_cast<long>(WayNumber));
+  for (int i = 0; i < WaysCount(); ++i) {
+    const THaulWayParams& p = GetWay(i)->Params();
+    if (p.WayNumber == number && p.Even == even) return i;
+  }
+  return -1;
+}
+
+// Selecting the matching way directly (rather than clearing first) leaves a
+// way that stays selected, and its trace, alone.
+void THaul::SelectWayByNumber(std::int32_t WayNumber) { SetSelWayNumber(FindWayByNumber(WayNumber)); }
+
+bool THaul::WayNumberIsPresent(std::int32_t WayNumber) const { return FindWayByNumber(WayNumber) >= 0; }
+
+int THaul::FindWayByEven(std::int16_t Even) const {
+  for (int i = 0; i < WaysCount(); ++i)
+    if (GetWay(i)->Params().Even == Even) return i;
+  return 0;
+}
+
+int THaul::LastWayWithResults(int Start) const {
+  int result = Start;
+  for (int i = 0; i < WaysCount(); ++i) {
+    THaulWay* way = GetWay(i);
+    for (int j = 0; j < way->BlocksCount(); ++j) {
+      TBlock* block = way->GetBlock(j);
+      bool tcs = block->TCsCount() > 0;
+      int count = tcs ? block->TCsCount() : block->JTCsCount();
+      for (int k = 0; k < count; ++k) {
+        TCircuit* circuit = tcs ? static_cast<TCircuit*>(block->GetTC(k)) : block->GetJTC(k);
+        if (circuit->BlockResultsCount() > 0) {
+          result = i;
+          break;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+void THaul::ParamsListToParams() {
+  TParamsReader r(ParamsList());
+  fParams.HaulKey = r.Int("haul_key");
+  fParams.BranchKey = r.Int("branch_key");
+  fParams.EvenNodeKey = r.Int("even_node_key");
+  fParams.OddNodeKey = r.Int("odd_node_key");
+  fParams.Traction = r.Int16("traction");
+  fParams.SingleWay = r.Int16("singleway");
+  fParams.Name = r.Text("name", kHaulNameCapacity);
+  fParams.Even = r.Int16("even");
+}
+
+void THaul::ParamsToParamsList() {
+  TParamsWriter w;
+  w.AddInt("haul_key", fParams.HaulKey)
+      .AddInt("branch_key", fParams.BranchKey)
+      .AddInt("even_node_key", fParams.EvenNodeKey)
+      .AddInt("odd_node_key", fParams.OddNodeKey)
+      .AddInt("traction", fParams.Traction)
+      .AddInt("singleway", fParams.SingleWay)
+      .AddText("name", fParams.Name, kHaulNameCapacity)
+      .AddInt("even", fParams.Even);
+  SetParamsList(w.Text());
+}
+
+void THaul::SetObjNameAndKey() {
+  if (!ObjName().empty() || ObjKey() > 0) return;
+  SetObjName(fParams.Name);
+  SetObjKey(fParams.HaulKey);
+}
+
+void THaul::RestoreLinks() {
+  TRailObject::RestoreLinks();
+  TBranchLine* branch = RailOwner();
+  if (!branch) return;
+  SetNumber(branch->BranchItemsList().AddObject(fParams.Name, this));
+  ForEachChild(*this, [this](TRailObject* o) {
+    if (o->ObjType() == rocHaulWay) kinds::AppendChild(fWays, o);
+  });
+  if (WaysCount() == 0) return;
+  if (branch->BranchType() != brtpBranch) {
+    SetSelWayNumber(FindWayByEven(fParams.Even));
+    if (branch->BranchType() == brtpSession) SetSelWayNumber(LastWayWithResults(fSelWayNumber));
+  } else {
+    SelectWayByNumber(branch->BranchWayNumber());
+  }
+}
+
+double THaul::GetBeginDistance() const { return ItemBeginDistance(Number()); }
+
+double THaul::GetEndDistance() const { return ItemEndDistance(Number()); }
+
+std::string THaul::ParamStrings() const {
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  const TParamPatterns* set = patterns.HaulPrmPatterns();
+  std::string text;
+  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
+  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  AddParamString(text, PatternCaption(set, "Traction"), patterns.GetHaulTractionCaption(fParams.Traction));
+  AddParamString(text, PatternCaption(set, "SingleWay"), patterns.GetFalseTrueCaption(fParams.SingleWay));
+  return text;
+}
+
+void THaul::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) {
+  (void)PrevWayNumber;
+  (void)InWayListClick;
+  Branch.SetCurrentStation(nullptr);
+  Branch.SetCurrentHaulObject(this);
+  bool blockChosen = false;
+  if (WaysCount() > 0 && fSelectedWay) {
+    Branch.SetCurrentWayObject(fSelectedWay);
+    if (fSelectedWay->BlocksCount() > 0) {
+      TBlock* block = fSelectedWay->GetBlock(0);
+      Branch.SetCurrentBlockObject(block);
+      Branch.SetCurrentTC(block->FirstCircuit());
+      blockChosen = true;
+    }
+  } else {
+    Branch.SetCurrentWayObject(nullptr);
+  }
+  if (!blockChosen) Branch.SetCurrentBlockObject(nullptr);
+}
+
+void THaul::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TRailObject::GetChildren(proc, root);
+  for (int i = 0; i < fWays.Count(); ++i) proc(fWays.Objects(i));
+}
+
+// --- the branch line's hauls and ways ---
+
+THaul* TBranchLine::AddHaul(const THaulParams& aHaulParams) {
+  auto* haul = new THaul(this);
+  haul->SetParent(this);
+  haul->SetParams(aHaulParams);
+  haul->ParamsToParamsList();
+  IncCount(rocHaul);
+  SetCurrentHaulObject(haul);
+  SetCurrentStation(nullptr);
+  haul->SetNumber(BranchItemsList().AddObject(aHaulParams.Name, haul));
+  haul->SetObjNameAndKey();
+  return haul;
+}
+
+THaul* TBranchLine::AddHaul(const std::string& aParamsList) {
+  auto* haul = new THaul(this);
+  haul->SetParent(this);
+  haul->SetParamsList(aParamsList);
+  haul->ParamsListToParams();
+  IncCount(rocHaul);
+  SetCurrentHaulObject(haul);
+  SetCurrentStation(nullptr);
+  haul->SetNumber(BranchItemsList().AddObject(haul->Params().Name, haul));
+  haul->SetObjNameAndKey();
+  return haul;
+}
+
+THaul* TBranchLine::GetHaul(int i) const {
+  auto* haul = dynamic_cast<THaul*>(GetBranchItem(2 * i + 1));
+  if (!haul) ThrowIndexError<ERailObjError>("BranchItems", 2 * i + 1);
+  return haul;
+}
+
+THaul* TBranchLine::CurrentHaul() const { return dynamic_cast<THaul*>(CurrentHaulObject()); }
+
+TWay* TBranchLine::CurrentWay() const { return dynamic_cast<TWay*>(CurrentWayObject()); }
+
+void TBranchLine::SelectAllEvenWays() {
+  for (int i = 1; i < BranchItemsCount(); i += 2)
+    if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i))) haul->SelectFirstEvenWay();
+}
+
+void TBranchLine::SelectAllOddWays() {
+  for (int i = 1; i < BranchItemsCount(); i += 2)
+    if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i))) haul->SelectFirstOddWay();
+}
+
+void TBranchLine::SetBranchWayNumber(std::int32_t Value) {
+  auto present = [this](std::int32_t n) {
+    for (int i = 1; i < BranchItemsCount(); i += 2)
+      if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i)); haul && haul->WayNumberIsPresent(n)) return true;
+    return false;
+  };
+  if (present(Value)) {
+    fBranchWayNumber = Value;
+  } else {
+    fBranchWayNumber = 0;
+    for (int n = -kMaxWayNumber; n <= kMaxWayNumber; ++n) {
+      if (n != 0 && present(n)) {
+        fBranchWayNumber = n;
+        break;
+      }
+    }
+  }
+  if (fBranchWayNumber == 0 || fBranchType != brtpBranch) return;
+  for (int i = 1; i < BranchItemsCount(); i += 2)
+    if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i))) haul->SelectWayByNumber(fBranchWayNumber);
+}
+
+void TBranchLine::UpdateNodes(int BeginStn, int EndStn) {
+  int count = kinds::StationSlots(*this);
+  if (BeginStn < 0 || EndStn < 0) {
+    BeginStn = 0;
+    EndStn = count - 1;
+  }
+  if (EndStn >= count) EndStn = count - 1;
+  for (int j = BeginStn; j <= EndStn; ++j) {
+    TStation* st = kinds::StationAt(*this, j);
+    if (!st || st->BranchNodesCount() == 0) continue;
+    TBranchNode* first = st->GetBranchNode(0);
+    if (j != 0) st->SetBeginNode(first);
+    if (j != EndStn) st->SetEndNode(first);
+  }
+  for (int j = BeginStn; j < EndStn; ++j) {
+    auto* haul = dynamic_cast<THaul*>(GetBranchItem(2 * j + 1));
+    TStation* before = kinds::StationAt(*this, j);
+    TStation* after = kinds::StationAt(*this, j + 1);
+    if (!haul || !haul->SelectedWay() || haul->Number() <= 0 || !before || !after) continue;
+    std::int32_t dir = haul->SelectedWay()->Params().DirKey;
+    before->UpdateEndNode(dir);
+    after->UpdateBeginNode(dir);
+  }
+}
+
+// A station between two hauls of the same traction takes it; between hauls
+// of different traction (and a lone station) it changes traction (3).
+void TBranchLine::DeriveStationTraction() {
+  constexpr std::int16_t kChangingTraction = 3;
+  int count = kinds::StationSlots(*this);
+  auto tractionOf = [this](int item, std::int16_t& traction) {
+    if (item < 0 || item >= BranchItemsCount()) return false;
+    auto* haul = dynamic_cast<THaul*>(GetBranchItem(item));
+    if (!haul) return false;
+    traction = haul->Params().Traction;
+    return true;
+  };
+  for (int i = 0; i < count; ++i) {
+    TStation* st = kinds::StationAt(*this, i);
+    if (!st) continue;
+    std::int16_t before = 0, after = 0;
+    bool hasBefore = tractionOf(2 * i - 1, before);
+    bool hasAfter = tractionOf(2 * i + 1, after);
+    if (count == 1) {
+      st->Params().Traction = kChangingTraction;
+    } else if (i == 0) {
+      if (hasAfter) st->Params().Traction = after;
+    } else if (i == count - 1) {
+      if (hasBefore) st->Params().Traction = before;
+    } else if (hasBefore && hasAfter) {
+      st->Params().Traction = before == after ? before : kChangingTraction;
+    }
+  }
+}
+
+}  // namespace orb
