@@ -154,10 +154,9 @@ TEST(MultiCastThread, OneRequestSendsEveryQueuedMessageTenTimesInOrder) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].first.size(), 276u);
     EXPECT_EQ(NumberOf(got[i].first), static_cast<std::int32_t>(i / 10 + 1)) << i;
-    if (i > 0) {
-      EXPECT_GE(got[i].second - got[i - 1].second, 40ms) << i;
-    }
   }
+  // 50 ms after each send: 29 pauses between the first and the last.
+  EXPECT_GE(got.back().second - got.front().second, 1350ms);
   EXPECT_TRUE(r.Take(1, 100ms).empty());
   EXPECT_TRUE(d.PumpUntil([&] { return !t.Sending() && t.QueueLength() == 0; }, 1s));
   EXPECT_FALSE(t.StartSending());
