@@ -211,12 +211,18 @@ void THostThread::Execute() {
     while (!terminated_) {
       WaitWhilePaused();
       if (terminated_) break;
+      std::string failure;
       try {
         Step();
       } catch (const EHostThreadError& e) {
+        failure = e.what();
+      } catch (const ENetError& e) {  // a socket call that failed: the link breaks as well
+        failure = e.what();
+      }
+      if (!failure.empty()) {
         {
           std::lock_guard<std::mutex> lock(controlMutex_);
-          lastError_ = e.what();
+          lastError_ = failure;
         }
         conn_ = stConnBreak;
         Report(stConnBreak);
