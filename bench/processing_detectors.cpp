@@ -105,6 +105,7 @@ void RunDetectors(benchmark::State& state, bool withDetectors) {
   alsn.SetRailWagon(&wagon);
   auto tonal = CreateTonalDetector(sets, &wagon);
   auto joints = CreateJointDetector(sets, modes, &wagon);
+  TTonalFindingsStep tonalStep;
   NullFindings findings;
   const TDetectorOutputs out{&sets, &drawer, &findings};
 
@@ -139,7 +140,7 @@ void RunDetectors(benchmark::State& state, bool withDetectors) {
       }
       tonal->PutData(*frame);
       TLinkTRC chosen{};
-      PassTonalFindings(*tonal, out, chosen);
+      tonalStep.Pass(*tonal, out, chosen);
       joints->PutData(*frame);
       PassJointFindings(*joints, &wagon, out);
     }

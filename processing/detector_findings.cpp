@@ -66,22 +66,16 @@ void PassALSNFindings(const TALSNProcessing& ALSN, const TALSNEvaluation& Ev, co
   }
 }
 
-bool PassTonalFindings(const TTonalDetector& Detector, const TDetectorOutputs& Out, TLinkTRC& Chosen) {
-  std::vector<TLinkTRC> reported;
+bool TTonalFindingsStep::Pass(const TTonalDetector& Detector, const TDetectorOutputs& Out, TLinkTRC& Chosen) {
   for (int f = 0; f < kTonalCarriers; ++f) {
     TLinkTRC l{};
-    if (Detector.GetTRC(static_cast<TTonalFreq>(f)).Detected(l)) {
-      reported.push_back(l);
-      break;
+    if (Detector.GetTRC(static_cast<TTonalFreq>(f)).Detected(l) && l.Detected && l.Params.Curr > 0) {
+      fPending.push_back(l);
     }
   }
-  const TLinkTRC* best = nullptr;
-  for (const TLinkTRC& l : reported) {
-    if (!l.Detected || !(l.Params.Curr > 0)) continue;
-    if (!best || l.Params.Curr > best->Params.Curr) best = &l;
-  }
-  if (!best) return false;
-  Chosen = *best;
+  if (fPending.empty()) return false;
+  Chosen = fPending.front();
+  fPending.pop_front();
   if (Out.Findings) Out.Findings->TonalCircuit(Chosen);
   QueueBoundEvent(Out, actTonal, BoundEventOfTRC(Chosen));
   return true;

@@ -4,7 +4,9 @@
 // route drawer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "processing/alsn.h"
@@ -55,11 +57,21 @@ TBoundEvent BoundEventOfKPTChange(const TGraphCurrentArray& Graph, std::int8_t D
 void PassALSNFindings(const TALSNProcessing& ALSN, const TALSNEvaluation& Ev, const TDetectorOutputs& Out);
 
 // After the tonal detector took a frame: the carriers are asked in order
-// 420 .. 5555 Hz and asking stops at the first that reports a detection;
-// among those reported, the detection with the largest current above 0 is
-// chosen (ties keep the earlier carrier). True with the chosen detection,
-// which went to the findings and the bound events.
-bool PassTonalFindings(const TTonalDetector& Detector, const TDetectorOutputs& Out, TLinkTRC& Chosen);
+// 420 .. 5555 Hz; every detection with Detected set and a current above 0 is
+// queued, and one detection a frame is passed on (to the findings and as a
+// bound event), the oldest first. A second carrier that ends a circuit in the
+// same frame is thus passed on the next frame instead of being lost when the
+// trackers take that frame.
+class TTonalFindingsStep {
+ public:
+  // True with the detection passed on in this frame.
+  bool Pass(const TTonalDetector& Detector, const TDetectorOutputs& Out, TLinkTRC& Chosen);
+  std::size_t PendingCount() const { return fPending.size(); }
+  void Clear() { fPending.clear(); }
+
+ private:
+  std::deque<TLinkTRC> fPending;
+};
 
 // After the joint detector took a frame: every queued joint is fetched;
 // while the position model (when given) reports no motion the joint is

@@ -50,7 +50,7 @@ struct TModeUOR {
   float MaxLevelTrackerUOR = 85;
   std::uint8_t MinIntCompareSOIS = 10;
   float AvgHoldLevel = 0.74f;
-  float CorrelationIntervalSOIS = 2;  // m
+  float CorrelationIntervalSOIS = 2;  // the joint detector's hold window, in wagon bases
   float KoefTermalSOIS = 0.65f;
   bool AutoHold = false;
   float AutoHoldMin = 0.4f;

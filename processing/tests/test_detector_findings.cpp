@@ -165,5 +165,45 @@ TEST(DetectorFindings, ADrawerWithoutAQueueRefusesEvents) {
   }
 }
 
+
+// Two carriers that end their circuits in the same frame: the first in
+// carrier order is passed at once, the second on the next frame.
+TEST(DetectorFindings, TonalDetectionsOfOneFrameAreAllPassed) {
+  TTonalDetector det;
+  for (int f = 0; f < kTonalCarriers; ++f) det.GetTRC(static_cast<TTonalFreq>(f)).SetKoeffPK1(0.001);
+  auto dsp = std::make_unique<t_dsp2term_save>();
+  t_syn2host syn{};
+  t_geoparams geo{};
+  for (TTonalFreq f : {tfreq420, tfreq480}) {
+    for (int s = 0; s < kSubSamples; ++s) {
+      const bool tone = s < 6;
+      dsp->TonalRes.TonalResPK1[f][s] = tone ? (1u | ((kTonalFreqHz[f] * 10) << 1) | (1u << 16) | (8000u << 18)) : 0u;
+      dsp->TonalRes.AmplitudesPK1[f][s] = static_cast<std::uint32_t>(tone ? 1000 + 100 * f + s : (s < 9 ? 5 + s : 13));
+    }
+  }
+  TSetsView sets;
+  sets.EnabledCorrBD = true;
+  test::RecordingDrawer drawer;
+  Findings found;
+  TTonalFindingsStep step;
+  std::vector<std::uint32_t> passed;
+  for (int block = 0; block < 3; ++block) {
+    det.PutData(*dsp, syn, geo);
+    TLinkTRC chosen{};
+    if (step.Pass(det, {&sets, &drawer, &found}, chosen)) passed.push_back(chosen.Params.Freq);
+    // The next blocks bring no new data.
+    for (TTonalFreq f : {tfreq420, tfreq480}) {
+      for (int s = 0; s < kSubSamples; ++s) {
+        dsp->TonalRes.TonalResPK1[f][s] = 0;
+        dsp->TonalRes.AmplitudesPK1[f][s] = 13;
+      }
+    }
+  }
+  EXPECT_EQ(passed, (std::vector<std::uint32_t>{420, 480}));
+  EXPECT_EQ(found.trc, 2);
+  EXPECT_EQ(drawer.events.size(), 2u);
+  EXPECT_EQ(step.PendingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace orb

@@ -109,6 +109,7 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
   alsn.SetRailWagon(&car.wagon);
   auto tonal = CreateTonalDetector(sets, &car.wagon);
   auto joints = CreateJointDetector(sets, modes, &car.wagon);
+  TTonalFindingsStep tonalStep;
 
   Findings found;
   TDetectorOutputs out{&sets, &car.drawer, &found};
@@ -129,7 +130,7 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
     }
     tonal->PutData(dsp, frame->syn_data, frame->geo_data);
     TLinkTRC chosen{};
-    PassTonalFindings(*tonal, out, chosen);
+    tonalStep.Pass(*tonal, out, chosen);
     joints->PutData(dsp, frame->syn_data, frame->geo_data);
     PassJointFindings(*joints, &car.wagon, out);
   }
