@@ -574,7 +574,7 @@ namespace {
 
 // The words of a CONNECT statement: the database name and, when given, the
 // user and password.
-struct ConnectSpec {
+struct ConnectTarget {
   std::string Name, User, Password;
 };
 
@@ -615,14 +615,14 @@ std::string Unquote(const std::string& t) {
   return t;
 }
 
-bool ParseConnect(const std::string& stmt, ConnectSpec& spec) {
+bool ParseConnect(const std::string& stmt, ConnectTarget& target) {
   auto t = Tokens(stmt);
   if (t.size() < 2 || UpperCase(t[0]) != "CONNECT") return false;
-  spec.Name = Unquote(t[1]);
+  target.Name = Unquote(t[1]);
   for (std::size_t i = 2; i + 1 < t.size(); ++i) {
     std::string w = UpperCase(t[i]);
-    if (w == "USER") spec.User = Unquote(t[++i]);
-    else if (w == "PASSWORD") spec.Password = Unquote(t[++i]);
+    if (w == "USER") target.User = Unquote(t[++i]);
+    else if (w == "PASSWORD") target.Password = Unquote(t[++i]);
   }
   return true;
 }
@@ -649,17 +649,17 @@ void TdtmdlORB::ExecScript(const TStringList& script) {
   // Not bound to the module's connection: the script names its database in
   // a CONNECT statement at its start.
   auto stmts = SplitScript(text);
-  ConnectSpec spec;
+  ConnectTarget target;
   std::size_t first = 0;
   while (first < stmts.size() && UpperCase(Tokens(stmts[first].Text).front()) == "SET") ++first;
-  if (first >= stmts.size() || !ParseConnect(stmts[first].Text, spec))
+  if (first >= stmts.size() || !ParseConnect(stmts[first].Text, target))
     throw ERailObjError("Скрипт не связан с базой данных: нет оператора CONNECT");
   FbDatabase db;
   FbConnectParams p;
-  p.UserName = spec.User.empty() ? (userName_.empty() ? AdminUser() : userName_) : spec.User;
-  p.Password = spec.Password.empty() ? Password() : spec.Password;
+  p.UserName = target.User.empty() ? (userName_.empty() ? AdminUser() : userName_) : target.User;
+  p.Password = target.Password.empty() ? Password() : target.Password;
   db.SetParams(p);
-  db.SetDatabaseName(spec.Name);
+  db.SetDatabaseName(target.Name);
   db.Open();
   FbTransaction tra(db);
   FbScriptRunner runner(db, tra);

@@ -1,14 +1,18 @@
 // Support of the database tests: an install root of its own per test (the
 // configuration store and the lock files live there), the embedded engine's
 // private Firebird root, and a fresh database file per test made by the data
-// module's own CreateBD (once per test program, then copied).
+// module's own CreateBD (once per build, then copied).
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <string>
 
 #include "database/udtmdlorb.h"
@@ -20,7 +24,17 @@ namespace orb::dbtest {
 
 namespace fs = std::filesystem;
 
-inline std::string SqlDir() { return ORB_DATABASE_SQL_DIR; }
+// The SQL folder of this test program: a copy of the built one, since the
+// tools' operations write the scripts they assemble into it.
+inline std::string SqlDir() {
+  static testing::TempDir dir("orb-dbsql");
+  static bool copied = false;
+  if (!copied) {
+    fs::copy(ORB_DATABASE_SQL_DIR, dir.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    copied = true;
+  }
+  return dir.Str();
+}
 
 // Settings of the data module in the store at root.
 inline void WriteDbSettings(const fs::path& root, const std::string& bdPath) {
@@ -31,27 +45,48 @@ inline void WriteDbSettings(const fs::path& root, const std::string& bdPath) {
   reg.WriteString("ServerPath", testing::FirebirdTestRoot().string());
 }
 
-// A database made from the create script, once per program.
+// A database made from the create script by CreateBD. Made once for a given
+// script and kept beside the SQL folder of the build, so that the test
+// programs (one process per test) only copy it; programs that start at the
+// same time wait for the one making it.
 inline const fs::path& TemplateDatabase() {
-  static testing::TempDir dir("orb-dbtemplate");
   static fs::path file;
-  if (file.empty()) {
+  if (!file.empty()) return file;
+  std::string script = testing::ReadFileBytes(fs::path(ORB_DATABASE_SQL_DIR) / "create_empty_orbbd.sql");
+  fs::path target = fs::path(ORB_DATABASE_SQL_DIR).parent_path() /
+                    ("test-template-" + std::to_string(std::hash<std::string>{}(script)) + ".fdb");
+  int lockFd = ::open((target.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + target.string());
+  struct Unlock {
+    int fd;
+    ~Unlock() { ::close(fd); }
+  } unlock{lockFd};
+  if (!fs::exists(target)) {
+    testing::TempDir dir("orb-dbtemplate");
     const char* old = getenv("ORB_ROOT");
     std::string saved = old ? old : "";
     setenv("ORB_ROOT", dir.Str().c_str(), 1);
     fs::path db = dir / "template.fdb";
     WriteDbSettings(dir.Path(), db.string());
+    bool ok;
     {
       TdtmdlORB dm(TORBPro::orbproBDEditor);
-      if (!dm.CreateBD(db.string(), "create_empty_orbbd.sql", SqlDir(), (dir / "log").string()))
-        throw std::runtime_error("the test database could not be made; see " + (dir / "log").string());
+      ok = dm.CreateBD(db.string(), "create_empty_orbbd.sql", SqlDir(), (dir / "log").string());
     }
     if (saved.empty())
       unsetenv("ORB_ROOT");
     else
       setenv("ORB_ROOT", saved.c_str(), 1);
-    file = db;
+    if (!ok) {
+      std::string logs;
+      for (const auto& e : fs::directory_iterator(dir / "log")) logs += testing::ReadFileBytes(e.path()) + "\n";
+      throw std::runtime_error("the test database could not be made:\n" +
+                               logs.substr(logs.size() > 3000 ? logs.size() - 3000 : 0));
+    }
+    fs::copy_file(db, target.string() + ".tmp", fs::copy_options::overwrite_existing);
+    fs::rename(target.string() + ".tmp", target);
   }
+  file = target;
   return file;
 }
 

@@ -363,6 +363,15 @@ TEST_F(DatabaseTest, ScriptsAreValidatedAndRun) {
   EXPECT_EQ(parseLine, 2);
   EXPECT_NE(parseError.find("NO_SUCH_TABLE"), std::string::npos) << parseError;
   EXPECT_EQ(Count("RAIL_ROADS"), 1);  // validated first: nothing ran
+
+  // Not bound to the module's connection: the script names its database.
+  dm_->SetUseCurrentBD(false);
+  TStringList other;
+  other.SetText("CONNECT '" + db_ + "';\nINSERT INTO RAIL_ROADS VALUES (11, 'Другая');\n");
+  dm_->ExecScript(other);
+  EXPECT_EQ(Count("RAIL_ROADS"), 2);
+  other.SetText("INSERT INTO RAIL_ROADS VALUES (12, 'x');\n");
+  EXPECT_THROW(dm_->ExecScript(other), ERailObjError);
 }
 
 TEST_F(DatabaseTest, OlderAndNewerVersionsAreReported) {
