@@ -15,6 +15,7 @@ namespace orb {
 namespace {
 
 using dbtest::DbTest;
+namespace fs = std::filesystem;
 
 class FakeServer : public IServerControl {
  public:
@@ -280,6 +281,22 @@ TEST_F(DataModuleTest, ServerOnANamedHost) {
     TdtmdlORB dm(TORBPro::orbproBDEditor);
     EXPECT_TRUE(dm.ModuleErrors().Contains(dmerrServerNotFound));
   }
+  // The local server is started with the configured command only when the
+  // settings make it ours.
+  TServerControlSettings st;
+  st.Address = ServerAddressOf("127.0.0.1/" + std::to_string(port));
+  st.StartCommand = {"/usr/bin/touch", (Root() / "started").string()};
+  st.CommandTimeoutMs = 300;
+  EXPECT_FALSE(TServerControl(st).StartServer());
+  EXPECT_FALSE(fs::exists(Root() / "started"));
+  st.ManageLocalServer = true;
+  EXPECT_FALSE(TServerControl(st).StartServer());  // ran, but nothing answers
+  EXPECT_TRUE(fs::exists(Root() / "started"));
+  st.Address = ServerAddressOf("192.0.2.1");  // not this machine
+  st.StartCommand = {"/usr/bin/touch", (Root() / "remote").string()};
+  EXPECT_FALSE(TServerControl(st).StartServer());
+  EXPECT_FALSE(fs::exists(Root() / "remote"));
+
   // The embedded engine is always there.
   dbtest::WriteDbSettings(Root(), (Root() / "orb.fdb").string());
   TdtmdlORB dm(TORBPro::orbproBDEditor);
