@@ -320,14 +320,20 @@ void TBlockResults::SetObjNameAndKey() {
 
 // On an empty route the route runs from the begin of its first block result
 // to the end of the latest one read (not just over the latest one), so the
-// earlier results keep their place on it.
+// earlier results keep their place on it. While the whole branch is being
+// read, its trace waits for the end of the loading (building it here would
+// add and remove the trace's own objects while the loading counts them).
 void TBlockResults::RestoreLinks() {
   TRailObject::RestoreLinks();
   TBranchLine* branch = RailOwner();
   if (branch && branch->EmptyRoute() && branch->BlockResultsList().IndexOfObject(this) < 0) {
     SetNumber(branch->BlockResultsList().AddObject(ObjName(), this));
     float start = branch->BlockResultsCount() == 1 ? fParams.BeginOrdinate : branch->StartOrdin();
+    bool branchLoading = Parent() == branch && !branch->LoadedFull();
+    bool needCalcLength = branch->NeedCalcLength();
+    if (branchLoading) branch->SetNeedCalcLength(false);
     branch->ChangeEmptyRouteOrdins(start, fParams.EndOrdinate);
+    branch->SetNeedCalcLength(needCalcLength);
   }
   if (TComponent* owner = Owner()) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {

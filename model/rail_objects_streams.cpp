@@ -1,5 +1,6 @@
 #include "model/rail_objects_streams.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 

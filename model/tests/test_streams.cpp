@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/rail_objects.h"
+#include "model/tests/results_data.h"
+#include "platform/component_stream.h"
+#include "platform/cp1251.h"
+#include "testing/temp_dir.h"
+
+using namespace orb;
+using namespace orb::test;
+
+namespace {
+
+TStationParams Station(const std::string& name, float axis, std::int32_t key) {
+  TStationParams p;
+  p.StnKey = key;
+  p.Name = name;
+  p.AxisOrdinate = axis;
+  return p;
+}
+
+TBranchNodeParams Node(std::int32_t key, std::int32_t dir, float axis) {
+  TBranchNodeParams p;
+  p.NodeKey = key;
+  p.DirKey = dir;
+  p.AxisOrdinate = axis;
+  return p;
+}
+
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterRailObjectClasses(); }
+
+  // Three stations with nodes and a direction of three kilometres; a session
+  // also has block results with measurements of every kind at two stations.
+  static void Build(TBranchLine& b, TBranchType type) {
+    b.SetBranchType(type);
+    switch (type) {
+      case brtpBranch: b.SetBranchParams(TBranchParams{5, 1, 12, "Луга - Псков", 1, 7, "Октябрьская"}); break;
+      case brtpRoute: b.SetRouteParams(TRouteParams{21, "Маршрут 'A'"}); break;
+      case brtpSession: {
+        TSessionParams s;
+        s.SnKey = 17;
+        s.Name = "Поездка 6 мая";
+        s.StartTime = "06.05.2024 10:11:12";
+        s.StructVersion = 11;
+        b.SetSessionParams(s);
+        break;
+      }
+    }
+    b.ParamsToParamsList();
+    b.SetObjNameAndKey();
+    TStation* a = b.AddStation(Station("Луга", 100, 40));
+    a->AddNode(Node(1, 7, 100));
+    b.AddStation(Station("Серебрянка", 110, 41));
+    TStation* c = b.AddStation(Station("Псков", 120.5f, 42));
+    c->AddNode(Node(2, 7, 120.5f));
+    c->AddNode(Node(3, 8, 0.5f));
+    TNodesDirection* d = b.AddDirection(TNodesDirectionParams{7, 1, 2, "Луга - Псков"});
+    for (std::int16_t v : {101, 102, 103}) d->AddKilometer(TKilometerParams{0, v, 1000, 7});
+    if (type == brtpSession) {
+      TBlockResults* r = a->AddBlockResults(SampleBlockResults(1, 0, 1));
+      AddOneOfEach(*r, 1);
+      r->AddALSNResults(SampleALSN(2));
+      TBlockResults* r2 = c->AddBlockResults(SampleBlockResults(2, 1, 2));
+      r2->AddJoint(SampleJoint(2));
+    }
+  }
+
+  // Binary -> text -> binary gives the same bytes; the text read back into a
+  // fresh branch and written again gives them too.
+  static std::unique_ptr<TBranchLine> CheckRoundTrip(TBranchLine& source) {
+    std::vector<std::uint8_t> binary = WriteComponentToBinary(&source);
+    std::string text = ObjectBinaryToText(binary);
+    EXPECT_EQ(ObjectTextToBinary(text), binary);
+    EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(text)), text);
+    auto read = std::make_unique<TBranchLine>(nullptr);
+    ReadComponentFromText(text, read.get());
+    EXPECT_TRUE(read->LoadedFull());
+    EXPECT_EQ(read->ComponentCount(), source.ComponentCount());
+    EXPECT_EQ(WriteComponentToBinary(read.get()), binary);
+    return read;
+  }
+};
+
+}  // namespace
+
+TEST_F(Streams, BranchRouteAndSessionRoundTrip) {
+  for (TBranchType type : {brtpBranch, brtpRoute, brtpSession}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    TBranchLine source(nullptr);
+    Build(source, type);
+    std::unique_ptr<TBranchLine> read = CheckRoundTrip(source);
+    EXPECT_EQ(read->BranchType(), type);
+    EXPECT_EQ(read->ObjName(), source.ObjName());
+    ASSERT_EQ(read->BranchItemsCount(), 3);  // stations only: no hauls between them here
+    auto* last = dynamic_cast<TStation*>(read->GetBranchItem(2));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->BranchNodesCount(), 2);
+    EXPECT_EQ(read->GetNodesDirection(0)->KilometresCount(), 3);
+    if (type != brtpSession) {
+      EXPECT_EQ(read->BlockResultsCount(), 0);
+      continue;
+    }
+    // Results come back on their stations, numbered, with their measurements.
+    ASSERT_EQ(read->BlockResultsCount(), 2);
+    TBlockResults* r = read->GetBlockResult(0);
+    EXPECT_EQ(r->Parent(), read->GetStation(0));
+    EXPECT_EQ(read->GetStation(0)->BlockResultsCount(), 1);
+    EXPECT_EQ(last->BlockResultsList().Objects(0), read->GetBlockResult(1));
+    EXPECT_EQ(r->ObjName(), "Ц1 (1)");
+    EXPECT_EQ(read->GetBlockResult(1)->ObjName(), "Ц2 (2)");
+    EXPECT_EQ(r->Params(), SampleBlockResults(1, 0, 1));
+    EXPECT_EQ(r->ALSNResultsCount(), 2);
+    EXPECT_EQ(r->GetALSNResult(1)->Params(), SampleALSN(2));
+    EXPECT_EQ(r->GetALSNResult(1)->ObjName(), "Код АЛСН 2");
+    EXPECT_EQ(r->ALSNResultsList().Strings(1), "Код АЛСН 2");
+    EXPECT_EQ(r->GetOrdinJump(0)->Params(), SampleJump(1));
+    EXPECT_EQ(r->GetALSNFall(0)->Parent(), r);
+    EXPECT_EQ(r->RailObjectsCount(), 9);
+    EXPECT_EQ(read->GetBlockResult(1)->GetJoint(0)->Params(), SampleJoint(2));
+    // The branch continues the numbering after the highest numbers read.
+    EXPECT_EQ(read->LastALSNNumber, 2);
+    EXPECT_EQ(read->LastJointNumber, 2);
+    EXPECT_EQ(read->ALSNResultsCount(), 2);
+    EXPECT_EQ(read->JointsCount(), 2);
+  }
+}
+
+TEST_F(Streams, EmptyRouteSessionSpansAllItsResults) {
+  TBranchLine source(nullptr);
+  source.SetBranchType(brtpSession);
+  source.SetEmptyRoute(true);
+  source.ChangeEmptyRouteOrdins(100, 103);
+  for (int i = 0; i < 3; ++i) {
+    TBlockResults* r = source.AddBlockResults(SampleBlockResults(i + 1, static_cast<float>(i), i + 1.0f, 6));
+    r->AddKPTChange(SampleKPT(i + 1));
+  }
+  std::unique_ptr<TBranchLine> read = CheckRoundTrip(source);
+  EXPECT_TRUE(read->EmptyRoute());
+  ASSERT_EQ(read->BlockResultsCount(), 3);
+  EXPECT_EQ(read->GetBlockResult(2)->Parent(), read.get());
+  EXPECT_EQ(read->GetBlockResult(2)->KPTChangesCount(), 1);
+  EXPECT_EQ(read->LastKPTChangeNumber, 3);
+  // From the begin of the first result to the end of the last one.
+  EXPECT_FLOAT_EQ(read->StartOrdin(), 100);
+  EXPECT_FLOAT_EQ(read->EndOrdin(), 103);
+  EXPECT_EQ(read->ObjName(), "100,000 - 103,000");
+}
+
+TEST_F(Streams, ResultFileRoundTripAndReadIntoAnotherBranch) {
+  orb::testing::TempDir dir;
+  TBranchLine session(nullptr);
+  Build(session, brtpSession);
+  TBlockResults* r = session.GetBlockResult(0);
+  std::string path = dir.Str("2024.05.06 10-11-12-013 (1234).orbrslt");
+  r->SaveToFile(path);
+  std::string file = orb::testing::ReadFileBytes(path);
+  std::vector<std::uint8_t> binary = ObjectTextToBinary(file);
+  EXPECT_EQ(ObjectBinaryToText(binary), file);
+  EXPECT_EQ(WriteComponentToBinary(r), binary);
+  EXPECT_EQ(file.rfind("object BlockResults1: TBlockResults\r\n  Params = (\r\n", 0), 0u) << file;
+  EXPECT_NE(file.find("\r\n  object ALSNResults1: TALSNResults\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\r\n  object ALSNFall1: TALSNFall\r\n"), std::string::npos);
+  // Measurements in list order: both ALSN codes before the ALS-EN code.
+  EXPECT_LT(file.find("object ALSNResults2"), file.find("object ALSENResults1"));
+
+  // Read into a block result of another branch: the measurements join that
+  // branch and this block result.
+  TBranchLine other(nullptr);
+  other.SetBranchType(brtpSession);
+  TStation* st = other.AddStation(Station("Луга", 100, 40));
+  TBlockResults* earlier = st->AddBlockResults(SampleBlockResults(1, -1, 0));
+  earlier->AddALSNResults(SampleALSN(1));
+  auto* target = new TBlockResults(&other);
+  ReadComponentFromText(file, target);
+  EXPECT_EQ(target->Params(), SampleBlockResults(1, 0, 1));
+  EXPECT_EQ(target->ComponentCount(), 0);
+  ASSERT_EQ(target->ALSNResultsCount(), 2);
+  TALSNResults* code = target->GetALSNResult(1);
+  EXPECT_EQ(code->Owner(), &other);
+  EXPECT_EQ(code->Parent(), target);
+  EXPECT_EQ(code->Params(), SampleALSN(2));
+  EXPECT_EQ(code->ObjName(), "Код АЛСН 2");
+  EXPECT_EQ(target->ALSNResultsList().Strings(1), "Код АЛСН 2");
+  EXPECT_EQ(code->Number(), 1);
+  EXPECT_EQ(target->RailObjectsCount(), 9);
+  EXPECT_EQ(other.ALSNResultsCount(), 3);
+  EXPECT_EQ(other.LastALSNNumber, 2);
+  EXPECT_EQ(other.LastSautResNumber, 1);
+  // The names of the branch's own measurements are kept; the newcomers
+  // take free ones.
+  EXPECT_EQ(earlier->GetALSNResult(0)->Name(), "ALSNResults1");
+  EXPECT_NE(target->GetALSNResult(0)->Name(), "ALSNResults1");
+  // Attached by the session rebuild, it is written with its station.
+  st->AddBlockResults(target);
+  EXPECT_EQ(st->BlockResultsCount(), 2);
+  // (A newcomer renamed on a clash, ALSNResults1001, takes its automatic
+  // name again when the session is read, so only the content is compared.)
+  TBranchLine read(nullptr);
+  ReadComponentFromBinary(WriteComponentToBinary(&other), &read);
+  ASSERT_EQ(read.BlockResultsCount(), 2);
+  EXPECT_EQ(read.GetBlockResult(1)->RailObjectsCount(), 9);
+  EXPECT_EQ(read.GetBlockResult(1)->GetALSNResult(1)->ParamsList(), code->ParamsList());
+}
+
+TEST_F(Streams, HandWrittenSessionFileReadsIntoTheExpectedTree) {
+  // Code page 1251, CR LF, two blanks per level, texts in quoted pieces of at
+  // most 64 bytes joined by " +", control characters and quotes as #codes.
+  std::string text = Utf8ToCp1251(
+      "object FileBranch: TBranchLine\r\n"
+      "  MainParams = (\r\n"
+      "    'DisplayGPS=1;BranchType=2;RailStructVersion=11;EmptyRoute=0')\r\n"
+      "  Params = (\r\n"
+      "    'sn_key=17;\"name=Рейс '#39'Луга'#39'\";closed=1;struct_version=11')\r\n"
+      "  object Station1: TStation\r\n"
+      "    Params = (\r\n"
+      "      'stn_key=40;name=Луга;axis_ordinate=100.000')\r\n"
+      "    object BranchNode1: TBranchNode\r\n"
+      "      Params = (\r\n"
+      "        'node_key=5;stn_key=40;axis_ordinate=100.000;dir_key=7')\r\n"
+      "    end\r\n"
+      "    object BlockResults1: TBlockResults\r\n"
+      "      Params = (\r\n"
+      "        \r\n"
+      "          'block_res_key=301;sn_key=17;parent_key=40;parent_type=0;block_nu' +\r\n"
+      "          'mber=1;begin_distance=0.000;end_distance=1.000;\"road_name=A'#13#10'B\"')\r\n"
+      "      object ALSNResults1: TALSNResults\r\n"
+      "        Params = (\r\n"
+      "          'alsn_number=3;alsn_signal=КЖ;alsn_count=0')\r\n"
+      "      end\r\n"
+      "      object Joint1: TJoint\r\n"
+      "        Params = (\r\n"
+      "          '')\r\n"
+      "      end\r\n"
+      "    end\r\n"
+      "  end\r\n"
+      "  object NodesDirection1: TNodesDirection\r\n"
+      "    Params = (\r\n"
+      "      'dir_key=7;dir_name=Луга')\r\n"
+      "  end\r\n"
+      "end\r\n");
+  std::vector<std::uint8_t> binary = ObjectTextToBinary(text);
+  EXPECT_EQ(ObjectBinaryToText(binary), text);  // our writer keeps to the same rules
+
+  TBranchLine b(nullptr);
+  ReadComponentFromBinary(binary, &b);
+  EXPECT_EQ(b.Name(), "FileBranch0");
+  EXPECT_EQ(b.BranchType(), brtpSession);
+  EXPECT_EQ(b.RailStructVersion(), 11);
+  EXPECT_FALSE(b.EmptyRoute());
+  EXPECT_EQ(b.SessionParams().Name, "Рейс 'Луга'");
+  EXPECT_EQ(b.ObjKey(), 17);
+  EXPECT_EQ(b.SessionParams().Closed, 1);
+  EXPECT_TRUE(b.LoadedFull());
+  ASSERT_EQ(b.StationsCount(), 1);
+  TStation* st = b.GetStation(0);
+  EXPECT_EQ(st->ObjName(), "Луга");
+  EXPECT_FLOAT_EQ(st->Params().AxisOrdinate, 100);
+  ASSERT_EQ(st->BranchNodesCount(), 1);
+  EXPECT_EQ(st->GetBranchNode(0)->Params().DirKey, 7);
+  ASSERT_EQ(b.BlockResultsCount(), 1);
+  TBlockResults* r = b.GetBlockResult(0);
+  EXPECT_EQ(r->Parent(), st);
+  EXPECT_EQ(r->Params().BlockResKey, 301);
+  EXPECT_EQ(r->Params().ParentKey, 40);
+  EXPECT_FLOAT_EQ(r->Params().EndDistance, 1);
+  EXPECT_EQ(r->Params().RoadName, "A\r\nB");
+  EXPECT_EQ(r->Params().RawFileBlockBeginSample, -1);
+  EXPECT_EQ(r->ObjName(), "Ц1 (1)");
+  ASSERT_EQ(r->ALSNResultsCount(), 1);
+  EXPECT_EQ(r->GetALSNResult(0)->Params().ALSNSignal, "КЖ");
+  EXPECT_EQ(r->GetALSNResult(0)->ObjName(), "Код АЛСН 3");
+  ASSERT_EQ(r->JointsCount(), 1);
+  EXPECT_EQ(r->GetJoint(0)->Params(), TJointsParams{});
+  EXPECT_EQ(b.LastALSNNumber, 3);
+  ASSERT_EQ(b.NodesDirectionsCount(), 1);
+  EXPECT_EQ(b.GetNodesDirection(0)->ObjName(), "Луга");
+}
+
+TEST_F(Streams, MainParamsDefaults) {
+  struct {
+    const char* mainParams;
+    TBranchType type;
+    std::int32_t version;
+    bool empty;
+  } cases[] = {
+      {"DisplayGPS=1;BranchType=1;RailStructVersion=7;EmptyRoute=1", brtpRoute, 7, true},
+      {"BranchType=x;EmptyRoute=yes", brtpBranch, 0, false},
+      {"", brtpBranch, 0, false},
+      {"BranchType=2;RailStructVersion=2", brtpSession, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mainParams);
+    std::string text = std::string("object B: TBranchLine\r\n  MainParams = (\r\n    '") + c.mainParams +
+                       "')\r\nend\r\n";
+    TBranchLine b(nullptr);
+    b.SetBranchType(brtpSession);
+    ReadComponentFromText(text, &b);
+    EXPECT_EQ(b.BranchType(), c.type);
+    EXPECT_EQ(b.RailStructVersion(), c.version);
+    EXPECT_EQ(b.EmptyRoute(), c.empty);
+  }
+}
+
+TEST_F(Streams, BadStreamsFailCleanly) {
+  // A session with a station, a node and a block result with a measurement
+  // of every kind.
+  TBranchLine source(nullptr);
+  source.SetBranchType(brtpSession);
+  TStation* st = source.AddStation(Station("Луга", 100, 40));
+  st->AddNode(Node(1, 7, 100));
+  AddOneOfEach(*st->AddBlockResults(SampleBlockResults(1, 0, 1)), 1);
+  std::vector<std::uint8_t> binary = WriteComponentToBinary(&source);
+
+  // Every truncation fails with a stream error and leaves nothing behind.
+  for (std::size_t n = 0; n < binary.size(); ++n) {
+    std::vector<std::uint8_t> cut(binary.begin(), binary.begin() + static_cast<std::ptrdiff_t>(n));
+    TBranchLine b(nullptr);
+    EXPECT_THROW(ReadComponentFromBinary(cut, &b), EFilerError) << n;
+    EXPECT_EQ(b.ComponentCount(), 0) << n;
+  }
+
+  // A length beyond the stream is refused before anything is allocated.
+  std::vector<std::uint8_t> huge = binary;
+  std::string marker = "MainParams";
+  auto at = std::search(huge.begin(), huge.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, huge.end());
+  std::size_t length = static_cast<std::size_t>(at - huge.begin()) + marker.size() + 2;  // after 01 0C
+  ASSERT_EQ(huge[length - 1], vaLString);
+  huge[length] = huge[length + 1] = huge[length + 2] = 0xFF;
+  huge[length + 3] = 0x7F;
+  TBranchLine b(nullptr);
+  EXPECT_THROW(ReadComponentFromBinary(huge, &b), EFilerError);
+
+  // Only the classes of railway objects are created; property values must
+  // be a list of one text.
+  const char* bad[] = {
+      "object B: TBranchLine\r\n  object X: TFoo\r\n  end\r\nend\r\n",
+      "object B: TBranchLine\r\n  Params = 'x'\r\nend\r\n",
+      "object B: TBranchLine\r\n  Params = (\r\n    'a'\r\n    'b')\r\nend\r\n",
+      "object B: TBranchLine\r\n  Params = (\r\n    12)\r\nend\r\n",
+      "object B: TBranchLine\r\n  Tag = 3\r\n  Colour = 1\r\nend\r\n",
+  };
+  for (const char* text : bad) {
+    TBranchLine target(nullptr);
+    EXPECT_THROW(ReadComponentFromText(text, &target), EFilerError) << text;
+    EXPECT_EQ(target.ComponentCount(), 0);
+  }
+
+  // Damaged bytes give an error or a tree, never a crash.
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  int failures = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<std::uint8_t> damaged = binary;
+    for (int k = 0; k < 3; ++k) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
+    TBranchLine target(nullptr);
+    try {
+      ReadComponentFromBinary(damaged, &target);
+    } catch (const Exception&) {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST_F(Streams, TextPiecesOfObjectParameters) {
+  TBranchLine b(nullptr);
+  b.SetBranchType(brtpRoute);
+  TStation* st = b.AddStation(Station("O'Hara", 1, 1));
+  st->SetParamsList("");
+  std::string text = WriteComponentToText(&b);
+  EXPECT_NE(text.find("\r\n  object Station1: TStation\r\n    Params = (\r\n      '')\r\n"), std::string::npos)
+      << text;
+  st->SetParamsList(std::string(150, 'x'));
+  text = WriteComponentToText(&b);
+  std::string pieces = "\r\n        '" + std::string(64, 'x') + "' +\r\n        '" + std::string(64, 'x') +
+                       "' +\r\n        '" + std::string(22, 'x') + "')\r\n";
+  EXPECT_NE(text.find(pieces), std::string::npos) << text;
+  st->ParamsToParamsList();
+  text = WriteComponentToText(&b);
+  EXPECT_NE(text.find("name=O'#39'Hara"), std::string::npos) << text;
+}
+
+TEST_F(Streams, BlobSegments) {
+  TBranchLine b(nullptr);
+  Build(b, brtpSession);
+  for (int i = 0; i < 300; ++i) b.GetBlockResult(1)->AddALSNResults(SampleALSN(10 + i));
+  std::vector<std::uint8_t> expected = WriteComponentToBinary(&b);
+  ASSERT_GT(expected.size(), 2 * kBlobSegmentSize);
+
+  TBlob blob;
+  std::vector<std::uint8_t> written;
+  std::vector<std::size_t> sizes;
+  blob.PutSegment = [&](TBlob&, const std::uint8_t* data, std::uint16_t length) {
+    written.insert(written.end(), data, data + length);
+    sizes.push_back(length);
+  };
+  b.SaveToBlob(blob);
+  EXPECT_EQ(written, expected);
+  ASSERT_EQ(sizes.size(), expected.size() / kBlobSegmentSize + 1);
+  EXPECT_EQ(sizes[0], kBlobSegmentSize);
+  EXPECT_EQ(blob.SegCount, static_cast<std::int32_t>(sizes.size()));
+  EXPECT_EQ(blob.MaxSegLength, static_cast<std::int32_t>(kBlobSegmentSize));
+  EXPECT_EQ(blob.TotalLength, static_cast<std::int64_t>(expected.size()));
+  EXPECT_TRUE(b.NeedCalcLength());
+
+  TBlob none;
+  EXPECT_THROW(b.SaveToBlob(none), ERailObjError);
+}
+
+TEST_F(Streams, ClassRegistry) {
+  RegisterRailObjectClasses();  // again: nothing changes
+  const char* names[] = {"TBranchLine", "TStation",   "TBlockResults", "TALSNResults", "TALSENResults",
+                         "TJTCResults", "TSAUTResults", "TJoint",      "TKPTChange",   "TOrdinJump",
+                         "TALSNFall",   "TNodesDirection", "TKilometer", "TBranchNode"};
+  TBranchLine owner(nullptr);
+  for (const char* name : names) {
+    TComponentFactory factory = FindClass(name);
+    ASSERT_TRUE(factory) << name;
+    TComponent* c = factory(&owner);
+    EXPECT_EQ(c->ClassName(), name);
+    EXPECT_EQ(c->Owner(), &owner);
+  }
+  EXPECT_THROW(FindClass("TRailObject"), EClassNotFound);
+}
+
+TEST(SafeFileNames, NamesStayInTheirFolder) {
+  struct {
+    const char* name;
+    const char* safe;
+  } cases[] = {
+      {"Луга - Псков", "Луга - Псков"}, {"..", "__"},         {".", "_"},           {"", "_"},
+      {"../../etc/passwd", ".._.._etc_passwd"}, {"a\\b:c", "a_b_c"}, {"x\ny", "x_y"}, {"...x", "...x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeFileNamePart(c.name), c.safe) << c.name;
+  EXPECT_EQ(SafeFileNamePart(std::string("a\0b", 3)), "a_b");
+  EXPECT_EQ(JoinFileName("/trips/t1", "../x"), "/trips/t1/.._x");
+  EXPECT_EQ(JoinFileName("/trips/t1/", ".."), "/trips/t1/__");
+
+  orb::testing::TempDir dir;
+  TBranchLine b(nullptr);
+  b.SaveToFile(JoinFileName(dir.Str(), "../route.orbsn"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".._route.orbsn"));
+}
