@@ -163,7 +163,8 @@ bool RunISQL(const TIsqlRun& run, TScriptProgress& progress) {
     err << scanner.Errors();
   }
   progress.Stop();
-  return ok && result.Success() && scanner.Blocks() == 0 && !scanner.ConnectionLost();
+  // The tool echoes every statement it runs: a run that said nothing did nothing.
+  return ok && result.Success() && total > 0 && scanner.Blocks() == 0 && !scanner.ConnectionLost();
 }
 
 }  // namespace orb

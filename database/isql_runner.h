@@ -82,7 +82,8 @@ struct TIsqlRun {
 };
 
 // Runs the tool and waits for it. True only when it ran to its end in time
-// with exit code 0 and no statement failed.
+// with exit code 0, printed its statements (it echoes them) and no statement
+// failed.
 bool RunISQL(const TIsqlRun& run, TScriptProgress& progress);
 
 }  // namespace orb

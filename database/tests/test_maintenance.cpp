@@ -142,6 +142,7 @@ TEST_F(RunIsqlTest, ExitCodeAndFailedStatementsDecide) {
   EXPECT_TRUE(run({"/bin/cat", clean.string()}));
   EXPECT_FALSE(fs::exists(dir / "err.txt"));
   EXPECT_FALSE(run({"/bin/false"}));
+  EXPECT_FALSE(run({"/bin/true"}));  // said nothing: did nothing
   EXPECT_FALSE(run({(dir / "no-such-tool").string()}));
 }
 
