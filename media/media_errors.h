@@ -35,4 +35,11 @@ class EMarkersError : public Exception {
   using Exception::Exception;
 };
 
+// A trip archive run failed: a folder could not be read or made, a file could
+// not be copied, or the archive could not be written.
+class EORBArchiveError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 }  // namespace orb
