@@ -90,6 +90,15 @@ TORBArchiver::TORBArchiver(IDispatcher& Dispatcher) : fDispatcher(Dispatcher) {}
 
 TORBArchiver::~TORBArchiver() {
   fStopProcess = true;
+  // A run on another thread ends at its next step; the main thread's work
+  // goes on meanwhile, since the run may be waiting for it.
+  if (fProcessing && fRunThread != std::this_thread::get_id()) {
+    if (fDispatcher.IsMainThread()) {
+      fDispatcher.WaitPumping([this] { return !fProcessing.load(); });
+    } else {
+      while (fProcessing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   if (!fTempPath.empty()) DeleteFolder(fTempPath);
 }
 
@@ -127,6 +136,7 @@ void TORBArchiver::PumpFor(std::chrono::milliseconds Time) {
 
 void TORBArchiver::Archive(const std::string& SourcePath, const std::string& ArchiveName) {
   if (fProcessing.exchange(true)) return;  // one run at a time
+  fRunThread = std::this_thread::get_id();
   struct TDone {
     std::atomic<bool>& flag;
     ~TDone() { flag = false; }
@@ -288,15 +298,18 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
   std::condition_variable cv;
   bool terminated = false;
   std::atomic<bool> progressEnded{false};
+  const auto period = std::max(fProgressPeriod, std::chrono::milliseconds(1));
   std::thread progress([&] {
     std::unique_lock<std::mutex> lock(m);
-    while (!cv.wait_for(lock, kProgressPeriod, [&] { return terminated; })) {
+    while (!cv.wait_for(lock, period, [&] { return terminated; })) {
       lock.unlock();
       const std::int64_t max = fProgressMax.load();
       const std::int64_t value = fProgressValue.load();
       if (max > 0) {
         try {
-          Progress(static_cast<int>(RoundHalfEven(static_cast<double>(value) / static_cast<double>(max) * 100.0)));
+          // A file that grows while it is copied stays at 100.
+          const double ratio = std::min(1.0, static_cast<double>(value) / static_cast<double>(max));
+          Progress(static_cast<int>(RoundHalfEven(ratio * 100.0)));
         } catch (...) {
           // A report the main thread cannot take is dropped.
         }
@@ -413,6 +426,8 @@ void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target
     }
     put(n);
   }
+  // The copy keeps the file's permissions and times, which the archive stores.
+  ::fchmod(out.Fd(), st.st_mode & 0777);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   ::futimens(out.Fd(), times);
   if (::close(out.Release()) != 0) throw EORBArchiveError("не удалось записать файл " + Target + ": " + SystemErrorText(errno));

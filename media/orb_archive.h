@@ -28,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatcher.h"
@@ -47,7 +48,8 @@ class TORBArchiver {
   static constexpr auto kProgressPeriod = std::chrono::milliseconds(300);
 
   explicit TORBArchiver(IDispatcher& Dispatcher);
-  // Asks a running run to stop and removes a temporary folder left behind.
+  // Stops a run going on in another thread and waits for its end; removes a
+  // temporary folder left behind.
   ~TORBArchiver();
   TORBArchiver(const TORBArchiver&) = delete;
   TORBArchiver& operator=(const TORBArchiver&) = delete;
@@ -78,6 +80,9 @@ class TORBArchiver {
   // $XDG_CACHE_HOME when set, else /tmp.
   const std::string& TempRoot() const { return fTempRoot; }
   void SetTempRoot(std::string v) { fTempRoot = std::move(v); }
+  // The period of the progress reports (300 ms).
+  std::chrono::milliseconds ProgressPeriod() const { return fProgressPeriod; }
+  void SetProgressPeriod(std::chrono::milliseconds v) { fProgressPeriod = v; }
   // The pause after each file in which the main thread's work runs.
   std::chrono::milliseconds PauseBetweenFiles() const { return fPause; }
   void SetPauseBetweenFiles(std::chrono::milliseconds v) { fPause = v; }
@@ -106,11 +111,13 @@ class TORBArchiver {
   IDispatcher& fDispatcher;
   std::atomic<bool> fStopProcess{false};
   std::atomic<bool> fProcessing{false};
+  std::atomic<std::thread::id> fRunThread{};
   bool fArchiveAll = true;
   bool fCutOsc = true;
   bool fArchiveCreated = false;
   TStringList fORBExtList;
   std::string fTempRoot;
+  std::chrono::milliseconds fProgressPeriod = kProgressPeriod;
   std::chrono::milliseconds fPause = kProgressPeriod;
 
   // The current run.

@@ -76,6 +76,19 @@ struct ZipContents {
   std::map<std::string, int> methods;
 };
 
+// Unix permission bits stored for an entry.
+unsigned EntryMode(const fs::path& path, const std::string& name) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!za) return 0;
+  zip_uint8_t os = 0;
+  zip_uint32_t attributes = 0;
+  const zip_int64_t i = zip_name_locate(za, name.c_str(), 0);
+  if (i >= 0) zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &os, &attributes);
+  zip_discard(za);
+  return os == ZIP_OPSYS_UNIX ? (attributes >> 16) & 0777 : 0;
+}
+
 ZipContents ReadZip(const fs::path& path) {
   ZipContents z;
   int err = 0;
@@ -146,6 +159,7 @@ class ORBArchive : public ::testing::Test {
       EXPECT_GE(p, 0);
       EXPECT_LE(p, 100);
       progress.push_back(p);
+      if (onProgress) onProgress(p);
     };
   }
 
@@ -163,6 +177,7 @@ class ORBArchive : public ::testing::Test {
   std::vector<std::string> texts;
   std::vector<int> progress;
   std::function<void(const std::string&)> onText;
+  std::function<void(int)> onProgress;
 };
 
 TEST_F(ORBArchive, ArchivesEveryFileOfEveryFolderWithTheOscillogramsCut) {
@@ -178,6 +193,7 @@ TEST_F(ORBArchive, ArchivesEveryFileOfEveryFolderWithTheOscillogramsCut) {
     }
   };
 
+  fs::permissions(trip / "notes.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   Run();
   EXPECT_GT(tempFolders, 0);
   EXPECT_TRUE(arch.ArchiveCreated());
@@ -211,6 +227,7 @@ TEST_F(ORBArchive, ArchivesEveryFileOfEveryFolderWithTheOscillogramsCut) {
   EXPECT_EQ(z.folders, (std::set<std::string>{p, p + "Empty/", p + "ORBResults/", p + "ORBResults/2023/",
                                                p + "SoundMarkers/"}));
   EXPECT_EQ(z.methods.at(p + "a.orb"), ZIP_CM_DEFLATE);
+  EXPECT_EQ(EntryMode(archive, p + "notes.txt"), 0640u);
 
   // The cut copy: headers and every byte outside the samples as they were.
   const std::string& cut = z.files.at(p + "a.orb");
@@ -285,8 +302,21 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
   root.Write("out/trip.zip", "old archive");
   Run();
   EXPECT_EQ(ReadFile(archive), "old archive");
-  // The next run starts afresh.
+  // A stop while a big file is being copied.
+  fs::remove(archive);
+  root.Write("Поездка 1/big.bin", Pattern(64 << 20, 9));
+  arch.SetProgressPeriod(std::chrono::milliseconds(1));
   onText = nullptr;
+  texts.clear();
+  onProgress = [this](int p) {
+    if (p > 0) arch.StopProcess();
+  };
+  Run();
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(Contains(texts, "Операция прервана пользователем."));
+  EXPECT_TRUE(TempRootEmpty());
+  // The next run starts afresh.
+  onProgress = nullptr;
   Run();
   EXPECT_TRUE(arch.ArchiveCreated());
 }
@@ -360,9 +390,10 @@ TEST_F(ORBArchive, SourcesAndTemporaryFolders) {
   EXPECT_FALSE(ReadZip(archive).files.count("Поездка 1/self.zip"));
 }
 
-TEST_F(ORBArchive, RunOnAnotherThreadReportsOnTheMainThread) {
+TEST_F(ORBArchive, RunOnAnotherThreadReportsProgressOnTheMainThread) {
   root.Write("Поездка 1/big.bin", Pattern(48 << 20, 9));
   arch.SetPauseBetweenFiles(std::chrono::milliseconds(5));
+  arch.SetProgressPeriod(std::chrono::milliseconds(1));
   std::atomic<bool> finished{false};
   std::thread runner([&] {
     Run();
@@ -373,6 +404,24 @@ TEST_F(ORBArchive, RunOnAnotherThreadReportsOnTheMainThread) {
   EXPECT_TRUE(arch.ArchiveCreated());
   EXPECT_EQ(texts.back(), "Создан архив: " + archive.string());
   EXPECT_EQ(ReadZip(archive).files.at("Поездка 1/big.bin").size(), 48u << 20);
+  // The operations were reported while they ran (every report is checked to
+  // come on the main thread and to lie in 0..100).
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](int p) { return p > 0; }));
+  EXPECT_EQ(progress.back(), 0);
+}
+
+TEST_F(ORBArchive, FreeingTheArchiverStopsARunOnAnotherThread) {
+  root.Write("Поездка 1/big.bin", Pattern(64 << 20, 9));
+  auto other = std::make_unique<TORBArchiver>(dispatcher);
+  other->SetTempRoot(tempRoot.string());
+  std::atomic<bool> started{false};
+  other->OnOperation = [&](const std::string&, const std::string&) { started = true; };
+  std::thread runner([&] { other->Archive(trip.string(), archive.string()); });
+  ASSERT_TRUE(dispatcher.PumpUntil([&] { return started.load(); }, std::chrono::seconds(30)));
+  other.reset();  // returns once the run has ended
+  runner.join();
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(TempRootEmpty());
 }
 
 }  // namespace
