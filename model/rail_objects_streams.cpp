@@ -16,6 +16,14 @@ void RegisterRailObjectClasses() {
   std::call_once(once, [] {
     RegisterClass<TBranchLine>("TBranchLine");
     RegisterClass<TStation>("TStation");
+    RegisterClass<THaul>("THaul");
+    RegisterClass<THaulWay>("THaulWay");
+    RegisterClass<TBlock>("TBlock");
+    RegisterClass<TTranslation>("TTranslation");
+    RegisterClass<TJTC>("TJTC");
+    RegisterClass<TTC>("TTC");
+    RegisterClass<TSaut>("TSaut");
+    RegisterClass<TOtherObject>("TOtherObject");
     RegisterClass<TBlockResults>("TBlockResults");
     RegisterClass<TALSNResults>("TALSNResults");
     RegisterClass<TALSENResults>("TALSENResults");

@@ -481,6 +481,43 @@ TEST(BranchResults, DeletingAResultTakesItsMeasurements) {
   }
 }
 
+TEST(BranchResults, DeletingResultsOfWaysAndBlockSections) {
+  TBranchLine branch(nullptr);
+  branch.SetBranchType(brtpSession);
+  branch.AddStation(Station("A", 100, 1));
+  THaulParams hp;
+  hp.Name = "A - B";
+  THaulWayParams wp;
+  wp.Name = "1";
+  wp.WayNumber = 1;
+  THaulWay* way = branch.AddHaul(hp)->AddWay(wp);
+  TBlockParams bp;
+  bp.Name = "1";
+  bp.RoadName = "Октябрьская";
+  bp.Division = 7;
+  TBlock* block = way->AddBlock(bp);
+  branch.AddStation(Station("B", 105, 2));
+  TBlockResults* onWay = way->AddBlockResults(SampleBlockResults(1, 0, 1, 1));
+  onWay->AddJoint(SampleJoint(1));
+  TBlockResults* onBlock = block->AddBlockResults(SampleBlockResults(2, 1, 2, 2));
+  AddOneOfEach(*onBlock, 1);
+  EXPECT_EQ(onBlock->Params().Division, 7);  // taken from the block section
+  EXPECT_EQ(way->BlockResultsCount(), 1);
+  EXPECT_EQ(block->BlockResultsCount(), 1);
+  int components = branch.ComponentCount();
+
+  branch.DelLastBlockRes();
+  EXPECT_EQ(block->BlockResultsCount(), 0);
+  EXPECT_EQ(block->BlockResultsList().Count(), 0);
+  EXPECT_EQ(way->BlockResultsCount(), 1);
+  EXPECT_EQ(branch.ComponentCount(), components - 9);
+  branch.DelLastBlockRes();
+  EXPECT_EQ(way->BlockResultsList().Count(), 0);
+  EXPECT_EQ(branch.BlockResultsCount(), 0);
+  EXPECT_EQ(branch.ComponentCount(), components - 11);
+  EXPECT_EQ(way->RailObjectsCount(), 1);  // the block section only
+}
+
 TEST(BranchResults, SelectingAResultSelectsWhereItWasMeasured) {
   TBranchLine branch(nullptr);
   branch.SetBranchType(brtpSession);

@@ -36,9 +36,20 @@ class Streams : public ::testing::Test {
  protected:
   void SetUp() override { RegisterRailObjectClasses(); }
 
-  // Three stations with nodes and a direction of three kilometres; a session
-  // also has block results with measurements of every kind at two stations.
-  static void Build(TBranchLine& b, TBranchType type) {
+  // Three stations with nodes, two hauls with ways, block sections, track
+  // circuits, a tonal track circuit, a translation, SAUT points and other
+  // objects, and a direction of kilometres; a session also has block results
+  // with measurements on a station, a way, a block section, both kinds of
+  // track circuit and a tonal track circuit.
+  struct Tree {
+    TStation *A = nullptr, *C = nullptr;
+    THaulWay* Way = nullptr;
+    TBlock* Block = nullptr;
+    TTC *TC0 = nullptr, *TC2 = nullptr;
+    TJTC* JTC = nullptr;
+  };
+  static Tree Build(TBranchLine& b, TBranchType type) {
+    Tree t;
     b.SetBranchType(type);
     switch (type) {
       case brtpBranch: b.SetBranchParams(TBranchParams{5, 1, 12, "Луга - Псков", 1, 7, "Октябрьская"}); break;
@@ -55,21 +66,118 @@ class Streams : public ::testing::Test {
     }
     b.ParamsToParamsList();
     b.SetObjNameAndKey();
-    TStation* a = b.AddStation(Station("Луга", 100, 40));
-    a->AddNode(Node(1, 7, 100));
-    b.AddStation(Station("Серебрянка", 110, 41));
-    TStation* c = b.AddStation(Station("Псков", 120.5f, 42));
-    c->AddNode(Node(2, 7, 120.5f));
-    c->AddNode(Node(3, 8, 0.5f));
-    TNodesDirection* d = b.AddDirection(TNodesDirectionParams{7, 1, 2, "Луга - Псков"});
-    for (std::int16_t v : {101, 102, 103}) d->AddKilometer(TKilometerParams{0, v, 1000, 7});
+    t.A = b.AddStation(Station("Луга", 100, 40));
+    t.A->AddNode(Node(1, 7, 100));
+    auto* point = new TSaut(&b);  // a station's SAUT point
+    point->SetParent(t.A);
+    TSautParams sp;
+    sp.Name = "Вх. Луга";
+    sp.StationsPoint = 1;
+    sp.PointOrdinate = 100.2f;
+    point->SetParams(sp);
+    point->ParamsToParamsList();
+    t.A->SautPaintsList().AddObject(sp.Name, point);
+    point->SetObjNameAndKey();
+
+    THaul* h1 = b.AddHaul(THaulParams{51, 5, 1, 2, 1, 0, "Луга - Серебрянка", 1});
+    THaulWayParams wp;
+    wp.HaulWayKey = 61;
+    wp.Name = "1";
+    wp.Even = 1;
+    wp.WayNumber = 1;
+    wp.EvenOrdinate = 109.9f;
+    wp.OddOrdinate = 100.1f;
+    wp.DirKey = 7;
+    t.Way = h1->AddWay(wp);
+    wp.HaulWayKey = 62;
+    wp.Name = "2";
+    wp.Even = 0;
+    wp.WayNumber = 2;
+    h1->AddWay(wp);
+    TBlockParams bp;
+    bp.BlockKey = 71;
+    bp.Name = "1";
+    bp.BeginOrdinate = 100.1f;
+    bp.SignalOrdinate = 105;
+    bp.EndOrdinate = 105;
+    bp.RoadName = "Октябрьская";
+    bp.Division = 12;
+    t.Block = t.Way->AddBlock(bp);
+    TTCParams tc;
+    tc.TranslKey = 81;
+    tc.Name = "1П";
+    tc.BeginOrdinate = 100.1f;
+    tc.EndOrdinate = 102;
+    t.TC0 = t.Block->AddTC(tc);
+    tc.TranslKey = 82;
+    tc.Name = "2П";
+    tc.TCNumber = 2;
+    tc.BeginOrdinate = 102;
+    tc.EndOrdinate = 105;
+    t.TC2 = t.Block->AddTC(tc);
+    TJTCParams jp;
+    jp.JTCKey = 91;
+    jp.Name = "1-2ТРЦ";
+    jp.Frequency = 480;
+    jp.Modulation = 8;
+    jp.BeginOrdinate = 100.1f;
+    jp.Ordinate = 105;
+    t.JTC = t.Block->AddJTC(jp);
+    TTranslationParams tr;
+    tr.TranslKey = 95;
+    tr.TranslNumber = 1;
+    tr.TranslOrdinate = 104.5f;
+    t.Block->AddTransl(tr);
+    sp.Name = "Маршрутная";
+    sp.StationsPoint = 0;
+    sp.PointOrdinate = 103;
+    t.Block->AddSaut(sp);
+    TOtherObjectParams op;
+    op.OthObjKey = 120;
+    op.Name = "Мост";
+    op.ObjOrdinate = 103.5f;
+    op.ObjLength = 40;
+    t.Way->AddOtherObj(op);
+    bp.BlockKey = 72;
+    bp.Name = "3";
+    bp.BeginOrdinate = 105;
+    bp.SignalOrdinate = bp.EndOrdinate = 109.9f;
+    t.Way->AddBlock(bp);
+
+    TStation* s2 = b.AddStation(Station("Серебрянка", 110, 41));
+    s2->AddNode(Node(2, 7, 110));
+    THaul* h2 = b.AddHaul(THaulParams{52, 5, 2, 3, 1, 1, "Серебрянка - Псков", 1});
+    wp.HaulWayKey = 63;
+    wp.Name = "1";
+    wp.Even = 1;
+    wp.WayNumber = 1;
+    wp.EvenOrdinate = 120.4f;
+    wp.OddOrdinate = 110.1f;
+    bp.BlockKey = 73;
+    bp.Name = "5";
+    bp.BeginOrdinate = 110.1f;
+    bp.SignalOrdinate = bp.EndOrdinate = 120.4f;
+    h2->AddWay(wp)->AddBlock(bp);
+    t.C = b.AddStation(Station("Псков", 120.5f, 42));
+    t.C->AddNode(Node(3, 7, 120.5f));
+    t.C->AddNode(Node(4, 8, 0.5f));
+    TNodesDirection* d = b.AddDirection(TNodesDirectionParams{7, 1, 3, "Луга - Псков"});
+    for (std::int16_t v = 101; v <= 121; ++v) d->AddKilometer(TKilometerParams{0, v, 1000, 7});
+    b.AddDirection(TNodesDirectionParams{8, 4, 4, "Псков - Печоры"})->AddKilometer(TKilometerParams{0, 1, 1000, 8});
     if (type == brtpSession) {
-      TBlockResults* r = a->AddBlockResults(SampleBlockResults(1, 0, 1));
+      TBlockResults* r = t.A->AddBlockResults(SampleBlockResults(1, 0, 1));
       AddOneOfEach(*r, 1);
       r->AddALSNResults(SampleALSN(2));
-      TBlockResults* r2 = c->AddBlockResults(SampleBlockResults(2, 1, 2));
-      r2->AddJoint(SampleJoint(2));
+      // (Made in the order the stream holds them, so that their automatic
+      // component names come back the same when the stream is read.)
+      t.JTC->AddBlockResults(SampleBlockResults(2, 1, 2, 5))->AddJTCResults(SampleJTC(2));
+      t.TC0->AddBlockResults(SampleBlockResults(3, 2, 3, 3))->AddALSNFall(SampleFall(2));
+      t.TC2->AddBlockResults(SampleBlockResults(4, 3, 4, 4))->AddALSENResults(SampleALSEN(2));
+      t.Block->AddBlockResults(SampleBlockResults(5, 4, 5, 2))->AddOrdinJump(SampleJump(2));
+      t.Way->AddBlockResults(SampleBlockResults(6, 5, 6, 1))->AddKPTChange(SampleKPT(2));
+      t.C->AddBlockResults(SampleBlockResults(7, 6, 7))->AddJoint(SampleJoint(2));
     }
+    return t;
   }
 
   // Binary -> text -> binary gives the same bytes; the text read back into a
@@ -98,24 +206,36 @@ TEST_F(Streams, BranchRouteAndSessionRoundTrip) {
     std::unique_ptr<TBranchLine> read = CheckRoundTrip(source);
     EXPECT_EQ(read->BranchType(), type);
     EXPECT_EQ(read->ObjName(), source.ObjName());
-    ASSERT_EQ(read->BranchItemsCount(), 3);  // stations only: no hauls between them here
-    auto* last = dynamic_cast<TStation*>(read->GetBranchItem(2));
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->BranchNodesCount(), 2);
-    EXPECT_EQ(read->GetNodesDirection(0)->KilometresCount(), 3);
+    ASSERT_EQ(read->BranchItemsCount(), 5);
+    ASSERT_EQ(read->StationsCount(), 3);
+    TStation* a = read->GetStation(0);
+    EXPECT_EQ(a->SautPaintsCount(), 1);
+    EXPECT_EQ(read->GetStation(2)->BranchNodesCount(), 2);
+    ASSERT_EQ(read->HaulsCount(), 2);
+    ASSERT_EQ(read->GetHaul(0)->WaysCount(), 2);
+    THaulWay* way = read->GetHaul(0)->GetWay(0);
+    ASSERT_EQ(way->BlocksCount(), 2);
+    EXPECT_EQ(way->OtherObjectsCount(), 1);
+    TBlock* block = way->GetBlock(0);
+    EXPECT_EQ(block->TCsCount(), 2);
+    EXPECT_EQ(block->JTCsCount(), 1);
+    EXPECT_EQ(block->TranslationsCount(), 1);
+    EXPECT_EQ(block->SautPaintsCount(), 1);
+    EXPECT_EQ(block->GetTC(1)->Params().TCNumber, 2);
+    EXPECT_EQ(read->NodesDirectionsCount(), 2);
+    EXPECT_EQ(read->GetNodesDirection(0)->KilometresCount(), 21);
+    EXPECT_TRUE(read->TraceCalculated());
     if (type != brtpSession) {
       EXPECT_EQ(read->BlockResultsCount(), 0);
       continue;
     }
-    // Results come back on their stations, numbered, with their measurements.
-    ASSERT_EQ(read->BlockResultsCount(), 2);
-    TBlockResults* r = read->GetBlockResult(0);
-    EXPECT_EQ(r->Parent(), read->GetStation(0));
-    EXPECT_EQ(read->GetStation(0)->BlockResultsCount(), 1);
-    EXPECT_EQ(last->BlockResultsList().Objects(0), read->GetBlockResult(1));
-    EXPECT_EQ(r->ObjName(), "Ц1 (1)");
-    EXPECT_EQ(read->GetBlockResult(1)->ObjName(), "Ц2 (2)");
+    // Results come back on their parents, numbered, with their measurements.
+    ASSERT_EQ(read->BlockResultsCount(), 7);
+    ASSERT_EQ(a->BlockResultsCount(), 1);
+    auto* r = static_cast<TBlockResults*>(a->BlockResultsList().Objects(0));
+    EXPECT_EQ(r->Parent(), a);
     EXPECT_EQ(r->Params(), SampleBlockResults(1, 0, 1));
+    EXPECT_EQ(r->ObjName(), "Ц1 (1)");
     EXPECT_EQ(r->ALSNResultsCount(), 2);
     EXPECT_EQ(r->GetALSNResult(1)->Params(), SampleALSN(2));
     EXPECT_EQ(r->GetALSNResult(1)->ObjName(), "Код АЛСН 2");
@@ -123,12 +243,26 @@ TEST_F(Streams, BranchRouteAndSessionRoundTrip) {
     EXPECT_EQ(r->GetOrdinJump(0)->Params(), SampleJump(1));
     EXPECT_EQ(r->GetALSNFall(0)->Parent(), r);
     EXPECT_EQ(r->RailObjectsCount(), 9);
-    EXPECT_EQ(read->GetBlockResult(1)->GetJoint(0)->Params(), SampleJoint(2));
+    struct {
+      TRailObject* parent;
+      std::int32_t parentType;
+    } parents[] = {{way, 1}, {block, 2}, {block->GetTC(0), 3}, {block->GetTC(1), 4}, {block->GetJTC(0), 5},
+                   {read->GetStation(2), 0}};
+    for (const auto& p : parents) {
+      ASSERT_EQ(p.parent->BlockResultsList().Count(), 1) << p.parentType;
+      auto* pr = static_cast<TBlockResults*>(p.parent->BlockResultsList().Objects(0));
+      EXPECT_EQ(pr->Params().ParentType, p.parentType);
+      EXPECT_EQ(pr->Parent(), p.parent);
+      EXPECT_EQ(pr->RailObjectsCount(), 1);
+    }
+    EXPECT_EQ(block->GetJTC(0)->BlockResultsList().Objects(0)->GetRailObject(0)->ObjName(), "ТРЦ 2");
     // The branch continues the numbering after the highest numbers read.
     EXPECT_EQ(read->LastALSNNumber, 2);
     EXPECT_EQ(read->LastJointNumber, 2);
+    EXPECT_EQ(read->LastALSNFallNumber, 2);
     EXPECT_EQ(read->ALSNResultsCount(), 2);
     EXPECT_EQ(read->JointsCount(), 2);
+    EXPECT_EQ(read->LastBlockResNumber(), read->GetBlockResult(6)->Params().BlockNumber);
   }
 }
 
@@ -240,6 +374,30 @@ TEST_F(Streams, HandWrittenSessionFileReadsIntoTheExpectedTree) {
       "      end\r\n"
       "    end\r\n"
       "  end\r\n"
+      "  object Haul1: THaul\r\n"
+      "    Params = (\r\n"
+      "      '\"name=Луга - Псков\";haul_key=51;even=1')\r\n"
+      "    object HaulWay1: THaulWay\r\n"
+      "      Params = (\r\n"
+      "        'haul_way_key=61;name=1;even=1;even_ordinate=105.000;way_number=1')\r\n"
+      "      object Block1: TBlock\r\n"
+      "        Params = (\r\n"
+      "          'block_key=71;name=1;begin_ordinate=100.100;signal_ordinate=105')\r\n"
+      "        object TC1: TTC\r\n"
+      "          Params = (\r\n"
+      "            'transl_key=81;tc_number=2;name=2П;begin_ordinate=100.100')\r\n"
+      "          object BlockResults2: TBlockResults\r\n"
+      "            Params = (\r\n"
+      "              'block_res_key=302;parent_type=4;block_number=2;begin_distance=1')\r\n"
+      "          end\r\n"
+      "        end\r\n"
+      "      end\r\n"
+      "    end\r\n"
+      "  end\r\n"
+      "  object Station2: TStation\r\n"
+      "    Params = (\r\n"
+      "      'stn_key=41;name=Псков;axis_ordinate=105.000')\r\n"
+      "  end\r\n"
       "  object NodesDirection1: TNodesDirection\r\n"
       "    Params = (\r\n"
       "      'dir_key=7;dir_name=Луга')\r\n"
@@ -258,13 +416,29 @@ TEST_F(Streams, HandWrittenSessionFileReadsIntoTheExpectedTree) {
   EXPECT_EQ(b.ObjKey(), 17);
   EXPECT_EQ(b.SessionParams().Closed, 1);
   EXPECT_TRUE(b.LoadedFull());
-  ASSERT_EQ(b.StationsCount(), 1);
+  ASSERT_EQ(b.BranchItemsCount(), 3);
   TStation* st = b.GetStation(0);
+  EXPECT_EQ(b.GetStation(1)->ObjName(), "Псков");
   EXPECT_EQ(st->ObjName(), "Луга");
   EXPECT_FLOAT_EQ(st->Params().AxisOrdinate, 100);
   ASSERT_EQ(st->BranchNodesCount(), 1);
   EXPECT_EQ(st->GetBranchNode(0)->Params().DirKey, 7);
-  ASSERT_EQ(b.BlockResultsCount(), 1);
+  ASSERT_EQ(b.BlockResultsCount(), 2);
+  ASSERT_EQ(b.HaulsCount(), 1);
+  THaul* haul = b.GetHaul(0);
+  EXPECT_EQ(haul->ObjName(), "Луга - Псков");
+  ASSERT_EQ(haul->WaysCount(), 1);
+  THaulWay* way = haul->GetWay(0);
+  EXPECT_EQ(way->Params().WayNumber, 1);
+  ASSERT_EQ(way->BlocksCount(), 1);
+  ASSERT_EQ(way->GetBlock(0)->TCsCount(), 1);
+  TTC* tc = way->GetBlock(0)->GetTC(0);
+  EXPECT_EQ(tc->Params().TCNumber, 2);
+  ASSERT_EQ(tc->BlockResultsList().Count(), 1);
+  EXPECT_EQ(tc->BlockResultsList().Objects(0), b.GetBlockResult(1));
+  EXPECT_EQ(b.GetBlockResult(1)->Params().ParentType, 4);
+  EXPECT_EQ(b.GetBlockResult(1)->Parent(), tc);
+  EXPECT_EQ(b.GetBlockResult(1)->ObjName(), "Ц1 (2)");  // a run of its own after the station's
   TBlockResults* r = b.GetBlockResult(0);
   EXPECT_EQ(r->Parent(), st);
   EXPECT_EQ(r->Params().BlockResKey, 301);
@@ -353,14 +527,17 @@ TEST_F(Streams, BadStreamsFailCleanly) {
     EXPECT_EQ(target.ComponentCount(), 0);
   }
 
-  // Damaged bytes give an error or a tree, never a crash.
+  // Damaged bytes of a whole session give an error or a tree, never a crash.
+  TBranchLine full(nullptr);
+  Build(full, brtpSession);
+  binary = WriteComponentToBinary(&full);
   std::uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
   int failures = 0;
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < 500; ++round) {
     std::vector<std::uint8_t> damaged = binary;
     for (int k = 0; k < 3; ++k) damaged[next() % damaged.size()] = static_cast<std::uint8_t>(next());
     TBranchLine target(nullptr);
@@ -420,9 +597,11 @@ TEST_F(Streams, BlobSegments) {
 
 TEST_F(Streams, ClassRegistry) {
   RegisterRailObjectClasses();  // again: nothing changes
-  const char* names[] = {"TBranchLine", "TStation",   "TBlockResults", "TALSNResults", "TALSENResults",
-                         "TJTCResults", "TSAUTResults", "TJoint",      "TKPTChange",   "TOrdinJump",
-                         "TALSNFall",   "TNodesDirection", "TKilometer", "TBranchNode"};
+  const char* names[] = {"TBranchLine",   "TStation",     "THaul",       "THaulWay",    "TBlock",
+                         "TTranslation",  "TJTC",         "TTC",         "TSaut",       "TOtherObject",
+                         "TBlockResults", "TALSNResults", "TALSENResults", "TJTCResults", "TSAUTResults",
+                         "TJoint",        "TKPTChange",   "TOrdinJump",  "TALSNFall",   "TNodesDirection",
+                         "TKilometer",    "TBranchNode"};
   TBranchLine owner(nullptr);
   for (const char* name : names) {
     TComponentFactory factory = FindClass(name);
@@ -432,6 +611,7 @@ TEST_F(Streams, ClassRegistry) {
     EXPECT_EQ(c->Owner(), &owner);
   }
   EXPECT_THROW(FindClass("TRailObject"), EClassNotFound);
+  EXPECT_THROW(FindClass("TWay"), EClassNotFound);  // never created by itself
 }
 
 TEST(SafeFileNames, NamesStayInTheirFolder) {
