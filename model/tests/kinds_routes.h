@@ -1,5 +1,5 @@
 // Small hand-worked routes for the tests of hauls, ways, block sections and
-// the route trace, and the registration of every stream class they use.
+// the route trace.
 #pragma once
 
 #include <cstdint>
@@ -70,17 +70,7 @@ inline TTCParams TCOf(const std::string& name, float begin, float end, std::int1
 }
 
 // Every class of the railway-object streams.
-inline void RegisterKindClasses() {
-  RegisterRailObjectClasses();
-  RegisterClass<THaul>("THaul");
-  RegisterClass<THaulWay>("THaulWay");
-  RegisterClass<TBlock>("TBlock");
-  RegisterClass<TTC>("TTC");
-  RegisterClass<TJTC>("TJTC");
-  RegisterClass<TTranslation>("TTranslation");
-  RegisterClass<TSaut>("TSaut");
-  RegisterClass<TOtherObject>("TOtherObject");
-}
+inline void RegisterKindClasses() { RegisterRailObjectClasses(); }
 
 // The branch written to a stream and read back into a new branch line.
 inline std::unique_ptr<TBranchLine> Reread(TBranchLine& source) {
