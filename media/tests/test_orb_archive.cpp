@@ -290,7 +290,7 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
     };
     Run();
     EXPECT_FALSE(arch.ArchiveCreated());
-    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_TRUE(fs::is_empty(archive.parent_path()));  // no archive, no half-written file
     EXPECT_TRUE(Contains(texts, "Операция прервана пользователем."));
     for (const auto& t : texts) EXPECT_EQ(t.rfind("Создан архив", 0), std::string::npos) << t;
     EXPECT_TRUE(TempRootEmpty());
@@ -315,6 +315,22 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
   EXPECT_FALSE(fs::exists(archive));
   EXPECT_TRUE(Contains(texts, "Операция прервана пользователем."));
   EXPECT_TRUE(TempRootEmpty());
+
+  // A stop while libzip is writing the archive: the older archive stays, and
+  // libzip's own temporary file is gone.
+  texts.clear();
+  root.Write("out/trip.zip", "old archive");
+  bool packing = false;
+  onText = [&](const std::string& text) { packing = text == " Пожалуйста подождите, идет архивирование ..."; };
+  onProgress = [&](int p) {
+    if (packing && p > 0) arch.StopProcess();
+  };
+  Run();
+  EXPECT_EQ(texts.back(), "Операция прервана пользователем.");
+  EXPECT_EQ(ReadFile(archive), "old archive");
+  EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), fs::directory_iterator()), 1);
+  onText = nullptr;
+
   // The next run starts afresh.
   onProgress = nullptr;
   Run();
