@@ -550,6 +550,20 @@ TEST_F(Streams, BadStreamsFailCleanly) {
   EXPECT_GT(failures, 0);
 }
 
+TEST_F(Streams, ExactBinaryOfOneObject) {
+  TBranchLine b(nullptr);
+  auto* r = new TBlockResults(&b);
+  TKPTChange* kpt = r->AddKPTChange("kpt_number=1 ");
+  kpt->SetParamsList("kpt_number=1 ");  // written right-trimmed
+  std::vector<std::uint8_t> expected{'T', 'P', 'F', '0', 10, 'T', 'K', 'P', 'T', 'C', 'h', 'a', 'n', 'g', 'e',
+                                     10,  'K', 'P', 'T', 'C', 'h', 'a', 'n', 'g', 'e', '1', 6,   'P', 'a', 'r',
+                                     'a', 'm', 's', 1,   12,  12,  0,   0,   0};
+  for (char c : std::string("kpt_number=1")) expected.push_back(static_cast<std::uint8_t>(c));
+  expected.insert(expected.end(), {0, 0, 0});  // end of list, of properties, of children
+  EXPECT_EQ(WriteComponentToBinary(kpt), expected);
+  EXPECT_EQ(ObjectBinaryToText(expected), "object KPTChange1: TKPTChange\r\n  Params = (\r\n    'kpt_number=1')\r\nend\r\n");
+}
+
 TEST_F(Streams, TextPiecesOfObjectParameters) {
   TBranchLine b(nullptr);
   b.SetBranchType(brtpRoute);
