@@ -73,6 +73,9 @@ struct TSetsView {
       {0.000262, 0.000237, 0.00021, 0.000187, 0.00018, 0.000129, 0.000128, 0.000126}};
   // SAUT calibration [coil][13, 19, 23, 27, 31 kHz].
   double Koef_SAUT[kCoils][5] = {{5550, 7248, 6471, 7507, 5763}, {5550, 7248, 6471, 7507, 5763}};
+  // The longest way a SAUT point is tracked, m (70 .. 500); the SAUT
+  // processing takes it in km.
+  std::int32_t TrackingLength_SAUT = 71;
   bool TimeCorrectionALSN = true;
   bool UnitsOfMeasureTP_ALSN = true;
   std::int32_t MinInt1 = 120;  // ms
