@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/exception.h"
+#include "platform/hash.h"
 #include "platform/net.h"
 
 namespace orb {
@@ -94,34 +95,23 @@ class c_HashAlg {
   virtual int GetDigest(TDigest& Digest) = 0;
 };
 
+// The message digests of platform/hash.h behind the digest-record interface.
 class c_MD5Digest : public c_HashAlg {
  public:
-  c_MD5Digest();
   int Write(const void* Buf, std::uint32_t Len) override;
   int GetDigest(TDigest& Digest) override;
 
  private:
-  void Block(const std::uint8_t* p);
-  std::uint32_t h_[4];
-  std::uint8_t buf_[64];
-  std::uint64_t length_ = 0;
-  bool finished_ = false;
-  std::uint8_t digest_[16] = {};
+  Md5Hash hash_;
 };
 
 class c_SHA1Digest : public c_HashAlg {
  public:
-  c_SHA1Digest();
   int Write(const void* Buf, std::uint32_t Len) override;
   int GetDigest(TDigest& Digest) override;
 
  private:
-  void Block(const std::uint8_t* p);
-  std::uint32_t h_[5];
-  std::uint8_t buf_[64];
-  std::uint64_t length_ = 0;
-  bool finished_ = false;
-  std::uint8_t digest_[20] = {};
+  Sha1Hash hash_;
 };
 
 // A file that cannot be opened or read.

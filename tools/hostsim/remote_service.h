@@ -92,7 +92,4 @@ class RemoteService {
   std::chrono::steady_clock::time_point born_ = std::chrono::steady_clock::now();
 };
 
-// SHA-1 digest of bytes (FIPS 180-1).
-std::array<std::uint8_t, 20> Sha1(std::span<const std::uint8_t> data);
-
 }  // namespace orb::hostsim

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/binary.h"
+#include "platform/hash.h"
 
 namespace orb::hostsim {
 namespace {

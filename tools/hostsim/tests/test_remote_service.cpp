@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/hash.h"
+
 namespace orb::hostsim {
 namespace {
 
