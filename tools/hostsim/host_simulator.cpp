@@ -407,7 +407,7 @@ void HostSimulator::UdpLoop() {
         }
         lastPeer = from;
         havePeer = true;
-        std::optional<MsgPacket> answer;
+        std::optional<t_MsgPacket> answer;
         {
           std::lock_guard lk(mu_);
           commands_.push_back(cmd->cmd);
@@ -442,7 +442,7 @@ void HostSimulator::UdpLoop() {
             sendTo(s.udp.Get(), bytes.data(), bytes.size(), from);
             break;
           case UdpFault::WrongCmd: {
-            MsgPacket wrong = *answer;
+            t_MsgPacket wrong = *answer;
             wrong.cmd ^= 0x00000100u;
             bytes = EncodeMsgPacket(wrong);
             sendTo(s.udp.Get(), bytes.data(), bytes.size(), from);
@@ -486,20 +486,21 @@ void HostSimulator::UdpLoop() {
         break;
       }
       if (!done && !bad) continue;
-      std::optional<MsgPacket> header;
+      std::optional<t_MsgPacket> header;
       if (u.data.size() >= kMsgPacketSize) header = DecodeMsgPacket(std::span<const std::uint8_t>(u.data.data(), kMsgPacketSize));
       if (bad || !header) {
         Note("upload refused");
       } else {
         const std::span<const std::uint8_t> body(u.data.data() + kMsgPacketSize, u.data.size() - kMsgPacketSize);
-        MsgPacket answer;
+        const std::string name = MsgPacketText(*header);
+        t_MsgPacket answer;
         {
           std::lock_guard lk(mu_);
           answer = service_->AnswerUpload(*header, body);
-          uploads_.push_back({header->param2, std::vector<std::uint8_t>(body.begin(), body.end()), answer.result});
+          uploads_.push_back({name, std::vector<std::uint8_t>(body.begin(), body.end()), answer.result});
         }
         cv_.notify_all();
-        Note("upload '" + header->param2 + "' of " + std::to_string(body.size()) + " bytes, result " + std::to_string(answer.result));
+        Note("upload '" + name + "' of " + std::to_string(body.size()) + " bytes, result " + std::to_string(answer.result));
         if (havePeer && s.udp.Valid()) {
           const auto bytes = EncodeMsgPacket(answer);
           sendTo(s.udp.Get(), bytes.data(), bytes.size(), lastPeer);

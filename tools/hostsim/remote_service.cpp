@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/binary.h"
-#include "platform/cp1251.h"
 #include "platform/hash.h"
 
 namespace orb::hostsim {
@@ -11,30 +9,17 @@ namespace orb::hostsim {
 // ---------------------------------------------------------------------------
 // Packets.
 
-std::array<std::uint8_t, kMsgPacketSize> EncodeMsgPacket(const MsgPacket& p) {
-  std::array<std::uint8_t, kMsgPacketSize> b{};
-  PutLE<std::uint32_t>(b, 0, p.sig);
-  PutLE<std::uint32_t>(b, 4, p.cmd);
-  PutLE<std::int32_t>(b, 8, p.param1);
-  std::string text = Utf8ToCp1251(p.param2);
-  if (text.size() > 254) text.resize(254);
-  std::memcpy(b.data() + 12, text.data(), text.size());
-  std::memcpy(b.data() + 268, p.param3.data(), p.param3.size());
-  PutLE<std::int32_t>(b, 288, p.result);
+std::array<std::uint8_t, kMsgPacketSize> EncodeMsgPacket(const t_MsgPacket& p) {
+  std::array<std::uint8_t, kMsgPacketSize> b;
+  std::memcpy(b.data(), &p, b.size());
   return b;
 }
 
-std::optional<MsgPacket> DecodeMsgPacket(std::span<const std::uint8_t> bytes) {
+std::optional<t_MsgPacket> DecodeMsgPacket(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kMsgPacketSize) return std::nullopt;
-  MsgPacket p;
-  p.sig = GetLE<std::uint32_t>(bytes, 0);
-  if (p.sig != kGRDS) return std::nullopt;
-  p.cmd = GetLE<std::uint32_t>(bytes, 4);
-  p.param1 = GetLE<std::int32_t>(bytes, 8);
-  const auto* text = reinterpret_cast<const char*>(bytes.data() + 12);
-  p.param2 = Cp1251ToUtf8(std::string_view(text, strnlen(text, 256)));
-  std::memcpy(p.param3.data(), bytes.data() + 268, p.param3.size());
-  p.result = GetLE<std::int32_t>(bytes, 288);
+  t_MsgPacket p;
+  std::memcpy(&p, bytes.data(), sizeof p);
+  if (p.sig != kGrdSignature) return std::nullopt;
   return p;
 }
 
@@ -48,16 +33,16 @@ void RemoteService::PowerOn() {
   running_ = cfg_.ProgramRunningAtStart;
 }
 
-std::optional<MsgPacket> RemoteService::Answer(const MsgPacket& cmd) {
+std::optional<t_MsgPacket> RemoteService::Answer(const t_MsgPacket& cmd) {
   if (off_) return std::nullopt;
-  MsgPacket a = cmd;
+  t_MsgPacket a = cmd;
   a.result = 1;
   switch (cmd.cmd) {
     case kCmdPing:
       break;
     case kCmdStartProgram:
-      starts_.push_back(cmd.param2);
-      if (!cfg_.ProgramName.empty() && cmd.param2 != cfg_.ProgramName) {
+      starts_.push_back(MsgPacketText(cmd));
+      if (!cfg_.ProgramName.empty() && starts_.back() != cfg_.ProgramName) {
         a.result = 0;
       } else {
         running_ = true;
@@ -78,7 +63,7 @@ std::optional<MsgPacket> RemoteService::Answer(const MsgPacket& cmd) {
       running_ = false;
       break;
     case kCmdGetVersions:
-      a.param2 = cfg_.Versions;
+      SetMsgPacketText(a, cfg_.Versions);
       break;
     case kCmdGetUORMode:
       a.param1 = cfg_.UORMode;
@@ -89,7 +74,7 @@ std::optional<MsgPacket> RemoteService::Answer(const MsgPacket& cmd) {
       break;
     }
     case kCmdGetSerialNumber:
-      a.param2 = cfg_.SerialNumber;
+      SetMsgPacketText(a, cfg_.SerialNumber);
       break;
     case kCmdGetDeviceType:
       a.param1 = cfg_.DeviceType;
@@ -107,12 +92,12 @@ std::optional<MsgPacket> RemoteService::Answer(const MsgPacket& cmd) {
   return a;
 }
 
-MsgPacket RemoteService::AnswerUpload(const MsgPacket& header, std::span<const std::uint8_t> data) {
-  MsgPacket a = header;
+t_MsgPacket RemoteService::AnswerUpload(const t_MsgPacket& header, std::span<const std::uint8_t> data) {
+  t_MsgPacket a = header;
   a.result = 1;
   if (header.param1 < 0 || static_cast<std::size_t>(header.param1) != data.size()) {
     a.result = 0;
-  } else if (header.cmd != kCmdUploadNoDigest && Sha1(data) != header.param3) {
+  } else if (header.cmd != kCmdUploadNoDigest && std::memcmp(Sha1(data).data(), header.param3, sizeof header.param3) != 0) {
     a.result = 0;
   }
   return a;

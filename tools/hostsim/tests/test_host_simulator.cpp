@@ -72,7 +72,7 @@ class Client {
   }
 
   // UDP: a command to the service and the answers within ms.
-  void Command(std::uint16_t port, const MsgPacket& p) {
+  void Command(std::uint16_t port, const t_MsgPacket& p) {
     const auto b = EncodeMsgPacket(p);
     const sockaddr_in a = Loopback(port);
     ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
@@ -238,10 +238,11 @@ TEST(HostSimulator, OversizedOutMessageBreaksTheLink) {
   EXPECT_TRUE(sim.Messages().empty());
 }
 
-MsgPacket Cmd(std::uint32_t cmd, std::string text = {}) {
-  MsgPacket p;
+t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) {
+  t_MsgPacket p;
+  InitMsgPacket(p);
   p.cmd = cmd;
-  p.param2 = std::move(text);
+  SetMsgPacketText(p, text);
   return p;
 }
 
@@ -249,8 +250,8 @@ TEST(HostSimulator, RemoteControlAnswersAndDrivesTheFrameLink) {
   HostSimulator sim(Loopback());
   sim.Start();
   Client udp(0, SOCK_DGRAM);
-  auto ask = [&](std::uint32_t cmd, std::string text = {}) -> std::optional<MsgPacket> {
-    udp.Command(sim.UdpPort(), Cmd(cmd, std::move(text)));
+  auto ask = [&](std::uint32_t cmd, std::string text = {}) -> std::optional<t_MsgPacket> {
+    udp.Command(sim.UdpPort(), Cmd(cmd, text));
     const auto d = udp.Receive(2000);
     if (!d) return std::nullopt;
     EXPECT_EQ(d->fromPort, sim.UdpPort()) << "answers come from the service's port";
@@ -261,8 +262,8 @@ TEST(HostSimulator, RemoteControlAnswersAndDrivesTheFrameLink) {
   EXPECT_EQ(a->cmd, kCmdPing);
   EXPECT_EQ(a->result, 1);
   EXPECT_EQ(ask(kCmdGetState)->param1, 2);
-  EXPECT_EQ(ask(kCmdGetVersions)->param2, "SIM:1.0.0.1");
-  EXPECT_EQ(ask(kCmdGetSerialNumber)->param2, "000042");
+  EXPECT_EQ(MsgPacketText(*ask(kCmdGetVersions)), "SIM:1.0.0.1");
+  EXPECT_EQ(MsgPacketText(*ask(kCmdGetSerialNumber)), "000042");
   EXPECT_EQ(ask(kCmdGetDMPType)->param1, 1);
 
   Client link(sim.Port());
@@ -352,9 +353,10 @@ TEST(HostSimulator, UploadIsAnsweredToTheLastCommandSender) {
   ASSERT_TRUE(udp.Receive(2000));
 
   const std::string body = "trip data";
-  MsgPacket h = Cmd(0x24000030u, "trip.zip");
+  t_MsgPacket h = Cmd(0x24000030u, "trip.zip");
   h.param1 = static_cast<std::int32_t>(body.size());
-  h.param3 = Sha1(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  const auto digest = Sha1(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  std::memcpy(h.param3, digest.data(), digest.size());
   {
     Client up(sim.StreamPort());
     ASSERT_TRUE(up.Connected());

@@ -9,15 +9,16 @@
 namespace orb::hostsim {
 namespace {
 
-MsgPacket Cmd(std::uint32_t cmd, std::string text = {}) {
-  MsgPacket p;
+t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) {
+  t_MsgPacket p;
+  InitMsgPacket(p);
   p.cmd = cmd;
-  p.param2 = std::move(text);
+  SetMsgPacketText(p, text);
   return p;
 }
 
 TEST(RemoteService, PacketLayoutAndText) {
-  MsgPacket p = Cmd(kCmdStartProgram, "Программа");
+  t_MsgPacket p = Cmd(kCmdStartProgram, "Программа");
   p.param1 = -5;
   p.param3[0] = 0xAB;
   p.result = 7;
@@ -34,15 +35,15 @@ TEST(RemoteService, PacketLayoutAndText) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->cmd, kCmdStartProgram);
   EXPECT_EQ(back->param1, -5);
-  EXPECT_EQ(back->param2, "Программа");
+  EXPECT_EQ(MsgPacketText(*back), "Программа");
   EXPECT_EQ(back->result, 7);
 
   // At most 254 characters of text; a field without its zero byte is read to its end.
   const auto longText = EncodeMsgPacket(Cmd(kCmdPing, std::string(300, 'x')));
-  EXPECT_EQ(DecodeMsgPacket(longText)->param2.size(), 254u);
+  EXPECT_EQ(MsgPacketText(*DecodeMsgPacket(longText)).size(), 254u);
   auto full = longText;
   std::memset(full.data() + 12, 'y', 256);
-  EXPECT_EQ(DecodeMsgPacket(full)->param2.size(), 256u);
+  EXPECT_EQ(MsgPacketText(*DecodeMsgPacket(full)).size(), 256u);
 
   EXPECT_FALSE(DecodeMsgPacket(std::span<const std::uint8_t>(b.data(), 291)));
   auto bad = b;
@@ -80,7 +81,7 @@ TEST(RemoteService, AnswersEachCommand) {
     EXPECT_EQ(a->cmd, c.cmd);
     EXPECT_EQ(a->result, 1);
     EXPECT_EQ(a->param1, c.param1) << std::hex << c.cmd;
-    EXPECT_EQ(a->param2, c.param2) << std::hex << c.cmd;
+    EXPECT_EQ(MsgPacketText(*a), c.param2) << std::hex << c.cmd;
   }
   // A command the block does not know: answered with result 0.
   EXPECT_EQ(svc.Answer(Cmd(0x12345678))->result, 0);
@@ -123,9 +124,9 @@ TEST(RemoteService, UploadsAreCheckedAgainstTheirDigest) {
   EXPECT_EQ(Sha1(million)[19], 0x6f);
 
   RemoteService svc(RemoteConfig{});
-  MsgPacket h = Cmd(0x24000030, "trip.zip");
+  t_MsgPacket h = Cmd(0x24000030, "trip.zip");
   h.param1 = 3;
-  h.param3 = d;
+  std::memcpy(h.param3, d.data(), d.size());
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(abc.data()), 3);
   EXPECT_EQ(svc.AnswerUpload(h, data).result, 1);
   h.param3[5] ^= 1;
