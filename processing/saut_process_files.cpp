@@ -227,7 +227,7 @@ void TSAUT::ApplySAUTSettings() {
 }
 
 void TSAUT::ProcessSAUTFrame(const t_host2term& Frame) {
-  if (!fWagon) throw EInvalideRoute("не указан маршрут");
+  if (!fWagon) throw EInvalideRoute();
   fProcessing.SAUTPutHostFrame(&Frame, fWagon->CurrentSpeed(), fWagon->KPIRouteDistance());
 }
 
