@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace orb {
 
@@ -121,18 +123,29 @@ int MillisecondsLeft(NetClock::time_point deadline) {
 }
 
 unsigned WaitFd(int fd, unsigned wanted, int timeoutMs, const StopSignal* stop) {
-  pollfd p[2];
-  p[0] = pollfd{fd, 0, 0};
-  if (wanted & kNetReadable) p[0].events |= POLLIN;
-  if (wanted & kNetWritable) p[0].events |= POLLOUT;
-  nfds_t n = 1;
-  if (stop) {
-    p[1] = pollfd{stop->Fd(), POLLIN, 0};
-    n = 2;
+  NetWaitItem item{fd, wanted};
+  return WaitAny(std::span(&item, 1), timeoutMs, stop);
+}
+
+unsigned WaitAny(std::span<NetWaitItem> items, int timeoutMs, const StopSignal* stop) {
+  pollfd local[8];
+  std::vector<pollfd> many;
+  const std::size_t n = items.size() + (stop ? 1 : 0);
+  pollfd* p = local;
+  if (n > std::size(local)) {
+    many.resize(n);
+    p = many.data();
   }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    p[i] = pollfd{items[i].Fd, 0, 0};
+    if (items[i].Wanted & kNetReadable) p[i].events |= POLLIN;
+    if (items[i].Wanted & kNetWritable) p[i].events |= POLLOUT;
+    items[i].Seen = 0;
+  }
+  if (stop) p[items.size()] = pollfd{stop->Fd(), POLLIN, 0};
   auto deadline = NetClock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
-    int r = ::poll(p, n, timeoutMs);
+    int r = ::poll(p, static_cast<nfds_t>(n), timeoutMs);
     if (r < 0) {
       if (errno != EINTR) ThrowErrno("poll");
       if (timeoutMs >= 0) timeoutMs = MillisecondsLeft(deadline);
@@ -140,11 +153,16 @@ unsigned WaitFd(int fd, unsigned wanted, int timeoutMs, const StopSignal* stop) 
     }
     if (r == 0) return 0;
     unsigned result = 0;
-    if (p[0].revents & POLLIN) result |= kNetReadable;
-    if (p[0].revents & POLLOUT) result |= kNetWritable;
-    if (p[0].revents & POLLHUP) result |= kNetHangup;
-    if (p[0].revents & (POLLERR | POLLNVAL)) result |= kNetError;
-    if (n == 2 && (p[1].revents & POLLIN)) result |= kNetStopped;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      unsigned seen = 0;
+      if (p[i].revents & POLLIN) seen |= kNetReadable;
+      if (p[i].revents & POLLOUT) seen |= kNetWritable;
+      if (p[i].revents & POLLHUP) seen |= kNetHangup;
+      if (p[i].revents & (POLLERR | POLLNVAL)) seen |= kNetError;
+      items[i].Seen = seen;
+      result |= seen;
+    }
+    if (stop && (p[items.size()].revents & POLLIN)) result |= kNetStopped;
     return result;
   }
 }

@@ -112,6 +112,19 @@ enum : unsigned {
 // time-out. An interrupted wait goes on with the time left.
 unsigned WaitFd(int fd, unsigned wanted, int timeoutMs, const StopSignal* stop = nullptr);
 
+// One descriptor of WaitAny: the events wanted, and after the wait those seen
+// (hang-up and error are always reported).
+struct NetWaitItem {
+  int Fd = -1;
+  unsigned Wanted = 0;
+  unsigned Seen = 0;
+};
+// WaitFd over several descriptors at once: waits at most timeoutMs (negative:
+// without limit) until one of them has a wanted event or the stop signal is
+// raised. Sets each item's Seen and returns all events seen together (with
+// kNetStopped for the stop signal), 0 after the time-out.
+unsigned WaitAny(std::span<NetWaitItem> items, int timeoutMs, const StopSignal* stop = nullptr);
+
 // Result of one transfer call.
 struct NetIo {
   enum Status { Done, WouldBlock, Closed, Failed };

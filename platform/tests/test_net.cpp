@@ -57,6 +57,41 @@ TEST(NetWait, AStopSignalCutsAWaitShortAndATimeoutEndsIt) {
   EXPECT_FALSE(stop.Raised());
 }
 
+TEST(NetWait, WaitAnyTellsWhichDescriptorsAreReady) {
+  UniqueFd a = UdpSocket(kLoopbackAny), b = UdpSocket(kLoopbackAny);
+  StopSignal stop;
+  NetWaitItem items[2] = {{a.Get(), kNetReadable}, {b.Get(), kNetReadable}};
+  items[0].Seen = items[1].Seen = 99;
+  EXPECT_EQ(WaitAny(items, 20, &stop), 0u);
+  EXPECT_EQ(items[0].Seen, 0u);
+  EXPECT_EQ(items[1].Seen, 0u);
+
+  const std::uint8_t byte = 7;
+  ASSERT_EQ(SendTo(a.Get(), std::span(&byte, 1), LocalEndpoint(b.Get())).status, NetIo::Done);
+  EXPECT_EQ(WaitAny(items, 2000, &stop), kNetReadable);
+  EXPECT_EQ(items[0].Seen, 0u);
+  EXPECT_EQ(items[1].Seen, kNetReadable);
+
+  // Writable and readable together, and the stop signal beside them.
+  items[0].Wanted = kNetWritable;
+  stop.Raise();
+  EXPECT_EQ(WaitAny(items, 2000, &stop), kNetReadable | kNetWritable | kNetStopped);
+  EXPECT_EQ(items[0].Seen, kNetWritable);
+  EXPECT_EQ(items[1].Seen, kNetReadable);
+
+  // More descriptors than fit the wait's own small table.
+  std::vector<UniqueFd> sockets;
+  std::vector<NetWaitItem> many;
+  for (int i = 0; i < 12; ++i) {
+    sockets.push_back(UdpSocket(kLoopbackAny));
+    many.push_back({sockets.back().Get(), kNetReadable});
+  }
+  stop.Clear();
+  ASSERT_EQ(SendTo(a.Get(), std::span(&byte, 1), LocalEndpoint(sockets[11].Get())).status, NetIo::Done);
+  EXPECT_EQ(WaitAny(many, 2000, &stop), kNetReadable);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(many[static_cast<std::size_t>(i)].Seen, i == 11 ? kNetReadable : 0u) << i;
+}
+
 TEST(NetTcp, ConnectAcceptAndMoveABigBufferThroughSmallSocketBuffers) {
   UniqueFd listener = TcpListen(kLoopbackAny, 1);
   IPv4Endpoint at = LocalEndpoint(listener.Get());

@@ -1,15 +1,8 @@
 #include "tools/hostsim/host_simulator.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/binary.h"
 #include "platform/format.h"
-#include "tools/hostsim/sim_socket.h"
+#include "platform/net.h"
 
 namespace orb::hostsim {
 
@@ -44,12 +37,26 @@ HostSimConfig LoopbackConfig(signals::Scenario scenario, std::uint64_t seed) {
 }
 
 struct HostSimulator::Sockets {
-  Fd listen;   // frame link
-  Fd udp;      // remote control
-  Fd udpOther; // answers "from another port"
-  Fd stream;   // uploads
-  WakePipe tcpWake, udpWake;
+  UniqueFd listen;    // frame link
+  UniqueFd udp;       // remote control
+  UniqueFd udpOther;  // answers "from another port"
+  UniqueFd stream;    // uploads
+  StopSignal tcpWake, udpWake;  // wake the loops (stop, commands, power)
 };
+
+namespace {
+
+constexpr int kBacklog = 4;
+
+UniqueFd ListenTcp(const std::string& address, int port) {
+  return TcpListen(MakeEndpoint(address, static_cast<std::uint16_t>(port)), kBacklog);
+}
+
+UniqueFd BindUdp(const std::string& address, int port) {
+  return UdpSocket(MakeEndpoint(address, static_cast<std::uint16_t>(port)));
+}
+
+}  // namespace
 
 HostSimulator::HostSimulator(HostSimConfig cfg) : cfg_(std::move(cfg)) {
   synth_ = std::make_unique<signals::FrameSynthesizer>(cfg_.Scenario, cfg_.Synth);
@@ -62,17 +69,17 @@ HostSimulator::~HostSimulator() { Stop(); }
 void HostSimulator::Start() {
   if (started_) return;
   auto s = std::make_unique<Sockets>();
-  s->listen = ListenTcp(cfg_.BindAddress, static_cast<std::uint16_t>(cfg_.Port));
-  port_ = LocalPort(s->listen.Get());
-  if (!running_) s->listen.Close();  // refused until the program starts
+  s->listen = ListenTcp(cfg_.BindAddress, cfg_.Port);
+  port_ = LocalEndpoint(s->listen.Get()).Port;
+  if (!running_) s->listen.Reset();  // refused until the program starts
   if (cfg_.UdpPort >= 0) {
-    s->udp = BindUdp(cfg_.BindAddress, static_cast<std::uint16_t>(cfg_.UdpPort));
-    udpPort_ = LocalPort(s->udp.Get());
+    s->udp = BindUdp(cfg_.BindAddress, cfg_.UdpPort);
+    udpPort_ = LocalEndpoint(s->udp.Get()).Port;
     s->udpOther = BindUdp(cfg_.BindAddress, 0);
   }
   if (cfg_.StreamPort >= 0) {
-    s->stream = ListenTcp(cfg_.BindAddress, static_cast<std::uint16_t>(cfg_.StreamPort));
-    streamPort_ = LocalPort(s->stream.Get());
+    s->stream = ListenTcp(cfg_.BindAddress, cfg_.StreamPort);
+    streamPort_ = LocalEndpoint(s->stream.Get()).Port;
   }
   s_ = std::move(s);
   started_ = true;
@@ -84,8 +91,8 @@ void HostSimulator::Start() {
 void HostSimulator::Stop() {
   if (!started_) return;
   stop_ = true;
-  s_->tcpWake.Wake();
-  s_->udpWake.Wake();
+  s_->tcpWake.Raise();
+  s_->udpWake.Raise();
   if (tcp_.joinable()) tcp_.join();
   if (udp_.joinable()) udp_.join();
   s_.reset();
@@ -101,7 +108,7 @@ void HostSimulator::PowerOn() {
     running_ = service_->ProgramRunning();
     off_ = service_->PoweredOff();
   }
-  if (s_) s_->tcpWake.Wake();
+  if (s_) s_->tcpWake.Raise();
 }
 
 void HostSimulator::Note(const std::string& line) {
@@ -155,7 +162,7 @@ void HostSimulator::TcpLoop() {
   Sockets& s = *s_;
   auto frame = std::make_unique<t_host2term>();
   const auto* frameBytes = reinterpret_cast<const std::uint8_t*>(frame.get());
-  Fd client;
+  UniqueFd client;
   std::size_t outSize = 0, outPos = 0;  // the part of the frame being sent
   bool wholeFrame = false, closeAfterSend = false;
   std::int64_t connFrames = 0;
@@ -164,7 +171,7 @@ void HostSimulator::TcpLoop() {
 
   auto closeClient = [&](const std::string& why) {
     if (!client.Valid()) return;
-    client.Close();
+    client.Reset();
     clientConnected_ = false;
     outSize = outPos = 0;
     closeAfterSend = false;
@@ -181,7 +188,7 @@ void HostSimulator::TcpLoop() {
     const bool drop = dropLink_.exchange(false);
     const bool serving = running_ && !off_;
     if (!serving && s.listen.Valid()) {
-      s.listen.Close();
+      s.listen.Reset();
       Note("frame port closed");
     }
     if (drop || !serving) closeClient("the measuring program stopped");
@@ -189,7 +196,7 @@ void HostSimulator::TcpLoop() {
       try {
         s.listen = ListenTcp(cfg_.BindAddress, port_);
         Note("frame port open again");
-      } catch (const ESocketError& e) {
+      } catch (const ENetError& e) {
         Note(std::string("cannot open the frame port again: ") + e.what());
       }
     }
@@ -222,59 +229,56 @@ void HostSimulator::TcpLoop() {
       }
     }
 
-    pollfd fds[3];
-    int nf = 0;
-    fds[nf++] = {s.tcpWake.ReadFd(), POLLIN, 0};
-    const int iListen = s.listen.Valid() ? nf : -1;
-    if (iListen >= 0) fds[nf++] = {s.listen.Get(), POLLIN, 0};
-    const int iClient = client.Valid() ? nf : -1;
-    if (iClient >= 0) {
-      short ev = POLLIN;
-      if (outPos < outSize) ev |= POLLOUT;
-      fds[nf++] = {client.Get(), ev, 0};
-    }
+    NetWaitItem items[2];
+    std::size_t nItems = 0;
+    const int iListen = s.listen.Valid() ? static_cast<int>(nItems) : -1;
+    if (iListen >= 0) items[nItems++] = {s.listen.Get(), kNetReadable};
+    const int iClient = client.Valid() ? static_cast<int>(nItems) : -1;
+    if (iClient >= 0) items[nItems++] = {client.Get(), kNetReadable | (outPos < outSize ? kNetWritable : 0u)};
     if (iClient >= 0 && outPos < outSize) timeoutMs = 200;
-    if (::poll(fds, static_cast<nfds_t>(nf), timeoutMs) < 0) {
-      if (errno == EINTR) continue;
-      Note(std::string("poll: ") + std::strerror(errno));
+    unsigned events = 0;
+    try {
+      events = WaitAny(std::span(items, nItems), timeoutMs, &s.tcpWake);
+    } catch (const ENetError& e) {
+      Note(e.what());
       break;
     }
-    if (fds[0].revents) s.tcpWake.Drain();
+    if (events & kNetStopped) s.tcpWake.Clear();
     if (stop_) break;
 
-    if (iListen >= 0 && (fds[iListen].revents & POLLIN)) {
-      sockaddr_in peer{};
-      socklen_t len = sizeof peer;
-      Fd c(::accept4(s.listen.Get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (c.Valid()) {
-        if (client.Valid()) {
-          Note("second connection from " + AddressText(peer) + " closed");
-        } else {
-          client = std::move(c);
-          const int sz = 2 * static_cast<int>(sizeof(t_host2term));
-          ::setsockopt(client.Get(), SOL_SOCKET, SO_SNDBUF, &sz, sizeof sz);
-          clientConnected_ = true;
-          connFrames = 0;
-          nextDue = Clock::now();
-          ++connections_;
-          Note("frame link from " + AddressText(peer));
-          Notify();
+    if (iListen >= 0 && (items[iListen].Seen & kNetReadable)) {
+      try {
+        if (auto c = TcpAccept(s.listen.Get(), 0)) {
+          if (client.Valid()) {
+            Note("second connection from " + c->Peer.ToString() + " closed");
+          } else {
+            SetSendBuffer(c->Fd.Get(), 2 * static_cast<int>(sizeof(t_host2term)));
+            client = std::move(c->Fd);
+            clientConnected_ = true;
+            connFrames = 0;
+            nextDue = Clock::now();
+            ++connections_;
+            Note("frame link from " + c->Peer.ToString());
+            Notify();
+          }
         }
+      } catch (const ENetError& e) {
+        Note(e.what());
       }
     }
     if (iClient < 0 || !client.Valid()) continue;
 
-    const short rev = fds[iClient].revents;
-    if (rev & (POLLIN | POLLHUP | POLLERR)) {
+    const unsigned seen = items[iClient].Seen;
+    if (seen & (kNetReadable | kNetHangup | kNetError)) {
       std::uint8_t buf[65536];
       bool closed = false;
-      while (true) {
-        const ssize_t n = ::recv(client.Get(), buf, sizeof buf, 0);
-        if (n > 0) {
-          in.insert(in.end(), buf, buf + n);
+      for (;;) {
+        const NetIo io = RecvSome(client.Get(), buf);
+        if (io.status == NetIo::Done) {
+          in.insert(in.end(), buf, buf + io.bytes);
           continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
+        closed = io.status != NetIo::WouldBlock;
         break;
       }
       // Out-messages: [signature][length][payload].
@@ -309,15 +313,15 @@ void HostSimulator::TcpLoop() {
         continue;
       }
     }
-    if ((rev & POLLOUT) && outPos < outSize) {
+    if ((seen & kNetWritable) && outPos < outSize) {
       std::size_t n = outSize - outPos;
       if (cfg_.ChunkBytes > 0) n = std::min(n, cfg_.ChunkBytes);
-      const ssize_t w = ::send(client.Get(), frameBytes + outPos, n, MSG_NOSIGNAL);
-      if (w < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) closeClient(std::string("send: ") + std::strerror(errno));
+      const NetIo io = SendSome(client.Get(), std::span(frameBytes + outPos, n));
+      if (io.status != NetIo::Done) {
+        if (io.status == NetIo::Failed) closeClient(NetErrorText("send", io.error));
         continue;
       }
-      outPos += static_cast<std::size_t>(w);
+      outPos += io.bytes;
       if (outPos == outSize) {
         outSize = outPos = 0;
         if (wholeFrame) {
@@ -344,30 +348,30 @@ void HostSimulator::UdpLoop() {
   struct Delayed {
     Clock::time_point due;
     std::array<std::uint8_t, kMsgPacketSize> bytes;
-    sockaddr_in to;
+    IPv4Endpoint to;
   };
   std::vector<Delayed> delayed;
   struct UploadConn {
-    Fd fd;
+    UniqueFd fd;
     std::vector<std::uint8_t> data;
   };
   std::vector<UploadConn> uploads;
-  sockaddr_in lastPeer{};
+  IPv4Endpoint lastPeer;
   bool havePeer = false;
 
-  auto sendTo = [&](int fd, const std::uint8_t* b, std::size_t n, const sockaddr_in& to) {
-    ::sendto(fd, b, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  // Answers go out as best they can; a lost datagram is the sender's to miss.
+  auto sendTo = [&](int fd, const std::uint8_t* b, std::size_t n, const IPv4Endpoint& to) {
+    SendTo(fd, std::span(b, n), to);
   };
 
   while (!stop_) {
-    std::vector<pollfd> fds;
-    fds.push_back({s.udpWake.ReadFd(), POLLIN, 0});
-    const int iUdp = s.udp.Valid() ? static_cast<int>(fds.size()) : -1;
-    if (iUdp >= 0) fds.push_back({s.udp.Get(), POLLIN, 0});
-    const int iStream = s.stream.Valid() ? static_cast<int>(fds.size()) : -1;
-    if (iStream >= 0) fds.push_back({s.stream.Get(), POLLIN, 0});
-    const int iUploads = static_cast<int>(fds.size());
-    for (auto& u : uploads) fds.push_back({u.fd.Get(), POLLIN, 0});
+    std::vector<NetWaitItem> items;
+    const int iUdp = s.udp.Valid() ? static_cast<int>(items.size()) : -1;
+    if (iUdp >= 0) items.push_back({s.udp.Get(), kNetReadable});
+    const int iStream = s.stream.Valid() ? static_cast<int>(items.size()) : -1;
+    if (iStream >= 0) items.push_back({s.stream.Get(), kNetReadable});
+    const int iUploads = static_cast<int>(items.size());
+    for (auto& u : uploads) items.push_back({u.fd.Get(), kNetReadable});
 
     int timeoutMs = 200;
     const auto now = Clock::now();
@@ -375,12 +379,14 @@ void HostSimulator::UdpLoop() {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d.due - now).count();
       timeoutMs = std::min<int>(timeoutMs, static_cast<int>(std::max<long long>(0, ms)) + 1);
     }
-    if (::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs) < 0) {
-      if (errno == EINTR) continue;
-      Note(std::string("poll: ") + std::strerror(errno));
+    unsigned events = 0;
+    try {
+      events = WaitAny(items, timeoutMs, &s.udpWake);
+    } catch (const ENetError& e) {
+      Note(e.what());
       break;
     }
-    if (fds[0].revents) s.udpWake.Drain();
+    if (events & kNetStopped) s.udpWake.Clear();
     if (stop_) break;
 
     // Late answers that are due.
@@ -393,16 +399,16 @@ void HostSimulator::UdpLoop() {
       }
     }
 
-    if (iUdp >= 0 && (fds[static_cast<std::size_t>(iUdp)].revents & POLLIN)) {
-      while (true) {
+    if (iUdp >= 0 && (items[static_cast<std::size_t>(iUdp)].Seen & kNetReadable)) {
+      for (;;) {
         std::uint8_t buf[2048];
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(s.udp.Get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 0) break;
-        const auto cmd = DecodeMsgPacket(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
+        IPv4Endpoint from;
+        const NetIo io = RecvFrom(s.udp.Get(), buf, from);
+        if (io.status != NetIo::Done) break;
+        // bytes is the datagram's own length, also of one longer than buf.
+        const auto cmd = DecodeMsgPacket(std::span<const std::uint8_t>(buf, std::min(io.bytes, sizeof buf)));
         if (!cmd) {
-          Note("datagram of " + std::to_string(n) + " bytes from " + AddressText(from) + " ignored");
+          Note("datagram of " + std::to_string(io.bytes) + " bytes from " + from.ToString() + " ignored");
           continue;
         }
         lastPeer = from;
@@ -416,15 +422,15 @@ void HostSimulator::UdpLoop() {
           off_ = service_->PoweredOff();
         }
         cv_.notify_all();
-        Note("command " + Hex(cmd->cmd) + " from " + AddressText(from) +
+        Note("command " + Hex(cmd->cmd) + " from " + from.ToString() +
              (answer ? " result " + std::to_string(answer->result) : " not answered (powered off)"));
         if (cmd->cmd == kCmdStopProgram || cmd->cmd == kCmdReboot || cmd->cmd == kCmdShutdown) {
           if (answer) {
             dropLink_ = true;
-            s.tcpWake.Wake();
+            s.tcpWake.Raise();
           }
         } else {
-          s.tcpWake.Wake();  // a started program opens the frame port
+          s.tcpWake.Raise();  // a started program opens the frame port
         }
         if (!answer) continue;
         auto bytes = EncodeMsgPacket(*answer);
@@ -458,31 +464,36 @@ void HostSimulator::UdpLoop() {
       }
     }
 
-    if (iStream >= 0 && (fds[static_cast<std::size_t>(iStream)].revents & POLLIN)) {
-      Fd c(::accept4(s.stream.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (c.Valid() && uploads.size() < 8) {
-        uploads.push_back({std::move(c), {}});
-      } else if (c.Valid()) {
-        Note("upload refused: too many at once");
+    if (iStream >= 0 && (items[static_cast<std::size_t>(iStream)].Seen & kNetReadable)) {
+      try {
+        if (auto c = TcpAccept(s.stream.Get(), 0)) {
+          if (uploads.size() < 8) {
+            uploads.push_back({std::move(c->Fd), {}});
+          } else {
+            Note("upload refused: too many at once");
+          }
+        }
+      } catch (const ENetError& e) {
+        Note(e.what());
       }
     }
-    for (std::size_t k = 0; k < uploads.size() && iUploads + static_cast<int>(k) < static_cast<int>(fds.size()); ++k) {
-      if (!(fds[static_cast<std::size_t>(iUploads) + k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    for (std::size_t k = 0; k < uploads.size() && iUploads + static_cast<int>(k) < static_cast<int>(items.size()); ++k) {
+      if (!(items[static_cast<std::size_t>(iUploads) + k].Seen & (kNetReadable | kNetHangup | kNetError))) continue;
       auto& u = uploads[k];
       bool done = false, bad = false;
       std::uint8_t buf[65536];
-      while (true) {
-        const ssize_t n = ::recv(u.fd.Get(), buf, sizeof buf, 0);
-        if (n > 0) {
-          u.data.insert(u.data.end(), buf, buf + n);
+      for (;;) {
+        const NetIo io = RecvSome(u.fd.Get(), buf);
+        if (io.status == NetIo::Done) {
+          u.data.insert(u.data.end(), buf, buf + io.bytes);
           if (u.data.size() > cfg_.MaxUploadBytes + kMsgPacketSize) {
             bad = true;
             break;
           }
           continue;
         }
-        if (n == 0) done = true;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) bad = true;
+        done = io.status == NetIo::Closed;
+        bad = io.status == NetIo::Failed;
         break;
       }
       if (!done && !bad) continue;

@@ -97,7 +97,7 @@ class HostSimulator {
   HostSimulator(const HostSimulator&) = delete;
   HostSimulator& operator=(const HostSimulator&) = delete;
 
-  // Binds the ports and starts serving (ESocketError when a port cannot be bound).
+  // Binds the ports and starts serving (ENetError when a port cannot be bound).
   void Start();
   // Closes every socket and ends the threads; idempotent.
   void Stop();
