@@ -39,8 +39,14 @@ struct TSAUTBits {
 };
 
 // Demodulates the code samples. A sign change is a change from a positive to
-// a negative sample or back (a zero sample is neither). ERangeError for more
-// than 44 words.
+// a negative sample or back (a zero sample is neither); the signs are
+// compared, so samples of any size are fine. ERangeError for more than 44
+// words.
+//
+// With raw SAUT recording on, the measuring computer packs two 16-bit samples
+// of the code channel, taken at twice the rate, into each word (the earlier
+// in the low half). Such a word has the sign of its later sample and the
+// half-waves keep their length in words, so these words decode as well.
 TSAUTBits SAUTDemodulateBits(std::span<const std::int32_t> Samples);
 
 // Word n of the bits: bits 24n..24n+23, the first as bit 23. Words are made

@@ -132,6 +132,24 @@ TEST(SAUTDemodulator, TelegramDecodesWithNoiseALostWordAndLoudSamples) {
   }
 }
 
+TEST(SAUTDemodulator, WordsOfTwoRawSamplesDecode) {
+  // With raw recording each word holds two samples of the code channel at
+  // twice the rate, the earlier in the low half. The line code at that rate
+  // (half-waves twice as long), begun at an odd sample so that edges fall
+  // inside words.
+  const std::vector<std::uint32_t> words = signals::SautCWords(1501);
+  const auto fast = LineCode(words, 2000, 2 * kSAUTCodeBufferSize + 1, 96, 56, 28);
+  std::vector<std::int32_t> packed(kSAUTCodeBufferSize);
+  for (std::size_t w = 0; w < packed.size(); ++w) {
+    const auto lo = static_cast<std::uint16_t>(fast[2 * w + 1]);
+    const auto hi = static_cast<std::uint16_t>(fast[2 * w + 2]);
+    packed[w] = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
+  }
+  const TSAUTCodeData code = DecodeTelegram(packed);
+  ASSERT_EQ(code.NumCodes, 2);
+  EXPECT_TRUE(std::is_permutation(code.Block, code.Block + 2, words.begin()));
+}
+
 TEST(SAUTDemodulator, NothingFramedAndTooManyWords) {
   // Hiss: a sign change every sample frames nothing.
   std::vector<std::int32_t> hiss(kSAUTCodeBufferSize);
