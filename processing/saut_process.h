@@ -89,7 +89,7 @@ class TSAUTProcessing {
   // Checks and keeps the configuration: 1 without one; 0x400 when a carrier
   // factor is 0 or less (factors below 1 are then set to 1); 0x800 when
   // KWay is 0 or less; 0x1000 without a dispatcher or handler. With any bit
-  // set nothing changes. With 0 the calibration is applied with the
+  // set nothing else changes. With 0 the calibration is applied with the
   // configuration's own factors, the collection is reset and the debug
   // switch is read.
   std::uint32_t SAUTInit(TSAUTConfig* Config);
