@@ -1,16 +1,17 @@
-// Shared helpers of the recording tests: synthetic host frames, file bytes
-// and a little-endian byte builder for expected layouts.
+// Shared helpers of the recording tests: synthetic host frames, error texts
+// and a little-endian byte builder for expected layouts. Temporary folders and
+// file bytes come from testing/temp_dir.h.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/exception.h"
 #include "processing/frame_records.h"
 
 namespace orb::recording_test {
@@ -30,14 +31,14 @@ inline std::unique_ptr<t_host2term> MakeFrame(std::uint32_t n) {
   return f;
 }
 
-inline std::vector<std::uint8_t> FileBytes(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-inline void WriteBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The message of the exception that f raises; "<no error>" when it raises none.
+inline std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "<no error>";
 }
 
 // Appends values byte by byte, lowest byte first.

@@ -6,13 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/cp1251.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
@@ -146,8 +145,8 @@ TEST(RemoteCtrlDigest, KnownDigestsAndFiles) {
 
   // A million 'a' as a file (read in blocks of 4096, the last one short),
   // and in uneven pieces.
-  auto path = std::filesystem::temp_directory_path() / ("orb-digest-" + std::to_string(::getpid()));
-  { std::ofstream(path, std::ios::binary) << std::string(1'000'000, 'a'); }
+  testing::TempDir dir;
+  auto path = dir.Write("digest", std::string(1'000'000, 'a'));
   TDigest md5 = FileDigest(path.string(), kHashMD5);
   TDigest sha = FileDigest(path.string(), kHashSHA1);
   EXPECT_EQ(Hex(md5), "7707d6ae4e027c70eea2a935c2296f21");
@@ -333,12 +332,10 @@ TEST(RemoteCtrl, UploadsAFileWithItsSizeNameAndDigestAndTakesTheAnswerOfTheBlock
   t_MsgPacket ping = Packet(kCmdPing, 0, 0);
   ASSERT_EQ(rc->SendCmd(ping, 50), 1);
 
-  auto dir = std::filesystem::temp_directory_path() / ("orb-upload-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto file = dir / "прошивка.bin";
+  testing::TempDir dir;
   std::string contents(100'000, '\0');
   for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + (i >> 8));
-  { std::ofstream(file, std::ios::binary) << contents; }
+  auto file = dir.Write("прошивка.bin", contents);
   TDigest sha = FileDigest(file.string(), kHashSHA1);
 
   for (bool withDigest : {true, false}) {
@@ -388,7 +385,6 @@ TEST(RemoteCtrl, UploadsAFileWithItsSizeNameAndDigestAndTakesTheAnswerOfTheBlock
   rc->SetStmPort(ClosedUdpPort());
   EXPECT_EQ(rc->SendFile(m, file.string(), 100), kRemoteNoAnswer);  // nobody takes the upload
   EXPECT_EQ(rc->LastError(), ECONNREFUSED);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,25 +13,17 @@
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
 #include "platform/cp1251.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using recording_test::FileBytes;
+using recording_test::ErrorOf;
 using recording_test::LeBytes;
 using recording_test::MakeFrame;
-using recording_test::WriteBytes;
-using testing_support::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
+using orb::testing::WriteFileBytes;
 
 TORBHeaderBlock SomeHeader(double startOrdin = 12.5) {
   TORBHeaderBlock h;
@@ -90,7 +82,7 @@ bool SameWithoutOscillograms(const TORBDataBlock& a, const TORBDataBlock& b) {
 // Layout
 
 TEST(ORBFileLayout, HeaderAndExtraHeaderBytesAreThoseOfTheFormat) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string name = "2013.05.14 09-30 (123,456 км) long tail.orb";  // more than 31 characters
   const std::string path = (tmp / name).string();
   const TDateTime start = 41408.3958333333;
@@ -104,7 +96,7 @@ TEST(ORBFileLayout, HeaderAndExtraHeaderBytesAreThoseOfTheFormat) {
   ASSERT_EQ(want.b.size(), 72u);
   want.shortstr(Utf8ToCp1251("ВЛ80"), 32).u32(2345).u32(0x45).u32(7).u32(9);
   ASSERT_EQ(want.b.size(), 121u);
-  EXPECT_EQ(FileBytes(path), want.b);
+  EXPECT_EQ(ReadFileData(path), want.b);
 
   TORBFileStream r(path);
   EXPECT_EQ(r.Header().FileNameText(), Utf8Left(name, 31));
@@ -117,7 +109,7 @@ TEST(ORBFileLayout, HeaderAndExtraHeaderBytesAreThoseOfTheFormat) {
 TEST(ORBFileLayout, DataBlockBytesCarryTheFrameParts) {
   for (bool shortFile : {false, true}) {
     SCOPED_TRACE(shortFile ? "short" : "full");
-    TempFolder tmp;
+    TempDir tmp;
     const std::string path = (tmp / (shortFile ? "a.orb0" : "a.orb")).string();
     auto frame = MakeFrame(5);
     auto block = std::make_unique<TORBDataBlock>();
@@ -133,7 +125,7 @@ TEST(ORBFileLayout, DataBlockBytesCarryTheFrameParts) {
     want.bytes(fb + 8, shortFile ? 11700 : 59700);
     want.bytes(fb + 354308, 13464).bytes(fb + 367772, 28).zeros(4);
     ASSERT_EQ(want.b.size(), shortFile ? 25232u : 73232u);
-    auto bytes = FileBytes(path);
+    auto bytes = ReadFileData(path);
     ASSERT_EQ(bytes.size(), 121u + want.b.size());
     EXPECT_TRUE(std::equal(want.b.begin(), want.b.end(), bytes.begin() + 121));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), shortFile ? "ORB0" : "ORBf");
@@ -185,13 +177,13 @@ TEST(ORBFileLayout, SettingsBlockBytesAreTheRecordThenZeros) {
 
   for (bool shortFile : {false, true}) {
     SCOPED_TRACE(shortFile ? "short" : "full");
-    TempFolder tmp;
+    TempDir tmp;
     const std::string path = (tmp / (shortFile ? "s.orb0" : "s.orb")).string();
     {
       TORBFileStream f(path, SomeHeader(), SomeExtra(), 1.0);
       f.AddSetBlock(s);
     }
-    auto bytes = FileBytes(path);
+    auto bytes = ReadFileData(path);
     const std::size_t bs = shortFile ? 25232 : 73232;
     ASSERT_EQ(bytes.size(), 121 + bs);
     EXPECT_TRUE(std::equal(want.b.begin(), want.b.end(), bytes.begin() + 121));
@@ -219,14 +211,14 @@ TEST(ORBFileLayout, BlockTimeAndNearestBlock) {
 // Opening checks
 
 TEST(ORBFileOpen, RefusesWhatIsNotARecordingFile) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string good = (tmp / "g.orb").string();
   MakeRecording(good, 2);
-  const auto bytes = FileBytes(good);
+  const auto bytes = ReadFileData(good);
   auto variant = [&](const std::string& name, auto patch) {
     auto b = bytes;
     patch(b);
-    WriteBytes(tmp / name, b);
+    WriteFileBytes(tmp / name, b);
     return (tmp / name).string();
   };
   auto put32 = [](std::vector<std::uint8_t>& b, std::size_t off, std::uint32_t v) { std::memcpy(&b[off], &v, 4); };
@@ -255,16 +247,16 @@ TEST(ORBFileOpen, RefusesWhatIsNotARecordingFile) {
 }
 
 TEST(ORBFileOpen, OffsetZeroMeansNoTrainInformation) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "z.orb").string();
   MakeRecording(path, 1);
-  auto b = FileBytes(path);
+  auto b = ReadFileData(path);
   // The same file without its extra header.
   std::vector<std::uint8_t> z(b.begin(), b.begin() + 72);
   std::uint32_t zero = 0;
   std::memcpy(&z[68], &zero, 4);
   z.insert(z.end(), b.begin() + 121, b.end());
-  WriteBytes(path, z);
+  WriteFileBytes(path, z);
 
   TORBFileStream f(path, false, nullptr, false, {}, true);
   EXPECT_EQ(f.ExtraHeader(), TORBExtraHeaderBlock{});
@@ -275,16 +267,16 @@ TEST(ORBFileOpen, OffsetZeroMeansNoTrainInformation) {
   EXPECT_TRUE(SameBytes(back.get(), BlockOfFrame(0).get(), sizeof *back));
   // Writing the extra header of such a file changes nothing on disk.
   f.SetExtraHeader(SomeExtra());
-  EXPECT_EQ(FileBytes(path), z);
+  EXPECT_EQ(ReadFileData(path), z);
 }
 
 TEST(ORBFileOpen, CutShortFileReadsUpToItsLastWholeBlock) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "cut.orb").string();
   MakeRecording(path, 3);
-  auto b = FileBytes(path);
+  auto b = ReadFileData(path);
   b.resize(b.size() - 1000);  // the last data block is incomplete
-  WriteBytes(path, b);
+  WriteFileBytes(path, b);
   {
     TORBFileStream f(path);
     EXPECT_EQ(f.BlocksCount(), 3);
@@ -309,14 +301,14 @@ TEST(ORBFileOpen, CutShortFileReadsUpToItsLastWholeBlock) {
 }
 
 TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "t.orb").string();
   MakeRecording(path, 4);
-  auto b = FileBytes(path);
+  auto b = ReadFileData(path);
   // A power loss left the last two blocks allocated but zero.
   auto zeroTail = b;
   std::fill(zeroTail.end() - 2 * 73232, zeroTail.end(), 0);
-  WriteBytes(path, zeroTail);
+  WriteFileBytes(path, zeroTail);
   {
     TORBFileStream f(path);
     EXPECT_EQ(f.BlocksCount(), 3);
@@ -326,13 +318,13 @@ TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
   // An unknown block followed by good ones.
   auto middle = b;
   std::memcpy(&middle[121 + 2 * 73232], "XXXX", 4);
-  WriteBytes(path, middle);
+  WriteFileBytes(path, middle);
   EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!");
   EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path, false, nullptr, true); }), "Неверная сигнатура блока данных!");
 }
 
 TEST(ORBFileOpen, BlockNumbersOutsideTheFileAreRefused) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "n.orb").string();
   MakeRecording(path, 2);
   TORBFileStream f(path);
@@ -345,7 +337,7 @@ TEST(ORBFileOpen, BlockNumbersOutsideTheFileAreRefused) {
 }
 
 TEST(ORBFileOpen, ReadingDoesNotWriteAndAWrittenFileIsNotTakenTwice) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "w.orb").string();
   TORBFileStream writer(path, SomeHeader(), SomeExtra(), 2.0);
   writer.AddDataBlock(*BlockOfFrame(1));
@@ -365,7 +357,7 @@ TEST(ORBFileOpen, ReadingDoesNotWriteAndAWrittenFileIsNotTakenTwice) {
 }
 
 TEST(ORBFileOpen, HeaderRewriteChangesOnlyTheVersionsAndStartOrdinate) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "h.orb").string();
   MakeRecording(path, 1, 0, 41000.5);
   TORBFileStream f(path, false, nullptr, false, {}, true);
@@ -394,7 +386,7 @@ TEST(ORBFileOpen, HeaderRewriteChangesOnlyTheVersionsAndStartOrdinate) {
 // Reading paths: plain, cached and mapped reads give the same blocks.
 
 TEST(ORBFileRead, CacheRefillsAndAllReadersAgree) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "c.orb").string();
   {
     TORBFileStream f(path, SomeHeader(), SomeExtra(), 1.0);
@@ -450,7 +442,7 @@ TEST(ORBFileRead, CacheRefillsAndAllReadersAgree) {
 }
 
 TEST(ORBFileRead, MapWindowFollowsTheRequest) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "big.bin").string();
   const std::int64_t page = ::sysconf(_SC_PAGESIZE);
   const std::int64_t w = 16 * page;
@@ -484,7 +476,7 @@ TEST(ORBFileRead, MapWindowFollowsTheRequest) {
 // Copies and fragments
 
 TEST(ORBFileCopy, CopiesARangeIntoFullOrShortFiles) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string src = (tmp / "src.orb").string();
   MakeRecording(src, 14);  // block 0 settings, blocks 1..14 data
   TORBFileStream source(src);
@@ -495,7 +487,7 @@ TEST(ORBFileCopy, CopiesARangeIntoFullOrShortFiles) {
     target.CopyFrom(source, 10, 2);  // reversed: blocks 2..10
     EXPECT_EQ(target.DataBlocksCount(), 9);
   }
-  EXPECT_EQ(static_cast<std::int64_t>(FileBytes(dst).size()), 121 + 9 * 25232);
+  EXPECT_EQ(static_cast<std::int64_t>(ReadFileData(dst).size()), 121 + 9 * 25232);
   TORBFileStream shortCopy(dst);
   auto a = std::make_unique<TORBDataBlock>();
   auto b = std::make_unique<TORBDataBlock>();
@@ -534,7 +526,7 @@ TEST(ORBFileCopy, CopiesARangeIntoFullOrShortFiles) {
 }
 
 TEST(ORBFileCopy, FragmentGoesToANewFileWithItsSettingsBlock) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string src = (tmp / "src.orb").string();
   {
     TORBFileStream f(src, SomeHeader(7.25), SomeExtra(), 41500.0);
@@ -570,7 +562,7 @@ TEST(ORBFileCopy, FragmentGoesToANewFileWithItsSettingsBlock) {
 // A write the system refuses loses nothing that was written before.
 
 TEST(ORBFileWrite, FullDiskKeepsEveryWholeBlock) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "full.orb").string();
   // The child may write the header, a settings block and 2.5 data blocks.
   const rlim_t limit = 121 + 73232 + 2 * 73232 + 36616;

@@ -6,24 +6,16 @@
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using recording_test::FileBytes;
+using recording_test::ErrorOf;
 using recording_test::MakeFrame;
-using recording_test::WriteBytes;
-using testing_support::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
+using orb::testing::WriteFileBytes;
 
 const TDateTime kDay = 41408.0;  // 2013-05-14
 TDateTime At(int hour, int minute = 0) { return kDay + (hour * 60 + minute) / 1440.0; }
@@ -53,7 +45,7 @@ std::vector<std::string> Names(const TORBFiles& set) {
 }
 
 TEST(ORBFiles, TakesRecordingFilesByExtensionAndPlacesThemByStartTime) {
-  TempFolder tmp;
+  TempDir tmp;
   MakeRecording(tmp / "a.orb", 3, At(10), 12.3, 100);
   MakeRecording(tmp / "b.orb0", 2, At(9), 12.3, 200);
   MakeRecording(tmp / "X.ORB", 4, At(11), 12.3, 300);
@@ -118,7 +110,7 @@ TEST(ORBFiles, GapsLieBetweenCapturesInTimeOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder tmp;
+    TempDir tmp;
     for (const auto& f : c.files) MakeRecording(tmp / f.name, f.blocks, At(f.hour), f.ordin);
     TORBFiles set(tmp.Path().string(), false);
     std::vector<std::int64_t> begins;
@@ -134,7 +126,7 @@ TEST(ORBFiles, GapsLieBetweenCapturesInTimeOrder) {
 }
 
 TEST(ORBFiles, EmptyOrMissingDirectory) {
-  TempFolder tmp;
+  TempDir tmp;
   TORBFiles set(tmp.Path().string(), false);
   EXPECT_EQ(set.DataBlocksCount(), 0);
   EXPECT_EQ(set.Header(), TORBHeaderBlock{});
@@ -150,12 +142,12 @@ TEST(ORBFiles, EmptyOrMissingDirectory) {
 }
 
 TEST(ORBFiles, DamagedFilesAreNotedAndReadAsFarAsTheyGo) {
-  TempFolder tmp;
+  TempDir tmp;
   MakeRecording(tmp / "a.orb", 3, At(9), 1.0);
   MakeRecording(tmp / "b.orb", 3, At(10), 1.0);
-  auto bytes = FileBytes(tmp / "b.orb");
+  auto bytes = ReadFileData(tmp / "b.orb");
   bytes.resize(bytes.size() - 5);
-  WriteBytes(tmp / "b.orb", bytes);
+  WriteFileBytes(tmp / "b.orb", bytes);
   tmp.Write("c.orb", std::string(30, 'x'));  // created, header never written
 
   TORBFiles set(tmp.Path().string(), false);
@@ -170,7 +162,7 @@ TEST(ORBFiles, DamagedFilesAreNotedAndReadAsFarAsTheyGo) {
 }
 
 TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
-  TempFolder tmp;
+  TempDir tmp;
   MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);  // counters 25, 50, … 250
   MakeRecording(tmp / "b.orb", 10, At(10), 1.0, 10);
   TORBFileStream(fileio::JoinPath(tmp.Path().string(), "c.orb"), TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(11));
@@ -201,7 +193,7 @@ TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
 }
 
 TEST(ORBFiles, IndexingReportsProgressAndCanBeCancelled) {
-  TempFolder tmp;
+  TempDir tmp;
   MakeRecording(tmp / "a.orb", 30, At(9), 1.0);
   MakeRecording(tmp / "b.orb", 30, At(10), 1.0);
   MakeRecording(tmp / "c.orb", 30, At(11), 1.0);
@@ -225,7 +217,7 @@ TEST(ORBFiles, IndexingReportsProgressAndCanBeCancelled) {
 }
 
 TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string dir = (tmp / "data" / "2013.05.14 09-30 (route)").string();
   TORBFiles set(dir, true);
   EXPECT_TRUE(fileio::DirectoryExists(dir));
@@ -251,7 +243,7 @@ TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
 }
 
 TEST(ORBFiles, HeadersOfTheSetAreThoseOfTheLastFile) {
-  TempFolder tmp;
+  TempDir tmp;
   TORBFiles set(tmp.Path().string(), true);
   set.SetHeader(TORBHeaderBlock{});  // no file: nothing
   TORBHeaderBlock h;

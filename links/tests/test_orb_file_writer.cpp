@@ -9,7 +9,7 @@
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
 #include "platform/cp1251.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 #include "processing/orb_process.h"
 
 namespace orb {
@@ -17,12 +17,12 @@ namespace {
 
 using recording_test::FillFrame;
 using recording_test::MakeFrame;
-using testing_support::TempFolder;
+using orb::testing::TempDir;
 
 const TDateTime kNow = EncodeDateTime(2013, 5, 14, 9, 30, 12, 0);
 
 struct RecorderFixture {
-  TempFolder tmp;
+  TempDir tmp;
   TTripRecordSettings settings;
   TTripRecorder rec;
   int setBlocksWritten = 0;

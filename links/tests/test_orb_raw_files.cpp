@@ -11,29 +11,21 @@
 #include "links/orb_raw_files.h"
 #include "links/tests/recording_test_support.h"
 #include "platform/cp1251.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using recording_test::FileBytes;
+using recording_test::ErrorOf;
 using recording_test::LeBytes;
-using recording_test::WriteBytes;
-using testing_support::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
+using orb::testing::WriteFileBytes;
 
 std::vector<std::int16_t> Repeat(std::int16_t v, std::size_t n) { return std::vector<std::int16_t>(n, v); }
 
 TEST(RawFile, NewFileIsItsDefaultHeaderAtOnce) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "a.saut13").string();
   TORBSmallFileStream f(path);
   EXPECT_EQ(f.SampleRate(), 1116.0714285714287);
@@ -44,7 +36,7 @@ TEST(RawFile, NewFileIsItsDefaultHeaderAtOnce) {
   want.shortstr(Utf8ToCp1251("\"А\""), 255);
   want.u32(1440).u32(0).fill(0xFF, 607);
   ASSERT_EQ(want.b.size(), 1440u);
-  EXPECT_EQ(FileBytes(path), want.b);
+  EXPECT_EQ(ReadFileData(path), want.b);
   EXPECT_EQ(f.CadrCount(), 0);
   EXPECT_TRUE(f.WriteMode());
 }
@@ -83,7 +75,7 @@ TEST(RawFile, DefaultHeadersOfTheSignals) {
 }
 
 TEST(RawFile, ExtensionDecidesTheSignal) {
-  TempFolder tmp;
+  TempDir tmp;
   EXPECT_EQ(ErrorOf([&] { TORBSmallFileStream f((tmp / "a.saut14").string()); }),
             "неизвестное расширение файла: saut14");
   TORBSmallFileStream upper((tmp / "b.SAUT19").string());
@@ -94,7 +86,7 @@ TEST(RawFile, ExtensionDecidesTheSignal) {
 }
 
 TEST(RawFile, PlainFramesAreStoredAsTheyCome) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "p.saut23").string();
   TORBSmallFileStream f(path);
   auto data = Repeat(5, 500);
@@ -125,7 +117,7 @@ TEST(RawFile, PlainFramesAreStoredAsTheyCome) {
 }
 
 TEST(RawFile, HeaderFieldsAreRewrittenInPlace) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "h.orbinf0").string();
   TORBDWFileStream f(path);
   f.AddSample(7);
@@ -146,7 +138,7 @@ TEST(RawFile, HeaderFieldsAreRewrittenInPlace) {
 
 // A file with pause records: PauseHold 10, runs of quiet frames.
 struct PausedFile {
-  TempFolder tmp;
+  TempDir tmp;
   std::string path = (tmp / "q.saut13").string();
   std::unique_ptr<TORBSmallFileStream> f;
   PausedFile() {
@@ -171,7 +163,7 @@ TEST(RawFile, QuietRunsBecomePauseRecords) {
     LeBytes stored;
     for (int i = 0; i < 100; ++i) stored.u16(3);
     stored.u16(0x7FFF).u16(50).u16(0x7FFF).u16(500);
-    auto bytes = FileBytes(p.path);
+    auto bytes = ReadFileData(p.path);
     ASSERT_EQ(bytes.size(), 1440u + 208u);
     EXPECT_TRUE(std::equal(stored.b.begin(), stored.b.end(), bytes.begin() + 1440));
 
@@ -242,7 +234,7 @@ TEST(RawFile, MarkerValuesInTheDataAreNotTakenForPauses) {
   EXPECT_EQ(back, (std::vector<std::int16_t>{400, 32766, 400}));
   EXPECT_EQ(p.f->PauseCount(), 0);
 
-  TempFolder tmp;
+  TempDir tmp;
   TORBDWFileStream dw((tmp / "m.orbinf0").string());
   dw.SetPauseHold(5);
   dw.AddSample(0xFFFFFFFFu);
@@ -282,13 +274,13 @@ TEST(RawFile, AnOpenPauseSurvivesFlushAndClose) {
 }
 
 TEST(RawFile, DamagedFiles) {
-  TempFolder tmp;
+  TempDir tmp;
   // A frame cut off by a power loss is overwritten by the next one.
   const std::string cut = (tmp / "c.saut27").string();
   { TORBSmallFileStream(cut).AddBlock(Repeat(4, 10)); }
-  auto bytes = FileBytes(cut);
+  auto bytes = ReadFileData(cut);
   bytes.push_back(0x55);
-  WriteBytes(cut, bytes);
+  WriteFileBytes(cut, bytes);
   {
     TORBSmallFileStream f(cut);
     EXPECT_EQ(f.CadrCount(), 10);
@@ -297,14 +289,14 @@ TEST(RawFile, DamagedFiles) {
   EXPECT_EQ(std::filesystem::file_size(cut), 1440u + 22u);
 
   // Headers that cannot be trusted.
-  WriteBytes(tmp / "short.saut13", std::vector<std::uint8_t>(100, 0));
+  WriteFileBytes(tmp / "short.saut13", std::vector<std::uint8_t>(100, 0));
   EXPECT_EQ(ErrorOf([&] { TORBSmallFileStream f((tmp / "short.saut13").string()); }),
             "некорректный заголовок файла " + (tmp / "short.saut13").string());
-  auto header = FileBytes(cut);
+  auto header = ReadFileData(cut);
   header.resize(1440);
   std::uint32_t zero = 0;
   std::memcpy(&header[28], &zero, 4);  // no signals
-  WriteBytes(tmp / "zero.saut13", header);
+  WriteFileBytes(tmp / "zero.saut13", header);
   EXPECT_THROW(TORBSmallFileStream((tmp / "zero.saut13").string()), ERawFileError);
 
   // A pause record with a length of 0.
@@ -314,17 +306,17 @@ TEST(RawFile, DamagedFiles) {
     f.SetPauseHold(10);
     f.AddBlock(std::vector<std::int16_t>{100, 32767, 0, 32767, 100});  // 32767 stored as 32766
   }
-  auto b = FileBytes(bad);
+  auto b = ReadFileData(bad);
   b[1442] = 0xFF;  // make the second and fourth frames markers
   b[1443] = 0x7F;
   b[1446] = 0xFF;
   b[1447] = 0x7F;
-  WriteBytes(bad, b);
+  WriteFileBytes(bad, b);
   EXPECT_EQ(ErrorOf([&] { TORBSmallFileStream f(bad, TRawFileOpen::ReadOnly); }),
             "некорректная запись паузы в файле " + bad + " (кадр 1)");
   // A record the file ends in is read as plain frames.
   b.resize(1440 + 6);
-  WriteBytes(bad, b);
+  WriteFileBytes(bad, b);
   TORBSmallFileStream open(bad, TRawFileOpen::ReadOnly);
   EXPECT_EQ(open.PauseCount(), 0);
   EXPECT_EQ(open.CadrCount(), 3);
@@ -332,7 +324,7 @@ TEST(RawFile, DamagedFiles) {
 }
 
 TEST(RawFile, FullDiskKeepsTheWholeFramesWritten) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string path = (tmp / "f.sautcd").string();
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);

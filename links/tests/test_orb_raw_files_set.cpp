@@ -5,22 +5,14 @@
 
 #include "links/orb_raw_files.h"
 #include "links/tests/recording_test_support.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using recording_test::FileBytes;
-using testing_support::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+using recording_test::ErrorOf;
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
 
 std::vector<std::string> Names(const TORBRawFiles& set) {
   std::vector<std::string> r;
@@ -31,7 +23,7 @@ std::vector<std::string> Names(const TORBRawFiles& set) {
 const std::vector<std::int32_t> kCounters(25, 3);  // one frame's path counters
 
 TEST(RawFiles, FragmentsAndPartsAreNumberedAcrossTheSet) {
-  TempFolder tmp;
+  TempDir tmp;
   const TGUID g = NewTripGUID();
   TORBDPRawFiles dp(tmp.Path().string(), g, 0.5);
   dp.SetFilePartSize(1440 + 3 * 100);  // three frames per part
@@ -87,7 +79,7 @@ TEST(RawFiles, FragmentsAndPartsAreNumberedAcrossTheSet) {
 }
 
 TEST(RawFiles, PartSizeLimits) {
-  TempFolder tmp;
+  TempDir tmp;
   TSaut13RawFiles s(tmp.Path().string(), NewTripGUID(), 1.0);
   EXPECT_EQ(s.FilePartSize(), std::min<std::int64_t>(2147483648LL, s.MaxFileSize()));
   EXPECT_TRUE(s.MaxFileSize() == 2147483648LL || s.MaxFileSize() == 4294967295LL);
@@ -104,7 +96,7 @@ TEST(RawFiles, PartSizeLimits) {
 }
 
 TEST(RawFiles, AnotherCapturesFilesAreLeftAlone) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string dir = tmp.Path().string();
   {
     TSaut13RawFiles other(dir, NewTripGUID(), 1.0);
@@ -112,7 +104,7 @@ TEST(RawFiles, AnotherCapturesFilesAreLeftAlone) {
     other.AddBlock(std::vector<std::int16_t>(500, 1));
   }
   const std::string foreign = (tmp / "2013.05.14 09-30 (0001).saut13").string();
-  const auto before = FileBytes(foreign);
+  const auto before = ReadFileData(foreign);
 
   TSaut13RawFiles mine(dir, NewTripGUID(), 1.0);
   EXPECT_EQ(mine.FilesCount(), 0);
@@ -120,11 +112,11 @@ TEST(RawFiles, AnotherCapturesFilesAreLeftAlone) {
   mine.AddBlock(std::vector<std::int16_t>(500, 2));
   EXPECT_EQ(Names(mine), (std::vector<std::string>{"2013.05.14 09-30 (0001)(1).saut13"}));
   EXPECT_EQ(mine.GetFile(0).FileNumber(), 1u);
-  EXPECT_EQ(FileBytes(foreign), before);  // the other capture's file is untouched
+  EXPECT_EQ(ReadFileData(foreign), before);  // the other capture's file is untouched
 }
 
 TEST(RawFiles, FilesOfTheSameCaptureAreTakenUpInNumberOrder) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string dir = tmp.Path().string();
   const TGUID g = NewTripGUID();
   {
@@ -151,7 +143,7 @@ TEST(RawFiles, FilesOfTheSameCaptureAreTakenUpInNumberOrder) {
 }
 
 TEST(RawFiles, DirectoryIsCreatedOrRefused) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string dir = (tmp / "trips" / "t1").string();
   TORBInf0RawFiles s(dir, NewTripGUID(), 1.0);
   EXPECT_TRUE(fileio::DirectoryExists(dir));
@@ -161,7 +153,7 @@ TEST(RawFiles, DirectoryIsCreatedOrRefused) {
 }
 
 TEST(RawFiles, GeneratedFragmentNameAndACaptureFamily) {
-  TempFolder tmp;
+  TempDir tmp;
   const std::string dir = tmp.Path().string();
   const TGUID g = NewTripGUID();
   const TDateTime now = EncodeDateTime(2013, 5, 14, 9, 30, 0, 0);

@@ -1,5 +1,7 @@
 // A fresh temporary folder for one test, removed with everything in it at the
-// end; and a scoped environment variable.
+// end; and a scoped environment variable. New tests use testing/temp_dir.h
+// (orb_testing), which does the same; this header stays only until its last
+// users have moved there.
 #pragma once
 
 #include <stdlib.h>

@@ -8,11 +8,11 @@
 #include <limits>
 
 #include "platform/cp1251.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 using namespace orb;
-using orb::testing_support::ReadFile;
-using orb::testing_support::TempFolder;
+using orb::testing::ReadFileBytes;
+using orb::testing::TempDir;
 
 namespace {
 
@@ -606,12 +606,12 @@ TEST_F(ComponentStream, TextReaderAcceptsThePlatformSyntax) {
 }
 
 TEST_F(ComponentStream, TextFiles) {
-  TempFolder dir;
+  TempDir dir;
   auto tree = SmallTree();
   std::string path = (dir / "route.txt").string();
   dir.Write("route.txt", "old content");
   WriteComponentToTextFile(tree.get(), path);
-  EXPECT_EQ(WriteComponentToText(tree.get()), ReadFile(path));
+  EXPECT_EQ(WriteComponentToText(tree.get()), ReadFileBytes(path));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()), {}));  // no temporary left
   tree.reset();
 

@@ -9,14 +9,14 @@
 #include <ctime>
 
 #include "platform/registry.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using orb::testing::ReadFileBytes;
+using orb::testing::ScopedEnv;
+using orb::testing::TempDir;
 
 TEST(FileOperations, PathTexts) {
   struct Case {
@@ -124,7 +124,7 @@ class FileTree : public ::testing::Test {
     ForEachFile(top, "*.orb", flags, [&](const std::string& p) { seen.push_back(p); });
     return seen;
   }
-  TempFolder dir;
+  TempDir dir;
   std::string top;
 };
 
@@ -168,7 +168,7 @@ TEST_F(FileTree, SizeCopyMoveDelete) {
   EXPECT_EQ(FindFilesCommaText(copies, "*", 1), "A.ORB,b.orb");
   EXPECT_FALSE(ShellCopyFiles(top + "/*.none", copies));
   EXPECT_TRUE(ShellCopyFiles(top + "/sub1", copies));  // into the existing folder
-  EXPECT_EQ(ReadFile(dir / "copies" / "sub1" / "deep" / "y.orb"), "data");
+  EXPECT_EQ(ReadFileBytes(dir / "copies" / "sub1" / "deep" / "y.orb"), "data");
   EXPECT_TRUE(ShellCopyFiles(top + "/c.txt", copies + "/c2.txt"));
   EXPECT_TRUE(FilesEqual(top + "/c.txt", copies + "/c2.txt"));
   dir.Write("copies/other.txt", "dat!");
@@ -178,7 +178,7 @@ TEST_F(FileTree, SizeCopyMoveDelete) {
   EXPECT_THROW(FilesEqual(top + "/c.txt", copies + "/missing"), Exception);
 
   EXPECT_TRUE(MoveFileTo(copies + "/c2.txt", copies + "/other.txt"));  // replaces
-  EXPECT_EQ(ReadFile(dir / "copies" / "other.txt"), "data");
+  EXPECT_EQ(ReadFileBytes(dir / "copies" / "other.txt"), "data");
   EXPECT_FALSE(MoveFileTo(copies + "/c2.txt", copies + "/x.txt"));
 
   // Deleting never reaches through a symbolic link.
@@ -189,14 +189,14 @@ TEST_F(FileTree, SizeCopyMoveDelete) {
   dir.Write("victim/a.orb", "x");
   std::filesystem::create_directory_symlink(dir / "kept", dir / "victim" / "link");
   EXPECT_TRUE(DeleteFolder((dir / "victim").string()));
-  EXPECT_EQ(ReadFile(dir / "kept" / "keep.orb"), "data");
+  EXPECT_EQ(ReadFileBytes(dir / "kept" / "keep.orb"), "data");
   EXPECT_TRUE(DeleteFolder((dir / "nothing").string()));
   EXPECT_FALSE(DeleteFolder("/"));
   EXPECT_FALSE(DeleteFolder(""));
 }
 
 TEST(FileOperations, UniqueFileName) {
-  TempFolder dir;
+  TempDir dir;
   std::string trip = (dir / "trip.txt").string();
   EXPECT_EQ(UniqueFileName(trip), trip);
   dir.Write("trip.txt", "");
@@ -206,7 +206,7 @@ TEST(FileOperations, UniqueFileName) {
 }
 
 TEST(FileOperations, FileInUse) {
-  TempFolder dir;
+  TempDir dir;
   auto file = dir.Write("f.orb", "x").string();
   EXPECT_TRUE(FileInUse((dir / "missing").string()));
   EXPECT_FALSE(FileInUse(file));
@@ -230,7 +230,7 @@ TEST(FileOperations, FileInUse) {
 TEST(FileOperations, FileDateTimeIsLocalTime) {
   ScopedEnv tz("TZ", "UTC-3");  // three hours east of UTC
   ::tzset();
-  TempFolder dir;
+  TempDir dir;
   auto file = dir.Write("f", "").string();
   struct timespec times[2] = {{0, UTIME_OMIT}, {1704067200 + 1, 500000000}};  // 2024-01-01 00:00:01.5 UTC
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
@@ -239,7 +239,7 @@ TEST(FileOperations, FileDateTimeIsLocalTime) {
 }
 
 TEST(FileOperations, EnvironmentAndFolderChoice) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   ScopedEnv fb("FIREBIRD", "/old/firebird");
   EXPECT_EQ(GetEnvVar("ORB_NO_SUCH_VARIABLE_HERE"), "");

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp1251.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempFolder;
+using orb::testing::ReadFileBytes;
+using orb::testing::TempDir;
 
 TFormatSettings Comma() {
   TFormatSettings fs;
@@ -20,7 +20,7 @@ TFormatSettings Comma() {
 class IniEncodings : public ::testing::TestWithParam<TIniEncoding> {};
 
 TEST_P(IniEncodings, RoundTripWithCyrillicNamesAndCommaValues) {
-  TempFolder dir;
+  TempDir dir;
   auto path = dir / "settings.ini";
   {
     TIniFile ini(path, GetParam());
@@ -34,7 +34,7 @@ TEST_P(IniEncodings, RoundTripWithCyrillicNamesAndCommaValues) {
     ini.UpdateFile();
     EXPECT_FALSE(ini.Modified());
   }
-  std::string bytes = ReadFile(path);
+  std::string bytes = ReadFileBytes(path);
   std::string expected =
       "[Настройки]\r\nКлюч=значение, с запятой\r\nПорог=0,5\r\nКоэф=0,25\r\n[Modes]\r\nPort=705\r\nALSN=1\r\nTRC=0\r\n";
   EXPECT_EQ(bytes, GetParam() == TIniEncoding::Utf8 ? expected : Utf8ToCp1251(expected));
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Both, IniEncodings, ::testing::Values(TIniEncoding::Cp1
                          [](const auto& info) { return info.param == TIniEncoding::Utf8 ? "Utf8" : "Cp1251"; });
 
 TEST(IniFile, ReadsValuesAsTheSettingsFilesAlwaysDid) {
-  TempFolder dir;
+  TempDir dir;
   auto path = dir.Write("a.ini",
                         "; comment\r\n"
                         "[Viewer]\n"
@@ -107,7 +107,7 @@ TEST(IniFile, ReadsValuesAsTheSettingsFilesAlwaysDid) {
 }
 
 TEST(IniFile, ChangesKeepUntouchedLinesAndStayInMemoryUntilUpdate) {
-  TempFolder dir;
+  TempDir dir;
   std::string original = "; header comment\r\n[A]\r\nx = 1\r\n; about y\r\ny=2\r\n\r\n[B]\r\nz=3\r\n";
   auto path = dir.Write("b.ini", original);
   TIniFile ini(path, TIniEncoding::Utf8);
@@ -116,9 +116,9 @@ TEST(IniFile, ChangesKeepUntouchedLinesAndStayInMemoryUntilUpdate) {
   ini.DeleteKey("A", "Y");
   ini.WriteString("C", "k", "line1\r\nline2");  // a value stays on its line
   ini.EraseSection("b");
-  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(ReadFileBytes(path), original);
   ini.UpdateFile();
-  EXPECT_EQ(ReadFile(path), "; header comment\r\n[A]\r\nx=10\r\n; about y\r\nnew=n\r\n\r\n[C]\r\nk=line1  line2\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "; header comment\r\n[A]\r\nx=10\r\n; about y\r\nnew=n\r\n\r\n[C]\r\nk=line1  line2\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary left
   EXPECT_THROW(ini.WriteString("A", "bad=key", "v"), Exception);
   EXPECT_THROW(ini.WriteString("A", "", "v"), Exception);
@@ -126,7 +126,7 @@ TEST(IniFile, ChangesKeepUntouchedLinesAndStayInMemoryUntilUpdate) {
 }
 
 TEST(IniFile, WriteThroughAndReload) {
-  TempFolder dir;
+  TempDir dir;
   auto path = dir / "c.ini";
   TIniFile writer(path, TIniEncoding::Cp1251, /*writeThrough=*/true);
   writer.WriteInteger("S", "n", 1);
@@ -139,7 +139,7 @@ TEST(IniFile, WriteThroughAndReload) {
 }
 
 TEST(IniFile, UnreadableFileIsAnErrorAndAMissingOneIsEmpty) {
-  TempFolder dir;
+  TempDir dir;
   EXPECT_THROW(TIniFile(dir.Path()), Exception);  // a folder
   TIniFile missing(dir / "none.ini");
   EXPECT_EQ(missing.ReadString("A", "b", "d"), "d");

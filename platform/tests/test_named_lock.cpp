@@ -6,13 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using orb::testing::ScopedEnv;
+using orb::testing::TempDir;
 
 // A child process (a fork of this test) that takes the lock, reports on a
 // pipe and waits to be killed.
@@ -54,7 +54,7 @@ TEST(NamedLock, Names) {
 }
 
 TEST(NamedLock, TakenOnceAndQueriedWithoutTaking) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   EXPECT_FALSE(TNamedLock::IsHeld("ORBViewerDMMutex"));
   EXPECT_FALSE(std::filesystem::exists(dir / "run"));  // asking creates nothing
@@ -76,7 +76,7 @@ TEST(NamedLock, TakenOnceAndQueriedWithoutTaking) {
 }
 
 TEST(NamedLock, HeldByAnotherProcessUntilItDies) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   pid_t holder = StartHolder("ORBTerminalDMMutex");
   ASSERT_GT(holder, 0);
@@ -89,7 +89,7 @@ TEST(NamedLock, HeldByAnotherProcessUntilItDies) {
 }
 
 TEST(NamedLock, NotInheritedByProgramsStartedMeanwhile) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   TNamedLock lock("orbatlasDMMutex");
   ASSERT_TRUE(lock.TryTake());

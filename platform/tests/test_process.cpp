@@ -9,16 +9,16 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempFolder;
+using orb::testing::ReadFileBytes;
+using orb::testing::TempDir;
 
 TEST(ExecAndWait, ExitCodeDecidesSuccessAndBothStreamsReachTheFile) {
-  TempFolder dir;
+  TempDir dir;
   auto out = (dir / "out.txt").string();
   struct Case {
     const char* script;
@@ -33,19 +33,19 @@ TEST(ExecAndWait, ExitCodeDecidesSuccessAndBothStreamsReachTheFile) {
   }
   // The file is replaced by each run.
   ExecAndWait({"sh", "-c", "echo o; echo e >&2"}, out, 10000);
-  EXPECT_EQ(ReadFile(out), "o\ne\n");
+  EXPECT_EQ(ReadFileBytes(out), "o\ne\n");
 
   // Arguments reach the program as they are: nothing is interpreted by a shell.
   auto r = ExecAndWait({"printf", "%s|", "a b", "$(id)", ";rm -rf x", "'\""}, out, 10000);
   EXPECT_TRUE(r.Success());
-  EXPECT_EQ(ReadFile(out), "a b|$(id)|;rm -rf x|'\"|");
+  EXPECT_EQ(ReadFileBytes(out), "a b|$(id)|;rm -rf x|'\"|");
 
   // No output file: the output is discarded, the code still counts.
   EXPECT_EQ(ExecAndWait({"sh", "-c", "echo x; exit 4"}, "", 10000).ExitCode, 4);
 }
 
 TEST(ExecAndWait, TimeOutKillsTheProgramAndItsGroup) {
-  TempFolder dir;
+  TempDir dir;
   auto pidFile = dir / "pid";
   auto start = std::chrono::steady_clock::now();
   auto r = ExecAndWait({"sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile.string()}, "", 300);
@@ -57,7 +57,7 @@ TEST(ExecAndWait, TimeOutKillsTheProgramAndItsGroup) {
   EXPECT_FALSE(r.Success());
   EXPECT_LT(took, std::chrono::seconds(10));
   // The grandchild went with it (gone, or a zombie waiting for its reaper).
-  pid_t grandchild = std::stoi(ReadFile(pidFile));
+  pid_t grandchild = std::stoi(ReadFileBytes(pidFile));
   bool gone = false;
   for (int i = 0; i < 500 && !gone; ++i) {
     std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
@@ -69,7 +69,7 @@ TEST(ExecAndWait, TimeOutKillsTheProgramAndItsGroup) {
 }
 
 TEST(ExecAndWait, FailuresToStartAndBadArguments) {
-  TempFolder dir;
+  TempDir dir;
   auto r = ExecAndWait({"orb-no-such-program-here"}, (dir / "o.txt").string(), 1000);
   EXPECT_FALSE(r.Started);
   EXPECT_FALSE(r.Success());
@@ -82,7 +82,7 @@ TEST(ExecAndWait, FailuresToStartAndBadArguments) {
 }
 
 TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
-  TempFolder dir;
+  TempDir dir;
   int opened = ::open("/dev/null", O_RDONLY);
   int leaked = ::fcntl(opened, F_DUPFD, 50);  // deliberately inheritable
   ::close(opened);
@@ -96,7 +96,7 @@ TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
   ::close(leaked);
   ASSERT_TRUE(r.Success()) << r.Error;
   // The shell's own listing shows 0 1 2 and the folder descriptor of the glob at most.
-  std::string text = ReadFile(out);
+  std::string text = ReadFileBytes(out);
   std::string fds = text.substr(0, text.find('\n'));
   EXPECT_EQ(fds.find(" " + std::to_string(leaked)), std::string::npos) << fds;
   EXPECT_NE(text.find("\n" + dir.Path().string() + "\n"), std::string::npos) << text;

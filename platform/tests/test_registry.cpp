@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using orb::testing::ReadFileBytes;
+using orb::testing::ScopedEnv;
+using orb::testing::TempDir;
 
 TEST(OrbRoot, ComesFromTheEnvironmentOrTheHomeFolder) {
   {
@@ -25,7 +25,7 @@ TEST(OrbRoot, ComesFromTheEnvironmentOrTheHomeFolder) {
 }
 
 TEST(RegistryStore, KeysValuesAndTheOldKeyMove) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", (dir / "root").string());
   TRegistryStore reg;
   EXPECT_EQ(reg.FileName(), dir / "root" / "registry.ini");
@@ -62,7 +62,7 @@ TEST(RegistryStore, KeysValuesAndTheOldKeyMove) {
   EXPECT_TRUE(reg.DeleteValue("ClientsCount"));
   EXPECT_FALSE(reg.ValueExists("ClientsCount"));
   EXPECT_FALSE(reg.DeleteValue("ClientsCount"));
-  EXPECT_EQ(ReadFile(reg.FileName()),
+  EXPECT_EQ(ReadFileBytes(reg.FileName()),
             "[Software\\ORB]\r\n[Software\\ORB\\ORB ALS\\ORBBD]\r\nBDPath=localhost:/data/ORBRTBD.FDB\r\nUseLocalHost=1\r\n");
 
   reg.CloseKey();
@@ -70,7 +70,7 @@ TEST(RegistryStore, KeysValuesAndTheOldKeyMove) {
 }
 
 TEST(RegistryStore, SharedCounterLosesNoChangeUnderConcurrentWriters) {
-  TempFolder dir;
+  TempDir dir;
   auto file = dir / "registry.ini";
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)

@@ -10,13 +10,13 @@
 
 #include "platform/exception.h"
 #include "platform/named_lock.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using orb::testing::ScopedEnv;
+using orb::testing::TempDir;
 
 // A child process (a fork of this test) holding a data-module lock until killed.
 pid_t StartProgram(TORBPro kind) {
@@ -43,7 +43,7 @@ void Stop(pid_t pid) {
 }
 
 TEST(UserMessages, RunningProgramsFromTheirDataModuleLocks) {
-  TempFolder dir;
+  TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   EXPECT_EQ(GetDMMutexName(TORBPro::orbproBDEditor), "orbatlasDMMutex");
   EXPECT_EQ(GetDMMutexName(TORBPro::orbproTerminal), "ORBTerminalDMMutex");
