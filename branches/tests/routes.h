@@ -10,10 +10,11 @@
 
 namespace orb::test {
 
-inline TStationParams Station(const std::string& name, float axis) {
+inline TStationParams Station(const std::string& name, float axis, std::int16_t nodal = 0) {
   TStationParams p;
   p.Name = name;
   p.AxisOrdinate = axis;
+  p.Nodal = nodal;
   p.AutoCorrection = 1;
   return p;
 }
@@ -65,8 +66,9 @@ inline TTCParams Circuit(const std::string& name, float begin, float end, std::i
   return p;
 }
 
-inline void AddKilometres(TNodesDirection* d, std::initializer_list<std::pair<std::int16_t, float>> kms) {
-  for (auto [v, l] : kms) d->AddKilometer(TKilometerParams{0, v, l, d->ObjKey()});
+inline void AddKilometres(TNodesDirection* d, std::int32_t dir,
+                          std::initializer_list<std::pair<std::int16_t, float>> kms) {
+  for (auto [v, l] : kms) d->AddKilometer(TKilometerParams{0, v, l, dir});
 }
 
 // Fills a line with a route over a junction (the ordinate jumps at B):
@@ -79,6 +81,7 @@ inline void AddKilometres(TNodesDirection* d, std::initializer_list<std::pair<st
 //   | 2П 2.5-3.25 | 4П 3.25-4.0 | C 4.0-4.1
 // Hauls have traction 1 (H1) and 2 (H2).
 inline void FillJunctionRoute(TBranchLine& b) {
+  b.SetRailStructVersion(kRailStructVersion);
   b.SetBranchType(brtpRoute);
   b.SetRouteParams(TRouteParams{1, "A - C"});
   b.ParamsToParamsList();
@@ -86,15 +89,15 @@ inline void FillJunctionRoute(TBranchLine& b) {
   a->AddNode(Node(1, 1, 10.2f));
   THaul* h1 = b.AddHaul(Haul("A - B", 1, 1));
   h1->AddWay(Way("1", 1, 12.4f, 10.3f, 1));
-  TStation* bs = b.AddStation(Station("B", 12.5f));
+  TStation* bs = b.AddStation(Station("B", 12.5f, 1));
   bs->AddNode(Node(2, 1, 12.5f));
   bs->AddNode(Node(3, 2, 6.4f));
   THaul* h2 = b.AddHaul(Haul("B - C", 0, 2));
   h2->AddWay(Way("1", 0, 6.3f, 4.7f, 2));
   TStation* c = b.AddStation(Station("C", 4.6f));
   c->AddNode(Node(4, 2, 4.6f));
-  AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 2, "A - B"}), {{11, 1000}, {12, 1100}, {13, 1000}});
-  AddKilometres(b.AddDirection(TNodesDirectionParams{2, 3, 4, "B - C"}), {{5, 1000}, {6, 900}, {7, 1000}});
+  AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 2, "A - B"}), 1, {{11, 1000}, {12, 1100}, {13, 1000}});
+  AddKilometres(b.AddDirection(TNodesDirectionParams{2, 3, 4, "B - C"}), 2, {{5, 1000}, {6, 900}, {7, 1000}});
   h1->SetSelWayNumber(0);
   h2->SetSelWayNumber(0);
   b.CalculateRouteTrace(false);
@@ -118,6 +121,7 @@ inline void FillJunctionRoute(TBranchLine& b) {
 inline void FillStraightRoute(TBranchLine& b, const std::vector<float>& Bounds) {
   const float h1End = Bounds.back();
   const float bAxis = h1End + 0.1f, h2Begin = h1End + 0.2f, h2End = h2Begin + 0.5f, cAxis = h2End + 0.1f;
+  b.SetRailStructVersion(kRailStructVersion);
   b.SetBranchType(brtpRoute);
   b.SetRouteParams(TRouteParams{2, "A - C"});
   b.ParamsToParamsList();
@@ -128,7 +132,7 @@ inline void FillStraightRoute(TBranchLine& b, const std::vector<float>& Bounds) 
   THaul* h2 = b.AddHaul(Haul("B - C", 1));
   h2->AddWay(Way("1", 1, h2End, h2Begin, 1));
   b.AddStation(Station("C", cAxis))->AddNode(Node(3, 1, cAxis));
-  AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "A - C"}),
+  AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "A - C"}), 1,
                 {{1, 1000}, {2, 1000}, {3, 1000}, {4, 1000}, {5, 1000}});
   h1->SetSelWayNumber(0);
   h2->SetSelWayNumber(0);
