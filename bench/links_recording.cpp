@@ -11,6 +11,7 @@
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
 #include "links/orb_raw_files.h"
+#include "platform/file_operations.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void BM_WriteBlocks(benchmark::State& state) {
       const std::string old = current;
       current = "f" + std::to_string(++fileNo) + (shortBlocks ? ".orb0" : ".orb");
       files.NewFile(current, TORBHeaderBlock{}, TORBExtraHeaderBlock{});
-      if (!old.empty()) std::filesystem::remove(fileio::JoinPath(dir.Str(), old));
+      if (!old.empty()) std::filesystem::remove(JoinPath(dir.Str(), old));
       inFile = 0;
       state.ResumeTiming();
     }

@@ -7,9 +7,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
-
 
 namespace orb {
 namespace fileio {
@@ -115,40 +112,6 @@ std::int64_t FileSizeOf(int fd, const std::string& name) {
 
 void SyncFile(int fd, const std::string& name) {
   if (::fsync(fd) < 0 && errno != EINVAL && errno != EROFS) ThrowIO("не удалось сбросить на диск файл", name, errno);
-}
-
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  if (dir.empty() || (!name.empty() && name.front() == '/')) return std::string(name);
-  std::string r(dir);
-  if (r.back() != '/') r += '/';
-  r += name;
-  return r;
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
-bool ForceDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  return DirectoryExists(path);
-}
-
-std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext) {
-  if (!FileExists(FileName)) return FileName;
-  const std::string base = FileName.substr(0, FileName.size() >= Ext.size() ? FileName.size() - Ext.size() : 0);
-  for (long long n = 1;; ++n) {
-    std::string candidate = base + "(" + std::to_string(n) + ")" + std::string(Ext);
-    if (!FileExists(candidate)) return candidate;
-  }
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {

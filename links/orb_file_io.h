@@ -1,7 +1,8 @@
 // Small POSIX file helpers shared by the recording files and the raw signal
 // files: an owned descriptor, whole reads and writes at 64-bit offsets that
-// report failures with the file's name. Names, masks and sorted listings come
-// from platform/file_operations.h.
+// report failures with the file's name as EORBFileIOError. Paths, names,
+// masks, sorted listings and free file names come from
+// platform/file_operations.h.
 #pragma once
 
 #include <sys/types.h>
@@ -82,19 +83,6 @@ inline void PWriteAllOrNothing(int fd, const void* data, std::size_t n, std::int
 std::int64_t FileSizeOf(int fd, const std::string& name);
 // Writes the file's buffers to the disk.
 void SyncFile(int fd, const std::string& name);
-
-
-// Directory + "/" + name (name unchanged when it is absolute or dir is empty).
-std::string JoinPath(std::string_view dir, std::string_view name);
-bool DirectoryExists(const std::string& path);
-bool FileExists(const std::string& path);
-// Creates the directory with all missing parents; false when it does not
-// exist afterwards.
-bool ForceDirectories(const std::string& path);
-
-// FileName itself when no such file exists; else the first free name with
-// "(1)", "(2)", … inserted before the last length(Ext) characters.
-std::string MakeFreeFileName(const std::string& FileName, std::string_view Ext);
 
 // True when the texts are equal regardless of ASCII letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -170,7 +170,7 @@ void TTripRecorder::StartTripFile(const t_host2term& Frame) {
   fs.DecimalSeparator = s.DecimalSeparator;
   const std::string name =
       Stamp() + " (" + Format(fs, "%.3f", {static_cast<double>(s.StartOrdinate)}) + " км)" + fExt;
-  const std::string path = MakeFreeFileName(JoinPath(fTripDir, name), fExt);
+  const std::string path = UniqueFileName(JoinPath(fTripDir, name), fExt, 1);
   TORBExtraHeaderBlock extra;
   FillExtraHeader(extra);
   TORBHeaderBlock header;

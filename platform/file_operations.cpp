@@ -83,8 +83,6 @@ std::vector<Entry> ReadFolder(const std::string& dir) {
   return out;
 }
 
-std::string Join(const std::string& dir, const std::string& name) { return IncludePathDelimiter(dir) + name; }
-
 void Walk(const std::string& dir, std::string_view mask, std::uint8_t flags,
           const std::function<void(const std::string& relative, const std::string& name)>& report) {
   if ((flags & wfTopFolder) && !(flags & wfSubfolderNames))
@@ -95,13 +93,8 @@ void Walk(const std::string& dir, std::string_view mask, std::uint8_t flags,
       report(sub, sub);
       continue;
     }
-    for (const auto& f : ListFiles(Join(dir, sub), mask)) report(sub + PathDelim + f, f);
+    for (const auto& f : ListFiles(JoinPath(dir, sub), mask)) report(sub + PathDelim + f, f);
   }
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool RemoveTreeAt(int parentFd, const char* name) {
@@ -163,7 +156,7 @@ std::string FindInPath(const std::string& program) {
   while (i <= p.size()) {
     std::size_t j = p.find(':', i);
     if (j == std::string::npos) j = p.size();
-    std::string candidate = Join(p.substr(i, j - i).empty() ? "." : p.substr(i, j - i), program);
+    std::string candidate = JoinPath(p.substr(i, j - i).empty() ? "." : p.substr(i, j - i), program);
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     i = j + 1;
   }
@@ -239,7 +232,7 @@ std::vector<std::string> ListFiles(const std::string& dir, std::string_view mask
 std::vector<std::string> ListSubfolders(const std::string& dir) {
   std::vector<std::string> out;
   for (auto& e : ReadFolder(dir))
-    if (e.isFolder && e.name.front() != '.' && !FileHidden(Join(dir, e.name))) out.push_back(std::move(e.name));
+    if (e.isFolder && e.name.front() != '.' && !FileHidden(JoinPath(dir, e.name))) out.push_back(std::move(e.name));
   return out;
 }
 
@@ -313,13 +306,39 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
 
 std::string FileNameWithoutExt(std::string_view path) { return ChangeFileExt(ExtractFileName(path), ""); }
 
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty() || (!name.empty() && name.front() == PathDelim)) return std::string(name);
+  return IncludePathDelimiter(dir) + std::string(name);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
 std::string UniqueFileName(std::string_view fileName) {
+  return UniqueFileName(fileName, ExtractFileExt(fileName), 2);
+}
+
+std::string UniqueFileName(std::string_view fileName, std::string_view ext, int firstNumber) {
   std::string name(fileName);
-  if (!Exists(name)) return name;
-  std::string base = ChangeFileExt(name, ""), ext = ExtractFileExt(name);
-  for (int i = 2; i < 1000000; ++i) {
-    std::string candidate = FormatPoint("%S(%D)%S", {base, i, ext});
-    if (!Exists(candidate)) return candidate;
+  if (!FileExists(name)) return name;
+  const std::string base = name.substr(0, name.size() - std::min(ext.size(), name.size()));
+  for (int i = firstNumber; i < firstNumber + 1000000; ++i) {
+    std::string candidate = FormatPoint("%S(%D)%S", {base, i, std::string(ext)});
+    if (!FileExists(candidate)) return candidate;
   }
   throw Exception("No free file name for \"" + name + "\"");
 }
@@ -361,10 +380,10 @@ bool DeleteFolder(const std::string& dir) {
   fs::path parent = p.parent_path();
   if (parent.empty()) parent = ".";
   int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parentFd < 0) return !Exists(p.string());
+  if (parentFd < 0) return !FileExists(p.string());
   RemoveTreeAt(parentFd, name.c_str());
   ::close(parentFd);
-  return !Exists(p.string());
+  return !FileExists(p.string());
 }
 
 bool ShellCopyFiles(const std::string& source, const std::string& target) {
@@ -373,10 +392,9 @@ bool ShellCopyFiles(const std::string& source, const std::string& target) {
   if (HasWildcard(name)) {
     auto files = ListFiles(ExtractFileDir(source), name);
     if (files.empty()) return false;
-    fs::create_directories(target, ec);
-    if (!fs::is_directory(target)) return false;
+    if (!ForceDirectories(target)) return false;
     bool ok = true;
-    for (const auto& f : files) ok = CopyOne(fs::path(Join(ExtractFileDir(source), f)), fs::path(target) / f) && ok;
+    for (const auto& f : files) ok = CopyOne(fs::path(JoinPath(ExtractFileDir(source), f)), fs::path(target) / f) && ok;
     return ok;
   }
   fs::path from = ExcludePathDelimiter(source);
@@ -453,7 +471,7 @@ bool FileInUse(const std::string& fileName) {
 bool SetFileHidden(const std::string& fileName, bool hide) {
   if (hide) return ::lsetxattr(fileName.c_str(), kHiddenAttr, "1", 1, 0) == 0;
   if (::lremovexattr(fileName.c_str(), kHiddenAttr) == 0) return true;
-  return errno == ENODATA && Exists(fileName);
+  return errno == ENODATA && FileExists(fileName);
 }
 
 bool FileHidden(const std::string& fileName) {
@@ -470,8 +488,8 @@ TDateTime GetFileDateTime(const std::string& fileName) {
 
 std::string FindAssociatedExe(const std::string& document, const std::string& dir) {
   std::string doc = document;
-  if (!doc.empty() && doc.front() != PathDelim && !dir.empty()) doc = Join(dir, doc);
-  if (doc.empty() || !Exists(doc)) return {};
+  if (!doc.empty() && doc.front() != PathDelim && !dir.empty()) doc = JoinPath(dir, doc);
+  if (doc.empty() || !FileExists(doc)) return {};
   try {
     std::string mime = RunForLine({"xdg-mime", "query", "filetype", doc});
     if (mime.empty()) return {};

@@ -73,10 +73,22 @@ std::string ExtractFileDir(std::string_view path);   // ExtractFilePath less its
 std::string ExtractFileExt(std::string_view path);
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string FileNameWithoutExt(std::string_view path);
+// Dir + "/" + Name; Name unchanged when it is absolute or Dir is empty.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// Existence. A folder, also through a symbolic link.
+bool DirectoryExists(const std::string& path);
+// Anything of that name, a symbolic link counted as itself (even a broken one).
+bool FileExists(const std::string& path);
+// Creates the folder with all missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
 
 // FileName when nothing of that name exists, else the first free
 // "<folder+name>(<n>)<ext>" for n = 2, 3, …
 std::string UniqueFileName(std::string_view fileName);
+// The same with n = firstNumber, firstNumber + 1, … put before the last
+// ext.size() characters of FileName (the extension the caller names).
+std::string UniqueFileName(std::string_view fileName, std::string_view ext, int firstNumber);
 // The folder part unchanged, the name part through ReplaceBadFileChars.
 std::string MakeValidFileName(std::string_view path);
 // Each of " * / : < > ? \ | replaced by '_'.

@@ -62,7 +62,7 @@ TEST(ORBFiles, TakesRecordingFilesByExtensionAndPlacesThemByStartTime) {
   EXPECT_FALSE(set.WriteMode());
   EXPECT_FALSE(set.NoTrainInfo());
   EXPECT_EQ(set.CurrentFile(), &set.GetFile(2));  // X.ORB is listed last by name
-  EXPECT_EQ(set.GetFile(1).FileName(), fileio::JoinPath(tmp.Path().string(), "a.orb"));
+  EXPECT_EQ(set.GetFile(1).FileName(), JoinPath(tmp.Path().string(), "a.orb"));
 
   // Blocks in trip order, across the files, with their times.
   TORBDataBlockTm b;
@@ -80,7 +80,7 @@ TEST(ORBFiles, TakesRecordingFilesByExtensionAndPlacesThemByStartTime) {
   EXPECT_EQ(set.FindBlockPlace(2, 1), 6);
   EXPECT_EQ(set.FindBlockIndex(set.GetFile(2).FileName(), 3), 8);
   EXPECT_EQ(set.FindBlockIndex("X.ORB", 3), -1);  // names are compared whole
-  EXPECT_EQ(set.IndexOfName(fileio::JoinPath(tmp.Path().string(), "x.orb")), -1);
+  EXPECT_EQ(set.IndexOfName(JoinPath(tmp.Path().string(), "x.orb")), -1);
   for (std::int64_t bad : {std::int64_t{-1}, set.DataBlocksCount()}) {
     EXPECT_EQ(ErrorOf([&] { set.FindBlockByIndex(bad, fi, bn); }), "неверный индекс блока данных");
   }
@@ -165,7 +165,7 @@ TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
   TempDir tmp;
   MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);  // counters 25, 50, … 250
   MakeRecording(tmp / "b.orb", 10, At(10), 1.0, 10);
-  TORBFileStream(fileio::JoinPath(tmp.Path().string(), "c.orb"), TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(11));
+  TORBFileStream(JoinPath(tmp.Path().string(), "c.orb"), TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(11));
   TORBFiles set(tmp.Path().string(), false);
   const std::string a = set.GetFile(0).FileName();
   const std::string b = set.GetFile(1).FileName();
@@ -220,7 +220,7 @@ TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
   TempDir tmp;
   const std::string dir = (tmp / "data" / "2013.05.14 09-30 (route)").string();
   TORBFiles set(dir, true);
-  EXPECT_TRUE(fileio::DirectoryExists(dir));
+  EXPECT_TRUE(DirectoryExists(dir));
   auto block = std::make_unique<TORBDataBlock>();
   HostFrameToDataBlock(*MakeFrame(1), "", *block);
   set.AddDataBlock(*block);  // no current file: nothing
@@ -232,7 +232,7 @@ TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
   set.NewFile("two.orb0", TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(10));
   set.AddDataBlock(*block);
   EXPECT_EQ(set.FilesCount(), 2);
-  EXPECT_EQ(set.CurrentFile()->FileName(), fileio::JoinPath(dir, "two.orb0"));
+  EXPECT_EQ(set.CurrentFile()->FileName(), JoinPath(dir, "two.orb0"));
   EXPECT_TRUE(set.WriteMode());
   EXPECT_EQ(set.DataBlocksCount(), 6);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(dir) / "two.orb0"), 121u + 25232u);
@@ -259,7 +259,7 @@ TEST(ORBFiles, HeadersOfTheSetAreThoseOfTheLastFile) {
   set.SetExtraHeader(e);
   EXPECT_EQ(set.Header().HostVers, 77u);
   EXPECT_EQ(set.GetFile(0).Header().HostVers, 0u);
-  TORBFileStream b(fileio::JoinPath(tmp.Path().string(), "b.orb"));
+  TORBFileStream b(JoinPath(tmp.Path().string(), "b.orb"));
   EXPECT_EQ(b.Header().StartOrdin, 6.0);
   EXPECT_EQ(b.ExtraHeader().NumTrain, 13u);
 }

@@ -208,7 +208,7 @@ TEST(TripRecorder, PrepareTripDirChoosesAndCreatesTheDirectory) {
     std::string result;
     EXPECT_TRUE(f.rec.PrepareTripDir(c.dir, c.caption, result)) << c.dir;
     EXPECT_EQ(result, c.want) << c.dir;
-    EXPECT_TRUE(fileio::DirectoryExists(result)) << c.dir;
+    EXPECT_TRUE(DirectoryExists(result)) << c.dir;
   }
 
   // A relative name is made absolute.

@@ -146,7 +146,7 @@ TEST(RawFiles, DirectoryIsCreatedOrRefused) {
   TempDir tmp;
   const std::string dir = (tmp / "trips" / "t1").string();
   TORBInf0RawFiles s(dir, NewTripGUID(), 1.0);
-  EXPECT_TRUE(fileio::DirectoryExists(dir));
+  EXPECT_TRUE(DirectoryExists(dir));
   tmp.Write("plain", "x");
   const std::string bad = (tmp / "plain" / "t").string();
   EXPECT_EQ(ErrorOf([&] { TORBInf0RawFiles r(bad, NewTripGUID(), 1.0); }), "не удалось создать каталог " + bad);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "platform/registry.h"
 #include "testing/temp_dir.h"
@@ -55,6 +56,10 @@ TEST(FileOperations, PathTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.out) << c.in;
   EXPECT_EQ(ChangeFileExt("/d/a.orb", ".orb0"), "/d/a.orb0");
+  EXPECT_EQ(JoinPath("/d", "a.orb"), "/d/a.orb");
+  EXPECT_EQ(JoinPath("/d/", "a.orb"), "/d/a.orb");
+  EXPECT_EQ(JoinPath("", "a.orb"), "a.orb");
+  EXPECT_EQ(JoinPath("/d", "/e/a.orb"), "/e/a.orb");
   EXPECT_EQ(RemoveChar("1 км 2 км", U'к'), "1 м 2 м");
 }
 
@@ -203,6 +208,39 @@ TEST(FileOperations, UniqueFileName) {
   EXPECT_EQ(UniqueFileName(trip), (dir / "trip(2).txt").string());
   dir.Write("trip(2).txt", "");
   EXPECT_EQ(UniqueFileName(trip), (dir / "trip(3).txt").string());
+
+  // Numbers from 1, before the extension the caller names (here two dots).
+  std::string log = (dir / "trip.orb.rtf").string();
+  EXPECT_EQ(UniqueFileName(log, ".orb.rtf", 1), log);
+  dir.Write("trip.orb.rtf", "");
+  EXPECT_EQ(UniqueFileName(log, ".orb.rtf", 1), (dir / "trip(1).orb.rtf").string());
+  dir.Write("trip(1).orb.rtf", "");
+  EXPECT_EQ(UniqueFileName(log, ".orb.rtf", 1), (dir / "trip(2).orb.rtf").string());
+}
+
+TEST(FileOperations, ExistenceAndForcedFolders) {
+  TempDir dir;
+  const std::string file = dir.Write("f.orb", "x").string();
+  const std::string deep = (dir / "a" / "b" / "c").string();
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_TRUE(DirectoryExists(dir.Str()));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(DirectoryExists(""));
+  EXPECT_FALSE(FileExists(deep));
+
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_TRUE(ForceDirectories(deep));  // already there
+  EXPECT_FALSE(ForceDirectories(file + "/sub"));  // under a file
+  EXPECT_FALSE(ForceDirectories(""));
+
+  // A broken symbolic link exists as itself; a link to a folder is a folder.
+  std::filesystem::create_symlink(dir / "missing", dir / "broken");
+  std::filesystem::create_directory_symlink(deep, dir / "linked");
+  EXPECT_TRUE(FileExists((dir / "broken").string()));
+  EXPECT_FALSE(DirectoryExists((dir / "broken").string()));
+  EXPECT_TRUE(DirectoryExists((dir / "linked").string()));
 }
 
 TEST(FileOperations, FileInUse) {
