@@ -1,13 +1,20 @@
-// Shared helpers of the recording tests: synthetic host frames, error texts
-// and a little-endian byte builder for expected layouts. Temporary folders and
+// Shared helpers of the recording tests: synthetic host frames, error texts,
+// writes under a file-size limit and a little-endian byte builder for expected
+// layouts. Temporary folders and
 // file bytes come from testing/temp_dir.h.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,29 @@ inline std::unique_ptr<t_host2term> MakeFrame(std::uint32_t n) {
   auto f = std::make_unique<t_host2term>();
   FillFrame(*f, n);
   return f;
+}
+
+// Runs body in a child process whose files may grow to at most limit bytes
+// (a write past it fails with EFBIG instead of killing the process); the
+// child's exit code is body's result, 30 when body raised. Nothing when no
+// child could be started or it did not end normally.
+inline std::optional<int> ExitCodeUnderFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    int code = 30;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 // The message of the exception that f raises; "<no error>" when it raises none.

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <random>
 
 #include "links/orb_file.h"
@@ -19,6 +17,7 @@ namespace orb {
 namespace {
 
 using recording_test::ErrorOf;
+using recording_test::ExitCodeUnderFileSizeLimit;
 using recording_test::LeBytes;
 using recording_test::MakeFrame;
 using orb::testing::ReadFileData;
@@ -566,34 +565,21 @@ TEST(ORBFileWrite, FullDiskKeepsEveryWholeBlock) {
   const std::string path = (tmp / "full.orb").string();
   // The child may write the header, a settings block and 2.5 data blocks.
   const rlim_t limit = 121 + 73232 + 2 * 73232 + 36616;
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 10;
-    try {
-      TORBFiles set(tmp.Path().string(), true);
-      set.NewFile("full.orb", SomeHeader(), SomeExtra(), 5.0);
-      set.AddSetBlock(SomeSetBlock(1));
-      for (std::uint32_t i = 0; i < 10; ++i) {
-        try {
-          set.AddDataBlock(*BlockOfFrame(i));
-        } catch (const EORBFileIOError&) {
-          code = static_cast<int>(i) == 2 && set.DataBlocksCount() == 2 ? 0 : 20 + static_cast<int>(i);
-          break;
-        }
+  const auto code = ExitCodeUnderFileSizeLimit(limit, [&] {
+    TORBFiles set(tmp.Path().string(), true);
+    set.NewFile("full.orb", SomeHeader(), SomeExtra(), 5.0);
+    set.AddSetBlock(SomeSetBlock(1));
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      try {
+        set.AddDataBlock(*BlockOfFrame(i));
+      } catch (const EORBFileIOError&) {
+        return static_cast<int>(i) == 2 && set.DataBlocksCount() == 2 ? 0 : 20 + static_cast<int>(i);
       }
-    } catch (...) {
-      code = 30;
     }
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return 10;
+  });
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
   TORBFileStream f(path);
   EXPECT_EQ(f.Size(), 121 + 3 * 73232);  // the refused block was taken back out
   EXPECT_TRUE(f.Note().empty());

@@ -2,10 +2,7 @@
 // index, reading, damaged files and write failures.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "links/orb_raw_files.h"
@@ -17,6 +14,7 @@ namespace orb {
 namespace {
 
 using recording_test::ErrorOf;
+using recording_test::ExitCodeUnderFileSizeLimit;
 using recording_test::LeBytes;
 using orb::testing::ReadFileData;
 using orb::testing::TempDir;
@@ -326,34 +324,21 @@ TEST(RawFile, DamagedFiles) {
 TEST(RawFile, FullDiskKeepsTheWholeFramesWritten) {
   TempDir tmp;
   const std::string path = (tmp / "f.sautcd").string();
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlim_t limit = 1440 + 2 * 120000 + 5000;
-    rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    int code = 10;
-    try {
-      TORBSmallFileStream f(path);
-      const auto frame = Repeat(11, 60000);
-      for (int i = 0; i < 5; ++i) {
-        try {
-          f.AddBlock(frame);
-        } catch (const EORBFileIOError&) {
-          code = i == 2 && f.CadrCount() == 120000 ? 0 : 20 + i;
-          break;
-        }
+  const rlim_t limit = 1440 + 2 * 120000 + 5000;
+  const auto code = ExitCodeUnderFileSizeLimit(limit, [&] {
+    TORBSmallFileStream f(path);
+    const auto frame = Repeat(11, 60000);
+    for (int i = 0; i < 5; ++i) {
+      try {
+        f.AddBlock(frame);
+      } catch (const EORBFileIOError&) {
+        return i == 2 && f.CadrCount() == 120000 ? 0 : 20 + i;
       }
-    } catch (...) {
-      code = 30;
     }
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return 10;
+  });
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0);
   EXPECT_EQ(std::filesystem::file_size(path), 1440u + 240000u);
 }
 
