@@ -75,26 +75,43 @@ void DiscardResult(TBranchLine& session, TBlockResults* r) {
   delete r;
 }
 
-// The object a result of this parent kind hangs under.
-TRailObjConst ParentKind(std::int32_t parentType) {
-  switch (parentType) {
-    case kResultParentStation:
-      return rocStation;
-    case kResultParentWay:
-      return rocHaulWay;
-    case kResultParentBlock:
-      return rocBlock;
-    case kResultParentTC:
-    case kResultParentNumberedTC:
-      return rocTC;
-    case kResultParentJTC:
-      return rocJTC;
-    default:
-      return rocNil;
+}  // namespace
+
+TResultParents::TResultParents(const TBranchLine& Line) {
+  for (int i = 0; i < Line.ComponentCount(); ++i) {
+    auto* o = dynamic_cast<TRailObject*>(Line.Components(i));
+    if (!o) continue;
+    std::int32_t type = -1, key = o->ObjKey();
+    switch (o->ObjType()) {
+      case rocStation:
+        type = kResultParentStation;
+        break;
+      case rocHaulWay:
+        type = kResultParentWay;
+        break;
+      case rocBlock:
+        type = kResultParentBlock;
+        break;
+      case rocTC: {
+        const TTCParams& p = static_cast<TTC*>(o)->Params();
+        type = p.TCNumber > 0 ? kResultParentNumberedTC : kResultParentTC;
+        key = p.TCNumber > 0 ? p.TranslKey : p.BlockKey;
+        break;
+      }
+      case rocJTC:
+        type = kResultParentJTC;
+        break;
+      default:
+        break;
+    }
+    if (type >= 0) fObjects.emplace(std::make_pair(type, key), o);
   }
 }
 
-}  // namespace
+TRailObject* TResultParents::Find(std::int32_t ParentType, std::int32_t ParentKey) const {
+  auto it = fObjects.find({ParentType, ParentKey});
+  return it == fObjects.end() ? nullptr : it->second;
+}
 
 std::string TTripFiles::FindORBSN(const std::string& aFolder) {
   return FindFirstFileName(aFolder, std::string("*") + kSessionExt);
@@ -191,6 +208,7 @@ bool TTripFiles::RestoreSession(const std::string& TripDir, const std::string& N
   if (results.empty()) return false;
 
   std::unique_ptr<TBranchLine> session = ReadSessionFile(InDir(resultsDir, copyName));
+  const TResultParents parents(*session);
   for (const std::string& name : results) {
     auto* r = new TBlockResults(session.get());
     try {
@@ -208,8 +226,7 @@ bool TTripFiles::RestoreSession(const std::string& TripDir, const std::string& N
       DiscardResult(*session, r);
       continue;
     }
-    TRailObjConst kind = ParentKind(r->Params().ParentType);
-    TRailObject* parent = kind == rocNil ? nullptr : session->FindObjectByKey(r->Params().ParentKey, kind);
+    TRailObject* parent = parents.Find(r->Params().ParentType, r->Params().ParentKey);
     if (parent) {
       parent->AddBlockResults(r);
     } else {

@@ -16,12 +16,30 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orb {
 
 class TBlockResults;
+class TBranchLine;
+class TRailObject;
+
+// The objects of a tree that block results hang under, by the results'
+// parent type and key: a station (0) by its key, a way (1), a block section
+// (2), the block section's own track circuit (3) by the block section's key,
+// a numbered track circuit (4) by its own key, a tonal track circuit (5). The
+// first object of a kind and key counts.
+class TResultParents {
+ public:
+  explicit TResultParents(const TBranchLine& Line);
+  TRailObject* Find(std::int32_t ParentType, std::int32_t ParentKey) const;
+
+ private:
+  std::map<std::pair<std::int32_t, std::int32_t>, TRailObject*> fObjects;
+};
 
 class TTripFiles {
  public:

@@ -404,6 +404,8 @@ void TdtmdlORB::DisConnect() {
   }
   ibqrORB_.reset();
   ibsqlORB_.reset();
+  ibspORB_.reset();
+  opDepth_ = 0;
   try {
     ibdtbsORB_->Close();
   } catch (...) {
@@ -526,19 +528,71 @@ std::unique_ptr<std::istream> TdtmdlORB::FieldToBlobStream(std::string_view name
 }
 
 void TdtmdlORB::ExecKeyStatement(std::string_view sqlText, int key) {
-  StartTransaction();
-  try {
-    SendFastSQL(SqlFormat(sqlText, {key}));
-    ResetFastFields();
-    Commit();
-  } catch (...) {
+  RunOperation([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
+}
+
+void TdtmdlORB::RunOperation(const std::function<void()>& body) {
+  if (opDepth_ == 0) {
+    StartTransaction();
+    ++opDepth_;
     try {
-      Rollback();
+      body();
+      --opDepth_;
+    } catch (...) {
+      --opDepth_;
+      ResetFastFields();
+      ResetFields();
+      try {
+        Rollback();
+      } catch (...) {
+      }
+      throw;
+    }
+    try {
+      Commit();
+    } catch (...) {
+      ResetFastFields();
+      ResetFields();
+      try {
+        Rollback();
+      } catch (...) {
+      }
+      throw;
+    }
+    return;
+  }
+  // Inside a running operation: a savepoint of this depth.
+  RequireConnected();
+  if (!ibspORB_) ibspORB_ = std::make_unique<FbStatement>(*ibdtbsORB_, *ibtrnsctnORB_);
+  std::string name = "ORB_OP_" + std::to_string(opDepth_);
+  ResetFastFields();
+  ibspORB_->ExecQuery(SqlCommand::Raw("SAVEPOINT " + name));
+  ++opDepth_;
+  try {
+    body();
+    --opDepth_;
+  } catch (...) {
+    --opDepth_;
+    ResetFastFields();
+    ResetFields();
+    try {
+      ibspORB_->ExecQuery(SqlCommand::Raw("ROLLBACK TO SAVEPOINT " + name));
     } catch (...) {
     }
-    ResetFastFields();
     throw;
   }
+  ResetFastFields();
+  ibspORB_->ExecQuery(SqlCommand::Raw("RELEASE SAVEPOINT " + name + " ONLY"));
+}
+
+int TdtmdlORB::NewObjectKey(const std::string& kind) {
+  int key = 0;
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlNewObjectKey, {kind}));
+    key = FastFieldByName("OBJ_KEY").AsInteger();
+    ResetFastFields();
+  });
+  return key;
 }
 
 // ----------------------------------------------------------------- version

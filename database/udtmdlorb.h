@@ -33,17 +33,35 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "database/firebird.h"
 #include "database/isql_runner.h"
+#include "database/rail_divisions.h"
 #include "database/server_control.h"
 #include "database/sql_command.h"
+#include "database/trip_files.h"
+#include "model/rail_objects_branch.h"
+#include "model/rail_objects_block.h"
+#include "model/rail_objects_haul.h"
+#include "model/rail_objects_node.h"
+#include "model/rail_objects_saut.h"
+#include "model/rail_objects_station.h"
+#include "model/rail_objects_tc.h"
 #include "platform/named_lock.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
 #include "platform/user_messages.h"
 
 namespace orb {
+
+class TORBBranches;
+class TBlockResults;
+
+// Texts with an integer each (ways with their signed numbers, found objects
+// with their keys), in the order the database gave them.
+using TKeyedList = std::vector<std::pair<std::string, int>>;
 
 enum TDMError : std::uint8_t {
   dmerrUnknownDMForm,
@@ -277,6 +295,198 @@ class TdtmdlORB {
   // The password of the programs' users (never shown or logged).
   std::string Password() const;
 
+  // ---- operations ----
+  // Runs body in the module's transaction: when no operation of the module
+  // is running, in a transaction of its own that is committed when body
+  // returns and rolled back when it raises; inside a running operation, in
+  // that operation's transaction behind a savepoint, so that a failing body
+  // takes back exactly its own statements and the running operation decides
+  // what becomes of the rest. A transaction some earlier operation left open
+  // is rolled back and reported (StartTransaction), never committed.
+  void RunOperation(const std::function<void()>& body);
+  bool InOperation() const { return opDepth_ > 0; }
+  // A new key of an object kind (BRANCH, STATION, HAUL ...).
+  int NewObjectKey(const std::string& kind);
+
+  // ---- roads, divisions, route hauls (the editor's reference data) ----
+  std::vector<std::unique_ptr<TRailDivisions>>& RailDivisionsList() { return fRailDivisionsList_; }
+  // Index in RailDivisionsList of the road with that key; -1 when none.
+  int FindRailNumberByKey(int RailKey) const;
+  int RoadIndexByKey(int RoadKey) const { return FindRailNumberByKey(RoadKey); }
+  // Hauls offered for a new route (GetRouteView) and the hauls chosen.
+  TRouteHauls& RouteSelHauls() { return fRouteSelHauls_; }
+  TRouteHauls& RouteHauls() { return fRouteHauls_; }
+
+  // ---- reading railway objects ----
+  // The roads in RailDivisionsList, each with its divisions. A failure leaves
+  // the roads read so far.
+  void GetRoads();
+  void GetRoadDivisions(int aRoadIndex);
+  // Branch lines of a road (of all roads for 0); 0 on a failure.
+  int GetRoadBranchesCount(int aRoadKey);
+  // Lists the database's branch lines (road, division and name filters,
+  // ordered by name) into the catalogue's branch list.
+  void GetBranches(TORBBranches& BranchLines);
+  // Lists the routes (name filter; road, division and, with FilterIncorrect,
+  // correctness filtered by the server) into the catalogue's route list.
+  void FillRoutes(TORBBranches& Branches, bool FilterIncorrect);
+  // The content of the catalogue's current branch, route or session line,
+  // read into it; nothing without a current line.
+  void GetBranchContent(TORBBranches& Branches);
+  void FillRouteContent(TORBBranches& Branches);
+  void FillSessionContent(TORBBranches& Branches);
+  // sqlText (one of the three content texts) with Key: the content stream the
+  // server answers, or, when it answers an empty one, the content assembled
+  // from the tables, read into the current line.
+  void GetContent(TORBBranches& Branches, std::string_view sqlText, int Key);
+  // The same content as a branch line of its own (no catalogue).
+  std::unique_ptr<TBranchLine> ReadBranchContent(int BranchKey);
+  std::unique_ptr<TBranchLine> ReadRouteContent(int RouteKey);
+  std::unique_ptr<TBranchLine> ReadSessionContent(int SnKey);
+  // Ways of a branch: name with +number for an even way, -number for an odd one.
+  const TKeyedList& GetBranchWays(int BranchKey);
+  int GetDirKey(int BranchKey);
+  void GetBranchBoundOrdins(int BranchKey, float& MinOrdin, float& MaxOrdin);
+  // Single records by key; ERailObjError when the key has no row.
+  void GetStnParams(int aNodeKey, TStationParams& StnPrms);
+  void GetBlockParams(int aBlockKey, TBlockParams& BlockPrms);
+  void GetTranslParams(int aTranslKey, TTranslationParams& TranslPrms);
+  void GetJTCParams(int aJTCKey, TJTCParams& JTCPrms);
+  // RouteSelHauls refilled: the hauls that continue the previous haul
+  // (PrevEndStnKey >= 0), else those of the filters and the begin-station
+  // name. A failure leaves the hauls read so far.
+  void GetRouteView(const std::string& FltrNameStr, int PrevBegStnKey, int PrevEndStnKey);
+  // Nodes of a station: "ordinate   branch" with the branch key.
+  const TKeyedList& FindNodes(int StnKey);
+  // Stations (with the branch or node key) or hauls (with the branch key)
+  // whose (even-end station) name starts with FindString.
+  const TKeyedList& FindStnOrHaul(bool FindStation, bool UseBranchKey, const std::string& FindString,
+                                  bool WithoutCurrBranch, int BranchKey, int StnKey);
+  // The server names the branch line after its end stations.
+  void MakeBranchName(int aBranchKey);
+  // Lists the catalogue folder into the catalogue's file lines: branch, route
+  // and session files of the kinds asked for, or, without kinds, the trip
+  // folders. Listing only reads: a trip folder without a session file is
+  // listed by its own name (TTripFiles::RepairSessionFile brings the file
+  // back when the user opens the trip).
+  static void FillFileLines(TORBBranches& Branches, TBranchTypes ShowTypes, bool ShowRootDirFiles);
+  // Merges the data of the database BDName into this one with the tool
+  // (SQLDir/bd_aggregation.sql made of the two scripts of SQLDir).
+  bool LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile, const std::string& LoadScriptFile,
+                  const std::string& SQLDir, const std::string& LogDir);
+
+  // ---- writing railway objects ----
+  // Questions of the branch import ("continue?"); without prompts a failing
+  // item ends the import.
+  IUserPrompts* Prompts = nullptr;
+  void BranchToBase(TBranchParams& aBranchParams, TStationParams& StnPrms1, TStationParams& StnPrms2,
+                    THaulParams& HaulPrms);
+  // Two stations and their haul inside the running operation (StnKey 0: a
+  // new station; above 0: an existing station that the line now passes too;
+  // -1: a station with a node on this line already, NodeKey).
+  void StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams& StnPrms1, TStationParams& StnPrms2,
+                        THaulParams& HaulPrms);
+  void AddStation(const TBranchParams& BranchParams, TStationParams& StnPrms1, TStationParams& StnPrms2,
+                  THaulParams& HaulPrms);
+  void InsertStationToBase(THaulParams& BfrHaulPrms, THaulParams& AftHaulPrms, TStationParams& StnPrms,
+                           int PrevNodeKey);
+  void UpdateStation(const TStationParams& aStnParams);
+  void UpdateHaul(const THaulParams& aHaulParams);
+  void UpdateBranch(const TBranchParams& aBranchParams);
+  void DeleteBranch(TORBBranches& Branches);
+  void DeleteStation(TORBBranches& Branches);
+  void DeleteStation(int BranchKey, int StnKey);
+  void SplitBranch(int BranchKey, int NodeKey);
+  void JoinStations(int StnKey1, int StnKey2, int MainNmb);
+  // The key of the station of that name, 0 when there is none.
+  int CheckStationUniq(const std::string& StnName);
+  // Adds the division to the road when the database lacks it; ERailObjError
+  // for a road that is not in RailDivisionsList.
+  void CheckDivision(int RoadKey, int Division);
+  void UpdateKilometer(const TKilometerParams& KMParams, bool ByValue);
+
+  void HaulWayToBase(THaulWayParams& aHaulWayParams);
+  void UpdateHaulWay(TORBBranches& Branches, const THaulWayParams& aHaulWayParams);
+  void UpdateHaulWay(int HaulWayKey, const THaulWayParams& aHaulWayParams);
+  void DeleteHaulWay(TORBBranches& Branches);
+  // The new block keys, one per signal ordinate and one more.
+  std::vector<int> BlocksGroupToBase(const TBlockParams& aBlockParams, const std::vector<std::string>& SignOrdins);
+  void UpdateBlock(const TBlockParams& aBlockParams);
+  void UpdateBlocksGroup(TORBBranches& Branches, const TBlockParams& aBlockParams);
+  void UpdateBlocksGroup(int WayKey, const TBlockParams& aBlockParams);
+  void DeleteBlocks(TORBBranches& Branches);
+  std::vector<int> TranslGroupToBase(const TTranslationParams& aTranslParams, const std::vector<std::string>& SignOrdins);
+  void UpdateTransl(const TTranslationParams& aTranslParams);
+  void DeleteTransls(TORBBranches& Branches);
+  std::vector<int> JTCSToBase(const TJTCParams& aJTCParams, const std::vector<std::string>& JTCsNames,
+                              const std::vector<std::string>& Ordins, const std::vector<std::string>& Freqs,
+                              const std::vector<std::string>& Modulations);
+  void UpdateJTC(const TJTCParams& aJTCParams);
+  void DeleteJTCs(TORBBranches& Branches);
+  void UpdateTC(const TTCParams& aTCParams);
+  void SautToBase(TSautParams& aSautParams);
+  void UpdateSaut(TORBBranches& Branches, const TSautParams& aSautParams);
+  void UpdateSaut(int SautKey, const TSautParams& aSautParams);
+  void DeleteSaut(TORBBranches& Branches);
+  void OtherObjToBase(TOtherObjectParams& aObjParams);
+  void UpdateOtherObj(TORBBranches& Branches, const TOtherObjectParams& aObjParams);
+  void UpdateOtherObj(int ObjKey, const TOtherObjectParams& aObjParams);
+  void DeleteOtherObj(TORBBranches& Branches);
+  // A route of the hauls "k1 k2 ..." in travel order; its key.
+  int RouteToBase(const std::string& RouteString, const std::string& RouteName);
+  int InvertRouteToBase(TORBBranches& Branches);
+  int InvertRouteToBase(int RouteKey);
+  void UpdateRoute(const TRouteParams& aRouteParams);
+  void DeleteRoute(TORBBranches& Branches);
+  // Stores a whole branch line (of two stations or more) read from a file;
+  // the new branch key, -1 when nothing was stored. The import is one
+  // transaction: a failure the user is not asked about takes everything
+  // back; a failing item the user chooses to skip takes back only its own
+  // statements; Cancel keeps what was stored so far.
+  int BranchLineToBD(TBranchLine& BranchLine);
+  int BranchLineToBDFromFile(const std::string& BranchFileName);
+
+  // ---- sessions and results ----
+  // The session's parameters from its row; false (session unchanged) on a failure.
+  bool UpdateSessionParams(TBranchLine& Session, int aSnKey);
+  bool UpdateSessionPath(int SessionKey, const std::string& Path);
+  void EditSession(const TSessionParams& SnPrms);
+  bool CloseSession(int SessionKey, float BegOrdin, float EndOrdin);
+  bool CloseSession(int SessionKey, int FirstHaulIndex, int LastHaulIndex, float BegDistance);
+  bool SetSessionFinishTime(int SessionKey);
+  void DeleteSession(TORBBranches& Branches);
+  void DeleteSession(int SnKey);
+  // A session row on a route (or, with two ordinates, on an empty route); its key.
+  int CreateSession(int RouteKey, const std::string& SessionGuid, const std::string& SessionPath);
+  int CreateSession(float StartOrdin, float EndOrdin, const std::string& SessionGuid, const std::string& SessionPath);
+  void CreateSession(const TSessionParams&) {}
+  // One block result with all its measurements, in one transaction; its new key.
+  int BlockResultsToBase(const TBlockResults& BlockRes);
+  // Lists the database's sessions into the catalogue's session lines (name,
+  // start and finish date filters; dates bound as dates). A failure leaves
+  // the sessions listed so far.
+  void FillSessions(TORBBranches& Branches, bool DataInName, bool FilterIncorrect, bool OnlyNotClosed,
+                    TDateTime EndDate, TDateTime BeginDate);
+  // Loads the current session line's content, reporting progress; false when
+  // the session is gone.
+  bool FillSessionItem(TORBBranches& Branches);
+  static constexpr int kMaxSessionRounds = 3000;
+
+  // ---- trip files (no connection needed) ----
+  static std::string FindORBSN(const std::string& aFolder) { return TTripFiles::FindORBSN(aFolder); }
+  static std::string FindORBSNBackup(const std::string& aFolder) { return TTripFiles::FindORBSNBackup(aFolder); }
+  static std::string FindORBSNBackup2(const std::string& aFolder) { return TTripFiles::FindORBSNBackup2(aFolder); }
+  static bool HideORBSN(const std::string& TripDir, bool aHide) { return TTripFiles::HideORBSN(TripDir, aHide); }
+  static bool BackupORBSN(const std::string& TripDir) { return TTripFiles::BackupORBSN(TripDir); }
+  static bool RestoreORBSN(const std::string& TripDir) { return TTripFiles::RestoreORBSN(TripDir); }
+  static bool RestoreSession(const std::string& TripDir, const std::string& NewName) {
+    return TTripFiles::RestoreSession(TripDir, NewName);
+  }
+  std::string CheckResultsDir(const std::string& TripDir) { return TTripFiles::CheckResultsDir(TripDir); }
+  std::string BlockResultsBackUp(TBlockResults& BlockRes, const std::string& TripDir) {
+    return TTripFiles::BlockResultsBackUp(BlockRes, TripDir);
+  }
+
   // The light statement and the query (the other Parts build on them).
   FbStatement* FastStatement() const { return ibsqlORB_.get(); }
   FbStatement* Query() const { return ibqrORB_.get(); }
@@ -329,6 +539,21 @@ class TdtmdlORB {
   TStringList fBDPref_;
   TStringList fDefBDPref_;
   TScriptProgress progress_;
+
+  // Operations and their savepoints.
+  int opDepth_ = 0;
+  std::unique_ptr<FbStatement> ibspORB_;
+  // Reference data and result lists of the editor's operations.
+  std::vector<std::unique_ptr<TRailDivisions>> fRailDivisionsList_;
+  TRouteHauls fRouteSelHauls_;
+  TRouteHauls fRouteHauls_;
+  TKeyedList strnglstWays_;
+  TKeyedList fFindNodes_;
+  TKeyedList fFindResults_;
+
+  void LoadContentIntoCurrentLine(TORBBranches& Branches, TBranchLine& content);
+  bool StoreHaulContent(THaul& Haul, int NewHaulKey);
+  bool AskContinue(const std::exception& e);
 };
 
 // The program's data module, where a program sets one.

@@ -432,4 +432,26 @@ bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::str
                            "сдвиг ординат ветки.", 600000, 3000);
 }
 
+// ----------------------------------------------------------------- merge
+
+bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile,
+                           const std::string& LoadScriptFile, const std::string& SQLDir, const std::string& LogDir) {
+  // The name stands in a script line: a line break in it would start a
+  // statement of its own.
+  for (unsigned char c : BDName)
+    if (c < 32) throw Exception("Недопустимое имя файла базы данных: " + BDName);
+  std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {BDName}),
+                                 "COMMIT;"};
+  auto extract = ReadScriptLines(InDir(SQLDir, ExtractScriptFile));
+  lines.insert(lines.end(), extract.begin(), extract.end());
+  lines.push_back("COMMIT;");
+  lines.push_back(ScriptFormat(sqlConnect, {Connected() ? DataBaseName() : ConnectionName()}));
+  lines.push_back("COMMIT;");
+  auto load = ReadScriptLines(InDir(SQLDir, LoadScriptFile));
+  lines.insert(lines.end(), load.begin(), load.end());
+  lines.push_back("COMMIT;");
+  return RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
+                           LogDir, "загрузка данных из БД.", 600000, 15000);
+}
+
 }  // namespace orb

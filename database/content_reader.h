@@ -1,0 +1,46 @@
+// The content of a branch line, route or session assembled from the tables of
+// the database: the tree of railway objects that a content stream of the
+// server would have carried, built with the model's own adding operations.
+//
+// Branch line: its stations and hauls in line order (from the station with no
+// haul behind it, haul by haul in the line's direction), each station with
+// its node, each haul with its ways, block sections (in the order of travel
+// along the way), translations, tonal track circuits, SAUT points and other
+// objects; the track circuits of a block section follow from its
+// translations (one circuit ends at each translation, the block section's own
+// circuit, number 0, ends at the block section's end); the line's directions
+// with their kilometres.
+// Route: its hauls in route order, each from its own branch line, the
+// stations between them with the nodes of both lines at a junction.
+// Session: the route of the session (or an empty route between its two
+// ordinates) with the block results stored for it, under their objects.
+//
+// Where a direction that the nodes or ways name is not in the database, the
+// tree gets structure version 10: the route trace then makes its own
+// directions with kilometres of 1000 m.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/rail_objects_branch.h"
+
+namespace orb {
+
+class TdtmdlORB;
+class FbField;
+
+namespace content {
+
+// Each runs in one operation of the module; ERailObjError when the object is
+// not in the database.
+std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey);
+std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey);
+std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey);
+
+// A session time as the session record keeps it ("dd.mm.yyyy hh:nn:ss"),
+// empty for none.
+std::string SessionTimeText(const FbField& Field);
+
+}  // namespace content
+}  // namespace orb

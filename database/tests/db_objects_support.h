@@ -1,0 +1,107 @@
+// Support of the tests of the object operations: a connected editor data
+// module on a fresh database, rows put in and counted with plain statements,
+// and a branch line built in memory as a branch file holds it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/sqlstrings.h"
+#include "database/tests/db_test_support.h"
+#include "model/rail_objects.h"
+#include "platform/prompts.h"
+
+namespace orb::dbtest {
+
+class ObjectsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    RegisterRailObjectClasses();
+    MakeDatabase();
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    ASSERT_TRUE(dm_->ModuleErrors().Empty()) << int(dm_->ModuleErrors().Bits());
+    dm_->Connect("BDEDITOR");
+    dm_->Prompts = &prompts_;
+  }
+  void TearDown() override {
+    dm_.reset();
+    DbTest::TearDown();
+  }
+
+  // A statement in its own transaction.
+  void Exec(const SqlCommand& cmd) {
+    dm_->RunOperation([&] { dm_->SendFastSQL(cmd); });
+  }
+  void Exec(const std::string& text) { Exec(SqlCommand::Raw(text)); }
+  // The first column of the first row (0 without a row).
+  long long Value(const SqlCommand& cmd) {
+    long long v = 0;
+    dm_->RunOperation([&] {
+      dm_->SendFastSQL(cmd);
+      if (!dm_->EofFast()) v = dm_->FastStatement()->Field(0).AsInt64();
+      dm_->ResetFastFields();
+    });
+    return v;
+  }
+  long long Value(const std::string& text) { return Value(SqlCommand::Raw(text)); }
+  std::string Text(const std::string& text) {
+    std::string v;
+    dm_->RunOperation([&] {
+      dm_->SendFastSQL(SqlCommand::Raw(text));
+      if (!dm_->EofFast()) v = dm_->FastStatement()->Field(0).AsString();
+      dm_->ResetFastFields();
+    });
+    return v;
+  }
+  long long Count(const std::string& table, const std::string& where = "") {
+    return Value("select count(*) from " + table + (where.empty() ? "" : " where " + where));
+  }
+  void AddRoad(int key, const std::string& name, const std::vector<int>& divisions = {}) {
+    Exec(SqlFormat("insert into RAIL_ROADS (ROAD_KEY, NAME) values (%D, '%S')", {key, name}));
+    for (int d : divisions) Exec(SqlFormat(sqlInsertDivision, {key, d}));
+  }
+
+  // A branch line of stations (name, ordinate) joined by hauls with one even
+  // way each, through BranchToBase and AddStation; the new branch key.
+  int StoreBranch(const std::vector<std::pair<std::string, double>>& stations, int even = 1, int road = 0,
+                  int division = 0) {
+    TBranchParams bp;
+    bp.RoadKey = static_cast<std::int16_t>(road);
+    bp.Division = static_cast<std::int16_t>(division);
+    bp.Name = "новая";
+    bp.Even = even;
+    auto station = [&](std::size_t i) {
+      TStationParams s;
+      s.Name = stations[i].first;
+      s.StnKey = dm_->CheckStationUniq(s.Name);
+      s.AxisOrdinate = static_cast<float>(stations[i].second);
+      return s;
+    };
+    TStationParams s1 = station(0), s2 = station(1);
+    THaulParams h;
+    dm_->BranchToBase(bp, s1, s2, h);
+    int lastNode = s2.NodeKey;
+    for (std::size_t i = 2; i < stations.size(); ++i) {
+      TStationParams prev = station(i - 1), cur = station(i);
+      prev.BranchKey = cur.BranchKey = bp.BranchKey;
+      prev.StnKey = -1;
+      prev.NodeKey = lastNode;
+      cur.NodeKey = -1;
+      THaulParams haul;
+      haul.BranchKey = bp.BranchKey;
+      dm_->AddStation(bp, prev, cur, haul);
+      lastNode = cur.NodeKey;
+    }
+    return bp.BranchKey;
+  }
+
+  std::unique_ptr<TdtmdlORB> dm_;
+  ScriptedPrompts prompts_;
+};
+
+}  // namespace orb::dbtest

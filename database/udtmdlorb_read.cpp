@@ -1,0 +1,432 @@
+// Reading railway objects: roads and divisions, the branch, route and file
+// lists of the catalogue, the content of a line, single records, the route
+// view and the editor's searches.
+#include <regex>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/content_reader.h"
+#include "database/sqlstrings.h"
+#include "database/udtmdlorb.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
+#include "platform/cp1251.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+constexpr char kNotFound[] = "Объект не найден в базе данных";
+
+// A swallowed failure: what was read so far stays, nothing is reported.
+template <class F>
+void Swallow(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+// " where " + text, or " and " + text after a clause; a text that begins
+// with " and " itself loses it when it opens the clause.
+void JoinCondition(SqlCommand& where, const SqlCommand& condition) {
+  SqlCommand c = condition;
+  std::string text = c.Text();
+  if (text.rfind(" and ", 0) == 0) {
+    if (where.Empty()) {
+      where = SqlCommand::Raw(" where ") + SqlCommand(text.substr(5), c.Params());
+    } else {
+      where += c;
+    }
+    return;
+  }
+  where = where.Empty() ? SqlCommand::Raw(" where ") + c : where + SqlCommand::Raw(" and ") + c;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- roads
+
+int TdtmdlORB::FindRailNumberByKey(int RailKey) const {
+  for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i)
+    if (fRailDivisionsList_[i]->RoadKey() == RailKey) return static_cast<int>(i);
+  return -1;
+}
+
+void TdtmdlORB::GetRoads() {
+  fRailDivisionsList_.clear();
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(SqlFormat(sqlSelectRoads, {}));
+      std::int16_t index = 0;
+      while (!EofFast()) {
+        fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
+            TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  });
+  for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i) GetRoadDivisions(static_cast<int>(i));
+}
+
+void TdtmdlORB::GetRoadDivisions(int aRoadIndex) {
+  if (aRoadIndex < 0 || aRoadIndex >= static_cast<int>(fRailDivisionsList_.size())) return;
+  Swallow([&] { fRailDivisionsList_[static_cast<std::size_t>(aRoadIndex)]->Reload(); });
+}
+
+int TdtmdlORB::GetRoadBranchesCount(int aRoadKey) {
+  int count = 0;
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(SqlFormat(sqlRoadBranchesCount, {aRoadKey}));
+      count = FastFieldByName("BRANCHES_COUNT").AsInteger();
+      ResetFastFields();
+    });
+  });
+  return count;
+}
+
+// ----------------------------------------------------------- lists
+
+void TdtmdlORB::GetBranches(TORBBranches& BranchLines) {
+  SqlCommand where;
+  BuildFilterClause(sqlFltrRoad, sqlFltrDivision, where, false, sqlFltrName);
+  SqlCommand cmd = SqlFormat(sqlGetBranches, {}) + where + SqlFormat(sqlOrderBy, {"NAME"});
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(cmd);
+      while (!EofFast()) {
+        TBranchParams p;
+        p.BranchKey = FastFieldByName("BRANCH_KEY").AsInteger();
+        p.RoadKey = FastFieldByName("ROAD_KEY").AsShort();
+        p.Division = FastFieldByName("DIVISION").AsShort();
+        p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+        p.Even = FastFieldByName("EVEN").AsInteger();
+        p.RoadName = FixedText(FastFieldByName("ROAD_NAME").AsString(), kRoadNameCapacity);
+        TBranchLine* line = BranchLines.AddBranch(p);
+        line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  });
+}
+
+void TdtmdlORB::FillRoutes(TORBBranches& Branches, bool FilterIncorrect) {
+  SqlCommand where;
+  if (!fFltrName_.empty()) where = SqlCommand::Raw(" where ") + SqlFormat(sqlFltrName, {fFltrName_});
+  SqlCommand cmd = SqlFormat(sqlGetRoutes, {FilterIncorrect ? 1 : 0, fFltrRoad_, fFltrDivis_}) + where +
+                   SqlFormat(sqlOrderBy, {"NAME"});
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(cmd);
+      while (!EofFast()) {
+        TRouteParams p;
+        p.RouteKey = FastFieldByName("ROUTE_KEY").AsInteger();
+        p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+        TBranchLine* line = Branches.AddRoute(p);
+        line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  });
+}
+
+// ----------------------------------------------------------- content
+
+std::unique_ptr<TBranchLine> TdtmdlORB::ReadBranchContent(int BranchKey) { return content::ReadBranch(*this, BranchKey); }
+std::unique_ptr<TBranchLine> TdtmdlORB::ReadRouteContent(int RouteKey) { return content::ReadRoute(*this, RouteKey); }
+std::unique_ptr<TBranchLine> TdtmdlORB::ReadSessionContent(int SnKey) { return content::ReadSession(*this, SnKey); }
+
+void TdtmdlORB::LoadContentIntoCurrentLine(TORBBranches& Branches, TBranchLine& content) {
+  RegisterRailObjectClasses();
+  std::vector<std::uint8_t> binary = WriteComponentToBinary(&content);
+  Branches.LoadBranchFromBlob(binary);
+}
+
+void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int Key) {
+  if (!Branches.CurrentBranch()) return;
+  bool session = sqlText == sqlGetSessionContent;
+  SqlCommand cmd = session ? SqlFormat(sqlText, {Key, 1}) : SqlFormat(sqlText, {Key});
+  std::string blob;
+  std::unique_ptr<TBranchLine> assembled;
+  RunOperation([&] {
+    SendSQL(cmd);
+    if (Eof()) throw ERailObjError(kNotFound);
+    blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
+    ResetFields();
+    if (!blob.empty()) return;
+    // The server leaves the content to the programs: from the tables.
+    if (sqlText == sqlGetBranchContent)
+      assembled = content::ReadBranch(*this, Key);
+    else if (sqlText == sqlGetRouteContent)
+      assembled = content::ReadRoute(*this, Key);
+    else if (session)
+      assembled = content::ReadSession(*this, Key);
+    else
+      throw ERailObjError("Неизвестный запрос содержимого ветки");
+  });
+  if (assembled) {
+    LoadContentIntoCurrentLine(Branches, *assembled);
+  } else {
+    RegisterRailObjectClasses();
+    Branches.LoadBranchFromBlob(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()),
+                                                              blob.size()));
+  }
+}
+
+void TdtmdlORB::GetBranchContent(TORBBranches& Branches) {
+  if (TBranchLine* line = Branches.CurrentBranch())
+    GetContent(Branches, sqlGetBranchContent, line->BranchParams().BranchKey);
+}
+
+void TdtmdlORB::FillRouteContent(TORBBranches& Branches) {
+  if (TBranchLine* line = Branches.CurrentBranch())
+    GetContent(Branches, sqlGetRouteContent, line->RouteParams().RouteKey);
+}
+
+void TdtmdlORB::FillSessionContent(TORBBranches& Branches) {
+  if (TBranchLine* line = Branches.CurrentBranch())
+    GetContent(Branches, sqlGetSessionContent, line->SessionParams().SnKey);
+}
+
+// ----------------------------------------------------------- single records
+
+const TKeyedList& TdtmdlORB::GetBranchWays(int BranchKey) {
+  strnglstWays_.clear();
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(SqlFormat(sqlGetBranchWays, {BranchKey}));
+      while (!EofFast()) {
+        int even = FastFieldByName("WAY_EVEN").AsInteger();
+        int number = FastFieldByName("WAY_NUMBER").AsInteger();
+        strnglstWays_.emplace_back(FastFieldByName("WAY_NAME").AsString(), (2 * even - 1) * number);
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  });
+  return strnglstWays_;
+}
+
+int TdtmdlORB::GetDirKey(int BranchKey) {
+  int key = -1;
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlSelectDirKey, {BranchKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    key = FastFieldByName("DIR_KEY").AsInteger();
+    ResetFastFields();
+  });
+  return key;
+}
+
+void TdtmdlORB::GetBranchBoundOrdins(int BranchKey, float& MinOrdin, float& MaxOrdin) {
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlGetBranchBoundOrdins, {BranchKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    MinOrdin = static_cast<float>(FastFieldByName("MIN_ORDIN").AsDouble());
+    MaxOrdin = static_cast<float>(FastFieldByName("MAX_ORDIN").AsDouble());
+    ResetFastFields();
+  });
+}
+
+void TdtmdlORB::GetStnParams(int aNodeKey, TStationParams& StnPrms) {
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlSelectStnParams, {aNodeKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    StnPrms.BranchKey = FastFieldByName("BRANCH_KEY").AsInteger();
+    StnPrms.StnKey = FastFieldByName("STN_KEY").AsInteger();
+    StnPrms.Name = FixedText(FastFieldByName("NAME").AsString(), kStationNameCapacity);
+    StnPrms.AxisLatitude = static_cast<float>(FastFieldByName("AXIS_LATITUDE").AsDouble());
+    StnPrms.AxisLongitude = static_cast<float>(FastFieldByName("AXIS_LONGITUDE").AsDouble());
+    StnPrms.AutoCorrection = FastFieldByName("AUTO_CORRECTION").AsShort();
+    ResetFastFields();
+  });
+}
+
+void TdtmdlORB::GetBlockParams(int aBlockKey, TBlockParams& p) {
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlSelectBlock, {aBlockKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    auto f = [&](const char* n) { return FastFieldByName(n); };
+    p.BlockKey = f("BLOCK_KEY").AsInteger();
+    p.BlockType = f("BLOCK_TYPE").AsShort();
+    p.WayKey = f("WAY_KEY").AsInteger();
+    p.EvenBlockKey = f("EVEN_BLOCK_KEY").AsInteger();
+    p.OddBlockKey = f("ODD_BLOCK_KEY").AsInteger();
+    p.Name = FixedText(f("NAME").AsString(), kBlockNameCapacity);
+    p.Signal = f("SIGNAL").AsShort();
+    p.SignalOrdinate = static_cast<float>(f("SIGNAL_ORDINATE").AsDouble());
+    p.SignalLatitude = static_cast<float>(f("SIGNAL_LATITUDE").AsDouble());
+    p.SignalLongitude = static_cast<float>(f("SIGNAL_LONGITUDE").AsDouble());
+    p.BeginOrdinate = static_cast<float>(f("BEGIN_ORDINATE").AsDouble());
+    p.SupplyFreq = f("SUPPLY_FREQ").AsShort();
+    p.KPT = f("KPT").AsShort();
+    p.Tonal = f("TONAL").AsShort();
+    p.DielectricJoint = f("DIELECTRIC_JOINT").AsShort();
+    p.RoadKey = f("ROAD_KEY").AsShort();
+    p.Division = f("DIVISION").AsShort();
+    p.SignalOffset = f("SIGNAL_OFFSET").AsShort();
+    p.AutoCorrection = f("AUTO_CORRECTION").AsShort();
+    ResetFastFields();
+  });
+}
+
+void TdtmdlORB::GetTranslParams(int aTranslKey, TTranslationParams& p) {
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlSelectTransl, {aTranslKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    p.TranslKey = FastFieldByName("TRANSL_KEY").AsInteger();
+    p.BlockKey = FastFieldByName("BLOCK_KEY").AsInteger();
+    p.TranslNumber = FastFieldByName("TRANSL_NUMBER").AsShort();
+    p.TranslOrdinate = static_cast<float>(FastFieldByName("TRANSL_ORDINATE").AsDouble());
+    p.TranslLatitude = static_cast<float>(FastFieldByName("TRANSL_LATITUDE").AsDouble());
+    p.TranslLongitude = static_cast<float>(FastFieldByName("TRANSL_LONGITUDE").AsDouble());
+    p.Enabled = FastFieldByName("ENABLED").AsShort();
+    ResetFastFields();
+  });
+}
+
+void TdtmdlORB::GetJTCParams(int aJTCKey, TJTCParams& p) {
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlSelectJTC, {aJTCKey}));
+    if (EofFast()) throw ERailObjError(kNotFound);
+    p.JTCKey = FastFieldByName("JTC_KEY").AsInteger();
+    p.BlockKey = FastFieldByName("BLOCK_KEY").AsInteger();
+    p.StationsJTC = FastFieldByName("STATIONS_JTC").AsShort();
+    p.JTCNumber = FastFieldByName("JTC_NUMBER").AsShort();
+    p.Name = FixedText(FastFieldByName("NAME").AsString(), kCircuitNameCapacity);
+    p.JTCGenerator = FastFieldByName("JTC_GENERATOR").AsShort();
+    p.Frequency = FastFieldByName("FREQUENCY").AsShort();
+    p.Modulation = FastFieldByName("MODULATION").AsShort();
+    p.Ordinate = static_cast<float>(FastFieldByName("ORDINATE").AsDouble());
+    p.Latitude = static_cast<float>(FastFieldByName("LATITUDE").AsDouble());
+    p.Longitude = static_cast<float>(FastFieldByName("LONGITUDE").AsDouble());
+    p.Joint = FastFieldByName("JOINT").AsShort();
+    ResetFastFields();
+  });
+}
+
+// ----------------------------------------------------------- route view
+
+void TdtmdlORB::GetRouteView(const std::string& FltrNameStr, int PrevBegStnKey, int PrevEndStnKey) {
+  fRouteSelHauls_.Clear();
+  SqlCommand cmd = SqlFormat(sqlSelectRouteView, {});
+  if (PrevEndStnKey >= 0) {
+    cmd += SqlFormat(sqlFltrPrevHaul, {PrevEndStnKey, PrevBegStnKey});
+  } else {
+    SqlCommand where;
+    if (fFltrRoad_ > 0) JoinCondition(where, SqlFormat(sqlFltrRoad, {fFltrRoad_}));
+    if (fFltrRoad_ > 0 && fFltrDivis_ > 0) JoinCondition(where, SqlFormat(sqlFltrDivision, {fFltrDivis_}));
+    if (!FltrNameStr.empty()) JoinCondition(where, SqlFormat(sqlFltrBeginStnName, {FltrNameStr}));
+    cmd += where;
+  }
+  Swallow([&] {
+    RunOperation([&] {
+      SendFastSQL(cmd);
+      while (!EofFast()) {
+        TRouteHaulParams p;
+        p.HaulKey = FastFieldByName("HAUL_KEY").AsInteger();
+        p.RoadKey = FastFieldByName("ROAD_KEY").AsInteger();
+        p.Division = FastFieldByName("DIVISION").AsInteger();
+        p.BeginStnKey = FastFieldByName("BEGIN_STN_KEY").AsInteger();
+        p.BeginStnCod = FastFieldByName("BEGIN_STN_COD").AsInteger();
+        p.BeginStnName = TrimRight(FastFieldByName("BEGIN_STN_NAME").AsString());
+        p.EndStnKey = FastFieldByName("END_STN_KEY").AsInteger();
+        p.EndStnCod = FastFieldByName("END_STN_COD").AsInteger();
+        p.EndStnName = TrimRight(FastFieldByName("END_STN_NAME").AsString());
+        std::string text = p.BeginStnName + " - " + p.EndStnName;
+        auto haul = std::make_unique<TRouteHaul>(std::move(p));
+        fRouteSelHauls_.AddObject(text, haul);  // a text already there: the haul goes
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  });
+}
+
+// ----------------------------------------------------------- searches
+
+const TKeyedList& TdtmdlORB::FindNodes(int StnKey) {
+  fFindNodes_.clear();
+  SqlCommand where;
+  BuildFilterClause(sqlFltrARoad, sqlFltrADivision, where, false, "");
+  JoinCondition(where, SqlFormat(sqlFltrNodeStation, {StnKey}));
+  SqlCommand cmd = SqlFormat(sqlFindNodes, {}) + where;
+  RunOperation([&] {
+    SendFastSQL(cmd);
+    while (!EofFast()) {
+      fFindNodes_.emplace_back(FastFieldByName("AXIS_ORDINATE").AsString(), FastFieldByName("BRANCH_KEY").AsInteger());
+      NextRecordFast();
+    }
+    ResetFastFields();
+  });
+  return fFindNodes_;
+}
+
+const TKeyedList& TdtmdlORB::FindStnOrHaul(bool FindStation, bool UseBranchKey, const std::string& FindString,
+                                           bool WithoutCurrBranch, int BranchKey, int StnKey) {
+  fFindResults_.clear();
+  fFindFltrName_ = FindString;
+  SqlCommand where;
+  BuildFilterClause(sqlFltrARoad, sqlFltrADivision, where, true, sqlFltrBName);
+  if (WithoutCurrBranch && BranchKey > 0) JoinCondition(where, SqlFormat(sqlFltrNotBranch, {BranchKey}));
+  if (StnKey > 0) JoinCondition(where, SqlFormat(sqlFltrNotStation, {StnKey}));
+  SqlCommand cmd = SqlFormat(FindStation ? sqlFindStations : sqlFindHauls, {}) + where;
+  RunOperation([&] {
+    SendFastSQL(cmd);
+    while (!EofFast()) {
+      if (FindStation)
+        fFindResults_.emplace_back(FastFieldByName("FULL_STN_NAME").AsString(),
+                                   FastFieldByName(UseBranchKey ? "BRANCH_KEY" : "NODE_KEY").AsInteger());
+      else
+        fFindResults_.emplace_back(FastFieldByName("HAUL_NAME").AsString(), FastFieldByName("BRANCH_KEY").AsInteger());
+      NextRecordFast();
+    }
+    ResetFastFields();
+  });
+  return fFindResults_;
+}
+
+void TdtmdlORB::MakeBranchName(int aBranchKey) {
+  RunOperation([&] { SendFastSQL(SqlFormat(sqlMakeBranchName, {aBranchKey})); });
+}
+
+// ----------------------------------------------------------- catalogue folder
+
+void TdtmdlORB::FillFileLines(TORBBranches& Branches, TBranchTypes ShowTypes, bool /*ShowRootDirFiles*/) {
+  const std::string dir = Branches.FileBranchesDirName();
+  if (dir.empty()) return;
+  // A trip folder is named by its start: year.month.day hours-minutes.
+  static const std::regex tripName(R"(\b([0-9]{4})\.([0-9]{2})\.([0-9]{2}) ([0-9]{2})-([0-9]{2})\b)");
+  auto entry = [&](const std::string& P) {
+    std::string ext = ExtractFileExt(P);
+    std::string text = P, shortPath = P;
+    bool correct = true;
+    if (ext == ".orbsn") {
+      text = RemoveBracketed(P);
+    } else if (ext == ".orbbr" || ext == ".orbrt") {
+    } else {
+      std::string head = Utf8Left(P, 16);
+      correct = std::regex_search(head, tripName);
+      if (correct) {
+        // Listing reads only: the folder's session file when it has one.
+        std::string name = TTripFiles::FindORBSN(IncludePathDelimiter(IncludePathDelimiter(dir) + P));
+        if (!name.empty()) shortPath = IncludePathDelimiter(P) + name;
+      }
+    }
+    Branches.AddBranchLine(text, shortPath, correct);
+  };
+  if (!ShowTypes.Empty()) {
+    if (ShowTypes.Contains(brtpBranch)) ForEachFile(dir, "*.orbbr", wfTopFolder, entry);
+    if (ShowTypes.Contains(brtpRoute)) ForEachFile(dir, "*.orbrt", wfTopFolder, entry);
+    if (ShowTypes.Contains(brtpSession)) ForEachFile(dir, "*.orbsn", wfTopFolder, entry);
+  } else {
+    ForEachFile(dir, "", wfSubfolderNames, entry);
+  }
+}
+
+}  // namespace orb

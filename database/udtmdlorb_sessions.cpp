@@ -1,0 +1,279 @@
+// Sessions and block results as rows of the database: the session row's
+// operations, storing a block result with its measurements, listing the
+// sessions and loading one session's content.
+#include "branches/branch_lines_catalogue.h"
+#include "database/content_reader.h"
+#include "database/sqlstrings.h"
+#include "database/udtmdlorb.h"
+#include "model/rail_objects.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+// Runs f; true when it ran through.
+template <class F>
+bool Succeeds(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// A date as the session filters compare it: ISO, whatever the user's settings.
+std::string FilterDate(TDateTime d) { return FormatDateTime("yyyy-mm-dd", d); }
+
+}  // namespace
+
+bool TdtmdlORB::UpdateSessionParams(TBranchLine& Session, int aSnKey) {
+  TSessionParams p = Session.SessionParams();
+  bool ok = Succeeds([&] {
+    RunOperation([&] {
+      SendFastSQL(SqlFormat(sqlSelectSession, {aSnKey}));
+      if (EofFast()) throw ERailObjError("Сеанс не найден в базе данных");
+      p.SnKey = aSnKey;
+      p.Name = FixedText(FastFieldByName("NAME").AsString(), kSessionNameCapacity);
+      p.StartTime = content::SessionTimeText(FastFieldByName("START_TIME"));
+      p.FinishTime = content::SessionTimeText(FastFieldByName("FINISH_TIME"));
+      p.SnGUID = FixedText(FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
+      p.SnFilesPath = FixedText(FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
+      p.Closed = FastFieldByName("CLOSED").AsShort();
+      p.BDVersion = FastFieldByName("BD_VERSION").AsInteger();
+      ResetFastFields();
+    });
+  });
+  if (!ok) return false;
+  Session.SetSessionParams(p);
+  Session.UpdateParamsList();
+  return true;
+}
+
+bool TdtmdlORB::UpdateSessionPath(int SessionKey, const std::string& Path) {
+  return Succeeds([&] { RunOperation([&] { SendFastSQL(SqlFormat(sqlUpdateSessionPath, {Path, SessionKey})); }); });
+}
+
+void TdtmdlORB::EditSession(const TSessionParams& SnPrms) {
+  RunOperation([&] { SendFastSQL(SqlFormat(sqlEditSession, {SnPrms.Name, SnPrms.Closed, SnPrms.SnKey})); });
+}
+
+bool TdtmdlORB::CloseSession(int SessionKey, float BegOrdin, float EndOrdin) {
+  return Succeeds([&] {
+    RunOperation([&] { SendFastSQL(SqlFormat(sqlCloseSession, {SessionKey, -1, -1, 0.0, BegOrdin, EndOrdin})); });
+  });
+}
+
+bool TdtmdlORB::CloseSession(int SessionKey, int FirstHaulIndex, int LastHaulIndex, float BegDistance) {
+  return Succeeds([&] {
+    RunOperation([&] {
+      SendFastSQL(SqlFormat(sqlCloseSession, {SessionKey, FirstHaulIndex, LastHaulIndex, BegDistance, 0.0, 0.0}));
+    });
+  });
+}
+
+bool TdtmdlORB::SetSessionFinishTime(int SessionKey) {
+  return Succeeds([&] { RunOperation([&] { SendFastSQL(SqlFormat(sqlSetSessionFinishTime, {SessionKey})); }); });
+}
+
+void TdtmdlORB::DeleteSession(int SnKey) { ExecKeyStatement(sqlDeleteSession, SnKey); }
+
+void TdtmdlORB::DeleteSession(TORBBranches& Branches) {
+  if (!Branches.CurrentBranch()) throw ERailObjError("Не выбран сеанс");
+  DeleteSession(Branches.CurrentBranch()->SessionParams().SnKey);
+}
+
+int TdtmdlORB::CreateSession(int RouteKey, const std::string& SessionGuid, const std::string& SessionPath) {
+  int key = 0;
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlCreateSession, {RouteKey, SessionGuid, SessionPath, 11, 0.0, 0.0}));
+    key = FastFieldByName("SESSION_KEY").AsInteger();
+    ResetFastFields();
+  });
+  return key;
+}
+
+int TdtmdlORB::CreateSession(float StartOrdin, float EndOrdin, const std::string& SessionGuid,
+                             const std::string& SessionPath) {
+  int key = 0;
+  RunOperation([&] {
+    SendFastSQL(SqlFormat(sqlCreateSession, {-1, SessionGuid, SessionPath, 11, StartOrdin, EndOrdin}));
+    key = FastFieldByName("SESSION_KEY").AsInteger();
+    ResetFastFields();
+  });
+  return key;
+}
+
+int TdtmdlORB::BlockResultsToBase(const TBlockResults& r) {
+  int key = 0;
+  RunOperation([&] {
+    key = NewObjectKey("BLOCK_RESULTS");
+    const TBlockResultsParams& p = r.Params();
+    SendFastSQL(SqlFormat(sqlInsertBlockResults,
+                          {key,
+                           p.SnKey,
+                           p.ParentKey,
+                           p.ParentType,
+                           p.BlockNumber,
+                           p.RawFileName,
+                           static_cast<long long>(p.RawFileBlockBeginSample),
+                           static_cast<long long>(p.RawFileBlockEndSample),
+                           p.DecodeFileName,
+                           static_cast<long long>(p.DecodeFileBlockBeginSample),
+                           static_cast<long long>(p.DecodeFileBlockEndSample),
+                           p.MagnFileName,
+                           static_cast<long long>(p.MagnFileBlockBeginSample),
+                           static_cast<long long>(p.MagnFileBlockEndSample),
+                           p.BeginDistance,
+                           p.BeginOrdinate,
+                           p.EndDistance,
+                           p.EndOrdinate,
+                           p.DistanceCorrection,
+                           p.MeasureLength,
+                           p.IinALSN,
+                           p.IoutALSN,
+                           p.IinALSEN,
+                           p.IoutALSEN,
+                           p.KPT,
+                           p.BoundType,
+                           p.StartTime,
+                           p.FullMeasure}));
+    auto exec = [&](const SqlCommand& cmd) {
+      SendFastSQL(cmd);
+      ResetFastFields();
+    };
+    for (int i = 0; i < r.ALSNResultsCount(); ++i) {
+      const TALSNResultsParams& m = r.GetALSNResult(i)->Params();
+      exec(SqlFormat(sqlInsertALSNResult,
+                     {key, m.ALSNnumber, m.ALSNSignal, m.Imp1, m.Int1, m.Imp2, m.Int2, m.Imp3, m.Int3, m.Cikl,
+                      static_cast<long long>(m.ALSNSample), m.ALSNDistance, m.ALSNOrdinate, m.ALSNCount, m.ALSNI,
+                      m.ALSNIavg}));
+    }
+    for (int i = 0; i < r.ALSENResultsCount(); ++i) {
+      const TALSENResultsParams& m = r.GetALSENResult(i)->Params();
+      exec(SqlFormat(sqlInsertALSENResult,
+                     {key, m.ALSENnumber, m.ALSENCode, m.MeasureFreq, static_cast<long long>(m.ALSENSample),
+                      m.ALSENDistance, m.ALSENOrdinate, m.ALSENCount, m.ALSENI, m.ALSENIavg}));
+    }
+    for (int i = 0; i < r.JTCResultsCount(); ++i) {
+      const TJTCResultsParams& m = r.GetJTCResult(i)->Params();
+      exec(SqlFormat(sqlInsertJTCResult, {key, m.JTCResNumber, static_cast<long long>(m.GenSample), m.GenDistance,
+                                          m.GenOrdinate, m.Curr, m.F0, m.F0meas, m.Fmod, m.Fmodmeas}));
+    }
+    for (int i = 0; i < r.SautResultsCount(); ++i) {
+      const TSautResultsParams& m = r.GetSautResult(i)->Params();
+      exec(SqlFormat(sqlInsertSautResult,
+                     {key, m.SautResNumber, static_cast<long long>(m.SautSample), m.SautDistance, m.SautOrdinate,
+                      m.Fsl1, m.Fsl2, m.Fsl1meas, m.Fsl2meas, m.L1, m.L2, m.LI, m.I1, m.I2, m.SautCode1, m.SautCode2}));
+    }
+    for (int i = 0; i < r.JointsCount(); ++i) {
+      const TJointsParams& m = r.GetJoint(i)->Params();
+      exec(SqlFormat(sqlInsertJoint, {key, m.JointNumber, static_cast<long long>(m.JointSample), m.JointDistance,
+                                      m.JointOrdinate, m.JointResistanceR, m.JointResistanceL, m.JointType}));
+    }
+    for (int i = 0; i < r.KPTChangesCount(); ++i) {
+      const TKPTChangeParams& m = r.GetKPTChange(i)->Params();
+      exec(SqlFormat(sqlInsertKPT, {key, m.KPTNumber, static_cast<long long>(m.KPTSample), m.KPTDistance,
+                                    m.KPTOrdinate, m.OldValue, m.NewValue}));
+    }
+    for (int i = 0; i < r.OrdinJumpsCount(); ++i) {
+      const TOrdinJumpParams& m = r.GetOrdinJump(i)->Params();
+      exec(SqlFormat(sqlInsertOrdinJump, {key, m.JumpNumber, static_cast<long long>(m.JumpSample), m.JumpDistance,
+                                          m.JumpOrdinate, m.JumpValue}));
+    }
+    for (int i = 0; i < r.ALSNFallsCount(); ++i) {
+      const TALSNFallParams& m = r.GetALSNFall(i)->Params();
+      exec(SqlFormat(sqlInsertALSNFall, {key, m.ALSNFallNumber, static_cast<long long>(m.ALSNFallSample),
+                                         m.ALSNFallDistance, m.ALSNFallOrdinate, m.ALSNFallValue}));
+    }
+  });
+  return key;
+}
+
+void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool FilterIncorrect, bool OnlyNotClosed,
+                             TDateTime EndDate, TDateTime BeginDate) {
+  SqlCommand where;
+  if (!fFltrName_.empty()) where = SqlCommand::Raw(" where ") + SqlFormat(sqlFltrName, {fFltrName_});
+  if (BeginDate >= 0 || EndDate >= 0) {
+    where += SqlCommand::Raw(where.Empty() ? " where " : " AND ");
+    std::string b = FilterDate(BeginDate), e = FilterDate(EndDate);
+    if (BeginDate >= 0 && EndDate >= 0) {
+      std::string text = std::string("( (") + sqlFltrStartFrom + " AND " + sqlFltrStartTo + ") OR (" +
+                         sqlFltrFinishFrom + " AND " + sqlFltrFinishTo + ") )";
+      where += SqlFormat(text, {b, e, b, e});
+    } else if (BeginDate >= 0) {
+      where += SqlFormat(std::string(" (") + sqlFltrStartFrom + " OR " + sqlFltrFinishFrom + ")", {b, b});
+    } else {
+      where += SqlFormat(std::string(" (") + sqlFltrStartTo + " OR " + sqlFltrFinishTo + ")", {e, e});
+    }
+  }
+  if (OnlyNotClosed) where += SqlCommand::Raw(where.Empty() ? std::string(" where ") + sqlFltrNotClosed
+                                                            : std::string(" and ") + sqlFltrNotClosed);
+  SqlCommand cmd = SqlFormat(sqlGetSessions, {FilterIncorrect ? 1 : 0, fFltrRoad_, fFltrDivis_}) + where +
+                   SqlFormat(sqlOrderBy, {"START_TIME"});
+  try {
+    RunOperation([&] {
+      SendFastSQL(cmd);
+      while (!EofFast()) {
+        TSessionParams p;
+        p.SnKey = FastFieldByName("SN_KEY").AsInteger();
+        p.Name = FixedText(FastFieldByName("NAME").AsString(), kSessionNameCapacity);
+        p.StartTime = content::SessionTimeText(FastFieldByName("START_TIME"));
+        p.FinishTime = content::SessionTimeText(FastFieldByName("FINISH_TIME"));
+        p.SnGUID = FixedText(FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
+        p.SnFilesPath = FixedText(FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
+        p.Closed = FastFieldByName("CLOSED").AsShort();
+        std::string name = p.Name;
+        // The list may show the start time after the name; the record keeps the name.
+        if (DataInName) p.Name = name + " (" + p.StartTime + ")";
+        TBranchLine* line = Branches.AddSession(p);
+        if (DataInName) {
+          line->SessionParams().Name = name;
+          line->UpdateParamsList();
+        }
+        line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
+        NextRecordFast();
+      }
+      ResetFastFields();
+    });
+  } catch (...) {
+  }
+}
+
+bool TdtmdlORB::FillSessionItem(TORBBranches& Branches) {
+  TBranchLine* line = Branches.CurrentBranch();
+  if (!line) return false;
+  const int snKey = line->SessionParams().SnKey;
+  RunOperation([&] { SendFastSQL(SqlFormat(sqlResetSnVars, {})); });
+  for (int round = 0; round < kMaxSessionRounds; ++round) {
+    int finish = -1;
+    std::string blob;
+    RunOperation([&] {
+      SendSQL(SqlFormat(sqlGetSessionContent, {snKey, 0}));
+      if (!Eof()) {
+        finish = QueryFieldByName("FINISH").AsInteger();
+        if (finish == 100) blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
+      }
+      ResetFields();
+    });
+    if (finish == -1) return false;
+    if (finish == 100) {
+      if (blob.empty()) {
+        std::unique_ptr<TBranchLine> content = content::ReadSession(*this, snKey);
+        LoadContentIntoCurrentLine(Branches, *content);
+      } else {
+        RegisterRailObjectClasses();
+        Branches.LoadBranchFromBlob(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
+      }
+      if (OnChangeLoadedProcent) OnChangeLoadedProcent(100);
+      return true;
+    }
+    if (OnChangeLoadedProcent) OnChangeLoadedProcent(static_cast<int>(RoundHalfEven(finish * 0.99)));
+  }
+  throw ERailObjError("Превышение максимального количества циклов при загрузке сеанса!");
+}
+
+}  // namespace orb
