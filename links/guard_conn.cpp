@@ -37,6 +37,15 @@ void SetMsgPacketText(t_MsgPacket& Msg, const std::string& Text) {
   std::memcpy(Msg.param2, ansi.data(), std::min(ansi.size(), kMsgTextMax));
 }
 
+t_MsgPacket MakeMsgPacket(std::uint32_t Cmd, std::int32_t Param1, const std::string& Text) {
+  t_MsgPacket msg;
+  InitMsgPacket(msg);
+  msg.cmd = Cmd;
+  msg.param1 = Param1;
+  SetMsgPacketText(msg, Text);
+  return msg;
+}
+
 // The client. ---------------------------------------------------------------
 
 c_RemoteCtrl::c_RemoteCtrl() : socket_(UdpSocket()) {}
@@ -166,8 +175,7 @@ std::unique_ptr<c_RemoteCtrl>& RemoteObject() {
 int Simple(std::uint32_t cmd, unsigned timeOut, t_MsgPacket& msg) {
   c_RemoteCtrl* rc = RemoteCtrl();
   if (!rc) return kRemoteNoObject;
-  InitMsgPacket(msg);
-  msg.cmd = cmd;
+  msg = MakeMsgPacket(cmd);
   return rc->SendCmd(msg, timeOut);
 }
 }  // namespace
@@ -194,11 +202,7 @@ int RemoteCommand(std::uint32_t Cmd, std::int32_t Param1, const std::string& Tex
                   const TDigest_rec* Digest) {
   c_RemoteCtrl* rc = RemoteCtrl();
   if (!rc) return kRemoteNoObject;
-  t_MsgPacket msg;
-  InitMsgPacket(msg);
-  msg.cmd = Cmd;
-  msg.param1 = Param1;
-  SetMsgPacketText(msg, Text);
+  t_MsgPacket msg = MakeMsgPacket(Cmd, Param1, Text);
   if (Digest) std::memcpy(msg.param3, Digest->Hash, 20);
   return rc->SendCmd(msg, TimeOut);
 }

@@ -71,6 +71,8 @@ std::string MsgPacketText(const t_MsgPacket& Msg);
 // Puts a UTF-8 text into param2 in the ANSI code page: at most 254
 // characters, ended and padded with zero bytes.
 void SetMsgPacketText(t_MsgPacket& Msg, const std::string& Text);
+// A new packet with the command, its number and its text.
+t_MsgPacket MakeMsgPacket(std::uint32_t Cmd, std::int32_t Param1 = 0, const std::string& Text = {});
 
 // ---------------------------------------------------------------------------
 // Digests (MD5, RFC 1321; SHA-1, FIPS 180-1).

@@ -38,12 +38,8 @@ std::string HashOf(const std::string& text) {
 }
 
 t_MsgPacket Packet(std::uint32_t cmd, std::int32_t param1 = 0, std::int32_t result = 1, const std::string& text = "") {
-  t_MsgPacket m;
-  InitMsgPacket(m);
-  m.cmd = cmd;
-  m.param1 = param1;
+  t_MsgPacket m = MakeMsgPacket(cmd, param1, text);
   m.result = result;
-  SetMsgPacketText(m, text);
   return m;
 }
 

@@ -27,9 +27,7 @@ TEST(RemoteCtrlWithSimulator, TheBlocksAnswersAndItsFaults) {
     c_RemoteCtrl block;
     block.SetHost("127.0.0.1");
     block.SetMsgPort(sim.UdpPort());
-    t_MsgPacket m;
-    InitMsgPacket(m);
-    m.cmd = kCmdGetState;
+    t_MsgPacket m = MakeMsgPacket(kCmdGetState);
     EXPECT_EQ(block.SendCmd(m, 150), c.result);
     if (c.result == 1) {
       EXPECT_EQ(m.param1, 2);  // the measuring program runs

@@ -85,9 +85,7 @@ TEST(HostThreadWithSimulator, ARefusingPortIsRetriedUntilTheMeasuringProgramRuns
   c_RemoteCtrl block;
   block.SetHost("127.0.0.1");
   block.SetMsgPort(sim.UdpPort());
-  t_MsgPacket start;
-  InitMsgPacket(start);
-  start.cmd = kCmdStartProgram;
+  t_MsgPacket start = MakeMsgPacket(kCmdStartProgram);
   EXPECT_EQ(block.SendCmd(start, 100), 1);
   ASSERT_TRUE(main.dispatcher.PumpUntil([&] { return main.frames == 3; }, 10s));
   EXPECT_EQ(main.misaligned, 0);

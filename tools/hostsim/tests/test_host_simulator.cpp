@@ -238,13 +238,7 @@ TEST(HostSimulator, OversizedOutMessageBreaksTheLink) {
   EXPECT_TRUE(sim.Messages().empty());
 }
 
-t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) {
-  t_MsgPacket p;
-  InitMsgPacket(p);
-  p.cmd = cmd;
-  SetMsgPacketText(p, text);
-  return p;
-}
+t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) { return MakeMsgPacket(cmd, 0, text); }
 
 TEST(HostSimulator, RemoteControlAnswersAndDrivesTheFrameLink) {
   HostSimulator sim(Loopback());

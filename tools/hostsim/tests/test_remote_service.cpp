@@ -9,13 +9,7 @@
 namespace orb::hostsim {
 namespace {
 
-t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) {
-  t_MsgPacket p;
-  InitMsgPacket(p);
-  p.cmd = cmd;
-  SetMsgPacketText(p, text);
-  return p;
-}
+t_MsgPacket Cmd(std::uint32_t cmd, const std::string& text = {}) { return MakeMsgPacket(cmd, 0, text); }
 
 TEST(RemoteService, PacketLayoutAndText) {
   t_MsgPacket p = Cmd(kCmdStartProgram, "Программа");
