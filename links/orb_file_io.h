@@ -84,6 +84,25 @@ std::int64_t FileSizeOf(int fd, const std::string& name);
 // Writes the file's buffers to the disk.
 void SyncFile(int fd, const std::string& name);
 
+// The part that holds item Index of a sequence made of Parts parts with
+// CountOf(i) items each, and the item's place in that part; false when Index
+// lies outside them all.
+template <class CountOf>
+bool LocateInParts(std::size_t Parts, CountOf countOf, std::int64_t Index, int& Part, std::int64_t& InPart) {
+  if (Index < 0) return false;
+  std::int64_t before = 0;
+  for (std::size_t i = 0; i < Parts; ++i) {
+    const std::int64_t n = countOf(i);
+    if (before + n > Index) {
+      Part = static_cast<int>(i);
+      InPart = Index - before;
+      return true;
+    }
+    before += n;
+  }
+  return false;
+}
+
 // True when the texts are equal regardless of ASCII letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
 

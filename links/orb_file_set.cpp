@@ -189,18 +189,10 @@ void TORBFiles::AddSetBlock(const TORBSetBlock& SetBlock) {
 }
 
 void TORBFiles::FindBlockByIndex(std::int64_t Index, int& FileIndex, std::int64_t& BlockNumber) const {
-  if (Index < 0 || Index >= DataBlocksCount()) throw EORBFileError("неверный индекс блока данных");
-  std::int64_t before = 0;
-  for (std::size_t i = 0; i < fFileList.size(); ++i) {
-    const std::int64_t n = fFileList[i]->DataBlocksCount();
-    if (before + n > Index) {
-      FileIndex = static_cast<int>(i);
-      BlockNumber = Index - before;
-      return;
-    }
-    before += n;
+  const auto blocksOf = [this](std::size_t i) { return fFileList[i]->DataBlocksCount(); };
+  if (Index >= DataBlocksCount() || !LocateInParts(fFileList.size(), blocksOf, Index, FileIndex, BlockNumber)) {
+    throw EORBFileError("неверный индекс блока данных");
   }
-  throw EORBFileError("неверный индекс блока данных");
 }
 
 std::int64_t TORBFiles::FindBlockPlace(int FileIndex, std::int64_t BlockNumber) const {

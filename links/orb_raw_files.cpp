@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <type_traits>
 
 #include "platform/binary.h"
 #include "platform/format.h"
@@ -369,6 +370,24 @@ bool TORBRawFileStream::IsMarker(const std::uint8_t* Frame) const {
   return std::memcmp(Frame, fPauseArray.data(), fPauseArray.size()) == 0;
 }
 
+template <class Sample>
+void TORBRawFileStream::MarkPausesOf(std::uint8_t* Frames, std::int64_t Count) {
+  using Bits = std::make_unsigned_t<Sample>;
+  const std::size_t cadr = CadrSize();
+  for (std::int64_t i = 0; i < Count; ++i) {
+    std::uint8_t* frame = Frames + static_cast<std::size_t>(i) * cadr;
+    Sample first;
+    std::memcpy(&first, frame, sizeof first);
+    if (std::memcmp(frame, PauseArray().data(), cadr) == 0) {
+      // A genuine frame equal to the marker is not taken for one: its first
+      // sample is lowered by one (32767 in a one-signal file becomes 32766).
+      first = static_cast<Sample>(static_cast<Bits>(static_cast<Bits>(first) - 1u));
+      std::memcpy(frame, &first, sizeof first);
+    }
+    if (NextPauseFrame(std::abs(static_cast<std::int64_t>(first)))) std::memcpy(frame, PauseArray().data(), cadr);
+  }
+}
+
 bool TORBRawFileStream::NextPauseFrame(std::int64_t FirstSampleMagnitude) {
   if (FirstSampleMagnitude < static_cast<std::int64_t>(fHeader.PauseHold))
     ++fPauseCounter;
@@ -685,20 +704,7 @@ int TORBDWFileStream::ReadBlockByTime(std::span<std::uint32_t> Data, TDateTime T
   return ReadBlock(Data, FrameOfTime(SampleRate(), Time));
 }
 
-void TORBDWFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) {
-  const std::size_t cadr = CadrSize();
-  for (std::int64_t i = 0; i < Count; ++i) {
-    std::uint8_t* frame = Frames + static_cast<std::size_t>(i) * cadr;
-    std::uint32_t first;
-    std::memcpy(&first, frame, 4);
-    if (std::memcmp(frame, PauseArray().data(), cadr) == 0) {
-      --first;  // a genuine value equal to the marker is not taken for one
-      std::memcpy(frame, &first, 4);
-    }
-    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(first)));
-    if (NextPauseFrame(magnitude)) std::memcpy(frame, PauseArray().data(), cadr);
-  }
-}
+void TORBDWFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int32_t>(Frames, Count); }
 
 TORBSmallFileStream::TORBSmallFileStream(const std::string& FileName, TRawFileOpen Mode)
     : TORBRawFileStream(FileName, 2, Mode) {}
@@ -717,18 +723,6 @@ int TORBSmallFileStream::ReadBlockByTime(std::span<std::int16_t> Data, TDateTime
   return ReadBlock(Data, FrameOfTime(SampleRate(), Time));
 }
 
-void TORBSmallFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) {
-  const std::size_t cadr = CadrSize();
-  for (std::int64_t i = 0; i < Count; ++i) {
-    std::uint8_t* frame = Frames + static_cast<std::size_t>(i) * cadr;
-    std::int16_t first;
-    std::memcpy(&first, frame, 2);
-    if (std::memcmp(frame, PauseArray().data(), cadr) == 0) {
-      --first;  // 32767 in a one-signal file becomes 32766
-      std::memcpy(frame, &first, 2);
-    }
-    if (NextPauseFrame(std::abs(static_cast<std::int64_t>(first)))) std::memcpy(frame, PauseArray().data(), cadr);
-  }
-}
+void TORBSmallFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int16_t>(Frames, Count); }
 
 }  // namespace orb

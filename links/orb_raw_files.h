@@ -181,6 +181,9 @@ class TORBRawFileStream {
   // frame; a genuine frame equal to the marker has its first sample lowered
   // by one first.
   virtual void MarkPauses(std::uint8_t* Frames, std::int64_t Count) = 0;
+  // MarkPauses for frames whose first sample is a signed Sample.
+  template <class Sample>
+  void MarkPausesOf(std::uint8_t* Frames, std::int64_t Count);
   // The run rule: one more silent frame or the end of a run.
   bool NextPauseFrame(std::int64_t FirstSampleMagnitude);
   const std::vector<std::uint8_t>& PauseArray() const { return fPauseArray; }

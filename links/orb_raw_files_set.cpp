@@ -171,18 +171,10 @@ TORBRawFileStream* TORBRawFiles::FileForSamples(std::int64_t Samples) {
 }
 
 void TORBRawFiles::FindCadrPlace(std::int64_t ContinueIndex, int& FileIndex, std::int64_t& aCadrIndex) const {
-  if (ContinueIndex < 0 || ContinueIndex >= CadrCount()) throw ERawFileError("неверный индекс кадра");
-  std::int64_t before = 0;
-  for (std::size_t i = 0; i < fFileList.size(); ++i) {
-    const std::int64_t n = fFileList[i]->CadrCount();
-    if (before + n > ContinueIndex) {
-      FileIndex = static_cast<int>(i);
-      aCadrIndex = ContinueIndex - before;
-      return;
-    }
-    before += n;
+  const auto cadrsOf = [this](std::size_t i) { return fFileList[i]->CadrCount(); };
+  if (ContinueIndex >= CadrCount() || !LocateInParts(fFileList.size(), cadrsOf, ContinueIndex, FileIndex, aCadrIndex)) {
+    throw ERawFileError("неверный индекс кадра");
   }
-  throw ERawFileError("неверный индекс кадра");
 }
 
 void TORBRawFiles::FindCadrPlace(std::int64_t ContinueIndex, std::string& FileName, std::int64_t& aCadrIndex) const {
