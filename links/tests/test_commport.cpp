@@ -1,39 +1,19 @@
 #include "links/commport.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "platform/net.h"
+#include "testing/pty_pair.h"
 
 namespace orb {
 namespace {
 
-// The box at the far end of a pseudo-terminal pair.
-class Box {
- public:
-  Box() {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-    master_.Reset(master);
-    ::close(slave);
-    path_ = name;
-  }
-  const std::string& Path() const { return path_; }
-  void Press(const std::vector<std::uint8_t>& bytes) {
-    ASSERT_EQ(::write(master_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Unplug() { master_.Reset(); }
-
- private:
-  UniqueFd master_;
-  std::string path_;
-};
+// The box is at the far (master) end of a pseudo-terminal pair.
+using Box = testing::PtyPair;
 
 bool WaitBytes(c_CommPort& port, int n) {
   for (int i = 0; i < 400; ++i) {
@@ -62,7 +42,7 @@ TEST(ButtonBox, PortNames) {
 TEST(ButtonBox, OpensTheLineAt921600Baud8N1WithoutFlowControl) {
   Box box;
   TButtonBoxSettings s;
-  s.DevicePath = box.Path();
+  s.DevicePath = box.SlavePath();
   EXPECT_EQ(OpenButtonBox(s), nullptr);  // not in use: never opened
   s.UsedPDV = true;
   auto port = OpenButtonBox(s);
@@ -90,13 +70,13 @@ TEST(ButtonBox, EachButtonActsOncePerPollNearestKilometreFirst) {
       {{0, 3, 0xFF}, ""},
   };
   Box box;
-  c_CommPort port(box.Path());
+  c_CommPort port(box.SlavePath());
   ASSERT_EQ(port.Error(), 0);
   Actions idle;
   idle.Poll(port);
   EXPECT_EQ(idle.done, "");
   for (const auto& c : cases) {
-    box.Press(c.bytes);
+    EXPECT_TRUE(box.Send(c.bytes));
     ASSERT_TRUE(WaitBytes(port, static_cast<int>(c.bytes.size())));
     Actions a;
     a.Poll(port);
@@ -107,7 +87,7 @@ TEST(ButtonBox, EachButtonActsOncePerPollNearestKilometreFirst) {
   // At most 256 bytes per poll: a press beyond them waits for the next poll.
   std::vector<std::uint8_t> many(256, 9);
   many.push_back(2);
-  box.Press(many);
+  EXPECT_TRUE(box.Send(many));
   ASSERT_TRUE(WaitBytes(port, 257));
   Actions first, second;
   first.Poll(port);
@@ -129,13 +109,13 @@ TEST(ButtonBox, AMissingPortFailsSoftlyAndALostDeviceFailsThePoll) {
   EXPECT_NE(c_CommPort("COM0").Error(), 0);
 
   Box box;
-  c_CommPort port(box.Path());
-  box.Press({1});
+  c_CommPort port(box.SlavePath());
+  EXPECT_TRUE(box.Send({1}));
   ASSERT_TRUE(WaitBytes(port, 1));
   Actions before;
   before.Poll(port);
   EXPECT_EQ(before.done, "km ");
-  box.Unplug();
+  box.CloseMaster();
   try {
     before.Poll(port);
     FAIL() << "a lost device went unnoticed";

@@ -1,38 +1,16 @@
 #include "platform/serial.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "testing/pty_pair.h"
+
 namespace orb {
 namespace {
 
-// A pseudo-terminal pair: the slave is the line under test, the master the
-// device at its other end.
-class PtyPair {
- public:
-  PtyPair() {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
-    master_.Reset(master);
-    ::close(slave);  // the port under test opens it by name
-    path_ = name;
-  }
-  const std::string& SlavePath() const { return path_; }
-  int Master() const { return master_.Get(); }
-  void CloseMaster() { master_.Reset(); }
-  void Send(std::initializer_list<std::uint8_t> bytes) {
-    std::vector<std::uint8_t> v(bytes);
-    ASSERT_EQ(::write(master_.Get(), v.data(), v.size()), static_cast<ssize_t>(v.size()));
-  }
-
- private:
-  UniqueFd master_;
-  std::string path_;
-};
+using testing::PtyPair;
 
 // Waits (bounded) until the line has n bytes queued.
 bool WaitBytes(const SerialPort& port, std::size_t n) {
@@ -92,7 +70,7 @@ TEST(SerialPort, ReadsWhatArrivedWithoutWaitingAndWrites) {
   EXPECT_EQ(port.BytesIn(), 0u);
   EXPECT_EQ(port.Read(buf), 0u);  // nothing there: no wait
 
-  pty.Send({2, 2, 1, 0xFF});
+  EXPECT_TRUE(pty.Send({2, 2, 1, 0xFF}));
   ASSERT_TRUE(WaitBytes(port, 4));
   ASSERT_EQ(port.Read(std::span(buf, 3)), 3u);
   EXPECT_EQ(buf[0], 2);
