@@ -482,6 +482,30 @@ TEST(Catalogue, SelectingObjectsMovesTheScheme) {
   EXPECT_EQ(drawer.Traction(), 1);
 }
 
+TEST(Catalogue, NearestKilometrePost) {
+  TORBBranches c;
+  TORBBranchDrawer drawer;
+  drawer.SetBranches(&c);
+  c.OnLoadBranchData = test::FillJunctionRoute;
+  c.AddRoute(TRouteParams{1, "r"});
+  ASSERT_TRUE(c.SelectRoute(0));
+  struct Case {
+    double from, to, ordinate;
+  } cases[] = {
+      {1.3, 0.8, 11.0},   // 11.45: the post behind (500 m) is nearer than 12 (600 m)
+      {1.5, 1.9, 12.0},   // 11.64: the one ahead
+      {2.36, 2.8, 6.0},   // 12.46: 13 lies beyond the junction, where the nearest post is 6
+      {0.05, 0.8, 11.0},  // 10.25: the post behind, 10, is off the route
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.from);
+    drawer.SetDistance(cs.from);
+    drawer.GoToNearestKMPost();
+    EXPECT_NEAR(drawer.Distance(), cs.to, 1e-5);
+    EXPECT_NEAR(drawer.Ordin(), cs.ordinate, 1e-5);
+  }
+}
+
 TEST(Catalogue, DrawerAndCatalogueOutliveEachOther) {
   auto drawer = std::make_unique<TORBBranchDrawer>();
   {
