@@ -361,6 +361,9 @@ void Reader::AddStation(TBranchLine& line, const BranchData& data, const Station
   p.AutoCorrection = own.Node.AutoCorrection;
   p.RoadName = ownData.Params.RoadName;
   p.Division = ownData.Params.Division;
+  // Where a route goes on in another ordinate system, the station says so.
+  if (in && out && std::fabs(out->Node.AxisOrdinate - in->Node.AxisOrdinate) > 0.0005f)
+    p.OutAxisOrdinate = out->Node.AxisOrdinate;
   TStation* station = line.AddStation(p);
   auto sauts = ownData.StationSauts.find(p.StnKey);
   if (sauts != ownData.StationSauts.end())

@@ -1,0 +1,294 @@
+// Branch files stored in the database and read back, routes and their
+// content, on real embedded databases.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "database/tests/branch_file.h"
+#include "database/tests/db_objects_support.h"
+#include "platform/string_list.h"
+
+namespace orb {
+namespace {
+
+using dbtest::BuildFileBranch;
+using dbtest::FileBranchOptions;
+using dbtest::ObjectsTest;
+
+// A parameter list without the keys the database gives out (they differ
+// between a file and its copy in the database).
+std::string WithoutKeys(const std::string& list) {
+  static const std::set<std::string> keys{
+      "branch_key", "stn_key",   "node_key", "haul_key",     "even_node_key", "odd_node_key", "even_haul_key",
+      "odd_haul_key", "haul_way_key", "way_key", "block_key", "even_block_key", "odd_block_key", "transl_key",
+      "jtc_key",    "saut_key",  "parent_key", "obj_key",     "dir_key",       "km_key",       "odd_node",
+      "even_node",  "cod"};
+  std::vector<std::string> items = ParseDelimitedText(list, ';', '"', false), kept;
+  for (const std::string& item : items) {
+    auto eq = item.find('=');
+    if (!keys.count(item.substr(0, eq))) kept.push_back(item);
+  }
+  return ComposeDelimitedText(kept, ';', '"', false);
+}
+
+// The same tree: kinds, names and parameter lists (keys aside), child by child.
+void ExpectSameTree(const TRailObject& a, const TRailObject& b, const std::string& path = "") {
+  SCOPED_TRACE(path + "/" + a.ObjName());
+  EXPECT_EQ(a.ClassName(), b.ClassName());
+  if (a.ObjType() != rocBranch) {
+    EXPECT_EQ(a.ObjName(), b.ObjName());
+  }
+  EXPECT_EQ(WithoutKeys(a.ParamsList()), WithoutKeys(b.ParamsList()));
+  ASSERT_EQ(a.RailObjectsCount(), b.RailObjectsCount());
+  for (int i = 0; i < a.RailObjectsCount(); ++i)
+    ExpectSameTree(*a.GetRailObject(i), *b.GetRailObject(i), path + "/" + a.ObjName());
+}
+
+class ImportTest : public ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    AddRoad(1, "Октябрьская", {3});
+    dm_->OnScriptProgressProc = [&](TScriptOperationType op, int progress, const std::string& text) {
+      if (op == scrptopStart) started_ = text;
+      if (op == scrptopProgress) progress_.push_back(progress);
+      if (op == scrptopStop) ++stopped_;
+    };
+  }
+  std::string SaveFile(TBranchLine& b, const std::string& name = "ветка.orbbr") {
+    std::string file = (Root() / name).string();
+    b.SaveToFile(file);
+    return file;
+  }
+  // The database's branch line as the editor loads it.
+  void LoadBranch(TORBBranches& cat, int key) {
+    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(cat); };
+    dm_->GetBranches(cat);
+    for (int i = 0; i < cat.BranchCount(); ++i)
+      if (cat.GetBranch(i)->BranchParams().BranchKey == key) cat.ActivateLine(blkBranches, i);
+    ASSERT_TRUE(cat.CurrentBranch());
+    ASSERT_EQ(cat.CurrentBranch()->BranchParams().BranchKey, key);
+  }
+
+  std::string started_;
+  std::vector<int> progress_;
+  int stopped_ = 0;
+};
+
+TEST_F(ImportTest, BranchFileReadBackFromTheDatabaseIsTheSameTree) {
+  TBranchLine file(nullptr);
+  BuildFileBranch(file);
+  std::string name = SaveFile(file);
+  int key = dm_->BranchLineToBDFromFile(name);
+  ASSERT_GT(key, 0);
+  EXPECT_EQ(started_, "загрузка ветки из файла");
+  EXPECT_EQ(progress_, (std::vector<int>{33, 66}));
+  EXPECT_EQ(stopped_, 1);
+  EXPECT_EQ(prompts_.Count(), 0u);
+
+  TORBBranches fromFile;
+  fromFile.LoadSingleBranch(name);
+  TORBBranches fromBase;
+  LoadBranch(fromBase, key);
+  const TBranchLine& a = *fromFile.CurrentBranch();
+  const TBranchLine& b = *fromBase.CurrentBranch();
+  EXPECT_EQ(b.RailStructVersion(), 11);
+  EXPECT_TRUE(b.LoadedFull());
+  ASSERT_EQ(b.StationsCount(), 3);
+  ExpectSameTree(a, b);
+  EXPECT_NEAR(a.EndDistance(), b.EndDistance(), 1e-6);
+  EXPECT_GT(b.EndDistance(), 20);
+
+  // Kilometres: 999.5 m and 1002.25 m written, 1000.0004 m left at 1000.
+  EXPECT_EQ(Count("KILOMETRES"), 21);
+  EXPECT_EQ(Count("KILOMETRES", "KM_LENGTH <> 1000"), 2);
+  EXPECT_EQ(Value("select count(*) from KILOMETRES where KM_VALUE = 105 and KM_LENGTH = 999.5"), 1);
+
+  // Changed, then deleted.
+  TBlockParams row;
+  int blockKey = b.GetHaul(0)->GetWay(0)->GetBlock(1)->Params().BlockKey;
+  dm_->GetBlockParams(blockKey, row);
+  EXPECT_EQ(row.Signal, 3);
+  EXPECT_EQ(row.KPT, 7);
+  EXPECT_EQ(row.SignalOffset, 50);
+  row.Name = "3А";
+  dm_->UpdateBlock(row);
+  TORBBranches again;
+  LoadBranch(again, key);
+  EXPECT_EQ(again.CurrentBranch()->GetHaul(0)->GetWay(0)->GetBlock(1)->Params().Name, "3А");
+  dm_->DeleteBranch(again);
+  for (const char* table : {"BRANCH_LINES", "BRANCH_NODES", "HAULS", "HAUL_WAYS", "BLOCKS", "BLOCK_TRANSLATIONS", "JTCS",
+                            "OTHER_OBJECTS", "KILOMETRES", "NODES_DIRECTIONS"})
+    EXPECT_EQ(Count(table), 0) << table;
+  EXPECT_EQ(Count("SAUT_POINTS", "STATIONS_POINT = 0"), 0);
+}
+
+TEST_F(ImportTest, TwoStationsOneHaulAndAStationAlreadyInTheDatabase) {
+  StoreBranch({{"Луга", 5}, {"Батецкая", 30}});
+  long long stations = Count("STATIONS");
+  TBranchLine file(nullptr);
+  FileBranchOptions o;
+  o.ThirdStation = false;
+  o.BranchName = "Луга - Серебрянка";
+  BuildFileBranch(file, o);
+  int key = dm_->BranchLineToBD(file);
+  EXPECT_EQ(progress_, (std::vector<int>{50}));
+  EXPECT_EQ(Count("BRANCH_LINES", "BRANCH_KEY = " + std::to_string(key)), 1);
+  EXPECT_EQ(Count("HAULS", "BRANCH_KEY = " + std::to_string(key)), 1);
+  // Луга was there: no new station, a new node, and it is nodal now.
+  EXPECT_EQ(Count("STATIONS"), stations + 1);
+  EXPECT_EQ(Value("select NODAL from STATIONS where NAME = 'Луга'"), 1);
+  EXPECT_EQ(Count("BRANCH_NODES", "STN_KEY = (select STN_KEY from STATIONS where NAME = 'Луга')"), 2);
+  // Луга keeps its own SAUT points; the new station would have brought its own.
+  EXPECT_EQ(Count("SAUT_POINTS", "STATIONS_POINT = 1"), 0);
+  // Way 1: two block sections from one group with its own values each; the
+  // odd way's single section.
+  EXPECT_EQ(Count("BLOCKS"), 3);
+  EXPECT_EQ(Value("select SIGNAL from BLOCKS where NAME = '3'"), 3);
+  EXPECT_EQ(Value("select AUTO_CORRECTION from BLOCKS where NAME = '1'"), 1);
+  EXPECT_EQ(Text("select TC_NAME from BLOCK_TRANSLATIONS"), "1-1П");
+  EXPECT_EQ(Value("select JTC_GENERATOR from JTCS where NAME = '2ТРЦ'"), 0);
+  EXPECT_EQ(Value("select JTC_GENERATOR from JTCS where NAME = '1 ТРЦ'"), 1);
+}
+
+TEST_F(ImportTest, UserSkipsOrStopsAtAFailingItem) {
+  // Block sections of a road that does not exist: the group step fails.
+  TBranchLine file(nullptr);
+  FileBranchOptions o;
+  o.BlockRoadKey = 77;
+  BuildFileBranch(file, o);
+
+  // OK: that way's block sections are skipped, the rest is stored.
+  prompts_.SetDefaultAnswer(TPromptResult::Ok);
+  int key = dm_->BranchLineToBD(file);
+  EXPECT_GT(key, 0);
+  ASSERT_GE(prompts_.Count(), 1u);
+  EXPECT_EQ(prompts_.Last().caption, "Загрузка ветки из файла");
+  EXPECT_EQ(prompts_.Records()[0].text.rfind("Ошибка при загрузке ветки: Дорога с ключом 77", 0), 0u)
+      << prompts_.Records()[0].text;
+  EXPECT_NE(prompts_.Records()[0].text.find(".\r\nПродолжить загрузку?"), std::string::npos);
+  EXPECT_EQ(Count("HAUL_WAYS"), 3);
+  EXPECT_EQ(Count("BLOCKS"), 0);
+  EXPECT_EQ(Count("BRANCH_NODES", "BRANCH_KEY = " + std::to_string(key)), 3);
+  EXPECT_EQ(Count("OTHER_OBJECTS"), 0);  // the rest of the way goes with them
+
+  // Cancel on the first question: the line, its first stations, haul and way stay.
+  dm_->DeleteStation(key, static_cast<int>(Value("select STN_KEY from STATIONS where NAME = 'Псков'")));
+  Exec("delete from BRANCH_LINES");
+  Exec("delete from STATIONS");
+  prompts_.Clear();
+  prompts_.SetDefaultAnswer(std::nullopt);
+  prompts_.QueueAnswer(TPromptResult::Cancel);
+  key = dm_->BranchLineToBD(file);
+  EXPECT_GT(key, 0);
+  EXPECT_EQ(prompts_.Count(), 1u);
+  EXPECT_EQ(Count("BRANCH_LINES"), 1);
+  EXPECT_EQ(Count("BRANCH_NODES"), 2);
+  EXPECT_EQ(Count("HAULS"), 1);
+  EXPECT_EQ(Count("HAUL_WAYS"), 1);
+  EXPECT_EQ(stopped_, 2);
+  EXPECT_FALSE(dm_->InTransaction());
+}
+
+TEST_F(ImportTest, AFailureNobodyIsAskedAboutLeavesNoHalfStoredBranch) {
+  // The third station on the second's ordinate: the server refuses its node.
+  TBranchLine file(nullptr);
+  BuildFileBranch(file);
+  file.GetStation(2)->Params().AxisOrdinate = 110;
+  file.GetStation(2)->GetBranchNode(0)->Params().AxisOrdinate = 110;
+  EXPECT_THROW(dm_->BranchLineToBD(file), EDatabaseError);
+  for (const char* table : {"BRANCH_LINES", "STATIONS", "BRANCH_NODES", "HAULS", "HAUL_WAYS", "BLOCKS", "SAUT_POINTS"})
+    EXPECT_EQ(Count(table), 0) << table;
+  EXPECT_EQ(stopped_, 1);
+
+  // Without anybody to ask, a failing item takes the whole import back too.
+  TBranchLine bad(nullptr);
+  FileBranchOptions o;
+  o.BlockRoadKey = 77;
+  BuildFileBranch(bad, o);
+  dm_->Prompts = nullptr;
+  EXPECT_THROW(dm_->BranchLineToBD(bad), ERailObjError);
+  EXPECT_EQ(Count("BRANCH_LINES"), 0);
+
+  // A line of one station is refused before anything is written.
+  TBranchLine one(nullptr);
+  one.AddStation(TStationParams{});
+  try {
+    dm_->BranchLineToBD(one);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "ветка содержит менее чем 2 станции");
+  }
+  EXPECT_FALSE(dm_->InTransaction());
+}
+
+TEST_F(ImportTest, NamesFromTheFileAreStoredAsTheyStand) {
+  TBranchLine file(nullptr);
+  FileBranchOptions o;
+  o.WayName = "1'; --";
+  o.BlockName = "'); drop";
+  BuildFileBranch(file, o);
+  file.GetStation(1)->Params().Name = "Р'); delete --";
+  file.GetStation(1)->ParamsToParamsList();
+  std::string name = SaveFile(file, "hostile.orbbr");
+  int key = dm_->BranchLineToBDFromFile(name);
+  EXPECT_GT(key, 0);
+  EXPECT_EQ(Count("STATIONS"), 3);
+  EXPECT_EQ(Count("STATIONS", "NAME = 'Р''); delete --'"), 1);
+  EXPECT_EQ(Count("HAUL_WAYS", "NAME = '1''; --'"), 1);
+  EXPECT_EQ(Count("BLOCKS", "NAME = '''); drop'"), 1);
+}
+
+TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
+  int b1 = StoreBranch({{"А", 1}, {"Б", 2}, {"В", 3}});
+  StoreBranch({{"Б", 10}, {"Г", 20}});
+  dm_->GetRouteView("", -1, -1);
+  TRouteHauls& hauls = dm_->RouteSelHauls();
+  std::string text;
+  for (const char* t : {"А - Б", "Б - Г"}) text += (text.empty() ? "" : " ") + std::to_string(hauls.Objects(hauls.IndexOf(t))->RouteHaulParams().HaulKey);
+  int route = dm_->RouteToBase(text, "А - Г");
+  // Ways for the route's hauls (a route needs its ways to be travelled).
+  for (int h : {0, 1}) {
+    THaulWayParams wp;
+    wp.HaulKey = hauls.Objects(hauls.IndexOf(h == 0 ? "А - Б" : "Б - Г"))->RouteHaulParams().HaulKey;
+    wp.Name = "1";
+    wp.Even = 1;
+    wp.WayNumber = 1;
+    wp.OddOrdinate = h == 0 ? 1.1f : 10.1f;
+    wp.EvenOrdinate = h == 0 ? 1.9f : 19.9f;
+    dm_->HaulWayToBase(wp);
+    TBlockParams bp;
+    bp.WayKey = wp.HaulWayKey;
+    dm_->BlocksGroupToBase(bp, {});
+  }
+  std::unique_ptr<TBranchLine> r = dm_->ReadRouteContent(route);
+  ASSERT_EQ(r->BranchItemsCount(), 5);
+  EXPECT_EQ(r->GetStation(0)->Params().Name, "А");
+  EXPECT_EQ(r->GetStation(1)->Params().Name, "Б");
+  EXPECT_EQ(r->GetStation(2)->Params().Name, "Г");
+  // No directions stored: the trace makes them; the junction tells where the
+  // ordinates go on.
+  EXPECT_EQ(r->RailStructVersion(), 10);
+  EXPECT_EQ(r->GetStation(1)->BranchNodesCount(), 0);
+  EXPECT_FLOAT_EQ(r->GetStation(1)->Params().AxisOrdinate, 2);
+  EXPECT_FLOAT_EQ(r->GetStation(1)->Params().OutAxisOrdinate, 10);
+  EXPECT_EQ(r->GetStation(1)->Params().BranchKey, b1);
+  EXPECT_EQ(r->GetHaul(1)->Params().Name, "Б - Г");
+  EXPECT_EQ(r->GetHaul(1)->Params().Even, 1);
+
+  // Into the catalogue: travelled as one route.
+  TORBBranches cat;
+  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
+  dm_->FillRoutes(cat, false);
+  ASSERT_EQ(cat.RouteCount(), 1);
+  cat.ActivateLine(blkRoutes, 0);
+  ASSERT_TRUE(cat.CurrentBranch());
+  const TBranchLine& line = *cat.CurrentBranch();
+  EXPECT_EQ(line.StationsCount(), 3);
+  EXPECT_TRUE(line.LoadedFull());
+  EXPECT_NEAR(line.EndDistance(), 1.0 + 10.0, 1e-3);
+  EXPECT_THROW(dm_->ReadRouteContent(route + 100), ERailObjError);
+}
+
+}  // namespace
+}  // namespace orb
