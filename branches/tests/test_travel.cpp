@@ -426,6 +426,31 @@ TEST_F(Travel, ForwardJumpOntoAnotherObject) {
   EXPECT_FALSE(drawer.TravelProc());  // the jump is handled once
 }
 
+TEST_F(Travel, BackwardJumps) {
+  Load(FillExample);
+  std::vector<float> jumps;
+  drawer.OnOrdinJump = [&](TORBBranchDrawer&, float v, bool, bool) { jumps.push_back(v); };
+  drawer.StartTravel();
+  DriveTo(0.5);
+  ASSERT_EQ(Names(), (std::vector<std::string>{"A"}));
+  // Back within the awaited circuit: nothing to close or to await anew.
+  drawer.SetOrdinInSector(0, 0.3);
+  EXPECT_NEAR(drawer.Distance(), 0.3, kEps);
+  EXPECT_FALSE(drawer.TravelProc());
+  EXPECT_EQ(drawer.WaitObject(), Named("1П"));
+  // Back onto A: A is awaited again from where the car now stands.
+  drawer.SetOrdinInSector(0, 0.05);
+  EXPECT_FALSE(drawer.TravelProc());
+  EXPECT_EQ(drawer.WaitObject(), Named("A"));
+  EXPECT_NEAR(drawer.PrevBoundDistance(), 0.05, kEps);
+  ASSERT_EQ(jumps.size(), 2u);
+  EXPECT_NEAR(jumps[0], -0.2, 1e-6);
+  EXPECT_NEAR(jumps[1], -0.25, 1e-6);
+  DriveTo(1.1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "A", "1П"}));
+  EXPECT_NEAR(items[1].BeginDistance, 0.05, kEps);
+}
+
 TEST_F(Travel, OdometryJumpsMoveByTheLastStep) {
   Load(FillExample);
   std::vector<double> jumps;
