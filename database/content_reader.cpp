@@ -65,10 +65,13 @@ constexpr char sqlContentSession[] =
     "select SN_KEY, NAME, START_TIME, FINISH_TIME, SN_GUID, SN_FILES_PATH, CLOSED, BD_VERSION, ROUTE_KEY, "
     "STRUCT_VERSION, START_ORDINATE, END_ORDINATE from SESSIONS where SN_KEY = %D";
 constexpr char sqlContentResults[] = "select * from BLOCKS_RESULTS where SN_KEY = %D order by BLOCK_NUMBER, BLOCK_RES_KEY";
-// The measurements of a session's results; %S the table, the number column.
-constexpr char sqlContentDetails[] =
-    "select D.* from %S D join BLOCKS_RESULTS R on R.BLOCK_RES_KEY = D.BLOCK_RES_KEY where R.SN_KEY = %D "
-    "order by D.BLOCK_RES_KEY, D.%S";
+// The measurements of a session's results from one of the eight tables (the
+// table and its number column are this file's own names).
+std::string DetailsText(const char* table, const char* number) {
+  return std::string("select D.* from ") + table +
+         " D join BLOCKS_RESULTS R on R.BLOCK_RES_KEY = D.BLOCK_RES_KEY where R.SN_KEY = %D order by D.BLOCK_RES_KEY, D." +
+         number;
+}
 
 // ------------------------------------------------------------ rows
 
@@ -629,7 +632,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
   });
   if (results.empty()) return;
   auto details = [&](const char* table, const char* number, auto read) {
-    Rows(SqlFormat(sqlContentDetails, {table, snKey, number}), [&] {
+    Rows(SqlFormat(DetailsText(table, number), {snKey}), [&] {
       auto it = byKey.find(I("BLOCK_RES_KEY"));
       if (it != byKey.end()) read(results[it->second]);
     });
