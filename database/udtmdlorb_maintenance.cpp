@@ -436,10 +436,11 @@ bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::str
 
 bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile,
                            const std::string& LoadScriptFile, const std::string& SQLDir, const std::string& LogDir) {
-  // The name stands in a script line: a line break in it would start a
-  // statement of its own.
+  // The name stands in the tool's CONNECT line, whose quoted name ends at the
+  // next quote whatever follows: a quote or a line break in it would let the
+  // rest of the name act as part of the script.
   for (unsigned char c : BDName)
-    if (c < 32) throw Exception("Недопустимое имя файла базы данных: " + BDName);
+    if (c < 32 || c == '\'' || c == '"') throw Exception("Недопустимое имя файла базы данных: " + BDName);
   std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {BDName}),
                                  "COMMIT;"};
   auto extract = ReadScriptLines(InDir(SQLDir, ExtractScriptFile));

@@ -530,3 +530,46 @@ TEST_F(ObjectsTest, CatalogueOperationsWorkOnTheCurrentObjects) {
 
 }  // namespace
 }  // namespace orb
+
+namespace orb {
+namespace {
+
+TEST_F(ObjectsTest, AnotherDatabaseIsMergedThroughTheTool) {
+  namespace fs = std::filesystem;
+  std::string other = (Root() / "другая база.fdb").string();
+  fs::copy_file(dbtest::TemplateDatabase(), other);
+  std::string sqlDir = Dir("sql"), logDir = (Root() / "log").string();
+  orb::testing::WriteFileBytes(fs::path(sqlDir) / "extract.sql",
+                               "INSERT INTO RAIL_ROADS (ROAD_KEY, NAME) VALUES (5, 'из другой');\n");
+  orb::testing::WriteFileBytes(fs::path(sqlDir) / "load.sql",
+                               "INSERT INTO RAIL_ROADS (ROAD_KEY, NAME) VALUES (6, 'в эту');\n");
+  EXPECT_THROW(dm_->LoadFromBD(other, "missing.sql", "load.sql", sqlDir, logDir), Exception);
+  EXPECT_FALSE(fs::exists(logDir));
+  // A name that would end the tool's quoted name early is refused.
+  for (const std::string& bad : {other + "' USER 'SYSDBA", other + "\nDROP DATABASE;", std::string("a\"b.fdb")})
+    EXPECT_THROW(dm_->LoadFromBD(bad, "extract.sql", "load.sql", sqlDir, logDir), Exception) << bad;
+
+  bool merged = dm_->LoadFromBD(other, "extract.sql", "load.sql", sqlDir, logDir);
+  if (!merged && fs::exists(logDir))
+    for (const auto& e : fs::directory_iterator(logDir))
+      ADD_FAILURE() << e.path().filename() << ":\n" << orb::testing::ReadFileBytes(e.path());
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(Count("RAIL_ROADS", "ROAD_KEY = 6"), 1);
+  EXPECT_EQ(Count("RAIL_ROADS", "ROAD_KEY = 5"), 0);
+  std::string script = orb::testing::ReadFileBytes(fs::path(sqlDir) / "bd_aggregation.sql");
+  EXPECT_NE(script.find("CONNECT '" + other + "' ;"), std::string::npos) << script;
+  EXPECT_EQ(script.find("PASSWORD"), std::string::npos);
+  // The other database got what its part of the script put there.
+  dm_.reset();
+  dbtest::WriteDbSettings(Root(), other);
+  TdtmdlORB check(TORBPro::orbproTerminal);
+  check.Connect("TERMINAL");
+  check.RunOperation([&] {
+    check.SendFastSQL(SqlCommand::Raw("select count(*) from RAIL_ROADS where ROAD_KEY = 5"));
+    EXPECT_EQ(check.FastStatement()->Field(0).AsInteger(), 1);
+    check.ResetFastFields();
+  });
+}
+
+}  // namespace
+}  // namespace orb
