@@ -2,47 +2,19 @@
 // content, on real embedded databases.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "database/tests/branch_file.h"
 #include "database/tests/db_objects_support.h"
-#include "platform/string_list.h"
+#include "database/tests/tree_compare.h"
+#include "platform/component_stream.h"
 
 namespace orb {
 namespace {
 
 using dbtest::BuildFileBranch;
+using dbtest::DatabaseKeys;
+using dbtest::ExpectSameTree;
 using dbtest::FileBranchOptions;
 using dbtest::ObjectsTest;
-
-// A parameter list without the keys the database gives out (they differ
-// between a file and its copy in the database).
-std::string WithoutKeys(const std::string& list) {
-  static const std::set<std::string> keys{
-      "branch_key", "stn_key",   "node_key", "haul_key",     "even_node_key", "odd_node_key", "even_haul_key",
-      "odd_haul_key", "haul_way_key", "way_key", "block_key", "even_block_key", "odd_block_key", "transl_key",
-      "jtc_key",    "saut_key",  "parent_key", "obj_key",     "dir_key",       "km_key",       "odd_node",
-      "even_node",  "cod"};
-  std::vector<std::string> items = ParseDelimitedText(list, ';', '"', false), kept;
-  for (const std::string& item : items) {
-    auto eq = item.find('=');
-    if (!keys.count(item.substr(0, eq))) kept.push_back(item);
-  }
-  return ComposeDelimitedText(kept, ';', '"', false);
-}
-
-// The same tree: kinds, names and parameter lists (keys aside), child by child.
-void ExpectSameTree(const TRailObject& a, const TRailObject& b, const std::string& path = "") {
-  SCOPED_TRACE(path + "/" + a.ObjName());
-  EXPECT_EQ(a.ClassName(), b.ClassName());
-  if (a.ObjType() != rocBranch) {
-    EXPECT_EQ(a.ObjName(), b.ObjName());
-  }
-  EXPECT_EQ(WithoutKeys(a.ParamsList()), WithoutKeys(b.ParamsList()));
-  ASSERT_EQ(a.RailObjectsCount(), b.RailObjectsCount());
-  for (int i = 0; i < a.RailObjectsCount(); ++i)
-    ExpectSameTree(*a.GetRailObject(i), *b.GetRailObject(i), path + "/" + a.ObjName());
-}
 
 class ImportTest : public ObjectsTest {
  protected:
@@ -95,7 +67,7 @@ TEST_F(ImportTest, BranchFileReadBackFromTheDatabaseIsTheSameTree) {
   EXPECT_EQ(b.RailStructVersion(), 11);
   EXPECT_TRUE(b.LoadedFull());
   ASSERT_EQ(b.StationsCount(), 3);
-  ExpectSameTree(a, b);
+  ExpectSameTree(a, b, DatabaseKeys());
   EXPECT_NEAR(a.EndDistance(), b.EndDistance(), 1e-6);
   EXPECT_GT(b.EndDistance(), 20);
 
@@ -288,6 +260,39 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   EXPECT_TRUE(line.LoadedFull());
   EXPECT_NEAR(line.EndDistance(), 1.0 + 10.0, 1e-3);
   EXPECT_THROW(dm_->ReadRouteContent(route + 100), ERailObjError);
+}
+
+TEST_F(ImportTest, AContentStreamTheServerAnswersIsLoadedAsItStands) {
+  int key = StoreBranch({{"А", 1}, {"Б", 2}});
+  TBranchLine file(nullptr);
+  BuildFileBranch(file);
+  std::vector<std::uint8_t> binary = WriteComponentToBinary(&file);
+  dm_->DisConnect();
+  {
+    TdtmdlORB admin(TORBPro::orbproTerminal);
+    admin.Connect("SYSDBA");
+    admin.RunOperation([&] { admin.SendFastSQL(SqlCommand::Raw("create table TEST_BLOBS (B blob sub_type binary)")); });
+    admin.RunOperation([&] {
+      admin.SendFastSQL(SqlCommand("insert into TEST_BLOBS (B) values (?)",
+                                   {SqlBytes{std::string(binary.begin(), binary.end())}}));
+      admin.SendFastSQL(SqlCommand::Raw(
+          "alter procedure GET_BRANCH_CONTENT (IN_BRANCH_KEY integer) returns (BRANCH_LINE_BLOB blob sub_type binary) "
+          "as begin select first 1 B from TEST_BLOBS into :BRANCH_LINE_BLOB; suspend; end"));
+      admin.SendFastSQL(SqlCommand::Raw("grant select on TEST_BLOBS to procedure GET_BRANCH_CONTENT"));
+    });
+  }
+  dm_->Connect("BDEDITOR");
+  TORBBranches cat;
+  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(cat); };
+  dm_->GetBranches(cat);
+  ASSERT_EQ(cat.BranchCount(), 1);
+  EXPECT_EQ(cat.GetBranch(0)->BranchParams().BranchKey, key);
+  cat.ActivateLine(blkBranches, 0);
+  ASSERT_TRUE(cat.CurrentBranch());
+  // The stream's own line, not the one the tables hold.
+  const TBranchLine& line = *cat.CurrentBranch();
+  ASSERT_EQ(line.StationsCount(), 3);
+  EXPECT_EQ(line.GetStation(2)->Params().Name, "Псков");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/tests/tree_compare.h"
 #include "database/tests/trip_session.h"
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
@@ -39,13 +40,14 @@ class TripFiles : public ::testing::Test {
   }
 
   // One result file per entry (parent type, parent key), each with an ALSN code.
-  void WriteResults(const std::vector<std::pair<int, int>>& parents) {
+  // With original set, the live session with its results is saved there too.
+  void WriteResults(const std::vector<std::pair<int, int>>& parents, const std::string& original = "") {
     TBranchLine live(nullptr);
     TripSession t = BuildTripSession(live);
     int number = 0;
     for (auto [type, key] : parents) {
       ++number;
-      TRailObject* parent = t.A;
+      TRailObject* parent = key == 42 ? t.C : t.A;
       switch (type) {
         case 1: parent = t.Way; break;
         case 2: parent = t.Block; break;
@@ -61,6 +63,7 @@ class TripFiles : public ::testing::Test {
       r->AddALSNResults(TripALSN(number));
       TTripFiles::BlockResultsBackUp(*r, trip_);
     }
+    if (!original.empty()) live.SaveToFile(original);
   }
 
   std::unique_ptr<TBranchLine> ReadSession(const std::string& file) {
@@ -178,6 +181,18 @@ TEST_F(TripFiles, RebuiltSessionKeepsTheResultsOfEveryObjectKind) {
   ASSERT_TRUE(TTripFiles::RestoreSession(trip_, "tempsession.orbsntmp"));
   EXPECT_TRUE(fs::exists(trip_ + "/tempsession.orbsntmp"));
   EXPECT_THROW(TTripFiles::RestoreSession(trip_, "../elsewhere.orbsn"), Exception);
+}
+
+TEST_F(TripFiles, RebuiltSessionEqualsTheSessionTheTerminalKept) {
+  WriteCopy();
+  std::string original = dir_.Str("original.orbsn");
+  WriteResults({{0, 40}, {5, 91}, {4, 81}, {3, 71}, {2, 71}, {1, 61}, {0, 42}}, original);
+  ASSERT_TRUE(TTripFiles::RestoreSession(trip_, ""));
+  auto kept = ReadSession(original);
+  auto rebuilt = ReadSession(trip_ + "/Луга - Псков.orbsn");
+  ASSERT_TRUE(kept && rebuilt);
+  ASSERT_EQ(rebuilt->BlockResultsCount(), 7);
+  dbtest::ExpectSameTree(*kept, *rebuilt);
 }
 
 TEST_F(TripFiles, NoRebuildWithoutTheCopyOrWithoutResults) {
