@@ -28,7 +28,9 @@
 //   factor), start/end/valid bits where the field crosses the control block's
 //   threshold, the measured carriers, and the code channel: the telegram of
 //   the point's 19 kHz loop while the coils are in its field, a fast
-//   alternating hiss elsewhere; raw samples instead when asked for.
+//   alternating hiss elsewhere. With raw SAUT recording asked for, the same
+//   detector output taken at twice the rate, two 16-bit samples a word (the
+//   earlier in the low half).
 // - Joint detector words when the device is present; GPS at the frame's end.
 // - Oscillograms (ALSN, ALS-EN, tonal) and ADC_Samples: the same carriers as
 //   sampled signals (ALSN keyed by its code, tonal keyed by its modulation).

@@ -168,7 +168,7 @@ struct FrameSynthesizer::Impl {
   bool firstFrame = true;
 
   // Work buffers, kept from frame to frame.
-  std::vector<double> bufTrc4, bufAdc, bufRaw;
+  std::vector<double> bufTrc4, bufAdc;
   std::vector<std::uint8_t> bufKeys;
 };
 

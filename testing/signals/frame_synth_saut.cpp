@@ -11,8 +11,8 @@ constexpr int kEndBit[kSautCarriers] = {24, 4, 6, 8, 10};
 constexpr int kValidBit[kSautCarriers] = {25, 11, 12, 13, 14};
 constexpr int k19 = 1;  // index of the 19 kHz carrier
 
-constexpr double kTelegramAmplitude = 20000.0;  // code channel samples stay within +-46340
-constexpr double kSautRawScale = 0.25;          // raw channel steps per step of envelope level
+// Code channel samples stay within +-46340, raw ones within 16 bits.
+constexpr double kTelegramAmplitude = 20000.0;
 
 // Field profile of a loop along the track: 0 outside, 1 on the loop, linear
 // edges 10 cm wide (shorter for short loops) centred on the loop's ends, so
@@ -105,44 +105,29 @@ void FrameSynthesizer::Impl::Saut(t_host2term& f) {
   }
   const std::int64_t gBase = frame * static_cast<std::int64_t>(kSautCodePerSubSample) * kSubSamples;
   const bool raw = cw.SautRawOn();
-  std::vector<double>& rawBuf = bufRaw;
   SignalRandom rawNoise(FrameSeed(kStreamSautRaw));
   for (int i = 0; i < kSubSamples; ++i) {
     // Row 0 repeats the last sample of the sub-sample before.
     d.SAUT_Code[0][i] = i > 0 ? d.SAUT_Code[kSautCodePerSubSample][i - 1] : (firstFrame ? Hiss(opt.Seed, gBase - 1) : lastCodeWord);
     const std::int64_t g0 = gBase + static_cast<std::int64_t>(i) * kSautCodePerSubSample;
-    if (!raw) {
-      for (int j = 1; j <= kSautCodePerSubSample; ++j) {
-        const std::int64_t g = g0 + (j - 1);
-        const int point = codePoint[i * kSAUTOscPerSubSample + (j - 1) / 60];
+    for (int j = 1; j <= kSautCodePerSubSample; ++j) {
+      const std::int64_t g = g0 + (j - 1);
+      const int point = codePoint[i * kSAUTOscPerSubSample + (j - 1) / 60];
+      if (!raw) {
         d.SAUT_Code[j][i] = point >= 0 ? RoundI32(kTelegramAmplitude * telegrams[static_cast<std::size_t>(point)].At(g))
                                        : Hiss(opt.Seed, g);
+        continue;
       }
-      continue;
-    }
-    // Raw samples: the carriers in the field, the 19 kHz one phase-keyed by the
-    // telegram, two samples per word, the earlier in the low half.
-    const int n = 2 * kSautCodePerSubSample;
-    rawBuf.assign(static_cast<std::size_t>(n), 0.0);
-    const double tStart = static_cast<double>(2 * g0) / kSautRawRate;
-    for (int c = 0; c < kSautCarriers; ++c) {
-      if (!cw.SautCarrierOn(c)) continue;
-      bool any = false;
-      for (int k = 0; k < kSAUTOscPerSubSample; ++k) any = any || osc[c][i * kSAUTOscPerSubSample + k] > 100;
-      if (!any) continue;
-      AddTone(rawBuf.data(), n, kSautRawRate, tStart, kSautCarrierHz[c], [&](int m) {
-        const int e = i * kSAUTOscPerSubSample + m / 120;
-        double g = osc[c][e] * kSautRawScale;
-        if (c == k19 && codePoint[e] >= 0) {
-          g *= telegrams[static_cast<std::size_t>(codePoint[e])].At(g0 + m / 2) < 0 ? -1.0 : 1.0;
-        }
-        return g;
-      });
-    }
-    for (int j = 1; j <= kSautCodePerSubSample; ++j) {
-      const auto lo = static_cast<std::uint16_t>(ClampI16(rawBuf[static_cast<std::size_t>(2 * (j - 1))] + rawNoise.Int(-20, 20)));
-      const auto hi = static_cast<std::uint16_t>(ClampI16(rawBuf[static_cast<std::size_t>(2 * (j - 1) + 1)] + rawNoise.Int(-20, 20)));
-      d.SAUT_Code[j][i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
+      // Raw recording: the detector's output taken at twice the rate, two
+      // 16-bit samples a word, the earlier in the low half.
+      std::int32_t lo = Hiss(opt.Seed, g), hi = lo;
+      if (point >= 0) {
+        const SautTelegramSignal& t = telegrams[static_cast<std::size_t>(point)];
+        lo = ClampI16(kTelegramAmplitude * t.AtRaw(2 * g) + rawNoise.Int(-20, 20));
+        hi = ClampI16(kTelegramAmplitude * t.AtRaw(2 * g + 1) + rawNoise.Int(-20, 20));
+      }
+      d.SAUT_Code[j][i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(lo)) |
+                                                    (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
     }
   }
   lastCodeWord = d.SAUT_Code[kSautCodePerSubSample][kSubSamples - 1];

@@ -74,18 +74,35 @@ SautTelegramSignal::SautTelegramSignal(std::span<const std::uint32_t> words) {
       std::size_t j = i;
       while (j < signs.size() && signs[j] == signs[i]) ++j;
       const int len = static_cast<int>(j - i);
-      for (int k = 0; k < len; ++k) values_.push_back(static_cast<float>(signs[i] * SautHalfWaveShape(k, len)));
+      for (int k = 0; k < len; ++k) {
+        values_.push_back(static_cast<float>(signs[i] * SautHalfWaveShape(k, len)));
+        runPos_.push_back(static_cast<std::uint8_t>(k));
+        runLen_.push_back(static_cast<std::uint8_t>(len));
+      }
       i = j;
     }
   }
 }
 
-double SautTelegramSignal::At(std::int64_t g) const {
-  if (values_.empty()) return 0.0;
+std::size_t SautTelegramSignal::Index(std::int64_t g) const {
   const auto n = static_cast<std::int64_t>(values_.size());
   std::int64_t k = g % n;
   if (k < 0) k += n;
-  return values_[static_cast<std::size_t>(k)];
+  return static_cast<std::size_t>(k);
+}
+
+double SautTelegramSignal::At(std::int64_t g) const {
+  if (values_.empty()) return 0.0;
+  return values_[Index(g)];
+}
+
+double SautTelegramSignal::AtRaw(std::int64_t r) const {
+  if (values_.empty()) return 0.0;
+  const std::int64_t g = r >= 0 ? r / 2 : -((1 - r) / 2);  // floor(r / 2)
+  const std::size_t k = Index(g);
+  const double sign = values_[k] < 0 ? -1.0 : 1.0;
+  const double half = static_cast<double>(r - 2 * g);  // 0 the earlier, 1 the later sample
+  return sign * (0.3 + 0.7 * std::sin(std::numbers::pi * (runPos_[k] + 0.25 + 0.5 * half) / runLen_[k]));
 }
 
 }  // namespace orb::signals

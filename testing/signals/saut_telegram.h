@@ -62,10 +62,18 @@ class SautTelegramSignal {
   bool Empty() const { return values_.empty(); }
   // Value in [-1, 1], never 0.
   double At(std::int64_t g) const;
+  // The same line signal taken at twice the rate (the detector's output as
+  // raw SAUT recording delivers it): raw samples 2g and 2g + 1 lie in the
+  // first and the second half of code sample g and have its sign.
+  double AtRaw(std::int64_t r) const;
   std::size_t PeriodSamples() const { return values_.size(); }
 
  private:
+  std::size_t Index(std::int64_t g) const;
+
   std::vector<float> values_;
+  // Per sample: its place in its half-wave and the half-wave's length.
+  std::vector<std::uint8_t> runPos_, runLen_;
 };
 
 }  // namespace orb::signals

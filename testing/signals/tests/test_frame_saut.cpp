@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <vector>
 
+#include "processing/saut_process_telegram.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/signals/tests/signal_checks.h"
@@ -126,31 +129,67 @@ TEST(FrameSaut, CodeRowsOverlapAndControlSwitchesChannels) {
   for (auto v : points[0].code) ASSERT_EQ(v, 0);
 }
 
-TEST(FrameSaut, RawSamplesCarryTheCarriers) {
+// Standing over the 19 kHz loop of a pair: every code sample of a frame lies
+// in the telegram's field.
+Scenario StandingOverACodedPair() {
   Scenario sc;
-  sc.Speed = {{0, 0}};  // standing over the 23 kHz loop of a pair
+  sc.Speed = {{0, 0}};
   sc.Saut = {{-1.5, {{19, 0.0, 3.0, 1.2, 0}, {23, 1.0, 1.0, 0.9, 0}}, SautCWords(7)}};
+  return sc;
+}
+
+std::unique_ptr<t_host2term> FirstFrame(const Scenario& sc, bool raw) {
   FrameSynthesizer syn(sc);
   ControlSettings cs;
-  cs.SautRaw = true;
+  cs.SautRaw = raw;
   syn.ApplyControl(MakeControlBlock(cs));
-  const auto f = syn.Next();
-  const auto& code = f->dsp_data.dsp_disp.SAUT_Code;
-  std::vector<double> raw;
-  for (int j = 1; j <= 1200; ++j) {
-    const auto w = static_cast<std::uint32_t>(code[j][5]);
-    raw.push_back(static_cast<std::int16_t>(w & 0xFFFFu));
-    raw.push_back(static_cast<std::int16_t>(w >> 16));
+  return syn.Next();
+}
+
+// The code buffer of a frame in the order the collection keeps it: the 1200
+// new samples of each sub-sample in turn.
+std::vector<std::int32_t> CodeBuffer(const t_host2term& f) {
+  std::vector<std::int32_t> code;
+  for (int i = 0; i < kSubSamples; ++i)
+    for (int j = 1; j <= 1200; ++j) code.push_back(f.dsp_data.dsp_disp.SAUT_Code[j][i]);
+  return code;
+}
+
+TEST(FrameSaut, RawSamplesCarryTheDetectorOutputAtTwiceTheRate) {
+  const Scenario sc = StandingOverACodedPair();
+  const auto raw = FirstFrame(sc, true);
+  const auto plain = FirstFrame(sc, false);
+  const std::vector<std::int32_t> r = CodeBuffer(*raw), p = CodeBuffer(*plain);
+  ASSERT_EQ(r.size(), p.size());
+  // Each word: two 16-bit samples of the telegram's line signal, the sign of
+  // the code sample they stand for in both halves, never 0.
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    const auto w = static_cast<std::uint32_t>(r[k]);
+    const auto lo = static_cast<std::int16_t>(w & 0xFFFFu);
+    const auto hi = static_cast<std::int16_t>(w >> 16);
+    ASSERT_NE(lo, 0) << k;
+    ASSERT_NE(hi, 0) << k;
+    ASSERT_EQ(lo > 0, p[k] > 0) << k;
+    ASSERT_EQ(hi > 0, p[k] > 0) << k;
+    ASSERT_LE(std::abs(hi - p[k]), 0.4 * std::abs(p[k]) + 30) << k;
   }
-  // 23 kHz stands as a tone of its level; 19 kHz is phase-keyed by the
-  // telegram, so its power spreads: the whole power counts both.
-  const double a19 = 1.2 * 7248 * 0.25, a23 = 0.9 * 6471 * 0.25;
-  EXPECT_NEAR(checks::ToneAmplitude(raw.data(), 2400, kSautRawRate, 23256.0), a23, a23 * 0.1);
-  double power = 0;
-  for (double v : raw) power += v * v / raw.size();
-  EXPECT_NEAR(std::sqrt(power), std::sqrt(a19 * a19 / 2 + a23 * a23 / 2), 100);
   // Envelopes and bits are the same in raw mode.
-  EXPECT_NEAR(f->dsp_data.dsp_disp.Osc_SAUT_23[100], 0.9 * 6471, 10);
+  EXPECT_NEAR(raw->dsp_data.dsp_disp.Osc_SAUT_23[100], 0.9 * 6471, 10);
+  EXPECT_EQ(raw->dsp_data.dsp_save.Inf[0], plain->dsp_data.dsp_save.Inf[0]);
+}
+
+TEST(FrameSaut, ARawFrameDecodesThroughTheProcessingsDecoder) {
+  const auto raw = FirstFrame(StandingOverACodedPair(), true);
+  const std::vector<std::int32_t> code = CodeBuffer(*raw);
+  ASSERT_EQ(code.size(), static_cast<std::size_t>(kSAUTCodeBufferSize));
+  const TSAUTCodeData t = DecodeTelegram(code);
+  EXPECT_EQ(t.TypeSAUT, 1u);
+  ASSERT_EQ(t.NumCodes, 2);
+  const auto words = SautCWords(7);
+  EXPECT_NE(t.Block[0], t.Block[1]);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(std::find(words.begin(), words.end(), t.Block[i]), words.end()) << std::hex << t.Block[i];
+  }
 }
 
 }  // namespace
