@@ -377,13 +377,14 @@ class TdtmdlORB {
 
   // ---- writing railway objects ----
   // Questions of the branch import ("continue?"); without prompts a failing
-  // item ends the import.
+  // item takes the whole import back.
   IUserPrompts* Prompts = nullptr;
   void BranchToBase(TBranchParams& aBranchParams, TStationParams& StnPrms1, TStationParams& StnPrms2,
                     THaulParams& HaulPrms);
-  // Two stations and their haul inside the running operation (StnKey 0: a
-  // new station; above 0: an existing station that the line now passes too;
-  // -1: a station with a node on this line already, NodeKey).
+  // Two stations and their haul, inside the running operation (in one of its
+  // own when none runs). StnKey 0: a new station; above 0: an existing
+  // station that the line now passes too; -1: a station with a node on this
+  // line already (NodeKey).
   void StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams& StnPrms1, TStationParams& StnPrms2,
                         THaulParams& HaulPrms);
   void AddStation(const TBranchParams& BranchParams, TStationParams& StnPrms1, TStationParams& StnPrms2,

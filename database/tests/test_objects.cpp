@@ -573,3 +573,23 @@ TEST_F(ObjectsTest, AnotherDatabaseIsMergedThroughTheTool) {
 
 }  // namespace
 }  // namespace orb
+
+namespace orb {
+namespace {
+
+TEST_F(ObjectsTest, ABrokenLineIsLoadedAsFarAsItsHaulsJoin) {
+  int key = StoreBranch({{"А", 1}, {"Б", 2}, {"В", 3}});
+  Exec(SqlFormat("delete from HAULS where HAUL_KEY = (select max(HAUL_KEY) from HAULS where BRANCH_KEY = %D)", {key}));
+  TORBBranches cat;
+  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(cat); };
+  dm_->GetBranches(cat);
+  ASSERT_EQ(cat.BranchCount(), 1);
+  EXPECT_FALSE(cat.GetBranch(0)->Correct());
+  cat.ActivateLine(blkBranches, 0);
+  ASSERT_TRUE(cat.CurrentBranch());
+  ASSERT_EQ(cat.CurrentBranch()->StationsCount(), 2);
+  EXPECT_EQ(cat.CurrentBranch()->GetStation(1)->Params().Name, "Б");
+}
+
+}  // namespace
+}  // namespace orb
