@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "branches/branch_lines_drawer.h"
 #include "database/trip_files.h"
@@ -598,7 +599,10 @@ void TDataToBase::FillALSNResults(TBlockResults& Results, int N) {
   auto emit = [&] {
     if (count <= 0) return;
     const TDataToBaseParams& lr = fList.DataBlock(last);
-    auto avg = [&](int k) { return static_cast<std::int16_t>(RoundHalfEven(static_cast<double>(sums[k]) / count)); };
+    auto avg = [&](int k) {
+      const long long v = RoundHalfEven(static_cast<double>(sums[k]) / count);
+      return static_cast<std::int16_t>(std::clamp<long long>(v, INT16_MIN, INT16_MAX));
+    };
     TALSNResultsParams p = fALSNParams;
     p.ALSNnumber = ++fALSNParams.ALSNnumber;
     p.ALSNSignal = Utf8Left(ORBPrmPatterns().GetALSNSignalCaption(code), kALSNSignalCapacity);
