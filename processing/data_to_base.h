@@ -11,8 +11,8 @@
 //
 // Everything here runs on the main thread, one frame at a time. The SAUT
 // processing thread never touches the list: its points arrive through the
-// dispatcher on the main thread, and the collection copies the point it is
-// given (CollectSAUTResult takes the record by value semantics).
+// dispatcher on the main thread, and CollectSAUTResult copies the point it
+// is given before it reads it.
 #pragma once
 
 #include <cstdint>
