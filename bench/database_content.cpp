@@ -1,6 +1,8 @@
 // Reading a branch line of about 10 000 objects with their parameters from an
 // embedded database into the branch catalogue: the editor does it each time
-// the user picks a line and should stay well under a second.
+// the user picks a line and should stay under a second. The database's part
+// (queries and the content stream) and the catalogue's part (the objects made
+// from the stream) are measured apart as well.
 //
 // Run from the build tree (build/bench/bench_database_content): the database
 // is made from ../ORBBD/SQL/create_empty_orbbd.sql with the command-line tool
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/content_reader.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
@@ -155,13 +158,16 @@ void BM_BranchIntoCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
 
-// The tree assembled from the tables alone.
+// The database's part: the content stream assembled from the tables.
 void BM_BranchContentFromTables(benchmark::State& state) {
   Fixture& f = TheFixture();
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    auto line = f.Module().ReadBranchContent(f.Key());
-    benchmark::DoNotOptimize(line.get());
+    std::vector<std::uint8_t> stream = content::BranchStream(f.Module(), f.Key());
+    bytes = stream.size();
+    benchmark::DoNotOptimize(stream.data());
   }
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_BranchContentFromTables)->Unit(benchmark::kMillisecond);
 
@@ -169,7 +175,7 @@ BENCHMARK(BM_BranchContentFromTables)->Unit(benchmark::kMillisecond);
 void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
   Fixture& f = TheFixture();
   auto line = f.Module().ReadBranchContent(f.Key());
-  std::vector<std::uint8_t> binary = WriteComponentToBinary(line.get());
+  std::vector<std::uint8_t> binary = content::BranchStream(f.Module(), f.Key());
   for (auto _ : state) {
     TORBBranches cat;
     cat.AddBranch(TBranchParams{});

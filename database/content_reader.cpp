@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/trip_files.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
+#include "platform/component_stream.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 
@@ -111,21 +111,87 @@ struct BranchData {
   std::map<int, std::vector<TSautParams>> StationSauts;       // by station
 };
 
+// ------------------------------------------------------------ content
+
+// A block result with its measurements, as stored.
+struct CResult {
+  TBlockResultsParams Params;
+  std::vector<TALSNResultsParams> ALSN;
+  std::vector<TALSENResultsParams> ALSEN;
+  std::vector<TJTCResultsParams> JTC;
+  std::vector<TSautResultsParams> Saut;
+  std::vector<TJointsParams> Joints;
+  std::vector<TKPTChangeParams> KPT;
+  std::vector<TOrdinJumpParams> Jumps;
+  std::vector<TALSNFallParams> Falls;
+};
+
+using CResults = std::vector<CResult>;
+
+struct CTC {
+  TTCParams Params;
+  CResults Results;
+};
+struct CJTC {
+  TJTCParams Params;
+  CResults Results;
+};
+struct CBlock {
+  TBlockParams Params;
+  std::vector<TTranslationParams> Transls;
+  std::vector<CJTC> JTCs;
+  std::vector<CTC> TCs;
+  std::vector<TSautParams> Sauts;
+  CResults Results;
+};
+struct CWay {
+  THaulWayParams Params;
+  std::vector<CBlock> Blocks;
+  std::vector<TOtherObjectParams> Others;
+  CResults Results;
+};
+struct CHaul {
+  THaulParams Params;
+  std::vector<CWay> Ways;
+};
+struct CStation {
+  TStationParams Params;
+  std::vector<TSautParams> Sauts;
+  std::vector<TBranchNodeParams> Nodes;
+  CResults Results;
+};
+struct CDirection {
+  TNodesDirectionParams Params;
+  std::vector<TKilometerParams> Kilometres;
+};
+
+// The content of one line: stations and hauls in line order (station, haul,
+// station ...), directions, and an empty route's own results.
+struct CLine {
+  TBranchType Type = brtpBranch;
+  TBranchParams Branch;
+  TRouteParams Route;
+  TSessionParams Session;
+  std::int32_t Version = kRailStructVersion;
+  bool EmptyRoute = false;
+  std::vector<CStation> Stations;
+  std::vector<CHaul> Hauls;
+  std::vector<CDirection> Directions;
+  CResults Results;
+};
+
 class Reader {
  public:
   explicit Reader(TdtmdlORB& dm) : dm_(dm) {}
 
   const BranchData& Branch(int key);
-  void AddStation(TBranchLine& line, const BranchData& data, const StationRow* in, const StationRow* out);
-  void AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& haul, std::int16_t even,
-               const std::string& name);
-  // Adds the directions named so far; false (nothing added) when one of them
-  // is not in the database.
-  bool AddDirections(TBranchLine& line);
-  // The tree without nodes and directions (the trace makes its own).
-  static void DropNodes(TBranchLine& line);
-  void AddResults(TBranchLine& line, int snKey);
-  // A direction the tree needs (0 or less: one that is missing).
+  CStation MakeStation(const BranchData& data, const StationRow* in, const StationRow* out);
+  CHaul MakeHaul(const BranchData& data, const HaulRow& haul, std::int16_t even, const std::string& name);
+  // The directions named so far; false when one of them is not in the
+  // database (the line then goes without nodes and directions, structure
+  // version 10, and the trace makes its own).
+  void Finish(CLine& line);
+  void AddResults(CLine& line, int snKey);
   void UseDirOf(int key) { UseDir(key); }
 
  private:
@@ -335,21 +401,10 @@ const BranchData& Reader::Branch(int key) {
   return branches_.emplace(key, std::move(d)).first->second;
 }
 
-// A station's SAUT point (the station lists it; there is no adding operation).
-void AddStationSaut(TBranchLine& line, TStation& station, const TSautParams& p) {
-  auto* point = new TSaut(&line);
-  point->SetParent(&station);
-  point->SetParams(p);
-  point->ParamsToParamsList();
-  line.IncCount(rocSAUT);
-  point->SetNumber(station.SautPaintsList().AddObject(p.Name, point));
-  point->SetObjNameAndKey();
-}
-
-void Reader::AddStation(TBranchLine& line, const BranchData& data, const StationRow* in, const StationRow* out) {
+CStation Reader::MakeStation(const BranchData& data, const StationRow* in, const StationRow* out) {
   const StationRow& own = in ? *in : *out;
-  const BranchData& ownData = data;
-  TStationParams p;
+  CStation c;
+  TStationParams& p = c.Params;
   p.StnKey = own.Node.StnKey;
   p.Name = own.Name;
   p.Nodal = own.Nodal;
@@ -362,35 +417,32 @@ void Reader::AddStation(TBranchLine& line, const BranchData& data, const Station
   p.EvenHaulKey = own.Node.EvenHaulKey;
   p.OddHaulKey = own.Node.OddHaulKey;
   p.AutoCorrection = own.Node.AutoCorrection;
-  p.RoadName = ownData.Params.RoadName;
-  p.Division = ownData.Params.Division;
+  p.RoadName = data.Params.RoadName;
+  p.Division = data.Params.Division;
   // Where a route goes on in another ordinate system, the station says so.
   if (in && out && std::fabs(out->Node.AxisOrdinate - in->Node.AxisOrdinate) > 0.0005f)
     p.OutAxisOrdinate = out->Node.AxisOrdinate;
-  TStation* station = line.AddStation(p);
-  auto sauts = ownData.StationSauts.find(p.StnKey);
-  if (sauts != ownData.StationSauts.end())
-    for (const TSautParams& s : sauts->second) AddStationSaut(line, *station, s);
+  if (auto sauts = data.StationSauts.find(p.StnKey); sauts != data.StationSauts.end()) c.Sauts = sauts->second;
   for (const StationRow* r : {in, out}) {
     if (!r) continue;
-    station->AddNode(r->Node);
+    c.Nodes.push_back(r->Node);
     UseDir(r->Node.DirKey);
   }
+  return c;
 }
 
-void Reader::AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& haul, std::int16_t even,
-                     const std::string& name) {
-  THaulParams hp = haul.Params;
-  hp.Name = FixedText(name, kHaulNameCapacity);
-  hp.Even = even;
-  THaul* h = line.AddHaul(hp);
-  auto ways = data.Ways.find(hp.HaulKey);
-  if (ways == data.Ways.end()) return;
+CHaul Reader::MakeHaul(const BranchData& data, const HaulRow& haul, std::int16_t even, const std::string& name) {
+  CHaul h;
+  h.Params = haul.Params;
+  h.Params.Name = FixedText(name, kHaulNameCapacity);
+  h.Params.Even = even;
+  auto ways = data.Ways.find(h.Params.HaulKey);
+  if (ways == data.Ways.end()) return h;
   for (const THaulWayParams& wp : ways->second) {
-    THaulWay* way = h->AddWay(wp);
+    CWay& way = h.Ways.emplace_back();
+    way.Params = wp;
     UseDir(wp.DirKey);
-    auto blocks = data.Blocks.find(wp.HaulWayKey);
-    if (blocks != data.Blocks.end()) {
+    if (auto blocks = data.Blocks.find(wp.HaulWayKey); blocks != data.Blocks.end()) {
       // In the order of travel along the way, from its begin.
       float wayBegin = wp.Even == 1 ? wp.OddOrdinate : wp.EvenOrdinate;
       std::vector<const BlockRow*> order;
@@ -399,14 +451,13 @@ void Reader::AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& h
         return std::fabs(a->Params.BeginOrdinate - wayBegin) < std::fabs(b->Params.BeginOrdinate - wayBegin);
       });
       for (const BlockRow* row : order) {
-        TBlockParams bp = row->Params;
+        CBlock& block = way.Blocks.emplace_back();
+        TBlockParams& bp = block.Params;
+        bp = row->Params;
         bp.Even = wp.Even;
-        const std::vector<TSautParams>* sauts = nullptr;
-        if (auto s = data.BlockSauts.find(bp.BlockKey); s != data.BlockSauts.end()) sauts = &s->second;
-        if (sauts)
-          for (const TSautParams& s : *sauts) (s.StationsPoint == 1 ? bp.EndSaut : bp.BeginSaut) = 1;
-        TBlock* block = way->AddBlock(bp);
-        float begin = bp.BeginOrdinate;
+        if (auto s = data.BlockSauts.find(bp.BlockKey); s != data.BlockSauts.end()) block.Sauts = s->second;
+        for (const TSautParams& s : block.Sauts) (s.StationsPoint == 1 ? bp.EndSaut : bp.BeginSaut) = 1;
+        const float begin = bp.BeginOrdinate;
         auto along = [begin](float ordinate) { return std::fabs(ordinate - begin); };
         // Translations, and the track circuits they end.
         std::vector<const TranslRow*> transls;
@@ -418,27 +469,26 @@ void Reader::AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& h
         for (const TranslRow* t : transls) {
           TTranslationParams tp = t->Params;
           tp.SignalNumber = bp.Signal;
-          block->AddTransl(tp);
+          block.Transls.push_back(tp);
         }
         std::vector<const TJTCParams*> jtcs;
         if (auto j = data.JTCs.find(bp.BlockKey); j != data.JTCs.end())
           for (const TJTCParams& r : j->second) jtcs.push_back(&r);
-        std::stable_sort(jtcs.begin(), jtcs.end(), [&](const TJTCParams* a, const TJTCParams* b) {
-          return along(a->Ordinate) < along(b->Ordinate);
-        });
+        std::stable_sort(jtcs.begin(), jtcs.end(),
+                         [&](const TJTCParams* a, const TJTCParams* b) { return along(a->Ordinate) < along(b->Ordinate); });
         float prev = begin;
         for (const TJTCParams* j : jtcs) {
-          TJTCParams jp = *j;
-          jp.BeginOrdinate = prev;
-          jp.AutoCorrection = bp.AutoCorrection;
-          block->AddJTC(jp);
-          prev = jp.Ordinate;
+          CJTC& c = block.JTCs.emplace_back();
+          c.Params = *j;
+          c.Params.BeginOrdinate = prev;
+          c.Params.AutoCorrection = bp.AutoCorrection;
+          prev = j->Ordinate;
         }
         prev = begin;
         int index = 0;
         for (const TranslRow* t : transls) {
           ++index;
-          TTCParams tc;
+          TTCParams& tc = block.TCs.emplace_back().Params;
           tc.TranslKey = t->Params.TranslKey;
           tc.BlockKey = bp.BlockKey;
           tc.TCNumber = t->Params.TranslNumber > 0 ? t->Params.TranslNumber : static_cast<std::int16_t>(index);
@@ -448,10 +498,9 @@ void Reader::AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& h
           tc.Latitude = t->Params.TranslLatitude;
           tc.Longitude = t->Params.TranslLongitude;
           tc.AutoCorrection = bp.AutoCorrection;
-          block->AddTC(tc);
           prev = tc.EndOrdinate;
         }
-        TTCParams own;
+        TTCParams& own = block.TCs.emplace_back().Params;
         own.TranslKey = 0;
         own.BlockKey = bp.BlockKey;
         own.TCNumber = 0;
@@ -461,75 +510,54 @@ void Reader::AddHaul(TBranchLine& line, const BranchData& data, const HaulRow& h
         own.Latitude = bp.SignalLatitude;
         own.Longitude = bp.SignalLongitude;
         own.AutoCorrection = bp.AutoCorrection;
-        block->AddTC(own);
-        if (sauts)
-          for (const TSautParams& s : *sauts) block->AddSaut(s);
       }
     }
-    if (auto others = data.Others.find(wp.HaulWayKey); others != data.Others.end())
-      for (const TOtherObjectParams& o : others->second) way->AddOtherObj(o);
+    if (auto others = data.Others.find(wp.HaulWayKey); others != data.Others.end()) way.Others = others->second;
   }
+  return h;
 }
 
-bool Reader::AddDirections(TBranchLine& line) {
-  if (missingDir_) return false;
-  std::vector<std::pair<TNodesDirectionParams, std::vector<TKilometerParams>>> dirs;
-  for (int key : dirOrder_) {
-    TNodesDirectionParams dp;
+void Reader::Finish(CLine& line) {
+  bool complete = !missingDir_;
+  std::vector<CDirection> dirs;
+  for (std::size_t i = 0; complete && i < dirOrder_.size(); ++i) {
+    int key = dirOrder_[i];
+    CDirection d;
     bool exists = false;
     Rows(SqlFormat(sqlContentDirection, {key}), [&] {
       exists = true;
-      dp.DirKey = I("DIR_KEY");
-      dp.OddNode = I("ODD_NODE");
-      dp.EvenNode = I("EVEN_NODE");
-      dp.DirName = FixedText(Fld("DIR_NAME").AsString(), kDirNameCapacity);
+      d.Params.DirKey = I("DIR_KEY");
+      d.Params.OddNode = I("ODD_NODE");
+      d.Params.EvenNode = I("EVEN_NODE");
+      d.Params.DirName = T("DIR_NAME", kDirNameCapacity);
     });
-    if (!exists) return false;
-    std::vector<TKilometerParams> kms;
+    if (!exists) {
+      complete = false;
+      break;
+    }
     Rows(SqlFormat(sqlContentKilometres, {key}), [&] {
       TKilometerParams k;
       k.KMKey = I("KM_KEY");
       k.KMValue = S("KM_VALUE");
       k.KMLength = F("KM_LENGTH");
       k.DirKey = key;
-      kms.push_back(k);
+      d.Kilometres.push_back(k);
     });
-    dirs.emplace_back(dp, std::move(kms));
+    dirs.push_back(std::move(d));
   }
-  for (auto& [dp, kms] : dirs) {
-    TNodesDirection* d = line.AddDirection(dp);
-    for (const TKilometerParams& k : kms) d->AddKilometer(k);
-  }
-  return true;
-}
-
-void Reader::DropNodes(TBranchLine& line) {
-  for (int i = line.ComponentCount() - 1; i >= 0; --i) {
-    auto* node = dynamic_cast<TBranchNode*>(line.Components(i));
-    if (!node) continue;
-    if (auto* station = dynamic_cast<TStation*>(node->Parent())) {
-      TRailObjList& nodes = station->BranchNodesList();
-      int k = nodes.IndexOfObject(node);
-      if (k >= 0) nodes.Delete(k);
-    }
-    delete node;
-  }
-}
-
-// Finishes a content tree: its directions, or structure version 10 when the
-// database lacks one of them.
-void Finish(Reader& r, TBranchLine& line) {
-  if (r.AddDirections(line)) {
-    line.SetRailStructVersion(kRailStructVersion);
+  if (complete) {
+    line.Directions = std::move(dirs);
+    line.Version = kRailStructVersion;
   } else {
-    Reader::DropNodes(line);
-    line.SetRailStructVersion(10);
+    for (CStation& s : line.Stations) s.Nodes.clear();
+    line.Directions.clear();
+    line.Version = 10;
   }
 }
 
 // The stations and hauls of a branch line in line order: from the station
 // with no haul behind it, haul by haul in the line's direction.
-void BuildBranchItems(Reader& r, TBranchLine& line, const BranchData& d) {
+void BuildBranchItems(Reader& r, CLine& line, const BranchData& d) {
   bool even = d.Params.Even == 1;
   auto behind = [&](const StationRow& s) { return even ? s.Node.OddHaulKey : s.Node.EvenHaulKey; };
   auto ahead = [&](const StationRow& s) { return even ? s.Node.EvenHaulKey : s.Node.OddHaulKey; };
@@ -570,11 +598,11 @@ void BuildBranchItems(Reader& r, TBranchLine& line, const BranchData& d) {
   }
   for (std::size_t i = 0; i < best.size(); ++i) {
     const StationRow& s = d.Nodes.at(best[i].first);
-    r.AddStation(line, d, &s, nullptr);
+    line.Stations.push_back(r.MakeStation(d, &s, nullptr));
     if (best[i].second > 0 && i + 1 < best.size()) {
       const StationRow& next = d.Nodes.at(best[i + 1].first);
-      r.AddHaul(line, d, d.Hauls.at(best[i].second), static_cast<std::int16_t>(even ? 1 : 0),
-                TrimRight(s.Name) + " - " + TrimRight(next.Name));
+      line.Hauls.push_back(r.MakeHaul(d, d.Hauls.at(best[i].second), static_cast<std::int16_t>(even ? 1 : 0),
+                                      TrimRight(s.Name) + " - " + TrimRight(next.Name)));
     }
   }
   r.UseDirOf(d.Params.DirKey);
@@ -582,22 +610,11 @@ void BuildBranchItems(Reader& r, TBranchLine& line, const BranchData& d) {
 
 }  // namespace
 
-void Reader::AddResults(TBranchLine& line, int snKey) {
-  struct Result {
-    TBlockResultsParams Params;
-    std::vector<TALSNResultsParams> ALSN;
-    std::vector<TALSENResultsParams> ALSEN;
-    std::vector<TJTCResultsParams> JTC;
-    std::vector<TSautResultsParams> Saut;
-    std::vector<TJointsParams> Joints;
-    std::vector<TKPTChangeParams> KPT;
-    std::vector<TOrdinJumpParams> Jumps;
-    std::vector<TALSNFallParams> Falls;
-  };
-  std::vector<Result> results;
+void Reader::AddResults(CLine& line, int snKey) {
+  CResults results;
   std::map<int, std::size_t> byKey;
   Rows(SqlFormat(sqlContentResults, {snKey}), [&] {
-    Result r;
+    CResult r;
     TBlockResultsParams& p = r.Params;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.SnKey = I("SN_KEY");
@@ -637,7 +654,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
       if (it != byKey.end()) read(results[it->second]);
     });
   };
-  details("ALSN_RESULTS", "ALSN_NUMBER", [&](Result& r) {
+  details("ALSN_RESULTS", "ALSN_NUMBER", [&](CResult& r) {
     TALSNResultsParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.ALSNnumber = I("ALSN_NUMBER");
@@ -657,7 +674,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.ALSNIavg = F("ALSN_I_AVG");
     r.ALSN.push_back(p);
   });
-  details("ALSEN_RESULTS", "ALSEN_NUMBER", [&](Result& r) {
+  details("ALSEN_RESULTS", "ALSEN_NUMBER", [&](CResult& r) {
     TALSENResultsParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.ALSENnumber = I("ALSEN_NUMBER");
@@ -671,7 +688,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.ALSENIavg = F("ALSEN_I_AVG");
     r.ALSEN.push_back(p);
   });
-  details("JTC_RESULTS", "JTC_RES_NUMBER", [&](Result& r) {
+  details("JTC_RESULTS", "JTC_RES_NUMBER", [&](CResult& r) {
     TJTCResultsParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.JTCResNumber = I("JTC_RES_NUMBER");
@@ -685,7 +702,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.Fmodmeas = F("FMOD_MEAS");
     r.JTC.push_back(p);
   });
-  details("SAUT_RESULTS", "SAUT_RES_NUMBER", [&](Result& r) {
+  details("SAUT_RESULTS", "SAUT_RES_NUMBER", [&](CResult& r) {
     TSautResultsParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.SautResNumber = I("SAUT_RES_NUMBER");
@@ -705,7 +722,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.SautCode2 = I("SAUT_CODE2");
     r.Saut.push_back(p);
   });
-  details("JOINTS", "JOINT_NUMBER", [&](Result& r) {
+  details("JOINTS", "JOINT_NUMBER", [&](CResult& r) {
     TJointsParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.JointNumber = I("JOINT_NUMBER");
@@ -717,7 +734,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.JointType = S("JOINT_TYPE");
     r.Joints.push_back(p);
   });
-  details("KPT", "KPT_NUMBER", [&](Result& r) {
+  details("KPT", "KPT_NUMBER", [&](CResult& r) {
     TKPTChangeParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.KPTNumber = I("KPT_NUMBER");
@@ -728,7 +745,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.NewValue = S("NEW_VALUE");
     r.KPT.push_back(p);
   });
-  details("ORDIN_JUMPS", "JUMP_NUMBER", [&](Result& r) {
+  details("ORDIN_JUMPS", "JUMP_NUMBER", [&](CResult& r) {
     TOrdinJumpParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.JumpNumber = I("JUMP_NUMBER");
@@ -738,7 +755,7 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     p.JumpValue = F("JUMP_VALUE");
     r.Jumps.push_back(p);
   });
-  details("ALSN_FALLS", "ALSN_FALL_NUMBER", [&](Result& r) {
+  details("ALSN_FALLS", "ALSN_FALL_NUMBER", [&](CResult& r) {
     TALSNFallParams p;
     p.BlockResKey = I("BLOCK_RES_KEY");
     p.ALSNFallNumber = I("ALSN_FALL_NUMBER");
@@ -749,37 +766,56 @@ void Reader::AddResults(TBranchLine& line, int snKey) {
     r.Falls.push_back(p);
   });
 
-  const TResultParents parents(line);
-  for (const Result& r : results) {
-    const TBlockResultsParams& p = r.Params;
-    TBlockResults* br = nullptr;
-    TRailObject* parent = parents.Find(p.ParentType, p.ParentKey);
-    if (auto* s = dynamic_cast<TStation*>(parent))
-      br = s->AddBlockResults(p);
-    else if (auto* w = dynamic_cast<TWay*>(parent))
-      br = w->AddBlockResults(p);
-    else if (auto* b = dynamic_cast<TBlock*>(parent))
-      br = b->AddBlockResults(p);
-    else if (auto* c = dynamic_cast<TCircuit*>(parent))
-      br = c->AddBlockResults(p);
-    else if (p.ParentType == kResultParentBranch && line.EmptyRoute())
-      br = line.AddBlockResults(p);
-    if (!br) continue;  // its object is not on the session's route
-    for (const auto& m : r.ALSN) br->AddALSNResults(m);
-    for (const auto& m : r.ALSEN) br->AddALSENResults(m);
-    for (const auto& m : r.JTC) br->AddJTCResults(m);
-    for (const auto& m : r.Saut) br->AddSautResults(m);
-    for (const auto& m : r.Joints) br->AddJoint(m);
-    for (const auto& m : r.KPT) br->AddKPTChange(m);
-    for (const auto& m : r.Jumps) br->AddOrdinJump(m);
-    for (const auto& m : r.Falls) br->AddALSNFall(m);
+  // Under their objects, as the terminal attached them; a result whose object
+  // is not on the session's route stays out.
+  std::map<std::pair<int, int>, CResults*> parents;
+  auto put = [&](int type, int key, CResults& list) { parents.emplace(std::make_pair(type, key), &list); };
+  for (CStation& s : line.Stations) put(kResultParentStation, s.Params.StnKey, s.Results);
+  for (CHaul& h : line.Hauls)
+    for (CWay& w : h.Ways) {
+      put(kResultParentWay, w.Params.HaulWayKey, w.Results);
+      for (CBlock& b : w.Blocks) {
+        put(kResultParentBlock, b.Params.BlockKey, b.Results);
+        for (CTC& tc : b.TCs)
+          if (tc.Params.TCNumber > 0)
+            put(kResultParentNumberedTC, tc.Params.TranslKey, tc.Results);
+          else
+            put(kResultParentTC, tc.Params.BlockKey, tc.Results);
+        for (CJTC& j : b.JTCs) put(kResultParentJTC, j.Params.JTCKey, j.Results);
+      }
+    }
+  // The road and division of a result are those of the object that holds it.
+  std::map<const CResults*, std::pair<std::string, std::int16_t>> roads;
+  for (CHaul& h : line.Hauls)
+    for (CWay& w : h.Ways) {
+      roads[&w.Results] = {w.Params.RoadName, w.Params.Division};
+      for (CBlock& b : w.Blocks) {
+        std::pair<std::string, std::int16_t> road{b.Params.RoadName, b.Params.Division};
+        roads[&b.Results] = road;
+        for (CTC& tc : b.TCs) roads[&tc.Results] = road;
+        for (CJTC& j : b.JTCs) roads[&j.Results] = road;
+      }
+    }
+  for (CResult& r : results) {
+    CResults* list = nullptr;
+    if (r.Params.ParentType == kResultParentBranch) {
+      if (line.EmptyRoute) list = &line.Results;
+    } else if (auto it = parents.find({r.Params.ParentType, r.Params.ParentKey}); it != parents.end()) {
+      list = it->second;
+    }
+    if (!list) continue;
+    if (auto road = roads.find(list); road != roads.end()) {
+      r.Params.RoadName = FixedText(road->second.first, kResultRoadNameCapacity);
+      r.Params.Division = road->second.second;
+    }
+    list->push_back(std::move(r));
   }
 }
 
 namespace {
 
 // Stations and hauls of a route in route order.
-void BuildRouteItems(Reader& r, TdtmdlORB& dm, TBranchLine& line, int routeKey) {
+void BuildRouteItems(Reader& r, TdtmdlORB& dm, CLine& line, int routeKey) {
   struct RouteHaul {
     int HaulKey, BeginStn, EndStn, BranchKey;
   };
@@ -796,22 +832,188 @@ void BuildRouteItems(Reader& r, TdtmdlORB& dm, TBranchLine& line, int routeKey) 
   for (const RouteHaul& rh : hauls) {
     const BranchData& d = r.Branch(rh.BranchKey);
     const HaulRow& haul = d.Hauls.at(rh.HaulKey);
-    const StationRow* evenNode = d.Nodes.count(haul.Params.EvenNodeKey) ? &d.Nodes.at(haul.Params.EvenNodeKey) : nullptr;
-    const StationRow* oddNode = d.Nodes.count(haul.Params.OddNodeKey) ? &d.Nodes.at(haul.Params.OddNodeKey) : nullptr;
-    if (!evenNode || !oddNode) throw ERailObjError(FormatPoint("Перегон %d маршрута не связан со станциями", {rh.HaulKey}));
+    auto evenIt = d.Nodes.find(haul.Params.EvenNodeKey);
+    auto oddIt = d.Nodes.find(haul.Params.OddNodeKey);
+    if (evenIt == d.Nodes.end() || oddIt == d.Nodes.end())
+      throw ERailObjError(FormatPoint("Перегон %d маршрута не связан со станциями", {rh.HaulKey}));
+    const StationRow* evenNode = &evenIt->second;
+    const StationRow* oddNode = &oddIt->second;
     bool towardsEven = evenNode->Node.StnKey == rh.EndStn || oddNode->Node.StnKey == rh.BeginStn;
     const StationRow* begin = towardsEven ? oddNode : evenNode;
     const StationRow* end = towardsEven ? evenNode : oddNode;
     if (!incoming)
-      r.AddStation(line, d, nullptr, begin);
+      line.Stations.push_back(r.MakeStation(d, nullptr, begin));
     else
-      r.AddStation(line, *incomingData, incoming, begin->Node.NodeKey == incoming->Node.NodeKey ? nullptr : begin);
-    r.AddHaul(line, d, haul, static_cast<std::int16_t>(towardsEven ? 1 : 0),
-              TrimRight(begin->Name) + " - " + TrimRight(end->Name));
+      line.Stations.push_back(
+          r.MakeStation(*incomingData, incoming, begin->Node.NodeKey == incoming->Node.NodeKey ? nullptr : begin));
+    line.Hauls.push_back(r.MakeHaul(d, haul, static_cast<std::int16_t>(towardsEven ? 1 : 0),
+                                    TrimRight(begin->Name) + " - " + TrimRight(end->Name)));
     incoming = end;
     incomingData = &d;
   }
-  if (incoming) r.AddStation(line, *incomingData, incoming, nullptr);
+  if (incoming) line.Stations.push_back(r.MakeStation(*incomingData, incoming, nullptr));
+}
+
+// ------------------------------------------------------------ the stream
+
+// One object of a content stream: what the component writer needs of it.
+class StreamNode : public TComponent {
+ public:
+  StreamNode(std::string className, const std::string& name, std::string params)
+      : TComponent(nullptr), className_(std::move(className)), params_(std::move(params)) {
+    SetName(name);
+  }
+  std::string ClassName() const override { return className_; }
+  void DefineProperties(TFiler& filer) override {
+    if (!mainParams_.empty())
+      filer.DefineProperty(
+          "MainParams", nullptr,
+          [this](TWriter& w) {
+            w.WriteListBegin();
+            w.WriteString(mainParams_);
+            w.WriteListEnd();
+          },
+          true);
+    filer.DefineProperty(
+        "Params", nullptr,
+        [this](TWriter& w) {
+          w.WriteListBegin();
+          w.WriteString(TrimRight(params_));
+          w.WriteListEnd();
+        },
+        true);
+  }
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
+    for (auto& c : children_) proc(c.get());
+  }
+  StreamNode& Add(std::unique_ptr<StreamNode> child) {
+    children_.push_back(std::move(child));
+    return *children_.back();
+  }
+  void SetMainParams(std::string text) { mainParams_ = std::move(text); }
+
+ private:
+  std::string className_;
+  std::string params_;
+  std::string mainParams_;
+  std::vector<std::unique_ptr<StreamNode>> children_;
+};
+
+// Writes a content line as the binary component stream a branch line reads.
+// The parameter lists come from the kinds themselves (one object of each
+// kind, filled record by record), so they are exactly what the kinds write.
+class StreamWriter {
+ public:
+  explicit StreamWriter(const CLine& line) : line_(line), scratch_(nullptr) {
+    scratch_.SetBranchType(line.Type);
+    scratch_.SetRailStructVersion(line.Version);
+  }
+
+  std::vector<std::uint8_t> Write() {
+    TBranchLine b(nullptr);
+    b.SetBranchType(line_.Type);
+    b.SetBranchParams(line_.Branch);
+    b.SetRouteParams(line_.Route);
+    b.SetSessionParams(line_.Session);
+    b.ParamsToParamsList();
+    StreamNode root("TBranchLine", "Branch1", b.ParamsList());
+    TParamsWriter main;
+    main.AddStr("DisplayGPS", "1")
+        .AddInt("BranchType", line_.Type)
+        .AddInt("RailStructVersion", line_.Version)
+        .AddInt("EmptyRoute", line_.EmptyRoute ? 1 : 0);
+    root.SetMainParams(TrimRight(main.Text()));
+    if (line_.EmptyRoute) {
+      for (const CResult& r : line_.Results) AddResult(root, r);
+    } else {
+      for (std::size_t i = 0; i < line_.Stations.size(); ++i) {
+        AddStation(root, line_.Stations[i]);
+        if (i < line_.Hauls.size()) AddHaul(root, line_.Hauls[i]);
+      }
+      for (const CDirection& d : line_.Directions) {
+        StreamNode& dir = root.Add(Node<TNodesDirection>(d.Params));
+        for (const TKilometerParams& k : d.Kilometres) dir.Add(Node<TKilometer>(k));
+      }
+    }
+    return WriteComponentToBinary(&root);
+  }
+
+ private:
+  // A stream object of a kind with its record's parameter list.
+  template <class K, class P>
+  std::unique_ptr<StreamNode> Node(const P& params) {
+    K& k = Scratch<K>();
+    k.SetParams(params);
+    k.ParamsToParamsList();
+    std::string word = TRailObject::KindWord(k.ObjType());
+    return std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+  }
+  template <class K>
+  K& Scratch() {
+    for (auto& o : scratchObjects_)
+      if (auto* k = dynamic_cast<K*>(o)) return *k;
+    auto* k = new K(&scratch_);
+    scratchObjects_.push_back(k);
+    return *k;
+  }
+  void AddResults(StreamNode& parent, const CResults& results) {
+    if (line_.Type == brtpBranch) return;
+    for (const CResult& r : results) AddResult(parent, r);
+  }
+  void AddResult(StreamNode& parent, const CResult& r) {
+    StreamNode& n = parent.Add(Node<TBlockResults>(r.Params));
+    for (const auto& m : r.ALSN) n.Add(Node<TALSNResults>(m));
+    for (const auto& m : r.ALSEN) n.Add(Node<TALSENResults>(m));
+    for (const auto& m : r.JTC) n.Add(Node<TJTCResults>(m));
+    for (const auto& m : r.Saut) n.Add(Node<TSAUTResults>(m));
+    for (const auto& m : r.Joints) n.Add(Node<TJoint>(m));
+    for (const auto& m : r.KPT) n.Add(Node<TKPTChange>(m));
+    for (const auto& m : r.Jumps) n.Add(Node<TOrdinJump>(m));
+    for (const auto& m : r.Falls) n.Add(Node<TALSNFall>(m));
+  }
+  void AddStation(StreamNode& root, const CStation& s) {
+    StreamNode& n = root.Add(Node<TStation>(s.Params));
+    for (const TSautParams& p : s.Sauts) n.Add(Node<TSaut>(p));
+    for (const TBranchNodeParams& p : s.Nodes) n.Add(Node<TBranchNode>(p));
+    AddResults(n, s.Results);
+  }
+  void AddHaul(StreamNode& root, const CHaul& h) {
+    StreamNode& n = root.Add(Node<THaul>(h.Params));
+    for (const CWay& w : h.Ways) {
+      StreamNode& way = n.Add(Node<THaulWay>(w.Params));
+      for (const CBlock& b : w.Blocks) {
+        StreamNode& block = way.Add(Node<TBlock>(b.Params));
+        for (const TTranslationParams& t : b.Transls) block.Add(Node<TTranslation>(t));
+        for (const CJTC& j : b.JTCs) AddResults(block.Add(Node<TJTC>(j.Params)), j.Results);
+        for (const CTC& tc : b.TCs) AddResults(block.Add(Node<TTC>(tc.Params)), tc.Results);
+        for (const TSautParams& p : b.Sauts) block.Add(Node<TSaut>(p));
+        AddResults(block, b.Results);
+      }
+      for (const TOtherObjectParams& o : w.Others) way.Add(Node<TOtherObject>(o));
+      AddResults(way, w.Results);
+    }
+  }
+
+  const CLine& line_;
+  TBranchLine scratch_;
+  std::vector<TRailObject*> scratchObjects_;
+  std::map<std::string, int> counts_;
+};
+
+// Runs body in one operation of the module and writes the line it fills.
+template <class F>
+std::vector<std::uint8_t> ContentStream(TdtmdlORB& dm, F body) {
+  CLine line;
+  dm.RunOperation([&] { body(line); });
+  RegisterRailObjectClasses();
+  return StreamWriter(line).Write();
+}
+
+std::unique_ptr<TBranchLine> ReadStream(const std::vector<std::uint8_t>& binary) {
+  RegisterRailObjectClasses();
+  auto line = std::make_unique<TBranchLine>(nullptr);
+  ReadComponentFromBinary(binary, line.get());
+  return line;
 }
 
 }  // namespace
@@ -821,51 +1023,39 @@ std::string SessionTimeText(const FbField& f) {
   return FormatDateTime("dd.mm.yyyy hh:nn:ss", f.AsDateTime());
 }
 
-std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey) {
-  auto line = std::make_unique<TBranchLine>(nullptr);
-  dm.RunOperation([&] {
+std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
+  return ContentStream(dm, [&](CLine& line) {
     Reader r(dm);
     const BranchData& d = r.Branch(BranchKey);
-    line->SetBranchType(brtpBranch);
-    line->SetBranchParams(d.Params);
-    line->ParamsToParamsList();
-    line->SetObjNameAndKey();
-    BuildBranchItems(r, *line, d);
-    Finish(r, *line);
+    line.Type = brtpBranch;
+    line.Branch = d.Params;
+    BuildBranchItems(r, line, d);
+    r.Finish(line);
   });
-  return line;
 }
 
-std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey) {
-  auto line = std::make_unique<TBranchLine>(nullptr);
-  dm.RunOperation([&] {
-    TRouteParams rp;
+std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
+  return ContentStream(dm, [&](CLine& line) {
     bool exists = false;
     dm.SendFastSQL(SqlFormat(sqlContentRoute, {RouteKey}));
     if (!dm.EofFast()) {
       exists = true;
-      rp.RouteKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
-      rp.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+      line.Route.RouteKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
+      line.Route.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kBranchNameCapacity);
     }
     dm.ResetFastFields();
     if (!exists) throw ERailObjError(FormatPoint("Маршрут не найден в базе данных: %d", {RouteKey}));
-    line->SetBranchType(brtpRoute);
-    line->SetRouteParams(rp);
-    line->ParamsToParamsList();
-    line->SetObjNameAndKey();
+    line.Type = brtpRoute;
     Reader r(dm);
-    BuildRouteItems(r, dm, *line, RouteKey);
-    Finish(r, *line);
+    BuildRouteItems(r, dm, line, RouteKey);
+    r.Finish(line);
   });
-  return line;
 }
 
-std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey) {
-  auto line = std::make_unique<TBranchLine>(nullptr);
-  dm.RunOperation([&] {
-    TSessionParams sp;
+std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
+  return ContentStream(dm, [&](CLine& line) {
+    TSessionParams& sp = line.Session;
     int routeKey = -1;
-    float startOrdin = 0, endOrdin = 0;
     bool exists = false;
     dm.SendFastSQL(SqlFormat(sqlContentSession, {SnKey}));
     if (!dm.EofFast()) {
@@ -880,26 +1070,25 @@ std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey) {
       sp.BDVersion = dm.FastFieldByName("BD_VERSION").AsInteger();
       sp.StructVersion = dm.FastFieldByName("STRUCT_VERSION").AsInteger();
       routeKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
-      startOrdin = static_cast<float>(dm.FastFieldByName("START_ORDINATE").AsDouble());
-      endOrdin = static_cast<float>(dm.FastFieldByName("END_ORDINATE").AsDouble());
     }
     dm.ResetFastFields();
     if (!exists) throw ERailObjError(FormatPoint("Сеанс не найден в базе данных: %d", {SnKey}));
-    line->SetBranchType(brtpSession);
-    line->SetSessionParams(sp);
-    line->ParamsToParamsList();
-    line->SetObjNameAndKey();
+    line.Type = brtpSession;
     Reader r(dm);
     if (routeKey >= 0) {
-      BuildRouteItems(r, dm, *line, routeKey);
-      Finish(r, *line);
+      BuildRouteItems(r, dm, line, routeKey);
+      r.Finish(line);
     } else {
-      line->SetEmptyRoute(true);
-      line->ChangeEmptyRouteOrdins(startOrdin, endOrdin);
+      // An empty route: its extent comes from its results once they are read.
+      line.EmptyRoute = true;
+      line.Version = kRailStructVersion;
     }
-    r.AddResults(*line, SnKey);
+    r.AddResults(line, SnKey);
   });
-  return line;
 }
+
+std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey) { return ReadStream(BranchStream(dm, BranchKey)); }
+std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey) { return ReadStream(RouteStream(dm, RouteKey)); }
+std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey) { return ReadStream(SessionStream(dm, SnKey)); }
 
 }  // namespace orb::content

@@ -16,12 +16,18 @@
 // ordinates) with the block results stored for it, under their objects.
 //
 // Where a direction that the nodes or ways name is not in the database, the
-// tree gets structure version 10: the route trace then makes its own
-// directions with kilometres of 1000 m.
+// tree gets structure version 10 and no nodes: the route trace then makes its
+// own directions with kilometres of 1000 m.
+//
+// The content is written as the binary component stream a branch line reads
+// (what a content procedure of the server would answer), without building
+// the objects first: they come into being once, when a line reads it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/rail_objects_branch.h"
 
@@ -34,6 +40,10 @@ namespace content {
 
 // Each runs in one operation of the module; ERailObjError when the object is
 // not in the database.
+std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey);
+std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey);
+std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey);
+// The same content read into a branch line of its own.
 std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey);
 std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey);
 std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey);

@@ -552,7 +552,6 @@ class TdtmdlORB {
   TKeyedList fFindNodes_;
   TKeyedList fFindResults_;
 
-  void LoadContentIntoCurrentLine(TORBBranches& Branches, TBranchLine& content);
   bool StoreHaulContent(THaul& Haul, int NewHaulKey);
   bool AskContinue(const std::exception& e);
 };

@@ -141,41 +141,32 @@ std::unique_ptr<TBranchLine> TdtmdlORB::ReadBranchContent(int BranchKey) { retur
 std::unique_ptr<TBranchLine> TdtmdlORB::ReadRouteContent(int RouteKey) { return content::ReadRoute(*this, RouteKey); }
 std::unique_ptr<TBranchLine> TdtmdlORB::ReadSessionContent(int SnKey) { return content::ReadSession(*this, SnKey); }
 
-void TdtmdlORB::LoadContentIntoCurrentLine(TORBBranches& Branches, TBranchLine& content) {
-  RegisterRailObjectClasses();
-  std::vector<std::uint8_t> binary = WriteComponentToBinary(&content);
-  Branches.LoadBranchFromBlob(binary);
-}
-
 void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int Key) {
   if (!Branches.CurrentBranch()) return;
   bool session = sqlText == sqlGetSessionContent;
   SqlCommand cmd = session ? SqlFormat(sqlText, {Key, 1}) : SqlFormat(sqlText, {Key});
-  std::string blob;
-  std::unique_ptr<TBranchLine> assembled;
+  std::vector<std::uint8_t> stream;
   RunOperation([&] {
     SendSQL(cmd);
     if (Eof()) throw ERailObjError(kNotFound);
-    blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
+    std::string blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
     ResetFields();
-    if (!blob.empty()) return;
+    if (!blob.empty()) {
+      stream.assign(blob.begin(), blob.end());
+      return;
+    }
     // The server leaves the content to the programs: from the tables.
     if (sqlText == sqlGetBranchContent)
-      assembled = content::ReadBranch(*this, Key);
+      stream = content::BranchStream(*this, Key);
     else if (sqlText == sqlGetRouteContent)
-      assembled = content::ReadRoute(*this, Key);
+      stream = content::RouteStream(*this, Key);
     else if (session)
-      assembled = content::ReadSession(*this, Key);
+      stream = content::SessionStream(*this, Key);
     else
       throw ERailObjError("Неизвестный запрос содержимого ветки");
   });
-  if (assembled) {
-    LoadContentIntoCurrentLine(Branches, *assembled);
-  } else {
-    RegisterRailObjectClasses();
-    Branches.LoadBranchFromBlob(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()),
-                                                              blob.size()));
-  }
+  RegisterRailObjectClasses();
+  Branches.LoadBranchFromBlob(stream);
 }
 
 void TdtmdlORB::GetBranchContent(TORBBranches& Branches) {

@@ -260,14 +260,10 @@ bool TdtmdlORB::FillSessionItem(TORBBranches& Branches) {
     });
     if (finish == -1) return false;
     if (finish == 100) {
-      if (blob.empty()) {
-        std::unique_ptr<TBranchLine> content = content::ReadSession(*this, snKey);
-        LoadContentIntoCurrentLine(Branches, *content);
-      } else {
-        RegisterRailObjectClasses();
-        Branches.LoadBranchFromBlob(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()));
-      }
+      std::vector<std::uint8_t> stream =
+          blob.empty() ? content::SessionStream(*this, snKey) : std::vector<std::uint8_t>(blob.begin(), blob.end());
+      RegisterRailObjectClasses();
+      Branches.LoadBranchFromBlob(stream);
       if (OnChangeLoadedProcent) OnChangeLoadedProcent(100);
       return true;
     }

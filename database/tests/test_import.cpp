@@ -238,12 +238,12 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   EXPECT_EQ(r->GetStation(0)->Params().Name, "А");
   EXPECT_EQ(r->GetStation(1)->Params().Name, "Б");
   EXPECT_EQ(r->GetStation(2)->Params().Name, "Г");
-  // No directions stored: the trace makes them; the junction tells where the
-  // ordinates go on.
+  // No directions stored: the trace makes them, a new one where the junction
+  // says the ordinates go on in another system.
   EXPECT_EQ(r->RailStructVersion(), 10);
-  EXPECT_EQ(r->GetStation(1)->BranchNodesCount(), 0);
   EXPECT_FLOAT_EQ(r->GetStation(1)->Params().AxisOrdinate, 2);
   EXPECT_FLOAT_EQ(r->GetStation(1)->Params().OutAxisOrdinate, 10);
+  EXPECT_EQ(r->NodesDirectionsCount(), 2);
   EXPECT_EQ(r->GetStation(1)->Params().BranchKey, b1);
   EXPECT_EQ(r->GetHaul(1)->Params().Name, "Б - Г");
   EXPECT_EQ(r->GetHaul(1)->Params().Even, 1);
