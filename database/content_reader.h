@@ -1,6 +1,7 @@
 // The content of a branch line, route or session assembled from the tables of
 // the database: the tree of railway objects that a content stream of the
-// server would have carried, built with the model's own adding operations.
+// server would have carried, each object with the parameter list its kind
+// writes for its record.
 //
 // Branch line: its stations and hauls in line order (from the station with no
 // haul behind it, haul by haul in the line's direction), each station with
@@ -12,8 +13,10 @@
 // with their kilometres.
 // Route: its hauls in route order, each from its own branch line, the
 // stations between them with the nodes of both lines at a junction.
-// Session: the route of the session (or an empty route between its two
-// ordinates) with the block results stored for it, under their objects.
+// Session: the route of the session (or an empty route, whose extent its
+// results give) with the block results stored for it, under their objects;
+// results whose object is not on the route stay out. The road and division
+// of a result are those of its way, block section or circuit.
 //
 // Where a direction that the nodes or ways name is not in the database, the
 // tree gets structure version 10 and no nodes: the route trace then makes its
