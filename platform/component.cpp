@@ -1,6 +1,7 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/cp1251.h"
 
@@ -38,16 +39,50 @@ TComponent* TComponent::Components(int index) const {
 
 int TComponent::ComponentIndex() const {
   if (!owner_) return -1;
+  // Searched from the end: the newest components ask most often.
   const auto& v = owner_->components_;
-  auto it = std::find(v.begin(), v.end(), this);
-  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+  auto it = std::find(v.rbegin(), v.rend(), this);
+  return it == v.rend() ? -1 : static_cast<int>(v.rend() - it) - 1;
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  for (TComponent* c : components_)
-    if (SameText(c->name_, name)) return c;
-  return nullptr;
+  auto range = byName_.equal_range(AnsiUpperCase(name));
+  if (range.first == range.second) return nullptr;
+  if (std::next(range.first) == range.second) return range.first->second;
+  // Names are unique in practice; with a forced duplicate the earliest wins.
+  TComponent* found = nullptr;
+  int foundIndex = -1;
+  for (auto it = range.first; it != range.second; ++it) {
+    int index = it->second->ComponentIndex();
+    if (!found || index < foundIndex) {
+      found = it->second;
+      foundIndex = index;
+    }
+  }
+  return found;
+}
+
+void TComponent::IndexName(TComponent* component) {
+  if (!component->name_.empty()) byName_.emplace(AnsiUpperCase(component->name_), component);
+}
+
+void TComponent::UnindexName(TComponent* component) {
+  if (component->name_.empty()) return;
+  auto range = byName_.equal_range(AnsiUpperCase(component->name_));
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == component) {
+      byName_.erase(it);
+      return;
+    }
+  }
+}
+
+void TComponent::Rename(TComponent* component, const std::string& newName) {
+  TComponent* owner = component->owner_;
+  if (owner) owner->UnindexName(component);
+  component->name_ = newName;
+  if (owner) owner->IndexName(component);
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -56,12 +91,14 @@ void TComponent::InsertComponent(TComponent* component) {
   if (component->owner_) component->owner_->RemoveComponent(component);
   components_.push_back(component);
   component->owner_ = this;
+  IndexName(component);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-  auto it = std::find(components_.begin(), components_.end(), component);
-  if (it == components_.end()) return;
-  components_.erase(it);
+  auto rit = std::find(components_.rbegin(), components_.rend(), component);
+  if (rit == components_.rend()) return;
+  UnindexName(component);
+  components_.erase(std::next(rit).base());
   component->owner_ = nullptr;
 }
 
@@ -69,6 +106,7 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();
+    UnindexName(c);
     c->owner_ = nullptr;
     delete c;
   }

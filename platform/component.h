@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/exception.h"
@@ -94,15 +95,21 @@ class TComponent {
   // of its components bears NewName (case-insensitive).
   virtual void ValidateRename(TComponent* component, const std::string& curName, const std::string& newName);
   // Sets the name without any check.
-  void ChangeName(const std::string& newName) { name_ = newName; }
+  void ChangeName(const std::string& newName) { Rename(this, newName); }
   // For an owner's ValidateRename that resolves a clash itself: sets the name
   // of one of its components without any check.
-  static void RenameComponent(TComponent* component, const std::string& newName) { component->name_ = newName; }
+  static void RenameComponent(TComponent* component, const std::string& newName) { Rename(component, newName); }
 
  private:
   TComponent* owner_ = nullptr;
   std::string name_;
   std::vector<TComponent*> components_;
+  // The owned components by their upper-cased names, so that name checks do
+  // not walk the whole list (a branch line owns tens of thousands of objects).
+  std::unordered_multimap<std::string, TComponent*> byName_;
+  static void Rename(TComponent* component, const std::string& newName);
+  void IndexName(TComponent* component);
+  void UnindexName(TComponent* component);
   unsigned state_ = 0;
   long long tag_ = 0;
 };
