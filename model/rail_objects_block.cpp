@@ -14,39 +14,36 @@
 
 namespace orb {
 
+using kinds::AddNamedChild;
 using kinds::BranchOf;
 using kinds::ListItem;
 using kinds::OnBranchOnly;
 
 namespace {
 
-// The Add pattern of a block section's children: owned by the branch line,
-// parent the block section, record and parameter list, the branch's counter,
-// appended to the list under EntryText, Number, then name and key.
-template <class TChild, class TParams>
-TChild* AddRecordChild(TBlock& Block, TRailObjList& List, const TParams& aParams, TRailObjConst Kind,
-                       const std::string& EntryText) {
-  TBranchLine& branch = BranchOf(Block);
-  auto* child = new TChild(&branch);
-  child->SetParent(&Block);
-  child->SetParams(aParams);
-  child->ParamsToParamsList();
-  branch.IncCount(Kind);
-  child->SetNumber(List.AddObject(EntryText, child));
-  return child;
+// A translation is listed under its "signal/number" name.
+template <class TSource>
+TTranslation* AddTranslation(TBlock& Block, TRailObjList& List, const TSource& Source) {
+  auto* t = kinds::AddChild<TTranslation>(
+      Block, List, Source, [](const TTranslation& child, int) { return TTranslation::TranslName(child.Params()); });
+  t->SetObjNameAndKey();
+  return t;
 }
 
-// The same from a parameter list; the entry text is the child's name.
-template <class TChild>
-TChild* AddListChild(TBlock& Block, TRailObjList& List, const std::string& aParamsList, TRailObjConst Kind) {
-  TBranchLine& branch = BranchOf(Block);
-  auto* child = new TChild(&branch);
-  child->SetParent(&Block);
-  child->SetParamsList(aParamsList);
-  child->ParamsListToParams();
-  branch.IncCount(Kind);
-  child->SetNumber(List.AddObject(child->Params().Name, child));
-  return child;
+// A track circuit or tonal track circuit becomes the branch's current circuit.
+template <class TChild, class TSource>
+TChild* AddCircuit(TBlock& Block, TRailObjList& List, const TSource& Source) {
+  auto* circuit = AddNamedChild<TChild>(Block, List, Source);
+  BranchOf(Block).SetCurrentTC(circuit);
+  circuit->SetObjNameAndKey();
+  return circuit;
+}
+
+template <class TChild, class TSource>
+TChild* AddPoint(TBlock& Block, TRailObjList& List, const TSource& Source) {
+  auto* point = AddNamedChild<TChild>(Block, List, Source);
+  point->SetObjNameAndKey();
+  return point;
 }
 
 bool RangeHolds(double a, double b, double x) { return std::min(a, b) <= x && x <= std::max(a, b); }
@@ -83,86 +80,26 @@ TOtherObject* TBlock::GetOtherObject(int Index) const {
 }
 
 TTranslation* TBlock::AddTransl(const TTranslationParams& aTranslParams) {
-  auto* t = AddRecordChild<TTranslation>(*this, fTranslations, aTranslParams, rocTranslation,
-                                         TTranslation::TranslName(aTranslParams));
-  t->SetObjNameAndKey();
-  return t;
+  return AddTranslation(*this, fTranslations, aTranslParams);
 }
-
 TTranslation* TBlock::AddTransl(const std::string& aParamsList) {
-  TBranchLine& branch = BranchOf(*this);
-  auto* t = new TTranslation(&branch);
-  t->SetParent(this);
-  t->SetParamsList(aParamsList);
-  t->ParamsListToParams();
-  branch.IncCount(rocTranslation);
-  t->SetNumber(fTranslations.AddObject(TTranslation::TranslName(t->Params()), t));
-  t->SetObjNameAndKey();
-  return t;
+  return AddTranslation(*this, fTranslations, aParamsList);
 }
-
-TTC* TBlock::AddTC(const TTCParams& aTCParams) {
-  auto* tc = AddRecordChild<TTC>(*this, fTCs, aTCParams, rocTC, aTCParams.Name);
-  BranchOf(*this).SetCurrentTC(tc);
-  tc->SetObjNameAndKey();
-  return tc;
-}
-
-TTC* TBlock::AddTC(const std::string& aParamsList) {
-  auto* tc = AddListChild<TTC>(*this, fTCs, aParamsList, rocTC);
-  BranchOf(*this).SetCurrentTC(tc);
-  tc->SetObjNameAndKey();
-  return tc;
-}
-
-TJTC* TBlock::AddJTC(const TJTCParams& aJTCParams) {
-  auto* jtc = AddRecordChild<TJTC>(*this, fJTCs, aJTCParams, rocJTC, aJTCParams.Name);
-  BranchOf(*this).SetCurrentTC(jtc);
-  jtc->SetObjNameAndKey();
-  return jtc;
-}
-
-TJTC* TBlock::AddJTC(const std::string& aParamsList) {
-  auto* jtc = AddListChild<TJTC>(*this, fJTCs, aParamsList, rocJTC);
-  BranchOf(*this).SetCurrentTC(jtc);
-  jtc->SetObjNameAndKey();
-  return jtc;
-}
-
-TSaut* TBlock::AddSaut(const TSautParams& aSautParams) {
-  auto* s = AddRecordChild<TSaut>(*this, fSautPaints, aSautParams, rocSAUT, aSautParams.Name);
-  s->SetObjNameAndKey();
-  return s;
-}
-
-TSaut* TBlock::AddSaut(const std::string& aParamsList) {
-  auto* s = AddListChild<TSaut>(*this, fSautPaints, aParamsList, rocSAUT);
-  s->SetObjNameAndKey();
-  return s;
-}
-
+TTC* TBlock::AddTC(const TTCParams& aTCParams) { return AddCircuit<TTC>(*this, fTCs, aTCParams); }
+TTC* TBlock::AddTC(const std::string& aParamsList) { return AddCircuit<TTC>(*this, fTCs, aParamsList); }
+TJTC* TBlock::AddJTC(const TJTCParams& aJTCParams) { return AddCircuit<TJTC>(*this, fJTCs, aJTCParams); }
+TJTC* TBlock::AddJTC(const std::string& aParamsList) { return AddCircuit<TJTC>(*this, fJTCs, aParamsList); }
+TSaut* TBlock::AddSaut(const TSautParams& aSautParams) { return AddPoint<TSaut>(*this, fSautPaints, aSautParams); }
+TSaut* TBlock::AddSaut(const std::string& aParamsList) { return AddPoint<TSaut>(*this, fSautPaints, aParamsList); }
 TOtherObject* TBlock::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  auto* o = AddRecordChild<TOtherObject>(*this, fOtherObjects, aOtherObjParams, rocOtherObject, aOtherObjParams.Name);
-  o->SetObjNameAndKey();
-  return o;
+  return AddPoint<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
 }
-
 TOtherObject* TBlock::AddOtherObj(const std::string& aParamsList) {
-  auto* o = AddListChild<TOtherObject>(*this, fOtherObjects, aParamsList, rocOtherObject);
-  o->SetObjNameAndKey();
-  return o;
+  return AddPoint<TOtherObject>(*this, fOtherObjects, aParamsList);
 }
 
 TBlockResults* TBlock::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
-  TBranchLine& branch = BranchOf(*this);
-  TBlockResultsParams p = aBlockResultsParams;
-  p.RoadName = FixedText(fParams.RoadName, kResultRoadNameCapacity);
-  p.Division = fParams.Division;
-  auto* results = new TBlockResults(&branch);
-  results->SetParams(p);
-  results->ParamsToParamsList();
-  TRailObject::AddBlockResults(results);
-  return results;
+  return kinds::AddNewBlockResults(*this, kinds::OnRoad(aBlockResultsParams, fParams.RoadName, fParams.Division));
 }
 
 TWay* TBlock::Way() const { return dynamic_cast<TWay*>(RailParent()); }
@@ -249,13 +186,7 @@ void TBlock::RestoreLinks() {
   TRailObject::RestoreLinks();
   fParams.EndOrdinate = DeriveEndOrdinate(fParams);
   if (TWay* way = Way()) SetNumber(way->BlocksCount() - 1);
-  TBranchLine* branch = RailOwner();
-  if (!branch) return;
-  for (int i = 0; i < branch->ComponentCount(); ++i) {
-    TComponent* c = branch->Components(i);
-    if (c->GetParentComponent() != this) continue;
-    auto* o = dynamic_cast<TRailObject*>(c);
-    if (!o) continue;
+  kinds::ForEachChild(*this, [this](TRailObject* o) {
     switch (o->ObjType()) {
       case rocTC: kinds::AppendChild(fTCs, o); break;
       case rocJTC: kinds::AppendChild(fJTCs, o); break;
@@ -265,7 +196,7 @@ void TBlock::RestoreLinks() {
       case rocBlockResults: kinds::RegisterStreamResult(*this, o); break;
       default: break;
     }
-  }
+  });
 }
 
 double TBlock::GetBeginDistance() const { return kinds::ObjectOrdinToDistance(*this, fParams.BeginOrdinate); }

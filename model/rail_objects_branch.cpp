@@ -1,6 +1,7 @@
 #include "model/rail_objects_branch.h"
 
 #include "model/prm_patterns.h"
+#include "model/rail_objects_kinds.h"
 #include "model/rail_objects_node.h"
 #include "model/rail_objects_station.h"
 #include "model/rail_objects_trace.h"
@@ -287,71 +288,46 @@ void TBranchLine::GetChildren(const std::function<void(TComponent*)>& proc, TCom
 
 // --- adding objects ---
 
-TStation* TBranchLine::NewStation() {
-  auto* station = new TStation(this);
-  station->SetParent(this);
-  return station;
-}
+namespace {
 
-TStation* TBranchLine::AddStation(const TStationParams& aStationParams) {
-  TStation* station = NewStation();
-  station->SetParams(aStationParams);
-  station->ParamsToParamsList();
-  IncCount(rocStation);
-  fCurrentHaul = nullptr;
-  fCurrentStation = station;
-  station->SetNumber(fBranchItems.AddObject(station->Params().Name, station));
+// A new station becomes the branch's current station; no haul is current.
+template <class TSource>
+TStation* AddStationTo(TBranchLine& Branch, const TSource& Source) {
+  auto* station = kinds::AddNamedChild<TStation>(Branch, Branch.BranchItemsList(), Source);
+  Branch.SetCurrentHaulObject(nullptr);
+  Branch.SetCurrentStation(station);
   station->SetObjNameAndKey();
   return station;
 }
 
-TStation* TBranchLine::AddStation(const std::string& aParamsList) {
-  TStation* station = NewStation();
-  station->SetParamsList(aParamsList);
-  station->ParamsListToParams();
-  IncCount(rocStation);
-  fCurrentHaul = nullptr;
-  fCurrentStation = station;
-  station->SetNumber(fBranchItems.AddObject(station->Params().Name, station));
-  station->SetObjNameAndKey();
-  return station;
-}
-
-TNodesDirection* TBranchLine::NewDirection() {
-  auto* dir = new TNodesDirection(this);
-  dir->SetParent(this);
-  return dir;
-}
-
-TNodesDirection* TBranchLine::AddDirection(const TNodesDirectionParams& aDirParams) {
-  TNodesDirection* dir = NewDirection();
-  dir->SetParams(aDirParams);
-  dir->ParamsToParamsList();
-  IncCount(rocNodesDirection);
-  fCurrentDirection = dir;
-  dir->SetNumber(fNodesDirections.AddObject(dir->Params().DirName, dir));
+// A new direction becomes the branch's current direction.
+template <class TSource>
+TNodesDirection* AddDirectionTo(TBranchLine& Branch, const TSource& Source) {
+  auto* dir =
+      kinds::AddChild<TNodesDirection>(Branch, Branch.NodesDirectionsList(), Source,
+                                       [](const TNodesDirection& child, int) { return child.Params().DirName; });
+  Branch.SetCurrentDirection(dir);
   dir->SetObjNameAndKey();
   return dir;
+}
+
+}  // namespace
+
+TStation* TBranchLine::AddStation(const TStationParams& aStationParams) { return AddStationTo(*this, aStationParams); }
+TStation* TBranchLine::AddStation(const std::string& aParamsList) { return AddStationTo(*this, aParamsList); }
+TNodesDirection* TBranchLine::AddDirection(const TNodesDirectionParams& aDirParams) {
+  return AddDirectionTo(*this, aDirParams);
 }
 
 bool TBranchLine::AddDirection(const std::string& aParamsList) {
   if (FindDirection(StrToIntDef(GetParamValue(aParamsList, "dir_key"), 0))) return false;
-  TNodesDirection* dir = NewDirection();
-  dir->SetParamsList(aParamsList);
-  dir->ParamsListToParams();
-  IncCount(rocNodesDirection);
-  fCurrentDirection = dir;
-  dir->SetNumber(fNodesDirections.AddObject(dir->Params().DirName, dir));
-  dir->SetObjNameAndKey();
+  AddDirectionTo(*this, aParamsList);
   return true;
 }
 
 // --- indexed access ---
 
-TRailObject* TBranchLine::GetBranchItem(int i) const {
-  if (i < 0 || i >= fBranchItems.Count()) ThrowIndexError<ERailObjError>("BranchItems", i);
-  return fBranchItems.Objects(i);
-}
+TRailObject* TBranchLine::GetBranchItem(int i) const { return kinds::ListItem(fBranchItems, i, "BranchItems"); }
 
 int TBranchLine::StationsCount() const { return fBranchItems.Empty() ? 0 : BranchItemsCount() / 2 + 1; }
 
@@ -363,8 +339,7 @@ TStation* TBranchLine::GetStation(int i) const {
 }
 
 TNodesDirection* TBranchLine::GetNodesDirection(int i) const {
-  if (i < 0 || i >= fNodesDirections.Count()) ThrowIndexError<ERailObjError>("NodesDirections", i);
-  return static_cast<TNodesDirection*>(fNodesDirections.Objects(i));
+  return kinds::ListItem<TNodesDirection>(fNodesDirections, i, "NodesDirections");
 }
 
 float TBranchLine::StartOrdin() const {

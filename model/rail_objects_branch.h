@@ -275,8 +275,6 @@ class TBranchLine : public TRailObject {
 
  private:
   static int CounterIndex(TRailObjConst aKind);
-  TStation* NewStation();
-  TNodesDirection* NewDirection();
 
   TBranchParams fBranchParams;
   TRouteParams fRouteParams;

@@ -14,7 +14,9 @@
 
 namespace orb {
 
+using kinds::AddNamedChild;
 using kinds::BranchOf;
+using kinds::ForEachChild;
 using kinds::ListItem;
 using kinds::OnBranchOnly;
 
@@ -23,16 +25,39 @@ namespace {
 // Way numbers tried, in this order, when a branch's way number is not present.
 constexpr int kMaxWayNumber = 12;
 
-// Components of the branch whose parent is aParent, in component order.
-template <class F>
-void ForEachChild(const TRailObject& aParent, F f) {
-  TBranchLine* b = aParent.RailOwner();
-  if (!b) return;
-  for (int i = 0; i < b->ComponentCount(); ++i) {
-    TComponent* c = b->Components(i);
-    if (c->GetParentComponent() != &aParent) continue;
-    if (auto* o = dynamic_cast<TRailObject*>(c)) f(o);
-  }
+// A new block section becomes the branch's current one.
+template <class TSource>
+TBlock* AddBlockTo(TWay& Way, const TSource& Source) {
+  auto* block = AddNamedChild<TBlock>(Way, Way.BlocksList(), Source);
+  BranchOf(Way).SetCurrentBlockObject(block);
+  block->SetObjNameAndKey();
+  return block;
+}
+
+template <class TSource>
+TOtherObject* AddOtherObjTo(TWay& Way, const TSource& Source) {
+  auto* obj = AddNamedChild<TOtherObject>(Way, Way.OtherObjectsList(), Source);
+  obj->SetObjNameAndKey();
+  return obj;
+}
+
+// A new way becomes the branch's current way.
+template <class TSource>
+THaulWay* AddWayTo(THaul& Haul, const TSource& Source) {
+  auto* way = AddNamedChild<THaulWay>(Haul, Haul.WaysList(), Source);
+  BranchOf(Haul).SetCurrentWayObject(way);
+  way->SetObjNameAndKey();
+  return way;
+}
+
+// A new haul becomes the branch's current haul; no station is current.
+template <class TSource>
+THaul* AddHaulTo(TBranchLine& Branch, const TSource& Source) {
+  auto* haul = AddNamedChild<THaul>(Branch, Branch.BranchItemsList(), Source);
+  Branch.SetCurrentHaulObject(haul);
+  Branch.SetCurrentStation(nullptr);
+  haul->SetObjNameAndKey();
+  return haul;
 }
 
 }  // namespace
@@ -57,68 +82,19 @@ int TWay::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResu
 
 THaul* TWay::Haul() const { return dynamic_cast<THaul*>(RailParent()); }
 
-TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) {
-  TBranchLine& branch = BranchOf(*this);
-  auto* block = new TBlock(&branch);
-  block->SetParent(this);
-  block->SetParams(aBlockParams);
-  block->ParamsToParamsList();
-  branch.IncCount(rocBlock);
-  block->SetNumber(fBlocks.AddObject(aBlockParams.Name, block));
-  branch.SetCurrentBlockObject(block);
-  block->SetObjNameAndKey();
-  return block;
-}
-
-TBlock* TWay::AddBlock(const std::string& aParamsList) {
-  TBranchLine& branch = BranchOf(*this);
-  auto* block = new TBlock(&branch);
-  block->SetParent(this);
-  block->SetParamsList(aParamsList);
-  block->ParamsListToParams();
-  branch.IncCount(rocBlock);
-  block->SetNumber(fBlocks.AddObject(block->Params().Name, block));
-  branch.SetCurrentBlockObject(block);
-  block->SetObjNameAndKey();
-  return block;
-}
-
+TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) { return AddBlockTo(*this, aBlockParams); }
+TBlock* TWay::AddBlock(const std::string& aParamsList) { return AddBlockTo(*this, aParamsList); }
 TOtherObject* TWay::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  TBranchLine& branch = BranchOf(*this);
-  auto* obj = new TOtherObject(&branch);
-  obj->SetParent(this);
-  obj->SetParams(aOtherObjParams);
-  obj->ParamsToParamsList();
-  branch.IncCount(rocOtherObject);
-  obj->SetNumber(fOtherObjects.AddObject(aOtherObjParams.Name, obj));
-  obj->SetObjNameAndKey();
-  return obj;
+  return AddOtherObjTo(*this, aOtherObjParams);
 }
+TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) { return AddOtherObjTo(*this, aParamsList); }
 
-TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) {
-  TBranchLine& branch = BranchOf(*this);
-  auto* obj = new TOtherObject(&branch);
-  obj->SetParent(this);
-  obj->SetParamsList(aParamsList);
-  obj->ParamsListToParams();
-  branch.IncCount(rocOtherObject);
-  obj->SetNumber(fOtherObjects.AddObject(obj->Params().Name, obj));
-  obj->SetObjNameAndKey();
-  return obj;
-}
-
+// A result on a haul way takes the way's railway name and division.
 TBlockResults* TWay::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
-  TBranchLine& branch = BranchOf(*this);
-  TBlockResultsParams p = aBlockResultsParams;
-  if (auto* way = dynamic_cast<const THaulWay*>(this)) {
-    p.RoadName = FixedText(way->Params().RoadName, kResultRoadNameCapacity);
-    p.Division = way->Params().Division;
-  }
-  auto* results = new TBlockResults(&branch);
-  results->SetParams(p);
-  results->ParamsToParamsList();
-  TRailObject::AddBlockResults(results);
-  return results;
+  auto* way = dynamic_cast<const THaulWay*>(this);
+  return kinds::AddNewBlockResults(
+      *this,
+      way ? kinds::OnRoad(aBlockResultsParams, way->Params().RoadName, way->Params().Division) : aBlockResultsParams);
 }
 
 void TWay::RestoreLinks() {
@@ -270,36 +246,8 @@ THaul::~THaul() = default;
 
 THaulWay* THaul::GetWay(int Index) const { return ListItem<THaulWay>(fWays, Index, "Ways"); }
 
-THaulWay* THaul::NewWay() {
-  TBranchLine& branch = BranchOf(*this);
-  auto* way = new THaulWay(&branch);
-  way->SetParent(this);
-  return way;
-}
-
-THaulWay* THaul::AppendWay(THaulWay* aWay) {
-  TBranchLine& branch = BranchOf(*this);
-  branch.IncCount(rocHaulWay);
-  int index = fWays.AddObject(aWay->Params().Name, aWay);
-  branch.SetCurrentWayObject(aWay);
-  aWay->SetNumber(index);
-  aWay->SetObjNameAndKey();
-  return aWay;
-}
-
-THaulWay* THaul::AddWay(const THaulWayParams& aWayParams) {
-  THaulWay* way = NewWay();
-  way->SetParams(aWayParams);
-  way->ParamsToParamsList();
-  return AppendWay(way);
-}
-
-THaulWay* THaul::AddWay(const std::string& aParamsList) {
-  THaulWay* way = NewWay();
-  way->SetParamsList(aParamsList);
-  way->ParamsListToParams();
-  return AppendWay(way);
-}
+THaulWay* THaul::AddWay(const THaulWayParams& aWayParams) { return AddWayTo(*this, aWayParams); }
+THaulWay* THaul::AddWay(const std::string& aParamsList) { return AddWayTo(*this, aParamsList); }
 
 // A change of the selected way (also clearing it, or selecting again a way
 // whose selection was cleared) changes where the haul lies along the route,
@@ -466,31 +414,8 @@ void THaul::GetChildren(const std::function<void(TComponent*)>& proc, TComponent
 
 // --- the branch line's hauls and ways ---
 
-THaul* TBranchLine::AddHaul(const THaulParams& aHaulParams) {
-  auto* haul = new THaul(this);
-  haul->SetParent(this);
-  haul->SetParams(aHaulParams);
-  haul->ParamsToParamsList();
-  IncCount(rocHaul);
-  SetCurrentHaulObject(haul);
-  SetCurrentStation(nullptr);
-  haul->SetNumber(BranchItemsList().AddObject(aHaulParams.Name, haul));
-  haul->SetObjNameAndKey();
-  return haul;
-}
-
-THaul* TBranchLine::AddHaul(const std::string& aParamsList) {
-  auto* haul = new THaul(this);
-  haul->SetParent(this);
-  haul->SetParamsList(aParamsList);
-  haul->ParamsListToParams();
-  IncCount(rocHaul);
-  SetCurrentHaulObject(haul);
-  SetCurrentStation(nullptr);
-  haul->SetNumber(BranchItemsList().AddObject(haul->Params().Name, haul));
-  haul->SetObjNameAndKey();
-  return haul;
-}
+THaul* TBranchLine::AddHaul(const THaulParams& aHaulParams) { return AddHaulTo(*this, aHaulParams); }
+THaul* TBranchLine::AddHaul(const std::string& aParamsList) { return AddHaulTo(*this, aParamsList); }
 
 THaul* TBranchLine::GetHaul(int i) const {
   auto* haul = dynamic_cast<THaul*>(GetBranchItem(2 * i + 1));

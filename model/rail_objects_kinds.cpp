@@ -1,9 +1,11 @@
 #include "model/rail_objects_kinds.h"
 
+#include "model/prm_patterns.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_haul.h"
 #include "model/rail_objects_station.h"
 #include "model/rail_objects_tc.h"
+#include "platform/format.h"
 
 namespace orb::kinds {
 namespace {
@@ -43,6 +45,29 @@ int StationSlots(const TBranchLine& b) { return (b.BranchItemsCount() + 1) / 2; 
 TStation* StationAt(const TBranchLine& b, int j) {
   if (j < 0 || 2 * j >= b.BranchItemsCount()) return nullptr;
   return dynamic_cast<TStation*>(b.GetBranchItem(2 * j));
+}
+
+std::string CountedCaption(TRailObjConst aKind, int Count) {
+  return ORBPrmPatterns().GetObjTypeCaption(aKind) + IntToStr(Count);
+}
+
+TBlockResults* AddNewBlockResults(TRailObject& Holder, const TBlockResultsParams& aParams) {
+  TBranchLine& branch = BranchOf(Holder);
+  auto* results = new TBlockResults(&branch);
+  try {
+    Fill(*results, aParams);
+    Holder.AddBlockResults(results);
+  } catch (...) {
+    delete results;
+    throw;
+  }
+  return results;
+}
+
+TBlockResultsParams OnRoad(TBlockResultsParams aParams, const std::string& RoadName, std::int16_t Division) {
+  aParams.RoadName = FixedText(RoadName, kResultRoadNameCapacity);
+  aParams.Division = Division;
+  return aParams;
 }
 
 void AppendChild(TRailObjList& List, TRailObject* Child) { Child->SetNumber(List.AddObject(Child->ObjName(), Child)); }

@@ -6,6 +6,7 @@
 
 #include "model/rail_objects_base.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_results.h"
 
 namespace orb::kinds {
 
@@ -32,10 +33,90 @@ TStation* StationAt(const TBranchLine& b, int j);
 
 // Item i of a child list as a kind; ERailObjError "Неверный индекс (%D) для
 // списка <ListName>!" for a bad index.
-template <class T>
+template <class T = TRailObject>
 T* ListItem(const TRailObjList& List, int Index, const char* ListName) {
   if (Index < 0 || Index >= List.Count()) ThrowIndexError<ERailObjError>(ListName, Index);
   return static_cast<T*>(List.Objects(Index));
+}
+
+// Fills a new object from its record (then writes its parameter list) or
+// from a parameter list (then reads its record from it).
+template <class T, class TParams>
+void Fill(T& Object, const TParams& aParams) {
+  Object.SetParams(aParams);
+  Object.ParamsToParamsList();
+}
+template <class T>
+void Fill(T& Object, const std::string& aParamsList) {
+  Object.SetParamsList(aParamsList);
+  Object.ParamsListToParams();
+}
+// A parameter list taken as it stands, the record left empty.
+struct TUnreadParamsList {
+  const std::string& Text;
+};
+template <class T>
+void Fill(T& Object, const TUnreadParamsList& aParamsList) {
+  Object.SetParamsList(aParamsList.Text);
+}
+
+// A new object owned by Owner whose parent is Parent, filled from a record or
+// a parameter list; an object that does not fill (a value out of range in
+// its parameter list) is deleted again and the error passed on.
+template <class T, class TSource>
+T* NewChild(TComponent* Owner, TComponent* Parent, const TSource& Source) {
+  auto* child = new T(Owner);
+  child->SetParent(Parent);
+  try {
+    Fill(*child, Source);
+  } catch (...) {
+    delete child;
+    throw;
+  }
+  return child;
+}
+
+// The Add pattern of the kinds: a new child of Parent owned by Parent's
+// branch line, filled from Source, counted under its kind and appended to
+// List under the text EntryText(child, new count) gives; Number := its index
+// there. The caller then sets its current objects and the child's name and key.
+template <class T, class TSource, class FEntryText>
+T* AddChild(TRailObject& Parent, TRailObjList& List, const TSource& Source, FEntryText EntryText) {
+  TBranchLine& branch = BranchOf(Parent);
+  T* child = NewChild<T>(&branch, &Parent, Source);
+  int count = branch.IncCount(child->ObjType());
+  child->SetNumber(List.AddObject(EntryText(*child, count), child));
+  return child;
+}
+
+// The same with the child's name as its entry text.
+template <class T, class TSource>
+T* AddNamedChild(TRailObject& Parent, TRailObjList& List, const TSource& Source) {
+  return AddChild<T>(Parent, List, Source, [](const T& child, int) { return child.Params().Name; });
+}
+
+// The entry text of kinds listed by number: the kind's caption followed by
+// its count ("Километр12").
+std::string CountedCaption(TRailObjConst aKind, int Count);
+
+// A block result made from a record joins Holder (TRailObject::
+// AddBlockResults); it is deleted again when it cannot join.
+TBlockResults* AddNewBlockResults(TRailObject& Holder, const TBlockResultsParams& aParams);
+// The record of a block result taken on an object of a railway (road) and
+// division: it takes their name (cut to the result's capacity) and number.
+TBlockResultsParams OnRoad(TBlockResultsParams aParams, const std::string& RoadName, std::int16_t Division);
+
+// Calls f for each railway object of Parent's branch line whose parent is
+// Parent, in component order (the order a stream read them in).
+template <class F>
+void ForEachChild(const TRailObject& Parent, F f) {
+  TBranchLine* b = Parent.RailOwner();
+  if (!b) return;
+  for (int i = 0; i < b->ComponentCount(); ++i) {
+    TComponent* c = b->Components(i);
+    if (c->GetParentComponent() != &Parent) continue;
+    if (auto* o = dynamic_cast<TRailObject*>(c)) f(o);
+  }
 }
 
 // Appends a component of the branch whose parent is Parent to List (entry

@@ -6,6 +6,7 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_kinds.h"
 #include "platform/format.h"
 
 namespace orb {
@@ -17,10 +18,14 @@ std::int16_t CheckedInt16(double v) {
   return static_cast<std::int16_t>(v);
 }
 
-TBranchLine& BranchOf(const TRailObject& o) {
-  TBranchLine* b = o.RailOwner();
-  if (!b) throw ERailObjError("Объект \"" + o.Name() + "\" не принадлежит ветке");
-  return *b;
+// Kilometres are listed by number: the kind's caption and the new count.
+template <class TSource>
+TKilometer* AddKilometerTo(TNodesDirection& Direction, const TSource& Source) {
+  auto* km = kinds::AddChild<TKilometer>(
+      Direction, Direction.KilometresList(), Source,
+      [](const TKilometer&, int Count) { return kinds::CountedCaption(rocKilometer, Count); });
+  km->SetObjNameAndKey();
+  return km;
 }
 
 }  // namespace
@@ -127,37 +132,17 @@ TNodesDirection::TNodesDirection(TComponent* AOwner) : TRailObject(AOwner, rocNo
 
 TNodesDirection::~TNodesDirection() = default;
 
-TKilometer* TNodesDirection::NewKilometer() {
-  TBranchLine& branch = BranchOf(*this);
-  auto* km = new TKilometer(&branch);
-  km->SetParent(this);
-  return km;
-}
-
 TKilometer* TNodesDirection::AddKilometer(const TKilometerParams& aKMParams) {
-  TKilometer* km = NewKilometer();
-  km->SetParams(aKMParams);
-  km->ParamsToParamsList();
-  TBranchLine& branch = BranchOf(*this);
-  int count = branch.IncCount(rocKilometer);
-  km->SetNumber(fKilometres.AddObject(ORBPrmPatterns().GetObjTypeCaption(rocKilometer) + IntToStr(count), km));
-  km->SetObjNameAndKey();
-  return km;
+  return AddKilometerTo(*this, aKMParams);
 }
 
+// The parameter-list form keeps the text as it stands: the record stays empty.
 TKilometer* TNodesDirection::AddKilometer(const std::string& aParamsList) {
-  TKilometer* km = NewKilometer();
-  km->SetParamsList(aParamsList);
-  TBranchLine& branch = BranchOf(*this);
-  int count = branch.IncCount(rocKilometer);
-  km->SetNumber(fKilometres.AddObject(ORBPrmPatterns().GetObjTypeCaption(rocKilometer) + IntToStr(count), km));
-  km->SetObjNameAndKey();
-  return km;
+  return AddKilometerTo(*this, kinds::TUnreadParamsList{aParamsList});
 }
 
 TKilometer* TNodesDirection::GetKilometer(int Index) const {
-  if (Index < 0 || Index >= fKilometres.Count()) ThrowIndexError<ERailObjError>("Kilometres", Index);
-  return static_cast<TKilometer*>(fKilometres.Objects(Index));
+  return kinds::ListItem<TKilometer>(fKilometres, Index, "Kilometres");
 }
 
 // The first and the last kilometre bound the direction's range whichever of
@@ -198,10 +183,9 @@ void TNodesDirection::RestoreLinks() {
   if (!branch) return;
   branch->NodesDirectionsList().AddObject(ObjName(), this);
   SetNumber(branch->NodesDirectionsCount() - 1);
-  for (int i = 0; i < branch->ComponentCount(); ++i) {
-    auto* o = dynamic_cast<TRailObject*>(branch->Components(i));
-    if (o && o->Parent() == this && o->ObjType() == rocKilometer) o->SetNumber(fKilometres.AddObject(o->ObjName(), o));
-  }
+  kinds::ForEachChild(*this, [this](TRailObject* o) {
+    if (o->ObjType() == rocKilometer) kinds::AppendChild(fKilometres, o);
+  });
 }
 
 double TNodesDirection::GetBeginDistance() const {

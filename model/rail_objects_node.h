@@ -106,8 +106,6 @@ class TNodesDirection : public TRailObject {
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
-  TKilometer* NewKilometer();
-
   TNodesDirectionParams fParams;
   TRailObjList fKilometres;
 };

@@ -2,18 +2,19 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_kinds.h"
 #include "model/rail_objects_station.h"
 #include "platform/format.h"
 
 namespace orb {
+
+using kinds::BranchOf;
+using kinds::ListItem;
+
 namespace {
 
 const char* const kNoResultsOnBranch =
     "Нельзя добавить результаты для ветки, если не установлено свойство \"EmptyRoute\"";
-
-[[noreturn]] void ThrowNoBranch(const TComponent& c) {
-  throw ERailObjError("Объект \"" + c.Name() + "\" не принадлежит ветке");
-}
 
 // The branch's highest number given to measurements of a kind.
 std::int32_t* LastNumberOfKind(TBranchLine& b, TRailObjConst aKind) {
@@ -77,111 +78,82 @@ TRailObjList* TBlockResults::ListOfKind(TRailObjConst aKind) {
   }
 }
 
-template <class K>
-K* TBlockResults::ListItem(const TRailObjList& aList, const char* aListName, int Index) const {
-  if (Index < 0 || Index >= aList.Count()) ThrowIndexError<ERailObjError>(aListName, Index);
-  return static_cast<K*>(aList.Objects(Index));
-}
-
 TALSNResults* TBlockResults::GetALSNResult(int Index) const {
-  return ListItem<TALSNResults>(fALSNResults, "ALSNResults", Index);
+  return ListItem<TALSNResults>(fALSNResults, Index, "ALSNResults");
 }
 TALSENResults* TBlockResults::GetALSENResult(int Index) const {
-  return ListItem<TALSENResults>(fALSENResults, "ALSENResults", Index);
+  return ListItem<TALSENResults>(fALSENResults, Index, "ALSENResults");
 }
 TJTCResults* TBlockResults::GetJTCResult(int Index) const {
-  return ListItem<TJTCResults>(fJTCResults, "JTCResults", Index);
+  return ListItem<TJTCResults>(fJTCResults, Index, "JTCResults");
 }
 TSAUTResults* TBlockResults::GetSautResult(int Index) const {
-  return ListItem<TSAUTResults>(fSautResults, "SautResults", Index);
+  return ListItem<TSAUTResults>(fSautResults, Index, "SautResults");
 }
-TJoint* TBlockResults::GetJoint(int Index) const { return ListItem<TJoint>(fJoints, "Joints", Index); }
+TJoint* TBlockResults::GetJoint(int Index) const { return ListItem<TJoint>(fJoints, Index, "Joints"); }
 TKPTChange* TBlockResults::GetKPTChange(int Index) const {
-  return ListItem<TKPTChange>(fKPTChanges, "KPTChanges", Index);
+  return ListItem<TKPTChange>(fKPTChanges, Index, "KPTChanges");
 }
 TOrdinJump* TBlockResults::GetOrdinJump(int Index) const {
-  return ListItem<TOrdinJump>(fOrdinJumps, "OrdinJumps", Index);
+  return ListItem<TOrdinJump>(fOrdinJumps, Index, "OrdinJumps");
 }
-TALSNFall* TBlockResults::GetALSNFall(int Index) const {
-  return ListItem<TALSNFall>(fALSNFalls, "ALSNFalls", Index);
-}
+TALSNFall* TBlockResults::GetALSNFall(int Index) const { return ListItem<TALSNFall>(fALSNFalls, Index, "ALSNFalls"); }
 
 // --- adding measurements ---
 
-// A measurement whose parameter text does not read (a 16-bit value out of
-// range) is not added and not counted.
-template <class K>
-K* TBlockResults::NewResult(TRailObjList& aList, const typename K::ParamsType* aParams,
-                            const std::string* aParamsList) {
-  TBranchLine* branch = RailOwner();
-  if (!branch) ThrowNoBranch(*this);
-  auto* o = new K(Owner());
-  o->SetParent(this);
-  if (aParams) {
-    o->SetParams(*aParams);
-    o->ParamsToParamsList();
-  } else {
-    o->SetParamsList(*aParamsList);
-    try {
-      o->ParamsListToParams();
-    } catch (...) {
-      delete o;
-      throw;
-    }
-  }
-  int count = branch->IncCount(o->ObjType());
-  o->SetNumber(aList.AddObject(ORBPrmPatterns().GetObjTypeCaption(o->ObjType()) + IntToStr(count), o));
+template <class K, class TSource>
+K* TBlockResults::NewResult(TRailObjList& aList, const TSource& Source) {
+  TBranchLine& branch = BranchOf(*this);
+  K* o = kinds::NewChild<K>(Owner(), this, Source);
+  int count = branch.IncCount(o->ObjType());
+  o->SetNumber(aList.AddObject(kinds::CountedCaption(o->ObjType(), count), o));
   o->SetObjNameAndKey();
   return o;
 }
 
 TALSNResults* TBlockResults::AddALSNResults(const TALSNResultsParams& aParams) {
-  return NewResult<TALSNResults>(fALSNResults, &aParams, nullptr);
+  return NewResult<TALSNResults>(fALSNResults, aParams);
 }
 TALSNResults* TBlockResults::AddALSNResults(const std::string& aParamsList) {
-  return NewResult<TALSNResults>(fALSNResults, nullptr, &aParamsList);
+  return NewResult<TALSNResults>(fALSNResults, aParamsList);
 }
 TALSENResults* TBlockResults::AddALSENResults(const TALSENResultsParams& aParams) {
-  return NewResult<TALSENResults>(fALSENResults, &aParams, nullptr);
+  return NewResult<TALSENResults>(fALSENResults, aParams);
 }
 TALSENResults* TBlockResults::AddALSENResults(const std::string& aParamsList) {
-  return NewResult<TALSENResults>(fALSENResults, nullptr, &aParamsList);
+  return NewResult<TALSENResults>(fALSENResults, aParamsList);
 }
 TJTCResults* TBlockResults::AddJTCResults(const TJTCResultsParams& aParams) {
-  return NewResult<TJTCResults>(fJTCResults, &aParams, nullptr);
+  return NewResult<TJTCResults>(fJTCResults, aParams);
 }
 TJTCResults* TBlockResults::AddJTCResults(const std::string& aParamsList) {
-  return NewResult<TJTCResults>(fJTCResults, nullptr, &aParamsList);
+  return NewResult<TJTCResults>(fJTCResults, aParamsList);
 }
 TSAUTResults* TBlockResults::AddSautResults(const TSautResultsParams& aParams) {
-  return NewResult<TSAUTResults>(fSautResults, &aParams, nullptr);
+  return NewResult<TSAUTResults>(fSautResults, aParams);
 }
 TSAUTResults* TBlockResults::AddSautResults(const std::string& aParamsList) {
-  return NewResult<TSAUTResults>(fSautResults, nullptr, &aParamsList);
+  return NewResult<TSAUTResults>(fSautResults, aParamsList);
 }
-TJoint* TBlockResults::AddJoint(const TJointsParams& aParams) {
-  return NewResult<TJoint>(fJoints, &aParams, nullptr);
-}
-TJoint* TBlockResults::AddJoint(const std::string& aParamsList) {
-  return NewResult<TJoint>(fJoints, nullptr, &aParamsList);
-}
+TJoint* TBlockResults::AddJoint(const TJointsParams& aParams) { return NewResult<TJoint>(fJoints, aParams); }
+TJoint* TBlockResults::AddJoint(const std::string& aParamsList) { return NewResult<TJoint>(fJoints, aParamsList); }
 TKPTChange* TBlockResults::AddKPTChange(const TKPTChangeParams& aParams) {
-  return NewResult<TKPTChange>(fKPTChanges, &aParams, nullptr);
+  return NewResult<TKPTChange>(fKPTChanges, aParams);
 }
 TKPTChange* TBlockResults::AddKPTChange(const std::string& aParamsList) {
-  return NewResult<TKPTChange>(fKPTChanges, nullptr, &aParamsList);
+  return NewResult<TKPTChange>(fKPTChanges, aParamsList);
 }
 TOrdinJump* TBlockResults::AddOrdinJump(const TOrdinJumpParams& aParams) {
-  return NewResult<TOrdinJump>(fOrdinJumps, &aParams, nullptr);
+  return NewResult<TOrdinJump>(fOrdinJumps, aParams);
 }
 TOrdinJump* TBlockResults::AddOrdinJump(const std::string& aParamsList) {
-  return NewResult<TOrdinJump>(fOrdinJumps, nullptr, &aParamsList);
+  return NewResult<TOrdinJump>(fOrdinJumps, aParamsList);
 }
 TALSNFall* TBlockResults::AddALSNFall(const TALSNFallParams& aParams) {
-  return NewResult<TALSNFall>(fALSNFalls, &aParams, nullptr);
+  return NewResult<TALSNFall>(fALSNFalls, aParams);
 }
 TALSNFall* TBlockResults::AddALSNFall(const std::string& aParamsList) {
-  return NewResult<TALSNFall>(fALSNFalls, nullptr, &aParamsList);
+  return NewResult<TALSNFall>(fALSNFalls, aParamsList);
 }
 
 // The count of each source list is taken when its turn begins, so copying a
@@ -430,31 +402,11 @@ TBlockResults* TBranchLine::CurrentResults() const { return dynamic_cast<TBlockR
 
 TBlockResults* TBranchLine::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
   if (!fEmptyRoute) throw ERailObjError(kNoResultsOnBranch);
-  auto* results = new TBlockResults(this);
-  try {
-    results->SetParams(aBlockResultsParams);
-    results->ParamsToParamsList();
-    TRailObject::AddBlockResults(results);
-  } catch (...) {
-    delete results;
-    throw;
-  }
-  return results;
+  return kinds::AddNewBlockResults(*this, aBlockResultsParams);
 }
 
 TBlockResults* TStation::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
-  TBranchLine* branch = RailOwner();
-  if (!branch) ThrowNoBranch(*this);
-  auto* results = new TBlockResults(branch);
-  try {
-    results->SetParams(aBlockResultsParams);
-    results->ParamsToParamsList();
-    TRailObject::AddBlockResults(results);
-  } catch (...) {
-    delete results;
-    throw;
-  }
-  return results;
+  return kinds::AddNewBlockResults(*this, aBlockResultsParams);
 }
 
 TBlockResults* TBranchLine::GetBlockResult(int i) const {

@@ -164,10 +164,11 @@ class TBlockResults : public TRailObject {
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
-  template <class K>
-  K* NewResult(TRailObjList& aList, const typename K::ParamsType* aParams, const std::string* aParamsList);
-  template <class K>
-  K* ListItem(const TRailObjList& aList, const char* aListName, int Index) const;
+  // A measurement from a record or a parameter list; one whose parameter
+  // text does not read (a 16-bit value out of range) is not added and not
+  // counted.
+  template <class K, class TSource>
+  K* NewResult(TRailObjList& aList, const TSource& Source);
   TRailObjList* ListOfKind(TRailObjConst aKind);
 
   TBlockResultsParams fParams;

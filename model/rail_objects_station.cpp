@@ -2,18 +2,13 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_kinds.h"
 #include "model/rail_objects_node.h"
 #include "platform/format.h"
 
 namespace orb {
-namespace {
 
-bool OnBranchOnly(const TRailObject& o) {
-  TBranchLine* b = o.RailOwner();
-  return !b || b->BranchType() == brtpBranch;
-}
-
-}  // namespace
+using kinds::OnBranchOnly;
 
 TStation::TStation(TComponent* AOwner) : TRailObject(AOwner, rocStation) {
   RegisterList(&fSautPaints);
@@ -24,8 +19,7 @@ TStation::TStation(TComponent* AOwner) : TRailObject(AOwner, rocStation) {
 TStation::~TStation() = default;
 
 TBranchNode* TStation::GetBranchNode(int i) const {
-  if (i < 0 || i >= fBranchNodes.Count()) ThrowIndexError<ERailObjError>("BranchNodes", i);
-  return static_cast<TBranchNode*>(fBranchNodes.Objects(i));
+  return kinds::ListItem<TBranchNode>(fBranchNodes, i, "BranchNodes");
 }
 
 int TStation::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
@@ -78,44 +72,28 @@ TBranchNode* TStation::AppendNode(TBranchNode* aNode) {
 
 TBranchNode* TStation::AddNode(const TBranchNodeParams& aNodeParams) {
   if (TBranchNode* existing = FindNodeByKey(aNodeParams.NodeKey)) return existing;
-  TBranchLine* branch = RailOwner();
-  if (!branch) throw ERailObjError("Объект \"" + Name() + "\" не принадлежит ветке");
-  auto* node = new TBranchNode(branch);
-  node->SetParent(this);
-  node->SetParams(aNodeParams);
-  node->ParamsToParamsList();
-  return AppendNode(node);
+  return AppendNode(kinds::NewChild<TBranchNode>(&kinds::BranchOf(*this), this, aNodeParams));
 }
 
 TBranchNode* TStation::AddNode(const std::string& aParamsList) {
   if (TBranchNode* existing = FindNodeByKey(StrToIntDef(GetParamValue(aParamsList, "node_key"), 0))) return existing;
-  TBranchLine* branch = RailOwner();
-  if (!branch) throw ERailObjError("Объект \"" + Name() + "\" не принадлежит ветке");
-  auto* node = new TBranchNode(branch);
-  node->SetParent(this);
-  node->SetParamsList(aParamsList);
-  node->ParamsListToParams();
-  return AppendNode(node);
+  return AppendNode(kinds::NewChild<TBranchNode>(&kinds::BranchOf(*this), this, aParamsList));
+}
+
+TBranchNode* TStation::FindNodeByDir(std::int32_t aDirKey) const {
+  for (int i = 0; i < fBranchNodes.Count(); ++i) {
+    auto* node = static_cast<TBranchNode*>(fBranchNodes.Objects(i));
+    if (node->Params().DirKey == aDirKey) return node;
+  }
+  return nullptr;
 }
 
 void TStation::UpdateBeginNode(std::int32_t aDirKey) {
-  for (int i = 0; i < fBranchNodes.Count(); ++i) {
-    auto* node = static_cast<TBranchNode*>(fBranchNodes.Objects(i));
-    if (node->Params().DirKey == aDirKey) {
-      fBeginNode = node;
-      return;
-    }
-  }
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) fBeginNode = node;
 }
 
 void TStation::UpdateEndNode(std::int32_t aDirKey) {
-  for (int i = 0; i < fBranchNodes.Count(); ++i) {
-    auto* node = static_cast<TBranchNode*>(fBranchNodes.Objects(i));
-    if (node->Params().DirKey == aDirKey) {
-      fEndNode = node;
-      return;
-    }
-  }
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) fEndNode = node;
 }
 
 void TStation::ParamsListToParams() {
@@ -172,22 +150,14 @@ void TStation::RestoreLinks() {
   TBranchLine* branch = RailOwner();
   if (!branch) return;
   SetNumber(branch->BranchItemsList().AddObject(fParams.Name, this));
-  bool withResults = branch->BranchType() != brtpBranch;
-  for (int i = 0; i < branch->ComponentCount(); ++i) {
-    auto* o = dynamic_cast<TRailObject*>(branch->Components(i));
-    if (!o || o->Parent() != this) continue;
+  kinds::ForEachChild(*this, [this](TRailObject* o) {
     switch (o->ObjType()) {
-      case rocBranchNode: o->SetNumber(fBranchNodes.AddObject(o->ObjName(), o)); break;
-      case rocSAUT: o->SetNumber(fSautPaints.AddObject(o->ObjName(), o)); break;
-      case rocBlockResults:
-        if (withResults) {
-          BlockResultsList().AddObject(o->ObjName(), o);
-          o->SetNumber(branch->BlockResultsList().AddObject(o->ObjName(), o));
-        }
-        break;
+      case rocBranchNode: kinds::AppendChild(fBranchNodes, o); break;
+      case rocSAUT: kinds::AppendChild(fSautPaints, o); break;
+      case rocBlockResults: kinds::RegisterStreamResult(*this, o); break;
       default: break;
     }
-  }
+  });
 }
 
 double TStation::GetBeginDistance() const { return ItemBeginDistance(Number()); }

@@ -95,6 +95,8 @@ class TStation : public TRailObject {
 
  private:
   TBranchNode* FindNodeByKey(std::int32_t aNodeKey) const;
+  // The first node of the direction, nullptr when none.
+  TBranchNode* FindNodeByDir(std::int32_t aDirKey) const;
   TBranchNode* AppendNode(TBranchNode* aNode);
 
   TStationParams fParams;

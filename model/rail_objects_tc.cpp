@@ -51,14 +51,10 @@ TBlockResults* TCircuit::AddBlockResults(const TBlockResultsParams& aBlockResult
 void TCircuit::RestoreLinks() {
   TRailObject::RestoreLinks();
   if (TBlock* block = Block()) SetNumber((ObjType() == rocTC ? block->TCsCount() : block->JTCsCount()) - 1);
-  TBranchLine* branch = RailOwner();
-  if (!branch || branch->BranchType() == brtpBranch) return;
-  for (int i = 0; i < branch->ComponentCount(); ++i) {
-    TComponent* c = branch->Components(i);
-    if (c->GetParentComponent() != this) continue;
-    auto* o = dynamic_cast<TRailObject*>(c);
-    if (o && o->ObjType() == rocBlockResults) kinds::RegisterStreamResult(*this, o);
-  }
+  if (OnBranchOnly(*this)) return;
+  kinds::ForEachChild(*this, [this](TRailObject* o) {
+    if (o->ObjType() == rocBlockResults) kinds::RegisterStreamResult(*this, o);
+  });
 }
 
 void TCircuit::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) {

@@ -350,6 +350,12 @@ TEST(KindNames, AddingNumbersNamesAndCounts) {
   EXPECT_EQ(h2->ObjKey(), 8);
   EXPECT_EQ(b.CurrentHaul(), h2);
   EXPECT_EQ(b.SautCount(), 1);
+  // A parameter list that does not read adds nothing, not even a stray component.
+  int components = b.ComponentCount();
+  EXPECT_THROW(s.Block->AddTC("tc_number=40000"), ERangeError);
+  EXPECT_EQ(b.ComponentCount(), components);
+  EXPECT_EQ(s.Block->TCsCount(), 2);
+  EXPECT_EQ(b.TCCount(), 2);
 
   struct Getter {
     std::function<void()> call;
