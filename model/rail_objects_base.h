@@ -80,6 +80,20 @@ class TParamsWriter {
   TStringList list_;
 };
 
+// The Params record of a kind, the image of its database row, which a kind
+// holds beside its railway-object base and which the Add operations copy in.
+template <class P>
+class TParamsRecord {
+ public:
+  using ParamsType = P;
+  P& Params() { return fParams; }
+  const P& Params() const { return fParams; }
+  void SetParams(const P& v) { fParams = v; }
+
+ protected:
+  P fParams;
+};
+
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 

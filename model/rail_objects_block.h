@@ -65,15 +65,11 @@ struct TTranslationParams {
   std::int16_t Enabled = 0;
 };
 
-class TBlock : public TRailObject {
+class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
  public:
   explicit TBlock(TComponent* AOwner);
   ~TBlock() override;
   std::string ClassName() const override { return "TBlock"; }
-
-  TBlockParams& Params() { return fParams; }
-  const TBlockParams& Params() const { return fParams; }
-  void SetParams(const TBlockParams& v) { fParams = v; }
 
   // --- child lists ---
   TRailObjList& TranslationsList() { return fTranslations; }
@@ -141,7 +137,6 @@ class TBlock : public TRailObject {
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
-  TBlockParams fParams;
   TRailObjList fTranslations;
   TRailObjList fJTCs;
   TRailObjList fSautPaints;
@@ -149,14 +144,11 @@ class TBlock : public TRailObject {
   TRailObjList fTCs;
 };
 
-class TTranslation : public TRailObject {
+class TTranslation : public TRailObject, public TParamsRecord<TTranslationParams> {
  public:
   explicit TTranslation(TComponent* AOwner);
   std::string ClassName() const override { return "TTranslation"; }
 
-  TTranslationParams& Params() { return fParams; }
-  const TTranslationParams& Params() const { return fParams; }
-  void SetParams(const TTranslationParams& v) { fParams = v; }
   // "SignalNumber/TranslNumber", e.g. 12/3.
   static std::string TranslName(const TTranslationParams& p);
 
@@ -169,9 +161,6 @@ class TTranslation : public TRailObject {
   double GetEndDistance() const override;
   std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
-
- private:
-  TTranslationParams fParams;
 };
 
 }  // namespace orb

@@ -101,14 +101,11 @@ class TWay : public TRailObject {
   TRailObjList fOtherObjects;
 };
 
-class THaulWay : public TWay {
+class THaulWay : public TWay, public TParamsRecord<THaulWayParams> {
  public:
   explicit THaulWay(TComponent* AOwner);
   std::string ClassName() const override { return "THaulWay"; }
 
-  THaulWayParams& Params() { return fParams; }
-  const THaulWayParams& Params() const { return fParams; }
-  void SetParams(const THaulWayParams& v) { fParams = v; }
   std::int32_t WayDirKey() const override { return fParams.DirKey; }
 
   void ParamsListToParams() override;
@@ -119,20 +116,13 @@ class THaulWay : public TWay {
   void RestoreLinks() override;
   std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
-
- private:
-  THaulWayParams fParams;
 };
 
-class THaul : public TRailObject {
+class THaul : public TRailObject, public TParamsRecord<THaulParams> {
  public:
   explicit THaul(TComponent* AOwner);
   ~THaul() override;
   std::string ClassName() const override { return "THaul"; }
-
-  THaulParams& Params() { return fParams; }
-  const THaulParams& Params() const { return fParams; }
-  void SetParams(const THaulParams& v) { fParams = v; }
 
   TRailObjList& WaysList() { return fWays; }
   const TRailObjList& WaysList() const { return fWays; }
@@ -178,7 +168,6 @@ class THaul : public TRailObject {
   THaulWay* NewWay();
   THaulWay* AppendWay(THaulWay* aWay);
 
-  THaulParams fParams;
   TRailObjList fWays;
   std::int32_t fSelWayNumber = -1;
   THaulWay* fSelectedWay = nullptr;

@@ -57,14 +57,10 @@ struct TKilometerParams {
   bool KMHoldsOrdinate(double Ordinate) const { return KMValueOfOrdinate(Ordinate) == KMValue; }
 };
 
-class TBranchNode : public TRailObject {
+class TBranchNode : public TRailObject, public TParamsRecord<TBranchNodeParams> {
  public:
   explicit TBranchNode(TComponent* AOwner);
   std::string ClassName() const override { return "TBranchNode"; }
-
-  TBranchNodeParams& Params() { return fParams; }
-  const TBranchNodeParams& Params() const { return fParams; }
-  void SetParams(const TBranchNodeParams& v) { fParams = v; }
 
   void ParamsListToParams() override;
   void ParamsToParamsList() override;
@@ -72,20 +68,13 @@ class TBranchNode : public TRailObject {
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
   std::string ParamStrings() const override;
-
- private:
-  TBranchNodeParams fParams;
 };
 
-class TNodesDirection : public TRailObject {
+class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirectionParams> {
  public:
   explicit TNodesDirection(TComponent* AOwner);
   ~TNodesDirection() override;
   std::string ClassName() const override { return "TNodesDirection"; }
-
-  TNodesDirectionParams& Params() { return fParams; }
-  const TNodesDirectionParams& Params() const { return fParams; }
-  void SetParams(const TNodesDirectionParams& v) { fParams = v; }
 
   TKilometer* AddKilometer(const TKilometerParams& aKMParams);
   TKilometer* AddKilometer(const std::string& aParamsList);
@@ -106,18 +95,13 @@ class TNodesDirection : public TRailObject {
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
-  TNodesDirectionParams fParams;
   TRailObjList fKilometres;
 };
 
-class TKilometer : public TRailObject {
+class TKilometer : public TRailObject, public TParamsRecord<TKilometerParams> {
  public:
   explicit TKilometer(TComponent* AOwner);
   std::string ClassName() const override { return "TKilometer"; }
-
-  TKilometerParams& Params() { return fParams; }
-  const TKilometerParams& Params() const { return fParams; }
-  void SetParams(const TKilometerParams& v) { fParams = v; }
 
   void ParamsListToParams() override;
   void ParamsToParamsList() override;
@@ -125,9 +109,6 @@ class TKilometer : public TRailObject {
   double GetBeginDistance() const override { return fParams.KMBeginDist; }
   double GetEndDistance() const override { return fParams.KMEndDist; }
   std::string ParamStrings() const override;
-
- private:
-  TKilometerParams fParams;
 };
 
 }  // namespace orb

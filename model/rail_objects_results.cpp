@@ -160,37 +160,21 @@ TALSNFall* TBlockResults::AddALSNFall(const std::string& aParamsList) {
 // block result into itself doubles each list once.
 void TBlockResults::CopyResults(const TBlockResults& SourceResults) {
   const TBlockResults& s = SourceResults;
-  for (int i = 0, n = s.ALSNResultsCount(); i < n; ++i) {
-    TALSNResultsParams p = s.GetALSNResult(i)->Params();
-    AddALSNResults(p);
-  }
-  for (int i = 0, n = s.ALSENResultsCount(); i < n; ++i) {
-    TALSENResultsParams p = s.GetALSENResult(i)->Params();
-    AddALSENResults(p);
-  }
-  for (int i = 0, n = s.JTCResultsCount(); i < n; ++i) {
-    TJTCResultsParams p = s.GetJTCResult(i)->Params();
-    AddJTCResults(p);
-  }
-  for (int i = 0, n = s.SautResultsCount(); i < n; ++i) {
-    TSautResultsParams p = s.GetSautResult(i)->Params();
-    AddSautResults(p);
-  }
-  for (int i = 0, n = s.JointsCount(); i < n; ++i) {
-    TJointsParams p = s.GetJoint(i)->Params();
-    AddJoint(p);
-  }
-  for (int i = 0, n = s.KPTChangesCount(); i < n; ++i) {
-    TKPTChangeParams p = s.GetKPTChange(i)->Params();
-    AddKPTChange(p);
-  }
-  for (int i = 0, n = s.OrdinJumpsCount(); i < n; ++i) {
-    TOrdinJumpParams p = s.GetOrdinJump(i)->Params();
-    AddOrdinJump(p);
-  }
-  for (int i = 0, n = s.ALSNFallsCount(); i < n; ++i) {
-    TALSNFallParams p = s.GetALSNFall(i)->Params();
-    AddALSNFall(p);
+  CopyList<TALSNResults>(s.fALSNResults, fALSNResults);
+  CopyList<TALSENResults>(s.fALSENResults, fALSENResults);
+  CopyList<TJTCResults>(s.fJTCResults, fJTCResults);
+  CopyList<TSAUTResults>(s.fSautResults, fSautResults);
+  CopyList<TJoint>(s.fJoints, fJoints);
+  CopyList<TKPTChange>(s.fKPTChanges, fKPTChanges);
+  CopyList<TOrdinJump>(s.fOrdinJumps, fOrdinJumps);
+  CopyList<TALSNFall>(s.fALSNFalls, fALSNFalls);
+}
+
+template <class K>
+void TBlockResults::CopyList(const TRailObjList& From, TRailObjList& To) {
+  for (int i = 0, n = From.Count(); i < n; ++i) {
+    typename K::ParamsType p = static_cast<K*>(From.Objects(i))->Params();
+    NewResult<K>(To, p);
   }
 }
 

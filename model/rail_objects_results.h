@@ -72,15 +72,12 @@ struct TBlockResultsParams {
   bool operator==(const TBlockResultsParams&) const = default;
 };
 
-class TBlockResults : public TRailObject {
+class TBlockResults : public TRailObject, public TParamsRecord<TBlockResultsParams> {
  public:
   explicit TBlockResults(TComponent* AOwner);
   ~TBlockResults() override;
   std::string ClassName() const override { return "TBlockResults"; }
 
-  TBlockResultsParams& Params() { return fParams; }
-  const TBlockResultsParams& Params() const { return fParams; }
-  void SetParams(const TBlockResultsParams& v) { fParams = v; }
   // Position within its run of station or non-station results (set when a
   // branch numbers its results after loading).
   int InnerNumber() const { return fInnerNumber; }
@@ -169,9 +166,11 @@ class TBlockResults : public TRailObject {
   // counted.
   template <class K, class TSource>
   K* NewResult(TRailObjList& aList, const TSource& Source);
+  // Adds a copy of each measurement of From (counted before the first) to To.
+  template <class K>
+  void CopyList(const TRailObjList& From, TRailObjList& To);
   TRailObjList* ListOfKind(TRailObjConst aKind);
 
-  TBlockResultsParams fParams;
   TRailObjList fALSNResults;
   TRailObjList fALSENResults;
   TRailObjList fJTCResults;

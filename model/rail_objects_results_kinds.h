@@ -158,14 +158,10 @@ class TMeasureResult : public TRailObject {
 // One measurement kind over its parameter record P. The record's keys,
 // defaults and decimals are described once per kind by a field table.
 template <class P>
-class TResultKind : public TMeasureResult {
+class TResultKind : public TMeasureResult, public TParamsRecord<P> {
  public:
-  using ParamsType = P;
   TResultKind(TComponent* AOwner, TRailObjConst aObjType) : TMeasureResult(AOwner, aObjType) {}
-
-  P& Params() { return fParams; }
-  const P& Params() const { return fParams; }
-  void SetParams(const P& v) { fParams = v; }
+  using TParamsRecord<P>::Params;
 
   std::int32_t ResultNumber() const override;
   void ParamsListToParams() override;
@@ -177,7 +173,7 @@ class TResultKind : public TMeasureResult {
   double GetEndDistance() const override;
 
  protected:
-  P fParams;
+  using TParamsRecord<P>::fParams;
 };
 
 extern template class TResultKind<TALSNResultsParams>;

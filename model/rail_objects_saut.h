@@ -48,14 +48,10 @@ struct TOtherObjectParams {
   std::int16_t ObjVariant = 0;  // index into the other-object kinds; negative when unset
 };
 
-class TSaut : public TRailObject {
+class TSaut : public TRailObject, public TParamsRecord<TSautParams> {
  public:
   explicit TSaut(TComponent* AOwner);
   std::string ClassName() const override { return "TSaut"; }
-
-  TSautParams& Params() { return fParams; }
-  const TSautParams& Params() const { return fParams; }
-  void SetParams(const TSautParams& v) { fParams = v; }
 
   void ParamsListToParams() override;
   void ParamsToParamsList() override;
@@ -66,19 +62,12 @@ class TSaut : public TRailObject {
   double GetEndDistance() const override;
   std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
-
- private:
-  TSautParams fParams;
 };
 
-class TOtherObject : public TRailObject {
+class TOtherObject : public TRailObject, public TParamsRecord<TOtherObjectParams> {
  public:
   explicit TOtherObject(TComponent* AOwner);
   std::string ClassName() const override { return "TOtherObject"; }
-
-  TOtherObjectParams& Params() { return fParams; }
-  const TOtherObjectParams& Params() const { return fParams; }
-  void SetParams(const TOtherObjectParams& v) { fParams = v; }
 
   void ParamsListToParams() override;
   void ParamsToParamsList() override;
@@ -89,9 +78,6 @@ class TOtherObject : public TRailObject {
   // An unset kind is shown as "прочие" (-1) or empty; the record keeps it.
   std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
-
- private:
-  TOtherObjectParams fParams;
 };
 
 }  // namespace orb

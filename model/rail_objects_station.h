@@ -35,15 +35,11 @@ struct TStationParams {
   std::int16_t Division = 0;
 };
 
-class TStation : public TRailObject {
+class TStation : public TRailObject, public TParamsRecord<TStationParams> {
  public:
   explicit TStation(TComponent* AOwner);
   ~TStation() override;
   std::string ClassName() const override { return "TStation"; }
-
-  TStationParams& Params() { return fParams; }
-  const TStationParams& Params() const { return fParams; }
-  void SetParams(const TStationParams& v) { fParams = v; }
 
   TRailObjList& SautPaintsList() { return fSautPaints; }
   const TRailObjList& SautPaintsList() const { return fSautPaints; }
@@ -99,7 +95,6 @@ class TStation : public TRailObject {
   TBranchNode* FindNodeByDir(std::int32_t aDirKey) const;
   TBranchNode* AppendNode(TBranchNode* aNode);
 
-  TStationParams fParams;
   TRailObjList fSautPaints;
   TRailObjList fBranchNodes;
   TBranchNode* fBeginNode = nullptr;

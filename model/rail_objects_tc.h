@@ -68,14 +68,10 @@ class TCircuit : public TRailObject {
   double CircuitDistance(double aOrdinate) const;
 };
 
-class TTC : public TCircuit {
+class TTC : public TCircuit, public TParamsRecord<TTCParams> {
  public:
   explicit TTC(TComponent* AOwner);
   std::string ClassName() const override { return "TTC"; }
-
-  TTCParams& Params() { return fParams; }
-  const TTCParams& Params() const { return fParams; }
-  void SetParams(const TTCParams& v) { fParams = v; }
 
   void ParamsListToParams() override;
   void ParamsToParamsList() override;
@@ -83,19 +79,12 @@ class TTC : public TCircuit {
   double GetBeginDistance() const override { return CircuitDistance(fParams.BeginOrdinate); }
   double GetEndDistance() const override { return CircuitDistance(fParams.EndOrdinate); }
   std::string ParamStrings() const override;
-
- private:
-  TTCParams fParams;
 };
 
-class TJTC : public TCircuit {
+class TJTC : public TCircuit, public TParamsRecord<TJTCParams> {
  public:
   explicit TJTC(TComponent* AOwner);
   std::string ClassName() const override { return "TJTC"; }
-
-  TJTCParams& Params() { return fParams; }
-  const TJTCParams& Params() const { return fParams; }
-  void SetParams(const TJTCParams& v) { fParams = v; }
 
   // Tonal circuits do not exist in trees of structure version below 3: there
   // the record is left as it is.
@@ -105,9 +94,6 @@ class TJTC : public TCircuit {
   double GetBeginDistance() const override { return CircuitDistance(fParams.BeginOrdinate); }
   double GetEndDistance() const override { return CircuitDistance(fParams.Ordinate); }
   std::string ParamStrings() const override;
-
- private:
-  TJTCParams fParams;
 };
 
 }  // namespace orb
