@@ -75,6 +75,26 @@ std::string DetailsText(const char* table, const char* number) {
 
 // ------------------------------------------------------------ rows
 
+// The rows kept under a key, none when there are none.
+template <class Row>
+const std::vector<Row>& RowsUnder(const std::map<int, std::vector<Row>>& rows, int key) {
+  static const std::vector<Row> none;
+  auto it = rows.find(key);
+  return it == rows.end() ? none : it->second;
+}
+
+// The rows in the order of travel from an ordinate: by the distance of each
+// row's ordinate from it, rows at the same distance in their stored order.
+template <class Row, class FOrdinate>
+std::vector<const Row*> InTravelOrder(const std::vector<Row>& rows, float from, FOrdinate ordinate) {
+  std::vector<const Row*> order;
+  for (const Row& r : rows) order.push_back(&r);
+  std::stable_sort(order.begin(), order.end(), [&](const Row* a, const Row* b) {
+    return std::fabs(ordinate(*a) - from) < std::fabs(ordinate(*b) - from);
+  });
+  return order;
+}
+
 struct StationRow {
   TBranchNodeParams Node;
   std::string Name;
@@ -195,15 +215,6 @@ class Reader {
   void UseDirOf(int key) { UseDir(key); }
 
  private:
-  template <class F>
-  void Rows(const SqlCommand& cmd, F f) {
-    dm_.SendFastSQL(cmd);
-    while (!dm_.EofFast()) {
-      f();
-      dm_.NextRecordFast();
-    }
-    dm_.ResetFastFields();
-  }
   FbField Fld(const char* name) const { return dm_.FastFieldByName(name); }
   int I(const char* name) const { return Fld(name).AsInteger(); }
   std::int16_t S(const char* name) const { return Fld(name).AsShort(); }
@@ -227,7 +238,8 @@ class Reader {
 
 const std::string& Reader::RoadName(int roadKey) {
   if (!roadsRead_) {
-    Rows(SqlFormat(sqlContentRoads, {}), [&] { roads_[I("ROAD_KEY")] = T("NAME", kRoadNameCapacity); });
+    dm_.ForEachFastRecord(SqlFormat(sqlContentRoads, {}),
+                          [&] { roads_[I("ROAD_KEY")] = T("NAME", kRoadNameCapacity); });
     roadsRead_ = true;
   }
   static const std::string none;
@@ -240,7 +252,7 @@ const BranchData& Reader::Branch(int key) {
   if (found != branches_.end()) return found->second;
   BranchData d;
   bool exists = false;
-  Rows(SqlFormat(sqlContentBranch, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentBranch, {key}), [&] {
     exists = true;
     d.Params.BranchKey = I("BRANCH_KEY");
     d.Params.RoadKey = S("ROAD_KEY");
@@ -251,7 +263,7 @@ const BranchData& Reader::Branch(int key) {
     d.Params.RoadName = TrimRight(T("ROAD_NAME", kRoadNameCapacity));
   });
   if (!exists) throw ERailObjError(FormatPoint("Ветка не найдена в базе данных: %d", {key}));
-  Rows(SqlFormat(sqlContentNodes, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentNodes, {key}), [&] {
     StationRow r;
     r.Node.NodeKey = I("NODE_KEY");
     r.Node.BranchKey = I("BRANCH_KEY");
@@ -269,7 +281,7 @@ const BranchData& Reader::Branch(int key) {
     r.Cod = I("STN_COD");
     d.Nodes[r.Node.NodeKey] = r;
   });
-  Rows(SqlFormat(sqlContentHauls, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentHauls, {key}), [&] {
     HaulRow h;
     h.Params.HaulKey = I("HAUL_KEY");
     h.Params.BranchKey = I("BRANCH_KEY");
@@ -281,7 +293,7 @@ const BranchData& Reader::Branch(int key) {
     h.DirKey = dir > 0 ? dir : d.Params.DirKey;
     d.Hauls[h.Params.HaulKey] = h;
   });
-  Rows(SqlFormat(sqlContentWays, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentWays, {key}), [&] {
     THaulWayParams w;
     w.HaulWayKey = I("HAUL_WAY_KEY");
     w.HaulKey = I("HAUL_KEY");
@@ -301,7 +313,7 @@ const BranchData& Reader::Branch(int key) {
     w.DirKey = h != d.Hauls.end() ? h->second.DirKey : d.Params.DirKey;
     d.Ways[w.HaulKey].push_back(w);
   });
-  Rows(SqlFormat(sqlContentBlocks, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentBlocks, {key}), [&] {
     BlockRow b;
     TBlockParams& p = b.Params;
     p.BlockKey = I("BLOCK_KEY");
@@ -328,7 +340,7 @@ const BranchData& Reader::Branch(int key) {
     b.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Blocks[p.WayKey].push_back(b);
   });
-  Rows(SqlFormat(sqlContentTransls, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentTransls, {key}), [&] {
     TranslRow t;
     t.Params.TranslKey = I("TRANSL_KEY");
     t.Params.BlockKey = I("BLOCK_KEY");
@@ -340,7 +352,7 @@ const BranchData& Reader::Branch(int key) {
     t.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Transls[t.Params.BlockKey].push_back(t);
   });
-  Rows(SqlFormat(sqlContentJTCs, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentJTCs, {key}), [&] {
     TJTCParams j;
     j.JTCKey = I("JTC_KEY");
     j.BlockKey = I("BLOCK_KEY");
@@ -376,15 +388,15 @@ const BranchData& Reader::Branch(int key) {
     s.Even = S("EVEN");
     return s;
   };
-  Rows(SqlFormat(sqlContentBlockSauts, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentBlockSauts, {key}), [&] {
     TSautParams s = readSaut();
     d.BlockSauts[s.ParentKey].push_back(s);
   });
-  Rows(SqlFormat(sqlContentStationSauts, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentStationSauts, {key}), [&] {
     TSautParams s = readSaut();
     d.StationSauts[s.ParentKey].push_back(s);
   });
-  Rows(SqlFormat(sqlContentOthers, {key}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentOthers, {key}), [&] {
     TOtherObjectParams o;
     o.OthObjKey = I("OBJ_KEY");
     o.ParentKey = I("PARENT_KEY");
@@ -422,7 +434,7 @@ CStation Reader::MakeStation(const BranchData& data, const StationRow* in, const
   // Where a route goes on in another ordinate system, the station says so.
   if (in && out && std::fabs(out->Node.AxisOrdinate - in->Node.AxisOrdinate) > 0.0005f)
     p.OutAxisOrdinate = out->Node.AxisOrdinate;
-  if (auto sauts = data.StationSauts.find(p.StnKey); sauts != data.StationSauts.end()) c.Sauts = sauts->second;
+  c.Sauts = RowsUnder(data.StationSauts, p.StnKey);
   for (const StationRow* r : {in, out}) {
     if (!r) continue;
     c.Nodes.push_back(r->Node);
@@ -436,83 +448,65 @@ CHaul Reader::MakeHaul(const BranchData& data, const HaulRow& haul, std::int16_t
   h.Params = haul.Params;
   h.Params.Name = FixedText(name, kHaulNameCapacity);
   h.Params.Even = even;
-  auto ways = data.Ways.find(h.Params.HaulKey);
-  if (ways == data.Ways.end()) return h;
-  for (const THaulWayParams& wp : ways->second) {
+  for (const THaulWayParams& wp : RowsUnder(data.Ways, h.Params.HaulKey)) {
     CWay& way = h.Ways.emplace_back();
     way.Params = wp;
     UseDir(wp.DirKey);
-    if (auto blocks = data.Blocks.find(wp.HaulWayKey); blocks != data.Blocks.end()) {
-      // In the order of travel along the way, from its begin.
-      float wayBegin = wp.Even == 1 ? wp.OddOrdinate : wp.EvenOrdinate;
-      std::vector<const BlockRow*> order;
-      for (const BlockRow& b : blocks->second) order.push_back(&b);
-      std::stable_sort(order.begin(), order.end(), [&](const BlockRow* a, const BlockRow* b) {
-        return std::fabs(a->Params.BeginOrdinate - wayBegin) < std::fabs(b->Params.BeginOrdinate - wayBegin);
-      });
-      for (const BlockRow* row : order) {
-        CBlock& block = way.Blocks.emplace_back();
-        TBlockParams& bp = block.Params;
-        bp = row->Params;
-        bp.Even = wp.Even;
-        if (auto s = data.BlockSauts.find(bp.BlockKey); s != data.BlockSauts.end()) block.Sauts = s->second;
-        for (const TSautParams& s : block.Sauts) (s.StationsPoint == 1 ? bp.EndSaut : bp.BeginSaut) = 1;
-        const float begin = bp.BeginOrdinate;
-        auto along = [begin](float ordinate) { return std::fabs(ordinate - begin); };
-        // Translations, and the track circuits they end.
-        std::vector<const TranslRow*> transls;
-        if (auto t = data.Transls.find(bp.BlockKey); t != data.Transls.end())
-          for (const TranslRow& r : t->second) transls.push_back(&r);
-        std::stable_sort(transls.begin(), transls.end(), [&](const TranslRow* a, const TranslRow* b) {
-          return along(a->Params.TranslOrdinate) < along(b->Params.TranslOrdinate);
-        });
-        for (const TranslRow* t : transls) {
-          TTranslationParams tp = t->Params;
-          tp.SignalNumber = bp.Signal;
-          block.Transls.push_back(tp);
-        }
-        std::vector<const TJTCParams*> jtcs;
-        if (auto j = data.JTCs.find(bp.BlockKey); j != data.JTCs.end())
-          for (const TJTCParams& r : j->second) jtcs.push_back(&r);
-        std::stable_sort(jtcs.begin(), jtcs.end(),
-                         [&](const TJTCParams* a, const TJTCParams* b) { return along(a->Ordinate) < along(b->Ordinate); });
-        float prev = begin;
-        for (const TJTCParams* j : jtcs) {
-          CJTC& c = block.JTCs.emplace_back();
-          c.Params = *j;
-          c.Params.BeginOrdinate = prev;
-          c.Params.AutoCorrection = bp.AutoCorrection;
-          prev = j->Ordinate;
-        }
-        prev = begin;
-        int index = 0;
-        for (const TranslRow* t : transls) {
-          ++index;
-          TTCParams& tc = block.TCs.emplace_back().Params;
-          tc.TranslKey = t->Params.TranslKey;
-          tc.BlockKey = bp.BlockKey;
-          tc.TCNumber = t->Params.TranslNumber > 0 ? t->Params.TranslNumber : static_cast<std::int16_t>(index);
-          tc.Name = t->TCName;
-          tc.BeginOrdinate = prev;
-          tc.EndOrdinate = t->Params.TranslOrdinate;
-          tc.Latitude = t->Params.TranslLatitude;
-          tc.Longitude = t->Params.TranslLongitude;
-          tc.AutoCorrection = bp.AutoCorrection;
-          prev = tc.EndOrdinate;
-        }
-        TTCParams& own = block.TCs.emplace_back().Params;
-        own.TranslKey = 0;
-        own.BlockKey = bp.BlockKey;
-        own.TCNumber = 0;
-        own.Name = row->TCName;
-        own.BeginOrdinate = prev;
-        own.EndOrdinate = bp.EndOrdinate;
-        own.Latitude = bp.SignalLatitude;
-        own.Longitude = bp.SignalLongitude;
-        own.AutoCorrection = bp.AutoCorrection;
+    // In the order of travel along the way, from its begin.
+    float wayBegin = wp.Even == 1 ? wp.OddOrdinate : wp.EvenOrdinate;
+    for (const BlockRow* row : InTravelOrder(RowsUnder(data.Blocks, wp.HaulWayKey), wayBegin,
+                                             [](const BlockRow& b) { return b.Params.BeginOrdinate; })) {
+      CBlock& block = way.Blocks.emplace_back();
+      TBlockParams& bp = block.Params;
+      bp = row->Params;
+      bp.Even = wp.Even;
+      block.Sauts = RowsUnder(data.BlockSauts, bp.BlockKey);
+      for (const TSautParams& s : block.Sauts) (s.StationsPoint == 1 ? bp.EndSaut : bp.BeginSaut) = 1;
+      const float begin = bp.BeginOrdinate;
+      // Translations, and the track circuits they end.
+      std::vector<const TranslRow*> transls = InTravelOrder(RowsUnder(data.Transls, bp.BlockKey), begin,
+                                                            [](const TranslRow& t) { return t.Params.TranslOrdinate; });
+      for (const TranslRow* t : transls) {
+        TTranslationParams tp = t->Params;
+        tp.SignalNumber = bp.Signal;
+        block.Transls.push_back(tp);
       }
+      float prev = begin;
+      for (const TJTCParams* j :
+           InTravelOrder(RowsUnder(data.JTCs, bp.BlockKey), begin, [](const TJTCParams& j) { return j.Ordinate; })) {
+        CJTC& c = block.JTCs.emplace_back();
+        c.Params = *j;
+        c.Params.BeginOrdinate = prev;
+        c.Params.AutoCorrection = bp.AutoCorrection;
+        prev = j->Ordinate;
+      }
+      // Each circuit runs from the end of the one before; the last ends at
+      // the block section's end, at its signal.
+      prev = begin;
+      auto addTC = [&](std::int32_t translKey, std::int16_t number, const std::string& name, float end, float latitude,
+                       float longitude) {
+        TTCParams& tc = block.TCs.emplace_back().Params;
+        tc.TranslKey = translKey;
+        tc.BlockKey = bp.BlockKey;
+        tc.TCNumber = number;
+        tc.Name = name;
+        tc.BeginOrdinate = prev;
+        tc.EndOrdinate = end;
+        tc.Latitude = latitude;
+        tc.Longitude = longitude;
+        tc.AutoCorrection = bp.AutoCorrection;
+        prev = end;
+      };
+      int index = 0;
+      for (const TranslRow* t : transls) {
+        const TTranslationParams& tp = t->Params;
+        ++index;
+        addTC(tp.TranslKey, tp.TranslNumber > 0 ? tp.TranslNumber : static_cast<std::int16_t>(index), t->TCName,
+              tp.TranslOrdinate, tp.TranslLatitude, tp.TranslLongitude);
+      }
+      addTC(0, 0, row->TCName, bp.EndOrdinate, bp.SignalLatitude, bp.SignalLongitude);
     }
-    if (auto others = data.Others.find(wp.HaulWayKey); others != data.Others.end()) way.Others = others->second;
+    way.Others = RowsUnder(data.Others, wp.HaulWayKey);
   }
   return h;
 }
@@ -524,7 +518,7 @@ void Reader::Finish(CLine& line) {
     int key = dirOrder_[i];
     CDirection d;
     bool exists = false;
-    Rows(SqlFormat(sqlContentDirection, {key}), [&] {
+    dm_.ForEachFastRecord(SqlFormat(sqlContentDirection, {key}), [&] {
       exists = true;
       d.Params.DirKey = I("DIR_KEY");
       d.Params.OddNode = I("ODD_NODE");
@@ -535,7 +529,7 @@ void Reader::Finish(CLine& line) {
       complete = false;
       break;
     }
-    Rows(SqlFormat(sqlContentKilometres, {key}), [&] {
+    dm_.ForEachFastRecord(SqlFormat(sqlContentKilometres, {key}), [&] {
       TKilometerParams k;
       k.KMKey = I("KM_KEY");
       k.KMValue = S("KM_VALUE");
@@ -613,7 +607,7 @@ void BuildBranchItems(Reader& r, CLine& line, const BranchData& d) {
 void Reader::AddResults(CLine& line, int snKey) {
   CResults results;
   std::map<int, std::size_t> byKey;
-  Rows(SqlFormat(sqlContentResults, {snKey}), [&] {
+  dm_.ForEachFastRecord(SqlFormat(sqlContentResults, {snKey}), [&] {
     CResult r;
     TBlockResultsParams& p = r.Params;
     p.BlockResKey = I("BLOCK_RES_KEY");
@@ -649,7 +643,7 @@ void Reader::AddResults(CLine& line, int snKey) {
   });
   if (results.empty()) return;
   auto details = [&](const char* table, const char* number, auto read) {
-    Rows(SqlFormat(DetailsText(table, number), {snKey}), [&] {
+    dm_.ForEachFastRecord(SqlFormat(DetailsText(table, number), {snKey}), [&] {
       auto it = byKey.find(I("BLOCK_RES_KEY"));
       if (it != byKey.end()) read(results[it->second]);
     });
@@ -820,13 +814,10 @@ void BuildRouteItems(Reader& r, TdtmdlORB& dm, CLine& line, int routeKey) {
     int HaulKey, BeginStn, EndStn, BranchKey;
   };
   std::vector<RouteHaul> hauls;
-  dm.SendFastSQL(SqlFormat(sqlContentRouteHauls, {routeKey}));
-  while (!dm.EofFast()) {
+  dm.ForEachFastRecord(SqlFormat(sqlContentRouteHauls, {routeKey}), [&] {
     hauls.push_back({dm.FastFieldByName("HAUL_KEY").AsInteger(), dm.FastFieldByName("BEGIN_STN_KEY").AsInteger(),
                      dm.FastFieldByName("END_STN_KEY").AsInteger(), dm.FastFieldByName("BRANCH_KEY").AsInteger()});
-    dm.NextRecordFast();
-  }
-  dm.ResetFastFields();
+  });
   const StationRow* incoming = nullptr;
   const BranchData* incomingData = nullptr;
   for (const RouteHaul& rh : hauls) {
@@ -1037,13 +1028,11 @@ std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
 std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
   return ContentStream(dm, [&](CLine& line) {
     bool exists = false;
-    dm.SendFastSQL(SqlFormat(sqlContentRoute, {RouteKey}));
-    if (!dm.EofFast()) {
+    dm.ForEachFastRecord(SqlFormat(sqlContentRoute, {RouteKey}), [&] {
       exists = true;
       line.Route.RouteKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
       line.Route.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kBranchNameCapacity);
-    }
-    dm.ResetFastFields();
+    });
     if (!exists) throw ERailObjError(FormatPoint("Маршрут не найден в базе данных: %d", {RouteKey}));
     line.Type = brtpRoute;
     Reader r(dm);
@@ -1057,8 +1046,7 @@ std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
     TSessionParams& sp = line.Session;
     int routeKey = -1;
     bool exists = false;
-    dm.SendFastSQL(SqlFormat(sqlContentSession, {SnKey}));
-    if (!dm.EofFast()) {
+    dm.ForEachFastRecord(SqlFormat(sqlContentSession, {SnKey}), [&] {
       exists = true;
       sp.SnKey = dm.FastFieldByName("SN_KEY").AsInteger();
       sp.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kSessionNameCapacity);
@@ -1070,8 +1058,7 @@ std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
       sp.BDVersion = dm.FastFieldByName("BD_VERSION").AsInteger();
       sp.StructVersion = dm.FastFieldByName("STRUCT_VERSION").AsInteger();
       routeKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
-    }
-    dm.ResetFastFields();
+    });
     if (!exists) throw ERailObjError(FormatPoint("Сеанс не найден в базе данных: %d", {SnKey}));
     line.Type = brtpSession;
     Reader r(dm);

@@ -42,12 +42,8 @@ void TRailDivisions::Reload() {
   TdtmdlORB& m = Module();
   std::vector<int> divisions;
   m.RunOperation([&] {
-    m.SendFastSQL(SqlFormat(sqlSelectDivisions, {fRoadKey}));
-    while (!m.EofFast()) {
-      divisions.push_back(m.FastFieldByName("DIVISION").AsInteger());
-      m.NextRecordFast();
-    }
-    m.ResetFastFields();
+    m.ForEachFastRecord(SqlFormat(sqlSelectDivisions, {fRoadKey}),
+                        [&] { divisions.push_back(m.FastFieldByName("DIVISION").AsInteger()); });
   });
   fDivisions.swap(divisions);
 }

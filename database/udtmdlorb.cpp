@@ -744,15 +744,12 @@ void TdtmdlORB::GetBDPreferences() {
   fDefBDPref_.Clear();
   StartTransaction();
   try {
-    SendFastSQL(SqlFormat(sqlSelectPreferences, {}));
-    while (!EofFast()) {
+    ForEachFastRecord(SqlFormat(sqlSelectPreferences, {}), [&] {
       std::string caption = FastFieldByName("CAPTION").AsString();
       auto type = reinterpret_cast<void*>(static_cast<std::intptr_t>(FastFieldByName("PREF_TYPE").AsInteger()));
       fBDPref_.AddObject(caption + "=" + FastFieldByName("PREF_VALUE").AsString(), type);
       fDefBDPref_.AddObject(caption + "=" + FastFieldByName("DEF_VALUE").AsString(), type);
-      NextRecordFast();
-    }
-    ResetFastFields();
+    });
     Commit();
   } catch (...) {
     try {

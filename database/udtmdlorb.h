@@ -204,6 +204,17 @@ class TdtmdlORB {
   bool Eof() const;
   FbField FastFieldByName(std::string_view name) const;
   FbField QueryFieldByName(std::string_view name) const;
+  // Sends a query on the fast statement and calls Row for each record (its
+  // fields read with FastFieldByName), then resets the fast fields.
+  template <class F>
+  void ForEachFastRecord(const SqlCommand& cmd, F Row) {
+    SendFastSQL(cmd);
+    while (!EofFast()) {
+      Row();
+      NextRecordFast();
+    }
+    ResetFastFields();
+  }
   std::unique_ptr<std::istream> FieldToBlobStream(std::string_view name) const;
   // One statement in its own transaction, its %D filled with key.
   void ExecKeyStatement(std::string_view sqlText, int key);

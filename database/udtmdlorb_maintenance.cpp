@@ -166,14 +166,11 @@ std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
   StartTransaction();
   try {
     auto readNames = [&](const char* sql, char kind) {
-      SendFastSQL(SqlCommand::Raw(sql));
-      while (!EofFast()) {
+      ForEachFastRecord(SqlCommand::Raw(sql), [&] {
         Obj o{kind, Trim(FastFieldByName("NAME").AsString())};
         if (FastStatement()->HasField("LEGACY")) o.Legacy = FastFieldByName("LEGACY").AsInteger() == 1;
         objs.push_back(o);
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     };
     readNames("select RDB$RELATION_NAME as NAME from RDB$RELATIONS where RDB$RELATION_NAME = 'ROUTE_VIEW' "
               "and RDB$VIEW_BLR is not null",
@@ -186,18 +183,16 @@ std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null",
               'F');
     readNames("select RDB$EXCEPTION_NAME as NAME from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0", 'E');
-    SendFastSQL(SqlCommand::Raw("select RDB$DEPENDENT_NAME as DEP_NAME, RDB$DEPENDENT_TYPE as DEP_TYPE, "
-                                "RDB$DEPENDED_ON_NAME as ON_NAME, RDB$DEPENDED_ON_TYPE as ON_TYPE "
-                                "from RDB$DEPENDENCIES"));
-    while (!EofFast()) {
-      char ka = kindOf(FastFieldByName("DEP_TYPE").AsInteger());
-      char kb = kindOf(FastFieldByName("ON_TYPE").AsInteger());
-      if (ka && kb)
-        deps.emplace(key(ka, Trim(FastFieldByName("DEP_NAME").AsString())),
-                     key(kb, Trim(FastFieldByName("ON_NAME").AsString())));
-      NextRecordFast();
-    }
-    ResetFastFields();
+    ForEachFastRecord(SqlCommand::Raw("select RDB$DEPENDENT_NAME as DEP_NAME, RDB$DEPENDENT_TYPE as DEP_TYPE, "
+                                      "RDB$DEPENDED_ON_NAME as ON_NAME, RDB$DEPENDED_ON_TYPE as ON_TYPE "
+                                      "from RDB$DEPENDENCIES"),
+                      [&] {
+                        char ka = kindOf(FastFieldByName("DEP_TYPE").AsInteger());
+                        char kb = kindOf(FastFieldByName("ON_TYPE").AsInteger());
+                        if (ka && kb)
+                          deps.emplace(key(ka, Trim(FastFieldByName("DEP_NAME").AsString())),
+                                       key(kb, Trim(FastFieldByName("ON_NAME").AsString())));
+                      });
     Commit();
   } catch (...) {
     ResetFastFields();

@@ -58,14 +58,11 @@ void TdtmdlORB::GetRoads() {
   fRailDivisionsList_.clear();
   Swallow([&] {
     RunOperation([&] {
-      SendFastSQL(SqlFormat(sqlSelectRoads, {}));
       std::int16_t index = 0;
-      while (!EofFast()) {
+      ForEachFastRecord(SqlFormat(sqlSelectRoads, {}), [&] {
         fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
             TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   });
   for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i) GetRoadDivisions(static_cast<int>(i));
@@ -96,8 +93,7 @@ void TdtmdlORB::GetBranches(TORBBranches& BranchLines) {
   SqlCommand cmd = SqlFormat(sqlGetBranches, {}) + where + SqlFormat(sqlOrderBy, {"NAME"});
   Swallow([&] {
     RunOperation([&] {
-      SendFastSQL(cmd);
-      while (!EofFast()) {
+      ForEachFastRecord(cmd, [&] {
         TBranchParams p;
         p.BranchKey = FastFieldByName("BRANCH_KEY").AsInteger();
         p.RoadKey = FastFieldByName("ROAD_KEY").AsShort();
@@ -107,9 +103,7 @@ void TdtmdlORB::GetBranches(TORBBranches& BranchLines) {
         p.RoadName = FixedText(FastFieldByName("ROAD_NAME").AsString(), kRoadNameCapacity);
         TBranchLine* line = BranchLines.AddBranch(p);
         line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   });
 }
@@ -121,16 +115,13 @@ void TdtmdlORB::FillRoutes(TORBBranches& Branches, bool FilterIncorrect) {
                    SqlFormat(sqlOrderBy, {"NAME"});
   Swallow([&] {
     RunOperation([&] {
-      SendFastSQL(cmd);
-      while (!EofFast()) {
+      ForEachFastRecord(cmd, [&] {
         TRouteParams p;
         p.RouteKey = FastFieldByName("ROUTE_KEY").AsInteger();
         p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
         TBranchLine* line = Branches.AddRoute(p);
         line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   });
 }
@@ -190,14 +181,11 @@ const TKeyedList& TdtmdlORB::GetBranchWays(int BranchKey) {
   strnglstWays_.clear();
   Swallow([&] {
     RunOperation([&] {
-      SendFastSQL(SqlFormat(sqlGetBranchWays, {BranchKey}));
-      while (!EofFast()) {
+      ForEachFastRecord(SqlFormat(sqlGetBranchWays, {BranchKey}), [&] {
         int even = FastFieldByName("WAY_EVEN").AsInteger();
         int number = FastFieldByName("WAY_NUMBER").AsInteger();
         strnglstWays_.emplace_back(FastFieldByName("WAY_NAME").AsString(), (2 * even - 1) * number);
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   });
   return strnglstWays_;
@@ -317,8 +305,7 @@ void TdtmdlORB::GetRouteView(const std::string& FltrNameStr, int PrevBegStnKey, 
   }
   Swallow([&] {
     RunOperation([&] {
-      SendFastSQL(cmd);
-      while (!EofFast()) {
+      ForEachFastRecord(cmd, [&] {
         TRouteHaulParams p;
         p.HaulKey = FastFieldByName("HAUL_KEY").AsInteger();
         p.RoadKey = FastFieldByName("ROAD_KEY").AsInteger();
@@ -332,9 +319,7 @@ void TdtmdlORB::GetRouteView(const std::string& FltrNameStr, int PrevBegStnKey, 
         std::string text = p.BeginStnName + " - " + p.EndStnName;
         auto haul = std::make_unique<TRouteHaul>(std::move(p));
         fRouteSelHauls_.AddObject(text, haul);  // a text already there: the haul goes
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   });
 }
@@ -348,12 +333,9 @@ const TKeyedList& TdtmdlORB::FindNodes(int StnKey) {
   JoinCondition(where, SqlFormat(sqlFltrNodeStation, {StnKey}));
   SqlCommand cmd = SqlFormat(sqlFindNodes, {}) + where;
   RunOperation([&] {
-    SendFastSQL(cmd);
-    while (!EofFast()) {
+    ForEachFastRecord(cmd, [&] {
       fFindNodes_.emplace_back(FastFieldByName("AXIS_ORDINATE").AsString(), FastFieldByName("BRANCH_KEY").AsInteger());
-      NextRecordFast();
-    }
-    ResetFastFields();
+    });
   });
   return fFindNodes_;
 }
@@ -368,16 +350,13 @@ const TKeyedList& TdtmdlORB::FindStnOrHaul(bool FindStation, bool UseBranchKey, 
   if (StnKey > 0) JoinCondition(where, SqlFormat(sqlFltrNotStation, {StnKey}));
   SqlCommand cmd = SqlFormat(FindStation ? sqlFindStations : sqlFindHauls, {}) + where;
   RunOperation([&] {
-    SendFastSQL(cmd);
-    while (!EofFast()) {
+    ForEachFastRecord(cmd, [&] {
       if (FindStation)
         fFindResults_.emplace_back(FastFieldByName("FULL_STN_NAME").AsString(),
                                    FastFieldByName(UseBranchKey ? "BRANCH_KEY" : "NODE_KEY").AsInteger());
       else
         fFindResults_.emplace_back(FastFieldByName("HAUL_NAME").AsString(), FastFieldByName("BRANCH_KEY").AsInteger());
-      NextRecordFast();
-    }
-    ResetFastFields();
+    });
   });
   return fFindResults_;
 }

@@ -215,8 +215,7 @@ void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool Filte
                    SqlFormat(sqlOrderBy, {"START_TIME"});
   try {
     RunOperation([&] {
-      SendFastSQL(cmd);
-      while (!EofFast()) {
+      ForEachFastRecord(cmd, [&] {
         TSessionParams p;
         p.SnKey = FastFieldByName("SN_KEY").AsInteger();
         p.Name = FixedText(FastFieldByName("NAME").AsString(), kSessionNameCapacity);
@@ -234,9 +233,7 @@ void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool Filte
           line->UpdateParamsList();
         }
         line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
-        NextRecordFast();
-      }
-      ResetFastFields();
+      });
     });
   } catch (...) {
   }
