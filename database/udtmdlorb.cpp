@@ -427,12 +427,7 @@ void TdtmdlORB::StartTransaction() {
   if (ibtrnsctnORB_->Active()) {
     // An earlier operation left its transaction open: what it holds is not
     // known to be whole, so it is undone, not committed.
-    ResetFastFields();
-    ResetFields();
-    try {
-      ibtrnsctnORB_->Rollback();
-    } catch (...) {
-    }
+    AbandonTransaction();
     throw ERailObjError(kStaleTransaction);
   }
   try {
@@ -531,34 +526,38 @@ void TdtmdlORB::ExecKeyStatement(std::string_view sqlText, int key) {
   RunOperation([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
 }
 
+void TdtmdlORB::AbandonTransaction() noexcept {
+  try {
+    ResetFastFields();
+    ResetFields();
+    Rollback();
+  } catch (...) {
+  }
+}
+
+void TdtmdlORB::InOwnTransaction(const std::function<void()>& body) {
+  StartTransaction();
+  try {
+    body();
+    Commit();
+  } catch (...) {
+    AbandonTransaction();
+    throw;
+  }
+}
+
 void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   if (opDepth_ == 0) {
-    StartTransaction();
-    ++opDepth_;
-    try {
-      body();
-      --opDepth_;
-    } catch (...) {
-      --opDepth_;
-      ResetFastFields();
-      ResetFields();
+    InOwnTransaction([&] {
+      ++opDepth_;
       try {
-        Rollback();
+        body();
       } catch (...) {
+        --opDepth_;
+        throw;
       }
-      throw;
-    }
-    try {
-      Commit();
-    } catch (...) {
-      ResetFastFields();
-      ResetFields();
-      try {
-        Rollback();
-      } catch (...) {
-      }
-      throw;
-    }
+      --opDepth_;
+    });
     return;
   }
   // Inside a running operation: a savepoint of this depth.
@@ -599,21 +598,12 @@ int TdtmdlORB::NewObjectKey(const std::string& kind) {
 
 int TdtmdlORB::ORBBDVersion() {
   if (!Connected()) return 0;
-  StartTransaction();
   int v = 0;
-  try {
+  InOwnTransaction([&] {
     SendFastSQL(SqlFormat(sqlGetBDVersion, {}));
     v = FastFieldByName("VERSION").AsInteger();
     ResetFastFields();
-    Commit();
-  } catch (...) {
-    ResetFastFields();
-    try {
-      Rollback();
-    } catch (...) {
-    }
-    throw;
-  }
+  });
   return v;
 }
 
@@ -742,23 +732,14 @@ void TdtmdlORB::ExecScript(const fs::path& fileName) {
 void TdtmdlORB::GetBDPreferences() {
   fBDPref_.Clear();
   fDefBDPref_.Clear();
-  StartTransaction();
-  try {
+  InOwnTransaction([&] {
     ForEachFastRecord(SqlFormat(sqlSelectPreferences, {}), [&] {
       std::string caption = FastFieldByName("CAPTION").AsString();
       auto type = reinterpret_cast<void*>(static_cast<std::intptr_t>(FastFieldByName("PREF_TYPE").AsInteger()));
       fBDPref_.AddObject(caption + "=" + FastFieldByName("PREF_VALUE").AsString(), type);
       fDefBDPref_.AddObject(caption + "=" + FastFieldByName("DEF_VALUE").AsString(), type);
     });
-    Commit();
-  } catch (...) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
-    ResetFastFields();
-    throw;
-  }
+  });
 }
 
 const TStringList& TdtmdlORB::BDPref() {
@@ -777,21 +758,12 @@ int TdtmdlORB::PreferenceType(const TStringList& list, int index) {
 
 void TdtmdlORB::SetBDPref(const TStringList& value) {
   fBDPref_.SetCommaText(value.CommaText());
-  StartTransaction();
-  try {
+  InOwnTransaction([&] {
     for (int i = 0; i < fBDPref_.Count(); ++i) {
       SendFastSQL(SqlFormat(sqlUpdatePreference, {fBDPref_.ValueFromIndex(i), fBDPref_.Names(i)}));
       ResetFastFields();
     }
-    Commit();
-  } catch (...) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
-    ResetFastFields();
-    throw;
-  }
+  });
 }
 
 // ----------------------------------------------------------------- filters

@@ -513,6 +513,13 @@ class TdtmdlORB {
   std::string ReadSetting(const char* name, const std::string& def) const;
   bool ReadBoolSetting(const char* name, bool def) const;
   void RequireConnected() const;
+  // Runs body in a transaction of its own (StartTransaction) and commits it;
+  // when body or the commit fails, the transaction is abandoned and the
+  // error passed on.
+  void InOwnTransaction(const std::function<void()>& body);
+  // After a failure: the statements closed and the transaction rolled back;
+  // a failing rollback is ignored, so the first error is the one reported.
+  void AbandonTransaction() noexcept;
   bool RunScriptWithISQL(const std::vector<std::string>& lines, const std::string& scriptPath,
                          const std::string& logPrefix, const std::string& errPrefix, const std::string& logDir,
                          const std::string& description, int waitLimit, int tailLimit);

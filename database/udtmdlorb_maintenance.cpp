@@ -163,8 +163,7 @@ std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
         return 0;
     }
   };
-  StartTransaction();
-  try {
+  InOwnTransaction([&] {
     auto readNames = [&](const char* sql, char kind) {
       ForEachFastRecord(SqlCommand::Raw(sql), [&] {
         Obj o{kind, Trim(FastFieldByName("NAME").AsString())};
@@ -193,15 +192,7 @@ std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
                           deps.emplace(key(ka, Trim(FastFieldByName("DEP_NAME").AsString())),
                                        key(kb, Trim(FastFieldByName("ON_NAME").AsString())));
                       });
-    Commit();
-  } catch (...) {
-    ResetFastFields();
-    try {
-      Rollback();
-    } catch (...) {
-    }
-    throw;
-  }
+  });
   // Dependants first: an object is dropped once nothing left depends on it.
   const std::string kindOrder = "VTPFE";
   std::stable_sort(objs.begin(), objs.end(), [&](const Obj& a, const Obj& b) {
@@ -361,21 +352,12 @@ std::string TdtmdlORB::CreateAutoBDBackup(const std::string& bdVersion) {
 // -------------------------------------------------------------- triggers
 
 bool TdtmdlORB::CheckDatabaseTriggers() {
-  StartTransaction();
   bool active = false;
-  try {
+  InOwnTransaction([&] {
     SendFastSQL(SqlFormat(sqlCheckTriggersState, {}));
     active = FastFieldByName("OUT_ACTIVE").AsInteger() == 1;
     ResetFastFields();
-    Commit();
-  } catch (...) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
-    ResetFastFields();
-    throw;
-  }
+  });
   return active;
 }
 
