@@ -1014,6 +1014,15 @@ std::string SessionTimeText(const FbField& f) {
   return FormatDateTime("dd.mm.yyyy hh:nn:ss", f.AsDateTime());
 }
 
+void ReadSessionRecord(const TdtmdlORB& dm, TSessionParams& Params) {
+  Params.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kSessionNameCapacity);
+  Params.StartTime = SessionTimeText(dm.FastFieldByName("START_TIME"));
+  Params.FinishTime = SessionTimeText(dm.FastFieldByName("FINISH_TIME"));
+  Params.SnGUID = FixedText(dm.FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
+  Params.SnFilesPath = FixedText(dm.FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
+  Params.Closed = dm.FastFieldByName("CLOSED").AsShort();
+}
+
 std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
   return ContentStream(dm, [&](CLine& line) {
     Reader r(dm);
@@ -1049,12 +1058,7 @@ std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
     dm.ForEachFastRecord(SqlFormat(sqlContentSession, {SnKey}), [&] {
       exists = true;
       sp.SnKey = dm.FastFieldByName("SN_KEY").AsInteger();
-      sp.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kSessionNameCapacity);
-      sp.StartTime = SessionTimeText(dm.FastFieldByName("START_TIME"));
-      sp.FinishTime = SessionTimeText(dm.FastFieldByName("FINISH_TIME"));
-      sp.SnGUID = FixedText(dm.FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
-      sp.SnFilesPath = FixedText(dm.FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
-      sp.Closed = dm.FastFieldByName("CLOSED").AsShort();
+      ReadSessionRecord(dm, sp);
       sp.BDVersion = dm.FastFieldByName("BD_VERSION").AsInteger();
       sp.StructVersion = dm.FastFieldByName("STRUCT_VERSION").AsInteger();
       routeKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();

@@ -54,6 +54,10 @@ std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey);
 // A session time as the session record keeps it ("dd.mm.yyyy hh:nn:ss"),
 // empty for none.
 std::string SessionTimeText(const FbField& Field);
+// The fields of a session record that every session query selects (NAME,
+// START_TIME, FINISH_TIME, SN_GUID, SN_FILES_PATH, CLOSED), from the record
+// of the module's fast statement.
+void ReadSessionRecord(const TdtmdlORB& dm, TSessionParams& Params);
 
 }  // namespace content
 }  // namespace orb

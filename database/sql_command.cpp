@@ -97,18 +97,6 @@ long long AsInteger(const SqlArg& a) {
   throw ESqlFormatError("Для %D в тексте SQL нужно целое число");
 }
 
-double AsRounded(const SqlArg& a, int decimals) {
-  double v;
-  if (auto p = std::get_if<double>(&a.Value()))
-    v = *p;
-  else if (auto q = std::get_if<long long>(&a.Value()))
-    v = static_cast<double>(*q);
-  else
-    throw ESqlFormatError("Для %F в тексте SQL нужно число");
-  // The value the point-decimal text of the number stands for.
-  return StrToFloatPoint(FormatPoint("%." + std::to_string(decimals) + "f", {v}));
-}
-
 std::string NumberText(const SqlArg& a, int decimals) {
   double v;
   if (auto p = std::get_if<double>(&a.Value()))
@@ -119,6 +107,9 @@ std::string NumberText(const SqlArg& a, int decimals) {
     throw ESqlFormatError("Для %F в тексте SQL нужно число");
   return FormatPoint("%." + std::to_string(decimals) + "f", {v});
 }
+
+// The value the point-decimal text of the number stands for.
+double AsRounded(const SqlArg& a, int decimals) { return StrToFloatPoint(NumberText(a, decimals)); }
 
 const std::string& AsText(const SqlArg& a) {
   if (auto p = std::get_if<std::string>(&a.Value())) return *p;

@@ -36,12 +36,7 @@ bool TdtmdlORB::UpdateSessionParams(TBranchLine& Session, int aSnKey) {
       SendFastSQL(SqlFormat(sqlSelectSession, {aSnKey}));
       if (EofFast()) throw ERailObjError("Сеанс не найден в базе данных");
       p.SnKey = aSnKey;
-      p.Name = FixedText(FastFieldByName("NAME").AsString(), kSessionNameCapacity);
-      p.StartTime = content::SessionTimeText(FastFieldByName("START_TIME"));
-      p.FinishTime = content::SessionTimeText(FastFieldByName("FINISH_TIME"));
-      p.SnGUID = FixedText(FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
-      p.SnFilesPath = FixedText(FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
-      p.Closed = FastFieldByName("CLOSED").AsShort();
+      content::ReadSessionRecord(*this, p);
       p.BDVersion = FastFieldByName("BD_VERSION").AsInteger();
       ResetFastFields();
     });
@@ -218,12 +213,7 @@ void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool Filte
       ForEachFastRecord(cmd, [&] {
         TSessionParams p;
         p.SnKey = FastFieldByName("SN_KEY").AsInteger();
-        p.Name = FixedText(FastFieldByName("NAME").AsString(), kSessionNameCapacity);
-        p.StartTime = content::SessionTimeText(FastFieldByName("START_TIME"));
-        p.FinishTime = content::SessionTimeText(FastFieldByName("FINISH_TIME"));
-        p.SnGUID = FixedText(FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
-        p.SnFilesPath = FixedText(FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
-        p.Closed = FastFieldByName("CLOSED").AsShort();
+        content::ReadSessionRecord(*this, p);
         std::string name = p.Name;
         // The list may show the start time after the name; the record keeps the name.
         if (DataInName) p.Name = name + " (" + p.StartTime + ")";
