@@ -16,34 +16,32 @@ bool QueueBoundEvent(const TDetectorOutputs& Out, TAutoCorrectionTypeBD Kind, co
   return true;
 }
 
-TBoundEvent BoundEventOfALSNFall(const TGrafCurrent& Point) {
+namespace {
+
+// A sign of a kind at a place of the recording.
+TBoundEvent EventAt(TBlockBoundType Type, double Distance, std::int64_t Samples, std::int64_t FileNum,
+                    std::int64_t BlockNum) {
   TBoundEvent e;
-  e.Distance = Point.Distance;
-  e.Samples = Point.Samples;
-  e.FileNum = Point.FileNum;
-  e.BlockNum = Point.BlockNum;
-  e.EvntType = bndtpALSNFall;
+  e.Distance = static_cast<float>(Distance);
+  e.Samples = Samples;
+  e.FileNum = static_cast<std::int32_t>(FileNum);
+  e.BlockNum = BlockNum;
+  e.EvntType = Type;
   return e;
+}
+
+}  // namespace
+
+TBoundEvent BoundEventOfALSNFall(const TGrafCurrent& Point) {
+  return EventAt(bndtpALSNFall, Point.Distance, Point.Samples, Point.FileNum, Point.BlockNum);
 }
 
 TBoundEvent BoundEventOfTRC(const TLinkTRC& TRC) {
-  TBoundEvent e;
-  e.Distance = TRC.Distance;
-  e.Samples = TRC.Sample;
-  e.FileNum = TRC.FileIndex;
-  e.BlockNum = TRC.Index;
-  e.EvntType = bndtpTonal;
-  return e;
+  return EventAt(bndtpTonal, TRC.Distance, TRC.Sample, TRC.FileIndex, TRC.Index);
 }
 
 TBoundEvent BoundEventOfJoint(const TJointPoint& Joint) {
-  TBoundEvent e;
-  e.Distance = Joint.Distance;
-  e.Samples = Joint.Samples;
-  e.FileNum = Joint.FileIndex;
-  e.BlockNum = Joint.BlockIndex;
-  e.EvntType = bndtpJoint;
-  return e;
+  return EventAt(bndtpJoint, Joint.Distance, Joint.Samples, Joint.FileIndex, Joint.BlockIndex);
 }
 
 TBoundEvent BoundEventOfKPTChange(const TGraphCurrentArray& Graph, std::int8_t Delay) {
