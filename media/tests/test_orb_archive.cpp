@@ -11,15 +11,15 @@
 #include <thread>
 
 #include "links/orb_file_records.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
-using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using testing::ReadFileBytes;
+using testing::ScopedEnv;
+using testing::TempDir;
 
 constexpr std::size_t kSamplesBegin = 11736;  // ADC_Samples of a data block
 constexpr std::size_t kSamplesEnd = 59736;
@@ -167,7 +167,7 @@ class ORBArchive : public ::testing::Test {
 
   bool TempRootEmpty() const { return fs::is_empty(tempRoot); }
 
-  TempFolder root;
+  TempDir root;
   fs::path trip;
   fs::path archive;
   fs::path tempRoot = root / "cache";
@@ -211,12 +211,12 @@ TEST_F(ORBArchive, ArchivesEveryFileOfEveryFolderWithTheOscillogramsCut) {
   const std::string p = "Поездка 1/";
   std::map<std::string, std::string> expected = {
       {p + "a.orb", CutRecording(full)},
-      {p + "a.orb0", ReadFile(trip / "a.orb0")},
-      {p + "a.orbmrkrs", ReadFile(trip / "a.orbmrkrs")},
+      {p + "a.orb0", ReadFileBytes(trip / "a.orb0")},
+      {p + "a.orbmrkrs", ReadFileBytes(trip / "a.orbmrkrs")},
       {p + "notes.txt", "заметки"},
-      {p + "SoundMarkers/1.wav", ReadFile(trip / "SoundMarkers/1.wav")},
+      {p + "SoundMarkers/1.wav", ReadFileBytes(trip / "SoundMarkers/1.wav")},
       {p + "ORBResults/session.orbsn", "session"},
-      {p + "ORBResults/2023/result.orbres", ReadFile(trip / "ORBResults/2023/result.orbres")},
+      {p + "ORBResults/2023/result.orbres", ReadFileBytes(trip / "ORBResults/2023/result.orbres")},
   };
   EXPECT_EQ(z.files.size(), expected.size());
   for (const auto& [name, bytes] : expected) {
@@ -240,10 +240,10 @@ TEST_F(ORBArchive, ArchivesEveryFileOfEveryFolderWithTheOscillogramsCut) {
             full.substr(firstData + kSamplesEnd, kORBFullBlockSize - kSamplesEnd));
 
   // Nothing outside the trip was touched, and no temporary folder is left.
-  EXPECT_EQ(ReadFile(root / "outside/secret.txt"), "secret");
+  EXPECT_EQ(ReadFileBytes(root / "outside/secret.txt"), "secret");
   EXPECT_TRUE(fs::is_symlink(trip / "linkdir"));
   EXPECT_TRUE(TempRootEmpty());
-  EXPECT_EQ(ReadFile(trip / "a.orb"), full);
+  EXPECT_EQ(ReadFileBytes(trip / "a.orb"), full);
 }
 
 TEST_F(ORBArchive, ChoiceOfFiles) {
@@ -301,7 +301,7 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
   };
   root.Write("out/trip.zip", "old archive");
   Run();
-  EXPECT_EQ(ReadFile(archive), "old archive");
+  EXPECT_EQ(ReadFileBytes(archive), "old archive");
   // A stop while a big file is being copied.
   fs::remove(archive);
   root.Write("Поездка 1/big.bin", Pattern(64 << 20, 9));
@@ -327,7 +327,7 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
   };
   Run();
   EXPECT_EQ(texts.back(), "Операция прервана пользователем.");
-  EXPECT_EQ(ReadFile(archive), "old archive");
+  EXPECT_EQ(ReadFileBytes(archive), "old archive");
   EXPECT_EQ(std::distance(fs::directory_iterator(archive.parent_path()), fs::directory_iterator()), 1);
   onText = nullptr;
 

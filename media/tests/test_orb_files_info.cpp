@@ -9,13 +9,13 @@
 
 #include "links/orb_file.h"
 #include "platform/datetime.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempFolder;
+using testing::ReadFileBytes;
+using testing::TempDir;
 
 TDateTime At(int hour) { return EncodeDate(2023, 5, 17) + EncodeTime(hour, 0, 0, 0); }
 
@@ -50,7 +50,7 @@ std::string FileBytes(std::uint32_t signature, TDateTime start, std::uint32_t of
 }
 
 TEST(ORBFilesInfo, ListsRecordingFilesByStartTimeAndSkipsOthers) {
-  TempFolder dir;
+  TempDir dir;
   dir.Write("a.orb", FileBytes(kORBFullSignature, At(10), 49, 1));
   dir.Write("b.orb0", FileBytes(kORBShortSignature, At(9), 49, 2));
   dir.Write("c.orbmrkrs", "TripTime;Time;Text;Sound;SoundLen\r");
@@ -74,7 +74,7 @@ TEST(ORBFilesInfo, ListsRecordingFilesByStartTimeAndSkipsOthers) {
 }
 
 TEST(ORBFilesInfo, HeaderErrors) {
-  TempFolder dir;
+  TempDir dir;
   struct Case {
     const char* name;
     std::string bytes;
@@ -110,7 +110,7 @@ TEST(ORBFilesInfo, HeaderErrors) {
 }
 
 TEST(ORBFilesInfo, OneDamagedFileDoesNotHideTheTrip) {
-  TempFolder dir;
+  TempDir dir;
   dir.Write("a.orb", FileBytes(kORBFullSignature, At(9), 49, 1));
   dir.Write("b.orb", FileBytes(kORBFullSignature, At(10), 50, 2));
   TORBFilesInfo info(dir.Path().string());
@@ -121,7 +121,7 @@ TEST(ORBFilesInfo, OneDamagedFileDoesNotHideTheTrip) {
 }
 
 TEST(ORBFilesInfo, EmptyAndMissingDirectory) {
-  TempFolder dir;
+  TempDir dir;
   dir.Write("trip.orbmrkrs", "TripTime;Time;Text;Sound;SoundLen\r");
   TORBFilesInfo info(dir.Path().string());
   EXPECT_EQ(info.Count(), 0);
@@ -142,11 +142,11 @@ TEST(ORBFilesInfo, EmptyAndMissingDirectory) {
 }
 
 TEST(ORBFilesInfo, ExtraHeaderWriteGoesIntoTheStoredBytesOfTheLastFile) {
-  TempFolder dir;
+  TempDir dir;
   const auto first = dir.Write("a.orb", FileBytes(kORBFullSignature, At(9), 49, 1));
   const auto last = dir.Write("b.orb", FileBytes(kORBFullSignature, At(10), 20, 2));
-  const std::string firstBefore = ReadFile(first);
-  const std::string lastBefore = ReadFile(last);
+  const std::string firstBefore = ReadFileBytes(first);
+  const std::string lastBefore = ReadFileBytes(last);
 
   TORBFilesInfo info(dir.Path().string());
   info.SetExtraHeader(Train(4242));
@@ -157,11 +157,11 @@ TEST(ORBFilesInfo, ExtraHeaderWriteGoesIntoTheStoredBytesOfTheLastFile) {
   std::copy_n(written.TypeLocomotive.begin(), 20, expected.TypeLocomotive.begin());
   EXPECT_EQ(info.ExtraHeader(), expected);
 
-  const std::string lastAfter = ReadFile(last);
+  const std::string lastAfter = ReadFileBytes(last);
   ASSERT_EQ(lastAfter.size(), lastBefore.size());
   EXPECT_EQ(lastAfter.substr(0, kORBHeaderSize), lastBefore.substr(0, kORBHeaderSize));
   EXPECT_EQ(lastAfter.substr(kORBHeaderSize + 20), lastBefore.substr(kORBHeaderSize + 20));  // blocks untouched
-  EXPECT_EQ(ReadFile(first), firstBefore);
+  EXPECT_EQ(ReadFileBytes(first), firstBefore);
 
   // A new reading sees the file's bytes.
   TORBFilesInfo again(dir.Path().string());
@@ -172,28 +172,28 @@ TEST(ORBFilesInfo, ExtraHeaderWriteGoesIntoTheStoredBytesOfTheLastFile) {
   full.SetExtraHeader(Train(77));
   EXPECT_EQ(full.ExtraHeader(), Train(77));
   EXPECT_EQ(TORBFileInfo(first.string()).ExtraHeader(), Train(77));
-  EXPECT_EQ(ReadFile(first).substr(kORBHeaderSize + kORBExtraHeaderSize), firstBefore.substr(kORBHeaderSize + kORBExtraHeaderSize));
+  EXPECT_EQ(ReadFileBytes(first).substr(kORBHeaderSize + kORBExtraHeaderSize), firstBefore.substr(kORBHeaderSize + kORBExtraHeaderSize));
 }
 
 TEST(ORBFilesInfo, NoTrainInfoKeepsTheFileUnchanged) {
-  TempFolder dir;
+  TempDir dir;
   const auto path = dir.Write("a.orb", FileBytes(kORBFullSignature, At(9), 0));
-  const std::string before = ReadFile(path);
+  const std::string before = ReadFileBytes(path);
   TORBFilesInfo info(dir.Path().string());
   EXPECT_TRUE(info.NoTrainInfo());
   EXPECT_EQ(info.ExtraHeader(), TORBExtraHeaderBlock{});
   info.SetExtraHeader(Train(9));
   EXPECT_EQ(info.ExtraHeader(), Train(9));  // the object's copy only
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST(ORBFilesInfo, AFileBeingWrittenIsListedReadOnly) {
-  TempFolder dir;
+  TempDir dir;
   dir.Write("a.orb", FileBytes(kORBFullSignature, At(8), 49, 1));
   // The recorder holds the file it writes.
   TORBHeaderBlock h;
   auto writer = std::make_unique<TORBFileStream>((dir / "b.orb").string(), h, Train(2), At(9));
-  const std::string before = ReadFile(dir / "b.orb");
+  const std::string before = ReadFileBytes(dir / "b.orb");
 
   TORBFilesInfo info(dir.Path().string());
   ASSERT_EQ(info.Count(), 2);
@@ -208,7 +208,7 @@ TEST(ORBFilesInfo, AFileBeingWrittenIsListedReadOnly) {
     EXPECT_EQ(e.Message(), "файл " + (dir / "b.orb").string() + " открыт только для чтения");
   }
   EXPECT_EQ(info.ExtraHeader(), Train(2));
-  EXPECT_EQ(ReadFile(dir / "b.orb"), before);
+  EXPECT_EQ(ReadFileBytes(dir / "b.orb"), before);
 
   writer.reset();
   EXPECT_TRUE(TORBFilesInfo(dir.Path().string()).WriteMode());
@@ -216,7 +216,7 @@ TEST(ORBFilesInfo, AFileBeingWrittenIsListedReadOnly) {
 
 TEST(ORBFilesInfo, ReadOnlyFileGivesWriteModeFalse) {
   if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind the super-user";
-  TempFolder dir;
+  TempDir dir;
   const auto path = dir.Write("a.orb", FileBytes(kORBFullSignature, At(9), 49));
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   TORBFilesInfo info(dir.Path().string());
@@ -227,7 +227,7 @@ TEST(ORBFilesInfo, ReadOnlyFileGivesWriteModeFalse) {
 
 // The gaps between the captures of a trip, as the trip loader reads them.
 TEST(ORBFilesInfo, DataBreaksOfAFileSet) {
-  TempFolder dir;
+  TempDir dir;
   auto block = std::make_unique<TORBDataBlock>();
   std::memset(block.get(), 0, sizeof(TORBDataBlock));
   block->Signature = kBlockSigData;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dispatcher.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 #include "processing/saut_process.h"
 
 namespace orb {
@@ -101,7 +101,7 @@ class SAUTCollect : public ::testing::Test {
     disp.Pump();
   }
 
-  testing_support::TempFolder dir;
+  testing::TempDir dir;
   ManualDispatcher disp;
   std::array<std::vector<float>, 6> arrays;
   TSAUTOut out;
@@ -135,7 +135,7 @@ TEST(SAUTInit, ErrorBitsAndCalibration) {
   good.Koef.K23 = 6471;
   good.AltKoef[sf19622] = 2.0;
   good.AltKoef[sf23256] = 0;  // not above 0: the factor stays
-  testing_support::TempFolder dir;
+  testing::TempDir dir;
   good.ProgramDir = dir.Path();
   EXPECT_EQ(p.SAUTInit(&good), 0u);
   EXPECT_TRUE(p.Initialized());

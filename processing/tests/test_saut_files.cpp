@@ -13,7 +13,7 @@
 #include "platform/datetime.h"
 #include "platform/dispatcher.h"
 #include "platform/format.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 #include "platform/user_messages.h"
 #include "processing/saut_process_files.h"
 
@@ -91,7 +91,7 @@ class SAUTFiles : public ::testing::Test {
     o.Count = n;
   }
 
-  testing_support::TempFolder dir;
+  testing::TempDir dir;
   TSetsView sets;
   TModesView modes;
   TSAUT saut{sets, modes};

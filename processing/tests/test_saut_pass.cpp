@@ -11,7 +11,7 @@
 #include "platform/dispatcher.h"
 #include "platform/format.h"
 #include "platform/string_list.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 #include "processing/saut_process_files.h"
 #include "processing/tests/detector_support.h"
 #include "testing/signals/frame_synth.h"
@@ -83,7 +83,7 @@ std::vector<Seen> Pass(double kmh, const std::string& tripDir, std::vector<TSAUT
 TEST(SAUTPass, PointsOfASyntheticRun) {
   for (double kmh : {20.0, 60.0}) {
     SCOPED_TRACE(kmh);
-    testing_support::TempFolder dir;
+    testing::TempDir dir;
     std::vector<TSAUTMsg> errors;
     const auto seen = Pass(kmh, dir.Path().string(), errors);
     EXPECT_TRUE(errors.empty());

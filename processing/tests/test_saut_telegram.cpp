@@ -10,7 +10,7 @@
 
 #include "platform/exception.h"
 #include "platform/string_list.h"
-#include "platform/tests/temp_folder.h"
+#include "testing/temp_dir.h"
 #include "processing/saut_process_telegram.h"
 #include "processing/tests/saut_support.h"
 #include "testing/signals/saut_telegram.h"
@@ -304,7 +304,7 @@ TEST(SAUTDescription, OneCodeIsDescribedFromThatCodeAlone) {
 }
 
 TEST(SAUTDescription, DebugSwitchFromTheIniFileAddsTheBits) {
-  testing_support::TempFolder dir;
+  testing::TempDir dir;
   ReadSAUTDebugIni(dir.Path());
   EXPECT_FALSE(SAUTDebugFlag()) << "no file";
   dir.Write("sautdll.ini", "[Debug]\r\nSAUTTLG_ON=0\r\n");
