@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -63,20 +62,14 @@ inline const fs::path& TemplateDatabase() {
   } unlock{lockFd};
   if (!fs::exists(target)) {
     testing::TempDir dir("orb-dbtemplate");
-    const char* old = getenv("ORB_ROOT");
-    std::string saved = old ? old : "";
-    setenv("ORB_ROOT", dir.Str().c_str(), 1);
     fs::path db = dir / "template.fdb";
-    WriteDbSettings(dir.Path(), db.string());
     bool ok;
     {
+      testing::ScopedEnv root("ORB_ROOT", dir.Str());
+      WriteDbSettings(dir.Path(), db.string());
       TdtmdlORB dm(TORBPro::orbproBDEditor);
       ok = dm.CreateBD(db.string(), "create_empty_orbbd.sql", SqlDir(), (dir / "log").string());
     }
-    if (saved.empty())
-      unsetenv("ORB_ROOT");
-    else
-      setenv("ORB_ROOT", saved.c_str(), 1);
     if (!ok) {
       std::string logs;
       for (const auto& e : fs::directory_iterator(dir / "log")) logs += testing::ReadFileBytes(e.path()) + "\n";
@@ -96,12 +89,12 @@ class DbTest : public ::testing::Test {
   void SetUp() override {
     testing::FirebirdTestRoot();
     root_ = std::make_unique<testing::TempDir>("orb-dbtest");
-    setenv("ORB_ROOT", root_->Str().c_str(), 1);
+    rootEnv_ = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root_->Str());
     db_ = (root_->Path() / "orb.fdb").string();
     WriteDbSettings(root_->Path(), db_);
   }
   void TearDown() override {
-    unsetenv("ORB_ROOT");
+    rootEnv_.reset();
     root_.reset();
   }
   // Copies the template into this test's database file.
@@ -113,6 +106,7 @@ class DbTest : public ::testing::Test {
   }
 
   std::unique_ptr<testing::TempDir> root_;
+  std::unique_ptr<testing::ScopedEnv> rootEnv_;
   std::string db_;
 };
 

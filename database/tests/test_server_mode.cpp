@@ -25,11 +25,6 @@ class ServerModeTest : public dbtest::DbTest {
     reg.OpenKey(TdtmdlORB::kRegKey, true);
     reg.WriteString("Password", server_->Password());
   }
-  void TearDown() override {
-    unsetenv("ORB_DB_PASSWORD");
-    DbTest::TearDown();
-  }
-
   testing::PrivateFirebirdServer* server_ = nullptr;
   std::string remote_;
 };
@@ -69,15 +64,16 @@ TEST_F(ServerModeTest, CreateConnectAndBackUpThroughTheServer) {
 
   // A wrong password: the server's refusal reaches the caller.
   dm.DisConnect();
-  setenv("ORB_DB_PASSWORD", "wrong-password", 1);
-  try {
-    dm.Connect("BDEDITOR");
-    FAIL() << "a wrong password was accepted";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+  {
+    testing::ScopedEnv wrong("ORB_DB_PASSWORD", "wrong-password");
+    try {
+      dm.Connect("BDEDITOR");
+      FAIL() << "a wrong password was accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(dm.Connected());
   }
-  EXPECT_FALSE(dm.Connected());
-  unsetenv("ORB_DB_PASSWORD");
   dm.Connect("BDEDITOR");
   EXPECT_TRUE(dm.StopServer());  // not ours to stop: still there
   EXPECT_TRUE(dm.ServerRunning());
