@@ -8,10 +8,13 @@
 #include "branches/tests/routes.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "testing/messages.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
+
+using test::MessageOf;
 
 constexpr double kEps = 1e-6;
 
@@ -20,15 +23,6 @@ TBranchParams BranchNamed(const std::string& name, std::int32_t key = 0) {
   p.Name = name;
   p.BranchKey = key;
   return p;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
 }
 
 // Records what the catalogue tells its views.
@@ -181,7 +175,7 @@ TEST(Catalogue, LinkingStopsAtTheFirstGap) {
   EXPECT_EQ(c.GetRouteObject(4)->NextObjInRoute(), nullptr);
 
   // A block section without circuits ends the chain after the circuits before it.
-  line.GetHaul(0)->SelectedWay()->AddBlock(test::Block("5", 12.4f, 12.45f));
+  line.GetHaul(0)->SelectedWay()->AddBlock(test::BlockOf("5", 12.4f, 12.45f));
   line.GetHaul(0)->SelectedWay()->BlocksList().Exchange(1, 2);
   c.LinkRouteObjects(0, 4);
   EXPECT_EQ(c.RouteObjectsCount(), 3);  // A 1-1П 1П
@@ -214,7 +208,7 @@ TEST(Catalogue, TheTerminalDropsRoutesItCannotTravel) {
   auto fill = [](TBranchLine& l) {
     const bool broken = l.Name() == "Route1";
     test::FillJunctionRoute(l);
-    if (broken) l.GetHaul(1)->GetWay(0)->AddBlock(test::Block("6", 4.7f, 4.65f));
+    if (broken) l.GetHaul(1)->GetWay(0)->AddBlock(test::BlockOf("6", 4.7f, 4.65f));
   };
   struct Case {
     bool edit;
@@ -245,7 +239,7 @@ TEST(Catalogue, TheTerminalDropsRoutesItCannotTravel) {
   drawer.SetBranches(&c);
   c.OnLoadBranchData = [](TBranchLine& l) {
     test::FillJunctionRoute(l);
-    l.GetHaul(0)->GetWay(0)->AddBlock(test::Block("6", 12.4f, 12.45f));
+    l.GetHaul(0)->GetWay(0)->AddBlock(test::BlockOf("6", 12.4f, 12.45f));
   };
   c.AddRoute(TRouteParams{1, "a"});
   c.AddRoute(TRouteParams{2, "b"});

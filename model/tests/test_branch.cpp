@@ -6,38 +6,18 @@
 #include "model/rail_objects.h"
 #include "model/tests/test_kinds.h"
 #include "platform/component_stream.h"
+#include "testing/messages.h"
+#include "testing/routes.h"
 #include "testing/temp_dir.h"
 
 using namespace orb;
+using orb::test::MessageOf;
+using orb::test::NodeOf;
 using orb::test::PatternsGuard;
+using orb::test::StationAt;
 using orb::test::TTestKind;
 
 namespace {
-
-TStationParams Station(const std::string& name, float axis, std::int32_t key = 0) {
-  TStationParams p;
-  p.StnKey = key;
-  p.Name = name;
-  p.AxisOrdinate = axis;
-  return p;
-}
-
-TBranchNodeParams Node(std::int32_t key, std::int32_t dir, float axis) {
-  TBranchNodeParams p;
-  p.NodeKey = key;
-  p.DirKey = dir;
-  p.AxisOrdinate = axis;
-  return p;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 // A haul item between two stations (the hauls themselves are another kind).
 TTestKind* AddHaulItem(TBranchLine& branch) {
@@ -67,13 +47,13 @@ TEST(BranchLine, ItemsCountsAndIndexMessages) {
   EXPECT_FLOAT_EQ(branch.EndOrdin(), -1);
   EXPECT_EQ(branch.GetEndDistance(), 0);
 
-  TStation* a = branch.AddStation(Station("A", 10.5f, 1));
+  TStation* a = branch.AddStation(StationAt("A", 10.5f, 1));
   EXPECT_EQ(branch.StationsCount(), 1);
   EXPECT_EQ(branch.HaulsCount(), 0);
   EXPECT_FLOAT_EQ(branch.StartOrdin(), 10.5f);
   EXPECT_FLOAT_EQ(branch.EndOrdin(), 10.5f);
   AddHaulItem(branch);
-  TStation* b = branch.AddStation(Station("B", 14.25f, 2));
+  TStation* b = branch.AddStation(StationAt("B", 14.25f, 2));
   EXPECT_EQ(branch.BranchItemsCount(), 3);
   EXPECT_EQ(branch.StationsCount(), 2);
   EXPECT_EQ(branch.HaulsCount(), 1);
@@ -93,8 +73,8 @@ TEST(BranchLine, ItemsCountsAndIndexMessages) {
 
 TEST(BranchLine, SearchesAndCounters) {
   TBranchLine branch(nullptr);
-  branch.AddStation(Station("A", 1, 11));
-  TStation* b = branch.AddStation(Station("B", 2, 12));
+  branch.AddStation(StationAt("A", 1, 11));
+  TStation* b = branch.AddStation(StationAt("B", 2, 12));
   TNodesDirection* d = branch.AddDirection(TNodesDirectionParams{7, 0, 0, "A - B"});
   EXPECT_EQ(branch.FindObjectByKey(12, rocStation), b);
   EXPECT_EQ(branch.FindObjectByKey(12, rocHaul), nullptr);
@@ -188,9 +168,9 @@ TEST(BranchLine, ParameterListsOfTheThreeRoles) {
 TEST(BranchLine, CurrentObjects) {
   PatternsGuard g(ordntpKMPM, geotpGrad);
   TBranchLine branch(nullptr);
-  TStation* a = branch.AddStation(Station("A", 1));
+  TStation* a = branch.AddStation(StationAt("A", 1));
   auto* haul = AddHaulItem(branch);
-  TStation* b = branch.AddStation(Station("B", 2));
+  TStation* b = branch.AddStation(StationAt("B", 2));
   EXPECT_EQ(branch.CurrentStation(), b);  // the last added
   EXPECT_EQ(branch.CurrentTraceObject(), b);
 
@@ -236,7 +216,7 @@ TEST(BranchLine, EmptyRoutes) {
 
 TEST(BranchResults, AddingOverlapsAndDeletion) {
   TBranchLine branch(nullptr);
-  TStation* st = branch.AddStation(Station("A", 1));
+  TStation* st = branch.AddStation(StationAt("A", 1));
   EXPECT_THROW(st->AddBlockResults(new TTestKind(&branch, rocHaul)), ERailObjError);
 
   TTestKind* r1 = AddResult(*st, 0.0, 1.0);
@@ -268,7 +248,7 @@ TEST(BranchResults, AddingOverlapsAndDeletion) {
 TEST(BranchResults, DeletionLeavesNoDanglingEntries) {
   TBranchLine branch(nullptr);
   branch.SetBranchType(brtpSession);
-  TStation* st = branch.AddStation(Station("A", 1));
+  TStation* st = branch.AddStation(StationAt("A", 1));
   auto* way = new TTestKind(&branch, rocHaulWay, &branch);
   auto* block = new TTestKind(&branch, rocBlock, way);
   auto* tc = new TTestKind(&branch, rocTC, block);
@@ -311,7 +291,7 @@ TEST(BranchResults, EmptyRouteResultsAndNames) {
 
   TStation* st = [&] {
     TBranchLine* b = new TBranchLine(nullptr);
-    return b->AddStation(Station("A", 1));
+    return b->AddStation(StationAt("A", 1));
   }();
   std::unique_ptr<TBranchLine> owner(st->RailOwner());
   owner->SetBranchType(brtpSession);
@@ -323,7 +303,7 @@ TEST(BranchResults, EmptyRouteResultsAndNames) {
 
 TEST(Stations, Axes) {
   TBranchLine branch(nullptr);
-  TStationParams p = Station("A", 10);
+  TStationParams p = StationAt("A", 10);
   TStation* a = branch.AddStation(p);
   EXPECT_FLOAT_EQ(a->BeginAxis(), 10);
   EXPECT_FLOAT_EQ(a->EndAxis(), 10);
@@ -335,8 +315,8 @@ TEST(Stations, Axes) {
   EXPECT_FLOAT_EQ(a->EndAxis(), 3);
 
   // Two nodes of different directions.
-  a->AddNode(Node(1, 100, 10));
-  a->AddNode(Node(2, 200, 20));
+  a->AddNode(NodeOf(1, 100, 10));
+  a->AddNode(NodeOf(2, 200, 20));
   a->UpdateBeginNode(100);
   a->UpdateEndNode(200);
   EXPECT_TRUE(a->ChangeNodeDir());
@@ -365,13 +345,13 @@ TEST(Stations, NodalStationsChangeOrdinWhenTheDirectionTurns) {
   };
   for (const auto& c : cases) {
     TBranchLine branch(nullptr);
-    TStation* a = branch.AddStation(Station("A", c.prev));
+    TStation* a = branch.AddStation(StationAt("A", c.prev));
     AddHaulItem(branch);
-    TStationParams mid = Station("B", c.mid);
+    TStationParams mid = StationAt("B", c.mid);
     mid.Nodal = c.nodal;
     TStation* b = branch.AddStation(mid);
     AddHaulItem(branch);
-    TStation* z = branch.AddStation(Station("C", c.next));
+    TStation* z = branch.AddStation(StationAt("C", c.next));
     EXPECT_EQ(b->ChangeOrdin(), c.expected) << c.prev << " " << c.mid << " " << c.next;
     // The first and the last station never turn.
     a->Params().Nodal = 1;
@@ -383,10 +363,10 @@ TEST(Stations, NodalStationsChangeOrdinWhenTheDirectionTurns) {
 
 TEST(Stations, NodesAreAddedOncePerKey) {
   TBranchLine branch(nullptr);
-  TStation* a = branch.AddStation(Station("A", 10));
-  TBranchNode* n1 = a->AddNode(Node(1, 100, 10));
+  TStation* a = branch.AddStation(StationAt("A", 10));
+  TBranchNode* n1 = a->AddNode(NodeOf(1, 100, 10));
   TBranchNode* n2 = a->AddNode("node_key=2;dir_key=200;axis_ordinate=20.5");
-  EXPECT_EQ(a->AddNode(Node(1, 300, 30)), n1);
+  EXPECT_EQ(a->AddNode(NodeOf(1, 300, 30)), n1);
   EXPECT_EQ(a->AddNode("node_key=2;dir_key=5"), n2);
   EXPECT_EQ(a->BranchNodesCount(), 2);
   EXPECT_EQ(n1->Params().DirKey, 100);
@@ -443,12 +423,12 @@ class BranchStreams : public ::testing::Test {
     b.SetRouteParams(TRouteParams{21, "Маршрут 'A'"});
     b.ParamsToParamsList();
     b.SetObjNameAndKey();
-    TStation* a = b.AddStation(Station("A", 10, 1));
-    a->AddNode(Node(1, 7, 10));
-    b.AddStation(Station("B", 11, 2));
-    TStation* c = b.AddStation(Station("C", 12.5f, 3));
-    c->AddNode(Node(2, 7, 12.5f));
-    c->AddNode(Node(3, 8, 0.5f));
+    TStation* a = b.AddStation(StationAt("A", 10, 1));
+    a->AddNode(NodeOf(1, 7, 10));
+    b.AddStation(StationAt("B", 11, 2));
+    TStation* c = b.AddStation(StationAt("C", 12.5f, 3));
+    c->AddNode(NodeOf(2, 7, 12.5f));
+    c->AddNode(NodeOf(3, 8, 0.5f));
     TNodesDirection* d = b.AddDirection(TNodesDirectionParams{7, 1, 2, "A - C"});
     for (std::int16_t v : {11, 12, 13}) d->AddKilometer(TKilometerParams{0, v, 1000, 7});
   }
@@ -503,7 +483,7 @@ TEST_F(BranchStreams, ABranchThatOwnedObjectsCompletesItsLoading) {
   Build(source);
   std::vector<std::uint8_t> binary = WriteComponentToBinary(&source);
   TBranchLine target(nullptr);
-  target.AddStation(Station("Old", 1));
+  target.AddStation(StationAt("Old", 1));
   ReadComponentFromBinary(binary, &target);
   EXPECT_TRUE(target.LoadedFull());
   EXPECT_EQ(target.LoadedCount(), target.ComponentCount());
@@ -540,7 +520,7 @@ TEST_F(BranchStreams, SaveToFileKeepsTheBranchName) {
 
 TEST(BranchLine, ItemIndexByDistance) {
   TBranchLine branch(nullptr);
-  branch.AddStation(Station("A", 0));
+  branch.AddStation(StationAt("A", 0));
   TTestKind* haul = AddHaulItem(branch);
   haul->Begin = 1.0;
   TTestKind* second = AddHaulItem(branch);  // begins further on

@@ -5,19 +5,12 @@
 #include "model/geo_operations.h"
 #include "platform/cp1251.h"
 #include "platform/exception.h"
+#include "testing/messages.h"
 
 using namespace orb;
+using orb::test::MessageOf;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 const std::string kRangeMessage = "длина километра %1 выходит за границы допустимого диапазона (0 - 9999)";
 std::string RangeMessage(const std::string& length) {

@@ -9,20 +9,12 @@
 #include "model/rail_objects.h"
 #include "model/tests/kinds_routes.h"
 #include "model/tests/test_kinds.h"
+#include "testing/messages.h"
 
 using namespace orb;
 using namespace orb::test;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 // A branch of one station, one haul with one way and one block section, for
 // objects of every kind to hang on.

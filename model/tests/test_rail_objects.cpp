@@ -7,29 +7,16 @@
 #include "model/rail_objects.h"
 #include "model/tests/test_kinds.h"
 #include "platform/component_stream.h"
+#include "testing/messages.h"
+#include "testing/routes.h"
 
 using namespace orb;
+using orb::test::MessageOf;
 using orb::test::PatternsGuard;
+using orb::test::StationAt;
 using orb::test::TTestKind;
 
 namespace {
-
-TStationParams Station(const std::string& name, float axis, std::int32_t key = 0) {
-  TStationParams p;
-  p.StnKey = key;
-  p.Name = name;
-  p.AxisOrdinate = axis;
-  return p;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 }  // namespace
 
@@ -53,9 +40,9 @@ TEST(RailObjectNames, AutomaticNamesFollowTheLastOfTheKind) {
   TBranchLine branch(nullptr);
   branch.SetName("Branch7");
   EXPECT_EQ(branch.Name(), "Branch7");  // branch lines keep the name given
-  TStation* s1 = branch.AddStation(Station("A", 1));
+  TStation* s1 = branch.AddStation(StationAt("A", 1));
   auto* h1 = new TTestKind(&branch, rocHaul);
-  TStation* s2 = branch.AddStation(Station("B", 2));
+  TStation* s2 = branch.AddStation(StationAt("B", 2));
   auto* h2 = new TTestKind(&branch, rocHaul);
   EXPECT_EQ(s1->Name(), "Station1");
   EXPECT_EQ(h1->Name(), "Haul1");
@@ -69,23 +56,23 @@ TEST(RailObjectNames, AutomaticNamesFollowTheLastOfTheKind) {
   // A last station named "Station" or "12" counts as number 0.
   TTestKind::ForceName(s1, "First");
   TTestKind::ForceName(s2, "12");
-  EXPECT_EQ(branch.AddStation(Station("C", 3))->Name(), "Station1");
+  EXPECT_EQ(branch.AddStation(StationAt("C", 3))->Name(), "Station1");
 }
 
 TEST(RailObjectNames, ClashesAddThousands) {
   TBranchLine branch(nullptr);
-  TStation* s1 = branch.AddStation(Station("A", 1));
-  branch.AddStation(Station("B", 2));
-  TStation* s3 = branch.AddStation(Station("C", 3));
+  TStation* s1 = branch.AddStation(StationAt("A", 1));
+  branch.AddStation(StationAt("B", 2));
+  TStation* s3 = branch.AddStation(StationAt("C", 3));
   // The next automatic name would be Station3, which another station bears.
   TTestKind::ForceName(s1, "Station3");
   TTestKind::ForceName(s3, "St2");
-  TStation* s4 = branch.AddStation(Station("D", 4));
+  TStation* s4 = branch.AddStation(StationAt("D", 4));
   EXPECT_EQ(s4->Name(), "Station1003");
   // When the name plus 1000 is taken too, the next thousand is used.
   TTestKind::ForceName(s3, "Station1003");
   TTestKind::ForceName(s4, "St2");
-  EXPECT_EQ(branch.AddStation(Station("E", 5))->Name(), "Station2003");
+  EXPECT_EQ(branch.AddStation(StationAt("E", 5))->Name(), "Station2003");
 
   // Kinds that take the names given resolve clashes the same way.
   auto* a = new TTestKind(&branch, rocNil);
@@ -177,10 +164,10 @@ TEST(ParameterLists, RawParsing) {
 
 TEST(ParameterLists, StationRoundTripsAnyName) {
   TBranchLine branch(nullptr);
-  TStation* st = branch.AddStation(Station("x", 1));
+  TStation* st = branch.AddStation(StationAt("x", 1));
   for (const char* name : {"Москва-Товарная", "Ст. 1", "a;b", "q\"q", "", "tab\tname", "x=y"}) {
     SCOPED_TRACE(name);
-    TStationParams p = Station(name, 12.345f, 77);
+    TStationParams p = StationAt(name, 12.345f, 77);
     p.AxisLatitude = 55.7558f;
     p.AxisLongitude = 104.2964f;
     p.Nodal = 1;
@@ -207,7 +194,7 @@ TEST(ParameterLists, StationRoundTripsAnyName) {
 
 TEST(ParameterLists, StationKeyOrderAndOldStructures) {
   TBranchLine branch(nullptr);
-  TStationParams p = Station("Ст. 1", 12.5f, 3);
+  TStationParams p = StationAt("Ст. 1", 12.5f, 3);
   p.AxisLatitude = 55.5f;
   p.AutoCorrection = 1;
   TStation* st = branch.AddStation(p);
@@ -229,7 +216,7 @@ TEST(ParameterLists, StationKeyOrderAndOldStructures) {
 
 TEST(ParameterLists, ValueConventions) {
   TBranchLine branch(nullptr);
-  TStation* st = branch.AddStation(Station("x", 1));
+  TStation* st = branch.AddStation(StationAt("x", 1));
   // Missing ordinates read as -1, coordinates and integers as 0.
   st->SetParamsList("stn_key=x;name=A");
   st->ParamsListToParams();
@@ -262,7 +249,7 @@ TEST(ParameterLists, ValueConventions) {
 
 TEST(DisplayLists, StationInEveryNotation) {
   TBranchLine branch(nullptr);
-  TStationParams p = Station("Луга", 11.25f);
+  TStationParams p = StationAt("Луга", 11.25f);
   p.Nodal = 1;
   p.Traction = 3;
   p.AxisLatitude = 58.75f;
@@ -299,7 +286,7 @@ TEST(DisplayLists, NodesDirectionsKilometres) {
   PatternsGuard g(ordntpKMM, geotpGrad);
   UserFormatSettings().DecimalSeparator = ',';
   TBranchLine branch(nullptr);
-  TStation* st = branch.AddStation(Station("A", 12));
+  TStation* st = branch.AddStation(StationAt("A", 12));
   TBranchNodeParams np;
   np.NodeKey = 5;
   np.AxisOrdinate = 12.3456f;

@@ -8,28 +8,13 @@
 #include "model/rail_objects.h"
 #include "model/tests/results_data.h"
 #include "model/tests/test_kinds.h"
+#include "testing/messages.h"
+#include "testing/routes.h"
 
 using namespace orb;
 using namespace orb::test;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
-
-TStationParams Station(const std::string& name, float axis, std::int32_t key = 0) {
-  TStationParams p;
-  p.StnKey = key;
-  p.Name = name;
-  p.AxisOrdinate = axis;
-  return p;
-}
 
 // A session branch with one station and a block result on it.
 struct Session {
@@ -38,7 +23,7 @@ struct Session {
   TBlockResults* results;
   Session() {
     branch.SetBranchType(brtpSession);
-    station = branch.AddStation(Station("Луга", 100, 40));
+    station = branch.AddStation(StationAt("Луга", 100, 40));
     results = station->AddBlockResults(SampleBlockResults(1, 0, 1));
   }
 };
@@ -408,9 +393,9 @@ TEST(BranchResults, BranchAndStationRecordsAndSearches) {
   EXPECT_EQ(branch.CurrentResults(), nullptr);
 
   // Station results, circuit results, station results: numbered in runs.
-  TStation* a = branch.AddStation(Station("A", 100, 1));
+  TStation* a = branch.AddStation(StationAt("A", 100, 1));
   auto* tc = new TTestKind(&branch, rocTC, &branch);
-  TStation* b = branch.AddStation(Station("B", 105, 2));
+  TStation* b = branch.AddStation(StationAt("B", 105, 2));
   struct {
     TRailObject* parent;
     std::int32_t type;
@@ -484,7 +469,7 @@ TEST(BranchResults, DeletingAResultTakesItsMeasurements) {
 TEST(BranchResults, DeletingResultsOfWaysAndBlockSections) {
   TBranchLine branch(nullptr);
   branch.SetBranchType(brtpSession);
-  branch.AddStation(Station("A", 100, 1));
+  branch.AddStation(StationAt("A", 100, 1));
   THaulParams hp;
   hp.Name = "A - B";
   THaulWayParams wp;
@@ -496,7 +481,7 @@ TEST(BranchResults, DeletingResultsOfWaysAndBlockSections) {
   bp.RoadName = "Октябрьская";
   bp.Division = 7;
   TBlock* block = way->AddBlock(bp);
-  branch.AddStation(Station("B", 105, 2));
+  branch.AddStation(StationAt("B", 105, 2));
   TBlockResults* onWay = way->AddBlockResults(SampleBlockResults(1, 0, 1, 1));
   onWay->AddJoint(SampleJoint(1));
   TBlockResults* onBlock = block->AddBlockResults(SampleBlockResults(2, 1, 2, 2));
@@ -521,7 +506,7 @@ TEST(BranchResults, DeletingResultsOfWaysAndBlockSections) {
 TEST(BranchResults, SelectingAResultSelectsWhereItWasMeasured) {
   TBranchLine branch(nullptr);
   branch.SetBranchType(brtpSession);
-  TStation* st = branch.AddStation(Station("A", 100, 1));
+  TStation* st = branch.AddStation(StationAt("A", 100, 1));
   auto* haul = new TTestKind(&branch, rocHaul, &branch);
   auto* way = new TTestKind(&branch, rocHaulWay, haul);
   auto* block = new TTestKind(&branch, rocBlock, way);

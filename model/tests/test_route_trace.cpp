@@ -8,6 +8,7 @@
 #include "model/rail_objects.h"
 #include "model/tests/kinds_routes.h"
 #include "model/tests/test_kinds.h"
+#include "testing/messages.h"
 
 using namespace orb;
 using namespace orb::test;
@@ -15,15 +16,6 @@ using namespace orb::test;
 namespace {
 
 constexpr double kM = 1e-5;  // km: well below a metre, above float rounding of the distances
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 struct KMPart {
   int value;
@@ -367,7 +359,7 @@ TEST(RouteTrace, StationWalkBuildsDirectionsForAJunctionThatTurnsBack) {
   b.SetBranchType(brtpRoute);
   b.AddStation(StationAt("A", 10.5f));
   b.AddHaul(HaulOf("A - B", 1))->AddWay(WayOf("1", 1, 1, 12.2f, 10.6f));
-  TStation* st = b.AddStation(StationAt("B", 12.3f, 1));
+  TStation* st = b.AddStation(StationAt("B", 12.3f, 0, 1));
   b.AddHaul(HaulOf("B - C", 1))->AddWay(WayOf("1", 1, 1, 11.2f, 12.2f));
   b.AddStation(StationAt("C", 11.1f));
   for (int i = 0; i < 2; ++i) b.GetHaul(i)->SetSelWayNumber(0);

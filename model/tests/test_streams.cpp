@@ -9,28 +9,13 @@
 #include "model/tests/results_data.h"
 #include "platform/component_stream.h"
 #include "platform/cp1251.h"
+#include "testing/routes.h"
 #include "testing/temp_dir.h"
 
 using namespace orb;
 using namespace orb::test;
 
 namespace {
-
-TStationParams Station(const std::string& name, float axis, std::int32_t key) {
-  TStationParams p;
-  p.StnKey = key;
-  p.Name = name;
-  p.AxisOrdinate = axis;
-  return p;
-}
-
-TBranchNodeParams Node(std::int32_t key, std::int32_t dir, float axis) {
-  TBranchNodeParams p;
-  p.NodeKey = key;
-  p.DirKey = dir;
-  p.AxisOrdinate = axis;
-  return p;
-}
 
 class Streams : public ::testing::Test {
  protected:
@@ -66,8 +51,8 @@ class Streams : public ::testing::Test {
     }
     b.ParamsToParamsList();
     b.SetObjNameAndKey();
-    t.A = b.AddStation(Station("Луга", 100, 40));
-    t.A->AddNode(Node(1, 7, 100));
+    t.A = b.AddStation(StationAt("Луга", 100, 40));
+    t.A->AddNode(NodeOf(1, 7, 100));
     auto* point = new TSaut(&b);  // a station's SAUT point
     point->SetParent(t.A);
     TSautParams sp;
@@ -144,8 +129,8 @@ class Streams : public ::testing::Test {
     bp.SignalOrdinate = bp.EndOrdinate = 109.9f;
     t.Way->AddBlock(bp);
 
-    TStation* s2 = b.AddStation(Station("Серебрянка", 110, 41));
-    s2->AddNode(Node(2, 7, 110));
+    TStation* s2 = b.AddStation(StationAt("Серебрянка", 110, 41));
+    s2->AddNode(NodeOf(2, 7, 110));
     THaul* h2 = b.AddHaul(THaulParams{52, 5, 2, 3, 1, 1, "Серебрянка - Псков", 1});
     wp.HaulWayKey = 63;
     wp.Name = "1";
@@ -158,9 +143,9 @@ class Streams : public ::testing::Test {
     bp.BeginOrdinate = 110.1f;
     bp.SignalOrdinate = bp.EndOrdinate = 120.4f;
     h2->AddWay(wp)->AddBlock(bp);
-    t.C = b.AddStation(Station("Псков", 120.5f, 42));
-    t.C->AddNode(Node(3, 7, 120.5f));
-    t.C->AddNode(Node(4, 8, 0.5f));
+    t.C = b.AddStation(StationAt("Псков", 120.5f, 42));
+    t.C->AddNode(NodeOf(3, 7, 120.5f));
+    t.C->AddNode(NodeOf(4, 8, 0.5f));
     TNodesDirection* d = b.AddDirection(TNodesDirectionParams{7, 1, 3, "Луга - Псков"});
     for (std::int16_t v = 101; v <= 121; ++v) d->AddKilometer(TKilometerParams{0, v, 1000, 7});
     b.AddDirection(TNodesDirectionParams{8, 4, 4, "Псков - Печоры"})->AddKilometer(TKilometerParams{0, 1, 1000, 8});
@@ -308,7 +293,7 @@ TEST_F(Streams, ResultFileRoundTripAndReadIntoAnotherBranch) {
   // branch and this block result.
   TBranchLine other(nullptr);
   other.SetBranchType(brtpSession);
-  TStation* st = other.AddStation(Station("Луга", 100, 40));
+  TStation* st = other.AddStation(StationAt("Луга", 100, 40));
   TBlockResults* earlier = st->AddBlockResults(SampleBlockResults(1, -1, 0));
   earlier->AddALSNResults(SampleALSN(1));
   auto* target = new TBlockResults(&other);
@@ -487,8 +472,8 @@ TEST_F(Streams, BadStreamsFailCleanly) {
   // of every kind.
   TBranchLine source(nullptr);
   source.SetBranchType(brtpSession);
-  TStation* st = source.AddStation(Station("Луга", 100, 40));
-  st->AddNode(Node(1, 7, 100));
+  TStation* st = source.AddStation(StationAt("Луга", 100, 40));
+  st->AddNode(NodeOf(1, 7, 100));
   AddOneOfEach(*st->AddBlockResults(SampleBlockResults(1, 0, 1)), 1);
   std::vector<std::uint8_t> binary = WriteComponentToBinary(&source);
 
@@ -567,7 +552,7 @@ TEST_F(Streams, ExactBinaryOfOneObject) {
 TEST_F(Streams, TextPiecesOfObjectParameters) {
   TBranchLine b(nullptr);
   b.SetBranchType(brtpRoute);
-  TStation* st = b.AddStation(Station("O'Hara", 1, 1));
+  TStation* st = b.AddStation(StationAt("O'Hara", 1, 1));
   st->SetParamsList("");
   std::string text = WriteComponentToText(&b);
   EXPECT_NE(text.find("\r\n  object Station1: TStation\r\n    Params = (\r\n      '')\r\n"), std::string::npos)
