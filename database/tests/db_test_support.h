@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "platform/registry.h"
 #include "testing/firebird.h"
@@ -81,6 +82,22 @@ inline const fs::path& TemplateDatabase() {
   }
   file = target;
   return file;
+}
+
+// Puts in, within the running transaction, branch line 1 of stations 1
+// Альфа (10.000) and 2 Бета (12.000) joined by haul 1 with the even way 1
+// "1П" from 10.000 to 12.000.
+inline void InsertAlphaBetaLine(TdtmdlORB& dm) {
+  for (const SqlCommand& cmd : {SqlFormat(sqlInsertBranch, {1, 0, 0, "", 1}),
+                                SqlFormat(sqlEditStation, {1, 1, "Альфа", 0.0, 0.0}),
+                                SqlFormat(sqlEditStation, {1, 2, "Бета", 0.0, 0.0}),
+                                SqlFormat(sqlNewBranchNode, {1, 1, 1, -1, -1, 10.0, -1, -1, 0}),
+                                SqlFormat(sqlNewBranchNode, {2, 1, 2, -1, -1, 12.0, 1, -1, 0}),
+                                SqlFormat(sqlInsertHaul, {1, 1, 2, 1, 0, 0}),
+                                SqlFormat(sqlSetNodeEvenHaul, {1, 1}),
+                                SqlFormat(sqlSetNodeOddHaul, {1, 2}),
+                                SqlFormat(sqlInsertHaulWay, {1, 1, "1П", 1, 12.0, 0.0, 0.0, 10.0, 0.0, 0.0, 0, 1})})
+    dm.SendFastSQL(cmd);
 }
 
 // A test with its own install root and its own database file (orb.fdb).

@@ -269,15 +269,7 @@ TEST_F(DatabaseTest, KeysAndGroupProcedures) {
 
   // A branch with two stations, a haul and an even way from 10.000 to 12.000.
   dm_->StartTransaction();
-  dm_->SendFastSQL(SqlFormat(sqlInsertBranch, {1, 0, 0, "", 1}));
-  dm_->SendFastSQL(SqlFormat(sqlEditStation, {1, 1, "Альфа", 0.0, 0.0}));
-  dm_->SendFastSQL(SqlFormat(sqlEditStation, {1, 2, "Бета", 0.0, 0.0}));
-  dm_->SendFastSQL(SqlFormat(sqlNewBranchNode, {1, 1, 1, -1, -1, 10.0, -1, -1, 0}));
-  dm_->SendFastSQL(SqlFormat(sqlNewBranchNode, {2, 1, 2, -1, -1, 12.0, 1, -1, 0}));
-  dm_->SendFastSQL(SqlFormat(sqlInsertHaul, {1, 1, 2, 1, 0, 0}));
-  dm_->SendFastSQL(SqlFormat(sqlSetNodeEvenHaul, {1, 1}));
-  dm_->SendFastSQL(SqlFormat(sqlSetNodeOddHaul, {1, 2}));
-  dm_->SendFastSQL(SqlFormat(sqlInsertHaulWay, {1, 1, "1П", 1, 12.0, 0.0, 0.0, 10.0, 0.0, 0.0, 0, 1}));
+  dbtest::InsertAlphaBetaLine(*dm_);
   dm_->SendFastSQL(SqlFormat(sqlMakeBranchName, {1}));
   dm_->SendFastSQL(SqlFormat(sqlNewBlocksGroup, {1, 1, "10.5 11.25", 25, 0, 0, 0, 0, 0, 0, 0}));
   std::string blockKeys = dm_->FastFieldByName("BLOCKS_KEYS").AsString();

@@ -6,38 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/lock_holder.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
+using orb::testing::KillChild;
 using orb::testing::ScopedEnv;
+using orb::testing::StartLockHolder;
 using orb::testing::TempDir;
-
-// A child process (a fork of this test) that takes the lock, reports on a
-// pipe and waits to be killed.
-pid_t StartHolder(const std::string& name) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    TNamedLock lock(name);
-    char ok = lock.TryTake() ? '1' : '0';
-    (void)!::write(fds[1], &ok, 1);
-    for (;;) ::pause();
-  }
-  ::close(fds[1]);
-  char ok = 0;
-  if (::read(fds[0], &ok, 1) != 1) ok = 0;
-  ::close(fds[0]);
-  return ok == '1' ? pid : -1;
-}
-
-void Kill(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
 
 TEST(NamedLock, Names) {
   struct Case {
@@ -78,12 +56,12 @@ TEST(NamedLock, TakenOnceAndQueriedWithoutTaking) {
 TEST(NamedLock, HeldByAnotherProcessUntilItDies) {
   TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());
-  pid_t holder = StartHolder("ORBTerminalDMMutex");
+  pid_t holder = StartLockHolder("ORBTerminalDMMutex");
   ASSERT_GT(holder, 0);
   EXPECT_TRUE(TNamedLock::IsHeld("ORBTerminalDMMutex"));
   TNamedLock mine("ORBTerminalDMMutex");
   EXPECT_FALSE(mine.TryTake());
-  Kill(holder);
+  KillChild(holder);
   EXPECT_FALSE(TNamedLock::IsHeld("ORBTerminalDMMutex"));
   EXPECT_TRUE(mine.TryTake());
 }
@@ -107,7 +85,7 @@ TEST(NamedLock, NotInheritedByProgramsStartedMeanwhile) {
   ::close(sync[0]);
   lock.Release();
   EXPECT_FALSE(TNamedLock::IsHeld("orbatlasDMMutex"));
-  Kill(child);
+  KillChild(child);
 }
 
 }  // namespace

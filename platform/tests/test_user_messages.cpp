@@ -10,6 +10,7 @@
 
 #include "platform/exception.h"
 #include "platform/named_lock.h"
+#include "testing/lock_holder.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -19,28 +20,7 @@ using orb::testing::ScopedEnv;
 using orb::testing::TempDir;
 
 // A child process (a fork of this test) holding a data-module lock until killed.
-pid_t StartProgram(TORBPro kind) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    TNamedLock lock(GetDMMutexName(kind));
-    char ok = lock.TryTake() ? '1' : '0';
-    (void)!::write(fds[1], &ok, 1);
-    for (;;) ::pause();
-  }
-  ::close(fds[1]);
-  char ok = 0;
-  if (::read(fds[0], &ok, 1) != 1) ok = 0;
-  ::close(fds[0]);
-  return ok == '1' ? pid : -1;
-}
-
-void Stop(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
+pid_t StartProgram(TORBPro kind) { return testing::StartLockHolder(GetDMMutexName(kind)); }
 
 TEST(UserMessages, RunningProgramsFromTheirDataModuleLocks) {
   TempDir dir;
@@ -61,9 +41,9 @@ TEST(UserMessages, RunningProgramsFromTheirDataModuleLocks) {
     ASSERT_TRUE(editor.TryTake());
     EXPECT_EQ(GetRunningPrograms(), 7);
   }
-  Stop(terminal);  // a program that dies loses its lock
+  testing::KillChild(terminal);  // a program that dies loses its lock
   EXPECT_EQ(GetRunningPrograms(), 4);
-  Stop(viewer);
+  testing::KillChild(viewer);
   EXPECT_EQ(GetRunningPrograms(), 0);
 }
 
