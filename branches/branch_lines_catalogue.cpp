@@ -55,15 +55,7 @@ void TORBBranches::ValidateRename(TComponent* AComponent, const std::string& Cur
     TComponent::ValidateRename(AComponent, CurName, NewName);
   } catch (const EComponentError&) {
     if (!AComponent) throw;
-    std::string prefix;
-    long long number = TRailObject::SplitNameNumber(NewName, &prefix);
-    if (prefix.empty()) prefix = NewName;
-    std::string candidate;
-    do {
-      number += 1000;
-      candidate = prefix + IntToStr(number);
-    } while (FindComponent(candidate) && FindComponent(candidate) != AComponent);
-    RenameComponent(AComponent, candidate);
+    RenameComponent(AComponent, ClashFreeName(*this, AComponent, NewName));
   }
 }
 

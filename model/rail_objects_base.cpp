@@ -274,19 +274,23 @@ void TRailObject::SetName(const std::string& NewName) {
     TComponent::SetName(AutomaticName());
 }
 
+std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent, const std::string& NewName) {
+  std::string prefix;
+  long long number = TRailObject::SplitNameNumber(NewName, &prefix);
+  std::string candidate;
+  do {
+    number += 1000;
+    candidate = prefix + IntToStr(number);
+  } while (Owner.FindComponent(candidate) && Owner.FindComponent(candidate) != AComponent);
+  return candidate;
+}
+
 void TRailObject::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
   try {
     TComponent::ValidateRename(AComponent, CurName, NewName);
   } catch (const EComponentError&) {
     if (!AComponent) throw;
-    std::string prefix;
-    long long number = SplitNameNumber(NewName, &prefix);
-    std::string candidate;
-    do {
-      number += 1000;
-      candidate = prefix + IntToStr(number);
-    } while (FindComponent(candidate) && FindComponent(candidate) != AComponent);
-    RenameComponent(AComponent, candidate);
+    RenameComponent(AComponent, ClashFreeName(*this, AComponent, NewName));
   }
 }
 

@@ -94,6 +94,12 @@ class TParamsRecord {
   P fParams;
 };
 
+// The name an owner gives a component whose new name clashes with another of
+// its components: the name's prefix with its trailing number plus 1000
+// (Station3 -> Station1003), or plus 2000, 3000 ... while that name is taken
+// by another component of Owner too.
+std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent, const std::string& NewName);
+
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 
@@ -242,9 +248,7 @@ class TRailObject : public TComponent {
   void SetParentComponent(TComponent* Value) override;
 
  protected:
-  // An owner refuses no name: a clash gives the component the name's prefix
-  // with its trailing number plus 1000 (Station3 -> Station1003), or plus
-  // 2000, 3000 ... while that name is taken too.
+  // An owner refuses no name: a clash gives the component its ClashFreeName.
   void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) override;
 
   // Appends a child list to RailObjLists (in the kind's constructor).
