@@ -100,6 +100,20 @@ class ObjectsTest : public DbTest {
     return bp.BranchKey;
   }
 
+  // Way number 1, even, of a stored haul from odd to even ordinate, stored
+  // through HaulWayToBase; its record with the new key.
+  THaulWayParams StoreEvenWay(int haulKey, const std::string& name, float oddOrdinate, float evenOrdinate) {
+    THaulWayParams wp;
+    wp.HaulKey = haulKey;
+    wp.Name = name;
+    wp.Even = 1;
+    wp.WayNumber = 1;
+    wp.OddOrdinate = oddOrdinate;
+    wp.EvenOrdinate = evenOrdinate;
+    dm_->HaulWayToBase(wp);
+    return wp;
+  }
+
   std::unique_ptr<TdtmdlORB> dm_;
   ScriptedPrompts prompts_;
 };

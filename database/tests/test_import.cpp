@@ -221,14 +221,9 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   int route = dm_->RouteToBase(text, "А - Г");
   // Ways for the route's hauls (a route needs its ways to be travelled).
   for (int h : {0, 1}) {
-    THaulWayParams wp;
-    wp.HaulKey = hauls.Objects(hauls.IndexOf(h == 0 ? "А - Б" : "Б - Г"))->RouteHaulParams().HaulKey;
-    wp.Name = "1";
-    wp.Even = 1;
-    wp.WayNumber = 1;
-    wp.OddOrdinate = h == 0 ? 1.1f : 10.1f;
-    wp.EvenOrdinate = h == 0 ? 1.9f : 19.9f;
-    dm_->HaulWayToBase(wp);
+    THaulWayParams wp =
+        StoreEvenWay(hauls.Objects(hauls.IndexOf(h == 0 ? "А - Б" : "Б - Г"))->RouteHaulParams().HaulKey, "1",
+                     h == 0 ? 1.1f : 10.1f, h == 0 ? 1.9f : 19.9f);
     TBlockParams bp;
     bp.WayKey = wp.HaulWayKey;
     dm_->BlocksGroupToBase(bp, {});

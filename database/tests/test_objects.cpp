@@ -246,14 +246,7 @@ TEST_F(ObjectsTest, WaysBlockSectionsAndWhatLiesOnThem) {
   AddRoad(1, "Октябрьская", {3});
   int branch = StoreBranch({{"А", 100}, {"Б", 110}});
   int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
-  THaulWayParams wp;
-  wp.HaulKey = haul;
-  wp.Name = "1 'гл'";
-  wp.Even = 1;
-  wp.WayNumber = 1;
-  wp.OddOrdinate = 100.1f;
-  wp.EvenOrdinate = 109.9f;
-  dm_->HaulWayToBase(wp);
+  THaulWayParams wp = StoreEvenWay(haul, "1 'гл'", 100.1f, 109.9f);
   EXPECT_GT(wp.HaulWayKey, 0);
   EXPECT_EQ(Text("select NAME from HAUL_WAYS where HAUL_WAY_KEY = " + std::to_string(wp.HaulWayKey)), "1 'гл'");
 

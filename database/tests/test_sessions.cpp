@@ -257,14 +257,7 @@ TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   AddRoad(1, "Октябрьская", {3});
   int branch = StoreBranch({{"А", 1}, {"Б", 3}});
   int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
-  THaulWayParams wp;
-  wp.HaulKey = haul;
-  wp.Name = "1";
-  wp.Even = 1;
-  wp.WayNumber = 1;
-  wp.OddOrdinate = 1.1f;
-  wp.EvenOrdinate = 2.9f;
-  dm_->HaulWayToBase(wp);
+  THaulWayParams wp = StoreEvenWay(haul, "1", 1.1f, 2.9f);
   TBlockParams bp;
   bp.WayKey = wp.HaulWayKey;
   std::vector<int> blocks = dm_->BlocksGroupToBase(bp, {"2.000"});
