@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/rail_objects.h"
+#include "testing/routes.h"
 
 namespace orb::dbtest {
 
@@ -29,44 +30,23 @@ inline TripSession BuildTripSession(TBranchLine& b) {
   b.SetSessionParams(s);
   b.ParamsToParamsList();
   b.SetObjNameAndKey();
-  TStationParams sp;
-  sp.StnKey = 40;
-  sp.Name = "Луга";
-  sp.AxisOrdinate = 100;
-  t.A = b.AddStation(sp);
+  t.A = b.AddStation(test::StationAt("Луга", 100, 40));
   THaul* h = b.AddHaul(THaulParams{51, 5, 1, 2, 1, 0, "Луга - Псков", 1});
-  THaulWayParams wp;
+  THaulWayParams wp = test::WayOf("1", 1, 1, 109.9f, 100.1f);
   wp.HaulWayKey = 61;
-  wp.Name = "1";
-  wp.Even = 1;
-  wp.WayNumber = 1;
-  wp.OddOrdinate = 100.1f;
-  wp.EvenOrdinate = 109.9f;
   t.Way = h->AddWay(wp);
+  wp = test::WayOf("2", 0, 2, 109.9f, 100.1f);
   wp.HaulWayKey = 62;
-  wp.Name = "2";
-  wp.Even = 0;
-  wp.WayNumber = 2;
   h->AddWay(wp);
-  TBlockParams bp;
+  TBlockParams bp = test::BlockOf("1", 100.1f, 109.9f);
   bp.BlockKey = 71;
-  bp.Name = "1";
-  bp.BeginOrdinate = 100.1f;
-  bp.SignalOrdinate = bp.EndOrdinate = 109.9f;
   t.Block = t.Way->AddBlock(bp);
-  TTCParams tc;
+  TTCParams tc = test::TCOf("1П", 100.1f, 105, 1);
   tc.TranslKey = 81;
   tc.BlockKey = 71;
-  tc.TCNumber = 1;
-  tc.Name = "1П";
-  tc.BeginOrdinate = 100.1f;
-  tc.EndOrdinate = 105;
   t.TC1 = t.Block->AddTC(tc);
-  tc.TranslKey = 0;
-  tc.TCNumber = 0;
-  tc.Name = "2П";
-  tc.BeginOrdinate = 105;
-  tc.EndOrdinate = 109.9f;
+  tc = test::TCOf("2П", 105, 109.9f);
+  tc.BlockKey = 71;
   t.TC0 = t.Block->AddTC(tc);
   TJTCParams jp;
   jp.JTCKey = 91;
@@ -75,10 +55,7 @@ inline TripSession BuildTripSession(TBranchLine& b) {
   jp.BeginOrdinate = 100.1f;
   jp.Ordinate = 109.9f;
   t.JTC = t.Block->AddJTC(jp);
-  sp.StnKey = 42;
-  sp.Name = "Псков";
-  sp.AxisOrdinate = 110;
-  t.C = b.AddStation(sp);
+  t.C = b.AddStation(test::StationAt("Псков", 110, 42));
   return t;
 }
 
