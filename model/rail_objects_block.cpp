@@ -243,10 +243,7 @@ void TBlock::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayLi
 
 void TBlock::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TRailObject::GetChildren(proc, root);
-  for (const TRailObjList* list : {&fTranslations, &fJTCs, &fTCs, &fSautPaints, &fOtherObjects})
-    for (int i = 0; i < list->Count(); ++i) proc(list->Objects(i));
-  if (!OnBranchOnly(*this))
-    for (int i = 0; i < BlockResultsList().Count(); ++i) proc(BlockResultsList().Objects(i));
+  kinds::ProcChildLists(*this, {&fTranslations, &fJTCs, &fTCs, &fSautPaints, &fOtherObjects}, proc);
 }
 
 // --- TTranslation ---

@@ -119,10 +119,7 @@ double TWay::GetEndDistance() const {
 
 void TWay::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TRailObject::GetChildren(proc, root);
-  for (int i = 0; i < fBlocks.Count(); ++i) proc(fBlocks.Objects(i));
-  for (int i = 0; i < fOtherObjects.Count(); ++i) proc(fOtherObjects.Objects(i));
-  if (!OnBranchOnly(*this))
-    for (int i = 0; i < BlockResultsList().Count(); ++i) proc(BlockResultsList().Objects(i));
+  kinds::ProcChildLists(*this, {&fBlocks, &fOtherObjects}, proc);
 }
 
 // --- THaulWay ---

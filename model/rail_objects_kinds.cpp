@@ -70,6 +70,14 @@ TBlockResultsParams OnRoad(TBlockResultsParams aParams, const std::string& RoadN
   return aParams;
 }
 
+void ProcChildLists(const TRailObject& o, std::initializer_list<const TRailObjList*> Lists,
+                    const std::function<void(TComponent*)>& proc) {
+  for (const TRailObjList* list : Lists)
+    for (int i = 0; i < list->Count(); ++i) proc(list->Objects(i));
+  if (!OnBranchOnly(o))
+    for (int i = 0; i < o.BlockResultsList().Count(); ++i) proc(o.BlockResultsList().Objects(i));
+}
+
 void AppendChild(TRailObjList& List, TRailObject* Child) { Child->SetNumber(List.AddObject(Child->ObjName(), Child)); }
 
 void RegisterStreamResult(TRailObject& Parent, TRailObject* aResult) {

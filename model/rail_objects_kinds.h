@@ -2,6 +2,8 @@
 // circuits, SAUT points, other objects). Internal to the model.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "model/rail_objects_base.h"
@@ -118,6 +120,11 @@ void ForEachChild(const TRailObject& Parent, F f) {
     if (auto* o = dynamic_cast<TRailObject*>(c)) f(o);
   }
 }
+
+// The children a stream writes under o: each object of the lists in order,
+// then o's block results unless o lies on a branch line only.
+void ProcChildLists(const TRailObject& o, std::initializer_list<const TRailObjList*> Lists,
+                    const std::function<void(TComponent*)>& proc);
 
 // Appends a component of the branch whose parent is Parent to List (entry
 // text: its ObjName) and sets its Number to its index there.

@@ -195,10 +195,7 @@ void TStation::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWay
 
 void TStation::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TRailObject::GetChildren(proc, root);
-  for (int i = 0; i < fSautPaints.Count(); ++i) proc(fSautPaints.Objects(i));
-  for (int i = 0; i < fBranchNodes.Count(); ++i) proc(fBranchNodes.Objects(i));
-  if (!OnBranchOnly(*this))
-    for (int i = 0; i < BlockResultsList().Count(); ++i) proc(BlockResultsList().Objects(i));
+  kinds::ProcChildLists(*this, {&fSautPaints, &fBranchNodes}, proc);
 }
 
 }  // namespace orb

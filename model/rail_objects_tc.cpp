@@ -65,8 +65,7 @@ void TCircuit::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWay
 
 void TCircuit::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TRailObject::GetChildren(proc, root);
-  if (!OnBranchOnly(*this))
-    for (int i = 0; i < BlockResultsList().Count(); ++i) proc(BlockResultsList().Objects(i));
+  kinds::ProcChildLists(*this, {}, proc);
 }
 
 double TCircuit::CircuitDistance(double aOrdinate) const { return kinds::ObjectOrdinToDistance(*this, aOrdinate); }
