@@ -1,0 +1,367 @@
+#include "terminal/core/tab_als.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace orb {
+namespace {
+
+// The limit lines cover the whole x range of both modes (seconds or path samples).
+constexpr double kLimitSpan = 1e12;
+// The custom axis of the marker and КПТ bars runs 0..100: a bar reaches the top.
+constexpr double kBarTop = 100;
+constexpr double kOscStepALSN = 0.896;        // ms per sample
+constexpr double kOscStepALSEN = 0.29866666;  // ms per sample
+
+}  // namespace
+
+float GraphSamplesAtTime(const TGraphCurrentArray& Graph, double t) {
+  if (Graph.empty()) return 0;
+  if (t <= Graph.front().Time) return static_cast<float>(Graph.front().Samples);
+  if (t >= Graph.back().Time) return static_cast<float>(Graph.back().Samples);
+  // time(a) < t <= time(b)
+  std::size_t a = 0, b = Graph.size() - 1;
+  while (b - a > 1) {
+    const std::size_t m = (a + b) / 2;
+    if (Graph[m].Time < t) a = m; else b = m;
+  }
+  return static_cast<float>(t == Graph[b].Time ? Graph[b].Samples : Graph[a].Samples);
+}
+
+std::string TractionText(int Traction) {
+  return std::string("(тяга - ") + (Traction == 0 ? "авт." : Traction == 1 ? "перем." : "пост.") + ")";
+}
+
+int AlsTractionIndex(int Traction, int SelectHz) {
+  switch (Traction) {
+    case 0: return SelectHz == 50 ? 1 : 0;
+    case 1: return 2;
+    case 2: return 3;
+    default: throw Exception(Format("Неверно задан тип тяги, значение=%1D! ", {Traction}));
+  }
+}
+
+// --- TAlsGraphModel -------------------------------------------------------
+
+TAlsGraphModel::TAlsGraphModel() {
+  ALSN.Title = "Ток АЛСН";
+  ALSN.Color = kColorALSN;
+  ALS_EN.Title = "Ток АЛС-ЕН";
+  ALS_EN.Color = kColorALSEN;
+  LimitMin.Title = "Допуск АЛСН";
+  LimitMin.Color = LimitMax.Color = TabRGB(255, 0, 0);
+  LimitMinEN.Title = "Допуск АЛС-ЕН";
+  LimitMinEN.Color = LimitMaxEN.Color = TabRGB(255, 255, 0);
+  Markers.Title = "Метки";
+  Markers.Color = TabRGB(255, 0, 255);
+  KPT.Title = "Чередов. КПТ";
+  TRC.Title = "Ген. ТРЦ";
+  Joints.Title = "Изо. стыки";
+  Km.Title = "Километры";
+  Pickets.Title = "Пикеты";
+  Clear();
+}
+
+void TAlsGraphModel::ApplyScale(double M) {
+  fLeft = {-0.01 * M, M};
+  fRight = {-0.01 * M * fOpt.RelScale, M * fOpt.RelScale};
+}
+
+void TAlsGraphModel::Clear() {
+  for (TTabSeries* s : {&ALSN, &ALS_EN, &LimitMin, &LimitMax, &LimitMinEN, &LimitMaxEN, &Markers, &KPT, &TRC,
+                        &Joints, &Km, &Pickets})
+    s->Clear();
+  ApplyScale(2);
+  fBottom = {0, 0};
+  fZoomed = false;
+  fLimitsALSN = fLimitsALSEN = false;
+  ALSN.Active = fOpt.ALSN;
+  ALS_EN.Active = fOpt.ALS_EN;
+  TRC.Active = fOpt.TRC && fOpt.ShowTRCInALS;
+  Joints.Active = fOpt.IzS && fOpt.ShowJointInALS;
+  Markers.Active = fOpt.ShowMarkersInALS;
+  KPT.Active = fOpt.ShowKPTInALS;
+  LimitMin.Active = LimitMax.Active = fLimitsALSN;
+  LimitMinEN.Active = LimitMaxEN.Active = fLimitsALSEN;
+  Km.Active = Pickets.Active = true;
+}
+
+void TAlsGraphModel::DrawOne(const TGrafCurrent& p) {
+  if (!fZoomed) {
+    if (p.CurrentALSN > fLeft.Max) ApplyScale(RoundUpScale(p.CurrentALSN));
+    if (fOpt.ALS_EN && fOpt.RelScale > 0 && p.CurrentALS_EN / fOpt.RelScale > fLeft.Max)
+      ApplyScale(RoundUpScale(p.CurrentALS_EN / fOpt.RelScale));
+  }
+  const double x = X(p);
+  ALSN.Add(x, p.CurrentALSN, fOpt.Colorized && p.ExitForAdmissionsALSN ? kColorALSNOut : kColorALSN);
+  if (fOpt.ALS_EN)
+    ALS_EN.Add(x, p.CurrentALS_EN, fOpt.Colorized && p.ExitForAdmissionsALS_EN ? kColorALSENOut : kColorALSEN);
+}
+
+void TAlsGraphModel::AddPoint(const TGraphCurrentArray& Graph, std::int64_t N) {
+  if (N < 0 || N >= static_cast<std::int64_t>(Graph.size())) return;
+  DrawOne(Graph[static_cast<std::size_t>(N)]);
+  if (N < 1 || fZoomed) return;
+  const TGrafCurrent& prev = Graph[static_cast<std::size_t>(N - 1)];
+  const bool scroll = fOpt.DrawingByTime ? fBottom.Max <= prev.Time : static_cast<double>(prev.Samples) >= fBottom.Max;
+  if (!scroll) return;
+  MoveWindow(Graph, N);
+  Rescale(Graph, N);
+}
+
+bool TAlsGraphModel::ApplyBottom(double a, double b) {
+  if (!(a < b) || !std::isfinite(a) || !std::isfinite(b)) return false;  // the previous range stays
+  fBottom = {a, b};
+  return true;
+}
+
+bool TAlsGraphModel::MoveWindow(const TGraphCurrentArray& Graph, std::int64_t N) {
+  N = std::min<std::int64_t>(N, static_cast<std::int64_t>(Graph.size()));
+  if (N <= 0) return false;
+  const TGrafCurrent& last = Graph[static_cast<std::size_t>(N - 1)];
+  if (fOpt.DrawingByTime) {
+    if (N <= 100) return ApplyBottom(1.8, 400);
+    const double t0 = Graph[static_cast<std::size_t>(N - 100)].Time;
+    return ApplyBottom(t0, 2 * last.Time - t0);
+  }
+  const double S = static_cast<double>(last.Samples), W = static_cast<double>(fOpt.WindowSamples);
+  return ApplyBottom(S - W, S + W);
+}
+
+void TAlsGraphModel::Rescale(const TGraphCurrentArray& Graph, std::int64_t N) {
+  if (Graph.empty()) return;
+  const std::size_t from = N > 100 ? static_cast<std::size_t>(N - 100) : 0;
+  double m = 0;
+  for (std::size_t i = from; i < Graph.size(); ++i) {
+    m = std::max(m, static_cast<double>(Graph[i].CurrentALSN));
+    if (fOpt.ALS_EN && fOpt.RelScale > 0) m = std::max(m, Graph[i].CurrentALS_EN / fOpt.RelScale);
+  }
+  if (m > 0) ApplyScale(RoundUpScale(m));
+}
+
+void TAlsGraphModel::TimeWayChange(const TGraphCurrentArray& Graph) {
+  if (Graph.empty()) return;
+  fOpt.DrawingByTime = !fOpt.DrawingByTime;
+  for (TTabSeries* s : {&ALSN, &ALS_EN, &TRC, &Joints}) s->Clear();
+  Km.Active = Pickets.Active = !fOpt.DrawingByTime;
+  for (const TGrafCurrent& p : Graph) DrawOne(p);
+  const auto N = static_cast<std::int64_t>(Graph.size());
+  if (N >= 200) {
+    MoveWindow(Graph, N);
+    return;
+  }
+  if (fOpt.DrawingByTime) {
+    // 220 / N of the graph's span from its first point on: room for about 200 points.
+    const double t0 = Graph.front().Time;
+    ApplyBottom(t0, t0 + (Graph.back().Time - t0) * 220 / static_cast<double>(N));
+  } else {
+    MoveWindow(Graph, N);
+  }
+}
+
+void TAlsGraphModel::DrawLimits(float Lo, float Hi, float LoEN, float HiEN) {
+  for (TTabSeries* s : {&LimitMin, &LimitMax, &LimitMinEN, &LimitMaxEN}) s->Clear();
+  if (fOpt.ALSN) {
+    LimitMin.Add(-kLimitSpan, Lo);
+    LimitMin.Add(kLimitSpan, Lo);
+    LimitMax.Add(-kLimitSpan, Hi);
+    LimitMax.Add(kLimitSpan, Hi);
+  }
+  if (fOpt.ALS_EN) {
+    LimitMinEN.Add(-kLimitSpan, LoEN);
+    LimitMinEN.Add(kLimitSpan, LoEN);
+    LimitMaxEN.Add(-kLimitSpan, HiEN);
+    LimitMaxEN.Add(kLimitSpan, HiEN);
+  }
+}
+
+void TAlsGraphModel::ShowLimits() {
+  if (fOpt.ALSN) fLimitsALSN = !fLimitsALSN;
+  if (fOpt.ALS_EN) fLimitsALSEN = !fLimitsALSEN;
+  LimitMin.Active = LimitMax.Active = fLimitsALSN;
+  LimitMinEN.Active = LimitMaxEN.Active = fLimitsALSEN;
+}
+
+void TAlsGraphModel::RefreshMarkers(const std::vector<TMarkerUser>& List) {
+  Markers.Clear();
+  for (const TMarkerUser& m : List)
+    Markers.Add(fOpt.DrawingByTime ? m.Time : m.Samples, kBarTop, kTabColorDefault, Format("%D", {m.Num}));
+}
+
+void TAlsGraphModel::RefreshKPT(const std::vector<TLabels_KPT>& Labels) {
+  KPT.Clear();
+  for (const TLabels_KPT& l : Labels)
+    KPT.Add(fOpt.DrawingByTime ? l.Time : l.Samples, kBarTop, kTabColorDefault,
+            Format("КПТ-%D КПТ-%D", {static_cast<int>(l.OldKPT), static_cast<int>(l.NewKPT)}));
+}
+
+void TAlsGraphModel::AddTRC(double Samples, double Current, const std::string& Label) {
+  if (!fOpt.DrawingByTime) TRC.Add(Samples, Current, kTabColorDefault, Label);
+}
+
+void TAlsGraphModel::AddJoint(double Samples) {
+  if (!fOpt.DrawingByTime) Joints.Add(Samples, 0.01, kTabColorDefault, "    ");
+}
+
+void TAlsGraphModel::AddKm(double Samples, const std::string& Text) { Km.Add(Samples, 0, kTabColorDefault, Text); }
+void TAlsGraphModel::AddPicket(double Samples, const std::string& Text) {
+  Pickets.Add(Samples, 0, kTabColorDefault, Text);
+}
+
+void TAlsGraphModel::SetZoomed(bool Zoomed, const TGraphCurrentArray& Graph) {
+  fZoomed = Zoomed;
+  if (Zoomed) return;
+  const auto N = static_cast<std::int64_t>(Graph.size());
+  MoveWindow(Graph, N);
+  Rescale(Graph, N);
+}
+
+// --- TAlsTabModel -----------------------------------------------------------
+
+TAlsTabModel::TAlsTabModel(const TSetsView& Sets, const TModesView& Modes, const TAlsTabSettings& Tab,
+                           TALSNProcessing& Proc)
+    : fSets(Sets), fModes(Modes), fTab(Tab), fProc(Proc) {
+  fOscALSN.Title = "Осциллограмма тока АЛСН";
+  fOscALSEN.Title = "Осциллограмма тока АЛС-ЕН";
+}
+
+double TAlsTabModel::ALSNFactor() const {
+  const int f = fSets.SelectHz / 25 - 1;
+  if (f < 0 || f > 2 || fSets.Work_Ch >= kCoils) return 0;
+  return fSets.KoefALSN[fSets.Work_Ch][f] * fSets.Altitude.Koef[static_cast<std::size_t>(f)];
+}
+
+double TAlsTabModel::ALSENFactor() const {
+  if (fSets.Work_Ch >= kCoils) return 0;
+  return fSets.KoefALS_EN[fSets.Work_Ch] * fSets.Altitude.Koef[sf175];
+}
+
+void TAlsTabModel::Clear() {
+  fALSNRow = {};
+  fALSENRow = {};
+  fCurrent = {};
+  fCurrentEN = {};
+  fSNR = {};
+  fFreqText.clear();
+  fMarkers.clear();
+  fProc.KPTLabels().clear();
+  fCountLabelUser = fCountLabelKPT = 0;
+  fEnableLabelUser = false;
+  fKPTChange = false;
+  fOscALSN.Clear();
+  fOscALSEN.Clear();
+  fGraph.Options().ALSN = fModes.ALSN;
+  fGraph.Options().ALS_EN = fModes.ALS_EN;
+  fGraph.Options().TRC = fModes.TRC;
+  fGraph.Options().IzS = fModes.IzS;
+  fGraph.Clear();
+  const int i = AlsTractionIndex(fTab.Traction, fSets.SelectHz);
+  fGraph.DrawLimits(fSets.MinCurr[i], fSets.MaxCurr[i], fSets.MinCurr_EN, fSets.MaxCurr_EN);
+}
+
+void TAlsTabModel::DrawFrequency(float Hz) { fFreqText = Format("%3.2F ", {static_cast<double>(Hz)}); }
+
+TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
+  const int i = AlsTractionIndex(fTab.Traction, fSets.SelectHz);
+  const float Lo = fSets.MinCurr[i], Hi = fSets.MaxCurr[i];
+  const TALSNEvaluation ev = fProc.EvaluateALSNCode(Place, Lo, Hi);
+  const TALSNDecodedCode& code = fProc.LatestCode();
+  TCodeOutcome out;
+  out.Code = code.Code;
+
+  if (Calibration.ALSN) Calibration.ALSN(ev.Current, code.Code, fSets.SelectHz);
+  fALSNRow = ALSNGridRow(ev.Rec);
+  fCurrent = JudgeALSNCurrent(ev.Current, Lo, Hi, fTab.ShowADC, ALSNFactor());
+  fSNR = ALSNSignalToNoise(code.Code, code.TA, ev.Current, ALSNFactor(), fTab.MinSNR_ALSN);
+
+  const TGraphCurrentArray& graph = fProc.Graph();
+  const auto n = static_cast<std::int64_t>(graph.size()) - 1;
+  fGraph.AddPoint(graph, n);
+
+  out.Fall = ev.Fall;
+  out.FallPoint = ev.FallPoint;
+  try {
+    PassALSNFindings(fProc, ev, Ports.Outputs);
+    if (ev.KPTChange) {
+      TLabels_KPT label;
+      if (MakeKPTLabel(graph, n, ev.KPTDelay, fProc.KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
+        fProc.KPTLabels().push_back(label);
+        fGraph.RefreshKPT(fProc.KPTLabels());
+      }
+    }
+    fKPTChange = ev.KPTChange;
+    out.KPTDelay = ev.KPTDelay;
+  } catch (const std::exception&) {
+    // Taken as a change two points back: label only, the change flag stays.
+    TLabels_KPT label;
+    if (MakeKPTLabel(graph, n, 2, fProc.KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
+      fProc.KPTLabels().push_back(label);
+      fGraph.RefreshKPT(fProc.KPTLabels());
+    }
+    out.KPTDelay = 2;
+  }
+  out.KPTChange = fKPTChange;
+  return out;
+}
+
+void TAlsTabModel::EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots) {
+  TALSENEvalSettings s;
+  s.HoldALSEN = fSets.Hold_ALS_EN;
+  s.MinCurrEN = fSets.MinCurr_EN;
+  s.MaxCurrEN = fSets.MaxCurr_EN;
+  s.ShowADC = fTab.ShowADC;
+  s.RawFactor = ALSENFactor();
+  s.TypeALS_EN = fTab.TypeALS_EN;
+  s.ControlSpeedALS_EN = fTab.ControlSpeedALS_EN;
+  const TALSENFrameView v = EvaluateALSENSlots(Slots, s);
+  if (!v.Any) return;
+  fALSENRow = v.Row;
+  fCurrentEN = v.Current;
+  fProc.MutableALSENCode().ExitForAdmissions = v.Current.Out;
+  if (Calibration.ALSEN) Calibration.ALSEN(v.LastCurrent);
+  for (const std::string& e : v.Errors)
+    if (Ports.Journal) Ports.Journal("АЛС-ЕН", e);
+}
+
+void TAlsTabModel::DrawOscALSN() {
+  const std::vector<float>& s = fProc.ALSNOsc().Samples;
+  const double k = ALSNFactor();
+  fOscALSN.Clear();
+  for (std::size_t i = 0; i < s.size(); ++i) fOscALSN.Add(static_cast<double>(i) * kOscStepALSN, s[i] * k);
+}
+
+void TAlsTabModel::DrawOscALSEN() {
+  const std::vector<float>& s = fProc.ALSENOsc().Samples;
+  const bool en = fModes.ALS_EN;
+  const double step = en ? kOscStepALSEN : kOscStepALSN;
+  const double k = en && fTab.FilterOnALS_EN ? ALSENFactor() : ALSNFactor();
+  fOscALSEN.Title = en ? "Осциллограмма тока АЛС-ЕН" : "Осциллограмма тока АЛСН";
+  fOscALSEN.Clear();
+  for (std::size_t i = 0; i < s.size(); ++i) fOscALSEN.Add(static_cast<double>(i) * step, s[i] * k);
+}
+
+void TAlsTabModel::MarkersChanged(const std::vector<double>& CreatedDays, double CaptureStartDays) {
+  ++fCountLabelUser;
+  fMarkers.clear();
+  for (std::size_t i = 0; i < CreatedDays.size(); ++i) {
+    TMarkerUser m;
+    m.Num = static_cast<std::int32_t>(i + 1);
+    m.Time = (CreatedDays[i] - CaptureStartDays) * 86400.0;
+    m.Samples = GraphSamplesAtTime(fProc.Graph(), m.Time);
+    fMarkers.push_back(m);
+  }
+  fGraph.RefreshMarkers(fMarkers);
+  fEnableLabelUser = true;
+}
+
+std::string TAlsTabModel::CurrentLabelUser() {
+  std::string r;
+  if (fEnableLabelUser && !fMarkers.empty()) r = IntToStr(fMarkers.back().Num).substr(0, 31);
+  fEnableLabelUser = false;
+  return r;
+}
+
+}  // namespace orb

@@ -1,0 +1,69 @@
+// What the live tabs share: the data of a chart series as the tab models fill
+// it (the windows hand it to the chart facade), axis ranges, the scale
+// rounding of the terminal's charts, colours as the settings store them, and
+// the ports through which a tab reports (journal lines, notices, bound
+// events, block results).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "processing/detector_findings.h"
+#include "processing/notice.h"
+
+namespace orb {
+
+// A colour as the settings and the original charts store it: red in the low
+// byte, then green, then blue.
+using TTabColor = std::uint32_t;
+inline constexpr TTabColor kTabColorDefault = 0x1FFFFFFF;  // the series' own colour
+inline constexpr TTabColor TabRGB(int r, int g, int b) {
+  return static_cast<TTabColor>(r) | (static_cast<TTabColor>(g) << 8) | (static_cast<TTabColor>(b) << 16);
+}
+
+// One series of a tab's chart: points with an optional colour and label each.
+struct TTabSeries {
+  std::string Title;
+  TTabColor Color = 0;
+  bool Active = true;
+  std::vector<double> X;
+  std::vector<double> Y;
+  std::vector<TTabColor> Colors;      // kTabColorDefault: the series colour
+  std::vector<std::string> Labels;
+
+  std::size_t Count() const { return X.size(); }
+  bool Empty() const { return X.empty(); }
+  void Clear();
+  void Add(double x, double y, TTabColor color = kTabColorDefault, std::string label = {});
+  // Keeps the points from index First on.
+  void DropFront(std::size_t First);
+  // Drops the points whose x lies below Min.
+  void DropBelow(double Min);
+  double MaxY() const;  // 0 when empty
+  double MinY() const;  // 0 when empty
+};
+
+struct TAxisRange {
+  double Min = 0;
+  double Max = 0;
+  bool operator==(const TAxisRange&) const = default;
+};
+
+// The upper limit of a chart axis for the value X (signed): |X| > 60 → next
+// ten, > 1 → next integer, > 0.1 → next tenth, > 0.01 → next hundredth, else
+// next thousandth (each by truncation toward zero, plus one step).
+double RoundUpScale(double X);
+
+// Ports of a live tab. Every one may be left empty.
+struct TTabPorts {
+  // A journal line: the place ("ТРЦ", "САУТ" ...) and the text.
+  std::function<void(const std::string& Place, const std::string& Text)> Journal;
+  // A tray notice.
+  TNoticeSink Notice;
+  // Block results and bound events of the findings (each part may be null).
+  TDetectorOutputs Outputs;
+};
+
+}  // namespace orb

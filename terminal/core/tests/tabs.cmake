@@ -1,0 +1,6 @@
+# The live tabs' models and the code evaluation.
+orb_test(terminal_tabs_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_tabs_code_eval.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_tabs_als.cpp
+  DEPS orb_terminal orb_signals)
