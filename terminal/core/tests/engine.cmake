@@ -1,0 +1,8 @@
+# The terminal engine's own records and its frame loop: settings, journal,
+# calibration files, versions, capture.
+file(GLOB orb_terminal_engine_tests CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/test_term_*.cpp ${CMAKE_CURRENT_LIST_DIR}/test_engine_*.cpp)
+if(orb_terminal_engine_tests)
+  orb_test(terminal_engine_test SOURCES ${orb_terminal_engine_tests}
+    DEPS orb_terminal orb_testing $<TARGET_NAME_IF_EXISTS:orb_signals>)
+endif()
