@@ -1,0 +1,139 @@
+#include "viewer/core/marker_panel.h"
+
+#include "media/sound_backend.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+
+namespace orb {
+
+TMarkerPanel::TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend> Backend)
+    : fPrompts(Prompts), fBackend(Backend ? std::move(Backend) : SoundBackend()) {
+  FillMarkersGrid();
+}
+
+void TMarkerPanel::SetMarkers(TORBMarkers* Markers) {
+  if (fSoundDown) ReleaseSound();
+  fMarkers = Markers;
+  fSavedMarkerIndex = 0;
+  FillMarkersGrid();
+}
+
+void TMarkerPanel::FillMarkersGrid() {
+  fGrid = TGridModel(3, 2);
+  fGrid.ColWidths = {30, 38, 111};
+  fGrid.SetText(0, 0, "№");
+  fGrid.SetText(1, 0, " Звук");
+  fGrid.SetText(2, 0, "          Метка");
+  int n = 0;
+  if (fMarkers) {
+    for (int k = 0; k < fMarkers->MarkersCount(); ++k) {
+      try {
+        TORBMarker m = fMarkers->GetMarker(k);
+        int row = n + 1;
+        if (row >= fGrid.RowCount()) fGrid.SetRowCount(row + 1);
+        fGrid.SetText(0, row, IntToStr(row));
+        fGrid.SetText(1, row, m.SoundLen != 0 ? FormatDateTime(" nn:ss", m.SoundLen) : "");
+        fGrid.SetText(2, row, m.Text);
+        if (Log) Log("Маркеры: " + FormatDateTime("hh:nn:ss", m.TripTime));
+        ++n;
+      } catch (const std::exception&) {
+        // this marker is left out
+      }
+    }
+  }
+  fGrid.Row = n > 0 ? RestoreMarkerIndex(fSavedMarkerIndex, fGrid.RowCount()) : 0;
+  if (OnMarkersChanged) OnMarkersChanged();
+}
+
+int TMarkerPanel::RestoreMarkerIndex(int SavedMarkerIndex, int RowCount) {
+  return SavedMarkerIndex >= RowCount - 2 ? RowCount - 1 : SavedMarkerIndex + 1;
+}
+
+int TMarkerPanel::SelectedIndex() const {
+  if (!fMarkers || fGrid.Row <= 0 || fGrid.Row >= fGrid.RowCount() || fGrid.Text(0, 1).empty()) return -1;
+  const int index = fGrid.Row - 1;
+  return index < fMarkers->MarkersCount() ? index : -1;
+}
+
+std::optional<TDateTime> TMarkerPanel::SelectRow(int Row) {
+  if (fSoundDown || Row < 0 || Row >= fGrid.RowCount()) return std::nullopt;
+  fGrid.Row = Row;
+  fSavedMarkerIndex = Row - 1;
+  const int index = SelectedIndex();
+  if (index < 0) return std::nullopt;
+  return fMarkers->GetMarker(index).TripTime;
+}
+
+TMarkerControls TMarkerPanel::CheckMarkersControls() const {
+  TMarkerControls c;
+  const int index = SelectedIndex();
+  c.DeleteEnabled = c.MemoEnabled = index >= 0;
+  if (index < 0) return c;
+  TORBMarker m = fMarkers->GetMarker(index);
+  c.MemoText = m.Text;
+  c.SoundEnabled = true;
+  c.DelSoundEnabled = !m.Sound.empty();
+  c.SoundTag = m.Sound.empty() ? 1 : 0;
+  return c;
+}
+
+bool TMarkerPanel::AddMarker(std::optional<TDateTime> PointTime, const std::string& OrdinateText) {
+  if (!fMarkers || !PointTime || fSoundDown) return false;
+  // The new marker's own row, wherever trip-time order puts it.
+  fSavedMarkerIndex = fMarkers->InsertMarker(*PointTime, OrdinateText);
+  FillMarkersGrid();
+  return true;
+}
+
+bool TMarkerPanel::DeleteMarker() {
+  const int index = SelectedIndex();
+  if (index < 0 || !fPrompts.AskOkCancel("Удаление метки пользователя", "Удалить выбранную метку?")) return false;
+  fMarkers->DeleteMarker(index);
+  FillMarkersGrid();
+  return true;
+}
+
+bool TMarkerPanel::DeleteSound() {
+  const int index = SelectedIndex();
+  if (index < 0 || !fPrompts.AskOkCancel("Удаление звука у метки", "Удалить звук у выбранной метки?")) return false;
+  fMarkers->DeleteSound(index);
+  FillMarkersGrid();
+  return true;
+}
+
+void TMarkerPanel::EditText(const std::string& Text) {
+  const int index = SelectedIndex();
+  if (index < 0) return;
+  fMarkers->EditMarker(index, Text);
+  FillMarkersGrid();
+}
+
+bool TMarkerPanel::PressSound() {
+  const TMarkerControls c = CheckMarkersControls();
+  if (fSoundDown || !c.SoundEnabled) return false;
+  const bool record = c.SoundTag == 1;
+  if (fBackend->Devices(record ? TSoundDirection::sdCapture : TSoundDirection::sdPlayback).empty()) {
+    if (OnStatus) OnStatus(record ? NoCaptureDevice : NoPlaybackDevice);
+    return false;
+  }
+  const int index = SelectedIndex();
+  if (record) fMarkers->RecMarker(index);
+  else fMarkers->PlayMarker(index);
+  fSoundTag = c.SoundTag;
+  fSoundDown = true;
+  return true;
+}
+
+void TMarkerPanel::ReleaseSound() {
+  if (!fSoundDown) return;
+  fSoundDown = false;
+  if (fMarkers) fMarkers->Stop();
+  if (fSoundTag == 1) FillMarkersGrid();
+  fSoundTag = -1;
+}
+
+std::string TMarkerPanel::SoundTimeText() const {
+  return fMarkers ? FormatDateTime("nn:ss", fMarkers->CurrTime()) : "00:00";
+}
+
+}  // namespace orb

@@ -1,0 +1,98 @@
+// The marker panel of the main window: the list of the loaded trip's operator
+// markers, the selected marker's text, adding, editing and deleting markers,
+// and recording, playing and deleting their voice clips. The markers and
+// clips themselves are TORBMarkers'; this class keeps the panel's state and
+// rules. Without a sound device the sound commands say so and do nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "media/orb_markers.h"
+#include "platform/prompts.h"
+#include "viewer/core/grid_model.h"
+
+namespace orb {
+
+struct TMarkerControls {
+  bool DeleteEnabled = false;
+  bool MemoEnabled = false;
+  bool SoundEnabled = false;
+  bool DelSoundEnabled = false;
+  int SoundTag = -1;  // 0 play, 1 record, -1 none
+  std::string MemoText;
+  bool operator==(const TMarkerControls&) const = default;
+};
+
+class TMarkerPanel {
+ public:
+  static constexpr const char* NoPlaybackDevice = "Нет устройства воспроизведения звука";
+  static constexpr const char* NoCaptureDevice = "Нет устройства записи звука";
+
+  // Backend: where the sound devices are looked for (null: the process's).
+  explicit TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend> Backend = nullptr);
+
+  // The markers of the loaded trip (null: none). Refills the list.
+  void SetMarkers(TORBMarkers* Markers);
+  TORBMarkers* Markers() const { return fMarkers; }
+
+  // The list: 3 columns "№", " Звук", "          Метка", at least 2 rows; one
+  // row per marker after the header. Each marker writes "Маркеры: hh:nn:ss"
+  // of its trip time to Log; a marker that fails is left out (its number
+  // goes to the next). Then the saved selection is restored.
+  void FillMarkersGrid();
+  const TGridModel& Grid() const { return fGrid; }
+  int CurrentRow() const { return fGrid.Row; }
+
+  // Row r > 0 chosen by the user: the marker to show (its trip time for the
+  // route scheme), and the selection kept for the next refresh.
+  std::optional<TDateTime> SelectRow(int Row);
+  TMarkerControls CheckMarkersControls() const;
+  // After a refresh: the last row when SavedMarkerIndex >= rows - 2, else
+  // SavedMarkerIndex + 1.
+  static int RestoreMarkerIndex(int SavedMarkerIndex, int RowCount);
+  int SavedMarkerIndex() const { return fSavedMarkerIndex; }
+
+  // Adds a marker at the data point's trip time with the ordinate text;
+  // nothing without a data point. The new marker's row is selected.
+  bool AddMarker(std::optional<TDateTime> PointTime, const std::string& OrdinateText);
+  // Ask first; true when something was deleted.
+  bool DeleteMarker();
+  bool DeleteSound();
+  void EditText(const std::string& Text);
+
+  // The sound button: down records (tag 1) or plays (tag 0) the selected
+  // marker's clip; up stops it. While it is down the list is locked.
+  bool SoundDown() const { return fSoundDown; }
+  bool ListEnabled() const { return !fSoundDown; }
+  // False (and the status text set) when the command could not start.
+  bool PressSound();
+  void ReleaseSound();
+  // A clip that played to its end.
+  void PlaybackEnded() {
+    if (fSoundDown) ReleaseSound();
+  }
+  // "mm:ss" of the clip position.
+  std::string SoundTimeText() const;
+
+  std::function<void(const std::string&)> Log;
+  // Status-line texts (the sound device missing).
+  std::function<void(const std::string&)> OnStatus;
+  // The list changed (the chart's marker layer redraws).
+  std::function<void()> OnMarkersChanged;
+
+ private:
+  int SelectedIndex() const;  // marker index of the current row, -1 when none
+
+  IUserPrompts& fPrompts;
+  std::shared_ptr<ISoundBackend> fBackend;
+  TORBMarkers* fMarkers = nullptr;
+  TGridModel fGrid{3, 2};
+  int fSavedMarkerIndex = 0;
+  bool fSoundDown = false;
+  int fSoundTag = -1;
+};
+
+}  // namespace orb

@@ -1,0 +1,12 @@
+orb_test(viewer_core_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_axis_helpers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_display_filter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_display_spectrum.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_small_forms.cpp
+  DEPS orb_viewer orb_testing)
+orb_test(viewer_maintenance_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_trip_maintenance.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_marker_panel.cpp
+  DEPS orb_viewer orb_testing)

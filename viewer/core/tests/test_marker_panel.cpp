@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "media/sound_null.h"
+#include "platform/datetime.h"
+#include "testing/temp_dir.h"
+#include "viewer/core/marker_panel.h"
+
+namespace orb {
+namespace {
+
+constexpr double kSec = 1.0 / 86400.0;
+
+class ViewerMarkerPanel : public ::testing::Test {
+ protected:
+  testing::TempDir dir{"viewer-markers"};
+  std::shared_ptr<TNullSoundBackend> backend = std::make_shared<TNullSoundBackend>();
+  ScriptedPrompts prompts;
+  std::vector<std::string> log;
+  std::unique_ptr<TORBMarkers> markers;
+  TMarkerPanel panel{prompts, backend};
+
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "trip");
+    markers = std::make_unique<TORBMarkers>(dir.Str("trip"), TSoundWindow{}, backend);
+    panel.Log = [this](const std::string& s) { log.push_back(s); };
+  }
+  void WithDevices() {
+    backend->SetDevices(TSoundDirection::sdPlayback, {{"out", ""}});
+    backend->SetDevices(TSoundDirection::sdCapture, {{"in", ""}});
+  }
+};
+
+TEST_F(ViewerMarkerPanel, EmptyListHasTwoRowsAndNothingToAct) {
+  panel.SetMarkers(markers.get());
+  EXPECT_EQ(panel.Grid().RowCount(), 2);
+  EXPECT_EQ(panel.Grid().Text(2, 0), "          Метка");
+  EXPECT_EQ(panel.Grid().Text(0, 1), "");
+  EXPECT_EQ(panel.CheckMarkersControls(), TMarkerControls{});
+  EXPECT_FALSE(panel.AddMarker(std::nullopt, "x"));  // no data point
+  EXPECT_EQ(markers->MarkersCount(), 0);
+}
+
+TEST_F(ViewerMarkerPanel, AddedMarkerIsSavedSelectedAndLogged) {
+  panel.SetMarkers(markers.get());
+  for (int s : {10, 30, 50}) panel.AddMarker(s * kSec, "km " + std::to_string(s));
+  EXPECT_EQ(panel.Grid().RowCount(), 4);
+  EXPECT_EQ(panel.CurrentRow(), 3);
+  // Inserted in trip-time order: its own row is selected, not the last.
+  log.clear();
+  panel.AddMarker(3723 * kSec, "late");
+  EXPECT_EQ(panel.CurrentRow(), 4);
+  panel.AddMarker(20 * kSec, "early");
+  EXPECT_EQ(panel.Grid().RowCount(), 6);
+  EXPECT_EQ(panel.CurrentRow(), 2);
+  EXPECT_EQ(panel.CheckMarkersControls().MemoText, "early");
+  EXPECT_EQ(log[3], "Маркеры: 01:02:03");
+
+  TORBMarkers reloaded(dir.Str("trip"), TSoundWindow{}, backend);
+  ASSERT_EQ(reloaded.MarkersCount(), 5);
+  EXPECT_EQ(reloaded.GetMarker(1).Text, "early");
+
+  EXPECT_EQ(TMarkerPanel::RestoreMarkerIndex(3, 5), 4);
+  EXPECT_EQ(TMarkerPanel::RestoreMarkerIndex(1, 5), 2);
+}
+
+TEST_F(ViewerMarkerPanel, DeletionsAskFirst) {
+  panel.SetMarkers(markers.get());
+  panel.AddMarker(10 * kSec, "a");
+  prompts.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(panel.DeleteMarker());
+  EXPECT_EQ(markers->MarkersCount(), 1);
+  prompts.QueueAnswer(TPromptResult::Ok);
+  EXPECT_TRUE(panel.DeleteMarker());
+  EXPECT_EQ(prompts.Last().text, "Удалить выбранную метку?");
+  EXPECT_EQ(panel.Grid().RowCount(), 2);
+  EXPECT_EQ(panel.CheckMarkersControls(), TMarkerControls{});
+}
+
+TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
+  panel.SetMarkers(markers.get());
+  panel.AddMarker(10 * kSec, "a");
+  ASSERT_EQ(panel.CheckMarkersControls().SoundTag, 1);
+  std::string status;
+  panel.OnStatus = [&](const std::string& s) { status = s; };
+  EXPECT_FALSE(panel.PressSound());  // no sound device
+  EXPECT_EQ(status, TMarkerPanel::NoCaptureDevice);
+  EXPECT_FALSE(panel.SoundDown());
+
+  WithDevices();
+  ASSERT_TRUE(panel.PressSound());
+  EXPECT_FALSE(panel.ListEnabled());
+  EXPECT_FALSE(panel.SelectRow(1).has_value());  // locked while down
+  panel.ReleaseSound();
+  EXPECT_TRUE(panel.ListEnabled());
+  TMarkerControls c = panel.CheckMarkersControls();
+  EXPECT_EQ(c.SoundTag, 0);
+  EXPECT_TRUE(c.DelSoundEnabled);
+  EXPECT_FALSE(markers->GetMarker(0).Sound.empty());
+
+  ASSERT_TRUE(panel.PressSound());  // play
+  panel.PlaybackEnded();
+  EXPECT_FALSE(panel.SoundDown());
+  EXPECT_TRUE(panel.ListEnabled());
+
+  prompts.QueueAnswer(TPromptResult::Ok);
+  EXPECT_TRUE(panel.DeleteSound());
+  EXPECT_EQ(panel.CheckMarkersControls().SoundTag, 1);
+  EXPECT_EQ(panel.Grid().Text(1, 1), "");
+}
+
+TEST_F(ViewerMarkerPanel, SelectingARowGivesTheMarkerTime) {
+  panel.SetMarkers(markers.get());
+  panel.AddMarker(10 * kSec, "a");
+  panel.AddMarker(20 * kSec, "b");
+  auto t = panel.SelectRow(1);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_NEAR(*t, 10 * kSec, 1e-9);
+  EXPECT_EQ(panel.SavedMarkerIndex(), 0);
+  panel.EditText("edited\rtext");
+  EXPECT_EQ(markers->GetMarker(0).Text, "editedtext");
+  EXPECT_EQ(panel.CurrentRow(), 1);
+  EXPECT_FALSE(panel.SelectRow(0).has_value());
+}
+
+}  // namespace
+}  // namespace orb
