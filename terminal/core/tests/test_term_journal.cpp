@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "platform/datetime.h"
+#include "terminal/core/term_journal.h"
+#include "terminal/core/term_settings.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+struct TermJournal : ::testing::Test {
+  TSets sets;
+  TModes modes;
+  TProtocol journal{sets, modes};
+  std::vector<TBalloon> balloons;
+  bool capturing = false;
+  double ordinate = 12.3456;
+
+  TermJournal() {
+    journal.Clock = [] { return EncodeDateTime(2024, 3, 5, 7, 8, 9, 45); };
+    journal.Ordinate = [this] { return ordinate; };
+    journal.Capturing = [this] { return capturing; };
+    journal.OnBalloon = [this](const TBalloon& b) { balloons.push_back(b); };
+  }
+  std::vector<std::string> Texts(std::size_t from = 0) const {
+    std::vector<std::string> t;
+    for (std::size_t i = from; i < journal.Lines().size(); ++i) t.push_back(journal.Lines()[i].Text);
+    return t;
+  }
+  std::string Last() const { return journal.Lines().empty() ? "" : journal.Lines().back().Text; }
+};
+
+TEST_F(TermJournal, FileIsUtf16WithByteOrderMarkAndCrLfAndReadableAfterEachLine) {
+  testing::TempDir dir("orb-journal");
+  std::string rec = (dir / "2024.03.05 07-08 x.orb.orb").string();
+  testing::WriteFileBytes(dir / "2024.03.05 07-08 x.log", "old contents");
+  journal.Paste("до файла");
+  journal.CreateProtocolFile(rec);
+  EXPECT_EQ(journal.ProtocolFileName(), (dir / "2024.03.05 07-08 x.log").string());
+  journal.Paste("Аб");
+  // Another reader sees the line at once.
+  std::string bytes = testing::ReadFileBytes(journal.ProtocolFileName());
+  EXPECT_EQ(bytes, std::string("\xFF\xFE\x10\x04\x31\x04\x0D\x00\x0A\x00", 10));
+  journal.Paste("");
+  journal.Paste("Аб");
+  journal.Close();
+  bytes = testing::ReadFileBytes(dir / "2024.03.05 07-08 x.log");
+  EXPECT_EQ(bytes, std::string("\xFF\xFE\x10\x04\x31\x04\x0D\x00\x0A\x00\x0D\x00\x0A\x00\x10\x04\x31\x04\x0D\x00\x0A\x00", 22));
+  // After the close lines go to the model only.
+  journal.Paste("после");
+  EXPECT_EQ(testing::ReadFileBytes(dir / "2024.03.05 07-08 x.log").size(), 22u);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"до файла", "Аб", "", "Аб", "после"}));
+}
+
+TEST_F(TermJournal, KindTOLMRecordingExtensionIsRemovedWhole) {
+  testing::TempDir dir("orb-journal");
+  journal.CreateProtocolFile((dir / "a.orb0").string());
+  EXPECT_EQ(ExtractFileName(journal.ProtocolFileName()), "a.log");
+}
+
+TEST_F(TermJournal, ExceptToProtocolLinesAndBalloons) {
+  struct Case {
+    TProtocolExceptSource pes;
+    TProtocolExceptType pet;
+    bool balloonsOn;
+    const char* what;
+    const char* line;
+    bool balloon;
+  };
+  const Case cases[] = {
+      {pesDataProcessing, petException, true, "ожидании данных",
+       " [07-08:09,045] - 12,346 км. - ВНИМАНИЕ! При обработке данных (ожидании данных) произошла ошибка: "
+       "Время ожидания данных превысило 3 сек..",
+       true},
+      {pesDataProcessing, petException, false, "ожидании данных", nullptr, false},
+      {pesOption, petError, false, "",
+       " [07-08:09,045] - 12,346 км. - ВНИМАНИЕ! При настройке параметров программы  произошла критическая ошибка: "
+       "Время ожидания данных превысило 3 сек..",
+       true},
+      {static_cast<TProtocolExceptSource>(77), petNormal, true, "x",
+       " [07-08:09,045] - 12,346 км. - ВНИМАНИЕ! При невыясненных обстоятельствах (x) произошла таинственная "
+       "анекдота: Время ожидания данных превысило 3 сек..",
+       false},
+  };
+  for (const Case& c : cases) {
+    balloons.clear();
+    modes.ShowBalloonsError = c.balloonsOn;
+    journal.ExceptToProtocol(c.pes, c.pet, c.what, "Время ожидания данных превысило 3 сек.");
+    if (c.line) EXPECT_EQ(Last(), c.line);
+    EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
+    EXPECT_EQ(balloons.size(), c.balloon ? 1u : 0u) << c.line;
+  }
+  modes.ShowBalloonsError = true;
+  balloons.clear();
+  journal.ExceptToProtocol(pesDataProcessing, petException, "ожидании данных", "m");
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(balloons[0].Text.rfind("При обработке данных (ожидании данных) произошла ошибка.", 0), 0u);
+}
+
+TEST_F(TermJournal, RecordingLines) {
+  for (int source : {1, 4, 8, 9}) journal.DrawStopRecordInProtocol(static_cast<std::uint8_t>(source), "/t/a.orb");
+  journal.DrawStopRecordInProtocol(5, "");
+  journal.DrawPauseRecordInProtocol(1, "/t/a.orb");
+  journal.DrawStartRecordInProtocol("/t/", "/t/a.orb");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\" прекращена, в связи с "
+                         "недопустимо большим изменением пути.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\" прекращена, оператором.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\" прекращена, в связи с "
+                         "критической ошибкой в Рабочей программе Терминала.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\" прекращена.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными прекращена, в связи с достижением "
+                         "конца маршрута.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\"  приостановлена.",
+                         "",
+                         " [07-08:09,045] - 12,346 км. - Записывается файл с данными: /t/a.orb ",
+                     }));
+}
+
+TEST_F(TermJournal, EventTexts) {
+  ordinate = 1.5;
+  journal.RouteOrdinJump(-0.2f);
+  journal.RouteOrdinJump(0);
+  journal.DrawParametersJoint(false, false, 1);
+  journal.DrawParametersJoint(false, true, 1);
+  journal.DrawChangeKPT(2.25f, 5, 7);
+  journal.ChangeTraction(0, 2);  // idle: nothing
+  capturing = true;
+  journal.ChangeTraction(0, 2);
+  journal.ServSysCommandInProtocol(3);
+  journal.ServSysCommandInProtocol(99);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " [07-08:09,045] - 1,500 км. - Произошла смена ординаты. Ордината уменьшилась на 200 м.",
+                         " [07-08:09,045] - 1,500 км. - Произошла смена ординаты. Ордината увеличилась на   0 м.",
+                         " [07-08:09,045] - 1,000 км. - Обнаружен только левый изостык.",
+                         " [07-08:09,045] - 2,250 км. - Произошла смена КПТ-5 на КПТ-7.",
+                         " [07-08:09,045] - 1,500 км. - Произошла смена тяги с автономной на  постоянную (смена "
+                         "определяется маршрутом).",
+                         " [07-08:09,045] - Получена команда СО: установить параметры в Терминале (cмена частоты АЛСН)",
+                         " [07-08:09,045] - Получена команда СО: неизвестная команда",
+                     }));
+  EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
+}
+
+TEST_F(TermJournal, LinkStatesOnlyWhileCapturing) {
+  journal.ThreadOnStatusInProtocol(stWork, 1);
+  EXPECT_TRUE(journal.Lines().empty());
+  capturing = true;
+  journal.ThreadOnStatusInProtocol(stConnBreak, 1);
+  EXPECT_EQ(Last(), " [07-08:09,045] - 1,000 км. - ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано! "
+                    "(07-08:09,045)");
+  EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
+}
+
+TEST_F(TermJournal, CalibrationDumpByKind) {
+  sets.KoefALSN[0][0] = 0;
+  sets.KoefALSN[0][1] = 0.4;  // 1 / 0.4 = 2.5: half to even
+  sets.Koef_SAUT[0][0] = 5550.5;
+  modes.TypeWagon = 1;
+  journal.DrawCalibrateInProtocol();
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 2u + 2 * 17 + 1);
+  EXPECT_EQ(t[1], " [07-08:09,045] - Текущие калибровочные коэффициенты Терминала.");
+  EXPECT_EQ(t[2], " ПК1. Калибр. коэфф. АЛСН 25 Гц: 100000   (0,00000000)");
+  EXPECT_EQ(t[3], " ПК1. Калибр. коэфф. АЛСН 50 Гц:      2   (0,40000000)");
+  EXPECT_EQ(t[6], " ПК1. Калибр. коэфф. ТРЦ 420 Гц:   3817 (0,00026200)");
+  EXPECT_EQ(t[14], " ПК1. Калибр. коэфф. САУТ 13060 Гц:   5550");
+  EXPECT_EQ(t[19], " ПК2. Калибр. коэфф. АЛСН 25 Гц:    396   (0,00252500)");
+
+  std::size_t before = journal.Lines().size();
+  modes.TypeWagon = 2;
+  journal.DrawCalibrateInProtocol();
+  t = Texts(before);
+  ASSERT_EQ(t.size(), 2u + 17 + 1);
+  EXPECT_EQ(t[2], " Калибр. коэфф. АЛСН 25 Гц: 100000   (0,00000000)");
+
+  before = journal.Lines().size();
+  modes.TypeWagon = 100;
+  journal.DrawCalibrateInProtocol();
+  EXPECT_EQ(journal.Lines().size(), before);
+}
+
+TEST_F(TermJournal, SettingsDumpOnlyWhileCapturingAndByKind) {
+  journal.DrawSettingsInProtocol();
+  EXPECT_TRUE(journal.Lines().empty());
+  capturing = true;
+  modes.TypeWagon = 1;
+  journal.DrawSettingsInProtocol();
+  auto ssps = Texts();
+  EXPECT_EQ(ssps[4], " Тяга переменная (смена тяги определяется маршрутом).");
+  EXPECT_EQ(ssps[5], " Диаметр колеса ССПС: 0,9160 м.");
+  EXPECT_NE(std::find(ssps.begin(), ssps.end(), " Рабочий канал: ПК1"), ssps.end());
+  EXPECT_NE(std::find(ssps.begin(), ssps.end(), " ПК2. Порог САУТ 30978 Гц:   1000"), ssps.end());
+  EXPECT_EQ(ssps[ssps.size() - 2], " Размер сохраняемых на диск файлов не превышает:   1024 МБайт");
+
+  std::size_t before = journal.Lines().size();
+  modes.TypeWagon = 100;
+  journal.DrawSettingsInProtocol();
+  auto tolm = Texts(before);
+  EXPECT_EQ(tolm[4], " Шаг кодовых посылок пути: 5,0000 мм.");
+  for (const auto& l : tolm) EXPECT_EQ(l.find("Порог САУТ"), std::string::npos);
+  EXPECT_EQ(tolm.size(), 8u);
+}
+
+TEST_F(TermJournal, HeaderAndDeviceTexts) {
+  modes.TypeWagon = 100;
+  modes.ShadowMode = true;
+  sets.ORB_MNum = "";
+  sets.TypeKSKP = 3;
+  sets.TypeDMP = -1;
+  sets.TypeUOR = 3;
+  journal.AddHeaderInProtocol();
+  journal.AddModeTerminalInProtocol();
+  journal.DrawORB_MN();
+  journal.DrawType_KSKP();
+  journal.DrawType_DMP();
+  journal.DrawType_UOR();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " Файл протокола Терминала ТОЛМ создан 2024.03.05 в 07 ч. 08 мин. 09 сек.",
+                         " Терминал ТОЛМ запущен в режиме \"ТОЛМ\".",
+                         " ВНИМАНИЕ! Терминал запущен в \"Тихом режиме\".",
+                         " Cерийный номер ТОЛМ: не получен.",
+                         " Тип КСКП: 3 (АЛА, ДК \"Стенвар\").",
+                         " Тип ДМП: -1 (отсутствует).",
+                         " Тип УОР: 2.5.",
+                     }));
+  modes.TypeWagon = 7;
+  EXPECT_EQ(TerminalModeLines(modes, false)[0], " ВНИМАНИЕ! Терминал запущен в некорректном режиме!");
+}
+
+}  // namespace
+}  // namespace orb
