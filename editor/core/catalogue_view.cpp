@@ -1,0 +1,356 @@
+#include "editor/core/catalogue_view.h"
+
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "database/udtmdlorb.h"
+#include "model/prm_patterns.h"
+#include "model/rail_objects.h"
+#include "platform/user_messages.h"
+
+namespace orb {
+
+TWayItem DorvikWayItem(int districtKey) {
+  return districtKey % 2 != 0 ? TWayItem{"I", -1} : TWayItem{"II", 2};
+}
+
+int SignedWayNumber(int number, int even) { return number * (2 * even - 1); }
+
+bool TreeNodeExpanded(int button, int depth) { return button >= 4 || depth < button - 1; }
+
+int WayGroupColumns(int ways) { return ways < 7 ? (ways > 0 ? ways : 1) : 6; }
+
+int TCatalogueController::NormalisedSelBranchType(int saved, bool dorvikAvailable) {
+  if (saved == sbtFiles || (saved == sbtDorvik && !dorvikAvailable) || saved < 0 || saved > sbtDorvik)
+    return sbtBranches;
+  return saved;
+}
+
+bool TCatalogueController::Connected() const { return dm_ && dm_->Connected(); }
+
+bool TCatalogueController::FillBranchList(int kind) {
+  branches_.ClearLines();
+  emptyNotice_.clear();
+  bool filled = false;
+  switch (kind) {
+    case sbtBranches:
+      if ((filled = Connected())) dm_->GetBranches(branches_);
+      break;
+    case sbtRoutes:
+      if ((filled = Connected())) dm_->FillRoutes(branches_, false);
+      break;
+    case sbtFiles:
+      TdtmdlORB::FillFileLines(branches_, TBranchTypes{brtpBranch, brtpRoute, brtpSession}, true);
+      filled = true;
+      break;
+    case sbtDorvik:
+      if ((filled = DorvikAvailable && DorvikAvailable() && FillDorvikDistricts)) FillDorvikDistricts(branches_);
+      break;
+    default:
+      break;
+  }
+  branches_.Refresh();
+  return filled;
+}
+
+void TCatalogueController::FillWayGroup(const std::vector<TWayItem>& items, int columns) {
+  wayItems_ = items;
+  wayColumns_ = columns;
+  selectedWay_ = -1;
+  if (WayGroupChanged) WayGroupChanged();
+}
+
+void TCatalogueController::SelectWayRadio(int number) {
+  selectedWay_ = -1;
+  for (std::size_t i = 0; i < wayItems_.size(); ++i)
+    if (wayItems_[i].Number == number) selectedWay_ = static_cast<int>(i);
+  if (WayGroupChanged) WayGroupChanged();
+}
+
+void TCatalogueController::LoadBranchData(TBranchLine& line) {
+  auto failed = [&](const std::exception& e, const char* title, bool deleteStays) {
+    if (SetEditCommands) SetEditCommands(false, false, deleteStays);
+    if (CloseWait) CloseWait();
+    ShowErrorBox(prompts_, title, e);
+  };
+  switch (selBranchType_) {
+    case sbtBranches:
+      if (branches_.CurrentBranch()) {
+        if (ShowWait) ShowWait();
+        try {
+          dm_->GetBranchContent(branches_);
+          std::vector<TWayItem> items;
+          for (const auto& [name, number] : dm_->GetBranchWays(line.BranchParams().BranchKey))
+            items.push_back({name, number});
+          FillWayGroup(items, WayGroupColumns(static_cast<int>(items.size())));
+          SelectWayRadio(branches_.BranchWayNumber());
+        } catch (const std::exception& e) {
+          failed(e, "Ошибка при загрузке ветки", false);
+          if (Drawer) Drawer->Clear();
+          dm_->Rollback();
+          throw;
+        }
+        if (CloseWait) CloseWait();
+      }
+      if (ShowBlockResults) ShowBlockResults(false);
+      break;
+    case sbtRoutes:
+      if (branches_.CurrentBranch()) {
+        if (ShowWait) ShowWait();
+        try {
+          dm_->FillRouteContent(branches_);
+        } catch (const std::exception& e) {
+          failed(e, "Ошибка при загрузке маршрута", true);
+          throw;
+        }
+        if (CloseWait) CloseWait();
+      }
+      if (ShowBlockResults) ShowBlockResults(false);
+      break;
+    case sbtFiles:
+      if (!branches_.CurrentBranch()) {
+        if (ShowBlockResults) ShowBlockResults(false);
+        break;
+      }
+      if (ShowWait) ShowWait();
+      try {
+        branches_.LoadCurrentFileBranch();
+      } catch (...) {
+        if (CloseWait) CloseWait();
+        throw;
+      }
+      if (CloseWait) CloseWait();
+      if (ShowBlockResults) ShowBlockResults(line.BranchType() == brtpSession && !branches_.TreeMode());
+      break;
+    case sbtDorvik:
+      if (branches_.CurrentBranch()) {
+        try {
+          if (FillDistrictContent) FillDistrictContent(line);
+          TWayItem item = DorvikWayItem(line.ObjKey());
+          FillWayGroup({item}, 1);
+          branches_.SetBranchWayNumber(item.Number);
+          SelectWayRadio(item.Number);
+        } catch (const std::exception& e) {
+          failed(e, "Ошибка при загрузке участка", false);
+          if (Drawer) Drawer->Clear();
+          throw;
+        }
+      }
+      if (ShowBlockResults) ShowBlockResults(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCatalogueController::RefreshDisplay(bool afterEdit, bool afterLoading) {
+  if (FillBranchList(selBranchType_)) {
+    if (afterEdit) {
+      TBranchLine* line = nullptr;
+      if (selBranchType_ == sbtBranches) line = branches_.FindBranchByKey(SavedBranchKey);
+      if (selBranchType_ == sbtRoutes) line = branches_.FindRouteByKey(SavedBranchKey);
+      if (line && SavedObjKey > 0) {
+        if (selBranchType_ == sbtBranches)
+          branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(line));
+        else
+          branches_.SelectRoute(branches_.Lines(blkRoutes).IndexOfObject(line));
+        branches_.SelectObjectByKey(SavedObjKey, SavedObjType, true);
+        if (selBranchType_ == sbtBranches) {
+          if (auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay())) {
+            int number = SignedWayNumber(way->Params().WayNumber, way->Params().Even);
+            if (number != branches_.BranchWayNumber()) {
+              branches_.SetBranchWayNumber(number);
+              branches_.SelectObjectByKey(SavedObjKey, SavedObjType, true);
+            }
+          }
+          SelectWayRadio(branches_.BranchWayNumber());
+        }
+      }
+    } else {
+      switch (selBranchType_) {
+        case sbtBranches: branches_.SelectBranch(0); break;
+        case sbtRoutes: branches_.SelectRoute(0); break;
+        case sbtFiles: branches_.SelectFileBranch(0); break;
+        default: break;
+      }
+    }
+  }
+  if (UpdateCommands) UpdateCommands();
+  if (UpdateCaption) UpdateCaption();
+  if (BDLoaded && BDLoaded()) CheckRoadBranches(afterLoading);
+  if (CloseWait) CloseWait();
+}
+
+void TCatalogueController::SaveObject(TRailObjConst kind, std::int32_t key, std::int32_t branchKey) {
+  SavedObjType = kind;
+  SavedObjKey = key;
+  SavedBranchKey = branchKey;
+  SavedDistance = Drawer ? Drawer->Distance() : 0;
+}
+
+void TCatalogueController::SaveCurrentObject() {
+  TRailObject* obj = branches_.CurrentObject();
+  TBranchLine* line = branches_.CurrentBranch();
+  if (obj && line) SaveObject(obj->ObjType(), obj->ObjKey(), line->ObjKey());
+}
+
+void TCatalogueController::RestoreDistance() {
+  if (Drawer && Drawer->Branch()) Drawer->SetDistance(SavedDistance);
+}
+
+void TCatalogueController::ClearFilterMenus() {
+  roadMenu_.clear();
+  divisionMenu_.clear();
+  checkedRoad_ = checkedDivision_ = -1;
+  if (FilterMenusChanged) FilterMenusChanged();
+}
+
+void TCatalogueController::FillRoads() {
+  roadMenu_.clear();
+  roadMenu_.push_back({"Все", -1, 0});
+  for (const auto& road : dm_->RailDivisionsList()) roadMenu_.push_back({road->Name(), road->RoadKey(), 0});
+  checkedRoad_ = -1;
+  for (std::size_t i = 0; i < roadMenu_.size(); ++i)
+    if (roadMenu_[i].Tag == dm_->FltrRoad()) checkedRoad_ = static_cast<int>(i);
+  // A saved railway that this database lacks: all railways.
+  if (checkedRoad_ < 0) {
+    checkedRoad_ = 0;
+    dm_->SetFltrRoad(-1);
+  }
+  CheckRoadBranches(true);
+  if (dm_->FltrRoad() > 0) {
+    divisionsEnabled_ = true;
+    FillDivisions();
+  } else {
+    checkedRoad_ = 0;
+    divisionsEnabled_ = false;
+    divisionMenu_.clear();
+    checkedDivision_ = -1;
+    dm_->SetFltrDivis(-1);
+  }
+  FillRoadDivisionsPatterns();
+  if (FilterMenusChanged) FilterMenusChanged();
+}
+
+void TCatalogueController::CheckRoadBranches(bool reset) {
+  if (roadMenu_.empty()) return;
+  roadMenu_[0].Count = dm_->GetRoadBranchesCount(0);
+  bool none = false;
+  if (roadMenu_[0].Count != 0) {
+    for (std::size_t i = 1; i < roadMenu_.size(); ++i) roadMenu_[i].Count = dm_->GetRoadBranchesCount(roadMenu_[i].Tag);
+    if (dm_->FltrRoad() > 0 && checkedRoad_ > 0 && roadMenu_[checkedRoad_].Count == 0) {
+      if (reset) dm_->SetFltrRoad(-1);
+      emptyNotice_ = "В выбранной ж. д. нет веток!";
+      none = true;
+    }
+  } else {
+    if (reset) dm_->SetFltrRoad(-1);
+    for (auto& item : roadMenu_) item.Count = 0;
+    emptyNotice_ = "В текущей БД нет веток!";
+    none = true;
+  }
+  if (none && selBranchType_ == sbtBranches) branches_.ClearLines();
+  if (FilterMenusChanged) FilterMenusChanged();
+}
+
+void TCatalogueController::FillDivisions() {
+  divisionMenu_.clear();
+  checkedDivision_ = -1;
+  if (dm_->FltrRoad() < 0 || checkedRoad_ <= 0) {
+    dm_->SetFltrDivis(-1);
+    return;
+  }
+  divisionMenu_.push_back({"Все ШЧ", -1, 0});
+  const auto& roads = dm_->RailDivisionsList();
+  if (checkedRoad_ - 1 < static_cast<int>(roads.size()))
+    for (int d : roads[checkedRoad_ - 1]->Divisions()) divisionMenu_.push_back({"ШЧ - " + std::to_string(d), d, 0});
+  for (std::size_t i = 0; i < divisionMenu_.size(); ++i)
+    if (divisionMenu_[i].Tag == dm_->FltrDivis()) checkedDivision_ = static_cast<int>(i);
+  if (dm_->FltrDivis() < 0 || checkedDivision_ < 0) {
+    checkedDivision_ = 0;
+    dm_->SetFltrDivis(-1);
+  }
+}
+
+void TCatalogueController::FillRoadDivisionsPatterns() {
+  ORBPrmPatterns().ClearRailDivisions();
+  for (const auto& road : dm_->RailDivisionsList()) {
+    TStringList divisions;
+    for (int d : road->Divisions()) divisions.Add(std::to_string(d));
+    ORBPrmPatterns().AddRailDivisions(road->Name() + "=" + divisions.CommaText());
+  }
+}
+
+void TCatalogueController::RoadItemClick(int index) {
+  if (index < 0 || index >= static_cast<int>(roadMenu_.size())) return;
+  checkedRoad_ = index;
+  int tag = roadMenu_[index].Tag;
+  if (tag != dm_->FltrRoad()) dm_->SetFltrDivis(-1);
+  dm_->SetFltrRoad(tag);
+  if (tag < 0) {
+    divisionsEnabled_ = false;
+    divisionMenu_.clear();
+    checkedDivision_ = -1;
+    dm_->SetFltrDivis(-1);
+  } else {
+    divisionsEnabled_ = true;
+    FillDivisions();
+  }
+  if (FilterMenusChanged) FilterMenusChanged();
+  RefreshDisplay(false, false);
+}
+
+void TCatalogueController::DivisionItemClick(int index) {
+  if (index < 0 || index >= static_cast<int>(divisionMenu_.size())) return;
+  checkedDivision_ = index;
+  dm_->SetFltrDivis(divisionMenu_[index].Tag);
+  if (FilterMenusChanged) FilterMenusChanged();
+  RefreshDisplay(false, false);
+}
+
+void TCatalogueController::SetNameFilterInitial(bool on, const std::string& text) {
+  nameFilterOn_ = on;
+  nameFilterText_ = text;
+  if (dm_) dm_->SetFltrName(on ? text : std::string());
+}
+
+void TCatalogueController::ToggleNameFilter() {
+  nameFilterOn_ = !nameFilterOn_;
+  dm_->SetFltrName(nameFilterOn_ ? nameFilterText_ : std::string());
+  RefreshDisplay(false, false);
+}
+
+void TCatalogueController::SetNameFilterText(const std::string& text) {
+  nameFilterText_ = text;
+  dm_->SetFltrName(text);
+  RefreshDisplay(false, false);
+}
+
+void TCatalogueController::CatalogueComboChange(int kind, bool byUser) {
+  selBranchType_ = kind;
+  if (kind == prevSelBranchType_ && !byUser) return;
+  FillWayGroup({}, 1);
+  prevSelBranchType_ = kind;
+  if (CatalogueListChanged) CatalogueListChanged();
+  TBranchLine* line = branches_.CurrentBranch();
+  if (ShowBlockResults) ShowBlockResults(line && line->BranchType() == brtpSession);
+  if (byUser) RefreshDisplay(false, false);
+}
+
+void TCatalogueController::WayGroupClick(int index) {
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || DontClickGroup || index < 0 || index >= static_cast<int>(wayItems_.size())) return;
+  selectedWay_ = index;
+  branches_.SetBranchWayNumber(wayItems_[index].Number);
+  SaveObject(rocBranch, line->ObjKey(), line->ObjKey());
+  RestoreDistance();
+}
+
+void TCatalogueController::SetTreeMode(bool tree) {
+  SaveCurrentObject();
+  branches_.SetTreeMode(tree);
+  if (SavedObjKey > 0) branches_.SelectObjectByKey(SavedObjKey, SavedObjType, true);
+  TBranchLine* line = branches_.CurrentBranch();
+  if (ShowBlockResults) ShowBlockResults(!tree && line && line->BranchType() == brtpSession);
+}
+
+}  // namespace orb

@@ -1,0 +1,311 @@
+#include "editor/core/db_connection.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "database/udtmdlorb.h"
+#include "editor/core/editor_start.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/user_messages.h"
+
+namespace orb {
+
+namespace fs = std::filesystem;
+
+// ---- the data module's side ----
+
+std::string TDataModuleDatabase::DataBaseName() const { return dm_.DataBaseName(); }
+void TDataModuleDatabase::SetDataBaseName(const std::string& name) { dm_.SetDataBaseName(name); }
+std::string TDataModuleDatabase::ServerName() const { return dm_.ServerName(); }
+std::string TDataModuleDatabase::DataBasePath() const { return dm_.DataBasePath(); }
+bool TDataModuleDatabase::Connected() const { return dm_.Connected(); }
+void TDataModuleDatabase::Connect(const std::string& userName) { dm_.Connect(userName); }
+void TDataModuleDatabase::DisConnect() { dm_.DisConnect(); }
+bool TDataModuleDatabase::CheckBDVersion(int& version) { return dm_.CheckBDVersion(version); }
+bool TDataModuleDatabase::UpdateBDVersion(int version, const std::string& script, const std::string& sqlDir,
+                                          const std::string& logDir) {
+  return dm_.UpdateBDVersion(version, script, sqlDir, logDir);
+}
+std::string TDataModuleDatabase::CreateAutoBDBackup(const std::string& versionText) {
+  return dm_.CreateAutoBDBackup(versionText);
+}
+void TDataModuleDatabase::GetRoads() { dm_.GetRoads(); }
+void TDataModuleDatabase::GetBDPreferences() { dm_.GetBDPreferences(); }
+void TDataModuleDatabase::SetTraceFlags(int flags) { dm_.SetTraceFlags(flags); }
+bool TDataModuleDatabase::CreateBD(const std::string& name, const std::string& script, const std::string& sqlDir,
+                                   const std::string& logDir) {
+  return dm_.CreateBD(name, script, sqlDir, logDir);
+}
+bool TDataModuleDatabase::ReserveBD(const std::string& copy, const std::string& logDir, std::string& error) {
+  return dm_.ReserveBD(copy, logDir, error);
+}
+bool TDataModuleDatabase::RestoreBD(const std::string& copy, const std::string& name, const std::string& logDir,
+                                    std::string& error) {
+  return dm_.RestoreBD(copy, name, logDir, error);
+}
+bool TDataModuleDatabase::LoadFromBD(const std::string& other, const std::string& extractScript,
+                                     const std::string& loadScript, const std::string& sqlDir,
+                                     const std::string& logDir) {
+  return dm_.LoadFromBD(other, extractScript, loadScript, sqlDir, logDir);
+}
+void TDataModuleDatabase::StartTransaction() { dm_.StartTransaction(); }
+void TDataModuleDatabase::Commit() { dm_.Commit(); }
+void TDataModuleDatabase::Rollback() { dm_.Rollback(); }
+void TDataModuleDatabase::ExecScript(const TStringList& lines) { dm_.ExecScript(lines); }
+
+// ---- the connection ----
+
+namespace {
+constexpr int kVersion = 65;
+constexpr char kLoadTitle[] = "Загрузка файла БД";
+constexpr char kMergeTitle[] = "Загрузка данных из БД";
+}  // namespace
+
+bool TConnectionFlow::SelectDBPath(bool skip) {
+  if (skip) return true;
+  return ChooseDatabase ? ChooseDatabase() : false;
+}
+
+bool TConnectionFlow::IsOtherComputer() const {
+  std::string server = db_.ServerName();
+  return !server.empty() && server != "localhost";
+}
+
+std::string TConnectionFlow::InitialDir() const { return (fs::path(ProgramDir) / "ORBBD").string(); }
+
+bool TConnectionFlow::ConnectToDB(bool startUp) {
+  const std::string previous = db_.DataBaseName();
+  if (!SelectDBPath(startUp)) return false;
+  bdLoaded_ = false;
+  if (OnClearFilters) OnClearFilters();
+  const std::string closing = startUp ? "для закрытия программы нажмите \"Прервать\""
+                                      : "для восстановления предыдущего файла БД нажмите \"Прервать\"";
+  bool skip = false;
+  for (;;) {
+    std::string error;
+    if (ConnectAndCheckVersion(skip, error)) {
+      bdLoaded_ = db_.Connected();
+      if (bdLoaded_) {
+        if (OnConnected) OnConnected();
+        if (DebugMode) db_.SetTraceFlags(1023);
+        db_.GetBDPreferences();
+      }
+      return true;
+    }
+    TPromptResult answer = prompts_.MessageBox(
+        "Соединение с БД",
+        "Неудачная попытка соединения с БД!\r\nОшибка: " + error +
+            "\r\n\r\nДля повторной попытки нажмите \"Повтор\",\r\nдля отмены нажмите \"Пропустить\",\r\n" + closing,
+        TPromptIcon::None, TPromptButtons::AbortRetryIgnore);
+    switch (answer) {
+      case TPromptResult::Retry:
+        skip = !SelectDBPath(false);
+        break;
+      case TPromptResult::Abort:
+        if (startUp) {
+          if (OnCloseProgram) OnCloseProgram();
+          return false;
+        }
+        db_.SetDataBaseName(previous);
+        skip = false;
+        break;
+      default:  // Ignore, or the box closed
+        if (OnIgnored) OnIgnored(HasDorvikPath && !db_.Connected());
+        return true;
+    }
+  }
+}
+
+bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
+  error.clear();
+  if (skip) return true;
+  try {
+    db_.Connect(kEditorUser);
+    bool ok = false;
+    if (db_.Connected()) {
+      int version = 0;
+      if (db_.CheckBDVersion(version)) {
+        ok = true;
+      } else if (version > kVersion) {
+        ShowMessageBox(prompts_, kLoadTitle,
+                       Format("Версия загружаемого файла БД %S (%D) больше чем поддерживаемая версия БД редактора "
+                              "(%D)! \r\nДля работы с этим файлом скачайте более новую версию ПО ОРБ-АЛС.",
+                              {db_.DataBaseName(), version, kVersion}),
+                       false);
+      } else if (version >= kOldestBDVersion) {
+        if (OfferBDUpdate(version)) ok = db_.CheckBDVersion(version);
+        if (ok)
+          ShowMessageBox(prompts_, "Обновление версии БД", "Обновление завершено успешно.", false);
+        else
+          ShowMessageBox(prompts_, "Обновление версии БД", "Обновление не выполнено!", true);
+      } else {
+        ShowMessageBox(prompts_, kLoadTitle,
+                       Format("Версия загружаемого файла БД %S (%D) - не поддерживается редактором!\r\n"
+                              "Минимальная поддерживаемая версия - 9!",
+                              {db_.DataBaseName(), version}),
+                       false);
+      }
+    }
+    if (ok)
+      db_.GetRoads();
+    else
+      db_.DisConnect();
+    return ok;
+  } catch (const std::exception& e) {
+    error = e.what();
+    db_.DisConnect();
+    return false;
+  }
+}
+
+bool TConnectionFlow::OfferBDUpdate(int fileVersion) {
+  if (IsOtherComputer())
+    throw Exception(Format("Разные версии редактора и БД!\r\nДанная версия редактора работает с файлами БД версии "
+                           "%D.\r\nНет возможности обновить файл БД %s версии %D, находящийся на другом компьтере!"
+                           "\r\nДля обновления БД запустите программу на том компьютере, на котором находится файл БД.",
+                           {kVersion, db_.DataBaseName(), fileVersion}));
+  if (!AskOkCancel(prompts_, "Разные версии редактора и БД!",
+                   Format("Данная версия редактора работает с файлами БД версии %D.\r\nОбновить файл БД %S с версии "
+                          "%D до версии %D?",
+                          {kVersion, db_.DataBaseName(), fileVersion, kVersion})))
+    return false;
+  if (!MakeBackupBeforeUpdate(IntToStr(fileVersion))) return false;
+  return db_.UpdateBDVersion(fileVersion, "update_server_code.sql", SQLDir, LogDir);
+}
+
+bool TConnectionFlow::CopyDatabaseFile(const std::string& target) {
+  // A copy of an open database may be torn: the connection is closed meanwhile.
+  bool wasConnected = db_.Connected();
+  if (wasConnected) db_.DisConnect();
+  std::error_code ec;
+  fs::copy_file(db_.DataBasePath(), target, fs::copy_options::overwrite_existing, ec);
+  if (wasConnected) db_.Connect(kEditorUser);
+  return !ec && fs::exists(target, ec);
+}
+
+bool TConnectionFlow::MakeBackupBeforeUpdate(const std::string& versionText) {
+  std::string copy = db_.CreateAutoBDBackup(versionText);
+  if (copy.empty() &&
+      AskOkCancel(prompts_, "Сохранение копии БД",
+                  "Не удалось сохранить копию БД в текущий каталог!\r\nВыбрать каталог для сохранения БД "
+                  "самостоятельно ?")) {
+    auto chosen = dialogs_.SaveFile("Сохранение копии БД", "fdb", kFdbFilter,
+                                    fs::path(db_.DataBasePath()).parent_path().string(), "");
+    if (chosen && CopyDatabaseFile(*chosen)) copy = *chosen;
+  }
+  if (!copy.empty()) {
+    ShowMessageBox(prompts_, "Создание копии БД",
+                   "Cоздана копия БД - " + copy + ".\r\nДля продолжения нажмите \"ОК\".", false);
+    return true;
+  }
+  ShowMessageBox(prompts_, "Создание копии БД", "Не создана копия БД! Обновление не будет произведено!", true);
+  return false;
+}
+
+bool TConnectionFlow::Reconnect() { return ConnectToDB(true); }
+
+bool TConnectionFlow::OpenDB() { return ConnectToDB(false); }
+
+bool TConnectionFlow::CreateDB() {
+  auto name = dialogs_.SaveFile("Создание БД", "fdb", kFdbFilter, InitialDir(), "");
+  if (!name) return false;
+  if (!db_.CreateBD(*name, "create_empty_orbbd.sql", SQLDir, LogDir)) {
+    ShowMessageBox(prompts_, "Ошибка при создании БД", "Файл БД не создан!", true);
+    return false;
+  }
+  ShowMessageBox(prompts_, "Создание БД", "Файл БД создан.", false);
+  if (db_.Connected()) db_.DisConnect();
+  db_.SetDataBaseName(*name);
+  return Reconnect();
+}
+
+void TConnectionFlow::SaveDBAs() {
+  if (IsOtherComputer()) {
+    ShowMessageBox(prompts_, "Сохранение БД", "Нет возможности сохранить файл БД, находящийся на другом компьютере!",
+                   true);
+    return;
+  }
+  auto name = dialogs_.SaveFile("Сохранить БД как...", "fdb", kFdbFilter, InitialDir(), "");
+  if (name && !CopyDatabaseFile(*name))
+    ShowMessageBox(prompts_, "Сохранение БД", "Файл БД не сохранен!", true);
+}
+
+void TConnectionFlow::BackupDB() {
+  fs::path db = db_.DataBasePath();
+  auto name = dialogs_.SaveFile("Создание резервной копии БД", "fbk", kFbkFilter, db.parent_path().string(),
+                                db.stem().string());
+  if (!name) return;
+  std::string error;
+  if (db_.ReserveBD(*name, LogDir, error))
+    ShowMessageBox(prompts_, "Создание резервной копии БД", "Резервная копия БД создана.", false);
+  else
+    ShowMessageBox(prompts_, "Ошибка при создании резервной копии БД", "Файл резервной копии БД не создан! " + error,
+                   true);
+}
+
+bool TConnectionFlow::RestoreDB() {
+  auto copy = dialogs_.OpenFile("Выбор файла копии БД", "fbk", kFbkOpenFilter, InitialDir());
+  if (!copy) return false;
+  auto name = dialogs_.SaveFile("Создание БД из копии", "fdb", kFdbFilter, fs::path(*copy).parent_path().string(), "");
+  if (!name) return false;
+  std::string error;
+  if (!db_.RestoreBD(*copy, *name, LogDir, error)) {
+    ShowMessageBox(prompts_, "Ошибка при создании БД из копии", "Файл БД не восстановлен! " + error, true);
+    return false;
+  }
+  ShowMessageBox(prompts_, "Создание БД из копии", "Файл БД создан из копии.", false);
+  if (db_.Connected()) db_.DisConnect();
+  db_.SetDataBaseName(*name);
+  return Reconnect();
+}
+
+bool TConnectionFlow::LoadFromDB() {
+  auto other = dialogs_.OpenFile(kMergeTitle, "fdb", kFdbFilter, InitialDir());
+  if (!other) return false;
+  const std::string own = db_.DataBaseName();
+  db_.DisConnect();
+  db_.SetDataBaseName(*other);
+  std::string error;
+  bool fits = ConnectAndCheckVersion(false, error);
+  db_.DisConnect();
+  db_.SetDataBaseName(own);
+  if (!fits) {
+    if (!error.empty()) ShowMessageBox(prompts_, kMergeTitle, error, true);
+    // The editor's own database is connected again whatever happened.
+    return Reconnect();
+  }
+  bool merged = false;
+  if (MakeBackupBeforeUpdate("")) {
+    merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", SQLDir, LogDir);
+    if (merged)
+      ShowMessageBox(prompts_, kMergeTitle, "Загрузка данных завершена успешно.", false);
+    else
+      ShowMessageBox(prompts_, kMergeTitle, "Ошибка при загрузке данных!", true);
+  }
+  if (db_.Connected()) db_.DisConnect();
+  return Reconnect();
+}
+
+void TConnectionFlow::RunScript(const TStringList& lines) {
+  if (lines.Empty()) return;
+  try {
+    db_.StartTransaction();
+    db_.ExecScript(lines);
+    db_.Commit();
+  } catch (const std::exception& e) {
+    db_.Rollback();
+    ShowErrorBox(prompts_, "Ошибка при выполнении скрипта", e);
+  }
+}
+
+void TConnectionFlow::ParseError(const std::string& error, const std::string& sql, int line) {
+  ShowMessageBox(prompts_, "Выполнение скрипта", Format("%S, %S, строка %D", {error, sql, line}), true);
+}
+
+void TConnectionFlow::ShowMemory() {
+  ShowMessageBox(prompts_, "Занятая память",
+                 Format("%D байт", {static_cast<long long>(AllocatedMemory())}), false);
+}
+
+}  // namespace orb

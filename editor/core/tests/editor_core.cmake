@@ -1,0 +1,10 @@
+# Tests of the editor's behaviour without a database.
+orb_test(editor_core_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_start.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_key_events.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_main_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_texts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_connection.cpp
+  DEPS orb_editor orb_testing)

@@ -1,0 +1,301 @@
+// The connection loop, the version rules, the copy before an update and the
+// maintenance commands against a fake data module and scripted prompts.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "editor/core/db_connection.h"
+#include "platform/exception.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+class FakeDatabase : public IEditorDatabase {
+ public:
+  std::string name = "/d/x.fdb";
+  int version = 65;
+  bool connectFails = false;
+  bool updateResult = true;
+  std::string autoBackup = "/d/x BACKUP V40 01.01.26 10-00-00.fdb";
+  bool connected = false;
+  bool reserveResult = true;
+  std::string reserveError;
+  std::vector<std::string> calls;
+
+  std::string DataBaseName() const override { return name; }
+  void SetDataBaseName(const std::string& n) override {
+    name = n;
+    calls.push_back("name " + n);
+  }
+  std::string ServerName() const override {
+    auto p = name.find(':');
+    return name.empty() || name[0] == '/' || p == std::string::npos ? "" : name.substr(0, p);
+  }
+  std::string DataBasePath() const override {
+    auto p = name.find(':');
+    return name[0] == '/' || p == std::string::npos ? name : name.substr(p + 1);
+  }
+  bool Connected() const override { return connected; }
+  void Connect(const std::string& user) override {
+    calls.push_back("connect " + user + " " + name);
+    if (connectFails) throw Exception("I/O error for file \"" + name + "\"");
+    connected = true;
+  }
+  void DisConnect() override { connected = false; }
+  bool CheckBDVersion(int& v) override {
+    v = version;
+    return v == 65;
+  }
+  bool UpdateBDVersion(int v, const std::string& script, const std::string&, const std::string&) override {
+    calls.push_back("update " + std::to_string(v) + " " + script);
+    if (updateResult) version = 65;
+    return updateResult;
+  }
+  std::string CreateAutoBDBackup(const std::string& v) override {
+    calls.push_back("autobackup " + v);
+    return autoBackup;
+  }
+  void GetRoads() override { calls.push_back("roads"); }
+  void GetBDPreferences() override { calls.push_back("prefs"); }
+  void SetTraceFlags(int f) override { calls.push_back("trace " + std::to_string(f)); }
+  bool CreateBD(const std::string& n, const std::string& s, const std::string&, const std::string&) override {
+    calls.push_back("create " + n + " " + s);
+    return true;
+  }
+  bool ReserveBD(const std::string& c, const std::string&, std::string& e) override {
+    calls.push_back("reserve " + c);
+    e = reserveError;
+    return reserveResult;
+  }
+  bool RestoreBD(const std::string&, const std::string&, const std::string&, std::string&) override { return true; }
+  bool LoadFromBD(const std::string& o, const std::string&, const std::string&, const std::string&,
+                  const std::string&) override {
+    calls.push_back("merge " + o);
+    return true;
+  }
+  void StartTransaction() override { calls.push_back("start"); }
+  void Commit() override { calls.push_back("commit"); }
+  void Rollback() override { calls.push_back("rollback"); }
+  void ExecScript(const TStringList&) override { throw Exception("bad script"); }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+class FakeDialogs : public IFileDialogs {
+ public:
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> titles;
+  std::optional<std::string> Next(const std::string& title) {
+    titles.push_back(title);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::string> SaveFile(const std::string& t, const std::string&, const std::string&,
+                                      const std::string&, const std::string&) override {
+    return Next(t);
+  }
+  std::optional<std::string> OpenFile(const std::string& t, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return Next(t);
+  }
+};
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  ConnectionTest() : flow_(db_, prompts_, dialogs_) {
+    flow_.SQLDir = "/sql";
+    flow_.LogDir = "/log";
+    flow_.ChooseDatabase = [this] {
+      ++dialogShown_;
+      if (dialogAnswers_.empty()) return false;
+      std::string n = dialogAnswers_.front();
+      dialogAnswers_.pop_front();
+      db_.SetDataBaseName(n);
+      return true;
+    };
+    flow_.OnCloseProgram = [this] { closed_ = true; };
+    flow_.OnIgnored = [this](bool drop) { ignored_ = 1 + drop; };
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& r : prompts_.Records()) t.push_back(r.caption + ": " + r.text);
+    return t;
+  }
+  FakeDatabase db_;
+  ScriptedPrompts prompts_;
+  FakeDialogs dialogs_;
+  TConnectionFlow flow_;
+  std::deque<std::string> dialogAnswers_;
+  int dialogShown_ = 0;
+  bool closed_ = false;
+  int ignored_ = 0;
+};
+
+TEST_F(ConnectionTest, CurrentVersionConnectsWithoutQuestions) {
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  EXPECT_TRUE(flow_.BDLoaded());
+  EXPECT_EQ(prompts_.Count(), 0u);
+  EXPECT_EQ(dialogShown_, 0);  // no dialog at start-up
+  EXPECT_EQ(db_.Count("roads"), 1);
+  EXPECT_EQ(db_.Count("prefs"), 1);
+  EXPECT_EQ(db_.Count("trace"), 0);
+  flow_.DebugMode = true;
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  EXPECT_EQ(db_.Count("trace 1023"), 1);
+}
+
+TEST_F(ConnectionTest, RefusedVersionsEndInTheRetryBox) {
+  struct Case {
+    int version;
+    std::string first;   // the version's own box
+    std::string retryError;
+  } cases[] = {
+      {70, "Загрузка файла БД: Версия загружаемого файла БД /d/x.fdb (70) больше чем поддерживаемая версия БД редактора "
+           "(65)! \r\nДля работы с этим файлом скачайте более новую версию ПО ОРБ-АЛС.", ""},
+      {8, "Загрузка файла БД: Версия загружаемого файла БД /d/x.fdb (8) - не поддерживается редактором!\r\n"
+          "Минимальная поддерживаемая версия - 9!", ""},
+  };
+  for (const auto& c : cases) {
+    prompts_.Clear();
+    db_.version = c.version;
+    prompts_.QueueAnswer(TPromptResult::Ok);
+    prompts_.QueueAnswer(TPromptResult::Ignore);
+    EXPECT_TRUE(flow_.ConnectToDB(true));
+    auto t = Texts();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], c.first);
+    EXPECT_EQ(t[1].rfind("Соединение с БД: Неудачная попытка соединения с БД!\r\nОшибка: \r\n\r\n", 0), 0u);
+    EXPECT_NE(t[1].find("для закрытия программы нажмите \"Прервать\""), std::string::npos);
+    EXPECT_EQ(prompts_.Records()[1].buttons, TPromptButtons::AbortRetryIgnore);
+    EXPECT_FALSE(flow_.BDLoaded());
+    EXPECT_FALSE(db_.connected);
+    EXPECT_EQ(ignored_, 1);
+  }
+}
+
+TEST_F(ConnectionTest, OlderLocalVersionIsUpdatedAfterACopy) {
+  db_.version = 40;
+  prompts_.QueueAnswer(TPromptResult::Ok);  // the question
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  EXPECT_TRUE(flow_.BDLoaded());
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], "Разные версии редактора и БД!: Данная версия редактора работает с файлами БД версии 65.\r\n"
+                  "Обновить файл БД /d/x.fdb с версии 40 до версии 65?");
+  EXPECT_EQ(t[1], "Создание копии БД: Cоздана копия БД - /d/x BACKUP V40 01.01.26 10-00-00.fdb.\r\n"
+                  "Для продолжения нажмите \"ОК\".");
+  EXPECT_EQ(t[2], "Обновление версии БД: Обновление завершено успешно.");
+  EXPECT_EQ(db_.Count("autobackup 40"), 1);
+  EXPECT_EQ(db_.Count("update 40 update_server_code.sql"), 1);
+}
+
+TEST_F(ConnectionTest, OlderVersionOnAnotherComputerIsNotOffered) {
+  db_.name = "srv:/d/x.fdb";
+  db_.version = 40;
+  prompts_.QueueAnswer(TPromptResult::Ignore);
+  flow_.ConnectToDB(true);
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_NE(t[0].find("находящийся на другом компьтере!"), std::string::npos);
+  EXPECT_EQ(db_.Count("autobackup"), 0);
+  EXPECT_EQ(db_.Count("update"), 0);
+}
+
+TEST_F(ConnectionTest, NoCopyNoUpdate) {
+  db_.version = 40;
+  db_.autoBackup = "";
+  prompts_.QueueAnswer(TPromptResult::Ok);      // update?
+  prompts_.QueueAnswer(TPromptResult::Ok);      // choose a folder yourself?
+  prompts_.QueueAnswer(TPromptResult::Ignore);  // the retry box
+  dialogs_.answers.push_back(std::nullopt);     // the save dialog cancelled
+  flow_.ConnectToDB(true);
+  auto t = Texts();
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t[2], "Создание копии БД: Не создана копия БД! Обновление не будет произведено!");
+  EXPECT_EQ(db_.Count("update"), 0);
+}
+
+TEST_F(ConnectionTest, RetryCancelledEndsTheLoop) {
+  db_.connectFails = true;
+  prompts_.QueueAnswer(TPromptResult::Retry);
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  EXPECT_EQ(dialogShown_, 1);
+  EXPECT_EQ(prompts_.Count(), 1u);
+  EXPECT_NE(prompts_.Last().text.find("I/O error for file"), std::string::npos);
+  EXPECT_EQ(db_.Count("connect"), 1);  // no attempt after the cancelled dialog
+  EXPECT_FALSE(flow_.BDLoaded());
+}
+
+TEST_F(ConnectionTest, AbortAtStartUpCloses) {
+  db_.connectFails = true;
+  prompts_.QueueAnswer(TPromptResult::Abort);
+  EXPECT_FALSE(flow_.ConnectToDB(true));
+  EXPECT_TRUE(closed_);
+}
+
+// A database whose Connect fails for "/d/bad.fdb" only.
+class PickyDatabase : public FakeDatabase {
+ public:
+  void Connect(const std::string& user) override {
+    connectFails = name == "/d/bad.fdb";
+    FakeDatabase::Connect(user);
+  }
+};
+
+TEST_F(ConnectionTest, AbortAfterOpenReconnectsThePrevious) {
+  PickyDatabase picky;
+  TConnectionFlow flow(picky, prompts_, dialogs_);
+  flow.ChooseDatabase = [&] {
+    picky.SetDataBaseName("/d/bad.fdb");
+    return true;
+  };
+  prompts_.QueueAnswer(TPromptResult::Abort);
+  EXPECT_TRUE(flow.OpenDB());
+  EXPECT_NE(prompts_.Last().text.find("для восстановления предыдущего файла БД нажмите \"Прервать\""),
+            std::string::npos);
+  EXPECT_EQ(prompts_.Count(), 1u);
+  EXPECT_EQ(picky.name, "/d/x.fdb");
+  EXPECT_TRUE(picky.connected);
+  EXPECT_TRUE(flow.BDLoaded());
+}
+
+TEST_F(ConnectionTest, BackupResultTexts) {
+  dialogs_.answers.push_back("/d/copy.fbk");
+  flow_.BackupDB();
+  EXPECT_EQ(Texts().back(), "Создание резервной копии БД: Резервная копия БД создана.");
+  db_.reserveResult = false;
+  db_.reserveError = "gbak: cannot open";
+  dialogs_.answers.push_back("/d/copy.fbk");
+  flow_.BackupDB();
+  EXPECT_EQ(Texts().back(), "Ошибка при создании резервной копии БД: Файл резервной копии БД не создан! gbak: cannot open");
+  EXPECT_EQ(prompts_.Last().icon, TPromptIcon::Warning);
+  std::size_t shown = prompts_.Count();
+  flow_.BackupDB();  // cancelled dialog: nothing
+  EXPECT_EQ(prompts_.Count(), shown);
+  EXPECT_EQ(db_.Count("reserve"), 2);
+}
+
+TEST_F(ConnectionTest, SaveAsRefusedForAnotherComputer) {
+  db_.name = "srv:/d/x.fdb";
+  flow_.SaveDBAs();
+  EXPECT_EQ(Texts().back(), "Сохранение БД: Нет возможности сохранить файл БД, находящийся на другом компьютере!");
+  EXPECT_TRUE(dialogs_.titles.empty());
+}
+
+TEST_F(ConnectionTest, FailingScriptRollsBack) {
+  TStringList lines;
+  lines.Add("select 1 from rdb$database;");
+  flow_.RunScript(lines);
+  EXPECT_EQ(db_.Count("rollback"), 1);
+  EXPECT_EQ(db_.Count("commit"), 0);
+  EXPECT_EQ(Texts().back(), "Ошибка при выполнении скрипта: bad script");
+}
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,253 @@
+// The catalogue view, the station search, the division list and the
+// maintenance commands on an embedded database made by the test.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/tests/db_objects_support.h"
+#include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
+#include "editor/core/small_dialogs.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::DbTest;
+using dbtest::ObjectsTest;
+
+// Two railways: "Северная" (divisions 7 and 10) with the branches
+// Альфа - Бета - Гамма (division 7) and Дельта - Эпсилон (division 10), and
+// "Южная" without branches. The first branch's first haul has the even way
+// "1П" and the odd way "2П".
+class CatalogueTest : public ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    AddRoad(1, "Северная", {7, 10});
+    AddRoad(2, "Южная");
+    b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    b2_ = StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 10);
+    dm_->GetRoads();
+    dm_->SetFltrRoad(-1);
+    dm_->SetFltrDivis(-1);
+    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
+    c_->BDLoaded = [] { return true; };
+    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
+  }
+  void TearDown() override {
+    c_.reset();
+    branches_.ClearLines();
+    ObjectsTest::TearDown();
+  }
+  // The first haul of the current branch.
+  int FirstHaulKey() { return branches_.CurrentBranch()->GetBranchItem(1)->ObjKey(); }
+  std::vector<std::string> BranchNames() {
+    return branches_.Lines(blkBranches).StringsVector();
+  }
+
+  TORBBranches branches_;
+  std::unique_ptr<TCatalogueController> c_;
+  int b1_ = 0, b2_ = 0;
+};
+
+TEST_F(CatalogueTest, RailwayMenuCountsAndNotices) {
+  c_->FillRoads();
+  ASSERT_EQ(c_->RoadMenu().size(), 3u);
+  EXPECT_EQ(c_->RoadMenu()[0].Caption, "Все");
+  EXPECT_EQ(c_->RoadMenu()[0].Count, 2);
+  EXPECT_EQ(c_->RoadMenu()[1].Count, 2);
+  EXPECT_EQ(c_->RoadMenu()[2].Count, 0);
+  EXPECT_EQ(c_->CheckedRoad(), 0);
+  EXPECT_FALSE(c_->DivisionsEnabled());
+  c_->RefreshDisplay(false, true);
+  EXPECT_EQ(branches_.BranchCount(), 2);
+  EXPECT_EQ(c_->EmptyNotice(), "");
+
+  c_->RoadItemClick(2);  // "Южная": no branches
+  EXPECT_EQ(branches_.BranchCount(), 0);
+  EXPECT_EQ(c_->EmptyNotice(), "В выбранной ж. д. нет веток!");
+
+  c_->RoadItemClick(1);
+  ASSERT_TRUE(c_->DivisionsEnabled());
+  ASSERT_EQ(c_->DivisionMenu().size(), 3u);
+  EXPECT_EQ(c_->DivisionMenu()[2].Caption, "ШЧ - 10");
+  EXPECT_EQ(c_->CheckedDivision(), 0);
+  EXPECT_EQ(branches_.BranchCount(), 2);
+  c_->DivisionItemClick(2);
+  EXPECT_EQ(dm_->FltrDivis(), 10);
+  ASSERT_EQ(branches_.BranchCount(), 1);
+  EXPECT_EQ(branches_.GetBranch(0)->ObjKey(), b2_);
+}
+
+TEST_F(CatalogueTest, NameFilterAndUnknownSavedRailway) {
+  dm_->SetFltrRoad(99);  // a railway of another database
+  c_->FillRoads();
+  EXPECT_EQ(c_->CheckedRoad(), 0);
+  EXPECT_EQ(dm_->FltrRoad(), -1);
+  c_->SetNameFilterInitial(false, "Дель");
+  c_->ToggleNameFilter();
+  ASSERT_EQ(branches_.BranchCount(), 1);
+  EXPECT_EQ(branches_.GetBranch(0)->ObjKey(), b2_);
+  c_->SetNameFilterText("Д'); delete from BRANCH_LINES; --");
+  EXPECT_EQ(branches_.BranchCount(), 0);
+  c_->ToggleNameFilter();
+  EXPECT_EQ(branches_.BranchCount(), 2);  // the quote reached the database as a value
+}
+
+TEST_F(CatalogueTest, RefreshAfterEditSelectsTheRememberedObject) {
+  c_->FillRoads();
+  c_->RefreshDisplay(false, true);
+  branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(branches_.FindBranchByKey(b1_)));
+  int haul = FirstHaulKey();
+  StoreEvenWay(haul, "1П", 10.1f, 11.9f);
+  THaulWayParams odd;
+  odd.HaulKey = haul;
+  odd.Name = "2П";
+  odd.Even = 0;
+  odd.WayNumber = 2;
+  odd.OddOrdinate = 10.1f;
+  odd.EvenOrdinate = 11.9f;
+  dm_->HaulWayToBase(odd);
+
+  TStation* beta = branches_.FindStationByName("Бета");
+  ASSERT_NE(beta, nullptr);
+  c_->SaveObject(rocStation, beta->ObjKey(), b1_);
+  c_->RefreshDisplay(true, false);
+  ASSERT_NE(branches_.CurrentObject(), nullptr);
+  EXPECT_EQ(branches_.CurrentObject()->ObjType(), rocStation);
+  EXPECT_EQ(branches_.CurrentObject()->ObjName(), "Бета");
+  ASSERT_EQ(c_->WayItems().size(), 2u);
+
+  // The odd way: the branch's way number follows it and the group shows it.
+  branches_.SetBranchWayNumber(1);
+  c_->SaveObject(rocHaulWay, odd.HaulWayKey, b1_);
+  c_->RefreshDisplay(true, false);
+  ASSERT_NE(branches_.CurrentObject(), nullptr);
+  EXPECT_EQ(branches_.CurrentObject()->ObjKey(), odd.HaulWayKey);
+  EXPECT_EQ(branches_.BranchWayNumber(), -2);
+  ASSERT_GE(c_->SelectedWay(), 0);
+  EXPECT_EQ(c_->WayItems()[c_->SelectedWay()].Number, -2);
+
+  // Switching to the tree and back keeps the object.
+  c_->SetTreeMode(true);
+  c_->SetTreeMode(false);
+  EXPECT_EQ(branches_.CurrentObject()->ObjKey(), odd.HaulWayKey);
+}
+
+TEST_F(CatalogueTest, StationSearchSelectsOnFinding) {
+  c_->FillRoads();
+  c_->RefreshDisplay(false, true);
+  TFindModel find(*dm_, branches_);
+  find.UseBranchKey = true;
+  find.FindWithSelect = true;
+  find.FindName = "Гам";
+  find.Show();
+  ASSERT_EQ(find.Results().size(), 1u);
+  EXPECT_EQ(find.Results()[0].first.rfind("Гамма", 0), 0u) << find.Results()[0].first;
+  find.Click(0);
+  EXPECT_EQ(branches_.CurrentBranch()->ObjKey(), b1_);
+  ASSERT_NE(branches_.CurrentStation(), nullptr);
+  EXPECT_EQ(branches_.CurrentStation()->ObjName(), "Гамма");
+  find.Search("Эп", true);
+  ASSERT_EQ(find.Results().size(), 1u);
+  find.Search("", false);  // hauls
+  EXPECT_EQ(find.Results().size(), 3u);
+  find.Close();
+  EXPECT_FALSE(find.FindStn);
+}
+
+TEST_F(CatalogueTest, DivisionList) {
+  ASSERT_EQ(dm_->RailDivisionsList().size(), 2u);
+  TDivisionsModel m(*dm_->RailDivisionsList()[0], prompts_);
+  EXPECT_EQ(m.Items(), (std::vector<std::string>{" 7", "10"}));
+  EXPECT_FALSE(m.Add(""));
+  EXPECT_EQ(prompts_.Last().caption, "Добавление ШЧ");
+  EXPECT_TRUE(m.Add("3"));
+  EXPECT_EQ(m.Items(), (std::vector<std::string>{" 3", " 7", "10"}));
+  EXPECT_TRUE(m.Delete(" 7"));
+  EXPECT_EQ(m.Items(), (std::vector<std::string>{" 3", "10"}));
+}
+
+class EmptyCatalogueTest : public ObjectsTest {};
+
+TEST_F(EmptyCatalogueTest, NoBranchesInTheDatabase) {
+  AddRoad(1, "Северная", {7});
+  dm_->GetRoads();
+  dm_->SetFltrRoad(1);
+  TORBBranches branches;
+  TCatalogueController c(branches, dm_.get(), prompts_);
+  c.BDLoaded = [] { return true; };
+  c.FillRoads();
+  EXPECT_EQ(dm_->FltrRoad(), -1);
+  EXPECT_EQ(c.EmptyNotice(), "В текущей БД нет веток!");
+  for (const auto& item : c.RoadMenu()) EXPECT_EQ(item.Count, 0);
+}
+
+class Dialogs : public IFileDialogs {
+ public:
+  std::deque<std::optional<std::string>> answers;
+  std::optional<std::string> Next() {
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return Next();
+  }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return Next();
+  }
+};
+
+class MaintenanceTest : public DbTest {};
+
+TEST_F(MaintenanceTest, CreateBackupRestoreAndAFailedBackup) {
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  TDataModuleDatabase db(dm);
+  ScriptedPrompts prompts;
+  Dialogs dialogs;
+  TConnectionFlow flow(db, prompts, dialogs);
+  flow.SQLDir = dbtest::SqlDir();
+  flow.LogDir = Dir("log");
+
+  std::string created = (Root() / "new.fdb").string();
+  dialogs.answers.push_back(created);
+  ASSERT_TRUE(flow.CreateDB());
+  EXPECT_EQ(prompts.Records()[0].text, "Файл БД создан.");
+  ASSERT_TRUE(flow.BDLoaded());
+  int version = 0;
+  EXPECT_TRUE(dm.CheckBDVersion(version));
+  EXPECT_EQ(version, 65);
+
+  std::string copy = (Root() / "copy.fbk").string();
+  dialogs.answers.push_back(copy);
+  flow.BackupDB();
+  EXPECT_EQ(prompts.Last().text, "Резервная копия БД создана.");
+  ASSERT_TRUE(fs::exists(copy));
+
+  // A backup into a folder that does not exist: reported, nothing changed.
+  dialogs.answers.push_back((Root() / "no" / "such" / "copy.fbk").string());
+  flow.BackupDB();
+  EXPECT_EQ(prompts.Last().caption, "Ошибка при создании резервной копии БД");
+  EXPECT_EQ(prompts.Last().text.rfind("Файл резервной копии БД не создан! ", 0), 0u);
+  EXPECT_TRUE(dm.Connected());
+  EXPECT_TRUE(dm.CheckBDVersion(version));
+  EXPECT_FALSE(fs::exists(Root() / "no"));
+
+  std::string restored = (Root() / "restored.fdb").string();
+  dialogs.answers.push_back(copy);
+  dialogs.answers.push_back(restored);
+  ASSERT_TRUE(flow.RestoreDB());
+  EXPECT_EQ(prompts.Last().text, "Файл БД создан из копии.");
+  EXPECT_TRUE(dm.Connected());
+  EXPECT_EQ(dm.DataBasePath(), restored);
+  EXPECT_TRUE(dm.CheckBDVersion(version));
+}
+
+}  // namespace
+}  // namespace orb

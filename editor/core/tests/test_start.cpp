@@ -1,0 +1,88 @@
+// The switches of a start, the single-instance decision and the small helpers.
+#include <gtest/gtest.h>
+
+#include "editor/core/editor_start.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+TEST(EditorSwitches, FirstArgumentTable) {
+  testing::TempDir dir("orb-dorvik");
+  std::string withBlank = dir.Str("d b");
+  std::filesystem::create_directories(withBlank);
+  struct Case {
+    std::string arg;
+    bool debug, second;
+    std::string dorvik;
+  } cases[] = {
+      {"", false, false, ""},
+      {"DEBUG/second", true, true, ""},
+      {"second/debug", true, true, ""},
+      {"\"dorvikpath=" + withBlank + "\"/debug", true, false, withBlank},
+      // Unquoted slashes split the path: the value is lost, as the switch syntax says.
+      {"dorvikpath=/tmp/d", false, false, ""},
+      {"dorvikpath=", false, false, ""},
+      {"verbose/Debug", true, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    TEditorSwitches s = ParseEditorSwitches({"orbatlas", c.arg});
+    EXPECT_EQ(s.DebugMode, c.debug);
+    EXPECT_EQ(s.SecondAsked, c.second);
+    EXPECT_EQ(s.DorvikPath, c.dorvik);
+    EXPECT_EQ(s.DorvikPathValid, !c.dorvik.empty());
+  }
+}
+
+TEST(EditorSwitches, PosixFormAndMissingFolder) {
+  TEditorSwitches s = ParseEditorSwitches({"orbatlas", "--dorvikpath", "/no/such/folder", "--second"});
+  EXPECT_EQ(s.DorvikPath, "/no/such/folder");
+  EXPECT_FALSE(s.DorvikPathValid);
+  EXPECT_TRUE(s.SecondAsked);
+  EXPECT_FALSE(ParseEditorSwitches({"orbatlas"}).DebugMode);
+}
+
+TEST(EditorStart, DecisionByLockAndSwitch) {
+  EXPECT_EQ(DecideStart(true, false), TStartDecision::First);
+  EXPECT_EQ(DecideStart(true, true), TStartDecision::First);  // "second" alone makes no second instance
+  EXPECT_EQ(DecideStart(false, true), TStartDecision::Second);
+  EXPECT_EQ(DecideStart(false, false), TStartDecision::Activate);
+}
+
+TEST(EditorHelpers, CutAtParenthesis) {
+  EXPECT_EQ(CutAtParenthesis("Москва (12.345 Ветка)"), "Москва ");
+  EXPECT_EQ(CutAtParenthesis("(x)"), "(x)");
+  EXPECT_EQ(CutAtParenthesis("a"), "a");
+  EXPECT_EQ(CutAtParenthesis("ab"), "ab");
+  EXPECT_EQ(CutAtParenthesis("Б(1)"), "Б");
+}
+
+TEST(EditorHelpers, IndexOfNthName) {
+  TStringList l;
+  for (const char* s : {"Название=А", "Ордината=1", "название=x", "Название=Б", "Название"}) l.Add(s);
+  EXPECT_EQ(IndexOfNthName(l, "Название", 0), -1);
+  EXPECT_EQ(IndexOfNthName(l, "Название", 1), 0);
+  EXPECT_EQ(IndexOfNthName(l, "Название", 2), 3);  // case-sensitive: "название" is another name
+  EXPECT_EQ(IndexOfNthName(l, "Название", 3), -1);
+  EXPECT_EQ(IndexOfNthName(TStringList(), "Название", 1), -1);
+}
+
+TEST(EditorHelpers, PickListStepStopsAtTheEnds) {
+  EXPECT_EQ(PickListStep(3, 2, 1), 2);
+  EXPECT_EQ(PickListStep(3, 0, -1), 0);
+  EXPECT_EQ(PickListStep(3, 1, 1), 2);
+  EXPECT_EQ(PickListStep(3, 1, -1), 0);
+  EXPECT_EQ(PickListStep(0, -1, 1), -1);
+}
+
+TEST(EditorHelpers, AllocatedMemoryGrowsWithAnAllocation) {
+  std::size_t before = AllocatedMemory();
+  auto* block = new char[1 << 20];
+  block[0] = 1;
+  EXPECT_GE(AllocatedMemory(), before + (1 << 20));
+  delete[] block;
+}
+
+}  // namespace
+}  // namespace orb
