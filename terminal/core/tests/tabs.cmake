@@ -3,4 +3,5 @@ orb_test(terminal_tabs_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_code_eval.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_als.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_tabs_trc.cpp
   DEPS orb_terminal orb_signals)
