@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/resources.h"
 #include "media/global_log.h"
 #include "platform/prompts.h"
 
@@ -30,8 +31,11 @@ enum TDrawSignal { dwsgnlALSN = 0, dwsgnlALSEN, dwsgnlTRC, dwsgnlMagnet, dwsgnlS
 // dwsgnlNull when both keys hold it) draws nothing.
 TDrawSignal DrawSignalFromInt(int v);
 
-// The navigation axis.
-enum tSelectTime { mSc = 0, mKm = 1 };
+// The navigation axis: time (mSc) or distance (mKm).
+using analysis::mKm;
+using analysis::mSc;
+using analysis::tSelectTime;
+using analysis::TSelectModes;
 
 // The signal kinds the viewer shows and reports (ALSN always, no member).
 struct TSelectedSignals {
@@ -43,15 +47,6 @@ struct TSelectedSignals {
   bool operator==(const TSelectedSignals&) const = default;
 };
 
-// Spectrum display modes.
-struct TSelectModes {
-  bool SpectrumAmplLog = false;
-  int SpectrumAmplMax = 33;
-  bool SpectrumFrqLog = false;
-  int SpectrumFrqMin = 0;
-  int SpectrumFrqMax = 7;
-  bool operator==(const TSelectModes&) const = default;
-};
 
 // Car type of the settings' [Modes] section: the rail-magnetisation device.
 constexpr int TypeWagonTOLM = 100;
@@ -98,10 +93,16 @@ struct TViewerSettings {
   int RightGraphScale = 0;
   bool UseFileMapping = false;
   bool UseBlocksCache = false;
-  TSelectModes SelectModes;
+  TSelectModes SelectModes{false, 33, false, 0, 7};
   // Autonomous 25 Hz, autonomous 50 Hz, AC traction, DC traction.
   std::array<float, 4> MinLimitCurrentALSN{1.4f, 1.2f, 1.4f, 2.0f};
   std::array<float, 4> MaxLimitCurrentALSN{25.f, 25.f, 25.f, 25.f};
+  analysis::TTractionValues MinLimits() const {
+    return {MinLimitCurrentALSN[0], MinLimitCurrentALSN[1], MinLimitCurrentALSN[2], MinLimitCurrentALSN[3]};
+  }
+  analysis::TTractionValues MaxLimits() const {
+    return {MaxLimitCurrentALSN[0], MaxLimitCurrentALSN[1], MaxLimitCurrentALSN[2], MaxLimitCurrentALSN[3]};
+  }
   double MinCurrSaut = 0.4f;
   double MaxCurrSaut = 0.6f;
   bool WhiteBack = false;

@@ -1,0 +1,319 @@
+#include "viewer/core/navigation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orb {
+
+using namespace analysis;
+
+// ---------------------------------------------------------------------------
+// TRouteScheme
+
+void TRouteScheme::SetTrip(const TInfoDB* Trip) {
+  fTrip = Trip;
+  fCurrent = -1;
+  fDistance = 0;
+  SetRange(0, std::max(MainLen(), 0.001));
+}
+
+double TRouteScheme::MainLen() const {
+  if (!fTrip) return 0;
+  double len = 0;
+  for (const auto& a : fTrip->ArrObj) len = std::max(len, static_cast<double>(a.EndDistance));
+  return len;
+}
+
+int TRouteScheme::BlockResultsCount() const { return fTrip ? static_cast<int>(fTrip->NumObj.size()) : 0; }
+
+void TRouteScheme::BlockResultRange(int i, double& Begin, double& End) const {
+  Begin = End = 0;
+  if (i < 0 || i >= BlockResultsCount()) return;
+  const int entry = fTrip->NumObj[i].RCIndex;
+  if (entry < 0 || entry >= static_cast<int>(fTrip->ArrObj.size())) return;
+  Begin = fTrip->ArrObj[entry].BeginDistance;
+  End = fTrip->ArrObj[entry].EndDistance;
+}
+
+std::string TRouteScheme::RCParentObject(int i) const {
+  if (i < 0 || i >= BlockResultsCount()) return {};
+  const TNumObj& o = fTrip->NumObj[i];
+  switch (o.ParentType) {
+    case 0: return "station:" + o.NameObj;
+    case 2: case 3: case 4: case 5: return "block:" + o.NameObj + "/" + o.NameBU;
+    default: return {};
+  }
+}
+
+int TRouteScheme::BlockResultAt(double D) const {
+  const int n = BlockResultsCount();
+  int found = n > 0 ? 0 : -1;
+  for (int i = 0; i < n; ++i) {
+    double b, e;
+    BlockResultRange(i, b, e);
+    if (b <= D) found = i;
+    if (D <= e && b <= D) return i;
+  }
+  return found;
+}
+
+void TRouteScheme::SetWidth(int Pixels) {
+  fWidth = std::max(1, Pixels);
+}
+
+double TRouteScheme::RtScale() const { return (fEnd - fBegin) * 1000.0 / fWidth; }
+
+void TRouteScheme::SetRtScale(double Value) {
+  Value = std::clamp(Value, MinRtScale, MaxRtScale);
+  const double mid = (fBegin + fEnd) / 2, half = Value * fWidth / 1000.0 / 2;
+  ScaleByDistance(mid - half, mid + half);
+}
+
+void TRouteScheme::SetRange(double Begin, double End) {
+  fBegin = Begin;
+  fEnd = End;
+  if (OnDraw) OnDraw(fBegin, fEnd);
+}
+
+void TRouteScheme::ScaleByDistance(double Begin, double End) {
+  const double len = MainLen();
+  if (End < Begin) std::swap(Begin, End);
+  double width = std::min(End - Begin, std::max(len, 0.001));
+  width = std::max(width, MinRtScale * fWidth / 1000.0);
+  Begin = std::clamp(Begin, 0.0, std::max(0.0, len - width));
+  SetRange(Begin, Begin + width);
+}
+
+void TRouteScheme::Scale(TDrawScale ScaleType, bool ChangeDistance) {
+  double b = 0, e = MainLen();
+  if (ScaleType == sclBlock && fCurrent >= 0 && fTrip) {
+    // The whole block section of the current rail circuit.
+    int first = fCurrent, last = fCurrent;
+    const auto& objs = fTrip->NumObj;
+    while (first > 0 && objs[first - 1].NameBU == objs[fCurrent].NameBU &&
+           objs[first - 1].NameObj == objs[fCurrent].NameObj)
+      --first;
+    while (last + 1 < static_cast<int>(objs.size()) && objs[last + 1].NameBU == objs[fCurrent].NameBU &&
+           objs[last + 1].NameObj == objs[fCurrent].NameObj)
+      ++last;
+    double tmp;
+    BlockResultRange(first, b, tmp);
+    BlockResultRange(last, tmp, e);
+  }
+  ScaleByDistance(b, e);
+  if (ChangeDistance && (fDistance < fBegin || fDistance > fEnd)) SetDistance(fBegin);
+}
+
+void TRouteScheme::ScroolScale(int WheelDelta) {
+  const double steps = WheelDelta / 120.0;
+  SetRtScale(RtScale() * std::pow(0.9, steps));
+}
+
+void TRouteScheme::SetDistance(double Value) {
+  fDistance = std::clamp(Value, 0.0, std::max(0.0, MainLen()));
+  fCurrent = BlockResultAt(fDistance);
+  if (fScrollByDistance && (fDistance < fBegin || fDistance > fEnd)) {
+    const double w = fEnd - fBegin;
+    ScaleByDistance(fDistance - w / 2, fDistance + w / 2);
+  }
+  if (OnChangeLabelPosition) OnChangeLabelPosition();
+}
+
+void TRouteScheme::SelectBlockResult(int i) {
+  if (i < 0 || i >= BlockResultsCount()) return;
+  double b, e;
+  BlockResultRange(i, b, e);
+  SetDistance((b + e) / 2);
+  fCurrent = i;
+}
+
+// ---------------------------------------------------------------------------
+// TNavLine
+
+TNavLine::TNavLine(const TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis, std::function<tSelectTime()> SelectTime)
+    : fTrip(Trip), fScheme(Scheme), fAxis(Axis), fSelectTime(std::move(SelectTime)) {}
+
+TNumberRecord TNavLine::PositionAtDistance(double D) const {
+  TNumberRecord r{-1, -1};
+  const int n = fTrip.Count;
+  if (n <= 0) return r;
+  auto end = [&](int i) { return static_cast<double>(fTrip.ArrObj[i].EndDistance); };
+  if (n == 1 || D <= end(0)) {
+    r.NData = 0;
+  } else if (D >= fTrip.ArrObj[n - 1].BeginDistance) {
+    r.NData = n - 1;
+  } else {
+    for (int i = 1; i < n; ++i)
+      if (D <= end(i)) {
+        r.NData = i;
+        break;
+      }
+  }
+  if (r.NData < 0 || !TrackCircuitHasData(fTrip, r.NData)) return r;
+  double best = 1.7e308;
+  const TData& d = fTrip.Data[r.NData];
+  for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j) {
+    const double diff = std::fabs(fTrip.DataPoint[j].KPIDist - D);
+    if (diff < best) {
+      best = diff;
+      r.NDataPoint = j;
+    }
+  }
+  return r;
+}
+
+bool TNavLine::IsFirst() const { return fPosition.NData <= 0 && fPosition.NDataPoint <= 0; }
+
+bool TNavLine::IsLast() const {
+  return fPosition.NData >= fTrip.Count - 1 && fPosition.NDataPoint >= DataPointsCount(fTrip) - 1;
+}
+
+double TNavLine::AxisToDistance(double X) const {
+  return fSelectTime() == mSc ? TimeToDistance(fTrip, X) : X;
+}
+
+double TNavLine::DistanceToAxis(double D) const { return fSelectTime() == mSc ? DistanceToTime(fTrip, D) : D; }
+
+void TNavLine::VisibleDistances(double& Min, double& Max) const {
+  Min = AxisToDistance(fAxis.Minimum());
+  Max = AxisToDistance(fAxis.Maximum());
+}
+
+double TNavLine::BarX() const { return fSelectTime() == mSc ? fTime : fDistance; }
+
+void TNavLine::SetDistance(double D) {
+  if (fPositionChanging) return;
+  fDistance = D;
+  fTime = DistanceToTime(fTrip, D);
+  fPosition = PositionAtDistance(D);
+  PositionChanged();
+}
+
+void TNavLine::SetPosition(const TNumberRecord& P) {
+  if (P.NDataPoint < 0 || P.NDataPoint >= DataPointsCount(fTrip)) return;
+  fPosition = P;
+  fDistance = fTrip.DataPoint[P.NDataPoint].KPIDist;
+  fTime = DistanceToTime(fTrip, fDistance);
+  double mn, mx;
+  VisibleDistances(mn, mx);
+  fPositionChanging = true;
+  fScheme.SetScrollByDistance(fDistance < mn || fDistance > mx);
+  fScheme.SetDistance(fDistance);
+  fScheme.SetScrollByDistance(true);
+  fPositionChanging = false;
+  PositionChanged();
+}
+
+void TNavLine::PositionChanged() {
+  if (OnPositionChanged) OnPositionChanged();
+}
+
+void TNavLine::MoveFirst() { SetPosition({0, 0}); }
+
+void TNavLine::MoveLast() { SetPosition({fTrip.Count - 1, DataPointsCount(fTrip) - 1}); }
+
+void TNavLine::MoveNext() {
+  TNumberRecord p = fPosition;
+  const int points = DataPointsCount(fTrip);
+  if (p.NDataPoint < points - 1) ++p.NDataPoint;
+  p.NDataPoint = std::clamp(p.NDataPoint, 0, std::max(0, points - 1));
+  if (!DataPointInRC(fTrip, p.NData, p.NDataPoint) && p.NData < fTrip.Count - 1) ++p.NData;
+  SetPosition(p);
+}
+
+void TNavLine::MovePrev() {
+  TNumberRecord p = fPosition;
+  const int points = DataPointsCount(fTrip);
+  if (p.NDataPoint > 0) --p.NDataPoint;
+  p.NDataPoint = std::clamp(p.NDataPoint, 0, std::max(0, points - 1));
+  if (!DataPointInRC(fTrip, p.NData, p.NDataPoint) && p.NData > 0) --p.NData;
+  SetPosition(p);
+}
+
+// ---------------------------------------------------------------------------
+// TNavigationController
+
+TNavigationController::TNavigationController(TRouteScheme& Scheme, IChartXAxis& Axis)
+    : fScheme(Scheme), fAxis(Axis) {}
+
+void TNavigationController::UpdateDistanceByRoute() {
+  if (!fNavLine) return;
+  fZooming = true;
+  fNavLine->SetDistance(fScheme.Distance());
+  fZooming = false;
+}
+
+void TNavigationController::SchemeLabelChanged() {
+  const int rc = fScheme.CurrentRCIndex();
+  fNextRC = rc + 1 != fScheme.BlockResultsCount();
+  fPrevRC = rc > 0;
+  if (fNavLine && fScheme.Trip() && fScheme.Trip()->Count > 0) {
+    UpdateDistanceByRoute();
+    fForward = !fNavLine->IsLast();
+    fBackward = !fNavLine->IsFirst();
+  }
+}
+
+void TNavigationController::SchemeDrawn(double Begin, double End) {
+  if (fScrolling || !fNavLine || fScheme.BlockResultsCount() == 0) return;
+  fZooming = true;
+  fAxis.SetRange(fNavLine->DistanceToAxis(Begin), fNavLine->DistanceToAxis(End));
+  fZooming = false;
+}
+
+void TNavigationController::ChartPanned(double Min, double Max) {
+  fScrolling = true;
+  if (!fNavLine) return;
+  const double b = fNavLine->AxisToDistance(Min), e = fNavLine->AxisToDistance(Max);
+  const double len = fScheme.MainLen();
+  if (!fZooming && b >= 0 && b <= len && e >= 0 && e <= len) {
+    fScheme.ScaleByDistance(b, e);
+  } else {
+    fAxis.SetRange(fNavLine->DistanceToAxis(fScheme.BeginScreenDistance()),
+                   fNavLine->DistanceToAxis(fScheme.EndScreenDistance()));
+  }
+}
+
+void TNavigationController::ChartClicked(double AxisValue) {
+  if (!fNavLine) return;
+  fScheme.SetScrollByDistance(false);
+  fScheme.SetDistance(fNavLine->AxisToDistance(AxisValue));
+  fScheme.SetScrollByDistance(true);
+}
+
+void TNavigationController::StepRailCircuit(bool Backward) {
+  if (!fNavLine) return;
+  const int count = fScheme.BlockResultsCount();
+  const int a = fScheme.CurrentRCIndex();
+  // Clamped by the route's block results: the index the scheme counts.
+  const int b = Backward ? std::max(a - 1, 0) : (a < count - 1 ? a + 1 : a);
+  if (b < 0 || b >= count) return;
+  const bool sameOwner = fScheme.RCParentObject(b) == fScheme.RCParentObject(a < 0 ? b : a);
+  double begin, end, mn, mx;
+  fScheme.BlockResultRange(b, begin, end);
+  fNavLine->VisibleDistances(mn, mx);
+  const bool visible = begin >= mn && begin <= mx && end >= mn && end <= mx;
+  fScheme.SetScrollByDistance(!visible || !sameOwner);
+  fScheme.SelectBlockResult(b);
+  fScheme.SetScrollByDistance(true);
+  if (visible && sameOwner) return;
+  const double kept = fScheme.Distance();
+  fScheme.Scale(sclBlock, true);
+  fScheme.SetScrollByDistance(false);
+  fScheme.SetDistance(kept);
+  fScheme.SetScrollByDistance(true);
+  UpdateDistanceByRoute();
+}
+
+void TNavigationController::ZoomNorm() {
+  UpdateDistanceByRoute();
+  fScheme.Scale(sclTrip, true);
+}
+
+void TNavigationController::AxisModeChanged() {
+  if (!fNavLine) return;
+  SchemeDrawn(fScheme.BeginScreenDistance(), fScheme.EndScreenDistance());
+  fNavLine->SetDistance(fNavLine->Distance());
+}
+
+}  // namespace orb

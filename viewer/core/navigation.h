@@ -1,0 +1,191 @@
+// The viewer's position in the loaded trip and the three views kept in step
+// with it: the route scheme (master of the current distance and of the
+// visible distance range), the trip chart (its bottom axis shows the same
+// range in distance or time) and the navigation line (one rail circuit and
+// one data point of it, drawn as a bar on the chart).
+//
+// Rail circuits are counted three ways in a trip: entries (TInfoDB::Data,
+// breaks included), NumObj elements (one per route entry that is not a
+// break: the route's block results) and data points. The scheme's current
+// rail circuit (CurrentRCIndex) and the rail-circuit steps count NumObj
+// elements; the navigation position counts entries and points.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "analysis/resources_bd.h"
+#include "viewer/core/display_types.h"
+
+namespace orb {
+
+// The trip chart's bottom axis as the navigation sees it.
+class IChartXAxis {
+ public:
+  virtual ~IChartXAxis() = default;
+  virtual double Minimum() const = 0;
+  virtual double Maximum() const = 0;
+  virtual void SetRange(double Min, double Max) = 0;
+};
+
+enum TDrawScale { sclTrip, sclBlock };
+
+// The route scheme's state: the current distance along the route, the
+// visible range, its scale, and the rail circuit at the current distance.
+class TRouteScheme {
+ public:
+  static constexpr double MinRtScale = 0.1;     // metres per pixel
+  static constexpr double MaxRtScale = 1000.0;
+
+  // The trip whose block results the scheme shows (null: none).
+  void SetTrip(const analysis::TInfoDB* Trip);
+  const analysis::TInfoDB* Trip() const { return fTrip; }
+
+  double Distance() const { return fDistance; }
+  // Moves the current distance, makes the rail circuit there current,
+  // scrolls the visible range to it when ScrollByDistance and it lies
+  // outside, and fires OnChangeLabelPosition.
+  void SetDistance(double Value);
+  bool ScrollByDistance() const { return fScrollByDistance; }
+  void SetScrollByDistance(bool v) { fScrollByDistance = v; }
+
+  // Route length: the end of the last block result (0 without a trip).
+  double MainLen() const;
+  double BeginScreenDistance() const { return fBegin; }
+  double EndScreenDistance() const { return fEnd; }
+  // Width of the scheme in pixels (the view sets it).
+  int Width() const { return fWidth; }
+  void SetWidth(int Pixels);
+  // Metres per pixel; writing clamps it, keeps the range's middle and fires
+  // OnDraw.
+  double RtScale() const;
+  void SetRtScale(double Value);
+  // Shows that range (clamped to 0..MainLen) and fires OnDraw.
+  void ScaleByDistance(double Begin, double End);
+  // sclTrip: the whole route; sclBlock: the current block section. With
+  // ChangeDistance the current distance moves into the range when outside.
+  void Scale(TDrawScale ScaleType, bool ChangeDistance);
+  // Zoom by wheel steps (120 per step): 10 % per step.
+  void ScroolScale(int WheelDelta);
+
+  // NumObj element at the current distance; -1 when none.
+  int CurrentRCIndex() const { return fCurrent; }
+  int BlockResultsCount() const;
+  // Makes block result i current and moves the distance to its middle.
+  void SelectBlockResult(int i);
+  // Route range of block result i (its entry's begin and end distance).
+  void BlockResultRange(int i, double& Begin, double& End) const;
+  // The railway object that owns block result i: the station or block
+  // section (a track circuit's block section); empty for none.
+  std::string RCParentObject(int i) const;
+  // The NumObj element whose range holds the distance (the last one
+  // beginning at or before it); -1 without results.
+  int BlockResultAt(double Distance) const;
+
+  std::function<void()> OnChangeLabelPosition;
+  std::function<void(double Begin, double End)> OnDraw;
+
+ private:
+  void SetRange(double Begin, double End);
+
+  const analysis::TInfoDB* fTrip = nullptr;
+  double fDistance = 0;
+  double fBegin = 0, fEnd = 1;
+  int fWidth = 800;
+  int fCurrent = -1;
+  bool fScrollByDistance = true;
+};
+
+class TNavLine {
+ public:
+  // SelectTime: reads the axis mode (mSc time, mKm distance).
+  TNavLine(const analysis::TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis,
+           std::function<analysis::tSelectTime()> SelectTime);
+
+  // The position nearest to a route distance; (-1, -1) without rail
+  // circuits, point -1 for a rail circuit without data.
+  TNumberRecord PositionAtDistance(double D) const;
+
+  const TNumberRecord& Position() const { return fPosition; }
+  void SetPosition(const TNumberRecord& P);
+  double Distance() const { return fDistance; }
+  void SetDistance(double D);
+  TDateTime Time() const { return fTime; }
+  bool IsFirst() const;
+  bool IsLast() const;
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrev();
+
+  // The bar's x on the chart: the time or the distance of the position.
+  double BarX() const;
+  // The chart's visible range as route distances.
+  void VisibleDistances(double& Min, double& Max) const;
+  // An axis value of the chart as a route distance.
+  double AxisToDistance(double X) const;
+  // A route distance as an axis value.
+  double DistanceToAxis(double D) const;
+
+  // The position moved (the pages redraw).
+  std::function<void()> OnPositionChanged;
+
+ private:
+  void PositionChanged();
+
+  const analysis::TInfoDB& fTrip;
+  TRouteScheme& fScheme;
+  IChartXAxis& fAxis;
+  std::function<analysis::tSelectTime()> fSelectTime;
+  TNumberRecord fPosition{0, 0};
+  double fDistance = 0;
+  TDateTime fTime = 0;
+  bool fPositionChanging = false;
+};
+
+// The main window's side of the navigation: the echo guards between the
+// scheme and the chart, the mouse on the chart, the rail-circuit steps.
+class TNavigationController {
+ public:
+  TNavigationController(TRouteScheme& Scheme, IChartXAxis& Axis);
+
+  // Created with the first loaded trip.
+  void SetNavLine(TNavLine* NavLine) { fNavLine = NavLine; }
+  TNavLine* NavLine() const { return fNavLine; }
+
+  // The scheme's label event: the record buttons and the line's distance.
+  void SchemeLabelChanged();
+  // The scheme's draw event: zooms the chart to the scheme's range.
+  void SchemeDrawn(double Begin, double End);
+  // The user panned the chart to an axis range.
+  void ChartPanned(double Min, double Max);
+  void ChartPanEnded() { fScrolling = false; }
+  // A left click on the chart at an axis value inside the plot.
+  void ChartClicked(double AxisValue);
+  // Previous or next rail circuit.
+  void StepRailCircuit(bool Backward);
+  // The line takes the scheme's current distance.
+  void UpdateDistanceByRoute();
+  // Zoom commands of the bottom bar.
+  void ZoomMinus() { fScheme.SetRtScale(fScheme.RtScale() + 1); }
+  void ZoomPlus() { fScheme.SetRtScale(fScheme.RtScale() - 1); }
+  void ZoomNorm();
+  // The axis mode changed: the chart range follows the scheme, the bar its
+  // own distance in the new unit.
+  void AxisModeChanged();
+
+  bool PrevRCEnabled() const { return fPrevRC; }
+  bool NextRCEnabled() const { return fNextRC; }
+  bool BackwardRecordsEnabled() const { return fBackward; }
+  bool ForwardRecordsEnabled() const { return fForward; }
+
+ private:
+  TRouteScheme& fScheme;
+  IChartXAxis& fAxis;
+  TNavLine* fNavLine = nullptr;
+  bool fZooming = false;
+  bool fScrolling = false;
+  bool fPrevRC = false, fNextRC = false, fBackward = false, fForward = false;
+};
+
+}  // namespace orb
