@@ -11,3 +11,4 @@ orb_test(viewer_maintenance_test
     ${CMAKE_CURRENT_LIST_DIR}/test_marker_panel.cpp
   DEPS orb_viewer orb_testing)
 orb_test(viewer_navigation_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_navigation.cpp DEPS orb_viewer orb_testing)
+orb_test(viewer_trip_chart_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_chart.cpp DEPS orb_viewer orb_testing)
