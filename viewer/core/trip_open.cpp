@@ -1,0 +1,213 @@
+#include "viewer/core/trip_open.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "database/trip_files.h"
+#include "media/orb_files_info.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+
+namespace fs = std::filesystem;
+
+namespace orb {
+
+using namespace analysis;
+
+namespace {
+
+std::string NoTrailing(const std::string& p) {
+  std::string s = p;
+  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool IsCorrectTripName(const std::string& n) {
+  static const char* mask = "9999.99.99 99-99";
+  if (n.size() < 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    const char m = mask[i], c = n[static_cast<std::size_t>(i)];
+    if (m == '9' ? !(c >= '0' && c <= '9') : c != m) return false;
+  }
+  return true;
+}
+
+std::string TripSizeMB(const std::string& Folder) {
+  TFormatSettings fs = PointFormatSettings();
+  fs.DecimalSeparator = ',';
+  return Format(fs, "%.1f", {static_cast<double>(FolderSize(Folder, false)) / 1048576.0});
+}
+
+std::string DistrictLine(const TInfoDB& Trip, const TDistrict& D) {
+  TNumObj last;
+  if (D.EndObj >= 0 && D.EndObj < static_cast<int>(Trip.NumObj.size())) last = Trip.NumObj[D.EndObj];
+  return Format("%S (%S ж. д. ШЧ-%S, %S, %S)", {D.Name, last.RoadName, last.Division, last.Even, last.TypeTraction});
+}
+
+void TDataDirList::Assign(const std::vector<std::string>& Dirs) {
+  fDirs.clear();
+  for (const std::string& d : Dirs)
+    if (std::find(fDirs.begin(), fDirs.end(), NoTrailing(d)) == fDirs.end()) fDirs.push_back(NoTrailing(d));
+  const std::string def = DefaultDataDir();
+  if (std::find(fDirs.begin(), fDirs.end(), def) == fDirs.end()) fDirs.insert(fDirs.begin(), def);
+  CheckORBDirs();
+}
+
+void TDataDirList::UpdateORBDirs(const std::string& NewDir) {
+  const std::string d = NoTrailing(NewDir);
+  if (!d.empty() && std::find(fDirs.begin(), fDirs.end(), d) == fDirs.end()) fDirs.push_back(d);
+  CheckORBDirs();
+}
+
+void TDataDirList::CheckORBDirs() {
+  while (static_cast<int>(fDirs.size()) > MaxDirs) fDirs.erase(fDirs.begin() + 1);
+}
+
+TTripOpenModel::TTripOpenModel(TViewerSettings& Settings, IUserPrompts& Prompts, TInfoDB& Loaded)
+    : fSettings(Settings), fPrompts(Prompts), fLoaded(Loaded) {
+  fDirs.Assign(fSettings.DataDirs);
+}
+
+void TTripOpenModel::ClearPreview() {
+  fSelected = -1;
+  fPreview = {};
+  fButtons = false;
+}
+
+void TTripOpenModel::SelectData() {
+  ClearPreview();
+  Info("");
+  DoLog("-------------------------------");
+  DoLog("Открытие поездки из файла сеанса");
+  fLines.clear();
+  const std::string dir = CurrentDir();
+  if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
+  for (const std::string& name : ListSubfolders(dir)) fLines.push_back({name, IsCorrectTripName(name)});
+}
+
+void TTripOpenModel::OpenDataDirectory(const std::string& Dir) {
+  const std::string d = NoTrailing(Dir);
+  if (d.empty()) return;
+  fDirs.UpdateORBDirs(d);
+  fSettings.SelectDirSession = d;
+  SelectData();
+}
+
+void TTripOpenModel::LevelUp() {
+  const std::string parent = ExtractParentDir(CurrentDir());
+  if (NoTrailing(parent) != NoTrailing(CurrentDir())) OpenDataDirectory(parent);
+}
+
+void TTripOpenModel::LevelDown() {
+  if (!fPreview.Folder.empty()) OpenDataDirectory(fPreview.Folder);
+}
+
+void TTripOpenModel::ChooseDirectory() {
+  std::string folder;
+  if (fPrompts.SelectFolder(FolderDialogTitle, CurrentDir(), folder)) OpenDataDirectory(folder);
+}
+
+void TTripOpenModel::SelectLine(int Index) {
+  ClearPreview();
+  if (Index < 0 || Index >= static_cast<int>(fLines.size())) return;
+  fSelected = Index;
+  TTripPreview& p = fPreview;
+  p.Folder = JoinPath(CurrentDir(), fLines[Index].Name);
+  const std::string session = TTripFiles::FindORBSN(p.Folder);
+  p.SessionFile = session.empty() ? "" : JoinPath(p.Folder, session);
+  DoLog(session.empty() ? "Выбран каталог \"" + p.Folder + "\"" : "Выбран сеанс \"" + fLines[Index].Name + "\"");
+  p.SelectLoadedTrip = NoTrailing(p.Folder) == NoTrailing(fLoaded.PathFile);
+  try {
+    TORBFilesInfo info(p.Folder);
+    p.HasTrainInfo = info.Count() > 0 && !info.NoTrainInfo();
+    if (p.HasTrainInfo) p.TrainInfo = ShowTrainInfo(info.ExtraHeader());
+    p.TrainButtons = TrainInfoButtons(p.HasTrainInfo, fSettings.TypeWagon);
+    fButtons = info.Count() > 0;
+  } catch (const std::exception&) {
+    fButtons = false;
+  }
+  if (fSettings.TypeWagon == TypeWagonTOLM) p.TrainInfo.AltitudeRight = p.TrainInfo.AltitudeLeft = "";
+  p.RestoreEnabled = DirectoryExists(JoinPath(p.Folder, TTripFiles::kResultsDirName));
+  p.CancelRestoreEnabled = !TTripFiles::FindORBSNBackup2(p.Folder).empty();
+  p.SizeMB = TripSizeMB(p.Folder);
+  DoLog(session.empty() ? "Файл orb загружен" : "Файл сеанса загружен");
+}
+
+bool TTripOpenModel::DeleteArchiveEnabled() const { return fButtons && !fPreview.SelectLoadedTrip; }
+
+void TTripOpenModel::LoadingProgressProc(const std::string& Operation, int Progress, bool& Cancel) {
+  if (ProcessEvents) ProcessEvents();
+  Cancel = fCancelLoading;
+  if (Progress != fLastProgress && ShowProgress) ShowProgress(Progress);
+  fLastProgress = Progress;
+  if (!Operation.empty()) Info(Operation);
+}
+
+TOpenResult TTripOpenModel::Open() {
+  if (fSelected < 0 || fLoading) return TOpenResult::Cancelled;
+  fLoading = true;
+  fCancelLoading = false;
+  fLastProgress = -1;
+  struct Unlock {
+    bool& f;
+    ~Unlock() { f = false; }
+  } unlock{fLoading};
+
+  ClearDataArrays(fLoaded);
+  fLoaded = TInfoDB{};
+  fLoaded.PathFile = IncludePathDelimiter(fPreview.Folder);
+  fLoaded.SnFileName = fPreview.SessionFile;
+  fLoaded.SessName = fLines[fSelected].Name;
+  DoLog("Пошла загрузка");
+  fSettings.OpenDialog = fLoaded.PathFile;
+  fLoader.reset();
+  if (!LoaderFactory) return TOpenResult::NoLoader;
+
+  TOpenResult result = TOpenResult::Loaded;
+  try {
+    fLoader = LoaderFactory(fLoaded, [this](const std::string& o, int p, bool& c) { LoadingProgressProc(o, p, c); });
+  } catch (const std::exception& e) {
+    DoLog(std::string("Error  ") + e.what());
+    fPrompts.MessageBox("", e.what(), TPromptIcon::None, TPromptButtons::Ok);
+    fLoader.reset();
+    return TOpenResult::Empty;
+  }
+  if (fCancelLoading) {
+    result = TOpenResult::Cancelled;
+  } else if (fLoader->DataBlocksCount() == 0) {
+    DoLog(EmptyText);
+    fPrompts.MessageBox("", EmptyText, TPromptIcon::None, TPromptButtons::Ok);
+    return TOpenResult::Empty;
+  } else {
+    Info("Загрузка данных ...");
+    if (ProcessEvents) ProcessEvents();
+    try {
+      fLoader->Execute(false);
+    } catch (const std::exception&) {
+      DoLog("Error  Ошибка Execute");
+    }
+    DoLog("Обработка файла закончена");
+    Info("Обработка файла закончена");
+    if (fCancelLoading) result = TOpenResult::Cancelled;
+  }
+  if (result == TOpenResult::Cancelled) {
+    if (ShowProgress) ShowProgress(0);
+    Info(CancelledText);
+  } else {
+    fPreview.SelectLoadedTrip = true;
+  }
+  return result;
+}
+
+bool TTripOpenModel::Close() {
+  if (fLoading) {
+    fCancelLoading = true;
+    return false;
+  }
+  Info("");
+  return true;
+}
+
+}  // namespace orb
