@@ -4,4 +4,5 @@ orb_test(terminal_tabs_test
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_code_eval.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_als.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_trc.cpp
-  DEPS orb_terminal orb_signals)
+    ${CMAKE_CURRENT_LIST_DIR}/test_tabs_saut.cpp
+  DEPS orb_terminal orb_signals orb_testing)

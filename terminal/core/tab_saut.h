@@ -1,0 +1,139 @@
+// The SAUT tab (" САУТ "): each SAUT track point the processing delivers is
+// saved, listed for paging, shown (loop table, labels, decoded data, the
+// five-carrier oscillogram), journalled and stored as a result. The point
+// arrives as a copy of its record and arrays, never as a view into the
+// processing's live buffers.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "processing/saut_process_files.h"
+#include "terminal/core/tab_common.h"
+
+namespace orb {
+
+// A delivered or loaded point: the record and its arrays in carrier order
+// (13, 19, 23, 27, 31 kHz, then the length axis).
+struct TSautPoint {
+  TSAUTOutInf Inf;
+  TSAUTArrays Arrays;
+};
+
+// Where the points are saved and paged (the SAUT processing's point files and
+// navigation list in the program).
+class ISautPointStore {
+ public:
+  virtual ~ISautPointStore() = default;
+  // Saves the point as a point file at Ordinate and appends it to the list;
+  // the index follows when it was on the newest entry (or -1).
+  virtual void Save(const TSautPoint& Point, float Ordinate) = 0;
+  virtual int Count() const = 0;
+  virtual int Index() const = 0;
+  virtual void SetIndex(int Index) = 0;
+  // The point at the index.
+  virtual TSautPoint Load() = 0;
+};
+
+// The store of the SAUT processing (its point files and navigation).
+class TSautProcessingStore : public ISautPointStore {
+ public:
+  explicit TSautProcessingStore(TSAUT& Saut) : fSaut(Saut) {}
+  void Save(const TSautPoint& Point, float Ordinate) override;
+  int Count() const override { return static_cast<int>(fSaut.Navigate().Arr.size()); }
+  int Index() const override { return fSaut.Navigate().Point; }
+  void SetIndex(int Index) override { fSaut.SetNavigatePoint(Index); }
+  TSautPoint Load() override;
+
+ private:
+  TSAUT& fSaut;
+};
+
+enum class TSautNavigation { Begin, Prev, Next, End };
+// The index after a navigation button, or -1 when the button does nothing.
+int SautNavigationTarget(TSautNavigation Button, int Index, int Count);
+struct TSautButtons {
+  bool Begin = false, Prev = false, Next = false, End = false;
+};
+TSautButtons SautButtonStates(int Index, int Count);
+// "Шлейф %2D   из %2D".
+std::string SautNavigationLabel(int Index, int Count);
+
+// The SAUT settings the tab reads beyond the processing's view.
+struct TSautTabSettings {
+  bool ShowADC = false;
+  bool ShowBalloons = true;
+  bool BottomAxisManual = false;  // SAUTGraphBottomAxisManual
+  int BottomAxisMax = 70;         // SAUTGraphBottomAxisMax, m
+};
+
+class TSautTabModel {
+ public:
+  TSautTabModel(const TSetsView& Sets, const TSautTabSettings& Tab, ISautPointStore& Store);
+
+  TTabPorts Ports;
+  // The route drawer's ordinate of a route distance.
+  std::function<double(double Distance)> DistanceToOrdin;
+  // The main form's active page is the SAUT page.
+  std::function<bool()> SautPageActive;
+  // The journal's SAUT point lines (the protocol's point description).
+  std::function<void(const TSAUTOutInf&, float Ordinate)> JournalPoint;
+  // The result of the point (the result collection).
+  std::function<void(const TSAUTOutInf&, float Ordinate)> Result;
+
+  // Capture start.
+  void Clear();
+  // A new point from the processing. Any failure is one journal line under
+  // "САУТ" ending in "приём САУТ из saut.dll"; the display stays.
+  void NewPoint(const TSautPoint& Point);
+  // Navigation buttons: move, load and show.
+  void Navigate(TSautNavigation Button);
+
+  // Current scale by the track bar (0..10).
+  void SetCurrentScalePosition(int Position);
+  // Manual length limit on/off and its value.
+  void SetManualLength(bool Manual, int Max);
+
+  // --- What the tab shows.
+  using TGrid = std::array<std::array<std::string, 5>, 5>;
+  const TGrid& Grid() const { return fGrid; }
+  // Label7, Label8, Label9, Label12, Label20, Label21, Label22.
+  const std::array<std::string, 7>& Labels() const { return fLabels; }
+  const std::vector<std::string>& Memo() const { return fMemo; }
+  const std::string& NavigationLabel() const { return fNavLabel; }
+  TSautButtons Buttons() const { return SautButtonStates(fStore.Index(), fStore.Count()); }
+  std::array<TTabSeries, kSAUTCarriers> Series;
+  const TAxisRange& Bottom() const { return fBottom; }
+  const TAxisRange& Left() const { return fLeft; }
+  int ScalePosition() const { return fScalePos; }
+  std::string ManualLengthCaption() const;
+  // "   %.2f" of the loop currents per carrier (the calibration dialog).
+  const std::array<std::string, kSAUTCarriers>& CalibrationTexts() const { return fCalibration; }
+
+  // One point's display (exposed for the table tests).
+  static TGrid FormatRows(const TSAUTOutInf& Inf, const double (&Factor)[kSAUTCarriers]);
+  double CurrentFactor(int Carrier) const;
+
+ private:
+  void Show(const TSautPoint& Point, float Ordinate);
+  void DrawArrays(const TSAUTArrays& Arrays);
+  void ApplyLengthScale();
+
+  const TSetsView& fSets;
+  const TSautTabSettings& fTab;
+  ISautPointStore& fStore;
+  TGrid fGrid{};
+  std::array<std::string, 7> fLabels{};
+  std::vector<std::string> fMemo;
+  std::string fNavLabel;
+  TAxisRange fBottom{0, 70};
+  TAxisRange fLeft{-0.01, 1.01};
+  int fScalePos = 0;
+  bool fManual = false;
+  int fManualMax = 70;
+  std::array<std::string, kSAUTCarriers> fCalibration{};
+};
+
+}  // namespace orb
