@@ -4,5 +4,5 @@ file(GLOB orb_terminal_engine_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/test_term_*.cpp ${CMAKE_CURRENT_LIST_DIR}/test_engine_*.cpp)
 if(orb_terminal_engine_tests)
   orb_test(terminal_engine_test SOURCES ${orb_terminal_engine_tests}
-    DEPS orb_terminal orb_testing $<TARGET_NAME_IF_EXISTS:orb_signals>)
+    DEPS orb_terminal orb_testing orb_hostsim orb_demo $<TARGET_NAME_IF_EXISTS:orb_signals>)
 endif()

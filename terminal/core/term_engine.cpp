@@ -1,0 +1,691 @@
+#include "terminal/core/term_engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "branches/branch_lines.h"
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "model/rail_objects_results.h"
+#include "platform/exception.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "platform/user_messages.h"
+#include "processing/alsn.h"
+#include "processing/branch_drawer_route.h"
+#include "processing/data_to_base.h"
+#include "processing/detector_findings.h"
+#include "processing/joints.h"
+#include "processing/rail_wagon.h"
+#include "processing/saut_process_files.h"
+#include "processing/tonal.h"
+#include "terminal/core/term_rtf.h"
+#include "terminal/core/term_version.h"
+
+namespace orb {
+
+namespace {
+
+const TFormatSettings& Comma() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
+std::string ErrorText(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "неизвестная ошибка";
+  }
+}
+
+}  // namespace
+
+TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, IUserPrompts& Prompts)
+    : config_(std::move(Config)), dispatcher_(Dispatcher), prompts_(Prompts), frame_(NewHostFrame()) {
+  // The journal exists before the settings are read, so that the reading
+  // rules can report into it.
+  settings_ = std::make_unique<TSettingsFile>(config_.IniFile, config_.InstallRoot);
+  journal_ = std::make_unique<TProtocol>(settings_->Sets, settings_->Modes);
+  journal_->Clock = [this] { return CurrentTime(); };
+  journal_->Capturing = [this] { return capturing_; };
+  journal_->Ordinate = [this] {
+    try {
+      return drawer_ && drawer_->Branch() ? wagon_->RouteOrdinate() : 0.0;
+    } catch (...) {
+      return 0.0;
+    }
+  };
+  settings_->OnExcept = journal_->ExceptSink();
+  settings_->LoadSettings();
+  // The install root's data folder is made as an installer would make it.
+  if (Modes().PathDataFiles == DefaultModes(config_.InstallRoot).PathDataFiles)
+    ForceDirectories(Modes().PathDataFiles);
+
+  branches_ = std::make_unique<TORBBranches>();
+  drawer_ = std::make_unique<TORBBranchDrawer>();
+  drawer_->SetBranches(branches_.get());
+  route_ = std::make_unique<TBranchDrawerRoute>(*drawer_);
+  wagon_ = std::make_unique<TRailWagon>();
+  wagon_->SetRoute(route_.get());
+  wagon_->OnJumpWay = [this](std::int64_t b, std::int64_t e, float w) { journal_->JampDistToProtocol(1, b, e, w); };
+  wagon_->OnJumpWayDMP = [this](std::int64_t b, std::int64_t e, float w) {
+    journal_->JampDistToProtocol(2, b, e, w);
+  };
+  wagon_->OnJumpSpeed = [this](std::int64_t b, std::int64_t e, float s) { journal_->JampSpeedToProtocol(b, e, s); };
+  wagon_->OnStateFIFO_DMP = [this](bool s, float v) { journal_->StateFIFO_DMPToProtocol(s, v); };
+  wagon_->OnChangeResolutionDMP = [this](TResolutionDMP r, float v) {
+    Sets().ResolutionDMP = r;
+    if (host_) host_->WordToSyn(HostControlSettingsFrom(Sets(), Modes()));
+    journal_->ChangeResolutionDMPToProtocol(r, v);
+  };
+  ApplyWagonSettings();
+
+  findings_ = std::make_unique<TDataBlockToBase>();
+  collect_ = std::make_unique<TDataToBase>(*findings_);
+  collect_->SetRailWagon(wagon_.get());
+  collect_->FilesCount = [this] {
+    return recorder_.TripFiles() ? static_cast<std::int32_t>(recorder_.TripFiles()->FilesCount()) : 0;
+  };
+  collect_->Clock = [this] { return CurrentTime(); };
+  collect_->BindDrawer(*drawer_);
+  tonalStep_ = std::make_unique<TTonalFindingsStep>();
+
+  recorder_.ChangeCurrentDir = false;  // threads: every path is absolute
+  recorder_.Clock = [this] { return CurrentTime(); };
+  recorder_.Settings = [this] {
+    TTripRecordSettings r = TripRecordSettingsFrom(Sets(), Modes(), config_.ExeDir);
+    r.TermVers = OwnFileVersion();
+    r.StartOrdinate = wagon_->StartOrdinate();
+    return r;
+  };
+  recorder_.FillSettings = [this](TORBSetBlock& block) {
+    const TSets& s = Sets();
+    TSetBlockValues v;
+    v.TypeWagon = Modes().TypeWagon;
+    v.DiametrWheel = s.DiametrWheel;
+    v.NumImpSyn = wagon_->NumImpSyn();
+    std::copy(&s.KoefALSN[0][0], &s.KoefALSN[0][0] + 6, &v.KoefALSN[0][0]);
+    std::copy(s.KoefALS_EN, s.KoefALS_EN + 2, v.KoefALS_EN);
+    std::copy(&s.Koef_TRC[0][0], &s.Koef_TRC[0][0] + 16, &v.Koef_TRC[0][0]);
+    v.KoefDMP = s.KoefDMP;
+    v.DirectOfMotion = s.DirectOfMotion;
+    v.Offset_KPI = s.Offset_KPI;
+    v.StartOrdinate = wagon_->StartOrdinate();
+    v.ResolutionRoad = wagon_->ResolutionRoad();
+    v.Work_Ch = s.Work_Ch;
+    v.TypeAntenna = s.TypeAntenna;
+    FillSettingsBlock(v, block);
+  };
+}
+
+TTerminalEngine::~TTerminalEngine() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TTerminalEngine::Subscribe(IEngineObserver* Observer) {
+  if (Observer && std::find(observers_.begin(), observers_.end(), Observer) == observers_.end())
+    observers_.push_back(Observer);
+}
+
+void TTerminalEngine::Unsubscribe(IEngineObserver* Observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), Observer), observers_.end());
+}
+
+void TTerminalEngine::Notify(const std::function<void(IEngineObserver&)>& Fn) {
+  for (IEngineObserver* o : std::vector<IEngineObserver*>(observers_)) {
+    try {
+      Fn(*o);
+    } catch (const std::exception& e) {
+      journal_->ExceptToProtocol(pesDataProcessing, petException, "отображении данных", e.what());
+    }
+  }
+}
+
+void TTerminalEngine::Status(int Panel, const std::string& Text, bool Red) {
+  if (OnStatus) OnStatus(Panel, Text, Red);
+}
+
+void TTerminalEngine::Info(const std::string& Line, bool Replace) {
+  if (Replace && !info_.empty()) info_.back() = Line;
+  else info_.push_back(Line);
+  if (OnInfo) OnInfo(Line, Replace);
+}
+
+bool TTerminalEngine::Step(TProtocolExceptSource PES, TProtocolExceptType PET, const char* Place, bool Critical,
+                           const std::function<void()>& Body) {
+  try {
+    Body();
+    return true;
+  } catch (...) {
+    std::string msg = ErrorText(std::current_exception());
+    journal_->ExceptToProtocol(PES, PET, Place, msg);
+    if (Critical) throw Exception(msg);
+    return false;
+  }
+}
+
+void TTerminalEngine::ApplyWagonSettings() { ApplySettingsToWagon(*wagon_, Sets(), Modes()); }
+
+// --- Link -------------------------------------------------------------------
+
+void TTerminalEngine::ConnectHost(const std::string& IP, std::uint16_t Port) {
+  host_.reset();
+  std::string ip = IP.empty() ? Modes().IP : IP;
+  std::uint16_t port = Port ? Port : static_cast<std::uint16_t>(Modes().Port);
+  host_ = std::make_unique<TMainHOSTThd>(
+      dispatcher_, ip, port, [this](p_host2term& buf) { OnHostDataReady(buf); },
+      [this](TConnState s) { OnHostConnectionState(s); });
+}
+
+void TTerminalEngine::DisconnectHost() { host_.reset(); }
+
+void TTerminalEngine::OnHostDataReady(p_host2term& InBuf) {
+  // The link fills the engine's old buffer next; the frame is never copied.
+  std::swap(InBuf, frame_);
+  dispatcher_.Post([this] { NewDataBuffer(); });
+}
+
+void TTerminalEngine::OnHostConnectionState(TConnState State) {
+  linkState_ = State;
+  // The c after "Терминала" is the Latin letter, as the memo always had it.
+  const std::string unit = MeasuringUnitName(Modes());
+  std::string panel, line;
+  switch (State) {
+    case stConnect:
+      panel = " Ожидание соединения...";
+      line = " Ожидание соединения Терминала c " + unit;
+      break;
+    case stWaitConn:
+    case stWaitOpen:
+      panel = " Установка соединения...";
+      line = " Установка соединения Терминала c " + unit + "...";
+      break;
+    case stWork:
+      panel = " Соединение установлено.";
+      line = " Соединение Терминала c " + unit + " установлено.";
+      break;
+    case stConnBreak:
+      panel = "Соединение разорвано.";
+      line = "Соединение Терминала c " + unit + " разорвано.";
+      break;
+  }
+  Status(kPanelLink, panel, State == stConnBreak);
+  Info(line);
+  Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
+  if (capturing_ && graphPointCount_ > 0) {
+    journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()));
+    if (State == stConnBreak) {
+      Info(" ВНИМАНИЕ! " + line, true);
+      journal_->DisconnectBIV(line);
+      // The warning waits for the operator on the loop, never inside the
+      // link thread's call.
+      std::string caption = " Соединение Терминала с " + unit;
+      std::string text = "ВНИМАНИЕ! " + line +
+                         "\r\n\r\nОстановите Рабочую программу,\r\nпроверьте сетевое соединение\r\nи СТАРТУЙТЕ ПОВТОРНО!";
+      dispatcher_.Post([this, caption, text] { prompts_.ShowWarning(caption, text); });
+    }
+  }
+}
+
+void TTerminalEngine::SendWordsOfManage() {
+  if (host_) host_->SendWordsOfManage(HostControlSettingsFrom(Sets(), Modes()), capturing_, echoGraceCount_);
+}
+
+// --- Route ------------------------------------------------------------------
+
+void TTerminalEngine::SelectNoRoute(float StartOrdinate) {
+  Modes().SelectRoute = 0;
+  branches_->FreeEmptyRoute();
+  const float dir = Sets().DirectOfMotion < 0 ? -1.0f : 1.0f;
+  branches_->CreateEmptyRoute(StartOrdinate, StartOrdinate + dir * 10000.0f);
+  wagon_->SetStartOrdinate(StartOrdinate);
+}
+
+void TTerminalEngine::SelectRouteFile(const std::string& FileName) {
+  branches_->FreeEmptyRoute();
+  branches_->LoadSingleBranch(FileName);
+  if (!branches_->CurrentBranch()) throw Exception("Маршрут не загружен: " + FileName);
+  Modes().SelectRoute = 1;
+}
+
+void TTerminalEngine::CompleteRouteItems() {
+  const TRouteItems& items = drawer_->RouteItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    const TRouteItemParams item = items.Item(i);
+    journal_->ChangeRouteItem(item.MsgText);
+    Step(pesSaveDataTC, petException, "сохранении данных РЦ", false, [&] {
+      const TBlockResultsParams p =
+          collect_->ItemResultsParams(item, [this](double d) { return drawer_->DistanceToOrdin(d); });
+      TBlockResults* r = collect_->CompleteObjectResults(item.RouteParent, p, item.BoundDistance, Modes());
+      if (!r || !item.RouteParent) return;
+      passed_.push_back({item.RouteParent->ObjName(), collect_->LastResultsFile(), r->ALSNResultsCount(),
+                         r->ALSENResultsCount(), r->JTCResultsCount(), r->JointsCount(), r->SautResultsCount(),
+                         r->KPTChangesCount(), r->ALSNFallsCount()});
+    });
+    if (drawer_->Travel()) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
+  }
+}
+
+void TTerminalEngine::TravelStep() {
+  if (!drawer_->Travel()) return;
+  if (drawer_->TravelProc()) CompleteRouteItems();
+  // The end of the route stops the capture.
+  if (!drawer_->Travel() && capturing_) dispatcher_.Post([this] { StopCapture(kStopRouteEnd); });
+}
+
+// --- Capture ----------------------------------------------------------------
+
+void TTerminalEngine::ClearMeasureArrays(bool Restart) {
+  if (alsn_) {
+    alsn_->ResetALSNOscAccum();
+    alsn_->ResetALSENOscAccum();
+    alsn_->ClearALSNCurrentGraph();
+    alsn_->ResetKPTHoldOff();
+  }
+  if (!Restart) {
+    captureStart_ = CurrentTime();
+    blockCounter_ = 0;
+  }
+  graphPointCount_ = 0;
+}
+
+void TTerminalEngine::StartJournalFile(std::size_t FirstLine) {
+  // The journal file is made once the recording's name is known; the header
+  // lines already shown are written into it first.
+  journal_->CreateProtocolFile(recorder_.RecordFilePath());
+  const auto& lines = journal_->Lines();
+  for (std::size_t i = FirstLine; i < lines.size(); ++i) journal_->AddDataInProtocolFile(lines[i].Text);
+}
+
+bool TTerminalEngine::StartCapture() {
+  if (capturing_) return true;
+  capturing_ = true;
+  Status(kPanelData, "", false);
+  StartTimer5(nowMs_);
+  passed_.clear();
+  recordedBlocks_ = 0;
+  try {
+    const auto S = pesStartMeasurings;
+    Step(S, petException, "чтении файла настроек", false, [&] { settings_->LoadSettings(); });
+    journalHeaderLine_ = journal_->Lines().size();
+    Step(S, petException, "первичном заполнении протокола", false, [&] {
+      journal_->AddHeaderInProtocol();
+      journal_->AddModeTerminalInProtocol();
+      journal_->AddVersionsInProtocol(std::nullopt, std::nullopt, OwnVersionText(), config_.ProgramPath, "", "");
+      journal_->DrawORB_MN();
+      journal_->DrawORB_Type();
+      if (Modes().TypeWagon != kKindTOLM) {
+        journal_->DrawType_KSKP();
+        journal_->DrawType_UOR();
+        journal_->DrawCalibrateInProtocol();
+      }
+      journal_->DrawType_DMP();
+      journal_->DrawSettingsInProtocol();
+    });
+    Step(S, petError, "чтении параметров движения", true, [&] {
+      ApplyWagonSettings();
+      wagon_->Reset();
+      wagon_->ResetTime();
+      Sets().DirectOfMotion = static_cast<std::int8_t>(wagon_->DirectOfMotion() < 0 ? -1 : 1);
+    });
+    Step(S, petException, "при первичных настройках графиков", false, [&] {
+      Sets().CountLabelUser = 0;
+      Sets().CountLabelKPT = 0;
+      // Every capture starts paused until the car moves.
+      autoPause_ = true;
+      manualPause_ = false;
+      pauseWay_ = wagon_->CurrentWay();
+    });
+    if (Modes().SAUT)
+      Step(S, petException, "иницализации САУТ", false, [&] {
+        saut_ = std::make_unique<TSAUT>(Sets(), Modes());
+        saut_->SetRailWagon(wagon_.get());
+        saut_->ProgramDir = config_.ExeDir;
+      });
+    if (Modes().TRC)
+      Step(S, petException, "инициализации объекта Г-ТРЦ", false, [&] {
+        tonal_ = CreateTonalDetector(Sets(), wagon_.get());
+        tonalStep_->Clear();
+        collect_->ClearLastTRCLink();
+      });
+    Step(S, petException, "очистке массивов", false, [&] {
+      if (Modes().ALSN || Modes().ALS_EN) {
+        alsn_ = std::make_unique<TALSNProcessing>(Sets(), Modes());
+        alsn_->SetRailWagon(wagon_.get());
+        alsn_->SetALSNFallParams();
+        alsn_->SetClock([this] { return CurrentTime(); });
+        collect_->SetALSN(alsn_.get());
+      }
+      ClearMeasureArrays(false);
+      if (alsn_) alsn_->SetMeasurementStart(captureStart_);
+    });
+    Step(S, petError, "создании каталога для поездки", true, [&] {
+      if (!DirectoryExists(Modes().PathDataFiles)) settings_->CheckDataDirectory(prompts_, config_.ExeDir);
+      std::string caption;
+      if (Modes().SelectRoute == 1 && branches_->CurrentBranch())
+        caption = ReplaceBadFileChars(branches_->CurrentBranch()->ObjName());
+      else
+        caption = Format(Comma(), "%.3F", {static_cast<double>(wagon_->StartOrdinate())});
+      std::string dir;
+      if (!recorder_.PrepareTripDir("", caption, dir))
+        throw Exception("Не удалось создать каталог для поездки в " + Modes().PathDataFiles);
+      recorder_.SetTripDir(dir);
+    });
+    Step(S, petError, "создании файлового потока для поездки", true, [&] {
+      recorder_.CreateTripFiles();
+      recorder_.SelectRecordFileExt();
+      recorder_.StartTripFile(*frame_);
+      recorder_.WriteSettingsBlock();
+      StartJournalFile(journalHeaderLine_);
+      collect_->SetTripDir(recorder_.TripDir());
+      if (saut_) saut_->SetTripDir(recorder_.TripDir());
+    });
+    Step(S, petError, "отправке управляющего слова ХОСТ-машине", true, [&] { SendWordsOfManage(); });
+    Step(S, petException, "настройке интерфейса", false,
+         [&] { Info(" Терминал " + DeviceName(Modes()) + " запущен."); });
+    if (Modes().IzS)
+      Step(S, petException, "создании объекта \"ИзоСтык\"", false, [&] {
+        joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get());
+      });
+    if (saut_)
+      Step(S, petException, "иницализации САУТ", false, [&] {
+        std::uint32_t err = saut_->InitSAUTProcessing(&dispatcher_, [this](TSAUTMsg m) {
+          if (!saut_) return;
+          if (m == WMSAUT_MSG) {
+            const TSAUTOutInf& p = saut_->Out().SAUTInf;
+            collect_->SAUTPoint(p, static_cast<float>(drawer_->DistanceToOrdin(p.Km)));
+          } else {
+            journal_->SAUTErrorToProtocol(1135 + (static_cast<std::uint32_t>(m) - WMSAUT_MSG_ERR1), "");
+          }
+        });
+        if (err != 0) throw Exception(Format("Ошибка инициализации САУТ: %D", {err}));
+      });
+    Step(S, petException, "открытии сессии работы с БД", true, [&] {
+      if (drawer_->ReadyToTravel()) {
+        drawer_->StartTravel();
+        collect_->ResetResultCollectors();
+        collect_->StampResultsTime();
+        collect_->BeginObjectResults(drawer_->WaitObject(), -1);
+      }
+    });
+    Step(S, petException, "первичном заполнении протокола", false, [&] {
+      journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
+      journal_->DrawModesInProtocol();
+    });
+    Step(S, petException, "копировании файла настроек в каталог с поездкой", false,
+         [&] { CopyIntoTrip(config_.IniFile.string()); });
+  } catch (const std::exception& e) {
+    AbortStart(e.what());
+    return false;
+  }
+  if (OnCaptureChanged) OnCaptureChanged(true);
+  Notify([&](IEngineObserver& o) { o.OnCaptureStarted(recorder_.TripDir()); });
+  return true;
+}
+
+void TTerminalEngine::FreeCaptureObjects() {
+  tonal_.reset();
+  if (saut_) {
+    saut_->SAUTDone();
+    saut_.reset();
+  }
+  recorder_.FreeTripFiles();
+  joints_.reset();
+}
+
+void TTerminalEngine::AbortStart(const std::string& Message) {
+  capturing_ = false;
+  timer5Due_ = -1;
+  Step(pesStartMeasurings, petException, "аварийном закрытии классов", false, [&] { FreeCaptureObjects(); });
+  journal_->ExceptToProtocol(pesStartMeasurings, petError, "аварийное завершение старта", Message);
+  journal_->DrawStopRecordInProtocol(kStopCritical, recorder_.RecordFileName());
+  journal_->Close();
+  try {
+    SendWordsOfManage();
+  } catch (...) {
+  }
+  if (drawer_->Travel()) drawer_->StopTravel();
+  Info(" Терминал " + DeviceName(Modes()) + " остановлен.");
+  if (OnCaptureChanged) OnCaptureChanged(false);
+}
+
+void TTerminalEngine::StopCapture(std::uint8_t Source) {
+  if (!capturing_) return;
+  capturing_ = false;
+  Status(kPanelData, "", false);
+  timer5Due_ = -1;
+  const auto S = pteStopMeasurings;
+  const std::string tripDir = recorder_.TripDir();
+  const std::string recordName = recorder_.RecordFileName();
+  const std::string recordPath = recorder_.RecordFilePath();
+  Step(S, petException, "сохранении данных маршрута", false, [&] {
+    Modes().LastTripPath = Modes().SelectRoute == 0 ? std::string() : tripDir;
+    if (!drawer_->Travel()) return;
+    drawer_->StopTravel();
+    if (drawer_->TravelProc()) CompleteRouteItems();
+  });
+  Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });
+  Step(S, petException, "закрытии класса САУТ", false, [&] {
+    if (saut_) {
+      saut_->Processing().WaitProcessed();
+      dispatcher_.WaitPumping([] { return true; });
+      saut_->SAUTDone();
+      saut_.reset();
+    }
+  });
+  Step(S, petException, "очистке файлового потока", false, [&] { recorder_.FreeTripFiles(); });
+  Step(S, petException, "очистке интерфейса", false,
+       [&] { Info(" Терминал " + DeviceName(Modes()) + " остановлен."); });
+  Step(S, petException, "очистке объекта \"ИзоСтык\"", false, [&] { joints_.reset(); });
+  Step(S, petException, "записи и закрытии протокола", false, [&] {
+    journal_->DrawStopRecordInProtocol(Source, recordName);
+    journal_->Close();
+  });
+  Step(S, petException, "отправке слова управления ХОСТ-машине", false, [&] { SendWordsOfManage(); });
+  Step(S, petException, "сохранении протокола RTF", false, [&] {
+    if (tripDir.empty()) return;
+    std::string stem = RemoveAllSubstr(ExtractFileName(recordPath), ExtractFileExt(recordPath));
+    SaveJournalRtf(journal_->Lines(), MakeUniqueFileName(JoinPath(tripDir, stem + ".rtf")));
+  });
+  Step(S, petException, "копировании ini-файла в каталог с поездкой", false, [&] {
+    settings_->SaveModes();
+    CopyIntoTrip(config_.IniFile.string());
+  });
+  if (OnCaptureChanged) OnCaptureChanged(false);
+  Notify([&](IEngineObserver& o) { o.OnCaptureStopped(Source); });
+}
+
+void TTerminalEngine::CopyIntoTrip(const std::string& File) {
+  const std::string& dir = recorder_.TripDir();
+  if (dir.empty() || !FileExists(File)) return;
+  std::filesystem::copy_file(File, std::filesystem::path(dir) / ExtractFileName(File),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
+  if (!capturing_) return;
+  journal_->DrawStopRecordInProtocol(Source, recorder_.RecordFileName());
+  settings_->LoadSettings();
+  ApplyWagonSettings();
+  ClearMeasureArrays(true);
+  recorder_.StartTripFile(*frame_);
+  recorder_.WriteSettingsBlock();
+  Info(" Терминал " + DeviceName(Modes()) + " перезапущен.");
+  journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
+}
+
+void TTerminalEngine::TogglePause() {
+  // While the car moves the operator's command changes nothing.
+  if (autoPause_) manualPause_ = !manualPause_;
+  pauseWay_ = wagon_->CurrentWay();
+  if (capturing_) journal_->DrawPauseRecordInProtocol(autoPause_ != manualPause_ ? 1 : 0, recorder_.RecordFileName());
+}
+
+bool TTerminalEngine::IsRecordPaused() {
+  const float way = wagon_->CurrentWay();
+  const bool standing = way == pauseWay_;
+  if (autoPause_ != standing) {
+    autoPause_ = !autoPause_;
+    if (!autoPause_) manualPause_ = false;
+    if (capturing_)
+      journal_->DrawPauseRecordInProtocol(autoPause_ != manualPause_ ? 1 : 0, recorder_.RecordFileName());
+  }
+  pauseWay_ = way;
+  return autoPause_ != manualPause_;
+}
+
+// --- Frame loop ---------------------------------------------------------------
+
+void TTerminalEngine::Tick(std::int64_t Now) {
+  nowMs_ = Now;
+  if (timer5Due_ >= 0 && Now >= timer5Due_) {
+    timer5Due_ = Now + kDataTimeoutMs;
+    Status(kPanelData, "Данные не приняты!", true);
+    if (capturing_ && blockCounter_ > 1)
+      journal_->ExceptToProtocol(pesDataProcessing, petException, "ожидании данных",
+                                 "Время ожидания данных превысило 3 сек.");
+  }
+}
+
+void TTerminalEngine::NewDataBuffer() {
+  if (!capturing_) return;
+  ++blockCounter_;
+  // The frames of the grace count after a send are not journalled; the
+  // count is looked at before it is used up.
+  const bool grace = echoGraceCount_ > 0;
+  if (grace) --echoGraceCount_;
+  if (blockCounter_ < 2) return;
+  timer5Due_ = -1;
+  const std::uint32_t reInf = frame_->dsp_data.dsp_save.ReInf[0];
+  const std::uint32_t inf0 = host_ ? host_->WordOfManage().Inf_0 : reInf;
+  if (reInf == inf0 || Modes().ShadowMode) {
+    Status(kPanelData, "Данные приняты", false);
+  } else {
+    Status(kPanelData, "Не подтвержд. получение упр. слова!", true);
+    if (!grace)
+      journal_->ExceptToProtocol(
+          pesDataProcessing, petException, "чтении ReInf",
+          "БИВ не подвердил получение слова управления." +
+              Format(Comma(), " Inf: %8u ReInf: %8u. Блок данных № %1D.", {inf0, reInf, blockCounter_}));
+  }
+  StartTimer5(nowMs_);
+  ProcessDataBlock();
+}
+
+bool TTerminalEngine::CalcMovement() {
+  try {
+    const std::int32_t files = recorder_.TripFiles() ? recorder_.TripFiles()->FilesCount() : 1;
+    wagon_->SetIndexes(files - 1, static_cast<std::int32_t>(blockCounter_));
+    wagon_->PutData(*frame_);
+  } catch (const std::exception& e) {
+    throw Exception(std::string("Ошибка при вычислении пути и скорости: ") + e.what());
+  }
+  return (wagon_->Error().Bits & 1u) != 0;
+}
+
+void TTerminalEngine::ProcessDataBlock() {
+  const auto P = pesDataProcessing;
+  const auto E = petException;
+  const t_dsp2term_save& dsp = frame_->dsp_data.dsp_save;
+  const t_dsp2term_disp* disp = &frame_->dsp_data.dsp_disp;
+  TDetectorOutputs out{&Sets(), route_.get(), collect_.get()};
+  bool newCode = false;
+  bool recorded = false;
+  collect_->SetFrameCounter(blockCounter_);
+
+  Step(P, E, "датчика пути", false, [&] {
+    if (CalcMovement()) RestartMainProcess(kStopPathJump);
+  });
+  if (Modes().ALSN && alsn_)
+    Step(P, E, "АЛСН", false, [&] {
+      alsn_->SetFrameCounter(blockCounter_);
+      alsn_->AccumulateALSNOsc(disp);
+      alsn_->ReadALSNFrequency(dsp);
+      if (!alsn_->ReadALSNCode(dsp)) return;
+      newCode = true;
+      const std::int32_t files = recorder_.TripFiles() ? recorder_.TripFiles()->FilesCount() : 1;
+      const TALSNPlace place{files - 1, static_cast<float>(wagon_->KPIRouteDistance()),
+                             static_cast<float>(wagon_->KPIRouteOrdinate())};
+      const std::uint8_t t = TractionIndex(Sets());
+      const TALSNEvaluation ev = alsn_->EvaluateALSNCode(place, Sets().MinCurr[t], Sets().MaxCurr[t]);
+      PassALSNFindings(*alsn_, ev, out);
+      collect_->CollectALSNResult();
+      graphPointCount_ = alsn_->GraphLastIndex() + 1;
+      if (ev.Fall) journal_->DrawALSNFall(ev.FallPoint.Ordinate, ev.FallValue);
+      if (ev.KPTChange) {
+        const TKPTHistory& h = alsn_->KPTHistory();
+        const int old = std::min<int>(Sets().NumExeptCyclKPT + 3, 12);
+        journal_->DrawChangeKPT(place.Ordinate, h[old].KPT, h[0].KPT);
+      }
+    });
+  if (Modes().ALS_EN && alsn_)
+    Step(P, E, "АЛС-ЕН", false, [&] {
+      if (alsn_->ReadALSENCode(dsp)) collect_->CollectALSENResult();
+    });
+  if ((Modes().ALSN || Modes().ALS_EN) && alsn_)
+    Step(P, E, "отображении АЛСН, АЛС-ЕН", false, [&] { alsn_->AccumulateALSENOsc(disp); });
+  if (Modes().TRC && tonal_)
+    Step(P, E, "ТРЦ", false, [&] {
+      tonal_->PutData(dsp, frame_->syn_data, frame_->geo_data);
+      TLinkTRC chosen{};
+      if (tonalStep_->Pass(*tonal_, out, chosen))
+        journal_->DrawGenTRC(chosen.Ordinate, chosen.Params.Freq, chosen.Params.Modulation, chosen.Params.Freq_Real,
+                             chosen.Params.Freq_Mod_Real, chosen.Params.Curr, chosen.KTSM);
+    });
+  if (Modes().IzS && joints_)
+    Step(P, E, "УОИС", false, [&] {
+      joints_->PutData(dsp, frame_->syn_data, frame_->geo_data);
+      std::vector<TJointPoint> passed;
+      PassJointFindings(*joints_, wagon_.get(), out, &passed);
+      for (const TJointPoint& j : passed)
+        journal_->DrawParametersJoint(j.JointCurr[0] >= 0, j.JointCurr[1] >= 0, j.Ordinate);
+    });
+  if (Modes().SAUT && saut_) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
+  {
+    const bool paused = IsRecordPaused();
+    collect_->SetRecordPaused(paused);
+    if (!paused)
+      Step(P, E, "сохранение блока с данными", false, [&] {
+        std::string stopText, startText;
+        recorder_.RecordFrame(*frame_, "", stopText, startText);
+        recorded = true;
+        ++recordedBlocks_;
+        journal_->DrawPause(stopText, startText);
+      });
+  }
+  Step(P, E, "сохранении в базу данных", false, [&] {
+    if (Modes().SelectRoute != 0 || branches_->EmptyRouteActive()) TravelStep();
+  });
+
+  double ordinate = 0;
+  try {
+    ordinate = wagon_->RouteOrdinate();
+  } catch (...) {
+  }
+  TFrameContext ctx{*frame_, blockCounter_, recorded, newCode, *wagon_, ordinate, wagon_->CurrentSpeed(),
+                    alsn_.get(), tonal_.get(), joints_.get(), saut_ ? &saut_->Processing() : nullptr,
+                    findings_.get(), Sets(), Modes()};
+  Notify([&](IEngineObserver& o) { o.OnFrame(ctx); });
+  collect_->ClearFrameEvents();
+}
+
+void TTerminalEngine::Close() {
+  if (closed_) return;
+  closed_ = true;
+  StopCapture(kStopClose);
+  host_.reset();
+  settings_->SaveSettings();
+}
+
+}  // namespace orb

@@ -1,0 +1,227 @@
+// The terminal engine: everything the terminal's main window does, without
+// widgets. It owns the settings, the journal, the link to the measuring
+// computer, the position model and the detectors, the trip recording and the
+// route travel, and runs them on one loop thread (the program's main
+// thread; a test's or the headless driver's own thread).
+//
+// Ports: the dispatcher (link threads hand frames and states to the loop
+// thread), the prompts (questions and warnings to the operator), a clock
+// (local time) and observers (IEngineObserver) for the models of windows and
+// tabs. Timers are driven by Tick(now): the program calls it from a timer,
+// tests with virtual time.
+//
+// Frames: the link thread hands each complete frame over inside a
+// synchronised call; the engine swaps the buffer pointer with its own (no
+// copy) and posts the processing of the frame to the loop. The link thread
+// waits for the next hand-over until the loop has taken the call, so frames
+// are processed once, in order.
+//
+// A capture: StartCapture makes the trip directory and the first recording
+// file, opens the journal file, sends the control words and starts the
+// route travel; every frame then runs the processing steps in a fixed order,
+// each failure journalled on its own; StopCapture closes everything and
+// copies the settings file and the journal into the trip directory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/host_thread.h"
+#include "links/orb_file_writer.h"
+#include "platform/datetime.h"
+#include "platform/dispatcher.h"
+#include "platform/prompts.h"
+#include "terminal/core/engine_observer.h"
+#include "terminal/core/term_journal.h"
+#include "terminal/core/term_settings.h"
+
+namespace orb {
+
+class TORBBranches;
+class TORBBranchDrawer;
+class TBranchDrawerRoute;
+class TDataToBase;
+class TTonalFindingsStep;
+class TSAUT;
+
+// Where the engine's files are.
+struct TEngineConfig {
+  std::filesystem::path IniFile;      // orbrecorder.ini
+  std::filesystem::path InstallRoot;  // defaults of the data and database paths
+  std::string ProgramPath;            // the program file (journal, copies)
+  std::string ExeDir;                 // the program's directory
+};
+
+// Sources of a stop (the journal's stop reasons).
+inline constexpr std::uint8_t kStopPathJump = 1;
+inline constexpr std::uint8_t kStopOperator = 4;
+inline constexpr std::uint8_t kStopRouteEnd = 5;
+inline constexpr std::uint8_t kStopLinkBroken = 6;
+inline constexpr std::uint8_t kStopClose = 7;
+inline constexpr std::uint8_t kStopCritical = 8;
+
+// The data time-out (Timer5), ms.
+inline constexpr std::int64_t kDataTimeoutMs = 3000;
+
+// Status-bar panels.
+inline constexpr int kPanelLink = 3;
+inline constexpr int kPanelData = 4;
+
+class TTerminalEngine {
+ public:
+  TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, IUserPrompts& Prompts);
+  ~TTerminalEngine();
+  TTerminalEngine(const TTerminalEngine&) = delete;
+  TTerminalEngine& operator=(const TTerminalEngine&) = delete;
+
+  // --- Ports to the window (all optional).
+  // A status-bar panel's text; Red for warnings.
+  std::function<void(int Panel, const std::string& Text, bool Red)> OnStatus;
+  // A new line of the information memo (mInfo); Replace: instead of the last.
+  std::function<void(const std::string& Line, bool Replace)> OnInfo;
+  // Capturing changed (start/stop look of the window).
+  std::function<void(bool Capturing)> OnCaptureChanged;
+  // The clock (Now by default); also the journal's.
+  std::function<TDateTime()> Clock;
+
+  void Subscribe(IEngineObserver* Observer);
+  void Unsubscribe(IEngineObserver* Observer);
+
+  TSettingsFile& Settings() { return *settings_; }
+  TSets& Sets() { return settings_->Sets; }
+  TModes& Modes() { return settings_->Modes; }
+  TProtocol& Journal() { return *journal_; }
+  const std::vector<std::string>& InfoLines() const { return info_; }
+  TRailWagon& Wagon() { return *wagon_; }
+  TORBBranches& Branches() { return *branches_; }
+  TORBBranchDrawer& Drawer() { return *drawer_; }
+  TTripRecorder& Recorder() { return recorder_; }
+  TDataBlockToBase& Findings() { return *findings_; }
+
+  // --- Link.
+  // Starts the link to the measuring computer (the settings' IP and Port
+  // unless given).
+  void ConnectHost(const std::string& IP = {}, std::uint16_t Port = 0);
+  void DisconnectHost();
+  TMainHOSTThd* Host() const { return host_.get(); }
+  TConnState LinkState() const { return linkState_; }
+  // The link thread's callbacks (called on the loop thread).
+  void OnHostDataReady(p_host2term& InBuf);
+  void OnHostConnectionState(TConnState Status);
+
+  // --- Route.
+  // No route: an empty route from the ordinate, 10000 km in the direction of
+  // motion (SelectRoute 0).
+  void SelectNoRoute(float StartOrdinate);
+  // A route from a route file ("*.orbrt"), as route source 1.
+  void SelectRouteFile(const std::string& FileName);
+  // The block results completed in this capture (route objects passed).
+  struct TPassedItem {
+    std::string ObjectName;
+    std::string ResultsFile;
+    // What its block result holds.
+    int ALSN = 0, ALSEN = 0, TonalCircuits = 0, Joints = 0, SAUT = 0, KPTChanges = 0, ALSNFalls = 0;
+  };
+  const std::vector<TPassedItem>& PassedItems() const { return passed_; }
+
+  // --- Capture.
+  bool Capturing() const { return capturing_; }
+  // The start (button or F12); false when the start was aborted.
+  bool StartCapture();
+  void StopCapture(std::uint8_t Source);
+  // A new recording file in the same trip (path jump).
+  void RestartMainProcess(std::uint8_t Source);
+  // The operator's pause command (only while the car stands).
+  void TogglePause();
+  bool IsRecordPaused();
+  bool AutoPause() const { return autoPause_; }
+  bool ManualPause() const { return manualPause_; }
+  std::int64_t BlockCounter() const { return blockCounter_; }
+  std::int64_t GraphPointCount() const { return graphPointCount_; }
+  std::int64_t RecordedBlocks() const { return recordedBlocks_; }
+  std::uint8_t EchoGraceCount() const { return echoGraceCount_; }
+  const std::string& TripDir() const { return recorder_.TripDir(); }
+
+  // --- Frame loop.
+  // The frame the engine holds (the newest complete one).
+  const t_host2term& Frame() const { return *frame_; }
+  // Processes the held frame as a new frame of the link.
+  void NewDataBuffer();
+  // Timers: call with the loop's time (ms, monotonic).
+  void Tick(std::int64_t NowMs);
+
+  // Program close: stops the capture (source 7), ends the link and writes
+  // the settings file.
+  void Close();
+
+  // Send the control words now (they are also sent at each start and stop).
+  void SendWordsOfManage();
+
+ private:
+  void Status(int Panel, const std::string& Text, bool Red);
+  void Info(const std::string& Line, bool Replace = false);
+  // One guarded step: a failure is journalled (PES, PET, Place) and, for a
+  // critical step, raised again.
+  bool Step(TProtocolExceptSource PES, TProtocolExceptType PET, const char* Place, bool Critical,
+            const std::function<void()>& Body);
+  void ProcessDataBlock();
+  bool CalcMovement();
+  void TravelStep();
+  void CompleteRouteItems();
+  void AbortStart(const std::string& Message);
+  void FreeCaptureObjects();
+  void ClearMeasureArrays(bool Restart);
+  void ApplyWagonSettings();
+  void StartJournalFile(std::size_t FirstLine);
+  void CopyIntoTrip(const std::string& File);
+  void SaveJournalCopy();
+  void StartTimer5(std::int64_t NowMs) { timer5Due_ = NowMs + kDataTimeoutMs; }
+  std::int64_t NowMs() const { return nowMs_; }
+  TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
+  void Notify(const std::function<void(IEngineObserver&)>& Fn);
+
+  TEngineConfig config_;
+  IDispatcher& dispatcher_;
+  IUserPrompts& prompts_;
+  std::unique_ptr<TSettingsFile> settings_;
+  std::unique_ptr<TProtocol> journal_;
+  std::vector<IEngineObserver*> observers_;
+  std::vector<std::string> info_;
+
+  std::unique_ptr<TMainHOSTThd> host_;
+  TConnState linkState_ = stConnect;
+  p_host2term frame_;
+
+  std::unique_ptr<TORBBranches> branches_;
+  std::unique_ptr<TORBBranchDrawer> drawer_;
+  std::unique_ptr<TBranchDrawerRoute> route_;
+  std::unique_ptr<TRailWagon> wagon_;
+  std::unique_ptr<TALSNProcessing> alsn_;
+  std::unique_ptr<TTonalDetector> tonal_;
+  std::unique_ptr<TTonalFindingsStep> tonalStep_;
+  std::unique_ptr<TJointDetector> joints_;
+  std::unique_ptr<TSAUT> saut_;
+  std::unique_ptr<TDataBlockToBase> findings_;
+  std::unique_ptr<TDataToBase> collect_;
+  TTripRecorder recorder_;
+  std::vector<TPassedItem> passed_;
+
+  bool capturing_ = false;
+  bool autoPause_ = true;
+  bool manualPause_ = false;
+  float pauseWay_ = 0;
+  std::int64_t blockCounter_ = 0;
+  std::int64_t graphPointCount_ = 0;
+  std::int64_t recordedBlocks_ = 0;
+  std::uint8_t echoGraceCount_ = 0;
+  TDateTime captureStart_ = 0;
+  std::int64_t nowMs_ = 0;
+  std::int64_t timer5Due_ = -1;  // -1: disabled
+  std::size_t journalHeaderLine_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace orb

@@ -1,0 +1,196 @@
+#include "terminal/core/term_headless.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <thread>
+
+#include "platform/dispatcher.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "platform/registry.h"
+#include "processing/rail_wagon.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_version.h"
+
+namespace orb {
+
+namespace {
+
+struct THeadlessOptions {
+  std::filesystem::path Root;
+  std::filesystem::path Ini;
+  std::string Host;
+  std::uint16_t Port = 0;
+  std::string Route = "none";
+  std::int64_t Frames = 100;
+  double Seconds = 120;
+  bool Quiet = false;
+};
+
+bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std::ostream& err) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        err << "orbrecorder: " << a << " needs a value\n";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") continue;
+    if (a == "--quiet") {
+      o.Quiet = true;
+    } else if (a == "--root") {
+      if (!value(v)) return false;
+      o.Root = v;
+    } else if (a == "--ini") {
+      if (!value(v)) return false;
+      o.Ini = v;
+    } else if (a == "--host") {
+      if (!value(v)) return false;
+      auto colon = v.rfind(':');
+      int port = 0;
+      if (colon == std::string::npos || !TryStrToInt(v.substr(colon + 1), port) || port <= 0 || port > 65535) {
+        err << "orbrecorder: --host takes ADDR:PORT\n";
+        return false;
+      }
+      o.Host = v.substr(0, colon);
+      o.Port = static_cast<std::uint16_t>(port);
+    } else if (a == "--route") {
+      if (!value(v)) return false;
+      o.Route = v;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      long long n = 0;
+      if (!TryStrToInt64(v, n) || n <= 0) {
+        err << "orbrecorder: --frames takes a positive number\n";
+        return false;
+      }
+      o.Frames = n;
+    } else if (a == "--seconds") {
+      if (!value(v)) return false;
+      double s = 0;
+      if (!TryStrToFloatPoint(v, s) || s <= 0) {
+        err << "orbrecorder: --seconds takes a positive number\n";
+        return false;
+      }
+      o.Seconds = s;
+    } else {
+      err << "orbrecorder: unknown option " << a << "\n";
+      return false;
+    }
+  }
+  if (o.Root.empty()) o.Root = OrbRoot();
+  if (o.Ini.empty()) o.Ini = o.Root / "orbrecorder.ini";
+  return true;
+}
+
+std::string SelfPath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace
+
+int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  THeadlessOptions o;
+  if (!ParseOptions(Args, o, Err)) return 2;
+  SetOwnVersionFromBuild();
+  std::filesystem::create_directories(o.Root);
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;  // nobody to ask: every question takes its first button
+  const std::string self = SelfPath();
+  TEngineConfig config{o.Ini, o.Root, self, ExtractFileDir(self)};
+  TTerminalEngine engine(config, dispatcher, prompts);
+  std::size_t printed = 0;
+  auto flushJournal = [&] {
+    const auto& lines = engine.Journal().Lines();
+    for (; printed < lines.size(); ++printed)
+      if (!o.Quiet) Out << lines[printed].Text << "\n";
+    Out.flush();
+  };
+  engine.OnInfo = [&](const std::string& line, bool) {
+    if (!o.Quiet) Out << "#" << line << "\n";
+  };
+
+  try {
+    if (o.Route.rfind("none", 0) == 0) {
+      double km = 0;
+      if (o.Route.size() > 5 && !TryStrToFloatPoint(o.Route.substr(5), km)) {
+        Err << "orbrecorder: --route none:KM takes an ordinate\n";
+        return 2;
+      }
+      engine.SelectNoRoute(static_cast<float>(km));
+    } else {
+      engine.SelectRouteFile(o.Route);
+    }
+  } catch (const std::exception& e) {
+    Err << "orbrecorder: " << e.what() << "\n";
+    return 2;
+  }
+
+  const auto t0 = std::chrono::steady_clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const auto limitMs = static_cast<std::int64_t>(o.Seconds * 1000);
+  engine.ConnectHost(o.Host, o.Port);
+  // The link first; the capture starts on a working link.
+  dispatcher.WaitPumping([&] {
+    engine.Tick(elapsedMs());
+    return engine.LinkState() == stWork || elapsedMs() > std::min<std::int64_t>(limitMs, 15000);
+  });
+  if (engine.LinkState() != stWork) {
+    flushJournal();
+    Err << "orbrecorder: no link to the measuring computer\n";
+    return 2;
+  }
+  if (!engine.StartCapture()) {
+    flushJournal();
+    Err << "orbrecorder: the capture could not start\n";
+    return 2;
+  }
+  dispatcher.WaitPumping([&] {
+    engine.Tick(elapsedMs());
+    flushJournal();
+    return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs;
+  });
+  const std::string tripDir = engine.TripDir();
+  engine.StopCapture(kStopOperator);
+  dispatcher.WaitPumping([] { return true; });
+  flushJournal();
+
+  Out << "Trip directory: " << tripDir << "\n";
+  Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";
+  Out << Format(" Ordinate at the stop: %.3f km", {engine.Journal().Ordinate ? engine.Journal().Ordinate() : 0.0})
+      << "\n";
+  int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
+  for (const auto& p : engine.PassedItems()) {
+    Out << " Passed " << p.ObjectName << ": АЛСН " << p.ALSN << ", АЛС-ЕН " << p.ALSEN << ", ТРЦ "
+        << p.TonalCircuits << ", стыки " << p.Joints << ", САУТ " << p.SAUT << ", смены КПТ " << p.KPTChanges
+        << "\n";
+    alsn += p.ALSN;
+    alsen += p.ALSEN;
+    tonal += p.TonalCircuits;
+    joints += p.Joints;
+    saut += p.SAUT;
+    kpt += p.KPTChanges;
+  }
+  Out << "Found: codes " << alsn << " (АЛС-ЕН " << alsen << "), track circuits " << tonal << ", joints " << joints
+      << ", SAUT points " << saut << ", КПТ changes " << kpt << "\n";
+  std::error_code ec;
+  if (!tripDir.empty())
+    for (const auto& e : std::filesystem::directory_iterator(tripDir, ec))
+      Out << " file: " << e.path().filename().string() << "\n";
+  engine.Close();
+  return engine.RecordedBlocks() > 0 ? 0 : 1;
+}
+
+}  // namespace orb

@@ -1,0 +1,25 @@
+// The terminal without windows: the engine on the calling thread, linked to
+// a measuring computer, recording one capture and printing the journal and a
+// summary. The driver of `orbrecorder --headless` (tests, the demo, CI).
+//
+//   --root DIR         install root (default: ORB_ROOT, else ~/.local/share/orb)
+//   --ini FILE         settings file (default: <root>/orbrecorder.ini)
+//   --host ADDR:PORT   the measuring computer (default: the settings' IP and Port)
+//   --route none[:KM]  no route, from the ordinate KM (default 0)
+//   --route FILE       a route file (*.orbrt)
+//   --frames N         stop after N recorded frames (default 100)
+//   --seconds S        stop after S seconds at the latest (default 120)
+//   --quiet            no journal lines, only the summary
+// Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options
+// or the start failed.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace orb {
+
+int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+
+}  // namespace orb

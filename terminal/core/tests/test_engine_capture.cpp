@@ -1,0 +1,203 @@
+// The engine driven headless against the measuring-computer simulator on
+// loopback: a route from a route file, a capture along it, the files of the
+// trip and the block results of the objects passed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "links/orb_file.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
+#include "platform/dispatcher.h"
+#include "platform/prompts.h"
+#include "terminal/core/term_engine.h"
+#include "testing/signals/scenario.h"
+#include "testing/temp_dir.h"
+#include "tools/demo/demo_route.h"
+#include "tools/hostsim/host_simulator.h"
+
+namespace orb {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecordingObserver : IEngineObserver {
+  int frames = 0, recorded = 0, started = 0, stopped = 0;
+  std::int64_t firstBlock = 0;
+  double lastOrdinate = 0;
+  void OnFrame(const TFrameContext& c) override {
+    if (frames++ == 0) firstBlock = c.BlockCounter;
+    recorded += c.Recorded;
+    lastOrdinate = c.RouteOrdinate;
+  }
+  void OnCaptureStarted(const std::string&) override { ++started; }
+  void OnCaptureStopped(std::uint8_t) override { ++stopped; }
+};
+
+signals::Scenario DemoScenario() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
+
+struct EngineCapture : ::testing::Test {
+  testing::TempDir root{"orb-engine"};
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::int64_t now = 0;
+
+  std::unique_ptr<TTerminalEngine> MakeEngine() {
+    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "bin" / "orbrecorder").string(),
+                    (root / "bin").string()};
+    std::filesystem::create_directories(root / "bin");
+    return std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
+  }
+  // Pumps the loop with a bounded wait.
+  bool PumpUntil(TTerminalEngine& e, const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    dispatcher.WaitPumping([&] {
+      e.Tick(now);
+      return done() || std::chrono::steady_clock::now() > end;
+    });
+    return done();
+  }
+};
+
+TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
+  const std::string routeFile = DemoFilesDir() + "/demo-line.orbrt";
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 7));
+  sim.Start();
+
+  auto engine = MakeEngine();
+  RecordingObserver obs;
+  engine->Subscribe(&obs);
+  engine->SelectRouteFile(routeFile);
+  engine->Modes().IzS = true;
+  engine->Settings().SaveModes();
+  engine->ConnectHost("127.0.0.1", sim.Port());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
+  ASSERT_TRUE(engine->StartCapture());
+  EXPECT_EQ(obs.started, 1);
+  // The whole route: the end of the route stops the capture by itself.
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
+  const std::string trip = engine->TripDir();
+  EXPECT_EQ(obs.stopped, 1);
+
+  // The first frame of the capture is counted, never processed.
+  EXPECT_EQ(obs.firstBlock, 2);
+  EXPECT_EQ(obs.frames, engine->BlockCounter() - 1);
+  EXPECT_GT(obs.recorded, 100);
+  EXPECT_EQ(obs.recorded, engine->RecordedBlocks());
+
+  // Every object of the route, in order, with its findings.
+  std::vector<std::string> names;
+  for (const auto& p : engine->PassedItems()) names.push_back(p.ObjectName);
+  EXPECT_EQ(names, DemoRouteObjectNames());
+  int alsn = 0, tonal = 0, joints = 0;
+  for (const auto& p : engine->PassedItems()) {
+    EXPECT_TRUE(std::filesystem::exists(p.ResultsFile)) << p.ObjectName;
+    alsn += p.ALSN;
+    tonal += p.TonalCircuits;
+    joints += p.Joints;
+  }
+  EXPECT_GT(alsn, 0);
+  EXPECT_GT(tonal, 0);
+  EXPECT_GT(joints, 0);
+
+  // The trip directory: the recording, the settings copy, the journal file
+  // and its rich-text copy; the recording reads back block for block.
+  ASSERT_FALSE(trip.empty());
+  EXPECT_EQ(std::filesystem::path(trip).parent_path(), root / "DataFiles");
+  EXPECT_NE(trip.find("A - C"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(trip) / "orbrecorder.ini"));
+  int orb = 0, log = 0, rtf = 0;
+  for (const auto& f : std::filesystem::directory_iterator(trip)) {
+    const std::string ext = f.path().extension().string();
+    orb += ext == ".orb";
+    log += ext == ".log";
+    rtf += ext == ".rtf";
+  }
+  EXPECT_EQ(orb, 1);
+  EXPECT_EQ(log, 1);
+  EXPECT_EQ(rtf, 1);
+  TORBFiles files(trip, false);
+  EXPECT_EQ(files.DataBlocksCount(), engine->RecordedBlocks());
+
+  // The journal: the head, the start record, the route objects, the stop by the route's end.
+  const auto& lines = engine->Journal().Lines();
+  auto has = [&](const std::string& text) {
+    for (const auto& l : lines)
+      if (l.Text.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(" Файл протокола Терминала ОРБ-АЛС создан "));
+  EXPECT_TRUE(has("Записывается файл с данными: " + trip));
+  EXPECT_TRUE(has("прекращена, в связи с достижением конца маршрута."));
+  EXPECT_EQ(engine->Modes().LastTripPath, trip);
+  // The control words went out at the start and at the stop.
+  EXPECT_TRUE(PumpUntil(*engine, [&] { return sim.Messages().size() >= 2; }, 5s));
+  engine->Close();
+  sim.Stop();
+}
+
+TEST_F(EngineCapture, FramesOutsideACaptureChangeNothingAndTheDataTimeOutIsJournalled) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
+  sim.Start();
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(100.0f);
+  std::vector<std::string> panel4;
+  engine->OnStatus = [&](int p, const std::string& t, bool) {
+    if (p == kPanelData) panel4.push_back(t);
+  };
+  engine->ConnectHost("127.0.0.1", sim.Port());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return sim.FramesSent() >= 3; }));
+  EXPECT_EQ(engine->BlockCounter(), 0);
+  EXPECT_FALSE(engine->Capturing());
+
+  ASSERT_TRUE(engine->StartCapture());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->BlockCounter() >= 5; }));
+  // The link stops: every 3 s of virtual time the time-out.
+  sim.Stop();
+  const std::size_t before = engine->Journal().Lines().size();
+  now += kDataTimeoutMs;
+  engine->Tick(now);
+  now += kDataTimeoutMs;
+  engine->Tick(now);
+  int timeouts = 0;
+  for (std::size_t i = before; i < engine->Journal().Lines().size(); ++i)
+    timeouts += engine->Journal().Lines()[i].Text.find("Время ожидания данных превысило 3 сек..") != std::string::npos;
+  EXPECT_EQ(timeouts, 2);
+  EXPECT_EQ(panel4.back(), "Данные не приняты!");
+  engine->StopCapture(kStopOperator);
+  // The trip without a route is named by its start ordinate.
+  EXPECT_NE(engine->Recorder().TripDir().find("(100,000)"), std::string::npos);
+}
+
+TEST_F(EngineCapture, NoTripDirectoryAbortsTheStart) {
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(0);
+  // The data directory is a file: no trip directory can be made.
+  testing::WriteFileBytes(root / "blocked", "x");
+  engine->Modes().PathDataFiles = (root / "blocked").string();
+  engine->Settings().SaveModes();
+  std::filesystem::remove_all(root / "bin");
+  testing::WriteFileBytes(root / "bin", "x");
+  prompts.QueueFolder(std::nullopt);
+  EXPECT_FALSE(engine->StartCapture());
+  EXPECT_FALSE(engine->Capturing());
+  EXPECT_EQ(engine->InfoLines().back(), " Терминал ОРБ-АЛС остановлен.");
+  bool aborted = false, stopRecord = false;
+  for (const auto& l : engine->Journal().Lines()) {
+    aborted |= l.Text.find("(аварийное завершение старта) произошла критическая ошибка") != std::string::npos;
+    stopRecord |= l.Text.find("в связи с критической ошибкой в Рабочей программе Терминала.") != std::string::npos;
+  }
+  EXPECT_TRUE(aborted);
+  EXPECT_TRUE(stopRecord);
+}
+
+// The route file kept with the demo is the one its program makes.
+TEST(DemoLine, RouteFileIsTheOneItsProgramMakes) {
+  testing::TempDir dir("orb-demo");
+  WriteDemoRoute(dir.Str("made.orbrt"));
+  EXPECT_EQ(testing::ReadFileBytes(dir / "made.orbrt"), testing::ReadFileBytes(DemoFilesDir() + "/demo-line.orbrt"));
+}
+
+}  // namespace
+}  // namespace orb

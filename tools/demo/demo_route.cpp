@@ -1,0 +1,65 @@
+#include "tools/demo/demo_route.h"
+
+#include <cstdlib>
+
+#include "branches/branch_lines.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
+#include "testing/routes.h"
+
+namespace orb {
+
+void FillDemoRoute(TBranchLine& b) {
+  auto station = [&](const std::string& name, float axis) {
+    TStationParams p = test::StationAt(name, axis);
+    p.AutoCorrection = 1;
+    return b.AddStation(p);
+  };
+  b.SetRailStructVersion(kRailStructVersion);
+  b.SetBranchType(brtpRoute);
+  b.SetRouteParams(TRouteParams{3, "A - C"});
+  b.ParamsToParamsList();
+  b.SetName("DemoLine");
+  station("A", 0.0f)->AddNode(test::NodeOf(1, 1, 0.0f));
+  THaul* h1 = b.AddHaul(test::HaulOf("A - B", 1));
+  h1->AddWay(test::WayOf("1", 1, 1, 1.3f, 0.1f, 1));
+  station("B", 1.4f)->AddNode(test::NodeOf(2, 1, 1.4f));
+  THaul* h2 = b.AddHaul(test::HaulOf("B - C", 1));
+  h2->AddWay(test::WayOf("1", 1, 1, 2.0f, 1.5f, 1));
+  station("C", 2.1f)->AddNode(test::NodeOf(3, 1, 2.1f));
+  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "A - C"}), 1,
+                      {{1, 1000}, {2, 1000}, {3, 1000}});
+  h1->SetSelWayNumber(0);
+  h2->SetSelWayNumber(0);
+  b.CalculateRouteTrace(false);
+  TTCParams c1 = test::TCOf("1П", 0.1f, 0.7f);
+  c1.BlockKey = 101;
+  h1->GetWay(0)->AddBlock(test::BlockOf("1", 0.1f, 0.7f))->AddTC(c1);
+  TJTCParams t;
+  t.JTCKey = 202;
+  t.Name = "2Т";
+  t.BeginOrdinate = 0.7f;
+  t.Ordinate = 1.3f;
+  t.JTCGenerator = 1;
+  t.Frequency = 480;
+  t.Modulation = 12;
+  h1->GetWay(0)->AddBlock(test::BlockOf("2", 0.7f, 1.3f))->AddJTC(t);
+  TTCParams c9 = test::TCOf("9П", 1.5f, 2.0f, 1);
+  c9.TranslKey = 909;
+  h2->GetWay(0)->AddBlock(test::BlockOf("9", 1.5f, 2.0f))->AddTC(c9);
+}
+
+void WriteDemoRoute(const std::string& FileName) {
+  TBranchLine line(nullptr);
+  FillDemoRoute(line);
+  WriteComponentToTextFile(&line, FileName);
+}
+
+std::vector<std::string> DemoRouteObjectNames() { return {"A", "1П", "2Т", "B", "9П", "C"}; }
+
+std::string DemoFilesDir() {
+  if (const char* src = std::getenv("ORB_SOURCE_DIR"); src && *src) return std::string(src) + "/tools/demo";
+  return ORB_DEMO_DIR;
+}
+
+}  // namespace orb

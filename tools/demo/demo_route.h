@@ -1,0 +1,26 @@
+// The demo line: a short route of three stations and three block sections,
+// kept in the repository as a route file (demo-line.orbrt) beside the
+// simulator's run along it (demo-line.scn). This program's own code makes
+// the route file; the demo and the engine's tests use both files.
+//
+//   route (ordinate = distance, km):  A 0.0-0.1 | 1П 0.1-0.7 | 2Т (tonal)
+//   0.7-1.3 | B 1.3-1.5 | 9П 1.5-2.0 | C 2.0-2.1
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orb {
+
+class TBranchLine;
+
+void FillDemoRoute(TBranchLine& b);
+// Writes the route as a route file (text form of the component stream).
+void WriteDemoRoute(const std::string& FileName);
+// The route objects a run along the whole line passes, in order.
+std::vector<std::string> DemoRouteObjectNames();
+// The folder of the demo files in the source tree (ORB_SOURCE_DIR, else the
+// folder this file was compiled from).
+std::string DemoFilesDir();
+
+}  // namespace orb
