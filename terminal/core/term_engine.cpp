@@ -69,6 +69,15 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   if (Modes().PathDataFiles == DefaultModes(config_.InstallRoot).PathDataFiles)
     ForceDirectories(Modes().PathDataFiles);
 
+  try {
+    calibr_ = std::make_unique<TORBCalibr>((config_.InstallRoot / "CALIBRATE").string());
+    calibr_->Clock = [this] { return CurrentTime(); };
+    calibr_->SelectFile(Modes().CalibrFileName);
+    Modes().CalibrFileName = calibr_->CurrentFilename();
+  } catch (const std::exception& e) {
+    journal_->ExceptToProtocol(pesOption, petException, "чтении файла калибровок", e.what());
+  }
+
   branches_ = std::make_unique<TORBBranches>();
   drawer_ = std::make_unique<TORBBranchDrawer>();
   drawer_->SetBranches(branches_.get());
@@ -425,6 +434,7 @@ bool TTerminalEngine::StartCapture() {
     });
     Step(S, petException, "копировании файла настроек в каталог с поездкой", false,
          [&] { CopyIntoTrip(config_.IniFile.string()); });
+    Step(S, petException, "копировании файла калибровок в каталог с поездкой", false, [&] { CopyCalibrateFile(); });
   } catch (const std::exception& e) {
     AbortStart(e.what());
     return false;
@@ -502,6 +512,7 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     settings_->SaveModes();
     CopyIntoTrip(config_.IniFile.string());
   });
+  Step(S, petException, "копировании файла калибровок в каталог с поездкой", false, [&] { CopyCalibrateFile(); });
   if (OnCaptureChanged) OnCaptureChanged(false);
   Notify([&](IEngineObserver& o) { o.OnCaptureStopped(Source); });
 }
@@ -511,6 +522,10 @@ void TTerminalEngine::CopyIntoTrip(const std::string& File) {
   if (dir.empty() || !FileExists(File)) return;
   std::filesystem::copy_file(File, std::filesystem::path(dir) / ExtractFileName(File),
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+void TTerminalEngine::CopyCalibrateFile() {
+  if (calibr_ && !calibr_->CurrentFilename().empty()) CopyIntoTrip(calibr_->CalibrPath(calibr_->CurrentFilename()));
 }
 
 void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
@@ -684,7 +699,18 @@ void TTerminalEngine::Close() {
   if (closed_) return;
   closed_ = true;
   StopCapture(kStopClose);
+  // Every thread ends before anything it could call into is freed.
   host_.reset();
+  // The calibration session ends before the settings are written, so the
+  // settings keep the name of the dated file.
+  if (calibr_) {
+    try {
+      calibr_->ReSave();
+      Modes().CalibrFileName = calibr_->CurrentFilename();
+    } catch (const std::exception& e) {
+      journal_->ExceptToProtocol(pesOption, petException, "сохранении файла калибровок", e.what());
+    }
+  }
   settings_->SaveSettings();
 }
 

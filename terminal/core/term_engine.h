@@ -35,6 +35,7 @@
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "terminal/core/engine_observer.h"
+#include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
 
@@ -100,6 +101,8 @@ class TTerminalEngine {
   TORBBranchDrawer& Drawer() { return *drawer_; }
   TTripRecorder& Recorder() { return recorder_; }
   TDataBlockToBase& Findings() { return *findings_; }
+  // The calibration history (null when its folder could not be made).
+  TORBCalibr* Calibration() { return calibr_.get(); }
 
   // --- Link.
   // Starts the link to the measuring computer (the settings' IP and Port
@@ -177,6 +180,7 @@ class TTerminalEngine {
   void ApplyWagonSettings();
   void StartJournalFile(std::size_t FirstLine);
   void CopyIntoTrip(const std::string& File);
+  void CopyCalibrateFile();
   void SaveJournalCopy();
   void StartTimer5(std::int64_t NowMs) { timer5Due_ = NowMs + kDataTimeoutMs; }
   std::int64_t NowMs() const { return nowMs_; }
@@ -188,6 +192,7 @@ class TTerminalEngine {
   IUserPrompts& prompts_;
   std::unique_ptr<TSettingsFile> settings_;
   std::unique_ptr<TProtocol> journal_;
+  std::unique_ptr<TORBCalibr> calibr_;
   std::vector<IEngineObserver*> observers_;
   std::vector<std::string> info_;
 

@@ -107,16 +107,20 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
   EXPECT_EQ(std::filesystem::path(trip).parent_path(), root / "DataFiles");
   EXPECT_NE(trip.find("A - C"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(trip) / "orbrecorder.ini"));
-  int orb = 0, log = 0, rtf = 0;
+  int orb = 0, log = 0, rtf = 0, calibr = 0;
   for (const auto& f : std::filesystem::directory_iterator(trip)) {
     const std::string ext = f.path().extension().string();
     orb += ext == ".orb";
     log += ext == ".log";
     rtf += ext == ".rtf";
+    calibr += ext == ".orbclbr";
   }
   EXPECT_EQ(orb, 1);
   EXPECT_EQ(log, 1);
   EXPECT_EQ(rtf, 1);
+  // The calibration in use: the dated file of the defaults made at the first start.
+  EXPECT_EQ(calibr, 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(trip) / engine->Modes().CalibrFileName));
   TORBFiles files(trip, false);
   EXPECT_EQ(files.DataBlocksCount(), engine->RecordedBlocks());
 
