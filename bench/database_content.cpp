@@ -8,138 +8,20 @@
 // is made from ../ORBBD/SQL/create_empty_orbbd.sql with the command-line tool
 // in a temporary install root, which is removed afterwards.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "bench/big_branch_fixture.h"
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
-#include "platform/registry.h"
 
 namespace orb {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kStations = 21;
-constexpr int kBlocksPerWay = 28;
-
-// 21 stations, 20 hauls with an even and an odd way, 28 block sections per
-// way, each with two translations (three track circuits), two tonal track
-// circuits and a SAUT point: about 10 100 objects.
-std::unique_ptr<TBranchLine> BigBranch() {
-  auto b = std::make_unique<TBranchLine>(nullptr);
-  b->SetBranchParams(TBranchParams{0, 0, 0, "Большая", 1, 0, ""});
-  for (int i = 0; i < kStations; ++i) {
-    TStationParams sp;
-    sp.Name = "Станция " + std::to_string(i);
-    sp.AxisOrdinate = static_cast<float>(100 + 10 * i);
-    b->AddStation(sp);
-    if (i + 1 == kStations) break;
-    THaulParams hp;
-    hp.Name = "Перегон " + std::to_string(i);
-    hp.Even = 1;
-    THaul* h = b->AddHaul(hp);
-    for (int even : {1, 0}) {
-      THaulWayParams wp;
-      wp.Name = even ? "1" : "2";
-      wp.Even = static_cast<std::int16_t>(even);
-      wp.WayNumber = static_cast<std::int16_t>(even ? 1 : 2);
-      wp.OddOrdinate = sp.AxisOrdinate + 0.1f;
-      wp.EvenOrdinate = sp.AxisOrdinate + 9.9f;
-      THaulWay* w = h->AddWay(wp);
-      float step = 9.8f / kBlocksPerWay;
-      for (int k = 0; k < kBlocksPerWay; ++k) {
-        float begin = even ? wp.OddOrdinate + step * k : wp.EvenOrdinate - step * k;
-        float dir = even ? 1.0f : -1.0f;
-        TBlockParams bp;
-        bp.Name = std::to_string(k + 1);
-        bp.Signal = static_cast<std::int16_t>(k + 1);
-        bp.BeginOrdinate = begin;
-        bp.SignalOrdinate = begin + dir * step;
-        TBlock* bl = w->AddBlock(bp);
-        for (int t = 1; t <= 2; ++t) {
-          TTranslationParams tp;
-          tp.TranslNumber = static_cast<std::int16_t>(t);
-          tp.TranslOrdinate = begin + dir * step * t / 3;
-          bl->AddTransl(tp);
-          TJTCParams jp;
-          jp.JTCNumber = static_cast<std::int16_t>(t);
-          jp.Name = "ТРЦ" + std::to_string(t);
-          jp.Frequency = 480;
-          jp.Modulation = 8;
-          jp.Ordinate = begin + dir * step * t / 2;
-          bl->AddJTC(jp);
-        }
-        TSautParams sa;
-        sa.Name = "С" + std::to_string(k);
-        sa.PointOrdinate = begin + dir * step / 2;
-        bl->AddSaut(sa);
-      }
-    }
-  }
-  return b;
-}
-
-// A temporary install root with a database holding the big branch line.
-class Fixture {
- public:
-  Fixture() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) throw std::runtime_error("no program path");
-    buf[n] = 0;
-    fs::path sqlDir = fs::path(buf).parent_path().parent_path() / "ORBBD" / "SQL";
-    char tmpl[] = "/tmp/orb-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("no temporary folder");
-    root_ = tmpl;
-    setenv("ORB_ROOT", root_.c_str(), 1);
-    setenv("FIREBIRD_LOCK", (root_ / "lock").c_str(), 1);
-    fs::create_directories(root_ / "lock");
-    fs::path db = root_ / "bench.fdb";
-    {
-      TRegistryStore reg(root_ / "registry.ini");
-      reg.OpenKey(TdtmdlORB::kRegKey, true);
-      reg.WriteString("BDPath", db.string());
-      reg.WriteBool("UseLocalHost", false);
-    }
-    RegisterRailObjectClasses();
-    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
-    if (!dm_->CreateBD(db.string(), "create_empty_orbbd.sql", sqlDir.string(), (root_ / "log").string()))
-      throw std::runtime_error("the database could not be made from " + sqlDir.string());
-    dm_->Connect("BDEDITOR");
-    auto branch = BigBranch();
-    objects_ = branch->ComponentCount();
-    key_ = dm_->BranchLineToBD(*branch);
-  }
-  ~Fixture() {
-    dm_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TdtmdlORB& Module() { return *dm_; }
-  int Key() const { return key_; }
-  int Objects() const { return objects_; }
-
- private:
-  fs::path root_;
-  std::unique_ptr<TdtmdlORB> dm_;
-  int key_ = 0;
-  int objects_ = 0;
-};
-
-Fixture& TheFixture() {
-  static Fixture f;
-  return f;
-}
+using bench::Fixture;
+using bench::TheFixture;
 
 // The editor's path: the branch list, then the line picked and loaded.
 void BM_BranchIntoCatalogue(benchmark::State& state) {

@@ -1,0 +1,995 @@
+#include "editor/app/editor_main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "database/udtmdlorb.h"
+#include "editor/app/editor_dialogs.h"
+#include "editor/core/small_dialogs.h"
+#include "model/prm_patterns.h"
+#include "model/rail_objects.h"
+#include "platform/format.h"
+#include "platform/ini_file.h"
+#include "platform/user_messages.h"
+#include "widgets/qt_prompts.h"
+
+namespace orb {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+TRailObject* ObjectOf(const QListWidgetItem* item) {
+  return item ? reinterpret_cast<TRailObject*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+constexpr int kDebugTraceFlags = 1023;
+
+}  // namespace
+
+TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+  setObjectName("frmBDEditorMain");
+  setMinimumSize(1000, 700);
+  if (options_.Prompts) {
+    prompts_ = options_.Prompts;
+  } else {
+    ownPrompts_ = std::make_unique<TQtPrompts>();
+    prompts_ = ownPrompts_.get();
+  }
+  if (options_.Dialogs) {
+    dialogs_ = options_.Dialogs;
+  } else {
+    ownDialogs_ = std::make_unique<TQtFileDialogs>(this);
+    dialogs_ = ownDialogs_.get();
+  }
+  wait_.MainFormCreating = true;
+  try {
+    dm_ = std::make_unique<TdtmdlORB>(TdtmdlORB::kOwnerBDEditor);
+  } catch (const std::exception& e) {
+    ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
+    failed_ = true;
+  }
+  BuildWidgets();
+  BuildMenus();
+  if (failed_) return;
+  db_ = std::make_unique<TDataModuleDatabase>(*dm_);
+  catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
+  flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
+  drawer_.SetEditMode(true);
+  drawer_.SetBranches(&branches_);
+  branches_.SetView(this);
+  texts_.SetBranches(&branches_);
+  WireCore();
+  LoadSettings();
+  qApp->installEventFilter(this);
+}
+
+TEditorMainWindow::~TEditorMainWindow() {
+  qApp->removeEventFilter(this);
+  branches_.SetView(nullptr);
+  CloseSteps();
+}
+
+QAction* TEditorMainWindow::Action(const std::string& caption) const {
+  auto it = actions_.find(caption);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QListWidget* TEditorMainWindow::ContentList(const std::string& caption) const {
+  for (const auto& [name, list] : lists_)
+    if (name == caption) return list;
+  return nullptr;
+}
+
+// ---- layout ----
+
+void TEditorMainWindow::BuildWidgets() {
+  auto* central = new QWidget(this);
+  auto* outer = new QVBoxLayout(central);
+  scheme_ = new QLabel(central);
+  scheme_->setObjectName("scheme");
+  scheme_->setMinimumHeight(60);
+  scheme_->setFrameShape(QFrame::StyledPanel);
+  scheme_->setAlignment(Qt::AlignCenter);
+  outer->addWidget(scheme_);
+
+  auto* split = new QSplitter(Qt::Horizontal, central);
+  outer->addWidget(split, 1);
+
+  // Left: the catalogue.
+  auto* left = new QWidget(split);
+  auto* leftLayout = new QVBoxLayout(left);
+  nameFilter_ = new QLineEdit(left);
+  nameFilter_->setObjectName("edtNameFilter");
+  nameFilter_->setVisible(false);
+  combo_ = new QComboBox(left);
+  combo_->setObjectName("cmbbxBranchType");
+  catalogueList_ = new QListWidget(left);
+  catalogueList_->setObjectName("lstbxBranches");
+  wayGroup_ = new QGroupBox("Пути ветки ", left);
+  wayLayout_ = new QGridLayout(wayGroup_);
+  wayButtons_ = new QButtonGroup(this);
+  leftLayout->addWidget(nameFilter_);
+  leftLayout->addWidget(combo_);
+  leftLayout->addWidget(catalogueList_, 1);
+  leftLayout->addWidget(wayGroup_);
+  split->addWidget(left);
+
+  // Centre: content lists or the tree.
+  auto* centre = new QWidget(split);
+  auto* centreLayout = new QVBoxLayout(centre);
+  contentLists_ = new QWidget(centre);
+  auto* grid = new QGridLayout(contentLists_);
+  const struct {
+    const char* caption;
+    int tag;
+  } lists[] = {{"Станции - Перегоны", rocStation}, {"Пути", rocHaulWay}, {"Участки", rocBlock}, {"РЦ", rocJTC},
+               {"Трансляции", rocTranslation},     {"САУТ", rocSAUT},    {"Другие объекты", rocOtherObject},
+               {"Км", 0},                          {"Узлы станции", 0}};
+  int i = 0;
+  for (const auto& l : lists) {
+    auto* box = new QGroupBox(l.caption, contentLists_);
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* list = new QListWidget(box);
+    list->setObjectName(l.caption);
+    boxLayout->addWidget(list);
+    grid->addWidget(box, i / 3, i % 3);
+    lists_.emplace_back(l.caption, list);
+    int tag = l.tag;
+    connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+    ++i;
+  }
+  treePanel_ = new QWidget(centre);
+  auto* treeLayout = new QVBoxLayout(treePanel_);
+  auto* levels = new QHBoxLayout;
+  for (int b = 1; b <= 4; ++b) {
+    auto* button = new QPushButton(QString::number(b), treePanel_);
+    connect(button, &QPushButton::clicked, this, [this, b] { TreeLevel(b); });
+    levels->addWidget(button);
+  }
+  levels->addStretch();
+  tree_ = new QTreeWidget(treePanel_);
+  tree_->setHeaderHidden(true);
+  treeLayout->addLayout(levels);
+  treeLayout->addWidget(tree_, 1);
+  treePanel_->setVisible(false);
+  centreLayout->addWidget(contentLists_, 1);
+  centreLayout->addWidget(treePanel_, 1);
+  split->addWidget(centre);
+
+  // Right: the parameters.
+  params_ = new QTableWidget(0, 2, split);
+  params_->setObjectName("vlstdtrParams");
+  params_->setHorizontalHeaderLabels({"Параметр", "Значение"});
+  params_->setColumnWidth(0, 160);
+  params_->setColumnWidth(1, 178);
+  params_->verticalHeader()->setVisible(false);
+  params_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  split->addWidget(params_);
+  split->setStretchFactor(1, 1);
+
+  // Bottom: the debug panel.
+  debugPanel_ = new QWidget(central);
+  auto* debug = new QGridLayout(debugPanel_);
+  sqlMonitor_ = new QPlainTextEdit(debugPanel_);
+  sqlMonitor_->setReadOnly(true);
+  scriptBox_ = new QPlainTextEdit(debugPanel_);
+  debug->addWidget(new QLabel("SQL - монитор:", debugPanel_), 0, 0);
+  debug->addWidget(sqlMonitor_, 1, 0);
+  debug->addWidget(scriptBox_, 1, 1);
+  auto* buttons = new QVBoxLayout;
+  auto* load = new QPushButton("Загрузить скрипт", debugPanel_);
+  auto* run = new QPushButton("Выполнить скрипт", debugPanel_);
+  auto* memory = new QPushButton("Память", debugPanel_);
+  auto* useCurrent = new QCheckBox("Использовать текущую БД", debugPanel_);
+  useCurrent->setChecked(true);
+  buttons->addWidget(load);
+  buttons->addWidget(run);
+  buttons->addWidget(memory);
+  buttons->addWidget(useCurrent);
+  debug->addLayout(buttons, 1, 2);
+  connect(load, &QPushButton::clicked, this, &TEditorMainWindow::CmdLoadScript);
+  connect(run, &QPushButton::clicked, this, &TEditorMainWindow::CmdRunScript);
+  connect(memory, &QPushButton::clicked, this, &TEditorMainWindow::CmdMemory);
+  connect(useCurrent, &QCheckBox::toggled, this, [this](bool on) {
+    if (dm_) dm_->SetUseCurrentBD(on);
+  });
+  debugPanel_->setVisible(options_.Switches.DebugMode);
+  outer->addWidget(debugPanel_);
+  setCentralWidget(central);
+
+  connect(catalogueList_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (filling_ || !catalogue_ || row < 0) return;
+    TBranchListKind kind = CatalogueKind();
+    if (row >= branches_.Lines(kind).Count()) return;  // the notice line is no branch
+    selectedList_ = kind == blkBranches || kind == blkRoutes ? 1 : 0;
+    branches_.ActivateLine(kind, row);
+    UpdateCommands();
+  });
+  connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (filling_ || !catalogue_) return;
+    catalogue_->CatalogueComboChange(index, true);
+  });
+  connect(nameFilter_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (catalogue_ && !filling_) catalogue_->SetNameFilterText(S(t));
+  });
+  connect(wayButtons_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (catalogue_) catalogue_->WayGroupClick(id);
+  });
+}
+
+QAction* TEditorMainWindow::MakeAction(const std::string& caption, void (TEditorMainWindow::*slot)()) {
+  auto* a = new QAction(Q(caption), this);
+  if (slot) connect(a, &QAction::triggered, this, slot);
+  actions_[caption] = a;
+  return a;
+}
+
+void TEditorMainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("Файл");
+  file->addAction(MakeAction("Создать БД", &TEditorMainWindow::CmdCreateDB));
+  file->addAction(MakeAction("Открыть БД", &TEditorMainWindow::CmdOpenDB));
+  file->addAction(MakeAction("Сохранить БД как...", &TEditorMainWindow::CmdSaveDBAs));
+  file->addAction(MakeAction("Выбрать каталог с файлами  веток (маршрутов, сеансов)",
+                             &TEditorMainWindow::CmdChooseFolder));
+  file->addAction(MakeAction("Сохранить ветку (маршрут, сеанс) как ..."));
+  file->addAction(MakeAction("Загрузить ветку из файла"));
+  file->addAction(MakeAction("Загрузить из БД", &TEditorMainWindow::CmdLoadFromDB));
+  file->addAction(MakeAction("Создать резервную копию БД", &TEditorMainWindow::CmdBackup));
+  file->addAction(MakeAction("Восстановить БД из резервной копии", &TEditorMainWindow::CmdRestore));
+
+  QMenu* filter = menuBar()->addMenu("Фильтрация");
+  roadMenu_ = filter->addMenu("Ж. д.");
+  divisionMenu_ = filter->addMenu("ШЧ");
+  actions_["Ж. д."] = roadMenu_->menuAction();
+  actions_["ШЧ"] = divisionMenu_->menuAction();
+  QAction* name = MakeAction("Название", &TEditorMainWindow::CmdNameFilter);
+  name->setCheckable(true);
+  filter->addAction(name);
+  roadGroup_ = new QActionGroup(this);
+  divisionGroup_ = new QActionGroup(this);
+
+  QMenu* edit = menuBar()->addMenu("Редактирование");
+  edit->addAction(MakeAction("Список ШЧ", &TEditorMainWindow::CmdDivisions));
+  QMenu* add = edit->addMenu("Добавить");
+  actions_["Добавить"] = add->menuAction();
+  for (const char* c : {"Ветку", "Станцию ", "Станцию перед...", "Путь", "Блок-участки", "Трансляции", "ТРЦ", "САУТ",
+                        "Другой объект", "Маршрут", "Обратный маршрут"})
+    add->addAction(MakeAction(c));
+  for (const char* c : {"Редактировать", "Удалить", "Сдвиг ординат ветки", "Объединить со станцией", "Разбить ветку",
+                        "Проверка маршрута", "Загрузить километры"})
+    edit->addAction(MakeAction(c));
+
+  QMenu* view = menuBar()->addMenu("Вид");
+  QMenu* shown = view->addMenu("Отображение объектов ветки");
+  actions_["Отображение объектов ветки"] = shown->menuAction();
+  auto* viewGroup = new QActionGroup(this);
+  for (auto [caption, slot] : {std::pair{"Списки", &TEditorMainWindow::CmdLists},
+                               std::pair{"Дерево", &TEditorMainWindow::CmdTree}}) {
+    QAction* a = MakeAction(caption, slot);
+    a->setCheckable(true);
+    viewGroup->addAction(a);
+    shown->addAction(a);
+  }
+  QMenu* search = menuBar()->addMenu("Поиск");
+  search->addAction(MakeAction("Поиск станции (перегона) по названию", &TEditorMainWindow::CmdFind));
+  actions_["Поиск"] = search->menuAction();
+  QAction* settings = menuBar()->addAction("Настройки");
+  connect(settings, &QAction::triggered, this, &TEditorMainWindow::CmdSettings);
+  actions_["Настройки"] = settings;
+  QMenu* help = menuBar()->addMenu("Помощь");
+  QMenu* contents = help->addMenu("Содержание");
+  actions_["Содержание"] = contents->menuAction();
+  contents->addAction(MakeAction("Справка", &TEditorMainWindow::CmdHelp));
+  contents->addAction(MakeAction("О программе", &TEditorMainWindow::CmdAbout));
+
+  // The toolbar runs the same actions; a drop-down button opens its menu by its face too.
+  QToolBar* bar = addToolBar("Команды");
+  bar->setObjectName("tlbrMain");
+  for (const char* c : {"Создать БД", "Открыть БД", "Сохранить БД как...",
+                        "Выбрать каталог с файлами  веток (маршрутов, сеансов)",
+                        "Сохранить ветку (маршрут, сеанс) как ..."})
+    bar->addAction(Action(c));
+  auto dropDown = [&](QMenu* menu, const char* hint) {
+    auto* b = new QToolButton(bar);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setText(menu->title());
+    b->setToolTip(hint);
+    bar->addWidget(b);
+  };
+  dropDown(roadMenu_, "Фильтрация по ж. д. ");
+  dropDown(divisionMenu_, "Фильтрация по ШЧ");
+  bar->addAction(Action("Название"));
+  bar->addAction(Action("Список ШЧ"));
+  dropDown(add, "Добавить ж.-д. объект");
+  bar->addAction(Action("Редактировать"));
+  bar->addAction(Action("Удалить"));
+  dropDown(shown, "Отображение объектов ветки");
+  bar->addAction(Action("Поиск станции (перегона) по названию"));
+  bar->addAction(Action("Настройки"));
+  dropDown(contents, "Помощь");
+}
+
+// ---- the core's side ----
+
+void TEditorMainWindow::WireCore() {
+  catalogue_->Drawer = &drawer_;
+  catalogue_->BDLoaded = [this] { return flow_->BDLoaded(); };
+  catalogue_->DorvikAvailable = [] { return false; };
+  catalogue_->ShowWait = [this] { ShowLoadingWait(); };
+  catalogue_->CloseWait = [this] { CloseWaitForm(); };
+  catalogue_->UpdateCommands = [this] { UpdateCommands(); };
+  catalogue_->UpdateCaption = [this] { UpdateCaption(); };
+  catalogue_->SetEditCommands = [this](bool add, bool edit, bool del) {
+    commands_.Add = add;
+    commands_.Edit = edit;
+    commands_.Delete = del;
+    Action("Редактировать")->setEnabled(edit);
+    Action("Удалить")->setEnabled(del);
+    Action("Добавить")->setEnabled(add);
+  };
+  catalogue_->WayGroupChanged = [this] { FillWayGroup(); };
+  catalogue_->FilterMenusChanged = [this] { FillFilterMenus(); };
+  catalogue_->CatalogueListChanged = [this] { ShowCatalogueList(); };
+  branches_.OnLoadBranchData = [this](TBranchLine& line) { catalogue_->LoadBranchData(line); };
+  drawer_.OnChangeLabelPosition = [this] {
+    if (drawer_.Branch())
+      scheme_->setText(Q(drawer_.BranchName() + "   " + FloatToStrPoint(drawer_.Ordin(), 3) + " км"));
+  };
+
+  flow_->SQLDir = options_.Paths.SQLDir.string();
+  flow_->LogDir = options_.Paths.LogDir.string();
+  flow_->ProgramDir = options_.Paths.ProgramDir.string();
+  flow_->DebugMode = options_.Switches.DebugMode;
+  flow_->HasDorvikPath = !options_.Switches.DorvikPath.empty();
+  flow_->ChooseDatabase = [this] { return ChooseDatabase(); };
+  flow_->OnClearFilters = [this] { catalogue_->ClearFilterMenus(); };
+  flow_->OnConnected = [this] {
+    catalogue_->FillRoads();
+    dm_->OnParseError = [this](const std::string& error, int line) { flow_->ParseError(error, "", line); };
+  };
+  flow_->OnIgnored = [this](bool dropRoad) {
+    branches_.ClearLines();
+    if (dropRoad) dm_->SetFltrRoad(-1);
+  };
+  flow_->OnCloseProgram = [this] {
+    CloseSteps();
+    closed_ = true;
+  };
+  dm_->OnTrace = [this](const std::string& text) {
+    if (options_.Switches.DebugMode) sqlMonitor_->appendPlainText(Q(text));
+  };
+  dm_->OnScriptProgressProc = [this](TScriptOperationType op, int progress, const std::string& description) {
+    ScriptProgress(op, progress, description);
+  };
+  dm_->OnChangeLoadedProcent = [this](int percent) {
+    if (waitDialog_ && percent <= 100) waitDialog_->SetLoadingPosition(percent);
+  };
+  branches_.OnLoading = [this](int loaded, int full) {
+    if (waitDialog_ && full > 0) waitDialog_->SetLoadingPosition(static_cast<int>(RoundHalfEven(100.0 * loaded / full)));
+  };
+}
+
+void TEditorMainWindow::LoadSettings() {
+  auto ini = OpenEditorIni(options_.Paths.SettingsFile);
+  settings_.Load(*ini, *prompts_, texts_);
+  dm_->SetFltrRoad(settings_.FltrRoad);
+  dm_->SetFltrDivis(settings_.FltrDivis);
+  dm_->SetFindFltrName(settings_.FindFltrName);
+  branches_.SetTreeMode(settings_.BranchInTree);
+  branches_.SetFileBranchesDirName(settings_.ORBDataPath);
+  catalogue_->SetNameFilterInitial(settings_.FltrNameOn, settings_.FltrNameText);
+}
+
+void TEditorMainWindow::SaveSettings() {
+  if (options_.SecondInstance || !dm_ || !catalogue_) return;
+  settings_.FltrRoad = dm_->FltrRoad();
+  settings_.FltrDivis = dm_->FltrDivis();
+  settings_.FltrNameText = catalogue_->NameFilterText();
+  settings_.FltrNameOn = catalogue_->NameFilterOn();
+  settings_.BranchInTree = branches_.TreeMode();
+  settings_.SelBranchType = catalogue_->SelBranchType();
+  settings_.FindFltrName = dm_->FindFltrName();
+  settings_.ORBDataPath = branches_.FileBranchesDirName();
+  std::error_code ec;
+  std::filesystem::create_directories(options_.Paths.SettingsFile.parent_path(), ec);
+  auto ini = OpenEditorIni(options_.Paths.SettingsFile);
+  settings_.Save(*ini, *prompts_, texts_);
+}
+
+void TEditorMainWindow::CloseSteps() {
+  if (closed_) return;
+  closed_ = true;
+  SaveSettings();
+  branches_.ClearLines();
+  drawer_.SetBranches(nullptr);
+  try {
+    flow_.reset();
+    db_.reset();
+    dm_.reset();
+  } catch (const std::exception& e) {
+    ShowErrorBox(*prompts_, "Освобождение модуля данных", e);
+  }
+}
+
+bool TEditorMainWindow::Start() {
+  if (failed_) return false;
+  if (!flow_->ConnectToDB(true)) return false;
+  UpdateDBCommands();
+  nameFilter_->setVisible(catalogue_->NameFilterOn());
+  {
+    QSignalBlocker block(nameFilter_);
+    nameFilter_->setText(Q(catalogue_->NameFilterText()));
+  }
+  Action("Название")->setChecked(catalogue_->NameFilterOn());
+  treePanel_->setVisible(branches_.TreeMode());
+  contentLists_->setVisible(!branches_.TreeMode());
+  Action(branches_.TreeMode() ? "Дерево" : "Списки")->setChecked(true);
+  filling_ = true;
+  combo_->clear();
+  combo_->addItems({"Ж.-д. ветки", "Маршруты", "Из каталога"});
+  int kind = TCatalogueController::NormalisedSelBranchType(settings_.SelBranchType, false);
+  combo_->setCurrentIndex(kind);
+  filling_ = false;
+  catalogue_->ResetPrevSelBranchType();
+  catalogue_->CatalogueComboChange(kind, false);
+  catalogue_->RefreshDisplay(false, true);
+  if (TBranchLine* line = branches_.CurrentBranch(); line && line->BranchType() == brtpBranch) {
+    int number = line->BranchParams().Even == 1 ? 2 : -1;
+    catalogue_->DontClickGroup = true;
+    catalogue_->SelectWayRadio(number);
+    catalogue_->DontClickGroup = false;
+  }
+  wait_.MainFormCreating = false;
+  UpdateCommands();
+  return true;
+}
+
+void TEditorMainWindow::closeEvent(QCloseEvent* event) {
+  CloseSteps();
+  event->accept();
+}
+
+// ---- keys ----
+
+bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  TEditorKey k = TEditorKey::Other;
+  switch (key->key()) {
+    case Qt::Key_N: k = TEditorKey::N; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: k = TEditorKey::Enter; break;
+    case Qt::Key_Escape: k = TEditorKey::Escape; break;
+    case Qt::Key_Delete: k = TEditorKey::Delete; break;
+    default: return false;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  TFocusKind fk = TFocusKind::Other;
+  if (!focus)
+    fk = TFocusKind::None;
+  else if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+           qobject_cast<QAbstractSpinBox*>(focus))
+    fk = TFocusKind::TextEdit;
+  else if (focus == params_ || params_->isAncestorOf(focus))
+    fk = TFocusKind::ParamEditor;
+  TKeyCommand cmd = RouteKey(k, key->modifiers() & Qt::ControlModifier, fk, false, selectedList_, commands_);
+  static const std::map<TKeyCommand, const char*> kActions = {
+      {TKeyCommand::NewBranch, "Ветку"},       {TKeyCommand::NewStation, "Станцию "},
+      {TKeyCommand::NewWay, "Путь"},           {TKeyCommand::NewBlocks, "Блок-участки"},
+      {TKeyCommand::NewJTC, "ТРЦ"},            {TKeyCommand::NewTransl, "Трансляции"},
+      {TKeyCommand::NewSaut, "САУТ"},          {TKeyCommand::NewOther, "Другой объект"},
+      {TKeyCommand::Delete, "Удалить"}};
+  auto it = kActions.find(cmd);
+  if (it == kActions.end()) return false;
+  Action(it->second)->trigger();
+  return true;
+}
+
+// ---- views of the catalogue ----
+
+TBranchListKind TEditorMainWindow::CatalogueKind() const {
+  switch (catalogue_ ? catalogue_->SelBranchType() : 0) {
+    case sbtRoutes: return blkRoutes;
+    case sbtFiles: return blkFiles;
+    case sbtDorvik: return blkDorvik;
+    default: return blkBranches;
+  }
+}
+
+void TEditorMainWindow::FillCatalogueList() {
+  filling_ = true;
+  catalogueList_->clear();
+  const auto& lines = branches_.Lines(CatalogueKind());
+  TBranchLine* current = branches_.CurrentBranch();
+  for (int i = 0; i < lines.Count(); ++i) {
+    auto* item = new QListWidgetItem(Q(lines.Strings(i)), catalogueList_);
+    TBranchLine* line = lines.Objects(i);
+    if (catalogue_->SelBranchType() != sbtFiles && current && !line->Correct())
+      item->setForeground(current->BranchType() == brtpBranch ? QColor(128, 0, 0) : QColor(255, 0, 0));
+  }
+  if (lines.Count() == 0 && !catalogue_->EmptyNotice().empty()) {
+    auto* notice = new QListWidgetItem(Q(catalogue_->EmptyNotice()), catalogueList_);
+    notice->setFlags(Qt::NoItemFlags);
+  }
+  filling_ = false;
+}
+
+void TEditorMainWindow::LinesChanged(TORBBranches&, TBranchListKind kind) {
+  if (kind == CatalogueKind()) FillCatalogueList();
+}
+
+void TEditorMainWindow::LineSelected(TORBBranches&, TBranchListKind kind, int index) {
+  if (kind != CatalogueKind()) return;
+  filling_ = true;
+  catalogueList_->setCurrentRow(index);
+  filling_ = false;
+}
+
+void TEditorMainWindow::ContentChanged(TORBBranches&) {
+  FillContent();
+  if (branches_.TreeMode()) FillTree();
+  FillCatalogueList();
+  if (TBranchLine* line = branches_.CurrentBranch()) {
+    int index = branches_.Lines(CatalogueKind()).IndexOfObject(line);
+    filling_ = true;
+    catalogueList_->setCurrentRow(index);
+    filling_ = false;
+  }
+  drawer_.OnChangeLabelPosition();
+}
+
+void TEditorMainWindow::ContentCleared(TORBBranches&) {
+  for (auto& [name, list] : lists_) list->clear();
+  tree_->clear();
+  params_->setRowCount(0);
+  scheme_->clear();
+}
+
+void TEditorMainWindow::CurrentObjectChanged(TORBBranches&, TRailObject* obj) {
+  FillContent();
+  FillParams(obj);
+  UpdateCommands();
+}
+
+void TEditorMainWindow::ShowParams(TORBBranches&, TRailObject* obj) { FillParams(obj); }
+
+void TEditorMainWindow::FillContent() {
+  auto fill = [&](const char* caption, int count, auto get) {
+    QListWidget* list = ContentList(caption);
+    QSignalBlocker block(list);
+    list->clear();
+    TRailObject* current = branches_.CurrentObject();
+    for (int i = 0; i < count; ++i) {
+      TRailObject* obj = get(i);
+      if (!obj) continue;
+      auto* item = new QListWidgetItem(Q(obj->ObjName()), list);
+      item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
+      if (auto* st = dynamic_cast<TStation*>(obj); st && st->Params().Nodal == 1 &&
+                                                    catalogue_->SelBranchType() == sbtBranches) {
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+      }
+      bool selected = obj == current || obj == branches_.CurrentStation() || obj == branches_.CurrentHaul() ||
+                      obj == branches_.CurrentWay() || obj == branches_.CurrentBlock() || obj == branches_.CurrentTC();
+      if (selected) list->setCurrentItem(item);
+    }
+  };
+  TBranchLine* line = branches_.CurrentBranch();
+  THaul* haul = branches_.CurrentHaul();
+  TWay* way = branches_.CurrentWay();
+  TBlock* block = branches_.CurrentBlock();
+  fill("Станции - Перегоны", line ? line->BranchItemsCount() : 0, [&](int i) { return line->GetBranchItem(i); });
+  fill("Пути", haul ? haul->WaysCount() : 0, [&](int i) -> TRailObject* { return haul->GetWay(i); });
+  fill("Участки", way ? way->BlocksCount() : 0, [&](int i) -> TRailObject* { return way->GetBlock(i); });
+  int tcs = block ? block->TCsCount() : 0;
+  fill("РЦ", block ? tcs + block->JTCsCount() : 0, [&](int i) -> TRailObject* {
+    return i < tcs ? static_cast<TRailObject*>(block->GetTC(i)) : block->GetJTC(i - tcs);
+  });
+  fill("Трансляции", block ? block->TranslationsCount() : 0,
+       [&](int i) -> TRailObject* { return block->GetTranslation(i); });
+  fill("САУТ", block ? block->SautPaintsCount() : 0, [&](int i) -> TRailObject* { return block->GetSautPoint(i); });
+  fill("Другие объекты", way ? way->OtherObjectsCount() : 0,
+       [&](int i) -> TRailObject* { return way->GetOtherObject(i); });
+  TNodesDirection* dir = line && line->NodesDirectionsCount() > 0 ? line->GetNodesDirection(0) : nullptr;
+  fill("Км", dir ? dir->KilometresCount() : 0, [&](int i) -> TRailObject* { return dir->GetKilometer(i); });
+  ContentList("Узлы станции")->parentWidget()->setVisible(commands_.ShowNodes);
+}
+
+void TEditorMainWindow::FillTree() {
+  tree_->clear();
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line) return;
+  std::function<void(TRailObject*, QTreeWidgetItem*)> add = [&](TRailObject* obj, QTreeWidgetItem* parent) {
+    for (int i = 0; i < obj->RailObjectsCount(); ++i) {
+      TRailObject* child = obj->GetRailObject(i);
+      auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+      item->setText(0, Q(child->ObjName()));
+      add(child, item);
+    }
+  };
+  add(line, nullptr);
+}
+
+void TEditorMainWindow::TreeLevel(int button) {
+  std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+    item->setExpanded(TreeNodeExpanded(button, depth));
+    for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+  };
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) walk(tree_->topLevelItem(i), 0);
+}
+
+void TEditorMainWindow::FillParams(TRailObject* obj) {
+  params_->setRowCount(0);
+  if (!obj) return;
+  TStringList rows;
+  rows.SetCommaText(obj->ParamStrings());
+  params_->setRowCount(rows.Count());
+  for (int i = 0; i < rows.Count(); ++i) {
+    params_->setItem(i, 0, new QTableWidgetItem(Q(rows.Names(i).empty() ? rows.Strings(i) : rows.Names(i))));
+    params_->setItem(i, 1, new QTableWidgetItem(Q(rows.ValueFromIndex(i))));
+    if (i == 0) {
+      QFont f = params_->item(i, 0)->font();
+      f.setBold(true);
+      params_->item(i, 0)->setFont(f);
+      params_->item(i, 1)->setFont(f);
+    }
+  }
+}
+
+void TEditorMainWindow::ContentClicked(QListWidget* list, int tag) {
+  selectedList_ = tag;
+  TRailObject* obj = ObjectOf(list->currentItem());
+  if (obj) branches_.SelectObject(obj, false);
+  UpdateCommands();
+}
+
+void TEditorMainWindow::FillWayGroup() {
+  for (QAbstractButton* b : wayButtons_->buttons()) {
+    wayButtons_->removeButton(b);
+    delete b;
+  }
+  const auto& items = catalogue_->WayItems();
+  int columns = catalogue_->WayColumns();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(Q(items[i].Caption), wayGroup_);
+    wayButtons_->addButton(b, static_cast<int>(i));
+    wayLayout_->addWidget(b, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+  }
+  int selected = catalogue_->SelectedWay();
+  if (selected >= 0 && wayButtons_->button(selected)) {
+    QSignalBlocker block(wayButtons_);
+    wayButtons_->button(selected)->setChecked(true);
+  }
+}
+
+void TEditorMainWindow::FillFilterMenus() {
+  auto fill = [&](QMenu* menu, QActionGroup* group, const std::vector<TFilterItem>& items, int checked, bool road) {
+    for (QAction* a : group->actions()) group->removeAction(a);
+    menu->clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      QAction* a = menu->addAction(Q(items[i].Caption));
+      a->setCheckable(true);
+      a->setChecked(static_cast<int>(i) == checked);
+      group->addAction(a);
+      if (road) {
+        QFont f = a->font();
+        f.setBold(items[i].Count >= 1);
+        a->setFont(f);
+      }
+      int index = static_cast<int>(i);
+      connect(a, &QAction::triggered, this, [this, index, road] {
+        if (road)
+          catalogue_->RoadItemClick(index);
+        else
+          catalogue_->DivisionItemClick(index);
+      });
+    }
+  };
+  fill(roadMenu_, roadGroup_, catalogue_->RoadMenu(), catalogue_->CheckedRoad(), true);
+  fill(divisionMenu_, divisionGroup_, catalogue_->DivisionMenu(), catalogue_->CheckedDivision(), false);
+  Action("ШЧ")->setEnabled(catalogue_->DivisionsEnabled());
+  UpdateDBCommands();
+}
+
+void TEditorMainWindow::ShowCatalogueList() {
+  wayGroup_->setVisible(catalogue_->SelBranchType() == sbtBranches || catalogue_->SelBranchType() == sbtDorvik);
+  FillCatalogueList();
+}
+
+void TEditorMainWindow::SetTreeMode(bool tree) {
+  catalogue_->SetTreeMode(tree);
+  treePanel_->setVisible(tree);
+  contentLists_->setVisible(!tree);
+  Action(tree ? "Дерево" : "Списки")->setChecked(true);
+  if (tree) FillTree();
+  FillContent();
+}
+
+// ---- commands and caption ----
+
+void TEditorMainWindow::UpdateCommands() {
+  if (!catalogue_) return;
+  TCommandInputs in;
+  in.BDLoaded = flow_ && flow_->BDLoaded();
+  in.SelBranchType = catalogue_->SelBranchType();
+  in.SelectedList = selectedList_;
+  in.NameFilterOn = catalogue_->NameFilterOn();
+  in.FltrRoad = dm_ ? dm_->FltrRoad() : -1;
+  in.PrevAdd = commands_.Add;
+  in.PrevEdit = commands_.Edit;
+  in.PrevDelete = commands_.Delete;
+  ReadSelection(branches_, in);
+  commands_ = ComputeCommands(in);
+  const std::pair<const char*, bool> states[] = {
+      {"Ветку", commands_.NewBranch},
+      {"Станцию ", commands_.NewStation},
+      {"Станцию перед...", commands_.NewStationBefore},
+      {"Путь", commands_.NewWay},
+      {"Блок-участки", commands_.NewBlocks},
+      {"Трансляции", commands_.NewTransl},
+      {"ТРЦ", commands_.NewJTC},
+      {"САУТ", commands_.NewSaut},
+      {"Другой объект", commands_.NewOther},
+      {"Маршрут", commands_.NewRoute},
+      {"Обратный маршрут", commands_.InvertRoute},
+      {"Добавить", commands_.Add},
+      {"Редактировать", commands_.Edit},
+      {"Удалить", commands_.Delete},
+      {"Сдвиг ординат ветки", commands_.ShiftOrdins},
+      {"Объединить со станцией", commands_.JoinStations},
+      {"Разбить ветку", commands_.SplitBranch},
+      {"Проверка маршрута", commands_.RouteCheck},
+      {"Загрузить километры", commands_.LoadKilometres},
+  };
+  for (const auto& [caption, on] : states) Action(caption)->setEnabled(on);
+  for (const char* debugOnly : {"Проверка маршрута", "Создать резервную копию БД", "Восстановить БД из резервной копии"})
+    Action(debugOnly)->setVisible(options_.Switches.DebugMode);
+  ContentList("Узлы станции")->parentWidget()->setVisible(commands_.ShowNodes);
+}
+
+void TEditorMainWindow::UpdateDBCommands() {
+  bool loaded = flow_ && flow_->BDLoaded();
+  for (const char* c : {"Создать резервную копию БД", "Сохранить БД как...", "Настройки", "Загрузить из БД",
+                        "Загрузить ветку из файла", "Список ШЧ"})
+    Action(c)->setEnabled(loaded);
+  bool nameOff = !catalogue_ || !catalogue_->NameFilterOn();
+  Action("Поиск")->setEnabled(loaded && nameOff);
+  Action("Поиск станции (перегона) по названию")->setEnabled(loaded && nameOff);
+  if (loaded && dm_ && dm_->FltrRoad() <= 0) Action("Список ШЧ")->setEnabled(false);
+  for (const char* c : {"Редактировать", "Удалить", "Добавить"}) Action(c)->setEnabled(loaded);
+  for (const char* debugOnly : {"Проверка маршрута", "Создать резервную копию БД", "Восстановить БД из резервной копии"})
+    Action(debugOnly)->setVisible(options_.Switches.DebugMode);
+}
+
+void TEditorMainWindow::UpdateCaption() {
+  TCaptionState s;
+  s.TypeWagon = settings_.TypeWagon;
+  s.SelBranchType = catalogue_->SelBranchType();
+  s.DataBaseName = dm_ ? dm_->lhDataBaseName() : "";
+  s.BDLoaded = flow_ && flow_->BDLoaded();
+  s.ComboCaption = S(combo_->currentText());
+  int road = catalogue_->CheckedRoad();
+  s.RailwayChecked = road >= 0 && road < static_cast<int>(catalogue_->RoadMenu().size());
+  if (s.RailwayChecked) s.RailwayCaption = catalogue_->RoadMenu()[road].Caption;
+  int division = catalogue_->CheckedDivision();
+  if (dm_ && dm_->FltrDivis() > 0 && division >= 0) s.Division = catalogue_->DivisionMenu()[division].Tag;
+  s.CatalogueDir = branches_.FileBranchesDirName();
+  setWindowTitle(Q(BuildCaption(s)));
+}
+
+void TEditorMainWindow::ShowLoadingWait() {
+  if (!wait_.Open()) return;
+  waitDialog_ = new TWaitDialog(this);
+  waitDialog_->SetWaitText("Пожалуйста подождите, идет загрузка данных из БД ...");
+  waitDialog_->SetEscText("(для отмены нажмите Esc)");
+  waitDialog_->OnEscape = [this](int) { CloseWaitForm(); };
+  waitDialog_->show();
+  waitDialog_->repaint();
+  centralWidget()->setEnabled(false);
+  menuBar()->setEnabled(false);
+}
+
+void TEditorMainWindow::CloseWaitForm() {
+  if (!wait_.Close()) return;
+  if (waitDialog_) waitDialog_->deleteLater();
+  waitDialog_ = nullptr;
+  centralWidget()->setEnabled(true);
+  menuBar()->setEnabled(true);
+}
+
+void TEditorMainWindow::ScriptProgress(int operation, int progress, const std::string& description) {
+  switch (operation) {
+    case scrptopStart:
+      delete scriptWait_;
+      scriptWait_ = new TWaitDialog(this);
+      scriptWait_->SetWaitText("Пожалуйста подождите, идет " + description);
+      scriptWait_->SetEscText("");
+      scriptWait_->show();
+      scriptWait_->repaint();
+      centralWidget()->setEnabled(false);
+      break;
+    case scrptopStop:
+      delete scriptWait_;
+      scriptWait_ = nullptr;
+      centralWidget()->setEnabled(true);
+      break;
+    default:
+      if (scriptWait_) {
+        scriptWait_->SetLoadingPosition(progress);
+        scriptWait_->SetEscText(description);
+      }
+      break;
+  }
+}
+
+bool TEditorMainWindow::ChooseDatabase() {
+  TPathDialogModel model;
+  model.InitServer(dm_->DataBaseName(), dm_->UseLocalHost());
+  TPathDialog dialog(this, model);
+  dialog.ChooseFile = [this](const std::string& start) {
+    return dialogs_->OpenFile("Выбор файла БД", "fdb", kFdbFilter,
+                              std::filesystem::path(start).parent_path().string());
+  };
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (dm_->Connected()) dm_->DisConnect();
+  dm_->SetDataBaseName(model.DataBaseName());
+  return true;
+}
+
+void TEditorMainWindow::CmdOpenDB() {
+  if (flow_->OpenDB()) catalogue_->RefreshDisplay(false, true);
+  UpdateDBCommands();
+}
+
+void TEditorMainWindow::CmdCreateDB() {
+  if (flow_->CreateDB()) catalogue_->RefreshDisplay(false, true);
+  UpdateDBCommands();
+  if (closed_) close();
+}
+
+void TEditorMainWindow::CmdSaveDBAs() { flow_->SaveDBAs(); }
+void TEditorMainWindow::CmdBackup() { flow_->BackupDB(); }
+
+void TEditorMainWindow::CmdRestore() {
+  if (flow_->RestoreDB()) catalogue_->RefreshDisplay(false, true);
+  UpdateDBCommands();
+  if (closed_) close();
+}
+
+void TEditorMainWindow::CmdLoadFromDB() {
+  if (flow_->LoadFromDB()) catalogue_->RefreshDisplay(false, true);
+  UpdateDBCommands();
+  if (closed_) close();
+}
+
+void TEditorMainWindow::CmdChooseFolder() {
+  TPathDialogModel model;
+  model.InitFolder(branches_.FileBranchesDirName());
+  TPathDialog dialog(this, model);
+  dialog.ChooseFolder = [this](const std::string& start) -> std::optional<std::string> {
+    std::string folder;
+    if (prompts_->SelectFolder("Выбор каталога с файлами *.orbbr, *.orbrt, *.orbsn", start, folder)) return folder;
+    return std::nullopt;
+  };
+  if (dialog.exec() != QDialog::Accepted || model.PathValue == branches_.FileBranchesDirName()) return;
+  branches_.SetFileBranchesDirName(model.PathValue);
+  filling_ = true;
+  combo_->setCurrentIndex(sbtFiles);
+  filling_ = false;
+  catalogue_->CatalogueComboChange(sbtFiles, true);
+}
+
+void TEditorMainWindow::CmdNameFilter() {
+  catalogue_->ToggleNameFilter();
+  nameFilter_->setVisible(catalogue_->NameFilterOn());
+  Action("Название")->setChecked(catalogue_->NameFilterOn());
+  UpdateDBCommands();
+}
+
+void TEditorMainWindow::CmdDivisions() { ShowDivisionsDialog(); }
+
+void TEditorMainWindow::ShowDivisionsDialog() {
+  int road = catalogue_->CheckedRoad();
+  if (!flow_->BDLoaded() || road <= 0 || road - 1 >= static_cast<int>(dm_->RailDivisionsList().size())) return;
+  TDivisionsModel model(*dm_->RailDivisionsList()[road - 1], *prompts_);
+  TDivisionsDialog dialog(this, model);
+  dialog.exec();
+  catalogue_->FillDivisions();
+  FillFilterMenus();
+}
+
+void TEditorMainWindow::CmdFind() { ShowFindDialog(); }
+
+void TEditorMainWindow::ShowFindDialog() {
+  if (!flow_->BDLoaded()) return;
+  if (catalogue_->SelBranchType() != sbtBranches) {
+    filling_ = true;
+    combo_->setCurrentIndex(sbtBranches);
+    filling_ = false;
+    catalogue_->CatalogueComboChange(sbtBranches, true);
+  }
+  TFindModel model(*dm_, branches_);
+  model.UseBranchKey = true;
+  model.FindStn = settings_.FindStn;
+  model.FindName = dm_->FindFltrName();
+  model.FindWithSelect = true;
+  TFindDialog dialog(this, model);
+  dialog.Run();
+  dialog.exec();
+  settings_.FindStn = model.FindStn;
+}
+
+void TEditorMainWindow::CmdLists() { SetTreeMode(false); }
+void TEditorMainWindow::CmdTree() { SetTreeMode(true); }
+
+void TEditorMainWindow::CmdAbout() {
+  prompts_->ShowInfo("О программе", "Dazozevi DU " + DeviceName(settings_.TypeWagon) + "\nВерсия БД: 65");
+}
+
+void TEditorMainWindow::CmdHelp() {
+  prompts_->MessageBox("Ошибка при открытии файла помощи", "Файл помощи не найден!", TPromptIcon::Warning,
+                       TPromptButtons::Ok);
+}
+
+void TEditorMainWindow::CmdSettings() {
+  // The settings dialog edits these; until then the settings take effect as they are.
+  catalogue_->SaveCurrentObject();
+  ORBPrmPatterns().SetGeoType(settings_.GeoType());
+  ORBPrmPatterns().SetOrdinType(settings_.OrdinType());
+  catalogue_->RefreshDisplay(true, false);
+  ShowCatalogueList();
+}
+
+void TEditorMainWindow::CmdLoadScript() {
+  auto file = dialogs_->OpenFile("Загрузка SQL скрипта", "sql", kSqlFilter, options_.Paths.SQLDir.string());
+  if (!file) return;
+  try {
+    scriptBox_->setPlainText(Q(ReadWholeFile(*file)));
+  } catch (const std::exception& e) {
+    ShowErrorBox(*prompts_, "Загрузка SQL скрипта", e);
+  }
+}
+
+void TEditorMainWindow::CmdRunScript() {
+  TStringList lines;
+  lines.SetText(S(scriptBox_->toPlainText()));
+  flow_->RunScript(lines);
+}
+
+void TEditorMainWindow::CmdMemory() { flow_->ShowMemory(); }
+
+}  // namespace orb

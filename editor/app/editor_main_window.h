@@ -1,0 +1,188 @@
+// The main window of orbatlas: catalogue on the left, the chosen line's
+// content as lists or a tree in the centre under the branch scheme, the
+// parameters of the current object on the right, the debug panel below. The
+// behaviour lives in editor/core (catalogue view, connection flow, settings,
+// command state); this window wires widgets to it.
+#pragma once
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
+#include "editor/core/editor_settings.h"
+#include "editor/core/editor_start.h"
+#include "editor/core/editor_texts.h"
+#include "editor/core/main_state.h"
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace orb {
+
+class TdtmdlORB;
+class TWaitDialog;
+
+struct TEditorOptions {
+  TEditorSwitches Switches;
+  TEditorPaths Paths;
+  bool SecondInstance = false;
+  // Ports; the Qt ones when not given.
+  IUserPrompts* Prompts = nullptr;
+  IFileDialogs* Dialogs = nullptr;
+};
+
+class TEditorMainWindow : public QMainWindow, private IBranchesView {
+  Q_OBJECT
+ public:
+  explicit TEditorMainWindow(TEditorOptions options, QWidget* parent = nullptr);
+  ~TEditorMainWindow() override;
+
+  // The first showing: connects, restores the view and fills the catalogue.
+  // False when the program is to end (no data module, or "Прервать").
+  bool Start();
+  bool Failed() const { return failed_; }
+
+  // ---- for the program's tests ----
+  TORBBranches& Branches() { return branches_; }
+  TCatalogueController& Catalogue() { return *catalogue_; }
+  TdtmdlORB* DataModule() { return dm_.get(); }
+  const TEditorSettings& Settings() const { return settings_; }
+  const TEditorCommands& Commands() const { return commands_; }
+  QAction* Action(const std::string& caption) const;
+  QComboBox* CatalogueCombo() const { return combo_; }
+  QListWidget* CatalogueList() const { return catalogueList_; }
+  // A content list by its caption ("Станции - Перегоны", "Пути", "Участки" ...).
+  QListWidget* ContentList(const std::string& caption) const;
+  QTreeWidget* Tree() const { return tree_; }
+  QTableWidget* Params() const { return params_; }
+  QGroupBox* WayGroup() const { return wayGroup_; }
+  QMenu* RoadMenu() const { return roadMenu_; }
+  // The search dialog (modal).
+  void ShowFindDialog();
+  void ShowDivisionsDialog();
+  // "Списки" / "Дерево" and the tree level buttons.
+  void SetTreeMode(bool tree);
+  void TreeLevel(int button);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // IBranchesView
+  void LinesChanged(TORBBranches& sender, TBranchListKind kind) override;
+  void LineSelected(TORBBranches& sender, TBranchListKind kind, int index) override;
+  void ContentChanged(TORBBranches& sender) override;
+  void ContentCleared(TORBBranches& sender) override;
+  void CurrentObjectChanged(TORBBranches& sender, TRailObject* obj) override;
+  void ShowParams(TORBBranches& sender, TRailObject* obj) override;
+
+  void BuildWidgets();
+  void BuildMenus();
+  QAction* MakeAction(const std::string& caption, void (TEditorMainWindow::*slot)() = nullptr);
+  void WireCore();
+  void LoadSettings();
+  void SaveSettings();
+  void CloseSteps();
+
+  TBranchListKind CatalogueKind() const;
+  void FillCatalogueList();
+  void FillContent();
+  void FillTree();
+  void FillParams(TRailObject* obj);
+  void FillWayGroup();
+  void FillFilterMenus();
+  void ContentClicked(QListWidget* list, int tag);
+  void ShowCatalogueList();
+
+  void UpdateCommands();
+  void UpdateDBCommands();
+  void UpdateCaption();
+  void ShowLoadingWait();
+  void CloseWaitForm();
+  void ScriptProgress(int operation, int progress, const std::string& description);
+  bool ChooseDatabase();
+
+  // Commands.
+  void CmdCreateDB();
+  void CmdOpenDB();
+  void CmdSaveDBAs();
+  void CmdBackup();
+  void CmdRestore();
+  void CmdLoadFromDB();
+  void CmdChooseFolder();
+  void CmdNameFilter();
+  void CmdDivisions();
+  void CmdFind();
+  void CmdLists();
+  void CmdTree();
+  void CmdAbout();
+  void CmdHelp();
+  void CmdSettings();
+  void CmdLoadScript();
+  void CmdRunScript();
+  void CmdMemory();
+
+  TEditorOptions options_;
+  std::unique_ptr<IUserPrompts> ownPrompts_;
+  IUserPrompts* prompts_ = nullptr;
+  std::unique_ptr<IFileDialogs> ownDialogs_;
+  IFileDialogs* dialogs_ = nullptr;
+  std::unique_ptr<TdtmdlORB> dm_;
+  std::unique_ptr<TDataModuleDatabase> db_;
+  TORBBranches branches_;
+  TORBBranchDrawer drawer_;
+  TEditorSettings settings_;
+  TEditorTexts texts_;
+  std::unique_ptr<TCatalogueController> catalogue_;
+  std::unique_ptr<TConnectionFlow> flow_;
+  TWaitGuard wait_;
+  TWaitDialog* waitDialog_ = nullptr;
+  TWaitDialog* scriptWait_ = nullptr;
+  TEditorCommands commands_;
+  int selectedList_ = 0;
+  bool failed_ = false;
+  bool closed_ = false;
+  bool filling_ = false;
+
+  std::map<std::string, QAction*> actions_;
+  QMenu* roadMenu_ = nullptr;
+  QMenu* divisionMenu_ = nullptr;
+  QActionGroup* roadGroup_ = nullptr;
+  QActionGroup* divisionGroup_ = nullptr;
+  QComboBox* combo_ = nullptr;
+  QLineEdit* nameFilter_ = nullptr;
+  QListWidget* catalogueList_ = nullptr;
+  QGroupBox* wayGroup_ = nullptr;
+  QGridLayout* wayLayout_ = nullptr;
+  QButtonGroup* wayButtons_ = nullptr;
+  QLabel* scheme_ = nullptr;
+  QWidget* contentLists_ = nullptr;
+  QWidget* treePanel_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  std::vector<std::pair<std::string, QListWidget*>> lists_;
+  QTableWidget* params_ = nullptr;
+  QWidget* debugPanel_ = nullptr;
+  QPlainTextEdit* sqlMonitor_ = nullptr;
+  QPlainTextEdit* scriptBox_ = nullptr;
+};
+
+}  // namespace orb

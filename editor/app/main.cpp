@@ -1,0 +1,39 @@
+// orbatlas: the editor of the railway-object database.
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/app/editor_main_window.h"
+#include "editor/core/editor_start.h"
+#include "model/rail_objects_streams.h"
+#include "platform/named_lock.h"
+#include "widgets/single_instance.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(orb::kEditorTitle);
+  QApplication::setApplicationDisplayName(orb::kEditorTitle);
+
+  // A start with "second" beside a running editor runs without asking it to
+  // come forward; any other start takes the lock or brings the running one up.
+  orb::TSingleInstance instance(orb::kEditorInstanceName);
+  bool running = orb::TNamedLock::IsHeld(orb::kEditorInstanceName);
+  bool first = running && switches.SecondAsked ? false : instance.Start();
+  if (orb::DecideStart(first, switches.SecondAsked) == orb::TStartDecision::Activate) return 0;
+  orb::RegisterRailObjectClasses();
+
+  orb::TEditorOptions options;
+  options.Switches = switches;
+  options.SecondInstance = !first && switches.SecondAsked;
+  options.Paths = orb::MakeEditorPaths(std::filesystem::path(QApplication::applicationDirPath().toStdString()));
+  orb::TEditorMainWindow window(options);
+  if (window.Failed()) return 1;
+  instance.OnActivate = [&] { orb::BringToFront(&window); };
+  window.showMaximized();
+  if (!window.Start()) return 0;
+  return app.exec();
+}

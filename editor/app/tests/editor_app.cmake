@@ -1,0 +1,10 @@
+# Qt tests of orbatlas's windows (offscreen) on an embedded database made by the test.
+set(ORB_DATABASE_SQL_DIR ${CMAKE_BINARY_DIR}/ORBBD/SQL)
+orb_database_test(editor_app_test
+  NO_MAIN QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
+  DEPS orb_editor_ui orb_testing
+  TIMEOUT 300)
+if(TARGET editor_app_test)
+  set_target_properties(editor_app_test PROPERTIES AUTOMOC ON)
+endif()

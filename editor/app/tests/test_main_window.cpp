@@ -1,0 +1,156 @@
+// The main window of orbatlas offscreen: it starts on a database made by the
+// test, opens a branch, finds and selects a station, switches to the tree,
+// renders itself and writes its settings on closing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "database/tests/db_objects_support.h"
+#include "editor/app/editor_dialogs.h"
+#include "editor/app/editor_main_window.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoDialogs : public IFileDialogs {
+ public:
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class MainWindowTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    AddRoad(1, "Северная", {7});
+    b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
+    dm_.reset();  // the window has the editor's data module
+    options_.Paths.SettingsFile = Root() / "orbbd.ini";
+    options_.Paths.SQLDir = dbtest::SqlDir();
+    options_.Paths.LogDir = Dir("log");
+    options_.Paths.ProgramDir = Root();
+    options_.Prompts = &prompts_;
+    options_.Dialogs = &dialogs_;
+  }
+  TEditorOptions options_;
+  NoDialogs dialogs_;
+  int b1_ = 0;
+};
+
+// Runs f on the next modal dialog of the given class once it is shown.
+template <class D, class F>
+void WhenShown(F f) {
+  QTimer::singleShot(0, [f] {
+    for (int i = 0; i < 100; ++i) {
+      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        f(d);
+        return;
+      }
+      QApplication::processEvents();
+    }
+  });
+}
+
+TEST_F(MainWindowTest, OpensABranchFindsAStationAndRenders) {
+  {
+    TEditorMainWindow w(options_);
+    ASSERT_FALSE(w.Failed());
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+    EXPECT_NE(w.windowTitle().toStdString().find("Файл БД - "), std::string::npos);
+    ASSERT_EQ(w.CatalogueList()->count(), 2);
+    EXPECT_EQ(w.CatalogueCombo()->currentText(), "Ж.-д. ветки");
+
+    // The branch list is sorted by name: Альфа - Гамма first.
+    w.CatalogueList()->setCurrentRow(0);
+    ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+    EXPECT_EQ(w.Branches().CurrentBranch()->ObjKey(), b1_);
+    EXPECT_EQ(w.ContentList("Станции - Перегоны")->count(), 5);
+    EXPECT_TRUE(w.Commands().NewStation);
+
+    w.CatalogueList()->setCurrentRow(1);
+    WhenShown<TFindDialog>([](TFindDialog* d) {
+      d->NameEdit()->setText("Гам");
+      d->Results()->setCurrentRow(0);
+      d->reject();
+    });
+    w.ShowFindDialog();
+    ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+    EXPECT_EQ(w.Branches().CurrentBranch()->ObjKey(), b1_);
+    ASSERT_NE(w.Branches().CurrentStation(), nullptr);
+    EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Гамма");
+    bool shown = false;
+    for (int r = 0; r < w.Params()->rowCount(); ++r)
+      shown = shown || (w.Params()->item(r, 0)->text() == "Название" && w.Params()->item(r, 1)->text() == "Гамма");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(w.Commands().JoinStations);
+    EXPECT_FALSE(w.Commands().SplitBranch);  // the last station of its branch
+
+    w.SetTreeMode(true);
+    EXPECT_GT(w.Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Гамма");
+    w.TreeLevel(2);
+    w.SetTreeMode(false);
+
+    QImage image = w.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QString::fromStdString((Root() / "orbatlas.png").string())));
+    w.close();
+  }
+  std::string ini = testing::ReadFileBytes(Root() / "orbbd.ini");
+  EXPECT_NE(ini.find("[EditorPreferences]"), std::string::npos);
+  EXPECT_NE(ini.find("FindFltrName=Гам"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {
+  options_.SecondInstance = true;
+  {
+    TEditorMainWindow w(options_);
+    ASSERT_TRUE(w.Start());
+    w.close();
+  }
+  EXPECT_FALSE(fs::exists(Root() / "orbbd.ini"));
+}
+
+TEST_F(MainWindowTest, MissingDatabaseIgnoredLeavesAnEmptyCatalogue) {
+  fs::remove(db_);
+  prompts_.QueueAnswer(TPromptResult::Ignore);
+  TEditorMainWindow w(options_);
+  ASSERT_TRUE(w.Start());
+  ASSERT_EQ(prompts_.Count(), 1u);
+  EXPECT_EQ(prompts_.Last().caption, "Соединение с БД");
+  EXPECT_EQ(w.CatalogueList()->count(), 0);
+  EXPECT_NE(w.windowTitle().toStdString().find("Нет соединения с БД!"), std::string::npos);
+  EXPECT_FALSE(w.Action("Настройки")->isEnabled());
+}
+
+}  // namespace
+}  // namespace orb
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  orb::RegisterRailObjectClasses();
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
