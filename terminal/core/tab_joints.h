@@ -1,0 +1,118 @@
+// The joints tab (" Изо. стыки "): the joint receiver's (УОИС) level of the
+// right and the left rail with the thresholds, the joints found while the car
+// moves (bars, counters, blinking shapes, notices, journal, the ALS graph),
+// the threshold controls, the receiver type and mode word, the self-test
+// answer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "processing/joints.h"
+#include "terminal/core/tab_common.h"
+
+namespace orb {
+
+class TAlsGraphModel;
+class TRailWagon;
+
+// The receiver frequency table, index 0..121 (Hz); 0 outside it.
+inline constexpr int kUORFrequencyCount = 122;
+int UORFrequencyHz(int Index);
+// The receiver mode word of a receiver type: 0/1 → 1; 2 → 3 | Boost << 16;
+// 3 → Boost | FrqIndex << 16; any other → 0.
+std::uint32_t UORModeWord(std::uint32_t Type, std::uint32_t Boost, std::uint32_t FrqIndex);
+// " Тип УОР: не получен." ... for a stored type.
+std::string UORTypeText(std::uint32_t Type);
+// The measuring block's answer to the type query: TypeUOR := answer,
+// ORB_JST_Type := max(answer, 0); returns the type text.
+std::string ApplyUORTypeAnswer(std::int32_t Answer, std::int32_t& TypeUOR, TJLS2_Inf& State);
+// "Kуоис: %2D", "Fуоис: %4D Гц".
+std::string UORBoostText(int Boost);
+std::string UORFrequencyText(int FrqIndex);
+// Top of a level axis for a scale track bar: 111 when Max is 0, else
+// (1 − Pos/Max)·111, and 1 when that is 0.
+double SOISLevelTop(int Pos, int Max);
+// "Порог / сигнал: %1.2F" and the automatic "… %1.2F - %1.2F".
+std::string SOISThresholdText(float Level);
+std::string SOISThresholdText(float Right, float Left);
+
+// One rail's chart.
+struct TSoisChart {
+  TTabSeries Signal, HoldLo, HoldHi, Joints, Km, Pickets;
+  TAxisRange Level{-1, 111};
+  bool Log = false;
+};
+
+struct TJointsTabSettings {
+  bool ShowBalloons = true;
+  bool VisibleTermSOIS = true;
+  bool DrawingByTime = false;  // DrawingByTimeUOIS
+};
+
+class TJointsTabModel {
+ public:
+  TJointsTabModel(TSetsView& Sets, const TJointsTabSettings& Tab);
+
+  void SetDetector(TJointDetector* Detector) { fDetector = Detector; }
+  void SetRailWagon(const TRailWagon* Wagon) { fWagon = Wagon; }
+  void SetAlsGraph(TAlsGraphModel* Graph) { fAlsGraph = Graph; }
+
+  TTabPorts Ports;
+  // The joints page is the active page of the main window.
+  std::function<bool()> JointsPageActive;
+  // The position model's current route ordinate (raises without a route).
+  std::function<double()> RouteOrdinate;
+  // The journal's joint line.
+  std::function<void(bool Right, bool Left, double Ordinate)> JournalJoint;
+  // The self-test report of the second block (information memo and journal).
+  std::function<void(const TJLS2_Inf&)> SelfTestReport;
+  // The measuring block is one of the early devices (no self-test warning).
+  std::function<bool()> EarlyDevice;
+  // The general settings changed by a control (threshold, auto, double).
+  std::function<void()> SaveSettings;
+
+  // Capture restart: graphs, marks, counters, shapes, temperature.
+  void Clear();
+  // The joints the detector found in this frame (ComparateSOIS).
+  void TakeJoints();
+  // The graphs of this frame (DrawOscSOIS).
+  void DrawOsc();
+  // The self-test answer of a frame (GetUOR_VSK); BlockCounter the capture's frames.
+  void SelfTest(const t_dsp2term_save& DSP, std::int64_t BlockCounter);
+  // Per frame after the detector: the threshold display.
+  void DrawCurrentHold();
+
+  // --- Controls.
+  void SetThresholdPosition(int Position);  // TrackBar4, 0..100
+  void SetAutoHold(bool On);
+  void SetDoubleHold(bool On);
+  void SetLevelScale(int Rail, int Position, int Max);
+
+  std::array<TSoisChart, 2> Charts;  // 0 right, 1 left
+  const std::string& ThresholdText() const { return fThresholdText; }
+  int ThresholdPosition() const { return fThresholdPos; }
+  const std::string& TermText() const { return fTermText; }
+  const std::array<std::string, 2>& Counts() const { return fCounts; }
+  // Shape3 / Shape4 shown (blinking) after the last joint.
+  const std::array<bool, 2>& Shapes() const { return fShapes; }
+  void HideShape(int Rail) { fShapes[static_cast<std::size_t>(Rail)] = false; }
+
+ private:
+  void ShowJoint(const TJointPoint& J);
+
+  TSetsView& fSets;
+  const TJointsTabSettings& fTab;
+  TJointDetector* fDetector = nullptr;
+  const TRailWagon* fWagon = nullptr;
+  TAlsGraphModel* fAlsGraph = nullptr;
+  std::string fThresholdText;
+  int fThresholdPos = 74;
+  std::string fTermText;
+  std::array<std::string, 2> fCounts{};
+  std::array<bool, 2> fShapes{};
+};
+
+}  // namespace orb

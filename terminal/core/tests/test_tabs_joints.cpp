@@ -1,0 +1,151 @@
+// The joints tab: the receiver tables and texts, the level axis, and the tab
+// on synthesised frames (bars, counters, shapes, the 3000-point window).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/format.h"
+#include "processing/rail_wagon.h"
+#include "processing/tests/detector_support.h"
+#include "terminal/core/tab_als.h"
+#include "terminal/core/tab_joints.h"
+#include "testing/signals/frame_synth.h"
+
+namespace orb {
+namespace {
+
+TEST(JointsTab, ReceiverTables) {
+  struct Case {
+    int i, hz;
+  };
+  for (const Case& c : {Case{0, 1000}, Case{63, 2575}, Case{64, 2625}, Case{119, 4000}, Case{120, 6037},
+                        Case{121, 10037}, Case{122, 0}, Case{-1, 0}})
+    EXPECT_EQ(UORFrequencyHz(c.i), c.hz) << c.i;
+  EXPECT_EQ(UORModeWord(0, 9, 64), 1u);
+  EXPECT_EQ(UORModeWord(1, 9, 64), 1u);
+  EXPECT_EQ(UORModeWord(2, 9, 64), 589827u);
+  EXPECT_EQ(UORModeWord(3, 9, 64), 4194313u);
+  EXPECT_EQ(UORModeWord(4, 9, 64), 0u);
+  TJLS2_Inf state{};
+  std::int32_t type = 7;
+  EXPECT_EQ(ApplyUORTypeAnswer(-1, type, state), " Тип УОР: не получен.");
+  EXPECT_EQ(type, -1);
+  EXPECT_EQ(state.ORB_JST_Type, 0u);
+  EXPECT_EQ(ApplyUORTypeAnswer(3, type, state), " Тип УОР: 2.5.");
+  EXPECT_EQ(UORTypeText(9), " Тип УОР: неизвестен.");
+  EXPECT_EQ(UORFrequencyText(64), "Fуоис: 2625 Гц");
+  EXPECT_EQ(UORBoostText(9), "Kуоис:  9");
+}
+
+TEST(JointsTab, LevelAxisAndThreshold) {
+  EXPECT_NEAR(SOISLevelTop(1, 100), 109.89, 1e-9);
+  EXPECT_DOUBLE_EQ(SOISLevelTop(100, 100), 1);
+  EXPECT_DOUBLE_EQ(SOISLevelTop(5, 0), 111);
+  TSetsView sets;
+  TJointsTabSettings tab;
+  TJointsTabModel m(sets, tab);
+  m.Charts[0].Log = true;
+  m.SetLevelScale(0, 1, 100);
+  EXPECT_DOUBLE_EQ(m.Charts[0].Level.Min, 0.05);
+  m.SetLevelScale(1, 1, 100);
+  EXPECT_DOUBLE_EQ(m.Charts[1].Level.Min, -1);
+  const TFormatSettings saved = UserFormatSettings();
+  UserFormatSettings().DecimalSeparator = ',';
+  m.SetThresholdPosition(74);
+  EXPECT_FLOAT_EQ(sets.ModeUOR.AvgHoldLevel, 0.74f);
+  EXPECT_EQ(m.ThresholdText(), "Порог / сигнал: 0,74");
+  EXPECT_EQ(SOISThresholdText(0.5f, 0.62f), "Порог / сигнал: 0,50 - 0,62");
+  UserFormatSettings() = saved;
+}
+
+struct JointsRun {
+  TSetsView sets;
+  TModesView modes;
+  TJointsTabSettings tab;
+  test::Car car{1.0};
+  std::unique_ptr<TJointDetector> detector;
+  TAlsGraphModel alsGraph;
+  std::unique_ptr<TJointsTabModel> model;
+  std::vector<std::pair<bool, bool>> journal;
+  int notices = 0;
+  int peakSignal = 0;
+
+  JointsRun() {
+    sets.EnabledCorrBD = true;
+    modes.IzS = true;
+    ApplySettingsToWagon(car.wagon, sets, modes);
+    car.wagon.Reset();
+    detector = CreateJointDetector(sets, modes, &car.wagon);
+    model = std::make_unique<TJointsTabModel>(sets, tab);
+    model->SetDetector(detector.get());
+    model->SetRailWagon(&car.wagon);
+    model->SetAlsGraph(&alsGraph);
+    alsGraph.Options().DrawingByTime = false;
+    model->Ports.Outputs = {&sets, &car.drawer, nullptr};
+    model->Ports.Notice = [this](const TNotice&) { ++notices; };
+    model->JointsPageActive = [] { return false; };
+    model->RouteOrdinate = [this] { return car.drawer.Ordin(); };
+    model->JournalJoint = [this](bool r, bool l, double) { journal.emplace_back(r, l); };
+  }
+
+  void Run(const signals::Scenario& sc) {
+    signals::FrameSynthesizer synth(sc);
+    auto frame = std::make_unique<t_host2term>();
+    for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
+      synth.Next(*frame);
+      car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
+      car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
+      model->SelfTest(frame->dsp_data.dsp_save, n + 1);
+      detector->PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
+      model->TakeJoints();
+      model->DrawOsc();
+      peakSignal = std::max(peakSignal, static_cast<int>(model->Charts[0].Signal.Count()));
+    }
+  }
+};
+
+signals::Scenario JointLine(double standFrom) {
+  signals::Scenario sc;
+  sc.Name = "joints";
+  sc.Duration = 70;
+  sc.Speed = {{0, 60}, {standFrom, 60}, {standFrom, 0}};
+  sc.UOIS.Present = true;
+  sc.Joints.push_back({300, 0.2, true, false});
+  sc.Joints.push_back({700, 0.2, true, true});
+  return sc;
+}
+
+TEST(JointsTab, JointsOfASynthesisedRun) {
+  JointsRun r;
+  r.Run(JointLine(1000));
+  ASSERT_EQ(r.journal.size(), 2u);
+  EXPECT_EQ(r.journal[0], std::make_pair(true, false));
+  EXPECT_EQ(r.journal[1], std::make_pair(true, true));
+  EXPECT_EQ(r.notices, 2);
+  EXPECT_EQ(r.model->Counts(), (std::array<std::string, 2>{"2", "1"}));
+  EXPECT_EQ(r.model->Shapes(), (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(r.alsGraph.Joints.Count(), 2u);
+  int jointEvents = 0;
+  for (const TBoundEvent& e : r.car.drawer.events) jointEvents += e.EvntType == bndtpJoint ? 1 : 0;
+  EXPECT_EQ(jointEvents, 2);
+  // The window holds the newest 3000 signal points; the bars of joints that
+  // left the threshold series' range are gone.
+  EXPECT_EQ(r.peakSignal, 3000);
+  EXPECT_EQ(r.model->Charts[0].HoldLo.Count(), 3000u);
+  for (const TSoisChart& c : r.model->Charts)
+    for (double x : c.Joints.X) EXPECT_GE(x, c.HoldLo.X.front());
+  EXPECT_EQ(r.model->TermText(), " 20°C");
+}
+
+TEST(JointsTab, AStandingCarTakesNoJoints) {
+  JointsRun r;
+  signals::Scenario sc = JointLine(0);
+  sc.Joints = {{0.5, 0.2, true, true}};  // under the standing car
+  r.Run(sc);
+  EXPECT_TRUE(r.journal.empty());
+  EXPECT_EQ(r.peakSignal, 0);
+  EXPECT_TRUE(r.model->Charts[0].Joints.Empty());
+}
+
+}  // namespace
+}  // namespace orb
