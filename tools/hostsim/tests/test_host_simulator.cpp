@@ -174,8 +174,10 @@ TEST(HostSimulator, RealPaceOneFrameEvery448Milliseconds) {
   sim.Start();
   Client c(sim.Port());
   t_host2term f;
-  ASSERT_TRUE(c.ReadFrame(f));
+  // Timed from the connection: the first frame goes out on connecting, so a
+  // late read of it (a loaded machine) cannot shorten the measured pace.
   const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.ReadFrame(f));
   ASSERT_TRUE(c.ReadFrame(f));
   ASSERT_TRUE(c.ReadFrame(f));
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
