@@ -35,15 +35,6 @@ std::string TractionText(int Traction) {
   return std::string("(тяга - ") + (Traction == 0 ? "авт." : Traction == 1 ? "перем." : "пост.") + ")";
 }
 
-int AlsTractionIndex(int Traction, int SelectHz) {
-  switch (Traction) {
-    case 0: return SelectHz == 50 ? 1 : 0;
-    case 1: return 2;
-    case 2: return 3;
-    default: throw Exception(Format("Неверно задан тип тяги, значение=%1D! ", {Traction}));
-  }
-}
-
 // --- TAlsGraphModel -------------------------------------------------------
 
 TAlsGraphModel::TAlsGraphModel() {
@@ -221,9 +212,8 @@ void TAlsGraphModel::SetZoomed(bool Zoomed, const TGraphCurrentArray& Graph) {
 
 // --- TAlsTabModel -----------------------------------------------------------
 
-TAlsTabModel::TAlsTabModel(const TSetsView& Sets, const TModesView& Modes, const TAlsTabSettings& Tab,
-                           TALSNProcessing& Proc)
-    : fSets(Sets), fModes(Modes), fTab(Tab), fProc(Proc) {
+TAlsTabModel::TAlsTabModel(const TSets& Sets, const TModes& Modes, TALSNProcessing& Proc)
+    : fSets(Sets), fModes(Modes), fProc(Proc) {
   fOscALSN.Title = "Осциллограмма тока АЛСН";
   fOscALSEN.Title = "Осциллограмма тока АЛС-ЕН";
 }
@@ -253,19 +243,27 @@ void TAlsTabModel::Clear() {
   fKPTChange = false;
   fOscALSN.Clear();
   fOscALSEN.Clear();
-  fGraph.Options().ALSN = fModes.ALSN;
-  fGraph.Options().ALS_EN = fModes.ALS_EN;
-  fGraph.Options().TRC = fModes.TRC;
-  fGraph.Options().IzS = fModes.IzS;
+  TAlsGraphModel::TOptions& o = fGraph.Options();
+  o.DrawingByTime = fModes.DrawingByTimeALS;
+  o.RelScale = fSets.RelScale;
+  o.ALSN = fModes.ALSN;
+  o.ALS_EN = fModes.ALS_EN;
+  o.TRC = fModes.TRC;
+  o.IzS = fModes.IzS;
+  o.ShowTRCInALS = fModes.ShowTRCInALS;
+  o.ShowJointInALS = fModes.ShowJointInALS;
+  o.ShowMarkersInALS = fModes.ShowMarkersInALS;
+  o.ShowKPTInALS = fModes.ShowKPTInALS;
+  o.Colorized = fModes.ColorizedGraphALS;
   fGraph.Clear();
-  const int i = AlsTractionIndex(fTab.Traction, fSets.SelectHz);
+  const int i = TractionIndex(fSets);
   fGraph.DrawLimits(fSets.MinCurr[i], fSets.MaxCurr[i], fSets.MinCurr_EN, fSets.MaxCurr_EN);
 }
 
 void TAlsTabModel::DrawFrequency(float Hz) { fFreqText = Format("%3.2F ", {static_cast<double>(Hz)}); }
 
 TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
-  const int i = AlsTractionIndex(fTab.Traction, fSets.SelectHz);
+  const int i = TractionIndex(fSets);
   const float Lo = fSets.MinCurr[i], Hi = fSets.MaxCurr[i];
   const TALSNEvaluation ev = fProc.EvaluateALSNCode(Place, Lo, Hi);
   const TALSNDecodedCode& code = fProc.LatestCode();
@@ -274,8 +272,8 @@ TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
 
   if (Calibration.ALSN) Calibration.ALSN(ev.Current, code.Code, fSets.SelectHz);
   fALSNRow = ALSNGridRow(ev.Rec);
-  fCurrent = JudgeALSNCurrent(ev.Current, Lo, Hi, fTab.ShowADC, ALSNFactor());
-  fSNR = ALSNSignalToNoise(code.Code, code.TA, ev.Current, ALSNFactor(), fTab.MinSNR_ALSN);
+  fCurrent = JudgeALSNCurrent(ev.Current, Lo, Hi, fModes.ShowADC, ALSNFactor());
+  fSNR = ALSNSignalToNoise(code.Code, code.TA, ev.Current, ALSNFactor(), fSets.MinSNR_ALSN);
 
   const TGraphCurrentArray& graph = fProc.Graph();
   const auto n = static_cast<std::int64_t>(graph.size()) - 1;
@@ -312,10 +310,10 @@ void TAlsTabModel::EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots) {
   s.HoldALSEN = fSets.Hold_ALS_EN;
   s.MinCurrEN = fSets.MinCurr_EN;
   s.MaxCurrEN = fSets.MaxCurr_EN;
-  s.ShowADC = fTab.ShowADC;
+  s.ShowADC = fModes.ShowADC;
   s.RawFactor = ALSENFactor();
-  s.TypeALS_EN = fTab.TypeALS_EN;
-  s.ControlSpeedALS_EN = fTab.ControlSpeedALS_EN;
+  s.TypeALS_EN = fModes.TypeALS_EN;
+  s.ControlSpeedALS_EN = fModes.ControlSpeedALS_EN;
   const TALSENFrameView v = EvaluateALSENSlots(Slots, s);
   if (!v.Any) return;
   fALSENRow = v.Row;
@@ -337,7 +335,7 @@ void TAlsTabModel::DrawOscALSEN() {
   const std::vector<float>& s = fProc.ALSENOsc().Samples;
   const bool en = fModes.ALS_EN;
   const double step = en ? kOscStepALSEN : kOscStepALSN;
-  const double k = en && fTab.FilterOnALS_EN ? ALSENFactor() : ALSNFactor();
+  const double k = en && fModes.FilterOnALS_EN == 1 ? ALSENFactor() : ALSNFactor();
   fOscALSEN.Title = en ? "Осциллограмма тока АЛС-ЕН" : "Осциллограмма тока АЛСН";
   fOscALSEN.Clear();
   for (std::size_t i = 0; i < s.size(); ++i) fOscALSEN.Add(static_cast<double>(i) * step, s[i] * k);

@@ -17,6 +17,7 @@
 #include "processing/process_settings.h"
 #include "terminal/core/code_eval.h"
 #include "terminal/core/tab_common.h"
+#include "terminal/core/term_settings.h"
 
 namespace orb {
 
@@ -25,13 +26,6 @@ inline constexpr TTabColor kColorALSN = 6363156;
 inline constexpr TTabColor kColorALSNOut = 198;
 inline constexpr TTabColor kColorALSEN = 15360;
 inline constexpr TTabColor kColorALSENOut = 63993;
-
-// An operator marker on the graph.
-struct TMarkerUser {
-  std::int32_t Num = 0;
-  double Time = 0;     // s since the capture start
-  float Samples = 0;
-};
 
 // The Samples of the graph point at time t: 0 on an empty graph, the first
 // point's at or before it, the last point's at or after it, else of b when
@@ -117,22 +111,6 @@ class TAlsGraphModel {
   bool fLimitsALSEN = false;
 };
 
-// What the ALS tab reads of the settings beyond the processing's view.
-struct TAlsTabSettings {
-  int Traction = 0;                // TractionLocomotive: 0 autonomous, 1 AC, 2 DC
-  float MinSNR_ALSN = 20;
-  bool ShowADC = false;
-  int TypeALS_EN = 0;
-  int ControlSpeedALS_EN = 0;
-  bool FilterOnALS_EN = false;
-  bool DetectALSN = false;
-};
-
-// The traction index of the limit pair: 0 autonomous at 25/75 Hz, 1
-// autonomous at 50 Hz, 2 AC, 3 DC; "Неверно задан тип тяги, значение=%1D! "
-// for any other traction.
-int AlsTractionIndex(int Traction, int SelectHz);
-
 // The calibration dialog's live values while it is active.
 struct TCalibrationFeed {
   std::function<void(float Current, std::int32_t Code, int SelectHz)> ALSN;
@@ -141,7 +119,7 @@ struct TCalibrationFeed {
 
 class TAlsTabModel {
  public:
-  TAlsTabModel(const TSetsView& Sets, const TModesView& Modes, const TAlsTabSettings& Tab, TALSNProcessing& Proc);
+  TAlsTabModel(const TSets& Sets, const TModes& Modes, TALSNProcessing& Proc);
 
   TAlsGraphModel& Graph() { return fGraph; }
   const TAlsGraphModel& Graph() const { return fGraph; }
@@ -149,7 +127,8 @@ class TAlsTabModel {
   TTabPorts Ports;
   TCalibrationFeed Calibration;
 
-  // Capture start: clears grids, labels, markers, КПТ labels, counters, graph.
+  // Capture start: clears grids, labels, markers, КПТ labels, counters, graph;
+  // the graph takes its options from the settings.
   void Clear();
 
   // --- Code evaluation: after ReadALSNCode found a new code. ---
@@ -176,8 +155,8 @@ class TAlsTabModel {
   std::string CurrentLabelUser();
 
   // Headers and captions.
-  std::array<std::string, 5> ALSENHeaders() const { return ALSENGridHeaders(fTab.TypeALS_EN, fTab.ControlSpeedALS_EN); }
-  std::string ALSENCaption() const { return ALSENHeaderCaption(fTab.TypeALS_EN); }
+  std::array<std::string, 5> ALSENHeaders() const { return ALSENGridHeaders(fModes.TypeALS_EN, fModes.ControlSpeedALS_EN); }
+  std::string ALSENCaption() const { return ALSENHeaderCaption(fModes.TypeALS_EN); }
   std::string TimingCaption() const { return ALSNTimingCaption(fSets.UnitsOfMeasureTP_ALSN); }
 
   // --- What the tab shows.
@@ -197,9 +176,8 @@ class TAlsTabModel {
   double ALSNFactor() const;
   double ALSENFactor() const;
 
-  const TSetsView& fSets;
-  const TModesView& fModes;
-  const TAlsTabSettings& fTab;
+  const TSets& fSets;
+  const TModes& fModes;
   TALSNProcessing& fProc;
   TAlsGraphModel fGraph;
 

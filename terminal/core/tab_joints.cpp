@@ -64,7 +64,7 @@ std::string SOISThresholdText(float Right, float Left) {
   return Format("Порог / сигнал: %1.2F - %1.2F", {static_cast<double>(Right), static_cast<double>(Left)});
 }
 
-TJointsTabModel::TJointsTabModel(TSetsView& Sets, const TJointsTabSettings& Tab) : fSets(Sets), fTab(Tab) {
+TJointsTabModel::TJointsTabModel(TSets& Sets, const TModes& Modes) : fSets(Sets), fModes(Modes) {
   const char* signal[2] = {"Ответ УОИС правого рельса", "Ответ УОИС левого рельса"};
   for (int r = 0; r < 2; ++r) {
     TSoisChart& c = Charts[static_cast<std::size_t>(r)];
@@ -105,23 +105,23 @@ void TJointsTabModel::TakeJoints() {
 
 void TJointsTabModel::ShowJoint(const TJointPoint& J) {
   const bool R = J.JointCurr[0] >= 0, L = J.JointCurr[1] >= 0;
-  const double x = fTab.DrawingByTime ? J.Time : static_cast<double>(J.Samples);
+  const double x = fModes.DrawingByTimeUOIS ? J.Time : static_cast<double>(J.Samples);
   if (R) Charts[0].Joints.Add(x, kJointBar, kNavy);
   if (L) Charts[1].Joints.Add(x, kJointBar, kNavy);
   if (fAlsGraph) fAlsGraph->AddJoint(static_cast<double>(J.Samples));
   fCounts = {IntToStr(fDetector->RightJointsCount()), IntToStr(fDetector->LeftJointsCount())};
   fShapes = {R, L};
   const double ordinate = RouteOrdinate ? RouteOrdinate() : J.Ordinate;
-  if (fTab.ShowBalloons && !(JointsPageActive && JointsPageActive()))
+  if (fModes.ShowBalloons && !(JointsPageActive && JointsPageActive()))
     ShowJointBalloon(R, L, Ports.Notice, static_cast<float>(ordinate));
   if (JournalJoint) JournalJoint(R, L, ordinate);
 }
 
 void TJointsTabModel::DrawOsc() {
   if (!fDetector) return;
-  if (fTab.VisibleTermSOIS) fTermText = Format("%3.0F", {static_cast<double>(fDetector->Term())}) + "°C";
+  if (fModes.VisibleTermSOIS) fTermText = Format("%3.0F", {static_cast<double>(fDetector->Term())}) + "°C";
   const bool moving = fWagon && fWagon->Moving();
-  if (!fDetector->ReadyDataSOIS() || !(moving || fTab.DrawingByTime)) return;
+  if (!fDetector->ReadyDataSOIS() || !(moving || fModes.DrawingByTimeUOIS)) return;
   const auto x = fDetector->OscX();
   const auto right = fDetector->OscCurrRight(), left = fDetector->OscCurrLeft();
   const auto loR = fDetector->OscHoldLoRight(), loL = fDetector->OscHoldLoLeft();
@@ -137,7 +137,7 @@ void TJointsTabModel::DrawOsc() {
       Charts[1].HoldHi.Add(x[k], hiL[k]);
     }
   }
-  if (!fTab.DrawingByTime && fWagon) {
+  if (!fModes.DrawingByTimeUOIS && fWagon) {
     TOrdinateAxis& axis = const_cast<TRailWagon*>(fWagon)->OrdinAxisSOIS();
     while (axis.KMsCount() >= 1) {
       const TOrdAxisValue v = axis.FetchKM();

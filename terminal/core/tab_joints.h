@@ -12,6 +12,7 @@
 
 #include "processing/joints.h"
 #include "terminal/core/tab_common.h"
+#include "terminal/core/term_settings.h"
 
 namespace orb {
 
@@ -46,15 +47,10 @@ struct TSoisChart {
   bool Log = false;
 };
 
-struct TJointsTabSettings {
-  bool ShowBalloons = true;
-  bool VisibleTermSOIS = true;
-  bool DrawingByTime = false;  // DrawingByTimeUOIS
-};
-
 class TJointsTabModel {
  public:
-  TJointsTabModel(TSetsView& Sets, const TJointsTabSettings& Tab);
+  // The threshold controls write ModeUOR of Sets; the self-test answer StateUOR.
+  TJointsTabModel(TSets& Sets, const TModes& Modes);
 
   void SetDetector(TJointDetector* Detector) { fDetector = Detector; }
   void SetRailWagon(const TRailWagon* Wagon) { fWagon = Wagon; }
@@ -103,8 +99,8 @@ class TJointsTabModel {
  private:
   void ShowJoint(const TJointPoint& J);
 
-  TSetsView& fSets;
-  const TJointsTabSettings& fTab;
+  TSets& fSets;
+  const TModes& fModes;
   TJointDetector* fDetector = nullptr;
   const TRailWagon* fWagon = nullptr;
   TAlsGraphModel* fAlsGraph = nullptr;

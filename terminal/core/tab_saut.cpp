@@ -66,8 +66,8 @@ std::string SautNavigationLabel(int Index, int Count) { return Format("Шлей�
 
 // --- The tab ---------------------------------------------------------------------
 
-TSautTabModel::TSautTabModel(const TSetsView& Sets, const TSautTabSettings& Tab, ISautPointStore& Store)
-    : fSets(Sets), fTab(Tab), fStore(Store), fManual(Tab.BottomAxisManual), fManualMax(Tab.BottomAxisMax) {
+TSautTabModel::TSautTabModel(const TSets& Sets, TModes& Modes, ISautPointStore& Store)
+    : fSets(Sets), fModes(Modes), fStore(Store) {
   for (int k = 0; k < kSAUTCarriers; ++k) Series[static_cast<std::size_t>(k)].Title = kSeriesTitles[k];
   Clear();
   ApplyLengthScale();
@@ -85,7 +85,7 @@ void TSautTabModel::Clear() {
 
 double TSautTabModel::CurrentFactor(int Carrier) const {
   const double koef = fSets.Work_Ch < kCoils ? fSets.Koef_SAUT[fSets.Work_Ch][Carrier] : 0;
-  if (fTab.ShowADC || !(koef > 0)) return 1;
+  if (fModes.ShowADC || !(koef > 0)) return 1;
   return fSets.Altitude.Koef[static_cast<std::size_t>(sf13060 + Carrier)] / koef;
 }
 
@@ -179,8 +179,8 @@ void TSautTabModel::DrawArrays(const TSAUTArrays& Arrays) {
 }
 
 void TSautTabModel::ApplyLengthScale() {
-  if (fManual) {
-    fBottom = {0, static_cast<double>(fManualMax)};
+  if (fModes.SAUTGraphBottomAxisManual) {
+    fBottom = {0, static_cast<double>(fModes.SAUTGraphBottomAxisMax)};
     return;
   }
   const TTabSeries& s19 = Series[1];
@@ -189,13 +189,14 @@ void TSautTabModel::ApplyLengthScale() {
 }
 
 void TSautTabModel::SetManualLength(bool Manual, int Max) {
-  fManual = Manual;
-  fManualMax = Max;
+  fModes.SAUTGraphBottomAxisManual = Manual;
+  fModes.SAUTGraphBottomAxisMax = Max;
   ApplyLengthScale();
 }
 
 std::string TSautTabModel::ManualLengthCaption() const {
-  return fManual ? Format("Показать до %2D м", {fManualMax}) : std::string("Показать до…");
+  return fModes.SAUTGraphBottomAxisManual ? Format("Показать до %2D м", {fModes.SAUTGraphBottomAxisMax})
+                                          : std::string("Показать до…");
 }
 
 void TSautTabModel::SetCurrentScalePosition(int Position) {
@@ -225,7 +226,7 @@ void TSautTabModel::NewPoint(const TSautPoint& Point) {
     } else {
       fNavLabel = SautNavigationLabel(index, count);
     }
-    if (fTab.ShowBalloons && (!newest || !(SautPageActive && SautPageActive())))
+    if (fModes.ShowBalloons && (!newest || !(SautPageActive && SautPageActive())))
       ShowSAUTLoopBalloon(Point.Inf, Ports.Notice, O);
     if (JournalPoint) JournalPoint(Point.Inf, O);
     if (Result) Result(Point.Inf, O);

@@ -12,6 +12,7 @@
 
 #include "processing/saut_process_files.h"
 #include "terminal/core/tab_common.h"
+#include "terminal/core/term_settings.h"
 
 namespace orb {
 
@@ -61,17 +62,10 @@ TSautButtons SautButtonStates(int Index, int Count);
 // "Шлейф %2D   из %2D".
 std::string SautNavigationLabel(int Index, int Count);
 
-// The SAUT settings the tab reads beyond the processing's view.
-struct TSautTabSettings {
-  bool ShowADC = false;
-  bool ShowBalloons = true;
-  bool BottomAxisManual = false;  // SAUTGraphBottomAxisManual
-  int BottomAxisMax = 70;         // SAUTGraphBottomAxisMax, m
-};
-
 class TSautTabModel {
  public:
-  TSautTabModel(const TSetsView& Sets, const TSautTabSettings& Tab, ISautPointStore& Store);
+  // The length limit controls write SAUTGraphBottomAxisManual/Max of Modes.
+  TSautTabModel(const TSets& Sets, TModes& Modes, ISautPointStore& Store);
 
   TTabPorts Ports;
   // The route drawer's ordinate of a route distance.
@@ -93,7 +87,7 @@ class TSautTabModel {
 
   // Current scale by the track bar (0..10).
   void SetCurrentScalePosition(int Position);
-  // Manual length limit on/off and its value.
+  // Manual length limit on/off and its value (stored in the modes).
   void SetManualLength(bool Manual, int Max);
 
   // --- What the tab shows.
@@ -121,8 +115,8 @@ class TSautTabModel {
   void DrawArrays(const TSAUTArrays& Arrays);
   void ApplyLengthScale();
 
-  const TSetsView& fSets;
-  const TSautTabSettings& fTab;
+  const TSets& fSets;
+  TModes& fModes;
   ISautPointStore& fStore;
   TGrid fGrid{};
   std::array<std::string, 7> fLabels{};
@@ -131,8 +125,6 @@ class TSautTabModel {
   TAxisRange fBottom{0, 70};
   TAxisRange fLeft{-0.01, 1.01};
   int fScalePos = 0;
-  bool fManual = false;
-  int fManualMax = 70;
   std::array<std::string, kSAUTCarriers> fCalibration{};
 };
 

@@ -140,13 +140,7 @@ TEST(AlsGraph, MarkerSamplesLookup) {
   }
 }
 
-TEST(AlsGraph, TractionIndexAndText) {
-  EXPECT_EQ(AlsTractionIndex(0, 25), 0);
-  EXPECT_EQ(AlsTractionIndex(0, 50), 1);
-  EXPECT_EQ(AlsTractionIndex(0, 75), 0);
-  EXPECT_EQ(AlsTractionIndex(1, 50), 2);
-  EXPECT_EQ(AlsTractionIndex(2, 25), 3);
-  EXPECT_THROW(AlsTractionIndex(3, 25), Exception);
+TEST(AlsGraph, TractionText) {
   EXPECT_EQ(TractionText(0), "(тяга - авт.)");
   EXPECT_EQ(TractionText(1), "(тяга - перем.)");
   EXPECT_EQ(TractionText(2), "(тяга - пост.)");
@@ -155,9 +149,8 @@ TEST(AlsGraph, TractionIndexAndText) {
 // --- The tab on synthesised frames. ---
 
 struct AlsRun {
-  TSetsView sets;
-  TModesView modes;
-  TAlsTabSettings tab;
+  TSets sets;
+  TModes modes;
   test::Car car{1.0};
   std::unique_ptr<TALSNProcessing> proc;
   std::unique_ptr<TAlsTabModel> model;
@@ -166,6 +159,8 @@ struct AlsRun {
 
   AlsRun() {
     sets.SelectHz = 25;
+    sets.TractionLocomotive = 0;
+    modes.DrawingByTimeALS = true;
     sets.EnabledCorrBD = true;
     sets.AutoCorrectionBD.Bits = 0x1F;
     modes.ALS_EN = true;
@@ -173,7 +168,7 @@ struct AlsRun {
     car.wagon.Reset();
     proc = std::make_unique<TALSNProcessing>(sets, modes);
     proc->SetRailWagon(&car.wagon);
-    model = std::make_unique<TAlsTabModel>(sets, modes, tab, *proc);
+    model = std::make_unique<TAlsTabModel>(sets, modes, *proc);
     model->Ports.Outputs = {&sets, &car.drawer, nullptr};
     model->Ports.Journal = [this](const std::string& p, const std::string& t) { journal.emplace_back(p, t); };
     model->Clear();

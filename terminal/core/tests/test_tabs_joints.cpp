@@ -41,9 +41,9 @@ TEST(JointsTab, LevelAxisAndThreshold) {
   EXPECT_NEAR(SOISLevelTop(1, 100), 109.89, 1e-9);
   EXPECT_DOUBLE_EQ(SOISLevelTop(100, 100), 1);
   EXPECT_DOUBLE_EQ(SOISLevelTop(5, 0), 111);
-  TSetsView sets;
-  TJointsTabSettings tab;
-  TJointsTabModel m(sets, tab);
+  TSets sets;
+  TModes modes;
+  TJointsTabModel m(sets, modes);
   m.Charts[0].Log = true;
   m.SetLevelScale(0, 1, 100);
   EXPECT_DOUBLE_EQ(m.Charts[0].Level.Min, 0.05);
@@ -59,9 +59,8 @@ TEST(JointsTab, LevelAxisAndThreshold) {
 }
 
 struct JointsRun {
-  TSetsView sets;
-  TModesView modes;
-  TJointsTabSettings tab;
+  TSets sets;
+  TModes modes;
   test::Car car{1.0};
   std::unique_ptr<TJointDetector> detector;
   TAlsGraphModel alsGraph;
@@ -73,10 +72,11 @@ struct JointsRun {
   JointsRun() {
     sets.EnabledCorrBD = true;
     modes.IzS = true;
+    modes.VisibleTermSOIS = true;
     ApplySettingsToWagon(car.wagon, sets, modes);
     car.wagon.Reset();
     detector = CreateJointDetector(sets, modes, &car.wagon);
-    model = std::make_unique<TJointsTabModel>(sets, tab);
+    model = std::make_unique<TJointsTabModel>(sets, modes);
     model->SetDetector(detector.get());
     model->SetRailWagon(&car.wagon);
     model->SetAlsGraph(&alsGraph);

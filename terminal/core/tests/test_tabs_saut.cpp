@@ -56,7 +56,7 @@ class SautTab : public ::testing::Test {
   void SetUp() override {
     saved_ = UserFormatSettings();
     UserFormatSettings().DecimalSeparator = ',';
-    model = std::make_unique<TSautTabModel>(sets, tab, store);
+    model = std::make_unique<TSautTabModel>(sets, modes, store);
     model->Ports.Journal = [this](const std::string& p, const std::string& t) { journal.push_back(p + ": " + t); };
     model->Ports.Notice = [this](const TNotice&) { ++notices; };
     model->SautPageActive = [] { return true; };
@@ -64,8 +64,8 @@ class SautTab : public ::testing::Test {
   void TearDown() override { UserFormatSettings() = saved_; }
 
   TFormatSettings saved_;
-  TSetsView sets;
-  TSautTabSettings tab;
+  TSets sets;
+  TModes modes;
   MemoryStore store;
   std::unique_ptr<TSautTabModel> model;
   std::vector<std::string> journal;
@@ -149,7 +149,7 @@ TEST_F(SautTab, LoopRows) {
 
   // Raw amplitudes with ShowADC; amperes by the calibration otherwise.
   EXPECT_DOUBLE_EQ(model->CurrentFactor(0), 1.0 / 5550);
-  tab.ShowADC = true;
+  modes.ShowADC = true;
   EXPECT_DOUBLE_EQ(model->CurrentFactor(0), 1.0);
 }
 
@@ -195,8 +195,8 @@ TEST(SautTabRun, PointsOfASynthesisedRun) {
   testing::TempDir dir;
   const std::string trip = dir.Path().string();
 
-  TSetsView sets;
-  TModesView modes;
+  TSets sets;
+  TModes modes;
   test::Car car(1.0);
   ApplySettingsToWagon(car.wagon, sets, modes);
   car.wagon.Reset();
@@ -206,8 +206,7 @@ TEST(SautTabRun, PointsOfASynthesisedRun) {
   saut.ProgramDir = trip;
   saut.RecordingInfo = [&] { return TSAUTRecordingInfo{0x00010001, trip + "/trip.orb", ".orb"}; };
   TSautProcessingStore store(saut);
-  TSautTabSettings tab;
-  TSautTabModel model(sets, tab, store);
+  TSautTabModel model(sets, modes, store);
   model.DistanceToOrdin = [&](double d) { return car.drawer.DistanceToOrdin(d); };
   int results = 0;
   model.Result = [&](const TSAUTOutInf&, float) { ++results; };
