@@ -251,6 +251,30 @@ void TTerminalEngine::SendWordsOfManage() {
   if (host_) host_->SendWordsOfManage(HostControlSettingsFrom(Sets(), Modes()), capturing_, echoGraceCount_);
 }
 
+// --- Measuring block -------------------------------------------------------
+
+void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, std::uint16_t StmPort,
+                                IBlockControl* Block) {
+  const std::string ip = IP.empty() ? Modes().IP : IP;
+  if (Block) {
+    block_ = Block;
+  } else {
+    if (!remote_) remote_ = std::make_unique<TRemoteBlockControl>();
+    remote_->Init(ip, MsgPort, StmPort);
+    block_ = remote_.get();
+  }
+  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes());
+  blockController_->OnInfo = [this](const std::string& line, bool replace) { Info(line, replace); };
+  blockController_->BlockIsLocal = [ip] { return IsOwnAddress(ip); };
+  blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
+  blockController_->OnSendControl = [this] {
+    if (!host_) return;
+    host_->SetSynCtrlWord(Sets().CorrectionDPM == 1 ? 8u : 0u);
+    host_->SendDataToBIV(host_->FromTermData());
+  };
+  blockController_->InitAndPing(nowMs_);
+}
+
 // --- Route ------------------------------------------------------------------
 
 void TTerminalEngine::SelectNoRoute(float StartOrdinate) {
@@ -331,7 +355,18 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->AddHeaderInProtocol();
       journal_->AddModeTerminalInProtocol();
-      journal_->AddVersionsInProtocol(std::nullopt, std::nullopt, OwnVersionText(), config_.ProgramPath, "", "");
+      std::optional<std::string> versions;
+      std::optional<std::int32_t> runTime;
+      if (block_) {
+        std::string v;
+        std::int32_t m = 0;
+        if (block_->GetVersions(v) == 1) versions = v;
+        if (block_->GetRunTime(m) == 1) runTime = m;
+      }
+      const std::string dir = ExtractFileDir(config_.ProgramPath);
+      journal_->AddVersionsInProtocol(versions, runTime, OwnVersionText(), config_.ProgramPath,
+                                      GetFileVersionText(JoinPath(dir, "orbatlas")),
+                                      GetFileVersionText(JoinPath(dir, "orbview")));
       journal_->DrawORB_MN();
       journal_->DrawORB_Type();
       if (Modes().TypeWagon != kKindTOLM) {
@@ -564,6 +599,7 @@ bool TTerminalEngine::IsRecordPaused() {
 
 void TTerminalEngine::Tick(std::int64_t Now) {
   nowMs_ = Now;
+  if (blockController_) blockController_->Tick(Now);
   if (timer5Due_ >= 0 && Now >= timer5Due_) {
     timer5Due_ = Now + kDataTimeoutMs;
     Status(kPanelData, "Данные не приняты!", true);

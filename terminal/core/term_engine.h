@@ -35,6 +35,7 @@
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "terminal/core/engine_observer.h"
+#include "terminal/core/term_block.h"
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
@@ -114,6 +115,14 @@ class TTerminalEngine {
   // The link thread's callbacks (called on the loop thread).
   void OnHostDataReady(p_host2term& InBuf);
   void OnHostConnectionState(TConnState Status);
+
+  // --- Measuring block.
+  // Points the remote control at the block (the settings' IP unless given)
+  // and starts its initialisation and ping. Block: a stand-in for tests
+  // (null: the links' remote control).
+  void InitBlock(const std::string& IP = {}, std::uint16_t MsgPort = 3002, std::uint16_t StmPort = 4005,
+                 IBlockControl* Block = nullptr);
+  TBlockController* BlockController() { return blockController_.get(); }
 
   // --- Route.
   // No route: an empty route from the ordinate, 10000 km in the direction of
@@ -197,6 +206,9 @@ class TTerminalEngine {
   std::vector<std::string> info_;
 
   std::unique_ptr<TMainHOSTThd> host_;
+  std::unique_ptr<TRemoteBlockControl> remote_;
+  IBlockControl* block_ = nullptr;
+  std::unique_ptr<TBlockController> blockController_;
   TConnState linkState_ = stConnect;
   p_host2term frame_;
 

@@ -25,6 +25,7 @@ struct THeadlessOptions {
   std::filesystem::path Ini;
   std::string Host;
   std::uint16_t Port = 0;
+  int UdpPort = 0;  // the block's remote control; 0: not used
   std::string Route = "none";
   std::int64_t Frames = 100;
   double Seconds = 120;
@@ -62,6 +63,12 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
       }
       o.Host = v.substr(0, colon);
       o.Port = static_cast<std::uint16_t>(port);
+    } else if (a == "--udp-port") {
+      if (!value(v)) return false;
+      if (!TryStrToInt(v, o.UdpPort) || o.UdpPort <= 0 || o.UdpPort > 65535) {
+        err << "orbrecorder: --udp-port takes a port number\n";
+        return false;
+      }
     } else if (a == "--route") {
       if (!value(v)) return false;
       o.Route = v;
@@ -141,6 +148,19 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   };
   const auto limitMs = static_cast<std::int64_t>(o.Seconds * 1000);
+  if (o.UdpPort > 0) {
+    // The block first: its initialisation, set-up and program start.
+    engine.InitBlock(o.Host, static_cast<std::uint16_t>(o.UdpPort));
+    dispatcher.WaitPumping([&] {
+      engine.Tick(elapsedMs());
+      const TBlockController* b = engine.BlockController();
+      return (b->Initialised() && !b->CountingDown()) || elapsedMs() > std::min<std::int64_t>(limitMs, 15000);
+    });
+    if (!engine.BlockController()->Initialised()) {
+      Err << "orbrecorder: the measuring block does not answer\n";
+      return 2;
+    }
+  }
   engine.ConnectHost(o.Host, o.Port);
   // The link first; the capture starts on a working link.
   dispatcher.WaitPumping([&] {

@@ -5,6 +5,7 @@
 //   --root DIR         install root (default: ORB_ROOT, else ~/.local/share/orb)
 //   --ini FILE         settings file (default: <root>/orbrecorder.ini)
 //   --host ADDR:PORT   the measuring computer (default: the settings' IP and Port)
+//   --udp-port N       the block's remote control: initialise it first
 //   --route none[:KM]  no route, from the ordinate KM (default 0)
 //   --route FILE       a route file (*.orbrt)
 //   --frames N         stop after N recorded frames (default 100)

@@ -71,6 +71,14 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
   engine->SelectRouteFile(routeFile);
   engine->Modes().IzS = true;
   engine->Settings().SaveModes();
+  // The block over its remote control first: ping, set-up, program start.
+  engine->InitBlock("127.0.0.1", sim.UdpPort(), 4005);
+  ASSERT_TRUE(PumpUntil(*engine, [&] {
+    now += 100;
+    return engine->BlockController()->Initialised() && !engine->BlockController()->CountingDown();
+  }));
+  EXPECT_EQ(engine->Sets().ORB_MNum, "000042");
+  EXPECT_EQ(engine->InfoLines().back(), " БИВм стартовал. Выберите режимы измерения.");
   engine->ConnectHost("127.0.0.1", sim.Port());
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
   ASSERT_TRUE(engine->StartCapture());
@@ -132,6 +140,8 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
     return false;
   };
   EXPECT_TRUE(has(" Файл протокола Терминала ОРБ-АЛС создан "));
+  EXPECT_TRUE(has(" Версии программного обеспечения БИВм:  SIM:1.0.0.1."));
+  EXPECT_TRUE(has(" Cерийный номер ОРБ: 000042."));
   EXPECT_TRUE(has("Записывается файл с данными: " + trip));
   EXPECT_TRUE(has("прекращена, в связи с достижением конца маршрута."));
   EXPECT_EQ(engine->Modes().LastTripPath, trip);

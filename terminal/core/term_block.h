@@ -1,0 +1,125 @@
+// Control of the measuring block over the remote-control link: its
+// initialisation and ping, the sequence after it answers (serial number,
+// device types, start of its measuring program), and the commands that
+// stop, restart, reboot or power it off. The texts go to the information
+// memo of the main window (TBlockController::OnInfo).
+//
+// The remote commands block for their time-outs (200 .. 2000 ms); the waits
+// between commands and the start-program countdown are timer steps of
+// Tick, so the loop never sleeps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orb {
+
+struct TSets;
+struct TModes;
+
+// The block's commands (Part of the links: the global remote-control object).
+class IBlockControl {
+ public:
+  virtual ~IBlockControl() = default;
+  virtual int Ping() = 0;
+  virtual int StartProgram() = 0;
+  virtual int StopProgram() = 0;
+  virtual int GetState(std::int32_t& State) = 0;
+  virtual int Reboot() = 0;
+  virtual int Shutdown() = 0;
+  virtual int GetVersions(std::string& Text) = 0;
+  virtual int GetRunTime(std::int32_t& Minutes) = 0;
+  virtual int GetSerialNumber(std::string& Text) = 0;
+  virtual int GetDeviceType(std::int32_t& Value) = 0;
+  virtual int GetKSKPType(std::int32_t& Value) = 0;
+  virtual int GetDMPType(std::int32_t& Value) = 0;
+  virtual int GetUORMode() = 0;
+};
+
+// The acquisition program the block starts.
+inline constexpr const char* kMeasuringProgramName = "orbacq";
+
+// The links' remote-control object pointed at a block (command and stream ports).
+class TRemoteBlockControl : public IBlockControl {
+ public:
+  // False when the address is no IPv4 address.
+  bool Init(const std::string& Host, std::uint16_t MsgPort = 3002, std::uint16_t StmPort = 4005);
+  int Ping() override;
+  int StartProgram() override;
+  int StopProgram() override;
+  int GetState(std::int32_t& State) override;
+  int Reboot() override;
+  int Shutdown() override;
+  int GetVersions(std::string& Text) override;
+  int GetRunTime(std::int32_t& Minutes) override;
+  int GetSerialNumber(std::string& Text) override;
+  int GetDeviceType(std::int32_t& Value) override;
+  int GetKSKPType(std::int32_t& Value) override;
+  int GetDMPType(std::int32_t& Value) override;
+  int GetUORMode() override;
+};
+
+// This computer's IPv4 addresses (interfaces that are up, loopback left out).
+std::vector<std::string> OwnIPv4Addresses();
+// An interface other than loopback is up and running.
+bool NetworkPresent();
+// The address is this computer's: a loopback address or one of its own.
+bool IsOwnAddress(const std::string& IP);
+
+// The memo text of a failed ping result.
+std::string PingResultText(int Result, const std::string& Unit);
+
+// The ping interval (Timer1), the wait for the leading terminal (Timer2) and
+// the countdown step, ms.
+inline constexpr std::int64_t kPingIntervalMs = 1200;
+inline constexpr std::int64_t kCountdownStepMs = 200;
+
+class TBlockController {
+ public:
+  TBlockController(IBlockControl& Block, TSets& Sets, TModes& Modes);
+
+  // Memo lines (Replace: instead of the last line).
+  std::function<void(const std::string& Line, bool Replace)> OnInfo;
+  // The start and pause buttons may be used (the block answered and was set up).
+  std::function<void(bool Enabled)> OnButtons;
+  // After the setup: the control record goes to the block (the engine sends it).
+  std::function<void()> OnSendControl;
+  // Whether the block's address is one of this computer's (countdown skipped).
+  std::function<bool()> BlockIsLocal;
+  // Whether the system has a working network (no: result -100 without asking).
+  std::function<bool()> NetworkPresent;
+
+  // Starts the initialisation: mode lines, " Инициализация …", the ping timer.
+  void InitAndPing(std::int64_t NowMs);
+  void Tick(std::int64_t NowMs);
+  bool Initialised() const { return initialised_; }
+  bool Pinging() const { return pingDue_ >= 0; }
+  bool CountingDown() const { return countdown_ != kNoCountdown; }
+
+  void StartHOSTProgram(std::int64_t NowMs);
+  void StopHOSTProgram();
+  void ShutDownHOST();
+  void ReStartHOST();
+
+ private:
+  void Info(const std::string& Line, bool Replace = false);
+  void PingHOST(std::int64_t NowMs);
+  void AfterInit(std::int64_t NowMs);
+  std::string Unit() const;
+
+  IBlockControl& block_;
+  TSets& sets_;
+  TModes& modes_;
+  std::string lastLine_;
+  bool initialised_ = false;
+  std::int64_t pingDue_ = -1;
+  std::int64_t leaderDue_ = -1;
+  std::int64_t countdownDue_ = -1;
+  static constexpr int kNoCountdown = -1000;
+  int countdown_ = kNoCountdown;  // n of the countdown (1400 .. 0), then the outcome
+  int startResult_ = 0;
+};
+
+}  // namespace orb
