@@ -59,11 +59,13 @@ inline analysis::TInfoDB MakeSyntheticTrip(const SyntheticTripShape& s = {}) {
       p.ALSN.Cir = 1600;
       if (k == 3) p.ALSNErr.Include(alsnerrCurrentBelow);
       t.DataPoint.push_back(p);
+      p.ALSENBGN = p.ALSENEND = static_cast<std::int32_t>(t.ALSEN.size());
       TALSEN en;
       en.KPIDist = p.KPIDist;
       en.Time = p.Time;
       en.Curr = 0.5f + 0.1f * k;
       t.ALSEN.push_back(en);
+      t.DataPoint.push_back(p);
       TPointDMP r;
       r.Distance = p.KPIDist;
       r.Time = p.Time;
