@@ -58,7 +58,6 @@ inline analysis::TInfoDB MakeSyntheticTrip(const SyntheticTripShape& s = {}) {
       p.ALSN.Kcal = 1.0f;
       p.ALSN.Cir = 1600;
       if (k == 3) p.ALSNErr.Include(alsnerrCurrentBelow);
-      t.DataPoint.push_back(p);
       p.ALSENBGN = p.ALSENEND = static_cast<std::int32_t>(t.ALSEN.size());
       TALSEN en;
       en.KPIDist = p.KPIDist;
