@@ -37,6 +37,7 @@ class TAboutModel {
   TAboutModel(TProgramKind Kind, int TypeWagon, std::string Version, std::string ProgramName = {});
 
   TProgramKind Kind() const { return fKind; }
+  int TypeWagon() const { return fTypeWagon; }
   std::string ProgramName() const { return fProgramName; }
   // Viewer: "<name>, версия <version>"; editor the same joined texts.
   std::string VersionCaption() const;

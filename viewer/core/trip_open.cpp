@@ -68,6 +68,7 @@ void TDataDirList::CheckORBDirs() {
 TTripOpenModel::TTripOpenModel(TViewerSettings& Settings, IUserPrompts& Prompts, TInfoDB& Loaded)
     : fSettings(Settings), fPrompts(Prompts), fLoaded(Loaded) {
   fDirs.Assign(fSettings.DataDirs);
+  fDirs.UpdateORBDirs(fSettings.SelectDirSession);
 }
 
 void TTripOpenModel::ClearPreview() {

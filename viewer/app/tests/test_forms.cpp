@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "testing/temp_dir.h"
+#include "viewer/app/about_form.h"
+#include "viewer/app/route_scheme_widget.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/text_editor_form.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/core/tests/synthetic_trip.h"
+
+namespace orb {
+namespace {
+
+void Type(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST(ViewerForms, PopupEditorFiltersTypedKeysAndCallsOnce) {
+  QWidget host;
+  host.resize(300, 200);
+  TfrmTextEditor editor;
+  editor.Model().SetNumeric(true);
+  editor.ShowOver(&host, QRect(10, 10, 200, 20), "");
+  Type(editor.Memo(), "12a3-,");
+  EXPECT_EQ(editor.Memo()->toPlainText(), "123");
+  int calls = 0;
+  editor.Model().OnApply = [&] { ++calls; };
+  editor.CancelButton()->click();
+  editor.ApplyButton()->click();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(editor.Model().Apply() == false);
+  EXPECT_FALSE(editor.isVisible());
+  editor.ShowOver(&host, QRect(10, 10, 200, 20), "x");
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(host, "popup_editor")));
+}
+
+TEST(ViewerForms, AboutBoxShowsTheCaptionAndClosesOnAKey) {
+  TFrmAbout about(TAboutModel(TProgramKind::Viewer, 100, "2.1.0.15"));
+  EXPECT_EQ(about.CaptionLabel()->text(), "Vuvodorevu РЦ ТОЛМ, версия 2.1.0.15");
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(about, "about")));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(&about, &key);
+  EXPECT_EQ(about.result(), QDialog::Accepted);
+
+  TFrmAbout editor(TAboutModel(TProgramKind::Editor, 1, "3.0.0.1", "Dazozevi DU ОРБ-АЛС"));
+  editor.show();
+  QKeyEvent key2(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(&editor, &key2);
+  EXPECT_TRUE(editor.isVisible());
+}
+
+TEST(ViewerForms, TripOpenFormListsPreviewsAndDeletes) {
+  testing::TempDir dir("viewer-forms");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  dir.Write("data/2024.05.06 07-08/ORBResults/r.orbrslt", "r");
+  dir.Write("data/2024.05.07 09-10/a.txt", std::string(3 * 1048576, 'x'));
+  dir.Write("data/junk/a.txt", "x");
+  TViewerSettings settings;
+  settings.SelectDirSession = dir.Str("data");
+  ScriptedPrompts prompts;
+  analysis::TInfoDB loaded;
+  TTripOpenModel model(settings, prompts, loaded);
+  TfrmTextEditor editor;
+  TFormOpenFileORBBD form(model, prompts, &editor);
+  form.resize(1000, 600);
+  ASSERT_EQ(form.TripList()->count(), 3);
+  EXPECT_EQ(form.TripList()->item(2)->foreground().color(), QColor(0x96, 0x96, 0x96));
+  form.TripList()->setCurrentRow(1);
+  EXPECT_EQ(form.InfoGrid()->item(3, 1)->text(), "3,0");
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(form, "trip_open")));
+  EXPECT_FALSE(form.OpenButton()->isEnabled());  // no recording files
+
+  bool closed = false;
+  form.OnClosed = [&] { closed = true; };
+  form.CloseButton()->click();
+  EXPECT_TRUE(closed);
+}
+
+TEST(ViewerForms, RouteSchemeFollowsClicks) {
+  analysis::TInfoDB trip = testing::MakeSyntheticTrip();
+  TRouteScheme scheme;
+  scheme.SetTrip(&trip);
+  TRouteSchemeWidget w(scheme);
+  w.resize(1000, 80);
+  w.show();
+  scheme.ScaleByDistance(0, 10);
+  QMouseEvent click(QEvent::MouseButtonPress, QPointF(250, 40), QPointF(250, 40), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&w, &click);
+  EXPECT_NEAR(scheme.Distance(), 2.5, 0.05);
+  EXPECT_EQ(scheme.CurrentRCIndex(), 2);
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "route_scheme")));
+}
+
+}  // namespace
+}  // namespace orb

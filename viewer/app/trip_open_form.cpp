@@ -1,0 +1,231 @@
+#include "viewer/app/trip_open_form.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "media/orb_files_info.h"
+#include "viewer/app/text_editor_form.h"
+
+namespace orb {
+
+namespace {
+const char* kInfoRows[8] = {"Название сеанса",
+                            "Дата поездки",
+                            "Версия БД",
+                            "Размер, МБ",
+                            "Тип и № локомотива",
+                            "№ поезда",
+                            "Высота антенны (пр. рельс), мм",
+                            "Высота антенны (лев. рельс), мм"};
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prompts, TfrmTextEditor* Editor,
+                                       QWidget* parent)
+    : QWidget(parent), fModel(Model), fPrompts(Prompts), fEditor(Editor), fMaintenance(Prompts) {
+  setWindowTitle("Выбор и открытие поездки");
+  auto* top = new QHBoxLayout;
+  fDirs = new QComboBox(this);
+  fDirs->setMinimumWidth(300);
+  auto* up = new QToolButton(this);
+  up->setText("↑");
+  up->setToolTip("Перейти на уровень вверх");
+  auto* choose = new QToolButton(this);
+  choose->setText("...");
+  choose->setToolTip("Выбор каталога с поездками");
+  auto* down = new QToolButton(this);
+  down->setText("↓");
+  down->setToolTip("Перейти на уровень вниз");
+  top->addWidget(fDirs, 1);
+  top->addWidget(up);
+  top->addWidget(choose);
+  top->addWidget(down);
+
+  auto* left = new QWidget(this);
+  auto* leftBox = new QVBoxLayout(left);
+  leftBox->setContentsMargins(0, 0, 0, 0);
+  leftBox->addLayout(top);
+  leftBox->addWidget(new QLabel("  Название поездки", left));
+  fList = new QListWidget(left);
+  leftBox->addWidget(fList, 1);
+
+  auto* right = new QWidget(this);
+  auto* rightBox = new QVBoxLayout(right);
+  rightBox->setContentsMargins(0, 0, 0, 0);
+  fInfo = new QTableWidget(8, 2, right);
+  fInfo->horizontalHeader()->hide();
+  fInfo->verticalHeader()->hide();
+  fInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fInfo->setColumnWidth(0, 204);
+  fInfo->horizontalHeader()->setStretchLastSection(true);
+  fInfo->verticalHeader()->setDefaultSectionSize(20);
+  fInfo->setMinimumHeight(8 * 20 + 4);
+  for (int r = 0; r < 8; ++r) fInfo->setItem(r, 0, new QTableWidgetItem(kInfoRows[r]));
+  rightBox->addWidget(fInfo);
+  auto* edits = new QHBoxLayout;
+  const char* editHints[4] = {"Тип и № локомотива", "№ поезда", "Высота антенны (пр. рельс)",
+                              "Высота антенны (лев. рельс)"};
+  for (int i = 0; i < 4; ++i) {
+    fEdit[i] = new QToolButton(right);
+    fEdit[i]->setText("✎");
+    fEdit[i]->setToolTip(editHints[i]);
+    edits->addWidget(fEdit[i]);
+    connect(fEdit[i], &QToolButton::clicked, this, [this, i] { EditTrainInfo(static_cast<TTrainInfoField>(i)); });
+  }
+  fRestore = new QToolButton(right);
+  fRestore->setText("Восстановить");
+  fRestore->setToolTip("Восстановить маршрут поездки");
+  fCancelRestore = new QToolButton(right);
+  fCancelRestore->setText("Отменить");
+  fCancelRestore->setToolTip("Отменить восстановление маршрута поездки");
+  edits->addStretch(1);
+  edits->addWidget(fRestore);
+  edits->addWidget(fCancelRestore);
+  rightBox->addLayout(edits);
+  auto* buttons = new QHBoxLayout;
+  fOpen = new QPushButton(" Открыть", right);
+  fClose = new QPushButton(" Закрыть", right);
+  fDelete = new QPushButton("  Удалить", right);
+  fDelete->setToolTip(" Удалить выбранный каталог с файлами поездок");
+  fArchive = new QPushButton(" В архив", right);
+  fArchive->setToolTip(" Упаковать файлы поездки");
+  fArchiveWO = new QPushButton(" В архив", right);
+  fArchiveWO->setToolTip(" Упаковать файлы поездки, исключая осциллограммы");
+  for (QPushButton* b : {fOpen, fClose, fDelete, fArchive, fArchiveWO}) buttons->addWidget(b);
+  rightBox->addLayout(buttons);
+  rightBox->addStretch(1);
+
+  auto* split = new QSplitter(this);
+  split->addWidget(left);
+  split->addWidget(right);
+  left->setMinimumWidth(100);
+  left->setMaximumWidth(680);
+  auto* box = new QVBoxLayout(this);
+  box->addWidget(split);
+
+  connect(fDirs, &QComboBox::activated, this, [this](int i) {
+    fModel.OpenDataDirectory(fDirs->itemText(i).toStdString());
+    FillDirs();
+  });
+  connect(up, &QToolButton::clicked, this, [this] {
+    fModel.LevelUp();
+    FillDirs();
+  });
+  connect(down, &QToolButton::clicked, this, [this] {
+    fModel.LevelDown();
+    FillDirs();
+  });
+  connect(choose, &QToolButton::clicked, this, [this] {
+    fModel.ChooseDirectory();
+    FillDirs();
+  });
+  connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { SelectLine(row); });
+  connect(fOpen, &QPushButton::clicked, this, [this] { OpenTrip(); });
+  connect(fClose, &QPushButton::clicked, this, [this] {
+    if (fModel.Close() && OnClosed) OnClosed();
+  });
+  connect(fDelete, &QPushButton::clicked, this, [this] {
+    const int row = fModel.SelectedLine();
+    if (row < 0) return;
+    const std::string line = fModel.Lines()[row].Name;
+    if (fMaintenance.DeleteTrip(fModel.CurrentDir(), line, line)) SelectData();
+  });
+  connect(fRestore, &QToolButton::clicked, this, [this] {
+    if (OnStatus) OnStatus(fMaintenance.RestoreRoute(fModel.Preview().Folder));
+    ShowPreview();
+  });
+  connect(fCancelRestore, &QToolButton::clicked, this, [this] {
+    if (OnStatus) OnStatus(fMaintenance.TakeBackRestore(fModel.Preview().Folder));
+    ShowPreview();
+  });
+  SelectData();
+}
+
+void TFormOpenFileORBBD::FillDirs() {
+  fDirs->clear();
+  for (const std::string& d : fModel.DataDirs().Dirs()) fDirs->addItem(Q(d));
+  fDirs->setEditable(!fModel.DataDirs().ListStyle());
+  fDirs->setCurrentText(Q(fModel.CurrentDir()));
+  fDirs->setCurrentIndex(fDirs->findText(Q(fModel.CurrentDir())));
+  fList->blockSignals(true);
+  fList->clear();
+  for (const TTripLine& l : fModel.Lines()) {
+    auto* item = new QListWidgetItem(Q(l.Name), fList);
+    item->setForeground(l.Correct ? QColor(Qt::black) : QColor(0x96, 0x96, 0x96));
+  }
+  fList->blockSignals(false);
+  ShowPreview();
+}
+
+void TFormOpenFileORBBD::SelectData() {
+  fModel.SelectData();
+  FillDirs();
+}
+
+void TFormOpenFileORBBD::SelectLine(int Index) {
+  fModel.SelectLine(Index);
+  ShowPreview();
+}
+
+void TFormOpenFileORBBD::ShowPreview() {
+  const TTripPreview& p = fModel.Preview();
+  const std::string rows[8] = {p.Folder.empty() ? "" : fModel.Lines()[fModel.SelectedLine()].Name, "", "", p.SizeMB,
+                               p.TrainInfo.Locomotive, p.TrainInfo.NumTrain, p.TrainInfo.AltitudeRight,
+                               p.TrainInfo.AltitudeLeft};
+  for (int r = 0; r < 8; ++r) fInfo->setItem(r, 1, new QTableWidgetItem(Q(rows[r])));
+  fRestore->setEnabled(p.RestoreEnabled);
+  fCancelRestore->setEnabled(p.CancelRestoreEnabled);
+  const bool train[4] = {p.TrainButtons.Locomotive, p.TrainButtons.NumTrain, p.TrainButtons.AltitudeRight,
+                         p.TrainButtons.AltitudeLeft};
+  for (int i = 0; i < 4; ++i) fEdit[i]->setEnabled(train[i]);
+  EnableButtons();
+}
+
+void TFormOpenFileORBBD::EnableButtons() {
+  const bool loading = fModel.Loading();
+  fOpen->setEnabled(fModel.OpenEnabled() && !loading);
+  fDelete->setEnabled(fModel.DeleteArchiveEnabled() && !loading);
+  fArchive->setEnabled(fModel.DeleteArchiveEnabled() && !loading);
+  fArchiveWO->setEnabled(fModel.DeleteArchiveEnabled() && !loading);
+  fClose->setText(loading ? "Отмена" : " Закрыть");
+}
+
+void TFormOpenFileORBBD::OpenTrip() {
+  fOpen->setEnabled(false);
+  fClose->setText("Отмена");
+  const TOpenResult r = fModel.Open();
+  EnableButtons();
+  if (r == TOpenResult::Loaded && OnTripLoaded) OnTripLoaded();
+}
+
+void TFormOpenFileORBBD::EditTrainInfo(TTrainInfoField Field) {
+  if (!fEditor || fModel.Preview().Folder.empty()) return;
+  const int row = 4 + static_cast<int>(Field);
+  const QRect cell = fInfo->visualRect(fInfo->model()->index(row, 1));
+  fEditor->Model().SetLinear(true);
+  fEditor->Model().SetNumeric(Field != TTrainInfoField::Locomotive);
+  const QPoint at = fInfo->viewport()->mapTo(this, cell.topLeft());
+  fEditor->ShowOver(this, QRect(at.x(), at.y(), cell.width() - 3, 20), fInfo->item(row, 1)->text().toStdString());
+  const std::string folder = fModel.Preview().Folder;
+  fEditor->Model().OnApply = [this, Field, folder] {
+    if (!fEditor->Model().Apply()) return;
+    try {
+      TORBFilesInfo info(folder);
+      TORBExtraHeaderBlock h = info.ExtraHeader();
+      if (ApplyTrainInfoEdit(h, Field, fEditor->Model().Text)) info.SetExtraHeader(h);
+    } catch (const std::exception& e) {
+      if (OnStatus) OnStatus(e.what());
+    }
+    SelectLine(fModel.SelectedLine());
+  };
+}
+
+}  // namespace orb

@@ -1,0 +1,64 @@
+// "Выбор и открытие поездки": the data directory, the trips in it, the
+// preview of the selected trip and its maintenance commands, and the open
+// and close buttons. Behaviour in TTripOpenModel and TTripMaintenance.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "viewer/core/trip_maintenance.h"
+#include "viewer/core/trip_open.h"
+
+class QComboBox;
+class QListWidget;
+class QTableWidget;
+class QToolButton;
+class QPushButton;
+
+namespace orb {
+
+class TfrmTextEditor;
+
+class TFormOpenFileORBBD : public QWidget {
+  Q_OBJECT
+ public:
+  TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prompts, TfrmTextEditor* Editor, QWidget* parent = nullptr);
+
+  TTripOpenModel& Model() { return fModel; }
+  // Shows the current data directory's trips.
+  void SelectData();
+  void SelectLine(int Index);
+  // The open button; the main window takes over after a load.
+  void OpenTrip();
+
+  // After a successful load and when the form is closed without one.
+  std::function<void()> OnTripLoaded;
+  std::function<void()> OnClosed;
+  // Status-line texts of the maintenance commands.
+  std::function<void(const std::string&)> OnStatus;
+
+  QListWidget* TripList() const { return fList; }
+  QTableWidget* InfoGrid() const { return fInfo; }
+  QPushButton* OpenButton() const { return fOpen; }
+  QPushButton* CloseButton() const { return fClose; }
+  QPushButton* DeleteButton() const { return fDelete; }
+
+ private:
+  void FillDirs();
+  void ShowPreview();
+  void EnableButtons();
+  void EditTrainInfo(TTrainInfoField Field);
+
+  TTripOpenModel& fModel;
+  IUserPrompts& fPrompts;
+  TfrmTextEditor* fEditor;
+  TTripMaintenance fMaintenance;
+  QComboBox* fDirs;
+  QListWidget* fList;
+  QTableWidget* fInfo;
+  QPushButton *fOpen, *fClose, *fDelete, *fArchive, *fArchiveWO;
+  QToolButton *fRestore, *fCancelRestore;
+  std::array<QToolButton*, 4> fEdit{};
+};
+
+}  // namespace orb
