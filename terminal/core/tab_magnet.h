@@ -1,0 +1,74 @@
+// The magnetic-field tab ("Магн. поле"): the magnitude and the X, Y, Z
+// components of the rail magnetisation of the right and the left rail along
+// the line (or over consecutive numbers with "Без учёта движ."), the
+// threshold line, the kilometre and picket marks, the shown length.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "processing/dmp_points.h"
+#include "terminal/core/tab_common.h"
+#include "terminal/core/term_settings.h"
+
+namespace orb {
+
+class TRailWagon;
+
+// The ДМП scale (mT per ADC step) of a sensor type: 0.0053259297 for type 1,
+// else 0.0024420025.
+double DMPScaleOfType(std::int32_t TypeDMP);
+// " 100 м." for the shown length in km.
+std::string DMPScreenText(float ScreenKm);
+
+// One rail's chart.
+struct TMagnetChart {
+  // Magnitude, X, Y, Z.
+  std::array<TTabSeries, 4> Values;
+  TTabSeries Threshold, Km, Pickets;
+  TAxisRange Left{0, 1};    // mT
+  TAxisRange Right{0, 10};  // Gs
+  bool Zoomed = false;
+};
+
+class TMagnetTabModel {
+ public:
+  // The track bar writes DMPScreenKm of Sets; the time mode DrawingByTimeDMP of Modes.
+  TMagnetTabModel(TSets& Sets, TModes& Modes);
+
+  // Capture start: graphs, points, marks, axes.
+  void Clear();
+  // "Очистить" (and an ordinate jump): the value series, thresholds, zoom.
+  void ClearGraph();
+  // One frame's points (FrameHadPoints: the frame carried ДМП samples);
+  // Wagon gives the marks and the resolution (may be null).
+  void Draw(const std::vector<TPointDMP>& Points, bool FrameHadPoints, std::int32_t DecimationStep,
+            TRailWagon* Wagon);
+  // The sensor type the measuring block reported (-1 when the query failed):
+  // TypeDMP and the ДМП scale KoefDMP of the settings.
+  void ApplyTypeDMP(std::int32_t TypeDMP);
+  // "Без учёта движ.".
+  void SetDrawingByTime(bool On);
+  // Track bar 10..500.
+  void SetScreenPosition(int Position);
+  // Threshold lines at MaxLevelDMP x 10 Gs across any range.
+  void DrawLimits();
+
+  std::array<TMagnetChart, 2> Charts;  // 0 right, 1 left
+  bool ErrorIndicator() const { return fError; }
+  const std::string& ScreenText() const { return fScreenText; }
+  int ScreenPosition() const { return fScreenPos; }
+
+  // The common scale of both charts from the active series.
+  void Scale();
+
+ private:
+  TSets& fSets;
+  TModes& fModes;
+  bool fError = false;
+  std::string fScreenText;
+  int fScreenPos = 150;
+};
+
+}  // namespace orb
