@@ -32,6 +32,7 @@
 
 #include "database/udtmdlorb.h"
 #include "editor/app/editor_dialogs.h"
+#include "editor/core/delete_objects.h"
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
@@ -285,7 +286,9 @@ void TEditorMainWindow::BuildMenus() {
   for (const char* c : {"Ветку", "Станцию ", "Станцию перед...", "Путь", "Блок-участки", "Трансляции", "ТРЦ", "САУТ",
                         "Другой объект", "Маршрут", "Обратный маршрут"})
     add->addAction(MakeAction(c));
-  for (const char* c : {"Редактировать", "Удалить", "Сдвиг ординат ветки", "Объединить со станцией", "Разбить ветку",
+  edit->addAction(MakeAction("Редактировать"));
+  edit->addAction(MakeAction("Удалить", &TEditorMainWindow::CmdDelete));
+  for (const char* c : {"Сдвиг ординат ветки", "Объединить со станцией", "Разбить ветку",
                         "Проверка маршрута", "Загрузить километры"})
     edit->addAction(MakeAction(c));
 
@@ -868,6 +871,13 @@ bool TEditorMainWindow::ChooseDatabase() {
   if (dm_->Connected()) dm_->DisConnect();
   dm_->SetDataBaseName(model.DataBaseName());
   return true;
+}
+
+void TEditorMainWindow::CmdDelete() {
+  if (!flow_->BDLoaded() || !commands_.Delete) return;
+  TObjectDeleter deleter(*dm_, branches_, *catalogue_, *prompts_);
+  deleter.Execute(TEditorSettings::QuickDelete(dm_->BDPref()));
+  UpdateCommands();
 }
 
 void TEditorMainWindow::CmdOpenDB() {

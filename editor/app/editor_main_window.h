@@ -122,6 +122,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   bool ChooseDatabase();
 
   // Commands.
+  void CmdDelete();
   void CmdCreateDB();
   void CmdOpenDB();
   void CmdSaveDBAs();

@@ -17,6 +17,14 @@ int SignedWayNumber(int number, int even) { return number * (2 * even - 1); }
 
 bool TreeNodeExpanded(int button, int depth) { return button >= 4 || depth < button - 1; }
 
+std::int32_t LineKey(const TBranchLine& line) {
+  switch (line.BranchType()) {
+    case brtpRoute: return line.RouteParams().RouteKey;
+    case brtpSession: return line.SessionParams().SnKey;
+    default: return line.BranchParams().BranchKey;
+  }
+}
+
 int WayGroupColumns(int ways) { return ways < 7 ? (ways > 0 ? ways : 1) : 6; }
 
 int TCatalogueController::NormalisedSelBranchType(int saved, bool dorvikAvailable) {
@@ -125,7 +133,7 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
       if (branches_.CurrentBranch()) {
         try {
           if (FillDistrictContent) FillDistrictContent(line);
-          TWayItem item = DorvikWayItem(line.ObjKey());
+          TWayItem item = DorvikWayItem(LineKey(line));
           FillWayGroup({item}, 1);
           branches_.SetBranchWayNumber(item.Number);
           SelectWayRadio(item.Number);
@@ -190,7 +198,7 @@ void TCatalogueController::SaveObject(TRailObjConst kind, std::int32_t key, std:
 void TCatalogueController::SaveCurrentObject() {
   TRailObject* obj = branches_.CurrentObject();
   TBranchLine* line = branches_.CurrentBranch();
-  if (obj && line) SaveObject(obj->ObjType(), obj->ObjKey(), line->ObjKey());
+  if (obj && line) SaveObject(obj->ObjType(), obj->ObjKey(), LineKey(*line));
 }
 
 void TCatalogueController::RestoreDistance() {
@@ -341,7 +349,7 @@ void TCatalogueController::WayGroupClick(int index) {
   if (!line || DontClickGroup || index < 0 || index >= static_cast<int>(wayItems_.size())) return;
   selectedWay_ = index;
   branches_.SetBranchWayNumber(wayItems_[index].Number);
-  SaveObject(rocBranch, line->ObjKey(), line->ObjKey());
+  SaveObject(rocBranch, LineKey(*line), LineKey(*line));
   RestoreDistance();
 }
 

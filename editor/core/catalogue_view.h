@@ -46,6 +46,8 @@ TWayItem DorvikWayItem(int districtKey);
 int SignedWayNumber(int number, int even);
 // Whether a tree node at depth (0 = top) is expanded after level button b (1..4).
 bool TreeNodeExpanded(int button, int depth);
+// The database key of a line: its branch, route or session key.
+std::int32_t LineKey(const TBranchLine& line);
 // Columns of the way group: as many as ways below 7, else 6.
 int WayGroupColumns(int ways);
 

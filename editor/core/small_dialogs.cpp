@@ -4,6 +4,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/udtmdlorb.h"
+#include "editor/core/catalogue_view.h"
 #include "editor/core/editor_start.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
@@ -79,7 +80,7 @@ void TFindModel::Search(const std::string& text, bool stations) {
   FindName = text;
   stations_ = stations || OnlyStn;
   TBranchLine* line = branches_.CurrentBranch();
-  int branchKey = line ? line->ObjKey() : -1;
+  int branchKey = line ? LineKey(*line) : -1;
   results_ = dm_.FindStnOrHaul(stations_, UseBranchKey, text, WithoutCurrentBranch, branchKey, WithoutStation);
   selected_ = -1;
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -120,6 +121,26 @@ TEST_F(MainWindowTest, OpensABranchFindsAStationAndRenders) {
   std::string ini = testing::ReadFileBytes(Root() / "orbbd.ini");
   EXPECT_NE(ini.find("[EditorPreferences]"), std::string::npos);
   EXPECT_NE(ini.find("FindFltrName=Гам"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  w.CatalogueList()->setCurrentRow(0);
+  QListWidget* items = w.ContentList("Станции - Перегоны");
+  ASSERT_EQ(items->count(), 5);
+  items->setCurrentRow(4);
+  emit items->itemClicked(items->currentItem());
+  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Гамма");
+  items->setFocus();
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(items, &press);
+  ASSERT_GE(prompts_.Count(), 1u);
+  EXPECT_EQ(prompts_.Records()[0].caption, "Удаление из БД");
+  EXPECT_EQ(w.ContentList("Станции - Перегоны")->count(), 3);
+  EXPECT_EQ(w.Branches().FindStationByName("Гамма"), nullptr);
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

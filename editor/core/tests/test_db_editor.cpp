@@ -8,6 +8,7 @@
 #include "database/tests/db_objects_support.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/db_connection.h"
+#include "editor/core/delete_objects.h"
 #include "editor/core/small_dialogs.h"
 
 namespace orb {
@@ -247,6 +248,94 @@ TEST_F(MaintenanceTest, CreateBackupRestoreAndAFailedBackup) {
   EXPECT_TRUE(dm.Connected());
   EXPECT_EQ(dm.DataBasePath(), restored);
   EXPECT_TRUE(dm.CheckBDVersion(version));
+}
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+class DeleteTest : public CatalogueTest {
+ protected:
+  void SelectBranch(int key) {
+    branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(branches_.FindBranchByKey(key)));
+  }
+  bool Delete(bool quick = false) {
+    TObjectDeleter d(*dm_, branches_, *c_, prompts_);
+    return d.Execute(quick);
+  }
+};
+
+TEST_F(DeleteTest, MiddleStationTakesBothHaulsAndJoinsTheNeighbours) {
+  c_->FillRoads();
+  c_->RefreshDisplay(false, true);
+  SelectBranch(b1_);
+  branches_.SelectObject(branches_.FindStationByName("Бета"), false);
+  auto questions = DeleteQuestions(branches_, false);
+  ASSERT_EQ(questions.size(), 1u);
+  const TBranchLine& line = *branches_.CurrentBranch();
+  EXPECT_EQ(questions[0], "Вы действительно хотите удалить станцию \"Бета\" и перегоны \"" +
+                              TrimRight(line.GetBranchItem(1)->ObjName()) + "\", \"" +
+                              TrimRight(line.GetBranchItem(3)->ObjName()) +
+                              "\" ?\r\nПри этом будет автоматически создан перегон \"Альфа - Гамма\".");
+  prompts_.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(Delete());
+  EXPECT_EQ(branches_.CurrentBranch()->BranchItemsCount(), 5);
+
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  ASSERT_TRUE(Delete());
+  ASSERT_NE(branches_.CurrentBranch(), nullptr);
+  EXPECT_EQ(branches_.CurrentBranch()->ObjKey(), b1_);
+  EXPECT_EQ(branches_.CurrentBranch()->BranchItemsCount(), 3);
+  EXPECT_EQ(branches_.FindStationByName("Бета"), nullptr);
+  EXPECT_EQ(branches_.CurrentObject()->ObjType(), rocBranch);  // the parent of the station
+}
+
+TEST_F(DeleteTest, BranchWithTwoQuestionsAndTheNeighbourSelected) {
+  c_->FillRoads();
+  c_->RefreshDisplay(false, true);
+  ASSERT_EQ(branches_.BranchCount(), 2);
+  TBranchLine* second = branches_.GetBranch(1);
+  int secondKey = LineKey(*second);
+  branches_.SelectBranch(0);
+  ASSERT_EQ(DeleteQuestions(branches_, true).size(), 2u);
+  EXPECT_EQ(DeleteQuestions(branches_, true)[1],
+            "ВНИМАНИЕ! При удалении ветки " + TrimRight(branches_.CurrentBranch()->ObjName()) +
+                " будут уничтожены все её объекты.\r\nВсе равно продолжить?");
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  prompts_.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(Delete(true));
+  EXPECT_EQ(branches_.BranchCount(), 2);
+
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  ASSERT_TRUE(Delete(true));
+  ASSERT_EQ(branches_.BranchCount(), 1);
+  EXPECT_EQ(branches_.CurrentBranch()->ObjKey(), secondKey);
+
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  ASSERT_TRUE(Delete());
+  EXPECT_EQ(branches_.BranchCount(), 0);
+  EXPECT_EQ(c_->SavedObjKey, 0);
+}
+
+TEST_F(DeleteTest, AFailingDeleteReportsAndKeepsTheCatalogue) {
+  c_->FillRoads();
+  c_->RefreshDisplay(false, true);
+  SelectBranch(b1_);
+  StoreEvenWay(FirstHaulKey(), "1П", 10.1f, 11.9f);
+  c_->SaveObject(rocBranch, b1_, b1_);
+  c_->RefreshDisplay(true, false);
+  THaul* haul = dynamic_cast<THaul*>(branches_.CurrentBranch()->GetBranchItem(1));
+  ASSERT_EQ(haul->WaysCount(), 1);
+  branches_.SelectObject(haul->GetWay(0), false);
+  EXPECT_EQ(DeleteQuestions(branches_, false)[0], "Вы действительно хотите удалить путь \"1П\" ?");
+  dm_->DisConnect();
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  EXPECT_FALSE(Delete());
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка при удалении из БД");
+  EXPECT_EQ(branches_.CurrentObject(), haul->GetWay(0));  // no reload
 }
 
 }  // namespace

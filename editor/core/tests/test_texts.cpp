@@ -122,3 +122,63 @@ TEST(GroupTexts, EditRowsBecomeNewObjectRows) {
 
 }  // namespace
 }  // namespace orb
+
+#include "editor/core/delete_objects.h"
+
+namespace orb {
+namespace {
+
+// Questions of "Удалить" over a line built in memory.
+TEST(DeleteQuestionsTable, StationsAndGroups) {
+  TORBBranches branches;
+  TBranchParams bp;
+  bp.BranchKey = 1;
+  bp.Name = "А - В";
+  TBranchLine* line = branches.AddBranch(bp);
+  line->SetObjName("А - В");
+  branches.SelectBranch(0);
+  TStation* a = line->AddStation(StationAt("А  ", 1));
+  line->AddHaul(HaulOf("А - Б", 1));
+  TStation* b = line->AddStation(StationAt("Б", 2));
+  THaul* h2 = line->AddHaul(HaulOf("Б - В", 1));
+  TStation* c = line->AddStation(StationAt("В", 3));
+  THaulWay* way = h2->AddWay(WayOf("1П", 1, 1, 3, 2));
+  TBlock* block = way->AddBlock(BlockOf("7", 2.1f, 2.5f));
+  TTranslationParams tp;
+  tp.TranslNumber = 1;
+  TTranslation* t = block->AddTransl(tp);
+  TJTCParams jp;
+  jp.Name = "1П";
+  TJTC* j = block->AddJTC(jp);
+  struct Case {
+    TRailObject* obj;
+    std::string question;
+  } cases[] = {
+      {a, "Вы действительно хотите удалить станцию \"А\" и перегон \"А - Б\" ?"},
+      {c, "Вы действительно хотите удалить станцию \"В\" и перегон \"Б - В\" ?"},
+      {b, "Вы действительно хотите удалить станцию \"Б\" и перегоны \"А - Б\", \"Б - В\" ?\r\n"
+          "При этом будет автоматически создан перегон \"А   - В\"."},
+      {block, "Вы действительно хотите удалить все блок-участки пути \"1П\" ?"},
+      {t, "Вы действительно хотите удалить все трансляции БУ 7\" ?"},
+      {j, "Вы действительно хотите удалить все ТРЦ БУ \"7\" ?"},
+      {line, "Вы действительно хотите удалить ветку \"А - В\" ?"},
+  };
+  for (const auto& k : cases) {
+    branches.SelectObject(k.obj, true);
+    auto q = DeleteQuestions(branches, false);
+    ASSERT_EQ(q.size(), 1u) << k.question;
+    EXPECT_EQ(q[0], k.question);
+  }
+
+  TBranchParams single;
+  single.BranchKey = 2;
+  single.Name = "Одна";
+  TBranchLine* alone = branches.AddBranch(single);
+  branches.SelectBranch(1);
+  TStation* only = alone->AddStation(StationAt("Одна", 1));
+  branches.SelectObject(only, true);
+  EXPECT_EQ(DeleteQuestions(branches, false)[0], "Вы действительно хотите удалить станцию \"Одна\"  ?");
+}
+
+}  // namespace
+}  // namespace orb

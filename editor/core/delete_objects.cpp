@@ -1,0 +1,119 @@
+#include "editor/core/delete_objects.h"
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/udtmdlorb.h"
+#include "editor/core/catalogue_view.h"
+#include "model/rail_objects.h"
+#include "platform/format.h"
+#include "platform/user_messages.h"
+
+namespace orb {
+
+namespace {
+
+constexpr char kTitle[] = "Удаление из БД";
+
+std::string NameOf(const TRailObject* obj) { return obj ? TrimRight(obj->ObjName()) : std::string(); }
+
+std::string StationQuestion(const TBranchLine& line, const TRailObject& station) {
+  const int n = station.Number();
+  const int c = line.BranchItemsCount();
+  std::string q = "Вы действительно хотите удалить станцию \"" + NameOf(&station) + "\" ";
+  if (c > 1) {
+    if (n == 0)
+      q += "и перегон \"" + NameOf(line.GetBranchItem(n + 1)) + "\"";
+    else if (n + 1 == c)
+      q += "и перегон \"" + NameOf(line.GetBranchItem(n - 1)) + "\"";
+    else
+      q += "и перегоны \"" + NameOf(line.GetBranchItem(n - 1)) + "\", \"" + NameOf(line.GetBranchItem(n + 1)) + "\"";
+  }
+  q += " ?";
+  if (n > 0 && n + 1 < c && n >= 2 && n + 2 < c)
+    q += "\r\nПри этом будет автоматически создан перегон \"" + line.GetBranchItem(n - 2)->ObjName() + " - " +
+         line.GetBranchItem(n + 2)->ObjName() + "\".";
+  return q;
+}
+
+}  // namespace
+
+std::vector<std::string> DeleteQuestions(const TORBBranches& branches, bool quickDelete) {
+  TBranchLine* line = branches.CurrentBranch();
+  TRailObject* obj = branches.CurrentObject();
+  if (!line || !obj) return {};
+  if (line->BranchType() == brtpRoute)
+    return {"Вы действительно хотите удалить маршрут \"" + NameOf(line) + "\" ?"};
+  if (line->BranchType() == brtpSession) return {};  // sessions go with their trip folders elsewhere
+  switch (obj->ObjType()) {
+    case rocBranch: {
+      std::string first = "Вы действительно хотите удалить ветку \"" + NameOf(line) + "\" ?";
+      if (!quickDelete) return {first};
+      return {first, Format("ВНИМАНИЕ! При удалении ветки %S будут уничтожены все её объекты.\r\nВсе равно продолжить?",
+                            {NameOf(line)})};
+    }
+    case rocStation: return {StationQuestion(*line, *obj)};
+    case rocHaulWay: return {"Вы действительно хотите удалить путь \"" + NameOf(obj) + "\" ?"};
+    case rocBlock:
+      return {"Вы действительно хотите удалить все блок-участки пути \"" + NameOf(obj->RailParent()) + "\" ?"};
+    case rocJTC: return {"Вы действительно хотите удалить все ТРЦ БУ \"" + NameOf(obj->RailParent()) + "\" ?"};
+    case rocTranslation:
+      // The question has always lacked its opening quote.
+      return {"Вы действительно хотите удалить все трансляции БУ " + NameOf(obj->RailParent()) + "\" ?"};
+    case rocSAUT: return {"Вы действительно хотите удалить точку САУТ \"" + NameOf(obj) + "\" ?"};
+    case rocOtherObject: return {"Вы действительно хотите удалить ж.-д. объект \"" + NameOf(obj) + "\" ?"};
+    default: return {};
+  }
+}
+
+void TObjectDeleter::Remember() {
+  TBranchLine* line = branches_.CurrentBranch();
+  TRailObject* obj = branches_.CurrentObject();
+  if (obj->ObjType() == rocBranch) {
+    TBranchListKind kind = line->BranchType() == brtpRoute ? blkRoutes
+                           : line->BranchType() == brtpSession ? blkSessions
+                                                               : blkBranches;
+    const auto& lines = branches_.Lines(kind);
+    if (lines.Count() > 1) {
+      TBranchLine* next = lines.IndexOfObject(line) == 0 ? lines.Objects(1) : lines.Objects(0);
+      catalogue_.SaveObject(rocBranch, LineKey(*next), LineKey(*next));
+    } else {
+      catalogue_.SaveObject(rocNil, 0, 0);
+    }
+  } else if (TRailObject* parent = obj->RailParent()) {
+    catalogue_.SaveObject(parent->ObjType(), parent->ObjKey(), LineKey(*line));
+  }
+}
+
+bool TObjectDeleter::Execute(bool quickDelete) {
+  TBranchLine* line = branches_.CurrentBranch();
+  TRailObject* obj = branches_.CurrentObject();
+  std::vector<std::string> questions = DeleteQuestions(branches_, quickDelete);
+  if (questions.empty()) return false;
+  for (const auto& q : questions)
+    if (!AskOkCancel(prompts_, kTitle, q)) return false;
+  try {
+    if (line->BranchType() == brtpRoute) {
+      dm_.DeleteRoute(branches_);
+    } else {
+      switch (obj->ObjType()) {
+        case rocBranch: dm_.DeleteBranch(branches_); break;
+        case rocStation: dm_.DeleteStation(branches_); break;
+        case rocHaulWay: dm_.DeleteHaulWay(branches_); break;
+        case rocBlock: dm_.DeleteBlocks(branches_); break;
+        case rocJTC: dm_.DeleteJTCs(branches_); break;
+        case rocTranslation: dm_.DeleteTransls(branches_); break;
+        case rocSAUT: dm_.DeleteSaut(branches_); break;
+        case rocOtherObject: dm_.DeleteOtherObj(branches_); break;
+        default: return false;
+      }
+    }
+  } catch (const std::exception& e) {
+    ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
+    dm_.Rollback();
+    return false;
+  }
+  Remember();
+  catalogue_.RefreshDisplay(true, false);
+  return true;
+}
+
+}  // namespace orb
