@@ -111,19 +111,16 @@ void Reap(pid_t pid, TExecResult& result) {
   }
 }
 
-}  // namespace
-
-TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
-                        const TExecOptions& options) {
-  if (timeoutMs < 0) throw ERangeError("Range check error");
+// Starts argv with standard output and error going to outputFile (or nowhere)
+// in a session of its own; the child's id, or -1 with result.Error set.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputFile, const TExecOptions& options,
+            TExecResult& result) {
   if (argv.empty() || argv[0].empty()) throw Exception("No program to run");
-  TExecResult result;
-
   Fd out(::open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   if (out.get() < 0) {
     result.Error = "Cannot create the output file \"" + outputFile + "\": " + std::strerror(errno);
-    return result;
+    return -1;
   }
 
   SpawnSetup s;
@@ -148,18 +145,57 @@ TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string&
   int err = ::posix_spawnp(&pid, args[0].c_str(), &s.actions, &s.attr, argp.data(), envp.data());
   if (err != 0) {
     result.Error = "Cannot start \"" + argv[0] + "\": " + std::strerror(err);
-    return result;
+    return -1;
   }
   result.Started = true;
+  return pid;
+}
 
+void KillGroup(pid_t pid) {
+  ::kill(-pid, SIGKILL);  // the child leads its own process group
+  ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
+                        const TExecOptions& options) {
+  if (timeoutMs < 0) throw ERangeError("Range check error");
+  TExecResult result;
+  pid_t pid = Spawn(argv, outputFile, options, result);
+  if (pid < 0) return result;
   if (!WaitForExit(pid, timeoutMs)) {
     result.TimedOut = true;
-    ::kill(-pid, SIGKILL);  // the child leads its own process group
-    ::kill(pid, SIGKILL);
+    KillGroup(pid);
   }
   Reap(pid, result);
   if (result.TimedOut) result.Exited = false;
   return result;
+}
+
+bool TChildProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile,
+                          const TExecOptions& options) {
+  Kill();
+  result_ = TExecResult{};
+  pid_ = Spawn(argv, outputFile, options, result_);
+  return pid_ >= 0;
+}
+
+bool TChildProcess::Running() { return pid_ >= 0 && !Wait(0); }
+
+bool TChildProcess::Wait(int timeoutMs) {
+  if (pid_ < 0) return true;
+  if (!WaitForExit(pid_, timeoutMs)) return false;
+  Reap(pid_, result_);
+  pid_ = -1;
+  return true;
+}
+
+void TChildProcess::Kill() {
+  if (pid_ < 0) return;
+  KillGroup(pid_);
+  Reap(pid_, result_);
+  pid_ = -1;
 }
 
 }  // namespace orb

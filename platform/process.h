@@ -48,4 +48,33 @@ struct TExecResult {
 TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
                         const TExecOptions& options = {});
 
+// A program that runs beside the caller (a server the caller starts and owns),
+// started the same way as ExecAndWait's. The object ends it (its whole process
+// group, by its id) when it goes, unless it has ended before.
+class TChildProcess {
+ public:
+  TChildProcess() = default;
+  ~TChildProcess() { Kill(); }
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  // Starts the program; false with Error() set when it cannot be started.
+  // A running child of this object is killed first.
+  bool Start(const std::vector<std::string>& argv, const std::string& outputFile, const TExecOptions& options = {});
+  // True while the child runs (started and not yet ended).
+  bool Running();
+  // Waits up to timeoutMs for the child to end; true when it has ended (its
+  // exit code is then in Result()).
+  bool Wait(int timeoutMs);
+  // Kills the child's process group and the child, and collects it.
+  void Kill();
+  int Pid() const { return pid_; }
+  // How the last child ended (or why it did not start).
+  const TExecResult& Result() const { return result_; }
+
+ private:
+  int pid_ = -1;
+  TExecResult result_;
+};
+
 }  // namespace orb

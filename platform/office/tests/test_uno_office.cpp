@@ -1,0 +1,86 @@
+// The UNO bridge against the installed office suite. One suite serves every
+// case of this program (a start costs seconds), so the program runs as one test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/office/uno/uno_office.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+TUnoOfficeBridge& Suite() {
+  static TUnoOfficeBridge* bridge = new TUnoOfficeBridge();
+  return *bridge;
+}
+
+class SuiteEnvironment : public ::testing::Environment {
+ public:
+  // The references into the suite must go before the process ends.
+  void TearDown() override { Suite().Shutdown(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SuiteEnvironment);
+
+TOfficeObjectPtr NewDocument() {
+  auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  return desktop
+      ->Invoke("loadComponentFromURL",
+               {"private:factory/swriter", "_blank", 0,
+                TOfficeValue::PropertyValues({{"Hidden", true}, {"MacroExecutionMode", TOfficeValue::Short(0)}})})
+      .AsObject();
+}
+
+TEST(UnoOffice, TypedValuesCrossBothWays) {
+  auto document = NewDocument();
+  auto cursor = document->Invoke("getText").AsObject()->Invoke("createTextCursor").AsObject();
+  cursor->Invoke("setString", {"Проверка"});
+  EXPECT_EQ(cursor->Invoke("getString").AsString(), "Проверка");
+  // Enumerations, shorts and floats reach their typed properties; plain
+  // integers are converted to the property's own type.
+  cursor->SetProperty("ParaAdjust", TOfficeValue::Enum("com.sun.star.style.ParagraphAdjust", 2));
+  EXPECT_EQ(cursor->GetProperty("ParaAdjust").AsInt(), 2);
+  cursor->SetProperty("CharHeight", TOfficeValue::Float(12));
+  EXPECT_EQ(cursor->GetProperty("CharHeight").AsDouble(), 12.0);
+  cursor->SetProperty("CharUnderline", 1);
+  EXPECT_EQ(cursor->GetProperty("CharUnderline"), TOfficeValue::Short(1));
+  // Structures are built from their members.
+  cursor->SetProperty("TopBorder", TOfficeValue::Struct("com.sun.star.table.BorderLine",
+                                                        {{"Color", 0xFF0000}, {"OuterLineWidth", 20}}));
+  auto border = cursor->GetProperty("TopBorder");
+  EXPECT_EQ(border.Member("Color").AsInteger(), 0xFF0000);
+  EXPECT_GT(border.Member("OuterLineWidth").AsInteger(), 0);
+  // The suite's errors arrive as EOfficeError with its description.
+  EXPECT_THROW(cursor->SetProperty("NoSuchProperty", 1), EOfficeError);
+  EXPECT_THROW(cursor->Invoke("noSuchMethod"), EOfficeError);
+  document->Invoke("close", {true});
+}
+
+TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {
+  testing::TempDir dir;
+  struct Case {
+    std::string program;
+    std::string fragment;
+  };
+  auto script = dir.Write("exits.sh", "#!/bin/sh\necho broken >&2\nexit 3\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  auto silent = dir.Write("silent.sh", "#!/bin/sh\nexec sleep 30\n");
+  std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+  for (const Case& c : {Case{dir.Str("none/soffice.bin"), "не найден"}, Case{script.string(), "с кодом 3"},
+                        Case{silent.string(), "не ответил за 1 с"}}) {
+    TUnoOfficeBridge bridge({c.program, 1000, 1000});
+    auto started = std::chrono::steady_clock::now();
+    try {
+      bridge.ServiceManager();
+      ADD_FAILURE() << c.program << " connected";
+    } catch (const EOfficeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(bridge.SuitePid(), -1);
+  }
+}
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,588 @@
+#include "platform/office/uno/uno_office.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XSingleServiceFactory.hpp>
+#include <com/sun/star/reflection/InvocationTargetException.hpp>
+#include <com/sun/star/reflection/XIdlArray.hpp>
+#include <com/sun/star/reflection/XIdlClass.hpp>
+#include <com/sun/star/reflection/XIdlField2.hpp>
+#include <com/sun/star/reflection/XIdlReflection.hpp>
+#include <com/sun/star/reflection/theCoreReflection.hpp>
+#include <com/sun/star/script/Converter.hpp>
+#include <com/sun/star/script/XInvocation2.hpp>
+#include <com/sun/star/script/XTypeConverter.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/ustring.hxx>
+
+#include "platform/process.h"
+
+namespace orb {
+
+namespace css = com::sun::star;
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+std::string DefaultOfficeProgram() {
+#ifdef ORB_OFFICE_PROGRAM_DIR
+  std::filesystem::path p = std::filesystem::path(ORB_OFFICE_PROGRAM_DIR) / "soffice.bin";
+  if (std::filesystem::exists(p)) return p.string();
+#endif
+  return {};
+}
+
+namespace {
+
+OUString U(const std::string& s) { return rtl::OStringToOUString(rtl::OString(s.c_str(), s.size()), RTL_TEXTENCODING_UTF8); }
+std::string S(const OUString& s) {
+  rtl::OString o = rtl::OUStringToOString(s, RTL_TEXTENCODING_UTF8);
+  return std::string(o.getStr(), static_cast<std::size_t>(o.getLength()));
+}
+
+// The local UNO environment of this process: the type library, reflection and
+// the type converter. Made once and never destroyed: UNO references that live
+// until the static destructors run crash the process at exit.
+struct TLocalUno {
+  Reference<css::uno::XComponentContext> Context;
+  Reference<css::reflection::XIdlReflection> Reflection;
+  Reference<css::script::XTypeConverter> Converter;
+};
+
+TLocalUno& LocalUno() {
+  static TLocalUno* local = [] {
+    if (!std::getenv("URE_BOOTSTRAP")) {
+      std::filesystem::path program = DefaultOfficeProgram();
+      if (!program.empty())
+        ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + (program.parent_path() / "fundamentalrc").string()).c_str(),
+                 0);
+    }
+    auto* l = new TLocalUno;
+    try {
+      l->Context = cppu::defaultBootstrap_InitialComponentContext();
+      l->Reflection = css::reflection::theCoreReflection::get(l->Context);
+      l->Converter = css::script::Converter::create(l->Context);
+    } catch (const css::uno::Exception& e) {
+      throw EOfficeError("The office suite's runtime cannot be started: " + S(e.Message));
+    }
+    return l;
+  }();
+  return *local;
+}
+
+std::string Describe(const css::uno::Exception& e, const Any& caught) {
+  std::string type = S(caught.getValueTypeName());
+  auto dot = type.rfind('.');
+  if (dot != std::string::npos) type = type.substr(dot + 1);
+  std::string message = S(e.Message);
+  return message.empty() ? type : message + " (" + type + ")";
+}
+
+}  // namespace
+
+struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
+  TUnoOfficeOptions Options;
+  TChildProcess Suite;
+  std::filesystem::path ProfileDir;
+  std::string PipeName;
+  Reference<css::uno::XComponentContext> RemoteContext;
+  Reference<css::lang::XMultiComponentFactory> RemoteManager;
+  Reference<css::lang::XSingleServiceFactory> InvocationFactory;
+  int Generation = 0;  // counts connections; objects of an older one are gone
+  int Starts = 0;
+  std::atomic<long long> Calls{0};
+
+  // Watchdog.
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  std::thread Watchdog;
+  bool Stopping = false;
+  bool CallActive = false;
+  long long CallSerial = 0;
+  std::chrono::steady_clock::time_point Deadline;
+  bool Hung = false;
+
+  explicit TImpl(TUnoOfficeOptions options) : Options(std::move(options)) {
+    Watchdog = std::thread([this] { WatchCalls(); });
+  }
+  ~TImpl() {
+    {
+      std::lock_guard lock(Mutex);
+      Stopping = true;
+    }
+    Wake.notify_all();
+    Watchdog.join();
+    Disconnect();
+  }
+
+  void WatchCalls() {
+    std::unique_lock lock(Mutex);
+    while (!Stopping) {
+      if (!CallActive) {
+        Wake.wait(lock);
+        continue;
+      }
+      long long serial = CallSerial;
+      if (Wake.wait_until(lock, Deadline) == std::cv_status::timeout && CallActive && serial == CallSerial) {
+        Hung = true;
+        int pid = Suite.Pid();
+        if (pid > 0) ::kill(-pid, SIGKILL), ::kill(pid, SIGKILL);  // collected by Disconnect
+        CallActive = false;
+      }
+    }
+  }
+
+  // Runs one remote call under the watchdog and turns UNO exceptions into
+  // EOfficeError.
+  template <class F>
+  auto Guarded(F&& f) -> decltype(f()) {
+    if (!RemoteContext.is()) throw EOfficeError("Офисный пакет не подключён.");
+    {
+      std::lock_guard lock(Mutex);
+      CallActive = true;
+      ++CallSerial;
+      Hung = false;
+      Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Options.CallTimeoutMs);
+    }
+    Wake.notify_all();
+    ++Calls;
+    auto done = [this] {
+      std::lock_guard lock(Mutex);
+      CallActive = false;
+      return Hung;
+    };
+    try {
+      if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        done();
+      } else {
+        auto r = f();
+        done();
+        return r;
+      }
+    } catch (const EOfficeError&) {
+      done();
+      throw;
+    } catch (const css::reflection::InvocationTargetException& e) {
+      if (done()) HungError();
+      css::uno::Exception inner;
+      if (e.TargetException >>= inner) throw EOfficeError(Describe(inner, e.TargetException));
+      throw EOfficeError(Describe(e, Any(e)));
+    } catch (const css::lang::DisposedException& e) {
+      if (done()) HungError();
+      Disconnect();
+      throw EOfficeError("Связь с офисным пакетом потеряна: " + Describe(e, Any(e)));
+    } catch (const css::uno::Exception& e) {
+      if (done()) HungError();
+      if (!Suite.Running()) {
+        Disconnect();
+        throw EOfficeError("Офисный пакет завершился: " + Describe(e, Any(e)));
+      }
+      throw EOfficeError(Describe(e, Any(e)));
+    }
+  }
+
+  [[noreturn]] void HungError() {
+    Disconnect();
+    throw EOfficeError("Офисный пакет не ответил за " + std::to_string(Options.CallTimeoutMs / 1000) +
+                       " с и был остановлен; при следующем обращении он будет запущен заново.");
+  }
+
+  void Disconnect() {
+    InvocationFactory.clear();
+    RemoteManager.clear();
+    RemoteContext.clear();
+    {
+      std::lock_guard lock(Mutex);
+      Suite.Kill();
+    }
+    std::error_code ec;
+    if (!ProfileDir.empty()) std::filesystem::remove_all(ProfileDir, ec);
+    ProfileDir.clear();
+    ++Generation;
+  }
+
+  std::string ProgramPath() const {
+    if (!Options.Program.empty()) return Options.Program.string();
+    if (const char* p = std::getenv("ORB_OFFICE_PROGRAM"); p && *p) return p;
+    return DefaultOfficeProgram();
+  }
+
+  std::string LogTail() const {
+    std::ifstream in(ProfileDir / "suite.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string s = ss.str();
+    if (s.size() > 400) s = s.substr(s.size() - 400);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s.empty() ? "" : " (" + s + ")";
+  }
+
+  // A new profile makes the suite run its graphics self-tests at the first
+  // start that accepts connections (half a minute on a busy machine). They
+  // run only for a profile last used by an older version: the profile is
+  // marked as used by this one.
+  void SeedProfile(const std::filesystem::path& programDir) {
+    std::ifstream rc(programDir / "bootstraprc");
+    std::string line, version;
+    while (std::getline(rc, line))
+      if (line.rfind("ProductKey=", 0) == 0) version = line.substr(line.rfind(' ') + 1);
+    if (version.empty() || version.find_first_not_of("0123456789.") != std::string::npos) return;
+    std::filesystem::create_directories(ProfileDir / "profile" / "user");
+    std::ofstream out(ProfileDir / "profile" / "user" / "registrymodifications.xcu");
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+           "oor:op=\"fuse\"><value>"
+        << version << "</value></prop></item>\n</oor:items>\n";
+  }
+
+  void Connect() {
+    std::string program = ProgramPath();
+    if (program.empty() || !std::filesystem::exists(program))
+      throw EOfficeError("Офисный пакет не найден" + (program.empty() ? std::string(".") : ": " + program));
+    TLocalUno& local = LocalUno();
+
+    std::random_device rd;
+    std::string tag = std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000000);
+    ProfileDir = std::filesystem::temp_directory_path() / ("orb-office-" + tag);
+    std::filesystem::create_directories(ProfileDir);
+    PipeName = "orb_office_" + tag;
+    std::vector<std::string> argv = {program,
+                                     "--headless",
+                                     "--invisible",
+                                     "--norestore",
+                                     "--nologo",
+                                     "--nodefault",
+                                     "--nolockcheck",
+                                     "-env:UserInstallation=file://" + (ProfileDir / "profile").string(),
+                                     "--accept=pipe,name=" + PipeName + ";urp;StarOffice.ComponentContext"};
+    TExecOptions env;
+    env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}};
+    ++Starts;
+    SeedProfile(std::filesystem::path(program).parent_path());
+    // A fresh profile is made by a first run that ends after its start (with
+    // exit code 81 or 0): a suite that accepted connections while making it
+    // would end under its first client.
+    {
+      std::vector<std::string> init(argv.begin(), argv.end() - 1);
+      init.push_back("--terminate_after_init");
+      TExecResult r = ExecAndWait(init, (ProfileDir / "suite.log").string(), Options.StartTimeoutMs, env);
+      if (!r.Started || r.TimedOut || (r.ExitCode != 0 && r.ExitCode != 81)) {
+        std::string how = !r.Started    ? "не запускается: " + r.Error
+                          : r.TimedOut ? "не ответил за " + std::to_string(Options.StartTimeoutMs / 1000) +
+                                             " с после запуска"
+                          : r.Exited   ? "завершился при запуске с кодом " + std::to_string(r.ExitCode)
+                                       : "завершился при запуске по сигналу " + std::to_string(r.Signal);
+        std::string tail = r.Started && !r.TimedOut ? LogTail() : "";
+        Disconnect();
+        throw EOfficeError("Офисный пакет " + how + tail + ".");
+      }
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Options.StartTimeoutMs);
+    bool restarted = false;
+    auto start = [&] {
+      bool started;
+      {
+        std::lock_guard lock(Mutex);
+        started = Suite.Start(argv, (ProfileDir / "suite.log").string(), env);
+      }
+      if (!started) {
+        std::string why = Suite.Result().Error;
+        Disconnect();
+        throw EOfficeError("Офисный пакет не запускается: " + why);
+      }
+    };
+    start();
+    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local.Context);
+    OUString url = U("uno:pipe,name=" + PipeName + ";urp;StarOffice.ComponentContext");
+    for (;;) {
+      if (Suite.Wait(0)) {
+        const TExecResult& r = Suite.Result();
+        if (r.Exited && r.ExitCode == 81 && !restarted) {  // a fresh profile was made: start again
+          restarted = true;
+          start();
+          continue;
+        }
+        std::string how = r.Exited ? "с кодом " + std::to_string(r.ExitCode) : "по сигналу " + std::to_string(r.Signal);
+        std::string tail = LogTail();
+        Disconnect();
+        throw EOfficeError("Офисный пакет завершился при запуске " + how + tail + ".");
+      }
+      try {
+        Reference<css::uno::XInterface> ctx = resolver->resolve(url);
+        RemoteContext.set(ctx, UNO_QUERY_THROW);
+        RemoteManager = RemoteContext->getServiceManager();
+        InvocationFactory.set(
+            RemoteManager->createInstanceWithContext(U("com.sun.star.script.Invocation"), RemoteContext),
+            UNO_QUERY_THROW);
+        return;
+      } catch (const css::connection::NoConnectException&) {
+      } catch (const css::uno::Exception& e) {
+        std::string why = Describe(e, Any(e));
+        Disconnect();
+        throw EOfficeError("Не удалось подключиться к офисному пакету: " + why);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        Disconnect();
+        throw EOfficeError("Офисный пакет не ответил за " + std::to_string(Options.StartTimeoutMs / 1000) +
+                           " с после запуска.");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // Values.
+  Any ToAny(const TOfficeValue& v);
+  TOfficeValue FromAny(const Any& a);
+  Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
+    css::uno::Type t(type->getTypeClass(), type->getName());
+    if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
+    return LocalUno().Converter->convertTo(a, t);
+  }
+  Reference<css::reflection::XIdlClass> Class(const std::string& typeName) {
+    Reference<css::reflection::XIdlClass> c = LocalUno().Reflection->forName(U(typeName));
+    if (!c.is()) throw EOfficeError("Unknown type of the office suite: " + typeName);
+    return c;
+  }
+};
+
+namespace {
+
+class TUnoObject : public IOfficeObject {
+ public:
+  TUnoObject(std::shared_ptr<TUnoOfficeBridge::TImpl> bridge, Reference<css::uno::XInterface> object)
+      : bridge_(std::move(bridge)), generation_(bridge_->Generation), object_(std::move(object)) {}
+
+  const Reference<css::uno::XInterface>& Object() const { return object_; }
+
+  TOfficeValue Invoke(const std::string& method, const TOfficeArgs& args) override {
+    Sequence<Any> in(static_cast<sal_Int32>(args.size()));
+    for (std::size_t i = 0; i < args.size(); ++i) in.getArray()[i] = bridge_->ToAny(args[i]);
+    return bridge_->FromAny(bridge_->Guarded([&] {
+      // Asking the suite's invocation adapter for a method the object lacks
+      // ends the suite's process, so each method is looked up once first.
+      if (!known_.count(method)) {
+        ++bridge_->Calls;
+        if (!Invocation()->hasMethod(U(method))) throw EOfficeError("The object has no method " + method);
+        known_.insert(method);
+      }
+      Sequence<sal_Int16> outIndex;
+      Sequence<Any> out;
+      return Invocation()->invoke(U(method), in, outIndex, out);
+    }));
+  }
+  TOfficeValue GetProperty(const std::string& name) override {
+    try {
+      return bridge_->FromAny(bridge_->Guarded([&] { return Invocation()->getValue(U(name)); }));
+    } catch (const EOfficeError& e) {
+      throw EOfficeError("Property " + name + ": " + e.Message());
+    }
+  }
+  void SetProperty(const std::string& name, const TOfficeValue& value) override {
+    Any a = bridge_->ToAny(value);
+    try {
+      bridge_->Guarded([&] { Invocation()->setValue(U(name), a); });
+    } catch (const EOfficeError& e) {
+      throw EOfficeError("Property " + name + ": " + e.Message());
+    }
+  }
+
+ private:
+  const Reference<css::script::XInvocation2>& Invocation() {
+    if (generation_ != bridge_->Generation)
+      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    if (!invocation_.is()) {
+      Sequence<Any> args(1);
+      args.getArray()[0] <<= object_;
+      ++bridge_->Calls;
+      // The invocation adapter is made by the suite's own factory, which
+      // offers only this (old) way of passing the object.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      invocation_.set(bridge_->InvocationFactory->createInstanceWithArguments(args), UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    }
+    return invocation_;
+  }
+
+  std::shared_ptr<TUnoOfficeBridge::TImpl> bridge_;
+  int generation_;
+  Reference<css::uno::XInterface> object_;
+  Reference<css::script::XInvocation2> invocation_;
+  std::set<std::string> known_;
+};
+
+}  // namespace
+
+Any TUnoOfficeBridge::TImpl::ToAny(const TOfficeValue& v) {
+  using K = TOfficeValue::TKind;
+  switch (v.Kind()) {
+    case K::Empty:
+      return Any();
+    case K::Bool:
+      return Any(v.AsBool());
+    case K::Byte:
+      return Any(static_cast<sal_Int8>(v.AsInteger()));
+    case K::Short:
+      return Any(static_cast<sal_Int16>(v.AsInteger()));
+    case K::Long:
+      return Any(static_cast<sal_Int32>(v.AsInteger()));
+    case K::Hyper:
+      return Any(static_cast<sal_Int64>(v.AsInteger()));
+    case K::Float:
+      return Any(static_cast<float>(v.AsDouble()));
+    case K::Double:
+      return Any(v.AsDouble());
+    case K::String:
+      return Any(U(v.AsString()));
+    case K::Enum: {
+      sal_Int32 value = static_cast<sal_Int32>(v.AsInteger());
+      return Any(&value, css::uno::Type(css::uno::TypeClass_ENUM, U(v.TypeName())));
+    }
+    case K::Struct: {
+      Reference<css::reflection::XIdlClass> cls = Class(v.TypeName());
+      Any a;
+      cls->createObject(a);
+      for (std::size_t i = 0; i < v.MemberNames().size(); ++i) {
+        Reference<css::reflection::XIdlField2> field(cls->getField(U(v.MemberNames()[i])), UNO_QUERY);
+        if (!field.is()) throw EOfficeError("Unknown member " + v.MemberNames()[i] + " of " + v.TypeName());
+        field->set(a, ConvertTo(ToAny(v.Items()[i]), field->getType()));
+      }
+      return a;
+    }
+    case K::Sequence: {
+      if (v.TypeName().empty()) {
+        Sequence<Any> s(static_cast<sal_Int32>(v.Items().size()));
+        for (std::size_t i = 0; i < v.Items().size(); ++i) s.getArray()[i] = ToAny(v.Items()[i]);
+        return Any(s);
+      }
+      Reference<css::reflection::XIdlClass> element = Class(v.TypeName());
+      Reference<css::reflection::XIdlClass> cls = Class("[]" + v.TypeName());
+      Any a;
+      cls->createObject(a);
+      Reference<css::reflection::XIdlArray> array = cls->getArray();
+      array->realloc(a, static_cast<sal_Int32>(v.Items().size()));
+      for (std::size_t i = 0; i < v.Items().size(); ++i)
+        array->set(a, static_cast<sal_Int32>(i), ConvertTo(ToAny(v.Items()[i]), element));
+      return a;
+    }
+    case K::Object: {
+      auto* object = dynamic_cast<TUnoObject*>(v.AsObject().get());
+      if (!object) throw EOfficeError("An object of another bridge cannot be passed to the office suite");
+      return Any(object->Object());
+    }
+  }
+  return Any();
+}
+
+TOfficeValue TUnoOfficeBridge::TImpl::FromAny(const Any& a) {
+  using css::uno::TypeClass;
+  switch (a.getValueTypeClass()) {
+    case TypeClass::TypeClass_VOID:
+      return {};
+    case TypeClass::TypeClass_BOOLEAN:
+      return TOfficeValue(*static_cast<const sal_Bool*>(a.getValue()) != 0);
+    case TypeClass::TypeClass_BYTE:
+      return TOfficeValue::Byte(*static_cast<const sal_Int8*>(a.getValue()));
+    case TypeClass::TypeClass_SHORT:
+      return TOfficeValue::Short(*static_cast<const sal_Int16*>(a.getValue()));
+    case TypeClass::TypeClass_UNSIGNED_SHORT:
+      return TOfficeValue::Long(*static_cast<const sal_uInt16*>(a.getValue()));
+    case TypeClass::TypeClass_LONG:
+      return TOfficeValue::Long(*static_cast<const sal_Int32*>(a.getValue()));
+    case TypeClass::TypeClass_UNSIGNED_LONG:
+      return TOfficeValue::Hyper(*static_cast<const sal_uInt32*>(a.getValue()));
+    case TypeClass::TypeClass_HYPER:
+    case TypeClass::TypeClass_UNSIGNED_HYPER:
+      return TOfficeValue::Hyper(*static_cast<const sal_Int64*>(a.getValue()));
+    case TypeClass::TypeClass_FLOAT:
+      return TOfficeValue::Float(*static_cast<const float*>(a.getValue()));
+    case TypeClass::TypeClass_DOUBLE:
+      return TOfficeValue(*static_cast<const double*>(a.getValue()));
+    case TypeClass::TypeClass_CHAR: {
+      sal_Unicode c = *static_cast<const sal_Unicode*>(a.getValue());
+      return TOfficeValue(S(OUString(&c, 1)));
+    }
+    case TypeClass::TypeClass_STRING:
+      return TOfficeValue(S(*static_cast<const OUString*>(a.getValue())));
+    case TypeClass::TypeClass_TYPE:
+      return TOfficeValue(S(static_cast<const css::uno::Type*>(a.getValue())->getTypeName()));
+    case TypeClass::TypeClass_ENUM:
+      return TOfficeValue::Enum(S(a.getValueTypeName()), *static_cast<const sal_Int32*>(a.getValue()));
+    case TypeClass::TypeClass_STRUCT:
+    case TypeClass::TypeClass_EXCEPTION: {
+      TOfficeValue s = TOfficeValue::Struct(S(a.getValueTypeName()));
+      Reference<css::reflection::XIdlClass> cls = Class(S(a.getValueTypeName()));
+      const Sequence<Reference<css::reflection::XIdlField>> fields = cls->getFields();
+      for (const auto& f : fields) {
+        Reference<css::reflection::XIdlField2> field(f, UNO_QUERY_THROW);
+        s.SetMember(S(field->getName()), FromAny(field->get(a)));
+      }
+      return s;
+    }
+    case TypeClass::TypeClass_SEQUENCE: {
+      std::string name = S(a.getValueTypeName());
+      Reference<css::reflection::XIdlClass> cls = Class(name);
+      Reference<css::reflection::XIdlArray> array = cls->getArray();
+      std::vector<TOfficeValue> items;
+      sal_Int32 n = array->getLen(a);
+      for (sal_Int32 i = 0; i < n; ++i) items.push_back(FromAny(array->get(a, i)));
+      std::string element = name.rfind("[]", 0) == 0 ? name.substr(2) : std::string();
+      return TOfficeValue::Sequence(std::move(items), element == "any" ? std::string() : element);
+    }
+    case TypeClass::TypeClass_INTERFACE: {
+      Reference<css::uno::XInterface> ref(a, UNO_QUERY);
+      if (!ref.is()) return {};
+      return TOfficeValue(std::make_shared<TUnoObject>(shared_from_this(), ref));
+    }
+    case TypeClass::TypeClass_ANY:
+      return {};
+    default:
+      throw EOfficeError("A value of the office suite that the bridge does not know: " + S(a.getValueTypeName()));
+  }
+}
+
+TUnoOfficeBridge::TUnoOfficeBridge(TUnoOfficeOptions options) : impl_(std::make_shared<TImpl>(std::move(options))) {}
+
+TUnoOfficeBridge::~TUnoOfficeBridge() { Shutdown(); }
+
+void TUnoOfficeBridge::Shutdown() { impl_->Disconnect(); }
+
+TOfficeObjectPtr TUnoOfficeBridge::ServiceManager() {
+  if (impl_->RemoteContext.is() && !impl_->Suite.Running()) impl_->Disconnect();
+  if (!impl_->RemoteContext.is()) impl_->Connect();
+  return std::make_shared<TUnoObject>(impl_, impl_->RemoteManager);
+}
+
+int TUnoOfficeBridge::SuitePid() const { return impl_->Suite.Pid(); }
+int TUnoOfficeBridge::Starts() const { return impl_->Starts; }
+long long TUnoOfficeBridge::Calls() const { return impl_->Calls; }
+
+}  // namespace orb
