@@ -279,6 +279,7 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
     text->Methods["createTextCursor"] = [=](const TArgs&) {
       return TValue((*makeCursorRef)(label == "Text" ? "ModelCursor" : label + "Cursor", body, weakText.lock()));
     };
+    text->Methods["getText"] = [weakText](const TArgs&) { return TValue(TOfficeObjectPtr(weakText.lock())); };
     text->Methods["insertTextContent"] = [=](const TArgs& a) {
       auto cursor = std::dynamic_pointer_cast<TFakeOfficeObject>(Arg(a, 0).AsObject());
       auto content = std::dynamic_pointer_cast<TFakeOfficeObject>(Arg(a, 1).AsObject());
@@ -506,6 +507,10 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
       content->Label = "PageStyle";
       content->Properties["IsUserDefined"] = true;
     }
+    for (const char* m : {"isUserDefined", "isInUse"}) {
+      std::string property = std::string("I") + (m + 1);
+      content->Methods[m] = [weak, property](const TArgs&) { return weak.lock()->Properties[property]; };
+    }
     return TValue(content);
   };
 
@@ -555,10 +560,15 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
   style->Properties = {{"Name", "Standard"},      {"IsUserDefined", false}, {"IsInUse", true},
                        {"Width", 21000},          {"Height", 29700},        {"IsLandscape", false},
                        {"TopMargin", 2000},       {"BottomMargin", 2000},   {"HeaderIsOn", false}};
-  style->Methods["getName"] = [style](const TArgs&) { return style->Properties["Name"]; };
+  std::weak_ptr<TFakeOfficeObject> weakStyle = style;
+  style->Methods["getName"] = [weakStyle](const TArgs&) { return weakStyle.lock()->Properties["Name"]; };
   style->Properties["HeaderText"] = TValue(makeText("HeaderText", d->Header));
   for (const char* member : {"HeaderTextLeft", "HeaderTextRight", "FooterText", "FooterTextLeft", "FooterTextRight"})
     style->Properties[member] = TValue(makeText(member, std::make_shared<TFakeText>()));
+  for (const char* m : {"isUserDefined", "isInUse"}) {
+    std::string property = std::string("I") + (m + 1);
+    style->Methods[m] = [weakStyle, property](const TArgs&) { return weakStyle.lock()->Properties[property]; };
+  }
   auto family = named("PageStyles", [doc] { return doc->PageStyles; });
   family->Methods["insertByName"] = [doc](const TArgs& a) {
     auto s = std::dynamic_pointer_cast<TFakeOfficeObject>(Arg(a, 1).AsObject());

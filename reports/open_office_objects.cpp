@@ -1,0 +1,498 @@
+// Frames, graphic objects, page styles, the printer, bookmarks, locale data
+// and number formats of the office-suite writer wrapper.
+#include <algorithm>
+#include <filesystem>
+
+#include "reports/open_office_internal.h"
+
+namespace orb {
+
+// ---------------------------------------------------------------------------
+// Frames.
+
+void TOOBaseFrame::Release() {
+  TOOPropertyOwner::Release();
+  FDocument.reset();
+  FMargin.Release();
+  FBorder.Release();
+}
+
+std::string TOOBaseFrame::Name() const { return Call(FObj, "getName").AsString(); }
+void TOOBaseFrame::SetName(const std::string& value) { Call(FObj, "setName", {value}); }
+TOOMargin& TOOBaseFrame::Margin() {
+  FMargin.Bind(FObj);
+  return FMargin;
+}
+TOOBorder& TOOBaseFrame::Border() {
+  FBorder.Bind(FObj);
+  return FBorder;
+}
+
+ORB_OO_INT(TOOBaseFrame, Width, "Width")
+ORB_OO_INT(TOOBaseFrame, Height, "Height")
+ORB_OO_INT(TOOBaseFrame, RelativeWidth, "RelativeWidth", TOOKind::Byte)
+ORB_OO_INT(TOOBaseFrame, RelativeHeight, "RelativeHeight", TOOKind::Byte)
+ORB_OO_COLOR(TOOBaseFrame, BackColor, "BackColor")
+ORB_OO_BOOL(TOOBaseFrame, BackColorTransparent, "BackTransparent")
+ORB_OO_INT(TOOBaseFrame, Distance, "Distance")
+ORB_OO_BOOL(TOOBaseFrame, ContentProtected, "ContentProtected")
+ORB_OO_BOOL(TOOBaseFrame, PositionProtected, "PositionProtected")
+ORB_OO_BOOL(TOOBaseFrame, SizeProtected, "SizeProtected")
+ORB_OO_BOOL(TOOBaseFrame, SyncWidthToHeight, "IsSyncWidthToHeight")
+ORB_OO_BOOL(TOOBaseFrame, SyncHeightToWidth, "IsSyncHeightToWidth")
+ORB_OO_BOOL(TOOBaseFrame, Opaque, "Opaque")
+ORB_OO_BOOL(TOOBaseFrame, PageToggle, "PageToggle")
+ORB_OO_BOOL(TOOBaseFrame, Print, "Print")
+ORB_OO_SHADOW(TOOBaseFrame, ShadowFormat, "ShadowFormat")
+ORB_OO_ENUM(TOOBaseFrame, TOpenFSR, Surround, "Surround", TOOKind::Enum, "com.sun.star.text.WrapTextMode")
+ORB_OO_ENUM(TOOBaseFrame, TOpenFHO, HoriOrient, "HoriOrient", TOOKind::Short)
+ORB_OO_ENUM(TOOBaseFrame, TOpenFVO, VertOrient, "VertOrient", TOOKind::Short)
+ORB_OO_INT(TOOBaseFrame, HoriOrientPosition, "HoriOrientPosition")
+ORB_OO_INT(TOOBaseFrame, VertOrientPosition, "VertOrientPosition")
+ORB_OO_ENUM(TOOBaseFrame, TOpenRO, HoriOrientRelation, "HoriOrientRelation", TOOKind::Short)
+ORB_OO_ENUM(TOOBaseFrame, TOpenRO, VertOrientRelation, "VertOrientRelation", TOOKind::Short)
+
+void TOOTextFrame::Release() {
+  TOOBaseFrame::Release();
+  FOldName.clear();
+  FModelCursor.Release();
+}
+void TOOTextFrame::SetName(const std::string& value) {
+  FOldName.clear();
+  TOOBaseFrame::SetName(value);
+}
+ORB_OO_BOOL(TOOTextFrame, AutoHeight, "FrameIsAutomaticHeight")
+
+TOOModelCursor& TOOTextFrame::ModelCursor() {
+  std::string name = Name();
+  if (FOldName != name) {
+    FModelCursor.Bind(nullptr);
+    FModelCursor.Bind(CallObject(CallObject(Obj(), "getText"), "createTextCursor"));
+    FOldName = name;
+  }
+  FModelCursor.FDocument = FDocument;
+  return FModelCursor;
+}
+
+ORB_OO_BOOL(TOOGraphicFrame, SurroundContour, "SurroundContour")
+ORB_OO_BOOL(TOOGraphicFrame, ContourOutside, "ContourOutside")
+ORB_OO_BOOL(TOOGraphicFrame, HoriMirroredOnEvenPages, "HoriMirroredOnEvenPages")
+ORB_OO_BOOL(TOOGraphicFrame, HoriMirroredOnOddPages, "HoriMirroredOnOddPages")
+ORB_OO_BOOL(TOOGraphicFrame, VertMirrored, "VertMirrored")
+ORB_OO_SIZE(TOOGraphicFrame, ActualSize, "ActualSize")
+ORB_OO_INT(TOOGraphicFrame, AdjustLuminance, "AdjustLuminance", TOOKind::Short)
+ORB_OO_INT(TOOGraphicFrame, AdjustContrast, "AdjustContrast", TOOKind::Short)
+ORB_OO_INT(TOOGraphicFrame, AdjustRed, "AdjustRed", TOOKind::Short)
+ORB_OO_INT(TOOGraphicFrame, AdjustGreen, "AdjustGreen", TOOKind::Short)
+ORB_OO_INT(TOOGraphicFrame, AdjustBlue, "AdjustBlue", TOOKind::Short)
+ORB_OO_DOUBLE(TOOGraphicFrame, Gamma, "Gamma")
+ORB_OO_BOOL(TOOGraphicFrame, IsInverted, "GraphicIsInverted")
+ORB_OO_INT(TOOGraphicFrame, Transparency, "Transparency", TOOKind::Short)
+ORB_OO_ENUM(TOOGraphicFrame, TOpenCR, ColorMode, "GraphicColorMode", TOOKind::Enum, "com.sun.star.drawing.ColorMode")
+
+TOpenGraphicCrop TOOGraphicFrame::Crop() const {
+  return {Read("GraphicCrop").Member("Top").AsInt(), Read("GraphicCrop").Member("Bottom").AsInt(),
+          Read("GraphicCrop").Member("Left").AsInt(), Read("GraphicCrop").Member("Right").AsInt()};
+}
+void TOOGraphicFrame::SetCrop(TOpenGraphicCrop value) {
+  Write("GraphicCrop", TOfficeValue::Struct("com.sun.star.text.GraphicCrop", {{"Top", value.Top},
+                                                                              {"Bottom", value.Bottom},
+                                                                              {"Left", value.Left},
+                                                                              {"Right", value.Right}}));
+}
+
+void TOOGraphicFrame::LoadFromFile(const std::string& fileName) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) throw Exception("File not found.");
+  TOfficeObjectPtr provider =
+      bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.graphic.GraphicProvider"}).AsObject();
+  TOfficeValue args = TOfficeValue::PropertyValues({{"URL", FileNameToURL(fileName)}});
+  TOfficeObjectPtr descriptor = CallObject(provider, "queryGraphicDescriptor", {args});
+  int type = Call(descriptor, "getPropertyValue", {"GraphicType"}).AsInt();
+  if (type == 0) throw Exception("File format not support.");
+  if (!Read("Graphic").IsEmpty()) Write("Graphic", TOfficeValue());
+  Write("Graphic", Call(provider, "queryGraphic", {args}));
+}
+
+namespace {
+bool HasByName(const TOfficeObjectPtr& document, const char* collection, const std::string& name) {
+  return Call(CallObject(Bound(document), collection), "hasByName", {name}).AsBool();
+}
+}  // namespace
+
+void TOOTextFrames::Release() {
+  FDocument.reset();
+  FTextFrame.Release();
+}
+int TOOTextFrames::Count() const { return Call(CallObject(Bound(FDocument), "getTextFrames"), "getCount").AsInt(); }
+bool TOOTextFrames::IsExist(const std::string& name) const { return HasByName(FDocument, "getTextFrames", name); }
+
+void TOOTextFrames::Append(const std::string& textFrameName, TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  if (IsExist(textFrameName) || HasByName(FDocument, "getGraphicObjects", textFrameName))
+    throw Exception("Text frame with specified name is already exists.");
+  TOfficeObjectPtr frame = CallObject(FDocument, "createInstance", {"com.sun.star.text.TextFrame"});
+  Call(CallObject(FDocument, "getText"), "insertTextContent", {cursor.Obj(), frame, true});
+  if (!textFrameName.empty()) Call(frame, "setName", {textFrameName});
+}
+
+void TOOGraphicFrames::Release() {
+  FDocument.reset();
+  FGraphicFrame.Release();
+}
+int TOOGraphicFrames::Count() const {
+  return Call(CallObject(Bound(FDocument), "getGraphicObjects"), "getCount").AsInt();
+}
+bool TOOGraphicFrames::IsExist(const std::string& name) const {
+  return HasByName(FDocument, "getGraphicObjects", name);
+}
+
+void TOOGraphicFrames::Append(const std::string& graphicFrameName, TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  if (IsExist(graphicFrameName) || HasByName(FDocument, "getTextFrames", graphicFrameName))
+    throw Exception("Frame with specified name is already exists.");
+  TOfficeObjectPtr graphic = CallObject(FDocument, "createInstance", {"com.sun.star.text.TextGraphicObject"});
+  Call(CallObject(cursor.Obj(), "getText"), "insertTextContent", {cursor.Obj(), graphic, true});
+  if (!graphicFrameName.empty()) Call(graphic, "setName", {graphicFrameName});
+}
+
+TOOGraphicFrame& TOOGraphicFrames::GraphicFrame(const std::string& graphicFrameName) {
+  FGraphicFrame.FDocument = FDocument;
+  FGraphicFrame.Bind(CallObject(CallObject(Bound(FDocument), "getGraphicObjects"), "getByName", {graphicFrameName}));
+  return FGraphicFrame;
+}
+
+// ---------------------------------------------------------------------------
+// Page styles.
+
+namespace {
+constexpr const char* kDefaultStyle = "Specified page style is the default style.";
+}
+
+void TOOPageStyle::Release() {
+  TOOPropertyOwner::Release();
+  FDocument.reset();
+  FBorder.Release();
+  FMargin.Release();
+}
+
+std::string TOOPageStyle::Name() const { return Call(FObj, "getName").AsString(); }
+void TOOPageStyle::SetName(const std::string& value) {
+  if (!IsUserDefined()) throw Exception(kDefaultStyle);
+  Call(FObj, "setName", {value});
+}
+bool TOOPageStyle::IsUserDefined() const { return Call(FObj, "isUserDefined").AsBool(); }
+bool TOOPageStyle::IsInUse() const { return Call(FObj, "isInUse").AsBool(); }
+TOOMargin& TOOPageStyle::Margin() {
+  FMargin.Bind(FObj);
+  return FMargin;
+}
+TOOHeaderBorderDistance& TOOPageStyle::Border() {
+  FBorder.Bind(FObj);
+  return FBorder;
+}
+
+ORB_OO_SIZE(TOOPageStyle, Size, "Size")
+ORB_OO_INT(TOOPageStyle, Width, "Width")
+ORB_OO_INT(TOOPageStyle, Height, "Height")
+bool TOOPageStyle::Landscape() const { return ReadBool("IsLandscape"); }
+void TOOPageStyle::SetLandscape(bool value) {
+  if (ReadBool("IsLandscape") == value) return;
+  int width = Width(), height = Height();
+  SetWidth(height);
+  SetHeight(width);
+  WriteBool("IsLandscape", value);
+}
+ORB_OO_COLOR(TOOPageStyle, BackColor, "BackColor")
+ORB_OO_BOOL(TOOPageStyle, BackColorTransparent, "BackTransparent")
+ORB_OO_ENUM(TOOPageStyle, TOpenPL, PageStyleLayout, "PageStyleLayout", TOOKind::Enum,
+            "com.sun.star.style.PageStyleLayout")
+ORB_OO_INT(TOOPageStyle, Distance, "Distance")
+ORB_OO_SHADOW(TOOPageStyle, ShadowFormat, "ShadowFormat")
+ORB_OO_COLOR(TOOPageStyle, HeaderBackColor, "HeaderBackColor")
+ORB_OO_COLOR(TOOPageStyle, FooterBackColor, "FooterBackColor")
+ORB_OO_BOOL(TOOPageStyle, HeaderBackColorTransparent, "HeaderBackTransparent")
+ORB_OO_BOOL(TOOPageStyle, FooterBackColorTransparent, "FooterBackTransparent")
+ORB_OO_INT(TOOPageStyle, HeaderLeftMargin, "HeaderLeftMargin")
+ORB_OO_INT(TOOPageStyle, HeaderRightMargin, "HeaderRightMargin")
+ORB_OO_INT(TOOPageStyle, FooterLeftMargin, "FooterLeftMargin")
+ORB_OO_INT(TOOPageStyle, FooterRightMargin, "FooterRightMargin")
+ORB_OO_BORDER(TOOPageStyle, HeaderLeftBorder, "HeaderLeftBorder")
+ORB_OO_BORDER(TOOPageStyle, HeaderRightBorder, "HeaderRightBorder")
+ORB_OO_BORDER(TOOPageStyle, HeaderTopBorder, "HeaderTopBorder")
+ORB_OO_BORDER(TOOPageStyle, HeaderBottomBorder, "HeaderBottomBorder")
+ORB_OO_BORDER(TOOPageStyle, FooterLeftBorder, "FooterLeftBorder")
+ORB_OO_BORDER(TOOPageStyle, FooterRightBorder, "FooterRightBorder")
+ORB_OO_BORDER(TOOPageStyle, FooterTopBorder, "FooterTopBorder")
+ORB_OO_BORDER(TOOPageStyle, FooterBottomBorder, "FooterBottomBorder")
+ORB_OO_INT(TOOPageStyle, HeaderLeftDistance, "HeaderLeftDistance")
+ORB_OO_INT(TOOPageStyle, HeaderRightDistance, "HeaderRightDistance")
+ORB_OO_INT(TOOPageStyle, HeaderTopDistance, "HeaderTopDistance")
+ORB_OO_INT(TOOPageStyle, HeaderBottomDistance, "HeaderBottomDistance")
+ORB_OO_INT(TOOPageStyle, FooterLeftDistance, "FooterLeftDistance")
+ORB_OO_INT(TOOPageStyle, FooterRightDistance, "FooterRightDistance")
+ORB_OO_INT(TOOPageStyle, FooterTopDistance, "FooterTopDistance")
+ORB_OO_INT(TOOPageStyle, FooterBottomDistance, "FooterBottomDistance")
+ORB_OO_INT(TOOPageStyle, HeaderDistance, "HeaderDistance")
+ORB_OO_INT(TOOPageStyle, HeaderBodyDistance, "HeaderBodyDistance")
+ORB_OO_INT(TOOPageStyle, FooterDistance, "FooterDistance")
+ORB_OO_INT(TOOPageStyle, FooterBodyDistance, "FooterBodyDistance")
+ORB_OO_SHADOW(TOOPageStyle, HeaderShadowFormat, "HeaderShadowFormat")
+ORB_OO_SHADOW(TOOPageStyle, FooterShadowFormat, "FooterShadowFormat")
+ORB_OO_INT(TOOPageStyle, HeaderHeight, "HeaderHeight")
+ORB_OO_INT(TOOPageStyle, FooterHeight, "FooterHeight")
+ORB_OO_BOOL(TOOPageStyle, HeaderIsDynamicHeight, "HeaderIsDynamicHeight")
+ORB_OO_BOOL(TOOPageStyle, HeaderIsShared, "HeaderIsShared")
+ORB_OO_BOOL(TOOPageStyle, HeaderIsOn, "HeaderIsOn")
+ORB_OO_BOOL(TOOPageStyle, FooterIsDynamicHeight, "FooterIsDynamicHeight")
+ORB_OO_BOOL(TOOPageStyle, FooterIsShared, "FooterIsShared")
+ORB_OO_BOOL(TOOPageStyle, FooterIsOn, "FooterIsOn")
+
+void TOOWriterPageStyle::Release() {
+  TOOPageStyle::Release();
+  FModelCursor.Release();
+  FOldCursorType = owhNone;
+}
+
+TOOModelCursor& TOOWriterPageStyle::ModelCursor(TOpenWH kind) {
+  FModelCursor.FWriterHFType = kind;
+  if (kind == owhNone) throw Exception("Cursor type \"owhNone\" only for internal use.");
+  if (kind != FOldCursorType) {
+    static const char* const kTexts[] = {"",           "HeaderText",     "HeaderTextLeft", "HeaderTextRight",
+                                         "FooterText", "FooterTextLeft", "FooterTextRight"};
+    FModelCursor.Bind(nullptr);
+    TOfficeObjectPtr text = Read(kTexts[kind]).AsObject();
+    FModelCursor.Bind(CallObject(CallObject(text, "getText"), "createTextCursor"));
+    FOldCursorType = kind;
+  }
+  FModelCursor.FDocument = FDocument;
+  return FModelCursor;
+}
+
+TOfficeObjectPtr TOOPageStyles::Family() const {
+  return CallObject(CallObject(Bound(FDocument), "getStyleFamilies"), "getByName", {"PageStyles"});
+}
+
+int TOOPageStyles::Count() const { return Call(Family(), "getCount").AsInt(); }
+
+void TOOPageStyles::Append(const std::string& styleName) {
+  if (styleName.empty()) throw Exception("Cannot append new page style with empty name.");
+  TOfficeObjectPtr style = CallObject(Bound(FDocument), "createInstance", {"com.sun.star.style.PageStyle"});
+  Call(style, "setName", {styleName});
+  Call(Family(), "insertByName", {styleName, style});
+}
+
+void TOOPageStyles::DeleteByName(const std::string& styleName) {
+  TOfficeObjectPtr family = Family();
+  if (!Call(family, "hasByName", {styleName}).AsBool()) throw Exception("Page style with specified name not exist.");
+  if (!Call(CallObject(family, "getByName", {styleName}), "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
+  Call(family, "removeByName", {styleName});
+}
+
+void TOOPageStyles::DeleteByIndex(int index) {
+  TOfficeObjectPtr family = Family();
+  if (index < 0 || index >= Call(family, "getCount").AsInt()) throw Exception("Page style index out of bounds.");
+  if (!Call(CallObject(family, "getByIndex", {index}), "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
+  Call(family, "removeByIndex", {index});
+}
+
+void TOOWriterPageStyles::Release() {
+  TOOPageStyles::Release();
+  FStyle.Release();
+}
+
+TOOWriterPageStyle& TOOWriterPageStyles::Style(int index) {
+  FStyle.FDocument = FDocument;
+  FStyle.Bind(CallObject(Family(), "getByIndex", {index}));
+  return FStyle;
+}
+
+// ---------------------------------------------------------------------------
+// Printer.
+
+namespace {
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+}  // namespace
+
+const TOfficeObjectPtr& TOOPrinter::Document() const { return Bound(FDocument); }
+
+TOfficeValue TOOPrinter::ReadSetting(const char* getter, const std::string& name) const {
+  TOfficeValue settings = Call(Document(), getter);
+  for (const auto& pv : settings.Items())
+    if (Lower(pv.Member("Name").AsString()) == Lower(name)) return pv.Member("Value");
+  return {};
+}
+
+void TOOPrinter::WriteSetting(const char* getter, const char* setter, const std::string& name,
+                              const TOfficeValue& value) {
+  TOfficeValue settings = Call(Document(), getter);
+  for (auto& pv : settings.Items())
+    if (Lower(pv.Member("Name").AsString()) == Lower(name)) {
+      pv.SetMember("Value", value);
+      break;
+    }
+  Call(Document(), setter, {settings});
+}
+
+std::string TOOPrinter::Name() const { return ReadSetting("getPrinter", "Name").AsString(); }
+void TOOPrinter::SetName(const std::string& value) { WriteSetting("getPrinter", "setPrinter", "Name", value); }
+TOpenPF TOOPrinter::PaperFormat() const {
+  return static_cast<TOpenPF>(ReadSetting("getPrinter", "PaperFormat").AsInt());
+}
+void TOOPrinter::SetPaperFormat(TOpenPF value) {
+  WriteSetting("getPrinter", "setPrinter", "PaperFormat", TOfficeValue::Enum("com.sun.star.view.PaperFormat", value));
+}
+TOpenPO TOOPrinter::PaperOrientation() const {
+  return static_cast<TOpenPO>(ReadSetting("getPrinter", "PaperOrientation").AsInt());
+}
+void TOOPrinter::SetPaperOrientation(TOpenPO value) {
+  WriteSetting("getPrinter", "setPrinter", "PaperOrientation",
+               TOfficeValue::Enum("com.sun.star.view.PaperOrientation", value));
+}
+TOpenSize TOOPrinter::PaperSize() const {
+  TOfficeValue width = ReadSetting("getPrinter", "PaperSize");
+  TOfficeValue height = ReadSetting("getPrinter", "PaperSize");
+  return {width.IsEmpty() ? 0 : width.Member("Width").AsInt(), height.IsEmpty() ? 0 : height.Member("Height").AsInt()};
+}
+void TOOPrinter::SetPaperSize(const TOpenSize& value) {
+  TOfficeValue settings = Call(Document(), "getPrinter");
+  for (auto& pv : settings.Items())
+    if (pv.Member("Name").AsString() == "PaperSize") {
+      pv.SetMember("Value", SizeValue(value));
+      Call(Document(), "setPrinter", {settings});
+      return;
+    }
+}
+bool TOOPrinter::IsBusy() const { return ReadSetting("getPrinter", "IsBusy").AsBool(); }
+
+void TOOPrinter::SetCopyCount(int value) {
+  if (value <= 0) throw ERangeError("CopyCount property must be greater then 0.");
+  FCopyCount = value;
+}
+
+TOfficeValue TOOPrinter::PrintOptions(const TOpenPT& options) const {
+  std::vector<std::pair<std::string, TOfficeValue>> values;
+  if (options.count(optCopyCount)) values.emplace_back("CopyCount", TOfficeValue::Short(static_cast<std::int16_t>(FCopyCount)));
+  if (options.count(optFileName)) values.emplace_back("FileName", FFileName);
+  if (options.count(optCollate)) values.emplace_back("Collate", FCollate);
+  if (options.count(optPages)) values.emplace_back("Pages", FPages);
+  return TOfficeValue::PropertyValues(values);
+}
+
+void TOOPrinter::Print(const TOpenPT& options) { Call(Document(), "print", {PrintOptions(options)}); }
+void TOOWriterPrinter::PrintPages(const TOpenPT& options) { Call(Document(), "printPages", {PrintOptions(options)}); }
+
+#define ORB_OO_PAGE_PRINT(Name, Setting)                                                                     \
+  int TOOWriterPrinter::Name() const { return ReadSetting("getPagePrintSettings", Setting).AsInt(); }         \
+  void TOOWriterPrinter::Set##Name(int value) {                                                              \
+    WriteSetting("getPagePrintSettings", "setPagePrintSettings", Setting, TOfficeValue(value));              \
+  }
+ORB_OO_PAGE_PRINT(LeftMargin, "LeftMargin")
+ORB_OO_PAGE_PRINT(RightMargin, "RightMargin")
+ORB_OO_PAGE_PRINT(TopMargin, "TopMargin")
+ORB_OO_PAGE_PRINT(BottomMargin, "BottomMargin")
+ORB_OO_PAGE_PRINT(PageRows, "PageRows")
+ORB_OO_PAGE_PRINT(PageColumns, "PageColumns")
+ORB_OO_PAGE_PRINT(HoriMargin, "HoriMargin")
+ORB_OO_PAGE_PRINT(VertMargin, "VertMargin")
+bool TOOWriterPrinter::Landscape() const { return ReadSetting("getPagePrintSettings", "IsLandscape").AsBool(); }
+void TOOWriterPrinter::SetLandscape(bool value) {
+  WriteSetting("getPagePrintSettings", "setPagePrintSettings", "IsLandscape", value);
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks.
+
+std::string TOOBookmark::Name() const { return Call(FBookmarkObj, "getName").AsString(); }
+void TOOBookmark::SetName(const std::string& value) { Call(FBookmarkObj, "setName", {value}); }
+void TOOBookmark::SetCursorPosition(TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  TOfficeObjectPtr anchor = CallObject(FBookmarkObj, "getAnchor");
+  Call(cursor.Obj(), "gotoRange", {CallObject(anchor, "getStart"), false});
+  Call(cursor.Obj(), "gotoRange", {CallObject(CallObject(FBookmarkObj, "getAnchor"), "getEnd"), true});
+}
+
+TOfficeObjectPtr TOOBookmarks::Collection() const { return CallObject(Bound(FDocument), "getBookmarks"); }
+int TOOBookmarks::Count() const { return Call(Collection(), "getCount").AsInt(); }
+bool TOOBookmarks::IsExist(const std::string& name) const { return Call(Collection(), "hasByName", {name}).AsBool(); }
+
+void TOOBookmarks::Append(const std::string& bookmarkName, TOOBaseCursor& cursor) {
+  if (IsExist(bookmarkName)) throw Exception("Bookmark with specified name is already exists.");
+  TOfficeObjectPtr bookmark = CallObject(FDocument, "createInstance", {"com.sun.star.text.Bookmark"});
+  Call(CallObject(FDocument, "getText"), "insertTextContent", {cursor.Obj(), bookmark, true});
+  if (!bookmarkName.empty()) Call(bookmark, "setName", {bookmarkName});
+}
+
+void TOOBookmarks::Remove(const TOfficeObjectPtr& bookmark) {
+  Call(CallObject(FDocument, "getText"), "removeTextContent", {bookmark});
+}
+
+void TOOBookmarks::DeleteByIndex(int index) {
+  try {
+    Remove(CallObject(Collection(), "getByIndex", {index}));
+  } catch (const Exception&) {
+    throw Exception("Bookmark index out of bounds.");
+  }
+}
+
+void TOOBookmarks::DeleteByName(const std::string& bookmarkName) {
+  try {
+    Remove(CallObject(Collection(), "getByName", {bookmarkName}));
+  } catch (const Exception&) {
+    throw Exception("Bookmark with specified name not exist.");
+  }
+}
+
+void TOOBookmarks::DeleteAll() {
+  while (Count() > 0) Remove(CallObject(Collection(), "getByIndex", {0}));
+}
+
+// ---------------------------------------------------------------------------
+// Locale data and number formats.
+
+std::string TOOGlobalLocale::Item(const char* member, const TOfficeValue& locale) {
+  TOfficeObjectPtr data =
+      bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.i18n.LocaleData"}).AsObject();
+  return Call(data, "getLocaleItem", {locale}).Member(member).AsString();
+}
+
+std::string TOOGlobalLocale::DocumentItem(const char* member) {
+  return Item(member, Bound(FDocument)->GetProperty("CharLocale"));
+}
+
+namespace {
+TOfficeValue Locale(const std::string& language, const std::string& country, const std::string& variant) {
+  return TOfficeValue::Struct("com.sun.star.lang.Locale",
+                              {{"Language", language}, {"Country", country}, {"Variant", variant}});
+}
+}  // namespace
+
+#define ORB_OO_LOCALE_ITEM(Name)                                                                      \
+  std::string TOOGlobalLocale::Name() { return DocumentItem(#Name); }                                \
+  std::string TOOGlobalLocale::Name(const std::string& language, const std::string& country,         \
+                                    const std::string& varLocale) {                                  \
+    return Item(#Name, Locale(language, country, varLocale));                                        \
+  }
+ORB_OO_LOCALE_ITEM(DateSeparator)
+ORB_OO_LOCALE_ITEM(TimeSeparator)
+ORB_OO_LOCALE_ITEM(Time100SecSeparator)
+ORB_OO_LOCALE_ITEM(ThousandSeparator)
+ORB_OO_LOCALE_ITEM(DecimalSeparator)
+ORB_OO_LOCALE_ITEM(MeasurementSystem)
+
+int TOONumberFormats::Find(const std::string& format) {
+  TOfficeObjectPtr formats = CallObject(Bound(FDocument), "getNumberFormats");
+  return Call(formats, "queryKey", {format, TOfficeValue::Struct("com.sun.star.lang.Locale"), false}).AsInt();
+}
+
+int TOONumberFormats::Add(const std::string& format) {
+  TOfficeObjectPtr formats = CallObject(Bound(FDocument), "getNumberFormats");
+  TOfficeValue locale = TOfficeValue::Struct("com.sun.star.lang.Locale");
+  int key = Call(formats, "queryKey", {format, locale, false}).AsInt();
+  return key == -1 ? Call(formats, "addNew", {format, locale}).AsInt() : key;
+}
+
+}  // namespace orb

@@ -1,0 +1,293 @@
+// Writer tables of the office-suite writer wrapper.
+#include "reports/open_office_internal.h"
+
+namespace orb {
+
+// Table collection.
+void TOOTables::Release() {
+  FDocument.reset();
+  FTable.Release();
+}
+
+void TOOTables::Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  TOfficeObjectPtr table = CallObject(Bound(FDocument), "createInstance", {"com.sun.star.text.TextTable"});
+  Call(table, "initialize", {rows, cols});
+  Call(CallObject(FDocument, "getText"), "insertTextContent", {cursor.Obj(), table, false});
+  if (!tableName.empty()) Call(table, "setName", {tableName});
+}
+
+TOOTable& TOOTables::Table(const std::string& tableName) {
+  TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByName", {tableName});
+  FTable.Bind(table);
+  return FTable;
+}
+
+int TOOTables::Count() const { return Call(CallObject(Bound(FDocument), "getTextTables"), "getCount").AsInt(); }
+
+bool TOOTables::IsExist(const std::string& tableName) const {
+  return Call(CallObject(Bound(FDocument), "getTextTables"), "hasByName", {tableName}).AsBool();
+}
+
+void TOOTables::DeleteByIndex(int index) {
+  try {
+    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByIndex", {index});
+    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
+  } catch (const Exception&) {
+    throw Exception("Table index out of bounds.");
+  }
+}
+
+void TOOTables::DeleteByName(const std::string& tableName) {
+  try {
+    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByName", {tableName});
+    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
+  } catch (const Exception&) {
+    throw Exception("Table with specified name not exist.");
+  }
+}
+
+// Table.
+void TOOTable::Release() {
+  FOldName.clear();
+  TOOPropertyOwner::Release();
+  FRows.Release();
+  FColumns.Release();
+  FCell.Release();
+  FCellRange.Release();
+  FTableBorder.Release();
+  FTextTableCursor.Release();
+  FMargin.Release();
+}
+
+std::string TOOTable::Name() const { return Call(FObj, "getName").AsString(); }
+void TOOTable::SetName(const std::string& value) {
+  Call(FObj, "setName", {value});
+  FOldName.clear();
+}
+
+ORB_OO_BOOL(TOOTable, RepeatHeadline, "RepeatHeadline")
+ORB_OO_COLOR(TOOTable, BackColor, "BackColor")
+ORB_OO_BOOL(TOOTable, BackColorTransparent, "BackTransparent")
+ORB_OO_SHADOW(TOOTable, ShadowFormat, "ShadowFormat")
+ORB_OO_ENUM(TOOTable, TOpenBT, BreakType, "BreakType", TOOKind::Enum, "com.sun.star.style.BreakType")
+ORB_OO_ENUM(TOOTable, TOpenFHO, HoriOrient, "HoriOrient", TOOKind::Short)
+ORB_OO_BOOL(TOOTable, KeepTogether, "KeepTogether")
+ORB_OO_BOOL(TOOTable, Split, "Split")
+ORB_OO_INT(TOOTable, PageNumberOffset, "PageNumberOffset", TOOKind::Short)
+ORB_OO_STRING(TOOTable, PageDescName, "PageDescName")
+ORB_OO_INT(TOOTable, HeaderRowCount, "HeaderRowCount")
+ORB_OO_INT(TOOTable, Width, "Width")
+ORB_OO_INT(TOOTable, RelativeWidth, "RelativeWidth", TOOKind::Short)
+ORB_OO_BOOL(TOOTable, IsWidthRelative, "IsWidthRelative")
+
+int TOOTable::ColumnSeparator(int index) const {
+  TOfficeValue separators = Read("TableColumnSeparators");
+  if (index < 0 || static_cast<std::size_t>(index) >= separators.Items().size())
+    throw EOfficeError("Column separator index out of bounds: " + std::to_string(index));
+  return separators.Items()[static_cast<std::size_t>(index)].Member("Position").AsInt();
+}
+
+void TOOTable::SetColumnSeparator(int index, int value) {
+  TOfficeValue separators = Read("TableColumnSeparators");
+  if (index < 0 || static_cast<std::size_t>(index) >= separators.Items().size())
+    throw EOfficeError("Column separator index out of bounds: " + std::to_string(index));
+  separators.Items()[static_cast<std::size_t>(index)].SetMember(
+      "Position", TOfficeValue::Short(static_cast<std::int16_t>(value)));
+  Write("TableColumnSeparators", separators);
+}
+
+TOOWriterTableRows& TOOTable::Rows() {
+  FRows.Bind(FObj);
+  return FRows;
+}
+TOOWriterTableColumns& TOOTable::Columns() {
+  FColumns.Bind(FObj);
+  return FColumns;
+}
+TOOMargin& TOOTable::Margin() {
+  FMargin.Bind(FObj);
+  return FMargin;
+}
+TOOTableBorder& TOOTable::TableBorder() {
+  FTableBorder.Bind(FObj);
+  return FTableBorder;
+}
+
+TOOTextTableCursor& TOOTable::TextTableCursor() {
+  std::string name = Name();
+  if (FOldName != name) {
+    FTextTableCursor.Bind(CallObject(Obj(), "createCursorByCellName", {"A1"}));
+    FOldName = name;
+  }
+  return FTextTableCursor;
+}
+
+TOOWriterCell& TOOTable::Cell(int col, int row) {
+  FCell.Bind(CallObject(Obj(), "getCellByPosition", {col, row}));
+  FCell.BindCursor(CallObject(Obj(), "createCursorByCellName", {CellName(col, row)}));
+  return FCell;
+}
+
+TOOWriterCellRange& TOOTable::CellRange(int left, int top, int right, int bottom) {
+  FCellRange.Bind(CallObject(Obj(), "getCellRangeByPosition", {left, top, right, bottom}));
+  std::string first = CellName(left, top), last = CellName(right, bottom);
+  TOfficeObjectPtr cursor = CallObject(Obj(), "createCursorByCellName", {first + ":" + last});
+  FCellRange.BindCursor(cursor);
+  Call(cursor, "gotoCellByName", {last, true});
+  return FCellRange;
+}
+
+// Rows and columns.
+TOfficeObjectPtr TOOWriterTableLines::Lines() const { return CallObject(Obj(), getter_); }
+int TOOWriterTableLines::Count() const { return Call(Lines(), "getCount").AsInt(); }
+void TOOWriterTableLines::Append(int count) {
+  TOfficeObjectPtr lines = Lines();
+  Call(lines, "insertByIndex", {Call(lines, "getCount").AsInt(), count});
+}
+void TOOWriterTableLines::Insert(int index, int count) {
+  if (count > 0) Call(Lines(), "insertByIndex", {index, count});
+}
+void TOOWriterTableLines::Delete(int index, int count) {
+  if (count > 0) Call(Lines(), "removeByIndex", {index, count});
+}
+
+void TOOWriterTableRows::Release() {
+  TOOWriterTableLines::Release();
+  FRow.Release();
+}
+
+TOOWriterTableRow& TOOWriterTableRows::Row(int index) {
+  FRow.Bind(CallObject(Lines(), "getByIndex", {index}));
+  return FRow;
+}
+
+ORB_OO_COLOR(TOOWriterTableRow, BackColor, "BackColor")
+ORB_OO_BOOL(TOOWriterTableRow, BackColorTransparent, "BackTransparent")
+ORB_OO_INT(TOOWriterTableRow, Height, "Height")
+ORB_OO_BOOL(TOOWriterTableRow, AutoHeight, "IsAutoHeight")
+
+// Cells.
+void TOOBaseCell::Release() {
+  TOOPropertyOwner::Release();
+  FFont.Release();
+  FPara.Release();
+  FBorder.Release();
+}
+TOOCharProperties& TOOBaseCell::Font() {
+  FFont.Bind(FObj);
+  return FFont;
+}
+TOOParaProperties& TOOBaseCell::Para() {
+  FPara.Bind(FObj);
+  return FPara;
+}
+TOOBorder& TOOBaseCell::Border() {
+  FBorder.Bind(FObj);
+  return FBorder;
+}
+ORB_OO_INT(TOOBaseCell, Format, "NumberFormat")
+
+void TOOWriterBaseCell::Release() {
+  TOOBaseCell::Release();
+  FTTCursor.reset();
+}
+const TOfficeObjectPtr& TOOWriterBaseCell::Cursor() const { return Bound(FTTCursor); }
+// Character and paragraph formatting of Writer cells goes through the table
+// cursor over the same cells.
+TOOCharProperties& TOOWriterBaseCell::Font() {
+  FFont.Bind(FTTCursor);
+  return FFont;
+}
+TOOParaProperties& TOOWriterBaseCell::Para() {
+  FPara.Bind(FTTCursor);
+  return FPara;
+}
+ORB_OO_COLOR(TOOWriterBaseCell, BackColor, "BackColor")
+ORB_OO_BOOL(TOOWriterBaseCell, BackColorTransparent, "BackTransparent")
+ORB_OO_ENUM(TOOWriterBaseCell, TOpenFVO, VertAlignment, "VertOrient", TOOKind::Short)
+std::string TOOWriterBaseCell::RangeName() const { return Call(Cursor(), "getRangeName").AsString(); }
+bool TOOWriterBaseCell::Merge() { return Call(Cursor(), "mergeRange").AsBool(); }
+bool TOOWriterBaseCell::Split(int count, bool horizontal) {
+  return Call(Cursor(), "splitRange", {TOfficeValue::Short(static_cast<std::int16_t>(count)), horizontal}).AsBool();
+}
+
+TOpenDT TOOWriterCell::DataType() const { return static_cast<TOpenDT>(Read("Type").AsInt()); }
+std::string TOOWriterCell::AsText() const { return Call(FObj, "getString").AsString(); }
+void TOOWriterCell::SetAsText(std::string value) { Call(FObj, "setString", {value}); }
+double TOOWriterCell::AsNumber() const { return Call(FObj, "getValue").AsDouble(); }
+void TOOWriterCell::SetAsNumber(double value) { Call(FObj, "setValue", {value}); }
+double TOOWriterCell::AsDate() const { return Call(FObj, "getValue").AsDouble(); }
+void TOOWriterCell::SetAsDate(double value) { Call(FObj, "setValue", {value}); }
+std::string TOOWriterCell::AsFormula() const { return Call(FObj, "getFormula").AsString(); }
+void TOOWriterCell::SetAsFormula(std::string value) { Call(FObj, "setFormula", {value}); }
+
+TOfficeValue TOOWriterCellRange::AsArray() const { return Call(FObj, "getDataArray"); }
+void TOOWriterCellRange::SetAsArray(const TOfficeValue& value) { Call(FObj, "setDataArray", {value}); }
+
+// Table cursor.
+std::string TOOTextTableCursor::RangeName() const { return Call(FObj, "getRangeName").AsString(); }
+bool TOOTextTableCursor::GotoCellByName(const std::string& cellName, bool expand) {
+  return Call(FObj, "gotoCellByName", {cellName, expand}).AsBool();
+}
+bool TOOTextTableCursor::MergeRange() { return Call(FObj, "mergeRange").AsBool(); }
+bool TOOTextTableCursor::SplitRange(int count, bool horizontal) {
+  return Call(FObj, "splitRange", {TOfficeValue::Short(static_cast<std::int16_t>(count)), horizontal}).AsBool();
+}
+
+// Table border.
+namespace {
+const char* const kTableLines[] = {"LeftLine", "RightLine", "TopLine", "BottomLine", "HorizontalLine", "VerticalLine"};
+const char* const kTableLineFlags[] = {"IsLeftLineValid",   "IsRightLineValid",      "IsTopLineValid",
+                                       "IsBottomLineValid", "IsHorizontalLineValid", "IsVerticalLineValid"};
+}  // namespace
+
+TOpenBorderLine TOOTableBorder::ReadLine(const char* line) const {
+  TOpenBorderLine r;
+  r.Color = SwapColor(Read("TableBorder").Member(line).Member("Color").AsInt());
+  r.InnerLineWidth = Read("TableBorder").Member(line).Member("InnerLineWidth").AsInt();
+  r.OuterLineWidth = Read("TableBorder").Member(line).Member("OuterLineWidth").AsInt();
+  r.LineDistance = Read("TableBorder").Member(line).Member("LineDistance").AsInt();
+  return r;
+}
+
+void TOOTableBorder::WriteLine(const char* line, const TOpenBorderLine& value) {
+  TOfficeValue border = TOfficeValue::Struct("com.sun.star.table.TableBorder");
+  for (int i = 0; i < 6; ++i) {
+    bool it = std::string(kTableLines[i]) == line;
+    if (it) border.SetMember(kTableLines[i], BorderLineValue(value));
+    border.SetMember(kTableLineFlags[i], it);
+  }
+  border.SetMember("IsDistanceValid", false);
+  Write("TableBorder", border);
+}
+
+TOpenBorderLine TOOTableBorder::Left() const { return ReadLine("LeftLine"); }
+void TOOTableBorder::SetLeft(TOpenBorderLine value) { WriteLine("LeftLine", value); }
+TOpenBorderLine TOOTableBorder::Right() const { return ReadLine("RightLine"); }
+void TOOTableBorder::SetRight(TOpenBorderLine value) { WriteLine("RightLine", value); }
+TOpenBorderLine TOOTableBorder::Top() const { return ReadLine("TopLine"); }
+void TOOTableBorder::SetTop(TOpenBorderLine value) { WriteLine("TopLine", value); }
+TOpenBorderLine TOOTableBorder::Bottom() const { return ReadLine("BottomLine"); }
+void TOOTableBorder::SetBottom(TOpenBorderLine value) { WriteLine("BottomLine", value); }
+TOpenBorderLine TOOTableBorder::Horizontal() const { return ReadLine("HorizontalLine"); }
+void TOOTableBorder::SetHorizontal(TOpenBorderLine value) { WriteLine("HorizontalLine", value); }
+TOpenBorderLine TOOTableBorder::Vertical() const { return ReadLine("VerticalLine"); }
+void TOOTableBorder::SetVertical(TOpenBorderLine value) { WriteLine("VerticalLine", value); }
+
+void TOOTableBorder::SetAll(const TOpenBorderLine& value, TOpenTB lines) {
+  TOfficeValue given = BorderLineValue(value), empty = BorderLineValue({});
+  bool outer = lines != otbNone;
+  bool hori = lines == otbOuterHori || lines == otbOuterHoriVert;
+  bool vert = lines == otbOuterVert || lines == otbOuterHoriVert;
+  TOfficeValue border = TOfficeValue::Struct("com.sun.star.table.TableBorder");
+  const bool use[] = {outer, outer, outer, outer, hori, vert};
+  for (int i = 0; i < 6; ++i) {
+    border.SetMember(kTableLines[i], use[i] ? given : empty);
+    border.SetMember(kTableLineFlags[i], true);
+  }
+  border.SetMember("IsDistanceValid", false);
+  Write("TableBorder", border);
+}
+
+}  // namespace orb
