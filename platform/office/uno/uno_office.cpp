@@ -227,6 +227,14 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     ++Generation;
   }
 
+  void Terminated() {
+    {
+      std::lock_guard lock(Mutex);
+      Suite.Wait(10000);
+    }
+    Disconnect();
+  }
+
   std::string ProgramPath() const {
     if (!Options.Program.empty()) return Options.Program.string();
     if (const char* p = std::getenv("ORB_OFFICE_PROGRAM"); p && *p) return p;
@@ -385,7 +393,7 @@ class TUnoObject : public IOfficeObject {
   TOfficeValue Invoke(const std::string& method, const TOfficeArgs& args) override {
     Sequence<Any> in(static_cast<sal_Int32>(args.size()));
     for (std::size_t i = 0; i < args.size(); ++i) in.getArray()[i] = bridge_->ToAny(args[i]);
-    return bridge_->FromAny(bridge_->Guarded([&] {
+    TOfficeValue result = bridge_->FromAny(bridge_->Guarded([&] {
       // Asking the suite's invocation adapter for a method the object lacks
       // ends the suite's process, so each method is looked up once first.
       if (!known_.count(method)) {
@@ -397,6 +405,11 @@ class TUnoObject : public IOfficeObject {
       Sequence<Any> out;
       return Invocation()->invoke(U(method), in, outIndex, out);
     }));
+    // A suite told to end (the Desktop's terminate) is let go; the next use
+    // starts a new one.
+    if (method == "terminate" && result.Kind() == TOfficeValue::TKind::Bool && result.AsBool())
+      bridge_->Terminated();
+    return result;
   }
   TOfficeValue GetProperty(const std::string& name) override {
     try {

@@ -1,0 +1,190 @@
+// The writer wrapper against the installed office suite: a few documents
+// stored as ODT, DOC and PDF and read back. One suite serves every case of
+// this program (each start costs seconds), so the program runs as one test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/office/uno/uno_office.h"
+#include "platform/process.h"
+#include "reports/open_office.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+TUnoOfficeBridge& Suite() {
+  static TUnoOfficeBridge* bridge = new TUnoOfficeBridge();
+  return *bridge;
+}
+
+// A document kept open for the whole program, so that closing a test's
+// document does not end the suite (it ends when its last frame closes).
+TOfficeObjectPtr gKeeper;
+
+class SuiteEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    try {
+      auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+      gKeeper = desktop
+                    ->Invoke("loadComponentFromURL", {"private:factory/swriter", "_blank", 0,
+                                                      TOfficeValue::PropertyValues({{"Hidden", true}})})
+                    .AsObject();
+    } catch (const EOfficeError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  void TearDown() override {
+    gKeeper.reset();
+    Suite().Shutdown();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SuiteEnvironment);
+
+// A 24-bit BMP picture of width × height pixels.
+std::string Bitmap(int width, int height) {
+  auto le = [](std::string& s, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  int row = (width * 3 + 3) / 4 * 4;
+  std::string s = "BM";
+  le(s, 54 + row * height, 4);
+  le(s, 0, 4);
+  le(s, 54, 4);
+  le(s, 40, 4);
+  le(s, width, 4);
+  le(s, height, 4);
+  le(s, 1, 2);
+  le(s, 24, 2);
+  le(s, 0, 4);
+  le(s, row * height, 4);
+  le(s, 2835, 4);
+  le(s, 2835, 4);
+  le(s, 0, 8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < row; ++x) s += static_cast<char>(x < width * 3 && (x / 3 + y) % 40 < 20 ? 0x40 : 0xE0);
+  return s;
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+  std::filesystem::path txt = pdf;
+  txt.replace_extension(".txt");
+  TExecResult r = ExecAndWait({"pdftotext", "-layout", pdf.string(), txt.string()}, "", 30000);
+  EXPECT_TRUE(r.Success()) << r.Error;
+  std::ifstream in(txt);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
+  testing::TempDir dir;
+  TOOWriter writer(Suite());
+  writer.SetConnect(true);
+  ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
+  writer.OpenDocument("", {oomHidden}, ommAlways);
+  writer.Printer().SetPaperFormat(opfA4);
+  writer.Printer().SetPaperOrientation(opoLandscape);
+  TOOWriterPageStyle& style = writer.PageStyles().Style(0);
+  style.Margin().SetBottom(500);
+  style.SetHeaderIsOn(true);
+  style.SetHeaderHeight(1000);
+  style.Margin().SetTop(1000);
+  EXPECT_TRUE(style.Landscape());
+  EXPECT_EQ(style.Width(), 29700);
+
+  TOOModelCursor& header = style.ModelCursor(owhHeader);
+  header.Font().SetFontName("Arial");
+  header.Font().SetHeight(12);
+  header.Para().SetHoriAlignment(ophBlock);
+  header.SetText("ОРБ-АЛС\u00A0проверка стр\u00A0");
+  header.CollapseToEnd();
+  header.InsertPageNumber();
+  header.SetText("\u00A0из\u00A0");
+  header.CollapseToEnd();
+  header.InsertPageCount();
+  header.SetText("\n");
+
+  TOOViewCursor& cursor = writer.ViewCursor();
+  cursor.Font().SetWeight(150);
+  cursor.Para().SetHoriAlignment(ophCenter);
+  cursor.SetText("Протокол измерений");
+  cursor.CollapseToEnd();
+
+  TOOTables& tables = writer.Tables();
+  tables.Insert(4, 3, "TableProbe0", cursor);
+  TOOTable& table = tables.Table("TableProbe0");
+  table.SetHoriOrient(ofhoCenter);
+  table.SetWidth(14000);
+  table.SetColumnSeparator(0, 3360);
+  EXPECT_NEAR(table.ColumnSeparator(0), 3360, 5);  // the suite keeps its own rounding
+  EXPECT_TRUE(table.CellRange(1, 0, 3, 0).Merge());
+  table.Cell(0, 0).SetAsText("Участок");
+  table.Cell(1, 0).SetAsText("действующее значение тока, А");
+  for (int c = 0; c < 4; ++c) {
+    TOOWriterCell& cell = table.Cell(c, 1);
+    cell.Font().SetHeight(9);
+    cell.Font().SetWeight(150);
+    cell.Para().SetHoriAlignment(ophCenter);
+    cell.SetVertAlignment(ofvoCenter);
+    cell.Border().SetBottom(MakeBorderLine(0, 0, 35, 0));
+    cell.SetAsText("знач" + std::to_string(c));
+  }
+  EXPECT_EQ(table.Cell(1, 1).AsText(), "знач1");
+  cursor.GotoEnd(false);
+  cursor.SetText("\r");
+  cursor.CollapseToEnd();
+
+  auto picture = dir.Write("chart.bmp", Bitmap(400, 200));
+  writer.GraphicFrames().Append("GraphProbe", cursor);
+  TOOGraphicFrame& frame = writer.GraphicFrames().GraphicFrame("GraphProbe");
+  frame.SetWidth(15000);
+  frame.SetHeight(frame.Width() * 200 / 400);
+  frame.SetSurround(owmNone);
+  frame.SetVertOrient(ofvoNone);
+  frame.SetVertOrientRelation(oroChar);
+  frame.LoadFromFile(picture.string());
+  EXPECT_EQ(frame.Width(), 15000);
+  EXPECT_EQ(frame.Height(), 7500);
+  EXPECT_THROW(frame.LoadFromFile(dir.Write("t.txt", "text").string()), Exception);
+
+  std::filesystem::path folder = dir / "Протокол";  // storing makes the folder
+  writer.SaveDocument((folder / "a b").string(), "Writer");
+  writer.SaveDocument((folder / "a b").string(), "Word97");
+  writer.ExportToPDF((folder / "a b").string());
+  EXPECT_GT(std::filesystem::file_size(folder / "a b.odt"), 0u);
+  EXPECT_GT(std::filesystem::file_size(folder / "a b.doc"), 0u);
+  std::string text = PdfText(folder / "a b.pdf");
+  EXPECT_NE(text.find("ОРБ-АЛС"), std::string::npos) << text;
+  EXPECT_NE(text.find("стр 1 из 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Протокол измерений"), std::string::npos) << text;
+  EXPECT_NE(text.find("действующее значение тока, А"), std::string::npos) << text;
+  EXPECT_NE(text.find("знач3"), std::string::npos) << text;
+  EXPECT_EQ(writer.PageCount(), 1);
+  writer.CloseDocument();
+  writer.SetConnect(false);
+}
+
+// Writer names the cells of a row by their position: after a horizontal
+// merge the cells to its right take new names. Table heads are therefore
+// merged from right to left.
+TEST(OpenOfficeSuite, HorizontalMergesRenameTheCellsToTheirRight) {
+  TOOWriter writer(Suite());
+  writer.SetConnect(true);
+  writer.OpenDocument("", {oomHidden}, ommAlways);
+  writer.Tables().Insert(6, 2, "Guard", writer.ViewCursor());
+  TOOTable& table = writer.Tables().Table("Guard");
+  EXPECT_TRUE(table.CellRange(3, 0, 4, 0).Merge());
+  TOfficeValue names = table.Obj()->Invoke("getCellNames");
+  std::vector<std::string> first;
+  for (const auto& n : names.Items())
+    if (n.AsString().back() == '1') first.push_back(n.AsString());
+  EXPECT_EQ(first, (std::vector<std::string>{"A1", "B1", "C1", "D1", "E1"}));
+  writer.CloseDocument();
+}
+
+}  // namespace
+}  // namespace orb
