@@ -2,6 +2,8 @@
 // case of this program (a start costs seconds), so the program runs as one test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -55,6 +57,29 @@ TEST(UnoOffice, TypedValuesCrossBothWays) {
   EXPECT_THROW(cursor->SetProperty("NoSuchProperty", 1), EOfficeError);
   EXPECT_THROW(cursor->Invoke("noSuchMethod"), EOfficeError);
   document->Invoke("close", {true});
+}
+
+TEST(UnoOffice, AHungCallEndsTheSuiteWithAClearErrorAndTheNextUseStartsANewOne) {
+  auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  int pid = Suite().SuitePid();
+  ASSERT_GT(pid, 0);
+  Suite().SetCallTimeoutMs(1000);
+  ::kill(pid, SIGSTOP);  // the suite stops answering
+  auto started = std::chrono::steady_clock::now();
+  try {
+    desktop->Invoke("getFrames");
+    ADD_FAILURE() << "a stopped suite answered";
+  } catch (const EOfficeError& e) {
+    EXPECT_NE(std::string(e.what()).find("не ответил за 1 с"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(Suite().SuitePid(), -1);
+  EXPECT_NE(::kill(pid, 0), 0);  // the hung suite is gone
+  Suite().SetCallTimeoutMs(60000);
+  EXPECT_THROW(desktop->Invoke("getFrames"), EOfficeError);  // objects of the old suite are gone
+  auto fresh = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
+  EXPECT_NE(Suite().SuitePid(), pid);
 }
 
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -368,7 +369,10 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
 
   // Values.
   Any ToAny(const TOfficeValue& v);
-  TOfficeValue FromAny(const Any& a);
+  TOfficeValue FromAny(const Any& a, const std::string& origin = {});
+  // Methods known to exist, by kind of object (the call that made it and
+  // the interface it came as).
+  std::map<std::string, std::set<std::string>> KnownMethods;
   Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
     css::uno::Type t(type->getTypeClass(), type->getName());
     if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
@@ -385,8 +389,9 @@ namespace {
 
 class TUnoObject : public IOfficeObject {
  public:
-  TUnoObject(std::shared_ptr<TUnoOfficeBridge::TImpl> bridge, Reference<css::uno::XInterface> object)
-      : bridge_(std::move(bridge)), generation_(bridge_->Generation), object_(std::move(object)) {}
+  TUnoObject(std::shared_ptr<TUnoOfficeBridge::TImpl> bridge, Reference<css::uno::XInterface> object,
+             std::string kind = {})
+      : bridge_(std::move(bridge)), generation_(bridge_->Generation), object_(std::move(object)), kind_(std::move(kind)) {}
 
   const Reference<css::uno::XInterface>& Object() const { return object_; }
 
@@ -395,16 +400,20 @@ class TUnoObject : public IOfficeObject {
     for (std::size_t i = 0; i < args.size(); ++i) in.getArray()[i] = bridge_->ToAny(args[i]);
     TOfficeValue result = bridge_->FromAny(bridge_->Guarded([&] {
       // Asking the suite's invocation adapter for a method the object lacks
-      // ends the suite's process, so each method is looked up once first.
-      if (!known_.count(method)) {
+      // ends the suite's process, so each method is looked up once first,
+      // for each kind of object.
+      std::set<std::string>& known = kind_.empty() ? known_ : bridge_->KnownMethods[kind_];
+      if (!known.count(method)) {
         ++bridge_->Calls;
         if (!Invocation()->hasMethod(U(method))) throw EOfficeError("The object has no method " + method);
-        known_.insert(method);
+        known.insert(method);
       }
       Sequence<sal_Int16> outIndex;
       Sequence<Any> out;
       return Invocation()->invoke(U(method), in, outIndex, out);
-    }));
+    }), method == "createInstance" && !args.empty() && args[0].Kind() == TOfficeValue::TKind::String
+            ? method + "(" + args[0].AsString() + ")"
+            : method);
     // A suite told to end (the Desktop's terminate) is let go; the next use
     // starts a new one.
     if (method == "terminate" && result.Kind() == TOfficeValue::TKind::Bool && result.AsBool())
@@ -449,6 +458,7 @@ class TUnoObject : public IOfficeObject {
   int generation_;
   Reference<css::uno::XInterface> object_;
   Reference<css::script::XInvocation2> invocation_;
+  std::string kind_;
   std::set<std::string> known_;
 };
 
@@ -515,7 +525,7 @@ Any TUnoOfficeBridge::TImpl::ToAny(const TOfficeValue& v) {
   return Any();
 }
 
-TOfficeValue TUnoOfficeBridge::TImpl::FromAny(const Any& a) {
+TOfficeValue TUnoOfficeBridge::TImpl::FromAny(const Any& a, const std::string& origin) {
   using css::uno::TypeClass;
   switch (a.getValueTypeClass()) {
     case TypeClass::TypeClass_VOID:
@@ -573,7 +583,8 @@ TOfficeValue TUnoOfficeBridge::TImpl::FromAny(const Any& a) {
     case TypeClass::TypeClass_INTERFACE: {
       Reference<css::uno::XInterface> ref(a, UNO_QUERY);
       if (!ref.is()) return {};
-      return TOfficeValue(std::make_shared<TUnoObject>(shared_from_this(), ref));
+      std::string kind = origin.empty() ? std::string() : origin + "|" + S(a.getValueTypeName());
+      return TOfficeValue(std::make_shared<TUnoObject>(shared_from_this(), ref, kind));
     }
     case TypeClass::TypeClass_ANY:
       return {};
@@ -597,5 +608,9 @@ TOfficeObjectPtr TUnoOfficeBridge::ServiceManager() {
 int TUnoOfficeBridge::SuitePid() const { return impl_->Suite.Pid(); }
 int TUnoOfficeBridge::Starts() const { return impl_->Starts; }
 long long TUnoOfficeBridge::Calls() const { return impl_->Calls; }
+void TUnoOfficeBridge::SetCallTimeoutMs(int ms) {
+  std::lock_guard lock(impl_->Mutex);
+  impl_->Options.CallTimeoutMs = ms;
+}
 
 }  // namespace orb

@@ -48,6 +48,8 @@ class TUnoOfficeBridge : public IOfficeBridge {
   int Starts() const;
   // Remote calls made so far (for the benchmarks).
   long long Calls() const;
+  // Changes the longest time one call may take.
+  void SetCallTimeoutMs(int ms);
 
   struct TImpl;
 

@@ -1,0 +1,122 @@
+// The office-suite writer wrapper against the installed suite: a protocol
+// table of 300 rows and 12 columns with the protocol's cell formatting, stored
+// as DOC and PDF (target: 20 s). Run by hand: build/bench/bench_reports_office
+//
+// Cell by cell, every property is one call to the suite (about 19 calls a
+// cell). Cells do not take several properties in one call, but a cell range
+// does: the batched build formats the head row and the data rows as two
+// ranges and writes all texts of a range with one call, which gives the same
+// table.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/office/uno/uno_office.h"
+#include "reports/open_office.h"
+
+namespace orb {
+namespace {
+
+constexpr int kRows = 300, kCols = 12;
+
+TUnoOfficeBridge& Bridge() {
+  static auto* bridge = new TUnoOfficeBridge();
+  // The suite is ended when the program ends (the bridge itself is never
+  // destroyed: references into the suite must not outlive the runtime).
+  static struct TEnd {
+    ~TEnd() { bridge->Shutdown(); }
+  } end;
+  return *bridge;
+}
+
+std::string CellText(int col, int row) {
+  return row == 0 ? "Столбец " + std::to_string(col + 1) : std::to_string(row) + "," + std::to_string(col);
+}
+
+template <class TCell>
+void Format(TCell& cell, bool bold) {
+  TOOCharProperties& font = cell.Font();
+  font.SetFontName("Arial");
+  font.SetHeight(9);
+  font.SetColor(0);
+  font.SetRotation(0);
+  font.SetWeight(bold ? 150 : 100);
+  font.SetPosture(ofpNone);
+  font.SetUnderline(ofuNone);
+  font.SetStrikeout(ofsNone);
+  cell.Para().SetHoriAlignment(ophCenter);
+  cell.SetVertAlignment(ofvoCenter);
+  TOOBorder& border = cell.Border();
+  const TOpenBorderLine line = MakeBorderLine(0, 0, 2, 0);
+  border.SetLeft(line);
+  border.SetRight(line);
+  border.SetTop(line);
+  border.SetBottom(line);
+}
+
+// Builds the document with fill(table), stores it as DOC and PDF.
+template <class F>
+void Build(benchmark::State& state, const char* name, F fill) {
+  TUnoOfficeBridge& bridge = Bridge();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "orb-bench-reports-office";
+  for (auto _ : state) {
+    state.PauseTiming();
+    TOOWriter warmup(bridge);  // the suite's start is not measured
+    warmup.SetConnect(true);
+    state.ResumeTiming();
+    long long callsBefore = bridge.Calls();
+    TOOWriter writer(bridge);
+    writer.SetConnect(true);
+    if (!writer.Connect()) {
+      state.SkipWithError(writer.ConnectError().c_str());
+      break;
+    }
+    writer.OpenDocument("", {oomHidden}, ommAlways);
+    writer.Printer().SetPaperOrientation(opoLandscape);
+    writer.Tables().Insert(kCols, kRows + 1, name, writer.ViewCursor());
+    TOOTable& table = writer.Tables().Table(name);
+    table.SetHoriOrient(ofhoCenter);
+    table.SetWidth(25700);
+    for (int c = 0; c < kCols - 1; ++c) table.SetColumnSeparator(c, (c + 1) * 10000 / kCols);
+    fill(table);
+    writer.SaveDocument((dir / name).string(), "Word97");
+    writer.ExportToPDF((dir / name).string());
+    writer.CloseDocument();
+    state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+void BM_ProtocolTableCellByCell(benchmark::State& state) {
+  Build(state, "TableCells", [](TOOTable& table) {
+    for (int r = 0; r <= kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        TOOWriterCell& cell = table.Cell(c, r);
+        Format(cell, r == 0);
+        cell.SetAsText(CellText(c, r));
+      }
+  });
+}
+
+void BM_ProtocolTableBatched(benchmark::State& state) {
+  Build(state, "TableRanges", [](TOOTable& table) {
+    for (auto [top, bottom] : {std::pair{0, 0}, std::pair{1, kRows}}) {
+      TOOWriterCellRange& range = table.CellRange(0, top, kCols - 1, bottom);
+      Format(range, top == 0);
+      std::vector<TOfficeValue> rows;
+      for (int r = top; r <= bottom; ++r) {
+        std::vector<TOfficeValue> row;
+        for (int c = 0; c < kCols; ++c) row.emplace_back(CellText(c, r));
+        rows.push_back(TOfficeValue::Sequence(std::move(row), "any"));
+      }
+      range.SetAsArray(TOfficeValue::Sequence(std::move(rows), "[]any"));
+    }
+  });
+}
+
+BENCHMARK(BM_ProtocolTableBatched)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ProtocolTableCellByCell)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace orb
