@@ -7,4 +7,5 @@ orb_test(editor_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_settings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_connection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_grid_editor.cpp
   DEPS orb_editor orb_testing)
