@@ -202,7 +202,7 @@ struct CLine {
 
 class Reader {
  public:
-  explicit Reader(TdtmdlORB& dm) : dm_(dm) {}
+  explicit Reader(ContentRows& dm) : dm_(dm) {}
 
   const BranchData& Branch(int key);
   CStation MakeStation(const BranchData& data, const StationRow* in, const StationRow* out);
@@ -215,7 +215,7 @@ class Reader {
   void UseDirOf(int key) { UseDir(key); }
 
  private:
-  FbField Fld(const char* name) const { return dm_.FastFieldByName(name); }
+  FbField Fld(const char* name) const { return dm_.Field(name); }
   int I(const char* name) const { return Fld(name).AsInteger(); }
   std::int16_t S(const char* name) const { return Fld(name).AsShort(); }
   long long L(const char* name) const { return Fld(name).AsInt64(); }
@@ -227,7 +227,7 @@ class Reader {
   }
   const std::string& RoadName(int roadKey);
 
-  TdtmdlORB& dm_;
+  ContentRows& dm_;
   std::map<int, BranchData> branches_;
   std::map<int, std::string> roads_;
   bool roadsRead_ = false;
@@ -238,7 +238,7 @@ class Reader {
 
 const std::string& Reader::RoadName(int roadKey) {
   if (!roadsRead_) {
-    dm_.ForEachFastRecord(SqlFormat(sqlContentRoads, {}),
+    dm_.ForEach(SqlFormat(sqlContentRoads, {}),
                           [&] { roads_[I("ROAD_KEY")] = T("NAME", kRoadNameCapacity); });
     roadsRead_ = true;
   }
@@ -252,7 +252,7 @@ const BranchData& Reader::Branch(int key) {
   if (found != branches_.end()) return found->second;
   BranchData d;
   bool exists = false;
-  dm_.ForEachFastRecord(SqlFormat(sqlContentBranch, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentBranch, {key}), [&] {
     exists = true;
     d.Params.BranchKey = I("BRANCH_KEY");
     d.Params.RoadKey = S("ROAD_KEY");
@@ -263,7 +263,7 @@ const BranchData& Reader::Branch(int key) {
     d.Params.RoadName = TrimRight(T("ROAD_NAME", kRoadNameCapacity));
   });
   if (!exists) throw ERailObjError(FormatPoint("Ветка не найдена в базе данных: %d", {key}));
-  dm_.ForEachFastRecord(SqlFormat(sqlContentNodes, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentNodes, {key}), [&] {
     StationRow r;
     r.Node.NodeKey = I("NODE_KEY");
     r.Node.BranchKey = I("BRANCH_KEY");
@@ -281,7 +281,7 @@ const BranchData& Reader::Branch(int key) {
     r.Cod = I("STN_COD");
     d.Nodes[r.Node.NodeKey] = r;
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentHauls, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentHauls, {key}), [&] {
     HaulRow h;
     h.Params.HaulKey = I("HAUL_KEY");
     h.Params.BranchKey = I("BRANCH_KEY");
@@ -293,7 +293,7 @@ const BranchData& Reader::Branch(int key) {
     h.DirKey = dir > 0 ? dir : d.Params.DirKey;
     d.Hauls[h.Params.HaulKey] = h;
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentWays, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentWays, {key}), [&] {
     THaulWayParams w;
     w.HaulWayKey = I("HAUL_WAY_KEY");
     w.HaulKey = I("HAUL_KEY");
@@ -313,7 +313,7 @@ const BranchData& Reader::Branch(int key) {
     w.DirKey = h != d.Hauls.end() ? h->second.DirKey : d.Params.DirKey;
     d.Ways[w.HaulKey].push_back(w);
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentBlocks, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentBlocks, {key}), [&] {
     BlockRow b;
     TBlockParams& p = b.Params;
     p.BlockKey = I("BLOCK_KEY");
@@ -340,7 +340,7 @@ const BranchData& Reader::Branch(int key) {
     b.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Blocks[p.WayKey].push_back(b);
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentTransls, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentTransls, {key}), [&] {
     TranslRow t;
     t.Params.TranslKey = I("TRANSL_KEY");
     t.Params.BlockKey = I("BLOCK_KEY");
@@ -352,7 +352,7 @@ const BranchData& Reader::Branch(int key) {
     t.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Transls[t.Params.BlockKey].push_back(t);
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentJTCs, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentJTCs, {key}), [&] {
     TJTCParams j;
     j.JTCKey = I("JTC_KEY");
     j.BlockKey = I("BLOCK_KEY");
@@ -388,15 +388,15 @@ const BranchData& Reader::Branch(int key) {
     s.Even = S("EVEN");
     return s;
   };
-  dm_.ForEachFastRecord(SqlFormat(sqlContentBlockSauts, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentBlockSauts, {key}), [&] {
     TSautParams s = readSaut();
     d.BlockSauts[s.ParentKey].push_back(s);
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentStationSauts, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentStationSauts, {key}), [&] {
     TSautParams s = readSaut();
     d.StationSauts[s.ParentKey].push_back(s);
   });
-  dm_.ForEachFastRecord(SqlFormat(sqlContentOthers, {key}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentOthers, {key}), [&] {
     TOtherObjectParams o;
     o.OthObjKey = I("OBJ_KEY");
     o.ParentKey = I("PARENT_KEY");
@@ -518,7 +518,7 @@ void Reader::Finish(CLine& line) {
     int key = dirOrder_[i];
     CDirection d;
     bool exists = false;
-    dm_.ForEachFastRecord(SqlFormat(sqlContentDirection, {key}), [&] {
+    dm_.ForEach(SqlFormat(sqlContentDirection, {key}), [&] {
       exists = true;
       d.Params.DirKey = I("DIR_KEY");
       d.Params.OddNode = I("ODD_NODE");
@@ -529,7 +529,7 @@ void Reader::Finish(CLine& line) {
       complete = false;
       break;
     }
-    dm_.ForEachFastRecord(SqlFormat(sqlContentKilometres, {key}), [&] {
+    dm_.ForEach(SqlFormat(sqlContentKilometres, {key}), [&] {
       TKilometerParams k;
       k.KMKey = I("KM_KEY");
       k.KMValue = S("KM_VALUE");
@@ -607,7 +607,7 @@ void BuildBranchItems(Reader& r, CLine& line, const BranchData& d) {
 void Reader::AddResults(CLine& line, int snKey) {
   CResults results;
   std::map<int, std::size_t> byKey;
-  dm_.ForEachFastRecord(SqlFormat(sqlContentResults, {snKey}), [&] {
+  dm_.ForEach(SqlFormat(sqlContentResults, {snKey}), [&] {
     CResult r;
     TBlockResultsParams& p = r.Params;
     p.BlockResKey = I("BLOCK_RES_KEY");
@@ -643,7 +643,7 @@ void Reader::AddResults(CLine& line, int snKey) {
   });
   if (results.empty()) return;
   auto details = [&](const char* table, const char* number, auto read) {
-    dm_.ForEachFastRecord(SqlFormat(DetailsText(table, number), {snKey}), [&] {
+    dm_.ForEach(SqlFormat(DetailsText(table, number), {snKey}), [&] {
       auto it = byKey.find(I("BLOCK_RES_KEY"));
       if (it != byKey.end()) read(results[it->second]);
     });
@@ -809,14 +809,14 @@ void Reader::AddResults(CLine& line, int snKey) {
 namespace {
 
 // Stations and hauls of a route in route order.
-void BuildRouteItems(Reader& r, TdtmdlORB& dm, CLine& line, int routeKey) {
+void BuildRouteItems(Reader& r, ContentRows& dm, CLine& line, int routeKey) {
   struct RouteHaul {
     int HaulKey, BeginStn, EndStn, BranchKey;
   };
   std::vector<RouteHaul> hauls;
-  dm.ForEachFastRecord(SqlFormat(sqlContentRouteHauls, {routeKey}), [&] {
-    hauls.push_back({dm.FastFieldByName("HAUL_KEY").AsInteger(), dm.FastFieldByName("BEGIN_STN_KEY").AsInteger(),
-                     dm.FastFieldByName("END_STN_KEY").AsInteger(), dm.FastFieldByName("BRANCH_KEY").AsInteger()});
+  dm.ForEach(SqlFormat(sqlContentRouteHauls, {routeKey}), [&] {
+    hauls.push_back({dm.Field("HAUL_KEY").AsInteger(), dm.Field("BEGIN_STN_KEY").AsInteger(),
+                     dm.Field("END_STN_KEY").AsInteger(), dm.Field("BRANCH_KEY").AsInteger()});
   });
   const StationRow* incoming = nullptr;
   const BranchData* incomingData = nullptr;
@@ -991,14 +991,16 @@ class StreamWriter {
   std::map<std::string, int> counts_;
 };
 
-// Runs body in one operation of the module and writes the line it fills.
-template <class F>
-std::vector<std::uint8_t> ContentStream(TdtmdlORB& dm, F body) {
-  CLine line;
-  dm.RunOperation([&] { body(line); });
-  RegisterRailObjectClasses();
-  return StreamWriter(line).Write();
-}
+// The rows of the data module's fast statement.
+class ModuleRows : public ContentRows {
+ public:
+  explicit ModuleRows(TdtmdlORB& dm) : dm_(dm) {}
+  void ForEach(const SqlCommand& cmd, const std::function<void()>& Row) override { dm_.ForEachFastRecord(cmd, Row); }
+  FbField Field(std::string_view name) const override { return dm_.FastFieldByName(name); }
+
+ private:
+  TdtmdlORB& dm_;
+};
 
 std::unique_ptr<TBranchLine> ReadStream(const std::vector<std::uint8_t>& binary) {
   RegisterRailObjectClasses();
@@ -1007,7 +1009,56 @@ std::unique_ptr<TBranchLine> ReadStream(const std::vector<std::uint8_t>& binary)
   return line;
 }
 
+template <class F>
+void ReadSessionFields(F field, TSessionParams& Params) {
+  Params.Name = FixedText(field("NAME").AsString(), kSessionNameCapacity);
+  Params.StartTime = SessionTimeText(field("START_TIME"));
+  Params.FinishTime = SessionTimeText(field("FINISH_TIME"));
+  Params.SnGUID = FixedText(field("SN_GUID").AsString(), kSessionGUIDCapacity);
+  Params.SnFilesPath = FixedText(field("SN_FILES_PATH").AsString(), kSessionPathCapacity);
+  Params.Closed = field("CLOSED").AsShort();
+}
+
+// Fills the line and writes it as the content stream.
+template <class F>
+std::vector<std::uint8_t> WriteContent(F body) {
+  CLine line;
+  body(line);
+  RegisterRailObjectClasses();
+  return StreamWriter(line).Write();
+}
+
+// Runs a content writer in one operation of the module.
+template <class F>
+std::vector<std::uint8_t> InOperation(TdtmdlORB& dm, F write) {
+  std::vector<std::uint8_t> stream;
+  dm.RunOperation([&] {
+    ModuleRows rows(dm);
+    stream = write(rows);
+  });
+  return stream;
+}
+
 }  // namespace
+
+void StatementRows::ForEach(const SqlCommand& cmd, const std::function<void()>& Row) {
+  FbStatement st(db_, tra_);
+  st.ExecQuery(cmd);
+  const void* outer = current_;
+  current_ = &st;
+  try {
+    for (; !st.Eof(); st.Next()) Row();
+  } catch (...) {
+    current_ = outer;
+    throw;
+  }
+  current_ = outer;
+}
+
+FbField StatementRows::Field(std::string_view name) const {
+  if (!current_) throw ERailObjError("Нет текущей записи запроса");
+  return static_cast<const FbStatement*>(current_)->FieldByName(name);
+}
 
 std::string SessionTimeText(const FbField& f) {
   if (f.IsNull()) return {};
@@ -1015,16 +1066,11 @@ std::string SessionTimeText(const FbField& f) {
 }
 
 void ReadSessionRecord(const TdtmdlORB& dm, TSessionParams& Params) {
-  Params.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kSessionNameCapacity);
-  Params.StartTime = SessionTimeText(dm.FastFieldByName("START_TIME"));
-  Params.FinishTime = SessionTimeText(dm.FastFieldByName("FINISH_TIME"));
-  Params.SnGUID = FixedText(dm.FastFieldByName("SN_GUID").AsString(), kSessionGUIDCapacity);
-  Params.SnFilesPath = FixedText(dm.FastFieldByName("SN_FILES_PATH").AsString(), kSessionPathCapacity);
-  Params.Closed = dm.FastFieldByName("CLOSED").AsShort();
+  ReadSessionFields([&](const char* name) { return dm.FastFieldByName(name); }, Params);
 }
 
-std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
-  return ContentStream(dm, [&](CLine& line) {
+std::vector<std::uint8_t> BranchStream(ContentRows& dm, int BranchKey) {
+  return WriteContent([&](CLine& line) {
     Reader r(dm);
     const BranchData& d = r.Branch(BranchKey);
     line.Type = brtpBranch;
@@ -1034,13 +1080,13 @@ std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
   });
 }
 
-std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
-  return ContentStream(dm, [&](CLine& line) {
+std::vector<std::uint8_t> RouteStream(ContentRows& dm, int RouteKey) {
+  return WriteContent([&](CLine& line) {
     bool exists = false;
-    dm.ForEachFastRecord(SqlFormat(sqlContentRoute, {RouteKey}), [&] {
+    dm.ForEach(SqlFormat(sqlContentRoute, {RouteKey}), [&] {
       exists = true;
-      line.Route.RouteKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
-      line.Route.Name = FixedText(dm.FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+      line.Route.RouteKey = dm.Field("ROUTE_KEY").AsInteger();
+      line.Route.Name = FixedText(dm.Field("NAME").AsString(), kBranchNameCapacity);
     });
     if (!exists) throw ERailObjError(FormatPoint("Маршрут не найден в базе данных: %d", {RouteKey}));
     line.Type = brtpRoute;
@@ -1050,18 +1096,18 @@ std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
   });
 }
 
-std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
-  return ContentStream(dm, [&](CLine& line) {
+std::vector<std::uint8_t> SessionStream(ContentRows& dm, int SnKey) {
+  return WriteContent([&](CLine& line) {
     TSessionParams& sp = line.Session;
     int routeKey = -1;
     bool exists = false;
-    dm.ForEachFastRecord(SqlFormat(sqlContentSession, {SnKey}), [&] {
+    dm.ForEach(SqlFormat(sqlContentSession, {SnKey}), [&] {
       exists = true;
-      sp.SnKey = dm.FastFieldByName("SN_KEY").AsInteger();
-      ReadSessionRecord(dm, sp);
-      sp.BDVersion = dm.FastFieldByName("BD_VERSION").AsInteger();
-      sp.StructVersion = dm.FastFieldByName("STRUCT_VERSION").AsInteger();
-      routeKey = dm.FastFieldByName("ROUTE_KEY").AsInteger();
+      sp.SnKey = dm.Field("SN_KEY").AsInteger();
+      ReadSessionFields([&](const char* name) { return dm.Field(name); }, sp);
+      sp.BDVersion = dm.Field("BD_VERSION").AsInteger();
+      sp.StructVersion = dm.Field("STRUCT_VERSION").AsInteger();
+      routeKey = dm.Field("ROUTE_KEY").AsInteger();
     });
     if (!exists) throw ERailObjError(FormatPoint("Сеанс не найден в базе данных: %d", {SnKey}));
     line.Type = brtpSession;
@@ -1076,6 +1122,16 @@ std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
     }
     r.AddResults(line, SnKey);
   });
+}
+
+std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {
+  return InOperation(dm, [&](ContentRows& rows) { return BranchStream(rows, BranchKey); });
+}
+std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
+  return InOperation(dm, [&](ContentRows& rows) { return RouteStream(rows, RouteKey); });
+}
+std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
+  return InOperation(dm, [&](ContentRows& rows) { return SessionStream(rows, SnKey); });
 }
 
 std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey) { return ReadStream(BranchStream(dm, BranchKey)); }

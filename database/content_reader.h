@@ -28,8 +28,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/rail_objects_branch.h"
@@ -37,15 +39,47 @@
 namespace orb {
 
 class TdtmdlORB;
+class FbDatabase;
 class FbField;
+class FbTransaction;
+class SqlCommand;
 
 namespace content {
+
+// Where the rows of the content come from: the data module's fast statement
+// (the programs), or a connection and transaction the caller holds (the
+// content procedures running inside the server).
+class ContentRows {
+ public:
+  virtual ~ContentRows() = default;
+  // Runs the query and calls Row for each record; Field reads the record's
+  // fields while Row runs.
+  virtual void ForEach(const SqlCommand& cmd, const std::function<void()>& Row) = 0;
+  virtual FbField Field(std::string_view name) const = 0;
+};
+
+// Rows read by statements of their own in a transaction that is running.
+class StatementRows : public ContentRows {
+ public:
+  StatementRows(FbDatabase& db, FbTransaction& tra) : db_(db), tra_(tra) {}
+  void ForEach(const SqlCommand& cmd, const std::function<void()>& Row) override;
+  FbField Field(std::string_view name) const override;
+
+ private:
+  FbDatabase& db_;
+  FbTransaction& tra_;
+  const void* current_ = nullptr;  // the statement whose record Row reads
+};
 
 // Each runs in one operation of the module; ERailObjError when the object is
 // not in the database.
 std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey);
 std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey);
 std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey);
+// The same from rows the caller's transaction reads.
+std::vector<std::uint8_t> BranchStream(ContentRows& rows, int BranchKey);
+std::vector<std::uint8_t> RouteStream(ContentRows& rows, int RouteKey);
+std::vector<std::uint8_t> SessionStream(ContentRows& rows, int SnKey);
 // The same content read into a branch line of its own.
 std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey);
 std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey);

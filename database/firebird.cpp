@@ -242,6 +242,12 @@ void FbDatabase::Open() {
   attachment_ = att;
 }
 
+void FbDatabase::Adopt(IAttachment* attachment) {
+  if (attachment_) Fail("Подключение к базе данных уже открыто");
+  attachment_ = attachment;
+  adopted_ = attachment != nullptr;
+}
+
 void FbDatabase::Close() {
   if (!attachment_) return;
   for (FbTransaction* t : std::vector<FbTransaction*>(transactions_)) {
@@ -254,6 +260,11 @@ void FbDatabase::Close() {
   }
   IAttachment* att = attachment_;
   attachment_ = nullptr;
+  if (adopted_) {
+    adopted_ = false;
+    att->release();
+    return;
+  }
   try {
     Call([&](ThrowStatusWrapper& st) { att->detach(&st); });
   } catch (...) {
@@ -297,14 +308,33 @@ void FbTransaction::Start() {
   });
 }
 
+void FbTransaction::Adopt(ITransaction* transaction) {
+  if (tra_) Fail("Транзакция уже активна");
+  tra_ = transaction;
+  adopted_ = transaction != nullptr;
+}
+
+void FbTransaction::Forget() {
+  tra_->release();
+  tra_ = nullptr;
+  adopted_ = false;
+}
+
+void FbTransaction::WriteBlob(void* id, const std::string& data) {
+  if (!tra_) Fail("Транзакция не активна");
+  ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data);
+}
+
 void FbTransaction::Commit() {
   if (!tra_) return;
+  if (adopted_) return Forget();
   Call([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
   tra_ = nullptr;
 }
 
 void FbTransaction::Rollback() {
   if (!tra_) return;
+  if (adopted_) return Forget();
   ITransaction* t = tra_;
   try {
     Call([&](ThrowStatusWrapper& st) { t->rollback(&st); });

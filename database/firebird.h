@@ -80,6 +80,10 @@ class FbDatabase {
   // dropped anyway).
   void Close();
   bool Connected() const { return attachment_ != nullptr; }
+  // Works on a connection that is not ours: the engine's own, that a
+  // procedure running inside it was given. The reference passed in is
+  // released by Close; the connection itself stays open.
+  void Adopt(Firebird::IAttachment* attachment);
 
   Firebird::IAttachment* Attachment() const { return attachment_; }
 
@@ -92,6 +96,7 @@ class FbDatabase {
   std::string name_;
   FbConnectParams params_;
   Firebird::IAttachment* attachment_ = nullptr;
+  bool adopted_ = false;
 };
 
 class FbTransaction {
@@ -110,10 +115,19 @@ class FbTransaction {
   void Rollback();
   bool Active() const { return tra_ != nullptr; }
   Firebird::ITransaction* Handle() const { return tra_; }
+  // Runs in a transaction that is not ours (see FbDatabase::Adopt): Commit
+  // and Rollback only release the reference passed in; whoever started the
+  // transaction ends it.
+  void Adopt(Firebird::ITransaction* transaction);
+  // A new blob in this transaction holding data; its id goes into *id.
+  void WriteBlob(void* id, const std::string& data);
 
  private:
+  void Forget();
+
   FbDatabase& db_;
   Firebird::ITransaction* tra_ = nullptr;
+  bool adopted_ = false;
 };
 
 class FbStatement;

@@ -142,8 +142,15 @@ void MakeFirebirdRoot(const fs::path& dir, const std::vector<std::string>& confL
   for (const char* name : {"plugins", "UDF", "firebird.msg", "plugins.conf"}) {
     std::error_code ec;
     fs::remove(dir / name, ec);
-    if (fs::exists(sys / name)) fs::create_symlink(sys / name, dir / name);
   }
+  for (const char* name : {"plugins", "UDF", "firebird.msg"})
+    if (fs::exists(sys / name)) fs::create_symlink(sys / name, dir / name);
+  // The UDR engine loads the database's content procedures from the build
+  // tree (from their own folder: the engine refuses a module behind a link).
+  std::ofstream plugins(dir / "plugins.conf", std::ios::trunc);
+  plugins << "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = UDR_config\n}\n"
+          << "Config = UDR_config {\n\tpath = " << fs::path(ORB_CONTENT_UDR_MODULE).parent_path().string() << "\n}\n";
+  if (!plugins) throw std::runtime_error("cannot write " + (dir / "plugins.conf").string());
   // The character-set module finds its configuration beside itself: a real copy.
   fs::copy(sys / "intl", dir / "intl", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   std::ofstream conf(dir / "firebird.conf", std::ios::trunc);

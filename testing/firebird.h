@@ -13,9 +13,10 @@ namespace orb::testing {
 // Folder of the system's Firebird installation (plugins, intl, messages).
 std::filesystem::path SystemFirebirdDir();
 
-// Makes a Firebird root at dir: links to the system's plugins, UDF,
-// firebird.msg and plugins.conf, a copy of intl/, and a firebird.conf made of
-// the given lines.
+// Makes a Firebird root at dir: links to the system's plugins, UDF and
+// firebird.msg, a plugins.conf whose UDR engine loads the database's content
+// procedures from the build tree, a copy of intl/, and a firebird.conf made
+// of the given lines.
 void MakeFirebirdRoot(const std::filesystem::path& dir, const std::vector<std::string>& confLines);
 
 // The test program's Firebird root for the embedded engine, with ServerMode

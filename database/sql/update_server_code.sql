@@ -9,9 +9,11 @@
   doubled. Keys come back as one text of the same form, in item order.
 
   The content of a branch line, route or session (the component stream of its
-  objects) is assembled by the programs' data module from the tables; the
-  procedures GET_BRANCH_CONTENT, GET_ROUTE_CONTENT and GET_SESSION_CONTENT
-  answer one row for an existing object with an empty blob.
+  objects) is answered by GET_BRANCH_CONTENT, GET_ROUTE_CONTENT and
+  GET_SESSION_CONTENT, external procedures of the module orb_content that the
+  engine's UDR engine loads from its plugins/udr folder; they run the same
+  content writer as the programs' data module, which assembles the content on
+  the client itself.
 
   The user triggers that check data obey the database's trigger flag
   (SET_TRIGGERS_ACTIVE); BRANCH_NODES_AU0 and KILOMETRES_BI0 are kept
@@ -303,13 +305,10 @@ BEGIN
     SUSPEND;
 END^
 
+/* The content stream of a branch line; no row when there is no such line. */
 CREATE PROCEDURE GET_BRANCH_CONTENT (IN_BRANCH_KEY INTEGER)
 RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY)
-AS
-BEGIN
-  BRANCH_LINE_BLOB = NULL;
-  IF (EXISTS (SELECT 1 FROM BRANCH_LINES WHERE BRANCH_KEY = :IN_BRANCH_KEY)) THEN SUSPEND;
-END^
+EXTERNAL NAME 'orb_content!get_branch_content' ENGINE UDR^
 
 CREATE PROCEDURE GET_BRANCH_BOUND_ORDINS (IN_BRANCH_KEY INTEGER)
 RETURNS (MIN_ORDIN DOUBLE PRECISION, MAX_ORDIN DOUBLE PRECISION)
@@ -348,13 +347,10 @@ BEGIN
   END
 END^
 
+/* The content stream of a route; no row when there is no such route. */
 CREATE PROCEDURE GET_ROUTE_CONTENT (IN_ROUTE_KEY INTEGER)
 RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY)
-AS
-BEGIN
-  BRANCH_LINE_BLOB = NULL;
-  IF (EXISTS (SELECT 1 FROM ROUTES WHERE ROUTE_KEY = :IN_ROUTE_KEY)) THEN SUSPEND;
-END^
+EXTERNAL NAME 'orb_content!get_route_content' ENGINE UDR^
 
 /* Block sections of a way: one per signal ordinate and one more that ends at
    the way's end, in the order of travel along the way; returns their keys. */
@@ -510,21 +506,12 @@ BEGIN
   END
 END^
 
-/* One row for an existing session: the (empty) content and FINISH 100; no
-   session: FINISH -1. */
+/* One row: for an existing session its content stream and FINISH 100 (the
+   whole content in the first round); no session: FINISH -1 and no content.
+   USER_SESSION's ORB_SN_FINISH keeps the FINISH of the last call. */
 CREATE PROCEDURE GET_SESSION_CONTENT (IN_SN_KEY INTEGER, IN_FLAG INTEGER)
 RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY, FINISH INTEGER)
-AS
-DECLARE R INTEGER;
-BEGIN
-  BRANCH_LINE_BLOB = NULL;
-  IF (EXISTS (SELECT 1 FROM SESSIONS WHERE SN_KEY = :IN_SN_KEY)) THEN
-    FINISH = 100;
-  ELSE
-    FINISH = -1;
-  R = RDB$SET_CONTEXT('USER_SESSION', 'ORB_SN_FINISH', FINISH);
-  SUSPEND;
-END^
+EXTERNAL NAME 'orb_content!get_session_content' ENGINE UDR^
 
 /* OUT_ACTIVE 1 when the trigger flag is on and every user trigger but the two
    ordinate-shift triggers is active. */
