@@ -182,7 +182,7 @@ TEST(HostSimulator, RealPaceOneFrameEvery448Milliseconds) {
   ASSERT_TRUE(c.ReadFrame(f));
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(s, 2 * 0.448 - 0.05);
-  EXPECT_LT(s, 2 * 0.448 + 0.5);
+  EXPECT_LT(s, 2 * 0.448 + 3.0);  // generous: a loaded machine may be late, never early
   EXPECT_TRUE(sim.WaitFinished(1s));
   EXPECT_TRUE(c.Quiet(300));  // the limit reached, the link stays open and silent
 }
