@@ -224,9 +224,9 @@ bool TOpenOffice::ConnectTo(const std::string& fileName) {
   while (Call(enumeration, "hasMoreElements").AsBool()) {
     TOfficeObjectPtr component = CallObject(enumeration, "nextElement");
     if (!component) continue;
-    bool kind = (FProgType == "writer" && Call(component, "supportsService", {"com.sun.star.text.TextDocument"}).AsBool()) ||
-                (FProgType == "calc" &&
-                 Call(component, "supportsService", {"com.sun.star.sheet.SpreadsheetDocument"}).AsBool());
+    auto supports = [&](const char* service) { return Call(component, "supportsService", {service}).AsBool(); };
+    bool kind = (FProgType == "writer" && supports("com.sun.star.text.TextDocument")) ||
+                (FProgType == "calc" && supports("com.sun.star.sheet.SpreadsheetDocument"));
     if (kind && Upper(Call(component, "getURL").AsString()) == url) {
       FDocument = component;
       return true;
@@ -298,15 +298,9 @@ int TOpenOffice::PageCount() const {
   return CallObject(DocumentObj(), "getCurrentController")->GetProperty("PageCount").AsInt();
 }
 
-TOONumberFormats& TOpenOffice::NumberFormats() {
-  FNumberFormats->FDocument = FDocument;
-  return *FNumberFormats;
-}
+TOONumberFormats& TOpenOffice::NumberFormats() { return WithDocument(*FNumberFormats, FDocument); }
 
-TOOGlobalLocale& TOpenOffice::GlobalLocale() {
-  FLocale->FDocument = FDocument;
-  return *FLocale;
-}
+TOOGlobalLocale& TOpenOffice::GlobalLocale() { return WithDocument(*FLocale, FDocument); }
 
 // ---------------------------------------------------------------------------
 
@@ -417,37 +411,13 @@ void TOOWriter::ReplaceAll(const std::string& searchString, const std::string& r
   Call(DocumentObj(), "replaceAll", {rd});
 }
 
-TOOTables& TOOWriter::Tables() {
-  FTables.FDocument = FDocument;
-  return FTables;
-}
-TOOModelCursor& TOOWriter::ModelCursor() {
-  FModelCursor.FDocument = FDocument;
-  return FModelCursor;
-}
-TOOViewCursor& TOOWriter::ViewCursor() {
-  FViewCursor.FDocument = FDocument;
-  return FViewCursor;
-}
-TOOWriterPageStyles& TOOWriter::PageStyles() {
-  FPageStyles.FDocument = FDocument;
-  return FPageStyles;
-}
-TOOBookmarks& TOOWriter::Bookmarks() {
-  FBookmarks.FDocument = FDocument;
-  return FBookmarks;
-}
-TOOTextFrames& TOOWriter::TextFrames() {
-  FTextFrames.FDocument = FDocument;
-  return FTextFrames;
-}
-TOOGraphicFrames& TOOWriter::GraphicFrames() {
-  FGraphicFrames.FDocument = FDocument;
-  return FGraphicFrames;
-}
-TOOWriterPrinter& TOOWriter::Printer() {
-  FPrinter.FDocument = FDocument;
-  return FPrinter;
-}
+TOOTables& TOOWriter::Tables() { return WithDocument(FTables, FDocument); }
+TOOModelCursor& TOOWriter::ModelCursor() { return WithDocument(FModelCursor, FDocument); }
+TOOViewCursor& TOOWriter::ViewCursor() { return WithDocument(FViewCursor, FDocument); }
+TOOWriterPageStyles& TOOWriter::PageStyles() { return WithDocument(FPageStyles, FDocument); }
+TOOBookmarks& TOOWriter::Bookmarks() { return WithDocument(FBookmarks, FDocument); }
+TOOTextFrames& TOOWriter::TextFrames() { return WithDocument(FTextFrames, FDocument); }
+TOOGraphicFrames& TOOWriter::GraphicFrames() { return WithDocument(FGraphicFrames, FDocument); }
+TOOWriterPrinter& TOOWriter::Printer() { return WithDocument(FPrinter, FDocument); }
 
 }  // namespace orb

@@ -19,6 +19,19 @@ TOfficeValue BorderLineValue(const TOpenBorderLine& line);
 TOfficeValue ShadowFormatValue(const TOpenShadowFormat& shadow);
 TOfficeValue SizeValue(const TOpenSize& size);
 
+// An accessor's work: binds an owned child to a reference and returns it.
+template <class T>
+T& BindChild(T& child, const TOfficeObjectPtr& object) {
+  child.Bind(object);
+  return child;
+}
+// The same for children that hold the document.
+template <class T>
+T& WithDocument(T& child, const TOfficeObjectPtr& document) {
+  child.FDocument = document;
+  return child;
+}
+
 }  // namespace orb
 
 // Property definitions: Name() and SetName(v) of Class over the suite's property Suite.

@@ -19,14 +19,8 @@ void TOOBaseFrame::Release() {
 
 std::string TOOBaseFrame::Name() const { return Call(FObj, "getName").AsString(); }
 void TOOBaseFrame::SetName(const std::string& value) { Call(FObj, "setName", {value}); }
-TOOMargin& TOOBaseFrame::Margin() {
-  FMargin.Bind(FObj);
-  return FMargin;
-}
-TOOBorder& TOOBaseFrame::Border() {
-  FBorder.Bind(FObj);
-  return FBorder;
-}
+TOOMargin& TOOBaseFrame::Margin() { return BindChild(FMargin, FObj); }
+TOOBorder& TOOBaseFrame::Border() { return BindChild(FBorder, FObj); }
 
 ORB_OO_INT(TOOBaseFrame, Width, "Width")
 ORB_OO_INT(TOOBaseFrame, Height, "Height")
@@ -183,14 +177,8 @@ void TOOPageStyle::SetName(const std::string& value) {
 }
 bool TOOPageStyle::IsUserDefined() const { return Call(FObj, "isUserDefined").AsBool(); }
 bool TOOPageStyle::IsInUse() const { return Call(FObj, "isInUse").AsBool(); }
-TOOMargin& TOOPageStyle::Margin() {
-  FMargin.Bind(FObj);
-  return FMargin;
-}
-TOOHeaderBorderDistance& TOOPageStyle::Border() {
-  FBorder.Bind(FObj);
-  return FBorder;
-}
+TOOMargin& TOOPageStyle::Margin() { return BindChild(FMargin, FObj); }
+TOOHeaderBorderDistance& TOOPageStyle::Border() { return BindChild(FBorder, FObj); }
 
 ORB_OO_SIZE(TOOPageStyle, Size, "Size")
 ORB_OO_INT(TOOPageStyle, Width, "Width")
@@ -375,7 +363,8 @@ void TOOPrinter::SetCopyCount(int value) {
 
 TOfficeValue TOOPrinter::PrintOptions(const TOpenPT& options) const {
   std::vector<std::pair<std::string, TOfficeValue>> values;
-  if (options.count(optCopyCount)) values.emplace_back("CopyCount", TOfficeValue::Short(static_cast<std::int16_t>(FCopyCount)));
+  if (options.count(optCopyCount))
+    values.emplace_back("CopyCount", TOfficeValue::Short(static_cast<std::int16_t>(FCopyCount)));
   if (options.count(optFileName)) values.emplace_back("FileName", FFileName);
   if (options.count(optCollate)) values.emplace_back("Collate", FCollate);
   if (options.count(optPages)) values.emplace_back("Pages", FPages);

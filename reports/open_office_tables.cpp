@@ -97,22 +97,10 @@ void TOOTable::SetColumnSeparator(int index, int value) {
   Write("TableColumnSeparators", separators);
 }
 
-TOOWriterTableRows& TOOTable::Rows() {
-  FRows.Bind(FObj);
-  return FRows;
-}
-TOOWriterTableColumns& TOOTable::Columns() {
-  FColumns.Bind(FObj);
-  return FColumns;
-}
-TOOMargin& TOOTable::Margin() {
-  FMargin.Bind(FObj);
-  return FMargin;
-}
-TOOTableBorder& TOOTable::TableBorder() {
-  FTableBorder.Bind(FObj);
-  return FTableBorder;
-}
+TOOWriterTableRows& TOOTable::Rows() { return BindChild(FRows, FObj); }
+TOOWriterTableColumns& TOOTable::Columns() { return BindChild(FColumns, FObj); }
+TOOMargin& TOOTable::Margin() { return BindChild(FMargin, FObj); }
+TOOTableBorder& TOOTable::TableBorder() { return BindChild(FTableBorder, FObj); }
 
 TOOTextTableCursor& TOOTable::TextTableCursor() {
   std::string name = Name();
@@ -174,18 +162,9 @@ void TOOBaseCell::Release() {
   FPara.Release();
   FBorder.Release();
 }
-TOOCharProperties& TOOBaseCell::Font() {
-  FFont.Bind(FObj);
-  return FFont;
-}
-TOOParaProperties& TOOBaseCell::Para() {
-  FPara.Bind(FObj);
-  return FPara;
-}
-TOOBorder& TOOBaseCell::Border() {
-  FBorder.Bind(FObj);
-  return FBorder;
-}
+TOOCharProperties& TOOBaseCell::Font() { return BindChild(FFont, FObj); }
+TOOParaProperties& TOOBaseCell::Para() { return BindChild(FPara, FObj); }
+TOOBorder& TOOBaseCell::Border() { return BindChild(FBorder, FObj); }
 ORB_OO_INT(TOOBaseCell, Format, "NumberFormat")
 
 void TOOWriterBaseCell::Release() {
@@ -195,14 +174,8 @@ void TOOWriterBaseCell::Release() {
 const TOfficeObjectPtr& TOOWriterBaseCell::Cursor() const { return Bound(FTTCursor); }
 // Character and paragraph formatting of Writer cells goes through the table
 // cursor over the same cells.
-TOOCharProperties& TOOWriterBaseCell::Font() {
-  FFont.Bind(FTTCursor);
-  return FFont;
-}
-TOOParaProperties& TOOWriterBaseCell::Para() {
-  FPara.Bind(FTTCursor);
-  return FPara;
-}
+TOOCharProperties& TOOWriterBaseCell::Font() { return BindChild(FFont, FTTCursor); }
+TOOParaProperties& TOOWriterBaseCell::Para() { return BindChild(FPara, FTTCursor); }
 ORB_OO_COLOR(TOOWriterBaseCell, BackColor, "BackColor")
 ORB_OO_BOOL(TOOWriterBaseCell, BackColorTransparent, "BackTransparent")
 ORB_OO_ENUM(TOOWriterBaseCell, TOpenFVO, VertAlignment, "VertOrient", TOOKind::Short)

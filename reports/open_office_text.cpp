@@ -81,15 +81,9 @@ void TOOParaProperties::Release() {
   FBorder.Release();
 }
 
-TOOParaMargin& TOOParaProperties::Margin() {
-  FParaMargin.Bind(FObj);
-  return FParaMargin;
-}
+TOOParaMargin& TOOParaProperties::Margin() { return BindChild(FParaMargin, FObj); }
 
-TOOBorderDistance& TOOParaProperties::Border() {
-  FBorder.Bind(FObj);
-  return FBorder;
-}
+TOOBorderDistance& TOOParaProperties::Border() { return BindChild(FBorder, FObj); }
 
 ORB_OO_ENUM(TOOParaProperties, TOpenPHA, HoriAlignment, "ParaAdjust", TOOKind::Enum,
             "com.sun.star.style.ParagraphAdjust")
@@ -170,15 +164,9 @@ void TOOBaseCursor::Release() {
   FPara.Release();
 }
 
-TOOCharProperties& TOOBaseCursor::Font() {
-  FFont.Bind(FObj);
-  return FFont;
-}
+TOOCharProperties& TOOBaseCursor::Font() { return BindChild(FFont, FObj); }
 
-TOOParaProperties& TOOBaseCursor::Para() {
-  FPara.Bind(FObj);
-  return FPara;
-}
+TOOParaProperties& TOOBaseCursor::Para() { return BindChild(FPara, FObj); }
 
 void TOOBaseCursor::GotoEnd(bool expand) { Call(FObj, "gotoEnd", {expand}); }
 void TOOBaseCursor::GotoStart(bool expand) { Call(FObj, "gotoStart", {expand}); }

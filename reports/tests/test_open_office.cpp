@@ -13,6 +13,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// f fails with exactly this message.
+template <class F>
+void ExpectError(F f, const char* message) {
+  try {
+    f();
+    ADD_FAILURE() << "no error; expected: " << message;
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), message);
+  }
+}
+
 TEST(OpenOfficeNames, UrlsCellNamesAndColours) {
   struct UrlCase {
     std::string file, url;
@@ -123,12 +134,7 @@ TEST(OpenOfficeDocument, VisibilityFollowsTheWindowSize) {
 
 TEST(OpenOfficeDocument, FindNextNeedsFindFirst) {
   Document d;
-  try {
-    d.writer.FindNext();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Method FindNext without FindFirst.");
-  }
+  ExpectError([&] { d.writer.FindNext(); }, "Method FindNext without FindFirst.");
   EXPECT_FALSE(d.writer.FindFirst("x", {ospCaseSensitive}));
   EXPECT_THAT(d.office.CallsOf("SearchDescriptor"), ::testing::Contains("SearchDescriptor.SearchCaseSensitive := true"));
 }
@@ -218,14 +224,8 @@ TEST(OpenOfficeCursors, WriterCursorsAreRequired) {
            [&] { d.writer.ModelCursor().SyncFrom(tableCursor); },
            [&] { d.writer.Tables().Insert(1, 1, "U", tableCursor); },
            [&] { d.writer.GraphicFrames().Append("G", tableCursor); },
-           [&] { d.writer.TextFrames().Append("F", tableCursor); }}) {
-    try {
-      action();
-      ADD_FAILURE();
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), "Cursor must be a Writer property.");
-    }
-  }
+           [&] { d.writer.TextFrames().Append("F", tableCursor); }})
+    ExpectError(action, "Cursor must be a Writer property.");
   EXPECT_TRUE(d.office.Calls().empty());
 }
 
@@ -286,12 +286,7 @@ TEST(OpenOfficeTables, RowsColumnsBordersAndDeletions) {
   EXPECT_THAT(set, HasSubstr("LeftLine=BorderLine{Color=0, InnerLineWidth=0, OuterLineWidth=2"));
   EXPECT_THAT(set, HasSubstr("HorizontalLine=BorderLine{Color=0, InnerLineWidth=0, OuterLineWidth=0"));
   EXPECT_THAT(set, HasSubstr("IsVerticalLineValid=true, IsDistanceValid=false"));
-  try {
-    d.writer.Tables().DeleteByName("нет");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Table with specified name not exist.");
-  }
+  ExpectError([&] { d.writer.Tables().DeleteByName("нет"); }, "Table with specified name not exist.");
   EXPECT_THROW(d.writer.Tables().DeleteByIndex(5), Exception);
   d.writer.Tables().DeleteByName("R");
   EXPECT_EQ(d.writer.Tables().Count(), 0);
@@ -300,12 +295,8 @@ TEST(OpenOfficeTables, RowsColumnsBordersAndDeletions) {
 TEST(OpenOfficeFrames, AppendingGraphicObjects) {
   Document d;
   d.writer.TextFrames().Append("F", d.writer.ViewCursor());
-  try {
-    d.writer.GraphicFrames().Append("F", d.writer.ViewCursor());
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Frame with specified name is already exists.");
-  }
+  ExpectError([&] { d.writer.GraphicFrames().Append("F", d.writer.ViewCursor()); },
+              "Frame with specified name is already exists.");
   d.office.ClearCalls();
   d.writer.GraphicFrames().Append("", d.writer.ViewCursor());
   EXPECT_THAT(d.office.CallsOf("TextGraphicObject.setName"), ElementsAre());
@@ -321,19 +312,9 @@ TEST(OpenOfficeFrames, LoadingPictures) {
   d.writer.GraphicFrames().Append("G", d.writer.ViewCursor());
   TOOGraphicFrame& frame = d.writer.GraphicFrames().GraphicFrame("G");
   d.office.ClearCalls();
-  try {
-    frame.LoadFromFile(dir.Str("missing.bmp"));
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "File not found.");
-  }
+  ExpectError([&] { frame.LoadFromFile(dir.Str("missing.bmp")); }, "File not found.");
   EXPECT_TRUE(d.office.Calls().empty());
-  try {
-    frame.LoadFromFile(text.string());
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "File format not support.");
-  }
+  ExpectError([&] { frame.LoadFromFile(text.string()); }, "File format not support.");
   EXPECT_THAT(d.office.CallsOf("TextGraphicObject(G).Graphic"), ElementsAre());
   frame.LoadFromFile(picture.string());
   frame.LoadFromFile(second.string());
@@ -356,12 +337,7 @@ TEST(OpenOfficePageStyles, LandscapeSwapsTheSizeOnce) {
   d.office.ClearCalls();
   style.SetLandscape(true);
   EXPECT_THAT(d.office.Calls(), ElementsAre("PageStyle(Standard).IsLandscape"));
-  try {
-    style.SetName("Другой");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Specified page style is the default style.");
-  }
+  ExpectError([&] { style.SetName("Другой"); }, "Specified page style is the default style.");
 }
 
 TEST(OpenOfficePageStyles, HeaderCursorIsMadeAgainOnlyForAnotherKind) {
@@ -406,12 +382,8 @@ TEST(OpenOfficeBookmarks, AppendingAndDeleting) {
   d.writer.Bookmarks().Append("", d.writer.ViewCursor());
   EXPECT_THAT(d.office.CallsOf("Bookmark.setName"), ElementsAre());
   d.writer.Bookmarks().Append("Метка", d.writer.ViewCursor());
-  try {
-    d.writer.Bookmarks().Append("Метка", d.writer.ViewCursor());
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Bookmark with specified name is already exists.");
-  }
+  ExpectError([&] { d.writer.Bookmarks().Append("Метка", d.writer.ViewCursor()); },
+              "Bookmark with specified name is already exists.");
   EXPECT_THROW(d.writer.Bookmarks().DeleteByName("нет"), Exception);
   d.writer.Bookmarks().DeleteAll();
   d.office.ClearCalls();
