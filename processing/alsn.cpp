@@ -359,14 +359,22 @@ void TALSNProcessing::KPTFromCodeCycle(const TALSN_Code& Rec) {
     fKPTLabel = "Нет";
     return;
   }
-  const std::int32_t c = Rec.Cycl_;
-  if (c > 1000 && c <= 1730) {
-    fKPTLabel = "КПТ 5";
-  } else if (c > 1730 && c < 2200) {
-    fKPTLabel = "КПТ 7";
-  } else {
-    fKPTLabel = "Нет";
+  switch (KPTOfCycle(Rec.Cycl_)) {
+    case 5:
+      fKPTLabel = "КПТ 5";
+      break;
+    case 7:
+      fKPTLabel = "КПТ 7";
+      break;
+    default:
+      fKPTLabel = "Нет";
   }
+}
+
+std::uint8_t KPTOfCycle(std::int32_t Cycle) {
+  if (Cycle > 1000 && Cycle <= 1730) return 5;
+  if (Cycle > 1730 && Cycle < 2200) return 7;
+  return 0;
 }
 
 bool TALSNProcessing::DetectKPTChange(std::int8_t& Index) {

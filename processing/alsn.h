@@ -124,6 +124,10 @@ struct TOscAccum {
 // The code kind of a colour text ("КПТ 5" -> 5, "КПТ 7" -> 7, else 0).
 std::uint8_t KPTNumberFromText(const std::string& Text);
 
+// The code transmitter kind of a code cycle (ms): 5 for 1000 < c <= 1730,
+// 7 for 1730 < c < 2200, else 0.
+std::uint8_t KPTOfCycle(std::int32_t Cycle);
+
 // Sets Color to the first 3 characters of Text, every other text empty,
 // Cycl_ 0 (ExitForAdmissions is left as it is).
 void SetALSNCodeColor(const std::string& Text, TALSN_Code& Rec);

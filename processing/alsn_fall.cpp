@@ -11,7 +11,12 @@ namespace {
 constexpr float kSingleMax = 3.4e38f;
 }
 
-TALSNJumpDetector::TALSNJumpDetector(const TGraphCurrentArray* CurrentAddr) : fPGraphCurrent(CurrentAddr) {
+TALSNJumpDetector::TALSNJumpDetector(const TGraphCurrentArray* CurrentAddr)
+    : TALSNJumpDetector([CurrentAddr] { return CurrentAddr ? CurrentAddr->size() : 0; },
+                        [CurrentAddr](std::size_t k) { return static_cast<double>((*CurrentAddr)[k].CurrentALSN); }) {}
+
+TALSNJumpDetector::TALSNJumpDetector(TPointCount Count, TPointCurrent Current)
+    : fCount(std::move(Count)), fCurrent(std::move(Current)) {
   ResetFSM();
 }
 
@@ -24,15 +29,14 @@ void TALSNJumpDetector::ResetFSM() {
 // Differences and thresholds are compared in double precision: the
 // difference of two single-precision currents is then exact.
 double TALSNJumpDetector::I(std::int32_t k) const {
-  if (!fPGraphCurrent || k < 0 || static_cast<std::size_t>(k) >= fPGraphCurrent->size()) {
-    throw ERangeError("Неверный индекс тока АЛСН!");
-  }
-  return (*fPGraphCurrent)[static_cast<std::size_t>(k)].CurrentALSN;
+  if (k < 0 || static_cast<std::size_t>(k) >= fCount()) throw ERangeError("Неверный индекс тока АЛСН!");
+  return fCurrent(static_cast<std::size_t>(k));
 }
 
 bool TALSNJumpDetector::FSMDetect() {
-  if (!fPGraphCurrent || fPGraphCurrent->empty()) return false;
-  const auto N = static_cast<std::int32_t>(fPGraphCurrent->size() - 1);
+  const std::size_t count = fCount();
+  if (count == 0) return false;
+  const auto N = static_cast<std::int32_t>(count - 1);
   if (N == CIND) return false;
   CIND = N;
   PIND = std::max(N - 1, 0);

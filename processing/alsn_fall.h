@@ -3,7 +3,9 @@
 // optionally, a rise) with its depth and the graph point before it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "processing/notice.h"
@@ -29,8 +31,15 @@ enum TALSNFSMState : std::uint8_t { alsnfsmstAccum, alsnfsmstDownJumpAccum, alsn
 
 class TALSNJumpDetector {
  public:
+  // The list the detector watches: its number of points and the current (A)
+  // of point k.
+  using TPointCount = std::function<std::size_t()>;
+  using TPointCurrent = std::function<double(std::size_t k)>;
+
   // Binds the graph (not owned; it must outlive the detector).
   explicit TALSNJumpDetector(const TGraphCurrentArray* CurrentAddr);
+  // Binds any list of points (the trip analysis watches its own ALSN points).
+  TALSNJumpDetector(TPointCount Count, TPointCurrent Current);
   virtual ~TALSNJumpDetector() = default;
 
   // State alsnfsmstAccum, LastJumpValue 0, LastCurrIndex -1. The newest
@@ -64,7 +73,7 @@ class TALSNJumpDetector {
   static float KvUpFromSpeed(float Speed) { return Speed > 10 ? Speed / 10 : 1.0f; }
 
  private:
-  // Current of graph point k; "Неверный индекс тока АЛСН!" outside the graph.
+  // Current of point k; "Неверный индекс тока АЛСН!" outside the list.
   double I(std::int32_t k) const;
 
   std::int32_t PIND = 0;
@@ -78,7 +87,8 @@ class TALSNJumpDetector {
   float fHoldUpFixed = 1.0f;
   float fHoldDown = 1.0f;
   float fEpsylon = 0.1f;
-  const TGraphCurrentArray* fPGraphCurrent;
+  TPointCount fCount;
+  TPointCurrent fCurrent;
   TALSNFSMState fALSNFSMState = alsnfsmstAccum;
   float fLastJumpValue = 0;
   std::int32_t fLastCurrIndex = -1;
