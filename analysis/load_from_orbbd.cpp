@@ -1,0 +1,1047 @@
+#include "analysis/load_from_orbbd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "database/trip_files.h"
+#include "media/orb_markers.h"
+#include "model/prm_patterns.h"
+#include "model/rail_objects.h"
+#include "platform/cp1251.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "processing/alsen_codes.h"
+#include "processing/altitude.h"
+
+namespace orb::analysis {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTonalHz[kTonalCarriers] = {420, 480, 580, 720, 780, 4545, 5000, 5555};
+
+// ReadBlock's two low-pass sections.
+constexpr TBiquadCoef kReadBlockSection1{-1.8865454221, 0.8897940001, 0.00081214449217, 0.0016242889843,
+                                         0.00081214449217};
+constexpr TBiquadCoef kReadBlockSection2{-1.9602311483, 0.963606611, 0.00084386567732, 0.0016877313546,
+                                         0.00084386567732};
+
+std::string JoinPath(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+
+std::string FileNameOnly(const std::string& fileName) {
+  const auto slash = fileName.find_last_of("\\/");
+  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+template <class T>
+const T* As(const TRailObject* o) {
+  return dynamic_cast<const T*>(o);
+}
+
+int ParentTypeOf(const TRailObject* o) {
+  if (!o) return -1;
+  switch (o->ObjType()) {
+    case rocStation: return 0;
+    case rocHaulWay: return 1;
+    case rocBlock: return 2;
+    case rocTC: return 3;
+    case rocJTC: return 5;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+std::string StoredFileStem(const std::string& FileName) {
+  std::string s = FileName;
+  const auto slash = s.find_last_of("\\/");
+  if (slash != std::string::npos) s = s.substr(slash + 1);
+  const auto dot = s.find_last_of('.');
+  if (dot != std::string::npos) s = s.substr(0, dot);
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
+void OpenTripFolder(TInfoDB& Trip, const std::string& Folder) {
+  Trip.PathFile = Folder;
+  std::string sn = TTripFiles::FindORBSN(Folder);
+  if (sn.empty()) sn = TTripFiles::RepairSessionFile(Folder);
+  Trip.SnFileName = sn;
+  Trip.SessName = sn.empty() ? std::string() : StoredFileStem(sn);
+}
+
+std::string ENHeaderCaption(std::int32_t TypeALS_EN) {
+  std::string name = "неизвестный тип";
+  if (TypeALS_EN >= 0 && TypeALS_EN <= 2) name = ALSENTableName(static_cast<TALSENTable>(TypeALS_EN));
+  return "Параметры сигнала АЛС-ЕН (" + name + ")";
+}
+
+std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon) { return TypeWagon <= 3 || TypeWagon == 100 ? TypeWagon : 1; }
+
+std::int32_t DecimKoeffDMPOfLength(double MainLen) {
+  return static_cast<std::int32_t>(std::clamp<long long>(RoundHalfEven(MainLen / 2), 10, 200));
+}
+
+// ---------------------------------------------------------------------------
+
+TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoaderHost* Host,
+                           const TBranchLine* SessionBranch)
+    : fTrip(Trip), fSettings(Settings), fHost(Host ? Host : &fNoHost), fBlock(std::make_unique<TORBDataBlockTm>()) {
+  // 1-3. The recording files, read only, without their oscillograms.
+  fFiles = std::make_unique<TORBFiles>(fTrip.PathFile, false, fSettings.UseFileMapping, fSettings.UseBlocksCache,
+                                       [this](const std::string& Op, int Pos, bool& Cancel) {
+                                         fHost->Progress(Op, Pos);
+                                         if (fHost->CancelRequested()) Cancel = true;
+                                       });
+  for (const std::string& n : fFiles->Notes()) Note(n);
+  if (fFiles->Cancelled() || CancelRequested()) {
+    fCancelled = true;
+    return;
+  }
+  fFiles->SetIgnoreOscillograms(true);
+
+  // 4. Markers.
+  fNewMarkerStyle = !TORBMarkers::FindMarkersFile(fTrip.PathFile).empty();
+  try {
+    fTrip.Markers = std::make_shared<TORBMarkers>(fTrip.PathFile, TSoundWindow{});
+  } catch (const std::exception& e) {
+    Note(std::string("Метки поездки не открыты: ") + e.what());
+  }
+
+  // 5-7. The load log.
+  fLog = std::make_unique<cWRLog>("LoadORB", fSettings.WriteLoadLog, fSettings.LoadLogFolder);
+  fLog->Writelogfile(DateToStr(Now(), UserFormatSettings()));
+  fMaxCurrALSN = 0;
+  fMaxSpeed = 0;
+
+  // 8. The position model.
+  SetUpWagon();
+
+  // 9-10. The route and its entries.
+  fBranches = std::make_unique<TORBBranches>();
+  fDrawer = std::make_unique<TORBBranchDrawer>();
+  fDrawer->SetBranches(fBranches.get());
+  fRoute = std::make_unique<TBranchDrawerRoute>(*fDrawer);
+  fWagon->SetRoute(fRoute.get());
+  try {
+    SetUpRoute(SessionBranch);
+    Log("Загрузка информации о БУ и РЦ");
+    fHost->Progress("Загрузка маршрута ...", 0);
+    BuildEntries();
+    BuildDistricts(fTrip);
+    BuildBUList(fTrip);
+    if (CancelRequested()) {
+      fCancelled = true;
+      return;
+    }
+    if (fTrip.Count > 0) {
+      fDirection = fTrip.ArrObj.front().BeginOrdinate > fTrip.ArrObj[static_cast<std::size_t>(fTrip.Count - 1)].EndOrdinate
+                       ? mDec
+                       : mInc;
+      fMainSet.Dir = fDirection;
+      fDrawer->SetDistance(fTrip.ArrObj.front().BeginDistance);
+    }
+  } catch (const std::exception& e) {
+    Note(std::string("Error  Ошибка загрузки информации о БУ и РЦ: ") + e.what());
+  }
+  if (fCancelled) return;
+
+  // 11-18. Coil set and detectors.
+  const std::uint32_t wc = fMainSet.SetBlock.SetBlock.WorkChannel;
+  fChannel = fMainSet.TypeVagon < 2 ? (wc != 0 ? 1 : 0) : 0;
+  fHost->SetCoilSetButton(fChannel);
+  SetUpDetectors();
+}
+
+TStreamORBBD::~TStreamORBBD() = default;
+
+void TStreamORBBD::Note(const std::string& Line) {
+  fNotes.push_back(Line);
+  fHost->Log(Line);
+}
+
+void TStreamORBBD::Log(const std::string& Line) { fHost->Log(Line); }
+
+bool TStreamORBBD::CancelRequested() { return fHost->CancelRequested(); }
+
+void TStreamORBBD::ShowProgress(const std::string& Text, long long Total, long long Current) {
+  const int pos = Total > 0 ? static_cast<int>(Current * 100 / Total) : 0;
+  fHost->Progress(Text, pos);
+}
+
+TBranchLine* TStreamORBBD::Branch() const { return fBranches ? fBranches->CurrentBranch() : nullptr; }
+
+bool TStreamORBBD::EmptyRoute() const { return fBranches && fBranches->EmptyRouteActive(); }
+
+std::string TStreamORBBD::OrdText(double Ordinate, const char* Kind) const {
+  return FormatOrdinateKMPK(Ordinate, "", "", Kind);
+}
+
+void TStreamORBBD::SetUpWagon() {
+  fMainSet.SetBlock = fFiles->SetBlock();
+  const TORBSetBlock_& sb = fMainSet.SetBlock.SetBlock;
+  fMainSet.TypeVagon = NormalisedWagonKind(sb.TypeWagon);
+  fExtraHeader = fFiles->ExtraHeader();
+  fWagon = std::make_unique<TRailWagon>();
+  fWagon->SetTypeWagon(static_cast<std::uint8_t>(std::min<std::uint32_t>(fMainSet.TypeVagon, 255)));
+  fWagon->SetOffsetKPI(static_cast<float>(sb.OffsetKPI / 1000.0));
+  fWagon->SetTypeTrain(fExtraHeader.TypeLocomotiveText());
+  fWagon->SetNumTrain(fExtraHeader.NumTrain);
+  fWagon->SetDiametrWheel(static_cast<float>(sb.WheelDiametr));
+  switch (sb.Num_ES) {
+    case 12:
+    case 24:
+      fWagon->SetNumImpDP(12);
+      fWagon->SetSelectChannelsDPS(scFirst);
+      break;
+    case 84:
+      fWagon->SetNumImpDP(42);
+      fWagon->SetSelectChannelsDPS(scFirst);
+      break;
+    default:
+      fWagon->SetNumImpDP(42);
+      fWagon->SetSelectChannelsDPS(scAll);
+  }
+  fWagon->SetResolutionRoad(static_cast<float>(sb.ResolutionStenvar));
+  const TORBHeaderBlock header = fFiles->FilesCount() > 0 ? fFiles->GetFile(0).Header() : TORBHeaderBlock{};
+  const TORBHeaderBlock last = fFiles->FilesCount() > 0 ? fFiles->Header() : TORBHeaderBlock{};
+  fDirection = last.TermVers > 16779001u ? (sb.Direction < 0 ? mDec : mInc) : mInc;
+  fMainSet.Dir = fDirection;
+  Log("  DeltaAntenna: " + FloatToStr(sb.OffsetKPI, UserFormatSettings()));
+  fMainSet.StartTime = header.StartTime;
+  fBeginTime = header.StartTime;
+  TAltitude& alt = fMainSet.AltitudeParams;
+  alt.ValueRight = fExtraHeader.AltitudeRight;
+  alt.ValueLeft = fExtraHeader.AltitudeLeft != 0 ? fExtraHeader.AltitudeLeft : fExtraHeader.AltitudeRight;
+  alt.ValueMean = (alt.ValueRight + alt.ValueLeft) / 2;
+  alt.Enabled = fMainSet.TypeVagon >= 2 && alt.ValueMean > 0;
+  const auto antenna = static_cast<TTypeAntenna>(std::min<std::uint32_t>(sb.TypeAntenna, taALA2));
+  CalcAltitudeCoeffs(ssRels, antenna, alt);
+  fWagon->CalculateDistanceKoeff();
+}
+
+void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
+  const std::string sn = fTrip.SnFileName.empty() ? std::string() : JoinPath(fTrip.PathFile, fTrip.SnFileName);
+  if (!sn.empty() && fs::exists(sn)) {
+    if (SessionBranch) {
+      fBranches->LoadSingleBranch(*SessionBranch);
+    } else {
+      fBranches->LoadSingleBranch(sn);
+    }
+    fDrawer->RefreshBranch();
+    return;
+  }
+  const TORBSetBlock_& sb = fMainSet.SetBlock.SetBlock;
+  TBlockResultsParams p;
+  p.RawFileBlockBeginSample = 0;
+  p.RawFileBlockEndSample = 0;
+  p.BeginDistance = 0;
+  if (fFiles->FilesCount() > 0) p.RawFileName = Utf8Left(FileNameOnly(fFiles->GetFile(0).FileName()), 255);
+  p.BeginOrdinate = static_cast<float>(sb.StartOrdin);
+  p.StartTime = Utf8Left(TimeToStr(fFiles->FilesCount() > 0 ? fFiles->GetFile(0).Header().StartTime : 0,
+                                   UserFormatSettings()),
+                         19);
+  fWagon->CalculateDistanceKoeff();
+  double L = 0;
+  const std::int64_t n = fFiles->DataBlocksCount();
+  if (n > 0) {
+    fFiles->GetBlock(n - 1, *fBlock);
+    const std::int64_t last = fBlock->Data.DSP_Part.Imp_DP[kSubSamples - 1];
+    fFiles->GetBlock(0, *fBlock);
+    const std::int64_t first = fBlock->Data.DSP_Part.Imp_DP[0];
+    L = fWagon->SamplesToDistance(last - first);
+    p.RawFileBlockEndSample = last;
+    p.RawFileBlockBeginSample = first;
+  }
+  p.EndDistance = static_cast<float>(p.BeginDistance + L);
+  p.EndOrdinate = static_cast<float>(L + sb.StartOrdin);
+  p.MeasureLength = static_cast<float>(L);
+  p.FullMeasure = 1;
+  fBranches->CreateEmptyRoute(static_cast<float>(sb.StartOrdin), static_cast<float>(sb.StartOrdin + L));
+  Branch()->SetBranchType(brtpSession);
+  Branch()->AddBlockResults(p);
+  fDrawer->RefreshBranch();
+}
+
+// ---------------------------------------------------------------------------
+// Route entries.
+
+namespace {
+
+struct ElementFill {
+  std::string lastBlockName;
+  std::string savedRoad;
+  std::string savedDivision;
+};
+
+const TRailObject* BranchNeighbour(const TBranchLine& b, const TRailObject* item, int step) {
+  for (int i = 0; i < b.BranchItemsCount(); ++i) {
+    if (b.GetBranchItem(i) == item) {
+      const int j = i + step;
+      return j >= 0 && j < b.BranchItemsCount() ? b.GetBranchItem(j) : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+
+std::uint8_t FalsnOf(const THaul* h) {
+  if (!h) return 0;
+  const THaulWay* w = h->SelectedWay() ? h->SelectedWay() : (h->WaysCount() > 0 ? h->GetWay(0) : nullptr);
+  if (!w || w->BlocksCount() == 0) return 0;
+  return static_cast<std::uint8_t>(w->GetBlock(0)->Params().SupplyFreq / 25);
+}
+
+void FillElement(TNumObj& n, const TBlockResults* R, const TRailObject* O, int entry, const TBranchLine& branch,
+                 ElementFill& st) {
+  TORBPrmPatterns& pp = ORBPrmPatterns();
+  n = TNumObj{};
+  n.RCIndex = entry;
+  n.ParentName = O ? O->ObjName() : std::string();
+  n.FullName = R ? R->ObjName() : std::string();
+  n.ParentType = R ? R->Params().ParentType : ParentTypeOf(O);
+  const THaul* H = nullptr;
+  auto fromHaul = [&](const THaul* h) {
+    if (!h) return;
+    n.Traction = h->Params().Traction;
+    n.TypeTraction = pp.GetHaulTractionCaption(h->Params().Traction);
+    n.Falsn = FalsnOf(h);
+  };
+  if (const auto* s = As<TStation>(O)) {
+    n.NameRC = R ? R->ObjName() : std::string();
+    n.NameObj = s->Params().Name;
+    const TRailObject* next = BranchNeighbour(branch, s, 1);
+    H = As<THaul>(next ? next : BranchNeighbour(branch, s, -1));
+    if (H) n.Even = pp.GetOddEvenCaption(H->Params().Even);
+    fromHaul(H);
+    if (!st.savedRoad.empty()) {
+      n.RoadName = st.savedRoad;
+      n.Division = st.savedDivision;
+    } else {
+      n.RoadName = s->Params().RoadName;
+      n.Division = IntToStr(s->Params().Division);
+    }
+    n.PrevStation = n.NextStation = n.NameObj;
+    H = nullptr;  // a station names itself as both neighbours
+  } else if (const auto* w = As<THaulWay>(O)) {
+    H = As<THaul>(w->RailParent());
+    n.Even = pp.GetOddEvenCaption(w->Params().Even);
+    n.NameObj = H ? H->Params().Name : std::string();
+    fromHaul(H);
+    n.RoadName = w->Params().RoadName;
+    n.Division = IntToStr(w->Params().Division);
+  } else if (const auto* b = As<TBlock>(O)) {
+    const TRailObject* way = b->RailParent();
+    H = way ? As<THaul>(way->RailParent()) : nullptr;
+    n.Even = pp.GetOddEvenCaption(b->Params().Even);
+    n.NameBU = b->Params().Name;
+    n.NameObj = H ? H->Params().Name : std::string();
+    fromHaul(H);
+    n.RoadName = b->Params().RoadName;
+    n.Division = IntToStr(b->Params().Division);
+  } else if (O && (O->ObjType() == rocTC || O->ObjType() == rocJTC)) {
+    const auto* B = As<TBlock>(O->RailParent());
+    const TRailObject* way = B ? B->RailParent() : nullptr;
+    H = way ? As<THaul>(way->RailParent()) : nullptr;
+    // The circuit's parity is that of its haul (the block's parity offset
+    // cancels out for parities 0 and 1).
+    if (B && H) {
+      const int e = (B->Params().Even + (B->Params().Even != H->Params().Even ? 1 : 0) + 2) % 2;
+      n.Even = pp.GetOddEvenCaption(e);
+    }
+    n.NameRC = O->ObjName();
+    if (B) {
+      n.FirstRCInBU = B->Params().Name != st.lastBlockName;
+      st.lastBlockName = B->Params().Name;
+      n.NameBU = B->Params().Name;
+      n.RoadName = B->Params().RoadName;
+      n.Division = IntToStr(B->Params().Division);
+    }
+    n.NameObj = H ? H->Params().Name : std::string();
+    fromHaul(H);
+  }
+  n.BlockResName = R ? R->ObjName() : std::string();
+  n.RoadName = TrimRight(n.RoadName);
+  st.savedRoad = n.RoadName;
+  st.savedDivision = n.Division;
+  if (H) {
+    const TRailObject* prev = BranchNeighbour(branch, H, -1);
+    const TRailObject* next = BranchNeighbour(branch, H, 1);
+    n.PrevStation = prev ? prev->ObjName() : std::string();
+    n.NextStation = next ? next->ObjName() : std::string();
+  }
+}
+
+}  // namespace
+
+void TStreamORBBD::BuildEntries() {
+  TBranchLine* branch = Branch();
+  fTrip.ArrObj.clear();
+  fTrip.NumObj.clear();
+  fTrip.Data.clear();
+  fTrip.Count = 0;
+  fDataCount = 0;
+  if (!branch) return;
+  const int items = branch->BlockResultsCount();
+  Log("Количество РЦ " + IntToStr(items));
+  if (items == 0) return;
+  int j = fFiles->DataBreaksCount() > 0 && !EmptyRoute() ? 0 : -1;
+  ElementFill st;
+  std::int64_t corr = 0;
+  std::string rememberedFile;
+  auto item = [&](int r) -> const TBlockResultsParams& { return branch->GetBlockResult(r)->Params(); };
+  auto filePath = [&](const std::string& name) { return JoinPath(fTrip.PathFile, FileNameOnly(name)); };
+
+  const std::int64_t s0 = std::max<std::int64_t>(fFiles->FindBlockIndex(filePath(item(0).RawFileName), 0), 0);
+  std::int64_t c0 = 0;
+  if (fFiles->DataBlocksCount() > 0 && s0 < fFiles->DataBlocksCount()) {
+    fFiles->GetBlock(s0, *fBlock);
+    c0 = fBlock->Data.DSP_Part.Imp_DP[0];
+  }
+  int q = 0;
+  const TRailObject* prevParent = branch->GetBlockResult(0)->RailParent();
+  for (int k = 0; k < fBranches->RouteObjectsCount(); ++k) {
+    if (fBranches->GetRouteObject(k) == prevParent) {
+      q = k;
+      break;
+    }
+  }
+
+  auto addEntry = [&]() -> int {
+    fTrip.ArrObj.emplace_back();
+    fTrip.Data.emplace_back();
+    return static_cast<int>(fTrip.ArrObj.size()) - 1;
+  };
+  auto blockRange = [&](int i, int r, const std::string& fileName, double Ks, std::int64_t e) {
+    TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+    d.BlockResNumber = r;
+    d.SAUTBeginInd = d.SAUTEndInd = -1;
+    d.distPerCount = Ks;
+    d.BeginBlockNumber = i == 0 ? static_cast<std::int32_t>(s0) : fTrip.Data[static_cast<std::size_t>(i - 1)].EndBlockNumber + 1;
+    if (EmptyRoute()) {
+      d.EndBlockNumber = static_cast<std::int32_t>(fFiles->DataBlocksCount() - 1);
+      return;
+    }
+    const std::string path = filePath(fileName);
+    const std::int64_t found =
+        fFiles->IndexOfName(path) >= 0 ? fFiles->FindBlockBySample(path, static_cast<std::uint32_t>(std::max<std::int64_t>(e, 0))) : -1;
+    if (found < 0) {
+      d.EndBlockNumber = d.BeginBlockNumber - 1;
+      Note("Файл " + FileNameOnly(fileName) + " не найден в поездке: участок без данных");
+    } else {
+      d.EndBlockNumber = static_cast<std::int32_t>(found);
+    }
+  };
+
+  for (int r = 0; r < items; ++r) {
+    if (CancelRequested()) {
+      fCancelled = true;
+      break;
+    }
+    const TBlockResults* res = branch->GetBlockResult(r);
+    const TBlockResultsParams& P = res->Params();
+    const TRailObject* parent = res->RailParent();
+    bool breakAdded = false;
+    // b. A break between recording files.
+    if (j != -1 && r > 0) {
+      const TDataBreak& br = fFiles->GetDataBreak(j);
+      TDateTime itemStart = 0;
+      if (TryStrToDateTime(P.StartTime, itemStart, UserFormatSettings()) && br.Time <= itemStart) {
+        const TBlockResultsParams& prev = item(r - 1);
+        if (P.BeginDistance - prev.EndDistance > 0.001) {
+          const int i = addEntry();
+          TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+          a = TBlockResultsParams{};
+          a.BlockResKey = -1;
+          a.BlockNumber = i;
+          a.RawFileBlockBeginSample = a.RawFileBlockEndSample = 0;
+          a.DecodeFileBlockBeginSample = a.DecodeFileBlockEndSample = 0;
+          a.MagnFileBlockBeginSample = a.MagnFileBlockEndSample = 0;
+          a.BeginDistance = prev.EndDistance;
+          a.EndDistance = P.BeginDistance;
+          a.BeginOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(a.BeginDistance));
+          a.EndOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(a.EndDistance));
+          a.MeasureLength = a.EndDistance - a.BeginDistance;
+          a.IinALSN = a.IoutALSN = a.IinALSEN = a.IoutALSEN = 0;
+          TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+          d.BlockResNumber = -1;
+          d.BeginBlockNumber = static_cast<std::int32_t>(br.BeginIndex);
+          d.EndBlockNumber = static_cast<std::int32_t>(br.EndIndex);
+          d.RouteBreak = true;
+          breakAdded = true;
+        }
+        j = j + 1 < fFiles->DataBreaksCount() ? j + 1 : -1;
+      }
+    }
+    // c. Route objects passed between the previous item's object and this one's.
+    std::vector<const TRailObject*> listed;
+    if (parent != prevParent) {
+      while (q < fBranches->RouteObjectsCount() && fBranches->GetRouteObject(q) != parent) {
+        const TRailObject* o = fBranches->GetRouteObject(q);
+        if (r >= 1 && o->GetEndDistance() > item(r - 1).EndDistance && !breakAdded) listed.push_back(o);
+        ++q;
+      }
+      prevParent = parent;
+    }
+    // d. Their entries, with a local distance per count.
+    std::int64_t begin = c0;
+    if (!listed.empty()) {
+      std::int64_t p = c0;
+      double dp = item(0).BeginDistance;
+      if (r > 0) {
+        p = item(r - 1).RawFileBlockEndSample + 1;
+        dp = item(r - 1).EndDistance;
+      }
+      const std::int64_t den = P.RawFileBlockEndSample + 1 - p;
+      const double Ks = den != 0 ? (P.EndDistance - dp) / static_cast<double>(den) : 0;
+      std::int64_t runBegin = p;
+      double runDist = dp;
+      for (const TRailObject* o : listed) {
+        const int i = addEntry();
+        TNumObj n;
+        FillElement(n, nullptr, o, i, *branch, st);
+        fTrip.NumObj.push_back(n);
+        TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+        a = TBlockResultsParams{};
+        a.BlockResKey = -1;
+        a.RawFileName = i == 0 ? P.RawFileName : fTrip.ArrObj[static_cast<std::size_t>(i - 1)].RawFileName;
+        a.RawFileBlockBeginSample = runBegin;
+        a.BeginDistance = static_cast<float>(runDist);
+        a.BeginOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(runDist));
+        a.EndDistance = static_cast<float>(o->GetEndDistance());
+        a.EndOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(o->GetEndDistance()));
+        a.MeasureLength = a.EndDistance - a.BeginDistance;
+        a.FullMeasure = 1;
+        a.RawFileBlockEndSample = p + fWagon->DistanceToSamples(static_cast<float>(a.EndDistance - dp), Ks);
+        runBegin = a.RawFileBlockEndSample + 1;
+        runDist = a.EndDistance;
+        blockRange(i, r, a.RawFileName, Ks, a.RawFileBlockEndSample);
+      }
+      begin = runBegin;
+    }
+    // e. The item's own entry.
+    const int i = addEntry();
+    TNumObj n;
+    FillElement(n, res, parent, i, *branch, st);
+    fTrip.NumObj.push_back(n);
+    TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+    a = P;
+    const TBlockResultsParams* prevItem = r > 0 ? &item(r - 1) : nullptr;
+    std::int64_t b = begin;
+    std::int64_t e = a.RawFileBlockEndSample;
+    if (i > 0 && prevItem) {
+      if (P.RawFileBlockEndSample == prevItem->RawFileBlockEndSample) {
+        b = prevItem->RawFileBlockEndSample;
+        e = e + 1;
+      } else {
+        b = prevItem->RawFileBlockEndSample + 1;
+      }
+    }
+    if (i > 0) {
+      if (b > e && a.RawFileName != rememberedFile) {
+        // The counts restarted in a new recording file: the new file's
+        // counts continue those of the previous file.
+        std::uint32_t first = 0;
+        try {
+          first = GetFirstORBSample(filePath(a.RawFileName));
+        } catch (const std::exception&) {
+          first = 0;
+        }
+        corr += b - static_cast<std::int64_t>(first);
+        e += corr;
+        Log(FormatPoint("Коррекция дистанции %d импульсов ДП", {corr}));
+      } else if (b > e) {
+        if (prevItem) e = RoundHalfEven((prevItem->EndDistance - prevItem->BeginDistance) / 1e-6 + static_cast<double>(b));
+        b += corr;
+        e += corr;
+      } else {
+        b += corr;
+        e += corr;
+      }
+    }
+    a.RawFileBlockBeginSample = b;
+    a.RawFileBlockEndSample = e;
+    fTrip.NumObj.back().CorrSample = corr;
+    const double Ks = e != b ? (a.EndDistance - a.BeginDistance) / static_cast<double>(e - b) : 0;
+    blockRange(i, r, a.RawFileName, Ks, P.RawFileBlockEndSample);
+    rememberedFile = a.RawFileName;
+    fLog->Writelogfile("N:" + IntToStr(i) + "  RC: " + res->ObjName() + " , ImpEnd: " +
+                       IntToHex(static_cast<unsigned long long>(a.RawFileBlockEndSample), 8));
+    ShowProgress("  Загрузка маршрута " + res->ObjName() + " ...", items, r);
+  }
+  fTrip.Count = static_cast<int>(fTrip.ArrObj.size());
+  fDataCount = fTrip.Count;
+  Log("Количество файлов за поездку " + IntToStr(fFiles->FilesCount()));
+}
+
+std::uint32_t TStreamORBBD::GetFirstORBSample(const std::string& ORBFileName) {
+  for (int f = 0; f < fFiles->FilesCount(); ++f) {
+    TORBFileStream& file = fFiles->GetFile(f);
+    if (file.FileName() == ORBFileName && file.DataBlocksCount() > 0) {
+      TORBDataBlock blk;
+      file.GetDataBlock(0, blk);
+      return blk.DSP_Part.Imp_DP[0];
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Detectors.
+
+void TStreamORBBD::SetUpDetectors() {
+  fDMP = std::make_unique<TDMPDetector>();
+  fDMP->SetKoefDMPGs(static_cast<float>(fMainSet.SetBlock.SetBlock.CalibrCoeff_DMP[0][0]));
+  if (fDMP->KoefDMPGs() == 0) fDMP->SetKoefDMPGs(0.024420025f);
+  fDecimKoeffDMP = DecimKoeffDMPOfLength(fDrawer->MainLen());
+  fDMP->SetDecimKoeff(fDecimKoeffDMP);
+  fDMP->RailWagon = fWagon.get();
+  fTonal = std::make_unique<TTonalDetector>();
+  fTonal->SetWorkChannel(static_cast<TPK>(fChannel));
+  fTonal->SetRailWagon(fWagon.get());
+  fALSN = std::make_unique<TALSNDetector>();
+  fALSN->RailWagon = fWagon.get();
+  fALSN->WorkChannel = static_cast<TPK>(fChannel);
+  fALSEN = std::make_unique<TALSENDetector>();
+  fALSEN->RailWagon = fWagon.get();
+  fALSEN->WorkChannel = static_cast<TPK>(fChannel);
+  if (fSettings.TypeALS_EN >= 0 && fSettings.TypeALS_EN <= 2) {
+    fALSEN->SetTableIndex(static_cast<TALSENTable>(fSettings.TypeALS_EN));
+  }
+  fHost->SetENHeader(ENHeaderCaption(fSettings.TypeALS_EN));
+  fGEO = std::make_unique<TGEODetector>();
+  Calibrate();
+}
+
+void TStreamORBBD::Calibrate() {
+  const auto& c = fMainSet.SetBlock.SetBlock.CalibrCoeff;  // [set][12]
+  const auto& k = fMainSet.AltitudeParams.Koef;
+  if (fALSN) {
+    for (int s = 0; s < kCoils; ++s) {
+      for (int n = 0; n < 3; ++n) fALSN->Channel(static_cast<TPK>(s), n).Koeff = c[s][n] * k[static_cast<std::size_t>(n)];
+    }
+    fALSEN->Channel(PK1).Koeff = c[0][3] * k[3];
+    fALSEN->Channel(PK2).Koeff = c[1][3] * k[3];
+  }
+  if (fTonal) {
+    for (int i = 0; i < kTonalCarriers; ++i) {
+      TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(i));
+      t.SetKoeffPK1(c[0][4 + i] * k[static_cast<std::size_t>(4 + i)]);
+      t.SetKoeffPK2(c[1][4 + i] * k[static_cast<std::size_t>(4 + i)]);
+    }
+  }
+}
+
+void TStreamORBBD::SetChannel(int Value) {
+  fChannel = Value != 0 ? 1 : 0;
+  if (fTonal) fTonal->SetWorkChannel(static_cast<TPK>(fChannel));
+  if (fALSN) fALSN->WorkChannel = static_cast<TPK>(fChannel);
+  if (fALSEN) fALSEN->WorkChannel = static_cast<TPK>(fChannel);
+}
+
+// ---------------------------------------------------------------------------
+// Loading.
+
+void TStreamORBBD::Execute(bool OnlyChangeChannel) {
+  if (fCancelled || !fALSN) return;  // a cancelled opening has no detectors
+  if (fTrip.Count > 0) fDrawer->SetDistance(fTrip.ArrObj.front().BeginDistance);
+  fWagon->Reset();
+  fWagon->ResetTime();
+  fOnlyChangeChannel = OnlyChangeChannel;
+  if (OnlyChangeChannel) {
+    fDMP->SetDecimKoeff(fDecimKoeffDMP);
+    fDMP->Reset();
+    SetChannel(fChannel);
+  }
+  fBeginDistance = fEndDistance = 0;
+  fTrip.XAxis.clear();
+  ClearDataArrays(fTrip);
+  fHaveDataPoint = false;
+  fLastDataPoint = TDataPoint{};
+  fLastDataPoint.BlockNumber = -1;
+  fALSENList.clear();
+  for (auto& a : fTrip.TRCArr) a.clear();
+  fTrip.TG.clear();
+  fTrip.XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
+  fTrip.DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
+
+  for (int i = 0; i < fDataCount; ++i) {
+    if (CancelRequested()) break;
+    Log("Загрузка РЦ номер " + IntToStr(i));
+    try {
+      fWagon->CalculateDistanceKoeff();
+      LoadEntry(i);
+      Log("Количество точек АЛСН " + IntToStr(static_cast<long long>(fTrip.DataPoint.size())));
+    } catch (const std::exception& e) {
+      Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
+    }
+  }
+  const std::int64_t n = fFiles->DataBlocksCount();
+  fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;
+
+  CalcRealLengths();
+  if (fSettings.Limits.TypeWagon != 100) {
+    BindTGToRCs();
+    try {
+      LoadSAUTPoints();
+    } catch (const std::exception& e) {
+      Note(std::string("Точки САУТ не загружены: ") + e.what());
+    }
+  }
+  BindDataToPoints(fTrip);
+  fFaultBase = TFaultBase::Of(fTrip);
+  try {
+    UpdateRCFailAndAVG();
+  } catch (const std::exception& e) {
+    Note(std::string("Error  Поиск сбоев: ") + e.what());
+  }
+  fHost->FillMarkersGrid();
+  fHost->ResetProgress();
+  fOnlyChangeChannel = false;
+}
+
+void TStreamORBBD::LoadEntry(int i) {
+  const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+  TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+  if (a.BlockResKey == -1 && a.FullMeasure == 0) {
+    AddGapPoints(i);
+    return;
+  }
+  fDrawer->SetDistance(a.BeginDistance);
+  fWagon->Reset();
+  if (fTrip.Count > 0) ShowProgress(Format("  Загрузка данных РЦ%D ...", {i}), fTrip.Count, i);
+  // Block ranges come from the files: never beyond the trip's blocks.
+  const std::int64_t blocks = fFiles->DataBlocksCount();
+  const std::int64_t b = std::max<std::int64_t>(d.BeginBlockNumber, 0);
+  const std::int64_t e = std::min<std::int64_t>(d.EndBlockNumber, blocks - 1);
+  if (d.EndBlockNumber >= blocks) Note("Участок " + IntToStr(i) + ": блоки за концом записи пропущены");
+  try {
+    for (std::int64_t k = b; k <= e; ++k) {
+      if (CancelRequested()) break;
+      fFiles->GetBlock(k, *fBlock);
+      const TORBDataBlock& blk = fBlock->Data;
+      fWagon->SetIndexes(-1, static_cast<std::int32_t>(k));
+      fWagon->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+      d.Speed = fWagon->CurrentSpeed();
+      fMaxSpeed = std::max<double>(fMaxSpeed, d.Speed);
+      d.Dist = static_cast<float>(fWagon->RouteDistance());
+      d.KPIDist = static_cast<float>(fWagon->KPIRouteDistance());
+      d.Ord = static_cast<float>(fWagon->RouteOrdinate());
+      d.KPIOrd = static_cast<float>(fWagon->KPIRouteOrdinate());
+      d.OrdP = OrdText(d.Ord, "");
+      d.KPIOrdP = OrdText(d.KPIOrd, "");
+      d.Time = fMainSet.StartTime + fBlock->Time;
+      for (int s = 0; s < kSubSamples; ++s) {
+        fTrip.XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
+      }
+      if (fSettings.Limits.TypeWagon == 100) {
+        TDataPoint p;
+        p.Ord = d.Ord;
+        p.KPIOrd = d.KPIOrd;
+        p.OrdP = OrdText(p.Ord, "км");
+        p.KPIOrdP = OrdText(p.KPIOrd, "км");
+        p.Dist = d.Dist;
+        p.KPIDist = d.KPIDist;
+        p.Time = fWagon->Time();
+        p.Speed = d.Speed;
+        p.BlockNumber = static_cast<std::int32_t>(k);
+        p.GeoParams = blk.GEO_Part;
+        fTrip.DataPoint.push_back(std::move(p));
+      } else {
+        DecodeALS(k, *fBlock);
+        fTonal->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+        CollectTonal();
+      }
+      fGEO->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+      fDMP->Reset();
+      fDMP->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+      CollectMagnet();
+      if (!fNewMarkerStyle && fTrip.Markers) {
+        const std::string m = MarkerText(blk);
+        if (!m.empty()) fTrip.Markers->AddMarker(DataBlockNumberToTime(k), m);
+      }
+      if (EmptyRoute() && k % 100 == 0 && e > b) {
+        ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
+      }
+    }
+  } catch (...) {
+    if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
+      const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);
+      for (int t = 0; t < res->JointsCount(); ++t) d.Joins.push_back(res->GetJoint(t)->Params().JointDistance);
+    }
+    throw;
+  }
+  d.Joins.clear();
+  if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
+    const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);
+    for (int t = 0; t < res->JointsCount(); ++t) d.Joins.push_back(res->GetJoint(t)->Params().JointDistance);
+  }
+}
+
+void TStreamORBBD::AddGapPoints(int i) {
+  const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+  const TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+  const float offset = fWagon->OffsetKPI();
+  TDataPoint p;
+  if (!fHaveDataPoint) {
+    p.Dist = a.BeginDistance;
+    p.KPIDist = p.Dist + offset;
+  } else {
+    p.Dist = fLastDataPoint.Dist;
+    p.KPIDist = fLastDataPoint.KPIDist;
+  }
+  p.Ord = static_cast<float>(fDrawer->DistanceToOrdin(p.Dist));
+  p.KPIOrd = static_cast<float>(fDrawer->DistanceToOrdin(p.KPIDist));
+  p.OrdP = OrdText(p.Ord, "км");
+  p.KPIOrdP = OrdText(p.KPIOrd, "км");
+  p.Time = DataBlockNumberToTime(std::max(d.EndBlockNumber, 0));
+  p.BlockNumber = d.EndBlockNumber;
+  TDataPoint q = p;
+  q.Dist = a.EndDistance;
+  q.KPIDist = q.Dist + offset;
+  q.Ord = static_cast<float>(fDrawer->DistanceToOrdin(q.Dist));
+  q.KPIOrd = static_cast<float>(fDrawer->DistanceToOrdin(q.KPIDist));
+  q.OrdP = OrdText(q.Ord, "км");
+  q.KPIOrdP = OrdText(q.KPIOrd, "км");
+  fTrip.DataPoint.push_back(std::move(p));
+  fTrip.DataPoint.push_back(std::move(q));
+  for (auto& arr : fTrip.TRCArr) {
+    TLinkTRC t{};
+    t.Distance = a.BeginDistance + offset;
+    arr.push_back(t);
+    t.Distance = a.EndDistance + offset;
+    arr.push_back(t);
+  }
+}
+
+void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
+  const TORBDataBlock& blk = Block.Data;
+  fALSEN->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+  TALSENPoint enPoint;
+  if (fALSEN->Channel(static_cast<TPK>(fChannel)).DecodeCurr(enPoint)) fALSENList.push_back(enPoint);
+  fALSN->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
+  const std::uint32_t sel = (blk.DSP_Part.ReInf[0] >> (16 * fChannel)) & 7u;
+  const int n = sel == 1 ? 1 : sel == 2 ? 2 : 3;
+  TALSNChannel& ch = fALSN->Channel(static_cast<TPK>(fChannel), n - 1);
+  TALSNPoint P;
+  if (!ch.DecodeCurr(P)) return;
+  TDataPoint D;
+  D.BlockNumber = static_cast<std::int32_t>(k);
+  D.Dist = P.Distance;
+  D.KPIDist = P.KPIDistance;
+  D.Ord = P.Ordinate;
+  D.KPIOrd = P.KPIOrdinate;
+  D.OrdP = OrdText(D.Ord, "");
+  D.KPIOrdP = OrdText(D.KPIOrd, "");
+  D.Speed = fWagon->CurrentSpeed();
+  D.Time = fWagon->SampleTime(0);
+  D.GeoParams = blk.GEO_Part;
+  TALSN& A = D.ALSN;
+  A.Curr = P.Current;
+  A.Freq = P.Freq;
+  A.FrTp = 25 * n;
+  A.Kcal = static_cast<float>(ch.Koeff);
+  fKcalALSN = A.Kcal;
+  A.Code = P.Color;
+  A.KPT = P.KPT;
+  for (int t = 0; t < 3; ++t) {
+    A.Pulse[t] = P.TP[2 * t];
+    A.Int[t] = P.TP[2 * t + 1];
+    A.Apulse[t] = static_cast<float>(P.TA[2 * t] * A.Kcal);
+    A.Aint[t] = static_cast<float>(P.TA[2 * t + 1] * A.Kcal);
+  }
+  A.Cir = P.Cycl;
+  A.SNR = P.SNR;
+  A.DecodePlace = {static_cast<std::int32_t>(k), P.DSPIndex};
+  TALSNPoint changeAt;
+  D.KPTChange = {ch.DecodeChangeKPT(changeAt), P.KPIDistance};
+  fMaxCurrALSN = std::max(fMaxCurrALSN, A.Curr);
+  const auto index = static_cast<std::int32_t>(fTrip.DataPoint.size());
+  if (fALSENList.empty()) {
+    D.ALSENBGN = D.ALSENEND = -1;
+  } else {
+    const auto s = static_cast<std::int32_t>(fTrip.ALSEN.size());
+    D.ALSENBGN = s;
+    D.ALSENEND = s + static_cast<std::int32_t>(fALSENList.size()) - 1;
+    const float kcal = static_cast<float>(fALSEN->Channel(static_cast<TPK>(fChannel)).Koeff);
+    const TALSENTable table = fALSEN->TableIndex();
+    for (const TALSENPoint& e : fALSENList) {
+      TALSEN x;
+      x.ALSNIND = index;
+      x.Curr = e.Current;
+      fMaxCurrALSEN = std::max<double>(fMaxCurrALSEN, e.Current);
+      x.Kcal = kcal;
+      x.DeCode.Decod = e.Code > 0;
+      // A negative code (no code, noise) shows as the byte it would be.
+      x.DeCode.Code = "$" + IntToHex(static_cast<unsigned long long>(e.Code) & 0xFFu, 2);
+      x.DeCode.K1 = ALSENCodeHighText(e.Code);
+      x.DeCode.K2 = ALSENCodeLowText(e.Code);
+      x.DeCode.Dv = ALSENCodeSignText(e.Code, table);
+      x.DeCode.BU = ALSENCodeBlocksText(e.Code, table);
+      x.DeCode.Km = ALSENCodeSpeedText(e.Code, 0, table);
+      x.Time = e.Time;
+      x.KPIDist = e.Distance;
+      x.KPIOrd = e.Ordinate;
+      x.KPIOrdP = OrdText(e.Ordinate, "");
+      fTrip.ALSEN.push_back(std::move(x));
+    }
+    fALSENList.clear();
+  }
+  if (!fHaveDataPoint) fBeginDistance = D.Dist;
+  fEndDistance = D.Dist;
+  fHaveDataPoint = true;
+  fLastDataPoint = D;
+  fTrip.DataPoint.push_back(std::move(D));
+}
+
+void TStreamORBBD::CollectTonal() {
+  for (int c = 0; c < kTonalCarriers; ++c) {
+    const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
+    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip.TRCArr[static_cast<std::size_t>(c)].push_back(t.GetCadrTRC(f));
+    TLinkTRC L{};
+    if (t.Detected(L)) {
+      TTG g;
+      g.Dist = L.Distance;
+      g.Ord = L.Ordinate;
+      g.Time = L.Time;
+      g.Curr = L.Params.Curr;
+      g.Freq = c;
+      g.FMod = L.Params.Modulation;
+      g.Fmeas = L.Params.Freq_Real;
+      g.FMmeas = L.Params.Freq_Mod_Real;
+      g.Code = FormatPoint("%D/%D", {kTonalHz[c], g.FMod});
+      fTrip.TG.push_back(std::move(g));
+    }
+  }
+}
+
+void TStreamORBBD::CollectMagnet() {
+  const auto& r = fDMP->PointsR();
+  const auto& l = fDMP->PointsL();
+  fTrip.DMPPointsR.insert(fTrip.DMPPointsR.end(), r.begin(), r.end());
+  fTrip.DMPPointsL.insert(fTrip.DMPPointsL.end(), l.begin(), l.end());
+}
+
+// ---------------------------------------------------------------------------
+// Post-processing.
+
+void TStreamORBBD::CalcRealLengths() {
+  if (!fWagon) return;
+  fWagon->CalculateDistanceKoeff();
+  for (TNumObj& n : fTrip.NumObj) {
+    if (n.RCIndex < 0 || n.RCIndex >= fTrip.Count) continue;
+    const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(n.RCIndex)];
+    const std::int64_t len = a.RawFileBlockEndSample - a.RawFileBlockBeginSample;
+    n.RealLength = len > 0 ? static_cast<std::int32_t>(RoundHalfEven(fWagon->SamplesToDistance(len) * 1000.0)) : 0;
+  }
+}
+
+void TStreamORBBD::BindTGToRCs() {
+  TBranchLine* b = Branch();
+  if (!b || b->BlockResultsCount() < 2) return;
+  std::size_t a = 0;
+  for (int r = 0; r < b->BlockResultsCount(); ++r) {
+    // The entry of route item r (passed objects may stand before it).
+    int x = -1;
+    for (int i = 0; i < fTrip.Count; ++i) {
+      if (fTrip.Data[static_cast<std::size_t>(i)].BlockResNumber == r && fTrip.ArrObj[static_cast<std::size_t>(i)].BlockResKey != -1) {
+        x = i;
+        break;
+      }
+    }
+    if (x < 0) continue;
+    TData& d = fTrip.Data[static_cast<std::size_t>(x)];
+    d.TGIndex = -1;
+    const TRailObject* parent = b->GetBlockResult(r)->RailParent();
+    if (!parent || (parent->ObjType() != rocBlock && parent->ObjType() != rocTC && parent->ObjType() != rocJTC)) continue;
+    const float end = b->GetBlockResult(r)->Params().EndDistance;
+    for (std::size_t t = a; t < fTrip.TG.size(); ++t) {
+      const float dist = fTrip.TG[t].Dist;
+      if (dist >= end - 0.05f && dist <= end + 0.05f) {
+        d.TGIndex = static_cast<std::int32_t>(t);
+        a = t;
+        break;
+      }
+    }
+  }
+}
+
+void TStreamORBBD::UpdateRCFailAndAVG() {
+  Log("Поиск сбоев");
+  fFaultBase.Restore(fTrip);
+  TDetectFail search(fTrip, fSettings.Limits, Branch(), fChannel);
+  search.Execute();
+  if (fSettings.Limits.TypeWagon != 100) CalcMainALSNColors();
+}
+
+void TStreamORBBD::CalcMainALSNColors() {
+  static const char* kTexts[4] = {"БЕЛ", " КЖ", "  Ж", "  З"};
+  for (TSAUT& s : fTrip.AllSAUT) {
+    s.ALSNCode.clear();
+    if (s.RCIndex < 0 || s.RCIndex >= fTrip.Count || !TrackCircuitHasData(fTrip, s.RCIndex)) continue;
+    const TData& d = fTrip.Data[static_cast<std::size_t>(s.RCIndex)];
+    int counts[4] = {};
+    for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) ++counts[fTrip.DataPoint[static_cast<std::size_t>(k)].ALSN.Code];
+    int best = 0;
+    for (int c = 1; c < 4; ++c) {
+      if (counts[c] >= counts[best]) best = c;
+    }
+    if (counts[best] > 0) s.ALSNCode = kTexts[best];
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Oscillograms.
+
+std::vector<double> TStreamORBBD::ReadBlock(const TNumberRecord& NumRec) {
+  std::vector<double> buf;
+  if (NumRec.NData < 0 || NumRec.NData >= fTrip.Count || !TrackCircuitHasData(fTrip, NumRec.NData)) return buf;
+  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip.DataPoint.size())) return buf;
+  const std::int64_t s = fTrip.DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
+  const std::int64_t blocks = fFiles->DataBlocksCount();
+  TBiquadState s1, s2;
+  TORBDataBlockTm blk;
+  const bool ignore = fFiles->IgnoreOscillograms();
+  fFiles->SetIgnoreOscillograms(false);
+  std::array<double, 1000> piece{};
+  // Every block of the window that the trip has is read, its last one too.
+  for (std::int64_t k = s; k <= s + 5; ++k) {
+    if (k < 0) continue;
+    if (k >= blocks) break;
+    fFiles->GetBlock(k, blk);
+    const std::int16_t* adc = blk.Data.DSP_Part.ADC_Samples[fChannel];
+    for (int p = 0; p < 12; ++p) {
+      for (int q = 0; q < 1000; ++q) piece[static_cast<std::size_t>(q)] = adc[p * 1000 + q];
+      BiquadFilter(piece, piece, kReadBlockSection1, piece.size(), s1);
+      BiquadFilter(piece, piece, kReadBlockSection2, piece.size(), s2);
+      for (int q = 7; q < 1000; q += 8) buf.push_back(piece[static_cast<std::size_t>(q)]);
+    }
+  }
+  fFiles->SetIgnoreOscillograms(ignore);
+  return buf;
+}
+
+std::vector<double> TStreamORBBD::ReadBlockBPF(const TNumberRecord& NumRec) {
+  std::vector<double> buf;
+  if (NumRec.NData < 0 || NumRec.NData >= fTrip.Count || !TrackCircuitHasData(fTrip, NumRec.NData)) return buf;
+  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip.DataPoint.size())) return buf;
+  const std::int64_t s = fTrip.DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
+  const std::int64_t blocks = fFiles->DataBlocksCount();
+  TORBDataBlockTm blk;
+  const bool ignore = fFiles->IgnoreOscillograms();
+  fFiles->SetIgnoreOscillograms(false);
+  for (std::int64_t k = s; k <= s + 5; ++k) {
+    if (k < 0) continue;
+    if (k >= blocks) break;
+    fFiles->GetBlock(k, blk);
+    const std::int16_t* adc = blk.Data.DSP_Part.ADC_Samples[fChannel];
+    buf.insert(buf.end(), adc, adc + kADCSamplesPerFrame);
+  }
+  fFiles->SetIgnoreOscillograms(ignore);
+  return buf;
+}
+
+}  // namespace orb::analysis

@@ -1,0 +1,219 @@
+// The trip loader: opens a recorded trip directory (recording files,
+// markers, the session route or an empty route), builds the route entries,
+// runs the position model and the analysis detectors over every data block
+// and fills the trip record (TInfoDB), then binds the points to the entries
+// and runs the fault search.
+//
+//   TInfoDB trip;  OpenTripFolder(trip, dir);   // paths, session repaired
+//   TStreamORBBD loader(trip, settings, &host);
+//   if (!loader.Cancelled()) loader.Execute(false);
+//
+// Progress, cancel and what the main window shows go through ILoaderHost
+// (the viewer shows them; tests and orbtrip-dump script them). Everything
+// runs on the caller's thread; the host's CancelRequested is asked between
+// entries and blocks.
+//
+// Damaged trips load as far as they can: a file the set could not read, an
+// entry that failed, a route that could not be built are written to the
+// program log through the host (Log) and kept in Notes().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/als.h"
+#include "analysis/als_en.h"
+#include "analysis/detect_fail.h"
+#include "analysis/magnet.h"
+#include "analysis/resources_bd.h"
+#include "analysis/saut_rdr.h"
+#include "analysis/write_log.h"
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "links/orb_file.h"
+#include "processing/branch_drawer_route.h"
+#include "processing/joints.h"
+#include "processing/rail_wagon.h"
+#include "processing/tonal.h"
+
+namespace orb::analysis {
+
+// What the loader asks of the program that runs it.
+class ILoaderHost {
+ public:
+  virtual ~ILoaderHost() = default;
+  // Progress 0..100 with a text (empty: keep the last text).
+  virtual void Progress(const std::string& /*Text*/, int /*Position*/) {}
+  virtual void ResetProgress() {}
+  // True once the user asked to stop loading.
+  virtual bool CancelRequested() { return false; }
+  // A line for the program log.
+  virtual void Log(const std::string& /*Line*/) {}
+  // The coil set the loader chose (0, 1): the viewer presses its button.
+  virtual void SetCoilSetButton(int /*CoilSet*/) {}
+  // "Параметры сигнала АЛС-ЕН (<line type>)".
+  virtual void SetENHeader(const std::string& /*Caption*/) {}
+  // The markers were loaded: the viewer refills its grid.
+  virtual void FillMarkersGrid() {}
+};
+
+// The viewer's settings the loader reads.
+struct TLoaderSettings {
+  bool UseFileMapping = false;
+  bool UseBlocksCache = false;
+  std::int32_t TypeALS_EN = 0;  // line type of the ALS-EN code table
+  TFaultLimits Limits;          // Limits.TypeWagon: the viewer's wagon kind ([Modes] TypeWagon)
+  bool WriteLoadLog = WriteLogEnabled;
+  std::string LoadLogFolder;    // empty: beside the program
+};
+
+// Fills the trip record's paths for a trip folder: PathFile, and the
+// session file (SnFileName, SessName). A folder without a session file gets
+// it back from its backup or rebuilt from its result files first; without
+// one the trip loads on an empty route.
+void OpenTripFolder(TInfoDB& Trip, const std::string& Folder);
+
+// A file name as stored in the trip's records (perhaps with a Windows
+// folder) without its folder and extension.
+std::string StoredFileStem(const std::string& FileName);
+
+// The caption of the ALS-EN parameters for a line type (0..2, other:
+// "неизвестный тип").
+std::string ENHeaderCaption(std::int32_t TypeALS_EN);
+
+// A SAUT point as its file holds it, with the currents and signals
+// recalibrated by the trip's altitude factors when the file carries its
+// calibration (an information part longer than 136 bytes).
+TSAUT SAUTPointOfFile(const TSAUTPointFile& File, const TAltitudeSignal& AltitudeFactors);
+
+// The wagon kind of a settings block: 0..3 and 100 as they are, else 1.
+std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon);
+// Round(MainLen / 2) (halves to even) kept within 10..200.
+std::int32_t DecimKoeffDMPOfLength(double MainLen);
+
+class TStreamORBBD {
+ public:
+  // Opens the trip of Trip.PathFile; SessionBranch: the trip-open form's
+  // session line (null: the session file Trip.SnFileName is read when it
+  // exists). Cancelled() tells whether the user stopped it.
+  TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoaderHost* Host = nullptr,
+               const TBranchLine* SessionBranch = nullptr);
+  ~TStreamORBBD();
+  TStreamORBBD(const TStreamORBBD&) = delete;
+  TStreamORBBD& operator=(const TStreamORBBD&) = delete;
+
+  // Loads every entry, binds the points and runs the fault search. Nothing
+  // when the constructor was cancelled.
+  void Execute(bool OnlyChangeChannel);
+  // The fault search again (after the limits changed): the same result for
+  // the same limits, however often it runs.
+  void UpdateRCFailAndAVG();
+  void CalcMainALSNColors();
+
+  // The filtered ALSN signal of the six blocks ending at the position's
+  // block (1500 values per block read); empty for a bad position.
+  std::vector<double> ReadBlock(const TNumberRecord& NumRec);
+  // The raw samples of the same window, 12000 per block; Buf grows to hold
+  // them.
+  std::vector<double> ReadBlockBPF(const TNumberRecord& NumRec);
+
+  int Channel() const { return fChannel; }
+  void SetChannel(int Value);
+  bool Cancelled() const { return fCancelled; }
+  int DataCount() const { return fDataCount; }
+  tDir Direction() const { return fDirection; }
+  double BeginDistance() const { return fBeginDistance; }
+  double EndDistance() const { return fEndDistance; }
+  TDateTime BeginTime() const { return fBeginTime; }
+  TDateTime EndTime() const { return fEndTime; }
+  double MaxCurrALSN() const { return fMaxCurrALSN; }
+  double MaxCurrALSEN() const { return fMaxCurrALSEN; }
+  double MaxSpeed() const { return fMaxSpeed; }  // m/s
+  float KcalALSN() const { return fKcalALSN; }
+  bool RawFileExists() const { return fRawFileExists; }
+  // The first odometer count of block 0 of the named file; 0 when unknown.
+  std::uint32_t GetFirstORBSample(const std::string& ORBFileName);
+
+  // The trip settings, the analysis-wide wagon kind (the viewer keeps it as
+  // [Viewer] SelectStenvar) and the altitude factors.
+  const TMainSet& MainSet() const { return fMainSet; }
+  std::uint32_t AnalysisWagonKind() const { return fMainSet.TypeVagon; }
+  const TAltitudeSignal& AltitudeFactors() const { return fMainSet.AltitudeParams.Koef; }
+
+  // The program-wide objects of the load.
+  TORBFiles* Files() const { return fFiles.get(); }
+  TRailWagon* Wagon() const { return fWagon.get(); }
+  TORBBranches& Branches() { return *fBranches; }
+  TORBBranchDrawer& Drawer() { return *fDrawer; }
+  TALSNDetector* ALSNDetector() const { return fALSN.get(); }
+  TALSENDetector* ALSENDetector() const { return fALSEN.get(); }
+  TDMPDetector* DMPDetector() const { return fDMP.get(); }
+  TTonalDetector* TonalDetector() const { return fTonal.get(); }
+
+  // What went wrong while loading (also written to the program log).
+  const std::vector<std::string>& Notes() const { return fNotes; }
+
+ private:
+  void Note(const std::string& Line);
+  void Log(const std::string& Line);
+  bool CancelRequested();
+  void ShowProgress(const std::string& Text, long long Total, long long Current);
+  void SetUpWagon();
+  void SetUpRoute(const TBranchLine* SessionBranch);
+  void BuildEntries();
+  void SetUpDetectors();
+  void Calibrate();
+  void LoadEntry(int i);
+  void AddGapPoints(int i);
+  void DecodeALS(std::int64_t k, const TORBDataBlockTm& Block);
+  void CollectTonal();
+  void CollectMagnet();
+  void CalcRealLengths();
+  void BindTGToRCs();
+  void LoadSAUTPoints();
+  std::string OrdText(double Ordinate, const char* Kind) const;
+  TBranchLine* Branch() const;
+  bool EmptyRoute() const;
+
+  TInfoDB& fTrip;
+  TLoaderSettings fSettings;
+  ILoaderHost* fHost;
+  ILoaderHost fNoHost;
+
+  std::unique_ptr<TORBFiles> fFiles;
+  std::unique_ptr<TORBBranches> fBranches;
+  std::unique_ptr<TORBBranchDrawer> fDrawer;
+  std::unique_ptr<TBranchDrawerRoute> fRoute;
+  std::unique_ptr<TRailWagon> fWagon;
+  std::unique_ptr<cWRLog> fLog;
+  std::unique_ptr<TDMPDetector> fDMP;
+  std::unique_ptr<TTonalDetector> fTonal;
+  std::unique_ptr<TALSNDetector> fALSN;
+  std::unique_ptr<TALSENDetector> fALSEN;
+  std::unique_ptr<TGEODetector> fGEO;
+  std::unique_ptr<TORBDataBlockTm> fBlock;
+
+  TMainSet fMainSet;
+  TORBExtraHeaderBlock fExtraHeader;
+  std::vector<TALSENPoint> fALSENList;
+  TFaultBase fFaultBase;
+  std::vector<std::string> fNotes;
+  bool fCancelled = false;
+  bool fOnlyChangeChannel = false;
+  int fChannel = 0;
+  tDir fDirection = mInc;
+  int fDataCount = 0;
+  double fBeginDistance = 0, fEndDistance = 0;
+  TDateTime fBeginTime = 0, fEndTime = 0;
+  double fMaxCurrALSN = 0, fMaxCurrALSEN = 0, fMaxSpeed = 0;
+  float fKcalALSN = 0;
+  bool fRawFileExists = true;
+  bool fNewMarkerStyle = false;
+  bool fHaveDataPoint = false;
+  TDataPoint fLastDataPoint;
+  std::int32_t fDecimKoeffDMP = 10;
+};
+
+}  // namespace orb::analysis

@@ -1,0 +1,297 @@
+// The trip loader on trips recorded from the signal synthesis: what the
+// records hold after a load, the fault search run again, cancel, and
+// damaged or empty trip folders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/load_from_orbbd.h"
+#include "media/orb_markers.h"
+#include "testing/temp_dir.h"
+#include "testing/trips/trip_recording.h"
+
+namespace orb::analysis {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptedHost : ILoaderHost {
+  std::vector<std::string> log;
+  std::vector<int> positions;
+  std::string enHeader;
+  int coilSet = -1;
+  int cancelAfterAsks = -1;  // -1: never
+  int asks = 0;
+  int markersFilled = 0;
+  void Progress(const std::string&, int Position) override { positions.push_back(Position); }
+  bool CancelRequested() override { return cancelAfterAsks >= 0 && ++asks > cancelAfterAsks; }
+  void Log(const std::string& Line) override { log.push_back(Line); }
+  void SetCoilSetButton(int c) override { coilSet = c; }
+  void SetENHeader(const std::string& s) override { enHeader = s; }
+  void FillMarkersGrid() override { ++markersFilled; }
+};
+
+// 70 s at 60 km/h: ALSN З КПТ 5 on 25 Hz with a current fall at 600 m, ALS-EN
+// throughout, two tonal circuits, two magnetised spots.
+signals::Scenario LoaderRun() {
+  signals::Scenario sc;
+  sc.Name = "loader";
+  sc.Duration = 70;
+  sc.Speed = {{0, 60}};
+  signals::ALSNSection a;
+  a.From = -50;
+  a.To = 600;
+  a.Current = 3.0;
+  sc.ALSN.push_back(a);
+  a.From = 600;
+  a.To = 1300;
+  a.Current = 1.0;  // below the 1.4 A of autonomous traction
+  sc.ALSN.push_back(a);
+  sc.ALSEN.push_back({-50, 1300, 0x2A, 0.5, signals::kALSENCarrierHz});
+  signals::TonalCircuit t;
+  t.From = 200;
+  t.To = 500;
+  t.CarrierHz = 420;
+  sc.Tonal.push_back(t);
+  t.From = 500;
+  t.To = 800;
+  t.CarrierHz = 480;
+  t.ModulationHz = 12;
+  sc.Tonal.push_back(t);
+  sc.Magnets.push_back({300, 0.5, true, true, 400, -300, 200});
+  sc.Magnets.push_back({900, 0.5, true, false, 600, 0, 0});
+  return sc;
+}
+
+testing::TripRecordingOptions FramesOnly(std::int64_t n) {
+  testing::TripRecordingOptions o;
+  o.Frames = n;
+  return o;
+}
+
+struct Loaded {
+  testing::TempDir dir{"orb-trip"};
+  TInfoDB trip;
+  ScriptedHost host;
+  std::unique_ptr<TStreamORBBD> loader;
+  testing::RecordedTrip rec;
+
+  explicit Loaded(const signals::Scenario& sc, const testing::TripRecordingOptions& o = {}, bool execute = true) {
+    rec = testing::RecordSyntheticTrip(sc, dir.Str("trip"), o);
+    Open(execute);
+  }
+  void Open(bool execute = true) {
+    OpenTripFolder(trip, dir.Str("trip"));
+    loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{}, &host);
+    if (execute) loader->Execute(false);
+  }
+};
+
+TEST(TripLoader, EmptyRouteTripGivesItsPointsOnOneEntry) {
+  const signals::Scenario sc = LoaderRun();
+  Loaded l(sc);
+  TInfoDB& t = l.trip;
+  ASSERT_FALSE(l.loader->Cancelled());
+  EXPECT_TRUE(t.SnFileName.empty());
+  ASSERT_EQ(t.Count, 1);
+  ASSERT_EQ(t.NumObj.size(), 1u);
+  EXPECT_EQ(t.Data[0].BeginBlockNumber, 0);
+  EXPECT_EQ(t.Data[0].EndBlockNumber, l.rec.Blocks - 1);
+  const double runKm = 70 * 60 / 3600.0;
+  EXPECT_NEAR(t.ArrObj[0].EndDistance, runKm, 0.02);
+  EXPECT_EQ(t.XAxis.size(), static_cast<std::size_t>(l.rec.Blocks * kSubSamples));
+  for (std::size_t k = 1; k < t.XAxis.size(); ++k) ASSERT_GE(t.XAxis[k].Time, t.XAxis[k - 1].Time) << k;
+
+  // ALSN: green points at 3 A before 600 m, 1 A after; every point has
+  // ALS-EN points of code $2A attached.
+  ASSERT_GT(t.DataPoint.size(), 30u);
+  for (const TDataPoint& p : t.DataPoint) {
+    EXPECT_EQ(p.ALSN.Code, C_GREEN);
+    EXPECT_EQ(p.ALSN.FrTp, 25);
+    EXPECT_EQ(p.ALSN.KPT, 5);
+    if (p.KPIDist < 0.58) {
+      EXPECT_NEAR(p.ALSN.Curr, 3.0, 0.03) << p.KPIDist;
+    } else if (p.KPIDist > 0.62) {
+      EXPECT_NEAR(p.ALSN.Curr, 1.0, 0.03) << p.KPIDist;
+    }
+  }
+  ASSERT_GT(t.ALSEN.size(), t.DataPoint.size());
+  for (const TALSEN& e : t.ALSEN) {
+    EXPECT_EQ(e.DeCode.Code, "$2A");
+    EXPECT_TRUE(e.DeCode.Decod);
+    EXPECT_EQ(e.DeCode.K1, "2");
+    EXPECT_EQ(e.DeCode.K2, "A");
+    ASSERT_GE(e.ALSNIND, 0);
+    const TDataPoint& owner = t.DataPoint[static_cast<std::size_t>(e.ALSNIND)];
+    const int self = static_cast<int>(&e - t.ALSEN.data());
+    EXPECT_TRUE(owner.ALSENBGN <= self && self <= owner.ALSENEND);
+  }
+  EXPECT_NEAR(l.loader->MaxCurrALSN(), 3.0, 0.05);
+  EXPECT_NEAR(l.loader->MaxSpeed() * 3.6, 60, 1);
+
+  // Two tonal circuits detected, near their ends; frames for every block.
+  ASSERT_EQ(t.TG.size(), 2u);
+  EXPECT_EQ(t.TG[0].Code, "420/8");
+  EXPECT_EQ(t.TG[1].Code, "480/12");
+  EXPECT_FALSE(t.TRCArr[0].empty());
+
+  // Magnetic points: the spots stand out where they lie.
+  ASSERT_FALSE(t.DMPPointsR.empty());
+  auto peakAt = [](const std::vector<TPointDMP>& pts, double km) {
+    float best = 0;
+    for (const TPointDMP& p : pts) {
+      if (std::fabs(p.Distance - km) < 0.01) best = std::max(best, p.Magn);
+    }
+    return best;
+  };
+  EXPECT_GT(peakAt(t.DMPPointsR, 0.3), 1.0f);
+  EXPECT_GT(peakAt(t.DMPPointsL, 0.3), 1.0f);
+  EXPECT_GT(peakAt(t.DMPPointsR, 0.9), 1.0f);
+  EXPECT_LT(peakAt(t.DMPPointsL, 0.9), 0.2f);
+
+  // Point ranges and the fault search: the entry holds every point; the
+  // current below the autonomous limit is flagged.
+  EXPECT_TRUE(TrackCircuitHasData(t, 0));
+  EXPECT_EQ(t.Data[0].DataPointEnd, static_cast<int>(t.DataPoint.size()) - 1);
+  EXPECT_TRUE(t.Data[0].ALSNFail.Contains(alsnerrCurrentBelow));
+  EXPECT_FALSE(t.Data[0].ALSNFail.Contains(alsnerrCode));
+  EXPECT_GT(t.Data[0].TimeParam.Int1AverGr, 0);
+  EXPECT_GT(t.Data[0].MagnetParams.MaxMagnR, 1.0f);
+
+  // Host: the coil set, the ALS-EN caption, progress, the markers grid.
+  EXPECT_EQ(l.host.coilSet, 0);
+  EXPECT_EQ(l.host.enHeader, "Параметры сигнала АЛС-ЕН (Москва - СПб)");
+  EXPECT_FALSE(l.host.positions.empty());
+  EXPECT_EQ(l.host.markersFilled, 1);
+}
+
+TEST(TripLoader, FaultSearchGivesTheSameResultWhenRunAgain) {
+  Loaded l(LoaderRun());
+  auto snapshot = [&] {
+    std::vector<std::int64_t> v;
+    for (const TData& d : l.trip.Data) {
+      v.insert(v.end(), {d.DataPointBegin, d.DataPointEnd, d.DataPointBeginEN, d.DataPointEndEN, d.ALSNFail.Bits(),
+                         d.ALSENFail.Bits(), d.TimeParam.Int1AverGr});
+    }
+    for (const TDataPoint& p : l.trip.DataPoint) v.push_back(p.Wrong * 256 + p.ALSNErr.Bits());
+    return v;
+  };
+  const auto first = snapshot();
+  l.loader->UpdateRCFailAndAVG();
+  l.loader->UpdateRCFailAndAVG();
+  EXPECT_EQ(snapshot(), first);
+  // A second load of the other coil set replaces everything.
+  const std::size_t points = l.trip.DataPoint.size();
+  l.loader->SetChannel(1);
+  l.loader->Execute(true);
+  EXPECT_EQ(l.loader->Channel(), 1);
+  EXPECT_LT(l.trip.DataPoint.size(), points);  // the second coil hears no ALSN in this run
+}
+
+TEST(TripLoader, ReadBlockWindows) {
+  Loaded l(LoaderRun(), FramesOnly(40));
+  TInfoDB& t = l.trip;
+  ASSERT_GT(t.DataPoint.size(), 3u);
+  auto atBlock = [&](std::int32_t block) {
+    for (std::size_t j = 0; j < t.DataPoint.size(); ++j) {
+      if (t.DataPoint[j].BlockNumber >= block) return static_cast<int>(j);
+    }
+    return -1;
+  };
+  const int mid = atBlock(20);
+  ASSERT_GE(mid, 0);
+  const auto blk = t.DataPoint[static_cast<std::size_t>(mid)].BlockNumber;
+  EXPECT_EQ(l.loader->ReadBlock({0, mid}).size(), 9000u);
+  EXPECT_EQ(l.loader->ReadBlockBPF({0, mid}).size(), 72000u);
+  // Near the start only the blocks the trip has.
+  const std::int32_t first = t.DataPoint[0].BlockNumber;
+  EXPECT_EQ(l.loader->ReadBlock({0, 0}).size(), static_cast<std::size_t>(1500 * std::min(first + 1, 6)));
+  // Bad positions read nothing.
+  EXPECT_TRUE(l.loader->ReadBlock({5, mid}).empty());
+  EXPECT_TRUE(l.loader->ReadBlock({0, 100000}).empty());
+  // The filtered signal stays within the raw signal's range.
+  for (double v : l.loader->ReadBlock({0, mid})) EXPECT_LT(std::fabs(v), 40000.0);
+  (void)blk;
+}
+
+TEST(TripLoader, OldRecordingsTurnBlockLabelsIntoMarkers) {
+  testing::TripRecordingOptions o;
+  o.Frames = 20;
+  o.Markers = {{10, "7"}, {15, "светофор"}};
+  Loaded l(LoaderRun(), o);
+  ASSERT_TRUE(l.trip.Markers);
+  ASSERT_EQ(l.trip.Markers->MarkersCount(), 2);
+  EXPECT_NEAR(l.trip.Markers->GetMarker(0).TripTime * 86400.0, 10 * 0.448, 1e-6);
+  EXPECT_EQ(l.trip.Markers->GetMarker(1).Text, "светофор");
+  // Opened again, the folder has its marker table: the labels are not added twice.
+  l.Open();
+  EXPECT_EQ(l.trip.Markers->MarkersCount(), 2);
+}
+
+TEST(TripLoader, CancelStopsBeforeTheDetectors) {
+  testing::TempDir dir{"orb-trip"};
+  testing::RecordSyntheticTrip(LoaderRun(), dir.Str("trip"), FramesOnly(10));
+  for (int asks : {0, 1, 2}) {
+    TInfoDB trip;
+    OpenTripFolder(trip, dir.Str("trip"));
+    ScriptedHost host;
+    host.cancelAfterAsks = asks;
+    TStreamORBBD loader(trip, TLoaderSettings{}, &host);
+    if (loader.Cancelled()) {
+      EXPECT_EQ(loader.ALSNDetector(), nullptr);
+      loader.Execute(false);  // does nothing
+      EXPECT_TRUE(trip.DataPoint.empty());
+    }
+  }
+}
+
+TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
+  // An empty folder: one entry of length 0 at the start ordinate.
+  {
+    testing::TempDir dir{"orb-trip"};
+    fs::create_directories(dir / "empty");
+    TInfoDB trip;
+    OpenTripFolder(trip, dir.Str("empty"));
+    TStreamORBBD loader(trip, TLoaderSettings{}, nullptr);
+    loader.Execute(false);
+    ASSERT_EQ(trip.Count, 1);
+    EXPECT_EQ(trip.ArrObj[0].EndDistance, 0.0f);
+    EXPECT_TRUE(trip.DataPoint.empty());
+  }
+  // A cut last block: the blocks before it load, with a note.
+  {
+    Loaded l(LoaderRun(), FramesOnly(20), false);
+    const fs::path file = l.dir / "trip" / l.rec.Files[0];
+    fs::resize_file(file, fs::file_size(file) - 1000);
+    l.Open();
+    EXPECT_EQ(l.trip.Data[0].EndBlockNumber, 18);
+    EXPECT_FALSE(l.loader->Notes().empty());
+    EXPECT_FALSE(l.trip.DataPoint.empty());
+  }
+  // A file that is no recording at all: a clear error, nothing loaded.
+  {
+    Loaded l(LoaderRun(), FramesOnly(10), false);
+    testing::WriteFileBytes(l.dir / "trip" / "zz.orb", std::string(100, 'x'));
+    EXPECT_THROW(l.Open(), EORBFileError);
+  }
+}
+
+TEST(TripLoaderSetUp, WagonKindDecimationAndCaption) {
+  for (auto [in, out] : std::initializer_list<std::pair<std::uint32_t, std::uint32_t>>{
+           {7, 1}, {100, 100}, {2, 2}, {0, 0}, {3, 3}, {4, 1}}) {
+    EXPECT_EQ(NormalisedWagonKind(in), out) << in;
+  }
+  for (auto [len, k] : std::initializer_list<std::pair<double, int>>{
+           {5, 10}, {25, 12}, {27, 14}, {100, 50}, {1000, 200}}) {
+    EXPECT_EQ(DecimKoeffDMPOfLength(len), k) << len;
+  }
+  EXPECT_EQ(ENHeaderCaption(0), "Параметры сигнала АЛС-ЕН (Москва - СПб)");
+  EXPECT_EQ(ENHeaderCaption(1), "Параметры сигнала АЛС-ЕН (Адлер - Альпика)");
+  EXPECT_EQ(ENHeaderCaption(2), "Параметры сигнала АЛС-ЕН (Адлер - Сочи)");
+  EXPECT_EQ(ENHeaderCaption(5), "Параметры сигнала АЛС-ЕН (неизвестный тип)");
+}
+
+}  // namespace
+}  // namespace orb::analysis

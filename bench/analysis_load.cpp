@@ -1,0 +1,84 @@
+// The trip loader: loading a recorded trip (blocks per second, bytes held per
+// recorded block without the magnetic series) and the fault search alone.
+//   build/bench/bench_analysis_load [--benchmark_filter=…]
+// Targets: at least 2000 blocks per second on one core; at most 4 KB held
+// per block; the fault search alone within 0.5 s for a 4-hour trip (about
+// 32 000 blocks, extrapolated from the trip measured here).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "analysis/load_from_orbbd.h"
+#include "testing/signals/scenario.h"
+#include "testing/temp_dir.h"
+#include "testing/trips/trip_recording.h"
+
+namespace {
+
+using namespace orb;
+using namespace orb::analysis;
+
+constexpr double kMinutes = 10;  // 1340 blocks
+
+struct RecordedLine {
+  testing::TempDir dir{"orb-bench-trip"};
+  std::int64_t blocks = 0;
+  RecordedLine() {
+    signals::Scenario sc = signals::LineScenario(kMinutes, 60);
+    blocks = testing::RecordSyntheticTrip(sc, dir.Str("trip")).Blocks;
+  }
+};
+
+RecordedLine& Line() {
+  static RecordedLine line;
+  return line;
+}
+
+template <class T>
+std::size_t Bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+std::size_t HeldBytes(const TInfoDB& t) {
+  std::size_t n = Bytes(t.ArrObj) + Bytes(t.NumObj) + Bytes(t.Data) + Bytes(t.DataPoint) + Bytes(t.ALSEN) +
+                  Bytes(t.XAxis) + Bytes(t.TG) + Bytes(t.AllSAUT);
+  for (const auto& a : t.TRCArr) n += Bytes(a);
+  auto str = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+  for (const TDataPoint& p : t.DataPoint) n += str(p.OrdP) + str(p.KPIOrdP);
+  for (const TALSEN& e : t.ALSEN) {
+    n += str(e.KPIOrdP) + str(e.DeCode.Code) + str(e.DeCode.K1) + str(e.DeCode.K2) + str(e.DeCode.Dv) +
+         str(e.DeCode.BU) + str(e.DeCode.Km);
+  }
+  return n;
+}
+
+void BM_LoadTrip(benchmark::State& state) {
+  RecordedLine& line = Line();
+  std::size_t held = 0;
+  for (auto _ : state) {
+    TInfoDB trip;
+    OpenTripFolder(trip, line.dir.Str("trip"));
+    TStreamORBBD loader(trip, TLoaderSettings{}, nullptr);
+    loader.Execute(false);
+    held = HeldBytes(trip);
+    benchmark::DoNotOptimize(trip.DataPoint.data());
+  }
+  state.counters["blocks_per_s"] =
+      benchmark::Counter(static_cast<double>(line.blocks) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["bytes_per_block"] = static_cast<double>(held) / static_cast<double>(line.blocks);
+}
+BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FaultSearchAgain(benchmark::State& state) {
+  RecordedLine& line = Line();
+  TInfoDB trip;
+  OpenTripFolder(trip, line.dir.Str("trip"));
+  TStreamORBBD loader(trip, TLoaderSettings{}, nullptr);
+  loader.Execute(false);
+  for (auto _ : state) loader.UpdateRCFailAndAVG();
+  state.counters["blocks"] = static_cast<double>(line.blocks);
+}
+BENCHMARK(BM_FaultSearchAgain)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "tools/tripdump/trip_json.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "media/orb_markers.h"
+#include "platform/format.h"
+
+namespace orb::tripdump {
+
+using namespace orb::analysis;
+
+namespace {
+
+std::string Str(const std::string& s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '\t': o += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\u%04x", c);
+          o += b;
+        } else {
+          o += static_cast<char>(c);
+        }
+    }
+  }
+  return o + "\"";
+}
+
+std::string Num(double v) { return FormatPoint("%.6g", {v}); }
+
+template <class E, std::size_t N>
+std::string Set(std::uint8_t bits, const char* const (&names)[N]) {
+  std::string o = "[";
+  bool first = true;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!((bits >> i) & 1u)) continue;
+    if (!first) o += ",";
+    o += Str(names[i]);
+    first = false;
+  }
+  return o + "]";
+}
+
+const char* const kALSN[] = {"CurrentInAbove",      "CurrentAbove",        "CurrentBelow",
+                             "IntervalAbove",       "IntervalBelow",       "FalseIntervalAbove",
+                             "FalseIntervalBelow",  "Code"};
+const char* const kALSEN[] = {"CurrentInAbove", "CurrentAbove", "CurrentBelow", "Code", "PAM", "Ratio"};
+const char* const kSAUT[] = {"CurrentSLInAbove", "CurrentSLInBelow", "CurrentSLOutAbove", "CurrentSLOutBelow",
+                             "ProezdSignala",    "Pereezd",          "Nedoezd",           "Kommutacia"};
+const char* const kMagnet[] = {"RightAbove", "LeftAbove"};
+const char* const kColor[] = {"БЕЛ", "КЖ", "Ж", "З"};
+
+}  // namespace
+
+std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
+  std::ostringstream o;
+  o << "{\n  \"path\": " << Str(t.PathFile) << ",\n  \"session\": " << Str(t.SnFileName)
+    << ",\n  \"blocks\": " << (L.Files() ? L.Files()->DataBlocksCount() : 0) << ",\n  \"channel\": " << L.Channel()
+    << ",\n  \"wagon_kind\": " << L.AnalysisWagonKind() << ",\n  \"max_current_alsn\": " << Num(L.MaxCurrALSN())
+    << ",\n  \"max_current_alsen\": " << Num(L.MaxCurrALSEN()) << ",\n  \"max_speed_kmh\": " << Num(L.MaxSpeed() * 3.6)
+    << ",\n  \"counts\": {\"entries\": " << t.Count << ", \"data_points\": " << t.DataPoint.size()
+    << ", \"alsen\": " << t.ALSEN.size() << ", \"dmp_right\": " << t.DMPPointsR.size()
+    << ", \"dmp_left\": " << t.DMPPointsL.size() << ", \"saut\": " << t.AllSAUT.size() << ", \"tg\": " << t.TG.size()
+    << ", \"xaxis\": " << t.XAxis.size() << ", \"trc\": [";
+  for (std::size_t c = 0; c < t.TRCArr.size(); ++c) o << (c ? "," : "") << t.TRCArr[c].size();
+  o << "], \"districts\": " << t.Districts.size() << ", \"block_sections\": " << t.BUList.size() << "},\n";
+
+  o << "  \"entries\": [";
+  for (int i = 0; i < t.Count; ++i) {
+    const TData& d = t.Data[static_cast<std::size_t>(i)];
+    const TBlockResultsParams& a = t.ArrObj[static_cast<std::size_t>(i)];
+    const int n = NumObjOfEntry(t, i);
+    o << (i ? "," : "") << "\n    {\"index\": " << i;
+    if (n >= 0) {
+      const TNumObj& e = t.NumObj[static_cast<std::size_t>(n)];
+      o << ", \"name\": " << Str(e.BlockResName) << ", \"object\": " << Str(e.NameObj) << ", \"block_section\": "
+        << Str(e.NameBU) << ", \"circuit\": " << Str(e.NameRC) << ", \"real_length_m\": " << e.RealLength;
+    }
+    o << ", \"break\": " << (d.RouteBreak ? "true" : "false") << ", \"route_item\": " << d.BlockResNumber
+      << ", \"begin_km\": " << Num(a.BeginDistance) << ", \"end_km\": " << Num(a.EndDistance)
+      << ", \"blocks\": [" << d.BeginBlockNumber << "," << d.EndBlockNumber << "]"
+      << ", \"alsn_points\": [" << d.DataPointBegin << "," << d.DataPointEnd << "]"
+      << ", \"alsen_points\": [" << d.DataPointBeginEN << "," << d.DataPointEndEN << "]"
+      << ", \"saut_points\": [" << d.SAUTBeginInd << "," << d.SAUTEndInd << "]"
+      << ", \"tg\": " << d.TGIndex << ", \"joints\": " << d.Joins.size()
+      << ", \"alsn_fail\": " << Set<TALSNError>(d.ALSNFail.Bits(), kALSN)
+      << ", \"alsen_fail\": " << Set<TALSENError>(d.ALSENFail.Bits(), kALSEN)
+      << ", \"saut_fail\": " << Set<TSAUTError>(d.SautFail.Bits(), kSAUT)
+      << ", \"magnet_fail\": " << Set<TMagnetError>(d.MagnetFail.Bits(), kMagnet)
+      << ", \"current\": {\"start\": " << Num(d.CurrParam.CurrSt) << ", \"end\": " << Num(d.CurrParam.CurrFn)
+      << ", \"min\": " << Num(d.CurrParam.CurrMin) << ", \"max\": " << Num(d.CurrParam.CurrMax)
+      << ", \"avg\": " << Num(d.CurrParam.CurrAVG) << ", \"en_avg\": " << Num(d.CurrParam.CurrENAVG) << "}"
+      << ", \"int1_green_ms\": " << d.TimeParam.Int1AverGr << ", \"int1_yellow_ms\": " << d.TimeParam.Int1AverYl
+      << ", \"magnet_max\": [" << Num(d.MagnetParams.MaxMagnR) << "," << Num(d.MagnetParams.MaxMagnL) << "]";
+    if (d.DataPointBegin >= 0 && d.DataPointEnd >= d.DataPointBegin &&
+        d.DataPointEnd < static_cast<int>(t.DataPoint.size())) {
+      int counts[4] = {};
+      for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) ++counts[t.DataPoint[static_cast<std::size_t>(k)].ALSN.Code];
+      o << ", \"codes\": {";
+      for (int c = 0; c < 4; ++c) o << (c ? ", " : "") << Str(kColor[c]) << ": " << counts[c];
+      o << "}";
+    }
+    o << "}";
+  }
+  o << "\n  ],\n  \"tonal\": [";
+  for (std::size_t k = 0; k < t.TG.size(); ++k) {
+    o << (k ? ", " : "") << "{\"km\": " << Num(t.TG[k].Dist) << ", \"code\": " << Str(t.TG[k].Code)
+      << ", \"current\": " << Num(t.TG[k].Curr) << "}";
+  }
+  o << "],\n  \"saut\": [";
+  for (std::size_t k = 0; k < t.AllSAUT.size(); ++k) {
+    const analysis::TSAUT& s = t.AllSAUT[k];
+    o << (k ? "," : "") << "\n    {\"km\": " << Num(s.Dist_SAUT) << ", \"entry\": " << s.RCIndex
+      << ", \"kind\": " << Str(SAUTPointTypeName(s)) << ", \"outer_khz\": " << s.Vnesh << ", \"inner_khz\": " << s.Vnutr
+      << ", \"i1\": " << Num(s.I1) << ", \"i2\": " << Num(s.I2) << ", \"decoded\": " << Str(s.Decod)
+      << ", \"tpt\": " << Str(s.TPT) << ", \"errors\": " << Set<TSAUTError>(s.SAUTErrors.Bits(), kSAUT) << "}";
+  }
+  o << "],\n  \"markers\": [";
+  if (t.Markers) {
+    for (int k = 0; k < t.Markers->MarkersCount(); ++k) {
+      const TORBMarker m = t.Markers->GetMarker(k);
+      o << (k ? ", " : "") << "{\"s\": " << Num(m.TripTime * 86400.0) << ", \"text\": " << Str(m.Text) << "}";
+    }
+  }
+  o << "],\n  \"notes\": [";
+  for (std::size_t k = 0; k < L.Notes().size(); ++k) o << (k ? ", " : "") << Str(L.Notes()[k]);
+  o << "]";
+  if (Points) {
+    o << ",\n  \"alsn\": [";
+    for (std::size_t k = 0; k < t.DataPoint.size(); ++k) {
+      const TDataPoint& p = t.DataPoint[k];
+      o << (k ? "," : "") << "\n    {\"km\": " << Num(p.KPIDist) << ", \"code\": " << Str(kColor[p.ALSN.Code])
+        << ", \"current\": " << Num(p.ALSN.Curr) << ", \"kpt\": " << int(p.ALSN.KPT) << ", \"wrong\": "
+        << (p.Wrong ? "true" : "false") << "}";
+    }
+    o << "]";
+  }
+  o << "\n}";
+  return o.str();
+}
+
+}  // namespace orb::tripdump
