@@ -36,6 +36,7 @@
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
+#include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
@@ -233,7 +234,12 @@ void TEditorMainWindow::BuildWidgets() {
     TBranchListKind kind = CatalogueKind();
     if (row >= branches_.Lines(kind).Count()) return;  // the notice line is no branch
     selectedList_ = kind == blkBranches || kind == blkRoutes ? 1 : 0;
-    branches_.ActivateLine(kind, row);
+    try {
+      branches_.ActivateLine(kind, row);
+    } catch (const std::exception& e) {
+      // Loading errors were shown by the loader; anything else is shown here.
+      if (!dynamic_cast<const Exception*>(&e)) ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
+    }
     UpdateCommands();
   });
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
