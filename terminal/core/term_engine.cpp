@@ -524,7 +524,10 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   Step(S, petException, "закрытии класса САУТ", false, [&] {
     if (saut_) {
       saut_->Processing().WaitProcessed();
-      dispatcher_.WaitPumping([] { return true; });
+      // The points already posted to the loop are taken before the end.
+      bool drained = false;
+      dispatcher_.Post([&drained] { drained = true; });
+      dispatcher_.WaitPumping([&drained] { return drained; });
       saut_->SAUTDone();
       saut_.reset();
     }

@@ -184,7 +184,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   });
   const std::string tripDir = engine.TripDir();
   engine.StopCapture(kStopOperator);
-  dispatcher.WaitPumping([] { return true; });
+  dispatcher.Pump();
   flushJournal();
 
   Out << "Trip directory: " << tripDir << "\n";
