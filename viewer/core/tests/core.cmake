@@ -4,6 +4,7 @@ orb_test(viewer_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_display_filter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_display_spectrum.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_small_forms.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_spectrum_page.cpp
   DEPS orb_viewer orb_testing)
 orb_test(viewer_maintenance_test
   SOURCES
