@@ -123,6 +123,62 @@ void VisitShCh(S& s, F&& f) {
   f(120, s.SelectRouteDef); f(121, s.TrackingLength_SAUT);
 }
 
+// "ORB_BD" keys as fields: the correction set as five switches, the
+// partition's signal kind as a switch (EnabledSavedBD is never read or written).
+struct TDBSettingsFields {
+  explicit TDBSettingsFields(const TSets& s)
+      : DataBaseName(s.DataBaseName),
+        ScaleBD(s.ScaleBD),
+        EnabledCorrBD(s.EnabledCorrBD),
+        AutoSetFalsnByBD(s.AutoSetFalsnByBD),
+        ShowLabelTextBD(s.ShowLabelTextBD),
+        HighLightLimitsBD(s.HighLightLimitsBD),
+        ShowPOrdinBD(s.ShowPOrdinBD),
+        ALSNFallHoldBD(s.ALSNFallHoldBD),
+        ALSNFallIntBD(s.ALSNFallIntBD),
+        ALSNFallUseUpJampBD(s.ALSNFallUseUpJampBD),
+        AutoPartitionStationBD(s.AutoPartitionStationBD),
+        Joint(s.AutoPartitionTypeSignalBD == sgntpJoint) {
+    for (int i = 0; i < 5; ++i) Correction[i] = s.AutoCorrectionBD.Contains(kKinds[i]);
+  }
+  void Apply(TSets& s) const {
+    s.DataBaseName = DataBaseName;
+    s.ScaleBD = ScaleBD;
+    s.EnabledCorrBD = EnabledCorrBD;
+    for (int i = 0; i < 5; ++i) {
+      if (Correction[i]) s.AutoCorrectionBD.Include(kKinds[i]);
+      else s.AutoCorrectionBD.Exclude(kKinds[i]);
+    }
+    s.AutoSetFalsnByBD = AutoSetFalsnByBD;
+    s.ShowLabelTextBD = ShowLabelTextBD;
+    s.HighLightLimitsBD = HighLightLimitsBD;
+    s.ShowPOrdinBD = ShowPOrdinBD;
+    s.ALSNFallHoldBD = ALSNFallHoldBD;
+    s.ALSNFallIntBD = ALSNFallIntBD;
+    s.ALSNFallUseUpJampBD = ALSNFallUseUpJampBD;
+    s.AutoPartitionStationBD = AutoPartitionStationBD;
+    s.AutoPartitionTypeSignalBD = Joint ? sgntpJoint : sgntpALSNFall;
+  }
+  static constexpr TAutoCorrectionTypeBD kKinds[5] = {actSAUT, actJoint, actTonal, actKPT, actALSNFall};
+  std::string DataBaseName;
+  std::uint32_t ScaleBD;
+  bool EnabledCorrBD;
+  bool Correction[5];
+  bool AutoSetFalsnByBD, ShowLabelTextBD, HighLightLimitsBD, ShowPOrdinBD;
+  float ALSNFallHoldBD;
+  std::uint8_t ALSNFallIntBD;
+  bool ALSNFallUseUpJampBD, AutoPartitionStationBD, Joint;
+};
+
+template <class D, class F>
+void VisitDB(D& d, F&& f) {
+  f(0, d.DataBaseName); f(1, d.ScaleBD); f(2, d.EnabledCorrBD);
+  for (int i = 0; i < 5; ++i) f(3 + i, d.Correction[i]);
+  f(9, d.AutoSetFalsnByBD); f(10, d.ShowLabelTextBD); f(11, d.HighLightLimitsBD); f(12, d.ShowPOrdinBD);
+  f(13, d.ALSNFallHoldBD); f(14, d.ALSNFallIntBD); f(15, d.ALSNFallUseUpJampBD); f(16, d.AutoPartitionStationBD);
+  f(17, d.Joint);
+}
+
 template <class E, class F>
 void VisitSAUT(E& e, F&& f) {
   f(0, e.SAUT_13); f(1, e.SAUT_19); f(2, e.SAUT_23); f(3, e.SAUT_27); f(4, e.SAUT_31); f(5, e.SAUT_Code);
@@ -544,27 +600,9 @@ void TSettingsFile::ReadSets(TSets& s) {
 void TSettingsFile::ReadDBSettings(TSets& s) {
   if (!ini_) return;
   TKeyReader read(*ini_, kSecBD, dbKeys_);
-  read(0, s.DataBaseName);
-  read(1, s.ScaleBD);
-  read(2, s.EnabledCorrBD);
-  const TAutoCorrectionTypeBD kinds[5] = {actSAUT, actJoint, actTonal, actKPT, actALSNFall};
-  for (int i = 0; i < 5; ++i) {
-    bool on = false;
-    read(3 + i, on);
-    if (on) s.AutoCorrectionBD.Include(kinds[i]);
-    else s.AutoCorrectionBD.Exclude(kinds[i]);
-  }
-  read(9, s.AutoSetFalsnByBD);
-  read(10, s.ShowLabelTextBD);
-  read(11, s.HighLightLimitsBD);
-  read(12, s.ShowPOrdinBD);
-  read(13, s.ALSNFallHoldBD);
-  read(14, s.ALSNFallIntBD);
-  read(15, s.ALSNFallUseUpJampBD);
-  read(16, s.AutoPartitionStationBD);
-  bool joint = true;
-  read(17, joint);
-  s.AutoPartitionTypeSignalBD = joint ? sgntpJoint : sgntpALSNFall;
+  TDBSettingsFields f(s);
+  VisitDB(f, read);
+  f.Apply(s);
 }
 
 void TSettingsFile::ReadSAUTFlags(TEnabledSAUT& f) {
@@ -617,20 +655,8 @@ void TSettingsFile::WriteSAUTKoefs(const TSets& s) { WriteShChGroup(s, 'S'); }
 void TSettingsFile::WriteDBSettings(const TSets& s) {
   if (!ini_) return;
   TKeyWriter write(*ini_, kSecBD, dbKeys_);
-  write(0, s.DataBaseName);
-  write(1, s.ScaleBD);
-  write(2, s.EnabledCorrBD);
-  const TAutoCorrectionTypeBD kinds[5] = {actSAUT, actJoint, actTonal, actKPT, actALSNFall};
-  for (int i = 0; i < 5; ++i) write(3 + i, s.AutoCorrectionBD.Contains(kinds[i]));
-  write(9, s.AutoSetFalsnByBD);
-  write(10, s.ShowLabelTextBD);
-  write(11, s.HighLightLimitsBD);
-  write(12, s.ShowPOrdinBD);
-  write(13, s.ALSNFallHoldBD);
-  write(14, s.ALSNFallIntBD);
-  write(15, s.ALSNFallUseUpJampBD);
-  write(16, s.AutoPartitionStationBD);
-  write(17, s.AutoPartitionTypeSignalBD == sgntpJoint);
+  TDBSettingsFields f(s);
+  VisitDB(f, write);
 }
 
 bool TSettingsFile::CheckDataDirectory(IUserPrompts& prompts, const std::string& exeDir) {
