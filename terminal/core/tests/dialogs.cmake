@@ -1,0 +1,5 @@
+# The dialogs' models.
+orb_test(terminal_dialogs_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_dialogs.cpp
+  DEPS orb_terminal)
