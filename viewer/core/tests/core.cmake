@@ -14,3 +14,5 @@ orb_test(viewer_maintenance_test
 orb_test(viewer_navigation_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_navigation.cpp DEPS orb_viewer orb_testing)
 orb_test(viewer_trip_chart_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_chart.cpp DEPS orb_viewer orb_testing)
 orb_test(viewer_main_forms_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_forms.cpp DEPS orb_viewer orb_testing)
+orb_test(viewer_trip_loader_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_loader.cpp
+  DEPS orb_viewer orb_trip_recording orb_testing)

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+#include "testing/trips/trip_recording.h"
+#include "viewer/core/trip_loader.h"
+
+namespace orb {
+namespace {
+
+TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
+  testing::TempDir dir("viewer-loader");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  signals::Scenario sc;
+  sc.Name = "viewer";
+  sc.Duration = 30;
+  sc.Speed = {{0, 60}};
+  signals::ALSNSection a;
+  a.From = -50;
+  a.To = 600;
+  a.Current = 3.0;
+  sc.ALSN.push_back(a);
+  testing::TripRecordingOptions o;
+  o.Frames = 40;
+  testing::RecordSyntheticTrip(sc, dir.Str("data/2025.01.15 10-00"), o);
+
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  analysis::TInfoDB loaded;
+  TTripOpenModel model(settings, prompts, loaded);
+  model.LoaderFactory = MakeTripLoaderFactory(settings);
+  model.OpenDataDirectory(dir.Str("data"));
+  ASSERT_EQ(model.Lines().size(), 1u);
+  model.SelectLine(0);
+  EXPECT_TRUE(model.OpenEnabled());
+  ASSERT_EQ(model.Open(), TOpenResult::Loaded);
+  ASSERT_NE(model.Loader(), nullptr);
+  EXPECT_EQ(model.Loader()->DataBlocksCount(), 40);
+  EXPECT_GT(loaded.DataPoint.size(), 0u);
+  auto lines = TripSummary(loaded, *model.Loader());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "Блоков данных: 40");
+}
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,125 @@
+#include "viewer/core/trip_loader.h"
+
+#include "analysis/load_from_orbbd.h"
+#include "media/orb_markers.h"
+#include "platform/datetime.h"
+#include "platform/format.h"
+
+namespace orb {
+
+using namespace analysis;
+
+namespace {
+
+TLoaderSettings LoaderSettingsOf(const TViewerSettings& S) {
+  TLoaderSettings l;
+  l.UseFileMapping = S.UseFileMapping;
+  l.UseBlocksCache = S.UseBlocksCache;
+  l.TypeALS_EN = S.TypeALS_EN;
+  TFaultLimits& f = l.Limits;
+  f.MinLimitCurrentALSN = S.MinLimits();
+  f.MaxLimitCurrentALSN = S.MaxLimits();
+  f.MinInterval_1 = S.MinInterval_1;
+  f.MaxInterval_1 = S.MaxInterval_1;
+  f.IntTimeALSNSec = S.IntTimeALSNSec;
+  f.MinCurr_0 = S.MinCurr_0;
+  f.MinCurr_0_EN = S.MinCurr_0_EN;
+  f.MinLimitCurrentALS_EN = S.MinLimitCurrentALS_EN;
+  f.MaxLimitCurrentALS_EN = S.MaxLimitCurrentALS_EN;
+  f.Deep_PAM_EN = S.Deep_PAM_EN;
+  f.DMP_Threshold = S.DMP_Threshold;
+  f.MinCurrSaut = S.MinCurrSaut;
+  f.MaxCurrSaut = S.MaxCurrSaut;
+  f.TypeWagon = S.TypeWagon;
+  return l;
+}
+
+class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
+ public:
+  TAnalysisLoader(TInfoDB& Trip, const TLoaderSettings& Settings, TProgressOperationProc Progress,
+                  std::function<void(const std::string&)> LogLine)
+      : fProgress(std::move(Progress)), fLog(std::move(LogLine)) {
+    OpenTripFolder(Trip, Trip.PathFile);
+    fLoader = std::make_unique<TStreamORBBD>(Trip, Settings, this);
+  }
+
+  std::int64_t DataBlocksCount() const override {
+    return fLoader->Files() ? fLoader->Files()->DataBlocksCount() : 0;
+  }
+  void Execute(bool OnlyChangeChannel) override {
+    if (!fLoader->Cancelled() && !fCancel) fLoader->Execute(OnlyChangeChannel);
+  }
+  int DataCount() const override { return fLoader->DataCount(); }
+  double MaxCurrALSN() const override { return fLoader->MaxCurrALSN(); }
+  double MaxCurrALSEN() const override { return fLoader->MaxCurrALSEN(); }
+  double MaxSpeed() const override { return fLoader->MaxSpeed(); }
+  double BeginDistance() const override { return fLoader->BeginDistance(); }
+  double EndDistance() const override { return fLoader->EndDistance(); }
+  int Channel() const override { return fLoader->Channel(); }
+  void SetChannel(int Channel) override { fLoader->SetChannel(Channel); }
+
+  // ILoaderHost
+  void Progress(const std::string& Text, int Position) override {
+    fPosition = Position;
+    Ask(Text);
+  }
+  void ResetProgress() override { Progress("", 0); }
+  bool CancelRequested() override {
+    Ask("");
+    return fCancel;
+  }
+  void Log(const std::string& Line) override {
+    if (fLog) fLog(Line);
+  }
+
+ private:
+  void Ask(const std::string& Text) {
+    if (!fProgress) return;
+    bool cancel = false;
+    fProgress(Text, fPosition, cancel);
+    fCancel = fCancel || cancel;
+  }
+
+  TProgressOperationProc fProgress;
+  std::function<void(const std::string&)> fLog;
+  std::unique_ptr<TStreamORBBD> fLoader;
+  int fPosition = 0;
+  bool fCancel = false;
+};
+
+}  // namespace
+
+TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings, std::function<void(const std::string&)> Log) {
+  return [&Settings, Log](TInfoDB& Trip, const TProgressOperationProc& Progress) -> std::unique_ptr<ITripLoader> {
+    return std::make_unique<TAnalysisLoader>(Trip, LoaderSettingsOf(Settings), Progress, Log);
+  };
+}
+
+std::vector<std::string> TripSummary(const TInfoDB& Trip, const ITripLoader& Loader) {
+  const TFormatSettings& fs = PointFormatSettings();
+  std::vector<std::string> out;
+  out.push_back("Поездка: " + Trip.PathFile);
+  out.push_back("Сеанс: " + (Trip.SessName.empty() ? std::string("(без маршрута)") : Trip.SessName));
+  out.push_back(Format(fs, "Блоков данных: %d", {Loader.DataBlocksCount()}));
+  out.push_back(Format(fs, "Рельсовых цепей: %d, объектов маршрута: %d", {Loader.DataCount(),
+                                                                        static_cast<int>(Trip.NumObj.size())}));
+  out.push_back(Format(fs, "Точек АЛСН: %d, АЛС-ЕН: %d, магнитных: %d / %d, САУТ: %d",
+                       {static_cast<int>(Trip.DataPoint.size()), static_cast<int>(Trip.ALSEN.size()),
+                        static_cast<int>(Trip.DMPPointsR.size()), static_cast<int>(Trip.DMPPointsL.size()),
+                        static_cast<int>(Trip.AllSAUT.size())}));
+  out.push_back(Format(fs, "Путь: %.3f .. %.3f км", {Loader.BeginDistance(), Loader.EndDistance()}));
+  if (!Trip.XAxis.empty())
+    out.push_back("Время: " + FormatDateTime("dd.mm.yyyy hh:nn:ss", Trip.XAxis.front().Time) + " .. " +
+                  FormatDateTime("hh:nn:ss", Trip.XAxis.back().Time));
+  out.push_back(Format(fs, "Ток АЛСН не более %.2f А, АЛС-ЕН не более %.2f А, скорость не более %.1f км/ч",
+                       {Loader.MaxCurrALSN(), Loader.MaxCurrALSEN(), Loader.MaxSpeed() * 3.6}));
+  int faults = 0;
+  for (int i = 0; i < static_cast<int>(Trip.NumObj.size()); ++i)
+    if (RCHasFailures(Trip, i)) ++faults;
+  out.push_back(Format(fs, "РЦ с отступлениями: %d", {faults}));
+  out.push_back(Format(fs, "Участков: %d, меток: %d",
+                       {static_cast<int>(Trip.Districts.size()), Trip.Markers ? Trip.Markers->MarkersCount() : 0}));
+  return out;
+}
+
+}  // namespace orb

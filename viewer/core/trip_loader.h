@@ -1,0 +1,23 @@
+// The trip loader of the trip analysis behind the trip-open form's loader
+// port: the viewer's settings handed to it, its progress and cancel through
+// the form's progress procedure, and a short text summary of a loaded trip.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "viewer/core/trip_open.h"
+
+namespace orb {
+
+// Makes loaders of the trip analysis with the settings as they are when a
+// trip is opened. Log: the program log.
+TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings,
+                                         std::function<void(const std::string&)> Log = {});
+
+// Lines describing a loaded trip: folder, session, rail circuits, points,
+// distance and time span, faults and markers.
+std::vector<std::string> TripSummary(const analysis::TInfoDB& Trip, const ITripLoader& Loader);
+
+}  // namespace orb
