@@ -46,6 +46,21 @@ constexpr std::size_t kLtxtHeader = 20;
 [[noreturn]] void Unsupported() { throw EWaveFileError("неподдерживаемый формат"); }
 [[noreturn]] void BadPCM() { throw EWaveFileError("некорректный формат PCM"); }
 
+// What a sound device plays: up to 64 channels of 8, 16, 24 or 32 bits at up
+// to 768 kHz. The block align is computed wide, since 32 768 channels of 16 bits
+// wrap a 16-bit product to 0.
+constexpr std::uint32_t kMaxChannels = 64;
+constexpr std::uint32_t kMaxSampleRate = 768000;
+
+std::uint32_t WideBlockAlign(std::uint32_t bits, std::uint32_t channels) { return channels * (bits / 8); }
+
+bool PlayableFormat(const tWAVEFORMATEX& f) {
+  const bool bitsOk = f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 ||
+                      f.wBitsPerSample == 32;
+  return bitsOk && f.nChannels >= 1 && f.nChannels <= kMaxChannels && f.nSamplesPerSec >= 1 &&
+         f.nSamplesPerSec <= kMaxSampleRate && f.nBlockAlign == WideBlockAlign(f.wBitsPerSample, f.nChannels);
+}
+
 void PutFormat(std::vector<std::uint8_t>& out, const tWAVEFORMATEX& f) {
   ByteWriter w(out);
   w.Write(f.wFormatTag);
@@ -89,6 +104,10 @@ TWaveFile::TWaveFile(const std::string& FileName, std::uint16_t aChannelsCount, 
   fFormat.nChannels = aChannelsCount;
   fFormat.nSamplesPerSec = aSampleRate;
   fFormat.wBitsPerSample = aBitsPerSample;
+  if (WideBlockAlign(aBitsPerSample, aChannelsCount) > 0xFFFF) {
+    CloseHandle();
+    BadPCM();
+  }
   fFormat.nBlockAlign = CalcBlockAlign(aBitsPerSample, aChannelsCount);
   fFormat.nAvgBytesPerSec = fFormat.nBlockAlign * aSampleRate;
   fFormat.cbSize = 0;
@@ -290,9 +309,7 @@ void TWaveFile::ReadStructure() {
   }
 
   if (!haveFmt || !haveData) MmioError(MMIOERR_CHUNKNOTFOUND);
-  if (fFormat.nChannels == 0 || fFormat.nSamplesPerSec == 0 || fFormat.wBitsPerSample == 0 ||
-      fFormat.wBitsPerSample % 8 != 0 || fFormat.nBlockAlign != CalcBlockAlign(fFormat.wBitsPerSample, fFormat.nChannels))
-    BadPCM();
+  if (!PlayableFormat(fFormat)) BadPCM();
   // Whole sample frames only.
   fDataSize = dataSize - dataSize % fFormat.nBlockAlign;
 

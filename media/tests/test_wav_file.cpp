@@ -173,6 +173,14 @@ TEST_F(MediaWaveFile, BadFilesAreRefusedWithoutReadingPastTheirChunks) {
       {"short fmt chunk", [](Bytes& b) { PutLE<std::uint32_t>(b, 16, 8); }, "неподдерживаемый формат"},
       {"zero channels", [](Bytes& b) { PutLE<std::uint16_t>(b, 22, 0); }, "некорректный формат PCM"},
       {"block align", [](Bytes& b) { PutLE<std::uint16_t>(b, 32, 7); }, "некорректный формат PCM"},
+      // 32 768 channels of 16 bits make a block align of 65 536, which a 16-bit field holds as 0.
+      {"block align wraps to 0",
+       [](Bytes& b) { PutLE<std::uint16_t>(b, 22, 32768); PutLE<std::uint16_t>(b, 32, 0); }, "некорректный формат PCM"},
+      {"too many channels",
+       [](Bytes& b) { PutLE<std::uint16_t>(b, 22, 1000); PutLE<std::uint16_t>(b, 32, 2000); }, "некорректный формат PCM"},
+      {"12-bit samples",
+       [](Bytes& b) { PutLE<std::uint16_t>(b, 34, 12); PutLE<std::uint16_t>(b, 32, 1); }, "некорректный формат PCM"},
+      {"absurd rate", [](Bytes& b) { PutLE<std::uint32_t>(b, 24, 0xFFFFFFFF); }, "некорректный формат PCM"},
       {"not RIFF", [](Bytes& b) { b[0] = 'X'; }, "ошибка mmio, код ошибки 265"},
       {"header only", [](Bytes& b) { b.resize(10); }, "ошибка mmio, код ошибки 265"},
       {"no data chunk", [](Bytes& b) { b[38] = 'x'; }, "ошибка mmio, код ошибки 265"},
@@ -311,6 +319,13 @@ TEST_F(MediaWaveFile, WritingNeedsACompleteFormat) {
   std::uint8_t b[2] = {};
   try {
     w.Write(b, 2);
+    FAIL();
+  } catch (const EWaveFileError& e) {
+    EXPECT_STREQ(e.what(), "некорректный формат PCM");
+  }
+  // A block align that a 16-bit field cannot hold is refused when the file is made.
+  try {
+    TWaveFile wide(path_, 32768, 8000, 16, 200);
     FAIL();
   } catch (const EWaveFileError& e) {
     EXPECT_STREQ(e.what(), "некорректный формат PCM");
