@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -257,8 +258,13 @@ TORBRawFileStream::TORBRawFileStream(const std::string& FileName, std::uint32_t 
 
 void TORBRawFileStream::CheckHeader() {
   // A header read from a file is checked before its sizes are used.
+  // The rate sets the flush counter and turns times into frame numbers: it must
+  // be a number of frames per second a capture can have (up to 10 MHz).
+  const double rate = fHeader.SampleRate;
   const bool ok = fHeader.SignalsCount >= 1 && fHeader.SignalsCount <= 4096 && fHeader.DataOffset >= kRawHeaderSize &&
-                  static_cast<std::int64_t>(fHeader.DataOffset) <= fSize;
+                  static_cast<std::int64_t>(fHeader.DataOffset) <= fSize && std::isfinite(rate) && rate >= 0 &&
+                  rate <= 1e7 && std::isfinite(fHeader.CalibrateFactor) &&
+                  (fHeader.SampleType == 'U' || fHeader.SampleType == 'S' || fHeader.SampleType == 'N');
   if (!ok) ThrowRaw(FormatPoint("некорректный заголовок файла %S", {fFileName}));
 }
 

@@ -338,12 +338,24 @@ std::string IntToHex(unsigned long long value, int digits) {
   return s;
 }
 
-long long RoundHalfEven(double value) {
-  // The default floating-point environment rounds to nearest, ties to even.
-  return static_cast<long long>(std::nearbyint(value));
+namespace {
+
+// A whole value that a 64-bit integer holds; NaN, infinities and values at or
+// beyond 2^63 are refused instead of cast (the cast of those is undefined).
+long long ToInt64(double whole) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!(whole >= -kLimit && whole < kLimit)) throw ERangeError("Invalid floating point operation");
+  return static_cast<long long>(whole);
 }
 
-long long Trunc(double value) { return static_cast<long long>(std::trunc(value)); }
+}  // namespace
+
+long long RoundHalfEven(double value) {
+  // The default floating-point environment rounds to nearest, ties to even.
+  return ToInt64(std::nearbyint(value));
+}
+
+long long Trunc(double value) { return ToInt64(std::trunc(value)); }
 
 double Frac(double value) { return value - std::trunc(value); }
 

@@ -101,7 +101,8 @@ bool TryStrToInt64(std::string_view text, long long& value);
 std::string IntToStr(long long value);
 std::string IntToHex(unsigned long long value, int digits);
 
-// Rounding as the original platform does it: halves to even.
+// Rounding as the original platform does it: halves to even. Both roundings
+// raise ERangeError for NaN, infinities and values a 64-bit integer cannot hold.
 long long RoundHalfEven(double value);
 // Towards zero.
 long long Trunc(double value);

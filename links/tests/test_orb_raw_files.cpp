@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "links/orb_raw_files.h"
@@ -292,10 +294,35 @@ TEST(RawFile, DamagedFiles) {
             "некорректный заголовок файла " + (tmp / "short.saut13").string());
   auto header = ReadFileData(cut);
   header.resize(1440);
-  std::uint32_t zero = 0;
-  std::memcpy(&header[28], &zero, 4);  // no signals
-  WriteFileBytes(tmp / "zero.saut13", header);
-  EXPECT_THROW(TORBSmallFileStream((tmp / "zero.saut13").string()), ERawFileError);
+  struct Damage {
+    const char* name;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  auto doubleBytes = [](double v) {
+    std::vector<std::uint8_t> b(8);
+    std::memcpy(b.data(), &v, 8);
+    return b;
+  };
+  const Damage damages[] = {
+      {"no signals", 28, {0, 0, 0, 0}},
+      {"rate NaN", 32, doubleBytes(std::nan(""))},
+      {"rate infinite", 32, doubleBytes(INFINITY)},
+      {"rate huge", 32, doubleBytes(1e300)},
+      {"rate negative", 32, doubleBytes(-8000)},
+      {"sample type", 40, {'X'}},
+      {"calibration NaN", 45, doubleBytes(std::nan(""))},
+  };
+  const std::string damaged = (tmp / "damaged.saut13").string();
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.name);
+    auto h = header;
+    std::copy(d.bytes.begin(), d.bytes.end(), h.begin() + static_cast<std::ptrdiff_t>(d.offset));
+    WriteFileBytes(damaged, h);
+    EXPECT_EQ(ErrorOf([&] { TORBSmallFileStream f(damaged); }), "некорректный заголовок файла " + damaged);
+    EXPECT_EQ(ErrorOf([&] { TORBSmallFileStream f(damaged, TRawFileOpen::ReadOnly); }),
+              "некорректный заголовок файла " + damaged);
+  }
 
   // A pause record with a length of 0.
   const std::string bad = (tmp / "b.saut13").string();

@@ -1,5 +1,7 @@
 #include "platform/format.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/exception.h"
@@ -115,6 +117,13 @@ TEST(Rounding, HalvesToEven) {
   for (const auto& c : cases) EXPECT_EQ(c.r, RoundHalfEven(c.v)) << c.v;
   EXPECT_EQ(-2, Trunc(-2.7));
   EXPECT_NEAR(-0.7, Frac(-2.7), 1e-12);
+  // Values without an integer are refused, not cast.
+  const double unrepresentable[] = {std::nan(""), INFINITY, -INFINITY, 9223372036854775808.0, -1e19, 1e300};
+  for (double v : unrepresentable) {
+    EXPECT_THROW(RoundHalfEven(v), ERangeError) << v;
+    EXPECT_THROW(Trunc(v), ERangeError) << v;
+  }
+  EXPECT_EQ(-9223372036854775807LL - 1, Trunc(-9223372036854775808.0));
 }
 
 TEST(Texts, TrimAndReplace) {
