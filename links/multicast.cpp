@@ -23,18 +23,10 @@ tMCBuffer NewMCBuffer() {
 }
 
 void SetMCOrdinate(tMCBuffer& Buf, double Ordinate) {
-  double whole = std::trunc(Ordinate);
-  long long km = static_cast<long long>(whole);
-  long long metres = RoundHalfEven((Ordinate - whole) * 1000.0);
-  if (metres >= 1000) {
-    ++km;
-    metres -= 1000;
-  } else if (metres <= -1000) {
-    --km;
-    metres += 1000;
-  }
-  Buf.Km = static_cast<std::int32_t>(km);
-  Buf.Picket = static_cast<std::int32_t>(metres);
+  // Receivers outside the system read the whole kilometres truncated and the
+  // rounded metres of the fraction as they are: 12.9996 km is 12 km 1000 m.
+  Buf.Km = static_cast<std::int32_t>(Trunc(Ordinate));
+  Buf.Picket = static_cast<std::int32_t>(RoundHalfEven(Frac(Ordinate) * 1000.0));
 }
 
 void SetMCBlockName(tMCBuffer& Buf, const std::string& Name) {

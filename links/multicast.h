@@ -50,8 +50,9 @@ inline constexpr std::int32_t kMCBndTypeKTSM = 8;
 
 // A message with the signature and everything else zero.
 tMCBuffer NewMCBuffer();
-// Km and Picket of an ordinate (km): the whole kilometres and the rounded
-// metres of the rest; 1000 rounded metres carry into the next kilometre.
+// Km and Picket of an ordinate (km): the kilometres truncated and the rounded
+// metres of the fraction; 1000 rounded metres stay in their kilometre (12 km
+// 1000 m), as the receivers read them.
 void SetMCOrdinate(tMCBuffer& Buf, double Ordinate);
 // The place name in the ANSI code page, cut to 255 bytes, zero-padded.
 void SetMCBlockName(tMCBuffer& Buf, const std::string& Name);

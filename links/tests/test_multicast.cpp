@@ -95,8 +95,8 @@ TEST(MultiCastMessage, TheTestMessageByteForByte) {
 
 TEST(MultiCastMessage, KilometresAndMetresOfAnOrdinate) {
   const std::tuple<double, std::int32_t, std::int32_t> cases[] = {
-      {12.3456, 12, 346}, {3.0, 3, 0},      {5.0625, 5, 62},    {12.9996, 13, 0},
-      {-0.25, 0, -250},   {-2.9998, -3, 0}, {9999.999, 9999, 999},
+      {12.3456, 12, 346}, {3.0, 3, 0},         {5.0625, 5, 62},    {12.9996, 12, 1000},
+      {-0.25, 0, -250},   {-2.9998, -2, -1000}, {9999.999, 9999, 999},
   };
   for (auto [ordinate, km, picket] : cases) {
     tMCBuffer b = NewMCBuffer();
