@@ -1,6 +1,8 @@
 #include "links/svc_conn.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace orb {
 
@@ -30,7 +32,8 @@ std::string ServSysCommandName(std::uint32_t Code) {
   }
 }
 
-TServSysThread::TServSysThread(IDispatcher& Dispatcher, const TServSysSettings& Settings) : dispatcher_(Dispatcher) {
+TServSysThread::TServSysThread(IDispatcher& Dispatcher, const TServSysSettings& Settings)
+    : dispatcher_(Dispatcher), frameTime_(std::max(Settings.FrameTimeMs, 1)) {
   auto bindAddress = ParseIPv4(Settings.BindAddress);
   if (!bindAddress) throw EServSysError("Неверный адрес сервера СО \"" + Settings.BindAddress + "\".");
   for (const auto& a : Settings.AllowedClients) {
@@ -83,6 +86,12 @@ bool TServSysThread::Allowed(const IPv4Endpoint& peer) const {
   return false;
 }
 
+void TServSysThread::Notice(const std::string& message) {
+  TExceptMessage sink = OnExceptMessage;
+  if (!sink) return;
+  dispatcher_.Post([sink, message] { sink(pesSS, petException, "подключении сервисного оборудования", message); });
+}
+
 void TServSysThread::Execute() {
   try {
     while (!stop_.Raised()) {
@@ -90,18 +99,13 @@ void TServSysThread::Execute() {
       if (!client) continue;
       if (!Allowed(client->Peer)) {
         ++refused_;
-        TExceptMessage sink = OnExceptMessage;
-        if (sink) {
-          std::string who = client->Peer.AddressText();
-          dispatcher_.Post([sink, who] {
-            sink(pesSS, petException, "подключении сервисного оборудования",
-                 "отклонено подключение с адреса " + who + ", которого нет среди разрешённых");
-          });
-        }
+        Notice("отклонено подключение с адреса " + client->Peer.AddressText() + ", которого нет среди разрешённых");
         continue;  // closed at once
       }
       ++served_;
-      ServeClient(std::move(client->Fd));
+      const std::string who = client->Peer.AddressText();
+      if (!ServeClient(std::move(client->Fd)))
+        Notice("клиент " + who + " отключён: кадр не пришёл целиком за " + std::to_string(frameTime_.count()) + " мс");
     }
   } catch (const EDispatcherStopped&) {
     // the main thread takes no more queries
@@ -113,27 +117,38 @@ void TServSysThread::Execute() {
   dispatcher_.Wake();
 }
 
+bool TServSysThread::ClientWaiting() const { return (WaitFd(listener_.Get(), kNetReadable, 0) & kNetReadable) != 0; }
+
 // One client: frames are assembled from whatever pieces arrive; each whole
-// frame is answered before the next is read.
-void TServSysThread::ServeClient(UniqueFd client) {
+// frame is answered before the next is read. A frame not whole by its
+// deadline drops the client when it is under way or another client waits.
+bool TServSysThread::ServeClient(UniqueFd client) {
   std::size_t have = 0;
+  auto deadline = NetClock::now() + frameTime_;
   for (;;) {
-    unsigned ev = WaitFd(client.Get(), kNetReadable, kClientWaitMs, &stop_);
-    if (ev & kNetStopped) return;
+    const auto now = NetClock::now();
+    if (now >= deadline) {
+      if (have > 0 || ClientWaiting()) return false;
+      deadline = now + frameTime_;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    unsigned ev = WaitFd(client.Get(), kNetReadable, static_cast<int>(std::min<long long>(left, kClientWaitMs)), &stop_);
+    if (ev & kNetStopped) return true;
     if (ev == 0) continue;
     auto bytes = FrameBytes(frame_);
     NetIo io = RecvSome(client.Get(), bytes.subspan(have));
     if (io.status == NetIo::WouldBlock) continue;
-    if (io.status != NetIo::Done) return;  // the client left or reset its connection
+    if (io.status != NetIo::Done) return true;  // the client left or reset its connection
     have += io.bytes;
     if (have < sizeof(TRawFrame)) continue;
     have = 0;
     DoQuery(frame_);
     try {
-      if (!SendAll(client.Get(), FrameBytes(frame_), NetClock::now() + kAnswerTime, &stop_)) return;
+      if (!SendAll(client.Get(), FrameBytes(frame_), NetClock::now() + kAnswerTime, &stop_)) return true;
     } catch (const ENetError&) {
-      return;  // the client cannot take its answer: it goes
+      return true;  // the client cannot take its answer: it goes
     }
+    deadline = NetClock::now() + frameTime_;
   }
 }
 

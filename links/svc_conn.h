@@ -7,10 +7,16 @@
 // addresses; anyone else is turned away (and the journal told).
 //
 // A frame that comes in pieces is assembled; a client that resets its
-// connection, or sends rubbish, loses its connection but not the server.
+// connection loses it, but not the server. A frame with a wrong signature is
+// answered with result -1 like any other, and the connection stays.
+//
+// A client has a deadline for each whole frame (from its connection or its
+// last answer): one that stalls in the middle of a frame, or keeps the server
+// while another client waits, is dropped after it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +86,8 @@ struct TServSysSettings {
   int Port = 18002;
   // The addresses of the service systems that may connect.
   std::vector<std::string> AllowedClients = {"127.0.0.1"};
+  // The time a client has for a whole frame, ms.
+  int FrameTimeMs = 10000;
 };
 
 class TServSysThread;
@@ -114,14 +122,18 @@ class TServSysThread {
 
  private:
   void Execute();
-  void ServeClient(UniqueFd client);
+  // False when the client was dropped for a frame not whole in time.
+  bool ServeClient(UniqueFd client);
+  bool ClientWaiting() const;
   bool Allowed(const IPv4Endpoint& peer) const;
+  void Notice(const std::string& message);
   void DoQuery(TRawFrame& frame);
 
   IDispatcher& dispatcher_;
   std::vector<std::uint32_t> allowed_;
   UniqueFd listener_;
   std::uint16_t port_ = 0;
+  std::chrono::milliseconds frameTime_;
   StopSignal stop_;
   TRawFrame frame_{};
   std::thread thread_;

@@ -313,9 +313,12 @@ TEST(ServSysQuery, TheBlockTypeAnswerByteForByte) {
 
 class ServSysServer : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartServer(TServSysSettings{}.FrameTimeMs); }
+  void StartServer(int frameTimeMs) {
+    server_.reset();
     TServSysSettings s;
     s.Port = 0;
+    s.FrameTimeMs = frameTimeMs;
     server_ = std::make_unique<TServSysThread>(dispatcher_, s);
     server_->OnQueryEvent = [this](TServSysThread&, TRawFrame& f) { OnServSysQuery(terminal_, f); };
     server_->OnExceptMessage = [this](auto, auto, auto place, auto message) { notices_.push_back(place + ": " + message); };
@@ -408,6 +411,60 @@ TEST_F(ServSysServer, AClientThatResetsItsConnectionDoesNotStopTheServer) {
   EXPECT_EQ(answer.Result, kSSDone);
   EXPECT_EQ(server_->ErrString(), "");
   EXPECT_EQ(server_->ClientsServed(), 2u);
+}
+
+TEST_F(ServSysServer, AWrongSignatureIsAnsweredAndTheConnectionStays) {
+  UniqueFd c = Connect();
+  TRawFrame rubbish = Query(QC_PING);
+  rubbish.Signature = 0x21212121;
+  TRawFrame answer{};
+  Send(c.Get(), rubbish);
+  ASSERT_TRUE(Answer(c.Get(), answer));
+  EXPECT_EQ(answer.Result, kSSFailed);
+  Send(c.Get(), Query(QC_PING));
+  ASSERT_TRUE(Answer(c.Get(), answer));
+  EXPECT_EQ(answer.Result, kSSDone);
+  EXPECT_EQ(terminal_.journalled, std::vector<std::uint32_t>{QC_PING});
+  EXPECT_EQ(server_->ClientsServed(), 1u);
+}
+
+// Whether the server has closed the connection (waiting at most 3 s).
+bool ClosedByServer(int fd) {
+  if (!(WaitFd(fd, kNetReadable, 3000) & kNetReadable)) return false;
+  std::uint8_t byte;
+  NetIo io = RecvSome(fd, std::span(&byte, 1));
+  return io.status != NetIo::Done && io.status != NetIo::WouldBlock;
+}
+
+TEST_F(ServSysServer, AClientWithoutAWholeFrameInTimeGivesWay) {
+  StartServer(200);
+  TRawFrame answer{};
+  // Alone, a silent client keeps its connection past its deadline.
+  UniqueFd silent = Connect();
+  dispatcher_.PumpFor(500ms);
+  Send(silent.Get(), Query(QC_PING));
+  ASSERT_TRUE(Answer(silent.Get(), answer));
+  EXPECT_EQ(answer.Result, kSSDone);
+
+  // With another client waiting it is dropped, and the other one is served.
+  UniqueFd next = Connect();
+  Send(next.Get(), Query(QC_GET_ALSEN));
+  ASSERT_TRUE(Answer(next.Get(), answer));
+  EXPECT_EQ(answer.Query, QC_GET_ALSEN);
+  EXPECT_TRUE(ClosedByServer(silent.Get()));
+
+  // A frame stalled half-way drops its client even when nobody waits.
+  Send(next.Get(), Query(QC_PING), 0, 1);
+  EXPECT_TRUE(ClosedByServer(next.Get()));
+  dispatcher_.PumpFor(50ms);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_NE(notices_[1].find("за 200 мс"), std::string::npos) << notices_[1];
+
+  UniqueFd last = Connect();
+  Send(last.Get(), Query(QC_PING));
+  ASSERT_TRUE(Answer(last.Get(), answer));
+  EXPECT_EQ(answer.Result, kSSDone);
+  EXPECT_EQ(server_->ErrString(), "");
 }
 
 TEST_F(ServSysServer, ASecondClientWaitsUntilTheFirstHasGone) {
