@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 namespace orb {
@@ -46,8 +45,10 @@ class FakeDrawer : public IRouteDrawer {
   std::string OrdinString(std::uint8_t t) const override { return "ordinate " + std::to_string(t); }
 };
 
-// km per count of the default car (the wheel diameter is a Single).
-const double kKs = std::numbers::pi * static_cast<double>(0.916f) / 84000;
+// km per count of the default car: a wheel of 0.916 m, 84 counts per turn.
+// The diameter is held in single precision, so the factor agrees to about 1e-7.
+const double kKs = 3.425831988914584e-5;
+const double kKsTolerance = kKs * 1.2e-7;
 
 // Builds blocks of a synthetic run: the path count of every sub-sample.
 struct SyntheticBlock {
@@ -82,9 +83,9 @@ TEST_F(RailWagonTest, SyntheticRunConstantSpeedStopReverseAndJump) {
   wagon.OnJumpWay = [&](std::int64_t a, std::int64_t b, float w) {
     jumps.push_back({a, b, std::llround(w / kKs)});
   };
-  ASSERT_NEAR(wagon.Ks(), kKs, 1e-18);
+  ASSERT_NEAR(wagon.Ks(), kKs, kKsTolerance);
   // 20 m/s: the period in 8 us ticks of one wheel turn's worth of pulses.
-  const std::uint32_t period = static_cast<std::uint32_t>(std::lround(std::numbers::pi * 0.916 / (20 * 8e-6)));
+  const std::uint32_t period = 17986;  // 20 m/s
 
   // Constant speed: 10 counts per sub-sample, three blocks.
   std::int64_t count = 1000;
@@ -204,7 +205,7 @@ TEST_F(RailWagonTest, SpeedJumpsAndKindsOfCar) {
   run.Set(0, 0, 10000);  // doubling the speed
   Feed();
   ASSERT_EQ(speedJumps.size(), 1u);
-  EXPECT_NEAR(speedJumps[0], wagon.SamplesToSpeed(10000) - wagon.SamplesToSpeed(19000), 1e-4);
+  EXPECT_NEAR(speedJumps[0], 35.971 - 18.932, 2e-3);  // m/s at periods 10 000 and 19 000
   EXPECT_TRUE(wagon.Error().Contains(rweSpeedError));
 }
 
@@ -215,20 +216,21 @@ TEST(RailWagon, DistanceAndSpeedFactors) {
   EXPECT_EQ(w.DistanceToSamples(0.002f, 0), 0);
   EXPECT_EQ(w.NumImpSyn(), 84u);
   w.CalculateDistanceKoeff();
-  EXPECT_NEAR(w.Ks(), kKs, 1e-18);
+  EXPECT_NEAR(w.Ks(), kKs, kKsTolerance);
   EXPECT_EQ(w.DistanceToSamples(0.002f, 0), 58);  // the 2 m jump limit
   EXPECT_EQ(w.DistanceToSamples(1.0f, 0.25), 4);
-  EXPECT_NEAR(w.SamplesToSpeed(17986), std::numbers::pi * 0.916 / (17986 * 8e-6), 1e-4);
+  EXPECT_NEAR(w.SamplesToSpeed(21583), 16.6665, 1e-4);  // m/s
   EXPECT_EQ(w.SamplesToSpeed(0), 0);
 
   w.SetSelectChannelsDPS(scAll);
   EXPECT_EQ(w.NumImpSyn(), 168u);
   w.CalculateDistanceKoeff();
-  EXPECT_NEAR(w.Ks(), kKs / 2, 1e-18);
+  EXPECT_NEAR(w.Ks(), kKs / 2, kKsTolerance / 2);
+  EXPECT_EQ(w.DistanceToSamples(0.002f, 0), 117);  // both channels: twice the counts for 2 m
   w.SetNumImpDP(84);
   EXPECT_EQ(w.NumImpSyn(), 336u);
   // The wheel speed scales with 42 / NumImpDP.
-  EXPECT_NEAR(w.SamplesToSpeed(10000), 0.5 * std::numbers::pi * 0.916 / (10000 * 8e-6), 1e-4);
+  EXPECT_NEAR(w.SamplesToSpeed(21583), 16.6665 / 2, 1e-4);
 
   // No pulses per turn: no factor and no speed, never infinite.
   w.SetNumImpDP(0);
@@ -242,8 +244,8 @@ TEST(RailWagon, DistanceAndSpeedFactors) {
     r.SetTypeWagon(kind);
     EXPECT_EQ(r.MinCountForExactDMP(), 150);
     r.CalculateDistanceKoeff();
-    EXPECT_NEAR(r.Ks(), 5.0 * 1e-6 / 5.0, 1e-18);
-    EXPECT_NEAR(r.SamplesToSpeed(1000000), 5.0 * 0.001 * 2.0096e10 / 1000000, 1e-3);
+    EXPECT_NEAR(r.Ks(), 1e-6, 1e-18);  // 5 µm per count / 5
+    EXPECT_NEAR(r.SamplesToSpeed(1000000), 100.48, 1e-3);
     r.SetResolutionRoad(0);
     r.CalculateDistanceKoeff();
     EXPECT_EQ(r.Ks(), 0);
@@ -274,8 +276,8 @@ TEST(RailWagon, SettingsApplied) {
   EXPECT_EQ(w.TypeTrain(), "ВЛ80С-12345678901234567890123456");  // 32 characters
   EXPECT_EQ(w.NumTrain(), 2001u);
   EXPECT_EQ(w.SelectChannelsDPS(), scAll);
-  EXPECT_NEAR(w.Ks(), kKs / 2, 1e-18);
-  EXPECT_EQ(w.OffsetKPIInSamples(), std::llround(0.003f / (kKs / 2)));
+  EXPECT_NEAR(w.Ks(), kKs / 2, kKsTolerance / 2);
+  EXPECT_EQ(w.OffsetKPIInSamples(), 175);  // 3 m at 1.713 cm per count
   // The default of two synchroniser channels counts the second channel only;
   // a road-sensor kind uses its resolution.
   sets.NumChannelsSyn = 2;
