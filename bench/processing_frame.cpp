@@ -3,6 +3,8 @@
 // 0.448 s.
 #include <benchmark/benchmark.h>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -34,11 +36,12 @@ class BenchDrawer : public IRouteDrawer {
   std::string OrdinString(std::uint8_t) const override { return {}; }
 };
 
-// The spectrum display's transform: 12000 new ADC samples into a 32768-point
-// Hann-windowed register, 8192 magnitudes out.
-void BM_SpectrumTransform32768(benchmark::State& state) {
+// The spectrum display's transform: 12000 new ADC samples into an N-point
+// Hann-windowed register (32768 in the terminal, 65536 in the trip viewer),
+// N/4 magnitudes out.
+void BM_SpectrumTransform(benchmark::State& state) {
   TSpectrum spectrum;
-  spectrum.CreateSpectrumFilter(32768);
+  spectrum.CreateSpectrumFilter(static_cast<std::uint32_t>(state.range(0)));
   std::vector<std::int16_t> frame(12000);
   for (std::size_t i = 0; i < frame.size(); ++i) {
     frame[i] = static_cast<std::int16_t>(std::lround(3000 * std::sin(2 * std::numbers::pi * 50 * i / 26785.714)));
@@ -48,19 +51,41 @@ void BM_SpectrumTransform32768(benchmark::State& state) {
     benchmark::DoNotOptimize(spectrum.Magnitudes().data());
   }
 }
-BENCHMARK(BM_SpectrumTransform32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumTransform)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
-// The transform alone on a full register of doubles.
-void BM_TransformOnly32768(benchmark::State& state) {
-  TBPFVarnel f(32768, wf_henning);
-  std::vector<double> out(8192);
+// The transform alone on a full register: window, transform and N/4 magnitudes.
+void BM_TransformOnly(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  TBPFVarnel f(n, wf_henning);
+  std::vector<double> fill(n);
+  for (std::size_t i = 0; i < n; ++i) fill[i] = 3000 * std::sin(0.0117 * i) + static_cast<double>(i % 97);
+  std::vector<double> out(n / 4);
+  f.Calculate(fill, out);
   std::vector<double> none;
   for (auto _ : state) {
     f.Calculate(none, out);
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_TransformOnly32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformOnly)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// The bare library: one real-input transform of N prepared points with the
+// same kind of plan, nothing else. BM_TransformOnly is held to 1.3 times this.
+void BM_BareFftw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  double* in = fftw_alloc_real(static_cast<std::size_t>(n));
+  fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+  for (int i = 0; i < n; ++i) in[i] = 3000 * std::sin(0.0117 * i) + i % 97;
+  for (auto _ : state) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(out);
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(out);
+  fftw_free(in);
+}
+BENCHMARK(BM_BareFftw)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // Frames of a car at 30 m/s with the worst case of 560 ДМП points: the
 // position model (way, speed, ДМП way, four ordinate axes) and the

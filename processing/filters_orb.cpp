@@ -4,8 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <string>
+
+#include <fftw3.h>
 
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -26,40 +30,66 @@ TBPFVarnel::TBPFVarnel(std::uint32_t N, TBPFWinFunction TypeWF) {
   SetN(N);
 }
 
+template <class T>
+T* TFftwAllocator<T>::allocate(std::size_t n) {
+  void* p = fftw_malloc(n * sizeof(T));
+  if (!p && n) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
+template <class T>
+void TFftwAllocator<T>::deallocate(T* p, std::size_t) noexcept {
+  fftw_free(p);
+}
+template struct TFftwAllocator<double>;
+template struct TFftwAllocator<TComplex>;
+
+namespace {
+
+static_assert(sizeof(TComplex) == sizeof(fftw_complex), "a transform bin is FFTW's complex value");
+
+// One real-input plan per length, made once and shared by every transform of
+// that length (executing a plan on new arrays is safe from any thread; making
+// one is not, hence the lock). Plans are estimated, not measured: measuring
+// takes a second or more per length for a gain of a tenth, and an estimated
+// plan gives the same bits on every run.
+fftw_plan RealPlan(std::uint32_t n) {
+  static std::mutex mutex;
+  static std::map<std::uint32_t, fftw_plan> plans;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = plans.find(n);
+  if (it != plans.end()) return it->second;
+  std::vector<double, TFftwAllocator<double>> in(n);
+  std::vector<TComplex, TFftwAllocator<TComplex>> out(n / 2 + 1);
+  fftw_plan plan =
+      fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
+  if (!plan) throw ERangeError("no transform of length " + std::to_string(n));
+  plans.emplace(n, plan);
+  return plan;
+}
+
+}  // namespace
+
 void TBPFVarnel::SetN(std::uint32_t Value) {
   const std::uint32_t n = RoundUpToPowerOfTwo(Value);
   if (n < 2 || n > (1u << 30)) {
     throw ERangeError("transform length out of range: " + std::to_string(Value));
   }
+  RealPlan(n);
   fN = static_cast<std::int32_t>(n);
   fm = static_cast<std::uint32_t>(std::countr_zero(n));
   fArrWind.assign(n, 0.0);
   registr.SetSize(n);
-  MakeTables();
+  fSlots.assign(n, 0.0);
+  fIn.assign(n, 0.0);
+  fHalf.assign(n / 2 + 1, TComplex{});
+  fA.assign(n, TComplex{});
+  fAValid = true;
   MakeWindow();
 }
 
 void TBPFVarnel::SetTypeWndF(TBPFWinFunction Value) {
   fTypeWndF = Value;
   MakeWindow();
-}
-
-void TBPFVarnel::MakeTables() {
-  const std::uint32_t n = static_cast<std::uint32_t>(fN);
-  InvAdrArr.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint32_t r = 0;
-    ReverseBits(r, i, 32);
-    InvAdrArr[i] = r >> (32 - fm);
-  }
-  W.resize(n);
-  const double step = std::numbers::pi / static_cast<double>(n / 2);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const double angle = i * step;
-    W[i].Re = std::cos(angle);
-    W[i].Im = -std::sin(angle);
-  }
-  fA.assign(n, TComplex{});
 }
 
 void TBPFVarnel::MakeWindow() {
@@ -91,39 +121,32 @@ void TBPFVarnel::MakeWindow() {
 
 void TBPFVarnel::Transform() {
   const std::uint32_t n = static_cast<std::uint32_t>(fN);
-  TComplex* a = fA.data();
-  const TComplex* w = W.data();
-  // Load in bit-reversed order: A[i] = x_j * window_j, j = InvAdrArr[i], x_j
-  // the register's j-th value counted from the oldest.
+  // x_j, the register's j-th value counted from the oldest, times window_j:
+  // the slots from the oldest to the end, then those from the start.
   const std::uint32_t cur = registr.CurrIndex();
-  const bool windowed = fTypeWndF != wf_rectangle;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t j = InvAdrArr[i];
-    std::uint32_t slot = cur + j;
-    if (slot >= n) slot -= n;
-    double x = static_cast<double>(registr.Slot(slot));
-    if (windowed) x *= fArrWind[j];
-    a[i].Re = x;
-    a[i].Im = 0;
+  const std::uint32_t tail = n - cur;
+  double* in = fIn.data();
+  const double* slots = fSlots.data();
+  if (fTypeWndF != wf_rectangle) {
+    const double* w = fArrWind.data();
+    for (std::uint32_t j = 0; j < tail; ++j) in[j] = slots[cur + j] * w[j];
+    for (std::uint32_t j = tail; j < n; ++j) in[j] = slots[j - tail] * w[j];
+  } else {
+    std::copy(slots + cur, slots + n, in);
+    std::copy(slots, slots + cur, in + tail);
   }
-  // Butterflies.
-  for (std::uint32_t s = 0; s < fm; ++s) {
-    const std::uint32_t half = 1u << s;
-    const std::uint32_t stride = 1u << (fm - s - 1);
-    for (std::uint32_t g = 0; g < stride; ++g) {
-      TComplex* p1 = a + 2 * half * g;
-      TComplex* p2 = p1 + half;
-      for (std::uint32_t k = 0; k < half; ++k) {
-        const TComplex& tw = w[k * stride];
-        const double tr = p2[k].Re * tw.Re - p2[k].Im * tw.Im;
-        const double ti = p2[k].Re * tw.Im + p2[k].Im * tw.Re;
-        p2[k].Re = p1[k].Re - tr;
-        p2[k].Im = p1[k].Im - ti;
-        p1[k].Re += tr;
-        p1[k].Im += ti;
-      }
-    }
+  fftw_execute_dft_r2c(RealPlan(n), in, reinterpret_cast<fftw_complex*>(fHalf.data()));
+  fAValid = false;
+}
+
+const TComplArr& TBPFVarnel::A() const {
+  if (!fAValid) {
+    const std::size_t n = static_cast<std::size_t>(fN);
+    for (std::size_t k = 0; k <= n / 2; ++k) fA[k] = fHalf[k];
+    for (std::size_t k = n / 2 + 1; k < n; ++k) fA[k] = TComplex{fHalf[n - k].Re, -fHalf[n - k].Im};
+    fAValid = true;
   }
+  return fA;
 }
 
 namespace {
@@ -145,13 +168,26 @@ Out ToOutput(double magnitude) {
 
 template <class In, class Out>
 void TBPFVarnel::CalculateT(std::span<const In> Input, std::span<Out> Output) {
-  for (const In v : Input) registr.FillOne(static_cast<TExtended>(v));
+  for (const In v : Input) {
+    const TExtended x = static_cast<TExtended>(v);
+    fSlots[registr.CurrIndex()] = static_cast<double>(x);
+    registr.FillOne(x);
+  }
   Transform();
-  const std::size_t count = std::min<std::size_t>(Output.size(), static_cast<std::size_t>(fN));
-  const double scale = fN / 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double mag = std::sqrt(fA[i].Re * fA[i].Re + fA[i].Im * fA[i].Im) / scale;
-    Output[i] = ToOutput<Out>(mag);
+  const std::size_t n = static_cast<std::size_t>(fN);
+  const std::size_t count = std::min(Output.size(), n);
+  // Dividing by N/2, a power of two, is multiplying by its exact inverse.
+  const double inverse = 1.0 / (fN / 2);
+  // Bin k above N/2 has the magnitude of bin N - k.
+  const std::size_t lower = std::min(count, n / 2 + 1);
+  const TComplex* half = fHalf.data();
+  Out* out = Output.data();
+  for (std::size_t i = 0; i < lower; ++i) {
+    out[i] = ToOutput<Out>(std::sqrt(half[i].Re * half[i].Re + half[i].Im * half[i].Im) * inverse);
+  }
+  for (std::size_t i = lower; i < count; ++i) {
+    const TComplex& a = half[n - i];
+    out[i] = ToOutput<Out>(std::sqrt(a.Re * a.Re + a.Im * a.Im) * inverse);
   }
 }
 

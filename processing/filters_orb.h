@@ -1,8 +1,10 @@
-// Signal primitives: the windowed radix-2 spectrum transform over a sliding
-// register of the newest N samples, and a running mean of variable width.
+// Signal primitives: the windowed spectrum transform over a sliding register
+// of the newest N samples, and a running mean of variable width.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -11,8 +13,23 @@
 
 namespace orb {
 
-// N-point radix-2 fast Fourier transform (decimation in time) of the newest N
-// samples, windowed at each sample's own position in time. Each Calculate
+// Memory aligned as the FFTW library's vector instructions want it, so that
+// one plan per length serves every transform of that length.
+template <class T>
+struct TFftwAllocator {
+  using value_type = T;
+  TFftwAllocator() = default;
+  template <class U>
+  TFftwAllocator(const TFftwAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t) noexcept;
+  template <class U>
+  bool operator==(const TFftwAllocator<U>&) const { return true; }
+};
+
+// N-point fast Fourier transform of the newest N real samples, windowed at
+// each sample's own position in time (computed by the FFTW library with one
+// real-input plan per length, made once in the process and reused). Each Calculate
 // pushes the new samples into the register (oldest first; only the newest N
 // survive), transforms the register and writes |A[k]| / (N div 2) for the
 // first min(output length, N) bins. N is always a power of two, at least 2.
@@ -43,8 +60,8 @@ class TBPFVarnel {
   // The window (meaningful unless wf_rectangle) and the register.
   const std::vector<double>& ArrWind() const { return fArrWind; }
   const TCiklBufferExtended& Registr() const { return registr; }
-  // The complex result of the last transform.
-  const TComplArr& A() const { return fA; }
+  // The complex result of the last transform (all N bins).
+  const TComplArr& A() const;
 
   // Rounds a length up to a power of two (0 for 0).
   static std::uint32_t RoundUpToPowerOfTwo(std::uint32_t L);
@@ -54,12 +71,17 @@ class TBPFVarnel {
   void CalculateT(std::span<const In> Input, std::span<Out> Output);
   void Transform();
   void MakeWindow();
-  void MakeTables();
 
   TCiklBufferExtended registr{0};
-  std::vector<std::uint32_t> InvAdrArr;
-  TComplArr W;
-  TComplArr fA;
+  // The register's values as the transform takes them (doubles), slot by slot.
+  std::vector<double> fSlots;
+  // The windowed register, oldest first, and bins 0 .. N/2 of its transform
+  // (the others are their complex conjugates).
+  std::vector<double, TFftwAllocator<double>> fIn;
+  std::vector<TComplex, TFftwAllocator<TComplex>> fHalf;
+  // All N bins, made from fHalf when asked for.
+  mutable TComplArr fA;
+  mutable bool fAValid = false;
   std::vector<double> fArrWind;
   std::int32_t fN = 0;
   std::uint32_t fm = 0;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "platform/exception.h"
@@ -45,6 +47,75 @@ std::vector<long double> NaiveSpectrum(const std::vector<double>& x, TBPFWinFunc
     out[k] = std::sqrt(re * re + im * im) / (n / 2);
   }
   return out;
+}
+
+// The radix-2 transform (decimation in time, bit-reversed load, twiddles
+// cos - i sin) the spectrum was computed with before the FFTW library: the
+// reference the library's results are held to.
+std::vector<TComplex> Radix2Transform(const std::vector<double>& x, TBPFWinFunction wf) {
+  const std::uint32_t n = static_cast<std::uint32_t>(x.size());
+  const std::uint32_t m = static_cast<std::uint32_t>(std::countr_zero(n));
+  std::vector<TComplex> a(n), w(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    w[i] = {std::cos(i * std::numbers::pi / (n / 2)), -std::sin(i * std::numbers::pi / (n / 2))};
+    std::uint32_t r = 0;
+    ReverseBits(r, i, 32);
+    const std::uint32_t j = r >> (32 - m);
+    a[i] = {x[j] * WindowValue(wf, j, n), 0};
+  }
+  for (std::uint32_t s = 0; s < m; ++s) {
+    const std::uint32_t half = 1u << s, stride = 1u << (m - s - 1);
+    for (std::uint32_t g = 0; g < stride; ++g) {
+      TComplex* p1 = a.data() + 2 * half * g;
+      TComplex* p2 = p1 + half;
+      for (std::uint32_t k = 0; k < half; ++k) {
+        const TComplex& tw = w[k * stride];
+        const double tr = p2[k].Re * tw.Re - p2[k].Im * tw.Im;
+        const double ti = p2[k].Re * tw.Im + p2[k].Im * tw.Re;
+        p2[k] = {p1[k].Re - tr, p1[k].Im - ti};
+        p1[k] = {p1[k].Re + tr, p1[k].Im + ti};
+      }
+    }
+  }
+  return a;
+}
+
+TEST(BPFVarnel, AgreesWithTheRadix2TransformOnLongRegisters) {
+  // The display's lengths, fed frame by frame with signal-like samples (tones,
+  // noise and a offset) so that the register wraps; every window.
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0, 300);
+  const TBPFWinFunction windows[] = {wf_henning, wf_rectangle, wf_harris};
+  for (std::uint32_t n : {32768u, 65536u}) {
+    for (TBPFWinFunction wf : windows) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " window " << int(wf));
+      TBPFVarnel f(n, wf);
+      std::vector<double> history(n, 0.0), out(n);
+      for (int frame = 0; frame < 3; ++frame) {
+        std::vector<std::int16_t> samples(n / 2 + 12000);
+        for (std::size_t j = 0; j < samples.size(); ++j) {
+          const double t = static_cast<double>(history.size() + j) / 26785.7;
+          samples[j] = static_cast<std::int16_t>(std::lround(
+              8000 * std::sin(2 * std::numbers::pi * 4545 * t) + 2500 * std::sin(2 * std::numbers::pi * 75 * t) +
+              noise(rng) + 120));
+        }
+        history.insert(history.end(), samples.begin(), samples.end());
+        f.Calculate(std::span<const std::int16_t>(samples), std::span<double>(out));
+        const auto ref = Radix2Transform(std::vector<double>(history.end() - n, history.end()), wf);
+        double peak = 0;
+        for (const auto& r : ref) peak = std::max(peak, std::hypot(r.Re, r.Im));
+        const TComplArr& a = f.A();
+        ASSERT_EQ(a.size(), n);
+        double worst = 0, worstMag = 0;
+        for (std::uint32_t k = 0; k < n; ++k) {
+          worst = std::max({worst, std::abs(a[k].Re - ref[k].Re), std::abs(a[k].Im - ref[k].Im)});
+          worstMag = std::max(worstMag, std::abs(out[k] - std::hypot(ref[k].Re, ref[k].Im) / (n / 2)));
+        }
+        EXPECT_LE(worst, 1e-9 * peak) << "frame " << frame;
+        EXPECT_LE(worstMag, 1e-9 * peak / (n / 2)) << "frame " << frame;
+      }
+    }
+  }
 }
 
 TEST(BPFVarnel, MatchesPlainDFTForEveryWindowAndLength) {
