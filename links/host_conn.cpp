@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/binary.h"
+
 namespace orb {
 
 using namespace std::chrono_literals;
@@ -124,9 +126,31 @@ void THostThread::EndStream() {
   std::uint32_t length = static_cast<std::uint32_t>(building_->Data.size() - kOutMessageHeader);
   std::memcpy(building_->Data.data() + 4, &length, 4);
   building_->Position = 0;
-  std::lock_guard<std::mutex> lock(queueMutex_);
-  queue_.push_back(std::move(building_));
-  sending_ = true;
+  std::size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queued = queueBytes_;
+    if (queued + building_->Data.size() <= queueLimit_) {
+      queueBytes_ += building_->Data.size();
+      queue_.push_back(std::move(building_));
+      sending_ = true;
+      overflowing_ = false;
+      return;
+    }
+  }
+  // The peer takes nothing: the message is lost, and the journal hears of
+  // the first one lost in a row.
+  const std::uint32_t sig = GetLE<std::uint32_t>(building_->Data, 0);
+  building_.reset();
+  if (overflowing_) return;
+  overflowing_ = true;
+  if (OnExceptMessage) {
+    const char c[5] = {static_cast<char>(sig), static_cast<char>(sig >> 8), static_cast<char>(sig >> 16),
+                       static_cast<char>(sig >> 24), 0};
+    OnExceptMessage(pesDataProcessing, petException, "передаче данных в БИВ",
+                    std::string("очередь передачи переполнена (") + std::to_string(queued) +
+                        " байт не отправлено), сообщение " + c + " потеряно");
+  }
 }
 
 std::size_t THostThread::PendingStreams() const {
@@ -188,6 +212,7 @@ void THostThread::DropConnection() {
     if (!queue_.empty()) queue_.front()->Position = 0;
     sending_ = !queue_.empty();
   }
+  lastReceived_ = lastSent_ = NetClock::now();
   counters_.fill(0);
   rd_ = stReadData;
   wr_ = stWaitBuf;
@@ -202,7 +227,10 @@ void THostThread::SleepInterruptible(std::chrono::milliseconds d) {
 
 void THostThread::WaitWhilePaused() {
   std::unique_lock<std::mutex> lock(controlMutex_);
+  if (!paused_ || terminated_) return;
   controlCv_.wait(lock, [this] { return !paused_ || terminated_; });
+  // A pause is no silence of the peer: the time-out counts from the resume.
+  lastReceived_ = lastSent_ = NetClock::now();
 }
 
 void THostThread::Execute() {
@@ -254,6 +282,7 @@ void THostThread::Step() {
     case stWaitOpen:
       if (WaitNetEvent(FD_WRITE)) {
         conn_ = stWork;
+        lastReceived_ = lastSent_ = NetClock::now();
         Report(stWork);
       }
       break;
@@ -305,11 +334,24 @@ void THostThread::StepWork() {
   ReadStep();
   if (conn_ != stWork) return;
   WriteStep();
+  CheckDataTimeOut();
   if (WaitNetEvent(FD_CLOSE)) {
     DropConnection();
     conn_ = stConnect;
     Report(stConnect);
   }
+}
+
+// A peer that stalls in the middle of a frame, or takes nothing of a pending
+// message, for longer than the data time-out breaks the link like a lost
+// connection (the next one starts clean).
+void THostThread::CheckDataTimeOut() {
+  const auto now = NetClock::now();
+  const auto ms = std::to_string(dataTimeOut_.count());
+  if (writePos_ > 0 && now - lastReceived_ > dataTimeOut_)
+    throw EHostThreadError("No data for " + ms + " ms in the middle of a frame");
+  if (wr_ != stWaitBuf && now - lastSent_ > dataTimeOut_)
+    throw EHostThreadError("The peer took no data for " + ms + " ms");
 }
 
 void THostThread::ReadStep() {
@@ -324,7 +366,10 @@ void THostThread::WriteStep() {
   switch (wr_) {
     case stWaitBuf: {
       std::lock_guard<std::mutex> lock(queueMutex_);
-      if (sending_) wr_ = stWrite;
+      if (sending_) {
+        wr_ = stWrite;
+        lastSent_ = NetClock::now();
+      }
       break;
     }
     case stWrite:
@@ -412,6 +457,7 @@ bool THostThread::ReceiveFrame() {
   NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(bytes.data() + writePos_, missing_));
   if (io.status == NetIo::WouldBlock) return false;
   if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
+  lastReceived_ = NetClock::now();
   missing_ -= io.bytes;
   writePos_ += io.bytes;
   if (missing_ == 0) DoDataComplete();
@@ -435,9 +481,11 @@ bool THostThread::SendPendingStreams() {
   NetIo io = SendSome(socket_.Get(), std::span<const std::uint8_t>(head->Data).subspan(head->Position));
   if (io.status == NetIo::WouldBlock) return false;
   if (io.status == NetIo::Failed) throw EHostThreadError("Connection lost.");
+  if (io.bytes > 0) lastSent_ = NetClock::now();
   head->Position += io.bytes;
   if (head->Position >= head->Data.size()) {
     std::lock_guard<std::mutex> lock(queueMutex_);
+    queueBytes_ -= head->Data.size();
     queue_.pop_front();
   }
   return true;

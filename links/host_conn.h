@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "links/except_sink.h"
 #include "platform/dispatcher.h"
 #include "platform/exception.h"
 #include "platform/net.h"
@@ -65,6 +67,13 @@ inline constexpr std::uint32_t kSigCTRL = MakeSignature('C', 'T', 'R', 'L');  //
 inline constexpr std::uint32_t kSigSAUT = MakeSignature('S', 'A', 'U', 'T');
 // Out-message header: signature and payload length, uint32 each.
 inline constexpr std::size_t kOutMessageHeader = 8;
+// The terminal's data time-out: a link on which no byte arrives for this long
+// in the middle of a frame, or whose peer takes none of a pending message for
+// this long, is broken and made again.
+inline constexpr std::chrono::milliseconds kHostDataTimeOut{3000};
+// Bytes the out-queue holds at most (finished messages not yet sent); a
+// message that would go beyond is dropped and the journal told.
+inline constexpr std::size_t kHostOutQueueLimit = 16u << 20;
 
 class EHostThreadError : public Exception {
  public:
@@ -91,6 +100,12 @@ class THostThread {
   // Run on the main thread; set before Start.
   TDataEvent OnDataComplete;
   TStatusEvent OnStatus;
+  // Where an out-queue overflow is reported (on the main thread); optional.
+  TExceptMessage OnExceptMessage;
+  // The data time-out (kHostDataTimeOut unless set); set before Start.
+  void SetDataTimeOut(std::chrono::milliseconds t) { dataTimeOut_ = t; }
+  // The out-queue's limit in bytes (kHostOutQueueLimit unless set).
+  void SetOutQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
 
   void Start();
   // Asks the thread to end (a paused thread is resumed for it).
@@ -114,7 +129,9 @@ class THostThread {
   std::string LastError() const;
 
   // Out-messages (main thread only): BeginStream starts one (discarding an
-  // unfinished one), WriteStream appends to it, EndStream queues it.
+  // unfinished one), WriteStream appends to it, EndStream queues it, unless
+  // the queue would hold more than its limit: then the message is dropped
+  // and the first drop of an overflow is reported to OnExceptMessage.
   void BeginStream(std::uint32_t Sig);
   void WriteStream(const void* Buf, int Count);
   void EndStream();
@@ -148,6 +165,7 @@ class THostThread {
   bool SendPendingStreams();
   void DoDataComplete();
   void ResetFrameBuffer();
+  void CheckDataTimeOut();
   void ResetStates();
   void DropConnection();
   void Report(TConnState state);
@@ -167,8 +185,15 @@ class THostThread {
   std::size_t writePos_ = 0;
   std::size_t missing_ = kHostFrameSize;
 
+  std::chrono::milliseconds dataTimeOut_ = kHostDataTimeOut;
+  NetClock::time_point lastReceived_{};  // the last byte in (or the link came up)
+  NetClock::time_point lastSent_{};      // the last byte out (or the queue got work)
+
   mutable std::mutex queueMutex_;
   std::deque<std::unique_ptr<TOutStream>> queue_;
+  std::size_t queueBytes_ = 0;
+  std::size_t queueLimit_ = kHostOutQueueLimit;
+  bool overflowing_ = false;  // main thread only: a drop was reported
   bool sending_ = false;
   std::unique_ptr<TOutStream> building_;  // main thread only
 

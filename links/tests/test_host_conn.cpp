@@ -236,6 +236,104 @@ TEST(HostThread, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) 
   EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
 }
 
+TEST(HostThread, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  link.SetDataTimeOut(300ms);
+  main.Attach(link);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  // Between frames silence is no fault.
+  std::size_t before = main.states.size();
+  main.dispatcher.PumpFor(600ms);
+  EXPECT_FALSE(main.SawState(stConnBreak, before));
+
+  auto f1 = MakeFrameBytes(1);
+  ASSERT_TRUE(host.Send(std::span(f1).first(100'000)));
+  const auto stalled = NetClock::now();
+  ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, 5s));
+  EXPECT_GE(NetClock::now() - stalled, 250ms);
+  EXPECT_NE(link.LastError().find("middle of a frame"), std::string::npos) << link.LastError();
+
+  // The link is made again and the next connection starts with a whole frame.
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+}
+
+TEST(HostThread, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAgainWhole) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  link.SetDataTimeOut(300ms);
+  main.Attach(link);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(main.PumpUntil([&] { return link.Connected(); }));
+  // More than the sockets of both ends hold, in messages of 4 MB.
+  std::vector<std::uint8_t> chunk(4u << 20, 0x5A);
+  for (int i = 0; i < 3; ++i) {
+    link.BeginStream(kSigSAUT);
+    link.WriteStream(chunk.data(), static_cast<int>(chunk.size()));
+    link.EndStream();
+  }
+  std::size_t before = main.states.size();
+  ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, 10s));
+  EXPECT_NE(link.LastError().find("took no data"), std::string::npos) << link.LastError();
+  ASSERT_GE(link.PendingStreams(), 1u);
+
+  ASSERT_TRUE(host.Accept());
+  std::uint8_t header[8];
+  std::thread reader([&] { EXPECT_TRUE(host.Receive(header, 5s)); });
+  main.dispatcher.PumpUntil([&] { return false; }, 300ms);
+  reader.join();
+  EXPECT_EQ(GetLE<std::uint32_t>(header, 0), kSigSAUT);
+  EXPECT_EQ(GetLE<std::uint32_t>(header, 4), chunk.size());
+}
+
+TEST(HostThread, AFullOutQueueDropsNewMessagesAndTellsTheJournalOnce) {
+  MainSide main;
+  LoopbackHost host;
+  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+  main.Attach(link);
+  std::vector<std::string> journal;
+  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
+                             const std::string& what) { journal.push_back(where + ": " + what); };
+  link.SetOutQueueLimit(1000);
+  const std::uint8_t payload[392] = {};
+  auto queue = [&](char last) {
+    link.BeginStream(MakeSignature('M', 'S', 'G', last));
+    link.WriteStream(payload, sizeof payload);
+    link.EndStream();
+  };
+  queue('1');
+  queue('2');
+  queue('3');  // 1200 bytes would not fit
+  queue('4');
+  EXPECT_EQ(link.PendingStreams(), 2u);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("MSG3"), std::string::npos) << journal[0];
+
+  // Once the queue has room, messages are taken again, and the next overflow
+  // is told again.
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  std::vector<std::uint8_t> got(800);
+  std::thread reader([&] { EXPECT_TRUE(host.Receive(got, 5s)); });
+  ASSERT_TRUE(main.PumpUntil([&] { return link.PendingStreams() == 0; }));
+  reader.join();
+  EXPECT_EQ(GetLE<std::uint32_t>(got, 0), MakeSignature('M', 'S', 'G', '1'));
+  EXPECT_EQ(GetLE<std::uint32_t>(got, 400), MakeSignature('M', 'S', 'G', '2'));
+  queue('5');
+  queue('6');
+  queue('7');
+  EXPECT_EQ(journal.size(), 2u);
+}
+
 TEST(HostThread, EndingTheLinkWhileItWaitsToHandOverAFrameCompletesWithTheBrokenState) {
   MainSide main;
   LoopbackHost host;
