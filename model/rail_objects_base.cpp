@@ -343,6 +343,9 @@ void TRailObject::Loaded() {
       branch->NumberBlockResults();
       branch->DeriveStationTraction();
       branch->fLoadedFull = true;
+      branch->fStreamLoading = false;
+      branch->fChildIndex.clear();
+      branch->fChildIndexed = 0;
     }
   }
   if (branch->OnLoading) branch->OnLoading(branch->fLoadedCount, branch->ComponentCount());

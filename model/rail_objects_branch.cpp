@@ -177,6 +177,31 @@ void TBranchLine::RestoreLinks() {
     if (Components(i)->IsLoading()) ++loading;
   fLoadedCount = loading > 0 ? ComponentCount() - loading : 0;
   fLoadedFull = false;
+  fStreamLoading = loading > 0;
+  fChildIndex.clear();
+  fChildIndexed = 0;
+}
+
+std::vector<TComponent*> TBranchLine::ChildComponents(const TComponent& Parent) const {
+  std::vector<TComponent*> children;
+  const int n = ComponentCount();
+  if (!fStreamLoading || fLoadedFull || n < fChildIndexed) {
+    fChildIndex.clear();
+    fChildIndexed = 0;
+    for (int i = 0; i < n; ++i)
+      if (Components(i)->GetParentComponent() == &Parent) children.push_back(Components(i));
+    return children;
+  }
+  for (; fChildIndexed < n; ++fChildIndexed) {
+    TComponent* c = Components(fChildIndexed);
+    fChildIndex[c->GetParentComponent()].push_back(c);
+  }
+  auto it = fChildIndex.find(&Parent);
+  if (it == fChildIndex.end()) return children;
+  // A child moved elsewhere since it was indexed is not Parent's any more.
+  for (TComponent* c : it->second)
+    if (c->GetParentComponent() == &Parent) children.push_back(c);
+  return children;
 }
 
 // The file holds the branch under the name FileBranch. The branch's own name

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "model/rail_objects_base.h"
 
@@ -132,6 +134,11 @@ class TBranchLine : public TRailObject {
   void SetCorrect(bool v) { fCorrect = v; }
   bool LoadedFull() const { return fLoadedFull; }
   int LoadedCount() const { return fLoadedCount; }
+  // The components of the line whose parent is Parent, in component order.
+  // While the line is read from a stream they come from an index of children
+  // by parent made in one pass (and extended as components join), so that
+  // restoring the links of every object takes time linear in the objects.
+  std::vector<TComponent*> ChildComponents(const TComponent& Parent) const;
   int ContinuesResultsCount() const { return fContinuesResultsCount; }
   bool NeedCalcLength() const { return fNeedCalcLength; }
   void SetNeedCalcLength(bool v) { fNeedCalcLength = v; }
@@ -300,6 +307,11 @@ class TBranchLine : public TRailObject {
   bool fCorrect = true;
   std::unique_ptr<TRouteSectors> fSectors;
   bool fLoadedFull = false;
+  // The children by parent while the line is read from a stream; fChildIndexed
+  // components are in it.
+  bool fStreamLoading = false;
+  mutable std::unordered_map<const TComponent*, std::vector<TComponent*>> fChildIndex;
+  mutable int fChildIndexed = 0;
   int fContinuesResultsCount = 0;
   int fLoadedCount = 0;
   bool fNeedCalcLength = true;

@@ -114,9 +114,7 @@ template <class F>
 void ForEachChild(const TRailObject& Parent, F f) {
   TBranchLine* b = Parent.RailOwner();
   if (!b) return;
-  for (int i = 0; i < b->ComponentCount(); ++i) {
-    TComponent* c = b->Components(i);
-    if (c->GetParentComponent() != &Parent) continue;
+  for (TComponent* c : b->ChildComponents(Parent)) {
     if (auto* o = dynamic_cast<TRailObject*>(c)) f(o);
   }
 }
