@@ -180,6 +180,30 @@ void TWaveSound::Play(bool Looping) {
 void TWaveSound::SetVolume(int v) { fVolume = std::clamp(v, 0, 100); }
 void TWaveSound::SetPan(int v) { fPan = std::clamp(v, -100, 100); }
 
+int TWaveSound::Volume() const {
+  const int v = fVolume.load();
+  if (!Running()) return v;
+  if (fLaw == TVolumeLaw::vlDecibel) return static_cast<int>(RoundHalfEven(DecibelVolume(v) / 100.0 + 100));
+  const std::uint32_t w = LinearVolumeWord(v, fPan.load());
+  const std::uint32_t left = w & 0xFFFF, right = w >> 16;
+  return static_cast<int>(RoundHalfEven(std::max(left, right) * 100.0 / 65535));
+}
+
+int TWaveSound::Pan() const {
+  const int p = fPan.load();
+  if (!Running() || fLaw == TVolumeLaw::vlDecibel) return p;  // the decibel law reads its pan back as set
+  const std::uint32_t w = LinearVolumeWord(fVolume.load(), p);
+  const std::uint32_t left = w & 0xFFFF, right = w >> 16;
+  const int sign = right > left ? 1 : right < left ? -1 : 0;
+  return sign * static_cast<int>(RoundHalfEven((65535 - std::min(left, right)) * 100.0 / 65535));
+}
+
+void TWaveSound::ReopenWhilePlaying() {
+  if (!Running()) return;
+  Stop();
+  Start();
+}
+
 int TWaveSound::DecibelVolume(int volume) {
   volume = std::clamp(volume, 0, 100);
   return -static_cast<int>(RoundHalfEven(std::log10(100.0 / std::max(volume, 1)) * 5000.0));
@@ -304,9 +328,15 @@ TDXWaveSound::TDXWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Dev
 
 void TDXWaveSound::SetFrequency(int v) {
   if (v != 0) v = std::clamp(v, 100, 200000);
-  fFrequency = v;
+  const bool changed = fFrequency.exchange(v) != v;
   long long rate = v != 0 ? v : WavFormat().nAvgBytesPerSec;
   fWaitTime = CalcWaitTime(rate, fWaveFile->BlockSize());
+  if (changed) ReopenWhilePlaying();
+}
+
+int TDXWaveSound::Frequency() const {
+  if (!Running()) return fFrequency.load();
+  return static_cast<int>(StreamFormat().SampleRate);
 }
 
 TPcmFormat TDXWaveSound::StreamFormat() const {
@@ -318,6 +348,37 @@ TPcmFormat TDXWaveSound::StreamFormat() const {
 TMMEWaveSound::TMMEWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                              std::shared_ptr<ISoundBackend> Backend)
     : TWaveSound(WavFile, std::move(Window), Device, TVolumeLaw::vlLinear, std::move(Backend)) {}
+
+double TMMEWaveSound::PlaybackRate() const {
+  if (!Running()) return 0;
+  const std::uint32_t w = fRateWord.load();
+  return (w >> 16) + (w & 0xFFFF) / 65535.0;
+}
+
+// The integer part in the high 16 bits, the fraction times 65535 in the low.
+void TMMEWaveSound::SetRateWord(double v) {
+  v = std::clamp(v, 0.0, 65535.0);
+  const double whole = std::floor(v);
+  const auto fraction = static_cast<std::uint32_t>(std::min<long long>(RoundHalfEven((v - whole) * 65535), 0xFFFF));
+  const std::uint32_t w = (static_cast<std::uint32_t>(whole) << 16) + fraction;
+  if (fRateWord.exchange(w) != w) ReopenWhilePlaying();
+}
+
+void TMMEWaveSound::SetPlaybackRate(double v) {
+  if (Running()) SetRateWord(v);
+}
+
+void TMMEWaveSound::SetPitch(double v) { SetRateWord(v); }
+
+TPcmFormat TMMEWaveSound::StreamFormat() const {
+  TPcmFormat f = TWaveSound::StreamFormat();
+  const std::uint32_t w = fRateWord.load();
+  if (w != 0x10000 && w != 0) {
+    const double rate = f.SampleRate * (w / 65536.0);
+    f.SampleRate = static_cast<std::uint32_t>(std::clamp<long long>(RoundHalfEven(rate), 100, 200000));
+  }
+  return f;
+}
 
 // ---------------------------------------------------------------- capture
 

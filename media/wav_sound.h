@@ -186,11 +186,15 @@ class TWaveSound : public TWaveSyncDevice {
   ~TWaveSound() override;
 
   void Play(bool Looping);
-  // 0..100 (values beyond are limited); applied to the samples as they are queued.
-  int Volume() const { return fVolume.load(); }
+  // 0..100 (values beyond are limited); applied to the samples as they are
+  // queued. While playing, the value reads back as the device gives it under
+  // its volume law (the decibel law turns 50 into -15.05 dB and reads back
+  // 85); stopped, the value set.
+  int Volume() const;
   void SetVolume(int v);
-  // -100 (left) .. 100 (right); acts on stereo sound.
-  int Pan() const { return fPan.load(); }
+  // -100 (left) .. 100 (right); acts on stereo sound. While playing, read
+  // back from the device's volume word under the linear law.
+  int Pan() const;
   void SetPan(int v);
   bool Playing() const { return Running(); }
   bool Looping() const { return fLooping.load(); }
@@ -215,6 +219,8 @@ class TWaveSound : public TWaveSyncDevice {
   void FillDeviceLines() override;
   bool IsPlaybackDevice() const override { return true; }
   void ApplyGain(std::uint8_t* data, std::size_t bytes) const;
+  // Opens the stream again where the playback is (a new stream format).
+  void ReopenWhilePlaying();
 
   TVolumeLaw fLaw;
   std::atomic<bool> fLooping{false};
@@ -228,9 +234,12 @@ class TDXWaveSound final : public TWaveSound {
   TDXWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                std::shared_ptr<ISoundBackend> Backend = nullptr);
   ~TDXWaveSound() override { DoStop(); }
-  // 0: the file's rate; else limited to 100..200000 and used as the sample
-  // rate of the stream from the next start on.
-  int Frequency() const { return fFrequency.load(); }
+  // 0: the file's rate; else limited to 100..200000: the sample rate the
+  // sound is played at. Set while playing, it applies at once: the back end
+  // cannot change the rate of an open stream, so the stream is opened again
+  // at the new rate where the playback is (a gap of a buffer or so). Read
+  // while playing: the rate the sound is played at.
+  int Frequency() const;
   void SetFrequency(int v);
   bool Exclusive() const { return fExclusive; }
   void SetExclusive(bool v) { fExclusive = v; }
@@ -249,6 +258,24 @@ class TMMEWaveSound final : public TWaveSound {
   TMMEWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                 std::shared_ptr<ISoundBackend> Backend = nullptr);
   ~TMMEWaveSound() override { DoStop(); }
+  // The device's playback rate (1 = the file's rate), one 16.16 fixed-point
+  // value that both properties read and write. Reading gives 0 when not
+  // playing. PlaybackRate is written only while playing; Pitch always (when
+  // stopped it is kept for the next start). The back end plays a rate by
+  // opening its stream at the file's sample rate times the rate, which
+  // changes the tempo and the pitch together; a change while playing opens
+  // the stream again where the playback is.
+  double PlaybackRate() const;
+  void SetPlaybackRate(double v);
+  double Pitch() const { return PlaybackRate(); }
+  void SetPitch(double v);
+
+ protected:
+  TPcmFormat StreamFormat() const override;
+
+ private:
+  void SetRateWord(double v);
+  std::atomic<std::uint32_t> fRateWord{0x10000};
 };
 
 class TWaveCapture : public TWaveSyncDevice {
