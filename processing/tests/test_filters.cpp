@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <span>
@@ -337,6 +338,51 @@ TEST(AverageN, SameMeansAsPushingOneByOne) {
       }
       const std::uint32_t n = (filled || nfill >= N) ? N : nfill;
       ASSERT_EQ(out[i], static_cast<double>(ref.AvgLastN(n))) << "width " << st.N << ", value " << i;
+    }
+  }
+}
+
+// The joint detector's holds at a crawl: frames of 25 currents (ADC counts
+// times 0.00122 A) into a mean 9000 values wide, and values whose double sum
+// lies exactly halfway between two floats while the extended sum does not
+// (1 + 2^-24 + 2^-60 is 1 + 2^-24 in a double but rounds up to a float from
+// the extended sum). Bit for bit the buffer's mean of the newest values.
+TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
+  struct Case {
+    const char* name;
+    std::uint32_t nmax, width;
+    int frames;
+    std::function<double(std::size_t)> value;
+  };
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> adc(-300, 2600);
+  const double halfway[] = {1.0, 0x1p-24 + 0x1p-60, 1.0, -0x1p-24 - 0x1p-58, 3.0, 0x1p-23 + 0x1p-62, 0.5};
+  const Case cases[] = {
+      {"crawl, hold 9000", 9000, 9000, 400, [&](std::size_t) { return adc(rng) * 0.00122; }},
+      {"crawl, base 3000", 3000, 2400, 150, [&](std::size_t) { return adc(rng) * 0.00122; }},
+      {"halfway sums", 16, 2, 6, [&](std::size_t k) { return halfway[k % std::size(halfway)]; }},
+      {"halfway sums, wide", 64, 7, 12, [&](std::size_t k) { return halfway[(k * 3) % std::size(halfway)]; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAverageN a(1, c.nmax);
+    TCiklBufferExtended ref(c.nmax);
+    std::uint32_t nfill = 0;
+    bool filled = false;
+    std::size_t k = 0;
+    for (int f = 0; f < c.frames; ++f) {
+      std::vector<double> in(25), out(25);
+      for (double& v : in) v = c.value(k++);
+      a.Calculate(in, out, c.width);
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        ref.FillOne(in[i]);
+        if (!filled) {
+          ++nfill;
+          filled = nfill >= c.nmax;
+        }
+        const std::uint32_t n = (filled || nfill >= c.width) ? c.width : nfill;
+        ASSERT_EQ(out[i], static_cast<double>(ref.AvgLastN(n))) << "frame " << f << ", value " << i;
+      }
     }
   }
 }
