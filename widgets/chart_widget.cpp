@@ -1,0 +1,654 @@
+#include "widgets/chart_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/datetime.h"
+
+namespace orb {
+
+QColor ChartColorToQColor(TChartColor color) {
+  int r, g, b;
+  ChartColorToRgb(color, r, g, b);
+  return QColor(r, g, b);
+}
+
+TChartColor QColorToChartColor(const QColor& color) {
+  return TChartColor(color.red()) | (TChartColor(color.green()) << 8) | (TChartColor(color.blue()) << 16);
+}
+
+namespace {
+
+constexpr double kPixelLimit = 1e5;  // painters misbehave far outside the device
+constexpr std::size_t kMaxLabels = 5000;
+constexpr int kDragThreshold = 5;
+
+double ClampPixel(double v) { return std::clamp(v, -kPixelLimit, kPixelLimit); }
+
+// Model value → pixel along one axis; linear axes without a call per point.
+struct TAxisMapper {
+  explicit TAxisMapper(QCPAxis* axis) : axis(axis) {
+    log = axis->scaleType() == QCPAxis::stLogarithmic;
+    if (!log) {
+      offset = axis->coordToPixel(0);
+      scale = axis->coordToPixel(1) - offset;
+    }
+  }
+  double operator()(double v) const {
+    if (log) return v > 0 ? ClampPixel(axis->coordToPixel(v)) : kPixelLimit;
+    return ClampPixel(offset + scale * v);
+  }
+  QCPAxis* axis;
+  bool log = false;
+  double offset = 0, scale = 1;
+};
+
+Qt::PenStyle PenStyleOf(TChartPenStyle style) {
+  switch (style) {
+    case TChartPenStyle::Solid:
+      return Qt::SolidLine;
+    case TChartPenStyle::Dash:
+      return Qt::DashLine;
+    case TChartPenStyle::Dot:
+      return Qt::DotLine;
+  }
+  return Qt::SolidLine;
+}
+
+// Lines gathered per colour and drawn with one call each.
+class TColorLines {
+ public:
+  QVector<QLineF>& For(TChartColor color) {
+    for (auto& [c, lines] : groups_)
+      if (c == color) return lines;
+    groups_.emplace_back(color, QVector<QLineF>());
+    return groups_.back().second;
+  }
+  void Draw(QCPPainter* painter, const QPen& base) {
+    for (auto& [color, lines] : groups_) {
+      QPen pen = base;
+      pen.setColor(ChartColorToQColor(color));
+      painter->setPen(pen);
+      painter->drawLines(lines);
+    }
+  }
+
+ private:
+  std::vector<std::pair<TChartColor, QVector<QLineF>>> groups_;
+};
+
+// Labels per axis style.
+class TDateTimeTicker : public QCPAxisTicker {
+ public:
+  explicit TDateTimeTicker(std::string format) : format_(std::move(format)) {}
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    static const double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                    600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    const double seconds = range.size() * 86400.0 / std::max(1, tickCount());
+    for (double s : kSteps)
+      if (s >= seconds) return s / 86400.0;
+    return std::ceil(seconds / 86400.0);
+  }
+  int getSubTickCount(double) override { return 0; }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    return QString::fromStdString(FormatDateTime(format_, tick));
+  }
+
+ private:
+  std::string format_;
+};
+
+class TProviderTicker : public QCPAxisTicker {
+ public:
+  explicit TProviderTicker(std::function<std::string(double)> provider) : provider_(std::move(provider)) {}
+
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (!provider_) return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    return QString::fromStdString(provider_(tick));
+  }
+
+ private:
+  std::function<std::string(double)> provider_;
+};
+
+}  // namespace
+
+// One series of the model, drawn straight from its columns.
+class TSeriesPlottable : public QCPAbstractPlottable {
+ public:
+  TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis)
+      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index) {
+    setSelectable(QCP::stNone);
+    setAntialiased(false);
+  }
+  int Index() const { return index_; }
+
+  double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+  QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
+    TChartExtents e = model_->Extents(index_);
+    found = !e.Empty;
+    return QCPRange(e.MinX, e.MaxX);
+  }
+  QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
+    TChartExtents e = model_->Extents(index_);
+    found = !e.Empty;
+    return QCPRange(e.MinY, e.MaxY);
+  }
+
+ protected:
+  void draw(QCPPainter* painter) override;
+  void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+ private:
+  // The index range [first, last) worth drawing for the visible key range.
+  void VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last);
+  void DrawLine(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last);
+  void DrawBars(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last);
+  void DrawPointers(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last);
+  void DrawLabels(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last, bool above);
+
+  TChartModel* model_;
+  int index_;
+  std::uint64_t monotonicVersion_ = 0;
+  bool monotonic_ = false;
+};
+
+void TSeriesPlottable::VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last) {
+  first = 0;
+  last = s.Count();
+  if (monotonicVersion_ != model_->DataVersion()) {
+    monotonic_ = s.XMonotonic();
+    monotonicVersion_ = model_->DataVersion();
+  }
+  if (!monotonic_ || last == 0) return;
+  const QCPRange range = keyAxis()->range();
+  auto lo = std::lower_bound(s.X.begin(), s.X.end(), range.lower);
+  auto hi = std::upper_bound(lo, s.X.end(), range.upper);
+  first = std::size_t(lo - s.X.begin());
+  last = std::size_t(hi - s.X.begin());
+  if (first > 0) --first;  // the segments that enter and leave the plot
+  if (last < s.Count()) ++last;
+}
+
+void TSeriesPlottable::draw(QCPPainter* painter) {
+  if (index_ >= model_->SeriesCount()) return;
+  const TChartSeries& s = model_->Series(index_);
+  if (!s.Visible) return;
+  std::size_t first = 0, last = 0;
+  switch (s.Kind) {
+    case TSeriesKind::Line:
+    case TSeriesKind::FastLine:
+      VisibleRange(s, first, last);
+      DrawLine(painter, s, first, last);
+      if (s.Kind == TSeriesKind::Line) {
+        if (s.Pointer) DrawPointers(painter, s, first, last);
+        if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
+      }
+      break;
+    case TSeriesKind::Bars:
+      VisibleRange(s, first, last);
+      DrawBars(painter, s, first, last);
+      if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
+      break;
+    case TSeriesKind::Points:
+      VisibleRange(s, first, last);
+      if (s.Pointer) DrawPointers(painter, s, first, last);
+      if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
+      break;
+    case TSeriesKind::HorizontalLine: {
+      const double y = TAxisMapper(valueAxis())(s.LineY);
+      const QRect r = clipRect();
+      QPen pen(ChartColorToQColor(s.Color), s.Width, PenStyleOf(s.Style));
+      painter->setPen(pen);
+      painter->drawLine(QLineF(r.left(), y, r.right(), y));
+      break;
+    }
+  }
+}
+
+void TSeriesPlottable::DrawLine(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last) {
+  const TAxisMapper mx(keyAxis()), my(valueAxis());
+  TColorLines lines;
+  struct Run {
+    bool open = false;
+    long column = 0;
+    TChartColor color = 0;
+    double fx = 0, fy = 0, lx = 0, ly = 0, miny = 0, maxy = 0;
+    bool several = false;
+  } run;
+  bool havePrev = false;
+  double prevX = 0, prevY = 0;
+  auto flush = [&] {
+    if (!run.open) return;
+    QVector<QLineF>& v = lines.For(run.color);
+    if (havePrev) v.append(QLineF(prevX, prevY, run.fx, run.fy));
+    if (run.several) v.append(QLineF(run.fx, run.miny, run.fx, run.maxy + 0.5));
+    prevX = run.lx;
+    prevY = run.ly;
+    havePrev = true;
+    run.open = false;
+  };
+  const bool ownColors = !s.Colors.empty();
+  for (std::size_t i = first; i < last; ++i) {
+    const double x = s.X[i];
+    const float y = s.Y[i];
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      flush();
+      havePrev = false;
+      continue;
+    }
+    const double px = mx(x), py = my(y);
+    const long column = long(std::floor(px));
+    const TChartColor color = ownColors ? s.ColorAt(i) : s.Color;
+    if (run.open && (column != run.column || color != run.color)) flush();
+    if (!run.open) {
+      run = Run{true, column, color, px, py, px, py, py, py, false};
+      continue;
+    }
+    run.lx = px;
+    run.ly = py;
+    run.miny = std::min(run.miny, py);
+    run.maxy = std::max(run.maxy, py);
+    run.several = true;
+  }
+  flush();
+  QPen pen(Qt::black, s.Width, PenStyleOf(s.Style));
+  lines.Draw(painter, pen);
+}
+
+void TSeriesPlottable::DrawBars(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last) {
+  const TAxisMapper mx(keyAxis()), my(valueAxis());
+  const QRect plot = clipRect();
+  double width = 1;
+  if (s.BarWidthPercent > 0)
+    width = plot.width() * s.BarWidthPercent / 100.0;
+  else if (s.BarWidth > 0 && !mx.log)
+    width = std::abs(mx.scale * s.BarWidth);
+  const double base = my(s.BarBase);
+  if (width < 2) {
+    // Thin bars: one stroke per pixel column and colour, to the farthest top.
+    TColorLines lines;
+    long column = 0;
+    TChartColor color = 0;
+    double top = base, px0 = 0;
+    bool open = false;
+    auto flush = [&] {
+      if (open) lines.For(color).append(QLineF(px0, base, px0, top));
+      open = false;
+    };
+    for (std::size_t i = first; i < last; ++i) {
+      if (!std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
+      const double px = mx(s.X[i]), py = my(s.Y[i]);
+      const long c = long(std::floor(px));
+      const TChartColor col = s.ColorAt(i);
+      if (open && (c != column || col != color)) flush();
+      if (!open) {
+        open = true;
+        column = c;
+        color = col;
+        px0 = px;
+        top = py;
+      } else if (std::abs(py - base) > std::abs(top - base)) {
+        top = py;
+      }
+    }
+    flush();
+    lines.Draw(painter, QPen(Qt::black, 1));
+    return;
+  }
+  painter->setPen(Qt::NoPen);
+  for (std::size_t i = first; i < last; ++i) {
+    if (!std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
+    const double px = mx(s.X[i]), py = my(s.Y[i]);
+    painter->setBrush(ChartColorToQColor(s.ColorAt(i)));
+    painter->drawRect(QRectF(px - width / 2, std::min(py, base), width, std::max(1.0, std::abs(py - base))));
+  }
+}
+
+void TSeriesPlottable::DrawPointers(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last) {
+  const TAxisMapper mx(keyAxis()), my(valueAxis());
+  const double h = std::max(1, s.PointerSize);
+  painter->setPen(Qt::NoPen);
+  for (std::size_t i = first; i < last; ++i) {
+    if (!std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
+    painter->setBrush(ChartColorToQColor(s.ColorAt(i)));
+    painter->drawRect(QRectF(mx(s.X[i]) - h, my(s.Y[i]) - h, 2 * h, 2 * h));
+  }
+}
+
+void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last,
+                                  bool above) {
+  if (s.Labels.empty() || last - first > kMaxLabels) return;
+  const TAxisMapper mx(keyAxis()), my(valueAxis());
+  QFont font = painter->font();
+  if (s.LabelFontSize > 0) font.setPointSize(s.LabelFontSize);
+  font.setBold(s.LabelBold);
+  painter->setFont(font);
+  const QFontMetrics metrics(font);
+  for (std::size_t i = first; i < last; ++i) {
+    if (s.Labels[i].empty() || !std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
+    const QString text = QString::fromStdString(s.Labels[i]);
+    const double px = mx(s.X[i]), py = my(s.Y[i]);
+    const int w = metrics.horizontalAdvance(text);
+    painter->setPen(ChartColorToQColor(s.ColorAt(i)));
+    painter->drawText(QPointF(px - w / 2.0, above ? py - 4 : py + metrics.ascent() + 4), text);
+  }
+}
+
+void TSeriesPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
+  if (index_ >= model_->SeriesCount()) return;
+  const TChartSeries& s = model_->Series(index_);
+  // The check box, then a sample of the series.
+  const double side = std::min(rect.height(), 10.0);
+  const QRectF box(rect.left(), rect.center().y() - side / 2, side, side);
+  painter->setPen(QPen(Qt::black, 1));
+  painter->setBrush(Qt::white);
+  painter->drawRect(box);
+  if (s.Visible) {
+    painter->setPen(QPen(Qt::black, 1.5));
+    painter->drawLine(QLineF(box.left() + 2, box.center().y(), box.center().x() - 1, box.bottom() - 2));
+    painter->drawLine(QLineF(box.center().x() - 1, box.bottom() - 2, box.right() - 2, box.top() + 2));
+  }
+  const QRectF sample(box.right() + 4, rect.top(), rect.right() - box.right() - 4, rect.height());
+  const QColor color = ChartColorToQColor(s.Color);
+  if (s.Kind == TSeriesKind::Bars || s.Kind == TSeriesKind::Points) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    painter->drawRect(QRectF(sample.center().x() - 3, sample.center().y() - 3, 6, 6));
+  } else {
+    painter->setPen(QPen(color, std::max(1, s.Width), PenStyleOf(s.Style)));
+    painter->drawLine(QLineF(sample.left(), sample.center().y(), sample.right(), sample.center().y()));
+  }
+}
+
+// --- the widget ---
+
+TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
+  setNoAntialiasingOnDrag(true);
+  setPlottingHint(QCP::phCacheLabels, true);
+  addLayer("navigation", layer("axes"), QCustomPlot::limAbove);
+  overlayLayer_ = layer("navigation");
+  overlayLayer_->setMode(QCPLayer::lmBuffered);
+  connect(this, &QCustomPlot::beforeReplot, this, [this] { SyncNow(); });
+  connect(this, &QCustomPlot::legendClick, this,
+          [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) { LegendClicked(item); });
+  axes_ = {yAxis, yAxis2, xAxis, xAxis2};
+}
+
+TChartWidget::~TChartWidget() {
+  if (model_ && follow_) model_->SetViewListener(nullptr);
+}
+
+void TChartWidget::SetModel(TChartModel* model, bool follow) {
+  if (model_ == model && follow_ == follow) return;
+  if (model_ && follow_) model_->SetViewListener(nullptr);
+  model_ = model;
+  follow_ = follow;
+  structureVersion_ = dataVersion_ = overlayVersion_ = 0;
+  if (model_ && follow_) model_->SetViewListener([this](TChartChange change) { ModelChanged(change); });
+  RebuildStructure();
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartWidget::ModelChanged(TChartChange change) {
+  if (change == TChartChange::Overlay) {
+    ReplotOverlay();
+    return;
+  }
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+QCPAxis* TChartWidget::PlotAxis(int modelAxis) const {
+  if (modelAxis < 0 || modelAxis >= int(axes_.size())) return nullptr;
+  return axes_[modelAxis];
+}
+
+void TChartWidget::RebuildStructure() {
+  clearPlottables();
+  plottables_.clear();
+  for (QCPItemStraightLine* item : overlayItems_) removeItem(item);
+  overlayItems_.clear();
+  overlayVersion_ = 0;
+  QCPAxisRect* rect = axisRect();
+  for (std::size_t i = 4; i < axes_.size(); ++i) rect->removeAxis(axes_[i]);
+  axes_.resize(4);
+  if (!model_) return;
+  for (int i = 4; i < model_->AxisCount(); ++i) {
+    QCPAxis::AxisType type = QCPAxis::atLeft;
+    switch (model_->Axis(i).Side) {
+      case TAxisSide::Left:
+        type = QCPAxis::atLeft;
+        break;
+      case TAxisSide::Right:
+        type = QCPAxis::atRight;
+        break;
+      case TAxisSide::Bottom:
+        type = QCPAxis::atBottom;
+        break;
+      case TAxisSide::Top:
+        type = QCPAxis::atTop;
+        break;
+    }
+    axes_.push_back(rect->addAxis(type));
+  }
+  legend->clearItems();
+  for (int i = 0; i < model_->SeriesCount(); ++i) {
+    const TChartSeries& s = model_->Series(i);
+    auto* p = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis]);
+    p->setName(QString::fromStdString(s.Title));
+    if (!s.ShowInLegend) p->removeFromLegend();
+    plottables_.push_back(p);
+  }
+  structureVersion_ = model_->StructureVersion();
+}
+
+void TChartWidget::SyncAxes() {
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) {
+    const TChartAxis& a = model_->Axis(i);
+    QCPAxis* axis = axes_[i];
+    axis->setVisible(a.Visible);
+    axis->setLabel(QString::fromStdString(a.Title));
+    axis->setScaleType(a.Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    axis->grid()->setVisible(a.Grid && a.Visible);
+    QFont font = this->font();
+    if (a.LabelFontSize > 0) font.setPointSize(a.LabelFontSize);
+    font.setBold(a.LabelBold);
+    axis->setTickLabelFont(font);
+    axis->setTickLabels(a.LabelStyle != TAxisLabelStyle::None);
+    switch (a.LabelStyle) {
+      case TAxisLabelStyle::Value:
+      case TAxisLabelStyle::None:
+        if (a.Logarithmic)
+          axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+        else
+          axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        break;
+      case TAxisLabelStyle::DateTime:
+        axis->setTicker(QSharedPointer<TDateTimeTicker>::create(a.DateTimeFormat));
+        break;
+      case TAxisLabelStyle::Provider:
+        axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
+        break;
+      case TAxisLabelStyle::SeriesLabels: {
+        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+        if (a.LabelSeries >= 0 && a.LabelSeries < model_->SeriesCount()) {
+          const TChartSeries& marks = model_->Series(a.LabelSeries);
+          const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
+          for (std::size_t k = 0; k < marks.Count() && k < marks.Labels.size(); ++k)
+            ticker->addTick(vertical ? double(marks.Y[k]) : marks.X[k], QString::fromStdString(marks.Labels[k]));
+        }
+        axis->setTicker(ticker);
+        break;
+      }
+    }
+    auto [lo, hi] = model_->EffectiveRange(i);
+    axis->setRange(lo, hi);
+  }
+}
+
+void TChartWidget::SyncOverlay() {
+  if (!model_) return;
+  while (int(overlayItems_.size()) < model_->OverlayCount()) {
+    auto* item = new QCPItemStraightLine(this);
+    item->setLayer(overlayLayer_);
+    item->setSelectable(false);
+    item->setAntialiased(false);
+    item->setClipToAxisRect(true);
+    overlayItems_.push_back(item);
+  }
+  for (int i = 0; i < model_->OverlayCount(); ++i) {
+    const TChartOverlayLine& line = model_->Overlay(i);
+    QCPItemStraightLine* item = overlayItems_[i];
+    QCPAxis* key = PlotAxis(line.Vertical ? (line.Axis >= 0 ? line.Axis : axBottom) : axBottom);
+    QCPAxis* value = PlotAxis(line.Vertical ? axLeft : (line.Axis >= 0 ? line.Axis : axLeft));
+    if (!key || !value) continue;
+    item->point1->setAxes(key, value);
+    item->point2->setAxes(key, value);
+    if (line.Vertical) {
+      item->point1->setCoords(line.Value, 0);
+      item->point2->setCoords(line.Value, 1);
+    } else {
+      item->point1->setCoords(0, line.Value);
+      item->point2->setCoords(1, line.Value);
+    }
+    item->setPen(QPen(ChartColorToQColor(line.Color), line.Width));
+    item->setVisible(line.Visible);
+  }
+  overlayVersion_ = model_->OverlayVersion();
+}
+
+void TChartWidget::SyncNow() {
+  if (!model_) return;
+  if (structureVersion_ != model_->StructureVersion()) RebuildStructure();
+  if (dataVersion_ != model_->DataVersion()) {
+    SyncAxes();
+    legend->setVisible(model_->LegendVisible);
+    setBackground(ChartColorToQColor(model_->BackColor));
+    for (TSeriesPlottable* p : plottables_) {
+      const TChartSeries& s = model_->Series(p->Index());
+      p->setVisible(s.Visible);
+      p->setName(QString::fromStdString(s.Title));
+    }
+    dataVersion_ = model_->DataVersion();
+  }
+  if (overlayVersion_ != model_->OverlayVersion()) SyncOverlay();
+}
+
+void TChartWidget::ReplotNow() { replot(QCustomPlot::rpImmediateRefresh); }
+
+void TChartWidget::ReplotOverlay() {
+  if (!model_) return;
+  if (structureVersion_ != model_->StructureVersion()) {
+    replot(QCustomPlot::rpQueuedReplot);  // the overlay follows with the rest
+    return;
+  }
+  SyncOverlay();
+  overlayLayer_->replot();
+}
+
+void TChartWidget::RenderTo(QPainter& painter, const QRect& target) {
+  QImage image = RenderImage(target.size());
+  painter.drawImage(target, image);
+}
+
+QImage TChartWidget::RenderImage(const QSize& size) {
+  SyncNow();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(model_ ? ChartColorToQColor(model_->BackColor) : QColor(Qt::white));
+  QCPPainter painter(&image);
+  toPainter(&painter, size.width(), size.height());
+  painter.end();
+  // Leave the layout as drawn when the widget is not on screen, so that
+  // pixel positions asked afterwards (captures, tests) match the image.
+  setViewport(isVisible() ? rect() : QRect(QPoint(0, 0), size));
+  updateLayout();
+  return image;
+}
+
+void TChartWidget::LegendClicked(QCPAbstractLegendItem* item) {
+  auto* plItem = qobject_cast<QCPPlottableLegendItem*>(item);
+  if (!plItem || !model_) return;
+  auto* p = dynamic_cast<TSeriesPlottable*>(plItem->plottable());
+  if (!p) return;
+  const int index = p->Index();
+  const bool visible = !model_->Series(index).Visible;
+  model_->SetVisible(index, visible);
+  if (model_->OnLegendCheck) model_->OnLegendCheck(index, visible);
+}
+
+bool TChartWidget::OverLegend(const QPointF& pos) const {
+  return legend && legend->visible() && legend->outerRect().contains(pos.toPoint());
+}
+
+void TChartWidget::mousePressEvent(QMouseEvent* event) {
+  QCustomPlot::mousePressEvent(event);
+  pressed_ = event->button() == Qt::LeftButton && !OverLegend(event->position());
+  dragging_ = false;
+  pressPos_ = event->position().toPoint();
+}
+
+void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
+  QCustomPlot::mouseMoveEvent(event);
+  if (!pressed_ || !zoomEnabled_) return;
+  const QPoint pos = event->position().toPoint();
+  if (!dragging_ && (pos - pressPos_).manhattanLength() < kDragThreshold) return;
+  dragging_ = true;
+  if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+  band_->setGeometry(QRect(pressPos_, pos).normalized());
+  band_->show();
+}
+
+void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+  QCustomPlot::mouseReleaseEvent(event);
+  if (!pressed_ || !model_) return;
+  pressed_ = false;
+  const QPoint pos = event->position().toPoint();
+  if (band_) band_->hide();
+  if (dragging_) {
+    dragging_ = false;
+    if (pos.x() < pressPos_.x() || pos.y() < pressPos_.y()) {
+      model_->UndoZoom();
+      return;
+    }
+    std::vector<std::pair<int, std::pair<double, double>>> ranges;
+    for (int i = 0; i < int(axes_.size()); ++i) {
+      QCPAxis* axis = axes_[i];
+      const bool horizontal = axis->orientation() == Qt::Horizontal;
+      double a = axis->pixelToCoord(horizontal ? pressPos_.x() : pressPos_.y());
+      double b = axis->pixelToCoord(horizontal ? pos.x() : pos.y());
+      ranges.push_back({i, {std::min(a, b), std::max(a, b)}});
+    }
+    model_->Zoom(ranges);
+    return;
+  }
+  if (model_->OnClick) model_->OnClick(xAxis->pixelToCoord(pos.x()), yAxis->pixelToCoord(pos.y()));
+}
+
+void TChartWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  QCustomPlot::mouseDoubleClickEvent(event);
+  if (!model_ || !model_->OnDoubleClick || OverLegend(event->position())) return;
+  const QPointF pos = event->position();
+  model_->OnDoubleClick(xAxis->pixelToCoord(pos.x()), yAxis->pixelToCoord(pos.y()));
+}
+
+void TChartWidget::wheelEvent(QWheelEvent* event) {
+  QCustomPlot::wheelEvent(event);
+  if (model_ && model_->OnWheel) model_->OnWheel(event->angleDelta().y());
+}
+
+QImage RenderChart(TChartModel& model, const QSize& size) {
+  // Without following: the model's view listener (a widget on screen) stays.
+  TChartWidget widget;
+  widget.resize(size);
+  widget.SetModel(&model, false);
+  return widget.RenderImage(size);
+}
+
+}  // namespace orb

@@ -1,0 +1,116 @@
+// The chart facade: TChartWidget shows a TChartModel (platform/chart_model.h),
+// which core code fills. Every chart of the programs goes through here.
+//
+//   TChartModel& model = tab.Chart();           // owned by the core, filled by it
+//   auto* chart = new TChartWidget(parent);
+//   chart->SetModel(&model);                    // follows the model from now on
+//   model.OnClick = [&](double x, double y) { tab.GoTo(x); };
+//   model.OnZoom / OnUndoZoom                   // rubber band: drag right-down zooms,
+//                                               // drag left (or up-left) undoes the zoom
+//   QImage img = RenderChart(model, {1200, 400});   // protocols and captures
+//
+// Changes of the model repaint the chart once per batch (queued, so many
+// changes in one event cost one repaint); overlay changes (SetOverlayX) repaint
+// only the overlay layer over the cached series. The legend shows a check box
+// per series (ShowInLegend); a click toggles the series' Visible and calls
+// OnLegendCheck. The mouse wheel calls OnWheel, a click OnClick with the bottom
+// and left axis values, a double click OnDoubleClick.
+//
+// Lines are drawn straight from the model's columns: in each pixel column a
+// run of points of one colour becomes one vertical stroke from its lowest to
+// its highest point, joined to the next run, so a million points cost about a
+// plot width's worth of strokes and every extreme stays visible; where points
+// are sparse this is the exact polyline. A NaN breaks the line. Where runs of
+// several colours share a column, each run keeps its own stroke (no colour is
+// lost to another).
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+#include "platform/chart_model.h"
+
+class QRubberBand;
+
+namespace orb {
+
+class TSeriesPlottable;
+
+// The QColor of a TColor (0x00BBGGRR).
+QColor ChartColorToQColor(TChartColor color);
+TChartColor QColorToChartColor(const QColor& color);
+
+class TChartWidget : public QCustomPlot {
+  Q_OBJECT
+ public:
+  explicit TChartWidget(QWidget* parent = nullptr);
+  ~TChartWidget() override;
+
+  // The model shown (not owned; it must outlive the widget or be replaced
+  // first; null shows nothing). With follow, the widget is the model's view
+  // listener (a model has one) until another model is set or the widget
+  // goes; without, it shows the model as it is when painted.
+  void SetModel(TChartModel* model, bool follow = true);
+  TChartModel* Model() const { return model_; }
+
+  // Brings axes, series and overlay up to the model now (a repaint does it
+  // by itself).
+  void SyncNow();
+  // Repaints now (series and overlay).
+  void ReplotNow();
+  // Repaints only the overlay layer.
+  void ReplotOverlay();
+
+  // Rubber-band zoom with the left button (on by default).
+  void SetZoomEnabled(bool value) { zoomEnabled_ = value; }
+  bool ZoomEnabled() const { return zoomEnabled_; }
+
+  // Draws the chart into a rectangle of a painter (captures).
+  void RenderTo(QPainter& painter, const QRect& target);
+  // The chart as an image of the given size.
+  QImage RenderImage(const QSize& size);
+
+  // The axis of QCustomPlot that shows a model axis (tests, special drawing).
+  QCPAxis* PlotAxis(int modelAxis) const;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void ModelChanged(TChartChange change);
+  void RebuildStructure();
+  void SyncAxes();
+  void SyncOverlay();
+  void LegendClicked(QCPAbstractLegendItem* item);
+  bool OverLegend(const QPointF& pos) const;
+
+  TChartModel* model_ = nullptr;
+  bool follow_ = false;
+  std::uint64_t structureVersion_ = 0;
+  std::uint64_t dataVersion_ = 0;
+  std::uint64_t overlayVersion_ = 0;
+  std::vector<QCPAxis*> axes_;  // by model axis index
+  std::vector<TSeriesPlottable*> plottables_;
+  std::vector<QCPItemStraightLine*> overlayItems_;
+  QCPLayer* overlayLayer_ = nullptr;
+  bool zoomEnabled_ = true;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint pressPos_;
+  QRubberBand* band_ = nullptr;
+};
+
+// Renders a model into an image of the given size without showing anything
+// (protocols, report images). Main thread only.
+QImage RenderChart(TChartModel& model, const QSize& size);
+
+}  // namespace orb

@@ -1,0 +1,54 @@
+// Single-instance start of a program over a named lock (platform/named_lock.h):
+// the first start holds the lock and listens on a local socket beside the lock
+// file; a second start finds the lock held, tells the first to come forward
+// and ends.
+//
+//   orb::TSingleInstance instance("orbrecorder");
+//   if (!instance.Start()) return 0;                  // the other one came forward
+//   instance.OnActivate = [&] { orb::BringToFront(&mainWindow); };
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/named_lock.h"
+
+class QLocalServer;
+class QWidget;
+
+namespace orb {
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  // Raises Exception for a name that is not a valid lock name.
+  explicit TSingleInstance(std::string name, QObject* parent = nullptr);
+  ~TSingleInstance() override;
+
+  // True: this is the first instance (the lock is held and requests are
+  // heard). False: another instance holds the lock; it has been asked to
+  // come forward (as far as it answered within a second).
+  bool Start();
+  bool First() const { return lock_.Held(); }
+
+  // In the first instance: a second start asked it to come forward.
+  std::function<void()> OnActivate;
+
+  // The socket beside the lock file (a shorter one in the temporary folder
+  // when that path is too long for a local socket).
+  std::string SocketPath() const;
+
+ private:
+  void Accept();
+  bool AskFirst();
+
+  TNamedLock lock_;
+  QLocalServer* server_ = nullptr;
+};
+
+// Shows a window normal (not minimised), raises and activates it.
+void BringToFront(QWidget* window);
+
+}  // namespace orb

@@ -1,0 +1,124 @@
+// The chart widget over its model: what lands in the rendered image.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <vector>
+
+#include "widgets/chart_widget.h"
+
+namespace orb {
+namespace {
+
+constexpr TChartColor kRed = 0x0000FF;
+constexpr TChartColor kBlue = 0xFF0000;
+constexpr TChartColor kGreen = 0x008000;
+
+// A chart of a fixed size without a legend, rendered; the pixel of a model
+// point is found through the widget's axes.
+class ChartImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.LegendVisible = false;
+    widget.resize(400, 300);
+    widget.SetModel(&model);
+  }
+  void Render() { image = widget.RenderImage(QSize(400, 300)); }
+  QPoint Pixel(double x, double y, int xAxis = axBottom, int yAxis = axLeft) const {
+    return QPoint(int(std::lround(widget.PlotAxis(xAxis)->coordToPixel(x))),
+                  int(std::lround(widget.PlotAxis(yAxis)->coordToPixel(y))));
+  }
+  // True when a pixel of the colour lies within `reach` pixels of p.
+  bool ColourNear(QPoint p, TChartColor colour, int reach = 2) const {
+    const QColor want = ChartColorToQColor(colour);
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const QPoint q = p + QPoint(dx, dy);
+        if (image.valid(q) && image.pixelColor(q) == want) return true;
+      }
+    return false;
+  }
+  // Rows holding the colour in column x or a column beside it (pixel
+  // rounding), top down.
+  std::vector<int> RowsOf(int x, TChartColor colour) const {
+    std::vector<int> rows;
+    const QColor want = ChartColorToQColor(colour);
+    for (int y = 0; y < image.height(); ++y)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (image.valid(x + dx, y) && image.pixelColor(x + dx, y) == want) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  }
+
+  TChartModel model;
+  TChartWidget widget;
+  QImage image;
+};
+
+TEST_F(ChartImage, ColourRunsAndGapsOfALine) {
+  int s = model.AddSeries({.Title = "Ток АЛСН", .Kind = TSeriesKind::Line, .Color = kGreen});
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 100);
+  for (int i = 0; i <= 100; ++i) {
+    const float y = (i >= 20 && i < 30) ? NAN : 50.0f;
+    model.Add(s, i, y, i < 50 ? clChartDefault : (i < 75 ? kRed : kBlue));
+  }
+  Render();
+  EXPECT_TRUE(ColourNear(Pixel(10, 50), kGreen));
+  EXPECT_TRUE(ColourNear(Pixel(60, 50), kRed));
+  EXPECT_TRUE(ColourNear(Pixel(90, 50), kBlue));
+  // No line in the gap.
+  EXPECT_FALSE(ColourNear(Pixel(25, 50), kGreen, 1));
+  // The segment ending at the first red point is red (a point colours the
+  // stretch that leads to it).
+  EXPECT_TRUE(ColourNear(Pixel(49.5, 50), kRed, 1));
+}
+
+TEST_F(ChartImage, DecimationKeepsTheExtremesOfAMillionPoints) {
+  int s = model.AddSeries({.Title = "Осциллограмма", .Kind = TSeriesKind::FastLine, .Color = kBlue});
+  const int n = 1000000;
+  std::vector<double> x(n);
+  std::vector<float> y(n);
+  for (int i = 0; i < n; ++i) {
+    x[i] = i;
+    y[i] = float(10 + (i % 2));  // a band 10..11
+  }
+  y[654321] = 90;  // one spike
+  y[123456] = -50;
+  model.Assign(s, std::move(x), std::move(y));
+  EXPECT_EQ(model.EffectiveRange(axLeft), std::make_pair(-50.0, 90.0));
+  model.SetAxisRange(axLeft, -60, 100);
+  Render();
+  auto spike = RowsOf(Pixel(654321, 0).x(), kBlue);
+  ASSERT_FALSE(spike.empty());
+  EXPECT_NEAR(spike.front(), Pixel(0, 90).y(), 1);
+  auto dip = RowsOf(Pixel(123456, 0).x(), kBlue);
+  ASSERT_FALSE(dip.empty());
+  EXPECT_NEAR(dip.back(), Pixel(0, -50).y(), 1);
+  // Elsewhere only the band.
+  auto band = RowsOf(Pixel(400000, 0).x(), kBlue);
+  ASSERT_FALSE(band.empty());
+  EXPECT_GE(band.front(), Pixel(0, 11).y() - 1);
+  EXPECT_LE(band.back(), Pixel(0, 10).y() + 1);
+}
+
+TEST_F(ChartImage, OverlayLineMovesWithoutTouchingTheSeries) {
+  int s = model.AddSeries({.Title = "a", .Kind = TSeriesKind::Line, .Color = kGreen});
+  model.Assign(s, {0, 100}, {20, 20});
+  model.SetAxisRange(axLeft, 0, 100);
+  int bar = model.AddOverlayLine({.Vertical = true, .Value = 30, .Color = kRed, .Width = 1});
+  Render();
+  EXPECT_TRUE(ColourNear(Pixel(30, 60), kRed, 1));
+  const auto data = model.DataVersion();
+  model.SetOverlayX(bar, 70);
+  Render();
+  EXPECT_FALSE(ColourNear(Pixel(30, 60), kRed, 1));
+  EXPECT_TRUE(ColourNear(Pixel(70, 60), kRed, 1));
+  EXPECT_EQ(model.DataVersion(), data);
+  EXPECT_TRUE(ColourNear(Pixel(50, 20), kGreen));
+}
+
+}  // namespace
+}  // namespace orb

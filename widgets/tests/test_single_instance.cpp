@@ -1,0 +1,79 @@
+// Single-instance start, and the window-geometry store.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/ini_file.h"
+#include "testing/temp_dir.h"
+#include "widgets/single_instance.h"
+#include "widgets/window_geometry.h"
+
+namespace orb {
+namespace {
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward) {
+  testing::TempDir root("orb-single");
+  testing::ScopedEnv env("ORB_ROOT", root.Str());
+  std::filesystem::create_directories(root / "run");
+  TSingleInstance first("orbrecorder");
+  // A socket file left by a program that crashed does not stop the next start.
+  QFile stale(QString::fromStdString(first.SocketPath()));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+
+  ASSERT_TRUE(first.Start());
+  int activations = 0;
+  first.OnActivate = [&] { ++activations; };
+
+  TSingleInstance second("orbrecorder");
+  EXPECT_FALSE(second.Start());
+  EXPECT_FALSE(second.First());
+  for (int i = 0; i < 200 && activations == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(activations, 1);
+
+  // Another program kind is not affected.
+  TSingleInstance viewer("orbview");
+  EXPECT_TRUE(viewer.Start());
+}
+
+TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirst) {
+  testing::TempDir root("orb-single");
+  testing::ScopedEnv env("ORB_ROOT", root.Str());
+  std::filesystem::create_directories(root / "run");
+  {
+    TSingleInstance first("orbatlas");
+    ASSERT_TRUE(first.Start());
+  }
+  TSingleInstance again("orbatlas");
+  EXPECT_TRUE(again.Start());
+}
+
+TEST(WindowGeometry, RoundTripAndOffScreenPlaces) {
+  testing::TempDir dir("orb-geometry");
+  TIniFile ini(dir / "orbview.ini");
+  QWidget window;
+  EXPECT_FALSE(RestoreWindowGeometry(ini, "MainForm", window));
+
+  window.setGeometry(40, 50, 300, 200);
+  SaveWindowGeometry(ini, "MainForm", window);
+  QWidget restored;
+  ASSERT_TRUE(RestoreWindowGeometry(ini, "MainForm", restored));
+  EXPECT_EQ(restored.geometry(), QRect(40, 50, 300, 200));
+  EXPECT_FALSE(restored.isMaximized());
+
+  // A place beyond the screen (a screen that is gone) comes back onto it.
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ini.WriteInteger("MainForm", "Left", area.right() + 500);
+  ini.WriteInteger("MainForm", "Top", -900);
+  ini.WriteInteger("MainForm", "Width", area.width() * 3);
+  QWidget moved;
+  ASSERT_TRUE(RestoreWindowGeometry(ini, "MainForm", moved));
+  EXPECT_TRUE(area.contains(moved.geometry())) << moved.geometry().x() << "," << moved.geometry().y();
+}
+
+}  // namespace
+}  // namespace orb
