@@ -107,6 +107,7 @@ int TChartModel::AddSeries(TChartSeries series) {
   if (series.XAxis < 0 || series.XAxis >= AxisCount() || series.YAxis < 0 || series.YAxis >= AxisCount())
     throw Exception("Chart series \"" + series.Title + "\" refers to an axis that does not exist");
   series_.push_back(std::move(series));
+  cache_.emplace_back();
   Notify(TChartChange::Structure);
   return SeriesCount() - 1;
 }
@@ -118,6 +119,7 @@ const TChartSeries& TChartModel::Series(int index) const {
 
 TChartSeries& TChartModel::EditSeries(int index) {
   CheckSeries(index);
+  SeriesChanged(index);
   Notify(TChartChange::Data);
   return series_[index];
 }
@@ -130,6 +132,7 @@ int TChartModel::FindSeries(const std::string& title) const {
 
 void TChartModel::RemoveAllSeries() {
   series_.clear();
+  cache_.clear();
   for (TChartAxis& a : axes_) a.LabelSeries = -1;
   Notify(TChartChange::Structure);
 }
@@ -148,6 +151,7 @@ void TChartModel::Add(int series, double x, float y, TChartColor color, const st
     s.Labels.resize(n);
     s.Labels.push_back(label);
   }
+  SeriesChanged(series);
   Notify(TChartChange::Data);
 }
 
@@ -159,6 +163,7 @@ void TChartModel::Assign(int series, std::vector<double> x, std::vector<float> y
   s.Y = std::move(y);
   s.Colors.clear();
   s.Labels.clear();
+  SeriesChanged(series);
   Notify(TChartChange::Data);
 }
 
@@ -169,6 +174,7 @@ void TChartModel::Clear(int series) {
   s.Y.clear();
   s.Colors.clear();
   s.Labels.clear();
+  SeriesChanged(series);
   Notify(TChartChange::Data);
 }
 
@@ -184,10 +190,26 @@ void TChartModel::SetVisible(int series, bool visible) {
   Notify(TChartChange::Data);
 }
 
+void TChartModel::SeriesChanged(int index) { cache_[index] = TSeriesCache{}; }
+
+bool TChartModel::XMonotonic(int series) const {
+  CheckSeries(series);
+  TSeriesCache& c = cache_[series];
+  if (!c.monotonicValid) {
+    c.monotonic = series_[series].XMonotonic();
+    c.monotonicValid = true;
+  }
+  return c.monotonic;
+}
+
 TChartExtents TChartModel::Extents(int series) const {
   CheckSeries(series);
+  TSeriesCache& c = cache_[series];
+  if (c.extentsValid) return c.extents;
   const TChartSeries& s = series_[series];
-  TChartExtents e;
+  TChartExtents& e = c.extents;
+  e = TChartExtents{};
+  c.extentsValid = true;
   double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
   double minY = minX, maxY = -minX;
   for (std::size_t i = 0; i < s.X.size(); ++i) {
@@ -266,7 +288,12 @@ void TChartModel::EndUpdate() {
   if (overlay) listener_(TChartChange::Overlay);
 }
 
-void TChartModel::Changed(TChartChange change) { Notify(change); }
+void TChartModel::Changed(TChartChange change) {
+  // Columns may have been edited in place.
+  if (change != TChartChange::Overlay)
+    for (TSeriesCache& c : cache_) c = TSeriesCache{};
+  Notify(change);
+}
 
 void TChartModel::Notify(TChartChange change) {
   switch (change) {

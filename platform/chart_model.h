@@ -173,7 +173,8 @@ class TChartModel {
   int SeriesCount() const { return int(series_.size()); }
   int AddSeries(TChartSeries series);
   const TChartSeries& Series(int index) const;
-  // For changes of a series' settings or columns; the view is told.
+  // For changes of a series' settings or columns; the view is told. Edits
+  // made later through the same reference need Changed().
   TChartSeries& EditSeries(int index);
   // -1 when no series has the title.
   int FindSeries(const std::string& title) const;
@@ -187,7 +188,9 @@ class TChartModel {
   void ClearAll();
   void SetVisible(int series, bool visible);
 
+  // Cached until the series' columns change.
   TChartExtents Extents(int series) const;
+  bool XMonotonic(int series) const;
 
   // --- overlay ---
   int AddOverlayLine(TChartOverlayLine line);
@@ -229,6 +232,16 @@ class TChartModel {
  private:
   void CheckSeries(int index) const;
   void Notify(TChartChange change);
+  // The columns of a series changed: its cached facts go.
+  void SeriesChanged(int index);
+
+  struct TSeriesCache {
+    bool extentsValid = false;
+    TChartExtents extents;
+    bool monotonicValid = false;
+    bool monotonic = false;
+  };
+  mutable std::vector<TSeriesCache> cache_;
 
   std::vector<TChartAxis> axes_;
   std::vector<TChartSeries> series_;

@@ -156,18 +156,12 @@ class TSeriesPlottable : public QCPAbstractPlottable {
 
   TChartModel* model_;
   int index_;
-  std::uint64_t monotonicVersion_ = 0;
-  bool monotonic_ = false;
 };
 
 void TSeriesPlottable::VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last) {
   first = 0;
   last = s.Count();
-  if (monotonicVersion_ != model_->DataVersion()) {
-    monotonic_ = s.XMonotonic();
-    monotonicVersion_ = model_->DataVersion();
-  }
-  if (!monotonic_ || last == 0) return;
+  if (last == 0 || !model_->XMonotonic(index_)) return;
   const QCPRange range = keyAxis()->range();
   auto lo = std::lower_bound(s.X.begin(), s.X.end(), range.lower);
   auto hi = std::upper_bound(lo, s.X.end(), range.upper);

@@ -1,0 +1,171 @@
+// The chart widget's axes, bars, labels, legend check boxes and rubber-band
+// zoom, driven as the user drives them.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <cmath>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "widgets/chart_widget.h"
+
+namespace orb {
+namespace {
+
+constexpr TChartColor kFuchsia = 0xFF00FF;
+constexpr TChartColor kNavy = 0x800000;
+
+class Chart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    widget.resize(500, 300);
+    widget.SetModel(&model);
+    widget.show();
+  }
+  void Render() { image = widget.RenderImage(widget.size()); }
+  QPoint Pixel(double x, double y, int xAxis = axBottom, int yAxis = axLeft) const {
+    return QPoint(int(std::lround(widget.PlotAxis(xAxis)->coordToPixel(x))),
+                  int(std::lround(widget.PlotAxis(yAxis)->coordToPixel(y))));
+  }
+  int CountColour(QRect area, TChartColor colour) const {
+    const QColor want = ChartColorToQColor(colour);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (image.valid(x, y) && image.pixelColor(x, y) == want) ++n;
+    return n;
+  }
+  QStringList TickLabels(int axis) {
+    widget.ReplotNow();
+    QCPAxis* a = widget.PlotAxis(axis);
+    QVector<double> ticks;
+    QVector<QString> labels;
+    a->ticker()->generate(a->range(), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    return QStringList(labels.begin(), labels.end());
+  }
+
+  TChartModel model;
+  TChartWidget widget;
+  QImage image;
+};
+
+TEST_F(Chart, BarsOnAHiddenLayerAxisReachTheTopWithTheirLabels) {
+  model.LegendVisible = false;
+  const int layer = model.AddAxis(TAxisSide::Left, false);
+  model.SetAxisRange(layer, 0, 100);
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, -1, 5);
+  int marks = model.AddSeries({.Title = "Метки",
+                               .Kind = TSeriesKind::Bars,
+                               .YAxis = layer,
+                               .Color = kFuchsia,
+                               .LabelsVisible = true,
+                               .BarWidthPercent = 2});
+  model.Add(marks, 30, 100, clChartDefault, "7");
+  int limit = model.AddSeries({.Title = "Допуск", .Kind = TSeriesKind::HorizontalLine, .Color = kNavy, .LineY = 2});
+  (void)limit;
+  Render();
+  EXPECT_FALSE(widget.PlotAxis(layer)->visible());
+  // The bar spans the plot's height around x 30, about 2 % of its width.
+  const QRect plot = widget.axisRect()->rect();
+  const int barPixels = CountColour(QRect(Pixel(30, 0).x() - 10, plot.top(), 21, plot.height()), kFuchsia);
+  EXPECT_GT(barPixels, plot.height() * int(plot.width() * 0.015));
+  // The full-width limit line.
+  EXPECT_GT(CountColour(QRect(plot.left(), Pixel(0, 2).y() - 1, plot.width(), 3), kNavy), plot.width() * 9 / 10);
+}
+
+TEST_F(Chart, AxisLabelsFromAMarkSeriesDateTimeAndLog) {
+  int km = model.AddSeries({.Title = "Километры", .Kind = TSeriesKind::Points, .ShowInLegend = false});
+  model.Add(km, 100, 0, clChartDefault, "12");
+  model.Add(km, 350, 0, clChartDefault, "13");
+  model.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
+  model.Axis(axBottom).LabelSeries = km;
+  model.SetAxisRange(axBottom, 0, 500);
+  EXPECT_EQ(TickLabels(axBottom), (QStringList{"12", "13"}));
+
+  model.Axis(axBottom).LabelStyle = TAxisLabelStyle::DateTime;
+  const TDateTime t0 = EncodeDateTime(2024, 5, 1, 10, 0, 0, 0);
+  model.SetAxisRange(axBottom, t0, t0 + 60.0 / 86400);  // one minute
+  const QStringList times = TickLabels(axBottom);
+  ASSERT_GE(times.size(), 2);
+  EXPECT_TRUE(times.contains("10:00:30")) << times.join(' ').toStdString();
+
+  model.Axis(axLeft).LabelStyle = TAxisLabelStyle::Provider;
+  model.Axis(axLeft).LabelProvider = [](double v) { return v == 0 ? std::string("ноль") : std::string(); };
+  model.SetAxisRange(axLeft, -1, 1);
+  EXPECT_TRUE(TickLabels(axLeft).contains("ноль"));
+
+  ASSERT_TRUE(model.SetLogarithmic(axLeft, false));
+  model.SetAxisRange(axLeft, 0.1, 1000);
+  ASSERT_TRUE(model.SetLogarithmic(axLeft, true));
+  model.Axis(axLeft).LabelStyle = TAxisLabelStyle::Value;
+  widget.ReplotNow();
+  EXPECT_EQ(widget.PlotAxis(axLeft)->scaleType(), QCPAxis::stLogarithmic);
+  // Equal ratios take equal heights.
+  EXPECT_NEAR(Pixel(0, 1).y() - Pixel(0, 10).y(), Pixel(0, 10).y() - Pixel(0, 100).y(), 1);
+}
+
+TEST_F(Chart, LegendCheckBoxesHideSeries) {
+  int a = model.AddSeries({.Title = "ТРЦ 420", .Color = 0x0000FF});
+  model.AddSeries({.Title = "ТРЦ 480", .Color = 0x00FF00});
+  model.AddSeries({.Title = "скрытый", .ShowInLegend = false});
+  model.Assign(a, {0, 1}, {0, 1});
+  widget.ReplotNow();
+  ASSERT_EQ(widget.legend->itemCount(), 2);
+  std::vector<std::pair<int, bool>> checks;
+  model.OnLegendCheck = [&](int s, bool v) { checks.push_back({s, v}); };
+  const QPoint item = widget.legend->item(0)->outerRect().center();
+  QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, item);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0], std::make_pair(a, false));
+  EXPECT_FALSE(model.Series(a).Visible);
+  QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, item);
+  EXPECT_TRUE(model.Series(a).Visible);
+}
+
+TEST_F(Chart, RubberBandZoomsAndADragBackUndoes) {
+  model.LegendVisible = false;
+  int s = model.AddSeries({.Title = "a"});
+  model.Assign(s, {0, 100}, {0, 100});
+  widget.ReplotNow();
+  int zooms = 0, undos = 0, clicks = 0;
+  double clickX = -1;
+  model.OnZoom = [&] { ++zooms; };
+  model.OnUndoZoom = [&] { ++undos; };
+  model.OnClick = [&](double x, double) {
+    ++clicks;
+    clickX = x;
+  };
+  auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&widget, (from + to) / 2);
+    QTest::mouseMove(&widget, to);
+    QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
+  };
+  drag(Pixel(20, 80), Pixel(60, 30));
+  EXPECT_TRUE(model.Zoomed());
+  EXPECT_EQ(zooms, 1);
+  auto [lo, hi] = model.EffectiveRange(axBottom);
+  EXPECT_NEAR(lo, 20, 1);
+  EXPECT_NEAR(hi, 60, 1);
+  widget.ReplotNow();
+  EXPECT_NEAR(widget.PlotAxis(axBottom)->range().lower, 20, 1);
+
+  // New data does not move a zoomed chart.
+  model.Add(s, 200, 50);
+  EXPECT_NEAR(model.EffectiveRange(axBottom).second, 60, 1);
+
+  drag(Pixel(50, 50), Pixel(30, 60));  // dragged to the left: undo
+  EXPECT_FALSE(model.Zoomed());
+  EXPECT_EQ(undos, 1);
+  EXPECT_EQ(model.EffectiveRange(axBottom), std::make_pair(0.0, 200.0));
+
+  widget.ReplotNow();
+  QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, Pixel(100, 50));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NEAR(clickX, 100, 1);
+}
+
+}  // namespace
+}  // namespace orb
