@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/format.h"
+#include "platform/user_messages.h"
 
 namespace orb {
 
@@ -46,23 +47,8 @@ char32_t DiscardKey(char32_t) { return 0; }
 
 char32_t FilterIntKey(char32_t Key) { return (Key == kBackspaceKey || (Key >= U'0' && Key <= U'9')) ? Key : 0; }
 
-char32_t MapDecimalKey(char32_t Key) {
-  switch (Key) {
-    case U',':
-    case U'.':
-    case U'/':
-    case U'<':
-    case U'>':
-    case U'?':
-    case U'Б':
-    case U'Ю':
-    case U'б':
-    case U'ю':
-      return U',';
-    default:
-      return Key;
-  }
-}
+// The same keys as those that move the caret in ordinate edits.
+char32_t MapDecimalKey(char32_t Key) { return IsOrdinEditKey(Key) ? U',' : Key; }
 
 namespace {
 char32_t FilterDecimal(char32_t Key, std::string_view Text, int Caret, bool Signed) {
