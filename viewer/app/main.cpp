@@ -1,0 +1,49 @@
+// orbview: the analysis program. One copy per user: a second start brings
+// the running window forward, says so and ends.
+//
+//   orbview [debug]
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/format.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+#include "viewer/core/viewer_settings.h"
+#include "widgets/qt_dispatcher.h"
+#include "widgets/qt_prompts.h"
+#include "widgets/single_instance.h"
+
+namespace {
+
+// Only the first argument counts: "debug" in any letter case, blanks around it.
+bool ParseDebugFlag(int argc, char** argv) {
+  return argc > 1 && orb::LowerCase(orb::Trim(argv[1])) == "debug";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool debug = ParseDebugFlag(argc, argv);
+  QApplication app(argc, argv);
+  orb::TSingleInstance instance("Dovividoze");
+  if (!instance.Start()) {
+    QMessageBox box(QMessageBox::NoIcon, "", "Vuvodorevu РЦ уже запущен.", QMessageBox::Ok);
+    box.exec();
+    return 0;
+  }
+  QApplication::setApplicationName("Программа анализа рельсовых цепей ОРБ АЛС");
+  orb::TQtDispatcher dispatcher;
+  orb::TQtPrompts prompts(&dispatcher);
+  orb::TViewerSettings settings;
+  orb::TViewerSettingsFile file(orb::SettingsFileName(orb::RunningProgramPath()), prompts);
+  file.LoadProgramSettings(settings);
+  orb::TViewDataFrm window(settings, file, prompts, debug,
+                           orb::MakeTripLoaderFactory(settings, [&file](const std::string& s) { file.WriteLog(s); }));
+  instance.OnActivate = [&window] {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+  };
+  window.showMaximized();
+  return app.exec();
+}

@@ -1,0 +1,641 @@
+#include "viewer/app/view_main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/datetime.h"
+#include "platform/format.h"
+#include "viewer/app/about_form.h"
+#include "viewer/app/route_scheme_widget.h"
+#include "viewer/app/text_editor_form.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/core/about_box.h"
+#include "widgets/chart_widget.h"
+
+namespace orb {
+
+using namespace analysis;
+
+namespace {
+
+QToolButton* Button(QWidget* parent, const QString& text, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setAutoRaise(true);
+  return b;
+}
+
+// Moves a trip-chart series' columns into the chart model.
+void PutSeries(TChartModel& chart, int series, TSeriesData&& data) {
+  TChartSeries& s = chart.EditSeries(series);
+  s.X = std::move(data.X);
+  s.Y = std::move(data.Y);
+  s.Colors = std::move(data.Colors);
+  s.Labels = std::move(data.Labels);
+}
+
+}  // namespace
+
+void TChartXAxis::SetRange(double Min, double Max) {
+  if (Max <= Min) Max = Min + 1e-9;
+  fChart.SetAxisRange(axBottom, Min, Max);
+}
+
+TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& SettingsFile, IUserPrompts& Prompts,
+                           bool Debug, TTripLoaderFactory LoaderFactory, QWidget* parent)
+    : QMainWindow(parent),
+      fSettings(Settings),
+      fSettingsFile(SettingsFile),
+      fPrompts(Prompts),
+      fDebug(Debug),
+      fOpenModel(Settings, Prompts, fTrip),
+      fMarkers(Prompts) {
+  setObjectName("TViewDataFrm");
+  setMinimumSize(1024, 768);
+  fOpenModel.LoaderFactory = std::move(LoaderFactory);
+  fOpenModel.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
+  fOpenModel.ShowInfo = [this](const std::string& s) { ShowInfo(s); };
+  fOpenModel.ShowProgress = [this](int p) { fProgress->setValue(p); };
+  fOpenModel.ProcessEvents = [] {
+    static bool inside = false;  // the progress callback may come back here
+    if (inside) return;
+    inside = true;
+    QCoreApplication::processEvents();
+    inside = false;
+  };
+  fMarkers.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
+  fMarkers.OnStatus = [this](const std::string& s) { ShowInfo(s); };
+
+  // The status line first: the trip-open form reports into it while it is made.
+  fInfoText = new QLabel(this);
+  fInfoText->setMinimumWidth(651);
+  fProgress = new QProgressBar(this);
+  fProgress->setRange(0, 100);
+  fProgress->setValue(0);
+  statusBar()->addWidget(fInfoText, 1);
+  statusBar()->addPermanentWidget(fProgress);
+  fEditor = new TfrmTextEditor(this);
+  auto* central = new QWidget(this);
+  auto* box = new QVBoxLayout(central);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(MakeToolBar());
+  fStack = new QStackedWidget(central);
+  fMainPanel = MakeMainPanel();
+  fStack->addWidget(fMainPanel);
+  fTripOpen = new TFormOpenFileORBBD(fOpenModel, fPrompts, fEditor, fStack);
+  fTripOpen->OnTripLoaded = [this] { TripLoaded(); };
+  fTripOpen->OnClosed = [this] { ShowMainPanel(true); };
+  fTripOpen->OnStatus = [this](const std::string& s) { ShowInfo(s); };
+  fStack->addWidget(fTripOpen);
+  box->addWidget(fStack, 1);
+  setCentralWidget(central);
+
+  fScheme.OnChangeLabelPosition = [this] {
+    fNav.SchemeLabelChanged();
+    EnableRecordButtons();
+    fSchemeWidget->update();
+  };
+  fScheme.OnDraw = [this](double b, double e) {
+    fNav.SchemeDrawn(b, e);
+    if (fTripChart) fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
+    fSchemeWidget->update();
+  };
+  MakeChartSeries();
+  fChartModel.OnClick = [this](double x, double) { fNav.ChartClicked(x); };
+  fChartModel.OnWheel = [this](int delta) { fScheme.ScroolScale(delta); };
+  fChartModel.OnDoubleClick = [this](double, double) { fScheme.Scale(sclBlock, true); };
+  fChartModel.OnZoom = [this] {
+    const auto r = fChartModel.EffectiveRange(axBottom);
+    fNav.ChartPanned(r.first, r.second);
+    fNav.ChartPanEnded();
+  };
+  qApp->installEventFilter(this);
+  UpdateFormCaption();
+  ShowMainPanel(false);  // the trip-open form first
+}
+
+TViewDataFrm::~TViewDataFrm() {
+  qApp->removeEventFilter(this);
+  SaveSettings();
+}
+
+QWidget* TViewDataFrm::MakeToolBar() {
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(41);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 2, 4, 2);
+  fOpenRoad = Button(bar, "Поездка", "Открыть сеанс поездки");
+  connect(fOpenRoad, &QToolButton::clicked, this, [this] { OpenRoad(); });
+  row->addWidget(fOpenRoad);
+  row->addStretch(1);
+  auto* about = Button(bar, "О программе", "О программе");
+  connect(about, &QToolButton::clicked, this, [this] {
+    TFrmAbout box(TAboutModel(TProgramKind::Viewer, fSettings.TypeWagon, BuildVersion()), this);
+    box.exec();
+  });
+  auto* exitButton = Button(bar, "Выход", "Завершение работы программы");
+  connect(exitButton, &QToolButton::clicked, this, [this] { close(); });
+  row->addWidget(about);
+  row->addWidget(exitButton);
+  return bar;
+}
+
+QWidget* TViewDataFrm::MakeMainPanel() {
+  auto* panel = new QWidget(this);
+  auto* box = new QVBoxLayout(panel);
+  box->setContentsMargins(0, 0, 0, 0);
+  fPages = new QTabWidget(panel);
+  fPages->setFixedHeight(288);
+  for (int p = 0; p < kSignalPages; ++p) {
+    auto* page = new QWidget(fPages);
+    auto* l = new QVBoxLayout(page);
+    if (p == pgALS) {
+      fPositionText = new QLabel(page);
+      l->addWidget(fPositionText);
+    }
+    l->addStretch(1);
+    fPages->addTab(page, SignalPageCaption(p));
+  }
+  box->addWidget(fPages);
+  fSchemeWidget = new TRouteSchemeWidget(fScheme, panel);
+  fSchemeWidget->setFixedHeight(125);
+  box->addWidget(fSchemeWidget);
+
+  auto* graph = new QWidget(panel);
+  auto* row = new QHBoxLayout(graph);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto side = [&](bool right) {
+    auto* col = new QWidget(graph);
+    auto* v = new QVBoxLayout(col);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* b = Button(col, "--", right ? "Сигнал правой оси" : "Сигнал левой оси");
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setMenu(new QMenu(b));
+    auto* s = new QSlider(Qt::Vertical, col);
+    s->setRange(1, 100);
+    s->setInvertedAppearance(true);
+    connect(s, &QSlider::valueChanged, this, [this, right](int v) {
+      (right ? fSettings.RightGraphScale : fSettings.LeftGraphScale) = v;
+      if (!fTripChart) return;
+      (right ? fTripChart->RightScale : fTripChart->LeftScale) = 100 - v;
+      DrawSide(right);
+    });
+    v->addWidget(b);
+    v->addWidget(s, 1);
+    (right ? fRightSignal : fLeftSignal) = b;
+    (right ? fRightScale : fLeftScale) = s;
+    return col;
+  };
+  row->addWidget(side(false));
+  fChart = new TChartWidget(graph);
+  fChart->SetModel(&fChartModel);
+  row->addWidget(fChart, 1);
+  row->addWidget(side(true));
+  fMarkerPanel = MakeMarkerPanel();
+  row->addWidget(fMarkerPanel);
+  box->addWidget(graph, 1);
+  box->addWidget(MakeBottomBar());
+  return panel;
+}
+
+QWidget* TViewDataFrm::MakeMarkerPanel() {
+  auto* panel = new QWidget(this);
+  panel->setFixedWidth(182);
+  auto* v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  fMarkerGrid = new QTableWidget(2, 3, panel);
+  fMarkerGrid->horizontalHeader()->hide();
+  fMarkerGrid->verticalHeader()->hide();
+  fMarkerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fMarkerGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fMarkerGrid->verticalHeader()->setDefaultSectionSize(18);
+  connect(fMarkerGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
+    if (auto t = fMarkers.SelectRow(row)) fScheme.SetDistance(TimeToDistance(fTrip, *t));
+    fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
+  });
+  fMarkerText = new QPlainTextEdit(panel);
+  fMarkerText->setFixedHeight(48);
+  auto* buttons = new QHBoxLayout;
+  auto* add = Button(panel, "+", "Добавить метку");
+  connect(add, &QToolButton::clicked, this, [this] {
+    if (!fNavLine) return;
+    const TNumberRecord p = fNavLine->Position();
+    std::optional<TDateTime> t;
+    std::string text;
+    if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
+      t = fTrip.DataPoint[p.NDataPoint].Time;
+      // The decimal notation (the kilometre notations need the route's catalogue).
+      text = Format("%.3f", {fTrip.DataPoint[p.NDataPoint].KPIOrd});
+    }
+    fMarkers.AddMarker(t, text);
+    RefreshMarkers();
+  });
+  auto* del = Button(panel, "−", "Удалить метку");
+  connect(del, &QToolButton::clicked, this, [this] {
+    fMarkers.DeleteMarker();
+    RefreshMarkers();
+  });
+  buttons->addWidget(add);
+  buttons->addWidget(del);
+  v->addWidget(fMarkerGrid, 1);
+  v->addWidget(fMarkerText);
+  v->addLayout(buttons);
+  return panel;
+}
+
+QWidget* TViewDataFrm::MakeBottomBar() {
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(38);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(2, 2, 2, 2);
+  fPrevRC = Button(bar, "◀◀", "Предыдущая РЦ");
+  fNextRC = Button(bar, "▶▶", "Следующая РЦ");
+  fBegin = Button(bar, "|◀", "Первая запись");
+  fPrev = Button(bar, "◀", "Предыдущая запись");
+  fNext = Button(bar, "▶", "Следующая запись");
+  fEnd = Button(bar, "▶|", "Последняя запись");
+  auto* zoomMinus = Button(bar, "−", "Уменьшить масштаб");
+  auto* zoomNorm = Button(bar, "◻", "Вся поездка");
+  auto* zoomPlus = Button(bar, "+", "Увеличить масштаб");
+  fSelectKm = Button(bar, "Км", " Км или Сек на графиках токов (F6)");
+  fSelectKm->setCheckable(true);
+  fSelectKm->setChecked(fSettings.SelectTime == mKm);
+  auto* markers = Button(bar, "Метки", "Отображение меток пользователя");
+  markers->setCheckable(true);
+  markers->setChecked(fSettings.VisibleMarkers);
+  for (QWidget* w : {static_cast<QWidget*>(fPrevRC), static_cast<QWidget*>(fNextRC), static_cast<QWidget*>(fBegin),
+                     static_cast<QWidget*>(fPrev), static_cast<QWidget*>(fNext), static_cast<QWidget*>(fEnd)})
+    row->addWidget(w);
+  row->addStretch(1);
+  for (QToolButton* b : {zoomMinus, zoomNorm, zoomPlus, fSelectKm, markers}) row->addWidget(b);
+  connect(fPrevRC, &QToolButton::clicked, this, [this] { fNav.StepRailCircuit(true); });
+  connect(fNextRC, &QToolButton::clicked, this, [this] { fNav.StepRailCircuit(false); });
+  connect(fBegin, &QToolButton::clicked, this, [this] {
+    if (fNavLine) fNavLine->MoveFirst();
+  });
+  connect(fPrev, &QToolButton::clicked, this, [this] {
+    if (fNavLine) fNavLine->MovePrev();
+  });
+  connect(fNext, &QToolButton::clicked, this, [this] {
+    if (fNavLine) fNavLine->MoveNext();
+  });
+  connect(fEnd, &QToolButton::clicked, this, [this] {
+    if (fNavLine) fNavLine->MoveLast();
+  });
+  connect(zoomMinus, &QToolButton::clicked, this, [this] { fNav.ZoomMinus(); });
+  connect(zoomPlus, &QToolButton::clicked, this, [this] { fNav.ZoomPlus(); });
+  connect(zoomNorm, &QToolButton::clicked, this, [this] { fNav.ZoomNorm(); });
+  connect(fSelectKm, &QToolButton::toggled, this, [this](bool on) { SelectKm(on); });
+  connect(markers, &QToolButton::toggled, this, [this](bool on) {
+    fSettings.VisibleMarkers = on;
+    fMarkerPanel->setVisible(on);
+  });
+  return bar;
+}
+
+void TViewDataFrm::MakeChartSeries() {
+  TChartModel& c = fChartModel;
+  c.Axis(axBottom).Title = "Ордината, км";
+  fSer.LayerAxis = c.AddAxis(TAxisSide::Left, false);
+  c.SetAxisRange(fSer.LayerAxis, 0, 100);
+  c.SetAxisRange(axLeft, 0, 1);
+  c.SetAxisRange(axRight, 0, 1);
+  auto line = [&](const char* title, TColor color) {
+    return c.AddSeries({.Title = title, .Kind = TSeriesKind::Line, .Color = color, .PointerSize = 2});
+  };
+  fSer.ALSN = line("Ток АЛСН", clALSN);
+  fSer.ALSEN = line("Ток АЛС-ЕН", clALSEN);
+  fSer.TG = line("Ток ТГ", clTRC);
+  fSer.MPR = line("Магн. поле П", clMagnetR);
+  fSer.MPL = line("Магн. поле Л", clMagnetL);
+  fSer.Speed = line("Скорость", clSpeed);
+  auto layer = [&](const char* title, TSeriesKind kind, TColor color, bool labels) {
+    return c.AddSeries({.Title = title,
+                        .Kind = kind,
+                        .YAxis = fSer.LayerAxis,
+                        .Color = color,
+                        .Pointer = kind == TSeriesKind::Points,
+                        .PointerSize = 3,
+                        .LabelsVisible = labels});
+  };
+  fSer.RC = layer("РЦ", TSeriesKind::Bars, 0xA0A0A0, false);
+  fSer.RCNames = layer("Названия РЦ", TSeriesKind::Points, 0x000000, true);
+  fSer.BU = layer("БУ", TSeriesKind::Points, 0x800000, true);
+  fSer.SAUT = layer("САУТ", TSeriesKind::Points, clSAUT, true);
+  fSer.Styk = layer("Стыки", TSeriesKind::Points, 0x0000A0, true);
+  fSer.KPT = layer("КПТ", TSeriesKind::Bars, 0x008080, true);
+  fSer.TRC = layer("ТРЦ", TSeriesKind::Points, clTRC, true);
+  fSer.Markers = layer("Метки", TSeriesKind::Points, 0xFF00FF, true);
+  fSer.OrdKm = layer("Км", TSeriesKind::Points, 0x000000, false);
+  fSer.OrdPk = layer("Пикеты", TSeriesKind::Points, 0x808080, false);
+  c.EditSeries(fSer.OrdKm).ShowInLegend = c.EditSeries(fSer.OrdPk).ShowInLegend = false;
+  fSer.LeftMin = line("Допуск Л", 0x0000FF);
+  fSer.LeftMax = line("Допуск Л", 0x0000FF);
+  fSer.RightMin = line("Допуск П", 0x00A000);
+  fSer.RightMax = line("Допуск П", 0x00A000);
+  c.EditSeries(fSer.LeftMax).ShowInLegend = c.EditSeries(fSer.RightMax).ShowInLegend = false;
+  for (int s : {fSer.RightMin, fSer.RightMax}) c.EditSeries(s).YAxis = axRight;
+  fSer.NavBar = c.AddOverlayLine({.Vertical = true, .Value = 0, .Color = 0x0000FF, .Width = 2});
+  c.Axis(axBottom).LabelSeries = fSer.OrdKm;
+}
+
+void TViewDataFrm::DrawSide(bool Right) {
+  if (!fTripChart) return;
+  TTripChart& t = *fTripChart;
+  const TDrawSignal s = Right ? t.RightDrawSignal : t.LeftDrawSignal;
+  const int axis = Right ? axRight : axLeft;
+  fChartModel.BeginUpdate();
+  TSeriesData a, b;
+  int series = -1;
+  switch (s) {
+    case dwsgnlALSN: t.DrawALSN(a), series = fSer.ALSN; break;
+    case dwsgnlALSEN: t.DrawALSEN(a), series = fSer.ALSEN; break;
+    case dwsgnlTRC: t.DrawTRC(a), series = fSer.TG; break;
+    case dwsgnlSpeed: t.DrawSpeed(a), series = fSer.Speed; break;
+    case dwsgnlMagnet:
+      t.DrawMagnet(b, a);  // right into b, left into a
+      PutSeries(fChartModel, fSer.MPR, std::move(b));
+      fChartModel.EditSeries(fSer.MPR).YAxis = axis;
+      series = fSer.MPL;
+      break;
+    default: break;
+  }
+  if (series >= 0) {
+    PutSeries(fChartModel, series, std::move(a));
+    TChartSeries& cs = fChartModel.EditSeries(series);
+    cs.YAxis = axis;
+    cs.Pointer = Right ? fSettings.ViewGraphPointsRight : fSettings.ViewGraphPointsLeft;
+  }
+  const auto prev = fChartModel.Axis(axis).Max;
+  fChartModel.SetAxisRange(axis, 0, t.AxisMaximum(s, Right ? t.RightScale : t.LeftScale, prev));
+  fChartModel.Axis(axis).Title = DrawSignalInfo(s).Caption;
+  // Series activation: the two sides' signals only.
+  for (int k : {fSer.ALSN, fSer.ALSEN, fSer.TG, fSer.MPR, fSer.MPL, fSer.Speed}) fChartModel.EditSeries(k).Visible = false;
+  auto on = [&](TDrawSignal sig) {
+    switch (sig) {
+      case dwsgnlALSN: fChartModel.EditSeries(fSer.ALSN).Visible = true; break;
+      case dwsgnlALSEN: fChartModel.EditSeries(fSer.ALSEN).Visible = true; break;
+      case dwsgnlTRC: fChartModel.EditSeries(fSer.TG).Visible = true; break;
+      case dwsgnlMagnet: fChartModel.EditSeries(fSer.MPR).Visible = fChartModel.EditSeries(fSer.MPL).Visible = true; break;
+      case dwsgnlSpeed: fChartModel.EditSeries(fSer.Speed).Visible = true; break;
+      default: break;
+    }
+  };
+  on(t.LeftDrawSignal);
+  on(t.RightDrawSignal);
+  TSeriesData lmin, lmax, rmin, rmax;
+  bool lOn, rOn;
+  t.DrawLimits(lmin, lmax, rmin, rmax, lOn, rOn);
+  PutSeries(fChartModel, fSer.LeftMin, std::move(lmin));
+  PutSeries(fChartModel, fSer.LeftMax, std::move(lmax));
+  PutSeries(fChartModel, fSer.RightMin, std::move(rmin));
+  PutSeries(fChartModel, fSer.RightMax, std::move(rmax));
+  fChartModel.EditSeries(fSer.LeftMin).Visible = lOn;
+  fChartModel.EditSeries(fSer.RightMin).Visible = rOn;
+  fChartModel.EditSeries(fSer.LeftMax).Visible = fChartModel.EditSeries(fSer.RightMax).Visible = t.Layers.Limits;
+  fChartModel.Changed(TChartChange::Structure);
+  fChartModel.EndUpdate();
+}
+
+void TViewDataFrm::RebuildChart() {
+  if (!fTripChart) return;
+  TTripChart& t = *fTripChart;
+  t.SelKmSc = fSettings.SelectTime == mKm ? mKm : mSc;
+  fChartModel.BeginUpdate();
+  fChartModel.Axis(axBottom).LabelStyle =
+      t.SelKmSc == mSc ? TAxisLabelStyle::DateTime : TAxisLabelStyle::SeriesLabels;
+  DrawSide(false);
+  DrawSide(true);
+  TSeriesData rc, names, bu, saut, styk, kpt, trc, km, pk;
+  t.DrawRCLayer(RouteResultsOf(fTrip), rc, names, bu);
+  t.DrawSAUTLayer(saut);
+  t.DrawJointsLayer(styk);
+  t.DrawKPTLayer(kpt);
+  t.DrawTRCCodeLayer(trc);
+  std::string title;
+  const TInfoDB& trip = fTrip;
+  t.DrawOrdinAxis(fScheme.MainLen(), [&trip](double d) {
+    for (const auto& a : trip.ArrObj)
+      if (d <= a.EndDistance)
+        return static_cast<double>(a.BeginOrdinate) + (d - a.BeginDistance);
+    return d;
+  }, km, pk, title);
+  fChartModel.Axis(axBottom).Title = title;
+  PutSeries(fChartModel, fSer.RC, std::move(rc));
+  PutSeries(fChartModel, fSer.RCNames, std::move(names));
+  PutSeries(fChartModel, fSer.BU, std::move(bu));
+  PutSeries(fChartModel, fSer.SAUT, std::move(saut));
+  PutSeries(fChartModel, fSer.Styk, std::move(styk));
+  PutSeries(fChartModel, fSer.KPT, std::move(kpt));
+  PutSeries(fChartModel, fSer.TRC, std::move(trc));
+  PutSeries(fChartModel, fSer.OrdKm, std::move(km));
+  PutSeries(fChartModel, fSer.OrdPk, std::move(pk));
+  RefreshMarkers();
+  const TLayerSwitches& l = t.Layers;
+  fChartModel.EditSeries(fSer.RC).Visible = l.RCs;
+  fChartModel.EditSeries(fSer.BU).Visible = l.Blocks;
+  fChartModel.EditSeries(fSer.SAUT).Visible = l.SAUT;
+  fChartModel.EditSeries(fSer.Styk).Visible = l.Joints;
+  fChartModel.EditSeries(fSer.KPT).Visible = l.KPT;
+  fChartModel.EditSeries(fSer.TRC).Visible = l.TRC;
+  fChartModel.EditSeries(fSer.Markers).Visible = l.Markers;
+  fChartModel.EditSeries(fSer.RCNames).Visible = t.RCNamesActive(fScheme.RtScale());
+  fChartModel.Changed(TChartChange::Structure);
+  fChartModel.EndUpdate();
+}
+
+void TViewDataFrm::RefreshMarkers() {
+  fMarkers.FillMarkersGrid();
+  const TGridModel& g = fMarkers.Grid();
+  fMarkerGrid->setRowCount(g.RowCount());
+  for (int r = 0; r < g.RowCount(); ++r)
+    for (int c = 0; c < g.ColCount(); ++c)
+      fMarkerGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(g.Text(c, r))));
+  for (int c = 0; c < 3; ++c) fMarkerGrid->setColumnWidth(c, g.ColWidths[c]);
+  fMarkerGrid->selectRow(g.Row);
+  fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
+  if (fTripChart) {
+    TSeriesData m;
+    fTripChart->DrawMarker(fMarkers.Markers(), m);
+    PutSeries(fChartModel, fSer.Markers, std::move(m));
+    fChartModel.Changed();
+  }
+}
+
+void TViewDataFrm::ShowInfo(const std::string& Info) {
+  fStatus.ShowInfo(Info);
+  fInfoText->setText(QString::fromStdString(fStatus.Text()));
+  fInfoText->repaint();
+}
+
+bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == fMainPanel; }
+
+void TViewDataFrm::ShowMainPanel(bool Show) {
+  fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
+  fOpenRoad->setEnabled(Show);
+}
+
+void TViewDataFrm::OpenRoad() {
+  ShowMainPanel(false);
+  fTripOpen->SelectData();
+  fStatus.ClearInfo();
+  fInfoText->clear();
+}
+
+void TViewDataFrm::UpdateFormCaption() {
+  setWindowTitle(QString::fromStdString(
+      MainCaption(ViewerProgramName(fSettings.TypeWagon), BuildVersion(), fTrip.PathFile)));
+}
+
+void TViewDataFrm::ChooseSignal(bool Right, TDrawSignal Kind) {
+  const auto& menu = fSelectors.Menu(Right);
+  const int item = FindSignalMenuItem(menu, Kind, Right);
+  const TDrawSignal chosen = fSelectors.Choose(Right, item);
+  (Right ? fSettings.RightDrawSignal : fSettings.LeftDrawSignal) = chosen;
+  QToolButton* b = Right ? fRightSignal : fLeftSignal;
+  const TDrawSignalLook& look = DrawSignalLook(chosen);
+  b->setText(look.Caption);
+  QPalette pal = b->palette();
+  pal.setColor(QPalette::ButtonText, QColor(look.R, look.G, look.B));
+  b->setPalette(pal);
+  for (bool side : {false, true}) {
+    QMenu* m = (side ? fRightSignal : fLeftSignal)->menu();
+    const auto actions = m->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+      actions[i]->setChecked(fSelectors.Menu(side)[i] == (side ? fSelectors.RightSignal() : fSelectors.Left()));
+      actions[i]->setEnabled(fSelectors.ItemEnabled(side, i));
+    }
+  }
+  if (fTripChart) {
+    (Right ? fTripChart->RightDrawSignal : fTripChart->LeftDrawSignal) = chosen;
+    DrawSide(Right);
+  }
+}
+
+void TViewDataFrm::UpdateFormBySelectedSignals() {
+  const bool route = fScheme.BlockResultsCount() > 0;
+  TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, route, fSettings.ShowGEO);
+  for (int p = 0; p < kSignalPages; ++p) fPages->setTabVisible(p, l.PageVisible[p]);
+  fPages->setCurrentIndex(l.ActivePage);
+  fSelectors.SetMenus(l.LeftMenu, l.RightMenu);
+  for (bool side : {false, true}) {
+    QMenu* m = (side ? fRightSignal : fLeftSignal)->menu();
+    m->clear();
+    for (TDrawSignal s : fSelectors.Menu(side)) {
+      QAction* a = m->addAction(DrawSignalLook(s).Caption);
+      a->setCheckable(true);
+      connect(a, &QAction::triggered, this, [this, side, s] { ChooseSignal(side, s); });
+    }
+  }
+  ChooseSignal(false, DrawSignalFromInt(fSettings.LeftDrawSignal));
+  ChooseSignal(true, DrawSignalFromInt(fSettings.RightDrawSignal));
+  if (fTripChart) {
+    fTripChart->VisibleSaut = fSettings.SelectedSignals.SAUT;
+    fTripChart->VisibleTRC = fSettings.SelectedSignals.TRC;
+    fTripChart->VisibleALS = fTripChart->VisibleJoints = fSettings.TypeWagon != TypeWagonTOLM;
+    RebuildChart();
+  }
+}
+
+void TViewDataFrm::TripLoaded() {
+  ITripLoader* loader = fOpenModel.Loader();
+  fScheme.SetTrip(&fTrip);
+  TTripChart::TLoaderValues v;
+  if (loader) v = {loader->DataCount(), loader->MaxCurrALSN(), loader->MaxCurrALSEN(), loader->MaxSpeed()};
+  fTripChart = std::make_unique<TTripChart>(fTrip, v, fSettings);
+  fTripChart->ColorTrafficLight = fSettings.ColorChartALSN;
+  fTripChart->Layers = TLayerSwitches::FromSettings(fSettings);
+  fTripChart->LeftScale = 100 - std::max(1, fSettings.LeftGraphScale);
+  fTripChart->RightScale = 100 - std::max(1, fSettings.RightGraphScale);
+  fTripChart->LeftDrawSignal = DrawSignalFromInt(fSettings.LeftDrawSignal);
+  fTripChart->RightDrawSignal = DrawSignalFromInt(fSettings.RightDrawSignal);
+  if (!fNavLine) {
+    fNavLine = std::make_unique<TNavLine>(fTrip, fScheme, fAxis, [this] { return fSettings.SelectTime == mKm ? mKm : mSc; });
+    fNavLine->OnPositionChanged = [this] { PositionChanged(); };
+    fNav.SetNavLine(fNavLine.get());
+  }
+  fMarkers.SetMarkers(fTrip.Markers.get());
+  UpdateFormBySelectedSignals();
+  fScheme.Scale(sclTrip, true);
+  fNavLine->SetPosition({0, 0});
+  ShowMainPanel(true);
+  UpdateFormCaption();
+  ShowInfo("");
+}
+
+void TViewDataFrm::PositionChanged() {
+  if (!fNavLine) return;
+  fChartModel.SetOverlayX(fSer.NavBar, fNavLine->BarX());
+  const TNumberRecord p = fNavLine->Position();
+  QString text = QString("%1 : %2").arg(p.NData).arg(p.NDataPoint);
+  if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
+    const TDataPoint& d = fTrip.DataPoint[p.NDataPoint];
+    text += QString::fromStdString("    " + FormatDateTime("hh:nn:ss", d.Time) + "    " +
+                                   FloatToStrF(d.KPIOrd, TFloatFormat::ffFixed, 7, 3, UserFormatSettings()) +
+                                   " км    " + Format(" %3.2F  ", {d.Speed * 3.6}) + "км/ч");
+  }
+  fPositionText->setText(text);
+  EnableRecordButtons();
+  fSchemeWidget->update();
+}
+
+void TViewDataFrm::EnableRecordButtons() {
+  fPrevRC->setEnabled(fNav.PrevRCEnabled());
+  fNextRC->setEnabled(fNav.NextRCEnabled());
+  const bool back = fNavLine && !fNavLine->IsFirst(), fwd = fNavLine && !fNavLine->IsLast();
+  fBegin->setEnabled(back);
+  fPrev->setEnabled(back);
+  fNext->setEnabled(fwd);
+  fEnd->setEnabled(fwd);
+}
+
+void TViewDataFrm::SelectKm(bool Km) {
+  fSettings.SelectTime = Km ? mKm : mSc;
+  if (!fTripChart) return;
+  RebuildChart();
+  fNav.AxisModeChanged();
+}
+
+void TViewDataFrm::SaveSettings() {
+  if (fSettingsSaved) return;
+  fSettingsSaved = true;
+  if (fTripChart) fTripChart->Layers.ToSettings(fSettings);
+  fOpenModel.StoreDirs();
+  fSettingsFile.SaveProgramSettings(fSettings);
+}
+
+void TViewDataFrm::closeEvent(QCloseEvent* event) {
+  fOpenModel.Close();  // a running load stops at its next poll
+  SaveSettings();
+  event->accept();
+}
+
+bool TViewDataFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && isActiveWindow() && MainPanelVisible() && fNavLine) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+      if (key->key() == Qt::Key_Left) fNavLine->MovePrev();
+      else fNavLine->MoveNext();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace orb

@@ -1,0 +1,142 @@
+// The analysis program's main window: tool bar, signal pages, route scheme,
+// trip chart with its two signal selectors and scale sliders, marker panel,
+// bottom command bar and status line; the trip-open form in place of the
+// window's own content until a trip is open. The rules live in the core
+// models (navigation, trip chart, main layout, markers, trip-open).
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "platform/chart_model.h"
+#include "viewer/core/main_layout.h"
+#include "viewer/core/marker_panel.h"
+#include "viewer/core/navigation.h"
+#include "viewer/core/trip_chart.h"
+#include "viewer/core/trip_open.h"
+#include "viewer/core/viewer_settings.h"
+
+class QLabel;
+class QProgressBar;
+class QSlider;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QPlainTextEdit;
+
+namespace orb {
+
+class TChartWidget;
+class TFormOpenFileORBBD;
+class TRouteSchemeWidget;
+class TfrmTextEditor;
+
+// The trip chart's bottom axis for the navigation.
+class TChartXAxis : public IChartXAxis {
+ public:
+  explicit TChartXAxis(TChartModel& Chart) : fChart(Chart) {}
+  double Minimum() const override { return fChart.EffectiveRange(axBottom).first; }
+  double Maximum() const override { return fChart.EffectiveRange(axBottom).second; }
+  void SetRange(double Min, double Max) override;
+
+ private:
+  TChartModel& fChart;
+};
+
+class TViewDataFrm : public QMainWindow {
+  Q_OBJECT
+ public:
+  TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& SettingsFile, IUserPrompts& Prompts, bool Debug,
+               TTripLoaderFactory LoaderFactory, QWidget* parent = nullptr);
+  ~TViewDataFrm() override;
+
+  // The parts tests and the program drive.
+  TTripOpenModel& OpenModel() { return fOpenModel; }
+  TFormOpenFileORBBD* TripOpenForm() const { return fTripOpen; }
+  TNavLine* NavLine() const { return fNavLine.get(); }
+  TNavigationController& Navigation() { return fNav; }
+  TRouteScheme& Scheme() { return fScheme; }
+  TChartModel& TripChartModel() { return fChartModel; }
+  TTripChart* TripChart() const { return fTripChart.get(); }
+  const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
+  TMarkerPanel& Markers() { return fMarkers; }
+  bool MainPanelVisible() const;
+  const TStatusLine& Status() const { return fStatus; }
+  QTabWidget* Pages() const { return fPages; }
+
+  // Commands.
+  void ShowInfo(const std::string& Info);
+  void OpenRoad();
+  void SelectKm(bool Km);
+  void ChooseSignal(bool Right, TDrawSignal Kind);
+  void UpdateFormBySelectedSignals();
+  void UpdateFormCaption();
+  // After the trip-open form loaded a trip.
+  void TripLoaded();
+  // The close: settings written once, the log closed.
+  void SaveSettings();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* MakeToolBar();
+  QWidget* MakeMainPanel();
+  QWidget* MakeMarkerPanel();
+  QWidget* MakeBottomBar();
+  void MakeChartSeries();
+  void RebuildChart();
+  void DrawSide(bool Right);
+  void PositionChanged();
+  void RefreshMarkers();
+  void EnableRecordButtons();
+  void ShowMainPanel(bool Show);
+
+  TViewerSettings& fSettings;
+  TViewerSettingsFile& fSettingsFile;
+  IUserPrompts& fPrompts;
+  bool fDebug;
+  analysis::TInfoDB fTrip;
+  TRouteScheme fScheme;
+  TChartModel fChartModel;
+  TChartXAxis fAxis{fChartModel};
+  TNavigationController fNav{fScheme, fAxis};
+  std::unique_ptr<TNavLine> fNavLine;
+  std::unique_ptr<TTripChart> fTripChart;
+  TTripOpenModel fOpenModel;
+  TMarkerPanel fMarkers;
+  TStatusLine fStatus;
+  TSignalSelectors fSelectors;
+  bool fSettingsSaved = false;
+
+  // Series of the trip chart.
+  struct {
+    int ALSN = -1, ALSEN = -1, TG = -1, MPR = -1, MPL = -1, Speed = -1;
+    int RC = -1, RCNames = -1, BU = -1, SAUT = -1, Styk = -1, KPT = -1, TRC = -1, Markers = -1, OrdKm = -1,
+        OrdPk = -1;
+    int LeftMin = -1, LeftMax = -1, RightMin = -1, RightMax = -1;
+    int LayerAxis = -1, NavBar = -1;
+  } fSer;
+
+  QStackedWidget* fStack = nullptr;
+  QWidget* fMainPanel = nullptr;
+  TFormOpenFileORBBD* fTripOpen = nullptr;
+  TfrmTextEditor* fEditor = nullptr;
+  QTabWidget* fPages = nullptr;
+  QLabel* fPositionText = nullptr;
+  TRouteSchemeWidget* fSchemeWidget = nullptr;
+  TChartWidget* fChart = nullptr;
+  QToolButton *fLeftSignal = nullptr, *fRightSignal = nullptr;
+  QSlider *fLeftScale = nullptr, *fRightScale = nullptr;
+  QToolButton *fOpenRoad = nullptr, *fSelectKm = nullptr, *fPrevRC = nullptr, *fNextRC = nullptr;
+  QToolButton *fBegin = nullptr, *fPrev = nullptr, *fNext = nullptr, *fEnd = nullptr;
+  QTableWidget* fMarkerGrid = nullptr;
+  QPlainTextEdit* fMarkerText = nullptr;
+  QWidget* fMarkerPanel = nullptr;
+  QLabel* fInfoText = nullptr;
+  QProgressBar* fProgress = nullptr;
+};
+
+}  // namespace orb
