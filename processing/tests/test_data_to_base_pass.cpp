@@ -37,45 +37,14 @@
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/temp_dir.h"
+#include "tools/demo/demo_route.h"
 
 namespace orb {
 namespace {
 
-// The route of the pass: block section 2 holds a tonal circuit instead of a
-// track circuit; 9П is numbered.
-void FillPassRoute(TBranchLine& b) {
-  b.SetRailStructVersion(kRailStructVersion);
-  b.SetBranchType(brtpRoute);
-  b.SetRouteParams(TRouteParams{3, "A - C"});
-  b.ParamsToParamsList();
-  b.AddStation(test::CorrectingStation("A", 0.0f))->AddNode(test::NodeOf(1, 1, 0.0f));
-  THaul* h1 = b.AddHaul(test::HaulOf("A - B", 1));
-  h1->AddWay(test::WayOf("1", 1, 1, 1.3f, 0.1f, 1));
-  b.AddStation(test::CorrectingStation("B", 1.4f))->AddNode(test::NodeOf(2, 1, 1.4f));
-  THaul* h2 = b.AddHaul(test::HaulOf("B - C", 1));
-  h2->AddWay(test::WayOf("1", 1, 1, 2.0f, 1.5f, 1));
-  b.AddStation(test::CorrectingStation("C", 2.1f))->AddNode(test::NodeOf(3, 1, 2.1f));
-  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "A - C"}), 1, {{1, 1000}, {2, 1000}, {3, 1000}});
-  h1->SetSelWayNumber(0);
-  h2->SetSelWayNumber(0);
-  b.CalculateRouteTrace(false);
-
-  TTCParams c1 = test::TCOf("1П", 0.1f, 0.7f);
-  c1.BlockKey = 101;
-  h1->GetWay(0)->AddBlock(test::BlockOf("1", 0.1f, 0.7f))->AddTC(c1);
-  TJTCParams t;
-  t.JTCKey = 202;
-  t.Name = "2Т";
-  t.BeginOrdinate = 0.7f;
-  t.Ordinate = 1.3f;
-  t.JTCGenerator = 1;
-  t.Frequency = 480;
-  t.Modulation = 12;
-  h1->GetWay(0)->AddBlock(test::BlockOf("2", 0.7f, 1.3f))->AddJTC(t);
-  TTCParams c9 = test::TCOf("9П", 1.5f, 2.0f, 1);
-  c9.TranslKey = 909;
-  h2->GetWay(0)->AddBlock(test::BlockOf("9", 1.5f, 2.0f))->AddTC(c9);
-}
+// The route of the pass is the demo line: block section 2 holds a tonal
+// circuit instead of a track circuit; 9П is numbered.
+void FillPassRoute(TBranchLine& b) { FillDemoRoute(b); }
 
 signals::Scenario PassScenario() {
   signals::Scenario sc;
