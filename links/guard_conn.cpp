@@ -18,6 +18,22 @@ constexpr auto kUploadConnectTime = 5s;
 
 std::span<std::uint8_t> PacketBytes(t_MsgPacket& m) { return {reinterpret_cast<std::uint8_t*>(&m), sizeof(m)}; }
 
+// An answer to Cmd: a whole packet with the signature and the command's code.
+bool IsAnswerTo(const t_MsgPacket& answer, std::size_t bytes, std::uint32_t Cmd) {
+  return bytes == sizeof(t_MsgPacket) && answer.sig == kGrdSignature && answer.cmd == Cmd;
+}
+
+// Throws away what is queued on the command socket: a late or duplicate
+// answer to an earlier command must not pass for the answer to the next one.
+void DrainStale(int fd) {
+  std::uint8_t scrap[sizeof(t_MsgPacket)];
+  for (int i = 0; i < 1024; ++i) {  // bounded: a flooding peer cannot keep the caller here
+    IPv4Endpoint from;
+    NetIo io = RecvFromUntil(fd, std::span(scrap), from, NetClock::now());
+    if (io.status != NetIo::Done) return;
+  }
+}
+
 }  // namespace
 
 void InitMsgPacket(t_MsgPacket& Msg) {
@@ -71,6 +87,7 @@ int c_RemoteCtrl::SendCmd(t_MsgPacket& Msg, unsigned TimeOut) {
   int result = kRemoteNoAnswer;
   lastError_ = 0;
   if (!Aim()) return kRemoteNoAnswer;
+  DrainStale(socket_.Get());
   NetIo io = SendTo(socket_.Get(), PacketBytes(Msg), service_);
   if (io.status != NetIo::Done) {
     lastError_ = io.status == NetIo::Failed ? io.error : EAGAIN;
@@ -81,6 +98,7 @@ int c_RemoteCtrl::SendCmd(t_MsgPacket& Msg, unsigned TimeOut) {
   const auto wait = std::chrono::milliseconds(TimeOut);
   const auto end = NetClock::now() + 4 * wait;
   auto quietUntil = NetClock::now() + wait;
+  bool matched = false;
   t_MsgPacket answer;
   for (;;) {
     IPv4Endpoint from;
@@ -92,11 +110,12 @@ int c_RemoteCtrl::SendCmd(t_MsgPacket& Msg, unsigned TimeOut) {
     }
     if (!FromService(from)) continue;  // not the measuring block: dropped
     quietUntil = NetClock::now() + wait;
-    if (io.bytes == sizeof(t_MsgPacket) && answer.cmd == Msg.cmd) {
+    if (IsAnswerTo(answer, io.bytes, Msg.cmd)) {
       Msg = answer;
       result = answer.result;
-    } else {
-      result = kRemoteNoMatch;
+      matched = true;
+    } else if (!matched) {
+      result = kRemoteNoMatch;  // no answer yet, only something else; a true answer still counts
     }
   }
 }
@@ -119,6 +138,7 @@ int c_RemoteCtrl::SendFile(t_MsgPacket& Msg, const std::string& FileName, unsign
     }
   }
   if (!Aim()) return kRemoteNoAnswer;
+  DrainStale(socket_.Get());
   try {
     UniqueFd tcp = TcpConnect(IPv4Endpoint{service_.Address, stmPort_}, NetClock::now() + kUploadConnectTime);
     std::ifstream f(FileName, std::ios::binary);
@@ -147,20 +167,21 @@ int c_RemoteCtrl::SendFile(t_MsgPacket& Msg, const std::string& FileName, unsign
 
   t_MsgPacket answer;
   const auto deadline = NetClock::now() + std::chrono::milliseconds(TimeOut);
+  bool other = false;  // something came that is no answer to the upload
   for (;;) {
     IPv4Endpoint from;
     NetIo io = RecvFromUntil(socket_.Get(), PacketBytes(answer), from, deadline);
-    if (io.status == NetIo::WouldBlock) return kRemoteNoMatch;
+    if (io.status == NetIo::WouldBlock) return other ? kRemoteNoAnswer : kRemoteNoMatch;
     if (io.status == NetIo::Failed) {
       lastError_ = io.error;
       return kRemoteNoAnswer;
     }
     if (!FromService(from)) continue;
-    if (io.bytes == sizeof(t_MsgPacket) && answer.cmd == Msg.cmd) {
+    if (IsAnswerTo(answer, io.bytes, Msg.cmd)) {
       Msg = answer;
       return answer.result;
     }
-    return kRemoteNoAnswer;
+    other = true;  // not the answer: wait on for it until the time-out
   }
 }
 

@@ -145,18 +145,21 @@ class c_RemoteCtrl {
   // The socket error of the last failed call, 0 after a call without one.
   int LastError() const { return lastError_; }
 
-  // Sends Msg to the service and collects its answers until none comes for
-  // TimeOut ms (and at most 4 × TimeOut in all). A 292-byte answer with the
-  // same command is copied over Msg and its result taken; any other datagram
-  // of the service gives -100; the result is that of the last datagram.
-  // -101 when nothing came or a socket call failed.
+  // Throws away what is still queued from earlier commands, sends Msg to the
+  // service and collects its answers until none comes for TimeOut ms (and at
+  // most 4 × TimeOut in all). An answer — 292 bytes with the "GRDS" signature
+  // and the same command — is copied over Msg and its result taken; the last
+  // answer counts. Other datagrams of the service are ignored, but when only
+  // they came the result is -100. -101 when nothing came or a socket call
+  // failed.
   int SendCmd(t_MsgPacket& Msg, unsigned TimeOut);
 
   // Uploads a file over TCP to StmPort: the packet with size, name and
   // SHA-1 (unless cmd is kCmdUploadNoDigest), then the file; then waits
   // TimeOut ms for the answer datagram. -101 when the upload could not be
   // made (also for a file of 2 GiB or more, or a name longer than 254
-  // characters), -100 when no answer came.
+  // characters), -100 when no answer came; -101 too when only datagrams that
+  // are no answer to the upload came.
   int SendFile(t_MsgPacket& Msg, const std::string& FileName, unsigned TimeOut);
 
  private:

@@ -223,7 +223,7 @@ TEST(RemoteCtrl, TheQueriesFillTheirValues) {
   EXPECT_EQ(RemoteGetUORMode(), kRemoteNoObject);
 }
 
-TEST(RemoteCtrl, TheLastDatagramOfTheBlockDecidesAndStrangersAreNotHeard) {
+TEST(RemoteCtrl, TheLastAnswerOfTheBlockDecidesAndStrangersAndRubbishAreNotHeard) {
   struct Case {
     const char* name;
     std::function<void(const t_MsgPacket&, const IPv4Endpoint&, FakeBlock&)> script;
@@ -236,7 +236,17 @@ TEST(RemoteCtrl, TheLastDatagramOfTheBlockDecidesAndStrangersAreNotHeard) {
          b.Reply(from, Packet(c.cmd, 7, 1));
          b.Reply(from, Packet(kCmdPing, 9, 1));
        },
-       kRemoteNoMatch, 7},
+       1, 7},
+      {"only an answer to another command",
+       [](auto&, auto& from, FakeBlock& b) { b.Reply(from, Packet(kCmdPing, 9, 1)); }, kRemoteNoMatch, 0},
+      {"an answer without the signature is no answer",
+       [](auto& c, auto& from, FakeBlock& b) {
+         b.Reply(from, Packet(c.cmd, 7, 1));
+         t_MsgPacket forged = Packet(c.cmd, 9, 5);
+         forged.sig = 0x58585858u;
+         b.Reply(from, forged);
+       },
+       1, 7},
       {"two correct answers: the second counts",
        [](auto& c, auto& from, FakeBlock& b) {
          b.Reply(from, Packet(c.cmd, 7, 1));
@@ -273,6 +283,28 @@ TEST(RemoteCtrl, TheLastDatagramOfTheBlockDecidesAndStrangersAreNotHeard) {
     EXPECT_EQ(m.param1, c.param1);
     EXPECT_EQ(rc->LastError(), 0);
   }
+}
+
+TEST(RemoteCtrl, ALateDuplicateOfAnEarlierAnswerIsNotTakenForTheNextOne) {
+  // The block answers the first command twice, the second time too late for
+  // the caller's quiet time, and the next command not at all: the duplicate
+  // waiting in the socket must not pass for its answer.
+  std::atomic<int> n{0};
+  FakeBlock block([&n](const t_MsgPacket& c, const IPv4Endpoint& from, FakeBlock& b) {
+    if (++n != 1) return;
+    b.Reply(from, Packet(c.cmd, 101, 1));
+    WaitFd(b.Stop().Fd(), kNetReadable, 150);
+    b.Reply(from, Packet(c.cmd, 101, 1));
+  });
+  auto rc = ClientOf(block);
+  t_MsgPacket first = Packet(kCmdGetState, 0, 0);
+  EXPECT_EQ(rc->SendCmd(first, 50), 1);
+  EXPECT_EQ(first.param1, 101);
+  WaitFd(block.Stop().Fd(), kNetReadable, 250);  // the duplicate arrives meanwhile
+  t_MsgPacket second = Packet(kCmdGetState, 0, 0);
+  EXPECT_EQ(rc->SendCmd(second, 50), kRemoteNoAnswer);
+  EXPECT_EQ(second.param1, 0);
+  EXPECT_EQ(block.Received().size(), 2u);
 }
 
 TEST(RemoteCtrl, AMissingServiceGivesNoAnswerAndKeepsTheValues) {
