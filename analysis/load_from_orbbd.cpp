@@ -945,13 +945,7 @@ void TStreamORBBD::BindTGToRCs() {
   std::size_t a = 0;
   for (int r = 0; r < b->BlockResultsCount(); ++r) {
     // The entry of route item r (passed objects may stand before it).
-    int x = -1;
-    for (int i = 0; i < fTrip.Count; ++i) {
-      if (fTrip.Data[static_cast<std::size_t>(i)].BlockResNumber == r && fTrip.ArrObj[static_cast<std::size_t>(i)].BlockResKey != -1) {
-        x = i;
-        break;
-      }
-    }
+    const int x = EntryOfRouteItem(fTrip, r);
     if (x < 0) continue;
     TData& d = fTrip.Data[static_cast<std::size_t>(x)];
     d.TGIndex = -1;

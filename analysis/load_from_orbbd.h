@@ -173,6 +173,7 @@ class TStreamORBBD {
   void CalcRealLengths();
   void BindTGToRCs();
   void LoadSAUTPoints();
+  void PlaceSAUTPointsAtStations();
   std::string OrdText(double Ordinate, const char* Kind) const;
   TBranchLine* Branch() const;
   bool EmptyRoute() const;

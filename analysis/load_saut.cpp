@@ -5,6 +5,7 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "analysis/saut_rdr.h"
+#include "analysis/saut_stations.h"
 #include "platform/cp1251.h"
 #include "platform/string_list.h"
 #include "processing/saut_process_telegram.h"
@@ -89,8 +90,6 @@ void TStreamORBBD::LoadSAUTPoints() {
       (std::filesystem::path(fTrip.PathFile) / StoredFileStem(fTrip.ArrObj.front().RawFileName)).string() + ".orb";
   c_SautFinder finder(first);
   for (const std::string& r : finder.Rejected()) Note("Файл САУТ пропущен: " + r);
-  const std::int64_t offsetCountsKm = 0;
-  (void)offsetCountsKm;
   for (int n = 0; n < finder.FileCount(); ++n) {
     const TSautFile& file = *finder.GetReader(n);
     TSAUT s = SAUTPointOfFile(file.Point, fMainSet.AltitudeParams.Koef);
@@ -123,6 +122,31 @@ void TStreamORBBD::LoadSAUTPoints() {
     }
     fTrip.AllSAUT.push_back(std::move(s));
   }
+  PlaceSAUTPointsAtStations();
+}
+
+void TStreamORBBD::PlaceSAUTPointsAtStations() {
+  const TBranchLine* b = Branch();
+  if (!b || !fDrawer || EmptyRoute()) return;
+  const std::vector<TSAUTStation> stations = SAUTStationsOfBranch(*b);
+  if (stations.empty()) return;
+  // The length from the point to the end of the block section, measured
+  // with the distance per count of the point's own entry (the trip-wide one
+  // for a point without an entry).
+  auto toBlockEnd = [&](const TSAUT& p, const TBlock& B) -> std::int32_t {
+    const int o = RouteItemOfBlock(*b, B);
+    const int x = o >= 0 ? EntryOfRouteItem(fTrip, o) : -1;
+    const int k = x >= 0 ? NumObjOfEntry(fTrip, x) : -1;
+    if (k < 0) return 0;
+    double ks = fWagon->Ks();
+    if (p.RCIndex >= 0 && p.RCIndex < fTrip.Count && fTrip.Data[static_cast<std::size_t>(p.RCIndex)].distPerCount > 0) {
+      ks = fTrip.Data[static_cast<std::size_t>(p.RCIndex)].distPerCount;
+    }
+    const std::int64_t counts =
+        BUEndSample(fTrip, k) - static_cast<std::int64_t>(p.Samples) - fWagon->DistanceToSamples(fWagon->OffsetKPI(), ks);
+    return static_cast<std::int32_t>(RoundHalfEven(static_cast<float>(static_cast<double>(counts) * ks) * 1000.0));
+  };
+  analysis::PlaceSAUTPointsAtStations(fTrip.AllSAUT, stations, toBlockEnd);
 }
 
 }  // namespace orb::analysis

@@ -306,6 +306,15 @@ void GetBURCRange(const TInfoDB& Trip, int i, int& First, int& Last) {
   Last = Trip.NumObj[static_cast<std::size_t>(b)].RCIndex;
 }
 
+int EntryOfRouteItem(const TInfoDB& Trip, int r) {
+  for (int i = 0; i < Trip.Count; ++i) {
+    if (Trip.Data[static_cast<std::size_t>(i)].BlockResNumber == r && Trip.ArrObj[static_cast<std::size_t>(i)].BlockResKey != -1) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 std::int64_t BUEndSample(const TInfoDB& Trip, int k) {
   const std::string& name = At(Trip.NumObj, k, "NumObj").NameBU;
   int last = k;

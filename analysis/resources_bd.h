@@ -283,6 +283,9 @@ void GetBURCRange(const TInfoDB& Trip, int i, int& First, int& Last);
 std::int64_t BUEndSample(const TInfoDB& Trip, int k);
 // The NumObj element of entry i, -1 for a break or an entry without one.
 int NumObjOfEntry(const TInfoDB& Trip, int i);
+// The entry of route item r itself (not a break, not an object passed
+// before it); -1 when it has none.
+int EntryOfRouteItem(const TInfoDB& Trip, int r);
 
 // Time parameters (ms).
 int AverPulse1(const TTimeParamALSN& p);
