@@ -1,0 +1,37 @@
+// A picture of a report without any window library: 32-bit pixels (0xAARRGGBB,
+// rows from the top) and the three file formats the reports write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orb {
+
+struct TReportBitmap {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;  // Width × Height, 0xAARRGGBB
+
+  TReportBitmap() = default;
+  // A picture filled with one colour.
+  TReportBitmap(int width, int height, std::uint32_t fill = 0xFFFFFFFFu);
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  std::uint32_t Pixel(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+  void SetPixel(int x, int y, std::uint32_t argb) { Pixels[static_cast<std::size_t>(y) * Width + x] = argb; }
+};
+
+enum class TBitmapFormat { Bmp, Jpeg, Png };
+
+// The file format of a file name: ".bmp" bitmap, ".jpg" JPEG, ".png" PNG, any
+// other extension bitmap. The extension is compared with its letter case, so
+// ".JPG" is a bitmap.
+TBitmapFormat BitmapFormatOfFile(const std::string& fileName);
+
+// The picture encoded in the format (24-bit bitmap, JPEG of quality 90, PNG).
+std::string EncodeBitmap(const TReportBitmap& bitmap, TBitmapFormat format);
+// Writes the picture to the file in the format its name asks for. Raises
+// Exception when the file cannot be written.
+void SaveBitmapToFile(const TReportBitmap& bitmap, const std::string& fileName);
+
+}  // namespace orb

@@ -1,0 +1,165 @@
+// The report writer on the recording office: page set-up and header, table
+// pieces, separators, merges (head cells right to left), joined equal cells,
+// pictures and the stored file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/office/office_recorder.h"
+#include "reports/report_writer.h"
+
+namespace orb {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A table of n data rows with a two-row head over three columns.
+TReportTable& SmallTable(TReportData& report, const std::string& name, const std::vector<std::string>& values) {
+  TReportTable& t = report.CreateTable(name, "", {"a", "b", "c"});
+  t.AddHeaderCellMerge(MakeMergedCell("шапка", 0, 0, 1, 0, {fsBold}, false));
+  t.AddHeaderCellMerge(MakeMergedCell("c", 2, 0, 2, 1, {fsBold}, true));
+  t.AddHeaderCellMerge(MakeMergedCell("a", 0, 1, 0, 1, {}, false));
+  t.AddHeaderCellMerge(MakeMergedCell("b", 1, 1, 1, 1, {}, false));
+  for (const char* f : {"a", "b", "c"})
+    t.AddRowCellMerge(MakeMergedCell(f, static_cast<int>(f[0] - 'a'), 0, static_cast<int>(f[0] - 'a'), 0, {}, false));
+  for (std::size_t i = 0; i < values.size(); ++i) t.AddRow({static_cast<int>(i), values[i], "x"});
+  return t;
+}
+
+struct Writer {
+  TRecordingOffice office;
+  std::vector<std::string> shown;
+  std::unique_ptr<TReportWriter> writer;
+  explicit Writer(const std::string& file = "/tmp/протокол.doc") {
+    writer = std::make_unique<TReportWriter>(TReportOutput{&office, [this](const std::string& f) { shown.push_back(f); }},
+                                             file);
+  }
+};
+
+TEST(ReportWriter, NewDocumentIsHiddenA4WithTheHeaderLine) {
+  Writer w;
+  EXPECT_THAT(w.office.Calls(), ::testing::Contains(HasSubstr("loadComponentFromURL(\"private:factory/swriter\"")));
+  EXPECT_EQ(w.office.PageStyle()->Properties["BottomMargin"].AsInt(), 500);
+  w.writer->SetPaperOrientation(opoLandscape);
+  EXPECT_EQ(w.writer->PaperOrientation(), opoLandscape);
+  w.writer->AddHeadLine("ОРБ АЛС протокол");
+  EXPECT_EQ(w.office.HeaderText(),
+            "ОРБ\u00A0АЛС\u00A0протокол стр\u00A0[TextField.PageNumber]\u00A0из\u00A0[TextField.PageCount]\n");
+  EXPECT_TRUE(w.office.PageStyle()->Properties["HeaderIsOn"].AsBool());
+  EXPECT_EQ(w.office.PageStyle()->Properties["HeaderHeight"].AsInt(), 1000);
+  EXPECT_EQ(w.office.PageStyle()->Properties["TopMargin"].AsInt(), 1000);
+}
+
+TEST(ReportWriter, LongTablesAreSplitIntoPiecesAfterPageBreaks) {
+  Writer w;
+  TReportData report;
+  std::vector<std::string> values(17, "v");
+  TReportTable& t = SmallTable(report, "P", values);
+  TReportTable& headOnly = report.CreateTable("H", "", {});
+  headOnly.AddHeaderCellMerge(MakeMergedCell("только шапка", 0, 0, 3, 1, {}, false));
+  w.writer->AddTable(t);
+  w.writer->AddTable(headOnly);
+  std::vector<std::pair<std::string, int>> tables;
+  for (const auto& table : w.office.Tables()) tables.push_back({table->Name(), table->Rows});
+  EXPECT_THAT(tables, ElementsAre(std::pair<std::string, int>{"P0", 2 + 8}, std::pair<std::string, int>{"P1", 2 + 8},
+                                  std::pair<std::string, int>{"P2", 2 + 1}, std::pair<std::string, int>{"H0", 2}));
+  // Page breaks before the second and third piece only.
+  std::string order;
+  for (const std::string& call : w.office.Calls()) {
+    if (call.find("BreakType := BreakType(4)") != std::string::npos) order += "|";
+    if (call.find("TextTable.setName") != std::string::npos) order += "T";
+  }
+  EXPECT_EQ(order, "T|T|TT");
+  EXPECT_EQ(w.office.Table("P2")->CellText("B3"), "v");
+  EXPECT_EQ(w.office.Table("P1")->CellText("A3"), "8");
+}
+
+TEST(ReportWriter, SeparatorsAccumulateAndTheLastColumnTakesTheRest) {
+  Writer w;
+  TReportData report;
+  TReportTable& t = report.CreateTable("S", "", {});
+  for (int i = 0; i < 5; ++i) t.AddHeaderCellMerge(MakeMergedCell("", i, 0, i, 0, {}, false));
+  t.SetColWidths({3360, 560, 500, 4750});
+  w.writer->AddTable(t);
+  auto seps = w.office.Table("S0")->Object->Properties["TableColumnSeparators"];
+  std::vector<int> positions;
+  for (const auto& s : seps.Items()) positions.push_back(s.Member("Position").AsInt());
+  EXPECT_THAT(positions, ElementsAre(3360, 3920, 4420, 9170));
+}
+
+TEST(ReportWriter, HeadCellsAreMergedFromRightToLeftAndFormatted) {
+  Writer w;
+  TReportData report;
+  SmallTable(report, "M", {"v"});
+  w.writer->AddTable(static_cast<TReportTable&>(report.Parts(0)));
+  EXPECT_THAT(w.office.Table("M0")->Merges, ElementsAre("C1:C2", "A1:B1"));
+  EXPECT_EQ(w.office.Table("M0")->CellText("A1"), "шапка");
+  EXPECT_EQ(w.office.Table("M0")->CellText("C1"), "c");
+  const auto calls = w.office.CallsOf("TableCursor(M0.C1)");
+  EXPECT_THAT(calls, ::testing::Contains("TableCursor(M0.C1).CharRotation := short 900"));
+  EXPECT_THAT(calls, ::testing::Contains("TableCursor(M0.C1).CharWeight := float 150"));
+  const auto border = w.office.CallsOf("Cell(M0.A2).LeftBorder");
+  ASSERT_FALSE(border.empty());
+  EXPECT_THAT(border[0], HasSubstr("Color=0, InnerLineWidth=0, OuterLineWidth=1"));
+}
+
+TEST(ReportWriter, EqualNeighboursOfAJoinedColumnShareOneCell) {
+  struct Case {
+    std::vector<std::string> values;
+    std::vector<std::string> merges;
+  } cases[] = {{{"A", "A", "B", "B", "B"}, {"B3:B4", "B5:B7"}}, {{"A", "B"}, {}}, {{"A", "A"}, {"B3:B4"}}};
+  for (const auto& c : cases) {
+    Writer w;
+    TReportData report;
+    TReportTable& t = SmallTable(report, "J", c.values);
+    t.SetJoinLikeCells(1, true);
+    w.writer->AddTable(t);
+    auto merges = w.office.Table("J0")->Merges;
+    merges.erase(std::remove_if(merges.begin(), merges.end(), [](const std::string& m) { return m[0] != 'B' || m == "B1"; }),
+                 merges.end());
+    EXPECT_EQ(merges, c.merges);
+    EXPECT_EQ(w.office.Table("J0")->CellText("B3"), c.values[0]);
+  }
+}
+
+TEST(ReportWriter, PicturesKeepTheirAspectAndComeFromATemporaryFile) {
+  Writer w;
+  TReportData report;
+  TReportImage& image = report.CreateImage("График0", "график", TReportBitmap(400, 100));
+  w.writer->AddImage(image);
+  auto g = w.office.GraphicObject("График0");
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->Properties["Width"].AsInt(), 15000);
+  EXPECT_EQ(g->Properties["Height"].AsInt(), 3750);
+  auto graphic = std::dynamic_pointer_cast<TFakeOfficeObject>(g->Properties["Graphic"].AsObject());
+  const std::string url = graphic->Properties["URL"].AsString();
+  EXPECT_THAT(url, HasSubstr(".jpg"));
+  EXPECT_FALSE(std::filesystem::exists(url.substr(7)));  // removed after loading
+}
+
+TEST(ReportWriter, StoredFileNamesAndTheirFormats) {
+  struct Case {
+    std::string file;
+    std::string stored;
+  } cases[] = {{"/tmp/r/a:b.doc", "file:///tmp/r/a_b.doc|MS Word 97"},
+               {"/tmp/r/x.pdf", "file:///tmp/r/x.pdf|writer_pdf_Export"},
+               {"/tmp/r/x.PDF", "file:///tmp/r/x.PDF|writer_pdf_Export"}};
+  for (const auto& c : cases) {
+    Writer w(c.file);
+    w.writer->Release();
+    EXPECT_THAT(w.office.Stored(), ElementsAre(c.stored));
+    ASSERT_EQ(w.shown.size(), 1u);
+    EXPECT_EQ("file://" + w.shown[0], c.stored.substr(0, c.stored.find('|')));
+  }
+  Writer w;
+  w.writer->BreakSave = true;
+  w.writer->Release();
+  EXPECT_TRUE(w.office.Stored().empty());
+  EXPECT_TRUE(w.shown.empty());
+}
+
+}  // namespace
+}  // namespace orb
