@@ -1,16 +1,71 @@
-// orbrecorder: the on-board terminal. "--headless" runs the engine without
+// orbrecorder: the on-board terminal. Without arguments it opens the main
+// window over the engine; one copy per user: a second start brings the
+// running window forward and ends. "--headless" runs the engine without
 // windows (tests, the demo, CI); see terminal/core/term_headless.h.
+#include <QApplication>
+#include <QSessionManager>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/file_operations.h"
+#include "platform/registry.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/core/term_engine.h"
 #include "terminal/core/term_headless.h"
+#include "terminal/core/term_main_form.h"
+#include "terminal/core/term_version.h"
+#include "widgets/qt_dispatcher.h"
+#include "widgets/qt_prompts.h"
+#include "widgets/single_instance.h"
+
+namespace {
+
+std::string SelfPath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool headless = false;
   for (const auto& a : args) headless |= a == "--headless";
   if (headless) return orb::RunHeadless(args, std::cout, std::cerr);
-  std::cerr << "orbrecorder: the windows are not built yet; run with --headless\n";
-  return 2;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("orbrecorder");
+  QApplication::setApplicationDisplayName("Терминал ОРБ");
+  orb::TSingleInstance instance("orbrecorder");
+  if (!instance.Start()) return 0;
+
+  orb::SetOwnVersionFromBuild();
+  try {
+    const std::filesystem::path root = orb::EnsureOrbRoot();
+    const std::string self = SelfPath();
+    orb::TQtDispatcher dispatcher;
+    orb::TQtPrompts prompts(&dispatcher);
+    orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
+    orb::TTerminalEngine engine(config, dispatcher, prompts);
+    orb::TTermMainForm form(engine, prompts);
+    orb::TTermMainWindow window(form);
+    window.GeometryFile = config.IniFile;
+    instance.OnActivate = [&window] { orb::BringToFront(&window); };
+    // The end of the desktop session closes the terminal without a question.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
+      form.SessionEnd();
+    });
+    if (window.RestoreGeometry())
+      window.show();
+    else
+      window.showMaximized();
+    return app.exec();
+  } catch (const std::exception& e) {
+    std::cerr << "orbrecorder: " << e.what() << "\n";
+    return 1;
+  }
 }

@@ -1,0 +1,431 @@
+#include "terminal/app/term_main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/ini_file.h"
+#include "terminal/core/term_block.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "widgets/dock_tabs.h"
+#include "widgets/window_geometry.h"
+
+namespace orb {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr const char* kGeometrySection = "MainForm";
+constexpr int kTickMs = 100;
+
+// The 40 x 40 pictures of the ALSN light (see kLightPictureCount).
+QPixmap LightPixmap(int index, const QColor& background) {
+  QPixmap pm(40, 40);
+  pm.fill(background);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 2));
+  const QRectF r(4, 4, 32, 32);
+  switch (index) {
+    case 1:  // КЖ: red over yellow
+      p.setBrush(QColor(220, 30, 30));
+      p.drawChord(r, 0, 180 * 16);
+      p.setBrush(QColor(250, 210, 0));
+      p.drawChord(r, 180 * 16, 180 * 16);
+      return pm;
+    case 2:
+      p.setBrush(QColor(250, 210, 0));
+      break;
+    case 3:
+      p.setBrush(QColor(20, 180, 60));
+      break;
+    case kLightDark:
+      p.setBrush(QColor(70, 70, 70));
+      break;
+    default:
+      p.setBrush(Qt::white);
+      break;
+  }
+  p.drawEllipse(r);
+  return pm;
+}
+
+QLineEdit* ReadOnlyField(const QString& text) {
+  auto* e = new QLineEdit(text);
+  e->setReadOnly(true);
+  return e;
+}
+
+}  // namespace
+
+TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
+    : QMainWindow(Parent), form_(Form), clock_(new QElapsedTimer) {
+  clock_->start();
+  const TKindLook& kind = form_.Kind();
+  setWindowTitle(Q(kind.Caption));
+  setMinimumSize(kMainMinWidth, kMainMinHeight);
+  resize(1028, 742);
+
+  BuildToolStrip();
+  pages_ = new QTabWidget;
+  pages_->addTab(BuildMainSheet(), TermSheetTitle(TTermSheet::Main));
+  docker_ = new TTabDocker(pages_);
+  docker_->OnDockChanged = [this](QWidget*, bool) { Refresh(); };
+  setCentralWidget(pages_);
+
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    auto* l = new QLabel;
+    l->setFixedWidth(kStatusPanelWidths[i]);
+    l->setFrameShape(QFrame::StyledPanel);
+    statusBar()->addWidget(l);
+    panels_.push_back(l);
+  }
+
+  form_.OnChanged = [this] { Refresh(); };
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] { form_.Tick(NowMs()); });
+  Refresh();
+}
+
+TTermMainWindow::~TTermMainWindow() {
+  form_.OnChanged = nullptr;
+  delete clock_;
+}
+
+std::int64_t TTermMainWindow::NowMs() const { return clock_->elapsed(); }
+
+QAction* TTermMainWindow::AddAction(const QString& Key, const QString& Text, const QKeySequence& Shortcut) {
+  auto* a = new QAction(Text, this);
+  a->setToolTip(Text);
+  if (!Shortcut.isEmpty()) a->setShortcut(Shortcut);
+  a->setEnabled(false);
+  addAction(a);
+  actions_[Key] = a;
+  return a;
+}
+
+QAction* TTermMainWindow::Action(const QString& Key) const {
+  auto it = actions_.find(Key);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void TTermMainWindow::Wire(const QString& Key, std::function<void()> Handler) {
+  QAction* a = Action(Key);
+  if (!a || !Handler) return;
+  connect(a, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
+  wired_[Key] = true;
+  Refresh();
+}
+
+void TTermMainWindow::BuildToolStrip() {
+  // The start button toggles; F12 only starts.
+  QAction* start = AddAction("start", " СТАРТ (F12)", {});
+  start->setText("Старт");
+  start->setCheckable(true);
+  connect(start, &QAction::triggered, this, [this] { form_.StartStop(); });
+  auto* f12 = new QAction(this);
+  f12->setShortcut(QKeySequence(Qt::Key_F12));
+  connect(f12, &QAction::triggered, this, [this] { form_.Start(); });
+  addAction(f12);
+  QAction* pause = AddAction("pause", " Пауза [запись не ведётся]  ", QKeySequence(Qt::Key_F10));
+  pause->setText("Пауза");
+  pause->setCheckable(true);
+  connect(pause, &QAction::triggered, this, [this] { form_.Pause(); });
+  // F11 has never had a handler: the start button stops.
+  AddAction("stop", "Стоп", QKeySequence(Qt::Key_F11))->setEnabled(true);
+  AddAction("options", " Настройка параметров ", QKeySequence(Qt::CTRL | Qt::Key_L))->setText("Настройка");
+  AddAction("marker", " Выставить метку ", QKeySequence(Qt::CTRL | Qt::Key_E))->setText("Метка");
+  AddAction("calibration", " Коррекция коэффициентов", QKeySequence(Qt::Key_F9))->setText("Калибровка");
+  AddAction("screenshot", "Сохранить снимок экрана", QKeySequence(Qt::CTRL | Qt::Key_C))->setText("Снимок");
+  AddAction("frequency", " Выбор частоты АЛСН ", QKeySequence(Qt::Key_F5));
+  AddAction("channel", " Приёмный канал: 1 или 2 ", QKeySequence(Qt::Key_F7));
+  AddAction("ordinate", " Установка километража ", QKeySequence(Qt::Key_F8));
+  AddAction("nearestKm", "Ординату - к ближайшему километру ", QKeySequence(Qt::CTRL | Qt::Key_Return));
+  AddAction("help", " Справка по работе с программой", QKeySequence(Qt::Key_F1));
+  AddAction("about", "О программе...", {});
+
+  auto* bar = new QToolBar;
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const char* key : {"start", "pause", "options", "marker", "calibration", "screenshot"})
+    bar->addAction(Action(key));
+  bar->addSeparator();
+
+  workChannel_ = new QToolButton;
+  workChannel_->setDefaultAction(Action("channel"));
+  bar->addWidget(workChannel_);
+  bar->addSeparator();
+
+  auto* ordinateBox = new QWidget;
+  auto* ordinateLayout = new QVBoxLayout(ordinateBox);
+  ordinateLayout->setContentsMargins(4, 0, 4, 0);
+  ordinateLayout->setSpacing(0);
+  ordinateCaption_ = new QLabel;
+  ordinate_ = new QToolButton;
+  ordinate_->setDefaultAction(Action("ordinate"));
+  ordinate_->setMinimumWidth(140);
+  ordinateLayout->addWidget(ordinateCaption_);
+  ordinateLayout->addWidget(ordinate_);
+  bar->addWidget(ordinateBox);
+
+  auto* speedBox = new QWidget;
+  auto* speedLayout = new QHBoxLayout(speedBox);
+  speedLayout->setContentsMargins(8, 0, 8, 0);
+  speed_ = new QLabel;
+  speed_->setMinimumWidth(70);
+  QFont big = speed_->font();
+  big.setPointSize(big.pointSize() + 6);
+  big.setBold(true);
+  speed_->setFont(big);
+  direction_ = new QLabel;
+  direction_->setFont(big);
+  speedLayout->addWidget(new QLabel("км/ч"));
+  speedLayout->addWidget(speed_);
+  speedLayout->addWidget(direction_);
+  bar->addWidget(speedBox);
+
+  light_ = new QLabel;
+  light_->setFixedSize(40, 42);
+  light_->setToolTip("О программе...");
+  light_->installEventFilter(this);
+  bar->addWidget(light_);
+  addToolBar(Qt::TopToolBarArea, bar);
+}
+
+QWidget* TTermMainWindow::BuildMainSheet() {
+  TTerminalEngine& engine = form_.Engine();
+  TModes& modes = engine.Modes();
+  const TKindLook& kind = form_.Kind();
+  auto* sheet = new QWidget;
+  auto* row = new QHBoxLayout(sheet);
+
+  // The measurement choice (hidden for the magnetisation device).
+  auto* left = new QVBoxLayout;
+  auto* measures = new QGroupBox("Измерения");
+  auto* measuresLayout = new QVBoxLayout(measures);
+  const std::pair<const char*, bool*> boxes[] = {{"  АЛСН", &modes.ALSN},     {"  АЛС-ЕН", &modes.ALS_EN},
+                                                 {"  ТРЦ", &modes.TRC},       {"  САУТ", &modes.SAUT},
+                                                 {"  Магн. поле", &modes.DMP}, {"  Изо. Стыки", &modes.IzS},
+                                                 {"Спектр", &modes.Spectrum}};
+  for (const auto& [text, flag] : boxes) {
+    auto* box = new QCheckBox(text);
+    box->setChecked(*flag);
+    bool* f = flag;
+    connect(box, &QCheckBox::toggled, this, [this, f](bool on) {
+      *f = on;
+      form_.Engine().Settings().SaveModes();
+      Refresh();
+    });
+    measuresLayout->addWidget(box);
+    modeBoxes_.push_back({box, flag});
+  }
+  measures->setVisible(!kind.Magnetisation);
+  left->addWidget(measures);
+  left->addStretch(1);
+  row->addLayout(left);
+
+  middle_ = new QVBoxLayout;
+  middle_->addStretch(1);
+  row->addLayout(middle_, 1);
+
+  // The measuring block: its memo, its buttons and the addresses.
+  stateBox_ = new QGroupBox(Q(kind.StateCaption));
+  auto* state = new QVBoxLayout(stateBox_);
+  memo_ = new QPlainTextEdit;
+  memo_->setReadOnly(true);
+  memo_->setMinimumWidth(380);
+  state->addWidget(memo_, 1);
+  auto* buttons = new QHBoxLayout;
+  const std::pair<std::string, void (TTermMainForm::*)()> blockCommands[] = {
+      {kind.RestartCaption, &TTermMainForm::RestartBlock},
+      {kind.RebootCaption, &TTermMainForm::RebootBlock},
+      {kind.PowerOffCaption, &TTermMainForm::PowerOffBlock}};
+  for (const auto& [caption, command] : blockCommands) {
+    auto* b = new QPushButton(Q(caption));
+    auto cmd = command;
+    connect(b, &QPushButton::clicked, this, [this, cmd] { (form_.*cmd)(); });
+    buttons->addWidget(b);
+    blockButtons_.push_back(b);
+  }
+  state->addLayout(buttons);
+  auto* addresses = new QFormLayout;
+  const auto own = OwnIPv4Addresses();
+  addresses->addRow("Терминал:", ReadOnlyField(own.empty() ? QString() : Q(own.front())));
+  addressCaption_ = new QLabel(Q(kind.AddressCaption));
+  addresses->addRow(addressCaption_, ReadOnlyField(Q(modes.IP)));
+  addresses->addRow("Порт:", ReadOnlyField(QString::number(modes.Port)));
+  addresses->addRow("Порт СС:", ReadOnlyField(QString::number(modes.PortSS)));
+  state->addLayout(addresses);
+  if (kind.Multicast) {
+    auto* mc = new QGroupBox("Стенвар");
+    auto* mcLayout = new QFormLayout(mc);
+    mcLayout->addRow("Группа клиента:", ReadOnlyField(Q(modes.MultiCast.IP_Client)));
+    mcLayout->addRow("Порт клиента:", ReadOnlyField(QString::number(modes.MultiCast.Port_Client)));
+    mcLayout->addRow("Группа сервера:", ReadOnlyField(Q(modes.MultiCast.Group_Serv)));
+    mcLayout->addRow("Порт сервера:", ReadOnlyField(QString::number(modes.MultiCast.Port_Serv)));
+    state->addWidget(mc);
+  }
+  row->addWidget(stateBox_);
+  return sheet;
+}
+
+void TTermMainWindow::AddTabForm(QWidget* TabForm, const QString& Title) {
+  if (!TabForm) return;
+  docker_->AddForm(TabForm, Title);
+  TTermSheet sheet;
+  if (TermSheetOfTitle(Title.toStdString(), sheet)) sheetForms_.push_back({TabForm, static_cast<int>(sheet)});
+  Refresh();
+}
+
+void TTermMainWindow::AddMainSheetPanel(QWidget* Panel) {
+  if (Panel) middle_->insertWidget(middle_->count() - 1, Panel);
+}
+
+void TTermMainWindow::RefreshMemo() {
+  const auto& lines = form_.InfoLines();
+  if (lines.size() < memoLines_.size()) {
+    memo_->clear();
+    memoLines_.clear();
+  }
+  // The last line shown may have been replaced since (progress texts).
+  if (!memoLines_.empty() && memoLines_.back() != lines[memoLines_.size() - 1]) {
+    QTextCursor c(memo_->document()->lastBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.removeSelectedText();
+    if (memoLines_.size() == 1) c.deletePreviousChar();
+    memoLines_.pop_back();
+  }
+  for (std::size_t i = memoLines_.size(); i < lines.size(); ++i) {
+    memo_->appendPlainText(Q(lines[i]));
+    memoLines_.push_back(lines[i]);
+  }
+}
+
+void TTermMainWindow::Refresh() {
+  TTerminalEngine& engine = form_.Engine();
+  const bool capturing = engine.Capturing();
+  const auto& panels = form_.Panels();
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    panels_[i]->setText(Q(panels[i].Text));
+    panels_[i]->setStyleSheet(panels[i].Red ? "color: red" : "");
+  }
+  RefreshMemo();
+
+  QAction* start = Action("start");
+  start->setEnabled(form_.StartEnabled() || capturing);
+  start->setChecked(form_.StartDown());
+  start->setToolTip(Q(form_.StartHint()));
+  QAction* pause = Action("pause");
+  pause->setEnabled(form_.PauseEnabled());
+  pause->setChecked(form_.PauseDown());
+  pause->setToolTip(Q(form_.PauseHint()));
+  for (const auto& [key, wired] : wired_)
+    if (wired) Action(key)->setEnabled(true);
+  for (QPushButton* b : blockButtons_) b->setEnabled(form_.BlockButtonsEnabled());
+  for (auto& [box, flag] : modeBoxes_) {
+    box->setEnabled(form_.ModeControlsEnabled());
+    if (box->isChecked() != *flag) {
+      QSignalBlocker block(box);
+      box->setChecked(*flag);
+    }
+  }
+
+  light_->setPixmap(LightPixmap(form_.LightPicture(), palette().color(QPalette::Button)));
+  ordinateCaption_->setText(Q(form_.OrdinateCaption()));
+  ordinate_->setText(Q(form_.OrdinateText()));
+  ordinate_->setStyleSheet(form_.OrdinateRed() ? "color: red" : "color: navy");
+  speed_->setText(Q(form_.SpeedText()));
+  speed_->setStyleSheet(form_.SpeedRed() ? "color: red" : "color: navy");
+  direction_->setText(Q(form_.DirectionText()));
+  workChannel_->setText(Q(form_.WorkChannelCaption()));
+  workChannel_->setEnabled(!form_.Kind().WorkChannelFixed && Action("channel")->isEnabled());
+
+  for (const auto& [tabForm, sheet] : sheetForms_) {
+    if (!docker_->IsDocked(tabForm)) continue;
+    const int index = pages_->indexOf(tabForm->parentWidget());
+    if (index >= 0) pages_->setTabVisible(index, form_.SheetVisible(static_cast<TTermSheet>(sheet)));
+  }
+}
+
+bool TTermMainWindow::RestoreGeometry() {
+  if (GeometryFile.empty() || !std::filesystem::exists(GeometryFile)) return false;
+  try {
+    TIniFile ini(GeometryFile, TIniEncoding::Cp1251);
+    return RestoreWindowGeometry(ini, kGeometrySection, *this);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TTermMainWindow::SaveGeometry() {
+  if (GeometryFile.empty()) return;
+  try {
+    TIniFile ini(GeometryFile, TIniEncoding::Cp1251);
+    SaveWindowGeometry(ini, kGeometrySection, *this);
+    ini.UpdateFile();
+  } catch (const std::exception&) {
+    // The place of the window is not worth a message at close.
+  }
+}
+
+void TTermMainWindow::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (shown_) return;
+  shown_ = true;
+  form_.Show();
+  timer_->start(kTickMs);
+  // Activation events do not come on every platform (offscreen): the first
+  // show counts as the first activation.
+  form_.Activate(NowMs());
+}
+
+void TTermMainWindow::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::ActivationChange && isActiveWindow() && shown_) form_.Activate(NowMs());
+}
+
+void TTermMainWindow::closeEvent(QCloseEvent* Event) {
+  if (!form_.CloseQuery()) {
+    Event->ignore();
+    return;
+  }
+  timer_->stop();
+  form_.Close();
+  // The settings file is written and closed by now; the window's place goes
+  // into its own section.
+  SaveGeometry();
+  Event->accept();
+}
+
+bool TTermMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == light_ && Event->type() == QEvent::MouseButtonRelease) {
+    QAction* about = Action("about");
+    if (about->isEnabled()) about->trigger();
+    return true;
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+}  // namespace orb

@@ -1,0 +1,124 @@
+// The terminal's main window: the tool strip with the start, pause and
+// dialog commands, the work channel, ordinate, speed and the ALSN light;
+// the pages (the main sheet and the docked tab views); the five status
+// panels. Everything it shows comes from the main-form model
+// (terminal/core/term_main_form.h); the window only wires widgets to it.
+//
+//   TTermMainForm form(engine, prompts);
+//   TTermMainWindow window(form);
+//   window.AddTabForm(alsView, " АЛС ");                  // a live tab
+//   window.Wire("options", [&] { RunOptionsDialog(); });  // a dialog command
+//   window.show();
+//
+// Commands (Action(key)): "start" F12, "pause" F10, "stop" F11 (does
+// nothing, as it always did: the start button stops), "calibration" F9,
+// "frequency" F5, "channel" F7, "ordinate" F8, "options" Ctrl+L, "marker"
+// Ctrl+E, "nearestKm" Ctrl+Return, "screenshot" Ctrl+C, "help" F1, "about"
+// (also a click on the light picture). A command nobody wired stays
+// disabled.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QElapsedTimer;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orb {
+
+class TTabDocker;
+class TTermMainForm;
+
+class TTermMainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TTermMainWindow(TTermMainForm& Form, QWidget* Parent = nullptr);
+  ~TTermMainWindow() override;
+
+  TTermMainForm& Form() { return form_; }
+  // The pages and their docking; the main sheet is the first page.
+  TTabDocker& Docker() { return *docker_; }
+  QTabWidget* Pages() const { return pages_; }
+  // Docks a tab view into a new page. A page titled like one of the
+  // terminal's sheets (" АЛС ", " ТРЦ ", ...) is shown by the chosen
+  // measurements; any other page is always shown.
+  void AddTabForm(QWidget* TabForm, const QString& Title);
+  // A panel for the middle of the main sheet (route choice, trip fields).
+  void AddMainSheetPanel(QWidget* Panel);
+
+  // A command by its key (null for an unknown key).
+  QAction* Action(const QString& Key) const;
+  // Binds a command to its handler and enables it.
+  void Wire(const QString& Key, std::function<void()> Handler);
+
+  // Where the window keeps its place and size (section "MainForm"); empty:
+  // nowhere. RestoreGeometry: false when nothing was stored.
+  std::filesystem::path GeometryFile;
+  bool RestoreGeometry();
+
+  // Takes the model's state into the widgets.
+  void Refresh();
+
+  // The widgets tests look at.
+  QLabel* StatusPanel(int Index) const { return panels_.at(Index); }
+  QLabel* LightPicture() const { return light_; }
+  QPlainTextEdit* InfoMemo() const { return memo_; }
+  QToolButton* OrdinateButton() const { return ordinate_; }
+  QLabel* SpeedLabel() const { return speed_; }
+  QPushButton* BlockButton(int Index) const { return blockButtons_.at(Index); }
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QAction* AddAction(const QString& Key, const QString& Text, const QKeySequence& Shortcut);
+  void BuildToolStrip();
+  QWidget* BuildMainSheet();
+  void RefreshMemo();
+  void SaveGeometry();
+  std::int64_t NowMs() const;
+
+  TTermMainForm& form_;
+  std::map<QString, QAction*> actions_;
+  std::map<QString, bool> wired_;
+  QTabWidget* pages_ = nullptr;
+  TTabDocker* docker_ = nullptr;
+  std::vector<std::pair<QWidget*, int>> sheetForms_;  // tab form, its sheet
+  std::vector<QLabel*> panels_;
+  QLabel* light_ = nullptr;
+  QLabel* ordinateCaption_ = nullptr;
+  QToolButton* ordinate_ = nullptr;
+  QToolButton* workChannel_ = nullptr;
+  QLabel* speed_ = nullptr;
+  QLabel* direction_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  std::vector<std::string> memoLines_;
+  std::vector<QPushButton*> blockButtons_;
+  std::vector<std::pair<QCheckBox*, bool*>> modeBoxes_;
+  QGroupBox* stateBox_ = nullptr;
+  QLabel* addressCaption_ = nullptr;
+  QVBoxLayout* middle_ = nullptr;
+  QTimer* timer_ = nullptr;
+  QElapsedTimer* clock_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace orb

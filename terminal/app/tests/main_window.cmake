@@ -1,0 +1,7 @@
+# The terminal's main window, offscreen, over the engine and the
+# measuring-computer simulator on loopback.
+if(TARGET orb_terminal_ui)
+  orb_test(terminal_main_window_test QT NO_MAIN TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
+    DEPS orb_terminal_ui orb_testing orb_hostsim orb_demo)
+endif()

@@ -1,0 +1,167 @@
+// The terminal's main window offscreen over a real engine and the
+// measuring-computer simulator on loopback: the block answers, the link
+// comes up, the start and stop commands record a trip, the close asks its
+// question through the prompts port, and the window is rendered to images.
+#include <gtest/gtest.h>
+
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "testing/signals/scenario.h"
+#include "tools/demo/demo_route.h"
+#include "tools/hostsim/host_simulator.h"
+// clang-format off
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/ini_file.h"
+#include "platform/prompts.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "testing/temp_dir.h"
+#include "widgets/dock_tabs.h"
+#include "widgets/qt_dispatcher.h"
+// clang-format on
+#undef signals
+
+namespace orb {
+namespace {
+
+// Runs the Qt loop until done, 30 s at most.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+// Renders the window into a PNG file of the test's run folder.
+QImage Render(QWidget& w, const std::filesystem::path& file) {
+  QApplication::processEvents();
+  QImage img = w.grab().toImage();
+  img.save(QString::fromStdString(file.string()));
+  return img;
+}
+
+bool HasContent(const QImage& img) {
+  if (img.isNull()) return false;
+  for (int y = 0; y < img.height(); y += 4)
+    for (int x = 0; x < img.width(); x += 4)
+      if (img.pixel(x, y) != img.pixel(0, 0)) return true;
+  return false;
+}
+
+TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders) {
+  testing::TempDir root("orb-term-window");
+  hostsim::HostSimulator sim(
+      hostsim::LoopbackConfig(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"), 3));
+  sim.Start();
+  const std::filesystem::path ini = root.Write(
+      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
+
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
+  TTerminalEngine engine(config, dispatcher, prompts);
+  engine.SelectNoRoute(0.0f);
+  TTermMainForm form(engine, prompts);
+  form.BlockMsgPort = sim.UdpPort();
+  form.Wait = [](int) {};
+  {
+    TTermMainWindow window(form);
+    window.GeometryFile = ini;
+    EXPECT_EQ(window.minimumSize(), QSize(kMainMinWidth, kMainMinHeight));
+    EXPECT_TRUE(window.windowTitle().contains(" (ОРБ) "));
+
+    // Tab views plug in; a terminal sheet waits for the first start, any
+    // other page is shown at once.
+    auto* trc = new QLabel("ТРЦ");
+    auto* extra = new QLabel("extra");
+    window.AddTabForm(trc, " ТРЦ ");
+    window.AddTabForm(extra, "Прочее");
+    QTabWidget* pages = window.Pages();
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(trc->parentWidget())));
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(extra->parentWidget())));
+    // A dialog command stays disabled until it is wired.
+    ASSERT_NE(window.Action("options"), nullptr);
+    EXPECT_FALSE(window.Action("options")->isEnabled());
+    int options = 0;
+    window.Wire("options", [&] { ++options; });
+    EXPECT_TRUE(window.Action("options")->isEnabled());
+    window.Action("options")->trigger();
+    EXPECT_EQ(options, 1);
+
+    window.resize(1280, 860);
+    window.show();
+    // The block is initialised and its program started; the link comes up.
+    ASSERT_TRUE(PumpUntil([&] { return form.StartEnabled() && engine.LinkState() == stWork; }));
+    EXPECT_TRUE(window.Action("start")->isEnabled());
+    EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
+    EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
+    EXPECT_TRUE(HasContent(Render(window, "main_window_ready.png")));
+
+    window.Action("start")->trigger();
+    ASSERT_TRUE(engine.Capturing());
+    EXPECT_TRUE(window.Action("start")->isChecked());
+    EXPECT_EQ(window.Action("start")->toolTip(), " СТОП (F11)");
+    EXPECT_FALSE(window.BlockButton(0)->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] {
+      return engine.RecordedBlocks() >= 3 && window.StatusPanel(kPanelData)->text() == "Данные приняты";
+    }));
+    EXPECT_TRUE(window.SpeedLabel()->text().startsWith("60,"));
+    EXPECT_FALSE(window.OrdinateButton()->text().isEmpty());
+    EXPECT_NE(form.LightPicture(), kLightDark);  // the demo line starts on a green code
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(trc->parentWidget())));
+    EXPECT_TRUE(HasContent(Render(window, "main_window_capture.png")));
+
+    window.Action("start")->trigger();
+    EXPECT_FALSE(engine.Capturing());
+    const std::string trip = engine.TripDir();
+    ASSERT_FALSE(trip.empty());
+    int recordings = 0;
+    for (const auto& f : std::filesystem::directory_iterator(trip)) recordings += f.path().extension() == ".orb";
+    EXPECT_EQ(recordings, 1);
+
+    // The block on loopback is this computer: nothing is asked. Seen as a
+    // block elsewhere, the close asks; Cancel keeps the window open.
+    form.IsOwnAddress = [](const std::string&) { return false; };
+    prompts.QueueAnswer(TPromptResult::Cancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(prompts.Count(), 1u);
+    EXPECT_EQ(prompts.Last().text, "Выключить БИВм?");
+    // No: the block's program is stopped and the window closes.
+    prompts.QueueAnswer(TPromptResult::No);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(prompts.Count(), 2u);
+    const auto& lines = engine.InfoLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " Программа БИВм перезапущена."), lines.end());
+  }
+  // The window's place is kept beside the settings.
+  TIniFile saved(ini);
+  EXPECT_EQ(saved.ReadInteger("MainForm", "Width", 0), 1280);
+  EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
+}
+
+}  // namespace
+}  // namespace orb
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

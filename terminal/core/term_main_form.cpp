@@ -1,0 +1,373 @@
+#include "terminal/core/term_main_form.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/format.h"
+#include "processing/alsn.h"
+#include "processing/rail_wagon.h"
+#include "terminal/core/term_block.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_settings.h"
+#include "terminal/core/term_version.h"
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kSheetTitles[kTermSheetCount] = {" Главная ", " АЛС ",  " ТРЦ ",   " САУТ ",   "Магн. поле",
+                                                       " Изо. стыки ", "Спектр", " Метки ", "Протокол"};
+
+// The product names in the window caption.
+constexpr const char* kComplexName = "Комплекс диагностики устройств АЛС и рельсовых цепей";
+constexpr const char* kMagnetisationName = "Устройство контроля намагниченности рельсов ТОЛМ";
+
+}  // namespace
+
+const char* TermSheetTitle(TTermSheet Sheet) { return kSheetTitles[static_cast<int>(Sheet)]; }
+
+bool TermSheetOfTitle(const std::string& Title, TTermSheet& Sheet) {
+  const std::string t = Trim(Title);
+  for (int i = 0; i < kTermSheetCount; ++i)
+    if (Trim(kSheetTitles[i]) == t) {
+      Sheet = static_cast<TTermSheet>(i);
+      return true;
+    }
+  return false;
+}
+
+TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version) {
+  TKindLook k;
+  const bool above1 = TypeWagon > 1;
+  k.WorkChannelFixed = above1;
+  k.AntennaHeights = above1;
+  k.Multicast = TypeWagon == kKindStenvar;
+  k.Magnetisation = TypeWagon == kKindTOLM;
+  if (above1) {
+    k.OffsetCaption = "   Вынос антенны АЛА, в метрах:";
+    k.OffsetHint = " Вынос антенны АЛА относительно оператора (в метрах) ";
+  } else {
+    k.OffsetCaption = "   Вынос приёмных катушек, в метрах:";
+    k.OffsetHint = " Вынос приёмных катушек КПИ-2 относительно оператора (в метрах) ";
+  }
+  const std::string unit = k.Magnetisation ? "БПЦ" : "БИВ";
+  k.StateCaption = "Состояние  " + unit;
+  k.RestartCaption = "Перезапуск " + unit;
+  k.RebootCaption = "Перезагр. " + unit;
+  k.PowerOffCaption = "Выкл. " + unit;
+  k.AddressCaption = unit + ":";
+  k.Caption = k.Magnetisation ? std::string(kMagnetisationName) : std::string(kComplexName) + " (ОРБ) " + Version;
+  return k;
+}
+
+std::string OrdinateCaption(std::int32_t TypeOrdin) {
+  switch (TypeOrdin) {
+    case 0:
+      return "Ордината СЦБ, км";
+    case 1:
+      return "Ордината П (км+пикет+метр)";
+    case 2:
+      return "Ордината П (км+метр)";
+    default:
+      return "Ордината, км";
+  }
+}
+
+int LightPictureOfCode(std::int32_t Code) { return Code >= 1 && Code <= 3 ? Code : 0; }
+
+TCloseAction ClosePolicy(bool ShadowMode, bool BlockIsOwn, bool StartEnabled, TPromptResult Answer, bool& Asked) {
+  Asked = !ShadowMode && !BlockIsOwn && StartEnabled;
+  if (!Asked) return TCloseAction::Nothing;
+  switch (Answer) {
+    case TPromptResult::Yes:
+      return TCloseAction::PowerOff;
+    case TPromptResult::No:
+      return TCloseAction::StopProgram;
+    default:
+      return TCloseAction::Cancel;
+  }
+}
+
+TTermMainForm::TTermMainForm(TTerminalEngine& Engine, IUserPrompts& Prompts)
+    : engine_(Engine), prompts_(Prompts), kind_(KindLook(Engine.Modes().TypeWagon, OwnVersionText())) {
+  Wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  IsOwnAddress = [](const std::string& ip) { return orb::IsOwnAddress(ip); };
+  // The kinds above 1 work on the first channel only.
+  if (kind_.WorkChannelFixed) engine_.Sets().Work_Ch = 0;
+  engine_.OnStatus = [this](int panel, const std::string& text, bool red) {
+    if (panel < 0 || panel >= kStatusPanelCount) return;
+    panels_[panel] = {text, red};
+    Changed();
+  };
+  engine_.OnInfo = [this](const std::string&, bool) { Changed(); };
+  engine_.OnCaptureChanged = [this](bool) { Changed(); };
+  // The position model's jumps turn the ordinate or the speed red until the
+  // next frame; the engine journals them.
+  TRailWagon& w = engine_.Wagon();
+  auto jumpWay = w.OnJumpWay;
+  w.OnJumpWay = [this, jumpWay](std::int64_t b, std::int64_t e, float way) {
+    jumpWay_ = true;
+    if (jumpWay) jumpWay(b, e, way);
+  };
+  auto jumpSpeed = w.OnJumpSpeed;
+  w.OnJumpSpeed = [this, jumpSpeed](std::int64_t b, std::int64_t e, float s) {
+    jumpSpeed_ = true;
+    if (jumpSpeed) jumpSpeed(b, e, s);
+  };
+  engine_.Subscribe(this);
+  ShowPosition();
+}
+
+TTermMainForm::~TTermMainForm() {
+  engine_.Unsubscribe(this);
+  engine_.OnStatus = nullptr;
+  engine_.OnInfo = nullptr;
+  engine_.OnCaptureChanged = nullptr;
+}
+
+void TTermMainForm::Changed() {
+  if (OnChanged) OnChanged();
+}
+
+const std::vector<std::string>& TTermMainForm::InfoLines() const { return engine_.InfoLines(); }
+
+bool TTermMainForm::BlockIsOwn() const { return IsOwnAddress(engine_.Modes().IP); }
+
+// --- Window life ------------------------------------------------------------
+
+void TTermMainForm::Show() {
+  engine_.ConnectHost();
+  ShowPosition();
+  Changed();
+}
+
+void TTermMainForm::Activate(std::int64_t NowMs) {
+  nowMs_ = NowMs;
+  if (closed_ || engine_.Capturing()) return;
+  // An initialisation under way is not begun again.
+  if (const TBlockController* b = engine_.BlockController(); b && (b->Pinging() || b->CountingDown())) return;
+  engine_.Tick(NowMs);
+  engine_.InitBlock({}, BlockMsgPort, BlockStmPort, BlockStandIn);
+  startEnabled_ = false;
+  Changed();
+}
+
+void TTermMainForm::Tick(std::int64_t NowMs) {
+  nowMs_ = NowMs;
+  if (closed_) return;
+  engine_.Tick(NowMs);
+  // The start and pause buttons wait for the block: answered, set up and
+  // its program started.
+  const TBlockController* b = engine_.BlockController();
+  const bool enabled = b && b->Initialised() && !b->CountingDown();
+  if (enabled != startEnabled_) {
+    startEnabled_ = enabled;
+    Changed();
+  }
+}
+
+bool TTermMainForm::CloseQuery() {
+  if (closed_) return true;
+  const TModes& m = engine_.Modes();
+  bool asked = false;
+  TCloseAction action = ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_, TPromptResult::Cancel, asked);
+  if (asked) {
+    const TPromptResult answer = prompts_.MessageBox(DeviceName(m), "Выключить " + MeasuringUnitName(m) + "?",
+                                                     TPromptIcon::Question, TPromptButtons::YesNoCancel);
+    action = ClosePolicy(m.ShadowMode, false, true, answer, asked);
+  }
+  switch (action) {
+    case TCloseAction::Cancel:
+      return false;
+    case TCloseAction::PowerOff:
+      PowerOffBIV();
+      break;
+    case TCloseAction::StopProgram:
+      StopMeasuring();
+      break;
+    case TCloseAction::Nothing:
+      break;
+  }
+  return true;
+}
+
+void TTermMainForm::Close() {
+  if (closed_) return;
+  closed_ = true;
+  engine_.Close();
+  Changed();
+}
+
+void TTermMainForm::SessionEnd() {
+  if (closed_) return;
+  // Powering the block off unasked is kept to the case the close would have
+  // offered it: in shadow mode the block belongs to the leading terminal,
+  // and a block that is this computer would be switched off under the
+  // session. Otherwise the capture just ends with the program.
+  if (!engine_.Modes().ShadowMode && !BlockIsOwn()) PowerOffBIV();
+  Close();
+}
+
+void TTermMainForm::StopMeasuring() {
+  engine_.StopCapture(kStopClose);
+  if (TBlockController* b = engine_.BlockController()) b->StopHOSTProgram();
+}
+
+void TTermMainForm::PowerOffBIV() {
+  StopMeasuring();
+  if (TBlockController* b = engine_.BlockController()) {
+    Wait(200);
+    b->ShutDownHOST();
+  }
+}
+
+// --- Commands ---------------------------------------------------------------
+
+void TTermMainForm::Start() {
+  if (engine_.Capturing() || !startEnabled_) return;
+  engine_.StartCapture();
+  Changed();
+}
+
+void TTermMainForm::StartStop() {
+  if (engine_.Capturing()) {
+    engine_.StopCapture(kStopOperator);
+    Changed();
+  } else {
+    Start();
+  }
+}
+
+void TTermMainForm::Pause() {
+  if (!startEnabled_) return;
+  engine_.TogglePause();
+  Changed();
+}
+
+bool TTermMainForm::BlockButtonsEnabled() const { return !engine_.Capturing() && engine_.BlockController(); }
+
+bool TTermMainForm::AskIfOwnBlock(const std::string& Caption, const std::string& Question) {
+  if (!BlockIsOwn()) return true;
+  return prompts_.MessageBox(Caption,
+                             "Сетевые адреса Терминала и блока БИВ совпадают!\r\nПри выполнении команды произойдёт " +
+                                 Question,
+                             TPromptIcon::Information, TPromptButtons::YesNo) == TPromptResult::Yes;
+}
+
+void TTermMainForm::RestartBlock() {
+  TBlockController* b = engine_.BlockController();
+  if (!b || engine_.Capturing()) return;
+  StopMeasuring();
+  Wait(200);
+  b->StartHOSTProgram(nowMs_);
+  Changed();
+}
+
+void TTermMainForm::RebootBlock() {
+  TBlockController* b = engine_.BlockController();
+  if (!b || engine_.Capturing()) return;
+  if (!AskIfOwnBlock(" Перезагрузка БИВ",
+                     "перезагрузка Терминала.\r\n\r\n Выполнить команду перезагрузки?"))
+    return;
+  StopMeasuring();
+  Wait(200);
+  b->ReStartHOST();
+  Wait(2000);
+  Activate(nowMs_);
+}
+
+void TTermMainForm::PowerOffBlock() {
+  if (!engine_.BlockController() || engine_.Capturing()) return;
+  if (!AskIfOwnBlock(" Выключение БИВ", "выключение Терминала.\r\n\r\n Выполнить команду выключения?")) return;
+  PowerOffBIV();
+  Changed();
+}
+
+// --- What the window shows ----------------------------------------------------
+
+std::string TTermMainForm::StartHint() const { return engine_.Capturing() ? " СТОП (F11)" : " СТАРТ (F12)"; }
+
+bool TTermMainForm::StartDown() const { return engine_.Capturing(); }
+
+bool TTermMainForm::PauseDown() const { return engine_.AutoPause() != engine_.ManualPause(); }
+
+std::string TTermMainForm::PauseHint() const {
+  return PauseDown() ? " Пауза - запись не ведётся " : " Пауза - запись ведётся ";
+}
+
+std::string TTermMainForm::OrdinateCaption() const { return orb::OrdinateCaption(engine_.Modes().TypeOrdin); }
+
+std::string TTermMainForm::WorkChannelCaption() const { return engine_.Sets().Work_Ch == 0 ? "ПК 1" : "ПК 2"; }
+
+bool TTermMainForm::SheetVisible(TTermSheet Sheet) const {
+  if (Sheet == TTermSheet::Main) return true;
+  // Until the first start only the main sheet; from then on the sheets of
+  // the chosen measurements, the markers and the journal.
+  if (!sheetsByModes_) return false;
+  const TModes& m = engine_.Modes();
+  switch (Sheet) {
+    case TTermSheet::Markers:
+    case TTermSheet::Protocol:
+      return true;
+    case TTermSheet::Magnet:
+      return kind_.Magnetisation || m.DMP;
+    default:
+      break;
+  }
+  if (kind_.Magnetisation) return false;
+  switch (Sheet) {
+    case TTermSheet::ALS:
+      return m.ALSN || m.ALS_EN;
+    case TTermSheet::TRC:
+      return m.TRC;
+    case TTermSheet::SAUT:
+      return m.SAUT;
+    case TTermSheet::Joints:
+      return m.IzS;
+    case TTermSheet::Spectrum:
+      return m.Spectrum;
+    default:
+      return false;
+  }
+}
+
+bool TTermMainForm::ModeControlsEnabled() const { return !engine_.Capturing(); }
+
+void TTermMainForm::ShowPosition() {
+  const TRailWagon& w = engine_.Wagon();
+  try {
+    ordinateText_ = w.RouteOrdinateStr(static_cast<std::uint8_t>(engine_.Modes().TypeOrdin));
+  } catch (...) {
+    ordinateText_.clear();
+  }
+  TFormatSettings fs;
+  fs.DecimalSeparator = ',';
+  speedText_ = Format(fs, "%3.2F", {static_cast<double>(w.CurrentSpeed()) * 3.6});
+  directionText_ = w.MovingDirection() == -1 ? "↓" : "↑";
+}
+
+// --- Engine events --------------------------------------------------------------
+
+void TTermMainForm::OnFrame(const TFrameContext& Context) {
+  ordinateRed_ = jumpWay_;
+  speedRed_ = jumpSpeed_;
+  jumpWay_ = jumpSpeed_ = false;
+  if (Context.NewALSNCode && Context.ALSN) light_ = LightPictureOfCode(Context.ALSN->LatestCode().Code);
+  ShowPosition();
+  Changed();
+}
+
+void TTermMainForm::OnCaptureStarted(const std::string&) {
+  engine_.Modes().ModesSelected = true;
+  sheetsByModes_ = true;
+  Changed();
+}
+
+void TTermMainForm::OnCaptureStopped(std::uint8_t) {
+  // The modes are released after every stop, however the capture started.
+  engine_.Modes().ModesSelected = false;
+  light_ = kLightDark;
+  Changed();
+}
+
+}  // namespace orb

@@ -1,0 +1,190 @@
+// The terminal's main window without widgets: what the window shows and
+// what its commands do, over the engine.
+//
+// The model subscribes to the engine and turns its events into the window's
+// state: the five status panels, the information memo, the ordinate and
+// speed labels, the ALSN light picture, the start and pause button looks,
+// which sheets are shown, the captions of the terminal kind. The Qt form
+// reads that state after each change (OnChanged) and forwards the
+// operator's commands here: start/stop, pause, the block buttons, the
+// activation of the window and its close.
+//
+//   TTermMainForm form(engine, prompts);
+//   form.OnChanged = [&] { window.Refresh(); };
+//   form.Activate(nowMs);              // the window became active
+//   form.StartStop();                  // F12 / the start button
+//   if (form.CloseQuery()) form.Close();
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/prompts.h"
+#include "terminal/core/engine_observer.h"
+
+namespace orb {
+
+class TTerminalEngine;
+
+// The pages of the main window, in their order.
+enum class TTermSheet { Main, ALS, TRC, SAUT, Magnet, Joints, Spectrum, Markers, Protocol };
+inline constexpr int kTermSheetCount = 9;
+// The page titles (" Главная ", " АЛС ", ...).
+const char* TermSheetTitle(TTermSheet Sheet);
+// The page of a title (blanks around it do not count); false when none.
+bool TermSheetOfTitle(const std::string& Title, TTermSheet& Sheet);
+
+// What a terminal kind changes on the main window. The kind is tested only
+// as below 2, equal to 2, above 1 and equal to 100: 0 acts as kind 1 and any
+// other value as kind 3.
+struct TKindLook {
+  bool WorkChannelFixed = false;  // channel "ПК1", its choice disabled
+  bool AntennaHeights = false;    // the antenna-height panel
+  bool Multicast = false;         // the multicast panel (kind 2)
+  bool Magnetisation = false;     // kind 100: measurement choice and trip block hidden
+  std::string OffsetCaption, OffsetHint;
+  std::string StateCaption, RestartCaption, RebootCaption, PowerOffCaption, AddressCaption;
+  // The window caption (product name, " (ОРБ)" and the version for every
+  // kind but 100).
+  std::string Caption;
+};
+TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version);
+
+// The ordinate caption by the notation (TModes::TypeOrdin).
+std::string OrdinateCaption(std::int32_t TypeOrdin);
+
+// The status-bar panels and their widths in pixels.
+inline constexpr int kStatusPanelCount = 5;
+inline constexpr std::array<int, kStatusPanelCount> kStatusPanelWidths = {225, 200, 150, 190, 150};
+
+// ALSN light pictures: 0 white (no code), 1 red-yellow (КЖ), 2 yellow (Ж),
+// 3 green (З), 4 dark (before the first code).
+inline constexpr int kLightPictureCount = 5;
+inline constexpr int kLightDark = 4;
+// The picture of a decoded ALSN code; out-of-range indexes give 0.
+int LightPictureOfCode(std::int32_t Code);
+
+// The smallest size of the main window.
+inline constexpr int kMainMinWidth = 1024;
+inline constexpr int kMainMinHeight = 742;
+
+// What the window does at close (the power-off question of the block).
+enum class TCloseAction { Nothing, PowerOff, StopProgram, Cancel };
+// The close policy: the question is asked only outside shadow mode, when the
+// block is not this computer and the start button is enabled; Yes powers the
+// block off, No stops its measuring program, Cancel keeps the program open.
+// Asked: whether the question is put (Answer is only read then).
+TCloseAction ClosePolicy(bool ShadowMode, bool BlockIsOwn, bool StartEnabled, TPromptResult Answer, bool& Asked);
+
+struct TStatusPanel {
+  std::string Text;
+  bool Red = false;
+};
+
+class TTermMainForm : public IEngineObserver {
+ public:
+  TTermMainForm(TTerminalEngine& Engine, IUserPrompts& Prompts);
+  ~TTermMainForm() override;
+  TTermMainForm(const TTermMainForm&) = delete;
+  TTermMainForm& operator=(const TTermMainForm&) = delete;
+
+  // Something the window shows changed.
+  std::function<void()> OnChanged;
+  // The block's remote-control ports (tests point them at a simulator).
+  std::uint16_t BlockMsgPort = 3002;
+  std::uint16_t BlockStmPort = 4005;
+  // The block stand-in of tests (null: the engine's remote control).
+  class IBlockControl* BlockStandIn = nullptr;
+  // The pause between block commands (200 ms); tests make it nothing.
+  std::function<void(int Ms)> Wait;
+  // The own-address check of the block's address (IsOwnAddress by default).
+  std::function<bool(const std::string& IP)> IsOwnAddress;
+
+  TTerminalEngine& Engine() { return engine_; }
+  const TKindLook& Kind() const { return kind_; }
+
+  // --- Window life.
+  // The window is shown: the link to the measuring computer starts.
+  void Show();
+  // The window became active: outside a capture the block's initialisation
+  // and ping start again.
+  void Activate(std::int64_t NowMs);
+  // The loop's timer: the engine's timers and the button states.
+  void Tick(std::int64_t NowMs);
+  // The close question; false: the program stays open.
+  bool CloseQuery();
+  // The end of the close (capture stopped, threads ended, settings written).
+  void Close();
+  // The desktop session ends: no question is asked. The block is powered off
+  // only where closing could have offered it (not in shadow mode, not when
+  // the block is this computer); the settings are written.
+  void SessionEnd();
+
+  // --- Commands.
+  bool StartEnabled() const { return startEnabled_; }
+  bool PauseEnabled() const { return startEnabled_; }
+  // The start/stop button and F12: a stop while capturing, else a start.
+  void StartStop();
+  // F12 alone: a start (nothing while capturing).
+  void Start();
+  // The pause button and F10.
+  void Pause();
+  // The block buttons: restart of its program, reboot, power-off. The
+  // reboot and the power-off of a block that is this computer ask first.
+  void RestartBlock();
+  void RebootBlock();
+  void PowerOffBlock();
+  bool BlockButtonsEnabled() const;
+
+  // --- What the window shows.
+  const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }
+  const std::vector<std::string>& InfoLines() const;
+  std::string StartHint() const;  // " СТАРТ (F12)" / " СТОП (F11)"
+  bool StartDown() const;
+  bool PauseDown() const;
+  std::string PauseHint() const;
+  int LightPicture() const { return light_; }
+  std::string OrdinateCaption() const;
+  const std::string& OrdinateText() const { return ordinateText_; }
+  const std::string& SpeedText() const { return speedText_; }
+  const std::string& DirectionText() const { return directionText_; }
+  bool OrdinateRed() const { return ordinateRed_; }
+  bool SpeedRed() const { return speedRed_; }
+  std::string WorkChannelCaption() const;
+  // Whether a sheet is shown: only the main sheet until the first start,
+  // then by the kind and the chosen measurements.
+  bool SheetVisible(TTermSheet Sheet) const;
+  // The measurement choice may be changed (not while the modes are locked).
+  bool ModeControlsEnabled() const;
+
+  // IEngineObserver
+  void OnFrame(const TFrameContext& Context) override;
+  void OnCaptureStarted(const std::string& TripDir) override;
+  void OnCaptureStopped(std::uint8_t StopSource) override;
+
+ private:
+  void Changed();
+  void ShowPosition();
+  void StopMeasuring();
+  void PowerOffBIV();
+  bool BlockIsOwn() const;
+  bool AskIfOwnBlock(const std::string& Caption, const std::string& Question);
+
+  TTerminalEngine& engine_;
+  IUserPrompts& prompts_;
+  TKindLook kind_;
+  std::array<TStatusPanel, kStatusPanelCount> panels_;
+  bool startEnabled_ = false;
+  int light_ = kLightDark;
+  std::string ordinateText_, speedText_, directionText_ = "↑";
+  bool ordinateRed_ = false, speedRed_ = false;
+  bool jumpWay_ = false, jumpSpeed_ = false;
+  std::int64_t nowMs_ = 0;
+  bool sheetsByModes_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace orb
