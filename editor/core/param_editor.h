@@ -1,0 +1,260 @@
+// The parameter editor of the main window without widgets: the rows of the
+// current object's parameters, the edit and creation modes that turn them into
+// input rows, the checks of every typed value, the writing of an edited or new
+// object through the data module, and the parameter clipboard.
+//
+// Rows are caption=value lines; each row carries its parameter kind and the
+// editing properties the pattern catalogue gives that kind. Row indices here
+// count data rows from 0 (the grid shows the titles above row 0).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/prm_patterns.h"
+#include "model/rail_objects_block.h"
+#include "model/rail_objects_haul.h"
+#include "model/rail_objects_station.h"
+#include "platform/prompts.h"
+
+namespace orb {
+
+class TORBBranches;
+class TdtmdlORB;
+class TCatalogueController;
+class TEditorTexts;
+class TRailObject;
+class TFindModel;
+
+// The editing modes, in the order the clipboard texts number them.
+enum TClipBoardParamsType : int {
+  CLIPBOARD_NIL,
+  CLIPBOARD_NEW_BRANCH_PARAMS,
+  CLIPBOARD_ADD_STATION_BEFORE_PARAMS,
+  CLIPBOARD_ADD_STATION_AFTER_PARAMS,
+  CLIPBOARD_INSERT_STATION_PARAMS,
+  CLIPBOARD_NEW_HAUL_WAY_PARAMS,
+  CLIPBOARD_NEW_BLOCK_PARAMS,
+  CLIPBOARD_NEW_TRANSLATION_PARAMS,
+  CLIPBOARD_NEW_JTC_PARAMS,
+  CLIPBOARD_NEW_SAUT_PARAMS,
+  CLIPBOARD_OTHER_PARAMS,
+  CLIPBOARD_EDIT_BRANCH_PARAMS,
+  CLIPBOARD_EDIT_ROUTE_PARAMS,
+  CLIPBOARD_EDIT_SESSION_PARAMS,
+  CLIPBOARD_EDIT_STATION_PARAMS,
+  CLIPBOARD_EDIT_HAUL_PARAMS,
+  CLIPBOARD_EDIT_HAUL_WAY_PARAMS,
+  CLIPBOARD_EDIT_BLOCK_PARAMS,
+  CLIPBOARD_EDIT_BLOCK_GROUP_PARAMS,
+  CLIPBOARD_EDIT_TRANSLATION_PARAMS,
+  CLIPBOARD_EDIT_JTC_PARAMS,
+  CLIPBOARD_EDIT_TC_PARAMS,
+  CLIPBOARD_EDIT_SAUT_PARAMS,
+  CLIPBOARD_EDIT_KILOMETER_PARAMS,
+};
+
+// One row of the editor.
+struct TParamRow {
+  std::string Caption;
+  std::string Value;
+  TRailObjParmType Kind = roptHidden;
+  bool ReadOnly = false;
+  TEditStyle Style = esSimple;
+  std::string Mask;      // the catalogue's edit mask
+  std::string PickList;  // comma text
+  std::vector<std::string> PickItems() const;
+};
+
+// The key filter that a row kind's in-place editor uses.
+enum class TParamKeyFilter { None, Digits, Float, SignedFloat, Latitude, Longitude, OrdinKMPM, OrdinKMM, FloatList,
+                             DigitsAndBlank };
+TParamKeyFilter KeyFilterOf(TRailObjParmType kind);
+
+// What the signal-point dialog is opened with, and what it gives back.
+enum class TGroupEditorMode { Ordins, TonalParams };
+struct TGroupEditorSetup {
+  TGroupEditorMode Mode = TGroupEditorMode::Ordins;
+  std::string Caption;
+  TOrdinType OrdinType = ordntpSCB;
+  int FloatItemCount = 0;
+  std::string FloatListText;
+  std::string FixedListText;
+  std::string FixedCaption;
+  std::string OrdinsColumnCaption;
+  std::string LeftOrdinate, RightOrdinate;
+  // Tonal circuits.
+  bool FirstGen = false;
+  std::string TonalFreqColumnCaption, TonalModColumnCaption, TonalNameColumnCaption;
+  std::string TonalFreqList, TonalModList;  // comma texts of the choices
+  std::string TonalNameListText, TonalFreqListText, TonalModListText;
+  TBlock* Block = nullptr;
+  std::string LastJTCName;
+  int LastJTCFrequency = 0, LastJTCModulation = 0, LastJTCGenerator = -1;  // -1: no previous circuit
+};
+
+class TParamEditor {
+ public:
+  TParamEditor(TORBBranches& branches, TdtmdlORB* dm, TCatalogueController& catalogue, IUserPrompts& prompts,
+               const TEditorTexts& texts);
+
+  // ---- the window's side ----
+  std::function<void()> RowsChanged;  // rows, values or properties changed
+  std::function<void()> ModeChanged;  // editing began or ended
+  // The division lists of the window refilled (after a division was added).
+  std::function<void()> DivisionsChanged;
+  // The signal-point dialog; true for OK (the setup then holds the lists).
+  std::function<bool(TGroupEditorSetup&)> OpenGroupEditor;
+  // The station search with a select button; true for a chosen node.
+  std::function<bool(TFindModel&)> OpenStationPicker;
+  // A route being assembled: Apply and Cancel go here.
+  std::function<bool()> ApplyRoute;
+  std::function<void()> CancelRoute;
+
+  // ---- state ----
+  bool Edit = false;
+  bool Editing = false;
+  TRailObjConst NewObjType = rocNil;
+  bool InsertBefore = false, AddToBegin = false, BlocksGroup = false, EditAllWayBlocks = false;
+  bool RouteCreating = false;
+  TClipBoardParamsType EditingObject = CLIPBOARD_NIL;
+  TStationParams PickedStation1, PickedStation2;
+  // The default-value table (the grid editor's text form).
+  std::string DefaultPrmsValues;
+  std::string SQLDir, LogDir;
+  std::string HintTitle, HintBody;
+  int FocusRow = -1;  // the row whose value cell is selected when editing begins
+  bool PasteEnabled = false, ReversePasteEnabled = false;
+  bool CopyForEditEnabled() const { return !AllParamsEmpty(); }
+
+  // ---- rows ----
+  const std::vector<TParamRow>& Rows() const { return rows_; }
+  int Count() const { return static_cast<int>(rows_.size()); }
+  // The n-th row (from 1) with that caption; -1 when there is none.
+  int RowOf(std::string_view caption, int n = 1) const;
+  std::string Value(std::string_view caption, int n = 1) const;
+  // The user's input: refused (false) outside editing, for read-only and
+  // caption rows, and for a pick-list value that is not in the list.
+  bool SetValue(int row, const std::string& value);
+  // Whether the row can take the focus while editing.
+  bool Selectable(int row) const;
+  bool AllParamsEmpty() const;
+  bool AllFieldsFilled() const;
+
+  // The current object's display rows (no object: none).
+  void ShowObject(const TRailObject* obj);
+
+  // ---- modes ----
+  // "Редактировать": false when there is nothing to edit.
+  bool StartEdit();
+  // The creation commands of "Добавить"; false when the command does not
+  // apply to the selection (or the user declined).
+  bool NewBranch();
+  bool NewStationAtEnd();
+  bool NewStationBefore();
+  bool NewWay();
+  bool NewBlocks();
+  bool NewTranslations();
+  bool NewJTCs();
+  bool NewSaut();
+  bool NewOther();
+
+  // "Применить": true when the object was written and the editor is back in
+  // its display state; false keeps the rows for correction.
+  bool Apply();
+  // "Отмена ".
+  void Cancel();
+
+  // The ellipsis button of a row.
+  void EllipsisClick(int row);
+
+  // ---- the parameter clipboard ----
+  std::string CopyText(bool forAdding);
+  // False (and nothing changed) for a text of another mode or row count.
+  bool Paste(const std::string& text, bool reverse);
+
+ private:
+  void PrepareNewObject(bool allowReversePaste);
+  void EnterEditMode();
+  void EndEditing();
+  void AddPatternRows(const TParamPatterns& patterns);
+  void MarkPatternRows(const TParamPatterns& patterns);
+  void AppendRow(const std::string& caption, const std::string& value, TRailObjParmType kind);
+  void SetKind(TParamRow& row, TRailObjParmType kind);
+  std::string DefaultValue(const TParamPatterns& patterns, const TParamPattern& pattern) const;
+  void SetRowValue(int row, const std::string& value);
+  void Changed();
+  bool EditObject();
+  void Dispatch(TRailObjConst kind);
+  void HandleDatabaseError(const std::exception& e, const std::string& name);
+
+  // Reading rows: each raises EParamValue with the parameter named.
+  const TParamRow& Row(std::string_view caption, int n = 1) const;
+  std::string ReadText(std::string_view caption, std::size_t length, int n = 1) const;
+  std::int16_t ReadInt16(std::string_view caption, int n = 1) const;
+  std::int32_t ReadInt32(std::string_view caption, int n = 1) const;
+  std::int16_t ReadInt16OrZero(std::string_view caption) const;
+  float ReadFloat(std::string_view caption) const;
+  float ReadOrdinate(std::string_view caption, int n = 1) const;
+  float ReadLatitude(std::string_view caption, int n = 1) const;
+  float ReadLongitude(std::string_view caption, int n = 1) const;
+  std::int16_t ReadPosition(std::string_view caption, int n = 1) const;
+  std::int16_t ReadRoadKey(std::string_view caption) const;
+  std::vector<std::string> ReadList(std::string_view caption) const;
+  std::vector<std::string> ReadOrdinateList(std::string_view caption) const;
+  // The station of a form: a picked one with its typed axis ordinate, else a
+  // new one; nameN and n: which occurrence of the name and of the other rows.
+  TStationParams ReadStation(const TStationParams& picked, int nameN, int n) const;
+
+  void EditBranch();
+  void EditRoute();
+  void EditSession();
+  void EditStation();
+  void EditHaul();
+  void EditHaulWay();
+  void EditBlock();
+  void UpdateBlocksGroup();
+  void EditTC();
+  void EditTransl();
+  void EditJTC();
+  void EditSaut();
+  void EditOtherObj();
+  void EditKilometer();
+  void CreateBranch();
+  void AddStationToEnd();
+  void AddStationToBegin();
+  void InsertStation();
+  void NewBlocksGroup();
+  void NewTranslGroup();
+  void NewJTCGroup();
+  void CreateSaut();
+  void CheckWayOrdinates(const THaulWayParams& way) const;
+  std::int32_t CurrentLineKey() const;
+
+  void SignalOrdinatesDialog(int row);
+  void TranslOrdinatesDialog(int row);
+  void TonalDialog(int row);
+  void PickStation(int row);
+
+  TORBBranches& branches_;
+  TdtmdlORB* dm_;
+  TCatalogueController& catalogue_;
+  IUserPrompts& prompts_;
+  const TEditorTexts& texts_;
+  std::vector<TParamRow> rows_;
+  // The object whose parameters were shown (edit mode writes it).
+  bool newOtherObject_ = false;
+};
+
+// Right bound of the tonal circuits of a block section: its signal ordinate
+// 0.1 km beyond the signal in the direction of the section, the plain signal
+// ordinate without a signal.
+float TonalRightOrdinate(const TBlockParams& block);
+// The SAUT point's ordinate: the offset (metres) from the section's end when
+// the point is at the end, else from its begin, in the section's direction.
+float SautPointOrdinate(const TBlockParams& block, int signalOffset, bool atEnd);
+
+}  // namespace orb
