@@ -2,6 +2,7 @@
 // result grids hold, filled by core code and shown by one delegate.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ struct TGridCell {
   bool Bold = false;
   bool Highlight = false;  // light red background
   bool RedFrame = false;   // 2-pixel red frame
+  bool LeftAligned = false;  // 5 pixels from the left edge; else centred
+  // A 25-pixel box at the right end in this colour (0x00BBGGRR); none when
+  // clGridNoBox.
+  std::uint32_t Box = 0xFF000000u;
 };
+inline constexpr std::uint32_t clGridNoBox = 0xFF000000u;
 
 class TGridModel {
  public:

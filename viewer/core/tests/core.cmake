@@ -16,3 +16,6 @@ orb_test(viewer_trip_chart_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_char
 orb_test(viewer_main_forms_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_forms.cpp DEPS orb_viewer orb_testing)
 orb_test(viewer_trip_loader_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_loader.cpp
   DEPS orb_viewer orb_trip_recording orb_testing)
+orb_test(viewer_pages_test TIMEOUT 120
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signal_pages.cpp
+  DEPS orb_viewer orb_trip_recording orb_testing)

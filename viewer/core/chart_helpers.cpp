@@ -1,0 +1,46 @@
+#include "viewer/core/chart_helpers.h"
+
+#include <cmath>
+
+#include "processing/rail_wagon.h"
+
+namespace orb {
+
+TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, int XAxis, int YAxis) {
+  TChartSeries s;
+  s.Title = std::move(Title);
+  s.Kind = Kind;
+  s.Color = Color;
+  s.XAxis = XAxis;
+  s.YAxis = YAxis;
+  return s;
+}
+
+double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance) {
+  for (const auto& a : Trip.ArrObj)
+    if (Distance <= a.EndDistance) return static_cast<double>(a.BeginOrdinate) + (Distance - a.BeginDistance);
+  return Distance;
+}
+
+void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,
+                      int PicketSeries) {
+  TOrdinateAxis axis;
+  double prev = DistanceToOrdinate(Trip, From);
+  axis.SetPrevOrdinate(prev);
+  const long long steps = static_cast<long long>(std::ceil((To - From) / 0.1 - 1e-9));
+  for (long long k = 0; k <= steps; ++k) {
+    const double d = From + static_cast<double>(k) * 0.1, ord = DistanceToOrdinate(Trip, d);
+    axis.PutOrdinate(0, d, ord, ord >= prev ? 1 : -1);
+    prev = ord;
+  }
+  while (axis.KMsCount() > 0) {
+    const TOrdAxisValue v = axis.FetchKM();
+    if (KmSeries >= 0) Chart.Add(KmSeries, v.Distance, 0, clChartDefault, v.GetValue());
+  }
+  while (axis.PicketsCount() > 0) {
+    const TOrdAxisValue v = axis.FetchPicket();
+    if (PicketSeries >= 0) Chart.Add(PicketSeries, v.Distance, 0, clChartDefault, v.GetValue());
+  }
+}
+
+}  // namespace orb
