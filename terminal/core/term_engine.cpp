@@ -12,6 +12,7 @@
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
+#include "database/trip_files.h"
 #include "processing/alsn.h"
 #include "processing/branch_drawer_route.h"
 #include "processing/data_to_base.h"
@@ -21,6 +22,7 @@
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 #include "terminal/core/term_rtf.h"
+#include "terminal/core/term_session.h"
 #include "terminal/core/term_version.h"
 
 namespace orb {
@@ -82,6 +84,22 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   drawer_ = std::make_unique<TORBBranchDrawer>();
   drawer_->SetBranches(branches_.get());
   route_ = std::make_unique<TBranchDrawerRoute>(*drawer_);
+  TDataModuleDeps deps;
+  deps.RegistryFile = config_.InstallRoot / "registry.ini";
+  routeChoice_ = std::make_unique<TRouteChoice>(Sets(), Modes(), *branches_, *drawer_, prompts_, std::move(deps));
+  routeChoice_->ExeDir = config_.ExeDir;
+  routeChoice_->OnCreateEmptyRoute = [this] { SelectNoRoute(0); };
+  routeChoice_->OnRouteLoaded = [this](bool ready) {
+    if (ready) ResetStartOrdinate();
+  };
+  routeChoice_->OnDataBaseOpened = [this](const std::string& name, int version) {
+    journal_->AddVersionsBDInProtocol(version, name);
+  };
+  routeChoice_->OnSaveModes = [this] { settings_->SaveModes(); };
+  routeChoice_->OnSaveDataBaseSettings = [this] {
+    settings_->WriteDBSettings(Sets());
+    settings_->Flush();
+  };
   wagon_ = std::make_unique<TRailWagon>();
   wagon_->SetRoute(route_.get());
   wagon_->OnJumpWay = [this](std::int64_t b, std::int64_t e, float w) { journal_->JampDistToProtocol(1, b, e, w); };
@@ -289,7 +307,18 @@ void TTerminalEngine::SelectRouteFile(const std::string& FileName) {
   branches_->FreeEmptyRoute();
   branches_->LoadSingleBranch(FileName);
   if (!branches_->CurrentBranch()) throw Exception("Маршрут не загружен: " + FileName);
-  Modes().SelectRoute = 1;
+  Modes().SelectRoute = kRouteDataBase;
+  ResetStartOrdinate();
+}
+
+std::uint8_t TTerminalEngine::SelectRouteSource(std::uint8_t Source) {
+  if (capturing_) return Modes().SelectRoute;
+  return routeChoice_->SelectRouteSource(Source);
+}
+
+void TTerminalEngine::ResetStartOrdinate() {
+  if (drawer_->Branch() && !branches_->EmptyRouteActive())
+    wagon_->SetStartOrdinate(static_cast<float>(drawer_->Ordin()));
 }
 
 void TTerminalEngine::CompleteRouteItems() {
@@ -315,6 +344,73 @@ void TTerminalEngine::TravelStep() {
   if (drawer_->TravelProc()) CompleteRouteItems();
   // The end of the route stops the capture.
   if (!drawer_->Travel() && capturing_) dispatcher_.Post([this] { StopCapture(kStopRouteEnd); });
+}
+
+// --- Trip session ------------------------------------------------------------
+
+void TTerminalEngine::OpenTripSession() {
+  float startDistance = -1;
+  TBranchLine* branch = branches_->CurrentBranch();
+  collect_->ResetResultCollectors();
+  if (Modes().SelectRoute == kRouteContinue) {
+    // The session file of the trip is kept as its backup; the block results
+    // go on with the numbers the session has.
+    TTripFiles::BackupORBSN(recorder_.TripDir());
+    std::int32_t last = 0;
+    for (int i = 0; branch && i < branch->ComponentCount(); ++i)
+      if (const auto* r = dynamic_cast<const TBlockResults*>(branch->Components(i)))
+        last = std::max(last, r->Params().BlockNumber);
+    collect_->BlockResultsParams().BlockNumber = last;
+    startDistance = static_cast<float>(drawer_->Distance());
+    if (drawer_->ReadyToTravel()) drawer_->StartTravel();
+  } else {
+    const std::string guid = NewSessionGUIDText();
+    if (drawer_->ReadyToTravel()) drawer_->StartTravel();
+    // The copy of the session at the start only helps a later repair: a
+    // failure to write it is no reason to stop.
+    try {
+      const std::string results = TTripFiles::CheckResultsDir(recorder_.TripDir());
+      if (branch) {
+        TSessionParams p = branch->SessionParams();
+        p.SnKey = -1;
+        p.Name = branch->ObjName();
+        p.StartTime = p.FinishTime = SessionTimeText(CurrentTime());
+        p.SnGUID = guid;
+        p.SnFilesPath = recorder_.TripDir();
+        p.Closed = 0;
+        p.BDVersion = TdtmdlORB::CurrentBDVersion();
+        p.StructVersion = branch->RailStructVersion();
+        branch->SetSessionParams(p);
+        SaveSessionFile(*branch, results);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  findings_->Clear();
+  collect_->BeginObjectResults(drawer_->WaitObject(), startDistance);
+  collect_->StampResultsTime();
+  collect_->ClearFrameEvents();
+}
+
+void TTerminalEngine::CloseTripSession() {
+  const std::string tripDir = recorder_.TripDir();
+  Step(pesCloseSessionBD, petException, "", false, [&] {
+    TBranchLine* branch = branches_->CurrentBranch();
+    if (!branch || tripDir.empty()) return;
+    TSessionParams p = branch->SessionParams();
+    p.FinishTime = SessionTimeText(CurrentTime());
+    branch->SetSessionParams(p);
+    SaveSessionFile(*branch, tripDir, true);
+    collect_->ResetResultCollectors();
+    switch (Modes().SelectRoute) {
+      case kRouteNone: SelectNoRoute(wagon_->StartOrdinate()); break;
+      case kRouteDataBase:
+        // The next capture continues this trip.
+        if (!branches_->EmptyRouteActive()) routeChoice_->SelectRouteSource(kRouteContinue);
+        break;
+      case kRouteContinue: routeChoice_->RefreshRouteSelection(); break;
+    }
+  });
 }
 
 // --- Capture ----------------------------------------------------------------
@@ -417,12 +513,14 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petError, "создании каталога для поездки", true, [&] {
       if (!DirectoryExists(Modes().PathDataFiles)) settings_->CheckDataDirectory(prompts_, config_.ExeDir);
       std::string caption;
-      if (Modes().SelectRoute == 1 && branches_->CurrentBranch())
+      if (Modes().SelectRoute == kRouteDataBase && branches_->CurrentBranch())
         caption = ReplaceBadFileChars(branches_->CurrentBranch()->ObjName());
       else
         caption = Format(Comma(), "%.3F", {static_cast<double>(wagon_->StartOrdinate())});
+      // A continued trip records into its own directory.
+      const std::string given = Modes().SelectRoute == kRouteContinue ? Modes().LastTripPath : std::string();
       std::string dir;
-      if (!recorder_.PrepareTripDir("", caption, dir))
+      if (!recorder_.PrepareTripDir(given, caption, dir))
         throw Exception("Не удалось создать каталог для поездки в " + Modes().PathDataFiles);
       recorder_.SetTripDir(dir);
     });
@@ -455,14 +553,7 @@ bool TTerminalEngine::StartCapture() {
         });
         if (err != 0) throw Exception(Format("Ошибка инициализации САУТ: %D", {err}));
       });
-    Step(S, petException, "открытии сессии работы с БД", true, [&] {
-      if (drawer_->ReadyToTravel()) {
-        drawer_->StartTravel();
-        collect_->ResetResultCollectors();
-        collect_->StampResultsTime();
-        collect_->BeginObjectResults(drawer_->WaitObject(), -1);
-      }
-    });
+    Step(S, petException, "открытии сессии работы с БД", true, [&] { OpenTripSession(); });
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
       journal_->DrawModesInProtocol();
@@ -520,6 +611,7 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     drawer_->StopTravel();
     if (drawer_->TravelProc()) CompleteRouteItems();
   });
+  CloseTripSession();
   Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });
   Step(S, petException, "закрытии класса САУТ", false, [&] {
     if (saut_) {

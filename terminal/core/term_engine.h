@@ -38,6 +38,7 @@
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
+#include "terminal/core/term_route.h"
 #include "terminal/core/term_settings.h"
 
 namespace orb {
@@ -130,6 +131,11 @@ class TTerminalEngine {
   void SelectNoRoute(float StartOrdinate);
   // A route from a route file ("*.orbrt"), as route source 1.
   void SelectRouteFile(const std::string& FileName);
+  // The operator's choice of the route source (none, database, continue a
+  // trip) with its fallbacks; the source that holds.
+  std::uint8_t SelectRouteSource(std::uint8_t Source);
+  // The route list, filter, scale and texts of the route choice.
+  TRouteChoice& RouteChoice() { return *routeChoice_; }
   // The block results completed in this capture (route objects passed).
   struct TPassedItem {
     std::string ObjectName;
@@ -183,6 +189,10 @@ class TTerminalEngine {
   bool CalcMovement();
   void TravelStep();
   void CompleteRouteItems();
+  // The capture's session: made at the start, saved at the stop.
+  void OpenTripSession();
+  void CloseTripSession();
+  void ResetStartOrdinate();
   void AbortStart(const std::string& Message);
   void FreeCaptureObjects();
   void ClearMeasureArrays(bool Restart);
@@ -215,6 +225,7 @@ class TTerminalEngine {
   std::unique_ptr<TORBBranches> branches_;
   std::unique_ptr<TORBBranchDrawer> drawer_;
   std::unique_ptr<TBranchDrawerRoute> route_;
+  std::unique_ptr<TRouteChoice> routeChoice_;
   std::unique_ptr<TRailWagon> wagon_;
   std::unique_ptr<TALSNProcessing> alsn_;
   std::unique_ptr<TTonalDetector> tonal_;

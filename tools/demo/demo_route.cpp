@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "branches/branch_lines.h"
+#include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "platform/exception.h"
 #include "testing/routes.h"
 
 namespace orb {
@@ -53,6 +55,22 @@ void WriteDemoRoute(const std::string& FileName) {
   TBranchLine line(nullptr);
   FillDemoRoute(line);
   WriteComponentToTextFile(&line, FileName);
+}
+
+int StoreDemoRoute(TdtmdlORB& DataModule) {
+  RegisterRailObjectClasses();
+  TBranchLine line(nullptr);
+  FillDemoRoute(line);
+  if (DataModule.BranchLineToBD(line) <= 0) throw Exception("the demo line was not stored");
+  DataModule.GetRouteView("", -1, -1);
+  const TRouteHauls& hauls = DataModule.RouteSelHauls();
+  std::string keys;
+  for (const char* name : {"A - B", "B - C"}) {
+    const int i = hauls.IndexOf(name);
+    if (i < 0) throw Exception(std::string("the demo line has no haul ") + name);
+    keys += (keys.empty() ? "" : " ") + std::to_string(hauls.Objects(i)->RouteHaulParams().HaulKey);
+  }
+  return DataModule.RouteToBase(keys, kDemoRouteName);
 }
 
 std::vector<std::string> DemoRouteObjectNames() { return {"A", "1П", "2Т", "B", "9П", "C"}; }

@@ -13,10 +13,17 @@
 namespace orb {
 
 class TBranchLine;
+class TdtmdlORB;
 
 void FillDemoRoute(TBranchLine& b);
 // Writes the route as a route file (text form of the component stream).
 void WriteDemoRoute(const std::string& FileName);
+// Stores the demo line in a connected database (an editor's data module) as
+// a branch line and makes the route "A - C" over its two hauls; the route's
+// key.
+int StoreDemoRoute(TdtmdlORB& DataModule);
+// The name of that route.
+inline constexpr const char* kDemoRouteName = "A - C";
 // The route objects a run along the whole line passes, in order.
 std::vector<std::string> DemoRouteObjectNames();
 // The folder of the demo files in the source tree (ORB_SOURCE_DIR, else the

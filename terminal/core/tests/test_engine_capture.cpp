@@ -3,62 +3,20 @@
 // trip and the block results of the objects passed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "links/orb_file.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
-#include "platform/dispatcher.h"
-#include "platform/prompts.h"
-#include "terminal/core/term_engine.h"
-#include "testing/signals/scenario.h"
-#include "testing/temp_dir.h"
-#include "tools/demo/demo_route.h"
-#include "tools/hostsim/host_simulator.h"
+#include "terminal/core/tests/engine_fixture.h"
 
 namespace orb {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct RecordingObserver : IEngineObserver {
-  int frames = 0, recorded = 0, started = 0, stopped = 0;
-  std::int64_t firstBlock = 0;
-  double lastOrdinate = 0;
-  void OnFrame(const TFrameContext& c) override {
-    if (frames++ == 0) firstBlock = c.BlockCounter;
-    recorded += c.Recorded;
-    lastOrdinate = c.RouteOrdinate;
-  }
-  void OnCaptureStarted(const std::string&) override { ++started; }
-  void OnCaptureStopped(std::uint8_t) override { ++stopped; }
-};
-
-signals::Scenario DemoScenario() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
-
-struct EngineCapture : ::testing::Test {
-  testing::TempDir root{"orb-engine"};
-  ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::int64_t now = 0;
-
-  std::unique_ptr<TTerminalEngine> MakeEngine() {
-    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "bin" / "orbrecorder").string(),
-                    (root / "bin").string()};
-    std::filesystem::create_directories(root / "bin");
-    return std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
-  }
-  // Pumps the loop with a bounded wait.
-  bool PumpUntil(TTerminalEngine& e, const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    dispatcher.WaitPumping([&] {
-      e.Tick(now);
-      return done() || std::chrono::steady_clock::now() > end;
-    });
-    return done();
-  }
-};
+using test::DemoScenario;
+using test::RecordingObserver;
+using EngineCapture = test::EngineFixture;
 
 TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
   const std::string routeFile = DemoFilesDir() + "/demo-line.orbrt";

@@ -1,0 +1,225 @@
+#include "terminal/core/term_route.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "database/trip_files.h"
+#include "model/rail_objects_branch.h"
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "terminal/core/term_settings.h"
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+// A continuation asks at most this often for another folder before it gives up.
+constexpr int kMaxTripSearches = 20;
+
+}  // namespace
+
+TRouteChoice::TRouteChoice(TSets& Sets, TModes& Modes, TORBBranches& Branches, TORBBranchDrawer& Drawer,
+                           IUserPrompts& Prompts, TDataModuleDeps Deps)
+    : sets_(Sets), modes_(Modes), branches_(Branches), drawer_(Drawer), prompts_(Prompts), deps_(std::move(Deps)) {}
+
+TRouteChoice::~TRouteChoice() {
+  branches_.OnLoadBranchData = nullptr;
+  if (dm_) dm_->DisConnect();
+}
+
+std::string TRouteChoice::DeviceName() const { return orb::DeviceName(modes_); }
+
+std::uint8_t TRouteChoice::SelectRouteSource(std::uint8_t Source) {
+  // Each failing source falls back to the one before it, none last: at most
+  // three rounds.
+  std::uint8_t source = Source > kRouteContinue ? kRouteNone : Source;
+  for (int round = 0; round <= kRouteContinue; ++round) {
+    modes_.SelectRoute = source;
+    modes_.DataBase = false;
+    if (source != kRouteDataBase) {
+      branches_.OnLoadBranchData = nullptr;
+      dm_.reset();
+    } else {
+      modes_.DataBase = OpenDataBaseSession();
+      if (!modes_.DataBase) {
+        dm_.reset();
+        source = kRouteNone;
+        continue;
+      }
+    }
+    if (RefreshRouteSelection()) {
+      if (OnSaveModes) OnSaveModes();
+      return source;
+    }
+    if (source == kRouteNone) break;
+    --source;
+  }
+  modes_.SelectRoute = source;
+  return source;
+}
+
+bool TRouteChoice::OpenDataBaseSession() {
+  dm_.reset();
+  dbVersion_ = 0;
+  const std::string caption = "Терминал " + DeviceName();
+  try {
+    dm_ = std::make_unique<TdtmdlORB>(TdtmdlORB::kOwnerTerminal, deps_);
+    dm_->Connect("TERMINAL");
+    int version = 0;
+    if (!dm_->CheckBDVersion(version)) {
+      prompts_.ShowWarning(caption, "База данных этой версии не поддерживается Терминалом " + DeviceName() + "!" +
+                                        kCRLF + kCRLF + "Файл БД: " + dm_->DataBaseName() + kCRLF +
+                                        "Версия БД:  " + std::to_string(version) + kCRLF + kCRLF +
+                                        "Запустите \"Vezirevi vada zirera\" и обновите версию базы данных до " +
+                                        std::to_string(TdtmdlORB::CurrentBDVersion()) + "...");
+      dm_->DisConnect();
+      return false;
+    }
+    dbVersion_ = version;
+  } catch (const std::exception&) {
+    prompts_.ShowWarning(caption, std::string("Не удалось подключиться к базе данных") + kCRLF +
+                                      "Запустите \"Vezirevi vada zirera\"...");
+    return dm_ && dm_->Connected();
+  }
+  if (!dm_->Connected()) return false;
+  modes_.DataBase = true;
+  if (OnDataBaseOpened) OnDataBaseOpened(dm_->DataBaseName(), dbVersion_);
+  return true;
+}
+
+std::string TRouteChoice::DataBaseText() const {
+  if (!modes_.DataBase || !dm_) return "БД не подключена";
+  return Format("%S (версия %3D)", {dm_->DataBaseName(), dbVersion_});
+}
+
+bool TRouteChoice::RefreshRouteSelection() {
+  branches_.FreeEmptyRoute();
+  tripFromPath_.clear();
+  routeReady_ = false;
+  switch (modes_.SelectRoute) {
+    case kRouteNone:
+      branches_.ClearLines();
+      if (OnCreateEmptyRoute) OnCreateEmptyRoute();
+      currentRoute_ = "маршрут не выбран";
+      return true;
+    case kRouteDataBase:
+      if (!dm_ || !dm_->Connected()) return false;
+      dm_->SetFltrName(sets_.RouteFilter);
+      if (FillRouteList()) return true;
+      prompts_.ShowInfo(" Продолжение поездки", std::string("Ни одного маршрута не найдено!") + kCRLF +
+                                                    "Будет установлена поездка без маршрута");
+      return false;
+    case kRouteContinue:
+      branches_.ClearLines();
+      if (!ContinueTrip()) return false;
+      currentRoute_ = ExtractFileName(ExcludePathDelimiter(modes_.LastTripPath));
+      tripFromPath_ = modes_.LastTripPath;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TRouteChoice::FillRouteList() {
+  branches_.ClearLines();
+  branches_.OnLoadBranchData = [this](TBranchLine&) {
+    if (dm_) dm_->FillRouteContent(branches_);
+  };
+  dm_->FillRoutes(branches_, true);
+  return SelectRoute(0);
+}
+
+void TRouteChoice::SetRouteFilter(const std::string& Filter) {
+  sets_.RouteFilter = Filter;
+  if (modes_.SelectRoute != kRouteDataBase || !dm_) return;
+  dm_->SetFltrName(Filter);
+  FillRouteList();
+}
+
+bool TRouteChoice::SelectRoute(int Index) {
+  if (Index < 0 || Index >= branches_.RouteCount()) {
+    currentRoute_.clear();
+    return false;
+  }
+  branches_.ActivateLine(blkRoutes, Index);
+  if (!branches_.CurrentBranch()) return false;
+  currentRoute_ = branches_.Lines(blkRoutes).Strings(Index);
+  RouteLoaded();
+  return true;
+}
+
+std::vector<std::string> TRouteChoice::RouteNames() const {
+  std::vector<std::string> names;
+  const auto& lines = branches_.Lines(blkRoutes);
+  for (int i = 0; i < lines.Count(); ++i) names.push_back(lines.Strings(i));
+  return names;
+}
+
+void TRouteChoice::RouteLoaded() {
+  drawer_.RefreshBranch();
+  routeReady_ = drawer_.ReadyToTravel();
+  if (!routeReady_)
+    prompts_.ShowWarning(" " + DeviceName(), std::string("ВНИМАНИЕ! В данном маршруте не на всех перегонах введены РЦ!") +
+                                                 "\r Поездка не будет привязана к такому маршруту!\r" +
+                                                 "Этот маршрут будет удалён из списка маршрутов.");
+  if (OnRouteLoaded) OnRouteLoaded(routeReady_);
+}
+
+bool TRouteChoice::ContinueTrip() {
+  for (int attempt = 0; attempt < kMaxTripSearches; ++attempt) {
+    try {
+      if (modes_.LastTripPath.empty()) throw Exception("Нет поездки для продолжения");
+      const std::string name = TTripFiles::FindORBSN(modes_.LastTripPath);
+      if (name.empty()) throw Exception("Нет поездки для продолжения");
+      branches_.LoadSingleBranch(JoinPath(modes_.LastTripPath, name));
+      if (!branches_.CurrentBranch()) throw Exception("Нет поездки для продолжения");
+      RouteLoaded();
+      return true;
+    } catch (const std::exception&) {
+      if (!prompts_.AskYesNo(" Продолжение поездки",
+                             std::string("Поездка не найдена!") + kCRLF + "Произвести поиск поездки вручную?"))
+        return false;
+      if (!ChooseTripFolder()) return false;
+    }
+  }
+  return false;
+}
+
+bool TRouteChoice::ChooseTripFolder() {
+  if (!DirectoryExists(modes_.LastTripPath)) modes_.LastTripPath = JoinPath(ExeDir, "DataFiles");
+  std::string folder;
+  // The c of "c поездкой" is the Latin letter, as the dialog always had it.
+  if (!prompts_.SelectFolder("Выберите каталог c поездкой:", modes_.LastTripPath, folder)) return false;
+  modes_.LastTripPath = folder;
+  return true;
+}
+
+void TRouteChoice::ChooseLastTrip() {
+  const std::string old = modes_.LastTripPath;
+  ChooseTripFolder();
+  branches_.ClearLines();
+  if (!ContinueTrip()) {
+    modes_.LastTripPath = old;
+    if (!ContinueTrip()) {
+      SelectRouteSource(kRouteDataBase);
+      return;
+    }
+  }
+  currentRoute_ = ExtractFileName(ExcludePathDelimiter(modes_.LastTripPath));
+  tripFromPath_ = modes_.LastTripPath;
+}
+
+std::uint32_t TRouteChoice::SetScaleText(const std::string& Text) {
+  int value = 1;
+  if (!Text.empty() && !TryStrToInt(Text, value)) value = static_cast<int>(kMaxRouteScale);
+  if (value < 0 || value > static_cast<int>(kMaxRouteScale)) value = static_cast<int>(kMaxRouteScale);
+  sets_.ScaleBD = static_cast<std::uint32_t>(value);
+  if (OnSaveDataBaseSettings) OnSaveDataBaseSettings();
+  return sets_.ScaleBD;
+}
+
+}  // namespace orb

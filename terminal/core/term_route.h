@@ -1,0 +1,110 @@
+// The terminal's choice of a route before a capture: no route (an empty
+// route from the current ordinate), a route from the railway-object database,
+// or the continuation of an earlier trip from its session file.
+//
+// The database is opened only while routes come from it: a data module of the
+// terminal's kind, connected as TERMINAL, whose database must be of the
+// version this program reads. A source that cannot be had falls back: no
+// database connection, a wrong version or an empty route list fall back to no
+// route; a trip that cannot be continued falls back to the database's routes
+// (and so on). The fallbacks are a bounded loop, never a handler calling
+// itself.
+//
+// The questions and warnings go to the prompts port; the route lists and the
+// texts of the main sheet are read from here by the window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/udtmdlorb.h"
+
+namespace orb {
+
+class IUserPrompts;
+class TORBBranches;
+class TORBBranchDrawer;
+struct TSets;
+struct TModes;
+
+// Route sources (TModes::SelectRoute).
+inline constexpr std::uint8_t kRouteNone = 0;
+inline constexpr std::uint8_t kRouteDataBase = 1;
+inline constexpr std::uint8_t kRouteContinue = 2;
+
+// The end of the empty route, km from its start, in the direction of motion.
+inline constexpr float kEmptyRouteLength = 10000.0f;
+// Largest scheme scale of the scale edit (metres per pixel).
+inline constexpr std::uint32_t kMaxRouteScale = 100;
+
+class TRouteChoice {
+ public:
+  TRouteChoice(TSets& Sets, TModes& Modes, TORBBranches& Branches, TORBBranchDrawer& Drawer, IUserPrompts& Prompts,
+               TDataModuleDeps Deps);
+  ~TRouteChoice();
+  TRouteChoice(const TRouteChoice&) = delete;
+  TRouteChoice& operator=(const TRouteChoice&) = delete;
+
+  // The empty route is made by its owner (start ordinate, direction).
+  std::function<void()> OnCreateEmptyRoute;
+  // A route (or a continued trip) was loaded; Ready: it can be travelled.
+  std::function<void(bool Ready)> OnRouteLoaded;
+  // The database was opened (the journal notes its versions).
+  std::function<void(const std::string& DataBase, int Version)> OnDataBaseOpened;
+  // The settings' modes and database section are to be written.
+  std::function<void()> OnSaveModes;
+  std::function<void()> OnSaveDataBaseSettings;
+  // The program's directory (the trip-folder search starts under DataFiles there).
+  std::string ExeDir;
+
+  // The operator chose a source: the fallbacks run until one holds. The
+  // source that holds (also in TModes::SelectRoute).
+  std::uint8_t SelectRouteSource(std::uint8_t Source);
+  // The route list's filter changed: the list is refilled and its first route chosen.
+  void SetRouteFilter(const std::string& Filter);
+  // A route of the list chosen (source 1); false when there is none at Index.
+  bool SelectRoute(int Index);
+  std::vector<std::string> RouteNames() const;
+  // The "..." button of a continuation: another trip folder.
+  void ChooseLastTrip();
+  // The scale edit's text: the value kept (0 .. 100, empty: 1).
+  std::uint32_t SetScaleText(const std::string& Text);
+
+  // Texts of the main sheet.
+  const std::string& CurrentRouteText() const { return currentRoute_; }
+  const std::string& TripFromPathText() const { return tripFromPath_; }
+  // "<database> (версия  65)" or "БД не подключена".
+  std::string DataBaseText() const;
+  bool RouteReady() const { return routeReady_; }
+  TdtmdlORB* DataModule() const { return dm_.get(); }
+
+  // The route list and the catalogue refreshed for the current source
+  // (also after a capture that continued a trip); false when it failed.
+  bool RefreshRouteSelection();
+
+ private:
+  bool OpenDataBaseSession();
+  bool FillRouteList();
+  bool ContinueTrip();
+  bool ChooseTripFolder();
+  void RouteLoaded();
+  std::string DeviceName() const;
+
+  TSets& sets_;
+  TModes& modes_;
+  TORBBranches& branches_;
+  TORBBranchDrawer& drawer_;
+  IUserPrompts& prompts_;
+  TDataModuleDeps deps_;
+  std::unique_ptr<TdtmdlORB> dm_;
+  std::string currentRoute_;
+  std::string tripFromPath_;
+  int dbVersion_ = 0;
+  bool routeReady_ = false;
+};
+
+}  // namespace orb

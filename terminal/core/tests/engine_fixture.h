@@ -1,0 +1,79 @@
+// The engine on a private install root, driven on the test's own thread with
+// a manual dispatcher, scripted prompts and virtual time; the simulator's run
+// along the demo line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/dispatcher.h"
+#include "platform/prompts.h"
+#include "terminal/core/term_engine.h"
+#include "testing/signals/scenario.h"
+#include "testing/temp_dir.h"
+#include "tools/demo/demo_route.h"
+#include "tools/hostsim/host_simulator.h"
+
+namespace orb::test {
+
+using namespace std::chrono_literals;
+
+struct RecordingObserver : IEngineObserver {
+  int frames = 0, recorded = 0, started = 0, stopped = 0;
+  std::int64_t firstBlock = 0;
+  double lastOrdinate = 0;
+  void OnFrame(const TFrameContext& c) override {
+    if (frames++ == 0) firstBlock = c.BlockCounter;
+    recorded += c.Recorded;
+    lastOrdinate = c.RouteOrdinate;
+  }
+  void OnCaptureStarted(const std::string&) override { ++started; }
+  void OnCaptureStopped(std::uint8_t) override { ++stopped; }
+};
+
+inline signals::Scenario DemoScenario() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
+
+struct EngineFixture : ::testing::Test {
+  testing::TempDir root{"orb-engine"};
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::int64_t now = 0;
+
+  std::unique_ptr<TTerminalEngine> MakeEngine() {
+    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "bin" / "orbrecorder").string(),
+                    (root / "bin").string()};
+    std::filesystem::create_directories(root / "bin");
+    return std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
+  }
+  // Pumps the loop with a bounded wait.
+  bool PumpUntil(TTerminalEngine& e, const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    dispatcher.WaitPumping([&] {
+      e.Tick(now);
+      return done() || std::chrono::steady_clock::now() > end;
+    });
+    return done();
+  }
+  // The block initialised over its remote control (ping, set-up, program
+  // start in virtual time), then the link to the simulator.
+  void InitBlockAndConnect(TTerminalEngine& e, hostsim::HostSimulator& sim) {
+    e.InitBlock("127.0.0.1", sim.UdpPort(), 4005);
+    ASSERT_TRUE(PumpUntil(e, [&] {
+      now += 100;
+      return e.BlockController()->Initialised() && !e.BlockController()->CountingDown();
+    }));
+    e.ConnectHost("127.0.0.1", sim.Port());
+    ASSERT_TRUE(PumpUntil(e, [&] { return e.LinkState() == stWork; }));
+  }
+  bool JournalHas(TTerminalEngine& e, const std::string& text) {
+    for (const auto& l : e.Journal().Lines())
+      if (l.Text.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace orb::test

@@ -1,0 +1,217 @@
+// Route choice against a real embedded database: the demo line stored by the
+// editor's data module, chosen by the terminal as a database route, a
+// capture along it with the simulator on loopback, the session files of the
+// trip and its continuation; the fallbacks when the database or the trip is
+// not there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/tests/db_test_support.h"
+#include "database/trip_files.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
+#include "terminal/core/term_session.h"
+#include "terminal/core/tests/engine_fixture.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::DemoScenario;
+
+struct EngineRoute : test::EngineFixture {
+  std::unique_ptr<testing::ScopedEnv> rootEnv;
+  std::string db;
+
+  void SetUp() override {
+    testing::FirebirdTestRoot();
+    RegisterRailObjectClasses();
+    rootEnv = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
+    db = (root / "orb.fdb").string();
+    dbtest::WriteDbSettings(root.Path(), db);
+  }
+  // A fresh database with the demo line and its route; Version: what the
+  // database says it is.
+  void MakeDemoDatabase(int Version = 65, bool WithRoute = true) {
+    fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.Connect("SYSDBA");
+    if (WithRoute) StoreDemoRoute(dm);
+    if (Version != 65)
+      dm.RunOperation([&] {
+        dm.SendFastSQL(SqlCommand::Raw("alter procedure GET_BD_VERSION returns (VERSION integer) as begin VERSION = " +
+                                       std::to_string(Version) + "; end"));
+      });
+    dm.DisConnect();
+  }
+  static std::string Read(const fs::path& p) { return testing::ReadFileBytes(p); }
+};
+
+TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
+  MakeDemoDatabase();
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 11));
+  sim.Start();
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteDataBase);
+  TRouteChoice& choice = engine->RouteChoice();
+  EXPECT_TRUE(engine->Modes().DataBase);
+  EXPECT_EQ(choice.RouteNames(), std::vector<std::string>{kDemoRouteName});
+  EXPECT_EQ(choice.CurrentRouteText(), kDemoRouteName);
+  EXPECT_TRUE(choice.RouteReady());
+  EXPECT_EQ(choice.DataBaseText(), db + " (версия  65)");
+  // A filter that matches nothing leaves the list empty; clearing it brings the route back.
+  choice.SetRouteFilter("Z");
+  EXPECT_TRUE(choice.RouteNames().empty());
+  choice.SetRouteFilter("");
+  ASSERT_EQ(choice.RouteNames().size(), 1u);
+  EXPECT_EQ(prompts.Count(), 0u);
+
+  InitBlockAndConnect(*engine, sim);
+  ASSERT_TRUE(engine->StartCapture());
+  const std::string trip = engine->TripDir();
+  EXPECT_NE(trip.find("(A - C)"), std::string::npos);
+  // The session copy at the start: a new GUID, open, of this database version.
+  const fs::path startCopy = fs::path(trip) / "ORBResults" / "A - C.orbsn";
+  ASSERT_TRUE(fs::exists(startCopy));
+  {
+    TBranchLine copy(nullptr);
+    ReadComponentFromTextFile(startCopy.string(), &copy);
+    const TSessionParams& p = copy.SessionParams();
+    EXPECT_EQ(copy.BranchType(), brtpSession);
+    EXPECT_EQ(p.SnKey, -1);
+    EXPECT_EQ(p.Closed, 0);
+    EXPECT_EQ(p.BDVersion, 65);
+    EXPECT_EQ(p.SnGUID.size(), 38u);
+    EXPECT_EQ(p.SnGUID.front(), '{');
+    EXPECT_EQ(p.SnFilesPath, trip);
+    EXPECT_EQ(p.StartTime.size(), 19u);
+  }
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
+
+  // Every object passed has its block result and result file; the stations
+  // are passed in their order.
+  std::vector<std::string> stations;
+  for (const auto& p : engine->PassedItems()) {
+    if (p.ObjectName.size() == 1) stations.push_back(p.ObjectName);
+    EXPECT_TRUE(fs::exists(p.ResultsFile)) << p.ObjectName;
+  }
+  EXPECT_EQ(stations, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(TTripFiles::ResultFiles(trip).size(), engine->PassedItems().size());
+
+  // The session at the stop, in the trip directory, with the results under
+  // their objects; the next capture continues this trip.
+  const fs::path closed = fs::path(trip) / "A - C.orbsn";
+  ASSERT_TRUE(fs::exists(closed));
+  {
+    TBranchLine copy(nullptr);
+    ReadComponentFromTextFile(closed.string(), &copy);
+    EXPECT_EQ(copy.BranchType(), brtpSession);
+    const std::string finish = copy.SessionParams().FinishTime;
+    ASSERT_EQ(finish.size(), 19u);
+    EXPECT_EQ(finish[2], '.');
+    EXPECT_EQ(finish[13], ':');
+  }
+  EXPECT_EQ(engine->Modes().SelectRoute, kRouteContinue);
+  EXPECT_EQ(engine->Modes().LastTripPath, trip);
+  EXPECT_FALSE(engine->Modes().DataBase);
+  EXPECT_EQ(choice.CurrentRouteText(), fs::path(trip).filename().string());
+  EXPECT_EQ(choice.TripFromPathText(), trip);
+  ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
+
+  // The continuation records into the same trip directory; the session file
+  // is kept as its backup meanwhile.
+  ASSERT_TRUE(engine->StartCapture());
+  EXPECT_EQ(engine->TripDir(), trip);
+  EXPECT_FALSE(TTripFiles::FindORBSNBackup(trip).empty());
+  engine->StopCapture(kStopOperator);
+  EXPECT_TRUE(fs::exists(closed));
+  engine->Close();
+  sim.Stop();
+}
+
+TEST_F(EngineRoute, DatabasesOfAnotherVersionAreRefused) {
+  for (int version : {64, 66}) {
+    MakeDemoDatabase(version);
+    prompts.Clear();
+    auto engine = MakeEngine();
+    EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone) << version;
+    ASSERT_EQ(prompts.Count(), 1u);
+    const std::string text = prompts.Last().text;
+    EXPECT_EQ(prompts.Last().caption, "Терминал ОРБ-АЛС");
+    EXPECT_NE(text.find("Версия БД:  " + std::to_string(version)), std::string::npos);
+    EXPECT_NE(text.find("обновите версию базы данных до 65..."), std::string::npos);
+    EXPECT_NE(text.find("Файл БД: " + db), std::string::npos);
+    EXPECT_FALSE(engine->Modes().DataBase);
+    EXPECT_EQ(engine->Modes().SelectRoute, kRouteNone);
+    EXPECT_EQ(engine->RouteChoice().DataBaseText(), "БД не подключена");
+    EXPECT_EQ(engine->RouteChoice().DataModule(), nullptr);
+    EXPECT_TRUE(engine->Branches().EmptyRouteActive());
+  }
+}
+
+TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
+  // No trip to continue, no manual search: the database's routes; the
+  // database has none: no route.
+  MakeDemoDatabase(65, false);
+  auto engine = MakeEngine();
+  engine->Modes().LastTripPath.clear();
+  prompts.QueueAnswer(TPromptResult::No);
+  EXPECT_EQ(engine->SelectRouteSource(kRouteContinue), kRouteNone);
+  const auto records = prompts.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].caption, " Продолжение поездки");
+  EXPECT_EQ(records[0].text, "Поездка не найдена!\r\nПроизвести поиск поездки вручную?");
+  EXPECT_EQ(records[1].caption, " Продолжение поездки");
+  EXPECT_EQ(records[1].text, "Ни одного маршрута не найдено!\r\nБудет установлена поездка без маршрута");
+  EXPECT_EQ(engine->RouteChoice().CurrentRouteText(), "маршрут не выбран");
+
+  // No database at all: the connection's warning, then no route.
+  fs::remove(db);
+  prompts.Clear();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text, "Не удалось подключиться к базе данных\r\nЗапустите \"Vezirevi vada zirera\"...");
+}
+
+TEST_F(EngineRoute, TripIsContinuedFromASessionFileFoundByHand) {
+  // A session file of the demo line in a trip folder somewhere else.
+  const fs::path trip = root / "elsewhere" / "2026.01.02 10-20 (A - C)";
+  fs::create_directories(trip);
+  TBranchLine line(nullptr);
+  FillDemoRoute(line);
+  SaveSessionFile(line, trip.string());
+
+  auto engine = MakeEngine();
+  engine->Modes().LastTripPath = (root / "gone").string();
+  prompts.QueueAnswer(TPromptResult::Yes);
+  prompts.QueueFolder(trip.string());
+  EXPECT_EQ(engine->SelectRouteSource(kRouteContinue), kRouteContinue);
+  EXPECT_EQ(engine->Modes().LastTripPath, trip.string());
+  EXPECT_EQ(engine->RouteChoice().CurrentRouteText(), trip.filename().string());
+  EXPECT_EQ(engine->RouteChoice().TripFromPathText(), trip.string());
+  ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
+  EXPECT_EQ(engine->Branches().CurrentBranch()->StationsCount(), 3);
+  EXPECT_TRUE(engine->RouteChoice().RouteReady());
+  // The folder dialog started in the data folder, the last trip being gone.
+  const auto records = prompts.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[1].isFolder);
+  EXPECT_EQ(records[1].caption, "Выберите каталог c поездкой:");
+  EXPECT_EQ(records[1].text, (root / "bin" / "DataFiles").string());
+}
+
+TEST_F(EngineRoute, ScaleEntriesAreHeldToTheScaleAndWritten) {
+  auto engine = MakeEngine();
+  const std::pair<std::string, std::uint32_t> cases[] = {{"250", 100}, {"", 1}, {"37", 37}, {"-5", 100}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(engine->RouteChoice().SetScaleText(text), value) << text;
+    EXPECT_EQ(engine->Sets().ScaleBD, value);
+  }
+  EXPECT_NE(Read(root / "orbrecorder.ini").find("Scale_BD=100"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orb
