@@ -1,0 +1,34 @@
+// The terminal's About box: its version label by terminal kind, the product
+// line, the maker's links (opened by the desktop's handlers). Any key or a
+// click anywhere but on a link closes it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+
+namespace orb {
+
+class TDlgAbout : public QDialog {
+  Q_OBJECT
+ public:
+  // Version: "a.b.c.d" (the running program's by default).
+  explicit TDlgAbout(std::uint8_t TypeWagon, std::string Version = {}, QWidget* parent = nullptr);
+  QLabel* VersionLabel() const { return fVersion; }
+  // The e-mail link: subject and body name the product and its version.
+  QString MailtoUrl() const;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::uint8_t fTypeWagon;
+  std::string fVersionText;
+  QLabel* fVersion;
+};
+
+}  // namespace orb

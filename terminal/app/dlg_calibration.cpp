@@ -1,0 +1,383 @@
+#include "terminal/app/dlg_calibration.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/format.h"
+#include "terminal/core/terminal_helpers.h"
+#include "widgets/key_filters.h"
+
+namespace orb {
+
+namespace {
+
+const TFormatSettings& Comma() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
+QString Num(const char* fmt, double v) { return QString::fromStdString(Format(Comma(), fmt, {v})); }
+
+QLineEdit* ReadOnly(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setReadOnly(true);
+  return e;
+}
+
+QLineEdit* TypedField(QWidget* parent, bool Signed = false) {
+  auto* e = new QLineEdit(parent);
+  if (Signed) InstallKeyFilter(e, FilterSignedFloatKey);
+  else InstallKeyFilter(e, FilterFloatKey);
+  return e;
+}
+
+constexpr int kALSNHz[3] = {25, 50, 75};
+constexpr const char* kTRCHz[8] = {"420", "480", "580", "720", "780", "4545", "5000", "5555"};
+
+}  // namespace
+
+TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
+                                 QWidget* parent)
+    : QDialog(parent), fModel(Model), fRun(Run), fSets(Sets), fModes(Modes) {
+  setWindowTitle(" Корректировка коэффициентов");
+  auto* box = new QVBoxLayout(this);
+  auto* channels = new QHBoxLayout;
+  auto* channelGroup = new QButtonGroup(this);
+  for (int ch = 0; ch < 2; ++ch) {
+    fChannel[ch] = new QRadioButton(ch == 0 ? "   Канал     ПК 1" : "   Канал    ПК 2", this);
+    channelGroup->addButton(fChannel[ch], ch);
+    channels->addWidget(fChannel[ch]);
+  }
+  connect(channelGroup, &QButtonGroup::idClicked, this, [this](int ch) {
+    fSets.Work_Ch = static_cast<std::uint8_t>(ch);
+    Refresh();
+  });
+  box->addLayout(channels);
+  fPages = new QTabWidget(this);
+  fPages->addTab(MakeALSPage(), " АЛС");
+  fPages->addTab(MakeTRCPage(), " ТРЦ");
+  fPages->addTab(MakeSAUTPage(), " САУТ ");
+  fRunPage = MakeRunPage();
+  fPages->addTab(fRunPage, "Диаметр колеса");
+  box->addWidget(fPages, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  fEnter = new QPushButton("   Ввод", this);
+  connect(fEnter, &QPushButton::clicked, this, [this] {
+    if (OnEnter) OnEnter();
+    accept();
+  });
+  auto* cancel = new QPushButton("  Отмена", this);
+  connect(cancel, &QPushButton::clicked, this, &TDlgCalibration::reject);
+  buttons->addWidget(fEnter);
+  buttons->addWidget(cancel);
+  box->addLayout(buttons);
+  resize(560, 670);
+}
+
+QWidget* TDlgCalibration::MakeALSPage() {
+  auto* page = new QWidget;
+  auto* box = new QVBoxLayout(page);
+  auto* alsn = new QGroupBox(" АЛСН ", page);
+  auto* grid = new QGridLayout(alsn);
+  grid->addWidget(new QLabel("Измерено, А", alsn), 0, 1);
+  grid->addWidget(new QLabel("Истинное значение, А", alsn), 0, 2);
+  for (int i = 0; i < 3; ++i) {
+    grid->addWidget(new QLabel(QString("%1 Гц").arg(kALSNHz[i]), alsn), i + 1, 0);
+    fALSNMeasured[i] = ReadOnly(alsn);
+    fALSNTrue[i] = TypedField(alsn);
+    fALSNSet[i] = new QPushButton("Установить", alsn);
+    connect(fALSNSet[i], &QPushButton::clicked, this, [this, i] {
+      const std::optional<double> t = Typed(fALSNTrue[i]);
+      if (!t || !fModel.CorrectALSN(*t)) fALSNTrue[i]->clear();
+      Refresh();
+    });
+    grid->addWidget(fALSNMeasured[i], i + 1, 1);
+    grid->addWidget(fALSNTrue[i], i + 1, 2);
+    grid->addWidget(fALSNSet[i], i + 1, 3);
+  }
+  box->addWidget(alsn);
+  auto* en = new QGroupBox(" АЛС-ЕН ", page);
+  fENGroup = en;
+  auto* eg = new QGridLayout(en);
+  fENMeasured = ReadOnly(en);
+  fENTrue = TypedField(en);
+  fENSet = new QPushButton("Установить", en);
+  connect(fENSet, &QPushButton::clicked, this, [this] {
+    const std::optional<double> t = Typed(fENTrue);
+    if (!t || !fModel.CorrectALSEN(*t)) fENTrue->clear();
+    Refresh();
+  });
+  eg->addWidget(new QLabel("175 Гц", en), 0, 0);
+  eg->addWidget(fENMeasured, 0, 1);
+  eg->addWidget(fENTrue, 0, 2);
+  eg->addWidget(fENSet, 0, 3);
+  box->addWidget(en);
+  box->addStretch();
+  return page;
+}
+
+QWidget* TDlgCalibration::MakeTRCPage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  grid->addWidget(new QLabel("Измерено, А", page), 0, 1);
+  grid->addWidget(new QLabel("Истинное значение, А", page), 0, 2);
+  for (int i = 0; i < 8; ++i) {
+    grid->addWidget(new QLabel(QString(kTRCHz[i]) + " Гц", page), i + 1, 0);
+    fTRCMeasured[i] = ReadOnly(page);
+    fTRCTrue[i] = TypedField(page);
+    // Typing one true value clears the others.
+    connect(fTRCTrue[i], &QLineEdit::textEdited, this, [this, i] {
+      for (int j = 0; j < 8; ++j)
+        if (j != i) fTRCTrue[j]->clear();
+    });
+    fTRCSet[i] = new QPushButton("Установить", page);
+    connect(fTRCSet[i], &QPushButton::clicked, this, [this, i] {
+      const std::optional<double> t = Typed(fTRCTrue[i]);
+      if (!t || !fModel.CorrectTRC(i, *t)) fTRCTrue[i]->clear();
+      Refresh();
+    });
+    grid->addWidget(fTRCMeasured[i], i + 1, 1);
+    grid->addWidget(fTRCTrue[i], i + 1, 2);
+    grid->addWidget(fTRCSet[i], i + 1, 3);
+  }
+  grid->setRowStretch(9, 1);
+  return page;
+}
+
+QWidget* TDlgCalibration::MakeSAUTPage() {
+  auto* page = new QWidget;
+  auto* box = new QVBoxLayout(page);
+  auto* manual = new QGroupBox(" Ручная корректировка ", page);
+  auto* grid = new QGridLayout(manual);
+  grid->addWidget(new QLabel("Измерено, А", manual), 0, 1);
+  grid->addWidget(new QLabel("Истинное значение, А", manual), 0, 2);
+  for (int i = 0; i < 5; ++i) {
+    grid->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), manual), i + 1, 0);
+    fSAUTMeasured[i] = TypedField(manual);
+    fSAUTTrue[i] = TypedField(manual);
+    fSAUTSet[i] = new QPushButton("Установить", manual);
+    connect(fSAUTSet[i], &QPushButton::clicked, this, [this, i] {
+      const std::optional<double> m = Typed(fSAUTMeasured[i]);
+      const std::optional<double> t = Typed(fSAUTTrue[i]);
+      if (m && t) fModel.CorrectSAUT(i, *m, *t);
+      Refresh();
+    });
+    grid->addWidget(fSAUTMeasured[i], i + 1, 1);
+    grid->addWidget(fSAUTTrue[i], i + 1, 2);
+    grid->addWidget(fSAUTSet[i], i + 1, 3);
+  }
+  box->addWidget(manual);
+  auto* automatic =
+      new QGroupBox(" Корректировать коэффициенты тока САУТ по данным коэффициентов тока АЛСН", page);
+  auto* ag = new QGridLayout(automatic);
+  auto* freq = new QHBoxLayout;
+  fSAUTFrequency = new QButtonGroup(this);
+  for (int f = 0; f < 3; ++f) {
+    auto* r = new QRadioButton(QString(" %1 Гц").arg(kALSNHz[f]), automatic);
+    fSAUTFrequency->addButton(r, kALSNHz[f]);
+    freq->addWidget(r);
+  }
+  connect(fSAUTFrequency, &QButtonGroup::idClicked, this, [this] { Refresh(); });
+  ag->addLayout(freq, 0, 0, 1, 3);
+  for (int i = 0; i < 5; ++i) {
+    ag->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), automatic), i + 1, 0);
+    fSAUTCoeff[i] = ReadOnly(automatic);
+    fSAUTCalc[i] = new QPushButton("Вычислить", automatic);
+    connect(fSAUTCalc[i], &QPushButton::clicked, this, [this, i] {
+      fModel.SAUTByALSN(i, fSAUTFrequency->checkedId());
+      Refresh();
+    });
+    ag->addWidget(fSAUTCoeff[i], i + 1, 1);
+    ag->addWidget(fSAUTCalc[i], i + 1, 2);
+  }
+  auto* all = new QPushButton("Вычислить на всех частотах САУТ", automatic);
+  connect(all, &QPushButton::clicked, this, [this] {
+    fModel.SAUTByALSNAll(fSAUTFrequency->checkedId());
+    Refresh();
+  });
+  ag->addWidget(all, 6, 0, 1, 3);
+  box->addWidget(automatic);
+  box->addStretch();
+  return page;
+}
+
+QWidget* TDlgCalibration::MakeRunPage() {
+  auto* page = new QWidget;
+  auto* box = new QVBoxLayout(page);
+  auto* buttons = new QHBoxLayout;
+  fStart = new QToolButton(page);
+  fStart->setText("    Начать");
+  fStart->setCheckable(true);
+  fStop = new QToolButton(page);
+  fStop->setText("Закончить");
+  fStop->setCheckable(true);
+  connect(fStart, &QToolButton::clicked, this, [this] {
+    PushTyped();
+    fRun.Start();
+    ShowRun();
+  });
+  connect(fStop, &QToolButton::clicked, this, [this] {
+    PushTyped();
+    fRun.Stop();
+    ShowRun();
+  });
+  buttons->addWidget(fStart);
+  buttons->addWidget(fStop);
+  buttons->addStretch();
+  box->addLayout(buttons);
+  auto* grid = new QGridLayout;
+  const char* const captions[3] = {"Начальная ордината, км :", "Конечная ордината, км :",
+                                   "Измеренное расстояние, км :"};
+  for (int i = 0; i < 3; ++i) {
+    grid->addWidget(new QLabel(captions[i], page), i, 0);
+    fRunField[i] = ReadOnly(page);
+    grid->addWidget(fRunField[i], i, 1);
+  }
+  box->addLayout(grid);
+  fRunTabs = new QTabWidget(page);
+  auto* dist = new QWidget;
+  auto* dl = new QGridLayout(dist);
+  dl->addWidget(new QLabel("Введите истинное расстояние, км :", dist), 0, 0);
+  fTrueDistance = TypedField(dist);
+  dl->addWidget(fTrueDistance, 0, 1);
+  fRunTabs->addTab(dist, "Расстояние");
+  auto* ords = new QWidget;
+  auto* ol = new QGridLayout(ords);
+  ol->addWidget(new QLabel("Введите начальную ординату, км:", ords), 0, 0);
+  fTrueStart = TypedField(ords, true);
+  ol->addWidget(fTrueStart, 0, 1);
+  ol->addWidget(new QLabel("Введите конечную ординату, км :", ords), 1, 0);
+  fTrueStop = TypedField(ords, true);
+  ol->addWidget(fTrueStop, 1, 1);
+  fRunTabs->addTab(ords, "Ординаты");
+  box->addWidget(fRunTabs);
+  auto* calc = new QHBoxLayout;
+  fCalc = new QPushButton("Вычислить", page);
+  connect(fCalc, &QPushButton::clicked, this, [this] {
+    PushTyped();
+    fRun.Calculate(fRunTabs->currentIndex() == 1);
+    ShowRun();
+  });
+  auto* cancel = new QPushButton("Отмена", page);
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    fRun.Reset();
+    ShowRun();
+  });
+  calc->addWidget(fCalc);
+  calc->addWidget(cancel);
+  calc->addStretch();
+  box->addLayout(calc);
+  box->addStretch();
+  return page;
+}
+
+void TDlgCalibration::PushTyped() {
+  fRun.TrueDistanceText = fTrueDistance->text().toStdString();
+  fRun.TrueStartText = fTrueStart->text().toStdString();
+  fRun.TrueStopText = fTrueStop->text().toStdString();
+}
+
+std::optional<double> TDlgCalibration::Typed(QLineEdit* Field) {
+  double v = 0;
+  if (!TryStrToFloat(Field->text().trimmed().toStdString(), v, Comma())) return std::nullopt;
+  return v;
+}
+
+void TDlgCalibration::SetMeasuredALSN(double Current) {
+  fModel.CalibrCurrentALSN = static_cast<float>(Current);
+  const int i = fSets.SelectHz / 25 - 1;
+  if (i >= 0 && i < 3) fALSNMeasured[i]->setText(Num(" %5.2F", Current));
+}
+
+void TDlgCalibration::SetMeasuredALSEN(double Current) {
+  fModel.CalibrCurrentALS_EN = static_cast<float>(Current);
+  fENMeasured->setText(Num("   %5.2F", Current));
+}
+
+void TDlgCalibration::SetMeasuredTRC(int Carrier, double Current) {
+  if (Carrier >= 0 && Carrier < 8) fTRCMeasured[Carrier]->setText(Num("%5.3F", Current));
+}
+
+void TDlgCalibration::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  fModel.Activate();
+  for (QLineEdit* e : fALSNMeasured) e->clear();
+  for (QLineEdit* e : fALSNTrue) e->clear();
+  fENMeasured->clear();
+  fENTrue->clear();
+  for (int i = 0; i < 8; ++i) {
+    fTRCMeasured[i]->clear();
+    fTRCTrue[i]->clear();
+  }
+  for (int i = 0; i < 5; ++i) {
+    fSAUTMeasured[i]->clear();
+    fSAUTTrue[i]->clear();
+  }
+  if (QAbstractButton* b = fSAUTFrequency->button(fSets.SelectHz)) b->setChecked(true);
+  // The magnetisation terminal calibrates its path-code step only.
+  const bool tolm = fModes.TypeWagon == kKindTOLM;
+  for (int p = 0; p < 3; ++p) fPages->setTabVisible(p, !tolm);
+  fPages->setCurrentWidget(tolm ? fRunPage : fPages->widget(0));
+  Refresh();
+}
+
+void TDlgCalibration::reject() {
+  fModel.Cancel();
+  fRun.Reset();
+  if (OnCancel) OnCancel();
+  QDialog::reject();
+}
+
+void TDlgCalibration::Refresh() {
+  const int ch = fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0;
+  fChannel[ch]->setChecked(true);
+  const int working = fSets.SelectHz / 25 - 1;
+  for (int i = 0; i < 3; ++i) {
+    fALSNTrue[i]->setEnabled(i == working);
+    fALSNSet[i]->setEnabled(i == working);
+  }
+  fENGroup->setVisible(fModes.ALS_EN);
+  fENTrue->setEnabled(fModel.ALSENEnabled());
+  fENSet->setEnabled(fModel.ALSENEnabled());
+  const int f = fSAUTFrequency->checkedId();
+  for (int i = 0; i < 5; ++i) {
+    const std::optional<double> n = SAUTFromALSN(fSets, i, f);
+    fSAUTCoeff[i]->setText(n ? Num("%.2F", *n) : QString());
+    fSAUTCalc[i]->setEnabled(n.has_value());
+  }
+  ShowRun();
+}
+
+void TDlgCalibration::ShowRun() {
+  fStart->setChecked(fRun.Run().Started);
+  fStart->setEnabled(fRun.StartEnabled());
+  fStop->setChecked(fRun.Run().Stopped);
+  fStop->setEnabled(fRun.StopEnabled());
+  fCalc->setEnabled(fRun.CalculateEnabled());
+  fRunField[0]->setText(QString::fromStdString(fRun.MeasuredStart));
+  fRunField[1]->setText(QString::fromStdString(fRun.MeasuredStop));
+  fRunField[2]->setText(QString::fromStdString(fRun.MeasuredDistanceText));
+  if (fTrueDistance->text().toStdString() != fRun.TrueDistanceText)
+    fTrueDistance->setText(QString::fromStdString(fRun.TrueDistanceText));
+  if (fTrueStart->text().toStdString() != fRun.TrueStartText)
+    fTrueStart->setText(QString::fromStdString(fRun.TrueStartText));
+  if (fTrueStop->text().toStdString() != fRun.TrueStopText)
+    fTrueStop->setText(QString::fromStdString(fRun.TrueStopText));
+  fPages->setTabText(fPages->indexOf(fRunPage), QString::fromStdString(fRun.PageCaption()));
+}
+
+}  // namespace orb

@@ -1,0 +1,111 @@
+// The calibration dialog (" Корректировка коэффициентов", F9) over
+// TCalibrationModel, with the wheel-diameter page over TWheelRunModel: the
+// working channel's coefficients corrected against typed true values, SAUT
+// from ALSN, and the measured run.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "terminal/core/dialog_calibration.h"
+#include "terminal/core/dialog_wheel_run.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace orb {
+
+class TDlgCalibration : public QDialog {
+  Q_OBJECT
+ public:
+  TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
+                  QWidget* parent = nullptr);
+
+  // "   Ввод": the settings file and a settings block of the recording.
+  std::function<void()> OnEnter;
+  // Cancel: the settings file rewritten and the calibration file of the
+  // activation loaded again.
+  std::function<void()> OnCancel;
+
+  // Measured values from the live tabs while the dialog is open.
+  void SetMeasuredALSN(double Current);
+  void SetMeasuredALSEN(double Current);
+  void SetMeasuredTRC(int Carrier, double Current);
+
+  QTabWidget* Pages() const { return fPages; }
+  QLineEdit* TrueALSN(int Carrier) const { return fALSNTrue[Carrier]; }
+  QPushButton* SetALSN(int Carrier) const { return fALSNSet[Carrier]; }
+  QLineEdit* TrueALSEN() const { return fENTrue; }
+  QLineEdit* TrueTRC(int Carrier) const { return fTRCTrue[Carrier]; }
+  QPushButton* SetTRC(int Carrier) const { return fTRCSet[Carrier]; }
+  QLineEdit* MeasuredSAUT(int Carrier) const { return fSAUTMeasured[Carrier]; }
+  QLineEdit* TrueSAUT(int Carrier) const { return fSAUTTrue[Carrier]; }
+  QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
+  QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
+  QLineEdit* SAUTCoeff(int Carrier) const { return fSAUTCoeff[Carrier]; }
+  QToolButton* StartRun() const { return fStart; }
+  QToolButton* StopRun() const { return fStop; }
+  QLineEdit* TrueDistance() const { return fTrueDistance; }
+  QPushButton* CalculateRun() const { return fCalc; }
+  QPushButton* EnterButton() const { return fEnter; }
+  // Shows the records and the run.
+  void Refresh();
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* MakeALSPage();
+  QWidget* MakeTRCPage();
+  QWidget* MakeSAUTPage();
+  QWidget* MakeRunPage();
+  void ShowRun();
+  // The typed true values of the run into its model.
+  void PushTyped();
+  // The typed number of a field ("" or bad: nullopt, the field emptied).
+  std::optional<double> Typed(QLineEdit* Field);
+
+  TCalibrationModel& fModel;
+  TWheelRunModel& fRun;
+  TSets& fSets;
+  const TModes& fModes;
+  QTabWidget* fPages;
+  QRadioButton* fChannel[2];
+  QLineEdit* fALSNMeasured[3];
+  QLineEdit* fALSNTrue[3];
+  QPushButton* fALSNSet[3];
+  QLineEdit* fENMeasured;
+  QLineEdit* fENTrue;
+  QPushButton* fENSet;
+  QWidget* fENGroup;
+  QLineEdit* fTRCMeasured[8];
+  QLineEdit* fTRCTrue[8];
+  QPushButton* fTRCSet[8];
+  QLineEdit* fSAUTMeasured[5];
+  QLineEdit* fSAUTTrue[5];
+  QPushButton* fSAUTSet[5];
+  QLineEdit* fSAUTCoeff[5];
+  QPushButton* fSAUTCalc[5];
+  QButtonGroup* fSAUTFrequency;
+  QWidget* fRunPage;
+  QToolButton* fStart;
+  QToolButton* fStop;
+  QLineEdit* fRunField[3];
+  QTabWidget* fRunTabs;
+  QLineEdit* fTrueDistance;
+  QLineEdit* fTrueStart;
+  QLineEdit* fTrueStop;
+  QPushButton* fCalc;
+  QPushButton* fEnter;
+};
+
+}  // namespace orb

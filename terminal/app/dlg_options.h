@@ -1,0 +1,92 @@
+// The options dialog (" Настройка параметров", Ctrl+L) over TOptionsModel:
+// eleven pages of fields, check boxes, radio groups and track bars bound to
+// the model; "  Ввод" runs the model's checks and closes on success,
+// "Отмена" (and Esc or the close command) restores the records.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "terminal/core/dialog_options.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QWidget;
+
+namespace orb {
+
+class TDlgOptions : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TDlgOptions(TOptionsModel& Model, QWidget* parent = nullptr);
+
+  TOptionsModel& Model() { return fModel; }
+  QTabWidget* Pages() const { return fPages; }
+  QLineEdit* Field(TOptionsField f) const { return fField[static_cast<int>(f)]; }
+  QCheckBox* Check(TOptionsCheck c) const { return fCheck[static_cast<int>(c)]; }
+  QSlider* Bar(TOptionsBar b) const { return fBar[static_cast<int>(b)]; }
+  QPushButton* EnterButton() const { return fEnter; }
+  QPushButton* CancelButton() const { return fCancel; }
+  QPushButton* FieldCancel(TOptionsFieldCancel b) const { return fFieldCancel[static_cast<int>(b)]; }
+  // The radio group or combo box of a choice: its item index.
+  int ChoiceIndex(TOptionsChoice c) const;
+  void ClickChoice(TOptionsChoice c, int Index);
+  // Shows the model's state.
+  void Refresh();
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLineEdit* MakeField(TOptionsField f, QWidget* parent);
+  // A caption, a field and optionally its "Отмена" button in a grid row.
+  void Row(QGridLayout* grid, int row, const QString& caption, TOptionsField f, int cancel = -1);
+  QWidget* Radio(TOptionsChoice c, const QString& title, QWidget* parent);
+  QComboBox* Combo(TOptionsChoice c, QWidget* parent);
+  QCheckBox* MakeCheck(TOptionsCheck c, const QString& text, QWidget* parent);
+  QSlider* MakeBar(TOptionsBar b, QWidget* parent);
+  QLabel* MakeLabel(TOptionsLabel l, QWidget* parent);
+  QWidget* MainPage();
+  QWidget* ALSNPage();
+  QWidget* ALSENPage();
+  QWidget* SAUTPage();
+  QWidget* JointsPage();
+  QWidget* MagnetPage();
+  QWidget* BasePage();
+  QWidget* SoundPage();
+
+  TOptionsModel& fModel;
+  QTabWidget* fPages;
+  QTabWidget* fWheelPages = nullptr;
+  QTabWidget* fCurrentPages = nullptr;
+  std::array<QLineEdit*, kOptionsFieldCount> fField{};
+  std::array<QCheckBox*, kOptionsCheckCount> fCheck{};
+  std::array<QButtonGroup*, kOptionsChoiceCount> fRadio{};
+  std::array<QWidget*, kOptionsChoiceCount> fRadioBox{};
+  std::array<QComboBox*, kOptionsChoiceCount> fCombo{};
+  std::array<QSlider*, kOptionsBarCount> fBar{};
+  std::array<QLabel*, kOptionsLabelCount> fLabel{};
+  std::array<QPushButton*, 25> fFieldCancel{};
+  QWidget* fWheelBase = nullptr;
+  QWidget* fOffset = nullptr;
+  QWidget* fDBCorrection = nullptr;
+  QWidget* fAltitude = nullptr;
+  QWidget* fGain = nullptr;
+  QWidget* fFrq = nullptr;
+  QPushButton* fEnter;
+  QPushButton* fCancel;
+  bool fRefreshing = false;
+};
+
+}  // namespace orb

@@ -1,0 +1,268 @@
+// The terminal's dialogs and journal tab, offscreen: each opens, takes a bad
+// and then a good value through its widgets, ends with OK and leaves the
+// record changed; each is rendered to a PNG in the test's run folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <fstream>
+#include <sstream>
+
+#include "model/geo_operations.h"
+#include "terminal/app/dlg_about.h"
+#include "terminal/app/dlg_calibration.h"
+#include "terminal/app/dlg_frequency.h"
+#include "terminal/app/dlg_options.h"
+#include "terminal/app/dlg_ordinate.h"
+#include "terminal/app/tab_journal_view.h"
+#include "terminal/core/term_journal.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+// Renders the widget to <name>.png; true when the image shows more than one colour.
+bool Render(QWidget& w, const char* name) {
+  if (!w.isVisible()) w.show();
+  const QImage img = w.grab().toImage();
+  img.save(QString(name) + ".png");
+  const QRgb first = img.pixel(0, 0);
+  for (int y = 0; y < img.height(); y += 3)
+    for (int x = 0; x < img.width(); x += 3)
+      if (img.pixel(x, y) != first) return true;
+  return false;
+}
+
+// Replaces a field's text as the operator does: select all, type.
+void Retype(QLineEdit* e, const QString& text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Backspace);
+  QTest::keyClicks(e, text);
+}
+
+TEST(TerminalDialogs, OptionsRefuseABadValueThenTakeAGoodOne) {
+  TSets sets;
+  TModes modes;
+  ScriptedPrompts prompts;
+  TOptionsModel model(sets, modes, prompts);
+  int saved = 0, blocks = 0;
+  model.SaveSetsGeneral = [&] { ++saved; };
+  model.WriteSettingsBlock = [&] { ++blocks; };
+  TDlgOptions dlg(model);
+  dlg.open();
+  QLineEdit* wheel = dlg.Field(TOptionsField::Wheel);
+  EXPECT_EQ(wheel->text(), "0,9160");
+  dlg.Pages()->setCurrentIndex(static_cast<int>(TOptionsPage::Magnet));
+  Retype(wheel, "0.6");  // '.' types as ','
+  EXPECT_EQ(wheel->text(), "0,6");
+  dlg.EnterButton()->click();
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text, "Диаметр колеса, в метрах,\rдолжен входить в диапазон от 0,600 до 1,500!");
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.Pages()->currentIndex(), static_cast<int>(TOptionsPage::Main));
+  EXPECT_FLOAT_EQ(sets.DiametrWheel, 0.916f);
+  EXPECT_EQ(saved, 0);
+
+  Retype(wheel, "1,2");
+  // A live control writes its field at once.
+  dlg.Check(TOptionsCheck::Balloons)->click();
+  EXPECT_FALSE(modes.ShowBalloons);
+  dlg.EnterButton()->click();
+  EXPECT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_FLOAT_EQ(sets.DiametrWheel, 1.2f);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(blocks, 1);
+
+  // Esc restores the records of the activation.
+  dlg.open();
+  dlg.Bar(TOptionsBar::TrackingSAUT)->setValue(300);
+  EXPECT_EQ(sets.TrackingLength_SAUT, 300);
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_EQ(sets.TrackingLength_SAUT, 71);
+  EXPECT_FLOAT_EQ(sets.DiametrWheel, 1.2f);
+
+  dlg.open();
+  EXPECT_TRUE(Render(dlg, "dialog_options"));
+  dlg.reject();
+}
+
+TEST(TerminalDialogs, OptionsShowOnlyTheKindsPages) {
+  TSets sets;
+  TModes modes;
+  modes.TypeWagon = kKindTOLM;
+  ScriptedPrompts prompts;
+  TOptionsModel model(sets, modes, prompts);
+  TDlgOptions dlg(model);
+  dlg.open();
+  int visible = 0;
+  for (int p = 0; p < kOptionsPageCount; ++p) visible += dlg.Pages()->isTabVisible(p) ? 1 : 0;
+  EXPECT_EQ(visible, 3);
+  EXPECT_TRUE(dlg.Pages()->isTabVisible(static_cast<int>(TOptionsPage::Magnet)));
+  dlg.reject();
+}
+
+TEST(TerminalDialogs, CalibrationCorrectsTheWorkingCarrier) {
+  TSets sets;
+  TModes modes;
+  sets.SelectHz = 50;
+  ScriptedPrompts prompts;
+  TCalibrationModel model(sets, prompts);
+  int written = 0;
+  model.SaveALSNKoefs = [&] { ++written; };
+  TWheelRunModel run(sets, modes, prompts);
+  double ordinate = 100;
+  std::int64_t count = 0;
+  run.RouteOrdinate = [&] { return ordinate; };
+  run.RealSampleWay = [&] { return count; };
+  run.SamplesToDistance = [](std::int64_t n) { return n * 0.0005; };
+  TDlgCalibration dlg(model, run, sets, modes);
+  int entered = 0;
+  dlg.OnEnter = [&] { ++entered; };
+  dlg.open();
+  EXPECT_FALSE(dlg.TrueALSN(0)->isEnabled());
+  dlg.SetMeasuredALSN(2.0);
+  Retype(dlg.TrueALSN(1), "0");  // a true value of 0 is refused
+  dlg.SetALSN(1)->click();
+  EXPECT_TRUE(dlg.TrueALSN(1)->text().isEmpty());
+  EXPECT_DOUBLE_EQ(sets.KoefALSN[0][1], 0.00129);
+  Retype(dlg.TrueALSN(1), "2,2");
+  dlg.SetALSN(1)->click();
+  EXPECT_NEAR(sets.KoefALSN[0][1], 0.001419, 1e-12);
+  EXPECT_EQ(written, 1);
+
+  // A measured run of 2 km that truly was 2,2 km.
+  dlg.Pages()->setCurrentIndex(3);
+  EXPECT_FALSE(dlg.CalculateRun()->isEnabled());
+  dlg.StartRun()->click();
+  count = 4000;
+  ordinate = 102;
+  dlg.StopRun()->click();
+  EXPECT_TRUE(dlg.CalculateRun()->isEnabled());
+  Retype(dlg.TrueDistance(), "2,2");
+  dlg.CalculateRun()->click();
+  EXPECT_NEAR(sets.DiametrWheel, 0.916 * 1.1, 1e-5);
+  EXPECT_TRUE(Render(dlg, "dialog_calibration"));
+  dlg.EnterButton()->click();
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(TerminalDialogs, FrequencyAndChannel) {
+  TSets sets;
+  sets.SelectHz = 50;
+  TDlgFrequency freq(sets);
+  freq.open();
+  freq.CarrierButton(50)->click();  // the working carrier: Cancel
+  EXPECT_EQ(freq.result(), QDialog::Rejected);
+  EXPECT_EQ(sets.SelectHz, 50);
+  freq.open();
+  freq.CarrierButton(75)->click();
+  EXPECT_EQ(freq.result(), QDialog::Accepted);
+  EXPECT_EQ(sets.SelectHz, 75);
+  freq.open();
+  EXPECT_TRUE(Render(freq, "dialog_frequency"));
+  freq.reject();
+
+  TDlgChannel channel;
+  channel.open();
+  QTest::keyClick(&channel, Qt::Key_Escape);  // must be answered
+  channel.close();
+  EXPECT_TRUE(channel.isVisible());
+  EXPECT_TRUE(Render(channel, "dialog_channel"));
+  channel.Item(1)->click();
+  EXPECT_FALSE(channel.isVisible());
+  EXPECT_EQ(channel.Channel(), TMeasuringChannel::PK2);
+  channel.open();
+  EXPECT_FALSE(channel.Item(0)->isChecked());
+  EXPECT_FALSE(channel.Item(1)->isChecked());
+  EXPECT_EQ(channel.Channel(), TMeasuringChannel::None);
+  channel.Item(0)->click();
+  EXPECT_EQ(channel.Channel(), TMeasuringChannel::PK1);
+  EXPECT_EQ(channel.result(), QDialog::Accepted);
+}
+
+TEST(TerminalDialogs, OrdinateRefusesThenTakesAnOrdinate) {
+  TSets sets;
+  TModes modes;
+  ScriptedPrompts prompts;
+  TOrdinateModel model(sets, modes, prompts);
+  int saved = 0;
+  model.SaveSetsGeneral = [&] { ++saved; };
+  TDlgOrdinate dlg(model);
+  dlg.open();
+  EXPECT_TRUE(dlg.UpButton()->isEnabled());
+  Retype(dlg.Field(0), "1000000");
+  dlg.OkButton()->click();
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text,
+            "Максимальное значение километража не должно \rпревышать по абсолютному значению 999999 км!");
+  EXPECT_TRUE(dlg.isVisible());
+  dlg.DownButton()->click();
+  Retype(dlg.Field(0), "12,5");
+  // Each key released rewrites the other notations.
+  EXPECT_EQ(dlg.Field(2)->text().toStdString(), OrdinateToKMMStr(1000, 12.5f));
+  EXPECT_EQ(dlg.QuickButton(0)->text(), "14");  // decreasing: from right to left
+  EXPECT_TRUE(Render(dlg, "dialog_ordinate"));
+  dlg.OkButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_FLOAT_EQ(model.Ordinate(), 12.5f);
+  EXPECT_EQ(sets.DirectOfMotion, -1);
+  EXPECT_EQ(saved, 2);  // the direction is stored at each "Ввод"
+}
+
+TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
+  TDlgAbout about(kKindTOLM, "2.1.3.17");
+  EXPECT_EQ(about.VersionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
+  EXPECT_TRUE(about.MailtoUrl().startsWith("mailto:"));
+  EXPECT_TRUE(about.MailtoUrl().contains("subject="));
+  about.open();
+  EXPECT_TRUE(Render(about, "dialog_about"));
+  QTest::keyClick(&about, Qt::Key_A);
+  EXPECT_FALSE(about.isVisible());
+  EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST(TerminalDialogs, JournalTabShowsAndSavesTheJournal) {
+  TSets sets;
+  TModes modes;
+  TProtocol journal(sets, modes);
+  journal.Paste("Первая строка");
+  std::vector<std::string> seen;
+  journal.OnLine = [&](const TJournalLine& l) { seen.push_back(l.Text); };
+  testing::TempDir dir("journal-tab");
+  {
+    TTabJournalView tab(journal);
+    journal.SetRichEditColor(kJournalMaroon);
+    journal.Paste("Вторая строка");
+    EXPECT_EQ(tab.View()->toPlainText(), "Первая строка\nВторая строка");
+    EXPECT_EQ(seen.size(), 1u);  // the earlier listener still hears the journal
+    tab.AskFileName = [&](const QString&) { return QString::fromStdString(dir.Str("copy.rtf")); };
+    tab.resize(500, 200);
+    tab.SaveButton()->click();
+    std::ifstream in(dir / "copy.rtf", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(text.str().find("\\u1042"), std::string::npos);  // "В"
+    EXPECT_TRUE(Render(tab, "journal_tab"));
+  }
+  journal.Paste("Третья строка");  // the view is gone; the journal goes on
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+}  // namespace orb
