@@ -8,6 +8,7 @@
 namespace orb {
 
 void TTabSeries::Clear() {
+  ++Epoch;
   X.clear();
   Y.clear();
   Colors.clear();
@@ -24,6 +25,7 @@ void TTabSeries::Add(double x, double y, TTabColor color, std::string label) {
 void TTabSeries::DropFront(std::size_t First) {
   First = std::min(First, X.size());
   if (First == 0) return;
+  ++Epoch;
   X.erase(X.begin(), X.begin() + static_cast<std::ptrdiff_t>(First));
   Y.erase(Y.begin(), Y.begin() + static_cast<std::ptrdiff_t>(First));
   Colors.erase(Colors.begin(), Colors.begin() + static_cast<std::ptrdiff_t>(First));
@@ -40,6 +42,7 @@ void TTabSeries::DropBelow(double Min) {
     Labels[keep] = std::move(Labels[i]);
     ++keep;
   }
+  if (keep != X.size()) ++Epoch;
   X.resize(keep);
   Y.resize(keep);
   Colors.resize(keep);

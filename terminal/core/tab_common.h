@@ -32,6 +32,10 @@ struct TTabSeries {
   std::vector<double> Y;
   std::vector<TTabColor> Colors;      // kTabColorDefault: the series colour
   std::vector<std::string> Labels;
+  // Grows by one whenever points are changed other than by appending (Clear,
+  // DropFront, DropBelow, Replaced), so a view that copied the points knows
+  // whether it may append the new ones or must take the series whole.
+  std::uint64_t Epoch = 0;
 
   std::size_t Count() const { return X.size(); }
   bool Empty() const { return X.empty(); }
@@ -41,6 +45,8 @@ struct TTabSeries {
   void DropFront(std::size_t First);
   // Drops the points whose x lies below Min.
   void DropBelow(double Min);
+  // The columns were written directly (whole arrays).
+  void Replaced() { ++Epoch; }
   double MaxY() const;  // 0 when empty
   double MinY() const;  // 0 when empty
 };

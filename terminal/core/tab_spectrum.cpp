@@ -71,6 +71,7 @@ void TSpectrumTabModel::DrawOsc() {
   Osc.Y.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
   Osc.Colors.clear();  // whole arrays: no per-point colours or labels
   Osc.Labels.clear();
+  Osc.Replaced();
 }
 
 void TSpectrumTabModel::DrawBPF() {
@@ -81,6 +82,7 @@ void TSpectrumTabModel::DrawBPF() {
   Bars.Y.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
   Bars.Colors.clear();
   Bars.Labels.clear();
+  Bars.Replaced();
 }
 
 void TSpectrumTabModel::SetAmplitudePosition(int Position) {

@@ -1,0 +1,90 @@
+// A tab model's series shown through a chart model: growth is appended,
+// anything else taken whole, legend checks reach the tab's series, and
+// ranges the chart cannot show are refused.
+#include <gtest/gtest.h>
+
+#include "terminal/core/tab_chart.h"
+
+namespace orb {
+namespace {
+
+TEST(TabChart, GrowthIsAppendedAndCutsAreTakenWhole) {
+  TTabSeries src;
+  src.Title = "Ток АЛСН";
+  TTabChart chart;
+  const int s = chart.Bind(src, ChartSeries("", TSeriesKind::Line, 6363156));
+  EXPECT_EQ(chart.Model.Series(s).Title, "Ток АЛСН");
+
+  src.Add(1, 0.5);
+  src.Add(2, 0.7, 198, "к");
+  chart.Sync();
+  const std::uint64_t structure = chart.Model.StructureVersion();
+  const TChartSeries& c = chart.Model.Series(s);
+  ASSERT_EQ(c.Count(), 2u);
+  EXPECT_FLOAT_EQ(c.Y[1], 0.7f);
+  EXPECT_EQ(c.ColorAt(0), 6363156u);  // the series' own colour
+  EXPECT_EQ(c.ColorAt(1), 198u);
+  EXPECT_EQ(c.Labels[1], "к");
+
+  // Growth: the points the chart has stay, the new ones follow.
+  src.Add(3, 0.9);
+  chart.Sync();
+  ASSERT_EQ(c.Count(), 3u);
+  EXPECT_DOUBLE_EQ(c.X[2], 3);
+  EXPECT_EQ(chart.Model.StructureVersion(), structure);
+
+  // Cut at the front, and a refill of the same length with new values:
+  // both are taken whole.
+  src.DropFront(2);
+  chart.Sync();
+  ASSERT_EQ(c.Count(), 1u);
+  EXPECT_DOUBLE_EQ(c.X[0], 3);
+  src.Clear();
+  src.Add(3, 5.0);
+  chart.Sync();
+  ASSERT_EQ(c.Count(), 1u);
+  EXPECT_FLOAT_EQ(c.Y[0], 5.0f);
+
+  // Whole arrays written directly.
+  src.X = {0, 1, 2, 3};
+  src.Y = {4, 3, 2, 1};
+  src.Colors.clear();
+  src.Labels.clear();
+  src.Replaced();
+  chart.Sync();
+  ASSERT_EQ(c.Count(), 4u);
+  EXPECT_FLOAT_EQ(c.Y[3], 1.0f);
+  EXPECT_TRUE(c.Colors.empty());
+}
+
+TEST(TabChart, LegendChecksAndActivity) {
+  TTabSeries trc, joints;
+  TTabChart chart;
+  const int a = chart.Bind(trc, ChartSeries("Ген. ТРЦ", TSeriesKind::Points));
+  const int b = chart.Bind(joints, ChartSeries("Изо. стыки", TSeriesKind::Points));
+  std::vector<std::pair<std::string, bool>> told;
+  chart.OnActiveChanged = [&](TTabSeries& s, bool on) { told.emplace_back(&s == &trc ? "trc" : "joints", on); };
+
+  chart.Model.SetVisible(a, false);
+  chart.Model.OnLegendCheck(a, false);  // as the widget does after a click
+  EXPECT_FALSE(trc.Active);
+  EXPECT_TRUE(joints.Active);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], std::make_pair(std::string("trc"), false));
+
+  // The model switches a series off itself: the chart follows at the next sync.
+  joints.Active = false;
+  chart.Sync();
+  EXPECT_FALSE(chart.Model.Series(b).Visible);
+}
+
+TEST(TabChart, RangesTheChartCannotShowAreRefused) {
+  TTabChart chart;
+  EXPECT_TRUE(chart.SetRange(axLeft, {-0.02, 2}));
+  EXPECT_FALSE(chart.SetRange(axLeft, {0, 0}));
+  EXPECT_FALSE(chart.SetRange(axLeft, {3, 1}));
+  EXPECT_EQ(chart.Model.EffectiveRange(axLeft), std::make_pair(-0.02, 2.0));
+}
+
+}  // namespace
+}  // namespace orb
