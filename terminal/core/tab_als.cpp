@@ -210,10 +210,48 @@ void TAlsGraphModel::SetZoomed(bool Zoomed, const TGraphCurrentArray& Graph) {
   Rescale(Graph, N);
 }
 
+// --- Oscillogram controls -------------------------------------------------
+
+std::string OscTitleALSN(TOscKind Kind) {
+  switch (Kind) {
+    case TOscKind::Filtered: return "Осциллограмма тока АЛСН   (после фильтрации)";
+    case TOscKind::Envelope: return "Осциллограмма тока АЛСН (огибающая)";
+    default: return "Осциллограмма тока АЛСН   (без  фильтрации)";
+  }
+}
+
+std::string OscTitleALSEN(bool ALS_EN, TOscKind Kind) {
+  const std::string t = ALS_EN ? "Осциллограмма тока АЛС-ЕН" : "Осциллограмма тока АЛСН";
+  return t + (Kind == TOscKind::Filtered ? " (после фильтрации)" : " (без  фильтрации)");
+}
+
+void SetOscKindALSN(TModes& Modes, TOscKind Kind) {
+  Modes.FilterOnALSN = Kind == TOscKind::Filtered ? 1 : 0;
+  Modes.DetectALSN = Kind == TOscKind::Envelope ? 1 : 0;
+  Modes.ResetScaleALSN = true;
+}
+
+void SetOscKindALSEN(TModes& Modes, TOscKind Kind) {
+  if (Kind == TOscKind::Envelope) return;  // not offered for the second oscillogram
+  Modes.FilterOnALS_EN = Kind == TOscKind::Filtered ? 1 : 0;
+  Modes.DetectALS_EN = 0;
+  Modes.ResetScaleALS_EN = true;
+}
+
+int OscScalePosition(double Hi, int Max) {
+  return Max - static_cast<int>(std::ceil(std::min(Hi, static_cast<double>(Max))));
+}
+
+TAxisRange OscManualRange(int Max, int Position, bool Envelope) {
+  double A = Max - Position;
+  if (A == 0) A = 0.5;
+  return {Envelope ? -0.01 : -A, A};
+}
+
 // --- TAlsTabModel -----------------------------------------------------------
 
 TAlsTabModel::TAlsTabModel(const TSets& Sets, const TModes& Modes, TALSNProcessing& Proc)
-    : fSets(Sets), fModes(Modes), fProc(Proc) {
+    : fSets(Sets), fModes(Modes), fProc(&Proc) {
   fOscALSN.Title = "Осциллограмма тока АЛСН";
   fOscALSEN.Title = "Осциллограмма тока АЛС-ЕН";
 }
@@ -237,7 +275,7 @@ void TAlsTabModel::Clear() {
   fSNR = {};
   fFreqText.clear();
   fMarkers.clear();
-  fProc.KPTLabels().clear();
+  fProc->KPTLabels().clear();
   fCountLabelUser = fCountLabelKPT = 0;
   fEnableLabelUser = false;
   fKPTChange = false;
@@ -265,29 +303,23 @@ void TAlsTabModel::DrawFrequency(float Hz) { fFreqText = Format("%3.2F ", {stati
 TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
   const int i = TractionIndex(fSets);
   const float Lo = fSets.MinCurr[i], Hi = fSets.MaxCurr[i];
-  const TALSNEvaluation ev = fProc.EvaluateALSNCode(Place, Lo, Hi);
-  const TALSNDecodedCode& code = fProc.LatestCode();
+  const TALSNEvaluation ev = fProc->EvaluateALSNCode(Place, Lo, Hi);
   TCodeOutcome out;
-  out.Code = code.Code;
+  out.Code = fProc->LatestCode().Code;
+  ShowCode(ev.Rec, ev.Current, Lo, Hi);
 
-  if (Calibration.ALSN) Calibration.ALSN(ev.Current, code.Code, fSets.SelectHz);
-  fALSNRow = ALSNGridRow(ev.Rec);
-  fCurrent = JudgeALSNCurrent(ev.Current, Lo, Hi, fModes.ShowADC, ALSNFactor());
-  fSNR = ALSNSignalToNoise(code.Code, code.TA, ev.Current, ALSNFactor(), fSets.MinSNR_ALSN);
-
-  const TGraphCurrentArray& graph = fProc.Graph();
+  const TGraphCurrentArray& graph = fProc->Graph();
   const auto n = static_cast<std::int64_t>(graph.size()) - 1;
-  fGraph.AddPoint(graph, n);
 
   out.Fall = ev.Fall;
   out.FallPoint = ev.FallPoint;
   try {
-    PassALSNFindings(fProc, ev, Ports.Outputs);
+    PassALSNFindings(*fProc, ev, Ports.Outputs);
     if (ev.KPTChange) {
       TLabels_KPT label;
-      if (MakeKPTLabel(graph, n, ev.KPTDelay, fProc.KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
-        fProc.KPTLabels().push_back(label);
-        fGraph.RefreshKPT(fProc.KPTLabels());
+      if (MakeKPTLabel(graph, n, ev.KPTDelay, fProc->KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
+        fProc->KPTLabels().push_back(label);
+        fGraph.RefreshKPT(fProc->KPTLabels());
       }
     }
     fKPTChange = ev.KPTChange;
@@ -295,14 +327,45 @@ TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
   } catch (const std::exception&) {
     // Taken as a change two points back: label only, the change flag stays.
     TLabels_KPT label;
-    if (MakeKPTLabel(graph, n, 2, fProc.KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
-      fProc.KPTLabels().push_back(label);
-      fGraph.RefreshKPT(fProc.KPTLabels());
+    if (MakeKPTLabel(graph, n, 2, fProc->KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
+      fProc->KPTLabels().push_back(label);
+      fGraph.RefreshKPT(fProc->KPTLabels());
     }
     out.KPTDelay = 2;
   }
   out.KPTChange = fKPTChange;
   return out;
+}
+
+void TAlsTabModel::ShowCode(const TALSN_Code& Rec, float Current, float Lo, float Hi) {
+  const TALSNDecodedCode& code = fProc->LatestCode();
+  if (Calibration.ALSN) Calibration.ALSN(Current, code.Code, fSets.SelectHz);
+  fALSNRow = ALSNGridRow(Rec);
+  fCurrent = JudgeALSNCurrent(Current, Lo, Hi, fModes.ShowADC, ALSNFactor());
+  fSNR = ALSNSignalToNoise(code.Code, code.TA, Current, ALSNFactor(), fSets.MinSNR_ALSN);
+  const TGraphCurrentArray& graph = fProc->Graph();
+  if (!graph.empty()) fGraph.AddPoint(graph, static_cast<std::int64_t>(graph.size()) - 1);
+}
+
+void TAlsTabModel::ShowEvaluatedCode() {
+  const TGraphCurrentArray& graph = fProc->Graph();
+  if (graph.empty()) return;
+  const int i = TractionIndex(fSets);
+  const float Lo = fSets.MinCurr[i], Hi = fSets.MaxCurr[i];
+  const TALSNDecodedCode& code = fProc->LatestCode();
+  // The evaluation left the judged current in the code; white light took the
+  // current without code.
+  TALSN_Code rec;
+  float formatted = 0;
+  if (code.Curr == code.CurrNoCode && static_cast<double>(Lo) / 3 >= code.Curr) {
+    SetALSNCodeColor("БЕЛ", rec);
+  } else if (fSets.UnitsOfMeasureTP_ALSN) {
+    fProc->FormatALSNCodeSeconds(code, rec, formatted);
+  } else {
+    fProc->FormatALSNCodeMilliseconds(code, rec, formatted);
+  }
+  rec.ExitForAdmissions = code.ExitForAdmissions;
+  ShowCode(rec, code.Curr, Lo, Hi);
 }
 
 void TAlsTabModel::EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots) {
@@ -318,21 +381,21 @@ void TAlsTabModel::EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots) {
   if (!v.Any) return;
   fALSENRow = v.Row;
   fCurrentEN = v.Current;
-  fProc.MutableALSENCode().ExitForAdmissions = v.Current.Out;
+  fProc->MutableALSENCode().ExitForAdmissions = v.Current.Out;
   if (Calibration.ALSEN) Calibration.ALSEN(v.LastCurrent);
   for (const std::string& e : v.Errors)
     if (Ports.Journal) Ports.Journal("АЛС-ЕН", e);
 }
 
 void TAlsTabModel::DrawOscALSN() {
-  const std::vector<float>& s = fProc.ALSNOsc().Samples;
+  const std::vector<float>& s = fProc->ALSNOsc().Samples;
   const double k = ALSNFactor();
   fOscALSN.Clear();
   for (std::size_t i = 0; i < s.size(); ++i) fOscALSN.Add(static_cast<double>(i) * kOscStepALSN, s[i] * k);
 }
 
 void TAlsTabModel::DrawOscALSEN() {
-  const std::vector<float>& s = fProc.ALSENOsc().Samples;
+  const std::vector<float>& s = fProc->ALSENOsc().Samples;
   const bool en = fModes.ALS_EN;
   const double step = en ? kOscStepALSEN : kOscStepALSN;
   const double k = en && fModes.FilterOnALS_EN == 1 ? ALSENFactor() : ALSNFactor();
@@ -348,7 +411,7 @@ void TAlsTabModel::MarkersChanged(const std::vector<double>& CreatedDays, double
     TMarkerUser m;
     m.Num = static_cast<std::int32_t>(i + 1);
     m.Time = (CreatedDays[i] - CaptureStartDays) * 86400.0;
-    m.Samples = GraphSamplesAtTime(fProc.Graph(), m.Time);
+    m.Samples = GraphSamplesAtTime(fProc->Graph(), m.Time);
     fMarkers.push_back(m);
   }
   fGraph.RefreshMarkers(fMarkers);

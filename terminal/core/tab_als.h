@@ -35,6 +35,22 @@ float GraphSamplesAtTime(const TGraphCurrentArray& Graph, double t);
 // The traction text "(тяга - авт.)", "(тяга - перем.)", "(тяга - пост.)".
 std::string TractionText(int Traction);
 
+// The oscillogram kinds of the buttons "Нф", "Ф", "Ог".
+enum class TOscKind { Raw = 0, Filtered = 1, Envelope = 2 };
+// The ALSN oscillogram's title for a kind; the second oscillogram's shows
+// ALS-EN when that is measured (it has no envelope).
+std::string OscTitleALSN(TOscKind Kind);
+std::string OscTitleALSEN(bool ALS_EN, TOscKind Kind);
+// The modes a kind button sets (filter and envelope requests, rescale).
+void SetOscKindALSN(TModes& Modes, TOscKind Kind);
+void SetOscKindALSEN(TModes& Modes, TOscKind Kind);
+// The manual scale track bar's position for the upper current limit Hi:
+// Max − Ceil(min(Hi, Max)).
+int OscScalePosition(double Hi, int Max);
+// The manual scale: A = Max − Position (0 becomes 0.5); −A..A, or −0.01..A
+// for the envelope.
+TAxisRange OscManualRange(int Max, int Position, bool Envelope);
+
 class TAlsGraphModel {
  public:
   // What the graph reads of the settings at each call.
@@ -121,6 +137,10 @@ class TAlsTabModel {
  public:
   TAlsTabModel(const TSets& Sets, const TModes& Modes, TALSNProcessing& Proc);
 
+  // The ALSN processing the tab reads (a capture makes a new one).
+  void SetProcessing(TALSNProcessing& Proc) { fProc = &Proc; }
+  TALSNProcessing& Processing() const { return *fProc; }
+
   TAlsGraphModel& Graph() { return fGraph; }
   const TAlsGraphModel& Graph() const { return fGraph; }
 
@@ -140,6 +160,10 @@ class TAlsTabModel {
     std::int8_t KPTDelay = 0;
   };
   TCodeOutcome EvaluateALSN(const TALSNPlace& Place);
+  // Shows the newest code that the frame loop has already evaluated with the
+  // processing (its graph point stored): the grid row, the current label,
+  // the signal/noise ratio, the graph point. Nothing is evaluated or passed on.
+  void ShowEvaluatedCode();
   // --- ALS-EN slots of a frame (ReadALSENCode's slots). Errors go to the journal under "АЛС-ЕН".
   void EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots);
 
@@ -171,14 +195,18 @@ class TAlsTabModel {
   std::int32_t CountLabelUser() const { return fCountLabelUser; }
   const TTabSeries& OscALSN() const { return fOscALSN; }
   const TTabSeries& OscALSEN() const { return fOscALSEN; }
+  TTabSeries& OscALSN() { return fOscALSN; }
+  TTabSeries& OscALSEN() { return fOscALSEN; }
 
  private:
   double ALSNFactor() const;
   double ALSENFactor() const;
+  // The display of a judged code: calibration feed, row, labels, graph point.
+  void ShowCode(const TALSN_Code& Rec, float Current, float Lo, float Hi);
 
   const TSets& fSets;
   const TModes& fModes;
-  TALSNProcessing& fProc;
+  TALSNProcessing* fProc;
   TAlsGraphModel fGraph;
 
   std::array<std::string, 8> fALSNRow{};

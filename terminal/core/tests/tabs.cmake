@@ -9,4 +9,5 @@ orb_test(terminal_tabs_test
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_spectrum.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_markers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tabs_chart.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_tabs_live.cpp
   DEPS orb_terminal orb_signals orb_testing)

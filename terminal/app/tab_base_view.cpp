@@ -1,0 +1,102 @@
+#include "terminal/app/tab_base_view.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace orb {
+
+void TTabView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+}
+
+void TNoFocusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem o(option);
+  const QWidget* view = option.widget;
+  if (view && !view->hasFocus() && (o.state & QStyle::State_Selected)) {
+    o.state &= ~QStyle::State_Selected;
+    o.state &= ~QStyle::State_HasFocus;
+  }
+  QStyledItemDelegate::paint(painter, o, index);
+}
+
+QTableWidget* MakeGrid(int Rows, int Columns, const std::vector<std::string>& Headers, QWidget* parent) {
+  auto* g = new QTableWidget(Rows, Columns, parent);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setItemDelegate(new TNoFocusDelegate(g));
+  g->verticalHeader()->setVisible(false);
+  if (Headers.empty()) {
+    g->horizontalHeader()->setVisible(false);
+  } else {
+    QStringList h;
+    for (const std::string& t : Headers) h << QText(t);
+    g->setHorizontalHeaderLabels(h);
+  }
+  g->horizontalHeader()->setStretchLastSection(true);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Columns; ++c) g->setItem(r, c, new QTableWidgetItem);
+  return g;
+}
+
+void SetCell(QTableWidget* Grid, int Row, int Column, const std::string& Text) {
+  if (Row >= Grid->rowCount() || Column >= Grid->columnCount()) return;
+  QTableWidgetItem* item = Grid->item(Row, Column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    Grid->setItem(Row, Column, item);
+  }
+  const QString t = QText(Text);
+  if (item->text() != t) item->setText(t);
+}
+
+QSlider* MakeSlider(Qt::Orientation Orientation, int Min, int Max, int Value, QWidget* parent) {
+  auto* s = new QSlider(Orientation, parent);
+  s->setRange(Min, Max);
+  s->setValue(Value);
+  return s;
+}
+
+QToolButton* MakeToolButton(const QString& Text, const QString& Hint, bool Checkable, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(Text);
+  b->setToolTip(Hint);
+  b->setCheckable(Checkable);
+  return b;
+}
+
+void SetSliderQuietly(QSlider* Slider, int Value) {
+  if (Slider->value() == Value) return;
+  const QSignalBlocker block(Slider);
+  Slider->setValue(Value);
+}
+
+void SetCheckedQuietly(QCheckBox* Box, bool Checked) {
+  if (Box->isChecked() == Checked) return;
+  const QSignalBlocker block(Box);
+  Box->setChecked(Checked);
+}
+
+TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent) {
+  auto* w = new TChartWidget(parent);
+  w->SetModel(&Chart.Model);
+  w->setMinimumSize(200, 120);
+  return w;
+}
+
+void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On) {
+  for (int s : Series) Chart.Model.EditSeries(s).Pointer = On;
+  Chart.Model.Changed(TChartChange::Structure);
+}
+
+void UseMarkLabels(TChartModel& Model, int KmSeries, bool On) {
+  TChartAxis& a = Model.Axis(axBottom);
+  a.LabelStyle = On ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
+  a.LabelSeries = On ? KmSeries : -1;
+  Model.Changed(TChartChange::Structure);
+}
+
+}  // namespace orb

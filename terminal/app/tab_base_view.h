@@ -1,0 +1,67 @@
+// What the terminal's live tab views share: a view brings itself up to its
+// model on Refresh (after the engine's frames, and whenever it is shown);
+// grids never show their selection while they have no focus; texts of the
+// models become Qt texts; charts are the chart facade over a TTabChart.
+#pragma once
+
+#include <QLabel>
+#include <QSlider>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "terminal/core/tab_chart.h"
+#include "widgets/chart_widget.h"
+
+class QCheckBox;
+class QToolButton;
+
+namespace orb {
+
+class TTabView : public QWidget {
+ public:
+  explicit TTabView(QWidget* parent = nullptr) : QWidget(parent) {}
+  // Shows the model as it is now.
+  virtual void Refresh() = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// A grid's selected cells are drawn as plain cells while the grid has no focus.
+class TNoFocusDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+inline QString QText(const std::string& s) { return QString::fromStdString(s); }
+
+// A read-only grid of rows x columns with the column captions (none: no
+// header) and the no-focus selection painting.
+QTableWidget* MakeGrid(int Rows, int Columns, const std::vector<std::string>& Headers, QWidget* parent);
+// Sets a cell's text (a missing item is made).
+void SetCell(QTableWidget* Grid, int Row, int Column, const std::string& Text);
+template <class Row>
+void SetGridRow(QTableWidget* Grid, int RowIndex, const Row& Texts) {
+  int c = 0;
+  for (const auto& t : Texts) SetCell(Grid, RowIndex, c++, t);
+}
+
+QSlider* MakeSlider(Qt::Orientation Orientation, int Min, int Max, int Value, QWidget* parent);
+QToolButton* MakeToolButton(const QString& Text, const QString& Hint, bool Checkable, QWidget* parent);
+// Sets a control's state without running its handlers.
+void SetSliderQuietly(QSlider* Slider, int Value);
+void SetCheckedQuietly(QCheckBox* Box, bool Checked);
+
+// A chart widget showing the tab chart's model.
+TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
+// Pointers (squares) on the points of the given series, or not.
+void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
+// Bottom labels taken from the kilometre series (over ordinate) or numbers.
+void UseMarkLabels(TChartModel& Model, int KmSeries, bool On);
+
+}  // namespace orb

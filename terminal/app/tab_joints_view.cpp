@@ -1,0 +1,124 @@
+#include "terminal/app/tab_joints_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace orb {
+namespace {
+
+constexpr int kLevelMax = 100;
+
+}  // namespace
+
+TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes& Modes, QWidget* parent)
+    : TTabView(parent), fModel(Model), fSets(Sets), fModes(Modes) {
+  setWindowTitle("Система регистрации изолирующих стыков");
+
+  auto* charts = new QSplitter(Qt::Vertical);
+  const char* rails[2] = {"Правый рельс", "Левый рельс"};
+  for (int r = 0; r < 2; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    TSoisChart& c = fModel.Charts[k];
+    TTabChart& ch = fCharts[k];
+    ch.Model.Title = rails[r];
+    ch.Model.Axis(axLeft).Title = "Уровень";
+    ch.Bind(c.Signal, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+    ch.Bind(c.HoldLo, ChartSeries("", TSeriesKind::FastLine, 0x0000FF));
+    ch.Bind(c.HoldHi, ChartSeries("", TSeriesKind::FastLine, 0x0080FF));
+    TChartSeries bars = ChartSeries("", TSeriesKind::Bars, 0x800000);
+    bars.BarWidthPercent = 0.5;
+    ch.Bind(c.Joints, bars);
+    TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
+    km.ShowInLegend = false;
+    const int kmSeries = ch.Bind(c.Km, km);
+    ch.Bind(c.Pickets, km);
+    if (fModes.DrawingByTimeUOIS) {
+      ch.Model.Axis(axBottom).LabelStyle = TAxisLabelStyle::DateTime;
+    } else {
+      UseMarkLabels(ch.Model, kmSeries, true);
+    }
+
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(MakeChart(ch, box), 1);
+    auto* side = new QVBoxLayout;
+    fLevel[k] = MakeSlider(Qt::Vertical, 0, kLevelMax, 0, box);
+    fLevel[k]->setInvertedAppearance(true);
+    fLevel[k]->setToolTip("Масштаб уровня");
+    fLog[k] = new QCheckBox("Лог.", box);
+    fCounts[k] = new QLabel(box);
+    fShapes[k] = new QLabel(box);
+    fShapes[k]->setFixedSize(16, 16);
+    side->addWidget(fCounts[k]);
+    side->addWidget(fShapes[k]);
+    side->addWidget(fLevel[k], 1);
+    side->addWidget(fLog[k]);
+    row->addLayout(side);
+    charts->addWidget(box);
+    auto level = [this, r, k] {
+      TSoisChart& c = fModel.Charts[k];
+      c.Log = fLog[k]->isChecked();
+      fModel.SetLevelScale(r, fLevel[k]->value(), kLevelMax);
+      // A log axis needs a range above 0; it is refused otherwise.
+      fCharts[k].SetRange(axLeft, c.Level);
+      if (!fCharts[k].Model.SetLogarithmic(axLeft, c.Log)) SetCheckedQuietly(fLog[k], false);
+      Refresh();
+    };
+    connect(fLevel[k], &QSlider::valueChanged, this, level);
+    connect(fLog[k], &QCheckBox::toggled, this, level);
+  }
+
+  auto* controls = new QHBoxLayout;
+  fThreshold = MakeSlider(Qt::Horizontal, 0, 100, fModel.ThresholdPosition(), this);
+  fThresholdText = new QLabel(this);
+  fAuto = new QCheckBox("Автопорог", this);
+  fAuto->setChecked(fSets.ModeUOR.AutoHold);
+  fDouble = new QCheckBox("Двойной порог", this);
+  fDouble->setChecked(fSets.ModeUOR.DoubleHold);
+  fTerm = new QLabel(this);
+  controls->addWidget(fThresholdText);
+  controls->addWidget(fThreshold, 1);
+  controls->addWidget(fAuto);
+  controls->addWidget(fDouble);
+  controls->addWidget(fTerm);
+  connect(fThreshold, &QSlider::valueChanged, this, [this](int p) {
+    fModel.SetThresholdPosition(p);
+    Refresh();
+  });
+  connect(fAuto, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetAutoHold(on);
+    Refresh();
+  });
+  connect(fDouble, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetDoubleHold(on);
+    Refresh();
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(charts, 1);
+  layout->addLayout(controls);
+  Refresh();
+}
+
+void TTabJointsView::Refresh() {
+  for (std::size_t k = 0; k < 2; ++k) {
+    const TSoisChart& c = fModel.Charts[k];
+    fCounts[k]->setText(QText(fModel.Counts()[k]));
+    fShapes[k]->setStyleSheet(fModel.Shapes()[k] ? "background: red; border-radius: 8px;"
+                                                  : "background: transparent;");
+    TTabChart& ch = fCharts[k];
+    ch.Model.BeginUpdate();
+    ch.Sync();
+    ch.SetRange(axLeft, c.Level);
+    ch.Model.EndUpdate();
+  }
+  SetSliderQuietly(fThreshold, fModel.ThresholdPosition());
+  fThresholdText->setText(QText(fModel.ThresholdText()));
+  fTerm->setText(QText(fModel.TermText()));
+}
+
+}  // namespace orb

@@ -1,0 +1,109 @@
+#include "terminal/app/tab_magnet_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace orb {
+namespace {
+
+constexpr TChartColor kValueColors[4] = {0x0000C0, 0x008000, 0xC00000, 0x008080};
+
+}  // namespace
+
+TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWidget* parent)
+    : TTabView(parent), fModel(Model) {
+  setWindowTitle("Магнитограммы");
+  auto* charts = new QSplitter(Qt::Vertical);
+  const char* rails[2] = {"Правый рельс", "Левый рельс"};
+  for (std::size_t k = 0; k < 2; ++k) {
+    TMagnetChart& c = fModel.Charts[k];
+    TTabChart& ch = fCharts[k];
+    ch.Model.Title = rails[k];
+    ch.Model.Axis(axLeft).Title = "мТл";
+    ch.Model.Axis(axRight).Title = "Гс x 10";
+    ch.Model.Axis(axRight).Visible = true;
+    for (std::size_t i = 0; i < 4; ++i) ch.Bind(c.Values[i], ChartSeries("", TSeriesKind::Line, kValueColors[i]));
+    TChartSeries limit = ChartSeries(c.Threshold.Title, TSeriesKind::HorizontalLine, 0x0000FF, axRight);
+    limit.Style = TChartPenStyle::Dash;
+    limit.ShowInLegend = false;
+    fThreshold[k] = ch.Model.AddSeries(limit);
+    TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
+    km.ShowInLegend = false;
+    const int kmSeries = ch.Bind(c.Km, km);
+    ch.Bind(c.Pickets, km);
+    UseMarkLabels(ch.Model, kmSeries, !Modes.DrawingByTimeDMP);
+    // The axes show one common scale set by the model.
+    ch.OnActiveChanged = [this](TTabSeries&, bool) {
+      fModel.Scale();
+      Refresh();
+    };
+    charts->addWidget(MakeChart(ch, charts));
+  }
+
+  auto* controls = new QHBoxLayout;
+  fByTime = new QCheckBox("Без учёта движ.", this);
+  fByTime->setChecked(Modes.DrawingByTimeDMP);
+  fScreen = MakeSlider(Qt::Horizontal, 10, 500, fModel.ScreenPosition(), this);
+  fScreenText = new QLabel(this);
+  auto* clear = new QPushButton("Очистить", this);
+  fError = new QLabel(this);
+  fError->setFixedSize(16, 16);
+  controls->addWidget(fByTime);
+  controls->addWidget(new QLabel("Длина:", this));
+  controls->addWidget(fScreen, 1);
+  controls->addWidget(fScreenText);
+  controls->addWidget(clear);
+  controls->addWidget(fError);
+  connect(fByTime, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetDrawingByTime(on);
+    for (TTabChart& ch : fCharts) {
+      const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
+      UseMarkLabels(ch.Model, km, !on);
+    }
+    Refresh();
+  });
+  connect(fScreen, &QSlider::valueChanged, this, [this](int p) {
+    fModel.SetScreenPosition(p);
+    Refresh();
+  });
+  connect(clear, &QPushButton::clicked, this, [this] {
+    fModel.ClearGraph();
+    Refresh();
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(charts, 1);
+  layout->addLayout(controls);
+  Refresh();
+}
+
+void TTabMagnetView::Refresh() {
+  for (std::size_t k = 0; k < 2; ++k) {
+    const TMagnetChart& c = fModel.Charts[k];
+    TTabChart& ch = fCharts[k];
+    ch.Model.BeginUpdate();
+    ch.Sync();
+    const bool shown = !c.Threshold.Empty();
+    const double y = shown ? c.Threshold.Y.front() : 0;
+    const TChartSeries& t = ch.Model.Series(fThreshold[k]);
+    if (t.LineY != y || t.Visible != shown) {
+      ch.Model.EditSeries(fThreshold[k]).LineY = y;
+      ch.Model.SetVisible(fThreshold[k], shown);
+    }
+    if (!c.Zoomed) {
+      ch.SetRange(axLeft, c.Left);
+      ch.SetRange(axRight, c.Right);
+    }
+    ch.Model.EndUpdate();
+  }
+  SetSliderQuietly(fScreen, fModel.ScreenPosition());
+  fScreenText->setText(QText(fModel.ScreenText()));
+  fError->setStyleSheet(fModel.ErrorIndicator() ? "background: red; border-radius: 8px;"
+                                                : "background: lime; border-radius: 8px;");
+}
+
+}  // namespace orb

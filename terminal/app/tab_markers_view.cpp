@@ -1,0 +1,130 @@
+#include "terminal/app/tab_markers_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orb {
+
+TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
+  setWindowTitle("Метки оператора");
+  fList = new QListWidget(this);
+  fMemo = new QPlainTextEdit(this);
+  fMemo->installEventFilter(this);
+  fNew = new QPushButton("Новая метка", this);
+  fNew->setToolTip("Новая метка (Ctrl+E)");
+  fDelete = new QPushButton("Удалить метку", this);
+  fRecord = MakeToolButton("Запись", "Записать звуковой комментарий", true, this);
+  fPlay = MakeToolButton("Воспроизв.", "Прослушать звуковой комментарий", true, this);
+  fDeleteSound = new QPushButton("Удалить запись", this);
+  fTrack = MakeSlider(Qt::Horizontal, 0, 100, 0, this);
+  fLabel = new QLabel(this);
+  fTimer = new QTimer(this);
+  fTimer->setInterval(200);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(fNew);
+  buttons->addWidget(fDelete);
+  buttons->addStretch();
+  auto* sound = new QHBoxLayout;
+  sound->addWidget(fRecord);
+  sound->addWidget(fPlay);
+  sound->addWidget(fTrack, 1);
+  sound->addWidget(fDeleteSound);
+  auto* right = new QVBoxLayout;
+  right->addWidget(fMemo, 1);
+  right->addLayout(sound);
+  right->addWidget(fLabel);
+  auto* body = new QHBoxLayout;
+  body->addWidget(fList, 1);
+  body->addLayout(right, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addLayout(body, 1);
+
+  // Every handler ends in the model, which turns failures into messages.
+  auto then = [this](auto action) {
+    return [this, action] {
+      action();
+      Refresh();
+    };
+  };
+  connect(fList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row != fModel.Selected()) {
+      fModel.Select(row);
+      Refresh();
+    }
+  });
+  connect(fNew, &QPushButton::clicked, this, then([this] { fModel.NewMarker(); }));
+  auto* ctrlE = new QShortcut(QKeySequence("Ctrl+E"), this);
+  ctrlE->setContext(Qt::WindowShortcut);
+  connect(ctrlE, &QShortcut::activated, this, then([this] { fModel.NewMarker(); }));
+  connect(fDelete, &QPushButton::clicked, this, then([this] { fModel.DeleteMarker(); }));
+  connect(fRecord, &QToolButton::clicked, this, [this](bool down) {
+    fModel.SetRecord(down);
+    Refresh();
+  });
+  connect(fPlay, &QToolButton::clicked, this, [this](bool down) {
+    fModel.SetPlay(down);
+    Refresh();
+  });
+  connect(fDeleteSound, &QPushButton::clicked, this, then([this] { fModel.DeleteSound(); }));
+  connect(fTrack, &QSlider::sliderMoved, this, [this](int p) {
+    fModel.SeekByUser(p);
+    Refresh();
+  });
+  connect(fTimer, &QTimer::timeout, this, then([this] { fModel.Timer(); }));
+  Refresh();
+}
+
+bool TTabMarkersView::eventFilter(QObject* watched, QEvent* event) {
+  // The memo's text is stored when it loses the focus.
+  if (watched == fMemo && event->type() == QEvent::FocusOut && fModel.Selected() >= 0)
+    fModel.CommitText(fMemo->toPlainText().toStdString());
+  return TTabView::eventFilter(watched, event);
+}
+
+void TTabMarkersView::Refresh() {
+  {
+    const QSignalBlocker block(fList);
+    const std::vector<std::string>& items = fModel.List();
+    bool same = fList->count() == static_cast<int>(items.size());
+    for (int i = 0; same && i < fList->count(); ++i)
+      same = fList->item(i)->text() == QText(items[static_cast<std::size_t>(i)]);
+    if (!same) {
+      fList->clear();
+      for (const std::string& t : items) fList->addItem(QText(t));
+    }
+    fList->setCurrentRow(fModel.Selected());
+  }
+  if (!fMemo->hasFocus() && fMemo->toPlainText() != QText(fModel.MemoText()))
+    fMemo->setPlainText(QText(fModel.MemoText()));
+  fMemo->setEnabled(fModel.MemoEnabled());
+  fDelete->setEnabled(fModel.DeleteEnabled());
+  fRecord->setEnabled(fModel.RecordEnabled());
+  fPlay->setEnabled(fModel.PlayEnabled());
+  fTrack->setEnabled(fModel.TrackEnabled());
+  fDeleteSound->setEnabled(fModel.SoundDeleteEnabled());
+  {
+    const QSignalBlocker a(fRecord), b(fPlay), c(fTrack);
+    fRecord->setChecked(fModel.RecordDown());
+    fPlay->setChecked(fModel.PlayDown());
+    fTrack->setValue(fModel.TrackPosition());
+  }
+  fLabel->setText(QText(fModel.SoundLabel()));
+  if (fModel.TimerRunning() != fTimer->isActive()) {
+    if (fModel.TimerRunning())
+      fTimer->start();
+    else
+      fTimer->stop();
+  }
+}
+
+}  // namespace orb

@@ -1,0 +1,142 @@
+#include "terminal/app/tab_spectrum_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace orb {
+
+TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
+  setWindowTitle("Спектр сигнала с приёмных катушек");
+
+  TChartModel& o = fOsc.Model;
+  o.Title = fModel.Osc.Title;
+  o.LegendVisible = false;
+  o.Axis(axLeft).Title = "Отсчёты";
+  o.Axis(axBottom).Title = "мс";
+  fOsc.Bind(fModel.Osc, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+  auto* oscBox = new QWidget;
+  auto* ov = new QVBoxLayout(oscBox);
+  ov->setContentsMargins(0, 0, 0, 0);
+  auto* oscBar = new QHBoxLayout;
+  fTime = MakeSlider(Qt::Horizontal, 1, 5000, fModel.DisplayTime(), oscBox);
+  fSource = new QComboBox(oscBox);
+  fSource->addItems({"АЛС и ТРЦ", "Коды САУТ-Ц (ЦМ)"});
+  fSource->setCurrentIndex(fModel.Source());
+  oscBar->addWidget(fTime, 1);
+  oscBar->addWidget(fSource);
+  ov->addWidget(MakeChart(fOsc, oscBox), 1);
+  ov->addLayout(oscBar);
+
+  TChartModel& s = fSpectrum.Model;
+  s.LegendVisible = false;
+  s.Axis(axLeft).Title = "Отсчёты";
+  s.Axis(axBottom).Title = "Гц";
+  TChartSeries bars = ChartSeries("", TSeriesKind::Bars, 0x800000);
+  fSpectrum.Bind(fModel.Bars, bars);
+  // The nominal carriers label the top axis.
+  TChartSeries nominal = ChartSeries("", TSeriesKind::Points, 0x0000FF);
+  nominal.XAxis = axTop;
+  nominal.ShowInLegend = false;
+  const int marks = fSpectrum.Bind(fModel.Nominal, nominal);
+  TChartAxis& top = s.Axis(axTop);
+  top.LabelStyle = TAxisLabelStyle::SeriesLabels;
+  top.LabelSeries = marks;
+  top.LabelBold = true;
+  top.Visible = true;
+  top.Grid = false;
+
+  auto* specBox = new QWidget;
+  auto* grid = new QGridLayout(specBox);
+  grid->setContentsMargins(0, 0, 0, 0);
+  fAmpl = MakeSlider(Qt::Vertical, 1, 1000, fModel.AmplitudePosition(), specBox);
+  fAmpl->setInvertedAppearance(true);
+  fAmplLog = new QCheckBox("Лог.", specBox);
+  fAmplLog->setChecked(fModel.AmplitudeLog());
+  fFrqMin = MakeSlider(Qt::Horizontal, 0, 1000, fModel.FrequencyMinPosition(), specBox);
+  fFrqMax = MakeSlider(Qt::Horizontal, 0, 1000, fModel.FrequencyMaxPosition(), specBox);
+  fFrqLog = new QCheckBox("Лог.", specBox);
+  fFrqLog->setChecked(fModel.FrequencyLog());
+  grid->addWidget(fAmpl, 0, 0);
+  grid->addWidget(MakeChart(fSpectrum, specBox), 0, 1, 1, 3);
+  grid->addWidget(fAmplLog, 1, 0);
+  grid->addWidget(fFrqMin, 1, 1);
+  grid->addWidget(fFrqMax, 1, 2);
+  grid->addWidget(fFrqLog, 1, 3);
+  grid->setRowStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+
+  connect(fAmpl, &QSlider::valueChanged, this, [this](int p) {
+    fModel.SetAmplitudePosition(p);
+    Refresh();
+  });
+  connect(fFrqMin, &QSlider::valueChanged, this, [this](int p) {
+    fModel.SetFrequencyMinPosition(p);
+    Refresh();
+  });
+  connect(fFrqMax, &QSlider::valueChanged, this, [this](int p) {
+    fModel.SetFrequencyMaxPosition(p);
+    Refresh();
+  });
+  connect(fTime, &QSlider::valueChanged, this, [this](int ms) {
+    fModel.SetDisplayTime(ms);
+    Refresh();
+  });
+  connect(fAmplLog, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetAmplitudeLog(on);
+    Refresh();
+  });
+  connect(fFrqLog, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetFrequencyLog(on);
+    Refresh();
+  });
+  connect(fSource, &QComboBox::currentIndexChanged, this, [this](int i) { fModel.SetSource(i); });
+
+  auto* whole = new QSplitter(Qt::Vertical);
+  whole->addWidget(oscBox);
+  whole->addWidget(specBox);
+  whole->setStretchFactor(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(whole);
+  Refresh();
+}
+
+void TTabSpectrumView::Refresh() {
+  SetSliderQuietly(fAmpl, fModel.AmplitudePosition());
+  SetSliderQuietly(fFrqMin, fModel.FrequencyMinPosition());
+  SetSliderQuietly(fFrqMax, fModel.FrequencyMaxPosition());
+  SetSliderQuietly(fTime, fModel.DisplayTime());
+  SetCheckedQuietly(fAmplLog, fModel.AmplitudeLog());
+  SetCheckedQuietly(fFrqLog, fModel.FrequencyLog());
+  if (fSource->currentIndex() != fModel.Source()) {
+    const QSignalBlocker block(fSource);
+    fSource->setCurrentIndex(fModel.Source());
+  }
+  fAmpl->setToolTip(QText(fModel.AmplitudeHint()));
+  fFrqMin->setToolTip(QText(fModel.FrequencyMinHint()));
+  fFrqMax->setToolTip(QText(fModel.FrequencyMaxHint()));
+  fTime->setToolTip(QText(fModel.TimeHint()));
+  fOsc.Sync();
+  TChartModel& s = fSpectrum.Model;
+  s.BeginUpdate();
+  fSpectrum.Sync();
+  // The log axes are set once their ranges lie above 0.
+  auto log = [&s](int axis, bool on) {
+    if (s.Axis(axis).Logarithmic != on) s.SetLogarithmic(axis, on);
+  };
+  fSpectrum.SetRange(axLeft, fModel.Amplitude());
+  log(axLeft, fModel.AmplitudeLog());
+  for (int axis : {axBottom, axTop}) {
+    fSpectrum.SetRange(axis, fModel.Frequency());
+    log(axis, fModel.FrequencyLog());
+  }
+  s.EndUpdate();
+}
+
+}  // namespace orb

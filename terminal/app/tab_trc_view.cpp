@@ -1,0 +1,89 @@
+#include "terminal/app/tab_trc_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace orb {
+namespace {
+
+// The carriers' colours on the graph.
+constexpr TChartColor kCarrierColors[kTonalCarriers] = {0x0000C0, 0x008000, 0xC00000, 0x008080,
+                                                         0x800080, 0x808000, 0x404040, 0x0080FF};
+
+}  // namespace
+
+TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
+  setWindowTitle("Тональные рельсовые цепи");
+
+  TChartModel& osc = fOsc.Model;
+  osc.Title = fModel.Osc.Title;
+  osc.LegendVisible = false;
+  osc.Axis(axBottom).Title = "Время, мс";
+  osc.Axis(axLeft).Title = "Ток, А";
+  fOsc.Bind(fModel.Osc, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+
+  auto* gridBox = new QWidget;
+  auto* gv = new QVBoxLayout(gridBox);
+  gv->setContentsMargins(0, 0, 0, 0);
+  auto* captions = new QHBoxLayout;
+  for (const char* c : {"Несущая\nчастота, Гц", "Измер. несущая\nчастота, Гц", "Модулирующая \nчастота, Гц",
+                        "Ток тонального\nгенератора, А"})
+    captions->addWidget(new QLabel(c));
+  gv->addLayout(captions);
+  fGrid = MakeGrid(kTonalCarriers, 4, {}, gridBox);
+  fGrid->verticalHeader()->setDefaultSectionSize(24);
+  for (int c = 0; c < 4; ++c) fGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+  gv->addWidget(fGrid);
+
+  auto* top = new QSplitter(Qt::Horizontal);
+  top->addWidget(MakeChart(fOsc, top));
+  top->addWidget(gridBox);
+
+  TChartModel& g = fGraph.Model;
+  g.Title = "Графики распределения токов ТРЦ";
+  g.Axis(axBottom).Title = "Ордината, км";
+  g.Axis(axLeft).Title = "Ток, А";
+  for (int f = 0; f < kTonalCarriers; ++f)
+    fCarrierSeries.push_back(
+        fGraph.Bind(fModel.Carriers[static_cast<std::size_t>(f)], ChartSeries("", TSeriesKind::Line, kCarrierColors[f])));
+  TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
+  km.ShowInLegend = false;
+  const int kmSeries = fGraph.Bind(fModel.Km, km);
+  fGraph.Bind(fModel.Pickets, km);
+  UseMarkLabels(g, kmSeries, true);
+
+  auto* graphBox = new QWidget;
+  auto* bv = new QVBoxLayout(graphBox);
+  bv->setContentsMargins(0, 0, 0, 0);
+  fPoints = new QCheckBox("Точки графиков", graphBox);
+  connect(fPoints, &QCheckBox::toggled, this, [this](bool on) { ShowPointers(fGraph, fCarrierSeries, on); });
+  bv->addWidget(fPoints);
+  bv->addWidget(MakeChart(fGraph, graphBox), 1);
+
+  auto* whole = new QSplitter(Qt::Vertical);
+  whole->addWidget(top);
+  whole->addWidget(graphBox);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(whole);
+  Refresh();
+}
+
+void TTabTRCView::Refresh() {
+  const TTRCGrid& grid = fModel.Grid();
+  for (int r = 0; r < kTonalCarriers; ++r) SetGridRow(fGrid, r, grid[static_cast<std::size_t>(r)]);
+  fOsc.Model.BeginUpdate();
+  fOsc.Sync();
+  if (fModel.AutoScale())
+    fOsc.Model.SetAxisAutomatic(axLeft);
+  fOsc.Model.EndUpdate();
+  fGraph.Model.BeginUpdate();
+  fGraph.Sync();
+  fGraph.SetRange(axLeft, fModel.Left());
+  fGraph.Model.EndUpdate();
+}
+
+}  // namespace orb

@@ -1,0 +1,60 @@
+#include "terminal/app/tab_views.h"
+
+#include <QTimer>
+
+#include "terminal/app/tab_als_view.h"
+#include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_magnet_view.h"
+#include "terminal/app/tab_markers_view.h"
+#include "terminal/app/tab_saut_view.h"
+#include "terminal/app/tab_spectrum_view.h"
+#include "terminal/app/tab_trc_view.h"
+#include "terminal/core/term_engine.h"
+
+namespace orb {
+
+TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts)
+    : fEngine(Engine),
+      fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Prompts)),
+      fGuard(std::make_unique<QObject>()) {
+  TLiveTabs& t = *fTabs;
+  TModes& modes = Engine.Modes();
+  fAls = new TTabALSView(t.Als(), Engine.Sets(), modes);
+  fAls->OnSendWords = [&Engine] { Engine.SendWordsOfManage(); };
+  fAls->OnModesChanged = [&Engine] { Engine.Settings().SaveSettings(); };
+  fTrc = new TTabTRCView(t.Trc());
+  fSaut = new TTabSAUTView(t.Saut(), modes);
+  fJoints = new TTabJointsView(t.Joints(), Engine.Sets(), modes);
+  fSpectrum = new TTabSpectrumView(t.Spectrum());
+  fMagnet = new TTabMagnetView(t.Magnet(), modes);
+  fMarkers = new TTabMarkersView(t.Markers());
+  fViews = {{fAls, " АЛС "},          {fTrc, " ТРЦ "},         {fSaut, " САУТ "},
+            {fJoints, " Изо. стыки "}, {fSpectrum, "Спектр"},   {fMagnet, "Магн. поле"},
+            {fMarkers, " Метки оператора"}};
+  for (const TTabViewEntry& e : fViews) fLive.emplace_back(e.View);
+  t.OnChanged = [this] { Schedule(); };
+  Engine.Subscribe(fTabs.get());
+}
+
+TTabViews::~TTabViews() {
+  fEngine.Unsubscribe(fTabs.get());
+  fTabs->OnChanged = nullptr;
+  fGuard.reset();
+  for (QPointer<TTabView>& v : fLive) delete v.data();
+}
+
+void TTabViews::Schedule() {
+  if (fPending) return;
+  fPending = true;
+  QTimer::singleShot(0, fGuard.get(), [this] {
+    fPending = false;
+    Refresh();
+  });
+}
+
+void TTabViews::Refresh() {
+  for (QPointer<TTabView>& v : fLive)
+    if (v && v->isVisible()) v->Refresh();
+}
+
+}  // namespace orb

@@ -1,0 +1,185 @@
+// The live tab views over the engine, offscreen: a capture of the
+// simulator's line is fed through the engine, every view is shown, pressed
+// through its main controls and rendered to an image that is not blank.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QSlider>
+#include <QToolButton>
+#include <filesystem>
+#include <set>
+
+#include "platform/dispatcher.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "terminal/app/tab_als_view.h"
+#include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_magnet_view.h"
+#include "terminal/app/tab_markers_view.h"
+#include "terminal/app/tab_saut_view.h"
+#include "terminal/app/tab_spectrum_view.h"
+#include "terminal/app/tab_trc_view.h"
+#include "terminal/app/tab_views.h"
+#include "terminal/core/term_engine.h"
+#include "testing/temp_dir.h"
+// Qt's keyword macro would take the synthesis' namespace name.
+#undef signals
+#include "testing/signals/frame_synth.h"
+#include "testing/signals/scenario.h"
+
+namespace orb {
+namespace {
+
+// True when the image has more than one colour.
+bool HasContent(const QImage& img) {
+  if (img.isNull()) return false;
+  const QRgb first = img.pixel(0, 0);
+  for (int y = 0; y < img.height(); y += 3)
+    for (int x = 0; x < img.width(); x += 3)
+      if (img.pixel(x, y) != first) return true;
+  return false;
+}
+
+// Distinct colours of a chart's plot (blank axes give only a few).
+int Colours(const QImage& img) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2) seen.insert(img.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+struct TabViews : ::testing::Test {
+  testing::TempDir root{"orb-tab-views"};
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<TTabViews> views;
+
+  void SetUp() override {
+    saved = UserFormatSettings();
+    UserFormatSettings().DecimalSeparator = ',';
+    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "orbrecorder").string(), root.Str()};
+    engine = std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
+    engine->SelectNoRoute(10.0f);
+    TModes& m = engine->Modes();
+    m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
+    m.SAUT = false;
+    engine->Settings().SaveSettings();  // a capture reads the settings file again
+    views = std::make_unique<TTabViews>(*engine, prompts);
+  }
+  void TearDown() override {
+    views.reset();
+    engine.reset();
+    UserFormatSettings() = saved;
+  }
+  void Feed(int n) {
+    signals::FrameSynthesizer synth(signals::LineScenario(2, 120));
+    for (int i = 0; i < n; ++i) {
+      p_host2term buf = NewHostFrame();
+      synth.Next(*buf);
+      engine->OnHostDataReady(buf);
+      dispatcher.Pump();
+    }
+    QApplication::processEvents();
+  }
+  QImage Render(TTabView& v, const std::string& name) {
+    v.resize(1020, 487);
+    v.show();
+    QApplication::processEvents();
+    v.Refresh();
+    QImage img = v.grab().toImage();
+    img.save(QString::fromStdString((root / (name + ".png")).string()));
+    return img;
+  }
+  TFormatSettings saved;
+};
+
+TEST_F(TabViews, EveryViewOfAFedCaptureRendersWithItsTitle) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(120);
+
+  const std::vector<TTabViewEntry>& all = views->Views();
+  ASSERT_EQ(all.size(), 7u);
+  const char* titles[] = {" АЛС ", " ТРЦ ", " САУТ ", " Изо. стыки ", "Спектр", "Магн. поле", " Метки оператора"};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].Title.toStdString(), titles[i]);
+    const QImage img = Render(*all[i].View, "tab" + std::to_string(i));
+    EXPECT_TRUE(HasContent(img)) << titles[i];
+    EXPECT_TRUE(std::filesystem::exists(root / ("tab" + std::to_string(i) + ".png")));
+  }
+
+  // The charts of the fed tabs show their series.
+  TTabALSView& als = *views->Als();
+  EXPECT_GE(als.Graph().Model.Series(0).Count(), 10u);
+  EXPECT_FALSE(als.OscALSN().Model.Series(0).X.empty());
+  EXPECT_FALSE(als.GridALSN()->item(0, 0)->text().isEmpty());
+  EXPECT_GT(Colours(RenderChart(als.Graph().Model, {800, 300})), 3);
+  EXPECT_FALSE(views->Trc()->Osc().Model.Series(0).X.empty());
+  EXPECT_EQ(views->Spectrum()->Spectrum().Model.Series(0).Count(), 8192u);
+  EXPECT_FALSE(views->Joints()->Chart(0).Model.Series(0).X.empty());
+  EXPECT_FALSE(views->Magnet()->Chart(1).Model.Series(0).X.empty());
+  engine->StopCapture(kStopOperator);
+}
+
+TEST_F(TabViews, ControlsReachTheModels) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(30);
+  TLiveTabs& tabs = views->Tabs();
+
+  // F6 switches the ALS graph to the ordinate with the kilometre labels.
+  TTabALSView& als = *views->Als();
+  Render(als, "als");
+  const bool byTime = tabs.Als().Graph().Options().DrawingByTime;
+  als.TimeWayChange();
+  EXPECT_NE(tabs.Als().Graph().Options().DrawingByTime, byTime);
+  EXPECT_EQ(engine->Modes().DrawingByTimeALS, tabs.Als().Graph().Options().DrawingByTime);
+  EXPECT_EQ(als.Graph().Model.Axis(axBottom).Title, tabs.Als().Graph().BottomCaption());
+
+  // An oscillogram kind button sets the modes.
+  int sent = 0;
+  als.OnSendWords = [&] { ++sent; };
+  als.OscKindButton(true, TOscKind::Filtered)->click();
+  EXPECT_EQ(engine->Modes().FilterOnALSN, 1);
+  EXPECT_EQ(als.OscALSN().Model.Title, OscTitleALSN(TOscKind::Filtered));
+  als.OscKindButton(true, TOscKind::Envelope)->click();
+  EXPECT_EQ(engine->Modes().DetectALSN, 1);
+  EXPECT_EQ(engine->Modes().FilterOnALSN, 0);
+  EXPECT_EQ(sent, 2);
+
+  // A legend check box of the graph stores the series' visibility.
+  const int trcSeries = als.Graph().Model.FindSeries("Ген. ТРЦ");
+  ASSERT_GE(trcSeries, 0);
+  als.Graph().Model.SetVisible(trcSeries, false);
+  als.Graph().Model.OnLegendCheck(trcSeries, false);
+  EXPECT_FALSE(engine->Modes().ShowTRCInALS);
+
+  // The spectrum's amplitude track bar never reaches its end.
+  TTabSpectrumView& spec = *views->Spectrum();
+  Render(spec, "spectrum");
+  const QList<QSlider*> sliders = spec.findChildren<QSlider*>();
+  const auto ampl = std::find_if(sliders.begin(), sliders.end(), [](QSlider* s) {
+    return s->orientation() == Qt::Vertical && s->maximum() == 1000;
+  });
+  ASSERT_NE(ampl, sliders.end());
+  (*ampl)->setValue(1000);
+  EXPECT_EQ(tabs.Spectrum().AmplitudePosition(), 999);
+  EXPECT_EQ((*ampl)->value(), 999);
+
+  // SAUT: no points, no paging.
+  TTabSAUTView& saut = *views->Saut();
+  Render(saut, "saut");
+  for (auto b : {TSautNavigation::Begin, TSautNavigation::Prev, TSautNavigation::Next, TSautNavigation::End})
+    EXPECT_FALSE(saut.NavigationButton(b)->isEnabled());
+
+  // Markers outside a markers object: nothing to delete or record.
+  TTabMarkersView& markers = *views->Markers();
+  Render(markers, "markers");
+  EXPECT_EQ(markers.List()->count(), 0);
+  engine->StopCapture(kStopOperator);
+}
+
+}  // namespace
+}  // namespace orb

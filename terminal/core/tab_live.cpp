@@ -1,0 +1,148 @@
+#include "terminal/core/tab_live.h"
+
+#include <span>
+#include <stdexcept>
+
+#include "processing/joints.h"
+#include "processing/rail_wagon.h"
+#include "processing/tonal.h"
+
+namespace orb {
+
+void TSautPointList::Save(const TSautPoint& Point, float) {
+  // The shown point follows the newest one unless the operator paged back.
+  const bool follow = fIndex == Count() - 1;
+  fPoints.push_back(Point);
+  if (follow) fIndex = Count() - 1;
+}
+
+TSautPoint TSautPointList::Load() {
+  if (fIndex < 0 || fIndex >= Count()) throw std::out_of_range("Нет шлейфа САУТ с таким номером");
+  return fPoints[static_cast<std::size_t>(fIndex)];
+}
+
+void TSautPointList::Clear() {
+  fPoints.clear();
+  fIndex = -1;
+}
+
+TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts)
+    : fSets(Sets),
+      fModes(Modes),
+      fWagon(Wagon),
+      fIdleALSN(Sets, Modes),
+      fAls(Sets, Modes, fIdleALSN),
+      fTrc(Sets, Modes),
+      fSaut(Sets, Modes, fSautPoints),
+      fJoints(Sets, Modes),
+      fSpectrumTab(Modes, fSpectrum),
+      fMagnet(Sets, Modes),
+      fMarkers(Prompts) {
+  fTrc.SetAlsGraph(&fAls.Graph());
+  fTrc.SetRailWagon(&fWagon);
+  fJoints.SetAlsGraph(&fAls.Graph());
+  fJoints.SetRailWagon(&fWagon);
+  fAls.Clear();
+  fTrc.Clear();
+  fSaut.Clear();
+  fJoints.Clear();
+  fMagnet.Clear();
+}
+
+TLiveTabs::~TLiveTabs() = default;
+
+void TLiveTabs::OnCaptureStarted(const std::string&) {
+  // The engine made new processing objects; until the first frame hands
+  // them over the tabs read none of the old ones.
+  fAls.SetProcessing(fIdleALSN);
+  fTrc.SetDetector(nullptr);
+  fJoints.SetDetector(nullptr);
+  fAls.Clear();
+  fTrc.Clear();
+  fSautPoints.Clear();
+  fSaut.Clear();
+  fJoints.Clear();
+  fMagnet.Clear();
+  fDMP.ClearDMPPoints();
+  fSpectrumStarted = false;
+  if (fModes.Spectrum) {
+    fSpectrumTab.Start();
+    fSpectrumStarted = true;
+  }
+  fMarkers.ClearMarkers();
+  Changed();
+}
+
+void TLiveTabs::OnCaptureStopped(std::uint8_t) {
+  // The engine frees its detectors and processing now.
+  fAls.SetProcessing(fIdleALSN);
+  fTrc.SetDetector(nullptr);
+  fJoints.SetDetector(nullptr);
+  Changed();
+}
+
+void TLiveTabs::FrameALS(const TFrameContext& C) {
+  if (!C.ALSN) return;
+  if (&fAls.Processing() != C.ALSN) fAls.SetProcessing(*C.ALSN);
+  TALSNProcessing& p = *C.ALSN;
+  const t_dsp2term_save& dsp = C.Frame.dsp_data.dsp_save;
+  if (fModes.ALSN) {
+    if (p.MeasuredFrequency() > 0) fAls.DrawFrequency(p.MeasuredFrequency());
+    if (C.NewALSNCode) fAls.ShowEvaluatedCode();
+    // A completed accumulator starts over at its first frame slot.
+    if (p.ALSNOsc().Counter == 0 && !p.ALSNOsc().Samples.empty()) fAls.DrawOscALSN();
+  }
+  if (fModes.ALS_EN) {
+    // Reading the frame's slots again gives what the engine read.
+    std::vector<TAls_EN_ParamCode> slots;
+    if (p.ReadALSENCode(dsp, &slots)) fAls.EvaluateALSEN(slots);
+  }
+  if ((fModes.ALSN || fModes.ALS_EN) && p.ALSENOsc().Counter == 0 && !p.ALSENOsc().Samples.empty())
+    fAls.DrawOscALSEN();
+  if (!fAls.Graph().Options().DrawingByTime) {
+    TOrdinateAxis& axis = fWagon.OrdinAxisALS();
+    while (axis.KMsCount() >= 1) {
+      const TOrdAxisValue v = axis.FetchKM();
+      fAls.Graph().AddKm(static_cast<double>(v.Samples), v.GetValue());
+    }
+    while (axis.PicketsCount() >= 1) {
+      const TOrdAxisValue v = axis.FetchPicket();
+      fAls.Graph().AddPicket(static_cast<double>(v.Samples), v.GetValue());
+    }
+  }
+}
+
+void TLiveTabs::FrameSpectrum(const TFrameContext& C) {
+  if (!fModes.Spectrum) return;
+  if (!fSpectrumStarted) {
+    fSpectrumTab.Start();
+    fSpectrumStarted = true;
+  }
+  const t_dsp2term_save& dsp = C.Frame.dsp_data.dsp_save;
+  const std::size_t coil = fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0;
+  const std::span<const std::int16_t> samples(dsp.ADC_Samples[coil], kADCSamplesPerFrame);
+  if (fSpectrumTab.Source() == 0) fSpectrum.PutSpectrumSamples16(samples);
+  fSpectrumTab.DrawOsc();
+  fSpectrum.CalcSpectrum(samples);
+  fSpectrumTab.DrawBPF();
+}
+
+void TLiveTabs::OnFrame(const TFrameContext& C) {
+  FrameALS(C);
+  if (fModes.TRC && C.Tonal) {
+    fTrc.SetDetector(C.Tonal);
+    fTrc.Step(C.Frame);
+  }
+  if (fModes.IzS && C.Joints) {
+    fJoints.SetDetector(C.Joints);
+    fJoints.DrawOsc();
+    fJoints.DrawCurrentHold();
+    fJoints.SelfTest(C.Frame.dsp_data.dsp_save, C.BlockCounter);
+  }
+  fDMP.FillDMPPoints(C.Frame.syn_data, fWagon, fSets);
+  fMagnet.Draw(fDMP.Points(), C.Frame.syn_data.DMPCount > 0, fDMP.DecimationStep(), &fWagon);
+  FrameSpectrum(C);
+  Changed();
+}
+
+}  // namespace orb

@@ -1,0 +1,102 @@
+// The live tabs over the terminal engine: the models of the ALS, TRC, SAUT,
+// joints, spectrum, magnetic-field and markers tabs, fed from the engine's
+// frames (IEngineObserver). The engine has already evaluated the frame and
+// passed its findings on (results, bound events, journal lines); the tabs
+// show what it found and what the frame carried: codes and currents, the
+// oscillograms, the carrier grid and graphs, the joint receiver's levels, the
+// spectrum and the magnetisation. The spectrum and the ДМП points are made
+// here from the frame, as the engine does not keep them.
+//
+//   TLiveTabs tabs(engine.Sets(), engine.Modes(), engine.Wagon(), prompts);
+//   engine.Subscribe(&tabs);
+//   tabs.OnChanged = [&] { views.Refresh(); };
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/prompts.h"
+#include "processing/alsn.h"
+#include "processing/dmp_points.h"
+#include "processing/spectrum.h"
+#include "terminal/core/engine_observer.h"
+#include "terminal/core/tab_als.h"
+#include "terminal/core/tab_joints.h"
+#include "terminal/core/tab_magnet.h"
+#include "terminal/core/tab_markers.h"
+#include "terminal/core/tab_saut.h"
+#include "terminal/core/tab_spectrum.h"
+#include "terminal/core/tab_trc.h"
+
+namespace orb {
+
+// SAUT points kept in memory for paging (a trip's points when no point
+// files are written).
+class TSautPointList : public ISautPointStore {
+ public:
+  void Save(const TSautPoint& Point, float Ordinate) override;
+  int Count() const override { return static_cast<int>(fPoints.size()); }
+  int Index() const override { return fIndex; }
+  void SetIndex(int Index) override { fIndex = Index; }
+  TSautPoint Load() override;
+  void Clear();
+
+ private:
+  std::vector<TSautPoint> fPoints;
+  int fIndex = -1;
+};
+
+class TLiveTabs : public IEngineObserver {
+ public:
+  TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts);
+  ~TLiveTabs() override;
+  TLiveTabs(const TLiveTabs&) = delete;
+  TLiveTabs& operator=(const TLiveTabs&) = delete;
+
+  TAlsTabModel& Als() { return fAls; }
+  TTrcTabModel& Trc() { return fTrc; }
+  TSautTabModel& Saut() { return fSaut; }
+  TSautPointList& SautPoints() { return fSautPoints; }
+  TJointsTabModel& Joints() { return fJoints; }
+  TSpectrumTabModel& Spectrum() { return fSpectrumTab; }
+  TMagnetTabModel& Magnet() { return fMagnet; }
+  TMarkersTabModel& Markers() { return fMarkers; }
+  TModes& Modes() { return fModes; }
+  TSets& Sets() { return fSets; }
+
+  // After every frame, start and stop: the views bring themselves up to the models.
+  std::function<void()> OnChanged;
+
+  void OnFrame(const TFrameContext& Context) override;
+  void OnCaptureStarted(const std::string& TripDir) override;
+  void OnCaptureStopped(std::uint8_t StopSource) override;
+
+ private:
+  void Changed() {
+    if (OnChanged) OnChanged();
+  }
+  void FrameALS(const TFrameContext& Context);
+  void FrameSpectrum(const TFrameContext& Context);
+
+  TSets& fSets;
+  TModes& fModes;
+  TRailWagon& fWagon;
+  // The ALS tab reads this one while no capture gives it the engine's.
+  TALSNProcessing fIdleALSN;
+  TSpectrum fSpectrum;
+  TDMPPoints fDMP;
+  TSautPointList fSautPoints;
+
+  TAlsTabModel fAls;
+  TTrcTabModel fTrc;
+  TSautTabModel fSaut;
+  TJointsTabModel fJoints;
+  TSpectrumTabModel fSpectrumTab;
+  TMagnetTabModel fMagnet;
+  TMarkersTabModel fMarkers;
+  bool fSpectrumStarted = false;
+};
+
+}  // namespace orb

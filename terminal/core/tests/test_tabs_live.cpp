@@ -1,0 +1,127 @@
+// The live tabs over the engine: a capture of the simulator's line (every
+// kind of signal) fed frame by frame through the engine, and what each tab
+// model shows of it; a stop and a new start leave nothing of the old
+// capture's objects behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/dispatcher.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "terminal/core/tab_live.h"
+#include "terminal/core/term_engine.h"
+#include "testing/signals/frame_synth.h"
+#include "testing/signals/scenario.h"
+#include "testing/temp_dir.h"
+
+namespace orb {
+namespace {
+
+struct LiveTabs : ::testing::Test {
+  testing::TempDir root{"orb-live-tabs"};
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<TLiveTabs> tabs;
+  std::unique_ptr<signals::FrameSynthesizer> synth;
+  int changes = 0;
+
+  void SetUp() override {
+    saved = UserFormatSettings();
+    UserFormatSettings().DecimalSeparator = ',';
+    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "orbrecorder").string(), root.Str()};
+    engine = std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
+    engine->SelectNoRoute(10.0f);
+    TModes& m = engine->Modes();
+    m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
+    m.SAUT = false;
+    engine->Settings().SaveSettings();  // a capture reads the settings file again
+    tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), prompts);
+    tabs->OnChanged = [this] { ++changes; };
+    engine->Subscribe(tabs.get());
+    synth = std::make_unique<signals::FrameSynthesizer>(signals::LineScenario(2, 120));
+  }
+  void TearDown() override {
+    engine->Unsubscribe(tabs.get());
+    UserFormatSettings() = saved;
+  }
+  void Feed(int n) {
+    for (int i = 0; i < n; ++i) {
+      p_host2term buf = NewHostFrame();
+      synth->Next(*buf);
+      engine->OnHostDataReady(buf);
+      dispatcher.Pump();
+    }
+  }
+  TFormatSettings saved;
+};
+
+TEST_F(LiveTabs, ACaptureOfTheLineShowsOnEveryTab) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(160);  // about 2.4 km at 120 km/h
+
+  // ALS: codes with their timing row and current, the graph, both oscillograms.
+  TAlsTabModel& als = tabs->Als();
+  EXPECT_FALSE(als.ALSNRow()[0].empty());
+  EXPECT_FALSE(als.CurrentLabel().Text.empty());
+  EXPECT_FALSE(als.ALSENRow()[0].empty());
+  EXPECT_GE(als.Graph().ALSN.Count(), 10u);
+  EXPECT_EQ(als.Graph().ALSN.Count(), static_cast<std::size_t>(engine->GraphPointCount()));
+  EXPECT_FALSE(als.OscALSN().Empty());
+  EXPECT_FALSE(als.OscALSEN().Empty());
+  EXPECT_GT(als.Graph().Left().Max, 0);
+
+  // TRC: a generator was found, the grid holds currents, the graph grew.
+  TTrcTabModel& trc = tabs->Trc();
+  EXPECT_GT(trc.LastGenerator().Params.Curr, 0);
+  EXPECT_TRUE(std::any_of(trc.Grid().begin(), trc.Grid().end(), [](const auto& row) { return !row[3].empty(); }));
+  EXPECT_TRUE(std::any_of(trc.Carriers.begin(), trc.Carriers.end(), [](const TTabSeries& s) { return !s.Empty(); }));
+  EXPECT_FALSE(trc.Osc.Empty());
+
+  // Joints: both rails' levels with their threshold.
+  for (const TSoisChart& c : tabs->Joints().Charts) {
+    EXPECT_FALSE(c.Signal.Empty());
+    EXPECT_EQ(c.Signal.Count(), c.HoldLo.Count());
+  }
+  EXPECT_FALSE(tabs->Joints().ThresholdText().empty());
+
+  // Spectrum: 8192 bars whose largest one stands at a carrier of the line.
+  TSpectrumTabModel& spec = tabs->Spectrum();
+  ASSERT_EQ(spec.Bars.Count(), 8192u);
+  EXPECT_FALSE(spec.Osc.Empty());
+  EXPECT_FALSE(spec.Nominal.Empty());
+  const auto peak = std::max_element(spec.Bars.Y.begin(), spec.Bars.Y.end()) - spec.Bars.Y.begin();
+  const double peakHz = spec.Bars.X[static_cast<std::size_t>(peak)];
+  const std::vector<int> nominal = SpectrumNominalFrequencies(true, true, true);
+  EXPECT_TRUE(std::any_of(nominal.begin(), nominal.end(), [&](int hz) { return std::abs(peakHz - hz) < 15; }))
+      << peakHz;
+
+  // Magnetic field: the magnetised spots along the way.
+  for (const TMagnetChart& c : tabs->Magnet().Charts) EXPECT_FALSE(c.Values[0].Empty());
+  EXPECT_GT(changes, 150);
+  engine->StopCapture(kStopOperator);
+}
+
+TEST_F(LiveTabs, ANewCaptureStartsEmptyAndAStoppedOneLeavesNoDetectors) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(40);
+  ASSERT_FALSE(tabs->Als().Graph().ALSN.Empty());
+  engine->StopCapture(kStopOperator);
+  // The engine freed its detectors: the tabs ask none of them.
+  for (const std::string& t : tabs->Trc().CalibrationTexts()) EXPECT_EQ(t, "");
+  tabs->Joints().DrawOsc();
+
+  ASSERT_TRUE(engine->StartCapture());
+  EXPECT_TRUE(tabs->Als().Graph().ALSN.Empty());
+  EXPECT_TRUE(tabs->Als().ALSNRow()[0].empty());
+  for (const TTabSeries& s : tabs->Trc().Carriers) EXPECT_TRUE(s.Empty());
+  EXPECT_TRUE(tabs->Joints().Charts[0].Signal.Empty());
+  Feed(10);
+  EXPECT_FALSE(tabs->Joints().Charts[0].Signal.Empty());
+  engine->StopCapture(kStopOperator);
+}
+
+}  // namespace
+}  // namespace orb
