@@ -1,5 +1,6 @@
 #include "terminal/app/tab_als_view.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -171,6 +172,12 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   auto* gbar = new QHBoxLayout;
   fTimeWay = MakeToolButton("Ордината", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)", true, graphBox);
   connect(fTimeWay, &QToolButton::clicked, this, [this] { TimeWayChange(); });
+  // F6 wherever the tab is, docked in the main window or a window of its own.
+  auto* f6 = new QAction(this);
+  f6->setShortcut(QKeySequence(Qt::Key_F6));
+  f6->setShortcutContext(Qt::WindowShortcut);
+  connect(f6, &QAction::triggered, this, [this] { TimeWayChange(); });
+  addAction(f6);
   auto* points = new QCheckBox("Точки графика", graphBox);
   points->setChecked(true);
   ShowPointers(fGraph, fCurrentSeries, true);

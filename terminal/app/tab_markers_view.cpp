@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -63,9 +62,6 @@ TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTa
     }
   });
   connect(fNew, &QPushButton::clicked, this, then([this] { fModel.NewMarker(); }));
-  auto* ctrlE = new QShortcut(QKeySequence("Ctrl+E"), this);
-  ctrlE->setContext(Qt::WindowShortcut);
-  connect(ctrlE, &QShortcut::activated, this, then([this] { fModel.NewMarker(); }));
   connect(fDelete, &QPushButton::clicked, this, then([this] { fModel.DeleteMarker(); }));
   connect(fRecord, &QToolButton::clicked, this, [this](bool down) {
     fModel.SetRecord(down);

@@ -146,6 +146,40 @@ TEST(AlsGraph, TractionText) {
   EXPECT_EQ(TractionText(2), "(тяга - пост.)");
 }
 
+TEST(AlsOscillograms, KindButtonsTitlesAndManualScale) {
+  TModes m;
+  SetOscKindALSN(m, TOscKind::Envelope);
+  EXPECT_EQ(m.DetectALSN, 1);
+  EXPECT_EQ(m.FilterOnALSN, 0);
+  EXPECT_TRUE(m.ResetScaleALSN);
+  SetOscKindALSN(m, TOscKind::Filtered);
+  EXPECT_EQ(m.DetectALSN, 0);
+  EXPECT_EQ(m.FilterOnALSN, 1);
+  // The second oscillogram has no envelope: the button changes nothing.
+  SetOscKindALSEN(m, TOscKind::Filtered);
+  SetOscKindALSEN(m, TOscKind::Envelope);
+  EXPECT_EQ(m.FilterOnALS_EN, 1);
+  EXPECT_EQ(m.DetectALS_EN, 0);
+
+  EXPECT_EQ(OscTitleALSN(TOscKind::Raw), "Осциллограмма тока АЛСН   (без  фильтрации)");
+  EXPECT_EQ(OscTitleALSN(TOscKind::Envelope), "Осциллограмма тока АЛСН (огибающая)");
+  EXPECT_EQ(OscTitleALSEN(true, TOscKind::Filtered), "Осциллограмма тока АЛС-ЕН (после фильтрации)");
+  EXPECT_EQ(OscTitleALSEN(false, TOscKind::Raw), "Осциллограмма тока АЛСН (без  фильтрации)");
+
+  // Track bar 1..50: the limit's ceiling from the top, the limit capped at the end.
+  struct {
+    double hi;
+    int position;
+  } const positions[] = {{2.5, 47}, {3.0, 47}, {0.2, 49}, {80, 0}};
+  for (const auto& c : positions) EXPECT_EQ(OscScalePosition(c.hi, 50), c.position) << c.hi;
+  struct {
+    int position;
+    bool envelope;
+    TAxisRange range;
+  } const ranges[] = {{47, false, {-3, 3}}, {50, false, {-0.5, 0.5}}, {47, true, {-0.01, 3}}, {50, true, {-0.01, 0.5}}};
+  for (const auto& c : ranges) EXPECT_EQ(OscManualRange(50, c.position, c.envelope), c.range) << c.position;
+}
+
 // --- The tab on synthesised frames. ---
 
 struct AlsRun {
