@@ -12,6 +12,8 @@
 
 #include "platform/file_operations.h"
 #include "platform/registry.h"
+#include "terminal/app/tab_als_view.h"
+#include "terminal/app/tab_views.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_headless.h"
@@ -54,6 +56,14 @@ int main(int argc, char** argv) {
     orb::TTermMainForm form(engine, prompts);
     orb::TTermMainWindow window(form);
     window.GeometryFile = config.IniFile;
+    // The live tabs; their views go with them, before the window.
+    orb::TTabViews tabs(engine, prompts);
+    for (const orb::TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
+    tabs.Als()->OnFrequency = [&window] { window.Action("frequency")->trigger(); };
+    window.Wire("marker", [&tabs] {
+      tabs.Tabs().Markers().NewMarker();
+      tabs.Refresh();
+    });
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
