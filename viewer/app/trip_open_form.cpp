@@ -1,6 +1,8 @@
 #include "viewer/app/trip_open_form.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +15,7 @@
 
 #include "media/orb_files_info.h"
 #include "viewer/app/text_editor_form.h"
+#include "widgets/qt_dispatcher.h"
 
 namespace orb {
 
@@ -130,8 +133,14 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { SelectLine(row); });
   connect(fOpen, &QPushButton::clicked, this, [this] { OpenTrip(); });
   connect(fClose, &QPushButton::clicked, this, [this] {
+    if (Archiving()) {
+      fArchiver->StopProcess();
+      return;
+    }
     if (fModel.Close() && OnClosed) OnClosed();
   });
+  connect(fArchive, &QPushButton::clicked, this, [this] { ArchiveTrip(true); });
+  connect(fArchiveWO, &QPushButton::clicked, this, [this] { ArchiveTrip(false); });
   connect(fDelete, &QPushButton::clicked, this, [this] {
     const int row = fModel.SelectedLine();
     if (row < 0) return;
@@ -146,7 +155,47 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
     if (OnStatus) OnStatus(fMaintenance.TakeBackRestore(fModel.Preview().Folder));
     ShowPreview();
   });
+  SaveDialog = [this](const std::string& Title, const std::string& Path) {
+    return QFileDialog::getSaveFileName(this, Q(Title), Q(Path), TTripMaintenance::ArchiveFilter).toStdString();
+  };
   SelectData();
+}
+
+TFormOpenFileORBBD::~TFormOpenFileORBBD() {
+  if (Archiving()) fArchiver->StopProcess();
+}
+
+bool TFormOpenFileORBBD::Archiving() const { return fArchiver && fArchiver->Processing(); }
+
+void TFormOpenFileORBBD::ArchiveTrip(bool WithOscillograms) {
+  const int row = fModel.SelectedLine();
+  if (row < 0 || Archiving()) return;
+  const std::string line = fModel.Lines()[static_cast<std::size_t>(row)].Name;
+  const auto target = TTripMaintenance::ArchiveTarget(fModel.CurrentDir(), line);
+  std::string name;
+  if (target) {
+    name = SaveDialog ? SaveDialog(ArchiveButton(WithOscillograms)->toolTip().trimmed().toStdString(),
+                                   target->InitialFolder + "/" + target->FileName)
+                      : std::string();
+    if (name.empty()) return;
+    if (QFileInfo(Q(name)).suffix().isEmpty()) name += ".zip";
+  }
+  if (!fDispatcher) fDispatcher = std::make_unique<TQtDispatcher>();
+  if (!fArchiver) {
+    fArchiver = std::make_unique<TORBArchiver>(*fDispatcher);
+    fArchiver->OnOperation = [this](const std::string& Operation, const std::string&) {
+      if (OnStatus) OnStatus(Operation);
+    };
+  }
+  // Locked while packing, but Close (which stops it).
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w != fClose) w->setEnabled(false);
+  }
+  fClose->setEnabled(true);
+  fClose->setText("Отмена");
+  fMaintenance.ArchiveTrip(*fArchiver, fModel.CurrentDir(), line, name, WithOscillograms);
+  for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(true);
+  ShowPreview();
 }
 
 void TFormOpenFileORBBD::FillDirs() {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "viewer/core/trip_maintenance.h"
 #include "viewer/core/trip_open.h"
@@ -18,11 +19,13 @@ class QPushButton;
 namespace orb {
 
 class TfrmTextEditor;
+class TQtDispatcher;
 
 class TFormOpenFileORBBD : public QWidget {
   Q_OBJECT
  public:
   TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prompts, TfrmTextEditor* Editor, QWidget* parent = nullptr);
+  ~TFormOpenFileORBBD() override;
 
   TTripOpenModel& Model() { return fModel; }
   // Shows the current data directory's trips.
@@ -30,18 +33,26 @@ class TFormOpenFileORBBD : public QWidget {
   void SelectLine(int Index);
   // The open button; the main window takes over after a load.
   void OpenTrip();
+  // The archive buttons: asks for the archive's name, then packs the
+  // selected trip (the form stays locked meanwhile; Close stops it).
+  void ArchiveTrip(bool WithOscillograms);
+  bool Archiving() const;
 
   // After a successful load and when the form is closed without one.
   std::function<void()> OnTripLoaded;
   std::function<void()> OnClosed;
   // Status-line texts of the maintenance commands.
   std::function<void(const std::string&)> OnStatus;
+  // The archive's save dialog (title, proposed path; empty answer: cancel).
+  // A file dialog unless replaced (tests).
+  std::function<std::string(const std::string& Title, const std::string& Path)> SaveDialog;
 
   QListWidget* TripList() const { return fList; }
   QTableWidget* InfoGrid() const { return fInfo; }
   QPushButton* OpenButton() const { return fOpen; }
   QPushButton* CloseButton() const { return fClose; }
   QPushButton* DeleteButton() const { return fDelete; }
+  QPushButton* ArchiveButton(bool WithOscillograms) const { return WithOscillograms ? fArchive : fArchiveWO; }
 
  private:
   void FillDirs();
@@ -59,6 +70,8 @@ class TFormOpenFileORBBD : public QWidget {
   QPushButton *fOpen, *fClose, *fDelete, *fArchive, *fArchiveWO;
   QToolButton *fRestore, *fCancelRestore;
   std::array<QToolButton*, 4> fEdit{};
+  std::unique_ptr<TQtDispatcher> fDispatcher;
+  std::unique_ptr<TORBArchiver> fArchiver;
 };
 
 }  // namespace orb

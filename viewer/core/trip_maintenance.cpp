@@ -1,5 +1,6 @@
 #include "viewer/core/trip_maintenance.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "database/trip_files.h"
@@ -46,6 +47,38 @@ std::optional<std::string> TTripMaintenance::TripFolder(const std::string& DataD
   std::string path = JoinPath(ExcludePathDelimiter(DataDir), Line);
   if (IsSymlink(path)) return std::nullopt;
   return path;
+}
+
+std::optional<TTripMaintenance::TArchiveTarget> TTripMaintenance::ArchiveTarget(const std::string& DataDir,
+                                                                                 const std::string& Line) {
+  std::optional<std::string> path = TripFolder(DataDir, Line);
+  if (!path) return std::nullopt;
+  return TArchiveTarget{*path, ExcludePathDelimiter(DataDir), Line + ".zip"};
+}
+
+bool TTripMaintenance::ArchiveTrip(TORBArchiver& Archiver, const std::string& DataDir, const std::string& Line,
+                                   const std::string& ArchiveName, bool WithOscillograms) {
+  std::optional<std::string> path = TripFolder(DataDir, Line);
+  std::error_code ec;
+  if (!path || !fs::is_directory(fs::symlink_status(*path, ec))) {
+    fPrompts.MessageBox(ArchiveCaption, Format("Каталог поездки \"%s\" не может быть упакован.", {JoinPath(DataDir, Line)}),
+                        TPromptIcon::Warning, TPromptButtons::Ok);
+    return false;
+  }
+  // An archive inside the trip would pack itself (and change the trip).
+  const fs::path trip = fs::weakly_canonical(*path, ec);
+  const fs::path target = fs::weakly_canonical(ArchiveName, ec);
+  const auto [tripEnd, targetAt] = std::mismatch(trip.begin(), trip.end(), target.begin(), target.end());
+  if (ArchiveName.empty() || tripEnd == trip.end()) {
+    fPrompts.MessageBox(ArchiveCaption, Format("Архив \"%s\" нельзя записать в каталог поездки.", {ArchiveName}),
+                        TPromptIcon::Warning, TPromptButtons::Ok);
+    return false;
+  }
+  (void)targetAt;
+  Archiver.SetArchiveAll(true);
+  Archiver.SetCutOsc(!WithOscillograms);
+  Archiver.Archive(*path, ArchiveName);
+  return Archiver.ArchiveCreated();
 }
 
 bool TTripMaintenance::DeleteTrip(const std::string& DataDir, const std::string& Line, const std::string& SessionName) {

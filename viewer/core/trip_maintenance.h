@@ -1,7 +1,8 @@
 // Commands of the trip-open form that change a recorded trip on disk: delete
 // a trip folder, rebuild its route (session) file from the stored results or
 // take the rebuild back, and the train information of the recording files'
-// extra header. (Archiving is the trip archiver's.)
+// extra header, and packing a trip into an archive (through the trip
+// archiver).
 //
 // Safety: a command acts only on a trip folder that is a direct child of the
 // chosen data directory, named by a plain folder name (not empty, no '/', not
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "links/orb_file_records.h"
+#include "media/orb_archive.h"
 #include "platform/prompts.h"
 
 namespace orb {
@@ -39,6 +41,23 @@ class TTripMaintenance {
   // in a warning box. SessionName names the selected session in the busy
   // text. True when the folder was deleted.
   bool DeleteTrip(const std::string& DataDir, const std::string& Line, const std::string& SessionName);
+
+  // What the archive's save dialog starts with: the data directory and the
+  // trip folder's name with ".zip"; nullopt for a line that is not a trip
+  // folder.
+  struct TArchiveTarget {
+    std::string TripDir, InitialFolder, FileName;
+  };
+  static constexpr const char* ArchiveCaption = "Архивирование поездки";
+  static constexpr const char* ArchiveFilter = "Файлы архивов (*.zip);;Все файлы (*)";
+  static std::optional<TArchiveTarget> ArchiveTarget(const std::string& DataDir, const std::string& Line);
+  // Packs trip folder Line of DataDir into ArchiveName, with or without the
+  // oscillograms, through Archiver (its events tell the progress). Refused
+  // with a warning when Line is not a trip folder of DataDir or when the
+  // archive would be written inside the trip folder. The trip itself is only
+  // read. True when the archive was written.
+  bool ArchiveTrip(TORBArchiver& Archiver, const std::string& DataDir, const std::string& Line,
+                   const std::string& ArchiveName, bool WithOscillograms);
 
   // Rebuilds the route file of TripDir; the status-line text.
   std::string RestoreRoute(const std::string& TripDir);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatcher.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/trip_maintenance.h"
 
@@ -147,6 +148,49 @@ TEST(ViewerTrainInfo, RowsButtonsAndEdits) {
   EXPECT_FALSE(b.AltitudeRight || b.AltitudeLeft);
   EXPECT_FALSE(TrainInfoButtons(false, 1).Locomotive);
   EXPECT_EQ(TrainInfoEditorTop(TTrainInfoField::AltitudeLeft), 134);
+}
+
+TEST_F(ViewerTripMaintenance, ArchivePacksTheTripAndRefusesWhatIsNotATripFolder) {
+  dir.Write("data/2024.01.02 10-00/a.orb0", "blocks");
+  dir.Write("data/2024.01.02 10-00/ORBResults/r.orbrslt", "results");
+  dir.Write("outside/keep.orb", "x");
+  fs::create_directory_symlink(dir / "outside", dir / "data" / "link");
+  const auto target = TTripMaintenance::ArchiveTarget(data, "2024.01.02 10-00");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->TripDir, Trip("2024.01.02 10-00"));
+  EXPECT_EQ(target->InitialFolder, data);
+  EXPECT_EQ(target->FileName, "2024.01.02 10-00.zip");
+  EXPECT_FALSE(TTripMaintenance::ArchiveTarget(data, ".."));
+
+  ManualDispatcher dispatcher;
+  TORBArchiver archiver(dispatcher);
+  archiver.SetTempRoot(dir.Str(""));
+  archiver.SetProgressPeriod(std::chrono::milliseconds(5));
+  archiver.SetPauseBetweenFiles(std::chrono::milliseconds(0));
+  for (bool withOsc : {true, false}) {
+    const std::string zip = dir.Str(withOsc ? "full.zip" : "short.zip");
+    EXPECT_TRUE(m.ArchiveTrip(archiver, data, "2024.01.02 10-00", zip, withOsc));
+    EXPECT_GT(fs::file_size(zip), 0u);
+    EXPECT_EQ(archiver.CutOsc(), !withOsc);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "data/2024.01.02 10-00/a.orb0"), "blocks");
+
+  // Refused: names outside the data directory and an archive inside the trip.
+  const std::pair<const char*, std::string> refused[] = {
+      {"..", dir.Str("a.zip")},
+      {"link", dir.Str("b.zip")},
+      {"missing", dir.Str("c.zip")},
+      {"2024.01.02 10-00", Trip("2024.01.02 10-00") + "/self.zip"},
+      {"2024.01.02 10-00", Trip("2024.01.02 10-00/ORBResults/../x.zip")},
+  };
+  for (const auto& [line, zip] : refused) {
+    prompts.Clear();
+    EXPECT_FALSE(m.ArchiveTrip(archiver, data, line, zip, true)) << line << " " << zip;
+    EXPECT_EQ(prompts.Count(), 1u) << zip;
+    EXPECT_EQ(prompts.Last().caption, "Архивирование поездки");
+    EXPECT_FALSE(fs::exists(zip)) << zip;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "outside/keep.orb"), "x");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "viewer/app/saut_point_view.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "widgets/chart_widget.h"
+
+namespace orb {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* MakeGrid(int Cols, int Rows, QWidget* parent) {
+  auto* g = new QTableWidget(Rows, Cols, parent);
+  g->horizontalHeader()->hide();
+  g->verticalHeader()->hide();
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionMode(QAbstractItemView::NoSelection);
+  g->verticalHeader()->setDefaultSectionSize(20);
+  g->setFixedHeight(Rows * 20 + 4);
+  return g;
+}
+
+void CopyGrid(const TGridModel& m, QTableWidget* g) {
+  for (int r = 0; r < m.RowCount(); ++r)
+    for (int c = 0; c < m.ColCount(); ++c) g->setItem(r, c, new QTableWidgetItem(Q(m.Text(c, r))));
+  g->resizeColumnsToContents();
+}
+
+void SetRed(QLabel* l, bool red) { l->setStyleSheet(red ? "color: red;" : "color: black;"); }
+
+}  // namespace
+
+TSautPointView::TSautPointView(QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  fList = new QListWidget(this);
+  fList->setFixedWidth(90);
+  row->addWidget(fList);
+  auto* col = new QVBoxLayout;
+  row->addLayout(col, 1);
+  fCaption = new QLabel(this);
+  col->addWidget(fCaption);
+  fPlace = MakeGrid(3, 2, this);
+  col->addWidget(fPlace);
+  fParam = MakeGrid(7, 3, this);
+  col->addWidget(fParam);
+  fDelta = new QLabel(this);
+  col->addWidget(fDelta);
+  fDecode = MakeGrid(6, 2, this);
+  col->addWidget(fDecode);
+  fLBU = new QLabel(this);
+  col->addWidget(fLBU);
+  auto* lower = new QHBoxLayout;
+  fMemo = new QPlainTextEdit(this);
+  fMemo->setReadOnly(true);
+  fMemo->setFixedWidth(260);
+  lower->addWidget(fMemo);
+  fChart = new TChartWidget(this);
+  lower->addWidget(fChart, 1);
+  col->addLayout(lower, 1);
+  connect(fList, &QListWidget::currentRowChanged, this, [this](int r) {
+    if (!fModel || r < 0 || r == fModel->ListIndex()) return;
+    fModel->Select(r);
+    Refresh();
+  });
+  static const std::vector<analysis::TSAUT> kNone;
+  SetPoints(kNone, {});
+}
+
+TSautPointView::~TSautPointView() { fChart->SetModel(nullptr); }
+
+void TSautPointView::SetPoints(const std::vector<analysis::TSAUT>& Points, TSAUTCurrentLimits Limits) {
+  fChart->SetModel(nullptr);
+  fModel = std::make_unique<TSautView>(Points, Limits);
+  fChart->SetModel(&fModel->Chart());
+  fList->blockSignals(true);
+  fList->clear();
+  for (const std::string& s : fModel->ListItems()) fList->addItem(Q(s));
+  fList->setEnabled(fModel->ListEnabled());
+  fList->setCurrentRow(fModel->ListIndex());
+  fList->blockSignals(false);
+  Refresh();
+}
+
+void TSautPointView::Refresh() {
+  CopyGrid(fModel->PlaceGrid(), fPlace);
+  CopyGrid(fModel->ParamGrid(), fParam);
+  CopyGrid(fModel->DecodeGrid(), fDecode);
+  QStringList lines;
+  for (const std::string& l : fModel->DecodeLines()) lines << Q(l);
+  fMemo->setPlainText(lines.join('\n'));
+  fMemo->moveCursor(QTextCursor::Start);
+  fCaption->setText(Q(fModel->Caption()));
+  fDelta->setText(Q(fModel->DeltaCaption()));
+  SetRed(fDelta, fModel->DeltaCaptionRed());
+  fLBU->setText(Q(fModel->LBUCaption()));
+  SetRed(fLBU, fModel->LBUCaptionRed());
+}
+
+}  // namespace orb
