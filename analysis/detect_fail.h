@@ -36,7 +36,7 @@ struct TFaultLimits {
   double MinLimitCurrentALS_EN = 0.28;
   double MaxLimitCurrentALS_EN = 4.0;
   double Deep_PAM_EN = 0.3;
-  double DMP_Threshold = 0;
+  double DMP_Threshold = 4.0;  // the viewer's value for a missing key
   double MinCurrSaut = 0.4;
   double MaxCurrSaut = 0.6;
   // The viewer's wagon kind ([Modes] TypeWagon): 100 checks the magnetic

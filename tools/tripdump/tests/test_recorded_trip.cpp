@@ -1,0 +1,120 @@
+// End to end: the terminal engine records a run along the demo line from the
+// measuring computer's simulator, with faults planted in it; the trip loads,
+// and its results and orbtrip-dump show the planted faults and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "analysis/load_from_orbbd.h"
+#include "platform/process.h"
+#include "testing/temp_dir.h"
+#include "testing/trips/engine_trip.h"
+#include "tools/demo/demo_route.h"
+#include "tools/tripdump/trip_json.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orb::analysis;
+
+// Where the faults are planted along the run (km from its start).
+struct Planted {
+  double From, To;
+};
+constexpr Planted kWrongCode{0.35, 0.45};    // ALS-EN code 0x00 (no valid code) in 1П
+constexpr Planted kCurrentFall{1.0, 1.3};    // ALSN current 0.6 A in 2Т
+// And the tonal circuit 2Т (480 Hz, 750-1250 m) sends nothing at all.
+
+signals::Scenario FaultyRun() {
+  signals::Scenario sc = signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn");
+  sc.ALSN.clear();
+  auto alsn = [&](double from, double to, int code, double current) {
+    signals::ALSNSection a;
+    a.From = from;
+    a.To = to;
+    a.CarrierHz = 50;
+    a.Code = code;
+    a.Current = current;
+    sc.ALSN.push_back(a);
+  };
+  alsn(-50, 700, signals::kCodeZ, 3.0);
+  alsn(700, 1000, signals::kCodeZh, 3.0);
+  alsn(1000, 1300, signals::kCodeZh, 0.6);
+  alsn(1300, 2600, signals::kCodeZ, 3.0);
+  // ALS-EN at 0.5 A: within its limits, and low where a circuit begins.
+  sc.ALSEN = {{-50, 350, 0x2A, 0.5}, {350, 450, 0x00, 0.5}, {450, 2600, 0x2A, 0.5}};
+  std::erase_if(sc.Tonal, [](const signals::TonalCircuit& t) { return t.CarrierHz == 480; });
+  return sc;
+}
+
+bool Overlaps(const TBlockResultsParams& a, Planted p) { return a.BeginDistance < p.To && p.From < a.EndDistance; }
+
+TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
+  testing::TempDir root{"orb-e2e"};
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec = testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
+
+  TInfoDB trip;
+  OpenTripFolder(trip, rec.TripDir);
+  TStreamORBBD loader(trip, TLoaderSettings{});
+  loader.Execute(false);
+  const std::string json = tripdump::TripJson(trip, loader, false);
+  SCOPED_TRACE(json);
+  EXPECT_TRUE(loader.Notes().empty());
+  ASSERT_GT(trip.Count, 0);
+  EXPECT_GT(trip.DataPoint.size(), 50u);
+  EXPECT_NEAR(loader.MaxSpeed() * 3.6, 60, 1);
+
+  // Every entry has the faults planted in its stretch and no other.
+  bool sawCode = false, sawFall = false;
+  for (int i = 0; i < trip.Count; ++i) {
+    const TData& d = trip.Data[static_cast<std::size_t>(i)];
+    const TBlockResultsParams& a = trip.ArrObj[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(i);
+    TALSNErrors alsn;
+    if (Overlaps(a, kCurrentFall) && TrackCircuitHasData(trip, i)) {
+      alsn.Include(alsnerrCurrentBelow);
+      sawFall = true;
+    }
+    TALSENErrors alsen;
+    if (Overlaps(a, kWrongCode) && RCHasALSENData(trip, i)) {
+      alsen.Include(alsenerrCode);
+      sawCode = true;
+    }
+    EXPECT_EQ(d.ALSNFail.Bits(), alsn.Bits());
+    EXPECT_EQ(d.ALSENFail.Bits(), alsen.Bits());
+    EXPECT_TRUE(d.SautFail.Empty());
+    EXPECT_TRUE(d.MagnetFail.Empty());
+  }
+  EXPECT_TRUE(sawCode);
+  EXPECT_TRUE(sawFall);
+  // The codes sent: З and Ж only.
+  int colours[4] = {};
+  for (const TDataPoint& p : trip.DataPoint) ++colours[p.ALSN.Code];
+  EXPECT_GT(colours[C_GREEN], 30);
+  EXPECT_GT(colours[C_YELLOW], 10);
+  EXPECT_EQ(colours[C_RED_YELLOW], 0);
+  // The tonal circuit of 1П and nothing of the silent 2Т.
+  ASSERT_EQ(trip.TG.size(), 1u);
+  EXPECT_EQ(trip.TG[0].Code, "420/8");
+  EXPECT_NEAR(trip.TG[0].Dist, 0.65, 0.05);
+
+  // orbtrip-dump prints the same trip.
+  const std::string program = (fs::canonical("/proc/self/exe").parent_path() / "orbtrip-dump").string();
+  const fs::path out = root / "dump.json";
+  const TExecResult r = ExecAndWait({program, rec.TripDir}, out.string(), 60000);
+  ASSERT_TRUE(r.Success()) << r.Error;
+  const std::string dumped = testing::ReadFileBytes(out);
+  EXPECT_NE(dumped.find("\"CurrentBelow\""), std::string::npos);
+  EXPECT_NE(dumped.find("\"alsen_fail\": [\"Code\"]"), std::string::npos);
+  EXPECT_EQ(dumped.find("480/12"), std::string::npos);
+  EXPECT_NE(dumped.find("\"notes\": []"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orb
