@@ -811,6 +811,8 @@ void TTerminalEngine::ProcessDataBlock() {
       });
   }
   Step(P, E, "сохранении в базу данных", false, [&] {
+    // The results of the objects passed name the recording file that holds them.
+    collect_->BlockResultsParams().RawFileName = recorder_.RecordFileName();
     if (Modes().SelectRoute != 0 || branches_->EmptyRouteActive()) TravelStep();
   });
 
