@@ -1,0 +1,102 @@
+// The viewer's main window on a trip the terminal engine recorded from the
+// measuring computer's simulator along the demo line: the trip opens through
+// the trip loader, the navigation steps along it, the chart zooms and
+// switches to the time axis, a marker is added in the marker panel and is
+// there again when the trip is opened anew.
+#include <gtest/gtest.h>
+
+// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/trips/engine_trip.h"
+#include "tools/demo/demo_route.h"
+using TScenario = orb::signals::Scenario;
+inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn"); }
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "testing/temp_dir.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+
+namespace orb {
+namespace {
+
+QToolButton* ButtonWithHint(QWidget& w, const QString& hint) {
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->toolTip() == hint) return b;
+  return nullptr;
+}
+
+TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
+  testing::TempDir dir("viewer-recorded");
+  testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoRun(), dir.Str("recorder"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  const std::string data = dir.Str("recorder/DataFiles");
+
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  settings.SelectDirSession = data;
+  auto open = [&](TViewDataFrm& w) {
+    w.resize(1280, 900);
+    w.show();
+    w.OpenModel().OpenDataDirectory(data);
+    w.TripOpenForm()->SelectData();
+    w.TripOpenForm()->SelectLine(0);
+    w.TripOpenForm()->OpenTrip();
+  };
+  {
+    TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+    open(w);
+    ASSERT_TRUE(w.MainPanelVisible());
+    const analysis::TInfoDB& trip = w.LoadedTrip();
+    // The demo line's six objects, each with its points.
+    ASSERT_EQ(trip.Count, 6);
+    EXPECT_EQ(trip.NumObj[1].NameRC, "1П");
+    EXPECT_EQ(trip.NumObj[2].NameRC, "2Т");
+    for (int i = 0; i < trip.Count; ++i) EXPECT_TRUE(analysis::TrackCircuitHasData(trip, i)) << i;
+    ASSERT_NE(w.NavLine(), nullptr);
+    EXPECT_GT(w.TripChartModel().Series(0).Count(), 50u);
+
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(w.Pages(), &right);
+    EXPECT_EQ(w.NavLine()->Position().NDataPoint, 1);
+    w.Navigation().StepRailCircuit(false);
+    EXPECT_EQ(w.NavLine()->Position().NData, 1);
+    w.Navigation().ZoomPlus();
+    w.Navigation().ZoomNorm();
+    w.SelectKm(true);
+    const double kmBar = w.NavLine()->BarX();
+    EXPECT_GT(kmBar, 0.1);  // within the line's 2.1 km
+    EXPECT_LT(kmBar, 2.1);
+    w.SelectKm(false);
+    EXPECT_NE(w.NavLine()->BarX(), kmBar);  // the point's time on the time axis
+    w.SelectKm(true);
+    EXPECT_DOUBLE_EQ(w.NavLine()->BarX(), kmBar);
+
+    QToolButton* add = ButtonWithHint(w, "Добавить метку");
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_NE(w.Markers().Markers(), nullptr);
+    EXPECT_EQ(w.Markers().Markers()->MarkersCount(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "recorded_trip_window")));
+  }
+  // Opened again: the marker was saved with the trip.
+  TViewDataFrm again(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+  open(again);
+  ASSERT_NE(again.Markers().Markers(), nullptr);
+  EXPECT_EQ(again.Markers().Markers()->MarkersCount(), 1);
+  EXPECT_FALSE(again.Markers().Grid().Text(2, 1).empty());  // the ordinate text
+}
+
+}  // namespace
+}  // namespace orb
