@@ -32,6 +32,7 @@
 
 #include "database/udtmdlorb.h"
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/param_panel.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
@@ -92,6 +93,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   texts_.SetBranches(&branches_);
   WireCore();
   LoadSettings();
+  BuildParamPanel();
   qApp->installEventFilter(this);
 }
 
@@ -129,6 +131,7 @@ void TEditorMainWindow::BuildWidgets() {
 
   // Left: the catalogue.
   auto* left = new QWidget(split);
+  leftPanel_ = left;
   auto* leftLayout = new QVBoxLayout(left);
   nameFilter_ = new QLineEdit(left);
   nameFilter_->setObjectName("edtNameFilter");
@@ -148,6 +151,7 @@ void TEditorMainWindow::BuildWidgets() {
 
   // Centre: content lists or the tree.
   auto* centre = new QWidget(split);
+  centrePanel_ = centre;
   auto* centreLayout = new QVBoxLayout(centre);
   contentLists_ = new QWidget(centre);
   auto* grid = new QGridLayout(contentLists_);
@@ -168,6 +172,16 @@ void TEditorMainWindow::BuildWidgets() {
     lists_.emplace_back(l.caption, list);
     int tag = l.tag;
     connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+    if (tag == rocHaulWay || tag == rocBlock)
+      connect(list, &QListWidget::itemDoubleClicked, this, [this, list, tag] {
+        // A double click edits all block sections of the way together.
+        ContentClicked(list, tag);
+        if (paramEditor_ && !paramEditor_->Editing) paramEditor_->EditAllWayBlocks = true;
+        if (QListWidget* blocks = ContentList("Участки")) {
+          blocks->setSelectionMode(QAbstractItemView::MultiSelection);
+          blocks->selectAll();
+        }
+      });
     ++i;
   }
   treePanel_ = new QWidget(centre);
@@ -188,15 +202,17 @@ void TEditorMainWindow::BuildWidgets() {
   centreLayout->addWidget(treePanel_, 1);
   split->addWidget(centre);
 
-  // Right: the parameters.
-  params_ = new QTableWidget(0, 2, split);
+  // Right: the parameters (the panel comes once the catalogue exists).
+  paramsHolder_ = new QWidget(split);
+  auto* holderLayout = new QVBoxLayout(paramsHolder_);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  params_ = new QTableWidget(0, 2, paramsHolder_);
   params_->setObjectName("vlstdtrParams");
   params_->setHorizontalHeaderLabels({"Параметр", "Значение"});
-  params_->setColumnWidth(0, 160);
-  params_->setColumnWidth(1, 178);
   params_->verticalHeader()->setVisible(false);
   params_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  split->addWidget(params_);
+  holderLayout->addWidget(params_);
+  split->addWidget(paramsHolder_);
   split->setStretchFactor(1, 1);
 
   // Bottom: the debug panel.
@@ -292,7 +308,7 @@ void TEditorMainWindow::BuildMenus() {
   for (const char* c : {"Ветку", "Станцию ", "Станцию перед...", "Путь", "Блок-участки", "Трансляции", "ТРЦ", "САУТ",
                         "Другой объект", "Маршрут", "Обратный маршрут"})
     add->addAction(MakeAction(c));
-  edit->addAction(MakeAction("Редактировать"));
+  edit->addAction(MakeAction("Редактировать", &TEditorMainWindow::CmdEdit));
   edit->addAction(MakeAction("Удалить", &TEditorMainWindow::CmdDelete));
   for (const char* c : {"Сдвиг ординат ветки", "Объединить со станцией", "Разбить ветку",
                         "Проверка маршрута", "Загрузить километры"})
@@ -323,6 +339,7 @@ void TEditorMainWindow::BuildMenus() {
 
   // The toolbar runs the same actions; a drop-down button opens its menu by its face too.
   QToolBar* bar = addToolBar("Команды");
+  toolBar_ = bar;
   bar->setObjectName("tlbrMain");
   for (const char* c : {"Создать БД", "Открыть БД", "Сохранить БД как...",
                         "Выбрать каталог с файлами  веток (маршрутов, сеансов)",
@@ -514,7 +531,14 @@ bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
     fk = TFocusKind::TextEdit;
   else if (focus == params_ || params_->isAncestorOf(focus))
     fk = TFocusKind::ParamEditor;
-  TKeyCommand cmd = RouteKey(k, key->modifiers() & Qt::ControlModifier, fk, false, selectedList_, commands_);
+  bool applyVisible = paramEditor_ && paramEditor_->Editing;
+  TKeyCommand cmd = RouteKey(k, key->modifiers() & Qt::ControlModifier, fk, applyVisible, selectedList_, commands_);
+  if (cmd == TKeyCommand::Apply || cmd == TKeyCommand::Cancel) {
+    if (!paramPanel_) return false;
+    if (cmd == TKeyCommand::Apply) paramPanel_->Apply();
+    else paramPanel_->Cancel();
+    return true;
+  }
   static const std::map<TKeyCommand, const char*> kActions = {
       {TKeyCommand::NewBranch, "Ветку"},       {TKeyCommand::NewStation, "Станцию "},
       {TKeyCommand::NewWay, "Путь"},           {TKeyCommand::NewBlocks, "Блок-участки"},
@@ -662,6 +686,10 @@ void TEditorMainWindow::TreeLevel(int button) {
 }
 
 void TEditorMainWindow::FillParams(TRailObject* obj) {
+  if (paramEditor_) {
+    if (!paramEditor_->Editing) paramEditor_->ShowObject(obj);
+    return;
+  }
   params_->setRowCount(0);
   if (!obj) return;
   TStringList rows;
@@ -877,6 +905,65 @@ bool TEditorMainWindow::ChooseDatabase() {
   if (dm_->Connected()) dm_->DisConnect();
   dm_->SetDataBaseName(model.DataBaseName());
   return true;
+}
+
+void TEditorMainWindow::CmdEdit() {
+  if (!flow_->BDLoaded() || !paramEditor_) return;
+  ParamCommand(&TParamEditor::StartEdit);
+}
+
+void TEditorMainWindow::ParamCommand(bool (TParamEditor::*command)()) {
+  if (!paramEditor_ || paramEditor_->Editing) return;
+  try {
+    (paramEditor_.get()->*command)();
+  } catch (const std::exception& e) {
+    ShowErrorBox(*prompts_, "Ошибка", e);
+  }
+  UpdateCommands();
+}
+
+void TEditorMainWindow::BuildParamPanel() {
+  if (!catalogue_) return;
+  paramEditor_ = std::make_unique<TParamEditor>(branches_, dm_.get(), *catalogue_, *prompts_, texts_);
+  paramEditor_->SQLDir = options_.Paths.SQLDir.string();
+  paramEditor_->LogDir = options_.Paths.LogDir.string();
+  paramEditor_->DefaultPrmsValues = settings_.DefaultPrmsValues;
+  paramPanel_ = new TParamPanel(*paramEditor_, *prompts_, paramsHolder_);
+  paramsHolder_->layout()->replaceWidget(params_, paramPanel_);
+  delete params_;
+  params_ = paramPanel_->Table();
+  paramEditor_->RowsChanged = [this] { paramPanel_->Refill(); };
+  paramEditor_->ModeChanged = [this] { EditingChanged(); };
+  paramEditor_->DivisionsChanged = [this] { catalogue_->FillRoadDivisionsPatterns(); };
+  paramEditor_->OpenStationPicker = [this](TFindModel& model) {
+    TFindDialog dialog(this, model);
+    dialog.Run();
+    dialog.exec();
+    return model.SelectedNodeKey() > 0;
+  };
+  paramPanel_->AfterEditing = [this] { UpdateCommands(); };
+  const std::pair<const char*, bool (TParamEditor::*)()> adds[] = {
+      {"Ветку", &TParamEditor::NewBranch},          {"Станцию ", &TParamEditor::NewStationAtEnd},
+      {"Станцию перед...", &TParamEditor::NewStationBefore}, {"Путь", &TParamEditor::NewWay},
+      {"Блок-участки", &TParamEditor::NewBlocks},   {"Трансляции", &TParamEditor::NewTranslations},
+      {"ТРЦ", &TParamEditor::NewJTCs},              {"САУТ", &TParamEditor::NewSaut},
+      {"Другой объект", &TParamEditor::NewOther}};
+  for (const auto& [caption, command] : adds) {
+    auto cmd = command;
+    connect(Action(caption), &QAction::triggered, this, [this, cmd] {
+      if (flow_->BDLoaded()) ParamCommand(cmd);
+    });
+  }
+  FillParams(branches_.CurrentObject());
+}
+
+void TEditorMainWindow::EditingChanged() {
+  bool editing = paramEditor_ && paramEditor_->Editing;
+  for (QWidget* w : {leftPanel_, centrePanel_, static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(menuBar())})
+    if (w) w->setEnabled(!editing);
+  if (!editing)
+    if (QListWidget* blocks = ContentList("Участки")) blocks->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (paramPanel_) paramPanel_->ModeChanged();
 }
 
 void TEditorMainWindow::CmdDelete() {

@@ -18,6 +18,7 @@
 #include "editor/core/editor_start.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/main_state.h"
+#include "editor/core/param_editor.h"
 
 class QAction;
 class QActionGroup;
@@ -31,6 +32,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QTableWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -39,6 +41,7 @@ namespace orb {
 
 class TdtmdlORB;
 class TWaitDialog;
+class TParamPanel;
 
 struct TEditorOptions {
   TEditorSwitches Switches;
@@ -73,6 +76,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QListWidget* ContentList(const std::string& caption) const;
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* Params() const { return params_; }
+  TParamEditor* ParamEditor() const { return paramEditor_.get(); }
+  TParamPanel* ParamPanel() const { return paramPanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
   // The search dialog (modal).
@@ -96,6 +101,10 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void ShowParams(TORBBranches& sender, TRailObject* obj) override;
 
   void BuildWidgets();
+  void BuildParamPanel();
+  void EditingChanged();
+  // Runs a command of the parameter editor; its errors go to the error box.
+  void ParamCommand(bool (TParamEditor::*command)());
   void BuildMenus();
   QAction* MakeAction(const std::string& caption, void (TEditorMainWindow::*slot)() = nullptr);
   void WireCore();
@@ -122,6 +131,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   bool ChooseDatabase();
 
   // Commands.
+  void CmdEdit();
   void CmdDelete();
   void CmdCreateDB();
   void CmdOpenDB();
@@ -181,6 +191,12 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QTreeWidget* tree_ = nullptr;
   std::vector<std::pair<std::string, QListWidget*>> lists_;
   QTableWidget* params_ = nullptr;
+  QWidget* paramsHolder_ = nullptr;
+  QWidget* leftPanel_ = nullptr;
+  QWidget* centrePanel_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  std::unique_ptr<TParamEditor> paramEditor_;
+  TParamPanel* paramPanel_ = nullptr;
   QWidget* debugPanel_ = nullptr;
   QPlainTextEdit* sqlMonitor_ = nullptr;
   QPlainTextEdit* scriptBox_ = nullptr;

@@ -73,6 +73,24 @@ TParamKeyFilter KeyFilterOf(TRailObjParmType kind) {
   }
 }
 
+std::string InputMaskOf(std::string_view mask) {
+  if (mask.empty()) return {};
+  std::size_t start = mask[0] == '!' ? 1 : 0;
+  std::size_t end = mask.find(';', start);
+  std::string_view body = mask.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  std::string r;
+  for (char c : body) {
+    switch (c) {
+      case '9': r += '0'; break;
+      case '0': r += '9'; break;
+      case 'L': r += 'A'; break;
+      case 'l': r += 'a'; break;
+      default: r += c;
+    }
+  }
+  return r + "; ";
+}
+
 float TonalRightOrdinate(const TBlockParams& b) {
   if (b.Signal == 0) return b.SignalOrdinate;
   return b.SignalOrdinate >= b.BeginOrdinate ? b.SignalOrdinate + 0.1f : b.SignalOrdinate - 0.1f;
@@ -299,6 +317,9 @@ bool TParamEditor::StartEdit() {
     switch (kind) {
       case rocStation:
         mark(pp.StationPrmPatterns());
+        // The data module stores no auto-correction of a station's node: the
+        // row is shown, not offered for a change that would be lost.
+        setKindOf("Автокоррекция ординаты", roptReadOnly);
         HintTitle = " Редактирование станции";
         EditingObject = CLIPBOARD_EDIT_STATION_PARAMS;
         break;
@@ -958,7 +979,7 @@ void TParamEditor::EditStation() {
   p.AxisOrdinate = ReadOrdinate("Ордината оси, км");
   p.AxisLatitude = ReadLatitude("Широта оси");
   p.AxisLongitude = ReadLongitude("Долгота оси");
-  p.AutoCorrection = ReadPosition("Автокоррекция ординаты");
+  p.AutoCorrection = st->Params().AutoCorrection;
   p.StnKey = st->Params().StnKey;
   p.NodeKey = st->Params().NodeKey;
   p.BranchKey = CurrentLineKey();

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/core/editor_start.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_haul.h"
@@ -29,33 +30,6 @@ class TEditorTexts;
 class TRailObject;
 class TFindModel;
 
-// The editing modes, in the order the clipboard texts number them.
-enum TClipBoardParamsType : int {
-  CLIPBOARD_NIL,
-  CLIPBOARD_NEW_BRANCH_PARAMS,
-  CLIPBOARD_ADD_STATION_BEFORE_PARAMS,
-  CLIPBOARD_ADD_STATION_AFTER_PARAMS,
-  CLIPBOARD_INSERT_STATION_PARAMS,
-  CLIPBOARD_NEW_HAUL_WAY_PARAMS,
-  CLIPBOARD_NEW_BLOCK_PARAMS,
-  CLIPBOARD_NEW_TRANSLATION_PARAMS,
-  CLIPBOARD_NEW_JTC_PARAMS,
-  CLIPBOARD_NEW_SAUT_PARAMS,
-  CLIPBOARD_OTHER_PARAMS,
-  CLIPBOARD_EDIT_BRANCH_PARAMS,
-  CLIPBOARD_EDIT_ROUTE_PARAMS,
-  CLIPBOARD_EDIT_SESSION_PARAMS,
-  CLIPBOARD_EDIT_STATION_PARAMS,
-  CLIPBOARD_EDIT_HAUL_PARAMS,
-  CLIPBOARD_EDIT_HAUL_WAY_PARAMS,
-  CLIPBOARD_EDIT_BLOCK_PARAMS,
-  CLIPBOARD_EDIT_BLOCK_GROUP_PARAMS,
-  CLIPBOARD_EDIT_TRANSLATION_PARAMS,
-  CLIPBOARD_EDIT_JTC_PARAMS,
-  CLIPBOARD_EDIT_TC_PARAMS,
-  CLIPBOARD_EDIT_SAUT_PARAMS,
-  CLIPBOARD_EDIT_KILOMETER_PARAMS,
-};
 
 // One row of the editor.
 struct TParamRow {
@@ -73,6 +47,10 @@ struct TParamRow {
 enum class TParamKeyFilter { None, Digits, Float, SignedFloat, Latitude, Longitude, OrdinKMPM, OrdinKMM, FloatList,
                              DigitsAndBlank };
 TParamKeyFilter KeyFilterOf(TRailObjParmType kind);
+// The catalogue's edit mask ("!L99°99’99.99”;1; ") as a Qt input mask
+// ("A00°00’00.00”; "): optional digits, required letters, blank as the blank
+// character; empty for no mask.
+std::string InputMaskOf(std::string_view mask);
 
 // What the signal-point dialog is opened with, and what it gives back.
 enum class TGroupEditorMode { Ordins, TonalParams };

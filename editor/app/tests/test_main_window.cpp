@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,6 +20,7 @@
 #include "database/tests/db_objects_support.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/param_panel.h"
 
 namespace orb {
 namespace {
@@ -141,6 +144,57 @@ TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
   EXPECT_EQ(prompts_.Records()[0].caption, "Удаление из БД");
   EXPECT_EQ(w.ContentList("Станции - Перегоны")->count(), 3);
   EXPECT_EQ(w.Branches().FindStationByName("Гамма"), nullptr);
+}
+
+TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  w.CatalogueList()->setCurrentRow(0);
+  QListWidget* items = w.ContentList("Станции - Перегоны");
+  items->setCurrentRow(2);
+  emit items->itemClicked(items->currentItem());
+  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+
+  w.Action("Редактировать")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->Editing);
+  EXPECT_TRUE(w.ParamPanel()->ApplyPanel()->isVisible());
+  EXPECT_FALSE(w.menuBar()->isEnabled());  // the catalogue and the commands wait for Apply or Cancel
+  QTableWidget* t = w.Params();
+  EXPECT_FALSE(t->item(0, 1)->flags() & Qt::ItemIsEditable);  // the caption row
+
+  // The name through its line edit; the auto-correction, which is not stored for a station, is shown only.
+  int nameRow = w.ParamEditor()->RowOf("Название");
+  t->setCurrentCell(nameRow, 1);
+  auto* edit = qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(nameRow, 1)));
+  ASSERT_NE(edit, nullptr);
+  edit->setText("Бета-Новая");
+  int autoRow = w.ParamEditor()->RowOf("Автокоррекция ординаты");
+  EXPECT_FALSE(t->item(autoRow, 1)->flags() & Qt::ItemIsEditable);
+  std::string autoCorrection = w.ParamEditor()->Value("Автокоррекция ординаты");
+  QImage editing = w.grab().toImage();
+  EXPECT_FALSE(editing.isNull());
+
+  w.ParamPanel()->ApplyButton()->click();
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  EXPECT_FALSE(w.ParamEditor()->Editing);
+  EXPECT_FALSE(w.ParamPanel()->ApplyPanel()->isVisible());
+  EXPECT_TRUE(w.menuBar()->isEnabled());
+  TStation* st = w.Branches().FindStationByName("Бета-Новая");
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(w.Branches().CurrentObject(), st);
+  EXPECT_EQ(t->item(w.ParamEditor()->RowOf("Название"), 1)->text().toStdString(), "Бета-Новая");
+
+  // Cancel throws a typed value away.
+  w.Action("Редактировать")->trigger();
+  t->setCurrentCell(w.ParamEditor()->RowOf("Название"), 1);
+  edit = qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(w.ParamEditor()->RowOf("Название"), 1)));
+  ASSERT_NE(edit, nullptr);
+  edit->setText("Не та");
+  w.ParamPanel()->CancelButton()->click();
+  EXPECT_EQ(w.ParamEditor()->Value("Название"), "Бета-Новая");
+  EXPECT_EQ(w.ParamEditor()->Value("Автокоррекция ординаты"), autoCorrection);
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

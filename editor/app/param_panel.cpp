@@ -1,0 +1,285 @@
+#include "editor/app/param_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "editor/app/editor_dialogs.h"
+#include "editor/core/key_events.h"
+#include "platform/user_messages.h"
+
+namespace orb {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+const QColor kEditingColour(255, 223, 193);
+const QColor kReadOnlyText(128, 128, 128);
+
+char32_t DigitsAndBlank(std::string_view text, int caret, char32_t key) {
+  return key == U' ' ? key : DigitKeyPress(text, caret, key);
+}
+
+// Moves the caret of an ordinate text to its next field on a separator key.
+class OrdinateKeys : public QObject {
+ public:
+  OrdinateKeys(QLineEdit* edit, bool kmpm) : QObject(edit), edit_(edit), kmpm_(kmpm) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+    QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty()) return false;
+    char32_t key = text.toUcs4().value(0);
+    if (!IsOrdinEditKey(key)) return false;
+    int caret = edit_->cursorPosition();
+    edit_->setCursorPosition(kmpm_ ? OrdinEditKeyPressKMPM(caret, key) : OrdinEditKeyPressKMM(caret, key));
+    return true;
+  }
+
+ private:
+  QLineEdit* edit_;
+  bool kmpm_;
+};
+
+// A pick-list editor that the mouse wheel steps through.
+class PickList : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    int step = e->angleDelta().y() < 0 ? 1 : -1;
+    int next = currentIndex() + step;
+    if (next >= 0 && next < count()) setCurrentIndex(next);
+    e->accept();
+  }
+};
+
+}  // namespace
+
+// ---- the delegate ----
+
+QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  int row = index.row();
+  if (row < 0 || row >= editor_.Count() || index.column() != 1) return nullptr;
+  const TParamRow& r = editor_.Rows()[row];
+  if (r.Style == esPickList && !r.PickList.empty()) {
+    auto* box = new PickList(parent);
+    for (const auto& item : r.PickItems()) box->addItem(Q(item));
+    return box;
+  }
+  if (r.ReadOnly) return nullptr;
+  auto* edit = new QLineEdit(parent);
+  std::string mask = InputMaskOf(r.Mask);
+  if (!mask.empty()) edit->setInputMask(Q(mask));
+  switch (KeyFilterOf(r.Kind)) {
+    case TParamKeyFilter::Digits: InstallKeyFilter(edit, DigitKeyPress); break;
+    case TParamKeyFilter::Float: InstallKeyFilter(edit, FloatKeyPress); break;
+    case TParamKeyFilter::SignedFloat: InstallKeyFilter(edit, SignedFloatKeyPress); break;
+    case TParamKeyFilter::Latitude: InstallKeyFilter(edit, LatitudeKeyPress); break;
+    case TParamKeyFilter::Longitude: InstallKeyFilter(edit, LongitudeKeyPress); break;
+    case TParamKeyFilter::FloatList: InstallKeyFilter(edit, FloatListKeyPress); break;
+    case TParamKeyFilter::DigitsAndBlank: InstallKeyFilter(edit, DigitsAndBlank); break;
+    case TParamKeyFilter::OrdinKMPM: edit->installEventFilter(new OrdinateKeys(edit, true)); break;
+    case TParamKeyFilter::OrdinKMM: edit->installEventFilter(new OrdinateKeys(edit, false)); break;
+    case TParamKeyFilter::None: break;
+  }
+  if (r.Style != esEllipsis) return edit;
+  auto* box = new QWidget(parent);
+  box->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  edit->setParent(box);
+  edit->setObjectName("value");
+  auto* button = new QToolButton(box);
+  button->setText("…");
+  layout->addWidget(edit, 1);
+  layout->addWidget(button);
+  box->setFocusProxy(edit);
+  TParamEditor* ed = &editor_;
+  connect(button, &QToolButton::clicked, box, [ed, row, edit] {
+    ed->SetValue(row, S(edit->text()));
+    ed->EllipsisClick(row);
+    if (row < ed->Count()) edit->setText(Q(ed->Rows()[row].Value));
+  });
+  return box;
+}
+
+void TParamDelegate::setEditorData(QWidget* w, const QModelIndex& index) const {
+  int row = index.row();
+  if (row < 0 || row >= editor_.Count()) return;
+  QString value = Q(editor_.Rows()[row].Value);
+  if (auto* box = qobject_cast<QComboBox*>(w)) {
+    box->setCurrentIndex(box->findText(value));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(value);
+  } else if (auto* inner = w->findChild<QLineEdit*>("value")) {
+    inner->setText(value);
+  }
+}
+
+void TParamDelegate::setModelData(QWidget* w, QAbstractItemModel*, const QModelIndex& index) const {
+  QString value;
+  if (auto* box = qobject_cast<QComboBox*>(w)) {
+    if (box->currentIndex() < 0) return;
+    value = box->currentText();
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    value = edit->text();
+  } else if (auto* inner = w->findChild<QLineEdit*>("value")) {
+    value = inner->text();
+  } else {
+    return;
+  }
+  editor_.SetValue(index.row(), S(value));
+}
+
+// ---- the panel ----
+
+TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* parent)
+    : QWidget(parent), editor_(editor), prompts_(prompts) {
+  setObjectName("pnlObjectParams");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  hint_ = new QTextEdit(this);
+  hint_->setObjectName("rchedtNewObject");
+  hint_->setReadOnly(true);
+  hint_->setMaximumHeight(120);
+  hint_->setVisible(false);
+  table_ = new QTableWidget(0, 2, this);
+  table_->setObjectName("vlstdtrParams");
+  table_->setHorizontalHeaderLabels({"Параметр", "Значение"});
+  table_->setColumnWidth(0, 150);
+  table_->setColumnWidth(1, 182);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setVisible(false);
+  table_->verticalHeader()->setDefaultSectionSize(20);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setItemDelegateForColumn(1, new TParamDelegate(editor_, table_));
+  QFont f("Tahoma");
+  f.setPixelSize(13);
+  table_->setFont(f);
+  applyPanel_ = new QWidget(this);
+  applyPanel_->setObjectName("pnlApplyChange");
+  auto* buttons = new QHBoxLayout(applyPanel_);
+  apply_ = new QPushButton("Применить", applyPanel_);
+  apply_->setObjectName("spdbtnApply");
+  cancel_ = new QPushButton("Отмена ", applyPanel_);
+  cancel_->setObjectName("spdbtnCancel");
+  buttons->addWidget(apply_);
+  buttons->addWidget(cancel_);
+  applyPanel_->setVisible(false);
+  layout->addWidget(hint_);
+  layout->addWidget(table_, 1);
+  layout->addWidget(applyPanel_);
+  connect(apply_, &QPushButton::clicked, this, &TParamPanel::Apply);
+  connect(cancel_, &QPushButton::clicked, this, &TParamPanel::Cancel);
+
+  // The popup menu: the parameter clipboard.
+  table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  copyEdit_ = new QAction("Копировать значения параметров для редактирования", table_);
+  copyAdd_ = new QAction("Копировать значения параметров для добавления", table_);
+  paste_ = new QAction("Вставить значения параметров", table_);
+  pasteReverse_ = new QAction("Вставить в обратном порядке", table_);
+  table_->addActions({copyEdit_, copyAdd_, paste_, pasteReverse_});
+  auto copy = [this](bool forAdding) {
+    QApplication::clipboard()->setText(Q(editor_.CopyText(forAdding)));
+  };
+  auto paste = [this](bool reverse) {
+    table_->setCurrentCell(-1, -1);  // an open in-place editor gives its value first
+    try {
+      editor_.Paste(S(QApplication::clipboard()->text()), reverse);
+    } catch (const std::exception& e) {
+      ShowErrorBox(prompts_, "Ошибка", e);
+    }
+  };
+  connect(copyEdit_, &QAction::triggered, this, [copy] { copy(false); });
+  connect(copyAdd_, &QAction::triggered, this, [copy] { copy(true); });
+  connect(paste_, &QAction::triggered, this, [paste] { paste(false); });
+  connect(pasteReverse_, &QAction::triggered, this, [paste] { paste(true); });
+
+  connect(table_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
+    if (refilling_ || !editor_.Editing || row < 0 || column != 1) return;
+    if (editor_.Selectable(row)) table_->editItem(table_->item(row, 1));
+  });
+  Refill();
+  ModeChanged();
+}
+
+void TParamPanel::UpdateRow(int row) {
+  const TParamRow& r = editor_.Rows()[row];
+  for (int c = 0; c < 2; ++c) {
+    QTableWidgetItem* item = table_->item(row, c);
+    if (!item) {
+      item = new QTableWidgetItem;
+      table_->setItem(row, c, item);
+    }
+    item->setText(Q(c == 0 ? r.Caption : r.Value));
+    QFont font = table_->font();
+    bool bold = editor_.Editing ? r.Kind == roptCaption : row == 0;
+    font.setBold(bold);
+    item->setFont(font);
+    item->setBackground(editor_.Editing ? kEditingColour : QColor(Qt::white));
+    bool grey = editor_.Editing && (r.Kind == roptReadOnly || (r.ReadOnly && r.Style != esPickList && c == 1));
+    item->setForeground(grey ? kReadOnlyText : table_->palette().color(QPalette::WindowText));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (!editor_.Editing || editor_.Selectable(row)) flags |= Qt::ItemIsSelectable;
+    if (editor_.Editing && c == 1 && editor_.Selectable(row) && (!r.ReadOnly || r.Style == esPickList))
+      flags |= Qt::ItemIsEditable;
+    item->setFlags(flags);
+  }
+}
+
+void TParamPanel::Refill() {
+  refilling_ = true;
+  if (table_->rowCount() != editor_.Count()) {
+    table_->setRowCount(0);
+    table_->setRowCount(editor_.Count());
+  }
+  for (int i = 0; i < editor_.Count(); ++i) UpdateRow(i);
+  copyEdit_->setEnabled(!editor_.Editing || editor_.CopyForEditEnabled());
+  refilling_ = false;
+}
+
+void TParamPanel::ModeChanged() {
+  bool editing = editor_.Editing;
+  applyPanel_->setVisible(editing);
+  hint_->setVisible(editing && !editor_.HintTitle.empty());
+  hint_->setHtml("<b>" + Q(editor_.HintTitle).toHtmlEscaped() + "</b>" +
+                 (editor_.HintBody.empty() ? QString() : "<br>" + Q(editor_.HintBody).toHtmlEscaped()));
+  table_->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+  paste_->setEnabled(editor_.PasteEnabled);
+  pasteReverse_->setEnabled(editor_.ReversePasteEnabled);
+  Refill();
+  if (editing && editor_.FocusRow >= 0 && editor_.FocusRow < editor_.Count()) {
+    table_->setCurrentCell(editor_.FocusRow, 1);
+    if (table_->isVisible()) table_->setFocus();
+  }
+}
+
+void TParamPanel::Apply() {
+  // An open in-place editor gives its value to the editor first.
+  table_->setCurrentCell(-1, -1);
+  editor_.Apply();
+  if (AfterEditing) AfterEditing();
+}
+
+void TParamPanel::Cancel() {
+  table_->setCurrentCell(-1, -1);
+  editor_.Cancel();
+  if (AfterEditing) AfterEditing();
+}
+
+}  // namespace orb
