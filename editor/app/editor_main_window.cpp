@@ -33,6 +33,7 @@
 #include "database/udtmdlorb.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/param_panel.h"
+#include "editor/core/dorvik_import.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
@@ -371,7 +372,15 @@ void TEditorMainWindow::BuildMenus() {
 void TEditorMainWindow::WireCore() {
   catalogue_->Drawer = &drawer_;
   catalogue_->BDLoaded = [this] { return flow_->BDLoaded(); };
-  catalogue_->DorvikAvailable = [] { return false; };
+  catalogue_->DorvikAvailable = [this] { return dorvik_ && dorvik_->Connected(); };
+  catalogue_->FillDorvikDistricts = [this](TORBBranches& branches) {
+    try {
+      dorvik_->GetDistricts(branches, dm_->FltrRoad(), dm_->FltrName());
+    } catch (const std::exception& e) {
+      ShowErrorBox(*prompts_, "Ошибка при загрузке участков", e);
+    }
+  };
+  catalogue_->FillDistrictContent = [this](TBranchLine& line) { dorvik_->FillDistrictContent(line); };
   catalogue_->ShowWait = [this] { ShowLoadingWait(); };
   catalogue_->CloseWait = [this] { CloseWaitForm(); };
   catalogue_->UpdateCommands = [this] { UpdateCommands(); };
@@ -484,7 +493,21 @@ bool TEditorMainWindow::Start() {
   filling_ = true;
   combo_->clear();
   combo_->addItems({"Ж.-д. ветки", "Маршруты", "Из каталога"});
-  int kind = TCatalogueController::NormalisedSelBranchType(settings_.SelBranchType, false);
+  if (options_.Switches.DorvikPathValid) {
+    // The outside district database: its tables are read with their password
+    // (ORB_DORVIK_PASSWORD, else the one it was always installed with).
+    const char* password = std::getenv("ORB_DORVIK_PASSWORD");
+    dorvik_ = std::make_unique<TDorvikDatabase>(options_.Switches.DorvikPath,
+                                                password ? password : TDorvikDatabase::kDefaultTablePassword);
+    try {
+      dorvik_->Connect();
+      combo_->addItem("Участки БД ДОРВИК");
+    } catch (const std::exception& e) {
+      ShowErrorBox(*prompts_, "Соединение с БД ДОРВИК", e);
+      dorvik_.reset();
+    }
+  }
+  int kind = TCatalogueController::NormalisedSelBranchType(settings_.SelBranchType, dorvik_ != nullptr);
   combo_->setCurrentIndex(kind);
   filling_ = false;
   catalogue_->ResetPrevSelBranchType();
@@ -845,6 +868,8 @@ void TEditorMainWindow::UpdateCaption() {
   int division = catalogue_->CheckedDivision();
   if (dm_ && dm_->FltrDivis() > 0 && division >= 0) s.Division = catalogue_->DivisionMenu()[division].Tag;
   s.CatalogueDir = branches_.FileBranchesDirName();
+  s.DorvikExists = dorvik_ && dorvik_->Connected();
+  if (s.DorvikExists) s.DorvikName = dorvik_->DatabaseName().string();
   setWindowTitle(Q(BuildCaption(s)));
 }
 

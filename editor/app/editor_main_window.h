@@ -42,6 +42,7 @@ namespace orb {
 class TdtmdlORB;
 class TWaitDialog;
 class TParamPanel;
+class TDorvikDatabase;
 
 struct TEditorOptions {
   TEditorSwitches Switches;
@@ -67,6 +68,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TORBBranches& Branches() { return branches_; }
   TCatalogueController& Catalogue() { return *catalogue_; }
   TdtmdlORB* DataModule() { return dm_.get(); }
+  TDorvikDatabase* Dorvik() const { return dorvik_.get(); }
   const TEditorSettings& Settings() const { return settings_; }
   const TEditorCommands& Commands() const { return commands_; }
   QAction* Action(const std::string& caption) const;
@@ -196,6 +198,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QWidget* centrePanel_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   std::unique_ptr<TParamEditor> paramEditor_;
+  std::unique_ptr<TDorvikDatabase> dorvik_;
   TParamPanel* paramPanel_ = nullptr;
   QWidget* debugPanel_ = nullptr;
   QPlainTextEdit* sqlMonitor_ = nullptr;

@@ -9,3 +9,9 @@ orb_test(editor_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_grid_editor.cpp
   DEPS orb_editor orb_testing)
+# The outside district database's reader, on Paradox tables the test writes with pxlib.
+if(TARGET PkgConfig::PXLIB)
+  orb_test(editor_dorvik_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dorvik_import.cpp
+    DEPS orb_editor orb_testing PkgConfig::PXLIB)
+endif()
