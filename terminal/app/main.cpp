@@ -1,11 +1,19 @@
 // orbrecorder: the on-board terminal. Without arguments it opens the main
 // window over the engine; one copy per user: a second start brings the
 // running window forward and ends. "--headless" runs the engine without
-// windows (tests, the demo, CI); see terminal/core/term_headless.h.
+// windows (tests, the demo, CI); see terminal/core/term_headless.h. The end
+// of the desktop session and SIGTERM end the terminal as the session end of
+// its model does (no question).
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +32,14 @@
 #include "widgets/single_instance.h"
 
 namespace {
+
+// SIGTERM (the system going down) reaches the Qt loop through a socket pair.
+int termSignalFds[2] = {-1, -1};
+
+void OnTermSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = ::write(termSignalFds[0], &c, 1);
+}
 
 std::string SelfPath() {
   std::error_code ec;
@@ -54,8 +70,10 @@ int main(int argc, char** argv) {
     orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     orb::TTermMainForm form(engine, prompts);
+    form.ProgramDir = config.ExeDir;
     orb::TTermMainWindow window(form);
     window.GeometryFile = config.IniFile;
+    window.HelpFile = root / "ORB manual.pdf";
     // The live tabs; their views go with them, before the window.
     orb::TTabViews tabs(engine, prompts);
     for (const orb::TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
@@ -69,6 +87,21 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
       form.SessionEnd();
     });
+    std::unique_ptr<QSocketNotifier> termNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termSignalFds) == 0) {
+      termNotifier = std::make_unique<QSocketNotifier>(termSignalFds[1], QSocketNotifier::Read);
+      QObject::connect(termNotifier.get(), &QSocketNotifier::activated, &window, [&form] {
+        char c = 0;
+        [[maybe_unused]] auto n = ::read(termSignalFds[1], &c, 1);
+        form.SessionEnd();
+        QApplication::quit();
+      });
+      struct sigaction sa {};
+      sa.sa_handler = OnTermSignal;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = SA_RESTART;
+      ::sigaction(SIGTERM, &sa, nullptr);
+    }
     if (window.RestoreGeometry())
       window.show();
     else

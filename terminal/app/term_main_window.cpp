@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFormLayout>
@@ -16,12 +17,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/ini_file.h"
@@ -103,6 +106,19 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     panels_.push_back(l);
   }
 
+  Wire("screenshot", [this] { SaveScreenshot(); });
+  Wire("showAdc", [this] { form_.ToggleShowADC(); });
+  Wire("help", [this] { OpenHelp(); });
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(QIcon(LightPixmap(3, Qt::transparent)), this);
+    tray_->setToolTip(Q(kind.Caption));
+    tray_->show();
+  }
+  form_.OnBalloon = [this](const std::string& title, const std::string& text, bool error) {
+    if (tray_)
+      tray_->showMessage(Q(title), Q(text), error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
+  };
+  form_.OnActivateSheet = [this](TTermSheet sheet) { ActivateSheet(static_cast<int>(sheet)); };
   form_.OnChanged = [this] { Refresh(); };
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { form_.Tick(NowMs()); });
@@ -111,6 +127,8 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
 
 TTermMainWindow::~TTermMainWindow() {
   form_.OnChanged = nullptr;
+  form_.OnBalloon = nullptr;
+  form_.OnActivateSheet = nullptr;
   delete clock_;
 }
 
@@ -165,6 +183,11 @@ void TTermMainWindow::BuildToolStrip() {
   AddAction("nearestKm", "Ординату - к ближайшему километру ", QKeySequence(Qt::CTRL | Qt::Key_Return));
   AddAction("help", " Справка по работе с программой", QKeySequence(Qt::Key_F1));
   AddAction("about", "О программе...", {});
+  AddAction("timeWay", " Км или Сек на графиках токов ", QKeySequence(Qt::Key_F6));
+  AddAction("showLimits", " Показать допуски АЛСН и АЛС-ЕН ", QKeySequence(Qt::CTRL | Qt::Key_P));
+  AddAction("copyALS", " Скопировать в буфер обмена", QKeySequence(Qt::CTRL | Qt::Key_F));
+  AddAction("autoScaleTRC", " Автомасштабирование осциллограммы ТРЦ", {});
+  AddAction("showAdc", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
 
   auto* bar = new QToolBar;
   bar->setMovable(false);
@@ -367,6 +390,30 @@ void TTermMainWindow::Refresh() {
     const int index = pages_->indexOf(tabForm->parentWidget());
     if (index >= 0) pages_->setTabVisible(index, form_.SheetVisible(static_cast<TTermSheet>(sheet)));
   }
+}
+
+void TTermMainWindow::ActivateSheet(int Sheet) {
+  if (Sheet == static_cast<int>(TTermSheet::Main)) {
+    pages_->setCurrentIndex(0);
+    return;
+  }
+  for (const auto& [tabForm, sheet] : sheetForms_)
+    if (sheet == Sheet && docker_->IsDocked(tabForm)) pages_->setCurrentWidget(tabForm->parentWidget());
+}
+
+std::string TTermMainWindow::SaveScreenshot() {
+  const std::string file = form_.ScreenshotPath();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  if (!grab().save(Q(file), "PNG")) return {};
+  return file;
+}
+
+void TTermMainWindow::OpenHelp() {
+  // The manual is opened by the desktop's viewer of its type.
+  if (HelpFile.empty() || !std::filesystem::exists(HelpFile) ||
+      !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFile.string()))))
+    form_.Prompts().MessageBox("", "Ошибка при открытии файла помощи.", TPromptIcon::Error, TPromptButtons::Ok);
 }
 
 bool TTermMainWindow::RestoreGeometry() {

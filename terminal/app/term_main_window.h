@@ -14,8 +14,10 @@
 // nothing, as it always did: the start button stops), "calibration" F9,
 // "frequency" F5, "channel" F7, "ordinate" F8, "options" Ctrl+L, "marker"
 // Ctrl+E, "nearestKm" Ctrl+Return, "screenshot" Ctrl+C, "help" F1, "about"
-// (also a click on the light picture). A command nobody wired stays
-// disabled.
+// (also a click on the light picture), "showAdc" Ctrl+Alt+K, and for the
+// tab views "timeWay" F6, "showLimits" Ctrl+P, "copyALS" Ctrl+F,
+// "autoScaleTRC". A command nobody wired stays disabled; the window wires
+// start, pause, screenshot, showAdc and (when HelpFile is set) help itself.
 #pragma once
 
 #include <QMainWindow>
@@ -34,6 +36,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -66,6 +69,14 @@ class TTermMainWindow : public QMainWindow {
   // Binds a command to its handler and enables it.
   void Wire(const QString& Key, std::function<void()> Handler);
 
+  // The operator's manual, opened by F1.
+  std::filesystem::path HelpFile;
+
+  // Saves a picture of the window (Ctrl+C) where the model says; the file,
+  // empty when it could not be written.
+  std::string SaveScreenshot();
+  void OpenHelp();
+
   // Where the window keeps its place and size (section "MainForm"); empty:
   // nowhere. RestoreGeometry: false when nothing was stored.
   std::filesystem::path GeometryFile;
@@ -94,6 +105,7 @@ class TTermMainWindow : public QMainWindow {
   QWidget* BuildMainSheet();
   void RefreshMemo();
   void SaveGeometry();
+  void ActivateSheet(int Sheet);
   std::int64_t NowMs() const;
 
   TTermMainForm& form_;
@@ -117,6 +129,7 @@ class TTermMainWindow : public QMainWindow {
   QLabel* addressCaption_ = nullptr;
   QVBoxLayout* middle_ = nullptr;
   QTimer* timer_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;
   bool shown_ = false;
 };

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/user_messages.h"
 #include "processing/alsn.h"
 #include "processing/rail_wagon.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_settings.h"
 #include "terminal/core/term_version.h"
+#include "terminal/core/terminal_helpers.h"
 
 namespace orb {
 
@@ -88,6 +91,17 @@ TCloseAction ClosePolicy(bool ShadowMode, bool BlockIsOwn, bool StartEnabled, TP
   }
 }
 
+std::string ScreenshotFileName(const std::string& RecordFileName, const std::string& RecordExt,
+                               const std::string& OrdinateText, const std::string& TripDir,
+                               const std::string& ExeDir) {
+  std::string name = RecordFileName.empty() ? std::string("ORB_ScreenShot")
+                                            : RemoveAllSubstr(ExtractFileName(RecordFileName), RecordExt);
+  if (!OrdinateText.empty()) name += " - " + OrdinateText + " км.";
+  name += ".png";
+  const std::string dir = TripDir.empty() ? JoinPath(ExeDir, "DataFiles") : TripDir;
+  return MakeUniqueFileName(JoinPath(dir, name), ".png");
+}
+
 TTermMainForm::TTermMainForm(TTerminalEngine& Engine, IUserPrompts& Prompts)
     : engine_(Engine), prompts_(Prompts), kind_(KindLook(Engine.Modes().TypeWagon, OwnVersionText())) {
   Wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -114,6 +128,9 @@ TTermMainForm::TTermMainForm(TTerminalEngine& Engine, IUserPrompts& Prompts)
     jumpSpeed_ = true;
     if (jumpSpeed) jumpSpeed(b, e, s);
   };
+  engine_.Journal().OnBalloon = [this](const TBalloon& b) {
+    if (OnBalloon) OnBalloon(b.Title, b.Text, b.Icon == TBalloonIcon::Error);
+  };
   engine_.Subscribe(this);
   ShowPosition();
 }
@@ -123,6 +140,7 @@ TTermMainForm::~TTermMainForm() {
   engine_.OnStatus = nullptr;
   engine_.OnInfo = nullptr;
   engine_.OnCaptureChanged = nullptr;
+  engine_.Journal().OnBalloon = nullptr;
 }
 
 void TTermMainForm::Changed() {
@@ -283,6 +301,17 @@ void TTermMainForm::PowerOffBlock() {
   Changed();
 }
 
+void TTermMainForm::ToggleShowADC() {
+  engine_.Modes().ShowADC = !engine_.Modes().ShowADC;
+  Changed();
+}
+
+std::string TTermMainForm::ScreenshotPath() const {
+  TTripRecorder& r = engine_.Recorder();
+  return ScreenshotFileName(r.RecordFileName(), r.RecordFileExt(), ordinateText_, r.TripDir(),
+                            ProgramDir);
+}
+
 // --- What the window shows ----------------------------------------------------
 
 std::string TTermMainForm::StartHint() const { return engine_.Capturing() ? " СТОП (F11)" : " СТАРТ (F12)"; }
@@ -360,6 +389,7 @@ void TTermMainForm::OnFrame(const TFrameContext& Context) {
 void TTermMainForm::OnCaptureStarted(const std::string&) {
   engine_.Modes().ModesSelected = true;
   sheetsByModes_ = true;
+  if (OnActivateSheet) OnActivateSheet(kind_.Magnetisation ? TTermSheet::Magnet : TTermSheet::Main);
   Changed();
 }
 

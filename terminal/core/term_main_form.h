@@ -79,6 +79,16 @@ enum class TCloseAction { Nothing, PowerOff, StopProgram, Cancel };
 // Asked: whether the question is put (Answer is only read then).
 TCloseAction ClosePolicy(bool ShadowMode, bool BlockIsOwn, bool StartEnabled, TPromptResult Answer, bool& Asked);
 
+// Where a screenshot of the window goes: the recording file's name without
+// its extension (anywhere in the name), or "ORB_ScreenShot" before the first
+// recording; then " - " + the ordinate text + " км." when an ordinate is
+// shown; ".png". The folder is the trip directory of the current or last
+// capture, else "DataFiles" in the program's directory. A taken name gets
+// "(n)" before ".png".
+std::string ScreenshotFileName(const std::string& RecordFileName, const std::string& RecordExt,
+                               const std::string& OrdinateText, const std::string& TripDir,
+                               const std::string& ExeDir);
+
 struct TStatusPanel {
   std::string Text;
   bool Red = false;
@@ -93,6 +103,11 @@ class TTermMainForm : public IEngineObserver {
 
   // Something the window shows changed.
   std::function<void()> OnChanged;
+  // A sheet is to be brought to the front (at a capture's start: the main
+  // sheet, for the magnetisation device its magnetic-field sheet).
+  std::function<void(TTermSheet Sheet)> OnActivateSheet;
+  // A tray balloon of the journal (failures while capturing).
+  std::function<void(const std::string& Title, const std::string& Text, bool Error)> OnBalloon;
   // The block's remote-control ports (tests point them at a simulator).
   std::uint16_t BlockMsgPort = 3002;
   std::uint16_t BlockStmPort = 4005;
@@ -100,10 +115,13 @@ class TTermMainForm : public IEngineObserver {
   class IBlockControl* BlockStandIn = nullptr;
   // The pause between block commands (200 ms); tests make it nothing.
   std::function<void(int Ms)> Wait;
+  // The program's folder (screenshots before the first capture).
+  std::string ProgramDir;
   // The own-address check of the block's address (IsOwnAddress by default).
   std::function<bool(const std::string& IP)> IsOwnAddress;
 
   TTerminalEngine& Engine() { return engine_; }
+  IUserPrompts& Prompts() { return prompts_; }
   const TKindLook& Kind() const { return kind_; }
 
   // --- Window life.
@@ -138,6 +156,10 @@ class TTermMainForm : public IEngineObserver {
   void RebootBlock();
   void PowerOffBlock();
   bool BlockButtonsEnabled() const;
+  // Ctrl+Alt+K: the tabs show the raw converter values or not.
+  void ToggleShowADC();
+  // The file of the next screenshot (ScreenshotFileName for this moment).
+  std::string ScreenshotPath() const;
 
   // --- What the window shows.
   const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }

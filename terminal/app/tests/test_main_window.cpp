@@ -134,6 +134,12 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     int recordings = 0;
     for (const auto& f : std::filesystem::directory_iterator(trip)) recordings += f.path().extension() == ".orb";
     EXPECT_EQ(recordings, 1);
+    // A screenshot goes into the trip, named after its recording and the ordinate.
+    EXPECT_TRUE(window.Action("screenshot")->isEnabled());
+    const std::string shot = window.SaveScreenshot();
+    EXPECT_EQ(std::filesystem::path(shot).parent_path(), std::filesystem::path(trip));
+    EXPECT_NE(shot.find(" км..png"), std::string::npos) << shot;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
 
     // The block on loopback is this computer: nothing is asked. Seen as a
     // block elsewhere, the close asks; Cancel keeps the window open.

@@ -233,8 +233,11 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   EXPECT_EQ(form->LightPicture(), kLightDark);
   EXPECT_EQ(form->StartHint(), " СТАРТ (F12)");
 
-  form->StartStop();
+  std::vector<TTermSheet> activated;
+  form->OnActivateSheet = [&](TTermSheet s) { activated.push_back(s); };
+  form->Start();  // F12: the modes are locked as by the button
   ASSERT_TRUE(engine->Capturing());
+  EXPECT_EQ(activated, std::vector<TTermSheet>{TTermSheet::Main});
   EXPECT_EQ(form->StartHint(), " СТОП (F11)");
   EXPECT_TRUE(engine->Modes().ModesSelected);
   EXPECT_FALSE(form->ModeControlsEnabled());
@@ -282,6 +285,50 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   EXPECT_EQ(form->LightPicture(), kLightDark);
   EXPECT_TRUE(form->SheetVisible(TTermSheet::Protocol));
   EXPECT_GT(changes, 30);
+}
+
+TEST_F(MainForm, TheMagnetisationDeviceShowsOnlyItsSheetsAndBringsTheFieldToTheFront) {
+  Make(100);
+  for (bool* m : {&engine->Modes().ALSN, &engine->Modes().ALS_EN, &engine->Modes().TRC, &engine->Modes().SAUT,
+                  &engine->Modes().IzS, &engine->Modes().Spectrum})
+    *m = true;
+  engine->Modes().DMP = false;
+  engine->Settings().SaveModes();
+  engine->SelectNoRoute(0.0f);
+  ActivateUntilReady();
+  std::vector<TTermSheet> activated;
+  form->OnActivateSheet = [&](TTermSheet s) { activated.push_back(s); };
+  form->Start();
+  ASSERT_TRUE(engine->Capturing());
+  EXPECT_EQ(activated, std::vector<TTermSheet>{TTermSheet::Magnet});
+  std::vector<std::string> shown;
+  for (int i = 0; i < kTermSheetCount; ++i)
+    if (form->SheetVisible(static_cast<TTermSheet>(i))) shown.push_back(TermSheetTitle(static_cast<TTermSheet>(i)));
+  EXPECT_EQ(shown, (std::vector<std::string>{" Главная ", "Магн. поле", " Метки ", "Протокол"}));
+  EXPECT_EQ(form->Kind().Caption.find("(ОРБ)"), std::string::npos);
+  engine->StopCapture(kStopOperator);
+}
+
+TEST(TermScreenshot, NamedAfterTheRecordingAndTheOrdinateInTheTripOrTheProgramsDataFolder) {
+  testing::TempDir dir("orb-screenshot");
+  struct Case {
+    const char* record;
+    const char* ordinate;
+    std::string trip;
+    std::string expected;
+  };
+  const std::string trip = dir.Str("trip");
+  const Case cases[] = {
+      // Before any capture the name ends in two dots before "png".
+      {"", "12,345", "", dir.Str("bin") + "/DataFiles/ORB_ScreenShot - 12,345 км..png"},
+      {"", "", "", dir.Str("bin") + "/DataFiles/ORB_ScreenShot.png"},
+      {"2024.05.06 07-08 (1,000 км).orb", "0+100", trip, trip + "/2024.05.06 07-08 (1,000 км) - 0+100 км..png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScreenshotFileName(c.record, ".orb", c.ordinate, c.trip, dir.Str("bin")), c.expected);
+  // A taken name gets "(1)".
+  dir.Write("trip/2024.png", "x");
+  EXPECT_EQ(ScreenshotFileName("2024.orb", ".orb", "", trip, ""), trip + "/2024(1).png");
 }
 
 TEST_F(MainForm, BlockButtonsAskFirstWhenTheBlockIsThisComputer) {
