@@ -4,4 +4,9 @@ if(TARGET orb_terminal_ui)
   orb_test(terminal_main_window_test QT NO_MAIN TIMEOUT 180
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
     DEPS orb_terminal_ui orb_testing orb_hostsim orb_demo)
+  # The second-start test runs the program itself.
+  if(TARGET terminal_main_window_test)
+    add_dependencies(terminal_main_window_test orbrecorder)
+    target_compile_definitions(terminal_main_window_test PRIVATE ORBRECORDER_PATH="$<TARGET_FILE:orbrecorder>")
+  endif()
 endif()

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -32,6 +33,7 @@
 #include "testing/temp_dir.h"
 #include "widgets/dock_tabs.h"
 #include "widgets/qt_dispatcher.h"
+#include "widgets/single_instance.h"
 // clang-format on
 #undef signals
 
@@ -160,6 +162,26 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
   TIniFile saved(ini);
   EXPECT_EQ(saved.ReadInteger("MainForm", "Width", 0), 1280);
   EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
+}
+
+// A second start of the program, while this process holds the terminal's
+// single-instance lock, asks this one to come forward and ends at once.
+TEST(TermMainWindow, ASecondStartRaisesTheFirstAndEnds) {
+  testing::TempDir root("orb-term-second");
+  // The lock lives under the install root; the second process inherits it.
+  testing::ScopedEnv orbRoot("ORB_ROOT", root.Str());
+  TSingleInstance first("orbrecorder");
+  ASSERT_TRUE(first.Start());
+  int raised = 0;
+  first.OnActivate = [&] { ++raised; };
+  QProcess second;
+  second.start(ORBRECORDER_PATH, {});
+  ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning && raised > 0; }));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(raised, 1);
+  // It ended before making anything: not even its settings.
+  EXPECT_FALSE(std::filesystem::exists(root / "orbrecorder.ini"));
 }
 
 }  // namespace
