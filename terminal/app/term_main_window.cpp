@@ -11,11 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -26,12 +29,16 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/ini_file.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
+#include "terminal/core/terminal_helpers.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/dock_tabs.h"
+#include "widgets/key_filters.h"
 #include "widgets/window_geometry.h"
 
 namespace orb {
@@ -96,7 +103,12 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   pages_->addTab(BuildMainSheet(), TermSheetTitle(TTermSheet::Main));
   docker_ = new TTabDocker(pages_);
   docker_->OnDockChanged = [this](QWidget*, bool) { Refresh(); };
-  setCentralWidget(pages_);
+  auto* central = new QWidget;
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(BuildSchemeStrip());
+  column->addWidget(pages_, 1);
+  setCentralWidget(central);
 
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* l = new QLabel;
@@ -270,7 +282,7 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   row->addLayout(left);
 
   middle_ = new QVBoxLayout;
-  middle_->addStretch(1);
+  middle_->addWidget(BuildRoutePanel(), 1);
   row->addLayout(middle_, 1);
 
   // The measuring block: its memo, its buttons and the addresses.
@@ -323,7 +335,130 @@ void TTermMainWindow::AddTabForm(QWidget* TabForm, const QString& Title) {
 }
 
 void TTermMainWindow::AddMainSheetPanel(QWidget* Panel) {
-  if (Panel) middle_->insertWidget(middle_->count() - 1, Panel);
+  if (Panel) middle_->insertWidget(0, Panel);
+}
+
+QWidget* TTermMainWindow::BuildRoutePanel() {
+  TRouteChoice& route = form_.Engine().RouteChoice();
+  auto* box = new QGroupBox("Маршрут");
+  auto* layout = new QVBoxLayout(box);
+  const char* sources[] = {"Без маршрута", "Выбрать маршрут…", "Продолжить поездку"};
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = new QRadioButton(sources[i]);
+    connect(radio, &QRadioButton::clicked, this, [this, i] {
+      if (updatingRoute_) return;
+      form_.SelectRouteSource(static_cast<std::uint8_t>(i));
+      Refresh();
+    });
+    layout->addWidget(radio);
+    routeSources_.push_back(radio);
+  }
+  routeCaption_ = new QLabel;
+  currentRoute_ = ReadOnlyField({});
+  layout->addWidget(routeCaption_);
+  layout->addWidget(currentRoute_);
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(new QLabel("Фильтр:"));
+  routeFilter_ = new QLineEdit;
+  filterRow->addWidget(routeFilter_, 1);
+  layout->addLayout(filterRow);
+  connect(routeFilter_, &QLineEdit::textEdited, this, [this, &route](const QString& text) {
+    route.SetRouteFilter(text.toStdString());
+    Refresh();
+  });
+  routeList_ = new QListWidget;
+  layout->addWidget(routeList_, 1);
+  connect(routeList_, &QListWidget::currentRowChanged, this, [this, &route](int row) {
+    if (updatingRoute_ || row < 0) return;
+    route.SelectRoute(row);
+    Refresh();
+  });
+  auto* dbRow = new QHBoxLayout;
+  dbRow->addWidget(new QLabel("БД:"));
+  routeDataBase_ = ReadOnlyField({});
+  dbRow->addWidget(routeDataBase_, 1);
+  layout->addLayout(dbRow);
+  auto* tripRow = new QHBoxLayout;
+  tripFromPath_ = ReadOnlyField({});
+  openLastTrip_ = new QPushButton("...");
+  openLastTrip_->setFixedWidth(32);
+  connect(openLastTrip_, &QPushButton::clicked, this, [this, &route] {
+    route.ChooseLastTrip();
+    Refresh();
+  });
+  tripRow->addWidget(tripFromPath_, 1);
+  tripRow->addWidget(openLastTrip_);
+  layout->addLayout(tripRow);
+  return box;
+}
+
+QWidget* TTermMainWindow::BuildSchemeStrip() {
+  TTerminalEngine& engine = form_.Engine();
+  auto* strip = new QWidget;
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(2, 0, 2, 0);
+  scheme_ = new TBranchSchemeWidget;
+  scheme_->SetDrawer(&engine.Drawer());
+  row->addWidget(scheme_, 1);
+  auto* scaleBox = new QVBoxLayout;
+  auto* caption = new QLabel("Масштаб схемы маршрута,\nметр/пиксел");
+  scaleBox->addWidget(caption);
+  scale_ = new QSlider(Qt::Horizontal);
+  scale_->setRange(0, static_cast<int>(kMaxRouteScale));
+  scaleEdit_ = new QLineEdit;
+  scaleEdit_->setMaximumWidth(60);
+  InstallKeyFilter(scaleEdit_, [](char32_t k, std::string_view, int) { return FilterIntKey(k); });
+  scaleBox->addWidget(scale_);
+  scaleBox->addWidget(scaleEdit_);
+  scaleBox->addStretch(1);
+  row->addLayout(scaleBox);
+  // The track bar and the edit show one scale; neither feeds the other back.
+  auto apply = [this](const QString& text) {
+    if (updatingRoute_) return;
+    const std::uint32_t value = form_.Engine().RouteChoice().SetScaleText(text.toStdString());
+    updatingRoute_ = true;
+    scale_->setValue(static_cast<int>(value));
+    if (scaleEdit_->text() != QString::number(value) && !text.isEmpty()) scaleEdit_->setText(QString::number(value));
+    updatingRoute_ = false;
+    scheme_->SetRtScale(std::max<std::uint32_t>(value, 1));
+  };
+  connect(scale_, &QSlider::valueChanged, this, [this, apply](int value) {
+    if (updatingRoute_) return;
+    scaleEdit_->setText(QString::number(value));
+    apply(QString::number(value));
+  });
+  connect(scaleEdit_, &QLineEdit::textEdited, this, apply);
+  scaleEdit_->setText(QString::number(engine.Sets().ScaleBD));
+  apply(scaleEdit_->text());
+  return strip;
+}
+
+void TTermMainWindow::RefreshRoute() {
+  TTerminalEngine& engine = form_.Engine();
+  TRouteChoice& route = engine.RouteChoice();
+  const int source = engine.Modes().SelectRoute;
+  const bool free = form_.ModeControlsEnabled();
+  updatingRoute_ = true;
+  for (int i = 0; i < static_cast<int>(routeSources_.size()); ++i) {
+    routeSources_[i]->setChecked(i == source);
+    routeSources_[i]->setEnabled(free);
+  }
+  routeCaption_->setText(source == kRouteContinue ? "Для продолжения выбрана поездка:" : "Выбран маршрут:");
+  currentRoute_->setText(Q(route.CurrentRouteText()));
+  std::vector<std::string> names = source == kRouteDataBase ? route.RouteNames() : std::vector<std::string>{};
+  if (names != routeNames_) {
+    routeList_->clear();
+    for (const auto& n : names) routeList_->addItem(Q(n));
+    routeNames_ = std::move(names);
+  }
+  routeFilter_->setEnabled(free && source == kRouteDataBase);
+  routeList_->setEnabled(free && source == kRouteDataBase);
+  openLastTrip_->setEnabled(free && source == kRouteContinue);
+  tripFromPath_->setVisible(source == kRouteContinue);
+  openLastTrip_->setVisible(source == kRouteContinue);
+  tripFromPath_->setText(Q(route.TripFromPathText()));
+  routeDataBase_->setText(Q(route.DataBaseText()));
+  updatingRoute_ = false;
 }
 
 void TTermMainWindow::RefreshMemo() {
@@ -355,6 +490,7 @@ void TTermMainWindow::Refresh() {
     panels_[i]->setStyleSheet(panels[i].Red ? "color: red" : "");
   }
   RefreshMemo();
+  RefreshRoute();
 
   QAction* start = Action("start");
   start->setEnabled(form_.StartEnabled() || capturing);

@@ -33,6 +33,9 @@ class QCheckBox;
 class QElapsedTimer;
 class QGroupBox;
 class QLabel;
+class QListWidget;
+class QRadioButton;
+class QSlider;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +47,7 @@ class QVBoxLayout;
 
 namespace orb {
 
+class TBranchSchemeWidget;
 class TTabDocker;
 class TTermMainForm;
 
@@ -92,6 +96,9 @@ class TTermMainWindow : public QMainWindow {
   QToolButton* OrdinateButton() const { return ordinate_; }
   QLabel* SpeedLabel() const { return speed_; }
   QPushButton* BlockButton(int Index) const { return blockButtons_.at(Index); }
+  QRadioButton* RouteSource(int Source) const { return routeSources_.at(Source); }
+  QLineEdit* CurrentRoute() const { return currentRoute_; }
+  TBranchSchemeWidget* Scheme() const { return scheme_; }
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -104,6 +111,9 @@ class TTermMainWindow : public QMainWindow {
   void BuildToolStrip();
   QWidget* BuildMainSheet();
   void RefreshMemo();
+  void RefreshRoute();
+  QWidget* BuildRoutePanel();
+  QWidget* BuildSchemeStrip();
   void SaveGeometry();
   void ActivateSheet(int Sheet);
   std::int64_t NowMs() const;
@@ -128,6 +138,20 @@ class TTermMainWindow : public QMainWindow {
   QGroupBox* stateBox_ = nullptr;
   QLabel* addressCaption_ = nullptr;
   QVBoxLayout* middle_ = nullptr;
+  // The route choice and the route scheme.
+  std::vector<QRadioButton*> routeSources_;
+  QLabel* routeCaption_ = nullptr;
+  QLineEdit* currentRoute_ = nullptr;
+  QLineEdit* routeFilter_ = nullptr;
+  QListWidget* routeList_ = nullptr;
+  QLineEdit* routeDataBase_ = nullptr;
+  QLineEdit* tripFromPath_ = nullptr;
+  QPushButton* openLastTrip_ = nullptr;
+  std::vector<std::string> routeNames_;
+  TBranchSchemeWidget* scheme_ = nullptr;
+  QSlider* scale_ = nullptr;
+  QLineEdit* scaleEdit_ = nullptr;
+  bool updatingRoute_ = false;
   QTimer* timer_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;

@@ -154,6 +154,9 @@ bool TTermMainForm::BlockIsOwn() const { return IsOwnAddress(engine_.Modes().IP)
 // --- Window life ------------------------------------------------------------
 
 void TTermMainForm::Show() {
+  // The stored route source, with its fallbacks (a missing database falls
+  // back to no route).
+  SelectRouteSource(engine_.Sets().SelectRouteDef);
   engine_.ConnectHost();
   ShowPosition();
   Changed();
@@ -298,6 +301,16 @@ void TTermMainForm::PowerOffBlock() {
   if (!engine_.BlockController() || engine_.Capturing()) return;
   if (!AskIfOwnBlock(" Выключение БИВ", "выключение Терминала.\r\n\r\n Выполнить команду выключения?")) return;
   PowerOffBIV();
+  Changed();
+}
+
+void TTermMainForm::SelectRouteSource(std::uint8_t Source) {
+  if (engine_.Capturing()) return;
+  try {
+    engine_.SelectRouteSource(Source);
+  } catch (const std::exception& e) {
+    engine_.Journal().ExceptToProtocol(pesOption, petException, "выборе маршрута", e.what());
+  }
   Changed();
 }
 

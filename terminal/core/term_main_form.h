@@ -156,6 +156,9 @@ class TTermMainForm : public IEngineObserver {
   void RebootBlock();
   void PowerOffBlock();
   bool BlockButtonsEnabled() const;
+  // The route source chosen on the main sheet (none, database, continue a
+  // trip; TModes::SelectRoute tells the one that held). Not while capturing.
+  void SelectRouteSource(std::uint8_t Source);
   // Ctrl+Alt+K: the tabs show the raw converter values or not.
   void ToggleShowADC();
   // The file of the next screenshot (ScreenshotFileName for this moment).

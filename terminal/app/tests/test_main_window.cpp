@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -78,7 +80,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
   ScriptedPrompts prompts;
   TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
   TTerminalEngine engine(config, dispatcher, prompts);
-  engine.SelectNoRoute(0.0f);
+  engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
   TTermMainForm form(engine, prompts);
   form.BlockMsgPort = sim.UdpPort();
   form.Wait = [](int) {};
@@ -113,6 +115,8 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_TRUE(window.Action("start")->isEnabled());
     EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
+    EXPECT_TRUE(window.RouteSource(0)->isChecked());
+    EXPECT_EQ(window.CurrentRoute()->text(), QString::fromStdString(engine.RouteChoice().CurrentRouteText()));
     EXPECT_TRUE(HasContent(Render(window, "main_window_ready.png")));
 
     window.Action("start")->trigger();
@@ -120,6 +124,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_TRUE(window.Action("start")->isChecked());
     EXPECT_EQ(window.Action("start")->toolTip(), " СТОП (F11)");
     EXPECT_FALSE(window.BlockButton(0)->isEnabled());
+    EXPECT_FALSE(window.RouteSource(1)->isEnabled());  // the route is locked while capturing
     ASSERT_TRUE(PumpUntil([&] {
       return engine.RecordedBlocks() >= 3 && window.StatusPanel(kPanelData)->text() == "Данные приняты";
     }));
