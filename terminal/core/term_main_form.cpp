@@ -31,11 +31,14 @@ const char* TermSheetTitle(TTermSheet Sheet) { return kSheetTitles[static_cast<i
 
 bool TermSheetOfTitle(const std::string& Title, TTermSheet& Sheet) {
   const std::string t = Trim(Title);
-  for (int i = 0; i < kTermSheetCount; ++i)
-    if (Trim(kSheetTitles[i]) == t) {
+  for (int i = 0; i < kTermSheetCount; ++i) {
+    const std::string s = Trim(kSheetTitles[i]);
+    // A longer title of the same page (" Метки оператора") counts too.
+    if (t == s || t.rfind(s + " ", 0) == 0) {
       Sheet = static_cast<TTermSheet>(i);
       return true;
     }
+  }
   return false;
 }
 

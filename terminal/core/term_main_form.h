@@ -34,7 +34,8 @@ enum class TTermSheet { Main, ALS, TRC, SAUT, Magnet, Joints, Spectrum, Markers,
 inline constexpr int kTermSheetCount = 9;
 // The page titles (" Главная ", " АЛС ", ...).
 const char* TermSheetTitle(TTermSheet Sheet);
-// The page of a title (blanks around it do not count); false when none.
+// The page of a title (blanks around it do not count, nor words after the
+// page's own: " Метки оператора" is the markers' page); false when none.
 bool TermSheetOfTitle(const std::string& Title, TTermSheet& Sheet);
 
 // What a terminal kind changes on the main window. The kind is tested only

@@ -63,6 +63,12 @@ TEST(TermKindLook, KindsAreTestedAsBelowTwoTwoAboveOneAndHundred) {
     EXPECT_EQ(withVersion, c.typeWagon != 100) << k.Caption;
   }
   EXPECT_EQ(KindLook(100, "1").AddressCaption, "БПЦ:");
+  TTermSheet sheet{};
+  EXPECT_TRUE(TermSheetOfTitle(" Метки оператора", sheet));
+  EXPECT_EQ(sheet, TTermSheet::Markers);
+  EXPECT_TRUE(TermSheetOfTitle("Изо. стыки", sheet));
+  EXPECT_EQ(sheet, TTermSheet::Joints);
+  EXPECT_FALSE(TermSheetOfTitle("Метками", sheet));
   EXPECT_EQ(KindLook(1, "1").StateCaption, "Состояние  БИВ");
 }
 
