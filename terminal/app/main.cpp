@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     window.GeometryFile = config.IniFile;
     window.HelpFile = root / "ORB manual.pdf";
     // The live tabs; their views go with them, before the window.
-    orb::TTabViews tabs(engine, prompts);
+    orb::TTabViews tabs(engine, prompts, &dispatcher);
     for (const orb::TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
     tabs.Als()->OnFrequency = [&window] { window.Action("frequency")->trigger(); };
     window.Wire("marker", [&tabs] {

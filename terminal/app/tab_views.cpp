@@ -13,11 +13,13 @@
 
 namespace orb {
 
-TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts)
+TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher* Dispatcher)
     : fEngine(Engine),
-      fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Prompts)),
+      fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Prompts, Dispatcher)),
       fGuard(std::make_unique<QObject>()) {
   TLiveTabs& t = *fTabs;
+  t.Clock = [&Engine] { return Engine.Clock ? Engine.Clock() : Now(); };
+  t.OnMarkersError = [&Prompts](const std::string& Error) { Prompts.ShowWarning("Метки оператора", Error); };
   TModes& modes = Engine.Modes();
   fAls = new TTabALSView(t.Als(), Engine.Sets(), modes);
   fAls->OnSendWords = [&Engine] { Engine.SendWordsOfManage(); };

@@ -37,7 +37,8 @@ class TTabViews {
   // The views are made without a parent: whoever shows them (the docker of
   // the main window) takes them. They show the models of this object and go
   // with it, wherever they are then.
-  TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts);
+  // Dispatcher: the program's (the end of a marker clip's playback); may be null.
+  TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher* Dispatcher = nullptr);
   ~TTabViews();
   TTabViews(const TTabViews&) = delete;
   TTabViews& operator=(const TTabViews&) = delete;

@@ -26,10 +26,11 @@ void TSautPointList::Clear() {
   fIndex = -1;
 }
 
-TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts)
+TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts, IDispatcher* Dispatcher)
     : fSets(Sets),
       fModes(Modes),
       fWagon(Wagon),
+      fDispatcher(Dispatcher),
       fIdleALSN(Sets, Modes),
       fAls(Sets, Modes, fIdleALSN),
       fTrc(Sets, Modes),
@@ -47,11 +48,49 @@ TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts
   fSaut.Clear();
   fJoints.Clear();
   fMagnet.Clear();
+  fMarkers.TripTime = [this] { return Time() - fCaptureStart; };
+  fMarkers.RouteOrdinate = [this] { return fWagon.RouteOrdinate(); };
 }
 
-TLiveTabs::~TLiveTabs() = default;
+TLiveTabs::~TLiveTabs() { CloseMarkers(); }
 
-void TLiveTabs::OnCaptureStarted(const std::string&) {
+void TLiveTabs::OpenMarkers(const std::string& TripDir) {
+  CloseMarkers();
+  if (TripDir.empty()) return;
+  try {
+    TSoundWindow wnd;
+    wnd.Dispatcher = fDispatcher;
+    wnd.Handler = [this](unsigned Msg) {
+      if (Msg != WM_WAVE_END) return;
+      fMarkers.EndOfPlayback();
+      Changed();
+    };
+    fTripMarkers = std::make_unique<TORBMarkers>(TripDir, wnd);
+    fTripMarkers->OnChangeMarkersCount = [this] { MarkersCountChanged(); };
+  } catch (const std::exception& e) {
+    fTripMarkers.reset();
+    if (OnMarkersError) OnMarkersError(e.what());
+  }
+  fMarkers.SetMarkers(fTripMarkers.get());
+  fMarkers.ClearMarkers();
+}
+
+void TLiveTabs::CloseMarkers() {
+  if (!fTripMarkers) return;
+  fMarkers.CloseMarkers(false);
+  fMarkers.SetMarkers(nullptr);
+  fTripMarkers.reset();
+}
+
+void TLiveTabs::MarkersCountChanged() {
+  std::vector<double> created;
+  for (int i = 0; i < fTripMarkers->MarkersCount(); ++i) created.push_back(fTripMarkers->GetMarker(i).Time);
+  fAls.MarkersChanged(created, fCaptureStart);
+  Changed();
+}
+
+void TLiveTabs::OnCaptureStarted(const std::string& TripDir) {
+  fCaptureStart = Time();
   // The engine made new processing objects; until the first frame hands
   // them over the tabs read none of the old ones.
   fAls.SetProcessing(fIdleALSN);
@@ -69,7 +108,7 @@ void TLiveTabs::OnCaptureStarted(const std::string&) {
     fSpectrumTab.Start();
     fSpectrumStarted = true;
   }
-  fMarkers.ClearMarkers();
+  OpenMarkers(TripDir);
   Changed();
 }
 
@@ -78,6 +117,7 @@ void TLiveTabs::OnCaptureStopped(std::uint8_t) {
   fAls.SetProcessing(fIdleALSN);
   fTrc.SetDetector(nullptr);
   fJoints.SetDetector(nullptr);
+  CloseMarkers();
   Changed();
 }
 

@@ -5,7 +5,9 @@
 // show what it found and what the frame carried: codes and currents, the
 // oscillograms, the carrier grid and graphs, the joint receiver's levels, the
 // spectrum and the magnetisation. The spectrum and the ДМП points are made
-// here from the frame, as the engine does not keep them.
+// here from the frame, as the engine does not keep them. A capture opens the
+// trip's operator markers for the markers tab; their changes become the ALS
+// graph's marker bars.
 //
 //   TLiveTabs tabs(engine.Sets(), engine.Modes(), engine.Wagon(), prompts);
 //   engine.Subscribe(&tabs);
@@ -17,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "media/orb_markers.h"
+#include "platform/datetime.h"
+#include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "processing/alsn.h"
 #include "processing/dmp_points.h"
@@ -50,7 +55,9 @@ class TSautPointList : public ISautPointStore {
 
 class TLiveTabs : public IEngineObserver {
  public:
-  TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts);
+  // Dispatcher (may be null) carries the end of a marker clip's playback to
+  // the loop thread.
+  TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts, IDispatcher* Dispatcher = nullptr);
   ~TLiveTabs() override;
   TLiveTabs(const TLiveTabs&) = delete;
   TLiveTabs& operator=(const TLiveTabs&) = delete;
@@ -68,6 +75,10 @@ class TLiveTabs : public IEngineObserver {
 
   // After every frame, start and stop: the views bring themselves up to the models.
   std::function<void()> OnChanged;
+  // The local time (Now when empty): the markers' trip time.
+  std::function<TDateTime()> Clock;
+  // The trip's markers could not be opened (the capture runs without them).
+  std::function<void(const std::string& Error)> OnMarkersError;
 
   void OnFrame(const TFrameContext& Context) override;
   void OnCaptureStarted(const std::string& TripDir) override;
@@ -79,6 +90,10 @@ class TLiveTabs : public IEngineObserver {
   }
   void FrameALS(const TFrameContext& Context);
   void FrameSpectrum(const TFrameContext& Context);
+  TDateTime Time() const { return Clock ? Clock() : Now(); }
+  void OpenMarkers(const std::string& TripDir);
+  void CloseMarkers();
+  void MarkersCountChanged();
 
   TSets& fSets;
   TModes& fModes;
@@ -88,6 +103,9 @@ class TLiveTabs : public IEngineObserver {
   TSpectrum fSpectrum;
   TDMPPoints fDMP;
   TSautPointList fSautPoints;
+  IDispatcher* fDispatcher = nullptr;
+  std::unique_ptr<TORBMarkers> fTripMarkers;
+  TDateTime fCaptureStart = 0;
 
   TAlsTabModel fAls;
   TTrcTabModel fTrc;

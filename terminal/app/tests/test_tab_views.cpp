@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 #include <filesystem>
@@ -174,10 +176,16 @@ TEST_F(TabViews, ControlsReachTheModels) {
   for (auto b : {TSautNavigation::Begin, TSautNavigation::Prev, TSautNavigation::Next, TSautNavigation::End})
     EXPECT_FALSE(saut.NavigationButton(b)->isEnabled());
 
-  // Markers outside a markers object: nothing to delete or record.
+  // The trip's markers: none yet; a new one is listed and chosen.
   TTabMarkersView& markers = *views->Markers();
   Render(markers, "markers");
   EXPECT_EQ(markers.List()->count(), 0);
+  const QList<QPushButton*> pushes = markers.findChildren<QPushButton*>();
+  const auto add = std::find_if(pushes.begin(), pushes.end(), [](QPushButton* b) { return b->text() == "Новая метка"; });
+  ASSERT_NE(add, pushes.end());
+  (*add)->click();
+  ASSERT_EQ(markers.List()->count(), 1);
+  EXPECT_EQ(markers.List()->currentRow(), 0);
   engine->StopCapture(kStopOperator);
 }
 

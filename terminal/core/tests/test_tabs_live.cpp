@@ -123,5 +123,22 @@ TEST_F(LiveTabs, ANewCaptureStartsEmptyAndAStoppedOneLeavesNoDetectors) {
   engine->StopCapture(kStopOperator);
 }
 
+TEST_F(LiveTabs, TheTripsOperatorMarkersReachTheALSGraph) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(20);
+  TMarkersTabModel& m = tabs->Markers();
+  ASSERT_NE(m.Markers(), nullptr);
+  m.NewMarker();
+  ASSERT_EQ(m.List().size(), 1u);
+  EXPECT_EQ(m.Selected(), 0);
+  EXPECT_EQ(tabs->Als().Graph().Markers.Count(), 1u);
+  EXPECT_EQ(tabs->Als().CurrentLabelUser(), "1");
+  EXPECT_EQ(tabs->Als().CurrentLabelUser(), "");
+  EXPECT_FALSE(TORBMarkers::FindMarkersFile(engine->TripDir()).empty());
+  engine->StopCapture(kStopOperator);
+  EXPECT_EQ(m.Markers(), nullptr);
+  EXPECT_FALSE(m.RecordEnabled());
+}
+
 }  // namespace
 }  // namespace orb
