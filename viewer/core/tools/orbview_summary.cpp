@@ -1,8 +1,11 @@
 // orbview-summary: loads a recorded trip through the viewer's engine (the
 // trip loader with the viewer's settings file) without any window and prints
 // a summary of it. Used by scripts/demo on machines without a display.
+// With --protocol it then writes the trip's measurement protocol (the first
+// standard form, every district) as DOC and as PDF through a private headless
+// office suite, and prints the files' paths.
 //
-//   orbview-summary <trip folder> [--settings FILE]
+//   orbview-summary <trip folder> [--settings FILE] [--protocol]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,16 +13,22 @@
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/prompts.h"
+#include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_loader.h"
+#ifdef ORB_HAVE_OFFICE
+#include "platform/office/uno/uno_office.h"
+#endif
 #include "viewer/core/viewer_settings.h"
 
 int main(int argc, char** argv) {
   using namespace orb;
   std::string trip, settingsFile;
+  bool protocol = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsFile = argv[++i];
+    else if (!std::strcmp(argv[i], "--protocol")) protocol = true;
     else if (!std::strcmp(argv[i], "--help")) {
-      std::puts("orbview-summary <trip folder> [--settings FILE]");
+      std::puts("orbview-summary <trip folder> [--settings FILE] [--protocol]");
       return 0;
     } else trip = argv[i];
   }
@@ -51,6 +60,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& s : TripSummary(loaded, *model.Loader())) std::puts(s.c_str());
+  int status = 0;
+  if (protocol) {
+#ifdef ORB_HAVE_OFFICE
+    try {
+      for (auto& d : loaded.Districts) d.AddToReport = true;
+      for (auto& n : loaded.NumObj) n.AddToReport = true;
+      TProtocolOptions options(ProtocolScopeOf(settings), DefaultProtocolFormsDir(), "");
+      TUnoOfficeBridge suite;
+      TProtocolRun run;
+      run.Output.Bridge = &suite;
+      for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
+      suite.Shutdown();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "orbview-summary: the protocol was not written: %s\n", e.what());
+      status = 1;
+    }
+#else
+    std::fputs("orbview-summary: built without the office suite; no protocol\n", stderr);
+    status = 1;
+#endif
+  }
   file.SaveProgramSettings(settings);
-  return 0;
+  return status;
 }

@@ -1,0 +1,364 @@
+#include "reports/protocol_builder.h"
+
+#include <cmath>
+
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "reports/protocol_options.h"
+
+namespace orb {
+
+using namespace analysis;
+
+namespace {
+
+// Without the last n characters (not bytes).
+std::string DropLastChars(const std::string& s, int n) {
+  std::size_t end = s.size();
+  while (n-- > 0 && end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  }
+  return s.substr(0, end);
+}
+
+const TFontStyles kBold{fsBold};
+const TFontStyles kItalic{fsItalic};
+
+// The ALSN colours of the viewer's charts.
+constexpr TChartColor kALSNColor = 0x0000C0;
+constexpr TChartColor kALSENColor = 0x008000;
+constexpr TChartColor kMagnetRColor = 0xC00000;
+constexpr TChartColor kMagnetLColor = 0x808000;
+
+TChartSeries Series(const char* title, TChartColor color, int yAxis = axLeft, int width = 1) {
+  TChartSeries s;
+  s.Title = title;
+  s.Color = color;
+  s.YAxis = yAxis;
+  s.Width = width;
+  return s;
+}
+
+template <class V, class FX, class FY>
+void AddRange(TChartModel& m, int series, const V& points, int first, int last, FX x, FY y) {
+  if (first < 0 || last < first) return;
+  for (int j = first; j <= last && j < static_cast<int>(points.size()); ++j)
+    m.Add(series, x(points[static_cast<std::size_t>(j)]), static_cast<float>(y(points[static_cast<std::size_t>(j)])));
+}
+
+}  // namespace
+
+void BuildRCChart(const TInfoDB& Trip, int Bu, bool ShowALS, bool ShowMagnet, TChartModel& Model) {
+  const TBU& bu = Trip.BUList.at(static_cast<std::size_t>(Bu));
+  Model.Title = bu.FullName.empty() ? bu.Name : bu.FullName;
+  Model.Axis(axBottom).Title = "Путь, км";
+  Model.Axis(axLeft).Title = "Ток, А";
+  int alsn = -1, alsen = -1, right = -1, left = -1;
+  if (ShowALS) {
+    alsn = Model.AddSeries(Series("Ток АЛСН", kALSNColor, axLeft, 2));
+    alsen = Model.AddSeries(Series("Ток АЛС-ЕН", kALSENColor, axLeft, 2));
+  }
+  if (ShowMagnet) {
+    Model.Axis(axRight).Visible = true;
+    Model.Axis(axRight).Title = "Индукция, мТл";
+    right = Model.AddSeries(Series("Правый рельс", kMagnetRColor, axRight));
+    left = Model.AddSeries(Series("Левый рельс", kMagnetLColor, axRight));
+  }
+  Model.BeginUpdate();
+  for (int k = bu.BegObj; k <= bu.EndObj && k < static_cast<int>(Trip.NumObj.size()); ++k) {
+    const int e = Trip.NumObj[static_cast<std::size_t>(k)].RCIndex;
+    if (e < 0 || e >= static_cast<int>(Trip.Data.size())) continue;
+    const TData& D = Trip.Data[static_cast<std::size_t>(e)];
+    if (ShowALS) {
+      AddRange(Model, alsn, Trip.DataPoint, D.DataPointBegin, D.DataPointEnd,
+               [](const TDataPoint& p) { return static_cast<double>(p.KPIDist); },
+               [](const TDataPoint& p) { return p.ALSN.Curr; });
+      AddRange(Model, alsen, Trip.ALSEN, D.DataPointBeginEN, D.DataPointEndEN,
+               [](const TALSEN& p) { return static_cast<double>(p.KPIDist); }, [](const TALSEN& p) { return p.Curr; });
+    }
+    if (ShowMagnet) {
+      auto x = [](const TPointDMP& p) { return static_cast<double>(p.Distance); };
+      auto y = [](const TPointDMP& p) { return p.Magn; };
+      AddRange(Model, right, Trip.DMPPointsR, D.DMPBeginIndR, D.DMPEndIndR, x, y);
+      AddRange(Model, left, Trip.DMPPointsL, D.DMPBeginIndL, D.DMPEndIndL, x, y);
+    }
+  }
+  Model.EndUpdate();
+}
+
+void BuildSAUTChart(const TInfoDB& Trip, int Point, TChartModel& Model) {
+  const TSAUT& p = Trip.AllSAUT.at(static_cast<std::size_t>(Point));
+  Model.Title = SAUTPointTypeName(p);
+  Model.Axis(axBottom).Title = "Путь, км";
+  Model.Axis(axLeft).Title = "Ток, А";
+  const struct {
+    const char* title;
+    const std::vector<float>* values;
+    TChartColor color;
+  } carriers[] = {{"13 кГц", &p.S13, 0x0000FF}, {"19 кГц", &p.S19, 0x008000}, {"23 кГц", &p.S23, 0xFF0000},
+                  {"27 кГц", &p.S27, 0x808000}, {"31 кГц", &p.S31, 0x800080}};
+  for (const auto& c : carriers) {
+    if (c.values->empty()) continue;
+    const int s = Model.AddSeries(Series(c.title, c.color));
+    const std::size_t n = std::min(c.values->size(), p.DF.size());
+    std::vector<double> x(p.DF.begin(), p.DF.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<float> y(c.values->begin(), c.values->begin() + static_cast<std::ptrdiff_t>(n));
+    Model.Assign(s, std::move(x), std::move(y));
+  }
+}
+
+std::string ProtocolFileName(const TInfoDB& Trip, const TProtocolContext& Context, bool Pdf) {
+  const std::string name = IncludePathDelimiter(Trip.PathFile) + "Протокол/" +
+                           FormatDateTime("yyyy.mm.dd hh-nn-ss", Context.StartTime) + " " + Context.BranchName +
+                           " (" + Context.PresetName + ")" + (Pdf ? ".pdf" : ".doc");
+  return UniqueFileName(name);
+}
+
+// ---------------------------------------------------------------------------
+
+TProtocolBuilder::TProtocolBuilder(const TInfoDB& Trip, const TOptionsNodes& Options,
+                                   const TProtocolSettings& Settings, const TProtocolContext& Context)
+    : trip_(Trip), options_(Options), s_(Settings), context_(Context), tables_(Trip, Options, Settings) {}
+
+std::string TProtocolBuilder::Value(const char* Name) const {
+  const TOptionsNode* n = options_.FindNode(Name);
+  return n ? n->Value() : std::string();
+}
+
+bool TProtocolBuilder::PdfWanted() const {
+  const TOptionsNode* n = options_.FindNode("pfDesignDocType");
+  return n && n->ValueAsNumber() == 1;
+}
+
+std::string TProtocolBuilder::Caption(const std::string& Kind) const {
+  if (b_.empty()) return Format("Участок %d - %s", {district_ + 1, Kind});
+  return Format("Участок %d БУ %d - %s", {district_ + 1, section_ + 1, Kind});
+}
+
+std::vector<int> TProtocolBuilder::SectionsOf(const TDistrict& D) const {
+  std::vector<int> out;
+  for (int n = 0; n < static_cast<int>(trip_.BUList.size()); ++n) {
+    const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
+    if (bu.BegObj >= D.BegObj && bu.EndObj <= D.EndObj) out.push_back(n);
+  }
+  return out;
+}
+
+void TProtocolBuilder::AddChart(TReportData& R, const std::string& Name, const std::string& Caption,
+                                const std::function<void(TChartModel&)>& Build) {
+  if (!Charts) return;
+  TChartModel model;
+  Build(model);
+  TReportBitmap picture = Charts(model, kProtocolChartWidth, kProtocolChartHeight);
+  if (picture.Empty()) return;
+  R.CreateImage(Name, Caption, picture);
+}
+
+std::unique_ptr<TReportData> TProtocolBuilder::BuildReport() {
+  auto report = std::make_unique<TReportData>();
+  report->OnStep = OnStep;
+  int lastSelected = -1;
+  for (int i = 0; i < static_cast<int>(trip_.Districts.size()); ++i)
+    if (trip_.Districts[static_cast<std::size_t>(i)].AddToReport) lastSelected = i;
+  for (int i = 0; i < static_cast<int>(trip_.Districts.size()); ++i)
+    if (trip_.Districts[static_cast<std::size_t>(i)].AddToReport) WriteDistrictPart(*report, i, i == lastSelected);
+  return report;
+}
+
+std::string TProtocolBuilder::BuildProtocol(const TReportOutput& Output) {
+  std::unique_ptr<TReportData> report = BuildReport();
+  const std::string file = ProtocolFileName(trip_, context_, PdfWanted());
+  ForceDirectories(ExtractFilePath(file));
+  report->InsertToOODoc(Output, file, opoLandscape);
+  return MakeValidFileName(file);
+}
+
+void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last) {
+  const TDistrict& D = trip_.Districts[static_cast<std::size_t>(District)];
+  const TNumObj& RC = trip_.NumObj.at(static_cast<std::size_t>(D.EndObj));
+  district_ = District;
+  section_ = -1;
+  d_ = std::to_string(District);
+  b_.clear();
+  R.HeadLine = Value("pfDesignDocumentColontitul");
+  R.CreateText("Caption" + d_, Caption("заголовок документа"),
+               MakeTextParams(Value("pfDesignDocumentCaption"), taCenter, kBold));
+  WriteDistrictHeader(R, D, RC);
+
+  const bool tolm = s_.TypeWagon == kTypeWagonTOLM;
+  const bool magnetInALS = !tolm && On("pfMagnetShowInALS");
+  auto gap = [&] {
+    if (blockPartWritten_) R.CreatePageBreak();
+    blockPartWritten_ = true;
+  };
+  auto header = [&](const char* option, const std::string& name, const std::string& kind, const std::string& suffix) {
+    const std::string v = Value(option);
+    if (!v.empty()) R.CreateText(name, Caption(kind), MakeTextParams(v + suffix + "\n", taCenter, {}));
+  };
+  auto sectionSkipped = [&](int n) {
+    return !BUAddToReport(trip_, n) || (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
+  };
+  const std::vector<int> sections = SectionsOf(D);
+
+  // ALS.
+  blockPartWritten_ = false;
+  if (!tolm) {
+    const bool perSection = On("pfALSGraphCurrent") ||
+                            (magnetInALS && s_.Magnet && (On("pfMagnetGraph") || On("pfMagnetTable")));
+    if (perSection) {
+      for (int n : sections) {
+        const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
+        section_ = n;
+        b_ = "_" + std::to_string(n);
+        if (sectionSkipped(n)) continue;
+        gap();
+        header("pfALSPartHeader", "HeaderALS" + d_ + b_, "заголовок раздела АЛС", " " + bu.Name);
+        if (On("pfALSTableShow"))
+          tables_.AddALSNTable(R, "TableALSN" + d_ + b_, Caption("таблица АЛСН"), bu.BegObj, bu.EndObj);
+        const bool showALS = On("pfALSGraphCurrent");
+        const bool showMagnet = On("pfMagnetGraph") && s_.Magnet;
+        if (showALS || showMagnet)
+          AddChart(R, "GraphALS" + d_ + b_, Caption("график АЛС"),
+                   [&](TChartModel& m) { BuildRCChart(trip_, n, showALS, showMagnet, m); });
+        if (On("pfMagnetTable") && s_.Magnet)
+          tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
+                                 bu.EndObj);
+      }
+      section_ = -1;
+      b_.clear();
+    } else {
+      header("pfALSPartHeader", "HeaderALS" + d_, "заголовок раздела АЛС", " ");
+      if (On("pfALSTableShow"))
+        tables_.AddALSNTable(R, "TableALSN" + d_, Caption("таблица АЛСН"), D.BegObj, D.EndObj);
+      blockPartWritten_ = false;
+    }
+  }
+
+  // Magnetisation.
+  if ((tolm || (s_.Magnet && !magnetInALS)) && (On("pfMagnetGraph") || On("pfMagnetTable"))) {
+    if (On("pfMagnetGraph")) {
+      for (int n : sections) {
+        const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
+        section_ = n;
+        b_ = "_" + std::to_string(n);
+        if (sectionSkipped(n)) continue;
+        gap();
+        header("pfMagnetPartHeader", "HeaderMagnet" + d_ + b_, "заголовок раздела магнитной индукции", " ");
+        if (On("pfMagnetTable"))
+          tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
+                                 bu.EndObj);
+        AddChart(R, "GraphMagnet" + d_ + b_, Caption("график магнитного поля"),
+                 [&](TChartModel& m) { BuildRCChart(trip_, n, false, true, m); });
+      }
+      section_ = -1;
+      b_.clear();
+    } else {
+      header("pfMagnetPartHeader", "HeaderMagnet" + d_, "заголовок раздела магнитной индукции", " ");
+      if (On("pfMagnetTable"))
+        tables_.AddMagnetTable(R, "TableMagnet" + d_, Caption("таблица магнитного поля"), D.BegObj, D.EndObj);
+    }
+  }
+
+  // SAUT.
+  if (s_.SAUT) {
+    if (trip_.AllSAUT.empty()) {
+      if (On("pfSAUTTable") || On("pfSAUTGraph"))
+        R.CreateText("InfoSAUT" + d_ + b_, Caption("таблица САУТ"),
+                     MakeTextParams("Точек САУТ не обнаружено.\n", taLeftJustify, {}));
+    } else {
+      // The district's points (a point of another district is not its business).
+      std::vector<int> points;
+      for (int i = 0; i < static_cast<int>(trip_.AllSAUT.size()); ++i) {
+        const TSAUT& p = trip_.AllSAUT[static_cast<std::size_t>(i)];
+        if (p.RCIndex < 0 || p.RCIndex >= static_cast<int>(trip_.Data.size())) continue;
+        if (trip_.Data[static_cast<std::size_t>(p.RCIndex)].BlockResNumber < 0) continue;
+        if (!SAUTPointInDistrict(trip_, i, District)) continue;
+        points.push_back(i);
+      }
+      if (On("pfSAUTGraph")) {
+        for (int i : points) {
+          const TSAUT& p = trip_.AllSAUT[static_cast<std::size_t>(i)];
+          const int k = NumObjOfEntry(trip_, p.RCIndex);
+          if (k < 0 || !trip_.NumObj[static_cast<std::size_t>(k)].AddToReport) continue;
+          if (On("pfOtherNoShowWithoutErrors") && p.SAUTErrors.Empty()) continue;
+          section_ = i;
+          b_ = "_" + std::to_string(i);
+          gap();
+          header("pfSAUTPartHeader", "HeaderSAUT" + d_ + b_, "заголовок раздела САУТ", " ");
+          if (On("pfSAUTTable")) tables_.AddSAUTTable(R, "TableSaut" + d_ + b_, Caption("таблица САУТ"), {i});
+          AddChart(R, "GraphSAUT" + d_ + b_, Caption("график САУТ"),
+                   [&](TChartModel& m) { BuildSAUTChart(trip_, i, m); });
+        }
+        section_ = -1;
+        b_.clear();
+      } else {
+        header("pfSAUTPartHeader", "HeaderSAUT" + d_, "заголовок раздела САУТ", " ");
+        if (blockPartWritten_) R.CreatePageBreak();
+        if (On("pfSAUTTable")) tables_.AddSAUTTable(R, "TableSaut" + d_, Caption("таблица САУТ"), points);
+      }
+    }
+  }
+
+  WriteSignature(R);
+  if (!Last) R.CreatePageBreak();
+}
+
+void TProtocolBuilder::WriteDistrictHeader(TReportData& R, const TDistrict& D, const TNumObj& RC) {
+  TReportTable& division = R.CreateTable("TableDivision" + d_, "", {});
+  division.AddHeaderCellMerge(MakeBorderedCell("в границах ШЧ-", 0, 0, 0, 0, 10, kBold, taRightJustify, false));
+  division.AddHeaderCellMerge(MakeMergedCell(RC.Division, 1, 0, 1, 0, kBold, false));
+  division.AddHeaderCellMerge(MakeBorderedCell("", 2, 0, 2, 0, 2, kBold, taCenter, false));
+  division.AddHeaderCellMerge(MakeMergedCell(DropLastChars(RC.RoadName, 2) + "ой", 3, 0, 3, 0, kBold, false));
+  division.AddHeaderCellMerge(MakeBorderedCell("ж. д.", 4, 0, 4, 0, 8, kBold, taCenter, false));
+  division.SetColWidths({3360, 560, 500, 4750});
+  division.Width = 14000;
+  division.Alignment = taCenter;
+
+  TReportTable& district = R.CreateTable("TableDistrict" + d_, "", {});
+  const struct {
+    std::string text;
+    int col, row, mask;
+    bool bold;
+    TAlignment align;
+  } cells[] = {
+      {FormatDateTime("dd.mm.yyyy", context_.StartTime), 0, 0, 15, true, taRightJustify},
+      {"дата", 1, 0, 8, false, taLeftJustify},
+      {"", 2, 0, 0, true, taCenter},
+      {"направление", 3, 0, 10, false, taRightJustify},
+      {RC.Even, 4, 0, 15, true, taLeftJustify},
+      {"", 5, 0, 0, true, taCenter},
+      {"№ поезда", 6, 0, 10, false, taRightJustify},
+      {context_.TrainNumber, 7, 0, 15, true, taLeftJustify},
+      {D.Name, 0, 1, 15, true, taRightJustify},
+      {"участок", 1, 1, 8, false, taLeftJustify},
+      {"", 2, 1, 0, true, taCenter},
+      {"тяга", 3, 1, 10, false, taRightJustify},
+      {RC.TypeTraction, 4, 1, 15, true, taLeftJustify},
+      {"", 5, 1, 0, true, taCenter},
+      {"тип и № локомотива", 6, 1, 10, false, taRightJustify},
+      {context_.LocomotiveType, 7, 1, 15, true, taLeftJustify},
+  };
+  for (const auto& c : cells)
+    district.AddHeaderCellMerge(
+        MakeBorderedCell(c.text, c.col, c.row, c.col, c.row, c.mask, c.bold ? kBold : kItalic, c.align, false));
+  district.SetColWidths({2450, 900, 200, 1200, 1400, 200, 1800});
+}
+
+void TProtocolBuilder::WriteSignature(TReportData& R) {
+  R.CreateText("Margin" + d_, "", MakeTextParams("\r\n\r\n", taLeftJustify, {}));
+  TReportTable& t = R.CreateTable("Performer" + d_, "", {});
+  const struct {
+    const char* text;
+    int col, row, mask;
+  } cells[] = {{"Исполнитель:", 0, 0, 0}, {"", 1, 0, 8}, {"", 2, 0, 0},           {"", 3, 0, 8},
+               {"", 4, 0, 0},             {"", 5, 0, 8}, {"", 0, 1, 0},           {"(должность)", 1, 1, 4},
+               {"", 2, 1, 0},             {"(подпись)", 3, 1, 4}, {"", 4, 1, 4}, {"(Ф.И.О.)", 5, 1, 4}};
+  for (const auto& c : cells)
+    t.AddHeaderCellMerge(MakeBorderedCell(c.text, c.col, c.row, c.col, c.row, c.mask, {}, taCenter, false));
+  t.SetColWidths({1800, 2500, 300, 2000, 300});
+  t.Width = 18000;
+  t.Alignment = taLeftJustify;
+}
+
+}  // namespace orb

@@ -1,0 +1,196 @@
+#include "reports/protocol_form_model.h"
+
+#include <filesystem>
+
+#include "platform/file_operations.h"
+#include "platform/format.h"
+
+namespace orb {
+
+using namespace analysis;
+
+TProtocolFormModel::TProtocolFormModel(TInfoDB& Trip, TProtocolOptions& Options) : trip_(Trip), options_(Options) {
+  options_.UpdateVisible();
+}
+
+void TProtocolFormModel::FillDistricts() {
+  districtLines_.clear();
+  districtChecked_.clear();
+  for (const TDistrict& d : trip_.Districts) {
+    districtLines_.push_back(d.Name);
+    districtChecked_.push_back(true);
+  }
+  FillReportRCList();
+}
+
+void TProtocolFormModel::SetDistrictChecked(int i, bool v) {
+  districtChecked_.at(static_cast<std::size_t>(i)) = v;
+  FillReportRCList();
+}
+
+void TProtocolFormModel::FillReportRCList() {
+  lines_.clear();
+  for (TNumObj& n : trip_.NumObj) n.AddToReport = false;
+  for (std::size_t d = 0; d < trip_.Districts.size() && d < districtChecked_.size(); ++d) {
+    if (!districtChecked_[d]) continue;
+    const TDistrict& district = trip_.Districts[d];
+    for (int k = district.BegObj; k <= district.EndObj && k < static_cast<int>(trip_.NumObj.size()); ++k) {
+      TNumObj& n = trip_.NumObj[static_cast<std::size_t>(k)];
+      n.AddToReport = true;
+      lines_.push_back({n.FullName, k, true, RCHasFailures(trip_, k)});
+    }
+  }
+}
+
+void TProtocolFormModel::CheckAll(bool v) {
+  for (TRCLine& l : lines_) l.Checked = v;
+}
+
+void TProtocolFormModel::CheckLines(const std::vector<int>& Lines, bool v) {
+  for (int i : Lines) lines_.at(static_cast<std::size_t>(i)).Checked = v;
+}
+
+void TProtocolFormModel::CheckStations() {
+  for (TRCLine& l : lines_)
+    if (trip_.NumObj.at(static_cast<std::size_t>(l.NumObj)).ParentType == 0) l.Checked = true;
+}
+
+void TProtocolFormModel::CheckHauls() {
+  for (TRCLine& l : lines_)
+    if (trip_.NumObj.at(static_cast<std::size_t>(l.NumObj)).ParentType != 0) l.Checked = true;
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> TProtocolFormModel::PresetItems() const {
+  std::vector<std::string> items;
+  for (int i = 0; i < options_.Presets().Count(); ++i) items.push_back(options_.Presets().Strings(i));
+  return items;
+}
+
+void TProtocolFormModel::Reload() {
+  options_.UpdateVisible();
+  untitled_ = false;
+}
+
+void TProtocolFormModel::ChoosePreset(int Index) {
+  options_.LoadPreset(Index);
+  presetIndex_ = Index;
+  Reload();
+}
+
+void TProtocolFormModel::TreeChanged() {
+  untitled_ = true;
+  options_.SetCustomForm();
+}
+
+void TProtocolFormModel::SelectAllParams() {
+  options_.SelectAll();
+  TreeChanged();
+}
+
+void TProtocolFormModel::UnSelectAllParams() {
+  options_.UnSelectAll();
+  TreeChanged();
+}
+
+std::string TProtocolFormModel::PresetText() const {
+  if (untitled_) return kCustomFormName;
+  const auto items = PresetItems();
+  return presetIndex_ >= 0 && presetIndex_ < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(presetIndex_)]
+                                                                            : std::string();
+}
+
+bool TProtocolFormModel::DeleteEnabled() const { return !untitled_ && presetIndex_ >= options_.DefaultPatternsCount(); }
+
+bool TProtocolFormModel::Editable(const TOptionsNode* Node) {
+  return Node && (Node->NodeType() == ndtpNumber || Node->NodeType() == ndtpFloat || Node->NodeType() == ndtpText);
+}
+
+std::string TProtocolFormModel::DefaultValue(const TOptionsNode& Node) const {
+  const TOptionsNodes* defaults = options_.DefaultTree();
+  const TOptionsNode* n = defaults ? defaults->FindNode(Node.Name()) : nullptr;
+  return n ? n->Value() : std::string();
+}
+
+void TProtocolFormModel::ApplyValue(TOptionsNode& Node, const std::string& Text) {
+  Node.SetValue(Text);
+  options_.UpdateVisible();
+  TreeChanged();
+}
+
+std::string TProtocolFormModel::FormsFolder() const {
+  const std::string dir = options_.FormsDir().string();
+  if (!ForceDirectories(dir)) throw Exception("Не удалось создать каталог для форм протокола!");
+  return dir;
+}
+
+void TProtocolFormModel::SaveForm(const std::string& FileName) {
+  options_.OptionsTree().SaveToFile(FileName);
+  untitled_ = false;
+  options_.Refresh();
+  const std::string name = std::filesystem::path(FileName).stem().string();
+  const auto items = PresetItems();
+  presetIndex_ = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == name) presetIndex_ = static_cast<int>(i);
+  options_.LoadPreset(name);
+}
+
+void TProtocolFormModel::DeleteForm() {
+  // The chosen user form's own file, never another one.
+  const std::string file = options_.FormFile(PresetText()).string();
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  if (std::filesystem::exists(file, ec)) throw Exception("Не удалось удалить форму протокола!");
+  presetIndex_ = 0;
+  options_.LoadPreset(std::string());
+  options_.Refresh();
+  Reload();
+}
+
+// ---------------------------------------------------------------------------
+
+void TProtocolFormModel::Create() {
+  std::vector<bool> districts(trip_.Districts.size(), false);
+  for (std::size_t i = 0; i < districts.size() && i < districtChecked_.size(); ++i) districts[i] = districtChecked_[i];
+  SetDistrictsAddToReport(trip_, districts);
+  std::vector<bool> circuits(trip_.NumObj.size(), false);
+  for (const TRCLine& l : lines_) circuits.at(static_cast<std::size_t>(l.NumObj)) = l.Checked;
+  SetRCsAddToReport(trip_, circuits);
+  if (Log) Log("Запуск потока создания протокола");
+  creating_ = true;
+  cancel_ = false;
+  auto restore = [&] {
+    if (Log) Log("Окончание ожидания завершения потока");
+    creating_ = false;
+    cancel_ = false;
+  };
+  try {
+    if (RunBuild) RunBuild([this](const std::string& op, int progress, bool& cancel) { ReportStep(op, progress, cancel); });
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TProtocolFormModel::Close() {
+  cancel_ = creating_;
+  if (creating_) return;
+  if (ShowStatus) ShowStatus("");
+  status_.clear();
+  if (OnClose) OnClose();
+}
+
+void TProtocolFormModel::ReportStep(const std::string& Operation, int Progress, bool& Cancel) {
+  if (ShowProgress) ShowProgress(Progress);
+  if (!Operation.empty() || Cancel) {
+    status_ = Operation;
+    if (ShowStatus) ShowStatus(Operation);
+  }
+  if (ProcessEvents) ProcessEvents();
+  Cancel = cancel_;
+}
+
+}  // namespace orb

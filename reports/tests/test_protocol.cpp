@@ -1,0 +1,402 @@
+// The measurement protocol: the deviation texts and the fresh check, the rows
+// and values of the measurement tables, their heads and widths as the writer
+// lays them out (on the recording office), and the parts of the protocol.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/office/office_recorder.h"
+#include "reports/protocol_builder.h"
+#include "reports/protocol_options.h"
+#include "reports/report_writer.h"
+#include "testing/temp_dir.h"
+#include "viewer/core/tests/synthetic_trip.h"
+
+namespace orb {
+namespace {
+
+using namespace analysis;
+using ::testing::ElementsAre;
+
+// A synthetic trip of 9 rail circuits in two districts (0..4, 5..8) with
+// their block sections, everything selected.
+TInfoDB Trip() {
+  testing::SyntheticTripShape shape;
+  shape.RailCircuits = 9;
+  shape.PointsPerCircuit = 4;
+  TInfoDB t = testing::MakeSyntheticTrip(shape);
+  for (auto& o : t.NumObj) {
+    o.AddToReport = true;
+    o.RoadName = "Южная";
+    o.Division = "7";
+    o.Even = "чётное";
+    o.TypeTraction = "автономная";
+    o.Traction = 0;
+  }
+  for (auto& a : t.ArrObj) a.MeasureLength = 1.2345f;
+  t.Districts = {{"А - Б", 0, 4, true}, {"Б - В", 5, 8, true}};
+  BuildBUList(t);
+  return t;
+}
+
+struct Options {
+  testing::TempDir dir;
+  TProtocolOptions options{TProtocolScope{}, dir.Path(), ""};
+  TOptionsNodes& tree() { return options.OptionsTree(); }
+  void Set(const char* name, bool on) { tree().FindNode(name)->SetValueAsBool(on); }
+};
+
+TEST(ProtocolTexts, FailureTextsOfBothCodes) {
+  struct Case {
+    TALSNErrors A;
+    TALSENErrors E;
+    const char* text;
+  } cases[] = {
+      {{alsnerrCurrentBelow, alsnerrIntervalAbove}, {}, "Откл. АЛСН: ток, интервал"},
+      {{alsnerrCurrentBelow}, {alsenerrCurrentBelow}, "Откл. АЛСН: ток\rОткл. АЛСЕН: ток"},
+      {{alsnerrFalseIntervalAbove}, {}, "Откл. АЛСН:"},
+      {{alsnerrFalseIntervalBelow}, {alsenerrPAM, alsenerrRatio}, "Откл. АЛСН:Откл. АЛСЕН: ПАМ, >10"},
+      {{}, {alsenerrCode}, "Откл. АЛСЕН: код"},
+      {{alsnerrCode, alsnerrCurrentAbove}, {}, "Откл. АЛСН: ток, код"},
+      {{}, {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FailureText(c.A, c.E), c.text);
+}
+
+TEST(ProtocolTexts, FreshCheckOfCurrentsAndIntervals) {
+  TProtocolSettings s;
+  TNumObj n;
+  n.Traction = 0;
+  n.Falsn = 1;
+  TData d;
+  d.CurrParam.CurrSt = 5.0f;
+  d.CurrParam.CurrFn = 5.0f;
+  d.CurrParam.CurrENSt = d.CurrParam.CurrENFn = 0.5f;
+  EXPECT_TRUE(FreshCheck(n, d, s, true).first.Empty());  // mean interval 0: no interval members
+  d.CurrParam.CurrSt = 6.05f;  // single precision: rounds to 6.1, above 6.0
+  EXPECT_TRUE(FreshCheck(n, d, s, true).first.Contains(alsnerrCurrentInAbove));
+  d.CurrParam.CurrSt = 5.0f;
+  d.CurrParam.CurrFn = 1.3f;  // below 1.4 of autonomous traction at 25 Hz
+  EXPECT_EQ(FreshCheck(n, d, s, false).first, TALSNErrors{alsnerrCurrentBelow});
+  d.CurrParam.CurrFn = 5.0f;
+  // The mean interval 118 ms is taken at tens (120); the limit 124 ms is
+  // above it, but at tens (with IntTimeALSNSec) it is 120 and no longer is.
+  d.TimeParam.Int1AverGr = d.TimeParam.Int1AverYl = 118;
+  s.MinInterval_1 = 124;
+  EXPECT_TRUE(FreshCheck(n, d, s, false).first.Contains(alsnerrIntervalBelow));
+  s.IntTimeALSNSec = true;
+  EXPECT_TRUE(FreshCheck(n, d, s, false).first.Empty());
+  d.CurrParam.CurrENFn = 4.5f;
+  EXPECT_EQ(FreshCheck(n, d, s, true).second, TALSENErrors{alsenerrCurrentAbove});
+  n.Traction = 3;
+  try {
+    FreshCheck(n, d, s, true);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Неверно задан тип тяги, значение=3! ");
+  }
+  EXPECT_DOUBLE_EQ(SimpleRound(2.25, -1), 2.3);
+  EXPECT_DOUBLE_EQ(SimpleRound(-2.25, -1), -2.3);
+  EXPECT_DOUBLE_EQ(SimpleRound(115, 1), 120);
+}
+
+TEST(ProtocolTables, RowsFollowTheSelectionTheFailureFilterAndTheMeasuredPoints) {
+  struct Case {
+    bool addToReport, filter, failure, measured;
+    bool listed;
+  } cases[] = {
+      {true, false, false, true, true},   {false, false, true, true, false}, {true, true, false, true, false},
+      {true, true, true, true, true},     {true, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    TInfoDB trip = Trip();
+    Options o;
+    o.Set("pfALSTableFullFail", true);
+    o.Set("pfOtherNoShowWithoutErrors", c.filter);
+    trip.NumObj[1].AddToReport = c.addToReport;
+    if (c.failure) trip.Data[1].ALSNFail.Include(alsnerrCode);
+    if (!c.measured) trip.Data[1].DataPointBegin = -1;
+    TProtocolSettings s;
+    TProtocolTables tables(trip, o.tree(), s);
+    TReportData report;
+    TReportTable& t = tables.AddALSNTable(report, "T", "", 1, 1);
+    EXPECT_EQ(t.DataRowCount(), c.listed ? 1 : 0);
+    if (c.listed) {
+      EXPECT_EQ(t.GetCellText("NoNorm", 0), c.failure ? "#" : "");
+      EXPECT_EQ(t.GetCellText("AddInfo", 0), c.failure ? "Откл. АЛСН: код" : "");
+    }
+  }
+  // Without stored failures the fresh check ignores codes: no "#", and with
+  // the filter on the row goes.
+  for (bool filter : {false, true}) {
+    TInfoDB trip = Trip();
+    trip.Data[1].ALSNFail.Include(alsnerrCode);
+    trip.Data[1].CurrParam.CurrSt = trip.Data[1].CurrParam.CurrFn = 3.0f;
+    trip.Data[1].CurrParam.CurrENSt = trip.Data[1].CurrParam.CurrENFn = 0.5f;
+    Options o;
+    o.Set("pfOtherNoShowWithoutErrors", filter);
+    TProtocolSettings s;
+    TReportData report;
+    TReportTable& t = TProtocolTables(trip, o.tree(), s).AddALSNTable(report, "T", "", 1, 1);
+    ASSERT_EQ(t.DataRowCount(), filter ? 0 : 1);
+    if (!filter) {
+      EXPECT_EQ(t.GetCellText("NoNorm", 0), "");
+    }
+  }
+}
+
+TEST(ProtocolTables, RailCircuitValues) {
+  TInfoDB trip = Trip();
+  trip.NumObj[1].NameBU = "1П";
+  trip.NumObj[1].NameRC = "3СП (стрелочная)";
+  trip.Data[1].CurrParam.CurrSt = 2.25f;
+  trip.Data[1].CurrParam.CurrENFn = 0.5f;
+  trip.Data[1].MagnetParams.MaxMagnR = 1.005f;
+  trip.Data[1].TimeParam.Int1AverGr = 150;
+  trip.Data[1].TimeParam.Int1AverYl = 0;
+  Options o;
+  o.Set("pfALSTableSeparateCodes", true);
+  TProtocolSettings s;
+  s.OrdinateText = [](double km) { return "км " + std::to_string(static_cast<int>(km)); };
+  TProtocolTables tables(trip, o.tree(), s);
+  TReportData report;
+  TReportTable& t = tables.AddALSNTable(report, "T", "", 1, 1);
+  ASSERT_EQ(t.DataRowCount(), 1);
+  EXPECT_EQ(t.GetCellText("StationHaulName", 0), "Перегон");
+  EXPECT_EQ(t.GetCellText("NameRC", 0), "1П / 3СП ");  // the blank before the bracket stays
+  EXPECT_EQ(t.GetCellText("BeginRCOrdin", 0), "км 101");
+  EXPECT_EQ(t.GetCellText("RCLength", 0), "1235");
+  EXPECT_EQ(t.GetCellText("Ialsnin", 0), "2,3");
+  EXPECT_EQ(t.GetCellText("Ialsenout", 0), "0,5");
+  EXPECT_EQ(t.GetCellText("Int1Gr", 0), "0,15");
+  EXPECT_EQ(t.GetCellText("Int1Yl", 0), "-");
+  TReportTable& m = tables.AddMagnetTable(report, "M", "", 1, 1);
+  EXPECT_EQ(m.GetCellText("MagnRMax", 0), "1,00");
+}
+
+TEST(ProtocolTables, SAUTValues) {
+  TInfoDB trip = Trip();
+  TSAUT p;
+  p.RCIndex = 2;
+  p.Ord_SAUT = 12.345;
+  p.Vnesh = 19;
+  p.Vnutr = 27;
+  p.L1_meas = 10.04f;
+  p.L2_meas = 12.5f;
+  p.I1 = 0.456f;
+  p.I2 = 0.5f;
+  p.Delta = 3.5f;
+  p.ALSNCode = "З  ";
+  struct Case {
+    int saut, real;
+    const char* dist;
+  } dists[] = {{0, 0, ""}, {0, 7, "-- / 7"}, {5, 0, "5 / --"}, {5, 7, "5 / 7"}};
+  for (const auto& c : dists) {
+    p.Lbu_saut = c.saut, p.Lbu_real = c.real;
+    trip.AllSAUT.push_back(p);
+  }
+  trip.AllSAUT[1].OneShl = true;
+  trip.AllSAUT[2].SAUTErrors.Include(sauterrKommutacia);
+  trip.AllSAUT[3].Station = "Ст";
+  trip.AllSAUT[0].Decod = "один";
+  trip.AllSAUT[1].Decod = "один\r\nдва\r\n";
+  trip.AllSAUT[2].Decod = "один\r\nдва\r\nтри  \r\n";
+  Options o;
+  TProtocolSettings s;
+  TReportData report;
+  TReportTable& t = TProtocolTables(trip, o.tree(), s).AddSAUTTable(report, "S", "", {0, 1, 2, 3});
+  ASSERT_EQ(t.DataRowCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.GetCellText("DistBU", i), dists[i].dist);
+  EXPECT_EQ(t.GetCellText("Lsl1", 0), "10,0");
+  EXPECT_EQ(t.GetCellText("Isl1", 0), "0,46");
+  EXPECT_EQ(t.GetCellText("Fsl2", 0), "27");
+  EXPECT_EQ(t.GetCellText("Li", 0), "3,5");
+  for (const char* f : {"Fsl2", "Lsl2", "Isl2", "Li"}) EXPECT_EQ(t.GetCellText(f, 1), " ") << f;
+  EXPECT_EQ(t.GetCellText("Li", 2), "3,5\rнепра-вильная комму-тация");
+  EXPECT_EQ(t.GetCellText("NoNorm", 2), "#");
+  EXPECT_EQ(t.GetCellText("StationName", 0), "12,345");
+  EXPECT_EQ(t.GetCellText("StationName", 3), "Ст,\r12,345");
+  EXPECT_EQ(t.GetCellText("AddInfo", 0), "один");
+  EXPECT_EQ(t.GetCellText("AddInfo", 1), "");
+  EXPECT_EQ(t.GetCellText("AddInfo", 2), "три");
+  // A point whose circuit is not selected is left out.
+  trip.NumObj[2].AddToReport = false;
+  TReportData other;
+  EXPECT_EQ(TProtocolTables(trip, o.tree(), s).AddSAUTTable(other, "S", "", {0}).DataRowCount(), 0);
+}
+
+// The head of a table as the writer lays it out: the merged ranges (from the
+// right), the texts of the head cells and the column separators.
+struct Layout {
+  std::vector<std::string> merges;
+  std::map<std::string, std::string> texts;
+  std::vector<int> separators;
+};
+Layout LayOut(const TReportTable& t) {
+  TRecordingOffice office;
+  TReportWriter writer({&office, {}}, "/tmp/x.doc");
+  writer.AddTable(t);
+  auto table = office.Table(t.PartName + "0");
+  Layout l;
+  for (const auto& m : table->Merges)
+    if (m.find_first_of("0123456789") != std::string::npos &&
+        std::stoi(m.substr(m.find_first_of("0123456789"))) <= t.RowCountInHeader())
+      l.merges.push_back(m);
+  for (const auto& [name, cell] : table->Cells) l.texts[name] = table->CellText(name);
+  for (const auto& s : table->Object->Properties["TableColumnSeparators"].Items())
+    l.separators.push_back(s.Member("Position").AsInt());
+  return l;
+}
+
+TEST(ProtocolTables, HeadsAndWidthsAsLaidOut) {
+  TInfoDB trip = Trip();
+  Options o;
+  o.Set("pfALSTableSeparateCodes", true);
+  o.Set("pfALSTableShowImpuls", true);
+  TProtocolSettings s;
+  TReportData report;
+  Layout l = LayOut(TProtocolTables(trip, o.tree(), s).AddALSNTable(report, "TableALSN", "", 0, 0));
+  EXPECT_THAT(l.merges, ElementsAre("L1:L3", "J1:K2", "H2:I2", "F1:I1", "F2:G2", "E2:E3", "D1:E1", "D2:D3", "C1:C3",
+                                    "B1:B3", "A1:A3"));
+  EXPECT_EQ(l.texts["F1"], "действующее значение тока, А");
+  EXPECT_EQ(l.texts["J1"], "средняя длительность \r1 импульса /\r1 интервала, с");
+  EXPECT_EQ(l.texts["J3"], "\"З\"");
+  EXPECT_EQ(l.texts["A1"], "не норма");
+  EXPECT_THAT(l.separators, ElementsAre(385, 1885, 2885, 3785, 4485, 4985, 5485, 5985, 6485, 7435, 8385));
+
+  s.ALSEN = false;
+  o.Set("pfALSTableSeparateCodes", false);
+  o.Set("pfALSTableShowImpuls", false);
+  o.Set("pfALSTableIntBounds", true);
+  l = LayOut(TProtocolTables(trip, o.tree(), s).AddALSNTable(report, "TableALSNonly", "", 0, 0));
+  EXPECT_THAT(l.merges, ElementsAre("I1:I2", "H1:H2", "F1:G1", "D1:E1", "C1:C2", "B1:B2", "A1:A2"));
+  EXPECT_EQ(l.texts["C1"], "наимено- вание, номер РЦ");
+  EXPECT_EQ(l.texts["H1"], "средняя длительность \r1 интервала (диапазон \r1 интервала), с");
+  EXPECT_THAT(l.separators, ElementsAre(385, 1885, 2885, 3985, 4685, 5485, 6435, 7835));
+
+  l = LayOut(TProtocolTables(trip, o.tree(), s).AddMagnetTable(report, "TableMagnet", "", 0, 0));
+  EXPECT_THAT(l.merges, ElementsAre("J1:J2", "G1:I1", "D1:F1", "C1:C2", "B1:B2", "A1:A2"));
+  EXPECT_EQ(l.texts["D2"], "макси- мальная");
+
+  TInfoDB withPoint = trip;
+  TSAUT p;
+  p.RCIndex = 0;
+  withPoint.AllSAUT.push_back(p);
+  TReportData sautReport;
+  TReportTable& saut = TProtocolTables(withPoint, o.tree(), s).AddSAUTTable(sautReport, "TableSaut", "", {0});
+  EXPECT_EQ(saut.PageRowCount, 5);
+  l = LayOut(saut);
+  EXPECT_EQ(l.texts["H1"], "рас\x63то-яние между шлейфа-ми, м");
+  EXPECT_THAT(l.separators, ElementsAre(385, 1731, 2831, 3431, 4185, 4839, 5443, 6243, 7339, 8439));
+}
+
+// The names of the parts of a report.
+std::vector<std::string> PartNames(const TReportData& r) {
+  std::vector<std::string> names;
+  for (int i = 0; i < r.PartsCount(); ++i) names.push_back(r.Parts(i).PartName.empty() ? "|" : r.Parts(i).PartName);
+  return names;
+}
+
+TEST(ProtocolBuilder, DistrictsAreSeparatedByOnePageBreakAndNoneAtTheEnd) {
+  for (bool thirdSelected : {false, true}) {
+    TInfoDB trip = Trip();
+    trip.Districts.push_back({"В - Г", 8, 8, false});
+    trip.Districts[0].AddToReport = thirdSelected;  // the last selected is then not the list's last one
+    trip.Districts[1].AddToReport = true;
+    Options o;
+    TProtocolSettings s;
+    s.SAUT = false;
+    TProtocolBuilder b(trip, o.tree(), s, {});
+    auto report = b.BuildReport();
+    auto names = PartNames(*report);
+    EXPECT_NE(names.back(), "|");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "|"), thirdSelected ? 1 : 0);
+    EXPECT_EQ(report->HeadLine, "ОРБ-АЛС");
+  }
+}
+
+TEST(ProtocolBuilder, WholeDistrictAndPerSectionVariants) {
+  TInfoDB trip = Trip();
+  trip.Districts[1].AddToReport = false;
+  Options o;
+  TProtocolSettings s;
+  s.SAUT = false;
+  o.tree().FindNode("pfALSPartHeader")->SetValue("АЛС");
+  auto names = PartNames(*TProtocolBuilder(trip, o.tree(), s, {}).BuildReport());
+  EXPECT_THAT(names, ElementsAre("Caption0", "TableDivision0", "TableDistrict0", "HeaderALS0", "TableALSN0", "Margin0",
+                                 "Performer0"));
+  // Per section, but none of the district's circuits selected.
+  o.Set("pfALSGraphCurrent", true);
+  for (int i = 0; i <= 4; ++i) trip.NumObj[static_cast<std::size_t>(i)].AddToReport = false;
+  names = PartNames(*TProtocolBuilder(trip, o.tree(), s, {}).BuildReport());
+  EXPECT_THAT(names, ElementsAre("Caption0", "TableDivision0", "TableDistrict0", "Margin0", "Performer0"));
+  // Selected again: a block part per section with charts, a page break between them.
+  for (int i = 0; i <= 4; ++i) trip.NumObj[static_cast<std::size_t>(i)].AddToReport = true;
+  TProtocolBuilder b(trip, o.tree(), s, {});
+  int charts = 0;
+  b.Charts = [&](TChartModel& m, int w, int h) {
+    ++charts;
+    EXPECT_GT(m.Series(0).Count(), 0u);
+    return TReportBitmap(w / 10, h / 10);
+  };
+  names = PartNames(*b.BuildReport());
+  EXPECT_THAT(names, ::testing::Contains("GraphALS0_0"));
+  EXPECT_THAT(names, ::testing::Contains("TableALSN0_1"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "|"), charts - 1);
+  EXPECT_GE(charts, 2);
+}
+
+TEST(ProtocolBuilder, SAUTWithoutPoints) {
+  TInfoDB trip = Trip();
+  trip.Districts[1].AddToReport = false;
+  Options o;
+  TProtocolSettings s;
+  auto names = PartNames(*TProtocolBuilder(trip, o.tree(), s, {}).BuildReport());
+  EXPECT_THAT(names, ::testing::Not(::testing::Contains("InfoSAUT0")));
+  o.Set("pfSAUTTable", true);
+  auto report = TProtocolBuilder(trip, o.tree(), s, {}).BuildReport();
+  names = PartNames(*report);
+  auto it = std::find(names.begin(), names.end(), "InfoSAUT0");
+  ASSERT_NE(it, names.end());
+  EXPECT_EQ(static_cast<TReportText&>(report->Parts(static_cast<int>(it - names.begin()))).Text,
+            "Точек САУТ не обнаружено.\n");
+}
+
+TEST(ProtocolBuilder, HeadTablesOfTheDistrict) {
+  TInfoDB trip = Trip();
+  Options o;
+  TProtocolSettings s;
+  TProtocolContext c;
+  c.StartTime = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0);
+  c.TrainNumber = "2104";
+  auto report = TProtocolBuilder(trip, o.tree(), s, c).BuildReport();
+  auto& division = static_cast<TReportTable&>(report->Parts(1));
+  EXPECT_EQ(division.HeaderStructure()[3].ParamName, "Южной");
+  EXPECT_EQ(division.Width, 14000);
+  EXPECT_EQ(division.ColWidth(3), 4750);
+  auto& district = static_cast<TReportTable&>(report->Parts(2));
+  EXPECT_EQ(district.HeaderStructure()[0].ParamName, "06.05.2024");
+  EXPECT_EQ(district.HeaderStructure()[7].ParamName, "2104");
+  EXPECT_EQ(district.RowCountInHeader(), 2);
+}
+
+TEST(ProtocolBuilder, FileNames) {
+  testing::TempDir dir;
+  TInfoDB trip = Trip();
+  trip.PathFile = dir.Str("2024.05.06 07-08");
+  TProtocolContext c;
+  c.StartTime = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0);
+  c.BranchName = "Ветка";
+  c.PresetName = "Стандартная";
+  const std::string first = ProtocolFileName(trip, c, false);
+  EXPECT_EQ(first, dir.Str("2024.05.06 07-08") + "/Протокол/2024.05.06 07-08-09 Ветка (Стандартная).doc");
+  dir.Write("2024.05.06 07-08/Протокол/2024.05.06 07-08-09 Ветка (Стандартная).doc", "x");
+  EXPECT_EQ(ProtocolFileName(trip, c, false),
+            dir.Str("2024.05.06 07-08") + "/Протокол/2024.05.06 07-08-09 Ветка (Стандартная)(2).doc");
+  Options o;
+  EXPECT_FALSE(TProtocolBuilder(trip, o.tree(), {}, c).PdfWanted());
+  o.Set("pfDesignDocTypePDF", true);
+  EXPECT_TRUE(TProtocolBuilder(trip, o.tree(), {}, c).PdfWanted());
+}
+
+}  // namespace
+}  // namespace orb

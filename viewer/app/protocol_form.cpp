@@ -1,0 +1,367 @@
+#include "viewer/app/protocol_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "reports/protocol_builder.h"
+#include "reports/protocol_form_model.h"
+#include "widgets/chart_widget.h"
+
+namespace orb {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The state image of an option as a character.
+QString StateGlyph(int image) {
+  switch (image) {
+    case 1: return QStringLiteral("☐");
+    case 2: return QStringLiteral("☑");
+    case 3: return QStringLiteral("◩");
+    case 4: return QStringLiteral("◇");
+    case 5: return QStringLiteral("○");
+    case 6: return QStringLiteral("◉");
+    default: return QString();
+  }
+}
+
+// Rail-circuit lines: red text for a circuit with failures.
+class TRCLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(Qt::UserRole + 1).toBool()) {
+      const bool selected = option->state & QStyle::State_Selected;
+      option->palette.setColor(QPalette::Text, selected ? QColor(255, 0, 128) : QColor(Qt::red));
+      option->palette.setColor(QPalette::HighlightedText, QColor(255, 0, 128));
+    }
+  }
+};
+
+QToolButton* ToolButton(const char* hint, const char* text, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(QString::fromUtf8(text));
+  b->setToolTip(QString::fromUtf8(hint));
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return b;
+}
+
+}  // namespace
+
+std::function<TReportBitmap(TChartModel& Model, int Width, int Height)> ProtocolChartRenderer() {
+  return [](TChartModel& model, int width, int height) {
+    QImage image = RenderChart(model, QSize(width, height)).convertToFormat(QImage::Format_ARGB32);
+    TReportBitmap bitmap(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) bitmap.SetPixel(x, y, line[x]);
+    }
+    return bitmap;
+  };
+}
+
+TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : QWidget(parent), fModel(Model) {
+  setWindowTitle(QStringLiteral("Создание протокола измерений параметров"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));  // the form's colour
+  setPalette(pal);
+  auto* layout = new QHBoxLayout(this);
+
+  // Left: districts and rail circuits.
+  fLeft = new QWidget(this);
+  auto* left = new QVBoxLayout(fLeft);
+  auto* split = new QSplitter(Qt::Vertical, fLeft);
+  auto* top = new QWidget(split);
+  auto* topLayout = new QVBoxLayout(top);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  topLayout->addWidget(new QLabel(QStringLiteral("Участки"), top));
+  fDistricts = new QListWidget(top);
+  topLayout->addWidget(fDistricts);
+  auto* bottom = new QWidget(split);
+  auto* bottomLayout = new QVBoxLayout(bottom);
+  bottomLayout->setContentsMargins(0, 0, 0, 0);
+  bottomLayout->addWidget(new QLabel(QStringLiteral("Рельсовые цепи"), bottom));
+  fCircuits = new QListWidget(bottom);
+  fCircuits->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fCircuits->setItemDelegate(new TRCLineDelegate(fCircuits));
+  bottomLayout->addWidget(fCircuits);
+  auto* rcRow = new QHBoxLayout();
+  const char* rcHints[6][2] = {{"Снять выбор для всех рельсовых цепей", "Снять все"},
+                               {"Выбрать все рельсовые цепи", "Все"},
+                               {"Снять выбор для выделенных рельсовых цепей", "Снять выдел."},
+                               {"Выбрать все выделенные рельсовые цепи", "Выделенные"},
+                               {"Выбрать из списка все станции", "Станции"},
+                               {"Выбрать из списка все перегоны", "Перегоны"}};
+  for (int i = 0; i < 6; ++i) {
+    fRCButtons[i] = ToolButton(rcHints[i][0], rcHints[i][1], bottom);
+    rcRow->addWidget(fRCButtons[i]);
+  }
+  bottomLayout->addLayout(rcRow);
+  left->addWidget(split);
+  layout->addWidget(fLeft, 1);
+
+  // Middle: protocol forms and options.
+  fMiddle = new QWidget(this);
+  fMiddle->setMinimumWidth(335);
+  auto* middle = new QVBoxLayout(fMiddle);
+  middle->addWidget(new QLabel(QStringLiteral("Форма протокола"), fMiddle));
+  auto* formRow = new QHBoxLayout();
+  fForms = new QComboBox(fMiddle);
+  fForms->setToolTip(QStringLiteral("Форма протокола, содержащая настройки параметров "));
+  fSave = ToolButton("Сохранить настройки в форму протокола", "Сохранить", fMiddle);
+  fDelete = ToolButton("Удалить текущую форму протокола", "Удалить", fMiddle);
+  formRow->addWidget(fForms, 1);
+  formRow->addWidget(fSave);
+  formRow->addWidget(fDelete);
+  middle->addLayout(formRow);
+  middle->addWidget(new QLabel(QStringLiteral("Параметры протокола"), fMiddle));
+  fTree = new QTreeWidget(fMiddle);
+  fTree->setColumnCount(2);
+  fTree->setHeaderHidden(true);
+  fTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  middle->addWidget(fTree, 1);
+  fEditor = new QWidget(fMiddle);
+  auto* editor = new QVBoxLayout(fEditor);
+  editor->addWidget(new QLabel(QStringLiteral(" Введите значение параметра"), fEditor));
+  fValue = new QPlainTextEdit(fEditor);
+  editor->addWidget(fValue);
+  editor->addWidget(new QLabel(QStringLiteral(" Значение параметра по умолчанию:"), fEditor));
+  fDefault = new QPlainTextEdit(fEditor);
+  fDefault->setReadOnly(true);
+  editor->addWidget(fDefault);
+  auto* editorRow = new QHBoxLayout();
+  fApply = new QPushButton(QStringLiteral("Применить"), fEditor);
+  fDefaultButton = new QPushButton(QStringLiteral("Значение по умолчанию"), fEditor);
+  fCancelEdit = new QPushButton(QStringLiteral("Отмена"), fEditor);
+  editorRow->addWidget(fApply);
+  editorRow->addWidget(fDefaultButton);
+  editorRow->addWidget(fCancelEdit);
+  editor->addLayout(editorRow);
+  fEditor->hide();
+  middle->addWidget(fEditor);
+  auto* treeRow = new QHBoxLayout();
+  auto* selectAll = ToolButton("Отметить все параметры", "Отметить", fMiddle);
+  auto* unselectAll = ToolButton("Снять отметки со всех параметров", "Снять", fMiddle);
+  auto* expand = ToolButton("Развернуть дерево параметров", "Развернуть", fMiddle);
+  auto* collapse = ToolButton("Свернуть дерево параметров", "Свернуть", fMiddle);
+  fEditValue = ToolButton("Редактировать параметр", "Изменить", fMiddle);
+  for (auto* b : {selectAll, unselectAll, expand, collapse, fEditValue}) treeRow->addWidget(b);
+  middle->addLayout(treeRow);
+  layout->addWidget(fMiddle, 1);
+
+  // Right: create and close.
+  fRight = new QWidget(this);
+  auto* right = new QVBoxLayout(fRight);
+  fCreate = new QPushButton(QStringLiteral("Создать"), fRight);
+  fCreate->setToolTip(QStringLiteral(" Создать протокол"));
+  fClose = new QPushButton(QStringLiteral("Закрыть"), fRight);
+  fClose->setToolTip(QStringLiteral(" Закрыть окно формирования протоколов"));
+  right->addWidget(fCreate);
+  right->addWidget(fClose);
+  right->addStretch(1);
+  layout->addWidget(fRight);
+
+  AskFormFile = [this](const std::string& folder) {
+    QFileDialog dialog(this, QString(), Q(folder), QStringLiteral("Формы протокола (*.pforb)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pforb"));
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front().toStdString()
+               : std::string();
+  };
+  AskDelete = [this](const std::string& question) {
+    return QMessageBox::question(this, QStringLiteral("Удаление формы протокола"), Q(question),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+
+  connect(fDistricts, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (fFilling) return;
+    fModel.SetDistrictChecked(fDistricts->row(item), item->checkState() == Qt::Checked);
+    Refresh();
+  });
+  connect(fCircuits, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (!fFilling) fModel.SetLineChecked(fCircuits->row(item), item->checkState() == Qt::Checked);
+  });
+  auto selectedLines = [this] {
+    std::vector<int> rows;
+    for (auto* item : fCircuits->selectedItems()) rows.push_back(fCircuits->row(item));
+    return rows;
+  };
+  connect(fRCButtons[0], &QToolButton::clicked, this, [this] { fModel.CheckAll(false), Refresh(); });
+  connect(fRCButtons[1], &QToolButton::clicked, this, [this] { fModel.CheckAll(true), Refresh(); });
+  connect(fRCButtons[2], &QToolButton::clicked, this, [this, selectedLines] { fModel.CheckLines(selectedLines(), false), Refresh(); });
+  connect(fRCButtons[3], &QToolButton::clicked, this, [this, selectedLines] { fModel.CheckLines(selectedLines(), true), Refresh(); });
+  connect(fRCButtons[4], &QToolButton::clicked, this, [this] { fModel.CheckStations(), Refresh(); });
+  connect(fRCButtons[5], &QToolButton::clicked, this, [this] { fModel.CheckHauls(), Refresh(); });
+  connect(fForms, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    fModel.ChoosePreset(index);
+    FillTree();
+    Refresh();
+  });
+  connect(fTree, &QTreeWidget::itemClicked, this, &TFormReportRoad::TreeClicked);
+  connect(selectAll, &QToolButton::clicked, this, [this] { fModel.SelectAllParams(), FillTree(), Refresh(); });
+  connect(unselectAll, &QToolButton::clicked, this, [this] { fModel.UnSelectAllParams(), FillTree(), Refresh(); });
+  connect(expand, &QToolButton::clicked, fTree, &QTreeWidget::expandAll);
+  connect(collapse, &QToolButton::clicked, fTree, &QTreeWidget::collapseAll);
+  connect(fEditValue, &QToolButton::clicked, this, [this] {
+    if (!fSelectedNode) return;
+    ShowValueEditor(true);
+    fValue->setPlainText(Q(fSelectedNode->Value()));
+    fDefault->setPlainText(Q(fModel.DefaultValue(*fSelectedNode)));
+  });
+  connect(fDefaultButton, &QPushButton::clicked, this, [this] { fValue->setPlainText(fDefault->toPlainText()); });
+  connect(fApply, &QPushButton::clicked, this, [this] {
+    ShowValueEditor(false);
+    if (fSelectedNode) {
+      fModel.ApplyValue(*fSelectedNode, fValue->toPlainText().toStdString());
+      FillTree();
+      Refresh();
+    }
+    fTree->setFocus();
+  });
+  connect(fCancelEdit, &QPushButton::clicked, this, [this] {
+    ShowValueEditor(false);
+    fTree->setFocus();
+  });
+  connect(fSave, &QToolButton::clicked, this, [this] {
+    const std::string file = AskFormFile ? AskFormFile(fModel.FormsFolder()) : std::string();
+    if (file.empty()) return;
+    fModel.SaveForm(file);
+    FillTree();
+    Refresh();
+  });
+  connect(fDelete, &QToolButton::clicked, this, [this] {
+    const std::string question = "Вы действительно хотите удалить форму протокола \"" + fModel.PresetText() + "\"?";
+    if (AskDelete && !AskDelete(question)) return;
+    fModel.DeleteForm();
+    FillTree();
+    Refresh();
+  });
+  connect(fCreate, &QPushButton::clicked, this, [this] {
+    SetBusy(true);
+    try {
+      fModel.Create();
+    } catch (const std::exception& e) {
+      if (fModel.Log) fModel.Log(std::string("Протокол не создан: ") + e.what());
+      if (fModel.ShowStatus) fModel.ShowStatus(e.what());
+    }
+    SetBusy(false);
+  });
+  connect(fClose, &QPushButton::clicked, this, [this] { fModel.Close(); });
+
+  FillTree();
+  Refresh();
+}
+
+void TFormReportRoad::FillFromTrip() {
+  fModel.FillDistricts();
+  Refresh();
+}
+
+void TFormReportRoad::Refresh() {
+  fFilling = true;
+  fDistricts->clear();
+  for (std::size_t i = 0; i < fModel.DistrictLines().size(); ++i) {
+    auto* item = new QListWidgetItem(Q(fModel.DistrictLines()[i]), fDistricts);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(fModel.DistrictChecked(static_cast<int>(i)) ? Qt::Checked : Qt::Unchecked);
+  }
+  const bool sameCount = fCircuits->count() == static_cast<int>(fModel.Lines().size());
+  if (!sameCount) fCircuits->clear();
+  for (std::size_t i = 0; i < fModel.Lines().size(); ++i) {
+    const TRCLine& line = fModel.Lines()[i];
+    QListWidgetItem* item = sameCount ? fCircuits->item(static_cast<int>(i)) : new QListWidgetItem(fCircuits);
+    item->setText(Q(line.Text));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(line.Checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole + 1, line.Failure);
+  }
+  fForms->clear();
+  for (const std::string& s : fModel.PresetItems()) fForms->addItem(Q(s));
+  fForms->setCurrentIndex(fModel.PresetIndex());
+  if (fModel.UntitledPreset()) {
+    fForms->setEditable(true);
+    fForms->setEditText(Q(fModel.PresetText()));
+  } else {
+    fForms->setEditable(false);
+  }
+  fSave->setEnabled(fModel.SaveEnabled());
+  fDelete->setEnabled(fModel.DeleteEnabled());
+  fEditValue->setEnabled(TProtocolFormModel::Editable(fSelectedNode));
+  fFilling = false;
+}
+
+TOptionsNode* TFormReportRoad::NodeOf(QTreeWidgetItem* item) const {
+  return item ? static_cast<TOptionsNode*>(item->data(1, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+void TFormReportRoad::FillTree() {
+  const std::string selected = fSelectedNode ? fSelectedNode->Name() : std::string();
+  fTree->clear();
+  fSelectedNode = nullptr;
+  std::vector<QTreeWidgetItem*> parents;
+  auto& tree = const_cast<TOptionsNodes&>(fModel.Options().OptionsTree());
+  for (const TOptionsTreeItem& it : tree.TreeItems()) {
+    parents.resize(static_cast<std::size_t>(it.Level));
+    auto* item = parents.empty() ? new QTreeWidgetItem(fTree) : new QTreeWidgetItem(parents.back());
+    item->setText(0, StateGlyph(it.ImageIndex));
+    item->setText(1, Q(it.Text));
+    item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<void*>(it.Node)));
+    parents.push_back(item);
+    if (it.Node->Name() == selected) {
+      fTree->setCurrentItem(item);
+      fSelectedNode = it.Node;
+    }
+  }
+  fTree->expandAll();
+}
+
+void TFormReportRoad::TreeClicked(QTreeWidgetItem* item, int column) {
+  fSelectedNode = NodeOf(item);
+  if (fSelectedNode && column == 0 && TOptionsNodes::ClickStateImage(*fSelectedNode)) {
+    fModel.TreeChanged();
+    FillTree();
+  }
+  Refresh();
+}
+
+void TFormReportRoad::SetBusy(bool busy) {
+  fCreate->setEnabled(!busy);
+  fClose->setText(busy ? QStringLiteral("Отмена") : QStringLiteral("Закрыть"));
+  fLeft->setEnabled(!busy);
+  fMiddle->setEnabled(!busy);
+}
+
+void TFormReportRoad::ShowValueEditor(bool show) {
+  fEditor->setVisible(show);
+  fTree->setEnabled(!show);
+  fForms->setEnabled(!show);
+  for (auto* b : fMiddle->findChildren<QToolButton*>()) b->setEnabled(!show);
+  if (!show) Refresh();
+}
+
+void TFormReportRoad::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The left panel takes half the width, at least 304 pixels.
+  fLeft->setFixedWidth(std::max(304, width() / 2));
+}
+
+}  // namespace orb

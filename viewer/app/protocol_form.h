@@ -1,0 +1,84 @@
+// The protocol form: a page of the viewer's main window where the user ticks
+// districts and rail circuits, chooses and edits a protocol form and starts
+// the protocol of the loaded trip. Its behaviour is TProtocolFormModel
+// (reports/); this class only wires widgets to it.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "platform/chart_model.h"
+#include "reports/report_bitmap.h"
+
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orb {
+
+class TProtocolFormModel;
+class TOptionsNode;
+
+// The chart renderer of the protocols: chart models drawn off-screen through
+// the chart facade.
+std::function<TReportBitmap(TChartModel& Model, int Width, int Height)> ProtocolChartRenderer();
+
+class TFormReportRoad : public QWidget {
+  Q_OBJECT
+ public:
+  TFormReportRoad(TProtocolFormModel& Model, QWidget* parent = nullptr);
+
+  TProtocolFormModel& Model() { return fModel; }
+  // Fills the lists from the loaded trip (all districts ticked).
+  void FillFromTrip();
+  // Shows the model's state in the widgets.
+  void Refresh();
+
+  QListWidget* Districts() const { return fDistricts; }
+  QListWidget* Circuits() const { return fCircuits; }
+  QComboBox* Forms() const { return fForms; }
+  QTreeWidget* Tree() const { return fTree; }
+  QToolButton* SaveFormButton() const { return fSave; }
+  QToolButton* DeleteFormButton() const { return fDelete; }
+  QPushButton* CreateButton() const { return fCreate; }
+  QPushButton* CloseButton() const { return fClose; }
+  QWidget* ValueEditor() const { return fEditor; }
+  QPlainTextEdit* ValueEdit() const { return fValue; }
+  QToolButton* EditValueButton() const { return fEditValue; }
+  QPushButton* ApplyValueButton() const { return fApply; }
+  // The RC-list button of the given index (0 untick all .. 5 hauls).
+  QToolButton* CircuitButton(int i) const { return fRCButtons[i]; }
+
+  // Picks the file of a new user form (a save dialog; tests replace it).
+  std::function<std::string(const std::string& Folder)> AskFormFile;
+  // Asks before a form is deleted (tests replace it).
+  std::function<bool(const std::string& Question)> AskDelete;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void FillTree();
+  void TreeClicked(QTreeWidgetItem* item, int column);
+  void SetBusy(bool busy);
+  void ShowValueEditor(bool show);
+  TOptionsNode* NodeOf(QTreeWidgetItem* item) const;
+
+  TProtocolFormModel& fModel;
+  TOptionsNode* fSelectedNode = nullptr;
+  bool fFilling = false;
+  QWidget *fLeft, *fMiddle, *fRight, *fEditor;
+  QListWidget *fDistricts, *fCircuits;
+  QComboBox* fForms;
+  QTreeWidget* fTree;
+  QToolButton *fSave, *fDelete, *fEditValue;
+  QToolButton* fRCButtons[6];
+  QPlainTextEdit *fValue, *fDefault;
+  QPushButton *fApply, *fDefaultButton, *fCancelEdit, *fCreate, *fClose;
+};
+
+}  // namespace orb

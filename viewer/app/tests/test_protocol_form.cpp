@@ -1,0 +1,147 @@
+// The protocol form offscreen: the lists of a loaded trip, the protocol forms,
+// a protocol written through the recording office with its charts drawn
+// off-screen, and a cancel while it is built.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "platform/office/office_recorder.h"
+#include "reports/protocol_form_model.h"
+#include "testing/temp_dir.h"
+#include "viewer/app/protocol_form.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/core/protocol_run.h"
+#include "viewer/core/tests/synthetic_trip.h"
+
+namespace orb {
+namespace {
+
+struct Form {
+  testing::TempDir dir{"protocol-form"};
+  analysis::TInfoDB trip;
+  TViewerSettings settings;
+  TProtocolOptions options{TProtocolScope{}, dir.Path() / "ProtocolForms", ""};
+  std::unique_ptr<TProtocolFormModel> model;
+  std::unique_ptr<TFormReportRoad> form;
+  Form() {
+    testing::SyntheticTripShape shape;
+    shape.RailCircuits = 6;
+    shape.PointsPerCircuit = 5;
+    trip = testing::MakeSyntheticTrip(shape);
+    trip.PathFile = dir.Str("2024.05.06 07-08");
+    for (auto& a : trip.ArrObj) a.MeasureLength = 1.0f;
+    for (auto& n : trip.NumObj) n.RoadName = "Южная";
+    trip.Data[4].ALSNFail.Include(analysis::alsnerrCurrentBelow);
+    trip.Districts = {{"А - Б", 0, 2, true}, {"Б - В", 3, 5, true}};
+    analysis::BuildBUList(trip);
+    model = std::make_unique<TProtocolFormModel>(trip, options);
+    form = std::make_unique<TFormReportRoad>(*model);
+    form->resize(1000, 600);
+    form->FillFromTrip();
+  }
+};
+
+TEST(ProtocolForm, ListsOfTheTripAndTheirButtons) {
+  Form f;
+  ASSERT_EQ(f.form->Districts()->count(), 2);
+  EXPECT_EQ(f.form->Circuits()->count(), 6);
+  EXPECT_EQ(f.form->Circuits()->item(4)->data(Qt::UserRole + 1).toBool(), true);  // drawn red
+  f.form->Districts()->item(0)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(f.form->Circuits()->count(), 3);
+  EXPECT_FALSE(f.trip.NumObj[0].AddToReport);
+  f.form->Districts()->item(0)->setCheckState(Qt::Checked);
+  ASSERT_EQ(f.form->Circuits()->count(), 6);
+  EXPECT_EQ(f.form->Circuits()->item(0)->checkState(), Qt::Checked);
+  f.form->CircuitButton(0)->click();  // untick all
+  f.form->CircuitButton(4)->click();  // stations
+  std::vector<bool> ticked;
+  for (int i = 0; i < 6; ++i) ticked.push_back(f.form->Circuits()->item(i)->checkState() == Qt::Checked);
+  EXPECT_EQ(ticked, (std::vector<bool>{true, false, false, true, false, false}));
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(*f.form, "protocol_form")));
+}
+
+TEST(ProtocolForm, EditedFormsAreSavedAndDeleted) {
+  Form f;
+  EXPECT_FALSE(f.form->SaveFormButton()->isEnabled());
+  EXPECT_FALSE(f.form->DeleteFormButton()->isEnabled());  // a standard form
+  // A click on a check box's state changes the working tree.
+  QTreeWidgetItem* item = nullptr;
+  for (auto* it : f.form->Tree()->findItems(QStringLiteral("Вывести график тока АЛС"), Qt::MatchRecursive, 1)) item = it;
+  ASSERT_NE(item, nullptr);
+  emit f.form->Tree()->itemClicked(item, 0);
+  EXPECT_TRUE(f.options.FindNode("pfALSGraphCurrent")->ValueAsBool());
+  EXPECT_TRUE(f.form->SaveFormButton()->isEnabled());
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Пользовательская (не сохранено)"));
+  // Editing a text value through the value editor.
+  for (auto* it : f.form->Tree()->findItems(QStringLiteral("Заголовок документа"), Qt::MatchStartsWith | Qt::MatchRecursive, 1))
+    item = it;
+  emit f.form->Tree()->itemClicked(item, 1);
+  ASSERT_TRUE(f.form->EditValueButton()->isEnabled());
+  f.form->EditValueButton()->click();
+  f.form->ValueEdit()->setPlainText(QStringLiteral("Протокол поездки"));
+  f.form->ApplyValueButton()->click();
+  EXPECT_EQ(f.options.FindNode("pfDesignDocumentCaption")->Value(), "Протокол поездки");
+  // Saved as a user form: chosen, deletable; deleted: back to the first form.
+  const std::string file = (f.dir.Path() / "ProtocolForms" / "Моя.pforb").string();
+  f.form->AskFormFile = [&](const std::string&) { return file; };
+  f.form->SaveFormButton()->click();
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Моя"));
+  EXPECT_TRUE(f.form->DeleteFormButton()->isEnabled());
+  f.form->AskDelete = [](const std::string& q) {
+    EXPECT_EQ(q, "Вы действительно хотите удалить форму протокола \"Моя\"?");
+    return true;
+  };
+  f.form->DeleteFormButton()->click();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(f.form->Forms()->currentIndex(), 0);
+}
+
+TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
+  Form f;
+  TRecordingOffice office;
+  f.options.FindNode("pfALSGraphCurrent")->SetValueAsBool(true);
+  std::vector<std::string> statuses;
+  f.model->ShowStatus = [&](const std::string& s) { statuses.push_back(s); };
+  f.model->RunBuild = [&](const TProgressOperationProc& step) {
+    TProtocolRun run{{&office, {}}, ProtocolChartRenderer(), step};
+    WriteTripProtocol(f.trip, f.options, f.settings, run);
+  };
+  f.form->CreateButton()->click();
+  ASSERT_EQ(office.Stored().size(), 1u);
+  EXPECT_NE(office.Stored()[0].find(".doc|MS Word 97"), std::string::npos);
+  EXPECT_EQ(statuses.back(), kReportDoneText);
+  EXPECT_TRUE(office.Calls().size() > 100);
+  // Both districts' sections got a chart picture, loaded from a JPEG.
+  int pictures = 0;
+  for (const auto& call : office.Calls()) pictures += call.find("queryGraphic(") != std::string::npos;
+  EXPECT_GE(pictures, 2);
+
+  // "Закрыть" pressed while building is a cancel: nothing stored.
+  office.ClearCalls();
+  bool pressed = false;
+  f.model->ProcessEvents = [&] {
+    EXPECT_EQ(f.form->CloseButton()->text(), QStringLiteral("Отмена"));
+    EXPECT_FALSE(f.form->CreateButton()->isEnabled());
+    if (!pressed) f.form->CloseButton()->click();
+    pressed = true;
+  };
+  bool closed = false;
+  f.model->OnClose = [&] { closed = true; };
+  f.form->CreateButton()->click();
+  EXPECT_EQ(office.Stored().size(), 1u);
+  EXPECT_EQ(statuses.back(), kReportCancelledText);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(f.form->CreateButton()->isEnabled());
+  EXPECT_EQ(f.form->CloseButton()->text(), QStringLiteral("Закрыть"));
+  f.form->CloseButton()->click();
+  EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,75 @@
+#include "viewer/core/protocol_run.h"
+
+#include "platform/file_operations.h"
+#include "platform/format.h"
+#include "viewer/core/trip_open.h"
+
+namespace orb {
+
+TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S) {
+  TProtocolSettings p;
+  p.TypeWagon = S.TypeWagon;
+  p.ALSEN = S.SelectedSignals.ALSEN;
+  p.SAUT = S.SelectedSignals.SAUT;
+  p.Magnet = S.SelectedSignals.Magnet;
+  p.IntTimeALSNSec = S.IntTimeALSNSec;
+  p.MinInterval_1 = S.MinInterval_1;
+  p.MaxInterval_1 = S.MaxInterval_1;
+  p.MinLimits = S.MinLimits();
+  p.MaxLimits = S.MaxLimits();
+  p.MinCurr_0 = S.MinCurr_0;
+  p.MinCurr_0_EN = S.MinCurr_0_EN;
+  p.MinLimitCurrentALS_EN = S.MinLimitCurrentALS_EN;
+  p.MaxLimitCurrentALS_EN = S.MaxLimitCurrentALS_EN;
+  return p;
+}
+
+TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName) {
+  TProtocolContext c;
+  c.BranchName = Trip.SessName.empty() ? ExtractFileName(ExcludePathDelimiter(Trip.PathFile)) : Trip.SessName;
+  if (!Trip.XAxis.empty()) c.StartTime = Trip.XAxis.front().Time;
+  // A trip read without its session keeps times from 0: its folder's name
+  // ("yyyy.mm.dd hh-nn …") tells when it began.
+  const std::string folder = ExtractFileName(ExcludePathDelimiter(Trip.PathFile));
+  if (c.StartTime < 1 && IsCorrectTripName(folder)) {
+    TDateTime t = 0;
+    if (TryEncodeDate(StrToIntDef(folder.substr(0, 4), 0), StrToIntDef(folder.substr(5, 2), 0),
+                      StrToIntDef(folder.substr(8, 2), 0), t))
+      c.StartTime = t + (StrToIntDef(folder.substr(11, 2), 0) * 60 + StrToIntDef(folder.substr(14, 2), 0)) / 1440.0;
+  }
+  c.PresetName = PresetName;
+  return c;
+}
+
+TProtocolScope ProtocolScopeOf(const TViewerSettings& S) {
+  return {S.TypeWagon, S.SelectedSignals.SAUT, S.SelectedSignals.Magnet};
+}
+
+std::string WriteTripProtocol(const analysis::TInfoDB& Trip, TProtocolOptions& Options, const TViewerSettings& S,
+                              const TProtocolRun& Run, int DocType) {
+  const TProtocolSettings settings = ProtocolSettingsOf(S);
+  // A trip read without its route has no districts: its circuits then make
+  // one district named after the trip folder.
+  const analysis::TInfoDB* trip = &Trip;
+  analysis::TInfoDB whole;
+  if (Trip.Districts.empty() && !Trip.NumObj.empty()) {
+    whole = Trip;
+    const std::string folder = ExtractFileName(ExcludePathDelimiter(Trip.PathFile));
+    const auto open = folder.find('('), close = folder.rfind(')');
+    const std::string name = open != std::string::npos && close > open ? folder.substr(open + 1, close - open - 1) : folder;
+    whole.Districts.push_back({name, 0, static_cast<std::int32_t>(Trip.NumObj.size()) - 1, true});
+    if (whole.BUList.empty()) analysis::BuildBUList(whole);
+    trip = &whole;
+  }
+  TProtocolBuilder builder(*trip, Options.OptionsTree(), settings,
+                           ProtocolContextOf(*trip, Options.CurrentPresetName()));
+  builder.Charts = Run.Charts;
+  builder.OnStep = Run.Step;
+  if (DocType >= 0) {
+    if (TOptionsNode* n = Options.FindNode(DocType == 1 ? "pfDesignDocTypePDF" : "pfDesignDocTypeDOC"))
+      n->SetValueAsBool(true);
+  }
+  return builder.BuildProtocol(Run.Output);
+}
+
+}  // namespace orb
