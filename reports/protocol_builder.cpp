@@ -309,7 +309,9 @@ void TProtocolBuilder::WriteDistrictHeader(TReportData& R, const TDistrict& D, c
   division.AddHeaderCellMerge(MakeBorderedCell("в границах ШЧ-", 0, 0, 0, 0, 10, kBold, taRightJustify, false));
   division.AddHeaderCellMerge(MakeMergedCell(RC.Division, 1, 0, 1, 0, kBold, false));
   division.AddHeaderCellMerge(MakeBorderedCell("", 2, 0, 2, 0, 2, kBold, taCenter, false));
-  division.AddHeaderCellMerge(MakeMergedCell(DropLastChars(RC.RoadName, 2) + "ой", 3, 0, 3, 0, kBold, false));
+  // The road's name in the genitive ("Южная" → "Южной"); nothing for a route without one.
+  const std::string road = RC.RoadName.empty() ? std::string() : DropLastChars(RC.RoadName, 2) + "ой";
+  division.AddHeaderCellMerge(MakeMergedCell(road, 3, 0, 3, 0, kBold, false));
   division.AddHeaderCellMerge(MakeBorderedCell("ж. д.", 4, 0, 4, 0, 8, kBold, taCenter, false));
   division.SetColWidths({3360, 560, 500, 4750});
   division.Width = 14000;

@@ -19,7 +19,12 @@
 
 #include "reports/protocol_builder.h"
 #include "reports/protocol_form_model.h"
+#include "viewer/core/help_launcher.h"
+#include "viewer/core/protocol_run.h"
 #include "widgets/chart_widget.h"
+#ifdef ORB_HAVE_OFFICE
+#include "platform/office/uno/uno_office.h"
+#endif
 
 namespace orb {
 
@@ -362,6 +367,45 @@ void TFormReportRoad::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The left panel takes half the width, at least 304 pixels.
   fLeft->setFixedWidth(std::max(304, width() / 2));
+}
+
+namespace {
+// What the protocol page owns besides the form (freed with it).
+class TProtocolPageParts : public QObject {
+ public:
+  TProtocolPageParts(analysis::TInfoDB& Trip, const TViewerSettings& Settings)
+      : Options(ProtocolScopeOf(Settings), DefaultProtocolFormsDir(), ""), Model(Trip, Options) {}
+  TProtocolOptions Options;
+  TProtocolFormModel Model;
+#ifdef ORB_HAVE_OFFICE
+  std::unique_ptr<TUnoOfficeBridge> Suite;
+#endif
+};
+}  // namespace
+
+TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings& Settings, TProtocolPageHooks Hooks,
+                                  QWidget* parent) {
+  auto* parts = new TProtocolPageParts(Trip, Settings);
+  TProtocolFormModel& m = parts->Model;
+  m.Log = Hooks.Log;
+  m.ShowStatus = Hooks.Status;
+  m.ShowProgress = Hooks.Progress;
+  m.OnClose = Hooks.OnClose;
+  m.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  m.RunBuild = [parts, &Trip, &Settings](const TProgressOperationProc& step) {
+    TProtocolRun run;
+    run.Charts = ProtocolChartRenderer();
+    run.Step = step;
+    run.Output.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };
+#ifdef ORB_HAVE_OFFICE
+    if (!parts->Suite) parts->Suite = std::make_unique<TUnoOfficeBridge>();
+    run.Output.Bridge = parts->Suite.get();
+#endif
+    WriteTripProtocol(Trip, parts->Options, Settings, run);
+  };
+  auto* form = new TFormReportRoad(m, parent);
+  parts->setParent(form);
+  return form;
 }
 
 }  // namespace orb

@@ -22,6 +22,10 @@ namespace orb {
 
 class TProtocolFormModel;
 class TOptionsNode;
+struct TViewerSettings;
+namespace analysis {
+struct TInfoDB;
+}
 
 // The chart renderer of the protocols: chart models drawn off-screen through
 // the chart facade.
@@ -80,5 +84,18 @@ class TFormReportRoad : public QWidget {
   QPlainTextEdit *fValue, *fDefault;
   QPushButton *fApply, *fDefaultButton, *fCancelEdit, *fCreate, *fClose;
 };
+
+// The protocol page of the viewer's main window: the program-wide protocol
+// options, the form's model and the form, the protocol written through a
+// private headless office suite (started on first use) with its charts drawn
+// off-screen, and the stored document shown with the desktop's handler.
+struct TProtocolPageHooks {
+  std::function<void(const std::string&)> Log;
+  std::function<void(const std::string&)> Status;
+  std::function<void(int)> Progress;
+  std::function<void()> OnClose;
+};
+TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings& Settings, TProtocolPageHooks Hooks,
+                                  QWidget* parent);
 
 }  // namespace orb

@@ -1,5 +1,9 @@
 #include "viewer/app/view_main_window.h"
 
+#include "viewer/app/options_dialog.h"
+#include "viewer/app/protocol_form.h"
+#include "viewer/core/help_launcher.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -143,6 +147,13 @@ QWidget* TViewDataFrm::MakeToolBar() {
   fOpenRoad = Button(bar, "Поездка", "Открыть сеанс поездки");
   connect(fOpenRoad, &QToolButton::clicked, this, [this] { OpenRoad(); });
   row->addWidget(fOpenRoad);
+  auto* protocol = Button(bar, "Протокол", "Протокол проезда");
+  connect(protocol, &QToolButton::clicked, this, [this] { ShowProtocolForm(); });
+  auto* options = Button(bar, "Параметры", "Установка параметров");
+  connect(options, &QToolButton::clicked, this, [this] { ShowOptions(); });
+  auto* help = Button(bar, "Помощь", "Помощь");
+  connect(help, &QToolButton::clicked, this, [this] { ShowHelp(); });
+  for (auto* b : {protocol, options, help}) row->addWidget(b);
   row->addStretch(1);
   auto* about = Button(bar, "О программе", "О программе");
   connect(about, &QToolButton::clicked, this, [this] {
@@ -489,6 +500,43 @@ bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == 
 void TViewDataFrm::ShowMainPanel(bool Show) {
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
   fOpenRoad->setEnabled(Show);
+}
+
+void TViewDataFrm::ShowProtocolForm() {
+  if (fTrip.NumObj.empty()) {
+    ShowInfo("Поездка не загружена");
+    return;
+  }
+  if (!fProtocol) {
+    TProtocolPageHooks hooks;
+    hooks.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
+    hooks.Status = [this](const std::string& s) { ShowInfo(s); };
+    hooks.Progress = [this](int p) { fProgress->setValue(p); };
+    hooks.OnClose = [this] { ShowMainPanel(true); };
+    fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);
+    fStack->addWidget(fProtocol);
+  }
+  fProtocol->FillFromTrip();
+  fStack->setCurrentWidget(fProtocol);
+}
+
+void TViewDataFrm::ShowOptions() {
+  TOptionsDialogModel model(fSettings, &fSettingsFile);
+  model.OnApplied = [this] { UpdateFormBySelectedSignals(); };
+  TOptionsFrm dialog(model, this);
+  dialog.Activate();
+  dialog.exec();
+}
+
+void TViewDataFrm::ShowHelp() {
+  TManuscope help;
+  try {
+    help.Run();
+    help.SetPage(kHelpButton);
+  } catch (const std::exception& e) {
+    fSettingsFile.WriteLog(e.what());
+    ShowInfo(kHelpOpenErrorText);
+  }
 }
 
 void TViewDataFrm::OpenRoad() {

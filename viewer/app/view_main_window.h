@@ -29,6 +29,7 @@ namespace orb {
 
 class TChartWidget;
 class TFormOpenFileORBBD;
+class TFormReportRoad;
 class TRouteSchemeWidget;
 class TfrmTextEditor;
 
@@ -54,6 +55,11 @@ class TViewDataFrm : public QMainWindow {
   // The parts tests and the program drive.
   TTripOpenModel& OpenModel() { return fOpenModel; }
   TFormOpenFileORBBD* TripOpenForm() const { return fTripOpen; }
+  TFormReportRoad* ProtocolForm() const { return fProtocol; }
+  // The protocol form in place of the window's content; the options dialog; the help document.
+  void ShowProtocolForm();
+  void ShowOptions();
+  void ShowHelp();
   TNavLine* NavLine() const { return fNavLine.get(); }
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
@@ -123,6 +129,7 @@ class TViewDataFrm : public QMainWindow {
   QStackedWidget* fStack = nullptr;
   QWidget* fMainPanel = nullptr;
   TFormOpenFileORBBD* fTripOpen = nullptr;
+  TFormReportRoad* fProtocol = nullptr;  // made when first shown
   TfrmTextEditor* fEditor = nullptr;
   QTabWidget* fPages = nullptr;
   QLabel* fPositionText = nullptr;

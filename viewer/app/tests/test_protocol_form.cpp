@@ -143,5 +143,24 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   EXPECT_TRUE(closed);
 }
 
+TEST(ProtocolForm, ThePageOfTheMainWindowOwnsItsOptions) {
+  testing::TempDir dir{"protocol-page"};
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  Form f;
+  std::vector<std::string> statuses;
+  bool closed = false;
+  TProtocolPageHooks hooks;
+  hooks.Status = [&](const std::string& s) { statuses.push_back(s); };
+  hooks.OnClose = [&] { closed = true; };
+  std::unique_ptr<TFormReportRoad> page(MakeProtocolPage(f.trip, f.settings, hooks, nullptr));
+  page->resize(900, 500);
+  page->FillFromTrip();
+  EXPECT_EQ(page->Circuits()->count(), 6);
+  EXPECT_GE(page->Forms()->count(), 2);  // the standard forms
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(*page, "protocol_page")));
+  page->CloseButton()->click();
+  EXPECT_TRUE(closed);
+}
+
 }  // namespace
 }  // namespace orb

@@ -1,0 +1,63 @@
+// The options dialog offscreen: typed keys through the field filters, a
+// failing "Ввод" showing its page, and the dialog rendered.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "testing/temp_dir.h"
+#include "viewer/app/options_dialog.h"
+#include "viewer/app/tests/form_test_support.h"
+
+namespace orb {
+namespace {
+
+void Type(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
+TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
+  TViewerSettings settings;
+  TOptionsDialogModel model(settings, nullptr);
+  TOptionsFrm dialog(model);
+  dialog.Activate();
+  dialog.show();
+  EXPECT_EQ(dialog.Edit(ofMinCurr0)->text(), QStringLiteral("6,00"));
+  dialog.Edit(ofMinCurr0)->clear();
+  Type(dialog.Edit(ofMinCurr0), QStringLiteral("1б5x"));
+  EXPECT_EQ(dialog.Edit(ofMinCurr0)->text(), QStringLiteral("1,5"));
+  dialog.Edit(ofSNR)->clear();
+  Type(dialog.Edit(ofSNR), QStringLiteral("4a2,"));
+  EXPECT_EQ(dialog.Edit(ofSNR)->text(), QStringLiteral("42"));
+
+  dialog.Edit(ofCurrMaxConst)->setText(QStringLiteral("1,0"));
+  std::string message;
+  dialog.ShowMessage = [&](const std::string& m) { message = m; };
+  dialog.EnterButton()->click();
+  EXPECT_EQ(message, "Минимальное значение тока больше максимального!");
+  EXPECT_EQ(dialog.Pages()->tabText(dialog.Pages()->currentIndex()), QStringLiteral("АЛСН"));
+  EXPECT_EQ(dialog.ALSNPages()->tabText(dialog.ALSNPages()->currentIndex()), QStringLiteral("Постоянная"));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(dialog, "options_dialog")));
+
+  dialog.Edit(ofCurrMaxConst)->setText(QStringLiteral("25"));
+  dialog.EnterButton()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_DOUBLE_EQ(settings.MinCurr_0, 1.5);
+  EXPECT_EQ(settings.Level_SNR_ALSN, 42);
+
+  dialog.Activate();
+  dialog.SNRUp()->click();
+  EXPECT_EQ(settings.Level_SNR_ALSN, 43);
+  EXPECT_EQ(dialog.Edit(ofSNR)->text(), QStringLiteral(" 43"));
+}
+
+}  // namespace
+}  // namespace orb

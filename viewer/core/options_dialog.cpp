@@ -1,0 +1,188 @@
+#include "viewer/core/options_dialog.h"
+
+#include <cmath>
+
+#include "platform/format.h"
+
+namespace orb {
+
+namespace {
+
+const TFormatSettings& Comma() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
+std::string Fmt(const char* f, FormatArg v) { return Format(Comma(), f, {v}); }
+
+// The platform's shortest text of a real.
+std::string Shortest(double v) { return FloatToStr(v, Comma()); }
+
+}  // namespace
+
+bool IsIntegerField(TOptionsField f) { return f == ofMinInt || f == ofMaxInt || f == ofSNR || f == ofDeepPAM; }
+
+std::optional<char32_t> FilterIntegerKey(char32_t key) {
+  if (key == U'\b' || (key >= U'0' && key <= U'9')) return key;
+  return std::nullopt;
+}
+
+std::optional<char32_t> FilterRealKey(char32_t key, char32_t decimalSeparator) {
+  if (key == U',' || key == U'.' || key == U'б' || key == U'Б' || key == U'ю' || key == U'Ю') key = decimalSeparator;
+  if (key == U'\b' || key == U',' || key == U'.' || (key >= U'0' && key <= U'9')) return key;
+  return std::nullopt;
+}
+
+void TOptionsDialogModel::Activate() {
+  const auto& mn = s_.MinLimitCurrentALSN;
+  const auto& mx = s_.MaxLimitCurrentALSN;
+  fields_[ofMinInt] = Fmt("%3d", s_.MinInterval_1);
+  fields_[ofMaxInt] = Fmt("%3d", s_.MaxInterval_1);
+  const TOptionsField mins[4] = {ofCurrMinAuto25, ofCurrMinAuto50, ofCurrMinVar, ofCurrMinConst};
+  const TOptionsField maxs[4] = {ofCurrMaxAuto25, ofCurrMaxAuto50, ofCurrMaxVar, ofCurrMaxConst};
+  for (int i = 0; i < 4; ++i) {
+    fields_[mins[i]] = Fmt("%3.3f", mn[static_cast<std::size_t>(i)]);
+    fields_[maxs[i]] = Fmt("%3.3f", mx[static_cast<std::size_t>(i)]);
+  }
+  fields_[ofMinCurr0] = Fmt("%3.2f", s_.MinCurr_0);
+  fields_[ofSNR] = Fmt("%3d", s_.Level_SNR_ALSN);
+  snrPos_ = s_.Level_SNR_ALSN;
+  fields_[ofMinCurrEN] = Fmt("%3.3f", s_.MinLimitCurrentALS_EN);
+  fields_[ofMaxCurrEN] = Fmt("%3.2f", s_.MaxLimitCurrentALS_EN);
+  fields_[ofMinCurr0EN] = Fmt("%3.2f", s_.MinCurr_0_EN);
+  fields_[ofDeepPAM] = Fmt("%2d", static_cast<int>(RoundHalfEven(s_.Deep_PAM_EN * 100)));
+  fields_[ofMinCurrSaut] = Fmt("%3.2f", s_.MinCurrSaut);
+  fields_[ofMaxCurrSaut] = Fmt("%3.2f", s_.MaxCurrSaut);
+  fields_[ofMPField] = Shortest(s_.DMP_Threshold);
+  dmpPos_ = static_cast<int>(RoundHalfEven(s_.DMP_Threshold * 10));
+  Signals = s_.SelectedSignals;
+  ShowGEO = s_.ShowGEO;
+  SelectOrdinateP = s_.SelectOrdinateP;
+  WhiteBack = s_.WhiteBack;
+  UseFileMapping = s_.UseFileMapping;
+  UseBlocksCache = s_.UseBlocksCache;
+  TypeOrdin = s_.TypeOrdin;
+  TypeALS_EN = s_.TypeALS_EN;
+  SautTrackingLength = static_cast<int>(RoundHalfEven(s_.TrackingLengthSAUT * 1000));
+  snapshot_ = {s_.MinInterval_1, s_.MaxInterval_1, mn, mx, s_.MinCurr_0, s_.MinLimitCurrentALS_EN,
+               s_.MaxLimitCurrentALS_EN, s_.MinCurr_0_EN, s_.Level_SNR_ALSN, s_.Deep_PAM_EN, s_.Level_NoiseALS_EN};
+}
+
+void TOptionsDialogModel::Defaults() {
+  fields_[ofMinInt] = Fmt("%3d", 120);
+  fields_[ofMaxInt] = Fmt("%3d", 180);
+  const double mins[4] = {1.4, 1.2, 1.4, 2.0};
+  const TOptionsField minFields[4] = {ofCurrMinAuto25, ofCurrMinAuto50, ofCurrMinVar, ofCurrMinConst};
+  const TOptionsField maxFields[4] = {ofCurrMaxAuto25, ofCurrMaxAuto50, ofCurrMaxVar, ofCurrMaxConst};
+  for (int i = 0; i < 4; ++i) {
+    fields_[minFields[i]] = Fmt("%3.3f", mins[i]);
+    fields_[maxFields[i]] = Fmt("%3.3f", 25.0);
+  }
+  // The settings' own default of MinCurr_0 (the dialog once offered 4,0
+  // here, which the settings file repairs back to 6,0).
+  fields_[ofMinCurr0] = Fmt("%3.2f", 6.0);
+  fields_[ofMinCurrEN] = Fmt("%3.2f", 0.28);
+  fields_[ofMaxCurrEN] = Fmt("%3.2f", 4.0);
+  fields_[ofMinCurr0EN] = Fmt("%3.2f", 0.8);
+  fields_[ofSNR] = Fmt("%3d", 60);
+  snrPos_ = 60;
+  fields_[ofDeepPAM] = Fmt("%2d", 30);
+}
+
+double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), Comma()); }
+int TOptionsDialogModel::Whole(TOptionsField f) const { return StrToInt(Trim(fields_[f])); }
+
+TOptionsApplyResult TOptionsDialogModel::Apply() {
+  if (TOLM()) {
+    s_.SelectedSignals = TSelectedSignals{false, false, false, true, false};
+  } else {
+    const int lo = Whole(ofMinInt), hi = Whole(ofMaxInt);
+    s_.MinInterval_1 = lo;
+    s_.MaxInterval_1 = hi;
+    if (hi < lo) return {false, kIntervalsText, "АЛСН", ""};
+    const char* subPages[4] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
+    const TOptionsField mins[4] = {ofCurrMinAuto25, ofCurrMinAuto50, ofCurrMinVar, ofCurrMinConst};
+    const TOptionsField maxs[4] = {ofCurrMaxAuto25, ofCurrMaxAuto50, ofCurrMaxVar, ofCurrMaxConst};
+    for (int i = 0; i < 4; ++i) {
+      const double a = Real(mins[i]), b = Real(maxs[i]);
+      if (b < a) return {false, kCurrentsText, "АЛСН", subPages[i]};
+      s_.MinLimitCurrentALSN[static_cast<std::size_t>(i)] = static_cast<float>(a);
+      s_.MaxLimitCurrentALSN[static_cast<std::size_t>(i)] = static_cast<float>(b);
+    }
+    s_.MinCurr_0 = Real(ofMinCurr0);
+    const double sautLo = Real(ofMinCurrSaut), sautHi = Real(ofMaxCurrSaut);
+    if (sautHi < sautLo) return {false, kCurrentsText, "САУТ", ""};
+    s_.MinCurrSaut = sautLo;
+    s_.MaxCurrSaut = sautHi;
+    const double enLo = Real(ofMinCurrEN), enHi = Real(ofMaxCurrEN);
+    s_.MinCurr_0_EN = Real(ofMinCurr0EN);
+    if (enHi < enLo) return {false, kCurrentsText, "АЛС-ЕН", ""};
+    s_.MinLimitCurrentALS_EN = enLo;
+    s_.MaxLimitCurrentALS_EN = enHi;
+    s_.Level_SNR_ALSN = Whole(ofSNR);
+    const int pam = Whole(ofDeepPAM);
+    if (pam < 0 || pam > 100) return {false, kPAMText, "АЛС-ЕН", ""};
+    s_.Deep_PAM_EN = pam / 100.0;
+    s_.SelectedSignals = Signals;
+  }
+  s_.UseFileMapping = UseFileMapping;
+  s_.UseBlocksCache = UseBlocksCache;
+  s_.WhiteBack = WhiteBack;
+  s_.SelectOrdinateP = SelectOrdinateP;
+  s_.ShowGEO = ShowGEO;
+  s_.TypeOrdin = TypeOrdin;
+  s_.TrackingLengthSAUT = SautTrackingLength / 1000.0;
+  s_.TypeALS_EN = TypeALS_EN;
+  if (file_) {
+    try {
+      file_->WriteViewerSettings(s_);
+      file_->WriteWordActsSettings(s_);
+    } catch (const std::exception&) {
+    }
+  }
+  if (OnApplied) OnApplied();
+  return {};
+}
+
+void TOptionsDialogModel::Cancel() {
+  const Snapshot& n = snapshot_;
+  s_.MinInterval_1 = n.MinInterval_1;
+  s_.MaxInterval_1 = n.MaxInterval_1;
+  s_.MinLimitCurrentALSN = n.Min;
+  s_.MaxLimitCurrentALSN = n.Max;
+  s_.MinCurr_0 = n.MinCurr_0;
+  s_.MinLimitCurrentALS_EN = n.MinEN;
+  s_.MaxLimitCurrentALS_EN = n.MaxEN;
+  s_.MinCurr_0_EN = n.MinCurr_0_EN;
+  s_.Level_SNR_ALSN = n.SNR;
+  s_.Deep_PAM_EN = n.PAM;
+  s_.Level_NoiseALS_EN = n.Noise;
+}
+
+void TOptionsDialogModel::StepSNR(bool up) {
+  snrPos_ += up ? 1 : -1;
+  if (snrPos_ > 100) snrPos_ = 1;
+  if (snrPos_ < 0) snrPos_ = 100;
+  s_.Level_SNR_ALSN = snrPos_;
+  fields_[ofSNR] = Fmt("%3d", snrPos_);
+}
+
+void TOptionsDialogModel::StepDMP(bool up) {
+  dmpPos_ += up ? 1 : -1;
+  if (dmpPos_ > 200) dmpPos_ = 1;
+  if (dmpPos_ <= 0) dmpPos_ = 200;
+  s_.DMP_Threshold = dmpPos_ / 10.0;
+  fields_[ofMPField] = Fmt("%2.1f", s_.DMP_Threshold);
+}
+
+void TOptionsDialogModel::SetMPFieldText(const std::string& text) {
+  fields_[ofMPField] = text;
+  double v = 0;
+  if (TryStrToFloat(Trim(text), v, Comma())) s_.DMP_Threshold = v;
+}
+
+}  // namespace orb

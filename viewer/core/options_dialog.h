@@ -1,0 +1,108 @@
+// The viewer's options dialog without widgets: the texts of its fields and
+// the states of its check boxes filled from the settings, the snapshot that
+// "Отмена" puts back, the default texts, the controls that act at once (the
+// signal/noise and magnetisation steppers), the key filters of its fields,
+// and "Ввод": the checks in their order, the settings taken over and written.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "viewer/core/viewer_settings.h"
+
+namespace orb {
+
+// The edit fields of the dialog.
+enum TOptionsField {
+  ofMinInt, ofMaxInt,
+  ofCurrMinAuto25, ofCurrMaxAuto25, ofCurrMinAuto50, ofCurrMaxAuto50,
+  ofCurrMinVar, ofCurrMaxVar, ofCurrMinConst, ofCurrMaxConst,
+  ofMinCurr0, ofSNR, ofMinCurrEN, ofMaxCurrEN, ofMinCurr0EN, ofDeepPAM,
+  ofMinCurrSaut, ofMaxCurrSaut, ofMPField,
+  ofFieldCount
+};
+// Whole-number fields (the others are positive reals).
+bool IsIntegerField(TOptionsField f);
+
+// The key filters: the character a key becomes, or nothing when it is
+// swallowed. Backspace is U+0008. Reals: ',', '.', б/Б, ю/Ю become the
+// decimal separator.
+std::optional<char32_t> FilterIntegerKey(char32_t key);
+std::optional<char32_t> FilterRealKey(char32_t key, char32_t decimalSeparator = U',');
+
+// The result of "Ввод": ok, or a message with the page (and sub-page) to show.
+struct TOptionsApplyResult {
+  bool Ok = true;
+  std::string Message;
+  std::string Page;
+  std::string SubPage;
+};
+
+inline constexpr const char* kIntervalsText = "Минимальное значение длительности первого интервала больше максимального!";
+inline constexpr const char* kCurrentsText = "Минимальное значение тока больше максимального!";
+inline constexpr const char* kPAMText = "Уровень ПАМ выходит за допустимые пределы!";
+
+class TOptionsDialogModel {
+ public:
+  // File: where [Viewer] and [Word_Acts] are written (null: nowhere).
+  TOptionsDialogModel(TViewerSettings& Settings, TViewerSettingsFile* File) : s_(Settings), file_(File) {}
+
+  // Activation: the controls from the settings, then the snapshot.
+  void Activate();
+  // "По умолчанию": default texts in some fields only.
+  void Defaults();
+  // "Ввод". Steps before a failing check stay taken over.
+  TOptionsApplyResult Apply();
+  // "Отмена": the snapshot back.
+  void Cancel();
+
+  // The immediate steppers: one click up or down.
+  void StepSNR(bool up);
+  void StepDMP(bool up);
+  // eMPField edited: DMP_Threshold follows (a text that is not a number is
+  // left alone until it is one).
+  void SetMPFieldText(const std::string& text);
+
+  const std::string& Field(TOptionsField f) const { return fields_[f]; }
+  void SetField(TOptionsField f, const std::string& text) { fields_[f] = text; }
+  int SNRPosition() const { return snrPos_; }
+  int DMPPosition() const { return dmpPos_; }
+
+  // Check boxes and choices, taken over by "Ввод".
+  TSelectedSignals Signals;
+  bool ShowGEO = false, SelectOrdinateP = false, WhiteBack = false, UseFileMapping = false, UseBlocksCache = false;
+  int TypeOrdin = 0;
+  int TypeALS_EN = 0;
+  int SautTrackingLength = 71;  // m, 70..500
+  // Immediate: IntTimeALSNSec.
+  void SetSecondsForTime(bool seconds) { s_.IntTimeALSNSec = seconds; }
+
+  // After a successful "Ввод": the trip, the main window and the protocol
+  // options follow (the program sets it).
+  std::function<void()> OnApplied;
+
+  bool TOLM() const { return s_.TypeWagon == TypeWagonTOLM; }
+
+ private:
+  double Real(TOptionsField f) const;
+  int Whole(TOptionsField f) const;
+  struct Snapshot {
+    int MinInterval_1, MaxInterval_1;
+    std::array<float, 4> Min, Max;
+    double MinCurr_0, MinEN, MaxEN, MinCurr_0_EN;
+    int SNR;
+    double PAM;
+    float Noise;
+  };
+
+  TViewerSettings& s_;
+  TViewerSettingsFile* file_;
+  std::array<std::string, ofFieldCount> fields_;
+  int snrPos_ = 60;
+  int dmpPos_ = 0;
+  Snapshot snapshot_{};
+};
+
+}  // namespace orb

@@ -1,0 +1,138 @@
+// The options dialog's behaviour without widgets: the checks of "Ввод" in
+// their order, what a failing check leaves taken over, the snapshot of
+// "Отмена", the immediate steppers and the key filters.
+#include <gtest/gtest.h>
+
+#include "platform/prompts.h"
+#include "testing/temp_dir.h"
+#include "viewer/core/options_dialog.h"
+
+namespace orb {
+namespace {
+
+struct Dialog {
+  testing::TempDir dir{"options"};
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("orbview.log")};
+  TOptionsDialogModel model{settings, &file};
+  Dialog() { model.Activate(); }
+};
+
+TEST(ViewerOptionsDialog, AFailingCheckShowsItsPageAndKeepsWhatWasTakenOver) {
+  Dialog d;
+  d.model.SetField(ofCurrMinAuto25, "2,5");
+  d.model.SetField(ofCurrMinConst, "3");
+  d.model.SetField(ofCurrMaxConst, "2,9");
+  int applied = 0;
+  d.model.OnApplied = [&] { ++applied; };
+  const TOptionsApplyResult r = d.model.Apply();
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Message, "Минимальное значение тока больше максимального!");
+  EXPECT_EQ(r.Page, "АЛСН");
+  EXPECT_EQ(r.SubPage, "Постоянная");
+  EXPECT_FLOAT_EQ(d.settings.MinLimitCurrentALSN[0], 2.5f);  // the kinds before it are taken over
+  EXPECT_FLOAT_EQ(d.settings.MinLimitCurrentALSN[3], 2.0f);
+  EXPECT_FALSE(std::filesystem::exists(d.dir / "orbview.ini"));  // nothing written
+  EXPECT_EQ(applied, 0);
+
+  struct Case {
+    TOptionsField field;
+    const char* text;
+    const char* message;
+  } cases[] = {{ofMaxInt, "100", kIntervalsText}, {ofMaxCurrSaut, "0,1", kCurrentsText},
+               {ofMaxCurrEN, "0,1", kCurrentsText}, {ofDeepPAM, "101", kPAMText}};
+  for (const auto& c : cases) {
+    Dialog e;
+    e.model.SetField(c.field, c.text);
+    EXPECT_EQ(e.model.Apply().Message, c.message) << c.text;
+  }
+  Dialog pam;
+  pam.model.SetField(ofDeepPAM, "100");
+  EXPECT_TRUE(pam.model.Apply().Ok);
+  EXPECT_DOUBLE_EQ(pam.settings.Deep_PAM_EN, 1.0);
+  EXPECT_TRUE(std::filesystem::exists(pam.dir / "orbview.ini"));
+  Dialog bad;
+  bad.model.SetField(ofMinCurr0, "1,2,3");
+  EXPECT_THROW(bad.model.Apply(), EConvertError);
+}
+
+TEST(ViewerOptionsDialog, CancelPutsTheSnapshotBackButNotTheImmediateControls) {
+  Dialog d;
+  d.model.SetField(ofMaxInt, "170");
+  d.model.SetField(ofMinCurr0, "9");
+  d.model.SetField(ofMaxCurrSaut, "0,1");
+  EXPECT_FALSE(d.model.Apply().Ok);  // fails at SAUT, after the intervals and MinCurr_0
+  EXPECT_EQ(d.settings.MaxInterval_1, 170);
+  EXPECT_DOUBLE_EQ(d.settings.MinCurr_0, 9.0);
+  d.model.StepDMP(true);
+  const double threshold = d.settings.DMP_Threshold;
+  d.model.Cancel();
+  EXPECT_DOUBLE_EQ(d.settings.MinCurr_0, 6.0);
+  EXPECT_EQ(d.settings.MaxInterval_1, 180);
+  EXPECT_DOUBLE_EQ(d.settings.DMP_Threshold, threshold);
+}
+
+TEST(ViewerOptionsDialog, SteppersWrapAround) {
+  struct Case {
+    bool snr;
+    int from;
+    bool up;
+    int to;
+  } cases[] = {{true, 100, true, 1}, {true, 0, false, 100}, {true, 50, true, 51},
+               {false, 200, true, 1}, {false, 1, false, 200}};
+  for (const auto& c : cases) {
+    Dialog d;
+    if (c.snr) {
+      d.settings.Level_SNR_ALSN = c.from;
+      d.model.Activate();
+      d.model.StepSNR(c.up);
+      EXPECT_EQ(d.settings.Level_SNR_ALSN, c.to);
+      EXPECT_EQ(d.model.SNRPosition(), c.to);
+    } else {
+      d.settings.DMP_Threshold = c.from / 10.0;
+      d.model.Activate();
+      d.model.StepDMP(c.up);
+      EXPECT_DOUBLE_EQ(d.settings.DMP_Threshold, c.to / 10.0);
+    }
+  }
+  Dialog d;
+  d.model.SetMPFieldText("");
+  d.model.SetMPFieldText("1,5");
+  EXPECT_DOUBLE_EQ(d.settings.DMP_Threshold, 1.5);
+}
+
+TEST(ViewerOptionsDialog, DefaultsAndKeyFilters) {
+  Dialog d;
+  d.model.SetField(ofMinInt, "1");
+  d.model.Defaults();
+  EXPECT_EQ(d.model.Field(ofMinInt), "120");
+  EXPECT_EQ(d.model.Field(ofCurrMaxVar), "25,000");
+  EXPECT_EQ(d.model.Field(ofCurrMinAuto50), "1,200");
+  EXPECT_EQ(d.model.Field(ofMinCurr0), "6,00");
+  EXPECT_EQ(d.model.Field(ofDeepPAM), "30");
+  std::string typed;
+  for (char32_t c : std::u32string(U"1б5ю,.x-")) {
+    if (auto k = FilterRealKey(c)) typed += *k == U',' ? ',' : *k == U'.' ? '.' : static_cast<char>(*k);
+  }
+  EXPECT_EQ(typed, "1,5,,,");
+  EXPECT_TRUE(FilterIntegerKey(U'7'));
+  EXPECT_TRUE(FilterIntegerKey(U'\b'));
+  EXPECT_FALSE(FilterIntegerKey(U','));
+  EXPECT_FALSE(FilterRealKey(U'ж'));
+}
+
+TEST(ViewerOptionsDialog, TheMagnetCarTakesOverOnlyItsOwnControls) {
+  Dialog d;
+  d.settings.TypeWagon = TypeWagonTOLM;
+  d.model.Activate();
+  d.model.SetField(ofMaxInt, "1");
+  d.model.TypeOrdin = 2;
+  EXPECT_TRUE(d.model.Apply().Ok);
+  EXPECT_EQ(d.settings.MaxInterval_1, 180);
+  EXPECT_EQ(d.settings.TypeOrdin, 2);
+  EXPECT_EQ(d.settings.SelectedSignals, (TSelectedSignals{false, false, false, true, false}));
+}
+
+}  // namespace
+}  // namespace orb
