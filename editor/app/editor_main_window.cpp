@@ -32,7 +32,9 @@
 
 #include "database/udtmdlorb.h"
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
+#include "editor/app/tools_window.h"
 #include "editor/core/dorvik_import.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/small_dialogs.h"
@@ -966,6 +968,10 @@ void TEditorMainWindow::BuildParamPanel() {
     dialog.exec();
     return model.SelectedNodeKey() > 0;
   };
+  paramEditor_->OpenGroupEditor = [this](TGroupEditorSetup& setup) {
+    TGroupEditorDialog dialog(this, setup, *prompts_);
+    return dialog.exec() == QDialog::Accepted;
+  };
   paramPanel_->AfterEditing = [this] { UpdateCommands(); };
   const std::pair<const char*, bool (TParamEditor::*)()> adds[] = {
       {"Ветку", &TParamEditor::NewBranch},          {"Станцию ", &TParamEditor::NewStationAtEnd},
@@ -1094,8 +1100,38 @@ void TEditorMainWindow::CmdHelp() {
 }
 
 void TEditorMainWindow::CmdSettings() {
-  // The settings dialog edits these; until then the settings take effect as they are.
+  if (!flow_->BDLoaded()) return;
+  TToolsModel model(dm_->BDPref(), settings_.EditorPref(), settings_.DefaultPrmsValues);
+  TToolsDialog dialog(this, model, *prompts_);
+  dialog.OnDefaults = [&] {
+    try {
+      dialog.Defaults(dm_->DefBDPref());
+    } catch (const std::exception& e) {
+      ShowErrorBox(*prompts_, "Настройки", e);
+    }
+  };
+  dialog.OnApply = [&] {
+    TStringList bd, ed;
+    std::string defaults;
+    if (!model.Apply(*prompts_, bd, ed, defaults, settings_.OrdinType(), texts_)) return false;
+    try {
+      dm_->SetBDPref(bd);
+    } catch (const std::exception& e) {
+      ShowErrorBox(*prompts_, "Настройки", e);
+      return false;
+    }
+    settings_.SetEditorPref(ed);
+    settings_.DefaultPrmsValues = defaults;
+    if (paramEditor_) paramEditor_->DefaultPrmsValues = defaults;
+    return true;
+  };
+  bool applied = dialog.exec() == QDialog::Accepted;
+  ORBPrmPatterns().RestoreDefaultPatternTypes();
+  if (!applied) return;
+  // The formats take effect at once.
   catalogue_->SaveCurrentObject();
+  texts_.SetGeoNotation(settings_.GeoType());
+  texts_.SetOrdinNotation(settings_.OrdinType());
   ORBPrmPatterns().SetGeoType(settings_.GeoType());
   ORBPrmPatterns().SetOrdinType(settings_.OrdinType());
   catalogue_->RefreshDisplay(true, false);

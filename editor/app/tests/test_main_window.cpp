@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -20,7 +22,9 @@
 #include "database/tests/db_objects_support.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
+#include "editor/app/tools_window.h"
 
 namespace orb {
 namespace {
@@ -195,6 +199,62 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.ParamPanel()->CancelButton()->click();
   EXPECT_EQ(w.ParamEditor()->Value("Название"), "Бета-Новая");
   EXPECT_EQ(w.ParamEditor()->Value("Автокоррекция ординаты"), autoCorrection);
+}
+
+TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  WhenShown<TToolsDialog>([](TToolsDialog* d) {
+    EXPECT_EQ(d->Tabs()->count(), 3);
+    EXPECT_EQ(d->Tabs()->currentWidget(), d->EditorPage());
+    EXPECT_EQ(d->EditorPage()->rowCount(), 5);
+    EXPECT_FALSE(d->grab().toImage().isNull());
+    d->AddRow();
+    TGridEditorQtModel* m = d->GridModel();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Объект");
+    m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
+    m->setData(m->index(0, 1), QString("Возм. движ. по неправ. пути"), Qt::EditRole);
+    EXPECT_EQ(m->Choices(m->index(0, 2)), (std::vector<std::string>{"нет", "да"}));
+    m->setData(m->index(0, 2), QString("да"), Qt::EditRole);
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Применить") b->click();
+  });
+  w.Action("Настройки")->trigger();
+  auto rows = DefaultValueRows(w.Settings().DefaultPrmsValues);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Value, "да");
+
+  // The new way form starts with that value.
+  w.CatalogueList()->setCurrentRow(0);
+  QListWidget* items = w.ContentList("Станции - Перегоны");
+  items->setCurrentRow(1);
+  emit items->itemClicked(items->currentItem());
+  w.Action("Путь")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->Editing);
+  EXPECT_EQ(w.ParamEditor()->Value("Возм. движ. по неправ. пути"), "да");
+  w.ParamPanel()->CancelButton()->click();
+}
+
+TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
+  TGroupEditorSetup setup;
+  setup.FloatItemCount = 2;
+  setup.FixedListText = "3 1";
+  setup.FixedCaption = "Номер сигнала";
+  setup.OrdinsColumnCaption = "Ордината сигнала, км";
+  TGroupEditorDialog d(nullptr, setup, prompts_);
+  d.show();
+  EXPECT_EQ(d.Grid()->rowCount(), 2);
+  EXPECT_FALSE(d.AutoFillButton()->isVisible());  // ordinates only
+  d.Model().SetCell(0, 1, "11.5");
+  d.accept();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(prompts_.Last().text, "Не все ординаты введены!");
+  d.Model().SetCell(1, 1, "11.0");
+  d.accept();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(setup.FloatListText, "11.5 11.0");
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

@@ -8,6 +8,8 @@ orb_test(editor_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_texts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_connection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_grid_editor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_group_editor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_tools_dialog.cpp
   DEPS orb_editor orb_testing)
 # The outside district database's reader, on Paradox tables the test writes with pxlib.
 if(TARGET PkgConfig::PXLIB)
