@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/format.h"
+#include "terminal/core/term_calibr.h"
 
 namespace orb {
 namespace {
@@ -15,6 +16,36 @@ constexpr float kSAUTFromALSNFactors[5][3] = {
 };
 
 }  // namespace
+
+namespace {
+// The settings' coefficient of a table row.
+double* SetsCoeff(TSets& S, int Channel, int Frq) {
+  if (Channel < 0 || Channel >= kCoils) return nullptr;
+  if (Frq >= sf25 && Frq <= sf75) return &S.KoefALSN[Channel][Frq - sf25];
+  if (Frq == sf175) return &S.KoefALS_EN[Channel];
+  if (Frq >= sf420 && Frq < sf420 + kTonalCarriers) return &S.Koef_TRC[Channel][Frq - sf420];
+  if (Frq >= sf13060 && Frq < sf13060 + 5) return &S.Koef_SAUT[Channel][Frq - sf13060];
+  return nullptr;
+}
+bool Reciprocal(int Frq) { return Frq < sf13060; }
+}  // namespace
+
+void CalibrFromSets(TORBCalibr& Calibr, const TSets& Sets, int Channel, int Frq) {
+  const double* k = SetsCoeff(const_cast<TSets&>(Sets), Channel, Frq);
+  if (!k || *k <= 0) return;
+  Calibr.SetCoeff(static_cast<std::uint8_t>(Channel), static_cast<std::uint8_t>(Frq), Reciprocal(Frq) ? 1 / *k : *k);
+}
+
+void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets) {
+  for (int ch = 0; ch < kCoils; ++ch) {
+    for (int f = 0; f < kCalibrRowsPerChannel; ++f) {
+      double* k = SetsCoeff(Sets, ch, f);
+      if (!k) continue;
+      const double v = Calibr.GetCoeff(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(f));
+      if (v > 0) *k = Reciprocal(f) ? 1 / v : v;
+    }
+  }
+}
 
 bool Limit_Koef(double K) { return K >= 1e-8 && K * 2147483647.0 < 3.4e38; }
 

@@ -25,6 +25,13 @@ bool CorrectCoeff(double& K, double A, double B);
 std::optional<double> SAUTFromALSN(const TSets& Sets, int SautCarrier, int F);
 // "13060 Гц" ... of a SAUT carrier index.
 std::string SAUTCarrierText(int SautCarrier);
+class TORBCalibr;
+// One coefficient of the settings into the calibration table (Frq a
+// TSignalsFrq index): 1/K for ALSN, ALS-EN and ТРЦ, K itself for SAUT.
+void CalibrFromSets(TORBCalibr& Calibr, const TSets& Sets, int Channel, int Frq);
+// Every coefficient of the calibration table into the settings.
+void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets);
+
 // The automatic ALS-EN rule: 0.3192307692307692 × the 50 Hz coefficient.
 inline constexpr double kAutoALSENFactor = 0.3192307692307692;
 

@@ -22,11 +22,7 @@ constexpr double kDefaultKMLength = 1000;
 
 }  // namespace
 
-TOrdinateModel::TOrdinateModel(TSets& Sets, const TModes& Modes, IUserPrompts& Prompts)
-    : fSets(Sets), fModes(Modes), fPrompts(Prompts), fCopy(Sets) {}
-
-float TOrdinateModel::Parse(const std::string& Text, TOrdinType Type) const {
-  if (OrdinateFromString) return OrdinateFromString(Text, Type);
+float OrdinateFromText(const std::string& Text, TOrdinType Type) {
   switch (Type) {
     case ordntpKMPM: return StrToOrdinate(Text, kDefaultKMLength);
     case ordntpKMM: return KMMStrToOrdinate(Text, kDefaultKMLength);
@@ -34,13 +30,23 @@ float TOrdinateModel::Parse(const std::string& Text, TOrdinType Type) const {
   }
 }
 
-std::string TOrdinateModel::Show(float Value, TOrdinType Type) const {
-  if (StringFromOrdinate) return StringFromOrdinate(Value, Type);
+std::string OrdinateText(float Value, TOrdinType Type) {
   switch (Type) {
     case ordntpKMPM: return OrdinateToKMPKMStr(kDefaultKMLength, Value);
     case ordntpKMM: return OrdinateToKMMStr(kDefaultKMLength, Value);
     default: return Format(Comma(), "%.3f", {Value});
   }
+}
+
+TOrdinateModel::TOrdinateModel(TSets& Sets, const TModes& Modes, IUserPrompts& Prompts)
+    : fSets(Sets), fModes(Modes), fPrompts(Prompts), fCopy(Sets) {}
+
+float TOrdinateModel::Parse(const std::string& Text, TOrdinType Type) const {
+  return OrdinateFromString ? OrdinateFromString(Text, Type) : OrdinateFromText(Text, Type);
+}
+
+std::string TOrdinateModel::Show(float Value, TOrdinType Type) const {
+  return StringFromOrdinate ? StringFromOrdinate(Value, Type) : OrdinateText(Value, Type);
 }
 
 void TOrdinateModel::Activate() {

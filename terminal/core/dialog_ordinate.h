@@ -21,6 +21,11 @@ namespace orb {
 
 inline constexpr const char* kOrdinateCaption = "  Установка ординаты";
 
+// Ordinate texts without a route (kilometres of 1000 m; decimals with ',').
+// A text that does not parse raises.
+float OrdinateFromText(const std::string& Text, TOrdinType Type);
+std::string OrdinateText(float Value, TOrdinType Type);
+
 // The notation fields: decimal ("СЦБ"), km + picket + m, km + m.
 inline constexpr int kOrdinateFieldCount = 3;
 

@@ -21,6 +21,7 @@
 #include "processing/rail_wagon.h"
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
+#include "terminal/core/dialog_calibration.h"
 #include "terminal/core/term_rtf.h"
 #include "terminal/core/term_session.h"
 #include "terminal/core/term_version.h"
@@ -267,6 +268,24 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
 
 void TTerminalEngine::SendWordsOfManage() {
   if (host_) host_->SendWordsOfManage(HostControlSettingsFrom(Sets(), Modes()), capturing_, echoGraceCount_);
+}
+
+void TTerminalEngine::AfterOptions(const TSets& Before) {
+  ApplyWagonSettings();
+  SendWordsOfManage();
+  settings_->SaveSetsGeneral();
+  settings_->SaveModes();
+  if (capturing_ && Sets().Offset_KPI != Before.Offset_KPI) recorder_.WriteSettingsBlock();
+  journal_->DrawSettingsInProtocol();
+  CopyIntoTrip(config_.IniFile.string());
+}
+
+void TTerminalEngine::AfterCalibration() {
+  if (calibr_) SetsFromCalibr(*calibr_, Sets());
+  SendWordsOfManage();
+  journal_->DrawCalibrateInProtocol();
+  CopyIntoTrip(config_.IniFile.string());
+  CopyCalibrateFile();
 }
 
 // --- Measuring block -------------------------------------------------------

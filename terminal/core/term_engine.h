@@ -178,6 +178,17 @@ class TTerminalEngine {
   // Send the control words now (they are also sent at each start and stop).
   void SendWordsOfManage();
 
+  // --- After a dialog ended with OK.
+  // Options (Before: the settings before the dialog): the position model and
+  // the measuring computer take the settings, the general settings and the
+  // modes are written, an offset change reaches the running recording, the
+  // journal notes the settings and the settings file is copied into the trip.
+  void AfterOptions(const TSets& Before);
+  // Calibration: the calibration table's coefficients into the settings, the
+  // control words sent, the journal notes the calibration, and the settings
+  // and calibration files are copied into the trip.
+  void AfterCalibration();
+
  private:
   void Status(int Panel, const std::string& Text, bool Red);
   void Info(const std::string& Line, bool Replace = false);

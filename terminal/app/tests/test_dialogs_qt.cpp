@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTextEdit>
 #include <QToolButton>
 #include <fstream>
@@ -25,7 +26,10 @@
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
+#include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_journal_view.h"
+#include "platform/dispatcher.h"
+#include "terminal/core/term_engine.h"
 #include "terminal/core/term_journal.h"
 #include "testing/temp_dir.h"
 
@@ -262,6 +266,52 @@ TEST(TerminalDialogs, JournalTabShowsAndSavesTheJournal) {
   }
   journal.Paste("Третья строка");  // the view is gone; the journal goes on
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
+  testing::TempDir root("orb-term-dialogs");
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  TEngineConfig config{root / "orbrecorder.ini", root.Path(), (root / "bin" / "orbrecorder").string(),
+                       (root / "bin").string()};
+  std::filesystem::create_directories(root / "bin");
+  TTerminalEngine engine(config, dispatcher, prompts);
+  TTermDialogs dialogs(engine, prompts, nullptr);
+
+  QTimer::singleShot(0, [&] {
+    Retype(dialogs.OptionsDialog()->Field(TOptionsField::Wheel), "1,3");
+    dialogs.OptionsDialog()->EnterButton()->click();
+  });
+  EXPECT_TRUE(dialogs.Options());
+  {
+    TSettingsFile file(root / "orbrecorder.ini", root.Path());
+    file.LoadSettings();
+    EXPECT_FLOAT_EQ(file.Sets.DiametrWheel, 1.3f);
+  }
+
+  int hz = 0;
+  dialogs.OnFrequencyChanged = [&](int h) { hz = h; };
+  QTimer::singleShot(0, [&] { dialogs.FrequencyDialog()->CarrierButton(75)->click(); });
+  EXPECT_TRUE(dialogs.Frequency());
+  EXPECT_EQ(hz, 75);
+
+  std::pair<float, int> taken{0, 0};
+  dialogs.OnOrdinate = [&](float v, int item) { taken = {v, item}; };
+  QTimer::singleShot(0, [&] {
+    Retype(dialogs.OrdinateDialog()->Field(0), "15");
+    dialogs.OrdinateDialog()->OkButton()->click();
+  });
+  EXPECT_TRUE(dialogs.Ordinate());
+  EXPECT_EQ(taken, (std::pair<float, int>{15, -1}));
+
+  engine.Sets().Work_Ch = 0;
+  QTimer::singleShot(0, [&] { dialogs.ChannelDialog()->Item(1)->click(); });
+  EXPECT_TRUE(dialogs.WorkChannel());
+  EXPECT_EQ(engine.Sets().Work_Ch, 1);
+
+  engine.Journal().Paste("Строка журнала");
+  std::unique_ptr<TTabJournalView> tab(dialogs.MakeJournalTab(nullptr));
+  EXPECT_TRUE(tab->View()->toPlainText().contains("Строка журнала"));
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "terminal/app/dlg_terminal.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "processing/rail_wagon.h"
+#include "terminal/app/dlg_about.h"
+#include "terminal/app/dlg_calibration.h"
+#include "terminal/app/dlg_frequency.h"
+#include "terminal/app/dlg_options.h"
+#include "terminal/app/dlg_ordinate.h"
+#include "terminal/app/tab_journal_view.h"
+#include "terminal/core/term_engine.h"
+
+namespace orb {
+
+TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidget* Parent)
+    : QObject(Parent), fEngine(Engine), fPrompts(Prompts), fParent(Parent) {
+  TTerminalEngine& e = fEngine;
+
+  fOptions = std::make_unique<TOptionsModel>(e.Sets(), e.Modes(), fPrompts);
+  TOptionsModel& o = *fOptions;
+  o.SaveSetsGeneral = [&e] { e.Settings().SaveSetsGeneral(); };
+  o.WriteSetsGeneral = [&e] { e.Settings().SaveSetsGeneral(); };
+  o.WriteDBSettings = [&e] {
+    e.Settings().WriteDBSettings(e.Sets());
+    e.Settings().Flush();
+  };
+  o.WriteSettingsBlock = [&e] {
+    if (e.Capturing()) e.Recorder().WriteSettingsBlock();
+  };
+  o.RouteTraction = [this]() -> std::optional<int> {
+    if (!RouteReady()) return std::nullopt;
+    const int t = fEngine.Drawer().Traction();
+    return t >= 0 ? std::optional<int>(t) : std::nullopt;
+  };
+  o.ChangeTraction = [&e](int Old, int New) {
+    e.Journal().ChangeTraction(static_cast<std::int16_t>(Old), static_cast<std::int16_t>(New));
+  };
+  o.OnExcept = e.Journal().ExceptSink();
+  o.ExeDir = QCoreApplication::applicationDirPath().toStdString();
+  fOptionsDlg = new TDlgOptions(o, Parent);
+
+  fCalibration = std::make_unique<TCalibrationModel>(e.Sets(), fPrompts);
+  TCalibrationModel& c = *fCalibration;
+  c.GetNewCalibrate = [&e](int Channel, int Frq) {
+    if (TORBCalibr* t = e.Calibration()) CalibrFromSets(*t, e.Sets(), Channel, Frq);
+  };
+  c.SaveALSNKoefs = [&e] { e.Settings().SaveALSNKoefs(); };
+  c.SaveALSENKoefs = [&e] { e.Settings().SaveALSENKoefs(); };
+  c.WriteTRCKoefs = [&e] {
+    e.Settings().WriteTRCKoefs(e.Sets());
+    e.Settings().Flush();
+  };
+  c.WriteSAUTKoefs = [&e] {
+    e.Settings().WriteSAUTKoefs(e.Sets());
+    e.Settings().Flush();
+  };
+  fRun = std::make_unique<TWheelRunModel>(e.Sets(), e.Modes(), fPrompts);
+  fRun->RouteOrdinate = [&e] { return e.Wagon().RouteOrdinate(); };
+  fRun->RealSampleWay = [&e] { return e.Wagon().RealSampleWay(); };
+  fRun->SamplesToDistance = [&e](std::int64_t n) { return static_cast<double>(e.Wagon().SamplesToDistance(n)); };
+  fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
+  fCalibrationDlg->OnEnter = [&e] {
+    e.Settings().SaveSets();
+    if (e.Capturing()) e.Recorder().WriteSettingsBlock();
+  };
+
+  fFrequencyDlg = new TDlgFrequency(e.Sets(), Parent);
+  fChannelDlg = new TDlgChannel(Parent);
+
+  fOrdinate = std::make_unique<TOrdinateModel>(e.Sets(), e.Modes(), fPrompts);
+  TOrdinateModel& z = *fOrdinate;
+  // On a route the kilometres have their own lengths; without one 1000 m.
+  z.OrdinateFromString = [this](const std::string& Text, TOrdinType Type) {
+    return RouteReady() ? fEngine.Branches().OrdinateFromString(Text, Type, ',') : OrdinateFromText(Text, Type);
+  };
+  z.StringFromOrdinate = [this](float Value, TOrdinType Type) {
+    return RouteReady() ? fEngine.Branches().StringFromOrdinate(Value, Type, ',') : OrdinateText(Value, Type);
+  };
+  z.RouteReady = [this] { return RouteReady(); };
+  z.Capturing = [&e] { return e.Capturing(); };
+  z.RouteOrdinate = [&e] { return e.Wagon().RouteOrdinate(); };
+  z.SaveSetsGeneral = [&e] { e.Settings().SaveSetsGeneral(); };
+  z.EnabledSectors = [this] {
+    TOrdinateModel::TSectorList l;
+    if (!RouteReady()) return l;
+    TRouteSectors* s = fEngine.Drawer().Sectors();
+    if (!s) return l;
+    const TRouteSectorList enabled = s->EnabledSectorsList();
+    for (int i = 0; i < enabled.Count(); ++i) {
+      if (!enabled.Objects(i)) continue;
+      l.Sectors.push_back(*enabled.Objects(i));
+      l.Texts.push_back(enabled.Strings(i));
+    }
+    l.SectorIndex = fEngine.Drawer().FindCurrentSector();
+    l.ItemIndex = s->FindEnabledIndex(l.SectorIndex);
+    l.SectorCount = s->Count();
+    return l;
+  };
+  fOrdinateDlg = new TDlgOrdinate(z, Parent);
+}
+
+TTermDialogs::~TTermDialogs() = default;
+
+bool TTermDialogs::RouteReady() const {
+  return fEngine.Modes().SelectRoute != 0 && !fEngine.Branches().EmptyRouteActive() &&
+         fEngine.Drawer().ReadyToTravel();
+}
+
+bool TTermDialogs::Options() {
+  const TSets before = fEngine.Sets();
+  if (fOptionsDlg->exec() != QDialog::Accepted) return false;
+  fEngine.AfterOptions(before);
+  return true;
+}
+
+bool TTermDialogs::Calibration() {
+  const std::string file = fEngine.Modes().CalibrFileName;
+  fCalibrationDlg->OnCancel = [this, file] {
+    fEngine.Settings().SaveSets();
+    if (TORBCalibr* t = fEngine.Calibration()) t->SelectFile(file);
+  };
+  const bool ok = fCalibrationDlg->exec() == QDialog::Accepted;
+  if (ok) fEngine.AfterCalibration();
+  return ok;
+}
+
+bool TTermDialogs::Frequency() {
+  if (fFrequencyDlg->exec() != QDialog::Accepted) return false;
+  fEngine.Journal().ChangeFreqALSN(1);
+  if (OnFrequencyChanged) OnFrequencyChanged(fEngine.Sets().SelectHz);
+  return true;
+}
+
+TMeasuringChannel TTermDialogs::Channel() { return fChannelDlg->Exec(); }
+
+bool TTermDialogs::WorkChannel() {
+  if (fEngine.Modes().TypeWagon >= 2) return false;
+  const TMeasuringChannel c = Channel();
+  if (c == TMeasuringChannel::None) return false;
+  const std::uint8_t ch = c == TMeasuringChannel::PK1 ? PK1 : PK2;
+  if (fEngine.Sets().Work_Ch == ch) return false;
+  fEngine.Sets().Work_Ch = ch;
+  fEngine.Settings().SaveSetsGeneral();
+  fEngine.Journal().ChangeWorkChannel();
+  fEngine.SendWordsOfManage();
+  return true;
+}
+
+bool TTermDialogs::Ordinate() {
+  if (fOrdinateDlg->exec() != QDialog::Accepted) return false;
+  const float v = fOrdinate->Ordinate();
+  if (OnOrdinate) OnOrdinate(v, RouteReady() ? fOrdinate->SectorItem() : -1);
+  else if (!RouteReady() && !fEngine.Capturing()) fEngine.SelectNoRoute(v);
+  return true;
+}
+
+void TTermDialogs::About() {
+  TDlgAbout about(fEngine.Modes().TypeWagon, {}, fParent);
+  about.exec();
+}
+
+TTabJournalView* TTermDialogs::MakeJournalTab(QWidget* Parent) {
+  auto* tab = new TTabJournalView(fEngine.Journal(), Parent);
+  tab->TripDir = [this] { return fEngine.TripDir(); };
+  return tab;
+}
+
+}  // namespace orb

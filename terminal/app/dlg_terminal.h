@@ -1,0 +1,84 @@
+// The terminal's dialogs bound to its engine: each dialog's model gets the
+// engine's records and ports (settings file, recording, calibration table,
+// position model, route), and each command of the main window shows its
+// dialog and runs what follows an OK.
+//
+//   TTermDialogs dialogs(engine, prompts, mainWindow);
+//   connect(optionsAction, &QAction::triggered, [&] { dialogs.Options(); });
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "terminal/core/dialog_calibration.h"
+#include "terminal/core/dialog_frequency.h"
+#include "terminal/core/dialog_options.h"
+#include "terminal/core/dialog_ordinate.h"
+#include "terminal/core/dialog_wheel_run.h"
+
+class QWidget;
+
+namespace orb {
+
+class TTerminalEngine;
+class TDlgCalibration;
+class TDlgChannel;
+class TDlgFrequency;
+class TDlgOptions;
+class TDlgOrdinate;
+class TTabJournalView;
+
+class TTermDialogs : public QObject {
+  Q_OBJECT
+ public:
+  TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidget* Parent);
+  ~TTermDialogs() override;
+
+  // The commands (each true when its dialog ended with OK).
+  bool Options();      // Ctrl+L
+  bool Calibration();  // F9
+  bool Frequency();    // F5
+  // The measuring channel asked before a capture.
+  TMeasuringChannel Channel();
+  // F7: the work channel chosen in the channel dialog (kinds below 2 only);
+  // true when it changed.
+  bool WorkChannel();
+  bool Ordinate();     // F8
+  void About();
+  // The journal tab over the engine's journal.
+  TTabJournalView* MakeJournalTab(QWidget* Parent);
+
+  // After an OK: the new carrier, the accepted ordinate (and the sector item
+  // chosen, −1 without a route).
+  std::function<void(int Hz)> OnFrequencyChanged;
+  std::function<void(float Ordinate, int SectorItem)> OnOrdinate;
+
+  TOptionsModel& OptionsModel() { return *fOptions; }
+  TCalibrationModel& CalibrationModel() { return *fCalibration; }
+  TWheelRunModel& WheelRun() { return *fRun; }
+  TOrdinateModel& OrdinateModel() { return *fOrdinate; }
+  TDlgOptions* OptionsDialog() const { return fOptionsDlg; }
+  TDlgCalibration* CalibrationDialog() const { return fCalibrationDlg; }
+  TDlgFrequency* FrequencyDialog() const { return fFrequencyDlg; }
+  TDlgChannel* ChannelDialog() const { return fChannelDlg; }
+  TDlgOrdinate* OrdinateDialog() const { return fOrdinateDlg; }
+
+ private:
+  bool RouteReady() const;
+
+  TTerminalEngine& fEngine;
+  IUserPrompts& fPrompts;
+  QWidget* fParent;
+  std::unique_ptr<TOptionsModel> fOptions;
+  std::unique_ptr<TCalibrationModel> fCalibration;
+  std::unique_ptr<TWheelRunModel> fRun;
+  std::unique_ptr<TOrdinateModel> fOrdinate;
+  TDlgOptions* fOptionsDlg;
+  TDlgCalibration* fCalibrationDlg;
+  TDlgFrequency* fFrequencyDlg;
+  TDlgChannel* fChannelDlg;
+  TDlgOrdinate* fOrdinateDlg;
+};
+
+}  // namespace orb
