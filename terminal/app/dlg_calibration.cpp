@@ -20,16 +20,7 @@ namespace orb {
 
 namespace {
 
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-
-QString Num(const char* fmt, double v) { return QString::fromStdString(Format(Comma(), fmt, {v})); }
+QString Num(const char* fmt, double v) { return QString::fromStdString(Format(CommaFormat(), fmt, {v})); }
 
 QLineEdit* ReadOnly(QWidget* parent) {
   auto* e = new QLineEdit(parent);
@@ -293,7 +284,7 @@ void TDlgCalibration::PushTyped() {
 
 std::optional<double> TDlgCalibration::Typed(QLineEdit* Field) {
   double v = 0;
-  if (!TryStrToFloat(Field->text().trimmed().toStdString(), v, Comma())) return std::nullopt;
+  if (!TryStrToFloat(Field->text().trimmed().toStdString(), v, CommaFormat())) return std::nullopt;
   return v;
 }
 

@@ -16,16 +16,7 @@ namespace orb {
 
 namespace {
 
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-
-std::string F(std::string_view fmt, std::initializer_list<FormatArg> args) { return Format(Comma(), fmt, args); }
+std::string F(std::string_view fmt, std::initializer_list<FormatArg> args) { return Format(CommaFormat(), fmt, args); }
 
 constexpr std::int64_t kMB = 1048576;
 constexpr std::int32_t kMinFileSize = 52428800;    // 50 MB
@@ -880,7 +871,7 @@ bool TOptionsModel::CheckFields() {
   if (!CheckSAUTThresholds(SAUTChannel())) return false;
   // 15. ALSN current fall.
   const auto fall = ranged(FF::FallHold, [](float s) { return s >= 0.5f; },
-                           "Величина перепада тока должна быть не менее " + FloatToStr(0.5, Comma()));
+                           "Величина перепада тока должна быть не менее " + FloatToStr(0.5, CommaFormat()));
   if (!fall) return false;
   fSets.ALSNFallHoldBD = *fall;
   return true;

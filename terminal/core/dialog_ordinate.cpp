@@ -4,19 +4,11 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "terminal/core/terminal_helpers.h"
 
 namespace orb {
 
 namespace {
-
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
 
 constexpr double kDefaultKMLength = 1000;
 
@@ -26,7 +18,7 @@ float OrdinateFromText(const std::string& Text, TOrdinType Type) {
   switch (Type) {
     case ordntpKMPM: return StrToOrdinate(Text, kDefaultKMLength);
     case ordntpKMM: return KMMStrToOrdinate(Text, kDefaultKMLength);
-    default: return static_cast<float>(StrToFloat(Trim(Text), Comma()));
+    default: return static_cast<float>(StrToFloat(Trim(Text), CommaFormat()));
   }
 }
 
@@ -34,7 +26,7 @@ std::string OrdinateText(float Value, TOrdinType Type) {
   switch (Type) {
     case ordntpKMPM: return OrdinateToKMPKMStr(kDefaultKMLength, Value);
     case ordntpKMM: return OrdinateToKMMStr(kDefaultKMLength, Value);
-    default: return Format(Comma(), "%.3f", {Value});
+    default: return Format(CommaFormat(), "%.3f", {Value});
   }
 }
 
@@ -99,11 +91,11 @@ void TOrdinateModel::SelectSector(int Item) {
 }
 
 void TOrdinateModel::DrawSectorLimits() {
-  fLimitsText = Format(Comma(), "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.", {fLeft, fRight});
+  fLimitsText = Format(CommaFormat(), "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.", {fLeft, fRight});
 }
 
 void TOrdinateModel::FillCurrentOrdinate(double Km) {
-  DrawPandFastKm(-1, Format(Comma(), "%5.3F", {Km}), ordntpSCB);
+  DrawPandFastKm(-1, Format(CommaFormat(), "%5.3F", {Km}), ordntpSCB);
   const int shown = fModes.TypeOrdin >= 0 && fModes.TypeOrdin <= 2 ? fModes.TypeOrdin : 0;
   if (OnFocus) OnFocus(shown);
 }
@@ -206,7 +198,7 @@ bool TOrdinateModel::CheckEnteredOrdinate() {
     return false;
   };
   double number = 0;
-  if (!TryStrToFloat(Trim(fText[0]), number, Comma()) || !std::isfinite(number))
+  if (!TryStrToFloat(Trim(fText[0]), number, CommaFormat()) || !std::isfinite(number))
     return fail("В поле введено недопустимое значение!");
   const float V = static_cast<float>(number);
   if (std::fabs(V) > 999999)
@@ -216,7 +208,7 @@ bool TOrdinateModel::CheckEnteredOrdinate() {
     const bool in = L > R ? (V >= R && V <= L) : (V >= L && V <= R);
     if (!in)
       return fail("Введённая ордината, в километрах,\r     должна входить в диапазон\r" +
-                  Format(Comma(), "( от %.3F км. до %.3F км.)", {L, R}));
+                  Format(CommaFormat(), "( от %.3F км. до %.3F км.)", {L, R}));
   }
   fOrdinate = V;
   return true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/format.h"
+#include "terminal/core/terminal_helpers.h"
 
 namespace orb {
 namespace {
@@ -12,12 +13,6 @@ constexpr const char* kCaption = " Корректировка коэффицие
 
 bool IsStepKind(std::uint8_t Kind) { return Kind == 2 || Kind == 100; }
 bool IsWheelKind(std::uint8_t Kind) { return Kind == 0 || Kind == 1 || Kind == 3; }
-
-TFormatSettings Comma() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  return fs;
-}
 
 float RoundToMetres(double km) { return static_cast<float>(static_cast<double>(RoundHalfEven(km * 1000)) / 1000); }
 
@@ -53,7 +48,7 @@ void TWheelRunModel::Start() {
   fRun.RunStartOrdinate = RoundToMetres(o);
   fRun.StartCount = RealSampleWay ? RealSampleWay() : 0;
   fRun.CorrectionSum = 0;
-  MeasuredStart = Format(Comma(), "%.3F", {o});
+  MeasuredStart = Format(CommaFormat(), "%.3F", {o});
   if (TrueStartText.empty()) TrueStartText = MeasuredStart;
 }
 
@@ -64,8 +59,8 @@ void TWheelRunModel::Stop() {
   fRun.CorrectionSum += RealSampleWay ? RealSampleWay() : 0;
   fRun.CountDiff = std::llabs(fRun.CorrectionSum - fRun.StartCount);
   fRun.MeasuredDistance = RoundToMetres(SamplesToDistance ? SamplesToDistance(fRun.CountDiff) : 0);
-  MeasuredStop = Format(Comma(), "%.3F", {static_cast<double>(fRun.RunStopOrdinate)});
-  MeasuredDistanceText = Format(Comma(), "%.3F", {static_cast<double>(fRun.MeasuredDistance)});
+  MeasuredStop = Format(CommaFormat(), "%.3F", {static_cast<double>(fRun.RunStopOrdinate)});
+  MeasuredDistanceText = Format(CommaFormat(), "%.3F", {static_cast<double>(fRun.MeasuredDistance)});
   if (TrueStopText.empty()) TrueStopText = MeasuredStop;
   if (TrueDistanceText.empty()) TrueDistanceText = MeasuredDistanceText;
 }
@@ -86,7 +81,7 @@ bool TWheelRunModel::Calculate(bool FromOrdinates) {
   if (!FromOrdinates) {
     if (TrueDistanceText.empty()) return false;
     double v = 0;
-    if (!TryStrToFloat(TrueDistanceText, v, Comma())) {
+    if (!TryStrToFloat(TrueDistanceText, v, CommaFormat())) {
       FocusField = "edDistanceCDW_Real";
       fPrompts.ShowWarning(kCaption, "В поле \"Истинное пройденное расстояние\"  \rбыло введено некорректное значение!");
       return false;
@@ -102,12 +97,12 @@ bool TWheelRunModel::Calculate(bool FromOrdinates) {
   } else {
     if (TrueStartText.empty()) return false;
     double a = 0, b = 0;
-    if (!TryStrToFloat(TrueStartText, a, Comma())) {
+    if (!TryStrToFloat(TrueStartText, a, CommaFormat())) {
       FocusField = "edStartCDW_Real";
       fPrompts.ShowWarning(kCaption, "В поле \"Истинная начальная ордината\"  \rбыло введено некорректное значение!");
       return false;
     }
-    if (TrueStopText.empty() || !TryStrToFloat(TrueStopText, b, Comma())) {
+    if (TrueStopText.empty() || !TryStrToFloat(TrueStopText, b, CommaFormat())) {
       FocusField = "edStopCDW_Real";
       fPrompts.ShowWarning(kCaption, "В поле \"Истинная конечная ордината\"  \rбыло введено некорректное значение!");
       return false;

@@ -16,6 +16,15 @@ bool FileExists(const std::string& name) {
 }
 }  // namespace
 
+const TFormatSettings& CommaFormat() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
 std::string MakeUniqueFileName(const std::string& FileName, const std::string& Ext) {
   if (!FileExists(FileName)) return FileName;
   const std::string base = FileName.substr(0, FileName.size() - std::min(FileName.size(), Ext.size()));
@@ -31,8 +40,7 @@ double EditTextToFloat(std::string_view Text, bool& Error, const std::string& Ca
     Error = true;
     return 0;
   }
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
+  const TFormatSettings& fs = CommaFormat();
   double value = 0;
   const std::size_t comma = Text.find(',');
   const bool secondComma = comma != std::string_view::npos && Text.find(',', comma + 1) != std::string_view::npos;

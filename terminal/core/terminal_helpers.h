@@ -10,9 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format.h"
 #include "platform/prompts.h"
 
 namespace orb {
+
+// The format settings of the terminal's screen texts: ',' as the decimal
+// separator.
+const TFormatSettings& CommaFormat();
 
 // The warning of EditTextToFloat.
 inline constexpr const char* kInvalidFieldValueText = "В одно из полей введено недопустимое значение!";
