@@ -103,7 +103,14 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   fOrdinateDlg = new TDlgOrdinate(z, Parent);
 }
 
-TTermDialogs::~TTermDialogs() = default;
+// The dialogs go before their models (unless their parent window took them).
+TTermDialogs::~TTermDialogs() {
+  delete fOptionsDlg;
+  delete fCalibrationDlg;
+  delete fFrequencyDlg;
+  delete fChannelDlg;
+  delete fOrdinateDlg;
+}
 
 bool TTermDialogs::RouteReady() const {
   return fEngine.Modes().SelectRoute != 0 && !fEngine.Branches().EmptyRouteActive() &&

@@ -8,25 +8,20 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
-#include "terminal/core/dialog_calibration.h"
-#include "terminal/core/dialog_frequency.h"
-#include "terminal/core/dialog_options.h"
-#include "terminal/core/dialog_ordinate.h"
-#include "terminal/core/dialog_wheel_run.h"
+#include "terminal/app/dlg_calibration.h"
+#include "terminal/app/dlg_frequency.h"
+#include "terminal/app/dlg_options.h"
+#include "terminal/app/dlg_ordinate.h"
 
 class QWidget;
 
 namespace orb {
 
 class TTerminalEngine;
-class TDlgCalibration;
-class TDlgChannel;
-class TDlgFrequency;
-class TDlgOptions;
-class TDlgOrdinate;
 class TTabJournalView;
 
 class TTermDialogs : public QObject {
@@ -74,11 +69,11 @@ class TTermDialogs : public QObject {
   std::unique_ptr<TCalibrationModel> fCalibration;
   std::unique_ptr<TWheelRunModel> fRun;
   std::unique_ptr<TOrdinateModel> fOrdinate;
-  TDlgOptions* fOptionsDlg;
-  TDlgCalibration* fCalibrationDlg;
-  TDlgFrequency* fFrequencyDlg;
-  TDlgChannel* fChannelDlg;
-  TDlgOrdinate* fOrdinateDlg;
+  QPointer<TDlgOptions> fOptionsDlg;
+  QPointer<TDlgCalibration> fCalibrationDlg;
+  QPointer<TDlgFrequency> fFrequencyDlg;
+  QPointer<TDlgChannel> fChannelDlg;
+  QPointer<TDlgOrdinate> fOrdinateDlg;
 };
 
 }  // namespace orb
