@@ -20,7 +20,9 @@
 
 #include "platform/file_operations.h"
 #include "platform/registry.h"
+#include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_als_view.h"
+#include "terminal/app/tab_journal_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/core/term_engine.h"
@@ -82,6 +84,16 @@ int main(int argc, char** argv) {
       tabs.Tabs().Markers().NewMarker();
       tabs.Refresh();
     });
+    // The dialog commands and the journal page.
+    orb::TTermDialogs dialogs(engine, prompts, &window);
+    window.Wire("options", [&] { dialogs.Options(); window.Refresh(); });
+    window.Wire("calibration", [&] { dialogs.Calibration(); window.Refresh(); });
+    window.Wire("frequency", [&] { dialogs.Frequency(); window.Refresh(); });
+    window.Wire("channel", [&] { dialogs.WorkChannel(); window.Refresh(); });
+    window.Wire("ordinate", [&] { dialogs.Ordinate(); window.Refresh(); });
+    window.Wire("about", [&] { dialogs.About(); });
+    dialogs.OnFrequencyChanged = [&tabs](int) { tabs.Refresh(); };
+    window.AddTabForm(dialogs.MakeJournalTab(nullptr), "Протокол");
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
