@@ -377,6 +377,22 @@ void FillElement(TNumObj& n, const TBlockResults* R, const TRailObject* O, int e
 
 }  // namespace
 
+void FillTripObjects(TInfoDB& Trip, const TBranchLine& Session) {
+  Trip.NumObj.clear();
+  Trip.ArrObj.clear();
+  ElementFill st;
+  const int n = Session.BlockResultsCount();
+  for (int i = 0; i < n; ++i) {
+    const TBlockResults* r = Session.GetBlockResult(i);
+    TNumObj o;
+    FillElement(o, r, r->RailParent(), i, Session, st);
+    Trip.NumObj.push_back(std::move(o));
+    Trip.ArrObj.push_back(r->Params());
+  }
+  Trip.Count = n;
+  BuildDistricts(Trip);
+}
+
 void TStreamORBBD::BuildEntries() {
   TBranchLine* branch = Branch();
   fTrip.ArrObj.clear();

@@ -75,6 +75,12 @@ struct TLoaderSettings {
 // one the trip loads on an empty route.
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder);
 
+// The per-circuit records of a session before its trip is loaded (the
+// trip-open form's preview): one NumObj and ArrObj element per block result
+// of the session, in its order, filled as the loader fills them, and the
+// districts built from them.
+void FillTripObjects(TInfoDB& Trip, const TBranchLine& Session);
+
 // A file name as stored in the trip's records (perhaps with a Windows
 // folder) without its folder and extension.
 std::string StoredFileStem(const std::string& FileName);

@@ -1,5 +1,7 @@
 #include "viewer/app/trip_open_form.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,7 +106,21 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   fArchiveWO->setToolTip(" Упаковать файлы поездки, исключая осциллограммы");
   for (QPushButton* b : {fOpen, fClose, fDelete, fArchive, fArchiveWO}) buttons->addWidget(b);
   rightBox->addLayout(buttons);
-  rightBox->addStretch(1);
+  // The session's districts and its objects with their recording files.
+  auto grid = [right](const QStringList& header) {
+    auto* g = new QTableWidget(1, header.size(), right);
+    g->setHorizontalHeaderLabels(header);
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+  };
+  fDistricts = grid({"Участок", "Ж. д.", "ШЧ", "Направление", "Тяга"});
+  fDistricts->setMaximumHeight(5 * 20 + 24);
+  fBranch = grid({"Объект", "Имя файла поездки", "Нач км", "САУТ"});
+  rightBox->addWidget(fDistricts);
+  rightBox->addWidget(fBranch, 1);
 
   auto* split = new QSplitter(this);
   split->addWidget(left);
@@ -226,10 +242,21 @@ void TFormOpenFileORBBD::SelectLine(int Index) {
 
 void TFormOpenFileORBBD::ShowPreview() {
   const TTripPreview& p = fModel.Preview();
-  const std::string rows[8] = {p.Folder.empty() ? "" : fModel.Lines()[fModel.SelectedLine()].Name, "", "", p.SizeMB,
+  const std::string name = p.Folder.empty()        ? ""
+                           : !p.SessionName.empty() ? p.SessionName
+                                                    : fModel.Lines()[fModel.SelectedLine()].Name;
+  const std::string rows[8] = {name, p.SessionTimes, p.DBVersion, p.SizeMB,
                                p.TrainInfo.Locomotive, p.TrainInfo.NumTrain, p.TrainInfo.AltitudeRight,
                                p.TrainInfo.AltitudeLeft};
   for (int r = 0; r < 8; ++r) fInfo->setItem(r, 1, new QTableWidgetItem(Q(rows[r])));
+  auto fill = [](QTableWidget* g, const auto& rows) {
+    g->clearContents();
+    g->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+      for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) g->setItem(r, c, new QTableWidgetItem(Q(rows[r][c])));
+  };
+  fill(fDistricts, p.Districts);
+  fill(fBranch, p.Circuits);
   fRestore->setEnabled(p.RestoreEnabled);
   fCancelRestore->setEnabled(p.CancelRestoreEnabled);
   const bool train[4] = {p.TrainButtons.Locomotive, p.TrainButtons.NumTrain, p.TrainButtons.AltitudeRight,

@@ -49,6 +49,8 @@ class TFormOpenFileORBBD : public QWidget {
 
   QListWidget* TripList() const { return fList; }
   QTableWidget* InfoGrid() const { return fInfo; }
+  QTableWidget* DistrictsGrid() const { return fDistricts; }
+  QTableWidget* BranchGrid() const { return fBranch; }
   QPushButton* OpenButton() const { return fOpen; }
   QPushButton* CloseButton() const { return fClose; }
   QPushButton* DeleteButton() const { return fDelete; }
@@ -67,6 +69,8 @@ class TFormOpenFileORBBD : public QWidget {
   QComboBox* fDirs;
   QListWidget* fList;
   QTableWidget* fInfo;
+  QTableWidget* fDistricts;
+  QTableWidget* fBranch;
   QPushButton *fOpen, *fClose, *fDelete, *fArchive, *fArchiveWO;
   QToolButton *fRestore, *fCancelRestore;
   std::array<QToolButton*, 4> fEdit{};

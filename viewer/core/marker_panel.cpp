@@ -1,10 +1,48 @@
 #include "viewer/core/marker_panel.h"
 
+#include "links/orb_file_records.h"
 #include "media/sound_backend.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 
 namespace orb {
+
+namespace {
+
+// Means of the first run of points of block B: Magn, X, Y, Z; false when the
+// block has none.
+bool BlockMeans(const std::vector<analysis::TPointDMP>& P, std::int64_t B, float (&Out)[4]) {
+  std::size_t i = 0;
+  while (i < P.size() && P[i].BlockIndex != B) ++i;
+  if (i == P.size()) return false;
+  double sum[4] = {};
+  std::size_t n = 0;
+  for (; i < P.size() && P[i].BlockIndex == B; ++i, ++n) {
+    sum[0] += P[i].Magn;
+    sum[1] += P[i].MagnX;
+    sum[2] += P[i].MagnY;
+    sum[3] += P[i].MagnZ;
+  }
+  for (int k = 0; k < 4; ++k) Out[k] = static_cast<float>(sum[k] / static_cast<double>(n));
+  return true;
+}
+
+}  // namespace
+
+std::vector<TAVGDMP> ComputeMarkerMagnetAverages(const std::vector<TDateTime>& MarkerTimes,
+                                                 const std::vector<analysis::TPointDMP>& Right,
+                                                 const std::vector<analysis::TPointDMP>& Left) {
+  std::vector<TAVGDMP> out;
+  for (TDateTime t : MarkerTimes) {
+    const std::int64_t b = TimeToDataBlockNumber(t);
+    float r[4] = {}, l[4] = {};
+    if (!BlockMeans(Right, b, r)) continue;
+    BlockMeans(Left, b, l);
+    const TAVGDMP a{r[0], r[1], r[2], r[3], l[0], l[1], l[2], l[3]};
+    if (a != TAVGDMP{}) out.push_back(a);
+  }
+  return out;
+}
 
 TMarkerPanel::TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend> Backend)
     : fPrompts(Prompts), fBackend(Backend ? std::move(Backend) : SoundBackend()) {

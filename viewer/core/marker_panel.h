@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/resources_bd.h"
 #include "media/orb_markers.h"
 #include "platform/prompts.h"
 #include "viewer/core/grid_model.h"
@@ -25,6 +26,23 @@ struct TMarkerControls {
   std::string MemoText;
   bool operator==(const TMarkerControls&) const = default;
 };
+
+// The rail magnetisation averaged at a marker (the debug-mode report of the
+// markers): right and left rail, field and its components.
+struct TAVGDMP {
+  float MagnR = 0, MagnRX = 0, MagnRY = 0, MagnRZ = 0;
+  float MagnL = 0, MagnLX = 0, MagnLY = 0, MagnLZ = 0;
+  bool operator==(const TAVGDMP&) const = default;
+};
+
+// For each marker trip time: the means over the magnetisation points of the
+// recording block of that time (the first run of points of that block in
+// each rail's list). Each rail is averaged over its own run, so lists of
+// different lengths or alignment are read correctly. A marker whose block has
+// no right-rail point, or whose record is all zeros, gives no record.
+std::vector<TAVGDMP> ComputeMarkerMagnetAverages(const std::vector<TDateTime>& MarkerTimes,
+                                                 const std::vector<analysis::TPointDMP>& Right,
+                                                 const std::vector<analysis::TPointDMP>& Left);
 
 class TMarkerPanel {
  public:

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "analysis/load_from_orbbd.h"
 #include "database/trip_files.h"
 #include "media/orb_files_info.h"
 #include "platform/file_operations.h"
+#include "model/rail_objects.h"
+#include "model/rail_objects_streams.h"
+#include "platform/component_stream.h"
 #include "platform/format.h"
 
 namespace fs = std::filesystem;
@@ -133,7 +137,38 @@ void TTripOpenModel::SelectLine(int Index) {
   p.RestoreEnabled = DirectoryExists(JoinPath(p.Folder, TTripFiles::kResultsDirName));
   p.CancelRestoreEnabled = !TTripFiles::FindORBSNBackup2(p.Folder).empty();
   p.SizeMB = TripSizeMB(p.Folder);
+  if (!session.empty()) {
+    try {
+      FillSessionPreview(p);
+    } catch (const std::exception& e) {
+      DoLog("Ошибка чтения из списка сеансов");
+      fPrompts.MessageBox("", "Ошибка чтения из списка сеансов.", TPromptIcon::Error, TPromptButtons::Ok);
+    }
+  }
   DoLog(session.empty() ? "Файл orb загружен" : "Файл сеанса загружен");
+}
+
+void TTripOpenModel::FillSessionPreview(TTripPreview& p) {
+  RegisterRailObjectClasses();
+  TBranchLine session(nullptr);
+  ReadComponentFromTextFile(p.SessionFile, &session);
+  const TSessionParams& sp = session.SessionParams();
+  p.SessionName = sp.Name.empty() ? session.ObjName() : sp.Name;
+  p.SessionTimes = sp.StartTime + " - " + sp.FinishTime;
+  p.DBVersion = IntToStr(sp.BDVersion);
+  analysis::TInfoDB objects;
+  analysis::FillTripObjects(objects, session);
+  for (int i = 0; i < objects.Count; ++i) {
+    const analysis::TNumObj& n = objects.NumObj[static_cast<std::size_t>(i)];
+    const TBlockResults* r = session.GetBlockResult(i);
+    p.Circuits.push_back({n.ParentName, r->Params().RawFileName,
+                          Format("%.3f", {static_cast<double>(r->Params().BeginOrdinate)}),
+                          r->SautResultsCount() > 0 ? "   +" : ""});
+  }
+  for (const analysis::TDistrict& d : objects.Districts) {
+    const analysis::TNumObj& n = objects.NumObj[static_cast<std::size_t>(d.EndObj)];
+    p.Districts.push_back({d.Name, n.RoadName, n.Division, n.Even, n.TypeTraction});
+  }
 }
 
 bool TTripOpenModel::DeleteArchiveEnabled() const { return fButtons && !fPreview.SelectLoadedTrip; }

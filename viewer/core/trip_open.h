@@ -7,6 +7,7 @@
 // is not repaired on preview (the route rebuild is the user's command).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,13 @@ struct TTripPreview {
   bool CancelRestoreEnabled = false;  // the folder holds a *.orbsnbak2
   bool SelectLoadedTrip = false;
   std::string SessionFile;            // empty: none
+  // From the session file: its name, "start - finish" and database version
+  // (rows 0..2 of the information grid), one row per block result ("Объект",
+  // "Имя файла поездки", "Нач км", "САУТ") and one per district ("Участок",
+  // "Ж. д.", "ШЧ", "Направление", "Тяга").
+  std::string SessionName, SessionTimes, DBVersion;
+  std::vector<std::array<std::string, 4>> Circuits;
+  std::vector<std::array<std::string, 5>> Districts;
 };
 
 enum class TOpenResult { Loaded, Cancelled, Empty, NoLoader };
@@ -148,6 +156,7 @@ class TTripOpenModel {
     if (ShowInfo) ShowInfo(s);
   }
   void ClearPreview();
+  void FillSessionPreview(TTripPreview& p);
 
   TViewerSettings& fSettings;
   IUserPrompts& fPrompts;

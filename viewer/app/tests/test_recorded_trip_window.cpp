@@ -14,6 +14,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "testing/temp_dir.h"
@@ -57,6 +58,12 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
     open(w);
     ASSERT_TRUE(w.MainPanelVisible());
+    // The preview read the trip's session: its objects and their recording file.
+    QTableWidget* objects = w.TripOpenForm()->BranchGrid();
+    ASSERT_EQ(objects->rowCount(), 6);
+    EXPECT_EQ(objects->item(1, 0)->text(), "1П");
+    EXPECT_TRUE(objects->item(1, 1)->text().endsWith(".orb"));
+    EXPECT_EQ(w.TripOpenForm()->DistrictsGrid()->item(0, 0)->text(), "A - C");
     const analysis::TInfoDB& trip = w.LoadedTrip();
     // The demo line's six objects, each with its points.
     ASSERT_EQ(trip.Count, 6);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media/sound_null.h"
+#include "links/orb_file_records.h"
 #include "platform/datetime.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/marker_panel.h"
@@ -120,6 +121,34 @@ TEST_F(ViewerMarkerPanel, SelectingARowGivesTheMarkerTime) {
   EXPECT_EQ(markers->GetMarker(0).Text, "editedtext");
   EXPECT_EQ(panel.CurrentRow(), 1);
   EXPECT_FALSE(panel.SelectRow(0).has_value());
+}
+
+TEST(MarkerMagnetAverages, MeansOfTheMarkersBlocksEachRailByItsOwnRun) {
+  auto point = [](std::int64_t block, float m) {
+    analysis::TPointDMP p;
+    p.BlockIndex = block;
+    p.Magn = m;
+    p.MagnX = m / 2;
+    p.MagnY = -m;
+    p.MagnZ = 1;
+    return p;
+  };
+  // Right: blocks 5, 5, 5, 9, 12, 12 (the last run reaching the end); left
+  // shorter and not aligned with it.
+  const std::vector<analysis::TPointDMP> right{point(5, 1), point(5, 2), point(5, 6), point(9, 0),
+                                               point(12, 4), point(12, 8)};
+  std::vector<analysis::TPointDMP> left{point(5, 3), point(12, 2)};
+  const double block = DataBlockNumberToTime(1);
+  // Markers in blocks 5, 7 (no points), 12 and 9 (all zeros but Z).
+  const auto avg = ComputeMarkerMagnetAverages({5 * block, 7 * block, 12.2 * block, 9 * block}, right, left);
+  ASSERT_EQ(avg.size(), 3u);
+  EXPECT_EQ(avg[0], (TAVGDMP{3, 1.5f, -3, 1, 3, 1.5f, -3, 1}));
+  EXPECT_EQ(avg[1], (TAVGDMP{6, 3, -6, 1, 2, 1, -2, 1}));
+  EXPECT_EQ(avg[2], (TAVGDMP{0, 0, 0, 1, 0, 0, 0, 0}));
+  // A record of zeros only is left out.
+  std::vector<analysis::TPointDMP> zeros{point(3, 0)};
+  zeros[0].MagnZ = 0;
+  EXPECT_TRUE(ComputeMarkerMagnetAverages({3 * block}, zeros, {}).empty());
 }
 
 }  // namespace
