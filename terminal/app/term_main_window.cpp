@@ -121,6 +121,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   Wire("screenshot", [this] { SaveScreenshot(); });
   Wire("showAdc", [this] { form_.ToggleShowADC(); });
   Wire("help", [this] { OpenHelp(); });
+  Wire("channel", [this] { form_.SwitchWorkChannel(); });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(QIcon(LightPixmap(3, Qt::transparent)), this);
     tray_->setToolTip(Q(kind.Caption));
@@ -164,8 +165,9 @@ QAction* TTermMainWindow::Action(const QString& Key) const {
 void TTermMainWindow::Wire(const QString& Key, std::function<void()> Handler) {
   QAction* a = Action(Key);
   if (!a || !Handler) return;
-  connect(a, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
-  wired_[Key] = true;
+  auto old = wired_.find(Key);
+  if (old != wired_.end()) disconnect(old->second);
+  wired_[Key] = connect(a, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
   Refresh();
 }
 
@@ -208,8 +210,9 @@ void TTermMainWindow::BuildToolStrip() {
     bar->addAction(Action(key));
   bar->addSeparator();
 
+  // The button works on the kinds below 2 only; F7 on every kind.
   workChannel_ = new QToolButton;
-  workChannel_->setDefaultAction(Action("channel"));
+  connect(workChannel_, &QToolButton::clicked, this, [this] { Action("channel")->trigger(); });
   bar->addWidget(workChannel_);
   bar->addSeparator();
 
@@ -500,8 +503,7 @@ void TTermMainWindow::Refresh() {
   pause->setEnabled(form_.PauseEnabled());
   pause->setChecked(form_.PauseDown());
   pause->setToolTip(Q(form_.PauseHint()));
-  for (const auto& [key, wired] : wired_)
-    if (wired) Action(key)->setEnabled(true);
+  for (const auto& entry : wired_) Action(entry.first)->setEnabled(true);
   for (QPushButton* b : blockButtons_) b->setEnabled(form_.BlockButtonsEnabled());
   for (auto& [box, flag] : modeBoxes_) {
     box->setEnabled(form_.ModeControlsEnabled());

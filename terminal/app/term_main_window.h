@@ -70,7 +70,8 @@ class TTermMainWindow : public QMainWindow {
 
   // A command by its key (null for an unknown key).
   QAction* Action(const QString& Key) const;
-  // Binds a command to its handler and enables it.
+  // Binds a command to its handler (instead of one bound before) and
+  // enables it.
   void Wire(const QString& Key, std::function<void()> Handler);
 
   // The operator's manual, opened by F1.
@@ -120,7 +121,7 @@ class TTermMainWindow : public QMainWindow {
 
   TTermMainForm& form_;
   std::map<QString, QAction*> actions_;
-  std::map<QString, bool> wired_;
+  std::map<QString, QMetaObject::Connection> wired_;
   QTabWidget* pages_ = nullptr;
   TTabDocker* docker_ = nullptr;
   std::vector<std::pair<QWidget*, int>> sheetForms_;  // tab form, its sheet

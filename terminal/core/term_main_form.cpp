@@ -307,6 +307,15 @@ void TTermMainForm::PowerOffBlock() {
   Changed();
 }
 
+void TTermMainForm::SwitchWorkChannel() {
+  TSets& sets = engine_.Sets();
+  sets.Work_Ch = sets.Work_Ch == 0 ? 1 : 0;
+  engine_.Settings().SaveSetsGeneral();
+  engine_.SendWordsOfManage();
+  if (engine_.Capturing()) engine_.Journal().ChangeWorkChannel();
+  Changed();
+}
+
 void TTermMainForm::SelectRouteSource(std::uint8_t Source) {
   if (engine_.Capturing()) return;
   try {

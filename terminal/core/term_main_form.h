@@ -157,6 +157,10 @@ class TTermMainForm : public IEngineObserver {
   void RebootBlock();
   void PowerOffBlock();
   bool BlockButtonsEnabled() const;
+  // F7 and the work-channel button: the other receiver channel (F7 also on
+  // the kinds whose button is locked to the first channel). The settings
+  // are written, the control words sent, and a capture's journal notes it.
+  void SwitchWorkChannel();
   // The route source chosen on the main sheet (none, database, continue a
   // trip; TModes::SelectRoute tells the one that held). Not while capturing.
   void SelectRouteSource(std::uint8_t Source);

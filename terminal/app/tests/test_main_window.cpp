@@ -116,6 +116,12 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
     EXPECT_TRUE(window.RouteSource(0)->isChecked());
+    // F7 switches the receiver channel and back.
+    const int channel = engine.Sets().Work_Ch;
+    window.Action("channel")->trigger();
+    EXPECT_NE(engine.Sets().Work_Ch, channel);
+    window.Action("channel")->trigger();
+    EXPECT_EQ(engine.Sets().Work_Ch, channel);
     EXPECT_EQ(window.CurrentRoute()->text(), QString::fromStdString(engine.RouteChoice().CurrentRouteText()));
     EXPECT_TRUE(HasContent(Render(window, "main_window_ready.png")));
 

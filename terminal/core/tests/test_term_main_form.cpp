@@ -135,6 +135,17 @@ TEST_F(MainForm, TheKindFixesTheWorkChannelAndTheStartWaitsForTheBlock) {
   ActivateUntilReady();
   EXPECT_EQ(block.starts, 1);
   EXPECT_EQ(form->InfoLines().back(), " БИВм стартовал. Выберите режимы измерения.");
+  // F7 switches the channel on every kind; the settings keep it and a
+  // capture's journal notes it.
+  form->SwitchWorkChannel();
+  EXPECT_EQ(form->WorkChannelCaption(), "ПК 2");
+  EXPECT_EQ(TIniFile(root / "orbrecorder.ini").ReadInteger(kSecShCh, "Work_Channel", -1), 1);
+  engine->SelectNoRoute(0.0f);
+  ASSERT_TRUE(engine->StartCapture());
+  form->SwitchWorkChannel();
+  EXPECT_EQ(engine->Sets().Work_Ch, 0);
+  EXPECT_NE(engine->Journal().Lines().back().Text.find("переключён рабочий канал: ПК1."), std::string::npos);
+  engine->StopCapture(kStopOperator);
 }
 
 TEST_F(MainForm, ClosingAsksThePowerOffQuestionAndFollowsTheAnswer) {
