@@ -1,6 +1,9 @@
 #include "terminal/app/dlg_calibration.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +17,7 @@
 
 #include "platform/format.h"
 #include "terminal/core/terminal_helpers.h"
+#include "terminal/core/term_calibr.h"
 #include "widgets/key_filters.h"
 
 namespace orb {
@@ -63,6 +67,8 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
   fPages->addTab(MakeSAUTPage(), " САУТ ");
   fRunPage = MakeRunPage();
   fPages->addTab(fRunPage, "Диаметр колеса");
+  fSummaryPage = MakeSummaryPage();
+  fPages->addTab(fSummaryPage, "Сводка");
   box->addWidget(fPages, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -282,6 +288,73 @@ void TDlgCalibration::PushTyped() {
   fRun.TrueStopText = fTrueStop->text().toStdString();
 }
 
+QWidget* TDlgCalibration::MakeSummaryPage() {
+  auto* page = new QWidget;
+  auto* box = new QVBoxLayout(page);
+  auto* current = new QHBoxLayout;
+  current->addWidget(new QLabel("Текущий файл:", page));
+  fCurrentFile = ReadOnly(page);
+  current->addWidget(fCurrentFile, 1);
+  box->addLayout(current);
+  auto* choose = new QHBoxLayout;
+  fFileList = new QComboBox(page);
+  connect(fFileList, &QComboBox::currentIndexChanged, this, [this] {
+    if (!fListGuard) ShowChosenFile();
+  });
+  fApply = new QPushButton("Применить", page);
+  connect(fApply, &QPushButton::clicked, this, [this] {
+    if (!fCalibr || !fFilesModes) return;
+    if (ApplyCalibrFile(*fCalibr, fSets, *fFilesModes, fModel.Prompts(), fFileList->currentText().toStdString()))
+      ShowSummary();
+  });
+  choose->addWidget(fFileList, 1);
+  choose->addWidget(fApply);
+  box->addLayout(choose);
+  fGrid = new QTableWidget(page);
+  fGrid->setColumnCount(6);
+  fGrid->horizontalHeader()->hide();
+  fGrid->verticalHeader()->hide();
+  fGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  box->addWidget(fGrid, 1);
+  return page;
+}
+
+void TDlgCalibration::SetCalibrationFiles(TORBCalibr* Calibr, TModes* Modes) {
+  fCalibr = Calibr;
+  fFilesModes = Modes;
+}
+
+void TDlgCalibration::ShowSummary() {
+  const bool shown = fCalibr && fFilesModes;
+  fPages->setTabVisible(fPages->indexOf(fSummaryPage), shown && fModes.TypeWagon != kKindTOLM);
+  if (!shown) return;
+  fListGuard = true;
+  fFileList->clear();
+  for (const std::string& f : fCalibr->CalibrList()) fFileList->addItem(QString::fromStdString(f));
+  fFilesModes->CalibrFileName = fCalibr->CurrentFilename();
+  fCurrentFile->setText(QString::fromStdString(fFilesModes->CalibrFileName));
+  fFileList->setCurrentIndex(fFileList->findText(QString::fromStdString(fFilesModes->CalibrFileName)));
+  fListGuard = false;
+  ShowChosenFile();
+}
+
+void TDlgCalibration::ShowChosenFile() {
+  if (!fCalibr || !fFilesModes) return;
+  const std::string chosen = fFileList->currentText().toStdString();
+  if (!chosen.empty() && chosen != fCalibr->CurrentFilename()) fCalibr->SelectFile(chosen);
+  const auto grid = CalibrSummary(*fCalibr, fModes.TypeWagon);
+  const int kind1 = fModes.TypeWagon == kKindSSPS;
+  fGrid->setRowCount(static_cast<int>(grid.size()));
+  const int widths[6] = {56, 56, 56, 118, 118, kind1 ? 86 : 102};
+  for (int c = 0; c < 6; ++c) fGrid->setColumnWidth(c, widths[c]);
+  for (int r = 0; r < static_cast<int>(grid.size()); ++r) {
+    fGrid->setRowHeight(r, kind1 ? 18 : 23);
+    for (int c = 0; c < 6; ++c)
+      fGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
+  }
+  fApply->setEnabled(!chosen.empty() && CalibrApplyEnabled(chosen, fFilesModes->CalibrFileName));
+}
+
 std::optional<double> TDlgCalibration::Typed(QLineEdit* Field) {
   double v = 0;
   if (!TryStrToFloat(Field->text().trimmed().toStdString(), v, CommaFormat())) return std::nullopt;
@@ -323,6 +396,7 @@ void TDlgCalibration::showEvent(QShowEvent* event) {
   const bool tolm = fModes.TypeWagon == kKindTOLM;
   for (int p = 0; p < 3; ++p) fPages->setTabVisible(p, !tolm);
   fPages->setCurrentWidget(tolm ? fRunPage : fPages->widget(0));
+  ShowSummary();
   Refresh();
 }
 

@@ -11,6 +11,8 @@
 #include "terminal/core/dialog_wheel_run.h"
 
 class QButtonGroup;
+class QComboBox;
+class QTableWidget;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,13 @@ class TDlgCalibration : public QDialog {
   // Cancel: the settings file rewritten and the calibration file of the
   // activation loaded again.
   std::function<void()> OnCancel;
+
+  // The calibration files' page ("Сводка"): the table and the modes whose
+  // CalibrFileName names the current file. Without them the page is hidden.
+  void SetCalibrationFiles(TORBCalibr* Calibr, TModes* Modes);
+  QComboBox* FileList() const { return fFileList; }
+  QPushButton* ApplyButton() const { return fApply; }
+  QTableWidget* SummaryGrid() const { return fGrid; }
 
   // Measured values from the live tabs while the dialog is open.
   void SetMeasuredALSN(double Current);
@@ -68,6 +77,10 @@ class TDlgCalibration : public QDialog {
   QWidget* MakeTRCPage();
   QWidget* MakeSAUTPage();
   QWidget* MakeRunPage();
+  QWidget* MakeSummaryPage();
+  // The list of files, the current one and the chosen file's grid.
+  void ShowSummary();
+  void ShowChosenFile();
   void ShowRun();
   // The typed true values of the run into its model.
   void PushTyped();
@@ -106,6 +119,14 @@ class TDlgCalibration : public QDialog {
   QLineEdit* fTrueStop;
   QPushButton* fCalc;
   QPushButton* fEnter;
+  TORBCalibr* fCalibr = nullptr;
+  TModes* fFilesModes = nullptr;
+  QWidget* fSummaryPage;
+  QLineEdit* fCurrentFile;
+  QComboBox* fFileList;
+  QPushButton* fApply;
+  QTableWidget* fGrid;
+  bool fListGuard = false;
 };
 
 }  // namespace orb

@@ -63,6 +63,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   fRun->RealSampleWay = [&e] { return e.Wagon().RealSampleWay(); };
   fRun->SamplesToDistance = [&e](std::int64_t n) { return static_cast<double>(e.Wagon().SamplesToDistance(n)); };
   fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
+  fCalibrationDlg->SetCalibrationFiles(e.Calibration(), &e.Modes());
   fCalibrationDlg->OnEnter = [&e] {
     e.Settings().SaveSets();
     if (e.Capturing()) e.Recorder().WriteSettingsBlock();

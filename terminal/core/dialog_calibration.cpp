@@ -4,6 +4,8 @@
 
 #include "platform/format.h"
 #include "terminal/core/term_calibr.h"
+#include "terminal/core/terminal_helpers.h"
+#include "platform/datetime.h"
 
 namespace orb {
 namespace {
@@ -45,6 +47,50 @@ void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets) {
       if (v > 0) *k = Reciprocal(f) ? 1 / v : v;
     }
   }
+}
+
+int CalibrSummaryRowCount(std::uint8_t TypeWagon) { return TypeWagon == kKindSSPS ? 35 : 18; }
+
+std::vector<std::array<std::string, 6>> CalibrSummary(const TORBCalibr& Calibr, std::uint8_t TypeWagon) {
+  const int rows = CalibrSummaryRowCount(TypeWagon);
+  std::vector<std::array<std::string, 6>> grid(static_cast<std::size_t>(rows));
+  grid[0] = {"Канал", "Группа", "Сигнал", "Значение", "Дата", "Источник"};
+  for (int ch = 0; ch < kCoils; ++ch) {
+    for (int i = 0; i < kCalibrRowsPerChannel; ++i) {
+      const int row = ch * kCalibrRowsPerChannel + 1 + i;
+      if (row >= rows) continue;
+      const auto c = static_cast<std::uint8_t>(ch), k = static_cast<std::uint8_t>(i);
+      std::array<std::string, 6>& g = grid[static_cast<std::size_t>(row)];
+      for (int col = 0; col < 3; ++col) g[static_cast<std::size_t>(col)] = Calibr.GetCell(col + 1, c, k);
+      g[3] = Format(CommaFormat(), "%6D", {RoundHalfEven(Calibr.GetCoeff(c, k))});
+      try {
+        g[4] = FormatDateTime("yyyy.mm.dd hh.nn:ss", Calibr.GetCell(5, c, k).AsFloat());
+      } catch (const std::exception&) {
+        g[4].clear();
+      }
+      g[5] = Calibr.GetCell(6, c, k);
+    }
+  }
+  return grid;
+}
+
+bool CalibrApplyEnabled(const std::string& Chosen, const std::string& Current) {
+  return Chosen == kCalibrTempName || Chosen != Current;
+}
+
+bool ApplyCalibrFile(TORBCalibr& Calibr, TSets& Sets, TModes& Modes, IUserPrompts& Prompts,
+                     const std::string& Chosen) {
+  if (!Prompts.AskYesNo("Корректировка коэффициентов",
+                        "ВНИМАНИЕ! Вы действительно хотите установить \r\nкорректировочные коэффициенты из данного файла?"))
+    return false;
+  if (Chosen == kCalibrTempName) {
+    Calibr.ReSave();
+  } else {
+    Calibr.SelectFile(Chosen);
+    SetsFromCalibr(Calibr, Sets);
+  }
+  Modes.CalibrFileName = Calibr.CurrentFilename();
+  return true;
 }
 
 bool Limit_Koef(double K) { return K >= 1e-8 && K * 2147483647.0 < 3.4e38; }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/prompts.h"
 #include "processing/frame_records.h"
@@ -32,6 +34,22 @@ void CalibrFromSets(TORBCalibr& Calibr, const TSets& Sets, int Channel, int Frq)
 // Every coefficient of the calibration table into the settings.
 void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets);
 
+// --- The calibration files' page ("Сводка").
+// Rows of the summary grid: 35 for the kind 1 (both channels), else 18.
+int CalibrSummaryRowCount(std::uint8_t TypeWagon);
+// The grid: the header row, then row channel × 17 + 1 + index with the
+// table's channel, group and signal, the rounded value ("%6D"), the date
+// ("yyyy.mm.dd hh.nn:ss") and the source.
+std::vector<std::array<std::string, 6>> CalibrSummary(const TORBCalibr& Calibr, std::uint8_t TypeWagon);
+// "Применить": enabled unless the chosen file is the current one; the
+// temporary file always.
+bool CalibrApplyEnabled(const std::string& Chosen, const std::string& Current);
+// "Применить" after the question: the temporary file gets its dated name, any
+// other file's coefficients go into the settings; CalibrFileName := the
+// current file. False when the operator says No.
+bool ApplyCalibrFile(TORBCalibr& Calibr, TSets& Sets, TModes& Modes, IUserPrompts& Prompts,
+                     const std::string& Chosen);
+
 // The automatic ALS-EN rule: 0.3192307692307692 × the 50 Hz coefficient.
 inline constexpr double kAutoALSENFactor = 0.3192307692307692;
 
@@ -46,6 +64,7 @@ class TCalibrationModel {
   // The measured current of the newest link of a ТРЦ carrier; nullopt without one.
   std::function<std::optional<double>(int Carrier)> LastTRCCurrent;
 
+  IUserPrompts& Prompts() { return fPrompts; }
   // Activation: the copy that Cancel restores.
   void Activate() { fCopy = fSets; }
   // Cancel: the settings of the activation.

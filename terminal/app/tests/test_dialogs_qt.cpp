@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
@@ -30,6 +32,7 @@
 #include "terminal/app/tab_journal_view.h"
 #include "platform/dispatcher.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
 #include "testing/temp_dir.h"
 
@@ -159,6 +162,20 @@ TEST(TerminalDialogs, CalibrationCorrectsTheWorkingCarrier) {
   Retype(dlg.TrueDistance(), "2,2");
   dlg.CalculateRun()->click();
   EXPECT_NEAR(sets.DiametrWheel, 0.916 * 1.1, 1e-5);
+  // The calibration files: the current one cannot be applied again.
+  dlg.reject();
+  testing::TempDir dir("orb-calibr-qt");
+  TORBCalibr calibr(dir.Str("CALIBRATE"));
+  calibr.SelectFile("missing");
+  TModes filesModes;
+  dlg.SetCalibrationFiles(&calibr, &filesModes);
+  dlg.open();
+  EXPECT_EQ(filesModes.CalibrFileName, calibr.CurrentFilename());
+  EXPECT_EQ(dlg.FileList()->count(), 1);
+  EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
+  ASSERT_EQ(dlg.SummaryGrid()->rowCount(), 35);
+  EXPECT_EQ(dlg.SummaryGrid()->item(18, 0)->text(), "ПК2");
+  dlg.Pages()->setCurrentWidget(dlg.SummaryGrid()->parentWidget());
   EXPECT_TRUE(Render(dlg, "dialog_calibration"));
   dlg.EnterButton()->click();
   EXPECT_EQ(entered, 1);

@@ -33,5 +33,38 @@ TEST(CalibrationTable, CoefficientsRoundTripThroughTheTable) {
   EXPECT_DOUBLE_EQ(back.KoefALSN[0][0], sets.KoefALSN[0][0]);
 }
 
+TEST(CalibrationTable, SummaryGridAndApply) {
+  testing::TempDir dir("orb-calibr-summary");
+  TORBCalibr calibr(dir.Str("CALIBRATE"));
+  calibr.SelectFile("missing");
+  const std::string dated = calibr.CurrentFilename();
+  ASSERT_FALSE(dated.empty());
+  EXPECT_EQ(CalibrSummary(calibr, kKindSSPS).size(), 35u);
+  const auto grid = CalibrSummary(calibr, kKindLab);
+  ASSERT_EQ(grid.size(), 18u);
+  EXPECT_EQ(grid[0][0], "Канал");
+  EXPECT_EQ(grid[1][0], "ПК1");
+  EXPECT_EQ(grid[1][2], "25 Гц");
+  EXPECT_EQ(grid[1][3], "   396");  // 396,0968892646684
+  EXPECT_EQ(grid[1][4].size(), std::string("2026.12.14 16.55:00").size());
+  EXPECT_EQ(grid[1][4].substr(4, 1), ".");
+
+  EXPECT_FALSE(CalibrApplyEnabled(dated, dated));
+  EXPECT_TRUE(CalibrApplyEnabled(kCalibrTempName, kCalibrTempName));
+  EXPECT_TRUE(CalibrApplyEnabled(dated, kCalibrTempName));
+
+  TSets sets;
+  TModes modes;
+  ScriptedPrompts prompts;
+  prompts.QueueAnswer(TPromptResult::No);
+  EXPECT_FALSE(ApplyCalibrFile(calibr, sets, modes, prompts, dated));
+  EXPECT_TRUE(modes.CalibrFileName.empty());
+  EXPECT_TRUE(ApplyCalibrFile(calibr, sets, modes, prompts, dated));
+  EXPECT_EQ(modes.CalibrFileName, dated);
+  EXPECT_NEAR(sets.KoefALSN[0][0], 1 / 396.0968892646684, 1e-12);
+  EXPECT_EQ(prompts.Last().text,
+            "ВНИМАНИЕ! Вы действительно хотите установить \r\nкорректировочные коэффициенты из данного файла?");
+}
+
 }  // namespace
 }  // namespace orb
