@@ -34,6 +34,8 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
+#include "editor/app/route_panel.h"
+#include "editor/core/branch_files.h"
 #include "editor/app/tools_window.h"
 #include "editor/core/dorvik_import.h"
 #include "editor/core/delete_objects.h"
@@ -973,6 +975,34 @@ void TEditorMainWindow::BuildParamPanel() {
     return dialog.exec() == QDialog::Accepted;
   };
   paramPanel_->AfterEditing = [this] { UpdateCommands(); };
+
+  // Routes: the route panel stands in the grid's place while one is built.
+  routeBuilder_ = std::make_unique<TRouteBuilder>(*dm_, branches_, *catalogue_, *prompts_);
+  routePanel_ = new TRoutePanel(*routeBuilder_, paramPanel_);
+  static_cast<QVBoxLayout*>(paramPanel_->layout())->insertWidget(2, routePanel_, 1);
+  routePanel_->setVisible(false);
+  routeBuilder_->Changed = [this] { routePanel_->Refill(); };
+  routeBuilder_->ClearScheme = [this] { drawer_.Clear(); };
+  paramEditor_->ApplyRoute = [this] { return routeBuilder_->Finish(true); };
+  paramEditor_->CancelRoute = [this] { routeBuilder_->Finish(false); };
+  connect(Action("Маршрут"), &QAction::triggered, this, [this] {
+    if (!flow_->BDLoaded() || paramEditor_->Editing) return;
+    routeBuilder_->Start();
+    paramEditor_->StartRoute(TRouteBuilder::kHintTitle, TRouteBuilder::HintText());
+  });
+  // Branch files.
+  connect(Action("Сохранить ветку (маршрут, сеанс) как ..."), &QAction::triggered, this, [this] {
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).SaveLineAs();
+  });
+  connect(Action("Загрузить ветку из файла"), &QAction::triggered, this, [this] {
+    if (!flow_->BDLoaded()) return;
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).LoadBranchFile();
+    UpdateCommands();
+  });
+  connect(Action("Обратный маршрут"), &QAction::triggered, this, [this] {
+    if (flow_->BDLoaded() && !paramEditor_->Editing) routeBuilder_->CreateInverted();
+    UpdateCommands();
+  });
   const std::pair<const char*, bool (TParamEditor::*)()> adds[] = {
       {"Ветку", &TParamEditor::NewBranch},          {"Станцию ", &TParamEditor::NewStationAtEnd},
       {"Станцию перед...", &TParamEditor::NewStationBefore}, {"Путь", &TParamEditor::NewWay},
@@ -995,10 +1025,36 @@ void TEditorMainWindow::EditingChanged() {
   if (!editing)
     if (QListWidget* blocks = ContentList("Участки")) blocks->setSelectionMode(QAbstractItemView::SingleSelection);
   if (paramPanel_) paramPanel_->ModeChanged();
+  bool route = paramEditor_ && paramEditor_->RouteCreating;
+  if (routePanel_) {
+    routePanel_->setVisible(route);
+    paramPanel_->Table()->setVisible(!route);
+    if (route) routePanel_->Refill();
+  }
 }
 
 void TEditorMainWindow::CmdDelete() {
   if (!flow_->BDLoaded() || !commands_.Delete) return;
+  if (TBranchLine* line = branches_.CurrentBranch(); line && line->BranchType() == brtpSession) {
+    // A session goes with its folder of trip files.
+    const TSessionParams& sp = line->SessionParams();
+    if (!AskOkCancel(*prompts_, "Удаление из БД",
+                     "Вы действительно хотите удалить сеанс \"" + TrimRight(sp.Name) +
+                         "\" ?\r\nПри этом будет удален весь каталог с поездкой - \"" + sp.SnFilesPath + "\"!"))
+      return;
+    try {
+      if (TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir)
+              .DeleteSessionWithFolder()) {
+        catalogue_->SaveObject(rocNil, 0, 0);
+        catalogue_->RefreshDisplay(true, false);
+      }
+    } catch (const std::exception& e) {
+      ShowErrorBox(*prompts_, "Ошибка при удалении из БД", e);
+      dm_->Rollback();
+    }
+    UpdateCommands();
+    return;
+  }
   TObjectDeleter deleter(*dm_, branches_, *catalogue_, *prompts_);
   deleter.Execute(TEditorSettings::QuickDelete(dm_->BDPref()));
   UpdateCommands();

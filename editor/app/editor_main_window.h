@@ -43,6 +43,8 @@ class TdtmdlORB;
 class TWaitDialog;
 class TParamPanel;
 class TDorvikDatabase;
+class TRouteBuilder;
+class TRoutePanel;
 
 struct TEditorOptions {
   TEditorSwitches Switches;
@@ -80,6 +82,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QTableWidget* Params() const { return params_; }
   TParamEditor* ParamEditor() const { return paramEditor_.get(); }
   TParamPanel* ParamPanel() const { return paramPanel_; }
+  TRoutePanel* RoutePanel() const { return routePanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
   // The search dialog (modal).
@@ -199,6 +202,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QToolBar* toolBar_ = nullptr;
   std::unique_ptr<TParamEditor> paramEditor_;
   std::unique_ptr<TDorvikDatabase> dorvik_;
+  std::unique_ptr<TRouteBuilder> routeBuilder_;
+  TRoutePanel* routePanel_ = nullptr;
   TParamPanel* paramPanel_ = nullptr;
   QWidget* debugPanel_ = nullptr;
   QPlainTextEdit* sqlMonitor_ = nullptr;

@@ -260,6 +260,17 @@ void TParamEditor::EndEditing() {
   if (ModeChanged) ModeChanged();
 }
 
+void TParamEditor::StartRoute(const std::string& hintTitle, const std::string& hintBody) {
+  PrepareNewObject(false);
+  PasteEnabled = false;
+  RouteCreating = true;
+  EditingObject = CLIPBOARD_NIL;
+  HintTitle = hintTitle;
+  HintBody = hintBody;
+  Changed();
+  if (ModeChanged) ModeChanged();
+}
+
 bool TParamEditor::StartEdit() {
   TRailObject* obj = branches_.CurrentObject();
   TBranchLine* line = branches_.CurrentBranch();
@@ -661,7 +672,11 @@ bool TParamEditor::Apply() {
     Cancel();
     return false;
   }
-  if (RouteCreating) return ApplyRoute ? ApplyRoute() : false;
+  if (RouteCreating) {
+    bool stored = ApplyRoute && ApplyRoute();
+    if (stored) EndEditing();
+    return stored;
+  }
   return EditObject();
 }
 

@@ -140,6 +140,9 @@ class TParamEditor {
   bool NewSaut();
   bool NewOther();
 
+  // "Маршрут": the route panel takes the grid's place until Apply or Cancel.
+  void StartRoute(const std::string& hintTitle, const std::string& hintBody);
+
   // "Применить": true when the object was written and the editor is back in
   // its display state; false keeps the rows for correction.
   bool Apply();

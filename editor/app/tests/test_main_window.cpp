@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +25,7 @@
 #include "editor/app/editor_main_window.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
+#include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
 
 namespace orb {
@@ -255,6 +257,35 @@ TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
   d.accept();
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_EQ(setup.FloatListText, "11.5 11.0");
+}
+
+TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  w.Action("Маршрут")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->RouteCreating);
+  EXPECT_TRUE(w.RoutePanel()->isVisible());
+  EXPECT_FALSE(w.Params()->isVisible());
+  QListWidget* offered = w.RoutePanel()->Offered();
+  auto pick = [&](const char* text) {
+    auto found = offered->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    offered->setCurrentItem(found[0]);
+    w.RoutePanel()->AddButton()->click();
+  };
+  pick("Альфа - Бета");
+  pick("Бета - Гамма");
+  EXPECT_EQ(w.RoutePanel()->Chosen()->count(), 2);
+  EXPECT_FALSE(w.RoutePanel()->Filter()->isVisible());
+  EXPECT_FALSE(w.grab().toImage().isNull());
+  w.ParamPanel()->ApplyButton()->click();
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  EXPECT_FALSE(w.ParamEditor()->Editing);
+  EXPECT_FALSE(w.RoutePanel()->isVisible());
+  EXPECT_TRUE(w.Params()->isVisible());
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpRoute);
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

@@ -1,0 +1,149 @@
+// Branch files and session folders on an embedded database made by the test:
+// a branch saved as a file and stored again from it, and a session deleted
+// with its trip folder unless a file of the folder is held by another program.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <deque>
+#include <fstream>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/tests/db_objects_support.h"
+#include "editor/core/branch_files.h"
+#include "editor/core/catalogue_view.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using dbtest::ObjectsTest;
+
+class AnswerDialogs : public IFileDialogs {
+ public:
+  std::deque<std::string> answers;
+  std::string proposed;
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                                      const std::string& initialName) override {
+    proposed = initialName;
+    return Next();
+  }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return Next();
+  }
+  std::optional<std::string> Next() {
+    if (answers.empty()) return std::nullopt;
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+class BranchFilesTest : public ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    AddRoad(1, "Северная", {7});
+    StoreBranch({{"Альфа", 10}, {"Бета", 12}}, 1, 1, 7);
+    dm_->GetRoads();
+    dm_->SetFltrRoad(-1);
+    dm_->SetFltrDivis(-1);
+    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
+    c_->BDLoaded = [] { return true; };
+    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
+    c_->FillRoads();
+    c_->RefreshDisplay(false, true);
+    files_ = std::make_unique<TBranchFiles>(dm_.get(), branches_, *c_, prompts_, dialogs_, Root());
+  }
+  void TearDown() override {
+    files_.reset();
+    c_.reset();
+    branches_.ClearLines();
+    ObjectsTest::TearDown();
+  }
+  // A session on an empty route whose trip folder is `folder`, made current.
+  void CurrentSession(const fs::path& folder) {
+    dm_->CreateSession(100, 101, "{G}", folder.string());
+    branches_.ClearLines();
+    dm_->FillSessions(branches_, false, false, false, -1, -1);
+    ASSERT_EQ(branches_.SessionCount(), 1);
+    branches_.OnLoadBranchData = nullptr;
+    branches_.SelectSession(0);
+  }
+
+  TORBBranches branches_;
+  AnswerDialogs dialogs_;
+  std::unique_ptr<TCatalogueController> c_;
+  std::unique_ptr<TBranchFiles> files_;
+};
+
+TEST_F(BranchFilesTest, ABranchSavedAsAFileAndStoredAgain) {
+  branches_.SelectBranch(0);
+  TBranchLine route(nullptr);
+  route.SetBranchType(brtpRoute);
+  route.RouteParams().Name = "A/B:C  ";
+  EXPECT_EQ(ProposedLineFileName(route, "/x"), "/x/A_B_C.orbrt");
+
+  fs::path file = Root() / "копия";  // typed without extension
+  dialogs_.answers.push_back(file.string());
+  std::string written = files_->SaveLineAs();
+  EXPECT_EQ(written, file.string() + ".orbbr");
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_EQ(dialogs_.proposed.substr(dialogs_.proposed.size() - 6), ".orbbr");
+
+  dialogs_.answers.push_back(written);
+  int key = files_->LoadBranchFile();
+  ASSERT_GT(key, 0);
+  EXPECT_EQ(Count("BRANCH_LINES"), 2);
+  ASSERT_NE(branches_.CurrentBranch(), nullptr);
+  EXPECT_EQ(branches_.CurrentBranch()->ObjKey(), key);
+
+  // A file that is no branch: the error box, nothing stored.
+  fs::path bad = Root() / "bad.orbbr";
+  std::ofstream(bad) << "not a branch";
+  dialogs_.answers.push_back(bad.string());
+  EXPECT_EQ(files_->LoadBranchFile(), -1);
+  EXPECT_EQ(prompts_.Last().caption, "Загрузка ветки из файла в БД");
+  EXPECT_EQ(Count("BRANCH_LINES"), 2);
+}
+
+TEST_F(BranchFilesTest, ASessionGoesWithItsFolderUnlessAFileIsHeld) {
+  fs::path trip = Root() / "2024.05.01 10-00";
+  fs::create_directories(trip / "deep" / "deeper");
+  std::ofstream(trip / "a.orbsn") << "x";
+  std::ofstream(trip / "deep" / "b.dat") << "x";
+  CurrentSession(trip);
+
+  // A file at depth 1 held by another program: nothing is deleted.
+  int fd = ::open((trip / "deep" / "b.dat").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_FALSE(files_->DeleteSessionWithFolder());
+  EXPECT_NE(prompts_.Last().text.find("занят другим приложением"), std::string::npos);
+  EXPECT_EQ(Count("SESSIONS"), 1);
+  EXPECT_TRUE(fs::exists(trip / "a.orbsn"));
+  ::close(fd);
+
+  EXPECT_TRUE(files_->DeleteSessionWithFolder());
+  EXPECT_EQ(Count("SESSIONS"), 0);
+  EXPECT_FALSE(fs::exists(trip));
+  EXPECT_NE(prompts_.Last().text.find("удален."), std::string::npos) << prompts_.Last().text;
+}
+
+TEST_F(BranchFilesTest, ASessionWhoseFolderIsGone) {
+  fs::path trip = Root() / "нет такого";
+  CurrentSession(trip);
+  EXPECT_TRUE(files_->DeleteSessionWithFolder());
+  EXPECT_EQ(Count("SESSIONS"), 0);
+  const std::string& text = prompts_.Last().text;
+  std::string tail = "\" удален из БД.\r\nКаталог сеанса \"" + trip.string() + "\" не найден!";
+  EXPECT_EQ(text.rfind("Сеанс \"", 0), 0u) << text;
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace orb
