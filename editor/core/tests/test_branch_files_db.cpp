@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "branches/branch_lines_catalogue.h"
-#include "database/tests/db_objects_support.h"
+#include "editor/core/tests/editor_db_fixture.h"
 #include "editor/core/branch_files.h"
 #include "editor/core/catalogue_view.h"
 
@@ -19,7 +19,7 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using dbtest::ObjectsTest;
+using dbtest::EditorDbTest;
 
 class AnswerDialogs : public IFileDialogs {
  public:
@@ -42,27 +42,18 @@ class AnswerDialogs : public IFileDialogs {
   }
 };
 
-class BranchFilesTest : public ObjectsTest {
+class BranchFilesTest : public EditorDbTest {
  protected:
   void SetUp() override {
-    ObjectsTest::SetUp();
+    EditorDbTest::SetUp();
     AddRoad(1, "Северная", {7});
     StoreBranch({{"Альфа", 10}, {"Бета", 12}}, 1, 1, 7);
-    dm_->GetRoads();
-    dm_->SetFltrRoad(-1);
-    dm_->SetFltrDivis(-1);
-    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
-    c_->BDLoaded = [] { return true; };
-    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
-    c_->FillRoads();
-    c_->RefreshDisplay(false, true);
+    OpenCatalogue();
     files_ = std::make_unique<TBranchFiles>(dm_.get(), branches_, *c_, prompts_, dialogs_, Root());
   }
   void TearDown() override {
     files_.reset();
-    c_.reset();
-    branches_.ClearLines();
-    ObjectsTest::TearDown();
+    EditorDbTest::TearDown();
   }
   // A session on an empty route whose trip folder is `folder`, made current.
   void CurrentSession(const fs::path& folder) {
@@ -74,9 +65,7 @@ class BranchFilesTest : public ObjectsTest {
     branches_.SelectSession(0);
   }
 
-  TORBBranches branches_;
   AnswerDialogs dialogs_;
-  std::unique_ptr<TCatalogueController> c_;
   std::unique_ptr<TBranchFiles> files_;
 };
 

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "branches/branch_lines_catalogue.h"
-#include "database/tests/db_objects_support.h"
+#include "editor/core/tests/editor_db_fixture.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/db_connection.h"
 #include "editor/core/delete_objects.h"
@@ -22,25 +22,15 @@ using dbtest::ObjectsTest;
 // Альфа - Бета - Гамма (division 7) and Дельта - Эпсилон (division 10), and
 // "Южная" without branches. The first branch's first haul has the even way
 // "1П" and the odd way "2П".
-class CatalogueTest : public ObjectsTest {
+class CatalogueTest : public dbtest::EditorDbTest {
  protected:
   void SetUp() override {
-    ObjectsTest::SetUp();
+    EditorDbTest::SetUp();
     AddRoad(1, "Северная", {7, 10});
     AddRoad(2, "Южная");
     b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
     b2_ = StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 10);
-    dm_->GetRoads();
-    dm_->SetFltrRoad(-1);
-    dm_->SetFltrDivis(-1);
-    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
-    c_->BDLoaded = [] { return true; };
-    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
-  }
-  void TearDown() override {
-    c_.reset();
-    branches_.ClearLines();
-    ObjectsTest::TearDown();
+    MakeCatalogue();
   }
   // The first haul of the current branch.
   int FirstHaulKey() { return branches_.CurrentBranch()->GetBranchItem(1)->ObjKey(); }
@@ -48,8 +38,6 @@ class CatalogueTest : public ObjectsTest {
     return branches_.Lines(blkBranches).StringsVector();
   }
 
-  TORBBranches branches_;
-  std::unique_ptr<TCatalogueController> c_;
   int b1_ = 0, b2_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "branches/branch_lines_catalogue.h"
-#include "database/tests/db_objects_support.h"
+#include "editor/core/tests/editor_db_fixture.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor.h"
@@ -15,37 +15,28 @@
 namespace orb {
 namespace {
 
-using dbtest::ObjectsTest;
+using dbtest::EditorDbTest;
 
 // Railway "Северная" (divisions 7 and 10) with the branch Альфа (10 km) -
 // Бета (12 km) - Гамма (15 km), division 7, even direction.
-class ParamEditorTest : public ObjectsTest {
+class ParamEditorTest : public EditorDbTest {
  protected:
   void SetUp() override {
-    ObjectsTest::SetUp();
+    EditorDbTest::SetUp();
     ORBPrmPatterns().RestoreDefaultPatternTypes();
     AddRoad(1, "Северная", {7, 10});
     b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
-    dm_->GetRoads();
-    dm_->SetFltrRoad(-1);
-    dm_->SetFltrDivis(-1);
-    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
-    c_->BDLoaded = [] { return true; };
-    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
+    OpenCatalogue();
     texts_.SetBranches(&branches_);
     ed_ = std::make_unique<TParamEditor>(branches_, dm_.get(), *c_, prompts_, texts_);
     ed_->SQLDir = dbtest::SqlDir();
     ed_->LogDir = Dir("log");
-    c_->FillRoads();
-    c_->RefreshDisplay(false, true);
     SelectBranch(b1_);
   }
   void TearDown() override {
     ed_.reset();
-    c_.reset();
-    branches_.ClearLines();
     ORBPrmPatterns().RestoreDefaultPatternTypes();
-    ObjectsTest::TearDown();
+    EditorDbTest::TearDown();
   }
   void SelectBranch(int key) {
     branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(branches_.FindBranchByKey(key)));
@@ -83,9 +74,7 @@ class ParamEditorTest : public ObjectsTest {
     return dynamic_cast<THaulWay*>(branches_.CurrentWay());
   }
 
-  TORBBranches branches_;
   TEditorTexts texts_;
-  std::unique_ptr<TCatalogueController> c_;
   std::unique_ptr<TParamEditor> ed_;
   int b1_ = 0;
 };

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "branches/branch_lines_catalogue.h"
-#include "database/tests/db_objects_support.h"
+#include "editor/core/tests/editor_db_fixture.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/route_builder.h"
 #include "platform/format.h"
@@ -10,31 +10,22 @@
 namespace orb {
 namespace {
 
-using dbtest::ObjectsTest;
+using dbtest::EditorDbTest;
 
 // Альфа - Бета - Гамма and Гамма - Дельта: a route can run over both branches.
-class RouteBuilderTest : public ObjectsTest {
+class RouteBuilderTest : public EditorDbTest {
  protected:
   void SetUp() override {
-    ObjectsTest::SetUp();
+    EditorDbTest::SetUp();
     AddRoad(1, "Северная", {7});
     StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
     StoreBranch({{"Гамма", 15}, {"Дельта", 20}}, 1, 1, 7);
-    dm_->GetRoads();
-    dm_->SetFltrRoad(-1);
-    dm_->SetFltrDivis(-1);
-    c_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), prompts_);
-    c_->BDLoaded = [] { return true; };
-    branches_.OnLoadBranchData = [this](TBranchLine& line) { c_->LoadBranchData(line); };
-    c_->FillRoads();
-    c_->RefreshDisplay(false, true);
+    OpenCatalogue();
     r_ = std::make_unique<TRouteBuilder>(*dm_, branches_, *c_, prompts_);
   }
   void TearDown() override {
     r_.reset();
-    c_.reset();
-    branches_.ClearLines();
-    ObjectsTest::TearDown();
+    EditorDbTest::TearDown();
   }
   bool Choose(const std::string& text) {
     auto offered = r_->Offered();
@@ -46,8 +37,6 @@ class RouteBuilderTest : public ObjectsTest {
     ADD_FAILURE() << text << " is not offered";
     return false;
   }
-  TORBBranches branches_;
-  std::unique_ptr<TCatalogueController> c_;
   std::unique_ptr<TRouteBuilder> r_;
 };
 
