@@ -1,6 +1,7 @@
 #include "terminal/core/term_block.h"
 
 #include "links/guard_conn.h"
+#include "platform/dispatcher.h"
 #include "platform/format.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
@@ -11,6 +12,10 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace orb {
 
@@ -45,17 +50,6 @@ bool IsOwnAddress(const std::string& IP) {
   return std::find(own.begin(), own.end(), IP) != own.end();
 }
 
-namespace {
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-}  // namespace
-
 bool TRemoteBlockControl::Init(const std::string& Host, std::uint16_t MsgPort, std::uint16_t StmPort) {
   return RemoteCtrlInit(Host, MsgPort, StmPort);
 }
@@ -84,8 +78,56 @@ std::string PingResultText(int Result, const std::string& Unit) {
   }
 }
 
-TBlockController::TBlockController(IBlockControl& Block, TSets& Sets, TModes& Modes)
-    : block_(Block), sets_(Sets), modes_(Modes) {}
+class TBlockController::TWorker {
+ public:
+  TWorker() : thread_([this] { Loop(); }) {}
+  ~TWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void Push(std::function<void()> Job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(Job));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        // A command not yet sent is dropped at the end; the one running ends
+        // by its own time-out.
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+TBlockController::TBlockController(IBlockControl& Block, TSets& Sets, TModes& Modes, IDispatcher* Dispatcher)
+    : block_(Block), sets_(Sets), modes_(Modes), dispatcher_(Dispatcher) {}
+
+TBlockController::~TBlockController() {
+  *alive_ = false;
+  worker_.reset();
+}
 
 std::string TBlockController::Unit() const { return MeasuringUnitName(modes_); }
 
@@ -94,7 +136,40 @@ void TBlockController::Info(const std::string& Line, bool Replace) {
   if (OnInfo) OnInfo(Line, Replace);
 }
 
+void TBlockController::Run(std::function<std::function<void()>()> Job) {
+  ++pending_;
+  if (!dispatcher_) {
+    std::function<void()> done = Job();
+    --pending_;
+    done();
+    return;
+  }
+  if (!worker_) worker_ = std::make_unique<TWorker>();
+  std::weak_ptr<bool> alive = alive_;
+  IDispatcher* dispatcher = dispatcher_;
+  worker_->Push([this, Job = std::move(Job), alive, dispatcher] {
+    std::function<void()> done;
+    try {
+      done = Job();
+    } catch (...) {
+      done = [] {};
+    }
+    dispatcher->Post([this, alive, done = std::move(done)] {
+      const auto a = alive.lock();
+      if (!a || !*a) return;
+      --pending_;
+      done();
+    });
+  });
+}
+
+void TBlockController::After(std::int64_t NowMs, std::int64_t WaitMs, std::function<void(std::int64_t)> Fn) {
+  steps_.push_back({NowMs + WaitMs, std::move(Fn)});
+  std::stable_sort(steps_.begin(), steps_.end(), [](const TStep& a, const TStep& b) { return a.Due < b.Due; });
+}
+
 void TBlockController::InitAndPing(std::int64_t NowMs) {
+  nowMs_ = NowMs;
   initialised_ = false;
   for (const auto& l : TerminalModeLines(modes_, false)) Info(l);
   Info(" Инициализация " + Unit() + "...");
@@ -102,24 +177,31 @@ void TBlockController::InitAndPing(std::int64_t NowMs) {
 }
 
 void TBlockController::Tick(std::int64_t NowMs) {
+  nowMs_ = NowMs;
+  // The timers wait while the block has not answered the last command.
+  if (Busy()) return;
   if (pingDue_ >= 0 && NowMs >= pingDue_) {
     pingDue_ = NowMs + kPingIntervalMs;
     PingHOST(NowMs);
   }
-  if (leaderDue_ >= 0 && NowMs >= leaderDue_) {
+  if (!Busy() && leaderDue_ >= 0 && NowMs >= leaderDue_) {
     leaderDue_ = NowMs + kPingIntervalMs;
-    std::int32_t state = 0;
-    if (block_.GetState(state) == 1 && state == 2) {
-      leaderDue_ = -1;
-      // The T of "Tерминал" is the Latin letter, as the memo always had it.
-      Info(" Ведущий Tерминал стартовал.");
-      AfterInit(NowMs);
-    }
+    Run([this] {
+      std::int32_t state = 0;
+      const bool started = block_.GetState(state) == 1 && state == 2;
+      return std::function<void()>([this, started] {
+        if (!started || leaderDue_ < 0) return;
+        leaderDue_ = -1;
+        // The T of "Tерминал" is the Latin letter, as the memo always had it.
+        Info(" Ведущий Tерминал стартовал.");
+        AfterInit(nowMs_);
+      });
+    });
   }
   // Each step shows its remaining time and waits 200 ms; after "0,0" the outcome.
   while (countdown_ != kNoCountdown && NowMs >= countdownDue_) {
     if (countdown_ >= 0) {
-      Info(Format(Comma(), " До старта " + Unit() + " осталось  %3.1F  сек...", {countdown_ / 100.0}), true);
+      Info(Format(TerminalFormat(), " До старта " + Unit() + " осталось  %3.1F  сек...", {countdown_ / 100.0}), true);
       countdown_ -= 20;
       countdownDue_ += kCountdownStepMs;
     } else {
@@ -129,84 +211,163 @@ void TBlockController::Tick(std::int64_t NowMs) {
            true);
     }
   }
+  while (!Busy() && !CountingDown() && !steps_.empty() && steps_.front().Due <= NowMs) {
+    TStep step = std::move(steps_.front());
+    steps_.erase(steps_.begin());
+    step.Fn(NowMs);
+  }
 }
 
 void TBlockController::PingHOST(std::int64_t NowMs) {
-  const int result = NetworkPresent && !NetworkPresent() ? -100 : block_.Ping();
-  if (result != 1) {
-    const std::string text = PingResultText(result, Unit());
-    if (lastLine_ != text) Info(text);
-    if (OnButtons) OnButtons(false);
+  struct TPing {
+    int Result = 0;
+    std::optional<std::string> Versions;
+    std::optional<std::int32_t> RunTime;
+  };
+  auto done = [this](const TPing& r) {
+    if (r.Result != 1) {
+      const std::string text = PingResultText(r.Result, Unit());
+      if (lastLine_ != text) Info(text);
+      if (OnButtons) OnButtons(false);
+      return;
+    }
+    pingDue_ = -1;
+    versions_ = r.Versions;
+    runTime_ = r.RunTime;
+    Info(" " + Unit() + " успешно инициализирован.", true);
+    if (r.Versions) {
+      modes_.VersionHOST = *r.Versions;
+      Info(Format(TerminalFormat(), " Версии программного обеспечения %S:  %S.", {Unit(), *r.Versions}));
+    } else {
+      Info(" Не удалось получить версию программного обеспечения" + Unit() + ".");
+    }
+    if (r.RunTime)
+      Info(Format(TerminalFormat(), " Время наработки %S: %1D ч.", {Unit(), *r.RunTime / 60}));
+    else
+      Info(" Не удалось получить время наработки" + Unit() + ".");
+    if (!modes_.ShadowMode) {
+      AfterInit(nowMs_);
+    } else {
+      Info(" Ожидается старт ведущего Терминала...");
+      leaderDue_ = nowMs_ + kPingIntervalMs;
+    }
+  };
+  (void)NowMs;
+  if (NetworkPresent && !NetworkPresent()) {
+    done(TPing{-100, {}, {}});
     return;
   }
-  pingDue_ = -1;
-  Info(" " + Unit() + " успешно инициализирован.", true);
-  std::string versions;
-  if (block_.GetVersions(versions) == 1) {
-    modes_.VersionHOST = versions;
-    Info(Format(Comma(), " Версии программного обеспечения %S:  %S.", {Unit(), versions}));
-  } else {
-    Info(" Не удалось получить версию программного обеспечения" + Unit() + ".");
-  }
-  std::int32_t minutes = 0;
-  if (block_.GetRunTime(minutes) == 1)
-    Info(Format(Comma(), " Время наработки %S: %1D ч.", {Unit(), minutes / 60}));
-  else
-    Info(" Не удалось получить время наработки" + Unit() + ".");
-  if (!modes_.ShadowMode) {
-    AfterInit(NowMs);
-  } else {
-    Info(" Ожидается старт ведущего Терминала...");
-    leaderDue_ = NowMs + kPingIntervalMs;
-  }
+  Run([this, done] {
+    TPing r;
+    r.Result = block_.Ping();
+    if (r.Result == 1) {
+      std::string v;
+      if (block_.GetVersions(v) == 1) r.Versions = v;
+      std::int32_t m = 0;
+      if (block_.GetRunTime(m) == 1) r.RunTime = m;
+    }
+    return std::function<void()>([done, r] { done(r); });
+  });
 }
 
 void TBlockController::AfterInit(std::int64_t NowMs) {
-  std::string serial;
-  sets_.ORB_MNum = block_.GetSerialNumber(serial) == 1 ? serial : std::string();
-  Info(SerialNumberText(sets_, modes_));
-  std::int32_t v = 0;
-  sets_.ORBType = block_.GetDeviceType(v) == 1 ? v : 0;
-  Info(RollingStockTypeText(sets_));
-  if (modes_.TypeWagon != kKindTOLM) {
+  (void)NowMs;
+  struct TSetup {
+    std::optional<std::string> Serial;
+    std::optional<std::int32_t> Type, KSKP, DMP;
+    std::int32_t UOR = 0;
+  };
+  const bool tolm = modes_.TypeWagon == kKindTOLM;
+  Run([this, tolm] {
+    TSetup r;
+    std::string serial;
+    if (block_.GetSerialNumber(serial) == 1) r.Serial = serial;
+    std::int32_t v = 0;
+    if (block_.GetDeviceType(v) == 1) r.Type = v;
+    if (!tolm) {
+      v = 0;
+      if (block_.GetKSKPType(v) == 1) r.KSKP = v;
+      r.UOR = block_.GetUORMode();
+    }
     v = 0;
-    sets_.TypeKSKP = block_.GetKSKPType(v) == 1 ? v : 0;
-    Info(KSKPTypeText(sets_));
-    sets_.TypeUOR = block_.GetUORMode();
-    Info(UORTypeText(sets_));
-  }
-  v = 0;
-  sets_.TypeDMP = block_.GetDMPType(v) == 1 ? v : 0;
-  Info(DMPTypeText(sets_));
-  initialised_ = true;
-  if (!modes_.ShadowMode) StartHOSTProgram(NowMs);
-  if (OnButtons) OnButtons(true);
-  if (OnSendControl) OnSendControl();
+    if (block_.GetDMPType(v) == 1) r.DMP = v;
+    return std::function<void()>([this, tolm, r] {
+      sets_.ORB_MNum = r.Serial.value_or(std::string());
+      Info(SerialNumberText(sets_, modes_));
+      sets_.ORBType = r.Type.value_or(0);
+      Info(RollingStockTypeText(sets_));
+      if (!tolm) {
+        sets_.TypeKSKP = r.KSKP.value_or(0);
+        Info(KSKPTypeText(sets_));
+        sets_.TypeUOR = r.UOR;
+        Info(UORTypeText(sets_));
+      }
+      sets_.TypeDMP = r.DMP.value_or(0);
+      Info(DMPTypeText(sets_));
+      // Set up once its program was asked to start (or, in shadow mode, at once).
+      auto ready = [this] {
+        initialised_ = true;
+        if (OnButtons) OnButtons(true);
+        if (OnSendControl) OnSendControl();
+      };
+      if (!modes_.ShadowMode) {
+        StartProgramThen(ready);
+      } else {
+        ready();
+      }
+    });
+  });
 }
 
 void TBlockController::StartHOSTProgram(std::int64_t NowMs) {
-  startResult_ = block_.StartProgram();
-  Info(" ");
-  // A block on this very computer starts at once: only the last step.
-  countdown_ = BlockIsLocal && BlockIsLocal() ? 0 : 1400;
-  countdownDue_ = NowMs;
-  Tick(NowMs);
+  nowMs_ = NowMs;
+  StartProgramThen({});
+}
+
+void TBlockController::StartProgramThen(std::function<void()> Then) {
+  Run([this, Then = std::move(Then)] {
+    const int result = block_.StartProgram();
+    return std::function<void()>([this, result, Then] {
+      startResult_ = result;
+      Info(" ");
+      // A block on this very computer starts at once: only the last step.
+      countdown_ = BlockIsLocal && BlockIsLocal() ? 0 : 1400;
+      countdownDue_ = nowMs_;
+      Tick(nowMs_);
+      if (Then) Then();
+    });
+  });
 }
 
 void TBlockController::StopHOSTProgram() {
-  // The success text has always said "перезапущена", also for a stop.
-  Info(block_.StopProgram() == 1 ? " Программа " + Unit() + " перезапущена."
-                                 : " Нет ответа на команду перезапуска программы " + Unit() + ".");
+  Run([this] {
+    const int r = block_.StopProgram();
+    return std::function<void()>([this, r] {
+      // The success text has always said "перезапущена", also for a stop.
+      Info(r == 1 ? " Программа " + Unit() + " перезапущена."
+                  : " Нет ответа на команду перезапуска программы " + Unit() + ".");
+    });
+  });
 }
 
 void TBlockController::ShutDownHOST() {
-  Info(block_.Shutdown() == 1 ? " Выполняется команда выключения " + Unit() + "."
-                              : " Нет ответа на команду выключения " + Unit() + ".");
+  Run([this] {
+    const int r = block_.Shutdown();
+    return std::function<void()>([this, r] {
+      Info(r == 1 ? " Выполняется команда выключения " + Unit() + "."
+                  : " Нет ответа на команду выключения " + Unit() + ".");
+    });
+  });
 }
 
 void TBlockController::ReStartHOST() {
-  Info(block_.Reboot() == 1 ? " Выполняется команда перезагрузки " + Unit() + "."
-                            : " Нет ответа на команду перезагрузки " + Unit() + ".");
+  Run([this] {
+    const int r = block_.Reboot();
+    return std::function<void()>([this, r] {
+      Info(r == 1 ? " Выполняется команда перезагрузки " + Unit() + "."
+                  : " Нет ответа на команду перезагрузки " + Unit() + ".");
+    });
+  });
 }
 
 }  // namespace orb

@@ -4,18 +4,24 @@
 // stop, restart, reboot or power it off. The texts go to the information
 // memo of the main window (TBlockController::OnInfo).
 //
-// The remote commands block for their time-outs (200 .. 2000 ms); the waits
-// between commands and the start-program countdown are timer steps of
-// Tick, so the loop never sleeps.
+// The remote commands block for their time-outs (200 .. 2000 ms). Given a
+// dispatcher, the controller runs them on a worker thread of its own and
+// takes their results back on the loop thread through the dispatcher, one
+// command sequence at a time; the waits between commands and the
+// start-program countdown are timer steps of Tick, so the loop never sleeps
+// nor waits for the block. Without a dispatcher the commands run inline.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orb {
 
+class IDispatcher;
 struct TSets;
 struct TModes;
 
@@ -78,7 +84,10 @@ inline constexpr std::int64_t kCountdownStepMs = 200;
 
 class TBlockController {
  public:
-  TBlockController(IBlockControl& Block, TSets& Sets, TModes& Modes);
+  TBlockController(IBlockControl& Block, TSets& Sets, TModes& Modes, IDispatcher* Dispatcher = nullptr);
+  ~TBlockController();
+  TBlockController(const TBlockController&) = delete;
+  TBlockController& operator=(const TBlockController&) = delete;
 
   // Memo lines (Replace: instead of the last line).
   std::function<void(const std::string& Line, bool Replace)> OnInfo;
@@ -97,29 +106,57 @@ class TBlockController {
   bool Initialised() const { return initialised_; }
   bool Pinging() const { return pingDue_ >= 0; }
   bool CountingDown() const { return countdown_ != kNoCountdown; }
+  // A command sequence is waiting for the block.
+  bool Busy() const { return pending_ > 0; }
+  // Nothing pending: no command, no wait, no countdown.
+  bool Idle() const { return pending_ == 0 && !CountingDown() && steps_.empty(); }
+  // What the block reported at its last successful ping.
+  const std::optional<std::string>& BlockVersions() const { return versions_; }
+  const std::optional<std::int32_t>& BlockRunTime() const { return runTime_; }
 
   void StartHOSTProgram(std::int64_t NowMs);
   void StopHOSTProgram();
   void ShutDownHOST();
   void ReStartHOST();
+  // Runs Fn on the loop after the wait (ms) has passed, in order with the
+  // other waits and after the block has answered the pending command.
+  void After(std::int64_t NowMs, std::int64_t WaitMs, std::function<void(std::int64_t NowMs)> Fn);
 
  private:
+  class TWorker;
+  // Runs Job (the block's commands, on the worker) and then the
+  // continuation it returns (on the loop).
+  void Run(std::function<std::function<void()>()> Job);
   void Info(const std::string& Line, bool Replace = false);
   void PingHOST(std::int64_t NowMs);
   void AfterInit(std::int64_t NowMs);
+  // The start-program command, its countdown, then Then.
+  void StartProgramThen(std::function<void()> Then);
   std::string Unit() const;
 
   IBlockControl& block_;
   TSets& sets_;
   TModes& modes_;
+  IDispatcher* dispatcher_ = nullptr;
+  std::unique_ptr<TWorker> worker_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int pending_ = 0;  // command sequences sent and not yet answered
   std::string lastLine_;
   bool initialised_ = false;
+  std::int64_t nowMs_ = 0;
   std::int64_t pingDue_ = -1;
   std::int64_t leaderDue_ = -1;
   std::int64_t countdownDue_ = -1;
   static constexpr int kNoCountdown = -1000;
   int countdown_ = kNoCountdown;  // n of the countdown (1400 .. 0), then the outcome
   int startResult_ = 0;
+  std::optional<std::string> versions_;
+  std::optional<std::int32_t> runTime_;
+  struct TStep {
+    std::int64_t Due;
+    std::function<void(std::int64_t)> Fn;
+  };
+  std::vector<TStep> steps_;
 };
 
 }  // namespace orb

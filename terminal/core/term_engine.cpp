@@ -14,6 +14,7 @@
 #include "platform/user_messages.h"
 #include "database/trip_files.h"
 #include "processing/alsn.h"
+#include "processing/altitude.h"
 #include "processing/branch_drawer_route.h"
 #include "processing/data_to_base.h"
 #include "processing/detector_findings.h"
@@ -29,15 +30,6 @@
 namespace orb {
 
 namespace {
-
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
 
 std::string ErrorText(const std::exception_ptr& e) {
   try {
@@ -75,8 +67,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   try {
     calibr_ = std::make_unique<TORBCalibr>((config_.InstallRoot / "CALIBRATE").string());
     calibr_->Clock = [this] { return CurrentTime(); };
-    calibr_->SelectFile(Modes().CalibrFileName);
-    Modes().CalibrFileName = calibr_->CurrentFilename();
+    CheckCalibrateFile(Sets(), Modes(), *calibr_, prompts_);
   } catch (const std::exception& e) {
     journal_->ExceptToProtocol(pesOption, petException, "чтении файла калибровок", e.what());
   }
@@ -97,6 +88,22 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
     journal_->AddVersionsBDInProtocol(version, name);
   };
   routeChoice_->OnSaveModes = [this] { settings_->SaveModes(); };
+  drawer_->OnOrdinJump = [this](TORBBranchDrawer&, float jump, bool withCorrection, bool) {
+    OnRouteOrdinJump(withCorrection, jump < 0, jump);
+  };
+  tripParams_ = std::make_unique<TTripParameters>(Sets(), Modes());
+  tripParams_->OnSaveGeneral = [this] { settings_->SaveSetsGeneral(); };
+  tripParams_->OnSettingsBlock = [this] {
+    if (capturing_) recorder_.WriteSettingsBlock();
+  };
+  tripParams_->OnAltitudesChanged = [this] {
+    CalcAltitudeCoeffs(Modes().SourceSignalSO, Sets().TypeAntenna, Sets().Altitude);
+    ApplyTRCKoeffs(tonal_.get(), Sets());
+  };
+  tripParams_->OnWorkChannelChanged = [this] {
+    SendWordsOfManage();
+    if (capturing_) journal_->ChangeWorkChannel();
+  };
   routeChoice_->OnSaveDataBaseSettings = [this] {
     settings_->WriteDBSettings(Sets());
     settings_->Flush();
@@ -300,7 +307,9 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
     remote_->Init(ip, MsgPort, StmPort);
     block_ = remote_.get();
   }
-  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes());
+  // The remote commands wait for their answers: they run on the
+  // controller's worker. A stand-in answers at once, on the loop.
+  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(), Block ? nullptr : &dispatcher_);
   blockController_->OnInfo = [this](const std::string& line, bool replace) { Info(line, replace); };
   blockController_->BlockIsLocal = [ip] { return IsOwnAddress(ip); };
   blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
@@ -354,8 +363,12 @@ void TTerminalEngine::CompleteRouteItems() {
                          r->ALSENResultsCount(), r->JTCResultsCount(), r->JointsCount(), r->SautResultsCount(),
                          r->KPTChangesCount(), r->ALSNFallsCount()});
     });
+    if (Modes().TypeWagon == kKindStenvar)
+      Step(pesDataProcessing, petException, "заполнении данных для многоадресной рассылки", false,
+           [&] { FillMulticastMessage(item); });
     if (drawer_->Travel()) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
   }
+  if (multicast_) multicast_->SetStartSending(Modes().TypeWagon == kKindStenvar);
 }
 
 void TTerminalEngine::TravelStep() {
@@ -470,13 +483,13 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->AddHeaderInProtocol();
       journal_->AddModeTerminalInProtocol();
+      // What the block told at its initialisation: the loop never waits
+      // for the block.
       std::optional<std::string> versions;
       std::optional<std::int32_t> runTime;
-      if (block_) {
-        std::string v;
-        std::int32_t m = 0;
-        if (block_->GetVersions(v) == 1) versions = v;
-        if (block_->GetRunTime(m) == 1) runTime = m;
+      if (blockController_) {
+        versions = blockController_->BlockVersions();
+        runTime = blockController_->BlockRunTime();
       }
       const std::string dir = ExtractFileDir(config_.ProgramPath);
       journal_->AddVersionsInProtocol(versions, runTime, OwnVersionText(), config_.ProgramPath,
@@ -535,7 +548,7 @@ bool TTerminalEngine::StartCapture() {
       if (Modes().SelectRoute == kRouteDataBase && branches_->CurrentBranch())
         caption = ReplaceBadFileChars(branches_->CurrentBranch()->ObjName());
       else
-        caption = Format(Comma(), "%.3F", {static_cast<double>(wagon_->StartOrdinate())});
+        caption = Format(TerminalFormat(), "%.3F", {static_cast<double>(wagon_->StartOrdinate())});
       // A continued trip records into its own directory.
       const std::string given = Modes().SelectRoute == kRouteContinue ? Modes().LastTripPath : std::string();
       std::string dir;
@@ -572,6 +585,8 @@ bool TTerminalEngine::StartCapture() {
         });
         if (err != 0) throw Exception(Format("Ошибка инициализации САУТ: %D", {err}));
       });
+    if (Modes().TypeWagon == kKindStenvar)
+      Step(S, petException, "создании потока многоадресной рассылки", false, [&] { StartMulticast(); });
     Step(S, petException, "открытии сессии работы с БД", true, [&] { OpenTripSession(); });
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
@@ -742,7 +757,7 @@ void TTerminalEngine::NewDataBuffer() {
       journal_->ExceptToProtocol(
           pesDataProcessing, petException, "чтении ReInf",
           "БИВ не подвердил получение слова управления." +
-              Format(Comma(), " Inf: %8u ReInf: %8u. Блок данных № %1D.", {inf0, reInf, blockCounter_}));
+              Format(TerminalFormat(), " Inf: %8u ReInf: %8u. Блок данных № %1D.", {inf0, reInf, blockCounter_}));
   }
   StartTimer5(nowMs_);
   ProcessDataBlock();
@@ -853,6 +868,8 @@ void TTerminalEngine::Close() {
   StopCapture(kStopClose);
   // Every thread ends before anything it could call into is freed.
   host_.reset();
+  multicast_.reset();
+  blockController_.reset();
   // The calibration session ends before the settings are written, so the
   // settings keep the name of the dated file.
   if (calibr_) {

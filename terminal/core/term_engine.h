@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "links/host_thread.h"
+#include "links/multicast.h"
 #include "links/orb_file_writer.h"
 #include "platform/datetime.h"
 #include "platform/dispatcher.h"
@@ -39,11 +40,13 @@
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_route.h"
+#include "terminal/core/term_trip_params.h"
 #include "terminal/core/term_settings.h"
 
 namespace orb {
 
 class TORBBranches;
+struct TRouteItemParams;
 class TORBBranchDrawer;
 class TBranchDrawerRoute;
 class TDataToBase;
@@ -56,6 +59,9 @@ struct TEngineConfig {
   std::filesystem::path InstallRoot;  // defaults of the data and database paths
   std::string ProgramPath;            // the program file (journal, copies)
   std::string ExeDir;                 // the program's directory
+  // The address of the interface the event messages go out on (kind 2);
+  // empty: the system's choice.
+  std::string MulticastInterface;
 };
 
 // Sources of a stop (the journal's stop reasons).
@@ -136,6 +142,32 @@ class TTerminalEngine {
   std::uint8_t SelectRouteSource(std::uint8_t Source);
   // The route list, filter, scale and texts of the route choice.
   TRouteChoice& RouteChoice() { return *routeChoice_; }
+
+  // --- Route travel: the operator's corrections and marks.
+  // The ordinate dialog's OK: the ordinate put into a sector of the route
+  // (-1: the current one); before a trip without route the empty route
+  // starts there.
+  void SetOrdinate(double Ordinate, int SectorIndex = -1);
+  // Ctrl+Enter: the ordinate goes to the nearest kilometre post.
+  void GoToNearestKM();
+  // Ctrl+Space: a joint when a station is awaited, else a signal point.
+  void MarkBound();
+  // The mark button: picture 0 (joint) or 1 (signal point) and its hint.
+  int MarkButtonImage() const;
+  std::string MarkButtonHint() const;
+  // The event messages of a kind-2 terminal: the sending thread (made at
+  // the first activation and at a capture start when missing) and the
+  // test button.
+  void StartMulticast();
+  void SendTestMulticast();
+  tMCThread* Multicast() const { return multicast_.get(); }
+  // Where a screenshot goes: "<recording or ORB_ScreenShot>[ - <ordinate>
+  // км.].png" in the trip directory (else the program's DataFiles), the
+  // first free name.
+  std::string ScreenshotFileName(const std::string& OrdinateText) const;
+
+  // --- Trip parameters of the main sheet.
+  TTripParameters& TripParameters() { return *tripParams_; }
   // The block results completed in this capture (route objects passed).
   struct TPassedItem {
     std::string ObjectName;
@@ -204,6 +236,10 @@ class TTerminalEngine {
   void OpenTripSession();
   void CloseTripSession();
   void ResetStartOrdinate();
+  void SetStartOrdinate(float Jump);
+  void OnRouteOrdinJump(bool WithCorrection, bool Backward, float JumpValue);
+  bool WaitsForStation() const;
+  void FillMulticastMessage(const TRouteItemParams& Item);
   void AbortStart(const std::string& Message);
   void FreeCaptureObjects();
   void ClearMeasureArrays(bool Restart);
@@ -237,6 +273,7 @@ class TTerminalEngine {
   std::unique_ptr<TORBBranchDrawer> drawer_;
   std::unique_ptr<TBranchDrawerRoute> route_;
   std::unique_ptr<TRouteChoice> routeChoice_;
+  std::unique_ptr<TTripParameters> tripParams_;
   std::unique_ptr<TRailWagon> wagon_;
   std::unique_ptr<TALSNProcessing> alsn_;
   std::unique_ptr<TTonalDetector> tonal_;
@@ -247,6 +284,7 @@ class TTerminalEngine {
   std::unique_ptr<TDataToBase> collect_;
   TTripRecorder recorder_;
   std::vector<TPassedItem> passed_;
+  std::unique_ptr<tMCThread> multicast_;
 
   bool capturing_ = false;
   bool autoPause_ = true;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -128,7 +129,23 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   };
 
   try {
-    if (o.Route.rfind("none", 0) == 0) {
+    if (o.Route == "db" || o.Route.rfind("db:", 0) == 0) {
+      // A route of the install root's database: the first one, or the one named.
+      if (engine.SelectRouteSource(kRouteDataBase) != kRouteDataBase) {
+        Err << "orbrecorder: no route from the database\n";
+        for (const auto& r : prompts.Records()) Err << "orbrecorder: " << r.text << "\n";
+        return 2;
+      }
+      if (o.Route.size() > 3) {
+        const std::vector<std::string> names = engine.RouteChoice().RouteNames();
+        const auto it = std::find(names.begin(), names.end(), o.Route.substr(3));
+        if (it == names.end() || !engine.RouteChoice().SelectRoute(static_cast<int>(it - names.begin()))) {
+          Err << "orbrecorder: the database has no route " << o.Route.substr(3) << "\n";
+          return 2;
+        }
+      }
+      if (!o.Quiet) Out << "Route from the database: " << engine.RouteChoice().CurrentRouteText() << "\n";
+    } else if (o.Route.rfind("none", 0) == 0) {
       double km = 0;
       if (o.Route.size() > 5 && !TryStrToFloatPoint(o.Route.substr(5), km)) {
         Err << "orbrecorder: --route none:KM takes an ordinate\n";

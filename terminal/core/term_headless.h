@@ -8,6 +8,7 @@
 //   --udp-port N       the block's remote control: initialise it first
 //   --route none[:KM]  no route, from the ordinate KM (default 0)
 //   --route FILE       a route file (*.orbrt)
+//   --route db[:NAME]  a route of the install root's database (the first, or NAME)
 //   --frames N         stop after N recorded frames (default 100)
 //   --seconds S        stop after S seconds at the latest (default 120)
 //   --quiet            no journal lines, only the summary

@@ -18,6 +18,15 @@
 
 namespace orb {
 
+const TFormatSettings& TerminalFormat() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
 namespace {
 
 template <class T, bool = std::is_enum_v<T>>
@@ -29,15 +38,7 @@ struct TIntegral<T, true> {
   using type = std::underlying_type_t<T>;
 };
 
-TFormatSettings CommaSettings() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  return fs;
-}
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = CommaSettings();
-  return fs;
-}
+const TFormatSettings& Comma() { return TerminalFormat(); }
 
 std::string DefaultDataPath(const std::filesystem::path& root) { return (root / "DataFiles").string(); }
 std::string DefaultDataBaseName(const std::filesystem::path& root) {

@@ -34,6 +34,7 @@
 #include "links/orb_file_writer.h"
 #include "links/svc_conn.h"
 #include "processing/data_to_base.h"
+#include "platform/format.h"
 #include "processing/process_settings.h"
 
 namespace orb {
@@ -162,6 +163,9 @@ TSets DefaultSets(const std::filesystem::path& installRoot);
 std::uint8_t TractionIndex(const TSets& Sets);
 // "БПЦ" for the kind 100, else "БИВм".
 std::string MeasuringUnitName(const TModes& Modes);
+// The terminal's numbers: ',' as the decimal separator (settings file,
+// journal, screen).
+const TFormatSettings& TerminalFormat();
 // "ТОЛМ" for the kind 100, else "ОРБ-АЛС".
 std::string DeviceName(const TModes& Modes);
 // The 25 Hz ALSN coefficient of the working channel.
