@@ -378,6 +378,39 @@ void TTerminalEngine::TravelStep() {
   if (!drawer_->Travel() && capturing_) dispatcher_.Post([this] { StopCapture(kStopRouteEnd); });
 }
 
+// --- Calibration ---------------------------------------------------------------
+
+void TTerminalEngine::CalibrationAccepted() {
+  if (!calibr_) return;
+  SettingsFromCalibr(Sets(), *calibr_);
+  ApplyTRCKoeffs(tonal_.get(), Sets());
+  SendWordsOfManage();
+  journal_->DrawCalibrateInProtocol();
+  settings_->SaveSets();
+  CopyIntoTrip(config_.IniFile.string());
+  CopyCalibrateFile();
+}
+
+void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source) {
+  if (!calibr_) return;
+  calibr_->SetCalibrateSource(Source);
+  CalibrFromSettings(Sets(), *calibr_);
+  calibr_->SetCalibrateSource(clbrsrcManual);
+  Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index) {
+  if (!calibr_) return;
+  calibr_->SetCalibrateSource(Source);
+  CalibrItemFromSettings(Sets(), *calibr_, Channel, Index);
+  calibr_->SetCalibrateSource(clbrsrcManual);
+  Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+void TTerminalEngine::SetNewCalibrate() {
+  if (calibr_) SettingsFromCalibr(Sets(), *calibr_);
+}
+
 // --- Trip session ------------------------------------------------------------
 
 void TTerminalEngine::OpenTripSession() {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "links/host_thread.h"
@@ -59,9 +60,6 @@ struct TEngineConfig {
   std::filesystem::path InstallRoot;  // defaults of the data and database paths
   std::string ProgramPath;            // the program file (journal, copies)
   std::string ExeDir;                 // the program's directory
-  // The address of the interface the event messages go out on (kind 2);
-  // empty: the system's choice.
-  std::string MulticastInterface;
 };
 
 // Sources of a stop (the journal's stop reasons).
@@ -160,6 +158,9 @@ class TTerminalEngine {
   // test button.
   void StartMulticast();
   void SendTestMulticast();
+  // The address of the interface the event messages go out on; empty (the
+  // default): the system's choice.
+  void SetMulticastInterface(std::string Address) { multicastInterface_ = std::move(Address); }
   tMCThread* Multicast() const { return multicast_.get(); }
   // Where a screenshot goes: "<recording or ORB_ScreenShot>[ - <ordinate>
   // км.].png" in the trip directory (else the program's DataFiles), the
@@ -168,6 +169,18 @@ class TTerminalEngine {
 
   // --- Trip parameters of the main sheet.
   TTripParameters& TripParameters() { return *tripParams_; }
+
+  // --- Calibration.
+  // The calibration dialog ended with OK: the table's coefficients into the
+  // settings, to the tonal detector and the block; journalled and copied
+  // into the trip.
+  void CalibrationAccepted();
+  // The settings' coefficients (all, or one cell) into the calibration
+  // table from a source (the service system's or the operator's).
+  void GetNewCalibrate(TCalibrateSource Source);
+  void GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index);
+  // The table's coefficients into the settings.
+  void SetNewCalibrate();
   // The block results completed in this capture (route objects passed).
   struct TPassedItem {
     std::string ObjectName;
@@ -285,6 +298,7 @@ class TTerminalEngine {
   TTripRecorder recorder_;
   std::vector<TPassedItem> passed_;
   std::unique_ptr<tMCThread> multicast_;
+  std::string multicastInterface_;
 
   bool capturing_ = false;
   bool autoPause_ = true;

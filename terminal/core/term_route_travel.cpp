@@ -111,7 +111,7 @@ std::string TTerminalEngine::MarkButtonHint() const {
 void TTerminalEngine::StartMulticast() {
   if (Modes().TypeWagon != kKindStenvar || multicast_) return;
   TMultiCastSettings s = MultiCastSettingsFrom(Modes());
-  s.Interface = config_.MulticastInterface;
+  s.Interface = multicastInterface_;
   multicast_ = std::make_unique<tMCThread>(dispatcher_, s, journal_->ExceptSink());
   multicast_->Start();
 }

@@ -115,9 +115,10 @@ TEST_F(EngineTravel, AKindTwoTerminalAnnouncesEveryPassedObject) {
   root.Write("orbrecorder.ini", "[Modes]\r\nTypeWagon=2\r\nIP_MultiCast=" + listener.group +
                                     "\r\nPort_MultiCast=" + std::to_string(listener.port) + "\r\n");
   TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "bin" / "orbrecorder").string(),
-                  (root / "bin").string(), "127.0.0.1"};
+                  (root / "bin").string()};
   fs::create_directories(root / "bin");
   TTerminalEngine engine(c, dispatcher, prompts);
+  engine.SetMulticastInterface("127.0.0.1");
   ASSERT_EQ(engine.Modes().TypeWagon, kKindStenvar);
   engine.SelectRouteFile(DemoFilesDir() + "/demo-line.orbrt");
   // No thread yet: the test button does nothing.
