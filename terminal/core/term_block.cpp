@@ -104,9 +104,9 @@ class TBlockController::TWorker {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-        // A command not yet sent is dropped at the end; the one running ends
-        // by its own time-out.
-        if (stop_) return;
+        // Commands asked for before the end still go out (a stop of the
+        // block's program at the close); each ends by its own time-out.
+        if (jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }

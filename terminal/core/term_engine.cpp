@@ -1,6 +1,7 @@
 #include "terminal/core/term_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -307,9 +308,10 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
     remote_->Init(ip, MsgPort, StmPort);
     block_ = remote_.get();
   }
-  // The remote commands wait for their answers: they run on the
+  // The remote commands wait for their answers: on request they run on the
   // controller's worker. A stand-in answers at once, on the loop.
-  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(), Block ? nullptr : &dispatcher_);
+  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(),
+                                                        Block || !blockOnWorker_ ? nullptr : &dispatcher_);
   blockController_->OnInfo = [this](const std::string& line, bool replace) { Info(line, replace); };
   blockController_->BlockIsLocal = [ip] { return IsOwnAddress(ip); };
   blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
@@ -902,7 +904,13 @@ void TTerminalEngine::Close() {
   // Every thread ends before anything it could call into is freed.
   host_.reset();
   multicast_.reset();
-  blockController_.reset();
+  if (blockController_) {
+    // The block's last answers (a stop of its program) reach the memo.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    dispatcher_.WaitPumping(
+        [&] { return !blockController_->Busy() || std::chrono::steady_clock::now() > end; });
+    blockController_.reset();
+  }
   // The calibration session ends before the settings are written, so the
   // settings keep the name of the dated file.
   if (calibr_) {

@@ -128,6 +128,9 @@ class TTerminalEngine {
   void InitBlock(const std::string& IP = {}, std::uint16_t MsgPort = 3002, std::uint16_t StmPort = 4005,
                  IBlockControl* Block = nullptr);
   TBlockController* BlockController() { return blockController_.get(); }
+  // The remote commands run on the block controller's worker, their answers
+  // taken on the loop (set before InitBlock); off: they run inline.
+  void SetBlockCommandsOnWorker(bool On) { blockOnWorker_ = On; }
 
   // --- Route.
   // No route: an empty route from the ordinate, 10000 km in the direction of
@@ -299,6 +302,7 @@ class TTerminalEngine {
   std::vector<TPassedItem> passed_;
   std::unique_ptr<tMCThread> multicast_;
   std::string multicastInterface_;
+  bool blockOnWorker_ = false;
 
   bool capturing_ = false;
   bool autoPause_ = true;

@@ -167,6 +167,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   const auto limitMs = static_cast<std::int64_t>(o.Seconds * 1000);
   if (o.UdpPort > 0) {
     // The block first: its initialisation, set-up and program start.
+    engine.SetBlockCommandsOnWorker(true);
     engine.InitBlock(o.Host, static_cast<std::uint16_t>(o.UdpPort));
     dispatcher.WaitPumping([&] {
       engine.Tick(elapsedMs());

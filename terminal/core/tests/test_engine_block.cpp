@@ -23,6 +23,7 @@ TEST_F(EngineBlock, TheBlockIsPingedSetUpAndStartedWithoutHoldingTheLoop) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
   sim.Start();
   auto engine = MakeEngine();
+  engine->SetBlockCommandsOnWorker(true);
   engine->InitBlock("127.0.0.1", sim.UdpPort(), 4005);
   const TBlockController& block = *engine->BlockController();
   EXPECT_EQ(engine->InfoLines().back(), " Инициализация БИВм...");
@@ -66,6 +67,7 @@ TEST_F(EngineBlock, ABlockThatDoesNotAnswerIsReportedOnceAndPingedOn) {
   hostsim::HostSimulator sim(config);
   sim.Start();
   auto engine = MakeEngine();
+  engine->SetBlockCommandsOnWorker(true);
   engine->InitBlock("127.0.0.1", sim.UdpPort(), 4005);
   const TBlockController& block = *engine->BlockController();
   const std::string noAnswer = " Нет ответа. БИВм выключен или ещё не загружен...";
