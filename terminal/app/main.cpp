@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     window.Wire("options", [&] { dialogs.Options(); window.Refresh(); });
     window.Wire("calibration", [&] { dialogs.Calibration(); window.Refresh(); });
     window.Wire("frequency", [&] { dialogs.Frequency(); window.Refresh(); });
-    window.Wire("channel", [&] { dialogs.WorkChannel(); window.Refresh(); });
+    form.AskWorkChannel = [&dialogs] { return dialogs.Channel() == orb::TMeasuringChannel::PK2 ? 1 : 0; };
     window.Wire("ordinate", [&] { dialogs.Ordinate(); window.Refresh(); });
     window.Wire("about", [&] { dialogs.About(); });
     dialogs.OnFrequencyChanged = [&tabs](int) { tabs.Refresh(); };

@@ -249,6 +249,12 @@ void TTermMainForm::PowerOffBIV() {
 
 void TTermMainForm::Start() {
   if (engine_.Capturing() || !startEnabled_) return;
+  if (!channelChosen_ && engine_.Modes().TypeWagon < 2 && AskWorkChannel) {
+    const std::uint8_t chosen = AskWorkChannel() == 0 ? 0 : 1;
+    if (chosen != engine_.Sets().Work_Ch) SwitchWorkChannel();
+    engine_.SendWordsOfManage();
+  }
+  channelChosen_ = true;
   engine_.StartCapture();
   Changed();
 }
@@ -310,6 +316,7 @@ void TTermMainForm::PowerOffBlock() {
 void TTermMainForm::SwitchWorkChannel() {
   TSets& sets = engine_.Sets();
   sets.Work_Ch = sets.Work_Ch == 0 ? 1 : 0;
+  channelChosen_ = true;
   engine_.Settings().SaveSetsGeneral();
   engine_.SendWordsOfManage();
   if (engine_.Capturing()) engine_.Journal().ChangeWorkChannel();
@@ -421,6 +428,8 @@ void TTermMainForm::OnCaptureStarted(const std::string&) {
 void TTermMainForm::OnCaptureStopped(std::uint8_t) {
   // The modes are released after every stop, however the capture started.
   engine_.Modes().ModesSelected = false;
+  // The next start asks for the measuring channel again (kinds below 2).
+  if (engine_.Modes().TypeWagon < 2) channelChosen_ = false;
   light_ = kLightDark;
   Changed();
 }

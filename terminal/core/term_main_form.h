@@ -118,6 +118,9 @@ class TTermMainForm : public IEngineObserver {
   std::function<void(int Ms)> Wait;
   // The program's folder (screenshots before the first capture).
   std::string ProgramDir;
+  // The measuring-channel question before a start, asked on the kinds below
+  // 2 when no channel is chosen (after a stop): 0 for "ПК1", 1 for "ПК2".
+  std::function<int()> AskWorkChannel;
   // The own-address check of the block's address (IsOwnAddress by default).
   std::function<bool(const std::string& IP)> IsOwnAddress;
 
@@ -161,6 +164,9 @@ class TTermMainForm : public IEngineObserver {
   // the kinds whose button is locked to the first channel). The settings
   // are written, the control words sent, and a capture's journal notes it.
   void SwitchWorkChannel();
+  // Whether a receiver channel is chosen (none after a stop on the kinds
+  // below 2, until the channel is switched or the question answered).
+  bool WorkChannelChosen() const { return channelChosen_; }
   // The route source chosen on the main sheet (none, database, continue a
   // trip; TModes::SelectRoute tells the one that held). Not while capturing.
   void SelectRouteSource(std::uint8_t Source);
@@ -208,6 +214,7 @@ class TTermMainForm : public IEngineObserver {
   TKindLook kind_;
   std::array<TStatusPanel, kStatusPanelCount> panels_;
   bool startEnabled_ = false;
+  bool channelChosen_ = true;
   int light_ = kLightDark;
   std::string ordinateText_, speedText_, directionText_ = "↑";
   bool ordinateRed_ = false, speedRed_ = false;

@@ -304,6 +304,31 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   EXPECT_GT(changes, 30);
 }
 
+// After a stop no measuring channel is chosen on the kinds below 2: the next
+// start asks, and the answer becomes the work channel; kind 2 never asks.
+TEST_F(MainForm, AStartAfterAStopAsksForTheMeasuringChannelOnTheKindsBelowTwo) {
+  for (std::uint8_t kind : {1, 2}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Make(kind);
+    engine->SelectNoRoute(0.0f);
+    ActivateUntilReady();
+    int asked = 0;
+    form->AskWorkChannel = [&] { return ++asked, 0; };
+    form->Start();  // the channel shown at the program's start counts as chosen
+    EXPECT_EQ(asked, 0);
+    form->StartStop();
+    ASSERT_FALSE(engine->Capturing());
+    EXPECT_EQ(form->WorkChannelChosen(), kind >= 2);
+    const std::uint8_t before = engine->Sets().Work_Ch;
+    form->Start();
+    ASSERT_TRUE(engine->Capturing());
+    EXPECT_EQ(asked, kind < 2 ? 1 : 0);
+    EXPECT_EQ(engine->Sets().Work_Ch, kind < 2 ? 0 : before);
+    EXPECT_TRUE(form->WorkChannelChosen());
+    form->StartStop();
+  }
+}
+
 TEST_F(MainForm, TheMagnetisationDeviceShowsOnlyItsSheetsAndBringsTheFieldToTheFront) {
   Make(100);
   for (bool* m : {&engine->Modes().ALSN, &engine->Modes().ALS_EN, &engine->Modes().TRC, &engine->Modes().SAUT,
