@@ -120,6 +120,7 @@ void TStreamORBBD::LoadSAUTPoints() {
       s.Ord_SAUT = fDrawer->DistanceToOrdin(s.Dist);
       break;
     }
+    if (s.RCIndex < 0) Note("Точка САУТ не относится к поездке: " + std::filesystem::path(file.Path).filename().string());
     fTrip.AllSAUT.push_back(std::move(s));
   }
   PlaceSAUTPointsAtStations();

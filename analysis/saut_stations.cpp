@@ -59,6 +59,10 @@ void PlaceSAUTPointsAtStations(std::vector<TSAUT>& Points, const std::vector<TSA
       }
       pt.Station.clear();
       pt.PointType = -1;
+      if (pt.RCIndex < 0) {  // not on the route: no station of it
+        p = r + 1;
+        continue;
+      }
       if (d >= st.LastBlockBegin - kSAUTStationWindow && d <= st.End + kSAUTStationWindow) {
         pt.Station = st.Name;
         pt.Lbu_bd = 0;

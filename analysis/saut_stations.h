@@ -39,7 +39,8 @@ using TSAUTBlockLength = std::function<std::int32_t(const TSAUT& Point, const TB
 
 // Sets Station, PointType, Lbu_bd, Lbu_real, Lbu_saut (entry and route
 // points) and Lbu_saut2 (outer loop at 19 kHz, with Vogr cleared) of the
-// points, which come ordered along the route.
+// points, which come ordered along the route. A point that was not placed
+// on the route (RCIndex -1) keeps no station and no kind.
 void PlaceSAUTPointsAtStations(std::vector<TSAUT>& Points, const std::vector<TSAUTStation>& Stations,
                                const TSAUTBlockLength& LengthToBlockEnd);
 

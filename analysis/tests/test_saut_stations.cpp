@@ -52,6 +52,7 @@ TEST(SAUTStations, KindsByTheWindowsAroundEachStation) {
   for (const Case& c : cases) {
     TSAUT p;
     p.Dist_SAUT = c.dist;
+    p.RCIndex = 0;
     p.L1_meas = 3.0f;
     p.Lbu_saut = -5;
     points.push_back(p);
@@ -77,6 +78,13 @@ TEST(SAUTStations, KindsByTheWindowsAroundEachStation) {
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(points[5].Lbu_saut2, 384);
   EXPECT_EQ(points[5].Vogr, 0);
+
+  // A point that matched no entry has no place on the route.
+  std::vector<TSAUT> lost(1);
+  lost[0].Dist_SAUT = 1.0;
+  PlaceSAUTPointsAtStations(lost, st, {});
+  EXPECT_EQ(lost[0].Station, "");
+  EXPECT_EQ(lost[0].PointType, -1);
 }
 
 TEST(SAUTStations, ReadFromTheSelectedWaysOfTheRoute) {

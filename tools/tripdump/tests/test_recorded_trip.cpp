@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "analysis/load_from_orbbd.h"
 #include "platform/process.h"
+#include "processing/saut_process_files.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
@@ -116,6 +118,77 @@ TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
   EXPECT_NE(dumped.find("\"alsen_fail\": [\"Code\"]"), std::string::npos);
   EXPECT_EQ(dumped.find("480/12"), std::string::npos);
   EXPECT_NE(dumped.find("\"notes\": []"), std::string::npos);
+}
+
+// A SAUT point file of a trip's recording (or of another trip's).
+std::vector<std::uint8_t> SautPoint(std::uint32_t impDP, const std::string& recording) {
+  TSAUTFileHeader h;
+  h.FileName = recording;
+  h.ArrCount = 4;
+  TSAUTOutInf inf;
+  inf.Km = 1.95f;
+  inf.ImpDP = impDP;
+  inf.OneShl = true;
+  inf.F19 = true;
+  inf.DF19 = 19.6f;
+  inf.Len1 = 2.5f;
+  inf.I1 = 0.5f;
+  TSAUTArrays arrays;
+  for (auto& a : arrays) a = {1, 2, 3, 4};
+  return SAUTPointBytes(h, inf, TSAUTCalibrKoef{}, arrays);
+}
+
+TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
+  testing::TempDir root{"orb-e2e"};
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec = testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  auto load = [&](TInfoDB& trip) {
+    OpenTripFolder(trip, rec.TripDir);
+    auto loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{});
+    loader->Execute(false);
+    return loader;
+  };
+  TInfoDB first;
+  load(first);
+  ASSERT_EQ(first.Count, 6);
+  ASSERT_EQ(first.NumObj[4].NameRC, "9П");
+  // A point of this trip 50 m before C, and one of another trip.
+  const TBlockResultsParams& nine = first.ArrObj[4];
+  const auto count = static_cast<std::uint32_t>(nine.RawFileBlockEndSample -
+                                                (nine.RawFileBlockEndSample - nine.RawFileBlockBeginSample) / 10);
+  std::string recording;
+  for (const auto& f : fs::directory_iterator(rec.TripDir))
+    if (f.path().extension() == ".orb") recording = f.path().stem().string();
+  testing::WriteFileBytes(fs::path(rec.TripDir) / "a.saut", SautPoint(count, recording));
+  testing::WriteFileBytes(fs::path(rec.TripDir) / "b.saut", SautPoint(count, "2020.01.01 00-00 (0,000 км)"));
+  {
+    TInfoDB trip;
+    const auto loader = load(trip);
+    ASSERT_EQ(trip.AllSAUT.size(), 2u);
+    const auto own = std::find_if(trip.AllSAUT.begin(), trip.AllSAUT.end(), [](const analysis::TSAUT& s) { return s.RCIndex >= 0; });
+    ASSERT_NE(own, trip.AllSAUT.end());
+    EXPECT_EQ(own->RCIndex, 4);
+    EXPECT_NEAR(own->Dist_SAUT, 1.95, 0.02);
+    // At C's entry: the entry kind and its block-section length from the telegram.
+    EXPECT_EQ(own->Station, "C");
+    EXPECT_EQ(own->PointType, 1);
+    EXPECT_EQ(own->Lbu_saut, 212);
+    EXPECT_EQ(trip.Data[4].SAUTBeginInd, static_cast<int>(own - trip.AllSAUT.begin()));
+    // The other trip's point stays unplaced, with a note.
+    ASSERT_EQ(loader->Notes().size(), 1u);
+    EXPECT_NE(loader->Notes()[0].find("b.saut"), std::string::npos);
+  }
+  // The recording file missing: the route loads without data, with notes.
+  fs::rename(fs::path(rec.TripDir) / (recording + ".orb"), root / "away.orb");
+  {
+    TInfoDB trip;
+    const auto loader = load(trip);
+    EXPECT_EQ(trip.Count, 6);
+    EXPECT_TRUE(trip.DataPoint.empty());
+    EXPECT_FALSE(loader->Notes().empty());
+  }
 }
 
 }  // namespace
