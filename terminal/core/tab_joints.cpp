@@ -117,6 +117,10 @@ void TJointsTabModel::ShowJoint(const TJointPoint& J) {
   if (JournalJoint) JournalJoint(R, L, ordinate);
 }
 
+void TJointsTabModel::TakeCounts() {
+  if (fDetector) fCounts = {IntToStr(fDetector->RightJointsCount()), IntToStr(fDetector->LeftJointsCount())};
+}
+
 void TJointsTabModel::DrawOsc() {
   if (!fDetector) return;
   if (fModes.VisibleTermSOIS) fTermText = Format("%3.0F", {static_cast<double>(fDetector->Term())}) + "°C";

@@ -76,6 +76,8 @@ class TJointsTabModel {
   void TakeJoints();
   // The graphs of this frame (DrawOscSOIS).
   void DrawOsc();
+  // The detector's joint counters, when the frame loop took the joints itself.
+  void TakeCounts();
   // The self-test answer of a frame (GetUOR_VSK); BlockCounter the capture's frames.
   void SelfTest(const t_dsp2term_save& DSP, std::int64_t BlockCounter);
   // Per frame after the detector: the threshold display.

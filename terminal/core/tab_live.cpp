@@ -176,6 +176,7 @@ void TLiveTabs::OnFrame(const TFrameContext& C) {
   if (fModes.IzS && C.Joints) {
     fJoints.SetDetector(C.Joints);
     fJoints.DrawOsc();
+    fJoints.TakeCounts();
     fJoints.DrawCurrentHold();
     fJoints.SelfTest(C.Frame.dsp_data.dsp_save, C.BlockCounter);
   }

@@ -26,6 +26,7 @@
 #include "terminal/app/tab_trc_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/tests/tabs_saut_point.h"
 #include "testing/temp_dir.h"
 // Qt's keyword macro would take the synthesis' namespace name.
 #undef signals
@@ -175,6 +176,13 @@ TEST_F(TabViews, ControlsReachTheModels) {
   Render(saut, "saut");
   for (auto b : {TSautNavigation::Begin, TSautNavigation::Prev, TSautNavigation::Next, TSautNavigation::End})
     EXPECT_FALSE(saut.NavigationButton(b)->isEnabled());
+  // A point handed to the tab shows in its table, its labels and its chart.
+  const TSautPoint p = test::OneLoopSautPoint(12.5f);
+  tabs.Saut().NewPoint(p);
+  saut.Refresh();
+  EXPECT_FALSE(saut.Grid()->item(1, 2)->text().isEmpty());
+  EXPECT_GT(saut.Chart().Model.Series(1).Count(), 0u);
+  EXPECT_TRUE(HasContent(Render(saut, "saut-point")));
 
   // The trip's markers: none yet; a new one is listed and chosen.
   TTabMarkersView& markers = *views->Markers();

@@ -86,6 +86,8 @@ TEST_F(LiveTabs, ACaptureOfTheLineShowsOnEveryTab) {
     EXPECT_EQ(c.Signal.Count(), c.HoldLo.Count());
   }
   EXPECT_FALSE(tabs->Joints().ThresholdText().empty());
+  // A joint at each block boundary: two passed on both rails.
+  for (const std::string& n : tabs->Joints().Counts()) EXPECT_GE(std::stoi(n), 1);
 
   // Spectrum: 8192 bars whose largest one stands at a carrier of the line.
   TSpectrumTabModel& spec = tabs->Spectrum();

@@ -9,6 +9,7 @@
 #include "platform/format.h"
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_saut.h"
+#include "terminal/core/tests/tabs_saut_point.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/temp_dir.h"
@@ -34,22 +35,7 @@ class MemoryStore : public ISautPointStore {
   TSautPoint Load() override { return points.at(static_cast<std::size_t>(index)); }
 };
 
-TSautPoint OneLoop(float km, float len19 = 40) {
-  TSautPoint p;
-  p.Inf.OneShl = true;
-  p.Inf.F19 = true;
-  p.Inf.DF19 = 19.63f;
-  p.Inf.Samples1 = 7248;
-  p.Inf.I1 = 1.0f;
-  p.Inf.Len1 = 0.5f;
-  p.Inf.Km = km;
-  for (int i = 0; i <= 100; ++i) {
-    p.Arrays[kSAUTAxisArray].push_back(len19 * static_cast<float>(i) / 100);
-    p.Arrays[1].push_back(i == 50 ? 0.9f : 0.2f);
-    for (int k : {0, 2, 3, 4}) p.Arrays[static_cast<std::size_t>(k)].push_back(0);
-  }
-  return p;
-}
+TSautPoint OneLoop(float km, float len19 = 40) { return test::OneLoopSautPoint(km, len19); }
 
 class SautTab : public ::testing::Test {
  protected:
