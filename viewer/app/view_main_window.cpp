@@ -25,10 +25,13 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "viewer/app/about_form.h"
+#include "viewer/app/captures.h"
+#include "viewer/app/signal_pages_view.h"
 #include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/core/about_box.h"
+#include "viewer/core/chart_helpers.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
@@ -121,6 +124,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     fSchemeWidget->update();
   };
   MakeChartSeries();
+  MakeSignalPages();
   fChartModel.OnClick = [this](double x, double) { fNav.ChartClicked(x); };
   fChartModel.OnWheel = [this](int delta) { fScheme.ScroolScale(delta); };
   fChartModel.OnDoubleClick = [this](double, double) { fScheme.Scale(sclBlock, true); };
@@ -136,6 +140,8 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
 
 TViewDataFrm::~TViewDataFrm() {
   qApp->removeEventFilter(this);
+  // The pages' charts let go of their models before the models go.
+  if (fPagesView) fPagesView->ReleaseModels();
   SaveSettings();
 }
 
@@ -619,6 +625,10 @@ void TViewDataFrm::TripLoaded() {
     fNav.SetNavLine(fNavLine.get());
   }
   fMarkers.SetMarkers(fTrip.Markers.get());
+  fSignals.reset();
+  if (loader && loader->Stream()) fSignals = std::make_unique<TStreamTripSignals>(fTrip, *loader->Stream());
+  fSignalPages->SetSignals(fSignals.get(), loader ? loader->DataCount() : fTrip.Count);
+  fPagesView->TripLoaded();
   UpdateFormBySelectedSignals();
   fScheme.Scale(sclTrip, true);
   fNavLine->SetPosition({0, 0});
@@ -627,8 +637,51 @@ void TViewDataFrm::TripLoaded() {
   ShowInfo("");
 }
 
+void TViewDataFrm::MakeSignalPages() {
+  fSignalPages = std::make_unique<TSignalPages>(fTrip, fSettings);
+  fPagesView = new TSignalPagesView(*fSignalPages, fSettings, fPages);
+  fPagesView->Position = [this] {
+    TSignalPages::TPosition p;
+    if (!fNavLine) return p;
+    p.Record = fNavLine->Position();
+    p.Distance = fNavLine->Distance();
+    p.Scheme.Time = fNavLine->Time();
+    p.Scheme.Ordinate = FloatToStrF(DistanceToOrdinate(fTrip, p.Distance), TFloatFormat::ffFixed, 7, 3,
+                                    fSignalPages->Grids.Fs);
+    const int rc = fScheme.CurrentRCIndex();
+    if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) p.RCFullName = fTrip.NumObj[rc].FullName;
+    return p;
+  };
+  fPagesView->MoveTo = [this](double d) { fScheme.SetDistance(d); };
+  connect(fPages, &QTabWidget::currentChanged, this, [this] {
+    if (fNavLine) fPagesView->Redraw();
+  });
+  fFavourites = new TFavourites(this, fCaptures);
+  fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
+  fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
+  fFavourites->Context = [this] {
+    TCaptureContext c;
+    c.DeviceName = DeviceName(fSettings.TypeWagon);
+    c.Version = BuildVersion();
+    std::string folder = fTrip.PathFile;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    c.TripFolder = folder.substr(folder.find_last_of("/\\") == std::string::npos ? 0 : folder.find_last_of("/\\") + 1);
+    if (!fNavLine) return c;
+    const int rc = fScheme.CurrentRCIndex();
+    if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) c.RCName = fTrip.NumObj[rc].FullName;
+    c.Ordinate = DistanceToOrdinate(fTrip, fScheme.Distance());
+    c.OrdinateText = FloatToStrF(c.Ordinate, TFloatFormat::ffFixed, 7, 3, UserFormatSettings()) + " км";
+    c.SelectOrdinateP = fSettings.SelectOrdinateP;
+    c.HasNavLine = true;
+    const int n = fNavLine->Position().NData;
+    if (n >= 0 && n < static_cast<int>(fTrip.Data.size())) c.Speed = fTrip.Data[n].Speed;
+    return c;
+  };
+}
+
 void TViewDataFrm::PositionChanged() {
   if (!fNavLine) return;
+  fPagesView->Redraw();
   fChartModel.SetOverlayX(fSer.NavBar, fNavLine->BarX());
   const TNumberRecord p = fNavLine->Position();
   QString text = QString("%1 : %2").arg(p.NData).arg(p.NDataPoint);

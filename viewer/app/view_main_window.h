@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/chart_model.h"
+#include "viewer/core/captured_images.h"
+#include "viewer/core/signal_pages.h"
 #include "viewer/core/main_layout.h"
 #include "viewer/core/marker_panel.h"
 #include "viewer/core/navigation.h"
@@ -28,6 +30,8 @@ class QPlainTextEdit;
 namespace orb {
 
 class TChartWidget;
+class TFavourites;
+class TSignalPagesView;
 class TFormOpenFileORBBD;
 class TFormReportRoad;
 class TRouteSchemeWidget;
@@ -70,6 +74,10 @@ class TViewDataFrm : public QMainWindow {
   bool MainPanelVisible() const;
   const TStatusLine& Status() const { return fStatus; }
   QTabWidget* Pages() const { return fPages; }
+  TSignalPages& SignalPages() { return *fSignalPages; }
+  TSignalPagesView* PagesView() const { return fPagesView; }
+  TCustomBitmaps& Captures() { return fCaptures; }
+  TFavourites* Favourites() const { return fFavourites; }
 
   // Commands.
   void ShowInfo(const std::string& Info);
@@ -96,6 +104,7 @@ class TViewDataFrm : public QMainWindow {
   void RebuildChart();
   void DrawSide(bool Right);
   void PositionChanged();
+  void MakeSignalPages();
   void RefreshMarkers();
   void EnableRecordButtons();
   void ShowMainPanel(bool Show);
@@ -114,6 +123,12 @@ class TViewDataFrm : public QMainWindow {
   TTripOpenModel fOpenModel;
   TMarkerPanel fMarkers;
   TStatusLine fStatus;
+  // The signal pages, the raw signals behind them and the captured images.
+  std::unique_ptr<ITripSignals> fSignals;
+  std::unique_ptr<TSignalPages> fSignalPages;
+  TSignalPagesView* fPagesView = nullptr;
+  TCustomBitmaps fCaptures;
+  TFavourites* fFavourites = nullptr;
   TSignalSelectors fSelectors;
   bool fSettingsSaved = false;
 

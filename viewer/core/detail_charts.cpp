@@ -226,6 +226,7 @@ bool TMagnetReader::BlockRange(double Lo, double Hi, std::int64_t& First, std::i
 void TMagnetReader::Process(std::int64_t First, std::int64_t Last, int Entry, double StartDistance) {
   fBlocks.clear();
   ITripSignals& sig = *fSignals;
+  std::vector<TPointDMP> r0, l0;
   sig.StartEntry(Entry, StartDistance);
   int r = Entry;
   try {
@@ -235,10 +236,15 @@ void TMagnetReader::Process(std::int64_t First, std::int64_t Last, int Entry, do
         ++r;
         sig.StartEntry(r, fTrip.ArrObj[static_cast<std::size_t>(r)].BeginDistance);
       }
+      sig.MagnetBlock(b, r0, l0);
       TBlockPoints& bp = fBlocks[b];
-      sig.MagnetBlock(b, bp.R, bp.L);
-      for (auto& p : bp.R) p.BlockIndex = b;
-      for (auto& p : bp.L) p.BlockIndex = b;
+      auto keep = [](const std::vector<TPointDMP>& from, std::vector<TPoint>& to) {
+        to.resize(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k)
+          to[k] = {from[k].Distance, from[k].Magn, from[k].MagnX, from[k].MagnY, from[k].MagnZ};
+      };
+      keep(r0, bp.R);
+      keep(l0, bp.L);
       ++fProcessed;
     }
   } catch (...) {
@@ -252,6 +258,28 @@ void TMagnetReader::Process(std::int64_t First, std::int64_t Last, int Entry, do
 bool TMagnetReader::Read(double Lo, double Hi, std::vector<TPointDMP>& Right, std::vector<TPointDMP>& Left) {
   Right.clear();
   Left.clear();
+  std::vector<const TBlockPoints*> blocks;
+  if (!Read(Lo, Hi, blocks)) return false;
+  auto put = [](const std::vector<TPoint>& from, std::vector<TPointDMP>& to) {
+    for (const TPoint& p : from) {
+      TPointDMP d;
+      d.Distance = p.Distance;
+      d.Magn = p.Magn;
+      d.MagnX = p.MagnX;
+      d.MagnY = p.MagnY;
+      d.MagnZ = p.MagnZ;
+      to.push_back(d);
+    }
+  };
+  for (const TBlockPoints* b : blocks) {
+    put(b->R, Right);
+    put(b->L, Left);
+  }
+  return true;
+}
+
+bool TMagnetReader::Read(double Lo, double Hi, std::vector<const TBlockPoints*>& Blocks) {
+  Blocks.clear();
   std::int64_t first = 0, last = -1;
   int entry = 0;
   if (!fSignals || !BlockRange(Lo, Hi, first, last, entry)) return false;
@@ -266,10 +294,7 @@ bool TMagnetReader::Read(double Lo, double Hi, std::vector<TPointDMP>& Right, st
     const double start = std::max(Lo - Margin, static_cast<double>(fTrip.ArrObj.front().BeginDistance));
     Process(wf, wl, entry, start);
   }
-  for (auto it = fBlocks.lower_bound(first); it != fBlocks.end() && it->first <= last; ++it) {
-    Right.insert(Right.end(), it->second.R.begin(), it->second.R.end());
-    Left.insert(Left.end(), it->second.L.begin(), it->second.L.end());
-  }
+  for (auto it = fBlocks.lower_bound(first); it != fBlocks.end() && it->first <= last; ++it) Blocks.push_back(&it->second);
   return true;
 }
 
@@ -280,33 +305,40 @@ bool DrawGraphicsMagnet(TMagnetReader& Reader, TChartModel& Chart, const TMagnet
   Chart.BeginUpdate();
   for (int s : {S.R, S.RX, S.RY, S.RZ, S.L, S.LX, S.LY, S.LZ})
     if (s >= 0) Chart.Clear(s);
-  std::vector<TPointDMP> r, l;
+  std::vector<const TMagnetReader::TBlockPoints*> blocks;
   bool ok = false;
   try {
-    ok = Reader.Read(lo, hi, r, l);
+    ok = Reader.Read(lo, hi, blocks);
   } catch (...) {
     Chart.EndUpdate();
     throw;
   }
-  auto fill = [&](const std::vector<TPointDMP>& pts, int s, float TPointDMP::*f, TChartColor colour) {
+  using TP = TMagnetReader::TPoint;
+  using TB = TMagnetReader::TBlockPoints;
+  auto fill = [&](std::vector<TP> TB::*rail, int s, float TP::*f, TChartColor colour) {
     if (s < 0) return;
+    std::size_t n = 0;
+    for (const TB* b : blocks) n += (b->*rail).size();
     TChartSeries& ser = Chart.EditSeries(s);
-    ser.X.reserve(pts.size());
-    for (const auto& p : pts) {
-      ser.X.push_back(p.Distance);
-      ser.Y.push_back(p.*f);
-    }
+    ser.X.resize(n);
+    ser.Y.resize(n);
+    std::size_t k = 0;
+    for (const TB* b : blocks)
+      for (const TP& p : b->*rail) {
+        ser.X[k] = p.Distance;
+        ser.Y[k++] = p.*f;
+      }
     ser.Color = colour;
   };
-  fill(r, S.R, &TPointDMP::Magn, clMagnetRight);
-  fill(r, S.RX, &TPointDMP::MagnX, clMagnetRight);
-  fill(r, S.RY, &TPointDMP::MagnY, clMagnetRight);
-  fill(r, S.RZ, &TPointDMP::MagnZ, clMagnetRight);
+  fill(&TB::R, S.R, &TP::Magn, clMagnetRight);
+  fill(&TB::R, S.RX, &TP::MagnX, clMagnetRight);
+  fill(&TB::R, S.RY, &TP::MagnY, clMagnetRight);
+  fill(&TB::R, S.RZ, &TP::MagnZ, clMagnetRight);
   const TChartColor left = LightLeft ? clMagnetLeftLight : clMagnetLeft;
-  fill(l, S.L, &TPointDMP::Magn, left);
-  fill(l, S.LX, &TPointDMP::MagnX, left);
-  fill(l, S.LY, &TPointDMP::MagnY, left);
-  fill(l, S.LZ, &TPointDMP::MagnZ, left);
+  fill(&TB::L, S.L, &TP::Magn, left);
+  fill(&TB::L, S.LX, &TP::MagnX, left);
+  fill(&TB::L, S.LY, &TP::MagnY, left);
+  fill(&TB::L, S.LZ, &TP::MagnZ, left);
   Chart.Changed(TChartChange::Data);
   Chart.EndUpdate();
   return ok;

@@ -81,6 +81,15 @@ class TMagnetReader {
   // right point at or before Lo to that of the first at or after Hi. False
   // when the stretch lies outside the trip or the trip has no points.
   bool Read(double Lo, double Hi, std::vector<analysis::TPointDMP>& Right, std::vector<analysis::TPointDMP>& Left);
+  // One point as kept.
+  struct TPoint {
+    float Distance, Magn, MagnX, MagnY, MagnZ;
+  };
+  struct TBlockPoints {
+    std::vector<TPoint> R, L;
+  };
+  // The same without copying: the kept blocks of the stretch, in order.
+  bool Read(double Lo, double Hi, std::vector<const TBlockPoints*>& Blocks);
   // Drops what is kept (another trip or channel).
   void Forget() { fBlocks.clear(); }
   // Blocks processed since creation (the cache's effect, for tests).
@@ -91,9 +100,6 @@ class TMagnetReader {
   bool BlockRange(double Lo, double Hi, std::int64_t& First, std::int64_t& Last, int& Entry) const;
   void Process(std::int64_t First, std::int64_t Last, int Entry, double StartDistance);
 
-  struct TBlockPoints {
-    std::vector<analysis::TPointDMP> R, L;
-  };
   const analysis::TInfoDB& fTrip;
   ITripSignals*& fSignals;
   std::map<std::int64_t, TBlockPoints> fBlocks;

@@ -57,6 +57,7 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
   double EndDistance() const override { return fLoader->EndDistance(); }
   int Channel() const override { return fLoader->Channel(); }
   void SetChannel(int Channel) override { fLoader->SetChannel(Channel); }
+  TStreamORBBD* Stream() override { return fLoader.get(); }
 
   // ILoaderHost
   void Progress(const std::string& Text, int Position) override {

@@ -20,6 +20,10 @@
 
 namespace orb {
 
+namespace analysis {
+class TStreamORBBD;
+}
+
 // Progress of a long operation: text, 0..100, and the cancel flag the
 // callee may set.
 using TProgressOperationProc = std::function<void(const std::string& Operation, int Progress, bool& Cancel)>;
@@ -40,6 +44,9 @@ class ITripLoader {
   virtual double EndDistance() const = 0;
   virtual int Channel() const = 0;
   virtual void SetChannel(int Channel) = 0;
+  // The trip analysis's loader behind it (the signal pages read the trip's
+  // blocks through it); null for loaders without one.
+  virtual analysis::TStreamORBBD* Stream() { return nullptr; }
 };
 // Makes the loader of the trip whose PathFile, SnFileName and SessName are
 // set (opens its files and route).

@@ -6,3 +6,8 @@ if(TARGET orb_widgets AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
     DEPS orb_viewer_ui orb_testing)
 endif()
+if(TARGET orb_widgets AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_signal_pages_window.cpp)
+  orb_test(viewer_signal_pages_window_test QT NO_MAIN TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_signal_pages_window.cpp
+    DEPS orb_viewer_ui orb_trip_recording orb_testing)
+endif()

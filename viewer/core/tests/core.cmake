@@ -6,6 +6,11 @@ orb_test(viewer_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_small_forms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_spectrum_page.cpp
   DEPS orb_viewer orb_testing)
+orb_test(viewer_page_rules_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_page_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_captured_images.cpp
+  DEPS orb_viewer orb_testing)
 orb_test(viewer_maintenance_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_trip_maintenance.cpp

@@ -1,5 +1,5 @@
 // A trip recorded from the signal simulator into a temporary folder and
-// loaded by the trip loader, with the viewer's signals over it: a minute at
+// loaded by the trip loader, with the viewer's signals over it: a run at
 // 60 km/h under a 50 Hz green ALSN code with ALS-EN, a 420 Hz and a 4545 Hz
 // tonal circuit, two magnetised spots and the joint detector.
 #pragma once
@@ -13,10 +13,10 @@
 
 namespace orb::testing {
 
-inline signals::Scenario ViewerPagesScenario() {
+inline signals::Scenario ViewerPagesScenario(double Duration = 40) {
   signals::Scenario sc;
   sc.Name = "viewer-pages";
-  sc.Duration = 40;
+  sc.Duration = Duration;
   sc.Speed = {{0, 60}};
   signals::ALSNSection a;
   a.From = -100;
@@ -56,15 +56,16 @@ struct RecordedViewerTrip {
   ScopedEnv root{"ORB_ROOT", dir.Str("root")};
   analysis::TInfoDB trip;
   std::unique_ptr<analysis::TStreamORBBD> loader;
-  std::unique_ptr<TStreamTripSignals> signals;
+  std::unique_ptr<TStreamTripSignals> Signals;
   RecordedTrip rec;
 
-  RecordedViewerTrip() {
-    rec = RecordSyntheticTrip(ViewerPagesScenario(), dir.Str("data/2025.01.15 10-00"));
+  // Duration: seconds of the run (the signals lie in its first kilometre).
+  explicit RecordedViewerTrip(double Duration = 40) {
+    rec = RecordSyntheticTrip(ViewerPagesScenario(Duration), dir.Str("data/2025.01.15 10-00"));
     analysis::OpenTripFolder(trip, dir.Str("data/2025.01.15 10-00"));
     loader = std::make_unique<analysis::TStreamORBBD>(trip, analysis::TLoaderSettings{});
     loader->Execute(false);
-    signals = std::make_unique<TStreamTripSignals>(trip, *loader);
+    Signals = std::make_unique<TStreamTripSignals>(trip, *loader);
   }
   // The data point nearest a route distance (km).
   int PointAt(double km) const {

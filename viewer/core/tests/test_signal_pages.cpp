@@ -22,7 +22,7 @@ class SignalPagesOnRecordedTrip : public ::testing::Test {
   }
   void SetUp() override {
     pages = std::make_unique<TSignalPages>(rec->trip, settings);
-    pages->SetSignals(rec->signals.get(), rec->loader->DataCount());
+    pages->SetSignals(rec->Signals.get(), rec->loader->DataCount());
   }
   TSignalPages::TPosition At(double km) {
     TSignalPages::TPosition p;

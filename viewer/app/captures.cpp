@@ -1,0 +1,207 @@
+#include "viewer/app/captures.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+
+#include "widgets/chart_widget.h"
+
+namespace orb {
+
+QImage CaptureImage(const TCustomBitmap& Bitmap) {
+  const std::vector<std::uint8_t> px = Bitmap.GetBitmap();
+  QImage img(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB888);
+  for (int y = 0; y < Bitmap.Height(); ++y)
+    std::memcpy(img.scanLine(y), px.data() + static_cast<std::size_t>(y) * Bitmap.Width() * 3,
+                static_cast<std::size_t>(Bitmap.Width()) * 3);
+  return img;
+}
+
+std::unique_ptr<TCustomBitmap> CaptureRect(QWidget* Window, const QRect& Rect, std::vector<std::string> Description) {
+  const QImage img = Window->grab(Rect).toImage().convertToFormat(QImage::Format_RGB888);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(img.width()) * img.height() * 3);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(px.data() + static_cast<std::size_t>(y) * img.width() * 3, img.constScanLine(y),
+                static_cast<std::size_t>(img.width()) * 3);
+  return std::make_unique<TCustomBitmap>(img.width(), img.height(), std::move(px), std::move(Description));
+}
+
+bool SaveCapture(const TCustomBitmap& Bitmap, const std::string& FileName) {
+  const char* format = "BMP";
+  switch (SaveFormatForName(FileName)) {
+    case TImageFileFormat::Jpeg: format = "JPG"; break;
+    case TImageFileFormat::Png: format = "PNG"; break;
+    case TImageFileFormat::Bmp: break;
+  }
+  return CaptureImage(Bitmap).save(QString::fromStdString(FileName), format);
+}
+
+QImage ImageWithDescription(const TCustomBitmap& Bitmap) {
+  const QImage pic = CaptureImage(Bitmap);
+  QFont font;
+  font.setPointSize(12);
+  const QFontMetrics fm(font);
+  std::vector<QString> lines;
+  for (const std::string& l : Bitmap.Description())
+    if (!l.empty()) lines.push_back(QString::fromStdString(l));
+  if (lines.empty()) return pic;
+  int widest = 0;
+  for (const QString& l : lines) widest = std::max(widest, fm.horizontalAdvance(l));
+  const int h = pic.height() + 10 + fm.height() * static_cast<int>(lines.size());
+  QImage out(std::max(pic.width(), widest), h, QImage::Format_RGB888);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  p.drawImage(0, 0, pic);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const int x = widest < pic.width() ? (pic.width() - widest) / 2 : 0;
+  int y = pic.height() + 10;
+  for (const QString& l : lines) {
+    p.drawText(x, y + fm.ascent(), l);
+    y += fm.height();
+  }
+  return out;
+}
+
+void PrintCapture(const TCustomBitmap& Bitmap, QPrinter& Printer, int ScreenDpi, bool PrintDescription) {
+  const QImage img = PrintDescription ? ImageWithDescription(Bitmap) : CaptureImage(Bitmap);
+  const QRect page = Printer.pageLayout().fullRectPixels(Printer.resolution());
+  const TPrintLayout l = PrintLayout(img.width(), img.height(), Printer.logicalDpiX(), Printer.logicalDpiY(), ScreenDpi,
+                                     page.width(), page.height(),
+                                     Printer.pageLayout().orientation() == QPageLayout::Landscape);
+  QPainter p;
+  if (!p.begin(&Printer)) return;
+  p.drawImage(QRect(l.Target.Left, l.Target.Top, l.Target.Width(), l.Target.Height()), img);
+  p.end();
+}
+
+TRCImageRenderer::TRCImageRenderer(TRCImageCharts& Charts)
+    : fCharts(Charts), fALS(std::make_unique<TChartWidget>()), fMagnet(std::make_unique<TChartWidget>()) {
+  fALS->SetModel(&Charts.ChartALS, false);
+  fMagnet->SetModel(&Charts.ChartMagnet, false);
+}
+
+TRCImageRenderer::~TRCImageRenderer() = default;
+
+QImage TRCImageRenderer::Render(int RCIndex, bool ShowALS, bool ShowMagnet) {
+  const TRCImageSize size = RCImageSize(ShowALS, ShowMagnet);
+  if (size.Width == 0) return {};
+  fCharts.ShowRCMagnKM = ShowMagnet && !ShowALS;
+  fCharts.Draw({RCIndex, 0});
+  fCharts.ShowRCMagnKM = false;
+  QImage out(size.Width, size.Height, QImage::Format_RGB888);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  if (ShowALS) {
+    fALS->resize(size.Width, size.ALSHeight);
+    p.drawImage(0, 0, fALS->RenderImage({size.Width, size.ALSHeight}));
+  }
+  if (ShowMagnet) {
+    fMagnet->resize(size.Width, size.MagnetHeight);
+    p.drawImage(0, size.ALSHeight, fMagnet->RenderImage({size.Width, size.MagnetHeight}));
+  }
+  p.end();
+  return out;
+}
+
+// ---------------------------------------------------------------- favourites
+
+TFavourites::TFavourites(QWidget* Window, TCustomBitmaps& List) : QObject(Window), fWindow(Window), fList(List) {
+  qApp->installEventFilter(this);
+}
+
+TFavourites::~TFavourites() { qApp->removeEventFilter(this); }
+
+std::string TFavourites::KeywordOf(QWidget* w) const {
+  if (w == fWindow) return kMainWindowKeyword;
+  return w->property("orbKeyword").toString().toStdString();
+}
+
+std::vector<QWidget*> TFavourites::Candidates() const {
+  std::vector<QWidget*> out;
+  const QList<QWidget*> all = fWindow->findChildren<QWidget*>();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    QWidget* w = *it;
+    if (KeywordOf(w).empty() || w->objectName().isEmpty() || !w->isVisibleTo(fWindow) || !w->isVisible()) continue;
+    out.push_back(w);
+  }
+  out.push_back(fWindow);
+  return out;
+}
+
+void TFavourites::FillMenu(QMenu& Menu) {
+  Menu.clear();
+  for (QWidget* w : Candidates()) {
+    QAction* a = Menu.addAction(QString::fromStdString(kFavouritesCaption + KeywordOf(w)));
+    connect(a, &QAction::triggered, this, [this, w] { SnapShot(w); });
+  }
+}
+
+QWidget* TFavourites::ControlAt(const QPoint& WindowPos) const {
+  for (QWidget* w : Candidates()) {
+    if (w == fWindow) continue;
+    const QRect r(w->mapTo(fWindow, QPoint(0, 0)), w->size());
+    if (r.contains(WindowPos)) return w;
+  }
+  return fWindow;
+}
+
+void TFavourites::SnapShot(QWidget* Control) {
+  if (!Control) return;
+  // Client coordinates: the window's own frame is the window manager's.
+  const QRect rect = Control == fWindow ? fWindow->rect() : QRect(Control->mapTo(fWindow, QPoint(0, 0)), Control->size());
+  TCaptureContext c = Context ? Context() : TCaptureContext{};
+  c.Keyword = KeywordOf(Control);
+  fList.AddBitmap(CaptureRect(fWindow, rect, CreateControlDescription(c)));
+  fList.SetWhiteBack(WhiteBack && WhiteBack());
+  if (Captured) Captured();
+}
+
+void TFavourites::EndCapture() {
+  if (!fActive) return;
+  fActive = false;
+  QApplication::restoreOverrideCursor();
+  if (ShowInfo) ShowInfo("");
+}
+
+bool TFavourites::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if ((k->modifiers() & Qt::ControlModifier) && (k->modifiers() & Qt::AltModifier) && !fActive &&
+          fWindow->isActiveWindow()) {
+        fActive = true;
+        QApplication::setOverrideCursor(Qt::CrossCursor);
+        fCaptured = ControlAt(fWindow->mapFromGlobal(QCursor::pos()));
+        if (ShowInfo) ShowInfo(kFavouritesCaption + KeywordOf(fCaptured));
+      }
+      break;
+    }
+    case QEvent::KeyRelease:
+      if (fActive && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) EndCapture();
+      break;
+    case QEvent::MouseMove:
+      if (fActive) {
+        fCaptured = ControlAt(fWindow->mapFromGlobal(QCursor::pos()));
+        if (ShowInfo) ShowInfo(kFavouritesCaption + KeywordOf(fCaptured));
+      }
+      break;
+    case QEvent::MouseButtonPress:
+      if (fActive && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        QWidget* target = ControlAt(fWindow->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()));
+        EndCapture();
+        SnapShot(target);
+        return true;  // the click only captures
+      }
+      break;
+    default: break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orb

@@ -1,0 +1,39 @@
+// A result grid of the signal pages: a table over a TGridModel, painted by
+// one delegate (button-face headers and striped columns, light red
+// highlights, bold texts, red double frames and the code colour box).
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "viewer/core/grid_model.h"
+
+namespace orb {
+
+class TResultGridView : public QTableWidget {
+  Q_OBJECT
+ public:
+  // FixedRows/FixedCols: the header rows and columns of the grid.
+  TResultGridView(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* parent = nullptr);
+  // Brings the table up to the model.
+  void Sync();
+  const TGridModel& Model() const { return fModel; }
+  int FixedRows() const { return fFixedRows; }
+  int FixedCols() const { return fFixedCols; }
+  bool Striped = false;
+
+ private:
+  const TGridModel& fModel;
+  int fFixedRows, fFixedCols;
+};
+
+class TResultCellDelegate : public QStyledItemDelegate {
+ public:
+  explicit TResultCellDelegate(TResultGridView* Grid) : QStyledItemDelegate(Grid), fGrid(Grid) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  TResultGridView* fGrid;
+};
+
+}  // namespace orb

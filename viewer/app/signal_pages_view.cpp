@@ -1,0 +1,369 @@
+#include "viewer/app/signal_pages_view.h"
+
+#include <array>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/format.h"
+#include "viewer/app/result_grid_view.h"
+#include "widgets/chart_widget.h"
+
+namespace orb {
+
+using namespace analysis;
+
+namespace {
+
+QToolButton* Toggle(QWidget* parent, const QString& text, const QString& hint = {}) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setToolTip(hint);
+  b->setCheckable(true);
+  b->setAutoRaise(true);
+  return b;
+}
+
+// The page's own layout (the main window made each page with a box layout).
+QBoxLayout* PageBox(QWidget* page) {
+  auto* box = qobject_cast<QBoxLayout*>(page->layout());
+  if (!box) box = new QVBoxLayout(page);
+  box->setContentsMargins(2, 2, 2, 2);
+  return box;
+}
+
+// Puts the content in front of the page's closing stretch.
+void AddContent(QWidget* page, QWidget* content) {
+  QBoxLayout* box = PageBox(page);
+  const int n = box->count();
+  if (n > 0 && box->itemAt(n - 1)->spacerItem()) {
+    box->insertWidget(n - 1, content, 1);
+    delete box->takeAt(box->count() - 1);
+  } else {
+    box->addWidget(content, 1);
+  }
+}
+
+}  // namespace
+
+TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs)
+    : QObject(Tabs), fPages(Pages), fSettings(Settings), fTabs(Tabs) {
+  BuildALS();
+  BuildTRC();
+  BuildSAUT();
+  BuildMagnet();
+  BuildSpectrum();
+  BuildGeo();
+  BuildRC();
+  BuildJoints();
+  SyncGrids();
+}
+
+QWidget* TSignalPagesView::Page(int Index) const { return fTabs->widget(Index); }
+
+TChartWidget* TSignalPagesView::Chart(TChartModel& Model, QWidget* Parent, const char* Keyword) {
+  auto* c = new TChartWidget(Parent);
+  c->SetModel(&Model);
+  c->setMinimumHeight(120);
+  c->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+  c->setProperty("orbClass", "TChart");
+  c->setObjectName(QString("chart%1").arg(fCharts.size()));
+  fCharts.push_back(c);
+  return c;
+}
+
+TResultGridView* TSignalPagesView::Grid(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* Parent,
+                                        const char* Keyword) {
+  auto* g = new TResultGridView(Model, FixedRows, FixedCols, Parent);
+  g->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+  g->setProperty("orbClass", "TStringGrid");
+  g->setObjectName(QString("grid%1").arg(fGrids.size()));
+  fGrids.push_back(g);
+  return g;
+}
+
+void TSignalPagesView::BuildALS() {
+  QWidget* page = Page(pgALS);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* charts = new QVBoxLayout;
+  auto sourceRow = [&](const std::vector<QString>& texts, QButtonGroup*& group) {
+    auto* line = new QHBoxLayout;
+    group = new QButtonGroup(content);
+    group->setExclusive(true);
+    int id = 0;
+    for (const QString& t : texts) {
+      auto* b = Toggle(content, t);
+      group->addButton(b, id++);
+      line->addWidget(b);
+    }
+    line->addStretch(1);
+    return line;
+  };
+  QButtonGroup* alsn = nullptr;
+  charts->addLayout(sourceRow({"Нф", "Ф", "Ог"}, alsn));
+  alsn->button(fPages.Osc.ALSNSource)->setChecked(true);
+  connect(alsn, &QButtonGroup::idClicked, this, [this](int id) {
+    fPages.Osc.ALSNSource = id;
+    fPages.Osc.UpdateALSNOscTitle();
+    Redraw();
+  });
+  charts->addWidget(Chart(fPages.Osc.ChartN, content, "осциллограмму тока АЛСН"), 1);
+  // The ALS-EN buttons in the order of their sources: raw, band-pass,
+  // envelope, phase ("Фз", with ALS-EN only), products ("Пк").
+  charts->addLayout(sourceRow({"Нф", "Ф", "Ог", "Фз", "Пк"}, fALSENGroup));
+  fPhaseButton = qobject_cast<QToolButton*>(fALSENGroup->button(alsenSrcPhase));
+  fALSENGroup->button(fPages.Osc.ALSENSource)->setChecked(true);
+  connect(fALSENGroup, &QButtonGroup::idClicked, this, [this](int id) {
+    fPages.Osc.ALSENSource = id;
+    fPages.Osc.UpdateALSENOscTitle();
+    fPages.Osc.SizeOscillogramBuffers();
+    Redraw();
+  });
+  charts->addWidget(Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН"), 1);
+  row->addLayout(charts, 3);
+  auto* grids = new QVBoxLayout;
+  grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу положения"));
+  grids->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, content, "таблицу параметров сигнала АЛСН"));
+  grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
+  grids->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, content, "таблицу параметров сигнала АЛС-ЕН"));
+  row->addLayout(grids, 2);
+  AddContent(page, content);
+}
+
+void TSignalPagesView::BuildTRC() {
+  QWidget* page = Page(pgTRC);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* left = new QVBoxLayout;
+  auto* points = new QCheckBox("     Точки             графиков", content);
+  points->setChecked(true);
+  connect(points, &QCheckBox::toggled, this, [this](bool on) { fPages.TRC.SetPointsVisible(on); });
+  left->addWidget(points);
+  left->addWidget(Chart(fPages.TRC.Chart, content, "графики токов ТРЦ"), 1);
+  row->addLayout(left, 3);
+  row->addWidget(Grid(fPages.Grids.TRC, 1, 1, content, "таблицу параметров сигнала ТРЦ"), 2);
+  AddContent(page, content);
+}
+
+void TSignalPagesView::BuildSAUT() {
+  QWidget* page = Page(pgSAUT);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  fSAUTList = new QListWidget(content);
+  fSAUTList->setObjectName("lbSAUT");
+  fSAUTList->setProperty("orbKeyword", QString::fromUtf8("список точек САУТ"));
+  fSAUTList->setProperty("orbClass", "TListBox");
+  fSAUTList->setMaximumWidth(220);
+  // A click moves the route scheme to the point; the list following the
+  // navigation (fSyncing) moves nothing.
+  connect(fSAUTList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (fSyncing || row < 0 || row >= static_cast<int>(fPages.SAUTPoints().size())) return;
+    if (MoveTo) MoveTo(fPages.SAUTPoints()[static_cast<std::size_t>(row)].Dist_SAUT);
+  });
+  row->addWidget(fSAUTList);
+  auto* right = new QVBoxLayout;
+  auto* buttons = new QHBoxLayout;
+  for (int k = 0; k < 5; ++k) {
+    auto* b = Toggle(content, QString::number(std::array<int, 5>{13, 19, 23, 27, 31}[static_cast<std::size_t>(k)]));
+    connect(b, &QToolButton::toggled, this, [this, k](bool on) {
+      if (!fSyncing) fPages.SAUT.Chart.SetVisible(k, on);
+    });
+    fSAUTButtons.push_back(b);
+    buttons->addWidget(b);
+  }
+  fSAUTManual = new QCheckBox(content);
+  fSAUTSlider = new QSlider(Qt::Horizontal, content);
+  fSAUTSlider->setRange(2, std::max(3, static_cast<int>(fSettings.TrackingLengthSAUT * 1000)));
+  fSAUTSlider->setValue(fSettings.SAUTGraphBottomAxisMax);
+  auto applyManual = [this] {
+    fSAUTManual->setText(QString::fromStdString(TSAUTDetail::ManualScaleCaption(fSettings.SAUTGraphBottomAxisMax)));
+    fSAUTSlider->setEnabled(fSettings.SAUTGraphBottomAxisManual);
+    fPages.SAUT.ApplyBottomAxis();
+  };
+  fSAUTManual->setChecked(fSettings.SAUTGraphBottomAxisManual);
+  connect(fSAUTManual, &QCheckBox::toggled, this, [this, applyManual](bool on) {
+    fSettings.SAUTGraphBottomAxisManual = on;
+    applyManual();
+  });
+  connect(fSAUTSlider, &QSlider::valueChanged, this, [this, applyManual](int v) {
+    fSettings.SAUTGraphBottomAxisMax = v;
+    applyManual();
+  });
+  applyManual();
+  buttons->addWidget(fSAUTManual);
+  buttons->addWidget(fSAUTSlider, 1);
+  right->addLayout(buttons);
+  right->addWidget(Chart(fPages.SAUT.Chart, content, "графики токов шлейфов САУТ"), 1);
+  row->addLayout(right, 1);
+  AddContent(page, content);
+}
+
+void TSignalPagesView::BuildMagnet() {
+  QWidget* page = Page(pgMagnet);
+  TChartWidget* c = Chart(fPages.Magnet.Chart, page, "график магнитной индукции");
+  fPages.Magnet.Chart.OnLegendCheck = [this](int, bool) {
+    if (Position) fPages.Magnet.SetAxisMagnet(Position().Distance);
+  };
+  AddContent(page, c);
+}
+
+void TSignalPagesView::BuildSpectrum() {
+  QWidget* page = Page(pgSpectrum);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* split = new QSplitter(Qt::Horizontal, content);
+  split->addWidget(Chart(fPages.Osc.ChartOsc, split, "осциллограмму входного сигнала"));
+  auto* spectrum = new QWidget(split);
+  auto* sv = new QVBoxLayout(spectrum);
+  sv->setContentsMargins(0, 0, 0, 0);
+  auto* controls = new QHBoxLayout;
+  fDb = Toggle(spectrum, "дБ", "Амплитуда в децибелах");
+  fLog = Toggle(spectrum, "LOG", "Логарифмическая шкала частот");
+  fMinF = new QSlider(Qt::Horizontal, spectrum);
+  fMinF->setRange(0, 1000);
+  fMaxF = new QSlider(Qt::Horizontal, spectrum);
+  fMaxF->setRange(0, 1000);
+  controls->addWidget(fDb);
+  controls->addWidget(fLog);
+  controls->addWidget(fMinF, 1);
+  controls->addWidget(fMaxF, 1);
+  sv->addLayout(controls);
+  auto* chartRow = new QHBoxLayout;
+  fAmpl = new QSlider(Qt::Vertical, spectrum);
+  fAmpl->setRange(1, 1000);
+  chartRow->addWidget(fAmpl);
+  chartRow->addWidget(Chart(fPages.Osc.ChartBPF, spectrum, "спектр сигнала"), 1);
+  sv->addLayout(chartRow, 1);
+  split->addWidget(spectrum);
+  row->addWidget(split, 1);
+  auto modesChanged = [this] {
+    if (fSyncing) return;
+    SyncSpectrumControls();
+    if (Position) fPages.ApplySpectrumModes(Position().Record);
+  };
+  connect(fDb, &QToolButton::toggled, this, [this, modesChanged](bool on) {
+    fSettings.SelectModes.SpectrumAmplLog = on;
+    modesChanged();
+  });
+  connect(fLog, &QToolButton::toggled, this, [this, modesChanged](bool on) {
+    fSettings.SelectModes.SpectrumFrqLog = on;
+    modesChanged();
+  });
+  // The sliders keep their coupling rules in the core; the widgets follow.
+  connect(fAmpl, &QSlider::valueChanged, this, [this, modesChanged](int v) {
+    if (!fSyncing) fPages.Sliders.SetAmplitude(v);
+    modesChanged();
+  });
+  connect(fMinF, &QSlider::valueChanged, this, [this, modesChanged](int v) {
+    if (!fSyncing) fPages.Sliders.SetMinFrequency(v);
+    modesChanged();
+  });
+  connect(fMaxF, &QSlider::valueChanged, this, [this, modesChanged](int v) {
+    if (!fSyncing) fPages.Sliders.SetMaxFrequency(v);
+    modesChanged();
+  });
+  SyncSpectrumControls();
+  AddContent(page, content);
+}
+
+void TSignalPagesView::SyncSpectrumControls() {
+  fSyncing = true;
+  const TSelectModes& m = fSettings.SelectModes;
+  fDb->setChecked(m.SpectrumAmplLog);
+  fLog->setChecked(m.SpectrumFrqLog);
+  fAmpl->setValue(fPages.Sliders.Amplitude());
+  fMinF->setValue(fPages.Sliders.MinFrequency());
+  fMaxF->setValue(fPages.Sliders.MaxFrequency());
+  fAmpl->setToolTip(QString::fromStdString(fPages.Sliders.AmplitudeHint()));
+  fMinF->setToolTip(QString::fromStdString(fPages.Sliders.MinFrequencyHint()));
+  fMaxF->setToolTip(QString::fromStdString(fPages.Sliders.MaxFrequencyHint()));
+  fSyncing = false;
+}
+
+void TSignalPagesView::BuildGeo() {
+  QWidget* page = Page(pgGeo);
+  TResultGridView* g = Grid(fPages.Grids.Geo, 0, 1, page, "таблицу географических координат");
+  AddContent(page, g);
+}
+
+void TSignalPagesView::BuildRC() {
+  QWidget* page = Page(pgRC);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* charts = new QVBoxLayout;
+  charts->addWidget(Chart(fPages.RC.ChartALS, content, "графики токов АЛС рельсовых цепей"), 2);
+  charts->addWidget(Chart(fPages.RC.ChartMagnet, content, "график магнитной индукции рельсовых цепей"), 1);
+  row->addLayout(charts, 3);
+  auto* grids = new QVBoxLayout;
+  grids->addWidget(Grid(fPages.Grids.RCALSNCurr, 1, 0, content, "таблицу токов АЛСН рельсовой цепи"));
+  grids->addWidget(Grid(fPages.Grids.RCALSNTime, 1, 0, content, "таблицу интервалов АЛСН рельсовой цепи"));
+  grids->addWidget(Grid(fPages.Grids.RCALSEN, 1, 0, content, "таблицу параметров АЛС-ЕН рельсовой цепи"));
+  grids->addWidget(Grid(fPages.Grids.RCTRC, 1, 0, content, "таблицу параметров ТРЦ рельсовой цепи"));
+  grids->addWidget(Grid(fPages.Grids.RCMagnet, 1, 1, content, "таблицу магнитной индукции рельсовой цепи"));
+  row->addLayout(grids, 2);
+  AddContent(page, content);
+}
+
+void TSignalPagesView::BuildJoints() {
+  QWidget* page = Page(pgJoints);
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* scale = new QSlider(Qt::Vertical, content);
+  scale->setRange(1, 100);
+  connect(scale, &QSlider::valueChanged, this, [this](int v) { fPages.SOIS.SetScale(v); });
+  row->addWidget(scale);
+  row->addWidget(Chart(fPages.SOIS.Chart, content, "графики токов в рельсах"), 1);
+  AddContent(page, content);
+}
+
+void TSignalPagesView::ReleaseModels() {
+  for (TChartWidget* c : fCharts) c->SetModel(nullptr);
+}
+
+void TSignalPagesView::SyncGrids() {
+  for (TResultGridView* g : fGrids) g->Sync();
+}
+
+void TSignalPagesView::TripLoaded() {
+  fSyncing = true;
+  fSAUTList->clear();
+  for (const TSAUT& p : fPages.SAUTPoints())
+    fSAUTList->addItem(QString::fromStdString(Format("%.3F км  %S", {p.Dist_SAUT, SAUTPointTypeName(p)})));
+  fPhaseButton->setVisible(fSettings.SelectedSignals.ALSEN);
+  fSyncing = false;
+  fPages.Sliders.ApplySpectrumModes();
+  SyncSpectrumControls();
+  fPages.Osc.SizeOscillogramBuffers();
+  if (auto* b = fALSENGroup->button(fPages.Osc.ALSENSource)) b->setChecked(true);
+}
+
+void TSignalPagesView::Redraw() {
+  if (!Position) return;
+  const int page = fTabs->currentIndex();
+  fPages.DrawOscillogramsAndGrids(page, Position());
+  if (page == pgSAUT) {
+    fSyncing = true;
+    fSAUTList->setCurrentRow(fPages.SAUTIndex);
+    for (int k = 0; k < static_cast<int>(fSAUTButtons.size()); ++k)
+      fSAUTButtons[static_cast<std::size_t>(k)]->setChecked(fPages.SAUT.Chart.Series(k).Visible);
+    fSyncing = false;
+  }
+  SyncGrids();
+}
+
+}  // namespace orb

@@ -1,0 +1,78 @@
+// The signal pages' widgets: charts through the chart facade, the result
+// grids, and each page's buttons and sliders, over the core TSignalPages.
+// The main window hands in its page control; the view fills each page and
+// redraws the shown one when the position or the page changes.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+#include "viewer/core/signal_pages.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QListWidget;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace orb {
+
+class TChartWidget;
+class TResultGridView;
+
+class TSignalPagesView : public QObject {
+  Q_OBJECT
+ public:
+  TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs);
+
+  // The position the pages show (the main window's navigation line).
+  std::function<TSignalPages::TPosition()> Position;
+  // A SAUT point was chosen in the list: the route scheme goes there.
+  std::function<void(double Distance)> MoveTo;
+
+  // Draws the shown page for the position and refreshes its grids.
+  void Redraw();
+  // After a trip was loaded: the SAUT list and the spectrum controls.
+  void TripLoaded();
+  // Widgets by page (tests render and capture them).
+  const std::vector<TChartWidget*>& Charts() const { return fCharts; }
+  const std::vector<TResultGridView*>& Grids() const { return fGrids; }
+  QListWidget* SAUTList() const { return fSAUTList; }
+  // The charts show no model any more (before the models go).
+  void ReleaseModels();
+
+ private:
+  QWidget* Page(int Index) const;
+  TChartWidget* Chart(TChartModel& Model, QWidget* Parent, const char* Keyword);
+  TResultGridView* Grid(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* Parent, const char* Keyword);
+  void BuildALS();
+  void BuildTRC();
+  void BuildSAUT();
+  void BuildMagnet();
+  void BuildSpectrum();
+  void BuildGeo();
+  void BuildRC();
+  void BuildJoints();
+  void SyncSpectrumControls();
+  void SyncGrids();
+
+  TSignalPages& fPages;
+  TViewerSettings& fSettings;
+  QTabWidget* fTabs;
+  std::vector<TChartWidget*> fCharts;
+  std::vector<TResultGridView*> fGrids;
+  QListWidget* fSAUTList = nullptr;
+  std::vector<QToolButton*> fSAUTButtons;
+  QToolButton *fDb = nullptr, *fLog = nullptr;
+  QSlider *fAmpl = nullptr, *fMinF = nullptr, *fMaxF = nullptr;
+  QCheckBox* fSAUTManual = nullptr;
+  QSlider* fSAUTSlider = nullptr;
+  QButtonGroup* fALSENGroup = nullptr;
+  QToolButton* fPhaseButton = nullptr;
+  bool fSyncing = false;
+};
+
+}  // namespace orb

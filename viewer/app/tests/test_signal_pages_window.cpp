@@ -1,0 +1,107 @@
+// The main window's signal pages on a trip recorded from the simulator and
+// opened through the trip-open form: every page is visited and rendered,
+// favourites are captured, listed and saved, and the rail-circuit picture of
+// the protocol renders off-screen.
+// The recorded trip first: its scenario's namespace is Qt's "signals".
+#include "viewer/core/tests/recorded_trip.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTabWidget>
+
+#include "viewer/app/captures.h"
+#include "viewer/app/signal_pages_view.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+#include "widgets/chart_widget.h"
+
+namespace orb {
+namespace {
+
+TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
+  testing::TempDir dir("viewer-pages-window");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  testing::RecordSyntheticTrip(testing::ViewerPagesScenario(), dir.Str("data/2025.01.15 10-00"));
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  settings.SelectDirSession = dir.Str("data");
+  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+  w.resize(1280, 900);
+  w.show();
+  w.OpenModel().OpenDataDirectory(dir.Str("data"));
+  w.TripOpenForm()->SelectData();
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+  ASSERT_TRUE(w.MainPanelVisible());
+  ASSERT_NE(w.NavLine(), nullptr);
+  ASSERT_NE(w.SignalPages().Signals(), nullptr);
+  // A position inside the first tonal circuit's stretch.
+  const auto& trip = w.LoadedTrip();
+  int j = 0;
+  while (j + 1 < static_cast<int>(trip.DataPoint.size()) && trip.DataPoint[j].KPIDist < 0.15) ++j;
+  w.NavLine()->SetPosition({0, j});
+
+  QTabWidget* tabs = w.Pages();
+  for (int p = 0; p < tabs->count(); ++p) {
+    if (!tabs->isTabVisible(p)) continue;
+    tabs->setCurrentIndex(p);
+    QApplication::processEvents();
+    const QImage img = testing::RenderToFile(*tabs->widget(p), "signal_page_" + std::to_string(p));
+    EXPECT_TRUE(testing::HasContent(img)) << p;
+  }
+  TSignalPages& pages = w.SignalPages();
+  EXPECT_EQ(pages.Osc.ChartN.Series(0).Count(), 2750u);          // visited "АЛС"
+  EXPECT_EQ(pages.Osc.ChartBPF.Series(0).Count(), 16384u);       // visited "Спектр"
+  EXPECT_GT(pages.TRC.Chart.Series(0).Count(), 0u);              // 420 Hz
+  EXPECT_GT(pages.Magnet.Chart.Series(pages.Magnet.Series.R).Count(), 0u);
+  EXPECT_EQ(pages.Grids.TimeAmp.Text(1, 1), " З");
+  // Every chart of the pages renders through the facade.
+  for (TChartWidget* c : w.PagesView()->Charts())
+    EXPECT_TRUE(testing::HasContent(c->RenderImage({400, 200}))) << c->objectName().toStdString();
+
+  // Favourites: the menu ends with the window; a chart and the window go in
+  // the list with their descriptions, and the last one is saved.
+  tabs->setCurrentIndex(pgTRC);
+  QApplication::processEvents();
+  QMenu menu;
+  w.Favourites()->FillMenu(menu);
+  ASSERT_GE(menu.actions().size(), 2);
+  EXPECT_EQ(menu.actions().back()->text(), "Добавить в избранное окно программы");
+  menu.actions().front()->trigger();
+  w.Favourites()->SnapShot(&w);
+  ASSERT_EQ(w.Captures().BitmapsCount(), 2);
+  const TCustomBitmap& last = *w.Captures().LastBitmap();
+  EXPECT_EQ(last.Width(), w.width());
+  ASSERT_GE(last.Description().size(), 4u);
+  EXPECT_EQ(last.Description()[1], "Окно программы");
+  EXPECT_EQ(last.Description()[2], "Поездка: 2025.01.15 10-00");
+  const std::string png = dir.Str("capture.png");
+  ASSERT_TRUE(SaveCapture(last, png));
+  QFile f(QString::fromStdString(png));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(4), QByteArray("\x89PNG", 4));
+  EXPECT_TRUE(testing::HasContent(ImageWithDescription(last)));
+
+  // The protocol's rail-circuit picture leaves the shown page alone.
+  const int shown = tabs->currentIndex();
+  TRCImageCharts charts(trip, settings, pages.SignalsRef());
+  TRCImageRenderer renderer(charts);
+  const QImage rc = renderer.Render(0, true, true);
+  EXPECT_EQ(rc.width(), 800);
+  EXPECT_EQ(rc.height(), 500);
+  EXPECT_TRUE(testing::HasContent(rc));
+  EXPECT_EQ(tabs->currentIndex(), shown);
+  rc.save("rc_image.png");
+  EXPECT_EQ(renderer.Render(0, false, true).height(), 200);
+  EXPECT_TRUE(renderer.Render(0, false, false).isNull());
+}
+
+}  // namespace
+}  // namespace orb
