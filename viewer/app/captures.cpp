@@ -109,6 +109,23 @@ QImage TRCImageRenderer::Render(int RCIndex, bool ShowALS, bool ShowMagnet) {
   return out;
 }
 
+TSAUTImageRenderer::TSAUTImageRenderer(TSAUTDetail& Detail)
+    : fDetail(Detail), fChart(std::make_unique<TChartWidget>()) {
+  fChart->SetModel(&Detail.Chart, false);
+}
+
+TSAUTImageRenderer::~TSAUTImageRenderer() = default;
+
+QImage TSAUTImageRenderer::Render(int SautIndex, const QSize& Size) {
+  fDetail.Draw(SautIndex);
+  const TChartColor keep = fDetail.Chart.BackColor;
+  fDetail.Chart.BackColor = 0xFFFFFF;
+  fChart->resize(Size);
+  QImage img = fChart->RenderImage(Size);
+  fDetail.Chart.BackColor = keep;
+  return img;
+}
+
 // ---------------------------------------------------------------- favourites
 
 TFavourites::TFavourites(QWidget* Window, TCustomBitmaps& List) : QObject(Window), fWindow(Window), fList(List) {
@@ -173,8 +190,9 @@ bool TFavourites::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(event);
-      if ((k->modifiers() & Qt::ControlModifier) && (k->modifiers() & Qt::AltModifier) && !fActive &&
-          fWindow->isActiveWindow()) {
+      auto* target = qobject_cast<QWidget*>(watched);
+      if ((k->modifiers() & Qt::ControlModifier) && (k->modifiers() & Qt::AltModifier) && !fActive && target &&
+          target->window() == fWindow) {
         fActive = true;
         QApplication::setOverrideCursor(Qt::CrossCursor);
         fCaptured = ControlAt(fWindow->mapFromGlobal(QCursor::pos()));

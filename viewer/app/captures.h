@@ -53,6 +53,20 @@ class TRCImageRenderer {
   std::unique_ptr<TChartWidget> fALS, fMagnet;
 };
 
+// The SAUT picture for the protocol: the loop currents of a SAUT point on a
+// white background, drawn into the detail's own chart and rendered
+// off-screen.
+class TSAUTImageRenderer {
+ public:
+  explicit TSAUTImageRenderer(TSAUTDetail& Detail);
+  ~TSAUTImageRenderer();
+  QImage Render(int SautIndex, const QSize& Size = {800, 300});
+
+ private:
+  TSAUTDetail& fDetail;
+  std::unique_ptr<TChartWidget> fChart;
+};
+
 // The window's favourites: candidate widgets (with an "orbKeyword" property
 // and a name), the capture of one of them, and the capture mode.
 class TFavourites : public QObject {

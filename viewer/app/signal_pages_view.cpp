@@ -350,6 +350,15 @@ void TSignalPagesView::TripLoaded() {
   SyncSpectrumControls();
   fPages.Osc.SizeOscillogramBuffers();
   if (auto* b = fALSENGroup->button(fPages.Osc.ALSENSource)) b->setChecked(true);
+  const TRCGraphLayout l = UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet);
+  for (TChartWidget* c : fCharts) {
+    if (c->Model() == &fPages.RC.ChartALS) c->setVisible(l.ShowALS);
+    if (c->Model() == &fPages.RC.ChartMagnet) {
+      c->setVisible(l.ShowMagnet);
+      if (l.MagnetFills) c->setMaximumHeight(QWIDGETSIZE_MAX);
+      else c->setMaximumHeight(l.MagnetHeight);
+    }
+  }
 }
 
 void TSignalPagesView::Redraw() {

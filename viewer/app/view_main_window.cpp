@@ -5,6 +5,10 @@
 #include "viewer/core/help_launcher.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -160,6 +164,24 @@ QWidget* TViewDataFrm::MakeToolBar() {
   auto* help = Button(bar, "Помощь", "Помощь");
   connect(help, &QToolButton::clicked, this, [this] { ShowHelp(); });
   for (auto* b : {protocol, options, help}) row->addWidget(b);
+  // Favourites: the menu of the window's parts, and the last capture saved
+  // or printed.
+  auto* favourites = Button(bar, "Избранное", "Добавить в избранное");
+  favourites->setPopupMode(QToolButton::InstantPopup);
+  auto* favMenu = new QMenu(favourites);
+  favourites->setMenu(favMenu);
+  connect(favMenu, &QMenu::aboutToShow, this, [this, favMenu] {
+    if (fFavourites) fFavourites->FillMenu(*favMenu);
+  });
+  fSaveSelected = Button(bar, "Сохранить", "Сохранить изображение");
+  fPrintSelected = Button(bar, "Печать", "Печать изображения");
+  fSaveSelected->setEnabled(false);
+  fPrintSelected->setEnabled(false);
+  connect(fSaveSelected, &QToolButton::clicked, this, [this] { SaveSelected(); });
+  connect(fPrintSelected, &QToolButton::clicked, this, [this] { PrintSelected(); });
+  row->addWidget(favourites);
+  row->addWidget(fSaveSelected);
+  row->addWidget(fPrintSelected);
   row->addStretch(1);
   auto* about = Button(bar, "О программе", "О программе");
   connect(about, &QToolButton::clicked, this, [this] {
@@ -659,6 +681,11 @@ void TViewDataFrm::MakeSignalPages() {
   fFavourites = new TFavourites(this, fCaptures);
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
+  fFavourites->Captured = [this] {
+    fSaveSelected->setEnabled(true);
+    fPrintSelected->setEnabled(true);
+    fSaveSelected->setText(QString("Сохранить (%1)").arg(fCaptures.BitmapsCount()));
+  };
   fFavourites->Context = [this] {
     TCaptureContext c;
     c.DeviceName = DeviceName(fSettings.TypeWagon);
@@ -677,6 +704,26 @@ void TViewDataFrm::MakeSignalPages() {
     if (n >= 0 && n < static_cast<int>(fTrip.Data.size())) c.Speed = fTrip.Data[n].Speed;
     return c;
   };
+}
+
+void TViewDataFrm::SaveSelected() {
+  const TCustomBitmap* last = fCaptures.LastBitmap();
+  if (!last) return;
+  const QString start = QString::fromStdString(fSettings.OpenDialog + SuggestImageFileName(last->Description()));
+  QString name = QFileDialog::getSaveFileName(this, QString(), start, "PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)");
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += ".png";
+  if (!SaveCapture(*last, name.toStdString())) ShowInfo("Не удалось сохранить файл " + name.toStdString());
+}
+
+void TViewDataFrm::PrintSelected() {
+  const TCustomBitmap* last = fCaptures.LastBitmap();
+  if (!last) return;
+  QPrinter printer;
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintCapture(*last, printer, logicalDpiX(), true);
 }
 
 void TViewDataFrm::PositionChanged() {

@@ -105,6 +105,9 @@ class TViewDataFrm : public QMainWindow {
   void DrawSide(bool Right);
   void PositionChanged();
   void MakeSignalPages();
+  // The last capture to a file the user names, or to the printer.
+  void SaveSelected();
+  void PrintSelected();
   void RefreshMarkers();
   void EnableRecordButtons();
   void ShowMainPanel(bool Show);
@@ -129,6 +132,7 @@ class TViewDataFrm : public QMainWindow {
   TSignalPagesView* fPagesView = nullptr;
   TCustomBitmaps fCaptures;
   TFavourites* fFavourites = nullptr;
+  QToolButton *fSaveSelected = nullptr, *fPrintSelected = nullptr;
   TSignalSelectors fSelectors;
   bool fSettingsSaved = false;
 

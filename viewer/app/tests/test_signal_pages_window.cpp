@@ -4,11 +4,16 @@
 // the protocol renders off-screen.
 // The recorded trip first: its scenario's namespace is Qt's "signals".
 #include "viewer/core/tests/recorded_trip.h"
+#include "viewer/core/tests/synthetic_trip.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -82,12 +87,41 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   ASSERT_GE(last.Description().size(), 4u);
   EXPECT_EQ(last.Description()[1], "Окно программы");
   EXPECT_EQ(last.Description()[2], "Поездка: 2025.01.15 10-00");
+  // The capture mode: Ctrl+Alt and a key, then a click on a part of the
+  // window captures that part (the click goes no further); a key release
+  // ends the mode.
+  TChartWidget* trcChart = nullptr;
+  for (TChartWidget* c : w.PagesView()->Charts())
+    if (c->Model() == &pages.TRC.Chart) trcChart = c;
+  ASSERT_NE(trcChart, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+  QApplication::sendEvent(trcChart, &press);
+  EXPECT_TRUE(w.Favourites()->CaptureActive());
+  const QPoint centre = trcChart->rect().center();
+  QMouseEvent click(QEvent::MouseButtonPress, centre, trcChart->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(trcChart, &click);
+  EXPECT_FALSE(w.Favourites()->CaptureActive());
+  ASSERT_EQ(w.Captures().BitmapsCount(), 3);
+  EXPECT_EQ(w.Captures().LastBitmap()->Width(), trcChart->width());
+  EXPECT_EQ(w.Captures().LastBitmap()->Description()[1], "Графики токов ТРЦ");
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+  QApplication::sendEvent(trcChart, &release);
+  EXPECT_FALSE(w.Favourites()->CaptureActive());
+
+  const TCustomBitmap& window = w.Captures().Item(1);
   const std::string png = dir.Str("capture.png");
-  ASSERT_TRUE(SaveCapture(last, png));
+  ASSERT_TRUE(SaveCapture(window, png));
+  ASSERT_TRUE(SaveCapture(window, dir.Str("capture.JPG")));  // not ".jpg": a bitmap
+  QFile bmp(QString::fromStdString(dir.Str("capture.JPG")));
+  ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bmp.read(2), QByteArray("BM"));
   QFile f(QString::fromStdString(png));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.read(4), QByteArray("\x89PNG", 4));
-  EXPECT_TRUE(testing::HasContent(ImageWithDescription(last)));
+  const QImage described = ImageWithDescription(window);
+  EXPECT_GT(described.height(), window.Height());
+  EXPECT_TRUE(testing::HasContent(described));
 
   // The protocol's rail-circuit picture leaves the shown page alone.
   const int shown = tabs->currentIndex();
@@ -101,6 +135,28 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   rc.save("rc_image.png");
   EXPECT_EQ(renderer.Render(0, false, true).height(), 200);
   EXPECT_TRUE(renderer.Render(0, false, false).isNull());
+}
+
+TEST(ViewerSignalPages, SAUTPictureOfAPointRendersOnWhite) {
+  analysis::TInfoDB trip = testing::MakeSyntheticTrip();
+  analysis::TSAUT p;
+  for (int i = 0; i < 100; ++i) {
+    p.DF.push_back(i * 0.0015f);
+    p.S19.push_back(1.5f * std::sin(i / 30.0f));
+    p.S23.push_back(0.5f);
+  }
+  p.S13 = p.S27 = p.S31 = std::vector<float>(100, 0.0f);
+  trip.AllSAUT.push_back(p);
+  TViewerSettings s;
+  TSAUTDetail detail(trip, s);
+  detail.Chart.BackColor = 0xD7DEDF;  // the page's colour comes back afterwards
+  TSAUTImageRenderer renderer(detail);
+  const QImage img = renderer.Render(0, {640, 240});
+  EXPECT_EQ(img.size(), QSize(640, 240));
+  EXPECT_TRUE(testing::HasContent(img));
+  EXPECT_EQ(img.pixelColor(2, 2), QColor(Qt::white));
+  EXPECT_EQ(detail.Chart.BackColor, 0xD7DEDFu);
+  EXPECT_TRUE(detail.Chart.Series(TSAUTDetail::LimitSeries).Visible);  // 1.5 A passes the 1 A limit
 }
 
 }  // namespace
