@@ -4,6 +4,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -132,6 +134,15 @@ void TSignalPagesView::BuildALS() {
   charts->addWidget(Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН"), 1);
   row->addLayout(charts, 3);
   auto* grids = new QVBoxLayout;
+  // The time parameters to the clipboard as tab-separated text.
+  auto* copy = new QToolButton(content);
+  copy->setText("Копировать");
+  copy->setToolTip("Копировать временные параметры в буфер обмена");
+  copy->setAutoRaise(true);
+  connect(copy, &QToolButton::clicked, this, [this] {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(fPages.Grids.TimeParamsClipboardText()));
+  });
+  grids->addWidget(copy, 0, Qt::AlignRight);
   grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу положения"));
   grids->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, content, "таблицу параметров сигнала АЛСН"));
   grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
@@ -225,7 +236,11 @@ void TSignalPagesView::BuildSpectrum() {
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   auto* split = new QSplitter(Qt::Horizontal, content);
-  split->addWidget(Chart(fPages.Osc.ChartOsc, split, "осциллограмму входного сигнала"));
+  TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму входного сигнала");
+  // The splitter keeps the oscillogram between 311 and 679 pixels.
+  osc->setMinimumWidth(311);
+  osc->setMaximumWidth(679);
+  split->addWidget(osc);
   auto* spectrum = new QWidget(split);
   auto* sv = new QVBoxLayout(spectrum);
   sv->setContentsMargins(0, 0, 0, 0);
@@ -236,6 +251,21 @@ void TSignalPagesView::BuildSpectrum() {
   fMinF->setRange(0, 1000);
   fMaxF = new QSlider(Qt::Horizontal, spectrum);
   fMaxF->setRange(0, 1000);
+  // Each chart can take the whole page.
+  auto* expandOsc = Toggle(spectrum, "Осц.", "Развернуть / свернуть осциллограмму");
+  auto* expandSpectrum = Toggle(spectrum, "Спектр", "Развернуть / свернуть спектрограмму");
+  connect(expandOsc, &QToolButton::toggled, this, [osc, expandSpectrum, this](bool on) {
+    osc->setMaximumWidth(on ? QWIDGETSIZE_MAX : 679);
+    for (TChartWidget* c : fCharts)
+      if (c->Model() == &fPages.Osc.ChartBPF) c->setVisible(!on);
+    expandSpectrum->setEnabled(!on);
+  });
+  connect(expandSpectrum, &QToolButton::toggled, this, [osc, expandOsc](bool on) {
+    osc->setVisible(!on);
+    expandOsc->setEnabled(!on);
+  });
+  controls->addWidget(expandOsc);
+  controls->addWidget(expandSpectrum);
   controls->addWidget(fDb);
   controls->addWidget(fLog);
   controls->addWidget(fMinF, 1);
@@ -305,6 +335,8 @@ void TSignalPagesView::BuildRC() {
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   auto* charts = new QVBoxLayout;
+  fNameRC = new QLabel(content);
+  charts->addWidget(fNameRC);
   charts->addWidget(Chart(fPages.RC.ChartALS, content, "графики токов АЛС рельсовых цепей"), 2);
   charts->addWidget(Chart(fPages.RC.ChartMagnet, content, "график магнитной индукции рельсовых цепей"), 1);
   row->addLayout(charts, 3);
@@ -372,6 +404,7 @@ void TSignalPagesView::Redraw() {
       fSAUTButtons[static_cast<std::size_t>(k)]->setChecked(fPages.SAUT.Chart.Series(k).Visible);
     fSyncing = false;
   }
+  if (page == pgRC) fNameRC->setText(QString::fromStdString(fPages.Grids.NameRC));
   SyncGrids();
 }
 

@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QListWidget;
 class QSlider;
 class QTabWidget;
@@ -71,6 +72,7 @@ class TSignalPagesView : public QObject {
   QCheckBox* fSAUTManual = nullptr;
   QSlider* fSAUTSlider = nullptr;
   QButtonGroup* fALSENGroup = nullptr;
+  QLabel* fNameRC = nullptr;
   QToolButton* fPhaseButton = nullptr;
   bool fSyncing = false;
 };

@@ -1,7 +1,6 @@
 #include "viewer/core/favourites.h"
 
-#include <cstdint>
-
+#include "platform/cp1251.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/string_list.h"
@@ -10,56 +9,9 @@ namespace orb {
 
 namespace {
 
-// UTF-8 code points.
-std::u32string Decode(const std::string& s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    char32_t cp = c;
-    int n = 0;
-    if (c >= 0xF0) cp = c & 0x07, n = 3;
-    else if (c >= 0xE0) cp = c & 0x0F, n = 2;
-    else if (c >= 0xC0) cp = c & 0x1F, n = 1;
-    ++i;
-    for (int k = 0; k < n && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    out.push_back(cp);
-  }
-  return out;
-}
-
-std::string Encode(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-char32_t Upper(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= U'а' && c <= U'я') return c - 32;
-  if (c == U'ё') return U'Ё';
-  return c;
-}
-
 // The text from its Index-th character on (1-based, as the texts count).
 std::string FromChar(const std::string& s, std::size_t Index) {
-  const std::u32string u = Decode(s);
-  return Index == 0 || Index > u.size() ? std::string() : Encode(u.substr(Index - 1));
+  return Index == 0 || Index > Utf8Length(s) ? std::string() : Utf8Mid(s, Index - 1);
 }
 
 bool InClasses(const std::string& ClassName, const std::string& Classes) {
@@ -137,28 +89,30 @@ const TControlNode* ControlAtPoint(int X, int Y, const TControlNode& Form,
 }
 
 std::string KeywordToTitle(const std::string& Keyword) {
-  std::vector<std::u32string> words;
-  std::u32string cur;
-  for (char32_t c : Decode(Keyword)) {
-    if (c == U' ') {
+  std::vector<std::string> words;
+  std::string cur;
+  for (char c : Keyword) {
+    if (c == ' ') {
       if (!cur.empty()) words.push_back(cur);
       cur.clear();
     } else {
-      cur.push_back(c);
+      cur += c;
     }
   }
   if (!cur.empty()) words.push_back(cur);
   if (words.empty()) return "";
-  std::u32string& w = words.front();
-  if (w.back() == U'у') w.back() = U'а';
-  else if (w.back() == U'ю') w.back() = U'я';
-  w.front() = Upper(w.front());
-  std::u32string out;
+  std::string& w = words.front();
+  const std::size_t n = Utf8Length(w);
+  const std::string last = Utf8Mid(w, n - 1);
+  if (last == "у") w = Utf8Left(w, n - 1) + "а";
+  else if (last == "ю") w = Utf8Left(w, n - 1) + "я";
+  w = AnsiUpperCase(Utf8Left(w, 1)) + Utf8Mid(w, 1);
+  std::string out;
   for (const auto& x : words) {
-    if (!out.empty()) out.push_back(U' ');
+    if (!out.empty()) out += ' ';
     out += x;
   }
-  return Encode(out);
+  return out;
 }
 
 std::vector<std::string> CreateControlDescription(const TCaptureContext& C) {
