@@ -23,6 +23,16 @@ void TCiklBufferExtended::FillOne(TExtended Inp) {
   if (++fCurrIndex >= fBufferArray.size()) fCurrIndex = 0;
 }
 
+void TCiklBufferExtended::CopyNewest(std::uint32_t N, TExtended* Out) const {
+  const std::size_t size = fBufferArray.size();
+  if (N == 0) return;
+  if (N > size) throw ERangeError("ring buffer holds fewer values than asked");
+  const std::size_t start = (fCurrIndex + size - N) % size;
+  const std::size_t first = std::min<std::size_t>(N, size - start);
+  std::copy_n(fBufferArray.begin() + static_cast<std::ptrdiff_t>(start), first, Out);
+  std::copy_n(fBufferArray.begin(), N - first, Out + first);
+}
+
 void TCiklBufferExtended::Fill(std::span<const float> Values) {
   for (float v : Values) FillOne(v);
 }

@@ -49,6 +49,8 @@ class TCiklBufferExtended {
   TExtended Slot(std::uint32_t i) const { return fBufferArray.at(i); }
   // Chronological position a (0 = oldest).
   TExtended Chrono(std::uint32_t a) const { return fBufferArray[(fCurrIndex + a) % fBufferArray.size()]; }
+  // The newest N values (N at most Size), oldest first, into Out.
+  void CopyNewest(std::uint32_t N, TExtended* Out) const;
 
  private:
   void NeedValues() const;

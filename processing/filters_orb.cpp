@@ -234,6 +234,83 @@ void TAverageN::Reset(TExtended Value) {
   fNfill = 0;
 }
 
+namespace {
+
+// The running sums of outputs of one width n, side by side: output i adds
+// Window[i], Window[i + 1], … Window[i + n - 1], oldest first, each step
+// rounded to single precision. The step is taken in double precision; it
+// gives the same single-precision result as the step in extended precision
+// unless the double sum lies exactly halfway between two floats (or in the
+// floats' subnormal or overflow range), where the extended sum may still
+// hold the bit that breaks the tie. Such outputs are marked in Suspect and
+// summed again in extended precision by the caller.
+constexpr std::size_t kSumLanes = 32;
+
+// One step of one output's sum; Suspect is set at a tie or outside the
+// floats' normal range.
+#define ORB_SUM_STEP(sumRef, value, suspectRef)                                                             \
+  {                                                                                                       \
+    const double wide_ = static_cast<double>(sumRef) + (value);                                             \
+    const float rounded_ = static_cast<float>(wide_);                                                        \
+    const auto low = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(wide_));                       \
+    const auto bits = std::bit_cast<std::uint32_t>(rounded_);                                              \
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;                                                  \
+    /* The 29 bits below a float's last one: exactly 1 followed by zeros is a tie. */                     \
+    const auto tie = static_cast<std::uint32_t>((low & 0x1FFFFFFFu) == 0x10000000u);                      \
+    /* A subnormal float (not zero), an infinity or NaN: outside. */                                      \
+    const auto outside = (static_cast<std::uint32_t>(exponent == 0) &                                     \
+                          static_cast<std::uint32_t>((bits & 0x7FFFFFFFu) != 0)) |                        \
+                         static_cast<std::uint32_t>(exponent == 0xFFu);                                   \
+    (suspectRef) |= tie | outside;                                                                        \
+    (sumRef) = rounded_;                                                                                   \
+  }
+
+// Thirty-two outputs at a time, their sums held in registers: four
+// independent chains of vector steps, so that the steps' latency overlaps.
+// Window holds kSumLanes - 1 readable values beyond the last output's (the
+// lanes past Count run on them and are dropped).
+#define ORB_SUM_EQUAL_WIDTHS_BODY                                                                         \
+  for (std::size_t first = 0; first < Count; first += kSumLanes) {                                        \
+    const std::size_t lanes = std::min(kSumLanes, Count - first);                                         \
+    float sums[kSumLanes] = {};                                                                           \
+    std::uint32_t suspect[kSumLanes] = {};                                                                \
+    for (std::size_t k = 0; k < lanes; ++k) sums[k] = Sums[first + k];                                    \
+    const double* w = Window + first;                                                                     \
+    for (std::uint32_t t = 0; t < N; ++t, ++w) {                                                          \
+      for (std::size_t k = 0; k < kSumLanes; ++k) ORB_SUM_STEP(sums[k], w[k], suspect[k])                 \
+    }                                                                                                     \
+    for (std::size_t k = 0; k < lanes; ++k) {                                                             \
+      Sums[first + k] = sums[k];                                                                          \
+      Suspect[first + k] |= suspect[k];                                                                   \
+    }                                                                                                     \
+  }
+
+void SumEqualWidthsPlain(const double* __restrict Window, float* __restrict Sums, std::uint32_t* __restrict Suspect,
+                         std::size_t Count, std::uint32_t N) {
+  ORB_SUM_EQUAL_WIDTHS_BODY
+}
+
+#if defined(__x86_64__)
+// The same loop on 256-bit vectors, for processors that have them.
+__attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict Window, float* __restrict Sums,
+                                                        std::uint32_t* __restrict Suspect, std::size_t Count,
+                                                        std::uint32_t N) {
+  ORB_SUM_EQUAL_WIDTHS_BODY
+}
+#endif
+#undef ORB_SUM_EQUAL_WIDTHS_BODY
+#undef ORB_SUM_STEP
+
+void SumEqualWidths(const double* Window, float* Sums, std::uint32_t* Suspect, std::size_t Count, std::uint32_t N) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return SumEqualWidthsAvx2(Window, Sums, Suspect, Count, N);
+#endif
+  SumEqualWidthsPlain(Window, Sums, Suspect, Count, N);
+}
+
+}  // namespace
+
 template <class T>
 void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N) {
   N = std::clamp(N, fNmin, std::max(fNmin, fNmax));
@@ -262,7 +339,7 @@ void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::u
   // The values the outputs average, oldest first: the newest `back` values
   // of the ring, then the inputs. Taken before the inputs overwrite them.
   fWindow.resize(back + count);
-  for (std::size_t a = 0; a < back; ++a) fWindow[a] = fBuff.Chrono(static_cast<std::uint32_t>(size - back + a));
+  fBuff.CopyNewest(static_cast<std::uint32_t>(back), fWindow.data());
   for (std::size_t i = 0; i < count; ++i) fWindow[back + i] = Input[i];
   for (std::size_t i = 0; i < count; ++i) fBuff.FillOne(Input[i]);
   fNfill = nfill;
@@ -272,19 +349,57 @@ void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::u
   // held in single precision, oldest value first (TCiklBufferExtended::
   // AvgLastN). The sums of the outputs are independent and are advanced side
   // by side, each with exactly the steps of its own sequential sum.
-  std::uint32_t widest = 0;
-  for (std::size_t i = 0; i < count; ++i) widest = std::max(widest, fWidths[i]);
+  // Outputs of one width run side by side on doubles (vector instructions)
+  // when every value of the window is a double; an output whose window
+  // starts where its forerunner's does (the means since a reset) goes on
+  // from the forerunner's sum; any other is summed on its own.
   fSums.assign(count, 0.0f);
-  for (std::uint32_t t = 0; t < widest; ++t) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t n = fWidths[i];
-      if (t < n) {
-        const TExtended v = fWindow[back + i + 1 - n + t];
-        fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i]) + v);
-      }
+  const bool doubles = WindowInDoubles();
+  std::size_t i = 0;
+  while (i < count) {
+    const std::uint32_t n = fWidths[i];
+    const std::size_t start = back + i + 1 - n;
+    std::size_t j = i + 1;
+    while (j < count && fWidths[j] == n) ++j;
+    if (doubles && j - i >= 2) {
+      SumSideBySide(start, i, j - i, n);
+      i = j;
+      continue;
     }
+    if (i > 0 && n == fWidths[i - 1] + 1) {
+      fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i - 1]) + fWindow[back + i]);
+    } else {
+      float sum = 0.0f;
+      for (std::uint32_t t = 0; t < n; ++t) sum = static_cast<float>(static_cast<TExtended>(sum) + fWindow[start + t]);
+      fSums[i] = sum;
+    }
+    ++i;
   }
-  for (std::size_t i = 0; i < count; ++i) Output[i] = static_cast<T>(static_cast<TExtended>(fSums[i]) / fWidths[i]);
+  for (std::size_t k = 0; k < count; ++k) Output[k] = static_cast<T>(static_cast<TExtended>(fSums[k]) / fWidths[k]);
+}
+
+bool TAverageN::WindowInDoubles() {
+  fWindowD.assign(fWindow.size() + kSumLanes, 0.0);  // room for the side-by-side sums' spare lanes
+  for (std::size_t k = 0; k < fWindow.size(); ++k) {
+    const TExtended v = fWindow[k];
+    const double d = static_cast<double>(v);
+    if (static_cast<TExtended>(d) != v && !std::isnan(v)) return false;
+    fWindowD[k] = d;
+  }
+  return true;
+}
+
+void TAverageN::SumSideBySide(std::size_t Start, std::size_t First, std::size_t Count, std::uint32_t Width) {
+  fSuspect.assign(Count, 0);
+  SumEqualWidths(fWindowD.data() + Start, fSums.data() + First, fSuspect.data(), Count, Width);
+  for (std::size_t k = 0; k < Count; ++k) {
+    if (fSuspect[k] == 0) continue;
+    float sum = 0.0f;
+    for (std::uint32_t t = 0; t < Width; ++t) {
+      sum = static_cast<float>(static_cast<TExtended>(sum) + fWindow[Start + k + t]);
+    }
+    fSums[First + k] = sum;
+  }
 }
 
 void TAverageN::Calculate(std::span<const float> Input, std::span<float> Output, std::uint32_t N) {

@@ -131,6 +131,13 @@ class TAverageN {
   std::vector<std::uint32_t> fWidths;
   std::vector<TExtended> fWindow;
   std::vector<float> fSums;
+  std::vector<double> fWindowD;
+  std::vector<std::uint32_t> fSuspect;
+  // Copies the window into fWindowD; false when a value is no double.
+  bool WindowInDoubles();
+  // The sums of Count outputs of one Width from First on, side by side; the
+  // first one's oldest value is fWindow[Start].
+  void SumSideBySide(std::size_t Start, std::size_t First, std::size_t Count, std::uint32_t Width);
 };
 
 }  // namespace orb
