@@ -23,9 +23,10 @@ constexpr int kStations = 21;
 constexpr int kBlocksPerWay = 28;
 
 // 21 stations, 20 hauls with an even and an odd way, 28 block sections per
-// way, each with two translations (three track circuits), two tonal track
-// circuits and a SAUT point: about 10 100 objects.
-inline std::unique_ptr<TBranchLine> BigBranch() {
+// way (or BlocksPerWay), each with two translations (three track circuits),
+// two tonal track circuits and a SAUT point: about 10 100 objects (360 per
+// block section of a way).
+inline std::unique_ptr<TBranchLine> BigBranch(int BlocksPerWay = kBlocksPerWay) {
   auto b = std::make_unique<TBranchLine>(nullptr);
   b->SetBranchParams(TBranchParams{0, 0, 0, "Большая", 1, 0, ""});
   for (int i = 0; i < kStations; ++i) {
@@ -46,8 +47,8 @@ inline std::unique_ptr<TBranchLine> BigBranch() {
       wp.OddOrdinate = sp.AxisOrdinate + 0.1f;
       wp.EvenOrdinate = sp.AxisOrdinate + 9.9f;
       THaulWay* w = h->AddWay(wp);
-      float step = 9.8f / kBlocksPerWay;
-      for (int k = 0; k < kBlocksPerWay; ++k) {
+      float step = 9.8f / static_cast<float>(BlocksPerWay);
+      for (int k = 0; k < BlocksPerWay; ++k) {
         float begin = even ? wp.OddOrdinate + step * k : wp.EvenOrdinate - step * k;
         float dir = even ? 1.0f : -1.0f;
         TBlockParams bp;

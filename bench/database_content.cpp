@@ -69,5 +69,22 @@ void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentStreamIntoCatalogue)->Unit(benchmark::kMillisecond);
 
+// The catalogue's part over lines of about 1 000, 10 000 and 50 000 objects
+// (3, 28 and 140 block sections a way): it should grow in step with the line.
+void BM_ContentStreamIntoCatalogueBySize(benchmark::State& state) {
+  RegisterRailObjectClasses();
+  auto line = bench::BigBranch(static_cast<int>(state.range(0)));
+  std::vector<std::uint8_t> binary = WriteComponentToBinary(line.get());
+  for (auto _ : state) {
+    TORBBranches cat;
+    cat.AddBranch(TBranchParams{});
+    cat.ActivateLine(blkBranches, 0);
+    cat.LoadBranchFromBlob(binary);
+    benchmark::DoNotOptimize(cat.CurrentBranch());
+  }
+  state.counters["objects"] = line->ComponentCount();
+}
+BENCHMARK(BM_ContentStreamIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace orb

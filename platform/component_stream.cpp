@@ -805,7 +805,9 @@ void TReader::ReadComponent(TComponent* parent, int depth) {
     if (!factory)
       throw EClassNotFound("Class " + className + " not found (component stream, at byte " +
                            IntToStr(static_cast<long long>(at)) + ")");
-    created_.reserve(created_.size() + 1);
+    // Room first, so that the push below cannot fail once the object exists;
+    // grown by doubling, not one by one (that copies the list each time).
+    if (created_.size() == created_.capacity()) created_.reserve(std::max<std::size_t>(64, 2 * created_.capacity()));
     c = factory(root_);
     if (!c) throw EReadError("Component stream: class " + className + " created no object");
     created_.push_back(c);
