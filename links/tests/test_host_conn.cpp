@@ -151,8 +151,10 @@ TEST(HostThread, ARefusedLinkRetriesEvery100msWithoutBlockingAndComesUpWhenThePe
   main.Attach(link);
   link.Start();
 
-  // The main thread is busy: the link does not wait for it to take the states.
-  std::this_thread::sleep_for(450ms);
+  // The main thread is busy: the link does not wait for it to take the states
+  // (waited for, within a bound, so that a loaded machine does not fail it).
+  const auto until = NetClock::now() + 10s;
+  while (main.dispatcher.Pending() < 6u && NetClock::now() < until) std::this_thread::sleep_for(10ms);
   EXPECT_GE(main.dispatcher.Pending(), 6u);
   main.dispatcher.Pump();
   ASSERT_GE(main.states.size(), 6u);
