@@ -288,14 +288,7 @@ TEST(ALSDetectorsOnSynthesisedBlocks, CodesKPTChangeFallAndALSEN) {
   sc.Duration = 120;
   sc.Speed = {{0, 60}};
   auto alsn = [&](double from, double to, int code, int kpt, double amps) {
-    signals::ALSNSection s;
-    s.From = from;
-    s.To = to;
-    s.CarrierHz = 25;
-    s.Code = code;
-    s.KPT = kpt;
-    s.Current = amps;
-    sc.ALSN.push_back(s);
+    sc.ALSN.push_back(signals::CodedSection(from, to, code, kpt, amps));
   };
   alsn(-50, 600, signals::kCodeZ, 7, 3.0);
   alsn(600, 1200, signals::kCodeZ, 5, 3.0);

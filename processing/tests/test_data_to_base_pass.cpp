@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "branches/branch_lines.h"
-#include "branches/tests/routes.h"
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
 #include "platform/dispatcher.h"
@@ -52,14 +51,7 @@ signals::Scenario PassScenario() {
   sc.Duration = 140;
   sc.Speed = {{0, 60}};
   auto alsn = [&](double from, double to, int code, int kpt, double amps) {
-    signals::ALSNSection s;
-    s.From = from;
-    s.To = to;
-    s.CarrierHz = 25;
-    s.Code = code;
-    s.KPT = kpt;
-    s.Current = amps;
-    sc.ALSN.push_back(s);
+    sc.ALSN.push_back(signals::CodedSection(from, to, code, kpt, amps));
   };
   alsn(-50, 400, signals::kCodeZ, 7, 3.0);
   alsn(400, 700, signals::kCodeZ, 5, 3.0);

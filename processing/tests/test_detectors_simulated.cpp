@@ -48,14 +48,7 @@ signals::Scenario Line() {
   // falls by 0.8 A at 1600 m (under the 1 A threshold) and comes back at
   // 2000 m, then falls by 1.6 A at 2400 m.
   auto alsn = [&](double from, double to, int kpt, double amps) {
-    signals::ALSNSection s;
-    s.From = from;
-    s.To = to;
-    s.CarrierHz = 25;
-    s.Code = signals::kCodeZ;
-    s.KPT = kpt;
-    s.Current = amps;
-    sc.ALSN.push_back(s);
+    sc.ALSN.push_back(signals::CodedSection(from, to, signals::kCodeZ, kpt, amps));
   };
   alsn(-50, 800, 7, 3.0);
   alsn(800, 1600, 5, 3.0);

@@ -105,6 +105,19 @@ struct ALSNSection {
   double MeasuredHz() const { return FreqHz > 0 ? FreqHz : CarrierHz; }
 };
 
+// A coded section with the default timing of its code and КПТ.
+inline ALSNSection CodedSection(double from, double to, int code, int kpt, double current,
+                                int carrierHz = 25) {
+  ALSNSection s;
+  s.From = from;
+  s.To = to;
+  s.CarrierHz = carrierHz;
+  s.Code = code;
+  s.KPT = kpt;
+  s.Current = current;
+  return s;
+}
+
 // Default durations of a code: КПТ-5 З 350/120/220/120/220/570, Ж
 // 380/120/380/720, КЖ 230/570/230/570 (cycle 1600 ms); КПТ-7 З
 // 400/130/250/130/250/700, Ж 440/140/440/840, КЖ 280/650/280/650 (1860 ms).
