@@ -1,12 +1,15 @@
 // A branch line of about 10 000 objects stored in an embedded database of a
 // temporary install root (removed afterwards), for the benchmarks that read
-// it back: the database's own and the editor's. The database is made from
-// ../ORBBD/SQL/create_empty_orbbd.sql beside the benchmark program.
+// it back: the database's own and the editor's. Lines of other sizes are
+// stored into the same database when a benchmark first asks for them. The
+// database is made from ../ORBBD/SQL/create_empty_orbbd.sql beside the
+// benchmark program.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,14 +27,17 @@ constexpr int kBlocksPerWay = 28;
 
 // 21 stations, 20 hauls with an even and an odd way, 28 block sections per
 // way (or BlocksPerWay), each with two translations (three track circuits),
-// two tonal track circuits and a SAUT point: about 10 100 objects (360 per
-// block section of a way).
-inline std::unique_ptr<TBranchLine> BigBranch(int BlocksPerWay = kBlocksPerWay) {
+// two tonal track circuits and a SAUT point: 6 objects a block section in
+// the line made here, about 9.3 once the database has added the track
+// circuits (28 block sections a way: about 10 400 objects read back). Lines
+// stored in one database get their own Name, their stations too (a station
+// already in the database would be shared).
+inline std::unique_ptr<TBranchLine> BigBranch(int BlocksPerWay = kBlocksPerWay, const std::string& Name = "Большая") {
   auto b = std::make_unique<TBranchLine>(nullptr);
-  b->SetBranchParams(TBranchParams{0, 0, 0, "Большая", 1, 0, ""});
+  b->SetBranchParams(TBranchParams{0, 0, 0, Name, 1, 0, ""});
   for (int i = 0; i < kStations; ++i) {
     TStationParams sp;
-    sp.Name = "Станция " + std::to_string(i);
+    sp.Name = (Name == "Большая" ? "Станция " : Name + " ст. ") + std::to_string(i);
     sp.AxisOrdinate = static_cast<float>(100 + 10 * i);
     b->AddStation(sp);
     if (i + 1 == kStations) break;
@@ -107,9 +113,8 @@ class Fixture {
     if (!dm_->CreateBD(db.string(), "create_empty_orbbd.sql", sqlDir.string(), (root_ / "log").string()))
       throw std::runtime_error("the database could not be made from " + sqlDir.string());
     dm_->Connect("BDEDITOR");
-    auto branch = BigBranch();
-    objects_ = branch->ComponentCount();
-    key_ = dm_->BranchLineToBD(*branch);
+    key_ = Key(kBlocksPerWay);
+    objects_ = stored_[kBlocksPerWay].objects;
   }
   ~Fixture() {
     dm_.reset();
@@ -119,10 +124,31 @@ class Fixture {
   TdtmdlORB& Module() { return *dm_; }
   int Key() const { return key_; }
   int Objects() const { return objects_; }
+  // The key of the line BigBranch(BlocksPerWay), stored on the first call.
+  int Key(int BlocksPerWay) {
+    auto it = stored_.find(BlocksPerWay);
+    if (it != stored_.end()) return it->second.key;
+    auto branch = stored_.empty() ? BigBranch(BlocksPerWay) : BigBranch(BlocksPerWay, "Б" + std::to_string(BlocksPerWay));
+    Stored s{dm_->BranchLineToBD(*branch), branch->ComponentCount()};
+    if (s.key <= 0) throw std::runtime_error("the line could not be stored");
+    stored_[BlocksPerWay] = s;
+    return s.key;
+  }
+  // The objects of BigBranch(BlocksPerWay) as made (before the database adds
+  // its track circuits).
+  int Objects(int BlocksPerWay) {
+    Key(BlocksPerWay);
+    return stored_[BlocksPerWay].objects;
+  }
 
  private:
+  struct Stored {
+    int key = 0;
+    int objects = 0;
+  };
   fs::path root_;
   std::unique_ptr<TdtmdlORB> dm_;
+  std::map<int, Stored> stored_;
   int key_ = 0;
   int objects_ = 0;
 };

@@ -31,7 +31,7 @@ void BM_BranchIntoCatalogue(benchmark::State& state) {
     TORBBranches cat;
     cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
     f.Module().GetBranches(cat);
-    cat.ActivateLine(blkBranches, 0);
+    cat.SelectBranchByKey(f.Key());
     loaded = cat.CurrentBranch() ? cat.CurrentBranch()->ComponentCount() : 0;
     benchmark::DoNotOptimize(loaded);
   }
@@ -39,6 +39,27 @@ void BM_BranchIntoCatalogue(benchmark::State& state) {
   state.counters["objects in file"] = f.Objects();
 }
 BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
+
+// The same over lines of about 1 000, 10 000 and 50 000 objects read back (3,
+// 28 and 140 block sections a way), each stored once on its first run: it
+// should grow in step with the line, and 50 000 objects stay within 2.5 s.
+void BM_BranchIntoCatalogueBySize(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int blocks = static_cast<int>(state.range(0));
+  const int key = f.Key(blocks);
+  int loaded = 0;
+  for (auto _ : state) {
+    TORBBranches cat;
+    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
+    f.Module().GetBranches(cat);
+    cat.SelectBranchByKey(key);
+    loaded = cat.CurrentBranch() ? cat.CurrentBranch()->ComponentCount() : 0;
+    benchmark::DoNotOptimize(loaded);
+  }
+  state.counters["objects"] = loaded;
+  state.counters["objects in file"] = f.Objects(blocks);
+}
+BENCHMARK(BM_BranchIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchmark::kMillisecond);
 
 // The database's part: the content stream assembled from the tables.
 void BM_BranchContentFromTables(benchmark::State& state) {
