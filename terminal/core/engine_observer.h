@@ -12,15 +12,20 @@
 // failure of that frame's processing and does not stop the other observers.
 //
 // Besides frames, observers hear of the capture's start and stop and of the
-// link state; every hook has an empty default so a model overrides only
-// what it needs.
+// link state, and, as they happen during a frame's steps, of what the
+// detectors found: each evaluated ALSN code (with its КПТ change), the joints
+// passed on, each decoded SAUT point. Before a block is recorded the engine
+// asks the observers for the operator-marker label it carries. Every hook
+// has an empty default so a model overrides only what it needs.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "links/host_conn.h"
 #include "processing/frame_records.h"
+#include "processing/saut_process_files.h"
 
 namespace orb {
 
@@ -30,6 +35,8 @@ class TTonalDetector;
 class TJointDetector;
 class TSAUTProcessing;
 class TDataBlockToBase;
+struct TALSNEvaluation;
+struct TJointPoint;
 struct TSets;
 struct TModes;
 
@@ -56,6 +63,8 @@ struct TFrameContext {
   TDataBlockToBase* Findings = nullptr;
   const TSets& Sets;
   const TModes& Modes;
+  // The operator-marker label recorded with this frame's block ("" none).
+  std::string BlockLabel;
 };
 
 class IEngineObserver {
@@ -71,6 +80,27 @@ class IEngineObserver {
     (void)State;
     (void)Text;
   }
+  // The ALSN step evaluated a new code (its graph point stored, КПТ change
+  // and fall judged); before its findings are passed on.
+  virtual void OnALSNCode(TALSNProcessing& ALSN, const TALSNEvaluation& Evaluation) {
+    (void)ALSN;
+    (void)Evaluation;
+  }
+  // The joints the joint step passed on in this frame (found while moving).
+  virtual void OnJoints(TJointDetector& Detector, const std::vector<TJointPoint>& Joints) {
+    (void)Detector;
+    (void)Joints;
+  }
+  // A decoded SAUT point: copies of its record and arrays (carrier order,
+  // then the length axis) and the route ordinate of its start.
+  virtual void OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) {
+    (void)Inf;
+    (void)Arrays;
+    (void)Ordinate;
+  }
+  // The operator-marker label for the block about to be recorded, taken
+  // once: "" when there is none. The first observer that gives one wins.
+  virtual std::string TakeBlockLabel() { return {}; }
 };
 
 }  // namespace orb

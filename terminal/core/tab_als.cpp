@@ -308,33 +308,33 @@ TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
   out.Code = fProc->LatestCode().Code;
   ShowCode(ev.Rec, ev.Current, Lo, Hi);
 
-  const TGraphCurrentArray& graph = fProc->Graph();
-  const auto n = static_cast<std::int64_t>(graph.size()) - 1;
-
   out.Fall = ev.Fall;
   out.FallPoint = ev.FallPoint;
   try {
     PassALSNFindings(*fProc, ev, Ports.Outputs);
-    if (ev.KPTChange) {
-      TLabels_KPT label;
-      if (MakeKPTLabel(graph, n, ev.KPTDelay, fProc->KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
-        fProc->KPTLabels().push_back(label);
-        fGraph.RefreshKPT(fProc->KPTLabels());
-      }
-    }
-    fKPTChange = ev.KPTChange;
+    ShowKPTChange(ev);
     out.KPTDelay = ev.KPTDelay;
   } catch (const std::exception&) {
     // Taken as a change two points back: label only, the change flag stays.
-    TLabels_KPT label;
-    if (MakeKPTLabel(graph, n, 2, fProc->KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) {
-      fProc->KPTLabels().push_back(label);
-      fGraph.RefreshKPT(fProc->KPTLabels());
-    }
+    AddKPTLabel(2);
     out.KPTDelay = 2;
   }
   out.KPTChange = fKPTChange;
   return out;
+}
+
+void TAlsTabModel::ShowKPTChange(const TALSNEvaluation& Ev) {
+  if (Ev.KPTChange) AddKPTLabel(Ev.KPTDelay);
+  fKPTChange = Ev.KPTChange;
+}
+
+void TAlsTabModel::AddKPTLabel(int Delay) {
+  const TGraphCurrentArray& graph = fProc->Graph();
+  const auto n = static_cast<std::int64_t>(graph.size()) - 1;
+  TLabels_KPT label;
+  if (!MakeKPTLabel(graph, n, Delay, fProc->KPTHistory(), fSets.NumExeptCyclKPT, fCountLabelKPT, label)) return;
+  fProc->KPTLabels().push_back(label);
+  fGraph.RefreshKPT(fProc->KPTLabels());
 }
 
 void TAlsTabModel::ShowCode(const TALSN_Code& Rec, float Current, float Lo, float Hi) {

@@ -164,6 +164,9 @@ class TAlsTabModel {
   // processing (its graph point stored): the grid row, the current label,
   // the signal/noise ratio, the graph point. Nothing is evaluated or passed on.
   void ShowEvaluatedCode();
+  // The КПТ change the frame loop judged at a new code: its bar on the graph
+  // (at the point of the change, n − delay − 1).
+  void ShowKPTChange(const TALSNEvaluation& Ev);
   // --- ALS-EN slots of a frame (ReadALSENCode's slots). Errors go to the journal under "АЛС-ЕН".
   void EvaluateALSEN(const std::vector<TAls_EN_ParamCode>& Slots);
 
@@ -201,6 +204,8 @@ class TAlsTabModel {
  private:
   double ALSNFactor() const;
   double ALSENFactor() const;
+  // A КПТ label at point n − Delay − 1 of the graph, when that point exists.
+  void AddKPTLabel(int Delay);
   // The display of a judged code: calibration feed, row, labels, graph point.
   void ShowCode(const TALSN_Code& Rec, float Current, float Lo, float Hi);
 

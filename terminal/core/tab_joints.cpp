@@ -92,7 +92,11 @@ void TJointsTabModel::TakeJoints() {
   if (!fDetector) return;
   std::vector<TJointPoint> passed;
   PassJointFindings(*fDetector, fWagon, Ports.Outputs, &passed);
-  for (const TJointPoint& j : passed) {
+  ShowJoints(passed);
+}
+
+void TJointsTabModel::ShowJoints(const std::vector<TJointPoint>& Joints) {
+  for (const TJointPoint& j : Joints) {
     try {
       ShowJoint(j);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "processing/joints.h"
 #include "terminal/core/tab_common.h"
@@ -74,6 +75,10 @@ class TJointsTabModel {
   void Clear();
   // The joints the detector found in this frame (ComparateSOIS).
   void TakeJoints();
+  // Joints the frame loop already took from the detector and passed on:
+  // bars, counters, shapes, notices, the ALS graph. A joint whose report
+  // fails is journalled; the others still show.
+  void ShowJoints(const std::vector<TJointPoint>& Joints);
   // The graphs of this frame (DrawOscSOIS).
   void DrawOsc();
   // The detector's joint counters, when the frame loop took the joints itself.

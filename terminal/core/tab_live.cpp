@@ -30,8 +30,8 @@ TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts
     : fSets(Sets),
       fModes(Modes),
       fWagon(Wagon),
-      fDispatcher(Dispatcher),
       fIdleALSN(Sets, Modes),
+      fDispatcher(Dispatcher),
       fAls(Sets, Modes, fIdleALSN),
       fTrc(Sets, Modes),
       fSaut(Sets, Modes, fSautPoints),
@@ -120,6 +120,25 @@ void TLiveTabs::OnCaptureStopped(std::uint8_t) {
   CloseMarkers();
   Changed();
 }
+
+void TLiveTabs::OnALSNCode(TALSNProcessing& ALSN, const TALSNEvaluation& Evaluation) {
+  if (!fModes.ALSN) return;
+  if (&fAls.Processing() != &ALSN) fAls.SetProcessing(ALSN);
+  fAls.ShowKPTChange(Evaluation);
+}
+
+void TLiveTabs::OnJoints(TJointDetector& Detector, const std::vector<TJointPoint>& Joints) {
+  if (!fModes.IzS) return;
+  fJoints.SetDetector(&Detector);
+  fJoints.ShowJoints(Joints);
+}
+
+void TLiveTabs::OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) {
+  fSaut.NewPoint(TSautPoint{Inf, Arrays}, Ordinate);
+  Changed();
+}
+
+std::string TLiveTabs::TakeBlockLabel() { return fAls.CurrentLabelUser(); }
 
 void TLiveTabs::FrameALS(const TFrameContext& C) {
   if (!C.ALSN) return;

@@ -83,6 +83,12 @@ class TLiveTabs : public IEngineObserver {
   void OnFrame(const TFrameContext& Context) override;
   void OnCaptureStarted(const std::string& TripDir) override;
   void OnCaptureStopped(std::uint8_t StopSource) override;
+  // As they happen in a frame: the КПТ bars of a new code, the joints passed
+  // on, a decoded SAUT point; the operator-marker label of a recorded block.
+  void OnALSNCode(TALSNProcessing& ALSN, const TALSNEvaluation& Evaluation) override;
+  void OnJoints(TJointDetector& Detector, const std::vector<TJointPoint>& Joints) override;
+  void OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) override;
+  std::string TakeBlockLabel() override;
 
  private:
   void Changed() {

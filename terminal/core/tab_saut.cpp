@@ -216,8 +216,18 @@ void TSautTabModel::SetCurrentScalePosition(int Position) {
 }
 
 void TSautTabModel::NewPoint(const TSautPoint& Point) {
+  float O = 0;
   try {
-    const float O = static_cast<float>(DistanceToOrdin ? DistanceToOrdin(Point.Inf.Km) : Point.Inf.Km);
+    O = static_cast<float>(DistanceToOrdin ? DistanceToOrdin(Point.Inf.Km) : Point.Inf.Km);
+  } catch (const std::exception& e) {
+    if (Ports.Journal) Ports.Journal("САУТ", std::string(e.what()) + " приём САУТ из saut.dll");
+    return;
+  }
+  NewPoint(Point, O);
+}
+
+void TSautTabModel::NewPoint(const TSautPoint& Point, float O) {
+  try {
     fStore.Save(Point, O);
     const int count = fStore.Count(), index = fStore.Index();
     const bool newest = index == count - 1;

@@ -82,6 +82,8 @@ class TSautTabModel {
   // A new point from the processing. Any failure is one journal line under
   // "САУТ" ending in "приём САУТ из saut.dll"; the display stays.
   void NewPoint(const TSautPoint& Point);
+  // The same with the ordinate of the point's start already known.
+  void NewPoint(const TSautPoint& Point, float Ordinate);
   // Navigation buttons: move, load and show.
   void Navigate(TSautNavigation Button);
 

@@ -613,7 +613,13 @@ bool TTerminalEngine::StartCapture() {
           if (!saut_) return;
           if (m == WMSAUT_MSG) {
             const TSAUTOutInf& p = saut_->Out().SAUTInf;
-            collect_->SAUTPoint(p, static_cast<float>(drawer_->DistanceToOrdin(p.Km)));
+            const auto ordinate = static_cast<float>(drawer_->DistanceToOrdin(p.Km));
+            collect_->SAUTPoint(p, ordinate);
+            // The observers take copies: the next point reuses the arrays.
+            TSAUTArrays arrays;
+            for (int k = 0; k <= kSAUTCarriers; ++k)
+              if (const auto* a = saut_->Out().Array(k)) arrays[static_cast<std::size_t>(k)] = *a;
+            Notify([&](IEngineObserver& o) { o.OnSautPoint(p, arrays, ordinate); });
           } else {
             journal_->SAUTErrorToProtocol(1135 + (static_cast<std::uint32_t>(m) - WMSAUT_MSG_ERR1), "");
           }
@@ -817,6 +823,7 @@ void TTerminalEngine::ProcessDataBlock() {
   TDetectorOutputs out{&Sets(), route_.get(), collect_.get()};
   bool newCode = false;
   bool recorded = false;
+  std::string label;
   collect_->SetFrameCounter(blockCounter_);
 
   Step(P, E, "датчика пути", false, [&] {
@@ -834,6 +841,7 @@ void TTerminalEngine::ProcessDataBlock() {
                              static_cast<float>(wagon_->KPIRouteOrdinate())};
       const std::uint8_t t = TractionIndex(Sets());
       const TALSNEvaluation ev = alsn_->EvaluateALSNCode(place, Sets().MinCurr[t], Sets().MaxCurr[t]);
+      Notify([&](IEngineObserver& o) { o.OnALSNCode(*alsn_, ev); });
       PassALSNFindings(*alsn_, ev, out);
       collect_->CollectALSNResult();
       graphPointCount_ = alsn_->GraphLastIndex() + 1;
@@ -865,6 +873,7 @@ void TTerminalEngine::ProcessDataBlock() {
       PassJointFindings(*joints_, wagon_.get(), out, &passed);
       for (const TJointPoint& j : passed)
         journal_->DrawParametersJoint(j.JointCurr[0] >= 0, j.JointCurr[1] >= 0, j.Ordinate);
+      if (!passed.empty()) Notify([&](IEngineObserver& o) { o.OnJoints(*joints_, passed); });
     });
   if (Modes().SAUT && saut_) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
   {
@@ -873,7 +882,11 @@ void TTerminalEngine::ProcessDataBlock() {
     if (!paused)
       Step(P, E, "сохранение блока с данными", false, [&] {
         std::string stopText, startText;
-        recorder_.RecordFrame(*frame_, "", stopText, startText);
+        // The operator-marker label goes with the block (taken once).
+        Notify([&](IEngineObserver& o) {
+          if (label.empty()) label = o.TakeBlockLabel();
+        });
+        recorder_.RecordFrame(*frame_, label, stopText, startText);
         recorded = true;
         ++recordedBlocks_;
         journal_->DrawPause(stopText, startText);
@@ -892,7 +905,7 @@ void TTerminalEngine::ProcessDataBlock() {
   }
   TFrameContext ctx{*frame_, blockCounter_, recorded, newCode, *wagon_, ordinate, wagon_->CurrentSpeed(),
                     alsn_.get(), tonal_.get(), joints_.get(), saut_ ? &saut_->Processing() : nullptr,
-                    findings_.get(), Sets(), Modes()};
+                    findings_.get(), Sets(), Modes(), label};
   Notify([&](IEngineObserver& o) { o.OnFrame(ctx); });
   collect_->ClearFrameEvents();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/dispatcher.h"
@@ -13,6 +14,7 @@
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
 #include "testing/signals/frame_synth.h"
+#include "testing/signals/saut_telegram.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
 
@@ -28,6 +30,15 @@ struct LiveTabs : ::testing::Test {
   std::unique_ptr<signals::FrameSynthesizer> synth;
   int changes = 0;
 
+  // The line of every signal kind; with KPT7, its second kilometre's code
+  // comes from a КПТ-7 transmitter (a change in and a change out).
+  static signals::Scenario Line(bool KPT7 = false) {
+    signals::Scenario s = signals::LineScenario(2, 120);
+    if (KPT7)
+      for (signals::ALSNSection& a : s.ALSN)
+        if (a.From == 1000.0) a.KPT = 7;
+    return s;
+  }
   void SetUp() override {
     saved = UserFormatSettings();
     UserFormatSettings().DecimalSeparator = ',';
@@ -41,7 +52,7 @@ struct LiveTabs : ::testing::Test {
     tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), prompts);
     tabs->OnChanged = [this] { ++changes; };
     engine->Subscribe(tabs.get());
-    synth = std::make_unique<signals::FrameSynthesizer>(signals::LineScenario(2, 120));
+    synth = std::make_unique<signals::FrameSynthesizer>(Line());
   }
   void TearDown() override {
     engine->Unsubscribe(tabs.get());
@@ -140,6 +151,87 @@ TEST_F(LiveTabs, TheTripsOperatorMarkersReachTheALSGraph) {
   engine->StopCapture(kStopOperator);
   EXPECT_EQ(m.Markers(), nullptr);
   EXPECT_FALSE(m.RecordEnabled());
+}
+
+// Records what the engine hands over besides the frames: the labels of the
+// recorded blocks.
+struct BlockLabels : IEngineObserver {
+  std::vector<std::string> labels;
+  void OnFrame(const TFrameContext& c) override {
+    if (c.Recorded) labels.push_back(c.BlockLabel);
+  }
+};
+
+TEST_F(LiveTabs, JointsKPTChangesAndSautPointsReachTheTabsAsTheyAreFound) {
+  engine->Modes().SAUT = true;
+  engine->Settings().SaveSettings();
+  synth = std::make_unique<signals::FrameSynthesizer>(Line(true));
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(160);  // about 2.4 km: joints at 1 and 2 km, КПТ changes there, a SAUT point at 500 m
+
+  // Joints: a bar on each rail per joint, one kilometre apart along the path
+  // count, with the counters and both indicators on.
+  const double metresPerCount = synth->GetScenario().Car.MetresPerCount();
+  for (const TSoisChart& c : tabs->Joints().Charts) {
+    ASSERT_EQ(c.Joints.Count(), 2u);
+    EXPECT_NEAR((c.Joints.X[1] - c.Joints.X[0]) * metresPerCount, 1000.0, 10.0);
+  }
+  EXPECT_EQ(tabs->Joints().Counts(), (std::array<std::string, 2>{"2", "2"}));
+  EXPECT_EQ(tabs->Joints().Shapes(), (std::array<bool, 2>{true, true}));
+
+  // КПТ: a bar where the code changed its transmitter, labelled old and new.
+  const TTabSeries& kpt = tabs->Als().Graph().KPT;
+  ASSERT_GE(kpt.Count(), 1u);
+  EXPECT_EQ(kpt.Labels[0], "КПТ-5 КПТ-7");
+  EXPECT_EQ(tabs->Als().CountLabelKPT(), static_cast<std::int32_t>(kpt.Count()));
+
+  // SAUT: the point of one 19 kHz loop at 500 m with its САУТ-Ц telegram,
+  // decoded on the processing thread and delivered through the loop.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  dispatcher.WaitPumping(
+      [&] { return tabs->SautPoints().Count() >= 1 || std::chrono::steady_clock::now() > end; });
+  ASSERT_EQ(tabs->SautPoints().Count(), 1);
+  tabs->SautPoints().SetIndex(0);
+  const TSautPoint p = tabs->SautPoints().Load();
+  EXPECT_TRUE(p.Inf.F19);
+  EXPECT_TRUE(p.Inf.OneShl);
+  EXPECT_NEAR(p.Inf.DF19, 19.622, 0.01);
+  EXPECT_NEAR(p.Inf.Len1, 0.5, 0.1);
+  // Half a metre at 120 km/h holds about one word of the telegram.
+  ASSERT_GE(p.Inf.Code.NumCodes, 1);
+  const std::vector<std::uint32_t> words = signals::SautCWords(40);
+  for (int i = 0; i < p.Inf.Code.NumCodes; ++i)
+    EXPECT_NE(std::find(words.begin(), words.end(), p.Inf.Code.Block[i]), words.end()) << std::hex << p.Inf.Code.Block[i];
+  TSautTabModel& saut = tabs->Saut();
+  EXPECT_EQ(saut.NavigationLabel(), SautNavigationLabel(0, 1));
+  EXPECT_FALSE(saut.Grid()[0][0].empty());
+  // The point starts two sub-samples before its loop, 10 km + 500 m.
+  std::string ordinate = saut.Labels()[1];
+  std::replace(ordinate.begin(), ordinate.end(), ',', '.');
+  EXPECT_NEAR(std::stod(ordinate), 10.5, 0.011) << saut.Labels()[1];
+  EXPECT_FALSE(saut.Series[1].Empty());
+  EXPECT_FALSE(saut.Memo().empty());
+  engine->StopCapture(kStopOperator);
+}
+
+TEST_F(LiveTabs, TheNewestMarkersNumberLabelsTheNextRecordedBlockOnce) {
+  BlockLabels blocks;
+  engine->Subscribe(&blocks);
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(20);  // the car moves: every frame is recorded
+  tabs->Markers().NewMarker();
+  Feed(3);
+  tabs->Markers().NewMarker();
+  Feed(2);
+  engine->StopCapture(kStopOperator);
+  engine->Unsubscribe(&blocks);
+
+  std::vector<std::string> marked;
+  for (std::size_t i = 0; i < blocks.labels.size(); ++i)
+    if (!blocks.labels[i].empty()) marked.push_back(std::to_string(i) + ":" + blocks.labels[i]);
+  const std::size_t n = blocks.labels.size();
+  ASSERT_GE(n, 5u);
+  EXPECT_EQ(marked, (std::vector<std::string>{std::to_string(n - 5) + ":1", std::to_string(n - 2) + ":2"}));
 }
 
 }  // namespace
