@@ -504,7 +504,10 @@ CHaul Reader::MakeHaul(const BranchData& data, const HaulRow& haul, std::int16_t
         addTC(tp.TranslKey, tp.TranslNumber > 0 ? tp.TranslNumber : static_cast<std::int16_t>(index), t->TCName,
               tp.TranslOrdinate, tp.TranslLatitude, tp.TranslLongitude);
       }
-      addTC(0, 0, row->TCName, bp.EndOrdinate, bp.SignalLatitude, bp.SignalLongitude);
+      // A block section of tonal circuits alone has a track circuit of its
+      // own only where one was named.
+      if (block.JTCs.empty() || !transls.empty() || !row->TCName.empty())
+        addTC(0, 0, row->TCName, bp.EndOrdinate, bp.SignalLatitude, bp.SignalLongitude);
     }
     way.Others = RowsUnder(data.Others, wp.HaulWayKey);
   }

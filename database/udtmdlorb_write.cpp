@@ -531,16 +531,27 @@ bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
             }
           }
         }
+        // A circuit numbered after a translation the block has not got is
+        // the block section's own one when the block has no other.
+        bool ownCircuit = false;
+        for (int c = 0; c < fileBlock.TCsCount() && !ownCircuit; ++c) ownCircuit = fileBlock.GetTC(c)->Params().TCNumber <= 0;
+        auto translIndex = [&](std::int32_t TranslKey) {
+          for (int t = 0; t < fileBlock.TranslationsCount(); ++t)
+            if (fileBlock.GetTranslation(t)->Params().TranslKey == TranslKey) return t;
+          return -1;
+        };
         for (int c = 0; c < fileBlock.TCsCount(); ++c) {
           TTCParams tc = fileBlock.GetTC(c)->Params();
           if (tc.Name.empty()) continue;
+          if (tc.TCNumber > 0 && !ownCircuit && translIndex(tc.TranslKey) < 0) {
+            tc.TCNumber = 0;
+            ownCircuit = true;
+          }
           if (tc.TCNumber <= 0) {
             tc.TCNumber = 0;
             tc.BlockKey = blockKey;
           } else {
-            int found = -1;
-            for (int t = 0; t < fileBlock.TranslationsCount() && found < 0; ++t)
-              if (fileBlock.GetTranslation(t)->Params().TranslKey == tc.TranslKey) found = t;
+            const int found = translIndex(tc.TranslKey);
             if (found < 0 || found >= static_cast<int>(translKeys.size())) continue;
             tc.TranslKey = translKeys[static_cast<std::size_t>(found)];
           }
@@ -605,6 +616,10 @@ int TdtmdlORB::BranchLineToBD(TBranchLine& BranchLine) {
   int branchKey = -1;
   RunOperation([&] {
     TBranchParams bp = BranchLine.BranchParams();
+    // A route or session line has no branch record of its own: the line runs
+    // the way its hauls do.
+    if (BranchLine.BranchType() != brtpBranch && BranchLine.HaulsCount() > 0)
+      bp.Even = BranchLine.GetHaul(0)->Params().Even == 1 ? 1 : 0;
     // A new station's own SAUT points go with it; a station that is in the
     // database already keeps its own.
     auto stationSauts = [&](const TStation& fileStation, const TStationParams& stored, bool isNew) {

@@ -6,6 +6,7 @@
 #include "database/tests/db_objects_support.h"
 #include "database/tests/tree_compare.h"
 #include "platform/component_stream.h"
+#include "testing/routes.h"
 
 namespace orb {
 namespace {
@@ -255,6 +256,98 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   EXPECT_TRUE(line.LoadedFull());
   EXPECT_NEAR(line.EndDistance(), 1.0 + 10.0, 1e-3);
   EXPECT_THROW(dm_->ReadRouteContent(route + 100), ERailObjError);
+}
+
+// A route line (no branch record of its own) with Cyrillic circuit names: a
+// track circuit, a block section of one tonal circuit only, and a block
+// section whose single circuit is numbered as if after a translation.
+void BuildCyrillicRoute(TBranchLine& b) {
+  b.SetRailStructVersion(kRailStructVersion);
+  b.SetBranchType(brtpRoute);
+  b.SetRouteParams(TRouteParams{3, "Альфа - Гамма"});
+  b.ParamsToParamsList();
+  b.AddStation(test::StationAt("Альфа", 0.0f))->AddNode(test::NodeOf(1, 1, 0.0f));
+  THaul* h1 = b.AddHaul(test::HaulOf("Альфа - Бета", 1));
+  h1->AddWay(test::WayOf("1", 1, 1, 1.3f, 0.1f, 1));
+  b.AddStation(test::StationAt("Бета", 1.4f))->AddNode(test::NodeOf(2, 1, 1.4f));
+  THaul* h2 = b.AddHaul(test::HaulOf("Бета - Гамма", 1));
+  h2->AddWay(test::WayOf("1", 1, 1, 2.0f, 1.5f, 1));
+  b.AddStation(test::StationAt("Гамма", 2.1f))->AddNode(test::NodeOf(3, 1, 2.1f));
+  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "Альфа - Гамма"}), 1,
+                      {{1, 1000}, {2, 1000}, {3, 1000}});
+  h1->SetSelWayNumber(0);
+  h2->SetSelWayNumber(0);
+  b.CalculateRouteTrace(false);
+  h1->GetWay(0)->AddBlock(test::BlockOf("1", 0.1f, 0.7f))->AddTC(test::TCOf("1П", 0.1f, 0.7f));
+  TJTCParams t;
+  t.Name = "2Т";
+  t.BeginOrdinate = 0.7f;
+  t.Ordinate = 1.3f;
+  t.Frequency = 480;
+  t.Modulation = 12;
+  h1->GetWay(0)->AddBlock(test::BlockOf("2", 0.7f, 1.3f))->AddJTC(t);
+  TTCParams c9 = test::TCOf("9ЧП", 1.5f, 2.0f, 1);
+  c9.TranslKey = 909;
+  h2->GetWay(0)->AddBlock(test::BlockOf("9", 1.5f, 2.0f))->AddTC(c9);
+}
+
+// Kind and name of every object below the line but the kilometres, in order.
+std::vector<std::string> ObjectNames(const TRailObject& o) {
+  std::vector<std::string> names;
+  for (int i = 0; i < o.RailObjectsCount(); ++i) {
+    const TRailObject& c = *o.GetRailObject(i);
+    if (c.ObjType() == rocKilometer) continue;
+    names.push_back(c.ClassName() + " " + c.ObjName());
+    for (std::string& n : ObjectNames(c)) names.push_back(std::move(n));
+  }
+  return names;
+}
+
+TEST_F(ImportTest, RouteLineReadBackKeepsItsNamesCircuitsAndDirection) {
+  TBranchLine file(nullptr);
+  BuildCyrillicRoute(file);
+  const int branch = dm_->BranchLineToBD(file);
+  ASSERT_GT(branch, 0);
+  dm_->GetRouteView("", -1, -1);
+  const TRouteHauls& hauls = dm_->RouteSelHauls();
+  std::string keys;
+  for (const char* name : {"Альфа - Бета", "Бета - Гамма"}) {
+    const int i = hauls.IndexOf(name);
+    ASSERT_GE(i, 0) << name;
+    keys += (keys.empty() ? "" : " ") + std::to_string(hauls.Objects(i)->RouteHaulParams().HaulKey);
+  }
+  const int route = dm_->RouteToBase(keys, "Альфа - Гамма");
+  EXPECT_EQ(Count("BLOCKS", "TC_NAME = '9ЧП'"), 1);
+
+  // From the tables and from the content procedure's stream alike.
+  TORBBranches cat;
+  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
+  dm_->FillRoutes(cat, false);
+  ASSERT_EQ(cat.RouteCount(), 1);
+  cat.ActivateLine(blkRoutes, 0);
+  ASSERT_TRUE(cat.CurrentBranch());
+  const std::unique_ptr<TBranchLine> tables = dm_->ReadRouteContent(route);
+  for (const TBranchLine* read : {cat.CurrentBranch(), tables.get()}) {
+    // The same objects under the same names (the nodes are named by the database).
+    std::vector<std::string> expected = ObjectNames(file), got = ObjectNames(*read);
+    std::erase_if(expected, [](const std::string& n) { return n.rfind("TBranchNode", 0) == 0; });
+    std::erase_if(got, [](const std::string& n) { return n.rfind("TBranchNode", 0) == 0; });
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(read->HaulsCount(), 2);
+    for (int h = 0; h < 2; ++h) {
+      EXPECT_EQ(read->GetHaul(h)->Params().Even, 1);
+      EXPECT_EQ(read->GetHaul(h)->GetWay(0)->Params().Even, 1);
+    }
+    const TBlock* tonal = read->GetHaul(0)->GetWay(0)->GetBlock(1);
+    EXPECT_EQ(tonal->TCsCount(), 0);
+    ASSERT_EQ(tonal->JTCsCount(), 1);
+    EXPECT_EQ(tonal->GetJTC(0)->Params().Name, "2Т");
+    const TBlock* last = read->GetHaul(1)->GetWay(0)->GetBlock(0);
+    ASSERT_EQ(last->TCsCount(), 1);
+    EXPECT_EQ(last->GetTC(0)->Params().Name, "9ЧП");
+    EXPECT_EQ(last->GetTC(0)->Params().TCNumber, 0);
+  }
+  EXPECT_TRUE(cat.CurrentBranch()->LoadedFull());
 }
 
 TEST_F(ImportTest, AContentStreamTheServerAnswersIsLoadedAsItStands) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_test_support.h"
@@ -91,14 +92,14 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   }
   ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
 
-  // Every object passed has its block result and result file; the stations
-  // are passed in their order.
-  std::vector<std::string> stations;
+  // Every object of the route is passed in its order, with its own name, and
+  // has its block result and result file.
+  std::vector<std::string> passed;
   for (const auto& p : engine->PassedItems()) {
-    if (p.ObjectName.size() == 1) stations.push_back(p.ObjectName);
+    passed.push_back(p.ObjectName);
     EXPECT_TRUE(fs::exists(p.ResultsFile)) << p.ObjectName;
   }
-  EXPECT_EQ(stations, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(passed, DemoRouteObjectNames());
   EXPECT_EQ(TTripFiles::ResultFiles(trip).size(), engine->PassedItems().size());
 
   // The session at the stop, in the trip directory, with the results under
@@ -113,6 +114,17 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     ASSERT_EQ(finish.size(), 19u);
     EXPECT_EQ(finish[2], '.');
     EXPECT_EQ(finish[13], ':');
+    // Each passed object keeps its block result in the session.
+    std::vector<std::string> owners;
+    std::function<void(const TRailObject&)> walk = [&](const TRailObject& o) {
+      for (int i = 0; i < o.RailObjectsCount(); ++i) {
+        const TRailObject& c = *o.GetRailObject(i);
+        if (dynamic_cast<const TBlockResults*>(&c)) owners.push_back(o.ObjName());
+        walk(c);
+      }
+    };
+    walk(copy);
+    EXPECT_EQ(owners, DemoRouteObjectNames());
   }
   EXPECT_EQ(engine->Modes().SelectRoute, kRouteContinue);
   EXPECT_EQ(engine->Modes().LastTripPath, trip);
