@@ -31,10 +31,12 @@
 #include <QVBoxLayout>
 
 #include "database/udtmdlorb.h"
+#include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
+#include "editor/core/branch_commands.h"
 #include "editor/core/branch_files.h"
 #include "editor/app/tools_window.h"
 #include "editor/core/dorvik_import.h"
@@ -1015,7 +1017,50 @@ void TEditorMainWindow::BuildParamPanel() {
       if (flow_->BDLoaded()) ParamCommand(cmd);
     });
   }
+  WireBranchCommands();
   FillParams(branches_.CurrentObject());
+}
+
+void TEditorMainWindow::WireBranchCommands() {
+  branchCommands_ = std::make_unique<TBranchCommands>(*dm_, branches_, *catalogue_, *prompts_, *dialogs_);
+  TBranchCommands& b = *branchCommands_;
+  b.SQLDir = options_.Paths.SQLDir.string();
+  b.LogDir = options_.Paths.LogDir.string();
+  b.ProgramDir = (options_.Paths.ProgramDir / "").string();
+  b.FindStation = [this](TFindModel& model) {
+    TFindDialog dialog(this, model);
+    dialog.Run();
+    return dialog.exec() == QDialog::Accepted;
+  };
+  b.ShowOffsetDialog = [this](TBranchOffsetModel& model) {
+    TBranchOffsetDialog dialog(this, model, *prompts_);
+    return dialog.exec() == QDialog::Accepted;
+  };
+  b.MakeBackup = [this] { return flow_->MakeBackupBeforeUpdate(""); };
+  b.Reconnect = [this] { return flow_->ConnectToDB(true); };
+  b.UpdateDBCommands = [this] { UpdateDBCommands(); };
+  b.ShowWait = [this] { ShowLoadingWait(); };
+  b.CloseWait = [this] { CloseWaitForm(); };
+  b.LoadedPercent = [this](int percent) {
+    if (waitDialog_) waitDialog_->SetLoadingPosition(percent);
+  };
+  const std::pair<const char*, std::function<void()>> commands[] = {
+      {"Объединить со станцией", [this] { branchCommands_->JoinStations(); }},
+      {"Разбить ветку", [this] { branchCommands_->SplitBranch(); }},
+      {"Сдвиг ординат ветки", [this] { branchCommands_->ShiftOrdinates(); }},
+      {"Загрузить километры", [this] { branchCommands_->LoadKilometres(); }},
+  };
+  for (const auto& [caption, command] : commands)
+    connect(Action(caption), &QAction::triggered, this, [this, command] {
+      if (!flow_->BDLoaded() || paramEditor_->Editing) return;
+      try {
+        command();
+      } catch (const std::exception& e) {
+        ShowErrorBox(*prompts_, "Ошибка", e);
+      }
+      UpdateCommands();
+      if (closed_) close();
+    });
 }
 
 void TEditorMainWindow::EditingChanged() {

@@ -45,6 +45,7 @@ class TParamPanel;
 class TDorvikDatabase;
 class TRouteBuilder;
 class TRoutePanel;
+class TBranchCommands;
 
 struct TEditorOptions {
   TEditorSwitches Switches;
@@ -83,6 +84,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TParamEditor* ParamEditor() const { return paramEditor_.get(); }
   TParamPanel* ParamPanel() const { return paramPanel_; }
   TRoutePanel* RoutePanel() const { return routePanel_; }
+  TBranchCommands* BranchCommands() const { return branchCommands_.get(); }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
   // The search dialog (modal).
@@ -107,6 +109,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   void BuildWidgets();
   void BuildParamPanel();
+  void WireBranchCommands();
   void EditingChanged();
   // Runs a command of the parameter editor; its errors go to the error box.
   void ParamCommand(bool (TParamEditor::*command)());
@@ -203,6 +206,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   std::unique_ptr<TParamEditor> paramEditor_;
   std::unique_ptr<TDorvikDatabase> dorvik_;
   std::unique_ptr<TRouteBuilder> routeBuilder_;
+  std::unique_ptr<TBranchCommands> branchCommands_;
   TRoutePanel* routePanel_ = nullptr;
   TParamPanel* paramPanel_ = nullptr;
   QWidget* debugPanel_ = nullptr;

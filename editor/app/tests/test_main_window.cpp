@@ -15,12 +15,14 @@
 #include <QToolButton>
 #include <QTableView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 
 #include "database/tests/db_objects_support.h"
+#include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
 #include "editor/app/group_editor_dialog.h"
@@ -286,6 +288,43 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   EXPECT_TRUE(w.Params()->isVisible());
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   EXPECT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpRoute);
+}
+
+TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  w.CatalogueList()->setCurrentRow(0);
+  QListWidget* items = w.ContentList("Станции - Перегоны");
+  items->setCurrentRow(2);
+  emit items->itemClicked(items->currentItem());
+  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  ASSERT_TRUE(w.Action("Разбить ветку")->isEnabled());
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  w.Action("Разбить ветку")->trigger();
+  EXPECT_EQ(prompts_.Last().caption, "Разбиение ветки");
+  EXPECT_EQ(w.CatalogueList()->count(), 3);
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+
+  // The first part moved up by 1.5 km: the copy of the database, the script, connected again.
+  WhenShown<TBranchOffsetDialog>([](TBranchOffsetDialog* d) {
+    EXPECT_FALSE(d->grab().toImage().isNull());
+    d->IncreaseButton()->setChecked(true);
+    for (QChar c : QString("1,5x")) {  // the comma is typed as a point, the letter dropped
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(d->OffsetEdit(), &press);
+    }
+    EXPECT_EQ(d->OffsetEdit()->text(), "1.5");
+    d->Apply();
+  });
+  w.Action("Сдвиг ординат ветки")->trigger();
+  EXPECT_EQ(prompts_.Last().text, "Сдвиг ординат ветки завершен.");
+  ASSERT_TRUE(w.DataModule()->Connected());
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  TBranchLine* line = w.Branches().CurrentBranch();
+  EXPECT_EQ(line->ObjName(), "Альфа - Бета");
+  EXPECT_FLOAT_EQ(static_cast<TStation*>(line->GetBranchItem(0))->Params().AxisOrdinate, 11.5f);
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

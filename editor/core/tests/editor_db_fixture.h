@@ -3,13 +3,40 @@
 // opened once the test has stored its railways and branches.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_objects_support.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
 
 namespace orb::dbtest {
+
+// File dialogs answered from a queue (cancelled when it is empty); the
+// name a save dialog proposed is kept.
+class AnswerDialogs : public IFileDialogs {
+ public:
+  std::deque<std::string> answers;
+  std::string proposed;
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
+                                      const std::string& initialName) override {
+    proposed = initialName;
+    return Next();
+  }
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return Next();
+  }
+  std::optional<std::string> Next() {
+    if (answers.empty()) return std::nullopt;
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
 
 class EditorDbTest : public ObjectsTest {
  protected:

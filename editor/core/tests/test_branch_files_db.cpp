@@ -19,28 +19,8 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
+using dbtest::AnswerDialogs;
 using dbtest::EditorDbTest;
-
-class AnswerDialogs : public IFileDialogs {
- public:
-  std::deque<std::string> answers;
-  std::string proposed;
-  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                                      const std::string& initialName) override {
-    proposed = initialName;
-    return Next();
-  }
-  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
-                                      const std::string&) override {
-    return Next();
-  }
-  std::optional<std::string> Next() {
-    if (answers.empty()) return std::nullopt;
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-};
 
 class BranchFilesTest : public EditorDbTest {
  protected:
