@@ -1,8 +1,10 @@
-// A trip recorded from the simulator's run, loaded as the viewer loads it,
-// and its measurement protocol written as DOC and as PDF by a private
-// headless office suite; the PDF's text read back with pdftotext.
+// A trip recorded by the terminal engine from the simulator's run along the
+// demo line, loaded as the viewer loads it, and its measurement protocol
+// written as DOC and as PDF by a private headless office suite; the PDF's
+// text read back with pdftotext holds a table row for every circuit passed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,9 +13,10 @@
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
-#include "testing/trips/trip_recording.h"
+#include "testing/trips/engine_trip.h"
+#include "tools/demo/demo_route.h"
 #include "viewer/core/protocol_run.h"
-#include "viewer/core/trip_loader.h"
+#include "viewer/core/tests/opened_trip.h"
 
 namespace orb {
 namespace {
@@ -28,62 +31,82 @@ std::string PdfText(const std::string& pdf) {
   return ss.str();
 }
 
+// A line of Text holding Cells in this order.
+bool HasRow(const std::string& Text, const std::vector<std::string>& Cells) {
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t at = 0;
+    bool all = true;
+    for (const std::string& c : Cells) {
+      at = line.find(c, at);
+      if (at == std::string::npos) {
+        all = false;
+        break;
+      }
+      at += c.size();
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   testing::TempDir dir("protocol-suite");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  signals::Scenario sc;
-  sc.Name = "protocol";
-  sc.Duration = 30;
-  sc.Speed = {{0, 60}};
-  signals::ALSNSection a;
-  a.From = -50;
-  a.To = 600;
-  a.Current = 3.0;
-  sc.ALSN.push_back(a);
-  testing::TripRecordingOptions o;
-  o.Frames = 40;
-  testing::RecordSyntheticTrip(sc, dir.Str("data/2025.01.15 10-00 (A - C)"), o);
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec =
+      testing::RecordEngineTrip(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"), dir.Str("root"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  analysis::TInfoDB trip;
-  TTripOpenModel model(settings, prompts, trip);
-  model.LoaderFactory = MakeTripLoaderFactory(settings);
-  model.OpenDataDirectory(dir.Str("data"));
-  ASSERT_EQ(model.Lines().size(), 1u);
-  model.SelectLine(0);
-  ASSERT_EQ(model.Open(), TOpenResult::Loaded);
-  ASSERT_FALSE(trip.NumObj.empty());
+  testing::OpenedTrip opened;
+  ASSERT_TRUE(opened.Open(std::filesystem::path(rec.TripDir).parent_path().string()));
+  analysis::TInfoDB& trip = opened.trip;
+  ASSERT_EQ(trip.NumObj.size(), DemoRouteObjectNames().size());
+  for (auto& d : trip.Districts) d.AddToReport = true;
   for (auto& n : trip.NumObj) n.AddToReport = true;
 
   TUnoOfficeBridge suite;
-  TProtocolOptions options(ProtocolScopeOf(settings), dir.Path() / "forms", "");
+  TProtocolOptions options(ProtocolScopeOf(opened.settings), dir.Path() / "forms", "");
   TProtocolRun run;
   run.Output.Bridge = &suite;
-  const std::string doc = WriteTripProtocol(trip, options, settings, run, 0);
-  const std::string pdf = WriteTripProtocol(trip, options, settings, run, 1);
+  const std::string doc = WriteTripProtocol(trip, options, opened.settings, run, 0);
+  const std::string pdf = WriteTripProtocol(trip, options, opened.settings, run, 1);
   suite.Shutdown();
 
-  EXPECT_EQ(doc, dir.Str("data/2025.01.15 10-00 (A - C)") +
-                     "/Протокол/2025.01.15 10-00-00 2025.01.15 10-00 (A - C) (Стандартная АЛС (ZEZA-ZA)).doc");
+  const std::string folder = std::filesystem::path(rec.TripDir).filename().string();  // "yyyy.mm.dd hh-nn (A - C)"
+  EXPECT_EQ(doc, rec.TripDir + "/Протокол/" + folder.substr(0, 16) + "-00 A - C (Стандартная АЛС (ZEZA-ZA)).doc");
   ASSERT_TRUE(std::filesystem::exists(doc));
   EXPECT_EQ(testing::ReadFileBytes(doc).substr(0, 4), "\xD0\xCF\x11\xE0");  // a Word 97 compound file
   ASSERT_TRUE(std::filesystem::exists(pdf));
   const std::string text = PdfText(pdf);
-  EXPECT_NE(text.find("ОРБ-АЛС"), std::string::npos) << text;
+  SCOPED_TRACE(text);
+  EXPECT_NE(text.find("ОРБ-АЛС"), std::string::npos);
   EXPECT_NE(text.find("стр 1 из 1"), std::string::npos);
   EXPECT_NE(text.find("Протокол измерения параметров АЛС"), std::string::npos);
-  EXPECT_NE(text.find("A - C"), std::string::npos);  // the route
+  EXPECT_TRUE(HasRow(text, {"A - C", "участок"}));  // the route
   EXPECT_NE(text.find("действующее значение"), std::string::npos);
-  // The measured values of the trip's circuits.
+
+  // A row for every circuit the run passed: its name, entry ordinate and
+  // length, the measured ALSN and ALS-EN currents at both ends and the mean
+  // first interval; the run's currents are 3 A and 0.5 A.
+  const char* names[] = {"Ц1", "1 / 1П", "2 / 2Т", "Ц1", "9 / 9П", "Ц1"};
   TFormatSettings fs;
   fs.DecimalSeparator = ',';
-  for (const auto& n : trip.NumObj) {
+  for (std::size_t i = 0; i < trip.NumObj.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const auto& n = trip.NumObj[i];
     const auto& d = trip.Data[static_cast<std::size_t>(n.RCIndex)];
-    if (d.DataPointBegin < 0) continue;
-    EXPECT_NE(text.find(Format(fs, "%.1f", {d.CurrParam.CurrSt})), std::string::npos);
-    EXPECT_NE(text.find(Format(fs, "%.1f", {d.CurrParam.CurrENFn})), std::string::npos);
-    EXPECT_NE(text.find(analysis::AverInt1Text(d.TimeParam, fs)), std::string::npos);
+    const auto& b = trip.ArrObj[static_cast<std::size_t>(n.RCIndex)];
+    ASSERT_GE(d.DataPointBegin, 0);
+    EXPECT_NEAR(d.CurrParam.CurrSt, 3.0, 0.05);
+    EXPECT_NEAR(d.CurrParam.CurrENSt, 0.5, 0.05);
+    EXPECT_TRUE(HasRow(text, {names[i], Format(fs, "%.3f", {b.BeginOrdinate}),
+                              IntToStr(static_cast<int>(std::lround(b.MeasureLength * 1000))),
+                              Format(fs, "%.1f", {d.CurrParam.CurrSt}), Format(fs, "%.1f", {d.CurrParam.CurrFn}),
+                              Format(fs, "%.1f", {d.CurrParam.CurrENSt}), Format(fs, "%.1f", {d.CurrParam.CurrENFn}),
+                              analysis::AverInt1Text(d.TimeParam, fs)}));
   }
 }
 

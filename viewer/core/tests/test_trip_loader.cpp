@@ -2,7 +2,7 @@
 
 #include "testing/temp_dir.h"
 #include "testing/trips/trip_recording.h"
-#include "viewer/core/trip_loader.h"
+#include "viewer/core/tests/opened_trip.h"
 
 namespace orb {
 namespace {
@@ -23,20 +23,11 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   o.Frames = 40;
   testing::RecordSyntheticTrip(sc, dir.Str("data/2025.01.15 10-00"), o);
 
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  analysis::TInfoDB loaded;
-  TTripOpenModel model(settings, prompts, loaded);
-  model.LoaderFactory = MakeTripLoaderFactory(settings);
-  model.OpenDataDirectory(dir.Str("data"));
-  ASSERT_EQ(model.Lines().size(), 1u);
-  model.SelectLine(0);
-  EXPECT_TRUE(model.OpenEnabled());
-  ASSERT_EQ(model.Open(), TOpenResult::Loaded);
-  ASSERT_NE(model.Loader(), nullptr);
-  EXPECT_EQ(model.Loader()->DataBlocksCount(), 40);
-  EXPECT_GT(loaded.DataPoint.size(), 0u);
-  auto lines = TripSummary(loaded, *model.Loader());
+  testing::OpenedTrip opened;
+  ASSERT_TRUE(opened.Open(dir.Str("data")));
+  EXPECT_EQ(opened.model.Loader()->DataBlocksCount(), 40);
+  EXPECT_GT(opened.trip.DataPoint.size(), 0u);
+  auto lines = TripSummary(opened.trip, *opened.model.Loader());
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[2], "Блоков данных: 40");
 }
