@@ -419,23 +419,32 @@ bool TSAUT::RawFilesOpen() const {
   return std::any_of(fRaw.begin(), fRaw.end(), [](const auto& s) { return s != nullptr; });
 }
 
-void TSAUT::CopySAUTSamples(const t_dsp2term_disp& Disp, bool Spectrum) {
+void SAUTCodeRawSamples(const t_dsp2term_disp& Disp, std::vector<std::int16_t>& Samples) {
   constexpr int groups = kSAUTCodeRows - 1;  // 1200
+  Samples.resize(kSAUTRawCodeSamples);
+  for (int j = 0; j < kSubSamples; ++j) {
+    for (int k = 0; k < groups; ++k) {
+      const auto w = static_cast<std::uint32_t>(Disp.SAUT_Code[k][j]);
+      const auto at = static_cast<std::size_t>(j * groups + k) * 2;
+      Samples[at] = static_cast<std::int16_t>(w & 0xFFFFu);
+      Samples[at + 1] = static_cast<std::int16_t>(w >> 16);
+    }
+  }
+}
+
+void SAUTCodeWords(const t_dsp2term_disp& Disp, std::vector<std::int32_t>& Words) {
+  constexpr int groups = kSAUTCodeRows - 1;  // 1200
+  Words.resize(kSAUTCodeWords);
+  for (int j = 0; j < kSubSamples; ++j) {
+    for (int k = 0; k < groups; ++k) Words[static_cast<std::size_t>(j * groups + k)] = Disp.SAUT_Code[k][j];
+  }
+}
+
+void TSAUT::CopySAUTSamples(const t_dsp2term_disp& Disp, bool Spectrum) {
   if (fRecSAUTRaw) {
-    fSamples16.resize(kSAUTRawCodeSamples);
-    for (int j = 0; j < kSubSamples; ++j) {
-      for (int k = 0; k < groups; ++k) {
-        const auto w = static_cast<std::uint32_t>(Disp.SAUT_Code[k][j]);
-        const auto at = static_cast<std::size_t>(j * groups + k) * 2;
-        fSamples16[at] = static_cast<std::int16_t>(w & 0xFFFFu);
-        fSamples16[at + 1] = static_cast<std::int16_t>(w >> 16);
-      }
-    }
+    SAUTCodeRawSamples(Disp, fSamples16);
   } else if (Spectrum) {
-    fSamples32.resize(kSAUTCodeWords);
-    for (int j = 0; j < kSubSamples; ++j) {
-      for (int k = 0; k < groups; ++k) fSamples32[static_cast<std::size_t>(j * groups + k)] = Disp.SAUT_Code[k][j];
-    }
+    SAUTCodeWords(Disp, fSamples32);
   }
 }
 

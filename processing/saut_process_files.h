@@ -133,6 +133,12 @@ void ShowSAUTLoopBalloon(const TSAUTOutInf& Inf, const TNoticeSink& TrayIcon, fl
 inline constexpr int kSAUTRawCodeSamples = 60000;  // 16-bit, two per code word
 inline constexpr int kSAUTCodeWords = 30000;       // 32-bit
 
+// The code channel of a frame (1200 rows of 25 words; row 0 repeats the last
+// word of the sub-sample before) as one stream: word j of row k at j x 1200 +
+// k. Raw samples: each word as two 16-bit samples, the low half first.
+void SAUTCodeRawSamples(const t_dsp2term_disp& Disp, std::vector<std::int16_t>& Samples);
+void SAUTCodeWords(const t_dsp2term_disp& Disp, std::vector<std::int32_t>& Words);
+
 class TSAUT {
  public:
   // The settings are the terminal's; they must outlive this object.

@@ -5,6 +5,7 @@
 
 #include "processing/joints.h"
 #include "processing/rail_wagon.h"
+#include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 
 namespace orb {
@@ -180,7 +181,16 @@ void TLiveTabs::FrameSpectrum(const TFrameContext& C) {
   const t_dsp2term_save& dsp = C.Frame.dsp_data.dsp_save;
   const std::size_t coil = fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0;
   const std::span<const std::int16_t> samples(dsp.ADC_Samples[coil], kADCSamplesPerFrame);
-  if (fSpectrumTab.Source() == 0) fSpectrum.PutSpectrumSamples16(samples);
+  // The oscillogram shows the chosen source; the spectrum is always the coil's.
+  if (fSpectrumTab.Source() == 0) {
+    fSpectrum.PutSpectrumSamples16(samples);
+  } else if (fModes.RecSAUTRaw) {
+    SAUTCodeRawSamples(C.Frame.dsp_data.dsp_disp, fSAUTRaw);
+    fSpectrum.PutSpectrumSamples16(fSAUTRaw);
+  } else {
+    SAUTCodeWords(C.Frame.dsp_data.dsp_disp, fSAUTWords);
+    fSpectrum.PutSpectrumSamples32(fSAUTWords);
+  }
   fSpectrumTab.DrawOsc();
   fSpectrum.CalcSpectrum(samples);
   fSpectrumTab.DrawBPF();

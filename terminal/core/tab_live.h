@@ -14,6 +14,7 @@
 //   tabs.OnChanged = [&] { views.Refresh(); };
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +109,9 @@ class TLiveTabs : public IEngineObserver {
   TALSNProcessing fIdleALSN;
   TSpectrum fSpectrum;
   TDMPPoints fDMP;
+  // The frame's SAUT code channel for the spectrum tab's oscillogram.
+  std::vector<std::int16_t> fSAUTRaw;
+  std::vector<std::int32_t> fSAUTWords;
   TSautPointList fSautPoints;
   IDispatcher* fDispatcher = nullptr;
   std::unique_ptr<TORBMarkers> fTripMarkers;

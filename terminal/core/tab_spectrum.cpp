@@ -23,7 +23,11 @@ std::vector<int> SpectrumNominalFrequencies(bool ALSN, bool ALS_EN, bool TRC) {
   return f;
 }
 
-double SpectrumSourceRate(int Source) { return Source == 1 ? kSAUTCodeSampleRate : kADCSampleRate; }
+double SpectrumSourceRate(int Source, bool SAUTRaw) {
+  if (Source != 1) return kADCSampleRate;
+  // Raw samples come two to a code word.
+  return SAUTRaw ? kSAUTCodeSampleRate : kSAUTCodeSampleRate / 2;
+}
 
 TSpectrumTabModel::TSpectrumTabModel(TModes& Modes, TSpectrum& Spectrum) : fModes(Modes), fSpectrum(Spectrum) {
   Osc.Title = "Осциллограмма сигнала с приёмных катушек";
@@ -55,7 +59,7 @@ void TSpectrumTabModel::Start() {
   Nominal.Clear();
   for (int hz : SpectrumNominalFrequencies(fModes.ALSN, fModes.ALS_EN, fModes.TRC))
     Nominal.Add(hz, 0, kTabColorDefault, IntToStr(hz));
-  fSpectrum.CreateSpectrumFifo(fP8, SpectrumSourceRate(fSource));
+  fSpectrum.CreateSpectrumFifo(fP8, SpectrumSourceRate(fSource, fModes.RecSAUTRaw));
 }
 
 void TSpectrumTabModel::DrawOsc() {
@@ -115,7 +119,7 @@ void TSpectrumTabModel::SetFrequencyMaxPosition(int Position) {
 
 void TSpectrumTabModel::SetDisplayTime(int Ms) {
   fP8 = std::clamp(Ms, 1, 5000);
-  fSpectrum.CreateSpectrumFifo(fP8, SpectrumSourceRate(fSource));
+  fSpectrum.CreateSpectrumFifo(fP8, SpectrumSourceRate(fSource, fModes.RecSAUTRaw));
   fHint8 = Format("Отображаемое время %4D мс.", {fP8});
 }
 
@@ -131,6 +135,12 @@ void TSpectrumTabModel::SetFrequencyLog(bool Log) {
   fModes.SpectrumFrqLog = Log;
 }
 
-void TSpectrumTabModel::SetSource(int Source) { fSource = Source == 1 ? 1 : 0; }
+void TSpectrumTabModel::SetSource(int Source) {
+  const int source = Source == 1 ? 1 : 0;
+  if (source == fSource) return;
+  fSource = source;
+  // The window starts over with the new source's samples and time axis.
+  if (fSpectrum.Fifo()) fSpectrum.CreateSpectrumFifo(fP8, SpectrumSourceRate(fSource, fModes.RecSAUTRaw));
+}
 
 }  // namespace orb

@@ -16,8 +16,9 @@ namespace orb {
 // Nominal carriers (Hz) of the measured signal kinds: 25, 50, 75 with ALSN;
 // 175 with ALS-EN; 300 always; the eight tonal carriers with TRC.
 std::vector<int> SpectrumNominalFrequencies(bool ALSN, bool ALS_EN, bool TRC);
-// The sample rate of an oscillogram source: 0 coils (ADC), 1 SAUT codes.
-double SpectrumSourceRate(int Source);
+// The sample rate of an oscillogram source: 0 coils (ADC), 1 SAUT codes:
+// the raw samples (SAUTRaw, two per code word) or the code words.
+double SpectrumSourceRate(int Source, bool SAUTRaw);
 
 class TSpectrumTabModel {
  public:
@@ -38,6 +39,8 @@ class TSpectrumTabModel {
   void SetDisplayTime(int Ms);                 // TrackBar8, 1..5000
   void SetAmplitudeLog(bool Log);
   void SetFrequencyLog(bool Log);
+  // The oscillogram's source (0 "АЛС и ТРЦ", 1 "Коды САУТ-Ц (ЦМ)"); a
+  // change starts the window over at the new source's rate.
   void SetSource(int Source);
 
   int AmplitudePosition() const { return fP5; }

@@ -13,6 +13,8 @@
 #include "platform/prompts.h"
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
+#include "processing/spectrum.h"
+#include "testing/signals/control_words.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/signals/scenario.h"
@@ -232,6 +234,66 @@ TEST_F(LiveTabs, TheNewestMarkersNumberLabelsTheNextRecordedBlockOnce) {
   const std::size_t n = blocks.labels.size();
   ASSERT_GE(n, 5u);
   EXPECT_EQ(marked, (std::vector<std::string>{std::to_string(n - 5) + ":1", std::to_string(n - 2) + ":2"}));
+}
+
+TEST_F(LiveTabs, TheSpectrumTabsSautCodeSourceShowsTheTelegramAtItsRate) {
+  // A 40 m loop of 19 kHz with a САУТ-Ц telegram, crossed at 40 km/h: the
+  // code channel carries the telegram's line signal, repeated word after word.
+  signals::Scenario sc;
+  sc.Speed = {{0, 40}};
+  signals::SautPoint point;
+  point.At = 20;
+  point.Loops = {{19, 0.0, 40.0, 1.0, 0}};
+  point.Telegram = signals::SautCWords(40);
+  sc.Saut.push_back(point);
+  const signals::SautTelegramSignal telegram(point.Telegram);
+  // The strongest line of a signal at a rate (Hz), by the tab's transform.
+  auto strongestLine = [](std::span<const double> samples, double rate) {
+    TSpectrum transform;
+    transform.CreateSpectrumFilter(32768);
+    transform.CalcSpectrum(samples);
+    const auto& mag = transform.Magnitudes();
+    const auto peak = static_cast<std::size_t>(std::max_element(mag.begin() + 4, mag.end()) - mag.begin());
+    return transform.Frequencies()[peak] * rate / kADCSampleRate;
+  };
+
+  struct Case {
+    bool raw;
+    double rate;  // of the oscillogram's samples
+  };
+  for (const Case& c : {Case{false, signals::kSautCodeRate}, Case{true, signals::kSautRawRate}}) {
+    SCOPED_TRACE(c.raw ? "raw samples" : "code words");
+    engine->Modes().RecSAUTRaw = c.raw;
+    engine->Settings().SaveSettings();
+    synth = std::make_unique<signals::FrameSynthesizer>(sc);
+    signals::ControlSettings control;
+    control.SautRaw = c.raw;
+    synth->ApplyControl(signals::MakeControlBlock(control));
+    TSpectrumTabModel& spec = tabs->Spectrum();
+    spec.SetSource(0);
+    ASSERT_TRUE(engine->StartCapture());
+    spec.SetSource(1);
+    spec.SetDisplayTime(600);
+    // Into the loop far enough for the window to lie wholly in its field.
+    for (int i = 0; i < 30 && synth->Truth().Position[kSubSamples - 1] < 32; ++i) Feed(1);
+    ASSERT_LT(synth->Truth().Position[kSubSamples - 1], 60);
+    engine->StopCapture(kStopOperator);
+
+    // The window holds 600 ms at the source's own rate.
+    ASSERT_EQ(spec.Osc.Count(), static_cast<std::size_t>(std::lround(0.6 * c.rate)));
+    EXPECT_NEAR(spec.Osc.X.back(), 600, 0.1);
+    EXPECT_GT(spec.Osc.MaxY(), 10000);  // the telegram, not the hiss between points
+
+    // Its strongest line is the synthesised telegram's.
+    std::vector<double> sent(32768);
+    for (std::size_t g = 0; g < sent.size(); ++g)
+      sent[g] = c.raw ? telegram.AtRaw(static_cast<std::int64_t>(g)) : telegram.At(static_cast<std::int64_t>(g));
+    const double expected = strongestLine(sent, c.rate);
+    EXPECT_GT(expected, 500);
+    EXPECT_NEAR(strongestLine(spec.Osc.Y, c.rate), expected, 3);
+    // The coil's spectrum goes on beside it.
+    EXPECT_EQ(spec.Bars.Count(), 8192u);
+  }
 }
 
 }  // namespace

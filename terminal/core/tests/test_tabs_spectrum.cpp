@@ -62,14 +62,21 @@ TEST(SpectrumTab, FifoLengthsAndNominalMarks) {
   TSpectrumTabModel m(modes, spectrum);
   struct Case {
     int source, ms;
+    bool raw;  // raw SAUT samples, two to a code word
     std::uint32_t n;
   };
-  for (const Case& c : {Case{0, 1, 27}, Case{1, 1, 134}, Case{0, 5000, 133929}, Case{1, 5000, 669643}}) {
+  for (const Case& c : {Case{0, 1, false, 27}, Case{1, 1, true, 134}, Case{1, 1, false, 67},
+                        Case{0, 5000, true, 133929}, Case{1, 5000, true, 669643}, Case{1, 5000, false, 334821}}) {
+    modes.RecSAUTRaw = c.raw;
     m.SetSource(c.source);
     m.SetDisplayTime(c.ms);
     ASSERT_NE(spectrum.Fifo(), nullptr);
-    EXPECT_EQ(spectrum.Fifo()->Size(), c.n) << c.source << " " << c.ms;
+    EXPECT_EQ(spectrum.Fifo()->Size(), c.n) << c.source << " " << c.ms << " " << c.raw;
   }
+  // A change of the source starts the window over at the new rate.
+  m.SetSource(0);
+  EXPECT_EQ(spectrum.Fifo()->Size(), 133929u);
+  EXPECT_NEAR(spectrum.TimeAxis().back(), 5000, 0.1);
   EXPECT_EQ(m.TimeHint(), "Отображаемое время 5000 мс.");
   EXPECT_EQ(SpectrumNominalFrequencies(false, true, false), (std::vector<int>{175, 300}));
   EXPECT_EQ(SpectrumNominalFrequencies(true, true, true).size(), 13u);
