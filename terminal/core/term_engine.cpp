@@ -24,6 +24,7 @@
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 #include "terminal/core/dialog_calibration.h"
+#include "terminal/core/tab_trc.h"
 #include "terminal/core/term_rtf.h"
 #include "terminal/core/term_session.h"
 #include "terminal/core/term_version.h"
@@ -862,8 +863,14 @@ void TTerminalEngine::ProcessDataBlock() {
     Step(P, E, "ТРЦ", false, [&] {
       tonal_->PutData(dsp, frame_->syn_data, frame_->geo_data);
       TLinkTRC chosen{};
-      if (tonalStep_->Pass(*tonal_, out, chosen))
-        journal_->DrawGenTRC(chosen.Ordinate, chosen.Params.Freq, chosen.Params.Modulation, chosen.Params.Freq_Real,
+      if (!tonalStep_->Pass(*tonal_, out, chosen)) return;
+      // A КТСМ circuit found on a kind-2 terminal is announced on the car's
+      // network at once (not held back until the next passed object).
+      if (Modes().TypeWagon == kKindStenvar && chosen.KTSM && multicast_) {
+        multicast_->AddMessage(MakeKTSMMessage(chosen, branches_->CurrentObject()));
+        multicast_->SetStartSending(true);
+      }
+      journal_->DrawGenTRC(chosen.Ordinate, chosen.Params.Freq, chosen.Params.Modulation, chosen.Params.Freq_Real,
                              chosen.Params.Freq_Mod_Real, chosen.Params.Curr, chosen.KTSM);
     });
   if (Modes().IzS && joints_)

@@ -13,6 +13,7 @@
 #include "platform/net.h"
 #include "processing/rail_wagon.h"
 #include "terminal/core/tests/engine_fixture.h"
+#include "terminal/core/tests/multicast_listener.h"
 
 namespace orb {
 namespace {
@@ -22,47 +23,8 @@ using namespace std::chrono_literals;
 using test::DemoScenario;
 using test::RecordingObserver;
 using EngineTravel = test::EngineFixture;
-
-// A listener of the event messages: a member of a test group on the
-// loopback interface (or, where loopback takes no multicast, plain datagrams
-// to 127.0.0.1).
-class Listener {
- public:
-  Listener() {
-    port = LocalEndpoint(socket_.Get()).Port;
-    try {
-      JoinMulticastGroup(socket_.Get(), *ParseIPv4("239.255.77.9"), IPv4Endpoint::kLoopback);
-      group = "239.255.77.9";
-    } catch (const ENetError&) {
-      group = "127.0.0.1";
-    }
-  }
-  // Messages within the time; stops once Done says so.
-  std::vector<tMCBuffer> Take(const std::function<bool(const std::vector<tMCBuffer>&)>& Done,
-                              std::chrono::milliseconds within) {
-    std::vector<tMCBuffer> got;
-    const auto end = NetClock::now() + within;
-    while (!Done(got)) {
-      std::vector<std::uint8_t> buf(1024);
-      IPv4Endpoint from;
-      NetIo io = RecvFromUntil(socket_.Get(), buf, from, end);
-      if (io.status != NetIo::Done) break;
-      if (io.bytes != sizeof(tMCBuffer)) continue;
-      tMCBuffer m;
-      std::memcpy(&m, buf.data(), sizeof m);
-      got.push_back(m);
-    }
-    return got;
-  }
-
-  std::string group;
-  std::uint16_t port = 0;
-
- private:
-  UniqueFd socket_ = UdpSocket(IPv4Endpoint{IPv4Endpoint::kAny, 0});
-};
-
-std::string NameOf(const tMCBuffer& m) { return Cp1251ToUtf8(std::string(m.BlockName, strnlen(m.BlockName, 255))); }
+using Listener = test::MulticastListener;
+using test::NameOf;
 
 TEST_F(EngineTravel, OrdinateSetMidCaptureMovesTheCarAndIsJournalled) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 5));

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "branches/branch_lines_catalogue.h"
 #include "platform/dispatcher.h"
 #include "platform/format.h"
 #include "platform/prompts.h"
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/tests/multicast_listener.h"
 #include "processing/spectrum.h"
 #include "testing/signals/control_words.h"
 #include "testing/signals/frame_synth.h"
@@ -294,6 +296,52 @@ TEST_F(LiveTabs, TheSpectrumTabsSautCodeSourceShowsTheTelegramAtItsRate) {
     // The coil's spectrum goes on beside it.
     EXPECT_EQ(spec.Bars.Count(), 8192u);
   }
+}
+
+TEST_F(LiveTabs, AKindTwoTerminalAnnouncesAKTSMCircuitAtOnce) {
+  test::MulticastListener listener;
+  TModes& m = engine->Modes();
+  m.TypeWagon = kKindStenvar;
+  m.MultiCast.IP_Client = listener.group;
+  m.MultiCast.Port_Client = listener.port;
+  engine->Settings().SaveSettings();
+  engine->SetMulticastInterface("127.0.0.1");
+  // The road sensor of a kind-2 car; the first kilometre is a КТСМ circuit
+  // (unmodulated 5000 Hz), the next one an ordinary 420 Hz circuit.
+  signals::Scenario s = Line();
+  s.Car.Kind = signals::CarKind::Road;
+  for (signals::TonalCircuit& c : s.Tonal)
+    if (c.From == 0.0) {
+      c.CarrierHz = 5000;
+      c.ModulationHz = 0;
+    }
+  synth = std::make_unique<signals::FrameSynthesizer>(s);
+  ASSERT_TRUE(engine->StartCapture());
+  ASSERT_NE(engine->Multicast(), nullptr);
+  for (int i = 0; i < 150 && tabs->Trc().LastGenerator().Params.Freq != 5000; ++i) Feed(1);
+  const TLinkTRC ktsm = tabs->Trc().LastGenerator();
+  ASSERT_EQ(ktsm.Params.Freq, 5000);
+  ASSERT_TRUE(ktsm.KTSM);
+
+  // The circuit's ordinate and samples; the place is the current object of
+  // the catalogue (without a route, the empty route's line, in quotes).
+  const std::vector<tMCBuffer> got =
+      listener.Take([](const std::vector<tMCBuffer>& g) { return !g.empty(); }, std::chrono::seconds(10));
+  ASSERT_FALSE(got.empty());
+  const tMCBuffer& b = got.front();
+  EXPECT_EQ(b.Sign, kMCSignature);
+  EXPECT_EQ(b.BndType, kMCBndTypeKTSM);
+  EXPECT_EQ(b.Sample, static_cast<std::uint32_t>(ktsm.Sample));
+  EXPECT_EQ(b.Km, static_cast<std::int32_t>(ktsm.Ordinate));
+  EXPECT_NEAR(b.Km + b.Picket / 1000.0, ktsm.Ordinate, 0.001);
+  EXPECT_NEAR(ktsm.Ordinate, 11.0, 0.1);  // it ends at the kilometre
+  const std::string place = KTSMBlockNameText(engine->Branches().CurrentObject());
+  EXPECT_EQ(place.front(), '"');
+  EXPECT_EQ(test::NameOf(b), place);
+  EXPECT_EQ(std::string(b.BlockName + place.size(), sizeof b.BlockName - place.size()),
+            std::string(sizeof b.BlockName - place.size(), '\0'));
+  engine->StopCapture(kStopOperator);
+  engine->Close();
 }
 
 }  // namespace
