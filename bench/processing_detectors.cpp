@@ -10,9 +10,11 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "processing/alsn.h"
 #include "processing/detector_findings.h"
+#include "processing/filters_orb.h"
 #include "processing/joints.h"
 #include "processing/rail_wagon.h"
 #include "processing/tonal.h"
@@ -159,6 +161,40 @@ void BM_FourDetectorsPerFrame(benchmark::State& state) { RunDetectors(state, tru
 // detector's means are at their longest: 3000 and 9000 values), and at rest.
 BENCHMARK(BM_PositionModelOnly)->Arg(1667)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourDetectorsPerFrame)->Arg(1667)->Arg(55)->Arg(10)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The joint detector's running means alone at a crawl: one side's frame of
+// 25 currents into the mean over one base (3000 values) and the hold's
+// (9000 values), and the automatic hold's mean and deviation over 9000.
+void BM_RunningMeansPerFrameAndSide(benchmark::State& state) {
+  TAverageN base(1, 3000), hold(1, 9000);
+  std::vector<double> in(kSubSamples), out(kSubSamples);
+  std::uint64_t x = 7;
+  auto frame = [&] {
+    for (double& v : in) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      v = static_cast<double>(1700 + (x >> 54)) * 0.00122;
+    }
+  };
+  for (int f = 0; f < 400; ++f) {
+    frame();
+    base.Calculate(in, out, 3000);
+    hold.Calculate(in, out, 9000);
+  }
+  const int part = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    frame();
+    if (part & 1) base.Calculate(in, out, 3000);
+    if (part & 2) hold.Calculate(in, out, 9000);
+    if (part & 4) {
+      TExtended avg = 0, sd = 0;
+      hold.GetAVGAndStdDev(9000, avg, sd, true);
+      benchmark::DoNotOptimize(sd);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+// 1: the base's mean, 2: the hold's, 4: the hold's deviation, 7: all three.
+BENCHMARK(BM_RunningMeansPerFrameAndSide)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orb

@@ -114,16 +114,36 @@ void TCiklBufferExtended::AVGandStdDevLastN(std::uint32_t N, TExtended& AVG, TEx
     return;
   }
   const std::uint32_t start = (fCurrIndex + size - n) % size;  // oldest of the n
-  TExtended sum = 0;
-  for (std::uint32_t k = 0; k < n; ++k) sum += fBufferArray[(start + k) % size];
-  AVG = sum / n;
-  TExtended s = 0;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const TExtended d = fBufferArray[(start + k) % size] - AVG;
-    if (!OnlyPositive || d > 0) s += d * d;
-  }
-  StdDev = std::sqrt(s / (n - 1));
+  const std::uint32_t firstRun = std::min(n, size - start);
+  const std::span<const TExtended> slots(fBufferArray);
+  MeanAndSampleDeviation(slots.subspan(start, firstRun), slots.first(n - firstRun), AVG, StdDev, OnlyPositive);
 }
+
+template <class T>
+void MeanAndSampleDeviation(std::span<const T> Older, std::span<const T> Newer, TExtended& AVG, TExtended& StdDev,
+                            bool OnlyPositive) {
+  const std::size_t n = Older.size() + Newer.size();
+  TExtended sum = 0;
+  for (const T v : Older) sum += static_cast<TExtended>(v);
+  for (const T v : Newer) sum += static_cast<TExtended>(v);
+  AVG = sum / static_cast<std::uint32_t>(n);
+  // A value left out adds +0, which leaves the sum as it is (never -0): no
+  // branch on the data.
+  TExtended s = 0;
+  const TExtended mean = AVG;
+  auto add = [&](const T v) {
+    const TExtended d = static_cast<TExtended>(v) - mean;
+    const TExtended sq = d * d;
+    s += (!OnlyPositive || d > 0) ? sq : TExtended(0);
+  };
+  for (const T v : Older) add(v);
+  for (const T v : Newer) add(v);
+  StdDev = std::sqrt(s / static_cast<std::uint32_t>(n - 1));
+}
+template void MeanAndSampleDeviation<TExtended>(std::span<const TExtended>, std::span<const TExtended>, TExtended&,
+                                                TExtended&, bool);
+template void MeanAndSampleDeviation<double>(std::span<const double>, std::span<const double>, TExtended&, TExtended&,
+                                             bool);
 
 // ---------------------------------------------------------------------------
 // TDoubleFifo

@@ -59,6 +59,16 @@ class TCiklBufferExtended {
   std::vector<TExtended> fBufferArray;
 };
 
+// Mean and sample standard deviation (divisor n-1) of the values of Older
+// then Newer (n of them, at least 2), as TCiklBufferExtended::
+// AVGandStdDevLastN takes them: summed oldest first in extended precision;
+// with OnlyPositive only the values above the mean add to the deviation.
+// Doubles give the same results as the same values held in extended
+// precision.
+template <class T>
+void MeanAndSampleDeviation(std::span<const T> Older, std::span<const T> Newer, TExtended& AVG, TExtended& StdDev,
+                            bool OnlyPositive);
+
 // Window of doubles: index 0 the oldest, the last index the newest.
 class TDoubleFifo {
  public:

@@ -10,6 +10,9 @@
 #include <string>
 
 #include <fftw3.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -215,25 +218,6 @@ void TBPFVarnel::Calculate(std::span<const float> Input, std::span<float> Output
 // ---------------------------------------------------------------------------
 // TAverageN
 
-TAverageN::TAverageN(std::uint32_t Nmin, std::uint32_t Nmax) {
-  fNmin = std::min(Nmin, Nmax);
-  fNmax = std::max(Nmin, Nmax);
-  if (fNmin == 0) fNmin = 1;
-  fBuff.SetSize(fNmax);
-  Reset(0);
-}
-
-void TAverageN::SetNmax(std::uint32_t Value) {
-  fNmax = Value;
-  fBuff.SetSize(Value);
-}
-
-void TAverageN::Reset(TExtended Value) {
-  fBuff.Reset(Value);
-  fBuffIsFilled = false;
-  fNfill = 0;
-}
-
 namespace {
 
 // The running sums of outputs of one width n, side by side: output i adds
@@ -297,19 +281,175 @@ __attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict
                                                         std::uint32_t N) {
   ORB_SUM_EQUAL_WIDTHS_BODY
 }
+
+// The same steps on 512-bit vectors, eight outputs a vector, written out:
+// the sums stay doubles holding floats, a tie is a test of the double's low
+// bits and the range a class test of the float, both into mask registers.
+#define ORB_SUM_STEP_512(sum, ok, offset)                                                       \
+  {                                                                                             \
+    const __m512d wide = _mm512_add_pd(sum, _mm512_loadu_pd(w + (offset)));                     \
+    const __m256 rounded = _mm512_cvtpd_ps(wide);                                               \
+    sum = _mm512_cvtps_pd(rounded);                                                             \
+    const __m512i low = _mm512_xor_si512(_mm512_castpd_si512(wide), tieBit);                    \
+    ok = _mm512_mask_test_epi64_mask(ok, low, belowFloat);                                      \
+    ok = _kandn_mask8(_mm256_fpclass_ps_mask(rounded, kOutsideClasses), ok);                    \
+  }
+
+// GCC 12's headers leave the upper half of a narrowing conversion's result
+// "undefined", which its own analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void SumEqualWidthsAvx512(
+    const double* __restrict Window, float* __restrict Sums, std::uint32_t* __restrict Suspect, std::size_t Count,
+    std::uint32_t N) {
+  // QNaN, +infinity, -infinity, subnormal, SNaN.
+  constexpr int kOutsideClasses = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;
+  const __m512i tieBit = _mm512_set1_epi64(0x10000000);
+  const __m512i belowFloat = _mm512_set1_epi64(0x1FFFFFFF);
+  static_assert(kSumLanes == 32, "four vectors of eight outputs");
+  for (std::size_t first = 0; first < Count; first += kSumLanes) {
+    const std::size_t lanes = std::min(kSumLanes, Count - first);
+    __mmask8 in[4];
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::size_t here = lanes > 8 * c ? std::min<std::size_t>(8, lanes - 8 * c) : 0;
+      in[c] = static_cast<__mmask8>((1u << here) - 1);
+    }
+    __m512d s0 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[0], Sums + first));
+    __m512d s1 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[1], Sums + first + 8));
+    __m512d s2 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[2], Sums + first + 16));
+    __m512d s3 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[3], Sums + first + 24));
+    __mmask8 ok0 = 0xFF, ok1 = 0xFF, ok2 = 0xFF, ok3 = 0xFF;
+    const double* w = Window + first;
+    for (std::uint32_t t = 0; t < N; ++t, ++w) {
+      ORB_SUM_STEP_512(s0, ok0, 0)
+      ORB_SUM_STEP_512(s1, ok1, 8)
+      ORB_SUM_STEP_512(s2, ok2, 16)
+      ORB_SUM_STEP_512(s3, ok3, 24)
+    }
+    _mm256_mask_storeu_ps(Sums + first, in[0], _mm512_cvtpd_ps(s0));
+    _mm256_mask_storeu_ps(Sums + first + 8, in[1], _mm512_cvtpd_ps(s1));
+    _mm256_mask_storeu_ps(Sums + first + 16, in[2], _mm512_cvtpd_ps(s2));
+    _mm256_mask_storeu_ps(Sums + first + 24, in[3], _mm512_cvtpd_ps(s3));
+    const std::uint32_t ok = static_cast<std::uint32_t>(ok0) | static_cast<std::uint32_t>(ok1) << 8 |
+                             static_cast<std::uint32_t>(ok2) << 16 | static_cast<std::uint32_t>(ok3) << 24;
+    for (std::size_t k = 0; k < lanes; ++k) Suspect[first + k] |= ((ok >> k) & 1u) ^ 1u;
+  }
+}
+#pragma GCC diagnostic pop
+#undef ORB_SUM_STEP_512
 #endif
 #undef ORB_SUM_EQUAL_WIDTHS_BODY
 #undef ORB_SUM_STEP
 
+// The sum of n values, oldest first, each step in extended precision and
+// rounded to single precision.
+float ExtendedSum(const double* Values, std::uint32_t n) {
+  float sum = 0.0f;
+  for (std::uint32_t t = 0; t < n; ++t) sum = static_cast<float>(static_cast<TExtended>(sum) + Values[t]);
+  return sum;
+}
+
+TSumKernel& SumKernel() {
+  static TSumKernel kernel = BestSumKernel();
+  return kernel;
+}
+
 void SumEqualWidths(const double* Window, float* Sums, std::uint32_t* Suspect, std::size_t Count, std::uint32_t N) {
+  switch (SumKernel()) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return SumEqualWidthsAvx2(Window, Sums, Suspect, Count, N);
+    case TSumKernel::Avx512:
+      return SumEqualWidthsAvx512(Window, Sums, Suspect, Count, N);
+    case TSumKernel::Avx2:
+      return SumEqualWidthsAvx2(Window, Sums, Suspect, Count, N);
 #endif
-  SumEqualWidthsPlain(Window, Sums, Suspect, Count, N);
+    default:
+      return SumEqualWidthsPlain(Window, Sums, Suspect, Count, N);
+  }
 }
 
 }  // namespace
+
+bool SumKernelAvailable(TSumKernel Kernel) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+#endif
+  switch (Kernel) {
+    case TSumKernel::Plain:
+      return true;
+#if defined(__x86_64__)
+    case TSumKernel::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case TSumKernel::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512vl");
+#endif
+    default:
+      return false;
+  }
+}
+
+TSumKernel BestSumKernel() {
+  for (TSumKernel k : {TSumKernel::Avx512, TSumKernel::Avx2})
+    if (SumKernelAvailable(k)) return k;
+  return TSumKernel::Plain;
+}
+
+void SetSumKernel(TSumKernel Kernel) {
+  if (!SumKernelAvailable(Kernel)) throw ERangeError("the processor lacks the instructions of this summing kernel");
+  SumKernel() = Kernel;
+}
+
+TSumKernel CurrentSumKernel() { return SumKernel(); }
+
+TAverageN::TAverageN(std::uint32_t Nmin, std::uint32_t Nmax) {
+  fNmin = std::min(Nmin, Nmax);
+  fNmax = std::max(Nmin, Nmax);
+  if (fNmin == 0) fNmin = 1;
+  fBuff.SetSize(fNmax);
+  Reset(0);
+}
+
+void TAverageN::SetNmax(std::uint32_t Value) {
+  fNmax = Value;
+  fBuff.SetSize(Value);
+  ResetHistory(0);
+}
+
+void TAverageN::Reset(TExtended Value) {
+  fBuff.Reset(Value);
+  ResetHistory(Value);
+  fBuffIsFilled = false;
+  fNfill = 0;
+}
+
+void TAverageN::ResetHistory(TExtended Value) {
+  const std::size_t size = fBuff.Size();
+  fHistEnd = 0;
+  fHistValid = 0;
+  const double d = static_cast<double>(Value);
+  if (static_cast<TExtended>(d) != Value) return;  // no double (or NaN): the ring alone holds it
+  fHist.assign(2 * size + kSumLanes, 0.0);
+  std::fill_n(fHist.begin(), size, d);
+  fHistEnd = size;
+  fHistValid = static_cast<std::uint32_t>(size);
+}
+
+template <class T>
+void TAverageN::PushHistory(std::span<const T> Values) {
+  const std::size_t size = fBuff.Size();
+  const std::size_t count = Values.size();
+  if (fHistEnd + count + kSumLanes > fHist.size()) {
+    // The newest values move to the front.
+    std::copy(fHist.begin() + static_cast<std::ptrdiff_t>(fHistEnd - fHistValid),
+              fHist.begin() + static_cast<std::ptrdiff_t>(fHistEnd), fHist.begin());
+    fHistEnd = fHistValid;
+    if (fHistEnd + count + kSumLanes > fHist.size()) fHist.resize(std::max(fHistEnd + count, 2 * size) + kSumLanes);
+  }
+  double* out = fHist.data() + fHistEnd;
+  for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<double>(Values[k]);
+  fHistEnd += count;
+  fHistValid = static_cast<std::uint32_t>(std::min<std::size_t>(fHistValid + count, size));
+}
 
 template <class T>
 void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N) {
@@ -318,6 +458,7 @@ void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::u
   if (count == 0) return;
   const std::uint32_t size = fBuff.Size();
   if (size == 0) fBuff.FillOne(0);  // raises: a ring of size 0 takes no value
+  Input = Input.first(count);
 
   // The width of each output, as the values are pushed one by one: the mean
   // of the newest N values, of all values since the reset while fewer than N
@@ -337,68 +478,51 @@ void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::u
   }
 
   // The values the outputs average, oldest first: the newest `back` values
-  // of the ring, then the inputs. Taken before the inputs overwrite them.
-  fWindow.resize(back + count);
-  fBuff.CopyNewest(static_cast<std::uint32_t>(back), fWindow.data());
-  for (std::size_t i = 0; i < count; ++i) fWindow[back + i] = Input[i];
+  // of the ring, then the inputs, read from the history. It holds them: the
+  // outputs reach back no further than the values pushed since the last
+  // reset or resize, or the ring's size once it is filled.
+  if (back > fHistValid) throw ERangeError("running mean: the values before the call are not at hand");
   for (std::size_t i = 0; i < count; ++i) fBuff.FillOne(Input[i]);
+  PushHistory(Input);
   fNfill = nfill;
   fBuffIsFilled = filled;
+  const double* window = fHist.data() + (fHistEnd - count - back);
 
   // Each output is the buffer's mean of its newest n values: a running sum
   // held in single precision, oldest value first (TCiklBufferExtended::
   // AvgLastN). The sums of the outputs are independent and are advanced side
   // by side, each with exactly the steps of its own sequential sum.
-  // Outputs of one width run side by side on doubles (vector instructions)
-  // when every value of the window is a double; an output whose window
-  // starts where its forerunner's does (the means since a reset) goes on
-  // from the forerunner's sum; any other is summed on its own.
+  // Outputs of one width run side by side (vector instructions); an output
+  // whose window starts where its forerunner's does (the means since a
+  // reset) goes on from the forerunner's sum; any other is summed on its own.
   fSums.assign(count, 0.0f);
-  const bool doubles = WindowInDoubles();
   std::size_t i = 0;
   while (i < count) {
     const std::uint32_t n = fWidths[i];
     const std::size_t start = back + i + 1 - n;
     std::size_t j = i + 1;
     while (j < count && fWidths[j] == n) ++j;
-    if (doubles && j - i >= 2) {
-      SumSideBySide(start, i, j - i, n);
+    if (j - i >= 2) {
+      SumSideBySide(window, start, i, j - i, n);
       i = j;
       continue;
     }
     if (i > 0 && n == fWidths[i - 1] + 1) {
-      fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i - 1]) + fWindow[back + i]);
+      fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i - 1]) + static_cast<TExtended>(window[back + i]));
     } else {
-      float sum = 0.0f;
-      for (std::uint32_t t = 0; t < n; ++t) sum = static_cast<float>(static_cast<TExtended>(sum) + fWindow[start + t]);
-      fSums[i] = sum;
+      fSums[i] = ExtendedSum(window + start, n);
     }
     ++i;
   }
   for (std::size_t k = 0; k < count; ++k) Output[k] = static_cast<T>(static_cast<TExtended>(fSums[k]) / fWidths[k]);
 }
 
-bool TAverageN::WindowInDoubles() {
-  fWindowD.assign(fWindow.size() + kSumLanes, 0.0);  // room for the side-by-side sums' spare lanes
-  for (std::size_t k = 0; k < fWindow.size(); ++k) {
-    const TExtended v = fWindow[k];
-    const double d = static_cast<double>(v);
-    if (static_cast<TExtended>(d) != v && !std::isnan(v)) return false;
-    fWindowD[k] = d;
-  }
-  return true;
-}
-
-void TAverageN::SumSideBySide(std::size_t Start, std::size_t First, std::size_t Count, std::uint32_t Width) {
+void TAverageN::SumSideBySide(const double* Window, std::size_t Start, std::size_t First, std::size_t Count,
+                              std::uint32_t Width) {
   fSuspect.assign(Count, 0);
-  SumEqualWidths(fWindowD.data() + Start, fSums.data() + First, fSuspect.data(), Count, Width);
+  SumEqualWidths(Window + Start, fSums.data() + First, fSuspect.data(), Count, Width);
   for (std::size_t k = 0; k < Count; ++k) {
-    if (fSuspect[k] == 0) continue;
-    float sum = 0.0f;
-    for (std::uint32_t t = 0; t < Width; ++t) {
-      sum = static_cast<float>(static_cast<TExtended>(sum) + fWindow[Start + k + t]);
-    }
-    fSums[First + k] = sum;
+    if (fSuspect[k] != 0) fSums[First + k] = ExtendedSum(Window + Start + k, Width);
   }
 }
 
@@ -411,6 +535,14 @@ void TAverageN::Calculate(std::span<const double> Input, std::span<double> Outpu
 
 void TAverageN::GetAVGAndStdDev(std::uint32_t N, TExtended& AVG, TExtended& StdDev, bool OnlyPositive) const {
   if (N > fNfill) N = fNfill;
+  // The newest values from the history when it holds them all (doubles, in
+  // one run); the same sums as the ring's.
+  const std::uint32_t n = std::min(N, fBuff.Size());
+  if (n >= 2 && n <= fHistValid) {
+    MeanAndSampleDeviation(std::span<const double>(fHist.data() + (fHistEnd - n), n), std::span<const double>(), AVG,
+                           StdDev, OnlyPositive);
+    return;
+  }
   fBuff.AVGandStdDevLastN(N, AVG, StdDev, OnlyPositive);
 }
 

@@ -88,6 +88,16 @@ class TBPFVarnel {
   TBPFWinFunction fTypeWndF = wf_rectangle;
 };
 
+// The instruction sets the running means' side-by-side sums can use. The
+// best one the processor has is taken; each gives the same results (tests
+// run them all).
+enum class TSumKernel : std::uint8_t { Plain, Avx2, Avx512 };
+bool SumKernelAvailable(TSumKernel Kernel);
+TSumKernel BestSumKernel();
+// ERangeError when the processor lacks the kernel's instructions.
+void SetSumKernel(TSumKernel Kernel);
+TSumKernel CurrentSumKernel();
+
 // Running mean over the newest values; the width lies between Nmin and Nmax.
 // After a reset the first outputs average the values seen so far.
 class TAverageN {
@@ -127,17 +137,26 @@ class TAverageN {
   TCiklBufferExtended fBuff{0};
   bool fBuffIsFilled = false;
   std::uint32_t fNfill = 0;
+  // The ring's newest values as doubles, oldest first, kept in step with the
+  // ring: fHistValid of them end before fHistEnd (none when the ring was
+  // reset to a value that is no double, then as many as were pushed since).
+  // Values pushed from floats and doubles are doubles exactly, so a call's
+  // window is read from here, not converted again from the ring each frame.
+  // Spare values follow fHistEnd for the side-by-side sums' spare lanes.
+  std::vector<double> fHist;
+  std::size_t fHistEnd = 0;
+  std::uint32_t fHistValid = 0;
+  void ResetHistory(TExtended Value);
+  template <class T>
+  void PushHistory(std::span<const T> Values);
   // Work space of Calculate, kept between calls.
   std::vector<std::uint32_t> fWidths;
-  std::vector<TExtended> fWindow;
   std::vector<float> fSums;
-  std::vector<double> fWindowD;
   std::vector<std::uint32_t> fSuspect;
-  // Copies the window into fWindowD; false when a value is no double.
-  bool WindowInDoubles();
   // The sums of Count outputs of one Width from First on, side by side; the
-  // first one's oldest value is fWindow[Start].
-  void SumSideBySide(std::size_t Start, std::size_t First, std::size_t Count, std::uint32_t Width);
+  // first one's oldest value is Window[Start].
+  void SumSideBySide(const double* Window, std::size_t Start, std::size_t First, std::size_t Count,
+                     std::uint32_t Width);
 };
 
 }  // namespace orb

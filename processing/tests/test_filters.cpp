@@ -6,9 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/exception.h"
@@ -342,49 +344,97 @@ TEST(AverageN, SameMeansAsPushingOneByOne) {
   }
 }
 
+// The mean and sample deviation of the ring's newest n values, one value at
+// a time in extended precision, oldest first.
+void SequentialMeanAndDeviation(const TCiklBufferExtended& ring, std::uint32_t n, bool onlyPositive, TExtended& avg,
+                                TExtended& sd) {
+  const std::uint32_t size = ring.Size();
+  TExtended sum = 0;
+  for (std::uint32_t k = size - n; k < size; ++k) sum += ring.Chrono(k);
+  avg = sum / n;
+  TExtended s = 0;
+  for (std::uint32_t k = size - n; k < size; ++k) {
+    const TExtended d = ring.Chrono(k) - avg;
+    if (!onlyPositive || d > 0) s += d * d;
+  }
+  sd = std::sqrt(s / (n - 1));
+}
+
 // The joint detector's holds at a crawl: frames of 25 currents (ADC counts
 // times 0.00122 A) into a mean 9000 values wide, and values whose double sum
 // lies exactly halfway between two floats while the extended sum does not
 // (1 + 2^-24 + 2^-60 is 1 + 2^-24 in a double but rounds up to a float from
-// the extended sum). Bit for bit the buffer's mean of the newest values.
+// the extended sum). Bit for bit the buffer's mean of the newest values, with
+// every summing kernel the processor has; the automatic hold's mean and
+// deviation over ten times the width as the ring's, value by value.
 TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
   struct Case {
     const char* name;
     std::uint32_t nmax, width;
     int frames;
     std::function<double(std::size_t)> value;
+    TExtended reset = 0;
   };
   std::mt19937 rng(99);
   std::uniform_int_distribution<int> adc(-300, 2600);
   const double halfway[] = {1.0, 0x1p-24 + 0x1p-60, 1.0, -0x1p-24 - 0x1p-58, 3.0, 0x1p-23 + 0x1p-62, 0.5};
+  // 2^-130 + 2^-150 + 2^-190 lies just above halfway between two subnormal
+  // floats; the double sum drops 2^-190 and lands on the tie. Then sums that
+  // overflow the floats.
+  const double beyond[] = {0x1p-130, 0x1p-150 + 0x1p-190, 3e38, 3e38, -1e-40};
   const Case cases[] = {
       {"crawl, hold 9000", 9000, 9000, 400, [&](std::size_t) { return adc(rng) * 0.00122; }},
       {"crawl, base 3000", 3000, 2400, 150, [&](std::size_t) { return adc(rng) * 0.00122; }},
       {"halfway sums", 16, 2, 6, [&](std::size_t k) { return halfway[k % std::size(halfway)]; }},
       {"halfway sums, wide", 64, 7, 12, [&](std::size_t k) { return halfway[(k * 3) % std::size(halfway)]; }},
+      {"after a reset to a value no double holds", 300, 40, 20,
+       [&](std::size_t k) { return k % 7 == 3 ? std::numeric_limits<double>::quiet_NaN() : adc(rng) * 0.00122; },
+       1.0L / 3},
+      {"sums beyond the floats' range", 50, 2, 6, [&](std::size_t k) { return beyond[k % std::size(beyond)]; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TAverageN a(1, c.nmax);
-    TCiklBufferExtended ref(c.nmax);
-    std::uint32_t nfill = 0;
-    bool filled = false;
-    std::size_t k = 0;
-    for (int f = 0; f < c.frames; ++f) {
-      std::vector<double> in(25), out(25);
-      for (double& v : in) v = c.value(k++);
-      a.Calculate(in, out, c.width);
-      for (std::size_t i = 0; i < in.size(); ++i) {
-        ref.FillOne(in[i]);
-        if (!filled) {
-          ++nfill;
-          filled = nfill >= c.nmax;
+  const TSumKernel best = CurrentSumKernel();
+  for (TSumKernel kernel : {TSumKernel::Plain, TSumKernel::Avx2, TSumKernel::Avx512}) {
+    if (!SumKernelAvailable(kernel)) continue;
+    SetSumKernel(kernel);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", kernel " + std::to_string(static_cast<int>(kernel)));
+      rng.seed(99);
+      TAverageN a(1, c.nmax);
+      TCiklBufferExtended ref(c.nmax);
+      a.Reset(c.reset);
+      ref.Reset(c.reset);
+      std::uint32_t nfill = 0;
+      bool filled = false;
+      std::size_t k = 0;
+      for (int f = 0; f < c.frames; ++f) {
+        std::vector<double> in(25), out(25);
+        for (double& v : in) v = c.value(k++);
+        a.Calculate(in, out, c.width);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+          ref.FillOne(in[i]);
+          if (!filled) {
+            ++nfill;
+            filled = nfill >= c.nmax;
+          }
+          const std::uint32_t n = (filled || nfill >= c.width) ? c.width : nfill;
+          const double want = static_cast<double>(ref.AvgLastN(n));
+          ASSERT_TRUE(std::bit_cast<std::uint64_t>(out[i]) == std::bit_cast<std::uint64_t>(want) ||
+                      (std::isnan(out[i]) && std::isnan(want)))
+              << "frame " << f << ", value " << i << ": " << out[i] << " against " << want;
         }
-        const std::uint32_t n = (filled || nfill >= c.width) ? c.width : nfill;
-        ASSERT_EQ(out[i], static_cast<double>(ref.AvgLastN(n))) << "frame " << f << ", value " << i;
+        const std::uint32_t n = std::min(std::min(10 * c.width, nfill), c.nmax);
+        for (bool positive : {true, false}) {
+          TExtended avg = 0, sd = 0, wantAvg = 0, wantSd = 0;
+          a.GetAVGAndStdDev(10 * c.width, avg, sd, positive);
+          SequentialMeanAndDeviation(ref, n, positive, wantAvg, wantSd);
+          ASSERT_TRUE((avg == wantAvg || (std::isnan(avg) && std::isnan(wantAvg))) &&
+                      (sd == wantSd || (std::isnan(sd) && std::isnan(wantSd))))
+              << "frame " << f << ": " << static_cast<double>(avg) << " ± " << static_cast<double>(sd);
+        }
       }
     }
   }
+  SetSumKernel(best);
 }
 
 }  // namespace
