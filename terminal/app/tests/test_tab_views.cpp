@@ -6,11 +6,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -123,6 +127,13 @@ TEST_F(TabViews, EveryViewOfAFedCaptureRendersWithItsTitle) {
   EXPECT_FALSE(views->Trc()->Osc().Model.Series(0).X.empty());
   EXPECT_EQ(views->Spectrum()->Spectrum().Model.Series(0).Count(), 8192u);
   EXPECT_FALSE(views->Joints()->Chart(0).Model.Series(0).X.empty());
+  // The joint at the first kilometre: a bar on each rail's chart, its counter and indicator.
+  for (int rail = 0; rail < 2; ++rail) {
+    TTabJointsView& joints = *views->Joints();
+    EXPECT_EQ(joints.Chart(rail).Model.Series(3).Count(), 1u) << rail;
+  }
+  const QList<QLabel*> labels = views->Joints()->findChildren<QLabel*>();
+  EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "1"; }), 2);
   EXPECT_FALSE(views->Magnet()->Chart(1).Model.Series(0).X.empty());
   engine->StopCapture(kStopOperator);
 }
@@ -170,6 +181,15 @@ TEST_F(TabViews, ControlsReachTheModels) {
   (*ampl)->setValue(1000);
   EXPECT_EQ(tabs.Spectrum().AmplitudePosition(), 999);
   EXPECT_EQ((*ampl)->value(), 999);
+  // The SAUT codes as the oscillogram's source: 5 s of code words.
+  QComboBox* source = spec.findChild<QComboBox*>();
+  ASSERT_NE(source, nullptr);
+  source->setCurrentIndex(1);
+  EXPECT_EQ(tabs.Spectrum().Source(), 1);
+  Feed(2);
+  spec.Refresh();
+  EXPECT_EQ(spec.Osc().Model.Series(0).Count(), static_cast<std::size_t>(std::lround(5 * signals::kSautCodeRate)));
+  EXPECT_NEAR(spec.Osc().Model.Series(0).X.back(), 5000, 0.1);
 
   // SAUT: no points, no paging.
   TTabSAUTView& saut = *views->Saut();
