@@ -209,6 +209,12 @@ void TLiveTabs::OnFrame(const TFrameContext& C) {
     fJoints.DrawCurrentHold();
     fJoints.SelfTest(C.Frame.dsp_data.dsp_save, C.BlockCounter);
   }
+  // The ДМП scale follows the sensor type the measuring block reported
+  // (none reported: the default sensor's).
+  if (fSets.KoefDMP == 0 || fSets.TypeDMP != fScaledTypeDMP) {
+    fMagnet.ApplyTypeDMP(fSets.TypeDMP);
+    fScaledTypeDMP = fSets.TypeDMP;
+  }
   fDMP.FillDMPPoints(C.Frame.syn_data, fWagon, fSets);
   fMagnet.Draw(fDMP.Points(), C.Frame.syn_data.DMPCount > 0, fDMP.DecimationStep(), &fWagon);
   FrameSpectrum(C);

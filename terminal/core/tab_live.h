@@ -125,6 +125,7 @@ class TLiveTabs : public IEngineObserver {
   TMagnetTabModel fMagnet;
   TMarkersTabModel fMarkers;
   bool fSpectrumStarted = false;
+  std::int32_t fScaledTypeDMP = 0;
 };
 
 }  // namespace orb

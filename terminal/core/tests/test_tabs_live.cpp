@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include "branches/branch_lines_catalogue.h"
 #include "platform/dispatcher.h"
@@ -15,6 +16,7 @@
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/tests/multicast_listener.h"
+#include "processing/alsen_codes.h"
 #include "processing/spectrum.h"
 #include "testing/signals/control_words.h"
 #include "testing/signals/frame_synth.h"
@@ -52,6 +54,7 @@ struct LiveTabs : ::testing::Test {
     TModes& m = engine->Modes();
     m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
     m.SAUT = false;
+    engine->Sets().SelectHz = 25;  // the line's ALSN carrier
     engine->Settings().SaveSettings();  // a capture reads the settings file again
     tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), prompts);
     tabs->OnChanged = [this] { ++changes; };
@@ -79,9 +82,18 @@ TEST_F(LiveTabs, ACaptureOfTheLineShowsOnEveryTab) {
 
   // ALS: codes with their timing row and current, the graph, both oscillograms.
   TAlsTabModel& als = tabs->Als();
-  EXPECT_FALSE(als.ALSNRow()[0].empty());
-  EXPECT_FALSE(als.CurrentLabel().Text.empty());
-  EXPECT_FALSE(als.ALSENRow()[0].empty());
+  // The newest code is that of the third kilometre: КЖ of КПТ-5 (230/570 ms,
+  // pulses shortened and intervals lengthened by the 25 Hz time correction)
+  // at 3 A.
+  EXPECT_EQ(als.ALSNRow(),
+            (std::array<std::string, 8>{"КЖ", " 0,22 ", " 0,58 ", " 0,22 ", " 0,58 ", "", "", " 1,60 "}));
+  EXPECT_EQ(als.CurrentLabel().Text, "3,00");
+  // ALS-EN code 0x65 at 1 A throughout, with its code-table texts.
+  const int type = engine->Modes().ControlSpeedALS_EN;
+  EXPECT_EQ(als.ALSENRow(), (std::array<std::string, 5>{"6", "5", ALSENCodeSignText(0x65), ALSENCodeBlocksText(0x65),
+                                                          ALSENCodeSpeedText(0x65, type)}));
+  EXPECT_EQ(als.ALSENRow()[4], "160/140/140/140/120/90");
+  EXPECT_EQ(als.CurrentLabelEN().Text, "1,00");
   EXPECT_GE(als.Graph().ALSN.Count(), 10u);
   EXPECT_EQ(als.Graph().ALSN.Count(), static_cast<std::size_t>(engine->GraphPointCount()));
   EXPECT_FALSE(als.OscALSN().Empty());
@@ -115,8 +127,32 @@ TEST_F(LiveTabs, ACaptureOfTheLineShowsOnEveryTab) {
   EXPECT_TRUE(std::any_of(nominal.begin(), nominal.end(), [&](int hz) { return std::abs(peakHz - hz) < 15; }))
       << peakHz;
 
-  // Magnetic field: the magnetised spots along the way.
-  for (const TMagnetChart& c : tabs->Magnet().Charts) EXPECT_FALSE(c.Values[0].Empty());
+  // Magnetic field: the shown stretch ends at the car; its strong points lie
+  // at the magnetised spots of each rail (every 500 m from 250 m on the
+  // right rail, every 1000 m on the left), and every spot in it shows.
+  const double metresPerCount = synth->GetScenario().Car.MetresPerCount();
+  const double carAt = synth->Truth().Position[kSubSamples - 1];
+  for (int rail = 0; rail < 2; ++rail) {
+    SCOPED_TRACE(rail);
+    const TTabSeries& magnitude = tabs->Magnet().Charts[static_cast<std::size_t>(rail)].Values[0];
+    ASSERT_FALSE(magnitude.Empty());
+    const double spacing = rail == 0 ? 500 : 1000;
+    auto at = [&](std::size_t i) { return carAt - (magnitude.X.back() - magnitude.X[i]) * metresPerCount; };
+    const double half = magnitude.MaxY() / 2;
+    ASSERT_GT(half, 0);
+    std::set<long> seen;
+    for (std::size_t i = 0; i < magnitude.Count(); ++i) {
+      if (magnitude.Y[i] < half) continue;
+      const double spot = 250 + spacing * std::round((at(i) - 250) / spacing);
+      EXPECT_NEAR(at(i), spot, 1);
+      seen.insert(std::lround(spot));
+    }
+    std::set<long> shown;
+    for (double spot = 250; spot < carAt - 1; spot += spacing)
+      if (spot > at(0) + 1) shown.insert(std::lround(spot));
+    EXPECT_EQ(seen, shown);
+    EXPECT_GE(shown.size(), 2u);
+  }
   EXPECT_GT(changes, 150);
   engine->StopCapture(kStopOperator);
 }
