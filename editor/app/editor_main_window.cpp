@@ -41,6 +41,7 @@
 #include "editor/app/tools_window.h"
 #include "editor/core/dorvik_import.h"
 #include "editor/core/delete_objects.h"
+#include "editor/core/route_check.h"
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
@@ -1050,6 +1051,7 @@ void TEditorMainWindow::WireBranchCommands() {
       {"Сдвиг ординат ветки", [this] { branchCommands_->ShiftOrdinates(); }},
       {"Загрузить километры", [this] { branchCommands_->LoadKilometres(); }},
   };
+  connect(Action("Проверка маршрута"), &QAction::triggered, this, &TEditorMainWindow::CmdCheckRoute);
   for (const auto& [caption, command] : commands)
     connect(Action(caption), &QAction::triggered, this, [this, command] {
       if (!flow_->BDLoaded() || paramEditor_->Editing) return;
@@ -1061,6 +1063,29 @@ void TEditorMainWindow::WireBranchCommands() {
       UpdateCommands();
       if (closed_) close();
     });
+}
+
+void TEditorMainWindow::CmdCheckRoute() {
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || line->BranchType() != brtpRoute || drawer_.Branches() != &branches_) return;
+  TDrawerRouteScheme scheme(drawer_, branches_);
+  if (!TRouteCheck::CanStart(scheme, *prompts_)) return;
+  TRouteCheck check(scheme);
+  {
+    // One positioning per metre: the lists, the parameters and the scheme's
+    // label follow only once the walk is over.
+    branches_.SetView(nullptr);
+    auto label = std::move(drawer_.OnChangeLabelPosition);
+    drawer_.OnChangeLabelPosition = nullptr;
+    TRouteCheckDialog dialog(this, check, *dialogs_, *prompts_, options_.Paths.LogDir.string());
+    dialog.exec();
+    drawer_.OnChangeLabelPosition = std::move(label);
+    branches_.SetView(this);
+  }
+  ContentChanged(branches_);
+  FillParams(branches_.CurrentObject());
+  UpdateCommands();
+  check.ShowVerdict(*prompts_);
 }
 
 void TEditorMainWindow::EditingChanged() {

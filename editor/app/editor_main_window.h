@@ -159,6 +159,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void CmdLoadScript();
   void CmdRunScript();
   void CmdMemory();
+  void CmdCheckRoute();
 
   TEditorOptions options_;
   std::unique_ptr<IUserPrompts> ownPrompts_;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "database/tests/db_objects_support.h"
+#include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
@@ -325,6 +326,59 @@ TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
   TBranchLine* line = w.Branches().CurrentBranch();
   EXPECT_EQ(line->ObjName(), "Альфа - Бета");
   EXPECT_FLOAT_EQ(static_cast<TStation*>(line->GetBranchItem(0))->Params().AxisOrdinate, 11.5f);
+}
+
+TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
+  options_.Switches.DebugMode = true;
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  // Альфа - Бета - Гамма with a way cut into block sections on each haul, and the route over it.
+  w.CatalogueList()->setCurrentRow(0);
+  TBranchLine* line = w.Branches().CurrentBranch();
+  TdtmdlORB& dm = *w.DataModule();
+  std::string hauls;
+  for (int i = 1; i < line->BranchItemsCount(); i += 2) {
+    float from = static_cast<TStation*>(line->GetBranchItem(i - 1))->Params().AxisOrdinate + 0.1f;
+    float to = static_cast<TStation*>(line->GetBranchItem(i + 1))->Params().AxisOrdinate - 0.1f;
+    THaulWayParams way;
+    way.HaulKey = line->GetBranchItem(i)->ObjKey();
+    way.Name = "1П";
+    way.Even = 1;
+    way.WayNumber = 1;
+    way.OddOrdinate = from;
+    way.EvenOrdinate = to;
+    dm.HaulWayToBase(way);
+    TBlockParams block;
+    block.WayKey = way.HaulWayKey;
+    dm.BlocksGroupToBase(block, {FloatToStrPoint((from + to) / 2, 3)});
+    hauls += (hauls.empty() ? "" : " ") + std::to_string(way.HaulKey);
+  }
+  dm.RouteToBase(hauls, "");
+  w.CatalogueCombo()->setCurrentIndex(1);
+  w.CatalogueList()->setCurrentRow(0);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  ASSERT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpRoute);
+  ASSERT_TRUE(w.Action("Проверка маршрута")->isVisible());
+  ASSERT_TRUE(w.Action("Проверка маршрута")->isEnabled());
+
+  bool walked = false;
+  WhenShown<TRouteCheckDialog>([&walked](TRouteCheckDialog* d) {
+    // Paused at once, then let through to the end.
+    d->ToggleButton()->click();
+    EXPECT_EQ(d->ToggleButton()->text(), "Продолжить");
+    EXPECT_TRUE(d->FinishButton()->isEnabled());
+    d->ToggleButton()->click();
+    EXPECT_FALSE(d->FinishButton()->isEnabled());
+    for (int i = 0; i < 10000 && !d->FinishButton()->isEnabled(); ++i) QApplication::processEvents();
+    walked = d->FinishButton()->isEnabled() && !d->ToggleButton()->isEnabled();
+    EXPECT_FALSE(d->grab().toImage().isNull());
+    d->FinishButton()->click();
+  });
+  w.Action("Проверка маршрута")->trigger();
+  EXPECT_TRUE(walked);
+  EXPECT_EQ(prompts_.Last().caption, "Проверка маршрута");
+  EXPECT_EQ(prompts_.Last().text, "Проверка завершена успешно.");
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {

@@ -11,6 +11,7 @@ orb_test(editor_core_test
     ${CMAKE_CURRENT_LIST_DIR}/test_group_editor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_tools_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_branch_commands.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_route_check.cpp
   DEPS orb_editor orb_testing)
 # The outside district database's reader, on Paradox tables the test writes with pxlib.
 if(TARGET PkgConfig::PXLIB)

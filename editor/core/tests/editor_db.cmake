@@ -3,6 +3,6 @@ set(ORB_DATABASE_SQL_DIR ${CMAKE_BINARY_DIR}/ORBBD/SQL)
 orb_database_test(editor_db_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_db_editor.cpp ${CMAKE_CURRENT_LIST_DIR}/test_param_editor_db.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_route_builder_db.cpp ${CMAKE_CURRENT_LIST_DIR}/test_branch_files_db.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/test_branch_commands_db.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_branch_commands_db.cpp ${CMAKE_CURRENT_LIST_DIR}/test_route_check_db.cpp
   DEPS orb_editor orb_testing
   TIMEOUT 300)
