@@ -299,6 +299,7 @@ void TEditorMainWindow::BuildMenus() {
   file->addAction(MakeAction("Восстановить БД из резервной копии", &TEditorMainWindow::CmdRestore));
 
   QMenu* filter = menuBar()->addMenu("Фильтрация");
+  filterMenu_ = filter;
   roadMenu_ = filter->addMenu("Ж. д.");
   divisionMenu_ = filter->addMenu("ШЧ");
   actions_["Ж. д."] = roadMenu_->menuAction();
@@ -986,6 +987,10 @@ void TEditorMainWindow::BuildParamPanel() {
   routePanel_->setVisible(false);
   routeBuilder_->Changed = [this] { routePanel_->Refill(); };
   routeBuilder_->ClearScheme = [this] { drawer_.Clear(); };
+  // While no haul is chosen, the offer follows the railway and division filters.
+  catalogue_->FiltersChosen = [this] {
+    if (routeBuilder_->Creating()) routeBuilder_->RefreshHaulChoice();
+  };
   paramEditor_->ApplyRoute = [this] { return routeBuilder_->Finish(true); };
   paramEditor_->CancelRoute = [this] { routeBuilder_->Finish(false); };
   connect(Action("Маршрут"), &QAction::triggered, this, [this] {
@@ -1096,6 +1101,17 @@ void TEditorMainWindow::EditingChanged() {
     if (QListWidget* blocks = ContentList("Участки")) blocks->setSelectionMode(QAbstractItemView::SingleSelection);
   if (paramPanel_) paramPanel_->ModeChanged();
   bool route = paramEditor_ && paramEditor_->RouteCreating;
+  // Building a route, the filter menu stays at hand: it narrows the hauls offered.
+  if (route && menuStates_.empty()) {
+    menuBar()->setEnabled(true);
+    for (QAction* a : menuBar()->actions()) {
+      menuStates_.emplace_back(a, a->isEnabled());
+      a->setEnabled(a == filterMenu_->menuAction());
+    }
+  } else if (!route) {
+    for (auto& [a, enabled] : menuStates_) a->setEnabled(enabled);
+    menuStates_.clear();
+  }
   if (routePanel_) {
     routePanel_->setVisible(route);
     paramPanel_->Table()->setVisible(!route);

@@ -184,6 +184,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   bool filling_ = false;
 
   std::map<std::string, QAction*> actions_;
+  QMenu* filterMenu_ = nullptr;
+  // The main menu's top-level states while a route is built.
+  std::vector<std::pair<QAction*, bool>> menuStates_;
   QMenu* roadMenu_ = nullptr;
   QMenu* divisionMenu_ = nullptr;
   QActionGroup* roadGroup_ = nullptr;

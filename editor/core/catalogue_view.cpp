@@ -305,6 +305,7 @@ void TCatalogueController::RoadItemClick(int index) {
   }
   if (FilterMenusChanged) FilterMenusChanged();
   RefreshDisplay(false, false);
+  if (FiltersChosen) FiltersChosen();
 }
 
 void TCatalogueController::DivisionItemClick(int index) {
@@ -313,6 +314,7 @@ void TCatalogueController::DivisionItemClick(int index) {
   dm_->SetFltrDivis(divisionMenu_[index].Tag);
   if (FilterMenusChanged) FilterMenusChanged();
   RefreshDisplay(false, false);
+  if (FiltersChosen) FiltersChosen();
 }
 
 void TCatalogueController::SetNameFilterInitial(bool on, const std::string& text) {

@@ -71,6 +71,8 @@ class TCatalogueController {
   std::function<void(bool show)> ShowBlockResults;
   std::function<void()> WayGroupChanged;     // items or selection of "Пути ветки "
   std::function<void()> FilterMenusChanged;  // railway or division menu
+  // A railway or division was chosen in the filter menus (after the refresh).
+  std::function<void()> FiltersChosen;
   std::function<void()> CatalogueListChanged;  // which list is visible
 
   // ---- state ----

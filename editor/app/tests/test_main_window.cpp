@@ -53,6 +53,7 @@ class MainWindowTest : public dbtest::ObjectsTest {
   void SetUp() override {
     ObjectsTest::SetUp();
     AddRoad(1, "Северная", {7});
+    AddRoad(2, "Южная");
     b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
     StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
     dm_.reset();  // the window has the editor's data module
@@ -277,7 +278,29 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
     offered->setCurrentItem(found[0]);
     w.RoutePanel()->AddButton()->click();
   };
+  // The railway filter narrows the offer while no haul is chosen.
+  auto road = [&](const char* name) {
+    QAction* chosen = nullptr;  // the menu is filled again when an item is chosen
+    for (QAction* a : w.RoadMenu()->actions())
+      if (a->text() == name) chosen = a;
+    ASSERT_NE(chosen, nullptr) << name;
+    chosen->trigger();
+  };
+  const int all = offered->count();
+  ASSERT_GT(all, 0);
+  EXPECT_TRUE(w.RoadMenu()->menuAction()->isEnabled());
+  EXPECT_TRUE(w.menuBar()->isEnabled());
+  for (QAction* a : w.menuBar()->actions())
+    if (a->text() != "Фильтрация") EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  road("Южная");
+  EXPECT_EQ(offered->count(), 0);
+  EXPECT_FALSE(w.RoutePanel()->AddButton()->isEnabled());
+  road("Все");
+  EXPECT_EQ(offered->count(), all);
   pick("Альфа - Бета");
+  road("Южная");  // a haul is chosen: the offer goes on from it
+  EXPECT_GT(offered->count(), 0);
+  road("Все");
   pick("Бета - Гамма");
   EXPECT_EQ(w.RoutePanel()->Chosen()->count(), 2);
   EXPECT_FALSE(w.RoutePanel()->Filter()->isVisible());
@@ -285,6 +308,7 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
+  EXPECT_TRUE(w.Action("Настройки")->isEnabled());  // the menu as it was
   EXPECT_FALSE(w.RoutePanel()->isVisible());
   EXPECT_TRUE(w.Params()->isVisible());
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
