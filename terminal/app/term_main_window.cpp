@@ -93,6 +93,10 @@ QLineEdit* ReadOnlyField(const QString& text) {
 TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     : QMainWindow(Parent), form_(Form), clock_(new QElapsedTimer) {
   clock_->start();
+  // The block's commands wait for their answers (up to 2 s each): they run
+  // on the controller's worker and answer through the dispatcher, so the
+  // window's loop never waits for the block.
+  form_.Engine().SetBlockCommandsOnWorker(true);
   const TKindLook& kind = form_.Kind();
   setWindowTitle(Q(kind.Caption));
   setMinimumSize(kMainMinWidth, kMainMinHeight);

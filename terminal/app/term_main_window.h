@@ -18,6 +18,8 @@
 // tab views "timeWay" F6, "showLimits" Ctrl+P, "copyALS" Ctrl+F,
 // "autoScaleTRC". A command nobody wired stays disabled; the window wires
 // start, pause, screenshot, showAdc and (when HelpFile is set) help itself.
+// The block's commands of its engine run on their worker thread: the window
+// never waits for the block.
 #pragma once
 
 #include <QMainWindow>

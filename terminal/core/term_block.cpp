@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -357,6 +358,15 @@ void TBlockController::ShutDownHOST() {
       Info(r == 1 ? " Выполняется команда выключения " + Unit() + "."
                   : " Нет ответа на команду выключения " + Unit() + ".");
     });
+  });
+}
+
+void TBlockController::Pause(int Ms, const std::function<void(int)>& Sleep) {
+  std::function<void(int)> sleep = Sleep;
+  if (!sleep) sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  Run([sleep, Ms] {
+    sleep(Ms);
+    return std::function<void()>([] {});
   });
 }
 

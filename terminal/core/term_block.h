@@ -118,6 +118,10 @@ class TBlockController {
   void StopHOSTProgram();
   void ShutDownHOST();
   void ReStartHOST();
+  // A pause between two commands: the command asked for next goes out after
+  // it. It passes on the worker (inline without a dispatcher), so the loop
+  // goes on meanwhile; Sleep waits the time (empty: the thread sleeps).
+  void Pause(int Ms, const std::function<void(int Ms)>& Sleep = {});
   // Runs Fn on the loop after the wait (ms) has passed, in order with the
   // other waits and after the block has answered the pending command.
   void After(std::int64_t NowMs, std::int64_t WaitMs, std::function<void(std::int64_t NowMs)> Fn);

@@ -168,8 +168,10 @@ void TTermMainForm::Show() {
 void TTermMainForm::Activate(std::int64_t NowMs) {
   nowMs_ = NowMs;
   if (closed_ || engine_.Capturing()) return;
-  // An initialisation under way is not begun again.
-  if (const TBlockController* b = engine_.BlockController(); b && (b->Pinging() || b->CountingDown())) return;
+  // An initialisation under way is not begun again, nor one while the block
+  // has commands to answer.
+  if (const TBlockController* b = engine_.BlockController(); b && (b->Pinging() || b->CountingDown() || b->Busy()))
+    return;
   engine_.Tick(NowMs);
   engine_.InitBlock({}, BlockMsgPort, BlockStmPort, BlockStandIn);
   startEnabled_ = false;
@@ -180,9 +182,15 @@ void TTermMainForm::Tick(std::int64_t NowMs) {
   nowMs_ = NowMs;
   if (closed_) return;
   engine_.Tick(NowMs);
+  const TBlockController* b = engine_.BlockController();
+  // After a reboot the block is initialised again once it has answered.
+  if (reinitBlock_ && b && !b->Busy()) {
+    reinitBlock_ = false;
+    Activate(NowMs);
+    b = engine_.BlockController();
+  }
   // The start and pause buttons wait for the block: answered, set up and
   // its program started.
-  const TBlockController* b = engine_.BlockController();
   const bool enabled = b && b->Initialised() && !b->CountingDown();
   if (enabled != startEnabled_) {
     startEnabled_ = enabled;
@@ -240,7 +248,7 @@ void TTermMainForm::StopMeasuring() {
 void TTermMainForm::PowerOffBIV() {
   StopMeasuring();
   if (TBlockController* b = engine_.BlockController()) {
-    Wait(200);
+    b->Pause(200, Wait);
     b->ShutDownHOST();
   }
 }
@@ -288,7 +296,7 @@ void TTermMainForm::RestartBlock() {
   TBlockController* b = engine_.BlockController();
   if (!b || engine_.Capturing()) return;
   StopMeasuring();
-  Wait(200);
+  b->Pause(200, Wait);
   b->StartHOSTProgram(nowMs_);
   Changed();
 }
@@ -300,10 +308,11 @@ void TTermMainForm::RebootBlock() {
                      "перезагрузка Терминала.\r\n\r\n Выполнить команду перезагрузки?"))
     return;
   StopMeasuring();
-  Wait(200);
+  b->Pause(200, Wait);
   b->ReStartHOST();
-  Wait(2000);
-  Activate(nowMs_);
+  b->Pause(2000, Wait);
+  reinitBlock_ = true;
+  Changed();
 }
 
 void TTermMainForm::PowerOffBlock() {

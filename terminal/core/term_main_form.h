@@ -114,7 +114,10 @@ class TTermMainForm : public IEngineObserver {
   std::uint16_t BlockStmPort = 4005;
   // The block stand-in of tests (null: the engine's remote control).
   class IBlockControl* BlockStandIn = nullptr;
-  // The pause between block commands (200 ms); tests make it nothing.
+  // The pauses between block commands (200 ms, 2 s after a reboot); they
+  // pass where the block's commands run (TBlockController::Pause), never
+  // on the window's loop when the commands run on their worker. Tests make
+  // them nothing.
   std::function<void(int Ms)> Wait;
   // The program's folder (screenshots before the first capture).
   std::string ProgramDir;
@@ -157,6 +160,8 @@ class TTermMainForm : public IEngineObserver {
   // The block buttons: restart of its program, reboot, power-off. The
   // reboot and the power-off of a block that is this computer ask first.
   void RestartBlock();
+  // The reboot waits 2 s on the block's worker; the next Tick after the
+  // block's answers initialises it again.
   void RebootBlock();
   void PowerOffBlock();
   bool BlockButtonsEnabled() const;
@@ -222,6 +227,7 @@ class TTermMainForm : public IEngineObserver {
   std::int64_t nowMs_ = 0;
   bool sheetsByModes_ = false;
   bool closed_ = false;
+  bool reinitBlock_ = false;  // the block is initialised again once it has answered
 };
 
 }  // namespace orb

@@ -30,6 +30,7 @@
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "testing/temp_dir.h"
@@ -42,9 +43,9 @@
 namespace orb {
 namespace {
 
-// Runs the Qt loop until done, 30 s at most.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// Runs the Qt loop until done, Bound at most.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + Bound;
   while (!done() && std::chrono::steady_clock::now() < end) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
@@ -70,8 +71,16 @@ bool HasContent(const QImage& img) {
 
 TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders) {
   testing::TempDir root("orb-term-window");
-  hostsim::HostSimulator sim(
-      hostsim::LoopbackConfig(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"), 3));
+  // The simulator sends frames as fast as the window takes them while the
+  // block is set up on its worker: a run of ten hours at 60 km/h on one
+  // green ALSN code is still under way whenever the capture starts.
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=window duration=36000
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=60
+speed t=36000 v=60
+alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
+)"),
+                                                     3));
   sim.Start();
   const std::filesystem::path ini = root.Write(
       "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
@@ -111,7 +120,17 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     window.resize(1280, 860);
     window.show();
     // The block is initialised and its program started; the link comes up.
-    ASSERT_TRUE(PumpUntil([&] { return form.StartEnabled() && engine.LinkState() == stWork; }));
+    // The block's commands run on their worker meanwhile, each waiting for
+    // its time-out (about 10 s in all), while the window goes on.
+    bool loopWhileBlockBusy = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const TBlockController* b = engine.BlockController();
+          loopWhileBlockBusy |= b && b->Busy();
+          return form.StartEnabled() && engine.LinkState() == stWork;
+        },
+        std::chrono::seconds(90)));
+    EXPECT_TRUE(loopWhileBlockBusy);
     EXPECT_TRUE(window.Action("start")->isEnabled());
     EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
@@ -131,12 +150,13 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_EQ(window.Action("start")->toolTip(), " СТОП (F11)");
     EXPECT_FALSE(window.BlockButton(0)->isEnabled());
     EXPECT_FALSE(window.RouteSource(1)->isEnabled());  // the route is locked while capturing
+    // Frames are recorded and shown: the data panel, the speed of the run,
+    // the ordinate and the light of the code.
     ASSERT_TRUE(PumpUntil([&] {
-      return engine.RecordedBlocks() >= 3 && window.StatusPanel(kPanelData)->text() == "Данные приняты";
+      return engine.RecordedBlocks() >= 3 && window.StatusPanel(kPanelData)->text() == "Данные приняты" &&
+             window.SpeedLabel()->text().startsWith("60,") && !window.OrdinateButton()->text().isEmpty() &&
+             form.LightPicture() != kLightDark;
     }));
-    EXPECT_TRUE(window.SpeedLabel()->text().startsWith("60,"));
-    EXPECT_FALSE(window.OrdinateButton()->text().isEmpty());
-    EXPECT_NE(form.LightPicture(), kLightDark);  // the demo line starts on a green code
     EXPECT_TRUE(pages->isTabVisible(pages->indexOf(trc->parentWidget())));
     EXPECT_TRUE(HasContent(Render(window, "main_window_capture.png")));
 

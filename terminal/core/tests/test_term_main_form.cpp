@@ -386,6 +386,11 @@ TEST_F(MainForm, BlockButtonsAskFirstWhenTheBlockIsThisComputer) {
   form->RebootBlock();
   EXPECT_EQ(block.reboots, 1);
   EXPECT_EQ(block.stops, 1);
+  // Once the block has answered, the next tick initialises it again.
+  form->Tick(now += 200);
+  EXPECT_TRUE(engine->BlockController()->Pinging());
+  EXPECT_FALSE(form->StartEnabled());
+  ActivateUntilReady();
   ASSERT_TRUE(engine->StartCapture());
   EXPECT_FALSE(form->BlockButtonsEnabled());
   form->PowerOffBlock();  // not during a capture
