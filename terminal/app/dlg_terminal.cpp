@@ -145,19 +145,6 @@ bool TTermDialogs::Frequency() {
 
 TMeasuringChannel TTermDialogs::Channel() { return fChannelDlg->Exec(); }
 
-bool TTermDialogs::WorkChannel() {
-  if (fEngine.Modes().TypeWagon >= 2) return false;
-  const TMeasuringChannel c = Channel();
-  if (c == TMeasuringChannel::None) return false;
-  const std::uint8_t ch = c == TMeasuringChannel::PK1 ? PK1 : PK2;
-  if (fEngine.Sets().Work_Ch == ch) return false;
-  fEngine.Sets().Work_Ch = ch;
-  fEngine.Settings().SaveSetsGeneral();
-  fEngine.Journal().ChangeWorkChannel();
-  fEngine.SendWordsOfManage();
-  return true;
-}
-
 bool TTermDialogs::Ordinate() {
   if (fOrdinateDlg->exec() != QDialog::Accepted) return false;
   const float v = fOrdinate->Ordinate();

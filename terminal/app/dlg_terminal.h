@@ -34,11 +34,9 @@ class TTermDialogs : public QObject {
   bool Options();      // Ctrl+L
   bool Calibration();  // F9
   bool Frequency();    // F5
-  // The measuring channel asked before a capture.
+  // The measuring channel asked before a capture (F7 switches the channel
+  // in the main form, TTermMainForm::SwitchWorkChannel).
   TMeasuringChannel Channel();
-  // F7: the work channel chosen in the channel dialog (kinds below 2 only);
-  // true when it changed.
-  bool WorkChannel();
   bool Ordinate();     // F8
   void About();
   // The journal tab over the engine's journal.

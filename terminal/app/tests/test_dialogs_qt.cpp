@@ -321,10 +321,8 @@ TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
   EXPECT_TRUE(dialogs.Ordinate());
   EXPECT_EQ(taken, (std::pair<float, int>{15, -1}));
 
-  engine.Sets().Work_Ch = 0;
   QTimer::singleShot(0, [&] { dialogs.ChannelDialog()->Item(1)->click(); });
-  EXPECT_TRUE(dialogs.WorkChannel());
-  EXPECT_EQ(engine.Sets().Work_Ch, 1);
+  EXPECT_EQ(dialogs.Channel(), TMeasuringChannel::PK2);
 
   engine.Journal().Paste("Строка журнала");
   std::unique_ptr<TTabJournalView> tab(dialogs.MakeJournalTab(nullptr));
