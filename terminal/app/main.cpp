@@ -4,13 +4,8 @@
 // windows (tests, the demo, CI); see terminal/core/term_headless.h. The end
 // of the desktop session and SIGTERM end the terminal as the session end of
 // its model does (no question).
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -25,6 +20,7 @@
 #include "terminal/app/tab_journal_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/term_signal.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_headless.h"
 #include "terminal/core/term_main_form.h"
@@ -34,14 +30,6 @@
 #include "widgets/single_instance.h"
 
 namespace {
-
-// SIGTERM (the system going down) reaches the Qt loop through a socket pair.
-int termSignalFds[2] = {-1, -1};
-
-void OnTermSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] auto n = ::write(termSignalFds[0], &c, 1);
-}
 
 std::string SelfPath() {
   std::error_code ec;
@@ -99,26 +87,14 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
       form.SessionEnd();
     });
-    std::unique_ptr<QSocketNotifier> termNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termSignalFds) == 0) {
-      termNotifier = std::make_unique<QSocketNotifier>(termSignalFds[1], QSocketNotifier::Read);
-      QObject::connect(termNotifier.get(), &QSocketNotifier::activated, &window, [&form] {
-        char c = 0;
-        [[maybe_unused]] auto n = ::read(termSignalFds[1], &c, 1);
-        form.SessionEnd();
-        QApplication::quit();
-      });
-      struct sigaction sa {};
-      sa.sa_handler = OnTermSignal;
-      sigemptyset(&sa.sa_mask);
-      sa.sa_flags = SA_RESTART;
-      ::sigaction(SIGTERM, &sa, nullptr);
-    }
+    // SIGTERM ends the terminal as the session's end does, also while a
+    // start-up warning is open.
+    orb::TTermSignal term([&form] { form.SessionEnd(); });
     if (window.RestoreGeometry())
       window.show();
     else
       window.showMaximized();
-    return app.exec();
+    return term.Exec();
   } catch (const std::exception& e) {
     std::cerr << "orbrecorder: " << e.what() << "\n";
     return 1;

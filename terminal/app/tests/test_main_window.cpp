@@ -16,12 +16,15 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/term_signal.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
@@ -193,6 +197,38 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
   TIniFile saved(ini);
   EXPECT_EQ(saved.ReadInteger("MainForm", "Width", 0), 1280);
   EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
+}
+
+// SIGTERM while a box is open in its own loop, before the program's loop has
+// started (a start-up warning) and within it: the box is closed, then the end
+// runs on the program's loop, which quits.
+TEST(TermMainWindow, TerminationSignalClosesAnOpenBoxAndEndsOnTheProgramsLoop) {
+  for (const bool beforeLoop : {true, false}) {
+    SCOPED_TRACE(beforeLoop);
+    std::vector<std::string> order;
+    TTermSignal term([&] { order.push_back("end"); });
+    auto openBox = [&] {
+      QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+      QMessageBox box(QMessageBox::Warning, "Терминал ОРБ-АЛС", "Не удалось подключиться к базе данных");
+      box.exec();
+      order.push_back("box closed");
+    };
+    // A loop that does not end fails the test instead of hanging it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
+    watchdog.start(30000);
+    if (beforeLoop) {
+      openBox();
+      EXPECT_TRUE(term.Received());
+      EXPECT_FALSE(term.Ended());
+    } else {
+      QTimer::singleShot(0, openBox);
+    }
+    EXPECT_EQ(term.Exec(), 0);
+    EXPECT_TRUE(term.Ended());
+    EXPECT_EQ(order, (std::vector<std::string>{"box closed", "end"}));
+  }
 }
 
 // A second start of the program, while this process holds the terminal's

@@ -1,0 +1,49 @@
+// SIGTERM (the system going down) ends the terminal as the end of the
+// desktop session does: no question, End runs on the program's loop.
+//
+// The signal may come while a box is open in a loop of its own, also before
+// the program's loop has started (the warnings of the start-up): the box is
+// closed, and End runs on the program's own loop once no box is open any
+// more (never inside the code that opened the box); then the loop quits.
+//
+//   TTermSignal term([&] { form.SessionEnd(); });
+//   window.show();                      // may open a start-up warning
+//   return term.Exec();                 // the application's loop
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace orb {
+
+class TTermSignal : public QObject {
+ public:
+  // One at a time: the handler of SIGTERM is this object's while it lives.
+  explicit TTermSignal(std::function<void()> End, QObject* Parent = nullptr);
+  ~TTermSignal() override;
+  TTermSignal(const TTermSignal&) = delete;
+  TTermSignal& operator=(const TTermSignal&) = delete;
+
+  // The application's loop (QApplication::exec); a signal that came before
+  // it started ends it at once.
+  int Exec();
+  // The signal came.
+  bool Received() const { return received_; }
+  // End has run (and the application's loop was asked to quit).
+  bool Ended() const { return ended_; }
+
+ private:
+  void Receive();
+  void Finish();
+
+  std::function<void()> end_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  bool received_ = false;
+  bool ended_ = false;
+  bool inLoop_ = false;
+};
+
+}  // namespace orb
