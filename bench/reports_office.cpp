@@ -1,6 +1,9 @@
 // The office-suite writer wrapper against the installed suite: a protocol
 // table of 300 rows and 12 columns with the protocol's cell formatting, stored
-// as DOC and PDF (target: 20 s). Run by hand: build/bench/bench_reports_office
+// as DOC and PDF (target: 20 s); and the whole measurement protocol of a trip
+// with 300 rail circuits, with a chart picture per block section, built,
+// written and stored as DOC and as PDF (target: 60 s each, the suite's first
+// start not counted). Run by hand: build/bench/bench_reports_office
 //
 // Cell by cell, every property is one call to the suite (about 19 calls a
 // cell). Cells do not take several properties in one call, but a cell range
@@ -11,6 +14,7 @@
 
 #include <filesystem>
 
+#include "bench/protocol_trip.h"
 #include "platform/office/uno/uno_office.h"
 #include "reports/open_office.h"
 
@@ -115,6 +119,29 @@ void BM_ProtocolTableBatched(benchmark::State& state) {
   });
 }
 
+// The protocol as the viewer writes it with charts: per block section its
+// ALSN table, chart picture and magnetisation table.
+void BM_Protocol300CircuitsSuite(benchmark::State& state) {
+  const bool pdf = state.range(0) == 1;
+  bench::TProtocol300 p;
+  TUnoOfficeBridge& bridge = Bridge();
+  int parts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TOOWriter warmup(bridge);  // the suite's start is not measured
+    warmup.SetConnect(true);
+    state.ResumeTiming();
+    const long long callsBefore = bridge.Calls();
+    // Pictures of the size the viewer's charts have.
+    auto report = p.Build(kProtocolChartWidth, kProtocolChartHeight);
+    parts = report->PartsCount();
+    report->InsertToOODoc({&bridge, {}}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
+    state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
+  }
+  state.counters["parts"] = parts;
+}
+
+BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProtocolTableBatched)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProtocolTableCellByCell)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -607,6 +607,15 @@ class TOOTable : public TOOPropertyOwner {
   ORB_OO_PROPERTY(bool, IsWidthRelative)
   int ColumnSeparator(int index) const;
   void SetColumnSeparator(int index, int value);
+  // All separators in one write (positions left to right; surplus ones are
+  // ignored).
+  void SetColumnSeparators(const std::vector<int>& positions);
+  // The texts of the cells from (left, top), one row of texts per table row,
+  // written in one call; the table must not have merged cells yet.
+  void SetTexts(int left, int top, const std::vector<std::vector<std::string>>& rows);
+  // Merges the cells of the range into one, through one table cursor the
+  // table keeps for its merges.
+  bool MergeCells(int left, int top, int right, int bottom);
   TOOWriterTableRows& Rows();
   TOOWriterTableColumns& Columns();
   TOOMargin& Margin();
@@ -624,12 +633,14 @@ class TOOTable : public TOOPropertyOwner {
   TOOTextTableCursor FTextTableCursor;
   TOOMargin FMargin;
   std::string FOldName;
+  TOfficeObjectPtr FMergeCursor, FMergeCursorOf;
 };
 
 class TOOTables {
  public:
   void Release();
-  void Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor);
+  // Inserts a table at the cursor; the new table, bound.
+  TOOTable& Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor);
   TOOTable& Table(const std::string& tableName);
   int Count() const;
   bool IsExist(const std::string& tableName) const;
@@ -639,6 +650,7 @@ class TOOTables {
 
  private:
   TOOTable FTable;
+  TOfficeObjectPtr FText;  // the document's text, asked for once
 };
 
 // ---------------------------------------------------------------------------

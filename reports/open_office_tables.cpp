@@ -6,15 +6,19 @@ namespace orb {
 // Table collection.
 void TOOTables::Release() {
   FDocument.reset();
+  FText.reset();
   FTable.Release();
 }
 
-void TOOTables::Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor) {
+TOOTable& TOOTables::Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor) {
   CheckWriterCursor(cursor);
   TOfficeObjectPtr table = CallObject(Bound(FDocument), "createInstance", {"com.sun.star.text.TextTable"});
   Call(table, "initialize", {rows, cols});
-  Call(CallObject(FDocument, "getText"), "insertTextContent", {cursor.Obj(), table, false});
+  if (!FText) FText = CallObject(FDocument, "getText");
+  Call(FText, "insertTextContent", {cursor.Obj(), table, false});
   if (!tableName.empty()) Call(table, "setName", {tableName});
+  FTable.Bind(table);
+  return FTable;
 }
 
 TOOTable& TOOTables::Table(const std::string& tableName) {
@@ -50,6 +54,8 @@ void TOOTables::DeleteByName(const std::string& tableName) {
 // Table.
 void TOOTable::Release() {
   FOldName.clear();
+  FMergeCursor.reset();
+  FMergeCursorOf.reset();
   TOOPropertyOwner::Release();
   FRows.Release();
   FColumns.Release();
@@ -95,6 +101,39 @@ void TOOTable::SetColumnSeparator(int index, int value) {
   separators.Items()[static_cast<std::size_t>(index)].SetMember(
       "Position", TOfficeValue::Short(static_cast<std::int16_t>(value)));
   Write("TableColumnSeparators", separators);
+}
+
+void TOOTable::SetColumnSeparators(const std::vector<int>& positions) {
+  TOfficeValue separators = Read("TableColumnSeparators");
+  auto& items = separators.Items();
+  for (std::size_t i = 0; i < items.size() && i < positions.size(); ++i)
+    items[i].SetMember("Position", TOfficeValue::Short(static_cast<std::int16_t>(positions[i])));
+  Write("TableColumnSeparators", separators);
+}
+
+void TOOTable::SetTexts(int left, int top, const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty() || rows[0].empty()) return;
+  std::vector<TOfficeValue> data;
+  data.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (row.size() != rows[0].size()) throw EOfficeError("Rows of different lengths for a cell range");
+    std::vector<TOfficeValue> items(row.begin(), row.end());
+    data.push_back(TOfficeValue::Sequence(std::move(items), "any"));
+  }
+  const int right = left + static_cast<int>(rows[0].size()) - 1, bottom = top + static_cast<int>(rows.size()) - 1;
+  TOfficeObjectPtr range = CallObject(Obj(), "getCellRangeByPosition", {left, top, right, bottom});
+  Call(range, "setDataArray", {TOfficeValue::Sequence(std::move(data), "[]any")});
+}
+
+bool TOOTable::MergeCells(int left, int top, int right, int bottom) {
+  if (!FMergeCursor || FMergeCursorOf != Obj()) {
+    FMergeCursor = CallObject(Obj(), "createCursorByCellName", {CellName(left, top)});
+    FMergeCursorOf = Obj();
+  } else {
+    Call(FMergeCursor, "gotoCellByName", {CellName(left, top), false});
+  }
+  if (right != left || bottom != top) Call(FMergeCursor, "gotoCellByName", {CellName(right, bottom), true});
+  return Call(FMergeCursor, "mergeRange").AsBool();
 }
 
 TOOWriterTableRows& TOOTable::Rows() { return BindChild(FRows, FObj); }

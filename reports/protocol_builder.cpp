@@ -1,6 +1,7 @@
 #include "reports/protocol_builder.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -152,7 +153,7 @@ void TProtocolBuilder::AddChart(TReportData& R, const std::string& Name, const s
   Build(model);
   TReportBitmap picture = Charts(model, kProtocolChartWidth, kProtocolChartHeight);
   if (picture.Empty()) return;
-  R.CreateImage(Name, Caption, picture);
+  R.CreateImage(Name, Caption, std::move(picture));
 }
 
 std::unique_ptr<TReportData> TProtocolBuilder::BuildReport() {

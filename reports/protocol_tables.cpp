@@ -172,39 +172,36 @@ TReportTable& TProtocolTables::AddALSNTable(TReportData& Report, const std::stri
   fields.push_back("AddInfo");
   TReportTable& t = Report.CreateTable(Name, Caption, fields);
   const std::string T = IntervalHead(impuls, bounds);
-  if (en) {
-    AddHead(t, {{kNoNorm, 0, 0, 0, 2, true},
-                {kStationHaul, 1, 1, 0, 2},
-                {"наимено-вание, номер РЦ", 2, 2, 0, 2},
-                {"параметры РЦ", 3, 4, 0, 0},
-                {"вх. орди-ната, км", 3, 3, 1, 2},
-                {"длина, м", 4, 4, 1, 2},
-                {"действующее значение тока, А", 5, 8, 0, 0},
+  // The head: two rows, three with the ALS-EN columns (their currents get a
+  // row of their own); the interval and information columns follow the
+  // current columns.
+  const int last = en ? 2 : 1;
+  AddHead(t, {{kNoNorm, 0, 0, 0, last, true},
+              {kStationHaul, 1, 1, 0, last},
+              {en ? "наимено-вание, номер РЦ" : "наимено- вание, номер РЦ", 2, 2, 0, last},
+              {"параметры РЦ", 3, 4, 0, 0},
+              {"вх. орди-ната, км", 3, 3, 1, last},
+              {"длина, м", 4, 4, 1, last}});
+  if (en)
+    AddHead(t, {{"действующее значение тока, А", 5, 8, 0, 0},
                 {"АЛСН", 5, 6, 1, 1},
                 {"АЛС-ЕН", 7, 8, 1, 1},
                 {"вх.", 5, 5, 2, 2},
                 {"вых.", 6, 6, 2, 2},
                 {"вх.", 7, 7, 2, 2},
                 {"вых.", 8, 8, 2, 2}});
-    if (separate)
-      AddHead(t, {{T, 9, 10, 0, 1}, {"\"З\"", 9, 9, 2, 2}, {"\"Ж\"", 10, 10, 2, 2}, {kAddInfo, 11, 11, 0, 2}});
-    else
-      AddHead(t, {{T, 9, 9, 0, 2}, {kAddInfo, 10, 10, 0, 2}});
-  } else {
-    AddHead(t, {{kNoNorm, 0, 0, 0, 1, true},
-                {kStationHaul, 1, 1, 0, 1},
-                {"наимено- вание, номер РЦ", 2, 2, 0, 1},
-                {"параметры РЦ", 3, 4, 0, 0},
-                {"вх. орди-ната, км", 3, 3, 1, 1},
-                {"длина, м", 4, 4, 1, 1},
-                {"действующее значение тока АЛСН, А", 5, 6, 0, 0},
+  else
+    AddHead(t, {{"действующее значение тока АЛСН, А", 5, 6, 0, 0},
                 {"входной конец", 5, 5, 1, 1},
                 {"выходной конец", 6, 6, 1, 1}});
-    if (separate)
-      AddHead(t, {{T, 7, 8, 0, 0}, {"\"З\"", 7, 7, 1, 1}, {"\"Ж\"", 8, 8, 1, 1}, {kAddInfo, 9, 9, 0, 1}});
-    else
-      AddHead(t, {{T, 7, 7, 0, 1}, {kAddInfo, 8, 8, 0, 1}});
-  }
+  const int i = en ? 9 : 7;
+  if (separate)
+    AddHead(t, {{T, i, i + 1, 0, last - 1},
+                {"\"З\"", i, i, last, last},
+                {"\"Ж\"", i + 1, i + 1, last, last},
+                {kAddInfo, i + 2, i + 2, 0, last}});
+  else
+    AddHead(t, {{T, i, i, 0, last}, {kAddInfo, i + 1, i + 1, 0, last}});
   AddPlainRow(t);
   if (en)
     t.SetColWidths(separate ? std::vector<int>{385, 1500, 1000, 900, 700, 500, 500, 500, 500, 950, 950}

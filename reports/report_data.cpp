@@ -200,9 +200,8 @@ TReportText& TReportData::CreateText(const std::string& AName, const std::string
   return Append(std::make_unique<TReportText>(AName, ACaption, ATextParams));
 }
 
-TReportImage& TReportData::CreateImage(const std::string& AName, const std::string& ACaption,
-                                       const TReportBitmap& AImage) {
-  return Append(std::make_unique<TReportImage>(AName, ACaption, AImage));
+TReportImage& TReportData::CreateImage(const std::string& AName, const std::string& ACaption, TReportBitmap AImage) {
+  return Append(std::make_unique<TReportImage>(AName, ACaption, std::move(AImage)));
 }
 
 TReportTable& TReportData::CreateTable(const std::string& AName, const std::string& ACaption,

@@ -200,7 +200,8 @@ inline constexpr const char* kReportCancelledText = "Cоздание докум�
 class TReportData {
  public:
   TReportText& CreateText(const std::string& AName, const std::string& ACaption, const TTextParams& ATextParams);
-  TReportImage& CreateImage(const std::string& AName, const std::string& ACaption, const TReportBitmap& AImage);
+  // The part keeps its own copy of the picture (a moved-in one is taken over).
+  TReportImage& CreateImage(const std::string& AName, const std::string& ACaption, TReportBitmap AImage);
   TReportTable& CreateTable(const std::string& AName, const std::string& ACaption,
                             const std::vector<std::string>& FieldNames);
   TReportPageBreak& CreatePageBreak();

@@ -87,6 +87,18 @@ std::string TempPictureFile() {
   return pattern;
 }
 
+// Two cells look alike: the same text attributes (the text itself aside),
+// vertical alignment and borders.
+bool SameLook(const TMergedCell& a, const TMergedCell& b) {
+  const TTextParams &x = a.TextParams, &y = b.TextParams;
+  auto same = [](const TBorderLine& p, const TBorderLine& q) { return p.Color == q.Color && p.Width == q.Width; };
+  return x.FontName == y.FontName && x.FontSize == y.FontSize && x.FontOrientation == y.FontOrientation &&
+         x.FontStyle == y.FontStyle && x.FontColor == y.FontColor && x.BackColor == y.BackColor &&
+         x.HorAlignment == y.HorAlignment && a.VertAlignment == b.VertAlignment &&
+         same(a.Borders.Left, b.Borders.Left) && same(a.Borders.Right, b.Borders.Right) &&
+         same(a.Borders.Top, b.Borders.Top) && same(a.Borders.Bottom, b.Borders.Bottom);
+}
+
 }  // namespace
 
 std::string HeadLineText(const std::string& HeadText) {
@@ -105,6 +117,9 @@ TReportWriter::TReportWriter(const TReportOutput& Output, const std::string& Fil
   oow_->Printer().SetPaperFormat(opfA4);
   oow_->Printer().SetPaperOrientation(opoPortrait);
   oow_->SetVisible(false);
+  // The suite lays the document out once, when it is stored, instead of
+  // after every change (which grows with the document).
+  oow_->Document()->Invoke("lockControllers", {});
   BreakSave = false;
 }
 
@@ -120,6 +135,7 @@ void TReportWriter::Release() {
   released_ = true;
   bool stored = false;
   try {
+    if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
     if (!BreakSave) {
       if (UpperExtension(fileName_) == ".PDF") {
         oow_->ExportToPDF(fileName_);
@@ -234,57 +250,87 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   const int merge = ATable.RowCountInMerge();
   const int R = l >= f ? CheckedSum(head, static_cast<long long>(merge) * (l - f + 1)) : head;
   const int C = ATable.ColCount();
-  oow_->Tables().Insert(C, R, name, c);
-  TOOTable& table = oow_->Tables().Table(name);
+  TOOTable& table = oow_->Tables().Insert(C, R, name, c);
   table.SetHoriOrient(TableAlignment(ATable.Alignment));
   table.SetWidth(ATable.Width);
+  // The separators at the running sums of the column widths, in one write.
+  std::vector<int> separators;
   int s = 0;
-  for (int i = 0; i + 1 < C; ++i) {
-    table.SetColumnSeparator(i, CheckedSum(s, ATable.ColWidth(i)));
-    s = table.ColumnSeparator(i);
-  }
-  // Cells from right to left (see the header comment).
-  auto rightToLeft = [](const std::vector<TMergedCell>& cells) {
-    std::vector<std::size_t> order(cells.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return cells[a].StartCol > cells[b].StartCol; });
-    return order;
+  for (int i = 0; i + 1 < C; ++i) separators.push_back(s = CheckedSum(s, ATable.ColWidth(i)));
+  if (!separators.empty()) table.SetColumnSeparators(separators);
+
+  // The piece as a grid: each merged cell's text and look at its first
+  // (top left) cell. Every suite call costs a round trip, so the texts go in
+  // with one call, and the looks by region (head rows, data rows) with one
+  // range each plus what single cells have of their own; all of it before
+  // any merge, while the cells still have their plain names.
+  struct TPlaced {
+    const TMergedCell* Cell;
+    int Left, Top, Right, Bottom;
   };
-  const auto& headCells = ATable.HeaderStructure();
-  for (std::size_t k : rightToLeft(headCells)) {
-    const TMergedCell& cell = headCells[k];
-    if (cell.EndCol > cell.StartCol || cell.EndRow > cell.StartRow)
-      table.CellRange(cell.StartCol, cell.StartRow, cell.EndCol, cell.EndRow).Merge();
-    FormatCell(table.Cell(cell.StartCol, cell.StartRow), cell);
-  }
-  const auto& rowCells = ATable.RowStructure();
-  const auto rowOrder = rightToLeft(rowCells);
+  std::vector<TPlaced> headCells, dataCells;
+  std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(R), std::vector<std::string>(static_cast<std::size_t>(C)));
+  auto place = [&](std::vector<TPlaced>& to, const TMergedCell& cell, int top, const std::string& text) {
+    to.push_back({&cell, cell.StartCol, CheckedSum(top, cell.StartRow), cell.EndCol, CheckedSum(top, cell.EndRow)});
+    if (to.back().Top >= 0 && to.back().Top < R && cell.StartCol >= 0 && cell.StartCol < C)
+      texts[static_cast<std::size_t>(to.back().Top)][static_cast<std::size_t>(cell.StartCol)] = text;
+  };
+  for (const TMergedCell& cell : ATable.HeaderStructure()) place(headCells, cell, 0, cell.ParamName);
   for (int d = f; d <= l; ++d) {
     const int b = CheckedSum(static_cast<long long>(merge) * (d - f), head);
-    for (std::size_t k : rowOrder) {
-      const TMergedCell& cell = rowCells[k];
-      table.CellRange(cell.StartCol, CheckedSum(b, cell.StartRow), cell.EndCol, CheckedSum(b, cell.EndRow)).Merge();
-      TOOWriterCell& target = table.Cell(cell.StartCol, CheckedSum(b, cell.StartRow));
-      FormatCell(target, cell);
-      target.SetAsText(ATable.GetCellText(cell.ParamName, d));
-    }
+    for (const TMergedCell& cell : ATable.RowStructure()) place(dataCells, cell, b, ATable.GetCellText(cell.ParamName, d));
   }
+  table.SetTexts(0, 0, texts);
+  auto formatRegion = [&](const std::vector<TPlaced>& cells, int top, int bottom) {
+    if (cells.empty() || bottom < top) return;
+    // The look most of the region's cells have goes to the whole region.
+    const TMergedCell* common = cells[0].Cell;
+    std::size_t best = 0;
+    for (const TPlaced& a : cells) {
+      std::size_t n = 0;
+      for (const TPlaced& b : cells) n += SameLook(*a.Cell, *b.Cell) ? 1 : 0;
+      if (n > best) best = n, common = a.Cell;
+    }
+    FormatCell(table.CellRange(0, top, C - 1, bottom), *common, nullptr);
+    for (const TPlaced& a : cells)
+      if (!SameLook(*a.Cell, *common)) FormatCell(table.Cell(a.Left, a.Top), *a.Cell, common);
+  };
+  formatRegion(headCells, 0, head - 1);
+  formatRegion(dataCells, head, R - 1);
+
+  // Merges from right to left (see the header comment): the head, then each
+  // data row; single cells need none.
+  auto mergeRightToLeft = [&](std::vector<TPlaced> cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const TPlaced& a, const TPlaced& b) { return a.Left > b.Left; });
+    for (const TPlaced& a : cells)
+      if (a.Right > a.Left || a.Bottom > a.Top) table.MergeCells(a.Left, a.Top, a.Right, a.Bottom);
+  };
+  mergeRightToLeft(headCells);
+  const std::size_t perRow = ATable.RowStructure().size();
+  for (std::size_t k = 0; k < dataCells.size(); k += perRow)
+    mergeRightToLeft({dataCells.begin() + static_cast<std::ptrdiff_t>(k),
+                      dataCells.begin() + static_cast<std::ptrdiff_t>(k + perRow)});
+  // Equal neighbours down a joined column share one cell, which keeps the
+  // text once.
   if (R > head) {
     for (int j = 0; j < C; ++j) {
       if (!ATable.JoinLikeCells(j)) continue;
+      auto text = [&](int k) { return texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
+      auto join = [&](int from, int to, const std::string& t) {
+        if (to <= from) return;
+        table.MergeCells(j, from, j, to);
+        table.Cell(j, from).SetAsText(t);
+      };
       int start = head;
-      std::string prev = table.Cell(j, head).AsText();
+      std::string prev = text(head);
       for (int k = head + 1; k < R; ++k) {
-        std::string t = table.Cell(j, k).AsText();
+        std::string t = text(k);
         if (t != prev) {
-          table.CellRange(j, start, j, k - 1).Merge();
-          table.Cell(j, start).SetAsText(prev);
+          join(start, k - 1, prev);
           prev = t;
           start = k;
         } else if (k == R - 1) {
-          table.CellRange(j, start, j, k).Merge();
-          table.Cell(j, start).SetAsText(t);
+          join(start, k, t);
         }
       }
     }
@@ -294,18 +340,34 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   end.CollapseToEnd();
 }
 
-void TReportWriter::FormatCell(TOOWriterCell& Cell, const TMergedCell& MergedCell) {
+void TReportWriter::FormatCell(TOOWriterBaseCell& Cell, const TMergedCell& MergedCell, const TMergedCell* Base) {
   const TTextParams& p = MergedCell.TextParams;
-  ApplyFont(Cell.Font(), p);
-  Cell.SetBackColor(p.BackColor);
-  Cell.Para().SetHoriAlignment(ParaAlignment(p.HorAlignment));
-  Cell.SetVertAlignment(CellAlignment(MergedCell.VertAlignment));
-  const TBorders& b = MergedCell.Borders;
-  Cell.Border().SetLeft(MakeBorderLine(b.Left.Color, 0, b.Left.Width, 0));
-  Cell.Border().SetRight(MakeBorderLine(b.Right.Color, 0, b.Right.Width, 0));
-  Cell.Border().SetTop(MakeBorderLine(b.Top.Color, 0, b.Top.Width, 0));
-  Cell.Border().SetBottom(MakeBorderLine(b.Bottom.Color, 0, b.Bottom.Width, 0));
-  Cell.SetAsText(MergedCell.ParamName);
+  const TTextParams* b = Base ? &Base->TextParams : nullptr;
+  auto differs = [&](auto get) { return !b || get(p) != get(*b); };
+  auto has = [](const TTextParams& t, TFontStyle st) { return t.FontStyle.count(st) > 0; };
+  TOOCharProperties& font = Cell.Font();
+  if (differs([](const TTextParams& t) { return t.FontName; })) font.SetFontName(p.FontName);
+  if (differs([](const TTextParams& t) { return t.FontSize; })) font.SetHeight(p.FontSize);
+  if (differs([](const TTextParams& t) { return t.FontOrientation; })) font.SetRotation(p.FontOrientation * 10);
+  if (differs([](const TTextParams& t) { return t.FontColor; })) font.SetColor(p.FontColor);
+  if (differs([&](const TTextParams& t) { return has(t, fsBold); })) font.SetWeight(has(p, fsBold) ? 150 : 100);
+  if (differs([&](const TTextParams& t) { return has(t, fsItalic); }))
+    font.SetPosture(has(p, fsItalic) ? ofpItalic : ofpNone);
+  if (differs([&](const TTextParams& t) { return has(t, fsUnderline); }))
+    font.SetUnderline(has(p, fsUnderline) ? ofuSingle : ofuNone);
+  if (differs([&](const TTextParams& t) { return has(t, fsStrikeOut); }))
+    font.SetStrikeout(has(p, fsStrikeOut) ? ofsSingle : ofsNone);
+  if (differs([](const TTextParams& t) { return t.BackColor; })) Cell.SetBackColor(p.BackColor);
+  if (differs([](const TTextParams& t) { return t.HorAlignment; })) Cell.Para().SetHoriAlignment(ParaAlignment(p.HorAlignment));
+  if (!Base || Base->VertAlignment != MergedCell.VertAlignment)
+    Cell.SetVertAlignment(CellAlignment(MergedCell.VertAlignment));
+  const TBorders& m = MergedCell.Borders;
+  auto line = [](const TBorderLine& x) { return MakeBorderLine(x.Color, 0, x.Width, 0); };
+  auto same = [](const TBorderLine& x, const TBorderLine& y) { return x.Color == y.Color && x.Width == y.Width; };
+  if (!Base || !same(Base->Borders.Left, m.Left)) Cell.Border().SetLeft(line(m.Left));
+  if (!Base || !same(Base->Borders.Right, m.Right)) Cell.Border().SetRight(line(m.Right));
+  if (!Base || !same(Base->Borders.Top, m.Top)) Cell.Border().SetTop(line(m.Top));
+  if (!Base || !same(Base->Borders.Bottom, m.Bottom)) Cell.Border().SetBottom(line(m.Bottom));
 }
 
 }  // namespace orb

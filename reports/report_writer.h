@@ -11,9 +11,12 @@
 // PageRowCount data rows, each after a page break but the first. Lengths are
 // the suite's 1/100 mm.
 //
-// Head cells are merged from the rightmost cell to the leftmost: the suite
-// renames the cells to the right of a horizontal merge, so a left-to-right
-// order would address the wrong cells.
+// A table piece is written with few calls to the suite: all texts in one
+// call, the look of the head rows and of the data rows each as one range
+// with single cells set apart only where they differ, then the merges. Head
+// cells are merged from the rightmost cell to the leftmost: the suite renames
+// the cells to the right of a horizontal merge, so a left-to-right order
+// would address the wrong cells.
 #pragma once
 
 #include <memory>
@@ -54,7 +57,8 @@ class TReportWriter {
 
  private:
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
-  void FormatCell(TOOWriterCell& Cell, const TMergedCell& MergedCell);
+  // The cell's (or range's) look; with Base, only what differs from it.
+  void FormatCell(TOOWriterBaseCell& Cell, const TMergedCell& MergedCell, const TMergedCell* Base);
   TOOViewCursor& Cursor();
 
   TReportOutput output_;

@@ -438,10 +438,34 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
         return TValue(cellAt(Arg(n, 0).AsInt(), Arg(n, 1).AsInt()));
       };
       content->Methods["getCellRangeByPosition"] = [=](const TArgs& n) {
-        cellAt(Arg(n, 0).AsInt(), Arg(n, 1).AsInt());
-        cellAt(Arg(n, 2).AsInt(), Arg(n, 3).AsInt());
-        return TValue(object("CellRange(" + t->Name() + "." + FakeCellName(Arg(n, 0).AsInt(), Arg(n, 1).AsInt()) +
-                             ":" + FakeCellName(Arg(n, 2).AsInt(), Arg(n, 3).AsInt()) + ")"));
+        const int left = Arg(n, 0).AsInt(), top = Arg(n, 1).AsInt(), right = Arg(n, 2).AsInt(),
+                  bottom = Arg(n, 3).AsInt();
+        cellAt(left, top);
+        cellAt(right, bottom);
+        auto range = object("CellRange(" + t->Name() + "." + FakeCellName(left, top) + ":" +
+                            FakeCellName(right, bottom) + ")");
+        // The range's texts, row by row, as the suite's cell ranges take them.
+        range->Methods["setDataArray"] = [=](const TArgs& a) {
+          const auto& rows = Arg(a, 0).Items();
+          if (static_cast<int>(rows.size()) != bottom - top + 1) throw EOfficeError("RuntimeException: row count");
+          for (int r = top; r <= bottom; ++r) {
+            const auto& items = rows[static_cast<std::size_t>(r - top)].Items();
+            if (static_cast<int>(items.size()) != right - left + 1) throw EOfficeError("RuntimeException: column count");
+            for (int c = left; c <= right; ++c)
+              cellAt(c, r)->Properties["String"] = items[static_cast<std::size_t>(c - left)].AsString();
+          }
+          return TValue();
+        };
+        range->Methods["getDataArray"] = [=](const TArgs&) {
+          std::vector<TValue> rows;
+          for (int r = top; r <= bottom; ++r) {
+            std::vector<TValue> items;
+            for (int c = left; c <= right; ++c) items.push_back(cellAt(c, r)->Properties["String"].AsString());
+            rows.push_back(TValue::Sequence(items, "any"));
+          }
+          return TValue::Sequence(rows, "[]any");
+        };
+        return TValue(range);
       };
       content->Methods["createCursorByCellName"] = [=](const TArgs& n) {
         std::string range = Arg(n, 0).AsString();
@@ -652,6 +676,16 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
   document->Methods["isModified"] = [](const TArgs&) { return TValue(true); };
   document->Methods["setModified"] = [](const TArgs&) { return TValue(); };
   document->Methods["refresh"] = [](const TArgs&) { return TValue(); };
+  auto locks = std::make_shared<int>(0);
+  document->Methods["lockControllers"] = [locks](const TArgs&) {
+    ++*locks;
+    return TValue();
+  };
+  document->Methods["unlockControllers"] = [locks](const TArgs&) {
+    if (*locks > 0) --*locks;
+    return TValue();
+  };
+  document->Methods["hasControllersLocked"] = [locks](const TArgs&) { return TValue(*locks > 0); };
 
   // Number formats.
   auto formats = object("NumberFormats");

@@ -98,12 +98,21 @@ TEST(ReportWriter, HeadCellsAreMergedFromRightToLeftAndFormatted) {
   EXPECT_THAT(w.office.Table("M0")->Merges, ElementsAre("C1:C2", "A1:B1"));
   EXPECT_EQ(w.office.Table("M0")->CellText("A1"), "шапка");
   EXPECT_EQ(w.office.Table("M0")->CellText("C1"), "c");
-  const auto calls = w.office.CallsOf("TableCursor(M0.C1)");
-  EXPECT_THAT(calls, ::testing::Contains("TableCursor(M0.C1).CharRotation := short 900"));
-  EXPECT_THAT(calls, ::testing::Contains("TableCursor(M0.C1).CharWeight := float 150"));
-  const auto border = w.office.CallsOf("Cell(M0.A2).LeftBorder");
-  ASSERT_FALSE(border.empty());
+  // The look most head cells have goes to the head rows as one range, the
+  // data rows' to theirs; a cell of its own look gets only what differs.
+  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.A1:C2)"),
+              ::testing::IsSupersetOf({"TableCursor(M0.A1:C2).CharFontName := \"Arial\"",
+                                       "TableCursor(M0.A1:C2).CharWeight := float 100"}));
+  const auto border = w.office.CallsOf("CellRange(M0.A1:C2).LeftBorder");
+  ASSERT_EQ(border.size(), 1u);
   EXPECT_THAT(border[0], HasSubstr("Color=0, InnerLineWidth=0, OuterLineWidth=1"));
+  EXPECT_EQ(w.office.CallsOf("CellRange(M0.A3:C3).LeftBorder").size(), 1u);
+  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.C1).Char"),
+              ElementsAre("TableCursor(M0.C1).CharRotation := short 900", "TableCursor(M0.C1).CharWeight := float 150"));
+  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.A1).Char"), ElementsAre("TableCursor(M0.A1).CharWeight := float 150"));
+  EXPECT_TRUE(w.office.CallsOf("Cell(M0.B2)").empty());
+  // The texts went in before the merges, in one call.
+  EXPECT_EQ(w.office.CallsOf("CellRange(M0.A1:C3).setDataArray").size(), 1u);
 }
 
 TEST(ReportWriter, EqualNeighboursOfAJoinedColumnShareOneCell) {

@@ -392,8 +392,9 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
   m.ShowProgress = Hooks.Progress;
   m.OnClose = Hooks.OnClose;
   m.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  m.RunBuild = [parts, &Trip, &Settings](const TProgressOperationProc& step) {
+  m.RunBuild = [parts, &Trip, &Settings, loader = Hooks.Loader](const TProgressOperationProc& step) {
     TProtocolRun run;
+    if (loader) run.Train = TrainDataOf(loader());
     run.Charts = ProtocolChartRenderer();
     run.Step = step;
     run.Output.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };

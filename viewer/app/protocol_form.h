@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 
 namespace orb {
 
+class ITripLoader;
 class TProtocolFormModel;
 class TOptionsNode;
 struct TViewerSettings;
@@ -94,6 +95,9 @@ struct TProtocolPageHooks {
   std::function<void(const std::string&)> Status;
   std::function<void(int)> Progress;
   std::function<void()> OnClose;
+  // The loaded trip's loader (the protocol's head names the train its
+  // recording files name); null or empty: no train data.
+  std::function<ITripLoader*()> Loader;
 };
 TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings& Settings, TProtocolPageHooks Hooks,
                                   QWidget* parent);

@@ -541,6 +541,7 @@ void TViewDataFrm::ShowProtocolForm() {
     hooks.Status = [this](const std::string& s) { ShowInfo(s); };
     hooks.Progress = [this](int p) { fProgress->setValue(p); };
     hooks.OnClose = [this] { ShowMainPanel(true); };
+    hooks.Loader = [this] { return fOpenModel.Loader(); };
     fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);
     fStack->addWidget(fProtocol);
   }

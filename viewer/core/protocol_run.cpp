@@ -1,8 +1,9 @@
 #include "viewer/core/protocol_run.h"
 
+#include "analysis/load_from_orbbd.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
-#include "viewer/core/trip_open.h"
+#include "processing/rail_wagon.h"
 
 namespace orb {
 
@@ -24,8 +25,21 @@ TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S) {
   return p;
 }
 
-TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName) {
+TTrainData TrainDataOf(ITripLoader* Loader) {
+  TTrainData t;
+  analysis::TStreamORBBD* stream = Loader ? Loader->Stream() : nullptr;
+  const TRailWagon* wagon = stream ? stream->Wagon() : nullptr;
+  if (!wagon) return t;
+  if (wagon->NumTrain() != 0) t.Number = IntToStr(static_cast<long long>(wagon->NumTrain()));
+  t.Locomotive = wagon->TypeTrain();
+  return t;
+}
+
+TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName,
+                                   const TTrainData& Train) {
   TProtocolContext c;
+  c.TrainNumber = Train.Number;
+  c.LocomotiveType = Train.Locomotive;
   c.BranchName = Trip.SessName.empty() ? ExtractFileName(ExcludePathDelimiter(Trip.PathFile)) : Trip.SessName;
   if (!Trip.XAxis.empty()) c.StartTime = Trip.XAxis.front().Time;
   // A trip read without its session keeps times from 0: its folder's name
@@ -62,7 +76,7 @@ std::string WriteTripProtocol(const analysis::TInfoDB& Trip, TProtocolOptions& O
     trip = &whole;
   }
   TProtocolBuilder builder(*trip, Options.OptionsTree(), settings,
-                           ProtocolContextOf(*trip, Options.CurrentPresetName()));
+                           ProtocolContextOf(*trip, Options.CurrentPresetName(), Run.Train));
   builder.Charts = Run.Charts;
   builder.OnStep = Run.Step;
   if (DocType >= 0) {

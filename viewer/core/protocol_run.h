@@ -8,14 +8,26 @@
 
 #include "reports/protocol_builder.h"
 #include "reports/protocol_options.h"
+#include "viewer/core/trip_open.h"
 #include "viewer/core/viewer_settings.h"
 
 namespace orb {
 
 TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S);
-// The session's name (or the trip folder's) and its start (the first
-// sample's time).
-TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName);
+
+// The train the trip was recorded on, as its recording files name it: the
+// train number (empty when 0) and the locomotive's type and number.
+struct TTrainData {
+  std::string Number;
+  std::string Locomotive;
+};
+// The loaded trip's train data (none without a loader or its files).
+TTrainData TrainDataOf(ITripLoader* Loader);
+
+// The session's name (or the trip folder's), its start (the first sample's
+// time) and the train.
+TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName,
+                                   const TTrainData& Train = {});
 // The scope of the protocol forms for the settings.
 TProtocolScope ProtocolScopeOf(const TViewerSettings& S);
 
@@ -23,6 +35,7 @@ struct TProtocolRun {
   TReportOutput Output;
   TChartRenderer Charts;
   TProgressOperationProc Step;
+  TTrainData Train;
 };
 
 // Builds the protocol of the trip's selected districts with the current

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/format.h"
+#include "platform/ini_file.h"
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
@@ -53,6 +54,16 @@ bool HasRow(const std::string& Text, const std::vector<std::string>& Cells) {
 TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   testing::TempDir dir("protocol-suite");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  {
+    // Every measurement on, and the train the terminal names in its
+    // recording files.
+    TIniFile ini(dir.Path() / "root" / "orbrecorder.ini");
+    for (const char* mode : {"ALSN", "ALS_EN", "TRC", "SAUT", "IzS", "DMP"}) ini.WriteInteger("Modes", mode, 1);
+    ini.WriteString("ORB_ShCh", "TypeLocomotive", "2ТЭ116-1234");
+    ini.WriteInteger("ORB_ShCh", "NumTrain", 2402);
+    std::filesystem::create_directories(dir.Path() / "root");
+    ini.UpdateFile();
+  }
   testing::EngineTripOptions o;
   o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
   const testing::EngineTrip rec =
@@ -71,6 +82,9 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   TProtocolOptions options(ProtocolScopeOf(opened.settings), dir.Path() / "forms", "");
   TProtocolRun run;
   run.Output.Bridge = &suite;
+  run.Train = TrainDataOf(opened.model.Loader());
+  EXPECT_EQ(run.Train.Number, "2402");
+  EXPECT_EQ(run.Train.Locomotive, "2ТЭ116-1234");
   const std::string doc = WriteTripProtocol(trip, options, opened.settings, run, 0);
   const std::string pdf = WriteTripProtocol(trip, options, opened.settings, run, 1);
   suite.Shutdown();
@@ -86,6 +100,8 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   EXPECT_NE(text.find("стр 1 из 1"), std::string::npos);
   EXPECT_NE(text.find("Протокол измерения параметров АЛС"), std::string::npos);
   EXPECT_TRUE(HasRow(text, {"A - C", "участок"}));  // the route
+  EXPECT_TRUE(HasRow(text, {"№ поезда", "2402"}));
+  EXPECT_TRUE(HasRow(text, {"тип и № локомотива", "2ТЭ116-1234"}));
   EXPECT_NE(text.find("действующее значение"), std::string::npos);
 
   // A row for every circuit the run passed: its name, entry ordinate and

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
       TUnoOfficeBridge suite;
       TProtocolRun run;
       run.Output.Bridge = &suite;
+      run.Train = TrainDataOf(model.Loader());
       for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
       suite.Shutdown();
     } catch (const std::exception& e) {
