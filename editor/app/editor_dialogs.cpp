@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "editor/core/key_events.h"
+#include "editor/core/param_editor.h"
+#include "platform/user_messages.h"
 #include "platform/string_list.h"
 
 namespace orb {
@@ -48,6 +50,49 @@ class KeyFilter : public QObject {
 }  // namespace
 
 void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter) { edit->installEventFilter(new KeyFilter(edit, filter)); }
+
+namespace {
+
+char32_t DigitsAndBlank(std::string_view text, int caret, char32_t key) {
+  return key == U' ' ? key : DigitKeyPress(text, caret, key);
+}
+
+// Moves the caret of an ordinate text to its next field on a separator key.
+class OrdinateKeys : public QObject {
+ public:
+  OrdinateKeys(QLineEdit* edit, bool kmpm) : QObject(edit), edit_(edit), kmpm_(kmpm) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+    QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty()) return false;
+    char32_t key = text.toUcs4().value(0);
+    if (!IsOrdinEditKey(key)) return false;
+    int caret = edit_->cursorPosition();
+    edit_->setCursorPosition(kmpm_ ? OrdinEditKeyPressKMPM(caret, key) : OrdinEditKeyPressKMM(caret, key));
+    return true;
+  }
+
+ private:
+  QLineEdit* edit_;
+  bool kmpm_;
+};
+
+}  // namespace
+
+void InstallParamKeyFilter(QLineEdit* edit, int kind) {
+  switch (KeyFilterOf(static_cast<TRailObjParmType>(kind))) {
+    case TParamKeyFilter::Digits: InstallKeyFilter(edit, DigitKeyPress); break;
+    case TParamKeyFilter::Float: InstallKeyFilter(edit, FloatKeyPress); break;
+    case TParamKeyFilter::SignedFloat: InstallKeyFilter(edit, SignedFloatKeyPress); break;
+    case TParamKeyFilter::Latitude: InstallKeyFilter(edit, LatitudeKeyPress); break;
+    case TParamKeyFilter::Longitude: InstallKeyFilter(edit, LongitudeKeyPress); break;
+    case TParamKeyFilter::FloatList: InstallKeyFilter(edit, FloatListKeyPress); break;
+    case TParamKeyFilter::DigitsAndBlank: InstallKeyFilter(edit, DigitsAndBlank); break;
+    case TParamKeyFilter::OrdinKMPM: edit->installEventFilter(new OrdinateKeys(edit, true)); break;
+    case TParamKeyFilter::OrdinKMM: edit->installEventFilter(new OrdinateKeys(edit, false)); break;
+    case TParamKeyFilter::None: break;
+  }
+}
 
 // ---- file dialogs ----
 

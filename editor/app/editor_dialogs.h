@@ -126,5 +126,8 @@ namespace orb {
 // dropped key is swallowed, a replaced one is typed as its replacement.
 using TKeyPressFilter = char32_t (*)(std::string_view text, int caret, char32_t key);
 void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter);
+// The key filter of a parameter kind's typed values (digits, decimals,
+// hemispheres, ordinate fields ...); none for the other kinds.
+void InstallParamKeyFilter(QLineEdit* edit, int kind);
 
 }  // namespace orb

@@ -28,30 +28,6 @@ std::string S(const QString& s) { return s.toStdString(); }
 const QColor kEditingColour(255, 223, 193);
 const QColor kReadOnlyText(128, 128, 128);
 
-char32_t DigitsAndBlank(std::string_view text, int caret, char32_t key) {
-  return key == U' ' ? key : DigitKeyPress(text, caret, key);
-}
-
-// Moves the caret of an ordinate text to its next field on a separator key.
-class OrdinateKeys : public QObject {
- public:
-  OrdinateKeys(QLineEdit* edit, bool kmpm) : QObject(edit), edit_(edit), kmpm_(kmpm) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
-    QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.isEmpty()) return false;
-    char32_t key = text.toUcs4().value(0);
-    if (!IsOrdinEditKey(key)) return false;
-    int caret = edit_->cursorPosition();
-    edit_->setCursorPosition(kmpm_ ? OrdinEditKeyPressKMPM(caret, key) : OrdinEditKeyPressKMM(caret, key));
-    return true;
-  }
-
- private:
-  QLineEdit* edit_;
-  bool kmpm_;
-};
-
 // A pick-list editor that the mouse wheel steps through.
 class PickList : public QComboBox {
  public:
@@ -83,18 +59,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   auto* edit = new QLineEdit(parent);
   std::string mask = InputMaskOf(r.Mask);
   if (!mask.empty()) edit->setInputMask(Q(mask));
-  switch (KeyFilterOf(r.Kind)) {
-    case TParamKeyFilter::Digits: InstallKeyFilter(edit, DigitKeyPress); break;
-    case TParamKeyFilter::Float: InstallKeyFilter(edit, FloatKeyPress); break;
-    case TParamKeyFilter::SignedFloat: InstallKeyFilter(edit, SignedFloatKeyPress); break;
-    case TParamKeyFilter::Latitude: InstallKeyFilter(edit, LatitudeKeyPress); break;
-    case TParamKeyFilter::Longitude: InstallKeyFilter(edit, LongitudeKeyPress); break;
-    case TParamKeyFilter::FloatList: InstallKeyFilter(edit, FloatListKeyPress); break;
-    case TParamKeyFilter::DigitsAndBlank: InstallKeyFilter(edit, DigitsAndBlank); break;
-    case TParamKeyFilter::OrdinKMPM: edit->installEventFilter(new OrdinateKeys(edit, true)); break;
-    case TParamKeyFilter::OrdinKMM: edit->installEventFilter(new OrdinateKeys(edit, false)); break;
-    case TParamKeyFilter::None: break;
-  }
+  InstallParamKeyFilter(edit, r.Kind);
   if (r.Style != esEllipsis) return edit;
   auto* box = new QWidget(parent);
   box->setAutoFillBackground(true);

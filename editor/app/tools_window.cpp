@@ -12,6 +12,7 @@
 
 #include "editor/app/editor_dialogs.h"
 #include "editor/core/key_events.h"
+#include "editor/core/param_editor.h"
 
 namespace orb {
 
@@ -72,7 +73,16 @@ QWidget* TGridEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
                                            const QModelIndex& index) const {
   auto* model = qobject_cast<const TGridEditorQtModel*>(index.model());
   auto choices = model ? model->Choices(index) : std::vector<std::string>{};
-  if (choices.empty()) return QStyledItemDelegate::createEditor(parent, option, index);
+  if (choices.empty()) {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit && model && model->MaskOf) {
+      std::string mask = InputMaskOf(model->MaskOf(index.column(), index.row() + 1));
+      if (!mask.empty()) edit->setInputMask(Q(mask));
+    }
+    if (edit && model && model->KindOf) InstallParamKeyFilter(edit, model->KindOf(index.column(), index.row() + 1));
+    return editor;
+  }
   auto* box = new QComboBox(parent);
   for (const auto& c : choices) box->addItem(Q(c));
   return box;
@@ -110,6 +120,8 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
   gridModel_ = new TGridEditorQtModel(model_.Grid(), grid_);
   gridModel_->ChoicesOf = [this](int col, int row) { return model_.Choices(col, row); };
   gridModel_->Typable = [this](int col, int row) { return col == 2 && model_.CanType(row); };
+  gridModel_->KindOf = [this](int col, int row) { return col == 2 ? model_.ValueKind(row) : int{roptHidden}; };
+  gridModel_->MaskOf = [this](int col, int row) { return col == 2 ? model_.ValueMask(row) : std::string(); };
   gridModel_->Store = [this](int col, int row, const std::string& v) {
     if (col == 2 && model_.Choices(2, row).empty()) model_.Type(row, v);
     else model_.Choose(col, row, v);

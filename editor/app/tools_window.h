@@ -33,6 +33,9 @@ class TGridEditorQtModel : public QAbstractTableModel {
   std::function<std::vector<std::string>(int col, int gridRow)> ChoicesOf;
   std::function<bool(int col, int gridRow)> Typable;
   std::function<void(int col, int gridRow, const std::string& value)> Store;
+  // A typed cell's parameter kind (its key filter) and edit mask.
+  std::function<int(int col, int gridRow)> KindOf;
+  std::function<std::string(int col, int gridRow)> MaskOf;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "branches/branch_lines_catalogue.h"
@@ -866,43 +867,31 @@ float TParamEditor::ReadFloat(std::string_view caption) const {
   return static_cast<float>(r);
 }
 
-float TParamEditor::ReadOrdinate(std::string_view caption, int n) const {
+float TParamEditor::ReadMeasure(std::string_view caption, int n, float (TEditorTexts::*parse)(std::string_view) const,
+                                float lo, float hi, const char* noun) const {
   std::string v = Row(caption, n).Value;
-  float r = -1;
+  float r = 0;
+  bool ok = true;
   try {
-    r = texts_.OrdinateFromString(v);
+    r = (texts_.*parse)(v);
   } catch (const std::exception&) {
-    throw EParamValue("Неверная ордината в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
+    ok = false;
   }
-  if (!std::isfinite(r) || r < 0)
-    throw EParamValue("Неверная ордината в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
+  if (!ok || !std::isfinite(r) || r < lo || r > hi)
+    throw EParamValue(std::string("Неверная ") + noun + " в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
   return r;
+}
+
+float TParamEditor::ReadOrdinate(std::string_view caption, int n) const {
+  return ReadMeasure(caption, n, &TEditorTexts::OrdinateFromString, 0, std::numeric_limits<float>::max(), "ордината");
 }
 
 float TParamEditor::ReadLatitude(std::string_view caption, int n) const {
-  std::string v = Row(caption, n).Value;
-  float r = 0;
-  try {
-    r = texts_.LatitudeFromString(v);
-  } catch (const std::exception&) {
-    throw EParamValue("Неверная широта в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
-  }
-  if (!std::isfinite(r) || r < -90 || r > 90)
-    throw EParamValue("Неверная широта в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
-  return r;
+  return ReadMeasure(caption, n, &TEditorTexts::LatitudeFromString, -90, 90, "широта");
 }
 
 float TParamEditor::ReadLongitude(std::string_view caption, int n) const {
-  std::string v = Row(caption, n).Value;
-  float r = 0;
-  try {
-    r = texts_.LongitudeFromString(v);
-  } catch (const std::exception&) {
-    throw EParamValue("Неверная долгота в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
-  }
-  if (!std::isfinite(r) || r < -180 || r > 180)
-    throw EParamValue("Неверная долгота в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
-  return r;
+  return ReadMeasure(caption, n, &TEditorTexts::LongitudeFromString, -180, 180, "долгота");
 }
 
 std::int16_t TParamEditor::ReadPosition(std::string_view caption, int n) const {

@@ -179,6 +179,10 @@ class TParamEditor {
   std::int32_t ReadInt32(std::string_view caption, int n = 1) const;
   std::int16_t ReadInt16OrZero(std::string_view caption) const;
   float ReadFloat(std::string_view caption) const;
+  // A measure read from its text by `parse`, within [lo, hi]; anything else
+  // is "Неверная <noun> в параметре ...".
+  float ReadMeasure(std::string_view caption, int n, float (TEditorTexts::*parse)(std::string_view) const, float lo,
+                    float hi, const char* noun) const;
   float ReadOrdinate(std::string_view caption, int n = 1) const;
   float ReadLatitude(std::string_view caption, int n = 1) const;
   float ReadLongitude(std::string_view caption, int n = 1) const;

@@ -123,6 +123,16 @@ int TToolsModel::ValueKind(int row) const {
   return p ? p->NewType : roptHidden;
 }
 
+std::string TToolsModel::ValueMask(int row) const {
+  int kind = ValueKind(row);
+  if (kind == roptHidden) return {};
+  bool ro = false;
+  TEditStyle style = esSimple;
+  std::string mask, pick;
+  ORBPrmPatterns().GetParamProps(static_cast<TRailObjParmType>(kind), ro, style, mask, pick);
+  return mask;
+}
+
 bool TToolsModel::CanType(int row) const {
   int kind = ValueKind(row);
   return kind != roptHidden && Choices(2, row).empty();

@@ -50,6 +50,8 @@ class TToolsModel {
   void Type(int row, const std::string& value);
   // The parameter kind of a row's value (roptHidden when unknown).
   int ValueKind(int row) const;
+  // The catalogue's edit mask of a row's value (empty when none).
+  std::string ValueMask(int row) const;
   bool AddRow(IUserPrompts& prompts);
   void DeleteRow(int row);
   bool MoveUp(int row);

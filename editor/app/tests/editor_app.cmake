@@ -2,9 +2,20 @@
 set(ORB_DATABASE_SQL_DIR ${CMAKE_BINARY_DIR}/ORBBD/SQL)
 orb_database_test(editor_app_test
   NO_MAIN QT
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_app_main.cpp
   DEPS orb_editor_ui orb_testing
   TIMEOUT 300)
 if(TARGET editor_app_test)
   set_target_properties(editor_app_test PROPERTIES AUTOMOC ON)
+endif()
+# The outside districts' catalogue (offscreen), on district tables the test writes with pxlib.
+if(TARGET PkgConfig::PXLIB)
+  orb_database_test(editor_dorvik_app_test
+    NO_MAIN QT
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dorvik_window.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_app_main.cpp
+    DEPS orb_editor_ui orb_testing PkgConfig::PXLIB
+    TIMEOUT 300)
+  if(TARGET editor_dorvik_app_test)
+    set_target_properties(editor_dorvik_app_test PROPERTIES AUTOMOC ON)
+  endif()
 endif()

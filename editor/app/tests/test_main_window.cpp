@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -26,6 +27,7 @@
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/tests/window_options.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
@@ -57,12 +59,7 @@ class MainWindowTest : public dbtest::ObjectsTest {
     b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
     StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
     dm_.reset();  // the window has the editor's data module
-    options_.Paths.SettingsFile = Root() / "orbbd.ini";
-    options_.Paths.SQLDir = dbtest::SqlDir();
-    options_.Paths.LogDir = Dir("log");
-    options_.Paths.ProgramDir = Root();
-    options_.Prompts = &prompts_;
-    options_.Dialogs = &dialogs_;
+    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
   }
   TEditorOptions options_;
   NoDialogs dialogs_;
@@ -241,6 +238,46 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_EQ(w.ParamEditor()->Value("Возм. движ. по неправ. пути"), "да");
   w.ParamPanel()->CancelButton()->click();
+}
+
+// Types the characters of a text into a widget as key presses.
+void Type(QWidget* target, const QString& keys) {
+  for (QChar c : keys) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+  }
+}
+
+TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  bool shown = false;
+  WhenShown<TToolsDialog>([&shown](TToolsDialog* d) {
+    shown = true;
+    // The scale row of the editor tab takes digits only, whatever row the database tab has current.
+    if (d->BDPage()->rowCount() > 0) d->BDPage()->setCurrentCell(0, 1);
+    auto* scale = qobject_cast<QLineEdit*>(d->EditorPage()->cellWidget(0, 1));
+    ASSERT_NE(scale, nullptr);
+    scale->clear();
+    Type(scale, "a1b2");
+    EXPECT_EQ(scale->text(), "12");
+    // A default value takes what its parameter's kind allows: a way's number digits only.
+    d->AddRow();
+    TGridEditorQtModel* m = d->GridModel();
+    m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
+    m->setData(m->index(0, 1), QString("Номер пути"), Qt::EditRole);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(
+        d->Grid()->itemDelegate()->createEditor(d->Grid()->viewport(), option, m->index(0, 2)));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    Type(edit, "x7,-");
+    EXPECT_EQ(edit->text(), "7");
+    d->reject();
+  });
+  w.Action("Настройки")->trigger();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
@@ -429,11 +466,3 @@ TEST_F(MainWindowTest, MissingDatabaseIgnoredLeavesAnEmptyCatalogue) {
 
 }  // namespace
 }  // namespace orb
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  orb::RegisterRailObjectClasses();
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

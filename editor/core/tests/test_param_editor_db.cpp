@@ -52,6 +52,15 @@ class ParamEditorTest : public EditorDbTest {
     ASSERT_GE(row, 0) << caption;
     ASSERT_TRUE(ed_->SetValue(row, value)) << caption << " = " << value;
   }
+  // Types the values of a table of rows: caption, value and the caption's
+  // occurrence (1 unless given).
+  struct Entry {
+    std::string caption, value;
+    int n = 1;
+  };
+  void Fill(std::initializer_list<Entry> rows) {
+    for (const Entry& e : rows) Set(e.caption, e.value, e.n);
+  }
   THaul* Haul(int index) { return dynamic_cast<THaul*>(branches_.CurrentBranch()->GetBranchItem(2 * index + 1)); }
   // A way with two block sections (senior signal 3 at 11.0 km) on the first haul, selected.
   THaulWay* WayWithBlocks() {
@@ -60,13 +69,15 @@ class ParamEditorTest : public EditorDbTest {
     c_->RefreshDisplay(true, false);
     Select(Haul(0)->GetWay(0));
     EXPECT_TRUE(ed_->NewBlocks());
-    Set("Номер старшего сигнала", "3");
-    Set("Ординаты сигн. точек, км", "11.5 11.0");
-    Set("Питающая частота, Гц", "50");
-    Set("Тип КПТ", "некод.");
-    Set("Тональный", "нет");
-    Set("Заканчивается изостыком", "нет");
-    Set("Автокоррекция ординаты", "да");
+    Fill({
+        {"Номер старшего сигнала", "3"},
+        {"Ординаты сигн. точек, км", "11.5 11.0"},
+        {"Питающая частота, Гц", "50"},
+        {"Тип КПТ", "некод."},
+        {"Тональный", "нет"},
+        {"Заканчивается изостыком", "нет"},
+        {"Автокоррекция ординаты", "да"},
+    });
     EXPECT_EQ(ed_->Value("Ж. д."), "Северная");  // the branch's railway and division
     EXPECT_EQ(ed_->Value("ШЧ"), "7");
     Set("Смещ. конца БУ от светоф., м", "0");
@@ -87,10 +98,12 @@ TEST_F(ParamEditorTest, EditsAStationAndTheReloadShowsIt) {
   EXPECT_FALSE(ed_->Selectable(0));  // the caption row
   EXPECT_FALSE(ed_->SetValue(ed_->RowOf("Узловая"), "да"));
   EXPECT_FALSE(ed_->SetValue(ed_->RowOf("Автокоррекция ординаты"), "может быть"));
-  Set("Название", "Бета-2");
-  Set("Ордината оси, км", "12.750");
-  Set("Широта оси", "55.5");
-  Set("Долгота оси", "37.25");
+  Fill({
+      {"Название", "Бета-2"},
+      {"Ордината оси, км", "12.750"},
+      {"Широта оси", "55.5"},
+      {"Долгота оси", "37.25"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_FALSE(ed_->Editing);
 
@@ -178,17 +191,19 @@ TEST_F(ParamEditorTest, NewBranchWithAPickedStationAndANewOne) {
   EXPECT_EQ(prompts_.Last().caption, "Выбор станции");
   EXPECT_EQ(ed_->PickedStation2.StnKey, 0);
 
-  Set("Ж. д.", "Северная");
-  Set("ШЧ", "10");
-  Set("Ордината оси, км", "15", 1);
-  Set("Напр. движ. от Ст.1 к Ст.2", "четное");
-  Set("Род тяги", "переменная");
-  Set("Однопутный", "да");
-  Set("Название", "Дельта", 2);
-  Set("Ордината оси, км", "21.5", 2);
-  Set("Широта оси", "56", 2);
-  Set("Долгота оси", "38", 2);
-  Set("Автокоррекция ординаты", "нет", 2);
+  Fill({
+      {"Ж. д.", "Северная"},
+      {"ШЧ", "10"},
+      {"Ордината оси, км", "15", 1},
+      {"Напр. движ. от Ст.1 к Ст.2", "четное"},
+      {"Род тяги", "переменная"},
+      {"Однопутный", "да"},
+      {"Название", "Дельта", 2},
+      {"Ордината оси, км", "21.5", 2},
+      {"Широта оси", "56", 2},
+      {"Долгота оси", "38", 2},
+      {"Автокоррекция ординаты", "нет", 2},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
 
   TBranchLine* line = branches_.CurrentBranch();
@@ -207,13 +222,15 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   // At the end.
   ASSERT_TRUE(ed_->NewStationAtEnd());
   EXPECT_EQ(ed_->Value("Название", 1), "Гамма");
-  Set("Род тяги", "постоянная");
-  Set("Однопутный", "нет");
-  Set("Название", "Дельта", 2);
-  Set("Ордината оси, км", "18");
-  Set("Широта оси", "0");
-  Set("Долгота оси", "0");
-  Set("Автокоррекция ординаты", "да");
+  Fill({
+      {"Род тяги", "постоянная"},
+      {"Однопутный", "нет"},
+      {"Название", "Дельта", 2},
+      {"Ордината оси, км", "18"},
+      {"Широта оси", "0"},
+      {"Долгота оси", "0"},
+      {"Автокоррекция ординаты", "да"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_EQ(branches_.CurrentBranch()->BranchItemsCount(), 7);
   EXPECT_EQ(TrimRight(branches_.CurrentBranch()->GetBranchItem(6)->ObjName()), "Дельта");
@@ -224,15 +241,17 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   ASSERT_TRUE(ed_->NewStationBefore());
   EXPECT_EQ(prompts_.Last().caption, "Вставка станции в середину ветки");
   ASSERT_EQ(ed_->Count(), 16);
-  Set("Род тяги", "автономная", 1);
-  Set("Однопутный", "нет", 1);
-  Set("Название", "Аб", 2);
-  Set("Ордината оси, км", "11");
-  Set("Широта оси", "0");
-  Set("Долгота оси", "0");
-  Set("Автокоррекция ординаты", "нет");
-  Set("Род тяги", "автономная", 2);
-  Set("Однопутный", "да", 2);
+  Fill({
+      {"Род тяги", "автономная", 1},
+      {"Однопутный", "нет", 1},
+      {"Название", "Аб", 2},
+      {"Ордината оси, км", "11"},
+      {"Широта оси", "0"},
+      {"Долгота оси", "0"},
+      {"Автокоррекция ординаты", "нет"},
+      {"Род тяги", "автономная", 2},
+      {"Однопутный", "да", 2},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   TBranchLine* line = branches_.CurrentBranch();
   ASSERT_EQ(line->BranchItemsCount(), 9);
@@ -244,15 +263,17 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   Select(branches_.FindStationByName("Бета"));
   prompts_.QueueAnswer(TPromptResult::Ok);
   ASSERT_TRUE(ed_->NewStationBefore());
-  Set("Род тяги", "автономная", 1);
-  Set("Однопутный", "нет", 1);
-  Set("Название", "Вне", 2);
-  Set("Ордината оси, км", "30");
-  Set("Широта оси", "0");
-  Set("Долгота оси", "0");
-  Set("Автокоррекция ординаты", "нет");
-  Set("Род тяги", "автономная", 2);
-  Set("Однопутный", "нет", 2);
+  Fill({
+      {"Род тяги", "автономная", 1},
+      {"Однопутный", "нет", 1},
+      {"Название", "Вне", 2},
+      {"Ордината оси, км", "30"},
+      {"Широта оси", "0"},
+      {"Долгота оси", "0"},
+      {"Автокоррекция ординаты", "нет"},
+      {"Род тяги", "автономная", 2},
+      {"Однопутный", "нет", 2},
+  });
   EXPECT_FALSE(ed_->Apply());
   EXPECT_NE(prompts_.Last().text.find("Возможно вы ввели неправильную ординату или выбрали не ту станцию."),
             std::string::npos)
@@ -267,13 +288,15 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   Select(branches_.FindStationByName("Альфа"));
   ASSERT_TRUE(ed_->NewStationBefore());
   EXPECT_EQ(ed_->EditingObject, CLIPBOARD_ADD_STATION_BEFORE_PARAMS);
-  Set("Название", "Нуль", 1);
-  Set("Ордината оси, км", "5");
-  Set("Широта оси", "0");
-  Set("Долгота оси", "0");
-  Set("Автокоррекция ординаты", "нет");
-  Set("Род тяги", "автономная");
-  Set("Однопутный", "нет");
+  Fill({
+      {"Название", "Нуль", 1},
+      {"Ордината оси, км", "5"},
+      {"Широта оси", "0"},
+      {"Долгота оси", "0"},
+      {"Автокоррекция ординаты", "нет"},
+      {"Род тяги", "автономная"},
+      {"Однопутный", "нет"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_EQ(TrimRight(branches_.CurrentBranch()->GetBranchItem(0)->ObjName()), "Нуль");
 }
@@ -281,15 +304,17 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
 TEST_F(ParamEditorTest, AWayItsLimitsAndItsEdit) {
   Select(Haul(0));
   ASSERT_TRUE(ed_->NewWay());
-  Set("Номер пути", "2");
-  Set("Четный", "да");
-  Set("Ордината Ч, км", "11.9");
-  Set("Широта Ч", "0");
-  Set("Долгота Ч", "0");
-  Set("Ордината Н, км", "10.1");
-  Set("Широта Н", "0");
-  Set("Долгота Н", "0");
-  Set("Возм. движ. по неправ. пути", "нет");
+  Fill({
+      {"Номер пути", "2"},
+      {"Четный", "да"},
+      {"Ордината Ч, км", "11.9"},
+      {"Широта Ч", "0"},
+      {"Долгота Ч", "0"},
+      {"Ордината Н, км", "10.1"},
+      {"Широта Н", "0"},
+      {"Долгота Н", "0"},
+      {"Возм. движ. по неправ. пути", "нет"},
+  });
   // Beyond the end of the next haul, which has no way yet (Гамма at 15 km).
   Set("Ордината Ч, км", "15.001");
   EXPECT_FALSE(ed_->Apply());
@@ -330,12 +355,14 @@ TEST_F(ParamEditorTest, BlockGroupsTheirObjectsAndTheGroupEdit) {
   EXPECT_EQ(captions, (std::vector<std::string>{"Тип объекта", "Питающая частота, Гц", "Тип КПТ", "Тональный",
                                                 "Заканчивается изостыком", "Автокоррекция ординаты",
                                                 "Смещ. конца БУ от светоф., м"}));
-  Set("Питающая частота, Гц", "25");
-  Set("Тип КПТ", "КПТ7");
-  Set("Тональный", "нет");
-  Set("Заканчивается изостыком", "да");
-  Set("Автокоррекция ординаты", "нет");
-  Set("Смещ. конца БУ от светоф., м", "0");
+  Fill({
+      {"Питающая частота, Гц", "25"},
+      {"Тип КПТ", "КПТ7"},
+      {"Тональный", "нет"},
+      {"Заканчивается изостыком", "да"},
+      {"Автокоррекция ординаты", "нет"},
+      {"Смещ. конца БУ от светоф., м", "0"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_EQ(Count("BLOCKS", "KPT = 7 and SUPPLY_FREQ = 25"), 3);
   ASSERT_NE(ed_->Rows().size(), 7u);  // display rows again (the patterns restored)
@@ -344,25 +371,29 @@ TEST_F(ParamEditorTest, BlockGroupsTheirObjectsAndTheGroupEdit) {
   way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
   Select(way->GetBlock(0));
   ASSERT_TRUE(ed_->NewTranslations());
-  Set("Номер старшей трансляции", "2");
-  Set("Ординаты трансляций, км", "10.4 10.3");
-  Set("Включена", "да");
+  Fill({
+      {"Номер старшей трансляции", "2"},
+      {"Ординаты трансляций, км", "10.4 10.3"},
+      {"Включена", "да"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_EQ(branches_.CurrentBlock()->TranslationsCount(), 2);
 
   // A SAUT point with an offset of 25 m from the section's begin.
   Select(branches_.CurrentBlock());
   ASSERT_TRUE(ed_->NewSaut());
-  Set("Название", "С1");
-  Set("Широта", "0");
-  Set("Долгота", "0");
-  Set("Смещение, м", "25");
-  Set("Код перегона", "12");
-  Set("Частота шлейфа 1, кГц", "19");
-  Set("Длина шлейфа 1, м", "1.5");
-  Set("Частота шлейфа 2, кГц", "-");
-  Set("Длина шлейфа 2, м", "0");
-  Set("Расст. между шлейфами, м", "0");
+  Fill({
+      {"Название", "С1"},
+      {"Широта", "0"},
+      {"Долгота", "0"},
+      {"Смещение, м", "25"},
+      {"Код перегона", "12"},
+      {"Частота шлейфа 1, кГц", "19"},
+      {"Длина шлейфа 1, м", "1.5"},
+      {"Частота шлейфа 2, кГц", "-"},
+      {"Длина шлейфа 2, м", "0"},
+      {"Расст. между шлейфами, м", "0"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   auto* saut = dynamic_cast<TSaut*>(branches_.CurrentObject());
   ASSERT_NE(saut, nullptr);
@@ -373,12 +404,14 @@ TEST_F(ParamEditorTest, BlockGroupsTheirObjectsAndTheGroupEdit) {
   // An other object, "прочие" stored as -1, then edited.
   Select(branches_.CurrentBlock());
   ASSERT_TRUE(ed_->NewOther());
-  Set("Вид объекта", "прочие");
-  Set("Название", "Мостик");
-  Set("Ордината, км", "10.6");
-  Set("Широта", "0");
-  Set("Долгота", "0");
-  Set("Длина, м", "20");
+  Fill({
+      {"Вид объекта", "прочие"},
+      {"Название", "Мостик"},
+      {"Ордината, км", "10.6"},
+      {"Широта", "0"},
+      {"Долгота", "0"},
+      {"Длина, м", "20"},
+  });
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   EXPECT_EQ(Value("select OBJ_VARIANT from OTHER_OBJECTS"), -1);
   auto* other = dynamic_cast<TOtherObject*>(branches_.CurrentObject());
@@ -399,9 +432,11 @@ TEST_F(ParamEditorTest, TonalCircuitsAndAMissingDivision) {
   ASSERT_NE(way, nullptr);
   Select(way->GetBlock(1));
   ASSERT_TRUE(ed_->StartEdit());
-  Set("Тональный", "да");
-  Set("Название", "3");
-  Set("ШЧ", "33");  // not a division of the railway
+  Fill({
+      {"Тональный", "да"},
+      {"Название", "3"},
+      {"ШЧ", "33"},  // not a division of the railway
+  });
   prompts_.QueueAnswer(TPromptResult::Ok);
   EXPECT_FALSE(ed_->Apply());
   EXPECT_EQ(prompts_.Last().caption, "Добавление ШЧ");
