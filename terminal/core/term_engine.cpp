@@ -560,6 +560,10 @@ bool TTerminalEngine::StartCapture() {
         saut_ = std::make_unique<TSAUT>(Sets(), Modes());
         saut_->SetRailWagon(wagon_.get());
         saut_->ProgramDir = config_.ExeDir;
+        // A point file names the recording file that holds its frames.
+        saut_->RecordingInfo = [this] {
+          return TSAUTRecordingInfo{0, recorder_.RecordFileName(), recorder_.RecordFileExt()};
+        };
       });
     if (Modes().TRC)
       Step(S, petException, "инициализации объекта Г-ТРЦ", false, [&] {
@@ -616,6 +620,8 @@ bool TTerminalEngine::StartCapture() {
             const TSAUTOutInf& p = saut_->Out().SAUTInf;
             const auto ordinate = static_cast<float>(drawer_->DistanceToOrdin(p.Km));
             collect_->SAUTPoint(p, ordinate);
+            // The point's file in the trip directory, whoever shows it.
+            Step(pesDataProcessing, petException, "САУТ", false, [&] { saut_->SaveSAUTPoint(ordinate); });
             // The observers take copies: the next point reuses the arrays.
             TSAUTArrays arrays;
             for (int k = 0; k <= kSAUTCarriers; ++k)

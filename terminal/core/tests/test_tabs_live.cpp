@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "branches/branch_lines_catalogue.h"
@@ -251,6 +252,15 @@ TEST_F(LiveTabs, JointsKPTChangesAndSautPointsReachTheTabsAsTheyAreFound) {
   EXPECT_NEAR(std::stod(ordinate), 10.5, 0.011) << saut.Labels()[1];
   EXPECT_FALSE(saut.Series[1].Empty());
   EXPECT_FALSE(saut.Memo().empty());
+  // Its file in the trip directory, named after the recording it lies in.
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(engine->TripDir()))
+    if (e.path().extension() == ".saut") files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  const TSAUTPointFile file = ReadSAUTPointFile(files[0].string());
+  EXPECT_TRUE(file.Inf.F19);
+  EXPECT_FLOAT_EQ(file.Inf.Len1, p.Inf.Len1);
+  EXPECT_EQ(file.Header.FileName, std::filesystem::path(engine->Recorder().RecordFileName()).stem().string());
   engine->StopCapture(kStopOperator);
 }
 

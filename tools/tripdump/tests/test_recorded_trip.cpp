@@ -154,6 +154,9 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   load(first);
   ASSERT_EQ(first.Count, 6);
   ASSERT_EQ(first.NumObj[4].NameRC, "9П");
+  // The terminal wrote the file of the line's SAUT point; it lies in 9П.
+  ASSERT_EQ(first.AllSAUT.size(), 1u);
+  EXPECT_EQ(first.AllSAUT[0].RCIndex, 4);
   // A point of this trip 50 m before C, and one of another trip.
   const TBlockResultsParams& nine = first.ArrObj[4];
   const auto count = static_cast<std::uint32_t>(nine.RawFileBlockEndSample -
@@ -166,8 +169,10 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   {
     TInfoDB trip;
     const auto loader = load(trip);
-    ASSERT_EQ(trip.AllSAUT.size(), 2u);
-    const auto own = std::find_if(trip.AllSAUT.begin(), trip.AllSAUT.end(), [](const analysis::TSAUT& s) { return s.RCIndex >= 0; });
+    ASSERT_EQ(trip.AllSAUT.size(), 3u);
+    const auto own = std::find_if(trip.AllSAUT.begin(), trip.AllSAUT.end(), [](const analysis::TSAUT& s) {
+      return s.RCIndex >= 0 && std::abs(s.Dist_SAUT - 1.95) < 0.02;
+    });
     ASSERT_NE(own, trip.AllSAUT.end());
     EXPECT_EQ(own->RCIndex, 4);
     EXPECT_NEAR(own->Dist_SAUT, 1.95, 0.02);
