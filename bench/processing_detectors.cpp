@@ -162,39 +162,46 @@ void BM_FourDetectorsPerFrame(benchmark::State& state) { RunDetectors(state, tru
 BENCHMARK(BM_PositionModelOnly)->Arg(1667)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourDetectorsPerFrame)->Arg(1667)->Arg(55)->Arg(10)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// The joint detector's running means alone at a crawl: one side's frame of
-// 25 currents into the mean over one base (3000 values) and the hold's
-// (9000 values), and the automatic hold's mean and deviation over 9000.
-void BM_RunningMeansPerFrameAndSide(benchmark::State& state) {
-  TAverageN base(1, 3000), hold(1, 9000);
-  std::vector<double> in(kSubSamples), out(kSubSamples);
+// The joint detector's running means alone at a crawl, both rails side by
+// side as the detector runs them: a frame of 25 currents a rail into the
+// mean over one base (3000 values) and the hold's (9000 values), and the
+// automatic hold's mean and deviation over 9000.
+void BM_RunningMeansPerFrame(benchmark::State& state) {
+  TAverageN base[2] = {TAverageN(1, 3000), TAverageN(1, 3000)};
+  TAverageN hold[2] = {TAverageN(1, 9000), TAverageN(1, 9000)};
+  std::vector<double> in[2], out[2];
   std::uint64_t x = 7;
   auto frame = [&] {
-    for (double& v : in) {
-      x = x * 6364136223846793005ull + 1442695040888963407ull;
-      v = static_cast<double>(1700 + (x >> 54)) * 0.00122;
+    for (int side = 0; side < 2; ++side) {
+      in[side].resize(kSubSamples);
+      out[side].resize(kSubSamples);
+      for (double& v : in[side]) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        v = static_cast<double>(1700 + (x >> 54)) * 0.00122;
+      }
     }
   };
   for (int f = 0; f < 400; ++f) {
     frame();
-    base.Calculate(in, out, 3000);
-    hold.Calculate(in, out, 9000);
+    TAverageN::CalculatePair(base[0], in[0], out[0], base[1], in[1], out[1], 3000);
+    TAverageN::CalculatePair(hold[0], in[0], out[0], hold[1], in[1], out[1], 9000);
   }
   const int part = static_cast<int>(state.range(0));
   for (auto _ : state) {
     frame();
-    if (part & 1) base.Calculate(in, out, 3000);
-    if (part & 2) hold.Calculate(in, out, 9000);
+    if (part & 1) TAverageN::CalculatePair(base[0], in[0], out[0], base[1], in[1], out[1], 3000);
+    if (part & 2) TAverageN::CalculatePair(hold[0], in[0], out[0], hold[1], in[1], out[1], 9000);
     if (part & 4) {
-      TExtended avg = 0, sd = 0;
-      hold.GetAVGAndStdDev(9000, avg, sd, true);
+      TExtended avg[2] = {}, sd[2] = {};
+      TAverageN::GetAVGAndStdDevPair(hold[0], hold[1], 9000, avg[0], sd[0], avg[1], sd[1], true);
       benchmark::DoNotOptimize(sd);
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out[0].data());
+    benchmark::DoNotOptimize(out[1].data());
   }
 }
-// 1: the base's mean, 2: the hold's, 4: the hold's deviation, 7: all three.
-BENCHMARK(BM_RunningMeansPerFrameAndSide)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
+// 1: the means over a base, 2: the holds', 4: the holds' deviations, 7: all.
+BENCHMARK(BM_RunningMeansPerFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orb

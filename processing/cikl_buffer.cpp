@@ -140,6 +140,31 @@ void MeanAndSampleDeviation(std::span<const T> Older, std::span<const T> Newer, 
   for (const T v : Newer) add(v);
   StdDev = std::sqrt(s / static_cast<std::uint32_t>(n - 1));
 }
+void MeanAndSampleDeviationPair(std::span<const double> A, std::span<const double> B, TExtended& AVGA,
+                                TExtended& StdDevA, TExtended& AVGB, TExtended& StdDevB, bool OnlyPositive) {
+  if (A.size() != B.size()) throw ERangeError("two series of different lengths");
+  const std::size_t n = A.size();
+  TExtended sumA = 0, sumB = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    sumA += static_cast<TExtended>(A[k]);
+    sumB += static_cast<TExtended>(B[k]);
+  }
+  AVGA = sumA / static_cast<std::uint32_t>(n);
+  AVGB = sumB / static_cast<std::uint32_t>(n);
+  const TExtended meanA = AVGA, meanB = AVGB;
+  TExtended sA = 0, sB = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TExtended dA = static_cast<TExtended>(A[k]) - meanA;
+    const TExtended dB = static_cast<TExtended>(B[k]) - meanB;
+    const TExtended sqA = dA * dA;
+    const TExtended sqB = dB * dB;
+    sA += (!OnlyPositive || dA > 0) ? sqA : TExtended(0);
+    sB += (!OnlyPositive || dB > 0) ? sqB : TExtended(0);
+  }
+  StdDevA = std::sqrt(sA / static_cast<std::uint32_t>(n - 1));
+  StdDevB = std::sqrt(sB / static_cast<std::uint32_t>(n - 1));
+}
+
 template void MeanAndSampleDeviation<TExtended>(std::span<const TExtended>, std::span<const TExtended>, TExtended&,
                                                 TExtended&, bool);
 template void MeanAndSampleDeviation<double>(std::span<const double>, std::span<const double>, TExtended&, TExtended&,

@@ -69,6 +69,10 @@ template <class T>
 void MeanAndSampleDeviation(std::span<const T> Older, std::span<const T> Newer, TExtended& AVG, TExtended& StdDev,
                             bool OnlyPositive);
 
+// The same of two series of as many values, their sums advanced together.
+void MeanAndSampleDeviationPair(std::span<const double> A, std::span<const double> B, TExtended& AVGA,
+                                TExtended& StdDevA, TExtended& AVGB, TExtended& StdDevB, bool OnlyPositive);
+
 // Window of doubles: index 0 the oldest, the last index the newest.
 class TDoubleFifo {
  public:

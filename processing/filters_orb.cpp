@@ -285,22 +285,32 @@ __attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict
 // The same steps on 512-bit vectors, eight outputs a vector, written out:
 // the sums stay doubles holding floats, a tie is a test of the double's low
 // bits and the range a class test of the float, both into mask registers.
-#define ORB_SUM_STEP_512(sum, ok, offset)                                                       \
-  {                                                                                             \
-    const __m512d wide = _mm512_add_pd(sum, _mm512_loadu_pd(w + (offset)));                     \
-    const __m256 rounded = _mm512_cvtpd_ps(wide);                                               \
-    sum = _mm512_cvtps_pd(rounded);                                                             \
-    const __m512i low = _mm512_xor_si512(_mm512_castpd_si512(wide), tieBit);                    \
-    ok = _mm512_mask_test_epi64_mask(ok, low, belowFloat);                                      \
-    ok = _kandn_mask8(_mm256_fpclass_ps_mask(rounded, kOutsideClasses), ok);                    \
+// Thirty-two outputs of each of Windows (one or two, with the same widths)
+// at a time, the steps of two windows interleaved: eight chains in all. For
+// windows whose sums cannot leave the floats' normal range (InRange, every
+// value InSumRange) the range test is left out.
+#define ORB_SUM_STEP_512(w, v, c)                                                                     \
+  {                                                                                                   \
+    const __m512d wide = _mm512_add_pd(s[v][c], _mm512_loadu_pd((w) + 8 * (c)));                     \
+    const __m256 rounded = _mm512_cvtpd_ps(wide);                                                     \
+    s[v][c] = _mm512_cvtps_pd(rounded);                                                               \
+    /* The low bits with the tie's pattern cleared: zero at a tie. */                                 \
+    const __m512i low = _mm512_ternarylogic_epi64(_mm512_castpd_si512(wide), tieBit, belowFloat, 0x28); \
+    if constexpr (InRange) {                                                                          \
+      least[v][c] = _mm512_min_epu64(least[v][c], low);                                               \
+    } else {                                                                                          \
+      ok[v][c] = _mm512_mask_test_epi64_mask(ok[v][c], low, low);                                     \
+      ok[v][c] = _kandn_mask8(_mm256_fpclass_ps_mask(rounded, kOutsideClasses), ok[v][c]);            \
+    }                                                                                                 \
   }
 
 // GCC 12's headers leave the upper half of a narrowing conversion's result
 // "undefined", which its own analysis then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <int Windows, bool InRange>
 __attribute__((target("avx512f,avx512dq,avx512vl"))) void SumEqualWidthsAvx512(
-    const double* __restrict Window, float* __restrict Sums, std::uint32_t* __restrict Suspect, std::size_t Count,
+    const double* const* Window, float* const* Sums, std::uint32_t* const* Suspect, std::size_t Count,
     std::uint32_t N) {
   // QNaN, +infinity, -infinity, subnormal, SNaN.
   constexpr int kOutsideClasses = 0x01 | 0x08 | 0x10 | 0x20 | 0x80;
@@ -314,25 +324,41 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void SumEqualWidthsAvx512(
       const std::size_t here = lanes > 8 * c ? std::min<std::size_t>(8, lanes - 8 * c) : 0;
       in[c] = static_cast<__mmask8>((1u << here) - 1);
     }
-    __m512d s0 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[0], Sums + first));
-    __m512d s1 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[1], Sums + first + 8));
-    __m512d s2 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[2], Sums + first + 16));
-    __m512d s3 = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[3], Sums + first + 24));
-    __mmask8 ok0 = 0xFF, ok1 = 0xFF, ok2 = 0xFF, ok3 = 0xFF;
-    const double* w = Window + first;
-    for (std::uint32_t t = 0; t < N; ++t, ++w) {
-      ORB_SUM_STEP_512(s0, ok0, 0)
-      ORB_SUM_STEP_512(s1, ok1, 8)
-      ORB_SUM_STEP_512(s2, ok2, 16)
-      ORB_SUM_STEP_512(s3, ok3, 24)
+    // Per chain: the sums; whether no step tied nor left the range (masks),
+    // or (in range, sparing the mask registers) the least low bits seen.
+    __m512d s[Windows][4];
+    __mmask8 ok[Windows][4];
+    __m512i least[Windows][4];
+    for (int v = 0; v < Windows; ++v) {
+      for (int c = 0; c < 4; ++c) {
+        s[v][c] = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in[c], Sums[v] + first + 8 * c));
+        ok[v][c] = 0xFF;
+        least[v][c] = _mm512_set1_epi64(-1);
+      }
     }
-    _mm256_mask_storeu_ps(Sums + first, in[0], _mm512_cvtpd_ps(s0));
-    _mm256_mask_storeu_ps(Sums + first + 8, in[1], _mm512_cvtpd_ps(s1));
-    _mm256_mask_storeu_ps(Sums + first + 16, in[2], _mm512_cvtpd_ps(s2));
-    _mm256_mask_storeu_ps(Sums + first + 24, in[3], _mm512_cvtpd_ps(s3));
-    const std::uint32_t ok = static_cast<std::uint32_t>(ok0) | static_cast<std::uint32_t>(ok1) << 8 |
-                             static_cast<std::uint32_t>(ok2) << 16 | static_cast<std::uint32_t>(ok3) << 24;
-    for (std::size_t k = 0; k < lanes; ++k) Suspect[first + k] |= ((ok >> k) & 1u) ^ 1u;
+    const double* w0 = Window[0] + first;
+    const double* w1 = Window[Windows - 1] + first;
+    for (std::uint32_t t = 0; t < N; ++t, ++w0, ++w1) {
+      ORB_SUM_STEP_512(w0, 0, 0)
+      ORB_SUM_STEP_512(w0, 0, 1)
+      ORB_SUM_STEP_512(w0, 0, 2)
+      ORB_SUM_STEP_512(w0, 0, 3)
+      if constexpr (Windows == 2) {
+        ORB_SUM_STEP_512(w1, Windows - 1, 0)
+        ORB_SUM_STEP_512(w1, Windows - 1, 1)
+        ORB_SUM_STEP_512(w1, Windows - 1, 2)
+        ORB_SUM_STEP_512(w1, Windows - 1, 3)
+      }
+    }
+    for (int v = 0; v < Windows; ++v) {
+      std::uint32_t good = 0;
+      for (int c = 0; c < 4; ++c) {
+        _mm256_mask_storeu_ps(Sums[v] + first + 8 * c, in[c], _mm512_cvtpd_ps(s[v][c]));
+        if constexpr (InRange) ok[v][c] = _mm512_test_epi64_mask(least[v][c], least[v][c]);
+        good |= static_cast<std::uint32_t>(ok[v][c]) << (8 * c);
+      }
+      for (std::size_t k = 0; k < lanes; ++k) Suspect[v][first + k] |= ((good >> k) & 1u) ^ 1u;
+    }
   }
 }
 #pragma GCC diagnostic pop
@@ -354,17 +380,42 @@ TSumKernel& SumKernel() {
   return kernel;
 }
 
+// A value of a window whose sums stay in the floats' normal range: zero, or
+// of magnitude between 2^-60 and 2^80. Such a double is a multiple of
+// 2^-112, and so is every sum of them rounded to a double or a float (a
+// rounding keeps a value or moves it to a multiple of a coarser step): a sum
+// that is not zero is at least 2^-112, far above the floats' subnormals. And
+// up to 2^32 of them add up to less than 2^113 (with the roundings' growth),
+// far below the floats' overflow; no NaN arises from finite values.
+bool InSumRange(double v) {
+  const double a = std::fabs(v);
+  return v == 0 || (a >= 0x1p-60 && a <= 0x1p80);
+}
+
 void SumEqualWidths(const double* Window, float* Sums, std::uint32_t* Suspect, std::size_t Count, std::uint32_t N) {
   switch (SumKernel()) {
 #if defined(__x86_64__)
     case TSumKernel::Avx512:
-      return SumEqualWidthsAvx512(Window, Sums, Suspect, Count, N);
+      return SumEqualWidthsAvx512<1, false>(&Window, &Sums, &Suspect, Count, N);
     case TSumKernel::Avx2:
       return SumEqualWidthsAvx2(Window, Sums, Suspect, Count, N);
 #endif
     default:
       return SumEqualWidthsPlain(Window, Sums, Suspect, Count, N);
   }
+}
+
+// The sums of one window (Windows 1) or two with the same widths; InRange:
+// every value is InSumRange.
+void SumEqualWidths(int Windows, const double* const* Window, float* const* Sums, std::uint32_t* const* Suspect,
+                    std::size_t Count, std::uint32_t N, bool InRange) {
+#if defined(__x86_64__)
+  if (InRange && SumKernel() == TSumKernel::Avx512) {
+    if (Windows == 2) return SumEqualWidthsAvx512<2, true>(Window, Sums, Suspect, Count, N);
+    return SumEqualWidthsAvx512<1, true>(Window, Sums, Suspect, Count, N);
+  }
+#endif
+  for (int v = 0; v < Windows; ++v) SumEqualWidths(Window[v], Sums[v], Suspect[v], Count, N);
 }
 
 }  // namespace
@@ -426,12 +477,14 @@ void TAverageN::ResetHistory(TExtended Value) {
   const std::size_t size = fBuff.Size();
   fHistEnd = 0;
   fHistValid = 0;
+  fHistOddEnd = 0;
   const double d = static_cast<double>(Value);
   if (static_cast<TExtended>(d) != Value) return;  // no double (or NaN): the ring alone holds it
   fHist.assign(2 * size + kSumLanes, 0.0);
   std::fill_n(fHist.begin(), size, d);
   fHistEnd = size;
   fHistValid = static_cast<std::uint32_t>(size);
+  if (!InSumRange(d)) fHistOddEnd = size;
 }
 
 template <class T>
@@ -440,25 +493,28 @@ void TAverageN::PushHistory(std::span<const T> Values) {
   const std::size_t count = Values.size();
   if (fHistEnd + count + kSumLanes > fHist.size()) {
     // The newest values move to the front.
-    std::copy(fHist.begin() + static_cast<std::ptrdiff_t>(fHistEnd - fHistValid),
-              fHist.begin() + static_cast<std::ptrdiff_t>(fHistEnd), fHist.begin());
+    const std::size_t shift = fHistEnd - fHistValid;
+    std::copy(fHist.begin() + static_cast<std::ptrdiff_t>(shift), fHist.begin() + static_cast<std::ptrdiff_t>(fHistEnd),
+              fHist.begin());
     fHistEnd = fHistValid;
+    fHistOddEnd = fHistOddEnd > shift ? fHistOddEnd - shift : 0;
     if (fHistEnd + count + kSumLanes > fHist.size()) fHist.resize(std::max(fHistEnd + count, 2 * size) + kSumLanes);
   }
   double* out = fHist.data() + fHistEnd;
-  for (std::size_t k = 0; k < count; ++k) out[k] = static_cast<double>(Values[k]);
+  for (std::size_t k = 0; k < count; ++k) {
+    out[k] = static_cast<double>(Values[k]);
+    if (!InSumRange(out[k])) fHistOddEnd = fHistEnd + k + 1;
+  }
   fHistEnd += count;
   fHistValid = static_cast<std::uint32_t>(std::min<std::size_t>(fHistValid + count, size));
 }
 
 template <class T>
-void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N) {
+std::size_t TAverageN::Push(std::span<const T> Input, std::uint32_t N) {
   N = std::clamp(N, fNmin, std::max(fNmin, fNmax));
-  const std::size_t count = std::min(Input.size(), Output.size());
-  if (count == 0) return;
+  const std::size_t count = Input.size();
   const std::uint32_t size = fBuff.Size();
   if (size == 0) fBuff.FillOne(0);  // raises: a ring of size 0 takes no value
-  Input = Input.first(count);
 
   // The width of each output, as the values are pushed one by one: the mean
   // of the newest N values, of all values since the reset while fewer than N
@@ -478,52 +534,71 @@ void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::u
   }
 
   // The values the outputs average, oldest first: the newest `back` values
-  // of the ring, then the inputs, read from the history. It holds them: the
-  // outputs reach back no further than the values pushed since the last
-  // reset or resize, or the ring's size once it is filled.
+  // of the ring, then the inputs, read from the history (Window). It holds
+  // them: the outputs reach back no further than the values pushed since the
+  // last reset or resize, or the ring's size once it is filled.
   if (back > fHistValid) throw ERangeError("running mean: the values before the call are not at hand");
   for (std::size_t i = 0; i < count; ++i) fBuff.FillOne(Input[i]);
   PushHistory(Input);
   fNfill = nfill;
   fBuffIsFilled = filled;
-  const double* window = fHist.data() + (fHistEnd - count - back);
+  return back;
+}
 
-  // Each output is the buffer's mean of its newest n values: a running sum
-  // held in single precision, oldest value first (TCiklBufferExtended::
-  // AvgLastN). The sums of the outputs are independent and are advanced side
-  // by side, each with exactly the steps of its own sequential sum.
-  // Outputs of one width run side by side (vector instructions); an output
-  // whose window starts where its forerunner's does (the means since a
-  // reset) goes on from the forerunner's sum; any other is summed on its own.
-  fSums.assign(count, 0.0f);
+// Each output is the buffer's mean of its newest n values: a running sum
+// held in single precision, oldest value first (TCiklBufferExtended::
+// AvgLastN). The sums of the outputs are independent and are advanced side
+// by side, each with exactly the steps of its own sequential sum.
+// Outputs of one width run side by side (vector instructions); an output
+// whose window starts where its forerunner's does (the means since a reset)
+// goes on from the forerunner's sum; any other is summed on its own.
+void TAverageN::SumOutputs(std::size_t Back, std::size_t Count) {
+  const double* window = Window(Back, Count);
+  const bool inRange = WindowInSumRange(Back, Count);
+  fSums.assign(Count, 0.0f);
   std::size_t i = 0;
-  while (i < count) {
+  while (i < Count) {
     const std::uint32_t n = fWidths[i];
-    const std::size_t start = back + i + 1 - n;
+    const std::size_t start = Back + i + 1 - n;
     std::size_t j = i + 1;
-    while (j < count && fWidths[j] == n) ++j;
+    while (j < Count && fWidths[j] == n) ++j;
     if (j - i >= 2) {
-      SumSideBySide(window, start, i, j - i, n);
+      fSuspect.assign(j - i, 0);
+      const double* w = window + start;
+      float* sums = fSums.data() + i;
+      std::uint32_t* suspect = fSuspect.data();
+      SumEqualWidths(1, &w, &sums, &suspect, j - i, n, inRange);
+      ResumSuspects(w, i, j - i, n);
       i = j;
       continue;
     }
     if (i > 0 && n == fWidths[i - 1] + 1) {
-      fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i - 1]) + static_cast<TExtended>(window[back + i]));
+      fSums[i] = static_cast<float>(static_cast<TExtended>(fSums[i - 1]) + static_cast<TExtended>(window[Back + i]));
     } else {
       fSums[i] = ExtendedSum(window + start, n);
     }
     ++i;
   }
-  for (std::size_t k = 0; k < count; ++k) Output[k] = static_cast<T>(static_cast<TExtended>(fSums[k]) / fWidths[k]);
 }
 
-void TAverageN::SumSideBySide(const double* Window, std::size_t Start, std::size_t First, std::size_t Count,
-                              std::uint32_t Width) {
-  fSuspect.assign(Count, 0);
-  SumEqualWidths(Window + Start, fSums.data() + First, fSuspect.data(), Count, Width);
+void TAverageN::ResumSuspects(const double* Window, std::size_t First, std::size_t Count, std::uint32_t Width) {
   for (std::size_t k = 0; k < Count; ++k) {
-    if (fSuspect[k] != 0) fSums[First + k] = ExtendedSum(Window + Start + k, Width);
+    if (fSuspect[k] != 0) fSums[First + k] = ExtendedSum(Window + k, Width);
   }
+}
+
+template <class T>
+void TAverageN::PutMeans(std::span<T> Output) const {
+  for (std::size_t k = 0; k < Output.size(); ++k)
+    Output[k] = static_cast<T>(static_cast<TExtended>(fSums[k]) / fWidths[k]);
+}
+
+template <class T>
+void TAverageN::CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N) {
+  const std::size_t count = std::min(Input.size(), Output.size());
+  if (count == 0) return;
+  SumOutputs(Push(Input.first(count), N), count);
+  PutMeans(Output.first(count));
 }
 
 void TAverageN::Calculate(std::span<const float> Input, std::span<float> Output, std::uint32_t N) {
@@ -533,17 +608,71 @@ void TAverageN::Calculate(std::span<const double> Input, std::span<double> Outpu
   CalculateT(Input, Output, N);
 }
 
-void TAverageN::GetAVGAndStdDev(std::uint32_t N, TExtended& AVG, TExtended& StdDev, bool OnlyPositive) const {
+void TAverageN::CalculatePair(TAverageN& A, std::span<const double> InputA, std::span<double> OutputA, TAverageN& B,
+                              std::span<const double> InputB, std::span<double> OutputB, std::uint32_t N) {
+  const std::size_t count = std::min(InputA.size(), OutputA.size());
+  if (&A == &B || count < 2 || count != std::min(InputB.size(), OutputB.size()) || A.fBuff.Size() == 0 ||
+      B.fBuff.Size() == 0) {
+    A.Calculate(InputA, OutputA, N);
+    B.Calculate(InputB, OutputB, N);
+    return;
+  }
+  const std::size_t backA = A.Push(InputA.first(count), N);
+  const std::size_t backB = B.Push(InputB.first(count), N);
+  // Both at their full width (the usual case): one group each, summed
+  // together.
+  const std::uint32_t n = A.fWidths[0];
+  const bool together = A.fWidths == B.fWidths && A.fWidths.back() == n &&
+                        A.WindowInSumRange(backA, count) && B.WindowInSumRange(backB, count);
+  if (together) {
+    A.fSums.assign(count, 0.0f);
+    B.fSums.assign(count, 0.0f);
+    A.fSuspect.assign(count, 0);
+    B.fSuspect.assign(count, 0);
+    const double* windows[2] = {A.Window(backA, count), B.Window(backB, count)};
+    float* sums[2] = {A.fSums.data(), B.fSums.data()};
+    std::uint32_t* suspects[2] = {A.fSuspect.data(), B.fSuspect.data()};
+    SumEqualWidths(2, windows, sums, suspects, count, n, true);
+    A.ResumSuspects(windows[0], 0, count, n);
+    B.ResumSuspects(windows[1], 0, count, n);
+  } else {
+    A.SumOutputs(backA, count);
+    B.SumOutputs(backB, count);
+  }
+  A.PutMeans(OutputA.first(count));
+  B.PutMeans(OutputB.first(count));
+}
+
+bool TAverageN::NewestInHistory(std::uint32_t& N) const {
   if (N > fNfill) N = fNfill;
+  const std::uint32_t n = std::min(N, fBuff.Size());
+  return n >= 2 && n <= fHistValid;
+}
+
+void TAverageN::GetAVGAndStdDev(std::uint32_t N, TExtended& AVG, TExtended& StdDev, bool OnlyPositive) const {
   // The newest values from the history when it holds them all (doubles, in
   // one run); the same sums as the ring's.
-  const std::uint32_t n = std::min(N, fBuff.Size());
-  if (n >= 2 && n <= fHistValid) {
+  if (NewestInHistory(N)) {
+    const std::uint32_t n = std::min(N, fBuff.Size());
     MeanAndSampleDeviation(std::span<const double>(fHist.data() + (fHistEnd - n), n), std::span<const double>(), AVG,
                            StdDev, OnlyPositive);
     return;
   }
   fBuff.AVGandStdDevLastN(N, AVG, StdDev, OnlyPositive);
+}
+
+void TAverageN::GetAVGAndStdDevPair(const TAverageN& A, const TAverageN& B, std::uint32_t N, TExtended& AVGA,
+                                    TExtended& StdDevA, TExtended& AVGB, TExtended& StdDevB, bool OnlyPositive) {
+  std::uint32_t na = N, nb = N;
+  if (A.NewestInHistory(na) && B.NewestInHistory(nb) && std::min(na, A.fBuff.Size()) == std::min(nb, B.fBuff.Size())) {
+    const std::uint32_t n = std::min(na, A.fBuff.Size());
+    MeanAndSampleDeviationPair(std::span<const double>(A.fHist.data() + (A.fHistEnd - n), n),
+                               std::span<const double>(B.fHist.data() + (B.fHistEnd - n), n), AVGA, StdDevA, AVGB,
+                               StdDevB, OnlyPositive);
+    return;
+  }
+  A.GetAVGAndStdDev(N, AVGA, StdDevA, OnlyPositive);
+  B.GetAVGAndStdDev(N, AVGB, StdDevB, OnlyPositive);
 }
 
 }  // namespace orb

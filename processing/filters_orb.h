@@ -119,10 +119,19 @@ class TAverageN {
   void Calculate(std::span<const float> Input, std::span<float> Output, std::uint32_t N);
   void Calculate(std::span<const double> Input, std::span<double> Output, std::uint32_t N);
 
+  // Two running means fed side by side (the two rails): the same as
+  // A.Calculate(InputA, OutputA, N), then B.Calculate(InputB, OutputB, N),
+  // the two sums advanced together where they can be.
+  static void CalculatePair(TAverageN& A, std::span<const double> InputA, std::span<double> OutputA, TAverageN& B,
+                            std::span<const double> InputB, std::span<double> OutputB, std::uint32_t N);
+
   void Reset(TExtended Value);
   // Mean and sample deviation of the newest N values, N cut to the values
   // pushed since the reset.
   void GetAVGAndStdDev(std::uint32_t N, TExtended& AVG, TExtended& StdDev, bool OnlyPositive) const;
+  // The same of A and of B, the two sums advanced together where they can be.
+  static void GetAVGAndStdDevPair(const TAverageN& A, const TAverageN& B, std::uint32_t N, TExtended& AVGA,
+                                  TExtended& StdDevA, TExtended& AVGB, TExtended& StdDevB, bool OnlyPositive);
 
   bool BuffIsFilled() const { return fBuffIsFilled; }
   std::uint32_t Nfill() const { return fNfill; }
@@ -131,6 +140,19 @@ class TAverageN {
  private:
   template <class T>
   void CalculateT(std::span<const T> Input, std::span<T> Output, std::uint32_t N);
+  // The steps of a call: the outputs' widths, the inputs pushed (returns how
+  // many values from before the call the outputs need); the outputs' sums;
+  // the means.
+  template <class T>
+  std::size_t Push(std::span<const T> Input, std::uint32_t N);
+  void SumOutputs(std::size_t Back, std::size_t Count);
+  template <class T>
+  void PutMeans(std::span<T> Output) const;
+  // The call's window: the Back values before the call, then Count inputs.
+  const double* Window(std::size_t Back, std::size_t Count) const { return fHist.data() + (fHistEnd - Count - Back); }
+  bool WindowInSumRange(std::size_t Back, std::size_t Count) const { return fHistEnd - Count - Back >= fHistOddEnd; }
+  // The n newest values, when the history holds them.
+  bool NewestInHistory(std::uint32_t& N) const;
 
   std::uint32_t fNmin = 1;
   std::uint32_t fNmax = 1;
@@ -146,6 +168,9 @@ class TAverageN {
   std::vector<double> fHist;
   std::size_t fHistEnd = 0;
   std::uint32_t fHistValid = 0;
+  // Just past the newest value of the history whose sums might leave the
+  // floats' normal range (0: none).
+  std::size_t fHistOddEnd = 0;
   void ResetHistory(TExtended Value);
   template <class T>
   void PushHistory(std::span<const T> Values);
@@ -153,10 +178,9 @@ class TAverageN {
   std::vector<std::uint32_t> fWidths;
   std::vector<float> fSums;
   std::vector<std::uint32_t> fSuspect;
-  // The sums of Count outputs of one Width from First on, side by side; the
-  // first one's oldest value is Window[Start].
-  void SumSideBySide(const double* Window, std::size_t Start, std::size_t First, std::size_t Count,
-                     std::uint32_t Width);
+  // Outputs of one width summed side by side again in extended precision
+  // where the fast sums were marked (fSuspect).
+  void ResumSuspects(const double* Window, std::size_t First, std::size_t Count, std::uint32_t Width);
 };
 
 }  // namespace orb

@@ -144,21 +144,23 @@ void TJointDetector::Process(const t_dsp2term_save& DSP, const t_syn2host& /*SYN
     fTermCounter.Next();
 
     // Smoothing over one base.
-    AverageSOIS[0]->Calculate(std::span<const double>(fOscCurrRight), std::span<double>(fFltrdOscCurrRight), B);
-    AverageSOIS[1]->Calculate(std::span<const double>(fOscCurrLeft), std::span<double>(fFltrdOscCurrLeft), B);
+    TAverageN::CalculatePair(*AverageSOIS[0], fOscCurrRight, fFltrdOscCurrRight, *AverageSOIS[1], fOscCurrLeft,
+                             fFltrdOscCurrLeft, B);
 
     // Holds from the longer running mean.
     if (!fLockDetection) {
       const std::uint32_t W = ToSubSamples(static_cast<double>(B) * fCorrelationInterval, "hold width");
-      AverageHold[0]->Calculate(std::span<const double>(fOscCurrRight), std::span<double>(fOscHoldHiRight), W);
-      AverageHold[1]->Calculate(std::span<const double>(fOscCurrLeft), std::span<double>(fOscHoldHiLeft), W);
+      TAverageN::CalculatePair(*AverageHold[0], fOscCurrRight, fOscHoldHiRight, *AverageHold[1], fOscCurrLeft,
+                               fOscHoldHiLeft, W);
       if (fAutoHold) {
         const auto n = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(10ull * B, std::numeric_limits<std::uint32_t>::max()));
+        TExtended avgs[2] = {};
+        TExtended sds[2] = {};
+        TAverageN::GetAVGAndStdDevPair(*AverageHold[0], *AverageHold[1], n, avgs[0], sds[0], avgs[1], sds[1], true);
         for (int side = 0; side < 2; ++side) {
-          TExtended avg = 0;
-          TExtended sd = 0;
-          AverageHold[static_cast<std::size_t>(side)]->GetAVGAndStdDev(n, avg, sd, true);
+          const TExtended avg = avgs[side];
+          const TExtended sd = sds[side];
           float level = avg > fAutoHoldMin ? static_cast<float>(1 - (fAutoHoldKoeff + 1) * sd / avg) : fAutoHoldMin;
           level = std::clamp(level, fAutoHoldMin, std::max(fAutoHoldMin, fAutoHoldMax));
           (side == 0 ? fAvgHoldLevelRight : fAvgHoldLevelLeft) = level;

@@ -365,8 +365,9 @@ void SequentialMeanAndDeviation(const TCiklBufferExtended& ring, std::uint32_t n
 // lies exactly halfway between two floats while the extended sum does not
 // (1 + 2^-24 + 2^-60 is 1 + 2^-24 in a double but rounds up to a float from
 // the extended sum). Bit for bit the buffer's mean of the newest values, with
-// every summing kernel the processor has; the automatic hold's mean and
-// deviation over ten times the width as the ring's, value by value.
+// every summing kernel the processor has, for one rail and for two side by
+// side; the automatic hold's mean and deviation over ten times the width as
+// the ring's, value by value.
 TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
   struct Case {
     const char* name;
@@ -393,43 +394,83 @@ TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
       {"sums beyond the floats' range", 50, 2, 6, [&](std::size_t k) { return beyond[k % std::size(beyond)]; }},
   };
   const TSumKernel best = CurrentSumKernel();
-  for (TSumKernel kernel : {TSumKernel::Plain, TSumKernel::Avx2, TSumKernel::Avx512}) {
-    if (!SumKernelAvailable(kernel)) continue;
-    SetSumKernel(kernel);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", kernel " + std::to_string(static_cast<int>(kernel)));
-      rng.seed(99);
-      TAverageN a(1, c.nmax);
-      TCiklBufferExtended ref(c.nmax);
-      a.Reset(c.reset);
-      ref.Reset(c.reset);
-      std::uint32_t nfill = 0;
-      bool filled = false;
-      std::size_t k = 0;
-      for (int f = 0; f < c.frames; ++f) {
-        std::vector<double> in(25), out(25);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two rails' frames, and what the rings give after each value and each
+    // frame.
+    rng.seed(99);
+    struct Frame {
+      std::vector<double> in[2], want[2];
+      TExtended avg[2][2] = {}, sd[2][2] = {};  // [only positive][rail]
+    };
+    std::vector<Frame> frames(static_cast<std::size_t>(c.frames));
+    TCiklBufferExtended refs[2] = {TCiklBufferExtended(c.nmax), TCiklBufferExtended(c.nmax)};
+    for (auto& r : refs) r.Reset(c.reset);
+    std::uint32_t nfill = 0;
+    bool filled = false;
+    std::size_t k = 0;
+    for (Frame& fr : frames) {
+      for (auto& in : fr.in) {
+        in.resize(25);
         for (double& v : in) v = c.value(k++);
-        a.Calculate(in, out, c.width);
-        for (std::size_t i = 0; i < in.size(); ++i) {
-          ref.FillOne(in[i]);
-          if (!filled) {
-            ++nfill;
-            filled = nfill >= c.nmax;
-          }
-          const std::uint32_t n = (filled || nfill >= c.width) ? c.width : nfill;
-          const double want = static_cast<double>(ref.AvgLastN(n));
-          ASSERT_TRUE(std::bit_cast<std::uint64_t>(out[i]) == std::bit_cast<std::uint64_t>(want) ||
-                      (std::isnan(out[i]) && std::isnan(want)))
-              << "frame " << f << ", value " << i << ": " << out[i] << " against " << want;
+      }
+      for (std::size_t i = 0; i < 25; ++i) {
+        if (!filled) {
+          ++nfill;
+          filled = nfill >= c.nmax;
         }
-        const std::uint32_t n = std::min(std::min(10 * c.width, nfill), c.nmax);
-        for (bool positive : {true, false}) {
-          TExtended avg = 0, sd = 0, wantAvg = 0, wantSd = 0;
-          a.GetAVGAndStdDev(10 * c.width, avg, sd, positive);
-          SequentialMeanAndDeviation(ref, n, positive, wantAvg, wantSd);
-          ASSERT_TRUE((avg == wantAvg || (std::isnan(avg) && std::isnan(wantAvg))) &&
-                      (sd == wantSd || (std::isnan(sd) && std::isnan(wantSd))))
-              << "frame " << f << ": " << static_cast<double>(avg) << " ± " << static_cast<double>(sd);
+        const std::uint32_t n = (filled || nfill >= c.width) ? c.width : nfill;
+        for (int side = 0; side < 2; ++side) {
+          refs[side].FillOne(fr.in[side][i]);
+          fr.want[side].push_back(static_cast<double>(refs[side].AvgLastN(n)));
+        }
+      }
+      const std::uint32_t n = std::min(std::min(10 * c.width, nfill), c.nmax);
+      for (int positive = 0; positive < 2; ++positive)
+        for (int side = 0; side < 2; ++side)
+          SequentialMeanAndDeviation(refs[side], n, positive, fr.avg[positive][side], fr.sd[positive][side]);
+    }
+    auto same = [](TExtended a, TExtended b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+
+    for (TSumKernel kernel : {TSumKernel::Plain, TSumKernel::Avx2, TSumKernel::Avx512}) {
+      if (!SumKernelAvailable(kernel)) continue;
+      SetSumKernel(kernel);
+      SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
+      // The rails fed one after the other in odd frames, side by side in
+      // even ones.
+      TAverageN rails[2] = {TAverageN(1, c.nmax), TAverageN(1, c.nmax)};
+      for (auto& r : rails) r.Reset(c.reset);
+      std::vector<double> out[2] = {std::vector<double>(25), std::vector<double>(25)};
+      for (std::size_t f = 0; f < frames.size(); ++f) {
+        const Frame& fr = frames[f];
+        const bool together = f % 2 == 0;
+        if (together) {
+          TAverageN::CalculatePair(rails[0], fr.in[0], out[0], rails[1], fr.in[1], out[1], c.width);
+        } else {
+          for (int side = 0; side < 2; ++side)
+            rails[side].Calculate(std::span<const double>(fr.in[side]), out[side], c.width);
+        }
+        for (int side = 0; side < 2; ++side) {
+          for (std::size_t i = 0; i < 25; ++i) {
+            ASSERT_TRUE(std::bit_cast<std::uint64_t>(out[side][i]) == std::bit_cast<std::uint64_t>(fr.want[side][i]) ||
+                        (std::isnan(out[side][i]) && std::isnan(fr.want[side][i])))
+                << "frame " << f << ", rail " << side << ", value " << i << ": " << out[side][i] << " against "
+                << fr.want[side][i];
+          }
+        }
+        for (int positive = 0; positive < 2; ++positive) {
+          TExtended avg[2] = {}, sd[2] = {};
+          if (together) {
+            TAverageN::GetAVGAndStdDevPair(rails[0], rails[1], 10 * c.width, avg[0], sd[0], avg[1], sd[1], positive);
+          } else {
+            for (int side = 0; side < 2; ++side)
+              rails[side].GetAVGAndStdDev(10 * c.width, avg[side], sd[side], positive);
+          }
+          for (int side = 0; side < 2; ++side) {
+            ASSERT_TRUE(same(avg[side], fr.avg[positive][side]) && same(sd[side], fr.sd[positive][side]))
+                << "frame " << f << ", rail " << side << ": " << static_cast<double>(avg[side]) << " ± "
+                << static_cast<double>(sd[side]);
+          }
         }
       }
     }
