@@ -158,9 +158,11 @@ void TReportWriter::Release() {
 TOpenPO TReportWriter::PaperOrientation() { return oow_->Printer().PaperOrientation(); }
 void TReportWriter::SetPaperOrientation(TOpenPO value) { oow_->Printer().SetPaperOrientation(value); }
 
-TOOViewCursor& TReportWriter::Cursor() {
-  TOOViewCursor& c = oow_->ViewCursor();
-  c.CollapseToEnd();
+TOOTextCursor& TReportWriter::Cursor() {
+  // A cursor of the document's model, not of its view: the view's cursor
+  // makes the suite lay the document out up to it at every move.
+  TOOModelCursor& c = oow_->ModelCursor();
+  c.GotoEnd(false);
   return c;
 }
 
@@ -186,7 +188,7 @@ void TReportWriter::AddHeadLine(const std::string& HeadText) {
 }
 
 void TReportWriter::AddText(const TReportText& AText) {
-  TOOViewCursor& c = Cursor();
+  TOOTextCursor& c = Cursor();
   c.Para().SetFirstLineIndent(1000);
   ApplyFont(c.Font(), AText.Params);
   c.Para().SetBackColor(AText.Params.BackColor);
@@ -197,7 +199,7 @@ void TReportWriter::AddText(const TReportText& AText) {
 }
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
-  TOOViewCursor& c = Cursor();
+  TOOTextCursor& c = Cursor();
   oow_->GraphicFrames().Append(AImage.PartName, c);
   TOOGraphicFrame& frame = oow_->GraphicFrames().GraphicFrame(AImage.PartName);
   if (AImage.Width == 0) throw Exception("Нулевая ширина рисунка " + AImage.PartName);
@@ -218,13 +220,13 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
     throw;
   }
   std::remove(temp.c_str());
-  TOOViewCursor& after = Cursor();
+  TOOTextCursor& after = Cursor();
   after.SetText("\r");
   after.CollapseToEnd();
 }
 
 void TReportWriter::AddPageBreak() {
-  TOOViewCursor& c = Cursor();
+  TOOTextCursor& c = Cursor();
   c.Para().SetBreakType(obtPageBefore);
   c.CollapseToEnd();
 }
@@ -242,7 +244,7 @@ void TReportWriter::AddTable(const TReportTable& ATable) {
 }
 
 void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
-  TOOViewCursor& c = Cursor();
+  TOOTextCursor& c = Cursor();
   c.SetText("\r");
   c.CollapseToEnd();
   const std::string name = ATable.PartName + std::to_string(p);
@@ -335,7 +337,7 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
       }
     }
   }
-  TOOViewCursor& end = Cursor();
+  TOOTextCursor& end = Cursor();
   end.SetText("\r");
   end.CollapseToEnd();
 }

@@ -59,7 +59,7 @@ class TReportWriter {
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
   // The cell's (or range's) look; with Base, only what differs from it.
   void FormatCell(TOOWriterBaseCell& Cell, const TMergedCell& MergedCell, const TMergedCell* Base);
-  TOOViewCursor& Cursor();
+  TOOTextCursor& Cursor();
 
   TReportOutput output_;
   std::string fileName_;

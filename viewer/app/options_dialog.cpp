@@ -129,6 +129,23 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   magnetForm->addRow(QStringLiteral("Минимальное значение намагниченности, в мТл:"), dmpRow);
   fPages->addTab(magnet, QStringLiteral("Магн. поле"));
 
+  // Звук: the devices and levels of the voice markers; they act at once.
+  auto* sound = new QWidget(fPages);
+  auto* soundForm = new QFormLayout(sound);
+  fDirectSound = new QCheckBox(QStringLiteral("Использовать Direct X"), sound);
+  soundForm->addRow(fDirectSound);
+  fInputDevices = new QComboBox(sound);
+  soundForm->addRow(QStringLiteral("Устройства записи:"), fInputDevices);
+  fOutputDevices = new QComboBox(sound);
+  soundForm->addRow(QStringLiteral("Устройства воспроизведения:"), fOutputDevices);
+  fInputLevel = new QSlider(Qt::Horizontal, sound);
+  fInputLevel->setRange(0, 100);
+  soundForm->addRow(QStringLiteral("Уровень записи"), fInputLevel);
+  fOutputLevel = new QSlider(Qt::Horizontal, sound);
+  fOutputLevel->setRange(0, 100);
+  soundForm->addRow(QStringLiteral("Громкость"), fOutputLevel);
+  fPages->addTab(sound, QStringLiteral("Звук"));
+
   auto* buttons = new QHBoxLayout();
   fDefault = new QPushButton(QStringLiteral("По умолчанию"), this);
   fEnter = new QPushButton(QStringLiteral("   Ввод"), this);
@@ -154,6 +171,15 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
     ToFields();
   });
   connect(fEnter, &QPushButton::clicked, this, &TOptionsFrm::Enter);
+  connect(fDirectSound, &QCheckBox::clicked, this, [this](bool on) { fModel.SetUseDirectSound(on); });
+  connect(fInputDevices, qOverload<int>(&QComboBox::activated), this, [this](int i) { fModel.SetInputDevice(i); });
+  connect(fOutputDevices, qOverload<int>(&QComboBox::activated), this, [this](int i) { fModel.SetOutputDevice(i); });
+  connect(fInputLevel, &QSlider::valueChanged, this, [this](int v) {
+    if (!fFilling) fModel.SetInputLevel(v);
+  });
+  connect(fOutputLevel, &QSlider::valueChanged, this, [this](int v) {
+    if (!fFilling) fModel.SetOutputLevel(v);
+  });
   connect(fCancel, &QPushButton::clicked, this, [this] {
     fModel.Cancel();
     reject();
@@ -173,6 +199,18 @@ void TOptionsFrm::Activate() {
   fWhite->setChecked(fModel.WhiteBack);
   fTypeOrdin->setCurrentIndex(fModel.TypeOrdin);
   fTypeALSEN->setCurrentIndex(fModel.TypeALS_EN);
+  fFilling = true;
+  fDirectSound->setChecked(fModel.UseDirectSound());
+  auto fill = [](QComboBox* box, const std::vector<std::string>& names, int index) {
+    box->clear();
+    for (const std::string& n : names) box->addItem(QString::fromStdString(n));
+    box->setCurrentIndex(index);
+  };
+  fill(fInputDevices, fModel.InputDevices, fModel.InputDevice());
+  fill(fOutputDevices, fModel.OutputDevices, fModel.OutputDevice());
+  fInputLevel->setValue(fModel.InputLevel());
+  fOutputLevel->setValue(fModel.OutputLevel());
+  fFilling = false;
   fSautLength->setValue(fModel.SautTrackingLength);
   const bool tolm = fModel.TOLM();
   for (int i = 0; i < fPages->count(); ++i) {

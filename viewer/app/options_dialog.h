@@ -35,6 +35,8 @@ class TOptionsFrm : public QDialog {
   QPushButton* DefaultButton() const { return fDefault; }
   QToolButton* SNRUp() const { return fSNRUp; }
   QToolButton* DMPUp() const { return fDMPUp; }
+  QComboBox* InputDevices() const { return fInputDevices; }
+  QSlider* OutputLevel() const { return fOutputLevel; }
   // Shows a message of "Ввод" (a message box; tests replace it).
   std::function<void(const std::string& Text)> ShowMessage;
 
@@ -54,6 +56,10 @@ class TOptionsFrm : public QDialog {
   QSlider* fSautLength;
   QToolButton *fSNRUp, *fSNRDown, *fDMPUp, *fDMPDown;
   QPushButton *fDefault, *fEnter, *fCancel;
+  QCheckBox* fDirectSound;
+  QComboBox *fInputDevices, *fOutputDevices;
+  QSlider *fInputLevel, *fOutputLevel;
+  bool fFilling = false;  // the controls are being filled from the settings
 };
 
 }  // namespace orb

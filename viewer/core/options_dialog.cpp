@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "media/orb_sound.h"
 #include "platform/format.h"
+#include "platform/string_list.h"
 
 namespace orb {
 
@@ -68,6 +70,11 @@ void TOptionsDialogModel::Activate() {
   TypeOrdin = s_.TypeOrdin;
   TypeALS_EN = s_.TypeALS_EN;
   SautTrackingLength = static_cast<int>(RoundHalfEven(s_.TrackingLengthSAUT * 1000));
+  auto devices = [](const std::string& names) { return ParseDelimitedText(names, ',', '"', false); };
+  InputDevices = InputDevicesList ? InputDevicesList(s_.UseDirectSound)
+                                  : devices(TORBSound::GetInputDevices(s_.UseDirectSound));
+  OutputDevices = OutputDevicesList ? OutputDevicesList(s_.UseDirectSound)
+                                    : devices(TORBSound::GetOutputDevices(s_.UseDirectSound));
   snapshot_ = {s_.MinInterval_1, s_.MaxInterval_1, mn, mx, s_.MinCurr_0, s_.MinLimitCurrentALS_EN,
                s_.MaxLimitCurrentALS_EN, s_.MinCurr_0_EN, s_.Level_SNR_ALSN, s_.Deep_PAM_EN, s_.Level_NoiseALS_EN};
 }

@@ -5,10 +5,12 @@
 // and "Ввод": the checks in their order, the settings taken over and written.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "viewer/core/viewer_settings.h"
 
@@ -79,6 +81,25 @@ class TOptionsDialogModel {
   // Immediate: IntTimeALSNSec.
   void SetSecondsForTime(bool seconds) { s_.IntTimeALSNSec = seconds; }
 
+  // The sound page ([Sound]): the device lists of the current
+  // UseDirectSound, filled on activation; its controls act at once ("Отмена"
+  // keeps what they set) and tell OnSoundChanged (the loaded trip's markers
+  // follow). A new UseDirectSound does not refill the lists.
+  std::vector<std::string> InputDevices, OutputDevices;
+  bool UseDirectSound() const { return s_.UseDirectSound; }
+  int InputDevice() const { return s_.InputDevice; }
+  int OutputDevice() const { return s_.OutputDevice; }
+  int InputLevel() const { return s_.InputLevel; }
+  int OutputLevel() const { return s_.OutputLevel; }
+  void SetUseDirectSound(bool v) { Sound([&] { s_.UseDirectSound = v; }); }
+  void SetInputDevice(int i) { Sound([&] { s_.InputDevice = i; }); }
+  void SetOutputDevice(int i) { Sound([&] { s_.OutputDevice = i; }); }
+  void SetInputLevel(int v) { Sound([&] { s_.InputLevel = std::clamp(v, 0, 100); }); }
+  void SetOutputLevel(int v) { Sound([&] { s_.OutputLevel = std::clamp(v, 0, 100); }); }
+  std::function<void()> OnSoundChanged;
+  // The device names of the sound layer (replaceable in tests).
+  std::function<std::vector<std::string>(bool DirectSound)> InputDevicesList, OutputDevicesList;
+
   // After a successful "Ввод": the trip, the main window and the protocol
   // options follow (the program sets it).
   std::function<void()> OnApplied;
@@ -86,6 +107,11 @@ class TOptionsDialogModel {
   bool TOLM() const { return s_.TypeWagon == TypeWagonTOLM; }
 
  private:
+  template <class F>
+  void Sound(F set) {
+    set();
+    if (OnSoundChanged) OnSoundChanged();
+  }
   double Real(TOptionsField f) const;
   int Whole(TOptionsField f) const;
   struct Snapshot {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSlider>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +58,15 @@ TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   dialog.SNRUp()->click();
   EXPECT_EQ(settings.Level_SNR_ALSN, 43);
   EXPECT_EQ(dialog.Edit(ofSNR)->text(), QStringLiteral(" 43"));
+
+  // The sound page: the volume goes to the settings as the slider moves.
+  int page = -1;
+  for (int i = 0; i < dialog.Pages()->count(); ++i)
+    if (dialog.Pages()->tabText(i) == QStringLiteral("Звук")) page = i;
+  ASSERT_GE(page, 0);
+  EXPECT_EQ(dialog.OutputLevel()->value(), settings.OutputLevel);
+  dialog.OutputLevel()->setValue(35);
+  EXPECT_EQ(settings.OutputLevel, 35);
 }
 
 }  // namespace

@@ -73,6 +73,29 @@ TEST(ViewerOptionsDialog, CancelPutsTheSnapshotBackButNotTheImmediateControls) {
   EXPECT_DOUBLE_EQ(d.settings.DMP_Threshold, threshold);
 }
 
+TEST(ViewerOptionsDialog, SoundControlsActAtOnceAndCancelKeepsThem) {
+  Dialog d;
+  d.model.InputDevicesList = [](bool directSound) {
+    return std::vector<std::string>{directSound ? "DX микрофон" : "Микрофон", "Линейный вход"};
+  };
+  d.model.OutputDevicesList = [](bool) { return std::vector<std::string>{"Динамики"}; };
+  d.model.Activate();
+  EXPECT_EQ(d.model.InputDevices, (std::vector<std::string>{"DX микрофон", "Линейный вход"}));
+  int told = 0;
+  d.model.OnSoundChanged = [&] { ++told; };
+  d.model.SetInputDevice(1);
+  d.model.SetOutputLevel(140);
+  d.model.SetUseDirectSound(false);
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(d.model.InputDevices.front(), "DX микрофон");  // the lists are not refilled
+  d.model.Cancel();
+  EXPECT_EQ(d.settings.InputDevice, 1);
+  EXPECT_EQ(d.settings.OutputLevel, 100);
+  EXPECT_FALSE(d.settings.UseDirectSound);
+  d.model.Activate();
+  EXPECT_EQ(d.model.InputDevices.front(), "Микрофон");
+}
+
 TEST(ViewerOptionsDialog, SteppersWrapAround) {
   struct Case {
     bool snr;
