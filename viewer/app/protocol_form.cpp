@@ -319,7 +319,9 @@ TOptionsNode* TFormReportRoad::NodeOf(QTreeWidgetItem* item) const {
 }
 
 void TFormReportRoad::FillTree() {
-  const std::string selected = fSelectedNode ? fSelectedNode->Name() : std::string();
+  // The selection is found again by its name: a form loaded or saved
+  // meanwhile has made new nodes (the old ones are gone).
+  const std::string selected = fSelectedName;
   fTree->clear();
   fSelectedNode = nullptr;
   std::vector<QTreeWidgetItem*> parents;
@@ -334,6 +336,7 @@ void TFormReportRoad::FillTree() {
     if (it.Node->Name() == selected) {
       fTree->setCurrentItem(item);
       fSelectedNode = it.Node;
+      fSelectedName = it.Node->Name();
     }
   }
   fTree->expandAll();
@@ -341,6 +344,7 @@ void TFormReportRoad::FillTree() {
 
 void TFormReportRoad::TreeClicked(QTreeWidgetItem* item, int column) {
   fSelectedNode = NodeOf(item);
+  fSelectedName = fSelectedNode ? fSelectedNode->Name() : std::string();
   if (fSelectedNode && column == 0 && TOptionsNodes::ClickStateImage(*fSelectedNode)) {
     fModel.TreeChanged();
     FillTree();

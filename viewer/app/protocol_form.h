@@ -75,6 +75,7 @@ class TFormReportRoad : public QWidget {
 
   TProtocolFormModel& fModel;
   TOptionsNode* fSelectedNode = nullptr;
+  std::string fSelectedName;  // of fSelectedNode, kept when the nodes are made anew
   bool fFilling = false;
   QWidget *fLeft, *fMiddle, *fRight, *fEditor;
   QListWidget *fDistricts, *fCircuits;
