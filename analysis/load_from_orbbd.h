@@ -116,6 +116,9 @@ class TStreamORBBD {
   // The fault search again (after the limits changed): the same result for
   // the same limits, however often it runs.
   void UpdateRCFailAndAVG();
+  // The limits the next fault search uses (the viewer's options changed).
+  void SetFaultLimits(const TFaultLimits& Limits) { fSettings.Limits = Limits; }
+  const TFaultLimits& FaultLimits() const { return fSettings.Limits; }
   void CalcMainALSNColors();
 
   // The filtered ALSN signal of the six blocks ending at the position's

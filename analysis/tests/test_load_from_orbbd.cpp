@@ -182,6 +182,17 @@ TEST(TripLoader, FaultSearchGivesTheSameResultWhenRunAgain) {
   l.loader->UpdateRCFailAndAVG();
   l.loader->UpdateRCFailAndAVG();
   EXPECT_EQ(snapshot(), first);
+  // New limits: the 1 A stretch is no longer below the limit; the old limits
+  // give the old flags back.
+  const TFaultLimits old = l.loader->FaultLimits();
+  TFaultLimits lower = old;
+  lower.MinLimitCurrentALSN = {0.5f, 0.5f, 0.5f, 0.5f};
+  l.loader->SetFaultLimits(lower);
+  l.loader->UpdateRCFailAndAVG();
+  EXPECT_FALSE(l.trip.Data[0].ALSNFail.Contains(alsnerrCurrentBelow));
+  l.loader->SetFaultLimits(old);
+  l.loader->UpdateRCFailAndAVG();
+  EXPECT_EQ(snapshot(), first);
   // A second load of the other coil set replaces everything.
   const std::size_t points = l.trip.DataPoint.size();
   l.loader->SetChannel(1);

@@ -3,6 +3,7 @@
 #include "viewer/app/options_dialog.h"
 #include "viewer/app/protocol_form.h"
 #include "viewer/core/help_launcher.h"
+#include "viewer/core/trip_loader.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -551,7 +552,11 @@ void TViewDataFrm::ShowProtocolForm() {
 
 void TViewDataFrm::ShowOptions() {
   TOptionsDialogModel model(fSettings, &fSettingsFile);
-  model.OnApplied = [this] { UpdateFormBySelectedSignals(); };
+  model.OnApplied = [this] {
+    // The limits may have changed: the loaded trip's faults are searched again.
+    if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings)) fPagesView->Redraw();
+    UpdateFormBySelectedSignals();
+  };
   TOptionsFrm dialog(model, this);
   dialog.Activate();
   dialog.exec();

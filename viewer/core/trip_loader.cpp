@@ -9,14 +9,8 @@ namespace orb {
 
 using namespace analysis;
 
-namespace {
-
-TLoaderSettings LoaderSettingsOf(const TViewerSettings& S) {
-  TLoaderSettings l;
-  l.UseFileMapping = S.UseFileMapping;
-  l.UseBlocksCache = S.UseBlocksCache;
-  l.TypeALS_EN = S.TypeALS_EN;
-  TFaultLimits& f = l.Limits;
+TFaultLimits FaultLimitsOf(const TViewerSettings& S) {
+  TFaultLimits f;
   f.MinLimitCurrentALSN = S.MinLimits();
   f.MaxLimitCurrentALSN = S.MaxLimits();
   f.MinInterval_1 = S.MinInterval_1;
@@ -31,6 +25,25 @@ TLoaderSettings LoaderSettingsOf(const TViewerSettings& S) {
   f.MinCurrSaut = S.MinCurrSaut;
   f.MaxCurrSaut = S.MaxCurrSaut;
   f.TypeWagon = S.TypeWagon;
+  return f;
+}
+
+bool ApplyFaultLimits(ITripLoader& Loader, const TViewerSettings& Settings) {
+  TStreamORBBD* stream = Loader.Stream();
+  if (!stream || stream->Cancelled()) return false;
+  stream->SetFaultLimits(FaultLimitsOf(Settings));
+  stream->UpdateRCFailAndAVG();
+  return true;
+}
+
+namespace {
+
+TLoaderSettings LoaderSettingsOf(const TViewerSettings& S) {
+  TLoaderSettings l;
+  l.UseFileMapping = S.UseFileMapping;
+  l.UseBlocksCache = S.UseBlocksCache;
+  l.TypeALS_EN = S.TypeALS_EN;
+  l.Limits = FaultLimitsOf(S);
   return l;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detect_fail.h"
 #include "viewer/core/trip_open.h"
 
 namespace orb {
@@ -19,5 +20,11 @@ TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings,
 // Lines describing a loaded trip: folder, session, rail circuits, points,
 // distance and time span, faults and markers.
 std::vector<std::string> TripSummary(const analysis::TInfoDB& Trip, const ITripLoader& Loader);
+
+// The fault search's limits in the viewer's settings.
+analysis::TFaultLimits FaultLimitsOf(const TViewerSettings& Settings);
+// Runs the fault search of a loaded trip again with the settings' limits
+// (after the options dialog); false when no trip is loaded.
+bool ApplyFaultLimits(ITripLoader& Loader, const TViewerSettings& Settings);
 
 }  // namespace orb

@@ -30,6 +30,17 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   auto lines = TripSummary(opened.trip, *opened.model.Loader());
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[2], "Блоков данных: 40");
+
+  // The options' limits applied to the loaded trip: 3 A lies below a 5 A
+  // minimum, and is within the limits again once they are put back.
+  ASSERT_FALSE(opened.trip.Data.empty());
+  EXPECT_FALSE(opened.trip.Data[0].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
+  opened.settings.MinLimitCurrentALSN = {5.f, 5.f, 5.f, 5.f};
+  ASSERT_TRUE(ApplyFaultLimits(*opened.model.Loader(), opened.settings));
+  EXPECT_TRUE(opened.trip.Data[0].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
+  opened.settings.MinLimitCurrentALSN = TViewerSettings{}.MinLimitCurrentALSN;
+  ASSERT_TRUE(ApplyFaultLimits(*opened.model.Loader(), opened.settings));
+  EXPECT_FALSE(opened.trip.Data[0].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
 }
 
 }  // namespace
