@@ -226,6 +226,20 @@ std::int32_t TDataToBase::ResultsNumber(TSignalsType Kind) const {
   }
 }
 
+void TDataToBase::SetResultsNumber(TSignalsType Kind, std::int32_t Number) {
+  switch (Kind) {
+    case sgntpALSN: fALSNParams.ALSNnumber = Number; break;
+    case sgntpALSEN: fALSENParams.ALSENnumber = Number; break;
+    case sgntpTRC: fJTCParams.JTCResNumber = Number; break;
+    case sgntpSAUT: fSautParams.SautResNumber = Number; break;
+    case sgntpJoint: fJointsParams.JointNumber = Number; break;
+    case sgntpKPT: fKPTParams.KPTNumber = Number; break;
+    case sgntpJump: fJumpParams.JumpNumber = Number; break;
+    case sgntpALSNFall: fFallParams.ALSNFallNumber = Number; break;
+    default: break;
+  }
+}
+
 const TRailWagon& TDataToBase::NeedWagon() const {
   if (!fWagon) throw Exception("Не задана модель положения вагона для сбора результатов!");
   return *fWagon;

@@ -253,6 +253,9 @@ class TDataToBase : public IDetectorFindings {
   const TBlockResultsParams& BlockResultsParams() const { return fBlockResultsParams; }
   // Results of each kind numbered so far (the next one gets this + 1).
   std::int32_t ResultsNumber(TSignalsType Kind) const;
+  // The numbering of a kind goes on from Number (a continued trip); other
+  // kinds than those ResultsNumber tells change nothing.
+  void SetResultsNumber(TSignalsType Kind, std::int32_t Number);
 
   // The kinds collected since the last ClearFrameEvents (the main window
   // clears them after every frame).

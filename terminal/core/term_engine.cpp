@@ -95,6 +95,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   };
   tripParams_ = std::make_unique<TTripParameters>(Sets(), Modes());
   tripParams_->OnSaveGeneral = [this] { settings_->SaveSetsGeneral(); };
+  tripParams_->OnHeadersChanged = [this] { UpdateRecordHeaders(); };
   tripParams_->OnSettingsBlock = [this] {
     if (capturing_) recorder_.WriteSettingsBlock();
   };
@@ -394,6 +395,20 @@ void TTerminalEngine::CalibrationAccepted() {
   CopyCalibrateFile();
 }
 
+void TTerminalEngine::UpdateRecordHeaders() {
+  ApplyWagonSettings();
+  if (!capturing_ || !recorder_.TripFiles()) return;
+  Step(pesOption, petException, "обновлении заголовка файла записи", false, [&] {
+    TORBHeaderBlock header;
+    recorder_.FillRecordHeader(*frame_, header);
+    TORBExtraHeaderBlock extra;
+    recorder_.FillExtraHeader(extra);
+    recorder_.TripFiles()->SetHeader(header);
+    recorder_.TripFiles()->SetExtraHeader(extra);
+  });
+  if (graphPointCount_ > 0) journal_->DrawSettingsInProtocol();
+}
+
 void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source) {
   if (!calibr_) return;
   calibr_->SetCalibrateSource(Source);
@@ -429,6 +444,24 @@ void TTerminalEngine::OpenTripSession() {
       if (const auto* r = dynamic_cast<const TBlockResults*>(branch->Components(i)))
         last = std::max(last, r->Params().BlockNumber);
     collect_->BlockResultsParams().BlockNumber = last;
+    // So do the results of each kind measured now; ordinate jumps always.
+    if (branch) {
+      const TModes& m = Modes();
+      const struct {
+        TSignalsType Kind;
+        std::int32_t Last;
+        bool Measured;
+      } kinds[] = {{sgntpALSN, branch->LastALSNNumber, m.ALSN},
+                   {sgntpALSNFall, branch->LastALSNFallNumber, m.ALSN},
+                   {sgntpKPT, branch->LastKPTChangeNumber, m.ALSN},
+                   {sgntpALSEN, branch->LastALSENNumber, m.ALS_EN},
+                   {sgntpTRC, branch->LastJTCResNumber, m.TRC},
+                   {sgntpSAUT, branch->LastSautResNumber, m.SAUT},
+                   {sgntpJoint, branch->LastJointNumber, m.IzS},
+                   {sgntpJump, branch->LastOrdinJumpNumber, true}};
+      for (const auto& k : kinds)
+        if (k.Measured) collect_->SetResultsNumber(k.Kind, k.Last);
+    }
     startDistance = static_cast<float>(drawer_->Distance());
     if (drawer_->ReadyToTravel()) drawer_->StartTravel();
   } else {

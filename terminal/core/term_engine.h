@@ -184,6 +184,12 @@ class TTerminalEngine {
   void GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index);
   // The table's coefficients into the settings.
   void SetNewCalibrate();
+  // A trip parameter changed (locomotive, train, offset, heights): the
+  // position model takes the settings and, while capturing, the recording's
+  // headers are written again.
+  void UpdateRecordHeaders();
+  // The collection of results (numbers of each kind, block results).
+  const TDataToBase& ResultsCollector() const { return *collect_; }
   // The block results completed in this capture (route objects passed).
   struct TPassedItem {
     std::string ObjectName;

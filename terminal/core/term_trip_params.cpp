@@ -34,6 +34,8 @@ bool TTripParameters::SetLocomotiveType(const std::string& Text) {
   const std::string value = Cp1251ToUtf8(ansi);
   if (value == sets_.TypeLocomotive) return false;
   sets_.TypeLocomotive = value;
+  // Written at once: the start of a capture reads the settings file again.
+  if (OnSaveGeneral) OnSaveGeneral();
   if (OnHeadersChanged) OnHeadersChanged();
   return true;
 }
@@ -49,6 +51,7 @@ TEditCheck TTripParameters::SetTrainNumber(const std::string& Text) {
   }
   if (value != sets_.NumTrain) {
     sets_.NumTrain = value;
+    if (OnSaveGeneral) OnSaveGeneral();
     if (OnHeadersChanged) OnHeadersChanged();
   }
   return {};

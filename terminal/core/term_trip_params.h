@@ -50,7 +50,9 @@ class TTripParameters {
   // The work channel changed: control words, SAUT configuration, journal.
   std::function<void()> OnWorkChannelChanged;
 
-  // The locomotive type, cut to 32 characters; true when it changed.
+  // The locomotive type, cut to 32 characters; true when it changed. A
+  // change (and one of the train number) is written to the settings file at
+  // once, since the start of a capture reads that file again.
   bool SetLocomotiveType(const std::string& Text);
   // The train number: empty is 0, at most 9 digits.
   TEditCheck SetTrainNumber(const std::string& Text);

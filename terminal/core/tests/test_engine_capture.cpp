@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "media/orb_files_info.h"
+#include "terminal/core/term_trip_params.h"
 #include "links/orb_file.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
@@ -106,6 +108,32 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
   // The control words went out at the start and at the stop.
   EXPECT_TRUE(PumpUntil(*engine, [&] { return sim.Messages().size() >= 2; }, 5s));
   engine->Close();
+  sim.Stop();
+}
+
+TEST_F(EngineCapture, TripParametersChangedWhileRecordingReachTheRecordingsHeader) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 5));
+  sim.Start();
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(0.0f);
+  InitBlockAndConnect(*engine, sim);
+  TTripParameters& params = engine->TripParameters();
+  // Before a capture only the settings take it; the recording starts with it.
+  EXPECT_TRUE(params.SetLocomotiveType("ВЛ10"));
+  ASSERT_TRUE(engine->StartCapture());
+  const std::string file = engine->Recorder().RecordFilePath();
+  EXPECT_EQ(TORBFileInfo(file).ExtraHeader().TypeLocomotiveText(), "ВЛ10");
+  EXPECT_TRUE(params.SetLocomotiveType("ЧС2Т"));
+  EXPECT_TRUE(params.SetTrainNumber("2417").Ok);
+  {
+    TORBFileInfo info(file);
+    EXPECT_EQ(info.ExtraHeader().TypeLocomotiveText(), "ЧС2Т");
+    EXPECT_EQ(info.ExtraHeader().NumTrain, 2417u);
+  }
+  engine->StopCapture(kStopOperator);
+  // After the stop the recording keeps what it had.
+  EXPECT_TRUE(params.SetTrainNumber("1").Ok);
+  EXPECT_EQ(TORBFileInfo(file).ExtraHeader().NumTrain, 2417u);
   sim.Stop();
 }
 

@@ -13,6 +13,7 @@
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "processing/data_to_base.h"
 #include "terminal/core/term_session.h"
 #include "terminal/core/tests/engine_fixture.h"
 
@@ -134,8 +135,19 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
 
   // The continuation records into the same trip directory; the session file
-  // is kept as its backup meanwhile.
+  // is kept as its backup meanwhile. The results of each kind measured now
+  // are numbered on from the session's last ones (ordinate jumps always); a
+  // kind not measured now starts anew.
+  const TBranchLine& session = *engine->Branches().CurrentBranch();
+  const std::int32_t lastALSN = session.LastALSNNumber, lastJump = session.LastOrdinJumpNumber;
+  ASSERT_GT(lastALSN, 0);
+  ASSERT_GT(session.LastJTCResNumber, 0);
+  engine->Modes().TRC = false;
+  engine->Settings().SaveModes();
   ASSERT_TRUE(engine->StartCapture());
+  EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpALSN), lastALSN);
+  EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpJump), lastJump);
+  EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpTRC), 0);
   EXPECT_EQ(engine->TripDir(), trip);
   EXPECT_FALSE(TTripFiles::FindORBSNBackup(trip).empty());
   engine->StopCapture(kStopOperator);

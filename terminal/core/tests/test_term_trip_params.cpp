@@ -94,6 +94,7 @@ TEST_F(TripParams, TrainNumberLocomotiveAndWorkChannel) {
   EXPECT_EQ(settings.Sets.NumTrain, 987654321u);
   EXPECT_EQ(params.TrainNumberText(), "987654321");
   EXPECT_EQ(headers, 1);
+  EXPECT_EQ(saves, 1);
   TEditCheck bad = params.SetTrainNumber("12a");
   EXPECT_FALSE(bad.Ok);
   EXPECT_EQ(bad.Text, "Введён некорректный номер поезда! \r'12a' is not a valid integer value");
@@ -103,6 +104,12 @@ TEST_F(TripParams, TrainNumberLocomotiveAndWorkChannel) {
   EXPECT_TRUE(params.SetLocomotiveType(std::string("ВЛ80") + std::string(40, 'x')));
   EXPECT_EQ(settings.Sets.TypeLocomotive, "ВЛ80" + std::string(28, 'x'));
   EXPECT_FALSE(params.SetLocomotiveType("ВЛ80" + std::string(28, 'x')));
+  // Both are in the settings file at once (a capture's start reads it again).
+  EXPECT_EQ(saves, 2);
+  TSettingsFile reread(root / "orbrecorder.ini", root.Path());
+  reread.LoadSettings();
+  EXPECT_EQ(reread.Sets.TypeLocomotive, settings.Sets.TypeLocomotive);
+  EXPECT_EQ(reread.Sets.NumTrain, 987654321u);
 
   settings.Sets.Work_Ch = 0;
   params.SwitchWorkChannel();
