@@ -906,8 +906,10 @@ void TTerminalEngine::ProcessDataBlock() {
       // A КТСМ circuit found on a kind-2 terminal is announced on the car's
       // network at once (not held back until the next passed object).
       if (Modes().TypeWagon == kKindStenvar && chosen.KTSM && multicast_) {
-        multicast_->AddMessage(MakeKTSMMessage(chosen, branches_->CurrentObject()));
+        const tMCBuffer msg = MakeKTSMMessage(chosen, branches_->CurrentObject());
+        multicast_->AddMessage(msg);
         multicast_->SetStartSending(true);
+        journal_->AddSendMessageMulticast(chosen.Ordinate, msg);
       }
       journal_->DrawGenTRC(chosen.Ordinate, chosen.Params.Freq, chosen.Params.Modulation, chosen.Params.Freq_Real,
                              chosen.Params.Freq_Mod_Real, chosen.Params.Curr, chosen.KTSM);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "links/multicast.h"
 #include "platform/cp1251.h"
 #include "platform/exception.h"
 #include "platform/file_operations.h"
@@ -548,6 +549,22 @@ void TProtocol::DrawParametersJoint(bool Right, bool Left, float Ordin) {
                      : Left        ? "Обнаружен только левый изостык."
                                    : nullptr;
   if (text) Paste(JournalStamp() + Fmt(" %5.3F км. - %S", {Ordin, text}));
+}
+
+void TProtocol::AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg) {
+  static const char* const kSigns[] = {"смена ординаты",     "изолирующий стык",
+                                       "оператор ОРБ-АЛС",   "тональный генератор",
+                                       "чередование КПТ АЛСН", "шлейф САУТ",
+                                       "без признака, по факту проезда", "перепад тока АЛСН",
+                                       "КТСМ"};
+  const char* sign = Msg.BndType >= 0 && Msg.BndType <= 8 ? kSigns[Msg.BndType] : "ОШИБОЧНЫЙ!";
+  const std::string pad = "                             - ";
+  const std::size_t nameLen = strnlen(Msg.BlockName, sizeof(Msg.BlockName));
+  Paste(JournalStamp() + Fmt(" %5.3F км. - Отправлена многоадресная рассылка об обнаружении рельсовой цепи:", {Ordin}));
+  Paste(pad + Fmt("признак конца РЦ: %S (%1D);", {sign, Msg.BndType}));
+  Paste(pad + Fmt("отсчёты пути: %5D (Hex=%2X);", {Msg.Sample, Msg.Sample}));
+  Paste(pad + Fmt("ордината СЦБ: %5D,%3D  км;", {Msg.Km, Msg.Picket}));
+  Paste(pad + Fmt("привязка к маршруту: %S.", {Cp1251ToUtf8(std::string_view(Msg.BlockName, nameLen))}));
 }
 
 void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin) {

@@ -33,6 +33,7 @@ namespace orb {
 
 struct TSets;
 struct TModes;
+struct tMCBuffer;
 
 // Colours of the journal lines (the platform's BGR colour values).
 inline constexpr std::uint32_t kJournalBlack = 0x000000;
@@ -166,6 +167,8 @@ class TProtocol {
   void MarkJoint();
   void ChangeRouteItem(const std::string& MsgText);
   void ServSysCommandInProtocol(std::int32_t Command);
+  // The five lines of a multicast message just sent on the car's network.
+  void AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg);
 
  private:
   void Line(const std::string& Str, std::uint32_t Color);

@@ -123,9 +123,11 @@ void TTerminalEngine::FillMulticastMessage(const TRouteItemParams& Item) {
   b.Sample = Item.BoundSamples >= 0 && Item.BoundSamples <= std::numeric_limits<std::uint32_t>::max()
                  ? static_cast<std::uint32_t>(Item.BoundSamples)
                  : 0;
-  SetMCOrdinate(b, drawer_->DistanceToOrdin(Item.BoundDistance));
+  const double ordin = drawer_->DistanceToOrdin(Item.BoundDistance);
+  SetMCOrdinate(b, ordin);
   SetMCBlockName(b, Item.BlockName);
   multicast_->AddMessage(b);
+  journal_->AddSendMessageMulticast(static_cast<float>(ordin), b);
 }
 
 void TTerminalEngine::SendTestMulticast() {

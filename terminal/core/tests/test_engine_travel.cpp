@@ -129,6 +129,9 @@ TEST_F(EngineTravel, AKindTwoTerminalAnnouncesEveryPassedObject) {
     EXPECT_EQ(it->second.BndType, bndtpNone) << e.name;
     EXPECT_GT(it->second.Sample, 0u) << e.name;
   }
+  // Each message sent is journalled with its fields.
+  EXPECT_TRUE(JournalHas(engine, "2,000 км. - Отправлена многоадресная рассылка об обнаружении рельсовой цепи:"));
+  EXPECT_TRUE(JournalHas(engine, "- привязка к маршруту: РЦ \"9П\" БУ \"9\" пути \"1\" по перегону \"B - C\"."));
 
   // The test button: the fixed test message.
   engine.SendTestMulticast();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "links/multicast.h"
 #include "platform/datetime.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
@@ -119,6 +120,29 @@ TEST_F(TermJournal, RecordingLines) {
                          " [07-08:09,045] - 12,346 км. - Запись файла с данными \"a.orb\"  приостановлена.",
                          "",
                          " [07-08:09,045] - 12,346 км. - Записывается файл с данными: /t/a.orb ",
+                     }));
+}
+
+TEST_F(TermJournal, SentMulticastMessageIsJournalledWithItsFields) {
+  tMCBuffer m = NewMCBuffer();
+  m.BndType = kMCBndTypeKTSM;
+  m.Sample = 300;
+  SetMCOrdinate(m, 12.0456);
+  SetMCBlockName(m, "Станция: Б");
+  journal.AddSendMessageMulticast(12.0456f, m);
+  m.BndType = 9;
+  journal.AddSendMessageMulticast(1, m);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " [07-08:09,045] - 12,046 км. - Отправлена многоадресная рассылка об обнаружении рельсовой цепи:",
+                         "                             - признак конца РЦ: КТСМ (8);",
+                         "                             - отсчёты пути:   300 (Hex=12C);",
+                         "                             - ордината СЦБ:    12, 46  км;",
+                         "                             - привязка к маршруту: Станция: Б.",
+                         " [07-08:09,045] - 1,000 км. - Отправлена многоадресная рассылка об обнаружении рельсовой цепи:",
+                         "                             - признак конца РЦ: ОШИБОЧНЫЙ! (9);",
+                         "                             - отсчёты пути:   300 (Hex=12C);",
+                         "                             - ордината СЦБ:    12, 46  км;",
+                         "                             - привязка к маршруту: Станция: Б.",
                      }));
 }
 
