@@ -42,6 +42,14 @@ class ImportTest : public ObjectsTest {
     ASSERT_TRUE(cat.CurrentBranch());
     ASSERT_EQ(cat.CurrentBranch()->BranchParams().BranchKey, key);
   }
+  // The database's only route as the terminal and the editor load it.
+  void LoadOnlyRoute(TORBBranches& cat) {
+    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
+    dm_->FillRoutes(cat, false);
+    ASSERT_EQ(cat.RouteCount(), 1);
+    cat.ActivateLine(blkRoutes, 0);
+    ASSERT_TRUE(cat.CurrentBranch());
+  }
 
   std::string started_;
   std::vector<int> progress_;
@@ -246,11 +254,8 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
 
   // Into the catalogue: travelled as one route.
   TORBBranches cat;
-  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
-  dm_->FillRoutes(cat, false);
-  ASSERT_EQ(cat.RouteCount(), 1);
-  cat.ActivateLine(blkRoutes, 0);
-  ASSERT_TRUE(cat.CurrentBranch());
+  LoadOnlyRoute(cat);
+  if (HasFatalFailure()) return;
   const TBranchLine& line = *cat.CurrentBranch();
   EXPECT_EQ(line.StationsCount(), 3);
   EXPECT_TRUE(line.LoadedFull());
@@ -321,11 +326,8 @@ TEST_F(ImportTest, RouteLineReadBackKeepsItsNamesCircuitsAndDirection) {
 
   // From the tables and from the content procedure's stream alike.
   TORBBranches cat;
-  cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
-  dm_->FillRoutes(cat, false);
-  ASSERT_EQ(cat.RouteCount(), 1);
-  cat.ActivateLine(blkRoutes, 0);
-  ASSERT_TRUE(cat.CurrentBranch());
+  LoadOnlyRoute(cat);
+  if (HasFatalFailure()) return;
   const std::unique_ptr<TBranchLine> tables = dm_->ReadRouteContent(route);
   for (const TBranchLine* read : {cat.CurrentBranch(), tables.get()}) {
     // The same objects under the same names (the nodes are named by the database).

@@ -61,6 +61,15 @@ class MainWindowTest : public dbtest::ObjectsTest {
     dm_.reset();  // the window has the editor's data module
     options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
   }
+  // Chooses the first branch of the catalogue and clicks row Row of its
+  // stations and hauls.
+  static QListWidget* ClickFirstBranchRow(TEditorMainWindow& w, int Row) {
+    w.CatalogueList()->setCurrentRow(0);
+    QListWidget* items = w.ContentList("Станции - Перегоны");
+    items->setCurrentRow(Row);
+    emit items->itemClicked(items->currentItem());
+    return items;
+  }
   TEditorOptions options_;
   NoDialogs dialogs_;
   int b1_ = 0;
@@ -137,11 +146,8 @@ TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
   TEditorMainWindow w(options_);
   w.show();
   ASSERT_TRUE(w.Start());
-  w.CatalogueList()->setCurrentRow(0);
-  QListWidget* items = w.ContentList("Станции - Перегоны");
+  QListWidget* items = ClickFirstBranchRow(w, 4);
   ASSERT_EQ(items->count(), 5);
-  items->setCurrentRow(4);
-  emit items->itemClicked(items->currentItem());
   ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Гамма");
   items->setFocus();
   prompts_.QueueAnswer(TPromptResult::Ok);
@@ -158,10 +164,7 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.resize(1200, 800);
   w.show();
   ASSERT_TRUE(w.Start());
-  w.CatalogueList()->setCurrentRow(0);
-  QListWidget* items = w.ContentList("Станции - Перегоны");
-  items->setCurrentRow(2);
-  emit items->itemClicked(items->currentItem());
+  ClickFirstBranchRow(w, 2);
   ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
 
   w.Action("Редактировать")->trigger();
@@ -230,10 +233,7 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   EXPECT_EQ(rows[0].Value, "да");
 
   // The new way form starts with that value.
-  w.CatalogueList()->setCurrentRow(0);
-  QListWidget* items = w.ContentList("Станции - Перегоны");
-  items->setCurrentRow(1);
-  emit items->itemClicked(items->currentItem());
+  ClickFirstBranchRow(w, 1);
   w.Action("Путь")->trigger();
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_EQ(w.ParamEditor()->Value("Возм. движ. по неправ. пути"), "да");
@@ -356,10 +356,7 @@ TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
   TEditorMainWindow w(options_);
   w.show();
   ASSERT_TRUE(w.Start());
-  w.CatalogueList()->setCurrentRow(0);
-  QListWidget* items = w.ContentList("Станции - Перегоны");
-  items->setCurrentRow(2);
-  emit items->itemClicked(items->currentItem());
+  ClickFirstBranchRow(w, 2);
   ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
   ASSERT_TRUE(w.Action("Разбить ветку")->isEnabled());
   prompts_.QueueAnswer(TPromptResult::Ok);
