@@ -24,29 +24,9 @@ using bench::Fixture;
 using bench::TheFixture;
 
 // The editor's path: the branch list, then the line picked and loaded.
-void BM_BranchIntoCatalogue(benchmark::State& state) {
-  Fixture& f = TheFixture();
-  int loaded = 0;
-  for (auto _ : state) {
-    TORBBranches cat;
-    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
-    f.Module().GetBranches(cat);
-    cat.SelectBranchByKey(f.Key());
-    loaded = cat.CurrentBranch() ? cat.CurrentBranch()->ComponentCount() : 0;
-    benchmark::DoNotOptimize(loaded);
-  }
-  state.counters["objects"] = loaded;
-  state.counters["objects in file"] = f.Objects();
-}
-BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
-
-// The same over lines of about 1 000, 10 000 and 50 000 objects read back (3,
-// 28 and 140 block sections a way), each stored once on its first run: it
-// should grow in step with the line, and 50 000 objects stay within 2.5 s.
-void BM_BranchIntoCatalogueBySize(benchmark::State& state) {
-  Fixture& f = TheFixture();
-  const int blocks = static_cast<int>(state.range(0));
-  const int key = f.Key(blocks);
+// Times the editor's path to a stored line: branch list, the line chosen by
+// its key, its content loaded.
+void TimeBranchIntoCatalogue(benchmark::State& state, Fixture& f, int key, int objectsInFile) {
   int loaded = 0;
   for (auto _ : state) {
     TORBBranches cat;
@@ -57,7 +37,23 @@ void BM_BranchIntoCatalogueBySize(benchmark::State& state) {
     benchmark::DoNotOptimize(loaded);
   }
   state.counters["objects"] = loaded;
-  state.counters["objects in file"] = f.Objects(blocks);
+  state.counters["objects in file"] = objectsInFile;
+}
+
+void BM_BranchIntoCatalogue(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  TimeBranchIntoCatalogue(state, f, f.Key(), f.Objects());
+}
+BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
+
+// The same over lines of about 1 000, 10 000 and 50 000 objects read back (3,
+// 28 and 140 block sections a way), each stored once on its first run: it
+// should grow in step with the line, and 50 000 objects stay within 2.5 s.
+void BM_BranchIntoCatalogueBySize(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int blocks = static_cast<int>(state.range(0));
+  const int key = f.Key(blocks);
+  TimeBranchIntoCatalogue(state, f, key, f.Objects(blocks));
 }
 BENCHMARK(BM_BranchIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchmark::kMillisecond);
 
@@ -75,10 +71,8 @@ void BM_BranchContentFromTables(benchmark::State& state) {
 BENCHMARK(BM_BranchContentFromTables)->Unit(benchmark::kMillisecond);
 
 // The catalogue's own part: reading the content's stream into the line.
-void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
-  Fixture& f = TheFixture();
-  auto line = f.Module().ReadBranchContent(f.Key());
-  std::vector<std::uint8_t> binary = content::BranchStream(f.Module(), f.Key());
+// Times reading a line's component stream into a fresh catalogue.
+void TimeStreamIntoCatalogue(benchmark::State& state, const std::vector<std::uint8_t>& binary, int objects) {
   for (auto _ : state) {
     TORBBranches cat;
     cat.AddBranch(TBranchParams{});
@@ -86,7 +80,14 @@ void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
     cat.LoadBranchFromBlob(binary);
     benchmark::DoNotOptimize(cat.CurrentBranch());
   }
-  state.counters["objects"] = line->ComponentCount();
+  state.counters["objects"] = objects;
+}
+
+void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  auto line = f.Module().ReadBranchContent(f.Key());
+  std::vector<std::uint8_t> binary = content::BranchStream(f.Module(), f.Key());
+  TimeStreamIntoCatalogue(state, binary, line->ComponentCount());
 }
 BENCHMARK(BM_ContentStreamIntoCatalogue)->Unit(benchmark::kMillisecond);
 
@@ -96,14 +97,7 @@ void BM_ContentStreamIntoCatalogueBySize(benchmark::State& state) {
   RegisterRailObjectClasses();
   auto line = bench::BigBranch(static_cast<int>(state.range(0)));
   std::vector<std::uint8_t> binary = WriteComponentToBinary(line.get());
-  for (auto _ : state) {
-    TORBBranches cat;
-    cat.AddBranch(TBranchParams{});
-    cat.ActivateLine(blkBranches, 0);
-    cat.LoadBranchFromBlob(binary);
-    benchmark::DoNotOptimize(cat.CurrentBranch());
-  }
-  state.counters["objects"] = line->ComponentCount();
+  TimeStreamIntoCatalogue(state, binary, line->ComponentCount());
 }
 BENCHMARK(BM_ContentStreamIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,7 @@
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
@@ -240,13 +241,7 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   w.ParamPanel()->CancelButton()->click();
 }
 
-// Types the characters of a text into a widget as key presses.
-void Type(QWidget* target, const QString& keys) {
-  for (QChar c : keys) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(target, &press);
-  }
-}
+using testing::TypeKeys;
 
 TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
   TEditorMainWindow w(options_);
@@ -260,7 +255,7 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
     auto* scale = qobject_cast<QLineEdit*>(d->EditorPage()->cellWidget(0, 1));
     ASSERT_NE(scale, nullptr);
     scale->clear();
-    Type(scale, "a1b2");
+    TypeKeys(scale, "a1b2");
     EXPECT_EQ(scale->text(), "12");
     // A default value takes what its parameter's kind allows: a way's number digits only.
     d->AddRow();
@@ -272,7 +267,7 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
         d->Grid()->itemDelegate()->createEditor(d->Grid()->viewport(), option, m->index(0, 2)));
     auto* edit = qobject_cast<QLineEdit*>(editor.get());
     ASSERT_NE(edit, nullptr);
-    Type(edit, "x7,-");
+    TypeKeys(edit, "x7,-");
     EXPECT_EQ(edit->text(), "7");
     d->reject();
   });

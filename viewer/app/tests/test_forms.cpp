@@ -16,16 +16,12 @@
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/core/tests/synthetic_trip.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
 
-void Type(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-  }
-}
+using testing::TypeKeys;
 
 TEST(ViewerForms, PopupEditorFiltersTypedKeysAndCallsOnce) {
   QWidget host;
@@ -33,7 +29,7 @@ TEST(ViewerForms, PopupEditorFiltersTypedKeysAndCallsOnce) {
   TfrmTextEditor editor;
   editor.Model().SetNumeric(true);
   editor.ShowOver(&host, QRect(10, 10, 200, 20), "");
-  Type(editor.Memo(), "12a3-,");
+  TypeKeys(editor.Memo(), "12a3-,");
   EXPECT_EQ(editor.Memo()->toPlainText(), "123");
   int calls = 0;
   editor.Model().OnApply = [&] { ++calls; };

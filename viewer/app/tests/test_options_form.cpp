@@ -13,16 +13,12 @@
 #include "testing/temp_dir.h"
 #include "viewer/app/options_dialog.h"
 #include "viewer/app/tests/form_test_support.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
 
-void Type(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(w, &press);
-  }
-}
+using testing::TypeKeys;
 
 TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   TViewerSettings settings;
@@ -32,10 +28,10 @@ TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   dialog.show();
   EXPECT_EQ(dialog.Edit(ofMinCurr0)->text(), QStringLiteral("6,00"));
   dialog.Edit(ofMinCurr0)->clear();
-  Type(dialog.Edit(ofMinCurr0), QStringLiteral("1б5x"));
+  TypeKeys(dialog.Edit(ofMinCurr0), QStringLiteral("1б5x"));
   EXPECT_EQ(dialog.Edit(ofMinCurr0)->text(), QStringLiteral("1,5"));
   dialog.Edit(ofSNR)->clear();
-  Type(dialog.Edit(ofSNR), QStringLiteral("4a2,"));
+  TypeKeys(dialog.Edit(ofSNR), QStringLiteral("4a2,"));
   EXPECT_EQ(dialog.Edit(ofSNR)->text(), QStringLiteral("42"));
 
   dialog.Edit(ofCurrMaxConst)->setText(QStringLiteral("1,0"));
