@@ -288,6 +288,9 @@ void TCatalogueViews::FillContent() {
          {&results->ALSNResultsList(), &results->ALSENResultsList(), &results->JTCResultsList(),
           &results->SautResultsList(), &results->JointsList(), &results->KPTChangesList(), &results->OrdinJumpsList()})
       for (int i = 0; i < l->Count(); ++i) items.emplace_back(l->Strings(i), l->Objects(i));
+  if (results)  // the ALSN falls last; their list is reached through the getter
+    for (int i = 0; i < results->ALSNFallsCount(); ++i)
+      items.emplace_back(results->GetALSNFall(i)->ObjName(), results->GetALSNFall(i));
   SetItems(clBlockResItemsList, items);
   SelectObject(clBlockResItemsList, current);
 
@@ -332,6 +335,7 @@ int TCatalogueViews::HolderList(const TRailObject* obj) const {
     case rocJoint:
     case rocKPTChange:
     case rocOrdinJump:
+    case rocALSNFall:
       return clBlockResItemsList;
     default:
       return -1;

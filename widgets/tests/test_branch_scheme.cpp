@@ -12,7 +12,7 @@
 #include "branches/tests/routes.h"
 #include "model/rail_objects.h"
 #include "widgets/branch_scheme.h"
-#include "widgets/branch_scheme_geometry.h"
+#include "branches/branch_scheme_geometry.h"
 
 namespace orb {
 namespace {
@@ -92,11 +92,13 @@ class Scheme : public ::testing::Test {
       if (branches.GetRouteObject(i)->ObjName() == name) return branches.GetRouteObject(i);
     return nullptr;
   }
+  // x of the position marker as painted: the scene's marker, and the strip
+  // changed there (the marker is drawn by XOR over what lies below).
   int MarkerX(const QImage& image) {
-    const QColor marker = qColorFromBgr(13127723);
-    for (int x = 0; x < image.width(); ++x)
-      if (image.pixelColor(x, 95) == marker) return x;
-    return -1;
+    const TSchemeShape* marker = scheme.Scene().Find(smkPositionMarker);
+    if (!marker) return -1;
+    const int x = (marker->X + marker->X2) / 2;
+    return image.pixelColor(x, 60) != qColorFromBgr(scheme_colors::kBackground) ? x : -1;
   }
   void Click(Qt::MouseButton button, QPoint pos) { QTest::mouseClick(&scheme, button, Qt::NoModifier, pos); }
 

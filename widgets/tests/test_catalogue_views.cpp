@@ -123,5 +123,27 @@ TEST_F(CatalogueViews, TheTreeShowsTheLineAndFollowsTheCurrentObject) {
   EXPECT_EQ(tree.currentItem()->text(0).toStdString(), branches.CurrentObject()->ObjName());
 }
 
+TEST_F(CatalogueViews, TheResultItemsListEndsWithTheAlsnFalls) {
+  views.ListClicked(clRouteList, 0);
+  TBranchLine* line = branches.CurrentBranch();
+  ASSERT_NE(line, nullptr);
+  auto* tc = dynamic_cast<TCircuit*>(line->GetHaul(0)->GetWay(0)->GetBlock(0)->GetTC(0));
+  ASSERT_NE(tc, nullptr);
+  TBlockResultsParams p;
+  p.BeginDistance = 0.1f;
+  p.EndDistance = 1.0f;
+  TBlockResults* results = tc->AddBlockResults(p);
+  TJointsParams joint;
+  joint.JointDistance = 0.5f;
+  results->AddJoint(joint);
+  TALSNFallParams fall;
+  fall.ALSNFallDistance = 0.6f;
+  results->AddALSNFall(fall);
+  views.ContentChanged(branches);
+  const QStringList items = Texts(clBlockResItemsList);
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items.back().toStdString(), results->GetALSNFall(0)->ObjName());
+}
+
 }  // namespace
 }  // namespace orb

@@ -1,4 +1,4 @@
-#include "widgets/branch_scheme_geometry.h"
+#include "branches/branch_scheme_geometry.h"
 
 #include <algorithm>
 #include <cmath>

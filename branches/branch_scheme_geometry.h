@@ -1,7 +1,7 @@
 // The geometry of the branch scheme: the drawing scale (metres per pixel)
 // within its bounds, distance <-> pixel conversions, the zoom of the mouse
 // wheel and the view's begin distance while the position moves. No Qt: the
-// scheme widget (branch_scheme.h) and tests use it.
+// scheme widget (widgets/branch_scheme.h), the scene and tests use it.
 #pragma once
 
 #include <cstdint>
