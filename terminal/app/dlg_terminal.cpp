@@ -62,6 +62,9 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   fRun->RouteOrdinate = [&e] { return e.Wagon().RouteOrdinate(); };
   fRun->RealSampleWay = [&e] { return e.Wagon().RealSampleWay(); };
   fRun->SamplesToDistance = [&e](std::int64_t n) { return static_cast<double>(e.Wagon().SamplesToDistance(n)); };
+  // A path jump during a wheel run is taken out of the run's distance.
+  fRunJumps = std::make_unique<TWheelRunJumps>(*fRun);
+  e.Subscribe(fRunJumps.get());
   fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
   fCalibrationDlg->SetCalibrationFiles(e.Calibration(), &e.Modes());
   fCalibrationDlg->OnEnter = [&e] {
@@ -106,6 +109,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
 
 // The dialogs go before their models (unless their parent window took them).
 TTermDialogs::~TTermDialogs() {
+  fEngine.Unsubscribe(fRunJumps.get());
   delete fOptionsDlg;
   delete fCalibrationDlg;
   delete fFrequencyDlg;

@@ -16,6 +16,7 @@
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
+#include "terminal/core/engine_observer.h"
 
 class QWidget;
 
@@ -66,6 +67,14 @@ class TTermDialogs : public QObject {
   std::unique_ptr<TOptionsModel> fOptions;
   std::unique_ptr<TCalibrationModel> fCalibration;
   std::unique_ptr<TWheelRunModel> fRun;
+  struct TWheelRunJumps : IEngineObserver {
+    explicit TWheelRunJumps(TWheelRunModel& Run) : run(Run) {}
+    void OnPathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount) override {
+      if (Kind == 1) run.PathJump(BeginCount, EndCount);
+    }
+    TWheelRunModel& run;
+  };
+  std::unique_ptr<TWheelRunJumps> fRunJumps;
   std::unique_ptr<TOrdinateModel> fOrdinate;
   QPointer<TDlgOptions> fOptionsDlg;
   QPointer<TDlgCalibration> fCalibrationDlg;

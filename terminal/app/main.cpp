@@ -19,6 +19,7 @@
 #include "terminal/app/tab_als_view.h"
 #include "terminal/app/tab_journal_view.h"
 #include "terminal/app/tab_views.h"
+#include "terminal/app/term_live_wiring.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/term_signal.h"
 #include "terminal/core/term_engine.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     window.Wire("about", [&] { dialogs.About(); });
     dialogs.OnFrequencyChanged = [&tabs](int) { tabs.Refresh(); };
     window.AddTabForm(dialogs.MakeJournalTab(nullptr), "Протокол");
+    // Notices, the calibration dialog's live values, the devices.
+    orb::WireLiveParts(window, tabs, dialogs);
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {

@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orb {
 namespace {
 
 constexpr int kLevelMax = 100;
+// How long a joint's circle stays lit.
+constexpr int kBlinkMs = 1000;
 
 }  // namespace
 
@@ -17,13 +20,14 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
   setWindowTitle("Система регистрации изолирующих стыков");
 
   auto* charts = new QSplitter(Qt::Vertical);
-  const char* rails[2] = {"Правый рельс", "Левый рельс"};
+  const char* rails[2] = {"Ответ УОИС правого рельса", "Ответ УОИС левого рельса"};
   for (int r = 0; r < 2; ++r) {
     const auto k = static_cast<std::size_t>(r);
     TSoisChart& c = fModel.Charts[k];
     TTabChart& ch = fCharts[k];
     ch.Model.Title = rails[r];
-    ch.Model.Axis(axLeft).Title = "Уровень";
+    ch.Model.Axis(axLeft).Title = "Уровень сигнала УОИС, %";
+    ch.Model.Axis(axBottom).Title = fModes.DrawingByTimeUOIS ? "Время, мин:сек" : "Ордината, км.";
     ch.Bind(c.Signal, ChartSeries("", TSeriesKind::FastLine, 0x800000));
     ch.Bind(c.HoldLo, ChartSeries("", TSeriesKind::FastLine, 0x0000FF));
     ch.Bind(c.HoldHi, ChartSeries("", TSeriesKind::FastLine, 0x0080FF));
@@ -33,6 +37,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
     km.ShowInLegend = false;
     const int kmSeries = ch.Bind(c.Km, km);
+    fKmSeries[k] = kmSeries;
     ch.Bind(c.Pickets, km);
     if (fModes.DrawingByTimeUOIS) {
       ch.Model.Axis(axBottom).LabelStyle = TAxisLabelStyle::DateTime;
@@ -56,6 +61,22 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     side->addWidget(fShapes[k]);
     side->addWidget(fLevel[k], 1);
     side->addWidget(fLog[k]);
+    // The filtered or the raw level of the rail.
+    fFilter[k] = new QCheckBox("Фильтр.", box);
+    fFilter[k]->setChecked(fModel.Filtering(r));
+    side->addWidget(fFilter[k]);
+    connect(fFilter[k], &QCheckBox::toggled, this, [this, r](bool on) {
+      fModel.SetFiltering(r, on);
+      Refresh();
+    });
+    // A joint's circle blinks for a moment.
+    fBlink[k] = new QTimer(this);
+    fBlink[k]->setSingleShot(true);
+    fBlink[k]->setInterval(kBlinkMs);
+    connect(fBlink[k], &QTimer::timeout, this, [this, r] {
+      fModel.HideShape(r);
+      Refresh();
+    });
     row->addLayout(side);
     charts->addWidget(box);
     auto level = [this, r, k] {
@@ -79,11 +100,32 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
   fDouble = new QCheckBox("Двойной порог", this);
   fDouble->setChecked(fSets.ModeUOR.DoubleHold);
   fTerm = new QLabel(this);
+  fByTime = new QCheckBox("Без учёта движ.", this);
+  fByTime->setChecked(fModel.DrawingByTime());
+  fBoost = new QLabel(this);
+  fFrequency = new QLabel(this);
+  controls->addWidget(fByTime);
   controls->addWidget(fThresholdText);
   controls->addWidget(fThreshold, 1);
   controls->addWidget(fAuto);
   controls->addWidget(fDouble);
   controls->addWidget(fTerm);
+  controls->addWidget(fBoost);
+  controls->addWidget(fFrequency);
+  connect(fByTime, &QCheckBox::toggled, this, [this](bool on) {
+    fModel.SetDrawingByTime(on);
+    for (std::size_t k = 0; k < 2; ++k) {
+      auto& bottom = fCharts[k].Model.Axis(axBottom);
+      bottom.Title = on ? "Время, мин:сек" : "Ордината, км.";
+      if (on) {
+        UseMarkLabels(fCharts[k].Model, fKmSeries[k], false);
+        bottom.LabelStyle = TAxisLabelStyle::DateTime;
+      } else {
+        UseMarkLabels(fCharts[k].Model, fKmSeries[k], true);
+      }
+    }
+    Refresh();
+  });
   connect(fThreshold, &QSlider::valueChanged, this, [this](int p) {
     fModel.SetThresholdPosition(p);
     Refresh();
@@ -110,6 +152,7 @@ void TTabJointsView::Refresh() {
     fCounts[k]->setText(QText(fModel.Counts()[k]));
     fShapes[k]->setStyleSheet(fModel.Shapes()[k] ? "background: red; border-radius: 8px;"
                                                   : "background: transparent;");
+    if (fModel.Shapes()[k] && !fBlink[k]->isActive()) fBlink[k]->start();
     TTabChart& ch = fCharts[k];
     ch.Model.BeginUpdate();
     ch.Sync();
@@ -119,6 +162,8 @@ void TTabJointsView::Refresh() {
   SetSliderQuietly(fThreshold, fModel.ThresholdPosition());
   fThresholdText->setText(QText(fModel.ThresholdText()));
   fTerm->setText(QText(fModel.TermText()));
+  fBoost->setText(QText(fModel.BoostText()));
+  fFrequency->setText(QText(fModel.FrequencyText()));
 }
 
 }  // namespace orb

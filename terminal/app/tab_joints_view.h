@@ -9,6 +9,8 @@
 #include "terminal/core/tab_joints.h"
 
 class QCheckBox;
+class QLabel;
+class QTimer;
 
 namespace orb {
 
@@ -16,6 +18,12 @@ class TTabJointsView : public TTabView {
  public:
   TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes& Modes, QWidget* parent = nullptr);
   void Refresh() override;
+
+  QCheckBox* ByTimeBox() const { return fByTime; }
+  QCheckBox* FilterBox(int Rail) const { return fFilter[static_cast<std::size_t>(Rail)]; }
+  QLabel* BoostLabel() const { return fBoost; }
+  QLabel* FrequencyLabel() const { return fFrequency; }
+  QLabel* Shape(int Rail) const { return fShapes[static_cast<std::size_t>(Rail)]; }
 
   TTabChart& Chart(int Rail) { return fCharts[static_cast<std::size_t>(Rail)]; }
 
@@ -33,6 +41,12 @@ class TTabJointsView : public TTabView {
   QCheckBox* fAuto = nullptr;
   QCheckBox* fDouble = nullptr;
   QLabel* fTerm = nullptr;
+  std::array<QCheckBox*, 2> fFilter{};
+  std::array<QTimer*, 2> fBlink{};
+  std::array<int, 2> fKmSeries{};
+  QCheckBox* fByTime = nullptr;
+  QLabel* fBoost = nullptr;
+  QLabel* fFrequency = nullptr;
 };
 
 }  // namespace orb

@@ -17,13 +17,14 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     : TTabView(parent), fModel(Model) {
   setWindowTitle("Магнитограммы");
   auto* charts = new QSplitter(Qt::Vertical);
-  const char* rails[2] = {"Правый рельс", "Левый рельс"};
+  const char* rails[2] = {"Магнитограмма правого рельса", "Магнитограмма левого рельса"};
   for (std::size_t k = 0; k < 2; ++k) {
     TMagnetChart& c = fModel.Charts[k];
     TTabChart& ch = fCharts[k];
     ch.Model.Title = rails[k];
-    ch.Model.Axis(axLeft).Title = "мТл";
-    ch.Model.Axis(axRight).Title = "Гс x 10";
+    ch.Model.Axis(axLeft).Title = "Магнитная  индукция,  мТл";
+    ch.Model.Axis(axRight).Title = "Магнитная  индукция,  Гс";
+    ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
     ch.Model.Axis(axRight).Visible = true;
     for (std::size_t i = 0; i < 4; ++i) ch.Bind(c.Values[i], ChartSeries("", TSeriesKind::Line, kValueColors[i]));
     TChartSeries limit = ChartSeries(c.Threshold.Title, TSeriesKind::HorizontalLine, 0x0000FF, axRight);
@@ -62,6 +63,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     for (TTabChart& ch : fCharts) {
       const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
       UseMarkLabels(ch.Model, km, !on);
+      ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
     }
     Refresh();
   });

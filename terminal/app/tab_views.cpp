@@ -20,6 +20,13 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   TLiveTabs& t = *fTabs;
   t.Clock = [&Engine] { return Engine.Clock ? Engine.Clock() : Now(); };
   t.OnMarkersError = [&Prompts](const std::string& Error) { Prompts.ShowWarning("Метки оператора", Error); };
+  // The joint receiver's self-test, once per capture: the memo and the journal.
+  t.Joints().SelfTestReport = [&Engine](const TJLS2_Inf&) {
+    for (const std::string& line : DescribeUOISSelfTest(Engine.Sets())) Engine.AddInfo(line);
+    Engine.Journal().DrawUOR_VSK();
+  };
+  t.Joints().EarlyDevice = [&Engine] { return IsEarlyUOISDevice(Engine.Sets().ORB_MNum); };
+  t.Magnet().OnSendSynWord = [&Engine] { Engine.SendSynchroniserWord(); };
   TModes& modes = Engine.Modes();
   fAls = new TTabALSView(t.Als(), Engine.Sets(), modes);
   fAls->OnSendWords = [&Engine] { Engine.SendWordsOfManage(); };

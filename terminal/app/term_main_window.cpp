@@ -121,6 +121,11 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
+  notice_ = new QLabel;
+  statusBar()->addWidget(notice_, 1);
+  noticeTimer_ = new QTimer(this);
+  noticeTimer_->setSingleShot(true);
+  connect(noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
 
   Wire("screenshot", [this] { SaveScreenshot(); });
   Wire("showAdc", [this] { form_.ToggleShowADC(); });
@@ -132,9 +137,9 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     tray_->show();
   }
   form_.OnBalloon = [this](const std::string& title, const std::string& text, bool error) {
-    if (tray_)
-      tray_->showMessage(Q(title), Q(text), error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
+    ShowNotice(Q(title), Q(text), error);
   };
+  form_.ActiveSheet = [this] { return ActiveSheet(); };
   form_.OnActivateSheet = [this](TTermSheet sheet) { ActivateSheet(static_cast<int>(sheet)); };
   form_.OnChanged = [this] { Refresh(); };
   timer_ = new QTimer(this);
@@ -145,6 +150,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
 TTermMainWindow::~TTermMainWindow() {
   form_.OnChanged = nullptr;
   form_.OnBalloon = nullptr;
+  form_.ActiveSheet = nullptr;
   form_.OnActivateSheet = nullptr;
   delete clock_;
 }
@@ -215,6 +221,14 @@ void TTermMainWindow::BuildToolStrip() {
   bar->addSeparator();
 
   // The button works on the kinds below 2 only; F7 on every kind.
+  // The ШЧ division of the route's current object.
+  divisionCaption_ = new QLabel("ШЧ");
+  division_ = new QLabel;
+  division_->setMinimumWidth(30);
+  bar->addWidget(divisionCaption_);
+  bar->addWidget(division_);
+  bar->addSeparator();
+
   workChannel_ = new QToolButton;
   connect(workChannel_, &QToolButton::clicked, this, [this] { Action("channel")->trigger(); });
   bar->addWidget(workChannel_);
@@ -286,6 +300,16 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   measures->setVisible(!kind.Magnetisation);
   left->addWidget(measures);
   left->addStretch(1);
+  // The manual and the program's card.
+  for (const auto& [key, caption] : {std::pair<const char*, const char*>{"help", "Справка"}, {"about", "О программе..."}}) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(key);
+    const QString k = key;
+    connect(b, &QPushButton::clicked, this, [this, k] {
+      if (Action(k)->isEnabled()) Action(k)->trigger();
+    });
+    left->addWidget(b);
+  }
   row->addLayout(left);
 
   middle_ = new QVBoxLayout;
@@ -327,6 +351,11 @@ QWidget* TTermMainWindow::BuildMainSheet() {
     mcLayout->addRow("Порт клиента:", ReadOnlyField(QString::number(modes.MultiCast.Port_Client)));
     mcLayout->addRow("Группа сервера:", ReadOnlyField(Q(modes.MultiCast.Group_Serv)));
     mcLayout->addRow("Порт сервера:", ReadOnlyField(QString::number(modes.MultiCast.Port_Serv)));
+    auto* test = new QPushButton("Тест");
+    test->setObjectName("testMulticast");
+    test->setToolTip(" Отправить тестовое сообщение ");
+    connect(test, &QPushButton::clicked, this, [this] { form_.SendTestMulticast(); });
+    mcLayout->addRow(test);
     state->addWidget(mc);
   }
   row->addWidget(stateBox_);
@@ -505,6 +534,8 @@ void TTermMainWindow::Refresh() {
   start->setToolTip(Q(form_.StartHint()));
   QAction* pause = Action("pause");
   pause->setEnabled(form_.PauseEnabled());
+  // The marker command needs the trip's markers.
+  if (wired_.count("marker")) Action("marker")->setEnabled(form_.MarkersAvailable());
   pause->setChecked(form_.PauseDown());
   pause->setToolTip(Q(form_.PauseHint()));
   for (const auto& entry : wired_) Action(entry.first)->setEnabled(true);
@@ -525,6 +556,9 @@ void TTermMainWindow::Refresh() {
   speed_->setStyleSheet(form_.SpeedRed() ? "color: red" : "color: navy");
   direction_->setText(Q(form_.DirectionText()));
   workChannel_->setText(Q(form_.WorkChannelCaption()));
+  const std::string division = form_.DivisionText();
+  division_->setText(Q(division));
+  for (QLabel* l : {divisionCaption_, division_}) l->setVisible(!division.empty());
   workChannel_->setEnabled(!form_.Kind().WorkChannelFixed && Action("channel")->isEnabled());
 
   for (const auto& [tabForm, sheet] : sheetForms_) {
@@ -532,6 +566,27 @@ void TTermMainWindow::Refresh() {
     const int index = pages_->indexOf(tabForm->parentWidget());
     if (index >= 0) pages_->setTabVisible(index, form_.SheetVisible(static_cast<TTermSheet>(sheet)));
   }
+}
+
+int TTermMainWindow::ActiveSheet() const {
+  QWidget* page = pages_->currentWidget();
+  if (pages_->currentIndex() == 0) return static_cast<int>(TTermSheet::Main);
+  for (const auto& [tabForm, sheet] : sheetForms_)
+    if (page && tabForm->parentWidget() == page) return sheet;
+  return -1;
+}
+
+void TTermMainWindow::ShowNotice(const QString& Title, const QString& Text, bool Error) {
+  // The notice's lines are separated by carriage returns.
+  QString text = Text;
+  text.replace('\r', '\n');
+  if (tray_ && QSystemTrayIcon::supportsMessages()) {
+    tray_->showMessage(Title, text, Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
+    return;
+  }
+  // Without a notification area the status line carries it for a while.
+  notice_->setText(Title + ": " + text.simplified());
+  noticeTimer_->start(kNoticeShowMs);
 }
 
 void TTermMainWindow::ActivateSheet(int Sheet) {

@@ -89,12 +89,22 @@ class TTermMainWindow : public QMainWindow {
   std::filesystem::path GeometryFile;
   bool RestoreGeometry();
 
+  // The page in front as a TTermSheet number (-1: a page of no sheet).
+  int ActiveSheet() const;
+  // A notice for the operator: a balloon of the desktop's notification area
+  // where there is one, else the status line for kNoticeShowMs.
+  void ShowNotice(const QString& Title, const QString& Text, bool Error);
+  static constexpr int kNoticeShowMs = 15000;
+
   // Takes the model's state into the widgets.
   void Refresh();
 
   // The widgets tests look at.
   QLabel* StatusPanel(int Index) const { return panels_.at(Index); }
   QLabel* LightPicture() const { return light_; }
+  // The status line's notice (without a notification area).
+  QLabel* NoticeLine() const { return notice_; }
+  QLabel* DivisionLabel() const { return division_; }
   QPlainTextEdit* InfoMemo() const { return memo_; }
   QToolButton* OrdinateButton() const { return ordinate_; }
   QLabel* SpeedLabel() const { return speed_; }
@@ -128,6 +138,10 @@ class TTermMainWindow : public QMainWindow {
   TTabDocker* docker_ = nullptr;
   std::vector<std::pair<QWidget*, int>> sheetForms_;  // tab form, its sheet
   std::vector<QLabel*> panels_;
+  QLabel* notice_ = nullptr;
+  QLabel* divisionCaption_ = nullptr;
+  QLabel* division_ = nullptr;
+  QTimer* noticeTimer_ = nullptr;
   QLabel* light_ = nullptr;
   QLabel* ordinateCaption_ = nullptr;
   QToolButton* ordinate_ = nullptr;

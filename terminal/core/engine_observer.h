@@ -98,6 +98,16 @@ class IEngineObserver {
     (void)Arrays;
     (void)Ordinate;
   }
+  // A path jump of the position model during a capture (Kind 1 the route's
+  // path, 2 the ДМП sensor's), with the path counts at its begin and end.
+  virtual void OnPathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount) {
+    (void)Kind;
+    (void)BeginCount;
+    (void)EndCount;
+  }
+  // The measurement restarted in the same trip (a new recording file after
+  // a path jump): the displays start again.
+  virtual void OnMeasurementRestarted() {}
   // The operator-marker label for the block about to be recorded, taken
   // once: "" when there is none. The first observer that gives one wins.
   virtual std::string TakeBlockLabel() { return {}; }

@@ -64,7 +64,10 @@ std::string SOISThresholdText(float Right, float Left) {
   return Format("Порог / сигнал: %1.2F - %1.2F", {static_cast<double>(Right), static_cast<double>(Left)});
 }
 
-TJointsTabModel::TJointsTabModel(TSets& Sets, const TModes& Modes) : fSets(Sets), fModes(Modes) {
+TJointsTabModel::TJointsTabModel(TSets& Sets, TModes& Modes) : fSets(Sets), fModes(Modes) {
+  fModes.DrawingByTimeUOIS = false;
+  fModes.FilteringUOIS_1 = true;
+  fModes.FilteringUOIS_2 = true;
   const char* signal[2] = {"Ответ УОИС правого рельса", "Ответ УОИС левого рельса"};
   for (int r = 0; r < 2; ++r) {
     TSoisChart& c = Charts[static_cast<std::size_t>(r)];
@@ -86,6 +89,36 @@ void TJointsTabModel::Clear() {
   fTermText.clear();
   fCounts = {};
   fShapes = {};
+}
+
+void TJointsTabModel::SetDetector(TJointDetector* Detector) {
+  if (Detector == fDetector) return;
+  fDetector = Detector;
+  if (!fDetector) return;
+  fDetector->SetDrawingByTime(fModes.DrawingByTimeUOIS);
+  fDetector->SetGiveFiltredOsc(0, fModes.FilteringUOIS_1);
+  fDetector->SetGiveFiltredOsc(1, fModes.FilteringUOIS_2);
+}
+
+void TJointsTabModel::SetDrawingByTime(bool On) {
+  fModes.DrawingByTimeUOIS = On;
+  Clear();
+  if (fDetector) fDetector->SetDrawingByTime(On);
+}
+
+void TJointsTabModel::SetFiltering(int Rail, bool On) {
+  (Rail == 0 ? fModes.FilteringUOIS_1 : fModes.FilteringUOIS_2) = On;
+  if (fDetector) fDetector->SetGiveFiltredOsc(Rail, On);
+  Charts[Rail == 0 ? 0 : 1].Signal.Clear();
+}
+
+std::string TJointsTabModel::BoostText() const { return UORBoostText(fSets.ModeUOR.BoostUOR); }
+
+std::string TJointsTabModel::FrequencyText() const { return UORFrequencyText(fSets.ModeUOR.FrqIndexUOR); }
+
+void TJointsTabModel::ClearGraphSOIS() {
+  for (TSoisChart& c : Charts)
+    for (TTabSeries* s : {&c.Signal, &c.HoldLo, &c.HoldHi, &c.Joints}) s->Clear();
 }
 
 void TJointsTabModel::TakeJoints() {

@@ -51,9 +51,11 @@ struct TSoisChart {
 class TJointsTabModel {
  public:
   // The threshold controls write ModeUOR of Sets; the self-test answer StateUOR.
-  TJointsTabModel(TSets& Sets, const TModes& Modes);
+  // The tab starts over ordinate with both rails filtered.
+  TJointsTabModel(TSets& Sets, TModes& Modes);
 
-  void SetDetector(TJointDetector* Detector) { fDetector = Detector; }
+  // A new detector takes the tab's filter and time choices.
+  void SetDetector(TJointDetector* Detector);
   void SetRailWagon(const TRailWagon* Wagon) { fWagon = Wagon; }
   void SetAlsGraph(TAlsGraphModel* Graph) { fAlsGraph = Graph; }
 
@@ -73,6 +75,8 @@ class TJointsTabModel {
 
   // Capture restart: graphs, marks, counters, shapes, temperature.
   void Clear();
+  // The signal, threshold and joint series of both charts (a path jump).
+  void ClearGraphSOIS();
   // The joints the detector found in this frame (ComparateSOIS).
   void TakeJoints();
   // Joints the frame loop already took from the detector and passed on:
@@ -89,6 +93,17 @@ class TJointsTabModel {
   void DrawCurrentHold();
 
   // --- Controls.
+  // "Без учёта движ.": over time (DrawingByTimeUOIS); the graphs start again
+  // and the detector follows.
+  void SetDrawingByTime(bool On);
+  // "Фильтр." of a rail (0 right, 1 left): FilteringUOIS_1/_2; the detector
+  // gives that rail's filtered or raw level; the rail's signal starts again.
+  void SetFiltering(int Rail, bool On);
+  bool Filtering(int Rail) const { return Rail == 0 ? fModes.FilteringUOIS_1 : fModes.FilteringUOIS_2; }
+  bool DrawingByTime() const { return fModes.DrawingByTimeUOIS; }
+  // The receiver's boost and frequency labels ("Kуоис: %2D", "Fуоис: %4D Гц").
+  std::string BoostText() const;
+  std::string FrequencyText() const;
   void SetThresholdPosition(int Position);  // TrackBar4, 0..100
   void SetAutoHold(bool On);
   void SetDoubleHold(bool On);
@@ -107,7 +122,7 @@ class TJointsTabModel {
   void ShowJoint(const TJointPoint& J);
 
   TSets& fSets;
-  const TModes& fModes;
+  TModes& fModes;
   TJointDetector* fDetector = nullptr;
   const TRailWagon* fWagon = nullptr;
   TAlsGraphModel* fAlsGraph = nullptr;

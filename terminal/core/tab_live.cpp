@@ -49,11 +49,35 @@ TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts
   fSaut.Clear();
   fJoints.Clear();
   fMagnet.Clear();
-  fMarkers.TripTime = [this] { return Time() - fCaptureStart; };
+  const TNoticeSink notice = [this](const TNotice& n) {
+    if (Notice) Notice(n);
+  };
+  fTrc.Ports.Notice = notice;
+  fSaut.Ports.Notice = notice;
+  fJoints.Ports.Notice = notice;
+  fSaut.SautPageActive = [this] { return SheetActive(3); };
+  fJoints.JointsPageActive = [this] { return SheetActive(5); };
+  // The trip time counts the measurement's frames (0.448 s each), as the
+  // recording does.
+  fMarkers.TripTime = [this] { return fWagon.Time(); };
   fMarkers.RouteOrdinate = [this] { return fWagon.RouteOrdinate(); };
 }
 
 TLiveTabs::~TLiveTabs() { CloseMarkers(); }
+
+void TLiveTabs::OnPathJump(int Kind, std::int64_t, std::int64_t) {
+  if (Kind == 1) fJoints.ClearGraphSOIS();
+  fMagnet.ClearGraph();
+  Changed();
+}
+
+void TLiveTabs::OnMeasurementRestarted() {
+  fAls.Clear();
+  fTrc.Clear();
+  fMagnet.Clear();
+  fJoints.Clear();
+  Changed();
+}
 
 void TLiveTabs::OpenMarkers(const std::string& TripDir) {
   CloseMarkers();
@@ -136,6 +160,7 @@ void TLiveTabs::OnJoints(TJointDetector& Detector, const std::vector<TJointPoint
 
 void TLiveTabs::OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) {
   fSaut.NewPoint(TSautPoint{Inf, Arrays}, Ordinate);
+  if (FeedSAUT) FeedSAUT(fSaut.CalibrationTexts());
   Changed();
 }
 
@@ -201,6 +226,7 @@ void TLiveTabs::OnFrame(const TFrameContext& C) {
   if (fModes.TRC && C.Tonal) {
     fTrc.SetDetector(C.Tonal);
     fTrc.Step(C.Frame);
+    if (FeedTRC) FeedTRC(fTrc.CalibrationTexts());
   }
   if (fModes.IzS && C.Joints) {
     fJoints.SetDetector(C.Joints);

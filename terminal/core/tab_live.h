@@ -78,6 +78,17 @@ class TLiveTabs : public IEngineObserver {
   std::function<void()> OnChanged;
   // The local time (Now when empty): the markers' trip time.
   std::function<TDateTime()> Clock;
+  // A notice of a tab for the operator (the tabs leave out the ones their
+  // own page shows while it is in front).
+  TNoticeSink Notice;
+  // The index of the main window's page in front (0 the main sheet, 3
+  // САУТ, 5 joints ...); none: no page counts as in front.
+  std::function<int()> ActiveSheet;
+  // The calibration dialog's live values: after each frame the last
+  // current of each tonal carrier, after each SAUT point its loop currents
+  // (texts as the dialog shows them, "" for none).
+  std::function<void(const std::array<std::string, kTonalCarriers>& TRC)> FeedTRC;
+  std::function<void(const std::array<std::string, kSAUTCarriers>& SAUT)> FeedSAUT;
   // The trip's markers could not be opened (the capture runs without them).
   std::function<void(const std::string& Error)> OnMarkersError;
 
@@ -90,6 +101,10 @@ class TLiveTabs : public IEngineObserver {
   void OnJoints(TJointDetector& Detector, const std::vector<TJointPoint>& Joints) override;
   void OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) override;
   std::string TakeBlockLabel() override;
+  // A path jump clears the joints' and the magnetic field's graphs; a
+  // restart of the measurement clears the displays.
+  void OnPathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount) override;
+  void OnMeasurementRestarted() override;
 
  private:
   void Changed() {
@@ -100,6 +115,7 @@ class TLiveTabs : public IEngineObserver {
   TDateTime Time() const { return Clock ? Clock() : Now(); }
   void OpenMarkers(const std::string& TripDir);
   void CloseMarkers();
+  bool SheetActive(int Sheet) const { return ActiveSheet && ActiveSheet() == Sheet; }
   void MarkersCountChanged();
 
   TSets& fSets;

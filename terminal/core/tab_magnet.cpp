@@ -151,6 +151,11 @@ void TMagnetTabModel::ApplyTypeDMP(std::int32_t TypeDMP) {
 void TMagnetTabModel::SetDrawingByTime(bool On) {
   fModes.DrawingByTimeDMP = On;
   ClearGraph();
+  if (OnSendSynWord) OnSendSynWord();
+}
+
+std::string TMagnetTabModel::BottomTitle() const {
+  return fModes.DrawingByTimeDMP ? "Отcчёты, ед." : "Ордината, км.";
 }
 
 void TMagnetTabModel::SetScreenPosition(int Position) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,13 @@ class TMagnetTabModel {
   // The sensor type the measuring block reported (-1 when the query failed):
   // TypeDMP and the ДМП scale KoefDMP of the settings.
   void ApplyTypeDMP(std::int32_t TypeDMP);
-  // "Без учёта движ.".
+  // "Без учёта движ.": the graphs start again and the synchroniser's control
+  // word (which carries the choice) is sent again through OnSendSynWord.
   void SetDrawingByTime(bool On);
+  std::function<void()> OnSendSynWord;
+  // The bottom axis' title: "Отcчёты, ед." over consecutive numbers (the c is
+  // the Latin letter, as the page always had it), else "Ордината, км.".
+  std::string BottomTitle() const;
   // Track bar 10..500.
   void SetScreenPosition(int Position);
   // Threshold lines at MaxLevelDMP x 10 Gs across any range.

@@ -301,6 +301,8 @@ void TBlockController::AfterInit(std::int64_t NowMs) {
         sets_.TypeKSKP = r.KSKP.value_or(0);
         Info(KSKPTypeText(sets_));
         sets_.TypeUOR = r.UOR;
+        // The receiver's type decides its mode word.
+        sets_.StateUOR.ORB_JST_Type = static_cast<std::uint32_t>(std::max(r.UOR, 0));
         Info(UORTypeText(sets_));
       }
       sets_.TypeDMP = r.DMP.value_or(0);

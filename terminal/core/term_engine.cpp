@@ -15,6 +15,7 @@
 #include "platform/user_messages.h"
 #include "database/trip_files.h"
 #include "processing/alsn.h"
+#include "processing/alsn_fall.h"
 #include "processing/altitude.h"
 #include "processing/branch_drawer_route.h"
 #include "processing/data_to_base.h"
@@ -24,8 +25,10 @@
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 #include "terminal/core/dialog_calibration.h"
+#include "terminal/core/tab_joints.h"
 #include "terminal/core/tab_trc.h"
 #include "terminal/core/term_rtf.h"
+#include "terminal/core/term_servsys.h"
 #include "terminal/core/term_session.h"
 #include "terminal/core/term_version.h"
 
@@ -113,15 +116,13 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   };
   wagon_ = std::make_unique<TRailWagon>();
   wagon_->SetRoute(route_.get());
-  wagon_->OnJumpWay = [this](std::int64_t b, std::int64_t e, float w) { journal_->JampDistToProtocol(1, b, e, w); };
-  wagon_->OnJumpWayDMP = [this](std::int64_t b, std::int64_t e, float w) {
-    journal_->JampDistToProtocol(2, b, e, w);
-  };
+  wagon_->OnJumpWay = [this](std::int64_t b, std::int64_t e, float w) { PathJump(1, b, e, w); };
+  wagon_->OnJumpWayDMP = [this](std::int64_t b, std::int64_t e, float w) { PathJump(2, b, e, w); };
   wagon_->OnJumpSpeed = [this](std::int64_t b, std::int64_t e, float s) { journal_->JampSpeedToProtocol(b, e, s); };
   wagon_->OnStateFIFO_DMP = [this](bool s, float v) { journal_->StateFIFO_DMPToProtocol(s, v); };
   wagon_->OnChangeResolutionDMP = [this](TResolutionDMP r, float v) {
     Sets().ResolutionDMP = r;
-    if (host_) host_->WordToSyn(HostControlSettingsFrom(Sets(), Modes()));
+    SendSynchroniserWord();
     journal_->ChangeResolutionDMPToProtocol(r, v);
   };
   ApplyWagonSettings();
@@ -188,6 +189,11 @@ void TTerminalEngine::Notify(const std::function<void(IEngineObserver&)>& Fn) {
       journal_->ExceptToProtocol(pesDataProcessing, petException, "отображении данных", e.what());
     }
   }
+}
+
+TNoticeSink TTerminalEngine::NoticeSink(int Sheet) {
+  if (!OnNotice || !Modes().ShowBalloons) return {};
+  return [this, Sheet](const TNotice& n) { OnNotice(n, Sheet); };
 }
 
 void TTerminalEngine::Status(int Panel, const std::string& Text, bool Red) {
@@ -280,8 +286,19 @@ void TTerminalEngine::SendWordsOfManage() {
   if (host_) host_->SendWordsOfManage(HostControlSettingsFrom(Sets(), Modes()), capturing_, echoGraceCount_);
 }
 
+void TTerminalEngine::SendSynchroniserWord() {
+  if (host_) host_->WordToSyn(HostControlSettingsFrom(Sets(), Modes()));
+}
+
+void TTerminalEngine::SetJointsModeWord() {
+  // The joint receiver's mode word by the receiver type the block reported.
+  if (host_)
+    host_->SetJLS_Part(UORModeWord(Sets().StateUOR.ORB_JST_Type, Sets().ModeUOR.BoostUOR, Sets().ModeUOR.FrqIndexUOR));
+}
+
 void TTerminalEngine::AfterOptions(const TSets& Before) {
   ApplyWagonSettings();
+  SetJointsModeWord();
   SendWordsOfManage();
   settings_->SaveSetsGeneral();
   settings_->SaveModes();
@@ -319,6 +336,7 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
   blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
   blockController_->OnSendControl = [this] {
     if (!host_) return;
+    SetJointsModeWord();
     host_->SetSynCtrlWord(Sets().CorrectionDPM == 1 ? 8u : 0u);
     host_->SendDataToBIV(host_->FromTermData());
   };
@@ -655,6 +673,7 @@ bool TTerminalEngine::StartCapture() {
             collect_->SAUTPoint(p, ordinate);
             // The point's file in the trip directory, whoever shows it.
             Step(pesDataProcessing, petException, "САУТ", false, [&] { saut_->SaveSAUTPoint(ordinate); });
+            journal_->DrawParametersSAUTInProtocol(p, ordinate);
             // The observers take copies: the next point reuses the arrays.
             TSAUTArrays arrays;
             for (int k = 0; k <= kSAUTCarriers; ++k)
@@ -669,6 +688,7 @@ bool TTerminalEngine::StartCapture() {
     if (Modes().TypeWagon == kKindStenvar)
       Step(S, petException, "создании потока многоадресной рассылки", false, [&] { StartMulticast(); });
     Step(S, petException, "открытии сессии работы с БД", true, [&] { OpenTripSession(); });
+    Step(S, petException, "создание классов Raw-САУТ", false, [&] { CreateRawSAUTFiles(); });
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
       journal_->DrawModesInProtocol();
@@ -728,6 +748,9 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   });
   CloseTripSession();
   Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });
+  Step(S, petException, "очистке файлового потока RAW-САУТ", false, [&] {
+    if (saut_) saut_->FreeSAUTRawFiles();
+  });
   Step(S, petException, "закрытии класса САУТ", false, [&] {
     if (saut_) {
       saut_->Processing().WaitProcessed();
@@ -783,6 +806,7 @@ void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
   recorder_.WriteSettingsBlock();
   Info(" Терминал " + DeviceName(Modes()) + " перезапущен.");
   journal_->DrawStartRecordInProtocol(recorder_.TripDir(), recorder_.RecordFileName());
+  Notify([](IEngineObserver& o) { o.OnMeasurementRestarted(); });
 }
 
 void TTerminalEngine::TogglePause() {
@@ -885,8 +909,12 @@ void TTerminalEngine::ProcessDataBlock() {
       PassALSNFindings(*alsn_, ev, out);
       collect_->CollectALSNResult();
       graphPointCount_ = alsn_->GraphLastIndex() + 1;
-      if (ev.Fall) journal_->DrawALSNFall(ev.FallPoint.Ordinate, ev.FallValue);
+      if (ev.Fall) {
+        FormatALSNFallNote(NoticeSink(1), ev.FallValue, ev.FallPoint.Ordinate);
+        journal_->DrawALSNFall(ev.FallPoint.Ordinate, ev.FallValue);
+      }
       if (ev.KPTChange) {
+        alsn_->ShowKPTChangeBalloon(NoticeSink(1), place.Ordinate);
         const TKPTHistory& h = alsn_->KPTHistory();
         const int old = std::min<int>(Sets().NumExeptCyclKPT + 3, 12);
         journal_->DrawChangeKPT(place.Ordinate, h[old].KPT, h[0].KPT);
@@ -911,6 +939,7 @@ void TTerminalEngine::ProcessDataBlock() {
         multicast_->SetStartSending(true);
         journal_->AddSendMessageMulticast(chosen.Ordinate, msg);
       }
+      ShowTRCBalloon(chosen, NoticeSink(2));
       journal_->DrawGenTRC(chosen.Ordinate, chosen.Params.Freq, chosen.Params.Modulation, chosen.Params.Freq_Real,
                              chosen.Params.Freq_Mod_Real, chosen.Params.Curr, chosen.KTSM);
     });
@@ -922,6 +951,10 @@ void TTerminalEngine::ProcessDataBlock() {
       for (const TJointPoint& j : passed)
         journal_->DrawParametersJoint(j.JointCurr[0] >= 0, j.JointCurr[1] >= 0, j.Ordinate);
       if (!passed.empty()) Notify([&](IEngineObserver& o) { o.OnJoints(*joints_, passed); });
+      if (joints_->ReadyChangeSOIS())
+        journal_->ExceptToProtocol(P, E, "УОИС",
+                                   joints_->ReadyDataSOIS() ? " Восстановлен приём данных от УОИС."
+                                                            : " Прекратился приём данных от УОИС.");
     });
   if (Modes().SAUT && saut_) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
   {
@@ -938,8 +971,11 @@ void TTerminalEngine::ProcessDataBlock() {
         recorded = true;
         ++recordedBlocks_;
         journal_->DrawPause(stopText, startText);
+        WriteRawSAUTBlock();
       });
   }
+  // The last letter of the place is the Latin e, as the journal always had it.
+  Step(P, E, "работe с ПДВ", false, [&] { PollButtonBoxStep(); });
   Step(P, E, "сохранении в базу данных", false, [&] {
     // The results of the objects passed name the recording file that holds them.
     collect_->BlockResultsParams().RawFileName = recorder_.RecordFileName();
@@ -965,6 +1001,7 @@ void TTerminalEngine::Close() {
   // Every thread ends before anything it could call into is freed.
   host_.reset();
   multicast_.reset();
+  StopDevices();
   if (blockController_) {
     // The block's last answers (a stop of its program) reach the memo.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -30,12 +30,15 @@
 #include <utility>
 #include <vector>
 
+#include "links/commport.h"
 #include "links/host_thread.h"
 #include "links/multicast.h"
 #include "links/orb_file_writer.h"
+#include "links/svc_conn.h"
 #include "platform/datetime.h"
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
+#include "processing/notice.h"
 #include "terminal/core/engine_observer.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_calibr.h"
@@ -53,6 +56,7 @@ class TBranchDrawerRoute;
 class TDataToBase;
 class TTonalFindingsStep;
 class TSAUT;
+class TTermServSysHost;
 
 // Where the engine's files are.
 struct TEngineConfig {
@@ -91,6 +95,11 @@ class TTerminalEngine {
   std::function<void(const std::string& Line, bool Replace)> OnInfo;
   // Capturing changed (start/stop look of the window).
   std::function<void(bool Capturing)> OnCaptureChanged;
+  // A notice for the operator (tray balloon) of the frame loop: a КПТ
+  // change or an ALSN fall (Sheet 1, the ALS page) or a track circuit found
+  // (Sheet 2, the ТРЦ page); the window leaves it out while that page is in
+  // front. Only when the settings show balloons.
+  std::function<void(const TNotice& Notice, int Sheet)> OnNotice;
   // The clock (Now by default); also the journal's.
   std::function<TDateTime()> Clock;
 
@@ -102,6 +111,8 @@ class TTerminalEngine {
   TModes& Modes() { return settings_->Modes; }
   TProtocol& Journal() { return *journal_; }
   const std::vector<std::string>& InfoLines() const { return info_; }
+  // A line for the information memo (the tabs' reports).
+  void AddInfo(const std::string& Line) { Info(Line); }
   TRailWagon& Wagon() { return *wagon_; }
   TORBBranches& Branches() { return *branches_; }
   TORBBranchDrawer& Drawer() { return *drawer_; }
@@ -131,6 +142,18 @@ class TTerminalEngine {
   // The remote commands run on the block controller's worker, their answers
   // taken on the loop (set before InitBlock); off: they run inline.
   void SetBlockCommandsOnWorker(bool On) { blockOnWorker_ = On; }
+
+  // --- Devices (made once, after the window or the driver exists).
+  // The push-button box when the settings use it (UsedPDV): its port is
+  // "COM" + the settings' number, or ButtonBoxDevice when given (a device
+  // path); and the service-system server on the settings' PortSS, or on
+  // ServSysPort when it is 0 or more (0: any free port). A device that
+  // cannot be had is journalled; the terminal goes on without it.
+  void StartDevices(const std::string& ButtonBoxDevice = {}, int ServSysPort = -1);
+  // Null when not in use, not opened, or dropped after a failure.
+  c_CommPort* ButtonBox() const { return buttonBox_.get(); }
+  // Null when the server could not start.
+  TServSysThread* ServSys() const { return servSys_.get(); }
 
   // --- Route.
   // No route: an empty route from the ordinate, 10000 km in the direction of
@@ -229,6 +252,10 @@ class TTerminalEngine {
   // the settings file.
   void Close();
 
+  // The synchroniser's control word (ДМП resolution, drawing by time) now.
+  void SendSynchroniserWord();
+  // The joint receiver's mode word into the control words (sent with them).
+  void SetJointsModeWord();
   // Send the control words now (they are also sent at each start and stop).
   void SendWordsOfManage();
 
@@ -274,6 +301,15 @@ class TTerminalEngine {
   std::int64_t NowMs() const { return nowMs_; }
   TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
   void Notify(const std::function<void(IEngineObserver&)>& Fn);
+  // The frame loop's devices: the button box's poll; the raw SAUT files of
+  // a capture (made at its start, one block per recorded frame).
+  TNoticeSink NoticeSink(int Sheet);
+  void PollButtonBoxStep();
+  void CreateRawSAUTFiles();
+  void WriteRawSAUTBlock();
+  void StopDevices();
+  // A path jump of the position model (Kind 1 the route, 2 the ДМП sensor).
+  void PathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount, float Jump);
 
   TEngineConfig config_;
   IDispatcher& dispatcher_;
@@ -307,6 +343,9 @@ class TTerminalEngine {
   TTripRecorder recorder_;
   std::vector<TPassedItem> passed_;
   std::unique_ptr<tMCThread> multicast_;
+  std::unique_ptr<c_CommPort> buttonBox_;
+  std::unique_ptr<TTermServSysHost> servSysHost_;
+  std::unique_ptr<TServSysThread> servSys_;
   std::string multicastInterface_;
   bool blockOnWorker_ = false;
 

@@ -31,6 +31,8 @@ struct THeadlessOptions {
   std::int64_t Frames = 100;
   double Seconds = 120;
   bool Quiet = false;
+  std::string ButtonBox;  // the push-button box's device; empty: the settings'
+  int ServSysPort = -1;   // the service-system server's port; -1: the settings'
 };
 
 bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std::ostream& err) {
@@ -68,6 +70,15 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
       if (!value(v)) return false;
       if (!TryStrToInt(v, o.UdpPort) || o.UdpPort <= 0 || o.UdpPort > 65535) {
         err << "orbrecorder: --udp-port takes a port number\n";
+        return false;
+      }
+    } else if (a == "--pdv") {
+      if (!value(v)) return false;
+      o.ButtonBox = v;
+    } else if (a == "--ss-port") {
+      if (!value(v)) return false;
+      if (!TryStrToInt(v, o.ServSysPort) || o.ServSysPort < 0 || o.ServSysPort > 65535) {
+        err << "orbrecorder: --ss-port takes a port number\n";
         return false;
       }
     } else if (a == "--route") {
@@ -179,6 +190,9 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
       return 2;
     }
   }
+  // A box named on the command line is in use whatever the settings say.
+  if (!o.ButtonBox.empty()) engine.Modes().UsedPDV = true;
+  engine.StartDevices(o.ButtonBox, o.ServSysPort);
   engine.ConnectHost(o.Host, o.Port);
   // The link first; the capture starts on a working link.
   dispatcher.WaitPumping([&] {

@@ -11,6 +11,9 @@
 //   --route db[:NAME]  a route of the install root's database (the first, or NAME)
 //   --frames N         stop after N recorded frames (default 100)
 //   --seconds S        stop after S seconds at the latest (default 120)
+//   --pdv DEVICE       the push-button box on this serial device (turns it on)
+//   --ss-port N        the service-system server's port (0: any free one;
+//                      default: the settings' PortSS)
 //   --quiet            no journal lines, only the summary
 // Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options
 // or the start failed.

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/user_messages.h"
+#include "processing/saut_process_records.h"
 #include "terminal/core/term_settings.h"
 
 namespace orb {
@@ -551,6 +552,77 @@ void TProtocol::DrawParametersJoint(bool Right, bool Left, float Ordin) {
   if (text) Paste(JournalStamp() + Fmt(" %5.3F км. - %S", {Ordin, text}));
 }
 
+void TProtocol::ImpossibleMarkers() {
+  Line(JournalStamp() + Fmt(" %5.3F км. - Добавление меток оператора невозможно! Проверьте подключённые звуковые "
+                            "устройства и их настройки.",
+                            {CurrentOrdinate()}),
+       kJournalMaroon);
+  color_ = kJournalBlack;
+}
+
+bool IsEarlyUOISDevice(const std::string& ORB_MNum) {
+  if (ORB_MNum.size() < 6) return false;
+  const std::string part = ORB_MNum.substr(1, 5);
+  return part == "10068" || part == "10069" || part == "10070";
+}
+
+std::vector<std::pair<std::string, bool>> UORSelfTestLines(std::int32_t Type, const TJLS2STResult& R, bool Early) {
+  std::vector<std::pair<std::string, bool>> lines;
+  if (Type <= 1) return lines;
+  const std::string name = Type == 2 ? "УОИС-2" : Type == 3 ? "УОИС-2.5" : "УОИС";
+  const std::string heading = " ВНИМАНИЕ! " + name + " не прошло ВСК! Устройства, не прошедшие ВСК:";
+  if (!R.Connected) {
+    lines.push_back({" ВНИМАНИЕ! Связь с " + name + " отсутствует.", true});
+  } else if (R.ST || (Early && R.LeftAM && R.RightAM)) {
+    lines.push_back({" Все части " + name + " прошли ВСК успешно.", false});
+  } else if (Early) {
+    lines.push_back({heading, true});
+    if (!R.LeftAM) lines.push_back({" - левая антенна АМ-1", true});
+    if (!R.RightAM) lines.push_back({" - правая антенна АМ-1", true});
+    if (!R.UOR) lines.push_back({" - блок УОР", true});
+  } else {
+    lines.push_back({heading, true});
+    const std::pair<bool, const char*> parts[] = {{R.LeftAM, " - левая антенна АМ-1 (Прд. 1)"},
+                                                  {R.RightAM, " - правая антенна АМ-1 (Прд. 2)"},
+                                                  {R.LeftKPI, " - левая катушка КПИ-3 (Прм. 1)"},
+                                                  {R.RightKPI, " - правая катушка КПИ-3 (Прм. 2)"},
+                                                  {R.UOR, " - блок УОР"}};
+    for (const auto& [passed, text] : parts)
+      if (!passed) lines.push_back({text, true});
+  }
+  return lines;
+}
+
+void TProtocol::DrawUOR_VSK() {
+  for (const auto& [text, warn] :
+       UORSelfTestLines(sets_.TypeUOR, sets_.StateUOR.JLS2STResult, IsEarlyUOISDevice(sets_.ORB_MNum)))
+    Line(text, warn ? kJournalMaroon : kJournalBlack);
+  color_ = kJournalBlack;
+}
+
+std::vector<std::string> DescribeUOISSelfTest(const TSets& Sets) {
+  std::vector<std::string> lines;
+  for (auto& [text, warn] : UORSelfTestLines(static_cast<std::int32_t>(Sets.StateUOR.ORB_JST_Type),
+                                             Sets.StateUOR.JLS2STResult, IsEarlyUOISDevice(Sets.ORB_MNum)))
+    lines.push_back(std::move(text));
+  return lines;
+}
+
+void TProtocol::DrawParametersSAUTInProtocol(const TSAUTOutInf& SInf, float Ordin) {
+  const std::uint32_t t = SInf.Code.TypeSAUT;
+  const char* type = t == 0 ? "САУТ-У" : t == 1 ? "САУТ-Ц" : t == 2 ? "САУТ-ЦМ" : "САУТ";
+  static const char* const kCarriers[] = {" 13 кГц ", " 19 кГц ", " 23 кГц ", " 27 кГц ", " 31 кГц "};
+  const char* carrier = "";
+  int k = -1;
+  for (int i = 0; i < 5; ++i)
+    if (SInf.F(i)) {
+      carrier = kCarriers[i];
+      k = i;
+    }
+  const double kh = sets_.Altitude.Koef[static_cast<std::size_t>(k < 0 ? 13 : 12 + k)];
+  Paste(JournalStamp() + Fmt(" %5.3F км. - Обнаружен шлейф %S (%S). Kh = %.3f", {Ordin, type, carrier, kh}));
+}
+
 void TProtocol::AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg) {
   static const char* const kSigns[] = {"смена ординаты",     "изолирующий стык",
                                        "оператор ОРБ-АЛС",   "тональный генератор",
@@ -620,6 +692,13 @@ void TProtocol::ChangeFreqALSN(std::uint8_t Source) {
                                   : "Анонимом";
   Paste(JournalStamp() +
         Fmt(" %5.3F км. - %S установлена частота АЛСН %2D Гц.", {CurrentOrdinate(), who, sets_.SelectHz}));
+}
+
+void TProtocol::ChangeSourceSignal(std::uint32_t SourceSignal) {
+  if (!IsCapturing()) return;
+  const char* kind = SourceSignal == 1 ? "рельс" : SourceSignal == 2 ? "шлейф мобильный" : "неизвестный тип";
+  Paste(JournalStamp() +
+        Fmt(" %5.3F км. - СО установило тип среды распространения сигнала: %S.", {CurrentOrdinate(), kind}));
 }
 
 void TProtocol::ChangeTraction(std::int16_t OldTraction, std::int16_t NewTraction) {

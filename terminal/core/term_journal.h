@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "links/except_sink.h"
@@ -32,6 +33,8 @@
 namespace orb {
 
 struct TSets;
+struct TSAUTOutInf;
+struct TJLS2STResult;
 struct TModes;
 struct tMCBuffer;
 
@@ -154,6 +157,12 @@ class TProtocol {
   void DrawGenTRC(float Ordinate, std::uint16_t Freq, std::uint16_t Modulation, float FreqReal, float FreqModReal,
                   float Curr, bool KTSM);
   void DrawParametersJoint(bool Right, bool Left, float Ordin);
+  // The trip's operator markers could not be made.
+  void ImpossibleMarkers();
+  // The joint receiver's self-test (receiver types above 1).
+  void DrawUOR_VSK();
+  // A decoded SAUT point: its type, carrier and height factor.
+  void DrawParametersSAUTInProtocol(const TSAUTOutInf& SInf, float Ordin);
   void ThreadOnStatusInProtocol(TConnState Status, float Ordin);
   void ChangeResolutionDMPToProtocol(std::uint8_t ResolutionDMP, float Speed);
   void RouteOrdinJump(float JumpValue);
@@ -161,6 +170,8 @@ class TProtocol {
   void ChangeWorkChannel();
   void SetLabelUser();
   void ChangeFreqALSN(std::uint8_t Source);
+  // The service system set the signal's medium (1 rail, 2 mobile loop).
+  void ChangeSourceSignal(std::uint32_t SourceSignal);
   void ChangeTraction(std::int16_t OldTraction, std::int16_t NewTraction);
   void ChangeRoute(double OldRouteOrdin);
   void MarkBlockBound();
@@ -183,6 +194,15 @@ class TProtocol {
   std::FILE* file_ = nullptr;
   std::string fileName_;
 };
+
+// The measuring blocks whose joint receiver reports only its antennas
+// (characters 2 to 6 of the serial number 10068, 10069 or 10070).
+bool IsEarlyUOISDevice(const std::string& ORB_MNum);
+// The self-test lines (text, warning) of a receiver type and result.
+std::vector<std::pair<std::string, bool>> UORSelfTestLines(std::int32_t Type, const TJLS2STResult& Result,
+                                                           bool Early);
+// The self-test lines for the information memo (the type the block reported).
+std::vector<std::string> DescribeUOISSelfTest(const TSets& Sets);
 
 // UTF-8 text as UTF-16LE bytes.
 std::string Utf8ToUtf16LE(std::string_view utf8);

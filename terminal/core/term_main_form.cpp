@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "branches/branch_lines_catalogue.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -134,8 +135,35 @@ TTermMainForm::TTermMainForm(TTerminalEngine& Engine, IUserPrompts& Prompts)
   engine_.Journal().OnBalloon = [this](const TBalloon& b) {
     if (OnBalloon) OnBalloon(b.Title, b.Text, b.Icon == TBalloonIcon::Error);
   };
+  engine_.OnNotice = [this](const TNotice& n, int sheet) { ShowNotice(n, sheet); };
   engine_.Subscribe(this);
   ShowPosition();
+}
+
+void TTermMainForm::SendTestMulticast() {
+  try {
+    engine_.SendTestMulticast();
+  } catch (const std::exception& e) {
+    engine_.Journal().ExceptToProtocol(pesDataProcessing, petException, "отправке тестового сообщения", e.what());
+  }
+}
+
+void TTermMainForm::MarkersImpossible(const std::string& Error) {
+  markersImpossible_ = true;
+  engine_.Journal().ExceptToProtocol(pesStartMeasurings, petException, "создании объекта \"Метки оператора\"", Error);
+  engine_.Journal().ImpossibleMarkers();
+  Changed();
+}
+
+std::string TTermMainForm::DivisionText() const {
+  if (engine_.Modes().SelectRoute == 0) return {};
+  const std::int32_t d = engine_.Branches().CurrentDivision();
+  return d > 0 ? std::to_string(d) : std::string();
+}
+
+void TTermMainForm::ShowNotice(const TNotice& Notice, int Sheet) {
+  if (Sheet >= 0 && ActiveSheet && ActiveSheet() == Sheet) return;
+  if (OnBalloon) OnBalloon(Notice.Title, Notice.Text, false);
 }
 
 TTermMainForm::~TTermMainForm() {
@@ -144,6 +172,7 @@ TTermMainForm::~TTermMainForm() {
   engine_.OnInfo = nullptr;
   engine_.OnCaptureChanged = nullptr;
   engine_.Journal().OnBalloon = nullptr;
+  engine_.OnNotice = nullptr;
 }
 
 void TTermMainForm::Changed() {
@@ -375,6 +404,7 @@ bool TTermMainForm::SheetVisible(TTermSheet Sheet) const {
   // the chosen measurements, the markers and the journal.
   if (!sheetsByModes_) return false;
   const TModes& m = engine_.Modes();
+  if (Sheet == TTermSheet::Markers && markersImpossible_) return false;
   switch (Sheet) {
     case TTermSheet::Markers:
     case TTermSheet::Protocol:
@@ -430,7 +460,10 @@ void TTermMainForm::OnFrame(const TFrameContext& Context) {
 void TTermMainForm::OnCaptureStarted(const std::string&) {
   engine_.Modes().ModesSelected = true;
   sheetsByModes_ = true;
-  if (OnActivateSheet) OnActivateSheet(kind_.Magnetisation ? TTermSheet::Magnet : TTermSheet::Main);
+  markersImpossible_ = false;
+  // The page of the measurement the capture is about, when it is shown.
+  const TTermSheet sheet = kind_.Magnetisation ? TTermSheet::Magnet : TTermSheet::ALS;
+  if (OnActivateSheet && SheetVisible(sheet)) OnActivateSheet(sheet);
   Changed();
 }
 

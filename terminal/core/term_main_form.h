@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/prompts.h"
+#include "processing/notice.h"
 #include "terminal/core/engine_observer.h"
 
 namespace orb {
@@ -109,6 +110,11 @@ class TTermMainForm : public IEngineObserver {
   std::function<void(TTermSheet Sheet)> OnActivateSheet;
   // A tray balloon of the journal (failures while capturing).
   std::function<void(const std::string& Title, const std::string& Text, bool Error)> OnBalloon;
+  // The page in front (a TTermSheet as a number; -1 none).
+  std::function<int()> ActiveSheet;
+  // A notice for the operator through OnBalloon; left out while the page
+  // Sheet (-1: none) is in front.
+  void ShowNotice(const TNotice& Notice, int Sheet);
   // The block's remote-control ports (tests point them at a simulator).
   std::uint16_t BlockMsgPort = 3002;
   std::uint16_t BlockStmPort = 4005;
@@ -177,6 +183,16 @@ class TTermMainForm : public IEngineObserver {
   void SelectRouteSource(std::uint8_t Source);
   // Ctrl+Alt+K: the tabs show the raw converter values or not.
   void ToggleShowADC();
+  // The multicast test button (kind 2): a test message on the car's
+  // network; a failure goes to the journal.
+  void SendTestMulticast();
+  // The trip's operator markers could not be made: journalled, the markers
+  // page hidden and the marker command off until the next capture.
+  void MarkersImpossible(const std::string& Error);
+  bool MarkersAvailable() const { return !markersImpossible_; }
+  // The ШЧ division of the route's current object ("" without a route or
+  // division: the label is hidden).
+  std::string DivisionText() const;
   // The file of the next screenshot (ScreenshotFileName for this moment).
   std::string ScreenshotPath() const;
 
@@ -226,6 +242,7 @@ class TTermMainForm : public IEngineObserver {
   bool jumpWay_ = false, jumpSpeed_ = false;
   std::int64_t nowMs_ = 0;
   bool sheetsByModes_ = false;
+  bool markersImpossible_ = false;
   bool closed_ = false;
   bool reinitBlock_ = false;  // the block is initialised again once it has answered
 };

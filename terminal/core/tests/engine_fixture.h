@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
@@ -36,6 +37,23 @@ struct RecordingObserver : IEngineObserver {
 };
 
 inline signals::Scenario DemoScenario() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
+
+// A run of ten hours at 60 km/h on one green code with a 420 Hz tonal circuit
+// in every kilometre: the simulator sends frames as fast as they are taken,
+// also while the block is set up, and the run is still under way whenever a
+// capture starts.
+inline signals::Scenario LongTonalScenario() {
+  std::string text = R"(scenario name=long duration=36000
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=60
+speed t=36000 v=60
+alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
+)";
+  for (int km = 0; km < 600; ++km)
+    text += "tonal from=" + std::to_string(km * 1000 + 150) + " to=" + std::to_string(km * 1000 + 650) +
+            " hz=420 mod=8 current=1.0 back=3 back_current=0.5\n";
+  return signals::ParseScenario(text);
+}
 
 struct EngineFixture : ::testing::Test {
   testing::TempDir root{"orb-engine"};

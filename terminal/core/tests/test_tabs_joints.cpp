@@ -37,6 +37,44 @@ TEST(JointsTab, ReceiverTables) {
   EXPECT_EQ(UORBoostText(9), "Kуоис:  9");
 }
 
+TEST(JointsTab, TimeAndFilterChoicesReachTheDetectorAndClearTheGraphs) {
+  TSets sets;
+  TModes modes;
+  modes.DrawingByTimeUOIS = true;
+  TJointsTabModel m(sets, modes);
+  // The page starts over ordinate with both rails filtered.
+  EXPECT_FALSE(modes.DrawingByTimeUOIS);
+  EXPECT_TRUE(modes.FilteringUOIS_1 && modes.FilteringUOIS_2);
+  TJointDetector detector;
+  ASSERT_TRUE(detector.DrawingByTime());
+  m.SetDetector(&detector);
+  EXPECT_FALSE(detector.DrawingByTime());
+  auto fill = [&] {
+    for (TSoisChart& c : m.Charts)
+      for (TTabSeries* s : {&c.Signal, &c.HoldLo, &c.Joints, &c.Km}) s->Add(1, 1);
+  };
+  fill();
+  m.SetFiltering(1, false);
+  EXPECT_FALSE(modes.FilteringUOIS_2);
+  EXPECT_TRUE(m.Charts[1].Signal.Empty());
+  EXPECT_FALSE(m.Charts[0].Signal.Empty());
+  // A path jump empties the signal, threshold and joint series, not the marks.
+  m.ClearGraphSOIS();
+  for (const TSoisChart& c : m.Charts) {
+    EXPECT_TRUE(c.Signal.Empty() && c.HoldLo.Empty() && c.Joints.Empty());
+    EXPECT_FALSE(c.Km.Empty());
+  }
+  fill();
+  m.SetDrawingByTime(true);
+  EXPECT_TRUE(modes.DrawingByTimeUOIS);
+  EXPECT_TRUE(detector.DrawingByTime());
+  EXPECT_TRUE(m.Charts[0].Km.Empty());
+  sets.ModeUOR.BoostUOR = 9;
+  sets.ModeUOR.FrqIndexUOR = 64;
+  EXPECT_EQ(m.BoostText(), "Kуоис:  9");
+  EXPECT_EQ(m.FrequencyText(), "Fуоис: 2625 Гц");
+}
+
 TEST(JointsTab, LevelAxisAndThreshold) {
   EXPECT_NEAR(SOISLevelTop(1, 100), 109.89, 1e-9);
   EXPECT_DOUBLE_EQ(SOISLevelTop(100, 100), 1);

@@ -224,3 +224,24 @@ TEST(MagnetTab, MagnetisedSpotOfASynthesisedRun) {
 
 }  // namespace
 }  // namespace orb
+
+namespace orb {
+namespace {
+
+TEST(MagnetTab, TimeChoiceResendsTheSynchroniserWordAndRetitlesTheAxis) {
+  TSets sets;
+  TModes modes;
+  TMagnetTabModel m(sets, modes);
+  int sent = 0;
+  m.OnSendSynWord = [&] { ++sent; };
+  m.Charts[0].Values[0].Add(1, 1);
+  EXPECT_EQ(m.BottomTitle(), "Ордината, км.");
+  m.SetDrawingByTime(true);
+  EXPECT_EQ(sent, 1);
+  EXPECT_TRUE(modes.DrawingByTimeDMP);
+  EXPECT_TRUE(m.Charts[0].Values[0].Empty());
+  EXPECT_EQ(m.BottomTitle(), "Отcчёты, ед.");
+}
+
+}  // namespace
+}  // namespace orb

@@ -2,6 +2,7 @@
 
 #include "links/multicast.h"
 #include "platform/datetime.h"
+#include "processing/saut_process_records.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
 #include "testing/temp_dir.h"
@@ -168,6 +169,72 @@ TEST_F(TermJournal, EventTexts) {
                          " [07-08:09,045] - Получена команда СО: установить параметры в Терминале (cмена частоты АЛСН)",
                          " [07-08:09,045] - Получена команда СО: неизвестная команда",
                      }));
+  EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
+}
+
+TEST_F(TermJournal, SAUTPointSourceSignalAndMarkersTexts) {
+  ordinate = 1.5;
+  sets.Altitude.Koef[14] = 0.5;
+  TSAUTOutInf p;
+  p.Code.TypeSAUT = 2;
+  p.F13 = p.F23 = true;  // the last carrier flagged names the loop
+  journal.DrawParametersSAUTInProtocol(p, 3.25f);
+  p = TSAUTOutInf{};
+  p.Code.TypeSAUT = 7;
+  journal.DrawParametersSAUTInProtocol(p, 3.25f);
+  journal.ChangeSourceSignal(2);  // idle: nothing
+  capturing = true;
+  journal.ChangeSourceSignal(2);
+  journal.ImpossibleMarkers();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " [07-08:09,045] - 3,250 км. - Обнаружен шлейф САУТ-ЦМ ( 23 кГц ). Kh = 0,500",
+                         " [07-08:09,045] - 3,250 км. - Обнаружен шлейф САУТ (). Kh = 1,000",
+                         " [07-08:09,045] - 1,500 км. - СО установило тип среды распространения сигнала: шлейф "
+                         "мобильный.",
+                         " [07-08:09,045] - 1,500 км. - Добавление меток оператора невозможно! Проверьте "
+                         "подключённые звуковые устройства и их настройки.",
+                     }));
+}
+
+TEST_F(TermJournal, JointReceiverSelfTestByTypeAndDevice) {
+  TJLS2STResult ok{true, true, true, true, true, true, true, false};
+  TJLS2STResult antenna = ok;
+  antenna.ST = false;
+  antenna.LeftAM = false;
+  antenna.UOR = false;
+  TJLS2STResult coil = ok;
+  coil.ST = false;
+  coil.RightKPI = false;
+  TJLS2STResult lost = ok;
+  lost.Connected = false;
+  using L = std::vector<std::pair<std::string, bool>>;
+  const std::string heading = " ВНИМАНИЕ! УОИС-2.5 не прошло ВСК! Устройства, не прошедшие ВСК:";
+  const struct {
+    std::int32_t type;
+    TJLS2STResult result;
+    bool early;
+    L lines;
+  } cases[] = {
+      {1, antenna, false, {}},
+      {2, ok, false, {{" Все части УОИС-2 прошли ВСК успешно.", false}}},
+      {3, lost, false, {{" ВНИМАНИЕ! Связь с УОИС-2.5 отсутствует.", true}}},
+      {3, antenna, false, {{heading, true}, {" - левая антенна АМ-1 (Прд. 1)", true}, {" - блок УОР", true}}},
+      {3, antenna, true, {{heading, true}, {" - левая антенна АМ-1", true}, {" - блок УОР", true}}},
+      // An early device tests only its antennas.
+      {3, coil, true, {{" Все части УОИС-2.5 прошли ВСК успешно.", false}}},
+      {3, coil, false, {{heading, true}, {" - правая катушка КПИ-3 (Прм. 2)", true}}},
+      {9, ok, false, {{" Все части УОИС прошли ВСК успешно.", false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UORSelfTestLines(c.type, c.result, c.early), c.lines) << c.type;
+  for (const auto& [serial, early] : std::vector<std::pair<std::string, bool>>{
+           {"010068", true}, {"X10070Z", true}, {"010071", false}, {"10068", false}, {"", false}})
+    EXPECT_EQ(IsEarlyUOISDevice(serial), early) << serial;
+
+  sets.TypeUOR = 3;
+  sets.StateUOR.JLS2STResult = coil;
+  sets.ORB_MNum = "000042";
+  journal.DrawUOR_VSK();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{heading, " - правая катушка КПИ-3 (Прм. 2)"}));
   EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
 }
 

@@ -254,7 +254,8 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   form->OnActivateSheet = [&](TTermSheet s) { activated.push_back(s); };
   form->Start();  // F12: the modes are locked as by the button
   ASSERT_TRUE(engine->Capturing());
-  EXPECT_EQ(activated, std::vector<TTermSheet>{TTermSheet::Main});
+  // The capture brings its ALS page forward.
+  EXPECT_EQ(activated, std::vector<TTermSheet>{TTermSheet::ALS});
   EXPECT_EQ(form->StartHint(), " СТОП (F11)");
   EXPECT_TRUE(engine->Modes().ModesSelected);
   EXPECT_FALSE(form->ModeControlsEnabled());

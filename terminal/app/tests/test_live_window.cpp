@@ -1,0 +1,168 @@
+// The terminal's window as the program puts it together, offscreen, over the
+// simulator on loopback: a capture along the demo line with the push-button
+// box on a pseudo-terminal pair, a service system asking over TCP and raw
+// SAUT recording on; the journal, the notices, the pages and the tabs.
+#include <gtest/gtest.h>
+
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "testing/signals/scenario.h"
+#include "tools/demo/demo_route.h"
+#include "tools/hostsim/host_simulator.h"
+#include "terminal/core/tests/engine_fixture.h"
+// clang-format off
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "links/svc_conn.h"
+#include "platform/net.h"
+#include "platform/prompts.h"
+#include "terminal/app/dlg_terminal.h"
+#include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_views.h"
+#include "terminal/app/term_live_wiring.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "testing/pty_pair.h"
+#include "testing/temp_dir.h"
+#include "widgets/qt_dispatcher.h"
+// clang-format on
+#undef signals
+
+namespace orb {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
+  const auto end = std::chrono::steady_clock::now() + Bound;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+bool JournalHas(TTerminalEngine& e, const std::string& text, int* count = nullptr) {
+  int n = 0;
+  for (const auto& l : e.Journal().Lines()) n += l.Text.find(text) != std::string::npos;
+  if (count) *count = n;
+  return n > 0;
+}
+
+// One query of the service system from its own thread while the window's
+// loop runs.
+TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
+  TRawFrame f{};
+  f.Signature = kServSysSignature;
+  f.Query = Code;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    try {
+      UniqueFd c = TcpConnect({IPv4Endpoint::kLoopback, Port}, NetClock::now() + 2s);
+      std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(&f), sizeof f);
+      if (!SendAll(c.Get(), bytes, NetClock::now() + 2s) || !RecvAll(c.Get(), bytes, NetClock::now() + 5s))
+        f.Result = 99;
+    } catch (const std::exception&) {
+      f.Result = 99;
+    }
+    done = true;
+  });
+  PumpUntil([&] { return done.load(); }, 10s);
+  t.join();
+  return f;
+}
+
+TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
+  testing::TempDir root("orb-live-window");
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(test::LongTonalScenario(), 7));
+  sim.Start();
+  const std::filesystem::path ini = root.Write(
+      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
+                             "\r\nUsedPDV=1\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\nRecSAUTRaw=1\r\nShowBalloons=1\r\n");
+  testing::PtyPair box;
+
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
+  TTerminalEngine engine(config, dispatcher, prompts);
+  engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
+  TTermMainForm form(engine, prompts);
+  form.BlockMsgPort = sim.UdpPort();
+  form.Wait = [](int) {};
+  {
+    TTermMainWindow window(form);
+    TTabViews tabs(engine, prompts, &dispatcher);
+    for (const TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
+    TTermDialogs dialogs(engine, prompts, &window);
+    int about = 0;
+    window.Wire("about", [&] { ++about; });
+    WireLiveParts(window, tabs, dialogs, {box.SlavePath(), 0});
+    ASSERT_NE(engine.ButtonBox(), nullptr);
+    ASSERT_NE(engine.ServSys(), nullptr);
+    const std::uint16_t ssPort = engine.ServSys()->Port();
+
+    // The main sheet's buttons run the window's commands.
+    auto* aboutButton = window.findChild<QPushButton*>("about");
+    ASSERT_NE(aboutButton, nullptr);
+    ASSERT_NE(window.findChild<QPushButton*>("help"), nullptr);
+    aboutButton->click();
+    EXPECT_EQ(about, 1);
+
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(PumpUntil([&] { return form.StartEnabled() && engine.LinkState() == stWork; }, 90s));
+    // Outside a capture the service system is told so.
+    EXPECT_EQ(Ask(ssPort, QC_PING).Result, kSSNoCapture);
+
+    window.Action("start")->trigger();
+    ASSERT_TRUE(engine.Capturing());
+    // The capture brings the ALS page forward.
+    EXPECT_EQ(window.ActiveSheet(), static_cast<int>(TTermSheet::ALS));
+    ASSERT_TRUE(PumpUntil([&] { return engine.RecordedBlocks() >= 5; }));
+
+    // The box: two presses of the first button and one of the second.
+    ASSERT_TRUE(box.Send({1, 1, 2}));
+    ASSERT_TRUE(PumpUntil([&] { return JournalHas(engine, "Оператор отметил сигнальную точку."); }));
+    int km = 0;
+    JournalHas(engine, "Оператор отметил километровый столб.", &km);
+    EXPECT_EQ(km, 1);
+
+    const TRawFrame ping = Ask(ssPort, QC_PING);
+    EXPECT_EQ(ping.Result, kSSDone);
+    EXPECT_EQ(ping.Data[0] & 8, 8);  // SAUT
+    EXPECT_EQ(Ask(ssPort, QC_GET_SAUT).Result, kSSDone);
+    EXPECT_TRUE(JournalHas(engine, "Получена команда СО"));
+
+    // The line's track circuits are announced while the ALS page is in
+    // front: without a notification area, on the status line.
+    ASSERT_TRUE(PumpUntil([&] { return window.NoticeLine()->text().contains("ТРЦ"); }, 90s));
+    // The joints page shows the receiver's boost and frequency.
+    EXPECT_EQ(tabs.Joints()->BoostLabel()->text(),
+              QString::fromStdString(UORBoostText(engine.Sets().ModeUOR.BoostUOR)));
+    EXPECT_FALSE(tabs.Joints()->FrequencyLabel()->text().isEmpty());
+    // Without a route there is no division to show.
+    EXPECT_FALSE(window.DivisionLabel()->isVisibleTo(&window));
+
+    window.Action("start")->trigger();
+    ASSERT_FALSE(engine.Capturing());
+    const std::string trip = engine.TripDir();
+    int raw = 0;
+    for (const auto& f : std::filesystem::directory_iterator(trip))
+      raw += f.path().extension() == ".sautcd" && std::filesystem::file_size(f.path()) > 1440;
+    EXPECT_GE(raw, 1);
+    EXPECT_TRUE(window.close());
+  }
+}
+
+}  // namespace
+}  // namespace orb

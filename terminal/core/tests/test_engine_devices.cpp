@@ -1,0 +1,149 @@
+// The engine's devices during a capture against the simulator on loopback:
+// the push-button box at the far end of a pseudo-terminal pair, a service
+// system asking its queries over TCP, the raw SAUT files of the trip.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "links/orb_raw_files.h"
+#include "links/svc_conn.h"
+#include "platform/binary.h"
+#include "platform/net.h"
+#include "terminal/core/tests/engine_fixture.h"
+#include "testing/pty_pair.h"
+
+namespace orb {
+namespace {
+
+using namespace std::chrono_literals;
+using EngineDevices = test::EngineFixture;
+
+TRawFrame Query(std::uint32_t Code) {
+  TRawFrame f{};
+  f.Signature = kServSysSignature;
+  f.Query = Code;
+  return f;
+}
+
+std::span<std::uint8_t> Bytes(TRawFrame& f) { return {reinterpret_cast<std::uint8_t*>(&f), sizeof f}; }
+
+int LinesWith(TTerminalEngine& e, const std::string& text) {
+  int n = 0;
+  for (const auto& l : e.Journal().Lines()) n += l.Text.find(text) != std::string::npos;
+  return n;
+}
+
+TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(test::LongTonalScenario(), 7));
+  sim.Start();
+  testing::PtyPair box;
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(10.0f);
+  engine->Modes().UsedPDV = true;
+  engine->Modes().SAUT = true;
+  engine->Modes().RecSAUTRaw = true;
+  engine->Settings().SaveModes();
+
+  // A box that is not there is journalled and left out; the real one opens.
+  engine->StartDevices("/dev/pts/nonexistent-box", 0);
+  EXPECT_EQ(engine->ButtonBox(), nullptr);
+  EXPECT_TRUE(JournalHas(*engine, "открытии порта ПДВ"));
+  engine->StartDevices(box.SlavePath(), 0);
+  ASSERT_NE(engine->ButtonBox(), nullptr);
+  ASSERT_NE(engine->ServSys(), nullptr);
+  const std::uint16_t ssPort = engine->ServSys()->Port();
+
+  // The service system's client on its own thread (a connection per query:
+  // the server keeps an idle client only for a while); the loop answers.
+  auto ask = [&](TRawFrame f) {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread t([&] {
+      try {
+        UniqueFd client = TcpConnect({IPv4Endpoint::kLoopback, ssPort}, NetClock::now() + 2s);
+        ok = SendAll(client.Get(), Bytes(f), NetClock::now() + 2s) &&
+             RecvAll(client.Get(), Bytes(f), NetClock::now() + 5s);
+      } catch (const std::exception&) {
+      }
+      done = true;
+    });
+    PumpUntil(*engine, [&] { return done.load(); }, 10s);
+    t.join();
+    EXPECT_TRUE(ok);
+    return f;
+  };
+  EXPECT_EQ(ask(Query(QC_PING)).Result, kSSNoCapture);
+
+  InitBlockAndConnect(*engine, sim);
+  ASSERT_TRUE(engine->StartCapture());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->RecordedBlocks() >= 5; }));
+
+  // Two presses of the first button and one of the second in one poll: the
+  // nearest kilometre once, the signal point once.
+  ASSERT_TRUE(box.Send({1, 1, 2, 7}));
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return JournalHas(*engine, "Оператор отметил сигнальную точку."); }));
+  EXPECT_EQ(LinesWith(*engine, "Оператор отметил километровый столб."), 1);
+  EXPECT_EQ(LinesWith(*engine, "Оператор отметил сигнальную точку."), 1);
+
+  // The queries during the capture: the measurements, the coefficients
+  // read and set (the settings take them), each journalled.
+  const TRawFrame ping = ask(Query(QC_PING));
+  EXPECT_EQ(ping.Result, kSSDone);
+  const std::int32_t modes = GetLE<std::int32_t>(std::span(reinterpret_cast<const std::uint8_t*>(&ping), 200), 12);
+  EXPECT_EQ(modes & 0x40000000, 0x40000000);
+  EXPECT_EQ(modes & 8, 8);  // SAUT
+  TRawFrame calibr = ask(Query(QC_GET_CALIBR));
+  ASSERT_EQ(calibr.Result, kSSDone);
+  const int wc = engine->Sets().Work_Ch;
+  EXPECT_DOUBLE_EQ(GetLE<double>(Bytes(calibr), 44), engine->Sets().Koef_TRC[wc][0]);
+  calibr.Query = QC_SET_CALIBR;
+  PutLE<double>(Bytes(calibr), 44, 0.125);
+  EXPECT_EQ(ask(calibr).Result, kSSDone);
+  EXPECT_DOUBLE_EQ(engine->Sets().Koef_TRC[wc][0], 0.125);
+  EXPECT_TRUE(JournalHas(*engine, "Получена команда СО"));
+
+  // The box goes away: the poll fails once, is journalled and stops.
+  box.CloseMaster();
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->ButtonBox() == nullptr; }));
+  EXPECT_TRUE(JournalHas(*engine, "работe с ПДВ"));
+
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->RecordedBlocks() >= 20; }));
+  const std::string trip = engine->TripDir();
+  engine->StopCapture(kStopOperator);
+  const std::int64_t recorded = engine->RecordedBlocks();
+
+  // Each raw signal's files hold one block per recorded frame, all of the
+  // capture's identifier.
+  const std::map<TORBRawSignals, std::int64_t> blockBytes = {
+      {rwsgnDP, 25 * 4},      {rwsgnInf0, 25 * 4},     {rwsgnSaut13, 500 * 2}, {rwsgnSaut19, 500 * 2},
+      {rwsgnSaut23, 500 * 2}, {rwsgnSaut27, 500 * 2}, {rwsgnSaut31, 500 * 2}, {rwsgnSautCd, 60000 * 2}};
+  std::optional<TGUID> guid;
+  for (const auto& [signal, bytes] : blockBytes) {
+    const std::string ext = "." + TORBRawFileStream::ExtensionOf(signal);
+    std::int64_t data = 0;
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(trip)) {
+      if (f.path().extension() != ext) continue;
+      ++files;
+      std::vector<std::uint8_t> head(kRawHeaderSize);
+      std::FILE* in = std::fopen(f.path().c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      ASSERT_EQ(std::fread(head.data(), 1, head.size(), in), head.size());
+      std::fclose(in);
+      const TORBRawFileHeader h = DecodeRawHeader(std::span<const std::uint8_t, kRawHeaderSize>(head.data(), kRawHeaderSize));
+      if (!guid) guid = h.TripGuid;
+      EXPECT_EQ(h.TripGuid, *guid) << f.path();
+      data += static_cast<std::int64_t>(std::filesystem::file_size(f.path())) - h.DataOffset;
+    }
+    EXPECT_GE(files, 1) << ext;
+    EXPECT_EQ(data, recorded * bytes) << ext;
+  }
+  ASSERT_TRUE(guid.has_value());
+  EXPECT_NE(*guid, TGUID{});
+}
+
+}  // namespace
+}  // namespace orb
