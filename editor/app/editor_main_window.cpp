@@ -49,6 +49,7 @@
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
+#include "widgets/help_window.h"
 #include "widgets/qt_prompts.h"
 
 namespace orb {
@@ -1237,6 +1238,7 @@ void TEditorMainWindow::CmdAbout() {
 }
 
 void TEditorMainWindow::CmdHelp() {
+  if (THelpWindow::Instance().OpenManual()) return;
   prompts_->MessageBox("Ошибка при открытии файла помощи", "Файл помощи не найден!", TPromptIcon::Warning,
                        TPromptButtons::Ok);
 }

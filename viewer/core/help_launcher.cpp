@@ -3,7 +3,6 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 
 namespace orb {
 
@@ -14,21 +13,6 @@ bool OpenWithDesktop(const std::string& FileName) {
   return ExecAndWait({"xdg-open", FileName}, "", 15000).Success();
 }
 
-THelpPageRequest EncodeHelpPage(int Page) {
-  THelpPageRequest r;
-  const auto v = static_cast<std::uint32_t>(Page);
-  for (int i = 0; i < 4; ++i) r.Data += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return r;
-}
-
-TManuscope::TManuscope() {
-  Manual = (OrbRoot() / "Help" / "orb-manual.pdf").string();
-  Launch = [](const std::vector<std::string>& argv) {
-    return DesktopSessionAvailable() && ExecAndWait(argv, "", 15000).Success();
-  };
-  Later = [](int, std::function<void()> action) { action(); };
-}
-
 bool TManuscope::HelpCommand(int Command, int Data, bool& CallHelp) {
   CallHelp = false;
   switch (Command) {
@@ -36,7 +20,7 @@ bool TManuscope::HelpCommand(int Command, int Data, bool& CallHelp) {
     case 8:
     case 258:
       Run();
-      if (Later) Later(300, [this, Data] { SetPage(Data); });
+      SetPage(Data);
       return true;
     case 3:
     case 11:
@@ -48,11 +32,11 @@ bool TManuscope::HelpCommand(int Command, int Data, bool& CallHelp) {
 }
 
 void TManuscope::Run() {
-  if (!Launch || !Launch({"xdg-open", Manual})) throw Exception(kNoPdfViewerText);
+  if (!Open || !Open()) throw Exception(kHelpNotFoundText);
 }
 
 void TManuscope::SetPage(int Page) {
-  if (SendPage) SendPage(EncodeHelpPage(Page));
+  if (ShowPage) ShowPage(Page);
 }
 
 }  // namespace orb

@@ -1,29 +1,25 @@
-// The help launcher of the programs: the help commands of the windows, the
-// help document opened with the desktop's handler, and the page request of
-// the help browser.
+// The help launcher of the programs: the help commands of the windows turned
+// into the opening of the user manual and the page of a help context, and
+// the desktop's handler for stored documents.
 //
-// The help document is a PDF under the install root; it is opened with
-// xdg-open (an argument vector, never a shell) when a desktop session exists;
-// a headless run opens nothing. A page request is the copy-data record of the
-// help browser (kind 2, the page as a 32-bit little-endian integer), handed
-// to the browser port after the 300 ms the browser needs to come up.
+// The manual is shown by the program's own help window (the port below); a
+// page is asked for by its help context. Without the manual the commands
+// raise kHelpNotFoundText.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace orb {
 
-// Help pages of the windows.
+// Help contexts (manual pages) of the viewer's windows.
 inline constexpr int kHelpMainWindow = 40;
 inline constexpr int kHelpTripOpen = 33;
 inline constexpr int kHelpProtocolForm = 50;
 inline constexpr int kHelpOptions = 60;
 inline constexpr int kHelpButton = 154;
 
-inline constexpr const char* kNoPdfViewerText = "не найдена программа для просмотра PDF-файлов";
+inline constexpr const char* kHelpNotFoundText = "Файл помощи не найден!";
 inline constexpr const char* kHelpOpenErrorText = "Ошибка при открытии файла помощи.";
 
 // Whether a desktop session can show documents (a display is named).
@@ -32,32 +28,19 @@ bool DesktopSessionAvailable();
 // there is no desktop session or the handler failed.
 bool OpenWithDesktop(const std::string& FileName);
 
-// The copy-data record asking the help browser for a page.
-struct THelpPageRequest {
-  std::uint32_t Kind = 2;
-  std::string Data;  // 4 bytes, little-endian
-};
-THelpPageRequest EncodeHelpPage(int Page);
-
 class TManuscope {
  public:
-  // The help document (default: <install root>/Help/orb-manual.pdf).
-  std::string Manual;
-  // Starts a program with its arguments; true when it ran (default: the
-  // desktop's handler through platform/process).
-  std::function<bool(const std::vector<std::string>& Argv)> Launch;
-  // Runs an action after a delay in milliseconds (default: at once).
-  std::function<void(int DelayMs, std::function<void()> Action)> Later;
-  // Receives page requests (the help browser; none by default).
-  std::function<void(const THelpPageRequest& Request)> SendPage;
+  // The help window: shows the manual (false when it cannot be read), and
+  // turns it to the page of a help context.
+  std::function<bool()> Open;
+  std::function<void(int Context)> ShowPage;
 
-  TManuscope();
   // The program's help event: commands 1 (context), 8 (context pop-up) and
-  // 258 (command) open the document and ask for page Data 300 ms later; 3
-  // and 11 open it only; other commands are not handled (false). CallHelp
-  // is always set to false (the program's own help is not called).
+  // 258 (command) open the manual at page Data; 3 (contents) and 11 (finder)
+  // open it only; other commands are not handled (false). CallHelp is always
+  // set to false (no other help system is called).
   bool HelpCommand(int Command, int Data, bool& CallHelp);
-  // Opens the help document; raises kNoPdfViewerText when nothing opens it.
+  // Opens the manual; raises kHelpNotFoundText when it cannot be shown.
   void Run();
   void SetPage(int Page);
 };

@@ -1,5 +1,5 @@
-// The help launcher: which help commands open the document and ask for a
-// page, the page request's bytes, and what happens when nothing opens it.
+// The help launcher: which help commands open the manual and ask for a page,
+// and what happens when the manual cannot be shown.
 #include <gtest/gtest.h>
 
 #include "platform/exception.h"
@@ -9,7 +9,7 @@
 namespace orb {
 namespace {
 
-TEST(HelpLauncher, CommandsOpenTheDocumentAndAskForThePageLater) {
+TEST(HelpLauncher, CommandsOpenTheManualAndAskForThePage) {
   struct Case {
     int command;
     bool handled, page;
@@ -17,47 +17,37 @@ TEST(HelpLauncher, CommandsOpenTheDocumentAndAskForThePageLater) {
                {11, true, false}, {2, false, false}, {0, false, false}};
   for (const auto& c : cases) {
     TManuscope help;
-    help.Manual = "/x/manual.pdf";
-    std::vector<std::vector<std::string>> launched;
-    std::vector<int> delays;
-    std::vector<THelpPageRequest> pages;
-    help.Launch = [&](const std::vector<std::string>& argv) {
-      launched.push_back(argv);
+    int opened = 0;
+    std::vector<int> pages;
+    help.Open = [&] {
+      ++opened;
       return true;
     };
-    help.Later = [&](int ms, std::function<void()> action) {
-      delays.push_back(ms);
-      action();
-    };
-    help.SendPage = [&](const THelpPageRequest& r) { pages.push_back(r); };
+    help.ShowPage = [&](int p) { pages.push_back(p); };
     bool callHelp = true;
     EXPECT_EQ(help.HelpCommand(c.command, 40, callHelp), c.handled) << c.command;
     EXPECT_FALSE(callHelp);
-    EXPECT_EQ(launched.size(), c.handled ? 1u : 0u);
-    if (c.handled) {
-      EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "/x/manual.pdf"}));
-    }
-    EXPECT_EQ(pages.size(), c.page ? 1u : 0u);
-    if (c.page) {
-      EXPECT_EQ(delays, std::vector<int>{300});
-      EXPECT_EQ(pages[0].Data, std::string("\x28\0\0\0", 4));
-    }
+    EXPECT_EQ(opened, c.handled ? 1 : 0) << c.command;
+    EXPECT_EQ(pages, c.page ? std::vector<int>{40} : std::vector<int>{}) << c.command;
   }
-  const THelpPageRequest r = EncodeHelpPage(154);
-  EXPECT_EQ(r.Kind, 2u);
-  EXPECT_EQ(r.Data, std::string("\x9A\0\0\0", 4));
 }
 
-TEST(HelpLauncher, NothingToOpenTheDocumentIsAClearError) {
-  TManuscope help;
-  help.Launch = [](const std::vector<std::string>&) { return false; };
-  try {
-    help.Run();
-    ADD_FAILURE();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "не найдена программа для просмотра PDF-файлов");
+TEST(HelpLauncher, AManualThatCannotBeShownIsAClearError) {
+  for (bool withPort : {false, true}) {
+    TManuscope help;
+    std::vector<int> pages;
+    if (withPort) help.Open = [] { return false; };
+    help.ShowPage = [&](int p) { pages.push_back(p); };
+    bool callHelp = true;
+    try {
+      help.HelpCommand(1, 154, callHelp);
+      ADD_FAILURE();
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Файл помощи не найден!");
+    }
+    EXPECT_TRUE(pages.empty());  // no page without the manual
   }
-  // A headless run opens nothing.
+  // A headless run opens no stored document.
   testing::ScopedEnv display("DISPLAY", "");
   testing::ScopedEnv wayland("WAYLAND_DISPLAY", "");
   EXPECT_FALSE(DesktopSessionAvailable());

@@ -1,0 +1,161 @@
+#include "widgets/help_window.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QVariant>
+#include <filesystem>
+
+#include "platform/registry.h"
+
+#ifdef ORB_HAVE_QT_HELP
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpLink>
+#endif
+
+namespace orb {
+
+namespace {
+
+constexpr const char* kContextProperty = "orbHelpContext";
+
+#ifdef ORB_HAVE_QT_HELP
+// A browser that reads the manual's pages out of the help collection.
+class THelpBrowser : public QTextBrowser {
+ public:
+  THelpBrowser(QHelpEngine* engine, QWidget* parent) : QTextBrowser(parent), fEngine(engine) {}
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (name.scheme() == "qthelp") return fEngine->fileData(name);
+    return QTextBrowser::loadResource(type, name);
+  }
+
+ private:
+  QHelpEngine* fEngine;
+};
+#endif
+
+}  // namespace
+
+THelpWindow& THelpWindow::Instance() {
+  static THelpWindow* window = [] {
+    auto* w = new THelpWindow;
+    // Gone with the application, before Qt is.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, &QObject::deleteLater);
+    return w;
+  }();
+  return *window;
+}
+
+std::string THelpWindow::CollectionFile() {
+  const std::filesystem::path installed = OrbRoot() / "Help" / "orb-manual.qhc";
+  std::error_code ec;
+  if (std::filesystem::exists(installed, ec)) return installed.string();
+#ifdef ORB_HELP_DIR
+  return std::string(ORB_HELP_DIR) + "/orb-manual.qhc";
+#else
+  return installed.string();
+#endif
+}
+
+THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("THelpWindow");
+  setWindowTitle("Справка ОРБ-АЛС");
+  resize(1000, 700);
+}
+
+THelpWindow::~THelpWindow() = default;
+
+bool THelpWindow::Setup() {
+  if (fReady) return true;
+#ifdef ORB_HAVE_QT_HELP
+  const QString file = QString::fromStdString(CollectionFile());
+  if (!QFileInfo::exists(file)) return false;
+  auto* engine = new QHelpEngine(file, this);
+  engine->setReadOnly(true);
+  if (!engine->setupData() || engine->registeredDocumentations().isEmpty()) {
+    delete engine;
+    return false;
+  }
+  fEngine = engine;
+  auto* box = new QHBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  QHelpContentWidget* contents = fEngine->contentWidget();
+  contents->setParent(split);
+  fBrowser = new THelpBrowser(fEngine, split);
+  fBrowser->setObjectName("helpBrowser");
+  split->addWidget(contents);
+  split->addWidget(fBrowser);
+  split->setStretchFactor(1, 1);
+  split->setSizes({260, 740});
+  box->addWidget(split);
+  connect(contents, &QHelpContentWidget::linkActivated, fBrowser,
+          [this](const QUrl& url) { fBrowser->setSource(url); });
+  connect(fBrowser, &QTextBrowser::sourceChanged, this,
+          [this] { setWindowTitle("Справка ОРБ-АЛС — " + fBrowser->documentTitle()); });
+  fReady = true;
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool THelpWindow::OpenManual() {
+  if (!Setup()) return false;
+  if (fBrowser->source().isEmpty() && !ShowPage(154)) return false;
+  show();
+  raise();
+  activateWindow();
+  return true;
+}
+
+bool THelpWindow::ShowPage(int Context) {
+#ifdef ORB_HAVE_QT_HELP
+  if (!Setup()) return false;
+  const QList<QHelpLink> links = fEngine->documentsForIdentifier("page-" + QString::number(Context));
+  if (links.isEmpty()) return false;
+  fBrowser->setSource(links.first().url);
+  return true;
+#else
+  (void)Context;
+  return false;
+#endif
+}
+
+QUrl THelpWindow::CurrentPage() const { return fBrowser ? fBrowser->source() : QUrl(); }
+QString THelpWindow::CurrentTitle() const { return fBrowser ? fBrowser->documentTitle() : QString(); }
+
+void FillHelpContext(QWidget* Form, int Context) { Form->setProperty(kContextProperty, Context); }
+
+int HelpContextOf(const QWidget* W) {
+  for (; W; W = W->parentWidget()) {
+    const QVariant v = W->property(kContextProperty);
+    if (v.isValid()) return v.toInt();
+  }
+  return -1;
+}
+
+THelpKeyFilter::THelpKeyFilter(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+THelpKeyFilter::~THelpKeyFilter() { qApp->removeEventFilter(this); }
+
+bool THelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+      watched->isWidgetType()) {
+    // The key reaches the filter once per widget it is offered to: the first
+    // one (the focused widget) decides.
+    int context = HelpContextOf(static_cast<QWidget*>(watched));
+    if (context < 0) context = HelpContextOf(QApplication::activeWindow());
+    if (context >= 0 && OnHelp) {
+      OnHelp(context);
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orb

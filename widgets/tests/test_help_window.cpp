@@ -1,0 +1,73 @@
+// The help window over the user manual the build compiled: each help context
+// turns it to its own page, and F1 in a bound window asks for its context.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "testing/temp_dir.h"
+#include "widgets/help_window.h"
+
+namespace orb {
+namespace {
+
+TEST(HelpWindow, EachHelpContextShowsItsPageOfTheManual) {
+  testing::TempDir dir("help-window");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));  // no installed manual: the build's
+  THelpWindow help;
+  ASSERT_TRUE(help.OpenManual()) << THelpWindow::CollectionFile();
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_EQ(help.CurrentTitle(), "Руководство пользователя ОРБ-АЛС");
+  const struct {
+    int context;
+    const char* title;
+  } cases[] = {{40, "Анализ поездок: главное окно"},
+               {33, "Анализ поездок: открытие поездки"},
+               {50, "Анализ поездок: протокол проезда"},
+               {60, "Анализ поездок: параметры"},
+               {154, "Руководство пользователя ОРБ-АЛС"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(help.ShowPage(c.context)) << c.context;
+    EXPECT_EQ(help.CurrentTitle().toStdString(), c.title) << c.context;
+  }
+  EXPECT_FALSE(help.ShowPage(999));
+  EXPECT_EQ(help.CurrentTitle().toStdString(), "Руководство пользователя ОРБ-АЛС");  // stays
+}
+
+TEST(HelpWindow, MissingManualIsReported) {
+  testing::TempDir dir("help-window-none");
+  dir.Write("root/Help/orb-manual.qhc", "not a collection");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  THelpWindow help;
+  EXPECT_FALSE(help.OpenManual());
+  EXPECT_FALSE(help.isVisible());
+}
+
+TEST(HelpWindow, F1AsksForTheContextOfTheNearestBoundWindow) {
+  QWidget form;
+  auto* box = new QVBoxLayout(&form);
+  auto* inner = new QWidget(&form);
+  auto* edit = new QLineEdit(inner);
+  auto* plain = new QLineEdit(&form);
+  box->addWidget(inner);
+  box->addWidget(plain);
+  FillHelpContext(&form, 40);
+  FillHelpContext(inner, 33);
+  THelpKeyFilter filter;
+  std::vector<int> asked;
+  filter.OnHelp = [&](int c) { asked.push_back(c); };
+  for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(plain)}) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(w, &f1);
+  }
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QApplication::sendEvent(plain, &other);
+  EXPECT_EQ(asked, (std::vector<int>{33, 40}));
+  EXPECT_EQ(HelpContextOf(&form), 40);
+  EXPECT_EQ(HelpContextOf(nullptr), -1);
+}
+
+}  // namespace
+}  // namespace orb
