@@ -93,6 +93,8 @@ class TORBMarkers {
   int OutputLevel() const { return fOutputLevel; }
   void SetOutputLevel(int v) { fOutputLevel = v; }
   bool UseDirectSound() const { return fUseDirectSound; }
+  // The window of the clips started from now on.
+  void SetWindow(TSoundWindow Wnd) { fWnd = std::move(Wnd); }
   void SetUseDirectSound(bool v) { fUseDirectSound = v; }
 
   const std::string& FileName() const { return fFileName; }

@@ -80,7 +80,7 @@ std::unique_ptr<TReportData> BuildMagnetReport(const std::vector<TAVGDMP>& Avera
   auto f = [](float v) { return Format(Comma(), "%.6f", {v}); };
   for (std::size_t i = 0; i < Averages.size(); ++i) {
     const TAVGDMP& a = Averages[i];
-    t.AddRow({static_cast<int>(i) + 1, MarkerText ? MarkerText(static_cast<int>(i)) : std::string(), f(a.MagnR),
+    t.AddRow({a.Marker + 1, MarkerText ? MarkerText(a.Marker) : std::string(), f(a.MagnR),
               f(a.MagnRX), f(a.MagnRY), f(a.MagnRZ), f(a.MagnL), f(a.MagnLX), f(a.MagnLY), f(a.MagnLZ)});
   }
   return report;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/magnet_averages.h"
 #include "reports/report_bitmap.h"
 #include "reports/report_data.h"
 
@@ -22,12 +23,6 @@ struct TCapturedImage {
   TReportBitmap Bitmap;
 };
 
-// Averaged magnetisation at one marked point (mT): the modulus and the X, Y,
-// Z components of the right and the left rail.
-struct TAVGDMP {
-  float MagnR = 0, MagnRX = 0, MagnRY = 0, MagnRZ = 0;
-  float MagnL = 0, MagnLX = 0, MagnLY = 0, MagnLZ = 0;
-};
 
 // The caption of a captured image: of two items "a; b", of six items
 // "a; c; b; \nd; e; f" (each item but the first with a lower-case first
@@ -35,7 +30,8 @@ struct TAVGDMP {
 std::string SnapshotCaption(const std::string& Description);
 
 std::unique_ptr<TReportData> BuildSnapshotsReport(const std::vector<TCapturedImage>& Images);
-// MarkerText(i): the text of operator marker i (its error passes on).
+// One row per average: the number and text of its marker (MarkerText(i):
+// the text of operator marker i; its error passes on), then the eight means.
 std::unique_ptr<TReportData> BuildMagnetReport(const std::vector<TAVGDMP>& Averages,
                                                const std::function<std::string(int)>& MarkerText);
 

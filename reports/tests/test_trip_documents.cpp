@@ -36,6 +36,7 @@ TEST(TripDocuments, SnapshotCaptions) {
 TEST(TripDocuments, AveragesInPiecesOf25Rows) {
   testing::TempDir dir("trip-documents");
   std::vector<TAVGDMP> averages(30);
+  for (int i = 0; i < 30; ++i) averages[static_cast<std::size_t>(i)].Marker = i;
   averages[0].MagnR = 1.5f;
   TRecordingOffice office;
   auto report = BuildMagnetReport(averages, [](int i) { return "метка " + std::to_string(i); });

@@ -9,7 +9,13 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "reports/report_data.h"
+#include "viewer/core/help_launcher.h"
+#include "viewer/core/marker_panel.h"
 #include "widgets/chart_widget.h"
+#ifdef ORB_HAVE_OFFICE
+#include "platform/office/uno/uno_office.h"
+#endif
 
 namespace orb {
 
@@ -78,6 +84,30 @@ void PrintCapture(const TCustomBitmap& Bitmap, QPrinter& Printer, int ScreenDpi,
   if (!p.begin(&Printer)) return;
   p.drawImage(QRect(l.Target.Left, l.Target.Top, l.Target.Width(), l.Target.Height()), img);
   p.end();
+}
+
+namespace {
+TReportOutput DocumentOutput(IOfficeBridge* Office) {
+  TReportOutput out;
+  out.Bridge = Office;
+  if (Office) return out;
+  out.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };
+#ifdef ORB_HAVE_OFFICE
+  static TUnoOfficeBridge suite;
+  out.Bridge = &suite;
+#endif
+  return out;
+}
+}  // namespace
+
+std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
+                                    const TProgressOperationProc& Step) {
+  return WriteCapturesDocument(List, DocumentOutput(Office), TripFolder, Step);
+}
+
+std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers, const analysis::TInfoDB& Trip,
+                                const TProgressOperationProc& Step) {
+  return Markers.WriteMagnetReport(Trip, DocumentOutput(Office), Step);
 }
 
 TRCImageRenderer::TRCImageRenderer(TRCImageCharts& Charts)

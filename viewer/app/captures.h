@@ -34,6 +34,18 @@ QImage ImageWithDescription(const TCustomBitmap& Bitmap);
 // Prints on the printer (already set up by its dialog), fitted by the layout.
 void PrintCapture(const TCustomBitmap& Bitmap, QPrinter& Printer, int ScreenDpi, bool PrintDescription);
 
+class IOfficeBridge;
+class TMarkerPanel;
+
+// The documents of the captures and of the markers' magnetisation, written
+// through Office (null: the office suite, started once and kept for the
+// program's run, and the stored file shown by the desktop's handler); the
+// stored file's name.
+std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
+                                    const TProgressOperationProc& Step);
+std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers, const analysis::TInfoDB& Trip,
+                                const TProgressOperationProc& Step);
+
 class TChartWidget;
 
 // The rail-circuit pictures for the protocol: the charts of a route entry

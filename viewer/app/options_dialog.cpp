@@ -18,6 +18,16 @@ namespace orb {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+// Two fields side by side on one row of a form.
+QWidget* Pair(QWidget* a, QWidget* b) {
+  auto* row = new QWidget(a->parentWidget());
+  auto* box = new QHBoxLayout(row);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(a);
+  box->addWidget(b);
+  box->addStretch(1);
+  return row;
+}
 }  // namespace
 
 TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(parent), fModel(Model) {
@@ -58,8 +68,8 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   auto* alsn = new QWidget(fPages);
   auto* alsnLayout = new QVBoxLayout(alsn);
   auto* ints = new QFormLayout();
-  ints->addRow(QStringLiteral("Минимальная длительность первого интервала, мс :"), edit(ofMinInt));
-  ints->addRow(QStringLiteral("Максимальная длительность первого интервала, мс :"), edit(ofMaxInt));
+  ints->addRow(QStringLiteral("Минимальная и максимальная длительность первого интервала в миллисекундах :"),
+               Pair(edit(ofMinInt), edit(ofMaxInt)));
   alsnLayout->addLayout(ints);
   fALSNPages = new QTabWidget(alsn);
   const char* kinds[4] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
@@ -93,8 +103,8 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   // АЛС-ЕН.
   auto* en = new QWidget(fPages);
   auto* enForm = new QFormLayout(en);
-  enForm->addRow(QStringLiteral("Минимальная амплитуда тока АЛС-EН, в амперах :"), edit(ofMinCurrEN));
-  enForm->addRow(QStringLiteral("Максимальная амплитуда тока АЛС-EН, в амперах :"), edit(ofMaxCurrEN));
+  enForm->addRow(QStringLiteral("Минимальная и максимальная амплитуда тока АЛС-EН, в амперах :"),
+                 Pair(edit(ofMinCurrEN), edit(ofMaxCurrEN)));
   enForm->addRow(QStringLiteral("Максимальная амплитуда тока АЛС-ЕН на входном конце РЦ, в амперах :"), edit(ofMinCurr0EN));
   enForm->addRow(QStringLiteral("Допуск на уровень модуляции ПАМ, в процентах :"), edit(ofDeepPAM));
   fTypeALSEN = new QComboBox(en);

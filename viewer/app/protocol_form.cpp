@@ -387,6 +387,14 @@ class TProtocolPageParts : public QObject {
 };
 }  // namespace
 
+void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings) {
+  TProtocolOptions& o = Form.Model().Options();
+  o.SetScope(ProtocolScopeOf(Settings));
+  o.UpdateVisible();
+  o.Refresh();
+  Form.Refresh();
+}
+
 TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings& Settings, TProtocolPageHooks Hooks,
                                   QWidget* parent) {
   auto* parts = new TProtocolPageParts(Trip, Settings);

@@ -100,6 +100,10 @@ struct TProtocolPageHooks {
   // recording files name); null or empty: no train data.
   std::function<ITripLoader*()> Loader;
 };
+// After the options were applied: the protocol options follow the car's
+// scope, the option tree and the form list are shown again.
+void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings);
+
 TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings& Settings, TProtocolPageHooks Hooks,
                                   QWidget* parent);
 

@@ -143,7 +143,7 @@ void TSignalPagesView::BuildALS() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(fPages.Grids.TimeParamsClipboardText()));
   });
   grids->addWidget(copy, 0, Qt::AlignRight);
-  grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу положения"));
+  grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу параметров движения"));
   grids->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, content, "таблицу параметров сигнала АЛСН"));
   grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
   grids->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, content, "таблицу параметров сигнала АЛС-ЕН"));
@@ -161,7 +161,7 @@ void TSignalPagesView::BuildTRC() {
   points->setChecked(true);
   connect(points, &QCheckBox::toggled, this, [this](bool on) { fPages.TRC.SetPointsVisible(on); });
   left->addWidget(points);
-  left->addWidget(Chart(fPages.TRC.Chart, content, "графики токов ТРЦ"), 1);
+  left->addWidget(Chart(fPages.TRC.Chart, content, "графики распределения токов ТРЦ"), 1);
   row->addLayout(left, 3);
   row->addWidget(Grid(fPages.Grids.TRC, 1, 1, content, "таблицу параметров сигнала ТРЦ"), 2);
   AddContent(page, content);
@@ -223,7 +223,7 @@ void TSignalPagesView::BuildSAUT() {
 
 void TSignalPagesView::BuildMagnet() {
   QWidget* page = Page(pgMagnet);
-  TChartWidget* c = Chart(fPages.Magnet.Chart, page, "график магнитной индукции");
+  TChartWidget* c = Chart(fPages.Magnet.Chart, page, "графики распределения магнитной индукции");
   fPages.Magnet.Chart.OnLegendCheck = [this](int, bool) {
     if (Position) fPages.Magnet.SetAxisMagnet(Position().Distance);
   };
@@ -236,7 +236,7 @@ void TSignalPagesView::BuildSpectrum() {
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   auto* split = new QSplitter(Qt::Horizontal, content);
-  TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму входного сигнала");
+  TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму сигнала с приемных катушек");
   // The splitter keeps the oscillogram between 311 and 679 pixels.
   osc->setMinimumWidth(311);
   osc->setMaximumWidth(679);
@@ -275,7 +275,7 @@ void TSignalPagesView::BuildSpectrum() {
   fAmpl = new QSlider(Qt::Vertical, spectrum);
   fAmpl->setRange(1, 1000);
   chartRow->addWidget(fAmpl);
-  chartRow->addWidget(Chart(fPages.Osc.ChartBPF, spectrum, "спектр сигнала"), 1);
+  chartRow->addWidget(Chart(fPages.Osc.ChartBPF, spectrum, "спектрограмму сигнала с приемных катушек"), 1);
   sv->addLayout(chartRow, 1);
   split->addWidget(spectrum);
   row->addWidget(split, 1);
@@ -359,7 +359,7 @@ void TSignalPagesView::BuildJoints() {
   scale->setRange(1, 100);
   connect(scale, &QSlider::valueChanged, this, [this](int v) { fPages.SOIS.SetScale(v); });
   row->addWidget(scale);
-  row->addWidget(Chart(fPages.SOIS.Chart, content, "графики токов в рельсах"), 1);
+  row->addWidget(Chart(fPages.SOIS.Chart, content, "графики сигналов УОИС"), 1);
   AddContent(page, content);
 }
 

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
@@ -15,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "analysis/load_from_orbbd.h"
 #include "media/orb_files_info.h"
 #include "viewer/app/text_editor_form.h"
 #include "widgets/qt_dispatcher.h"
@@ -22,6 +25,29 @@
 namespace orb {
 
 namespace {
+// Swallows every key: the combo box's text changes only by choosing an item.
+class TNoTyping : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      switch (static_cast<QKeyEvent*>(event)->key()) {
+        // Opening, walking and leaving the list stay possible.
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_F4:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: break;
+        default: return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 const char* kInfoRows[8] = {"Название сеанса",
                             "Дата поездки",
                             "Версия БД",
@@ -40,6 +66,9 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   auto* top = new QHBoxLayout;
   fDirs = new QComboBox(this);
   fDirs->setMinimumWidth(300);
+  fDirs->setObjectName("cmbxORBDataDirs");
+  fNoTyping = new TNoTyping(this);
+  fDirs->installEventFilter(fNoTyping);
   auto* up = new QToolButton(this);
   up->setText("↑");
   up->setToolTip("Перейти на уровень вверх");
@@ -218,6 +247,7 @@ void TFormOpenFileORBBD::FillDirs() {
   fDirs->clear();
   for (const std::string& d : fModel.DataDirs().Dirs()) fDirs->addItem(Q(d));
   fDirs->setEditable(!fModel.DataDirs().ListStyle());
+  if (fDirs->lineEdit()) fDirs->lineEdit()->installEventFilter(fNoTyping);
   fDirs->setCurrentText(Q(fModel.CurrentDir()));
   fDirs->setCurrentIndex(fDirs->findText(Q(fModel.CurrentDir())));
   fList->blockSignals(true);
@@ -277,7 +307,15 @@ void TFormOpenFileORBBD::EnableButtons() {
 void TFormOpenFileORBBD::OpenTrip() {
   fOpen->setEnabled(false);
   fClose->setText("Отмена");
-  const TOpenResult r = fModel.Open();
+  if (OnLock) OnLock(true);
+  TOpenResult r;
+  try {
+    r = fModel.Open();
+  } catch (...) {
+    if (OnLock) OnLock(false);
+    throw;
+  }
+  if (OnLock) OnLock(false);
   EnableButtons();
   if (r == TOpenResult::Loaded && OnTripLoaded) OnTripLoaded();
 }

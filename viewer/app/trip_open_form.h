@@ -41,6 +41,8 @@ class TFormOpenFileORBBD : public QWidget {
   // After a successful load and when the form is closed without one.
   std::function<void()> OnTripLoaded;
   std::function<void()> OnClosed;
+  // The main window's commands locked while a trip loads (true) and after.
+  std::function<void(bool Locked)> OnLock;
   // Status-line texts of the maintenance commands.
   std::function<void(const std::string&)> OnStatus;
   // The archive's save dialog (title, proposed path; empty answer: cancel).
@@ -49,6 +51,7 @@ class TFormOpenFileORBBD : public QWidget {
 
   QListWidget* TripList() const { return fList; }
   QTableWidget* InfoGrid() const { return fInfo; }
+  QComboBox* DirsBox() const { return fDirs; }
   QTableWidget* DistrictsGrid() const { return fDistricts; }
   QTableWidget* BranchGrid() const { return fBranch; }
   QPushButton* OpenButton() const { return fOpen; }
@@ -76,6 +79,7 @@ class TFormOpenFileORBBD : public QWidget {
   std::array<QToolButton*, 4> fEdit{};
   std::unique_ptr<TQtDispatcher> fDispatcher;
   std::unique_ptr<TORBArchiver> fArchiver;
+  QObject* fNoTyping = nullptr;
 };
 
 }  // namespace orb

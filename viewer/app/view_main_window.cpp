@@ -2,7 +2,6 @@
 
 #include "viewer/app/options_dialog.h"
 #include "viewer/app/protocol_form.h"
-#include "viewer/core/help_launcher.h"
 #include "viewer/core/trip_loader.h"
 
 #include <QApplication>
@@ -31,6 +30,7 @@
 #include "platform/format.h"
 #include "viewer/app/about_form.h"
 #include "viewer/app/captures.h"
+#include "viewer/app/marker_sound.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/text_editor_form.h"
@@ -38,6 +38,7 @@
 #include "viewer/core/about_box.h"
 #include "viewer/core/chart_helpers.h"
 #include "widgets/chart_widget.h"
+#include "widgets/help_window.h"
 
 namespace orb {
 
@@ -51,6 +52,12 @@ QToolButton* Button(QWidget* parent, const QString& text, const QString& hint) {
   b->setToolTip(hint);
   b->setAutoRaise(true);
   return b;
+}
+
+// A part of the window the favourites can capture: its name and keyword.
+void Keyword(QWidget* w, const char* name, const char* keyword) {
+  w->setObjectName(name);
+  w->setProperty("orbKeyword", QString::fromUtf8(keyword));
 }
 
 // Moves a trip-chart series' columns into the chart model.
@@ -114,6 +121,11 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fTripOpen->OnTripLoaded = [this] { TripLoaded(); };
   fTripOpen->OnClosed = [this] { ShowMainPanel(true); };
   fTripOpen->OnStatus = [this](const std::string& s) { ShowInfo(s); };
+  // A load locks the options and the favourites.
+  fTripOpen->OnLock = [this](bool locked) {
+    fOptionsButton->setEnabled(!locked);
+    fAddSelected->setEnabled(!locked);
+  };
   fStack->addWidget(fTripOpen);
   box->addWidget(fStack, 1);
   setCentralWidget(central);
@@ -139,6 +151,13 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     fNav.ChartPanEnded();
   };
   qApp->installEventFilter(this);
+  // Help: F1 asks for the page of the window it is pressed in.
+  fHelp.Open = [] { return THelpWindow::Instance().OpenManual(); };
+  fHelp.ShowPage = [](int context) { THelpWindow::Instance().ShowPage(context); };
+  FillHelpContext(this, kHelpMainWindow);
+  FillHelpContext(fTripOpen, kHelpTripOpen);
+  fHelpKeys = new THelpKeyFilter(this);
+  fHelpKeys->OnHelp = [this](int context) { HelpRequest(context); };
   UpdateFormCaption();
   ShowMainPanel(false);  // the trip-open form first
 }
@@ -156,33 +175,43 @@ QWidget* TViewDataFrm::MakeToolBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 2, 4, 2);
   fOpenRoad = Button(bar, "Поездка", "Открыть сеанс поездки");
+  fOpenRoad->setObjectName("sbOpenRoad");
   connect(fOpenRoad, &QToolButton::clicked, this, [this] { OpenRoad(); });
   row->addWidget(fOpenRoad);
-  auto* protocol = Button(bar, "Протокол", "Протокол проезда");
+  auto* protocol = fProtocolButton = Button(bar, "Протокол", "Протокол проезда");
+  protocol->setObjectName("sbProtocol");
   connect(protocol, &QToolButton::clicked, this, [this] { ShowProtocolForm(); });
-  auto* options = Button(bar, "Параметры", "Установка параметров");
+  auto* options = fOptionsButton = Button(bar, "Параметры", "Установка параметров");
+  options->setObjectName("sbOption");
   connect(options, &QToolButton::clicked, this, [this] { ShowOptions(); });
   auto* help = Button(bar, "Помощь", "Помощь");
+  help->setObjectName("sbHelp");
   connect(help, &QToolButton::clicked, this, [this] { ShowHelp(); });
   for (auto* b : {protocol, options, help}) row->addWidget(b);
   // Favourites: the menu of the window's parts, and the last capture saved
   // or printed.
-  auto* favourites = Button(bar, "Избранное", "Добавить в избранное");
+  auto* favourites = fAddSelected = Button(bar, "Избранное", "Добавить в избранное");
   favourites->setPopupMode(QToolButton::InstantPopup);
   auto* favMenu = new QMenu(favourites);
   favourites->setMenu(favMenu);
   connect(favMenu, &QMenu::aboutToShow, this, [this, favMenu] {
     if (fFavourites) fFavourites->FillMenu(*favMenu);
   });
-  fSaveSelected = Button(bar, "Сохранить", "Сохранить изображение");
-  fPrintSelected = Button(bar, "Печать", "Печать изображения");
-  fSaveSelected->setEnabled(false);
-  fPrintSelected->setEnabled(false);
+  favourites->setObjectName("spdbtnAddSelected");
+  fSaveSelected = Button(bar, "Сохранить", "Сохранить последнее из выбранных данных");
+  fSaveSelected->setObjectName("spdbtnSaveSelected");
+  fPrintSelected = Button(bar, "Печать", "Напечатать последнее из выбранных данных");
+  fPrintSelected->setObjectName("spdbtnPrintSelected");
+  fCreateDoc = Button(bar, "Документ", "Создать документ с выбранными данными");
+  fCreateDoc->setObjectName("spdbtnCreateDocSD");
   connect(fSaveSelected, &QToolButton::clicked, this, [this] { SaveSelected(); });
   connect(fPrintSelected, &QToolButton::clicked, this, [this] { PrintSelected(); });
+  connect(fCreateDoc, &QToolButton::clicked, this, [this] { CreateCapturesDocument(); });
+  EnableSnapShotButtons(false);
   row->addWidget(favourites);
   row->addWidget(fSaveSelected);
   row->addWidget(fPrintSelected);
+  row->addWidget(fCreateDoc);
   row->addStretch(1);
   auto* about = Button(bar, "О программе", "О программе");
   connect(about, &QToolButton::clicked, this, [this] {
@@ -202,6 +231,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->setContentsMargins(0, 0, 0, 0);
   fPages = new QTabWidget(panel);
   fPages->setFixedHeight(288);
+  Keyword(fPages, "pgcntrlSignals", "панель сигналов и параметров");
   for (int p = 0; p < kSignalPages; ++p) {
     auto* page = new QWidget(fPages);
     auto* l = new QVBoxLayout(page);
@@ -215,6 +245,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->addWidget(fPages);
   fSchemeWidget = new TRouteSchemeWidget(fScheme, panel);
   fSchemeWidget->setFixedHeight(125);
+  Keyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
   box->addWidget(fSchemeWidget);
 
   auto* graph = new QWidget(panel);
@@ -227,6 +258,15 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     auto* b = Button(col, "--", right ? "Сигнал правой оси" : "Сигнал левой оси");
     b->setPopupMode(QToolButton::InstantPopup);
     b->setMenu(new QMenu(b));
+    // The points of that side's line.
+    auto* points = Button(col, "•", "Отображение точек графика");
+    points->setObjectName(right ? "spdbtnMarkLineRight" : "spdbtnMarkLineLeft");
+    points->setCheckable(true);
+    points->setChecked(right ? fSettings.ViewGraphPointsRight : fSettings.ViewGraphPointsLeft);
+    connect(points, &QToolButton::toggled, this, [this, right](bool on) {
+      (right ? fSettings.ViewGraphPointsRight : fSettings.ViewGraphPointsLeft) = on;
+      DrawSide(right);
+    });
     auto* s = new QSlider(Qt::Vertical, col);
     s->setRange(1, 100);
     s->setInvertedAppearance(true);
@@ -238,6 +278,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     });
     v->addWidget(b);
     v->addWidget(s, 1);
+    v->addWidget(points);
     (right ? fRightSignal : fLeftSignal) = b;
     (right ? fRightScale : fLeftScale) = s;
     return col;
@@ -245,9 +286,11 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   row->addWidget(side(false));
   fChart = new TChartWidget(graph);
   fChart->SetModel(&fChartModel);
+  Keyword(fChart, "ctGraf", "графики сигналов");
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
   fMarkerPanel = MakeMarkerPanel();
+  fMarkerPanel->setVisible(fSettings.VisibleMarkers);
   row->addWidget(fMarkerPanel);
   box->addWidget(graph, 1);
   box->addWidget(MakeBottomBar());
@@ -268,11 +311,14 @@ QWidget* TViewDataFrm::MakeMarkerPanel() {
   connect(fMarkerGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
     if (auto t = fMarkers.SelectRow(row)) fScheme.SetDistance(TimeToDistance(fTrip, *t));
     fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
+    fSoundBar->CheckControls();
   });
   fMarkerText = new QPlainTextEdit(panel);
   fMarkerText->setFixedHeight(48);
   auto* buttons = new QHBoxLayout;
+  fMarkerGrid->setObjectName("sgEditorMarker");
   auto* add = Button(panel, "+", "Добавить метку");
+  add->setObjectName("spdbtnAddMarker");
   connect(add, &QToolButton::clicked, this, [this] {
     if (!fNavLine) return;
     const TNumberRecord p = fNavLine->Position();
@@ -280,21 +326,25 @@ QWidget* TViewDataFrm::MakeMarkerPanel() {
     std::string text;
     if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
       t = fTrip.DataPoint[p.NDataPoint].Time;
-      // The decimal notation (the kilometre notations need the route's catalogue).
-      text = Format("%.3f", {fTrip.DataPoint[p.NDataPoint].KPIOrd});
+      text = MarkerOrdinateText(fTrip.DataPoint[p.NDataPoint].KPIOrd, fSettings.TypeOrdin);
     }
     fMarkers.AddMarker(t, text);
     RefreshMarkers();
   });
   auto* del = Button(panel, "−", "Удалить метку");
+  del->setObjectName("spdbtnDeleteMarker");
   connect(del, &QToolButton::clicked, this, [this] {
     fMarkers.DeleteMarker();
     RefreshMarkers();
   });
   buttons->addWidget(add);
   buttons->addWidget(del);
+  fSoundBar = new TMarkerSoundBar(fMarkers, panel);
+  fSoundBar->Refresh = [this] { RefreshMarkers(); };
+  fSoundBar->EnableList = [this](bool on) { fMarkerGrid->setEnabled(on); };
   v->addWidget(fMarkerGrid, 1);
   v->addWidget(fMarkerText);
+  v->addWidget(fSoundBar);
   v->addLayout(buttons);
   return panel;
 }
@@ -316,14 +366,30 @@ QWidget* TViewDataFrm::MakeBottomBar() {
   fSelectKm = Button(bar, "Км", " Км или Сек на графиках токов (F6)");
   fSelectKm->setCheckable(true);
   fSelectKm->setChecked(fSettings.SelectTime == mKm);
+  auto* colour = Button(bar, "Цвет", "Цветовая маркировка графика тока АЛСН");
+  colour->setObjectName("sbColorChartALSN");
+  colour->setCheckable(true);
+  colour->setChecked(fSettings.ColorChartALSN);
+  colour->setVisible(fSettings.TypeWagon != TypeWagonTOLM);
+  connect(colour, &QToolButton::toggled, this, [this, colour](bool on) {
+    if (!fTripChart) {  // nothing to colour: the button springs back
+      const QSignalBlocker block(colour);
+      colour->setChecked(false);
+      return;
+    }
+    fSettings.ColorChartALSN = fTripChart->ColorTrafficLight = on;
+    DrawSide(false);
+    DrawSide(true);
+  });
   auto* markers = Button(bar, "Метки", "Отображение меток пользователя");
+  markers->setObjectName("sbMarkMarker");
   markers->setCheckable(true);
   markers->setChecked(fSettings.VisibleMarkers);
   for (QWidget* w : {static_cast<QWidget*>(fPrevRC), static_cast<QWidget*>(fNextRC), static_cast<QWidget*>(fBegin),
                      static_cast<QWidget*>(fPrev), static_cast<QWidget*>(fNext), static_cast<QWidget*>(fEnd)})
     row->addWidget(w);
   row->addStretch(1);
-  for (QToolButton* b : {zoomMinus, zoomNorm, zoomPlus, fSelectKm, markers}) row->addWidget(b);
+  for (QToolButton* b : {zoomMinus, zoomNorm, zoomPlus, fSelectKm, colour, markers}) row->addWidget(b);
   connect(fPrevRC, &QToolButton::clicked, this, [this] { fNav.StepRailCircuit(true); });
   connect(fNextRC, &QToolButton::clicked, this, [this] { fNav.StepRailCircuit(false); });
   connect(fBegin, &QToolButton::clicked, this, [this] {
@@ -510,6 +576,8 @@ void TViewDataFrm::RefreshMarkers() {
   for (int c = 0; c < 3; ++c) fMarkerGrid->setColumnWidth(c, g.ColWidths[c]);
   fMarkerGrid->selectRow(g.Row);
   fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
+  if (fSoundBar) fSoundBar->CheckControls();
+  if (fMagnReport) fMagnReport->setEnabled(fMarkers.MagnetReportEnabled());
   if (fTripChart) {
     TSeriesData m;
     fTripChart->DrawMarker(fMarkers.Markers(), m);
@@ -528,7 +596,13 @@ bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == 
 
 void TViewDataFrm::ShowMainPanel(bool Show) {
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
-  fOpenRoad->setEnabled(Show);
+  ControlButtonsEnabled(Show);
+}
+
+void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
+  fOpenRoad->setEnabled(Enabled);
+  // The protocol needs a route: a trip recorded without one has no circuits.
+  fProtocolButton->setEnabled(Enabled && fScheme.BlockResultsCount() > 0);
 }
 
 void TViewDataFrm::ShowProtocolForm() {
@@ -544,10 +618,12 @@ void TViewDataFrm::ShowProtocolForm() {
     hooks.OnClose = [this] { ShowMainPanel(true); };
     hooks.Loader = [this] { return fOpenModel.Loader(); };
     fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);
+    FillHelpContext(fProtocol, kHelpProtocolForm);
     fStack->addWidget(fProtocol);
   }
   fProtocol->FillFromTrip();
   fStack->setCurrentWidget(fProtocol);
+  ControlButtonsEnabled(false);
 }
 
 void TViewDataFrm::ShowOptions() {
@@ -556,20 +632,35 @@ void TViewDataFrm::ShowOptions() {
     // The limits may have changed: the loaded trip's faults are searched again.
     if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings)) fPagesView->Redraw();
     UpdateFormBySelectedSignals();
+    // The ALS-EN decoding table, the protocol options of the car and the
+    // sound devices of the trip's markers follow the new settings.
+    if (ITripLoader* loader = fOpenModel.Loader()) ApplyALSENTable(*loader, fSettings);
+    if (fProtocol) RefreshProtocolOptions(*fProtocol, fSettings);
+    fMarkers.SetSoundSettings(MarkerSoundSettingsOf(fSettings));
   };
   TOptionsFrm dialog(model, this);
+  FillHelpContext(&dialog, kHelpOptions);
   dialog.Activate();
   dialog.exec();
 }
 
 void TViewDataFrm::ShowHelp() {
-  TManuscope help;
   try {
-    help.Run();
-    help.SetPage(kHelpButton);
+    bool callHelp = false;
+    fHelp.HelpCommand(1, kHelpButton, callHelp);
+  } catch (const std::exception&) {
+    fSettingsFile.WriteLog(kHelpOpenErrorText);
+    fPrompts.MessageBox("", kHelpOpenErrorText, TPromptIcon::Error, TPromptButtons::Ok);
+  }
+}
+
+void TViewDataFrm::HelpRequest(int Context) {
+  try {
+    bool callHelp = false;
+    fHelp.HelpCommand(1, Context, callHelp);
   } catch (const std::exception& e) {
     fSettingsFile.WriteLog(e.what());
-    ShowInfo(kHelpOpenErrorText);
+    fPrompts.ShowError("", e.what());
   }
 }
 
@@ -652,6 +743,7 @@ void TViewDataFrm::TripLoaded() {
     fNavLine->OnPositionChanged = [this] { PositionChanged(); };
     fNav.SetNavLine(fNavLine.get());
   }
+  fMarkers.SetSoundSettings(MarkerSoundSettingsOf(fSettings));
   fMarkers.SetMarkers(fTrip.Markers.get());
   fSignals.reset();
   if (loader && loader->Stream()) fSignals = std::make_unique<TStreamTripSignals>(fTrip, *loader->Stream());
@@ -684,14 +776,19 @@ void TViewDataFrm::MakeSignalPages() {
   connect(fPages, &QTabWidget::currentChanged, this, [this] {
     if (fNavLine) fPagesView->Redraw();
   });
+  // The debug mode's report of the rails' magnetisation at the markers.
+  if (fDebug) {
+    QWidget* page = fPages->widget(pgMagnet);
+    fMagnReport = Button(page, "Отмеч. точки в отчет", "Отмеч. точки в отчет");
+    fMagnReport->setObjectName("spdbtnMagnReport");
+    fMagnReport->setEnabled(false);
+    page->layout()->addWidget(fMagnReport);
+    connect(fMagnReport, &QToolButton::clicked, this, [this] { CreateMagnetReport(); });
+  }
   fFavourites = new TFavourites(this, fCaptures);
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
-  fFavourites->Captured = [this] {
-    fSaveSelected->setEnabled(true);
-    fPrintSelected->setEnabled(true);
-    fSaveSelected->setText(QString("Сохранить (%1)").arg(fCaptures.BitmapsCount()));
-  };
+  fFavourites->Captured = [this] { EnableSnapShotButtons(fAddSelected->isEnabled()); };
   fFavourites->Context = [this] {
     TCaptureContext c;
     c.DeviceName = DeviceName(fSettings.TypeWagon);
@@ -703,7 +800,10 @@ void TViewDataFrm::MakeSignalPages() {
     const int rc = fScheme.CurrentRCIndex();
     if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) c.RCName = fTrip.NumObj[rc].FullName;
     c.Ordinate = DistanceToOrdinate(fTrip, fScheme.Distance());
-    c.OrdinateText = FloatToStrF(c.Ordinate, TFloatFormat::ffFixed, 7, 3, UserFormatSettings()) + " км";
+    // The track department's km-picket-metres, parts set apart by blanks.
+    c.OrdinateText = MarkerOrdinateText(c.Ordinate, 1);
+    for (char& ch : c.OrdinateText)
+      if (ch == ',' || ch == '+') ch = ' ';
     c.SelectOrdinateP = fSettings.SelectOrdinateP;
     c.HasNavLine = true;
     const int n = fNavLine->Position().NData;
@@ -730,6 +830,44 @@ void TViewDataFrm::PrintSelected() {
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
   PrintCapture(*last, printer, logicalDpiX(), true);
+}
+
+void TViewDataFrm::EnableSnapShotButtons(bool Enabled) {
+  for (QToolButton* b : {fSaveSelected, fPrintSelected, fCreateDoc}) b->setEnabled(Enabled);
+  // The count of captures on the document button.
+  const int n = fCaptures.BitmapsCount();
+  fCreateDoc->setText(n > 0 ? QString("Документ (%1)").arg(n) : QString("Документ"));
+}
+
+TProgressOperationProc TViewDataFrm::OperationProgress() {
+  return [this](const std::string& op, int progress, bool& cancel) {
+    fProgress->setValue(progress);
+    if (!op.empty() || cancel) ShowInfo(op);
+    repaint();
+    QCoreApplication::processEvents();
+  };
+}
+
+void TViewDataFrm::CreateCapturesDocument() {
+  try {
+    WriteCapturesDocumentBy(DocumentOffice, fCaptures, fTrip.PathFile, OperationProgress());
+  } catch (const std::exception& e) {
+    // The captures stay for another try.
+    fSettingsFile.WriteLog(e.what());
+    fPrompts.ShowError("", e.what());
+    return;
+  }
+  EnableSnapShotButtons(false);
+  fAddSelected->setEnabled(true);
+}
+
+void TViewDataFrm::CreateMagnetReport() {
+  try {
+    WriteMagnetReportBy(DocumentOffice, fMarkers, fTrip, OperationProgress());
+  } catch (const std::exception& e) {
+    fSettingsFile.WriteLog(e.what());
+    fPrompts.ShowError("", e.what());
+  }
 }
 
 void TViewDataFrm::PositionChanged() {

@@ -10,6 +10,7 @@
 
 #include "platform/chart_model.h"
 #include "viewer/core/captured_images.h"
+#include "viewer/core/help_launcher.h"
 #include "viewer/core/signal_pages.h"
 #include "viewer/core/main_layout.h"
 #include "viewer/core/marker_panel.h"
@@ -36,6 +37,9 @@ class TFormOpenFileORBBD;
 class TFormReportRoad;
 class TRouteSchemeWidget;
 class TfrmTextEditor;
+class TMarkerSoundBar;
+class THelpKeyFilter;
+class IOfficeBridge;
 
 // The trip chart's bottom axis for the navigation.
 class TChartXAxis : public IChartXAxis {
@@ -78,6 +82,16 @@ class TViewDataFrm : public QMainWindow {
   TSignalPagesView* PagesView() const { return fPagesView; }
   TCustomBitmaps& Captures() { return fCaptures; }
   TFavourites* Favourites() const { return fFavourites; }
+  TMarkerSoundBar* MarkerSound() const { return fSoundBar; }
+  // The help launcher (its port is the help window) and a help request of a context.
+  TManuscope& Help() { return fHelp; }
+  void HelpRequest(int Context);
+  // The office the documents of the captures and of the markers are written
+  // through (null: the office suite, the stored file shown by the desktop).
+  IOfficeBridge* DocumentOffice = nullptr;
+  // The document of the captured images; the magnetisation report of the markers.
+  void CreateCapturesDocument();
+  void CreateMagnetReport();
 
   // Commands.
   void ShowInfo(const std::string& Info);
@@ -110,7 +124,11 @@ class TViewDataFrm : public QMainWindow {
   void PrintSelected();
   void RefreshMarkers();
   void EnableRecordButtons();
+  void EnableSnapShotButtons(bool Enabled);
+  TProgressOperationProc OperationProgress();
   void ShowMainPanel(bool Show);
+  // The open and protocol buttons (the protocol only with a route).
+  void ControlButtonsEnabled(bool Enabled);
 
   TViewerSettings& fSettings;
   TViewerSettingsFile& fSettingsFile;
@@ -132,7 +150,12 @@ class TViewDataFrm : public QMainWindow {
   TSignalPagesView* fPagesView = nullptr;
   TCustomBitmaps fCaptures;
   TFavourites* fFavourites = nullptr;
-  QToolButton *fSaveSelected = nullptr, *fPrintSelected = nullptr;
+  QToolButton *fSaveSelected = nullptr, *fPrintSelected = nullptr, *fCreateDoc = nullptr, *fAddSelected = nullptr;
+  QToolButton* fMagnReport = nullptr;
+  QToolButton *fProtocolButton = nullptr, *fOptionsButton = nullptr;
+  TMarkerSoundBar* fSoundBar = nullptr;
+  TManuscope fHelp;
+  THelpKeyFilter* fHelpKeys = nullptr;
   TSignalSelectors fSelectors;
   bool fSettingsSaved = false;
 

@@ -5,6 +5,7 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "reports/trip_documents.h"
 #include "platform/string_list.h"
 
 namespace orb {
@@ -109,6 +110,25 @@ TCustomBitmap& TCustomBitmaps::Item(int Index) const {
 
 void TCustomBitmaps::SetWhiteBack(bool Value) {
   for (auto& b : fItems) b->WhiteBack = Value;
+}
+
+std::string WriteCapturesDocument(TCustomBitmaps& List, const TReportOutput& Output, const std::string& TripFolder,
+                                  const TProgressOperationProc& Step) {
+  std::vector<TCapturedImage> images;
+  for (int i = 0; i < List.BitmapsCount(); ++i) {
+    const TCustomBitmap& b = List.Item(i);
+    const std::vector<std::uint8_t> rgb = b.GetBitmap();
+    TReportBitmap pic(b.Width(), b.Height());
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const std::size_t k = (static_cast<std::size_t>(y) * b.Width() + x) * 3;
+        pic.SetPixel(x, y, 0xFF000000u | (std::uint32_t{rgb[k]} << 16) | (std::uint32_t{rgb[k + 1]} << 8) | rgb[k + 2]);
+      }
+    images.push_back({b.DescriptionText(), std::move(pic)});
+  }
+  const std::string file = WriteSnapshotsDocument(Output, images, TripFolder, Step);
+  List.Clear();
+  return file;
 }
 
 }  // namespace orb

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 namespace orb {
+
+struct TReportOutput;
+using TProgressOperationProc = std::function<void(const std::string& Operation, int Progress, bool& Cancel)>;
 
 // Hue, lightness and saturation, each 0..240 (the undefined hue is 160).
 struct THLS {
@@ -81,5 +86,11 @@ class TCustomBitmaps {
  private:
   std::vector<std::unique_ptr<TCustomBitmap>> fItems;
 };
+
+// The screenshot document of the captures, one captioned picture each (as
+// they are handed out); the stored file's name. The list is emptied after the
+// document was written and kept when writing fails.
+std::string WriteCapturesDocument(TCustomBitmaps& List, const TReportOutput& Output, const std::string& TripFolder,
+                                  const TProgressOperationProc& Step);
 
 }  // namespace orb

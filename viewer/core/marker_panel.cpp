@@ -1,9 +1,13 @@
 #include "viewer/core/marker_panel.h"
 
+#include <algorithm>
+
 #include "links/orb_file_records.h"
+#include "model/geo_operations.h"
 #include "media/sound_backend.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
+#include "reports/trip_documents.h"
 
 namespace orb {
 
@@ -33,15 +37,32 @@ std::vector<TAVGDMP> ComputeMarkerMagnetAverages(const std::vector<TDateTime>& M
                                                  const std::vector<analysis::TPointDMP>& Right,
                                                  const std::vector<analysis::TPointDMP>& Left) {
   std::vector<TAVGDMP> out;
-  for (TDateTime t : MarkerTimes) {
-    const std::int64_t b = TimeToDataBlockNumber(t);
+  for (std::size_t k = 0; k < MarkerTimes.size(); ++k) {
+    const std::int64_t b = TimeToDataBlockNumber(MarkerTimes[k]);
     float r[4] = {}, l[4] = {};
     if (!BlockMeans(Right, b, r)) continue;
     BlockMeans(Left, b, l);
-    const TAVGDMP a{r[0], r[1], r[2], r[3], l[0], l[1], l[2], l[3]};
-    if (a != TAVGDMP{}) out.push_back(a);
+    const TAVGDMP a{r[0], r[1], r[2], r[3], l[0], l[1], l[2], l[3], static_cast<int>(k)};
+    if (a != TAVGDMP{.Marker = a.Marker}) out.push_back(a);
   }
   return out;
+}
+
+std::string MarkerOrdinateText(double Ordinate, int TypeOrdin) {
+  const float v = static_cast<float>(Ordinate);
+  switch (TypeOrdin) {
+    case ordntpKMPM: return OrdinateToKMPKMStr(1000, v);
+    case ordntpKMM: return OrdinateToKMMStr(1000, v);
+    default: {
+      TFormatSettings fs;
+      fs.DecimalSeparator = ',';
+      return Format(fs, "%.3f", {v});
+    }
+  }
+}
+
+TMarkerSoundSettings MarkerSoundSettingsOf(const TViewerSettings& S) {
+  return {S.UseDirectSound, S.InputDevice, S.OutputDevice, S.InputLevel, S.OutputLevel};
 }
 
 TMarkerPanel::TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend> Backend)
@@ -53,7 +74,19 @@ void TMarkerPanel::SetMarkers(TORBMarkers* Markers) {
   if (fSoundDown) ReleaseSound();
   fMarkers = Markers;
   fSavedMarkerIndex = 0;
+  SetSoundSettings(fSound);
   FillMarkersGrid();
+}
+
+void TMarkerPanel::SetSoundSettings(const TMarkerSoundSettings& Settings) {
+  fSound = Settings;
+  if (!fMarkers) return;
+  fMarkers->SetWindow(Window);
+  fMarkers->SetUseDirectSound(Settings.UseDirectSound);
+  fMarkers->SetInDeviceIndex(static_cast<unsigned>(std::max(0, Settings.InputDevice)));
+  fMarkers->SetOutDeviceIndex(static_cast<unsigned>(std::max(0, Settings.OutputDevice)));
+  fMarkers->SetInputLevel(Settings.InputLevel);
+  fMarkers->SetOutputLevel(Settings.OutputLevel);
 }
 
 void TMarkerPanel::FillMarkersGrid() {
@@ -149,17 +182,23 @@ void TMarkerPanel::EditText(const std::string& Text) {
 bool TMarkerPanel::PressSound() {
   const TMarkerControls c = CheckMarkersControls();
   if (fSoundDown || !c.SoundEnabled) return false;
-  const bool record = c.SoundTag == 1;
-  if (fBackend->Devices(record ? TSoundDirection::sdCapture : TSoundDirection::sdPlayback).empty()) {
-    if (OnStatus) OnStatus(record ? NoCaptureDevice : NoPlaybackDevice);
-    return false;
-  }
   const int index = SelectedIndex();
-  if (record) fMarkers->RecMarker(index);
+  // The device is the one the settings name, else the default one (which
+  // may work even when no card is listed): whether it sounds shows once it
+  // has started (CheckSoundDevice).
+  if (c.SoundTag == 1) fMarkers->RecMarker(index);
   else fMarkers->PlayMarker(index);
   fSoundTag = c.SoundTag;
   fSoundDown = true;
   return true;
+}
+
+bool TMarkerPanel::CheckSoundDevice() {
+  if (!fSoundDown || !fMarkers || !fMarkers->Sound() || fMarkers->Sound()->DeviceError().empty()) return true;
+  const bool record = fSoundTag == 1;
+  ReleaseSound();
+  if (OnStatus) OnStatus(record ? NoCaptureDevice : NoPlaybackDevice);
+  return false;
 }
 
 void TMarkerPanel::ReleaseSound() {
@@ -168,6 +207,24 @@ void TMarkerPanel::ReleaseSound() {
   if (fMarkers) fMarkers->Stop();
   if (fSoundTag == 1) FillMarkersGrid();
   fSoundTag = -1;
+}
+
+std::string TMarkerPanel::WriteMagnetReport(const analysis::TInfoDB& Trip, const TReportOutput& Output,
+                                            const TProgressOperationProc& Step) const {
+  std::vector<TDateTime> times;
+  if (fMarkers)
+    for (int k = 0; k < fMarkers->MarkersCount(); ++k) times.push_back(fMarkers->GetMarker(k).TripTime);
+  const std::vector<TAVGDMP> averages = ComputeMarkerMagnetAverages(times, Trip.DMPPointsR, Trip.DMPPointsL);
+  auto text = [this](int i) { return fMarkers->GetMarker(i).Text; };
+  return WriteMagnetDocument(Output, averages, text, Trip.PathFile, Step);
+}
+
+int TMarkerPanel::SoundPosition() const {
+  return fMarkers && fSoundDown ? static_cast<int>(std::min(100u, fMarkers->ProcentPosition())) : 0;
+}
+
+void TMarkerPanel::SeekSound(int Percent) {
+  if (fMarkers && fSoundDown && !Recording()) fMarkers->SetProcentPosition(static_cast<unsigned>(std::clamp(Percent, 0, 100)));
 }
 
 std::string TMarkerPanel::SoundTimeText() const {

@@ -2,7 +2,7 @@
 // markers, the selected marker's text, adding, editing and deleting markers,
 // and recording, playing and deleting their voice clips. The markers and
 // clips themselves are TORBMarkers'; this class keeps the panel's state and
-// rules. Without a sound device the sound commands say so and do nothing.
+// rules. A clip whose sound device fails is stopped and the status says so.
 #pragma once
 
 #include <functional>
@@ -13,9 +13,14 @@
 #include "analysis/resources_bd.h"
 #include "media/orb_markers.h"
 #include "platform/prompts.h"
+#include "reports/magnet_averages.h"
 #include "viewer/core/grid_model.h"
+#include "viewer/core/viewer_settings.h"
 
 namespace orb {
+
+struct TReportOutput;
+using TProgressOperationProc = std::function<void(const std::string& Operation, int Progress, bool& Cancel)>;
 
 struct TMarkerControls {
   bool DeleteEnabled = false;
@@ -27,22 +32,29 @@ struct TMarkerControls {
   bool operator==(const TMarkerControls&) const = default;
 };
 
-// The rail magnetisation averaged at a marker (the debug-mode report of the
-// markers): right and left rail, field and its components.
-struct TAVGDMP {
-  float MagnR = 0, MagnRX = 0, MagnRY = 0, MagnRZ = 0;
-  float MagnL = 0, MagnLX = 0, MagnLY = 0, MagnLZ = 0;
-  bool operator==(const TAVGDMP&) const = default;
-};
-
 // For each marker trip time: the means over the magnetisation points of the
 // recording block of that time (the first run of points of that block in
 // each rail's list). Each rail is averaged over its own run, so lists of
 // different lengths or alignment are read correctly. A marker whose block has
-// no right-rail point, or whose record is all zeros, gives no record.
+// no right-rail point, or whose record is all zeros, gives no record; each
+// record names the index of its marker.
 std::vector<TAVGDMP> ComputeMarkerMagnetAverages(const std::vector<TDateTime>& MarkerTimes,
                                                  const std::vector<analysis::TPointDMP>& Right,
                                                  const std::vector<analysis::TPointDMP>& Left);
+
+// A new marker's text: the ordinate (km) in the notation of [Viewer]
+// TypeOrdin (0 decimal with ',', 1 km-picket-metres, 2 km-metres; kilometres
+// of 1000 m, the viewer knowing no other lengths).
+std::string MarkerOrdinateText(double Ordinate, int TypeOrdin);
+
+// The [Sound] settings the clips are played and recorded with.
+struct TMarkerSoundSettings {
+  bool UseDirectSound = true;
+  int InputDevice = 0, OutputDevice = 0;
+  int InputLevel = 100, OutputLevel = 100;
+};
+
+TMarkerSoundSettings MarkerSoundSettingsOf(const TViewerSettings& S);
 
 class TMarkerPanel {
  public:
@@ -52,8 +64,11 @@ class TMarkerPanel {
   // Backend: where the sound devices are looked for (null: the process's).
   explicit TMarkerPanel(IUserPrompts& Prompts, std::shared_ptr<ISoundBackend> Backend = nullptr);
 
-  // The markers of the loaded trip (null: none). Refills the list.
+  // The markers of the loaded trip (null: none). Refills the list. The sound
+  // settings are handed to them, and Window gets the end of a played clip.
   void SetMarkers(TORBMarkers* Markers);
+  void SetSoundSettings(const TMarkerSoundSettings& Settings);
+  TSoundWindow Window;
   TORBMarkers* Markers() const { return fMarkers; }
 
   // The list: 3 columns "№", " Звук", "          Метка", at least 2 rows; one
@@ -85,8 +100,11 @@ class TMarkerPanel {
   // marker's clip; up stops it. While it is down the list is locked.
   bool SoundDown() const { return fSoundDown; }
   bool ListEnabled() const { return !fSoundDown; }
-  // False (and the status text set) when the command could not start.
+  // False when there is no clip command for the selected row.
   bool PressSound();
+  // While the button is down: false (the button released and the status
+  // text set) when the clip's device does not sound.
+  bool CheckSoundDevice();
   void ReleaseSound();
   // A clip that played to its end.
   void PlaybackEnded() {
@@ -94,6 +112,19 @@ class TMarkerPanel {
   }
   // "mm:ss" of the clip position.
   std::string SoundTimeText() const;
+  // While the button is down: recording (the bar hidden) or playing.
+  bool Recording() const { return fSoundDown && fSoundTag == 1; }
+  // The clip position, 0..100, and a seek to a position.
+  int SoundPosition() const;
+  void SeekSound(int Percent);
+
+  // The magnetisation report of the markers: the averages at each marker of
+  // the trip (markers without data give none) written as the document "…
+  // магнитное поле"; the stored file's name.
+  std::string WriteMagnetReport(const analysis::TInfoDB& Trip, const TReportOutput& Output,
+                                const TProgressOperationProc& Step) const;
+  // The report button: enabled when markers exist.
+  bool MagnetReportEnabled() const { return fMarkers && fMarkers->MarkersCount() > 0; }
 
   std::function<void(const std::string&)> Log;
   // Status-line texts (the sound device missing).
@@ -111,6 +142,7 @@ class TMarkerPanel {
   int fSavedMarkerIndex = 0;
   bool fSoundDown = false;
   int fSoundTag = -1;
+  TMarkerSoundSettings fSound;
 };
 
 }  // namespace orb

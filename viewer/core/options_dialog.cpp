@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "analysis/als_en.h"
+#include "analysis/load_from_orbbd.h"
 #include "media/orb_sound.h"
 #include "platform/format.h"
 #include "platform/string_list.h"
@@ -190,6 +192,15 @@ void TOptionsDialogModel::SetMPFieldText(const std::string& text) {
   fields_[ofMPField] = text;
   double v = 0;
   if (TryStrToFloat(Trim(text), v, Comma())) s_.DMP_Threshold = v;
+}
+
+bool ApplyALSENTable(ITripLoader& Loader, const TViewerSettings& Settings) {
+  analysis::TStreamORBBD* stream = Loader.Stream();
+  analysis::TALSENDetector* detector = stream ? stream->ALSENDetector() : nullptr;
+  if (!detector) return false;
+  if (Settings.TypeALS_EN >= 0 && Settings.TypeALS_EN <= 2)
+    detector->SetTableIndex(static_cast<TALSENTable>(Settings.TypeALS_EN));
+  return true;
 }
 
 }  // namespace orb

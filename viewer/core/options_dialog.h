@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "viewer/core/viewer_settings.h"
+#include "viewer/core/trip_open.h"
 
 namespace orb {
 
@@ -130,5 +131,10 @@ class TOptionsDialogModel {
   int dmpPos_ = 0;
   Snapshot snapshot_{};
 };
+
+// After the options are applied: the loaded trip's ALS-EN decoding takes the
+// table of TypeALS_EN (0..2; another value leaves it). False without a
+// loaded trip.
+bool ApplyALSENTable(ITripLoader& Loader, const TViewerSettings& Settings);
 
 }  // namespace orb

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "media/sound_null.h"
 #include "links/orb_file_records.h"
 #include "platform/datetime.h"
 #include "testing/temp_dir.h"
+#include "reports/trip_documents.h"
 #include "viewer/core/marker_panel.h"
 
 namespace orb {
@@ -83,10 +87,16 @@ TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
   ASSERT_EQ(panel.CheckMarkersControls().SoundTag, 1);
   std::string status;
   panel.OnStatus = [&](const std::string& s) { status = s; };
-  EXPECT_FALSE(panel.PressSound());  // no sound device
+  // No sound device: the clip stops as soon as its device fails.
+  backend->SetOpenError(2);
+  ASSERT_TRUE(panel.PressSound());
+  for (int i = 0; i < 2000 && panel.CheckSoundDevice(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(status, TMarkerPanel::NoCaptureDevice);
   EXPECT_FALSE(panel.SoundDown());
+  EXPECT_TRUE(panel.ListEnabled());
 
+  backend->SetOpenError(0);
   WithDevices();
   ASSERT_TRUE(panel.PressSound());
   EXPECT_FALSE(panel.ListEnabled());
@@ -142,9 +152,17 @@ TEST(MarkerMagnetAverages, MeansOfTheMarkersBlocksEachRailByItsOwnRun) {
   // Markers in blocks 5, 7 (no points), 12 and 9 (all zeros but Z).
   const auto avg = ComputeMarkerMagnetAverages({5 * block, 7 * block, 12.2 * block, 9 * block}, right, left);
   ASSERT_EQ(avg.size(), 3u);
-  EXPECT_EQ(avg[0], (TAVGDMP{3, 1.5f, -3, 1, 3, 1.5f, -3, 1}));
-  EXPECT_EQ(avg[1], (TAVGDMP{6, 3, -6, 1, 2, 1, -2, 1}));
-  EXPECT_EQ(avg[2], (TAVGDMP{0, 0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(avg[0], (TAVGDMP{3, 1.5f, -3, 1, 3, 1.5f, -3, 1, 0}));
+  EXPECT_EQ(avg[1], (TAVGDMP{6, 3, -6, 1, 2, 1, -2, 1, 2}));
+  EXPECT_EQ(avg[2], (TAVGDMP{0, 0, 0, 1, 0, 0, 0, 0, 3}));
+  // The report names each row by its own marker, not by its place in the
+  // list (marker 1 gave no record).
+  const std::vector<std::string> texts{"м0", "м1", "м2", "м3"};
+  auto report = BuildMagnetReport(avg, [&](int i) { return texts.at(static_cast<std::size_t>(i)); });
+  auto& table = static_cast<TReportTable&>(report->Parts(0));
+  EXPECT_EQ(table.GetCellText("MarkNumber", 1), "3");
+  EXPECT_EQ(table.GetCellText("MarkName", 1), "м2");
+  EXPECT_EQ(table.GetCellText("MarkName", 2), "м3");
   // A record of zeros only is left out.
   std::vector<analysis::TPointDMP> zeros{point(3, 0)};
   zeros[0].MagnZ = 0;

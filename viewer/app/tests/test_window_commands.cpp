@@ -1,0 +1,330 @@
+// The marker panel, the favourites and the two documents of the main window,
+// driven through its buttons: markers with voice clips recorded and played
+// through ALSA (a private configuration makes the default device a file
+// device), a capture of the trip chart by its keyword, and the screenshot and
+// magnetisation documents written through the recording office.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "links/orb_file_records.h"
+#include "platform/ini_file.h"
+#include "platform/office/office_recorder.h"
+#include "testing/temp_dir.h"
+#include "viewer/app/captures.h"
+#include "viewer/app/marker_sound.h"
+#include "viewer/app/protocol_form.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/tests/synthetic_trip.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path AlsaHome() {
+  static const fs::path home = fs::temp_directory_path() / ("orb_view_alsa_" + std::to_string(::getpid()));
+  return home;
+}
+
+// ALSA reads its configuration (and HOME) once per process: laid first.
+class AlsaFileDevice : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fs::create_directories(AlsaHome());
+    std::ofstream(AlsaHome() / ".asoundrc")
+        << "pcm.!default { type asym\n  playback.pcm { type file slave.pcm \"null\" file \""
+        << (AlsaHome() / "played.wav").string()
+        << "\" format \"wav\" }\n  capture.pcm { type file slave.pcm \"null\" file \"/dev/null\" infile \""
+        << (AlsaHome() / "input.raw").string() << "\" } }\n";
+    std::vector<char> tone(64000);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<char>((i * 37) % 251);
+    std::ofstream(AlsaHome() / "input.raw", std::ios::binary).write(tone.data(), static_cast<std::streamsize>(tone.size()));
+    ::setenv("HOME", AlsaHome().c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(AlsaHome()); }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AlsaFileDevice);
+
+// The synthetic trip in a real trip folder, with its marker table; While
+// runs inside the load, and NoRoute makes a trip recorded without a route.
+struct FolderLoader : ITripLoader {
+  static inline std::function<void()> While;
+  static inline bool NoRoute = false;
+  analysis::TInfoDB& trip;
+  explicit FolderLoader(analysis::TInfoDB& t) : trip(t) {}
+  std::int64_t DataBlocksCount() const override { return 100; }
+  void Execute(bool) override {
+    if (While) While();
+    const std::string path = trip.PathFile;
+    trip = testing::MakeSyntheticTrip({.RailCircuits = 6, .PointsPerCircuit = 10});
+    trip.PathFile = path;
+    trip.Markers = std::make_shared<TORBMarkers>(path, TSoundWindow{});
+    if (NoRoute) {
+      trip.ArrObj.clear();
+      trip.NumObj.clear();
+    }
+  }
+  int DataCount() const override { return trip.Count; }
+  double MaxCurrALSN() const override { return 3; }
+  double MaxCurrALSEN() const override { return 1.5; }
+  double MaxSpeed() const override { return 17; }
+  double BeginDistance() const override { return 0; }
+  double EndDistance() const override { return 6; }
+  int Channel() const override { return 0; }
+  void SetChannel(int) override {}
+};
+
+template <class T>
+T* Named(QWidget& w, const char* name) {
+  T* c = w.findChild<T*>(name);
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+
+// Runs the event loop until the condition holds (at most 20 s).
+bool WaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class ViewerWindowCommands : public ::testing::Test {
+ protected:
+  testing::TempDir dir{"viewer-window-markers"};
+  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  std::unique_ptr<TViewerSettingsFile> file;
+  TRecordingOffice office;
+  std::unique_ptr<TViewDataFrm> w;
+  std::string trip = dir.Str("data/2024.05.06 07-08");
+
+  void Open(bool debug, const std::string& ini = "") {
+    dir.Write("orbview.ini", "[Viewer]\nSelectTime=1\nVisibleMarkers=1\n" + ini);
+    dir.Write("data/2024.05.06 07-08/x.txt", "x");
+    file = std::make_unique<TViewerSettingsFile>(dir / "orbview.ini", prompts, dir.Str("view.log"));
+    file->LoadProgramSettings(settings);
+    settings.SelectDirSession = dir.Str("data");
+    w = std::make_unique<TViewDataFrm>(settings, *file, prompts, debug,
+                                       [](analysis::TInfoDB& t, const TProgressOperationProc&) {
+                                         return std::make_unique<FolderLoader>(t);
+                                       });
+    w->DocumentOffice = &office;
+    w->resize(1400, 950);
+    w->show();
+    w->OpenModel().OpenDataDirectory(dir.Str("data"));
+    w->TripOpenForm()->SelectData();
+    w->TripOpenForm()->SelectLine(0);
+    w->TripOpenForm()->OpenTrip();
+    ASSERT_TRUE(w->MainPanelVisible());
+  }
+  void Click(const char* name) { Named<QToolButton>(*w, name)->click(); }
+  std::string Cell(int c, int r) {
+    auto* item = Named<QTableWidget>(*w, "sgEditorMarker")->item(r, c);
+    return item ? item->text().toStdString() : std::string();
+  }
+};
+
+TEST_F(ViewerWindowCommands, NewMarkerTextFollowsTheOrdinateNotation) {
+  // The first point lies at 100.05 km.
+  const struct {
+    int typeOrdin;
+    const char* text;
+  } cases[] = {{0, "100,050"}, {1, "101км,1пк+50м"}, {2, "101км+50м"}};
+  Open(false);
+  for (const auto& c : cases) {
+    settings.TypeOrdin = c.typeOrdin;
+    Click("spdbtnAddMarker");
+    EXPECT_EQ(Cell(2, w->Markers().CurrentRow()), c.text) << c.typeOrdin;
+  }
+  EXPECT_EQ(w->LoadedTrip().Markers->MarkersCount(), 3);
+}
+
+TEST_F(ViewerWindowCommands, AClipIsRecordedPlayedToItsEndAndDeleted) {
+  Open(false);
+  Click("spdbtnAddMarker");
+  TMarkerSoundBar* bar = w->MarkerSound();
+  QToolButton* sound = bar->SoundButton();
+  ASSERT_TRUE(sound->isEnabled());
+  EXPECT_FALSE(bar->DelSoundButton()->isEnabled());  // no clip yet: the button records
+
+  sound->click();  // down: recording
+  ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
+  EXPECT_TRUE(bar->TimePanel()->isVisibleTo(w.get()));
+  EXPECT_FALSE(Named<QTableWidget>(*w, "sgEditorMarker")->isEnabled());  // locked while down
+  ASSERT_TRUE(WaitFor([&] { return w->LoadedTrip().Markers->CurrTime() * 86400.0 >= 0.5; }));
+  ASSERT_TRUE(WaitFor([&] { return bar->TimeLabel()->text() != "00:00"; }));  // the position timer
+  sound->click();  // up: the clip is stored and its length listed
+  EXPECT_FALSE(bar->TimePanel()->isVisibleTo(w.get()));
+  EXPECT_TRUE(Named<QTableWidget>(*w, "sgEditorMarker")->isEnabled());
+  const TORBMarker m = w->LoadedTrip().Markers->GetMarker(0);
+  ASSERT_FALSE(m.Sound.empty());
+  EXPECT_TRUE(fs::exists(w->LoadedTrip().Markers->SoundPath(m.Sound)));
+  EXPECT_NE(Cell(1, 1), "");
+  EXPECT_TRUE(bar->DelSoundButton()->isEnabled());
+
+  // Down again plays the clip; its end releases the button by itself.
+  fs::remove(AlsaHome() / "played.wav");
+  sound->click();
+  ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
+  EXPECT_TRUE(WaitFor([&] { return !sound->isChecked(); }));
+  EXPECT_TRUE(fs::exists(AlsaHome() / "played.wav"));
+
+  // Deleting the clip asks first.
+  prompts.QueueAnswer(TPromptResult::Cancel);
+  bar->DelSoundButton()->click();
+  EXPECT_FALSE(w->LoadedTrip().Markers->GetMarker(0).Sound.empty());
+  prompts.QueueAnswer(TPromptResult::Ok);
+  bar->DelSoundButton()->click();
+  EXPECT_TRUE(w->LoadedTrip().Markers->GetMarker(0).Sound.empty());
+  EXPECT_EQ(Cell(1, 1), "");
+  EXPECT_EQ(prompts.Last().caption, "Удаление звука у метки");
+}
+
+TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocument) {
+  Open(false);
+  EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
+  QMenu menu;
+  w->Favourites()->FillMenu(menu);
+  QAction* chart = nullptr;
+  QStringList items;
+  for (QAction* a : menu.actions()) {
+    items << a->text();
+    if (a->text() == "Добавить в избранное графики сигналов") chart = a;
+  }
+  EXPECT_EQ(items.back(), "Добавить в избранное окно программы");
+  EXPECT_TRUE(items.contains("Добавить в избранное схему маршрута"));
+  ASSERT_NE(chart, nullptr) << items.join("|").toStdString();
+  chart->trigger();
+  ASSERT_EQ(w->Captures().BitmapsCount(), 1);
+  EXPECT_EQ(w->Captures().LastBitmap()->Description()[1], "Графики сигналов");
+  ASSERT_TRUE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
+
+  Click("spdbtnCreateDocSD");
+  ASSERT_EQ(office.Stored().size(), 1u);
+  EXPECT_NE(office.Stored()[0].find("Протокол/2024.05.06%2007-08%20снимки%20экрана.doc|MS Word 97"), std::string::npos)
+      << office.Stored()[0];
+  EXPECT_NE(office.BodyText().find("[TextGraphicObject]"), std::string::npos);
+  EXPECT_EQ(w->Captures().BitmapsCount(), 0);
+  EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
+  EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnSaveSelected")->isEnabled());
+}
+
+TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) {
+  Open(false);
+  EXPECT_EQ(w->findChild<QToolButton*>("spdbtnMagnReport"), nullptr);
+  w.reset();
+  Open(true);
+  EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnMagnReport")->isEnabled());  // no markers yet
+  // Two markers; only the second one's block has magnetisation points.
+  Click("spdbtnAddMarker");
+  w->NavLine()->MoveLast();
+  Click("spdbtnAddMarker");
+  TORBMarkers& markers = *w->LoadedTrip().Markers;
+  ASSERT_EQ(markers.MarkersCount(), 2);
+  markers.EditMarker(1, "у моста");
+  auto& t = const_cast<analysis::TInfoDB&>(w->LoadedTrip());
+  analysis::TPointDMP p;
+  p.BlockIndex = TimeToDataBlockNumber(markers.GetMarker(1).TripTime);
+  p.Magn = 2;
+  t.DMPPointsR = {p, p};
+  p.Magn = 4;
+  t.DMPPointsL = {p, p};
+  ASSERT_TRUE(Named<QToolButton>(*w, "spdbtnMagnReport")->isEnabled());
+
+  Click("spdbtnMagnReport");
+  ASSERT_EQ(office.Stored().size(), 1u);
+  EXPECT_NE(office.Stored()[0].find("Протокол/2024.05.06%2007-08%20магнитное%20поле.doc"), std::string::npos);
+  auto table = office.Table("TableAVGMagn0");
+  ASSERT_NE(table, nullptr);
+  // The one row names the marker it was averaged at.
+  EXPECT_EQ(table->CellText("A2"), "2");
+  EXPECT_EQ(table->CellText("B2"), "у моста");
+  EXPECT_EQ(table->CellText("C2"), "2,000000");
+  EXPECT_EQ(table->CellText("G2"), "4,000000");
+}
+
+TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARoute) {
+  std::map<std::string, bool> during;
+  const char* names[] = {"sbOpenRoad", "sbProtocol", "sbOption", "spdbtnAddSelected"};
+  FolderLoader::While = [&] {
+    for (const char* n : names) during[n] = Named<QToolButton>(*w, n)->isEnabled();
+  };
+  const struct {
+    bool noRoute, protocol;
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    FolderLoader::NoRoute = c.noRoute;
+    w.reset();
+    during.clear();
+    Open(false);
+    for (const char* n : names) EXPECT_FALSE(during[n]) << n;  // locked while loading
+    EXPECT_TRUE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "sbOption")->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*w, "spdbtnAddSelected")->isEnabled());
+    EXPECT_EQ(Named<QToolButton>(*w, "sbProtocol")->isEnabled(), c.protocol) << c.noRoute;
+  }
+  FolderLoader::While = nullptr;
+  FolderLoader::NoRoute = false;
+  // The trip-open form again: open and protocol wait for it.
+  w->OpenRoad();
+  EXPECT_FALSE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
+  EXPECT_FALSE(Named<QToolButton>(*w, "sbProtocol")->isEnabled());
+}
+
+void PressF1(QWidget* w) {
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(w, &f1);
+}
+
+TEST_F(ViewerWindowCommands, F1InEachWindowAsksForItsPage) {
+  Open(false);
+  std::vector<int> pages;
+  int opened = 0;
+  w->Help().Open = [&] {
+    ++opened;
+    return true;
+  };
+  w->Help().ShowPage = [&](int p) { pages.push_back(p); };
+
+  PressF1(Named<QWidget>(*w, "ctGraf"));  // the main window
+  Named<QToolButton>(*w, "sbHelp")->click();
+  w->ShowProtocolForm();
+  PressF1(w->ProtocolForm());
+  w->OpenRoad();
+  PressF1(w->TripOpenForm());
+  // The options dialog is modal: F1 in it, then it is closed.
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    PressF1(dialog);
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  w->ShowOptions();
+  EXPECT_EQ(pages, (std::vector<int>{40, 154, 50, 33, 60}));
+  EXPECT_EQ(opened, 5);
+
+  // A manual that cannot be shown: the help button says so.
+  w->Help().Open = [] { return false; };
+  Named<QToolButton>(*w, "sbHelp")->click();
+  EXPECT_EQ(prompts.Last().text, "Ошибка при открытии файла помощи.");
+}
+
+}  // namespace
+}  // namespace orb
