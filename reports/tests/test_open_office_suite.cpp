@@ -10,6 +10,7 @@
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "reports/open_office.h"
+#include "reports/trip_documents.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -184,6 +185,28 @@ TEST(OpenOfficeSuite, HorizontalMergesRenameTheCellsToTheirRight) {
     if (n.AsString().back() == '1') first.push_back(n.AsString());
   EXPECT_EQ(first, (std::vector<std::string>{"A1", "B1", "C1", "D1", "E1"}));
   writer.CloseDocument();
+}
+
+// The trip's two small documents, written by the report writer into the
+// trip's Протокол folder as Word 97 files.
+TEST(OpenOfficeSuite, ScreenshotAndMagnetisationDocumentsOfATrip) {
+  testing::TempDir dir;
+  const std::string trip = dir.Str("2025.01.15 10-00");
+  TReportBitmap picture(120, 60, 0xFF3060A0u);
+  const std::vector<TCapturedImage> images = {{"\"ОРБ-АЛС анализ\",\"Графики сигналов\"", picture},
+                                              {"один", picture}};
+  TAVGDMP a;
+  a.MagnR = 1.25f;
+  a.Marker = 1;
+  const TReportOutput out{&Suite(), {}};
+  const std::string shots = WriteSnapshotsDocument(out, images, trip, {});
+  const std::string magnet = WriteMagnetDocument(out, {a}, [](int i) { return "метка " + std::to_string(i); }, trip, {});
+  EXPECT_EQ(shots, trip + "/Протокол/2025.01.15 10-00 снимки экрана.doc");
+  EXPECT_EQ(magnet, trip + "/Протокол/2025.01.15 10-00 магнитное поле.doc");
+  for (const std::string& f : {shots, magnet}) {
+    ASSERT_TRUE(std::filesystem::exists(f)) << f;
+    EXPECT_GT(std::filesystem::file_size(f), 1000u) << f;
+  }
 }
 
 }  // namespace

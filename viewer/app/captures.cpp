@@ -100,6 +100,11 @@ TReportOutput DocumentOutput(IOfficeBridge* Office) {
 }
 }  // namespace
 
+void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword) {
+  Widget->setObjectName(Name);
+  Widget->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+}
+
 std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
                                     const TProgressOperationProc& Step) {
   return WriteCapturesDocument(List, DocumentOutput(Office), TripFolder, Step);
@@ -223,6 +228,10 @@ bool TFavourites::eventFilter(QObject* watched, QEvent* event) {
       auto* target = qobject_cast<QWidget*>(watched);
       if ((k->modifiers() & Qt::ControlModifier) && (k->modifiers() & Qt::AltModifier) && !fActive && target &&
           target->window() == fWindow) {
+        if (CanCapture && !CanCapture()) {
+          if (ShowInfo) ShowInfo("Недостаточно ресурсов для добавления в избранное!");
+          break;
+        }
         fActive = true;
         QApplication::setOverrideCursor(Qt::CrossCursor);
         fCaptured = ControlAt(fWindow->mapFromGlobal(QCursor::pos()));

@@ -37,6 +37,10 @@ void PrintCapture(const TCustomBitmap& Bitmap, QPrinter& Printer, int ScreenDpi,
 class IOfficeBridge;
 class TMarkerPanel;
 
+// Makes a widget a part of the window the favourites can capture: its name
+// and its keyword (the title of its captures).
+void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword);
+
 // The documents of the captures and of the markers' magnetisation, written
 // through Office (null: the office suite, started once and kept for the
 // program's run, and the stored file shown by the desktop's handler); the
@@ -92,6 +96,9 @@ class TFavourites : public QObject {
   std::function<void(const std::string&)> ShowInfo;
   std::function<bool()> WhiteBack;
   std::function<void()> Captured;  // after each capture
+  // Whether captures may be taken now (the favourites button is enabled);
+  // the capture mode does not start otherwise.
+  std::function<bool()> CanCapture;
 
   // Visible candidates, the window last.
   std::vector<QWidget*> Candidates() const;

@@ -19,6 +19,7 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "media/orb_files_info.h"
+#include "viewer/app/captures.h"
 #include "viewer/app/text_editor_form.h"
 #include "widgets/qt_dispatcher.h"
 
@@ -147,7 +148,11 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   };
   fDistricts = grid({"Участок", "Ж. д.", "ШЧ", "Направление", "Тяга"});
   fDistricts->setMaximumHeight(5 * 20 + 24);
+  SetCaptureKeyword(fList, "ListBoxSn", "список поездок");
+  SetCaptureKeyword(fInfo, "sgDataDBRoad", "информацию о поездке");
+  SetCaptureKeyword(fDistricts, "sgDistricts", "информацию об участках");
   fBranch = grid({"Объект", "Имя файла поездки", "Нач км", "САУТ"});
+  SetCaptureKeyword(fBranch, "sgDataBranch", "информацию о рельсовых цепях");
   rightBox->addWidget(fDistricts);
   rightBox->addWidget(fBranch, 1);
 

@@ -54,12 +54,6 @@ QToolButton* Button(QWidget* parent, const QString& text, const QString& hint) {
   return b;
 }
 
-// A part of the window the favourites can capture: its name and keyword.
-void Keyword(QWidget* w, const char* name, const char* keyword) {
-  w->setObjectName(name);
-  w->setProperty("orbKeyword", QString::fromUtf8(keyword));
-}
-
 // Moves a trip-chart series' columns into the chart model.
 void PutSeries(TChartModel& chart, int series, TSeriesData&& data) {
   TChartSeries& s = chart.EditSeries(series);
@@ -231,7 +225,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->setContentsMargins(0, 0, 0, 0);
   fPages = new QTabWidget(panel);
   fPages->setFixedHeight(288);
-  Keyword(fPages, "pgcntrlSignals", "панель сигналов и параметров");
+  SetCaptureKeyword(fPages, "pgcntrlSignals", "панель сигналов и параметров");
   for (int p = 0; p < kSignalPages; ++p) {
     auto* page = new QWidget(fPages);
     auto* l = new QVBoxLayout(page);
@@ -245,7 +239,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->addWidget(fPages);
   fSchemeWidget = new TRouteSchemeWidget(fScheme, panel);
   fSchemeWidget->setFixedHeight(125);
-  Keyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
+  SetCaptureKeyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
   box->addWidget(fSchemeWidget);
 
   auto* graph = new QWidget(panel);
@@ -286,7 +280,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   row->addWidget(side(false));
   fChart = new TChartWidget(graph);
   fChart->SetModel(&fChartModel);
-  Keyword(fChart, "ctGraf", "графики сигналов");
+  SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
   fMarkerPanel = MakeMarkerPanel();
@@ -638,10 +632,15 @@ void TViewDataFrm::ShowOptions() {
     if (fProtocol) RefreshProtocolOptions(*fProtocol, fSettings);
     fMarkers.SetSoundSettings(MarkerSoundSettingsOf(fSettings));
   };
+  // The sound page acts at once: the trip's markers take its devices and levels.
+  model.OnSoundChanged = [this] { fMarkers.SetSoundSettings(MarkerSoundSettingsOf(fSettings)); };
   TOptionsFrm dialog(model, this);
   FillHelpContext(&dialog, kHelpOptions);
   dialog.Activate();
+  // The navigation position is set again: everything redraws with the new settings.
+  const TNumberRecord position = fNavLine ? fNavLine->Position() : TNumberRecord{};
   dialog.exec();
+  if (fNavLine) fNavLine->SetPosition(position);
 }
 
 void TViewDataFrm::ShowHelp() {
@@ -789,6 +788,7 @@ void TViewDataFrm::MakeSignalPages() {
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
   fFavourites->Captured = [this] { EnableSnapShotButtons(fAddSelected->isEnabled()); };
+  fFavourites->CanCapture = [this] { return fAddSelected->isEnabled(); };
   fFavourites->Context = [this] {
     TCaptureContext c;
     c.DeviceName = DeviceName(fSettings.TypeWagon);

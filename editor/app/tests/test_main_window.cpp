@@ -32,6 +32,7 @@
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
+#include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -454,6 +455,17 @@ TEST_F(MainWindowTest, MissingDatabaseIgnoredLeavesAnEmptyCatalogue) {
   EXPECT_EQ(w.CatalogueList()->count(), 0);
   EXPECT_NE(w.windowTitle().toStdString().find("Нет соединения с БД!"), std::string::npos);
   EXPECT_FALSE(w.Action("Настройки")->isEnabled());
+}
+
+TEST_F(MainWindowTest, HelpOpensTheUserManual) {
+  TEditorMainWindow w(options_);
+  ASSERT_TRUE(w.Start());
+  const std::size_t shown = prompts_.Count();
+  w.Action("Справка")->trigger();
+  EXPECT_EQ(prompts_.Count(), shown);  // no "not found" box
+  EXPECT_TRUE(THelpWindow::Instance().isVisible());
+  EXPECT_EQ(THelpWindow::Instance().CurrentTitle().toStdString(), "Руководство пользователя ОРБ-АЛС");
+  THelpWindow::Instance().close();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/tests/synthetic_trip.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
@@ -215,6 +218,7 @@ TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocu
   ASSERT_EQ(w->Captures().BitmapsCount(), 1);
   EXPECT_EQ(w->Captures().LastBitmap()->Description()[1], "Графики сигналов");
   ASSERT_TRUE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
+  EXPECT_EQ(Named<QToolButton>(*w, "spdbtnCreateDocSD")->text(), "Документ (1)");  // the count of captures
 
   Click("spdbtnCreateDocSD");
   ASSERT_EQ(office.Stored().size(), 1u);
@@ -286,6 +290,12 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
   w->OpenRoad();
   EXPECT_FALSE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
   EXPECT_FALSE(Named<QToolButton>(*w, "sbProtocol")->isEnabled());
+  // Its data-directory box changes only by choosing an item.
+  QComboBox* dirs = w->TripOpenForm()->DirsBox();
+  const QString before = dirs->currentText();
+  testing::TypeKeys(dirs, "/tmp");
+  if (dirs->lineEdit()) testing::TypeKeys(dirs->lineEdit(), "/tmp");
+  EXPECT_EQ(dirs->currentText(), before);
 }
 
 void PressF1(QWidget* w) {
