@@ -104,7 +104,7 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   EXPECT_FALSE(w.Favourites()->CaptureActive());
   ASSERT_EQ(w.Captures().BitmapsCount(), 3);
   EXPECT_EQ(w.Captures().LastBitmap()->Width(), trcChart->width());
-  EXPECT_EQ(w.Captures().LastBitmap()->Description()[1], "Графики токов ТРЦ");
+  EXPECT_EQ(w.Captures().LastBitmap()->Description()[1], "Графики распределения токов ТРЦ");
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
   QApplication::sendEvent(trcChart, &release);
   EXPECT_FALSE(w.Favourites()->CaptureActive());
