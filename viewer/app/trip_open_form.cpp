@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include "analysis/load_from_orbbd.h"
+#include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
+#include "widgets/branch_scheme.h"
 #include "media/orb_files_info.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/text_editor_form.h"
@@ -105,6 +108,15 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   fInfo->setMinimumHeight(8 * 20 + 4);
   for (int r = 0; r < 8; ++r) fInfo->setItem(r, 0, new QTableWidgetItem(kInfoRows[r]));
   rightBox->addWidget(fInfo);
+  // The selected trip's route.
+  fPreviewBranches = std::make_unique<TORBBranches>();
+  fPreviewDrawer = std::make_unique<TORBBranchDrawer>();
+  fPreviewDrawer->SetBranches(fPreviewBranches.get());
+  fSchema = new TBranchSchemeWidget(right);
+  fSchema->SetDrawer(fPreviewDrawer.get());
+  fSchema->setFixedHeight(TBranchSchemeWidget::kStripHeight + 20);
+  SetCaptureKeyword(fSchema, "pnlSchema", "схему маршрута");
+  rightBox->addWidget(fSchema);
   auto* edits = new QHBoxLayout;
   const char* editHints[4] = {"Тип и № локомотива", "№ поезда", "Высота антенны (пр. рельс)",
                               "Высота антенны (лев. рельс)"};
@@ -213,7 +225,10 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
 
 TFormOpenFileORBBD::~TFormOpenFileORBBD() {
   if (Archiving()) fArchiver->StopProcess();
+  delete fSchema;  // before the drawer it shows
 }
+
+QWidget* TFormOpenFileORBBD::RoutePreview() const { return fSchema; }
 
 bool TFormOpenFileORBBD::Archiving() const { return fArchiver && fArchiver->Processing(); }
 
@@ -290,6 +305,7 @@ void TFormOpenFileORBBD::ShowPreview() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
       for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) g->setItem(r, c, new QTableWidgetItem(Q(rows[r][c])));
   };
+  ShowRoutePreview(p.SessionFile);
   fill(fDistricts, p.Districts);
   fill(fBranch, p.Circuits);
   fRestore->setEnabled(p.RestoreEnabled);
@@ -298,6 +314,19 @@ void TFormOpenFileORBBD::ShowPreview() {
                          p.TrainButtons.AltitudeLeft};
   for (int i = 0; i < 4; ++i) fEdit[i]->setEnabled(train[i]);
   EnableButtons();
+}
+
+void TFormOpenFileORBBD::ShowRoutePreview(const std::string& SessionFile) {
+  try {
+    if (SessionFile.empty()) fPreviewBranches->ClearLines();
+    else fPreviewBranches->LoadSingleBranch(SessionFile);
+  } catch (const std::exception&) {
+    fPreviewBranches->ClearLines();  // an unreadable session shows no route
+  }
+  fPreviewDrawer->RefreshBranch();
+  fPreviewDrawer->CalcMainWayLen();
+  if (fPreviewBranches->CurrentBranch()) fSchema->Scale(sclTrip, true);
+  fSchema->update();
 }
 
 void TFormOpenFileORBBD::EnableButtons() {

@@ -18,6 +18,9 @@ class QPushButton;
 
 namespace orb {
 
+class TBranchSchemeWidget;
+class TORBBranchDrawer;
+class TORBBranches;
 class TfrmTextEditor;
 class TQtDispatcher;
 
@@ -52,6 +55,10 @@ class TFormOpenFileORBBD : public QWidget {
   QListWidget* TripList() const { return fList; }
   QTableWidget* InfoGrid() const { return fInfo; }
   QComboBox* DirsBox() const { return fDirs; }
+  // The selected trip's route scheme and the drawer it shows (no line for
+  // a trip without a session).
+  QWidget* RoutePreview() const;
+  TORBBranchDrawer* RouteDrawer() const { return fPreviewDrawer.get(); }
   QTableWidget* DistrictsGrid() const { return fDistricts; }
   QTableWidget* BranchGrid() const { return fBranch; }
   QPushButton* OpenButton() const { return fOpen; }
@@ -80,6 +87,11 @@ class TFormOpenFileORBBD : public QWidget {
   std::unique_ptr<TQtDispatcher> fDispatcher;
   std::unique_ptr<TORBArchiver> fArchiver;
   QObject* fNoTyping = nullptr;
+  // The route preview: its own catalogue holding the selected session.
+  std::unique_ptr<TORBBranches> fPreviewBranches;
+  std::unique_ptr<TORBBranchDrawer> fPreviewDrawer;
+  TBranchSchemeWidget* fSchema = nullptr;
+  void ShowRoutePreview(const std::string& SessionFile);
 };
 
 }  // namespace orb

@@ -21,6 +21,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
+#include "branches/branch_lines_drawer.h"
 #include "viewer/core/trip_loader.h"
 
 namespace orb {
@@ -64,6 +65,10 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     EXPECT_EQ(objects->item(1, 0)->text(), "1П");
     EXPECT_TRUE(objects->item(1, 1)->text().endsWith(".orb"));
     EXPECT_EQ(w.TripOpenForm()->DistrictsGrid()->item(0, 0)->text(), "A - C");
+    // ... and drew its route.
+    ASSERT_NE(w.TripOpenForm()->RouteDrawer()->Branch(), nullptr);
+    EXPECT_GT(w.TripOpenForm()->RouteDrawer()->MainLen(), 0);
+    EXPECT_TRUE(testing::HasContent(w.TripOpenForm()->RoutePreview()->grab().toImage()));
     const analysis::TInfoDB& trip = w.LoadedTrip();
     // The demo line's six objects, each with its points.
     ASSERT_EQ(trip.Count, 6);
