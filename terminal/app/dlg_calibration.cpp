@@ -58,6 +58,7 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
   }
   connect(channelGroup, &QButtonGroup::idClicked, this, [this](int ch) {
     fSets.Work_Ch = static_cast<std::uint8_t>(ch);
+    if (OnChannelChanged) OnChannelChanged();
     Refresh();
   });
   box->addLayout(channels);
@@ -93,7 +94,16 @@ QWidget* TDlgCalibration::MakeALSPage() {
   grid->addWidget(new QLabel("Измерено, А", alsn), 0, 1);
   grid->addWidget(new QLabel("Истинное значение, А", alsn), 0, 2);
   for (int i = 0; i < 3; ++i) {
-    grid->addWidget(new QLabel(QString("%1 Гц").arg(kALSNHz[i]), alsn), i + 1, 0);
+    // The carrier's button makes it the working one.
+    fCarrier[i] = new QPushButton(QString("%1 Гц").arg(kALSNHz[i]), alsn);
+    connect(fCarrier[i], &QPushButton::clicked, this, [this, i] {
+      fSets.SelectHz = static_cast<std::uint8_t>(kALSNHz[i]);
+      if (OnCarrierChanged) OnCarrierChanged();
+      for (QLineEdit* e : fALSNMeasured) e->clear();
+      for (QLineEdit* e : fALSNTrue) e->clear();
+      Refresh();
+    });
+    grid->addWidget(fCarrier[i], i + 1, 0);
     fALSNMeasured[i] = ReadOnly(alsn);
     fALSNTrue[i] = TypedField(alsn);
     fALSNSet[i] = new QPushButton("Установить", alsn);
@@ -106,6 +116,8 @@ QWidget* TDlgCalibration::MakeALSPage() {
     grid->addWidget(fALSNTrue[i], i + 1, 2);
     grid->addWidget(fALSNSet[i], i + 1, 3);
   }
+  fGroupCancel[0] = GroupCancelButton(alsn, [this] { fModel.CancelALSN(); });
+  grid->addWidget(fGroupCancel[0], 4, 3);
   box->addWidget(alsn);
   auto* en = new QGroupBox(" АЛС-ЕН ", page);
   fENGroup = en;
@@ -122,6 +134,8 @@ QWidget* TDlgCalibration::MakeALSPage() {
   eg->addWidget(fENMeasured, 0, 1);
   eg->addWidget(fENTrue, 0, 2);
   eg->addWidget(fENSet, 0, 3);
+  fGroupCancel[1] = GroupCancelButton(en, [this] { fModel.CancelALSEN(); });
+  eg->addWidget(fGroupCancel[1], 1, 3);
   box->addWidget(en);
   box->addStretch();
   return page;
@@ -151,7 +165,9 @@ QWidget* TDlgCalibration::MakeTRCPage() {
     grid->addWidget(fTRCTrue[i], i + 1, 2);
     grid->addWidget(fTRCSet[i], i + 1, 3);
   }
-  grid->setRowStretch(9, 1);
+  fGroupCancel[2] = GroupCancelButton(page, [this] { fModel.CancelTRC(); });
+  grid->addWidget(fGroupCancel[2], 9, 3);
+  grid->setRowStretch(10, 1);
   return page;
 }
 
@@ -177,9 +193,16 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
     grid->addWidget(fSAUTTrue[i], i + 1, 2);
     grid->addWidget(fSAUTSet[i], i + 1, 3);
   }
+  fGroupCancel[3] = GroupCancelButton(manual, [this] { fModel.CancelSAUT(); });
+  grid->addWidget(fGroupCancel[3], 6, 3);
   box->addWidget(manual);
+  // The group opens with its check box, unchecked at first.
   auto* automatic =
       new QGroupBox(" Корректировать коэффициенты тока САУТ по данным коэффициентов тока АЛСН", page);
+  automatic->setCheckable(true);
+  automatic->setChecked(false);
+  fSAUTAuto = automatic;
+  connect(automatic, &QGroupBox::toggled, this, [this] { Refresh(); });
   auto* ag = new QGridLayout(automatic);
   auto* freq = new QHBoxLayout;
   fSAUTFrequency = new QButtonGroup(this);
@@ -207,6 +230,8 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
     Refresh();
   });
   ag->addWidget(all, 6, 0, 1, 3);
+  fGroupCancel[4] = GroupCancelButton(automatic, [this] { fModel.CancelSAUT(); });
+  ag->addWidget(fGroupCancel[4], 7, 2);
   box->addWidget(automatic);
   box->addStretch();
   return page;
@@ -407,9 +432,20 @@ void TDlgCalibration::reject() {
   QDialog::reject();
 }
 
+QPushButton* TDlgCalibration::GroupCancelButton(QWidget* Group, std::function<void()> Cancel) {
+  auto* b = new QPushButton("Отмена", Group);
+  connect(b, &QPushButton::clicked, this, [this, Cancel = std::move(Cancel)] {
+    Cancel();
+    Refresh();
+  });
+  return b;
+}
+
 void TDlgCalibration::Refresh() {
   const int ch = fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0;
   fChannel[ch]->setChecked(true);
+  // The kinds above 1 measure on the first channel only.
+  for (QRadioButton* r : fChannel) r->setEnabled(fModes.TypeWagon < 2);
   const int working = fSets.SelectHz / 25 - 1;
   for (int i = 0; i < 3; ++i) {
     fALSNTrue[i]->setEnabled(i == working);
@@ -422,7 +458,7 @@ void TDlgCalibration::Refresh() {
   for (int i = 0; i < 5; ++i) {
     const std::optional<double> n = SAUTFromALSN(fSets, i, f);
     fSAUTCoeff[i]->setText(n ? Num("%.2F", *n) : QString());
-    fSAUTCalc[i]->setEnabled(n.has_value());
+    fSAUTCalc[i]->setEnabled(fSAUTAuto->isChecked() && n.has_value());
   }
   ShowRun();
 }

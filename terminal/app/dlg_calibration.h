@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGroupBox;
 class QTableWidget;
 class QCheckBox;
 class QLabel;
@@ -34,6 +35,11 @@ class TDlgCalibration : public QDialog {
   // Cancel: the settings file rewritten and the calibration file of the
   // activation loaded again.
   std::function<void()> OnCancel;
+  // The channel radio (kinds below 2) or a carrier button changed the
+  // working channel or the ALSN carrier: the general settings are written
+  // and the control words sent (the ALS tab shows a new carrier).
+  std::function<void()> OnChannelChanged;
+  std::function<void()> OnCarrierChanged;
 
   // The calibration files' page ("Сводка"): the table and the modes whose
   // CalibrFileName names the current file. Without them the page is hidden.
@@ -58,6 +64,13 @@ class TDlgCalibration : public QDialog {
   QLineEdit* TrueSAUT(int Carrier) const { return fSAUTTrue[Carrier]; }
   QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
   QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
+  // The working carrier's buttons (25, 50, 75 Hz), the channel radio, the
+  // groups' "Отмена" (ALSN, ALS-EN, ТРЦ, SAUT manual, SAUT from ALSN) and
+  // the check box that opens the SAUT-from-ALSN group.
+  QPushButton* CarrierButton(int Index) const { return fCarrier[Index]; }
+  QRadioButton* ChannelButton(int Channel) const { return fChannel[Channel]; }
+  QPushButton* GroupCancel(int Group) const { return fGroupCancel[Group]; }
+  QGroupBox* SAUTFromALSNGroup() const { return fSAUTAuto; }
   QLineEdit* SAUTCoeff(int Carrier) const { return fSAUTCoeff[Carrier]; }
   QToolButton* StartRun() const { return fStart; }
   QToolButton* StopRun() const { return fStop; }
@@ -87,6 +100,8 @@ class TDlgCalibration : public QDialog {
   void PushTyped();
   // The typed number of a field ("" or bad: nullopt, the field emptied).
   std::optional<double> Typed(QLineEdit* Field);
+  // A group's "Отмена" button.
+  QPushButton* GroupCancelButton(QWidget* Group, std::function<void()> Cancel);
 
   TCalibrationModel& fModel;
   TWheelRunModel& fRun;
@@ -94,6 +109,9 @@ class TDlgCalibration : public QDialog {
   const TModes& fModes;
   QTabWidget* fPages;
   QRadioButton* fChannel[2];
+  QPushButton* fCarrier[3];
+  QPushButton* fGroupCancel[5];
+  QGroupBox* fSAUTAuto;
   QLineEdit* fALSNMeasured[3];
   QLineEdit* fALSNTrue[3];
   QPushButton* fALSNSet[3];

@@ -65,8 +65,22 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   // A path jump during a wheel run is taken out of the run's distance.
   fRunJumps = std::make_unique<TWheelRunJumps>(*fRun);
   e.Subscribe(fRunJumps.get());
+  c.LastTRCCurrent = [this](int Carrier) {
+    return LastTRCCurrent ? LastTRCCurrent(Carrier) : std::optional<double>();
+  };
   fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
   fCalibrationDlg->SetCalibrationFiles(e.Calibration(), &e.Modes());
+  // The channel and the carrier chosen in the dialog reach the file and the block at once.
+  fCalibrationDlg->OnChannelChanged = [this] {
+    Guard("смене рабочего канала", [this] {
+      fEngine.Settings().SaveSetsGeneral();
+      fEngine.SendWordsOfManage();
+    });
+  };
+  fCalibrationDlg->OnCarrierChanged = [this] {
+    Guard("выборе частоты АЛСН", [this] { fEngine.AfterChangeFreqALSN(); });
+    if (OnFrequencyChanged) OnFrequencyChanged(fEngine.Sets().SelectHz);
+  };
   fCalibrationDlg->OnEnter = [&e] {
     e.Settings().SaveSets();
     if (e.Capturing()) e.Recorder().WriteSettingsBlock();
@@ -105,16 +119,26 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     return l;
   };
   fOrdinateDlg = new TDlgOrdinate(z, Parent);
+  e.Subscribe(this);
 }
 
 // The dialogs go before their models (unless their parent window took them).
 TTermDialogs::~TTermDialogs() {
   fEngine.Unsubscribe(fRunJumps.get());
+  fEngine.Unsubscribe(this);
   delete fOptionsDlg;
   delete fCalibrationDlg;
   delete fFrequencyDlg;
   delete fChannelDlg;
   delete fOrdinateDlg;
+}
+
+void TTermDialogs::Guard(const char* Place, const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const std::exception& x) {
+    fEngine.Journal().ExceptToProtocol(pesOption, petException, Place, x.what());
+  }
 }
 
 bool TTermDialogs::RouteReady() const {
@@ -136,12 +160,13 @@ bool TTermDialogs::Calibration() {
     if (TORBCalibr* t = fEngine.Calibration()) t->SelectFile(file);
   };
   const bool ok = fCalibrationDlg->exec() == QDialog::Accepted;
-  if (ok) fEngine.AfterCalibration();
+  if (ok) fEngine.CalibrationAccepted();
   return ok;
 }
 
 bool TTermDialogs::Frequency() {
   if (fFrequencyDlg->exec() != QDialog::Accepted) return false;
+  fEngine.AfterChangeFreqALSN();
   fEngine.Journal().ChangeFreqALSN(1);
   if (OnFrequencyChanged) OnFrequencyChanged(fEngine.Sets().SelectHz);
   return true;
@@ -151,10 +176,22 @@ TMeasuringChannel TTermDialogs::Channel() { return fChannelDlg->Exec(); }
 
 bool TTermDialogs::Ordinate() {
   if (fOrdinateDlg->exec() != QDialog::Accepted) return false;
-  const float v = fOrdinate->Ordinate();
-  if (OnOrdinate) OnOrdinate(v, RouteReady() ? fOrdinate->SectorItem() : -1);
-  else if (!RouteReady() && !fEngine.Capturing()) fEngine.SelectNoRoute(v);
+  // On a route the ordinate goes into the chosen sector (while capturing
+  // journalled); before a trip without route the empty route starts there.
+  fEngine.SetOrdinate(fOrdinate->Ordinate(), RouteReady() ? fOrdinate->SectorIndex() : -1);
   return true;
+}
+
+void TTermDialogs::RefreshOpenDialogs() {
+  if (fOrdinateDlg && fOrdinateDlg->isVisible() && RouteReady()) {
+    fOrdinate->RefreshLimitsOrdinate();
+    fOrdinateDlg->Refresh();
+  }
+}
+
+void TTermDialogs::OnFrame(const TFrameContext& Context) {
+  // The run started before the capture counts from the capture's first path.
+  if (Context.BlockCounter <= 2) fRun->CaptureBegan(fEngine.Wagon().RealSampleWay());
 }
 
 void TTermDialogs::About() {

@@ -25,7 +25,7 @@ namespace orb {
 class TTerminalEngine;
 class TTabJournalView;
 
-class TTermDialogs : public QObject {
+class TTermDialogs : public QObject, public IEngineObserver {
   Q_OBJECT
  public:
   TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidget* Parent);
@@ -43,10 +43,17 @@ class TTermDialogs : public QObject {
   // The journal tab over the engine's journal.
   TTabJournalView* MakeJournalTab(QWidget* Parent);
 
-  // After an OK: the new carrier, the accepted ordinate (and the sector item
-  // chosen, −1 without a route).
+  // After an OK: the new carrier.
   std::function<void(int Hz)> OnFrequencyChanged;
-  std::function<void(float Ordinate, int SectorItem)> OnOrdinate;
+  // The newest current of a ТРЦ carrier (the ТРЦ tab's); unset or nullopt:
+  // none measured.
+  std::function<std::optional<double>(int Carrier)> LastTRCCurrent;
+  // The open dialogs follow the car: the ordinate dialog's limits.
+  void RefreshOpenDialogs();
+
+  // IEngineObserver: the wheel run takes its start count from the first
+  // frames of a capture.
+  void OnFrame(const TFrameContext& Context) override;
 
   TOptionsModel& OptionsModel() { return *fOptions; }
   TCalibrationModel& CalibrationModel() { return *fCalibration; }
@@ -60,6 +67,8 @@ class TTermDialogs : public QObject {
 
  private:
   bool RouteReady() const;
+  // A write or send of a dialog's control: a failure goes to the journal.
+  void Guard(const char* Place, const std::function<void()>& Body);
 
   TTerminalEngine& fEngine;
   IUserPrompts& fPrompts;

@@ -15,11 +15,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/registry.h"
-#include "terminal/app/dlg_terminal.h"
-#include "terminal/app/tab_als_view.h"
-#include "terminal/app/tab_journal_view.h"
-#include "terminal/app/tab_views.h"
-#include "terminal/app/term_live_wiring.h"
+#include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/term_signal.h"
 #include "terminal/core/term_engine.h"
@@ -62,29 +58,10 @@ int main(int argc, char** argv) {
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     orb::TTermMainForm form(engine, prompts);
     form.ProgramDir = config.ExeDir;
-    orb::TTermMainWindow window(form);
+    orb::TTermApp windows(engine, form, prompts, &dispatcher);
+    orb::TTermMainWindow& window = windows.Window();
     window.GeometryFile = config.IniFile;
     window.HelpFile = root / "ORB manual.pdf";
-    // The live tabs; their views go with them, before the window.
-    orb::TTabViews tabs(engine, prompts, &dispatcher);
-    for (const orb::TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
-    tabs.Als()->OnFrequency = [&window] { window.Action("frequency")->trigger(); };
-    window.Wire("marker", [&tabs] {
-      tabs.Tabs().Markers().NewMarker();
-      tabs.Refresh();
-    });
-    // The dialog commands and the journal page.
-    orb::TTermDialogs dialogs(engine, prompts, &window);
-    window.Wire("options", [&] { dialogs.Options(); window.Refresh(); });
-    window.Wire("calibration", [&] { dialogs.Calibration(); window.Refresh(); });
-    window.Wire("frequency", [&] { dialogs.Frequency(); window.Refresh(); });
-    form.AskWorkChannel = [&dialogs] { return dialogs.Channel() == orb::TMeasuringChannel::PK2 ? 1 : 0; };
-    window.Wire("ordinate", [&] { dialogs.Ordinate(); window.Refresh(); });
-    window.Wire("about", [&] { dialogs.About(); });
-    dialogs.OnFrequencyChanged = [&tabs](int) { tabs.Refresh(); };
-    window.AddTabForm(dialogs.MakeJournalTab(nullptr), "Протокол");
-    // Notices, the calibration dialog's live values, the devices.
-    orb::WireLiveParts(window, tabs, dialogs);
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {

@@ -128,7 +128,12 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
   });
   connect(fThreshold, &QSlider::valueChanged, this, [this](int p) {
     fModel.SetThresholdPosition(p);
+    // A drag is written when the slider is let go; a key or a click at once.
+    if (!fThreshold->isSliderDown() && fModel.SaveSettings) fModel.SaveSettings();
     Refresh();
+  });
+  connect(fThreshold, &QSlider::sliderReleased, this, [this] {
+    if (fModel.SaveSettings) fModel.SaveSettings();
   });
   connect(fAuto, &QCheckBox::toggled, this, [this](bool on) {
     fModel.SetAutoHold(on);

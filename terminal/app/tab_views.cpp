@@ -1,6 +1,7 @@
 #include "terminal/app/tab_views.h"
 
 #include <QTimer>
+#include <functional>
 
 #include "terminal/app/tab_als_view.h"
 #include "terminal/app/tab_joints_view.h"
@@ -12,6 +13,19 @@
 #include "terminal/core/term_engine.h"
 
 namespace orb {
+
+namespace {
+
+// A settings write of a tab's control: a failure goes to the journal.
+void WriteSettings(TTerminalEngine& Engine, const std::function<void()>& Write) {
+  try {
+    Write();
+  } catch (const std::exception& e) {
+    Engine.Journal().ExceptToProtocol(pesOption, petException, "записи файла настроек", e.what());
+  }
+}
+
+}  // namespace
 
 TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher* Dispatcher)
     : fEngine(Engine),
@@ -30,7 +44,10 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   TModes& modes = Engine.Modes();
   fAls = new TTabALSView(t.Als(), Engine.Sets(), modes);
   fAls->OnSendWords = [&Engine] { Engine.SendWordsOfManage(); };
-  fAls->OnModesChanged = [&Engine] { Engine.Settings().SaveSettings(); };
+  // The legend writes the modes only: the settings file stays open for the
+  // writes that follow (the close among them).
+  fAls->OnModesChanged = [&Engine] { WriteSettings(Engine, [&Engine] { Engine.Settings().SaveModes(); }); };
+  t.Joints().SaveSettings = [&Engine] { WriteSettings(Engine, [&Engine] { Engine.Settings().SaveSetsGeneral(); }); };
   fTrc = new TTabTRCView(t.Trc());
   fSaut = new TTabSAUTView(t.Saut(), modes);
   fJoints = new TTabJointsView(t.Joints(), Engine.Sets(), modes);

@@ -205,6 +205,7 @@ void TTermMainWindow::BuildToolStrip() {
   AddAction("channel", " Приёмный канал: 1 или 2 ", QKeySequence(Qt::Key_F7));
   AddAction("ordinate", " Установка километража ", QKeySequence(Qt::Key_F8));
   AddAction("nearestKm", "Ординату - к ближайшему километру ", QKeySequence(Qt::CTRL | Qt::Key_Return));
+  AddAction("mark", "Отметить сигнальную точку (Ctrl+Пробел)", QKeySequence(Qt::CTRL | Qt::Key_Space));
   AddAction("help", " Справка по работе с программой", QKeySequence(Qt::Key_F1));
   AddAction("about", "О программе...", {});
   AddAction("timeWay", " Км или Сек на графиках токов ", QKeySequence(Qt::Key_F6));

@@ -13,7 +13,7 @@
 // Commands (Action(key)): "start" F12, "pause" F10, "stop" F11 (does
 // nothing, as it always did: the start button stops), "calibration" F9,
 // "frequency" F5, "channel" F7, "ordinate" F8, "options" Ctrl+L, "marker"
-// Ctrl+E, "nearestKm" Ctrl+Return, "screenshot" Ctrl+C, "help" F1, "about"
+// Ctrl+E, "nearestKm" Ctrl+Return, "mark" Ctrl+Space, "screenshot" Ctrl+C, "help" F1, "about"
 // (also a click on the light picture), "showAdc" Ctrl+Alt+K, and for the
 // tab views "timeWay" F6, "showLimits" Ctrl+P, "copyALS" Ctrl+F,
 // "autoScaleTRC". A command nobody wired stays disabled; the window wires

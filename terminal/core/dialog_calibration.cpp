@@ -117,6 +117,41 @@ std::string SAUTCarrierText(int SautCarrier) {
 TCalibrationModel::TCalibrationModel(TSets& Sets, IUserPrompts& Prompts)
     : fSets(Sets), fPrompts(Prompts), fCopy(Sets) {}
 
+void TCalibrationModel::CancelALSN() {
+  const int ch = Channel();
+  for (int i = 0; i < 3; ++i) {
+    fSets.KoefALSN[ch][i] = fCopy.KoefALSN[ch][i];
+    if (GetNewCalibrate) GetNewCalibrate(ch, i);
+  }
+  if (SaveALSNKoefs) SaveALSNKoefs();
+}
+
+void TCalibrationModel::CancelALSEN() {
+  const int ch = Channel();
+  fSets.KoefALS_EN[ch] = fCopy.KoefALS_EN[ch];
+  fSets.AutoCalibr_EN[ch] = fCopy.AutoCalibr_EN[ch];
+  if (GetNewCalibrate) GetNewCalibrate(ch, sf175);
+  if (SaveALSENKoefs) SaveALSENKoefs();
+}
+
+void TCalibrationModel::CancelTRC() {
+  const int ch = Channel();
+  for (int i = 0; i < kTonalCarriers; ++i) {
+    fSets.Koef_TRC[ch][i] = fCopy.Koef_TRC[ch][i];
+    if (GetNewCalibrate) GetNewCalibrate(ch, sf420 + i);
+  }
+  if (WriteTRCKoefs) WriteTRCKoefs();
+}
+
+void TCalibrationModel::CancelSAUT() {
+  const int ch = Channel();
+  for (int i = 0; i < 5; ++i) {
+    fSets.Koef_SAUT[ch][i] = fCopy.Koef_SAUT[ch][i];
+    if (GetNewCalibrate) GetNewCalibrate(ch, sf13060 + i);
+  }
+  if (WriteSAUTKoefs) WriteSAUTKoefs();
+}
+
 bool TCalibrationModel::CorrectALSN(double True) {
   const int ch = Channel(), i = fSets.SelectHz / 25 - 1;
   if (i < 0 || i > 2) return false;

@@ -85,6 +85,13 @@ class TCalibrationModel {
   // SAUT from ALSN for one carrier (after the question) and for all five.
   bool SAUTByALSN(int Carrier, int F);
   bool SAUTByALSNAll(int F);
+  // A group's "Отмена": the working channel's coefficients of the group
+  // back to the activation's, into the calibration file and the settings
+  // file (ALS-EN with its automatic rule).
+  void CancelALSN();
+  void CancelALSEN();
+  void CancelTRC();
+  void CancelSAUT();
 
  private:
   int Channel() const { return fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0; }

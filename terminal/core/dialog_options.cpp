@@ -357,8 +357,8 @@ void TOptionsModel::LoadGains() {
     prd = 4;
     prm = 3;
     if (OnExcept)
-      OnExcept(pesOption, petException, " При чтении ini-файла BoostUOR_Prd или BoostUOR_Prm оказались вне допуска",
-               "СОИС");
+      OnExcept(pesOption, petException, "СОИС",
+               " При чтении ini-файла BoostUOR_Prd или BoostUOR_Prm оказались вне допуска");
   }
   fSets.ModeUOR.BoostUOR_Prd = prd;
   fSets.ModeUOR.BoostUOR_Prm = prm;

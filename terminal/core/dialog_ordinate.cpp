@@ -75,6 +75,8 @@ void TOrdinateModel::ChangeSector() {
     return;
   }
   const TRouteSector& s = fSectors.Sectors[static_cast<std::size_t>(item)];
+  // The ordinate is put into the chosen sector.
+  fSectors.SectorIndex = s.SectorIndex;
   fSets.DirectOfMotion = static_cast<std::int8_t>(s.Direct);
   fDirection = s.Direct;
   fLeft = static_cast<float>(s.LeftOrdinLimit);

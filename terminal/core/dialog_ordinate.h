@@ -88,6 +88,7 @@ class TOrdinateModel {
   bool SectorLabelEnabled() const { return fSectorLabelEnabled; }
   const std::vector<std::string>& SectorTexts() const { return fSectors.Texts; }
   int SectorItem() const { return fSectors.ItemIndex; }
+  // The route sector of the chosen item (the current one until another is chosen).
   int SectorIndex() const { return fSectors.SectorIndex; }
   // +1 or −1; which direction button is checked (0: none).
   int Direction() const { return fDirection; }

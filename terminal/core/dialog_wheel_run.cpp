@@ -69,6 +69,10 @@ void TWheelRunModel::PathJump(std::int64_t OldCount, std::int64_t NewCount) {
   if (fRun.Started) fRun.CorrectionSum += OldCount - NewCount;
 }
 
+void TWheelRunModel::CaptureBegan(std::int64_t Count) {
+  if (fRun.Started) fRun.StartCount = Count;
+}
+
 bool TWheelRunModel::Calculate(bool FromOrdinates) {
   FocusField.clear();
   const std::string W = GetStrTypeWagon(fModes.TypeWagon);

@@ -45,6 +45,9 @@ class TWheelRunModel {
   void Stop();
   // The frame loop: a path jump of the position model during the run.
   void PathJump(std::int64_t OldCount, std::int64_t NewCount);
+  // The frame loop, on the first frames of a capture: a started run counts
+  // from the position model's path count of now.
+  void CaptureBegan(std::int64_t Count);
   // "Вычислить" with the "Расстояние" tab (FromOrdinates false) or the
   // "Ординаты" tab; true when a new value was accepted.
   bool Calculate(bool FromOrdinates);

@@ -294,6 +294,10 @@ void TAlsTabModel::Clear() {
   o.ShowKPTInALS = fModes.ShowKPTInALS;
   o.Colorized = fModes.ColorizedGraphALS;
   fGraph.Clear();
+  RedrawLimits();
+}
+
+void TAlsTabModel::RedrawLimits() {
   const int i = TractionIndex(fSets);
   fGraph.DrawLimits(fSets.MinCurr[i], fSets.MaxCurr[i], fSets.MinCurr_EN, fSets.MaxCurr_EN);
 }

@@ -174,6 +174,9 @@ class TAlsTabModel {
   void DrawOscALSN();
   void DrawOscALSEN();
   void DrawFrequency(float Hz);
+  // The ALSN and ALS-EN limit lines of the graph from the settings (the
+  // traction and the carrier choose the ALSN pair).
+  void RedrawLimits();
 
   // --- Markers.
   // The trip's markers changed (creation times, days); the graph's samples are looked up.

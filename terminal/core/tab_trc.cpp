@@ -131,15 +131,18 @@ void TTrcTabModel::TrimAndScale() {
   fLeft = {-0.05, M == 2 ? 2.0 : static_cast<double>(RoundHalfEven(11 * M)) / 10};
 }
 
+std::optional<double> TTrcTabModel::LastCurrent(int Carrier) const {
+  if (!fDetector || Carrier < 0 || Carrier >= kTonalCarriers) return std::nullopt;  // no capture: nothing measured
+  const TTRC& trc = fDetector->GetTRC(static_cast<TTonalFreq>(Carrier));
+  if (trc.FullCount() == 0) return std::nullopt;
+  const float c = trc.LastTRC().Params.Curr;
+  return c > 0 ? std::optional<double>(c) : std::nullopt;
+}
+
 std::array<std::string, kTonalCarriers> TTrcTabModel::CalibrationTexts() const {
   std::array<std::string, kTonalCarriers> t{};
-  if (!fDetector) return t;  // no capture: nothing measured
-  for (int f = 0; f < kTonalCarriers; ++f) {
-    const TTRC& trc = fDetector->GetTRC(static_cast<TTonalFreq>(f));
-    if (trc.FullCount() == 0) continue;
-    const float c = trc.LastTRC().Params.Curr;
-    if (c > 0) t[static_cast<std::size_t>(f)] = Format("   %5.2F", {static_cast<double>(c)});
-  }
+  for (int f = 0; f < kTonalCarriers; ++f)
+    if (const std::optional<double> c = LastCurrent(f)) t[static_cast<std::size_t>(f)] = Format("   %5.2F", {*c});
   return t;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,8 @@ class TTrcTabModel {
 
   // Cuts the graph to the last 50 measurements of 420 Hz and scales the left axis.
   void TrimAndScale();
+  // The newest current of a carrier (above 0); nullopt before any link.
+  std::optional<double> LastCurrent(int Carrier) const;
   // "   %5.2F" of each carrier's last current above 0, else "" (the calibration dialog).
   std::array<std::string, kTonalCarriers> CalibrationTexts() const;
   // The operator's oscillogram auto-scale toggle.

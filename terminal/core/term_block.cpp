@@ -305,7 +305,8 @@ void TBlockController::AfterInit(std::int64_t NowMs) {
         sets_.StateUOR.ORB_JST_Type = static_cast<std::uint32_t>(std::max(r.UOR, 0));
         Info(UORTypeText(sets_));
       }
-      sets_.TypeDMP = r.DMP.value_or(0);
+      // A sensor that does not answer is absent.
+      sets_.TypeDMP = r.DMP.value_or(-1);
       Info(DMPTypeText(sets_));
       // Set up once its program was asked to start (or, in shadow mode, at once).
       auto ready = [this] {

@@ -50,6 +50,8 @@ std::string ErrorText(const std::exception_ptr& e) {
 
 TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, IUserPrompts& Prompts)
     : config_(std::move(Config)), dispatcher_(Dispatcher), prompts_(Prompts), frame_(NewHostFrame()) {
+  // The terminal's texts write decimals with a comma, whatever the locale.
+  UserFormatSettings().DecimalSeparator = ',';
   // The journal exists before the settings are read, so that the reading
   // rules can report into it.
   settings_ = std::make_unique<TSettingsFile>(config_.IniFile, config_.InstallRoot);
@@ -303,16 +305,9 @@ void TTerminalEngine::AfterOptions(const TSets& Before) {
   settings_->SaveSetsGeneral();
   settings_->SaveModes();
   if (capturing_ && Sets().Offset_KPI != Before.Offset_KPI) recorder_.WriteSettingsBlock();
+  if (Sets().TrackingLength_SAUT != Before.TrackingLength_SAUT) ApplyTrackingLengthSAUT();
   journal_->DrawSettingsInProtocol();
   CopyIntoTrip(config_.IniFile.string());
-}
-
-void TTerminalEngine::AfterCalibration() {
-  if (calibr_) SetsFromCalibr(*calibr_, Sets());
-  SendWordsOfManage();
-  journal_->DrawCalibrateInProtocol();
-  CopyIntoTrip(config_.IniFile.string());
-  CopyCalibrateFile();
 }
 
 // --- Measuring block -------------------------------------------------------
@@ -336,7 +331,10 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
   blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
   blockController_->OnSendControl = [this] {
     if (!host_) return;
+    // The record goes out whole: the joint detector's word and the control
+    // words are filled before it.
     SetJointsModeWord();
+    SendWordsOfManage();
     host_->SetSynCtrlWord(Sets().CorrectionDPM == 1 ? 8u : 0u);
     host_->SendDataToBIV(host_->FromTermData());
   };
@@ -606,8 +604,8 @@ bool TTerminalEngine::StartCapture() {
       manualPause_ = false;
       pauseWay_ = wagon_->CurrentWay();
     });
-    if (Modes().SAUT)
-      Step(S, petException, "иницализации САУТ", false, [&] {
+    if (Modes().SAUT &&
+        !Step(S, petException, "иницализации САУТ", false, [&] {
         saut_ = std::make_unique<TSAUT>(Sets(), Modes());
         saut_->SetRailWagon(wagon_.get());
         saut_->ProgramDir = config_.ExeDir;
@@ -615,7 +613,8 @@ bool TTerminalEngine::StartCapture() {
         saut_->RecordingInfo = [this] {
           return TSAUTRecordingInfo{0, recorder_.RecordFileName(), recorder_.RecordFileExt()};
         };
-      });
+      }))
+      SwitchModeOff(Modes().SAUT);
     if (Modes().TRC)
       Step(S, petException, "инициализации объекта Г-ТРЦ", false, [&] {
         tonal_ = CreateTonalDetector(Sets(), wagon_.get());
@@ -659,12 +658,12 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petError, "отправке управляющего слова ХОСТ-машине", true, [&] { SendWordsOfManage(); });
     Step(S, petException, "настройке интерфейса", false,
          [&] { Info(" Терминал " + DeviceName(Modes()) + " запущен."); });
-    if (Modes().IzS)
-      Step(S, petException, "создании объекта \"ИзоСтык\"", false, [&] {
-        joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get());
-      });
-    if (saut_)
-      Step(S, petException, "иницализации САУТ", false, [&] {
+    if (Modes().IzS &&
+        !Step(S, petException, "создании объекта \"ИзоСтык\"", false,
+              [&] { joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get()); }))
+      SwitchModeOff(Modes().IzS);
+    if (saut_ &&
+        !Step(S, petException, "иницализации САУТ", false, [&] {
         std::uint32_t err = saut_->InitSAUTProcessing(&dispatcher_, [this](TSAUTMsg m) {
           if (!saut_) return;
           if (m == WMSAUT_MSG) {
@@ -680,11 +679,13 @@ bool TTerminalEngine::StartCapture() {
               if (const auto* a = saut_->Out().Array(k)) arrays[static_cast<std::size_t>(k)] = *a;
             Notify([&](IEngineObserver& o) { o.OnSautPoint(p, arrays, ordinate); });
           } else {
-            journal_->SAUTErrorToProtocol(1135 + (static_cast<std::uint32_t>(m) - WMSAUT_MSG_ERR1), "");
+            journal_->SAUTErrorToProtocol(1135 + (static_cast<std::uint32_t>(m) - WMSAUT_MSG_ERR1),
+                                          saut_->Out().Err_Message);
           }
         });
         if (err != 0) throw Exception(Format("Ошибка инициализации САУТ: %D", {err}));
-      });
+      }))
+      SwitchModeOff(Modes().SAUT);
     if (Modes().TypeWagon == kKindStenvar)
       Step(S, petException, "создании потока многоадресной рассылки", false, [&] { StartMulticast(); });
     Step(S, petException, "открытии сессии работы с БД", true, [&] { OpenTripSession(); });
@@ -746,7 +747,6 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     drawer_->StopTravel();
     if (drawer_->TravelProc()) CompleteRouteItems();
   });
-  CloseTripSession();
   Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });
   Step(S, petException, "очистке файлового потока RAW-САУТ", false, [&] {
     if (saut_) saut_->FreeSAUTRawFiles();
@@ -771,6 +771,9 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     journal_->Close();
   });
   Step(S, petException, "отправке слова управления ХОСТ-машине", false, [&] { SendWordsOfManage(); });
+  // The session closes after the stop record: without a route it moves the
+  // empty route back to the start ordinate, which the record must not show.
+  CloseTripSession();
   Step(S, petException, "сохранении протокола RTF", false, [&] {
     if (tripDir.empty()) return;
     std::string stem = RemoveAllSubstr(ExtractFileName(recordPath), ExtractFileExt(recordPath));

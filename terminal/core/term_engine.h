@@ -265,10 +265,16 @@ class TTerminalEngine {
   // modes are written, an offset change reaches the running recording, the
   // journal notes the settings and the settings file is copied into the trip.
   void AfterOptions(const TSets& Before);
-  // Calibration: the calibration table's coefficients into the settings, the
-  // control words sent, the journal notes the calibration, and the settings
-  // and calibration files are copied into the trip.
-  void AfterCalibration();
+  // A new ALSN carrier (frequency dialog): the control words are sent and
+  // the general settings written.
+  void AfterChangeFreqALSN();
+  // The joint detector's mode word of the control record, from the УОР
+  // type the block reported and the gain and frequency of the settings
+  // (sent with the next control words).
+  void SetJointModeWord();
+  // The SAUT tracking length of the settings to the running SAUT
+  // processing; the modes are written.
+  void ApplyTrackingLengthSAUT();
 
  private:
   void Status(int Panel, const std::string& Text, bool Red);
@@ -290,6 +296,9 @@ class TTerminalEngine {
   bool WaitsForStation() const;
   void FillMulticastMessage(const TRouteItemParams& Item);
   void AbortStart(const std::string& Message);
+  // A measurement whose start failed is switched off for good: the modes
+  // are written and the window shows it unchecked.
+  void SwitchModeOff(bool& Mode);
   void FreeCaptureObjects();
   void ClearMeasureArrays(bool Restart);
   void ApplyWagonSettings();

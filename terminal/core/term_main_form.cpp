@@ -361,6 +361,17 @@ void TTermMainForm::SwitchWorkChannel() {
   Changed();
 }
 
+void TTermMainForm::ChooseWorkChannel(std::uint8_t Channel) {
+  if (kind_.WorkChannelFixed) return;
+  if (Channel != engine_.Sets().Work_Ch) {
+    SwitchWorkChannel();
+    return;
+  }
+  channelChosen_ = true;
+  engine_.SendWordsOfManage();
+  Changed();
+}
+
 void TTermMainForm::SelectRouteSource(std::uint8_t Source) {
   if (engine_.Capturing()) return;
   try {

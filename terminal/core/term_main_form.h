@@ -175,6 +175,10 @@ class TTermMainForm : public IEngineObserver {
   // the kinds whose button is locked to the first channel). The settings
   // are written, the control words sent, and a capture's journal notes it.
   void SwitchWorkChannel();
+  // The channel radio of the trip parameters (kinds below 2): the chosen
+  // channel (switched as F7 does when it differs); the control words are
+  // sent.
+  void ChooseWorkChannel(std::uint8_t Channel);
   // Whether a receiver channel is chosen (none after a stop on the kinds
   // below 2, until the channel is switched or the question answered).
   bool WorkChannelChosen() const { return channelChosen_; }

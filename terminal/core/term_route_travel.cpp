@@ -29,7 +29,7 @@ void TTerminalEngine::SetStartOrdinate(float Jump) {
 
 void TTerminalEngine::SetOrdinate(double Ordinate, int SectorIndex) {
   const double old = drawer_->Ordin();
-  if (!capturing_ && branches_->EmptyRouteActive()) {
+  if (!capturing_ && (Modes().SelectRoute == kRouteNone || branches_->EmptyRouteActive())) {
     // Before a trip without route the empty route starts at the ordinate.
     SelectNoRoute(static_cast<float>(Ordinate));
   } else {
@@ -132,8 +132,11 @@ void TTerminalEngine::FillMulticastMessage(const TRouteItemParams& Item) {
 
 void TTerminalEngine::SendTestMulticast() {
   if (Modes().TypeWagon != kKindStenvar || !multicast_) return;
-  multicast_->AddMessage(MakeMCTestMessage());
+  const tMCBuffer b = MakeMCTestMessage();
+  multicast_->AddMessage(b);
   multicast_->SetStartSending(true);
+  // The test message carries ordinate 9999 km; so does its journal line.
+  journal_->AddSendMessageMulticast(9999.0f, b);
 }
 
 std::string TTerminalEngine::ScreenshotFileName(const std::string& OrdinateText) const {

@@ -10,3 +10,9 @@ if(TARGET orb_terminal_ui)
     target_compile_definitions(terminal_main_window_test PRIVATE ORBRECORDER_PATH="$<TARGET_FILE:orbrecorder>")
   endif()
 endif()
+# What the operator does during a trip, through the whole window offscreen.
+if(TARGET orb_terminal_ui)
+  orb_test(terminal_operator_window_test QT NO_MAIN TIMEOUT 300
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_operator_window.cpp
+    DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim)
+endif()

@@ -122,14 +122,12 @@ TEST(TerminalDialogs, OptionsShowOnlyTheKindsPages) {
   dlg.reject();
 }
 
-TEST(TerminalDialogs, CalibrationCorrectsTheWorkingCarrier) {
+TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   TSets sets;
   TModes modes;
   sets.SelectHz = 50;
   ScriptedPrompts prompts;
   TCalibrationModel model(sets, prompts);
-  int written = 0;
-  model.SaveALSNKoefs = [&] { ++written; };
   TWheelRunModel run(sets, modes, prompts);
   double ordinate = 100;
   std::int64_t count = 0;
@@ -140,16 +138,10 @@ TEST(TerminalDialogs, CalibrationCorrectsTheWorkingCarrier) {
   int entered = 0;
   dlg.OnEnter = [&] { ++entered; };
   dlg.open();
+  // Only the working carrier's row takes a true value (the measured current
+  // comes from a capture: see the operator window's test).
   EXPECT_FALSE(dlg.TrueALSN(0)->isEnabled());
-  dlg.SetMeasuredALSN(2.0);
-  Retype(dlg.TrueALSN(1), "0");  // a true value of 0 is refused
-  dlg.SetALSN(1)->click();
-  EXPECT_TRUE(dlg.TrueALSN(1)->text().isEmpty());
-  EXPECT_DOUBLE_EQ(sets.KoefALSN[0][1], 0.00129);
-  Retype(dlg.TrueALSN(1), "2,2");
-  dlg.SetALSN(1)->click();
-  EXPECT_NEAR(sets.KoefALSN[0][1], 0.001419, 1e-12);
-  EXPECT_EQ(written, 1);
+  EXPECT_TRUE(dlg.TrueALSN(1)->isEnabled());
 
   // A measured run of 2 km that truly was 2,2 km.
   dlg.Pages()->setCurrentIndex(3);
@@ -312,14 +304,13 @@ TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
   EXPECT_TRUE(dialogs.Frequency());
   EXPECT_EQ(hz, 75);
 
-  std::pair<float, int> taken{0, 0};
-  dialogs.OnOrdinate = [&](float v, int item) { taken = {v, item}; };
+  // Before a trip without route the empty route starts at the ordinate.
   QTimer::singleShot(0, [&] {
     Retype(dialogs.OrdinateDialog()->Field(0), "15");
     dialogs.OrdinateDialog()->OkButton()->click();
   });
   EXPECT_TRUE(dialogs.Ordinate());
-  EXPECT_EQ(taken, (std::pair<float, int>{15, -1}));
+  EXPECT_FLOAT_EQ(engine.Wagon().StartOrdinate(), 15);
 
   QTimer::singleShot(0, [&] { dialogs.ChannelDialog()->Item(1)->click(); });
   EXPECT_EQ(dialogs.Channel(), TMeasuringChannel::PK2);

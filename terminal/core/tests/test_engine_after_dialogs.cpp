@@ -26,7 +26,7 @@ TEST_F(EngineAfterDialogs, CalibrationTakesTheTable) {
   engine->Sets().Work_Ch = 0;
   engine->Calibration()->SetCoeff(0, sf50, 500);
   const std::size_t lines = engine->Journal().Lines().size();
-  engine->AfterCalibration();
+  engine->CalibrationAccepted();
   EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[0][1], 0.002);
   EXPECT_GT(engine->Journal().Lines().size(), lines);
 }

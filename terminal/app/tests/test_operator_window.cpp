@@ -1,0 +1,389 @@
+// What the operator does during a trip, through orbrecorder's window
+// offscreen, over a real engine and the measuring-computer simulator on
+// loopback: the commands and keys, the dialogs (driven while they are open),
+// the trip parameters; checked on the settings file, the control words the
+// simulator received and the journal.
+#include <gtest/gtest.h>
+
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "testing/signals/scenario.h"
+#include "tools/hostsim/host_simulator.h"
+// clang-format off
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "links/host_conn.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "processing/frame_records.h"
+#include "processing/rail_wagon.h"
+#include "terminal/app/dlg_calibration.h"
+#include "terminal/app/dlg_frequency.h"
+#include "terminal/app/dlg_ordinate.h"
+#include "terminal/app/dlg_terminal.h"
+#include "terminal/app/tab_als_view.h"
+#include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_views.h"
+#include "terminal/app/term_app.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/app/trip_params_panel.h"
+#include "terminal/core/tab_joints.h"
+#include "terminal/core/tab_live.h"
+#include "terminal/core/term_block.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "testing/temp_dir.h"
+#include "widgets/qt_dispatcher.h"
+// clang-format on
+#undef signals
+
+namespace orb {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
+  const auto end = std::chrono::steady_clock::now() + Bound;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+// Runs Act on the next modal dialog once it is open (within the command that
+// opens it); Act ends the dialog.
+template <class TDialog>
+void WhenOpen(std::function<void(TDialog&)> Act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, Act] {
+    auto* d = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    Act(*d);
+  });
+  timer->start(10);
+}
+
+// A line typed into an edit and left (Enter or focus elsewhere).
+void Enter(QLineEdit* Edit, const QString& Text) {
+  Edit->setText(Text);
+  emit Edit->editingFinished();
+}
+
+// The control record of a "CTRL" message as the block received it.
+std::optional<TFromTermData> ControlRecord(const hostsim::OutMessage& m) {
+  if (m.Payload.size() < sizeof(TFromTermData)) return std::nullopt;
+  TFromTermData r{};
+  std::memcpy(&r, m.Payload.data(), sizeof(r));
+  return r;
+}
+
+
+class OperatorWindow : public ::testing::Test {
+ protected:
+  // A run of ten hours at 60 km/h on one green ALSN code of 50 Hz.
+  void Open(const std::string& ExtraModes = "", const std::string& ExtraShCh = "") {
+    sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=operator duration=36000
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=60
+speed t=36000 v=60
+alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
+)"),
+                                                                               3));
+    sim->Start();
+    ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) + "\r\n" +
+                                            ExtraModes + "[ORB_ShCh]\r\nSelectRouteDef=0\r\n" + ExtraShCh);
+    engine = std::make_unique<TTerminalEngine>(TEngineConfig{ini, root.Path(), (root / "orbrecorder").string(), root.Str()},
+                                               dispatcher, prompts);
+    form = std::make_unique<TTermMainForm>(*engine, prompts);
+    form->BlockMsgPort = sim->UdpPort();
+    form->BlockStmPort = sim->StreamPort();
+    form->Wait = [](int) {};
+    // The service system's server on a free port: tests run side by side.
+    TLiveWiringOptions live;
+    live.ServSysPort = 0;
+    app = std::make_unique<TTermApp>(*engine, *form, prompts, &dispatcher, live);
+    Window().resize(1280, 860);
+    Window().show();
+  }
+
+  void TearDown() override {
+    if (app && Window().isVisible()) Window().close();
+    app.reset();
+    form.reset();
+    engine.reset();
+    if (sim) sim->Stop();
+  }
+
+  TTermMainWindow& Window() { return app->Window(); }
+
+  // The block answered, was set up and its program started; frames come.
+  void WaitReady() {
+    ASSERT_TRUE(PumpUntil([&] { return form->StartEnabled() && engine->LinkState() == stWork; }, 120s));
+  }
+
+  void StartCapture() {
+    Window().Action("start")->trigger();
+    ASSERT_TRUE(engine->Capturing());
+    ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() >= 3; }));
+  }
+
+  bool JournalHas(const std::string& Text) const {
+    for (const auto& l : engine->Journal().Lines())
+      if (l.Text.find(Text) != std::string::npos) return true;
+    return false;
+  }
+
+  // The settings file as the next start of the program reads it.
+  std::unique_ptr<TSettingsFile> SavedSettings() {
+    auto s = std::make_unique<TSettingsFile>(ini, root.Path());
+    s->LoadSettings();
+    return s;
+  }
+
+  std::vector<TFromTermData> ControlRecords() const {
+    std::vector<TFromTermData> r;
+    for (const auto& m : sim->Messages())
+      if (m.Signature == kSigCTRL)
+        if (auto c = ControlRecord(m)) r.push_back(*c);
+    return r;
+  }
+
+  testing::TempDir root{"orb-term-operator"};
+  std::filesystem::path ini;
+  std::unique_ptr<hostsim::HostSimulator> sim;
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<TTermMainForm> form;
+  std::unique_ptr<TTermApp> app;
+};
+
+// The graph's legend, the joints tab and the trip parameters write their
+// settings, and the close still writes the whole file after them.
+TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
+  Open();
+  TTabALSView& als = *app->Tabs().Als();
+  const int trc = als.Graph().Model.FindSeries("Ген. ТРЦ");
+  ASSERT_GE(trc, 0);
+  als.Graph().Model.SetVisible(trc, false);
+  als.Graph().Model.OnLegendCheck(trc, false);
+
+  TTripParamsPanel& trip = app->TripParams();
+  Enter(trip.Locomotive(), "ТЭП70");
+  Enter(trip.TrainNumber(), "1234");
+  Enter(trip.Offset(), "12,5");
+  // An offset beyond 1000 m is refused with its message; nothing is stored.
+  Enter(trip.Offset(), "1000,1");
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_NE(prompts.Last().text.find("не должен превышать 1000 метров"), std::string::npos);
+
+  // The joints tab: the threshold, the automatic threshold.
+  auto* joints = app->Tabs().Joints();
+  QSlider* threshold = nullptr;
+  for (QSlider* s : joints->findChildren<QSlider*>())
+    if (s->orientation() == Qt::Horizontal) threshold = s;
+  ASSERT_NE(threshold, nullptr);
+  threshold->setValue(37);
+  QCheckBox* autoHold = nullptr;
+  for (QCheckBox* b : joints->findChildren<QCheckBox*>())
+    if (b->text() == "Автопорог") autoHold = b;
+  ASSERT_NE(autoHold, nullptr);
+  autoHold->setChecked(!engine->Sets().ModeUOR.AutoHold);
+  const bool autoHoldNow = engine->Sets().ModeUOR.AutoHold;
+
+  // Written at once: a capture's start reads the file again.
+  {
+    const auto now = SavedSettings();
+    EXPECT_FALSE(now->Modes.ShowTRCInALS);
+    EXPECT_EQ(now->Sets.TypeLocomotive, "ТЭП70");
+    EXPECT_EQ(now->Sets.NumTrain, 1234u);
+    EXPECT_FLOAT_EQ(now->Sets.Offset_KPI, 0.0125f);
+    EXPECT_FLOAT_EQ(now->Sets.ModeUOR.AvgHoldLevel, 0.37f);
+    EXPECT_EQ(now->Sets.ModeUOR.AutoHold, autoHoldNow);
+  }
+  // The close writes what changed last.
+  engine->Sets().DiametrWheel = 0.95f;
+  ASSERT_TRUE(Window().close());
+  EXPECT_FLOAT_EQ(SavedSettings()->Sets.DiametrWheel, 0.95f);
+}
+
+// The block's set-up sends a whole control record; F5 sends the new carrier
+// and keeps it; the journal and the stop line show decimals with a comma and
+// the car's own ordinate.
+TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
+  Open();
+  WaitReady();
+  // The set-up's record: the joint detector's word and the control words are
+  // filled before it goes out.
+  ASSERT_TRUE(PumpUntil([&] { return !ControlRecords().empty(); }));
+  const TFromTermData setup = ControlRecords().front();
+  const TSets& sets = engine->Sets();
+  EXPECT_EQ(setup.JLS_Part, UORModeWord(sets.StateUOR.ORB_JST_Type, sets.ModeUOR.BoostUOR, sets.ModeUOR.FrqIndexUOR));
+  EXPECT_NE(setup.JLS_Part, 0u);
+  EXPECT_EQ(setup.DSP_Part.Inf[0], BuildInf0Word(HostControlSettingsFrom(engine->Sets(), engine->Modes())));
+
+  StartCapture();
+  // F5: 75 Hz. The block gets the words of the new carrier, the file keeps it.
+  ASSERT_EQ(Window().Action("frequency")->shortcut(), QKeySequence(Qt::Key_F5));
+  const std::size_t sent = ControlRecords().size();
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  Window().Action("frequency")->trigger();
+  EXPECT_EQ(engine->Sets().SelectHz, 75);
+  ASSERT_TRUE(PumpUntil([&] { return ControlRecords().size() > sent; }));
+  EXPECT_EQ(ControlRecords().back().DSP_Part.Inf[0],
+            BuildInf0Word(HostControlSettingsFrom(engine->Sets(), engine->Modes())));
+  EXPECT_TRUE(JournalHas("Оператором установлена частота АЛСН 75 Гц."));
+  EXPECT_EQ(SavedSettings()->Sets.SelectHz, 75);
+
+  // The car moves away from its start; the stop line shows where it is.
+  const double start = engine->Wagon().StartOrdinate();
+  ASSERT_TRUE(PumpUntil([&] { return engine->Wagon().RouteOrdinate() > start + 0.02; }));
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  const std::string at = Format(comma, " %.3F км. - Запись файла с данными", {engine->Wagon().RouteOrdinate()});
+  Window().Action("start")->trigger();
+  ASSERT_FALSE(engine->Capturing());
+  EXPECT_TRUE(JournalHas(at)) << at;
+  EXPECT_TRUE(JournalHas("прекращена, оператором."));
+}
+
+// The keys of a capture: the mark (Ctrl+Space), the nearest kilometre
+// (Ctrl+Enter), the limit lines (Ctrl+P), the ТРЦ oscillogram's automatic
+// scale, the graph's axis (F6); F8 while capturing moves the ordinate.
+TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
+  Open();
+  for (const char* key : {"mark", "nearestKm", "showLimits", "copyALS", "autoScaleTRC", "timeWay", "ordinate"})
+    EXPECT_TRUE(Window().Action(key)->isEnabled()) << key;
+  EXPECT_EQ(Window().Action("mark")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
+  EXPECT_EQ(Window().Action("nearestKm")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+  EXPECT_EQ(Window().Action("showLimits")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+  WaitReady();
+  StartCapture();
+  TLiveTabs& live = app->Tabs().Tabs();
+
+  Window().Action("mark")->trigger();
+  EXPECT_TRUE(JournalHas("Оператор отметил сигнальную точку."));
+  Window().Action("nearestKm")->trigger();
+  EXPECT_TRUE(JournalHas("Оператор отметил километровый столб."));
+  const bool limits = live.Als().Graph().LimitsShownALSN();
+  Window().Action("showLimits")->trigger();
+  EXPECT_NE(live.Als().Graph().LimitsShownALSN(), limits);
+  const bool autoScale = live.Trc().AutoScale();
+  Window().Action("autoScaleTRC")->trigger();
+  EXPECT_NE(live.Trc().AutoScale(), autoScale);
+  const bool byTime = engine->Modes().DrawingByTimeALS;
+  Window().Action("timeWay")->trigger();
+  EXPECT_NE(engine->Modes().DrawingByTimeALS, byTime);
+
+  // F8: the ordinate typed, "Ввод"; the change is journalled.
+  WhenOpen<TDlgOrdinate>([](TDlgOrdinate& d) {
+    d.Field(0)->setText("7,5");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(d.Field(0), &release);
+    d.OkButton()->click();
+  });
+  Window().Action("ordinate")->trigger();
+  EXPECT_TRUE(JournalHas("Оператор изменил ординату пути с"));
+  EXPECT_TRUE(PumpUntil([&] { return std::abs(engine->Wagon().RouteOrdinate() - 7.5) < 0.05; }, 10s))
+      << engine->Wagon().RouteOrdinate();
+}
+
+// F9 during a capture: the measured ALSN current reaches the dialog, a true
+// value corrects the coefficient of the working carrier, and the accepted
+// calibration is written and journalled.
+TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
+  Open();
+  WaitReady();
+  StartCapture();
+  const int ch = engine->Sets().Work_Ch;
+  const double before = engine->Sets().KoefALSN[ch][1];
+  TTermDialogs& dialogs = app->Dialogs();
+  bool measured = false;
+  WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
+    // The SAUT-from-ALSN group opens with its check box only.
+    EXPECT_FALSE(d.SAUTFromALSNGroup()->isChecked());
+    EXPECT_FALSE(d.SAUTByALSN(0)->isEnabled());
+    // A carrier button makes its carrier the working one, written at once.
+    d.CarrierButton(2)->click();
+    EXPECT_EQ(engine->Sets().SelectHz, 75);
+    EXPECT_EQ(SavedSettings()->Sets.SelectHz, 75);
+    d.CarrierButton(1)->click();
+    measured = PumpUntil([&] { return dialogs.CalibrationModel().CalibrCurrentALSN > 0; }, 30s);
+    const float current = dialogs.CalibrationModel().CalibrCurrentALSN;
+    // A true value of 0 is refused: the field empties, nothing changes.
+    d.TrueALSN(1)->setText("0");
+    d.SetALSN(1)->click();
+    EXPECT_TRUE(d.TrueALSN(1)->text().isEmpty());
+    EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
+    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    d.SetALSN(1)->click();
+    // The group's "Отмена" takes the activation's coefficients back; the
+    // correction is made again.
+    const double corrected = engine->Sets().KoefALSN[ch][1];
+    d.GroupCancel(0)->click();
+    EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
+    EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], before, 1e-12);
+    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    d.SetALSN(1)->click();
+    EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], corrected);
+    d.EnterButton()->click();
+  });
+  Window().Action("calibration")->trigger();
+  ASSERT_TRUE(measured);
+  EXPECT_NEAR(engine->Sets().KoefALSN[ch][1] / before, 2.0, 0.01);
+  EXPECT_TRUE(JournalHas(" Текущие калибровочные коэффициенты Терминала."));
+  EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], engine->Sets().KoefALSN[ch][1], 1e-9);
+}
+
+// A SAUT that cannot start is switched off for good: unchecked in the
+// window, written, journalled; the capture goes on without it.
+TEST_F(OperatorWindow, ASautThatCannotStartIsSwitchedOff) {
+  Open("SAUT=1\r\n", "KoefSAUT_Calibr_13_1=0\r\nKoefSAUT_Calibr_13_2=0\r\n");
+  ASSERT_TRUE(engine->Modes().SAUT);
+  WaitReady();
+  StartCapture();
+  EXPECT_FALSE(engine->Modes().SAUT);
+  EXPECT_TRUE(JournalHas("иницализации САУТ"));
+  QCheckBox* box = nullptr;
+  for (QCheckBox* b : Window().findChildren<QCheckBox*>())
+    if (b->text() == "  САУТ") box = b;
+  ASSERT_NE(box, nullptr);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(SavedSettings()->Modes.SAUT);
+}
+
+// A kind-2 terminal: the multicast panel's test button sends the test
+// message and journals it at ordinate 9999 km.
+TEST_F(OperatorWindow, MulticastTestButtonIsJournalled) {
+  Open("TypeWagon=2\r\n");
+  WaitReady();
+  StartCapture();
+  ASSERT_NE(engine->Multicast(), nullptr);
+  auto* test = Window().findChild<QPushButton*>("testMulticast");
+  ASSERT_NE(test, nullptr);
+  test->click();
+  EXPECT_TRUE(JournalHas(" 9999,000 км. - Отправлена многоадресная рассылка"));
+}
+
+}  // namespace
+}  // namespace orb

@@ -1,0 +1,48 @@
+// The trip parameters of the main sheet: the work receiver channel, the
+// offset of the receiver coils (or the ALA antenna), the antenna heights over
+// both rails (kinds above 1), the locomotive type and the train number. Each
+// edit is taken when it is left (or Enter is pressed) through the model
+// (TTripParameters); a refused value shows its message and keeps the focus.
+#pragma once
+
+#include <QGroupBox>
+
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+
+namespace orb {
+
+class TTermMainForm;
+
+class TTripParamsPanel : public QGroupBox {
+ public:
+  explicit TTripParamsPanel(TTermMainForm& Form, QWidget* Parent = nullptr);
+
+  // Shows the settings' values (after a dialog, a channel switch, a stop).
+  void Refresh();
+
+  QRadioButton* Channel(int Index) const { return channel_[Index]; }
+  QLineEdit* Offset() const { return offset_; }
+  QLineEdit* Height(bool Right) const { return height_[Right ? 0 : 1]; }
+  QSlider* HeightTrack(bool Right) const { return track_[Right ? 0 : 1]; }
+  QLineEdit* Locomotive() const { return locomotive_; }
+  QLineEdit* TrainNumber() const { return train_; }
+
+ private:
+  void TakeOffset();
+  void TakeTrainNumber();
+  void TakeHeight(int Side, const QString& Text);
+
+  TTermMainForm& form_;
+  QRadioButton* channel_[2] = {};
+  QLineEdit* offset_ = nullptr;
+  QLineEdit* height_[2] = {};  // right, left
+  QSlider* track_[2] = {};
+  QWidget* heights_ = nullptr;
+  QLineEdit* locomotive_ = nullptr;
+  QLineEdit* train_ = nullptr;
+  bool updating_ = false;
+};
+
+}  // namespace orb
