@@ -5,6 +5,8 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
+#include "media/orb_markers.h"
+#include "platform/string_list.h"
 #include "processing/rail_wagon.h"
 #include "terminal/app/dlg_about.h"
 #include "terminal/app/dlg_calibration.h"
@@ -40,6 +42,15 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     e.Journal().ChangeTraction(static_cast<std::int16_t>(Old), static_cast<std::int16_t>(New));
   };
   o.OnExcept = e.Journal().ExceptSink();
+  // The sound devices of the markers, as the sound layer names them.
+  auto devices = [](const std::string& Names) -> std::optional<std::vector<std::string>> {
+    return ParseDelimitedText(Names, ',', '"', false);
+  };
+  o.InputDevicesList = [devices](bool DirectSound) { return devices(TORBMarkers::GetInputDevicesList(DirectSound)); };
+  o.OutputDevicesList = [devices](bool DirectSound) {
+    return devices(TORBMarkers::GetOutputDevicesList(DirectSound));
+  };
+  o.TrackingLengthSAUT = [this](double) { Guard("настройке САУТ", [this] { fEngine.ApplyTrackingLengthSAUT(); }); };
   o.ExeDir = QCoreApplication::applicationDirPath().toStdString();
   fOptionsDlg = new TDlgOptions(o, Parent);
 

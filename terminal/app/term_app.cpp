@@ -12,6 +12,7 @@
 #include "terminal/app/term_live_wiring.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/trip_params_panel.h"
+#include "terminal/core/tab_als.h"
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
@@ -22,6 +23,7 @@ TTermApp::TTermApp(TTerminalEngine& Engine, TTermMainForm& Form, IUserPrompts& P
                    const TLiveWiringOptions& Live)
     : engine_(Engine), form_(Form), prompts_(Prompts) {
   window_ = std::make_unique<TTermMainWindow>(form_);
+  InitialALSModes(engine_.Modes());
   // The live tabs; their views go with them, before the window.
   tabs_ = std::make_unique<TTabViews>(engine_, prompts_, Dispatcher);
   for (const TTabViewEntry& e : tabs_->Views()) window_->AddTabForm(e.View, e.Title);
@@ -89,6 +91,16 @@ void TTermApp::WireCommands() {
   });
   w.Wire("copyALS", [&t] { QApplication::clipboard()->setPixmap(t.Als()->grab()); });
 
+  // The options dialog redraws the ALS tab: traction, grid headers, limits.
+  TOptionsModel& options = d.OptionsModel();
+  options.DrawTractionLocomotive = [&t](int) { t.Refresh(); };
+  options.HeadersChanged = [&t] { t.Refresh(); };
+  options.ChangeTypeOrdin = [&w] { w.Refresh(); };
+  options.ReDrawGraph = [&t, &live](bool, bool) {
+    live.Als().RedrawLimits();
+    t.Refresh();
+  };
+
   // The calibration dialog's measured values come from the live tabs.
   d.LastTRCCurrent = [&live](int Carrier) { return live.Trc().LastCurrent(Carrier); };
   // Whatever the window shows anew, the open dialogs and the trip
@@ -96,6 +108,8 @@ void TTermApp::WireCommands() {
   auto shown = form_.OnChanged;
   form_.OnChanged = [this, shown] {
     if (shown) shown();
+    // The mark is a joint while a station is awaited, else a signal point.
+    window_->Action("mark")->setToolTip(QString::fromStdString(engine_.MarkButtonHint()));
     dialogs_->RefreshOpenDialogs();
     tripParams_->Refresh();
   };

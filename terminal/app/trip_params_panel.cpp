@@ -84,7 +84,7 @@ TTripParamsPanel::TTripParamsPanel(TTermMainForm& Form, QWidget* Parent) : QGrou
     track_[side]->setRange(static_cast<int>(kMinAntennaHeight), static_cast<int>(kMaxAntennaHeight));
     connect(track_[side], &QSlider::valueChanged, this, [this, side](int position) {
       if (updating_) return;
-      TakeHeight(side, QString::number(AntennaTrackPosition(static_cast<std::uint32_t>(position))));
+      ShowHeight(side, form_.Engine().TripParameters().ApplyHeightFromTrack(side == 0, position));
     });
     box->addWidget(height_[side]);
     box->addWidget(track_[side], 1);
@@ -140,7 +140,10 @@ void TTripParamsPanel::TakeTrainNumber() {
 }
 
 void TTripParamsPanel::TakeHeight(int Side, const QString& Text) {
-  const std::uint32_t v = form_.Engine().TripParameters().ApplyHeight(Side == 0, Text.toStdString());
+  ShowHeight(Side, form_.Engine().TripParameters().ApplyHeight(Side == 0, Text.toStdString()));
+}
+
+void TTripParamsPanel::ShowHeight(int Side, std::uint32_t v) {
   updating_ = true;
   height_[Side]->setText(QString::number(v));
   track_[Side]->setValue(AntennaTrackPosition(v));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <cstdint>
 
 class QLineEdit;
 class QRadioButton;
@@ -33,6 +34,7 @@ class TTripParamsPanel : public QGroupBox {
   void TakeOffset();
   void TakeTrainNumber();
   void TakeHeight(int Side, const QString& Text);
+  void ShowHeight(int Side, std::uint32_t Height);
 
   TTermMainForm& form_;
   QRadioButton* channel_[2] = {};

@@ -225,6 +225,14 @@ std::string OscTitleALSEN(bool ALS_EN, TOscKind Kind) {
   return t + (Kind == TOscKind::Filtered ? " (после фильтрации)" : " (без  фильтрации)");
 }
 
+void InitialALSModes(TModes& Modes) {
+  Modes.DrawingByTimeALS = true;
+  Modes.AutoScaleALSN = Modes.AutoScaleALS_EN = false;
+  Modes.FilterOnALSN = Modes.FilterOnALS_EN = 0;
+  Modes.DetectALSN = Modes.DetectALS_EN = 0;
+  Modes.ResetScaleALSN = Modes.ResetScaleALS_EN = true;
+}
+
 void SetOscKindALSN(TModes& Modes, TOscKind Kind) {
   Modes.FilterOnALSN = Kind == TOscKind::Filtered ? 1 : 0;
   Modes.DetectALSN = Kind == TOscKind::Envelope ? 1 : 0;

@@ -43,6 +43,9 @@ std::string OscTitleALSN(TOscKind Kind);
 std::string OscTitleALSEN(bool ALS_EN, TOscKind Kind);
 // The modes a kind button sets (filter and envelope requests, rescale).
 void SetOscKindALSN(TModes& Modes, TOscKind Kind);
+// The ALS tab's run-time modes at the program's start: the graph over time,
+// raw oscillograms scaled by hand (their scales applied anew).
+void InitialALSModes(TModes& Modes);
 void SetOscKindALSEN(TModes& Modes, TOscKind Kind);
 // The manual scale track bar's position for the upper current limit Hi:
 // Max − Ceil(min(Hi, Max)).

@@ -36,6 +36,7 @@
 #include "processing/rail_wagon.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
+#include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
 #include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_als_view.h"
@@ -280,6 +281,9 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   WaitReady();
   StartCapture();
   TLiveTabs& live = app->Tabs().Tabs();
+  // The graph of the currents starts over time.
+  EXPECT_TRUE(live.Als().Graph().Options().DrawingByTime);
+  EXPECT_EQ(live.Als().Graph().BottomCaption(), "Время, сек");
 
   Window().Action("mark")->trigger();
   EXPECT_TRUE(JournalHas("Оператор отметил сигнальную точку."));
@@ -306,6 +310,29 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   EXPECT_TRUE(JournalHas("Оператор изменил ординату пути с"));
   EXPECT_TRUE(PumpUntil([&] { return std::abs(engine->Wagon().RouteOrdinate() - 7.5) < 0.05; }, 10s))
       << engine->Wagon().RouteOrdinate();
+}
+
+// Ctrl+L with "  Ввод" during a capture: the block gets the control record
+// with the joint detector's word again, the SAUT tracking length is
+// written, and the journal notes the settings.
+TEST_F(OperatorWindow, OptionsSendTheWordsAndKeepTheTrackingLength) {
+  Open();
+  WaitReady();
+  StartCapture();
+  const std::size_t sent = ControlRecords().size();
+  const int length = engine->Sets().TrackingLength_SAUT == 90 ? 80 : 90;
+  WhenOpen<TDlgOptions>([length](TDlgOptions& d) {
+    d.Bar(TOptionsBar::TrackingSAUT)->setValue(length);
+    d.EnterButton()->click();
+  });
+  Window().Action("options")->trigger();
+  EXPECT_EQ(engine->Sets().TrackingLength_SAUT, length);
+  ASSERT_TRUE(PumpUntil([&] { return ControlRecords().size() > sent; }));
+  const TSets& sets = engine->Sets();
+  EXPECT_EQ(ControlRecords().back().JLS_Part,
+            UORModeWord(sets.StateUOR.ORB_JST_Type, sets.ModeUOR.BoostUOR, sets.ModeUOR.FrqIndexUOR));
+  EXPECT_EQ(SavedSettings()->Sets.TrackingLength_SAUT, length);
+  EXPECT_TRUE(JournalHas(Format(" Наибольший интервал обнаружения шлейфа САУТ: %2D м.", {length})));
 }
 
 // F9 during a capture: the measured ALSN current reaches the dialog, a true

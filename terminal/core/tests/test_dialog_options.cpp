@@ -19,9 +19,9 @@ class Options : public ::testing::Test {
     model.WriteSettingsBlock = [this] { ++blocks; };
     model.WriteSetsGeneral = [this] { ++generalWritten; };
     model.SoundChanged = [this](const TSoundDevices& d) { marker = d; };
-    model.OnExcept = [this](TProtocolExceptSource, TProtocolExceptType, const std::string& a, const std::string&) {
-      journal.push_back(a);
-    };
+    // The journal line: where (what was being done) and the message.
+    model.OnExcept = [this](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
+                            const std::string& message) { journal.push_back(where + " | " + message); };
   }
   // The text of the only box shown since the last Clear ("" when none).
   std::string Message() {
@@ -106,7 +106,7 @@ TEST_F(Options, JointDetectorGainsAndModes) {
   EXPECT_EQ(sets.ModeUOR.BoostUOR_Prd, 4);
   EXPECT_EQ(sets.ModeUOR.BoostUOR_Prm, 3);
   ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0], " При чтении ini-файла BoostUOR_Prd или BoostUOR_Prm оказались вне допуска");
+  EXPECT_EQ(journal[0], "СОИС |  При чтении ini-файла BoostUOR_Prd или BoostUOR_Prm оказались вне допуска");
 }
 
 TEST_F(Options, TrackBarsQuantiseAndKeepTheirOrder) {

@@ -82,6 +82,20 @@ TEST_F(WheelRun, AHandWorkedRun) {
   EXPECT_FALSE(run.Run().Started);  // reset after the accepted value
 }
 
+// A run started before a capture counts from the capture's first frames: the
+// position model begins its path count anew there.
+TEST_F(WheelRun, ARunStartedBeforeACaptureCountsFromItsFirstFrames) {
+  run.Start();
+  run.CaptureBegan(5);
+  count = 2005;
+  run.Stop();
+  EXPECT_EQ(run.Run().CountDiff, 2000);
+  // A run not started keeps nothing.
+  run.Reset();
+  run.CaptureBegan(7);
+  EXPECT_EQ(run.Run().StartCount, 0);
+}
+
 TEST_F(WheelRun, RefusedRuns) {
   run.Start();
   run.Stop();  // no movement

@@ -32,7 +32,8 @@ struct FakeBlock : IBlockControl {
   int GetSerialNumber(std::string& t) override { return calls.push_back("serial"), t = "10068", 1; }
   int GetDeviceType(std::int32_t& v) override { return calls.push_back("type"), v = 2, 1; }
   int GetKSKPType(std::int32_t& v) override { return calls.push_back("kskp"), v = 4, 1; }
-  int GetDMPType(std::int32_t& v) override { return calls.push_back("dmp"), v = 0, 1; }
+  int dmpResult = 1;
+  int GetDMPType(std::int32_t& v) override { return calls.push_back("dmp"), v = 0, dmpResult; }
   int GetUORMode() override { return calls.push_back("uor"), 3; }
 };
 
@@ -113,6 +114,15 @@ TEST_F(TermBlock, KindTOLMAsksNoKSKPNorUOR) {
   EXPECT_EQ(std::count(block.calls.begin(), block.calls.end(), "kskp"), 0);
   EXPECT_EQ(std::count(block.calls.begin(), block.calls.end(), "uor"), 0);
   EXPECT_EQ(memo[1], " БПЦ успешно инициализирован.");
+}
+
+// A sensor type the block does not report is no sensor, not the first type.
+TEST_F(TermBlock, AFailedSensorQueryMeansNoSensor) {
+  block.dmpResult = 0;
+  c.InitAndPing(0);
+  c.Tick(kPingIntervalMs);
+  EXPECT_EQ(sets.TypeDMP, -1);
+  EXPECT_NE(std::find(memo.begin(), memo.end(), " Тип ДМП: -1 (отсутствует)."), memo.end());
 }
 
 TEST_F(TermBlock, RemoteBlockCountsDownInTimerSteps) {
