@@ -1,6 +1,7 @@
 #include "terminal/app/dlg_terminal.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "branches/branch_lines_catalogue.h"
@@ -130,13 +131,11 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     return l;
   };
   fOrdinateDlg = new TDlgOrdinate(z, Parent);
-  e.Subscribe(this);
 }
 
 // The dialogs go before their models (unless their parent window took them).
 TTermDialogs::~TTermDialogs() {
   fEngine.Unsubscribe(fRunJumps.get());
-  fEngine.Unsubscribe(this);
   delete fOptionsDlg;
   delete fCalibrationDlg;
   delete fFrequencyDlg;
@@ -145,11 +144,7 @@ TTermDialogs::~TTermDialogs() {
 }
 
 void TTermDialogs::Guard(const char* Place, const std::function<void()>& Body) {
-  try {
-    Body();
-  } catch (const std::exception& x) {
-    fEngine.Journal().ExceptToProtocol(pesOption, petException, Place, x.what());
-  }
+  JournalledCommand(fEngine.Journal(), Place, Body);
 }
 
 bool TTermDialogs::RouteReady() const {
@@ -200,10 +195,6 @@ void TTermDialogs::RefreshOpenDialogs() {
   }
 }
 
-void TTermDialogs::OnFrame(const TFrameContext& Context) {
-  // The run started before the capture counts from the capture's first path.
-  if (Context.BlockCounter <= 2) fRun->CaptureBegan(fEngine.Wagon().RealSampleWay());
-}
 
 void TTermDialogs::About() {
   TDlgAbout about(fEngine.Modes().TypeWagon, {}, fParent);

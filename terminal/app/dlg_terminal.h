@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <string>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
+#include "processing/rail_wagon.h"
 #include "terminal/core/engine_observer.h"
 
 class QWidget;
@@ -25,7 +27,7 @@ namespace orb {
 class TTerminalEngine;
 class TTabJournalView;
 
-class TTermDialogs : public QObject, public IEngineObserver {
+class TTermDialogs : public QObject {
   Q_OBJECT
  public:
   TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidget* Parent);
@@ -51,9 +53,6 @@ class TTermDialogs : public QObject, public IEngineObserver {
   // The open dialogs follow the car: the ordinate dialog's limits.
   void RefreshOpenDialogs();
 
-  // IEngineObserver: the wheel run takes its start count from the first
-  // frames of a capture.
-  void OnFrame(const TFrameContext& Context) override;
 
   TOptionsModel& OptionsModel() { return *fOptions; }
   TCalibrationModel& CalibrationModel() { return *fCalibration; }
@@ -80,6 +79,10 @@ class TTermDialogs : public QObject, public IEngineObserver {
     explicit TWheelRunJumps(TWheelRunModel& Run) : run(Run) {}
     void OnPathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount) override {
       if (Kind == 1) run.PathJump(BeginCount, EndCount);
+    }
+    // A run started before the capture counts from its first frames.
+    void OnFrame(const TFrameContext& Context) override {
+      if (Context.BlockCounter <= 2) run.CaptureBegan(Context.Wagon.RealSampleWay());
     }
     TWheelRunModel& run;
   };

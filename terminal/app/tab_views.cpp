@@ -14,19 +14,6 @@
 
 namespace orb {
 
-namespace {
-
-// A settings write of a tab's control: a failure goes to the journal.
-void WriteSettings(TTerminalEngine& Engine, const std::function<void()>& Write) {
-  try {
-    Write();
-  } catch (const std::exception& e) {
-    Engine.Journal().ExceptToProtocol(pesOption, petException, "записи файла настроек", e.what());
-  }
-}
-
-}  // namespace
-
 TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher* Dispatcher)
     : fEngine(Engine),
       fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Prompts, Dispatcher)),
@@ -46,8 +33,12 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   fAls->OnSendWords = [&Engine] { Engine.SendWordsOfManage(); };
   // The legend writes the modes only: the settings file stays open for the
   // writes that follow (the close among them).
-  fAls->OnModesChanged = [&Engine] { WriteSettings(Engine, [&Engine] { Engine.Settings().SaveModes(); }); };
-  t.Joints().SaveSettings = [&Engine] { WriteSettings(Engine, [&Engine] { Engine.Settings().SaveSetsGeneral(); }); };
+  fAls->OnModesChanged = [&Engine] {
+    JournalledCommand(Engine.Journal(), "записи файла настроек", [&Engine] { Engine.Settings().SaveModes(); });
+  };
+  t.Joints().SaveSettings = [&Engine] {
+    JournalledCommand(Engine.Journal(), "записи файла настроек", [&Engine] { Engine.Settings().SaveSetsGeneral(); });
+  };
   fTrc = new TTabTRCView(t.Trc());
   fSaut = new TTabSAUTView(t.Saut(), modes);
   fJoints = new TTabJointsView(t.Joints(), Engine.Sets(), modes);

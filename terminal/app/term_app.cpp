@@ -44,13 +44,9 @@ TTermApp::~TTermApp() {
   window_.reset();
 }
 
-void TTermApp::Guarded(const char* Place, const std::function<void()>& Command) {
-  try {
-    Command();
-  } catch (const std::exception& e) {
-    engine_.Journal().ExceptToProtocol(pesOption, petException, Place, e.what());
-    prompts_.ShowError("", e.what());
-  }
+void TTermApp::Guarded(const char* Place, const std::function<void()>& Command, const std::string& Prefix) {
+  if (const auto failure = JournalledCommand(engine_.Journal(), Place, Command))
+    prompts_.ShowError("", Prefix + *failure);
   window_->Refresh();
   tripParams_->Refresh();
 }
@@ -70,7 +66,7 @@ void TTermApp::WireCommands() {
       if (d.Options()) live.Als().RedrawLimits();
     });
   });
-  w.Wire("calibration", [this, &d] { Guarded("коррекции коэффициентов", [&] { d.Calibration(); }); });
+  w.Wire("calibration", [this, &d] { Guarded("коррекции коэффициентов", [&] { d.Calibration(); }, "Ой!!  "); });
   w.Wire("frequency", [this, &d] { Guarded("выборе частоты АЛСН", [&] { d.Frequency(); }); });
   // A new carrier: its limit lines and the tabs' texts.
   d.OnFrequencyChanged = [&t, &live](int) {

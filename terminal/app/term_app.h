@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
@@ -44,7 +45,8 @@ class TTermApp {
   void WireCommands();
   // A command of the window: a failure is journalled and shown, the window
   // goes on and shows the state after it.
-  void Guarded(const char* Place, const std::function<void()>& Command);
+  // Prefix goes before the message in the box.
+  void Guarded(const char* Place, const std::function<void()>& Command, const std::string& Prefix = {});
 
   TTerminalEngine& engine_;
   TTermMainForm& form_;

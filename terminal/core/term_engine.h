@@ -268,10 +268,6 @@ class TTerminalEngine {
   // A new ALSN carrier (frequency dialog): the control words are sent and
   // the general settings written.
   void AfterChangeFreqALSN();
-  // The joint detector's mode word of the control record, from the УОР
-  // type the block reported and the gain and frequency of the settings
-  // (sent with the next control words).
-  void SetJointModeWord();
   // The SAUT tracking length of the settings to the running SAUT
   // processing; the modes are written.
   void ApplyTrackingLengthSAUT();

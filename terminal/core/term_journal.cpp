@@ -747,4 +747,14 @@ void TProtocol::ServSysCommandInProtocol(std::int32_t Command) {
        text ? color_ : kJournalMaroon);
 }
 
+std::optional<std::string> JournalledCommand(TProtocol& Journal, const char* Place, const std::function<void()>& Body) {
+  try {
+    Body();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    Journal.ExceptToProtocol(pesOption, petException, Place, e.what());
+    return std::string(e.what());
+  }
+}
+
 }  // namespace orb

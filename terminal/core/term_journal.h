@@ -207,4 +207,8 @@ std::vector<std::string> DescribeUOISSelfTest(const TSets& Sets);
 // UTF-8 text as UTF-16LE bytes.
 std::string Utf8ToUtf16LE(std::string_view utf8);
 
+// An operator's settings command: Body runs; a failure is journalled as
+// an options failure at Place (its message returned), and the program goes on.
+std::optional<std::string> JournalledCommand(TProtocol& Journal, const char* Place, const std::function<void()>& Body);
+
 }  // namespace orb
