@@ -11,10 +11,10 @@ namespace {
 
 int High(const auto& v) { return static_cast<int>(v.size()) - 1; }
 
-std::int32_t RoundTens(std::int32_t v) {
-  // Halves away from zero.
-  const std::int32_t a = std::abs(v);
-  const std::int32_t r = (a + 5) / 10 * 10;
+std::int64_t RoundTens(std::int64_t v) {
+  // Halves away from zero; wide enough for any interval a settings file holds.
+  const std::int64_t a = v < 0 ? -v : v;
+  const std::int64_t r = (a + 5) / 10 * 10;
   return v < 0 ? -r : r;
 }
 
@@ -181,7 +181,7 @@ void TDetectFail::CurrentBorders() {
 }
 
 void ALSNIntervalFlags(std::int32_t I, const TFaultLimits& L, TALSNErrors& Flags) {
-  auto R = [&](std::int32_t v) { return L.IntTimeALSNSec ? RoundTens(v) : v; };
+  auto R = [&](std::int64_t v) { return L.IntTimeALSNSec ? RoundTens(v) : v; };
   if (L.MinIntDov_ALSN <= I && I <= L.MaxIntDov_ALSN) {
     if (R(I) < R(L.MinInterval_1)) {
       Flags.Include(alsnerrIntervalBelow);

@@ -64,6 +64,16 @@ std::string QuoteIdent(const std::string& name) {
 
 fs::path InDir(const std::string& dir, const std::string& name) { return fs::path(dir) / name; }
 
+// A database name as it stands in the tool's CREATE or CONNECT line, whose
+// quoted name ends at the next quote whatever follows: a quote or a line
+// break in it would let the rest of the name act as part of the script, so
+// such a name is refused.
+const std::string& ScriptDatabaseName(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 32 || c == '\'' || c == '"') throw Exception("Недопустимое имя файла базы данных: " + name);
+  return name;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ isql
@@ -95,7 +105,7 @@ bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const s
 bool TdtmdlORB::CreateBD(const std::string& bdName, const std::string& scriptFile, const std::string& sqlDir,
                          const std::string& logDir) {
   std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames,
-                                 ScriptFormat(sqlCreateDatabase, {bdName})};
+                                 ScriptFormat(sqlCreateDatabase, {ScriptDatabaseName(bdName)})};
   auto body = ReadScriptLines(InDir(sqlDir, scriptFile));
   lines.insert(lines.end(), body.begin(), body.end());
   lines.push_back("COMMIT;");
@@ -242,7 +252,7 @@ bool TdtmdlORB::UpdateBDVersion(int currentBDVersion, const std::string& scriptF
                                 const std::string& logDir) {
   RequireConnected();
   std::string dbName = DataBaseName();
-  std::vector<std::string> lines{"SET AUTODDL OFF;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {dbName})};
+  std::vector<std::string> lines{"SET AUTODDL OFF;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {ScriptDatabaseName(dbName)})};
   auto drops = DropServerCodeLines();
   lines.insert(lines.end(), drops.begin(), drops.end());
   lines.push_back("COMMIT;");
@@ -366,7 +376,7 @@ bool TdtmdlORB::SetTriggersToActive(const std::string& scriptFile, const std::st
   std::vector<std::string> lines{"SET AUTODDL ON;",
                                  sqlSetDialect,
                                  sqlSetNames,
-                                 ScriptFormat(sqlConnect, {Connected() ? DataBaseName() : ConnectionName()}),
+                                 ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}),
                                  "COMMIT;",
                                  ScriptFormat(sqlSetTriggersActive, {1}),
                                  "COMMIT;"};
@@ -390,7 +400,7 @@ bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::str
   std::vector<std::string> lines{"SET AUTODDL ON;",
                                  sqlSetDialect,
                                  sqlSetNames,
-                                 ScriptFormat(sqlConnect, {Connected() ? DataBaseName() : ConnectionName()}),
+                                 ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}),
                                  "COMMIT;",
                                  ScriptFormat(sqlSetTriggersActive, {0}),
                                  "COMMIT;",
@@ -413,17 +423,12 @@ bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::str
 
 bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile,
                            const std::string& LoadScriptFile, const std::string& SQLDir, const std::string& LogDir) {
-  // The name stands in the tool's CONNECT line, whose quoted name ends at the
-  // next quote whatever follows: a quote or a line break in it would let the
-  // rest of the name act as part of the script.
-  for (unsigned char c : BDName)
-    if (c < 32 || c == '\'' || c == '"') throw Exception("Недопустимое имя файла базы данных: " + BDName);
-  std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {BDName}),
+  std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {ScriptDatabaseName(BDName)}),
                                  "COMMIT;"};
   auto extract = ReadScriptLines(InDir(SQLDir, ExtractScriptFile));
   lines.insert(lines.end(), extract.begin(), extract.end());
   lines.push_back("COMMIT;");
-  lines.push_back(ScriptFormat(sqlConnect, {Connected() ? DataBaseName() : ConnectionName()}));
+  lines.push_back(ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}));
   lines.push_back("COMMIT;");
   auto load = ReadScriptLines(InDir(SQLDir, LoadScriptFile));
   lines.insert(lines.end(), load.begin(), load.end());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "links/orb_file.h"
 #include "platform/format.h"
@@ -37,6 +38,7 @@ TORBFiles::~TORBFiles() {
 void TORBFiles::OpenDirectory() {
   // Files are taken in name order, so that the result never depends on the
   // order in which the file system lists them.
+  std::exception_ptr firstError;
   for (const std::string& name : ListFiles(fORBDir, "*.orb*")) {
     std::string ext = ExtractFileExt(name);
     if (!SameTextAscii(ext, ".orb") && !SameTextAscii(ext, ".orb0")) continue;
@@ -55,7 +57,17 @@ void TORBFiles::OpenDirectory() {
         fOnCIProgress(operation, Progress, Cancel);
       };
     }
-    auto file = std::make_unique<TORBFileStream>(path, fMapping, fMapView.get(), fCacheBlocks, progress);
+    // One damaged file (a foreign or garbled header) costs that file only:
+    // the others of the trip load, the load log says which one was left out
+    // and why. A trip of damaged files only is refused with the first error.
+    std::unique_ptr<TORBFileStream> file;
+    try {
+      file = std::make_unique<TORBFileStream>(path, fMapping, fMapView.get(), fCacheBlocks, progress);
+    } catch (const EORBFileError& e) {
+      if (!firstError) firstError = std::current_exception();
+      fNotes.push_back(FormatPoint("файл %S не прочитан и пропущен: %S", {path, std::string(e.what())}));
+      continue;
+    }
     if (file->Cancelled()) {
       fCancel = true;
       break;
@@ -65,6 +77,7 @@ void TORBFiles::OpenDirectory() {
     fNewFile = file.get();
     PlaceFile(std::move(file));
   }
+  if (firstError && fFileList.empty()) std::rethrow_exception(firstError);
   DetectBreaks();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -47,7 +48,13 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 }
 
 // Splits a date-time into whole days since 1899-12-30 and milliseconds of the day.
+// A value out of the years 1–9999 (or not a number, as a damaged file may
+// hold) is taken at the nearest end of that range.
 void Split(TDateTime dt, long long& days, long long& ms) {
+  constexpr double kFirst = -693593.0;  // 0001-01-01
+  constexpr double kLast = 2958465.0 + 86399999.0 / MSecsPerDay;  // 9999-12-31 23:59:59.999
+  if (std::isnan(dt)) dt = 0;
+  dt = std::clamp(dt, kFirst, kLast);
   days = static_cast<long long>(std::trunc(dt));
   ms = static_cast<long long>(std::llround(std::fabs(dt - std::trunc(dt)) * MSecsPerDay));
   if (ms >= 86400000LL) {

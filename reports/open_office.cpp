@@ -1,6 +1,10 @@
 #include "reports/open_office.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "reports/open_office_internal.h"
 
@@ -29,18 +33,40 @@ TColor SwapColor(TColor color) {
 }
 
 std::string FileNameToURL(const std::string& fileName) {
-  std::string path;
-  for (char c : fileName) {
-    if (c == ' ')
-      path += "%20";
-    else if (c == '\\')
-      path += '/';
-    else
-      path += c;
+  std::string name = fileName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  // The suite resolves nothing against this program's folder: a relative
+  // name would land under the root.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  if (!ec) name = absolute.lexically_normal().string();
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
   }
-  // A path of this system starts with "/": "file://" and the path make the
-  // three slashes of a local file's URL.
-  return path.rfind('/', 0) == 0 ? "file://" + path : "file:///" + path;
+  return url;
+}
+
+std::string URLToFileName(const std::string& url) {
+  std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) && hex(path[i + 2])) {
+      out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
 }
 
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value) {

@@ -154,10 +154,13 @@ struct TOpenLocale {
 // The suite's colour of a system colour and back (the low and third bytes
 // swapped, the top byte cleared).
 TColor SwapColor(TColor color);
-// "file://" + the path with every blank as "%20" and every backslash as "/";
-// other characters, letters outside ASCII too, are kept. The paths of this
-// system start with "/", so the URL is "file:///…".
+// The URL of a file: every backslash as "/", the name made absolute against
+// the current folder, and every byte but letters, digits and the characters a
+// path may hold unencoded percent-encoded (blanks, "#", "%", "?", letters
+// outside ASCII). The URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
+// The file name of a "file://" URL, percent-encoded bytes decoded.
+std::string URLToFileName(const std::string& url);
 // A "com.sun.star.beans.PropertyValue" with the name and value.
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);
 // The name of a table cell (column and row from 0): A1, Z5, AA1, AZ3, BA1.

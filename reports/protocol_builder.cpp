@@ -1,6 +1,8 @@
 #include "reports/protocol_builder.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/file_operations.h"
@@ -110,9 +112,15 @@ void BuildSAUTChart(const TInfoDB& Trip, int Point, TChartModel& Model) {
 }
 
 std::string ProtocolFileName(const TInfoDB& Trip, const TProtocolContext& Context, bool Pdf) {
-  const std::string name = IncludePathDelimiter(Trip.PathFile) + "Протокол/" +
-                           FormatDateTime("yyyy.mm.dd hh-nn-ss", Context.StartTime) + " " + Context.BranchName +
-                           " (" + Context.PresetName + ")" + (Pdf ? ".pdf" : ".doc");
+  // The trip's folder made absolute (the suite stores where it is told, not
+  // against this program's folder); the route's and the preset's names may
+  // hold any character, none of which may open a folder of its own.
+  std::error_code ec;
+  const std::filesystem::path trip = std::filesystem::absolute(Trip.PathFile, ec);
+  const std::string name = IncludePathDelimiter(ec ? Trip.PathFile : trip.lexically_normal().string()) + "Протокол/" +
+                           ReplaceBadFileChars(FormatDateTime("yyyy.mm.dd hh-nn-ss", Context.StartTime) + " " +
+                                               Context.BranchName + " (" + Context.PresetName + ")") +
+                           (Pdf ? ".pdf" : ".doc");
   return UniqueFileName(name);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <numeric>
+#include <system_error>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -137,10 +138,22 @@ void TReportWriter::Release() {
   try {
     if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
     if (!BreakSave) {
-      if (UpperExtension(fileName_) == ".PDF") {
-        oow_->ExportToPDF(fileName_);
-      } else {
-        oow_->SaveDocument(fileName_, "Word97");
+      // The name the suite stores under (a Word document gets ".doc" when its name has another extension).
+      const std::string ext = UpperExtension(fileName_);
+      const std::string file = ext == ".PDF" || ext == ".DOC" ? fileName_ : fileName_ + ".doc";
+      std::error_code ec;
+      const bool existed = std::filesystem::exists(file, ec);
+      try {
+        if (UpperExtension(fileName_) == ".PDF") {
+          oow_->ExportToPDF(fileName_);
+        } else {
+          oow_->SaveDocument(fileName_, "Word97");
+        }
+      } catch (...) {
+        // A store that failed half-way (a full disk) leaves no truncated
+        // document behind that could pass for the protocol.
+        if (!existed) std::filesystem::remove(file, ec);
+        throw;
       }
       stored = true;
       // The suite runs headless: the document is closed and the stored file

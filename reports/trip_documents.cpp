@@ -1,5 +1,8 @@
 #include "reports/trip_documents.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/cp1251.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -88,9 +91,16 @@ std::unique_ptr<TReportData> BuildMagnetReport(const std::vector<TAVGDMP>& Avera
 
 std::string TripDocumentFileName(const std::string& TripFolder, const std::string& What) {
   std::string name;
-  if (!TripFolder.empty())
-    name = IncludePathDelimiter(TripFolder) + "Протокол/" + ExtractFileName(ExcludePathDelimiter(TripFolder)) + " " +
-           What;
+  if (!TripFolder.empty()) {
+    // Absolute: the suite stores where it is told, not against this program's folder.
+    std::error_code ec;
+    std::string folder = std::filesystem::absolute(TripFolder, ec).lexically_normal().string();
+    if (ec) folder = TripFolder;
+    folder = ExcludePathDelimiter(folder);
+    name = IncludePathDelimiter(folder) + "Протокол/" + ExtractFileName(folder) + " " + What;
+  } else {
+    name = IncludePathDelimiter((OrbRoot() / "DataFiles").string()) + "Протокол/" + What;
+  }
   else
     name = IncludePathDelimiter((OrbRoot() / "DataFiles").string()) + "Протокол/" + What;
   return UniqueFileName(name + ".doc");

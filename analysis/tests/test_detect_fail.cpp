@@ -1,6 +1,8 @@
 // The fault search on small hand-made trips.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "analysis/detect_fail.h"
 
 #include <cmath>
@@ -68,6 +70,14 @@ TEST(ALSNInterval, WindowAndRounding) {
     ALSNIntervalFlags(c.I, L, f);
     EXPECT_EQ(f.Bits(), c.bits) << c.tens << " " << c.I;
   }
+  // A limit at the end of the integers, as a hand-edited settings file may hold, rounds without overflow.
+  TFaultLimits L;
+  L.IntTimeALSNSec = true;
+  L.MinInterval_1 = std::numeric_limits<std::int32_t>::max();
+  L.MaxInterval_1 = std::numeric_limits<std::int32_t>::max();
+  TALSNErrors f;
+  ALSNIntervalFlags(150, L, f);
+  EXPECT_EQ(f.Bits(), B(alsnerrIntervalBelow));
 }
 
 // A trip of one entry with the given ALSN points (current, code, interval).

@@ -348,6 +348,25 @@ TEST_F(MaintenanceTest, UpgradeFromAnOlderStructure) {
   EXPECT_EQ(UpperCase(script).find("PASSWORD"), std::string::npos);
 }
 
+TEST_F(MaintenanceTest, ANameTheToolWouldSplitIsRefusedByEveryScript) {
+  dm_->DisConnect();
+  std::string sqlDir = Dir("sql"), logDir = Dir("log");
+  fs::copy_file(fs::path(dbtest::SqlDir()) / "create_empty_orbbd.sql", fs::path(sqlDir) / "create_empty_orbbd.sql");
+  for (const std::string& bad : {(Root() / "a'b.fdb").string(), (Root() / "x.fdb' ;\nDROP DATABASE;").string(),
+                                 (Root() / "line\nbreak.fdb").string()}) {
+    TdtmdlORB dm(TORBPro::orbproViewer);
+    EXPECT_THROW(dm.CreateBD(bad, "create_empty_orbbd.sql", sqlDir, logDir), Exception) << bad;
+    if (bad.find('\'') == std::string::npos) continue;  // the settings keep one line of a name
+    dm.SetDataBaseName(bad);
+    EXPECT_THROW(dm.SetTriggersToActive("set_triggers_to_active.sql", sqlDir, logDir), Exception) << bad;
+    EXPECT_THROW(dm.BranchOrdinsOffset("branch_ordins_offset.sql", sqlDir, logDir, 1, 0.5f), Exception) << bad;
+  }
+  // No script was written and the tool never ran.
+  EXPECT_FALSE(fs::exists(fs::path(sqlDir) / "create_empty_orbbd_wcrt.sql"));
+  EXPECT_FALSE(fs::exists(fs::path(sqlDir) / "set_triggers_to_active.sql"));
+  EXPECT_TRUE(fs::is_empty(logDir));
+}
+
 TEST_F(MaintenanceTest, TriggersAreSwitchedOnAgain) {
   Exec("execute procedure SET_TRIGGERS_ACTIVE(0)");
   EXPECT_FALSE(dm_->CheckDatabaseTriggers());

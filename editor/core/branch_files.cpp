@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/trip_files.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "model/rail_objects.h"
@@ -79,6 +80,19 @@ bool DeletableFolder(const fs::path& folder) {
   return std::distance(p.begin(), p.end()) > 2;  // "/", "home", and a folder at least
 }
 
+// A trip folder as the terminal makes it in its data folder for one session:
+// the trip's session file (or a backup of it) or its results folder stands
+// directly in it. The data folder above, a home folder or any other folder a
+// damaged or foreign session names holds none of them and is never deleted.
+bool TripFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::is_symlink(folder, ec)) return false;
+  if (fs::is_directory(folder / TTripFiles::kResultsDirName, ec)) return true;
+  const std::string dir = folder.string();
+  return !TTripFiles::FindORBSN(dir).empty() || !TTripFiles::FindORBSNBackup(dir).empty() ||
+         !TTripFiles::FindORBSNBackup2(dir).empty();
+}
+
 }  // namespace
 
 std::string ProposedLineFileName(const TBranchLine& line, const fs::path& folder) {
@@ -138,7 +152,7 @@ bool TBranchFiles::DeleteSessionWithFolder() {
                                     "\"!\r\nВозможно один из файлов занят другим приложением.");
     return false;
   }
-  bool removed = DeletableFolder(folder) && DeleteFolder(folder) && !fs::exists(folder, ec);
+  bool removed = DeletableFolder(folder) && TripFolder(folder) && DeleteFolder(folder) && !fs::exists(folder, ec);
   dm_->DeleteSession(branches_);
   prompts_.ShowInfo(title, removed ? "Сеанс \"" + name + "\" удален из БД.\r\nКаталог сеанса \"" + folder + "\" удален."
                                    : "Сеанс \"" + name + "\" удален из БД.\r\nНе удалось удалить каталог сеанса \"" +

@@ -161,6 +161,26 @@ TEST(ORBFiles, DamagedFilesAreNotedAndReadAsFarAsTheyGo) {
   EXPECT_EQ(SampleCounter(b.Data), 1u * 25 + 25);
 }
 
+TEST(ORBFiles, AFileWithAGarbledHeaderCostsThatFileOnly) {
+  TempDir tmp;
+  MakeRecording(tmp / "a.orb", 3, At(9), 1.0);
+  MakeRecording(tmp / "b.orb", 3, At(10), 1.0);
+  auto bytes = ReadFileData(tmp / "b.orb");
+  for (std::size_t i = 60; i < 72; ++i) bytes[i] = 0xA5;  // the block size and offsets
+  WriteFileBytes(tmp / "b.orb", bytes);
+
+  TORBFiles set(tmp.Path().string(), false);
+  EXPECT_EQ(Names(set), (std::vector<std::string>{"a.orb"}));
+  EXPECT_EQ(set.DataBlocksCount(), 3);
+  ASSERT_EQ(set.Notes().size(), 1u);
+  EXPECT_NE(set.Notes()[0].find("b.orb"), std::string::npos) << set.Notes()[0];
+  EXPECT_NE(set.Notes()[0].find("пропущен"), std::string::npos) << set.Notes()[0];
+
+  // With no readable file at all the trip is refused with the file's error.
+  std::filesystem::remove(tmp / "a.orb");
+  EXPECT_NE(ErrorOf([&] { TORBFiles s(tmp.Path().string(), false); }), "<no error>");
+}
+
 TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
   TempDir tmp;
   MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);  // counters 25, 50, … 250

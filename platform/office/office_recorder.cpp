@@ -176,9 +176,16 @@ TOfficeObjectPtr TRecordingOffice::ServiceManager() {
   };
   provider->Methods["queryGraphicDescriptor"] = [this, urlOf](const TArgs& a) {
     std::string url = urlOf(a);
-    std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    std::string::size_type p;
-    while ((p = path.find("%20")) != std::string::npos) path.replace(p, 3, " ");
+    const std::string encoded = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    std::string path;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+      if (encoded[i] == '%' && i + 2 < encoded.size()) {
+        path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += encoded[i];
+      }
+    }
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
     in.read(magic, 4);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #include "platform/exception.h"
 
@@ -21,6 +24,23 @@ TEST(DateTime, EncodeDecode) {
   EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
   EXPECT_EQ(7, DayOfWeek(0.0));  // a Saturday
+}
+
+TEST(DateTime, ValuesOutOfTheCalendarAreTakenAtItsEnds) {
+  // A damaged marker or header may hold any double.
+  struct Case {
+    double dt;
+    std::vector<int> ymd;
+  };
+  for (const Case& c : {Case{1e300, {9999, 12, 31}}, Case{-1e300, {1, 1, 1}}, Case{std::nan(""), {1899, 12, 30}},
+                        Case{std::numeric_limits<double>::infinity(), {9999, 12, 31}}}) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDateTime(c.dt, y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(c.ymd, (std::vector<int>{y, mo, d})) << c.dt;
+    EXPECT_GE(h, 0);
+    EXPECT_LT(h, 24);
+  }
+  EXPECT_EQ("31.12.9999 23:59:59", DateTimeToStr(1e300));
 }
 
 TEST(DateTime, FormatPatterns) {

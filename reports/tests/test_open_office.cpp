@@ -1,7 +1,9 @@
 // The office-suite writer wrapper on the recording office: the calls that
 // reach the suite, in order, with their values.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "platform/office/office_recorder.h"
 #include "reports/open_office.h"
@@ -27,10 +29,17 @@ void ExpectError(F f, const char* message) {
 TEST(OpenOfficeNames, UrlsCellNamesAndColours) {
   struct UrlCase {
     std::string file, url;
-  } urls[] = {{"C:\\Отчёты\\a b.doc", "file:///C:/Отчёты/a%20b.doc"},
-              {"/tmp/Протокол/a b.doc", "file:///tmp/Протокол/a%20b.doc"},
+  } urls[] = {{"/tmp/Пр/a b.doc", "file:///tmp/%D0%9F%D1%80/a%20b.doc"},
+              {"/tmp/r #1/50%?.doc", "file:///tmp/r%20%231/50%25%3F.doc"},
+              {"/tmp/a\\b/../x", "file:///tmp/a/x"},
               {"/tmp/x", "file:///tmp/x"}};
-  for (const auto& c : urls) EXPECT_EQ(FileNameToURL(c.file), c.url) << c.file;
+  for (const auto& c : urls) {
+    EXPECT_EQ(FileNameToURL(c.file), c.url) << c.file;
+    EXPECT_EQ(FileNameToURL(URLToFileName(c.url)), c.url);
+  }
+  // A relative name is taken in the current folder, never under the root.
+  EXPECT_EQ(URLToFileName(FileNameToURL("trip/Протокол/x.doc")),
+            (std::filesystem::current_path() / "trip/Протокол/x.doc").string());
   struct CellCase {
     int col, row;
     const char* name;

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include <unistd.h>
+
+#include "platform/exception.h"
 #include "platform/office/office_recorder.h"
 #include "reports/report_writer.h"
 
@@ -168,6 +172,26 @@ TEST(ReportWriter, StoredFileNamesAndTheirFormats) {
   w.writer->Release();
   EXPECT_TRUE(w.office.Stored().empty());
   EXPECT_TRUE(w.shown.empty());
+}
+
+TEST(ReportWriter, AStoreThatFailsLeavesNoPartialFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("orb-report-writer-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"протокол.doc", "протокол.pdf"}) {
+    const std::string file = (dir / name).string();
+    Writer w(file);
+    // The suite wrote part of the document, then the disk was full.
+    auto truncate = [file](const TOfficeArgs&) -> TOfficeValue {
+      std::ofstream(file, std::ios::binary) << "partial";
+      throw Exception("Ошибка записи: нет места на устройстве");
+    };
+    w.office.Documents().back()->Methods["storeAsURL"] = truncate;
+    w.office.Documents().back()->Methods["storeToURL"] = truncate;
+    EXPECT_THROW(w.writer->Release(), Exception) << name;
+    EXPECT_FALSE(std::filesystem::exists(file)) << name;
+    EXPECT_TRUE(w.shown.empty());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

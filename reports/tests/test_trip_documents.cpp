@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/office/office_recorder.h"
+#include "reports/open_office.h"
 #include "reports/trip_documents.h"
 #include "testing/temp_dir.h"
 
@@ -69,6 +72,20 @@ TEST(TripDocuments, FileNames) {
   dir.Write("trip/Протокол/trip снимки экрана.doc", "x");
   EXPECT_EQ(TripDocumentFileName(dir.Str("trip"), "снимки экрана"),
             dir.Str("trip") + "/Протокол/trip снимки экрана(2).doc");
+  // A trip given relative to the current folder: the document's name and the
+  // suite's URL are absolute, never under the root.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Str(""));
+  TRecordingOffice office;
+  const std::string file = WriteMagnetDocument({&office, {}}, {TAVGDMP{}}, [](int) { return std::string("м"); },
+                                               "поездка #1/", {});
+  const std::string absolute = dir.Str("") + "/поездка #1/Протокол/поездка #1 магнитное поле.doc";
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(std::filesystem::path(file).lexically_normal(), std::filesystem::path(absolute).lexically_normal());
+  ASSERT_EQ(office.Stored().size(), 1u);
+  const std::string url = office.Stored()[0].substr(0, office.Stored()[0].find('|'));
+  EXPECT_EQ(url, FileNameToURL(absolute));
+  EXPECT_EQ(url.find('#'), std::string::npos);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void WriteKeys(TIniFile& ini, const char* section, const std::vector<KeyDef>& ke
 
 // Repair of out-of-range values after reading.
 void Repair(TViewerSettings& S) {
-  if (S.MinInterval_1 <= 0) S.MinInterval_1 = 120;
+  if (S.MinInterval_1 <= 0 || S.MinInterval_1 >= 1000) S.MinInterval_1 = 120;
   if (S.MaxInterval_1 >= 1000) S.MaxInterval_1 = 180;
   for (int i = 0; i < 4; ++i) {
     if (S.MinLimitCurrentALSN[i] <= 0) S.MinLimitCurrentALSN[i] = 1.2f;

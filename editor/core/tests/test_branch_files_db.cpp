@@ -102,6 +102,28 @@ TEST_F(BranchFilesTest, ASessionGoesWithItsFolderUnlessAFileIsHeld) {
   EXPECT_NE(prompts_.Last().text.find("удален."), std::string::npos) << prompts_.Last().text;
 }
 
+TEST_F(BranchFilesTest, OnlyATripFolderGoesWithItsSession) {
+  // A damaged or foreign session may name any folder: one that holds no
+  // trip's session file or results stays, whatever its depth.
+  fs::path home = Root() / "home" / "user";
+  fs::create_directories(home / "Документы");
+  std::ofstream(home / "письмо.txt") << "x";
+  fs::create_directories(Root() / "data" / "2024.05.01 10-00" / "ORBResults");
+  for (const fs::path& folder : {home, Root() / "data"}) {
+    CurrentSession(folder);
+    EXPECT_TRUE(files_->DeleteSessionWithFolder());
+    EXPECT_EQ(Count("SESSIONS"), 0);
+    EXPECT_TRUE(fs::exists(folder)) << folder;
+    EXPECT_NE(prompts_.Last().text.find("Не удалось удалить каталог сеанса"), std::string::npos) << prompts_.Last().text;
+  }
+  EXPECT_TRUE(fs::exists(home / "письмо.txt"));
+  EXPECT_TRUE(fs::exists(Root() / "data" / "2024.05.01 10-00" / "ORBResults"));
+  // A trip folder with its results folder only (no session file yet) is taken.
+  CurrentSession(Root() / "data" / "2024.05.01 10-00");
+  EXPECT_TRUE(files_->DeleteSessionWithFolder());
+  EXPECT_FALSE(fs::exists(Root() / "data" / "2024.05.01 10-00"));
+}
+
 TEST_F(BranchFilesTest, ASessionWhoseFolderIsGone) {
   fs::path trip = Root() / "нет такого";
   CurrentSession(trip);
