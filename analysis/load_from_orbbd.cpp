@@ -1,5 +1,7 @@
 #include "analysis/load_from_orbbd.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -65,10 +67,41 @@ std::string StoredFileStem(const std::string& FileName) {
 
 // ---------------------------------------------------------------------------
 
-void OpenTripFolder(TInfoDB& Trip, const std::string& Folder) {
+bool TripFolderWritable(const std::string& Folder) { return ::access(Folder.c_str(), W_OK) == 0; }
+
+void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
+  Trip.Session.reset();
   std::string sn = TTripFiles::FindORBSN(Folder);
-  if (sn.empty()) sn = TTripFiles::RepairSessionFile(Folder);
+  if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
+    try {
+      sn = TTripFiles::RepairSessionFile(Folder);
+    } catch (const std::exception& e) {
+      // A full disk: the trip is read as it is, the session from memory.
+      Trip.OpenNotes.push_back(std::string("Файл сеанса не восстановлен в каталоге поездки: ") + e.what());
+      ReadOnly = true;
+    }
+  } else if (sn.empty()) {
+    ReadOnly = true;
+  }
+  if (sn.empty() && ReadOnly) {
+    // Reading a trip never needs to write it: the session is rebuilt from
+    // its results in memory, or read from its backup where it lies.
+    std::string copy;
+    try {
+      if (auto line = TTripFiles::RebuildSession(Folder, copy)) {
+        Trip.Session = std::move(line);
+        sn = copy;
+        Trip.OpenNotes.push_back("Каталог поездки не записывается: сеанс восстановлен в памяти из " + copy);
+      }
+    } catch (const std::exception& e) {
+      Trip.OpenNotes.push_back(std::string("Сеанс не восстановлен из результатов: ") + e.what());
+    }
+    if (sn.empty()) {
+      sn = TTripFiles::FindORBSNBackup(Folder);
+      if (!sn.empty()) Trip.OpenNotes.push_back("Каталог поездки не записывается: сеанс прочитан из копии " + sn);
+    }
+  }
   Trip.SnFileName = sn;
   Trip.SessName = sn.empty() ? std::string() : StoredFileStem(sn);
 }
@@ -96,6 +129,7 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
                                          fHost->Progress(Op, Pos);
                                          if (fHost->CancelRequested()) Cancel = true;
                                        });
+  for (const std::string& n : fTrip.OpenNotes) Note(n);
   for (const std::string& n : fFiles->Notes()) Note(n);
   if (fFiles->Cancelled() || CancelRequested()) {
     fCancelled = true;
@@ -106,7 +140,9 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   // 4. Markers.
   fNewMarkerStyle = !TORBMarkers::FindMarkersFile(fTrip.PathFile).empty();
   try {
-    fTrip.Markers = std::make_shared<TORBMarkers>(fTrip.PathFile, TSoundWindow{});
+    fTrip.Markers = std::make_shared<TORBMarkers>(fTrip.PathFile, TSoundWindow{}, nullptr,
+                                                  fSettings.ReadOnly || !TripFolderWritable(fTrip.PathFile));
+    for (const std::string& n : fTrip.Markers->Notes()) Note(n);
   } catch (const std::exception& e) {
     Note(std::string("Метки поездки не открыты: ") + e.what());
   }
@@ -225,6 +261,11 @@ void TStreamORBBD::SetUpWagon() {
 
 void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
   const std::string sn = fTrip.SnFileName.empty() ? std::string() : JoinPath(fTrip.PathFile, fTrip.SnFileName);
+  if (!SessionBranch && fTrip.Session) {
+    fBranches->LoadSingleBranch(*fTrip.Session);
+    fDrawer->RefreshBranch();
+    return;
+  }
   if (!sn.empty() && fs::exists(sn)) {
     if (SessionBranch) {
       fBranches->LoadSingleBranch(*SessionBranch);

@@ -67,13 +67,19 @@ struct TLoaderSettings {
   TFaultLimits Limits;          // Limits.TypeWagon: the viewer's wagon kind ([Modes] TypeWagon)
   bool WriteLoadLog = WriteLogEnabled;
   std::string LoadLogFolder;    // empty: beside the program
+  bool ReadOnly = false;        // nothing is written into the trip folder (markers)
 };
 
 // Fills the trip record's paths for a trip folder: PathFile, and the
 // session file (SnFileName, SessName). A folder without a session file gets
 // it back from its backup or rebuilt from its result files first; without
-// one the trip loads on an empty route.
-void OpenTripFolder(TInfoDB& Trip, const std::string& Folder);
+// one the trip loads on an empty route. A folder that cannot be written
+// (read-only media, a full disk, or ReadOnly asked) is never written: the
+// session is rebuilt in memory (Trip.Session) or read from its backup, and
+// Trip.OpenNotes say so for the load log.
+void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly = false);
+// Whether this process may write into the trip folder.
+bool TripFolderWritable(const std::string& Folder);
 
 // The per-circuit records of a session before its trip is loaded (the
 // trip-open form's preview): one NumObj and ArrObj element per block result

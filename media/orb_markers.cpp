@@ -1,5 +1,6 @@
 #include "media/orb_markers.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -35,18 +36,21 @@ std::string TORBMarkers::GetInputDevicesList(bool UseDX) { return TORBSound::Get
 
 std::string TORBMarkers::GetOutputDevicesList(bool UseDX) { return TORBSound::GetOutputDevices(UseDX); }
 
-TORBMarkers::TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend)
-    : fTable(kColumns), fORBDir(ORBDir), fWnd(std::move(Wnd)), fBackend(std::move(Backend)) {
+TORBMarkers::TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend,
+                         bool ReadOnly)
+    : fTable(kColumns), fORBDir(ORBDir), fWnd(std::move(Wnd)), fBackend(std::move(Backend)), fReadOnly(ReadOnly) {
   std::string existing = FindMarkersFile(ORBDir);
   if (!existing.empty()) {
     fFileName = IncludePathDelimiter(ORBDir) + existing;
     fTable.LoadFromFile(fFileName);
     // An empty file has no header: the table starts afresh.
     if (fTable.ColCount() == 0) fTable = TCSVTable(kColumns);
+    DropUnreadableRows();
   } else {
     fFileName = IncludePathDelimiter(ORBDir) + ExtractFileName(ExcludePathDelimiter(ORBDir)) + MarkersExt;
-    Save();
+    if (!fReadOnly) Save();
   }
+  if (fReadOnly) return;
   std::string soundDir = IncludePathDelimiter(ORBDir) + SoundFolder;
   std::error_code ec;
   if (!fs::is_directory(soundDir, ec)) {
@@ -73,7 +77,29 @@ void TORBMarkers::CheckIndex(int Index) const {
     throw EMarkersError(FormatPoint("Некорректный индекс метки: %d", {Index}));
 }
 
-void TORBMarkers::Save() const { fTable.SaveToFile(fFileName); }
+void TORBMarkers::Save() const {
+  if (fReadOnly) throw EMarkersError(FormatPoint("метки поездки открыты только для чтения: %s", {fFileName}));
+  fTable.SaveToFile(fFileName);
+}
+
+void TORBMarkers::DropUnreadableRows() {
+  // The table is a file anyone can edit: a row whose times are no numbers
+  // (an empty cell, a word) has no place in the trip and is left out.
+  for (int row = fTable.RowCount() - 1; row >= 0; --row) {
+    std::string bad;
+    for (const char* column : {"TripTime", "Time", "SoundLen"}) {
+      const std::string text = fTable.GetCellByName(column, row).CellValue;
+      double v = 0;
+      if (!TryStrToFloat(text, v, CSVFormatSettings()) || !std::isfinite(v)) {
+        bad = column;
+        break;
+      }
+    }
+    if (bad.empty()) continue;
+    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s не число", {row + 1, bad}));
+    fTable.DeleteRow(row);
+  }
+}
 
 void TORBMarkers::ChangedCount() {
   if (OnChangeMarkersCount) OnChangeMarkersCount();

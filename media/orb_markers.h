@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/csv.h"
 #include "media/orb_sound.h"
@@ -39,8 +40,12 @@ class TORBMarkers {
   // else a new "<dir name>.orbmrkrs" holding the header only, written at
   // once; the "SoundMarkers" folder is created when missing ("не удалось
   // создать каталог %S"). Wnd receives WM_WAVE_END when a clip has played to
-  // its end. Backend null: the process's sound back end.
-  TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend = nullptr);
+  // its end. Backend null: the process's sound back end. ReadOnly: the trip
+  // folder is only read (read-only media, a dump): no table file or folder is
+  // made, and a change raises EMarkersError. A row whose times are not
+  // numbers is left out, with a line in Notes().
+  TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend = nullptr,
+              bool ReadOnly = false);
   // Stops the current clip (a recording stores its length) and frees the table.
   ~TORBMarkers();
   TORBMarkers(const TORBMarkers&) = delete;
@@ -98,6 +103,8 @@ class TORBMarkers {
   void SetUseDirectSound(bool v) { fUseDirectSound = v; }
 
   const std::string& FileName() const { return fFileName; }
+  // What was left out of the table when it was read.
+  const std::vector<std::string>& Notes() const { return fNotes; }
   const std::string& ORBDir() const { return fORBDir; }
   // Full path of a clip in "SoundMarkers"; empty when Sound is not a plain
   // file name.
@@ -116,6 +123,7 @@ class TORBMarkers {
   void Save() const;
   void ChangedCount();
   void DeleteClipFile(const std::string& Sound) const;
+  void DropUnreadableRows();
 
   TCSVTable fTable;
   std::string fORBDir;
@@ -130,6 +138,8 @@ class TORBMarkers {
   int fCurrRecIndex = -1;
   int fCurrPlayIndex = -1;
   bool fUseDirectSound = false;
+  bool fReadOnly = false;
+  std::vector<std::string> fNotes;
 };
 
 }  // namespace orb

@@ -3,11 +3,15 @@
 // damaged or empty trip folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "analysis/load_from_orbbd.h"
+#include "database/trip_files.h"
+#include "model/rail_objects.h"
+#include "model/rail_objects_streams.h"
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/trip_recording.h"
@@ -281,12 +285,70 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
     EXPECT_FALSE(l.loader->Notes().empty());
     EXPECT_FALSE(l.trip.DataPoint.empty());
   }
-  // A file that is no recording at all: a clear error, nothing loaded.
+  // A file that is no recording at all beside a good one: the good one
+  // loads, the load log names the other.
   {
     Loaded l(LoaderRun(), FramesOnly(10), false);
     testing::WriteFileBytes(l.dir / "trip" / "zz.orb", std::string(100, 'x'));
-    EXPECT_THROW(l.Open(), EORBFileError);
+    l.Open();
+    EXPECT_EQ(l.trip.Data[0].EndBlockNumber, 9);
+    ASSERT_FALSE(l.loader->Notes().empty());
+    EXPECT_NE(l.loader->Notes().back().find("zz.orb"), std::string::npos) << l.loader->Notes().back();
   }
+  // Only such files: a clear error, nothing loaded.
+  {
+    testing::TempDir dir{"orb-trip"};
+    testing::WriteFileBytes(dir / "trip" / "zz.orb", std::string(100, 'x'));
+    TInfoDB trip;
+    OpenTripFolder(trip, dir.Str("trip"));
+    EXPECT_THROW(TStreamORBBD(trip, TLoaderSettings{}, nullptr), EORBFileError);
+  }
+}
+
+TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
+  RegisterRailObjectClasses();
+  testing::TempDir dir{"orb-trip"};
+  const std::string folder = dir.Str("trip");
+  testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
+  // A capture killed before it stopped: the session's copy and one result, no session file.
+  TBranchLine copy(nullptr);
+  copy.SetBranchType(brtpSession);
+  copy.SetEmptyRoute(true);
+  copy.ChangeEmptyRouteOrdins(0, 1);
+  TTripFiles::CheckResultsDir(folder);
+  copy.SaveToFile(folder + "/ORBResults/0,000 - 1,000.orbsn");
+  TBlockResultsParams p;
+  p.ParentType = 6;
+  p.ParentKey = -1;
+  p.EndOrdinate = 0.3f;
+  TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+
+  TInfoDB trip;
+  OpenTripFolder(trip, folder, true);
+  TLoaderSettings settings;
+  settings.ReadOnly = true;
+  ScriptedHost host;
+  TStreamORBBD loader(trip, settings, &host);
+  loader.Execute(false);
+  EXPECT_EQ(listing(), before);
+  ASSERT_TRUE(trip.Session);
+  EXPECT_EQ(trip.SnFileName, "0,000 - 1,000.orbsn");
+  ASSERT_FALSE(loader.Notes().empty());
+  EXPECT_NE(loader.Notes().front().find("в памяти"), std::string::npos) << loader.Notes().front();
+  EXPECT_FALSE(trip.DataPoint.empty());
+
+  // Opened where it may be written, the session file is made again.
+  TInfoDB writable;
+  OpenTripFolder(writable, folder);
+  EXPECT_FALSE(writable.Session);
+  EXPECT_TRUE(fs::exists(folder + "/0,000 - 1,000.orbsn"));
 }
 
 TEST(TripLoaderSetUp, WagonKindDecimationAndCaption) {

@@ -76,6 +76,31 @@ TEST_F(MediaMarkers, AnExistingTableOfAnyNameIsUsed) {
   EXPECT_EQ(m3.FileName(), (only / "Only.orbmrkrs").string());
 }
 
+TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
+  std::ofstream(trip_ / "t.orbmrkrs", std::ios::binary)
+      << "TripTime;Time;Text;Sound;SoundLen\r"
+         "0,5;45000;первая;;0\r"
+         ";45000;пустое время;;0\r"
+         "abc;45000;слово;;0\r"
+         "0,7;45000;без длины;;\r"
+         "0,9;45000;последняя;;0\r";
+  auto m = Open();
+  ASSERT_EQ(m->MarkersCount(), 2);
+  EXPECT_EQ(m->GetMarker(0).Text, "первая");
+  EXPECT_EQ(m->GetMarker(1).Text, "последняя");
+  ASSERT_EQ(m->Notes().size(), 3u);
+  EXPECT_NE(m->Notes()[0].find("метка 2"), std::string::npos) << m->Notes()[0];
+  EXPECT_NE(m->Notes()[2].find("SoundLen"), std::string::npos) << m->Notes()[2];
+}
+
+TEST_F(MediaMarkers, AReadOnlyOpeningWritesNothing) {
+  TORBMarkers m(trip_.string(), Window(), backend_, true);
+  EXPECT_EQ(m.MarkersCount(), 0);
+  EXPECT_TRUE(fs::is_empty(trip_));
+  EXPECT_THROW(m.AddMarker(0.1, "x"), EMarkersError);
+  EXPECT_TRUE(fs::is_empty(trip_));
+}
+
 TEST_F(MediaMarkers, InsertKeepsTripTimeOrder) {
   auto m = Open();
   int counted = 0;

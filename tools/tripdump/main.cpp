@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
   }
   try {
     TInfoDB trip;
-    OpenTripFolder(trip, folder);
+    // A dump reads the trip and writes nothing into it.
+    settings.ReadOnly = true;
+    OpenTripFolder(trip, folder, true);
     TStreamORBBD loader(trip, settings, nullptr);
     if (channel >= 0) loader.SetChannel(channel);
     loader.Execute(false);

@@ -2,7 +2,10 @@
 // prints what the synthesis planted; bad arguments are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "testing/temp_dir.h"
@@ -29,14 +32,35 @@ TEST(TripDump, PrintsTheLoadedTripAsJson) {
   t.To = 300;
   sc.Tonal.push_back(t);
   testing::RecordSyntheticTrip(sc, dir.Str("trip"));
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "trip")) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto pristine = listing();
   const auto out = dir / "out.json";
   const TExecResult r = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
   ASSERT_TRUE(r.Success()) << r.Error << " " << r.ExitCode << testing::ReadFileBytes(out);
+  EXPECT_EQ(listing(), pristine);  // no markers table, no clip folder
   const std::string json = testing::ReadFileBytes(out);
   EXPECT_NE(json.find("\"entries\": 1"), std::string::npos) << json;
   EXPECT_NE(json.find("\"Ж\": "), std::string::npos);
   EXPECT_NE(json.find("\"code\": \"420/8\""), std::string::npos);
   EXPECT_NE(json.find("\"notes\": []"), std::string::npos);
+
+  // The dump writes nothing into the trip, and a marker row whose time is no
+  // number is left out with a note.
+  testing::WriteFileBytes(dir / "trip" / "trip.orbmrkrs",
+                          "TripTime;Time;Text;Sound;SoundLen\r0,0001;45000;метка;;0\r;45000;пусто;;0\r");
+  const auto before = listing();
+  const TExecResult marked = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
+  const std::string json2 = testing::ReadFileBytes(out);
+  ASSERT_TRUE(marked.Success()) << marked.ExitCode << json2;
+  EXPECT_NE(json2.find("\"метка\""), std::string::npos) << json2;
+  EXPECT_EQ(json2.find("\"пусто\""), std::string::npos) << json2;
+  EXPECT_NE(json2.find("метка 2 пропущена"), std::string::npos) << json2;
+  EXPECT_EQ(listing(), before);
 
   EXPECT_EQ(ExecAndWait({Program()}, "", 10000).ExitCode, 2);
   EXPECT_EQ(ExecAndWait({Program(), dir.Str("trip"), "--bogus"}, "", 10000).ExitCode, 2);
