@@ -244,6 +244,23 @@ void TTerminalEngine::OnHostDataReady(p_host2term& InBuf) {
 
 void TTerminalEngine::OnHostConnectionState(TConnState State) {
   linkState_ = State;
+  // A broken link is tried again and again (a closed port answers at once):
+  // the break reaches the memo and the journal once, the retries only the
+  // status panel, and the link's return once, with the number of attempts.
+  bool quiet = false;
+  int attempts = 0;
+  if (State == stConnBreak) {
+    quiet = linkDown_;
+    if (linkDown_) ++linkRetries_;
+    linkDown_ = true;
+  } else if (linkDown_) {
+    quiet = State != stWork;
+    if (State == stWork) {
+      attempts = linkRetries_ + 1;
+      linkDown_ = false;
+      linkRetries_ = 0;
+    }
+  }
   // The c after "Терминала" is the Latin letter, as the memo always had it.
   const std::string unit = MeasuringUnitName(Modes());
   std::string panel, line;
@@ -267,10 +284,12 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
       break;
   }
   Status(kPanelLink, panel, State == stConnBreak);
-  Info(line);
   Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
+  if (quiet) return;
+  if (attempts > 0) line += " Попыток соединения: " + std::to_string(attempts) + ".";
+  Info(line);
   if (capturing_ && graphPointCount_ > 0) {
-    journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()));
+    journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()), attempts);
     if (State == stConnBreak) {
       Info(" ВНИМАНИЕ! " + line, true);
       journal_->DisconnectBIV(line);
@@ -561,6 +580,7 @@ bool TTerminalEngine::StartCapture() {
   StartTimer5(nowMs_);
   passed_.clear();
   recordedBlocks_ = 0;
+  lostBlocks_ = 0;
   try {
     const auto S = pesStartMeasurings;
     Step(S, petException, "чтении файла настроек", false, [&] { settings_->LoadSettings(); });
@@ -732,8 +752,29 @@ void TTerminalEngine::AbortStart(const std::string& Message) {
   if (OnCaptureChanged) OnCaptureChanged(false);
 }
 
+void TTerminalEngine::SaveBlock(std::string& Label, std::string& StopText, std::string& StartText) {
+  // The operator-marker label goes with the block (taken once).
+  Notify([&](IEngineObserver& o) {
+    if (Label.empty()) Label = o.TakeBlockLabel();
+  });
+  recorder_.RecordFrame(*frame_, Label, StopText, StartText);
+}
+
+bool TTerminalEngine::SaveBlockQuietly(std::string& Label, std::string& StopText, std::string& StartText) {
+  try {
+    SaveBlock(Label, StopText, StartText);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void TTerminalEngine::StopCapture(std::uint8_t Source) {
   if (!capturing_) return;
+  if (lostBlocks_ > 0)
+    journal_->ExceptToProtocol(pteStopMeasurings, petError, "сохранение блоков с данными",
+                               "не записано блоков с данными: " + std::to_string(lostBlocks_) + " из " +
+                                   std::to_string(lostBlocks_ + recordedBlocks_));
   capturing_ = false;
   Status(kPanelData, "", false);
   timer5Due_ = -1;
@@ -963,19 +1004,23 @@ void TTerminalEngine::ProcessDataBlock() {
   {
     const bool paused = IsRecordPaused();
     collect_->SetRecordPaused(paused);
-    if (!paused)
-      Step(P, E, "сохранение блока с данными", false, [&] {
-        std::string stopText, startText;
-        // The operator-marker label goes with the block (taken once).
-        Notify([&](IEngineObserver& o) {
-          if (label.empty()) label = o.TakeBlockLabel();
-        });
-        recorder_.RecordFrame(*frame_, label, stopText, startText);
+    if (!paused) {
+      // A block that cannot be written (a full disk) is counted: the journal
+      // names the first failure and, at the stop, how many blocks were lost.
+      std::string stopText, startText;
+      const bool saved = lostBlocks_ > 0 ? SaveBlockQuietly(label, stopText, startText)
+                                         : Step(P, E, "сохранение блока с данными", false, [&] {
+                                             SaveBlock(label, stopText, startText);
+                                           });
+      if (saved) {
         recorded = true;
         ++recordedBlocks_;
         journal_->DrawPause(stopText, startText);
         WriteRawSAUTBlock();
-      });
+      } else {
+        ++lostBlocks_;
+      }
+    }
   }
   // The last letter of the place is the Latin e, as the journal always had it.
   Step(P, E, "работe с ПДВ", false, [&] { PollButtonBoxStep(); });

@@ -237,6 +237,8 @@ class TTerminalEngine {
   std::int64_t BlockCounter() const { return blockCounter_; }
   std::int64_t GraphPointCount() const { return graphPointCount_; }
   std::int64_t RecordedBlocks() const { return recordedBlocks_; }
+  // Blocks of the capture that could not be written (a full disk).
+  std::int64_t LostBlocks() const { return lostBlocks_; }
   std::uint8_t EchoGraceCount() const { return echoGraceCount_; }
   const std::string& TripDir() const { return recorder_.TripDir(); }
 
@@ -273,6 +275,9 @@ class TTerminalEngine {
   void ApplyTrackingLengthSAUT();
 
  private:
+  // Writes the frame's block to the recording; SaveBlockQuietly: false on failure, nothing journalled.
+  void SaveBlock(std::string& Label, std::string& StopText, std::string& StartText);
+  bool SaveBlockQuietly(std::string& Label, std::string& StopText, std::string& StartText);
   void Status(int Panel, const std::string& Text, bool Red);
   void Info(const std::string& Line, bool Replace = false);
   // One guarded step: a failure is journalled (PES, PET, Place) and, for a
@@ -330,6 +335,8 @@ class TTerminalEngine {
   IBlockControl* block_ = nullptr;
   std::unique_ptr<TBlockController> blockController_;
   TConnState linkState_ = stConnect;
+  bool linkDown_ = false;  // a break was reported and the link has not come back
+  int linkRetries_ = 0;    // breaks reported again while it was down
   p_host2term frame_;
 
   std::unique_ptr<TORBBranches> branches_;
@@ -361,6 +368,7 @@ class TTerminalEngine {
   std::int64_t blockCounter_ = 0;
   std::int64_t graphPointCount_ = 0;
   std::int64_t recordedBlocks_ = 0;
+  std::int64_t lostBlocks_ = 0;
   std::uint8_t echoGraceCount_ = 0;
   TDateTime captureStart_ = 0;
   std::int64_t nowMs_ = 0;

@@ -221,6 +221,8 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
 
   Out << "Trip directory: " << tripDir << "\n";
   Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";
+  const std::int64_t lost = engine.LostBlocks();
+  if (lost > 0) Err << "orbrecorder: " << lost << " frames could not be written to the trip\n";
   Out << Format(" Ordinate at the stop: %.3f km", {engine.Journal().Ordinate ? engine.Journal().Ordinate() : 0.0})
       << "\n";
   int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
@@ -242,6 +244,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     for (const auto& e : std::filesystem::directory_iterator(tripDir, ec))
       Out << " file: " << e.path().filename().string() << "\n";
   engine.Close();
+  if (lost > 0) return 3;
   return engine.RecordedBlocks() > 0 ? 0 : 1;
 }
 

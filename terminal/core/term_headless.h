@@ -16,7 +16,8 @@
 //                      default: the settings' PortSS)
 //   --quiet            no journal lines, only the summary
 // Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options
-// or the start failed.
+// or the start failed, 3 frames were lost (could not be written: a full disk;
+// the trip holds those before and after).
 #pragma once
 
 #include <iosfwd>

@@ -639,7 +639,7 @@ void TProtocol::AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg) {
   Paste(pad + Fmt("привязка к маршруту: %S.", {Cp1251ToUtf8(std::string_view(Msg.BlockName, nameLen))}));
 }
 
-void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin) {
+void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin, int Attempts) {
   if (!IsCapturing()) return;
   // Each c before the unit's name is the Latin letter, as the journal always had it.
   const std::string unit = MeasuringUnitName(modes_);
@@ -649,7 +649,10 @@ void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin) {
     case stConnect: text = "Ожидание сетевого соединения Терминала c " + unit + "..."; break;
     case stWaitConn:
     case stWaitOpen: text = "Установка сетевого соединения Терминала c " + unit + "..."; break;
-    case stWork: text = "Терминал соединён по сети c " + unit + "."; break;
+    case stWork:
+      text = "Терминал соединён по сети c " + unit + ".";
+      if (Attempts > 0) text += Fmt(" Попыток соединения: %d.", {Attempts});
+      break;
     case stConnBreak:
       text = "ВНИМАНИЕ! Сетевое соединение Терминала c " + unit + " разорвано!";
       color = kJournalMaroon;

@@ -163,7 +163,8 @@ class TProtocol {
   void DrawUOR_VSK();
   // A decoded SAUT point: its type, carrier and height factor.
   void DrawParametersSAUTInProtocol(const TSAUTOutInf& SInf, float Ordin);
-  void ThreadOnStatusInProtocol(TConnState Status, float Ordin);
+  // Attempts > 0: the link came back after that many attempts (named in the line).
+  void ThreadOnStatusInProtocol(TConnState Status, float Ordin, int Attempts = 0);
   void ChangeResolutionDMPToProtocol(std::uint8_t ResolutionDMP, float Speed);
   void RouteOrdinJump(float JumpValue);
   void RouteGoNearestKM();

@@ -66,9 +66,11 @@ bool TRouteChoice::OpenDataBaseSession() {
   dm_.reset();
   dbVersion_ = 0;
   const std::string caption = "Терминал " + DeviceName();
+  bool connected = false;
   try {
     dm_ = std::make_unique<TdtmdlORB>(TdtmdlORB::kOwnerTerminal, deps_);
     dm_->Connect("TERMINAL");
+    connected = true;
     int version = 0;
     if (!dm_->CheckBDVersion(version)) {
       prompts_.ShowWarning(caption, "База данных этой версии не поддерживается Терминалом " + DeviceName() + "!" +
@@ -80,9 +82,26 @@ bool TRouteChoice::OpenDataBaseSession() {
       return false;
     }
     dbVersion_ = version;
-  } catch (const std::exception&) {
-    prompts_.ShowWarning(caption, std::string("Не удалось подключиться к базе данных") + kCRLF +
+  } catch (const std::exception& e) {
+    // The operator is told which file and why: a file that is missing or
+    // cannot be opened, or one that opens but holds no database of this
+    // system (its version cannot be read).
+    std::string file;
+    try {
+      if (dm_) file = dm_->DataBaseName();
+    } catch (...) {
+    }
+    const std::string head = connected ? "Файл не является базой данных ОРБ-АЛС или повреждён"
+                                        : "Не удалось подключиться к базе данных";
+    prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() + kCRLF +
                                       "Запустите \"Vezirevi vada zirera\"...");
+    if (connected) {
+      try {
+        dm_->DisConnect();
+      } catch (...) {
+      }
+      return false;
+    }
     return dm_ && dm_->Connected();
   }
   if (!dm_->Connected()) return false;

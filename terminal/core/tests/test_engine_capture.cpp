@@ -3,6 +3,9 @@
 // trip and the block results of the objects passed.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "media/orb_files_info.h"
@@ -168,6 +171,73 @@ TEST_F(EngineCapture, FramesOutsideACaptureChangeNothingAndTheDataTimeOutIsJourn
   engine->StopCapture(kStopOperator);
   // The trip without a route is named by its start ordinate.
   EXPECT_NE(engine->Recorder().TripDir().find("(100,000)"), std::string::npos);
+}
+
+TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
+  sim.Start();
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(100.0f);
+  struct Breaks : IEngineObserver {
+    int breaks = 0;
+    void OnLinkState(TConnState s, const std::string&) override { breaks += s == stConnBreak; }
+  } obs;
+  engine->Subscribe(&obs);
+  engine->ConnectHost("127.0.0.1", sim.Port());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
+  ASSERT_TRUE(engine->StartCapture());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->BlockCounter() >= 5; }));
+  const std::size_t lines = engine->Journal().Lines().size(), infos = engine->InfoLines().size();
+  // The simulator goes away: its closed port refuses every retry at once.
+  sim.Stop();
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return obs.breaks >= 6; }));
+  engine->DisconnectHost();
+  // The link comes back.
+  for (TConnState s : {stConnect, stWaitConn, stWaitOpen, stWork}) engine->OnHostConnectionState(s);
+  int broken = 0, waiting = 0, back = 0;
+  for (std::size_t i = lines; i < engine->Journal().Lines().size(); ++i) {
+    const std::string& t = engine->Journal().Lines()[i].Text;
+    broken += t.find("разорвано") != std::string::npos;
+    waiting += t.find("Установка сетевого соединения") != std::string::npos;
+    back += t.find("Попыток соединения: ") != std::string::npos;
+  }
+  EXPECT_EQ(broken, 1);
+  EXPECT_LE(waiting, 1);
+  EXPECT_EQ(back, 1);
+  EXPECT_LE(engine->InfoLines().size() - infos, 4u);
+  EXPECT_NE(engine->InfoLines().back().find("Попыток соединения: "), std::string::npos) << engine->InfoLines().back();
+  engine->StopCapture(kStopOperator);
+}
+
+TEST_F(EngineCapture, BlocksThatCannotBeWrittenAreCountedAndJournalledOnce) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
+  sim.Start();
+  auto engine = MakeEngine();
+  engine->SelectNoRoute(100.0f);
+  engine->ConnectHost("127.0.0.1", sim.Port());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
+  ASSERT_TRUE(engine->StartCapture());
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->RecordedBlocks() >= 5; }));
+  const std::int64_t recorded = engine->RecordedBlocks();
+  // The disk fills up: the recording file cannot grow any more.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit full = old;
+  full.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(engine->Recorder().RecordFilePath()));
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  const bool lost = PumpUntil(*engine, [&] { return engine->LostBlocks() >= 10; });
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_TRUE(lost);
+  engine->StopCapture(kStopOperator);
+  EXPECT_LE(engine->RecordedBlocks(), recorded + 1);
+  int failures = 0, summary = 0;
+  for (const auto& l : engine->Journal().Lines()) {
+    failures += l.Text.find("сохранение блока с данными") != std::string::npos;
+    summary += l.Text.find("не записано блоков с данными: ") != std::string::npos;
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(summary, 1);
 }
 
 TEST_F(EngineCapture, NoTripDirectoryAbortsTheStart) {

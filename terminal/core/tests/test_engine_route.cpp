@@ -197,7 +197,19 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
   prompts.Clear();
   EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
   ASSERT_EQ(prompts.Count(), 1u);
-  EXPECT_EQ(prompts.Last().text, "Не удалось подключиться к базе данных\r\nЗапустите \"Vezirevi vada zirera\"...");
+  // It names the file and the reason.
+  const std::string text = prompts.Last().text;
+  EXPECT_EQ(text.rfind("Не удалось подключиться к базе данных\r\nФайл БД: " + db + "\r\nПричина: ", 0), 0u)
+      << text;
+  EXPECT_GT(text.size(), std::string("Не удалось подключиться к базе данных\r\nФайл БД: \r\nПричина: ").size() +
+                             db.size() + 40);
+
+  // A file that is no database of this system: said so, with the file.
+  testing::WriteFileBytes(db, std::string(16384, 'x'));
+  prompts.Clear();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_GE(prompts.Count(), 1u);
+  EXPECT_NE(prompts.Records()[0].text.find("Файл БД: " + db), std::string::npos) << prompts.Records()[0].text;
 }
 
 TEST_F(EngineRoute, TripIsContinuedFromASessionFileFoundByHand) {
