@@ -1,5 +1,6 @@
 #include "editor/app/editor_main_window.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +27,6 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QAbstractSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -508,6 +510,8 @@ bool TEditorMainWindow::Start() {
     const char* password = std::getenv("ORB_DORVIK_PASSWORD");
     dorvik_ = std::make_unique<TDorvikDatabase>(options_.Switches.DorvikPath,
                                                 password ? password : TDorvikDatabase::kDefaultTablePassword);
+    // A table is read on a worker: the window keeps drawing meanwhile.
+    dorvik_->OnWait = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     try {
       dorvik_->Connect();
       combo_->addItem("Участки БД ДОРВИК");

@@ -4,11 +4,17 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "branches/branch_lines_catalogue.h"
 #include "model/rail_objects.h"
@@ -70,7 +76,50 @@ fs::path TableFile(const fs::path& folder, const std::string& table) {
   return {};
 }
 
+std::uint32_t Le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
 }  // namespace
+
+void CheckParadoxFile(const fs::path& file, const std::string& tableName) {
+  auto damaged = [&](const std::string& what) {
+    return EDorvikError("Таблица " + tableName + " повреждена: " + what);
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw damaged("файл не открывается");
+  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t size = bytes.size();
+  constexpr std::size_t kHeadMin = 0x58;
+  if (size < kHeadMin) throw damaged("нет заголовка");
+  const std::uint32_t recordSize = Le(bytes, 0x00, 2), headerSize = Le(bytes, 0x02, 2);
+  const std::uint32_t blockKb = bytes[0x05], fileBlocks = Le(bytes, 0x0C, 2), firstBlock = Le(bytes, 0x0E, 2);
+  const std::uint32_t lastBlock = Le(bytes, 0x10, 2), fields = Le(bytes, 0x21, 2);
+  if (recordSize == 0) throw damaged("нулевая длина записи");
+  if (headerSize < kHeadMin || headerSize > size) throw damaged("длина заголовка вне файла");
+  if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16 && blockKb != 32)
+    throw damaged("недопустимый размер блока");
+  if (fields == 0 || kHeadMin + 2 * std::size_t{fields} > headerSize) throw damaged("недопустимое число полей");
+  const std::size_t blockSize = std::size_t{blockKb} * 1024;
+  if (recordSize > blockSize - 6) throw damaged("запись длиннее блока");
+  if (firstBlock > fileBlocks || lastBlock > fileBlocks) throw damaged("номер блока вне файла");
+  // The chain of data blocks from the first: every block within the file,
+  // none twice (a loop would never end), its records within the block.
+  std::vector<bool> seen(std::size_t{fileBlocks} + 1, false);
+  for (std::uint32_t block = firstBlock; block != 0;) {
+    if (block > fileBlocks) throw damaged("номер блока вне файла");
+    if (seen[block]) throw damaged("цепочка блоков замкнута");
+    seen[block] = true;
+    const std::size_t at = headerSize + (std::size_t{block} - 1) * blockSize;
+    if (at + blockSize > size) throw damaged("блок " + std::to_string(block) + " за концом файла");
+    const auto addSize = static_cast<std::int16_t>(Le(bytes, at + 4, 2));
+    if (addSize < -static_cast<int>(recordSize) || static_cast<std::size_t>(addSize + static_cast<int>(recordSize)) > blockSize - 6)
+      throw damaged("записи блока " + std::to_string(block) + " не помещаются в блок");
+    block = Le(bytes, at, 2);
+  }
+}
 
 int TDorvikTable::Column(std::string_view name) const {
   std::string n = Upper(name);
@@ -95,6 +144,9 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
   auto damaged = [&](const std::string& what) {
     return EDorvikError("Таблица " + tableName + " повреждена: " + (sink.message.empty() ? what : sink.message));
   };
+  // pxlib follows the file's block numbers as they stand: a damaged chain
+  // would make it read past the file or loop for good.
+  CheckParadoxFile(file, tableName);
   if (PX_open_file(d, file.string().c_str()) < 0) throw damaged("файл не открывается");
   guard.open = true;
   pxhead_t* head = d->px_head;
@@ -193,7 +245,22 @@ const TDorvikTable& TDorvikDatabase::Table(const std::string& name) {
   if (it != tables_.end()) return *it->second;
   fs::path file = TableFile(folder_, name);
   if (file.empty()) throw EDorvikError("Таблица " + name + " не найдена в каталоге БД ДОРВИК!");
-  auto t = std::make_unique<TDorvikTable>(ReadDorvikTable(file, name, password_));
+  // The table is read on a worker of its own; the caller's thread waits for
+  // it within a time bound, calling OnWait meanwhile (the window keeps
+  // drawing). A read that does not end in time is a damaged table: its
+  // worker is left to itself and nothing of it is kept.
+  auto task = std::make_shared<std::packaged_task<TDorvikTable()>>(
+      [file, name, password = password_] { return ReadDorvikTable(file, name, password); });
+  std::future<TDorvikTable> result = task->get_future();
+  std::thread([task] { (*task)(); }).detach();
+  const auto end = std::chrono::steady_clock::now() + ReadLimit;
+  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (OnWait) OnWait();
+    if (std::chrono::steady_clock::now() > end)
+      throw EDorvikError("Таблица " + name + " повреждена: не прочитана за " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(ReadLimit).count()) + " с");
+  }
+  auto t = std::make_unique<TDorvikTable>(result.get());
   return *(tables_[name] = std::move(t));
 }
 

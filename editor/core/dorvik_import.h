@@ -12,8 +12,10 @@
 // EDorvikError naming the table; a district's content is built only from
 // tables read whole, and a failure while building leaves the line empty.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +52,12 @@ class TDorvikTable {
   int Column(std::string_view name) const;
 };
 
-// Reads one table file; the password must match an encrypted table's.
+// Checks a Paradox table's header and its chain of data blocks (sizes,
+// block numbers within the file, no block twice) before any reader follows
+// them; EDorvikError "Таблица X повреждена: …" names what is wrong.
+void CheckParadoxFile(const std::filesystem::path& file, const std::string& tableName);
+
+// Reads one table file (checked first); the password must match an encrypted table's.
 TDorvikTable ReadDorvikTable(const std::filesystem::path& file, const std::string& tableName,
                              const std::string& password);
 
@@ -68,8 +75,11 @@ class TDorvikDatabase {
   bool Connected() const { return connected_; }
   const std::filesystem::path& DatabaseName() const { return folder_; }
 
-  // A table of the folder, read once and kept until DisConnect.
+  // A table of the folder, read once and kept until DisConnect. It is read
+  // on a worker within ReadLimit; OnWait is called while the caller waits.
   const TDorvikTable& Table(const std::string& name);
+  std::chrono::milliseconds ReadLimit{30000};
+  std::function<void()> OnWait;
 
   // The districts' segments as catalogue entries (fltrRoad <= 0: all railways;
   // fltrName: a name prefix, letter case ignored).

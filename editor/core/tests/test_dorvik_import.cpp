@@ -4,7 +4,10 @@
 // a damaged file give clear errors and leave nothing half-built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "branches/branch_lines_catalogue.h"
 #include "editor/core/dorvik_import.h"
@@ -161,6 +164,40 @@ TEST_F(DorvikTest, BadTablesGiveClearErrorsAndNothingHalfBuilt) {
   db.Connect();
   db.FillDistrictContent(line);
   EXPECT_EQ(line.BranchItemsCount(), 5);
+}
+
+TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
+  // The header's first block, block count and block size, and the first
+  // block's link to the next, bent as a damaged file has them.
+  const std::vector<unsigned char> good = [&] {
+    std::ifstream in(dir_ / "DISTRICT.DB", std::ios::binary);
+    return std::vector<unsigned char>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }();
+  const std::size_t headerSize = good[2] | good[3] << 8;
+  struct Case {
+    std::size_t at;
+    std::vector<unsigned char> bytes;
+    const char* what;
+  };
+  for (const Case& c : {Case{headerSize, {1, 0}, "цепочка блоков замкнута"},  // block 1 leads to itself
+                        Case{0x0E, {0xF4, 0x01}, "номер блока вне файла"},
+                        Case{0x0C, {2, 0, 2, 0}, "блок 2 за концом файла"},
+                        Case{0x05, {7}, "недопустимый размер блока"},
+                        Case{0x02, {0xFF, 0xFF}, "длина заголовка вне файла"}}) {
+    std::vector<unsigned char> bad = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+    std::ofstream(dir_ / "DISTRICT.DB", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
+    TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
+    db.Connect();
+    try {
+      db.GetDistricts(branches_, 0, "");
+      ADD_FAILURE() << "accepted: " << c.what;
+    } catch (const EDorvikError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Таблица DISTRICT повреждена: ") + c.what);
+    }
+    EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
+  }
 }
 
 TEST(DorvikFolder, AMissingFolderIsReported) {
