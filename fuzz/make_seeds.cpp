@@ -2,6 +2,7 @@
 //   orb_fuzz_seeds <folder>   writes <folder>/<harness>/<seed> files.
 // A harness whose input starts with a selector byte gets it in front.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#ifdef ORB_FUZZ_PXLIB
+extern "C" {
+#include <paradox.h>
+}
+#endif
+
+#include "links/guard_conn.h"
 #include "links/orb_file.h"
 #include "links/orb_raw_files.h"
 #include "links/svc_conn.h"
@@ -21,6 +29,8 @@
 #include "platform/ini_file.h"
 #include "processing/frame_records.h"
 #include "processing/saut_process_files.h"
+#include "reports/options_tree.h"
+#include "terminal/core/term_calibr.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -225,6 +235,94 @@ void HostFrameSeed() {
 
 }  // namespace
 
+// The harnesses of this readers: a trip folder's files, district
+// tables, kilometre lines, protocol forms, calibrations, settings at their
+// extremes, the SAUT debug settings and the remote control's answers.
+void TripFolderSeeds() {
+  auto line = SmallLine();
+  line->SetBranchType(orb::brtpSession);
+  const std::string text = orb::WriteComponentToText(line.get());
+  Put("trip_folder", "session", Bytes(text.begin(), text.end()), 0);
+  Put("trip_folder", "results_copy", Bytes(text.begin(), text.end()), 1);
+  const std::string markers = "TripTime;Time;Text;Sound;SoundLen\r0,0001;45000;метка;;0\r;45000;пусто;;\r"
+                              "1e300;45000;далеко;..\\x.wav;0\r";
+  Put("trip_folder", "markers", Bytes(markers.begin(), markers.end()), 3);
+  Put("trip_folder", "saut_point", FileBytes(gRoot / "saut_file" / "point"), 4);
+}
+
+void TextSeeds() {
+  auto put = [](const std::string& harness, const std::string& name, const std::string& text, int selector = -1) {
+    Put(harness, name, Bytes(text.begin(), text.end()), selector);
+  };
+  put("km_csv", "lengths", "Дорога;Ветка;101;1000\n\"в \"\"кавычках\"\"\";x;102;998;\n;;103\n;;104;-1\n;;2147483648;1\n");
+  put("saut_ini", "debug", "[Debug]\nSAUTTLG_ON=1\n");
+  put("settings", "viewer_extremes",
+      "[Viewer]\nMinInterval_1=2147483647\nMaxInterval_1=-2147483648\nIntTimeALSNSec=1\nDMP_Threshold=1e308\n"
+      "MinCurr_0=nan\nSpectrumFrqMax=-1e308\n",
+      0);
+  put("settings", "terminal_extremes",
+      "[Modes]\nTypeWagon=2147483647\nSavedFileSize=-1\nPort=99999\n[Sets]\nOffset_KPI=1e300\nWheelDiametr=0\n", 1);
+  put("settings", "editor_extremes", "[Modes]\nTypeWagon=-5\n[Pref]\nEditorPref=99,99,99\n[Path]\nORBDataPath=/\n", 2);
+  put("settings", "registry",
+      "[\\Software\\ORB\\ORB ALS\\ORBBD\\]\nBDPath=/tmp/x'y.fdb\nUseLocalHost=99999999999\nPassword=\n", 3);
+}
+
+void CalibrationSeed(const fs::path& work) {
+  const fs::path dir = work / "calibr";
+  { orb::TORBCalibr calibr(dir.string()); }
+  for (const auto& e : fs::directory_iterator(dir)) {
+    Put("calibration", "defaults", FileBytes(e.path()));
+    break;
+  }
+}
+
+void ProtocolFormSeed(const fs::path& work) {
+  orb::TOptionsNodes tree;
+  tree.Root()->AddTextNode("pfDesignDocumentCaption", "Заголовок документа", "Протокол");
+  tree.Root()->AddNodesGroup("pfALSNTable", "АЛСН", true);
+  const std::string file = (work / "form.pforb").string();
+  tree.SaveToFile(file);
+  Put("protocol_form", "form", FileBytes(file));
+}
+
+void RemoteAnswerSeeds() {
+  for (std::uint32_t cmd : {orb::kCmdGetVersions, orb::kCmdGetState}) {
+    orb::t_MsgPacket answer = orb::MakeMsgPacket(cmd, 7, "ОРБ 1.0");
+    answer.result = 1;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&answer);
+    Bytes two(p, p + sizeof answer);
+    two.insert(two.end(), p, p + sizeof answer);
+    Put("remote_answer", cmd == orb::kCmdGetState ? "state" : "versions", two, cmd == orb::kCmdGetState ? 1 : 2);
+  }
+}
+
+#ifdef ORB_FUZZ_PXLIB
+void ParadoxSeed(const fs::path& work) {
+  PX_boot();
+  pxdoc_t* d = PX_new();
+  auto* f = static_cast<pxfield_t*>(std::malloc(sizeof(pxfield_t) * 2));
+  f[0] = {strdup("NUM_RAILWAY"), pxfLong, 4, 0};
+  f[1] = {strdup("NAME"), pxfAlpha, 20, 0};
+  const std::string file = (work / "DISTRICT.DB").string();
+  if (PX_create_file(d, f, 2, file.c_str(), pxfFileTypNonIndexDB) == 0) {
+    for (long n : {10L, 11L}) {
+      pxval_t a{}, b{};
+      a.type = pxfLong;
+      a.value.lval = n;
+      b.type = pxfAlpha;
+      char name[] = "North";
+      b.value.str.val = name;
+      b.value.str.len = 5;
+      pxval_t* row[] = {&a, &b};
+      PX_insert_record(d, row);
+    }
+    PX_close(d);
+    Put("paradox", "district", FileBytes(file));
+  }
+  PX_delete(d);
+}
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
@@ -243,6 +341,14 @@ int main(int argc, char** argv) {
   TableSeeds(work);
   QuerySeeds();
   HostFrameSeed();
+  TripFolderSeeds();
+  TextSeeds();
+  CalibrationSeed(work);
+  ProtocolFormSeed(work);
+  RemoteAnswerSeeds();
+#ifdef ORB_FUZZ_PXLIB
+  ParadoxSeed(work);
+#endif
   fs::remove_all(work);
   return 0;
 }
