@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   orb::fuzz::Run([&] {
     const int result = client.SendCmd(msg, 5);
-    if (result == 1 || result >= 0) {
+    if (result >= 0) {
       (void)orb::MsgPacketText(msg);
       (void)msg.param1;
     }

@@ -7,6 +7,7 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "fuzz/fuzz_support.h"
+#include "media/orb_markers.h"
 #include "model/rail_objects_streams.h"
 
 namespace fs = std::filesystem;

@@ -269,7 +269,11 @@ void TextSeeds() {
 
 void CalibrationSeed(const fs::path& work) {
   const fs::path dir = work / "calibr";
-  { orb::TORBCalibr calibr(dir.string()); }
+  fs::create_directories(dir);
+  {
+    orb::TORBCalibr calibr(dir.string());
+    calibr.SelectFile("");  // the defaults, kept in the temporary file
+  }
   for (const auto& e : fs::directory_iterator(dir)) {
     Put("calibration", "defaults", FileBytes(e.path()));
     break;

@@ -407,6 +407,19 @@ void TTerminalEngine::CompleteRouteItems() {
            [&] { FillMulticastMessage(item); });
     if (drawer_->Travel()) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
   }
+  // The session file follows the results as they are made (written whole
+  // and renamed into place): a terminal killed or crashed later loses at
+  // most the object under way.
+  if (items.Count() > 0 && capturing_)
+    Step(pesSaveDataTC, petException, "сохранении файла сеанса", false, [&] {
+      TBranchLine* branch = branches_->CurrentBranch();
+      const std::string tripDir = recorder_.TripDir();
+      if (!branch || tripDir.empty()) return;
+      TSessionParams p = branch->SessionParams();
+      p.FinishTime = SessionTimeText(CurrentTime());
+      branch->SetSessionParams(p);
+      SaveSessionFile(*branch, tripDir);
+    });
   if (multicast_) multicast_->SetStartSending(Modes().TypeWagon == kKindStenvar);
 }
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "database/trip_files.h"
 #include "media/orb_files_info.h"
 #include "terminal/core/term_trip_params.h"
 #include "links/orb_file.h"
@@ -46,6 +47,21 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
   ASSERT_TRUE(engine->StartCapture());
   EXPECT_EQ(obs.started, 1);
+  // While the capture goes on, the session file in the trip directory holds
+  // the results of the objects passed so far (a killed terminal keeps them).
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->PassedItems().size() >= 2 || !engine->Capturing(); }, 60s));
+  if (engine->Capturing()) {
+    const std::string session = TTripFiles::FindORBSN(engine->TripDir());
+    ASSERT_FALSE(session.empty());
+    const std::string text = testing::ReadFileBytes(std::filesystem::path(engine->TripDir()) / session);
+    std::unique_ptr<TComponent> line(ReadComponentFromText(text));
+    EXPECT_NE(dynamic_cast<TBranchLine*>(line.get()), nullptr);
+    int results = 0;
+    for (std::size_t at = text.find(": TBlockResults"); at != std::string::npos;
+         at = text.find(": TBlockResults", at + 1))
+      ++results;
+    EXPECT_GE(results, 2) << text.substr(0, 2000);
+  }
   // The whole route: the end of the route stops the capture by itself.
   ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
   const std::string trip = engine->TripDir();
