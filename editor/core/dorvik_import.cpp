@@ -2,8 +2,13 @@
 
 extern "C" {
 #include <paradox.h>
+// pxlib's decryption of a data block (exported by the library, not in its
+// public header): the key is the table's encryption value, not the password.
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption, unsigned long blocksize,
+                         unsigned long blockno);
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -105,6 +110,11 @@ void CheckParadoxFile(const fs::path& file, const std::string& tableName) {
   const std::size_t blockSize = std::size_t{blockKb} * 1024;
   if (recordSize > blockSize - 6) throw damaged("запись длиннее блока");
   if (firstBlock > fileBlocks || lastBlock > fileBlocks) throw damaged("номер блока вне файла");
+  // An encrypted table's blocks are read through the decryption, heads and all;
+  // newer tables keep the key in the second field.
+  unsigned long key = Le(bytes, 0x25, 4);
+  if (key == 0xFF00FF00ul && headerSize >= 0x60) key = Le(bytes, 0x5C, 4);
+  std::vector<unsigned char> plain(blockSize);
   // The chain of data blocks from the first: every block within the file,
   // none twice (a loop would never end), its records within the block.
   std::vector<bool> seen(std::size_t{fileBlocks} + 1, false);
@@ -114,10 +124,15 @@ void CheckParadoxFile(const fs::path& file, const std::string& tableName) {
     seen[block] = true;
     const std::size_t at = headerSize + (std::size_t{block} - 1) * blockSize;
     if (at + blockSize > size) throw damaged("блок " + std::to_string(block) + " за концом файла");
-    const auto addSize = static_cast<std::int16_t>(Le(bytes, at + 4, 2));
-    if (addSize < -static_cast<int>(recordSize) || static_cast<std::size_t>(addSize + static_cast<int>(recordSize)) > blockSize - 6)
+    if (key != 0)
+      px_decrypt_db_block(bytes.data() + at, plain.data(), key, blockSize, block);
+    else
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), blockSize, plain.begin());
+    const auto addSize = static_cast<std::int16_t>(Le(plain, 4, 2));
+    if (addSize < -static_cast<int>(recordSize) ||
+        static_cast<std::size_t>(addSize + static_cast<int>(recordSize)) > blockSize - 6)
       throw damaged("записи блока " + std::to_string(block) + " не помещаются в блок");
-    block = Le(bytes, at, 2);
+    block = Le(plain, 0, 2);
   }
 }
 

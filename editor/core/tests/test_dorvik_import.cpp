@@ -15,6 +15,14 @@
 #include "model/rail_objects.h"
 #include "testing/temp_dir.h"
 
+extern "C" {
+// pxlib's block encryption (exported by the library, not in its public header).
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption, unsigned long blocksize,
+                         unsigned long blockno);
+void px_encrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption, unsigned long blocksize,
+                         unsigned long blockno);
+}
+
 namespace orb {
 namespace {
 
@@ -179,13 +187,23 @@ TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
     std::vector<unsigned char> bytes;
     const char* what;
   };
-  for (const Case& c : {Case{headerSize, {1, 0}, "цепочка блоков замкнута"},  // block 1 leads to itself
+  const std::size_t blockSize = std::size_t{good[5]} * 1024;
+  for (const Case& c : {Case{0, {}, "цепочка блоков замкнута"},  // block 1 leads to itself
                         Case{0x0E, {0xF4, 0x01}, "номер блока вне файла"},
                         Case{0x0C, {2, 0, 2, 0}, "блок 2 за концом файла"},
                         Case{0x05, {7}, "недопустимый размер блока"},
                         Case{0x02, {0xFF, 0xFF}, "длина заголовка вне файла"}}) {
     std::vector<unsigned char> bad = good;
     std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
+    if (c.bytes.empty()) {
+      // The first block's link to the next, inside the block's encryption.
+      const unsigned long key = good[0x5C] | good[0x5D] << 8 | good[0x5E] << 16 | static_cast<unsigned long>(good[0x5F]) << 24;
+      std::vector<unsigned char> plain(blockSize);
+      px_decrypt_db_block(bad.data() + headerSize, plain.data(), key, blockSize, 1);
+      plain[0] = 1;
+      plain[1] = 0;
+      px_encrypt_db_block(plain.data(), bad.data() + headerSize, key, blockSize, 1);
+    }
     std::ofstream(dir_ / "DISTRICT.DB", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
     TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
