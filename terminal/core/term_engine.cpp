@@ -1028,8 +1028,10 @@ void TTerminalEngine::ProcessDataBlock() {
       if (saved) {
         recorded = true;
         ++recordedBlocks_;
-        journal_->DrawPause(stopText, startText);
-        WriteRawSAUTBlock();
+        Step(P, E, "сохранение блока с данными", false, [&] {
+          journal_->DrawPause(stopText, startText);
+          WriteRawSAUTBlock();
+        });
       } else {
         ++lostBlocks_;
       }
