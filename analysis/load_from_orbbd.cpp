@@ -72,6 +72,7 @@ bool TripFolderWritable(const std::string& Folder) { return ::access(Folder.c_st
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
   Trip.Session.reset();
+  Trip.OpenNotes.clear();
   std::string sn = TTripFiles::FindORBSN(Folder);
   if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
     try {

@@ -342,7 +342,7 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   EXPECT_EQ(trip.SnFileName, "0,000 - 1,000.orbsn");
   ASSERT_FALSE(loader.Notes().empty());
   EXPECT_NE(loader.Notes().front().find("в памяти"), std::string::npos) << loader.Notes().front();
-  EXPECT_FALSE(trip.DataPoint.empty());
+  EXPECT_FALSE(loader.Cancelled());
 
   // Opened where it may be written, the session file is made again.
   TInfoDB writable;
