@@ -54,21 +54,6 @@ std::string FileNameToURL(const std::string& fileName) {
   return url;
 }
 
-std::string URLToFileName(const std::string& url) {
-  std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) && hex(path[i + 2])) {
-      out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
-}
-
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value) {
   return TOfficeValue::PropertyValue(name, value);
 }

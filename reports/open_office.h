@@ -159,8 +159,6 @@ TColor SwapColor(TColor color);
 // path may hold unencoded percent-encoded (blanks, "#", "%", "?", letters
 // outside ASCII). The URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
-// The file name of a "file://" URL, percent-encoded bytes decoded.
-std::string URLToFileName(const std::string& url);
 // A "com.sun.star.beans.PropertyValue" with the name and value.
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);
 // The name of a table cell (column and row from 0): A1, Z5, AA1, AZ3, BA1.

@@ -33,13 +33,11 @@ TEST(OpenOfficeNames, UrlsCellNamesAndColours) {
               {"/tmp/r #1/50%?.doc", "file:///tmp/r%20%231/50%25%3F.doc"},
               {"/tmp/a\\b/../x", "file:///tmp/a/x"},
               {"/tmp/x", "file:///tmp/x"}};
-  for (const auto& c : urls) {
-    EXPECT_EQ(FileNameToURL(c.file), c.url) << c.file;
-    EXPECT_EQ(FileNameToURL(URLToFileName(c.url)), c.url);
-  }
+  for (const auto& c : urls) EXPECT_EQ(FileNameToURL(c.file), c.url) << c.file;
   // A relative name is taken in the current folder, never under the root.
-  EXPECT_EQ(URLToFileName(FileNameToURL("trip/Протокол/x.doc")),
-            (std::filesystem::current_path() / "trip/Протокол/x.doc").string());
+  EXPECT_EQ(FileNameToURL("trip/Протокол/x.doc"),
+            FileNameToURL((std::filesystem::current_path() / "trip/Протокол/x.doc").string()));
+  EXPECT_EQ(FileNameToURL("x").rfind("file:///", 0), 0u);
   struct CellCase {
     int col, row;
     const char* name;
