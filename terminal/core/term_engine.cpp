@@ -420,6 +420,9 @@ void TTerminalEngine::CompleteRouteItems() {
       branch->SetSessionParams(p);
       SaveSessionFile(*branch, tripDir);
     });
+  // So does the rich-text copy of the journal.
+  if (items.Count() > 0 && capturing_)
+    Step(pesSaveDataTC, petException, "сохранении протокола RTF", false, [&] { SaveRtfJournal(); });
   if (multicast_) multicast_->SetStartSending(Modes().TypeWagon == kKindStenvar);
 }
 
@@ -594,6 +597,7 @@ bool TTerminalEngine::StartCapture() {
   passed_.clear();
   recordedBlocks_ = 0;
   lostBlocks_ = 0;
+  rtfFile_.clear();
   try {
     const auto S = pesStartMeasurings;
     Step(S, petException, "чтении файла настроек", false, [&] { settings_->LoadSettings(); });
@@ -782,6 +786,19 @@ bool TTerminalEngine::SaveBlockQuietly(std::string& Label, std::string& StopText
   }
 }
 
+void TTerminalEngine::SaveRtfJournal(const std::string& TripDir, const std::string& RecordPath) {
+  // The file is named once per capture, after its recording file; later
+  // writes replace it whole.
+  const std::string dir = TripDir.empty() ? recorder_.TripDir() : TripDir;
+  if (dir.empty()) return;
+  if (rtfFile_.empty()) {
+    const std::string record = RecordPath.empty() ? recorder_.RecordFilePath() : RecordPath;
+    const std::string stem = RemoveAllSubstr(ExtractFileName(record), ExtractFileExt(record));
+    rtfFile_ = MakeUniqueFileName(JoinPath(dir, stem + ".rtf"));
+  }
+  SaveJournalRtf(journal_->Lines(), rtfFile_);
+}
+
 void TTerminalEngine::StopCapture(std::uint8_t Source) {
   if (!capturing_) return;
   if (lostBlocks_ > 0)
@@ -828,11 +845,8 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   // The session closes after the stop record: without a route it moves the
   // empty route back to the start ordinate, which the record must not show.
   CloseTripSession();
-  Step(S, petException, "сохранении протокола RTF", false, [&] {
-    if (tripDir.empty()) return;
-    std::string stem = RemoveAllSubstr(ExtractFileName(recordPath), ExtractFileExt(recordPath));
-    SaveJournalRtf(journal_->Lines(), MakeUniqueFileName(JoinPath(tripDir, stem + ".rtf")));
-  });
+  Step(S, petException, "сохранении протокола RTF", false, [&] { SaveRtfJournal(tripDir, recordPath); });
+  rtfFile_.clear();
   Step(S, petException, "копировании ini-файла в каталог с поездкой", false, [&] {
     settings_->SaveModes();
     CopyIntoTrip(config_.IniFile.string());

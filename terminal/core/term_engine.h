@@ -278,6 +278,9 @@ class TTerminalEngine {
   // Writes the frame's block to the recording; SaveBlockQuietly: false on failure, nothing journalled.
   void SaveBlock(std::string& Label, std::string& StopText, std::string& StartText);
   bool SaveBlockQuietly(std::string& Label, std::string& StopText, std::string& StartText);
+  // The journal's rich-text copy in the trip directory (written as the
+  // capture goes and at its stop); empty: the current trip and recording.
+  void SaveRtfJournal(const std::string& TripDir = {}, const std::string& RecordPath = {});
   void Status(int Panel, const std::string& Text, bool Red);
   void Info(const std::string& Line, bool Replace = false);
   // One guarded step: a failure is journalled (PES, PET, Place) and, for a
@@ -369,6 +372,7 @@ class TTerminalEngine {
   std::int64_t graphPointCount_ = 0;
   std::int64_t recordedBlocks_ = 0;
   std::int64_t lostBlocks_ = 0;
+  std::string rtfFile_;  // the journal's rich-text copy of this capture, once named
   std::uint8_t echoGraceCount_ = 0;
   TDateTime captureStart_ = 0;
   std::int64_t nowMs_ = 0;

@@ -61,6 +61,10 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
          at = text.find(": TBlockResults", at + 1))
       ++results;
     EXPECT_GE(results, 2) << text.substr(0, 2000);
+    // And the journal's rich-text copy is there already.
+    int rtfs = 0;
+    for (const auto& f : std::filesystem::directory_iterator(engine->TripDir())) rtfs += f.path().extension() == ".rtf";
+    EXPECT_EQ(rtfs, 1);
   }
   // The whole route: the end of the route stops the capture by itself.
   ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
