@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "database/trip_files.h"
 #include "media/orb_markers.h"
@@ -69,40 +71,60 @@ std::string StoredFileStem(const std::string& FileName) {
 
 bool TripFolderWritable(const std::string& Folder) { return ::access(Folder.c_str(), W_OK) == 0; }
 
+namespace {
+
+// The user's cache folder for trips that are read but not written: one
+// folder per trip folder, named after its absolute path.
+fs::path RepairCacheDir(const std::string& Folder) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path cache = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".cache";
+  std::error_code ec;
+  const std::string absolute = fs::absolute(Folder, ec).lexically_normal().string();
+  return cache / "orb" / "trips" / std::to_string(std::hash<std::string>{}(absolute));
+}
+
+// The session repaired in a copy of the trip's session files (its results
+// folder and its backups) under the user's cache: the session file's full
+// name there, empty when there is none to be had.
+std::string RepairSessionInCache(const std::string& Folder) {
+  const fs::path results = fs::path(Folder) / TTripFiles::kResultsDirName;
+  const std::string backup = TTripFiles::FindORBSNBackup(Folder);
+  std::error_code ec;
+  if (!fs::is_directory(results, ec) && backup.empty()) return {};
+  const fs::path cache = RepairCacheDir(Folder);
+  fs::remove_all(cache, ec);
+  fs::create_directories(cache / TTripFiles::kResultsDirName, ec);
+  if (ec) return {};
+  for (fs::directory_iterator it(results, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) fs::copy_file(it->path(), cache / TTripFiles::kResultsDirName / it->path().filename(), ec);
+  if (!backup.empty()) fs::copy_file(fs::path(Folder) / backup, cache / backup, ec);
+  try {
+    const std::string name = TTripFiles::RepairSessionFile(cache.string());
+    return name.empty() ? std::string() : (cache / name).string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
-  Trip.Session.reset();
-  Trip.OpenNotes.clear();
   std::string sn = TTripFiles::FindORBSN(Folder);
   if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
     try {
       sn = TTripFiles::RepairSessionFile(Folder);
-    } catch (const std::exception& e) {
-      // A full disk: the trip is read as it is, the session from memory.
-      Trip.OpenNotes.push_back(std::string("Файл сеанса не восстановлен в каталоге поездки: ") + e.what());
-      ReadOnly = true;
+    } catch (const std::exception&) {
+      ReadOnly = true;  // a full disk: repaired elsewhere, as for read-only media
     }
   } else if (sn.empty()) {
     ReadOnly = true;
   }
-  if (sn.empty() && ReadOnly) {
-    // Reading a trip never needs to write it: the session is rebuilt from
-    // its results in memory, or read from its backup where it lies.
-    std::string copy;
-    try {
-      if (auto line = TTripFiles::RebuildSession(Folder, copy)) {
-        Trip.Session = std::move(line);
-        sn = copy;
-        Trip.OpenNotes.push_back("Каталог поездки не записывается: сеанс восстановлен в памяти из " + copy);
-      }
-    } catch (const std::exception& e) {
-      Trip.OpenNotes.push_back(std::string("Сеанс не восстановлен из результатов: ") + e.what());
-    }
-    if (sn.empty()) {
-      sn = TTripFiles::FindORBSNBackup(Folder);
-      if (!sn.empty()) Trip.OpenNotes.push_back("Каталог поездки не записывается: сеанс прочитан из копии " + sn);
-    }
-  }
+  // Reading a trip never needs to write it: a trip that cannot be written
+  // gets its session repaired in a copy under the user's cache (the full
+  // name stands for the session file then).
+  if (sn.empty() && ReadOnly) sn = RepairSessionInCache(Folder);
   Trip.SnFileName = sn;
   Trip.SessName = sn.empty() ? std::string() : StoredFileStem(sn);
 }
@@ -130,7 +152,8 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
                                          fHost->Progress(Op, Pos);
                                          if (fHost->CancelRequested()) Cancel = true;
                                        });
-  for (const std::string& n : fTrip.OpenNotes) Note(n);
+  if (fs::path(fTrip.SnFileName).is_absolute())
+    Note("Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip.SnFileName);
   for (const std::string& n : fFiles->Notes()) Note(n);
   if (fFiles->Cancelled() || CancelRequested()) {
     fCancelled = true;
@@ -262,11 +285,6 @@ void TStreamORBBD::SetUpWagon() {
 
 void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
   const std::string sn = fTrip.SnFileName.empty() ? std::string() : JoinPath(fTrip.PathFile, fTrip.SnFileName);
-  if (!SessionBranch && fTrip.Session) {
-    fBranches->LoadSingleBranch(*fTrip.Session);
-    fDrawer->RefreshBranch();
-    return;
-  }
   if (!sn.empty() && fs::exists(sn)) {
     if (SessionBranch) {
       fBranches->LoadSingleBranch(*SessionBranch);

@@ -74,9 +74,10 @@ struct TLoaderSettings {
 // session file (SnFileName, SessName). A folder without a session file gets
 // it back from its backup or rebuilt from its result files first; without
 // one the trip loads on an empty route. A folder that cannot be written
-// (read-only media, a full disk, or ReadOnly asked) is never written: the
-// session is rebuilt in memory (Trip.Session) or read from its backup, and
-// Trip.OpenNotes say so for the load log.
+// (read-only media, a full disk, or ReadOnly asked) is never written: its
+// session is repaired in a copy under the user's cache ($XDG_CACHE_HOME or
+// ~/.cache, orb/trips/), whose full name SnFileName then holds; the load log
+// says so.
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly = false);
 // Whether this process may write into the trip folder.
 bool TripFolderWritable(const std::string& Folder);

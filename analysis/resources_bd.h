@@ -206,8 +206,6 @@ struct TInfoDB {
   std::array<std::vector<TLinkTRC>, kTonalCarriers> TRCArr;
   std::vector<TTG> TG;
   std::shared_ptr<TORBMarkers> Markers;
-  std::shared_ptr<TBranchLine> Session;    // the session rebuilt in memory when the folder cannot be written
-  std::vector<std::string> OpenNotes;      // what opening the folder did instead of writing it
   std::int32_t Count = 0;
   std::vector<TXAxisValue> XAxis;
   std::vector<TDistrict> Districts;

@@ -201,21 +201,11 @@ std::vector<std::string> TTripFiles::ResultFiles(const std::string& TripDir) {
 bool TTripFiles::RestoreSession(const std::string& TripDir, const std::string& NewName) {
   if (NewName.find('/') != std::string::npos)
     throw Exception("Недопустимое имя файла сеанса: " + NewName);
-  std::string copyName;
-  std::unique_ptr<TBranchLine> session = RebuildSession(TripDir, copyName);
-  if (!session) return false;
-  std::string target = InDir(TripDir, NewName.empty() ? copyName : NewName);
-  session->SaveToFile(target);
-  std::error_code ec;
-  return fs::exists(MakeValidFileName(target), ec);
-}
-
-std::unique_ptr<TBranchLine> TTripFiles::RebuildSession(const std::string& TripDir, std::string& CopyName) {
   std::string resultsDir = ResultsDir(TripDir);
   std::string copyName = FindORBSN(resultsDir);
-  if (copyName.empty()) return nullptr;
+  if (copyName.empty()) return false;
   std::vector<std::string> results = ResultFiles(TripDir);
-  if (results.empty()) return nullptr;
+  if (results.empty()) return false;
 
   std::unique_ptr<TBranchLine> session = ReadSessionFile(InDir(resultsDir, copyName));
   const TResultParents parents(*session);
@@ -243,8 +233,10 @@ std::unique_ptr<TBranchLine> TTripFiles::RebuildSession(const std::string& TripD
       DiscardResult(*session, r);
     }
   }
-  CopyName = copyName;
-  return session;
+  std::string target = InDir(TripDir, NewName.empty() ? copyName : NewName);
+  session->SaveToFile(target);
+  std::error_code ec;
+  return fs::exists(MakeValidFileName(target), ec);
 }
 
 std::string TTripFiles::RepairSessionFile(const std::string& TripDir) {

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,10 +90,6 @@ class TTripFiles {
   // when the copy or every result file is missing. Results whose object is
   // not in the session are left out. Stream and file errors pass on.
   static bool RestoreSession(const std::string& TripDir, const std::string& NewName);
-  // The same session rebuilt in memory only, for a trip that cannot be
-  // written (read-only media, a full disk); CopyName gets the copy's file
-  // name. Null when the copy or every result file is missing.
-  static std::unique_ptr<TBranchLine> RebuildSession(const std::string& TripDir, std::string& CopyName);
 
   // A trip folder brought back to a session file: when it has none, the
   // session is rebuilt from its results, else its backup is moved back.

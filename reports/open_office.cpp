@@ -32,6 +32,10 @@ TColor SwapColor(TColor color) {
   return static_cast<TColor>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
 }
 
+// The URL of a file: every backslash as "/", the name made absolute against
+// the current folder, and every byte but letters, digits and the characters a
+// path may hold unencoded percent-encoded (blanks, "#", "%", "?", letters
+// outside ASCII), so that the URL is "file:///…" and names the file itself.
 std::string FileNameToURL(const std::string& fileName) {
   std::string name = fileName;
   std::replace(name.begin(), name.end(), '\\', '/');

@@ -154,10 +154,9 @@ struct TOpenLocale {
 // The suite's colour of a system colour and back (the low and third bytes
 // swapped, the top byte cleared).
 TColor SwapColor(TColor color);
-// The URL of a file: every backslash as "/", the name made absolute against
-// the current folder, and every byte but letters, digits and the characters a
-// path may hold unencoded percent-encoded (blanks, "#", "%", "?", letters
-// outside ASCII). The URL is "file:///…".
+// "file://" + the path with every blank as "%20" and every backslash as "/";
+// other characters, letters outside ASCII too, are kept. The paths of this
+// system start with "/", so the URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
 // A "com.sun.star.beans.PropertyValue" with the name and value.
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);

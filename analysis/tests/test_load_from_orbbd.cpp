@@ -329,6 +329,7 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
     return names;
   };
   const auto before = listing();
+  testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
 
   TInfoDB trip;
   OpenTripFolder(trip, folder, true);
@@ -338,16 +339,18 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   TStreamORBBD loader(trip, settings, &host);
   loader.Execute(false);
   EXPECT_EQ(listing(), before);
-  ASSERT_TRUE(trip.Session);
-  EXPECT_EQ(trip.SnFileName, "0,000 - 1,000.orbsn");
+  // The session was repaired in the user's cache and loaded from there.
+  EXPECT_EQ(trip.SnFileName.rfind(dir.Str("cache"), 0), 0u) << trip.SnFileName;
+  EXPECT_EQ(fs::path(trip.SnFileName).filename(), "0,000 - 1,000.orbsn");
+  EXPECT_EQ(trip.SessName, "0,000 - 1,000");
   ASSERT_FALSE(loader.Notes().empty());
-  EXPECT_NE(loader.Notes().front().find("в памяти"), std::string::npos) << loader.Notes().front();
+  EXPECT_NE(loader.Notes().front().find("копии"), std::string::npos) << loader.Notes().front();
   EXPECT_FALSE(loader.Cancelled());
 
-  // Opened where it may be written, the session file is made again.
+  // Opened where it may be written, the session file is made in the trip again.
   TInfoDB writable;
   OpenTripFolder(writable, folder);
-  EXPECT_FALSE(writable.Session);
+  EXPECT_EQ(writable.SnFileName, "0,000 - 1,000.orbsn");
   EXPECT_TRUE(fs::exists(folder + "/0,000 - 1,000.orbsn"));
 }
 
