@@ -101,8 +101,6 @@ std::string TripDocumentFileName(const std::string& TripFolder, const std::strin
   } else {
     name = IncludePathDelimiter((OrbRoot() / "DataFiles").string()) + "Протокол/" + What;
   }
-  else
-    name = IncludePathDelimiter((OrbRoot() / "DataFiles").string()) + "Протокол/" + What;
   return UniqueFileName(name + ".doc");
 }
 
