@@ -298,6 +298,7 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
   // Only such files: a clear error, nothing loaded.
   {
     testing::TempDir dir{"orb-trip"};
+    fs::create_directories(dir / "trip");
     testing::WriteFileBytes(dir / "trip" / "zz.orb", std::string(100, 'x'));
     TInfoDB trip;
     OpenTripFolder(trip, dir.Str("trip"));
