@@ -79,15 +79,15 @@ TEST_F(MediaMarkers, AnExistingTableOfAnyNameIsUsed) {
 TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
   std::ofstream(trip_ / "t.orbmrkrs", std::ios::binary)
       << "TripTime;Time;Text;Sound;SoundLen\r"
-         "0,5;45000;первая;;0\r"
-         ";45000;пустое время;;0\r"
-         "abc;45000;слово;;0\r"
-         "0,7;45000;без длины;;\r"
-         "0,9;45000;последняя;;0\r";
+         "0,5;45000;first;;0\r"
+         ";45000;no time;;0\r"
+         "abc;45000;a word;;0\r"
+         "0,7;45000;no length;;\r"
+         "0,9;45000;last;;0\r";
   auto m = Open();
   ASSERT_EQ(m->MarkersCount(), 2);
-  EXPECT_EQ(m->GetMarker(0).Text, "первая");
-  EXPECT_EQ(m->GetMarker(1).Text, "последняя");
+  EXPECT_EQ(m->GetMarker(0).Text, "first");
+  EXPECT_EQ(m->GetMarker(1).Text, "last");
   ASSERT_EQ(m->Notes().size(), 3u);
   EXPECT_NE(m->Notes()[0].find("метка 2"), std::string::npos) << m->Notes()[0];
   EXPECT_NE(m->Notes()[2].find("SoundLen"), std::string::npos) << m->Notes()[2];

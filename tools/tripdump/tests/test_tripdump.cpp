@@ -52,13 +52,13 @@ TEST(TripDump, PrintsTheLoadedTripAsJson) {
   // The dump writes nothing into the trip, and a marker row whose time is no
   // number is left out with a note.
   testing::WriteFileBytes(dir / "trip" / "trip.orbmrkrs",
-                          "TripTime;Time;Text;Sound;SoundLen\r0,0001;45000;метка;;0\r;45000;пусто;;0\r");
+                          "TripTime;Time;Text;Sound;SoundLen\r0,0001;45000;kept;;0\r;45000;dropped;;0\r");
   const auto before = listing();
   const TExecResult marked = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
   const std::string json2 = testing::ReadFileBytes(out);
   ASSERT_TRUE(marked.Success()) << marked.ExitCode << json2;
-  EXPECT_NE(json2.find("\"метка\""), std::string::npos) << json2;
-  EXPECT_EQ(json2.find("\"пусто\""), std::string::npos) << json2;
+  EXPECT_NE(json2.find("\"kept\""), std::string::npos) << json2;
+  EXPECT_EQ(json2.find("\"dropped\""), std::string::npos) << json2;
   EXPECT_NE(json2.find("метка 2 пропущена"), std::string::npos) << json2;
   EXPECT_EQ(listing(), before);
 
