@@ -217,7 +217,7 @@ TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
   int broken = 0, waiting = 0, back = 0;
   for (std::size_t i = lines; i < engine->Journal().Lines().size(); ++i) {
     const std::string& t = engine->Journal().Lines()[i].Text;
-    broken += t.find("разорвано") != std::string::npos;
+    broken += t.find("ВНИМАНИЕ! Сетевое соединение") != std::string::npos;
     waiting += t.find("Установка сетевого соединения") != std::string::npos;
     back += t.find("Попыток соединения: ") != std::string::npos;
   }
