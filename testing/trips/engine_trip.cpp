@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "terminal/core/term_headless.h"
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 
 namespace orb::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/format.h"
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 
 namespace {
 

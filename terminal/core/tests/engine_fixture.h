@@ -17,7 +17,7 @@
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
 #include "tools/demo/demo_route.h"
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 
 namespace orb::test {
 

@@ -1,7 +1,7 @@
 // The simulator on loopback: a client reads frames at both paces, sends
 // control blocks and sees them echoed, gets broken off after N frames or
 // mid-frame, and talks to the remote-control service and the upload port.
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tools/hostsim/remote_service.h"
+#include "testing/hostsim/remote_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 
 #include "platform/binary.h"
 #include "platform/format.h"

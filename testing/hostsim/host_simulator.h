@@ -37,7 +37,7 @@
 
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
-#include "tools/hostsim/remote_service.h"
+#include "testing/hostsim/remote_service.h"
 
 namespace orb::hostsim {
 
