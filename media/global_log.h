@@ -1,4 +1,4 @@
-// The analysis program's text log "Dovividoze.log": code page 1251, one entry
+// The analysis program's text log "orbview.log": code page 1251, one entry
 // per line ended by CR LF, appended in call order. The file is never held open
 // between entries, and a failed entry is simply lost.
 #pragma once
@@ -10,7 +10,7 @@ namespace orb {
 
 class cGlobalLog {
  public:
-  static constexpr const char* FileName = "Dovividoze.log";
+  static constexpr const char* FileName = "orbview.log";
   // A log larger than this is started afresh.
   static constexpr std::uintmax_t MaxLogSize = 102400;
 

@@ -63,8 +63,8 @@ void TProtocolOptions::BuildDefaultTrees() {
     const char* documentCaption;
   };
   const TForm forms[] = {
-      {!tolm, "Стандартная АЛС (ZEZA-ZA)", "pfALSTableShow", nullptr},
-      {!tolm && scope_.SAUT, "Стандартная САУТ (ZEZA-ZA)", "pfSAUTTable", "Протокол измерения параметров САУТ"},
+      {!tolm, "Стандартная АЛС (ОРБ-АЛС)", "pfALSTableShow", nullptr},
+      {!tolm && scope_.SAUT, "Стандартная САУТ (ОРБ-АЛС)", "pfSAUTTable", "Протокол измерения параметров САУТ"},
       {scope_.Magnet || tolm, "Магнитное поле (по умолчанию)", "pfMagnetTable",
        "Протокол контроля намагниченности рельсов"},
   };

@@ -1238,7 +1238,7 @@ void TEditorMainWindow::CmdLists() { SetTreeMode(false); }
 void TEditorMainWindow::CmdTree() { SetTreeMode(true); }
 
 void TEditorMainWindow::CmdAbout() {
-  prompts_->ShowInfo("О программе", "Dazozevi DU " + DeviceName(settings_.TypeWagon) + "\nВерсия БД: 65");
+  prompts_->ShowInfo("О программе", "Редактор БД " + DeviceName(settings_.TypeWagon) + "\nВерсия БД: 65");
 }
 
 void TEditorMainWindow::CmdHelp() {

@@ -52,7 +52,7 @@ enum TClipBoardParamsType : std::uint8_t {
 inline constexpr int kClipBoardParamsTypeCount = 24;
 
 // The title of the editor's application window; a second start looks for it.
-inline constexpr char kEditorTitle[] = "Dazozevi DU";
+inline constexpr char kEditorTitle[] = "Редактор БД";
 // The name of the editor's single-instance lock and of its raise channel.
 inline constexpr char kEditorInstanceName[] = "orbatlas";
 

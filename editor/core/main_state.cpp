@@ -9,7 +9,7 @@ namespace orb {
 std::string DeviceName(int typeWagon) { return typeWagon == 100 ? "ТОЛМ" : "ОРБ-АЛС"; }
 
 std::string BuildCaption(const TCaptionState& s) {
-  std::string c = "Dazozevi DU " + DeviceName(s.TypeWagon) + "   ";
+  std::string c = "Редактор БД " + DeviceName(s.TypeWagon) + "   ";
   switch (s.SelBranchType) {
     case 0:
     case 1:

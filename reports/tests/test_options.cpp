@@ -208,9 +208,9 @@ TEST(ProtocolOptions, StandardFormsFollowTheCar) {
   EXPECT_FALSE(tolm.FindNode("pfMagnet")->Visible());
 
   TProtocolOptions car({1, true, true}, dir.Path(), "");
-  EXPECT_THAT(Names(car.Presets()), ElementsAre("Стандартная АЛС (ZEZA-ZA)", "Стандартная САУТ (ZEZA-ZA)",
+  EXPECT_THAT(Names(car.Presets()), ElementsAre("Стандартная АЛС (ОРБ-АЛС)", "Стандартная САУТ (ОРБ-АЛС)",
                                                 "Магнитное поле (по умолчанию)"));
-  EXPECT_EQ(car.CurrentPresetName(), "Стандартная АЛС (ZEZA-ZA)");
+  EXPECT_EQ(car.CurrentPresetName(), "Стандартная АЛС (ОРБ-АЛС)");
   EXPECT_TRUE(car.FindNode("pfALSTableShow")->ValueAsBool());
   EXPECT_EQ(car.FindNode("pfALSTable")->ValueAsGroupState(), grpstBoth);
   EXPECT_EQ(car.FindNode("pfDesignDocumentColontitul")->Value(), "ОРБ-АЛС");
@@ -229,27 +229,27 @@ TEST(ProtocolOptions, UserFormsAreListedAndRead) {
   {
     TProtocolOptions writer({1, false, true}, dir.Path(), "");
     writer.FindNode("pfSAUTGraph")->SetValueAsBool(true);
-    writer.OptionsTree().SaveToFile((dir / "Стандартная САУТ (ZEZA-ZA).pforb").string());
+    writer.OptionsTree().SaveToFile((dir / "Стандартная САУТ (ОРБ-АЛС).pforb").string());
     writer.FindNode("pfOtherNoShowWithoutErrors")->SetValueAsBool(true);
     writer.OptionsTree().SaveToFile((dir / "my form, 1.pforb").string());
   }
   dir.Write("notes.txt", "not a form");
   TProtocolOptions options({1, false, true}, dir.Path(), "");
   EXPECT_THAT(Names(options.Presets()),
-              ElementsAre("Стандартная АЛС (ZEZA-ZA)", "Магнитное поле (по умолчанию)", "my form, 1",
-                          "Стандартная САУТ (ZEZA-ZA)"));
+              ElementsAre("Стандартная АЛС (ОРБ-АЛС)", "Магнитное поле (по умолчанию)", "my form, 1",
+                          "Стандартная САУТ (ОРБ-АЛС)"));
   TStringList again;
   again.SetCommaText(options.PresetsList());
   EXPECT_EQ(Names(again), Names(options.Presets()));
 
-  options.LoadPreset("Стандартная САУТ (ZEZA-ZA)");  // no such standard form for this car: the file
-  EXPECT_EQ(options.CurrentPresetName(), "Стандартная САУТ (ZEZA-ZA)");
+  options.LoadPreset("Стандартная САУТ (ОРБ-АЛС)");  // no such standard form for this car: the file
+  EXPECT_EQ(options.CurrentPresetName(), "Стандартная САУТ (ОРБ-АЛС)");
   EXPECT_TRUE(options.FindNode("pfSAUTGraph")->ValueAsBool());
   options.LoadPreset(2);
   EXPECT_EQ(options.CurrentPresetName(), "my form, 1");
   EXPECT_TRUE(options.FindNode("pfOtherNoShowWithoutErrors")->ValueAsBool());
   options.LoadPreset("нет такой формы");
-  EXPECT_EQ(options.CurrentPresetName(), "Стандартная АЛС (ZEZA-ZA)");
+  EXPECT_EQ(options.CurrentPresetName(), "Стандартная АЛС (ОРБ-АЛС)");
   EXPECT_FALSE(options.FindNode("pfOtherNoShowWithoutErrors")->ValueAsBool());
 }
 

@@ -231,9 +231,9 @@ void TProtocol::AddVersionsInProtocol(const std::optional<std::string>& BlockVer
   Paste(BlockRunTimeMinutes ? Fmt(" Время наработки %S: %1D ч.", {unit, *BlockRunTimeMinutes / 60})
                             : " Не удалось получить время наработки" + unit + ".");
   const std::string product = modes_.TypeWagon == kKindTOLM ? "ТОЛМ" : "ОРБ";
-  if (!AtlasVersion.empty()) Paste(Fmt(" Версия программы \"Dazozevi DU\": %S.", {AtlasVersion}));
+  if (!AtlasVersion.empty()) Paste(Fmt(" Версия программы \"Редактор БД\": %S.", {AtlasVersion}));
   Paste(Fmt(" Версия программы \"Терминал %S\": %S.   (%S)", {product, OwnVersion, ProgramPath}));
-  if (!ViewVersion.empty()) Paste(Fmt(" Версия программы \"Vuvodorevu %S\": %S.", {product, ViewVersion}));
+  if (!ViewVersion.empty()) Paste(Fmt(" Версия программы \"Анализ поездки %S\": %S.", {product, ViewVersion}));
 }
 
 void TProtocol::AddVersionsBDInProtocol(std::int32_t DataBaseVersion, const std::string& DataBaseName) {

@@ -25,9 +25,9 @@ bool ParseDebugFlag(int argc, char** argv) {
 int main(int argc, char** argv) {
   const bool debug = ParseDebugFlag(argc, argv);
   QApplication app(argc, argv);
-  orb::TSingleInstance instance("Dovividoze");
+  orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
-    QMessageBox box(QMessageBox::NoIcon, "", "Vuvodorevu РЦ уже запущен.", QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, "", "Анализ поездки уже запущен.", QMessageBox::Ok);
     box.exec();
     return 0;
   }

@@ -17,7 +17,7 @@ std::string BuildVersion() { return ORB_BUILD_VERSION; }
 
 std::string DeviceName(int TypeWagon) { return TypeWagon == TypeWagonTOLM ? "ТОЛМ" : "ОРБ-АЛС"; }
 
-std::string ViewerProgramName(int TypeWagon) { return "Vuvodorevu РЦ " + DeviceName(TypeWagon); }
+std::string ViewerProgramName(int TypeWagon) { return "Анализ поездки " + DeviceName(TypeWagon); }
 
 std::string ProductLine(int TypeWagon) {
   return TypeWagon == TypeWagonTOLM ? "Устройство определения остаточной намагниченности рельсов ТОЛМ"

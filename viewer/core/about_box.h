@@ -25,7 +25,7 @@ struct TAboutTexts {
 
 // "ОРБ-АЛС", or "ТОЛМ" for the rail-magnetisation device.
 std::string DeviceName(int TypeWagon);
-// The analysis program's name: "Vuvodorevu РЦ " + device.
+// The analysis program's name: "Анализ поездки " + device.
 std::string ViewerProgramName(int TypeWagon);
 // The product line by car type.
 std::string ProductLine(int TypeWagon);

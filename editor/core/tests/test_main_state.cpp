@@ -37,13 +37,13 @@ TEST(EditorCaption, Table) {
     TCaptionState s;
     std::string caption;
   } cases[] = {
-      {noConnection, "Dazozevi DU ОРБ-АЛС    Файл БД - x.fdb    Нет соединения с БД!"},
-      {tolm, "Dazozevi DU ТОЛМ    Файл БД - x.fdb    Нет соединения с БД!"},
-      {filtered, "Dazozevi DU ОРБ-АЛС    Файл БД - x.fdb   Ж.-д. ветки - Северная ж. д. ШЧ - 7"},
-      {allRailways, "Dazozevi DU ОРБ-АЛС    Файл БД - x.fdb   Ж.-д. ветки - Северная ж. д. "},
-      {folder, "Dazozevi DU ОРБ-АЛС    Каталог - /data/trips    Файлы *.orbbr, *.orbrt, *.orbsn"},
-      {dorvik, "Dazozevi DU ОРБ-АЛС   БД ДОРВИК"},
-      {dorvikNamed, "Dazozevi DU ОРБ-АЛС   БД ДОРВИК - /srv/dorvik"},
+      {noConnection, "Редактор БД ОРБ-АЛС    Файл БД - x.fdb    Нет соединения с БД!"},
+      {tolm, "Редактор БД ТОЛМ    Файл БД - x.fdb    Нет соединения с БД!"},
+      {filtered, "Редактор БД ОРБ-АЛС    Файл БД - x.fdb   Ж.-д. ветки - Северная ж. д. ШЧ - 7"},
+      {allRailways, "Редактор БД ОРБ-АЛС    Файл БД - x.fdb   Ж.-д. ветки - Северная ж. д. "},
+      {folder, "Редактор БД ОРБ-АЛС    Каталог - /data/trips    Файлы *.orbbr, *.orbrt, *.orbsn"},
+      {dorvik, "Редактор БД ОРБ-АЛС   БД ДОРВИК"},
+      {dorvikNamed, "Редактор БД ОРБ-АЛС   БД ДОРВИК - /srv/dorvik"},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildCaption(c.s), c.caption);
 }

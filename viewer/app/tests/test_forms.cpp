@@ -44,13 +44,13 @@ TEST(ViewerForms, PopupEditorFiltersTypedKeysAndCallsOnce) {
 
 TEST(ViewerForms, AboutBoxShowsTheCaptionAndClosesOnAKey) {
   TFrmAbout about(TAboutModel(TProgramKind::Viewer, 100, "2.1.0.15"));
-  EXPECT_EQ(about.CaptionLabel()->text(), "Vuvodorevu РЦ ТОЛМ, версия 2.1.0.15");
+  EXPECT_EQ(about.CaptionLabel()->text(), "Анализ поездки ТОЛМ, версия 2.1.0.15");
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(about, "about")));
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QApplication::sendEvent(&about, &key);
   EXPECT_EQ(about.result(), QDialog::Accepted);
 
-  TFrmAbout editor(TAboutModel(TProgramKind::Editor, 1, "3.0.0.1", "Dazozevi DU ОРБ-АЛС"));
+  TFrmAbout editor(TAboutModel(TProgramKind::Editor, 1, "3.0.0.1", "Редактор БД ОРБ-АЛС"));
   editor.show();
   QKeyEvent key2(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QApplication::sendEvent(&editor, &key2);

@@ -90,7 +90,7 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   suite.Shutdown();
 
   const std::string folder = std::filesystem::path(rec.TripDir).filename().string();  // "yyyy.mm.dd hh-nn (A - C)"
-  EXPECT_EQ(doc, rec.TripDir + "/Протокол/" + folder.substr(0, 16) + "-00 A - C (Стандартная АЛС (ZEZA-ZA)).doc");
+  EXPECT_EQ(doc, rec.TripDir + "/Протокол/" + folder.substr(0, 16) + "-00 A - C (Стандартная АЛС (ОРБ-АЛС)).doc");
   ASSERT_TRUE(std::filesystem::exists(doc));
   EXPECT_EQ(testing::ReadFileBytes(doc).substr(0, 4), "\xD0\xCF\x11\xE0");  // a Word 97 compound file
   ASSERT_TRUE(std::filesystem::exists(pdf));

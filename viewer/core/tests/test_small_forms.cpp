@@ -46,11 +46,11 @@ TEST(ViewerPopupEditor, HandlerIsCalledOnceAndForgotten) {
 TEST(ViewerAbout, CaptionsAndDevices) {
   EXPECT_EQ(FormatVersion(2, 1, 0, 15), "2.1.0.15");
   TAboutModel tolm(TProgramKind::Viewer, 100, "2.1.0.15");
-  EXPECT_EQ(tolm.VersionCaption(), "Vuvodorevu РЦ ТОЛМ, версия 2.1.0.15");
-  EXPECT_EQ(TAboutModel(TProgramKind::Viewer, 1, "1.0.0.0").VersionCaption(), "Vuvodorevu РЦ ОРБ-АЛС, версия 1.0.0.0");
+  EXPECT_EQ(tolm.VersionCaption(), "Анализ поездки ТОЛМ, версия 2.1.0.15");
+  EXPECT_EQ(TAboutModel(TProgramKind::Viewer, 1, "1.0.0.0").VersionCaption(), "Анализ поездки ОРБ-АЛС, версия 1.0.0.0");
   EXPECT_NE(ProductLine(100), ProductLine(1));
-  TAboutModel editor(TProgramKind::Editor, 1, "3.0.0.1", "Dazozevi DU ОРБ-АЛС");
-  EXPECT_EQ(editor.VersionCaption(), "Dazozevi DU ОРБ-АЛС, версия 3.0.0.1");
+  TAboutModel editor(TProgramKind::Editor, 1, "3.0.0.1", "Редактор БД ОРБ-АЛС");
+  EXPECT_EQ(editor.VersionCaption(), "Редактор БД ОРБ-АЛС, версия 3.0.0.1");
   EXPECT_TRUE(tolm.ClosesOnKey());
   EXPECT_FALSE(editor.ClosesOnKey());
   EXPECT_EQ(TAboutModel::WebUrl("www.orb.example"), "http://www.orb.example");
@@ -78,7 +78,7 @@ TEST(ViewerAbout, MailLinkCarriesSubjectAndBody) {
   EXPECT_EQ(PercentDecode(url.substr(q + 9, amp - q - 9)), "Предложения и замечания к Анализатору РЦ ТОЛМ");
   EXPECT_EQ(url.substr(q + 1, 8), "subject=");
   EXPECT_EQ(url.substr(amp + 1, 5), "body=");
-  EXPECT_EQ(PercentDecode(url.substr(amp + 6)), "\r Vuvodorevu РЦ ТОЛМ версия 2.1.0.15");
+  EXPECT_EQ(PercentDecode(url.substr(amp + 6)), "\r Анализ поездки ТОЛМ версия 2.1.0.15");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class ViewerSettingsFile : public ::testing::Test {
   ScopedEnv root{"ORB_ROOT", dir.Str("root")};
   ScriptedPrompts prompts;
   std::filesystem::path ini = dir / "orbview.ini";
-  std::string log = dir.Str("Dovividoze.log");
+  std::string log = dir.Str("orbview.log");
 
   TViewerSettings Load() {
     TViewerSettingsFile file(ini, prompts, log);
