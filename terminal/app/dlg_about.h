@@ -1,6 +1,6 @@
 // The terminal's About box: its version label by terminal kind, the product
-// line, the maker's links (opened by the desktop's handlers). Any key or a
-// click anywhere but on a link closes it.
+// line, the build date and the licence. Any key, a click anywhere or
+// "Закрыть" closes it.
 #pragma once
 
 #include <QDialog>
@@ -18,8 +18,6 @@ class TDlgAbout : public QDialog {
   // Version: "a.b.c.d" (the running program's by default).
   explicit TDlgAbout(std::uint8_t TypeWagon, std::string Version = {}, QWidget* parent = nullptr);
   QLabel* VersionLabel() const { return fVersion; }
-  // The e-mail link: subject and body name the product and its version.
-  QString MailtoUrl() const;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -1,22 +1,13 @@
 #include "viewer/app/about_form.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QUrl>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-namespace orb {
+#include "platform/build_info.h"
 
-namespace {
-QLabel* LinkLabel(const QString& text, const QString& url, QWidget* parent) {
-  auto* l = new QLabel(QString("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()), parent);
-  l->setCursor(Qt::PointingHandCursor);
-  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-  QObject::connect(l, &QLabel::linkActivated, parent, [](const QString& u) { QDesktopServices::openUrl(QUrl(u)); });
-  return l;
-}
-}  // namespace
+namespace orb {
 
 TFrmAbout::TFrmAbout(TAboutModel Model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), fModel(std::move(Model)) {
@@ -40,10 +31,12 @@ TFrmAbout::TFrmAbout(TAboutModel Model, QWidget* parent)
   if (fModel.Kind() == TProgramKind::Editor)
     box->addWidget(new QLabel(QString(TAboutTexts::BDVersionLine) + "65", this));
   box->addSpacing(12);
-  box->addWidget(LinkLabel(TAboutTexts::SupportMail, QString::fromStdString(fModel.MailtoUrl()), this));
-  box->addWidget(LinkLabel(TAboutTexts::WebSite, QString::fromStdString(TAboutModel::WebUrl(TAboutTexts::WebSite)), this));
-  box->addWidget(
-      LinkLabel(TAboutTexts::DownloadPage, QString::fromStdString(TAboutModel::WebUrl(TAboutTexts::DownloadPage)), this));
+  box->addWidget(new QLabel(QString::fromStdString(BuildDateLine()), this));
+  box->addWidget(new QLabel(kLicenceLine, this));
+  fClose = new QPushButton("Закрыть", this);
+  fClose->setToolTip("Закрыть окно");
+  connect(fClose, &QPushButton::clicked, this, &QDialog::accept);
+  box->addWidget(fClose, 0, Qt::AlignRight);
   setFixedSize(sizeHint().expandedTo(QSize(420, 240)));
 }
 

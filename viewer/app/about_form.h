@@ -1,5 +1,6 @@
-// The About box: the program's name and version, the product line, the
-// maker's links; a click anywhere (and in the viewer any key) closes it.
+// The About box: the program's name and version, the product line, the build
+// date and the licence; "Закрыть", a click anywhere (and in the viewer any key)
+// closes it.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include "viewer/core/about_box.h"
 
 class QLabel;
+class QPushButton;
 
 namespace orb {
 
@@ -16,6 +18,7 @@ class TFrmAbout : public QDialog {
   TFrmAbout(TAboutModel Model, QWidget* parent = nullptr);
   const TAboutModel& Model() const { return fModel; }
   QLabel* CaptionLabel() const { return fCaption; }
+  QPushButton* CloseButton() const { return fClose; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -24,6 +27,7 @@ class TFrmAbout : public QDialog {
  private:
   TAboutModel fModel;
   QLabel* fCaption;
+  QPushButton* fClose;
 };
 
 }  // namespace orb

@@ -34,32 +34,4 @@ std::string TAboutModel::VersionCaption() const {
   return fProgramName + ", версия " + fVersion;
 }
 
-std::string PercentEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string TAboutModel::MailtoUrl() const {
-  std::string subject, body;
-  if (fKind == TProgramKind::Viewer) {
-    subject = "Предложения и замечания к Анализатору РЦ " + DeviceName(fTypeWagon);
-    body = "%0d%20" + PercentEncode(fProgramName + " версия " + fVersion);
-  } else {
-    subject = "Предложения и замечания к программе " + fProgramName;
-    body = "%0d" + PercentEncode(fProgramName + " версия " + fVersion);
-  }
-  return std::string("mailto:") + TAboutTexts::SupportMail + "?subject=" + PercentEncode(subject) + "&body=" + body;
-}
-
 }  // namespace orb

@@ -1,7 +1,6 @@
 // The About box's texts, shared by the analysis program and the database
 // editor: the program caption with its version, the device and product line
-// by car type, and the addresses of the maker's links. The links open through
-// the desktop's own handlers.
+// by car type, the build date and the licence.
 #pragma once
 
 #include <string>
@@ -17,9 +16,6 @@ std::string BuildVersion();
 
 struct TAboutTexts {
   static constexpr const char* FixedLine = "Из состава программного обеспечения изделия";
-  static constexpr const char* SupportMail = "support@orb.example";
-  static constexpr const char* WebSite = "www.orb.example";
-  static constexpr const char* DownloadPage = "www.orb.example/download";
   static constexpr const char* BDVersionLine = "Поддерживаемая версия базы данных - ";
 };
 
@@ -41,11 +37,6 @@ class TAboutModel {
   std::string ProgramName() const { return fProgramName; }
   // Viewer: "<name>, версия <version>"; editor the same joined texts.
   std::string VersionCaption() const;
-  // The mail link: "mailto:<address>?subject=…&body=…", subject and body
-  // percent-encoded, the body starting with an encoded line break.
-  std::string MailtoUrl() const;
-  // The web links: "http://" + the address shown.
-  static std::string WebUrl(const std::string& Caption) { return "http://" + Caption; }
   // Any key closes the viewer's box; the editor's box ignores keys.
   bool ClosesOnKey() const { return fKind == TProgramKind::Viewer; }
 
@@ -55,9 +46,5 @@ class TAboutModel {
   std::string fVersion;
   std::string fProgramName;
 };
-
-// Percent-encoding of a URL query value (UTF-8 bytes; unreserved characters
-// stay).
-std::string PercentEncode(const std::string& text);
 
 }  // namespace orb

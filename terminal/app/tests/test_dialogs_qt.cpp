@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "model/geo_operations.h"
+#include "platform/build_info.h"
 #include "terminal/app/dlg_about.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
@@ -240,8 +241,11 @@ TEST(TerminalDialogs, OrdinateRefusesThenTakesAnOrdinate) {
 TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
   TDlgAbout about(kKindTOLM, "2.1.3.17");
   EXPECT_EQ(about.VersionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
-  EXPECT_TRUE(about.MailtoUrl().startsWith("mailto:"));
-  EXPECT_TRUE(about.MailtoUrl().contains("subject="));
+  QStringList texts;
+  for (auto* label : about.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QString::fromStdString(BuildDateLine())));
+  EXPECT_TRUE(texts.contains(kLicenceLine));
+  EXPECT_FALSE(texts.join(" ").contains("000-00")) << "no invented contacts";
   about.open();
   EXPECT_TRUE(Render(about, "dialog_about"));
   QTest::keyClick(&about, Qt::Key_A);

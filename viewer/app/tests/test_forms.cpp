@@ -55,6 +55,9 @@ TEST(ViewerForms, AboutBoxShowsTheCaptionAndClosesOnAKey) {
   QKeyEvent key2(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QApplication::sendEvent(&editor, &key2);
   EXPECT_TRUE(editor.isVisible());
+  editor.CloseButton()->click();
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
 }
 
 TEST(ViewerForms, TripOpenFormListsPreviewsAndDeletes) {

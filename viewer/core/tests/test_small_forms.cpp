@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/build_info.h"
 #include "viewer/core/about_box.h"
 #include "viewer/core/popup_editor.h"
 
@@ -53,32 +54,17 @@ TEST(ViewerAbout, CaptionsAndDevices) {
   EXPECT_EQ(editor.VersionCaption(), "Редактор БД ОРБ-АЛС, версия 3.0.0.1");
   EXPECT_TRUE(tolm.ClosesOnKey());
   EXPECT_FALSE(editor.ClosesOnKey());
-  EXPECT_EQ(TAboutModel::WebUrl("www.orb.example"), "http://www.orb.example");
 }
 
-std::string PercentDecode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-TEST(ViewerAbout, MailLinkCarriesSubjectAndBody) {
-  std::string url = TAboutModel(TProgramKind::Viewer, 100, "2.1.0.15").MailtoUrl();
-  auto q = url.find('?'), amp = url.find('&');
-  ASSERT_NE(q, std::string::npos);
-  ASSERT_NE(amp, std::string::npos);
-  EXPECT_EQ(url.substr(0, q), std::string("mailto:") + TAboutTexts::SupportMail);
-  EXPECT_EQ(PercentDecode(url.substr(q + 9, amp - q - 9)), "Предложения и замечания к Анализатору РЦ ТОЛМ");
-  EXPECT_EQ(url.substr(q + 1, 8), "subject=");
-  EXPECT_EQ(url.substr(amp + 1, 5), "body=");
-  EXPECT_EQ(PercentDecode(url.substr(amp + 6)), "\r Анализ поездки ТОЛМ версия 2.1.0.15");
+TEST(ViewerAbout, BuildDateLineNamesTheDayOfTheBuild) {
+  const std::string line = BuildDateLine();
+  ASSERT_EQ(line.rfind("Сборка от ", 0), 0u) << line;
+  const std::string date = line.substr(std::string("Сборка от ").size());
+  ASSERT_EQ(date.size(), 10u) << line;
+  EXPECT_EQ(date[2], '.');
+  EXPECT_EQ(date[5], '.');
+  const int day = std::stoi(date.substr(0, 2)), month = std::stoi(date.substr(3, 2));
+  EXPECT_TRUE(day >= 1 && day <= 31 && month >= 1 && month <= 12) << line;
 }
 
 }  // namespace
