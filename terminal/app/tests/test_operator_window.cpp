@@ -7,7 +7,7 @@
 
 // The simulator's headers first: their namespace "signals" is a Qt keyword.
 #include "testing/signals/scenario.h"
-#include "tools/hostsim/host_simulator.h"
+#include "testing/hostsim/host_simulator.h"
 // clang-format off
 #include <QAction>
 #include <QApplication>
