@@ -36,7 +36,18 @@
 #include "widgets/tests/typing.h"
 
 namespace orb {
+
+// The office URL of a file (reports/open_office.h, whose colour type clashes
+// with the trip chart's).
+std::string FileNameToURL(const std::string& fileName);
+
 namespace {
+
+// The tail of a stored document's URL: the name below the trip, encoded as
+// the office URL encodes it.
+std::string StoredTail(const std::string& NameBelowTrip) {
+  return FileNameToURL("/" + NameBelowTrip).substr(std::string("file://").size());
+}
 
 namespace fs = std::filesystem;
 
@@ -222,7 +233,7 @@ TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocu
 
   Click("spdbtnCreateDocSD");
   ASSERT_EQ(office.Stored().size(), 1u);
-  EXPECT_NE(office.Stored()[0].find("Протокол/2024.05.06%2007-08%20снимки%20экрана.doc|MS Word 97"), std::string::npos)
+  EXPECT_NE(office.Stored()[0].find(StoredTail("Протокол/2024.05.06 07-08 снимки экрана.doc") + "|MS Word 97"), std::string::npos)
       << office.Stored()[0];
   EXPECT_NE(office.BodyText().find("[TextGraphicObject]"), std::string::npos);
   EXPECT_EQ(w->Captures().BitmapsCount(), 0);
@@ -254,7 +265,7 @@ TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) 
 
   Click("spdbtnMagnReport");
   ASSERT_EQ(office.Stored().size(), 1u);
-  EXPECT_NE(office.Stored()[0].find("Протокол/2024.05.06%2007-08%20магнитное%20поле.doc"), std::string::npos);
+  EXPECT_NE(office.Stored()[0].find(StoredTail("Протокол/2024.05.06 07-08 магнитное поле.doc")), std::string::npos);
   auto table = office.Table("TableAVGMagn0");
   ASSERT_NE(table, nullptr);
   // The one row names the marker it was averaged at.
