@@ -5,16 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
 #include "editor/core/editor_start.h"
 #include "model/rail_objects_streams.h"
 #include "platform/named_lock.h"
+#include "widgets/event_guard.h"
 #include "widgets/single_instance.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName(orb::kEditorTitle);
   QApplication::setApplicationDisplayName(orb::kEditorTitle);
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
   options.Switches = switches;
   options.SecondInstance = !first && switches.SecondAsked;
   options.Paths = orb::MakeEditorPaths(std::filesystem::path(QApplication::applicationDirPath().toStdString()));
+  orb::GuardEditorEvents(options.Paths);
   orb::TEditorMainWindow window(options);
   if (window.Failed()) return 1;
   instance.OnActivate = [&] { orb::BringToFront(&window); };

@@ -17,11 +17,13 @@
 #include "platform/registry.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/terminal_guard.h"
 #include "terminal/app/term_signal.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_headless.h"
 #include "terminal/core/term_main_form.h"
 #include "terminal/core/term_version.h"
+#include "widgets/event_guard.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   for (const auto& a : args) headless |= a == "--headless";
   if (headless) return orb::RunHeadless(args, std::cout, std::cerr);
 
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("orbrecorder");
   QApplication::setApplicationDisplayName("Терминал ОРБ");
   orb::TSingleInstance instance("orbrecorder");
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     orb::TQtPrompts prompts(&dispatcher);
     orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
+    auto guard = orb::GuardTerminalEvents(engine);
     orb::TTermMainForm form(engine, prompts);
     form.ProgramDir = config.ExeDir;
     orb::TTermApp windows(engine, form, prompts, &dispatcher);

@@ -7,8 +7,10 @@
 
 #include "platform/format.h"
 #include "viewer/app/view_main_window.h"
+#include "viewer/app/viewer_guard.h"
 #include "viewer/core/trip_loader.h"
 #include "viewer/core/viewer_settings.h"
+#include "widgets/event_guard.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
@@ -24,19 +26,20 @@ bool ParseDebugFlag(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const bool debug = ParseDebugFlag(argc, argv);
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
     QMessageBox box(QMessageBox::NoIcon, "", "Анализ поездки уже запущен.", QMessageBox::Ok);
     box.exec();
     return 0;
   }
-  QApplication::setApplicationName("Программа анализа рельсовых цепей ОРБ АЛС");
+  QApplication::setApplicationName(orb::kViewerTitle);
   orb::TQtDispatcher dispatcher;
   orb::TQtPrompts prompts(&dispatcher);
   orb::TViewerSettings settings;
   orb::TViewerSettingsFile file(orb::SettingsFileName(orb::RunningProgramPath()), prompts);
   file.LoadProgramSettings(settings);
+  orb::GuardViewerEvents(file);
   orb::TViewDataFrm window(settings, file, prompts, debug,
                            orb::MakeTripLoaderFactory(settings, [&file](const std::string& s) { file.WriteLog(s); }));
   instance.OnActivate = [&window] {

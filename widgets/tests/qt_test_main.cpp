@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+
+#include "widgets/event_guard.h"
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
@@ -18,6 +20,6 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", dir.toLocal8Bit().constData(), 1);
   }
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include "widgets/event_guard.h"
 #include <cstdlib>
 
 #include "model/rail_objects.h"
@@ -10,7 +12,7 @@
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   orb::RegisterRailObjectClasses();
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -34,13 +34,16 @@
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/term_signal.h"
+#include "terminal/app/terminal_guard.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "testing/temp_dir.h"
 #include "widgets/dock_tabs.h"
+#include "widgets/event_guard.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/single_instance.h"
+#include "widgets/tests/message_boxes.h"
 // clang-format on
 #undef signals
 
@@ -199,6 +202,31 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
   EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
 }
 
+// A failure that leaves one of the window's slots comes up as a box under the
+// terminal's title and goes to its journal; the window stays.
+TEST(TermMainWindow, AFailureInASlotIsShownJournalledAndTheProgramGoesOn) {
+  testing::TempDir root("orb-term-guard");
+  const std::filesystem::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=1\r\n");
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
+  TTerminalEngine engine(config, dispatcher, prompts);
+  auto guard = GuardTerminalEvents(engine);
+  TTermMainForm form(engine, prompts);
+  TTermMainWindow window(form);
+  window.Wire("about", [] { throw Exception("Неверный индекс (5) для списка Markers!"); });
+  testing::TBoxCloser closer;
+  bool after = false;
+  QTimer::singleShot(0, window.Action("about"), &QAction::trigger);
+  QTimer::singleShot(0, &window, [&] { after = true; });
+  ASSERT_TRUE(PumpUntil([&] { return after; }));
+  ASSERT_EQ(closer.Boxes.size(), 1u);
+  EXPECT_EQ(closer.Boxes[0].Title, "Терминал ОРБ");
+  EXPECT_EQ(closer.Boxes[0].Text, "Неверный индекс (5) для списка Markers!");
+  ASSERT_FALSE(engine.Journal().Lines().empty());
+  EXPECT_NE(engine.Journal().Lines().back().Text.find("Неверный индекс (5) для списка Markers!"), std::string::npos);
+}
+
 // SIGTERM while a box is open in its own loop, before the program's loop has
 // started (a start-up warning) and within it: the box is closed, then the end
 // runs on the program's loop, which quits.
@@ -256,7 +284,7 @@ TEST(TermMainWindow, ASecondStartRaisesTheFirstAndEnds) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  orb::TGuardedApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
