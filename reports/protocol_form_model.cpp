@@ -74,7 +74,17 @@ void TProtocolFormModel::Reload() {
 }
 
 void TProtocolFormModel::ChoosePreset(int Index) {
-  options_.LoadPreset(Index);
+  if (Index < 0 || Index >= options_.Presets().Count()) return;  // not a form of the list
+  try {
+    options_.LoadPreset(Index);
+  } catch (...) {
+    // A form file that cannot be read: back to the first standard form, so
+    // the tree and the form's name the protocol gets agree.
+    options_.LoadPreset(std::string());
+    presetIndex_ = 0;
+    Reload();
+    throw;
+  }
   presetIndex_ = Index;
   Reload();
 }

@@ -48,6 +48,9 @@ class TProtocolFormModel {
   // --- protocol forms ---
   std::vector<std::string> PresetItems() const;
   int PresetIndex() const { return presetIndex_; }
+  // Loads the form of the list's index (an index outside the list is
+  // ignored). A user form that cannot be read leaves the first standard form
+  // chosen and its error passes on.
   void ChoosePreset(int Index);
   // The working tree was changed (a tree click that changed a value, the
   // select/unselect all buttons, an applied value).

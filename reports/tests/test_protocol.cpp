@@ -392,6 +392,14 @@ TEST(ProtocolBuilder, FileNames) {
   dir.Write("2024.05.06 07-08/Протокол/2024.05.06 07-08-09 Ветка (Стандартная).doc", "x");
   EXPECT_EQ(ProtocolFileName(trip, c, false),
             dir.Str("2024.05.06 07-08") + "/Протокол/2024.05.06 07-08-09 Ветка (Стандартная)(2).doc");
+  // A form name with characters a file name cannot hold is stored cleaned,
+  // and an earlier protocol of that cleaned name is never overwritten.
+  c.PresetName = "Форма: 1 \"А\" <Б>?|*";
+  EXPECT_EQ(ProtocolFileName(trip, c, true),
+            dir.Str("2024.05.06 07-08") + "/Протокол/2024.05.06 07-08-09 Ветка (Форма_ 1 _А_ _Б____).pdf");
+  dir.Write("2024.05.06 07-08/Протокол/2024.05.06 07-08-09 Ветка (Форма_ 1 _А_ _Б____).pdf", "x");
+  EXPECT_EQ(ProtocolFileName(trip, c, true),
+            dir.Str("2024.05.06 07-08") + "/Протокол/2024.05.06 07-08-09 Ветка (Форма_ 1 _А_ _Б____)(2).pdf");
   Options o;
   EXPECT_FALSE(TProtocolBuilder(trip, o.tree(), {}, c).PdfWanted());
   o.Set("pfDesignDocTypePDF", true);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,11 +18,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/user_messages.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_form_model.h"
 #include "viewer/core/help_launcher.h"
 #include "viewer/core/protocol_run.h"
 #include "widgets/chart_widget.h"
+#include "widgets/qt_prompts.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
 #endif
@@ -66,6 +69,21 @@ QToolButton* ToolButton(const char* hint, const char* text, QWidget* parent) {
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return b;
 }
+
+// Swallows typed characters: the list of protocol forms is chosen from, never
+// typed into (a typed letter would otherwise jump to a form and load it over
+// the edited tree). Arrows, Enter and the like pass.
+class TNoTypingFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->text().isEmpty() && key->text().front().isPrint()) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -130,6 +148,8 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   auto* formRow = new QHBoxLayout();
   fForms = new QComboBox(fMiddle);
   fForms->setToolTip(QStringLiteral("Форма протокола, содержащая настройки параметров "));
+  fForms->setEditable(false);
+  fForms->installEventFilter(new TNoTypingFilter(fForms));
   fSave = ToolButton("Сохранить настройки в форму протокола", "Сохранить", fMiddle);
   fDelete = ToolButton("Удалить текущую форму протокола", "Удалить", fMiddle);
   formRow->addWidget(fForms, 1);
@@ -217,7 +237,7 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   connect(fRCButtons[4], &QToolButton::clicked, this, [this] { fModel.CheckStations(), Refresh(); });
   connect(fRCButtons[5], &QToolButton::clicked, this, [this] { fModel.CheckHauls(), Refresh(); });
   connect(fForms, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-    fModel.ChoosePreset(index);
+    Guarded("Загрузка формы протокола", [&] { fModel.ChoosePreset(index); });
     FillTree();
     Refresh();
   });
@@ -247,16 +267,18 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
     fTree->setFocus();
   });
   connect(fSave, &QToolButton::clicked, this, [this] {
-    const std::string file = AskFormFile ? AskFormFile(fModel.FormsFolder()) : std::string();
+    std::string folder;
+    if (!Guarded("Сохранение формы протокола", [&] { folder = fModel.FormsFolder(); })) return;
+    const std::string file = AskFormFile ? AskFormFile(folder) : std::string();
     if (file.empty()) return;
-    fModel.SaveForm(file);
+    Guarded("Сохранение формы протокола", [&] { fModel.SaveForm(file); });
     FillTree();
     Refresh();
   });
   connect(fDelete, &QToolButton::clicked, this, [this] {
     const std::string question = "Вы действительно хотите удалить форму протокола \"" + fModel.PresetText() + "\"?";
     if (AskDelete && !AskDelete(question)) return;
-    fModel.DeleteForm();
+    Guarded("Удаление формы протокола", [&] { fModel.DeleteForm(); });
     FillTree();
     Refresh();
   });
@@ -299,14 +321,15 @@ void TFormReportRoad::Refresh() {
     item->setCheckState(line.Checked ? Qt::Checked : Qt::Unchecked);
     item->setData(Qt::UserRole + 1, line.Failure);
   }
+  // The list offers the forms only; an edited, unsaved tree shows as one
+  // more line after them, which chooses nothing.
   fForms->clear();
   for (const std::string& s : fModel.PresetItems()) fForms->addItem(Q(s));
-  fForms->setCurrentIndex(fModel.PresetIndex());
   if (fModel.UntitledPreset()) {
-    fForms->setEditable(true);
-    fForms->setEditText(Q(fModel.PresetText()));
+    fForms->addItem(Q(fModel.PresetText()));
+    fForms->setCurrentIndex(fForms->count() - 1);
   } else {
-    fForms->setEditable(false);
+    fForms->setCurrentIndex(fModel.PresetIndex());
   }
   fSave->setEnabled(fModel.SaveEnabled());
   fDelete->setEnabled(fModel.DeleteEnabled());
@@ -352,7 +375,20 @@ void TFormReportRoad::TreeClicked(QTreeWidgetItem* item, int column) {
   Refresh();
 }
 
+bool TFormReportRoad::Guarded(const char* caption, const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& e) {
+    if (fModel.Log) fModel.Log(std::string(caption) + ": " + e.what());
+    TQtPrompts prompts;
+    ShowErrorBox(prompts, caption, e);
+    return false;
+  }
+}
+
 void TFormReportRoad::SetBusy(bool busy) {
+  if (OnBusy) OnBusy(busy);
   fCreate->setEnabled(!busy);
   fClose->setText(busy ? QStringLiteral("Отмена") : QStringLiteral("Закрыть"));
   fLeft->setEnabled(!busy);
@@ -417,6 +453,7 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
     WriteTripProtocol(Trip, parts->Options, Settings, run);
   };
   auto* form = new TFormReportRoad(m, parent);
+  form->OnBusy = Hooks.Busy;
   parts->setParent(form);
   return form;
 }

@@ -62,6 +62,9 @@ class TFormReportRoad : public QWidget {
   std::function<std::string(const std::string& Folder)> AskFormFile;
   // Asks before a form is deleted (tests replace it).
   std::function<bool(const std::string& Question)> AskDelete;
+  // While a protocol is built (true) and after (false): the window locks
+  // what must not run meanwhile.
+  std::function<void(bool Busy)> OnBusy;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +72,9 @@ class TFormReportRoad : public QWidget {
  private:
   void FillTree();
   void TreeClicked(QTreeWidgetItem* item, int column);
+  // Runs a form command; its failure is shown in a box under the caption
+  // and logged, and the form goes on (false).
+  bool Guarded(const char* caption, const std::function<void()>& action);
   void SetBusy(bool busy);
   void ShowValueEditor(bool show);
   TOptionsNode* NodeOf(QTreeWidgetItem* item) const;
@@ -99,6 +105,8 @@ struct TProtocolPageHooks {
   // The loaded trip's loader (the protocol's head names the train its
   // recording files name); null or empty: no train data.
   std::function<ITripLoader*()> Loader;
+  // The form's busy state (TFormReportRoad::OnBusy).
+  std::function<void(bool)> Busy;
 };
 // After the options were applied: the protocol options follow the car's
 // scope, the option tree and the form list are shown again.

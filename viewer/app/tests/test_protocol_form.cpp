@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/tests/synthetic_trip.h"
+#include "widgets/tests/message_boxes.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
@@ -102,6 +105,91 @@ TEST(ProtocolForm, EditedFormsAreSavedAndDeleted) {
   EXPECT_EQ(f.form->Forms()->currentIndex(), 0);
 }
 
+// One key pressed in the widget, as the keyboard sends it.
+void PressKey(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+}
+
+// Clicks an option's check box in the tree (the tree becomes an unsaved form).
+void ClickOption(Form& f, const char* caption) {
+  QTreeWidgetItem* item = nullptr;
+  for (auto* it : f.form->Tree()->findItems(QString::fromUtf8(caption), Qt::MatchRecursive, 1)) item = it;
+  ASSERT_NE(item, nullptr);
+  emit f.form->Tree()->itemClicked(item, 0);
+}
+
+// The list of forms is chosen from, never typed into: typed text and Enter on
+// an edited tree change nothing.
+TEST(ProtocolForm, TheListOfFormsTakesNoTypedText) {
+  Form f;
+  testing::TBoxCloser closer;
+  ClickOption(f, "Вывести график тока АЛС");
+  const int forms = f.model->Options().Presets().Count();
+  EXPECT_FALSE(f.form->Forms()->isEditable());
+  ASSERT_EQ(f.form->Forms()->count(), forms + 1);
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Пользовательская (не сохранено)"));
+  f.form->show();
+  testing::TypeKeys(f.form->Forms(), QStringLiteral("Моя форма"));
+  PressKey(f.form->Forms(), Qt::Key_Return);
+  PressKey(f.form->Forms(), Qt::Key_Down);  // onto the line of the edited tree itself
+  EXPECT_TRUE(closer.Boxes.empty()) << closer.Boxes.front().Text.toStdString();
+  EXPECT_EQ(f.form->Forms()->count(), forms + 1);
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Пользовательская (не сохранено)"));
+  EXPECT_TRUE(f.model->UntitledPreset());
+  EXPECT_TRUE(f.options.FindNode("pfALSGraphCurrent")->ValueAsBool());
+  // The arrows still choose a form.
+  f.form->Forms()->setCurrentIndex(1);
+  PressKey(f.form->Forms(), Qt::Key_Up);
+  EXPECT_EQ(f.model->PresetIndex(), 0);
+  EXPECT_FALSE(f.model->UntitledPreset());
+}
+
+// A damaged form file, a save that cannot be written and a delete that
+// fails each come up as a box; the form stays usable and consistent.
+TEST(ProtocolForm, FailuresOfTheFormFilesAreShownAndTheFormGoesOn) {
+  Form f;
+  testing::TBoxCloser closer;
+  f.form->show();
+  const std::filesystem::path forms = f.dir.Path() / "ProtocolForms";
+  std::filesystem::create_directories(forms);
+  f.dir.Write("ProtocolForms/Битая.pforb", "это не форма");
+  f.options.Refresh();
+  f.form->Refresh();
+  const int damaged = f.form->Forms()->findText(QStringLiteral("Битая"));
+  ASSERT_GT(damaged, 0);
+  f.form->Forms()->setCurrentIndex(damaged - 1);
+  PressKey(f.form->Forms(), Qt::Key_Down);
+  ASSERT_EQ(closer.Boxes.size(), 1u);
+  EXPECT_EQ(closer.Boxes[0].Title, QStringLiteral("Загрузка формы протокола"));
+  EXPECT_EQ(f.model->PresetIndex(), 0);
+  EXPECT_EQ(f.form->Forms()->currentIndex(), 0);
+  EXPECT_EQ(f.options.CurrentPresetName(), f.form->Forms()->itemText(0).toStdString());
+
+  // A form file that cannot be written: the edited tree stays unsaved.
+  ClickOption(f, "Вывести график тока АЛС");
+  f.dir.Write("not-a-folder", "x");
+  f.form->AskFormFile = [&](const std::string&) { return f.dir.Str("not-a-folder/Моя.pforb"); };
+  f.form->SaveFormButton()->click();
+  ASSERT_EQ(closer.Boxes.size(), 2u);
+  EXPECT_EQ(closer.Boxes[1].Title, QStringLiteral("Сохранение формы протокола"));
+  EXPECT_TRUE(f.model->UntitledPreset());
+  EXPECT_TRUE(f.form->SaveFormButton()->isEnabled());
+
+  // A form whose file cannot be removed stays chosen.
+  f.form->AskFormFile = [&](const std::string&) { return (forms / "Моя.pforb").string(); };
+  f.form->SaveFormButton()->click();
+  ASSERT_EQ(f.form->Forms()->currentText(), QStringLiteral("Моя"));
+  std::filesystem::remove(forms / "Моя.pforb");
+  f.dir.Write("ProtocolForms/Моя.pforb/inside", "x");  // a folder in its place
+  f.form->AskDelete = [](const std::string&) { return true; };
+  f.form->DeleteFormButton()->click();
+  ASSERT_EQ(closer.Boxes.size(), 3u);
+  EXPECT_EQ(closer.Boxes[2].Title, QStringLiteral("Удаление формы протокола"));
+  EXPECT_EQ(closer.Boxes[2].Text, QStringLiteral("Не удалось удалить форму протокола!"));
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Моя"));
+}
+
 TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   Form f;
   TRecordingOffice office;
@@ -122,10 +210,14 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   for (const auto& call : office.Calls()) pictures += call.find("queryGraphic(") != std::string::npos;
   EXPECT_GE(pictures, 2);
 
-  // "Закрыть" pressed while building is a cancel: nothing stored.
+  // "Закрыть" pressed while building is a cancel: nothing stored. The
+  // window is told the form is busy meanwhile.
   office.ClearCalls();
+  std::vector<bool> busy;
+  f.form->OnBusy = [&](bool b) { busy.push_back(b); };
   bool pressed = false;
   f.model->ProcessEvents = [&] {
+    EXPECT_EQ(busy, std::vector<bool>{true});
     EXPECT_EQ(f.form->CloseButton()->text(), QStringLiteral("Отмена"));
     EXPECT_FALSE(f.form->CreateButton()->isEnabled());
     if (!pressed) f.form->CloseButton()->click();
@@ -136,6 +228,7 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   f.form->CreateButton()->click();
   EXPECT_EQ(office.Stored().size(), 1u);
   EXPECT_EQ(statuses.back(), kReportCancelledText);
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
   EXPECT_FALSE(closed);
   EXPECT_TRUE(f.form->CreateButton()->isEnabled());
   EXPECT_EQ(f.form->CloseButton()->text(), QStringLiteral("Закрыть"));
