@@ -145,15 +145,15 @@ std::int32_t DecimKoeffDMPOfLength(double MainLen) {
 
 TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoaderHost* Host,
                            const TBranchLine* SessionBranch)
-    : fTrip(Trip), fSettings(Settings), fHost(Host ? Host : &fNoHost), fBlock(std::make_unique<TORBDataBlockTm>()) {
+    : fTrip(&Trip), fSettings(Settings), fHost(Host ? Host : &fNoHost), fBlock(std::make_unique<TORBDataBlockTm>()) {
   // 1-3. The recording files, read only, without their oscillograms.
-  fFiles = std::make_unique<TORBFiles>(fTrip.PathFile, false, fSettings.UseFileMapping, fSettings.UseBlocksCache,
+  fFiles = std::make_unique<TORBFiles>(fTrip->PathFile, false, fSettings.UseFileMapping, fSettings.UseBlocksCache,
                                        [this](const std::string& Op, int Pos, bool& Cancel) {
                                          fHost->Progress(Op, Pos);
                                          if (fHost->CancelRequested()) Cancel = true;
                                        });
-  if (fs::path(fTrip.SnFileName).is_absolute())
-    Note("Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip.SnFileName);
+  if (fs::path(fTrip->SnFileName).is_absolute())
+    Note("Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip->SnFileName);
   for (const std::string& n : fFiles->Notes()) Note(n);
   if (fFiles->Cancelled() || CancelRequested()) {
     fCancelled = true;
@@ -162,11 +162,11 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   fFiles->SetIgnoreOscillograms(true);
 
   // 4. Markers.
-  fNewMarkerStyle = !TORBMarkers::FindMarkersFile(fTrip.PathFile).empty();
+  fNewMarkerStyle = !TORBMarkers::FindMarkersFile(fTrip->PathFile).empty();
   try {
-    fTrip.Markers = std::make_shared<TORBMarkers>(fTrip.PathFile, TSoundWindow{}, nullptr,
-                                                  fSettings.ReadOnly || !TripFolderWritable(fTrip.PathFile));
-    for (const std::string& n : fTrip.Markers->Notes()) Note(n);
+    fTrip->Markers = std::make_shared<TORBMarkers>(fTrip->PathFile, TSoundWindow{}, nullptr,
+                                                  fSettings.ReadOnly || !TripFolderWritable(fTrip->PathFile));
+    for (const std::string& n : fTrip->Markers->Notes()) Note(n);
   } catch (const std::exception& e) {
     Note(std::string("Метки поездки не открыты: ") + e.what());
   }
@@ -191,18 +191,18 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
     Log("Загрузка информации о БУ и РЦ");
     fHost->Progress("Загрузка маршрута ...", 0);
     BuildEntries();
-    BuildDistricts(fTrip);
-    BuildBUList(fTrip);
+    BuildDistricts(*fTrip);
+    BuildBUList(*fTrip);
     if (CancelRequested()) {
       fCancelled = true;
       return;
     }
-    if (fTrip.Count > 0) {
-      fDirection = fTrip.ArrObj.front().BeginOrdinate > fTrip.ArrObj[static_cast<std::size_t>(fTrip.Count - 1)].EndOrdinate
+    if (fTrip->Count > 0) {
+      fDirection = fTrip->ArrObj.front().BeginOrdinate > fTrip->ArrObj[static_cast<std::size_t>(fTrip->Count - 1)].EndOrdinate
                        ? mDec
                        : mInc;
       fMainSet.Dir = fDirection;
-      fDrawer->SetDistance(fTrip.ArrObj.front().BeginDistance);
+      fDrawer->SetDistance(fTrip->ArrObj.front().BeginDistance);
     }
   } catch (const std::exception& e) {
     Note(std::string("Error  Ошибка загрузки информации о БУ и РЦ: ") + e.what());
@@ -284,7 +284,7 @@ void TStreamORBBD::SetUpWagon() {
 }
 
 void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
-  const std::string sn = fTrip.SnFileName.empty() ? std::string() : JoinPath(fTrip.PathFile, fTrip.SnFileName);
+  const std::string sn = fTrip->SnFileName.empty() ? std::string() : JoinPath(fTrip->PathFile, fTrip->SnFileName);
   if (!sn.empty() && fs::exists(sn)) {
     if (SessionBranch) {
       fBranches->LoadSingleBranch(*SessionBranch);
@@ -455,10 +455,10 @@ void FillTripObjects(TInfoDB& Trip, const TBranchLine& Session) {
 
 void TStreamORBBD::BuildEntries() {
   TBranchLine* branch = Branch();
-  fTrip.ArrObj.clear();
-  fTrip.NumObj.clear();
-  fTrip.Data.clear();
-  fTrip.Count = 0;
+  fTrip->ArrObj.clear();
+  fTrip->NumObj.clear();
+  fTrip->Data.clear();
+  fTrip->Count = 0;
   fDataCount = 0;
   if (!branch) return;
   const int items = branch->BlockResultsCount();
@@ -469,7 +469,7 @@ void TStreamORBBD::BuildEntries() {
   std::int64_t corr = 0;
   std::string rememberedFile;
   auto item = [&](int r) -> const TBlockResultsParams& { return branch->GetBlockResult(r)->Params(); };
-  auto filePath = [&](const std::string& name) { return JoinPath(fTrip.PathFile, FileNameOnly(name)); };
+  auto filePath = [&](const std::string& name) { return JoinPath(fTrip->PathFile, FileNameOnly(name)); };
 
   const std::int64_t s0 = std::max<std::int64_t>(fFiles->FindBlockIndex(filePath(item(0).RawFileName), 0), 0);
   std::int64_t c0 = 0;
@@ -487,16 +487,16 @@ void TStreamORBBD::BuildEntries() {
   }
 
   auto addEntry = [&]() -> int {
-    fTrip.ArrObj.emplace_back();
-    fTrip.Data.emplace_back();
-    return static_cast<int>(fTrip.ArrObj.size()) - 1;
+    fTrip->ArrObj.emplace_back();
+    fTrip->Data.emplace_back();
+    return static_cast<int>(fTrip->ArrObj.size()) - 1;
   };
   auto blockRange = [&](int i, int r, const std::string& fileName, double Ks, std::int64_t e) {
-    TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+    TData& d = fTrip->Data[static_cast<std::size_t>(i)];
     d.BlockResNumber = r;
     d.SAUTBeginInd = d.SAUTEndInd = -1;
     d.distPerCount = Ks;
-    d.BeginBlockNumber = i == 0 ? static_cast<std::int32_t>(s0) : fTrip.Data[static_cast<std::size_t>(i - 1)].EndBlockNumber + 1;
+    d.BeginBlockNumber = i == 0 ? static_cast<std::int32_t>(s0) : fTrip->Data[static_cast<std::size_t>(i - 1)].EndBlockNumber + 1;
     if (EmptyRoute()) {
       d.EndBlockNumber = static_cast<std::int32_t>(fFiles->DataBlocksCount() - 1);
       return;
@@ -529,7 +529,7 @@ void TStreamORBBD::BuildEntries() {
         const TBlockResultsParams& prev = item(r - 1);
         if (P.BeginDistance - prev.EndDistance > 0.001) {
           const int i = addEntry();
-          TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+          TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
           a = TBlockResultsParams{};
           a.BlockResKey = -1;
           a.BlockNumber = i;
@@ -542,7 +542,7 @@ void TStreamORBBD::BuildEntries() {
           a.EndOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(a.EndDistance));
           a.MeasureLength = a.EndDistance - a.BeginDistance;
           a.IinALSN = a.IoutALSN = a.IinALSEN = a.IoutALSEN = 0;
-          TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+          TData& d = fTrip->Data[static_cast<std::size_t>(i)];
           d.BlockResNumber = -1;
           d.BeginBlockNumber = static_cast<std::int32_t>(br.BeginIndex);
           d.EndBlockNumber = static_cast<std::int32_t>(br.EndIndex);
@@ -579,11 +579,11 @@ void TStreamORBBD::BuildEntries() {
         const int i = addEntry();
         TNumObj n;
         FillElement(n, nullptr, o, i, *branch, st);
-        fTrip.NumObj.push_back(n);
-        TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+        fTrip->NumObj.push_back(n);
+        TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
         a = TBlockResultsParams{};
         a.BlockResKey = -1;
-        a.RawFileName = i == 0 ? P.RawFileName : fTrip.ArrObj[static_cast<std::size_t>(i - 1)].RawFileName;
+        a.RawFileName = i == 0 ? P.RawFileName : fTrip->ArrObj[static_cast<std::size_t>(i - 1)].RawFileName;
         a.RawFileBlockBeginSample = runBegin;
         a.BeginDistance = static_cast<float>(runDist);
         a.BeginOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(runDist));
@@ -602,8 +602,8 @@ void TStreamORBBD::BuildEntries() {
     const int i = addEntry();
     TNumObj n;
     FillElement(n, res, parent, i, *branch, st);
-    fTrip.NumObj.push_back(n);
-    TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
+    fTrip->NumObj.push_back(n);
+    TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
     a = P;
     const TBlockResultsParams* prevItem = r > 0 ? &item(r - 1) : nullptr;
     std::int64_t b = begin;
@@ -640,7 +640,7 @@ void TStreamORBBD::BuildEntries() {
     }
     a.RawFileBlockBeginSample = b;
     a.RawFileBlockEndSample = e;
-    fTrip.NumObj.back().CorrSample = corr;
+    fTrip->NumObj.back().CorrSample = corr;
     const double Ks = e != b ? (a.EndDistance - a.BeginDistance) / static_cast<double>(e - b) : 0;
     blockRange(i, r, a.RawFileName, Ks, P.RawFileBlockEndSample);
     rememberedFile = a.RawFileName;
@@ -648,8 +648,8 @@ void TStreamORBBD::BuildEntries() {
                        IntToHex(static_cast<unsigned long long>(a.RawFileBlockEndSample), 8));
     ShowProgress("  Загрузка маршрута " + res->ObjName() + " ...", items, r);
   }
-  fTrip.Count = static_cast<int>(fTrip.ArrObj.size());
-  fDataCount = fTrip.Count;
+  fTrip->Count = static_cast<int>(fTrip->ArrObj.size());
+  fDataCount = fTrip->Count;
   Log("Количество файлов за поездку " + IntToStr(fFiles->FilesCount()));
 }
 
@@ -723,7 +723,7 @@ void TStreamORBBD::SetChannel(int Value) {
 
 void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   if (fCancelled || !fALSN) return;  // a cancelled opening has no detectors
-  if (fTrip.Count > 0) fDrawer->SetDistance(fTrip.ArrObj.front().BeginDistance);
+  if (fTrip->Count > 0) fDrawer->SetDistance(fTrip->ArrObj.front().BeginDistance);
   fWagon->Reset();
   fWagon->ResetTime();
   fOnlyChangeChannel = OnlyChangeChannel;
@@ -733,16 +733,16 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     SetChannel(fChannel);
   }
   fBeginDistance = fEndDistance = 0;
-  fTrip.XAxis.clear();
-  ClearDataArrays(fTrip);
+  fTrip->XAxis.clear();
+  ClearDataArrays(*fTrip);
   fHaveDataPoint = false;
   fLastDataPoint = TDataPoint{};
   fLastDataPoint.BlockNumber = -1;
   fALSENList.clear();
-  for (auto& a : fTrip.TRCArr) a.clear();
-  fTrip.TG.clear();
-  fTrip.XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
-  fTrip.DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
+  for (auto& a : fTrip->TRCArr) a.clear();
+  fTrip->TG.clear();
+  fTrip->XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
+  fTrip->DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
 
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
@@ -750,7 +750,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     try {
       fWagon->CalculateDistanceKoeff();
       LoadEntry(i);
-      Log("Количество точек АЛСН " + IntToStr(static_cast<long long>(fTrip.DataPoint.size())));
+      Log("Количество точек АЛСН " + IntToStr(static_cast<long long>(fTrip->DataPoint.size())));
     } catch (const std::exception& e) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
@@ -767,8 +767,8 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note(std::string("Точки САУТ не загружены: ") + e.what());
     }
   }
-  BindDataToPoints(fTrip);
-  fFaultBase = TFaultBase::Of(fTrip);
+  BindDataToPoints(*fTrip);
+  fFaultBase = TFaultBase::Of(*fTrip);
   try {
     UpdateRCFailAndAVG();
   } catch (const std::exception& e) {
@@ -780,15 +780,15 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
 }
 
 void TStreamORBBD::LoadEntry(int i) {
-  const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
-  TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+  const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
+  TData& d = fTrip->Data[static_cast<std::size_t>(i)];
   if (a.BlockResKey == -1 && a.FullMeasure == 0) {
     AddGapPoints(i);
     return;
   }
   fDrawer->SetDistance(a.BeginDistance);
   fWagon->Reset();
-  if (fTrip.Count > 0) ShowProgress(Format("  Загрузка данных РЦ%D ...", {i}), fTrip.Count, i);
+  if (fTrip->Count > 0) ShowProgress(Format("  Загрузка данных РЦ%D ...", {i}), fTrip->Count, i);
   // Block ranges come from the files: never beyond the trip's blocks.
   const std::int64_t blocks = fFiles->DataBlocksCount();
   const std::int64_t b = std::max<std::int64_t>(d.BeginBlockNumber, 0);
@@ -811,7 +811,7 @@ void TStreamORBBD::LoadEntry(int i) {
       d.KPIOrdP = OrdText(d.KPIOrd, "");
       d.Time = fMainSet.StartTime + fBlock->Time;
       for (int s = 0; s < kSubSamples; ++s) {
-        fTrip.XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
+        fTrip->XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
       }
       if (fSettings.Limits.TypeWagon == 100) {
         TDataPoint p;
@@ -825,7 +825,7 @@ void TStreamORBBD::LoadEntry(int i) {
         p.Speed = d.Speed;
         p.BlockNumber = static_cast<std::int32_t>(k);
         p.GeoParams = blk.GEO_Part;
-        fTrip.DataPoint.push_back(std::move(p));
+        fTrip->DataPoint.push_back(std::move(p));
       } else {
         DecodeALS(k, *fBlock);
         fTonal->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
@@ -835,9 +835,9 @@ void TStreamORBBD::LoadEntry(int i) {
       fDMP->Reset();
       fDMP->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       CollectMagnet();
-      if (!fNewMarkerStyle && fTrip.Markers) {
+      if (!fNewMarkerStyle && fTrip->Markers) {
         const std::string m = MarkerText(blk);
-        if (!m.empty()) fTrip.Markers->AddMarker(DataBlockNumberToTime(k), m);
+        if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m);
       }
       if (EmptyRoute() && k % 100 == 0 && e > b) {
         ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
@@ -858,8 +858,8 @@ void TStreamORBBD::LoadEntry(int i) {
 }
 
 void TStreamORBBD::AddGapPoints(int i) {
-  const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(i)];
-  const TData& d = fTrip.Data[static_cast<std::size_t>(i)];
+  const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
+  const TData& d = fTrip->Data[static_cast<std::size_t>(i)];
   const float offset = fWagon->OffsetKPI();
   TDataPoint p;
   if (!fHaveDataPoint) {
@@ -882,9 +882,9 @@ void TStreamORBBD::AddGapPoints(int i) {
   q.KPIOrd = static_cast<float>(fDrawer->DistanceToOrdin(q.KPIDist));
   q.OrdP = OrdText(q.Ord, "км");
   q.KPIOrdP = OrdText(q.KPIOrd, "км");
-  fTrip.DataPoint.push_back(std::move(p));
-  fTrip.DataPoint.push_back(std::move(q));
-  for (auto& arr : fTrip.TRCArr) {
+  fTrip->DataPoint.push_back(std::move(p));
+  fTrip->DataPoint.push_back(std::move(q));
+  for (auto& arr : fTrip->TRCArr) {
     TLinkTRC t{};
     t.Distance = a.BeginDistance + offset;
     arr.push_back(t);
@@ -935,11 +935,11 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   TALSNPoint changeAt;
   D.KPTChange = {ch.DecodeChangeKPT(changeAt), P.KPIDistance};
   fMaxCurrALSN = std::max(fMaxCurrALSN, A.Curr);
-  const auto index = static_cast<std::int32_t>(fTrip.DataPoint.size());
+  const auto index = static_cast<std::int32_t>(fTrip->DataPoint.size());
   if (fALSENList.empty()) {
     D.ALSENBGN = D.ALSENEND = -1;
   } else {
-    const auto s = static_cast<std::int32_t>(fTrip.ALSEN.size());
+    const auto s = static_cast<std::int32_t>(fTrip->ALSEN.size());
     D.ALSENBGN = s;
     D.ALSENEND = s + static_cast<std::int32_t>(fALSENList.size()) - 1;
     const float kcal = static_cast<float>(fALSEN->Channel(static_cast<TPK>(fChannel)).Koeff);
@@ -962,7 +962,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
       x.KPIDist = e.Distance;
       x.KPIOrd = e.Ordinate;
       x.KPIOrdP = OrdText(e.Ordinate, "");
-      fTrip.ALSEN.push_back(std::move(x));
+      fTrip->ALSEN.push_back(std::move(x));
     }
     fALSENList.clear();
   }
@@ -970,13 +970,13 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   fEndDistance = D.Dist;
   fHaveDataPoint = true;
   fLastDataPoint = D;
-  fTrip.DataPoint.push_back(std::move(D));
+  fTrip->DataPoint.push_back(std::move(D));
 }
 
 void TStreamORBBD::CollectTonal() {
   for (int c = 0; c < kTonalCarriers; ++c) {
     const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
-    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip.TRCArr[static_cast<std::size_t>(c)].push_back(t.GetCadrTRC(f));
+    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip->TRCArr[static_cast<std::size_t>(c)].push_back(t.GetCadrTRC(f));
     TLinkTRC L{};
     if (t.Detected(L)) {
       TTG g;
@@ -989,7 +989,7 @@ void TStreamORBBD::CollectTonal() {
       g.Fmeas = L.Params.Freq_Real;
       g.FMmeas = L.Params.Freq_Mod_Real;
       g.Code = FormatPoint("%D/%D", {kTonalHz[c], g.FMod});
-      fTrip.TG.push_back(std::move(g));
+      fTrip->TG.push_back(std::move(g));
     }
   }
 }
@@ -997,8 +997,8 @@ void TStreamORBBD::CollectTonal() {
 void TStreamORBBD::CollectMagnet() {
   const auto& r = fDMP->PointsR();
   const auto& l = fDMP->PointsL();
-  fTrip.DMPPointsR.insert(fTrip.DMPPointsR.end(), r.begin(), r.end());
-  fTrip.DMPPointsL.insert(fTrip.DMPPointsL.end(), l.begin(), l.end());
+  fTrip->DMPPointsR.insert(fTrip->DMPPointsR.end(), r.begin(), r.end());
+  fTrip->DMPPointsL.insert(fTrip->DMPPointsL.end(), l.begin(), l.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -1007,9 +1007,9 @@ void TStreamORBBD::CollectMagnet() {
 void TStreamORBBD::CalcRealLengths() {
   if (!fWagon) return;
   fWagon->CalculateDistanceKoeff();
-  for (TNumObj& n : fTrip.NumObj) {
-    if (n.RCIndex < 0 || n.RCIndex >= fTrip.Count) continue;
-    const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(n.RCIndex)];
+  for (TNumObj& n : fTrip->NumObj) {
+    if (n.RCIndex < 0 || n.RCIndex >= fTrip->Count) continue;
+    const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(n.RCIndex)];
     const std::int64_t len = a.RawFileBlockEndSample - a.RawFileBlockBeginSample;
     n.RealLength = len > 0 ? static_cast<std::int32_t>(RoundHalfEven(fWagon->SamplesToDistance(len) * 1000.0)) : 0;
   }
@@ -1021,15 +1021,15 @@ void TStreamORBBD::BindTGToRCs() {
   std::size_t a = 0;
   for (int r = 0; r < b->BlockResultsCount(); ++r) {
     // The entry of route item r (passed objects may stand before it).
-    const int x = EntryOfRouteItem(fTrip, r);
+    const int x = EntryOfRouteItem(*fTrip, r);
     if (x < 0) continue;
-    TData& d = fTrip.Data[static_cast<std::size_t>(x)];
+    TData& d = fTrip->Data[static_cast<std::size_t>(x)];
     d.TGIndex = -1;
     const TRailObject* parent = b->GetBlockResult(r)->RailParent();
     if (!parent || (parent->ObjType() != rocBlock && parent->ObjType() != rocTC && parent->ObjType() != rocJTC)) continue;
     const float end = b->GetBlockResult(r)->Params().EndDistance;
-    for (std::size_t t = a; t < fTrip.TG.size(); ++t) {
-      const float dist = fTrip.TG[t].Dist;
+    for (std::size_t t = a; t < fTrip->TG.size(); ++t) {
+      const float dist = fTrip->TG[t].Dist;
       if (dist >= end - 0.05f && dist <= end + 0.05f) {
         d.TGIndex = static_cast<std::int32_t>(t);
         a = t;
@@ -1041,20 +1041,20 @@ void TStreamORBBD::BindTGToRCs() {
 
 void TStreamORBBD::UpdateRCFailAndAVG() {
   Log("Поиск сбоев");
-  fFaultBase.Restore(fTrip);
-  TDetectFail search(fTrip, fSettings.Limits, Branch(), fChannel);
+  fFaultBase.Restore(*fTrip);
+  TDetectFail search(*fTrip, fSettings.Limits, Branch(), fChannel);
   search.Execute();
   if (fSettings.Limits.TypeWagon != 100) CalcMainALSNColors();
 }
 
 void TStreamORBBD::CalcMainALSNColors() {
   static const char* kTexts[4] = {"БЕЛ", " КЖ", "  Ж", "  З"};
-  for (TSAUT& s : fTrip.AllSAUT) {
+  for (TSAUT& s : fTrip->AllSAUT) {
     s.ALSNCode.clear();
-    if (s.RCIndex < 0 || s.RCIndex >= fTrip.Count || !TrackCircuitHasData(fTrip, s.RCIndex)) continue;
-    const TData& d = fTrip.Data[static_cast<std::size_t>(s.RCIndex)];
+    if (s.RCIndex < 0 || s.RCIndex >= fTrip->Count || !TrackCircuitHasData(*fTrip, s.RCIndex)) continue;
+    const TData& d = fTrip->Data[static_cast<std::size_t>(s.RCIndex)];
     int counts[4] = {};
-    for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) ++counts[fTrip.DataPoint[static_cast<std::size_t>(k)].ALSN.Code];
+    for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) ++counts[fTrip->DataPoint[static_cast<std::size_t>(k)].ALSN.Code];
     int best = 0;
     for (int c = 1; c < 4; ++c) {
       if (counts[c] >= counts[best]) best = c;
@@ -1068,9 +1068,9 @@ void TStreamORBBD::CalcMainALSNColors() {
 
 std::vector<double> TStreamORBBD::ReadBlock(const TNumberRecord& NumRec) {
   std::vector<double> buf;
-  if (NumRec.NData < 0 || NumRec.NData >= fTrip.Count || !TrackCircuitHasData(fTrip, NumRec.NData)) return buf;
-  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip.DataPoint.size())) return buf;
-  const std::int64_t s = fTrip.DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
+  if (NumRec.NData < 0 || NumRec.NData >= fTrip->Count || !TrackCircuitHasData(*fTrip, NumRec.NData)) return buf;
+  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip->DataPoint.size())) return buf;
+  const std::int64_t s = fTrip->DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
   const std::int64_t blocks = fFiles->DataBlocksCount();
   TBiquadState s1, s2;
   TORBDataBlockTm blk;
@@ -1096,9 +1096,9 @@ std::vector<double> TStreamORBBD::ReadBlock(const TNumberRecord& NumRec) {
 
 std::vector<double> TStreamORBBD::ReadBlockBPF(const TNumberRecord& NumRec) {
   std::vector<double> buf;
-  if (NumRec.NData < 0 || NumRec.NData >= fTrip.Count || !TrackCircuitHasData(fTrip, NumRec.NData)) return buf;
-  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip.DataPoint.size())) return buf;
-  const std::int64_t s = fTrip.DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
+  if (NumRec.NData < 0 || NumRec.NData >= fTrip->Count || !TrackCircuitHasData(*fTrip, NumRec.NData)) return buf;
+  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip->DataPoint.size())) return buf;
+  const std::int64_t s = fTrip->DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
   const std::int64_t blocks = fFiles->DataBlocksCount();
   TORBDataBlockTm blk;
   const bool ignore = fFiles->IgnoreOscillograms();

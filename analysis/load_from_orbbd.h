@@ -120,6 +120,9 @@ class TStreamORBBD {
   // Loads every entry, binds the points and runs the fault search. Nothing
   // when the constructor was cancelled.
   void Execute(bool OnlyChangeChannel);
+  // The trip record the loaded trip was moved into (the loader reads and
+  // writes that one from now on).
+  void Rebind(TInfoDB& Trip) { fTrip = &Trip; }
   // The fault search again (after the limits changed): the same result for
   // the same limits, however often it runs.
   void UpdateRCFailAndAVG();
@@ -194,7 +197,7 @@ class TStreamORBBD {
   TBranchLine* Branch() const;
   bool EmptyRoute() const;
 
-  TInfoDB& fTrip;
+  TInfoDB* fTrip;
   TLoaderSettings fSettings;
   ILoaderHost* fHost;
   ILoaderHost fNoHost;

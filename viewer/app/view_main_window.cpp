@@ -25,9 +25,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "platform/datetime.h"
 #include "platform/format.h"
+#include "platform/user_messages.h"
 #include "viewer/app/about_form.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
@@ -45,6 +47,19 @@ namespace orb {
 using namespace analysis;
 
 namespace {
+
+// Calls back when the watched widget takes or loses the focus.
+class TFocusWatch : public QObject {
+ public:
+  TFocusWatch(QObject* parent, std::function<void(bool In)> Changed) : QObject(parent), fChanged(std::move(Changed)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) fChanged(event->type() == QEvent::FocusIn);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool In)> fChanged;
+};
 
 QToolButton* Button(QWidget* parent, const QString& text, const QString& hint) {
   auto* b = new QToolButton(parent);
@@ -107,7 +122,8 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   auto* central = new QWidget(this);
   auto* box = new QVBoxLayout(central);
   box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(MakeToolBar());
+  QWidget* toolBar = MakeToolBar();
+  box->addWidget(toolBar);
   fStack = new QStackedWidget(central);
   fMainPanel = MakeMainPanel();
   fStack->addWidget(fMainPanel);
@@ -115,10 +131,12 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fTripOpen->OnTripLoaded = [this] { TripLoaded(); };
   fTripOpen->OnClosed = [this] { ShowMainPanel(true); };
   fTripOpen->OnStatus = [this](const std::string& s) { ShowInfo(s); };
-  // A load locks the options and the favourites.
-  fTripOpen->OnLock = [this](bool locked) {
+  // A load locks the options and the favourites, and the tool bar's
+  // commands wait with it (the events still run meanwhile).
+  fTripOpen->OnLock = [this, toolBar](bool locked) {
     fOptionsButton->setEnabled(!locked);
     fAddSelected->setEnabled(!locked);
+    toolBar->setEnabled(!locked);
   };
   fStack->addWidget(fTripOpen);
   box->addWidget(fStack, 1);
@@ -165,6 +183,7 @@ TViewDataFrm::~TViewDataFrm() {
 
 QWidget* TViewDataFrm::MakeToolBar() {
   auto* bar = new QWidget(this);
+  bar->setObjectName("pnlToolBar");
   bar->setFixedHeight(41);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(4, 2, 4, 2);
@@ -306,9 +325,25 @@ QWidget* TViewDataFrm::MakeMarkerPanel() {
     if (auto t = fMarkers.SelectRow(row)) fScheme.SetDistance(TimeToDistance(fTrip, *t));
     fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
     fSoundBar->CheckControls();
+    fMarkerText->setEnabled(fMarkers.CheckMarkersControls().MemoEnabled);
   });
   fMarkerText = new QPlainTextEdit(panel);
+  fMarkerText->setObjectName("mmMarkerText");
   fMarkerText->setFixedHeight(48);
+  // The memo is marked while it is edited; leaving it stores its text as the
+  // selected marker's.
+  fMarkerText->installEventFilter(new TFocusWatch(fMarkerText, [this](bool in) {
+    QPalette pal = fMarkerText->palette();
+    pal.setColor(QPalette::Base, in ? QColor(255, 224, 193) : QColor(212, 208, 200));
+    pal.setColor(QPalette::Text, in ? QColor(0, 0, 128) : palette().color(QPalette::WindowText));
+    fMarkerText->setPalette(pal);
+    if (in) return;
+    const std::string text = fMarkerText->toPlainText().toStdString();
+    const TMarkerControls c = fMarkers.CheckMarkersControls();
+    if (!c.MemoEnabled || text == c.MemoText) return;
+    fMarkers.EditText(text);
+    RefreshMarkers();
+  }));
   auto* buttons = new QHBoxLayout;
   fMarkerGrid->setObjectName("sgEditorMarker");
   auto* add = Button(panel, "+", "Добавить метку");
@@ -572,6 +607,7 @@ void TViewDataFrm::RefreshMarkers() {
   fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
   if (fSoundBar) fSoundBar->CheckControls();
   if (fMagnReport) fMagnReport->setEnabled(fMarkers.MagnetReportEnabled());
+  fMarkerText->setEnabled(fMarkers.CheckMarkersControls().MemoEnabled);
   if (fTripChart) {
     TSeriesData m;
     fTripChart->DrawMarker(fMarkers.Markers(), m);
@@ -611,6 +647,10 @@ void TViewDataFrm::ShowProtocolForm() {
     hooks.Progress = [this](int p) { fProgress->setValue(p); };
     hooks.OnClose = [this] { ShowMainPanel(true); };
     hooks.Loader = [this] { return fOpenModel.Loader(); };
+    // While the protocol is built the events still run: the tool bar's commands wait.
+    hooks.Busy = [this](bool busy) {
+      if (auto* bar = findChild<QWidget*>("pnlToolBar")) bar->setEnabled(!busy);
+    };
     fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);
     FillHelpContext(fProtocol, kHelpProtocolForm);
     fStack->addWidget(fProtocol);
@@ -624,7 +664,15 @@ void TViewDataFrm::ShowOptions() {
   TOptionsDialogModel model(fSettings, &fSettingsFile);
   model.OnApplied = [this] {
     // The limits may have changed: the loaded trip's faults are searched again.
-    if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings)) fPagesView->Redraw();
+    // A search that fails (a circuit of an unknown traction) is shown; the
+    // settings stay applied.
+    try {
+      if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings))
+        fPagesView->Redraw();
+    } catch (const std::exception& e) {
+      fSettingsFile.WriteLog(std::string("Поиск отказов: ") + e.what());
+      ShowErrorBox(fPrompts, "Параметры", e);
+    }
     UpdateFormBySelectedSignals();
     // The ALS-EN decoding table, the protocol options of the car and the
     // sound devices of the trip's markers follow the new settings.

@@ -1,6 +1,7 @@
 #include "viewer/core/trip_chart.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -320,8 +321,13 @@ void TTripChart::DrawMarker(TORBMarkers* Markers, TSeriesData& S) const {
 void TTripChart::Limits(TDrawSignal s, const TNumObj& rc, float& L, float& U) const {
   switch (DrawSignalFromInt(s)) {
     case dwsgnlALSN:
-      L = GetTractionValue(fSettings.MinLimits(), rc.Traction, rc.Falsn);
-      U = GetTractionValue(fSettings.MaxLimits(), rc.Traction, rc.Falsn);
+      try {
+        L = GetTractionValue(fSettings.MinLimits(), rc.Traction, rc.Falsn);
+        U = GetTractionValue(fSettings.MaxLimits(), rc.Traction, rc.Falsn);
+      } catch (const ETractionError&) {
+        // A circuit of an unknown traction has no limits: a gap in the lines.
+        L = U = std::numeric_limits<float>::quiet_NaN();
+      }
       break;
     case dwsgnlALSEN:
       L = static_cast<float>(fSettings.MinLimitCurrentALS_EN);

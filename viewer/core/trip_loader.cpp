@@ -71,6 +71,7 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
   int Channel() const override { return fLoader->Channel(); }
   void SetChannel(int Channel) override { fLoader->SetChannel(Channel); }
   TStreamORBBD* Stream() override { return fLoader.get(); }
+  void Rebind(TInfoDB& Trip) override { fLoader->Rebind(Trip); }
 
   // ILoaderHost
   void Progress(const std::string& Text, int Position) override {

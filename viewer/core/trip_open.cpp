@@ -191,50 +191,55 @@ TOpenResult TTripOpenModel::Open() {
     ~Unlock() { f = false; }
   } unlock{fLoading};
 
-  ClearDataArrays(fLoaded);
-  fLoaded = TInfoDB{};
-  fLoaded.PathFile = IncludePathDelimiter(fPreview.Folder);
-  fLoaded.SnFileName = fPreview.SessionFile;
-  fLoaded.SessName = fLines[fSelected].Name;
+  // The trip is loaded into a record of its own: the loaded trip and its
+  // loader stay as they are (the window goes on showing them while events
+  // are handled) until the new one has loaded; a load that is cancelled,
+  // empty or fails leaves them loaded.
+  auto pending = std::make_unique<TInfoDB>();
+  pending->PathFile = IncludePathDelimiter(fPreview.Folder);
+  pending->SnFileName = fPreview.SessionFile;
+  pending->SessName = fLines[fSelected].Name;
   DoLog("Пошла загрузка");
-  fSettings.OpenDialog = fLoaded.PathFile;
-  fLoader.reset();
   if (!LoaderFactory) return TOpenResult::NoLoader;
 
-  TOpenResult result = TOpenResult::Loaded;
+  std::unique_ptr<ITripLoader> loader;
   try {
-    fLoader = LoaderFactory(fLoaded, [this](const std::string& o, int p, bool& c) { LoadingProgressProc(o, p, c); });
+    loader = LoaderFactory(*pending, [this](const std::string& o, int p, bool& c) { LoadingProgressProc(o, p, c); });
   } catch (const std::exception& e) {
     DoLog(std::string("Error  ") + e.what());
     fPrompts.MessageBox("", e.what(), TPromptIcon::None, TPromptButtons::Ok);
-    fLoader.reset();
     return TOpenResult::Empty;
   }
-  if (fCancelLoading) {
-    result = TOpenResult::Cancelled;
-  } else if (fLoader->DataBlocksCount() == 0) {
-    DoLog(EmptyText);
-    fPrompts.MessageBox("", EmptyText, TPromptIcon::None, TPromptButtons::Ok);
-    return TOpenResult::Empty;
-  } else {
+  if (!fCancelLoading) {
+    if (loader->DataBlocksCount() == 0) {
+      DoLog(EmptyText);
+      fPrompts.MessageBox("", EmptyText, TPromptIcon::None, TPromptButtons::Ok);
+      return TOpenResult::Empty;
+    }
     Info("Загрузка данных ...");
     if (ProcessEvents) ProcessEvents();
     try {
-      fLoader->Execute(false);
+      loader->Execute(false);
     } catch (const std::exception&) {
       DoLog("Error  Ошибка Execute");
     }
     DoLog("Обработка файла закончена");
     Info("Обработка файла закончена");
-    if (fCancelLoading) result = TOpenResult::Cancelled;
   }
-  if (result == TOpenResult::Cancelled) {
+  if (fCancelLoading) {
     if (ShowProgress) ShowProgress(0);
     Info(CancelledText);
-  } else {
-    fPreview.SelectLoadedTrip = true;
+    return TOpenResult::Cancelled;
   }
-  return result;
+  // The new trip takes the place of the old one; its loader works on that
+  // record from now on.
+  ClearDataArrays(fLoaded);
+  fLoaded = std::move(*pending);
+  loader->Rebind(fLoaded);
+  fLoader = std::move(loader);
+  fSettings.OpenDialog = fLoaded.PathFile;
+  fPreview.SelectLoadedTrip = true;
+  return TOpenResult::Loaded;
 }
 
 bool TTripOpenModel::Close() {

@@ -44,6 +44,9 @@ class ITripLoader {
   virtual double EndDistance() const = 0;
   virtual int Channel() const = 0;
   virtual void SetChannel(int Channel) = 0;
+  // The loaded trip was moved into Trip: the loader reads and writes that
+  // record from now on.
+  virtual void Rebind(analysis::TInfoDB& Trip) = 0;
   // The trip analysis's loader behind it (the signal pages read the trip's
   // blocks through it); null for loaders without one.
   virtual analysis::TStreamORBBD* Stream() { return nullptr; }
@@ -142,7 +145,8 @@ class TTripOpenModel {
   bool DeleteArchiveEnabled() const;
 
   // Opens the selected trip. Loaded: the form hides and the main window
-  // shows the trip.
+  // shows the trip. Until then the trip loaded before and its loader stay
+  // as they were; any other result leaves them loaded.
   TOpenResult Open();
   bool Loading() const { return fLoading; }
   bool CancelLoading() const { return fCancelLoading; }

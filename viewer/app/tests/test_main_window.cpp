@@ -2,29 +2,45 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
 
+#include "media/orb_markers.h"
 #include "platform/ini_file.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
+#include "viewer/app/viewer_guard.h"
 #include "viewer/core/tests/synthetic_trip.h"
+#include "widgets/event_guard.h"
+#include "widgets/tests/message_boxes.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
 
 // A loader that fills the trip with the synthetic one.
 struct SyntheticLoader : ITripLoader {
-  analysis::TInfoDB& trip;
-  explicit SyntheticLoader(analysis::TInfoDB& t) : trip(t) {}
+  analysis::TInfoDB* trip;
+  explicit SyntheticLoader(analysis::TInfoDB& t) : trip(&t) {}
+  std::function<void()> onExecute;  // the user's doings while it loads
+  std::string markersDir;            // the trip's markers are kept there (none when empty)
   std::int64_t DataBlocksCount() const override { return 100; }
   void Execute(bool) override {
-    const std::string path = trip.PathFile;
-    trip = testing::MakeSyntheticTrip({.RailCircuits = 20, .PointsPerCircuit = 30});
-    trip.PathFile = path;
+    if (onExecute) onExecute();
+    const std::string path = trip->PathFile;
+    *trip = testing::MakeSyntheticTrip({.RailCircuits = 20, .PointsPerCircuit = 30});
+    trip->PathFile = path;
+    if (!markersDir.empty()) trip->Markers = std::make_shared<TORBMarkers>(markersDir, TSoundWindow{});
   }
-  int DataCount() const override { return trip.Count; }
+  int DataCount() const override { return trip->Count; }
+  void Rebind(analysis::TInfoDB& t) override { trip = &t; }
   double MaxCurrALSN() const override { return 3; }
   double MaxCurrALSEN() const override { return 1.5; }
   double MaxSpeed() const override { return 17; }
@@ -83,6 +99,137 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
   TIniFile ini(dir / "orbview.ini", TIniEncoding::Utf8);
   EXPECT_EQ(ini.ReadString("Viewer", "SelectTime", ""), "1");
   EXPECT_TRUE(ini.HasSectionHeader("Sound"));
+}
+
+// Another trip's load that is cancelled leaves the loaded trip shown and
+// working: the window's parts stay bound to it and the keys step through it.
+TEST(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
+  testing::TempDir dir("viewer-reopen");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+  dir.Write("data/2024.05.07 08-09/x.txt", "x");
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  TViewDataFrm* window = nullptr;
+  int loads = 0;
+  TViewDataFrm w(settings, file, prompts, false, [&](analysis::TInfoDB& t, const TProgressOperationProc& progress) {
+    auto loader = std::make_unique<SyntheticLoader>(t);
+    if (++loads == 2)
+      loader->onExecute = [&window, progress] {
+        // The tool bar waits while the trip loads.
+        EXPECT_FALSE(window->findChild<QWidget*>("pnlToolBar")->isEnabled());
+        window->TripOpenForm()->CloseButton()->click();  // "Отмена" while it loads
+        bool cancel = false;
+        progress("Чтение", 50, cancel);
+      };
+    return loader;
+  });
+  window = &w;
+  w.resize(1280, 900);
+  w.show();
+  testing::TBoxCloser closer;
+  w.OpenModel().OpenDataDirectory(dir.Str("data"));
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+  ASSERT_TRUE(w.MainPanelVisible());
+  const ITripLoader* first = w.OpenModel().Loader();
+  const std::string path = w.LoadedTrip().PathFile;
+  const std::size_t points = w.TripChartModel().Series(0).Count();
+
+  w.OpenRoad();
+  w.TripOpenForm()->SelectLine(1);
+  w.TripOpenForm()->OpenTrip();
+  EXPECT_EQ(loads, 2);
+  EXPECT_FALSE(w.MainPanelVisible());
+  w.TripOpenForm()->CloseButton()->click();  // the form closes: back to the trip
+  ASSERT_TRUE(w.MainPanelVisible());
+  EXPECT_EQ(w.OpenModel().Loader(), first);
+  EXPECT_TRUE(w.findChild<QWidget*>("pnlToolBar")->isEnabled());
+  EXPECT_EQ(w.LoadedTrip().PathFile, path);
+  EXPECT_EQ(w.LoadedTrip().Count, first->DataCount());
+  w.SelectKm(false);
+  w.SelectKm(true);
+  const int at = w.NavLine()->Position().NDataPoint;
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(w.Pages(), &right);
+  EXPECT_EQ(w.NavLine()->Position().NDataPoint, at + 1);
+  EXPECT_EQ(w.TripChartModel().Series(0).Count(), points);
+  EXPECT_TRUE(closer.Boxes.empty()) << closer.Boxes.front().Text.toStdString();
+}
+
+// Text typed into the marker memo is stored as the selected marker's when
+// the memo is left, and kept in the trip's marker file.
+TEST(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
+  testing::TempDir dir("viewer-memo");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  const std::string markers = dir.Str("data/2024.05.06 07-08");
+  TViewDataFrm w(settings, file, prompts, false, [&](analysis::TInfoDB& t, const TProgressOperationProc&) {
+    auto loader = std::make_unique<SyntheticLoader>(t);
+    loader->markersDir = markers;
+    return loader;
+  });
+  w.resize(1280, 900);
+  w.show();
+  w.OpenModel().OpenDataDirectory(dir.Str("data"));
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+  ASSERT_TRUE(w.MainPanelVisible());
+  QToolButton* add = nullptr;
+  for (auto* b : w.findChildren<QToolButton*>())
+    if (b->toolTip() == "Добавить метку") add = b;
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_EQ(w.LoadedTrip().Markers->MarkersCount(), 1);
+  auto* memo = w.findChild<QPlainTextEdit*>("mmMarkerText");
+  ASSERT_NE(memo, nullptr);
+  ASSERT_TRUE(memo->isEnabled());
+  QFocusEvent in(QEvent::FocusIn);
+  QApplication::sendEvent(memo, &in);
+  testing::TypeKeys(memo, QStringLiteral("Стык у светофора"));
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(memo, &out);
+  EXPECT_EQ(w.LoadedTrip().Markers->GetMarker(0).Text, "Стык у светофора");
+  TORBMarkers stored(markers, TSoundWindow{});
+  ASSERT_EQ(stored.MarkersCount(), 1);
+  EXPECT_EQ(stored.GetMarker(0).Text, "Стык у светофора");
+}
+
+// A failure that leaves one of the window's slots comes up as a box under the
+// program's title and goes to the program log; the window stays.
+TEST(ViewerMainWindow, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
+  testing::TempDir dir("viewer-guard");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  GuardViewerEvents(file);
+  TViewDataFrm w(settings, file, prompts, false, [](analysis::TInfoDB& t, const TProgressOperationProc&) {
+    return std::make_unique<SyntheticLoader>(t);
+  });
+  w.show();
+  testing::TBoxCloser closer;
+  bool after = false;
+  QTimer::singleShot(0, &w, [] { throw ERangeError("Неверный индекс (0) для списка Data!"); });
+  QTimer::singleShot(0, &w, [&] { after = true; });
+  for (int i = 0; i < 200 && !after; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(closer.Boxes.size(), 1u);
+  EXPECT_EQ(closer.Boxes[0].Title, kViewerTitle);
+  EXPECT_EQ(closer.Boxes[0].Text, "Неверный индекс (0) для списка Data!");
+  std::ifstream in(dir / "view.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Ошибка: Неверный индекс (0) для списка Data!"), std::string::npos) << text.str();
+  SetEventGuard({});
 }
 
 }  // namespace

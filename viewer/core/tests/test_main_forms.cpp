@@ -114,6 +114,7 @@ struct FakeLoader : ITripLoader {
   double EndDistance() const override { return 3; }
   int Channel() const override { return 0; }
   void SetChannel(int) override {}
+  void Rebind(analysis::TInfoDB&) override {}
 };
 
 class ViewerTripOpenFlow : public ::testing::Test {

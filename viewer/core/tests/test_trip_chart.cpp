@@ -138,6 +138,13 @@ TEST_F(ViewerTripChartTrip, LimitsFollowTheSides) {
   EXPECT_EQ(std::vector<float>(lmax.Y.begin(), lmax.Y.begin() + 4), (std::vector<float>{26, 26, 27, 27}));
   EXPECT_EQ(std::vector<double>(lmin.X.begin(), lmin.X.begin() + 4), (std::vector<double>{0, 1, 1, 2}));
   EXPECT_EQ(rmax.Y[0], 250.f);
+  // A circuit of a traction outside 0..2 (a damaged database) has no limit
+  // lines; the other circuits keep theirs.
+  trip.NumObj[1].Traction = 3;
+  chart.DrawLimits(lmin, lmax, rmin, rmax, lActive, rActive);
+  EXPECT_EQ(lmin.Y[0], 1.2f);
+  EXPECT_TRUE(std::isnan(lmin.Y[2]) && std::isnan(lmax.Y[3]));
+  trip.NumObj[1].Traction = 1;
   // Back to a signal with limits: its lower line shows again.
   chart.RightDrawSignal = dwsgnlALSEN;
   chart.DrawLimits(lmin, lmax, rmin, rmax, lActive, rActive);
