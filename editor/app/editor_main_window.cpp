@@ -1,5 +1,7 @@
 #include "editor/app/editor_main_window.h"
 
+#include "editor/app/editor_guard.h"
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
@@ -271,10 +273,10 @@ void TEditorMainWindow::BuildWidgets() {
   });
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (filling_ || !catalogue_) return;
-    catalogue_->CatalogueComboChange(index, true);
+    RunShowingFailure(*prompts_, [&] { catalogue_->CatalogueComboChange(index, true); });
   });
   connect(nameFilter_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (catalogue_ && !filling_) catalogue_->SetNameFilterText(S(t));
+    if (catalogue_ && !filling_) RunShowingFailure(*prompts_, [&] { catalogue_->SetNameFilterText(S(t)); });
   });
   connect(wayButtons_, &QButtonGroup::idClicked, this, [this](int id) {
     if (catalogue_) catalogue_->WayGroupClick(id);
@@ -785,10 +787,12 @@ void TEditorMainWindow::FillFilterMenus() {
       }
       int index = static_cast<int>(i);
       connect(a, &QAction::triggered, this, [this, index, road] {
-        if (road)
-          catalogue_->RoadItemClick(index);
-        else
-          catalogue_->DivisionItemClick(index);
+        RunShowingFailure(*prompts_, [&] {
+          if (road)
+            catalogue_->RoadItemClick(index);
+          else
+            catalogue_->DivisionItemClick(index);
+        });
       });
     }
   };
@@ -894,8 +898,10 @@ void TEditorMainWindow::ShowLoadingWait() {
   waitDialog_->OnEscape = [this](int) { CloseWaitForm(); };
   waitDialog_->show();
   waitDialog_->repaint();
+  // The window's commands wait with it: the events still run meanwhile.
   centralWidget()->setEnabled(false);
   menuBar()->setEnabled(false);
+  toolBar_->setEnabled(false);
 }
 
 void TEditorMainWindow::CloseWaitForm() {
@@ -904,6 +910,7 @@ void TEditorMainWindow::CloseWaitForm() {
   waitDialog_ = nullptr;
   centralWidget()->setEnabled(true);
   menuBar()->setEnabled(true);
+  toolBar_->setEnabled(true);
 }
 
 void TEditorMainWindow::ScriptProgress(int operation, int progress, const std::string& description) {
@@ -916,11 +923,15 @@ void TEditorMainWindow::ScriptProgress(int operation, int progress, const std::s
       scriptWait_->show();
       scriptWait_->repaint();
       centralWidget()->setEnabled(false);
+      menuBar()->setEnabled(false);
+      toolBar_->setEnabled(false);
       break;
     case scrptopStop:
       delete scriptWait_;
       scriptWait_ = nullptr;
       centralWidget()->setEnabled(true);
+      menuBar()->setEnabled(true);
+      toolBar_->setEnabled(true);
       break;
     default:
       if (scriptWait_) {
@@ -1000,7 +1011,7 @@ void TEditorMainWindow::BuildParamPanel() {
   paramEditor_->CancelRoute = [this] { routeBuilder_->Finish(false); };
   connect(Action("Маршрут"), &QAction::triggered, this, [this] {
     if (!flow_->BDLoaded() || paramEditor_->Editing) return;
-    routeBuilder_->Start();
+    if (!RunShowingFailure(*prompts_, [&] { routeBuilder_->Start(); })) return;
     paramEditor_->StartRoute(TRouteBuilder::kHintTitle, TRouteBuilder::HintText());
   });
   // Branch files.
@@ -1195,7 +1206,7 @@ void TEditorMainWindow::CmdChooseFolder() {
 }
 
 void TEditorMainWindow::CmdNameFilter() {
-  catalogue_->ToggleNameFilter();
+  RunShowingFailure(*prompts_, [&] { catalogue_->ToggleNameFilter(); });
   nameFilter_->setVisible(catalogue_->NameFilterOn());
   Action("Название")->setChecked(catalogue_->NameFilterOn());
   UpdateDBCommands();

@@ -21,17 +21,22 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "database/tests/db_objects_support.h"
 #include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
 #include "editor/app/tests/window_options.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
+#include "widgets/event_guard.h"
+#include "widgets/tests/message_boxes.h"
 #include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
@@ -142,6 +147,50 @@ TEST_F(MainWindowTest, OpensABranchFindsAStationAndRenders) {
   std::string ini = testing::ReadFileBytes(Root() / "orbbd.ini");
   EXPECT_NE(ini.find("[EditorPreferences]"), std::string::npos);
   EXPECT_NE(ini.find("FindFltrName=Гам"), std::string::npos);
+}
+
+// A failure that leaves one of the window's slots comes up as a box under the
+// editor's title and goes to the editor's log; the window stays.
+TEST_F(MainWindowTest, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
+  TEventGuardScope none({});
+  GuardEditorEvents(options_.Paths);
+  TEditorMainWindow w(options_);
+  ASSERT_FALSE(w.Failed());
+  w.show();
+  ASSERT_TRUE(w.Start());
+  testing::TBoxCloser closer;
+  bool after = false;
+  QTimer::singleShot(0, &w, [] { throw Exception("Ошибка чтения БД"); });
+  QTimer::singleShot(0, &w, [&] { after = true; });
+  for (int i = 0; i < 200 && !after; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(closer.Boxes.size(), 1u);
+  EXPECT_EQ(closer.Boxes[0].Title, kEditorTitle);
+  EXPECT_EQ(closer.Boxes[0].Text, "Ошибка чтения БД");
+  std::ifstream in(EditorLogFile(options_.Paths));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Ошибка: Ошибка чтения БД"), std::string::npos) << text.str();
+}
+
+// A database error of the name filter is shown and the window goes on.
+TEST_F(MainWindowTest, ADatabaseErrorOfTheNameFilterIsShown) {
+  TEditorMainWindow w(options_);
+  ASSERT_FALSE(w.Failed());
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ASSERT_EQ(w.CatalogueList()->count(), 2);
+  w.Action("Название")->trigger();
+  auto* filter = w.findChild<QLineEdit*>("edtNameFilter");
+  ASSERT_NE(filter, nullptr);
+  const std::size_t before = prompts_.Count();
+  filter->setText(QString(70000, QChar('A')));  // longer than the database takes
+  ASSERT_EQ(prompts_.Count(), before + 1);
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка");
+  filter->setText("");
+  EXPECT_EQ(prompts_.Count(), before + 1);
+  EXPECT_EQ(w.CatalogueList()->count(), 2);
 }
 
 TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
