@@ -6,12 +6,24 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/office/uno/uno_office.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
+
+// The suites of this program start as on a machine that never ran one: a
+// home folder of their own (per-user caches and settings), besides the
+// private profile every bridge makes.
+[[maybe_unused]] const bool kFreshHome = [] {
+  static testing::TempDir home("uno-home");
+  ::setenv("HOME", home.Str().c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", home.Str(".cache").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", home.Str(".config").c_str(), 1);
+  return true;
+}();
 
 TUnoOfficeBridge& Suite() {
   static TUnoOfficeBridge* bridge = new TUnoOfficeBridge();
@@ -59,11 +71,16 @@ TEST(UnoOffice, TypedValuesCrossBothWays) {
   document->Invoke("close", {true});
 }
 
-TEST(UnoOffice, AHungCallEndsTheSuiteWithAClearErrorAndTheNextUseStartsANewOne) {
-  auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
-  int pid = Suite().SuitePid();
+// What the watchdog of a bridge must end when a call hangs: the process that
+// answers. The suite as installed, and a suite whose started process hands
+// the work to another one (here a shell that runs it as its child).
+void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
+  auto desktop = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  int pid = bridge.SuitePid();
   ASSERT_GT(pid, 0);
-  Suite().SetCallTimeoutMs(1000);
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename(), "soffice.bin");
+  bridge.SetCallTimeoutMs(1000);
   ::kill(pid, SIGSTOP);  // the suite stops answering
   auto started = std::chrono::steady_clock::now();
   try {
@@ -73,13 +90,31 @@ TEST(UnoOffice, AHungCallEndsTheSuiteWithAClearErrorAndTheNextUseStartsANewOne) 
     EXPECT_NE(std::string(e.what()).find("не ответил за 1 с"), std::string::npos) << e.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(Suite().SuitePid(), -1);
-  EXPECT_NE(::kill(pid, 0), 0);  // the hung suite is gone
-  Suite().SetCallTimeoutMs(60000);
+  EXPECT_EQ(bridge.SuitePid(), -1);
+  // The hung suite is gone (not even waiting to be collected).
+  for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  bridge.SetCallTimeoutMs(60000);
   EXPECT_THROW(desktop->Invoke("getFrames"), EOfficeError);  // objects of the old suite are gone
-  auto fresh = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  auto fresh = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
   EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
-  EXPECT_NE(Suite().SuitePid(), pid);
+  EXPECT_NE(bridge.SuitePid(), pid);
+}
+
+TEST(UnoOffice, AHungCallEndsTheSuiteWithAClearErrorAndTheNextUseStartsANewOne) {
+  ExpectAHungCallEndsTheAnsweringSuite(Suite());
+}
+
+TEST(UnoOffice, AHungCallEndsTheProcessThatAnswersNotOnlyTheOneStarted) {
+  const std::string program = DefaultOfficeProgram();
+  ASSERT_FALSE(program.empty());
+  testing::TempDir dir;
+  auto wrapper = dir.Write("soffice.sh", "#!/bin/sh\n\"" + program + "\" \"$@\"\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  TUnoOfficeBridge bridge({wrapper, 60000, 60000});
+  ExpectAHungCallEndsTheAnsweringSuite(bridge);
+  bridge.Shutdown();
 }
 
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {

@@ -96,6 +96,40 @@ TLocalUno& LocalUno() {
   return *local;
 }
 
+// The process that listens on the named pipe of the suite (the one that
+// answers the calls made through it), or -1. The pipe is a Unix socket whose
+// path ends in "OSL_PIPE_<uid>_<name>"; its listening socket is found by its
+// inode among the open files of the processes.
+int PipeListenerPid(const std::string& pipeName) {
+  const std::string suffix = "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
+  std::set<std::string> inodes;
+  std::ifstream unix("/proc/net/unix");
+  std::string line;
+  std::getline(unix, line);  // the header
+  while (std::getline(unix, line)) {
+    std::istringstream in(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (!(in >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (state == "01" && path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+      inodes.insert("socket:[" + inode + "]");
+  }
+  if (inodes.empty()) return -1;
+  std::error_code ec;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = process.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int pid = std::stoi(name);
+    if (pid == ::getpid()) continue;
+    std::error_code fdError;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+      std::error_code linkError;
+      const std::string target = std::filesystem::read_symlink(fd.path(), linkError).string();
+      if (!linkError && inodes.count(target)) return pid;
+    }
+  }
+  return -1;
+}
+
 std::string Describe(const css::uno::Exception& e, const Any& caught) {
   std::string type = S(caught.getValueTypeName());
   auto dot = type.rfind('.');
@@ -109,6 +143,10 @@ std::string Describe(const css::uno::Exception& e, const Any& caught) {
 struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   TUnoOfficeOptions Options;
   TChildProcess Suite;
+  // The process that answers the calls: the one listening on the pipe. It
+  // is the started one, or one the started suite handed its connection to
+  // (the suite's own single-instance hand-over); the watchdog ends it.
+  int Answering = -1;
   std::filesystem::path ProfileDir;
   std::string PipeName;
   Reference<css::uno::XComponentContext> RemoteContext;
@@ -153,6 +191,7 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
         Hung = true;
         int pid = Suite.Pid();
         if (pid > 0) ::kill(-pid, SIGKILL), ::kill(pid, SIGKILL);  // collected by Disconnect
+        if (Answering > 0 && Answering != pid) ::kill(Answering, SIGKILL);
         CallActive = false;
       }
     }
@@ -200,12 +239,21 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
       throw EOfficeError("Связь с офисным пакетом потеряна: " + Describe(e, Any(e)));
     } catch (const css::uno::Exception& e) {
       if (done()) HungError();
-      if (!Suite.Running()) {
+      if (!Alive()) {
         Disconnect();
         throw EOfficeError("Офисный пакет завершился: " + Describe(e, Any(e)));
       }
       throw EOfficeError(Describe(e, Any(e)));
     }
+  }
+
+  // Whether the process that answers still runs (the started one is
+  // collected when it has ended).
+  bool Alive() {
+    const bool started = Suite.Running();
+    std::lock_guard lock(Mutex);
+    if (Answering > 0 && Answering != Suite.Pid()) return ::kill(Answering, 0) == 0;
+    return started;
   }
 
   [[noreturn]] void HungError() {
@@ -220,6 +268,8 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     RemoteContext.clear();
     {
       std::lock_guard lock(Mutex);
+      if (Answering > 0 && Answering != Suite.Pid()) ::kill(Answering, SIGKILL);
+      Answering = -1;
       Suite.Kill();
     }
     std::error_code ec;
@@ -351,6 +401,9 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
         InvocationFactory.set(
             RemoteManager->createInstanceWithContext(U("com.sun.star.script.Invocation"), RemoteContext),
             UNO_QUERY_THROW);
+        const int listener = PipeListenerPid(PipeName);
+        std::lock_guard lock(Mutex);
+        Answering = listener > 0 ? listener : Suite.Pid();
         return;
       } catch (const css::connection::NoConnectException&) {
       } catch (const css::uno::Exception& e) {
@@ -600,12 +653,16 @@ TUnoOfficeBridge::~TUnoOfficeBridge() { Shutdown(); }
 void TUnoOfficeBridge::Shutdown() { impl_->Disconnect(); }
 
 TOfficeObjectPtr TUnoOfficeBridge::ServiceManager() {
-  if (impl_->RemoteContext.is() && !impl_->Suite.Running()) impl_->Disconnect();
+  if (impl_->RemoteContext.is() && !impl_->Alive()) impl_->Disconnect();
   if (!impl_->RemoteContext.is()) impl_->Connect();
   return std::make_shared<TUnoObject>(impl_, impl_->RemoteManager);
 }
 
-int TUnoOfficeBridge::SuitePid() const { return impl_->Suite.Pid(); }
+int TUnoOfficeBridge::SuitePid() const {
+  std::lock_guard lock(impl_->Mutex);
+  if (impl_->Answering > 0 && ::kill(impl_->Answering, 0) == 0) return impl_->Answering;
+  return impl_->Suite.Pid();
+}
 int TUnoOfficeBridge::Starts() const { return impl_->Starts; }
 long long TUnoOfficeBridge::Calls() const { return impl_->Calls; }
 void TUnoOfficeBridge::SetCallTimeoutMs(int ms) {

@@ -9,8 +9,9 @@
 // time-out; every call must return within the call time-out, else a watchdog
 // ends the suite and the call fails with a clear error; the next use starts a
 // new suite. A suite that is not installed or will not start is a clear
-// EOfficeError, never a hang. The suite is ended by its process id when the
-// bridge goes.
+// EOfficeError, never a hang. The watchdog supervises the process that
+// answers (the one listening on the bridge's pipe), which need not be the one
+// started. The suite is ended by its process id when the bridge goes.
 #pragma once
 
 #include <filesystem>
@@ -42,7 +43,8 @@ class TUnoOfficeBridge : public IOfficeBridge {
 
   // Drops every reference, ends the suite and removes its profile.
   void Shutdown();
-  // The running suite's process id, or -1.
+  // The id of the suite's process that answers the calls (the one listening
+  // on the bridge's pipe; the started one before the connection), or -1.
   int SuitePid() const;
   // How many suites this bridge has started (restarts after exit code 81 not counted).
   int Starts() const;
