@@ -84,30 +84,30 @@ TSAUT SAUTPointOfFile(const TSAUTPointFile& f, const TAltitudeSignal& k) {
 }
 
 void TStreamORBBD::LoadSAUTPoints() {
-  fTrip.AllSAUT.clear();
-  if (fTrip.Count <= 0) return;
+  fTrip->AllSAUT.clear();
+  if (fTrip->Count <= 0) return;
   const std::string first =
-      (std::filesystem::path(fTrip.PathFile) / StoredFileStem(fTrip.ArrObj.front().RawFileName)).string() + ".orb";
+      (std::filesystem::path(fTrip->PathFile) / StoredFileStem(fTrip->ArrObj.front().RawFileName)).string() + ".orb";
   c_SautFinder finder(first);
   for (const std::string& r : finder.Rejected()) Note("Файл САУТ пропущен: " + r);
   for (int n = 0; n < finder.FileCount(); ++n) {
     const TSautFile& file = *finder.GetReader(n);
     TSAUT s = SAUTPointOfFile(file.Point, fMainSet.AltitudeParams.Koef);
     const std::string stored = file.Point.Header.FileName;
-    for (int e = 0; e < fTrip.Count; ++e) {
-      const TBlockResultsParams& a = fTrip.ArrObj[static_cast<std::size_t>(e)];
-      const TData& d = fTrip.Data[static_cast<std::size_t>(e)];
-      bool match = fTrip.Count == 1;
+    for (int e = 0; e < fTrip->Count; ++e) {
+      const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(e)];
+      const TData& d = fTrip->Data[static_cast<std::size_t>(e)];
+      bool match = fTrip->Count == 1;
       if (!match && !d.RouteBreak) {
         const std::string name = Utf8Left(StoredFileStem(a.RawFileName), 31);
         const double ks = d.distPerCount;
         const std::int64_t offset = ks > 0 ? RoundHalfEven(fWagon->OffsetKPI() / ks) : 0;
         const std::int64_t count = offset + static_cast<std::int64_t>(file.Point.Inf.ImpDP);
-        const std::int64_t lo = e > 0 ? fTrip.ArrObj[static_cast<std::size_t>(e - 1)].RawFileBlockEndSample : 0;
+        const std::int64_t lo = e > 0 ? fTrip->ArrObj[static_cast<std::size_t>(e - 1)].RawFileBlockEndSample : 0;
         match = (stored == name || StoredFileStem(stored) == name) && lo <= count && count <= a.RawFileBlockEndSample;
       }
       if (!match) continue;
-      TData& dm = fTrip.Data[static_cast<std::size_t>(e)];
+      TData& dm = fTrip->Data[static_cast<std::size_t>(e)];
       if (file.Point.Inf.Len1 >= 2.0f && file.Point.Inf.I1 >= 0.1f) {
         if (dm.SAUTBeginInd < 0) dm.SAUTBeginInd = n;
         dm.SAUTEndInd = n;
@@ -121,7 +121,7 @@ void TStreamORBBD::LoadSAUTPoints() {
       break;
     }
     if (s.RCIndex < 0) Note("Точка САУТ не относится к поездке: " + std::filesystem::path(file.Path).filename().string());
-    fTrip.AllSAUT.push_back(std::move(s));
+    fTrip->AllSAUT.push_back(std::move(s));
   }
   PlaceSAUTPointsAtStations();
 }
@@ -136,18 +136,18 @@ void TStreamORBBD::PlaceSAUTPointsAtStations() {
   // for a point without an entry).
   auto toBlockEnd = [&](const TSAUT& p, const TBlock& B) -> std::int32_t {
     const int o = RouteItemOfBlock(*b, B);
-    const int x = o >= 0 ? EntryOfRouteItem(fTrip, o) : -1;
-    const int k = x >= 0 ? NumObjOfEntry(fTrip, x) : -1;
+    const int x = o >= 0 ? EntryOfRouteItem(*fTrip, o) : -1;
+    const int k = x >= 0 ? NumObjOfEntry(*fTrip, x) : -1;
     if (k < 0) return 0;
     double ks = fWagon->Ks();
-    if (p.RCIndex >= 0 && p.RCIndex < fTrip.Count && fTrip.Data[static_cast<std::size_t>(p.RCIndex)].distPerCount > 0) {
-      ks = fTrip.Data[static_cast<std::size_t>(p.RCIndex)].distPerCount;
+    if (p.RCIndex >= 0 && p.RCIndex < fTrip->Count && fTrip->Data[static_cast<std::size_t>(p.RCIndex)].distPerCount > 0) {
+      ks = fTrip->Data[static_cast<std::size_t>(p.RCIndex)].distPerCount;
     }
     const std::int64_t counts =
-        BUEndSample(fTrip, k) - static_cast<std::int64_t>(p.Samples) - fWagon->DistanceToSamples(fWagon->OffsetKPI(), ks);
+        BUEndSample(*fTrip, k) - static_cast<std::int64_t>(p.Samples) - fWagon->DistanceToSamples(fWagon->OffsetKPI(), ks);
     return static_cast<std::int32_t>(RoundHalfEven(static_cast<float>(static_cast<double>(counts) * ks) * 1000.0));
   };
-  analysis::PlaceSAUTPointsAtStations(fTrip.AllSAUT, stations, toBlockEnd);
+  analysis::PlaceSAUTPointsAtStations(fTrip->AllSAUT, stations, toBlockEnd);
 }
 
 }  // namespace orb::analysis
