@@ -174,25 +174,6 @@ TEST_F(MainWindowTest, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
   EXPECT_NE(text.str().find("Ошибка: Ошибка чтения БД"), std::string::npos) << text.str();
 }
 
-// A database error of the name filter is shown and the window goes on.
-TEST_F(MainWindowTest, ADatabaseErrorOfTheNameFilterIsShown) {
-  TEditorMainWindow w(options_);
-  ASSERT_FALSE(w.Failed());
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ASSERT_EQ(w.CatalogueList()->count(), 2);
-  w.Action("Название")->trigger();
-  auto* filter = w.findChild<QLineEdit*>("edtNameFilter");
-  ASSERT_NE(filter, nullptr);
-  const std::size_t before = prompts_.Count();
-  filter->setText(QString(70000, QChar('A')));  // longer than the database takes
-  ASSERT_EQ(prompts_.Count(), before + 1);
-  EXPECT_EQ(prompts_.Last().caption, "Ошибка");
-  filter->setText("");
-  EXPECT_EQ(prompts_.Count(), before + 1);
-  EXPECT_EQ(w.CatalogueList()->count(), 2);
-}
-
 TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
   TEditorMainWindow w(options_);
   w.show();

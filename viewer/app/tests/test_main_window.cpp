@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "media/orb_markers.h"
+#include "platform/cp1251.h"
 #include "platform/ini_file.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/tests/form_test_support.h"
@@ -192,6 +193,7 @@ TEST(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
   ASSERT_TRUE(memo->isEnabled());
   QFocusEvent in(QEvent::FocusIn);
   QApplication::sendEvent(memo, &in);
+  memo->selectAll();  // the text the marker was made with is typed over
   testing::TypeKeys(memo, QStringLiteral("Стык у светофора"));
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(memo, &out);
@@ -228,7 +230,8 @@ TEST(ViewerMainWindow, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
   std::ifstream in(dir / "view.log");
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("Ошибка: Неверный индекс (0) для списка Data!"), std::string::npos) << text.str();
+  const std::string log = Cp1251ToUtf8(text.str());  // the log is in code page 1251
+  EXPECT_NE(log.find("Ошибка: Неверный индекс (0) для списка Data!"), std::string::npos) << log;
   SetEventGuard({});
 }
 
