@@ -36,8 +36,8 @@
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
 #include "widgets/event_guard.h"
-#include "widgets/tests/message_boxes.h"
 #include "widgets/help_window.h"
+#include "widgets/tests/message_boxes.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
