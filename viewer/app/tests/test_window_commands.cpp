@@ -80,21 +80,21 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AlsaFileDevice)
 struct FolderLoader : ITripLoader {
   static inline std::function<void()> While;
   static inline bool NoRoute = false;
-  analysis::TInfoDB& trip;
-  explicit FolderLoader(analysis::TInfoDB& t) : trip(t) {}
+  analysis::TInfoDB* trip;
+  explicit FolderLoader(analysis::TInfoDB& t) : trip(&t) {}
   std::int64_t DataBlocksCount() const override { return 100; }
   void Execute(bool) override {
     if (While) While();
-    const std::string path = trip.PathFile;
-    trip = testing::MakeSyntheticTrip({.RailCircuits = 6, .PointsPerCircuit = 10});
-    trip.PathFile = path;
-    trip.Markers = std::make_shared<TORBMarkers>(path, TSoundWindow{});
+    const std::string path = trip->PathFile;
+    *trip = testing::MakeSyntheticTrip({.RailCircuits = 6, .PointsPerCircuit = 10});
+    trip->PathFile = path;
+    trip->Markers = std::make_shared<TORBMarkers>(path, TSoundWindow{});
     if (NoRoute) {
-      trip.ArrObj.clear();
-      trip.NumObj.clear();
+      trip->ArrObj.clear();
+      trip->NumObj.clear();
     }
   }
-  int DataCount() const override { return trip.Count; }
+  int DataCount() const override { return trip->Count; }
   double MaxCurrALSN() const override { return 3; }
   double MaxCurrALSEN() const override { return 1.5; }
   double MaxSpeed() const override { return 17; }
@@ -102,6 +102,7 @@ struct FolderLoader : ITripLoader {
   double EndDistance() const override { return 6; }
   int Channel() const override { return 0; }
   void SetChannel(int) override {}
+  void Rebind(analysis::TInfoDB& t) override { trip = &t; }
 };
 
 template <class T>
