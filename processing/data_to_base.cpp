@@ -836,32 +836,36 @@ TBlockResultsParams TDataToBase::ItemResultsParams(const TRouteItemParams& Item,
   p.MeasureLength = p.EndDistance - p.BeginDistance;
   if (p.MeasureLength < 0) throw ERailObjError("Отрицательная длина БУ!");
   p.StartTime = fResultsTime;
-  p.IinALSN = p.IoutALSN = p.IinALSEN = p.IoutALSEN = -1.0f;
-  if (fALSN) {
-    const TGraphCurrentArray& g = fALSN->Graph();
-    const auto last = static_cast<std::int64_t>(g.size()) - 1;
-    if (g.size() >= 2 && last >= fGraphFrom) {
-      const TGrafCurrent& a = g[static_cast<std::size_t>(fGraphFrom)];
-      const TGrafCurrent& b = g[static_cast<std::size_t>(last)];
-      p.IinALSN = a.CurrentALSN;
-      p.IoutALSN = b.CurrentALSN;
-      if (fALSN->ALSENCode().Code >= 1) {
-        p.IinALSEN = a.CurrentALS_EN;
-        p.IoutALSEN = b.CurrentALS_EN;
-      }
-    }
-    p.KPT = fALSN->LatestCode().KPT;
-  } else {
-    p.KPT = 0;
-  }
+  FillGraphCurrents(p);
   p.BoundType = Item.BndType;
   const bool full = std::abs(p.BeginDistance - o->BeginDistance()) < kFullMeasureTolerance &&
                     std::abs(p.EndDistance - o->EndDistance()) < kFullMeasureTolerance;
   p.FullMeasure = full ? 1 : 0;
-  // Taken: the block number and the graph points are used up.
+  // Taken: the block number is used up.
   fBlockResultsParams.BlockNumber = p.BlockNumber;
-  if (fALSN) fGraphFrom = static_cast<std::int64_t>(fALSN->Graph().size());
   return p;
+}
+
+void TDataToBase::FillGraphCurrents(TBlockResultsParams& p) {
+  p.IinALSN = p.IoutALSN = p.IinALSEN = p.IoutALSEN = -1.0f;
+  if (!fALSN) {
+    p.KPT = 0;
+    return;
+  }
+  const TGraphCurrentArray& g = fALSN->Graph();
+  const auto last = static_cast<std::int64_t>(g.size()) - 1;
+  if (g.size() >= 2 && last >= fGraphFrom) {
+    const TGrafCurrent& a = g[static_cast<std::size_t>(fGraphFrom)];
+    const TGrafCurrent& b = g[static_cast<std::size_t>(last)];
+    p.IinALSN = a.CurrentALSN;
+    p.IoutALSN = b.CurrentALSN;
+    if (fALSN->ALSENCode().Code >= 1) {
+      p.IinALSEN = a.CurrentALS_EN;
+      p.IoutALSEN = b.CurrentALS_EN;
+    }
+  }
+  p.KPT = fALSN->LatestCode().KPT;
+  fGraphFrom = static_cast<std::int64_t>(g.size());
 }
 
 TBlockResults* TDataToBase::CompleteObjectResults(TRailObject* RailObject, const TBlockResultsParams& Params,
@@ -876,6 +880,46 @@ TBlockResults* TDataToBase::CompleteObjectResults(TRailObject* RailObject, const
   fLastResultsFile.clear();
   if (!fTripDir.empty()) fLastResultsFile = TTripFiles::BlockResultsBackUp(*block, fTripDir);
   StampResultsTime();
+  return block;
+}
+
+TBlockResults* TDataToBase::CompleteObjectResults(TRailObject* RailObject, const TBlockResultsParams& Params,
+                                                  int Count, const TModesView& Modes) {
+  if (!RailObject) throw ERailObjError("Неизвестный объект маршрута!");
+  const int n = std::clamp(Count, 0, fList.DataBlocksCount());
+  TBlockResults* block = AddObjectResults(*RailObject, Params);
+  if (!block) return nullptr;
+  FillResultsByModes(*block, n, Modes);
+  fList.DeletePerfectBlocks(n);
+  fLastResultsFile.clear();
+  if (!fTripDir.empty()) fLastResultsFile = TTripFiles::BlockResultsBackUp(*block, fTripDir);
+  StampResultsTime();
+  return block;
+}
+
+TBlockResults* TDataToBase::CompleteEmptyRouteResults(TBranchLine& Branch, TBlockResultsParams Params, float Start,
+                                                      const TModesView& Modes) {
+  const std::int16_t kpt = Params.KPT;
+  FillGraphCurrents(Params);
+  Params.KPT = kpt;
+  TBlockResults* block = Branch.AddBlockResults(Params);
+  const int n = fList.DataBlocksCount();
+  for (int i = 0; i < n; ++i) {
+    TDataToBaseParams r = fList.DataBlock(i);
+    r.Distance -= Start;
+    fList.SetDataBlock(i, r);
+  }
+  if (Modes.ALSN) {
+    FillALSNResults(*block, n);
+    FillKPTChanges(*block, n);
+    FillALSNFalls(*block, n);
+  }
+  if (Modes.ALS_EN) FillALSENResults(*block, n);
+  if (Modes.TRC) FillTRCResults(*block, n);
+  if (Modes.SAUT) FillSAUTResults(*block, n);
+  if (Modes.IzS) FillJoints(*block, n);
+  FillOrdinJumps(*block, n);
+  fList.DeletePerfectBlocks(n);
   return block;
 }
 

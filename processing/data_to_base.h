@@ -35,6 +35,7 @@ namespace orb {
 class TRailObject;
 class TRailWagon;
 class TORBBranchDrawer;
+class TBranchLine;
 
 // Kinds of findings.
 enum TSignalsType : std::uint8_t {
@@ -362,11 +363,26 @@ class TDataToBase : public IDetectorFindings {
   // records kept, for an object that takes no block result.
   TBlockResults* CompleteObjectResults(TRailObject* RailObject, const TBlockResultsParams& Params, float UpTo,
                                        const TModesView& Modes);
+  // The same with the first Count records of the list (the caller dropped
+  // the records before the route start).
+  TBlockResults* CompleteObjectResults(TRailObject* RailObject, const TBlockResultsParams& Params, int Count,
+                                       const TModesView& Modes);
+  // The stop of a trip without route: the block result of the whole trip
+  // (Params, with the ALSN and ALS-EN currents of the graph points since the
+  // last block result) added to the empty route's branch; every listed
+  // record made relative to Start and filled in by the modes (joints only
+  // with IzS), then dropped. No result file.
+  TBlockResults* CompleteEmptyRouteResults(TBranchLine& Branch, TBlockResultsParams Params, float Start,
+                                           const TModesView& Modes);
   // The file the last completed block result was saved to.
   const std::string& LastResultsFile() const { return fLastResultsFile; }
 
  private:
   const TRailWagon& NeedWagon() const;
+  // The ALSN and ALS-EN currents at the first and the last graph point since
+  // the previous block result (-1 without two points) and the KPT; the
+  // points are used up.
+  void FillGraphCurrents(TBlockResultsParams& P);
   std::int32_t CurrentFileNum() const;
   // A fresh current record of a kind.
   TDataToBaseParams& NewRecord(TSignalsType Kind);

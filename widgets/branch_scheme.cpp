@@ -170,6 +170,25 @@ void TBranchSchemeWidget::SetRtScale(double value) {
 
 void TBranchSchemeWidget::SetPercentScale(int value) { SetRtScale(value * geometry_.MaxScale() / 100.0); }
 
+void TBranchSchemeWidget::SetAutoScaleBounds(bool value) {
+  const double old = geometry_.RtScale();
+  geometry_.SetAutoScaleBounds(value);
+  ScaleChanged(old);
+}
+
+void TBranchSchemeWidget::SetMaxScale(double value) {
+  const double old = geometry_.RtScale();
+  geometry_.SetMaxScale(value);
+  ScaleChanged(old);
+}
+
+void TBranchSchemeWidget::ScaleChanged(double oldScale) {
+  autoScrollBegin_ = -1;
+  UpdateScrollBar();
+  PositionChanged();
+  if (geometry_.RtScale() != oldScale && OnChangeRtScale) OnChangeRtScale();
+}
+
 void TBranchSchemeWidget::Scale(TDrawScale scaleType, bool changeDistance) {
   if (!drawer_ || !drawer_->Branch()) return;
   TBranchLine* line = drawer_->Branch();
@@ -302,6 +321,10 @@ void TBranchSchemeWidget::PaintStrip(QImage& image) {
     p.drawText(QRect(s.X, s.Y, std::max(200, s.X2 - s.X + 40), kSchemeTextHeight + 2), Qt::AlignLeft | Qt::AlignTop,
                QString::fromStdString(s.Text));
   };
+  // The result bands lie under everything else: the picket ticks and the
+  // marks stay visible on them.
+  for (const TSchemeShape* s : scene_.FindAll(smkResultBand))
+    p.fillRect(QRect(QPoint(s->X, 87), QPoint(s->X2, 99)), qColorFromBgr(s->Fill));
   for (const TSchemeShape& s : scene_.Shapes()) {
     const QColor color = qColorFromBgr(s.Color), fill = qColorFromBgr(s.Fill);
     const int cx = (s.X + s.X2) / 2;
@@ -377,10 +400,7 @@ void TBranchSchemeWidget::PaintStrip(QImage& image) {
         p.setPen(QPen(color, s.Pen, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(cx, 97, cx, 100);
         break;
-      case smkResultBand:
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.fillRect(QRect(QPoint(s.X, 87), QPoint(s.X2, 99)), fill);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      case smkResultBand:  // painted first, under the axis
         break;
       case smkJTCResult:
         p.fillRect(cx - 3, 57, 6, 6, color);

@@ -69,6 +69,9 @@ class TBranchSchemeWidget : public QWidget {
   // round(RtScale / MaxScale x 100); setting it sets RtScale.
   int PercentScale() const { return geometry_.PercentScale(); }
   void SetPercentScale(int value);
+  // MaxScale follows the route length (automatic), or is set by hand.
+  void SetAutoScaleBounds(bool value);
+  void SetMaxScale(double value);
   // The current block section (sclBlock) or the trip's block results
   // (sclTrip) across the view; with changeDistance the position goes to
   // the middle of the view.
@@ -139,6 +142,8 @@ class TBranchSchemeWidget : public QWidget {
  private:
   void PositionChanged();
   void SchemeChanged();
+  // After a change of the scale: the view follows, OnChangeRtScale fires.
+  void ScaleChanged(double oldScale);
   void UpdateScrollBar();
   void SetViewBegin(double distance);
   void PaintStrip(QImage& image);

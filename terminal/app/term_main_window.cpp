@@ -37,6 +37,7 @@
 #include "terminal/core/term_main_form.h"
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/branch_scheme.h"
+#include "widgets/catalogue_views.h"
 #include "widgets/dock_tabs.h"
 #include "widgets/key_filters.h"
 #include "widgets/window_geometry.h"
@@ -385,6 +386,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
     connect(radio, &QRadioButton::clicked, this, [this, i] {
       if (updatingRoute_) return;
       form_.SelectRouteSource(static_cast<std::uint8_t>(i));
+      ScaleRouteScheme();
       Refresh();
     });
     layout->addWidget(radio);
@@ -408,6 +410,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   connect(routeList_, &QListWidget::currentRowChanged, this, [this, &route](int row) {
     if (updatingRoute_ || row < 0) return;
     route.SelectRoute(row);
+    ScaleRouteScheme();
     Refresh();
   });
   auto* dbRow = new QHBoxLayout;
@@ -426,6 +429,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   tripRow->addWidget(tripFromPath_, 1);
   tripRow->addWidget(openLastTrip_);
   layout->addLayout(tripRow);
+  layout->addWidget(BuildRouteCombos());
   return box;
 }
 
@@ -436,28 +440,34 @@ QWidget* TTermMainWindow::BuildSchemeStrip() {
   row->setContentsMargins(2, 0, 2, 0);
   scheme_ = new TBranchSchemeWidget;
   scheme_->SetDrawer(&engine.Drawer());
+  scheme_->OnPaintError = [this](const std::string& message) {
+    form_.Engine().Journal().ExceptToProtocol(pesNone, petException, "отрисовке схемы маршрута", message);
+  };
   row->addWidget(scheme_, 1);
   auto* scaleBox = new QVBoxLayout;
   auto* caption = new QLabel("Масштаб схемы маршрута,\nметр/пиксел");
   scaleBox->addWidget(caption);
   scale_ = new QSlider(Qt::Horizontal);
+  scale_->setObjectName("trbRouteScale");
   scale_->setRange(0, static_cast<int>(kMaxRouteScale));
   scaleEdit_ = new QLineEdit;
+  scaleEdit_->setObjectName("edRouteScale");
   scaleEdit_->setMaximumWidth(60);
   InstallKeyFilter(scaleEdit_, [](char32_t k, std::string_view, int) { return FilterIntKey(k); });
   scaleBox->addWidget(scale_);
   scaleBox->addWidget(scaleEdit_);
   scaleBox->addStretch(1);
   row->addLayout(scaleBox);
-  // The track bar and the edit show one scale; neither feeds the other back.
+  // The track bar and the edit show the scheme's percent scale (100: the
+  // whole route in view); neither feeds the other back.
   auto apply = [this](const QString& text) {
     if (updatingRoute_) return;
     const std::uint32_t value = form_.Engine().RouteChoice().SetScaleText(text.toStdString());
     updatingRoute_ = true;
     scale_->setValue(static_cast<int>(value));
-    if (scaleEdit_->text() != QString::number(value) && !text.isEmpty()) scaleEdit_->setText(QString::number(value));
+    if (scaleEdit_->text() != QString::number(value)) scaleEdit_->setText(QString::number(value));
+    scheme_->SetPercentScale(static_cast<int>(value));
     updatingRoute_ = false;
-    scheme_->SetRtScale(std::max<std::uint32_t>(value, 1));
   };
   connect(scale_, &QSlider::valueChanged, this, [this, apply](int value) {
     if (updatingRoute_) return;
@@ -465,6 +475,12 @@ QWidget* TTermMainWindow::BuildSchemeStrip() {
     apply(QString::number(value));
   });
   connect(scaleEdit_, &QLineEdit::textEdited, this, apply);
+  // The wheel zooms the scheme: the controls and the settings follow.
+  scheme_->OnChangeRtScale = [this] {
+    if (updatingRoute_) return;
+    ShowPercentScale();
+    form_.Engine().RouteChoice().SetScaleText(std::to_string(scheme_->PercentScale()));
+  };
   scaleEdit_->setText(QString::number(engine.Sets().ScaleBD));
   apply(scaleEdit_->text());
   return strip;
@@ -496,6 +512,7 @@ void TTermMainWindow::RefreshRoute() {
   tripFromPath_->setText(Q(route.TripFromPathText()));
   routeDataBase_->setText(Q(route.DataBaseText()));
   updatingRoute_ = false;
+  RefreshRouteCombos();
 }
 
 void TTermMainWindow::RefreshMemo() {
@@ -640,6 +657,7 @@ void TTermMainWindow::showEvent(QShowEvent* Event) {
   if (shown_) return;
   shown_ = true;
   form_.Show();
+  ScaleRouteScheme();
   timer_->start(kTickMs);
   // Activation events do not come on every platform (offscreen): the first
   // show counts as the first activation.

@@ -27,11 +27,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QElapsedTimer;
 class QGroupBox;
 class QLabel;
@@ -50,6 +52,7 @@ class QVBoxLayout;
 namespace orb {
 
 class TBranchSchemeWidget;
+class TCatalogueViews;
 class TTabDocker;
 class TTermMainForm;
 
@@ -112,6 +115,15 @@ class TTermMainWindow : public QMainWindow {
   QRadioButton* RouteSource(int Source) const { return routeSources_.at(Source); }
   QLineEdit* CurrentRoute() const { return currentRoute_; }
   TBranchSchemeWidget* Scheme() const { return scheme_; }
+  // The route's combo boxes: 0 route section, 1 way, 2 block section, 3 next way.
+  QComboBox* RouteCombo(int Index) const;
+
+  // The scheme takes the drawer settings (scale bounds, hints of the car,
+  // shading, centred marker, manual correction).
+  void ApplyDrawerSettings();
+  // The scheme scaled for the chosen route source: the current block
+  // section of a route; the track bar and the edit show the percent scale.
+  void ScaleRouteScheme();
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -127,6 +139,9 @@ class TTermMainWindow : public QMainWindow {
   void RefreshRoute();
   QWidget* BuildRoutePanel();
   QWidget* BuildSchemeStrip();
+  QWidget* BuildRouteCombos();
+  void RefreshRouteCombos();
+  void ShowPercentScale();
   void SaveGeometry();
   void ActivateSheet(int Sheet);
   std::int64_t NowMs() const;
@@ -169,6 +184,9 @@ class TTermMainWindow : public QMainWindow {
   QSlider* scale_ = nullptr;
   QLineEdit* scaleEdit_ = nullptr;
   bool updatingRoute_ = false;
+  std::unique_ptr<TCatalogueViews> views_;
+  std::vector<QComboBox*> routeCombos_;
+  std::vector<QWidget*> routeComboCaptions_;
   QTimer* timer_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;

@@ -66,6 +66,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
     }
   };
   settings_->OnExcept = journal_->ExceptSink();
+  journal_->OnWarning = [this](const std::string& text) { prompts_.ShowWarning(" " + DeviceName(Modes()), text); };
   settings_->LoadSettings();
   // The install root's data folder is made as an installer would make it.
   if (Modes().PathDataFiles == DefaultModes(config_.InstallRoot).PathDataFiles)
@@ -98,6 +99,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   drawer_->OnOrdinJump = [this](TORBBranchDrawer&, float jump, bool withCorrection, bool) {
     OnRouteOrdinJump(withCorrection, jump < 0, jump);
   };
+  BindRouteEvents();
   tripParams_ = std::make_unique<TTripParameters>(Sets(), Modes());
   tripParams_->OnSaveGeneral = [this] { settings_->SaveSetsGeneral(); };
   tripParams_->OnHeadersChanged = [this] { UpdateRecordHeaders(); };
@@ -393,19 +395,8 @@ void TTerminalEngine::CompleteRouteItems() {
   for (int i = 0; i < items.Count(); ++i) {
     const TRouteItemParams item = items.Item(i);
     journal_->ChangeRouteItem(item.MsgText);
-    Step(pesSaveDataTC, petException, "сохранении данных РЦ", false, [&] {
-      const TBlockResultsParams p =
-          collect_->ItemResultsParams(item, [this](double d) { return drawer_->DistanceToOrdin(d); });
-      TBlockResults* r = collect_->CompleteObjectResults(item.RouteParent, p, item.BoundDistance, Modes());
-      if (!r || !item.RouteParent) return;
-      passed_.push_back({item.RouteParent->ObjName(), collect_->LastResultsFile(), r->ALSNResultsCount(),
-                         r->ALSENResultsCount(), r->JTCResultsCount(), r->JointsCount(), r->SautResultsCount(),
-                         r->KPTChangesCount(), r->ALSNFallsCount()});
-    });
-    if (Modes().TypeWagon == kKindStenvar)
-      Step(pesDataProcessing, petException, "заполнении данных для многоадресной рассылки", false,
-           [&] { FillMulticastMessage(item); });
-    if (drawer_->Travel()) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
+    ProcessRouteItemResults(item);
+    if (drawer_->Travel() || i < items.Count() - 1) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
   }
   // The session file follows the results as they are made (written whole
   // and renamed into place): a terminal killed or crashed later loses at
@@ -514,10 +505,10 @@ void TTerminalEngine::OpenTripSession() {
         if (k.Measured) collect_->SetResultsNumber(k.Kind, k.Last);
     }
     startDistance = static_cast<float>(drawer_->Distance());
-    if (drawer_->ReadyToTravel()) drawer_->StartTravel();
+    StartRouteTravel();
   } else {
     const std::string guid = NewSessionGUIDText();
-    if (drawer_->ReadyToTravel()) drawer_->StartTravel();
+    StartRouteTravel();
     // The copy of the session at the start only helps a later repair: a
     // failure to write it is no reason to stop.
     try {
@@ -542,6 +533,7 @@ void TTerminalEngine::OpenTripSession() {
   collect_->BeginObjectResults(drawer_->WaitObject(), startDistance);
   collect_->StampResultsTime();
   collect_->ClearFrameEvents();
+  journal_->TypeSessionBD(*branches_);
 }
 
 void TTerminalEngine::CloseTripSession() {
@@ -549,6 +541,11 @@ void TTerminalEngine::CloseTripSession() {
   Step(pesCloseSessionBD, petException, "", false, [&] {
     TBranchLine* branch = branches_->CurrentBranch();
     if (!branch || tripDir.empty()) return;
+    // The empty route is kept as the stretch its trip measured.
+    if (branch->EmptyRoute() && branch->BlockResultsCount() > 0) {
+      const TBlockResultsParams& last = branch->GetBlockResult(branch->BlockResultsCount() - 1)->Params();
+      branch->ChangeEmptyRouteOrdins(last.BeginOrdinate, last.EndOrdinate);
+    }
     TSessionParams p = branch->SessionParams();
     p.FinishTime = SessionTimeText(CurrentTime());
     branch->SetSessionParams(p);
@@ -816,6 +813,10 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     Modes().LastTripPath = Modes().SelectRoute == 0 ? std::string() : tripDir;
     if (!drawer_->Travel()) return;
     drawer_->StopTravel();
+    if (branches_->EmptyRouteActive()) {
+      CloseEmptyRouteResults();
+      return;
+    }
     if (drawer_->TravelProc()) CompleteRouteItems();
   });
   Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });

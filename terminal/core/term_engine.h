@@ -50,6 +50,8 @@
 namespace orb {
 
 class TORBBranches;
+class TRailObject;
+struct TBlockResultsParams;
 struct TRouteItemParams;
 class TORBBranchDrawer;
 class TBranchDrawerRoute;
@@ -221,6 +223,10 @@ class TTerminalEngine {
     int ALSN = 0, ALSEN = 0, TonalCircuits = 0, Joints = 0, SAUT = 0, KPTChanges = 0, ALSNFalls = 0;
   };
   const std::vector<TPassedItem>& PassedItems() const { return passed_; }
+  // --- Route displays.
+  // The ALSN frequency or the traction was taken from the route (the tabs
+  // show the settings again).
+  std::function<void()> OnRouteSettingsChanged;
 
   // --- Capture.
   bool Capturing() const { return capturing_; }
@@ -298,6 +304,20 @@ class TTerminalEngine {
   void SetStartOrdinate(float Jump);
   void OnRouteOrdinJump(bool WithCorrection, bool Backward, float JumpValue);
   bool WaitsForStation() const;
+  // The route's catalogue and drawer events (term_route_events.cpp).
+  void BindRouteEvents();
+  void CatalogueObjectChanged();
+  void RoutePositionChanged();
+  void RouteAxisOrdinChanged();
+  void RouteTractionChanged(std::int16_t OldTraction, std::int16_t NewTraction);
+  // Block results of passed route items (term_route_results.cpp).
+  void ProcessRouteItemResults(const TRouteItemParams& Item);
+  void CorrectResultDistances(const TRouteItemParams& Passed, const TRouteItemParams& Current, int& Actual);
+  bool SplitStationByBound(const TRouteItemParams& Passed, TRouteItemParams& Current, bool First, int SplitPos,
+                           int Actual, int& StationNumber, int& Take);
+  std::int16_t FullMeasure(const TRailObject& Object, const TBlockResultsParams& P, bool First, bool Last);
+  void CloseEmptyRouteResults();
+  void StartRouteTravel();
   void FillMulticastMessage(const TRouteItemParams& Item);
   void AbortStart(const std::string& Message);
   // A measurement whose start failed is switched off for good: the modes
@@ -378,6 +398,9 @@ class TTerminalEngine {
   std::int64_t nowMs_ = 0;
   std::int64_t timer5Due_ = -1;  // -1: disabled
   std::size_t journalHeaderLine_ = 0;
+  // How the last block result ended: 0 whole, 1 partial, 2 after an
+  // ordinate jump without correction, 3 a station part after such a jump.
+  std::uint8_t partState_ = 0;
   bool closed_ = false;
 };
 

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "branches/branch_lines_catalogue.h"
 #include "links/multicast.h"
+#include "model/rail_objects.h"
 #include "platform/cp1251.h"
 #include "platform/exception.h"
 #include "platform/file_operations.h"
@@ -758,6 +760,50 @@ std::optional<std::string> JournalledCommand(TProtocol& Journal, const char* Pla
     Journal.ExceptToProtocol(pesOption, petException, Place, e.what());
     return std::string(e.what());
   }
+}
+
+void TProtocol::TypeSessionBD(const TORBBranches& Branches) {
+  std::string road = "неизвестна", place = "Не определено, перегон, либо станция";
+  std::int32_t division = 0;
+  if (const TStation* station = Branches.CurrentStation()) {
+    road = TrimRight(station->Params().RoadName);
+    division = station->Params().Division;
+    place = "Станция: " + station->ObjName();
+  } else if (const TBlock* block = Branches.CurrentBlock()) {
+    road = TrimRight(block->Params().RoadName);
+    division = block->Params().Division;
+    const TRailObject* haul = block->Way() ? block->Way()->RailParent() : nullptr;
+    place = "Перегон: " + (haul ? haul->ObjName() : std::string());
+  }
+  Line(Fmt(" Железная дорога: %S. ШЧ-%D.  %S.", {road, division, place}), kJournalDarkBlue);
+  const TBranchLine* branch = Branches.CurrentBranch();
+  const std::string name = branch ? branch->ObjName() : std::string();
+  switch (modes_.SelectRoute) {
+    case 0: Line(JournalStamp() + Fmt(" Начата поездка без маршрута: %S.", {name}), kJournalDarkBlue); break;
+    case 1: Line(JournalStamp() + Fmt(" Начата поездка по маршруту: %S.", {name}), kJournalDarkBlue); break;
+    case 2:
+      Line(JournalStamp() + Fmt(" Продолжена незавершённая поездка: %S (%S).",
+                                {name, branch ? branch->SessionParams().StartTime : std::string()}),
+           kJournalDarkBlue);
+      break;
+    default: break;
+  }
+  Line("", kJournalDarkBlue);
+}
+
+void TProtocol::ChangeRC(std::int64_t RealSampleWay) {
+  if (!IsCapturing()) return;
+  Paste(JournalStamp() + Fmt(" %5.3F км. - Произошла смена рельсовой цепи. Импульсы ДПС=%2D (Hex= %2X).",
+                             {CurrentOrdinate(), RealSampleWay, RealSampleWay}));
+}
+
+void TProtocol::DataBaseError(const std::string& Str) {
+  Paste(JournalStamp() + " ВНИМАНИЕ! При создании сеанса произошла ошибка. " + Str);
+  // The box's line breaks are LF CR, as the message always had them.
+  const std::string br = "\n\r";
+  if (OnWarning)
+    OnWarning("ВНИМАНИЕ! При создании сеанса произошла ошибка. " + br + br + Str + br + br +
+              "Привязка данных к БД не будет сохранена!" + br + "Сообщите разработчикам программы об ошибке.");
 }
 
 }  // namespace orb

@@ -37,6 +37,9 @@ struct TSAUTOutInf;
 struct TJLS2STResult;
 struct TModes;
 struct tMCBuffer;
+struct TSAUTOutInf;
+struct TJLS2STResult;
+class TORBBranches;
 
 // Colours of the journal lines (the platform's BGR colour values).
 inline constexpr std::uint32_t kJournalBlack = 0x000000;
@@ -181,6 +184,17 @@ class TProtocol {
   void ServSysCommandInProtocol(std::int32_t Command);
   // The five lines of a multicast message just sent on the car's network.
   void AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg);
+
+  // --- Route and database lines.
+  // The railway, division and place of the catalogue's current object and
+  // the kind of trip begun.
+  void TypeSessionBD(const TORBBranches& Branches);
+  // The position model's path count at the change (only while capturing).
+  void ChangeRC(std::int64_t RealSampleWay);
+  // The session could not be made: the line, then the warning through OnWarning.
+  void DataBaseError(const std::string& Str);
+  // Warnings shown to the operator in a message box.
+  std::function<void(const std::string& Text)> OnWarning;
 
  private:
   void Line(const std::string& Str, std::uint32_t Color);

@@ -70,6 +70,7 @@ void TTerminalEngine::OnRouteOrdinJump(bool WithCorrection, bool Backward, float
     // A jump back past the records collected makes them meaningless.
     if (Backward && JumpValue < 0) findings_->Clear();
     collect_->OrdinJump(static_cast<float>(drawer_->Ordin()), static_cast<float>(drawer_->Distance()), JumpValue);
+    partState_ = 2;
   }
   journal_->RouteOrdinJump(JumpValue);
 }

@@ -5,6 +5,7 @@
 // not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -101,6 +102,11 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     EXPECT_TRUE(fs::exists(p.ResultsFile)) << p.ObjectName;
   }
   EXPECT_EQ(passed, DemoRouteObjectNames());
+  // The journal holds the session, the changes of circuit and the SAUT point.
+  EXPECT_TRUE(JournalHas(*engine, " Железная дорога: "));
+  EXPECT_TRUE(JournalHas(*engine, "Начата поездка по маршруту: A - C."));
+  EXPECT_TRUE(JournalHas(*engine, "Произошла смена рельсовой цепи. Импульсы ДПС="));
+  EXPECT_TRUE(JournalHas(*engine, "Обнаружен шлейф"));
   EXPECT_EQ(TTripFiles::ResultFiles(trip).size(), engine->PassedItems().size());
 
   // The session at the stop, in the trip directory, with the results under
@@ -126,6 +132,33 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     };
     walk(copy);
     EXPECT_EQ(owners, DemoRouteObjectNames());
+    // Each block result spans its object from where the previous one ended
+    // to its own end, numbered in order; the objects the car crossed whole
+    // are measured whole.
+    std::vector<const TBlockResults*> results;
+    std::function<void(const TRailObject&)> collect = [&](const TRailObject& o) {
+      for (int i = 0; i < o.RailObjectsCount(); ++i) {
+        const TRailObject& c = *o.GetRailObject(i);
+        if (const auto* r = dynamic_cast<const TBlockResults*>(&c)) results.push_back(r);
+        collect(c);
+      }
+    };
+    collect(copy);
+    std::sort(results.begin(), results.end(), [](const TBlockResults* a, const TBlockResults* b) {
+      return a->Params().BlockNumber < b->Params().BlockNumber;
+    });
+    ASSERT_EQ(results.size(), DemoRouteObjectNames().size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const TBlockResultsParams& p = results[i]->Params();
+      const TRailObject* owner = results[i]->RailParent();
+      SCOPED_TRACE(owner->ObjName());
+      EXPECT_EQ(p.BlockNumber, static_cast<std::int32_t>(i + 1));
+      EXPECT_NEAR(p.MeasureLength, p.EndDistance - p.BeginDistance, 1e-5);
+      EXPECT_NEAR(p.EndDistance, owner->EndDistance(), 0.03);
+      if (i > 0) EXPECT_NEAR(p.BeginDistance, results[i - 1]->Params().EndDistance, 1e-4);
+      if (i > 0 && i + 1 < results.size()) EXPECT_EQ(p.FullMeasure, 1);
+      EXPECT_GT(p.RawFileBlockEndSample, i > 0 ? results[i - 1]->Params().RawFileBlockEndSample : 0);
+    }
   }
   EXPECT_EQ(engine->Modes().SelectRoute, kRouteContinue);
   EXPECT_EQ(engine->Modes().LastTripPath, trip);

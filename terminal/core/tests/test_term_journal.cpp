@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "branches/branch_lines.h"
 #include "links/multicast.h"
+#include "model/rail_objects.h"
 #include "platform/datetime.h"
 #include "processing/saut_process_records.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
+#include "testing/routes.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -322,6 +325,42 @@ TEST_F(TermJournal, HeaderAndDeviceTexts) {
                      }));
   modes.TypeWagon = 7;
   EXPECT_EQ(TerminalModeLines(modes, false)[0], " ВНИМАНИЕ! Терминал запущен в некорректном режиме!");
+}
+
+TEST_F(TermJournal, SessionAndDatabaseLines) {
+  // The session line names the railway, division and place of the
+  // catalogue's current object and the kind of trip.
+  TORBBranches branches;
+  branches.OnLoadBranchData = [](TBranchLine& b) {
+    TStationParams a = test::StationAt("A", 0.0f);
+    a.RoadName = "Окт.   ";
+    a.Division = 7;
+    b.AddStation(a);
+    b.AddHaul(test::HaulOf("A - B", 1))->AddWay(test::WayOf("1", 1, 1, 1.0f, 0.1f));
+    b.AddStation(test::StationAt("B", 1.0f));
+  };
+  branches.AddRoute(TRouteParams{1, "A - B"});
+  ASSERT_TRUE(branches.SelectRoute(0));
+  branches.SelectObject(branches.CurrentBranch()->GetBranchItem(0), false);
+  modes.SelectRoute = 1;
+  journal.TypeSessionBD(branches);
+  ordinate = 2.5;
+  journal.ChangeRC(300);  // idle: nothing
+  capturing = true;
+  journal.ChangeRC(300);
+  std::string warning;
+  journal.OnWarning = [&](const std::string& text) { warning = text; };
+  journal.DataBaseError("нет связи");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " Железная дорога: Окт.. ШЧ-7.  Станция: A.",
+                         " [07-08:09,045] - Начата поездка по маршруту: " + branches.CurrentBranch()->ObjName() + ".",
+                         "",
+                         " [07-08:09,045] - 2,500 км. - Произошла смена рельсовой цепи. Импульсы ДПС=300 (Hex= 12C).",
+                         " [07-08:09,045] - ВНИМАНИЕ! При создании сеанса произошла ошибка. нет связи",
+                     }));
+  EXPECT_EQ(journal.Lines()[0].Color, kJournalDarkBlue);
+  EXPECT_EQ(warning, "ВНИМАНИЕ! При создании сеанса произошла ошибка. \n\r\n\rнет связи\n\r\n\rПривязка данных к БД не "
+                     "будет сохранена!\n\rСообщите разработчикам программы об ошибке.");
 }
 
 }  // namespace

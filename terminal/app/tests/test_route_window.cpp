@@ -1,0 +1,159 @@
+// The route in the terminal's main window: the demo line's route chosen from
+// a real embedded database, its objects in the combo boxes bound to the
+// catalogue, the scheme following the choice, the percent scale of the edit
+// and of the wheel, the division label and the drawer settings.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+#include <filesystem>
+#include <memory>
+
+#include "branches/branch_lines.h"
+#include "database/tests/db_test_support.h"
+#include "model/rail_objects.h"
+#include "platform/prompts.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "tools/demo/demo_route.h"
+#include "widgets/branch_scheme.h"
+#include "widgets/qt_dispatcher.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+
+QStringList Items(QComboBox* c) {
+  QStringList r;
+  for (int i = 0; i < c->count(); ++i) r << c->itemText(i);
+  return r;
+}
+
+struct RouteWindow : ::testing::Test {
+  testing::TempDir root{"orb-route-window"};
+  std::unique_ptr<testing::ScopedEnv> env;
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<TTermMainForm> form;
+  std::unique_ptr<TTermMainWindow> window;
+
+  void SetUp() override {
+    testing::FirebirdTestRoot();
+    RegisterRailObjectClasses();
+    env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
+    const std::string db = (root.Path() / "orb.fdb").string();
+    dbtest::WriteDbSettings(root.Path(), db);
+    fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
+    {
+      TdtmdlORB dm(TORBPro::orbproBDEditor);
+      dm.Connect("SYSDBA");
+      StoreDemoRoute(dm);
+      dm.DisConnect();
+    }
+    const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\n");
+    TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
+    engine = std::make_unique<TTerminalEngine>(config, dispatcher, prompts);
+    engine->Sets().SelectRouteDef = 0;
+    form = std::make_unique<TTermMainForm>(*engine, prompts);
+    window = std::make_unique<TTermMainWindow>(*form);
+    window->resize(1280, 860);
+    window->Scheme()->resize(900, 120);
+  }
+  void TearDown() override {
+    window.reset();
+    form.reset();
+    engine.reset();
+  }
+};
+
+TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
+  // No route: no combo boxes, no division.
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(window->RouteCombo(i)->isHidden());
+  window->RouteSource(1)->click();
+  ASSERT_EQ(engine->Modes().SelectRoute, 1);
+  ASSERT_NE(engine->Drawer().Branch(), nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(window->RouteCombo(i)->isHidden()) << i;
+  QComboBox* items = window->RouteCombo(0);
+  EXPECT_EQ(Items(items), (QStringList{"A", "A - B", "B", "B - C", "C"}));
+
+  // The database gives block section 2 a supply of 75 Hz and station B a division.
+  TBranchLine* line = engine->Drawer().Branch();
+  TBlock* block2 = static_cast<THaul*>(line->GetBranchItem(1))->GetWay(0)->GetBlock(1);
+  block2->Params().SupplyFreq = 75;
+  static_cast<TStation*>(line->GetBranchItem(2))->Params().Division = 12;
+  QLabel* division = window->DivisionLabel();
+  ASSERT_NE(division, nullptr);
+
+  // Picking the first haul shows its way and its block sections; picking a
+  // block section moves the scheme's position into it and sets the ALSN
+  // frequency of its supply.
+  items->setCurrentIndex(1);
+  items->activated(1);
+  EXPECT_EQ(Items(window->RouteCombo(1)), QStringList{"1"});
+  EXPECT_EQ(Items(window->RouteCombo(2)), (QStringList{"1", "2"}));
+  EXPECT_TRUE(division->isHidden());
+  QComboBox* blocks = window->RouteCombo(2);
+  blocks->setCurrentIndex(1);
+  blocks->activated(1);
+  EXPECT_EQ(engine->Branches().CurrentBlock(), block2);
+  EXPECT_GE(engine->Drawer().Distance(), block2->BeginDistance());
+  EXPECT_EQ(engine->Sets().SelectHz, 75);
+  // At station B the next way is the operator's to pick; its division shows.
+  items->setCurrentIndex(2);
+  items->activated(2);
+  ASSERT_NE(engine->Branches().CurrentStation(), nullptr);
+  EXPECT_EQ(engine->Branches().CurrentStation()->ObjName(), "B");
+  EXPECT_FALSE(division->isHidden());
+  EXPECT_EQ(division->text(), "12");
+  QComboBox* next = window->RouteCombo(3);
+  ASSERT_EQ(Items(next), QStringList{"1"});
+  next->setCurrentIndex(0);
+  next->activated(0);
+  TRailObject* haul = engine->Drawer().Branch()->GetBranchItem(3);
+  ASSERT_NE(static_cast<THaul*>(haul)->SelectedWay(), nullptr);
+
+  // The scale edit is a percent of the coarsest scale: 250 becomes 100.
+  TBranchSchemeWidget* scheme = window->Scheme();
+  QLineEdit* edit = window->findChild<QLineEdit*>("edRouteScale");
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, "250");
+  EXPECT_EQ(edit->text(), "100");
+  EXPECT_EQ(engine->Sets().ScaleBD, 100u);
+  EXPECT_EQ(scheme->PercentScale(), 100);
+  // The wheel zooms in: the track bar and the edit follow.
+  QWheelEvent wheel(QPointF(50, 50), scheme->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -1200), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(scheme, &wheel);
+  EXPECT_LT(scheme->PercentScale(), 100);
+  QSlider* slider = window->findChild<QSlider*>("trbRouteScale");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), scheme->PercentScale());
+  EXPECT_EQ(edit->text(), QString::number(scheme->PercentScale()));
+  EXPECT_EQ(engine->Sets().ScaleBD, static_cast<std::uint32_t>(scheme->PercentScale()));
+
+  // The drawer takes the settings of the scheme.
+  engine->Sets().ShowPOrdinBD = true;
+  engine->Sets().HighLightLimitsBD = false;
+  engine->Sets().EnabledCorrBD = true;
+  window->Refresh();
+  EXPECT_TRUE(scheme->ShowPOrdin());
+  EXPECT_FALSE(scheme->HighLightLimits());
+  EXPECT_FALSE(engine->Drawer().ManualCorrection());
+
+  // Back to no route: the combo boxes go.
+  window->RouteSource(0)->click();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(window->RouteCombo(i)->isHidden());
+}
+
+}  // namespace
+}  // namespace orb
