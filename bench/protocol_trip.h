@@ -47,7 +47,7 @@ struct TProtocol300 {
   // for the charts.
   std::unique_ptr<TReportData> Build(int Width, int Height) {
     TProtocolBuilder builder(Trip, Options.OptionsTree(), Settings, Context);
-    builder.Charts = [=](TChartModel&, int, int) { return TReportBitmap(Width, Height); };
+    builder.Pictures.RailCircuit = [=](int, bool, bool) { return TReportBitmap(Width, Height); };
     return builder.BuildReport();
   }
 };

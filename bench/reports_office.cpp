@@ -133,7 +133,7 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
     state.ResumeTiming();
     const long long callsBefore = bridge.Calls();
     // Pictures of the size the viewer's charts have.
-    auto report = p.Build(kProtocolChartWidth, kProtocolChartHeight);
+    auto report = p.Build(800, 500);
     parts = report->PartsCount();
     report->InsertToOODoc({&bridge, {}}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
     state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);

@@ -16,7 +16,7 @@ void BM_Protocol300Circuits(benchmark::State& state) {
   int parts = 0;
   for (auto _ : state) {
     TRecordingOffice office;
-    auto report = p.Build(kProtocolChartWidth / 4, kProtocolChartHeight / 4);
+    auto report = p.Build(200, 125);
     parts = report->PartsCount();
     report->InsertToOODoc({&office, {}}, p.Dir.Str("p.doc"), opoLandscape);
     calls = static_cast<long long>(office.Calls().size());
@@ -29,7 +29,7 @@ BENCHMARK(BM_Protocol300Circuits)->Unit(benchmark::kMillisecond);
 // The parts alone (tables filled, charts built and drawn by a stand-in).
 void BM_ProtocolParts300Circuits(benchmark::State& state) {
   bench::TProtocol300 p;
-  for (auto _ : state) benchmark::DoNotOptimize(p.Build(kProtocolChartWidth / 4, kProtocolChartHeight / 4));
+  for (auto _ : state) benchmark::DoNotOptimize(p.Build(200, 125));
 }
 BENCHMARK(BM_ProtocolParts300Circuits)->Unit(benchmark::kMillisecond);
 

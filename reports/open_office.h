@@ -69,6 +69,8 @@ enum TOpenFVO {
   ofvoNone, ofvoTop, ofvoCenter, ofvoBottom, ofvoCharTop, ofvoCharCenter, ofvoCharBottom, ofvoLineTop,
   ofvoLineCenter, ofvoLineBottom
 };
+// Where a frame or picture is anchored in the text.
+enum TOpenAT { oatParagraph, oatAsChar, oatPage, oatFrame, oatChar };
 // Orientation relation.
 enum TOpenRO {
   oroFrame, oroPrintArea, oroChar, oroPageLeft, oroPageRight, oroFrameLeft, oroFrameRight, oroPageFrame,
@@ -684,6 +686,7 @@ class TOOBaseFrame : public TOOPropertyOwner {
   ORB_OO_PROPERTY(int, VertOrientPosition)
   ORB_OO_PROPERTY(TOpenRO, HoriOrientRelation)
   ORB_OO_PROPERTY(TOpenRO, VertOrientRelation)
+  ORB_OO_PROPERTY(TOpenAT, AnchorType)
   TOOMargin& Margin();
   TOOBorder& Border();
   TOfficeObjectPtr FDocument;

@@ -45,6 +45,7 @@ ORB_OO_INT(TOOBaseFrame, HoriOrientPosition, "HoriOrientPosition")
 ORB_OO_INT(TOOBaseFrame, VertOrientPosition, "VertOrientPosition")
 ORB_OO_ENUM(TOOBaseFrame, TOpenRO, HoriOrientRelation, "HoriOrientRelation", TOOKind::Short)
 ORB_OO_ENUM(TOOBaseFrame, TOpenRO, VertOrientRelation, "VertOrientRelation", TOOKind::Short)
+ORB_OO_ENUM(TOOBaseFrame, TOpenAT, AnchorType, "AnchorType", TOOKind::Enum, "com.sun.star.text.TextContentAnchorType")
 
 void TOOTextFrame::Release() {
   TOOBaseFrame::Release();

@@ -1,5 +1,6 @@
 #include "reports/protocol_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -28,87 +29,16 @@ std::string DropLastChars(const std::string& s, int n) {
 const TFontStyles kBold{fsBold};
 const TFontStyles kItalic{fsItalic};
 
-// The ALSN colours of the viewer's charts.
-constexpr TChartColor kALSNColor = 0x0000C0;
-constexpr TChartColor kALSENColor = 0x008000;
-constexpr TChartColor kMagnetRColor = 0xC00000;
-constexpr TChartColor kMagnetLColor = 0x808000;
-
-TChartSeries Series(const char* title, TChartColor color, int yAxis = axLeft, int width = 1) {
-  TChartSeries s;
-  s.Title = title;
-  s.Color = color;
-  s.YAxis = yAxis;
-  s.Width = width;
-  return s;
-}
-
-template <class V, class FX, class FY>
-void AddRange(TChartModel& m, int series, const V& points, int first, int last, FX x, FY y) {
-  if (first < 0 || last < first) return;
-  for (int j = first; j <= last && j < static_cast<int>(points.size()); ++j)
-    m.Add(series, x(points[static_cast<std::size_t>(j)]), static_cast<float>(y(points[static_cast<std::size_t>(j)])));
-}
-
 }  // namespace
 
-void BuildRCChart(const TInfoDB& Trip, int Bu, bool ShowALS, bool ShowMagnet, TChartModel& Model) {
+int SectionPictureEntry(const TInfoDB& Trip, int Bu) {
   const TBU& bu = Trip.BUList.at(static_cast<std::size_t>(Bu));
-  Model.Title = bu.FullName.empty() ? bu.Name : bu.FullName;
-  Model.Axis(axBottom).Title = "Путь, км";
-  Model.Axis(axLeft).Title = "Ток, А";
-  int alsn = -1, alsen = -1, right = -1, left = -1;
-  if (ShowALS) {
-    alsn = Model.AddSeries(Series("Ток АЛСН", kALSNColor, axLeft, 2));
-    alsen = Model.AddSeries(Series("Ток АЛС-ЕН", kALSENColor, axLeft, 2));
-  }
-  if (ShowMagnet) {
-    Model.Axis(axRight).Visible = true;
-    Model.Axis(axRight).Title = "Индукция, мТл";
-    right = Model.AddSeries(Series("Правый рельс", kMagnetRColor, axRight));
-    left = Model.AddSeries(Series("Левый рельс", kMagnetLColor, axRight));
-  }
-  Model.BeginUpdate();
-  for (int k = bu.BegObj; k <= bu.EndObj && k < static_cast<int>(Trip.NumObj.size()); ++k) {
+  for (int k = std::max(bu.BegObj, 0); k <= bu.EndObj && k < static_cast<int>(Trip.NumObj.size()); ++k) {
     const int e = Trip.NumObj[static_cast<std::size_t>(k)].RCIndex;
-    if (e < 0 || e >= static_cast<int>(Trip.Data.size())) continue;
-    const TData& D = Trip.Data[static_cast<std::size_t>(e)];
-    if (ShowALS) {
-      AddRange(Model, alsn, Trip.DataPoint, D.DataPointBegin, D.DataPointEnd,
-               [](const TDataPoint& p) { return static_cast<double>(p.KPIDist); },
-               [](const TDataPoint& p) { return p.ALSN.Curr; });
-      AddRange(Model, alsen, Trip.ALSEN, D.DataPointBeginEN, D.DataPointEndEN,
-               [](const TALSEN& p) { return static_cast<double>(p.KPIDist); }, [](const TALSEN& p) { return p.Curr; });
-    }
-    if (ShowMagnet) {
-      auto x = [](const TPointDMP& p) { return static_cast<double>(p.Distance); };
-      auto y = [](const TPointDMP& p) { return p.Magn; };
-      AddRange(Model, right, Trip.DMPPointsR, D.DMPBeginIndR, D.DMPEndIndR, x, y);
-      AddRange(Model, left, Trip.DMPPointsL, D.DMPBeginIndL, D.DMPEndIndL, x, y);
-    }
+    if (e >= 0 && e < static_cast<int>(Trip.Data.size()) && Trip.Data[static_cast<std::size_t>(e)].BlockResNumber >= 0)
+      return e;
   }
-  Model.EndUpdate();
-}
-
-void BuildSAUTChart(const TInfoDB& Trip, int Point, TChartModel& Model) {
-  const TSAUT& p = Trip.AllSAUT.at(static_cast<std::size_t>(Point));
-  Model.Title = SAUTPointTypeName(p);
-  Model.Axis(axBottom).Title = "Путь, км";
-  Model.Axis(axLeft).Title = "Ток, А";
-  const struct {
-    const char* title;
-    const std::vector<float>* values;
-    TChartColor color;
-  } carriers[] = {{"13 кГц", &p.S13, 0x0000FF}, {"19 кГц", &p.S19, 0x008000}, {"23 кГц", &p.S23, 0xFF0000},
-                  {"27 кГц", &p.S27, 0x808000}, {"31 кГц", &p.S31, 0x800080}};
-  for (const auto& c : carriers) {
-    if (c.values->empty()) continue;
-    const int s = Model.AddSeries(Series(c.title, c.color));
-    const std::size_t n = std::min(c.values->size(), p.DF.size());
-    std::vector<double> x(p.DF.begin(), p.DF.begin() + static_cast<std::ptrdiff_t>(n));
-    std::vector<float> y(c.values->begin(), c.values->begin() + static_cast<std::ptrdiff_t>(n));
-    Model.Assign(s, std::move(x), std::move(y));
-  }
+  return -1;
 }
 
 std::string ProtocolFileName(const TInfoDB& Trip, const TProtocolContext& Context, bool Pdf) {
@@ -149,19 +79,14 @@ std::vector<int> TProtocolBuilder::SectionsOf(const TDistrict& D) const {
   std::vector<int> out;
   for (int n = 0; n < static_cast<int>(trip_.BUList.size()); ++n) {
     const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
-    if (bu.BegObj >= D.BegObj && bu.EndObj <= D.EndObj) out.push_back(n);
+    if (bu.BegObj <= D.EndObj && bu.EndObj >= D.BegObj) out.push_back(n);
   }
   return out;
 }
 
-void TProtocolBuilder::AddChart(TReportData& R, const std::string& Name, const std::string& Caption,
-                                const std::function<void(TChartModel&)>& Build) {
-  if (!Charts) return;
-  TChartModel model;
-  Build(model);
-  TReportBitmap picture = Charts(model, kProtocolChartWidth, kProtocolChartHeight);
-  if (picture.Empty()) return;
-  R.CreateImage(Name, Caption, std::move(picture));
+void TProtocolBuilder::AddPicture(TReportData& R, const std::string& Name, const std::string& Caption,
+                                  TReportBitmap Picture) {
+  if (!Picture.Empty()) R.CreateImage(Name, Caption, std::move(Picture));
 }
 
 std::unique_ptr<TReportData> TProtocolBuilder::BuildReport() {
@@ -205,8 +130,17 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
     const std::string v = Value(option);
     if (!v.empty()) R.CreateText(name, Caption(kind), MakeTextParams(v + suffix + "\n", taCenter, {}));
   };
+  // A section is written with the district when one of its circuits in the
+  // district is selected (a section crossing the district's end belongs to
+  // both districts).
+  auto selectedInDistrict = [&](int n) {
+    const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
+    for (int k = std::max(bu.BegObj, D.BegObj); k <= std::min(bu.EndObj, D.EndObj); ++k)
+      if (trip_.NumObj.at(static_cast<std::size_t>(k)).AddToReport) return true;
+    return false;
+  };
   auto sectionSkipped = [&](int n) {
-    return !BUAddToReport(trip_, n) || (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
+    return !selectedInDistrict(n) || (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
   };
   const std::vector<int> sections = SectionsOf(D);
 
@@ -227,9 +161,9 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
           tables_.AddALSNTable(R, "TableALSN" + d_ + b_, Caption("таблица АЛСН"), bu.BegObj, bu.EndObj);
         const bool showALS = On("pfALSGraphCurrent");
         const bool showMagnet = On("pfMagnetGraph") && s_.Magnet;
-        if (showALS || showMagnet)
-          AddChart(R, "GraphALS" + d_ + b_, Caption("график АЛС"),
-                   [&](TChartModel& m) { BuildRCChart(trip_, n, showALS, showMagnet, m); });
+        const int entry = SectionPictureEntry(trip_, n);
+        if ((showALS || showMagnet) && entry >= 0 && Pictures.RailCircuit)
+          AddPicture(R, "GraphALS" + d_ + b_, Caption("график АЛС"), Pictures.RailCircuit(entry, showALS, showMagnet));
         if (On("pfMagnetTable") && s_.Magnet)
           tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
                                  bu.EndObj);
@@ -257,8 +191,10 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
         if (On("pfMagnetTable"))
           tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
                                  bu.EndObj);
-        AddChart(R, "GraphMagnet" + d_ + b_, Caption("график магнитного поля"),
-                 [&](TChartModel& m) { BuildRCChart(trip_, n, false, true, m); });
+        const int entry = SectionPictureEntry(trip_, n);
+        if (entry >= 0 && Pictures.RailCircuit)
+          AddPicture(R, "GraphMagnet" + d_ + b_, Caption("график магнитного поля"),
+                     Pictures.RailCircuit(entry, false, true));
       }
       section_ = -1;
       b_.clear();
@@ -296,8 +232,7 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
           gap();
           header("pfSAUTPartHeader", "HeaderSAUT" + d_ + b_, "заголовок раздела САУТ", " ");
           if (On("pfSAUTTable")) tables_.AddSAUTTable(R, "TableSaut" + d_ + b_, Caption("таблица САУТ"), {i});
-          AddChart(R, "GraphSAUT" + d_ + b_, Caption("график САУТ"),
-                   [&](TChartModel& m) { BuildSAUTChart(trip_, i, m); });
+          if (Pictures.SAUT) AddPicture(R, "GraphSAUT" + d_ + b_, Caption("график САУТ"), Pictures.SAUT(i));
         }
         section_ = -1;
         b_.clear();
@@ -318,8 +253,8 @@ void TProtocolBuilder::WriteDistrictHeader(TReportData& R, const TDistrict& D, c
   division.AddHeaderCellMerge(MakeBorderedCell("в границах ШЧ-", 0, 0, 0, 0, 10, kBold, taRightJustify, false));
   division.AddHeaderCellMerge(MakeMergedCell(RC.Division, 1, 0, 1, 0, kBold, false));
   division.AddHeaderCellMerge(MakeBorderedCell("", 2, 0, 2, 0, 2, kBold, taCenter, false));
-  // The road's name in the genitive ("Южная" → "Южной"); nothing for a route without one.
-  const std::string road = RC.RoadName.empty() ? std::string() : DropLastChars(RC.RoadName, 2) + "ой";
+  // The road's name in the genitive ("Южная" → "Южной").
+  const std::string road = DropLastChars(RC.RoadName, 2) + "ой";
   division.AddHeaderCellMerge(MakeMergedCell(road, 3, 0, 3, 0, kBold, false));
   division.AddHeaderCellMerge(MakeBorderedCell("ж. д.", 4, 0, 4, 0, 8, kBold, taCenter, false));
   division.SetColWidths({3360, 560, 500, 4750});

@@ -5,9 +5,8 @@
 // written through the report writer into "<trip>/Протокол/<date> <branch>
 // (<form>).doc" or ".pdf".
 //
-// Charts are built here as chart models (platform/chart_model.h) and turned
-// into pictures by the program's chart renderer, which draws them off-screen
-// through the chart facade; without a renderer the protocol has no charts.
+// The charts are the program's own rail-circuit and SAUT pictures, drawn
+// off-screen by the viewer's charts; without them the protocol has no charts.
 #pragma once
 
 #include <functional>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "analysis/resources_bd.h"
-#include "platform/chart_model.h"
 #include "platform/datetime.h"
 #include "reports/options_tree.h"
 #include "reports/protocol_tables.h"
@@ -24,12 +22,15 @@
 
 namespace orb {
 
-// Draws a chart model into a picture of the given size.
-using TChartRenderer = std::function<TReportBitmap(TChartModel& Model, int Width, int Height)>;
-
-// Size of the chart pictures, pixels.
-inline constexpr int kProtocolChartWidth = 1600;
-inline constexpr int kProtocolChartHeight = 600;
+// The protocol's pictures. A picture not given, or an empty one, leaves its
+// place out.
+struct TProtocolPictures {
+  // The block section of route entry Entry (an index of the trip's Data):
+  // the ALS currents and/or the rails' magnetisation.
+  std::function<TReportBitmap(int Entry, bool ShowALS, bool ShowMagnet)> RailCircuit;
+  // The loop currents of SAUT point Point of the trip.
+  std::function<TReportBitmap(int Point)> SAUT;
+};
 
 // What the protocol names of the trip besides its results.
 struct TProtocolContext {
@@ -40,11 +41,9 @@ struct TProtocolContext {
   std::string PresetName;      // the protocol form's name
 };
 
-// The chart of block section Bu: ALSN and ALS-EN currents along the route
-// and, with ShowMagnet, the rails' magnetisation on a right axis.
-void BuildRCChart(const analysis::TInfoDB& Trip, int Bu, bool ShowALS, bool ShowMagnet, TChartModel& Model);
-// The chart of SAUT point Point: its loop signals per carrier along the route.
-void BuildSAUTChart(const analysis::TInfoDB& Trip, int Point, TChartModel& Model);
+// The route entry a block section's picture is drawn for: its first rail
+// circuit with results (-1 when none has).
+int SectionPictureEntry(const analysis::TInfoDB& Trip, int Bu);
 
 // The protocol's file: "<trip>/Протокол/yyyy.mm.dd hh-nn-ss <branch> (<form>)" + ".pdf" or ".doc", the
 // first free variant with (2), (3) … when it exists.
@@ -55,7 +54,7 @@ class TProtocolBuilder {
   TProtocolBuilder(const analysis::TInfoDB& Trip, const TOptionsNodes& Options, const TProtocolSettings& Settings,
                    const TProtocolContext& Context);
 
-  TChartRenderer Charts;
+  TProtocolPictures Pictures;
   TProgressOperationProc OnStep;
 
   // The parts of the protocol.
@@ -69,12 +68,11 @@ class TProtocolBuilder {
   void WriteDistrictPart(TReportData& R, int District, bool Last);
   void WriteDistrictHeader(TReportData& R, const analysis::TDistrict& D, const analysis::TNumObj& RC);
   void WriteSignature(TReportData& R);
-  void AddChart(TReportData& R, const std::string& Name, const std::string& Caption,
-                const std::function<void(TChartModel&)>& Build);
+  void AddPicture(TReportData& R, const std::string& Name, const std::string& Caption, TReportBitmap Picture);
   std::string Caption(const std::string& Kind) const;
   bool On(const char* Name) const { return tables_.On(Name); }
   std::string Value(const char* Name) const;
-  // Block sections lying in the district.
+  // Block sections with a rail circuit in the district.
   std::vector<int> SectionsOf(const analysis::TDistrict& D) const;
 
   const analysis::TInfoDB& trip_;

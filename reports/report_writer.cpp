@@ -218,12 +218,15 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
   if (AImage.Width == 0) throw Exception("Нулевая ширина рисунка " + AImage.PartName);
   frame.SetWidth(kPictureWidth);
   frame.SetHeight(static_cast<int>(RoundHalfEven(static_cast<double>(frame.Width()) * AImage.Height / AImage.Width)));
+  // A picture stands in its own paragraph as a character of it: anchored to
+  // the paragraph, it would follow the paragraph ends written after it to the
+  // document's end.
+  frame.SetAnchorType(oatAsChar);
   frame.SetIsInverted(false);
   frame.SetContourOutside(false);
   frame.SetSurround(owmNone);
   frame.SetSurroundContour(false);
-  frame.SetVertOrient(ofvoNone);
-  frame.SetVertOrientRelation(oroChar);
+  frame.SetVertOrient(ofvoLineTop);
   const std::string temp = TempPictureFile();
   try {
     SaveBitmapToFile(AImage.Image, temp);

@@ -332,17 +332,53 @@ TEST(ProtocolBuilder, WholeDistrictAndPerSectionVariants) {
   // Selected again: a block part per section with charts, a page break between them.
   for (int i = 0; i <= 4; ++i) trip.NumObj[static_cast<std::size_t>(i)].AddToReport = true;
   TProtocolBuilder b(trip, o.tree(), s, {});
-  int charts = 0;
-  b.Charts = [&](TChartModel& m, int w, int h) {
-    ++charts;
-    EXPECT_GT(m.Series(0).Count(), 0u);
-    return TReportBitmap(w / 10, h / 10);
+  std::vector<int> entries;
+  b.Pictures.RailCircuit = [&](int entry, bool als, bool magnet) {
+    entries.push_back(entry);
+    EXPECT_TRUE(als);
+    EXPECT_FALSE(magnet);  // the magnetic field is not among the selected signals
+    return TReportBitmap(16, 9);
   };
   names = PartNames(*b.BuildReport());
   EXPECT_THAT(names, ::testing::Contains("GraphALS0_0"));
   EXPECT_THAT(names, ::testing::Contains("TableALSN0_1"));
-  EXPECT_EQ(std::count(names.begin(), names.end(), "|"), charts - 1);
-  EXPECT_GE(charts, 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "|"), static_cast<long>(entries.size()) - 1);
+  EXPECT_GE(entries.size(), 2u);
+  // Each section's picture is drawn for its first rail circuit.
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i], trip.NumObj[static_cast<std::size_t>(trip.BUList[i].BegObj)].RCIndex);
+}
+
+TEST(ProtocolBuilder, SectionsAndSAUTPointsOfTheDistrict) {
+  // A block section crossing the district's end belongs to the district it
+  // starts in and to the next one; a section of another district does not,
+  // nor does one whose circuits in the district are not selected.
+  TInfoDB trip = Trip();
+  trip.BUList = {{0, 2, "БУ1"}, {3, 6, "БУ2"}, {7, 8, "БУ3"}};
+  trip.Districts[1].AddToReport = false;
+  TSAUT inside, outside;
+  inside.RCIndex = trip.NumObj[1].RCIndex;
+  outside.RCIndex = trip.NumObj[7].RCIndex;
+  trip.AllSAUT = {inside, outside};
+  Options o;
+  o.Set("pfALSGraphCurrent", true);
+  o.Set("pfSAUTGraph", true);
+  TProtocolSettings s;
+  TProtocolBuilder b(trip, o.tree(), s, {});
+  std::vector<int> points;
+  b.Pictures.RailCircuit = [](int, bool, bool) { return TReportBitmap(16, 9); };
+  b.Pictures.SAUT = [&](int point) {
+    points.push_back(point);
+    return TReportBitmap(16, 9);
+  };
+  const auto names = PartNames(*b.BuildReport());
+  EXPECT_THAT(names, ::testing::Contains("GraphALS0_0"));
+  EXPECT_THAT(names, ::testing::Contains("GraphALS0_1"));
+  EXPECT_THAT(names, ::testing::Not(::testing::Contains("GraphALS0_2")));
+  EXPECT_THAT(points, ElementsAre(0));
+  EXPECT_THAT(names, ::testing::Contains("GraphSAUT0_0"));
+  for (int k : {3, 4}) trip.NumObj[static_cast<std::size_t>(k)].AddToReport = false;
+  EXPECT_THAT(PartNames(*b.BuildReport()), ::testing::Not(::testing::Contains("GraphALS0_1")));
 }
 
 TEST(ProtocolBuilder, SAUTWithoutPoints) {
@@ -377,6 +413,10 @@ TEST(ProtocolBuilder, HeadTablesOfTheDistrict) {
   EXPECT_EQ(district.HeaderStructure()[0].ParamName, "06.05.2024");
   EXPECT_EQ(district.HeaderStructure()[7].ParamName, "2104");
   EXPECT_EQ(district.RowCountInHeader(), 2);
+  // A route without a road name still names its railway's ending.
+  for (auto& n : trip.NumObj) n.RoadName.clear();
+  report = TProtocolBuilder(trip, o.tree(), s, c).BuildReport();
+  EXPECT_EQ(static_cast<TReportTable&>(report->Parts(1)).HeaderStructure()[3].ParamName, "ой");
 }
 
 TEST(ProtocolBuilder, FileNames) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 #include "viewer/core/protocol_run.h"
 #include "widgets/chart_widget.h"
 #include "widgets/qt_prompts.h"
+#include "viewer/app/protocol_pictures.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
 #endif
@@ -86,18 +88,6 @@ class TNoTypingFilter : public QObject {
 };
 
 }  // namespace
-
-std::function<TReportBitmap(TChartModel& Model, int Width, int Height)> ProtocolChartRenderer() {
-  return [](TChartModel& model, int width, int height) {
-    QImage image = RenderChart(model, QSize(width, height)).convertToFormat(QImage::Format_ARGB32);
-    TReportBitmap bitmap(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      for (int x = 0; x < image.width(); ++x) bitmap.SetPixel(x, y, line[x]);
-    }
-    return bitmap;
-  };
-}
 
 TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : QWidget(parent), fModel(Model) {
   setWindowTitle(QStringLiteral("Создание протокола измерений параметров"));
@@ -294,6 +284,18 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   });
   connect(fClose, &QPushButton::clicked, this, [this] { fModel.Close(); });
 
+  // The form and all its controls lead to the form's page of the manual.
+  ShowHelpPage = [this](int page) {
+    TManuscope help;
+    bool callHelp = false;
+    try {
+      help.HelpCommand(1, page, callHelp);
+    } catch (const std::exception& e) {
+      if (fModel.Log) fModel.Log(e.what());
+      QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+    }
+  };
+
   FillTree();
   Refresh();
 }
@@ -403,6 +405,15 @@ void TFormReportRoad::ShowValueEditor(bool show) {
   if (!show) Refresh();
 }
 
+void TFormReportRoad::keyPressEvent(QKeyEvent* event) {
+  // The help key of a control that does not take it itself reaches the form.
+  if (event->key() == Qt::Key_F1 && ShowHelpPage) {
+    ShowHelpPage(kHelpProtocolForm);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TFormReportRoad::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The left panel takes half the width, at least 304 pixels.
@@ -414,9 +425,10 @@ namespace {
 class TProtocolPageParts : public QObject {
  public:
   TProtocolPageParts(analysis::TInfoDB& Trip, const TViewerSettings& Settings)
-      : Options(ProtocolScopeOf(Settings), DefaultProtocolFormsDir(), ""), Model(Trip, Options) {}
+      : Options(ProtocolScopeOf(Settings), DefaultProtocolFormsDir(), ""), Model(Trip, Options), Pictures(Trip, Settings) {}
   TProtocolOptions Options;
   TProtocolFormModel Model;
+  TProtocolPictureSource Pictures;
 #ifdef ORB_HAVE_OFFICE
   std::unique_ptr<TUnoOfficeBridge> Suite;
 #endif
@@ -440,10 +452,12 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
   m.ShowProgress = Hooks.Progress;
   m.OnClose = Hooks.OnClose;
   m.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  m.RunBuild = [parts, &Trip, &Settings, loader = Hooks.Loader](const TProgressOperationProc& step) {
+  m.RunBuild = [parts, &Trip, &Settings, loader = Hooks.Loader, tripSignals = Hooks.Signals](
+                   const TProgressOperationProc& step) {
     TProtocolRun run;
     if (loader) run.Train = TrainDataOf(loader());
-    run.Charts = ProtocolChartRenderer();
+    parts->Pictures.Signals = tripSignals ? tripSignals() : nullptr;
+    run.Pictures = parts->Pictures.Pictures();
     run.Step = step;
     run.Output.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };
 #ifdef ORB_HAVE_OFFICE
@@ -455,6 +469,7 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
   auto* form = new TFormReportRoad(m, parent);
   form->OnBusy = Hooks.Busy;
   parts->setParent(form);
+  form->FillFromTrip();
   return form;
 }
 

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/chart_model.h"
-#include "reports/report_bitmap.h"
 
 class QComboBox;
 class QListWidget;
@@ -21,16 +19,13 @@ class QTreeWidgetItem;
 namespace orb {
 
 class ITripLoader;
+class ITripSignals;
 class TProtocolFormModel;
 class TOptionsNode;
 struct TViewerSettings;
 namespace analysis {
 struct TInfoDB;
 }
-
-// The chart renderer of the protocols: chart models drawn off-screen through
-// the chart facade.
-std::function<TReportBitmap(TChartModel& Model, int Width, int Height)> ProtocolChartRenderer();
 
 class TFormReportRoad : public QWidget {
   Q_OBJECT
@@ -65,9 +60,13 @@ class TFormReportRoad : public QWidget {
   // While a protocol is built (true) and after (false): the window locks
   // what must not run meanwhile.
   std::function<void(bool Busy)> OnBusy;
+  // Shows a page of the manual: the help key on the form and its controls
+  // asks for the form's page (default: the help launcher).
+  std::function<void(int Page)> ShowHelpPage;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FillTree();
@@ -107,6 +106,9 @@ struct TProtocolPageHooks {
   std::function<ITripLoader*()> Loader;
   // The form's busy state (TFormReportRoad::OnBusy).
   std::function<void(bool)> Busy;
+  // The loaded trip's raw signals (the pictures re-read the magnetisation
+  // from them); null or empty: the pictures show the results only.
+  std::function<ITripSignals*()> Signals;
 };
 // After the options were applied: the protocol options follow the car's
 // scope, the option tree and the form list are shown again.

@@ -651,11 +651,11 @@ void TViewDataFrm::ShowProtocolForm() {
     hooks.Busy = [this](bool busy) {
       if (auto* bar = findChild<QWidget*>("pnlToolBar")) bar->setEnabled(!busy);
     };
+    hooks.Signals = [this] { return fSignals.get(); };
     fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);
     FillHelpContext(fProtocol, kHelpProtocolForm);
     fStack->addWidget(fProtocol);
   }
-  fProtocol->FillFromTrip();
   fStack->setCurrentWidget(fProtocol);
   ControlButtonsEnabled(false);
 }
@@ -796,6 +796,8 @@ void TViewDataFrm::TripLoaded() {
   if (loader && loader->Stream()) fSignals = std::make_unique<TStreamTripSignals>(fTrip, *loader->Stream());
   fSignalPages->SetSignals(fSignals.get(), loader ? loader->DataCount() : fTrip.Count);
   fPagesView->TripLoaded();
+  // The protocol's ticks stay as the user set them until another trip comes.
+  if (fProtocol) fProtocol->FillFromTrip();
   UpdateFormBySelectedSignals();
   fScheme.Scale(sclTrip, true);
   fNavLine->SetPosition({0, 0});

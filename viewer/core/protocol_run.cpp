@@ -77,7 +77,7 @@ std::string WriteTripProtocol(const analysis::TInfoDB& Trip, TProtocolOptions& O
   }
   TProtocolBuilder builder(*trip, Options.OptionsTree(), settings,
                            ProtocolContextOf(*trip, Options.CurrentPresetName(), Run.Train));
-  builder.Charts = Run.Charts;
+  builder.Pictures = Run.Pictures;
   builder.OnStep = Run.Step;
   if (DocType >= 0) {
     if (TOptionsNode* n = Options.FindNode(DocType == 1 ? "pfDesignDocTypePDF" : "pfDesignDocTypeDOC"))

@@ -33,7 +33,7 @@ TProtocolScope ProtocolScopeOf(const TViewerSettings& S);
 
 struct TProtocolRun {
   TReportOutput Output;
-  TChartRenderer Charts;
+  TProtocolPictures Pictures;
   TProgressOperationProc Step;
   TTrainData Train;
 };

@@ -3,17 +3,20 @@
 // off-screen, and a cancel while it is built.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include "platform/office/office_recorder.h"
 #include "reports/protocol_form_model.h"
 #include "testing/temp_dir.h"
+#include "viewer/app/protocol_pictures.h"
 #include "viewer/app/protocol_form.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/core/protocol_run.h"
@@ -196,8 +199,9 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   f.options.FindNode("pfALSGraphCurrent")->SetValueAsBool(true);
   std::vector<std::string> statuses;
   f.model->ShowStatus = [&](const std::string& s) { statuses.push_back(s); };
+  TProtocolPictureSource source(f.trip, f.settings);
   f.model->RunBuild = [&](const TProgressOperationProc& step) {
-    TProtocolRun run{{&office, {}}, ProtocolChartRenderer(), step};
+    TProtocolRun run{{&office, {}}, source.Pictures(), step};
     WriteTripProtocol(f.trip, f.options, f.settings, run);
   };
   f.form->CreateButton()->click();
@@ -251,6 +255,14 @@ TEST(ProtocolForm, ThePageOfTheMainWindowOwnsItsOptions) {
   EXPECT_EQ(page->Circuits()->count(), 6);
   EXPECT_GE(page->Forms()->count(), 2);  // the standard forms
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(*page, "protocol_page")));
+  // The help key on any of its controls asks for the form's page of the manual.
+  std::vector<int> pages;
+  page->ShowHelpPage = [&](int p) { pages.push_back(p); };
+  for (QWidget* control : std::vector<QWidget*>{page->Tree(), page->Circuits(), page->CreateButton()}) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(control, &f1);
+  }
+  EXPECT_EQ(pages, (std::vector<int>{50, 50, 50}));
   page->CloseButton()->click();
   EXPECT_TRUE(closed);
 }
