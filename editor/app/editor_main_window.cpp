@@ -3,6 +3,8 @@
 #include "editor/app/editor_guard.h"
 
 #include <QAbstractSpinBox>
+#include <fstream>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "database/udtmdlorb.h"
@@ -49,6 +52,7 @@
 #include "editor/core/small_dialogs.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
+#include "platform/datetime.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
@@ -184,7 +188,18 @@ void TEditorMainWindow::BuildWidgets() {
     grid->addWidget(box, i / 3, i % 3);
     lists_.emplace_back(l.caption, list);
     int tag = l.tag;
-    connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+    if (std::string(l.caption) == "Узлы станции") {
+      // A branch through the station: that branch becomes current, at the same station.
+      connect(list, &QListWidget::itemClicked, this, [this, list] {
+        try {
+          catalogue_->StationNodeClick(list->currentRow());
+        } catch (const std::exception& e) {
+          ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
+        }
+      });
+    } else {
+      connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+    }
     if (tag == rocHaulWay || tag == rocBlock)
       connect(list, &QListWidget::itemDoubleClicked, this, [this, list, tag] {
         // A double click edits all block sections of the way together.
@@ -207,11 +222,32 @@ void TEditorMainWindow::BuildWidgets() {
   }
   levels->addStretch();
   tree_ = new QTreeWidget(treePanel_);
+  tree_->setObjectName("tvBranchTree");
   tree_->setHeaderHidden(true);
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
   treeLayout->addLayout(levels);
   treeLayout->addWidget(tree_, 1);
   treePanel_->setVisible(false);
+  // A session's measured results: its block results and the items of the current ones.
+  resultsPanel_ = new QGroupBox("Результаты измерений РЦ", centre);
+  resultsPanel_->setObjectName("pnlBlockResults");
+  auto* resultsLayout = new QHBoxLayout(resultsPanel_);
+  resultsList_ = new QListWidget(resultsPanel_);
+  resultsList_->setObjectName("lbDataBU");
+  resultItems_ = new QListWidget(resultsPanel_);
+  resultItems_->setObjectName("lbDataBUItems");
+  resultItems_->setFixedWidth(130);
+  resultsLayout->addWidget(resultsList_, 1);
+  resultsLayout->addWidget(resultItems_);
+  resultsPanel_->setVisible(false);
+  for (QListWidget* list : {resultsList_, resultItems_})
+    connect(list, &QListWidget::itemClicked, this, [this, list] {
+      if (TRailObject* obj = ObjectOf(list->currentItem())) branches_.SelectObject(obj, false);
+      UpdateCommands();
+    });
   centreLayout->addWidget(contentLists_, 1);
+  centreLayout->addWidget(resultsPanel_, 1);
   centreLayout->addWidget(treePanel_, 1);
   split->addWidget(centre);
 
@@ -397,6 +433,7 @@ void TEditorMainWindow::WireCore() {
   catalogue_->ShowWait = [this] { ShowLoadingWait(); };
   catalogue_->CloseWait = [this] { CloseWaitForm(); };
   catalogue_->UpdateCommands = [this] { UpdateCommands(); };
+  catalogue_->ShowBlockResults = [this](bool show) { ShowBlockResults(show); };
   catalogue_->UpdateCaption = [this] { UpdateCaption(); };
   catalogue_->SetEditCommands = [this](bool add, bool edit, bool del) {
     commands_.Add = add;
@@ -518,7 +555,8 @@ bool TEditorMainWindow::Start() {
       dorvik_->Connect();
       combo_->addItem("Участки БД ДОРВИК");
     } catch (const std::exception& e) {
-      ShowErrorBox(*prompts_, "Соединение с БД ДОРВИК", e);
+      // The editor goes on without the outside districts; no box bothers the user.
+      WriteLog(std::string("Соединение с БД ДОРВИК: ") + e.what());
       dorvik_.reset();
     }
   }
@@ -651,6 +689,7 @@ void TEditorMainWindow::ContentCleared(TORBBranches&) {
 
 void TEditorMainWindow::CurrentObjectChanged(TORBBranches&, TRailObject* obj) {
   FillContent();
+  SelectTreeItem(obj);
   FillParams(obj);
   UpdateCommands();
 }
@@ -697,22 +736,75 @@ void TEditorMainWindow::FillContent() {
        [&](int i) -> TRailObject* { return way->GetOtherObject(i); });
   TNodesDirection* dir = line && line->NodesDirectionsCount() > 0 ? line->GetNodesDirection(0) : nullptr;
   fill("Км", dir ? dir->KilometresCount() : 0, [&](int i) -> TRailObject* { return dir->GetKilometer(i); });
-  ContentList("Узлы станции")->parentWidget()->setVisible(commands_.ShowNodes);
+  FillResults();
+}
+
+void TEditorMainWindow::FillResults() {
+  QSignalBlocker blockResults(resultsList_), blockItems(resultItems_);
+  resultsList_->clear();
+  resultItems_->clear();
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || line->BranchType() != brtpSession) return;
+  line->RefreshResultsNames();
+  TBlockResults* current = line->CurrentResults();
+  auto add = [&](QListWidget* list, TRailObject* obj) {
+    auto* item = new QListWidgetItem(Q(obj->ObjName()), list);
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
+    if (obj == current || obj == branches_.CurrentObject()) list->setCurrentItem(item);
+  };
+  for (int i = 0; i < line->BlockResultsCount(); ++i) add(resultsList_, line->GetBlockResult(i));
+  if (current)
+    for (TRailObject* obj : ResultItemsOf(*current)) add(resultItems_, obj);
+  if (resultItems_->count() > 0 && !resultItems_->currentItem()) resultItems_->setCurrentRow(0);
+}
+
+void TEditorMainWindow::ShowBlockResults(bool show) {
+  resultsPanel_->setVisible(show);
+  contentLists_->setVisible(!show && !branches_.TreeMode());
 }
 
 void TEditorMainWindow::FillTree() {
+  const bool wasFilling = filling_;
+  filling_ = true;
   tree_->clear();
-  TBranchLine* line = branches_.CurrentBranch();
-  if (!line) return;
-  std::function<void(TRailObject*, QTreeWidgetItem*)> add = [&](TRailObject* obj, QTreeWidgetItem* parent) {
-    for (int i = 0; i < obj->RailObjectsCount(); ++i) {
-      TRailObject* child = obj->GetRailObject(i);
-      auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-      item->setText(0, Q(child->ObjName()));
-      add(child, item);
-    }
-  };
-  add(line, nullptr);
+  if (TBranchLine* line = branches_.CurrentBranch()) {
+    std::function<void(TRailObject*, QTreeWidgetItem*)> add = [&](TRailObject* obj, QTreeWidgetItem* parent) {
+      for (int i = 0; i < obj->RailObjectsCount(); ++i) {
+        TRailObject* child = obj->GetRailObject(i);
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+        item->setText(0, Q(child->ObjName()));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(child)));
+        add(child, item);
+      }
+    };
+    add(line, nullptr);
+    tree_->expandAll();
+  }
+  filling_ = wasFilling;
+  SelectTreeItem(branches_.CurrentObject());
+}
+
+TRailObject* TEditorMainWindow::TreeObject(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<TRailObject*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void TEditorMainWindow::SelectTreeItem(TRailObject* obj) {
+  if (!obj || !branches_.TreeMode()) return;
+  QTreeWidgetItem* found = nullptr;
+  for (QTreeWidgetItemIterator it(tree_); *it && !found; ++it)
+    if (TreeObject(*it) == obj) found = *it;
+  if (!found || found == tree_->currentItem()) return;
+  const bool wasFilling = filling_;
+  filling_ = true;
+  tree_->setCurrentItem(found);
+  tree_->scrollToItem(found);
+  filling_ = wasFilling;
+}
+
+void TEditorMainWindow::TreeItemChosen(QTreeWidgetItem* item) {
+  if (filling_) return;
+  if (TRailObject* obj = TreeObject(item); obj && obj != branches_.CurrentObject()) branches_.SelectObject(obj, false);
+  UpdateCommands();
 }
 
 void TEditorMainWindow::TreeLevel(int button) {
@@ -808,9 +900,10 @@ void TEditorMainWindow::ShowCatalogueList() {
 }
 
 void TEditorMainWindow::SetTreeMode(bool tree) {
-  catalogue_->SetTreeMode(tree);
   treePanel_->setVisible(tree);
   contentLists_->setVisible(!tree);
+  resultsPanel_->setVisible(false);
+  catalogue_->SetTreeMode(tree);  // a session's results come back in the list view
   Action(tree ? "Дерево" : "Списки")->setChecked(true);
   if (tree) FillTree();
   FillContent();
@@ -829,6 +922,7 @@ void TEditorMainWindow::UpdateCommands() {
   in.PrevAdd = commands_.Add;
   in.PrevEdit = commands_.Edit;
   in.PrevDelete = commands_.Delete;
+  in.Editing = paramEditor_ && paramEditor_->Editing;
   ReadSelection(branches_, in);
   commands_ = ComputeCommands(in);
   const std::pair<const char*, bool> states[] = {
@@ -853,9 +947,28 @@ void TEditorMainWindow::UpdateCommands() {
       {"Загрузить километры", commands_.LoadKilometres},
   };
   for (const auto& [caption, on] : states) Action(caption)->setEnabled(on);
+  if (paramPanel_) paramPanel_->CopyForAddAction()->setEnabled(commands_.CopyForAdding);
   for (const char* debugOnly : {"Проверка маршрута", "Создать резервную копию БД", "Восстановить БД из резервной копии"})
     Action(debugOnly)->setVisible(options_.Switches.DebugMode);
-  ContentList("Узлы станции")->parentWidget()->setVisible(commands_.ShowNodes);
+  FillStationNodes();
+}
+
+void TEditorMainWindow::FillStationNodes() {
+  QListWidget* list = ContentList("Узлы станции");
+  list->parentWidget()->setVisible(commands_.ShowNodes);
+  TStation* station = commands_.ShowNodes ? branches_.CurrentStation() : nullptr;
+  TBranchLine* line = branches_.CurrentBranch();
+  const std::pair<std::int32_t, std::int32_t> shown{station ? station->ObjKey() : 0, line ? LineKey(*line) : 0};
+  if (shown == nodesShown_) return;
+  nodesShown_ = shown;
+  QSignalBlocker block(list);
+  list->clear();
+  if (!station) return;
+  catalogue_->FillStationNodes();
+  for (const auto& node : catalogue_->StationNodes()) new QListWidgetItem(Q(node.Caption), list);
+  catalogue_->SelectingNode = true;
+  list->setCurrentRow(catalogue_->CurrentStationNode());
+  catalogue_->SelectingNode = false;
 }
 
 void TEditorMainWindow::UpdateDBCommands() {
@@ -1109,13 +1222,38 @@ void TEditorMainWindow::CmdCheckRoute() {
   check.ShowVerdict(*prompts_);
 }
 
+void TEditorMainWindow::WriteLog(const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(options_.Paths.LogDir, ec);
+  std::ofstream log(options_.Paths.LogDir / kEditorLogName, std::ios::app | std::ios::binary);
+  log << FormatDateTime("dd.mm.yyyy hh:nn:ss", Now()) << "  " << text << "\r\n";
+}
+
+void TEditorMainWindow::ShowEditingLook(bool editing) {
+  // While an object is edited the window's captions are grey, and the
+  // catalogue cannot be switched.
+  const QColor text = editing ? QColor(0x80, 0x80, 0x80) : palette().color(QPalette::WindowText);
+  auto paint = [&](QWidget* w) {
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(group, QPalette::WindowText, text);
+    w->setPalette(p);
+  };
+  for (QLabel* label : centralWidget()->findChildren<QLabel*>()) paint(label);
+  for (QGroupBox* box : centralWidget()->findChildren<QGroupBox*>()) paint(box);
+  combo_->setEnabled(!editing);
+  for (auto& [name, list] : lists_) list->viewport()->update();
+}
+
 void TEditorMainWindow::EditingChanged() {
   bool editing = paramEditor_ && paramEditor_->Editing;
   for (QWidget* w : {leftPanel_, centrePanel_, static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(menuBar())})
     if (w) w->setEnabled(!editing);
   if (!editing)
     if (QListWidget* blocks = ContentList("Участки")) blocks->setSelectionMode(QAbstractItemView::SingleSelection);
+  ShowEditingLook(editing);
   if (paramPanel_) paramPanel_->ModeChanged();
+  if (editing && paramPanel_) paramPanel_->CopyForAddAction()->setEnabled(false);
+  if (!editing) UpdateCommands();
   bool route = paramEditor_ && paramEditor_->RouteCreating;
   // Building a route, the filter menu stays at hand: it narrows the hauls offered.
   if (route && menuStates_.empty()) {

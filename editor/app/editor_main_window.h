@@ -47,6 +47,9 @@ class TRouteBuilder;
 class TRoutePanel;
 class TBranchCommands;
 
+// The editor's own log, in its log folder.
+inline constexpr const char* kEditorLogName = "orbatlas.log";
+
 struct TEditorOptions {
   TEditorSwitches Switches;
   TEditorPaths Paths;
@@ -80,6 +83,10 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   // A content list by its caption ("Станции - Перегоны", "Пути", "Участки" ...).
   QListWidget* ContentList(const std::string& caption) const;
   QTreeWidget* Tree() const { return tree_; }
+  // "Результаты измерений РЦ" and its two lists.
+  QGroupBox* ResultsPanel() const { return resultsPanel_; }
+  QListWidget* ResultsList() const { return resultsList_; }
+  QListWidget* ResultItems() const { return resultItems_; }
   QTableWidget* Params() const { return params_; }
   TParamEditor* ParamEditor() const { return paramEditor_.get(); }
   TParamPanel* ParamPanel() const { return paramPanel_; }
@@ -111,6 +118,10 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void BuildParamPanel();
   void WireBranchCommands();
   void EditingChanged();
+  // The look while an object is edited: grey captions, the catalogue combo box off.
+  void ShowEditingLook(bool editing);
+  // Appends a dated line to the editor's log (kEditorLogName in the log folder).
+  void WriteLog(const std::string& text);
   // Runs a command of the parameter editor; its errors go to the error box.
   void ParamCommand(bool (TParamEditor::*command)());
   void BuildMenus();
@@ -124,8 +135,20 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void FillCatalogueList();
   void FillContent();
   void FillTree();
+  static TRailObject* TreeObject(const QTreeWidgetItem* item);
+  // The tree's selection follows the current object.
+  void SelectTreeItem(TRailObject* obj);
+  // A node chosen in the tree makes its object current.
+  void TreeItemChosen(QTreeWidgetItem* item);
   void FillParams(TRailObject* obj);
   void FillWayGroup();
+  // "Результаты измерений РЦ": the session's block results and the items of
+  // the current ones.
+  void FillResults();
+  void ShowBlockResults(bool show);
+  // "Узлы станции" for the current nodal station (read again when the
+  // station or the branch changed).
+  void FillStationNodes();
   void FillFilterMenus();
   void ContentClicked(QListWidget* list, int tag);
   void ShowCatalogueList();
@@ -179,6 +202,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TWaitDialog* scriptWait_ = nullptr;
   TEditorCommands commands_;
   int selectedList_ = 0;
+  std::pair<std::int32_t, std::int32_t> nodesShown_{0, 0};  // station and branch keys of "Узлы станции"
   bool failed_ = false;
   bool closed_ = false;
   bool filling_ = false;
@@ -201,6 +225,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QWidget* contentLists_ = nullptr;
   QWidget* treePanel_ = nullptr;
   QTreeWidget* tree_ = nullptr;
+  QGroupBox* resultsPanel_ = nullptr;
+  QListWidget* resultsList_ = nullptr;
+  QListWidget* resultItems_ = nullptr;
   std::vector<std::pair<std::string, QListWidget*>> lists_;
   QTableWidget* params_ = nullptr;
   QWidget* paramsHolder_ = nullptr;

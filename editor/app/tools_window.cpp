@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -131,14 +132,27 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
   grid_->horizontalHeader()->setDefaultSectionSize(170);
   grid_->verticalHeader()->setDefaultSectionSize(18);
   auto* side = new QVBoxLayout;
-  const std::pair<const char*, void (TToolsDialog::*)()> rowCommands[] = {
-      {"+", &TToolsDialog::AddRow}, {"/\\", &TToolsDialog::MoveUp}, {"\\/", &TToolsDialog::MoveDown},
-      {"Х", &TToolsDialog::DeleteRow}};
-  for (const auto& [text, slot] : rowCommands) {
-    auto* b = new QPushButton(text, gridPage);
+  // The row commands: the side buttons and the grid's popup menu "pmnRows".
+  const struct {
+    const char* text;
+    const char* hint;
+    void (TToolsDialog::*slot)();
+  } rowCommands[] = {{"+", "Добавить строку", &TToolsDialog::AddRow},
+                     {"/\\", "Переместить вверх", &TToolsDialog::MoveUp},
+                     {"\\/", "Переместить вниз", &TToolsDialog::MoveDown},
+                     {"Х", "Удалить строку", &TToolsDialog::DeleteRow}};
+  rowsMenu_ = new QMenu(grid_);
+  rowsMenu_->setObjectName("pmnRows");
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { rowsMenu_->popup(grid_->viewport()->mapToGlobal(at)); });
+  for (const auto& c : rowCommands) {
+    auto* b = new QPushButton(c.text, gridPage);
     b->setMaximumWidth(30);
-    connect(b, &QPushButton::clicked, this, slot);
+    b->setToolTip(c.hint);
+    connect(b, &QPushButton::clicked, this, c.slot);
     side->addWidget(b);
+    connect(rowsMenu_->addAction(c.hint), &QAction::triggered, this, c.slot);
   }
   side->addStretch();
   gridLayout->addWidget(grid_, 1);

@@ -14,6 +14,7 @@
 #include "editor/core/grid_editor.h"
 #include "editor/core/tools_dialog.h"
 
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -68,6 +69,8 @@ class TToolsDialog : public QDialog {
   QTableWidget* EditorPage() const { return editorPage_; }
   QTableWidget* BDPage() const { return bdPage_; }
   QTableView* Grid() const { return grid_; }
+  // The grid's popup menu of row commands.
+  QMenu* RowsMenu() const { return rowsMenu_; }
   TGridEditorQtModel* GridModel() const { return gridModel_; }
   // Apply: the model's Apply with these; the dialog closes on success.
   std::function<bool()> OnApply;
@@ -87,6 +90,7 @@ class TToolsDialog : public QDialog {
   QTableWidget* editorPage_ = nullptr;
   QTableWidget* bdPage_ = nullptr;
   QTableView* grid_ = nullptr;
+  QMenu* rowsMenu_ = nullptr;
   TGridEditorQtModel* gridModel_ = nullptr;
 };
 

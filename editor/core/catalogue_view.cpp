@@ -25,6 +25,22 @@ std::int32_t LineKey(const TBranchLine& line) {
   }
 }
 
+std::vector<TRailObject*> ResultItemsOf(const TBlockResults& r) {
+  std::vector<TRailObject*> out;
+  auto add = [&](int count, auto get) {
+    for (int i = 0; i < count; ++i) out.push_back(get(i));
+  };
+  add(r.ALSNResultsCount(), [&](int i) -> TRailObject* { return r.GetALSNResult(i); });
+  add(r.ALSENResultsCount(), [&](int i) -> TRailObject* { return r.GetALSENResult(i); });
+  add(r.JTCResultsCount(), [&](int i) -> TRailObject* { return r.GetJTCResult(i); });
+  add(r.SautResultsCount(), [&](int i) -> TRailObject* { return r.GetSautResult(i); });
+  add(r.JointsCount(), [&](int i) -> TRailObject* { return r.GetJoint(i); });
+  add(r.KPTChangesCount(), [&](int i) -> TRailObject* { return r.GetKPTChange(i); });
+  add(r.OrdinJumpsCount(), [&](int i) -> TRailObject* { return r.GetOrdinJump(i); });
+  add(r.ALSNFallsCount(), [&](int i) -> TRailObject* { return r.GetALSNFall(i); });
+  return out;
+}
+
 int WayGroupColumns(int ways) { return ways < 7 ? (ways > 0 ? ways : 1) : 6; }
 
 int TCatalogueController::NormalisedSelBranchType(int saved, bool dorvikAvailable) {
@@ -361,6 +377,43 @@ void TCatalogueController::SetTreeMode(bool tree) {
   if (SavedObjKey > 0) branches_.SelectObjectByKey(SavedObjKey, SavedObjType, true);
   TBranchLine* line = branches_.CurrentBranch();
   if (ShowBlockResults) ShowBlockResults(!tree && line && line->BranchType() == brtpSession);
+}
+
+void TCatalogueController::FillStationNodes() {
+  stationNodes_.clear();
+  TStation* station = branches_.CurrentStation();
+  if (!station || !dm_ || !Connected()) return;
+  for (const auto& [caption, key] : dm_->FindNodes(station->ObjKey())) stationNodes_.push_back({caption, key});
+}
+
+int TCatalogueController::CurrentStationNode() const {
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || line->BranchType() != brtpBranch) return -1;
+  for (std::size_t i = 0; i < stationNodes_.size(); ++i)
+    if (stationNodes_[i].BranchKey == line->BranchParams().BranchKey) return static_cast<int>(i);
+  return -1;
+}
+
+void TCatalogueController::StationNodeClick(int index) {
+  if (SelectingNode || index < 0 || index >= static_cast<int>(stationNodes_.size())) return;
+  TBranchLine* line = branches_.CurrentBranch();
+  TStation* station = branches_.CurrentStation();
+  if (!line || !station) return;
+  const std::int32_t stationKey = station->ObjKey();
+  const std::int32_t branchKey = stationNodes_[static_cast<std::size_t>(index)].BranchKey;
+  if (line->BranchType() == brtpBranch && line->BranchParams().BranchKey == branchKey) return;
+  TBranchLine* target = branches_.FindBranchByKey(branchKey);
+  if (!target) return;
+  SelectingNode = true;
+  try {
+    branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(target));
+    branches_.SelectObjectByKey(stationKey, rocStation, true);
+  } catch (...) {
+    SelectingNode = false;
+    throw;
+  }
+  SelectingNode = false;
+  if (UpdateCommands) UpdateCommands();
 }
 
 }  // namespace orb

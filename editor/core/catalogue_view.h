@@ -50,6 +50,12 @@ bool TreeNodeExpanded(int button, int depth);
 std::int32_t LineKey(const TBranchLine& line);
 // Columns of the way group: as many as ways below 7, else 6.
 int WayGroupColumns(int ways);
+// The items of block results as "Результаты измерений РЦ" lists them: ALSN,
+// ALS-EN, tonal circuit and SAUT results, joints, KPT changes, ordinate jumps,
+// ALSN falls.
+class TBlockResults;
+class TRailObject;
+std::vector<TRailObject*> ResultItemsOf(const TBlockResults& results);
 
 class TCatalogueController {
  public:
@@ -135,8 +141,25 @@ class TCatalogueController {
   // "Списки" (false) and "Дерево" (true).
   void SetTreeMode(bool tree);
 
+  // "Узлы станции": the branches through the current station (the line
+  // "<ordinate>   <branch>" and the branch's key), read anew by FillStationNodes
+  // (empty without a connection or a current station); the index of the
+  // current branch's line, -1 when none.
+  struct TStationNode {
+    std::string Caption;
+    std::int32_t BranchKey = 0;
+  };
+  const std::vector<TStationNode>& StationNodes() const { return stationNodes_; }
+  int CurrentStationNode() const;
+  void FillStationNodes();
+  // A click on a node's line: its branch becomes current, and in it the same
+  // station. Nothing while the list is being filled.
+  void StationNodeClick(int index);
+  bool SelectingNode = false;
+
  private:
   bool Connected() const;
+  std::vector<TStationNode> stationNodes_;
   void FillWayGroup(const std::vector<TWayItem>& items, int columns);
 
   TORBBranches& branches_;

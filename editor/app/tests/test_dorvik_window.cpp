@@ -15,6 +15,7 @@
 #include "editor/core/tests/dorvik_tables.h"
 #include "editor/core/tests/editor_db_fixture.h"
 #include "model/rail_objects.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
@@ -39,6 +40,19 @@ class DorvikWindowTest : public dbtest::ObjectsTest {
   TEditorOptions options_;
   dbtest::AnswerDialogs dialogs_;
 };
+
+TEST_F(DorvikWindowTest, DistrictTablesThatCannotBeReadAreLeftOutWithoutABox) {
+  // The district folder is gone: the editor starts without the districts,
+  // and only its log says why.
+  fs::remove_all(options_.Switches.DorvikPath);
+  TEditorMainWindow w(options_);
+  ASSERT_TRUE(w.Start());
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  EXPECT_EQ(w.CatalogueCombo()->count(), 3);
+  EXPECT_EQ(w.Dorvik(), nullptr);
+  const std::string log = testing::ReadFileBytes(options_.Paths.LogDir / kEditorLogName);
+  EXPECT_NE(log.find("Соединение с БД ДОРВИК"), std::string::npos) << log;
+}
 
 TEST_F(DorvikWindowTest, ADistrictIsOpenedSavedAsABranchFileAndStored) {
   TEditorMainWindow w(options_);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -20,11 +21,13 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "database/tests/db_objects_support.h"
+#include "database/tests/trip_session.h"
 #include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
@@ -65,6 +68,7 @@ class MainWindowTest : public dbtest::ObjectsTest {
     AddRoad(2, "Южная");
     b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
     StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
+    MoreBranches();
     dm_.reset();  // the window has the editor's data module
     options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
   }
@@ -77,10 +81,64 @@ class MainWindowTest : public dbtest::ObjectsTest {
     emit items->itemClicked(items->currentItem());
     return items;
   }
+  virtual void MoreBranches() {}
   TEditorOptions options_;
   NoDialogs dialogs_;
   int b1_ = 0;
 };
+
+// A third branch through "Бета": a nodal station of two branches.
+class NodalStationTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override { b3_ = StoreBranch({{"Бета", 12}, {"Жета", 30}}, 1, 1, 7); }
+  int b3_ = 0;
+};
+
+TEST_F(NodalStationTest, TheStationsNodesLeadToItsOtherBranchAndTheTreeSelects) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ClickFirstBranchRow(w, 2);
+  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  // "Узлы станции": a line per branch through the station, the current one chosen.
+  QListWidget* nodes = w.ContentList("Узлы станции");
+  ASSERT_TRUE(nodes->isVisibleTo(&w));
+  ASSERT_EQ(nodes->count(), 2);
+  ASSERT_GE(nodes->currentRow(), 0);
+  EXPECT_NE(nodes->currentItem()->text().toStdString().find("Альфа - Гамма"), std::string::npos);
+  const int other = 1 - nodes->currentRow();
+  EXPECT_NE(nodes->item(other)->text().toStdString().find("Бета - Жета"), std::string::npos);
+  // A station that only one branch passes has none.
+  ClickFirstBranchRow(w, 0);
+  EXPECT_FALSE(nodes->isVisibleTo(&w));
+  ClickFirstBranchRow(w, 2);
+
+  // The other line: its branch at the same station.
+  nodes->setCurrentRow(other);
+  emit nodes->itemClicked(nodes->item(other));
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentBranch()->ObjKey(), b3_);
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  EXPECT_EQ(w.CatalogueList()->currentItem()->text().toStdString(), "Бета - Жета");
+
+  // The tree shows the current object and makes the node chosen in it current.
+  w.SetTreeMode(true);
+  ASSERT_NE(w.Tree()->currentItem(), nullptr);
+  EXPECT_EQ(w.Tree()->currentItem()->text(0).toStdString(), "Бета");
+  QTreeWidgetItem* last = nullptr;
+  for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it)
+    if ((*it)->text(0) == "Жета") last = *it;
+  ASSERT_NE(last, nullptr);
+  w.Tree()->setCurrentItem(last);
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Жета");
+  EXPECT_EQ(w.Params()->item(w.ParamEditor()->RowOf("Название"), 1)->text().toStdString(), "Жета");
+  w.SetTreeMode(false);
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Жета");
+}
 
 // Runs f on the next modal dialog of the given class once it is shown.
 template <class D, class F>
@@ -198,11 +256,18 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   ASSERT_TRUE(w.Start());
   ClickFirstBranchRow(w, 2);
   ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  QAction* copyForAdding = w.ParamPanel()->CopyForAddAction();
+  EXPECT_TRUE(copyForAdding->isEnabled());  // a station can be copied for a new one
+  const QColor black = w.WayGroup()->palette().color(QPalette::WindowText);
 
   w.Action("Редактировать")->trigger();
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_TRUE(w.ParamPanel()->ApplyPanel()->isVisible());
   EXPECT_FALSE(w.menuBar()->isEnabled());  // the catalogue and the commands wait for Apply or Cancel
+  // While editing the captions are grey and the catalogue cannot be switched.
+  EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
+  EXPECT_FALSE(w.CatalogueCombo()->isEnabled());
+  EXPECT_FALSE(copyForAdding->isEnabled());
   QTableWidget* t = w.Params();
   EXPECT_FALSE(t->item(0, 1)->flags() & Qt::ItemIsEditable);  // the caption row
 
@@ -221,6 +286,9 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
+  EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), black);
+  EXPECT_TRUE(w.CatalogueCombo()->isEnabled());
+  EXPECT_TRUE(copyForAdding->isEnabled());
   EXPECT_FALSE(w.ParamPanel()->ApplyPanel()->isVisible());
   EXPECT_TRUE(w.menuBar()->isEnabled());
   TStation* st = w.Branches().FindStationByName("Бета-Новая");
@@ -248,7 +316,17 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
     EXPECT_EQ(d->Tabs()->currentWidget(), d->EditorPage());
     EXPECT_EQ(d->EditorPage()->rowCount(), 5);
     EXPECT_FALSE(d->grab().toImage().isNull());
-    d->AddRow();
+    // The row commands: hinted side buttons, and the same four in the grid's popup menu.
+    QStringList hints, items;
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (!b->toolTip().isEmpty()) hints << b->text() + "=" + b->toolTip();
+    EXPECT_EQ(hints, (QStringList{"+=Добавить строку", "/\\=Переместить вверх", "\\/=Переместить вниз",
+                                  "Х=Удалить строку"}));
+    ASSERT_NE(d->RowsMenu(), nullptr);
+    EXPECT_EQ(d->RowsMenu()->objectName(), "pmnRows");
+    for (QAction* a : d->RowsMenu()->actions()) items << a->text();
+    EXPECT_EQ(items, (QStringList{"Добавить строку", "Переместить вверх", "Переместить вниз", "Удалить строку"}));
+    d->RowsMenu()->actions()[0]->trigger();  // "Добавить строку"
     TGridEditorQtModel* m = d->GridModel();
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Объект");
@@ -371,6 +449,9 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
+  EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), black);
+  EXPECT_TRUE(w.CatalogueCombo()->isEnabled());
+  EXPECT_TRUE(copyForAdding->isEnabled());
   EXPECT_TRUE(w.Action("Настройки")->isEnabled());  // the menu as it was
   EXPECT_FALSE(w.RoutePanel()->isVisible());
   EXPECT_TRUE(w.Params()->isVisible());
@@ -463,6 +544,57 @@ TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
   EXPECT_TRUE(walked);
   EXPECT_EQ(prompts_.Last().caption, "Проверка маршрута");
   EXPECT_EQ(prompts_.Last().text, "Проверка завершена успешно.");
+}
+
+TEST_F(MainWindowTest, ASessionsResultsStandInTheirPanel) {
+  // A session of the catalogue folder with one block result of two ALSN codes.
+  const fs::path folder = Root() / "trips";
+  fs::create_directories(folder);
+  {
+    TBranchLine session(nullptr);
+    dbtest::TripSession t = dbtest::BuildTripSession(session);
+    auto* r = new TBlockResults(&session);
+    r->SetParams(dbtest::TripResult(1, 6, -1));
+    r->ParamsToParamsList();
+    t.A->AddBlockResults(r);
+    r->AddALSNResults(dbtest::TripALSN(1));
+    r->AddALSNResults(dbtest::TripALSN(2));
+    session.SaveToFile((folder / "Луга - Псков.orbsn").string());
+  }
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  EXPECT_FALSE(w.ResultsPanel()->isVisible());
+  w.Branches().SetFileBranchesDirName(folder.string());
+  w.CatalogueCombo()->setCurrentIndex(2);  // "Из каталога"
+  ASSERT_EQ(w.CatalogueList()->count(), 1);
+  w.CatalogueList()->setCurrentRow(0);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  ASSERT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpSession);
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  // "Результаты измерений РЦ" in place of the content lists.
+  EXPECT_TRUE(w.ResultsPanel()->isVisible());
+  EXPECT_FALSE(w.ContentList("Станции - Перегоны")->isVisible());
+  ASSERT_EQ(w.ResultsList()->count(), 1);
+  ASSERT_EQ(w.ResultItems()->count(), 2);
+  EXPECT_EQ(w.ResultItems()->width(), 130);
+  // A result item chosen becomes the current object, its values shown.
+  w.ResultItems()->setCurrentRow(1);
+  emit w.ResultItems()->itemClicked(w.ResultItems()->item(1));
+  ASSERT_NE(w.Branches().CurrentObject(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentObject()->ObjType(), rocALSNResults);
+  EXPECT_EQ(w.Branches().CurrentObject()->ObjName(), w.ResultItems()->item(1)->text().toStdString());
+  EXPECT_GT(w.Params()->rowCount(), 1);
+  // The tree takes the panel's place; the lists bring it back.
+  w.SetTreeMode(true);
+  EXPECT_FALSE(w.ResultsPanel()->isVisible());
+  w.SetTreeMode(false);
+  EXPECT_TRUE(w.ResultsPanel()->isVisible());
+  EXPECT_FALSE(w.ContentList("Станции - Перегоны")->isVisible());
+  w.CatalogueCombo()->setCurrentIndex(0);
+  EXPECT_FALSE(w.ResultsPanel()->isVisible());
+  EXPECT_TRUE(w.ContentList("Станции - Перегоны")->isVisible());
 }
 
 TEST_F(MainWindowTest, SecondInstanceNeverWritesSettings) {
