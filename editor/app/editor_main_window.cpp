@@ -243,7 +243,11 @@ void TEditorMainWindow::BuildWidgets() {
   resultsPanel_->setVisible(false);
   for (QListWidget* list : {resultsList_, resultItems_})
     connect(list, &QListWidget::itemClicked, this, [this, list] {
-      if (TRailObject* obj = ObjectOf(list->currentItem())) branches_.SelectObject(obj, false);
+      try {
+        if (TRailObject* obj = ObjectOf(list->currentItem())) branches_.SelectObject(obj, false);
+      } catch (const std::exception& e) {
+        ShowErrorBox(*prompts_, "Выбор объекта", e);
+      }
       UpdateCommands();
     });
   centreLayout->addWidget(contentLists_, 1);
@@ -746,6 +750,8 @@ void TEditorMainWindow::FillResults() {
   TBranchLine* line = branches_.CurrentBranch();
   if (!line || line->BranchType() != brtpSession) return;
   line->RefreshResultsNames();
+  // The first results are current until others are chosen.
+  if (!line->CurrentResults() && line->BlockResultsCount() > 0) line->SetCurrentResultsObject(line->GetBlockResult(0));
   TBlockResults* current = line->CurrentResults();
   auto add = [&](QListWidget* list, TRailObject* obj) {
     auto* item = new QListWidgetItem(Q(obj->ObjName()), list);
@@ -803,7 +809,11 @@ void TEditorMainWindow::SelectTreeItem(TRailObject* obj) {
 
 void TEditorMainWindow::TreeItemChosen(QTreeWidgetItem* item) {
   if (filling_) return;
-  if (TRailObject* obj = TreeObject(item); obj && obj != branches_.CurrentObject()) branches_.SelectObject(obj, false);
+  try {
+    if (TRailObject* obj = TreeObject(item); obj && obj != branches_.CurrentObject()) branches_.SelectObject(obj, false);
+  } catch (const std::exception& e) {
+    ShowErrorBox(*prompts_, "Выбор объекта", e);
+  }
   UpdateCommands();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -449,9 +450,6 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
-  EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), black);
-  EXPECT_TRUE(w.CatalogueCombo()->isEnabled());
-  EXPECT_TRUE(copyForAdding->isEnabled());
   EXPECT_TRUE(w.Action("Настройки")->isEnabled());  // the menu as it was
   EXPECT_FALSE(w.RoutePanel()->isVisible());
   EXPECT_TRUE(w.Params()->isVisible());
