@@ -376,7 +376,12 @@ TEST(ProtocolBuilder, SectionsAndSAUTPointsOfTheDistrict) {
   EXPECT_THAT(names, ::testing::Contains("GraphALS0_1"));
   EXPECT_THAT(names, ::testing::Not(::testing::Contains("GraphALS0_2")));
   EXPECT_THAT(points, ElementsAre(0));
-  EXPECT_THAT(names, ::testing::Contains("GraphSAUT0_0"));
+  // The SAUT point's part starts a page of its own, as each section's does.
+  const auto saut = std::find(names.begin(), names.end(), "GraphSAUT0_0");
+  ASSERT_NE(saut, names.end());
+  EXPECT_EQ(*std::find_if(std::make_reverse_iterator(saut), names.rend(),
+                          [](const std::string& n) { return n == "|" || n.rfind("GraphALS", 0) == 0; }),
+            "|");
   for (int k : {3, 4}) trip.NumObj[static_cast<std::size_t>(k)].AddToReport = false;
   EXPECT_THAT(PartNames(*b.BuildReport()), ::testing::Not(::testing::Contains("GraphALS0_1")));
 }
