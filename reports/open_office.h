@@ -686,7 +686,6 @@ class TOOBaseFrame : public TOOPropertyOwner {
   ORB_OO_PROPERTY(int, VertOrientPosition)
   ORB_OO_PROPERTY(TOpenRO, HoriOrientRelation)
   ORB_OO_PROPERTY(TOpenRO, VertOrientRelation)
-  ORB_OO_PROPERTY(TOpenAT, AnchorType)
   TOOMargin& Margin();
   TOOBorder& Border();
   TOfficeObjectPtr FDocument;
@@ -752,7 +751,8 @@ class TOOGraphicFrames {
   void Release();
   int Count() const;
   bool IsExist(const std::string& name) const;
-  void Append(const std::string& graphicFrameName, TOOBaseCursor& cursor);
+  // A new picture at the cursor, anchored as Anchor says from the start.
+  void Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor = oatParagraph);
   TOOGraphicFrame& GraphicFrame(const std::string& graphicFrameName);
   TOfficeObjectPtr FDocument;
 

@@ -45,7 +45,6 @@ ORB_OO_INT(TOOBaseFrame, HoriOrientPosition, "HoriOrientPosition")
 ORB_OO_INT(TOOBaseFrame, VertOrientPosition, "VertOrientPosition")
 ORB_OO_ENUM(TOOBaseFrame, TOpenRO, HoriOrientRelation, "HoriOrientRelation", TOOKind::Short)
 ORB_OO_ENUM(TOOBaseFrame, TOpenRO, VertOrientRelation, "VertOrientRelation", TOOKind::Short)
-ORB_OO_ENUM(TOOBaseFrame, TOpenAT, AnchorType, "AnchorType", TOOKind::Enum, "com.sun.star.text.TextContentAnchorType")
 
 void TOOTextFrame::Release() {
   TOOBaseFrame::Release();
@@ -142,11 +141,13 @@ bool TOOGraphicFrames::IsExist(const std::string& name) const {
   return HasByName(FDocument, "getGraphicObjects", name);
 }
 
-void TOOGraphicFrames::Append(const std::string& graphicFrameName, TOOBaseCursor& cursor) {
+void TOOGraphicFrames::Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor) {
   CheckWriterCursor(cursor);
   if (IsExist(graphicFrameName) || HasByName(FDocument, "getTextFrames", graphicFrameName))
     throw Exception("Frame with specified name is already exists.");
   TOfficeObjectPtr graphic = CallObject(FDocument, "createInstance", {"com.sun.star.text.TextGraphicObject"});
+  if (Anchor != oatParagraph)
+    graphic->SetProperty("AnchorType", TOfficeValue::Enum("com.sun.star.text.TextContentAnchorType", static_cast<int>(Anchor)));
   Call(CallObject(cursor.Obj(), "getText"), "insertTextContent", {cursor.Obj(), graphic, true});
   if (!graphicFrameName.empty()) Call(graphic, "setName", {graphicFrameName});
 }

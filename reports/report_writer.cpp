@@ -213,15 +213,14 @@ void TReportWriter::AddText(const TReportText& AText) {
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
   TOOTextCursor& c = Cursor();
-  oow_->GraphicFrames().Append(AImage.PartName, c);
+  // A picture stands in its paragraph as a character of it: anchored to the
+  // paragraph, it would follow the paragraph ends written after it to the
+  // document's end.
+  oow_->GraphicFrames().Append(AImage.PartName, c, oatAsChar);
   TOOGraphicFrame& frame = oow_->GraphicFrames().GraphicFrame(AImage.PartName);
   if (AImage.Width == 0) throw Exception("Нулевая ширина рисунка " + AImage.PartName);
   frame.SetWidth(kPictureWidth);
   frame.SetHeight(static_cast<int>(RoundHalfEven(static_cast<double>(frame.Width()) * AImage.Height / AImage.Width)));
-  // A picture stands in its own paragraph as a character of it: anchored to
-  // the paragraph, it would follow the paragraph ends written after it to the
-  // document's end.
-  frame.SetAnchorType(oatAsChar);
   frame.SetIsInverted(false);
   frame.SetContourOutside(false);
   frame.SetSurround(owmNone);

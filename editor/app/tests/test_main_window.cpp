@@ -83,6 +83,17 @@ class MainWindowTest : public dbtest::ObjectsTest {
     return items;
   }
   virtual void MoreBranches() {}
+  // The window started and shown, station "Бета" of the first branch current.
+  std::unique_ptr<TEditorMainWindow> StartAtBeta() {
+    auto w = std::make_unique<TEditorMainWindow>(options_);
+    w->resize(1200, 800);
+    w->show();
+    EXPECT_TRUE(w->Start());
+    ClickFirstBranchRow(*w, 2);
+    TStation* beta = w->Branches().CurrentStation();
+    EXPECT_TRUE(beta && beta->ObjName() == "Бета");
+    return w;
+  }
   TEditorOptions options_;
   NoDialogs dialogs_;
   int b1_ = 0;
@@ -96,12 +107,9 @@ class NodalStationTest : public MainWindowTest {
 };
 
 TEST_F(NodalStationTest, TheStationsNodesLeadToItsOtherBranchAndTheTreeSelects) {
-  TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 2);
-  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  std::unique_ptr<TEditorMainWindow> window = StartAtBeta();
+  TEditorMainWindow& w = *window;
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
   // "Узлы станции": a line per branch through the station, the current one chosen.
   QListWidget* nodes = w.ContentList("Узлы станции");
   ASSERT_TRUE(nodes->isVisibleTo(&w));
@@ -251,12 +259,9 @@ TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
 }
 
 TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
-  TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 2);
-  ASSERT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+  std::unique_ptr<TEditorMainWindow> window = StartAtBeta();
+  TEditorMainWindow& w = *window;
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
   QAction* copyForAdding = w.ParamPanel()->CopyForAddAction();
   EXPECT_TRUE(copyForAdding->isEnabled());  // a station can be copied for a new one
   const QColor black = w.WayGroup()->palette().color(QPalette::WindowText);

@@ -149,8 +149,8 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     if (e.path().extension() == ".pdf") pdf = e.path().string();
   ASSERT_FALSE(pdf.empty());
 
-  // One picture per block section with results, each on a page of its own,
-  // then one per SAUT point.
+  // One picture per block section with results and one per SAUT point, each
+  // on a page of its own.
   std::vector<int> sections;
   for (int n = 0; n < static_cast<int>(trip.BUList.size()); ++n)
     if (SectionHasResults(trip, trip.BUList[static_cast<std::size_t>(n)])) sections.push_back(n);
@@ -158,9 +158,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ASSERT_FALSE(trip.AllSAUT.empty());
   const std::vector<int> pages = PicturePages(pdf);
   ASSERT_EQ(pages.size(), sections.size() + trip.AllSAUT.size()) << RunTool({"pdfimages", "-list", pdf});
-  const std::set<int> sectionPages(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(sections.size()));
-  EXPECT_EQ(sectionPages.size(), sections.size()) << ::testing::PrintToString(pages);
-  for (std::size_t i = sections.size(); i < pages.size(); ++i) EXPECT_GE(pages[i], pages[sections.size() - 1]);
+  EXPECT_EQ(std::set<int>(pages.begin(), pages.end()).size(), pages.size()) << ::testing::PrintToString(pages);
   // A section's picture stands under its rows: its page names the section's
   // circuits.
   for (std::size_t i = 0; i < sections.size(); ++i) {
