@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -284,17 +283,7 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   });
   connect(fClose, &QPushButton::clicked, this, [this] { fModel.Close(); });
 
-  // The form and all its controls lead to the form's page of the manual.
-  ShowHelpPage = [this](int page) {
-    TManuscope help;
-    bool callHelp = false;
-    try {
-      help.HelpCommand(1, page, callHelp);
-    } catch (const std::exception& e) {
-      if (fModel.Log) fModel.Log(e.what());
-      QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
-    }
-  };
+
 
   FillTree();
   Refresh();
@@ -403,15 +392,6 @@ void TFormReportRoad::ShowValueEditor(bool show) {
   fForms->setEnabled(!show);
   for (auto* b : fMiddle->findChildren<QToolButton*>()) b->setEnabled(!show);
   if (!show) Refresh();
-}
-
-void TFormReportRoad::keyPressEvent(QKeyEvent* event) {
-  // The help key of a control that does not take it itself reaches the form.
-  if (event->key() == Qt::Key_F1 && ShowHelpPage) {
-    ShowHelpPage(kHelpProtocolForm);
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void TFormReportRoad::resizeEvent(QResizeEvent* event) {

@@ -60,13 +60,9 @@ class TFormReportRoad : public QWidget {
   // While a protocol is built (true) and after (false): the window locks
   // what must not run meanwhile.
   std::function<void(bool Busy)> OnBusy;
-  // Shows a page of the manual: the help key on the form and its controls
-  // asks for the form's page (default: the help launcher).
-  std::function<void(int Page)> ShowHelpPage;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FillTree();

@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include "platform/office/office_recorder.h"
@@ -255,14 +254,6 @@ TEST(ProtocolForm, ThePageOfTheMainWindowOwnsItsOptions) {
   EXPECT_EQ(page->Circuits()->count(), 6);
   EXPECT_GE(page->Forms()->count(), 2);  // the standard forms
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(*page, "protocol_page")));
-  // The help key on any of its controls asks for the form's page of the manual.
-  std::vector<int> pages;
-  page->ShowHelpPage = [&](int p) { pages.push_back(p); };
-  for (QWidget* control : std::vector<QWidget*>{page->Tree(), page->Circuits(), page->CreateButton()}) {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(control, &f1);
-  }
-  EXPECT_EQ(pages, (std::vector<int>{50, 50, 50}));
   page->CloseButton()->click();
   EXPECT_TRUE(closed);
 }
