@@ -872,15 +872,7 @@ TBlockResults* TDataToBase::CompleteObjectResults(TRailObject* RailObject, const
                                                   float UpTo, const TModesView& Modes) {
   if (!RailObject) throw ERailObjError("Неизвестный объект маршрута!");
   fList.DeleteBlocksWithNegativeDistance();
-  const int n = fList.FindActualBlocksCount(UpTo);
-  TBlockResults* block = AddObjectResults(*RailObject, Params);
-  if (!block) return nullptr;
-  FillResultsByModes(*block, n, Modes);
-  fList.DeletePerfectBlocks(n);
-  fLastResultsFile.clear();
-  if (!fTripDir.empty()) fLastResultsFile = TTripFiles::BlockResultsBackUp(*block, fTripDir);
-  StampResultsTime();
-  return block;
+  return CompleteObjectResults(RailObject, Params, fList.FindActualBlocksCount(UpTo), Modes);
 }
 
 TBlockResults* TDataToBase::CompleteObjectResults(TRailObject* RailObject, const TBlockResultsParams& Params,
