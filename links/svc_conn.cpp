@@ -169,25 +169,29 @@ void TServSysThread::DoQuery(TRawFrame& frame) {
 }
 
 bool StartServSysServer(IDispatcher& Dispatcher, const TServSysSettings& Settings,
-                        std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler) {
+                        std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler,
+                        TExceptMessage OnExcept, std::string* Error) {
   Thread.reset();
   try {
     auto t = std::make_unique<TServSysThread>(Dispatcher, Settings);
     t->OnQueryEvent = std::move(Handler);
+    t->OnExceptMessage = std::move(OnExcept);
     t->Start();
     Thread = std::move(t);
     return true;
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (Error) *Error = e.what();
     return false;
   }
 }
 
 bool StartServSystem(IDispatcher& Dispatcher, const TServSysSettings& Settings,
-                     std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler) {
+                     std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler,
+                     TExceptMessage OnExcept, std::string* Error) {
   if (Settings.Port >= 65536 || Settings.Port < 0) {
     throw ERangeError("Port of the service-system server " + std::to_string(Settings.Port) + " is out of range");
   }
-  return StartServSysServer(Dispatcher, Settings, Thread, std::move(Handler));
+  return StartServSysServer(Dispatcher, Settings, Thread, std::move(Handler), std::move(OnExcept), Error);
 }
 
 void StopServSystem(std::unique_ptr<TServSysThread>& Thread) {

@@ -144,13 +144,15 @@ class TServSysThread {
   std::string errString_;
 };
 
-// Starts a server with the handler; false (and no server) when it cannot be
-// made.
+// Starts a server with the handler (and the sink of its notices); false (and
+// no server, Error telling why when given) when it cannot be made.
 bool StartServSysServer(IDispatcher& Dispatcher, const TServSysSettings& Settings,
-                        std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler);
+                        std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler,
+                        TExceptMessage OnExcept = {}, std::string* Error = nullptr);
 // The same with the settings' port checked: ERangeError for 65536 or more.
 bool StartServSystem(IDispatcher& Dispatcher, const TServSysSettings& Settings,
-                     std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler);
+                     std::unique_ptr<TServSysThread>& Thread, TServSysQueryEvent Handler,
+                     TExceptMessage OnExcept = {}, std::string* Error = nullptr);
 // Ends and frees the server when there is one.
 void StopServSystem(std::unique_ptr<TServSysThread>& Thread);
 

@@ -103,14 +103,12 @@ void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServS
   servSysHost_ = std::make_unique<TTermServSysHost>(*this, std::move(live));
   TServSysSettings ss = ServSysSettingsFrom(Modes());
   if (ServSysPort >= 0) ss.Port = ServSysPort;
+  std::string why;
   try {
-    if (ss.Port >= 65536 || ss.Port < 0)
-      throw ERangeError("Порт сервера СО " + std::to_string(ss.Port) + " вне диапазона");
-    auto server = std::make_unique<TServSysThread>(dispatcher_, ss);
-    server->OnQueryEvent = [this](TServSysThread&, TRawFrame& frame) { servSysHost_->Query(frame); };
-    server->OnExceptMessage = journal_->ExceptSink();
-    server->Start();
-    servSys_ = std::move(server);
+    if (!StartServSystem(
+            dispatcher_, ss, servSys_, [this](TServSysThread&, TRawFrame& frame) { servSysHost_->Query(frame); },
+            journal_->ExceptSink(), &why))
+      journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", why);
   } catch (const std::exception& e) {
     journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", e.what());
   }

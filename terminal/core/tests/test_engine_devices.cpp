@@ -47,10 +47,14 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   engine->Modes().RecSAUTRaw = true;
   engine->Settings().SaveModes();
 
-  // A box that is not there is journalled and left out; the real one opens.
-  engine->StartDevices("/dev/pts/nonexistent-box", 0);
+  // A box that is not there and a port that is taken are journalled with
+  // their reasons; the terminal goes on without them. Then the real ones.
+  UniqueFd taken = TcpListen({IPv4Endpoint::kLoopback, 0}, 1);
+  engine->StartDevices("/dev/pts/nonexistent-box", LocalEndpoint(taken.Get()).Port);
   EXPECT_EQ(engine->ButtonBox(), nullptr);
+  EXPECT_EQ(engine->ServSys(), nullptr);
   EXPECT_TRUE(JournalHas(*engine, "открытии порта ПДВ"));
+  EXPECT_TRUE(JournalHas(*engine, "bind()"));
   engine->StartDevices(box.SlavePath(), 0);
   ASSERT_NE(engine->ButtonBox(), nullptr);
   ASSERT_NE(engine->ServSys(), nullptr);
