@@ -117,6 +117,22 @@ TEST(UnoOffice, AHungCallEndsTheProcessThatAnswersNotOnlyTheOneStarted) {
   bridge.Shutdown();
 }
 
+// A suite that dies under the bridge (killed, crashed) is an error of the
+// next call, never the end of the calling program, and the next use starts a
+// new suite.
+TEST(UnoOffice, ASuiteThatDiedIsAnErrorOfTheNextCallNotTheEndOfTheProgram) {
+  auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  int pid = Suite().SuitePid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);
+  for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(pid) + "/exe"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(desktop->Invoke("getFrames"), EOfficeError);
+  auto fresh = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
+  EXPECT_NE(Suite().SuitePid(), pid);
+}
+
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {
   testing::TempDir dir;
   struct Case {

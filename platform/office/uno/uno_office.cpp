@@ -83,6 +83,10 @@ TLocalUno& LocalUno() {
         ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + (program.parent_path() / "fundamentalrc").string()).c_str(),
                  0);
     }
+    // The bridge writes to the suite's pipe; a suite that died or was ended
+    // by the watchdog must give the caller an error, not end the process
+    // with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     auto* l = new TLocalUno;
     try {
       l->Context = cppu::defaultBootstrap_InitialComponentContext();
