@@ -294,6 +294,14 @@ void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
     fDrawer->RefreshBranch();
     return;
   }
+  // A terminal stopped (killed) before the first object's result leaves only
+  // the copy of its session made at the start, without results: the frames
+  // are loaded as those of a trip without a route, and the log says why.
+  const std::string startCopy =
+      TTripFiles::FindORBSN(JoinPath(fTrip->PathFile, TTripFiles::kResultsDirName));
+  if (!startCopy.empty() && TTripFiles::ResultFiles(fTrip->PathFile).empty())
+    Note("Сеанс " + StoredFileStem(startCopy) +
+         " прерван до результата первого объекта: поездка загружена без маршрута");
   const TORBSetBlock_& sb = fMainSet.SetBlock.SetBlock;
   TBlockResultsParams p;
   p.RawFileBlockBeginSample = 0;

@@ -245,6 +245,29 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
   EXPECT_NE(prompts.Records()[0].text.find("Файл БД: " + db), std::string::npos) << prompts.Records()[0].text;
 }
 
+TEST_F(EngineRoute, AFirebirdDatabaseOfAnotherSchemaIsNamedAndRefused) {
+  // A sound Firebird database that holds someone else's tables.
+  const fs::path script = root / "foreign.sql";
+  testing::WriteFileBytes(script, "CREATE DATABASE '" + db + "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+                                  "CREATE TABLE CUSTOMERS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\n"
+                                  "COMMIT;\n");
+  ASSERT_EQ(testing::RunProgram({testing::IsqlPath(), "-q", "-b", "-i", script.string()}, {}), 0);
+  const std::string before = Read(db);
+  auto engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_GE(prompts.Count(), 1u);
+  const std::string text = prompts.Records()[0].text;
+  EXPECT_EQ(text.rfind("Файл не является базой данных ОРБ-АЛС или повреждён\r\nФайл БД: " + db + "\r\nПричина: ", 0),
+            0u)
+      << text;
+  EXPECT_FALSE(engine->Modes().DataBase);
+  EXPECT_EQ(engine->RouteChoice().DataModule(), nullptr);
+  EXPECT_TRUE(engine->Branches().EmptyRouteActive());
+  // Nothing was made in it.
+  engine->Close();
+  EXPECT_EQ(Read(db).size(), before.size());
+}
+
 TEST_F(EngineRoute, TripIsContinuedFromASessionFileFoundByHand) {
   // A session file of the demo line in a trip folder somewhere else.
   const fs::path trip = root / "elsewhere" / "2026.01.02 10-20 (A - C)";

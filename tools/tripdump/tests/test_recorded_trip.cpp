@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "analysis/load_from_orbbd.h"
+#include "links/orb_file.h"
 #include "platform/process.h"
 #include "processing/saut_process_files.h"
+#include "testing/hostsim/host_simulator.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
@@ -20,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace orb::analysis;
+using namespace std::chrono_literals;
 
 // Where the faults are planted along the run (km from its start).
 struct Planted {
@@ -194,6 +201,121 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
     EXPECT_TRUE(trip.DataPoint.empty());
     EXPECT_FALSE(loader->Notes().empty());
   }
+}
+
+// orbrecorder --headless, the program itself, along the demo line from the
+// simulator on loopback; Shell: what runs before it in the shell that starts
+// it (limits).
+struct RecorderRun {
+  testing::TempDir dir{"orb-recorder"};
+  hostsim::HostSimulator sim;
+  TChildProcess child;
+  std::string root = dir.Str("root");
+
+  explicit RecorderRun(const signals::Scenario& Scenario) : sim(hostsim::LoopbackConfig(Scenario, 5)) {
+    fs::create_directories(root);
+    testing::WriteFileBytes(fs::path(root) / "orbrecorder.ini", "[Modes]\nALSN=1\nALS_EN=1\nTRC=1\nIzS=1\nDMP=1\n");
+    sim.Start();
+  }
+  bool Start(int Frames, const std::string& Shell = {}) {
+    std::string command = Shell + " exec \"$0\" \"$@\"";
+    return child.Start({"/bin/bash", "-c", command, ORBRECORDER_PATH, "--headless", "--root", root, "--ini",
+                        root + "/orbrecorder.ini", "--host", "127.0.0.1:" + std::to_string(sim.Port()), "--route",
+                        DemoFilesDir() + "/demo-line.orbrt", "--frames", std::to_string(Frames), "--seconds", "100"},
+                       dir.Str("out.txt"));
+  }
+  std::string Output() const { return testing::ReadFileBytes(dir / "out.txt"); }
+  // The trip folder the terminal records into, once it has one.
+  std::string TripDir() const {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(root) / "DataFiles", ec))
+      if (e.is_directory()) return e.path().string();
+    return {};
+  }
+  // The blocks in the trip's recording file so far.
+  std::int64_t RecordedBlocks() const {
+    const std::string trip = TripDir();
+    if (trip.empty()) return 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(trip, ec))
+      if (e.path().extension() == ".orb") try {
+          return TORBFileStream(e.path().string()).BlocksCount();
+        } catch (const std::exception&) {
+          return 0;
+        }
+    return 0;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& Done, std::chrono::seconds Limit) {
+  const auto end = std::chrono::steady_clock::now() + Limit;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+TEST(RecordedTrip, ATerminalKilledBeforeTheFirstObjectsResultLeavesATripThatLoads) {
+  // Slowly: the first object of the route is far from the start.
+  signals::Scenario slow = signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn");
+  slow.Speed = {{0, 3}};
+  RecorderRun run(slow);
+  ASSERT_TRUE(run.Start(100000)) << run.child.Result().Error;
+  ASSERT_TRUE(WaitFor([&] { return run.RecordedBlocks() >= 20 || !run.child.Running(); }, 60s)) << run.Output();
+  run.child.Kill();
+  ASSERT_EQ(run.child.Result().Signal, SIGKILL) << run.Output();
+  const std::string trip = run.TripDir();
+  // Only the session's copy of the start: no result was made.
+  ASSERT_FALSE(fs::exists(fs::path(trip) / "A - C.orbsn"));
+  ASSERT_TRUE(fs::exists(fs::path(trip) / "ORBResults" / "A - C.orbsn"));
+
+  TInfoDB loaded;
+  OpenTripFolder(loaded, trip);
+  TStreamORBBD loader(loaded, TLoaderSettings{});
+  loader.Execute(false);
+  const std::string json = tripdump::TripJson(loaded, loader, false);
+  SCOPED_TRACE(json);
+  // The frames recorded load over the stretch they measured, with a note.
+  EXPECT_FALSE(loader.Cancelled());
+  ASSERT_EQ(loaded.Count, 1);
+  EXPECT_EQ(loaded.Data[0].BeginBlockNumber, 0);
+  EXPECT_GE(loaded.Data[0].EndBlockNumber, 19);
+  EXPECT_TRUE(loaded.SnFileName.empty());
+  EXPECT_GE(loaded.XAxis.size(), 20u);
+  ASSERT_FALSE(loader.Notes().empty());
+  EXPECT_NE(loader.Notes().back().find("прерван до результата первого объекта"), std::string::npos) << loader.Notes().back();
+
+  const auto out = run.dir / "dump.json";
+  const TExecResult dump = ExecAndWait({(fs::canonical("/proc/self/exe").parent_path() / "orbtrip-dump").string(),
+                                        trip}, out.string(), 60000);
+  EXPECT_TRUE(dump.Success()) << dump.ExitCode << testing::ReadFileBytes(out);
+  EXPECT_NE(testing::ReadFileBytes(out).find("прерван до результата первого объекта"), std::string::npos);
+}
+
+TEST(RecordedTrip, AHeadlessTerminalThatCouldNotWriteFramesSaysSoAndExits3) {
+  RecorderRun run(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"));
+  // A full disk: no file of the terminal grows beyond 600 KB (the recording
+  // holds a few frames by then); writing on beyond fails, as on a full disk.
+  ASSERT_TRUE(run.Start(120, "trap '' XFSZ; ulimit -f 600;")) << run.child.Result().Error;
+  ASSERT_TRUE(run.child.Wait(100000)) << run.Output();
+  const std::string out = run.Output();
+  EXPECT_TRUE(run.child.Result().Exited) << out;
+  EXPECT_EQ(run.child.Result().ExitCode, 3) << out;
+  EXPECT_NE(out.find(" frames could not be written to the trip"), std::string::npos) << out;
+  std::size_t journalled = 0;
+  for (std::size_t at = out.find("не записано блоков с данными: "); at != std::string::npos;
+       at = out.find("не записано блоков с данными: ", at + 1))
+    ++journalled;
+  EXPECT_EQ(journalled, 1u) << out;
+  // The frames written before the disk filled make a trip that loads.
+  const std::string trip = run.TripDir();
+  ASSERT_FALSE(trip.empty()) << out;
+  TInfoDB loaded;
+  OpenTripFolder(loaded, trip);
+  TStreamORBBD loader(loaded, TLoaderSettings{});
+  loader.Execute(false);
+  EXPECT_GT(loaded.XAxis.size(), 0u);
 }
 
 }  // namespace
