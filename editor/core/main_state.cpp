@@ -2,11 +2,10 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "model/rail_objects.h"
+#include "platform/about_box.h"
 #include "platform/format.h"
 
 namespace orb {
-
-std::string DeviceName(int typeWagon) { return typeWagon == 100 ? "ТОЛМ" : "ОРБ-АЛС"; }
 
 std::string BuildCaption(const TCaptionState& s) {
   std::string c = "Редактор БД " + DeviceName(s.TypeWagon) + "   ";

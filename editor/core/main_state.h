@@ -24,8 +24,6 @@ struct TCaptionState {
   bool DorvikExists = false;
   std::string DorvikName;
 };
-// "ТОЛМ" for terminal kind 100, else "ОРБ-АЛС".
-std::string DeviceName(int typeWagon);
 std::string BuildCaption(const TCaptionState& s);
 
 // ---- commands ----
@@ -81,7 +79,6 @@ TKeyCommand RouteKey(TEditorKey key, bool ctrl, TFocusKind focus, bool applyPane
 class TWaitGuard {
  public:
   bool MainFormCreating = true;
-  bool WaitingData() const { return waiting_; }
   // True when the wait window is to be shown now.
   bool Open();
   // True when it is to be closed now.

@@ -9,13 +9,14 @@
 #include "media/orb_markers.h"
 #include "platform/string_list.h"
 #include "processing/rail_wagon.h"
-#include "terminal/app/dlg_about.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
 #include "terminal/app/tab_journal_view.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/term_version.h"
+#include "widgets/about_form.h"
 
 namespace orb {
 
@@ -197,7 +198,7 @@ void TTermDialogs::RefreshOpenDialogs() {
 
 
 void TTermDialogs::About() {
-  TDlgAbout about(fEngine.Modes().TypeWagon, {}, fParent);
+  TFrmAbout about(TAboutModel(TProgramKind::Terminal, fEngine.Modes().TypeWagon, OwnVersionText()), fParent);
   about.exec();
 }
 

@@ -54,8 +54,4 @@ std::string GetFileVersionText(const std::string& FileName) {
   return {};
 }
 
-std::string AboutVersionLabel(std::uint8_t TypeWagon, const std::string& Version) {
-  return std::string(TypeWagon == 100 ? "Терминал ТОЛМ" : "Терминал ОРБ-АЛС") + ", версия " + Version;
-}
-
 }  // namespace orb

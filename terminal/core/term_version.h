@@ -24,8 +24,5 @@ void SetOwnVersionFromBuild();
 // The version marker of a program file ("" when the file is missing or has
 // no marker).
 std::string GetFileVersionText(const std::string& FileName);
-// "Терминал ОРБ-АЛС, версия a.b.c.d" (kind 100: "Терминал ТОЛМ, версия …").
-std::string AboutVersionLabel(std::uint8_t TypeWagon, const std::string& Version);
-inline constexpr const char* kAboutCaption = "О программе Терминал ОРБ-АЛС";
 
 }  // namespace orb

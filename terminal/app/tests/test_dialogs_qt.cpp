@@ -24,7 +24,6 @@
 
 #include "model/geo_operations.h"
 #include "platform/build_info.h"
-#include "terminal/app/dlg_about.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
@@ -36,6 +35,7 @@
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_journal.h"
 #include "testing/temp_dir.h"
+#include "widgets/about_form.h"
 
 namespace orb {
 namespace {
@@ -239,8 +239,9 @@ TEST(TerminalDialogs, OrdinateRefusesThenTakesAnOrdinate) {
 }
 
 TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
-  TDlgAbout about(kKindTOLM, "2.1.3.17");
-  EXPECT_EQ(about.VersionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
+  TFrmAbout about(TAboutModel(TProgramKind::Terminal, kKindTOLM, "2.1.3.17"));
+  EXPECT_EQ(about.CaptionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
+  EXPECT_EQ(about.windowTitle(), "О программе Терминал ОРБ-АЛС");
   QStringList texts;
   for (auto* label : about.findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(QString::fromStdString(BuildDateLine())));

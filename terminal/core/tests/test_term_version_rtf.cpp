@@ -9,9 +9,7 @@
 namespace orb {
 namespace {
 
-TEST(TermVersion, AboutLabelByKindAndTheOwnVersion) {
-  EXPECT_EQ(AboutVersionLabel(1, "2.1.3.17"), "Терминал ОРБ-АЛС, версия 2.1.3.17");
-  EXPECT_EQ(AboutVersionLabel(100, "2.1.3.17"), "Терминал ТОЛМ, версия 2.1.3.17");
+TEST(TermVersion, TheOwnVersion) {
   SetOwnFileVersion(2, 1, 3, 17);
   EXPECT_EQ(OwnVersionText(), "2.1.3.17");
   SetOwnVersionFromBuild();

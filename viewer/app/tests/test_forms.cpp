@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "testing/temp_dir.h"
-#include "viewer/app/about_form.h"
+#include "widgets/about_form.h"
 #include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/text_editor_form.h"

@@ -1,11 +1,15 @@
-// The About box: the program's name and version, the product line, the build
-// date and the licence; "Закрыть", a click anywhere (and in the viewer any key)
-// closes it.
+// The About box of the programs: the program's name and version, the product
+// line, for the database editor the database version it supports, the build
+// date and the licence; "Закрыть", a click anywhere (and in the analysis
+// program and the terminal any key) closes it.
+//
+//   TFrmAbout box(TAboutModel(TProgramKind::Editor, typeWagon, BuildVersion(), name, "65"), this);
+//   box.exec();
 #pragma once
 
 #include <QDialog>
 
-#include "viewer/core/about_box.h"
+#include "platform/about_box.h"
 
 class QLabel;
 class QPushButton;
@@ -15,7 +19,7 @@ namespace orb {
 class TFrmAbout : public QDialog {
   Q_OBJECT
  public:
-  TFrmAbout(TAboutModel Model, QWidget* parent = nullptr);
+  explicit TFrmAbout(TAboutModel Model, QWidget* parent = nullptr);
   const TAboutModel& Model() const { return fModel; }
   QLabel* CaptionLabel() const { return fCaption; }
   QPushButton* CloseButton() const { return fClose; }

@@ -1,4 +1,4 @@
-#include "viewer/app/about_form.h"
+#include "widgets/about_form.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,9 +11,11 @@ namespace orb {
 
 TFrmAbout::TFrmAbout(TAboutModel Model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), fModel(std::move(Model)) {
+  const bool terminal = fModel.Kind() == TProgramKind::Terminal;
+  if (!fModel.Title().empty()) setWindowTitle(QString::fromStdString(fModel.Title()));
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(236, 233, 216));
+  pal.setColor(QPalette::Window, terminal ? QColor(232, 236, 244) : QColor(236, 233, 216));
   setPalette(pal);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(24, 20, 24, 20);
@@ -23,28 +25,30 @@ TFrmAbout::TFrmAbout(TAboutModel Model, QWidget* parent)
   big.setBold(true);
   fCaption->setFont(big);
   box->addWidget(fCaption);
-  box->addSpacing(12);
+  box->addSpacing(terminal ? 10 : 12);
   box->addWidget(new QLabel(TAboutTexts::FixedLine, this));
-  auto* product = new QLabel(QString::fromStdString(ProductLine(fModel.TypeWagon())), this);
+  auto* product = new QLabel(QString::fromStdString(fModel.Product()), this);
   product->setWordWrap(true);
   box->addWidget(product);
-  if (fModel.Kind() == TProgramKind::Editor)
-    box->addWidget(new QLabel(QString(TAboutTexts::BDVersionLine) + "65", this));
-  box->addSpacing(12);
+  if (const std::string bd = fModel.BDVersionCaption(); !bd.empty())
+    box->addWidget(new QLabel(QString::fromStdString(bd), this));
+  box->addSpacing(terminal ? 10 : 12);
   box->addWidget(new QLabel(QString::fromStdString(BuildDateLine()), this));
   box->addWidget(new QLabel(kLicenceLine, this));
   fClose = new QPushButton("Закрыть", this);
   fClose->setToolTip("Закрыть окно");
   connect(fClose, &QPushButton::clicked, this, &QDialog::accept);
   box->addWidget(fClose, 0, Qt::AlignRight);
-  setFixedSize(sizeHint().expandedTo(QSize(420, 240)));
+  setFixedSize(sizeHint().expandedTo(QSize(420, terminal ? 260 : 240)));
 }
 
 void TFrmAbout::mousePressEvent(QMouseEvent*) { accept(); }
 
 void TFrmAbout::keyPressEvent(QKeyEvent* event) {
-  if (fModel.ClosesOnKey()) accept();
-  else event->ignore();
+  if (fModel.ClosesOnKey())
+    accept();
+  else
+    event->ignore();
 }
 
 }  // namespace orb

@@ -1,0 +1,61 @@
+// The About box's texts, shared by the three programs: the program caption
+// with its version, the device and product line by car type, the build date
+// and the licence (platform/build_info.h), and for the database editor the
+// database version it supports.
+#pragma once
+
+#include <string>
+
+namespace orb {
+
+enum class TProgramKind { Viewer, Editor, Terminal };
+
+// "a.b.c.d".
+std::string FormatVersion(unsigned a, unsigned b, unsigned c, unsigned d);
+// The version of this build.
+std::string BuildVersion();
+
+struct TAboutTexts {
+  static constexpr const char* FixedLine = "Из состава программного обеспечения изделия";
+  static constexpr const char* BDVersionLine = "Поддерживаемая версия базы данных - ";
+};
+
+// "ОРБ-АЛС", or "ТОЛМ" for the rail-magnetisation device (car type 100).
+std::string DeviceName(int TypeWagon);
+// The analysis program's name: "Анализ поездки " + device.
+std::string ViewerProgramName(int TypeWagon);
+// The product line by car type.
+std::string ProductLine(int TypeWagon);
+
+class TAboutModel {
+ public:
+  // For the viewer and the terminal ProgramName is ignored (the name follows
+  // the car type); the editor passes its own name and the database version
+  // it supports.
+  TAboutModel(TProgramKind Kind, int TypeWagon, std::string Version, std::string ProgramName = {},
+              std::string BDVersion = {});
+
+  TProgramKind Kind() const { return fKind; }
+  int TypeWagon() const { return fTypeWagon; }
+  std::string ProgramName() const { return fProgramName; }
+  // "<name>, версия <version>".
+  std::string VersionCaption() const;
+  // The product line under the fixed line: the terminal names its device
+  // in its own words.
+  std::string Product() const;
+  // "Поддерживаемая версия базы данных - <version>" for the editor, else empty.
+  std::string BDVersionCaption() const;
+  // The box's window title (the terminal's), empty for a box without one.
+  std::string Title() const;
+  // Any key closes the box of the viewer and the terminal; the editor's box ignores keys.
+  bool ClosesOnKey() const { return fKind != TProgramKind::Editor; }
+
+ private:
+  TProgramKind fKind;
+  int fTypeWagon;
+  std::string fVersion;
+  std::string fProgramName;
+  std::string fBDVersion;
+};
+
+}  // namespace orb
