@@ -154,7 +154,6 @@ void TWaitDialog::SetLoadingPosition(int position) {
   if (bar_->value() != position) bar_->setValue(position);
   repaint();
 }
-int TWaitDialog::LoadingPosition() const { return bar_->value(); }
 
 void TWaitDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {

@@ -48,7 +48,6 @@ class TWaitDialog : public QDialog {
   void SetWaitText(const std::string& text);
   void SetEscText(const std::string& text);
   void SetLoadingPosition(int position);
-  int LoadingPosition() const;
   std::function<void(int position)> OnEscape;
 
  protected:

@@ -57,6 +57,8 @@
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
+#include "widgets/about_form.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/help_window.h"
 #include "widgets/qt_prompts.h"
 
@@ -72,6 +74,8 @@ TRailObject* ObjectOf(const QListWidgetItem* item) {
 }
 
 constexpr int kDebugTraceFlags = 1023;
+// The coarsest scale of the scheme the wheel reaches, metres per pixel.
+constexpr int kSchemeMaxScale = 100;
 
 }  // namespace
 
@@ -116,6 +120,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 
 TEditorMainWindow::~TEditorMainWindow() {
   qApp->removeEventFilter(this);
+  scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
   branches_.SetView(nullptr);
   CloseSteps();
 }
@@ -136,11 +141,8 @@ QListWidget* TEditorMainWindow::ContentList(const std::string& caption) const {
 void TEditorMainWindow::BuildWidgets() {
   auto* central = new QWidget(this);
   auto* outer = new QVBoxLayout(central);
-  scheme_ = new QLabel(central);
+  scheme_ = new TBranchSchemeWidget(central);
   scheme_->setObjectName("scheme");
-  scheme_->setMinimumHeight(60);
-  scheme_->setFrameShape(QFrame::StyledPanel);
-  scheme_->setAlignment(Qt::AlignCenter);
   outer->addWidget(scheme_);
 
   auto* split = new QSplitter(Qt::Horizontal, central);
@@ -451,10 +453,19 @@ void TEditorMainWindow::WireCore() {
   catalogue_->FilterMenusChanged = [this] { FillFilterMenus(); };
   catalogue_->CatalogueListChanged = [this] { ShowCatalogueList(); };
   branches_.OnLoadBranchData = [this](TBranchLine& line) { catalogue_->LoadBranchData(line); };
+  // A move of the scheme's position ends the editing of a way's block
+  // sections together and sets the commands for the object there.
   drawer_.OnChangeLabelPosition = [this] {
-    if (drawer_.Branch())
-      scheme_->setText(Q(drawer_.BranchName() + "   " + FloatToStrPoint(drawer_.Ordin(), 3) + " км"));
+    if (paramEditor_ && !paramEditor_->Editing) paramEditor_->EditAllWayBlocks = false;
+    if (QListWidget* blocks = ContentList("Участки")) blocks->setSelectionMode(QAbstractItemView::SingleSelection);
+    UpdateCommands();
   };
+  scheme_->SetDrawer(&drawer_);
+  // The wheel's scale is the editor's preference of metres per pixel.
+  scheme_->OnChangeRtScale = [this] {
+    settings_.SetBranchPlanZoom(static_cast<int>(RoundHalfEven(scheme_->RtScale())));
+  };
+  scheme_->OnPaintError = [this](const std::string& message) { WriteLog(message); };
 
   flow_->SQLDir = options_.Paths.SQLDir.string();
   flow_->LogDir = options_.Paths.LogDir.string();
@@ -544,6 +555,7 @@ bool TEditorMainWindow::Start() {
   treePanel_->setVisible(branches_.TreeMode());
   contentLists_->setVisible(!branches_.TreeMode());
   Action(branches_.TreeMode() ? "Дерево" : "Списки")->setChecked(true);
+  ApplySchemePreferences();
   filling_ = true;
   combo_->clear();
   combo_->addItems({"Ж.-д. ветки", "Маршруты", "Из каталога"});
@@ -688,7 +700,7 @@ void TEditorMainWindow::ContentCleared(TORBBranches&) {
   for (auto& [name, list] : lists_) list->clear();
   tree_->clear();
   params_->setRowCount(0);
-  scheme_->clear();
+  scheme_->update();
 }
 
 void TEditorMainWindow::CurrentObjectChanged(TORBBranches&, TRailObject* obj) {
@@ -1022,6 +1034,7 @@ void TEditorMainWindow::ShowLoadingWait() {
   waitDialog_->show();
   waitDialog_->repaint();
   // The window's commands wait with it: the events still run meanwhile.
+  scheme_->SetNavigation(false);
   centralWidget()->setEnabled(false);
   menuBar()->setEnabled(false);
   toolBar_->setEnabled(false);
@@ -1031,6 +1044,7 @@ void TEditorMainWindow::CloseWaitForm() {
   if (!wait_.Close()) return;
   if (waitDialog_) waitDialog_->deleteLater();
   waitDialog_ = nullptr;
+  scheme_->SetNavigation(true);
   centralWidget()->setEnabled(true);
   menuBar()->setEnabled(true);
   toolBar_->setEnabled(true);
@@ -1393,11 +1407,25 @@ void TEditorMainWindow::ShowFindDialog() {
   settings_.FindStn = model.FindStn;
 }
 
+void TEditorMainWindow::ApplySchemePreferences() {
+  // The editor's scale is what the user chose, not one that follows the
+  // length of the line shown: fixed bounds that hold the preference.
+  const int zoom = std::max(1, settings_.BranchPlanZoom());
+  scheme_->SetAutoScaleBounds(false);
+  scheme_->SetMaxScale(std::max(kSchemeMaxScale, zoom));
+  scheme_->SetRtScale(zoom);
+  scheme_->SetShowPOrdin(settings_.ShowPOrdin());
+}
+
 void TEditorMainWindow::CmdLists() { SetTreeMode(false); }
 void TEditorMainWindow::CmdTree() { SetTreeMode(true); }
 
 void TEditorMainWindow::CmdAbout() {
-  prompts_->ShowInfo("О программе", "Редактор БД " + DeviceName(settings_.TypeWagon) + "\nВерсия БД: 65");
+  const std::string name = std::string(kEditorTitle) + " " + DeviceName(settings_.TypeWagon);
+  TFrmAbout box(TAboutModel(TProgramKind::Editor, settings_.TypeWagon, BuildVersion(), name,
+                            IntToStr(TdtmdlORB::CurrentBDVersion())),
+                this);
+  box.exec();
 }
 
 void TEditorMainWindow::CmdHelp() {
@@ -1441,6 +1469,7 @@ void TEditorMainWindow::CmdSettings() {
   texts_.SetOrdinNotation(settings_.OrdinType());
   ORBPrmPatterns().SetGeoType(settings_.GeoType());
   ORBPrmPatterns().SetOrdinType(settings_.OrdinType());
+  ApplySchemePreferences();
   catalogue_->RefreshDisplay(true, false);
   ShowCatalogueList();
 }

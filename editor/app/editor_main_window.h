@@ -46,6 +46,7 @@ class TDorvikDatabase;
 class TRouteBuilder;
 class TRoutePanel;
 class TBranchCommands;
+class TBranchSchemeWidget;
 
 // The editor's own log, in its log folder.
 inline constexpr const char* kEditorLogName = "orbatlas.log";
@@ -83,6 +84,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   // A content list by its caption ("Станции - Перегоны", "Пути", "Участки" ...).
   QListWidget* ContentList(const std::string& caption) const;
   QTreeWidget* Tree() const { return tree_; }
+  // The branch scheme above the lists, in edit mode.
+  TBranchSchemeWidget* Scheme() const { return scheme_; }
   // "Результаты измерений РЦ" and its two lists.
   QGroupBox* ResultsPanel() const { return resultsPanel_; }
   QListWidget* ResultsList() const { return resultsList_; }
@@ -91,7 +94,6 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TParamEditor* ParamEditor() const { return paramEditor_.get(); }
   TParamPanel* ParamPanel() const { return paramPanel_; }
   TRoutePanel* RoutePanel() const { return routePanel_; }
-  TBranchCommands* BranchCommands() const { return branchCommands_.get(); }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
   // The search dialog (modal).
@@ -158,6 +160,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void UpdateCaption();
   void ShowLoadingWait();
   void CloseWaitForm();
+  // The scheme's scale and track-ordinate notation from the preferences.
+  void ApplySchemePreferences();
   void ScriptProgress(int operation, int progress, const std::string& description);
   bool ChooseDatabase();
 
@@ -221,7 +225,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QGroupBox* wayGroup_ = nullptr;
   QGridLayout* wayLayout_ = nullptr;
   QButtonGroup* wayButtons_ = nullptr;
-  QLabel* scheme_ = nullptr;
+  TBranchSchemeWidget* scheme_ = nullptr;
   QWidget* contentLists_ = nullptr;
   QWidget* treePanel_ = nullptr;
   QTreeWidget* tree_ = nullptr;

@@ -83,7 +83,6 @@ class TCatalogueController {
 
   // ---- state ----
   int SelBranchType() const { return selBranchType_; }
-  int PrevSelBranchType() const { return prevSelBranchType_; }
   void ResetPrevSelBranchType() { prevSelBranchType_ = -1; }
   // The saved catalogue kind normalised at showing: 2 (folder), or 3 without
   // the district module, become 0.

@@ -26,7 +26,6 @@ class TEditorTexts {
   void SetBranches(const TORBBranches* v) { branches_ = v; }
   TOrdinType OrdinNotation() const { return ordinType_; }
   void SetOrdinNotation(TOrdinType v) { ordinType_ = v; }
-  TGeoType GeoNotation() const { return geoType_; }
   void SetGeoNotation(TGeoType v) { geoType_ = v; }
 
   // Empty without a catalogue (or without its current line).

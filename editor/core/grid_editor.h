@@ -32,7 +32,6 @@ class TGridEditorModel {
   // One column "Столбец 0", the title row only.
   TGridEditorModel();
 
-  const std::vector<std::string>& ColumnKeys() const { return keys_; }
   // The keys replaced; columns are added (with as many empty cells as there
   // are data rows) or cut at the end, and every line takes its key again.
   void SetColumnKeys(const std::vector<std::string>& keys);

@@ -3,7 +3,7 @@ set(ORB_DATABASE_SQL_DIR ${CMAKE_BINARY_DIR}/ORBBD/SQL)
 orb_database_test(editor_app_test
   NO_MAIN QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_app_main.cpp
-  DEPS orb_editor_ui orb_testing
+  DEPS orb_editor_ui orb_testing orb_demo
   TIMEOUT 300)
 if(TARGET editor_app_test)
   set_target_properties(editor_app_test PROPERTIES AUTOMOC ON)

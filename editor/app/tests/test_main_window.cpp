@@ -9,6 +9,9 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QListWidget>
@@ -39,6 +42,9 @@
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
+#include "tools/demo/demo_route.h"
+#include "widgets/about_form.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/event_guard.h"
 #include "widgets/help_window.h"
 #include "widgets/tests/message_boxes.h"
@@ -161,6 +167,149 @@ void WhenShown(F f) {
       QApplication::processEvents();
     }
   });
+}
+
+// The demo line and its route "A - C" in the database besides the branches.
+class DemoLineTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override { StoreDemoRoute(*dm_); }
+};
+
+TEST_F(DemoLineTest, TheSchemeDrawsTheChosenRouteAtTheScaleOfThePreferences) {
+  TEditorMainWindow w(options_);
+  w.resize(1400, 900);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  TBranchSchemeWidget* scheme = w.Scheme();
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_TRUE(scheme->isVisible());
+  EXPECT_DOUBLE_EQ(scheme->RtScale(), w.Settings().BranchPlanZoom());  // 5 m a pixel by default
+  EXPECT_EQ(scheme->Drawer()->EditMode(), true);
+
+  w.CatalogueCombo()->setCurrentIndex(1);  // "Маршруты"
+  int row = -1;
+  for (int i = 0; i < w.CatalogueList()->count(); ++i)
+    if (w.CatalogueList()->item(i)->text() == kDemoRouteName) row = i;
+  ASSERT_GE(row, 0);
+  w.CatalogueList()->setCurrentRow(row);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+
+  // The route's stations and block sections stand where the scheme draws them.
+  const QImage strip = scheme->RenderStrip();
+  std::vector<std::string> drawn;
+  for (const TSchemeShape* s : scheme->Scene().FindAll(smkStationName)) drawn.push_back(s->Text);
+  for (const TSchemeShape* s : scheme->Scene().FindAll(smkCircuitName)) drawn.push_back(s->Text);
+  for (const std::string& name : DemoRouteObjectNames())
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), name), drawn.end()) << name;
+  EXPECT_FALSE(strip.isNull());
+  int inked = 0;
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x)
+      if (strip.pixel(x, y) != qColorFromBgr(scheme_colors::kBackground).rgb()) ++inked;
+  EXPECT_GT(inked, 500);
+
+  // A click on the scheme moves the position there: the object there becomes current.
+  const TSchemeShape* b = scheme->Scene().Find(smkStationName);
+  for (const TSchemeShape* s : scheme->Scene().FindAll(smkStationName))
+    if (s->Text == "B") b = s;
+  ASSERT_TRUE(b && b->Text == "B");
+  const QPoint at((b->X + b->X2) / 2, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, at, scheme->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(scheme, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, scheme->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(scheme, &release);
+  ASSERT_NE(w.Branches().CurrentStation(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "B");
+
+  // The wheel's scale becomes the preference the editor keeps.
+  const double before = scheme->RtScale();
+  QWheelEvent wheel(QPointF(at), scheme->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 1200), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(scheme, &wheel);
+  EXPECT_GT(scheme->RtScale(), before);
+  EXPECT_EQ(w.Settings().BranchPlanZoom(), static_cast<int>(scheme->RtScale()));
+}
+
+TEST_F(MainWindowTest, AboutShowsTheEditorsNameAndTheDatabaseVersion) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  bool seen = false;
+  WhenShown<TFrmAbout>([&](TFrmAbout* box) {
+    seen = true;
+    EXPECT_EQ(box->CaptionLabel()->text().toStdString(), "Редактор БД ОРБ-АЛС, версия " + BuildVersion());
+    QStringList texts;
+    for (auto* label : box->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Поддерживаемая версия базы данных - 65")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(TAboutTexts::FixedLine));
+    // Keys do nothing in the editor's box; "Закрыть" closes it.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(box, &key);
+    EXPECT_TRUE(box->isVisible());
+    box->CloseButton()->click();
+  });
+  w.Action("О программе")->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(prompts_.Count(), 0u);
+}
+
+// A failure under the catalogue's combo box comes up as a box and the window
+// goes on: a route whose content the server cannot give (the loader's own
+// box), and a damaged file of the catalogue folder, which nothing below the
+// window catches.
+TEST_F(DemoLineTest, AFailureUnderTheCatalogueComboBoxIsShownAndTheEditorGoesOn) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ASSERT_EQ(w.CatalogueCombo()->currentIndex(), 0);
+  // The server's route content fails from now on.
+  auto routeContent = [](const std::string& body) {
+    TdtmdlORB admin(TORBPro::orbproTerminal);
+    admin.Connect("SYSDBA");
+    admin.RunOperation([&] {
+      admin.SendFastSQL(SqlCommand::Raw("ALTER PROCEDURE GET_ROUTE_CONTENT (IN_ROUTE_KEY INTEGER) "
+                                        "RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY) " + body));
+    });
+  };
+  routeContent("AS DECLARE I INTEGER; BEGIN I = 1 / 0; SUSPEND; END");
+  std::size_t before = prompts_.Count();
+  w.CatalogueCombo()->setCurrentIndex(1);  // "Маршруты": the first route is loaded
+  ASSERT_EQ(prompts_.Count(), before + 1);
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка при загрузке маршрута");
+  EXPECT_NE(prompts_.Last().text.find("divide"), std::string::npos) << prompts_.Last().text;
+  EXPECT_EQ(w.CatalogueList()->count(), 1);
+
+  // A damaged branch file in the catalogue folder.
+  const fs::path folder = Root() / "files";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Испорченная.orbbr") << "not a branch line";
+  w.Branches().SetFileBranchesDirName(folder.string());
+  before = prompts_.Count();
+  w.CatalogueCombo()->setCurrentIndex(2);  // "Из каталога"
+  ASSERT_EQ(prompts_.Count(), before + 1);
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка");
+  EXPECT_TRUE(w.isVisible());
+
+  // Both work again once their source does.
+  routeContent("EXTERNAL NAME 'orb_content!get_route_content' ENGINE UDR");
+  w.CatalogueCombo()->setCurrentIndex(1);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_EQ(w.Branches().CurrentBranch()->RouteParams().Name, kDemoRouteName);
+  EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
+  fs::remove(folder / "Испорченная.orbbr");
+  {
+    TBranchLine file(nullptr);
+    FillDemoRoute(file);
+    file.SaveToFile((folder / "demo.orbrt").string());
+  }
+  w.CatalogueCombo()->setCurrentIndex(0);
+  w.CatalogueCombo()->setCurrentIndex(2);
+  ASSERT_EQ(w.CatalogueList()->count(), 1);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
 }
 
 TEST_F(MainWindowTest, OpensABranchFindsAStationAndRenders) {
