@@ -148,6 +148,14 @@ struct CResult {
 
 using CResults = std::vector<CResult>;
 
+// The block results of a session while they are read.
+struct CResultsRead {
+  CResults Results;
+  std::map<int, std::size_t> ByKey;  // index of a result by its key
+};
+// The eight tables of the measurements of a block result.
+constexpr int kDetailTables = 8;
+
 struct CTC {
   TTCParams Params;
   CResults Results;
@@ -211,7 +219,12 @@ class Reader {
   // database (the line then goes without nodes and directions, structure
   // version 10, and the trace makes its own).
   void Finish(CLine& line);
-  void AddResults(CLine& line, int snKey);
+  // A session's block results in three steps: the results, then their
+  // measurements one of kDetailTables tables at a time, then each result
+  // under the object that holds it.
+  void ReadResults(CResultsRead& read, int snKey);
+  void ReadDetails(CResultsRead& read, int snKey, int table);
+  static void AttachResults(CLine& line, CResultsRead& read);
   void UseDirOf(int key) { UseDir(key); }
 
  private:
@@ -607,9 +620,9 @@ void BuildBranchItems(Reader& r, CLine& line, const BranchData& d) {
 
 }  // namespace
 
-void Reader::AddResults(CLine& line, int snKey) {
-  CResults results;
-  std::map<int, std::size_t> byKey;
+void Reader::ReadResults(CResultsRead& read, int snKey) {
+  CResults& results = read.Results;
+  std::map<int, std::size_t>& byKey = read.ByKey;
   dm_.ForEach(SqlFormat(sqlContentResults, {snKey}), [&] {
     CResult r;
     TBlockResultsParams& p = r.Params;
@@ -644,125 +657,151 @@ void Reader::AddResults(CLine& line, int snKey) {
     byKey[p.BlockResKey] = results.size();
     results.push_back(std::move(r));
   });
-  if (results.empty()) return;
-  auto details = [&](const char* table, const char* number, auto read) {
-    dm_.ForEach(SqlFormat(DetailsText(table, number), {snKey}), [&] {
+}
+
+void Reader::ReadDetails(CResultsRead& read, int snKey, int table) {
+  if (read.Results.empty()) return;
+  CResults& results = read.Results;
+  std::map<int, std::size_t>& byKey = read.ByKey;
+  auto details = [&](const char* name, const char* number, auto readRow) {
+    dm_.ForEach(SqlFormat(DetailsText(name, number), {snKey}), [&] {
       auto it = byKey.find(I("BLOCK_RES_KEY"));
-      if (it != byKey.end()) read(results[it->second]);
+      if (it != byKey.end()) readRow(results[it->second]);
     });
   };
-  details("ALSN_RESULTS", "ALSN_NUMBER", [&](CResult& r) {
-    TALSNResultsParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.ALSNnumber = I("ALSN_NUMBER");
-    p.ALSNSignal = T("ALSN_SIGNAL", kALSNSignalCapacity);
-    p.Imp1 = S("IMP1");
-    p.Int1 = S("INT1");
-    p.Imp2 = S("IMP2");
-    p.Int2 = S("INT2");
-    p.Imp3 = S("IMP3");
-    p.Int3 = S("INT3");
-    p.Cikl = S("CIKL");
-    p.ALSNSample = L("ALSN_SAMPLE");
-    p.ALSNDistance = F("ALSN_DISTANCE");
-    p.ALSNOrdinate = F("ALSN_ORDINATE");
-    p.ALSNCount = S("ALSN_COUNT");
-    p.ALSNI = F("ALSN_I");
-    p.ALSNIavg = F("ALSN_I_AVG");
-    r.ALSN.push_back(p);
-  });
-  details("ALSEN_RESULTS", "ALSEN_NUMBER", [&](CResult& r) {
-    TALSENResultsParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.ALSENnumber = I("ALSEN_NUMBER");
-    p.ALSENCode = S("ALSEN_CODE");
-    p.MeasureFreq = F("MEASURE_FREQ");
-    p.ALSENSample = L("ALSEN_SAMPLE");
-    p.ALSENDistance = F("ALSEN_DISTANCE");
-    p.ALSENOrdinate = F("ALSEN_ORDINATE");
-    p.ALSENCount = S("ALSEN_COUNT");
-    p.ALSENI = F("ALSEN_I");
-    p.ALSENIavg = F("ALSEN_I_AVG");
-    r.ALSEN.push_back(p);
-  });
-  details("JTC_RESULTS", "JTC_RES_NUMBER", [&](CResult& r) {
-    TJTCResultsParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.JTCResNumber = I("JTC_RES_NUMBER");
-    p.GenSample = L("GEN_SAMPLE");
-    p.GenDistance = F("GEN_DISTANCE");
-    p.GenOrdinate = F("GEN_ORDINATE");
-    p.Curr = F("I");
-    p.F0 = S("F0");
-    p.F0meas = F("F0_MEAS");
-    p.Fmod = S("FMOD");
-    p.Fmodmeas = F("FMOD_MEAS");
-    r.JTC.push_back(p);
-  });
-  details("SAUT_RESULTS", "SAUT_RES_NUMBER", [&](CResult& r) {
-    TSautResultsParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.SautResNumber = I("SAUT_RES_NUMBER");
-    p.SautSample = L("SAUT_SAMPLE");
-    p.SautDistance = F("SAUT_DISTANCE");
-    p.SautOrdinate = F("SAUT_ORDINATE");
-    p.Fsl1 = S("F_SL1");
-    p.Fsl2 = S("F_SL2");
-    p.Fsl1meas = F("F_SL1_MEAS");
-    p.Fsl2meas = F("F_SL2_MEAS");
-    p.L1 = F("L1");
-    p.L2 = F("L2");
-    p.LI = F("LI");
-    p.I1 = F("I1");
-    p.I2 = F("I2");
-    p.SautCode1 = I("SAUT_CODE1");
-    p.SautCode2 = I("SAUT_CODE2");
-    r.Saut.push_back(p);
-  });
-  details("JOINTS", "JOINT_NUMBER", [&](CResult& r) {
-    TJointsParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.JointNumber = I("JOINT_NUMBER");
-    p.JointSample = L("JOINT_SAMPLE");
-    p.JointDistance = F("JOINT_DISTANCE");
-    p.JointOrdinate = F("JOINT_ORDINATE");
-    p.JointResistanceR = F("JOINT_RESISTANCE_R");
-    p.JointResistanceL = F("JOINT_RESISTANCE_L");
-    p.JointType = S("JOINT_TYPE");
-    r.Joints.push_back(p);
-  });
-  details("KPT", "KPT_NUMBER", [&](CResult& r) {
-    TKPTChangeParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.KPTNumber = I("KPT_NUMBER");
-    p.KPTSample = L("KPT_SAMPLE");
-    p.KPTDistance = F("KPT_DISTANCE");
-    p.KPTOrdinate = F("KPT_ORDINATE");
-    p.OldValue = S("OLD_VALUE");
-    p.NewValue = S("NEW_VALUE");
-    r.KPT.push_back(p);
-  });
-  details("ORDIN_JUMPS", "JUMP_NUMBER", [&](CResult& r) {
-    TOrdinJumpParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.JumpNumber = I("JUMP_NUMBER");
-    p.JumpSample = L("JUMP_SAMPLE");
-    p.JumpDistance = F("JUMP_DISTANCE");
-    p.JumpOrdinate = F("JUMP_ORDINATE");
-    p.JumpValue = F("JUMP_VALUE");
-    r.Jumps.push_back(p);
-  });
-  details("ALSN_FALLS", "ALSN_FALL_NUMBER", [&](CResult& r) {
-    TALSNFallParams p;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.ALSNFallNumber = I("ALSN_FALL_NUMBER");
-    p.ALSNFallSample = L("ALSN_FALL_SAMPLE");
-    p.ALSNFallDistance = F("ALSN_FALL_DISTANCE");
-    p.ALSNFallOrdinate = F("ALSN_FALL_ORDINATE");
-    p.ALSNFallValue = F("ALSN_FALL_VALUE");
-    r.Falls.push_back(p);
-  });
+  switch (table) {
+    case 0:
+      details("ALSN_RESULTS", "ALSN_NUMBER", [&](CResult& r) {
+        TALSNResultsParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.ALSNnumber = I("ALSN_NUMBER");
+        p.ALSNSignal = T("ALSN_SIGNAL", kALSNSignalCapacity);
+        p.Imp1 = S("IMP1");
+        p.Int1 = S("INT1");
+        p.Imp2 = S("IMP2");
+        p.Int2 = S("INT2");
+        p.Imp3 = S("IMP3");
+        p.Int3 = S("INT3");
+        p.Cikl = S("CIKL");
+        p.ALSNSample = L("ALSN_SAMPLE");
+        p.ALSNDistance = F("ALSN_DISTANCE");
+        p.ALSNOrdinate = F("ALSN_ORDINATE");
+        p.ALSNCount = S("ALSN_COUNT");
+        p.ALSNI = F("ALSN_I");
+        p.ALSNIavg = F("ALSN_I_AVG");
+        r.ALSN.push_back(p);
+      });
+      break;
+    case 1:
+      details("ALSEN_RESULTS", "ALSEN_NUMBER", [&](CResult& r) {
+        TALSENResultsParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.ALSENnumber = I("ALSEN_NUMBER");
+        p.ALSENCode = S("ALSEN_CODE");
+        p.MeasureFreq = F("MEASURE_FREQ");
+        p.ALSENSample = L("ALSEN_SAMPLE");
+        p.ALSENDistance = F("ALSEN_DISTANCE");
+        p.ALSENOrdinate = F("ALSEN_ORDINATE");
+        p.ALSENCount = S("ALSEN_COUNT");
+        p.ALSENI = F("ALSEN_I");
+        p.ALSENIavg = F("ALSEN_I_AVG");
+        r.ALSEN.push_back(p);
+      });
+      break;
+    case 2:
+      details("JTC_RESULTS", "JTC_RES_NUMBER", [&](CResult& r) {
+        TJTCResultsParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.JTCResNumber = I("JTC_RES_NUMBER");
+        p.GenSample = L("GEN_SAMPLE");
+        p.GenDistance = F("GEN_DISTANCE");
+        p.GenOrdinate = F("GEN_ORDINATE");
+        p.Curr = F("I");
+        p.F0 = S("F0");
+        p.F0meas = F("F0_MEAS");
+        p.Fmod = S("FMOD");
+        p.Fmodmeas = F("FMOD_MEAS");
+        r.JTC.push_back(p);
+      });
+      break;
+    case 3:
+      details("SAUT_RESULTS", "SAUT_RES_NUMBER", [&](CResult& r) {
+        TSautResultsParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.SautResNumber = I("SAUT_RES_NUMBER");
+        p.SautSample = L("SAUT_SAMPLE");
+        p.SautDistance = F("SAUT_DISTANCE");
+        p.SautOrdinate = F("SAUT_ORDINATE");
+        p.Fsl1 = S("F_SL1");
+        p.Fsl2 = S("F_SL2");
+        p.Fsl1meas = F("F_SL1_MEAS");
+        p.Fsl2meas = F("F_SL2_MEAS");
+        p.L1 = F("L1");
+        p.L2 = F("L2");
+        p.LI = F("LI");
+        p.I1 = F("I1");
+        p.I2 = F("I2");
+        p.SautCode1 = I("SAUT_CODE1");
+        p.SautCode2 = I("SAUT_CODE2");
+        r.Saut.push_back(p);
+      });
+      break;
+    case 4:
+      details("JOINTS", "JOINT_NUMBER", [&](CResult& r) {
+        TJointsParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.JointNumber = I("JOINT_NUMBER");
+        p.JointSample = L("JOINT_SAMPLE");
+        p.JointDistance = F("JOINT_DISTANCE");
+        p.JointOrdinate = F("JOINT_ORDINATE");
+        p.JointResistanceR = F("JOINT_RESISTANCE_R");
+        p.JointResistanceL = F("JOINT_RESISTANCE_L");
+        p.JointType = S("JOINT_TYPE");
+        r.Joints.push_back(p);
+      });
+      break;
+    case 5:
+      details("KPT", "KPT_NUMBER", [&](CResult& r) {
+        TKPTChangeParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.KPTNumber = I("KPT_NUMBER");
+        p.KPTSample = L("KPT_SAMPLE");
+        p.KPTDistance = F("KPT_DISTANCE");
+        p.KPTOrdinate = F("KPT_ORDINATE");
+        p.OldValue = S("OLD_VALUE");
+        p.NewValue = S("NEW_VALUE");
+        r.KPT.push_back(p);
+      });
+      break;
+    case 6:
+      details("ORDIN_JUMPS", "JUMP_NUMBER", [&](CResult& r) {
+        TOrdinJumpParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.JumpNumber = I("JUMP_NUMBER");
+        p.JumpSample = L("JUMP_SAMPLE");
+        p.JumpDistance = F("JUMP_DISTANCE");
+        p.JumpOrdinate = F("JUMP_ORDINATE");
+        p.JumpValue = F("JUMP_VALUE");
+        r.Jumps.push_back(p);
+      });
+      break;
+    case 7:
+      details("ALSN_FALLS", "ALSN_FALL_NUMBER", [&](CResult& r) {
+        TALSNFallParams p;
+        p.BlockResKey = I("BLOCK_RES_KEY");
+        p.ALSNFallNumber = I("ALSN_FALL_NUMBER");
+        p.ALSNFallSample = L("ALSN_FALL_SAMPLE");
+        p.ALSNFallDistance = F("ALSN_FALL_DISTANCE");
+        p.ALSNFallOrdinate = F("ALSN_FALL_ORDINATE");
+        p.ALSNFallValue = F("ALSN_FALL_VALUE");
+        r.Falls.push_back(p);
+      });
+      break;
+  }
+}
 
+void Reader::AttachResults(CLine& line, CResultsRead& read) {
+  CResults& results = read.Results;
   // Under their objects, as the terminal attached them; a result whose object
   // is not on the session's route stays out.
   std::map<std::pair<int, int>, CResults*> parents;
@@ -1099,12 +1138,31 @@ std::vector<std::uint8_t> RouteStream(ContentRows& dm, int RouteKey) {
   });
 }
 
-std::vector<std::uint8_t> SessionStream(ContentRows& dm, int SnKey) {
-  return WriteContent([&](CLine& line) {
+// Round 0 reads the session and its route, round 1 its block results, the
+// rounds 2 .. kDetailTables + 1 one table of their measurements each; the
+// last round puts the results under their objects and writes the stream.
+struct TSessionContentRounds::State {
+  CLine Line;
+  CResultsRead Read;
+};
+
+namespace {
+constexpr int kSessionRounds = kDetailTables + 3;
+}  // namespace
+
+TSessionContentRounds::TSessionContentRounds(int SnKey) : snKey_(SnKey), state_(std::make_unique<State>()) {}
+
+TSessionContentRounds::~TSessionContentRounds() = default;
+
+int TSessionContentRounds::NextRound(ContentRows& dm) {
+  if (finish_ == 100 || finish_ == -1) return finish_;
+  CLine& line = state_->Line;
+  Reader r(dm);
+  if (round_ == 0) {
     TSessionParams& sp = line.Session;
     int routeKey = -1;
     bool exists = false;
-    dm.ForEach(SqlFormat(sqlContentSession, {SnKey}), [&] {
+    dm.ForEach(SqlFormat(sqlContentSession, {snKey_}), [&] {
       exists = true;
       sp.SnKey = dm.Field("SN_KEY").AsInteger();
       ReadSessionFields([&](const char* name) { return dm.Field(name); }, sp);
@@ -1112,9 +1170,8 @@ std::vector<std::uint8_t> SessionStream(ContentRows& dm, int SnKey) {
       sp.StructVersion = dm.Field("STRUCT_VERSION").AsInteger();
       routeKey = dm.Field("ROUTE_KEY").AsInteger();
     });
-    if (!exists) throw ERailObjError(FormatPoint("Сеанс не найден в базе данных: %d", {SnKey}));
+    if (!exists) return finish_ = -1;
     line.Type = brtpSession;
-    Reader r(dm);
     if (routeKey >= 0) {
       BuildRouteItems(r, dm, line, routeKey);
       r.Finish(line);
@@ -1123,8 +1180,31 @@ std::vector<std::uint8_t> SessionStream(ContentRows& dm, int SnKey) {
       line.EmptyRoute = true;
       line.Version = kRailStructVersion;
     }
-    r.AddResults(line, SnKey);
-  });
+  } else if (round_ == 1) {
+    r.ReadResults(state_->Read, snKey_);
+    // Without results no table of measurements has anything for them.
+    if (state_->Read.Results.empty()) round_ = kSessionRounds - 2;
+  } else if (round_ < kSessionRounds - 1) {
+    r.ReadDetails(state_->Read, snKey_, round_ - 2);
+  } else {
+    Reader::AttachResults(line, state_->Read);
+    RegisterRailObjectClasses();
+    stream_ = StreamWriter(line).Write();
+    state_.reset();
+    return finish_ = 100;
+  }
+  ++round_;
+  return finish_ = static_cast<int>(round_ * 100 / kSessionRounds);
+}
+
+std::vector<std::uint8_t> SessionStream(ContentRows& dm, int SnKey) {
+  TSessionContentRounds rounds(SnKey);
+  int finish = 0;
+  while (finish != 100) {
+    finish = rounds.NextRound(dm);
+    if (finish == -1) throw ERailObjError(FormatPoint("Сеанс не найден в базе данных: %d", {SnKey}));
+  }
+  return rounds.TakeStream();
 }
 
 std::vector<std::uint8_t> BranchStream(TdtmdlORB& dm, int BranchKey) {

@@ -80,6 +80,37 @@ std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey);
 std::vector<std::uint8_t> BranchStream(ContentRows& rows, int BranchKey);
 std::vector<std::uint8_t> RouteStream(ContentRows& rows, int RouteKey);
 std::vector<std::uint8_t> SessionStream(ContentRows& rows, int SnKey);
+// A session's content built in rounds, as GET_SESSION_CONTENT answers a
+// loading program round by round: the session with its route, its block
+// results, their measurements one table at a time, then the stream. Each
+// round reads through the rows it is given, so that a round can run in a
+// transaction of its own.
+//
+//   TSessionContentRounds rounds(snKey);
+//   while ((finish = rounds.NextRound(rows)) != 100 && finish != -1) progress(finish);
+//   stream = rounds.TakeStream();
+class TSessionContentRounds {
+ public:
+  explicit TSessionContentRounds(int SnKey);
+  ~TSessionContentRounds();
+  int SnKey() const { return snKey_; }
+  // Runs the next round: how far the content got, in percent below 100;
+  // 100 when the stream is written; -1 when the session is not in the
+  // database. After 100 or -1 it answers the same again.
+  int NextRound(ContentRows& rows);
+  int Finish() const { return finish_; }
+  // The stream, once NextRound answered 100.
+  std::vector<std::uint8_t> TakeStream() { return std::move(stream_); }
+
+ private:
+  struct State;
+  int snKey_;
+  int round_ = 0;
+  int finish_ = 0;
+  std::unique_ptr<State> state_;
+  std::vector<std::uint8_t> stream_;
+};
+
 // The same content read into a branch line of its own.
 std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey);
 std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey);

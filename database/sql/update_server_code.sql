@@ -506,9 +506,11 @@ BEGIN
   END
 END^
 
-/* One row: for an existing session its content stream and FINISH 100 (the
-   whole content in the first round); no session: FINISH -1 and no content.
-   USER_SESSION's ORB_SN_FINISH keeps the FINISH of the last call. */
+/* One row. IN_FLAG 1: for an existing session its content stream and FINISH
+   100; no session: FINISH -1 and no content. IN_FLAG 0: one round of the
+   content built in rounds (RESET_SN_VARS starts them afresh): FINISH below
+   100 and no content while rounds remain, FINISH 100 with the content at the
+   last. USER_SESSION's ORB_SN_FINISH keeps the FINISH of the last call. */
 CREATE PROCEDURE GET_SESSION_CONTENT (IN_SN_KEY INTEGER, IN_FLAG INTEGER)
 RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY, FINISH INTEGER)
 EXTERNAL NAME 'orb_content!get_session_content' ENGINE UDR^

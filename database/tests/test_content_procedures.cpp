@@ -1,15 +1,22 @@
 // The database's content procedures (GET_BRANCH_CONTENT, GET_ROUTE_CONTENT,
 // GET_SESSION_CONTENT), run by the engine from the module of the build tree,
-// answer the same bytes as the programs' own content writer: on the embedded
-// engine and on a private server on 127.0.0.1.
+// answer the same bytes as the programs' own content writer, a session in
+// rounds as well as at once, and the lines the programs load through them are
+// the lines the tables were written from: on the embedded engine and on a
+// private server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "database/content_reader.h"
+#include "database/tests/branch_file.h"
 #include "database/tests/db_objects_support.h"
+#include "database/tests/tree_compare.h"
 #include "database/tests/trip_session.h"
+#include "tools/demo/demo_route.h"
 
 namespace orb {
 namespace {
@@ -92,16 +99,38 @@ TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession
   ASSERT_TRUE(r.Blob);
   EXPECT_EQ(*r.Blob, Bytes(content::RouteStream(*dm_, route)));
 
-  for (int flag : {0, 1}) {
-    Answer s = Call(SqlFormat(sqlGetSessionContent, {sn, flag}));
-    ASSERT_EQ(s.Rows, 1);
-    EXPECT_EQ(s.Finish, 100);
-    ASSERT_TRUE(s.Blob);
-    EXPECT_EQ(*s.Blob, Bytes(content::SessionStream(*dm_, sn)));
+  // Flag 1: the whole content at once.
+  Answer whole = Call(SqlFormat(sqlGetSessionContent, {sn, 1}));
+  ASSERT_EQ(whole.Rows, 1);
+  EXPECT_EQ(whole.Finish, 100);
+  ASSERT_TRUE(whole.Blob);
+  EXPECT_EQ(*whole.Blob, Bytes(content::SessionStream(*dm_, sn)));
+  // Flag 0: rounds, each saying how far the content got, the last with it.
+  for (int pass = 0; pass < 2; ++pass) {
+    dm_->RunOperation([&] { dm_->SendFastSQL(SqlFormat(sqlResetSnVars, {})); });
+    std::vector<int> finishes;
+    Answer round;
+    for (int i = 0; i < 50 && round.Finish != 100; ++i) {
+      round = Call(SqlFormat(sqlGetSessionContent, {sn, 0}));
+      ASSERT_EQ(round.Rows, 1);
+      finishes.push_back(round.Finish);
+      if (round.Finish != 100) {
+        EXPECT_FALSE(round.Blob);
+      }
+    }
+    ASSERT_GT(finishes.size(), 2u);
+    EXPECT_EQ(finishes.back(), 100);
+    EXPECT_TRUE(std::is_sorted(finishes.begin(), finishes.end()));
+    EXPECT_GT(finishes.front(), 0);
+    ASSERT_TRUE(round.Blob);
+    EXPECT_EQ(*round.Blob, *whole.Blob);
   }
 
-  // What the programs load through the procedure is the line the tables hold.
+  // What the programs load through the procedure is the line the tables hold;
+  // the loading shows the rounds' progress.
   std::unique_ptr<TBranchLine> line = dm_->ReadSessionContent(sn);
+  std::vector<int> progress;
+  dm_->OnChangeLoadedProcent = [&](int percent) { progress.push_back(percent); };
   TORBBranches cat;
   cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillSessionItem(cat); };
   dm_->FillSessions(cat, false, false, false, -1, -1);
@@ -110,6 +139,10 @@ TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession
   ASSERT_TRUE(cat.CurrentBranch());
   EXPECT_EQ(cat.CurrentBranch()->BlockResultsCount(), line->BlockResultsCount());
   EXPECT_EQ(cat.CurrentBranch()->BlockResultsCount(), 2);
+  ASSERT_GT(progress.size(), 2u);
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  dm_->OnChangeLoadedProcent = nullptr;
 
   // Nothing of that key: no row; a session answers FINISH -1 and no content.
   EXPECT_EQ(Call(SqlFormat(sqlGetBranchContent, {branch + 1000})).Rows, 0);
@@ -118,6 +151,53 @@ TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession
   ASSERT_EQ(none.Rows, 1);
   EXPECT_EQ(none.Finish, -1);
   EXPECT_FALSE(none.Blob);
+}
+
+// The catalogue the programs load through the procedures is the one the
+// tables were written from, object by object: a branch line with every kind
+// of object, and the demo line with its route.
+TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStored) {
+  AddRoad(1, "Октябрьская", {3});
+  TBranchLine file(nullptr);
+  dbtest::BuildFileBranch(file);
+  const std::string name = (Root() / "ветка.orbbr").string();
+  file.SaveToFile(name);
+  const int branch = dm_->BranchLineToBDFromFile(name);
+  ASSERT_GT(branch, 0);
+  const int route = StoreDemoRoute(*dm_);
+  ASSERT_GT(route, 0);
+  // Both answered by the procedures themselves, not by the programs' fallback.
+  ASSERT_TRUE(Call(SqlFormat(sqlGetBranchContent, {branch})).Blob);
+  ASSERT_TRUE(Call(SqlFormat(sqlGetRouteContent, {route})).Blob);
+
+  TORBBranches stored;
+  stored.LoadSingleBranch(name);
+  TORBBranches loaded;
+  loaded.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(loaded); };
+  dm_->GetBranches(loaded);
+  for (int i = 0; i < loaded.BranchCount(); ++i)
+    if (loaded.GetBranch(i)->BranchParams().BranchKey == branch) loaded.ActivateLine(blkBranches, i);
+  ASSERT_TRUE(loaded.CurrentBranch());
+  ASSERT_EQ(loaded.CurrentBranch()->BranchParams().BranchKey, branch);
+  EXPECT_EQ(loaded.CurrentBranch()->StationsCount(), 3);
+  dbtest::ExpectSameTree(*stored.CurrentBranch(), *loaded.CurrentBranch(), dbtest::DatabaseKeys());
+
+  TBranchLine demo(nullptr);
+  FillDemoRoute(demo);
+  TORBBranches routes;
+  routes.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(routes); };
+  dm_->FillRoutes(routes, false);
+  ASSERT_EQ(routes.RouteCount(), 1);
+  routes.ActivateLine(blkRoutes, 0);
+  ASSERT_TRUE(routes.CurrentBranch());
+  EXPECT_EQ(routes.CurrentBranch()->RouteParams().Name, kDemoRouteName);
+  // The demo line is drawn by hand: what the database derives when it stores
+  // a line (the block lengths and directions from their ordinates and ways,
+  // the circuits' numbers and corrections from their block sections, the
+  // nodes' corrections from their stations) it leaves at zero.
+  std::set<std::string> derived = dbtest::DatabaseKeys();
+  derived.insert({"route_key", "block_length", "even", "auto_correction", "tc_number"});
+  dbtest::ExpectSameTree(demo, *routes.CurrentBranch(), derived);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContentProceduresTest, ::testing::Values(false, true),

@@ -6,11 +6,18 @@
 // and transaction.
 //
 // A branch line or route that is not in the database gives no row. A session
-// gives one row: FINISH 100 with its content, or FINISH -1 and no content when
-// it is not in the database; the whole content is ready in the first round.
+// gives one row. With IN_FLAG 1 it is the whole content at once: FINISH 100
+// with the content, or FINISH -1 and no content when the session is not in
+// the database. With IN_FLAG 0 the content is built in rounds, one call each
+// (RESET_SN_VARS starts them afresh): a round answers how far it got in FINISH
+// (below 100, no content), and the last one FINISH 100 with the content. A
+// connection's rounds in progress are kept here between its calls.
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +58,54 @@ bool Exists(orb::content::ContentRows& rows, const char* query, int key) {
   return found;
 }
 
+// The session rounds in progress, by connection (its CURRENT_CONNECTION).
+// A connection that goes away in the middle leaves its rounds here until
+// kMaxPending newer ones push them out.
+class PendingRounds {
+ public:
+  static constexpr std::size_t kMaxPending = 32;
+  std::unique_ptr<orb::content::TSessionContentRounds> Take(std::int64_t connection) {
+    std::lock_guard lock(mutex_);
+    auto it = rounds_.find(connection);
+    if (it == rounds_.end()) return nullptr;
+    auto rounds = std::move(it->second);
+    rounds_.erase(it);
+    return rounds;
+  }
+  void Keep(std::int64_t connection, std::unique_ptr<orb::content::TSessionContentRounds> rounds) {
+    std::lock_guard lock(mutex_);
+    rounds_[connection] = std::move(rounds);
+    while (rounds_.size() > kMaxPending) rounds_.erase(rounds_.begin());  // the oldest connection
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::int64_t, std::unique_ptr<orb::content::TSessionContentRounds>> rounds_;
+};
+
+PendingRounds pending;
+
+// One round of a connection's session loading: the rounds go on from where the
+// connection's last call left them, unless RESET_SN_VARS cleared ORB_SN_FINISH
+// or another session is asked for.
+int SessionRound(orb::content::ContentRows& rows, int key, std::vector<std::uint8_t>& stream) {
+  std::int64_t connection = 0;
+  bool reset = true;
+  rows.ForEach(orb::SqlCommand::Raw("select CURRENT_CONNECTION as CONNECTION_ID, "
+                                    "RDB$GET_CONTEXT('USER_SESSION', 'ORB_SN_FINISH') as LAST_FINISH "
+                                    "from RDB$DATABASE"),
+               [&] {
+                 connection = rows.Field("CONNECTION_ID").AsInt64();
+                 reset = rows.Field("LAST_FINISH").IsNull();
+               });
+  std::unique_ptr<orb::content::TSessionContentRounds> rounds = pending.Take(connection);
+  if (reset || !rounds || rounds->SnKey() != key) rounds = std::make_unique<orb::content::TSessionContentRounds>(key);
+  const int finish = rounds->NextRound(rows);
+  if (finish == 100) stream = rounds->TakeStream();
+  if (finish != 100 && finish != -1) pending.Keep(connection, std::move(rounds));
+  return finish;
+}
+
 // The one row a call answers, or none.
 class ContentResult : public IExternalResultSetImpl<ContentResult, ThrowStatusWrapper> {
  public:
@@ -75,7 +130,10 @@ class ContentProcedure : public IExternalProcedureImpl<ContentProcedure, ThrowSt
     try {
       key_ = FieldOf(status, in, 0, SQL_LONG, name);
       blob_ = FieldOf(status, out, 0, SQL_BLOB, name);
-      if (kind_ == Content::Session) finish_ = FieldOf(status, out, 1, SQL_LONG, name);
+      if (kind_ == Content::Session) {
+        flag_ = FieldOf(status, in, 1, SQL_LONG, name);
+        finish_ = FieldOf(status, out, 1, SQL_LONG, name);
+      }
     } catch (...) {
       in->release();
       out->release();
@@ -116,10 +174,19 @@ class ContentProcedure : public IExternalProcedureImpl<ContentProcedure, ThrowSt
             if ((found = Exists(rows, "select 1 from ROUTES where ROUTE_KEY = %D", key)))
               stream = orb::content::RouteStream(rows, key);
             break;
-          case Content::Session:
-            if ((found = Exists(rows, "select 1 from SESSIONS where SN_KEY = %D", key)))
-              stream = orb::content::SessionStream(rows, key);
+          case Content::Session: {
+            int flag = 0;
+            if (Flag(in, flag_) == 0) std::memcpy(&flag, in + flag_.Offset, sizeof flag);
+            if (flag != 0) {
+              // The whole content at once.
+              if ((found = Exists(rows, "select 1 from SESSIONS where SN_KEY = %D", key)))
+                stream = orb::content::SessionStream(rows, key);
+            } else {
+              finish = SessionRound(rows, key, stream);
+              found = finish == 100;
+            }
             break;
+          }
         }
       }
       if (found) {
@@ -156,7 +223,7 @@ class ContentProcedure : public IExternalProcedureImpl<ContentProcedure, ThrowSt
   }
 
   Content kind_;
-  MessageField key_, blob_, finish_;
+  MessageField key_, flag_, blob_, finish_;
 };
 
 class ContentFactory : public IUdrProcedureFactoryImpl<ContentFactory, ThrowStatusWrapper> {
