@@ -15,7 +15,7 @@ TEST(AboutBox, CaptionsAndDevicesOfTheThreePrograms) {
   EXPECT_NE(ProductLine(100), ProductLine(1));
   TAboutModel editor(TProgramKind::Editor, 1, "3.0.0.1", "Редактор БД ОРБ-АЛС");
   EXPECT_EQ(editor.VersionCaption(), "Редактор БД ОРБ-АЛС, версия 3.0.0.1");
-  EXPECT_EQ(editor.BDVersionCaption(), "");
+  EXPECT_EQ(tolm.BDVersionCaption(), "");  // only the editor names the database's version
   EXPECT_EQ(TAboutModel(TProgramKind::Editor, 1, "3.0.0.1", "Редактор БД ОРБ-АЛС", "65").BDVersionCaption(),
             "Поддерживаемая версия базы данных - 65");
   EXPECT_TRUE(tolm.ClosesOnKey());
