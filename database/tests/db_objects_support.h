@@ -33,6 +33,27 @@ class ObjectsTest : public DbTest {
     DbTest::TearDown();
   }
 
+  // The database's branch line as the editor loads it (its content through
+  // GET_BRANCH_CONTENT), current in the catalogue.
+  void LoadBranch(TORBBranches& cat, int key) {
+    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(cat); };
+    dm_->GetBranches(cat);
+    for (int i = 0; i < cat.BranchCount(); ++i)
+      if (cat.GetBranch(i)->BranchParams().BranchKey == key) cat.ActivateLine(blkBranches, i);
+    ASSERT_TRUE(cat.CurrentBranch());
+    ASSERT_EQ(cat.CurrentBranch()->BranchParams().BranchKey, key);
+  }
+
+  // The database's only route as the terminal and the editor load it (its
+  // content through GET_ROUTE_CONTENT), current in the catalogue.
+  void LoadOnlyRoute(TORBBranches& cat) {
+    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
+    dm_->FillRoutes(cat, false);
+    ASSERT_EQ(cat.RouteCount(), 1);
+    cat.ActivateLine(blkRoutes, 0);
+    ASSERT_TRUE(cat.CurrentBranch());
+  }
+
   // A statement in its own transaction.
   void Exec(const SqlCommand& cmd) {
     dm_->RunOperation([&] { dm_->SendFastSQL(cmd); });

@@ -173,23 +173,16 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   TORBBranches stored;
   stored.LoadSingleBranch(name);
   TORBBranches loaded;
-  loaded.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(loaded); };
-  dm_->GetBranches(loaded);
-  for (int i = 0; i < loaded.BranchCount(); ++i)
-    if (loaded.GetBranch(i)->BranchParams().BranchKey == branch) loaded.ActivateLine(blkBranches, i);
-  ASSERT_TRUE(loaded.CurrentBranch());
-  ASSERT_EQ(loaded.CurrentBranch()->BranchParams().BranchKey, branch);
+  LoadBranch(loaded, branch);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(loaded.CurrentBranch()->StationsCount(), 3);
   dbtest::ExpectSameTree(*stored.CurrentBranch(), *loaded.CurrentBranch(), dbtest::DatabaseKeys());
 
   TBranchLine demo(nullptr);
   FillDemoRoute(demo);
   TORBBranches routes;
-  routes.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(routes); };
-  dm_->FillRoutes(routes, false);
-  ASSERT_EQ(routes.RouteCount(), 1);
-  routes.ActivateLine(blkRoutes, 0);
-  ASSERT_TRUE(routes.CurrentBranch());
+  LoadOnlyRoute(routes);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(routes.CurrentBranch()->RouteParams().Name, kDemoRouteName);
   // The demo line is drawn by hand: what the database derives when it stores
   // a line (the block lengths and directions from their ordinates and ways,

@@ -33,23 +33,6 @@ class ImportTest : public ObjectsTest {
     b.SaveToFile(file);
     return file;
   }
-  // The database's branch line as the editor loads it.
-  void LoadBranch(TORBBranches& cat, int key) {
-    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->GetBranchContent(cat); };
-    dm_->GetBranches(cat);
-    for (int i = 0; i < cat.BranchCount(); ++i)
-      if (cat.GetBranch(i)->BranchParams().BranchKey == key) cat.ActivateLine(blkBranches, i);
-    ASSERT_TRUE(cat.CurrentBranch());
-    ASSERT_EQ(cat.CurrentBranch()->BranchParams().BranchKey, key);
-  }
-  // The database's only route as the terminal and the editor load it.
-  void LoadOnlyRoute(TORBBranches& cat) {
-    cat.OnLoadBranchData = [&](TBranchLine&) { dm_->FillRouteContent(cat); };
-    dm_->FillRoutes(cat, false);
-    ASSERT_EQ(cat.RouteCount(), 1);
-    cat.ActivateLine(blkRoutes, 0);
-    ASSERT_TRUE(cat.CurrentBranch());
-  }
 
   std::string started_;
   std::vector<int> progress_;
