@@ -256,6 +256,33 @@ TEST_F(MainWindowTest, AboutShowsTheEditorsNameAndTheDatabaseVersion) {
   EXPECT_EQ(prompts_.Count(), 0u);
 }
 
+// The scale and the track-ordinate notation stored in the settings act on the
+// scheme: a Shift+click there tells the ordinate in all three notations.
+TEST_F(DemoLineTest, TheStoredScaleAndOrdinateNotationActOnTheScheme) {
+  std::ofstream(options_.Paths.SettingsFile) << "[EditorPreferences]\n"
+                                                "Pref0=Масштаб схемы ветки, м/пкс=2\n"
+                                                "Pref1=Отображение путейской ординаты на схеме=1\n";
+  TEditorMainWindow w(options_);
+  w.resize(1400, 900);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  TBranchSchemeWidget* scheme = w.Scheme();
+  EXPECT_DOUBLE_EQ(scheme->RtScale(), 2);
+  EXPECT_TRUE(scheme->ShowPOrdin());
+  w.CatalogueCombo()->setCurrentIndex(1);
+  w.CatalogueList()->setCurrentRow(0);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  QString hint;
+  scheme->OnHint = [&](const QString& text) { hint = text; };
+  const QPoint at(scheme->XOfDistance(1.2), 30);
+  QMouseEvent press(QEvent::MouseButtonPress, at, scheme->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::ShiftModifier);
+  QApplication::sendEvent(scheme, &press);
+  EXPECT_EQ(hint.count('\n'), 2) << hint.toStdString();
+  EXPECT_TRUE(hint.contains(QString::fromUtf8("п"))) << hint.toStdString();
+}
+
 // A failure under the catalogue's combo box comes up as a box and the window
 // goes on: a route whose content the server cannot give (the loader's own
 // box), and a damaged file of the catalogue folder, which nothing below the
