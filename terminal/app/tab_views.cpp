@@ -21,6 +21,15 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   TLiveTabs& t = *fTabs;
   t.Clock = [&Engine] { return Engine.Clock ? Engine.Clock() : Now(); };
   t.OnMarkersError = [&Prompts](const std::string& Error) { Prompts.ShowWarning("Метки оператора", Error); };
+  // Every new or deleted operator marker is a journal line with its number.
+  t.OnLabelUser = [&Engine] { Engine.Journal().SetLabelUser(); };
+  // What a tab could not show goes to the journal as a processing failure.
+  auto journal = [&Engine](const std::string& Place, const std::string& Text) {
+    Engine.Journal().ExceptToProtocol(pesDataProcessing, petException, Place, Text);
+  };
+  t.Als().Ports.Journal = journal;
+  t.Saut().Ports.Journal = journal;
+  t.Joints().Ports.Journal = journal;
   // The joint receiver's self-test, once per capture: the memo and the journal.
   t.Joints().SelfTestReport = [&Engine](const TJLS2_Inf&) {
     for (const std::string& line : DescribeUOISSelfTest(Engine.Sets())) Engine.AddInfo(line);

@@ -111,6 +111,8 @@ void TLiveTabs::MarkersCountChanged() {
   std::vector<double> created;
   for (int i = 0; i < fTripMarkers->MarkersCount(); ++i) created.push_back(fTripMarkers->GetMarker(i).Time);
   fAls.MarkersChanged(created, fCaptureStart);
+  ++fSets.CountLabelUser;
+  if (OnLabelUser) OnLabelUser();
   Changed();
 }
 

@@ -91,6 +91,9 @@ class TLiveTabs : public IEngineObserver {
   std::function<void(const std::array<std::string, kSAUTCarriers>& SAUT)> FeedSAUT;
   // The trip's markers could not be opened (the capture runs without them).
   std::function<void(const std::string& Error)> OnMarkersError;
+  // The operator's markers changed in number: the journal's marker line
+  // (TSets::CountLabelUser is already its number).
+  std::function<void()> OnLabelUser;
 
   void OnFrame(const TFrameContext& Context) override;
   void OnCaptureStarted(const std::string& TripDir) override;

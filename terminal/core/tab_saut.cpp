@@ -238,7 +238,6 @@ void TSautTabModel::NewPoint(const TSautPoint& Point, float O) {
     }
     if (fModes.ShowBalloons && (!newest || !(SautPageActive && SautPageActive())))
       ShowSAUTLoopBalloon(Point.Inf, Ports.Notice, O);
-    if (JournalPoint) JournalPoint(Point.Inf, O);
     if (Result) Result(Point.Inf, O);
   } catch (const std::exception& e) {
     if (Ports.Journal) Ports.Journal("САУТ", std::string(e.what()) + " приём САУТ из saut.dll");

@@ -72,8 +72,6 @@ class TSautTabModel {
   std::function<double(double Distance)> DistanceToOrdin;
   // The main form's active page is the SAUT page.
   std::function<bool()> SautPageActive;
-  // The journal's SAUT point lines (the protocol's point description).
-  std::function<void(const TSAUTOutInf&, float Ordinate)> JournalPoint;
   // The result of the point (the result collection).
   std::function<void(const TSAUTOutInf&, float Ordinate)> Result;
 
