@@ -189,11 +189,24 @@ bool TTermDialogs::Ordinate() {
   return true;
 }
 
-void TTermDialogs::RefreshOpenDialogs() {
-  if (fOrdinateDlg && fOrdinateDlg->isVisible() && RouteReady()) {
-    fOrdinate->RefreshLimitsOrdinate();
-    fOrdinateDlg->Refresh();
-  }
+void TTermDialogs::RefreshRouteLimits() {
+  if (!fOrdinateDlg || !fOrdinateDlg->isVisible()) return;
+  if (!RouteReady() && fEngine.Capturing()) return;
+  RefreshZeroKmSector();
+  fOrdinate->RefreshLimitsOrdinate();
+  fOrdinateDlg->Refresh();
+}
+
+// The open ordinate dialog takes the limits of the sector the car is in; a
+// car gone into another sector reloads the dialog's sector list.
+void TTermDialogs::RefreshZeroKmSector() {
+  if (!RouteReady()) return;
+  TRouteSectors* sectors = fEngine.Drawer().Sectors();
+  const int current = fEngine.Drawer().FindCurrentSector();
+  if (!sectors || current < 0 || current >= sectors->Count()) return;
+  const TRouteSector s = sectors->GetSector(current);
+  fOrdinate->SetLimits(static_cast<float>(s.LeftOrdinLimit), static_cast<float>(s.RightOrdinLimit));
+  if (current != fOrdinate->LoadedSectorIndex()) fOrdinate->LoadSectorList();
 }
 
 

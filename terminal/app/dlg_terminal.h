@@ -50,8 +50,9 @@ class TTermDialogs : public QObject {
   // The newest current of a ТРЦ carrier (the ТРЦ tab's); unset or nullopt:
   // none measured.
   std::function<std::optional<double>(int Carrier)> LastTRCCurrent;
-  // The open dialogs follow the car: the ordinate dialog's limits.
-  void RefreshOpenDialogs();
+  // After the car moved: an open ordinate dialog follows the car's sector
+  // and its limits (on a route, or before a capture).
+  void RefreshRouteLimits();
 
 
   TOptionsModel& OptionsModel() { return *fOptions; }
@@ -66,6 +67,7 @@ class TTermDialogs : public QObject {
 
  private:
   bool RouteReady() const;
+  void RefreshZeroKmSector();
   // A write or send of a dialog's control: a failure goes to the journal.
   void Guard(const char* Place, const std::function<void()>& Body);
 

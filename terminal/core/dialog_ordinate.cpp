@@ -61,6 +61,7 @@ void TOrdinateModel::Activate() {
 
 void TOrdinateModel::LoadSectorList() {
   fSectors = EnabledSectors ? EnabledSectors() : TSectorList{};
+  fLoadedSector = fSectors.SectorIndex;
   // Without a route there are no sectors to choose from.
   if (!IsRouteReady() && fSectors.Sectors.empty()) return;
   ChangeSector();

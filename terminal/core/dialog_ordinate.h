@@ -75,6 +75,9 @@ class TOrdinateModel {
   // The main window's refresh while the dialog is active: new limits.
   void SetLimits(float Left, float Right);
   void RefreshLimitsOrdinate();
+  // The drawer's current sector when the sector list was last loaded; the
+  // main window reloads the list when the car is in another one.
+  int LoadedSectorIndex() const { return fLoadedSector; }
 
   // --- State.
   const std::string& Text(int Field) const { return fText[Field]; }
@@ -122,6 +125,7 @@ class TOrdinateModel {
   std::string fLimitsText;
   bool fDirectionEnabled = true, fSectorListEnabled = false, fSectorLabelEnabled = false;
   TSectorList fSectors;
+  int fLoadedSector = -1;
   int fDirection = 1;
   int fDirectionChecked = 0;
   float fLeft = 0, fRight = 0;
