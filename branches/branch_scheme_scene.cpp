@@ -236,13 +236,7 @@ void TSchemeScene::AddStation(const TORBBranchDrawer& Drawer, int Index) {
   axis.Fill = Index == last ? kRed : kStationSignal;
   axis.Variant2 = station->Params().OutAxisOrdinate >= 0 ? 1 : 0;
   if (axis.Variant2) axis.X2 = ax + 15;
-  for (int s = 0; s < station->SautPaintsCount(); ++s) {
-    TRailObject* saut = station->SautPaintsList().Objects(s);
-    if (!Visible(saut->BeginDistance(), saut->BeginDistance())) continue;
-    const int x = XOf(saut->BeginDistance());
-    TSchemeShape& p = Add(smkSautPoint, x - 8, 18, x + 8, 85, saut);
-    p.Text = "~";
-  }
+  AddPointObjects(station->SautPaintsList(), smkSautPoint);
 }
 
 void TSchemeScene::AddHaul(const TORBBranchDrawer& Drawer, int Index) {
@@ -261,14 +255,7 @@ void TSchemeScene::AddHaul(const TORBBranchDrawer& Drawer, int Index) {
     b.Pen = 4;
   }
   if (!way) return;
-  for (int o = 0; o < way->OtherObjectsCount(); ++o) {
-    TRailObject* other = way->OtherObjectsList().Objects(o);
-    if (!Visible(other->BeginDistance(), other->EndDistance())) continue;
-    const int x = XOf(other->BeginDistance());
-    TSchemeShape& s = Add(smkOtherObject, x - 4, 8, x + 4, 25, other);
-    const int variant = static_cast<TOtherObject*>(other)->Params().ObjVariant;
-    s.Variant = variant >= 0 && variant <= 4 ? variant : 5;
-  }
+  AddPointObjects(way->OtherObjectsList(), smkOtherObject);
   for (int b = 0; b < way->BlocksCount(); ++b) {
     TBlock* block = way->GetBlock(b);
     if (!Visible(block->BeginDistance(), block->EndDistance())) continue;
@@ -286,20 +273,25 @@ void TSchemeScene::AddHaul(const TORBBranchDrawer& Drawer, int Index) {
     joint.Variant = block->Params().DielectricJoint ? 1 : 0;
     for (int c = 0; c < block->TCsCount(); ++c) AddCircuit(block->GetTC(c), false);
     for (int c = 0; c < block->JTCsCount(); ++c) AddCircuit(block->GetJTC(c), true);
-    for (int s = 0; s < block->SautPaintsCount(); ++s) {
-      TRailObject* saut = block->SautPaintsList().Objects(s);
-      if (!Visible(saut->BeginDistance(), saut->BeginDistance())) continue;
-      const int x = XOf(saut->BeginDistance());
-      TSchemeShape& p = Add(smkSautPoint, x - 8, 18, x + 8, 85, saut);
-      p.Text = "~";
-    }
-    for (int o = 0; o < block->OtherObjectsCount(); ++o) {
-      TRailObject* other = block->OtherObjectsList().Objects(o);
-      if (!Visible(other->BeginDistance(), other->EndDistance())) continue;
-      const int x = XOf(other->BeginDistance());
-      TSchemeShape& s = Add(smkOtherObject, x - 4, 8, x + 4, 25, other);
-      const int variant = static_cast<TOtherObject*>(other)->Params().ObjVariant;
-      s.Variant = variant >= 0 && variant <= 4 ? variant : 5;
+    AddPointObjects(block->SautPaintsList(), smkSautPoint);
+    AddPointObjects(block->OtherObjectsList(), smkOtherObject);
+  }
+}
+
+// The point objects of a station, way or block section: a SAUT loop
+// (smkSautPoint, "~") or another object's symbol of its kind (smkOtherObject)
+// at the object's begin.
+void TSchemeScene::AddPointObjects(const TRailObjList& Objects, TSchemeMark Mark) {
+  const bool saut = Mark == smkSautPoint;
+  for (int i = 0; i < Objects.Count(); ++i) {
+    TRailObject* o = Objects.Objects(i);
+    if (!Visible(o->BeginDistance(), saut ? o->BeginDistance() : o->EndDistance())) continue;
+    const int x = XOf(o->BeginDistance());
+    if (saut) {
+      Add(smkSautPoint, x - 8, 18, x + 8, 85, o).Text = "~";
+    } else {
+      const int variant = static_cast<TOtherObject*>(o)->Params().ObjVariant;
+      Add(smkOtherObject, x - 4, 8, x + 4, 25, o).Variant = variant >= 0 && variant <= 4 ? variant : 5;
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "branches/branch_scheme_geometry.h"
+#include "model/rail_objects_base.h"
 
 namespace orb {
 
@@ -138,6 +139,7 @@ class TSchemeScene {
   void AddStation(const TORBBranchDrawer& Drawer, int Index);
   void AddHaul(const TORBBranchDrawer& Drawer, int Index);
   void AddCircuit(TRailObject* Circuit, bool Tonal);
+  void AddPointObjects(const TRailObjList& Objects, TSchemeMark Mark);
   void AddResults(const TORBBranchDrawer& Drawer);
   void AddTravelMarks(const TORBBranchDrawer& Drawer);
   TSchemeShape& Add(TSchemeMark Mark, int X, int Y, int X2, int Y2, TRailObject* Object = nullptr);
