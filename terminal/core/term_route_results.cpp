@@ -86,7 +86,7 @@ bool TTerminalEngine::SplitStationByBound(const TRouteItemParams& Passed, TRoute
       Current.BoundBlockNum = static_cast<std::int32_t>(r.BlockNum);
       Current.EndDistanceCorrect = 0;
       ++StationNumber;
-      Current.BlockName = Passed.BlockName;
+      Current.BlockName = "РЦ" + std::to_string(StationNumber) + Passed.BlockName;
       Take = i + 1;
       return true;
     }
@@ -94,8 +94,9 @@ bool TTerminalEngine::SplitStationByBound(const TRouteItemParams& Passed, TRoute
   TRouteItemParams last = Passed;
   if (!First) last.BeginDistance = Current.BoundDistance;
   Current = last;
+  // A station's parts are named by their number within the station.
   ++StationNumber;
-
+  Current.BlockName = "РЦ" + std::to_string(StationNumber) + Current.BlockName;
   Take = Actual;
   return false;
 }

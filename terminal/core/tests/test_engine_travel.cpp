@@ -108,18 +108,19 @@ TEST_F(EngineTravel, AKindTwoTerminalAnnouncesEveryPassedObject) {
     byName.emplace(NameOf(m), m);
   }
   ASSERT_EQ(byName.size(), objects);
-  // Without bound events each object ends where the route says.
+  // Without bound events each object ends where the route says; a station
+  // uncut is its own first part.
   struct Expected {
     const char* name;
     std::int32_t km, picket;
   };
   const Expected expected[] = {
-      {" станции A", 0, 100},
+      {"РЦ1 станции A", 0, 100},
       {"РЦ \"1П\" БУ \"1\" пути \"1\" по перегону \"A - B\"", 0, 700},
       {"РЦ \"2Т\" БУ \"2\" пути \"1\" по перегону \"A - B\"", 1, 300},
-      {" станции B", 1, 500},
+      {"РЦ1 станции B", 1, 500},
       {"РЦ \"9П\" БУ \"9\" пути \"1\" по перегону \"B - C\"", 2, 0},
-      {" станции C", 2, 100},
+      {"РЦ1 станции C", 2, 100},
   };
   for (const Expected& e : expected) {
     auto it = byName.find(e.name);
