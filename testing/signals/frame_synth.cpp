@@ -218,7 +218,9 @@ void FrameSynthesizer::Impl::DMP(t_host2term& f) {
 void FrameSynthesizer::Impl::Joints(t_host2term& f) {
   auto& k = f.dsp_data.dsp_save.Stk;
   const UOISParams& u = sc.UOIS;
-  if (!u.Present) {
+  bool off = !u.Present;
+  for (const auto& w : sc.UOISOff) off = off || w.Contains(te[kSubSamples - 1]);
+  if (off) {
     for (int i = 0; i < kSubSamples; ++i) k.DistanceArr[i] = kNoJointData;
     return;
   }

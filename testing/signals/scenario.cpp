@@ -457,8 +457,10 @@ void ParseLine(const Line& line, Scenario& s) {
       s.DMPOverflow.push_back(w);
     } else if (kind == "dmp_error") {
       s.DMPErrors.push_back(w);
+    } else if (kind == "uois_off") {
+      s.UOISOff.push_back(w);
     } else {
-      r.Error("kind must be dmp_overflow or dmp_error");
+      r.Error("kind must be dmp_overflow, dmp_error or uois_off");
     }
   } else if (kw == "version") {
     r.Only({"dsp"});

@@ -264,6 +264,7 @@ struct Scenario {
   std::uint32_t DSPVersion = 0x00010001;
   std::vector<TimeWindow> DMPOverflow;  // frames report a ДМП FIFO overflow
   std::vector<TimeWindow> DMPErrors;    // ДМП points carry an error word
+  std::vector<TimeWindow> UOISOff;      // the joint detector sends no data
 
   // Frames of the run (Duration / 0.448 rounded up), 0 when unbounded.
   std::int64_t FrameCount() const;
@@ -291,7 +292,7 @@ struct Scenario {
 //   uois [current=2.44] [right=2.44] [left=2.44] [temp=20] [koef_termal=0.65] [status=0x1FF2]
 //   gps lat=55.75 lon=37.62 [heading=0] [alt=150] | gps off
 //   start date=2025-01-15 time=10:00:00
-//   fault kind=dmp_overflow|dmp_error from=30 to=31
+//   fault kind=dmp_overflow|dmp_error|uois_off from=30 to=31
 //   version dsp=0x00010001
 // Telegram forms: c:<перегон> the two words of a САУТ-Ц point (block 1 and
 // block 2); info: 13-bit information parts to which the check bits are added;
