@@ -116,7 +116,11 @@ void TTerminalEngine::ProcessRouteItemResults(const TRouteItemParams& Item) {
         splitPos = findings_->FindDataBlockPlace(Item.BoundFileNum, Item.BoundBlockNum, sgntpALSNFall);
       else if (kind != sgntpALSNFall && Item.BndType == bndtpJoint)
         splitPos = findings_->FindDataBlockPlace(Item.BoundFileNum, Item.BoundBlockNum, sgntpJoint);
-      stationNumber = station->BlockResultsCount();
+      // The station's parts measured so far; the results begun for the
+      // part now awaited (number 0) do not count.
+      const TRailObjList& parts = station->BlockResultsList();
+      for (int i = 0; i < parts.Count(); ++i)
+        if (static_cast<const TBlockResults*>(parts.Objects(i))->Params().BlockNumber > 0) ++stationNumber;
       current.BoundDistance = current.BeginDistance;
     }
     bool first = true, last = false;
