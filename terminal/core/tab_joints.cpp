@@ -262,9 +262,9 @@ void TJointsTabModel::SetAutoHold(bool On) {
 }
 
 void TJointsTabModel::SetDoubleHold(bool On) {
-  if (!fDetector) return;
+  // Kept and written also between captures: the next detector starts with it.
   fSets.ModeUOR.DoubleHold = On;
-  fDetector->SetDoubleHold(On);
+  if (fDetector) fDetector->SetDoubleHold(On);
   if (SaveSettings) SaveSettings();
   for (TSoisChart& c : Charts) c.HoldHi.Clear();
 }

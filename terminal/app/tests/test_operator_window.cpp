@@ -29,7 +29,10 @@
 #include <memory>
 #include <optional>
 
+#include "branches/branch_lines.h"
 #include "links/host_conn.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
 #include "platform/format.h"
 #include "platform/prompts.h"
 #include "processing/frame_records.h"
@@ -198,19 +201,24 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
   ASSERT_EQ(prompts.Count(), 1u);
   EXPECT_NE(prompts.Last().text.find("не должен превышать 1000 метров"), std::string::npos);
 
-  // The joints tab: the threshold, the automatic threshold.
+  // The joints tab: the threshold, the automatic and the double threshold.
   auto* joints = app->Tabs().Joints();
   QSlider* threshold = nullptr;
   for (QSlider* s : joints->findChildren<QSlider*>())
     if (s->orientation() == Qt::Horizontal) threshold = s;
   ASSERT_NE(threshold, nullptr);
   threshold->setValue(37);
-  QCheckBox* autoHold = nullptr;
-  for (QCheckBox* b : joints->findChildren<QCheckBox*>())
+  QCheckBox *autoHold = nullptr, *doubleHold = nullptr;
+  for (QCheckBox* b : joints->findChildren<QCheckBox*>()) {
     if (b->text() == "Автопорог") autoHold = b;
+    if (b->text() == "Двойной порог") doubleHold = b;
+  }
   ASSERT_NE(autoHold, nullptr);
+  ASSERT_NE(doubleHold, nullptr);
   autoHold->setChecked(!engine->Sets().ModeUOR.AutoHold);
   const bool autoHoldNow = engine->Sets().ModeUOR.AutoHold;
+  doubleHold->setChecked(!engine->Sets().ModeUOR.DoubleHold);
+  const bool doubleHoldNow = engine->Sets().ModeUOR.DoubleHold;
 
   // Written at once: a capture's start reads the file again.
   {
@@ -221,6 +229,7 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
     EXPECT_FLOAT_EQ(now->Sets.Offset_KPI, 0.0125f);
     EXPECT_FLOAT_EQ(now->Sets.ModeUOR.AvgHoldLevel, 0.37f);
     EXPECT_EQ(now->Sets.ModeUOR.AutoHold, autoHoldNow);
+    EXPECT_EQ(now->Sets.ModeUOR.DoubleHold, doubleHoldNow);
   }
   // The close writes what changed last.
   engine->Sets().DiametrWheel = 0.95f;
@@ -266,6 +275,26 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
   ASSERT_FALSE(engine->Capturing());
   EXPECT_TRUE(JournalHas(at)) << at;
   EXPECT_TRUE(JournalHas("прекращена, оператором."));
+  // The trip's session without route holds one block result: the whole way
+  // travelled.
+  std::filesystem::path sessionFile;
+  for (const auto& f : std::filesystem::directory_iterator(engine->TripDir()))
+    if (f.path().extension() == ".orbsn") sessionFile = f.path();
+  ASSERT_FALSE(sessionFile.empty());
+  RegisterRailObjectClasses();
+  TBranchLine session(nullptr);
+  ReadComponentFromTextFile(sessionFile.string(), &session);
+  ASSERT_EQ(session.BlockResultsCount(), 1);
+  const TBlockResultsParams& whole = session.GetBlockResult(0)->Params();
+  EXPECT_EQ(whole.BlockNumber, 1);
+  EXPECT_EQ(whole.ParentType, 6);
+  EXPECT_EQ(whole.FullMeasure, 1);
+  EXPECT_EQ(whole.StartTime.size(), 19u);
+  EXPECT_FLOAT_EQ(whole.BeginDistance, 0.0f);
+  EXPECT_GT(whole.EndDistance, 0.02f);
+  EXPECT_LT(whole.EndDistance, 100.0f);
+  EXPECT_FLOAT_EQ(whole.MeasureLength, whole.EndDistance);
+  EXPECT_GT(whole.RawFileBlockEndSample, 0);
 }
 
 // The keys of a capture: the mark (Ctrl+Space), the nearest kilometre
@@ -289,6 +318,12 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   EXPECT_TRUE(JournalHas("Оператор отметил сигнальную точку."));
   Window().Action("nearestKm")->trigger();
   EXPECT_TRUE(JournalHas("Оператор отметил километровый столб."));
+  // Ctrl+E: an operator marker, journalled with its number, labels the next block.
+  EXPECT_EQ(Window().Action("marker")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+  Window().Action("marker")->trigger();
+  Window().Action("marker")->trigger();
+  EXPECT_TRUE(JournalHas("Оператор установил метку № 1."));
+  EXPECT_TRUE(JournalHas("Оператор установил метку № 2."));
   const bool limits = live.Als().Graph().LimitsShownALSN();
   Window().Action("showLimits")->trigger();
   EXPECT_NE(live.Als().Graph().LimitsShownALSN(), limits);
