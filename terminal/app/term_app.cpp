@@ -39,6 +39,7 @@ TTermApp::TTermApp(TTerminalEngine& Engine, TTermMainForm& Form, IUserPrompts& P
 // The dialogs and the tab views go before the window that holds them.
 TTermApp::~TTermApp() {
   form_.OnChanged = nullptr;
+  engine_.OnRouteSettingsChanged = nullptr;
   dialogs_.reset();
   tabs_.reset();
   window_.reset();
@@ -97,6 +98,12 @@ void TTermApp::WireCommands() {
     t.Refresh();
   };
 
+  // The route set the ALSN carrier or the traction: the ALS tab's limit
+  // lines and the tabs' texts follow.
+  engine_.OnRouteSettingsChanged = [&t, &live] {
+    live.Als().RedrawLimits();
+    t.Refresh();
+  };
   // The calibration dialog's measured values come from the live tabs.
   d.LastTRCCurrent = [&live](int Carrier) { return live.Trc().LastCurrent(Carrier); };
   // Whatever the window shows anew, the open dialogs and the trip
@@ -106,7 +113,7 @@ void TTermApp::WireCommands() {
     if (shown) shown();
     // The mark is a joint while a station is awaited, else a signal point.
     window_->Action("mark")->setToolTip(QString::fromStdString(engine_.MarkButtonHint()));
-    dialogs_->RefreshOpenDialogs();
+    dialogs_->RefreshRouteLimits();
     tripParams_->Refresh();
   };
 }
