@@ -9,3 +9,13 @@ if(TARGET orb_terminal_ui AND TARGET orb_widgets_test_main)
   target_compile_definitions(terminal_route_window_test PRIVATE ORB_DATABASE_SQL_DIR="${CMAKE_BINARY_DIR}/ORBBD/SQL")
   add_dependencies(terminal_route_window_test orb_database_sql)
 endif()
+
+# A trip along the demo line's database route recorded in the window against
+# the simulator on loopback.
+if(TARGET orb_terminal_ui AND TARGET orb_widgets_test_main)
+  orb_test(terminal_route_trip_window_test QT NO_MAIN TIMEOUT 240
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_route_trip_window.cpp
+    DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
+  target_compile_definitions(terminal_route_trip_window_test PRIVATE ORB_DATABASE_SQL_DIR="${CMAKE_BINARY_DIR}/ORBBD/SQL")
+  add_dependencies(terminal_route_trip_window_test orb_database_sql)
+endif()

@@ -1,7 +1,8 @@
 // The terminal's window as the program puts it together, offscreen, over the
 // simulator on loopback: a capture along the demo line with the push-button
 // box on a pseudo-terminal pair, a service system asking over TCP and raw
-// SAUT recording on; the journal, the notices, the pages and the tabs.
+// SAUT recording on, the joint detector dropping out now and then; the
+// journal, the notices, the pages and the tabs.
 #include <gtest/gtest.h>
 
 // The simulator's headers first: their namespace "signals" is a Qt keyword.
@@ -84,7 +85,11 @@ TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
 
 TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
   testing::TempDir root("orb-live-window");
-  hostsim::HostSimulator sim(hostsim::LoopbackConfig(test::LongTonalScenario(), 7));
+  // The joint detector is there, but drops out for two seconds of every twenty.
+  signals::Scenario run = test::LongTonalScenario();
+  run.UOIS.Present = true;
+  for (int k = 1; k < 1800; ++k) run.UOISOff.push_back({20.0 * k, 20.0 * k + 2});
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(run, 7));
   sim.Start();
   const std::filesystem::path ini = root.Write(
       "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
@@ -146,6 +151,9 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     // The line's track circuits are announced while the ALS page is in
     // front: without a notification area, on the status line.
     ASSERT_TRUE(PumpUntil([&] { return window.NoticeLine()->text().contains("ТРЦ"); }, 90s));
+    // Each drop-out of the joint detector and its return are journalled.
+    EXPECT_TRUE(PumpUntil([&] { return JournalHas(engine, " Восстановлен приём данных от УОИС."); }));
+    EXPECT_TRUE(JournalHas(engine, " Прекратился приём данных от УОИС."));
     // The joints page shows the receiver's boost and frequency.
     EXPECT_EQ(tabs.Joints()->BoostLabel()->text(),
               QString::fromStdString(UORBoostText(engine.Sets().ModeUOR.BoostUOR)));

@@ -1,0 +1,253 @@
+// A trip along the demo line's database route recorded in the terminal's
+// window, offscreen, over the simulator on loopback: the route chosen and
+// the next way picked in the window's combo boxes, the capture started with
+// its key, the ordinate dialog following the car's sector while it is open,
+// the route's end stopping the capture; then the journal, the session's
+// block results and the scheme's result bands.
+#include <gtest/gtest.h>
+
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "testing/signals/scenario.h"
+#include "testing/hostsim/host_simulator.h"
+#include "terminal/core/tests/engine_fixture.h"
+// clang-format off
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "branches/branch_lines.h"
+#include "database/tests/db_test_support.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
+#include "platform/format.h"
+#include "platform/prompts.h"
+#include "terminal/app/dlg_ordinate.h"
+#include "terminal/app/term_app.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "tools/demo/demo_route.h"
+#include "widgets/branch_scheme.h"
+#include "widgets/qt_dispatcher.h"
+// clang-format on
+#undef signals
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
+  const auto end = std::chrono::steady_clock::now() + Bound;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+// Runs Act on the next modal dialog once it is open; Act ends the dialog.
+template <class TDialog>
+void WhenOpen(std::function<void(TDialog&)> Act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, Act] {
+    auto* d = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    Act(*d);
+  });
+  timer->start(10);
+}
+
+void Pick(QComboBox* Combo, int Index) {
+  Combo->setCurrentIndex(Index);
+  emit Combo->activated(Index);
+}
+
+std::vector<const TBlockResults*> BlockResultsOf(const TRailObject& Root) {
+  std::vector<const TBlockResults*> r;
+  std::function<void(const TRailObject&)> walk = [&](const TRailObject& o) {
+    for (int i = 0; i < o.RailObjectsCount(); ++i) {
+      const TRailObject& c = *o.GetRailObject(i);
+      if (const auto* b = dynamic_cast<const TBlockResults*>(&c)) r.push_back(b);
+      walk(c);
+    }
+  };
+  walk(Root);
+  std::sort(r.begin(), r.end(), [](const TBlockResults* a, const TBlockResults* b) {
+    return a->Params().BlockNumber < b->Params().BlockNumber;
+  });
+  return r;
+}
+
+struct RouteTripWindow : ::testing::Test {
+  testing::TempDir root{"orb-route-trip-window"};
+  std::unique_ptr<testing::ScopedEnv> env;
+  std::unique_ptr<hostsim::HostSimulator> sim;
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<TTermMainForm> form;
+  std::unique_ptr<TTermApp> app;
+
+  void SetUp() override {
+    testing::FirebirdTestRoot();
+    RegisterRailObjectClasses();
+    env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
+    const std::string db = (root.Path() / "orb.fdb").string();
+    dbtest::WriteDbSettings(root.Path(), db);
+    fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
+    {
+      TdtmdlORB dm(TORBPro::orbproBDEditor);
+      dm.Connect("SYSDBA");
+      StoreDemoRoute(dm);
+      dm.DisConnect();
+    }
+    sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(test::DemoScenario(), 11));
+    sim->Start();
+    const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" +
+                                                          std::to_string(sim->Port()) + "\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\n");
+    engine = std::make_unique<TTerminalEngine>(
+        TEngineConfig{ini, root.Path(), (root / "orbrecorder").string(), root.Str()}, dispatcher, prompts);
+    engine->Sets().SelectRouteDef = 0;
+    form = std::make_unique<TTermMainForm>(*engine, prompts);
+    form->BlockMsgPort = sim->UdpPort();
+    form->BlockStmPort = sim->StreamPort();
+    form->Wait = [](int) {};
+    TLiveWiringOptions live;
+    live.ServSysPort = 0;
+    app = std::make_unique<TTermApp>(*engine, *form, prompts, &dispatcher, live);
+    Window().resize(1600, 1000);
+  }
+  void TearDown() override {
+    if (app && Window().isVisible()) Window().close();
+    app.reset();
+    form.reset();
+    engine.reset();
+    if (sim) sim->Stop();
+  }
+
+  TTermMainWindow& Window() { return app->Window(); }
+
+  bool JournalHas(const std::string& Text) const {
+    for (const auto& l : engine->Journal().Lines())
+      if (l.Text.find(Text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
+  Window().show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartEnabled() && engine->LinkState() == stWork; }, 120s));
+  // The database route, chosen in the window; at station B the operator
+  // picks the next way, then goes back to the start of the route.
+  Window().RouteSource(1)->click();
+  ASSERT_EQ(engine->Modes().SelectRoute, 1);
+  QComboBox* items = Window().RouteCombo(0);
+  ASSERT_EQ(items->count(), 5);
+  Pick(items, 2);
+  ASSERT_NE(engine->Branches().CurrentStation(), nullptr);
+  ASSERT_EQ(Window().RouteCombo(3)->count(), 1);
+  Pick(Window().RouteCombo(3), 0);
+  auto* haul = static_cast<THaul*>(engine->Drawer().Branch()->GetBranchItem(3));
+  ASSERT_NE(haul->SelectedWay(), nullptr);
+  Pick(items, 0);
+  EXPECT_NEAR(engine->Drawer().Distance(), 0.0, 1e-6);
+
+  Window().Action("start")->trigger();
+  ASSERT_TRUE(engine->Capturing());
+  const std::string trip = engine->TripDir();
+
+  // F8 while the car travels, kept open up to the end of the route: the
+  // dialog's limits follow the sector the car is in, and the limits the
+  // route's end leaves.
+  std::string opened, followed, sector;
+  WhenOpen<TDlgOrdinate>([&](TDlgOrdinate& d) {
+    opened = d.Model().LimitsText();
+    PumpUntil([&] { return !engine->Capturing(); }, 90s);
+    const TRouteSector s = engine->Drawer().Sectors()->GetSector(engine->Drawer().FindCurrentSector());
+    TFormatSettings comma;
+    comma.DecimalSeparator = ',';
+    sector = Format(comma, "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.",
+                    {static_cast<float>(s.LeftOrdinLimit), static_cast<float>(s.RightOrdinLimit)});
+    PumpUntil([&] { return d.Model().LimitsText() == sector; }, 5s);
+    followed = d.Model().LimitsText();
+    d.reject();
+  });
+  Window().Action("ordinate")->trigger();
+  // The end of the route stopped the capture.
+  ASSERT_FALSE(engine->Capturing());
+  EXPECT_FALSE(opened.empty());
+  EXPECT_EQ(followed, sector);
+  EXPECT_NE(followed, opened);
+
+  std::vector<std::string> passed;
+  for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);
+  EXPECT_EQ(passed, DemoRouteObjectNames());
+
+  // The journal: the session, the changes of circuit, the passed objects, the stop.
+  for (const char* line : {" Железная дорога: ", "Начата поездка по маршруту: A - C.",
+                           "Произошла смена рельсовой цепи. Импульсы ДПС=", "Конец (признак - отсутствует)  станции B.",
+                           "прекращена, в связи с достижением конца маршрута."})
+    EXPECT_TRUE(JournalHas(line)) << line;
+  // The session's block results: one per object in route order, each from
+  // where the previous one ended to its object's end; the objects crossed
+  // whole are measured whole and their length is their object's.
+  TBranchLine session(nullptr);
+  ReadComponentFromTextFile((fs::path(trip) / "A - C.orbsn").string(), &session);
+  const std::vector<const TBlockResults*> results = BlockResultsOf(session);
+  ASSERT_EQ(results.size(), DemoRouteObjectNames().size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const TBlockResultsParams& p = results[i]->Params();
+    const TRailObject* owner = results[i]->RailParent();
+    SCOPED_TRACE(owner->ObjName());
+    EXPECT_EQ(owner->ObjName(), DemoRouteObjectNames()[i]);
+    EXPECT_EQ(p.BlockNumber, static_cast<std::int32_t>(i + 1));
+    EXPECT_NEAR(p.MeasureLength, p.EndDistance - p.BeginDistance, 1e-5);
+    EXPECT_NEAR(p.EndDistance, owner->EndDistance(), 0.03);
+    if (i > 0) {
+      EXPECT_NEAR(p.BeginDistance, results[i - 1]->Params().EndDistance, 1e-4);
+    }
+    if (i > 0 && i + 1 < results.size()) {
+      EXPECT_EQ(p.FullMeasure, 1);
+      EXPECT_NEAR(p.MeasureLength, owner->EndDistance() - owner->BeginDistance(), 0.03);
+    }
+  }
+
+  // The scheme across the trip: a band per block result, numbered with "+",
+  // found by the scheme's own hit-testing where the result lies.
+  TBranchSchemeWidget* scheme = Window().Scheme();
+  ASSERT_NE(scheme, nullptr);
+  scheme->resize(1400, 120);
+  scheme->Scale(sclTrip, false);
+  scheme->RenderStrip();
+  const std::vector<const TSchemeShape*> numbers = scheme->Scene().FindAll(smkResultNumber);
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(engine->Drawer().Branch()->BlockResultsCount()));
+  for (int i = 0; i < engine->Drawer().Branch()->BlockResultsCount(); ++i) {
+    TRailObject* r = engine->Drawer().Branch()->GetBlockResult(i);
+    const TSchemeShape* band = scheme->Scene().Find(smkResultBand, r);
+    ASSERT_NE(band, nullptr) << i;
+    const int mid = scheme->XOfDistance((r->BeginDistance() + r->EndDistance()) / 2);
+    bool hit = false;
+    for (const TSchemeShape* s : scheme->Scene().ShapesAt(mid, 93)) hit = hit || s->Object == r;
+    EXPECT_TRUE(hit) << i;
+    EXPECT_EQ(scheme->Scene().Find(smkResultNumber, r)->Text,
+              "+" + std::to_string(static_cast<TBlockResults*>(r)->Params().BlockNumber));
+  }
+  EXPECT_NE(scheme->Scene().Find(smkPositionMarker), nullptr);
+}
+
+}  // namespace
+}  // namespace orb
