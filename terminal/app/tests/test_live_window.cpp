@@ -31,6 +31,7 @@
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_live_wiring.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "testing/pty_pair.h"
@@ -43,15 +44,7 @@ namespace orb {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
-  const auto end = std::chrono::steady_clock::now() + Bound;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
+using test::PumpUntil;
 
 bool JournalHas(TTerminalEngine& e, const std::string& text, int* count = nullptr) {
   int n = 0;

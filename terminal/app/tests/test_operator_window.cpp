@@ -47,6 +47,7 @@
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/app/trip_params_panel.h"
 #include "terminal/core/tab_joints.h"
 #include "terminal/core/tab_live.h"
@@ -62,30 +63,8 @@ namespace orb {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
-  const auto end = std::chrono::steady_clock::now() + Bound;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
-
-// Runs Act on the next modal dialog once it is open (within the command that
-// opens it); Act ends the dialog.
-template <class TDialog>
-void WhenOpen(std::function<void(TDialog&)> Act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, Act] {
-    auto* d = qobject_cast<TDialog*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    Act(*d);
-  });
-  timer->start(10);
-}
+using test::PumpUntil;
+using test::WhenOpen;
 
 // A line typed into an edit and left (Enter or focus elsewhere).
 void Enter(QLineEdit* Edit, const QString& Text) {
@@ -330,6 +309,8 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   const bool autoScale = live.Trc().AutoScale();
   Window().Action("autoScaleTRC")->trigger();
   EXPECT_NE(live.Trc().AutoScale(), autoScale);
+  // The axis changes over a graph that has points.
+  ASSERT_TRUE(PumpUntil([&] { return !live.Als().Processing().Graph().empty(); }));
   const bool byTime = engine->Modes().DrawingByTimeALS;
   Window().Action("timeWay")->trigger();
   EXPECT_NE(engine->Modes().DrawingByTimeALS, byTime);

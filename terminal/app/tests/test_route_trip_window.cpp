@@ -34,6 +34,8 @@
 #include "terminal/app/dlg_ordinate.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/tests/demo_route_database.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "tools/demo/demo_route.h"
@@ -47,29 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = 60s) {
-  const auto end = std::chrono::steady_clock::now() + Bound;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
-
-// Runs Act on the next modal dialog once it is open; Act ends the dialog.
-template <class TDialog>
-void WhenOpen(std::function<void(TDialog&)> Act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, Act] {
-    auto* d = qobject_cast<TDialog*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    Act(*d);
-  });
-  timer->start(10);
-}
+using test::PumpUntil;
+using test::WhenOpen;
 
 void Pick(QComboBox* Combo, int Index) {
   Combo->setCurrentIndex(Index);
@@ -103,18 +84,8 @@ struct RouteTripWindow : ::testing::Test {
   std::unique_ptr<TTermApp> app;
 
   void SetUp() override {
-    testing::FirebirdTestRoot();
-    RegisterRailObjectClasses();
     env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
-    const std::string db = (root.Path() / "orb.fdb").string();
-    dbtest::WriteDbSettings(root.Path(), db);
-    fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
-    {
-      TdtmdlORB dm(TORBPro::orbproBDEditor);
-      dm.Connect("SYSDBA");
-      StoreDemoRoute(dm);
-      dm.DisConnect();
-    }
+    test::MakeDemoRouteDatabase(root.Path());
     sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(test::DemoScenario(), 11));
     sim->Start();
     const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" +

@@ -20,6 +20,8 @@
 #include "model/rail_objects.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
+#include "terminal/app/tests/demo_route_database.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "tools/demo/demo_route.h"
@@ -47,18 +49,8 @@ struct RouteWindow : ::testing::Test {
   std::unique_ptr<TTermMainWindow> window;
 
   void SetUp() override {
-    testing::FirebirdTestRoot();
-    RegisterRailObjectClasses();
     env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
-    const std::string db = (root.Path() / "orb.fdb").string();
-    dbtest::WriteDbSettings(root.Path(), db);
-    fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
-    {
-      TdtmdlORB dm(TORBPro::orbproBDEditor);
-      dm.Connect("SYSDBA");
-      StoreDemoRoute(dm);
-      dm.DisConnect();
-    }
+    test::MakeDemoRouteDatabase(root.Path());
     const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\n");
     TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
     engine = std::make_unique<TTerminalEngine>(config, dispatcher, prompts);
