@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <memory>
 
 #include "viewer/core/tests/synthetic_trip.h"
 #include "viewer/core/trip_chart.h"
@@ -47,9 +48,13 @@ struct TripChartView {
   std::size_t points = 0;
 };
 
+// Made on first use and ended in main, before the application object: the
+// widget must not outlive it.
+std::unique_ptr<TripChartView> theView;
+
 TripChartView& View() {
-  static TripChartView v;
-  return v;
+  if (!theView) theView = std::make_unique<TripChartView>();
+  return *theView;
 }
 
 void BM_TripChartZoom(benchmark::State& state) {
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  orb::theView.reset();
   benchmark::Shutdown();
   return 0;
 }
