@@ -6,10 +6,16 @@
 // 32 000 blocks, extrapolated from the trip measured here).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/load_from_orbbd.h"
+#include "bench/reference.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/trip_recording.h"
@@ -53,9 +59,29 @@ std::size_t HeldBytes(const TInfoDB& t) {
   return n;
 }
 
+// The reference of the load: every file of the trip's folder read through
+// once, as `cat` reads them (warm cache).
+double CatSeconds(const std::string& Folder) {
+  std::vector<char> buf(1 << 20);
+  auto cat = [&] {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Folder)) {
+      if (!e.is_regular_file()) continue;
+      const int fd = ::open(e.path().c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      while (::read(fd, buf.data(), buf.size()) > 0) {
+      }
+      ::close(fd);
+    }
+  };
+  cat();
+  return bench::MedianSeconds(cat);
+}
+
 void BM_LoadTrip(benchmark::State& state) {
   RecordedLine& line = Line();
   std::size_t held = 0;
+  const double cat = CatSeconds(line.dir.Str("trip"));
+  const bench::TLoopClock loop;
   for (auto _ : state) {
     TInfoDB trip;
     OpenTripFolder(trip, line.dir.Str("trip"));
@@ -67,6 +93,7 @@ void BM_LoadTrip(benchmark::State& state) {
   state.counters["blocks_per_s"] =
       benchmark::Counter(static_cast<double>(line.blocks) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["bytes_per_block"] = static_cast<double>(held) / static_cast<double>(line.blocks);
+  bench::PutReference(state, "cat of the trip's files", cat, loop);
 }
 BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -134,6 +134,8 @@ class Fixture {
     stored_[BlocksPerWay] = s;
     return s.key;
   }
+  // Whether the line BigBranch(BlocksPerWay) is stored yet.
+  bool Stored(int BlocksPerWay) const { return stored_.count(BlocksPerWay) != 0; }
   // The objects of BigBranch(BlocksPerWay) as made (before the database adds
   // its track circuits).
   int Objects(int BlocksPerWay) {

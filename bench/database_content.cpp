@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/big_branch_fixture.h"
+#include "bench/reference.h"
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
 #include "database/udtmdlorb.h"
@@ -45,6 +46,31 @@ void BM_BranchIntoCatalogue(benchmark::State& state) {
   TimeBranchIntoCatalogue(state, f, f.Key(), f.Objects());
 }
 BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
+
+// A line of about 1 000 objects (3 block sections a way) loaded from the
+// database once it also holds a line of about 50 000 (140 a way): nothing
+// should read what the small line does not need, so the load stays within
+// 1.2 times the same load before the big line was stored (the reference,
+// measured first in the same run).
+void BM_SmallBranchBesideBigLine(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int key = f.Key(3);
+  auto load = [&] {
+    TORBBranches cat;
+    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
+    f.Module().GetBranches(cat);
+    cat.SelectBranchByKey(key);
+    benchmark::DoNotOptimize(cat.CurrentBranch());
+  };
+  load();
+  const double reference = f.Stored(140) ? 0 : bench::MedianSeconds(load, 7);
+  f.Key(140);
+  load();
+  const bench::TLoopClock loop;
+  for (auto _ : state) load();
+  if (reference > 0) bench::PutReference(state, "the same load before the big line was stored", reference, loop);
+}
+BENCHMARK(BM_SmallBranchBesideBigLine)->Unit(benchmark::kMillisecond);
 
 // The same over lines of about 1 000, 10 000 and 50 000 objects read back (3,
 // 28 and 140 block sections a way), each stored once on its first run: it

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "bench/reference.h"
 #include "processing/dmp_points.h"
 #include "processing/filters_orb.h"
 #include "processing/rail_wagon.h"
@@ -36,6 +38,31 @@ class BenchDrawer : public IRouteDrawer {
   std::string OrdinString(std::uint8_t) const override { return {}; }
 };
 
+// The bare library's time for one real-input transform of n prepared points
+// with the same kind of plan, nothing else: the reference of the transforms.
+double BareFftwSeconds(int n) {
+  double* in = fftw_alloc_real(static_cast<std::size_t>(n));
+  fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+  for (int i = 0; i < n; ++i) in[i] = 3000 * std::sin(0.0117 * i) + i % 97;
+  constexpr int kRuns = 200;
+  const double s = bench::MedianSeconds([&] {
+    for (int k = 0; k < kRuns; ++k) {
+      fftw_execute(plan);
+      benchmark::DoNotOptimize(out);
+    }
+  });
+  fftw_destroy_plan(plan);
+  fftw_free(out);
+  fftw_free(in);
+  return s / kRuns;
+}
+
+void PutFftwReference(benchmark::State& state, const bench::TLoopClock& loop) {
+  bench::PutReference(state, "bare FFTW r2c of " + std::to_string(state.range(0)),
+                      BareFftwSeconds(static_cast<int>(state.range(0))), loop);
+}
+
 // The spectrum display's transform: 12000 new ADC samples into an N-point
 // Hann-windowed register (32768 in the terminal, 65536 in the trip viewer),
 // N/4 magnitudes out.
@@ -46,10 +73,12 @@ void BM_SpectrumTransform(benchmark::State& state) {
   for (std::size_t i = 0; i < frame.size(); ++i) {
     frame[i] = static_cast<std::int16_t>(std::lround(3000 * std::sin(2 * std::numbers::pi * 50 * i / 26785.714)));
   }
+  const bench::TLoopClock loop;
   for (auto _ : state) {
     spectrum.CalcSpectrum(frame);
     benchmark::DoNotOptimize(spectrum.Magnitudes().data());
   }
+  PutFftwReference(state, loop);
 }
 BENCHMARK(BM_SpectrumTransform)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
@@ -62,15 +91,18 @@ void BM_TransformOnly(benchmark::State& state) {
   std::vector<double> out(n / 4);
   f.Calculate(fill, out);
   std::vector<double> none;
+  const bench::TLoopClock loop;
   for (auto _ : state) {
     f.Calculate(none, out);
     benchmark::DoNotOptimize(out.data());
   }
+  PutFftwReference(state, loop);
 }
 BENCHMARK(BM_TransformOnly)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // The bare library: one real-input transform of N prepared points with the
-// same kind of plan, nothing else. BM_TransformOnly is held to 1.3 times this.
+// same kind of plan, nothing else. The transforms above are held to 1.3 times
+// this (their x_ref).
 void BM_BareFftw(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   double* in = fftw_alloc_real(static_cast<std::size_t>(n));

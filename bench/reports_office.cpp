@@ -12,9 +12,12 @@
 // table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "bench/protocol_trip.h"
+#include "bench/reference.h"
 #include "platform/office/uno/uno_office.h"
 #include "reports/open_office.h"
 
@@ -119,26 +122,53 @@ void BM_ProtocolTableBatched(benchmark::State& state) {
   });
 }
 
+// The suite's own conversion of a stored DOC: opened, then stored again as
+// DOC or exported as PDF, and closed (the reference of the protocol's time).
+double SuiteConversionSeconds(TUnoOfficeBridge& bridge, const std::string& Doc, const std::string& Out, bool Pdf) {
+  return bench::MedianSeconds(
+      [&] {
+        TOOWriter writer(bridge);
+        writer.SetConnect(true);
+        writer.OpenDocument(Doc, {oomHidden}, ommAlways);
+        if (Pdf)
+          writer.ExportToPDF(Out);
+        else
+          writer.SaveDocument(Out, "Word97");
+        writer.CloseDocument();
+      },
+      3);
+}
+
 // The protocol as the viewer writes it with charts: per block section its
-// ALSN table, chart picture and magnetisation table.
+// ALSN table, chart picture and magnetisation table. The reference: the
+// suite's own conversion of the same protocol stored as DOC.
 void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
   bench::TProtocol300 p;
   TUnoOfficeBridge& bridge = Bridge();
   int parts = 0;
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TOOWriter warmup(bridge);  // the suite's start is not measured
     warmup.SetConnect(true);
     state.ResumeTiming();
+    const bench::TLoopClock clock;
     const long long callsBefore = bridge.Calls();
     // Pictures of the size the viewer's charts have.
     auto report = p.Build(800, 500);
     parts = report->PartsCount();
     report->InsertToOODoc({&bridge, {}}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
+    seconds += clock.Seconds();
     state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
   }
   state.counters["parts"] = parts;
+  // The same protocol as DOC for the reference (not timed).
+  if (pdf) p.Build(800, 500)->InsertToOODoc({&bridge, {}}, p.Dir.Str("p.doc"), opoLandscape);
+  const double conversion =
+      SuiteConversionSeconds(bridge, p.Dir.Str("p.doc"), p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf);
+  bench::PutReference(state, std::string("the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC"),
+                      conversion, seconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
 }
 
 BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
