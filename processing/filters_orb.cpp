@@ -81,7 +81,7 @@ void TBPFVarnel::SetN(std::uint32_t Value) {
   fN = static_cast<std::int32_t>(n);
   fm = static_cast<std::uint32_t>(std::countr_zero(n));
   fArrWind.assign(n, 0.0);
-  registr.SetSize(n);
+  fCur = 0;
   fSlots.assign(n, 0.0);
   fIn.assign(n, 0.0);
   fHalf.assign(n / 2 + 1, TComplex{});
@@ -122,18 +122,92 @@ void TBPFVarnel::MakeWindow() {
   }
 }
 
+namespace {
+
+bool HasAvx2() {
+#if defined(__x86_64__)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void MultiplyAvx2(const double* a, const double* b, double* out, std::size_t n) {
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) _mm256_storeu_pd(out + j, _mm256_mul_pd(_mm256_loadu_pd(a + j), _mm256_loadu_pd(b + j)));
+  for (; j < n; ++j) out[j] = a[j] * b[j];
+}
+
+// Four bins a step: the squares' pairs added side by side (the sum of a
+// pair is the same whichever comes first), then put back in order.
+__attribute__((target("avx2"))) void MagnitudesAvx2(const TComplex* bins, std::size_t n, double scale,
+                                                    double* out) {
+  const double* v = &bins[0].Re;
+  const __m256d k = _mm256_set1_pd(scale);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d a = _mm256_loadu_pd(v + 2 * i);
+    const __m256d b = _mm256_loadu_pd(v + 2 * i + 4);
+    const __m256d sums = _mm256_hadd_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b));  // 0 2 1 3
+    const __m256d ordered = _mm256_permute4x64_pd(sums, 0xD8);
+    _mm256_storeu_pd(out + i, _mm256_mul_pd(_mm256_sqrt_pd(ordered), k));
+  }
+  for (; i < n; ++i) out[i] = std::sqrt(bins[i].Re * bins[i].Re + bins[i].Im * bins[i].Im) * scale;
+}
+#endif
+
+// out[j] = a[j] * b[j].
+void Multiply(const double* a, const double* b, double* out, std::size_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return MultiplyAvx2(a, b, out, n);
+#endif
+  for (std::size_t j = 0; j < n; ++j) out[j] = a[j] * b[j];
+}
+
+// out[i] = |bins[i]| x scale.
+void Magnitudes(const TComplex* bins, std::size_t n, double scale, double* out) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return MagnitudesAvx2(bins, n, scale, out);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = std::sqrt(bins[i].Re * bins[i].Re + bins[i].Im * bins[i].Im) * scale;
+}
+
+}  // namespace
+
+template <class In>
+void TBPFVarnel::PushSamples(std::span<const In> Input) {
+  const std::size_t n = static_cast<std::size_t>(fN);
+  double* slots = fSlots.data();
+  if (Input.size() >= n) {
+    // Only the newest n survive; they fill the register from its start.
+    const In* newest = Input.data() + (Input.size() - n);
+    for (std::size_t j = 0; j < n; ++j) slots[j] = static_cast<double>(newest[j]);
+    fCur = 0;
+    return;
+  }
+  const std::size_t first = std::min(Input.size(), n - fCur);
+  for (std::size_t j = 0; j < first; ++j) slots[fCur + j] = static_cast<double>(Input[j]);
+  for (std::size_t j = first; j < Input.size(); ++j) slots[j - first] = static_cast<double>(Input[j]);
+  fCur = static_cast<std::uint32_t>((fCur + Input.size()) % n);
+}
+
 void TBPFVarnel::Transform() {
   const std::uint32_t n = static_cast<std::uint32_t>(fN);
   // x_j, the register's j-th value counted from the oldest, times window_j:
   // the slots from the oldest to the end, then those from the start.
-  const std::uint32_t cur = registr.CurrIndex();
+  const std::uint32_t cur = fCur;
   const std::uint32_t tail = n - cur;
   double* in = fIn.data();
   const double* slots = fSlots.data();
   if (fTypeWndF != wf_rectangle) {
     const double* w = fArrWind.data();
-    for (std::uint32_t j = 0; j < tail; ++j) in[j] = slots[cur + j] * w[j];
-    for (std::uint32_t j = tail; j < n; ++j) in[j] = slots[j - tail] * w[j];
+    Multiply(slots + cur, w, in, tail);
+    Multiply(slots, w + tail, in + tail, cur);
   } else {
     std::copy(slots + cur, slots + n, in);
     std::copy(slots, slots + cur, in + tail);
@@ -171,11 +245,7 @@ Out ToOutput(double magnitude) {
 
 template <class In, class Out>
 void TBPFVarnel::CalculateT(std::span<const In> Input, std::span<Out> Output) {
-  for (const In v : Input) {
-    const TExtended x = static_cast<TExtended>(v);
-    fSlots[registr.CurrIndex()] = static_cast<double>(x);
-    registr.FillOne(x);
-  }
+  PushSamples(Input);
   Transform();
   const std::size_t n = static_cast<std::size_t>(fN);
   const std::size_t count = std::min(Output.size(), n);
@@ -185,8 +255,12 @@ void TBPFVarnel::CalculateT(std::span<const In> Input, std::span<Out> Output) {
   const std::size_t lower = std::min(count, n / 2 + 1);
   const TComplex* half = fHalf.data();
   Out* out = Output.data();
-  for (std::size_t i = 0; i < lower; ++i) {
-    out[i] = ToOutput<Out>(std::sqrt(half[i].Re * half[i].Re + half[i].Im * half[i].Im) * inverse);
+  if constexpr (std::is_same_v<Out, double>) {
+    Magnitudes(half, lower, inverse, out);
+  } else {
+    for (std::size_t i = 0; i < lower; ++i) {
+      out[i] = ToOutput<Out>(std::sqrt(half[i].Re * half[i].Re + half[i].Im * half[i].Im) * inverse);
+    }
   }
   for (std::size_t i = lower; i < count; ++i) {
     const TComplex& a = half[n - i];
@@ -280,6 +354,66 @@ __attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict
                                                         std::uint32_t* __restrict Suspect, std::size_t Count,
                                                         std::uint32_t N) {
   ORB_SUM_EQUAL_WIDTHS_BODY
+}
+
+// The steps of windows whose sums stay in the floats' normal range (InRange)
+// on 256-bit vectors, four outputs a vector, written out: V vectors (up to
+// 28 outputs) at a time, each an independent chain, the sums doubles
+// holding floats. A tie is the double's low 29 bits equal to 1 followed by
+// zeros: shifted up by three within their 32-bit half they are the least
+// signed 32-bit value, so the least value seen tells whether any step tied.
+template <int V>
+__attribute__((target("avx2"))) void SumEqualWidthsAvx2InRangeBlock(const double* Window, float* Sums,
+                                                                    std::uint32_t* Suspect, std::size_t Lanes,
+                                                                    std::uint32_t N) {
+  alignas(32) double start[4 * V] = {};
+  for (std::size_t k = 0; k < Lanes; ++k) start[k] = Sums[k];
+  __m256d s[V];
+  __m256i least[V];
+  for (int c = 0; c < V; ++c) {
+    s[c] = _mm256_load_pd(start + 4 * c);
+    least[c] = _mm256_set1_epi32(0x7FFFFFFF);
+  }
+  const double* w = Window;
+  for (std::uint32_t t = 0; t < N; ++t, ++w) {
+    for (int c = 0; c < V; ++c) {
+      const __m256d wide = _mm256_add_pd(s[c], _mm256_loadu_pd(w + 4 * c));
+      s[c] = _mm256_cvtps_pd(_mm256_cvtpd_ps(wide));
+      least[c] = _mm256_min_epi32(least[c], _mm256_slli_epi32(_mm256_castpd_si256(wide), 3));
+    }
+  }
+  alignas(32) double sums[4 * V];
+  alignas(32) std::int32_t lows[8 * V];
+  for (int c = 0; c < V; ++c) {
+    _mm256_store_pd(sums + 4 * c, s[c]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows + 8 * c), least[c]);
+  }
+  for (std::size_t k = 0; k < Lanes; ++k) {
+    Sums[k] = static_cast<float>(sums[k]);
+    // The low half of lane k (little-endian: the first of its two).
+    Suspect[k] |= static_cast<std::uint32_t>(lows[2 * k] == std::numeric_limits<std::int32_t>::min());
+  }
+}
+
+void SumEqualWidthsAvx2InRange(const double* Window, float* Sums, std::uint32_t* Suspect, std::size_t Count,
+                               std::uint32_t N) {
+  constexpr std::size_t kBlock = 28;
+  static_assert(kSumLanes >= 4, "the last vector's spare lanes read the window's spare values");
+  for (std::size_t first = 0; first < Count; first += kBlock) {
+    const std::size_t lanes = std::min(kBlock, Count - first);
+    const double* w = Window + first;
+    float* sums = Sums + first;
+    std::uint32_t* suspect = Suspect + first;
+    switch ((lanes + 3) / 4) {
+      case 1: SumEqualWidthsAvx2InRangeBlock<1>(w, sums, suspect, lanes, N); break;
+      case 2: SumEqualWidthsAvx2InRangeBlock<2>(w, sums, suspect, lanes, N); break;
+      case 3: SumEqualWidthsAvx2InRangeBlock<3>(w, sums, suspect, lanes, N); break;
+      case 4: SumEqualWidthsAvx2InRangeBlock<4>(w, sums, suspect, lanes, N); break;
+      case 5: SumEqualWidthsAvx2InRangeBlock<5>(w, sums, suspect, lanes, N); break;
+      case 6: SumEqualWidthsAvx2InRangeBlock<6>(w, sums, suspect, lanes, N); break;
+      default: SumEqualWidthsAvx2InRangeBlock<7>(w, sums, suspect, lanes, N); break;
+    }
+  }
 }
 
 // The same steps on 512-bit vectors, eight outputs a vector, written out:
@@ -413,6 +547,10 @@ void SumEqualWidths(int Windows, const double* const* Window, float* const* Sums
   if (InRange && SumKernel() == TSumKernel::Avx512) {
     if (Windows == 2) return SumEqualWidthsAvx512<2, true>(Window, Sums, Suspect, Count, N);
     return SumEqualWidthsAvx512<1, true>(Window, Sums, Suspect, Count, N);
+  }
+  if (InRange && SumKernel() == TSumKernel::Avx2) {
+    for (int v = 0; v < Windows; ++v) SumEqualWidthsAvx2InRange(Window[v], Sums[v], Suspect[v], Count, N);
+    return;
   }
 #endif
   for (int v = 0; v < Windows; ++v) SumEqualWidths(Window[v], Sums[v], Suspect[v], Count, N);

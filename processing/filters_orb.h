@@ -57,9 +57,8 @@ class TBPFVarnel {
   void Calculate(std::span<const double> Input, std::span<double> Output);
   void Calculate(std::span<const float> Input, std::span<float> Output);
 
-  // The window (meaningful unless wf_rectangle) and the register.
+  // The window (meaningful unless wf_rectangle).
   const std::vector<double>& ArrWind() const { return fArrWind; }
-  const TCiklBufferExtended& Registr() const { return registr; }
   // The complex result of the last transform (all N bins).
   const TComplArr& A() const;
 
@@ -69,12 +68,16 @@ class TBPFVarnel {
  private:
   template <class In, class Out>
   void CalculateT(std::span<const In> Input, std::span<Out> Output);
+  // The new samples into the register, as doubles (the oldest go).
+  template <class In>
+  void PushSamples(std::span<const In> Input);
   void Transform();
   void MakeWindow();
 
-  TCiklBufferExtended registr{0};
-  // The register's values as the transform takes them (doubles), slot by slot.
+  // The register: the newest N values as the transform takes them
+  // (doubles), slot by slot; fCur is the oldest's slot, the next one written.
   std::vector<double> fSlots;
+  std::uint32_t fCur = 0;
   // The windowed register, oldest first, and bins 0 .. N/2 of its transform
   // (the others are their complex conjugates).
   std::vector<double, TFftwAllocator<double>> fIn;

@@ -234,7 +234,6 @@ TEST(BPFVarnel, LengthsWindowsAndIntegerOutputs) {
     TBPFVarnel f(p.in, wf_henning);
     EXPECT_EQ(f.N(), static_cast<std::int32_t>(p.out)) << p.in;
     EXPECT_EQ(1u << f.m(), p.out);
-    EXPECT_EQ(f.Registr().Size(), p.out);
   }
   EXPECT_EQ(TBPFVarnel::RoundUpToPowerOfTwo(0), 0u);
   EXPECT_EQ(TBPFVarnel::RoundUpToPowerOfTwo(1), 1u);
