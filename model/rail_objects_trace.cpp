@@ -58,6 +58,7 @@ void TRouteKilometres::AddKM(TKilometer* aKM) {
   fLength += static_cast<std::int32_t>(RoundHalfEven(part));
   p.KMEndDist = static_cast<float>(fLength / 1000.0);
   fKMList.emplace_back(IntToStr(p.KMValue), aKM);
+  fOrder.store(kOrderUnknown, std::memory_order_relaxed);
 }
 
 // Parts are fractions of each kilometre in the order of travel: from the
@@ -112,9 +113,47 @@ void TRouteKilometres::AddKMs(double StartOrdinate, double EndOrdinate, TNodesDi
 void TRouteKilometres::Clear() {
   fKMList.clear();
   fLength = 0;
+  fOrder.store(kOrderUnknown, std::memory_order_relaxed);
+  fLastKM.store(0, std::memory_order_relaxed);
+}
+
+bool TRouteKilometres::Ordered() const {
+  int order = fOrder.load(std::memory_order_relaxed);
+  if (order == kOrderUnknown) {
+    order = kOrdered;
+    for (std::size_t i = 0; i < fKMList.size() && order == kOrdered; ++i) {
+      const TKilometerParams& p = fKMList[i].second->Params();
+      if (!(p.KMBeginDist <= p.KMEndDist) ||
+          (i + 1 < fKMList.size() && !(p.KMEndDist <= fKMList[i + 1].second->Params().KMBeginDist)))
+        order = kUnordered;
+    }
+    fOrder.store(order, std::memory_order_relaxed);
+  }
+  return order == kOrdered;
 }
 
 int TRouteKilometres::DefineKMIndex(double Distance) const {
+  const int n = KMCount();
+  if (n == 0) return -1;
+  if (Ordered()) {
+    // Strictly inside one of ordered kilometres: that one is the only one to
+    // hold the distance, and bisection finds it as well.
+    const int last = std::clamp(fLastKM.load(std::memory_order_relaxed), 0, n - 1);
+    for (int k : {last, last + 1, last - 1}) {
+      if (k < 0 || k >= n) continue;
+      const TKilometerParams& p = fKMList[static_cast<std::size_t>(k)].second->Params();
+      if (static_cast<double>(p.KMBeginDist) < Distance && Distance < static_cast<double>(p.KMEndDist)) {
+        if (k != last) fLastKM.store(k, std::memory_order_relaxed);
+        return k;
+      }
+    }
+  }
+  const int k = BisectKMIndex(Distance);
+  if (k >= 0) fLastKM.store(k, std::memory_order_relaxed);
+  return k;
+}
+
+int TRouteKilometres::BisectKMIndex(double Distance) const {
   int n = KMCount();
   if (n == 0) return -1;
   auto beg = [this](int i) {

@@ -9,6 +9,7 @@
 // sectors and the kilometres and allocate nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -65,13 +66,26 @@ class TRouteKilometres {
   void AddKMs(double StartOrdinate, double EndOrdinate, TNodesDirection* NodeDir);
   void Clear();
   // Index of the kilometre at a distance (0.002 km accepted before the first
-  // and after the last one), -1 when none.
+  // and after the last one), -1 when none. Distances asked in the order of
+  // travel are answered from the kilometre of the last answer or its
+  // neighbour; others by bisection (the same answer).
   int DefineKMIndex(double Distance) const;
   TKilometer* KMByDistance(double Distance) const;
 
  private:
+  int BisectKMIndex(double Distance) const;
+  // Whether the kilometres' distances follow each other (each begins where
+  // or after the one before ends, none ends before it begins): then at most
+  // one holds a distance strictly inside it. Worked out on the first search
+  // after the list changed.
+  bool Ordered() const;
+
   std::vector<std::pair<std::string, TKilometer*>> fKMList;
   std::int32_t fLength = 0;
+  enum : int { kOrderUnknown, kOrdered, kUnordered };
+  mutable std::atomic<int> fOrder{kOrderUnknown};
+  // The last answer (searches may run on several threads: a hint only).
+  mutable std::atomic<int> fLastKM{0};
 };
 
 // A list of sectors with their texts, sharing the trace's records.

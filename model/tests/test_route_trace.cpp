@@ -335,6 +335,26 @@ TEST(RouteTrace, KilometreSearch) {
   EXPECT_EQ(six->DefineKMIndex(3.1), -1);
   EXPECT_EQ(six->KMByDistance(3.1), nullptr);
   EXPECT_EQ(TRouteKilometres().DefineKMIndex(0), -1);
+
+  // Distances asked along the route, back again and far off: each answer
+  // is the kilometre that holds the distance, whatever was asked before.
+  std::unique_ptr<TRouteKilometres> walk = routeOf(6);
+  for (double d = 0.05; d < 6; d += 0.1) EXPECT_EQ(walk->DefineKMIndex(d), static_cast<int>(d)) << d;
+  for (const Case& c : {Case{5.5, 5}, Case{0.5, 0}, Case{3.5, 3}, Case{2.5, 2}, Case{6.001, 5}, Case{-0.001, 0},
+                        Case{4.5, 4}, Case{7, -1}})
+    EXPECT_EQ(walk->DefineKMIndex(c.distance), c.index) << c.distance;
+  // A list made again shorter than the last answer.
+  walk->Clear();
+  walk->AddKM(dir->AddKilometer(TKilometerParams{0, 9, 1000, 1}));
+  EXPECT_EQ(walk->DefineKMIndex(0.5), 0);
+  // A kilometre passed twice: its distances are those of its second pass,
+  // the list no longer runs in order, and bisection answers as before.
+  std::unique_ptr<TRouteKilometres> twice = routeOf(3);
+  EXPECT_EQ(twice->DefineKMIndex(1.5), 1);
+  twice->AddKM(twice->KM(1));
+  EXPECT_EQ(twice->DefineKMIndex(1.5), -1);
+  EXPECT_EQ(twice->DefineKMIndex(3.5), 1);
+  EXPECT_EQ(twice->DefineKMIndex(2.5), -1);  // bisection misses the kilometre beside the last answer
 }
 
 TEST(RouteTrace, SectorsAreFoundInWholeMetres) {
