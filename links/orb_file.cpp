@@ -374,9 +374,13 @@ std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {
   if (Index < 0 || Index >= DataBlocksCount()) {
     ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
   }
-  std::uint8_t b[4];
-  ReadAt(BlockNumberToOffset(fDataIndexes[static_cast<std::size_t>(Index)]) + kSampleCounterOffset, b, 4);
-  return GetLE<std::uint32_t>(std::span<const std::uint8_t>(b, 4), 0);
+  const auto index = static_cast<std::size_t>(Index);
+  while (fDataSamples.size() <= index) {
+    std::uint8_t b[4];
+    ReadAt(BlockNumberToOffset(fDataIndexes[fDataSamples.size()]) + kSampleCounterOffset, b, 4);
+    fDataSamples.push_back(GetLE<std::uint32_t>(std::span<const std::uint8_t>(b, 4), 0));
+  }
+  return fDataSamples[index];
 }
 
 TORBSetBlock TORBFileStream::SetBlock() const {

@@ -162,7 +162,8 @@ class TORBFileStream {
   // the kind of the block. A settings block's record is in the first 380
   // bytes (DecodeSetRecord).
   TORBBlockKind ReadBlock(std::int64_t n, TORBDataBlock& Block);
-  // The sample counter of data block Index, read alone.
+  // The sample counter of data block Index: read alone once, then kept
+  // (blocks already written never change).
   std::uint32_t DataBlockSample(std::int64_t Index);
 
   // Copies blocks BeginBlock..EndBlock of Source (swapped when reversed,
@@ -201,6 +202,8 @@ class TORBFileStream {
   bool fShort = false;
   std::vector<std::int64_t> fDataIndexes;
   std::vector<std::int64_t> fSetIndexes;
+  // The sample counters of the first data blocks, as far as they were asked.
+  std::vector<std::uint32_t> fDataSamples;
   bool fWriteMode = false;
   bool fIgnoreOscillograms = false;
   bool fMapping = false;

@@ -285,11 +285,15 @@ TEST(ORBFileOpen, CutShortFileReadsUpToItsLastWholeBlock) {
     f.GetDataBlock(1, *back);
     EXPECT_TRUE(SameBytes(back.get(), BlockOfFrame(1).get(), sizeof *back));
   }
-  // Appending after a cut tail continues at the last whole block.
+  // Appending after a cut tail continues at the last whole block; the
+  // sample counters kept from before go on with the added block's.
+  std::uint32_t first = 0, added = 0;
   {
     TORBFileStream f(path, false, nullptr, false, {}, true);
     ASSERT_TRUE(f.WriteMode());
+    first = f.DataBlockSample(0);
     f.AddDataBlock(*BlockOfFrame(9));
+    added = f.DataBlockSample(2);
   }
   TORBFileStream f(path);
   EXPECT_EQ(f.Size(), 121 + 4 * 73232);
@@ -297,6 +301,9 @@ TEST(ORBFileOpen, CutShortFileReadsUpToItsLastWholeBlock) {
   auto back = std::make_unique<TORBDataBlock>();
   f.GetDataBlock(2, *back);
   EXPECT_TRUE(SameBytes(back.get(), BlockOfFrame(9).get(), sizeof *back));
+  EXPECT_EQ(f.DataBlockSample(0), first);
+  EXPECT_EQ(f.DataBlockSample(2), added);
+  EXPECT_NE(added, first);
 }
 
 TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
