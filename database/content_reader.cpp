@@ -36,24 +36,37 @@ constexpr char sqlContentWays[] =
 constexpr char sqlContentBlocks[] =
     "select K.* from BLOCKS K join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY "
     "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D order by K.BLOCK_KEY";
+// The objects under the line's block sections and ways are reached from the
+// line's hauls down through the parents' indexes (the plans are given: left
+// to itself, the engine walks a whole table in key order, every line's
+// objects, to keep the order asked for).
 constexpr char sqlContentTransls[] =
     "select T.* from BLOCK_TRANSLATIONS T join BLOCKS K on K.BLOCK_KEY = T.BLOCK_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
-    "where H.BRANCH_KEY = %D order by T.TRANSL_KEY";
+    "where H.BRANCH_KEY = %D "
+    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "T index (FK_BLOCK_TRANSLATIONS_BLOCK))) order by T.TRANSL_KEY";
 constexpr char sqlContentJTCs[] =
     "select J.* from JTCS J join BLOCKS K on K.BLOCK_KEY = J.BLOCK_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
-    "where H.BRANCH_KEY = %D order by J.JTC_KEY";
+    "where H.BRANCH_KEY = %D "
+    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "J index (FK_JTCS_BLOCK))) order by J.JTC_KEY";
 constexpr char sqlContentBlockSauts[] =
     "select P.* from SAUT_POINTS P join BLOCKS K on K.BLOCK_KEY = P.PARENT_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
-    "where P.STATIONS_POINT = 0 and H.BRANCH_KEY = %D order by P.SAUT_KEY";
+    "where P.STATIONS_POINT = 0 and H.BRANCH_KEY = %D "
+    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "P index (IX_SAUT_POINTS_PARENT))) order by P.SAUT_KEY";
+// Each station of the line once, then its points.
 constexpr char sqlContentStationSauts[] =
-    "select P.* from SAUT_POINTS P where P.STATIONS_POINT = 1 and P.PARENT_KEY in "
-    "(select N.STN_KEY from BRANCH_NODES N where N.BRANCH_KEY = %D) order by P.SAUT_KEY";
+    "select P.* from (select distinct STN_KEY from BRANCH_NODES where BRANCH_KEY = %D) N "
+    "join SAUT_POINTS P on P.PARENT_KEY = N.STN_KEY and P.STATIONS_POINT = 1 order by P.SAUT_KEY";
 constexpr char sqlContentOthers[] =
     "select O.* from OTHER_OBJECTS O join HAUL_WAYS W on W.HAUL_WAY_KEY = O.PARENT_KEY "
-    "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D order by O.OBJ_KEY";
+    "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D "
+    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), O index (IX_OTHER_OBJECTS_PARENT))) "
+    "order by O.OBJ_KEY";
 constexpr char sqlContentRoads[] = "select ROAD_KEY, NAME from RAIL_ROADS";
 constexpr char sqlContentDirection[] = "select * from NODES_DIRECTIONS where DIR_KEY = %D";
 constexpr char sqlContentKilometres[] = "select * from KILOMETRES where DIR_KEY = %D order by KM_VALUE, KM_KEY";
