@@ -135,7 +135,7 @@ class Fixture {
     return s.key;
   }
   // Whether the line BigBranch(BlocksPerWay) is stored yet.
-  bool Stored(int BlocksPerWay) const { return stored_.count(BlocksPerWay) != 0; }
+  bool HasLine(int BlocksPerWay) const { return stored_.count(BlocksPerWay) != 0; }
   // The objects of BigBranch(BlocksPerWay) as made (before the database adds
   // its track circuits).
   int Objects(int BlocksPerWay) {

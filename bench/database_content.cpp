@@ -63,7 +63,7 @@ void BM_SmallBranchBesideBigLine(benchmark::State& state) {
     benchmark::DoNotOptimize(cat.CurrentBranch());
   };
   load();
-  const double reference = f.Stored(140) ? 0 : bench::MedianSeconds(load, 7);
+  const double reference = f.HasLine(140) ? 0 : bench::MedianSeconds(load, 7);
   f.Key(140);
   load();
   const bench::TLoopClock loop;
