@@ -345,7 +345,10 @@ TEST(RouteTrace, KilometreSearch) {
     EXPECT_EQ(walk->DefineKMIndex(c.distance), c.index) << c.distance;
   // A list made again shorter than the last answer.
   walk->Clear();
-  walk->AddKM(dir->AddKilometer(TKilometerParams{0, 9, 1000, 1}));
+  TKilometer* nine = dir->AddKilometer(TKilometerParams{0, 9, 1000, 1});
+  nine->Params().KMBegin = 0;
+  nine->Params().KMEnd = 1;
+  walk->AddKM(nine);
   EXPECT_EQ(walk->DefineKMIndex(0.5), 0);
   // A kilometre passed twice: its distances are those of its second pass,
   // the list no longer runs in order, and bisection answers as before.
