@@ -63,7 +63,10 @@ void BM_SmallBranchBesideBigLine(benchmark::State& state) {
     benchmark::DoNotOptimize(cat.CurrentBranch());
   };
   load();
-  const double reference = f.HasLine(140) ? 0 : bench::MedianSeconds(load, 7);
+  // Measured once, before the big line is stored (the benchmark runs the
+  // function more than once).
+  static double reference = 0;
+  if (!f.HasLine(140)) reference = bench::MedianSeconds(load, 7);
   f.Key(140);
   load();
   const bench::TLoopClock loop;
