@@ -183,7 +183,9 @@ std::int16_t TORBBranchDrawer::Traction() const {
   if (item % 2 == 1) return HaulTractionAt(item);
   auto* station = dynamic_cast<TStation*>(fBranch->GetBranchItem(item));
   if (!station) return -1;
-  return HaulTractionAt(station->AxisDistance() >= fDistance ? item - 1 : item + 1);
+  // At a station: the haul before it up to its axis, the haul after it beyond
+  // the axis and at the first station (which has none before it).
+  return HaulTractionAt(item > 0 && station->AxisDistance() >= fDistance ? item - 1 : item + 1);
 }
 
 namespace {

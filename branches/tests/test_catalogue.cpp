@@ -474,6 +474,11 @@ TEST(Catalogue, SelectingObjectsMovesTheScheme) {
   drawer.SetDistance(2.35);  // B, before its axis: the haul before it
   EXPECT_EQ(c.CurrentStation(), line.GetStation(1));
   EXPECT_EQ(drawer.Traction(), 1);
+  // The first station has no haul before it: a route's start takes the
+  // traction of its first haul (where a trip begins, the terminal takes it).
+  drawer.SetDistance(0.0);
+  EXPECT_EQ(c.CurrentStation(), line.GetStation(0));
+  EXPECT_EQ(drawer.Traction(), 1);
 }
 
 TEST(Catalogue, NearestKilometrePost) {
