@@ -8,6 +8,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/datetime.h"
+#include "platform/file_operations.h"
 #include "platform/format.h"
 
 namespace orb {
@@ -166,10 +167,7 @@ void TTripRecorder::FillExtraHeader(TORBExtraHeaderBlock& ExtraHeader) const {
 void TTripRecorder::StartTripFile(const t_host2term& Frame) {
   if (!fFiles) return;
   const TTripRecordSettings s = CurrentSettings();
-  TFormatSettings fs = PointFormatSettings();
-  fs.DecimalSeparator = s.DecimalSeparator;
-  const std::string name =
-      Stamp() + " (" + Format(fs, "%.3f", {static_cast<double>(s.StartOrdinate)}) + " км)" + fExt;
+  const std::string name = Stamp() + TripFileKmText(s.StartOrdinate) + fExt;
   const std::string path = UniqueFileName(JoinPath(fTripDir, name), fExt, 1);
   TORBExtraHeaderBlock extra;
   FillExtraHeader(extra);

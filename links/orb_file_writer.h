@@ -33,7 +33,6 @@ struct TTripRecordSettings {
   std::uint32_t AltitudeLeft = 0;   // Altitude.ValueLeft
   std::uint32_t TermVers = 0;       // the program's own version, packed (OwnFileVersion)
   float StartOrdinate = 0;          // the position model's start ordinate, km
-  char DecimalSeparator = ',';      // of the user's number format (file names)
 };
 
 // The values a settings block is made of (settings, calibration and the

@@ -535,6 +535,8 @@ void ApplyMachineEnvVars() {
   }
 }
 
+std::string TripFileKmText(double Km) { return Format(UserFormatSettings(), " (%1.3F км)", {Km}); }
+
 std::string RemoveBracketed(std::string_view text) {
   auto open = text.find('('), close = text.find(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::string(text);

@@ -146,6 +146,10 @@ void ApplyMachineEnvVars();
 extern const char* const MachineEnvironmentKey;
 
 // Text helpers.
+// The kilometre of a trip's file name, " (12,345 км)": three decimals with the
+// user's decimal separator. Recording and SAUT files of a trip are named by
+// this one rule; readers take names with either separator.
+std::string TripFileKmText(double Km);
 // Without the part from the first "(" to the first ")" when that ")" comes
 // after the "("; else unchanged.
 std::string RemoveBracketed(std::string_view text);

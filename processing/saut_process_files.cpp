@@ -268,7 +268,7 @@ void TSAUT::SaveSAUTPoint(float Ordinate) {
   const std::vector<std::uint8_t> bytes = SAUTPointBytes(header, fOut.SAUTInf, koef, arrays);
 
   const std::string base = IncludePathDelimiter(fTripDir) + FormatDateTime("yyyy.mm.dd hh-nn", fOut.SAUTInf.Time) +
-                           Format(UserFormatSettings(), " (%1.3F км)", {Ordinate});
+                           TripFileKmText(Ordinate);
   // Two points of the same minute and ordinate both keep their files.
   std::string name;
   int fd = -1;

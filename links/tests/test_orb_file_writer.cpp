@@ -9,6 +9,7 @@
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
 #include "platform/cp1251.h"
+#include "platform/format.h"
 #include "testing/temp_dir.h"
 #include "processing/orb_process.h"
 
@@ -27,8 +28,11 @@ struct RecorderFixture {
   TTripRecorder rec;
   int setBlocksWritten = 0;
   int clockReads = 0;
+  char savedSeparator = UserFormatSettings().DecimalSeparator;
 
   RecorderFixture() {
+    // File names take the user's number format; the terminal's has a comma.
+    UserFormatSettings().DecimalSeparator = ',';
     settings.PathDataFiles = (tmp / "data").string();
     settings.ExeDir = (tmp / "bin").string();
     settings.StartOrdinate = 123.456f;
@@ -47,6 +51,7 @@ struct RecorderFixture {
       FillSettingsBlock(v, b);
     };
   }
+  ~RecorderFixture() { UserFormatSettings().DecimalSeparator = savedSeparator; }
 
   // Capture start, as the main form runs it.
   void Start(const t_host2term& frame) {

@@ -478,7 +478,6 @@ TTripRecordSettings TripRecordSettingsFrom(const TSets& Sets, const TModes& Mode
   r.DataBase = Modes.DataBase;
   r.AltitudeRight = Sets.Altitude.ValueRight;
   r.AltitudeLeft = Sets.Altitude.ValueLeft;
-  r.DecimalSeparator = ',';
   return r;
 }
 
