@@ -32,6 +32,14 @@
 
 namespace orb {
 
+// The settings' "DirectSound" flag as the options dialogs name it: here it
+// chooses the volume law of the markers' sound (decibels or linear), the
+// sound itself goes through ALSA either way.
+inline constexpr const char* kDecibelVolumeCaption = "Громкость маркеров в децибелах";
+inline constexpr const char* kDecibelVolumeHint =
+    "Звук маркеров воспроизводится и записывается через ALSA. Флажок выбирает шкалу громкости: "
+    "в децибелах (включён) или линейную (выключен).";
+
 // The message a playback worker posts to its window when it ends by itself.
 constexpr unsigned WM_WAVE_END = 0x0465;
 

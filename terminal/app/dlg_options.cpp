@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QAbstractItemView>
 
+#include "media/wav_sound.h"
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/key_filters.h"
 
@@ -382,7 +383,9 @@ QWidget* TDlgOptions::BasePage() {
 QWidget* TDlgOptions::SoundPage() {
   auto* page = new QWidget;
   auto* g = new QGridLayout(page);
-  g->addWidget(MakeCheck(TOptionsCheck::DirectSound, "DirectSound", page), 0, 0, 1, 2);
+  QCheckBox* decibels = MakeCheck(TOptionsCheck::DirectSound, kDecibelVolumeCaption, page);
+  decibels->setToolTip(kDecibelVolumeHint);
+  g->addWidget(decibels, 0, 0, 1, 2);
   g->addWidget(new QLabel("Устройство записи:", page), 1, 0);
   g->addWidget(Combo(TOptionsChoice::InputDevice, page), 1, 1);
   g->addWidget(new QLabel("Уровень записи:", page), 2, 0);

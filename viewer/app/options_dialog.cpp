@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "media/wav_sound.h"
+
 namespace orb {
 
 namespace {
@@ -142,7 +144,8 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   // Звук: the devices and levels of the voice markers; they act at once.
   auto* sound = new QWidget(fPages);
   auto* soundForm = new QFormLayout(sound);
-  fDirectSound = new QCheckBox(QStringLiteral("Использовать Direct X"), sound);
+  fDirectSound = new QCheckBox(QString::fromUtf8(kDecibelVolumeCaption), sound);
+  fDirectSound->setToolTip(QString::fromUtf8(kDecibelVolumeHint));
   soundForm->addRow(fDirectSound);
   fInputDevices = new QComboBox(sound);
   soundForm->addRow(QStringLiteral("Устройства записи:"), fInputDevices);
