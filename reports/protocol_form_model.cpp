@@ -176,13 +176,22 @@ void TProtocolFormModel::Create() {
     creating_ = false;
     cancel_ = false;
   };
+  TBuilt built;
   try {
-    if (RunBuild) RunBuild([this](const std::string& op, int progress, bool& cancel) { ReportStep(op, progress, cancel); });
+    if (RunBuild)
+      built = RunBuild([this](const std::string& op, int progress, bool& cancel) { ReportStep(op, progress, cancel); });
   } catch (...) {
     restore();
     throw;
   }
+  const bool cancelled = cancel_;
   restore();
+  if (cancelled || built.File.empty()) return;
+  std::string text = std::string(kReportDoneText) + ": " + built.File;
+  if (!built.Shown) text += ". Программа просмотра документа не найдена, откройте файл вручную.";
+  if (Log) Log(text);
+  status_ = text;
+  if (ShowStatus) ShowStatus(text);
 }
 
 void TProtocolFormModel::Close() {

@@ -77,8 +77,16 @@ class TProtocolFormModel {
   std::string FormsFolder() const;
 
   // --- the build ---
-  // Runs the protocol build with the progress procedure given (set by the program).
-  std::function<void(const TProgressOperationProc& Step)> RunBuild;
+  // What a build left: the stored document ("" when none) and whether the
+  // desktop could show it.
+  struct TBuilt {
+    std::string File;
+    bool Shown = true;
+  };
+  // Runs the protocol build with the progress procedure given (set by the
+  // program). The status line then says where the document was stored, and
+  // that no program showed it when none could.
+  std::function<TBuilt(const TProgressOperationProc& Step)> RunBuild;
   // Lets the window repaint and take a click (the program's event loop).
   std::function<void()> ProcessEvents;
   // The status line and progress bar of the main window.

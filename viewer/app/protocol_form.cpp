@@ -439,12 +439,14 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
     parts->Pictures.Signals = tripSignals ? tripSignals() : nullptr;
     run.Pictures = parts->Pictures.Pictures();
     run.Step = step;
-    run.Output.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };
+    TProtocolFormModel::TBuilt built;
+    run.Output.ShowDocument = [&built](const std::string& file) { built.Shown = OpenWithDesktop(file); };
 #ifdef ORB_HAVE_OFFICE
     if (!parts->Suite) parts->Suite = std::make_unique<TUnoOfficeBridge>();
     run.Output.Bridge = parts->Suite.get();
 #endif
-    WriteTripProtocol(Trip, parts->Options, Settings, run);
+    built.File = WriteTripProtocol(Trip, parts->Options, Settings, run);
+    return built;
   };
   auto* form = new TFormReportRoad(m, parent);
   form->OnBusy = Hooks.Busy;

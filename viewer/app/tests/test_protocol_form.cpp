@@ -199,14 +199,22 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   std::vector<std::string> statuses;
   f.model->ShowStatus = [&](const std::string& s) { statuses.push_back(s); };
   TProtocolPictureSource source(f.trip, f.settings);
+  // The desktop has no program for the document.
+  std::string written;
   f.model->RunBuild = [&](const TProgressOperationProc& step) {
     TProtocolRun run{{&office, {}}, source.Pictures(), step};
-    WriteTripProtocol(f.trip, f.options, f.settings, run);
+    written = WriteTripProtocol(f.trip, f.options, f.settings, run);
+    return TProtocolFormModel::TBuilt{written, false};
   };
   f.form->CreateButton()->click();
   ASSERT_EQ(office.Stored().size(), 1u);
   EXPECT_NE(office.Stored()[0].find(".doc|MS Word 97"), std::string::npos);
-  EXPECT_EQ(statuses.back(), kReportDoneText);
+  // The status line says where the document is, and that nothing showed it.
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[statuses.size() - 2], kReportDoneText);
+  EXPECT_NE(written.find(".doc"), std::string::npos) << written;
+  EXPECT_EQ(statuses.back(), std::string(kReportDoneText) + ": " + written +
+                                 ". Программа просмотра документа не найдена, откройте файл вручную.");
   EXPECT_TRUE(office.Calls().size() > 100);
   // Both districts' sections got a chart picture, loaded from a JPEG.
   int pictures = 0;
