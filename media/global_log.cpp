@@ -9,6 +9,7 @@
 
 #include "media/media_errors.h"
 #include "platform/cp1251.h"
+#include "platform/registry.h"
 
 namespace orb {
 
@@ -31,23 +32,7 @@ bool CreateEmpty(const std::string& path) {
 
 }  // namespace
 
-std::string cGlobalLog::DefaultLogPath() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) {
-    fs::path dir = exe.parent_path();
-    if (::access(dir.c_str(), W_OK) == 0) return (dir / FileName).string();
-  }
-  fs::path root;
-  if (const char* r = std::getenv("ORB_ROOT"); r && *r) {
-    root = r;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    root = fs::path(h) / ".local" / "share" / "orb";
-  } else {
-    root = fs::temp_directory_path(ec);
-  }
-  return (root / FileName).string();
-}
+std::string cGlobalLog::DefaultLogPath() { return (OrbRoot() / FileName).string(); }
 
 cGlobalLog::cGlobalLog(bool EnableWrite, std::string path) : fEnableWrite(EnableWrite) {
   if (!fEnableWrite) return;

@@ -28,8 +28,8 @@ class cGlobalLog {
   bool EnableWrite() const { return fEnableWrite; }
   const std::string& FilePath() const { return fFilePathGlobalLog; }
 
-  // The folder of the running program when it is writable; otherwise the
-  // install root ($ORB_ROOT, else ~/.local/share/orb). The file name is FileName.
+  // In the install root ($ORB_ROOT, else ~/.local/share/orb), with the
+  // program's other files; the file name is FileName.
   static std::string DefaultLogPath();
 
  private:

@@ -268,12 +268,7 @@ fs::path RunningProgramPath() {
   return ec ? fs::path("orbview") : exe;
 }
 
-fs::path SettingsFileName(const fs::path& programPath) {
-  std::string name = programPath.stem().string() + ".ini";
-  fs::path dir = programPath.parent_path();
-  if (!dir.empty() && ::access(dir.c_str(), W_OK) == 0) return dir / name;
-  return OrbRoot() / name;
-}
+fs::path SettingsFileName(const fs::path& programPath) { return OrbRoot() / (programPath.stem().string() + ".ini"); }
 
 TViewerSettingsFile::TViewerSettingsFile(fs::path fileName, IUserPrompts& prompts, std::string logPath)
     : fFileName(std::move(fileName)), fPrompts(prompts), fLogPath(std::move(logPath)) {}

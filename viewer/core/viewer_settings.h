@@ -150,8 +150,9 @@ constexpr int MaxIntDov_ALSN = 240;
 // trailing '/'.
 std::string DefaultDataDir();
 
-// The settings file of a program: "<program name>.ini" beside the program
-// when its folder is writable, else in the install root.
+// The settings file of a program: "<program name>.ini" in the install root,
+// where the other programs keep theirs and the demo writes it, wherever the
+// program itself lies.
 std::filesystem::path SettingsFileName(const std::filesystem::path& programPath);
 // The running program's path (/proc/self/exe).
 std::filesystem::path RunningProgramPath();

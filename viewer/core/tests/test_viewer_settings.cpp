@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "media/global_log.h"
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
 #include "testing/temp_dir.h"
@@ -139,6 +140,14 @@ TEST_F(ViewerSettingsFile, LegacyCodePageFileIsReadAndKeptInItsCodePage) {
   TViewerSettings s = Load();
   EXPECT_EQ(s.TypeDK, "Тест");
   EXPECT_NE(ReadFileBytes(ini).find("TypeDK=\xD2\xE5\xF1\xF2"), std::string::npos);
+}
+
+TEST_F(ViewerSettingsFile, TheProgramKeepsItsSettingsAndLogInTheInstallRoot) {
+  // Even beside a program in a writable folder (a build tree).
+  const std::filesystem::path program = dir / "bin" / "orbview";
+  std::filesystem::create_directories(program.parent_path());
+  EXPECT_EQ(SettingsFileName(program), dir / "root" / "orbview.ini");
+  EXPECT_EQ(cGlobalLog::DefaultLogPath(), (dir / "root" / "orbview.log").string());
 }
 
 TEST_F(ViewerSettingsFile, LogIsSilentWhenDisabled) {
