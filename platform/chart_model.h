@@ -76,6 +76,9 @@ struct TChartAxis {
   TAxisLabelStyle LabelStyle = TAxisLabelStyle::Value;
   std::string DateTimeFormat = "hh:mm:ss";
   int LabelSeries = -1;   // for SeriesLabels
+  // For SeriesLabels: a second mark series (pickets) whose labels fill the
+  // room left between LabelSeries' ones.
+  int MinorLabelSeries = -1;
   int LabelFontSize = 0;  // 0: the chart's font size
   bool LabelBold = false;
   std::function<std::string(double)> LabelProvider;

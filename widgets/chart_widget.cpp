@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QSet>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,52 @@ class TProviderTicker : public QCPAxisTicker {
 
  private:
   std::function<std::string(double)> provider_;
+};
+
+// Text ticks at the marks' positions, thinned at the axis' present length:
+// the main marks' labels (kilometres, frequencies) first, each left out where
+// it would touch one already kept, then the minor marks' labels (pickets) in
+// the room left between them. Dense marks stay readable, and a view between
+// two main marks still gets the minor ones.
+class TThinTextTicker : public QCPAxisTickerText {
+ public:
+  TThinTextTicker(QCPAxis* axis, const QFont& font) : axis_(axis), metrics_(font) {}
+
+  void AddMark(double position, const QString& label, bool main) {
+    if (!main && mTicks.contains(position)) return;  // a main mark's label wins
+    mTicks.insert(position, label);
+    if (main) main_.insert(position);
+  }
+
+ protected:
+  QVector<double> createTickVector(double, const QCPRange& range) override {
+    const bool horizontal = axis_->orientation() == Qt::Horizontal;
+    struct TPlaced {
+      double tick, pixel, half;
+    };
+    std::vector<TPlaced> kept;
+    for (const bool main : {true, false}) {
+      for (auto it = mTicks.lowerBound(range.lower); it != mTicks.end() && it.key() <= range.upper; ++it) {
+        if (main_.contains(it.key()) != main) continue;
+        const TPlaced p{it.key(), axis_->coordToPixel(it.key()),
+                        (horizontal ? metrics_.horizontalAdvance(it.value()) : metrics_.height()) / 2.0};
+        const bool free = std::none_of(kept.begin(), kept.end(), [&](const TPlaced& k) {
+          return std::abs(p.pixel - k.pixel) < p.half + k.half + kLabelGap;
+        });
+        if (free) kept.push_back(p);
+      }
+    }
+    std::sort(kept.begin(), kept.end(), [](const TPlaced& a, const TPlaced& b) { return a.tick < b.tick; });
+    QVector<double> ticks;
+    for (const TPlaced& p : kept) ticks.push_back(p.tick);
+    return ticks;
+  }
+
+ private:
+  static constexpr double kLabelGap = 6;
+  QCPAxis* axis_;
+  QFontMetricsF metrics_;
+  QSet<double> main_;
 };
 
 }  // namespace
@@ -374,10 +421,56 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   connect(this, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) { LegendClicked(item); });
   axes_ = {yAxis, yAxis2, xAxis, xAxis2};
+  // The legend stands in a row of its own under the plot, never over the
+  // series; its items run in rows.
+  axisRect()->insetLayout()->take(legend);
+  legend->setFillOrder(QCPLegend::foColumnsFirst);
+  legend->setVisible(false);
+}
+
+void TChartWidget::SyncLegendAndTitle() {
+  QCPLayoutGrid* grid = plotLayout();
+  bool changed = false;
+  const QString text = QString::fromStdString(model_->Title);
+  if (text.isEmpty() && title_) {
+    grid->remove(title_);
+    title_ = nullptr;
+    changed = true;
+  } else if (!text.isEmpty() && !title_) {
+    QFont font = this->font();
+    font.setBold(true);
+    title_ = new QCPTextElement(this, text, font);
+    grid->insertRow(0);
+    grid->addElement(0, 0, title_);
+    changed = true;
+  } else if (title_ && title_->text() != text) {
+    title_->setText(text);
+  }
+  const bool legendShown = model_->LegendVisible && legend->itemCount() > 0;
+  if (legendShown != legendPlaced_) {
+    if (legendShown) {
+      grid->addElement(grid->rowCount(), 0, legend);
+    } else {
+      grid->take(legend);
+    }
+    legend->setVisible(legendShown);
+    legendPlaced_ = legendShown;
+    changed = true;
+  }
+  if (const int wrap = std::max(1, width() / kLegendItemWidth); legendShown && legend->wrap() != wrap) {
+    legend->setWrap(wrap);
+    legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+  }
+  if (!changed) return;
+  grid->simplify();
+  for (int row = 0; row < grid->rowCount(); ++row)
+    grid->setRowStretchFactor(row, grid->element(row, 0) == axisRect() ? 1.0 : 0.001);
 }
 
 TChartWidget::~TChartWidget() {
   if (model_ && follow_) model_->SetViewListener(nullptr);
+  // A legend out of the layout goes with it.
+  if (!legendPlaced_) plotLayout()->addElement(plotLayout()->rowCount(), 0, legend);
 }
 
 void TChartWidget::SetModel(TChartModel* model, bool follow) {
@@ -471,12 +564,15 @@ void TChartWidget::SyncAxes() {
         axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
         break;
       case TAxisLabelStyle::SeriesLabels: {
-        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-        if (a.LabelSeries >= 0 && a.LabelSeries < model_->SeriesCount()) {
-          const TChartSeries& marks = model_->Series(a.LabelSeries);
-          const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
+        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font);
+        const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
+        for (const int series : {a.LabelSeries, a.MinorLabelSeries}) {
+          if (series < 0 || series >= model_->SeriesCount()) continue;
+          const TChartSeries& marks = model_->Series(series);
           for (std::size_t k = 0; k < marks.Count() && k < marks.Labels.size(); ++k)
-            ticker->addTick(vertical ? double(marks.Y[k]) : marks.X[k], QString::fromStdString(marks.Labels[k]));
+            if (!marks.Labels[k].empty())
+              ticker->AddMark(vertical ? double(marks.Y[k]) : marks.X[k], QString::fromStdString(marks.Labels[k]),
+                              series == a.LabelSeries);
         }
         axis->setTicker(ticker);
         break;
@@ -521,9 +617,9 @@ void TChartWidget::SyncOverlay() {
 void TChartWidget::SyncNow() {
   if (!model_) return;
   if (structureVersion_ != model_->StructureVersion()) RebuildStructure();
+  SyncLegendAndTitle();
   if (dataVersion_ != model_->DataVersion()) {
     SyncAxes();
-    legend->setVisible(model_->LegendVisible);
     setBackground(ChartColorToQColor(model_->BackColor));
     for (TSeriesPlottable* p : plottables_) {
       const TChartSeries& s = model_->Series(p->Index());

@@ -11,9 +11,11 @@
 //
 // Changes of the model repaint the chart once per batch (queued, so many
 // changes in one event cost one repaint); overlay changes (SetOverlayX) repaint
-// only the overlay layer over the cached series. The legend shows a check box
-// per series (ShowInLegend); a click toggles the series' Visible and calls
-// OnLegendCheck. The mouse wheel calls OnWheel, a click OnClick with the bottom
+// only the overlay layer over the cached series. The model's Title is drawn
+// over the plot. The legend, in rows under the plot (never over a series),
+// shows a check box per series (ShowInLegend); a click toggles the series'
+// Visible and calls OnLegendCheck. Labels taken from a mark series are
+// thinned where neighbours would overlap. The mouse wheel calls OnWheel, a click OnClick with the bottom
 // and left axis values, a double click OnDoubleClick.
 //
 // Lines are drawn straight from the model's columns: in each pixel column a
@@ -90,6 +92,7 @@ class TChartWidget : public QCustomPlot {
   void RebuildStructure();
   void SyncAxes();
   void SyncOverlay();
+  void SyncLegendAndTitle();
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
 
@@ -102,6 +105,9 @@ class TChartWidget : public QCustomPlot {
   std::vector<TSeriesPlottable*> plottables_;
   std::vector<QCPItemStraightLine*> overlayItems_;
   QCPLayer* overlayLayer_ = nullptr;
+  QCPTextElement* title_ = nullptr;  // the model's Title over the plot
+  bool legendPlaced_ = false;         // the legend's row is in the layout
+  static constexpr int kLegendItemWidth = 170;
   bool zoomEnabled_ = true;
   bool pressed_ = false;
   bool dragging_ = false;

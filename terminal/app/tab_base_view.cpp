@@ -96,6 +96,9 @@ void UseMarkLabels(TChartModel& Model, int KmSeries, bool On) {
   TChartAxis& a = Model.Axis(axBottom);
   a.LabelStyle = On ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
   a.LabelSeries = On ? KmSeries : -1;
+  // The pickets, bound right after the kilometres, label the stretches
+  // between two kilometre posts.
+  a.MinorLabelSeries = On && KmSeries + 1 < Model.SeriesCount() ? KmSeries + 1 : -1;
   Model.Changed(TChartChange::Structure);
 }
 

@@ -61,7 +61,8 @@ void SetCheckedQuietly(QCheckBox* Box, bool Checked);
 TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // Pointers (squares) on the points of the given series, or not.
 void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
-// Bottom labels taken from the kilometre series (over ordinate) or numbers.
+// Bottom labels taken from the kilometre series (over ordinate) and, between
+// them, from the picket series bound right after it; or numbers.
 void UseMarkLabels(TChartModel& Model, int KmSeries, bool On);
 
 }  // namespace orb

@@ -13,6 +13,9 @@ namespace {
 constexpr TChartColor kCarrierColors[kTonalCarriers] = {0x0000C0, 0x008000, 0xC00000, 0x008080,
                                                          0x800080, 0x808000, 0x404040, 0x0080FF};
 
+// The oscillogram never narrower than this (a carrier's periods stay apart).
+constexpr int kOscMinWidth = 560;
+
 }  // namespace
 
 TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
@@ -38,9 +41,14 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent
   for (int c = 0; c < 4; ++c) fGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
   gv->addWidget(fGrid);
 
+  // The oscillogram takes the larger share of the width, the table the rest.
   auto* top = new QSplitter(Qt::Horizontal);
-  top->addWidget(MakeChart(fOsc, top));
+  QWidget* oscChart = MakeChart(fOsc, top);
+  oscChart->setMinimumWidth(kOscMinWidth);
+  top->addWidget(oscChart);
   top->addWidget(gridBox);
+  top->setStretchFactor(0, 3);
+  top->setStretchFactor(1, 2);
 
   TChartModel& g = fGraph.Model;
   g.Title = "Графики распределения токов ТРЦ";

@@ -106,6 +106,70 @@ TEST_F(Chart, AxisLabelsFromAMarkSeriesDateTimeAndLog) {
   EXPECT_NEAR(Pixel(0, 1).y() - Pixel(0, 10).y(), Pixel(0, 10).y() - Pixel(0, 100).y(), 1);
 }
 
+TEST_F(Chart, TheTitleStandsOverThePlotAndTheLegendUnderIt) {
+  model.Title = "Левый рельс";
+  int a = model.AddSeries({.Title = "Ток", .Color = kNavy});
+  model.AddSeries({.Title = "Допуск", .Color = kFuchsia});
+  model.Assign(a, {0, 100}, {0, 1});
+  widget.ReplotNow();
+  auto* title = qobject_cast<QCPTextElement*>(widget.plotLayout()->element(0, 0));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Левый рельс"));
+  const QRect plot = widget.axisRect()->outerRect();
+  EXPECT_LE(title->outerRect().bottom(), plot.top());
+  EXPECT_TRUE(widget.legend->visible());
+  EXPECT_GE(widget.legend->outerRect().top(), plot.bottom());
+  EXPECT_LE(widget.legend->outerRect().bottom(), widget.height());
+  // Both legend items in one row at this width.
+  EXPECT_EQ(widget.legend->item(0)->outerRect().top(), widget.legend->item(1)->outerRect().top());
+
+  // Without title and legend the plot takes the whole height again.
+  model.Title.clear();
+  model.LegendVisible = false;
+  model.Changed(TChartChange::Data);
+  widget.ReplotNow();
+  EXPECT_EQ(widget.plotLayout()->element(0, 0), widget.axisRect());
+  EXPECT_FALSE(widget.legend->visible());
+  EXPECT_GT(widget.axisRect()->outerRect().height(), plot.height());
+}
+
+TEST_F(Chart, DenseMarkLabelsAreThinnedSoNoneOverlap) {
+  int marks = model.AddSeries({.Title = "Частоты", .Kind = TSeriesKind::Points, .ShowInLegend = false});
+  for (int f = 0; f < 60; ++f) model.Add(marks, f, 0, clChartDefault, std::to_string(2500 + f * 25));
+  model.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
+  model.Axis(axBottom).LabelSeries = marks;
+  model.SetAxisRange(axBottom, 0, 59);
+  widget.ReplotNow();
+  QCPAxis* axis = widget.PlotAxis(axBottom);
+  QVector<double> ticks;
+  QVector<QString> labels;
+  axis->ticker()->generate(axis->range(), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+  ASSERT_GE(ticks.size(), 5);
+  EXPECT_LT(ticks.size(), 30);
+  const QFontMetrics metrics(axis->tickLabelFont());
+  for (int i = 1; i < ticks.size(); ++i)
+    EXPECT_GT(axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1]),
+              (metrics.horizontalAdvance(labels[i]) + metrics.horizontalAdvance(labels[i - 1])) / 2.0)
+        << labels[i].toStdString();
+}
+
+TEST_F(Chart, PicketLabelsFillTheRoomBetweenKilometres) {
+  int km = model.AddSeries({.Title = "Км", .Kind = TSeriesKind::Points, .ShowInLegend = false});
+  int pk = model.AddSeries({.Title = "Пикеты", .Kind = TSeriesKind::Points, .ShowInLegend = false});
+  model.Add(km, 1000, 0, clChartDefault, "13");
+  for (int p = 1; p < 10; ++p) model.Add(pk, 1000 + p * 100, 0, clChartDefault, std::to_string(p));
+  model.Add(pk, 1000, 0, clChartDefault, "0");  // under the kilometre's own label
+  model.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
+  model.Axis(axBottom).LabelSeries = km;
+  model.Axis(axBottom).MinorLabelSeries = pk;
+  // Within one kilometre: its pickets label the axis.
+  model.SetAxisRange(axBottom, 1150, 1850);
+  EXPECT_EQ(TickLabels(axBottom), (QStringList{"2", "3", "4", "5", "6", "7", "8"}));
+  // With the kilometre post in view its label stands at its place.
+  model.SetAxisRange(axBottom, 900, 1500);
+  EXPECT_EQ(TickLabels(axBottom), (QStringList{"13", "1", "2", "3", "4", "5"}));
+}
+
 TEST_F(Chart, LegendCheckBoxesHideSeries) {
   int a = model.AddSeries({.Title = "ТРЦ 420", .Color = 0x0000FF});
   model.AddSeries({.Title = "ТРЦ 480", .Color = 0x00FF00});
