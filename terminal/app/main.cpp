@@ -1,6 +1,9 @@
-// orbrecorder: the on-board terminal. Without arguments it opens the main
+// orbrecorder: the on-board terminal. Without "--headless" it opens the main
 // window over the engine; one copy per user: a second start brings the
-// running window forward and ends. "--headless" runs the engine without
+// running window forward and ends. The window takes "--host ADDR:PORT" (the
+// measuring computer, e.g. the simulator, in place of orbrecorder.ini's
+// [Modes] IP and Port) and "--udp-port N" (the block's remote control); the
+// status line shows the address in use. "--headless" runs the engine without
 // windows (tests, the demo, CI); see terminal/core/term_headless.h. The end
 // of the desktop session and SIGTERM end the terminal as the session end of
 // its model does (no question).
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
   bool headless = false;
   for (const auto& a : args) headless |= a == "--headless";
   if (headless) return orb::RunHeadless(args, std::cout, std::cerr);
+  orb::TWindowOptions options;
+  if (!orb::ParseWindowOptions(args, options, std::cerr)) return 2;
 
   orb::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("orbrecorder");
@@ -59,8 +64,13 @@ int main(int argc, char** argv) {
     orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     auto guard = orb::GuardTerminalEvents(engine);
+    if (!options.Host.empty()) {
+      engine.Modes().IP = options.Host;
+      engine.Modes().Port = options.Port;
+    }
     orb::TTermMainForm form(engine, prompts);
     form.ProgramDir = config.ExeDir;
+    if (options.UdpPort > 0) form.BlockMsgPort = static_cast<std::uint16_t>(options.UdpPort);
     orb::TTermApp windows(engine, form, prompts, &dispatcher);
     orb::TTermMainWindow& window = windows.Window();
     window.GeometryFile = config.IniFile;

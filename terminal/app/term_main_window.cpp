@@ -122,8 +122,14 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
+  wait_ = new QLabel;
+  statusBar()->addWidget(wait_);
   notice_ = new QLabel;
   statusBar()->addWidget(notice_, 1);
+  host_ = new QLabel;
+  host_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
+                    "раздел [Modes], параметры IP и Port");
+  statusBar()->addPermanentWidget(host_);
   noticeTimer_ = new QTimer(this);
   noticeTimer_->setSingleShot(true);
   connect(noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
@@ -143,6 +149,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   form_.ActiveSheet = [this] { return ActiveSheet(); };
   form_.OnActivateSheet = [this](TTermSheet sheet) { ActivateSheet(static_cast<int>(sheet)); };
   form_.OnChanged = [this] { Refresh(); };
+  form_.OnCloseReady = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { form_.Tick(NowMs()); });
   Refresh();
@@ -150,6 +157,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
 
 TTermMainWindow::~TTermMainWindow() {
   form_.OnChanged = nullptr;
+  form_.OnCloseReady = nullptr;
   form_.OnBalloon = nullptr;
   form_.ActiveSheet = nullptr;
   form_.OnActivateSheet = nullptr;
@@ -549,7 +557,11 @@ void TTermMainWindow::Refresh() {
   QAction* start = Action("start");
   start->setEnabled(form_.StartEnabled() || capturing);
   start->setChecked(form_.StartDown());
-  start->setToolTip(Q(form_.StartHint()));
+  host_->setText(Q(form_.HostAddressText()));
+  const std::string wait = form_.WaitText();
+  wait_->setText(Q(wait));
+  wait_->setVisible(!wait.empty());
+  start->setToolTip(Q(wait.empty() || capturing ? form_.StartHint() : wait));
   QAction* pause = Action("pause");
   pause->setEnabled(form_.PauseEnabled());
   // The marker command needs the trip's markers.

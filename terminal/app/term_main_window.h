@@ -107,6 +107,8 @@ class TTermMainWindow : public QMainWindow {
   QLabel* LightPicture() const { return light_; }
   // The status line's notice (without a notification area).
   QLabel* NoticeLine() const { return notice_; }
+  QLabel* WaitLine() const { return wait_; }
+  QLabel* HostAddress() const { return host_; }
   QLabel* DivisionLabel() const { return division_; }
   QPlainTextEdit* InfoMemo() const { return memo_; }
   QToolButton* OrdinateButton() const { return ordinate_; }
@@ -154,6 +156,8 @@ class TTermMainWindow : public QMainWindow {
   std::vector<std::pair<QWidget*, int>> sheetForms_;  // tab form, its sheet
   std::vector<QLabel*> panels_;
   QLabel* notice_ = nullptr;
+  QLabel* wait_ = nullptr;  // what the program waits for
+  QLabel* host_ = nullptr;  // the measuring computer's address
   QLabel* divisionCaption_ = nullptr;
   QLabel* division_ = nullptr;
   QTimer* noticeTimer_ = nullptr;

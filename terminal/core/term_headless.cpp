@@ -35,6 +35,26 @@ struct THeadlessOptions {
   int ServSysPort = -1;   // the service-system server's port; -1: the settings'
 };
 
+// --host or --udp-port at args[i] with its value (i moves on to the value).
+bool ParseAddressOption(const std::vector<std::string>& args, std::size_t& i, TWindowOptions& o, std::ostream& err) {
+  const std::string& a = args[i];
+  if (i + 1 >= args.size()) {
+    err << "orbrecorder: " << a << " needs a value\n";
+    return false;
+  }
+  const std::string& v = args[++i];
+  if (a == "--host") {
+    if (!ParseHostOption(v, o.Host, o.Port)) {
+      err << "orbrecorder: --host takes ADDR:PORT\n";
+      return false;
+    }
+  } else if (!TryStrToInt(v, o.UdpPort) || o.UdpPort <= 0 || o.UdpPort > 65535) {
+    err << "orbrecorder: --udp-port takes a port number\n";
+    return false;
+  }
+  return true;
+}
+
 bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -56,22 +76,12 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
     } else if (a == "--ini") {
       if (!value(v)) return false;
       o.Ini = v;
-    } else if (a == "--host") {
-      if (!value(v)) return false;
-      auto colon = v.rfind(':');
-      int port = 0;
-      if (colon == std::string::npos || !TryStrToInt(v.substr(colon + 1), port) || port <= 0 || port > 65535) {
-        err << "orbrecorder: --host takes ADDR:PORT\n";
-        return false;
-      }
-      o.Host = v.substr(0, colon);
-      o.Port = static_cast<std::uint16_t>(port);
-    } else if (a == "--udp-port") {
-      if (!value(v)) return false;
-      if (!TryStrToInt(v, o.UdpPort) || o.UdpPort <= 0 || o.UdpPort > 65535) {
-        err << "orbrecorder: --udp-port takes a port number\n";
-        return false;
-      }
+    } else if (a == "--host" || a == "--udp-port") {
+      TWindowOptions w{o.Host, o.Port, o.UdpPort};
+      if (!ParseAddressOption(args, i, w, err)) return false;
+      o.Host = w.Host;
+      o.Port = w.Port;
+      o.UdpPort = w.UdpPort;
     } else if (a == "--pdv") {
       if (!value(v)) return false;
       o.ButtonBox = v;
@@ -117,6 +127,29 @@ std::string SelfPath() {
 }
 
 }  // namespace
+
+bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port) {
+  const auto colon = Value.rfind(':');
+  int port = 0;
+  if (colon == std::string::npos || colon == 0 || !TryStrToInt(Value.substr(colon + 1), port) || port <= 0 ||
+      port > 65535)
+    return false;
+  Host = Value.substr(0, colon);
+  Port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Options, std::ostream& Err) {
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    if (Args[i] == "--host" || Args[i] == "--udp-port") {
+      if (!ParseAddressOption(Args, i, Options, Err)) return false;
+    } else {
+      Err << "orbrecorder: unknown option " << Args[i] << " (the window takes --host ADDR:PORT and --udp-port N)\n";
+      return false;
+    }
+  }
+  return true;
+}
 
 int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   THeadlessOptions o;

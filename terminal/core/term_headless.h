@@ -20,6 +20,7 @@
 // the trip holds those before and after).
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -27,5 +28,18 @@
 namespace orb {
 
 int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+
+// "ADDR:PORT" of --host; false when it is not one.
+bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port);
+
+// The windowed terminal's options: --host ADDR:PORT (the measuring computer,
+// in place of the settings' IP and Port) and --udp-port N (the block's
+// remote control). False, with the reason in Err, on any other option.
+struct TWindowOptions {
+  std::string Host;
+  std::uint16_t Port = 0;
+  int UdpPort = 0;
+};
+bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Options, std::ostream& Err);
 
 }  // namespace orb

@@ -225,10 +225,49 @@ void TTermMainForm::Tick(std::int64_t NowMs) {
     startEnabled_ = enabled;
     Changed();
   }
+  if (closePending_ && !BlockAnswering()) {
+    closePending_ = false;
+    Changed();
+    if (OnCloseReady) OnCloseReady();
+    return;
+  }
+  if (std::string wait = WaitText(); wait != waitText_) {
+    waitText_ = std::move(wait);
+    Changed();
+  }
+}
+
+bool TTermMainForm::BlockAnswering() const {
+  const TBlockController* b = engine_.BlockController();
+  return b && b->Busy();
+}
+
+std::string TTermMainForm::HostAddressText() const {
+  const TModes& m = engine_.Modes();
+  return MeasuringUnitName(m) + ": " + m.IP + ":" + std::to_string(m.Port);
+}
+
+std::string TTermMainForm::WaitText() const {
+  if (closed_) return {};
+  const std::string unit = MeasuringUnitName(engine_.Modes());
+  if (closePending_) return "Программа закроется, когда " + unit + " ответит на текущую команду...";
+  if (engine_.Capturing() || startEnabled_) return {};
+  const TBlockController* b = engine_.BlockController();
+  if (b && b->CountingDown()) return "Старт недоступен: ожидается запуск программы " + unit + "...";
+  return "Старт недоступен: ожидается ответ " + unit + " (инициализация)...";
 }
 
 bool TTermMainForm::CloseQuery() {
   if (closed_) return true;
+  // A command under way on the block's worker ends with its answer or its
+  // time-out; the close follows it instead of freezing the window meanwhile.
+  if (BlockAnswering()) {
+    if (!closePending_) {
+      closePending_ = true;
+      Changed();
+    }
+    return false;
+  }
   const TModes& m = engine_.Modes();
   bool asked = false;
   TCloseAction action = ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_, TPromptResult::Cancel, asked);

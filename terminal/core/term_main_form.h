@@ -145,8 +145,12 @@ class TTermMainForm : public IEngineObserver {
   void Activate(std::int64_t NowMs);
   // The loop's timer: the engine's timers and the button states.
   void Tick(std::int64_t NowMs);
-  // The close question; false: the program stays open.
+  // The close question; false: the program stays open. While the block
+  // answers a command the close waits for the answer (the window stays
+  // responsive and WaitText says so); OnCloseReady then closes the window.
   bool CloseQuery();
+  std::function<void()> OnCloseReady;
+  bool ClosePending() const { return closePending_; }
   // The end of the close (capture stopped, threads ended, settings written).
   void Close();
   // The desktop session ends: no question is asked. The block is powered off
@@ -204,6 +208,11 @@ class TTermMainForm : public IEngineObserver {
   const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }
   const std::vector<std::string>& InfoLines() const;
   std::string StartHint() const;  // " СТАРТ (F12)" / " СТОП (F11)"
+  // The measuring computer's address in use ("БИВ: 192.168.0.10:705").
+  std::string HostAddressText() const;
+  // What the program waits for before the start can be pressed or before it
+  // closes, for the status line ("" when it waits for nothing).
+  std::string WaitText() const;
   bool StartDown() const;
   bool PauseDown() const;
   std::string PauseHint() const;
@@ -228,6 +237,7 @@ class TTermMainForm : public IEngineObserver {
 
  private:
   void Changed();
+  bool BlockAnswering() const;
   void ShowPosition();
   void StopMeasuring();
   void PowerOffBIV();
@@ -237,6 +247,8 @@ class TTermMainForm : public IEngineObserver {
   TTerminalEngine& engine_;
   IUserPrompts& prompts_;
   TKindLook kind_;
+  bool closePending_ = false;
+  std::string waitText_;
   std::array<TStatusPanel, kStatusPanelCount> panels_;
   bool startEnabled_ = false;
   bool channelChosen_ = true;

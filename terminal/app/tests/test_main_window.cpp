@@ -129,15 +129,24 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
     // The block is initialised and its program started; the link comes up.
     // The block's commands run on their worker meanwhile, each waiting for
     // its time-out (about 10 s in all), while the window goes on.
+    // The status line says what the greyed start waits for.
     bool loopWhileBlockBusy = false;
+    QString waitShown;
     ASSERT_TRUE(PumpUntil(
         [&] {
           const TBlockController* b = engine.BlockController();
           loopWhileBlockBusy |= b && b->Busy();
+          if (!window.Action("start")->isEnabled() && waitShown.isEmpty() && !window.WaitLine()->isHidden()) {
+            waitShown = window.WaitLine()->text();
+            EXPECT_EQ(window.Action("start")->toolTip(), waitShown);
+          }
           return form.StartEnabled() && engine.LinkState() == stWork;
         },
         std::chrono::seconds(90)));
     EXPECT_TRUE(loopWhileBlockBusy);
+    EXPECT_TRUE(waitShown.startsWith("Старт недоступен: ожидается ")) << waitShown.toStdString();
+    EXPECT_TRUE(window.WaitLine()->isHidden());
+    EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
     EXPECT_TRUE(window.Action("start")->isEnabled());
     EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
@@ -200,6 +209,41 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
   TIniFile saved(ini);
   EXPECT_EQ(saved.ReadInteger("MainForm", "Width", 0), 1280);
   EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
+}
+
+// A close while the block answers its initialisation waits for the answer
+// with the window responsive and the status line saying so, then closes.
+TEST(TermMainWindow, ACloseDuringTheBlocksInitialisationWaitsForItsAnswerAndSaysSo) {
+  testing::TempDir root("orb-term-close");
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=close duration=600
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=0
+)"),
+                                                     3));
+  sim.Start();
+  const std::filesystem::path ini = root.Write(
+      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
+  TQtDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
+  TTerminalEngine engine(config, dispatcher, prompts);
+  TTermMainForm form(engine, prompts);
+  form.BlockMsgPort = sim.UdpPort();
+  form.Wait = [](int) {};
+  TTermMainWindow window(form);
+  window.GeometryFile = ini;
+  window.show();
+  ASSERT_TRUE(PumpUntil([&] {
+    const TBlockController* b = engine.BlockController();
+    return b && b->Busy();
+  }));
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(form.ClosePending());
+  EXPECT_EQ(window.WaitLine()->text(), "Программа закроется, когда БИВм ответит на текущую команду...");
+  EXPECT_EQ(prompts.Count(), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return !window.isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(form.ClosePending());
 }
 
 // A failure that leaves one of the window's slots comes up as a box under the

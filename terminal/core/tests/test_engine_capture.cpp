@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 #include "database/trip_files.h"
 #include "media/orb_files_info.h"
+#include "terminal/core/term_headless.h"
 #include "terminal/core/term_trip_params.h"
 #include "links/orb_file.h"
 #include "model/rail_objects.h"
@@ -280,6 +282,37 @@ TEST_F(EngineCapture, NoTripDirectoryAbortsTheStart) {
   }
   EXPECT_TRUE(aborted);
   EXPECT_TRUE(stopRecord);
+}
+
+// The windowed terminal's address options, as the headless run reads them.
+TEST(WindowOptions, HostAndBlockPortOrAClearError) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::string host;
+    int port, udp;
+    std::string error;
+  } cases[] = {
+      {{}, true, "", 0, 0, ""},
+      {{"--host", "127.0.0.1:40123", "--udp-port", "40124"}, true, "127.0.0.1", 40123, 40124, ""},
+      {{"--host", "127.0.0.1"}, false, "", 0, 0, "orbrecorder: --host takes ADDR:PORT\n"},
+      {{"--host", ":705"}, false, "", 0, 0, "orbrecorder: --host takes ADDR:PORT\n"},
+      {{"--udp-port", "70000"}, false, "", 0, 0, "orbrecorder: --udp-port takes a port number\n"},
+      {{"--udp-port"}, false, "", 0, 0, "orbrecorder: --udp-port needs a value\n"},
+      {{"--route", "db"}, false, "", 0, 0,
+       "orbrecorder: unknown option --route (the window takes --host ADDR:PORT and --udp-port N)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string() : c.args[0]);
+    TWindowOptions o;
+    std::ostringstream err;
+    EXPECT_EQ(ParseWindowOptions(c.args, o, err), c.ok);
+    EXPECT_EQ(err.str(), c.error);
+    if (!c.ok) continue;
+    EXPECT_EQ(o.Host, c.host);
+    EXPECT_EQ(o.Port, c.port);
+    EXPECT_EQ(o.UdpPort, c.udp);
+  }
 }
 
 // The route file kept with the demo is the one its program makes.
