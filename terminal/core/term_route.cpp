@@ -76,7 +76,7 @@ bool TRouteChoice::OpenDataBaseSession() {
       prompts_.ShowWarning(caption, "База данных этой версии не поддерживается Терминалом " + DeviceName() + "!" +
                                         kCRLF + kCRLF + "Файл БД: " + dm_->DataBaseName() + kCRLF +
                                         "Версия БД:  " + std::to_string(version) + kCRLF + kCRLF +
-                                        "Запустите \"Vezirevi vada zirera\" и обновите версию базы данных до " +
+                                        "Запустите редактор базы данных (Редактор БД, orbatlas) и обновите версию базы данных до " +
                                         std::to_string(TdtmdlORB::CurrentBDVersion()) + "...");
       dm_->DisConnect();
       return false;
@@ -94,7 +94,7 @@ bool TRouteChoice::OpenDataBaseSession() {
     const std::string head = connected ? "Файл не является базой данных ОРБ-АЛС или повреждён"
                                         : "Не удалось подключиться к базе данных";
     prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() + kCRLF +
-                                      "Запустите \"Vezirevi vada zirera\"...");
+                                      "Запустите редактор базы данных (Редактор БД, orbatlas)...");
     if (connected) {
       try {
         dm_->DisConnect();
