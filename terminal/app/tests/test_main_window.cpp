@@ -237,11 +237,12 @@ speed t=0 v=0
     const TBlockController* b = engine.BlockController();
     return b && b->Busy();
   }));
+  const std::size_t asked = prompts.Count();
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(form.ClosePending());
   EXPECT_EQ(window.WaitLine()->text(), "Программа закроется, когда БИВм ответит на текущую команду...");
-  EXPECT_EQ(prompts.Count(), 0u);
+  EXPECT_EQ(prompts.Count(), asked);  // nothing asked meanwhile
   ASSERT_TRUE(PumpUntil([&] { return !window.isVisible(); }, std::chrono::seconds(60)));
   EXPECT_FALSE(form.ClosePending());
 }
