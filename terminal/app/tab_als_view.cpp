@@ -8,6 +8,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "platform/format.h"
@@ -334,6 +336,21 @@ void TTabALSView::Refresh() {
   m.EndUpdate();
   fOscALSN.Sync();
   fOscALSEN.Sync();
+  RescaleOscOnRequest(true);
+  RescaleOscOnRequest(false);
+}
+
+void TTabALSView::RescaleOscOnRequest(bool First) {
+  const int k = First ? 0 : 1;
+  bool& request = First ? fModes.ResetScaleALSN : fModes.ResetScaleALS_EN;
+  const TTabSeries& s = First ? fModel.OscALSN() : fModel.OscALSEN();
+  if (!request || fAuto[k]->isChecked() || s.Empty()) return;
+  const double peak = std::max(std::abs(s.MaxY()), std::abs(s.MinY()));
+  if (!(peak > 0)) return;  // nothing to scale by yet
+  request = false;
+  // A tenth above the peak, in whole amperes of the scale.
+  SetSliderQuietly(fScale[k], OscScalePosition(peak * 1.1, fScale[k]->maximum()));
+  ApplyOscScale(First);
 }
 
 }  // namespace orb

@@ -43,6 +43,9 @@ class TTabALSView : public TTabView {
  private:
   QWidget* MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First);
   void ApplyOscScale(bool First);
+  // A rescale asked for (at the start, after a change of the oscillogram's
+  // kind): the hand scale takes the drawn signal's own range.
+  void RescaleOscOnRequest(bool First);
   void GraphLegendChanged(TTabSeries& Series, bool Active);
 
   TAlsTabModel& fModel;

@@ -139,6 +139,7 @@ TEST_F(TabViews, EveryViewOfAFedCaptureRendersWithItsTitle) {
 }
 
 TEST_F(TabViews, ControlsReachTheModels) {
+  InitialALSModes(engine->Modes());  // as the program starts
   ASSERT_TRUE(engine->StartCapture());
   Feed(30);
   TLiveTabs& tabs = views->Tabs();
@@ -151,6 +152,17 @@ TEST_F(TabViews, ControlsReachTheModels) {
   EXPECT_NE(tabs.Als().Graph().Options().DrawingByTime, byTime);
   EXPECT_EQ(engine->Modes().DrawingByTimeALS, tabs.Als().Graph().Options().DrawingByTime);
   EXPECT_EQ(als.Graph().Model.Axis(axBottom).Title, tabs.Als().Graph().BottomCaption());
+
+  // The oscillogram's hand scale starts from the signal's own range, not
+  // from the scale's end where a few amperes are a flat line.
+  const TTabSeries& osc = tabs.Als().OscALSN();
+  const double peak = std::max(std::abs(osc.MaxY()), std::abs(osc.MinY()));
+  ASSERT_GT(peak, 0);
+  const auto range = als.OscALSN().Model.EffectiveRange(axLeft);
+  EXPECT_GE(range.second, peak);
+  EXPECT_LE(range.second, std::ceil(peak * 1.1));
+  EXPECT_DOUBLE_EQ(range.first, -range.second);
+  EXPECT_FALSE(engine->Modes().ResetScaleALSN);
 
   // An oscillogram kind button sets the modes.
   int sent = 0;
