@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/table_headers.h"
+
 namespace orb {
 namespace {
 
@@ -29,6 +31,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
                    data);
   fGrid->verticalHeader()->setDefaultSectionSize(22);
   for (int c = 0; c < 5; ++c) fGrid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+  KeepHeaderTextsWhole(fGrid);
   dv->addWidget(fGrid);
   auto* params = new QGridLayout;
   const char* captions[] = {"Время проследования:", "Ордината шлейфа, км:", "Скорость проследования, км/ч:",

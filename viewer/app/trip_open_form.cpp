@@ -26,6 +26,8 @@
 #include "viewer/app/text_editor_form.h"
 #include "widgets/qt_dispatcher.h"
 
+#include "widgets/table_headers.h"
+
 namespace orb {
 
 namespace {
@@ -156,6 +158,7 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->setDefaultSectionSize(20);
     g->horizontalHeader()->setStretchLastSection(true);
+    KeepHeaderTextsWhole(g);
     return g;
   };
   fDistricts = grid({"Участок", "Ж. д.", "ШЧ", "Направление", "Тяга"});

@@ -47,6 +47,7 @@
 #include "widgets/branch_scheme.h"
 #include "widgets/event_guard.h"
 #include "widgets/help_window.h"
+#include "widgets/tests/layout_check.h"
 #include "widgets/tests/message_boxes.h"
 #include "widgets/tests/typing.h"
 
@@ -381,6 +382,19 @@ TEST_F(MainWindowTest, OpensABranchFindsAStationAndRenders) {
     EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Гамма");
     w.TreeLevel(2);
     w.SetTreeMode(false);
+
+    // The window fits both screen sizes with a station chosen: nothing of its
+    // lists, parameter panel and tool bar is cut off (the images stay in the
+    // test's folder).
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+      const std::string file = "orbatlas_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      EXPECT_FALSE(testing::RenderAtSize(w, size, file).isNull());
+      EXPECT_LE(w.width(), size.width()) << file;
+      EXPECT_LE(w.height(), size.height()) << file;
+      const QStringList clipped = testing::ClippedTexts(w);
+      EXPECT_TRUE(clipped.isEmpty()) << file << ":\n" << clipped.join('\n').toStdString();
+    }
+    w.resize(1200, 800);
 
     QImage image = w.grab().toImage();
     EXPECT_FALSE(image.isNull());

@@ -37,6 +37,7 @@
 #include "testing/pty_pair.h"
 #include "testing/temp_dir.h"
 #include "widgets/qt_dispatcher.h"
+#include "widgets/tests/layout_check.h"
 // clang-format on
 #undef signals
 
@@ -161,6 +162,24 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     for (const auto& f : std::filesystem::directory_iterator(trip))
       raw += f.path().extension() == ".sautcd" && std::filesystem::file_size(f.path()) > 1440;
     EXPECT_GE(raw, 1);
+
+    // Every page with the trip's data fits the screens of the car's
+    // computers: rendered at both sizes (the images stay in the test's
+    // folder), no label, button, tab or table header is cut off.
+    QTabWidget* pages = window.Pages();
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+      for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i)) continue;
+        pages->setCurrentIndex(i);
+        const std::string name = "terminal_page" + std::to_string(i) + "_" + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height());
+        EXPECT_FALSE(testing::RenderAtSize(window, size, name).isNull()) << name;
+        EXPECT_LE(window.width(), size.width()) << name;
+        EXPECT_LE(window.height(), size.height()) << name;
+        const QStringList clipped = testing::ClippedTexts(window);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ":\n" << clipped.join('\n').toStdString();
+      }
+    }
     EXPECT_TRUE(window.close());
   }
 }

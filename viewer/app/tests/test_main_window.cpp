@@ -20,6 +20,7 @@
 #include "viewer/app/viewer_guard.h"
 #include "viewer/core/tests/synthetic_trip.h"
 #include "widgets/event_guard.h"
+#include "widgets/tests/layout_check.h"
 #include "widgets/tests/message_boxes.h"
 #include "widgets/tests/typing.h"
 
@@ -70,6 +71,21 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     w.show();
     EXPECT_FALSE(w.MainPanelVisible());  // the trip-open form first
     testing::RenderToFile(w, "main_window_start");
+    // The window fits both screen sizes, the trip-open form first, then every
+    // page of an opened trip; the images stay in the test's folder.
+    auto fits = [&w](const std::string& name) {
+      for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+        const std::string file = name + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_TRUE(testing::HasContent(testing::RenderAtSize(w, size, file))) << file;
+        EXPECT_LE(w.width(), size.width()) << file;
+        EXPECT_LE(w.height(), size.height()) << file;
+        const QStringList clipped = testing::ClippedTexts(w);
+        EXPECT_TRUE(clipped.isEmpty()) << file << ":\n" << clipped.join('\n').toStdString();
+      }
+    };
+    w.OpenModel().OpenDataDirectory(dir.Str("data"));
+    w.TripOpenForm()->SelectData();
+    fits("viewer_trip_open");
 
     w.OpenModel().OpenDataDirectory(dir.Str("data"));
     w.TripOpenForm()->SelectData();
@@ -96,6 +112,11 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     EXPECT_DOUBLE_EQ(w.NavLine()->BarX(), kmBar);
     QApplication::processEvents();
     EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "main_window")));
+    for (int i = 0; i < w.Pages()->count(); ++i) {
+      if (!w.Pages()->isTabVisible(i)) continue;
+      w.Pages()->setCurrentIndex(i);
+      fits("viewer_page" + std::to_string(i));
+    }
   }
   TIniFile ini(dir / "orbview.ini", TIniEncoding::Utf8);
   EXPECT_EQ(ini.ReadString("Viewer", "SelectTime", ""), "1");

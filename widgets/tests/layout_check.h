@@ -1,0 +1,114 @@
+// Layout checks of the window tests: a window rendered at a screen size into
+// a PNG of the test's run folder (kept as the test's artefact), and the texts
+// of its labels, buttons, tab bars and table headers that do not fit where
+// they stand (a text cut off or elided); the status line's passing notices
+// are left out.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSize>
+#include <QStatusBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QWidget>
+#include <string>
+
+namespace orb::testing {
+
+// The widget at Size (a top-level window as large as the screen it is shown
+// on), rendered into "<Name>.png" in the working folder.
+inline QImage RenderAtSize(QWidget& w, QSize Size, const std::string& Name) {
+  w.ensurePolished();
+  w.resize(Size);
+  if (!w.isVisible()) w.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QImage img = w.grab().toImage();
+  img.save(QString::fromStdString(Name + ".png"));
+  return img;
+}
+
+namespace detail {
+
+inline int WidestLine(const QFontMetrics& m, const QString& text) {
+  int w = 0;
+  for (const QString& line : text.split('\n')) w = std::max(w, m.horizontalAdvance(line));
+  return w;
+}
+
+inline QString Plain(QString text) {
+  text.remove('&');
+  return text;
+}
+
+}  // namespace detail
+
+// The texts under Root, shown now, that are wider (or, with several lines,
+// taller) than the room they have: "<class> '<text>' needs N px, has M".
+inline QStringList ClippedTexts(QWidget& Root) {
+  QStringList out;
+  auto note = [&](const QWidget* w, const QString& text, int need, int have) {
+    out << QStringLiteral("%1 '%2' needs %3 px, has %4")
+               .arg(QString::fromLatin1(w->metaObject()->className()), text.simplified())
+               .arg(need)
+               .arg(have);
+  };
+  for (QLabel* l : Root.findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(&Root) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())) continue;
+    // The status line's passing notices are not the window's own texts.
+    if (qobject_cast<QStatusBar*>(l->parentWidget())) continue;
+    const QFontMetrics m(l->font());
+    const int room = l->contentsRect().width() - 2 * std::max(0, l->margin()) - std::max(0, l->indent());
+    const QString text = detail::Plain(l->text());
+    const int need = detail::WidestLine(m, text);
+    if (need > room + 1) note(l, text, need, room);
+    const int lines = static_cast<int>(text.count('\n')) + 1;
+    if (lines > 1 && lines * m.lineSpacing() > l->contentsRect().height() + 2)
+      note(l, text, lines * m.lineSpacing(), l->contentsRect().height());
+  }
+  for (QAbstractButton* b : Root.findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(&Root) || b->text().isEmpty() || qobject_cast<QTabBar*>(b->parentWidget())) continue;
+    const QString text = detail::Plain(b->text());
+    const QFontMetrics m(b->font());
+    int need = detail::WidestLine(m, text);
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+      need += b->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+    else
+      need += 4;
+    if (!b->icon().isNull()) need += b->iconSize().width();
+    if (need > b->width()) note(b, text, need, b->width());
+  }
+  for (QTabBar* t : Root.findChildren<QTabBar*>()) {
+    if (!t->isVisibleTo(&Root)) continue;
+    const QFontMetrics m(t->font());
+    for (int i = 0; i < t->count(); ++i) {
+      if (!t->isTabVisible(i)) continue;
+      const int need = m.horizontalAdvance(detail::Plain(t->tabText(i)));
+      if (need > t->tabRect(i).width() - 4) note(t, t->tabText(i), need, t->tabRect(i).width());
+    }
+  }
+  for (QTableView* v : Root.findChildren<QTableView*>()) {
+    if (!v->isVisibleTo(&Root) || !v->model()) continue;
+    QHeaderView* h = v->horizontalHeader();
+    if (!h->isVisible()) continue;
+    const QFontMetrics m(h->font());
+    for (int c = 0; c < v->model()->columnCount(); ++c) {
+      if (h->isSectionHidden(c)) continue;
+      const QString text = v->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      const int need = detail::WidestLine(m, text) + 6;
+      if (need > h->sectionSize(c)) note(h, text, need, h->sectionSize(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace orb::testing
