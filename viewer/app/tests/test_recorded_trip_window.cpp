@@ -17,7 +17,16 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cctype>
+#include <set>
+
+#include "media/global_log.h"
+#include "reports/protocol_options.h"
+#include "terminal/core/term_main_form.h"
+#include "terminal/core/term_version.h"
+#include "editor/core/editor_start.h"
 #include "testing/temp_dir.h"
+#include "viewer/core/viewer_settings.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
@@ -108,6 +117,42 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
   ASSERT_NE(again.Markers().Markers(), nullptr);
   EXPECT_EQ(again.Markers().Markers()->MarkersCount(), 1);
   EXPECT_FALSE(again.Markers().Grid().Text(2, 1).empty());  // the ordinate text
+
+  // A demo run names nothing with a stand-in word: the three programs'
+  // window titles, the protocol's forms and the names of the files the run
+  // left in the trip and the install roots hold only Russian words, the
+  // programs' and the system's names and the files' extensions.
+  // (The title without the trip's folder, which names the test's own folder.)
+  const QString title = again.windowTitle();
+  std::vector<std::string> names = {title.left(title.indexOf('[')).toStdString(), kEditorTitle, cGlobalLog::FileName,
+                                    SettingsFileName("orbview").filename().string()};
+  for (const std::uint8_t kind : {0, 1, 2, 3, 100}) names.push_back(KindLook(kind, OwnVersionText()).Caption);
+  for (const int kind : {1, kTypeWagonTOLM}) {  // every standard form of both device kinds
+    TProtocolOptions forms(TProtocolScope{kind, true, true}, DefaultProtocolFormsDir(), "");
+    for (int i = 0; i < forms.Presets().Count(); ++i) names.push_back(forms.Presets().Strings(i));
+  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+    names.push_back(e.path().filename().string());
+  const std::set<std::string> allowed = {"orb",    "orbsn", "orbrslt", "orbrt",  "orbbr",       "saut",    "sautcd",
+                                         "orbmrkrs", "wav", "log",     "ini",    "txt",         "rtf",     "pforb",
+                                         "pdf",    "doc",   "orbview", "orbatlas", "orbrecorder", "orbclbr", "lock",
+                                         "view",   "recorder", "root", "bak",   "fdb",         "registry", "DataFiles",
+                                         "ORBResults", "CALIBRATE", "SoundMarkers"};
+  std::size_t looked = 0;
+  for (const std::string& name : names) {
+    ++looked;
+    std::string word;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+      const char c = i < name.size() ? name[i] : ' ';
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        word += c;
+        continue;
+      }
+      if (word.size() >= 3 && !allowed.count(word)) ADD_FAILURE() << "\"" << word << "\" in \"" << name << "\"";
+      word.clear();
+    }
+  }
+  EXPECT_GT(looked, 20u);
 }
 
 }  // namespace
