@@ -237,9 +237,6 @@ class TdtmdlORB {
   void ExecScript(const TStringList& script);
   // Runs a script file (UTF-8) without validating it.
   void ExecScript(const std::filesystem::path& fileName);
-  // Kept for the callers that still name them; they do nothing.
-  void CheckUser(const std::string&) {}
-  void ExecScriptWithISQL(const std::string&, const TScriptProgressProc&) {}
 
   // ---- preferences ----
   void GetBDPreferences();

@@ -150,8 +150,6 @@ class TALSNProcessing {
   void SetFrameCounter(std::int64_t Count) { fFrameCounter = Count; }
 
   // --- Start of a measurement / clearing the tab.
-  // Empties the first three display arrays.
-  void ClearALSNOscArrays();
   void ResetALSNOscAccum();
   void ResetALSENOscAccum();
   // Empties the current graph; its last index becomes 0.

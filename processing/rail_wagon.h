@@ -178,7 +178,6 @@ class TRailWagon : public TProcessBlock {
   float ExactWay(int Index) const;
   std::int64_t ExCorrSmpl(int Index) const;
   float DMPWay() const { return fDMPWay; }
-  float DMPWayAt(int Index) const;
   std::int64_t DMPCorrSmpl(int Index) const;
   bool OverFIFO_DMP() const { return fOverFIFO_DMP; }
   TResolutionDMP ResolutionDMP() const { return fResolutionDMP; }
@@ -268,7 +267,6 @@ class TRailWagon : public TProcessBlock {
   std::int64_t fBlockCountDMP = 0;
   bool fOverFIFO_DMP = false;
   std::int64_t fOldCountDMP = 0;
-  std::array<float, kDMPMaxPoints> fDMPWayArr{};
   std::array<std::int64_t, kDMPMaxPoints> fDMPCorrSmplArr{};
   std::int64_t fPrevFrameSamplesDMP = 0;
   std::int64_t fDeltaSamplesFrameDMP = 0;

@@ -233,7 +233,6 @@ class TSAUT {
   TSAUTCalibrKoef SettingsKoef() const;
   double AltitudeFactor(int k) const;  // 0 taken as 1
   TSAUTFileHeader MakeHeader() const;
-  void CheckOutArrays() const;
   TSAUTArrays OutArrays() const;
 
   TSetsView& fSets;
