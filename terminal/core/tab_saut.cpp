@@ -90,7 +90,7 @@ double TSautTabModel::CurrentFactor(int Carrier) const {
 }
 
 TSautTabModel::TGrid TSautTabModel::FormatRows(const TSAUTOutInf& Inf, const double (&Factor)[kSAUTCarriers]) {
-  TGrid g{};
+  TGrid g;  // every cell an empty text (clang 14 with the sanitizers crashes on "g{}")
   for (int k = 0; k < kSAUTCarriers; ++k) g[static_cast<std::size_t>(k)][0] = kCarrierTexts[k];
   auto fill = [&](int k, const char* loop, float samples, float len, bool narrow) {
     auto& row = g[static_cast<std::size_t>(k)];
