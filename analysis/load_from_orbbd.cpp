@@ -135,6 +135,26 @@ std::string ENHeaderCaption(std::int32_t TypeALS_EN) {
   return "Параметры сигнала АЛС-ЕН (" + name + ")";
 }
 
+bool ItemStartTime(const std::string& Text, TDateTime Day, TDateTime& Result) {
+  if (TryStrToDateTime(Text, Result, UserFormatSettings())) return true;
+  // "hh:nn[:ss]": the time alone, on the day of Day.
+  int part[3] = {0, 0, 0}, parts = 0;
+  std::size_t i = 0;
+  const std::string t = Trim(Text);
+  while (i < t.size() && parts < 3) {
+    int v = 0, digits = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && digits < 3; ++i, ++digits) v = v * 10 + (t[i] - '0');
+    if (digits == 0) return false;
+    part[parts++] = v;
+    if (i < t.size() && t[i] != ':') return false;
+    if (i < t.size()) ++i;
+  }
+  TDateTime time = 0;
+  if (i < t.size() || parts < 2 || !TryEncodeTime(part[0], part[1], part[2], 0, time)) return false;
+  Result = std::floor(Day) + time;
+  return true;
+}
+
 std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon) { return TypeWagon <= 3 || TypeWagon == 100 ? TypeWagon : 1; }
 
 std::int32_t DecimKoeffDMPOfLength(double MainLen) {
@@ -167,6 +187,11 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
     fTrip->Markers = std::make_shared<TORBMarkers>(fTrip->PathFile, TSoundWindow{}, nullptr,
                                                   fSettings.ReadOnly || !TripFolderWritable(fTrip->PathFile));
     for (const std::string& n : fTrip->Markers->Notes()) Note(n);
+    fTrip->Markers->SetUseDirectSound(fSettings.UseDirectSound);
+    fTrip->Markers->SetInDeviceIndex(static_cast<unsigned>(std::max(fSettings.InputDevice, 0)));
+    fTrip->Markers->SetOutDeviceIndex(static_cast<unsigned>(std::max(fSettings.OutputDevice, 0)));
+    fTrip->Markers->SetInputLevel(fSettings.InputLevel);
+    fTrip->Markers->SetOutputLevel(fSettings.OutputLevel);
   } catch (const std::exception& e) {
     Note(std::string("Метки поездки не открыты: ") + e.what());
   }
@@ -186,6 +211,11 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   fDrawer->SetBranches(fBranches.get());
   fRoute = std::make_unique<TBranchDrawerRoute>(*fDrawer);
   fWagon->SetRoute(fRoute.get());
+  fRouteLink.Trip = fTrip;
+  fTrip->DistanceToOrdin = [this](double Distance) { return fDrawer->DistanceToOrdin(Distance); };
+  fTrip->OrdinText = [this](double Ordinate, int OrdinType) {
+    return fBranches->StringFromOrdinate(static_cast<float>(Ordinate), static_cast<TOrdinType>(OrdinType), ',');
+  };
   try {
     SetUpRoute(SessionBranch);
     Log("Загрузка информации о БУ и РЦ");
@@ -217,6 +247,12 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
 }
 
 TStreamORBBD::~TStreamORBBD() = default;
+
+TStreamORBBD::TRouteLink::~TRouteLink() {
+  if (!Trip) return;
+  Trip->DistanceToOrdin = nullptr;
+  Trip->OrdinText = nullptr;
+}
 
 void TStreamORBBD::Note(const std::string& Line) {
   fNotes.push_back(Line);
@@ -369,7 +405,7 @@ void FillElement(TNumObj& n, const TBlockResults* R, const TRailObject* O, int e
   n = TNumObj{};
   n.RCIndex = entry;
   n.ParentName = O ? O->ObjName() : std::string();
-  n.FullName = R ? R->ObjName() : std::string();
+  n.FullName = R ? R->FullName() : std::string();
   n.ParentType = R ? R->Params().ParentType : ParentTypeOf(O);
   const THaul* H = nullptr;
   auto fromHaul = [&](const THaul* h) {
@@ -406,6 +442,7 @@ void FillElement(TNumObj& n, const TBlockResults* R, const TRailObject* O, int e
     H = way ? As<THaul>(way->RailParent()) : nullptr;
     n.Even = pp.GetOddEvenCaption(b->Params().Even);
     n.NameBU = b->Params().Name;
+    n.SignalOffset = b->Params().SignalOffset;
     n.NameObj = H ? H->Params().Name : std::string();
     fromHaul(H);
     n.RoadName = b->Params().RoadName;
@@ -425,6 +462,7 @@ void FillElement(TNumObj& n, const TBlockResults* R, const TRailObject* O, int e
       n.FirstRCInBU = B->Params().Name != st.lastBlockName;
       st.lastBlockName = B->Params().Name;
       n.NameBU = B->Params().Name;
+      n.SignalOffset = B->Params().SignalOffset;
       n.RoadName = B->Params().RoadName;
       n.Division = IntToStr(B->Params().Division);
     }
@@ -533,7 +571,7 @@ void TStreamORBBD::BuildEntries() {
     if (j != -1 && r > 0) {
       const TDataBreak& br = fFiles->GetDataBreak(j);
       TDateTime itemStart = 0;
-      if (TryStrToDateTime(P.StartTime, itemStart, UserFormatSettings()) && br.Time <= itemStart) {
+      if (ItemStartTime(P.StartTime, br.Time, itemStart) && br.Time <= itemStart) {
         const TBlockResultsParams& prev = item(r - 1);
         if (P.BeginDistance - prev.EndDistance > 0.001) {
           const int i = addEntry();
@@ -756,7 +794,10 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
     try {
+      // The entry's own distance per count places its points between the
+      // entry's measured borders; the computed one serves entries without it.
       fWagon->CalculateDistanceKoeff();
+      fWagon->SetKs(fTrip->Data[static_cast<std::size_t>(i)].distPerCount);
       LoadEntry(i);
       Log("Количество точек АЛСН " + IntToStr(static_cast<long long>(fTrip->DataPoint.size())));
     } catch (const std::exception& e) {
@@ -815,9 +856,9 @@ void TStreamORBBD::LoadEntry(int i) {
       d.KPIDist = static_cast<float>(fWagon->KPIRouteDistance());
       d.Ord = static_cast<float>(fWagon->RouteOrdinate());
       d.KPIOrd = static_cast<float>(fWagon->KPIRouteOrdinate());
-      d.OrdP = OrdText(d.Ord, "");
-      d.KPIOrdP = OrdText(d.KPIOrd, "");
-      d.Time = fMainSet.StartTime + fBlock->Time;
+      d.OrdP = OrdText(d.Ord, ",");
+      d.KPIOrdP = OrdText(d.KPIOrd, ",");
+      d.Time = fWagon->Time();
       for (int s = 0; s < kSubSamples; ++s) {
         fTrip->XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
       }
@@ -918,8 +959,8 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   D.KPIDist = P.KPIDistance;
   D.Ord = P.Ordinate;
   D.KPIOrd = P.KPIOrdinate;
-  D.OrdP = OrdText(D.Ord, "");
-  D.KPIOrdP = OrdText(D.KPIOrd, "");
+  D.OrdP = OrdText(D.Ord, ",");
+  D.KPIOrdP = OrdText(D.KPIOrd, ",");
   D.Speed = fWagon->CurrentSpeed();
   D.Time = fWagon->SampleTime(0);
   D.GeoParams = blk.GEO_Part;
@@ -969,7 +1010,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
       x.Time = e.Time;
       x.KPIDist = e.Distance;
       x.KPIOrd = e.Ordinate;
-      x.KPIOrdP = OrdText(e.Ordinate, "");
+      x.KPIOrdP = OrdText(e.Ordinate, ",");
       fTrip->ALSEN.push_back(std::move(x));
     }
     fALSENList.clear();

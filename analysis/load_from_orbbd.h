@@ -65,6 +65,10 @@ struct TLoaderSettings {
   bool UseBlocksCache = false;
   std::int32_t TypeALS_EN = 0;  // line type of the ALS-EN code table
   TFaultLimits Limits;          // Limits.TypeWagon: the viewer's wagon kind ([Modes] TypeWagon)
+  // [Sound]: the markers' voice clips.
+  bool UseDirectSound = true;
+  int InputDevice = 0, OutputDevice = 0;  // a negative index counts as 0
+  int InputLevel = 100, OutputLevel = 100;
   bool WriteLoadLog = WriteLogEnabled;
   std::string LoadLogFolder;    // empty: beside the program
   bool ReadOnly = false;        // nothing is written into the trip folder (markers)
@@ -101,6 +105,10 @@ std::string ENHeaderCaption(std::int32_t TypeALS_EN);
 // calibration (an information part longer than 136 bytes).
 TSAUT SAUTPointOfFile(const TSAUTPointFile& File, const TAltitudeSignal& AltitudeFactors);
 
+// The start time of a route item from its text: a date and time, or the
+// time alone ("hh:nn[:ss]") taken on the day of Day. False for another text.
+bool ItemStartTime(const std::string& Text, TDateTime Day, TDateTime& Result);
+
 // The wagon kind of a settings block: 0..3 and 100 as they are, else 1.
 std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon);
 // Round(MainLen / 2) (halves to even) kept within 10..200.
@@ -121,8 +129,11 @@ class TStreamORBBD {
   // when the constructor was cancelled.
   void Execute(bool OnlyChangeChannel);
   // The trip record the loaded trip was moved into (the loader reads and
-  // writes that one from now on).
-  void Rebind(TInfoDB& Trip) { fTrip = &Trip; }
+  // writes that one from now on; its route readers go with it).
+  void Rebind(TInfoDB& Trip) {
+    fTrip = &Trip;
+    fRouteLink.Trip = &Trip;
+  }
   // The fault search again (after the limits changed): the same result for
   // the same limits, however often it runs.
   void UpdateRCFailAndAVG();
@@ -199,6 +210,16 @@ class TStreamORBBD {
 
   TInfoDB* fTrip;
   TLoaderSettings fSettings;
+  // Unbinds the trip record's route ordinates from this loader when it goes
+  // (also when its constructor fails).
+  struct TRouteLink {
+    TInfoDB* Trip = nullptr;
+    TRouteLink() = default;
+    TRouteLink(const TRouteLink&) = delete;
+    TRouteLink& operator=(const TRouteLink&) = delete;
+    ~TRouteLink();
+  };
+  TRouteLink fRouteLink;
   ILoaderHost* fHost;
   ILoaderHost fNoHost;
 

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ struct TNumObj {
   bool FirstRCInBU = false;
   std::int64_t CorrSample = 0;
   bool AddToReport = false;
+  // Offset of the block section's signal against the end of its last
+  // circuit (m); 0 outside a block section.
+  std::int16_t SignalOffset = 0;
 };
 
 // Results of one entry.
@@ -210,6 +214,12 @@ struct TInfoDB {
   std::vector<TXAxisValue> XAxis;
   std::vector<TDistrict> Districts;
   std::vector<TBU> BUList;
+  // The route's ordinate of a route distance (the route drawer's) and the
+  // text of an ordinate in a notation (TOrdinType, "," as separator), set by
+  // the loader that filled the record for as long as it lives; empty
+  // functions otherwise.
+  std::function<double(double Distance)> DistanceToOrdin;
+  std::function<std::string(double Ordinate, int OrdinType)> OrdinText;
 };
 
 // ---------------------------------------------------------------------------

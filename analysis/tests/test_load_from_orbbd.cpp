@@ -14,6 +14,7 @@
 #include "model/rail_objects_streams.h"
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
+#include "testing/trips/junction_trip.h"
 #include "testing/trips/trip_recording.h"
 
 namespace orb::analysis {
@@ -353,6 +354,94 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   OpenTripFolder(writable, folder);
   EXPECT_EQ(writable.SnFileName, "0,000 - 1,000.orbsn");
   EXPECT_TRUE(fs::exists(folder + "/0,000 - 1,000.orbsn"));
+}
+
+// A session on a route whose ordinates rise, jump and fall, with distances
+// the car's counts cover only in part, a break between two recording files
+// and results that carry their start as the time of day.
+TEST(TripLoader, SessionEntriesTakeTheirOwnDistancePerCountAndTheRouteOrdinates) {
+  testing::TempDir dir{"orb-junction"};
+  const testing::JunctionTrip j(dir.Str("trip"));
+  TInfoDB trip;
+  OpenTripFolder(trip, dir.Str("trip"));
+  ASSERT_FALSE(trip.SnFileName.empty());
+  auto loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{});
+  loader->Execute(false);
+  ASSERT_GE(trip.Count, 7);
+
+  int results = 0, breaks = 0;
+  for (int i = 0; i < trip.Count; ++i) {
+    const TData& d = trip.Data[static_cast<std::size_t>(i)];
+    const TBlockResultsParams& a = trip.ArrObj[static_cast<std::size_t>(i)];
+    if (d.RouteBreak) {
+      ++breaks;
+      continue;
+    }
+    if (d.BlockResNumber < 0 || a.BlockResKey == -1) continue;
+    ++results;
+    // The last block read lies at the entry's end: the entry's own distance
+    // per count, not the car's.
+    EXPECT_NEAR(d.Dist, a.EndDistance, 2.5 * testing::JunctionTrip::kBlockKm * testing::JunctionTrip::kStretch) << i;
+    // Times count from the trip's start; the km-picket texts carry ",".
+    EXPECT_GT(d.Time, 0) << i;
+    EXPECT_LT(d.Time * 86400, 0.448 * static_cast<double>(j.rec.Blocks) + 1) << i;
+    EXPECT_NE(d.OrdP.find(','), std::string::npos) << d.OrdP;
+  }
+  EXPECT_EQ(results, 6);
+  // The time-of-day start of C's result after the second file began.
+  EXPECT_EQ(breaks, 1);
+
+  // The ordinates of the route itself: rising on the first haul, falling
+  // on the second, and the viewer's ordinate of a distance is the route's.
+  ASSERT_TRUE(trip.DistanceToOrdin);
+  EXPECT_NEAR(trip.DistanceToOrdin(0.0), 10.2, 0.01);
+  EXPECT_NEAR(trip.DistanceToOrdin(j.RouteLength), 4.6, 0.01);
+  for (const TDataPoint& p : trip.DataPoint) {
+    EXPECT_NEAR(p.Ord, trip.DistanceToOrdin(p.Dist), 0.002) << p.Dist;
+    // Decoded points with ",", the two points across the break with "км".
+    EXPECT_NE(p.OrdP.find(p.ALSN.FrTp != 0 ? "," : "км"), std::string::npos) << p.OrdP;
+  }
+  EXPECT_EQ(trip.OrdinText(12.345, 1), "13км,4пк+45м");
+
+  // The full name of a result is its parents' chain; the circuit's block
+  // section carries its signal's offset.
+  bool circuit = false;
+  for (const TNumObj& o : trip.NumObj) {
+    if (o.NameRC != "1П") continue;
+    circuit = true;
+    EXPECT_EQ(o.FullName.rfind("A - B", 0), 0u) << o.FullName;
+    EXPECT_NE(o.FullName.find("1П"), std::string::npos) << o.FullName;
+    EXPECT_EQ(o.SignalOffset, 50);
+  }
+  EXPECT_TRUE(circuit);
+
+  // The loader gone, the trip keeps no link to its route.
+  loader.reset();
+  EXPECT_FALSE(trip.DistanceToOrdin);
+  EXPECT_FALSE(trip.OrdinText);
+}
+
+TEST(TripLoaderSetUp, ItemStartTimes) {
+  const TDateTime day = EncodeDateTime(2025, 1, 15, 10, 0, 0, 0);
+  struct Case {
+    const char* text;
+    bool ok;
+    TDateTime want;
+  } cases[] = {
+      {"15.01.2025 10:01:02", true, EncodeDateTime(2025, 1, 15, 10, 1, 2, 0)},
+      {"09:31:00", true, EncodeDateTime(2025, 1, 15, 9, 31, 0, 0)},
+      {"09:31", true, EncodeDateTime(2025, 1, 15, 9, 31, 0, 0)},
+      {"25:00:00", false, 0},
+      {"", false, 0},
+      {"9.31", false, 0},
+  };
+  for (const Case& c : cases) {
+    TDateTime t = 0;
+    EXPECT_EQ(ItemStartTime(c.text, day + 0.3, t), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(t, c.want, 1e-9) << c.text;
+    }
+  }
 }
 
 TEST(TripLoaderSetUp, WagonKindDecimationAndCaption) {

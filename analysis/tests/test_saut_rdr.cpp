@@ -62,6 +62,51 @@ TEST(SautFinder, ValidFilesByKilometre) {
   EXPECT_EQ(c_SautFinder(empty.Str("x.orb")).FileCount(), 0);
 }
 
+TEST(SautReader, ShortLastArrayOpensAndReadsAsZeros) {
+  testing::TempDir dir{"orb-saut"};
+  TSAUTFileHeader h;
+  h.FileName = "r";
+  h.ArrCount = 4;
+  TSAUTArrays arrays;
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    const float base = static_cast<float>(10 * k);
+    arrays[k] = {base + 1, base + 2, base + 3, base + 4};
+  }
+  TSAUTOutInf inf;
+  inf.Km = 3.5f;
+  auto bytes = SAUTPointBytes(h, inf, TSAUTCalibrKoef{}, arrays);
+  bytes.resize(bytes.size() - 8);  // the 13 kHz array, last in the file, keeps two values
+  testing::WriteFileBytes(dir / "short.saut", bytes);
+  auto five = bytes;
+  five.resize(five.size() - 12);  // into the fifth array
+  testing::WriteFileBytes(dir / "cut.saut", five);
+  testing::WriteFileBytes(dir / "x.orb", "");
+
+  c_SautReader r(dir.Str("short.saut"));
+  EXPECT_EQ(r.ErrCode(), 0);
+  EXPECT_EQ(r.SAUT13(), nullptr);  // not open yet
+  EXPECT_EQ(r.FileName(), "r");
+  ASSERT_TRUE(r.TryOpen(0));
+  EXPECT_FLOAT_EQ(r.SautInf().OutInf.Km, 3.5f);
+  const float* s13 = r.SAUT13();
+  ASSERT_NE(s13, nullptr);
+  EXPECT_EQ(std::vector<float>(s13, s13 + r.Count()), (std::vector<float>{1, 2, 0, 0}));
+  const float* s19 = r.SAUT19();
+  EXPECT_EQ(r.SAUT23(), s19);  // one buffer: the second array replaces the first
+  EXPECT_FLOAT_EQ(s19[0], 21);
+
+  c_SautReader cut(dir.Str("cut.saut"));
+  EXPECT_EQ(cut.ErrCode(), 2);
+  EXPECT_FALSE(cut.TryOpen(0));
+  EXPECT_EQ(cut.SAUT19(), nullptr);
+
+  // The finder lists the short file with its zero tail, not the cut one.
+  c_SautFinder finder(dir.Str("x.orb"));
+  ASSERT_EQ(finder.FileCount(), 1);
+  EXPECT_EQ(finder.GetReader(0)->Point.Arrays[0], (std::vector<float>{1, 2, 0, 0}));
+  EXPECT_EQ(finder.GetReader(0)->Point.Arrays[kSAUTAxisArray], arrays[kSAUTAxisArray]);
+}
+
 TEST(SautFinder, PointsOfATripAreBoundToTheirEntry) {
   testing::TempDir dir{"orb-trip"};
   signals::Scenario sc;

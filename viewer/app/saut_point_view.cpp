@@ -88,6 +88,20 @@ void TSautPointView::SetPoints(const std::vector<analysis::TSAUT>& Points, TSAUT
   Refresh();
 }
 
+void TSautPointView::Select(int Index) {
+  if (!fModel || Index < 0 || Index >= static_cast<int>(fModel->ListItems().size()) || !fModel->ListEnabled()) return;
+  if (Index != fModel->ListIndex()) fModel->Select(Index);
+  fList->blockSignals(true);
+  fList->setCurrentRow(fModel->ListIndex());
+  fList->blockSignals(false);
+  Refresh();
+}
+
+void TSautPointView::ShowListAndChart(bool Show) {
+  fList->setVisible(Show);
+  fChart->setVisible(Show);
+}
+
 void TSautPointView::Refresh() {
   CopyGrid(fModel->PlaceGrid(), fPlace);
   CopyGrid(fModel->ParamGrid(), fParam);

@@ -28,6 +28,11 @@ class TSautPointView : public QWidget {
   // replaced first).
   void SetPoints(const std::vector<analysis::TSAUT>& Points, TSAUTCurrentLimits Limits);
   TSautView* Model() const { return fModel.get(); }
+  // Shows point Index of the list (the page's own list follows the
+  // navigation); nothing outside it.
+  void Select(int Index);
+  // The view's own list and chart, hidden where a page has its own.
+  void ShowListAndChart(bool Show);
 
   QListWidget* List() const { return fList; }
   QTableWidget* PlaceGrid() const { return fPlace; }

@@ -17,6 +17,7 @@
 
 #include "platform/format.h"
 #include "viewer/app/result_grid_view.h"
+#include "viewer/app/saut_point_view.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
@@ -146,7 +147,15 @@ void TSignalPagesView::BuildALS() {
   grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу параметров движения"));
   grids->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, content, "таблицу параметров сигнала АЛСН"));
   grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
-  grids->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, content, "таблицу параметров сигнала АЛС-ЕН"));
+  // The ALS-EN panel: its caption names the code table the loader decoded with.
+  fALSENPanel = new QWidget(content);
+  auto* enBox = new QVBoxLayout(fALSENPanel);
+  enBox->setContentsMargins(0, 0, 0, 0);
+  fENHeader = new QLabel(fALSENPanel);
+  fENHeader->setObjectName("stctxtENHeader");
+  enBox->addWidget(fENHeader);
+  enBox->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, fALSENPanel, "таблицу параметров сигнала АЛС-ЕН"));
+  grids->addWidget(fALSENPanel);
   row->addLayout(grids, 2);
   AddContent(page, content);
 }
@@ -216,6 +225,11 @@ void TSignalPagesView::BuildSAUT() {
   buttons->addWidget(fSAUTManual);
   buttons->addWidget(fSAUTSlider, 1);
   right->addLayout(buttons);
+  // The chosen point: its passage, loops, currents, telegram and braking
+  // point, under the caption of its station and kind.
+  fSAUTPoint = new TSautPointView(content);
+  fSAUTPoint->ShowListAndChart(false);
+  right->addWidget(fSAUTPoint);
   right->addWidget(Chart(fPages.SAUT.Chart, content, "графики токов шлейфов САУТ"), 1);
   row->addLayout(right, 1);
   AddContent(page, content);
@@ -340,13 +354,38 @@ void TSignalPagesView::BuildRC() {
   charts->addWidget(Chart(fPages.RC.ChartALS, content, "графики токов АЛС рельсовых цепей"), 2);
   charts->addWidget(Chart(fPages.RC.ChartMagnet, content, "график магнитной индукции рельсовых цепей"), 1);
   row->addLayout(charts, 3);
-  auto* grids = new QVBoxLayout;
-  grids->addWidget(Grid(fPages.Grids.RCALSNCurr, 1, 0, content, "таблицу токов АЛСН рельсовой цепи"));
-  grids->addWidget(Grid(fPages.Grids.RCALSNTime, 1, 0, content, "таблицу интервалов АЛСН рельсовой цепи"));
-  grids->addWidget(Grid(fPages.Grids.RCALSEN, 1, 0, content, "таблицу параметров АЛС-ЕН рельсовой цепи"));
-  grids->addWidget(Grid(fPages.Grids.RCTRC, 1, 0, content, "таблицу параметров ТРЦ рельсовой цепи"));
-  grids->addWidget(Grid(fPages.Grids.RCMagnet, 1, 1, content, "таблицу магнитной индукции рельсовой цепи"));
-  row->addLayout(grids, 2);
+  fRCGrids = new QVBoxLayout;
+  // Each panel: its grids and, for the two codes, the label shown when no
+  // code was found on the rail circuit.
+  auto panel = [&](std::initializer_list<QWidget*> Parts) {
+    auto* w = new QWidget(content);
+    auto* box = new QVBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* part : Parts) {
+      part->setParent(w);
+      box->addWidget(part);
+    }
+    fRCGrids->addWidget(w);
+    return w;
+  };
+  auto noCode = [&](const char* Name, const char* Text) {
+    auto* l = new QLabel(QString::fromUtf8(Text), content);
+    l->setObjectName(Name);
+    l->setStyleSheet("color: red");
+    l->setVisible(false);
+    return l;
+  };
+  fNoCodeALSN = noCode("lblNoCodeALSN", "Код АЛСН не обнаружен");
+  fNoCodeALSEN = noCode("lblNoCodeALS_EN", "Код АЛС-ЕН не обнаружен");
+  fRCPanelALSN = panel({Grid(fPages.Grids.RCALSNCurr, 1, 0, content, "таблицу токов АЛСН рельсовой цепи"),
+                        Grid(fPages.Grids.RCALSNTime, 1, 0, content, "таблицу интервалов АЛСН рельсовой цепи"),
+                        fNoCodeALSN});
+  fRCPanelALSEN = panel({Grid(fPages.Grids.RCALSEN, 1, 0, content, "таблицу параметров АЛС-ЕН рельсовой цепи"),
+                         fNoCodeALSEN});
+  fRCPanelTRC = panel({Grid(fPages.Grids.RCTRC, 1, 0, content, "таблицу параметров ТРЦ рельсовой цепи")});
+  fRCPanelMagnet = panel({Grid(fPages.Grids.RCMagnet, 1, 1, content, "таблицу магнитной индукции рельсовой цепи")});
+  fRCGrids->addStretch(1);
+  row->addLayout(fRCGrids, 2);
   AddContent(page, content);
 }
 
@@ -363,6 +402,24 @@ void TSignalPagesView::BuildJoints() {
   AddContent(page, content);
 }
 
+void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {
+  fALSENPanel->setVisible(Layout.ALSENPanel);
+  fPhaseButton->setVisible(Layout.ALSENPhaseButton);
+  fRCPanelALSN->setVisible(Layout.RCPanelALSN);
+  fRCPanelALSEN->setVisible(Layout.RCPanelALSEN);
+  fRCPanelTRC->setVisible(Layout.RCPanelTRC);
+  fRCPanelMagnet->setVisible(Layout.RCPanelMagnet);
+  // The magnetic panel at the top in the magnetisation-only mode.
+  fRCGrids->removeWidget(fRCPanelMagnet);
+  fRCGrids->insertWidget(Layout.MagnetPanelOnTop ? 0 : fRCGrids->count() - 1, fRCPanelMagnet);
+}
+
+void TSignalPagesView::SetENHeader(const std::string& Caption) {
+  fENHeader->setText(QString::fromStdString(Caption));
+}
+
+std::string TSignalPagesView::ENHeader() const { return fENHeader->text().toStdString(); }
+
 void TSignalPagesView::ReleaseModels() {
   for (TChartWidget* c : fCharts) c->SetModel(nullptr);
 }
@@ -374,8 +431,10 @@ void TSignalPagesView::SyncGrids() {
 void TSignalPagesView::TripLoaded() {
   fSyncing = true;
   fSAUTList->clear();
-  for (const TSAUT& p : fPages.SAUTPoints())
-    fSAUTList->addItem(QString::fromStdString(Format("%.3F км  %S", {p.Dist_SAUT, SAUTPointTypeName(p)})));
+  fSAUTPoint->SetPoints(fPages.SAUTPoints(), {fSettings.MinCurrSaut, fSettings.MaxCurrSaut});
+  // The points by ordinate, or the notice that the trip has none.
+  for (const std::string& item : fSAUTPoint->Model()->ListItems()) fSAUTList->addItem(QString::fromStdString(item));
+  fSAUTList->setEnabled(fSAUTPoint->Model()->ListEnabled());
   fPhaseButton->setVisible(fSettings.SelectedSignals.ALSEN);
   fSyncing = false;
   fPages.Sliders.ApplySpectrumModes();
@@ -383,6 +442,7 @@ void TSignalPagesView::TripLoaded() {
   fPages.Osc.SizeOscillogramBuffers();
   if (auto* b = fALSENGroup->button(fPages.Osc.ALSENSource)) b->setChecked(true);
   const TRCGraphLayout l = UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet);
+  fPages.RC.ApplyLayout(l);
   for (TChartWidget* c : fCharts) {
     if (c->Model() == &fPages.RC.ChartALS) c->setVisible(l.ShowALS);
     if (c->Model() == &fPages.RC.ChartMagnet) {
@@ -399,12 +459,17 @@ void TSignalPagesView::Redraw() {
   fPages.DrawOscillogramsAndGrids(page, Position());
   if (page == pgSAUT) {
     fSyncing = true;
-    fSAUTList->setCurrentRow(fPages.SAUTIndex);
+    if (fSAUTList->isEnabled()) fSAUTList->setCurrentRow(fPages.SAUTIndex);
+    fSAUTPoint->Select(fPages.SAUTIndex);
     for (int k = 0; k < static_cast<int>(fSAUTButtons.size()); ++k)
       fSAUTButtons[static_cast<std::size_t>(k)]->setChecked(fPages.SAUT.Chart.Series(k).Visible);
     fSyncing = false;
   }
-  if (page == pgRC) fNameRC->setText(QString::fromStdString(fPages.Grids.NameRC));
+  if (page == pgRC) {
+    fNameRC->setText(QString::fromStdString(fPages.Grids.NameRC));
+    fNoCodeALSN->setVisible(fPages.Grids.NoCodeALSN);
+    fNoCodeALSEN->setVisible(fPages.Grids.NoCodeALSEN);
+  }
   SyncGrids();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "viewer/core/main_layout.h"
 #include "viewer/core/signal_pages.h"
 
 class QButtonGroup;
@@ -17,12 +18,14 @@ class QListWidget;
 class QSlider;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace orb {
 
 class TChartWidget;
 class TResultGridView;
+class TSautPointView;
 
 class TSignalPagesView : public QObject {
   Q_OBJECT
@@ -42,6 +45,16 @@ class TSignalPagesView : public QObject {
   const std::vector<TChartWidget*>& Charts() const { return fCharts; }
   const std::vector<TResultGridView*>& Grids() const { return fGrids; }
   QListWidget* SAUTList() const { return fSAUTList; }
+  TSautPointView* SAUTPoint() const { return fSAUTPoint; }
+  // The panels of the selected signals (the main window's layout).
+  void ApplyLayout(const TMainLayout& Layout);
+  // "Параметры сигнала АЛС-ЕН (<code table>)" above the ALS-EN table.
+  void SetENHeader(const std::string& Caption);
+  std::string ENHeader() const;
+  // The labels of the rail-circuit page shown when no code was found.
+  QLabel* NoCodeALSNLabel() const { return fNoCodeALSN; }
+  QLabel* NoCodeALSENLabel() const { return fNoCodeALSEN; }
+  QWidget* ALSENPanel() const { return fALSENPanel; }
   // The charts show no model any more (before the models go).
   void ReleaseModels();
 
@@ -66,6 +79,7 @@ class TSignalPagesView : public QObject {
   std::vector<TChartWidget*> fCharts;
   std::vector<TResultGridView*> fGrids;
   QListWidget* fSAUTList = nullptr;
+  TSautPointView* fSAUTPoint = nullptr;
   std::vector<QToolButton*> fSAUTButtons;
   QToolButton *fDb = nullptr, *fLog = nullptr;
   QSlider *fAmpl = nullptr, *fMinF = nullptr, *fMaxF = nullptr;
@@ -73,6 +87,11 @@ class TSignalPagesView : public QObject {
   QSlider* fSAUTSlider = nullptr;
   QButtonGroup* fALSENGroup = nullptr;
   QLabel* fNameRC = nullptr;
+  QWidget* fALSENPanel = nullptr;
+  QLabel* fENHeader = nullptr;
+  QLabel *fNoCodeALSN = nullptr, *fNoCodeALSEN = nullptr;
+  QVBoxLayout* fRCGrids = nullptr;
+  QWidget *fRCPanelALSN = nullptr, *fRCPanelALSEN = nullptr, *fRCPanelTRC = nullptr, *fRCPanelMagnet = nullptr;
   QToolButton* fPhaseButton = nullptr;
   bool fSyncing = false;
 };

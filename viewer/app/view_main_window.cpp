@@ -5,6 +5,7 @@
 #include "viewer/core/trip_loader.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "analysis/load_from_orbbd.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -149,13 +151,25 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   };
   fScheme.OnDraw = [this](double b, double e) {
     fNav.SchemeDrawn(b, e);
-    if (fTripChart) fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
+    if (fTripChart) {
+      fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
+      fChartModel.Axis(axBottom).LabelSeries = OrdinateLabelSeries();
+    }
     fSchemeWidget->update();
   };
   MakeChartSeries();
   MakeSignalPages();
   fChartModel.OnClick = [this](double x, double) { fNav.ChartClicked(x); };
   fChartModel.OnWheel = [this](int delta) { fScheme.ScroolScale(delta); };
+  // The legend: the circuits' names follow the circuits, each upper limit
+  // its lower one.
+  fChartModel.OnLegendCheck = [this](int Series, bool Visible) {
+    int follower = -1;
+    if (Series == fSer.RC) follower = fSer.RCNames;
+    else if (Series == fSer.LeftMin) follower = fSer.LeftMax;
+    else if (Series == fSer.RightMin) follower = fSer.RightMax;
+    if (follower >= 0) fChartModel.SetVisible(follower, Visible);
+  };
   fChartModel.OnDoubleClick = [this](double, double) { fScheme.Scale(sclBlock, true); };
   fChartModel.OnZoom = [this] {
     const auto r = fChartModel.EffectiveRange(axBottom);
@@ -200,7 +214,21 @@ QWidget* TViewDataFrm::MakeToolBar() {
   auto* help = Button(bar, "Помощь", "Помощь");
   help->setObjectName("sbHelp");
   connect(help, &QToolButton::clicked, this, [this] { ShowHelp(); });
-  for (auto* b : {protocol, options, help}) row->addWidget(b);
+  row->addWidget(protocol);
+  // The receiving coil sets: the trip is decoded again from the other set.
+  fPK1 = Button(bar, "ПК1", " Приемные катушки 1 или 2 ");
+  fPK2 = Button(bar, "ПК2", " Приемные катушки 1 или 2 ");
+  auto* coils = new QButtonGroup(bar);
+  for (QToolButton* b : {fPK1, fPK2}) {
+    b->setCheckable(true);
+    b->setEnabled(false);
+    coils->addButton(b);
+    row->addWidget(b);
+  }
+  fPK1->setChecked(true);
+  connect(fPK1, &QToolButton::clicked, this, [this] { ChangeCoilSet(0); });
+  connect(fPK2, &QToolButton::clicked, this, [this] { ChangeCoilSet(1); });
+  for (auto* b : {options, help}) row->addWidget(b);
   // Favourites: the menu of the window's parts, and the last capture saved
   // or printed.
   auto* favourites = fAddSelected = Button(bar, "Избранное", "Добавить в избранное");
@@ -355,7 +383,7 @@ QWidget* TViewDataFrm::MakeMarkerPanel() {
     std::string text;
     if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
       t = fTrip.DataPoint[p.NDataPoint].Time;
-      text = MarkerOrdinateText(fTrip.DataPoint[p.NDataPoint].KPIOrd, fSettings.TypeOrdin);
+      text = OrdinateText(fTrip, fTrip.DataPoint[p.NDataPoint].KPIOrd, fSettings.TypeOrdin);
     }
     fMarkers.AddMarker(t, text);
     RefreshMarkers();
@@ -565,12 +593,7 @@ void TViewDataFrm::RebuildChart() {
   t.DrawTRCCodeLayer(trc);
   std::string title;
   const TInfoDB& trip = fTrip;
-  t.DrawOrdinAxis(fScheme.MainLen(), [&trip](double d) {
-    for (const auto& a : trip.ArrObj)
-      if (d <= a.EndDistance)
-        return static_cast<double>(a.BeginOrdinate) + (d - a.BeginDistance);
-    return d;
-  }, km, pk, title);
+  t.DrawOrdinAxis(fScheme.MainLen(), [&trip](double d) { return DistanceToOrdinate(trip, d); }, km, pk, title);
   fChartModel.Axis(axBottom).Title = title;
   PutSeries(fChartModel, fSer.RC, std::move(rc));
   PutSeries(fChartModel, fSer.RCNames, std::move(names));
@@ -591,8 +614,14 @@ void TViewDataFrm::RebuildChart() {
   fChartModel.EditSeries(fSer.TRC).Visible = l.TRC;
   fChartModel.EditSeries(fSer.Markers).Visible = l.Markers;
   fChartModel.EditSeries(fSer.RCNames).Visible = t.RCNamesActive(fScheme.RtScale());
+  fChartModel.Axis(axBottom).LabelSeries = OrdinateLabelSeries();
   fChartModel.Changed(TChartChange::Structure);
   fChartModel.EndUpdate();
+}
+
+int TViewDataFrm::OrdinateLabelSeries() const {
+  // The pickets close up (up to 10 m a pixel), the kilometres further out.
+  return fScheme.RtScale() <= 10 ? fSer.OrdPk : fSer.OrdKm;
 }
 
 void TViewDataFrm::RefreshMarkers() {
@@ -633,6 +662,36 @@ void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
   fOpenRoad->setEnabled(Enabled);
   // The protocol needs a route: a trip recorded without one has no circuits.
   fProtocolButton->setEnabled(Enabled && fScheme.BlockResultsCount() > 0);
+  EnableCoilSets(Enabled);
+}
+
+void TViewDataFrm::EnableCoilSets(bool Enabled) {
+  ITripLoader* loader = fOpenModel.Loader();
+  analysis::TStreamORBBD* stream = loader ? loader->Stream() : nullptr;
+  // Only the cars whose kind has two coil sets (0, 1).
+  const bool twoSets = stream && stream->MainSet().TypeVagon < 2;
+  for (QToolButton* b : {fPK1, fPK2}) {
+    b->setEnabled(Enabled && twoSets);
+    b->setVisible(fSettings.TypeWagon != TypeWagonTOLM);
+  }
+}
+
+void TViewDataFrm::ChangeCoilSet(int CoilSet) {
+  ITripLoader* loader = fOpenModel.Loader();
+  if (!loader || !fTripChart) return;
+  (CoilSet != 0 ? fPK2 : fPK1)->setChecked(true);
+  if (loader->Channel() == (CoilSet != 0 ? 1 : 0)) return;
+  ShowInfo("Загрузка данных ...");
+  try {
+    loader->SetChannel(CoilSet);
+    loader->Execute(true);
+  } catch (const std::exception& e) {
+    fSettingsFile.WriteLog(std::string("Error  Ошибка Execute: ") + e.what());
+    fPrompts.MessageBox("", e.what(), TPromptIcon::Error, TPromptButtons::Ok);
+    return;
+  }
+  TripLoaded();
+  ShowInfo("Загрузка данных завершена");
 }
 
 void TViewDataFrm::ShowProtocolForm() {
@@ -752,6 +811,7 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
   const bool route = fScheme.BlockResultsCount() > 0;
   TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, route, fSettings.ShowGEO);
   for (int p = 0; p < kSignalPages; ++p) fPages->setTabVisible(p, l.PageVisible[p]);
+  fPagesView->ApplyLayout(l);
   fPages->setCurrentIndex(l.ActivePage);
   fSelectors.SetMenus(l.LeftMenu, l.RightMenu);
   for (bool side : {false, true}) {
@@ -798,6 +858,13 @@ void TViewDataFrm::TripLoaded() {
   fPagesView->TripLoaded();
   // The protocol's ticks stay as the user set them until another trip comes.
   if (fProtocol) fProtocol->FillFromTrip();
+  if (loader) {
+    // The analysis-wide wagon kind, written back with the settings.
+    if (analysis::TStreamORBBD* stream = loader->Stream())
+      fSettings.SelectStenvar = static_cast<int>(stream->AnalysisWagonKind());
+    fPagesView->SetENHeader(loader->ENHeader());
+    (loader->CoilSetButton() != 0 ? fPK2 : fPK1)->setChecked(true);
+  }
   UpdateFormBySelectedSignals();
   fScheme.Scale(sclTrip, true);
   fNavLine->SetPosition({0, 0});
@@ -815,10 +882,9 @@ void TViewDataFrm::MakeSignalPages() {
     p.Record = fNavLine->Position();
     p.Distance = fNavLine->Distance();
     p.Scheme.Time = fNavLine->Time();
-    p.Scheme.Ordinate = FloatToStrF(DistanceToOrdinate(fTrip, p.Distance), TFloatFormat::ffFixed, 7, 3,
-                                    fSignalPages->Grids.Fs);
+    p.Scheme.Ordinate = OrdinateText(fTrip, DistanceToOrdinate(fTrip, p.Distance), fSettings.TypeOrdin);
     const int rc = fScheme.CurrentRCIndex();
-    if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) p.RCFullName = fTrip.NumObj[rc].FullName;
+    if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) p.RCFullName = RCParentsName(fTrip.NumObj[rc]);
     return p;
   };
   fPagesView->MoveTo = [this](double d) { fScheme.SetDistance(d); };
@@ -851,7 +917,7 @@ void TViewDataFrm::MakeSignalPages() {
     if (rc >= 0 && rc < static_cast<int>(fTrip.NumObj.size())) c.RCName = fTrip.NumObj[rc].FullName;
     c.Ordinate = DistanceToOrdinate(fTrip, fScheme.Distance());
     // The track department's km-picket-metres, parts set apart by blanks.
-    c.OrdinateText = MarkerOrdinateText(c.Ordinate, 1);
+    c.OrdinateText = OrdinateText(fTrip, c.Ordinate, 1);
     for (char& ch : c.OrdinateText)
       if (ch == ',' || ch == '+') ch = ' ';
     c.SelectOrdinateP = fSettings.SelectOrdinateP;

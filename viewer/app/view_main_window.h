@@ -100,6 +100,8 @@ class TViewDataFrm : public QMainWindow {
   void ChooseSignal(bool Right, TDrawSignal Kind);
   void UpdateFormBySelectedSignals();
   void UpdateFormCaption();
+  // The receiving coil set (0, 1): the trip is decoded again from it.
+  void ChangeCoilSet(int CoilSet);
   // After the trip-open form loaded a trip.
   void TripLoaded();
   // The close: settings written once, the log closed.
@@ -129,6 +131,9 @@ class TViewDataFrm : public QMainWindow {
   void ShowMainPanel(bool Show);
   // The open and protocol buttons (the protocol only with a route).
   void ControlButtonsEnabled(bool Enabled);
+  void EnableCoilSets(bool Enabled);
+  // The marks the bottom axis labels in distance mode.
+  int OrdinateLabelSeries() const;
 
   TViewerSettings& fSettings;
   TViewerSettingsFile& fSettingsFile;
@@ -179,6 +184,7 @@ class TViewDataFrm : public QMainWindow {
   TChartWidget* fChart = nullptr;
   QToolButton *fLeftSignal = nullptr, *fRightSignal = nullptr;
   QSlider *fLeftScale = nullptr, *fRightScale = nullptr;
+  QToolButton *fPK1 = nullptr, *fPK2 = nullptr;
   QToolButton *fOpenRoad = nullptr, *fSelectKm = nullptr, *fPrevRC = nullptr, *fNextRC = nullptr;
   QToolButton *fBegin = nullptr, *fPrev = nullptr, *fNext = nullptr, *fEnd = nullptr;
   QTableWidget* fMarkerGrid = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/format.h"
 #include "processing/rail_wagon.h"
 
 namespace orb {
@@ -17,9 +18,24 @@ TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, 
 }
 
 double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance) {
-  for (const auto& a : Trip.ArrObj)
-    if (Distance <= a.EndDistance) return static_cast<double>(a.BeginOrdinate) + (Distance - a.BeginDistance);
+  if (Trip.DistanceToOrdin) return Trip.DistanceToOrdin(Distance);
+  for (const auto& a : Trip.ArrObj) {
+    if (Distance > a.EndDistance) continue;
+    const double len = static_cast<double>(a.EndDistance) - a.BeginDistance;
+    const double part = len > 0 ? (Distance - a.BeginDistance) / len : 0;
+    return a.BeginOrdinate + part * (static_cast<double>(a.EndOrdinate) - a.BeginOrdinate);
+  }
   return Distance;
+}
+
+std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int TypeOrdin) {
+  if (Trip.OrdinText) {
+    std::string s = Trip.OrdinText(Ordinate, TypeOrdin);
+    if (!s.empty()) return s;
+  }
+  TFormatSettings fs = PointFormatSettings();
+  fs.DecimalSeparator = ',';
+  return Format(fs, "%.3f", {Ordinate});
 }
 
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,

@@ -13,9 +13,14 @@ namespace orb {
 TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, int XAxis = axBottom,
                         int YAxis = axLeft);
 
-// The ordinate at a route distance: the entry's begin ordinate plus the way
-// into it (the distance itself past the last entry).
+// The route ordinate at a route distance: the loaded route's own (its
+// kilometres, ordinate jumps and direction); without the loader, between
+// the begin and end ordinates of the entry holding the distance (the
+// distance itself past the last entry).
 double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance);
+// An ordinate as text in the ordinate notation (TypeOrdin: km, km+m, km+pk+m)
+// with "," as separator; "%.3f" without the loaded route.
+std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int TypeOrdin);
 
 // Kilometre and picket marks of the ordinate fed every 0.1 km from From to To
 // (inclusive): each mark at its distance, height 0, labelled with its text.

@@ -71,6 +71,34 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
   MagnPickets = Marks(ChartMagnet, "Пикеты");
   ChartMagnet.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
   ChartMagnet.Axis(axBottom).LabelSeries = MagnPickets;
+  ChartMagnet.Axis(axBottom).Title = "Путь, км";
+  ChartMagnet.Axis(axTop).LabelStyle = TAxisLabelStyle::SeriesLabels;
+  ChartMagnet.Axis(axTop).LabelSeries = MagnPickets;
+  ChartMagnet.Axis(axTop).Title = "Путь, км";
+  TChartSeries bounds2 = MakeSeries("РЦ", TSeriesKind::Bars, 0x000000);
+  bounds2.ShowInLegend = false;
+  MagnBounds = ChartMagnet.AddSeries(std::move(bounds2));
+  MagnNames = Marks(ChartMagnet, "Названия РЦ", axBottom, 0x000080);
+  ChartMagnet.EditSeries(MagnNames).LabelsVisible = true;
+  MagnBU = Marks(ChartMagnet, "БУ", axBottom, 0x008000);
+  ChartMagnet.EditSeries(MagnBU).LabelsVisible = true;
+  ChartMagnet.EditSeries(MagnBU).Pointer = true;
+  ApplyLayout(UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet));
+}
+
+void TRCImageCharts::ApplyLayout(const TRCGraphLayout& Layout) {
+  fLayersOnALS = Layout.LayersOnALSChart;
+  const int side = Layout.MarksOnMagnetTop ? axTop : axBottom;
+  for (int s : {MagnKm, MagnPickets, MagnR, MagnL}) ChartMagnet.EditSeries(s).XAxis = side;
+  ChartMagnet.Axis(axTop).Visible = Layout.MarksOnMagnetTop;
+  ChartMagnet.Axis(axBottom).Visible = !Layout.MarksOnMagnetTop;
+  for (int s : {Bounds, Names, BU}) ChartALS.EditSeries(s).Visible = fLayersOnALS;
+  for (int s : {MagnBounds, MagnNames, MagnBU}) {
+    ChartMagnet.EditSeries(s).Visible = !fLayersOnALS;
+    ChartMagnet.EditSeries(s).XAxis = side;
+  }
+  ChartALS.Changed(TChartChange::Structure);
+  ChartMagnet.Changed(TChartChange::Structure);
 }
 
 void TRCImageCharts::Draw(const TNumberRecord& P) {
@@ -80,6 +108,7 @@ void TRCImageCharts::Draw(const TNumberRecord& P) {
   if (alsPart)
     for (int s : {ALSNCurr, ALSENCurr, ALSKm, ALSPickets}) ChartALS.Clear(s);
   for (int s : {Bounds, BU, Names}) ChartALS.Clear(s);
+  for (int s : {MagnBounds, MagnBU, MagnNames}) ChartMagnet.Clear(s);
   for (int s : {MagnKm, MagnPickets}) ChartMagnet.Clear(s);
   fMin = fMax = -1;
   const int i = P.NData;
@@ -161,21 +190,26 @@ void TRCImageCharts::Draw(const TNumberRecord& P) {
     // The coils' offset moves the whole circuit onto the currents' distances
     // (both ends, so the names stay in the middle).
     const double off = fSignals ? fSignals->OffsetKPI() : 0.0;
+    // The ends, names and blocks go to the chart the layout gives them.
+    TChartModel& layers = fLayersOnALS ? ChartALS : ChartMagnet;
+    const int bounds = fLayersOnALS ? Bounds : MagnBounds, names = fLayersOnALS ? Names : MagnNames,
+              blocks = fLayersOnALS ? BU : MagnBU;
+    const double nameHeight = fLayersOnALS ? 0.82 * maxCurr : 0.82 * maxMagn;
     const TRouteResult* prev = results.empty() || results[0].Block.empty() ? nullptr : &results[0];
     for (std::size_t r = 0; r < results.size(); ++r) {
       const TRouteResult& R = results[r];
       const double end = R.EndDistance + off, mid = (R.BeginDistance + off + end) / 2;
-      if (fSettings.TypeWagon == TypeWagonTOLM) {
+      if (!fLayersOnALS || fSettings.TypeWagon == TypeWagonTOLM) {
         const float h = static_cast<float>(std::ceil(1.1 * maxMagn));
-        ChartALS.Add(Bounds, end, h);
-        ChartALS.Add(Bounds, end, -h);
+        layers.Add(bounds, end, h);
+        layers.Add(bounds, end, -h);
       } else {
-        ChartALS.Add(Bounds, end, static_cast<float>(top));
+        layers.Add(bounds, end, static_cast<float>(top));
       }
-      if (!R.TrackName.empty()) ChartALS.Add(Names, mid, static_cast<float>(0.82 * maxCurr), clChartDefault, R.TrackName);
+      if (!R.TrackName.empty()) layers.Add(names, mid, static_cast<float>(nameHeight), clChartDefault, R.TrackName);
       const TRouteResult* cur = R.Block.empty() ? nullptr : &R;
       if (r > 0 && prev && (!cur || cur->Block != prev->Block))
-        ChartALS.Add(BU, results[r - 1].EndDistance - prev->SignalOffset / 1000.0 + off, 0, clChartDefault, prev->Block);
+        layers.Add(blocks, results[r - 1].EndDistance - prev->SignalOffset / 1000.0 + off, 0, clChartDefault, prev->Block);
       prev = cur;
     }
   }

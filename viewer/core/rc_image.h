@@ -37,11 +37,18 @@ class TRCImageCharts {
   TChartModel ChartALS, ChartMagnet;
   int ALSNCurr = -1, ALSENCurr = -1, Bounds = -1, Names = -1, BU = -1, ALSKm = -1, ALSPickets = -1;
   int MagnR = -1, MagnL = -1, MagnKm = -1, MagnPickets = -1;
+  // The ends, names and block series of the magnetic chart (used when the
+  // layout puts them there).
+  int MagnBounds = -1, MagnNames = -1, MagnBU = -1;
   TMagnetReader Reader;
   // Kilometre labels on the magnetic chart (always in the magnetisation-only
   // mode).
   bool ShowRCMagnKM = false;
 
+  // The page's layout: which chart holds the ends, names and block series,
+  // and on which axis of the magnetic chart its marks and rails lie.
+  void ApplyLayout(const TRCGraphLayout& Layout);
+  bool LayersOnALSChart() const { return fLayersOnALS; }
   // Both charts for the block section of route entry NData.
   void Draw(const analysis::TNumberRecord& P);
   // The stretch drawn last (-1 when none).
@@ -53,6 +60,7 @@ class TRCImageCharts {
   const TViewerSettings& fSettings;
   ITripSignals*& fSignals;
   double fMin = -1, fMax = -1;
+  bool fLayersOnALS = true;
 };
 
 }  // namespace orb

@@ -4,6 +4,7 @@
 
 #include "model/geo_operations.h"
 #include "platform/datetime.h"
+#include "viewer/core/chart_helpers.h"
 
 namespace orb {
 
@@ -102,7 +103,7 @@ void TResultGrids::FillPositionRow(const TNumberRecord& P, const TSchemePosition
     const TDataPoint& d = fTrip.DataPoint[static_cast<std::size_t>(P.NDataPoint)];
     ViewData.SetText(0, 1, IntToStr(P.NData) + " : " + IntToStr(P.NDataPoint));
     ViewData.SetText(1, 1, TimeText(d.Time));
-    ViewData.SetText(2, 1, !d.KPIOrdP.empty() ? d.KPIOrdP : FloatToStrF(d.KPIOrd, TFloatFormat::ffFixed, 7, 3, Fs));
+    ViewData.SetText(2, 1, OrdinateText(fTrip, d.KPIOrd, fSettings.TypeOrdin));
     ViewData.SetText(3, 1, Format(Fs, " %3.2F  ", {d.Speed * 3.6}));
   } else if (P.NData >= 0 && P.NData < fTrip.Count) {
     ViewData.SetText(1, 1, TimeText(Scheme.Time));
@@ -213,6 +214,13 @@ void TResultGrids::FillTRCGrid(const TNumberRecord& P, double NavDistance) {
                             : std::string("Не определ."));
     if (p.Curr > 0) TRC.SetText(3, row, Format(Fs, "   %5.2F", {p.Curr}));
   }
+}
+
+std::string RCParentsName(const TNumObj& Entry) {
+  std::string name = Entry.FullName;
+  if (!Entry.BlockResName.empty() && name.ends_with(Entry.BlockResName) && name.size() > Entry.BlockResName.size())
+    name.resize(name.size() - Entry.BlockResName.size());
+  return name;
 }
 
 void TResultGrids::FillRCNameAndHeaders(const std::string& RCFullName) {

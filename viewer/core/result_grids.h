@@ -21,6 +21,10 @@ struct TSchemePosition {
   std::string Ordinate;
 };
 
+// The names of a rail circuit's parents, outermost first (its full name
+// without the result's own name): what the rail-circuit page shows.
+std::string RCParentsName(const analysis::TNumObj& Entry);
+
 class TResultGrids {
  public:
   TResultGrids(const analysis::TInfoDB& Trip, const TViewerSettings& Settings);

@@ -60,6 +60,7 @@ std::vector<TRouteResult> RouteResultsOf(const TInfoDB& Trip) {
       r.EndDistance = Trip.ArrObj[o.RCIndex].EndDistance;
     }
     if (o.ParentType == 2 || (o.ParentType >= 3 && o.ParentType <= 5)) r.Block = o.NameBU.empty() ? o.NameObj : o.NameBU;
+    if (!r.Block.empty()) r.SignalOffset = o.SignalOffset;
     if (o.ParentType == 3 || o.ParentType == 4 || o.ParentType == 5) r.TrackName = o.NameRC;
     out.push_back(std::move(r));
   }

@@ -74,7 +74,7 @@ struct TRouteResult {
   std::string TrackName;  // the track circuit's name when the result lies on one
 };
 // From the trip's NumObj and ArrObj (block section of a track circuit by its
-// names; no signal offsets).
+// names, with the section's signal offset).
 std::vector<TRouteResult> RouteResultsOf(const analysis::TInfoDB& Trip);
 
 class TTripChart {

@@ -44,6 +44,11 @@ TLoaderSettings LoaderSettingsOf(const TViewerSettings& S) {
   l.UseBlocksCache = S.UseBlocksCache;
   l.TypeALS_EN = S.TypeALS_EN;
   l.Limits = FaultLimitsOf(S);
+  l.UseDirectSound = S.UseDirectSound;
+  l.InputDevice = S.InputDevice;
+  l.OutputDevice = S.OutputDevice;
+  l.InputLevel = S.InputLevel;
+  l.OutputLevel = S.OutputLevel;
   return l;
 }
 
@@ -69,7 +74,10 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
   double BeginDistance() const override { return fLoader->BeginDistance(); }
   double EndDistance() const override { return fLoader->EndDistance(); }
   int Channel() const override { return fLoader->Channel(); }
-  void SetChannel(int Channel) override { fLoader->SetChannel(Channel); }
+  void SetChannel(int Channel) override {
+    fLoader->SetChannel(Channel);
+    fCoilSet = fLoader->Channel();
+  }
   TStreamORBBD* Stream() override { return fLoader.get(); }
   void Rebind(TInfoDB& Trip) override { fLoader->Rebind(Trip); }
 
@@ -86,6 +94,10 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
   void Log(const std::string& Line) override {
     if (fLog) fLog(Line);
   }
+  void SetCoilSetButton(int CoilSet) override { fCoilSet = CoilSet; }
+  void SetENHeader(const std::string& Caption) override { fENHeader = Caption; }
+  int CoilSetButton() const override { return fCoilSet; }
+  std::string ENHeader() const override { return fENHeader; }
 
  private:
   void Ask(const std::string& Text) {
@@ -100,6 +112,8 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
   std::unique_ptr<TStreamORBBD> fLoader;
   int fPosition = 0;
   bool fCancel = false;
+  int fCoilSet = 0;
+  std::string fENHeader;
 };
 
 }  // namespace
@@ -110,7 +124,7 @@ TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings, std::f
   };
 }
 
-std::vector<std::string> TripSummary(const TInfoDB& Trip, const ITripLoader& Loader) {
+std::vector<std::string> TripSummary(const TInfoDB& Trip, ITripLoader& Loader) {
   const TFormatSettings& fs = PointFormatSettings();
   std::vector<std::string> out;
   out.push_back("Поездка: " + Trip.PathFile);
@@ -123,9 +137,12 @@ std::vector<std::string> TripSummary(const TInfoDB& Trip, const ITripLoader& Loa
                         static_cast<int>(Trip.DMPPointsR.size()), static_cast<int>(Trip.DMPPointsL.size()),
                         static_cast<int>(Trip.AllSAUT.size())}));
   out.push_back(Format(fs, "Путь: %.3f .. %.3f км", {Loader.BeginDistance(), Loader.EndDistance()}));
-  if (!Trip.XAxis.empty())
-    out.push_back("Время: " + FormatDateTime("dd.mm.yyyy hh:nn:ss", Trip.XAxis.front().Time) + " .. " +
-                  FormatDateTime("hh:nn:ss", Trip.XAxis.back().Time));
+  if (!Trip.XAxis.empty()) {
+    // The trip's times count from its start.
+    const TDateTime start = Loader.Stream() ? Loader.Stream()->MainSet().StartTime : 0;
+    out.push_back("Время: " + FormatDateTime("dd.mm.yyyy hh:nn:ss", start + Trip.XAxis.front().Time) + " .. " +
+                  FormatDateTime("hh:nn:ss", start + Trip.XAxis.back().Time));
+  }
   out.push_back(Format(fs, "Ток АЛСН не более %.2f А, АЛС-ЕН не более %.2f А, скорость не более %.1f км/ч",
                        {Loader.MaxCurrALSN(), Loader.MaxCurrALSEN(), Loader.MaxSpeed() * 3.6}));
   int faults = 0;

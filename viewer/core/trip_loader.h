@@ -18,8 +18,9 @@ TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings,
                                          std::function<void(const std::string&)> Log = {});
 
 // Lines describing a loaded trip: folder, session, rail circuits, points,
-// distance and time span, faults and markers.
-std::vector<std::string> TripSummary(const analysis::TInfoDB& Trip, const ITripLoader& Loader);
+// distance and time span (the clock: the trip's start plus the trip times),
+// faults and markers.
+std::vector<std::string> TripSummary(const analysis::TInfoDB& Trip, ITripLoader& Loader);
 
 // The fault search's limits in the viewer's settings.
 analysis::TFaultLimits FaultLimitsOf(const TViewerSettings& Settings);

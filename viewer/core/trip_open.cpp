@@ -232,7 +232,9 @@ TOpenResult TTripOpenModel::Open() {
     return TOpenResult::Cancelled;
   }
   // The new trip takes the place of the old one; its loader works on that
-  // record from now on.
+  // record from now on. The old loader goes first: it unbinds its route
+  // readers from the record it worked on.
+  fLoader.reset();
   ClearDataArrays(fLoaded);
   fLoaded = std::move(*pending);
   loader->Rebind(fLoaded);

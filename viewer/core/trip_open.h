@@ -47,6 +47,10 @@ class ITripLoader {
   // The loaded trip was moved into Trip: the loader reads and writes that
   // record from now on.
   virtual void Rebind(analysis::TInfoDB& Trip) = 0;
+  // What the loader asked the window to show: the coil set whose button is
+  // pressed (0, 1) and the caption of the ALS-EN parameters.
+  virtual int CoilSetButton() const { return Channel(); }
+  virtual std::string ENHeader() const { return {}; }
   // The trip analysis's loader behind it (the signal pages read the trip's
   // blocks through it); null for loaders without one.
   virtual analysis::TStreamORBBD* Stream() { return nullptr; }

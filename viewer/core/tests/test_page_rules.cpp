@@ -282,6 +282,20 @@ TEST(RCImage, SectionPointsGrayBeyondTheCircuitAndBars) {
   const TChartSeries& b = rc.ChartALS.Series(rc.Bounds);
   EXPECT_FLOAT_EQ(*std::max_element(b.Y.begin(), b.Y.end()), 11);
   EXPECT_FLOAT_EQ(*std::min_element(b.Y.begin(), b.Y.end()), -11);
+  // Without the ALS chart the ends, names and blocks move to the magnetic
+  // chart, whose marks and rails go to its bottom axis.
+  rc.ApplyLayout(UpdateRCGraph(false, true));
+  rc.Draw({4, 85});
+  EXPECT_EQ(rc.ChartALS.Series(rc.Bounds).Count(), 0u);
+  EXPECT_EQ(rc.ChartMagnet.Series(rc.MagnBounds).Count(), 2u * static_cast<std::size_t>(trip.Count));
+  EXPECT_GT(rc.ChartMagnet.Series(rc.MagnNames).Count(), 0u);
+  EXPECT_TRUE(rc.ChartMagnet.Series(rc.MagnBounds).Visible);
+  EXPECT_FALSE(rc.ChartALS.Series(rc.Bounds).Visible);
+  EXPECT_EQ(rc.ChartMagnet.Series(rc.MagnR).XAxis, axBottom);
+  EXPECT_TRUE(rc.ChartMagnet.Axis(axBottom).Visible);
+  rc.ApplyLayout(UpdateRCGraph(true, true));
+  EXPECT_EQ(rc.ChartMagnet.Series(rc.MagnR).XAxis, axTop);
+  EXPECT_FALSE(rc.ChartMagnet.Axis(axBottom).Visible);
 }
 
 TEST(RCImage, LayoutAndPictureSize) {

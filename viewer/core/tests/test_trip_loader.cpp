@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/temp_dir.h"
 #include "testing/trips/trip_recording.h"
 #include "viewer/core/tests/opened_trip.h"
@@ -30,6 +32,11 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   auto lines = TripSummary(opened.trip, *opened.model.Loader());
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[2], "Блоков данных: 40");
+  // The clock: the recording's start plus the trip's own times.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Время: 15.01.2025 10:00:00 .. 10:00:17"), lines.end())
+      << ::testing::PrintToString(lines);
+  ASSERT_FALSE(opened.trip.Data.empty());
+  EXPECT_NEAR(opened.trip.Data[0].Time, opened.trip.XAxis.back().Time, 1e-9);
 
   // The options' limits applied to the loaded trip: 3 A lies below a 5 A
   // minimum, and is within the limits again once they are put back.

@@ -1,0 +1,8 @@
+# What an analyst reads in the main window on a trip along a route whose
+# ordinates rise, jump and fall: ordinates, notation, coil sets, the
+# rail-circuit and SAUT pages.
+if(TARGET orb_widgets)
+  orb_test(viewer_analyst_window_test QT NO_MAIN TIMEOUT 180
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_analyst_window.cpp
+    DEPS orb_viewer_ui orb_trip_recording orb_testing)
+endif()

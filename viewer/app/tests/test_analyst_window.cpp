@@ -1,0 +1,202 @@
+// The main window on a trip along a route whose ordinates rise, jump at a
+// junction and fall, opened through the trip-open form: the kilometre marks
+// and the ordinate notation follow the route, the rail-circuit page names
+// the circuit by its parents and tells when no code was found, the SAUT page
+// shows its point, and the coil-set buttons decode the trip again.
+// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/trips/junction_trip.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "analysis/load_from_orbbd.h"
+#include "media/orb_markers.h"
+#include "testing/temp_dir.h"
+#include "viewer/app/saut_point_view.h"
+#include "viewer/app/signal_pages_view.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+
+namespace orb {
+namespace {
+
+QToolButton* ButtonWithText(QWidget& w, const QString& text) {
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+// A one-loop SAUT point at a path count of a recording file.
+void WriteSautPoint(const std::string& FileName, std::uint32_t ImpDP, const std::string& Recording) {
+  TSAUTFileHeader h;
+  h.FileName = Recording;
+  h.ArrCount = 3;
+  TSAUTOutInf inf;
+  inf.Km = 0.5f;
+  inf.ImpDP = ImpDP;
+  inf.OneShl = true;
+  inf.F19 = true;
+  inf.DF19 = 19.6f;
+  inf.Len1 = 2.5f;
+  inf.I1 = 0.5f;
+  TSAUTArrays arrays;
+  for (auto& a : arrays) a = {0.1f, 0.4f, 0.2f};
+  testing::WriteFileBytes(FileName, SAUTPointBytes(h, inf, TSAUTCalibrKoef{}, arrays));
+}
+
+struct JunctionWindow {
+  testing::TempDir dir{"viewer-junction"};
+  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
+  testing::JunctionTrip rec{dir.Str("data/2025.01.15 10-00")};
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
+  std::unique_ptr<TViewDataFrm> w;
+
+  explicit JunctionWindow(int TypeOrdin) {
+    // The SAUT point in the middle of "1П".
+    WriteSautPoint(dir.Str("data/2025.01.15 10-00/p.saut"), rec.rec.EndCounts[12],
+                   analysis::StoredFileStem(rec.rec.Files[0]));
+    file.LoadProgramSettings(settings);
+    settings.SelectDirSession = dir.Str("data");
+    settings.TypeOrdin = TypeOrdin;
+    settings.SelectedSignals.SAUT = true;
+    w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+    w->resize(1600, 1000);
+    w->show();
+    w->OpenModel().OpenDataDirectory(dir.Str("data"));
+    w->TripOpenForm()->SelectData();
+    w->TripOpenForm()->SelectLine(0);
+    w->TripOpenForm()->OpenTrip();
+  }
+  const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
+  // The entry holding a data point.
+  int EntryOf(int Point) const {
+    for (int i = 0; i < trip().Count; ++i) {
+      const analysis::TData& d = trip().Data[static_cast<std::size_t>(i)];
+      if (d.DataPointBegin <= Point && Point <= d.DataPointEnd) return i;
+    }
+    return -1;
+  }
+  // The first entry of the named rail circuit and one of its points.
+  TNumberRecord PositionIn(const std::string& NameRC) const {
+    for (const analysis::TNumObj& o : trip().NumObj) {
+      if (o.NameRC != NameRC) continue;
+      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
+      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
+    }
+    return {-1, -1};
+  }
+};
+
+TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
+  JunctionWindow j(1);  // kilometre, picket and metres
+  TViewDataFrm& w = *j.w;
+  ASSERT_TRUE(w.MainPanelVisible());
+  const analysis::TInfoDB& trip = j.trip();
+  ASSERT_FALSE(trip.DataPoint.empty());
+
+  // Kilometre marks: 11 and 12 while the ordinates rise to the junction,
+  // then 6 and 5 as they fall; not the 7 a straight run on from the
+  // junction's ordinate would give.
+  w.SelectKm(true);
+  const TChartModel& chart = w.TripChartModel();
+  std::set<std::string> marks;
+  for (int s = 0; s < chart.SeriesCount(); ++s)
+    if (chart.Series(s).Title == "Км") marks.insert(chart.Series(s).Labels.begin(), chart.Series(s).Labels.end());
+  EXPECT_TRUE(marks.count("12")) << ::testing::PrintToString(marks);
+  EXPECT_TRUE(marks.count("6")) << ::testing::PrintToString(marks);
+  EXPECT_TRUE(marks.count("5")) << ::testing::PrintToString(marks);
+  EXPECT_FALSE(marks.count("7")) << ::testing::PrintToString(marks);
+
+  // The position row and a new marker write the ordinate in the notation.
+  const int last = static_cast<int>(trip.DataPoint.size()) - 5;
+  w.NavLine()->SetPosition({j.EntryOf(last), last});
+  w.Pages()->setCurrentIndex(pgALS);
+  w.PagesView()->Redraw();
+  const std::string row = w.SignalPages().Grids.ViewData.Text(2, 1);
+  EXPECT_EQ(row, trip.OrdinText(trip.DataPoint[static_cast<std::size_t>(last)].KPIOrd, 1));
+  EXPECT_EQ(row.rfind("5км,", 0), 0u) << row;
+  QToolButton* add = nullptr;
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->toolTip() == "Добавить метку") add = b;
+  ASSERT_NE(add, nullptr);
+  add->click();
+  ASSERT_NE(w.Markers().Markers(), nullptr);
+  ASSERT_EQ(w.Markers().Markers()->MarkersCount(), 1);
+  EXPECT_EQ(w.Markers().Markers()->GetMarker(0).Text, row);
+
+  // The loader's settings went back to the window's: the wagon kind, the
+  // ALS-EN caption.
+  EXPECT_EQ(j.settings.SelectStenvar, 1);
+  EXPECT_EQ(w.PagesView()->ENHeader(), "Параметры сигнала АЛС-ЕН (Москва - СПб)");
+}
+
+TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
+  JunctionWindow j(0);
+  TViewDataFrm& w = *j.w;
+  ASSERT_TRUE(w.MainPanelVisible());
+  TSignalPagesView& pages = *w.PagesView();
+
+  // The rail-circuit page: the circuit by its parents, the no-code label on
+  // the circuit whose carrier had no code only.
+  QTabWidget* tabs = w.Pages();
+  ASSERT_TRUE(tabs->isTabVisible(pgRC));
+  tabs->setCurrentIndex(pgRC);
+  const TNumberRecord circuit = j.PositionIn("1П");
+  ASSERT_GE(circuit.NData, 0);
+  w.NavLine()->SetPosition(circuit);
+  pages.Redraw();
+  EXPECT_EQ(w.SignalPages().Grids.NameRC.rfind("Рельсовая цепь: A - B", 0), 0u) << w.SignalPages().Grids.NameRC;
+  EXPECT_NE(w.SignalPages().Grids.NameRC.find("1П"), std::string::npos);
+  EXPECT_FALSE(pages.NoCodeALSNLabel()->isHidden());
+  w.NavLine()->SetPosition({0, 1});
+  pages.Redraw();
+  EXPECT_TRUE(pages.NoCodeALSNLabel()->isHidden());
+  EXPECT_TRUE(pages.NoCodeALSENLabel()->isHidden());
+
+  // The SAUT page: the point listed by its ordinate, its loop shown.
+  const analysis::TInfoDB& trip = j.trip();
+  ASSERT_EQ(trip.AllSAUT.size(), 1u);
+  ASSERT_TRUE(tabs->isTabVisible(pgSAUT));
+  tabs->setCurrentIndex(pgSAUT);
+  w.NavLine()->SetPosition(circuit);
+  pages.Redraw();
+  ASSERT_EQ(pages.SAUTList()->count(), 1);
+  EXPECT_EQ(pages.SAUTList()->item(0)->text().toStdString(), Format("%.3f", {trip.AllSAUT[0].Ord_SAUT}));
+  EXPECT_GT(trip.AllSAUT[0].Ord_SAUT, 10.3);
+  TSautPointView* point = pages.SAUTPoint();
+  ASSERT_NE(point->ParamGrid()->item(1, 1), nullptr);
+  EXPECT_EQ(point->ParamGrid()->item(1, 1)->text(), "19 кГц");
+  EXPECT_EQ(point->PlaceGrid()->item(1, 0)->text().toStdString(), point->Model()->SAUTinfo().Ordin);
+  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "analyst_window_saut")));
+
+  // The second coil set: the trip is decoded again from it.
+  QToolButton* pk1 = ButtonWithText(w, "ПК1");
+  QToolButton* pk2 = ButtonWithText(w, "ПК2");
+  ASSERT_NE(pk1, nullptr);
+  ASSERT_NE(pk2, nullptr);
+  EXPECT_TRUE(pk1->isChecked());
+  ASSERT_TRUE(pk2->isEnabled());
+  pk2->click();
+  EXPECT_EQ(w.OpenModel().Loader()->Channel(), 1);
+  EXPECT_TRUE(pk2->isChecked());
+  EXPECT_NE(w.Status().Text().find("Загрузка данных завершена"), std::string::npos) << w.Status().Text();
+  EXPECT_EQ(pages.ENHeader(), "Параметры сигнала АЛС-ЕН (Москва - СПб)");
+  pk1->click();
+  EXPECT_EQ(w.OpenModel().Loader()->Channel(), 0);
+  EXPECT_FALSE(trip.DataPoint.empty());
+}
+
+}  // namespace
+}  // namespace orb
