@@ -93,9 +93,17 @@ struct JunctionTrip {
       // The time of day alone, as the terminal's older sessions hold it.
       const std::int64_t startFrame = last ? cFrame + 3 : BlockAt(begin / kStretch);
       p.StartTime = FormatDateTime("hh:nn:ss", start + (static_cast<double>(startFrame) * 0.448 + 1) / 86400.0);
-      if (auto* st = dynamic_cast<TStation*>(o2)) st->AddBlockResults(p);
-      else if (auto* way = dynamic_cast<TWay*>(o2)) way->AddBlockResults(p);
-      else dynamic_cast<TCircuit&>(*o2).AddBlockResults(p);
+      // The kind of the result's object: station 0, haul way 1, track circuit 3.
+      if (auto* st = dynamic_cast<TStation*>(o2)) {
+        p.ParentType = 0;
+        st->AddBlockResults(p);
+      } else if (auto* way = dynamic_cast<TWay*>(o2)) {
+        p.ParentType = 1;
+        way->AddBlockResults(p);
+      } else {
+        p.ParentType = 3;
+        dynamic_cast<TCircuit&>(*o2).AddBlockResults(p);
+      }
       ResultNames.push_back(o2->ObjName());
       begin = p.EndDistance;
     }

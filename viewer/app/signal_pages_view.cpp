@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/format.h"
+#include "viewer/app/chart_cursor_filter.h"
 #include "viewer/app/result_grid_view.h"
 #include "viewer/app/saut_point_view.h"
 #include "widgets/chart_widget.h"
@@ -170,7 +171,9 @@ void TSignalPagesView::BuildTRC() {
   points->setChecked(true);
   connect(points, &QCheckBox::toggled, this, [this](bool on) { fPages.TRC.SetPointsVisible(on); });
   left->addWidget(points);
-  left->addWidget(Chart(fPages.TRC.Chart, content, "графики распределения токов ТРЦ"), 1);
+  TChartWidget* trc = Chart(fPages.TRC.Chart, content, "графики распределения токов ТРЦ");
+  new TChartCursorFilter(trc);
+  left->addWidget(trc, 1);
   row->addLayout(left, 3);
   row->addWidget(Grid(fPages.Grids.TRC, 1, 1, content, "таблицу параметров сигнала ТРЦ"), 2);
   AddContent(page, content);
@@ -238,6 +241,7 @@ void TSignalPagesView::BuildSAUT() {
 void TSignalPagesView::BuildMagnet() {
   QWidget* page = Page(pgMagnet);
   TChartWidget* c = Chart(fPages.Magnet.Chart, page, "графики распределения магнитной индукции");
+  new TChartCursorFilter(c);
   fPages.Magnet.Chart.OnLegendCheck = [this](int, bool) {
     if (Position) fPages.Magnet.SetAxisMagnet(Position().Distance);
   };

@@ -15,7 +15,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
@@ -35,6 +37,7 @@
 #include "widgets/about_form.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
+#include "viewer/app/chart_cursor_filter.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/text_editor_form.h"
@@ -145,6 +148,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   setCentralWidget(central);
 
   fScheme.OnChangeLabelPosition = [this] {
+    SyncRCList();
     fNav.SchemeLabelChanged();
     EnableRecordButtons();
     fSchemeWidget->update();
@@ -284,10 +288,35 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     fPages->addTab(page, SignalPageCaption(p));
   }
   box->addWidget(fPages);
-  fSchemeWidget = new TRouteSchemeWidget(fScheme, panel);
-  fSchemeWidget->setFixedHeight(125);
+  // The route scheme and, to its right, the list of the route's rail
+  // circuits behind its button.
+  auto* route = new QWidget(panel);
+  route->setFixedHeight(125);
+  auto* routeRow = new QHBoxLayout(route);
+  routeRow->setContentsMargins(0, 0, 0, 0);
+  fSchemeWidget = new TRouteSchemeWidget(fScheme, route);
   SetCaptureKeyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
-  box->addWidget(fSchemeWidget);
+  routeRow->addWidget(fSchemeWidget, 1);
+  fShowRCList = Button(route, "РЦ", "список РЦ");
+  fShowRCList->setCheckable(true);
+  fShowRCList->setChecked(true);
+  routeRow->addWidget(fShowRCList, 0, Qt::AlignTop);
+  fRCList = new QListWidget(route);
+  fRCList->setObjectName("lbDataBU");
+  fRCList->setFixedWidth(200 - fShowRCList->sizeHint().width());
+  fRCList->setMouseTracking(true);
+  routeRow->addWidget(fRCList);
+  connect(fShowRCList, &QToolButton::toggled, fRCList, &QWidget::setVisible);
+  connect(fRCList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!fSyncingRCList && row >= 0 && row < fScheme.BlockResultsCount()) fScheme.SelectBlockResult(row);
+  });
+  connect(fRCList, &QListWidget::itemDoubleClicked, this, [this] { fScheme.Scale(sclBlock, true); });
+  // A hint only for the items wider than the list.
+  connect(fRCList, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+    const bool wide = fRCList->fontMetrics().horizontalAdvance(item->text()) > fRCList->width() - 4;
+    fRCList->setToolTip(wide ? item->text() : QString());
+  });
+  box->addWidget(route);
 
   auto* graph = new QWidget(panel);
   auto* row = new QHBoxLayout(graph);
@@ -328,6 +357,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fChart = new TChartWidget(graph);
   fChart->SetModel(&fChartModel);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
+  new TChartCursorFilter(fChart);
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
   fMarkerPanel = MakeMarkerPanel();
@@ -619,6 +649,12 @@ void TViewDataFrm::RebuildChart() {
   fChartModel.EndUpdate();
 }
 
+void TViewDataFrm::SyncRCList() {
+  fSyncingRCList = true;
+  fRCList->setCurrentRow(fScheme.CurrentRCIndex());
+  fSyncingRCList = false;
+}
+
 int TViewDataFrm::OrdinateLabelSeries() const {
   // The pickets close up (up to 10 m a pixel), the kilometres further out.
   return fScheme.RtScale() <= 10 ? fSer.OrdPk : fSer.OrdKm;
@@ -836,6 +872,12 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
 void TViewDataFrm::TripLoaded() {
   ITripLoader* loader = fOpenModel.Loader();
   fScheme.SetTrip(&fTrip);
+  fSyncingRCList = true;
+  fRCList->clear();
+  for (const analysis::TNumObj& o : fTrip.NumObj)
+    fRCList->addItem(QString::fromStdString(o.BlockResName.empty() ? o.ParentName
+                                                                    : RCParentsName(o) + " " + o.BlockResName));
+  fSyncingRCList = false;
   TTripChart::TLoaderValues v;
   if (loader) v = {loader->DataCount(), loader->MaxCurrALSN(), loader->MaxCurrALSEN(), loader->MaxSpeed()};
   fTripChart = std::make_unique<TTripChart>(fTrip, v, fSettings);
@@ -1035,6 +1077,7 @@ void TViewDataFrm::closeEvent(QCloseEvent* event) {
 }
 
 bool TViewDataFrm::eventFilter(QObject* watched, QEvent* event) {
+  // The arrows move the navigation line, in the rail-circuit list too.
   if (event->type() == QEvent::KeyPress && isActiveWindow() && MainPanelVisible() && fNavLine) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {

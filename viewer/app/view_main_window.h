@@ -20,6 +20,7 @@
 #include "viewer/core/viewer_settings.h"
 
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QSlider;
 class QStackedWidget;
@@ -71,6 +72,7 @@ class TViewDataFrm : public QMainWindow {
   TNavLine* NavLine() const { return fNavLine.get(); }
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
+  QListWidget* RCList() const { return fRCList; }
   TChartModel& TripChartModel() { return fChartModel; }
   TTripChart* TripChart() const { return fTripChart.get(); }
   const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
@@ -132,6 +134,8 @@ class TViewDataFrm : public QMainWindow {
   // The open and protocol buttons (the protocol only with a route).
   void ControlButtonsEnabled(bool Enabled);
   void EnableCoilSets(bool Enabled);
+  // The rail-circuit list follows the scheme's current circuit.
+  void SyncRCList();
   // The marks the bottom axis labels in distance mode.
   int OrdinateLabelSeries() const;
 
@@ -185,6 +189,9 @@ class TViewDataFrm : public QMainWindow {
   QToolButton *fLeftSignal = nullptr, *fRightSignal = nullptr;
   QSlider *fLeftScale = nullptr, *fRightScale = nullptr;
   QToolButton *fPK1 = nullptr, *fPK2 = nullptr;
+  QToolButton* fShowRCList = nullptr;
+  QListWidget* fRCList = nullptr;
+  bool fSyncingRCList = false;
   QToolButton *fOpenRoad = nullptr, *fSelectKm = nullptr, *fPrevRC = nullptr, *fNextRC = nullptr;
   QToolButton *fBegin = nullptr, *fPrev = nullptr, *fNext = nullptr, *fEnd = nullptr;
   QTableWidget* fMarkerGrid = nullptr;

@@ -225,7 +225,7 @@ std::string RCParentsName(const TNumObj& Entry) {
 
 void TResultGrids::FillRCNameAndHeaders(const std::string& RCFullName) {
   std::string name = RCFullName;
-  while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+  while (!name.empty() && (name.back() == '\\' || name.back() == '/' || name.back() == ' ')) name.pop_back();
   NameRC = name.empty() ? "" : Format("Рельсовая цепь: %S", {name});
   SetRow(RCALSNCurr, 0, {"Ток вх., А", "Ток вых., А", "Ток мин., А", "Ток макс., А"});
   const std::string u = fSettings.IntTimeALSNSec ? "с" : "мс";

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/chart_widget.h"
 
 namespace orb {
 namespace {
@@ -119,6 +121,39 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   EXPECT_TRUE(marks.count("5")) << ::testing::PrintToString(marks);
   EXPECT_FALSE(marks.count("7")) << ::testing::PrintToString(marks);
 
+  // The block section's boundary stands at its signal, 50 m before the end
+  // of its last circuit.
+  const TNumberRecord circuit = j.PositionIn("1П");
+  ASSERT_GE(circuit.NData, 0);
+  const TChartSeries* blocks = nullptr;
+  for (int s = 0; s < chart.SeriesCount(); ++s)
+    if (chart.Series(s).Title == "БУ") blocks = &chart.Series(s);
+  ASSERT_NE(blocks, nullptr);
+  ASSERT_EQ(blocks->Count(), 1u);
+  EXPECT_EQ(blocks->Labels[0], "1");
+  EXPECT_NEAR(blocks->X[0], trip.ArrObj[static_cast<std::size_t>(circuit.NData)].EndDistance - 0.05, 1e-4);
+
+  // The bottom axis names the pickets close up (the whole of this short
+  // route is close up), the kilometres further out.
+  const auto seriesTitled = [&](const std::string& Title) {
+    for (int s = 0; s < chart.SeriesCount(); ++s)
+      if (chart.Series(s).Title == Title) return s;
+    return -1;
+  };
+  EXPECT_EQ(chart.Axis(axBottom).LabelSeries, seriesTitled(w.Scheme().RtScale() <= 10 ? "Пикеты" : "Км"));
+  w.Scheme().SetRtScale(2);
+  EXPECT_EQ(chart.Axis(axBottom).LabelSeries, seriesTitled("Пикеты"));
+  EXPECT_FALSE(chart.Series(seriesTitled("Пикеты")).Labels.empty());
+
+  // A click on the legend: the circuits' names follow the circuits.
+  TChartModel& model = w.TripChartModel();
+  const int rc = seriesTitled("РЦ"), names = seriesTitled("Названия РЦ");
+  ASSERT_GE(rc, 0);
+  ASSERT_TRUE(model.OnLegendCheck);
+  model.SetVisible(rc, false);
+  model.OnLegendCheck(rc, false);
+  EXPECT_FALSE(model.Series(names).Visible);
+
   // The position row and a new marker write the ordinate in the notation.
   const int last = static_cast<int>(trip.DataPoint.size()) - 5;
   w.NavLine()->SetPosition({j.EntryOf(last), last});
@@ -135,6 +170,27 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   ASSERT_NE(w.Markers().Markers(), nullptr);
   ASSERT_EQ(w.Markers().Markers()->MarkersCount(), 1);
   EXPECT_EQ(w.Markers().Markers()->GetMarker(0).Text, row);
+
+  // The cursor over the trip chart: a cross inside the plot, the arrow
+  // outside, the sizing cursor while the left button is held.
+  TChartWidget* plot = nullptr;
+  for (TChartWidget* c : w.findChildren<TChartWidget*>())
+    if (c->Model() == &w.TripChartModel()) plot = c;
+  ASSERT_NE(plot, nullptr);
+  QApplication::processEvents();
+  plot->SyncNow();
+  plot->replot();
+  const QPointF inside = plot->axisRect()->rect().center();
+  auto mouse = [&](QEvent::Type Type, QPointF At, Qt::MouseButtons Held) {
+    QMouseEvent e(Type, At, plot->mapToGlobal(At), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(plot, &e);
+    return plot->cursor().shape();
+  };
+  EXPECT_EQ(mouse(QEvent::MouseMove, inside, Qt::NoButton), Qt::CrossCursor);
+  EXPECT_EQ(mouse(QEvent::MouseMove, QPointF(1, 1), Qt::NoButton), Qt::ArrowCursor);
+  EXPECT_EQ(mouse(QEvent::MouseMove, inside, Qt::LeftButton | Qt::RightButton), Qt::SizeHorCursor);
+  EXPECT_EQ(mouse(QEvent::MouseMove, inside, Qt::RightButton), Qt::SplitHCursor);
 
   // The loader's settings went back to the window's: the wagon kind, the
   // ALS-EN caption.
@@ -164,6 +220,29 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   pages.Redraw();
   EXPECT_TRUE(pages.NoCodeALSNLabel()->isHidden());
   EXPECT_TRUE(pages.NoCodeALSENLabel()->isHidden());
+
+  // The rail-circuit list beside the scheme: one row per circuit, named by
+  // its parents and result; a row chosen makes its circuit current.
+  QListWidget* list = w.RCList();
+  ASSERT_EQ(list->count(), static_cast<int>(j.trip().NumObj.size()));
+  const int row = circuit.NData >= 0 ? [&] {
+    for (int k = 0; k < static_cast<int>(j.trip().NumObj.size()); ++k)
+      if (j.trip().NumObj[static_cast<std::size_t>(k)].NameRC == "1П") return k;
+    return -1;
+  }() : -1;
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list->item(row)->text().left(5), "A - B");
+  list->setCurrentRow(0);
+  list->setCurrentRow(row);
+  EXPECT_EQ(w.Scheme().CurrentRCIndex(), row);
+  QToolButton* show = nullptr;
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->toolTip() == "список РЦ") show = b;
+  ASSERT_NE(show, nullptr);
+  show->click();
+  EXPECT_TRUE(list->isHidden());
+  show->click();
+  EXPECT_FALSE(list->isHidden());
 
   // The SAUT page: the point listed by its ordinate, its loop shown.
   const analysis::TInfoDB& trip = j.trip();
