@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/format.h"
 #include "processing/rail_wagon.h"
+#include "viewer/core/marker_panel.h"
 
 namespace orb {
 
@@ -33,9 +33,7 @@ std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int Typ
     std::string s = Trip.OrdinText(Ordinate, TypeOrdin);
     if (!s.empty()) return s;
   }
-  TFormatSettings fs = PointFormatSettings();
-  fs.DecimalSeparator = ',';
-  return Format(fs, "%.3f", {Ordinate});
+  return MarkerOrdinateText(Ordinate, TypeOrdin);
 }
 
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,

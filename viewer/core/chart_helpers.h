@@ -18,8 +18,9 @@ TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, 
 // the begin and end ordinates of the entry holding the distance (the
 // distance itself past the last entry).
 double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance);
-// An ordinate as text in the ordinate notation (TypeOrdin: km, km+m, km+pk+m)
-// with "," as separator; "%.3f" without the loaded route.
+// An ordinate as text in the ordinate notation (TypeOrdin: decimal, km +
+// picket + metres, km + metres) with "," as separator, by the loaded route's
+// kilometres; by kilometres of 1000 m without the route.
 std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int TypeOrdin);
 
 // Kilometre and picket marks of the ordinate fed every 0.1 km from From to To
