@@ -155,6 +155,19 @@ bool ItemStartTime(const std::string& Text, TDateTime Day, TDateTime& Result) {
   return true;
 }
 
+void UseDistancePerCount(TRailWagon& Wagon, double Ks) {
+  const double current = Wagon.Ks();
+  if (Ks <= 0 || current <= 0) return;
+  // The factor is the wheel's circumference per count, or the road sensor's
+  // resolution: both scale it alike.
+  const float wheel = Wagon.DiametrWheel(), road = Wagon.ResolutionRoad();
+  Wagon.SetDiametrWheel(static_cast<float>(wheel * (Ks / current)));
+  Wagon.SetResolutionRoad(static_cast<float>(road * (Ks / current)));
+  Wagon.CalculateDistanceKoeff();
+  Wagon.SetDiametrWheel(wheel);
+  Wagon.SetResolutionRoad(road);
+}
+
 std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon) { return TypeWagon <= 3 || TypeWagon == 100 ? TypeWagon : 1; }
 
 std::int32_t DecimKoeffDMPOfLength(double MainLen) {
@@ -797,7 +810,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       // The entry's own distance per count places its points between the
       // entry's measured borders; the computed one serves entries without it.
       fWagon->CalculateDistanceKoeff();
-      fWagon->SetKs(fTrip->Data[static_cast<std::size_t>(i)].distPerCount);
+      UseDistancePerCount(*fWagon, fTrip->Data[static_cast<std::size_t>(i)].distPerCount);
       LoadEntry(i);
       Log("Количество точек АЛСН " + IntToStr(static_cast<long long>(fTrip->DataPoint.size())));
     } catch (const std::exception& e) {

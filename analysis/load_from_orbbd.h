@@ -109,6 +109,11 @@ TSAUT SAUTPointOfFile(const TSAUTPointFile& File, const TAltitudeSignal& Altitud
 // time alone ("hh:nn[:ss]") taken on the day of Day. False for another text.
 bool ItemStartTime(const std::string& Text, TDateTime Day, TDateTime& Result);
 
+// The position model's distance per count set to a stretch's own (a route
+// entry's ДистНаИмп), from the factor it computed; a value not above 0 keeps
+// the computed one.
+void UseDistancePerCount(TRailWagon& Wagon, double Ks);
+
 // The wagon kind of a settings block: 0..3 and 100 as they are, else 1.
 std::uint32_t NormalisedWagonKind(std::uint32_t TypeWagon);
 // Round(MainLen / 2) (halves to even) kept within 10..200.

@@ -153,11 +153,6 @@ class TRailWagon : public TProcessBlock {
   bool CalculateOrdins() const { return fCalculateOrdins; }
   void SetCalculateOrdins(bool Value) { fCalculateOrdins = Value; }
   double Ks() const { return fKs; }
-  // The distance per count measured over a stretch of the route (a route
-  // entry's own); a factor not above 0 keeps the computed one.
-  void SetKs(double Value) {
-    if (Value > 0) fKs = Value;
-  }
   std::int32_t MinCountForExactDMP() const { return fMinCountForExactDMP; }
 
   // The route drawer; not owned.

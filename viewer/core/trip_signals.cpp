@@ -34,7 +34,8 @@ void TStreamTripSignals::StartEntry(int Entry, double Distance) {
   if (TRailWagon* w = fLoader.Wagon()) {
     // The entry's own distance per count, as the loader placed its points.
     w->CalculateDistanceKoeff();
-    if (Entry >= 0 && Entry < static_cast<int>(fTrip.Data.size())) w->SetKs(fTrip.Data[static_cast<std::size_t>(Entry)].distPerCount);
+    if (Entry >= 0 && Entry < static_cast<int>(fTrip.Data.size()))
+      analysis::UseDistancePerCount(*w, fTrip.Data[static_cast<std::size_t>(Entry)].distPerCount);
     w->Reset();
   }
 }
