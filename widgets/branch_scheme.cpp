@@ -507,7 +507,10 @@ void TBranchSchemeWidget::mousePressEvent(QMouseEvent* event) {
     }
     if (!navigation_) return;
     clickX_ = pos.x();
-    if (drawer_->EditMode()) drawer_->SetDistance(std::clamp(d, 0.0, drawer_->MainLen()));
+    if (drawer_->EditMode()) {
+      drawer_->SetDistance(std::clamp(d, 0.0, drawer_->MainLen()));
+      if (OnPositionPicked) OnPositionPicked();
+    }
     return;
   }
   if (event->button() != Qt::RightButton) return;
@@ -548,6 +551,7 @@ void TBranchSchemeWidget::mouseDoubleClickEvent(QMouseEvent*) {
   if (!drawer_ || !drawer_->Branch()) return;
   if (drawer_->EditMode()) {
     Scale(sclBlock, true);
+    if (OnPositionPicked) OnPositionPicked();
     return;
   }
   if (drawer_->Travel()) {
@@ -556,7 +560,9 @@ void TBranchSchemeWidget::mouseDoubleClickEvent(QMouseEvent*) {
   }
   if (clickX_ < 0 || !navigation_) return;
   const double d = DistanceAtX(clickX_);
-  if (drawer_->WithinLimits(d)) drawer_->SetDistance(d);
+  if (!drawer_->WithinLimits(d)) return;
+  drawer_->SetDistance(d);
+  if (OnPositionPicked) OnPositionPicked();
 }
 
 void TBranchSchemeWidget::wheelEvent(QWheelEvent* event) {

@@ -123,6 +123,9 @@ class TBranchSchemeWidget : public QWidget {
   std::function<void()> OnChangeRtScale;
   std::function<void()> OnDrawerMouseEnter;
   std::function<void()> OnDrawerMouseLeave;
+  // The user moved the position on the strip (a click or double click;
+  // the drawer's own label event has fired before).
+  std::function<void()> OnPositionPicked;
   // Painting failed (the strip stays empty); the program logs the message.
   std::function<void(const std::string& message)> OnPaintError;
 

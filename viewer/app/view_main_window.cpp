@@ -39,11 +39,11 @@
 #include "viewer/app/marker_sound.h"
 #include "viewer/app/chart_cursor_filter.h"
 #include "viewer/app/signal_pages_view.h"
-#include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "platform/about_box.h"
 #include "viewer/core/chart_helpers.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 #include "widgets/help_window.h"
 
@@ -139,6 +139,8 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   // A load locks the options and the favourites, and the tool bar's
   // commands wait with it (the events still run meanwhile).
   fTripOpen->OnLock = [this, toolBar](bool locked) {
+    // The load replaces the loader whose route the strip draws.
+    BindSchemeDrawer(!locked);
     fOptionsButton->setEnabled(!locked);
     fAddSelected->setEnabled(!locked);
     toolBar->setEnabled(!locked);
@@ -148,12 +150,14 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   setCentralWidget(central);
 
   fScheme.OnChangeLabelPosition = [this] {
+    fSchemeLink.SchemeMoved();
     SyncRCList();
     fNav.SchemeLabelChanged();
     EnableRecordButtons();
     fSchemeWidget->update();
   };
   fScheme.OnDraw = [this](double b, double e) {
+    fSchemeLink.SchemeDrawn(b, e);
     fNav.SchemeDrawn(b, e);
     if (fTripChart) {
       fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
@@ -194,6 +198,8 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
 
 TViewDataFrm::~TViewDataFrm() {
   qApp->removeEventFilter(this);
+  // The strip lets go of the loader's drawer before the loader goes.
+  BindSchemeDrawer(false);
   // The pages' charts let go of their models before the models go.
   if (fPagesView) fPagesView->ReleaseModels();
   SaveSettings();
@@ -294,9 +300,20 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   route->setFixedHeight(125);
   auto* routeRow = new QHBoxLayout(route);
   routeRow->setContentsMargins(0, 0, 0, 0);
-  fSchemeWidget = new TRouteSchemeWidget(fScheme, route);
+  // The strip keeps the view where the scheme puts it (the scheme scrolls
+  // only when the position leaves the view); a click on it moves the
+  // position, the wheel and a drag move the view, which the scheme takes.
+  fSchemeWidget = new TBranchSchemeWidget(route);
+  fSchemeWidget->SetScrollByDistance(false);
+  fSchemeWidget->SetShowPOrdin(fSettings.SelectOrdinateP);
+  fSchemeWidget->OnPaintError = [this](const std::string& Message) {
+    fSettingsFile.WriteLog("Error  Ошибка схемы маршрута: " + Message);
+  };
+  fSchemeWidget->OnPositionPicked = [this] { fSchemeLink.DrawerPicked(); };
+  fSchemeLink.ShowRange = [this](double b, double e) { fSchemeWidget->ScaleByDistance(b, e); };
+  fSchemeLink.StripWidth = [this] { return fSchemeWidget->width(); };
   SetCaptureKeyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
-  routeRow->addWidget(fSchemeWidget, 1);
+  routeRow->addWidget(fSchemeWidget, 1, Qt::AlignTop);
   fShowRCList = Button(route, "РЦ", "список РЦ");
   fShowRCList->setCheckable(true);
   fShowRCList->setChecked(true);
@@ -649,6 +666,16 @@ void TViewDataFrm::RebuildChart() {
   fChartModel.EndUpdate();
 }
 
+void TViewDataFrm::BindSchemeDrawer(bool Bind) {
+  ITripLoader* loader = Bind ? fOpenModel.Loader() : nullptr;
+  analysis::TStreamORBBD* stream = loader ? loader->Stream() : nullptr;
+  TORBBranchDrawer* drawer = stream ? &stream->Drawer() : nullptr;
+  if (drawer == fSchemeLink.Drawer()) return;
+  fSchemeWidget->SetDrawer(nullptr);
+  fSchemeLink.SetDrawer(drawer);
+  fSchemeWidget->SetDrawer(drawer);
+}
+
 void TViewDataFrm::SyncRCList() {
   fSyncingRCList = true;
   fRCList->setCurrentRow(fScheme.CurrentRCIndex());
@@ -718,10 +745,14 @@ void TViewDataFrm::ChangeCoilSet(int CoilSet) {
   (CoilSet != 0 ? fPK2 : fPK1)->setChecked(true);
   if (loader->Channel() == (CoilSet != 0 ? 1 : 0)) return;
   ShowInfo("Загрузка данных ...");
+  // The decoding moves the loader's drawer entry by entry: the strip lets
+  // go of it meanwhile.
+  BindSchemeDrawer(false);
   try {
     loader->SetChannel(CoilSet);
     loader->Execute(true);
   } catch (const std::exception& e) {
+    BindSchemeDrawer(true);
     fSettingsFile.WriteLog(std::string("Error  Ошибка Execute: ") + e.what());
     fPrompts.MessageBox("", e.what(), TPromptIcon::Error, TPromptButtons::Ok);
     return;
@@ -769,6 +800,7 @@ void TViewDataFrm::ShowOptions() {
       ShowErrorBox(fPrompts, "Параметры", e);
     }
     UpdateFormBySelectedSignals();
+    fSchemeWidget->SetShowPOrdin(fSettings.SelectOrdinateP);
     // The ALS-EN decoding table, the protocol options of the car and the
     // sound devices of the trip's markers follow the new settings.
     if (ITripLoader* loader = fOpenModel.Loader()) ApplyALSENTable(*loader, fSettings);
@@ -872,6 +904,8 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
 void TViewDataFrm::TripLoaded() {
   ITripLoader* loader = fOpenModel.Loader();
   fScheme.SetTrip(&fTrip);
+  BindSchemeDrawer(true);
+  fSchemeWidget->SetShowPOrdin(fSettings.SelectOrdinateP);
   fSyncingRCList = true;
   fRCList->clear();
   for (const analysis::TNumObj& o : fTrip.NumObj)

@@ -36,7 +36,7 @@ class TFavourites;
 class TSignalPagesView;
 class TFormOpenFileORBBD;
 class TFormReportRoad;
-class TRouteSchemeWidget;
+class TBranchSchemeWidget;
 class TfrmTextEditor;
 class TMarkerSoundBar;
 class THelpKeyFilter;
@@ -72,6 +72,7 @@ class TViewDataFrm : public QMainWindow {
   TNavLine* NavLine() const { return fNavLine.get(); }
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
+  TBranchSchemeWidget* SchemeWidget() const { return fSchemeWidget; }
   QListWidget* RCList() const { return fRCList; }
   TChartModel& TripChartModel() { return fChartModel; }
   TTripChart* TripChart() const { return fTripChart.get(); }
@@ -136,6 +137,9 @@ class TViewDataFrm : public QMainWindow {
   void EnableCoilSets(bool Enabled);
   // The rail-circuit list follows the scheme's current circuit.
   void SyncRCList();
+  // The scheme strip draws the route of the loaded trip's loader (null:
+  // nothing, while a load or a new decoding replaces what it draws).
+  void BindSchemeDrawer(bool Bind);
   // The marks the bottom axis labels in distance mode.
   int OrdinateLabelSeries() const;
 
@@ -148,6 +152,7 @@ class TViewDataFrm : public QMainWindow {
   TChartModel fChartModel;
   TChartXAxis fAxis{fChartModel};
   TNavigationController fNav{fScheme, fAxis};
+  TSchemeDrawerLink fSchemeLink{fScheme};
   std::unique_ptr<TNavLine> fNavLine;
   std::unique_ptr<TTripChart> fTripChart;
   TTripOpenModel fOpenModel;
@@ -184,7 +189,7 @@ class TViewDataFrm : public QMainWindow {
   TfrmTextEditor* fEditor = nullptr;
   QTabWidget* fPages = nullptr;
   QLabel* fPositionText = nullptr;
-  TRouteSchemeWidget* fSchemeWidget = nullptr;
+  TBranchSchemeWidget* fSchemeWidget = nullptr;
   TChartWidget* fChart = nullptr;
   QToolButton *fLeftSignal = nullptr, *fRightSignal = nullptr;
   QSlider *fLeftScale = nullptr, *fRightScale = nullptr;

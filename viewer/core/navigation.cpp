@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "branches/branch_lines_drawer.h"
+
 namespace orb {
 
 using namespace analysis;
@@ -125,6 +127,73 @@ void TRouteScheme::SelectBlockResult(int i) {
   BlockResultRange(i, b, e);
   SetDistance((b + e) / 2);
   fCurrent = i;
+}
+
+// ---------------------------------------------------------------------------
+// TSchemeDrawerLink
+
+void TSchemeDrawerLink::SetDrawer(TORBBranchDrawer* Drawer) {
+  if (fDrawer == Drawer) return;
+  if (fDrawer) {
+    fDrawer->OnDraw = std::move(fDrawerDraw);
+    fDrawer->SetEditMode(fEditMode);
+  }
+  fDrawer = Drawer;
+  fDrawerDraw = nullptr;
+  fStripBegin = fStripEnd = -1;
+  if (!fDrawer) return;
+  fDrawerDraw = fDrawer->OnDraw;
+  fEditMode = fDrawer->EditMode();
+  fDrawer->SetEditMode(true);
+  fDrawer->OnDraw = [this](double Begin, double End) {
+    if (fDrawerDraw) fDrawerDraw(Begin, End);
+    StripDrawn(Begin, End, StripWidth ? StripWidth() : fScheme.Width());
+  };
+  SchemeMoved();
+}
+
+void TSchemeDrawerLink::SchemeMoved() {
+  if (!fDrawer || fSyncing || !fDrawer->Branch()) return;
+  if (std::fabs(fDrawer->Distance() - fScheme.Distance()) < 1e-9) return;
+  fSyncing = true;
+  fDrawer->SetDistance(fScheme.Distance());
+  fSyncing = false;
+}
+
+void TSchemeDrawerLink::DrawerPicked() {
+  if (!fDrawer || fSyncing || !fScheme.Trip()) return;
+  // The user pointed at a place in view: the view stays.
+  fSyncing = true;
+  const bool scroll = fScheme.ScrollByDistance();
+  fScheme.SetScrollByDistance(false);
+  fScheme.SetDistance(fDrawer->Distance());
+  fScheme.SetScrollByDistance(scroll);
+  fSyncing = false;
+}
+
+void TSchemeDrawerLink::SchemeDrawn(double Begin, double End) {
+  if (fSyncing || !ShowRange) return;
+  fSyncing = true;
+  ShowRange(Begin, End);
+  fSyncing = false;
+}
+
+void TSchemeDrawerLink::StripDrawn(double Begin, double End, int Width) {
+  if (fSyncing || Width <= 0 || End <= Begin || !fScheme.Trip()) return;
+  // Only a range the strip itself moved to goes on (the user zoomed or
+  // dragged it); within a pixel it is the same range.
+  const double pixel = (End - Begin) / Width;
+  const bool same = std::fabs(Begin - fStripBegin) <= pixel && std::fabs(End - fStripEnd) <= pixel;
+  fStripBegin = Begin;
+  fStripEnd = End;
+  fScheme.SetWidth(Width);
+  if (same) return;
+  if (std::fabs(Begin - fScheme.BeginScreenDistance()) <= pixel &&
+      std::fabs(End - fScheme.EndScreenDistance()) <= pixel)
+    return;
+  fSyncing = true;
+  fScheme.ScaleByDistance(Begin, End);
+  fSyncing = false;
 }
 
 // ---------------------------------------------------------------------------

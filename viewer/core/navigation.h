@@ -15,6 +15,7 @@
 #include <string>
 
 #include "analysis/resources_bd.h"
+#include "branches/branch_scheme_geometry.h"
 #include "viewer/core/display_types.h"
 
 namespace orb {
@@ -27,8 +28,6 @@ class IChartXAxis {
   virtual double Maximum() const = 0;
   virtual void SetRange(double Min, double Max) = 0;
 };
-
-enum TDrawScale { sclTrip, sclBlock };
 
 // The route scheme's state: the current distance along the route, the
 // visible range, its scale, and the rail circuit at the current distance.
@@ -94,6 +93,52 @@ class TRouteScheme {
   int fWidth = 800;
   int fCurrent = -1;
   bool fScrollByDistance = true;
+};
+
+class TORBBranchDrawer;
+
+// The scheme strip's drawer (stations, hauls, blocks, signals of the route)
+// kept in step with the route scheme: a position the scheme takes moves the
+// drawer's marker, a position the user gives on the strip becomes the
+// scheme's, and the range the strip shows becomes the scheme's visible range
+// (the strip is the master of the range; its scale bounds hold). Echoes of
+// the one side's events on the other are swallowed.
+class TSchemeDrawerLink {
+ public:
+  explicit TSchemeDrawerLink(TRouteScheme& Scheme) : fScheme(Scheme) {}
+  ~TSchemeDrawerLink() { SetDrawer(nullptr); }
+  TSchemeDrawerLink(const TSchemeDrawerLink&) = delete;
+  TSchemeDrawerLink& operator=(const TSchemeDrawerLink&) = delete;
+
+  // The drawer shown (not owned; null: none). While bound the drawer is in
+  // edit mode (a click on the strip moves the position) and its draw event
+  // comes here; unbinding gives back its mode and event. The drawer's own
+  // moves (the signal pages walk it along an entry) stay its own.
+  void SetDrawer(TORBBranchDrawer* Drawer);
+  TORBBranchDrawer* Drawer() const { return fDrawer; }
+
+  // The scheme's position moved: the drawer's marker follows.
+  void SchemeMoved();
+  // The user moved the drawer's position on the strip: the scheme's
+  // position follows (the view stays).
+  void DrawerPicked();
+  // The scheme's visible range changed: the strip shows it (ShowRange).
+  void SchemeDrawn(double Begin, double End);
+  // The strip was drawn over Begin..End, Width pixels wide.
+  void StripDrawn(double Begin, double End, int Width);
+
+  // The strip shows a range (the scheme's); the strip's width in pixels.
+  std::function<void(double Begin, double End)> ShowRange;
+  std::function<int()> StripWidth;
+
+ private:
+  TRouteScheme& fScheme;
+  TORBBranchDrawer* fDrawer = nullptr;
+  std::function<void(double, double)> fDrawerDraw;
+  bool fEditMode = false;
+  bool fSyncing = false;
+  // The range the strip showed when last drawn.
+  double fStripBegin = -1, fStripEnd = -1;
 };
 
 class TNavLine {

@@ -17,8 +17,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "analysis/load_from_orbbd.h"
+#include "branches/branch_lines_drawer.h"
+#include "branches/branch_scheme_scene.h"
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/saut_point_view.h"
@@ -27,6 +30,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
@@ -65,13 +69,14 @@ struct JunctionWindow {
   TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
   std::unique_ptr<TViewDataFrm> w;
 
-  explicit JunctionWindow(int TypeOrdin) {
+  explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false) {
     // The SAUT point in the middle of "1П".
     WriteSautPoint(dir.Str("data/2025.01.15 10-00/p.saut"), rec.rec.EndCounts[12],
                    analysis::StoredFileStem(rec.rec.Files[0]));
     file.LoadProgramSettings(settings);
     settings.SelectDirSession = dir.Str("data");
     settings.TypeOrdin = TypeOrdin;
+    settings.SelectOrdinateP = OrdinateP;
     settings.SelectedSignals.SAUT = true;
     w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
     w->resize(1600, 1000);
@@ -275,6 +280,80 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   pk1->click();
   EXPECT_EQ(w.OpenModel().Loader()->Channel(), 0);
   EXPECT_FALSE(trip.DataPoint.empty());
+}
+
+TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
+  JunctionWindow j(0, true);
+  TViewDataFrm& w = *j.w;
+  ASSERT_TRUE(w.MainPanelVisible());
+  w.SelectKm(true);
+  TBranchSchemeWidget& strip = *w.SchemeWidget();
+  ASSERT_NE(strip.Drawer(), nullptr);
+  ASSERT_NE(strip.Drawer()->Branch(), nullptr);
+  // The track-department ordinate as the options say.
+  EXPECT_TRUE(strip.ShowPOrdin());
+
+  // The route's stations, the block with its signal and its circuit.
+  strip.RenderStrip();
+  std::set<std::string> stations;
+  for (const TSchemeShape* s : strip.Scene().FindAll(smkStationName)) stations.insert(s->Text.substr(0, 1));
+  EXPECT_EQ(stations, (std::set<std::string>{"A", "B", "C"}));
+  EXPECT_NE(strip.Scene().Find(smkBlockSignal), nullptr);
+  const TSchemeShape* circuitName = strip.Scene().Find(smkCircuitName);
+  ASSERT_NE(circuitName, nullptr);
+  EXPECT_EQ(circuitName->Text, "1П");
+
+  // The navigation's position is the strip's marker: under it the circuit
+  // "1П", its block "1" and the haul A - B.
+  const TNumberRecord circuit = j.PositionIn("1П");
+  ASSERT_GE(circuit.NData, 0);
+  w.NavLine()->SetPosition(circuit);
+  EXPECT_NEAR(strip.Drawer()->Distance(), w.Scheme().Distance(), 1e-9);
+  strip.RenderStrip();
+  const TSchemeShape* marker = strip.Scene().Find(smkPositionMarker);
+  ASSERT_NE(marker, nullptr);
+  const int x = (marker->X + marker->X2) / 2;
+  EXPECT_NEAR(x, strip.XOfDistance(w.NavLine()->Distance()), 2);
+  ASSERT_NE(strip.ObjectAt(x, 60), nullptr);
+  EXPECT_EQ(strip.ObjectAt(x, 60)->ObjName(), "1П");
+  ASSERT_NE(strip.ObjectAt(x, 30), nullptr);
+  EXPECT_EQ(strip.ObjectAt(x, 30)->ObjName(), "1");
+
+  // A click on the strip over C moves the position there: the scheme's
+  // circuit is the last result, the navigation's entry the last one.
+  const TSchemeShape* c = nullptr;
+  for (const TSchemeShape* s : strip.Scene().FindAll(smkStationName))
+    if (s->Text.rfind("C", 0) == 0) c = s;
+  ASSERT_NE(c, nullptr);
+  const QPointF at(c->X + 3, 40);
+  QMouseEvent press(QEvent::MouseButtonPress, at, strip.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&strip, &press);
+  EXPECT_NEAR(w.Scheme().Distance(), strip.DistanceAtX(c->X + 3), 1e-6);
+  EXPECT_EQ(w.Scheme().CurrentRCIndex(), static_cast<int>(j.trip().NumObj.size()) - 1);
+  EXPECT_EQ(w.NavLine()->Position().NData, j.trip().Count - 1);
+  EXPECT_EQ(w.RCList()->currentRow(), w.Scheme().CurrentRCIndex());
+
+  // The wheel zooms the strip; the scheme and the trip chart show its range.
+  const double before = w.Scheme().EndScreenDistance() - w.Scheme().BeginScreenDistance();
+  const QPointF mid(strip.width() / 2.0, 40);
+  QWheelEvent wheel(mid, strip.mapToGlobal(mid), QPoint(), QPoint(0, -600), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&strip, &wheel);
+  strip.RenderStrip();
+  const double after = w.Scheme().EndScreenDistance() - w.Scheme().BeginScreenDistance();
+  EXPECT_LT(after, before * 0.9);
+  EXPECT_NEAR(w.Scheme().BeginScreenDistance(), strip.BeginScreenDistance(), 1e-6);
+  const auto range = w.TripChartModel().EffectiveRange(axBottom);
+  EXPECT_NEAR(range.first, w.Scheme().BeginScreenDistance(), 1e-6);
+  EXPECT_NEAR(range.second, w.Scheme().EndScreenDistance(), 1e-6);
+
+  // Another coil set decodes the trip again under the same strip.
+  QToolButton* pk2 = ButtonWithText(w, "ПК2");
+  ASSERT_NE(pk2, nullptr);
+  pk2->click();
+  EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());
+  QApplication::processEvents();
 }
 
 }  // namespace

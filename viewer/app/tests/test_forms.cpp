@@ -11,7 +11,6 @@
 
 #include "testing/temp_dir.h"
 #include "widgets/about_form.h"
-#include "viewer/app/route_scheme_widget.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
@@ -85,22 +84,6 @@ TEST(ViewerForms, TripOpenFormListsPreviewsAndDeletes) {
   form.OnClosed = [&] { closed = true; };
   form.CloseButton()->click();
   EXPECT_TRUE(closed);
-}
-
-TEST(ViewerForms, RouteSchemeFollowsClicks) {
-  analysis::TInfoDB trip = testing::MakeSyntheticTrip();
-  TRouteScheme scheme;
-  scheme.SetTrip(&trip);
-  TRouteSchemeWidget w(scheme);
-  w.resize(1000, 80);
-  w.show();
-  scheme.ScaleByDistance(0, 10);
-  QMouseEvent click(QEvent::MouseButtonPress, QPointF(250, 40), QPointF(250, 40), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(&w, &click);
-  EXPECT_NEAR(scheme.Distance(), 2.5, 0.05);
-  EXPECT_EQ(scheme.CurrentRCIndex(), 2);
-  EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "route_scheme")));
 }
 
 }  // namespace
