@@ -325,11 +325,12 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   for (const TSchemeShape* s : strip.Scene().FindAll(smkStationName))
     if (s->Text.rfind("C", 0) == 0) c = s;
   ASSERT_NE(c, nullptr);
-  const QPointF at(c->X + 3, 40);
+  const int cx = c->X + 3;  // the scene is built afresh at each paint
+  const QPointF at(cx, 40);
   QMouseEvent press(QEvent::MouseButtonPress, at, strip.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(&strip, &press);
-  EXPECT_NEAR(w.Scheme().Distance(), strip.DistanceAtX(c->X + 3), 1e-6);
+  EXPECT_NEAR(w.Scheme().Distance(), strip.DistanceAtX(cx), 1e-6);
   EXPECT_EQ(w.Scheme().CurrentRCIndex(), static_cast<int>(j.trip().NumObj.size()) - 1);
   EXPECT_EQ(w.NavLine()->Position().NData, j.trip().Count - 1);
   EXPECT_EQ(w.RCList()->currentRow(), w.Scheme().CurrentRCIndex());
@@ -353,6 +354,22 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   ASSERT_NE(pk2, nullptr);
   pk2->click();
   EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());
+  QApplication::processEvents();
+
+  // The trip opened again: the new loader's route reads the ordinates (the
+  // old loader, going, leaves the new trip's readers alone) and the strip
+  // draws the new loader's drawer.
+  const analysis::TStreamORBBD* first = w.OpenModel().Loader()->Stream();
+  w.TripOpenForm()->SelectData();
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+  ASSERT_NE(w.OpenModel().Loader(), nullptr);
+  EXPECT_NE(w.OpenModel().Loader()->Stream(), first);
+  EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());
+  ASSERT_TRUE(static_cast<bool>(j.trip().DistanceToOrdin));
+  ASSERT_TRUE(static_cast<bool>(j.trip().OrdinText));
+  EXPECT_NEAR(j.trip().DistanceToOrdin(w.Scheme().Distance()), strip.Drawer()->DistanceToOrdin(w.Scheme().Distance()),
+              1e-6);
   QApplication::processEvents();
 }
 
