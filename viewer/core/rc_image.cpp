@@ -39,6 +39,18 @@ int Marks(TChartModel& c, const char* title, int axis = axBottom, TChartColor co
   return c.AddSeries(std::move(s));
 }
 
+// The circuits' layers of a chart: their bounds, names and block sections.
+void AddCircuitLayers(TChartModel& c, int& Bounds, int& Names, int& BU) {
+  TChartSeries bounds = MakeSeries("РЦ", TSeriesKind::Bars, 0x000000);
+  bounds.ShowInLegend = false;
+  Bounds = c.AddSeries(std::move(bounds));
+  Names = Marks(c, "Названия РЦ", axBottom, 0x000080);
+  c.EditSeries(Names).LabelsVisible = true;
+  BU = Marks(c, "БУ", axBottom, 0x008000);
+  c.EditSeries(BU).LabelsVisible = true;
+  c.EditSeries(BU).Pointer = true;
+}
+
 }  // namespace
 
 TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Settings, ITripSignals*& Signals)
@@ -51,14 +63,7 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
   TChartSeries alsen = MakeSeries("Ток АЛС-ЕН", TSeriesKind::Points, 0x404000);
   alsen.Pointer = true;
   ALSENCurr = ChartALS.AddSeries(std::move(alsen));
-  TChartSeries bounds = MakeSeries("РЦ", TSeriesKind::Bars, 0x000000);
-  bounds.ShowInLegend = false;
-  Bounds = ChartALS.AddSeries(std::move(bounds));
-  Names = Marks(ChartALS, "Названия РЦ", axBottom, 0x000080);
-  ChartALS.EditSeries(Names).LabelsVisible = true;
-  BU = Marks(ChartALS, "БУ", axBottom, 0x008000);
-  ChartALS.EditSeries(BU).LabelsVisible = true;
-  ChartALS.EditSeries(BU).Pointer = true;
+  AddCircuitLayers(ChartALS, Bounds, Names, BU);
   ALSKm = Marks(ChartALS, "Км");
   ALSPickets = Marks(ChartALS, "Пикеты");
   ChartALS.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
@@ -75,14 +80,7 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
   ChartMagnet.Axis(axTop).LabelStyle = TAxisLabelStyle::SeriesLabels;
   ChartMagnet.Axis(axTop).LabelSeries = MagnPickets;
   ChartMagnet.Axis(axTop).Title = "Путь, км";
-  TChartSeries bounds2 = MakeSeries("РЦ", TSeriesKind::Bars, 0x000000);
-  bounds2.ShowInLegend = false;
-  MagnBounds = ChartMagnet.AddSeries(std::move(bounds2));
-  MagnNames = Marks(ChartMagnet, "Названия РЦ", axBottom, 0x000080);
-  ChartMagnet.EditSeries(MagnNames).LabelsVisible = true;
-  MagnBU = Marks(ChartMagnet, "БУ", axBottom, 0x008000);
-  ChartMagnet.EditSeries(MagnBU).LabelsVisible = true;
-  ChartMagnet.EditSeries(MagnBU).Pointer = true;
+  AddCircuitLayers(ChartMagnet, MagnBounds, MagnNames, MagnBU);
   ApplyLayout(UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet));
 }
 
