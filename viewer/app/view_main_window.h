@@ -75,7 +75,6 @@ class TViewDataFrm : public QMainWindow {
   TBranchSchemeWidget* SchemeWidget() const { return fSchemeWidget; }
   QListWidget* RCList() const { return fRCList; }
   TChartModel& TripChartModel() { return fChartModel; }
-  TTripChart* TripChart() const { return fTripChart.get(); }
   const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
   TMarkerPanel& Markers() { return fMarkers; }
   bool MainPanelVisible() const;

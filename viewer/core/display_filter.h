@@ -85,7 +85,6 @@ class TDisplayFilter {
   // written).
   static void StretchPhaseSymbols(std::span<const std::int8_t> S, std::span<double> O);
 
-  const std::array<double, AlsnLen>& AlsnInput() const { return fAlsnInput; }
   const std::array<double, AlsnLen>& AlsnBandPassOut() const { return fAlsnBandPass; }
   const std::array<double, AlsnLen>& AlsnEnvelope() const { return fAlsnEnvelope; }
   const std::array<double, RawLen>& X() const { return fX; }

@@ -113,7 +113,6 @@ void TMarkerPanel::FillMarkersGrid() {
     }
   }
   fGrid.Row = n > 0 ? RestoreMarkerIndex(fSavedMarkerIndex, fGrid.RowCount()) : 0;
-  if (OnMarkersChanged) OnMarkersChanged();
 }
 
 int TMarkerPanel::RestoreMarkerIndex(int SavedMarkerIndex, int RowCount) {

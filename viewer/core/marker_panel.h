@@ -129,8 +129,6 @@ class TMarkerPanel {
   std::function<void(const std::string&)> Log;
   // Status-line texts (the sound device missing).
   std::function<void(const std::string&)> OnStatus;
-  // The list changed (the chart's marker layer redraws).
-  std::function<void()> OnMarkersChanged;
 
  private:
   int SelectedIndex() const;  // marker index of the current row, -1 when none

@@ -48,7 +48,6 @@ class TResultGrids {
 
   void SetPointGridHeaders();
   void SetALSENGridHeaders();
-  void ClearPointGrids();
   void FillGeoGrid(const analysis::TNumberRecord& P);
   void FillPositionRow(const analysis::TNumberRecord& P, const TSchemePosition& Scheme);
   void FillALSNPointGrids(const analysis::TNumberRecord& P);

@@ -153,7 +153,6 @@ class TTripOpenModel {
   // as they were; any other result leaves them loaded.
   TOpenResult Open();
   bool Loading() const { return fLoading; }
-  bool CancelLoading() const { return fCancelLoading; }
   // The close button: cancels a load, else closes the form (true).
   bool Close();
   ITripLoader* Loader() const { return fLoader.get(); }
