@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/record_columns.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
@@ -110,10 +111,7 @@ std::vector<const Row*> InTravelOrder(const std::vector<Row>& rows, float from, 
 
 struct StationRow {
   TBranchNodeParams Node;
-  std::string Name;
-  std::int16_t Nodal = 0;
-  float Latitude = 0, Longitude = 0;
-  std::int32_t Cod = 0;
+  TStationParams Station;  // the station's own columns
 };
 
 struct HaulRow {
@@ -243,10 +241,18 @@ class Reader {
  private:
   FbField Fld(const char* name) const { return dm_.Field(name); }
   int I(const char* name) const { return Fld(name).AsInteger(); }
-  std::int16_t S(const char* name) const { return Fld(name).AsShort(); }
-  long long L(const char* name) const { return Fld(name).AsInt64(); }
-  float F(const char* name) const { return static_cast<float>(Fld(name).AsDouble()); }
   std::string T(const char* name, std::size_t cap) const { return FixedText(Fld(name).AsString(), cap); }
+  // The record's columns from the current row.
+  template <class P>
+  void Read(const records::TRecordTable<P>& table, P& record) const {
+    records::ReadColumns(table, [this](const char* name) { return Fld(name); }, record);
+  }
+  template <class P>
+  P Read(const records::TRecordTable<P>& table) const {
+    P record;
+    Read(table, record);
+    return record;
+  }
   void UseDir(int key) {
     if (key > 0 && usedDirs_.insert(key).second) dirOrder_.push_back(key);
     if (key <= 0) missingDir_ = true;
@@ -280,59 +286,26 @@ const BranchData& Reader::Branch(int key) {
   bool exists = false;
   dm_.ForEach(SqlFormat(sqlContentBranch, {key}), [&] {
     exists = true;
-    d.Params.BranchKey = I("BRANCH_KEY");
-    d.Params.RoadKey = S("ROAD_KEY");
-    d.Params.Division = S("DIVISION");
-    d.Params.Name = T("NAME", kBranchNameCapacity);
-    d.Params.Even = I("EVEN");
-    d.Params.DirKey = I("DIR_KEY");
+    Read(records::BranchLines(), d.Params);
     d.Params.RoadName = TrimRight(T("ROAD_NAME", kRoadNameCapacity));
   });
   if (!exists) throw ERailObjError(FormatPoint("Ветка не найдена в базе данных: %d", {key}));
   dm_.ForEach(SqlFormat(sqlContentNodes, {key}), [&] {
     StationRow r;
-    r.Node.NodeKey = I("NODE_KEY");
-    r.Node.BranchKey = I("BRANCH_KEY");
-    r.Node.StnKey = I("STN_KEY");
-    r.Node.AxisOrdinate = F("AXIS_ORDINATE");
-    r.Node.EvenHaulKey = I("EVEN_HAUL_KEY");
-    r.Node.OddHaulKey = I("ODD_HAUL_KEY");
-    r.Node.AutoCorrection = S("AUTO_CORRECTION");
-    int dir = I("DIR_KEY");
-    r.Node.DirKey = dir > 0 ? dir : d.Params.DirKey;
-    r.Name = T("NAME", kStationNameCapacity);
-    r.Nodal = S("NODAL");
-    r.Latitude = F("AXIS_LATITUDE");
-    r.Longitude = F("AXIS_LONGITUDE");
-    r.Cod = I("STN_COD");
+    Read(records::BranchNodes(), r.Node);
+    if (r.Node.DirKey <= 0) r.Node.DirKey = d.Params.DirKey;
+    Read(records::Stations(), r.Station);
     d.Nodes[r.Node.NodeKey] = r;
   });
   dm_.ForEach(SqlFormat(sqlContentHauls, {key}), [&] {
     HaulRow h;
-    h.Params.HaulKey = I("HAUL_KEY");
-    h.Params.BranchKey = I("BRANCH_KEY");
-    h.Params.EvenNodeKey = I("EVEN_NODE_KEY");
-    h.Params.OddNodeKey = I("ODD_NODE_KEY");
-    h.Params.Traction = S("TRACTION");
-    h.Params.SingleWay = S("SINGLEWAY");
+    Read(records::Hauls(), h.Params);
     int dir = I("DIR_KEY");
     h.DirKey = dir > 0 ? dir : d.Params.DirKey;
     d.Hauls[h.Params.HaulKey] = h;
   });
   dm_.ForEach(SqlFormat(sqlContentWays, {key}), [&] {
-    THaulWayParams w;
-    w.HaulWayKey = I("HAUL_WAY_KEY");
-    w.HaulKey = I("HAUL_KEY");
-    w.Name = T("NAME", kWayNameCapacity);
-    w.Even = S("EVEN");
-    w.EvenOrdinate = F("EVEN_ORDINATE");
-    w.EvenLatitude = F("EVEN_LATITUDE");
-    w.EvenLongitude = F("EVEN_LONGITUDE");
-    w.OddOrdinate = F("ODD_ORDINATE");
-    w.OddLatitude = F("ODD_LATITUDE");
-    w.OddLongitude = F("ODD_LONGITUDE");
-    w.WrongWay = S("WRONG_WAY");
-    w.WayNumber = S("WAY_NUMBER");
+    THaulWayParams w = Read(records::HaulWays());
     w.RoadName = d.Params.RoadName;
     w.Division = d.Params.Division;
     auto h = d.Hauls.find(w.HaulKey);
@@ -342,78 +315,22 @@ const BranchData& Reader::Branch(int key) {
   dm_.ForEach(SqlFormat(sqlContentBlocks, {key}), [&] {
     BlockRow b;
     TBlockParams& p = b.Params;
-    p.BlockKey = I("BLOCK_KEY");
-    p.BlockType = S("BLOCK_TYPE");
-    p.WayKey = I("WAY_KEY");
-    p.EvenBlockKey = I("EVEN_BLOCK_KEY");
-    p.OddBlockKey = I("ODD_BLOCK_KEY");
-    p.Name = T("NAME", kBlockNameCapacity);
-    p.Signal = S("SIGNAL");
-    p.SignalOrdinate = F("SIGNAL_ORDINATE");
-    p.SignalLatitude = F("SIGNAL_LATITUDE");
-    p.SignalLongitude = F("SIGNAL_LONGITUDE");
-    p.BeginOrdinate = F("BEGIN_ORDINATE");
-    p.BlockLength = I("BLOCK_LENGTH");
-    p.SupplyFreq = S("SUPPLY_FREQ");
-    p.KPT = S("KPT");
-    p.Tonal = S("TONAL");
-    p.DielectricJoint = S("DIELECTRIC_JOINT");
-    p.RoadKey = S("ROAD_KEY");
-    p.Division = S("DIVISION");
-    p.SignalOffset = S("SIGNAL_OFFSET");
-    p.AutoCorrection = S("AUTO_CORRECTION");
+    Read(records::Blocks(), p);
     p.EndOrdinate = TBlock::DeriveEndOrdinate(p);
     b.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Blocks[p.WayKey].push_back(b);
   });
   dm_.ForEach(SqlFormat(sqlContentTransls, {key}), [&] {
     TranslRow t;
-    t.Params.TranslKey = I("TRANSL_KEY");
-    t.Params.BlockKey = I("BLOCK_KEY");
-    t.Params.TranslNumber = S("TRANSL_NUMBER");
-    t.Params.TranslOrdinate = F("TRANSL_ORDINATE");
-    t.Params.TranslLatitude = F("TRANSL_LATITUDE");
-    t.Params.TranslLongitude = F("TRANSL_LONGITUDE");
-    t.Params.Enabled = S("ENABLED");
+    Read(records::Translations(), t.Params);
     t.TCName = T("TC_NAME", kCircuitNameCapacity);
     d.Transls[t.Params.BlockKey].push_back(t);
   });
   dm_.ForEach(SqlFormat(sqlContentJTCs, {key}), [&] {
-    TJTCParams j;
-    j.JTCKey = I("JTC_KEY");
-    j.BlockKey = I("BLOCK_KEY");
-    j.StationsJTC = S("STATIONS_JTC");
-    j.JTCNumber = S("JTC_NUMBER");
-    j.Name = T("NAME", kCircuitNameCapacity);
-    j.JTCGenerator = S("JTC_GENERATOR");
-    j.Frequency = S("FREQUENCY");
-    j.Modulation = S("MODULATION");
-    j.Ordinate = F("ORDINATE");
-    j.Latitude = F("LATITUDE");
-    j.Longitude = F("LONGITUDE");
-    j.Joint = S("JOINT");
+    TJTCParams j = Read(records::JTCs());
     d.JTCs[j.BlockKey].push_back(j);
   });
-  auto readSaut = [&] {
-    TSautParams s;
-    s.SautKey = I("SAUT_KEY");
-    s.ParentKey = I("PARENT_KEY");
-    s.StationsPoint = S("STATIONS_POINT");
-    s.Name = T("NAME", kSautNameCapacity);
-    s.PointOrdinate = F("POINT_ORDINATE");
-    s.SignalOffset = S("SIGNAL_OFFSET");
-    s.PointLatitude = F("POINT_LATITUDE");
-    s.PointLongitude = F("POINT_LONGITUDE");
-    s.PointType = S("POINT_TYPE");
-    s.HaulCode = I("HAUL_CODE");
-    s.F_SL1 = S("F_SL1");
-    s.L_SL1 = F("L_SL1");
-    s.F_SL2 = S("F_SL2");
-    s.L_SL2 = F("L_SL2");
-    s.L_I = F("L_I");
-    s.Even = S("EVEN");
-    return s;
-  };
+  auto readSaut = [&] { return Read(records::SautPoints()); };
   dm_.ForEach(SqlFormat(sqlContentBlockSauts, {key}), [&] {
     TSautParams s = readSaut();
     d.BlockSauts[s.ParentKey].push_back(s);
@@ -423,15 +340,7 @@ const BranchData& Reader::Branch(int key) {
     d.StationSauts[s.ParentKey].push_back(s);
   });
   dm_.ForEach(SqlFormat(sqlContentOthers, {key}), [&] {
-    TOtherObjectParams o;
-    o.OthObjKey = I("OBJ_KEY");
-    o.ParentKey = I("PARENT_KEY");
-    o.Name = T("NAME", kOtherObjNameCapacity);
-    o.ObjOrdinate = F("OBJ_ORDINATE");
-    o.ObjLatitude = F("OBJ_LATITUDE");
-    o.ObjLongitude = F("OBJ_LONGITUDE");
-    o.ObjLength = S("OBJ_LENGTH");
-    o.ObjVariant = S("OBJ_VARIANT");
+    TOtherObjectParams o = Read(records::OtherObjects());
     d.Others[o.ParentKey].push_back(o);
   });
   for (auto& [wayKey, blocks] : d.Blocks)
@@ -443,12 +352,7 @@ CStation Reader::MakeStation(const BranchData& data, const StationRow* in, const
   const StationRow& own = in ? *in : *out;
   CStation c;
   TStationParams& p = c.Params;
-  p.StnKey = own.Node.StnKey;
-  p.Name = own.Name;
-  p.Nodal = own.Nodal;
-  p.AxisLatitude = own.Latitude;
-  p.AxisLongitude = own.Longitude;
-  p.Cod = own.Cod;
+  p = own.Station;
   p.NodeKey = own.Node.NodeKey;
   p.BranchKey = own.Node.BranchKey;
   p.AxisOrdinate = own.Node.AxisOrdinate;
@@ -549,22 +453,14 @@ void Reader::Finish(CLine& line) {
     bool exists = false;
     dm_.ForEach(SqlFormat(sqlContentDirection, {key}), [&] {
       exists = true;
-      d.Params.DirKey = I("DIR_KEY");
-      d.Params.OddNode = I("ODD_NODE");
-      d.Params.EvenNode = I("EVEN_NODE");
-      d.Params.DirName = T("DIR_NAME", kDirNameCapacity);
+      Read(records::Directions(), d.Params);
     });
     if (!exists) {
       complete = false;
       break;
     }
     dm_.ForEach(SqlFormat(sqlContentKilometres, {key}), [&] {
-      TKilometerParams k;
-      k.KMKey = I("KM_KEY");
-      k.KMValue = S("KM_VALUE");
-      k.KMLength = F("KM_LENGTH");
-      k.DirKey = key;
-      d.Kilometres.push_back(k);
+      d.Kilometres.push_back(Read(records::Kilometres()));
     });
     dirs.push_back(std::move(d));
   }
@@ -625,7 +521,7 @@ void BuildBranchItems(Reader& r, CLine& line, const BranchData& d) {
     if (best[i].second > 0 && i + 1 < best.size()) {
       const StationRow& next = d.Nodes.at(best[i + 1].first);
       line.Hauls.push_back(r.MakeHaul(d, d.Hauls.at(best[i].second), static_cast<std::int16_t>(even ? 1 : 0),
-                                      TrimRight(s.Name) + " - " + TrimRight(next.Name)));
+                                      TrimRight(s.Station.Name) + " - " + TrimRight(next.Station.Name)));
     }
   }
   r.UseDirOf(d.Params.DirKey);
@@ -639,34 +535,7 @@ void Reader::ReadResults(CResultsRead& read, int snKey) {
   dm_.ForEach(SqlFormat(sqlContentResults, {snKey}), [&] {
     CResult r;
     TBlockResultsParams& p = r.Params;
-    p.BlockResKey = I("BLOCK_RES_KEY");
-    p.SnKey = I("SN_KEY");
-    p.ParentKey = I("PARENT_KEY");
-    p.ParentType = I("PARENT_TYPE");
-    p.BlockNumber = I("BLOCK_NUMBER");
-    p.RawFileName = T("RAWFILE_NAME", kResultFileNameCapacity);
-    p.RawFileBlockBeginSample = L("RAWFILE_BLOCK_BEGINSAMPLE");
-    p.RawFileBlockEndSample = L("RAWFILE_BLOCK_ENDSAMPLE");
-    p.DecodeFileName = T("DECODEFILE_NAME", kResultFileNameCapacity);
-    p.DecodeFileBlockBeginSample = L("DECODEFILE_BLOCK_BEGINSAMPLE");
-    p.DecodeFileBlockEndSample = L("DECODEFILE_BLOCK_ENDSAMPLE");
-    p.MagnFileName = T("MAGNFILE_NAME", kResultFileNameCapacity);
-    p.MagnFileBlockBeginSample = L("MAGNFILE_BLOCK_BEGINSAMPLE");
-    p.MagnFileBlockEndSample = L("MAGNFILE_BLOCK_ENDSAMPLE");
-    p.BeginDistance = F("BEGIN_DISTANCE");
-    p.BeginOrdinate = F("BEGIN_ORDINATE");
-    p.EndDistance = F("END_DISTANCE");
-    p.EndOrdinate = F("END_ORDINATE");
-    p.DistanceCorrection = F("DISTANCE_CORRECTION");
-    p.MeasureLength = F("MEASURE_LENGTH");
-    p.IinALSN = F("I_IN_ALSN");
-    p.IoutALSN = F("I_OUT_ALSN");
-    p.IinALSEN = F("I_IN_ALSEN");
-    p.IoutALSEN = F("I_OUT_ALSEN");
-    p.KPT = S("KPT");
-    p.BoundType = S("BOUND_TYPE");
-    p.StartTime = T("START_TIME", kResultStartTimeCapacity);
-    p.FullMeasure = S("FULL_MEASURE");
+    Read(records::BlockResults(), p);
     byKey[p.BlockResKey] = results.size();
     results.push_back(std::move(r));
   });
@@ -676,140 +545,22 @@ void Reader::ReadDetails(CResultsRead& read, int snKey, int table) {
   if (read.Results.empty()) return;
   CResults& results = read.Results;
   std::map<int, std::size_t>& byKey = read.ByKey;
-  auto details = [&](const char* name, const char* number, auto readRow) {
+  // The table's rows, each into the list of its result.
+  auto details = [&](const char* name, const char* number, const auto& columns, auto list) {
     dm_.ForEach(SqlFormat(DetailsText(name, number), {snKey}), [&] {
       auto it = byKey.find(I("BLOCK_RES_KEY"));
-      if (it != byKey.end()) readRow(results[it->second]);
+      if (it != byKey.end()) (results[it->second].*list).push_back(Read(columns));
     });
   };
   switch (table) {
-    case 0:
-      details("ALSN_RESULTS", "ALSN_NUMBER", [&](CResult& r) {
-        TALSNResultsParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.ALSNnumber = I("ALSN_NUMBER");
-        p.ALSNSignal = T("ALSN_SIGNAL", kALSNSignalCapacity);
-        p.Imp1 = S("IMP1");
-        p.Int1 = S("INT1");
-        p.Imp2 = S("IMP2");
-        p.Int2 = S("INT2");
-        p.Imp3 = S("IMP3");
-        p.Int3 = S("INT3");
-        p.Cikl = S("CIKL");
-        p.ALSNSample = L("ALSN_SAMPLE");
-        p.ALSNDistance = F("ALSN_DISTANCE");
-        p.ALSNOrdinate = F("ALSN_ORDINATE");
-        p.ALSNCount = S("ALSN_COUNT");
-        p.ALSNI = F("ALSN_I");
-        p.ALSNIavg = F("ALSN_I_AVG");
-        r.ALSN.push_back(p);
-      });
-      break;
-    case 1:
-      details("ALSEN_RESULTS", "ALSEN_NUMBER", [&](CResult& r) {
-        TALSENResultsParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.ALSENnumber = I("ALSEN_NUMBER");
-        p.ALSENCode = S("ALSEN_CODE");
-        p.MeasureFreq = F("MEASURE_FREQ");
-        p.ALSENSample = L("ALSEN_SAMPLE");
-        p.ALSENDistance = F("ALSEN_DISTANCE");
-        p.ALSENOrdinate = F("ALSEN_ORDINATE");
-        p.ALSENCount = S("ALSEN_COUNT");
-        p.ALSENI = F("ALSEN_I");
-        p.ALSENIavg = F("ALSEN_I_AVG");
-        r.ALSEN.push_back(p);
-      });
-      break;
-    case 2:
-      details("JTC_RESULTS", "JTC_RES_NUMBER", [&](CResult& r) {
-        TJTCResultsParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.JTCResNumber = I("JTC_RES_NUMBER");
-        p.GenSample = L("GEN_SAMPLE");
-        p.GenDistance = F("GEN_DISTANCE");
-        p.GenOrdinate = F("GEN_ORDINATE");
-        p.Curr = F("I");
-        p.F0 = S("F0");
-        p.F0meas = F("F0_MEAS");
-        p.Fmod = S("FMOD");
-        p.Fmodmeas = F("FMOD_MEAS");
-        r.JTC.push_back(p);
-      });
-      break;
-    case 3:
-      details("SAUT_RESULTS", "SAUT_RES_NUMBER", [&](CResult& r) {
-        TSautResultsParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.SautResNumber = I("SAUT_RES_NUMBER");
-        p.SautSample = L("SAUT_SAMPLE");
-        p.SautDistance = F("SAUT_DISTANCE");
-        p.SautOrdinate = F("SAUT_ORDINATE");
-        p.Fsl1 = S("F_SL1");
-        p.Fsl2 = S("F_SL2");
-        p.Fsl1meas = F("F_SL1_MEAS");
-        p.Fsl2meas = F("F_SL2_MEAS");
-        p.L1 = F("L1");
-        p.L2 = F("L2");
-        p.LI = F("LI");
-        p.I1 = F("I1");
-        p.I2 = F("I2");
-        p.SautCode1 = I("SAUT_CODE1");
-        p.SautCode2 = I("SAUT_CODE2");
-        r.Saut.push_back(p);
-      });
-      break;
-    case 4:
-      details("JOINTS", "JOINT_NUMBER", [&](CResult& r) {
-        TJointsParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.JointNumber = I("JOINT_NUMBER");
-        p.JointSample = L("JOINT_SAMPLE");
-        p.JointDistance = F("JOINT_DISTANCE");
-        p.JointOrdinate = F("JOINT_ORDINATE");
-        p.JointResistanceR = F("JOINT_RESISTANCE_R");
-        p.JointResistanceL = F("JOINT_RESISTANCE_L");
-        p.JointType = S("JOINT_TYPE");
-        r.Joints.push_back(p);
-      });
-      break;
-    case 5:
-      details("KPT", "KPT_NUMBER", [&](CResult& r) {
-        TKPTChangeParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.KPTNumber = I("KPT_NUMBER");
-        p.KPTSample = L("KPT_SAMPLE");
-        p.KPTDistance = F("KPT_DISTANCE");
-        p.KPTOrdinate = F("KPT_ORDINATE");
-        p.OldValue = S("OLD_VALUE");
-        p.NewValue = S("NEW_VALUE");
-        r.KPT.push_back(p);
-      });
-      break;
-    case 6:
-      details("ORDIN_JUMPS", "JUMP_NUMBER", [&](CResult& r) {
-        TOrdinJumpParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.JumpNumber = I("JUMP_NUMBER");
-        p.JumpSample = L("JUMP_SAMPLE");
-        p.JumpDistance = F("JUMP_DISTANCE");
-        p.JumpOrdinate = F("JUMP_ORDINATE");
-        p.JumpValue = F("JUMP_VALUE");
-        r.Jumps.push_back(p);
-      });
-      break;
-    case 7:
-      details("ALSN_FALLS", "ALSN_FALL_NUMBER", [&](CResult& r) {
-        TALSNFallParams p;
-        p.BlockResKey = I("BLOCK_RES_KEY");
-        p.ALSNFallNumber = I("ALSN_FALL_NUMBER");
-        p.ALSNFallSample = L("ALSN_FALL_SAMPLE");
-        p.ALSNFallDistance = F("ALSN_FALL_DISTANCE");
-        p.ALSNFallOrdinate = F("ALSN_FALL_ORDINATE");
-        p.ALSNFallValue = F("ALSN_FALL_VALUE");
-        r.Falls.push_back(p);
-      });
-      break;
+    case 0: details("ALSN_RESULTS", "ALSN_NUMBER", records::ALSNResults(), &CResult::ALSN); break;
+    case 1: details("ALSEN_RESULTS", "ALSEN_NUMBER", records::ALSENResults(), &CResult::ALSEN); break;
+    case 2: details("JTC_RESULTS", "JTC_RES_NUMBER", records::JTCResults(), &CResult::JTC); break;
+    case 3: details("SAUT_RESULTS", "SAUT_RES_NUMBER", records::SautResults(), &CResult::Saut); break;
+    case 4: details("JOINTS", "JOINT_NUMBER", records::Joints(), &CResult::Joints); break;
+    case 5: details("KPT", "KPT_NUMBER", records::KPTChanges(), &CResult::KPT); break;
+    case 6: details("ORDIN_JUMPS", "JUMP_NUMBER", records::OrdinJumps(), &CResult::Jumps); break;
+    case 7: details("ALSN_FALLS", "ALSN_FALL_NUMBER", records::ALSNFalls(), &CResult::Falls); break;
   }
 }
 
@@ -893,7 +644,7 @@ void BuildRouteItems(Reader& r, ContentRows& dm, CLine& line, int routeKey) {
       line.Stations.push_back(
           r.MakeStation(*incomingData, incoming, begin->Node.NodeKey == incoming->Node.NodeKey ? nullptr : begin));
     line.Hauls.push_back(r.MakeHaul(d, haul, static_cast<std::int16_t>(towardsEven ? 1 : 0),
-                                    TrimRight(begin->Name) + " - " + TrimRight(end->Name)));
+                                    TrimRight(begin->Station.Name) + " - " + TrimRight(end->Station.Name)));
     incoming = end;
     incomingData = &d;
   }
@@ -1140,8 +891,7 @@ std::vector<std::uint8_t> RouteStream(ContentRows& dm, int RouteKey) {
     bool exists = false;
     dm.ForEach(SqlFormat(sqlContentRoute, {RouteKey}), [&] {
       exists = true;
-      line.Route.RouteKey = dm.Field("ROUTE_KEY").AsInteger();
-      line.Route.Name = FixedText(dm.Field("NAME").AsString(), kBranchNameCapacity);
+      records::ReadColumns(records::Routes(), [&](const char* name) { return dm.Field(name); }, line.Route);
     });
     if (!exists) throw ERailObjError(FormatPoint("Маршрут не найден в базе данных: %d", {RouteKey}));
     line.Type = brtpRoute;

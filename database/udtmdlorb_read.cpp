@@ -5,6 +5,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
@@ -18,6 +19,18 @@ namespace orb {
 namespace {
 
 constexpr char kNotFound[] = "Объект не найден в базе данных";
+
+// The record of one key: every column of its table, from a statement that
+// selects the whole row. ERailObjError when no record has the key.
+template <class P>
+void ReadOneRecord(TdtmdlORB& dm, const char* sql, int key, const records::TRecordTable<P>& table, P& record) {
+  dm.RunOperation([&] {
+    dm.SendFastSQL(SqlFormat(sql, {key}));
+    if (dm.EofFast()) throw ERailObjError(kNotFound);
+    records::ReadColumns(table, [&](const char* name) { return dm.FastFieldByName(name); }, record);
+    dm.ResetFastFields();
+  });
+}
 
 // A swallowed failure: what was read so far stays, nothing is reported.
 template <class F>
@@ -226,68 +239,13 @@ void TdtmdlORB::GetStnParams(int aNodeKey, TStationParams& StnPrms) {
   });
 }
 
-void TdtmdlORB::GetBlockParams(int aBlockKey, TBlockParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlSelectBlock, {aBlockKey}));
-    if (EofFast()) throw ERailObjError(kNotFound);
-    auto f = [&](const char* n) { return FastFieldByName(n); };
-    p.BlockKey = f("BLOCK_KEY").AsInteger();
-    p.BlockType = f("BLOCK_TYPE").AsShort();
-    p.WayKey = f("WAY_KEY").AsInteger();
-    p.EvenBlockKey = f("EVEN_BLOCK_KEY").AsInteger();
-    p.OddBlockKey = f("ODD_BLOCK_KEY").AsInteger();
-    p.Name = FixedText(f("NAME").AsString(), kBlockNameCapacity);
-    p.Signal = f("SIGNAL").AsShort();
-    p.SignalOrdinate = static_cast<float>(f("SIGNAL_ORDINATE").AsDouble());
-    p.SignalLatitude = static_cast<float>(f("SIGNAL_LATITUDE").AsDouble());
-    p.SignalLongitude = static_cast<float>(f("SIGNAL_LONGITUDE").AsDouble());
-    p.BeginOrdinate = static_cast<float>(f("BEGIN_ORDINATE").AsDouble());
-    p.SupplyFreq = f("SUPPLY_FREQ").AsShort();
-    p.KPT = f("KPT").AsShort();
-    p.Tonal = f("TONAL").AsShort();
-    p.DielectricJoint = f("DIELECTRIC_JOINT").AsShort();
-    p.RoadKey = f("ROAD_KEY").AsShort();
-    p.Division = f("DIVISION").AsShort();
-    p.SignalOffset = f("SIGNAL_OFFSET").AsShort();
-    p.AutoCorrection = f("AUTO_CORRECTION").AsShort();
-    ResetFastFields();
-  });
-}
+void TdtmdlORB::GetBlockParams(int aBlockKey, TBlockParams& p) { ReadOneRecord(*this, sqlSelectBlock, aBlockKey, records::Blocks(), p); }
 
 void TdtmdlORB::GetTranslParams(int aTranslKey, TTranslationParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlSelectTransl, {aTranslKey}));
-    if (EofFast()) throw ERailObjError(kNotFound);
-    p.TranslKey = FastFieldByName("TRANSL_KEY").AsInteger();
-    p.BlockKey = FastFieldByName("BLOCK_KEY").AsInteger();
-    p.TranslNumber = FastFieldByName("TRANSL_NUMBER").AsShort();
-    p.TranslOrdinate = static_cast<float>(FastFieldByName("TRANSL_ORDINATE").AsDouble());
-    p.TranslLatitude = static_cast<float>(FastFieldByName("TRANSL_LATITUDE").AsDouble());
-    p.TranslLongitude = static_cast<float>(FastFieldByName("TRANSL_LONGITUDE").AsDouble());
-    p.Enabled = FastFieldByName("ENABLED").AsShort();
-    ResetFastFields();
-  });
+  ReadOneRecord(*this, sqlSelectTransl, aTranslKey, records::Translations(), p);
 }
 
-void TdtmdlORB::GetJTCParams(int aJTCKey, TJTCParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlSelectJTC, {aJTCKey}));
-    if (EofFast()) throw ERailObjError(kNotFound);
-    p.JTCKey = FastFieldByName("JTC_KEY").AsInteger();
-    p.BlockKey = FastFieldByName("BLOCK_KEY").AsInteger();
-    p.StationsJTC = FastFieldByName("STATIONS_JTC").AsShort();
-    p.JTCNumber = FastFieldByName("JTC_NUMBER").AsShort();
-    p.Name = FixedText(FastFieldByName("NAME").AsString(), kCircuitNameCapacity);
-    p.JTCGenerator = FastFieldByName("JTC_GENERATOR").AsShort();
-    p.Frequency = FastFieldByName("FREQUENCY").AsShort();
-    p.Modulation = FastFieldByName("MODULATION").AsShort();
-    p.Ordinate = static_cast<float>(FastFieldByName("ORDINATE").AsDouble());
-    p.Latitude = static_cast<float>(FastFieldByName("LATITUDE").AsDouble());
-    p.Longitude = static_cast<float>(FastFieldByName("LONGITUDE").AsDouble());
-    p.Joint = FastFieldByName("JOINT").AsShort();
-    ResetFastFields();
-  });
-}
+void TdtmdlORB::GetJTCParams(int aJTCKey, TJTCParams& p) { ReadOneRecord(*this, sqlSelectJTC, aJTCKey, records::JTCs(), p); }
 
 // ----------------------------------------------------------- route view
 

@@ -3,6 +3,7 @@
 // sessions and loading one session's content.
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
@@ -105,84 +106,26 @@ int TdtmdlORB::BlockResultsToBase(const TBlockResults& r) {
   int key = 0;
   RunOperation([&] {
     key = NewObjectKey("BLOCK_RESULTS");
-    const TBlockResultsParams& p = r.Params();
-    SendFastSQL(SqlFormat(sqlInsertBlockResults,
-                          {key,
-                           p.SnKey,
-                           p.ParentKey,
-                           p.ParentType,
-                           p.BlockNumber,
-                           p.RawFileName,
-                           static_cast<long long>(p.RawFileBlockBeginSample),
-                           static_cast<long long>(p.RawFileBlockEndSample),
-                           p.DecodeFileName,
-                           static_cast<long long>(p.DecodeFileBlockBeginSample),
-                           static_cast<long long>(p.DecodeFileBlockEndSample),
-                           p.MagnFileName,
-                           static_cast<long long>(p.MagnFileBlockBeginSample),
-                           static_cast<long long>(p.MagnFileBlockEndSample),
-                           p.BeginDistance,
-                           p.BeginOrdinate,
-                           p.EndDistance,
-                           p.EndOrdinate,
-                           p.DistanceCorrection,
-                           p.MeasureLength,
-                           p.IinALSN,
-                           p.IoutALSN,
-                           p.IinALSEN,
-                           p.IoutALSEN,
-                           p.KPT,
-                           p.BoundType,
-                           p.StartTime,
-                           p.FullMeasure}));
-    auto exec = [&](const SqlCommand& cmd) {
-      SendFastSQL(cmd);
-      ResetFastFields();
+    TBlockResultsParams p = r.Params();
+    p.BlockResKey = key;
+    SendFastSQL(records::RecordStatement(sqlInsertBlockResults, records::BlockResults(), p));
+    // Each measurement under the new key, list by list.
+    auto insert = [&](const char* text, const auto& table, int count, auto item) {
+      for (int i = 0; i < count; ++i) {
+        auto m = (r.*item)(i)->Params();
+        m.BlockResKey = key;
+        SendFastSQL(records::RecordStatement(text, table, m));
+        ResetFastFields();
+      }
     };
-    for (int i = 0; i < r.ALSNResultsCount(); ++i) {
-      const TALSNResultsParams& m = r.GetALSNResult(i)->Params();
-      exec(SqlFormat(sqlInsertALSNResult,
-                     {key, m.ALSNnumber, m.ALSNSignal, m.Imp1, m.Int1, m.Imp2, m.Int2, m.Imp3, m.Int3, m.Cikl,
-                      static_cast<long long>(m.ALSNSample), m.ALSNDistance, m.ALSNOrdinate, m.ALSNCount, m.ALSNI,
-                      m.ALSNIavg}));
-    }
-    for (int i = 0; i < r.ALSENResultsCount(); ++i) {
-      const TALSENResultsParams& m = r.GetALSENResult(i)->Params();
-      exec(SqlFormat(sqlInsertALSENResult,
-                     {key, m.ALSENnumber, m.ALSENCode, m.MeasureFreq, static_cast<long long>(m.ALSENSample),
-                      m.ALSENDistance, m.ALSENOrdinate, m.ALSENCount, m.ALSENI, m.ALSENIavg}));
-    }
-    for (int i = 0; i < r.JTCResultsCount(); ++i) {
-      const TJTCResultsParams& m = r.GetJTCResult(i)->Params();
-      exec(SqlFormat(sqlInsertJTCResult, {key, m.JTCResNumber, static_cast<long long>(m.GenSample), m.GenDistance,
-                                          m.GenOrdinate, m.Curr, m.F0, m.F0meas, m.Fmod, m.Fmodmeas}));
-    }
-    for (int i = 0; i < r.SautResultsCount(); ++i) {
-      const TSautResultsParams& m = r.GetSautResult(i)->Params();
-      exec(SqlFormat(sqlInsertSautResult,
-                     {key, m.SautResNumber, static_cast<long long>(m.SautSample), m.SautDistance, m.SautOrdinate,
-                      m.Fsl1, m.Fsl2, m.Fsl1meas, m.Fsl2meas, m.L1, m.L2, m.LI, m.I1, m.I2, m.SautCode1, m.SautCode2}));
-    }
-    for (int i = 0; i < r.JointsCount(); ++i) {
-      const TJointsParams& m = r.GetJoint(i)->Params();
-      exec(SqlFormat(sqlInsertJoint, {key, m.JointNumber, static_cast<long long>(m.JointSample), m.JointDistance,
-                                      m.JointOrdinate, m.JointResistanceR, m.JointResistanceL, m.JointType}));
-    }
-    for (int i = 0; i < r.KPTChangesCount(); ++i) {
-      const TKPTChangeParams& m = r.GetKPTChange(i)->Params();
-      exec(SqlFormat(sqlInsertKPT, {key, m.KPTNumber, static_cast<long long>(m.KPTSample), m.KPTDistance,
-                                    m.KPTOrdinate, m.OldValue, m.NewValue}));
-    }
-    for (int i = 0; i < r.OrdinJumpsCount(); ++i) {
-      const TOrdinJumpParams& m = r.GetOrdinJump(i)->Params();
-      exec(SqlFormat(sqlInsertOrdinJump, {key, m.JumpNumber, static_cast<long long>(m.JumpSample), m.JumpDistance,
-                                          m.JumpOrdinate, m.JumpValue}));
-    }
-    for (int i = 0; i < r.ALSNFallsCount(); ++i) {
-      const TALSNFallParams& m = r.GetALSNFall(i)->Params();
-      exec(SqlFormat(sqlInsertALSNFall, {key, m.ALSNFallNumber, static_cast<long long>(m.ALSNFallSample),
-                                         m.ALSNFallDistance, m.ALSNFallOrdinate, m.ALSNFallValue}));
-    }
+    insert(sqlInsertALSNResult, records::ALSNResults(), r.ALSNResultsCount(), &TBlockResults::GetALSNResult);
+    insert(sqlInsertALSENResult, records::ALSENResults(), r.ALSENResultsCount(), &TBlockResults::GetALSENResult);
+    insert(sqlInsertJTCResult, records::JTCResults(), r.JTCResultsCount(), &TBlockResults::GetJTCResult);
+    insert(sqlInsertSautResult, records::SautResults(), r.SautResultsCount(), &TBlockResults::GetSautResult);
+    insert(sqlInsertJoint, records::Joints(), r.JointsCount(), &TBlockResults::GetJoint);
+    insert(sqlInsertKPT, records::KPTChanges(), r.KPTChangesCount(), &TBlockResults::GetKPTChange);
+    insert(sqlInsertOrdinJump, records::OrdinJumps(), r.OrdinJumpsCount(), &TBlockResults::GetOrdinJump);
+    insert(sqlInsertALSNFall, records::ALSNFalls(), r.ALSNFallsCount(), &TBlockResults::GetALSNFall);
   });
   return key;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
@@ -73,6 +74,20 @@ T* CurrentAs(TRailObject* o, const char* what) {
   return t;
 }
 
+// The named insert or update text for the record, in one operation.
+template <class P>
+void StoreRecord(TdtmdlORB& dm, const char* text, const records::TRecordTable<P>& table, const P& record) {
+  dm.RunOperation([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
+}
+
+// A new haul between two nodes.
+void InsertHaul(TdtmdlORB& dm, const THaulParams& p, int evenNode, int oddNode) {
+  THaulParams h = p;
+  h.EvenNodeKey = evenNode;
+  h.OddNodeKey = oddNode;
+  StoreRecord(dm, sqlInsertHaul, records::Hauls(), h);
+}
+
 TBranchLine& CurrentLine(TORBBranches& Branches) {
   if (!Branches.CurrentBranch()) throw ERailObjError("Не выбрана ветка");
   return *Branches.CurrentBranch();
@@ -111,8 +126,7 @@ void TdtmdlORB::StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams
     storeStation(StnPrms1, true);
     int evenNode = even ? StnPrms2.NodeKey : StnPrms1.NodeKey;
     int oddNode = even ? StnPrms1.NodeKey : StnPrms2.NodeKey;
-    SendFastSQL(SqlFormat(sqlInsertHaul, {HaulPrms.HaulKey, HaulPrms.BranchKey, evenNode, oddNode, HaulPrms.Traction,
-                                          HaulPrms.SingleWay}));
+    InsertHaul(*this, HaulPrms, evenNode, oddNode);
     storeStation(StnPrms2, false);
   });
 }
@@ -121,8 +135,7 @@ void TdtmdlORB::BranchToBase(TBranchParams& aBranchParams, TStationParams& StnPr
                              THaulParams& HaulPrms) {
   RunOperation([&] {
     aBranchParams.BranchKey = NewObjectKey("BRANCH");
-    SendFastSQL(SqlFormat(sqlInsertBranch, {aBranchParams.BranchKey, aBranchParams.RoadKey, aBranchParams.Division,
-                                            aBranchParams.Name, aBranchParams.Even}));
+    StoreRecord(*this, sqlInsertBranch, records::BranchLines(), aBranchParams);
     StnPrms1.BranchKey = StnPrms2.BranchKey = HaulPrms.BranchKey = aBranchParams.BranchKey;
     StnPrms1.NodeKey = StnPrms2.NodeKey = -1;
     StnAndHaulToBase(aBranchParams, StnPrms1, StnPrms2, HaulPrms);
@@ -155,14 +168,10 @@ void TdtmdlORB::InsertStationToBase(THaulParams& BfrHaulPrms, THaulParams& AftHa
                                              StnPrms.AutoCorrection}));
     if (oldHaul > 0) {
       SendFastSQL(SqlFormat(sqlDeleteHaul, {oldHaul}));
-      SendFastSQL(SqlFormat(sqlInsertHaul, {BfrHaulPrms.HaulKey, BfrHaulPrms.BranchKey,
-                                            even ? StnPrms.NodeKey : PrevNodeKey, even ? PrevNodeKey : StnPrms.NodeKey,
-                                            BfrHaulPrms.Traction, BfrHaulPrms.SingleWay}));
+      InsertHaul(*this, BfrHaulPrms, even ? StnPrms.NodeKey : PrevNodeKey, even ? PrevNodeKey : StnPrms.NodeKey);
       SendFastSQL(SqlFormat(even ? sqlSetNodeEvenHaul : sqlSetNodeOddHaul, {BfrHaulPrms.HaulKey, PrevNodeKey}));
     }
-    SendFastSQL(SqlFormat(sqlInsertHaul, {AftHaulPrms.HaulKey, AftHaulPrms.BranchKey, even ? nextNode : StnPrms.NodeKey,
-                                          even ? StnPrms.NodeKey : nextNode, AftHaulPrms.Traction,
-                                          AftHaulPrms.SingleWay}));
+    InsertHaul(*this, AftHaulPrms, even ? nextNode : StnPrms.NodeKey, even ? StnPrms.NodeKey : nextNode);
     SendFastSQL(SqlFormat(even ? sqlSetNodeOddHaul : sqlSetNodeEvenHaul, {AftHaulPrms.HaulKey, nextNode}));
   });
   MakeBranchName(StnPrms.BranchKey);
@@ -175,14 +184,9 @@ void TdtmdlORB::UpdateStation(const TStationParams& p) {
   });
 }
 
-void TdtmdlORB::UpdateHaul(const THaulParams& p) {
-  RunOperation([&] { SendFastSQL(SqlFormat(sqlUpdateHaul, {p.Traction, p.SingleWay, p.HaulKey})); });
-}
+void TdtmdlORB::UpdateHaul(const THaulParams& p) { StoreRecord(*this, sqlUpdateHaul, records::Hauls(), p); }
 
-void TdtmdlORB::UpdateBranch(const TBranchParams& p) {
-  RunOperation(
-      [&] { SendFastSQL(SqlFormat(sqlUpdateBranch, {p.RoadKey, p.Division, p.Name, p.Even, p.BranchKey})); });
-}
+void TdtmdlORB::UpdateBranch(const TBranchParams& p) { StoreRecord(*this, sqlUpdateBranch, records::BranchLines(), p); }
 
 void TdtmdlORB::DeleteBranch(TORBBranches& Branches) {
   ExecKeyStatement(sqlDeleteBranch, CurrentLine(Branches).BranchParams().BranchKey);
@@ -230,12 +234,7 @@ void TdtmdlORB::CheckDivision(int RoadKey, int Division) {
 }
 
 void TdtmdlORB::UpdateKilometer(const TKilometerParams& p, bool ByValue) {
-  RunOperation([&] {
-    if (ByValue)
-      SendFastSQL(SqlFormat(sqlUpdateKilometerByValue, {p.KMLength, p.DirKey, p.KMValue}));
-    else
-      SendFastSQL(SqlFormat(sqlUpdateKilometer, {p.KMLength, p.KMKey}));
-  });
+  StoreRecord(*this, ByValue ? sqlUpdateKilometerByValue : sqlUpdateKilometer, records::Kilometres(), p);
 }
 
 // ------------------------------------------------- ways and their objects
@@ -243,18 +242,14 @@ void TdtmdlORB::UpdateKilometer(const TKilometerParams& p, bool ByValue) {
 void TdtmdlORB::HaulWayToBase(THaulWayParams& p) {
   RunOperation([&] {
     p.HaulWayKey = NewObjectKey("HAUL_WAY");
-    SendFastSQL(SqlFormat(sqlInsertHaulWay, {p.HaulWayKey, p.HaulKey, p.Name, p.Even, p.EvenOrdinate, p.EvenLatitude,
-                                             p.EvenLongitude, p.OddOrdinate, p.OddLatitude, p.OddLongitude, p.WrongWay,
-                                             p.WayNumber}));
+    StoreRecord(*this, sqlInsertHaulWay, records::HaulWays(), p);
   });
 }
 
 void TdtmdlORB::UpdateHaulWay(int HaulWayKey, const THaulWayParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateHaulWay, {p.Name, p.Even, p.WayNumber, p.EvenOrdinate, p.EvenLatitude,
-                                             p.EvenLongitude, p.OddOrdinate, p.OddLatitude, p.OddLongitude, p.WrongWay,
-                                             HaulWayKey}));
-  });
+  THaulWayParams row = p;
+  row.HaulWayKey = HaulWayKey;
+  StoreRecord(*this, sqlUpdateHaulWay, records::HaulWays(), row);
 }
 
 void TdtmdlORB::UpdateHaulWay(TORBBranches& Branches, const THaulWayParams& p) {
@@ -277,13 +272,7 @@ std::vector<int> TdtmdlORB::BlocksGroupToBase(const TBlockParams& p, const std::
   return GroupKeys(keys);
 }
 
-void TdtmdlORB::UpdateBlock(const TBlockParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateBlock, {p.Name, p.Signal, p.SignalOrdinate, p.SignalLatitude, p.SignalLongitude,
-                                           p.SupplyFreq, p.KPT, p.Tonal, p.DielectricJoint, p.AutoCorrection, p.RoadKey,
-                                           p.Division, p.SignalOffset, p.BlockKey}));
-  });
-}
+void TdtmdlORB::UpdateBlock(const TBlockParams& p) { StoreRecord(*this, sqlUpdateBlock, records::Blocks(), p); }
 
 void TdtmdlORB::UpdateBlocksGroup(int WayKey, const TBlockParams& p) {
   RunOperation([&] {
@@ -313,10 +302,7 @@ std::vector<int> TdtmdlORB::TranslGroupToBase(const TTranslationParams& p, const
 }
 
 void TdtmdlORB::UpdateTransl(const TTranslationParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateTransl, {p.TranslNumber, p.TranslOrdinate, p.TranslLatitude, p.TranslLongitude,
-                                            p.Enabled, p.TranslKey}));
-  });
+  StoreRecord(*this, sqlUpdateTransl, records::Translations(), p);
 }
 
 void TdtmdlORB::DeleteTransls(TORBBranches& Branches) {
@@ -336,12 +322,7 @@ std::vector<int> TdtmdlORB::JTCSToBase(const TJTCParams& p, const std::vector<st
   return GroupKeys(keys);
 }
 
-void TdtmdlORB::UpdateJTC(const TJTCParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateJTC, {p.Name, p.JTCGenerator, p.Frequency, p.Modulation, p.Ordinate, p.Latitude,
-                                         p.Longitude, p.Joint, p.JTCKey}));
-  });
-}
+void TdtmdlORB::UpdateJTC(const TJTCParams& p) { StoreRecord(*this, sqlUpdateJTC, records::JTCs(), p); }
 
 void TdtmdlORB::DeleteJTCs(TORBBranches& Branches) {
   ExecKeyStatement(sqlDeleteBlockJTCs, CurrentAs<TBlock>(Branches.CurrentBlock(), "блок-участок")->Params().BlockKey);
@@ -359,17 +340,14 @@ void TdtmdlORB::UpdateTC(const TTCParams& p) {
 void TdtmdlORB::SautToBase(TSautParams& p) {
   RunOperation([&] {
     p.SautKey = NewObjectKey("SAUT");
-    SendFastSQL(SqlFormat(sqlInsertSaut, {p.SautKey, p.ParentKey, p.Name, p.StationsPoint, p.PointOrdinate,
-                                          p.SignalOffset, p.PointLatitude, p.PointLongitude, p.PointType, p.HaulCode,
-                                          p.F_SL1, p.L_SL1, p.F_SL2, p.L_SL2, p.L_I, p.Even}));
+    StoreRecord(*this, sqlInsertSaut, records::SautPoints(), p);
   });
 }
 
 void TdtmdlORB::UpdateSaut(int SautKey, const TSautParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateSaut, {p.Name, p.SignalOffset, p.PointOrdinate, p.PointLatitude, p.PointLongitude,
-                                          p.HaulCode, p.F_SL1, p.L_SL1, p.F_SL2, p.L_SL2, p.L_I, SautKey}));
-  });
+  TSautParams row = p;
+  row.SautKey = SautKey;
+  StoreRecord(*this, sqlUpdateSaut, records::SautPoints(), row);
 }
 
 void TdtmdlORB::UpdateSaut(TORBBranches& Branches, const TSautParams& p) {
@@ -383,16 +361,14 @@ void TdtmdlORB::DeleteSaut(TORBBranches& Branches) {
 void TdtmdlORB::OtherObjToBase(TOtherObjectParams& p) {
   RunOperation([&] {
     p.OthObjKey = NewObjectKey("OTHER_OBJECT");
-    SendFastSQL(SqlFormat(sqlInsertOtherObj, {p.OthObjKey, p.ParentKey, p.Name, p.ObjOrdinate, p.ObjLatitude,
-                                              p.ObjLongitude, p.ObjLength, p.ObjVariant}));
+    StoreRecord(*this, sqlInsertOtherObj, records::OtherObjects(), p);
   });
 }
 
 void TdtmdlORB::UpdateOtherObj(int ObjKey, const TOtherObjectParams& p) {
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlUpdateOtherObj,
-                          {p.Name, p.ObjOrdinate, p.ObjLatitude, p.ObjLongitude, p.ObjLength, p.ObjVariant, ObjKey}));
-  });
+  TOtherObjectParams row = p;
+  row.OthObjKey = ObjKey;
+  StoreRecord(*this, sqlUpdateOtherObj, records::OtherObjects(), row);
 }
 
 void TdtmdlORB::UpdateOtherObj(TORBBranches& Branches, const TOtherObjectParams& p) {
@@ -428,9 +404,7 @@ int TdtmdlORB::InvertRouteToBase(TORBBranches& Branches) {
   return InvertRouteToBase(CurrentLine(Branches).RouteParams().RouteKey);
 }
 
-void TdtmdlORB::UpdateRoute(const TRouteParams& p) {
-  RunOperation([&] { SendFastSQL(SqlFormat(sqlUpdateRoute, {p.Name, p.RouteKey})); });
-}
+void TdtmdlORB::UpdateRoute(const TRouteParams& p) { StoreRecord(*this, sqlUpdateRoute, records::Routes(), p); }
 
 void TdtmdlORB::DeleteRoute(TORBBranches& Branches) {
   ExecKeyStatement(sqlDeleteRoute, CurrentLine(Branches).RouteParams().RouteKey);

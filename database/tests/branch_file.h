@@ -30,89 +30,38 @@ inline TBranchLine& BuildFileBranch(TBranchLine& b, const FileBranchOptions& o =
   b.SetObjNameAndKey();
   int nodeKey = 800;
   auto station = [&](const std::string& name, float axis, std::int32_t key, std::int16_t autoCorrection) {
-    TStationParams s;
-    s.StnKey = key;
-    s.Name = name;
-    s.AxisOrdinate = axis;
-    s.AxisLatitude = 58.7f + axis / 1000;
-    s.AxisLongitude = 29.8f;
-    s.NodeKey = ++nodeKey;
-    s.BranchKey = 900;
-    s.AutoCorrection = autoCorrection;
-    s.RoadName = road;
-    s.Division = 3;
-    TStation* st = b.AddStation(s);
-    TBranchNodeParams n;
-    n.NodeKey = s.NodeKey;
-    n.StnKey = key;
-    n.BranchKey = 900;
-    n.AxisOrdinate = axis;
-    n.AutoCorrection = autoCorrection;
-    n.DirKey = 7;
-    st->AddNode(n);
+    TStation* st = b.AddStation(TStationParams{.StnKey = key, .Name = name, .AxisLatitude = 58.7f + axis / 1000,
+                                 .AxisLongitude = 29.8f, .NodeKey = ++nodeKey, .BranchKey = 900, .AxisOrdinate = axis,
+                                 .AutoCorrection = autoCorrection, .RoadName = road, .Division = 3});
+    st->AddNode(TBranchNodeParams{.NodeKey = nodeKey, .StnKey = key, .BranchKey = 900, .AxisOrdinate = axis,
+                 .AutoCorrection = autoCorrection, .DirKey = 7});
     return st;
   };
   auto way = [&](THaul* h, std::int32_t key, const std::string& name, std::int16_t even, std::int16_t number, float odd,
                  float evenEnd) {
-    THaulWayParams w;
-    w.HaulWayKey = key;
-    w.HaulKey = h->Params().HaulKey;
-    w.Name = name;
-    w.Even = even;
-    w.WayNumber = number;
-    w.OddOrdinate = odd;
-    w.EvenOrdinate = evenEnd;
-    w.OddLatitude = 58.75f;
-    w.EvenLongitude = 29.5f;
-    w.RoadName = road;
-    w.Division = 3;
-    w.DirKey = 7;
-    return h->AddWay(w);
+    return h->AddWay(THaulWayParams{.HaulWayKey = key, .HaulKey = h->Params().HaulKey, .Name = name, .Even = even,
+                      .EvenOrdinate = evenEnd, .EvenLongitude = 29.5f, .OddOrdinate = odd, .OddLatitude = 58.75f,
+                      .WayNumber = number, .RoadName = road, .Division = 3, .DirKey = 7});
   };
   auto block = [&](THaulWay* w, std::int32_t key, const std::string& name, std::int16_t signal, float begin,
                    float signalOrdinate, std::int16_t offset, std::int16_t kpt, std::int16_t autoCorrection,
                    const std::string& tcName) {
-    TBlockParams p;
-    p.BlockKey = key;
-    p.WayKey = w->Params().HaulWayKey;
-    p.Name = name;
-    p.Signal = signal;
-    p.SignalOrdinate = signalOrdinate;
-    p.SignalLatitude = 58.8f;
-    p.SignalLongitude = 29.9f;
-    p.BeginOrdinate = begin;
-    p.BlockLength = static_cast<std::int32_t>(std::lround(std::fabs(static_cast<double>(signalOrdinate) - begin) * 1000));
-    p.SupplyFreq = 50;
-    p.KPT = kpt;
-    p.Tonal = 1;
-    p.RoadKey = o.BlockRoadKey;
-    p.Division = 3;
-    p.SignalOffset = offset;
-    p.AutoCorrection = autoCorrection;
-    p.Even = w->Params().Even;
-    p.RoadName = o.BlockRoadKey == 1 ? road : "";
+    TBlockParams p{
+        .BlockKey = key, .WayKey = w->Params().HaulWayKey, .Name = name, .Signal = signal,
+        .SignalOrdinate = signalOrdinate, .SignalLatitude = 58.8f, .SignalLongitude = 29.9f, .BeginOrdinate = begin,
+        .BlockLength = static_cast<std::int32_t>(std::lround(std::fabs(static_cast<double>(signalOrdinate) - begin) * 1000)),
+        .SupplyFreq = 50, .KPT = kpt, .Tonal = 1, .RoadKey = o.BlockRoadKey, .Division = 3, .SignalOffset = offset,
+        .AutoCorrection = autoCorrection, .Even = w->Params().Even, .RoadName = o.BlockRoadKey == 1 ? road : ""};
     p.EndOrdinate = TBlock::DeriveEndOrdinate(p);
     TBlock* bl = w->AddBlock(p);
-    TTCParams tc;
-    tc.BlockKey = key;
-    tc.Name = tcName;
-    tc.BeginOrdinate = begin;
-    tc.EndOrdinate = p.EndOrdinate;
-    tc.Latitude = p.SignalLatitude;
-    tc.Longitude = p.SignalLongitude;
-    tc.AutoCorrection = autoCorrection;
+    TTCParams tc{.BlockKey = key, .Name = tcName, .BeginOrdinate = begin, .EndOrdinate = p.EndOrdinate,
+                 .Latitude = p.SignalLatitude, .Longitude = p.SignalLongitude, .AutoCorrection = autoCorrection};
     return std::make_pair(bl, tc);
   };
 
   TStation* luga = station("Луга", 100, 101, 1);
-  TSautParams ss;
-  ss.SautKey = 61;
-  ss.ParentKey = 101;
-  ss.StationsPoint = 1;
-  ss.Name = "Вх. Луга";
-  ss.PointOrdinate = 100.2f;
-  ss.F_SL1 = 19;
-  ss.L_SL1 = 12;
+  const TSautParams ss{.SautKey = 61, .ParentKey = 101, .StationsPoint = 1, .Name = "Вх. Луга",
+                       .PointOrdinate = 100.2f, .F_SL1 = 19, .L_SL1 = 12};
   auto* point = new TSaut(&b);
   point->SetParent(luga);
   point->SetParams(ss);
@@ -124,79 +73,29 @@ inline TBranchLine& BuildFileBranch(TBranchLine& b, const FileBranchOptions& o =
   THaulWay* w1 = way(h1, 301, o.WayName, 1, 1, 100.1f, 109.9f);
   // Block section 1: a translation at 102.5 ends the first track circuit.
   auto [b1, tc0] = block(w1, 401, o.BlockName, 1, 100.1f, 105, 0, 5, 1, "1П");
-  TTranslationParams tr;
-  tr.TranslKey = 501;
-  tr.BlockKey = 401;
-  tr.SignalNumber = 1;
-  tr.TranslNumber = 1;
-  tr.TranslOrdinate = 102.5f;
-  tr.TranslLatitude = 58.81f;
-  tr.TranslLongitude = 29.91f;
-  tr.Enabled = 1;
+  const TTranslationParams tr{.TranslKey = 501, .BlockKey = 401, .SignalNumber = 1, .TranslNumber = 1,
+                              .TranslOrdinate = 102.5f, .TranslLatitude = 58.81f, .TranslLongitude = 29.91f,
+                              .Enabled = 1};
   b1->AddTransl(tr);
-  TJTCParams j;
-  j.JTCKey = 601;
-  j.BlockKey = 401;
-  j.JTCNumber = 1;
-  j.Name = "1 ТРЦ";
-  j.JTCGenerator = 1;
-  j.Frequency = 480;
-  j.Modulation = 8;
-  j.Ordinate = 103;
-  j.Latitude = 58.82f;
-  j.BeginOrdinate = 100.1f;
-  j.AutoCorrection = 1;
-  b1->AddJTC(j);
-  j.JTCKey = 602;
-  j.JTCNumber = 2;
-  j.Name = "2ТРЦ";
-  j.JTCGenerator = 0;
-  j.Frequency = 580;
-  j.Modulation = 12;
-  j.Ordinate = 105;
-  j.BeginOrdinate = 103;
-  j.Joint = 1;
-  b1->AddJTC(j);
-  TTCParams tc1;
-  tc1.TranslKey = 501;
-  tc1.BlockKey = 401;
-  tc1.TCNumber = 1;
-  tc1.Name = "1-1П";
-  tc1.BeginOrdinate = 100.1f;
-  tc1.EndOrdinate = 102.5f;
-  tc1.Latitude = tr.TranslLatitude;
-  tc1.Longitude = tr.TranslLongitude;
-  tc1.AutoCorrection = 1;
-  b1->AddTC(tc1);
+  b1->AddJTC(TJTCParams{.JTCKey = 601, .BlockKey = 401, .JTCNumber = 1, .Name = "1 ТРЦ", .JTCGenerator = 1, .Frequency = 480,
+              .Modulation = 8, .Ordinate = 103, .Latitude = 58.82f, .BeginOrdinate = 100.1f, .AutoCorrection = 1});
+  b1->AddJTC(TJTCParams{.JTCKey = 602, .BlockKey = 401, .JTCNumber = 2, .Name = "2ТРЦ", .JTCGenerator = 0, .Frequency = 580,
+              .Modulation = 12, .Ordinate = 105, .Latitude = 58.82f, .Joint = 1, .BeginOrdinate = 103,
+              .AutoCorrection = 1});
+  b1->AddTC(TTCParams{.TranslKey = 501, .BlockKey = 401, .TCNumber = 1, .Name = "1-1П", .BeginOrdinate = 100.1f,
+             .EndOrdinate = 102.5f, .Latitude = tr.TranslLatitude, .Longitude = tr.TranslLongitude,
+             .AutoCorrection = 1});
   tc0.BeginOrdinate = 102.5f;
   b1->AddTC(tc0);
-  TSautParams sp;
-  sp.SautKey = 62;
-  sp.ParentKey = 401;
-  sp.Name = "Маршрутная";
-  sp.PointOrdinate = 101;
-  sp.PointType = 2;
-  sp.HaulCode = 1234;
-  sp.F_SL1 = 19;
-  sp.L_SL1 = 12;
-  sp.F_SL2 = 23;
-  sp.L_SL2 = 12.5f;
-  sp.L_I = 25;
-  sp.Even = 1;
-  b1->AddSaut(sp);
+  b1->AddSaut(TSautParams{.SautKey = 62, .ParentKey = 401, .Name = "Маршрутная", .PointOrdinate = 101, .PointType = 2,
+               .HaulCode = 1234, .F_SL1 = 19, .L_SL1 = 12, .F_SL2 = 23, .L_SL2 = 12.5f, .L_I = 25, .Even = 1});
   b1->SetBegSautField(1);
   b1->ParamsToParamsList();
   // Block section 2: its own signal, offset and code.
   auto [b2, tc2] = block(w1, 402, "3", 3, 105, 109.9f, 50, 7, 0, "3П");
   b2->AddTC(tc2);
-  TOtherObjectParams op;
-  op.OthObjKey = 701;
-  op.ParentKey = 301;
-  op.Name = "Мост";
-  op.ObjOrdinate = 104;
-  op.ObjLength = 40;
-  op.ObjVariant = 2;
-  w1->AddOtherObj(op);
+  w1->AddOtherObj(TOtherObjectParams{.OthObjKey = 701, .ParentKey = 301, .Name = "Мост", .ObjOrdinate = 104, .ObjLength = 40,
+                   .ObjVariant = 2});
   // The odd way: one block section from the even end.
   THaulWay* w2 = way(h1, 302, "2", 0, 2, 100.1f, 109.9f);
   auto [b3, tc3] = block(w2, 403, "2", 2, 109.9f, 100.1f, 0, 5, 0, "2П");

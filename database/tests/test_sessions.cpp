@@ -83,30 +83,12 @@ TEST_F(SessionsTest, BlockResultsAreStoredWholeOrNotAtAll) {
   // Every kind, in its list order, with 64-bit samples.
   TBlockResults* all = Result(line, 2, 2);
   all->AddALSNResults(dbtest::TripALSN(1));
-  TALSENResultsParams ae;
-  ae.ALSENnumber = 1;
-  ae.ALSENSample = 6000000000LL;
-  all->AddALSENResults(ae);
-  TJTCResultsParams jr;
-  jr.JTCResNumber = 1;
-  jr.Curr = 0.75f;
-  all->AddJTCResults(jr);
-  TSautResultsParams sr;
-  sr.SautResNumber = 1;
-  sr.SautCode1 = 0x55;
-  all->AddSautResults(sr);
-  TKPTChangeParams kc;
-  kc.KPTNumber = 1;
-  kc.NewValue = 7;
-  all->AddKPTChange(kc);
-  TOrdinJumpParams oj;
-  oj.JumpNumber = 1;
-  oj.JumpValue = 0.25f;
-  all->AddOrdinJump(oj);
-  TALSNFallParams af;
-  af.ALSNFallNumber = 1;
-  af.ALSNFallValue = 0.5f;
-  all->AddALSNFall(af);
+  all->AddALSENResults(TALSENResultsParams{.ALSENnumber = 1, .ALSENSample = 6000000000LL});
+  all->AddJTCResults(TJTCResultsParams{.JTCResNumber = 1, .Curr = 0.75f});
+  all->AddSautResults(TSautResultsParams{.SautResNumber = 1, .SautCode1 = 0x55});
+  all->AddKPTChange(TKPTChangeParams{.KPTNumber = 1, .NewValue = 7});
+  all->AddOrdinJump(TOrdinJumpParams{.JumpNumber = 1, .JumpValue = 0.25f});
+  all->AddALSNFall(TALSNFallParams{.ALSNFallNumber = 1, .ALSNFallValue = 0.5f});
   int k2 = dm_->BlockResultsToBase(*all);
   for (const char* t : {"ALSN_RESULTS", "ALSEN_RESULTS", "JTC_RESULTS", "SAUT_RESULTS", "KPT", "ORDIN_JUMPS", "ALSN_FALLS"})
     EXPECT_EQ(Count(t, "BLOCK_RES_KEY = " + std::to_string(k2)), 1) << t;

@@ -10,159 +10,55 @@
 namespace orb::test {
 
 inline TBlockResultsParams SampleBlockResults(std::int32_t number, float begin, float end, std::int32_t parentType = 0) {
-  TBlockResultsParams p;
-  p.BlockResKey = 300 + number;
-  p.SnKey = 17;
-  p.ParentKey = 40;
-  p.ParentType = parentType;
-  p.BlockNumber = number;
-  p.RawFileName = "2024.05.06 10-11-12.orb";
-  p.RawFileBlockBeginSample = 5000000000LL;
-  p.RawFileBlockEndSample = 5000001234LL;
-  p.BeginDistance = begin;
-  p.BeginOrdinate = 100 + begin;
-  p.EndDistance = end;
-  p.EndOrdinate = 100 + end;
-  p.DistanceCorrection = 0.012f;
-  p.MeasureLength = end - begin;
-  p.IinALSN = 1.25f;
-  p.IoutALSN = 0;
-  p.IinALSEN = -1;
-  p.IoutALSEN = 2.5f;
-  p.KPT = 5;
-  p.BoundType = 1;
-  p.StartTime = "06.05.2024 10:11:12";
-  p.RoadName = "Октябрьская";
-  p.Division = 12;
-  p.FullMeasure = 1;
-  return p;
+  return {.BlockResKey = 300 + number, .SnKey = 17, .ParentKey = 40, .ParentType = parentType, .BlockNumber = number,
+          .RawFileName = "2024.05.06 10-11-12.orb", .RawFileBlockBeginSample = 5000000000LL,
+          .RawFileBlockEndSample = 5000001234LL, .DecodeFileName = "", .MagnFileName = "", .BeginDistance = begin, .BeginOrdinate = 100 + begin,
+          .EndDistance = end, .EndOrdinate = 100 + end, .DistanceCorrection = 0.012f, .MeasureLength = end - begin,
+          .IinALSN = 1.25f, .IoutALSN = 0, .IinALSEN = -1, .IoutALSEN = 2.5f, .KPT = 5, .BoundType = 1,
+          .StartTime = "06.05.2024 10:11:12", .RoadName = "Октябрьская", .Division = 12, .FullMeasure = 1};
 }
 
 inline TALSNResultsParams SampleALSN(std::int32_t number) {
-  TALSNResultsParams p;
-  p.ALSNCodeKey = 0;
-  p.BlockResKey = 301;
-  p.ALSNnumber = number;
-  p.ALSNSignal = "КЖ";
-  p.Imp1 = 220;
-  p.Int1 = 120;
-  p.Imp2 = 380;
-  p.Int2 = 120;
-  p.Imp3 = 220;
-  p.Int3 = 570;
-  p.Cikl = 1630;
-  p.ALSNSample = 5000000000LL + number;
-  p.ALSNDistance = 1.5f;
-  p.ALSNOrdinate = 101.5f;
-  p.ALSNCount = 12;
-  p.ALSNI = 1.25f;
-  p.ALSNIavg = 1.5f;
-  return p;
+  return {.ALSNCodeKey = 0, .BlockResKey = 301, .ALSNnumber = number, .ALSNSignal = "КЖ", .Imp1 = 220, .Int1 = 120,
+          .Imp2 = 380, .Int2 = 120, .Imp3 = 220, .Int3 = 570, .Cikl = 1630, .ALSNSample = 5000000000LL + number,
+          .ALSNDistance = 1.5f, .ALSNOrdinate = 101.5f, .ALSNCount = 12, .ALSNI = 1.25f, .ALSNIavg = 1.5f};
 }
 
 inline TALSENResultsParams SampleALSEN(std::int32_t number) {
-  TALSENResultsParams p;
-  p.ALSENCodeKey = 7;
-  p.BlockResKey = 301;
-  p.ALSENnumber = number;
-  p.ALSENCode = 0x2C;
-  p.MeasureFreq = 174.375f;
-  p.ALSENSample = 77;
-  p.ALSENDistance = 1.25f;
-  p.ALSENOrdinate = 101.25f;
-  p.ALSENCount = 3;
-  p.ALSENI = 0.5f;
-  p.ALSENIavg = 0.75f;
-  return p;
+  return {.ALSENCodeKey = 7, .BlockResKey = 301, .ALSENnumber = number, .ALSENCode = 0x2C, .MeasureFreq = 174.375f,
+          .ALSENSample = 77, .ALSENDistance = 1.25f, .ALSENOrdinate = 101.25f, .ALSENCount = 3, .ALSENI = 0.5f,
+          .ALSENIavg = 0.75f};
 }
 
 inline TJTCResultsParams SampleJTC(std::int32_t number) {
-  TJTCResultsParams p;
-  p.JTCResKey = 8;
-  p.BlockResKey = 301;
-  p.JTCResNumber = number;
-  p.GenSample = 123456;
-  p.GenDistance = 2.125f;
-  p.GenOrdinate = 102.125f;
-  p.Curr = 0.25f;
-  p.F0 = 480;
-  p.F0meas = 480.5f;
-  p.Fmod = 8;
-  p.Fmodmeas = 8.25f;
-  return p;
+  return {.JTCResKey = 8, .BlockResKey = 301, .JTCResNumber = number, .GenSample = 123456, .GenDistance = 2.125f,
+          .GenOrdinate = 102.125f, .Curr = 0.25f, .F0 = 480, .F0meas = 480.5f, .Fmod = 8, .Fmodmeas = 8.25f};
 }
 
 inline TSautResultsParams SampleSaut(std::int32_t number) {
-  TSautResultsParams p;
-  p.SautResKey = 9;
-  p.BlockResKey = 301;
-  p.SautResNumber = number;
-  p.SautSample = 99;
-  p.SautDistance = 2.5f;
-  p.SautOrdinate = 102.5f;
-  p.Fsl1 = 19;
-  p.Fsl2 = 27;
-  p.Fsl1meas = 19.125f;
-  p.Fsl2meas = 27.25f;
-  p.L1 = 12.5f;
-  p.L2 = 6.25f;
-  p.LI = 3.125f;
-  p.I1 = 0.126f;
-  p.I2 = 0.374f;
-  p.SautCode1 = 255;
-  p.SautCode2 = 4096;
-  return p;
+  return {.SautResKey = 9, .BlockResKey = 301, .SautResNumber = number, .SautSample = 99, .SautDistance = 2.5f,
+          .SautOrdinate = 102.5f, .Fsl1 = 19, .Fsl2 = 27, .Fsl1meas = 19.125f, .Fsl2meas = 27.25f, .L1 = 12.5f,
+          .L2 = 6.25f, .LI = 3.125f, .I1 = 0.126f, .I2 = 0.374f, .SautCode1 = 255, .SautCode2 = 4096};
 }
 
 inline TJointsParams SampleJoint(std::int32_t number) {
-  TJointsParams p;
-  p.JointKey = 10;
-  p.BlockResKey = 301;
-  p.JointNumber = number;
-  p.JointSample = 555;
-  p.JointDistance = 1.75f;
-  p.JointOrdinate = 101.75f;
-  p.JointResistanceR = 42.5f;
-  p.JointResistanceL = 37.25f;
-  p.JointType = 1;
-  return p;
+  return {.JointKey = 10, .BlockResKey = 301, .JointNumber = number, .JointSample = 555, .JointDistance = 1.75f,
+          .JointOrdinate = 101.75f, .JointResistanceR = 42.5f, .JointResistanceL = 37.25f, .JointType = 1};
 }
 
 inline TKPTChangeParams SampleKPT(std::int32_t number) {
-  TKPTChangeParams p;
-  p.KPTKey = 11;
-  p.BlockResKey = 301;
-  p.KPTNumber = number;
-  p.KPTSample = 666;
-  p.KPTDistance = 1.875f;
-  p.KPTOrdinate = 101.875f;
-  p.OldValue = 5;
-  p.NewValue = 7;
-  return p;
+  return {.KPTKey = 11, .BlockResKey = 301, .KPTNumber = number, .KPTSample = 666, .KPTDistance = 1.875f,
+          .KPTOrdinate = 101.875f, .OldValue = 5, .NewValue = 7};
 }
 
 inline TOrdinJumpParams SampleJump(std::int32_t number) {
-  TOrdinJumpParams p;
-  p.JumpKey = 12;
-  p.BlockResKey = 301;
-  p.JumpNumber = number;
-  p.JumpSample = 777;
-  p.JumpDistance = 12.5f;
-  p.JumpOrdinate = 112.5f;
-  p.JumpValue = 0.03f;
-  return p;
+  return {.JumpKey = 12, .BlockResKey = 301, .JumpNumber = number, .JumpSample = 777, .JumpDistance = 12.5f,
+          .JumpOrdinate = 112.5f, .JumpValue = 0.03f};
 }
 
 inline TALSNFallParams SampleFall(std::int32_t number) {
-  TALSNFallParams p;
-  p.ALSNFallKey = 13;
-  p.BlockResKey = 301;
-  p.ALSNFallNumber = number;
-  p.ALSNFallSample = 888;
-  p.ALSNFallDistance = 1.625f;
-  p.ALSNFallOrdinate = 101.625f;
-  p.ALSNFallValue = 0.5f;
-  return p;
+  return {.ALSNFallKey = 13, .BlockResKey = 301, .ALSNFallNumber = number, .ALSNFallSample = 888,
+          .ALSNFallDistance = 1.625f, .ALSNFallOrdinate = 101.625f, .ALSNFallValue = 0.5f};
 }
 
 // One measurement of every kind.
