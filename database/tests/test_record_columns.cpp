@@ -164,12 +164,7 @@ TEST(RecordColumns, ARecordWalksIntoTheStatementOfItsValues) {
             SqlFormat(sqlInsertALSNResult, {m.BlockResKey, m.ALSNnumber, m.ALSNSignal, m.Imp1, m.Int1, m.Imp2, m.Int2,
                                             m.Imp3, m.Int3, m.Cikl, m.ALSNSample, m.ALSNDistance, m.ALSNOrdinate,
                                             m.ALSNCount, m.ALSNI, m.ALSNIavg}));
-  TSautParams s;
-  s.SautKey = 62;
-  s.Name = "Маршрутная";
-  s.PointOrdinate = 101.0004f;
-  s.SignalOffset = 7;
-  s.L_I = 25;
+  const TSautParams s{.SautKey = 62, .Name = "Маршрутная", .PointOrdinate = 101.0004f, .SignalOffset = 7, .L_I = 25};
   EXPECT_EQ(records::RecordStatement(sqlUpdateSaut, records::SautPoints(), s),
             SqlFormat(sqlUpdateSaut, {s.Name, s.SignalOffset, s.PointOrdinate, s.PointLatitude, s.PointLongitude,
                                       s.HaulCode, s.F_SL1, s.L_SL1, s.F_SL2, s.L_SL2, s.L_I, s.SautKey}));

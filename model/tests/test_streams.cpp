@@ -39,15 +39,10 @@ class Streams : public ::testing::Test {
     switch (type) {
       case brtpBranch: b.SetBranchParams(TBranchParams{5, 1, 12, "Луга - Псков", 1, 7, "Октябрьская"}); break;
       case brtpRoute: b.SetRouteParams(TRouteParams{21, "Маршрут 'A'"}); break;
-      case brtpSession: {
-        TSessionParams s;
-        s.SnKey = 17;
-        s.Name = "Поездка 6 мая";
-        s.StartTime = "06.05.2024 10:11:12";
-        s.StructVersion = 11;
-        b.SetSessionParams(s);
+      case brtpSession:
+        b.SetSessionParams(TSessionParams{.SnKey = 17, .Name = "Поездка 6 мая", .StartTime = "06.05.2024 10:11:12",
+                                          .FinishTime = "", .SnGUID = "", .SnFilesPath = "", .StructVersion = 11});
         break;
-      }
     }
     b.ParamsToParamsList();
     b.SetObjNameAndKey();
@@ -55,94 +50,39 @@ class Streams : public ::testing::Test {
     t.A->AddNode(NodeOf(1, 7, 100));
     auto* point = new TSaut(&b);  // a station's SAUT point
     point->SetParent(t.A);
-    TSautParams sp;
-    sp.Name = "Вх. Луга";
-    sp.StationsPoint = 1;
-    sp.PointOrdinate = 100.2f;
-    point->SetParams(sp);
+    point->SetParams(TSautParams{.StationsPoint = 1, .Name = "Вх. Луга", .PointOrdinate = 100.2f});
     point->ParamsToParamsList();
-    t.A->SautPaintsList().AddObject(sp.Name, point);
+    t.A->SautPaintsList().AddObject(point->Params().Name, point);
     point->SetObjNameAndKey();
 
     THaul* h1 = b.AddHaul(THaulParams{51, 5, 1, 2, 1, 0, "Луга - Серебрянка", 1});
-    THaulWayParams wp;
-    wp.HaulWayKey = 61;
-    wp.Name = "1";
-    wp.Even = 1;
-    wp.WayNumber = 1;
-    wp.EvenOrdinate = 109.9f;
-    wp.OddOrdinate = 100.1f;
-    wp.DirKey = 7;
-    t.Way = h1->AddWay(wp);
-    wp.HaulWayKey = 62;
-    wp.Name = "2";
-    wp.Even = 0;
-    wp.WayNumber = 2;
-    h1->AddWay(wp);
-    TBlockParams bp;
-    bp.BlockKey = 71;
-    bp.Name = "1";
-    bp.BeginOrdinate = 100.1f;
-    bp.SignalOrdinate = 105;
-    bp.EndOrdinate = 105;
-    bp.RoadName = "Октябрьская";
-    bp.Division = 12;
-    t.Block = t.Way->AddBlock(bp);
-    TTCParams tc;
-    tc.TranslKey = 81;
-    tc.Name = "1П";
-    tc.BeginOrdinate = 100.1f;
-    tc.EndOrdinate = 102;
-    t.TC0 = t.Block->AddTC(tc);
-    tc.TranslKey = 82;
-    tc.Name = "2П";
-    tc.TCNumber = 2;
-    tc.BeginOrdinate = 102;
-    tc.EndOrdinate = 105;
-    t.TC2 = t.Block->AddTC(tc);
-    TJTCParams jp;
-    jp.JTCKey = 91;
-    jp.Name = "1-2ТРЦ";
-    jp.Frequency = 480;
-    jp.Modulation = 8;
-    jp.BeginOrdinate = 100.1f;
-    jp.Ordinate = 105;
-    t.JTC = t.Block->AddJTC(jp);
-    TTranslationParams tr;
-    tr.TranslKey = 95;
-    tr.TranslNumber = 1;
-    tr.TranslOrdinate = 104.5f;
-    t.Block->AddTransl(tr);
-    sp.Name = "Маршрутная";
-    sp.StationsPoint = 0;
-    sp.PointOrdinate = 103;
-    t.Block->AddSaut(sp);
-    TOtherObjectParams op;
-    op.OthObjKey = 120;
-    op.Name = "Мост";
-    op.ObjOrdinate = 103.5f;
-    op.ObjLength = 40;
-    t.Way->AddOtherObj(op);
-    bp.BlockKey = 72;
-    bp.Name = "3";
-    bp.BeginOrdinate = 105;
-    bp.SignalOrdinate = bp.EndOrdinate = 109.9f;
-    t.Way->AddBlock(bp);
+    // A way of a haul and a block section on a way, by their own values.
+    auto way = [](THaul* h, std::int32_t key, const char* name, std::int16_t even, std::int16_t number, float odd,
+                  float evenEnd) {
+      return h->AddWay(THaulWayParams{.HaulWayKey = key, .Name = name, .Even = even, .EvenOrdinate = evenEnd,
+                                      .OddOrdinate = odd, .WayNumber = number, .RoadName = "", .DirKey = 7});
+    };
+    auto block = [](THaulWay* w, std::int32_t key, const char* name, float begin, float end) {
+      return w->AddBlock(TBlockParams{.BlockKey = key, .Name = name, .SignalOrdinate = end, .BeginOrdinate = begin,
+                                      .Division = 12, .RoadName = "Октябрьская", .EndOrdinate = end});
+    };
+    t.Way = way(h1, 61, "1", 1, 1, 100.1f, 109.9f);
+    way(h1, 62, "2", 0, 2, 100.1f, 109.9f);
+    t.Block = block(t.Way, 71, "1", 100.1f, 105);
+    t.TC0 = t.Block->AddTC(TTCParams{.TranslKey = 81, .Name = "1П", .BeginOrdinate = 100.1f, .EndOrdinate = 102});
+    t.TC2 = t.Block->AddTC(
+        TTCParams{.TranslKey = 82, .TCNumber = 2, .Name = "2П", .BeginOrdinate = 102, .EndOrdinate = 105});
+    t.JTC = t.Block->AddJTC(TJTCParams{.JTCKey = 91, .Name = "1-2ТРЦ", .Frequency = 480, .Modulation = 8,
+                                       .Ordinate = 105, .BeginOrdinate = 100.1f});
+    t.Block->AddTransl(TTranslationParams{.TranslKey = 95, .TranslNumber = 1, .TranslOrdinate = 104.5f});
+    t.Block->AddSaut(TSautParams{.StationsPoint = 0, .Name = "Маршрутная", .PointOrdinate = 103});
+    t.Way->AddOtherObj(TOtherObjectParams{.OthObjKey = 120, .Name = "Мост", .ObjOrdinate = 103.5f, .ObjLength = 40});
+    block(t.Way, 72, "3", 105, 109.9f);
 
     TStation* s2 = b.AddStation(StationAt("Серебрянка", 110, 41));
     s2->AddNode(NodeOf(2, 7, 110));
     THaul* h2 = b.AddHaul(THaulParams{52, 5, 2, 3, 1, 1, "Серебрянка - Псков", 1});
-    wp.HaulWayKey = 63;
-    wp.Name = "1";
-    wp.Even = 1;
-    wp.WayNumber = 1;
-    wp.EvenOrdinate = 120.4f;
-    wp.OddOrdinate = 110.1f;
-    bp.BlockKey = 73;
-    bp.Name = "5";
-    bp.BeginOrdinate = 110.1f;
-    bp.SignalOrdinate = bp.EndOrdinate = 120.4f;
-    h2->AddWay(wp)->AddBlock(bp);
+    block(way(h2, 63, "1", 1, 1, 110.1f, 120.4f), 73, "5", 110.1f, 120.4f);
     t.C = b.AddStation(StationAt("Псков", 120.5f, 42));
     t.C->AddNode(NodeOf(3, 7, 120.5f));
     t.C->AddNode(NodeOf(4, 8, 0.5f));
