@@ -146,8 +146,10 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   fDelete->setToolTip(" Удалить выбранный каталог с файлами поездок");
   fArchive = new QPushButton(" В архив", right);
   fArchive->setToolTip(" Упаковать файлы поездки");
-  fArchiveWO = new QPushButton(" В архив", right);
+  // The two archive commands differ in what they pack; the caption says which.
+  fArchiveWO = new QPushButton(" В архив без осциллограмм", right);
   fArchiveWO->setToolTip(" Упаковать файлы поездки, исключая осциллограммы");
+  fArchiveWO->setVisible(fModel.ArchiveWithoutOscillogramsShown());
   for (QPushButton* b : {fOpen, fClose, fDelete, fArchive, fArchiveWO}) buttons->addWidget(b);
   rightBox->addLayout(buttons);
   // The session's districts and its objects with their recording files.

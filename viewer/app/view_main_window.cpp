@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "analysis/load_from_orbbd.h"
@@ -52,6 +53,12 @@ namespace orb {
 using namespace analysis;
 
 namespace {
+
+// The trip chart's layer axis runs from -kLayerFoot to 100 (percent of the
+// plot's height).
+constexpr double kLayerFoot = 7;
+// The room the rail-circuit list and its button take right of the strip.
+constexpr int kRCListRoom = 200;
 
 // Calls back when the watched widget takes or loses the focus.
 class TFocusWatch : public QObject {
@@ -161,7 +168,6 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     fNav.SchemeDrawn(b, e);
     if (fTripChart) {
       fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
-      fChartModel.Axis(axBottom).LabelSeries = OrdinateLabelSeries();
     }
     fSchemeWidget->update();
   };
@@ -296,10 +302,11 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->addWidget(fPages);
   // The route scheme and, to its right, the list of the route's rail
   // circuits behind its button.
-  auto* route = new QWidget(panel);
+  // The strip stands over the trip chart's plot, as wide as it: the chart
+  // shows the strip's range, so a distance has one x in both and the strip's
+  // marker stands over the chart's bar (AlignRouteStrip places them).
+  auto* route = fRoute = new QWidget(panel);
   route->setFixedHeight(125);
-  auto* routeRow = new QHBoxLayout(route);
-  routeRow->setContentsMargins(0, 0, 0, 0);
   // The strip keeps the view where the scheme puts it (the scheme scrolls
   // only when the position leaves the view); a click on it moves the
   // position, the wheel and a drag move the view, which the scheme takes.
@@ -313,16 +320,12 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fSchemeLink.ShowRange = [this](double b, double e) { fSchemeWidget->ScaleByDistance(b, e); };
   fSchemeLink.StripWidth = [this] { return fSchemeWidget->width(); };
   SetCaptureKeyword(fSchemeWidget, "pORBBranchesDrawer", "схему маршрута");
-  routeRow->addWidget(fSchemeWidget, 1, Qt::AlignTop);
   fShowRCList = Button(route, "РЦ", "список РЦ");
   fShowRCList->setCheckable(true);
   fShowRCList->setChecked(true);
-  routeRow->addWidget(fShowRCList, 0, Qt::AlignTop);
   fRCList = new QListWidget(route);
   fRCList->setObjectName("lbDataBU");
-  fRCList->setFixedWidth(200 - fShowRCList->sizeHint().width());
   fRCList->setMouseTracking(true);
-  routeRow->addWidget(fRCList);
   connect(fShowRCList, &QToolButton::toggled, fRCList, &QWidget::setVisible);
   connect(fRCList, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!fSyncingRCList && row >= 0 && row < fScheme.BlockResultsCount()) fScheme.SelectBlockResult(row);
@@ -336,7 +339,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->addWidget(route);
 
   auto* graph = new QWidget(panel);
-  auto* row = new QHBoxLayout(graph);
+  auto* row = fGraphRow = new QHBoxLayout(graph);
   row->setContentsMargins(0, 0, 0, 0);
   auto side = [&](bool right) {
     auto* col = new QWidget(graph);
@@ -375,6 +378,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fChart->SetModel(&fChartModel);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
+  connect(fChart, &QCustomPlot::afterLayout, this, [this] { AlignRouteStrip(); });
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
   fMarkerPanel = MakeMarkerPanel();
@@ -522,8 +526,11 @@ QWidget* TViewDataFrm::MakeBottomBar() {
 void TViewDataFrm::MakeChartSeries() {
   TChartModel& c = fChartModel;
   c.Axis(axBottom).Title = "Ордината, км";
+  // The layers' marks of height 0 (blocks, codes, markers) stand a little
+  // above the bottom axis, so that their labels do not sit on the axis's
+  // kilometre labels; the bars still run from the axis up.
   fSer.LayerAxis = c.AddAxis(TAxisSide::Left, false);
-  c.SetAxisRange(fSer.LayerAxis, 0, 100);
+  c.SetAxisRange(fSer.LayerAxis, -kLayerFoot, 100);
   c.SetAxisRange(axLeft, 0, 1);
   c.SetAxisRange(axRight, 0, 1);
   auto line = [&](const char* title, TColor color) {
@@ -545,11 +552,13 @@ void TViewDataFrm::MakeChartSeries() {
                         .LabelsVisible = labels});
   };
   fSer.RC = layer("РЦ", TSeriesKind::Bars, 0xA0A0A0, false);
+  c.EditSeries(fSer.RC).BarBase = -kLayerFoot;
   fSer.RCNames = layer("Названия РЦ", TSeriesKind::Points, 0x000000, true);
   fSer.BU = layer("БУ", TSeriesKind::Points, 0x800000, true);
   fSer.SAUT = layer("САУТ", TSeriesKind::Points, clSAUT, true);
   fSer.Styk = layer("Стыки", TSeriesKind::Points, 0x0000A0, true);
   fSer.KPT = layer("КПТ", TSeriesKind::Bars, 0x008080, true);
+  c.EditSeries(fSer.KPT).BarBase = -kLayerFoot;
   fSer.TRC = layer("ТРЦ", TSeriesKind::Points, clTRC, true);
   fSer.Markers = layer("Метки", TSeriesKind::Points, 0xFF00FF, true);
   fSer.OrdKm = layer("Км", TSeriesKind::Points, 0x000000, false);
@@ -562,7 +571,7 @@ void TViewDataFrm::MakeChartSeries() {
   c.EditSeries(fSer.LeftMax).ShowInLegend = c.EditSeries(fSer.RightMax).ShowInLegend = false;
   for (int s : {fSer.RightMin, fSer.RightMax}) c.EditSeries(s).YAxis = axRight;
   fSer.NavBar = c.AddOverlayLine({.Vertical = true, .Value = 0, .Color = 0x0000FF, .Width = 2});
-  c.Axis(axBottom).LabelSeries = fSer.OrdKm;
+  UseOrdinateMarks(c.Axis(axBottom), fSer.OrdKm, fSer.OrdPk);
 }
 
 void TViewDataFrm::DrawSide(bool Right) {
@@ -661,7 +670,6 @@ void TViewDataFrm::RebuildChart() {
   fChartModel.EditSeries(fSer.TRC).Visible = l.TRC;
   fChartModel.EditSeries(fSer.Markers).Visible = l.Markers;
   fChartModel.EditSeries(fSer.RCNames).Visible = t.RCNamesActive(fScheme.RtScale());
-  fChartModel.Axis(axBottom).LabelSeries = OrdinateLabelSeries();
   fChartModel.Changed(TChartChange::Structure);
   fChartModel.EndUpdate();
 }
@@ -680,11 +688,6 @@ void TViewDataFrm::SyncRCList() {
   fSyncingRCList = true;
   fRCList->setCurrentRow(fScheme.CurrentRCIndex());
   fSyncingRCList = false;
-}
-
-int TViewDataFrm::OrdinateLabelSeries() const {
-  // The pickets close up (up to 10 m a pixel), the kilometres further out.
-  return fScheme.RtScale() <= 10 ? fSer.OrdPk : fSer.OrdKm;
 }
 
 void TViewDataFrm::RefreshMarkers() {
@@ -1110,7 +1113,44 @@ void TViewDataFrm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TViewDataFrm::AlignRouteStrip() {
+  if (!fRoute || !fChart || !fSchemeWidget) return;
+  const int height = fRoute->height(), room = fRoute->width();
+  // The plot's left and right edges in the route panel; before the chart
+  // was laid out, the strip takes the panel's width less the list's.
+  int left = 0, right = room - kRCListRoom;
+  const QRect plot = fChart->axisRect()->rect();
+  if (fChart->isVisible() && plot.width() > 1) {
+    left = fChart->mapTo(fMainPanel, plot.topLeft()).x() - fRoute->mapTo(fMainPanel, QPoint(0, 0)).x();
+    right = left + plot.width();
+    // The chart leaves the list its room: with the marker panel hidden the
+    // chart's right margin widens (the plot, and the strip with it,
+    // narrows). The room right of the plot without that margin: the chart's
+    // own right axis and what stands right of the chart in its row.
+    int natural = fChart->width() - (plot.x() + plot.width());
+    bool after = false;
+    for (int i = 0; i < fGraphRow->count(); ++i) {
+      QWidget* item = fGraphRow->itemAt(i)->widget();
+      if (item == fChart) after = true;
+      else if (after && item && !item->isHidden()) natural += item->width() + fGraphRow->spacing();
+    }
+    const int wanted = std::max(0, kRCListRoom - natural);
+    // The chart is laid out anew and comes back here.
+    if (wanted != fGraphRow->contentsMargins().right()) fGraphRow->setContentsMargins(0, 0, wanted, 0);
+  }
+  left = std::clamp(left, 0, room);
+  right = std::clamp(right, left + 1, room);
+  const QRect strip(left, 0, right - left, height);
+  if (fSchemeWidget->geometry() != strip) fSchemeWidget->setGeometry(strip);
+  // The list's button and the list in the room to the right of the strip.
+  const QSize button = fShowRCList->sizeHint();
+  fShowRCList->setGeometry(right + 2, 0, button.width(), button.height());
+  const int listLeft = right + 4 + button.width();
+  fRCList->setGeometry(listLeft, 0, std::max(0, room - listLeft), height);
+}
+
 bool TViewDataFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fRoute && event->type() == QEvent::Resize) AlignRouteStrip();
   // The arrows move the navigation line, in the rail-circuit list too.
   if (event->type() == QEvent::KeyPress && isActiveWindow() && MainPanelVisible() && fNavLine) {
     auto* key = static_cast<QKeyEvent*>(event);

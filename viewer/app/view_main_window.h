@@ -19,6 +19,7 @@
 #include "viewer/core/trip_open.h"
 #include "viewer/core/viewer_settings.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -73,6 +74,7 @@ class TViewDataFrm : public QMainWindow {
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
   TBranchSchemeWidget* SchemeWidget() const { return fSchemeWidget; }
+  TChartWidget* TripChartWidget() const { return fChart; }
   QListWidget* RCList() const { return fRCList; }
   TChartModel& TripChartModel() { return fChartModel; }
   const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
@@ -139,8 +141,8 @@ class TViewDataFrm : public QMainWindow {
   // The scheme strip draws the route of the loaded trip's loader (null:
   // nothing, while a load or a new decoding replaces what it draws).
   void BindSchemeDrawer(bool Bind);
-  // The marks the bottom axis labels in distance mode.
-  int OrdinateLabelSeries() const;
+  // The route strip over the trip chart's plot, the list of circuits to its right.
+  void AlignRouteStrip();
 
   TViewerSettings& fSettings;
   TViewerSettingsFile& fSettingsFile;
@@ -188,6 +190,8 @@ class TViewDataFrm : public QMainWindow {
   TfrmTextEditor* fEditor = nullptr;
   QTabWidget* fPages = nullptr;
   QLabel* fPositionText = nullptr;
+  QWidget* fRoute = nullptr;  // the route panel: strip, list button, list
+  QHBoxLayout* fGraphRow = nullptr;  // signal sides, trip chart, marker panel
   TBranchSchemeWidget* fSchemeWidget = nullptr;
   TChartWidget* fChart = nullptr;
   QToolButton *fLeftSignal = nullptr, *fRightSignal = nullptr;

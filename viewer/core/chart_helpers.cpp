@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/format.h"
 #include "processing/rail_wagon.h"
 #include "viewer/core/marker_panel.h"
 
@@ -36,6 +37,18 @@ std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int Typ
   return MarkerOrdinateText(Ordinate, TypeOrdin);
 }
 
+std::string PicketMarkText(double Ordinate) {
+  double tenths = std::round(Ordinate * 10) / 10;
+  if (tenths == 0) tenths = 0;  // no "-0,0"
+  return FloatToStrF(tenths, TFloatFormat::ffFixed, 15, 1, UserFormatSettings());
+}
+
+void UseOrdinateMarks(TChartAxis& Axis, int KmSeries, int PicketSeries) {
+  Axis.LabelStyle = TAxisLabelStyle::SeriesLabels;
+  Axis.LabelSeries = KmSeries;
+  Axis.MinorLabelSeries = PicketSeries;
+}
+
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,
                       int PicketSeries) {
   TOrdinateAxis axis;
@@ -53,7 +66,8 @@ void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TCh
   }
   while (axis.PicketsCount() > 0) {
     const TOrdAxisValue v = axis.FetchPicket();
-    if (PicketSeries >= 0) Chart.Add(PicketSeries, v.Distance, 0, clChartDefault, v.GetValue());
+    if (PicketSeries >= 0)
+      Chart.Add(PicketSeries, v.Distance, 0, clChartDefault, PicketMarkText(DistanceToOrdinate(Trip, v.Distance)));
   }
 }
 

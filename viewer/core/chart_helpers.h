@@ -23,8 +23,19 @@ double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance);
 // kilometres; by kilometres of 1000 m without the route.
 std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int TypeOrdin);
 
+// The axis text of a picket mark: the route ordinate at the mark in
+// kilometres with one decimal ("125,3" with the user's separator), so that a
+// picket reads with its kilometre wherever the axis shows it (a bare picket
+// digit beside a kilometre number reads as a kilometre of its own).
+std::string PicketMarkText(double Ordinate);
+
+// The axis labels of a distance axis: the kilometre marks' numbers first,
+// the pickets' texts in the room left between them, at every scale.
+void UseOrdinateMarks(TChartAxis& Axis, int KmSeries, int PicketSeries);
+
 // Kilometre and picket marks of the ordinate fed every 0.1 km from From to To
-// (inclusive): each mark at its distance, height 0, labelled with its text.
+// (inclusive): each mark at its distance, height 0; a kilometre labelled with
+// its number, a picket with PicketMarkText.
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,
                       int PicketSeries);
 

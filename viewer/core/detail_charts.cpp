@@ -69,8 +69,7 @@ TTRCDetail::TTRCDetail(const TInfoDB& Trip) : fTrip(Trip) {
   }
   KmSeries = AddMarks(Chart, "Км");
   PicketSeries = AddMarks(Chart, "Пикеты");
-  Chart.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  Chart.Axis(axBottom).LabelSeries = PicketSeries;
+  UseOrdinateMarks(Chart.Axis(axBottom), KmSeries, PicketSeries);
   NavLine = AddNavLine(Chart);
 }
 
@@ -385,8 +384,7 @@ TMagnetDetail::TMagnetDetail(const TInfoDB& Trip, const TViewerSettings& Setting
   Threshold = Chart.AddSeries(std::move(hold));
   KmSeries = AddMarks(Chart, "Км");
   PicketSeries = AddMarks(Chart, "Пикеты");
-  Chart.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  Chart.Axis(axBottom).LabelSeries = PicketSeries;
+  UseOrdinateMarks(Chart.Axis(axBottom), KmSeries, PicketSeries);
   NavLine = AddNavLine(Chart);
 }
 
@@ -433,8 +431,7 @@ TSOISDetail::TSOISDetail(const TInfoDB& Trip, ITripSignals*& Signals) : fTrip(Tr
   KmSeries = AddMarks(Chart, "Километры");
   PicketSeries = AddMarks(Chart, "Пикеты");
   TimeSeries = AddMarks(Chart, "Время", axTop);
-  Chart.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  Chart.Axis(axBottom).LabelSeries = PicketSeries;
+  UseOrdinateMarks(Chart.Axis(axBottom), KmSeries, PicketSeries);
   Chart.Axis(axTop).LabelStyle = TAxisLabelStyle::SeriesLabels;
   Chart.Axis(axTop).LabelSeries = TimeSeries;
   NavLine = AddNavLine(Chart);
@@ -491,7 +488,7 @@ void TSOISDetail::Draw(double D) {
       }
       while (axis.PicketsCount() > 0) {
         const TOrdAxisValue v = axis.FetchPicket();
-        Chart.Add(PicketSeries, static_cast<double>(v.Samples), 0, clChartDefault, v.GetValue());
+        Chart.Add(PicketSeries, static_cast<double>(v.Samples), 0, clChartDefault, PicketMarkText(blk.Ordinate));
       }
     }
   } catch (...) {

@@ -66,19 +66,16 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
   AddCircuitLayers(ChartALS, Bounds, Names, BU);
   ALSKm = Marks(ChartALS, "Км");
   ALSPickets = Marks(ChartALS, "Пикеты");
-  ChartALS.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  ChartALS.Axis(axBottom).LabelSeries = ALSPickets;
+  UseOrdinateMarks(ChartALS.Axis(axBottom), ALSKm, ALSPickets);
 
   ChartMagnet.Axis(axLeft).Title = "мТл";
   MagnR = ChartMagnet.AddSeries(MakeSeries("Правый рельс", TSeriesKind::Line, clMagnetRight));
   MagnL = ChartMagnet.AddSeries(MakeSeries("Левый рельс", TSeriesKind::Line, clMagnetLeftLight));
   MagnKm = Marks(ChartMagnet, "Км");
   MagnPickets = Marks(ChartMagnet, "Пикеты");
-  ChartMagnet.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  ChartMagnet.Axis(axBottom).LabelSeries = MagnPickets;
+  UseOrdinateMarks(ChartMagnet.Axis(axBottom), MagnKm, MagnPickets);
   ChartMagnet.Axis(axBottom).Title = "Путь, км";
-  ChartMagnet.Axis(axTop).LabelStyle = TAxisLabelStyle::SeriesLabels;
-  ChartMagnet.Axis(axTop).LabelSeries = MagnPickets;
+  UseOrdinateMarks(ChartMagnet.Axis(axTop), MagnKm, MagnPickets);
   ChartMagnet.Axis(axTop).Title = "Путь, км";
   AddCircuitLayers(ChartMagnet, MagnBounds, MagnNames, MagnBU);
   ApplyLayout(UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet));
@@ -179,8 +176,9 @@ void TRCImageCharts::Draw(const TNumberRecord& P) {
       while (axis.PicketsCount() > 0) {
         const TOrdAxisValue v = axis.FetchPicket();
         if (v.Distance < 0) continue;
-        ChartMagnet.Add(MagnPickets, v.Distance, static_cast<float>(maxMagn), clChartDefault, v.GetValue());
-        if (alsPart) ChartALS.Add(ALSPickets, v.Distance, 0, clChartDefault, v.GetValue());
+        const std::string text = PicketMarkText(DistanceToOrdinate(fTrip, v.Distance));
+        ChartMagnet.Add(MagnPickets, v.Distance, static_cast<float>(maxMagn), clChartDefault, text);
+        if (alsPart) ChartALS.Add(ALSPickets, v.Distance, 0, clChartDefault, text);
       }
     }
     // Rail-circuit ends, names and block boundaries.

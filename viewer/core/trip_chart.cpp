@@ -6,6 +6,7 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "processing/rail_wagon.h"
+#include "viewer/core/chart_helpers.h"
 
 namespace orb {
 
@@ -393,7 +394,7 @@ void TTripChart::DrawOrdinAxis(double MainLen, const std::function<double(double
   }
   while (axis.PicketsCount() > 0) {
     TOrdAxisValue v = axis.FetchPicket();
-    Pk.Add(v.Distance, 0, clChartLayer, v.GetValue());
+    Pk.Add(v.Distance, 0, clChartLayer, PicketMarkText(DistanceToOrdin(v.Distance)));
   }
 }
 

@@ -147,6 +147,9 @@ class TTripOpenModel {
   // trip is not the loaded one.
   bool OpenEnabled() const { return fButtons; }
   bool DeleteArchiveEnabled() const;
+  // A device without oscillograms (TOLM) packs its trips whole: the
+  // archive-without-oscillograms command is not offered.
+  bool ArchiveWithoutOscillogramsShown() const { return fSettings.TypeWagon != TypeWagonTOLM; }
 
   // Opens the selected trip. Loaded: the form hides and the main window
   // shows the trip. Until then the trip loaded before and its loader stay

@@ -81,6 +81,20 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   form.OnStatus = [&](const std::string& s) { status.push_back(s); };
   form.TripList()->setCurrentRow(0);
   ASSERT_TRUE(form.ArchiveButton(false)->isEnabled());
+  // The two commands read apart: one packs everything, the other leaves the
+  // oscillograms out; a TOLM device has none and is not offered the second.
+  EXPECT_EQ(form.ArchiveButton(true)->text(), " В архив");
+  EXPECT_EQ(form.ArchiveButton(false)->text(), " В архив без осциллограмм");
+  EXPECT_TRUE(form.ArchiveButton(false)->isVisibleTo(&form));
+  {
+    TViewerSettings tolm = settings;
+    tolm.TypeWagon = TypeWagonTOLM;
+    analysis::TInfoDB none;
+    TTripOpenModel tolmModel(tolm, prompts, none);
+    TFormOpenFileORBBD tolmForm(tolmModel, prompts, &editor);
+    EXPECT_FALSE(tolmForm.ArchiveButton(false)->isVisibleTo(&tolmForm));
+    EXPECT_TRUE(tolmForm.ArchiveButton(true)->isVisibleTo(&tolmForm));
+  }
 
   // Cancelled dialog: nothing written.
   form.ArchiveButton(true)->click();

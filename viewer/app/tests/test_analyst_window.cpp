@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <QApplication>
@@ -138,17 +139,43 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   EXPECT_EQ(blocks->Labels[0], "1");
   EXPECT_NEAR(blocks->X[0], trip.ArrObj[static_cast<std::size_t>(circuit.NData)].EndDistance - 0.05, 1e-4);
 
-  // The bottom axis names the pickets close up (the whole of this short
-  // route is close up), the kilometres further out.
+  // The bottom axis names the kilometres and, in the room between them, the
+  // pickets with their kilometre ("11,3", not a bare "3" that reads as a
+  // kilometre of its own), at the whole trip's scale and close up.
   const auto seriesTitled = [&](const std::string& Title) {
     for (int s = 0; s < chart.SeriesCount(); ++s)
       if (chart.Series(s).Title == Title) return s;
     return -1;
   };
-  EXPECT_EQ(chart.Axis(axBottom).LabelSeries, seriesTitled(w.Scheme().RtScale() <= 10 ? "Пикеты" : "Км"));
-  w.Scheme().SetRtScale(2);
-  EXPECT_EQ(chart.Axis(axBottom).LabelSeries, seriesTitled("Пикеты"));
-  EXPECT_FALSE(chart.Series(seriesTitled("Пикеты")).Labels.empty());
+  EXPECT_EQ(chart.Axis(axBottom).LabelSeries, seriesTitled("Км"));
+  EXPECT_EQ(chart.Axis(axBottom).MinorLabelSeries, seriesTitled("Пикеты"));
+  const TChartSeries& pickets = chart.Series(seriesTitled("Пикеты"));
+  ASSERT_FALSE(pickets.Labels.empty());
+  std::set<std::string> picketKm;
+  for (const std::string& l : pickets.Labels) {
+    ASSERT_NE(l.find(','), std::string::npos) << l;
+    picketKm.insert(l.substr(0, l.find(',')));
+  }
+  // The rising kilometres before the junction and the falling ones after.
+  EXPECT_TRUE(picketKm.count("11") && picketKm.count("5")) << ::testing::PrintToString(picketKm);
+  TChartWidget* axisPlot = w.TripChartWidget();
+  ASSERT_NE(axisPlot, nullptr);
+  for (const double metresPerPixel : {w.Scheme().RtScale(), 2.0}) {
+    w.Scheme().SetRtScale(metresPerPixel);
+    QApplication::processEvents();
+    axisPlot->SyncNow();
+    axisPlot->replot();
+    const QVector<QString> shown = axisPlot->xAxis->tickVectorLabels();
+    ASSERT_FALSE(shown.isEmpty()) << metresPerPixel;
+    for (const QString& l : shown) EXPECT_TRUE(l.contains(',') || marks.count(l.toStdString())) << l.toStdString();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& l) { return l.contains(','); }))
+        << metresPerPixel;
+  }
+  // The block's name (a mark of height 0) stands clear above the axis and
+  // its labels, not on them.
+  const QCPAxis* layers = axisPlot->PlotAxis(blocks->YAxis);
+  ASSERT_NE(layers, nullptr);
+  EXPECT_GE(axisPlot->axisRect()->bottom() - layers->coordToPixel(0), 10);
 
   // A click on the legend: the circuits' names follow the circuits.
   TChartModel& model = w.TripChartModel();
@@ -318,6 +345,41 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   EXPECT_EQ(strip.ObjectAt(x, 60)->ObjName(), "1П");
   ASSERT_NE(strip.ObjectAt(x, 30), nullptr);
   EXPECT_EQ(strip.ObjectAt(x, 30)->ObjName(), "1");
+
+  // The strip stands over the chart's plot: in distance mode the strip's
+  // marker and the chart's bar are at one x of the window, at the whole
+  // trip's scale and zoomed in, on both screen sizes.
+  w.SelectKm(true);
+  TChartWidget* plot = w.TripChartWidget();
+  ASSERT_NE(plot, nullptr);
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    w.resize(size);
+    for (const bool zoomed : {false, true}) {
+      if (zoomed) w.Navigation().ZoomPlus();
+      else w.Navigation().ZoomNorm();
+      w.NavLine()->SetPosition(circuit);
+      for (int pass = 0; pass < 3; ++pass) {  // the window's layout, then the chart's
+        QApplication::processEvents();
+        plot->SyncNow();
+        plot->replot();
+      }
+      const auto range = w.TripChartModel().EffectiveRange(axBottom);
+      ASSERT_GT(w.NavLine()->BarX(), range.first);
+      ASSERT_LT(w.NavLine()->BarX(), range.second);
+      const int stripX = strip.mapTo(&w, QPoint(strip.XOfDistance(strip.Drawer()->Distance()), 0)).x();
+      const int barX = plot->mapTo(&w, QPoint(qRound(plot->xAxis->coordToPixel(w.NavLine()->BarX())), 0)).x();
+      EXPECT_NEAR(stripX, barX, 2) << size.width() << (zoomed ? " zoomed" : " whole trip");
+      // The plot's edges are the strip's.
+      EXPECT_NEAR(strip.mapTo(&w, QPoint(0, 0)).x(), plot->mapTo(&w, plot->axisRect()->topLeft()).x(), 1);
+      EXPECT_NEAR(strip.width(), plot->axisRect()->width(), 1);
+      // The list of circuits keeps its room right of the strip.
+      EXPECT_GE(w.RCList()->width(), 150);
+      EXPECT_GE(w.RCList()->x(), strip.x() + strip.width());
+    }
+  }
+  w.Navigation().ZoomNorm();
+  w.resize(1600, 1000);
+  QApplication::processEvents();
 
   // A click on the strip over C moves the position there: the scheme's
   // circuit is the last result, the navigation's entry the last one.
