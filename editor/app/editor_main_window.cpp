@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -420,6 +421,16 @@ void TEditorMainWindow::BuildMenus() {
   bar->addAction(Action("Поиск станции (перегона) по названию"));
   bar->addAction(Action("Настройки"));
   dropDown(contents, "Помощь");
+  // The long commands show as icons on the bar (their texts become their
+  // hints), so that the bar fits the window.
+  const std::pair<const char*, QStyle::StandardPixmap> icons[] = {
+      {"Создать БД", QStyle::SP_FileIcon},
+      {"Открыть БД", QStyle::SP_DialogOpenButton},
+      {"Сохранить БД как...", QStyle::SP_DialogSaveButton},
+      {"Выбрать каталог с файлами  веток (маршрутов, сеансов)", QStyle::SP_DirOpenIcon},
+      {"Сохранить ветку (маршрут, сеанс) как ...", QStyle::SP_DriveFDIcon},
+      {"Поиск станции (перегона) по названию", QStyle::SP_FileDialogContentsView}};
+  for (const auto& [caption, icon] : icons) Action(caption)->setIcon(style()->standardIcon(icon));
 }
 
 // ---- the core's side ----

@@ -5,14 +5,19 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "editor/app/editor_dialogs.h"
 #include "editor/core/key_events.h"
@@ -120,14 +125,14 @@ TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* p
   hint_ = new QTextEdit(this);
   hint_->setObjectName("rchedtNewObject");
   hint_->setReadOnly(true);
-  hint_->setMaximumHeight(120);
   hint_->setVisible(false);
   table_ = new QTableWidget(0, 2, this);
   table_->setObjectName("vlstdtrParams");
   table_->setHorizontalHeaderLabels({"Параметр", "Значение"});
   table_->setColumnWidth(0, 150);
-  table_->setColumnWidth(1, 182);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setMinimumWidth(340);
   table_->verticalHeader()->setVisible(false);
   table_->verticalHeader()->setDefaultSectionSize(20);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -215,7 +220,36 @@ void TParamPanel::Refill() {
   }
   for (int i = 0; i < editor_.Count(); ++i) UpdateRow(i);
   copyEdit_->setEnabled(!editor_.Editing || editor_.CopyForEditEnabled());
+  FitColumns();
   refilling_ = false;
+}
+
+void TParamPanel::FitColumns() {
+  QFont bold = table_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int widest = table_->horizontalHeader()->fontMetrics().horizontalAdvance(
+                   table_->horizontalHeaderItem(0) ? table_->horizontalHeaderItem(0)->text() : QString()) + 16;
+  for (int r = 0; r < table_->rowCount(); ++r)
+    if (const QTableWidgetItem* item = table_->item(r, 0))
+      widest = std::max(widest, metrics.horizontalAdvance(item->text()) + 12);
+  const int room = table_->viewport()->width();
+  table_->setColumnWidth(0, room > 0 ? std::min(widest, room * 3 / 5) : widest);
+}
+
+void TParamPanel::FitHint() {
+  if (hint_->isHidden()) return;
+  QTextDocument* doc = hint_->document();
+  // The hint spans the panel (its layout has no margins).
+  doc->setTextWidth(std::max(1, width() - 2 * hint_->frameWidth()));
+  const int need = static_cast<int>(std::ceil(doc->size().height())) + 2 * hint_->frameWidth() + 4;
+  hint_->setFixedHeight(std::min(need, std::max(60, height() / 2)));
+}
+
+void TParamPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitColumns();
+  FitHint();
 }
 
 void TParamPanel::ModeChanged() {
@@ -224,6 +258,7 @@ void TParamPanel::ModeChanged() {
   hint_->setVisible(editing && !editor_.HintTitle.empty());
   hint_->setHtml("<b>" + Q(editor_.HintTitle).toHtmlEscaped() + "</b>" +
                  (editor_.HintBody.empty() ? QString() : "<br>" + Q(editor_.HintBody).toHtmlEscaped()));
+  FitHint();
   table_->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
   paste_->setEnabled(editor_.PasteEnabled);
   pasteReverse_->setEnabled(editor_.ReversePasteEnabled);

@@ -44,8 +44,17 @@ class TParamPanel : public QWidget {
   // After Apply or Cancel (the window updates its commands).
   std::function<void()> AfterEditing;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void UpdateRow(int row);
+  // The names' column as wide as the widest name (at most 60 % of the
+  // table), the values' column the rest: the table never scrolls sideways,
+  // so a name stays beside its value.
+  void FitColumns();
+  // The hint as high as its text (at most half the panel).
+  void FitHint();
   TParamEditor& editor_;
   IUserPrompts& prompts_;
   QTextEdit* hint_ = nullptr;

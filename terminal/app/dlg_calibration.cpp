@@ -1,6 +1,7 @@
 #include "terminal/app/dlg_calibration.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -14,6 +15,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/format.h"
 #include "terminal/core/terminal_helpers.h"
@@ -370,13 +373,18 @@ void TDlgCalibration::ShowChosenFile() {
   const auto grid = CalibrSummary(*fCalibr, fModes.TypeWagon);
   const int kind1 = fModes.TypeWagon == kKindSSPS;
   fGrid->setRowCount(static_cast<int>(grid.size()));
-  const int widths[6] = {56, 56, 56, 118, 118, kind1 ? 86 : 102};
-  for (int c = 0; c < 6; ++c) fGrid->setColumnWidth(c, widths[c]);
+  // Each column at least as wide as its longest text (dates, sources).
+  int widths[6] = {56, 56, 56, 118, 118, kind1 ? 86 : 102};
+  const QFontMetrics metrics(fGrid->font());
   for (int r = 0; r < static_cast<int>(grid.size()); ++r) {
     fGrid->setRowHeight(r, kind1 ? 18 : 23);
-    for (int c = 0; c < 6; ++c)
-      fGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
+    for (int c = 0; c < 6; ++c) {
+      const QString text = QString::fromStdString(grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+      widths[c] = std::max(widths[c], metrics.horizontalAdvance(text) + 10);
+      fGrid->setItem(r, c, new QTableWidgetItem(text));
+    }
   }
+  for (int c = 0; c < 6; ++c) fGrid->setColumnWidth(c, widths[c]);
   fApply->setEnabled(!chosen.empty() && CalibrApplyEnabled(chosen, fFilesModes->CalibrFileName));
 }
 

@@ -2,10 +2,11 @@
 // a PNG of the test's run folder (kept as the test's artefact), and the texts
 // of its labels, buttons, tab bars and table headers that do not fit where
 // they stand (a text cut off or elided); the status line's passing notices
-// are left out.
+// are left out; and the cells of its tables cut off in their columns.
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -17,8 +18,10 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWidget>
 #include <string>
 
@@ -76,6 +79,9 @@ inline QStringList ClippedTexts(QWidget& Root) {
   }
   for (QAbstractButton* b : Root.findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(&Root) || b->text().isEmpty() || qobject_cast<QTabBar*>(b->parentWidget())) continue;
+    // A tool button that shows its icon only (its text is its hint).
+    if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull())
+      continue;
     const QString text = detail::Plain(b->text());
     const QFontMetrics m(b->font());
     int need = detail::WidestLine(m, text);
@@ -107,6 +113,57 @@ inline QStringList ClippedTexts(QWidget& Root) {
       const int need = detail::WidestLine(m, text) + 6;
       if (need > h->sectionSize(c)) note(h, text, need, h->sectionSize(c));
     }
+  }
+  return out;
+}
+
+// The cell texts of the tables under Root, in their rows shown now, that are
+// wider than their column (cut off or elided): "<table> row R col C 'text'
+// needs N px, has M". A cell that holds a widget of its own is left out.
+inline QStringList ClippedCells(QWidget& Root) {
+  QStringList out;
+  for (QTableView* v : Root.findChildren<QTableView*>()) {
+    if (!v->isVisibleTo(&Root) || !v->model()) continue;
+    const QAbstractItemModel* m = v->model();
+    const int firstRow = std::max(0, v->rowAt(0));
+    int lastRow = v->rowAt(v->viewport()->height() - 1);
+    if (lastRow < 0) lastRow = m->rowCount() - 1;
+    for (int r = firstRow; r <= lastRow; ++r) {
+      if (v->isRowHidden(r)) continue;
+      for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c) || v->columnSpan(r, c) > 1) continue;
+        const QModelIndex i = m->index(r, c);
+        if (v->indexWidget(i)) continue;
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.trimmed().isEmpty()) continue;
+        QFont font = v->font();
+        if (const QVariant f = i.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+        const int need = detail::WidestLine(QFontMetrics(font), text) + 6;
+        if (need > v->columnWidth(c))
+          out << QStringLiteral("%1 row %2 col %3 '%4' needs %5 px, has %6")
+                     .arg(v->objectName().isEmpty() ? QString::fromLatin1(v->metaObject()->className()) : v->objectName())
+                     .arg(r)
+                     .arg(c)
+                     .arg(text.simplified())
+                     .arg(need)
+                     .arg(v->columnWidth(c));
+      }
+    }
+  }
+  return out;
+}
+
+// Each shown page of Pages in turn, with Root rendered at its own size into
+// "<Name>_<page>.png": the texts and table cells cut off, each led by the
+// page's file name.
+inline QStringList ClippedOnPages(QWidget& Root, QTabWidget& Pages, const std::string& Name) {
+  QStringList out;
+  for (int i = 0; i < Pages.count(); ++i) {
+    if (!Pages.isTabVisible(i)) continue;
+    Pages.setCurrentIndex(i);
+    const std::string file = Name + "_" + std::to_string(i);
+    RenderAtSize(Root, Root.size(), file);
+    for (const QString& c : ClippedTexts(Root) + ClippedCells(Root)) out << QString::fromStdString(file) + ": " + c;
   }
   return out;
 }

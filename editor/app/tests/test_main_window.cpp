@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -53,6 +56,14 @@
 
 namespace orb {
 namespace {
+
+// True when the main window's tool bar hides commands behind its extension button.
+bool ToolBarOverflows(QWidget& w) {
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    for (QToolButton* b : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      if (b->isVisible()) return true;
+  return false;
+}
 
 namespace fs = std::filesystem;
 
@@ -501,6 +512,22 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.ParamPanel()->CancelButton()->click();
   EXPECT_EQ(w.ParamEditor()->Value("Название"), "Бета-Новая");
   EXPECT_EQ(w.ParamEditor()->Value("Автокоррекция ординаты"), autoCorrection);
+
+  w.Action("Редактировать")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->Editing);
+  // While editing, on both screen sizes: nothing is cut off, the names stay
+  // beside their values (the table never scrolls sideways), the tool bar
+  // holds all its commands.
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    const std::string file = "orbatlas_editing_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    testing::RenderAtSize(w, size, file);
+    const QStringList clipped = testing::ClippedTexts(w) + testing::ClippedCells(*t);
+    EXPECT_TRUE(clipped.isEmpty()) << file << ":\n" << clipped.join('\n').toStdString();
+    EXPECT_EQ(t->horizontalScrollBar()->maximum(), 0) << file;
+    EXPECT_FALSE(ToolBarOverflows(w)) << file;
+  }
+  w.resize(1200, 800);
+  w.ParamPanel()->CancelButton()->click();
 }
 
 TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
@@ -642,6 +669,14 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   EXPECT_EQ(w.RoutePanel()->Chosen()->count(), 2);
   EXPECT_FALSE(w.RoutePanel()->Filter()->isVisible());
   EXPECT_FALSE(w.grab().toImage().isNull());
+  // The route's hint shows whole, without a scroll bar of its own.
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    testing::RenderAtSize(w, size, "orbatlas_route_" + std::to_string(size.width()));
+    QTextEdit* hint = w.ParamPanel()->Hint();
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0) << size.width();
+    EXPECT_TRUE(testing::ClippedTexts(w).isEmpty()) << testing::ClippedTexts(w).join('\n').toStdString();
+  }
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);

@@ -36,6 +36,7 @@
 #include "terminal/core/term_journal.h"
 #include "testing/temp_dir.h"
 #include "widgets/about_form.h"
+#include "widgets/tests/layout_check.h"
 
 namespace orb {
 namespace {
@@ -105,6 +106,9 @@ TEST(TerminalDialogs, OptionsRefuseABadValueThenTakeAGoodOne) {
 
   dlg.open();
   EXPECT_TRUE(Render(dlg, "dialog_options"));
+  // Every page of the dialog shows its texts whole.
+  const QStringList clipped = testing::ClippedOnPages(dlg, *dlg.Pages(), "dialog_options");
+  EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
   dlg.reject();
 }
 
@@ -168,6 +172,15 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
   ASSERT_EQ(dlg.SummaryGrid()->rowCount(), 35);
   EXPECT_EQ(dlg.SummaryGrid()->item(18, 0)->text(), "ПК2");
+  // Every page shows its texts whole, the files' summary the dates and
+  // sources too (one coefficient taken from the measuring computer).
+  dlg.reject();
+  calibr.SetCalibrateSource(clbrsrcSOORB);
+  calibr.SetCoeff(0, 1, 1.5);
+  dlg.open();
+  ASSERT_FALSE(dlg.SummaryGrid()->item(2, 5)->text().isEmpty());
+  const QStringList clipped = testing::ClippedOnPages(dlg, *dlg.Pages(), "dialog_calibration");
+  EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
   dlg.Pages()->setCurrentWidget(dlg.SummaryGrid()->parentWidget());
   EXPECT_TRUE(Render(dlg, "dialog_calibration"));
   dlg.EnterButton()->click();

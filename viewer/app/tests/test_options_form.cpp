@@ -13,6 +13,7 @@
 #include "testing/temp_dir.h"
 #include "viewer/app/options_dialog.h"
 #include "viewer/app/tests/form_test_support.h"
+#include "widgets/tests/layout_check.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -43,6 +44,13 @@ TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   EXPECT_EQ(dialog.ALSNPages()->tabText(dialog.ALSNPages()->currentIndex()), QStringLiteral("Постоянная"));
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(dialog, "options_dialog")));
+  // Every page, and every traction's page of the ALSN limits, shows its
+  // texts whole.
+  const int alsnPage = dialog.Pages()->currentIndex();
+  QStringList clipped = testing::ClippedOnPages(dialog, *dialog.Pages(), "options_dialog");
+  dialog.Pages()->setCurrentIndex(alsnPage);
+  clipped += testing::ClippedOnPages(dialog, *dialog.ALSNPages(), "options_dialog_alsn");
+  EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
   dialog.Edit(ofCurrMaxConst)->setText(QStringLiteral("25"));
   dialog.EnterButton()->click();

@@ -32,6 +32,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include "viewer/app/view_main_window.h"
 #include "branches/branch_lines_drawer.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/tests/layout_check.h"
 
 namespace orb {
 namespace {
@@ -110,6 +111,17 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     EXPECT_EQ(w.Markers().Markers()->MarkersCount(), 1);
     QApplication::processEvents();
     EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "recorded_trip_window")));
+
+    // The protocol's form in the window fits both screen sizes: its texts,
+    // lists and tables whole.
+    w.ShowProtocolForm();
+    ASSERT_NE(w.ProtocolForm(), nullptr);
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+      const std::string name = "protocol_form_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+      EXPECT_TRUE(testing::HasContent(testing::RenderAtSize(w, size, name))) << name;
+      const QStringList clipped = testing::ClippedTexts(w) + testing::ClippedCells(w);
+      EXPECT_TRUE(clipped.isEmpty()) << name << ":\n" << clipped.join('\n').toStdString();
+    }
   }
   // Opened again: the marker was saved with the trip.
   TViewDataFrm again(settings, file, prompts, false, MakeTripLoaderFactory(settings));
