@@ -104,7 +104,10 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   fInfo->horizontalHeader()->hide();
   fInfo->verticalHeader()->hide();
   fInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  fInfo->setColumnWidth(0, 204);
+  // The captions' column as wide as its longest caption.
+  int captions = 204;
+  for (const char* row : kInfoRows) captions = std::max(captions, fInfo->fontMetrics().horizontalAdvance(QString::fromUtf8(row)) + 12);
+  fInfo->setColumnWidth(0, captions);
   fInfo->horizontalHeader()->setStretchLastSection(true);
   fInfo->verticalHeader()->setDefaultSectionSize(20);
   fInfo->setMinimumHeight(8 * 20 + 4);

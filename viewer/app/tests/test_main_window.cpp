@@ -71,21 +71,22 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     w.show();
     EXPECT_FALSE(w.MainPanelVisible());  // the trip-open form first
     testing::RenderToFile(w, "main_window_start");
-    // The window fits both screen sizes, the trip-open form first, then every
-    // page of an opened trip; the images stay in the test's folder.
-    auto fits = [&w](const std::string& name) {
+    // The window fits both screen sizes, the trip-open form first (its table
+    // cells too), then every page of an opened trip; the images stay in the
+    // test's folder.
+    auto fits = [&w](const std::string& name, bool cells) {
       for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
         const std::string file = name + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
         EXPECT_TRUE(testing::HasContent(testing::RenderAtSize(w, size, file))) << file;
         EXPECT_LE(w.width(), size.width()) << file;
         EXPECT_LE(w.height(), size.height()) << file;
-        const QStringList clipped = testing::ClippedTexts(w);
+        const QStringList clipped = testing::ClippedTexts(w) + (cells ? testing::ClippedCells(w) : QStringList());
         EXPECT_TRUE(clipped.isEmpty()) << file << ":\n" << clipped.join('\n').toStdString();
       }
     };
     w.OpenModel().OpenDataDirectory(dir.Str("data"));
     w.TripOpenForm()->SelectData();
-    fits("viewer_trip_open");
+    fits("viewer_trip_open", true);
 
     w.OpenModel().OpenDataDirectory(dir.Str("data"));
     w.TripOpenForm()->SelectData();
@@ -115,7 +116,7 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     for (int i = 0; i < w.Pages()->count(); ++i) {
       if (!w.Pages()->isTabVisible(i)) continue;
       w.Pages()->setCurrentIndex(i);
-      fits("viewer_page" + std::to_string(i));
+      fits("viewer_page" + std::to_string(i), false);
     }
   }
   TIniFile ini(dir / "orbview.ini", TIniEncoding::Utf8);
