@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "model/rail_objects_results_fields.h"
 #include "platform/format.h"
 
 namespace orb::records {
@@ -225,132 +226,36 @@ const TRecordTable<TBlockResultsParams>& BlockResults() {
   return t;
 }
 
-const TRecordTable<TALSNResultsParams>& ALSNResults() {
-  using P = TALSNResultsParams;
-  static const TRecordTable<P> t{"ALSN_RESULTS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"ALSN_NUMBER", &P::ALSNnumber},
-                                  {"ALSN_SIGNAL", &P::ALSNSignal, kALSNSignalCapacity},
-                                  {"IMP1", &P::Imp1},
-                                  {"INT1", &P::Int1},
-                                  {"IMP2", &P::Imp2},
-                                  {"INT2", &P::Int2},
-                                  {"IMP3", &P::Imp3},
-                                  {"INT3", &P::Int3},
-                                  {"CIKL", &P::Cikl},
-                                  {"ALSN_SAMPLE", &P::ALSNSample},
-                                  {"ALSN_DISTANCE", &P::ALSNDistance},
-                                  {"ALSN_ORDINATE", &P::ALSNOrdinate},
-                                  {"ALSN_COUNT", &P::ALSNCount},
-                                  {"ALSN_I", &P::ALSNI},
-                                  {"ALSN_I_AVG", &P::ALSNIavg}}};
+// A measurement's columns are the fields of its parameter list but its own
+// key, each under its key in capitals.
+template <class P>
+TRecordTable<P> MeasurementTable(const char* table) {
+  const TResultKindInfo<P>& info = KindInfo<P>();
+  TRecordTable<P> t{table, {}};
+  for (const TResultField<P>& f : info.Fields) {
+    if (auto key = std::get_if<std::int32_t P::*>(&f.Member); key && *key == info.Key) continue;
+    TColumn<P> column{UpperCase(f.Key), {}};
+    std::visit([&](auto member) { column.Field = member; }, f.Member);
+    if (std::holds_alternative<std::string P::*>(f.Member)) column.Capacity = static_cast<std::size_t>(f.Digits);
+    t.Columns.push_back(std::move(column));
+  }
   return t;
 }
 
-const TRecordTable<TALSENResultsParams>& ALSENResults() {
-  using P = TALSENResultsParams;
-  static const TRecordTable<P> t{"ALSEN_RESULTS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"ALSEN_NUMBER", &P::ALSENnumber},
-                                  {"ALSEN_CODE", &P::ALSENCode},
-                                  {"MEASURE_FREQ", &P::MeasureFreq},
-                                  {"ALSEN_SAMPLE", &P::ALSENSample},
-                                  {"ALSEN_DISTANCE", &P::ALSENDistance},
-                                  {"ALSEN_ORDINATE", &P::ALSENOrdinate},
-                                  {"ALSEN_COUNT", &P::ALSENCount},
-                                  {"ALSEN_I", &P::ALSENI},
-                                  {"ALSEN_I_AVG", &P::ALSENIavg}}};
+template <class P>
+const TRecordTable<P>& Measurement(const char* table) {
+  static const TRecordTable<P> t = MeasurementTable<P>(table);
   return t;
 }
 
-const TRecordTable<TJTCResultsParams>& JTCResults() {
-  using P = TJTCResultsParams;
-  static const TRecordTable<P> t{"JTC_RESULTS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"JTC_RES_NUMBER", &P::JTCResNumber},
-                                  {"GEN_SAMPLE", &P::GenSample},
-                                  {"GEN_DISTANCE", &P::GenDistance},
-                                  {"GEN_ORDINATE", &P::GenOrdinate},
-                                  {"I", &P::Curr},
-                                  {"F0", &P::F0},
-                                  {"F0_MEAS", &P::F0meas},
-                                  {"FMOD", &P::Fmod},
-                                  {"FMOD_MEAS", &P::Fmodmeas}}};
-  return t;
-}
-
-const TRecordTable<TSautResultsParams>& SautResults() {
-  using P = TSautResultsParams;
-  static const TRecordTable<P> t{"SAUT_RESULTS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"SAUT_RES_NUMBER", &P::SautResNumber},
-                                  {"SAUT_SAMPLE", &P::SautSample},
-                                  {"SAUT_DISTANCE", &P::SautDistance},
-                                  {"SAUT_ORDINATE", &P::SautOrdinate},
-                                  {"F_SL1", &P::Fsl1},
-                                  {"F_SL2", &P::Fsl2},
-                                  {"F_SL1_MEAS", &P::Fsl1meas},
-                                  {"F_SL2_MEAS", &P::Fsl2meas},
-                                  {"L1", &P::L1},
-                                  {"L2", &P::L2},
-                                  {"LI", &P::LI},
-                                  {"I1", &P::I1},
-                                  {"I2", &P::I2},
-                                  {"SAUT_CODE1", &P::SautCode1},
-                                  {"SAUT_CODE2", &P::SautCode2}}};
-  return t;
-}
-
-const TRecordTable<TJointsParams>& Joints() {
-  using P = TJointsParams;
-  static const TRecordTable<P> t{"JOINTS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"JOINT_NUMBER", &P::JointNumber},
-                                  {"JOINT_SAMPLE", &P::JointSample},
-                                  {"JOINT_DISTANCE", &P::JointDistance},
-                                  {"JOINT_ORDINATE", &P::JointOrdinate},
-                                  {"JOINT_RESISTANCE_R", &P::JointResistanceR},
-                                  {"JOINT_RESISTANCE_L", &P::JointResistanceL},
-                                  {"JOINT_TYPE", &P::JointType}}};
-  return t;
-}
-
-const TRecordTable<TKPTChangeParams>& KPTChanges() {
-  using P = TKPTChangeParams;
-  static const TRecordTable<P> t{"KPT",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"KPT_NUMBER", &P::KPTNumber},
-                                  {"KPT_SAMPLE", &P::KPTSample},
-                                  {"KPT_DISTANCE", &P::KPTDistance},
-                                  {"KPT_ORDINATE", &P::KPTOrdinate},
-                                  {"OLD_VALUE", &P::OldValue},
-                                  {"NEW_VALUE", &P::NewValue}}};
-  return t;
-}
-
-const TRecordTable<TOrdinJumpParams>& OrdinJumps() {
-  using P = TOrdinJumpParams;
-  static const TRecordTable<P> t{"ORDIN_JUMPS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"JUMP_NUMBER", &P::JumpNumber},
-                                  {"JUMP_SAMPLE", &P::JumpSample},
-                                  {"JUMP_DISTANCE", &P::JumpDistance},
-                                  {"JUMP_ORDINATE", &P::JumpOrdinate},
-                                  {"JUMP_VALUE", &P::JumpValue}}};
-  return t;
-}
-
-const TRecordTable<TALSNFallParams>& ALSNFalls() {
-  using P = TALSNFallParams;
-  static const TRecordTable<P> t{"ALSN_FALLS",
-                                 {{"BLOCK_RES_KEY", &P::BlockResKey},
-                                  {"ALSN_FALL_NUMBER", &P::ALSNFallNumber},
-                                  {"ALSN_FALL_SAMPLE", &P::ALSNFallSample},
-                                  {"ALSN_FALL_DISTANCE", &P::ALSNFallDistance},
-                                  {"ALSN_FALL_ORDINATE", &P::ALSNFallOrdinate},
-                                  {"ALSN_FALL_VALUE", &P::ALSNFallValue}}};
-  return t;
-}
+const TRecordTable<TALSNResultsParams>& ALSNResults() { return Measurement<TALSNResultsParams>("ALSN_RESULTS"); }
+const TRecordTable<TALSENResultsParams>& ALSENResults() { return Measurement<TALSENResultsParams>("ALSEN_RESULTS"); }
+const TRecordTable<TJTCResultsParams>& JTCResults() { return Measurement<TJTCResultsParams>("JTC_RESULTS"); }
+const TRecordTable<TSautResultsParams>& SautResults() { return Measurement<TSautResultsParams>("SAUT_RESULTS"); }
+const TRecordTable<TJointsParams>& Joints() { return Measurement<TJointsParams>("JOINTS"); }
+const TRecordTable<TKPTChangeParams>& KPTChanges() { return Measurement<TKPTChangeParams>("KPT"); }
+const TRecordTable<TOrdinJumpParams>& OrdinJumps() { return Measurement<TOrdinJumpParams>("ORDIN_JUMPS"); }
+const TRecordTable<TALSNFallParams>& ALSNFalls() { return Measurement<TALSNFallParams>("ALSN_FALLS"); }
 
 // ------------------------------------------------------------ statement texts
 

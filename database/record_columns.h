@@ -26,7 +26,7 @@ namespace orb::records {
 template <class P>
 struct TColumn {
   using Member = std::variant<std::int16_t P::*, std::int32_t P::*, std::int64_t P::*, float P::*, std::string P::*>;
-  const char* Name;
+  std::string Name;
   Member Field;
   std::size_t Capacity = 0;  // a text's characters at the most
 };
@@ -37,7 +37,8 @@ struct TRecordTable {
   std::vector<TColumn<P>> Columns;
 };
 
-// One description a stored record.
+// One description a stored record. The measurements' columns are the fields
+// of their parameter lists (model/rail_objects_results_fields.h).
 const TRecordTable<TBranchParams>& BranchLines();         // BRANCH_LINES
 const TRecordTable<TStationParams>& Stations();           // STATIONS
 const TRecordTable<TBranchNodeParams>& BranchNodes();     // BRANCH_NODES
@@ -82,7 +83,7 @@ inline void Assign(std::string& v, const FbField& f, std::size_t capacity) { v =
 template <class P, class FieldOf>
 void ReadColumns(const TRecordTable<P>& table, FieldOf Field, P& record) {
   for (const TColumn<P>& c : table.Columns)
-    std::visit([&](auto member) { detail::Assign(record.*member, Field(c.Name), c.Capacity); }, c.Field);
+    std::visit([&](auto member) { detail::Assign(record.*member, Field(c.Name.c_str()), c.Capacity); }, c.Field);
 }
 
 // The arguments of a named insert or update text, each from the record's

@@ -6,35 +6,11 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_results.h"
+#include "model/rail_objects_results_fields.h"
 #include "platform/format.h"
 
 namespace orb {
 namespace {
-
-// One field of a measurement record: its key in the parameter list, the
-// value a missing or malformed item reads as, and the decimals a float is
-// written with (the capacity for a text).
-template <class P>
-struct TResultField {
-  const char* Key;
-  std::variant<std::int32_t P::*, std::int16_t P::*, std::int64_t P::*, float P::*, std::string P::*> Member;
-  double Default = 0;
-  int Digits = 0;
-};
-
-// What tells the kinds apart besides their display lists.
-template <class P>
-struct TResultKindInfo {
-  const char* NamePrefix;
-  std::int32_t P::*Key;
-  std::int32_t P::*Number;
-  // The place of the measurement; nullptr: the measurement spans the pass of
-  // its block result.
-  float P::*Distance;
-  // Subtracted from Distance for the begin (the size of an ordinate jump).
-  float P::*Back;
-  std::vector<TResultField<P>> Fields;
-};
 
 template <class... F>
 struct Overloaded : F... {
@@ -43,8 +19,7 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-template <class P>
-const TResultKindInfo<P>& KindInfo();
+}  // namespace
 
 template <>
 const TResultKindInfo<TALSNResultsParams>& KindInfo() {
@@ -220,6 +195,8 @@ const TResultKindInfo<TALSNFallParams>& KindInfo() {
                                         {"alsn_fall_value", &P::ALSNFallValue, 0, 2}}};
   return info;
 }
+
+namespace {
 
 // A 16-bit value: Default when the text is no integer, a range error for an
 // integer outside -32768..32767.
