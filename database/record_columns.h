@@ -76,6 +76,29 @@ inline void Assign(std::int64_t& v, const FbField& f, std::size_t) { v = f.AsInt
 inline void Assign(float& v, const FbField& f, std::size_t) { v = static_cast<float>(f.AsDouble()); }
 inline void Assign(std::string& v, const FbField& f, std::size_t capacity) { v = FixedText(f.AsString(), capacity); }
 [[noreturn]] void NoSuchColumn(const char* table, std::string_view column);
+
+// Fills the member a column names from a field of a row.
+template <class P>
+struct TReadMember {
+  P& Record;
+  const FbField& Field;
+  std::size_t Capacity;
+  template <class T>
+  void operator()(T P::*member) const {
+    Assign(Record.*member, Field, Capacity);
+  }
+};
+
+// Adds the value of the member a column names to statement arguments.
+template <class P>
+struct TMemberArg {
+  const P& Record;
+  std::vector<SqlArg>& Args;
+  template <class T>
+  void operator()(T P::*member) const {
+    Args.emplace_back(Record.*member);
+  }
+};
 }  // namespace detail
 
 // Fills every column of the record from a row; Field(name) gives the row's
@@ -83,7 +106,7 @@ inline void Assign(std::string& v, const FbField& f, std::size_t capacity) { v =
 template <class P, class FieldOf>
 void ReadColumns(const TRecordTable<P>& table, FieldOf Field, P& record) {
   for (const TColumn<P>& c : table.Columns)
-    std::visit([&](auto member) { detail::Assign(record.*member, Field(c.Name.c_str()), c.Capacity); }, c.Field);
+    std::visit(detail::TReadMember<P>{record, Field(c.Name.c_str()), c.Capacity}, c.Field);
 }
 
 // The arguments of a named insert or update text, each from the record's
@@ -96,7 +119,7 @@ std::vector<SqlArg> ColumnArgs(std::string_view text, const TRecordTable<P>& tab
     for (const TColumn<P>& c : table.Columns)
       if (name == c.Name) column = &c;
     if (!column) detail::NoSuchColumn(table.Table, name);
-    std::visit([&](auto member) { args.emplace_back(record.*member); }, column->Field);
+    std::visit(detail::TMemberArg<P>{record, args}, column->Field);
   }
   return args;
 }
