@@ -140,7 +140,6 @@ class TWriter : public TFiler {
   // written becomes the root when none is set.
   void WriteComponent(TComponent* component);
   TComponent* Root() const { return root_; }
-  void SetRoot(TComponent* root) { root_ = root; }
 
   // TFiler: writes the property when hasData and writeData are given.
   void DefineProperty(const std::string& name, const std::function<void(TReader&)>& readData,
@@ -240,13 +239,10 @@ class TReader : public TFiler {
   bool ReadBoolean();        // vaFalse/vaTrue
   long double ReadFloat();   // any floating kind or integer
   double ReadDouble();       // as ReadFloat
-  float ReadSingle();        // as ReadFloat
   long long ReadCurrency();  // vaCurrency in units of 1/10000, or an integer
-  double ReadDate();         // vaDate, or any floating kind or integer
   // vaIdent, or "False", "True", "nil", "Null" for those kinds.
   std::string ReadIdent();
   std::vector<std::string> ReadSet();
-  std::vector<std::uint8_t> ReadBinary();
   // Skips one value of any kind.
   void SkipValue();
 

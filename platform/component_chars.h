@@ -1,0 +1,50 @@
+// Characters and names shared by the binary and the text form of the
+// component stream: identifiers, ASCII case folding and clean UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/cp1251.h"
+
+namespace orb::component_chars {
+
+inline std::string AsciiUpper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+inline bool AsciiSameText(std::string_view a, std::string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
+inline bool IsIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
+inline bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+
+// An identifier (letters of code page 1251 count as letters), optionally a
+// dotted path of identifiers.
+inline bool IsIdent(std::string_view s, bool dotted) {
+  if (s.empty()) return false;
+  bool start = true;
+  for (unsigned char c : s) {
+    if (start) {
+      if (!IsIdentStart(c)) return false;
+      start = false;
+    } else if (c == '.' && dotted) {
+      start = true;
+    } else if (!IsIdentChar(c)) {
+      return false;
+    }
+  }
+  return !start;
+}
+
+// Malformed UTF-8 becomes '?'.
+inline std::string CleanUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) Utf8Append(out, Utf8Next(s, pos));
+  return out;
+}
+
+}  // namespace orb::component_chars
