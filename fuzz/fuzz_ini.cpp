@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orb::TStringList sections;
     ini.ReadSections(sections);
     for (int i = 0; i < sections.Count(); ++i) {
-      orb::TStringList keys;
-      ini.ReadSection(sections.Strings(i), keys);
-      for (int k = 0; k < keys.Count(); ++k) (void)ini.ReadString(sections.Strings(i), keys.Strings(k), "");
+      for (const std::string& key : ini.SectionKeys(sections.Strings(i)))
+        (void)ini.ReadString(sections.Strings(i), key, "");
     }
   });
 }

@@ -91,7 +91,6 @@ TGUID NewTripGUID() {
   return g;
 }
 
-std::string TORBRawFileHeader::SignalDescriptionText() const { return ReadShortString(SignalDescription); }
 std::string TORBRawFileHeader::SignalsCaptionsText() const { return ReadShortString(SignalsCaptions); }
 std::string TORBRawFileHeader::MeasuringUnitsText() const { return ReadShortString(MeasuringUnits); }
 

@@ -69,7 +69,6 @@ struct TORBRawFileHeader {
   std::uint32_t ExtraCount = 0;                       // 829
   std::array<std::uint8_t, 607> Align{};              // 833
 
-  std::string SignalDescriptionText() const;
   std::string SignalsCaptionsText() const;
   std::string MeasuringUnitsText() const;
   bool operator==(const TORBRawFileHeader&) const = default;
@@ -128,7 +127,6 @@ class TORBRawFileStream {
   void SetTripInfo(const TGUID& GUID, std::uint32_t Fragment, std::uint32_t FileNumber);
 
   std::int64_t SampleCount() const { return static_cast<std::int64_t>(SignalsCount()) * CadrCount(); }
-  std::int64_t RealSampleCount() const { return static_cast<std::int64_t>(SignalsCount()) * RealCadrCount(); }
   std::int64_t CadrCount() const;
   std::int64_t RealCadrCount() const;
   TGUID GUID() const { return fHeader.TripGuid; }
@@ -144,13 +142,11 @@ class TORBRawFileStream {
   std::uint32_t SignalsCount() const { return fHeader.SignalsCount; }
   std::uint32_t CadrSize() const { return fHeader.SampleSize * fHeader.SignalsCount; }
   double SampleRate() const { return fHeader.SampleRate; }
-  double SamplingPeriod() const { return fHeader.SampleRate > 0 ? 1.0 / fHeader.SampleRate : 0.0; }
   int Handle() const { return fFile.Fd(); }
   std::int64_t Size() const { return fSize; }
   std::int64_t Position() const { return fCurrentPosition; }
   int Percent() const;
   bool WriteMode() const { return fWriteMode; }
-  int FlushTimeMS() const { return fFlushTimeMS; }
   void SetFlushTimeMS(int Value);
   double CalibrFactor() const { return fHeader.CalibrateFactor; }
   void SetCalibrFactor(double Value);
@@ -266,7 +262,6 @@ class TORBRawFiles {
   // The last file's header, or the empty header without files.
   TORBRawFileHeader Header() const;
   std::uint32_t LastFragment() const;
-  int FlushTimeMS() const { return fFlushTimeMS; }
   void SetFlushTimeMS(int Value);
   double CalibrFactor() const { return fCalibrFactor; }
   void SetCalibrFactor(double Value);
@@ -279,7 +274,6 @@ class TORBRawFiles {
   const std::string& TripDir() const { return fTripDir; }
   const TGUID& TripGUID() const { return fTripGUID; }
   TORBRawSignals SignalType() const { return fSignalType; }
-  const std::string& FileExt() const { return fFileExt; }
   const std::string& FragmentName() const { return fFragmentName; }
 
   // Local time of a generated fragment name; Now when unset.

@@ -13,10 +13,6 @@ namespace {
 constexpr int kTypeWagonMagnetisation = 100;
 }  // namespace
 
-std::string FormatVersion(unsigned a, unsigned b, unsigned c, unsigned d) {
-  return IntToStr(a) + "." + IntToStr(b) + "." + IntToStr(c) + "." + IntToStr(d);
-}
-
 std::string BuildVersion() { return ORB_BUILD_VERSION; }
 
 std::string DeviceName(int TypeWagon) { return TypeWagon == kTypeWagonMagnetisation ? "ТОЛМ" : "ОРБ-АЛС"; }

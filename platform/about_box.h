@@ -10,8 +10,6 @@ namespace orb {
 
 enum class TProgramKind { Viewer, Editor, Terminal };
 
-// "a.b.c.d".
-std::string FormatVersion(unsigned a, unsigned b, unsigned c, unsigned d);
 // The version of this build.
 std::string BuildVersion();
 

@@ -326,22 +326,10 @@ std::vector<std::string> TIniFile::SectionKeys(std::string_view section) const {
   return keys;
 }
 
-void TIniFile::ReadSection(std::string_view section, TStringList& keys) const {
-  keys.Clear();
-  for (auto& k : SectionKeys(section)) keys.Add(std::move(k));
-}
-
 void TIniFile::ReadSections(TStringList& sections) const {
   sections.Clear();
   for (const auto& s : sections_)
     if (FindSection(s.name) == &s) sections.Add(s.name);
-}
-
-void TIniFile::ReadSectionValues(std::string_view section, TStringList& values) const {
-  values.Clear();
-  if (const Section* s = FindSection(section))
-    for (const auto& l : s->lines)
-      if (l.isKey && FindKey(*s, l.key) == &l) values.Add(l.key + "=" + Unquote(l.value));
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {

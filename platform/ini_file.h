@@ -40,10 +40,6 @@ class TIniFile {
                     bool writeThrough = false);
 
   const std::filesystem::path& FileName() const { return fileName_; }
-  TIniEncoding Encoding() const { return encoding_; }
-  // Every change written to disk at once.
-  bool WriteThrough() const { return writeThrough_; }
-  void SetWriteThrough(bool v) { writeThrough_ = v; }
   // Changes not yet written.
   bool Modified() const { return modified_; }
 
@@ -69,13 +65,9 @@ class TIniFile {
   double ReadFloat(std::string_view section, std::string_view ident, double def, const TFormatSettings& fs) const;
   void WriteFloat(std::string_view section, std::string_view ident, double value, const TFormatSettings& fs);
 
-  // Key names of a section, in file order (the list is cleared first).
-  void ReadSection(std::string_view section, TStringList& keys) const;
   std::vector<std::string> SectionKeys(std::string_view section) const;
   // Names of all sections, in file order.
   void ReadSections(TStringList& sections) const;
-  // "key=value" for every key of a section.
-  void ReadSectionValues(std::string_view section, TStringList& values) const;
 
   // True when the section holds at least one key (an empty section counts as
   // absent, as it always did for these files).

@@ -8,7 +8,6 @@ namespace orb {
 namespace {
 
 TEST(AboutBox, CaptionsAndDevicesOfTheThreePrograms) {
-  EXPECT_EQ(FormatVersion(2, 1, 0, 15), "2.1.0.15");
   TAboutModel tolm(TProgramKind::Viewer, 100, "2.1.0.15");
   EXPECT_EQ(tolm.VersionCaption(), "Анализ поездки ТОЛМ, версия 2.1.0.15");
   EXPECT_EQ(TAboutModel(TProgramKind::Viewer, 1, "1.0.0.0").VersionCaption(), "Анализ поездки ОРБ-АЛС, версия 1.0.0.0");

@@ -47,12 +47,7 @@ TEST_P(IniEncodings, RoundTripWithCyrillicNamesAndCommaValues) {
   EXPECT_EQ(ini.ReadInteger("modes", "PORT", 0), 705);
   EXPECT_TRUE(ini.ReadBool("Modes", "ALSN", false));
   EXPECT_FALSE(ini.ReadBool("Modes", "TRC", true));
-  TStringList keys;
-  ini.ReadSection("Настройки", keys);
-  EXPECT_EQ(keys.CommaText(), "Ключ,Порог,Коэф");
-  TStringList values;
-  ini.ReadSectionValues("Настройки", values);
-  EXPECT_EQ(values.Values("Порог"), "0,5");
+  EXPECT_EQ(ini.SectionKeys("Настройки"), (std::vector<std::string>{"Ключ", "Порог", "Коэф"}));
   TStringList sections;
   ini.ReadSections(sections);
   EXPECT_EQ(sections.CommaText(), "Настройки,Modes");
