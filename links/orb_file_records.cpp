@@ -1,6 +1,7 @@
 #include "links/orb_file_records.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/binary.h"
 #include "platform/format.h"
@@ -26,47 +27,93 @@ void TORBHeaderBlock::SetFileNameText(std::string_view utf8) { WriteShortString(
 std::string TORBExtraHeaderBlock::TypeLocomotiveText() const { return ReadShortString(TypeLocomotive); }
 void TORBExtraHeaderBlock::SetTypeLocomotiveText(std::string_view utf8) { WriteShortString(TypeLocomotive, utf8); }
 
+namespace {
+
+// Each stored record is described once, as its fields at their byte offsets;
+// the encoder and the decoder walk the same description.
+template <class H, class F>
+void HeaderFields(H& h, F&& f) {
+  f(0, h.Signature);
+  f(4, h.DspVers);
+  f(8, h.HostVers);
+  f(12, h.TermVers);
+  f(16, h.StartTime);
+  f(24, h.StartOrdin);
+  f(32, h.FileName);
+  f(64, h.BlockSize);
+  f(68, h.Offset);
+}
+
+template <class H, class F>
+void ExtraHeaderFields(H& h, F&& f) {
+  f(0, h.TypeLocomotive);
+  f(33, h.NumTrain);
+  f(37, h.SelectModesORB);
+  f(41, h.AltitudeRight);
+  f(45, h.AltitudeLeft);
+}
+
+template <class S, class F>
+void SetRecordFields(S& s, F&& f) {
+  f(0, s.Signature);
+  f(4, s.Index);
+  f(8, s.WheelDiametr);
+  f(16, s.Num_ES);
+  for (std::size_t k = 0; k < 2; ++k)
+    for (std::size_t i = 0; i < 12; ++i) f(20 + (k * 12 + i) * 8, s.CalibrCoeff[k][i]);
+  for (std::size_t k = 0; k < 2; ++k)
+    for (std::size_t i = 0; i < 8; ++i) f(212 + (k * 8 + i) * 8, s.CalibrCoeff_DMP[k][i]);
+  f(340, s.Direction);
+  f(344, s.TypeWagon);
+  f(348, s.OffsetKPI);
+  f(356, s.StartOrdin);
+  f(364, s.ResolutionStenvar);
+  f(372, s.WorkChannel);
+  f(376, s.TypeAntenna);
+}
+
+// A field into its bytes: numbers little-endian, byte arrays as they stand.
+struct FieldWriter {
+  std::span<std::uint8_t> out;
+  template <class T>
+  void operator()(std::size_t off, const T& v) const {
+    if constexpr (std::is_arithmetic_v<T>)
+      PutLE(out, off, v);
+    else
+      std::memcpy(out.data() + off, v.data(), v.size());
+  }
+};
+
+struct FieldReader {
+  std::span<const std::uint8_t> in;
+  template <class T>
+  void operator()(std::size_t off, T& v) const {
+    if constexpr (std::is_arithmetic_v<T>)
+      v = GetLE<T>(in, off);
+    else
+      std::memcpy(v.data(), in.data() + off, v.size());
+  }
+};
+
+}  // namespace
+
 void EncodeHeader(const TORBHeaderBlock& h, std::span<std::uint8_t, kORBHeaderSize> out) {
-  PutLE(out, 0, h.Signature);
-  PutLE(out, 4, h.DspVers);
-  PutLE(out, 8, h.HostVers);
-  PutLE(out, 12, h.TermVers);
-  PutLE(out, 16, h.StartTime);
-  PutLE(out, 24, h.StartOrdin);
-  std::memcpy(out.data() + 32, h.FileName.data(), h.FileName.size());
-  PutLE(out, 64, h.BlockSize);
-  PutLE(out, 68, h.Offset);
+  HeaderFields(h, FieldWriter{out});
 }
 
 TORBHeaderBlock DecodeHeader(std::span<const std::uint8_t, kORBHeaderSize> in) {
   TORBHeaderBlock h;
-  h.Signature = GetLE<std::uint32_t>(in, 0);
-  h.DspVers = GetLE<std::uint32_t>(in, 4);
-  h.HostVers = GetLE<std::uint32_t>(in, 8);
-  h.TermVers = GetLE<std::uint32_t>(in, 12);
-  h.StartTime = GetLE<double>(in, 16);
-  h.StartOrdin = GetLE<double>(in, 24);
-  std::memcpy(h.FileName.data(), in.data() + 32, h.FileName.size());
-  h.BlockSize = GetLE<std::uint32_t>(in, 64);
-  h.Offset = GetLE<std::uint32_t>(in, 68);
+  HeaderFields(h, FieldReader{in});
   return h;
 }
 
 void EncodeExtraHeader(const TORBExtraHeaderBlock& h, std::span<std::uint8_t, kORBExtraHeaderSize> out) {
-  std::memcpy(out.data(), h.TypeLocomotive.data(), h.TypeLocomotive.size());
-  PutLE(out, 33, h.NumTrain);
-  PutLE(out, 37, h.SelectModesORB);
-  PutLE(out, 41, h.AltitudeRight);
-  PutLE(out, 45, h.AltitudeLeft);
+  ExtraHeaderFields(h, FieldWriter{out});
 }
 
 TORBExtraHeaderBlock DecodeExtraHeader(std::span<const std::uint8_t, kORBExtraHeaderSize> in) {
   TORBExtraHeaderBlock h;
-  std::memcpy(h.TypeLocomotive.data(), in.data(), h.TypeLocomotive.size());
-  h.NumTrain = GetLE<std::uint32_t>(in, 33);
-  h.SelectModesORB = GetLE<std::uint32_t>(in, 37);
-  h.AltitudeRight = GetLE<std::uint32_t>(in, 41);
-  h.AltitudeLeft = GetLE<std::uint32_t>(in, 45);
+  ExtraHeaderFields(h, FieldReader{in});
   return h;
 }
 
@@ -79,40 +126,12 @@ void SetMarkerText(TORBDataBlock& Block, std::string_view utf8) {
 }
 
 void EncodeSetRecord(const TORBSetBlock_& s, std::span<std::uint8_t, kORBSetRecordSize> out) {
-  PutLE(out, 0, s.Signature);
-  PutLE(out, 4, s.Index);
-  PutLE(out, 8, s.WheelDiametr);
-  PutLE(out, 16, s.Num_ES);
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 12; ++i) PutLE(out, 20 + (k * 12 + i) * 8, s.CalibrCoeff[k][i]);
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 8; ++i) PutLE(out, 212 + (k * 8 + i) * 8, s.CalibrCoeff_DMP[k][i]);
-  PutLE(out, 340, s.Direction);
-  PutLE(out, 344, s.TypeWagon);
-  PutLE(out, 348, s.OffsetKPI);
-  PutLE(out, 356, s.StartOrdin);
-  PutLE(out, 364, s.ResolutionStenvar);
-  PutLE(out, 372, s.WorkChannel);
-  PutLE(out, 376, s.TypeAntenna);
+  SetRecordFields(s, FieldWriter{out});
 }
 
 TORBSetBlock_ DecodeSetRecord(std::span<const std::uint8_t, kORBSetRecordSize> in) {
   TORBSetBlock_ s;
-  s.Signature = GetLE<std::uint32_t>(in, 0);
-  s.Index = GetLE<std::uint32_t>(in, 4);
-  s.WheelDiametr = GetLE<double>(in, 8);
-  s.Num_ES = GetLE<std::uint32_t>(in, 16);
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 12; ++i) s.CalibrCoeff[k][i] = GetLE<double>(in, 20 + (k * 12 + i) * 8);
-  for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 8; ++i) s.CalibrCoeff_DMP[k][i] = GetLE<double>(in, 212 + (k * 8 + i) * 8);
-  s.Direction = GetLE<std::int32_t>(in, 340);
-  s.TypeWagon = GetLE<std::uint32_t>(in, 344);
-  s.OffsetKPI = GetLE<double>(in, 348);
-  s.StartOrdin = GetLE<double>(in, 356);
-  s.ResolutionStenvar = GetLE<double>(in, 364);
-  s.WorkChannel = GetLE<std::uint32_t>(in, 372);
-  s.TypeAntenna = GetLE<std::uint32_t>(in, 376);
+  SetRecordFields(s, FieldReader{in});
   return s;
 }
 
