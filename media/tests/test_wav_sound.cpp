@@ -35,13 +35,20 @@ bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
 
 class MediaPlayback : public SoundTest {
  protected:
+  // The clip written to c.wav and opened with buffers of 200 ms.
+  TWaveFile& OpenClip(const Bytes& data) {
+    WriteClip(Path("c.wav"), data);
+    file_ = std::make_unique<TWaveFile>(Path("c.wav"), 200);
+    return *file_;
+  }
+
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
+  std::unique_ptr<TWaveFile> file_;
 };
 
 TEST_F(MediaPlayback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
   Bytes data = ClipBytes(16000);
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   TDXWaveSound s(&f, Window(), 0, backend_);
   EXPECT_EQ(s.WaitTime(), 400);
   EXPECT_EQ(s.DataSize(), 16000);
@@ -64,8 +71,7 @@ TEST_F(MediaPlayback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
 
 TEST_F(MediaPlayback, TailOfTheLastBufferIsSilence) {
   Bytes data = ClipBytes(8000);  // 2.5 buffers: the third reuses buffer 1
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   TMMEWaveSound s(&f, Window(), 0, backend_);
   s.Play(false);
   ASSERT_TRUE(WaitEnd());
@@ -76,8 +82,7 @@ TEST_F(MediaPlayback, TailOfTheLastBufferIsSilence) {
 
 TEST_F(MediaPlayback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
   Bytes data = ClipBytes(16000);
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   backend_->SetMode(Mode::nmGated);
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.Play(false);
@@ -102,8 +107,7 @@ TEST_F(MediaPlayback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
 
 TEST_F(MediaPlayback, PositionSetWhilePlayingMovesThePlayback) {
   Bytes data = ClipBytes(16000);
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   backend_->SetMode(Mode::nmGated);
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.Play(false);
@@ -121,8 +125,7 @@ TEST_F(MediaPlayback, PositionSetWhilePlayingMovesThePlayback) {
 
 TEST_F(MediaPlayback, LoopingRewindsToTheDataStart) {
   Bytes data = ClipBytes(4800);
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   backend_->SetMode(Mode::nmGated);
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.Play(true);
@@ -148,8 +151,7 @@ TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   std::vector<std::int16_t> pcm = {1000, -1000, 32767, -32768};
   Bytes data(pcm.size() * 2);
   std::memcpy(data.data(), pcm.data(), data.size());
-  WriteClip(Path("c.wav"), data);
-  TWaveFile f(Path("c.wav"), 200);
+  TWaveFile& f = OpenClip(data);
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.SetVolume(150);
   EXPECT_EQ(s.Volume(), 100);
