@@ -1,7 +1,12 @@
 #include "viewer/app/result_grid_view.h"
 
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <vector>
 
 #include "widgets/chart_widget.h"
 
@@ -16,7 +21,8 @@ TResultGridView::TResultGridView(const TGridModel& Model, int FixedRows, int Fix
   setShowGrid(false);
   setItemDelegate(new TResultCellDelegate(this));
   verticalHeader()->setDefaultSectionSize(20);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Sync();
 }
 
@@ -32,7 +38,37 @@ void TResultGridView::Sync() {
       }
       it->setText(QString::fromStdString(fModel.Text(c, r)));
     }
+  FitColumns();
   viewport()->update();
+}
+
+void TResultGridView::FitColumns() {
+  const int n = columnCount();
+  if (n == 0) return;
+  QFont heavy = font();
+  heavy.setBold(true);
+  const QFontMetrics plain(font()), bold(heavy);
+  std::vector<int> need(static_cast<std::size_t>(n), 16);
+  for (int r = 0; r < fModel.RowCount(); ++r)
+    for (int c = 0; c < n && c < fModel.ColCount(); ++c) {
+      const TGridCell& cell = fModel.Cell(c, r);
+      const QString text = QString::fromStdString(cell.Text).trimmed();
+      int w = (cell.Bold ? bold : plain).horizontalAdvance(text) + 10;
+      if (cell.Box != clGridNoBox) w += 25;
+      need[static_cast<std::size_t>(c)] = std::max(need[static_cast<std::size_t>(c)], w);
+    }
+  int total = 0;
+  for (int w : need) total += w;
+  // The room of the vertical scroll bar too, should the rows need it.
+  setMinimumWidth(total + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
+  const int extra = std::max(0, viewport()->width() - total - 1);
+  for (int c = 0; c < n; ++c)
+    setColumnWidth(c, need[static_cast<std::size_t>(c)] + extra / n + (c < extra % n ? 1 : 0));
+}
+
+void TResultGridView::resizeEvent(QResizeEvent* event) {
+  QTableWidget::resizeEvent(event);
+  FitColumns();
 }
 
 void TResultCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

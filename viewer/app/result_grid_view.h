@@ -22,7 +22,15 @@ class TResultGridView : public QTableWidget {
   int FixedCols() const { return fFixedCols; }
   bool Striped = false;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Each column at least as wide as its widest text (bold ones bold, with
+  // the colour box beside a code), the table at least as wide as its
+  // columns; the room left is shared out evenly.
+  void FitColumns();
+
   const TGridModel& fModel;
   int fFixedRows, fFixedCols;
 };

@@ -118,7 +118,8 @@ inline QStringList ClippedTexts(QWidget& Root) {
 }
 
 // The cell texts of the tables under Root, in their rows shown now, that are
-// wider than their column (cut off or elided): "<table> row R col C 'text'
+// wider than what the table shows of their column (cut off, elided, or
+// beyond the table's right edge): "<table> row R col C 'text'
 // needs N px, has M". A cell that holds a widget of its own is left out.
 inline QStringList ClippedCells(QWidget& Root) {
   QStringList out;
@@ -139,14 +140,17 @@ inline QStringList ClippedCells(QWidget& Root) {
         QFont font = v->font();
         if (const QVariant f = i.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
         const int need = detail::WidestLine(QFontMetrics(font), text) + 6;
-        if (need > v->columnWidth(c))
+        // What of the column the table shows (a column past its right edge
+        // is cut there).
+        const int have = std::min(v->columnWidth(c), v->viewport()->width() - v->columnViewportPosition(c));
+        if (need > have)
           out << QStringLiteral("%1 row %2 col %3 '%4' needs %5 px, has %6")
                      .arg(v->objectName().isEmpty() ? QString::fromLatin1(v->metaObject()->className()) : v->objectName())
                      .arg(r)
                      .arg(c)
                      .arg(text.simplified())
                      .arg(need)
-                     .arg(v->columnWidth(c));
+                     .arg(have);
       }
     }
   }

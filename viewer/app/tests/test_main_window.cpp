@@ -116,7 +116,7 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     for (int i = 0; i < w.Pages()->count(); ++i) {
       if (!w.Pages()->isTabVisible(i)) continue;
       w.Pages()->setCurrentIndex(i);
-      fits("viewer_page" + std::to_string(i), false);
+      fits("viewer_page" + std::to_string(i), true);
     }
   }
   TIniFile ini(dir / "orbview.ini", TIniEncoding::Utf8);
