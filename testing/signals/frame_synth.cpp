@@ -37,6 +37,7 @@ void PointIndex::Build(double reach) {
 
 FrameSynthesizer::Impl::Impl(Scenario s, SynthOptions o) : sc(std::move(s)), opt(o), run(sc) {
   sc.Validate();
+  holding = opt.HoldUntilRecording;
   control = DefaultControl(sc);
   std::memcpy(echo, control.DSP_Part.Inf, sizeof echo);
 
@@ -103,9 +104,13 @@ void FrameSynthesizer::Impl::Build(t_host2term& f) {
     pending.pop_front();
   }
 
-  t0 = frame * kFrameSeconds;
+  if (holding && ControlWords(control).Capturing()) {
+    holding = false;
+    runStart = frame;
+  }
+  t0 = holding ? 0.0 : static_cast<double>(frame - runStart) * kFrameSeconds;
   for (int i = 0; i < kSubSamples; ++i) {
-    te[i] = t0 + (i + 1) * kSubSampleSecs;
+    te[i] = holding ? 0.0 : t0 + (i + 1) * kSubSampleSecs;
     pos[i] = run.Position(te[i]);
     coil[i] = pos[i] + sc.Car.OffsetKPI;
     q[i] = run.PositionCounts(pos[i]);

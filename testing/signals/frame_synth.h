@@ -70,6 +70,13 @@ struct SynthOptions {
   std::uint64_t Seed = 1;
   bool Echo = true;            // echo the control words in ReInf
   int ControlDelayFrames = 0;  // a control block takes effect this many frames after the next one
+  // The run waits for the terminal's recording: until a control block in
+  // force says the terminal records, every frame is the run's first moment
+  // over again (the car at its start, the counts still, the speed word that
+  // of the run's start, so the run goes on without a jump); the run's clock
+  // starts with the first recording frame and then goes on whatever the
+  // terminal does.
+  bool HoldUntilRecording = false;
 };
 
 // What the synthesis made of the scenario in the last frame.

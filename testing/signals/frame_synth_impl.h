@@ -133,6 +133,8 @@ struct FrameSynthesizer::Impl {
   SynthOptions opt;
   CarRun run;
   std::int64_t frame = 0;
+  bool holding = false;          // the run waits for the recording (SynthOptions)
+  std::int64_t runStart = 0;     // the frame at which the run's clock started
   TFromTermData control{};
   std::deque<std::pair<std::int64_t, TFromTermData>> pending;
   std::uint32_t echo[100]{};

@@ -24,6 +24,7 @@ const char* kUsage = R"(usage: orbhostsim [options]
   --seed N            seed of the signals' noise (default 1)
   --frames N          stop after sending N frames (default: no limit)
   --realtime          one frame every 0.448 s (default: as fast as the client reads)
+  --wait-recording    the car stands at the run's start until the terminal records
   --break-after N     break the link after N frames of each connection
   --break-mid-frame   break it halfway through the next frame instead
   --chunk N           send frames in pieces of at most N bytes
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         cfg.Frames = ToInt(a, value());
       } else if (a == "--realtime") {
         cfg.Realtime = true;
+      } else if (a == "--wait-recording") {
+        cfg.Synth.HoldUntilRecording = true;
       } else if (a == "--break-after") {
         cfg.BreakAfter = ToInt(a, value());
       } else if (a == "--break-mid-frame") {

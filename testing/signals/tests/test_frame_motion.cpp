@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "testing/signals/control_words.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb::signals {
@@ -43,6 +44,35 @@ TEST(FrameMotion, CountsAndSpeedWordFollowTheRun) {
   }
   // 7.467 m a frame: 218 counts.
   EXPECT_NEAR(prev - 1000000.0, 20 * 7.4667 / mpc, 1.0);
+}
+
+// A run that waits for the recording: the car stays at its start whatever
+// the frames taken meanwhile, with the speed word of the run's start; the
+// first frame under a control block of a recording terminal is the run's
+// first frame, and the run then goes on after the recording stops.
+TEST(FrameMotion, ARunWaitingForTheRecordingStartsWithIt) {
+  SynthOptions opt;
+  opt.HoldUntilRecording = true;
+  FrameSynthesizer held(Moving({{0, 60}}), opt), plain(Moving({{0, 60}}));
+  for (int n = 0; n < 50; ++n) {
+    const auto f = held.Next();
+    for (int i = 0; i < kSubSamples; ++i) ASSERT_EQ(f->dsp_data.dsp_save.Imp_DP[i], 1000000u) << n;
+    EXPECT_EQ(f->syn_data.Speed, 21583u);
+    EXPECT_EQ(f->syn_data.DMPCount, 0);
+  }
+  ControlSettings recording;
+  recording.Capturing = true;
+  held.ApplyControl(MakeControlBlock(recording));
+  for (int n = 0; n < 20; ++n) {
+    if (n == 10) held.ApplyControl(MakeControlBlock(ControlSettings{}));
+    const auto h = held.Next();
+    const auto p = plain.Next();
+    EXPECT_EQ(std::memcmp(h->dsp_data.dsp_save.Imp_DP, p->dsp_data.dsp_save.Imp_DP, sizeof p->dsp_data.dsp_save.Imp_DP),
+              0)
+        << n;
+    EXPECT_EQ(h->syn_data.Speed, p->syn_data.Speed);
+    EXPECT_EQ(held.Truth().TimeEnd, plain.Truth().TimeEnd);
+  }
 }
 
 TEST(FrameMotion, StopReverseAndCountJump) {
