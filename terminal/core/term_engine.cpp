@@ -614,6 +614,8 @@ bool TTerminalEngine::StartCapture() {
       journal_->AddVersionsInProtocol(versions, runTime, OwnVersionText(), config_.ProgramPath,
                                       GetFileVersionText(JoinPath(dir, "orbatlas")),
                                       GetFileVersionText(JoinPath(dir, "orbview")));
+      // The trip's journal names the database its route came from.
+      journal_->AddVersionsBDInProtocol(routeChoice_->DataBaseVersion(), routeChoice_->DataBaseName());
       journal_->DrawORB_MN();
       journal_->DrawORB_Type();
       if (Modes().TypeWagon != kKindTOLM) {

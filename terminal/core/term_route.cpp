@@ -115,6 +115,10 @@ std::string TRouteChoice::DataBaseText() const {
   return Format("%S (версия %3D)", {dm_->DataBaseName(), dbVersion_});
 }
 
+std::string TRouteChoice::DataBaseName() const { return modes_.DataBase && dm_ ? dm_->DataBaseName() : std::string(); }
+
+int TRouteChoice::DataBaseVersion() const { return modes_.DataBase && dm_ ? dbVersion_ : 0; }
+
 bool TRouteChoice::RefreshRouteSelection() {
   branches_.FreeEmptyRoute();
   tripFromPath_.clear();

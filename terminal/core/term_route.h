@@ -79,6 +79,9 @@ class TRouteChoice {
   const std::string& TripFromPathText() const { return tripFromPath_; }
   // "<database> (версия  65)" or "БД не подключена".
   std::string DataBaseText() const;
+  // The open database's file and version (empty and 0 without one).
+  std::string DataBaseName() const;
+  int DataBaseVersion() const;
   bool RouteReady() const { return routeReady_; }
   TdtmdlORB* DataModule() const { return dm_.get(); }
 

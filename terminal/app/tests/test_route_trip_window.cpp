@@ -86,7 +86,11 @@ struct RouteTripWindow : ::testing::Test {
   void SetUp() override {
     env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
     test::MakeDemoRouteDatabase(root.Path());
-    sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(test::DemoScenario(), 11));
+    // The car stands at the start of the line until the capture starts,
+    // however long the operator takes to choose the route.
+    hostsim::HostSimConfig run = hostsim::LoopbackConfig(test::DemoScenario(), 11);
+    run.Synth.HoldUntilRecording = true;
+    sim = std::make_unique<hostsim::HostSimulator>(run);
     sim->Start();
     const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" +
                                                           std::to_string(sim->Port()) + "\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\n");
@@ -112,11 +116,12 @@ struct RouteTripWindow : ::testing::Test {
 
   TTermMainWindow& Window() { return app->Window(); }
 
-  bool JournalHas(const std::string& Text) const {
-    for (const auto& l : engine->Journal().Lines())
-      if (l.Text.find(Text) != std::string::npos) return true;
-    return false;
+  int JournalCount(const std::string& Text) const {
+    int n = 0;
+    for (const auto& l : engine->Journal().Lines()) n += l.Text.find(Text) != std::string::npos;
+    return n;
   }
+  bool JournalHas(const std::string& Text) const { return JournalCount(Text) > 0; }
 };
 
 TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
@@ -168,11 +173,27 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);
   EXPECT_EQ(passed, DemoRouteObjectNames());
 
-  // The journal: the session, the changes of circuit, the passed objects, the stop.
-  for (const char* line : {" Железная дорога: ", "Начата поездка по маршруту: A - C.",
-                           "Произошла смена рельсовой цепи. Импульсы ДПС=", "Конец (признак - отсутствует)  станции B.",
+  // The journal: the database, the session, the recording, the changes of
+  // circuit, what the detectors found along the line (a joint in each
+  // circuit, the code changes, the tonal generators, the current fall, the
+  // SAUT point), the passed objects, the stop.
+  for (const char* line : {" Терминал работает с базой данных (БД) версии  65.",
+                           " База данных расположена: ",
+                           " Железная дорога: ",
+                           "Начата поездка по маршруту: A - C.",
+                           "км. - Записывается файл с данными: ",
+                           " - обнаружения изолирующих стыков",
+                           "продолжена.",
+                           "Произошла смена рельсовой цепи. Импульсы ДПС=",
+                           "Произошла смена КПТ-7 на КПТ-5.",
+                           "Обнаружен генератор ТРЦ-3. Частота генератора  420 /  8 Гц",
+                           "Обнаружен генератор ТРЦ-3. Частота генератора  480 / 12 Гц",
+                           "Обнаружен перепад тока АЛСН c амплитудой -1,6",
+                           "км. - Обнаружен шлейф САУТ-Ц ( 19 кГц ).",
+                           "Конец (признак - отсутствует)  станции B.",
                            "прекращена, в связи с достижением конца маршрута."})
     EXPECT_TRUE(JournalHas(line)) << line;
+  EXPECT_EQ(JournalCount("км. - Обнаружен изостык."), 2);
   // The session's block results: one per object in route order, each from
   // where the previous one ended to its object's end; the objects crossed
   // whole are measured whole and their length is their object's.

@@ -102,7 +102,9 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     EXPECT_TRUE(fs::exists(p.ResultsFile)) << p.ObjectName;
   }
   EXPECT_EQ(passed, DemoRouteObjectNames());
-  // The journal holds the session, the changes of circuit and the SAUT point.
+  // The journal holds the database, the session, the changes of circuit and the SAUT point.
+  EXPECT_TRUE(JournalHas(*engine, " Терминал работает с базой данных (БД) версии  65."));
+  EXPECT_TRUE(JournalHas(*engine, " База данных расположена: " + db));
   EXPECT_TRUE(JournalHas(*engine, " Железная дорога: "));
   EXPECT_TRUE(JournalHas(*engine, "Начата поездка по маршруту: A - C."));
   EXPECT_TRUE(JournalHas(*engine, "Произошла смена рельсовой цепи. Импульсы ДПС="));
