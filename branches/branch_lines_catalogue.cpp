@@ -215,11 +215,6 @@ void TORBBranches::SelectFileBranch(int aNumber) {
   ActivateLine(blkFiles, std::clamp(aNumber, 0, fFileLines.Count() - 1));
 }
 
-void TORBBranches::SelectDorvikDistrict(int aNumber) {
-  if (fDorvikLines.Empty()) return;
-  ActivateLine(blkDorvik, std::clamp(aNumber, 0, fDorvikLines.Count() - 1));
-}
-
 void TORBBranches::SelectBranchByKey(std::int32_t aKey) {
   if (fBranchLines.Empty()) return;
   if (TBranchLine* line = FindBranchByKey(aKey)) SelectBranch(fBranchLines.IndexOfObject(line));
@@ -742,10 +737,6 @@ void TORBBranches::FreeEmptyRoute() {
 }
 
 // --- ordinate texts ---
-
-const TRouteSectors* TORBBranches::LineSectors() const {
-  return fCurrentBranch ? &fCurrentBranch->Sectors() : nullptr;
-}
 
 // The length of the kilometre that holds an ordinate in the sector of the
 // current station (else haul); 1000 m when there is none.

@@ -138,7 +138,6 @@ class TORBBranches : public TComponent {
   bool SelectRoute(int aNumber);
   void SelectSession(int aNumber);
   void SelectFileBranch(int aNumber);
-  void SelectDorvikDistrict(int aNumber);
   void SelectBranchByKey(std::int32_t aKey);
   void SelectRouteByKey(std::int32_t aKey);
   void SelectSessionByKey(std::int32_t aKey);
@@ -257,7 +256,6 @@ class TORBBranches : public TComponent {
   void ChangeCurrentObjectEvent();
   void RebuildRouteObjects();
   double KMLengthAt(float aOrdinate) const;
-  const TRouteSectors* LineSectors() const;
 
   TStringListOf<TBranchLine> fBranchLines;
   TStringListOf<TBranchLine> fRouteLines;

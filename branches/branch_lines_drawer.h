@@ -113,21 +113,11 @@ class TORBBranchDrawer {
   // the station's axis is at or after the position, else the one after it;
   // -1 when unknown.
   std::int16_t Traction() const;
-  // Haul indexes (branch item index div 2) of the first and the last block
-  // result, moved to the neighbouring haul when the result lies before
-  // (after) the station's axis; -1 without results.
-  std::int32_t FirstTravelHaulInd() const;
-  std::int32_t LastTravelHaulInd() const;
-  // Axis distance of the station before the first travelled haul; -1
-  // without results.
-  float FirstTravelStnDistance() const;
 
   bool EditMode() const { return fEditMode; }
   void SetEditMode(bool Value) { fEditMode = Value; }
 
   // --- travel limits ---
-  double LeftDistLimit() const { return fLeftDistLimit; }
-  double RightDistLimit() const { return fRightDistLimit; }
   // Left - slack <= aDistance <= right + slack.
   bool WithinLimits(double aDistance) const;
   // Recomputes the limits and marks the route sectors they span.
@@ -166,32 +156,23 @@ class TORBBranchDrawer {
 
   TTravelFsmStates FsmState() const { return fsmState; }
   TRailObject* WaitObject() const { return fWaitObject; }
-  TRailObject* PrevWaitObject() const { return fPrevWaitObject; }
-  TBlockBoundTypes WaitBndType() const { return fWaitBndType; }
   double BlockBoundDist() const { return fBlockBoundDist; }
-  std::int32_t CurrBlockTLength() const { return fCurrBlockTLength; }
-  std::int32_t NextBlockTLength() const { return fNextBlockTLength; }
   std::int32_t SmallLimit() const { return fSmallLimit; }
   std::int32_t BigNearLimit() const { return fBigNearLimit; }
   std::int32_t BigAwayLimit() const { return fBigAwayLimit; }
   std::int32_t ResBigNearLimit() const { return resBigNearLimit; }
   std::int32_t ResBigAwayLimit() const { return resBigAwayLimit; }
   TLimitPlace LimitPlace() const { return fsmLimitPlace; }
-  float EndDistCorr() const { return fEndDistCorr; }
   float PrevBoundDistance() const { return fPrevBoundDistance; }
   float TravelStartDistance() const { return fTravelStartDistance; }
-  bool FirstBlockOut() const { return fFirstBlockOut; }
   double TravelDistance() const { return fTravelDistance; }
   double DistanceKoeff() const { return fDistanceKoeff; }
   std::int64_t TravelSamples() const { return fTravelSamples; }
   std::int64_t TravelBlock() const { return fTravelBlock; }
   std::int32_t TravelFile() const { return fTravelFile; }
-  std::int64_t LastBndSamples() const { return fLastBndSamples; }
   std::int32_t BlockSnLenOst() const { return fBlockSnLenOst; }
   std::int32_t BlockSnLen() const { return fBlockSnLen; }
   float CustomLightDistance() const { return fCustomLightDistance; }
-  // Traction of the stretch the car is on, as the traction watch last saw it.
-  std::int16_t TravelTraction() const { return fTraction; }
   bool ManualCorrection() const { return fManualCorrection; }
   void SetManualCorrection(bool Value) { fManualCorrection = Value; }
 

@@ -33,7 +33,6 @@ class TSchemeGeometry {
   // RtScale lowered to MaxScale.
   void SetSize(double mainLen, int imageWidth);
   double MainLen() const { return mainLen_; }
-  int ImageWidth() const { return imageWidth_; }
 
   // round(d x 1000 / RtScale); 0 when RtScale <= 0.
   int DistanceToPixels(double distance) const;
