@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "processing/detector_findings.h"
 #include "processing/dmp_points.h"
 #include "processing/rail_wagon.h"
 #include "processing/tests/detector_support.h"
@@ -81,7 +82,9 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
     tonal->PutData(dsp, f.syn_data, f.geo_data);
     trc.Step(f);
     joints->PutData(dsp, f.syn_data, f.geo_data);
-    sois.TakeJoints();
+    std::vector<TJointPoint> passed;
+    PassJointFindings(*joints, &car.wagon, sois.Ports.Outputs, &passed);
+    sois.ShowJoints(passed);
     sois.DrawOsc();
     dmp.FillDMPPoints(f.syn_data, car.wagon, sets);
     magnet.Draw(dmp.Points(), f.syn_data.DMPCount > 0, dmp.DecimationStep(), &car.wagon);

@@ -347,9 +347,26 @@ QWidget* TDlgCalibration::MakeSummaryPage() {
   return page;
 }
 
+TDlgCalibration::~TDlgCalibration() {
+  if (!fCalibr) return;
+  fCalibr->OnRefreshList = nullptr;
+  fCalibr->OnChangeTempFile = nullptr;
+}
+
 void TDlgCalibration::SetCalibrationFiles(TORBCalibr* Calibr, TModes* Modes) {
   fCalibr = Calibr;
   fFilesModes = Modes;
+  if (!fCalibr) return;
+  // While the dialog is open the page follows the files: a correction
+  // writes the temporary file, which becomes the current one.
+  auto follow = [this] {
+    if (!isVisible() || fFollowing) return;
+    fFollowing = true;
+    ShowSummary();
+    fFollowing = false;
+  };
+  fCalibr->OnRefreshList = follow;
+  fCalibr->OnChangeTempFile = follow;
 }
 
 void TDlgCalibration::ShowSummary() {
@@ -403,10 +420,6 @@ void TDlgCalibration::SetMeasuredALSN(double Current) {
 void TDlgCalibration::SetMeasuredALSEN(double Current) {
   fModel.CalibrCurrentALS_EN = static_cast<float>(Current);
   fENMeasured->setText(Num("   %5.2F", Current));
-}
-
-void TDlgCalibration::SetMeasuredTRC(int Carrier, double Current) {
-  if (Carrier >= 0 && Carrier < 8) fTRCMeasured[Carrier]->setText(Num("%5.3F", Current));
 }
 
 void TDlgCalibration::showEvent(QShowEvent* event) {

@@ -29,6 +29,7 @@ class TDlgCalibration : public QDialog {
  public:
   TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
                   QWidget* parent = nullptr);
+  ~TDlgCalibration() override;
 
   // "   Ввод": the settings file and a settings block of the recording.
   std::function<void()> OnEnter;
@@ -51,7 +52,6 @@ class TDlgCalibration : public QDialog {
   // Measured values from the live tabs while the dialog is open.
   void SetMeasuredALSN(double Current);
   void SetMeasuredALSEN(double Current);
-  void SetMeasuredTRC(int Carrier, double Current);
 
   QTabWidget* Pages() const { return fPages; }
   QLineEdit* TrueALSN(int Carrier) const { return fALSNTrue[Carrier]; }
@@ -61,8 +61,6 @@ class TDlgCalibration : public QDialog {
   QPushButton* SetTRC(int Carrier) const { return fTRCSet[Carrier]; }
   QLineEdit* MeasuredSAUT(int Carrier) const { return fSAUTMeasured[Carrier]; }
   QLineEdit* MeasuredTRC(int Carrier) const { return fTRCMeasured[Carrier]; }
-  QLineEdit* TrueSAUT(int Carrier) const { return fSAUTTrue[Carrier]; }
-  QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
   QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
   // The working carrier's buttons (25, 50, 75 Hz), the channel radio, the
   // groups' "Отмена" (ALSN, ALS-EN, ТРЦ, SAUT manual, SAUT from ALSN) and
@@ -71,7 +69,6 @@ class TDlgCalibration : public QDialog {
   QRadioButton* ChannelButton(int Channel) const { return fChannel[Channel]; }
   QPushButton* GroupCancel(int Group) const { return fGroupCancel[Group]; }
   QGroupBox* SAUTFromALSNGroup() const { return fSAUTAuto; }
-  QLineEdit* SAUTCoeff(int Carrier) const { return fSAUTCoeff[Carrier]; }
   QToolButton* StartRun() const { return fStart; }
   QToolButton* StopRun() const { return fStop; }
   QLineEdit* TrueDistance() const { return fTrueDistance; }
@@ -146,6 +143,7 @@ class TDlgCalibration : public QDialog {
   QPushButton* fApply;
   QTableWidget* fGrid;
   bool fListGuard = false;
+  bool fFollowing = false;  // the page is being shown again for the files
 };
 
 }  // namespace orb

@@ -400,20 +400,6 @@ QWidget* TDlgOptions::SoundPage() {
 
 // --- State.
 
-int TDlgOptions::ChoiceIndex(TOptionsChoice c) const {
-  if (QButtonGroup* g = fRadio[static_cast<std::size_t>(I(c))]) return g->checkedId();
-  if (QComboBox* b = fCombo[static_cast<std::size_t>(I(c))]) return b->currentIndex();
-  return -1;
-}
-
-void TDlgOptions::ClickChoice(TOptionsChoice c, int Index) {
-  if (QButtonGroup* g = fRadio[static_cast<std::size_t>(I(c))]) {
-    if (QAbstractButton* b = g->button(Index)) b->click();
-  } else if (QComboBox* b = fCombo[static_cast<std::size_t>(I(c))]) {
-    b->setCurrentIndex(Index);
-  }
-}
-
 void TDlgOptions::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   fModel.Activate();

@@ -35,10 +35,6 @@ class TDlgOptions : public QDialog {
   QSlider* Bar(TOptionsBar b) const { return fBar[static_cast<int>(b)]; }
   QPushButton* EnterButton() const { return fEnter; }
   QPushButton* CancelButton() const { return fCancel; }
-  QPushButton* FieldCancel(TOptionsFieldCancel b) const { return fFieldCancel[static_cast<int>(b)]; }
-  // The radio group or combo box of a choice: its item index.
-  int ChoiceIndex(TOptionsChoice c) const;
-  void ClickChoice(TOptionsChoice c, int Index);
   // Shows the model's state.
   void Refresh();
 

@@ -179,7 +179,10 @@ bool TTermDialogs::Frequency() {
   return true;
 }
 
-TMeasuringChannel TTermDialogs::Channel() { return fChannelDlg->Exec(); }
+TMeasuringChannel TTermDialogs::Channel(const QRect& ToolBar) {
+  if (!ToolBar.isEmpty()) fChannelDlg->PlaceBelow(ToolBar);
+  return fChannelDlg->Exec();
+}
 
 bool TTermDialogs::Ordinate() {
   if (fOrdinateDlg->exec() != QDialog::Accepted) return false;

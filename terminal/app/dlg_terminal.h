@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <string>
 #include <functional>
 #include <memory>
@@ -38,8 +39,9 @@ class TTermDialogs : public QObject {
   bool Calibration();  // F9
   bool Frequency();    // F5
   // The measuring channel asked before a capture (F7 switches the channel
-  // in the main form, TTermMainForm::SwitchWorkChannel).
-  TMeasuringChannel Channel();
+  // in the main form, TTermMainForm::SwitchWorkChannel), just below the
+  // main window's tool bar (its global rectangle; empty: where it was).
+  TMeasuringChannel Channel(const QRect& ToolBar = {});
   bool Ordinate();     // F8
   void About();
   // The journal tab over the engine's journal.
@@ -58,7 +60,6 @@ class TTermDialogs : public QObject {
   TOptionsModel& OptionsModel() { return *fOptions; }
   TCalibrationModel& CalibrationModel() { return *fCalibration; }
   TWheelRunModel& WheelRun() { return *fRun; }
-  TOrdinateModel& OrdinateModel() { return *fOrdinate; }
   TDlgOptions* OptionsDialog() const { return fOptionsDlg; }
   TDlgCalibration* CalibrationDialog() const { return fCalibrationDlg; }
   TDlgFrequency* FrequencyDialog() const { return fFrequencyDlg; }

@@ -20,7 +20,6 @@ class TTabJointsView : public TTabView {
   void Refresh() override;
 
   QCheckBox* ByTimeBox() const { return fByTime; }
-  QCheckBox* FilterBox(int Rail) const { return fFilter[static_cast<std::size_t>(Rail)]; }
   QLabel* BoostLabel() const { return fBoost; }
   QLabel* FrequencyLabel() const { return fFrequency; }
   QLabel* Shape(int Rail) const { return fShapes[static_cast<std::size_t>(Rail)]; }

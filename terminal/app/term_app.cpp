@@ -74,7 +74,9 @@ void TTermApp::WireCommands() {
     live.Als().RedrawLimits();
     t.Refresh();
   };
-  form_.AskWorkChannel = [&d] { return d.Channel() == TMeasuringChannel::PK2 ? 1 : 0; };
+  form_.AskWorkChannel = [this, &d] {
+    return d.Channel(window_->ToolBarArea()) == TMeasuringChannel::PK2 ? 1 : 0;
+  };
   w.Wire("ordinate", [this, &d] { Guarded("установке ординаты", [&] { d.Ordinate(); }); });
   w.Wire("nearestKm", [this] { Guarded("переходе к ближайшему километру", [&] { engine_.GoToNearestKM(); }); });
   w.Wire("mark", [this] { Guarded("отметке сигнальной точки", [&] { engine_.MarkBound(); }); });
@@ -93,6 +95,8 @@ void TTermApp::WireCommands() {
   options.DrawTractionLocomotive = [&t](int) { t.Refresh(); };
   options.HeadersChanged = [&t] { t.Refresh(); };
   options.ChangeTypeOrdin = [&w] { w.Refresh(); };
+  // The sound devices and levels reach the trip's markers at once.
+  options.SoundChanged = [&live](const TSoundDevices& s) { live.ApplySound(s); };
   options.ReDrawGraph = [&t, &live](bool, bool) {
     live.Als().RedrawLimits();
     t.Refresh();

@@ -224,6 +224,7 @@ void TTermMainWindow::BuildToolStrip() {
   AddAction("showAdc", "", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
 
   auto* bar = new QToolBar;
+  toolBar_ = bar;
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (const char* key : {"start", "pause", "options", "marker", "calibration", "screenshot"})
@@ -235,8 +236,7 @@ void TTermMainWindow::BuildToolStrip() {
   divisionCaption_ = new QLabel("ШЧ");
   division_ = new QLabel;
   division_->setMinimumWidth(30);
-  bar->addWidget(divisionCaption_);
-  bar->addWidget(division_);
+  divisionOnBar_ = {bar->addWidget(divisionCaption_), bar->addWidget(division_)};
   bar->addSeparator();
 
   workChannel_ = new QToolButton;
@@ -564,11 +564,11 @@ void TTermMainWindow::Refresh() {
   start->setToolTip(Q(wait.empty() || capturing ? form_.StartHint() : wait));
   QAction* pause = Action("pause");
   pause->setEnabled(form_.PauseEnabled());
-  // The marker command needs the trip's markers.
-  if (wired_.count("marker")) Action("marker")->setEnabled(form_.MarkersAvailable());
   pause->setChecked(form_.PauseDown());
   pause->setToolTip(Q(form_.PauseHint()));
   for (const auto& entry : wired_) Action(entry.first)->setEnabled(true);
+  // The marker command needs the trip's markers.
+  if (wired_.count("marker")) Action("marker")->setEnabled(form_.MarkersAvailable());
   for (QPushButton* b : blockButtons_) b->setEnabled(form_.BlockButtonsEnabled());
   for (auto& [box, flag] : modeBoxes_) {
     box->setEnabled(form_.ModeControlsEnabled());
@@ -588,6 +588,10 @@ void TTermMainWindow::Refresh() {
   workChannel_->setText(Q(form_.WorkChannelCaption()));
   const std::string division = form_.DivisionText();
   division_->setText(Q(division));
+  // A widget on the tool bar is shown and hidden through its action: the
+  // bar shows the widgets of its visible actions whenever it lays them out.
+  // The labels follow at once, before the bar lays itself out.
+  for (QAction* a : divisionOnBar_) a->setVisible(!division.empty());
   for (QLabel* l : {divisionCaption_, division_}) l->setVisible(!division.empty());
   workChannel_->setEnabled(!form_.Kind().WorkChannelFixed && Action("channel")->isEnabled());
 
@@ -662,6 +666,10 @@ void TTermMainWindow::SaveGeometry() {
   } catch (const std::exception&) {
     // The place of the window is not worth a message at close.
   }
+}
+
+QRect TTermMainWindow::ToolBarArea() const {
+  return QRect(toolBar_->mapToGlobal(QPoint(0, 0)), toolBar_->size());
 }
 
 void TTermMainWindow::showEvent(QShowEvent* Event) {

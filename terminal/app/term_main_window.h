@@ -23,7 +23,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +48,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -63,8 +66,7 @@ class TTermMainWindow : public QMainWindow {
   ~TTermMainWindow() override;
 
   TTermMainForm& Form() { return form_; }
-  // The pages and their docking; the main sheet is the first page.
-  TTabDocker& Docker() { return *docker_; }
+  // The pages; the main sheet is the first page.
   QTabWidget* Pages() const { return pages_; }
   // Docks a tab view into a new page. A page titled like one of the
   // terminal's sheets (" АЛС ", " ТРЦ ", ...) is shown by the chosen
@@ -110,6 +112,8 @@ class TTermMainWindow : public QMainWindow {
   QLabel* WaitLine() const { return wait_; }
   QLabel* HostAddress() const { return host_; }
   QLabel* DivisionLabel() const { return division_; }
+  // The tool bar's rectangle on the screen (the channel dialog opens below it).
+  QRect ToolBarArea() const;
   QPlainTextEdit* InfoMemo() const { return memo_; }
   QToolButton* OrdinateButton() const { return ordinate_; }
   QLabel* SpeedLabel() const { return speed_; }
@@ -160,6 +164,8 @@ class TTermMainWindow : public QMainWindow {
   QLabel* host_ = nullptr;  // the measuring computer's address
   QLabel* divisionCaption_ = nullptr;
   QLabel* division_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  std::array<QAction*, 2> divisionOnBar_{};  // the tool bar's actions of the two
   QTimer* noticeTimer_ = nullptr;
   QLabel* light_ = nullptr;
   QLabel* ordinateCaption_ = nullptr;

@@ -26,7 +26,6 @@ class TTripParamsPanel : public QGroupBox {
   QRadioButton* Channel(int Index) const { return channel_[Index]; }
   QLineEdit* Offset() const { return offset_; }
   QLineEdit* Height(bool Right) const { return height_[Right ? 0 : 1]; }
-  QSlider* HeightTrack(bool Right) const { return track_[Right ? 0 : 1]; }
   QLineEdit* Locomotive() const { return locomotive_; }
   QLineEdit* TrainNumber() const { return train_; }
 

@@ -912,6 +912,8 @@ bool TOptionsModel::Enter() {
 void TOptionsModel::Cancel() {
   fSets = fSetsCopy;
   fModes = fModesCopy;
+  // The markers take back the sound they had.
+  PassSound();
   ShowSAUTThresholds();
   Changed();
 }

@@ -191,8 +191,6 @@ class TOptionsModel {
   int SAUTChannel() const;
   void ShowSAUTThresholds();
 
-  const TSets& SetsCopy() const { return fSetsCopy; }
-  const TModes& ModesCopy() const { return fModesCopy; }
 
  private:
   static int Index(TOptionsField f) { return static_cast<int>(f); }

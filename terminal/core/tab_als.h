@@ -110,7 +110,6 @@ class TAlsGraphModel {
 
   bool Zoomed() const { return fZoomed; }
   bool LimitsShownALSN() const { return fLimitsALSN; }
-  bool LimitsShownALSEN() const { return fLimitsALSEN; }
   const TAxisRange& Bottom() const { return fBottom; }
   const TAxisRange& Left() const { return fLeft; }
   const TAxisRange& Right() const { return fRight; }

@@ -37,17 +37,6 @@ std::uint32_t UORModeWord(std::uint32_t Type, std::uint32_t Boost, std::uint32_t
   }
 }
 
-std::string UORTypeText(std::uint32_t Type) {
-  const char* t = Type == 0 ? "не получен" : Type == 1 ? "1" : Type == 2 ? "2" : Type == 3 ? "2.5" : "неизвестен";
-  return std::string(" Тип УОР: ") + t + ".";
-}
-
-std::string ApplyUORTypeAnswer(std::int32_t Answer, std::int32_t& TypeUOR, TJLS2_Inf& State) {
-  TypeUOR = Answer;
-  State.ORB_JST_Type = static_cast<std::uint32_t>(std::max(Answer, 0));
-  return UORTypeText(State.ORB_JST_Type);
-}
-
 std::string UORBoostText(int Boost) { return Format("Kуоис: %2D", {Boost}); }
 std::string UORFrequencyText(int FrqIndex) { return Format("Fуоис: %4D Гц", {UORFrequencyHz(FrqIndex)}); }
 
@@ -121,13 +110,6 @@ void TJointsTabModel::ClearGraphSOIS() {
     for (TTabSeries* s : {&c.Signal, &c.HoldLo, &c.HoldHi, &c.Joints}) s->Clear();
 }
 
-void TJointsTabModel::TakeJoints() {
-  if (!fDetector) return;
-  std::vector<TJointPoint> passed;
-  PassJointFindings(*fDetector, fWagon, Ports.Outputs, &passed);
-  ShowJoints(passed);
-}
-
 void TJointsTabModel::ShowJoints(const std::vector<TJointPoint>& Joints) {
   for (const TJointPoint& j : Joints) {
     try {
@@ -138,7 +120,6 @@ void TJointsTabModel::ShowJoints(const std::vector<TJointPoint>& Joints) {
     }
   }
 }
-
 
 void TJointsTabModel::ShowJoint(const TJointPoint& J) {
   const bool R = J.JointCurr[0] >= 0, L = J.JointCurr[1] >= 0;
@@ -151,7 +132,6 @@ void TJointsTabModel::ShowJoint(const TJointPoint& J) {
   const double ordinate = RouteOrdinate ? RouteOrdinate() : J.Ordinate;
   if (fModes.ShowBalloons && !(JointsPageActive && JointsPageActive()))
     ShowJointBalloon(R, L, Ports.Notice, static_cast<float>(ordinate));
-  if (JournalJoint) JournalJoint(R, L, ordinate);
 }
 
 void TJointsTabModel::TakeCounts() {

@@ -26,11 +26,6 @@ int UORFrequencyHz(int Index);
 // The receiver mode word of a receiver type: 0/1 → 1; 2 → 3 | Boost << 16;
 // 3 → Boost | FrqIndex << 16; any other → 0.
 std::uint32_t UORModeWord(std::uint32_t Type, std::uint32_t Boost, std::uint32_t FrqIndex);
-// " Тип УОР: не получен." ... for a stored type.
-std::string UORTypeText(std::uint32_t Type);
-// The measuring block's answer to the type query: TypeUOR := answer,
-// ORB_JST_Type := max(answer, 0); returns the type text.
-std::string ApplyUORTypeAnswer(std::int32_t Answer, std::int32_t& TypeUOR, TJLS2_Inf& State);
 // "Kуоис: %2D", "Fуоис: %4D Гц".
 std::string UORBoostText(int Boost);
 std::string UORFrequencyText(int FrqIndex);
@@ -64,8 +59,6 @@ class TJointsTabModel {
   std::function<bool()> JointsPageActive;
   // The position model's current route ordinate (raises without a route).
   std::function<double()> RouteOrdinate;
-  // The journal's joint line.
-  std::function<void(bool Right, bool Left, double Ordinate)> JournalJoint;
   // The self-test report of the second block (information memo and journal).
   std::function<void(const TJLS2_Inf&)> SelfTestReport;
   // The measuring block is one of the early devices (no self-test warning).
@@ -77,8 +70,6 @@ class TJointsTabModel {
   void Clear();
   // The signal, threshold and joint series of both charts (a path jump).
   void ClearGraphSOIS();
-  // The joints the detector found in this frame (ComparateSOIS).
-  void TakeJoints();
   // Joints the frame loop already took from the detector and passed on:
   // bars, counters, shapes, notices, the ALS graph. A joint whose report
   // fails is journalled; the others still show.

@@ -3,6 +3,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "media/media_errors.h"
 #include "processing/joints.h"
 #include "processing/rail_wagon.h"
 #include "processing/saut_process_files.h"
@@ -90,14 +91,26 @@ void TLiveTabs::OpenMarkers(const std::string& TripDir) {
       fMarkers.EndOfPlayback();
       Changed();
     };
+    const TSoundDevices& sound = fModes.SoundDevices;
+    if (sound.InputDevice < 0 || sound.OutputDevice < 0) throw EMarkersError("не выбрано звуковое устройство");
     fTripMarkers = std::make_unique<TORBMarkers>(TripDir, wnd);
     fTripMarkers->OnChangeMarkersCount = [this] { MarkersCountChanged(); };
+    ApplySound(sound);
   } catch (const std::exception& e) {
     fTripMarkers.reset();
     if (OnMarkersError) OnMarkersError(e.what());
   }
   fMarkers.SetMarkers(fTripMarkers.get());
   fMarkers.ClearMarkers();
+}
+
+void TLiveTabs::ApplySound(const TSoundDevices& Devices) {
+  if (!fTripMarkers) return;
+  fTripMarkers->SetUseDirectSound(Devices.DirectSound);
+  if (Devices.InputDevice >= 0) fTripMarkers->SetInDeviceIndex(static_cast<unsigned>(Devices.InputDevice));
+  if (Devices.OutputDevice >= 0) fTripMarkers->SetOutDeviceIndex(static_cast<unsigned>(Devices.OutputDevice));
+  fTripMarkers->SetInputLevel(Devices.InputLevel);
+  fTripMarkers->SetOutputLevel(Devices.OutputLevel);
 }
 
 void TLiveTabs::CloseMarkers() {

@@ -95,6 +95,10 @@ class TLiveTabs : public IEngineObserver {
   // (TSets::CountLabelUser is already its number).
   std::function<void()> OnLabelUser;
 
+  // The sound devices and levels of the options (TModes::SoundDevices) to
+  // the trip's markers; also when a capture opens them.
+  void ApplySound(const TSoundDevices& Devices);
+
   void OnFrame(const TFrameContext& Context) override;
   void OnCaptureStarted(const std::string& TripDir) override;
   void OnCaptureStopped(std::uint8_t StopSource) override;

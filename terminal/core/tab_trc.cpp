@@ -83,9 +83,6 @@ bool TTrcTabModel::Step(const t_host2term& Frame) {
     if (fAlsGraph && fModes.TRC)
       fAlsGraph->AddTRC(static_cast<double>(chosen.Sample), 0.01,
                         Format("%1D/%2D", {chosen.Params.Freq, static_cast<int>(chosen.Params.Modulation)}));
-    if (fModes.TypeWagon == 2 && chosen.KTSM && Multicast)
-      Multicast(MakeKTSMMessage(chosen, CurrentObject ? CurrentObject() : nullptr));
-    if (Generator) Generator(chosen);
   }
   FillTRCGrid(fGrid, *fDetector, fSets, false);
   Extend();

@@ -42,13 +42,9 @@ class TTrcTabModel {
   // The ALS tab's graph: generators are drawn there too (may be null).
   void SetAlsGraph(TAlsGraphModel* Graph) { fAlsGraph = Graph; }
 
+  // The engine journals each generator found and announces a КТСМ circuit
+  // on the car's network; the tab shows them.
   TTabPorts Ports;
-  // The current object of the catalogue (for the КТСМ message's place).
-  std::function<const TRailObject*()> CurrentObject;
-  // Queues a multicast message (the multicast thread's AddMessage).
-  std::function<void(const tMCBuffer&)> Multicast;
-  // A generator was found (the journal's generator line).
-  std::function<void(const TLinkTRC&)> Generator;
 
   // Capture start: series, oscillogram, grid, axis −0.05..2.
   void Clear();

@@ -229,7 +229,6 @@ void TBlockController::PingHOST(std::int64_t NowMs) {
     if (r.Result != 1) {
       const std::string text = PingResultText(r.Result, Unit());
       if (lastLine_ != text) Info(text);
-      if (OnButtons) OnButtons(false);
       return;
     }
     pingDue_ = -1;
@@ -311,7 +310,6 @@ void TBlockController::AfterInit(std::int64_t NowMs) {
       // Set up once its program was asked to start (or, in shadow mode, at once).
       auto ready = [this] {
         initialised_ = true;
-        if (OnButtons) OnButtons(true);
         if (OnSendControl) OnSendControl();
       };
       if (!modes_.ShadowMode) {

@@ -91,8 +91,6 @@ class TBlockController {
 
   // Memo lines (Replace: instead of the last line).
   std::function<void(const std::string& Line, bool Replace)> OnInfo;
-  // The start and pause buttons may be used (the block answered and was set up).
-  std::function<void(bool Enabled)> OnButtons;
   // After the setup: the control record goes to the block (the engine sends it).
   std::function<void()> OnSendControl;
   // Whether the block's address is one of this computer's (countdown skipped).
@@ -103,6 +101,8 @@ class TBlockController {
   // Starts the initialisation: mode lines, " Инициализация …", the ping timer.
   void InitAndPing(std::int64_t NowMs);
   void Tick(std::int64_t NowMs);
+  // The block answered and was set up: the window's start and pause may be
+  // used (it asks on every tick).
   bool Initialised() const { return initialised_; }
   bool Pinging() const { return pingDue_ >= 0; }
   bool CountingDown() const { return countdown_ != kNoCountdown; }

@@ -43,8 +43,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-double DefaultCalibrValue(int Channel, int Index) { return kDefaults[Channel][Index]; }
-
 TORBCalibr::TORBCalibr(std::string Dir)
     : table_({"Имя", "Канал", "Группа", "Сигнал", "Значение", "Дата", "Источник"}), dir_(std::move(Dir)) {
   SetDefault();

@@ -77,7 +77,5 @@ class TORBCalibr {
   std::string dir_;
 };
 
-// The default value of a row (channel 0 or 1, index 0..16).
-double DefaultCalibrValue(int Channel, int Index);
 
 }  // namespace orb

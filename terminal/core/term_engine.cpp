@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <utility>
 
@@ -467,10 +468,6 @@ void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source, std::uint8_t Chan
   Modes().CalibrFileName = calibr_->CurrentFilename();
 }
 
-void TTerminalEngine::SetNewCalibrate() {
-  if (calibr_) SettingsFromCalibr(Sets(), *calibr_);
-}
-
 // --- Trip session ------------------------------------------------------------
 
 void TTerminalEngine::OpenTripSession() {
@@ -695,8 +692,14 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petException, "настройке интерфейса", false,
          [&] { Info(" Терминал " + DeviceName(Modes()) + " запущен."); });
     if (Modes().IzS &&
-        !Step(S, petException, "создании объекта \"ИзоСтык\"", false,
-              [&] { joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get()); }))
+        !Step(S, petException, "создании объекта \"ИзоСтык\"", false, [&] {
+          // The holds are running means over the correlation interval: one
+          // that is no positive number would fail every frame.
+          const double interval = Sets().ModeUOR.CorrelationIntervalSOIS;
+          if (!std::isfinite(interval) || interval <= 0)
+            throw Exception(Format(TerminalFormat(), "Интервал корреляции СОИС вне допуска: %.2F", {interval}));
+          joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get());
+        }))
       SwitchModeOff(Modes().IzS);
     if (saut_ &&
         !Step(S, petException, "иницализации САУТ", false, [&] {

@@ -178,8 +178,7 @@ class TTerminalEngine {
   void GoToNearestKM();
   // Ctrl+Space: a joint when a station is awaited, else a signal point.
   void MarkBound();
-  // The mark button: picture 0 (joint) or 1 (signal point) and its hint.
-  int MarkButtonImage() const;
+  // The mark button's hint: what it marks now (a joint or a signal point).
   std::string MarkButtonHint() const;
   // The event messages of a kind-2 terminal: the sending thread (made at
   // the first activation and at a capture start when missing) and the
@@ -208,7 +207,6 @@ class TTerminalEngine {
   void GetNewCalibrate(TCalibrateSource Source);
   void GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index);
   // The table's coefficients into the settings.
-  void SetNewCalibrate();
   // A trip parameter changed (locomotive, train, offset, heights): the
   // position model takes the settings and, while capturing, the recording's
   // headers are written again.
@@ -329,7 +327,6 @@ class TTerminalEngine {
   void StartJournalFile(std::size_t FirstLine);
   void CopyIntoTrip(const std::string& File);
   void CopyCalibrateFile();
-  void SaveJournalCopy();
   void StartTimer5(std::int64_t NowMs) { timer5Due_ = NowMs + kDataTimeoutMs; }
   std::int64_t NowMs() const { return nowMs_; }
   TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }

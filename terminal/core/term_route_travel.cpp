@@ -103,8 +103,6 @@ void TTerminalEngine::MarkBound() {
   }
 }
 
-int TTerminalEngine::MarkButtonImage() const { return WaitsForStation() ? 0 : 1; }
-
 std::string TTerminalEngine::MarkButtonHint() const {
   return WaitsForStation() ? "Отметить изостык (Ctrl+Пробел)" : "Отметить сигнальную точку (Ctrl+Пробел)";
 }

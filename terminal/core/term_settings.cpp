@@ -409,8 +409,6 @@ std::uint8_t TractionIndex(const TSets& Sets) {
 std::string MeasuringUnitName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "БПЦ" : "БИВм"; }
 std::string DeviceName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "ТОЛМ" : "ОРБ-АЛС"; }
 
-double GetALSNKoef25(const TSets& Sets) { return Sets.KoefALSN[Sets.Work_Ch < kCoils ? Sets.Work_Ch : 0][0]; }
-
 THostControlSettings HostControlSettingsFrom(const TSets& Sets, const TModes& Modes) {
   THostControlSettings h;
   h.Work_Ch = Sets.Work_Ch;
@@ -479,12 +477,6 @@ TTripRecordSettings TripRecordSettingsFrom(const TSets& Sets, const TModes& Mode
   r.AltitudeRight = Sets.Altitude.ValueRight;
   r.AltitudeLeft = Sets.Altitude.ValueLeft;
   return r;
-}
-
-std::filesystem::path IniFileName(const std::filesystem::path& programFile) {
-  std::filesystem::path p = programFile;
-  p.replace_extension(".ini");
-  return p;
 }
 
 // ---------------------------------------------------------------------------

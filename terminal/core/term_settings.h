@@ -168,8 +168,6 @@ std::string MeasuringUnitName(const TModes& Modes);
 const TFormatSettings& TerminalFormat();
 // "ТОЛМ" for the kind 100, else "ОРБ-АЛС".
 std::string DeviceName(const TModes& Modes);
-// The 25 Hz ALSN coefficient of the working channel.
-double GetALSNKoef25(const TSets& Sets);
 
 // The settings records of the links and the recording writer, from the terminal's.
 THostControlSettings HostControlSettingsFrom(const TSets& Sets, const TModes& Modes);
@@ -266,8 +264,5 @@ class TSettingsFile {
   std::vector<TIniKey> dbKeys_;
   std::unique_ptr<TIniFile> ini_;
 };
-
-// The settings file's name for a program file: its extension replaced by ".ini".
-std::filesystem::path IniFileName(const std::filesystem::path& programFile);
 
 }  // namespace orb

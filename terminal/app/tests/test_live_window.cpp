@@ -152,7 +152,9 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     EXPECT_EQ(tabs.Joints()->BoostLabel()->text(),
               QString::fromStdString(UORBoostText(engine.Sets().ModeUOR.BoostUOR)));
     EXPECT_FALSE(tabs.Joints()->FrequencyLabel()->text().isEmpty());
-    // Without a route there is no division to show.
+    // Without a route there is no division to show, also once the tool bar
+    // has laid out its widgets again.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_FALSE(window.DivisionLabel()->isVisibleTo(&window));
 
     window.Action("start")->trigger();

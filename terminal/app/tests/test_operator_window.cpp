@@ -15,7 +15,10 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRect>
 #include <QSlider>
 #include <QTabWidget>
 #include <QThread>
@@ -25,18 +28,23 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 #include "branches/branch_lines.h"
 #include "links/host_conn.h"
+#include "media/orb_markers.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/prompts.h"
 #include "processing/frame_records.h"
 #include "processing/rail_wagon.h"
+#include "processing/tonal.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
@@ -44,14 +52,18 @@
 #include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_als_view.h"
 #include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_markers_view.h"
+#include "terminal/app/tab_saut_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/tests/window_test_support.h"
 #include "terminal/app/trip_params_panel.h"
+#include "terminal/core/engine_observer.h"
 #include "terminal/core/tab_joints.h"
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_block.h"
+#include "terminal/core/term_calibr.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "testing/temp_dir.h"
@@ -80,17 +92,35 @@ std::optional<TFromTermData> ControlRecord(const hostsim::OutMessage& m) {
   return r;
 }
 
+// The running tonal detector's factor of the 420 Hz carrier on the working
+// channel, as the frames find it.
+class TonalFactor : public IEngineObserver {
+ public:
+  explicit TonalFactor(TTerminalEngine& Engine) : engine_(Engine) { engine_.Subscribe(this); }
+  ~TonalFactor() override { engine_.Unsubscribe(this); }
+  void OnFrame(const TFrameContext& C) override {
+    if (!C.Tonal) return;
+    const TTRC& trc = C.Tonal->GetTRC(tfreq420);
+    Factor = C.Sets.Work_Ch == PK2 ? trc.KoeffPK2() : trc.KoeffPK1();
+  }
+  double Factor = 0;
+
+ private:
+  TTerminalEngine& engine_;
+};
 
 class OperatorWindow : public ::testing::Test {
  protected:
   // A run of ten hours at 60 km/h on one green ALSN code of 50 Hz.
-  void Open(const std::string& ExtraModes = "", const std::string& ExtraShCh = "") {
+  // ExtraScenario: more lines of the simulator's scenario.
+  void Open(const std::string& ExtraModes = "", const std::string& ExtraShCh = "",
+            const std::string& ExtraScenario = "") {
     sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=operator duration=36000
 car kind=wheel diameter=0.916 imp=42 base=7 coil=1
 speed t=0 v=60
 speed t=36000 v=60
 alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
-)"),
+)" + ExtraScenario),
                                                                                3));
     sim->Start();
     ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) + "\r\n" +
@@ -128,6 +158,12 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
     Window().Action("start")->trigger();
     ASSERT_TRUE(engine->Capturing());
     ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() >= 3; }));
+  }
+
+  // A tab view's page is shown on the window.
+  bool PageShown(QWidget* View) {
+    QTabWidget* pages = Window().Pages();
+    return pages->isTabVisible(pages->indexOf(View->parentWidget()));
   }
 
   bool JournalHas(const std::string& Text) const {
@@ -274,6 +310,20 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
   EXPECT_LT(whole.EndDistance, 100.0f);
   EXPECT_FLOAT_EQ(whole.MeasureLength, whole.EndDistance);
   EXPECT_GT(whole.RawFileBlockEndSample, 0);
+
+  // The next start of a kind-1 terminal asks for the measuring channel just
+  // below the tool bar; "ПК2" makes it the working one.
+  const QRect bar = Window().ToolBarArea();
+  QPoint place;
+  WhenOpen<TDlgChannel>([&](TDlgChannel& d) {
+    place = d.pos();
+    d.Item(1)->click();
+  });
+  Window().Action("start")->trigger();
+  EXPECT_TRUE(engine->Capturing());
+  EXPECT_EQ(place, QPoint(bar.left(), bar.bottom() + 1));
+  EXPECT_EQ(engine->Sets().Work_Ch, 1);
+  Window().Action("start")->trigger();
 }
 
 // The keys of a capture: the mark (Ctrl+Space), the nearest kilometre
@@ -330,19 +380,26 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
 
 // Ctrl+L with "  Ввод" during a capture: the block gets the control record
 // with the joint detector's word again, the SAUT tracking length is
-// written, and the journal notes the settings.
+// written, the trip's markers take the sound level, and the journal notes
+// the settings.
 TEST_F(OperatorWindow, OptionsSendTheWordsAndKeepTheTrackingLength) {
   Open();
   WaitReady();
   StartCapture();
   const std::size_t sent = ControlRecords().size();
   const int length = engine->Sets().TrackingLength_SAUT == 90 ? 80 : 90;
-  WhenOpen<TDlgOptions>([length](TDlgOptions& d) {
+  const int level = engine->Modes().SoundDevices.InputLevel == 70 ? 60 : 70;
+  WhenOpen<TDlgOptions>([length, level](TDlgOptions& d) {
     d.Bar(TOptionsBar::TrackingSAUT)->setValue(length);
+    d.Bar(TOptionsBar::InputLevel)->setValue(level);
     d.EnterButton()->click();
   });
   Window().Action("options")->trigger();
   EXPECT_EQ(engine->Sets().TrackingLength_SAUT, length);
+  // The trip's markers record at the new level.
+  const TORBMarkers* markers = app->Tabs().Tabs().Markers().Markers();
+  ASSERT_NE(markers, nullptr);
+  EXPECT_EQ(markers->InputLevel(), level);
   ASSERT_TRUE(PumpUntil([&] { return ControlRecords().size() > sent; }));
   const TSets& sets = engine->Sets();
   EXPECT_EQ(ControlRecords().back().JLS_Part,
@@ -366,6 +423,12 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     // The SAUT-from-ALSN group opens with its check box only.
     EXPECT_FALSE(d.SAUTFromALSNGroup()->isChecked());
     EXPECT_FALSE(d.SAUTByALSN(0)->isEnabled());
+    // The channel radio makes its channel the working one, written at once.
+    d.ChannelButton(1 - ch)->click();
+    EXPECT_EQ(engine->Sets().Work_Ch, 1 - ch);
+    EXPECT_EQ(SavedSettings()->Sets.Work_Ch, 1 - ch);
+    d.ChannelButton(ch)->click();
+    EXPECT_EQ(engine->Sets().Work_Ch, ch);
     // A carrier button makes its carrier the working one, written at once.
     d.CarrierButton(2)->click();
     EXPECT_EQ(engine->Sets().SelectHz, 75);
@@ -380,6 +443,9 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
     d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
     d.SetALSN(1)->click();
+    // The correction is kept in the temporary calibration file, now the
+    // current one of the files' page.
+    EXPECT_EQ(d.FileList()->currentText().toStdString(), kCalibrTempName);
     // The group's "Отмена" takes the activation's coefficients back; the
     // correction is made again.
     const double corrected = engine->Sets().KoefALSN[ch][1];
@@ -398,21 +464,110 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
   EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], engine->Sets().KoefALSN[ch][1], 1e-9);
 }
 
-// A SAUT that cannot start is switched off for good: unchecked in the
-// window, written, journalled; the capture goes on without it.
-TEST_F(OperatorWindow, ASautThatCannotStartIsSwitchedOff) {
-  Open("SAUT=1\r\n", "KoefSAUT_Calibr_13_1=0\r\nKoefSAUT_Calibr_13_2=0\r\n");
-  ASSERT_TRUE(engine->Modes().SAUT);
+// F9 during a capture with ТРЦ: a true current typed for the 420 Hz carrier
+// corrects its coefficient, and after "Ввод" the running tonal detector
+// measures with it (not only the next capture's).
+TEST_F(OperatorWindow, CalibrationReachesTheRunningTonalDetector) {
+  Open("TRC=1\r\n", "", "tonal from=-50 to=601000 hz=420 mod=8 current=1.0\n");
   WaitReady();
   StartCapture();
-  EXPECT_FALSE(engine->Modes().SAUT);
-  EXPECT_TRUE(JournalHas("иницализации САУТ"));
+  TonalFactor seen(*engine);
+  ASSERT_TRUE(PumpUntil([&] { return seen.Factor > 0; }));
+  const double before = seen.Factor;
+  const int ch = engine->Sets().Work_Ch;
+  const double k0 = engine->Sets().Koef_TRC[ch][0];
+  bool measured = false;
+  WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
+    measured = PumpUntil([&] { return !d.MeasuredTRC(0)->text().trimmed().isEmpty(); }, 60s);
+    d.TrueTRC(0)->setText("2,5");
+    d.SetTRC(0)->click();
+    d.EnterButton()->click();
+  });
+  Window().Action("calibration")->trigger();
+  ASSERT_TRUE(measured);
+  const double k1 = engine->Sets().Koef_TRC[ch][0];
+  ASSERT_NE(k1, k0);
+  EXPECT_TRUE(PumpUntil([&] { return std::abs(seen.Factor / before - k1 / k0) < 1e-9; }, 30s))
+      << seen.Factor / before << " against " << k1 / k0;
+  EXPECT_NEAR(SavedSettings()->Sets.Koef_TRC[ch][0] / k1, 1.0, 1e-6);
+}
+
+// A measurement whose start fails is switched off for good: unchecked in
+// the window, its page hidden, written, journalled; the capture goes on
+// without it.
+struct FailingStart {
+  const char* Name;
+  std::string Modes, ShCh;  // the settings file's lines that make it fail
+  bool TModes::*Flag;
+  const char* Place;  // the journal's place of the failure
+  const char* Box;    // the mode's check box on the main sheet
+  std::function<QWidget*(TTabViews&)> Page;
+};
+
+// The cases are named in the test's name and its messages.
+void PrintTo(const FailingStart& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class MeasurementStart : public OperatorWindow, public ::testing::WithParamInterface<FailingStart> {};
+
+TEST_P(MeasurementStart, ThatFailsSwitchesTheMeasurementOff) {
+  const FailingStart& c = GetParam();
+  Open(c.Modes, c.ShCh);
+  ASSERT_TRUE(engine->Modes().*c.Flag);
+  WaitReady();
+  StartCapture();
+  EXPECT_FALSE(engine->Modes().*c.Flag);
+  EXPECT_TRUE(JournalHas(c.Place));
   QCheckBox* box = nullptr;
   for (QCheckBox* b : Window().findChildren<QCheckBox*>())
-    if (b->text() == "  САУТ") box = b;
+    if (b->text() == c.Box) box = b;
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->isChecked());
-  EXPECT_FALSE(SavedSettings()->Modes.SAUT);
+  EXPECT_FALSE(PageShown(c.Page(app->Tabs())));
+  EXPECT_FALSE(SavedSettings()->Modes.*c.Flag);
+  const std::int64_t recorded = engine->RecordedBlocks();
+  EXPECT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > recorded + 2; }));
+  EXPECT_TRUE(engine->Capturing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OperatorWindow, MeasurementStart,
+    ::testing::Values(
+        // SAUT's coefficients of 0: its processing refuses to start.
+        FailingStart{"SAUT", "SAUT=1\r\n", "KoefSAUT_Calibr_13_1=0\r\nKoefSAUT_Calibr_13_2=0\r\n", &TModes::SAUT,
+                     "иницализации САУТ", "  САУТ", [](TTabViews& t) -> QWidget* { return t.Saut(); }},
+        // A correlation interval below zero leaves the joint detector no
+        // hold to compare with.
+        FailingStart{"Joints", "IzS=1\r\n", "CorrelationIntervalSOIS=-1\r\n", &TModes::IzS,
+                     "создании объекта \"ИзоСтык\"", "  Изо. Стыки", [](TTabViews& t) -> QWidget* { return t.Joints(); }}),
+    [](const ::testing::TestParamInfo<FailingStart>& i) { return std::string(i.param.Name); });
+
+// The trip's operator markers cannot be made (a file stands where their
+// sound folder goes): the capture goes on without them, the failure and the
+// markers' impossibility are journalled, the marker command is disabled and
+// the markers page hidden.
+TEST_F(OperatorWindow, MarkersThatCannotOpenAreSwitchedOff) {
+  Open();
+  WaitReady();
+  // The trip's folder is named by the start's time and ordinate: a clock
+  // that stands names it in advance.
+  const TDateTime at = Now();
+  engine->Clock = [at] { return at; };
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  const std::filesystem::path trip =
+      std::filesystem::path(engine->Modes().PathDataFiles) /
+      (FormatDateTime("yyyy.mm.dd hh-nn", at) + " (" +
+       Format(comma, "%.3F", {static_cast<double>(engine->Wagon().StartOrdinate())}) + ")");
+  std::filesystem::create_directories(trip);
+  std::ofstream(trip / TORBMarkers::SoundFolder) << "not a folder";
+  StartCapture();
+  ASSERT_TRUE(std::filesystem::equivalent(engine->TripDir(), trip)) << engine->TripDir();
+  EXPECT_TRUE(JournalHas("создании объекта \"Метки оператора\""));
+  EXPECT_TRUE(JournalHas("Добавление меток оператора невозможно!"));
+  EXPECT_FALSE(Window().Action("marker")->isEnabled());
+  EXPECT_FALSE(PageShown(app->Tabs().Markers()));
+  const std::int64_t recorded = engine->RecordedBlocks();
+  EXPECT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > recorded + 2; }));
 }
 
 // A kind-2 terminal: the multicast panel's test button sends the test

@@ -172,6 +172,7 @@ TEST_F(Ordinate, ActivationEnables) {
   model.LoadSectorList();
   ASSERT_EQ(prompts.Count(), 1u);
   EXPECT_EQ(prompts.Last().caption, "ОРБ-АЛС");
+  EXPECT_FLOAT_EQ(model.LeftLimit(), 0);
   EXPECT_FLOAT_EQ(model.RightLimit(), 50);
 }
 

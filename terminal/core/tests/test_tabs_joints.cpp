@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/format.h"
+#include "processing/detector_findings.h"
 #include "processing/rail_wagon.h"
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_als.h"
@@ -26,13 +27,6 @@ TEST(JointsTab, ReceiverTables) {
   EXPECT_EQ(UORModeWord(2, 9, 64), 589827u);
   EXPECT_EQ(UORModeWord(3, 9, 64), 4194313u);
   EXPECT_EQ(UORModeWord(4, 9, 64), 0u);
-  TJLS2_Inf state{};
-  std::int32_t type = 7;
-  EXPECT_EQ(ApplyUORTypeAnswer(-1, type, state), " Тип УОР: не получен.");
-  EXPECT_EQ(type, -1);
-  EXPECT_EQ(state.ORB_JST_Type, 0u);
-  EXPECT_EQ(ApplyUORTypeAnswer(3, type, state), " Тип УОР: 2.5.");
-  EXPECT_EQ(UORTypeText(9), " Тип УОР: неизвестен.");
   EXPECT_EQ(UORFrequencyText(64), "Fуоис: 2625 Гц");
   EXPECT_EQ(UORBoostText(9), "Kуоис:  9");
 }
@@ -123,7 +117,6 @@ struct JointsRun {
     model->Ports.Notice = [this](const TNotice&) { ++notices; };
     model->JointsPageActive = [] { return false; };
     model->RouteOrdinate = [this] { return car.drawer.Ordin(); };
-    model->JournalJoint = [this](bool r, bool l, double) { journal.emplace_back(r, l); };
   }
 
   void Run(const signals::Scenario& sc) {
@@ -135,7 +128,12 @@ struct JointsRun {
       car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
       model->SelfTest(frame->dsp_data.dsp_save, n + 1);
       detector->PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-      model->TakeJoints();
+      // The frame loop passes the joints on (results, bound events, the
+      // journal's line) and the tab shows them.
+      std::vector<TJointPoint> passed;
+      PassJointFindings(*detector, &car.wagon, model->Ports.Outputs, &passed);
+      for (const TJointPoint& j : passed) journal.emplace_back(j.JointCurr[0] >= 0, j.JointCurr[1] >= 0);
+      model->ShowJoints(passed);
       model->DrawOsc();
       peakSignal = std::max(peakSignal, static_cast<int>(model->Charts[0].Signal.Count()));
     }

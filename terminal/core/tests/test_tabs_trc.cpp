@@ -84,7 +84,6 @@ struct TrcRun {
   std::unique_ptr<TTonalDetector> detector;
   TAlsGraphModel alsGraph;
   std::unique_ptr<TTrcTabModel> model;
-  std::vector<tMCBuffer> sent;
   std::vector<TLinkTRC> generators;
 
   explicit TrcRun(int kind) {
@@ -99,8 +98,6 @@ struct TrcRun {
     model->SetAlsGraph(&alsGraph);
     alsGraph.Options().DrawingByTime = false;
     model->Ports.Outputs = {&sets, &car.drawer, nullptr};
-    model->Multicast = [this](const tMCBuffer& b) { sent.push_back(b); };
-    model->Generator = [this](const TLinkTRC& l) { generators.push_back(l); };
     model->Clear();
   }
 
@@ -112,7 +109,7 @@ struct TrcRun {
       car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
       car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
       detector->PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-      model->Step(*frame);
+      if (model->Step(*frame)) generators.push_back(model->LastGenerator());
     }
   }
 };
@@ -150,12 +147,7 @@ TEST(TrcTab, GeneratorsOfASynthesisedRun) {
     int tonalEvents = 0;
     for (const TBoundEvent& e : r.car.drawer.events) tonalEvents += e.EvntType == bndtpTonal ? 1 : 0;
     EXPECT_EQ(tonalEvents, 3);
-    // Only a kind-2 terminal announces the КТСМ circuit.
-    ASSERT_EQ(r.sent.size(), kind == 2 ? 1u : 0u);
-    if (kind == 2) {
-      EXPECT_EQ(r.sent[0].BndType, 8);
-      EXPECT_EQ(r.sent[0].Km, static_cast<std::int32_t>(r.generators[2].Ordinate));
-    }
+    EXPECT_TRUE(r.generators[2].KTSM);
     // The graph holds a short window of the latest measurements.
     EXPECT_FALSE(r.model->Carriers[0].Empty());
     EXPECT_LE(r.model->Carriers[0].Count(), 50u);

@@ -43,7 +43,6 @@ struct TermBlock : ::testing::Test {
   TModes modes;
   TBlockController c{block, sets, modes};
   std::vector<std::string> memo;
-  std::vector<bool> buttons;
   int controlSends = 0;
   bool local = true;
 
@@ -52,7 +51,6 @@ struct TermBlock : ::testing::Test {
       if (replace && !memo.empty()) memo.back() = l;
       else memo.push_back(l);
     };
-    c.OnButtons = [this](bool on) { buttons.push_back(on); };
     c.OnSendControl = [this] { ++controlSends; };
     c.BlockIsLocal = [this] { return local; };
   }
@@ -76,7 +74,6 @@ TEST_F(TermBlock, FailedPingsShowTheirReasonOnceAndKeepPinging) {
                   }));
   EXPECT_TRUE(c.Pinging());
   EXPECT_FALSE(c.Initialised());
-  EXPECT_EQ(buttons, std::vector<bool>(8, false));
   // Nothing happens between the ticks.
   c.Tick(t + kPingIntervalMs - 1);
   EXPECT_EQ(block.calls.size(), 8u);
@@ -94,7 +91,6 @@ TEST_F(TermBlock, AnsweredPingSetsTheBlockUpInOrder) {
   EXPECT_EQ(sets.TypeKSKP, 4);
   EXPECT_EQ(sets.TypeUOR, 3);
   EXPECT_EQ(modes.VersionHOST, "1.2.3.4");
-  EXPECT_EQ(buttons, std::vector<bool>{true});
   EXPECT_EQ(controlSends, 1);
   // The initialisation line is replaced by the success.
   EXPECT_EQ(memo[1], " БИВм успешно инициализирован.");

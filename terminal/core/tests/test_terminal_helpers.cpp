@@ -91,7 +91,6 @@ TEST(TerminalHelpers, KeyFilters) {
   EXPECT_EQ(FilterIntKey(U'5'), U'5');
   EXPECT_EQ(FilterIntKey(U','), 0u);
   EXPECT_EQ(FilterIntKey(kBackspaceKey), kBackspaceKey);
-  EXPECT_EQ(DiscardKey(U'5'), 0u);
   EXPECT_EQ(MapDecimalKey(U'Б'), U',');
   EXPECT_EQ(MapDecimalKey(U'x'), U'x');
 }
