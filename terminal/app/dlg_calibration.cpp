@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <exception>
 
 #include <algorithm>
 
@@ -362,7 +363,12 @@ void TDlgCalibration::SetCalibrationFiles(TORBCalibr* Calibr, TModes* Modes) {
   auto follow = [this] {
     if (!isVisible() || fFollowing) return;
     fFollowing = true;
-    ShowSummary();
+    try {
+      ShowSummary();
+    } catch (const std::exception& e) {
+      // A file of the list that cannot be read: said, the dialog goes on.
+      fModel.Prompts().ShowError(windowTitle().toStdString(), e.what());
+    }
     fFollowing = false;
   };
   fCalibr->OnRefreshList = follow;

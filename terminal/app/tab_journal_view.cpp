@@ -36,7 +36,7 @@ TTabJournalView::TTabJournalView(TProtocol& Journal, QWidget* parent) : QWidget(
   };
   connect(fSave, &QPushButton::clicked, this, [this] {
     const QString start = TripDir ? QString::fromStdString(TripDir()) : QString();
-    const QString name = AskFileName ? AskFileName(start) : QFileDialog::getSaveFileName(this, "Сохранить", start);
+    const QString name = QFileDialog::getSaveFileName(this, "Сохранить", start);
     if (!name.isEmpty()) SaveTo(name);
   });
 }

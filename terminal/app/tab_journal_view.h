@@ -26,8 +26,6 @@ class TTabJournalView : public QWidget {
   QPushButton* SaveButton() const { return fSave; }
   // The folder the save dialog opens in (the current trip's).
   std::function<std::string()> TripDir;
-  // The file chosen to save to ("" cancels); a file dialog by default.
-  std::function<QString(const QString& StartDir)> AskFileName;
   // Writes the journal's lines to the file; false (and a warning box) when
   // it cannot be written.
   bool SaveTo(const QString& FileName);

@@ -912,8 +912,6 @@ bool TOptionsModel::Enter() {
 void TOptionsModel::Cancel() {
   fSets = fSetsCopy;
   fModes = fModesCopy;
-  // The markers take back the sound they had.
-  PassSound();
   ShowSAUTThresholds();
   Changed();
 }

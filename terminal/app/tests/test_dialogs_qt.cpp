@@ -14,11 +14,13 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +32,7 @@
 #include "terminal/app/dlg_ordinate.h"
 #include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_journal_view.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "platform/dispatcher.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_calibr.h"
@@ -281,9 +284,18 @@ TEST(TerminalDialogs, JournalTabShowsAndSavesTheJournal) {
     journal.Paste("Вторая строка");
     EXPECT_EQ(tab.View()->toPlainText(), "Первая строка\nВторая строка");
     EXPECT_EQ(seen.size(), 1u);  // the earlier listener still hears the journal
-    tab.AskFileName = [&](const QString&) { return QString::fromStdString(dir.Str("copy.rtf")); };
+    // "Сохранить": the file dialog opens in the trip's folder; the file
+    // chosen there is written.
+    tab.TripDir = [&] { return dir.Str(); };
     tab.resize(500, 200);
+    QString opened;
+    test::WhenOpen<QFileDialog>([&](QFileDialog& d) {
+      opened = d.directory().absolutePath();
+      d.selectFile(QString::fromStdString(dir.Str("copy.rtf")));
+      QMetaObject::invokeMethod(&d, "accept");
+    });
     tab.SaveButton()->click();
+    EXPECT_EQ(opened.toStdString(), std::filesystem::path(dir.Str()).lexically_normal().string());
     std::ifstream in(dir / "copy.rtf", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
