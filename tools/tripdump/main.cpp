@@ -6,7 +6,7 @@
 //   orbtrip-dump TRIP_FOLDER [--channel 0|1] [--wagon KIND] [--points]
 //
 // --wagon is the viewer's wagon kind (100: magnetic field only); --points
-// adds every ALSN point. Exit code 0 after a load (also a partial one), 2
+// adds a digest of every carrier's tonal frames and every ALSN point. Exit code 0 after a load (also a partial one), 2
 // for bad arguments, 1 when the trip could not be opened at all.
 #include <cstdio>
 #include <exception>

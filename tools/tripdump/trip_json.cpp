@@ -1,5 +1,7 @@
 #include "tools/tripdump/trip_json.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -57,6 +59,30 @@ const char* const kSAUT[] = {"CurrentSLInAbove", "CurrentSLInBelow", "CurrentSLO
                              "ProezdSignala",    "Pereezd",          "Nedoezd",           "Kommutacia"};
 const char* const kMagnet[] = {"RightAbove", "LeftAbove"};
 const char* const kColor[] = {"БЕЛ", "КЖ", "Ж", "З"};
+
+// A digest of what the viewer reads of one carrier's tonal frames: place,
+// time, current and parameters, bit for bit, so that two loads compare by
+// one number per carrier.
+template <class Frames>
+std::string FramesDigest(const Frames& List) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  };
+  for (const TLinkTRC& r : List) {
+    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Distance)} << 32 | std::bit_cast<std::uint32_t>(r.Ordinate));
+    mix(std::bit_cast<std::uint64_t>(r.Time));
+    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Params.Curr)} << 32 | r.Params.Freq);
+    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Params.Freq_Real)} << 32 |
+        std::bit_cast<std::uint32_t>(r.Params.Freq_Mod_Real));
+    mix(r.Params.Modulation);
+  }
+  char b[20];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+  return b;
+}
 
 }  // namespace
 
@@ -134,6 +160,9 @@ std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
   for (std::size_t k = 0; k < L.Notes().size(); ++k) o << (k ? ", " : "") << Str(L.Notes()[k]);
   o << "]";
   if (Points) {
+    o << ",\n  \"trc_digest\": [";
+    for (std::size_t c = 0; c < t.TRCArr.size(); ++c) o << (c ? ", " : "") << Str(FramesDigest(t.TRCArr[c]));
+    o << "]";
     o << ",\n  \"alsn\": [";
     for (std::size_t k = 0; k < t.DataPoint.size(); ++k) {
       const TDataPoint& p = t.DataPoint[k];
