@@ -798,10 +798,12 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fLastDataPoint = TDataPoint{};
   fLastDataPoint.BlockNumber = -1;
   fALSENList.clear();
-  for (auto& a : fTrip->TRCArr) a.clear();
+  fTrip->TRCArr.Clear();
   fTrip->TG.clear();
   fTrip->XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
   fTrip->DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
+  if (fSettings.Limits.TypeWagon != 100)
+    fTrip->TRCArr.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
 
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
@@ -817,6 +819,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  fTrip->TRCArr.Compact();
   const std::int64_t n = fFiles->DataBlocksCount();
   fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;
 
@@ -946,12 +949,12 @@ void TStreamORBBD::AddGapPoints(int i) {
   q.KPIOrdP = OrdText(q.KPIOrd, "км");
   fTrip->DataPoint.push_back(std::move(p));
   fTrip->DataPoint.push_back(std::move(q));
-  for (auto& arr : fTrip->TRCArr) {
+  for (int c = 0; c < kTonalCarriers; ++c) {
     TLinkTRC t{};
     t.Distance = a.BeginDistance + offset;
-    arr.push_back(t);
+    fTrip->TRCArr.Append(c, t);
     t.Distance = a.EndDistance + offset;
-    arr.push_back(t);
+    fTrip->TRCArr.Append(c, t);
   }
 }
 
@@ -1038,7 +1041,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
 void TStreamORBBD::CollectTonal() {
   for (int c = 0; c < kTonalCarriers; ++c) {
     const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
-    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip->TRCArr[static_cast<std::size_t>(c)].push_back(t.GetCadrTRC(f));
+    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip->TRCArr.Append(c, t.GetCadrTRC(f));
     TLinkTRC L{};
     if (t.Detected(L)) {
       TTG g;

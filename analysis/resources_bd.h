@@ -16,7 +16,7 @@
 //     element per entry that is not a break; NumObj[k].RCIndex is its entry.
 //   - Point arrays, each in loading order: DataPoint (ALSN), ALSEN,
 //     DMPPointsR/L (magnetic field), TRCArr[0..7] (tonal frames per carrier
-//     420 .. 5555 Hz), TG (detected tonal circuits), AllSAUT (SAUT points by
+//     420 .. 5555 Hz, analysis/tonal_records.h), TG (detected tonal circuits), AllSAUT (SAUT points by
 //     their kilometre). Data[i] holds the index range of entry i in each:
 //     DataPointBegin..DataPointEnd and so on; a range with a bound of -1 or
 //     an end before its begin is empty: test TrackCircuitHasData /
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "analysis/resources.h"
+#include "analysis/tonal_records.h"
 #include "model/rail_objects_results.h"
 #include "platform/format.h"
 #include "processing/tonal.h"
@@ -207,7 +208,7 @@ struct TInfoDB {
   std::vector<TPointDMP> DMPPointsL;
   std::vector<TData> Data;
   std::vector<TSAUT> AllSAUT;
-  std::array<std::vector<TLinkTRC>, kTonalCarriers> TRCArr;
+  TTonalRecords TRCArr;
   std::vector<TTG> TG;
   std::shared_ptr<TORBMarkers> Markers;
   std::int32_t Count = 0;

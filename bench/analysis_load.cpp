@@ -49,7 +49,7 @@ std::size_t Bytes(const std::vector<T>& v) {
 std::size_t HeldBytes(const TInfoDB& t) {
   std::size_t n = Bytes(t.ArrObj) + Bytes(t.NumObj) + Bytes(t.Data) + Bytes(t.DataPoint) + Bytes(t.ALSEN) +
                   Bytes(t.XAxis) + Bytes(t.TG) + Bytes(t.AllSAUT);
-  for (const auto& a : t.TRCArr) n += Bytes(a);
+  n += t.TRCArr.HeldBytes();
   auto str = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
   for (const TDataPoint& p : t.DataPoint) n += str(p.OrdP) + str(p.KPIOrdP);
   for (const TALSEN& e : t.ALSEN) {
@@ -79,7 +79,7 @@ double CatSeconds(const std::string& Folder) {
 
 void BM_LoadTrip(benchmark::State& state) {
   RecordedLine& line = Line();
-  std::size_t held = 0;
+  std::size_t held = 0, tonal = 0;
   const double cat = CatSeconds(line.dir.Str("trip"));
   const bench::TLoopClock loop;
   for (auto _ : state) {
@@ -88,11 +88,13 @@ void BM_LoadTrip(benchmark::State& state) {
     TStreamORBBD loader(trip, TLoaderSettings{}, nullptr);
     loader.Execute(false);
     held = HeldBytes(trip);
+    tonal = trip.TRCArr.HeldBytes();
     benchmark::DoNotOptimize(trip.DataPoint.data());
   }
   state.counters["blocks_per_s"] =
       benchmark::Counter(static_cast<double>(line.blocks) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["bytes_per_block"] = static_cast<double>(held) / static_cast<double>(line.blocks);
+  state.counters["tonal_bytes_per_block"] = static_cast<double>(tonal) / static_cast<double>(line.blocks);
   bench::PutReference(state, "cat of the trip's files", cat, loop);
 }
 BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);

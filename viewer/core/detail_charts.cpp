@@ -73,16 +73,16 @@ TTRCDetail::TTRCDetail(const TInfoDB& Trip) : fTrip(Trip) {
   NavLine = AddNavLine(Chart);
 }
 
-void TTRCDetail::Window(const std::vector<TLinkTRC>& List, double D, int& First, int& Last) {
+void TTRCDetail::Window(const analysis::TTonalTrack& List, double D, int& First, int& Last) {
   const int n = static_cast<int>(List.size());
   First = 0;
   Last = n - 1;
   // Without a record at or before D - 0.75 the list's first record opens the
   // window, without one at or after D + 0.75 its last closes it.
   for (int i = 0; i < n; ++i)
-    if (List[static_cast<std::size_t>(i)].Distance <= D - kDetailHalfWindow) First = i;
+    if (List.Distance(static_cast<std::size_t>(i)) <= D - kDetailHalfWindow) First = i;
   for (int i = 0; i < n; ++i)
-    if (List[static_cast<std::size_t>(i)].Distance >= D + kDetailHalfWindow) {
+    if (List.Distance(static_cast<std::size_t>(i)) >= D + kDetailHalfWindow) {
       Last = i;
       break;
     }
@@ -100,15 +100,15 @@ void TTRCDetail::Draw(double D) {
   Clear();
   double top = 0;
   for (int i = 0; i < kTonalCarriers; ++i) {
-    const auto& list = fTrip.TRCArr[static_cast<std::size_t>(i)];
+    const analysis::TTonalTrack list = fTrip.TRCArr[static_cast<std::size_t>(i)];
     int first = 0, last = -1;
     Window(list, D, first, last);
     TChartSeries& s = Chart.EditSeries(i);
     for (int k = first; k <= last; ++k) {
-      const TLinkTRC& r = list[static_cast<std::size_t>(k)];
-      s.X.push_back(r.Distance);
-      s.Y.push_back(r.Params.Curr);
-      top = std::max<double>(top, r.Params.Curr);
+      const float curr = list.Current(static_cast<std::size_t>(k));
+      s.X.push_back(list.Distance(static_cast<std::size_t>(k)));
+      s.Y.push_back(curr);
+      top = std::max<double>(top, curr);
     }
   }
   Chart.Clear(KmSeries);

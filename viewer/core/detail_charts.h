@@ -30,7 +30,7 @@ class TTRCDetail {
   // Records First..Last of a list around D: the highest index with Distance
   // <= D - 0.75 (0 when none) to the lowest with Distance >= D + 0.75 (the
   // last when none); Last < First for an empty list.
-  static void Window(const std::vector<TLinkTRC>& List, double D, int& First, int& Last);
+  static void Window(const analysis::TTonalTrack& List, double D, int& First, int& Last);
   // The left axis maximum: max(1.1 x the largest current, 4.0).
   static double AxisMaximum(double MaxCurrent) { return std::max(1.1 * MaxCurrent, 4.0); }
 

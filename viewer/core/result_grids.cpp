@@ -190,15 +190,16 @@ void TResultGrids::FillTRCGrid(const TNumberRecord& P, double NavDistance) {
   for (int r = 0; r < 9; ++r) TRC.SetText(0, r, kTRCRows[r]);
   if (!ValidPosition(P)) return;
   for (int i = 0; i < kTonalCarriers; ++i) {
-    const auto& list = fTrip.TRCArr[static_cast<std::size_t>(i)];
+    const analysis::TTonalTrack list = fTrip.TRCArr[static_cast<std::size_t>(i)];
     if (list.empty()) continue;
-    const TLinkTRC* rec = &list.back();
-    for (const TLinkTRC& l : list)
-      if (l.Distance >= NavDistance) {
-        rec = &l;
+    std::size_t at = list.size() - 1;
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (list.Distance(k) >= NavDistance) {
+        at = k;
         break;
       }
-    const auto& p = rec->Params;
+    const TLinkTRC rec = list[at];
+    const auto& p = rec.Params;
     if (p.Freq == 0) continue;
     const int row = i + 1;
     const double nominal = StrToInt(Trim(kTRCRows[row]));

@@ -131,7 +131,7 @@ void TTripChart::DrawALSEN(TSeriesData& S) {
   }
 }
 
-std::vector<TLinkTRC> TTripChart::TRCMerge(const std::array<std::vector<TLinkTRC>, kTonalCarriers>& Lists) {
+std::vector<TLinkTRC> TTripChart::TRCMerge(const analysis::TTonalRecords& Lists) {
   std::vector<TLinkTRC> out;
   std::array<std::size_t, kTonalCarriers> pos{};
   std::array<bool, kTonalCarriers> exhausted{};
@@ -158,10 +158,10 @@ std::vector<TLinkTRC> TTripChart::TRCMerge(const std::array<std::vector<TLinkTRC
     ref = chosen.Distance;
     for (int h = 0; h < kTonalCarriers; ++h) {
       if (h == c || exhausted[h]) continue;
-      while (pending(h) && Lists[h][pos[h]].Distance <= ref) {
-        const TLinkTRC& r = Lists[h][pos[h]];
-        if (std::fabs(r.Params.Curr) > chosen.Params.Curr) {
-          chosen = r;
+      const analysis::TTonalTrack list = Lists[h];
+      while (pending(h) && list.Distance(pos[h]) <= ref) {
+        if (std::fabs(list.Current(pos[h])) > chosen.Params.Curr) {
+          chosen = list[pos[h]];
           c = h;
         }
         ++pos[h];

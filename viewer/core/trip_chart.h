@@ -103,7 +103,7 @@ class TTripChart {
   void DrawSpeed(TSeriesData& S);
   // The TRC merge of the eight carrier lists (one point per reference
   // distance: the largest current).
-  static std::vector<TLinkTRC> TRCMerge(const std::array<std::vector<TLinkTRC>, kTonalCarriers>& Lists);
+  static std::vector<TLinkTRC> TRCMerge(const analysis::TTonalRecords& Lists);
 
   // Vertical range of a side: 0..max(scale x full scale / 100, 0.001); the
   // full scale of the side's signal (dwsgnlNull keeps Previous).

@@ -92,7 +92,7 @@ inline analysis::TInfoDB MakeSyntheticTrip(const SyntheticTripShape& s = {}) {
       l.Distance = static_cast<float>((i + 0.25 * c / kTonalCarriers) * s.CircuitKm / 4);
       l.Time = s.Start + l.Distance * daysPerKm;
       l.Params.Curr = static_cast<float>(0.3 + 0.1 * ((i + c) % 5));
-      t.TRCArr[c].push_back(l);
+      t.TRCArr.Append(c, l);
     }
   return t;
 }

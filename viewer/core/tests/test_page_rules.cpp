@@ -116,8 +116,13 @@ TEST(OscillogramCharts, GuardsKeepBadPositionsFromReading) {
 }
 
 TEST(TRCDetail, WindowAndAxis) {
-  std::vector<TLinkTRC> list(5);
-  for (int i = 0; i < 5; ++i) list[static_cast<std::size_t>(i)].Distance = static_cast<float>(i);  // 0..4 km
+  TTonalRecords records;
+  for (int i = 0; i < 5; ++i) {
+    TLinkTRC r{};
+    r.Distance = static_cast<float>(i);  // 0..4 km
+    records.Append(0, r);
+  }
+  const TTonalTrack list = records[0];
   struct Case {
     double d;
     int first, last;
@@ -129,7 +134,7 @@ TEST(TRCDetail, WindowAndAxis) {
     EXPECT_EQ(l, c.last) << c.d;
   }
   int f = 0, l = 0;
-  TTRCDetail::Window({}, 1.0, f, l);
+  TTRCDetail::Window(records[1], 1.0, f, l);  // a carrier without frames
   EXPECT_LT(l, f);
   EXPECT_DOUBLE_EQ(TTRCDetail::AxisMaximum(3.5), 4.0);
   EXPECT_DOUBLE_EQ(TTRCDetail::AxisMaximum(5.0), 5.5);
@@ -371,19 +376,19 @@ TEST_F(ResultGridsTest, ALSENRowsCarryTheirFaultSuffixesInOrder) {
 }
 
 TEST_F(ResultGridsTest, TRCGridTakesTheRecordAtTheNavigationLine) {
-  for (auto& l : trip.TRCArr) l.clear();
+  trip.TRCArr.Clear();
   TLinkTRC r{};
   r.Distance = 0.5f;
   r.Params.Freq = 420;
   r.Params.Freq_Real = 420.04f;
   r.Params.Modulation = 10;
   r.Params.Curr = 1.25f;
-  trip.TRCArr[0].push_back(r);
+  trip.TRCArr.Append(0, r);
   r.Params.Freq = 4545;
   r.Params.Freq_Real = 4545.4f;
   r.Params.Modulation = 12;
   r.Params.Freq_Mod_Real = 12.0234f;
-  trip.TRCArr[5].push_back(r);
+  trip.TRCArr.Append(5, r);
   TResultGrids g(trip, s);
   g.FillTRCGrid({0, 5}, 5.0);  // every record lies before: the last one
   EXPECT_EQ(g.TRC.Text(1, 1), "    420,0");

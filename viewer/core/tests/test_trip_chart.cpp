@@ -18,10 +18,10 @@ TLinkTRC Rec(float dist, float curr) {
 }
 
 TEST(ViewerTripChart, TRCMergeKeepsTheLargestCurrentPerDistance) {
-  std::array<std::vector<TLinkTRC>, kTonalCarriers> lists;
-  lists[0] = {Rec(1.0f, 0.5f), Rec(2.0f, -0.3f), Rec(3.0f, 0.2f)};
-  lists[1] = {Rec(1.0f, 0.9f), Rec(2.5f, 0.1f)};
-  lists[2] = {Rec(0.5f, 0.05f), Rec(2.9f, 0.1f)};
+  TTonalRecords lists;
+  for (const TLinkTRC& r : {Rec(1.0f, 0.5f), Rec(2.0f, -0.3f), Rec(3.0f, 0.2f)}) lists.Append(0, r);
+  for (const TLinkTRC& r : {Rec(1.0f, 0.9f), Rec(2.5f, 0.1f)}) lists.Append(1, r);
+  for (const TLinkTRC& r : {Rec(0.5f, 0.05f), Rec(2.9f, 0.1f)}) lists.Append(2, r);
   auto out = TTripChart::TRCMerge(lists);
   std::vector<std::pair<float, float>> got;
   for (const auto& r : out) got.emplace_back(r.Distance, r.Params.Curr);

@@ -1,0 +1,143 @@
+// The tonal frames of a loaded trip: every carrier's measurements (up to 25
+// a block per carrier) in loading order, held as columns.
+//
+// A frame is read back as the TLinkTRC it was appended as, bit for bit, in
+// the fields the viewer and the protocol read: Distance, Ordinate, Time and
+// Params (carrier, measured frequencies, modulation, current). Where the
+// frame was recorded (FileIndex, Index, Sample) and the detection flags are
+// not kept: they read as 0 / false.
+//
+// The storage: the places (distance, ordinate, time) are shared by the
+// carriers, since every carrier measures at the same sub-samples; the
+// parameters other than the current come from a short list of their
+// distinct values (a carrier's frequency and modulation stay put while a
+// circuit is heard); the current is kept as it is. A frame then takes 10
+// bytes of its own and a part of a place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+#include "processing/tonal.h"
+
+namespace orb::analysis {
+
+class TTonalRecords;
+
+// One carrier's frames: a view into TTonalRecords (valid while the records
+// live and do not change). Frames read by value.
+class TTonalTrack {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TLinkTRC;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TLinkTRC;
+    iterator() = default;
+    iterator(const TTonalTrack* Track, std::size_t Index) : fTrack(Track), fIndex(Index) {}
+    TLinkTRC operator*() const { return (*fTrack)[fIndex]; }
+    iterator& operator++() {
+      ++fIndex;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator r = *this;
+      ++fIndex;
+      return r;
+    }
+    bool operator==(const iterator& o) const { return fIndex == o.fIndex; }
+
+   private:
+    const TTonalTrack* fTrack = nullptr;
+    std::size_t fIndex = 0;
+  };
+
+  TTonalTrack(const TTonalRecords& Records, int Carrier) : fRecords(&Records), fCarrier(Carrier) {}
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Frame k (k < size(), unchecked as a vector's).
+  TLinkTRC operator[](std::size_t k) const;
+  TLinkTRC back() const { return (*this)[size() - 1]; }
+  // Single columns of frame k, without building the frame.
+  float Distance(std::size_t k) const;
+  float Current(std::size_t k) const;
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+ private:
+  const TTonalRecords* fRecords;
+  int fCarrier;
+};
+
+class TTonalRecords {
+ public:
+  // Carriers, as the array of lists this replaces.
+  static constexpr std::size_t size() { return kTonalCarriers; }
+  TTonalTrack operator[](std::size_t Carrier) const { return {*this, static_cast<int>(Carrier)}; }
+
+  // Appends a frame to carrier Carrier (0 .. kTonalCarriers-1).
+  void Append(int Carrier, const TLinkTRC& Frame);
+  // Drops every frame (of every carrier).
+  void Clear();
+  // Room for FramesPerCarrier frames of each carrier (and as many places).
+  void Reserve(std::size_t FramesPerCarrier);
+  // Gives back what the columns reserved beyond their frames and the index
+  // used while appending; appending later rebuilds it.
+  void Compact();
+  // Bytes held by the columns and lists (capacity, not size).
+  std::size_t HeldBytes() const;
+
+ private:
+  friend class TTonalTrack;
+
+  // The parameters of a frame without its current.
+  struct TParamKey {
+    std::uint32_t Freq;
+    std::uint32_t FreqReal;     // float bits
+    std::uint32_t FreqModReal;  // float bits
+    std::uint8_t Modulation;
+    bool operator==(const TParamKey&) const = default;
+  };
+  struct TParamKeyHash {
+    std::size_t operator()(const TParamKey& k) const;
+  };
+  struct TCarrierColumns {
+    std::vector<std::uint32_t> Place;   // index into the places
+    std::vector<float> Current;
+    std::vector<std::uint16_t> Param;      // index into the parameter list while it has at most 65 536 entries
+    std::vector<std::uint32_t> WideParam;  // the same once it has more (Param is then empty)
+    std::uint32_t LastPlace = UINT32_MAX;  // none yet: the look-up starts at place 0
+    std::uint32_t LastParam = 0;
+  };
+
+  std::uint32_t PlaceOf(TCarrierColumns& C, const TLinkTRC& Frame);
+  std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
+  std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const {
+    return fWide ? C.WideParam[k] : C.Param[k];
+  }
+
+  // Places: route distance (km), ordinate (km), time (TDateTime).
+  std::vector<float> fDistance;
+  std::vector<float> fOrdinate;
+  std::vector<double> fTime;
+  std::vector<TParamKey> fParams;
+  std::unordered_map<TParamKey, std::uint32_t, TParamKeyHash> fParamIndex;  // built while appending
+  bool fWide = false;
+  TCarrierColumns fCarriers[kTonalCarriers];
+};
+
+inline std::size_t TTonalTrack::size() const { return fRecords->fCarriers[fCarrier].Current.size(); }
+
+inline float TTonalTrack::Distance(std::size_t k) const {
+  return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place[k]];
+}
+
+inline float TTonalTrack::Current(std::size_t k) const { return fRecords->fCarriers[fCarrier].Current[k]; }
+
+}  // namespace orb::analysis
