@@ -802,8 +802,6 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fTrip->TG.clear();
   fTrip->XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
   fTrip->DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
-  if (fSettings.Limits.TypeWagon != 100)
-    fTrip->TRCArr.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
 
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;

@@ -70,9 +70,19 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
   const double k = fKoefmT;
   auto axis = [k](std::uint16_t adc) { return static_cast<float>((static_cast<int>(adc) - 2048) * k); };
   const std::int32_t placed = RailWagon ? RailWagon->DMPCount() : 0;
+  const bool route = RailWagon && RailWagon->Route();
   for (std::int32_t p = 0; p < count; ++p) {
     TPointDMP r;
-    TPointDMP l;
+    // Both rails' points stand at the same place.
+    if (RailWagon && p < placed) {
+      r.Time = RailWagon->Time();
+      r.Samples = RailWagon->GetDMPSample(p);
+      r.Distance = RailWagon->DMPPointRouteDistance(p);
+      r.Ordinate = route ? static_cast<float>(RailWagon->Route()->DistanceToOrdin(r.Distance)) : 0.0f;
+      r.FileIndex = RailWagon->FileIndex();
+      r.BlockIndex = RailWagon->BlockIndex();
+    }
+    TPointDMP l = r;
     r.MagnX = axis(SYN.ADC1[0][p]);
     r.MagnY = axis(SYN.ADC2[0][p]);
     r.MagnZ = axis(SYN.ADC3[0][p]);
@@ -81,16 +91,6 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
     l.MagnZ = axis(SYN.ADC3[1][p]);
     for (TPointDMP* q : {&r, &l}) {
       q->Magn = std::sqrt(q->MagnX * q->MagnX + q->MagnY * q->MagnY + q->MagnZ * q->MagnZ);
-    }
-    if (RailWagon && p < placed) {
-      for (TPointDMP* q : {&r, &l}) {
-        q->Time = RailWagon->Time();
-        q->Samples = RailWagon->GetDMPSample(p);
-        q->Distance = RailWagon->DMPPointRouteDistance(p);
-        q->Ordinate = RailWagon->Route() ? static_cast<float>(RailWagon->DMPPointRouteOrdinate(p)) : 0.0f;
-        q->FileIndex = RailWagon->FileIndex();
-        q->BlockIndex = RailWagon->BlockIndex();
-      }
     }
     fRight.Add(r);
     fLeft.Add(l);

@@ -1,23 +1,18 @@
 #include "analysis/tonal_records.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace orb::analysis {
 
 namespace {
 
-// How far a place is looked for after the carrier's last one: the
-// sub-samples of the block at hand and of the one before.
-constexpr std::size_t kPlaceLookAhead = 2 * kSubSamples + 2;
-
-template <class T>
-std::size_t Capacity(const std::vector<T>& v) {
-  return v.capacity() * sizeof(T);
+template <class Column>
+std::size_t Capacity(const Column& v) {
+  return v.capacity() * sizeof(typename Column::value_type);
 }
 
-template <class T>
-void Shrink(std::vector<T>& v) {
+template <class Column>
+void Shrink(Column& v) {
   v.shrink_to_fit();
 }
 
@@ -46,27 +41,21 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   return f;
 }
 
-std::uint32_t TTonalRecords::PlaceOf(TCarrierColumns& C, const TLinkTRC& Frame) {
+std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
   const std::uint32_t d = std::bit_cast<std::uint32_t>(Frame.Distance);
   const std::uint32_t o = std::bit_cast<std::uint32_t>(Frame.Ordinate);
   const std::uint64_t t = std::bit_cast<std::uint64_t>(Frame.Time);
-  auto same = [&](std::size_t i) {
-    return std::bit_cast<std::uint32_t>(fDistance[i]) == d && std::bit_cast<std::uint32_t>(fOrdinate[i]) == o &&
-           std::bit_cast<std::uint64_t>(fTime[i]) == t;
-  };
-  const std::size_t n = fDistance.size();
-  // A carrier's frames come in time order, and so do the places the first
-  // carrier of a block puts there: the frame's place, when another carrier
-  // has put it there, is found going on from the carrier's last one, before
-  // a later time. A place not found is added (a copy costs memory only).
-  for (std::size_t i = C.LastPlace + 1, stop = std::min(n, i + kPlaceLookAhead); i < stop; ++i) {
-    if (same(i)) return static_cast<std::uint32_t>(i);
-    if (fTime[i] > Frame.Time) break;
-  }
+  // The carriers measure at the same sub-samples, each of its own time: the
+  // place of a frame is most often one another carrier has put there.
+  std::uint32_t& recent = fRecentPlaces[((t ^ d) * 0x9E3779B97F4A7C15ull) >> 55];
+  if (recent < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[recent]) == d &&
+      std::bit_cast<std::uint32_t>(fOrdinate[recent]) == o && std::bit_cast<std::uint64_t>(fTime[recent]) == t)
+    return recent;
+  recent = static_cast<std::uint32_t>(fDistance.size());
   fDistance.push_back(Frame.Distance);
   fOrdinate.push_back(Frame.Ordinate);
   fTime.push_back(Frame.Time);
-  return static_cast<std::uint32_t>(n);
+  return recent;
 }
 
 std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
@@ -82,8 +71,8 @@ std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) 
   C.LastParam = it->second;
   if (!fWide && fParams.size() > 0x10000) {
     for (TCarrierColumns& c : fCarriers) {
-      c.WideParam.assign(c.Param.begin(), c.Param.end());
-      c.Param = {};
+      for (const std::uint16_t p : c.Param) c.WideParam.push_back(p);
+      c.Param.clear();
     }
     fWide = true;
   }
@@ -93,9 +82,7 @@ std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) 
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
   const std::uint32_t param = ParamOf(c, Frame);
-  const std::uint32_t place = PlaceOf(c, Frame);
-  c.Place.push_back(place);
-  c.LastPlace = place;
+  c.Place.push_back(PlaceOf(Frame));
   c.Current.push_back(Frame.Params.Curr);
   if (fWide) c.WideParam.push_back(param);
   else c.Param.push_back(static_cast<std::uint16_t>(param));
@@ -103,17 +90,6 @@ void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }
 
-void TTonalRecords::Reserve(std::size_t FramesPerCarrier) {
-  fDistance.reserve(FramesPerCarrier);
-  fOrdinate.reserve(FramesPerCarrier);
-  fTime.reserve(FramesPerCarrier);
-  for (TCarrierColumns& c : fCarriers) {
-    c.Place.reserve(FramesPerCarrier);
-    c.Current.reserve(FramesPerCarrier);
-    if (fWide) c.WideParam.reserve(FramesPerCarrier);
-    else c.Param.reserve(FramesPerCarrier);
-  }
-}
 
 void TTonalRecords::Compact() {
   Shrink(fDistance);
@@ -130,7 +106,7 @@ void TTonalRecords::Compact() {
 }
 
 std::size_t TTonalRecords::HeldBytes() const {
-  std::size_t n = Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTime) + Capacity(fParams) +
+  std::size_t n = sizeof(fRecentPlaces) + Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTime) + Capacity(fParams) +
                   fParamIndex.size() * (sizeof(TParamKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
                   fParamIndex.bucket_count() * sizeof(void*);
   for (const TCarrierColumns& c : fCarriers)

@@ -15,10 +15,15 @@
 // bytes of its own and a part of a place.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "processing/tonal.h"
@@ -26,6 +31,72 @@
 namespace orb::analysis {
 
 class TTonalRecords;
+
+// A column of plain values that grows in place where it can: a long column
+// lives in pages of its own, and growing or trimming it remaps them instead
+// of copying its values into new ones (a loaded trip's columns grow to some
+// tens of megabytes).
+template <class T>
+class TPodColumn {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  using value_type = T;
+  TPodColumn() = default;
+  TPodColumn(const TPodColumn& o) { *this = o; }
+  TPodColumn(TPodColumn&& o) noexcept { Swap(o); }
+  TPodColumn& operator=(const TPodColumn& o) {
+    if (this != &o) {
+      clear();
+      Resize(o.fSize);
+      for (std::size_t i = 0; i < o.fSize; ++i) fData[i] = o.fData[i];
+      fSize = o.fSize;
+    }
+    return *this;
+  }
+  TPodColumn& operator=(TPodColumn&& o) noexcept {
+    TPodColumn t(std::move(o));
+    Swap(t);
+    return *this;
+  }
+  ~TPodColumn() { std::free(fData); }
+
+  void push_back(T v) {
+    if (fSize == fCap) Resize(fCap ? fCap * 2 : 256);
+    fData[fSize++] = v;
+  }
+  std::size_t size() const { return fSize; }
+  std::size_t capacity() const { return fCap; }
+  bool empty() const { return fSize == 0; }
+  const T& operator[](std::size_t i) const { return fData[i]; }
+  const T* begin() const { return fData; }
+  const T* end() const { return fData + fSize; }
+  void shrink_to_fit() { Resize(fSize); }
+  void clear() {
+    std::free(fData);
+    fData = nullptr;
+    fSize = fCap = 0;
+  }
+
+ private:
+  void Swap(TPodColumn& o) noexcept {
+    std::swap(fData, o.fData);
+    std::swap(fSize, o.fSize);
+    std::swap(fCap, o.fCap);
+  }
+  void Resize(std::size_t n) {
+    if (n == 0) {
+      clear();
+      return;
+    }
+    void* p = std::realloc(static_cast<void*>(fData), n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    fData = static_cast<T*>(p);
+    fCap = n;
+  }
+  T* fData = nullptr;
+  std::size_t fSize = 0, fCap = 0;
+};
 
 // One carrier's frames: a view into TTonalRecords (valid while the records
 // live and do not change). Frames read by value.
@@ -77,6 +148,8 @@ class TTonalTrack {
 
 class TTonalRecords {
  public:
+  TTonalRecords() { fRecentPlaces.fill(UINT32_MAX); }
+
   // Carriers, as the array of lists this replaces.
   static constexpr std::size_t size() { return kTonalCarriers; }
   TTonalTrack operator[](std::size_t Carrier) const { return {*this, static_cast<int>(Carrier)}; }
@@ -85,8 +158,6 @@ class TTonalRecords {
   void Append(int Carrier, const TLinkTRC& Frame);
   // Drops every frame (of every carrier).
   void Clear();
-  // Room for FramesPerCarrier frames of each carrier (and as many places).
-  void Reserve(std::size_t FramesPerCarrier);
   // Gives back what the columns reserved beyond their frames and the index
   // used while appending; appending later rebuilds it.
   void Compact();
@@ -108,24 +179,26 @@ class TTonalRecords {
     std::size_t operator()(const TParamKey& k) const;
   };
   struct TCarrierColumns {
-    std::vector<std::uint32_t> Place;   // index into the places
-    std::vector<float> Current;
-    std::vector<std::uint16_t> Param;      // index into the parameter list while it has at most 65 536 entries
-    std::vector<std::uint32_t> WideParam;  // the same once it has more (Param is then empty)
-    std::uint32_t LastPlace = UINT32_MAX;  // none yet: the look-up starts at place 0
+    TPodColumn<std::uint32_t> Place;      // index into the places
+    TPodColumn<float> Current;
+    TPodColumn<std::uint16_t> Param;      // index into the parameter list while it has at most 65 536 entries
+    TPodColumn<std::uint32_t> WideParam;  // the same once it has more (Param is then empty)
     std::uint32_t LastParam = 0;
   };
 
-  std::uint32_t PlaceOf(TCarrierColumns& C, const TLinkTRC& Frame);
+  std::uint32_t PlaceOf(const TLinkTRC& Frame);
   std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
   std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const {
     return fWide ? C.WideParam[k] : C.Param[k];
   }
 
   // Places: route distance (km), ordinate (km), time (TDateTime).
-  std::vector<float> fDistance;
-  std::vector<float> fOrdinate;
-  std::vector<double> fTime;
+  TPodColumn<float> fDistance;
+  TPodColumn<float> fOrdinate;
+  TPodColumn<double> fTime;
+  // The last places by their time: where a frame's place is looked for (a
+  // place not found is added again, which costs memory only).
+  std::array<std::uint32_t, 512> fRecentPlaces;
   std::vector<TParamKey> fParams;
   std::unordered_map<TParamKey, std::uint32_t, TParamKeyHash> fParamIndex;  // built while appending
   bool fWide = false;

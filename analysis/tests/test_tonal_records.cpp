@@ -83,6 +83,11 @@ TEST(TonalRecords, FramesReadBackBitForBitInTheirOrder) {
   r.Append(2, frames[5].second);
   want[2].push_back(frames[5].second);
   ExpectTracks(r, want);
+  // A copy reads the same; a moved-from record is empty.
+  TTonalRecords copy = r;
+  ExpectTracks(copy, want);
+  const TTonalRecords moved = std::move(copy);
+  ExpectTracks(moved, want);
   r.Clear();
   for (int c = 0; c < kTonalCarriers; ++c) EXPECT_TRUE(r[static_cast<std::size_t>(c)].empty());
 }
@@ -106,8 +111,9 @@ TEST(TonalRecords, CarriersShareTheirPlacesAndParameters) {
   ExpectTracks(r, want);
   const std::size_t frames = std::size_t{kBlocks} * kSubSamples * kTonalCarriers;
   const std::size_t places = std::size_t{kBlocks} * kSubSamples;
-  // 10 bytes a frame, 16 a place, and the short parameter list.
-  EXPECT_LE(r.HeldBytes(), frames * 10 + places * 16 + 256);
+  // 10 bytes a frame, 16 a place (a few places twice), and the short
+  // parameter list and the look-up of the places.
+  EXPECT_LE(r.HeldBytes(), frames * 10 + places * 16 * 11 / 10 + 4096);
 }
 
 TEST(TonalRecords, ManyDistinctParametersStayExact) {

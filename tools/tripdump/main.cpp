@@ -6,7 +6,8 @@
 //   orbtrip-dump TRIP_FOLDER [--channel 0|1] [--wagon KIND] [--points]
 //
 // --wagon is the viewer's wagon kind (100: magnetic field only); --points
-// adds a digest of every carrier's tonal frames and every ALSN point. Exit code 0 after a load (also a partial one), 2
+// adds digests of every carrier's tonal frames and of the magnetic-field
+// points, and every ALSN point. Exit code 0 after a load (also a partial one), 2
 // for bad arguments, 1 when the trip could not be opened at all.
 #include <cstdio>
 #include <exception>

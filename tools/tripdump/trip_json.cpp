@@ -60,17 +60,29 @@ const char* const kSAUT[] = {"CurrentSLInAbove", "CurrentSLInBelow", "CurrentSLO
 const char* const kMagnet[] = {"RightAbove", "LeftAbove"};
 const char* const kColor[] = {"БЕЛ", "КЖ", "Ж", "З"};
 
-// A digest of what the viewer reads of one carrier's tonal frames: place,
-// time, current and parameters, bit for bit, so that two loads compare by
-// one number per carrier.
-template <class Frames>
-std::string FramesDigest(const Frames& List) {
+// Digests of a loaded trip's series, bit for bit, so that two loads compare
+// by one number a series.
+struct TDigest {
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  auto mix = [&h](std::uint64_t v) {
+  void operator()(std::uint64_t v) {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
-  };
+  }
+  std::string Text() const {
+    char b[20];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+  }
+};
+
+std::uint64_t Bits(float a, float b) { return std::uint64_t{std::bit_cast<std::uint32_t>(a)} << 32 | std::bit_cast<std::uint32_t>(b); }
+
+// What the viewer reads of one carrier's tonal frames: place, time, current
+// and parameters.
+template <class Frames>
+std::string FramesDigest(const Frames& List) {
+  TDigest mix;
   for (const TLinkTRC& r : List) {
     mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Distance)} << 32 | std::bit_cast<std::uint32_t>(r.Ordinate));
     mix(std::bit_cast<std::uint64_t>(r.Time));
@@ -79,9 +91,21 @@ std::string FramesDigest(const Frames& List) {
         std::bit_cast<std::uint32_t>(r.Params.Freq_Mod_Real));
     mix(r.Params.Modulation);
   }
-  char b[20];
-  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
-  return b;
+  return mix.Text();
+}
+
+// Every field of one rail's magnetic-field points.
+std::string MagnetDigest(const std::vector<TPointDMP>& Points) {
+  TDigest mix;
+  for (const TPointDMP& p : Points) {
+    mix(std::bit_cast<std::uint64_t>(p.Time));
+    mix(static_cast<std::uint64_t>(p.Samples));
+    mix(Bits(p.Distance, p.Ordinate));
+    mix(static_cast<std::uint64_t>(p.BlockIndex) << 8 ^ static_cast<std::uint32_t>(p.FileIndex));
+    mix(Bits(p.Magn, p.MagnX));
+    mix(Bits(p.MagnY, p.MagnZ));
+  }
+  return mix.Text();
 }
 
 }  // namespace
@@ -162,7 +186,7 @@ std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
   if (Points) {
     o << ",\n  \"trc_digest\": [";
     for (std::size_t c = 0; c < t.TRCArr.size(); ++c) o << (c ? ", " : "") << Str(FramesDigest(t.TRCArr[c]));
-    o << "]";
+    o << "],\n  \"dmp_digest\": [" << Str(MagnetDigest(t.DMPPointsR)) << ", " << Str(MagnetDigest(t.DMPPointsL)) << "]";
     o << ",\n  \"alsn\": [";
     for (std::size_t k = 0; k < t.DataPoint.size(); ++k) {
       const TDataPoint& p = t.DataPoint[k];
