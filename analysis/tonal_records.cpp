@@ -46,11 +46,22 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
   const std::uint32_t o = std::bit_cast<std::uint32_t>(Frame.Ordinate);
   const std::uint64_t t = std::bit_cast<std::uint64_t>(Frame.Time);
   // The carriers measure at the same sub-samples, each of its own time: the
-  // place of a frame is most often one another carrier has put there.
-  std::uint32_t& recent = fRecentPlaces[((t ^ d) * 0x9E3779B97F4A7C15ull) >> 55];
-  if (recent < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[recent]) == d &&
-      std::bit_cast<std::uint32_t>(fOrdinate[recent]) == o && std::bit_cast<std::uint64_t>(fTime[recent]) == t)
-    return recent;
+  // place of a frame is most often one another carrier has put there. It is
+  // looked for in a pair of slots; a new place takes the slot of the older
+  // one, so that two places of a block that meet in a pair both stay.
+  const std::size_t slot = static_cast<std::size_t>(((t ^ d) * 0x9E3779B97F4A7C15ull) >> 56) * 2;
+  auto same = [&](std::uint32_t i) {
+    return i < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[i]) == d &&
+           std::bit_cast<std::uint32_t>(fOrdinate[i]) == o && std::bit_cast<std::uint64_t>(fTime[i]) == t;
+  };
+  std::uint32_t* pair = &fRecentPlaces[slot];
+  if (same(pair[0])) return pair[0];
+  if (same(pair[1])) return pair[1];
+  // An empty slot (UINT32_MAX) is taken first, else the older place's.
+  std::uint32_t& recent = pair[0] == UINT32_MAX   ? pair[0]
+                          : pair[1] == UINT32_MAX ? pair[1]
+                          : pair[0] < pair[1]     ? pair[0]
+                                                  : pair[1];
   recent = static_cast<std::uint32_t>(fDistance.size());
   fDistance.push_back(Frame.Distance);
   fOrdinate.push_back(Frame.Ordinate);

@@ -1,12 +1,19 @@
 // The trip loader: loading a recorded trip (blocks per second, bytes held per
-// recorded block without the magnetic series) and the fault search alone.
+// recorded block without the magnetic series, the tonal frames' share), the
+// orbtrip-dump program on the same trip (its run against `cat` of the trip's
+// files, and the blocks per second of its processor time) and the fault
+// search alone.
 //   build/bench/bench_analysis_load [--benchmark_filter=…]
 // Targets: at least 2000 blocks per second on one core; at most 4 KB held
-// per block; the fault search alone within 0.5 s for a 4-hour trip (about
+// per block; orbtrip-dump within 6 x `cat` and at 20 000 blocks per second of
+// one core; the fault search alone within 0.5 s for a 4-hour trip (about
 // 32 000 blocks, extrapolated from the trip measured here).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +105,46 @@ void BM_LoadTrip(benchmark::State& state) {
   bench::PutReference(state, "cat of the trip's files", cat, loop);
 }
 BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef ORBTRIP_DUMP_PATH
+// One run of orbtrip-dump on the trip, its output thrown away; its processor
+// time (user and system) in seconds.
+double RunDump(const std::string& Folder) {
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = ORBTRIP_DUMP_PATH, folder = Folder;
+  char* argv[] = {program.data(), folder.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, program.c_str(), &io, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&io);
+  if (failed) return -1;
+  int status = 0;
+  rusage use{};
+  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+void BM_TripDumpProgram(benchmark::State& state) {
+  RecordedLine& line = Line();
+  const double cat = CatSeconds(line.dir.Str("trip"));
+  double cpu = 0;
+  const bench::TLoopClock loop;
+  for (auto _ : state) {
+    const double c = RunDump(line.dir.Str("trip"));
+    if (c < 0) {
+      state.SkipWithError("orbtrip-dump failed");
+      return;
+    }
+    cpu += c;
+  }
+  state.counters["blocks_per_cpu_s"] =
+      cpu > 0 ? static_cast<double>(line.blocks) * static_cast<double>(state.iterations()) / cpu : 0;
+  bench::PutReference(state, "cat of the trip's files", cat, loop);
+}
+BENCHMARK(BM_TripDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+#endif
 
 void BM_FaultSearchAgain(benchmark::State& state) {
   RecordedLine& line = Line();

@@ -9,6 +9,8 @@
 // adds digests of every carrier's tonal frames and of the magnetic-field
 // points, and every ALSN point. Exit code 0 after a load (also a partial one), 2
 // for bad arguments, 1 when the trip could not be opened at all.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     std::cerr << "orbtrip-dump: a trip folder is needed\n";
     return 2;
   }
+  // One load and out: memory the load gives back stays with the process for
+  // its next columns instead of being returned and faulted in again.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
   try {
     TInfoDB trip;
     // A dump reads the trip and writes nothing into it.
