@@ -6,6 +6,10 @@
 
 namespace orb {
 
+void IOfficeObject::SetProperties(const std::vector<std::pair<std::string, TOfficeValue>>& values) {
+  for (const auto& [name, value] : values) SetProperty(name, value);
+}
+
 TOfficeValue::TOfficeValue(TOfficeObjectPtr object) : kind_(TKind::Object), object_(std::move(object)) {
   if (!object_) kind_ = TKind::Empty;
 }

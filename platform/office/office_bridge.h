@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -118,6 +119,10 @@ class IOfficeObject {
   // Reads or writes a property by its name ("CharHeight", ...).
   virtual TOfficeValue GetProperty(const std::string& name) = 0;
   virtual void SetProperty(const std::string& name, const TOfficeValue& value) = 0;
+  // Writes several properties: in one call where the object takes a list of
+  // them at once, else one by one in the order given. A name given twice
+  // takes its last value.
+  virtual void SetProperties(const std::vector<std::pair<std::string, TOfficeValue>>& values);
 };
 
 // The connection to the suite.

@@ -71,6 +71,44 @@ TEST(UnoOffice, TypedValuesCrossBothWays) {
   document->Invoke("close", {true});
 }
 
+TEST(UnoOffice, SeveralPropertiesGoInOneCallWhereTheObjectTakesThem) {
+  auto document = NewDocument();
+  auto cursor = document->Invoke("getText").AsObject()->Invoke("createTextCursor").AsObject();
+  cursor->Invoke("setString", {"Проверка"});
+  const std::vector<std::pair<std::string, TOfficeValue>> look = {
+      {"CharWeight", TOfficeValue::Float(150)},
+      {"ParaAdjust", TOfficeValue::Enum("com.sun.star.style.ParagraphAdjust", 3)},
+      {"CharHeight", TOfficeValue::Float(14)}};
+  cursor->SetProperties(look);
+  long long calls = Suite().Calls();
+  cursor->SetProperties(look);
+  EXPECT_EQ(Suite().Calls() - calls, 1);
+  EXPECT_EQ(cursor->GetProperty("CharWeight").AsDouble(), 150.0);
+  EXPECT_EQ(cursor->GetProperty("ParaAdjust").AsInt(), 3);
+  EXPECT_EQ(cursor->GetProperty("CharHeight").AsDouble(), 14.0);
+  // A list the suite refuses goes one property at a time: a plain integer
+  // still reaches its 16-bit property, and an unknown name is an error that
+  // names it.
+  cursor->SetProperties({{"CharUnderline", 1}, {"CharHeight", TOfficeValue::Float(10)}});
+  EXPECT_EQ(cursor->GetProperty("CharUnderline"), TOfficeValue::Short(1));
+  EXPECT_EQ(cursor->GetProperty("CharHeight").AsDouble(), 10.0);
+  try {
+    cursor->SetProperties({{"CharHeight", TOfficeValue::Float(9)}, {"NoSuchProperty", 1}});
+    ADD_FAILURE() << "an unknown property was taken";
+  } catch (const EOfficeError& e) {
+    EXPECT_NE(std::string(e.what()).find("NoSuchProperty"), std::string::npos) << e.what();
+  }
+  // A table cell has no list of its own: its properties go one by one.
+  auto table = document->Invoke("createInstance", {"com.sun.star.text.TextTable"}).AsObject();
+  table->Invoke("initialize", {2, 2});
+  document->Invoke("getText").AsObject()->Invoke("insertTextContent", {cursor, table, false});
+  auto cell = table->Invoke("getCellByName", {"A1"}).AsObject();
+  cell->SetProperties({{"BackColor", 0x00FF00}, {"VertOrient", TOfficeValue::Short(2)}});
+  EXPECT_EQ(cell->GetProperty("BackColor").AsInteger(), 0x00FF00);
+  EXPECT_EQ(cell->GetProperty("VertOrient").AsInt(), 2);
+  document->Invoke("close", {true});
+}
+
 // What the watchdog of a bridge must end when a call hangs: the process that
 // answers. The suite as installed, and a suite whose started process hands
 // the work to another one (here a shell that runs it as its child).

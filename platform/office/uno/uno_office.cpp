@@ -16,10 +16,14 @@
 #include <thread>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/PropertyVetoException.hpp>
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
+#include <com/sun/star/beans/XMultiPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XSingleServiceFactory.hpp>
@@ -430,6 +434,8 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   // Methods known to exist, by kind of object (the call that made it and
   // the interface it came as).
   std::map<std::string, std::set<std::string>> KnownMethods;
+  // Whether objects of a kind take several properties in one call.
+  std::map<std::string, bool> MultiPropertyKinds;
   Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
     css::uno::Type t(type->getTypeClass(), type->getName());
     if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
@@ -492,8 +498,53 @@ class TUnoObject : public IOfficeObject {
       throw EOfficeError("Property " + name + ": " + e.Message());
     }
   }
+  void SetProperties(const std::vector<std::pair<std::string, TOfficeValue>>& values) override {
+    // The multi-property set takes the names sorted, each once.
+    std::map<std::string, const TOfficeValue*> sorted;
+    for (const auto& [name, value] : values) sorted[name] = &value;
+    if (sorted.size() < 2 || !MultiPropertySet().is()) {
+      IOfficeObject::SetProperties(values);
+      return;
+    }
+    Sequence<OUString> names(static_cast<sal_Int32>(sorted.size()));
+    Sequence<Any> anys(static_cast<sal_Int32>(sorted.size()));
+    sal_Int32 i = 0;
+    for (const auto& [name, value] : sorted) {
+      names.getArray()[i] = U(name);
+      anys.getArray()[i++] = bridge_->ToAny(*value);
+    }
+    const bool taken = bridge_->Guarded([&] {
+      try {
+        multi_->setPropertyValues(names, anys);
+        return true;
+      } catch (const css::lang::IllegalArgumentException&) {
+      } catch (const css::beans::UnknownPropertyException&) {
+      } catch (const css::beans::PropertyVetoException&) {
+      }
+      return false;
+    });
+    // A value the list was refused for: one by one, so that the error names
+    // the property.
+    if (!taken) IOfficeObject::SetProperties(values);
+  }
 
  private:
+  // The object's multi-property set (empty when it has none), asked for once;
+  // objects of a kind known to lack one are not asked.
+  const Reference<css::beans::XMultiPropertySet>& MultiPropertySet() {
+    if (generation_ != bridge_->Generation)
+      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    if (!multiAsked_) {
+      multiAsked_ = true;
+      auto known = kind_.empty() ? bridge_->MultiPropertyKinds.end() : bridge_->MultiPropertyKinds.find(kind_);
+      if (known != bridge_->MultiPropertyKinds.end() && !known->second) return multi_;
+      multi_ = bridge_->Guarded(
+          [&] { return Reference<css::beans::XMultiPropertySet>(object_, UNO_QUERY); });
+      if (!kind_.empty()) bridge_->MultiPropertyKinds[kind_] = multi_.is();
+    }
+    return multi_;
+  }
+
   const Reference<css::script::XInvocation2>& Invocation() {
     if (generation_ != bridge_->Generation)
       throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
@@ -515,6 +566,8 @@ class TUnoObject : public IOfficeObject {
   int generation_;
   Reference<css::uno::XInterface> object_;
   Reference<css::script::XInvocation2> invocation_;
+  Reference<css::beans::XMultiPropertySet> multi_;
+  bool multiAsked_ = false;
   std::string kind_;
   std::set<std::string> known_;
 };
