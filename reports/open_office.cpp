@@ -133,12 +133,49 @@ TOfficeValue SizeValue(const TOpenSize& size) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+thread_local TOOPropertyBatch* gBatch = nullptr;
+}  // namespace
+
+TOOPropertyBatch::TOOPropertyBatch() : outer_(gBatch) { gBatch = this; }
+TOOPropertyBatch::~TOOPropertyBatch() { gBatch = outer_; }
+TOOPropertyBatch* TOOPropertyBatch::Current() { return gBatch; }
+
+void TOOPropertyBatch::Add(const TOfficeObjectPtr& object, const char* name, const TOfficeValue& value) {
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [&](const TPending& p) { return p.Object.get() == object.get(); });
+  if (it == pending_.end()) it = pending_.insert(pending_.end(), TPending{object, {}});
+  it->Values.emplace_back(name, value);
+}
+
+void TOOPropertyBatch::Send() {
+  while (!pending_.empty()) {
+    TPending next = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    next.Object->SetProperties(next.Values);
+  }
+}
+
+void TOOPropertyBatch::Send(const IOfficeObject* object) {
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const TPending& p) { return p.Object.get() == object; });
+  if (it == pending_.end()) return;
+  TPending next = std::move(*it);
+  pending_.erase(it);
+  next.Object->SetProperties(next.Values);
+}
+
 const TOfficeObjectPtr& TOOPropertyOwner::Obj() const { return Bound(FObj); }
 
-TOfficeValue TOOPropertyOwner::Read(const char* name) const { return Obj()->GetProperty(name); }
+TOfficeValue TOOPropertyOwner::Read(const char* name) const {
+  if (TOOPropertyBatch* batch = TOOPropertyBatch::Current()) batch->Send(Obj().get());
+  return Obj()->GetProperty(name);
+}
 
 void TOOPropertyOwner::Write(const char* name, const TOfficeValue& value) {
-  Obj()->SetProperty(name, value);
+  if (TOOPropertyBatch* batch = TOOPropertyBatch::Current())
+    batch->Add(Obj(), name, value);
+  else
+    Obj()->SetProperty(name, value);
   Changed();
 }
 

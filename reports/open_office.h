@@ -18,6 +18,7 @@
 //   are Exception with the texts below.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,6 +172,35 @@ TOpenBorderLine MakeBorderLine(TColor color, int innerLineWidth, int outerLineWi
 struct TOOKind {
   enum TType { Int, Short, Byte, Bool, String, Color, Float, Double, Enum } Type = Int;
   const char* EnumType = nullptr;  // the suite's enumeration of an Enum
+};
+
+// Gathers the property writes the wrappers make while it is the newest batch
+// alive, and sends them on Send(): one write per object of the suite (the
+// whole list in one call where the object takes that), objects in the order
+// they were first written to. Reading a property of an object first sends
+// what is pending for that object. Writes not sent when the batch ends are
+// dropped: a batch ends unsent only when an error left the work undone.
+class TOOPropertyBatch {
+ public:
+  TOOPropertyBatch();
+  ~TOOPropertyBatch();
+  TOOPropertyBatch(const TOOPropertyBatch&) = delete;
+  TOOPropertyBatch& operator=(const TOOPropertyBatch&) = delete;
+
+  void Send();
+  // The newest batch alive (nullptr when none).
+  static TOOPropertyBatch* Current();
+  void Add(const TOfficeObjectPtr& object, const char* name, const TOfficeValue& value);
+  // Sends what is pending for one object.
+  void Send(const IOfficeObject* object);
+
+ private:
+  struct TPending {
+    TOfficeObjectPtr Object;
+    std::vector<std::pair<std::string, TOfficeValue>> Values;
+  };
+  std::vector<TPending> pending_;
+  TOOPropertyBatch* outer_;
 };
 
 // Something with one reference whose properties it reads and writes.
@@ -511,11 +541,22 @@ class TOOWriterBaseCell : public TOOBaseCell {
   std::string RangeName() const;
   bool Merge();
   bool Split(int count, bool horizontal);
-  void BindCursor(TOfficeObjectPtr cursor) { FTTCursor = std::move(cursor); }
+  void BindCursor(TOfficeObjectPtr cursor) {
+    FTTCursor = std::move(cursor);
+    FMakeCursor = nullptr;
+  }
+  // The table cursor is made by Make when first needed.
+  void BindCursorWhenNeeded(std::function<TOfficeObjectPtr()> Make) {
+    FTTCursor.reset();
+    FMakeCursor = std::move(Make);
+  }
 
  protected:
   const TOfficeObjectPtr& Cursor() const;
-  TOfficeObjectPtr FTTCursor;
+  // The table cursor, made now when it is made when needed (may be empty).
+  const TOfficeObjectPtr& MadeCursor();
+  mutable TOfficeObjectPtr FTTCursor;
+  std::function<TOfficeObjectPtr()> FMakeCursor;
 };
 
 class TOOWriterCell : public TOOWriterBaseCell {
@@ -615,9 +656,16 @@ class TOOTable : public TOOPropertyOwner {
   // The texts of the cells from (left, top), one row of texts per table row,
   // written in one call; the table must not have merged cells yet.
   void SetTexts(int left, int top, const std::vector<std::vector<std::string>>& rows);
-  // Merges the cells of the range into one, through one table cursor the
-  // table keeps for its merges.
+  // Merges the cells of the range into one, through the table's own cursor
+  // (one table cursor the table keeps for its merges and cell looks).
   bool MergeCells(int left, int top, int right, int bottom);
+  // The character and paragraph properties of a range of cells, through the
+  // table's own cursor spanning it: one or two calls, where CellRange() asks
+  // the suite for two objects. The cells' own properties (background,
+  // borders, vertical alignment) are not reached this way.
+  TOOWriterBaseCell& CursorRange(int left, int top, int right, int bottom);
+  // The range bound without a table cursor: the cells' own properties only.
+  TOOWriterCellRange& BoxRange(int left, int top, int right, int bottom);
   TOOWriterTableRows& Rows();
   TOOWriterTableColumns& Columns();
   TOOMargin& Margin();
@@ -629,7 +677,15 @@ class TOOTable : public TOOPropertyOwner {
  private:
   TOOWriterTableRows FRows;
   TOOWriterTableColumns FColumns;
+  // The table's own cursor, moved onto the cell given (created there).
+  const TOfficeObjectPtr& OwnCursor(int col, int row);
+  // The range of cells, asked for again only when another range (or a
+  // merge) came between.
+  const TOfficeObjectPtr& RangeObject(int left, int top, int right, int bottom);
+  TOfficeObjectPtr FRange, FRangeOf;
+  std::array<int, 4> FRangeAt{};
   TOOWriterCell FCell;
+  TOOWriterBaseCell FCursorCell;
   TOOWriterCellRange FCellRange;
   TOOTableBorder FTableBorder;
   TOOTextTableCursor FTextTableCursor;
@@ -726,11 +782,17 @@ class TOOGraphicFrame : public TOOBaseFrame {
   ORB_OO_PROPERTY(bool, IsInverted)
   ORB_OO_PROPERTY(int, Transparency)
   ORB_OO_PROPERTY(TOpenCR, ColorMode)
-  // Loads a picture file into the graphic object.
-  void LoadFromFile(const std::string& fileName);
+  void Release() override;
+  // Loads a picture file into the graphic object; the picture the suite made
+  // of it, which SetGraphic gives further graphic objects without loading
+  // the file again.
+  TOfficeValue LoadFromFile(const std::string& fileName);
+  TOfficeValue Graphic() const;
+  void SetGraphic(const TOfficeValue& graphic);
 
  private:
   IOfficeBridge& bridge_;
+  TOfficeObjectPtr provider_;  // the suite's graphic provider, asked for once
 };
 
 class TOOTextFrames {
@@ -751,13 +813,21 @@ class TOOGraphicFrames {
   void Release();
   int Count() const;
   bool IsExist(const std::string& name) const;
-  // A new picture at the cursor, anchored as Anchor says from the start.
-  void Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor = oatParagraph);
+  // A new picture at the cursor, anchored as Anchor says from the start; the
+  // frame wrapper, bound to it.
+  TOOGraphicFrame& Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor = oatParagraph);
   TOOGraphicFrame& GraphicFrame(const std::string& graphicFrameName);
   TOfficeObjectPtr FDocument;
 
  private:
+  // The document's collection of the getter given ("getGraphicObjects",
+  // "getTextFrames"), asked for once per document, and the text of the
+  // cursor last appended at, asked for once per cursor.
+  const TOfficeObjectPtr& Collection(const char* getter) const;
+  const TOfficeObjectPtr& TextOf(const TOfficeObjectPtr& cursor);
   TOOGraphicFrame FGraphicFrame;
+  mutable TOfficeObjectPtr FCollectionsOf, FGraphics, FFrames;
+  TOfficeObjectPtr FCursor, FCursorText;
 };
 
 // ---------------------------------------------------------------------------

@@ -95,17 +95,31 @@ void TOOGraphicFrame::SetCrop(TOpenGraphicCrop value) {
                                                                               {"Right", value.Right}}));
 }
 
-void TOOGraphicFrame::LoadFromFile(const std::string& fileName) {
+void TOOGraphicFrame::Release() {
+  TOOBaseFrame::Release();
+  provider_.reset();
+}
+
+TOfficeValue TOOGraphicFrame::LoadFromFile(const std::string& fileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) throw Exception("File not found.");
-  TOfficeObjectPtr provider =
-      bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.graphic.GraphicProvider"}).AsObject();
+  if (!provider_)
+    provider_ =
+        bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.graphic.GraphicProvider"}).AsObject();
   TOfficeValue args = TOfficeValue::PropertyValues({{"URL", FileNameToURL(fileName)}});
-  TOfficeObjectPtr descriptor = CallObject(provider, "queryGraphicDescriptor", {args});
+  TOfficeObjectPtr descriptor = CallObject(provider_, "queryGraphicDescriptor", {args});
   int type = Call(descriptor, "getPropertyValue", {"GraphicType"}).AsInt();
   if (type == 0) throw Exception("File format not support.");
+  TOfficeValue graphic = Call(provider_, "queryGraphic", {args});
+  SetGraphic(graphic);
+  return graphic;
+}
+
+TOfficeValue TOOGraphicFrame::Graphic() const { return Read("Graphic"); }
+
+void TOOGraphicFrame::SetGraphic(const TOfficeValue& graphic) {
   if (!Read("Graphic").IsEmpty()) Write("Graphic", TOfficeValue());
-  Write("Graphic", Call(provider, "queryGraphic", {args}));
+  Write("Graphic", graphic);
 }
 
 namespace {
@@ -133,28 +147,50 @@ void TOOTextFrames::Append(const std::string& textFrameName, TOOBaseCursor& curs
 void TOOGraphicFrames::Release() {
   FDocument.reset();
   FGraphicFrame.Release();
-}
-int TOOGraphicFrames::Count() const {
-  return Call(CallObject(Bound(FDocument), "getGraphicObjects"), "getCount").AsInt();
-}
-bool TOOGraphicFrames::IsExist(const std::string& name) const {
-  return HasByName(FDocument, "getGraphicObjects", name);
+  FCollectionsOf.reset(), FGraphics.reset(), FFrames.reset();
+  FCursor.reset(), FCursorText.reset();
 }
 
-void TOOGraphicFrames::Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor) {
+const TOfficeObjectPtr& TOOGraphicFrames::Collection(const char* getter) const {
+  if (FCollectionsOf != Bound(FDocument)) {
+    FGraphics.reset(), FFrames.reset();
+    FCollectionsOf = FDocument;
+  }
+  TOfficeObjectPtr& collection = std::string(getter) == "getTextFrames" ? FFrames : FGraphics;
+  if (!collection) collection = CallObject(FDocument, getter);
+  return collection;
+}
+
+const TOfficeObjectPtr& TOOGraphicFrames::TextOf(const TOfficeObjectPtr& cursor) {
+  if (FCursor != cursor || !FCursorText) {
+    FCursorText = CallObject(cursor, "getText");
+    FCursor = cursor;
+  }
+  return FCursorText;
+}
+
+int TOOGraphicFrames::Count() const { return Call(Collection("getGraphicObjects"), "getCount").AsInt(); }
+bool TOOGraphicFrames::IsExist(const std::string& name) const {
+  return Call(Collection("getGraphicObjects"), "hasByName", {name}).AsBool();
+}
+
+TOOGraphicFrame& TOOGraphicFrames::Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor) {
   CheckWriterCursor(cursor);
-  if (IsExist(graphicFrameName) || HasByName(FDocument, "getTextFrames", graphicFrameName))
+  if (IsExist(graphicFrameName) || Call(Collection("getTextFrames"), "hasByName", {graphicFrameName}).AsBool())
     throw Exception("Frame with specified name is already exists.");
   TOfficeObjectPtr graphic = CallObject(FDocument, "createInstance", {"com.sun.star.text.TextGraphicObject"});
   if (Anchor != oatParagraph)
     graphic->SetProperty("AnchorType", TOfficeValue::Enum("com.sun.star.text.TextContentAnchorType", static_cast<int>(Anchor)));
-  Call(CallObject(cursor.Obj(), "getText"), "insertTextContent", {cursor.Obj(), graphic, true});
+  Call(TextOf(cursor.Obj()), "insertTextContent", {cursor.Obj(), graphic, true});
   if (!graphicFrameName.empty()) Call(graphic, "setName", {graphicFrameName});
+  FGraphicFrame.FDocument = FDocument;
+  FGraphicFrame.Bind(graphic);
+  return FGraphicFrame;
 }
 
 TOOGraphicFrame& TOOGraphicFrames::GraphicFrame(const std::string& graphicFrameName) {
   FGraphicFrame.FDocument = FDocument;
-  FGraphicFrame.Bind(CallObject(CallObject(Bound(FDocument), "getGraphicObjects"), "getByName", {graphicFrameName}));
+  FGraphicFrame.Bind(CallObject(Collection("getGraphicObjects"), "getByName", {graphicFrameName}));
   return FGraphicFrame;
 }
 

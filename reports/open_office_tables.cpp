@@ -1,4 +1,6 @@
 // Writer tables of the office-suite writer wrapper.
+#include <array>
+
 #include "reports/open_office_internal.h"
 
 namespace orb {
@@ -56,10 +58,13 @@ void TOOTable::Release() {
   FOldName.clear();
   FMergeCursor.reset();
   FMergeCursorOf.reset();
+  FRange.reset();
+  FRangeOf.reset();
   TOOPropertyOwner::Release();
   FRows.Release();
   FColumns.Release();
   FCell.Release();
+  FCursorCell.Release();
   FCellRange.Release();
   FTableBorder.Release();
   FTextTableCursor.Release();
@@ -121,19 +126,48 @@ void TOOTable::SetTexts(int left, int top, const std::vector<std::vector<std::st
     data.push_back(TOfficeValue::Sequence(std::move(items), "any"));
   }
   const int right = left + static_cast<int>(rows[0].size()) - 1, bottom = top + static_cast<int>(rows.size()) - 1;
-  TOfficeObjectPtr range = CallObject(Obj(), "getCellRangeByPosition", {left, top, right, bottom});
-  Call(range, "setDataArray", {TOfficeValue::Sequence(std::move(data), "[]any")});
+  Call(RangeObject(left, top, right, bottom), "setDataArray", {TOfficeValue::Sequence(std::move(data), "[]any")});
+}
+
+const TOfficeObjectPtr& TOOTable::RangeObject(int left, int top, int right, int bottom) {
+  const std::array<int, 4> at{left, top, right, bottom};
+  if (!FRange || FRangeOf != Obj() || FRangeAt != at) {
+    FRange = CallObject(Obj(), "getCellRangeByPosition", {left, top, right, bottom});
+    FRangeOf = Obj();
+    FRangeAt = at;
+  }
+  return FRange;
+}
+
+const TOfficeObjectPtr& TOOTable::OwnCursor(int col, int row) {
+  if (!FMergeCursor || FMergeCursorOf != Obj()) {
+    FMergeCursor = CallObject(Obj(), "createCursorByCellName", {CellName(col, row)});
+    FMergeCursorOf = Obj();
+  } else {
+    Call(FMergeCursor, "gotoCellByName", {CellName(col, row), false});
+  }
+  return FMergeCursor;
 }
 
 bool TOOTable::MergeCells(int left, int top, int right, int bottom) {
-  if (!FMergeCursor || FMergeCursorOf != Obj()) {
-    FMergeCursor = CallObject(Obj(), "createCursorByCellName", {CellName(left, top)});
-    FMergeCursorOf = Obj();
-  } else {
-    Call(FMergeCursor, "gotoCellByName", {CellName(left, top), false});
-  }
-  if (right != left || bottom != top) Call(FMergeCursor, "gotoCellByName", {CellName(right, bottom), true});
-  return Call(FMergeCursor, "mergeRange").AsBool();
+  FRange.reset();  // a merge changes the cells a range holds
+  const TOfficeObjectPtr& cursor = OwnCursor(left, top);
+  if (right != left || bottom != top) Call(cursor, "gotoCellByName", {CellName(right, bottom), true});
+  return Call(cursor, "mergeRange").AsBool();
+}
+
+TOOWriterBaseCell& TOOTable::CursorRange(int left, int top, int right, int bottom) {
+  const TOfficeObjectPtr& cursor = OwnCursor(left, top);
+  if (right != left || bottom != top) Call(cursor, "gotoCellByName", {CellName(right, bottom), true});
+  FCursorCell.Release();
+  FCursorCell.BindCursor(cursor);
+  return FCursorCell;
+}
+
+TOOWriterCellRange& TOOTable::BoxRange(int left, int top, int right, int bottom) {
+  FCellRange.Release();
+  FCellRange.Bind(RangeObject(left, top, right, bottom));
+  return FCellRange;
 }
 
 TOOWriterTableRows& TOOTable::Rows() { return BindChild(FRows, FObj); }
@@ -152,7 +186,10 @@ TOOTextTableCursor& TOOTable::TextTableCursor() {
 
 TOOWriterCell& TOOTable::Cell(int col, int row) {
   FCell.Bind(CallObject(Obj(), "getCellByPosition", {col, row}));
-  FCell.BindCursor(CallObject(Obj(), "createCursorByCellName", {CellName(col, row)}));
+  // The cell's table cursor (its characters and paragraphs) only when asked for.
+  FCell.BindCursorWhenNeeded([table = Obj(), name = CellName(col, row)] {
+    return CallObject(table, "createCursorByCellName", {name});
+  });
   return FCell;
 }
 
@@ -209,12 +246,20 @@ ORB_OO_INT(TOOBaseCell, Format, "NumberFormat")
 void TOOWriterBaseCell::Release() {
   TOOBaseCell::Release();
   FTTCursor.reset();
+  FMakeCursor = nullptr;
 }
-const TOfficeObjectPtr& TOOWriterBaseCell::Cursor() const { return Bound(FTTCursor); }
+const TOfficeObjectPtr& TOOWriterBaseCell::Cursor() const {
+  if (!FTTCursor && FMakeCursor) FTTCursor = FMakeCursor();
+  return Bound(FTTCursor);
+}
+const TOfficeObjectPtr& TOOWriterBaseCell::MadeCursor() {
+  if (!FTTCursor && FMakeCursor) FTTCursor = FMakeCursor();
+  return FTTCursor;
+}
 // Character and paragraph formatting of Writer cells goes through the table
 // cursor over the same cells.
-TOOCharProperties& TOOWriterBaseCell::Font() { return BindChild(FFont, FTTCursor); }
-TOOParaProperties& TOOWriterBaseCell::Para() { return BindChild(FPara, FTTCursor); }
+TOOCharProperties& TOOWriterBaseCell::Font() { return BindChild(FFont, MadeCursor()); }
+TOOParaProperties& TOOWriterBaseCell::Para() { return BindChild(FPara, MadeCursor()); }
 ORB_OO_COLOR(TOOWriterBaseCell, BackColor, "BackColor")
 ORB_OO_BOOL(TOOWriterBaseCell, BackColorTransparent, "BackTransparent")
 ORB_OO_ENUM(TOOWriterBaseCell, TOpenFVO, VertAlignment, "VertOrient", TOOKind::Short)

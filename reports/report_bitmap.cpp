@@ -156,7 +156,10 @@ std::string EncodeBitmap(const TReportBitmap& bitmap, TBitmapFormat format) {
 }
 
 void SaveBitmapToFile(const TReportBitmap& bitmap, const std::string& fileName) {
-  const std::string bytes = EncodeBitmap(bitmap, BitmapFormatOfFile(fileName));
+  SaveEncodedBitmap(EncodeBitmap(bitmap, BitmapFormatOfFile(fileName)), fileName);
+}
+
+void SaveEncodedBitmap(const std::string& bytes, const std::string& fileName) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
     throw Exception("Не удалось записать файл " + fileName);

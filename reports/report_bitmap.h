@@ -33,5 +33,7 @@ std::string EncodeBitmap(const TReportBitmap& bitmap, TBitmapFormat format);
 // Writes the picture to the file in the format its name asks for. Raises
 // Exception when the file cannot be written.
 void SaveBitmapToFile(const TReportBitmap& bitmap, const std::string& fileName);
+// Writes a picture EncodeBitmap made to the file, the same way.
+void SaveEncodedBitmap(const std::string& bytes, const std::string& fileName);
 
 }  // namespace orb

@@ -12,6 +12,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/hash.h"
 
 namespace orb {
 
@@ -175,7 +176,10 @@ TOOTextCursor& TReportWriter::Cursor() {
   // A cursor of the document's model, not of its view: the view's cursor
   // makes the suite lay the document out up to it at every move.
   TOOModelCursor& c = oow_->ModelCursor();
-  c.GotoEnd(false);
+  // While only text and paragraph looks go in through it, the cursor stays
+  // at the end; after a table or picture went in at it, it is taken there.
+  if (!atEnd_) c.GotoEnd(false);
+  atEnd_ = true;
   return c;
 }
 
@@ -202,11 +206,15 @@ void TReportWriter::AddHeadLine(const std::string& HeadText) {
 
 void TReportWriter::AddText(const TReportText& AText) {
   TOOTextCursor& c = Cursor();
-  c.Para().SetFirstLineIndent(1000);
-  ApplyFont(c.Font(), AText.Params);
-  c.Para().SetBackColor(AText.Params.BackColor);
-  c.Para().SetHoriAlignment(ParaAlignment(AText.Params.HorAlignment));
-  c.Para().Margin().SetBottom(50);
+  {
+    TOOPropertyBatch batch;  // the cursor takes its look in one call
+    c.Para().SetFirstLineIndent(1000);
+    ApplyFont(c.Font(), AText.Params);
+    c.Para().SetBackColor(AText.Params.BackColor);
+    c.Para().SetHoriAlignment(ParaAlignment(AText.Params.HorAlignment));
+    c.Para().Margin().SetBottom(50);
+    batch.Send();
+  }
   c.SetText(AText.Params.Text);
   c.CollapseToEnd();
 }
@@ -216,25 +224,38 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
   // A picture stands in its paragraph as a character of it: anchored to the
   // paragraph, it would follow the paragraph ends written after it to the
   // document's end.
-  oow_->GraphicFrames().Append(AImage.PartName, c, oatAsChar);
-  TOOGraphicFrame& frame = oow_->GraphicFrames().GraphicFrame(AImage.PartName);
+  atEnd_ = false;
+  TOOGraphicFrame& frame = oow_->GraphicFrames().Append(AImage.PartName, c, oatAsChar);
   if (AImage.Width == 0) throw Exception("Нулевая ширина рисунка " + AImage.PartName);
-  frame.SetWidth(kPictureWidth);
-  frame.SetHeight(static_cast<int>(RoundHalfEven(static_cast<double>(frame.Width()) * AImage.Height / AImage.Width)));
-  frame.SetIsInverted(false);
-  frame.SetContourOutside(false);
-  frame.SetSurround(owmNone);
-  frame.SetSurroundContour(false);
-  frame.SetVertOrient(ofvoLineTop);
-  const std::string temp = TempPictureFile();
-  try {
-    SaveBitmapToFile(AImage.Image, temp);
-    frame.LoadFromFile(temp);
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
+  {
+    TOOPropertyBatch batch;
+    frame.SetWidth(kPictureWidth);
+    frame.SetHeight(static_cast<int>(RoundHalfEven(static_cast<double>(kPictureWidth) * AImage.Height / AImage.Width)));
+    frame.SetIsInverted(false);
+    frame.SetContourOutside(false);
+    frame.SetSurround(owmNone);
+    frame.SetSurroundContour(false);
+    frame.SetVertOrient(ofvoLineTop);
+    batch.Send();
   }
-  std::remove(temp.c_str());
+  // A picture met before in this document is not loaded again: the frame
+  // shows the graphic the suite already made of the same file bytes.
+  const std::string bytes = EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg"));
+  const Sha1Digest digest = Sha1({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const std::string key(reinterpret_cast<const char*>(digest.data()), digest.size());
+  if (auto known = graphics_.find(key); known != graphics_.end()) {
+    frame.SetGraphic(known->second);
+  } else {
+    const std::string temp = TempPictureFile();
+    try {
+      SaveEncodedBitmap(bytes, temp);
+      graphics_.emplace(key, frame.LoadFromFile(temp));
+    } catch (...) {
+      std::remove(temp.c_str());
+      throw;
+    }
+    std::remove(temp.c_str());
+  }
   TOOTextCursor& after = Cursor();
   after.SetText("\r");
   after.CollapseToEnd();
@@ -267,6 +288,7 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   const int merge = ATable.RowCountInMerge();
   const int R = l >= f ? CheckedSum(head, static_cast<long long>(merge) * (l - f + 1)) : head;
   const int C = ATable.ColCount();
+  atEnd_ = false;
   TOOTable& table = oow_->Tables().Insert(C, R, name, c);
   table.SetHoriOrient(TableAlignment(ATable.Alignment));
   table.SetWidth(ATable.Width);
@@ -298,9 +320,13 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
     for (const TMergedCell& cell : ATable.RowStructure()) place(dataCells, cell, b, ATable.GetCellText(cell.ParamName, d));
   }
   table.SetTexts(0, 0, texts);
-  auto formatRegion = [&](const std::vector<TPlaced>& cells, int top, int bottom) {
-    if (cells.empty() || bottom < top) return;
-    // The look most of the region's cells have goes to the whole region.
+  // The looks go from the largest range down, each with only what differs
+  // from the one above it: the look most cells of the piece have to the whole
+  // piece as one range, to a region (head rows, data rows) what its cells
+  // mostly have otherwise, to a single cell what it has of its own. Borders
+  // are the exception: a range's border is the edge of the range (its inner
+  // lines keep theirs), so each region gets its borders itself.
+  auto commonLook = [](const std::vector<TPlaced>& cells) {
     const TMergedCell* common = cells[0].Cell;
     std::size_t best = 0;
     for (const TPlaced& a : cells) {
@@ -308,12 +334,36 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
       for (const TPlaced& b : cells) n += SameLook(*a.Cell, *b.Cell) ? 1 : 0;
       if (n > best) best = n, common = a.Cell;
     }
-    FormatCell(table.CellRange(0, top, C - 1, bottom), *common, nullptr);
-    for (const TPlaced& a : cells)
-      if (!SameLook(*a.Cell, *common)) FormatCell(table.Cell(a.Left, a.Top), *a.Cell, common);
+    return common;
   };
-  formatRegion(headCells, 0, head - 1);
-  formatRegion(dataCells, head, R - 1);
+  const bool headRows = !headCells.empty(), dataRows = !dataCells.empty() && R > head;
+  std::vector<TPlaced> all;
+  if (headRows) all = headCells;
+  if (dataRows) all.insert(all.end(), dataCells.begin(), dataCells.end());
+  if (!all.empty()) {
+    // Characters and paragraphs of a range through the table's own cursor,
+    // background, alignment and borders through the range of cells (a single
+    // cell through the cell itself).
+    auto format = [&](int left, int top, int right, int bottom, const TMergedCell& look, const TMergedCell* base,
+                      bool borders, const TMergedCell* bordersBase) {
+      FormatCell([&]() -> TOOWriterBaseCell& { return table.CursorRange(left, top, right, bottom); },
+                 [&]() -> TOOWriterBaseCell& {
+                   if (left == right && top == bottom) return table.Cell(left, top);
+                   return table.BoxRange(left, top, right, bottom);
+                 },
+                 look, base, borders, bordersBase);
+    };
+    const TMergedCell* pieceLook = commonLook(all);
+    format(0, headRows ? 0 : head, C - 1, dataRows ? R - 1 : head - 1, *pieceLook, nullptr, false, nullptr);
+    auto formatRegion = [&](const std::vector<TPlaced>& cells, int top, int bottom) {
+      const TMergedCell* look = commonLook(cells);
+      format(0, top, C - 1, bottom, *look, pieceLook, true, nullptr);
+      for (const TPlaced& a : cells)
+        if (!SameLook(*a.Cell, *look)) format(a.Left, a.Top, a.Left, a.Top, *a.Cell, look, true, look);
+    };
+    if (headRows) formatRegion(headCells, 0, head - 1);
+    if (dataRows) formatRegion(dataCells, head, R - 1);
+  }
 
   // Merges from right to left (see the header comment): the head, then each
   // data row; single cells need none.
@@ -357,34 +407,46 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   end.CollapseToEnd();
 }
 
-void TReportWriter::FormatCell(TOOWriterBaseCell& Cell, const TMergedCell& MergedCell, const TMergedCell* Base) {
+void TReportWriter::FormatCell(const std::function<TOOWriterBaseCell&()>& Text,
+                              const std::function<TOOWriterBaseCell&()>& Box, const TMergedCell& MergedCell,
+                              const TMergedCell* Base, bool Borders, const TMergedCell* BordersBase) {
+  // Each part is reached only when something of it is written; the writes
+  // of one object go to the suite together.
+  TOOWriterBaseCell *text = nullptr, *box = nullptr;
+  auto font = [&]() -> TOOCharProperties& { return (text ? *text : *(text = &Text())).Font(); };
+  auto para = [&]() -> TOOParaProperties& { return (text ? *text : *(text = &Text())).Para(); };
+  auto cell = [&]() -> TOOWriterBaseCell& { return box ? *box : *(box = &Box()); };
+  TOOPropertyBatch batch;
   const TTextParams& p = MergedCell.TextParams;
   const TTextParams* b = Base ? &Base->TextParams : nullptr;
   auto differs = [&](auto get) { return !b || get(p) != get(*b); };
   auto has = [](const TTextParams& t, TFontStyle st) { return t.FontStyle.count(st) > 0; };
-  TOOCharProperties& font = Cell.Font();
-  if (differs([](const TTextParams& t) { return t.FontName; })) font.SetFontName(p.FontName);
-  if (differs([](const TTextParams& t) { return t.FontSize; })) font.SetHeight(p.FontSize);
-  if (differs([](const TTextParams& t) { return t.FontOrientation; })) font.SetRotation(p.FontOrientation * 10);
-  if (differs([](const TTextParams& t) { return t.FontColor; })) font.SetColor(p.FontColor);
-  if (differs([&](const TTextParams& t) { return has(t, fsBold); })) font.SetWeight(has(p, fsBold) ? 150 : 100);
+  if (differs([](const TTextParams& t) { return t.FontName; })) font().SetFontName(p.FontName);
+  if (differs([](const TTextParams& t) { return t.FontSize; })) font().SetHeight(p.FontSize);
+  if (differs([](const TTextParams& t) { return t.FontOrientation; })) font().SetRotation(p.FontOrientation * 10);
+  if (differs([](const TTextParams& t) { return t.FontColor; })) font().SetColor(p.FontColor);
+  if (differs([&](const TTextParams& t) { return has(t, fsBold); })) font().SetWeight(has(p, fsBold) ? 150 : 100);
   if (differs([&](const TTextParams& t) { return has(t, fsItalic); }))
-    font.SetPosture(has(p, fsItalic) ? ofpItalic : ofpNone);
+    font().SetPosture(has(p, fsItalic) ? ofpItalic : ofpNone);
   if (differs([&](const TTextParams& t) { return has(t, fsUnderline); }))
-    font.SetUnderline(has(p, fsUnderline) ? ofuSingle : ofuNone);
+    font().SetUnderline(has(p, fsUnderline) ? ofuSingle : ofuNone);
   if (differs([&](const TTextParams& t) { return has(t, fsStrikeOut); }))
-    font.SetStrikeout(has(p, fsStrikeOut) ? ofsSingle : ofsNone);
-  if (differs([](const TTextParams& t) { return t.BackColor; })) Cell.SetBackColor(p.BackColor);
-  if (differs([](const TTextParams& t) { return t.HorAlignment; })) Cell.Para().SetHoriAlignment(ParaAlignment(p.HorAlignment));
+    font().SetStrikeout(has(p, fsStrikeOut) ? ofsSingle : ofsNone);
+  if (differs([](const TTextParams& t) { return t.BackColor; })) cell().SetBackColor(p.BackColor);
+  if (differs([](const TTextParams& t) { return t.HorAlignment; })) para().SetHoriAlignment(ParaAlignment(p.HorAlignment));
   if (!Base || Base->VertAlignment != MergedCell.VertAlignment)
-    Cell.SetVertAlignment(CellAlignment(MergedCell.VertAlignment));
+    cell().SetVertAlignment(CellAlignment(MergedCell.VertAlignment));
   const TBorders& m = MergedCell.Borders;
+  const TMergedCell* bb = BordersBase;
   auto line = [](const TBorderLine& x) { return MakeBorderLine(x.Color, 0, x.Width, 0); };
   auto same = [](const TBorderLine& x, const TBorderLine& y) { return x.Color == y.Color && x.Width == y.Width; };
-  if (!Base || !same(Base->Borders.Left, m.Left)) Cell.Border().SetLeft(line(m.Left));
-  if (!Base || !same(Base->Borders.Right, m.Right)) Cell.Border().SetRight(line(m.Right));
-  if (!Base || !same(Base->Borders.Top, m.Top)) Cell.Border().SetTop(line(m.Top));
-  if (!Base || !same(Base->Borders.Bottom, m.Bottom)) Cell.Border().SetBottom(line(m.Bottom));
+  if (Borders) {
+    if (!bb || !same(bb->Borders.Left, m.Left)) cell().Border().SetLeft(line(m.Left));
+    if (!bb || !same(bb->Borders.Right, m.Right)) cell().Border().SetRight(line(m.Right));
+    if (!bb || !same(bb->Borders.Top, m.Top)) cell().Border().SetTop(line(m.Top));
+    if (!bb || !same(bb->Borders.Bottom, m.Bottom)) cell().Border().SetBottom(line(m.Bottom));
+  }
+  batch.Send();
 }
 
 }  // namespace orb

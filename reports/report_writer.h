@@ -12,13 +12,16 @@
 // the suite's 1/100 mm.
 //
 // A table piece is written with few calls to the suite: all texts in one
-// call, the look of the head rows and of the data rows each as one range
-// with single cells set apart only where they differ, then the merges. Head
+// call, the look most of its cells have to the whole piece as one range, the
+// head rows or data rows and single cells set apart only where they differ
+// (borders, which mark a range's edges, per region), then the merges. Head
 // cells are merged from the rightmost cell to the leftmost: the suite renames
 // the cells to the right of a horizontal merge, so a left-to-right order
 // would address the wrong cells.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,14 +60,24 @@ class TReportWriter {
 
  private:
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
-  // The cell's (or range's) look; with Base, only what differs from it.
-  void FormatCell(TOOWriterBaseCell& Cell, const TMergedCell& MergedCell, const TMergedCell* Base);
+  // The look of a cell or range; with Base, only what differs from it; its
+  // borders only when Borders, and then only those that differ from
+  // BordersBase's. Text gives the wrapper of its characters and paragraphs,
+  // Box that of its background, borders and vertical alignment, each asked
+  // for when first needed.
+  void FormatCell(const std::function<TOOWriterBaseCell&()>& Text, const std::function<TOOWriterBaseCell&()>& Box,
+                  const TMergedCell& MergedCell, const TMergedCell* Base, bool Borders,
+                  const TMergedCell* BordersBase);
   TOOTextCursor& Cursor();
 
   TReportOutput output_;
   std::string fileName_;
   std::unique_ptr<TOOWriter> oow_;
   bool released_ = false;
+  bool atEnd_ = false;  // the model cursor is known to be at the document's end
+  // The graphics the suite made of the pictures loaded so far, by the SHA-1
+  // of their file bytes.
+  std::map<std::string, TOfficeValue> graphics_;
 };
 
 // The page-header text written before the page fields: blanks of the head text

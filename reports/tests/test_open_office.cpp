@@ -254,14 +254,16 @@ TEST(OpenOfficeTables, InsertingMergingAndFormattingCells) {
   EXPECT_FALSE(table.CellRange(3, 1, 3, 1).Merge());
   EXPECT_THAT(d.office.Table("P0")->Merges, ElementsAre("A1:C1"));
 
-  // One cell wrapper: formatting after the second binding reaches B1 only.
+  // One cell wrapper: formatting after the second binding reaches B1 only;
+  // the cell's table cursor is made when its characters are first written.
   table.Cell(0, 0).SetAsText("a");
   TOOWriterCell& b1 = table.Cell(1, 0);
   d.office.ClearCalls();
   b1.SetAsText("b");
   b1.Font().SetFontName("Arial");
   b1.SetVertAlignment(ofvoCenter);
-  EXPECT_THAT(d.office.Calls(), ElementsAre("Cell(P0.B1).setString(\"b\")", "TableCursor(P0.B1).CharFontName := \"Arial\"",
+  EXPECT_THAT(d.office.Calls(), ElementsAre("Cell(P0.B1).setString(\"b\")", "TextTable(P0).createCursorByCellName(\"B1\")",
+                                            "TableCursor(P0.B1).CharFontName := \"Arial\"",
                                             "Cell(P0.B1).VertOrient := short 2"));
   EXPECT_EQ(d.office.Table("P0")->CellText("A1"), "a");
 }

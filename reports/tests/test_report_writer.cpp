@@ -102,21 +102,62 @@ TEST(ReportWriter, HeadCellsAreMergedFromRightToLeftAndFormatted) {
   EXPECT_THAT(w.office.Table("M0")->Merges, ElementsAre("C1:C2", "A1:B1"));
   EXPECT_EQ(w.office.Table("M0")->CellText("A1"), "шапка");
   EXPECT_EQ(w.office.Table("M0")->CellText("C1"), "c");
-  // The look most head cells have goes to the head rows as one range, the
-  // data rows' to theirs; a cell of its own look gets only what differs.
-  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.A1:C2)"),
-              ::testing::IsSupersetOf({"TableCursor(M0.A1:C2).CharFontName := \"Arial\"",
-                                       "TableCursor(M0.A1:C2).CharWeight := float 100"}));
+  // The look most cells have goes to the whole piece as one range (its
+  // characters through the table's own cursor); the head rows mostly look
+  // as the data rows do, so each region gets only its borders (a range's
+  // borders are its edges); a cell of its own look gets only what differs,
+  // through the table's own cursor moved onto it, which the merges then use.
+  const auto own = w.office.CallsOf("TableCursor(M0.A1).");
+  ASSERT_EQ(own.size(), 1u + 9u + 5u + 6u);
+  EXPECT_EQ(own[0], "TableCursor(M0.A1).gotoCellByName(\"C3\", true)");
+  EXPECT_THAT(std::vector<std::string>(own.begin() + 1, own.begin() + 10),
+              ::testing::IsSupersetOf({"TableCursor(M0.A1).CharFontName := \"Arial\"",
+                                       "TableCursor(M0.A1).CharWeight := float 100",
+                                       "TableCursor(M0.A1).ParaAdjust := ParagraphAdjust(3)"}));
+  EXPECT_THAT(std::vector<std::string>(own.begin() + 10, own.end()),
+              ElementsAre("TableCursor(M0.A1).gotoCellByName(\"A1\", false)",
+                          "TableCursor(M0.A1).CharWeight := float 150",
+                          "TableCursor(M0.A1).gotoCellByName(\"C1\", false)",
+                          "TableCursor(M0.A1).CharRotation := short 900", "TableCursor(M0.A1).CharWeight := float 150",
+                          "TableCursor(M0.A1).gotoCellByName(\"C1\", false)",
+                          "TableCursor(M0.A1).gotoCellByName(\"C2\", true)", "TableCursor(M0.A1).mergeRange()",
+                          "TableCursor(M0.A1).gotoCellByName(\"A1\", false)",
+                          "TableCursor(M0.A1).gotoCellByName(\"B1\", true)", "TableCursor(M0.A1).mergeRange()"));
+  EXPECT_EQ(w.office.CallsOf("CellRange(M0.A1:C3).VertOrient").size(), 1u);
+  EXPECT_TRUE(w.office.CallsOf("CellRange(M0.A1:C3).LeftBorder").empty());
   const auto border = w.office.CallsOf("CellRange(M0.A1:C2).LeftBorder");
   ASSERT_EQ(border.size(), 1u);
   EXPECT_THAT(border[0], HasSubstr("Color=0, InnerLineWidth=0, OuterLineWidth=1"));
   EXPECT_EQ(w.office.CallsOf("CellRange(M0.A3:C3).LeftBorder").size(), 1u);
-  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.C1).Char"),
-              ElementsAre("TableCursor(M0.C1).CharRotation := short 900", "TableCursor(M0.C1).CharWeight := float 150"));
-  EXPECT_THAT(w.office.CallsOf("TableCursor(M0.A1).Char"), ElementsAre("TableCursor(M0.A1).CharWeight := float 150"));
+  EXPECT_TRUE(w.office.CallsOf("CellRange(M0.A1:C2).Back").empty());
   EXPECT_TRUE(w.office.CallsOf("Cell(M0.B2)").empty());
   // The texts went in before the merges, in one call.
   EXPECT_EQ(w.office.CallsOf("CellRange(M0.A1:C3).setDataArray").size(), 1u);
+}
+
+TEST(ReportWriter, ARegionOfItsOwnLookGetsOnlyWhatDiffersFromThePiece) {
+  Writer w;
+  TReportData report;
+  TReportTable& t = report.CreateTable("R", "", {"a", "b", "c"});
+  for (int i = 0; i < 3; ++i) {
+    t.AddHeaderCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {fsBold}, false));
+    t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+  }
+  for (int i = 0; i < 3; ++i) t.AddRow({i, "v", "w"});
+  w.writer->AddTable(t);
+  const auto own = w.office.CallsOf("TableCursor(R0.A1).");
+  ASSERT_EQ(own.size(), 1u + 9u + 3u);
+  EXPECT_EQ(own[0], "TableCursor(R0.A1).gotoCellByName(\"C4\", true)");
+  EXPECT_THAT(std::vector<std::string>(own.begin() + 10, own.end()),
+              ElementsAre("TableCursor(R0.A1).gotoCellByName(\"A1\", false)",
+                          "TableCursor(R0.A1).gotoCellByName(\"C1\", true)",
+                          "TableCursor(R0.A1).CharWeight := float 150"));
+  for (const char* region : {"CellRange(R0.A1:C1).", "CellRange(R0.A2:C4)."}) {
+    const auto calls = w.office.CallsOf(region);
+    EXPECT_EQ(calls.size(), 4u) << region;
+    EXPECT_THAT(calls, ::testing::Each(HasSubstr("Border := "))) << region;
+  }
+  EXPECT_TRUE(w.office.CallsOf("Cell(").empty());
 }
 
 TEST(ReportWriter, EqualNeighboursOfAJoinedColumnShareOneCell) {
@@ -151,6 +192,22 @@ TEST(ReportWriter, PicturesKeepTheirAspectAndComeFromATemporaryFile) {
   const std::string url = graphic->Properties["URL"].AsString();
   EXPECT_THAT(url, HasSubstr(".jpg"));
   EXPECT_FALSE(std::filesystem::exists(url.substr(7)));  // removed after loading
+}
+
+TEST(ReportWriter, APictureMetAgainIsNotLoadedAgain) {
+  Writer w;
+  TReportData report;
+  TReportBitmap other(400, 100);
+  other.SetPixel(3, 3, 0xFF000000u);
+  const TReportImage* images[] = {&report.CreateImage("Г0", "", TReportBitmap(400, 100)),
+                                  &report.CreateImage("Г1", "", TReportBitmap(400, 100)),
+                                  &report.CreateImage("Г2", "", other)};
+  for (const TReportImage* image : images) w.writer->AddImage(*image);
+  auto graphic = [&](const char* name) { return w.office.GraphicObject(name)->Properties["Graphic"].AsObject(); };
+  EXPECT_EQ(graphic("Г0"), graphic("Г1"));
+  EXPECT_NE(graphic("Г0"), graphic("Г2"));
+  EXPECT_EQ(w.office.CallsOf("GraphicProvider.queryGraphic(").size(), 2u);
+  EXPECT_EQ(w.office.GraphicObject("Г1")->Properties["Height"].AsInt(), 3750);
 }
 
 TEST(ReportWriter, StoredFileNamesAndTheirFormats) {
