@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -161,6 +162,14 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
     report->InsertToOODoc({&bridge, {}}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
     seconds += clock.Seconds();
     state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
+  }
+  // The protocol is kept where $ORB_BENCH_KEEP says, to compare documents of
+  // two builds.
+  if (const char* keep = std::getenv("ORB_BENCH_KEEP"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::create_directories(keep, ec);
+    std::filesystem::copy_file(p.Dir.Str(pdf ? "p.pdf" : "p.doc"), std::filesystem::path(keep) / (pdf ? "p.pdf" : "p.doc"),
+                               std::filesystem::copy_options::overwrite_existing, ec);
   }
   state.counters["parts"] = parts;
   // The same protocol as DOC for the reference (not timed).
