@@ -142,7 +142,6 @@ class TALSNDetector : public TProcessBlock {
 
   // Channel of a coil and carrier (0, 1, 2).
   TALSNChannel& Channel(TPK PK, int Carrier) { return *fChannels[PK][static_cast<std::size_t>(Carrier)]; }
-  TALSNChannel& CurrentChannel() { return Channel(WorkChannel, CurrentCarrier); }
 
   TPK WorkChannel = PK1;
   int CurrentCarrier = 0;

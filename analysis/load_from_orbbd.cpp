@@ -321,7 +321,6 @@ void TStreamORBBD::SetUpWagon() {
   fMainSet.Dir = fDirection;
   Log("  DeltaAntenna: " + FloatToStr(sb.OffsetKPI, UserFormatSettings()));
   fMainSet.StartTime = header.StartTime;
-  fBeginTime = header.StartTime;
   TAltitude& alt = fMainSet.AltitudeParams;
   alt.ValueRight = fExtraHeader.AltitudeRight;
   alt.ValueLeft = fExtraHeader.AltitudeLeft != 0 ? fExtraHeader.AltitudeLeft : fExtraHeader.AltitudeRight;
@@ -983,7 +982,6 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   A.Freq = P.Freq;
   A.FrTp = 25 * n;
   A.Kcal = static_cast<float>(ch.Koeff);
-  fKcalALSN = A.Kcal;
   A.Code = P.Color;
   A.KPT = P.KPT;
   for (int t = 0; t < 3; ++t) {

@@ -161,13 +161,10 @@ class TStreamORBBD {
   tDir Direction() const { return fDirection; }
   double BeginDistance() const { return fBeginDistance; }
   double EndDistance() const { return fEndDistance; }
-  TDateTime BeginTime() const { return fBeginTime; }
   TDateTime EndTime() const { return fEndTime; }
   double MaxCurrALSN() const { return fMaxCurrALSN; }
   double MaxCurrALSEN() const { return fMaxCurrALSEN; }
   double MaxSpeed() const { return fMaxSpeed; }  // m/s
-  float KcalALSN() const { return fKcalALSN; }
-  bool RawFileExists() const { return fRawFileExists; }
   // The first odometer count of block 0 of the named file; 0 when unknown.
   std::uint32_t GetFirstORBSample(const std::string& ORBFileName);
 
@@ -252,10 +249,8 @@ class TStreamORBBD {
   tDir fDirection = mInc;
   int fDataCount = 0;
   double fBeginDistance = 0, fEndDistance = 0;
-  TDateTime fBeginTime = 0, fEndTime = 0;
+  TDateTime fEndTime = 0;
   double fMaxCurrALSN = 0, fMaxCurrALSEN = 0, fMaxSpeed = 0;
-  float fKcalALSN = 0;
-  bool fRawFileExists = true;
   bool fNewMarkerStyle = false;
   bool fHaveDataPoint = false;
   TDataPoint fLastDataPoint;

@@ -31,8 +31,6 @@ class cWRLog {
   void Writelogfile(const std::string& s);
 
   bool Enabled() const { return fEnabled; }
-  // The full name of the log file; empty when the log is off.
-  const std::string& LogFileName() const { return fLogFileName; }
 
  private:
   bool fEnabled;

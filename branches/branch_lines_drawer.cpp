@@ -159,17 +159,7 @@ std::string TORBBranchDrawer::OrdinString(TOrdinType aOrdinType) const {
 
 int TORBBranchDrawer::FindCurrentSector() const { return SectorOfDistance(fDistance); }
 
-std::int32_t TORBBranchDrawer::GetDirectByDistance(double aDistance) const {
-  int s = SectorOfDistance(aDistance);
-  return s >= 0 ? fBranch->Sectors().Sector(s).Direct : 1;
-}
-
 TRouteSectors* TORBBranchDrawer::Sectors() const { return fBranch ? &fBranch->Sectors() : nullptr; }
-
-TRouteSector TORBBranchDrawer::CurrentSector() const {
-  if (!fBranch || fCurrentSectorIndex < 0 || fCurrentSectorIndex >= fBranch->Sectors().Count()) return {};
-  return fBranch->Sectors().GetSector(fCurrentSectorIndex);
-}
 
 std::int32_t TORBBranchDrawer::DirectOfMotion() const {
   if (!fBranch || fCurrentSectorIndex < 0 || fCurrentSectorIndex >= fBranch->Sectors().Count()) return 1;

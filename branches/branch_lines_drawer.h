@@ -103,10 +103,8 @@ class TORBBranchDrawer {
   // without a catalogue.
   std::string OrdinString(TOrdinType aOrdinType) const;
   int FindCurrentSector() const;
-  std::int32_t GetDirectByDistance(double aDistance) const;
   TRouteSectors* Sectors() const;
   int CurrentSectorIndex() const { return fCurrentSectorIndex; }
-  TRouteSector CurrentSector() const;
   // +1 or -1: the Direct of the current sector (+1 without one).
   std::int32_t DirectOfMotion() const;
   // The traction of the current haul; at a station the haul before it when
@@ -143,7 +141,6 @@ class TORBBranchDrawer {
   // sector when that lies within the travel limits.
   void SetOrdinInSector(int SectorIndex, double Ordinate);
   float TravelDistToMain(float TravDist) const;
-  float TravelDistToOrdin(float TravDist) const;
   void UpdateLastSamples() { fLastBndSamples = fTravelSamples; }
 
   // The reach of the search window on one side of a bound (metres): Length
@@ -157,7 +154,6 @@ class TORBBranchDrawer {
   TTravelFsmStates FsmState() const { return fsmState; }
   TRailObject* WaitObject() const { return fWaitObject; }
   double BlockBoundDist() const { return fBlockBoundDist; }
-  std::int32_t SmallLimit() const { return fSmallLimit; }
   std::int32_t BigNearLimit() const { return fBigNearLimit; }
   std::int32_t BigAwayLimit() const { return fBigAwayLimit; }
   std::int32_t ResBigNearLimit() const { return resBigNearLimit; }
@@ -165,8 +161,6 @@ class TORBBranchDrawer {
   TLimitPlace LimitPlace() const { return fsmLimitPlace; }
   float PrevBoundDistance() const { return fPrevBoundDistance; }
   float TravelStartDistance() const { return fTravelStartDistance; }
-  double TravelDistance() const { return fTravelDistance; }
-  double DistanceKoeff() const { return fDistanceKoeff; }
   std::int64_t TravelSamples() const { return fTravelSamples; }
   std::int64_t TravelBlock() const { return fTravelBlock; }
   std::int32_t TravelFile() const { return fTravelFile; }

@@ -172,10 +172,6 @@ float TORBBranchDrawer::TravelDistToMain(float TravDist) const {
   return static_cast<float>((static_cast<double>(TravDist) - fTravelDistance) * fDistanceKoeff + fDistance);
 }
 
-float TORBBranchDrawer::TravelDistToOrdin(float TravDist) const {
-  return static_cast<float>(DistanceToOrdin(TravelDistToMain(TravDist)));
-}
-
 // --- the operator's correction ---
 
 void TORBBranchDrawer::SetOrdinInSector(int SectorIndex, double Ordinate) {

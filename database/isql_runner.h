@@ -36,7 +36,6 @@ class TScriptProgress {
   void Do(TScriptOperationType operation, int progress, const std::string& description);
 
   const std::string& ThreeDots() const { return threeDots_; }
-  int DotsCounter() const { return dotsCounter_; }
 
  private:
   void RotateDots();
