@@ -85,7 +85,9 @@ void Build(benchmark::State& state, const char* name, F fill) {
     TOOTable& table = writer.Tables().Table(name);
     table.SetHoriOrient(ofhoCenter);
     table.SetWidth(25700);
-    for (int c = 0; c < kCols - 1; ++c) table.SetColumnSeparator(c, (c + 1) * 10000 / kCols);
+    std::vector<int> separators;
+    for (int c = 0; c < kCols - 1; ++c) separators.push_back((c + 1) * 10000 / kCols);
+    table.SetColumnSeparators(separators);
     fill(table);
     writer.SaveDocument((dir / name).string(), "Word97");
     writer.ExportToPDF((dir / name).string());
@@ -110,15 +112,13 @@ void BM_ProtocolTableCellByCell(benchmark::State& state) {
 void BM_ProtocolTableBatched(benchmark::State& state) {
   Build(state, "TableRanges", [](TOOTable& table) {
     for (auto [top, bottom] : {std::pair{0, 0}, std::pair{1, kRows}}) {
-      TOOWriterCellRange& range = table.CellRange(0, top, kCols - 1, bottom);
-      Format(range, top == 0);
-      std::vector<TOfficeValue> rows;
+      Format(table.CellRange(0, top, kCols - 1, bottom), top == 0);
+      std::vector<std::vector<std::string>> rows;
       for (int r = top; r <= bottom; ++r) {
-        std::vector<TOfficeValue> row;
-        for (int c = 0; c < kCols; ++c) row.emplace_back(CellText(c, r));
-        rows.push_back(TOfficeValue::Sequence(std::move(row), "any"));
+        std::vector<std::string>& row = rows.emplace_back();
+        for (int c = 0; c < kCols; ++c) row.push_back(CellText(c, r));
       }
-      range.SetAsArray(TOfficeValue::Sequence(std::move(rows), "[]any"));
+      table.SetTexts(0, top, rows);
     }
   });
 }

@@ -105,15 +105,9 @@ enum TOpenFR { ofrNone, ofrEmbossed, ofrEngraved };
 // Table lines of a common border.
 enum TOpenTB { otbNone, otbOuter, otbOuterHori, otbOuterVert, otbOuterHoriVert };
 
-// Search options, replace options, open mode, print options.
-enum TOpenSPItem { ospWholeWords, ospCaseSensitive, ospBackwards, ospRegExp };
-enum TOpenRPItem { orpWholeWords, orpCaseSensitive };
+// Open mode.
 enum TOpenOMItem { oomHidden, oomAsTemplate, oomReadOnly };
-enum TOpenPTItem { optCopyCount, optFileName, optCollate, optPages };
-using TOpenSP = std::set<TOpenSPItem>;
-using TOpenRP = std::set<TOpenRPItem>;
 using TOpenOM = std::set<TOpenOMItem>;
-using TOpenPT = std::set<TOpenPTItem>;
 
 struct TOpenSize {
   int Width = 0;
@@ -148,12 +142,6 @@ struct TOpenGraphicCrop {
   int Left = 0;
   int Right = 0;
 };
-struct TOpenLocale {
-  std::string Language;
-  std::string Country;
-  std::string Variant;
-};
-
 // The suite's colour of a system colour and back (the low and third bytes
 // swapped, the top byte cleared).
 TColor SwapColor(TColor color);
@@ -161,8 +149,6 @@ TColor SwapColor(TColor color);
 // other characters, letters outside ASCII too, are kept. The paths of this
 // system start with "/", so the URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
-// A "com.sun.star.beans.PropertyValue" with the name and value.
-TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);
 // The name of a table cell (column and row from 0): A1, Z5, AA1, AZ3, BA1.
 std::string CellName(int col, int row);
 // A border line record.
@@ -228,8 +214,6 @@ class TOOPropertyOwner {
   void WriteShadowFormat(const char* name, const TOpenShadowFormat& shadow);
   TOpenSize ReadSize(const char* name) const;
   void WriteSize(const char* name, const TOpenSize& size);
-  // Called after every successful write.
-  virtual void Changed() {}
 
   TOfficeObjectPtr FObj;
 };
@@ -242,18 +226,7 @@ class TOOPropertyOwner {
 // ---------------------------------------------------------------------------
 // Property groups.
 
-// A group of properties with a change event fired after each write.
-class TOOPropertyGroup : public TOOPropertyOwner {
- public:
-  std::function<void(TOOPropertyGroup* sender)> FOnChange;
-
- protected:
-  void Changed() override {
-    if (FOnChange) FOnChange(this);
-  }
-};
-
-class TOOCharProperties : public TOOPropertyGroup {
+class TOOCharProperties : public TOOPropertyOwner {
  public:
   ORB_OO_PROPERTY(std::string, FontName)
   ORB_OO_PROPERTY(std::string, FontStyleName)
@@ -293,7 +266,7 @@ class TOOCharProperties : public TOOPropertyGroup {
 };
 
 // Left, Right, Top, Bottom as integer properties of the given names.
-class TOOMargin : public TOOPropertyGroup {
+class TOOMargin : public TOOPropertyOwner {
  public:
   TOOMargin() : TOOMargin("LeftMargin", "RightMargin", "TopMargin", "BottomMargin") {}
   ORB_OO_PROPERTY(int, Left)
@@ -313,7 +286,7 @@ class TOOParaMargin : public TOOMargin {
   TOOParaMargin() : TOOMargin("ParaLeftMargin", "ParaRightMargin", "ParaTopMargin", "ParaBottomMargin") {}
 };
 
-class TOOBorder : public TOOPropertyGroup {
+class TOOBorder : public TOOPropertyOwner {
  public:
   ORB_OO_PROPERTY(TOpenBorderLine, Left)
   ORB_OO_PROPERTY(TOpenBorderLine, Right)
@@ -343,9 +316,8 @@ class TOOHeaderBorderDistance : public TOOBorderDistance {
       : TOOBorderDistance("LeftBorderDistance", "RightBorderDistance", "TopBorderDistance", "BottomBorderDistance") {}
 };
 
-class TOOParaProperties : public TOOPropertyGroup {
+class TOOParaProperties : public TOOPropertyOwner {
  public:
-  TOOParaProperties();
   void Release() override;
   ORB_OO_PROPERTY(TOpenPHA, HoriAlignment)
   ORB_OO_PROPERTY(TOpenPVA, VertAlignment)
@@ -396,16 +368,12 @@ class TOOParaProperties : public TOOPropertyGroup {
 
 class TOOBaseCursor : public TOOPropertyOwner {
  public:
-  TOOBaseCursor();
   void Release() override;
   virtual void GotoEnd(bool expand);
-  void GotoStart(bool expand);
   TOpenCT CursorType() const { return FCursorType; }
   TOOCharProperties& Font();
   TOOParaProperties& Para();
   TOfficeObjectPtr FDocument;
-  std::function<void(TOOBaseCursor* sender)> FOnFontChange;
-  std::function<void(TOOBaseCursor* sender)> FOnParaChange;
 
  protected:
   TOpenCT FCursorType = octOther;
@@ -419,19 +387,6 @@ class TOOBaseTextCursor : public TOOBaseCursor {
   std::string Text() const;
   void SetText(const std::string& value);
   void CollapseToEnd();
-  void CollapseToStart();
-  bool IsCollapsed() const;
-  bool GoLeft(int count, bool expand);
-  bool GoRight(int count, bool expand);
-  bool GoUp(int count, bool expand);
-  bool GoDown(int count, bool expand);
-  std::function<void(TOOBaseCursor* sender)> FOnTextChange;
-
- protected:
-  bool Go(const char* method, int count, bool expand);
-  void TextChanged() {
-    if (FOnTextChange) FOnTextChange(this);
-  }
 };
 
 // Fails with "Cursor must be a Writer property." unless the cursor is a Writer cursor.
@@ -443,78 +398,25 @@ class TOOTextCursor : public TOOBaseTextCursor {
   ORB_OO_PROPERTY(TOpenBT, BreakType)
   void InsertPageNumber();
   void InsertPageCount();
-  void InsertDateTime(bool isFixed, bool isDate, int format, int adjust);
 
  private:
   void InsertField(const TOfficeObjectPtr& field);
   TOfficeObjectPtr NewField(const char* service);
 };
 
-class TOOViewCursor;
-
 class TOOModelCursor : public TOOTextCursor {
  public:
-  TOOModelCursor();
   TOpenWH FWriterHFType = owhNone;
-  bool GotoNextWord(bool expand);
-  bool GotoPreviousWord(bool expand);
-  bool GotoStartOfWord(bool expand);
-  bool GotoEndOfWord(bool expand);
-  bool GotoNextSentence(bool expand);
-  bool GotoPreviousSentence(bool expand);
-  bool GotoStartOfSentence(bool expand);
-  bool GotoEndOfSentence(bool expand);
-  bool GotoNextParagraph(bool expand);
-  bool GotoPreviousParagraph(bool expand);
-  bool GotoStartOfParagraph(bool expand);
-  bool GotoEndOfParagraph(bool expand);
-  bool IsStartOfWord() const;
-  bool IsEndOfWord() const;
-  bool IsStartOfSentence() const;
-  bool IsEndOfSentence() const;
-  bool IsStartOfParagraph() const;
-  bool IsEndOfParagraph() const;
-  void SyncFrom(TOOBaseCursor& cursor);
-  // Spans a new text cursor over a found text range.
-  void SelectRange(const TOfficeObjectPtr& range);
-
- private:
-  bool Move(const char* method, bool expand);
-  bool Ask(const char* method) const;
 };
 
 class TOOViewCursor : public TOOTextCursor {
  public:
   int PageNumber() const;
   std::string PageStyleName() const;
-  void SetPageStyleName(const std::string& value);
-  bool JumpToPage(int pageNumber);
-  bool JumpToFirstPage();
-  bool JumpToLastPage();
-  bool JumpToNextPage();
-  bool JumpToPreviousPage();
-  bool JumpToStartOfPage();
-  bool JumpToEndOfPage();
-  void GotoStartOfLine(bool expand);
-  void GotoEndOfLine(bool expand);
-  bool IsAtStartOfLine() const;
-  bool IsAtEndOfLine() const;
-  void SyncFrom(TOOBaseCursor& cursor);
 };
-
-// Makes this cursor span what the other spans (the Writer-cursor check first).
-void SyncCursor(TOOBaseCursor& target, TOOBaseCursor& source);
 
 // ---------------------------------------------------------------------------
 // Tables.
-
-class TOOTextTableCursor : public TOOBaseCursor {
- public:
-  std::string RangeName() const;
-  bool GotoCellByName(const std::string& cellName, bool expand);
-  bool MergeRange();
-  bool SplitRange(int count, bool horizontal);
-};
 
 class TOOBaseCell : public TOOPropertyOwner {
  public:
@@ -538,9 +440,6 @@ class TOOWriterBaseCell : public TOOBaseCell {
   ORB_OO_PROPERTY(TColor, BackColor)
   ORB_OO_PROPERTY(bool, BackColorTransparent)
   ORB_OO_PROPERTY(TOpenFVO, VertAlignment)
-  std::string RangeName() const;
-  bool Merge();
-  bool Split(int count, bool horizontal);
   void BindCursor(TOfficeObjectPtr cursor) {
     FTTCursor = std::move(cursor);
     FMakeCursor = nullptr;
@@ -569,9 +468,6 @@ class TOOWriterCell : public TOOWriterBaseCell {
 };
 
 class TOOWriterCellRange : public TOOWriterBaseCell {
- public:
-  TOfficeValue AsArray() const;
-  void SetAsArray(const TOfficeValue& value);
 };
 
 class TOOWriterTableRow : public TOOPropertyOwner {
@@ -649,7 +545,6 @@ class TOOTable : public TOOPropertyOwner {
   ORB_OO_PROPERTY(int, RelativeWidth)
   ORB_OO_PROPERTY(bool, IsWidthRelative)
   int ColumnSeparator(int index) const;
-  void SetColumnSeparator(int index, int value);
   // All separators in one write (positions left to right; surplus ones are
   // ignored).
   void SetColumnSeparators(const std::vector<int>& positions);
@@ -670,7 +565,6 @@ class TOOTable : public TOOPropertyOwner {
   TOOWriterTableColumns& Columns();
   TOOMargin& Margin();
   TOOTableBorder& TableBorder();
-  TOOTextTableCursor& TextTableCursor();
   TOOWriterCell& Cell(int col, int row);
   TOOWriterCellRange& CellRange(int left, int top, int right, int bottom);
 
@@ -688,9 +582,7 @@ class TOOTable : public TOOPropertyOwner {
   TOOWriterBaseCell FCursorCell;
   TOOWriterCellRange FCellRange;
   TOOTableBorder FTableBorder;
-  TOOTextTableCursor FTextTableCursor;
   TOOMargin FMargin;
-  std::string FOldName;
   TOfficeObjectPtr FMergeCursor, FMergeCursorOf;
 };
 
@@ -816,7 +708,6 @@ class TOOGraphicFrames {
   // A new picture at the cursor, anchored as Anchor says from the start; the
   // frame wrapper, bound to it.
   TOOGraphicFrame& Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor = oatParagraph);
-  TOOGraphicFrame& GraphicFrame(const std::string& graphicFrameName);
   TOfficeObjectPtr FDocument;
 
  private:
@@ -941,29 +832,13 @@ class TOOPrinter {
   TOpenPO PaperOrientation() const;
   void SetPaperOrientation(TOpenPO value);
   TOpenSize PaperSize() const;
-  void SetPaperSize(const TOpenSize& value);
   bool IsBusy() const;
-  int CopyCount() const { return FCopyCount; }
-  void SetCopyCount(int value);
-  std::string FileName() const { return FFileName; }
-  void SetFileName(const std::string& value) { FFileName = FileNameToURL(value); }
-  bool Collate() const { return FCollate; }
-  void SetCollate(bool value) { FCollate = value; }
-  std::string Pages() const { return FPages; }
-  void SetPages(const std::string& value) { FPages = value; }
-  void Print(const TOpenPT& options);
   TOfficeObjectPtr FDocument;
 
  protected:
   TOfficeValue ReadSetting(const char* getter, const std::string& name) const;
   void WriteSetting(const char* getter, const char* setter, const std::string& name, const TOfficeValue& value);
-  TOfficeValue PrintOptions(const TOpenPT& options) const;
   const TOfficeObjectPtr& Document() const;
-
-  int FCopyCount = 1;
-  std::string FFileName;
-  bool FCollate = false;
-  std::string FPages;
 };
 
 class TOOWriterPrinter : public TOOPrinter {
@@ -977,73 +852,6 @@ class TOOWriterPrinter : public TOOPrinter {
   ORB_OO_PROPERTY(int, HoriMargin)
   ORB_OO_PROPERTY(int, VertMargin)
   ORB_OO_PROPERTY(bool, Landscape)
-  void PrintPages(const TOpenPT& options);
-};
-
-// ---------------------------------------------------------------------------
-// Bookmarks, locale data, number formats.
-
-class TOOBookmark {
- public:
-  void Release() { FDocument.reset(), FBookmarkObj.reset(); }
-  std::string Name() const;
-  void SetName(const std::string& value);
-  void SetCursorPosition(TOOBaseCursor& cursor);
-  TOfficeObjectPtr FDocument;
-  TOfficeObjectPtr FBookmarkObj;
-};
-
-class TOOBookmarks {
- public:
-  void Release() { FDocument.reset(), FBookmark.Release(); }
-  int Count() const;
-  bool IsExist(const std::string& name) const;
-  void Append(const std::string& bookmarkName, TOOBaseCursor& cursor);
-  void DeleteByIndex(int index);
-  void DeleteByName(const std::string& bookmarkName);
-  void DeleteAll();
-  TOfficeObjectPtr FDocument;
-
- private:
-  TOfficeObjectPtr Collection() const;
-  void Remove(const TOfficeObjectPtr& bookmark);
-  TOOBookmark FBookmark;
-};
-
-class TOOGlobalLocale {
- public:
-  explicit TOOGlobalLocale(IOfficeBridge& bridge) : bridge_(bridge) {}
-  void Release() { FDocument.reset(); }
-  std::string DateSeparator();
-  std::string DateSeparator(const std::string& language, const std::string& country, const std::string& varLocale);
-  std::string TimeSeparator();
-  std::string TimeSeparator(const std::string& language, const std::string& country, const std::string& varLocale);
-  std::string Time100SecSeparator();
-  std::string Time100SecSeparator(const std::string& language, const std::string& country,
-                                  const std::string& varLocale);
-  std::string ThousandSeparator();
-  std::string ThousandSeparator(const std::string& language, const std::string& country,
-                                const std::string& varLocale);
-  std::string DecimalSeparator();
-  std::string DecimalSeparator(const std::string& language, const std::string& country,
-                               const std::string& varLocale);
-  std::string MeasurementSystem();
-  std::string MeasurementSystem(const std::string& language, const std::string& country,
-                                const std::string& varLocale);
-  TOfficeObjectPtr FDocument;
-
- private:
-  std::string Item(const char* member, const TOfficeValue& locale);
-  std::string DocumentItem(const char* member);
-  IOfficeBridge& bridge_;
-};
-
-class TOONumberFormats {
- public:
-  void Release() { FDocument.reset(); }
-  int Find(const std::string& format);
-  int Add(const std::string& format);
-  TOfficeObjectPtr FDocument;
 };
 
 // ---------------------------------------------------------------------------
@@ -1070,18 +878,9 @@ class TOpenOffice {
   const std::string& ConnectError() const { return connectError_; }
   bool Visible() const;
   void SetVisible(bool value);
-  bool Modified() const;
-  void SetModified(bool value);
-  TOpenLocale DocLocale() const;
-  void SetDocLocale(const TOpenLocale& value);
   bool ConnectTo(const std::string& fileName);
-  void ShowPreview();
-  void ClosePreview();
-  void ExecMacro(const std::string& macroName);
   void CloseDocument();
   int PageCount() const;
-  TOONumberFormats& NumberFormats();
-  TOOGlobalLocale& GlobalLocale();
 
   const TOfficeObjectPtr& Document() const { return FDocument; }
 
@@ -1089,13 +888,10 @@ class TOpenOffice {
   TOfficeObjectPtr Desktop() const;
   TOfficeObjectPtr DocumentObj() const;
   TOfficeObjectPtr Frame() const;
-  void Dispatch(const TOfficeObjectPtr& frame, const std::string& command);
 
   IOfficeBridge& bridge_;
   std::string FNewName;
   std::string FProgType;
-  std::unique_ptr<TOONumberFormats> FNumberFormats;
-  std::unique_ptr<TOOGlobalLocale> FLocale;
   TOfficeObjectPtr FDesktop;
   TOfficeObjectPtr FDocument;
   std::string connectError_;
@@ -1113,28 +909,20 @@ class TOOWriter : public TOpenOffice {
   // is appended when the file has another one.
   void SaveDocument(const std::string& fileName, const std::string& fileType) override;
   void InsertDocument(const std::string& fileName, TOpenIP insertPosition);
-  bool FindFirst(const std::string& searchString, const TOpenSP& param);
-  bool FindNext();
-  void ReplaceAll(const std::string& searchString, const std::string& replaceString, const TOpenRP& param);
 
   TOOTables& Tables();
   TOOModelCursor& ModelCursor();
   TOOViewCursor& ViewCursor();
   TOOWriterPageStyles& PageStyles();
-  TOOBookmarks& Bookmarks();
   TOOTextFrames& TextFrames();
   TOOGraphicFrames& GraphicFrames();
   TOOWriterPrinter& Printer();
 
  private:
-  bool Found();
-  TOfficeObjectPtr FSD;
-  TOfficeObjectPtr FSF;
   TOOTables FTables;
   TOOModelCursor FModelCursor;
   TOOViewCursor FViewCursor;
   TOOWriterPageStyles FPageStyles;
-  TOOBookmarks FBookmarks;
   TOOTextFrames FTextFrames;
   TOOGraphicFrames FGraphicFrames;
   TOOWriterPrinter FPrinter;

@@ -254,17 +254,6 @@ void TOptionsNodes::ClearNodes() {
   root_->DestroyComponents();
 }
 
-bool TOptionsNodes::DeleteCurrentOptions() {
-  std::error_code ec;
-  std::filesystem::remove(fileName_, ec);
-  bool gone = !std::filesystem::exists(fileName_, ec);
-  if (gone) {
-    ClearNodes();
-    fileName_.clear();
-  }
-  return gone;
-}
-
 std::vector<TOptionsTreeItem> TOptionsNodes::TreeItems() {
   root_->UpdateChecks();
   std::vector<TOptionsTreeItem> items;

@@ -79,7 +79,6 @@ class TOptionsNode : public TComponent {
   const std::string& Value() const { return fValue; }
   void SetValue(const std::string& v) { fValue = v; }
   const std::string& NodeCaption() const { return fNodeCaption; }
-  void SetNodeCaption(const std::string& v) { fNodeCaption = v; }
   TOptionsNodeType NodeType() const { return fNodeType; }
   int IndexInBranch() const { return fIndexInBranch; }
   int NodesCount() const { return static_cast<int>(fNodes.size()); }
@@ -153,8 +152,6 @@ class TOptionsNodes {
   bool CopyOptionsFrom(const TOptionsNodes& aNodes);
   // Frees every node but the root.
   void ClearNodes();
-  // Deletes the file of the tree's file name; true when the file is gone.
-  bool DeleteCurrentOptions();
 
   // The items a tree view shows: visible nodes depth-first (a hidden node is
   // left out with everything below it); group states are recomputed first.

@@ -50,13 +50,11 @@ class TProtocolOptions {
   // Builds the standard forms again (for a changed scope) and lists the forms again.
   void Refresh();
   void SetScope(const TProtocolScope& scope) { scope_ = scope; }
-  const TProtocolScope& Scope() const { return scope_; }
   // Hides the sections the car does not measure.
   void UpdateVisible();
   void SetCustomForm() { currentPresetName_ = kCustomFormName; }
 
   const std::string& CurrentPresetName() const { return currentPresetName_; }
-  void SetCurrentPresetName(const std::string& v) { currentPresetName_ = v; }
   TOptionsNodes* DefaultTree() const { return defaultTrees_.empty() ? nullptr : defaultTrees_.front().get(); }
   int DefaultPatternsCount() const { return static_cast<int>(defaultTrees_.size()); }
   const TStringList& Presets() const { return presets_; }

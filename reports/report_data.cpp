@@ -145,16 +145,6 @@ std::string TReportTable::GetCellText(const std::string& FieldName, int Row) con
   return {};
 }
 
-void TReportTable::SetPlainCellsMerges() {
-  header_.clear();
-  rowCells_.clear();
-  for (int i = 0; i < FieldCount(); ++i) {
-    header_.push_back(MakeMergedCell(fields_[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
-    rowCells_.push_back(MakeMergedCell(fields_[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
-  }
-  ResetColumns();
-}
-
 int TReportTable::ColCount() const {
   const auto& cells = rowCells_.empty() ? header_ : rowCells_;
   int last = 0;

@@ -122,8 +122,6 @@ class TReportTable : public TReportPart {
 
   void AddHeaderCellMerge(const TMergedCell& ACell);
   void AddRowCellMerge(const TMergedCell& ACell);
-  void ClearHeaderStructure() { header_.clear(); }
-  void ClearRowStructure() { rowCells_.clear(); }
   void ClearRows() { rows_.clear(); }
   // Widths of the first columns; a sum above 10000 raises "Общая ширина
   // столбцов превышает 100%!" and changes nothing; surplus values are ignored.
@@ -135,9 +133,6 @@ class TReportTable : public TReportPart {
   void AddRow(const std::vector<TCSVValue>& Values);
   // The text of the field in data row Row; "" when there is no such field.
   std::string GetCellText(const std::string& FieldName, int Row) const;
-  // A plain layout: one single head cell and one single row cell per field,
-  // the head showing the field's name.
-  void SetPlainCellsMerges();
 
   const std::vector<TMergedCell>& HeaderStructure() const { return header_; }
   const std::vector<TMergedCell>& RowStructure() const { return rowCells_; }

@@ -139,19 +139,9 @@ TEST(OpenOfficeDocument, VisibilityFollowsTheWindowSize) {
   EXPECT_TRUE(d.writer.Visible());
 }
 
-TEST(OpenOfficeDocument, FindNextNeedsFindFirst) {
-  Document d;
-  ExpectError([&] { d.writer.FindNext(); }, "Method FindNext without FindFirst.");
-  EXPECT_FALSE(d.writer.FindFirst("x", {ospCaseSensitive}));
-  EXPECT_THAT(d.office.CallsOf("SearchDescriptor"), ::testing::Contains("SearchDescriptor.SearchCaseSensitive := true"));
-}
-
-TEST(OpenOfficeProperties, ColoursEnumsAndChangeEvents) {
+TEST(OpenOfficeProperties, ColoursAndEnums) {
   Document d;
   TOOViewCursor& cursor = d.writer.ViewCursor();
-  std::vector<std::string> events;
-  cursor.FOnFontChange = [&](TOOBaseCursor*) { events.push_back("font"); };
-  cursor.FOnParaChange = [&](TOOBaseCursor*) { events.push_back("para"); };
   cursor.Font().SetColor(0x0000FF);
   cursor.Font().SetHeight(12);
   cursor.Font().SetWeight(150);
@@ -164,18 +154,13 @@ TEST(OpenOfficeProperties, ColoursEnumsAndChangeEvents) {
                           "ViewCursor.CharWeight := float 150", "ViewCursor.CharPosture := FontSlant(2)",
                           "ViewCursor.CharUnderline := short 1", "ViewCursor.ParaAdjust := ParagraphAdjust(3)",
                           "ViewCursor.ParaBottomMargin := 50"));
-  // The margin's change reaches the paragraph group and so the cursor.
-  EXPECT_THAT(events, ElementsAre("font", "font", "font", "font", "font", "para", "para"));
   std::dynamic_pointer_cast<TFakeOfficeObject>(cursor.Obj())->Properties["CharBackColor"] = 0xAABBCC;
   EXPECT_EQ(cursor.Font().BackColor(), 0xCCBBAA);
 }
 
-TEST(OpenOfficeProperties, AnUnboundGroupFailsAndFiresNothing) {
+TEST(OpenOfficeProperties, AnUnboundGroupFails) {
   TOOCharProperties font;
-  bool fired = false;
-  font.FOnChange = [&](TOOPropertyGroup*) { fired = true; };
   EXPECT_THROW(font.SetHeight(10), EOfficeError);
-  EXPECT_FALSE(fired);
 }
 
 TEST(OpenOfficeProperties, BorderLinesAreStructuresReadMemberByMember) {
@@ -224,11 +209,10 @@ TEST(OpenOfficeCursors, PageFieldsAreInsertedWithoutAbsorbingTheText) {
 
 TEST(OpenOfficeCursors, WriterCursorsAreRequired) {
   Document d;
-  d.writer.Tables().Insert(2, 2, "T", d.writer.ViewCursor());
-  TOOTextTableCursor& tableCursor = d.writer.Tables().Table("T").TextTableCursor();
+  TOOBaseCursor tableCursor;  // a cursor of another kind than the Writer's
+  tableCursor.Bind(d.writer.Document());
   d.office.ClearCalls();
   for (auto action : std::vector<std::function<void()>>{
-           [&] { d.writer.ModelCursor().SyncFrom(tableCursor); },
            [&] { d.writer.Tables().Insert(1, 1, "U", tableCursor); },
            [&] { d.writer.GraphicFrames().Append("G", tableCursor); },
            [&] { d.writer.TextFrames().Append("F", tableCursor); }})
@@ -246,12 +230,12 @@ TEST(OpenOfficeTables, InsertingMergingAndFormattingCells) {
                           "TextTable.setName(\"P0\")"));
   TOOTable& table = tables.Table("P0");
   d.office.ClearCalls();
-  EXPECT_TRUE(table.CellRange(0, 0, 2, 0).Merge());
+  EXPECT_TRUE(table.MergeCells(0, 0, 2, 0));
   EXPECT_THAT(d.office.Calls(),
-              ElementsAre("TextTable(P0).getCellRangeByPosition(0, 0, 2, 0)", "TextTable(P0).createCursorByCellName(\"A1:C1\")",
-                          "TableCursor(P0.A1:C1).gotoCellByName(\"C1\", true)", "TableCursor(P0.A1:C1).mergeRange()"));
+              ElementsAre("TextTable(P0).createCursorByCellName(\"A1\")",
+                          "TableCursor(P0.A1).gotoCellByName(\"C1\", true)", "TableCursor(P0.A1).mergeRange()"));
   // A merge of a single cell merges nothing.
-  EXPECT_FALSE(table.CellRange(3, 1, 3, 1).Merge());
+  EXPECT_FALSE(table.MergeCells(3, 1, 3, 1));
   EXPECT_THAT(d.office.Table("P0")->Merges, ElementsAre("A1:C1"));
 
   // One cell wrapper: formatting after the second binding reaches B1 only;
@@ -273,9 +257,10 @@ TEST(OpenOfficeTables, ColumnSeparatorsAreReadAndWrittenWhole) {
   d.writer.Tables().Insert(4, 1, "S", d.writer.ViewCursor());
   TOOTable& table = d.writer.Tables().Table("S");
   EXPECT_EQ(table.ColumnSeparator(0), 2500);
-  table.SetColumnSeparator(1, 6000);
+  table.SetColumnSeparators({2000, 6000, 7000, 9000});  // the surplus one is ignored
+  EXPECT_EQ(table.ColumnSeparator(0), 2000);
   EXPECT_EQ(table.ColumnSeparator(1), 6000);
-  EXPECT_EQ(table.ColumnSeparator(2), 7500);
+  EXPECT_EQ(table.ColumnSeparator(2), 7000);
   EXPECT_THROW(table.ColumnSeparator(3), EOfficeError);
 }
 
@@ -318,8 +303,7 @@ TEST(OpenOfficeFrames, LoadingPictures) {
   auto second = dir.Write("b b.png", std::string("\x89PNG\r\n\x1a\n", 8));
   auto text = dir.Write("t.txt", "not a picture");
   Document d;
-  d.writer.GraphicFrames().Append("G", d.writer.ViewCursor());
-  TOOGraphicFrame& frame = d.writer.GraphicFrames().GraphicFrame("G");
+  TOOGraphicFrame& frame = d.writer.GraphicFrames().Append("G", d.writer.ViewCursor());
   d.office.ClearCalls();
   ExpectError([&] { frame.LoadFromFile(dir.Str("missing.bmp")); }, "File not found.");
   EXPECT_TRUE(d.office.Calls().empty());
@@ -366,7 +350,6 @@ TEST(OpenOfficePrinter, SettingsArePassedBackWhole) {
   Document d;
   TOOWriterPrinter& printer = d.writer.Printer();
   EXPECT_EQ(printer.PaperFormat(), opfA4);
-  EXPECT_EQ(printer.Pages(), "");
   printer.SetPaperOrientation(opoLandscape);
   EXPECT_EQ(printer.PaperOrientation(), opoLandscape);
   EXPECT_TRUE(d.writer.PageStyles().Style(0).Landscape());
@@ -378,40 +361,6 @@ TEST(OpenOfficePrinter, SettingsArePassedBackWhole) {
   d.office.ClearCalls();
   printer.SetVertMargin(5);
   EXPECT_THAT(d.office.Calls(), ElementsAre("Document.getPagePrintSettings()", ::testing::StartsWith("Document.setPagePrintSettings(")));
-  EXPECT_THROW(printer.SetCopyCount(0), ERangeError);
-  d.office.ClearCalls();
-  printer.Print({optCopyCount});
-  printer.Print({});
-  EXPECT_THAT(d.office.Calls(),
-              ElementsAre("Document.print([PropertyValue{Name=\"CopyCount\", Value=short 1}])", "Document.print([])"));
-}
-
-TEST(OpenOfficeBookmarks, AppendingAndDeleting) {
-  Document d;
-  d.writer.Bookmarks().Append("", d.writer.ViewCursor());
-  EXPECT_THAT(d.office.CallsOf("Bookmark.setName"), ElementsAre());
-  d.writer.Bookmarks().Append("Метка", d.writer.ViewCursor());
-  ExpectError([&] { d.writer.Bookmarks().Append("Метка", d.writer.ViewCursor()); },
-              "Bookmark with specified name is already exists.");
-  EXPECT_THROW(d.writer.Bookmarks().DeleteByName("нет"), Exception);
-  d.writer.Bookmarks().DeleteAll();
-  d.office.ClearCalls();
-  d.writer.Bookmarks().DeleteAll();
-  EXPECT_THAT(d.office.Calls(), ElementsAre("Document.getBookmarks()", "Bookmarks.getCount()"));
-}
-
-TEST(OpenOfficeFormats, NumberFormatsAndLocaleData) {
-  Document d;
-  EXPECT_EQ(d.writer.NumberFormats().Find("0,00"), -1);
-  int key = d.writer.NumberFormats().Add("0,00");
-  d.office.ClearCalls();
-  EXPECT_EQ(d.writer.NumberFormats().Add("0,00"), key);
-  EXPECT_THAT(d.office.CallsOf("NumberFormats.addNew"), ElementsAre());
-  EXPECT_EQ(d.writer.GlobalLocale().DecimalSeparator("ru", "RU", ""), ",");
-  EXPECT_EQ(d.writer.GlobalLocale().DecimalSeparator("en", "US", ""), ".");
-  EXPECT_EQ(d.writer.GlobalLocale().DecimalSeparator(), ",");  // the document's locale
-  d.writer.SetDocLocale({"en", "US", ""});
-  EXPECT_EQ(d.writer.GlobalLocale().DecimalSeparator(), ".");
 }
 
 }  // namespace

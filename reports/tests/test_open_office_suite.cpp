@@ -120,9 +120,9 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
   TOOTable& table = tables.Table("TableProbe0");
   table.SetHoriOrient(ofhoCenter);
   table.SetWidth(14000);
-  table.SetColumnSeparator(0, 3360);
+  table.SetColumnSeparators({3360});
   EXPECT_NEAR(table.ColumnSeparator(0), 3360, 5);  // the suite keeps its own rounding
-  EXPECT_TRUE(table.CellRange(1, 0, 3, 0).Merge());
+  EXPECT_TRUE(table.MergeCells(1, 0, 3, 0));
   table.Cell(0, 0).SetAsText("Участок");
   table.Cell(1, 0).SetAsText("действующее значение тока, А");
   for (int c = 0; c < 4; ++c) {
@@ -140,8 +140,7 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
   cursor.CollapseToEnd();
 
   auto picture = dir.Write("chart.bmp", Bitmap(400, 200));
-  writer.GraphicFrames().Append("GraphProbe", cursor);
-  TOOGraphicFrame& frame = writer.GraphicFrames().GraphicFrame("GraphProbe");
+  TOOGraphicFrame& frame = writer.GraphicFrames().Append("GraphProbe", cursor);
   frame.SetWidth(15000);
   frame.SetHeight(frame.Width() * 200 / 400);
   frame.SetSurround(owmNone);
@@ -178,7 +177,7 @@ TEST(OpenOfficeSuite, HorizontalMergesRenameTheCellsToTheirRight) {
   writer.OpenDocument("", {oomHidden}, ommAlways);
   writer.Tables().Insert(6, 2, "Guard", writer.ViewCursor());
   TOOTable& table = writer.Tables().Table("Guard");
-  EXPECT_TRUE(table.CellRange(3, 0, 4, 0).Merge());
+  EXPECT_TRUE(table.MergeCells(3, 0, 4, 0));
   TOfficeValue names = table.Obj()->Invoke("getCellNames");
   std::vector<std::string> first;
   for (const auto& n : names.Items())
