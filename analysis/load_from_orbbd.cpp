@@ -295,6 +295,9 @@ void TStreamORBBD::SetUpWagon() {
   fMainSet.TypeVagon = NormalisedWagonKind(sb.TypeWagon);
   fExtraHeader = fFiles->ExtraHeader();
   fWagon = std::make_unique<TRailWagon>();
+  // The ordinate axes serve the terminal's live pages; a loaded trip takes
+  // its ordinates from the route drawer where it needs them.
+  fWagon->SetCalculateOrdins(false);
   fWagon->SetTypeWagon(static_cast<std::uint8_t>(std::min<std::uint32_t>(fMainSet.TypeVagon, 255)));
   fWagon->SetOffsetKPI(static_cast<float>(sb.OffsetKPI / 1000.0));
   fWagon->SetTypeTrain(fExtraHeader.TypeLocomotiveText());
