@@ -176,8 +176,22 @@ void TORBFileStream::ReadHeaders() {
 
 void TORBFileStream::BuildIndexes() {
   fProgress = -1;
+  // A data block's sample counter lies in the same first bytes as its
+  // signature: one read takes both, and DataBlockSample need not read again.
+  constexpr std::size_t kHead = kSampleCounterOffset + 4;
+  const bool withSample = !fCacheBlocks && fHeader.BlockSize >= kHead;
   for (std::int64_t i = 0; i < fCount; ++i) {
-    std::uint32_t sig = BlockSignature(i);
+    std::uint32_t sig;
+    std::optional<std::uint32_t> sample;
+    if (withSample) {
+      std::uint8_t head[kHead];
+      ReadAt(BlockNumberToOffset(i), head, kHead);
+      const std::span<const std::uint8_t> bytes(head, kHead);
+      sig = GetLE<std::uint32_t>(bytes, 0);
+      sample = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
+    } else {
+      sig = BlockSignature(i);
+    }
     TORBBlockKind kind = BlockKindOf(sig);
     if (kind == TORBBlockKind::Unknown) {
       // Blocks that a power loss left unwritten (usually zeros) at the end of
@@ -192,6 +206,9 @@ void TORBFileStream::BuildIndexes() {
       fCount = i;
       fCacheParams = TCacheParams{};
       break;
+    }
+    if (kind == TORBBlockKind::Data && sample && fDataSamples.size() == fDataIndexes.size()) {
+      fDataSamples.push_back(*sample);
     }
     (kind == TORBBlockKind::Data ? fDataIndexes : fSetIndexes).push_back(i);
     if (fOnCIProgress) {

@@ -10,6 +10,7 @@
 // points, and every ALSN point. Exit code 0 after a load (also a partial one), 2
 // for bad arguments, 1 when the trip could not be opened at all.
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <exception>
@@ -65,6 +66,17 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
+  {
+    // The heap the load will fill is asked for in huge pages: a 40-minute
+    // trip's columns fault in as a few dozen pages instead of thousands.
+    constexpr std::size_t kHeap = 64u << 20, kHuge = 2u << 20;
+    if (void* p = std::malloc(kHeap)) {
+      const auto a = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+      const auto e = (reinterpret_cast<std::uintptr_t>(p) + kHeap) & ~(kHuge - 1);
+      if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+      std::free(p);
+    }
+  }
   try {
     TInfoDB trip;
     // A dump reads the trip and writes nothing into it.
