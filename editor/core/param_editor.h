@@ -6,6 +6,10 @@
 // Rows are caption=value lines; each row carries its parameter kind and the
 // editing properties the pattern catalogue gives that kind. Row indices here
 // count data rows from 0 (the grid shows the titles above row 0).
+//
+// The rows and modes are in param_editor.cpp, reading and writing the object
+// in param_editor_store.cpp, the ellipsis dialogs in param_editor_dialogs.cpp,
+// the clipboard in param_editor_clipboard.cpp.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -162,6 +166,13 @@ class TParamEditor {
   void EnterEditMode();
   void EndEditing();
   void AddPatternRows(const TParamPatterns& patterns);
+  // The common rows and then the rows of `patterns`.
+  void AddObjectRows(const TParamPatterns& patterns);
+  // The creation form of one object: its rows, row 0 naming it, the focus on row 1.
+  void NewObjectRows(TRailObjConst kind, const TParamPatterns& patterns, const std::string& caption,
+                     TClipBoardParamsType mode);
+  // The road of that key in "Ж. д." and the division, if given, in "ШЧ" (an unknown road: neither).
+  void ShowRoadOf(int roadKey, std::optional<int> division);
   void MarkPatternRows(const TParamPatterns& patterns);
   void AppendRow(const std::string& caption, const std::string& value, TRailObjParmType kind);
   void SetKind(TParamRow& row, TRailObjParmType kind);
@@ -193,6 +204,15 @@ class TParamEditor {
   // The station of a form: a picked one with its typed axis ordinate, else a
   // new one; nameN and n: which occurrence of the name and of the other rows.
   TStationParams ReadStation(const TStationParams& picked, int nameN, int n) const;
+  // A new station's name and axis (a station of the form, as ReadStation).
+  void ReadStationPlace(TStationParams& station, int nameN, int n) const;
+  // Traction and single track of the n-th haul of the form.
+  void ReadHaulKind(THaulParams& haul, int n = 1) const;
+  // What a block section is (supply, code transmitter, tonal, joint, auto-correction).
+  void ReadBlockKind(TBlockParams& block) const;
+  // A SAUT point's name, place and offset; its loops and haul code.
+  void ReadSautPlace(TSautParams& point) const;
+  void ReadSautLoops(TSautParams& point) const;
 
   void EditBranch();
   void EditRoute();
@@ -219,6 +239,19 @@ class TParamEditor {
   void CheckWayOrdinates(const THaulWayParams& way) const;
   std::int32_t CurrentLineKey() const;
 
+  // The ordinates the group editor shows as the ends of the list.
+  struct TOrdinateBounds {
+    float Left, Right;
+  };
+  // The group editor over the ordinate list of row `listCaption`: `count`
+  // ordinates beside the fixed column; OK writes the list back.
+  void OrdinatesDialog(const char* caption, const char* listCaption, int count, const std::string& fixed,
+                       const char* fixedCaption, const char* columnCaption,
+                       const std::optional<TOrdinateBounds>& bounds);
+  // The group editor in this notation between the bounds; true for OK.
+  bool RunGroupEditor(TGroupEditorSetup& setup, const std::optional<TOrdinateBounds>& bounds);
+  // "from from-step ... " down to 1.
+  static std::string NumbersDown(int from, int step);
   void SignalOrdinatesDialog(int row);
   void TranslOrdinatesDialog(int row);
   void TonalDialog(int row);

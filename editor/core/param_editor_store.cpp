@@ -1,0 +1,593 @@
+// Turning the editor's rows into records: every typed value read and checked
+// (a bad one names its parameter), then the edited or new object written
+// through the data module.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/udtmdlorb.h"
+#include "editor/core/catalogue_view.h"
+#include "editor/core/editor_texts.h"
+#include "editor/core/param_editor.h"
+#include "editor/core/param_editor_detail.h"
+#include "model/rail_objects.h"
+#include "platform/cp1251.h"
+#include "platform/format.h"
+
+namespace orb {
+
+using param_editor_detail::EParamValue;
+using param_editor_detail::Quoted;
+
+namespace {
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) > ' ') ++j;
+    if (j > i) r.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---- reading rows ----
+
+const TParamRow& TParamEditor::Row(std::string_view caption, int n) const {
+  int i = RowOf(caption, n);
+  if (i < 0) throw EParamValue("Нет параметра " + Quoted(caption) + "!");
+  return rows_[i];
+}
+
+std::string TParamEditor::ReadText(std::string_view caption, std::size_t length, int n) const {
+  std::string v = Utf8Left(Row(caption, n).Value, length);
+  if (Cp1251ToUtf8(Utf8ToCp1251(v)) != v)
+    throw EParamValue("Значение параметра " + Quoted(caption) + " содержит знаки, которых нет в кодировке БД!");
+  return v;
+}
+
+std::int32_t TParamEditor::ReadInt32(std::string_view caption, int n) const {
+  std::string v = Trim(Row(caption, n).Value);
+  int r = 0;
+  if (!TryStrToInt(v, r))
+    throw EParamValue("Значение параметра " + Quoted(caption) + " не является целым числом: " + Quoted(v));
+  return r;
+}
+
+std::int16_t TParamEditor::ReadInt16(std::string_view caption, int n) const {
+  std::int32_t r = ReadInt32(caption, n);
+  if (r < -32768 || r > 32767)
+    throw EParamValue("Значение параметра " + Quoted(caption) + " (" + std::to_string(r) +
+                      ") выходит за допустимые границы (-32768 - 32767)");
+  return static_cast<std::int16_t>(r);
+}
+
+std::int16_t TParamEditor::ReadInt16OrZero(std::string_view caption) const {
+  int r = 0;
+  if (!TryStrToInt(Trim(Row(caption).Value), r)) return 0;
+  return ReadInt16(caption);
+}
+
+float TParamEditor::ReadFloat(std::string_view caption) const {
+  std::string v = Trim(Row(caption).Value);
+  double r = 0;
+  if (!TryStrToFloatPoint(v, r) || !std::isfinite(r))
+    throw EParamValue("Значение параметра " + Quoted(caption) + " не является числом: " + Quoted(v));
+  return static_cast<float>(r);
+}
+
+float TParamEditor::ReadMeasure(std::string_view caption, int n, float (TEditorTexts::*parse)(std::string_view) const,
+                                float lo, float hi, const char* noun) const {
+  std::string v = Row(caption, n).Value;
+  float r = 0;
+  bool ok = true;
+  try {
+    r = (texts_.*parse)(v);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok || !std::isfinite(r) || r < lo || r > hi)
+    throw EParamValue(std::string("Неверная ") + noun + " в параметре " + Quoted(caption) + ": " + Quoted(Trim(v)));
+  return r;
+}
+
+float TParamEditor::ReadOrdinate(std::string_view caption, int n) const {
+  return ReadMeasure(caption, n, &TEditorTexts::OrdinateFromString, 0, std::numeric_limits<float>::max(), "ордината");
+}
+
+float TParamEditor::ReadLatitude(std::string_view caption, int n) const {
+  return ReadMeasure(caption, n, &TEditorTexts::LatitudeFromString, -90, 90, "широта");
+}
+
+float TParamEditor::ReadLongitude(std::string_view caption, int n) const {
+  return ReadMeasure(caption, n, &TEditorTexts::LongitudeFromString, -180, 180, "долгота");
+}
+
+std::int16_t TParamEditor::ReadPosition(std::string_view caption, int n) const {
+  const TParamRow& r = Row(caption, n);
+  auto items = r.PickItems();
+  std::string v = TrimRight(r.Value);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i] == v) return static_cast<std::int16_t>(i);
+  throw EParamValue("Значения " + Quoted(v) + " нет в списке параметра " + Quoted(caption) + "!");
+}
+
+std::int16_t TParamEditor::ReadRoadKey(std::string_view caption) const {
+  std::string v = TrimRight(Row(caption).Value);
+  if (dm_)
+    for (const auto& r : dm_->RailDivisionsList())
+      if (TrimRight(r->Name()) == v) return r->RoadKey();
+  throw EParamValue("Ж. д. " + Quoted(v) + " нет в БД!");
+}
+
+std::vector<std::string> TParamEditor::ReadList(std::string_view caption) const { return Words(Row(caption).Value); }
+
+std::vector<std::string> TParamEditor::ReadOrdinateList(std::string_view caption) const {
+  std::vector<std::string> r;
+  for (const auto& w : Words(Row(caption).Value)) {
+    float v = -1;
+    try {
+      v = texts_.OrdinateFromString(w);
+    } catch (const std::exception&) {
+      v = -1;
+    }
+    if (!std::isfinite(v) || v < 0)
+      throw EParamValue("Неверная ордината в параметре " + Quoted(caption) + ": " + Quoted(w));
+    r.push_back(FloatToStrPoint(v, 3));
+  }
+  return r;
+}
+
+TStationParams TParamEditor::ReadStation(const TStationParams& picked, int nameN, int n) const {
+  TStationParams s;
+  if (picked.StnKey > 0) {
+    s = picked;
+    s.AxisOrdinate = ReadOrdinate("Ордината оси, км", n);
+    return s;
+  }
+  ReadStationPlace(s, nameN, n);
+  s.AutoCorrection = ReadPosition("Автокоррекция ординаты", n);
+  return s;
+}
+
+void TParamEditor::ReadStationPlace(TStationParams& s, int nameN, int n) const {
+  s.Name = ReadText("Название", kStationNameCapacity, nameN);
+  if (Trim(s.Name).empty()) throw EParamValue("Не задано название станции!");
+  s.AxisOrdinate = ReadOrdinate("Ордината оси, км", n);
+  s.AxisLatitude = ReadLatitude("Широта оси", n);
+  s.AxisLongitude = ReadLongitude("Долгота оси", n);
+}
+
+void TParamEditor::ReadHaulKind(THaulParams& h, int n) const {
+  h.Traction = ReadPosition("Род тяги", n);
+  h.SingleWay = ReadPosition("Однопутный", n);
+}
+
+void TParamEditor::ReadBlockKind(TBlockParams& b) const {
+  b.SupplyFreq = ReadInt16("Питающая частота, Гц");
+  b.KPT = TORBPrmPatterns::_012To057(ReadPosition("Тип КПТ"));
+  b.Tonal = ReadPosition("Тональный");
+  b.DielectricJoint = ReadPosition("Заканчивается изостыком");
+  b.AutoCorrection = ReadPosition("Автокоррекция ординаты");
+}
+
+void TParamEditor::ReadSautPlace(TSautParams& p) const {
+  p.Name = ReadText("Название", kSautNameCapacity);
+  p.PointLatitude = ReadLatitude("Широта");
+  p.PointLongitude = ReadLongitude("Долгота");
+  p.SignalOffset = ReadInt16OrZero("Смещение, м");
+}
+
+void TParamEditor::ReadSautLoops(TSautParams& p) const {
+  p.HaulCode = ReadInt32("Код перегона");
+  p.F_SL1 = ReadInt16("Частота шлейфа 1, кГц");
+  p.L_SL1 = ReadFloat("Длина шлейфа 1, м");
+  p.F_SL2 = ReadInt16OrZero("Частота шлейфа 2, кГц");
+  p.L_SL2 = ReadFloat("Длина шлейфа 2, м");
+  p.L_I = ReadFloat("Расст. между шлейфами, м");
+}
+
+// ---- edit routines ----
+
+void TParamEditor::EditBranch() {
+  TBranchLine* line = branches_.CurrentBranch();
+  TBranchParams p;
+  p.RoadKey = ReadRoadKey("Ж. д.");
+  p.Division = ReadInt16("ШЧ");
+  p.Name = ReadText("Название", kBranchNameCapacity);
+  p.Even = ReadPosition("Основное направление");
+  p.BranchKey = line->BranchParams().BranchKey;
+  dm_->UpdateBranch(p);
+}
+
+void TParamEditor::EditRoute() {
+  TRouteParams p;
+  p.Name = ReadText("Название", kBranchNameCapacity);
+  p.RouteKey = branches_.CurrentBranch()->RouteParams().RouteKey;
+  dm_->UpdateRoute(p);
+}
+
+void TParamEditor::EditSession() {
+  TSessionParams p = branches_.CurrentBranch()->SessionParams();
+  p.Name = ReadText("Название", kSessionNameCapacity);
+  p.Closed = ReadPosition("Завершен");
+  dm_->EditSession(p);
+}
+
+void TParamEditor::EditStation() {
+  auto* st = dynamic_cast<TStation*>(branches_.CurrentObject());
+  if (!st) throw ERailObjError("Текущий объект не является станцией!");
+  TStationParams p;
+  ReadStationPlace(p, 1, 1);
+  p.AutoCorrection = st->Params().AutoCorrection;
+  p.StnKey = st->Params().StnKey;
+  p.NodeKey = st->Params().NodeKey;
+  p.BranchKey = CurrentLineKey();
+  dm_->UpdateStation(p);
+}
+
+void TParamEditor::EditHaul() {
+  auto* haul = dynamic_cast<THaul*>(branches_.CurrentObject());
+  if (!haul) throw ERailObjError("Текущий объект не является перегоном!");
+  THaulParams p;
+  ReadHaulKind(p);
+  p.HaulKey = haul->Params().HaulKey;
+  dm_->UpdateHaul(p);
+}
+
+void TParamEditor::EditHaulWay() {
+  THaul* haul = branches_.CurrentHaul();
+  THaulWayParams p;
+  p.WayNumber = ReadInt16("Номер пути");
+  if (Edit) {
+    p.Name = ReadText("Название", kWayNameCapacity);
+  } else {
+    if (p.WayNumber < 0) throw EParamValue("Номер пути не может быть отрицательным!");
+    p.Name = p.WayNumber == 0 ? std::string() : IntToRoman(p.WayNumber);
+  }
+  p.Even = ReadPosition("Четный");
+  if (!Edit && haul && haul->Params().SingleWay == 1) p.Name = Utf8Left(p.Name + (p.Even == 1 ? "Ч" : "Н"), 10);
+  p.EvenOrdinate = ReadOrdinate("Ордината Ч, км");
+  p.OddOrdinate = ReadOrdinate("Ордината Н, км");
+  CheckWayOrdinates(p);
+  p.EvenLatitude = ReadLatitude("Широта Ч");
+  p.EvenLongitude = ReadLongitude("Долгота Ч");
+  p.OddLatitude = ReadLatitude("Широта Н");
+  p.OddLongitude = ReadLongitude("Долгота Н");
+  p.WrongWay = ReadPosition("Возм. движ. по неправ. пути");
+  if (Edit) {
+    auto* way = dynamic_cast<THaulWay*>(branches_.CurrentObject());
+    if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+    p.HaulWayKey = way->Params().HaulWayKey;
+    p.HaulKey = way->Params().HaulKey;
+    dm_->UpdateHaulWay(p.HaulWayKey, p);
+  } else {
+    if (!haul) throw ERailObjError("Не выбран перегон для добавления пути!");
+    p.HaulKey = haul->Params().HaulKey;
+    dm_->HaulWayToBase(p);
+  }
+  catalogue_.SaveObject(rocHaulWay, p.HaulWayKey, CurrentLineKey());
+}
+
+void TParamEditor::CheckWayOrdinates(const THaulWayParams& way) const {
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line) throw ERailObjError("Не выбрана ветка!");
+  THaul* haul = branches_.CurrentHaul();
+  if (!haul) throw ERailObjError("Не выбран перегон для добавления пути!");
+  int n = line->BranchItemsList().IndexOfObject(haul);
+  if (n <= 0 || n % 2 == 0) throw ERailObjError(Format("Некорректный номер перегона %D!", {n}));
+  double a, b;
+  if (n == 1) {
+    a = line->StartOrdin();
+  } else {
+    auto* prev = dynamic_cast<THaul*>(line->GetBranchItem(n - 2));
+    a = prev && prev->SelectedWay() ? prev->EndOrdinate() : line->GetBranchItem(n - 2)->BeginOrdinate();
+  }
+  if (n == line->BranchItemsCount() - 2) {
+    b = line->EndOrdin();
+  } else {
+    auto* next = dynamic_cast<THaul*>(line->GetBranchItem(n + 2));
+    b = next && next->SelectedWay() ? next->BeginOrdinate() : line->GetBranchItem(n + 2)->EndOrdinate();
+  }
+  double lo = std::min(a, b), hi = std::max(a, b);
+  auto check = [&](const char* caption, double v) {
+    if (v < lo - 0.000001 || v > hi + 0.000001)
+      throw ERailObjError(Quoted(caption) + Format(" %.3f выходит за допустимые границы (%.3f - %.3f)", {v, lo, hi}));
+  };
+  check("Ордината Ч", way.EvenOrdinate);
+  check("Ордината Н", way.OddOrdinate);
+}
+
+void TParamEditor::EditBlock() {
+  auto* block = dynamic_cast<TBlock*>(branches_.CurrentObject());
+  if (!block) throw ERailObjError("Текущий объект не является блок-участком!");
+  TBlockParams p;
+  p.Name = ReadText("Название", kBlockNameCapacity);
+  ReadBlockKind(p);
+  p.Signal = ReadInt16("Номер сигнала");
+  p.SignalOrdinate = ReadOrdinate("Ордината сигнала, км");
+  p.SignalLatitude = ReadLatitude("Широта сигнала");
+  p.SignalLongitude = ReadLongitude("Долгота сигнала");
+  p.RoadKey = ReadRoadKey("Ж. д.");
+  p.Division = ReadInt16("ШЧ");
+  p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
+  p.BlockKey = block->Params().BlockKey;
+  p.WayKey = block->Params().WayKey;
+  p.BlockType = 1;
+  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
+  p.Even = way ? way->Params().Even : block->Params().Even;
+  dm_->UpdateBlock(p);
+}
+
+void TParamEditor::UpdateBlocksGroup() {
+  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
+  if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+  TBlockParams p;
+  ReadBlockKind(p);
+  p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
+  dm_->UpdateBlocksGroup(way->Params().HaulWayKey, p);
+}
+
+void TParamEditor::EditTC() {
+  TRailObject* tc = branches_.CurrentTC();
+  if (!tc) throw ERailObjError("Не установлена текущая РЦ!");
+  auto* t = dynamic_cast<TTC*>(tc);
+  if (!t || tc->ObjType() != rocTC) throw ERailObjError("Неверный тип РЦ!");
+  TTCParams p = t->Params();
+  p.Name = ReadText("Название", kCircuitNameCapacity);
+  dm_->UpdateTC(p);
+}
+
+void TParamEditor::EditTransl() {
+  auto* t = dynamic_cast<TTranslation*>(branches_.CurrentObject());
+  if (!t) throw ERailObjError("Текущий объект не является трансляцией!");
+  TTranslationParams p;
+  p.TranslOrdinate = ReadOrdinate("Ордината, км");
+  p.TranslNumber = ReadInt16("Номер");
+  p.TranslLatitude = ReadLatitude("Широта");
+  p.TranslLongitude = ReadLongitude("Долгота");
+  p.Enabled = ReadPosition("Включена");
+  p.TranslKey = t->Params().TranslKey;
+  p.BlockKey = t->Params().BlockKey;
+  dm_->UpdateTransl(p);
+}
+
+void TParamEditor::EditJTC() {
+  auto* j = dynamic_cast<TJTC*>(branches_.CurrentObject());
+  if (!j) throw ERailObjError("Текущий объект не является ТРЦ!");
+  TJTCParams p;
+  p.Name = ReadText("Название", kCircuitNameCapacity);
+  p.Ordinate = ReadOrdinate("Ордината конца ТРЦ, км");
+  p.Frequency = ReadInt16("Несущая частота, Гц");
+  p.JTCGenerator = ReadPosition("Заканчивается генератором");
+  p.Modulation = ReadInt16("Частота модуляции, Гц");
+  p.Latitude = ReadLatitude("Широта конца ТРЦ");
+  p.Longitude = ReadLongitude("Долгота конца ТРЦ");
+  p.Joint = ReadPosition("Заканчивается изостыком");
+  p.StationsJTC = 0;
+  p.JTCKey = j->Params().JTCKey;
+  p.BlockKey = j->Params().BlockKey;
+  p.JTCNumber = j->Params().JTCNumber;
+  dm_->UpdateJTC(p);
+}
+
+void TParamEditor::EditSaut() {
+  auto* s = dynamic_cast<TSaut*>(branches_.CurrentObject());
+  if (!s) throw ERailObjError("Текущий объект не является точкой САУТ!");
+  TBlock* block = branches_.CurrentBlock();
+  TSautParams p = s->Params();
+  ReadSautPlace(p);
+  if (block) p.PointOrdinate = SautPointOrdinate(block->Params(), p.SignalOffset, p.StationsPoint == 1);
+  ReadSautLoops(p);
+  dm_->UpdateSaut(p.SautKey, p);
+}
+
+void TParamEditor::EditOtherObj() {
+  TOtherObjectParams p;
+  p.Name = ReadText("Название", kOtherObjNameCapacity);
+  p.ObjOrdinate = ReadOrdinate("Ордината, км");
+  p.ObjLatitude = ReadLatitude("Широта");
+  p.ObjLongitude = ReadLongitude("Долгота");
+  p.ObjLength = ReadInt16("Длина, м");
+  p.ObjVariant = ReadPosition("Вид объекта");
+  if (p.ObjVariant > 4) p.ObjVariant = -1;
+  if (Edit) {
+    auto* o = dynamic_cast<TOtherObject*>(branches_.CurrentObject());
+    if (!o) throw ERailObjError("Текущий объект не является ж.-д. объектом!");
+    p.OthObjKey = o->Params().OthObjKey;
+    p.ParentKey = o->Params().ParentKey;
+    dm_->UpdateOtherObj(p.OthObjKey, p);
+  } else {
+    TWay* way = branches_.CurrentWay();
+    if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+    p.ParentKey = way->ObjKey();
+    dm_->OtherObjToBase(p);
+    newOtherObject_ = true;
+  }
+  catalogue_.SaveObject(rocOtherObject, p.OthObjKey, CurrentLineKey());
+}
+
+void TParamEditor::EditKilometer() {
+  auto* k = dynamic_cast<TKilometer*>(branches_.CurrentObject());
+  if (!k) throw ERailObjError("Текущий объект не является километром!");
+  TKilometerParams p = k->Params();
+  p.KMLength = ReadFloat("Длина, м");
+  if (p.KMLength <= 0) throw EParamValue("Длина километра должна быть больше 0!");
+  dm_->UpdateKilometer(p, false);
+}
+
+// ---- creation routines ----
+
+void TParamEditor::CreateBranch() {
+  TBranchParams b;
+  b.RoadKey = ReadRoadKey("Ж. д.");
+  b.Division = ReadInt16("ШЧ");
+  b.Even = ReadPosition("Напр. движ. от Ст.1 к Ст.2");
+  TStationParams s1 = ReadStation(PickedStation1, 1, 1);
+  TStationParams s2 = ReadStation(PickedStation2, 2, 2);
+  THaulParams h;
+  ReadHaulKind(h);
+  dm_->BranchToBase(b, s1, s2, h);
+  catalogue_.SaveObject(rocBranch, b.BranchKey, b.BranchKey);
+}
+
+void TParamEditor::AddStationToEnd() {
+  TBranchLine* line = branches_.CurrentBranch();
+  auto* last = dynamic_cast<TStation*>(line->GetBranchItem(line->BranchItemsCount() - 1));
+  if (!last) throw ERailObjError("Последний объект ветки не является станцией!");
+  THaulParams h;
+  h.BranchKey = line->BranchParams().BranchKey;
+  ReadHaulKind(h);
+  TStationParams s2 = ReadStation(PickedStation2, 2, 1);
+  s2.BranchKey = h.BranchKey;
+  s2.NodeKey = -1;
+  TStationParams s1 = last->Params();
+  s1.StnKey = -1;
+  dm_->AddStation(line->BranchParams(), s1, s2, h);
+  catalogue_.SaveObject(rocStation, s2.StnKey, h.BranchKey);
+}
+
+void TParamEditor::AddStationToBegin() {
+  TBranchLine* line = branches_.CurrentBranch();
+  TStation* first = branches_.CurrentStation();
+  if (!first) throw ERailObjError("Не выбрана станция!");
+  TStationParams s1 = ReadStation(PickedStation2, 1, 1);
+  s1.BranchKey = line->BranchParams().BranchKey;
+  s1.NodeKey = -1;
+  THaulParams h;
+  h.BranchKey = s1.BranchKey;
+  ReadHaulKind(h);
+  TStationParams s2 = first->Params();
+  s2.StnKey = -1;
+  dm_->AddStation(line->BranchParams(), s1, s2, h);
+  catalogue_.SaveObject(rocStation, s1.StnKey, h.BranchKey);
+}
+
+void TParamEditor::InsertStation() {
+  TBranchLine* line = branches_.CurrentBranch();
+  TStation* cur = branches_.CurrentStation();
+  if (!cur) throw ERailObjError("Не выбрана станция!");
+  std::int16_t even = static_cast<std::int16_t>(line->BranchParams().Even);
+  THaulParams before;
+  before.BranchKey = line->BranchParams().BranchKey;
+  ReadHaulKind(before, 1);
+  before.Even = even;
+  // The new station's name is the second "Название" (the first is the haul's
+  // start, shown); its other rows are the only ones of their caption.
+  TStationParams s = ReadStation(TStationParams{}, 2, 1);
+  s.NodeKey = cur->Params().NodeKey;
+  s.EvenHaulKey = cur->Params().EvenHaulKey;
+  s.OddHaulKey = cur->Params().OddHaulKey;
+  s.BranchKey = before.BranchKey;
+  THaulParams after;
+  after.BranchKey = before.BranchKey;
+  ReadHaulKind(after, 2);
+  after.Even = even;
+  int n = cur->Number();
+  auto* prev = n >= 2 ? dynamic_cast<TStation*>(line->GetBranchItem(n - 2)) : nullptr;
+  int prevNode = prev ? prev->Params().NodeKey : -1;
+  dm_->InsertStationToBase(before, after, s, prevNode);
+  catalogue_.SaveObject(rocStation, s.StnKey, before.BranchKey);
+}
+
+void TParamEditor::NewBlocksGroup() {
+  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
+  if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+  TBlockParams p;
+  p.WayKey = way->Params().HaulWayKey;
+  p.BlockType = 1;
+  ReadBlockKind(p);
+  p.Signal = ReadInt16("Номер старшего сигнала");
+  if (p.Signal < 0) throw EParamValue("Номер старшего сигнала не может быть отрицательным!");
+  std::vector<std::string> ordins;
+  if (p.Signal != 0) {
+    ordins = ReadOrdinateList("Ординаты сигн. точек, км");
+    if (static_cast<int>(ordins.size()) != (p.Signal + 1) / 2)
+      throw EParamValue("Число ординат сигнальных точек не соответствует номеру старшего сигнала!");
+  }
+  p.Even = way->Params().Even;
+  p.RoadKey = ReadRoadKey("Ж. д.");
+  p.Division = ReadInt16("ШЧ");
+  p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
+  dm_->BlocksGroupToBase(p, ordins);
+  catalogue_.SaveObject(rocHaulWay, way->Params().HaulWayKey, CurrentLineKey());
+}
+
+void TParamEditor::NewTranslGroup() {
+  TBlock* block = branches_.CurrentBlock();
+  if (!block) throw ERailObjError("Нулевой ключ объекта!");
+  TTranslationParams p;
+  p.TranslNumber = ReadInt16("Номер старшей трансляции");
+  if (p.TranslNumber < 1) throw EParamValue("Номер старшей трансляции должен быть больше 0!");
+  std::vector<std::string> ordins = ReadOrdinateList("Ординаты трансляций, км");
+  if (static_cast<int>(ordins.size()) != p.TranslNumber)
+    throw EParamValue("Число ординат трансляций не соответствует номеру старшей трансляции!");
+  p.BlockKey = block->Params().BlockKey;
+  dm_->TranslGroupToBase(p, ordins);
+  catalogue_.SaveObject(rocBlock, p.BlockKey, CurrentLineKey());
+}
+
+void TParamEditor::NewJTCGroup() {
+  TBlock* block = branches_.CurrentBlock();
+  if (!block) throw ERailObjError("Нулевой ключ объекта!");
+  int count = ReadInt16("Количество ТРЦ");
+  if (count < 1) throw EParamValue("Количество ТРЦ должно быть больше 0!");
+  TJTCParams p;
+  p.JTCNumber = static_cast<std::int16_t>(count - 1);
+  p.JTCGenerator = ReadPosition("Нач. РЦ заканч. генер.");
+  p.StationsJTC = 0;
+  p.BlockKey = block->Params().BlockKey;
+  std::vector<std::string> names = ReadList("Названия");
+  std::vector<std::string> ordins = ReadOrdinateList("Конечные ординаты ТРЦ, км");
+  std::vector<std::string> freqs = ReadList("Несущие частоты ТРЦ, Гц");
+  std::vector<std::string> mods = ReadList("Частоты модуляции ТРЦ, Гц");
+  auto sized = [&](const std::vector<std::string>& l, const char* caption) {
+    if (static_cast<int>(l.size()) != count)
+      throw EParamValue("Число значений параметра " + Quoted(caption) + " не равно количеству ТРЦ!");
+  };
+  sized(names, "Названия");
+  sized(ordins, "Конечные ординаты ТРЦ, км");
+  sized(freqs, "Несущие частоты ТРЦ, Гц");
+  sized(mods, "Частоты модуляции ТРЦ, Гц");
+  for (const auto& n : names)
+    if (Utf8Length(n) > kCircuitNameCapacity || Cp1251ToUtf8(Utf8ToCp1251(n)) != n)
+      throw EParamValue("Неверное название ТРЦ: " + Quoted(n));
+  for (const auto* list : {&freqs, &mods})
+    for (const auto& v : *list) {
+      int x = 0;
+      if (!TryStrToInt(v, x) || x < 0 || x > 32767) throw EParamValue("Неверная частота ТРЦ: " + Quoted(v));
+    }
+  dm_->JTCSToBase(p, names, ordins, freqs, mods);
+  catalogue_.SaveObject(rocBlock, p.BlockKey, CurrentLineKey());
+}
+
+void TParamEditor::CreateSaut() {
+  TBlock* block = branches_.CurrentBlock();
+  if (!block) throw ERailObjError("Нулевой ключ объекта!");
+  const TBlockParams& b = block->Params();
+  TSautParams p;
+  ReadSautPlace(p);
+  p.ParentKey = b.BlockKey;
+  auto* way = dynamic_cast<TWay*>(block->RailParent());
+  int index = way ? way->BlocksList().IndexOfObject(block) : 0;
+  if (b.Signal != 0) {
+    p.StationsPoint = 0;
+    p.PointType = index != 0 ? 3 : 2;
+  } else {
+    p.StationsPoint = ReadPosition("Станционная");
+    p.PointType = p.StationsPoint == 1 ? 1 : (way && way->BlocksCount() == 1 ? 2 : 0);
+  }
+  p.Even = b.Even;
+  p.PointOrdinate = SautPointOrdinate(b, p.SignalOffset, p.PointType == 1);
+  ReadSautLoops(p);
+  dm_->SautToBase(p);
+  catalogue_.SaveObject(rocSAUT, p.SautKey, CurrentLineKey());
+}
+
+}  // namespace orb
