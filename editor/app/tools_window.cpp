@@ -51,7 +51,8 @@ Qt::ItemFlags TGridEditorQtModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   int row = index.row() + 1;
-  bool editable = !Choices(index).empty() ||
+  // A choice from a pick list is taken even in a read-only column.
+  bool editable = (grid_.CanChoose(index.column(), row) && !Choices(index).empty()) ||
                   (Typable ? Typable(index.column(), row) : grid_.CanType(index.column(), row));
   return editable ? f | Qt::ItemIsEditable : f;
 }

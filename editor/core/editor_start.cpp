@@ -91,10 +91,4 @@ std::size_t AllocatedMemory() {
   return mi.uordblks + mi.hblkhd;
 }
 
-int PickListStep(int count, int index, int delta) {
-  int next = index + delta;
-  if (next < 0 || next >= count) return index;
-  return next;
-}
-
 }  // namespace orb

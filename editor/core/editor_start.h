@@ -106,9 +106,4 @@ int IndexOfNthName(const TStringList& list, std::string_view name, int n);
 // Bytes the memory manager has handed out.
 std::size_t AllocatedMemory();
 
-// The drop-down list step of the grid's in-place editor: the new index after
-// moving one item down (delta 1) or up (delta -1), or the same index when it
-// is already at the end.
-int PickListStep(int count, int index, int delta);
-
 }  // namespace orb

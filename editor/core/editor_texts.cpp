@@ -36,23 +36,6 @@ float TEditorTexts::LongitudeFromString(std::string_view text) const {
   return static_cast<float>(geoType_ == geotpGradMinSec ? StringToLongitude(text, '.') : StrToFloatPoint(Trim(text)));
 }
 
-std::string TEditorTexts::OrdinateGroupFromString(std::string_view text) const {
-  std::string result;
-  std::string t = Trim(text);
-  std::size_t i = 0;
-  while (i < t.size()) {
-    while (i < t.size() && static_cast<unsigned char>(t[i]) <= ' ') ++i;
-    std::size_t j = i;
-    while (j < t.size() && static_cast<unsigned char>(t[j]) > ' ') ++j;
-    if (j > i) {
-      if (!result.empty()) result += ' ';
-      result += FloatToStrPoint(OrdinateFromString(std::string_view(t).substr(i, j - i)), 3);
-    }
-    i = j;
-  }
-  return result;
-}
-
 namespace {
 
 // The way and haul above a block section, nullptr when the chain breaks.

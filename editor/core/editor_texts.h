@@ -36,9 +36,6 @@ class TEditorTexts {
   std::string StringFromLongitude(double degrees) const;
   float LatitudeFromString(std::string_view text) const;
   float LongitudeFromString(std::string_view text) const;
-  // Blank-separated ordinates in the notation → decimal km with 3 decimals
-  // joined by one blank.
-  std::string OrdinateGroupFromString(std::string_view text) const;
 
   // Group texts of an existing object (see the functions below).
   static std::string GetBlocksOrdins(const TBlock& block);

@@ -59,21 +59,6 @@ void TGridEditorModel::SetColumnKeys(const std::vector<std::string>& keys) {
   for (int c = 0; c < GridColCount(); ++c) WriteLine(c, Cells(c));
 }
 
-void TGridEditorModel::SetGridRowCount(int rows) {
-  if (rows <= 0) return;
-  int d = rows - rowCount_;
-  rowCount_ = rows;
-  if (d == 0) return;
-  for (int c = 0; c < GridColCount(); ++c) {
-    auto cells = Cells(c);
-    if (d > 0)
-      cells.resize(cells.size() + d);
-    else
-      cells.resize(cells.size() > static_cast<std::size_t>(-d) ? cells.size() + d : 0);
-    WriteLine(c, cells);
-  }
-}
-
 std::string TGridEditorModel::GridDelimitedText() const { return ComposeDelimitedText(lines_, '|', '*', false); }
 
 void TGridEditorModel::SetGridDelimitedText(const std::string& text) {
@@ -110,16 +95,6 @@ int TGridEditorModel::ColumnOf(const std::string& key) const {
   for (int c = 0; c < GridColCount(); ++c)
     if (KeyOfLine(lines_[c]) == key) return c;
   return -1;
-}
-
-std::string TGridEditorModel::GetColumnValue(const std::string& key, int row) const {
-  int c = ColumnOf(key);
-  return c < 0 ? std::string() : GetCellText(c, row);
-}
-
-void TGridEditorModel::SetColumnValue(const std::string& key, int row, const std::string& value) {
-  int c = ColumnOf(key);
-  if (c >= 0) SetCellText(c, row, value);
 }
 
 void TGridEditorModel::InsertRowAfter(int row) {

@@ -38,7 +38,6 @@ class TGridEditorModel {
   int GridColCount() const { return static_cast<int>(lines_.size()); }
   // Rows with the title row.
   int GridRowCount() const { return rowCount_; }
-  void SetGridRowCount(int rows);
 
   const std::vector<std::string>& Lines() const { return lines_; }
   std::string GridDelimitedText() const;
@@ -51,8 +50,6 @@ class TGridEditorModel {
   void SetCellText(int col, int row, const std::string& value);
   // What the title row shows.
   std::string TitleText(int col) const;
-  std::string GetColumnValue(const std::string& key, int row) const;
-  void SetColumnValue(const std::string& key, int row, const std::string& value);
 
   void InsertRowAfter(int row);
   void DeleteRow(int row);

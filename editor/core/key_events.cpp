@@ -1,6 +1,7 @@
 #include "editor/core/key_events.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/cp1251.h"
 #include "platform/user_messages.h"
@@ -56,22 +57,26 @@ char32_t FloatListKeyPress(std::string_view text, int caret, char32_t key) {
   return U'.';
 }
 
-char32_t LatitudeKeyPress(std::string_view, int caret, char32_t key) {
+namespace {
+
+// The first character of a coordinate is its hemisphere: each list holds the
+// keys that give it (the sign, its shifted key, the letter in both cases and
+// in both keyboard layouts), the letter third.
+char32_t HemisphereKeyPress(int caret, char32_t key, std::u32string_view positive, std::u32string_view negative) {
   if (caret != 0) return key;
-  switch (key) {
-    case U'+': case U'=': case U'N': case U'n': case U'Т': case U'т': return U'N';
-    case U'-': case U'_': case U'S': case U's': case U'Ы': case U'ы': return U'S';
-    default: return 0;
-  }
+  if (positive.find(key) != std::u32string_view::npos) return positive[2];
+  if (negative.find(key) != std::u32string_view::npos) return negative[2];
+  return 0;
+}
+
+}  // namespace
+
+char32_t LatitudeKeyPress(std::string_view, int caret, char32_t key) {
+  return HemisphereKeyPress(caret, key, U"+=NnТт", U"-_SsЫы");
 }
 
 char32_t LongitudeKeyPress(std::string_view, int caret, char32_t key) {
-  if (caret != 0) return key;
-  switch (key) {
-    case U'+': case U'=': case U'E': case U'e': case U'У': case U'у': return U'E';
-    case U'-': case U'_': case U'W': case U'w': case U'Ц': case U'ц': return U'W';
-    default: return 0;
-  }
+  return HemisphereKeyPress(caret, key, U"+=EeУу", U"-_WwЦц");
 }
 
 }  // namespace orb

@@ -78,19 +78,20 @@ TToolsModel::TToolsModel(const TStringList& bdPref, const TStringList& editorPre
   }
   grid_.SetColumnKeys({kObject, kParameter, kValue});
   if (!defaults.empty()) grid_.SetGridDelimitedText(defaults);
+  // Every column takes a choice only: the objects from their fixed list, a
+  // parameter and its value from what the row's object and parameter allow.
+  for (int c = 0; c < grid_.GridColCount(); ++c) grid_.GetColumnProp(c).ReadOnly = true;
+  if (grid_.GridColCount() > 0) grid_.GetColumnProp(0).SetPickList(Items(ORBPrmPatterns().FltrObjTypeCaptList()));
 }
 
 TToolsModel::~TToolsModel() = default;
 
-bool TToolsModel::KeyFits(int type, const std::string& text, int caret, char32_t key) {
-  if (type == 1) return DigitKeyPress(text, caret, key) == key;
-  if (type == 2) return SignedFloatKeyPress(text, caret, key) != 0;
-  return true;
-}
-
 std::vector<std::string> TToolsModel::Choices(int col, int row) const {
   if (row < 1 || row > DataRows()) return {};
-  if (col == 0) return Items(ORBPrmPatterns().FltrObjTypeCaptList());
+  if (col == 0) {
+    const TColumnProp* objects = grid_.FindColumnProp(0);
+    return objects ? objects->PickList : std::vector<std::string>{};
+  }
   int kind = KindOfObject(grid_.GetCellText(0, row));
   if (col == 1) {
     std::vector<std::string> r;

@@ -35,9 +35,6 @@ class TToolsModel {
   std::vector<TPrefRow>& EditorRows() { return editor_; }
   TGridEditorModel& Grid() { return grid_; }
 
-  // Whether a typed key fits the row's type (digits for 1, signed decimal for 2).
-  static bool KeyFits(int type, const std::string& text, int caret, char32_t key);
-
   // The grid: data rows are grid rows 1 .. GridRowCount - 1.
   int DataRows() const { return grid_.GridRowCount() - 1; }
   // The choices of a cell (objects, the object's parameters, the parameter's

@@ -37,13 +37,13 @@ TEST(GridEditor, RowOperations) {
   g.DeleteRow(1);
   EXPECT_EQ(g.GridDelimitedText(), "Объект=|Параметр=|Значение=");
 
-  g.SetGridRowCount(4);
+  for (int r = 0; r < 3; ++r) g.InsertRowAfter(r);
   for (int r = 1; r <= 3; ++r)
     for (int c = 0; c < 3; ++c) g.SetCellText(c, r, std::to_string(c) + "." + std::to_string(r));
   g.ExchangeRows(0, 1);
   EXPECT_EQ(g.GetCellText(0, 1), "0.2");
   EXPECT_EQ(g.GetCellText(2, 2), "2.1");
-  g.SetGridRowCount(3);
+  g.DeleteRow(3);
   EXPECT_EQ(g.Lines()[1], "Параметр=1.2;1.1");
   g.SetCellText(1, 7, "dropped");  // beyond the column's cells
   EXPECT_EQ(g.Lines()[1], "Параметр=1.2;1.1");
@@ -57,16 +57,15 @@ TEST(GridEditor, QuotingSurvivesBothLevels) {
   TGridEditorModel g = DefaultTable();
   g.InsertRowAfter(0);
   g.InsertRowAfter(1);
-  g.SetColumnValue("Значение", 1, "a b");
-  g.SetColumnValue("Значение", 2, "x$;y");
+  g.SetCellText(2, 1, "a b");
+  g.SetCellText(2, 2, "x$;y");
   std::string text = g.GridDelimitedText();
   EXPECT_EQ(text, "Объект=;|Параметр=;|*Значение=$a b$;$x$$;y$*");
   TGridEditorModel back = DefaultTable();
   back.SetGridDelimitedText(text);
   EXPECT_EQ(back.GridRowCount(), 3);
-  EXPECT_EQ(back.GetColumnValue("Значение", 1), "a b");
-  EXPECT_EQ(back.GetColumnValue("Значение", 2), "x$;y");
-  EXPECT_EQ(back.GetColumnValue("Нет", 1), "");
+  EXPECT_EQ(back.GetCellText(2, 1), "a b");
+  EXPECT_EQ(back.GetCellText(2, 2), "x$;y");
 }
 
 TEST(GridEditor, PermissionsAndProperties) {

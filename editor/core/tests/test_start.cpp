@@ -68,14 +68,6 @@ TEST(EditorHelpers, IndexOfNthName) {
   EXPECT_EQ(IndexOfNthName(TStringList(), "Название", 1), -1);
 }
 
-TEST(EditorHelpers, PickListStepStopsAtTheEnds) {
-  EXPECT_EQ(PickListStep(3, 2, 1), 2);
-  EXPECT_EQ(PickListStep(3, 0, -1), 0);
-  EXPECT_EQ(PickListStep(3, 1, 1), 2);
-  EXPECT_EQ(PickListStep(3, 1, -1), 0);
-  EXPECT_EQ(PickListStep(0, -1, 1), -1);
-}
-
 TEST(EditorHelpers, AllocatedMemoryGrowsWithAnAllocation) {
   std::size_t before = AllocatedMemory();
   auto* block = new char[1 << 20];

@@ -30,10 +30,10 @@ class TextsTest : public ::testing::Test {
 TEST_F(TextsTest, OrdinatesInEachNotation) {
   EXPECT_EQ(texts_.StringFromOrdinate(12.5f), "12.500");
   EXPECT_FLOAT_EQ(texts_.OrdinateFromString("12.5"), 12.5f);
-  EXPECT_EQ(texts_.OrdinateGroupFromString("  1.2   3.45 "), "1.200 3.450");
   texts_.SetOrdinNotation(ordntpKMPM);
   EXPECT_EQ(texts_.StringFromOrdinate(11.245f), "12км,3пк+45м");
-  EXPECT_EQ(texts_.OrdinateGroupFromString("12км,3пк+45м 1км,1пк+0м"), "11.245 0.000");
+  EXPECT_FLOAT_EQ(texts_.OrdinateFromString("12км,3пк+45м"), 11.245f);
+  EXPECT_FLOAT_EQ(texts_.OrdinateFromString("1км,1пк+0м"), 0.0f);
   texts_.SetOrdinNotation(ordntpKMM);
   EXPECT_FLOAT_EQ(texts_.OrdinateFromString("12км+245м"), 11.245f);
   EXPECT_THROW(texts_.OrdinateFromString("км+м"), std::exception);

@@ -37,9 +37,6 @@ TEST(ToolsModel, PreferencesShowCaptionsAndStoreValues) {
   ASSERT_EQ(m.BDRows().size(), 3u);
   EXPECT_EQ(m.BDRows()[2].Value, "да");
   EXPECT_EQ(m.EditorRows()[4].Value, "СЦБ (десятичное значение)");  // a stored number outside the list
-  EXPECT_TRUE(TToolsModel::KeyFits(1, "12", 2, U'3'));
-  EXPECT_FALSE(TToolsModel::KeyFits(1, "12", 2, U'a'));
-  EXPECT_TRUE(TToolsModel::KeyFits(2, "", 0, U'-'));
 
   m.BDRows()[2].Value = "нет";
   m.EditorRows()[3].Value = "Град., мин., сек.";
