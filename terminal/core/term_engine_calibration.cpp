@@ -1,0 +1,50 @@
+// The engine's calibration hand-over: an accepted calibration reaching the
+// settings, the tonal detector, the block and the trip; the recording's
+// headers rewritten; a new calibration taken from the settings.
+#include "processing/tonal.h"
+#include "terminal/core/term_engine.h"
+
+namespace orb {
+
+void TTerminalEngine::CalibrationAccepted() {
+  if (!calibr_) return;
+  SettingsFromCalibr(Sets(), *calibr_);
+  ApplyTRCKoeffs(tonal_.get(), Sets());
+  SendWordsOfManage();
+  journal_->DrawCalibrateInProtocol();
+  settings_->SaveSets();
+  CopyIntoTrip(config_.IniFile.string());
+  CopyCalibrateFile();
+}
+
+void TTerminalEngine::UpdateRecordHeaders() {
+  ApplyWagonSettings();
+  if (!capturing_ || !recorder_.TripFiles()) return;
+  Step(pesOption, petException, "обновлении заголовка файла записи", false, [&] {
+    TORBHeaderBlock header;
+    recorder_.FillRecordHeader(*frame_, header);
+    TORBExtraHeaderBlock extra;
+    recorder_.FillExtraHeader(extra);
+    recorder_.TripFiles()->SetHeader(header);
+    recorder_.TripFiles()->SetExtraHeader(extra);
+  });
+  if (graphPointCount_ > 0) journal_->DrawSettingsInProtocol();
+}
+
+void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source) {
+  if (!calibr_) return;
+  calibr_->SetCalibrateSource(Source);
+  CalibrFromSettings(Sets(), *calibr_);
+  calibr_->SetCalibrateSource(clbrsrcManual);
+  Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index) {
+  if (!calibr_) return;
+  calibr_->SetCalibrateSource(Source);
+  CalibrItemFromSettings(Sets(), *calibr_, Channel, Index);
+  calibr_->SetCalibrateSource(clbrsrcManual);
+  Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+}  // namespace orb

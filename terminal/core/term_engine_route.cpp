@@ -1,0 +1,72 @@
+// The engine's route: the choice of none, a file or the catalogue's route,
+// the start ordinate, and the travel step that passes the route's items,
+// completes their results and stops the capture at the route's end.
+#include "branches/branch_lines_catalogue.h"
+#include "platform/exception.h"
+#include "processing/branch_drawer_route.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_session.h"
+
+namespace orb {
+
+void TTerminalEngine::SelectNoRoute(float StartOrdinate) {
+  Modes().SelectRoute = 0;
+  branches_->FreeEmptyRoute();
+  const float dir = Sets().DirectOfMotion < 0 ? -1.0f : 1.0f;
+  branches_->CreateEmptyRoute(StartOrdinate, StartOrdinate + dir * 10000.0f);
+  wagon_->SetStartOrdinate(StartOrdinate);
+}
+
+void TTerminalEngine::SelectRouteFile(const std::string& FileName) {
+  branches_->FreeEmptyRoute();
+  branches_->LoadSingleBranch(FileName);
+  if (!branches_->CurrentBranch()) throw Exception("Маршрут не загружен: " + FileName);
+  Modes().SelectRoute = kRouteDataBase;
+  ResetStartOrdinate();
+}
+
+std::uint8_t TTerminalEngine::SelectRouteSource(std::uint8_t Source) {
+  if (capturing_) return Modes().SelectRoute;
+  return routeChoice_->SelectRouteSource(Source);
+}
+
+void TTerminalEngine::ResetStartOrdinate() {
+  if (drawer_->Branch() && !branches_->EmptyRouteActive())
+    wagon_->SetStartOrdinate(static_cast<float>(drawer_->Ordin()));
+}
+
+void TTerminalEngine::CompleteRouteItems() {
+  const TRouteItems& items = drawer_->RouteItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    const TRouteItemParams item = items.Item(i);
+    journal_->ChangeRouteItem(item.MsgText);
+    ProcessRouteItemResults(item);
+    if (drawer_->Travel() || i < items.Count() - 1) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
+  }
+  // The session file follows the results as they are made (written whole
+  // and renamed into place): a terminal killed or crashed later loses at
+  // most the object under way.
+  if (items.Count() > 0 && capturing_)
+    Step(pesSaveDataTC, petException, "сохранении файла сеанса", false, [&] {
+      TBranchLine* branch = branches_->CurrentBranch();
+      const std::string tripDir = recorder_.TripDir();
+      if (!branch || tripDir.empty()) return;
+      TSessionParams p = branch->SessionParams();
+      p.FinishTime = SessionTimeText(CurrentTime());
+      branch->SetSessionParams(p);
+      SaveSessionFile(*branch, tripDir);
+    });
+  // So does the rich-text copy of the journal.
+  if (items.Count() > 0 && capturing_)
+    Step(pesSaveDataTC, petException, "сохранении протокола RTF", false, [&] { SaveRtfJournal(); });
+  if (multicast_) multicast_->SetStartSending(Modes().TypeWagon == kKindStenvar);
+}
+
+void TTerminalEngine::TravelStep() {
+  if (!drawer_->Travel()) return;
+  if (drawer_->TravelProc()) CompleteRouteItems();
+  // The end of the route stops the capture.
+  if (!drawer_->Travel() && capturing_) dispatcher_.Post([this] { StopCapture(kStopRouteEnd); });
+}
+
+}  // namespace orb
