@@ -10,6 +10,7 @@
 #include "tools/demo/demo_route.h"
 #include "testing/hostsim/host_simulator.h"
 #include "terminal/core/tests/engine_fixture.h"
+#include "terminal/app/tests/terminal_rig.h"
 // clang-format off
 #include <QAction>
 #include <QApplication>
@@ -47,13 +48,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::PumpUntil;
 
-bool JournalHas(TTerminalEngine& e, const std::string& text, int* count = nullptr) {
-  int n = 0;
-  for (const auto& l : e.Journal().Lines()) n += l.Text.find(text) != std::string::npos;
-  if (count) *count = n;
-  return n > 0;
-}
-
 // One query of the service system from its own thread while the window's
 // loop runs.
 TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
@@ -78,29 +72,23 @@ TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
 }
 
 TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
-  testing::TempDir root("orb-live-window");
+  // The box's pair outlives the engine that reads it.
+  testing::PtyPair box;
+  test::TerminalRig rig("orb-live-window");
   // The joint detector is there, but drops out for two seconds of every twenty.
   signals::Scenario run = test::LongTonalScenario();
   run.UOIS.Present = true;
   for (int k = 1; k < 1800; ++k) run.UOISOff.push_back({20.0 * k, 20.0 * k + 2});
-  hostsim::HostSimulator sim(hostsim::LoopbackConfig(run, 7));
-  sim.Start();
-  const std::filesystem::path ini = root.Write(
-      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) +
-                             "\r\nUsedPDV=1\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\nRecSAUTRaw=1\r\nShowBalloons=1\r\n");
-  testing::PtyPair box;
-
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
-  TTerminalEngine engine(config, dispatcher, prompts);
+  rig.StartSimulator(hostsim::LoopbackConfig(run, 7));
+  rig.WriteSettings("UsedPDV=1\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\nRecSAUTRaw=1\r\nShowBalloons=1\r\n");
+  rig.MakeEngine();
+  TTerminalEngine& engine = *rig.engine;
+  TTermMainForm& form = *rig.form;
+  ScriptedPrompts& prompts = rig.prompts;
   engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
-  TTermMainForm form(engine, prompts);
-  form.BlockMsgPort = sim.UdpPort();
-  form.Wait = [](int) {};
   {
     TTermMainWindow window(form);
-    TTabViews tabs(engine, prompts, &dispatcher);
+    TTabViews tabs(engine, prompts, &rig.dispatcher);
     for (const TTabViewEntry& e : tabs.Views()) window.AddTabForm(e.View, e.Title);
     TTermDialogs dialogs(engine, prompts, &window);
     int about = 0;
@@ -131,23 +119,21 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
 
     // The box: two presses of the first button and one of the second.
     ASSERT_TRUE(box.Send({1, 1, 2}));
-    ASSERT_TRUE(PumpUntil([&] { return JournalHas(engine, "Оператор отметил сигнальную точку."); }));
-    int km = 0;
-    JournalHas(engine, "Оператор отметил километровый столб.", &km);
-    EXPECT_EQ(km, 1);
+    ASSERT_TRUE(PumpUntil([&] { return rig.JournalHas("Оператор отметил сигнальную точку."); }));
+    EXPECT_EQ(rig.JournalCount("Оператор отметил километровый столб."), 1);
 
     const TRawFrame ping = Ask(ssPort, QC_PING);
     EXPECT_EQ(ping.Result, kSSDone);
     EXPECT_EQ(ping.Data[0] & 8, 8);  // SAUT
     EXPECT_EQ(Ask(ssPort, QC_GET_SAUT).Result, kSSDone);
-    EXPECT_TRUE(JournalHas(engine, "Получена команда СО"));
+    EXPECT_TRUE(rig.JournalHas("Получена команда СО"));
 
     // The line's track circuits are announced while the ALS page is in
     // front: without a notification area, on the status line.
     ASSERT_TRUE(PumpUntil([&] { return window.NoticeLine()->text().contains("ТРЦ"); }, 90s));
     // Each drop-out of the joint detector and its return are journalled.
-    EXPECT_TRUE(PumpUntil([&] { return JournalHas(engine, " Восстановлен приём данных от УОИС."); }));
-    EXPECT_TRUE(JournalHas(engine, " Прекратился приём данных от УОИС."));
+    EXPECT_TRUE(PumpUntil([&] { return rig.JournalHas(" Восстановлен приём данных от УОИС."); }));
+    EXPECT_TRUE(rig.JournalHas(" Прекратился приём данных от УОИС."));
     // The joints page shows the receiver's boost and frequency.
     EXPECT_EQ(tabs.Joints()->BoostLabel()->text(),
               QString::fromStdString(UORBoostText(engine.Sets().ModeUOR.BoostUOR)));

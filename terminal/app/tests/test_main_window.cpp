@@ -8,6 +8,8 @@
 #include "testing/signals/scenario.h"
 #include "tools/demo/demo_route.h"
 #include "testing/hostsim/host_simulator.h"
+#include "terminal/core/tests/engine_fixture.h"
+#include "terminal/app/tests/terminal_rig.h"
 // clang-format off
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,7 @@
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/term_signal.h"
 #include "terminal/app/terminal_guard.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
@@ -50,15 +53,7 @@
 namespace orb {
 namespace {
 
-// Runs the Qt loop until done, Bound at most.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + Bound;
-  while (!done() && std::chrono::steady_clock::now() < end) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
+using test::PumpUntil;
 
 // Renders the window into a PNG file of the test's run folder.
 QImage Render(QWidget& w, const std::filesystem::path& file) {
@@ -77,29 +72,17 @@ bool HasContent(const QImage& img) {
 }
 
 TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders) {
-  testing::TempDir root("orb-term-window");
+  test::TerminalRig rig("orb-term-window");
   // The simulator sends frames as fast as the window takes them while the
-  // block is set up on its worker: a run of ten hours at 60 km/h on one
-  // green ALSN code is still under way whenever the capture starts.
-  hostsim::HostSimulator sim(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=window duration=36000
-car kind=wheel diameter=0.916 imp=42 base=7 coil=1
-speed t=0 v=60
-speed t=36000 v=60
-alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
-)"),
-                                                     3));
-  sim.Start();
-  const std::filesystem::path ini = root.Write(
-      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
-
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
-  TTerminalEngine engine(config, dispatcher, prompts);
+  // block is set up on its worker: the long run is still under way whenever
+  // the capture starts.
+  hostsim::HostSimulator& sim = rig.StartSimulator(hostsim::LoopbackConfig(test::LongGreenScenario(), 3));
+  const std::filesystem::path ini = rig.WriteSettings();
+  rig.MakeEngine();
+  TTerminalEngine& engine = *rig.engine;
+  TTermMainForm& form = *rig.form;
+  ScriptedPrompts& prompts = rig.prompts;
   engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
-  TTermMainForm form(engine, prompts);
-  form.BlockMsgPort = sim.UdpPort();
-  form.Wait = [](int) {};
   {
     TTermMainWindow window(form);
     window.GeometryFile = ini;
@@ -214,22 +197,17 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
 // A close while the block answers its initialisation waits for the answer
 // with the window responsive and the status line saying so, then closes.
 TEST(TermMainWindow, ACloseDuringTheBlocksInitialisationWaitsForItsAnswerAndSaysSo) {
-  testing::TempDir root("orb-term-close");
-  hostsim::HostSimulator sim(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=close duration=600
+  test::TerminalRig rig("orb-term-close");
+  rig.StartSimulator(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=close duration=600
 car kind=wheel diameter=0.916 imp=42 base=7 coil=1
 speed t=0 v=0
 )"),
-                                                     3));
-  sim.Start();
-  const std::filesystem::path ini = root.Write(
-      "orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim.Port()) + "\r\n");
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
-  TTerminalEngine engine(config, dispatcher, prompts);
-  TTermMainForm form(engine, prompts);
-  form.BlockMsgPort = sim.UdpPort();
-  form.Wait = [](int) {};
+                                             3));
+  const std::filesystem::path ini = rig.WriteSettings();
+  rig.MakeEngine();
+  TTerminalEngine& engine = *rig.engine;
+  TTermMainForm& form = *rig.form;
+  ScriptedPrompts& prompts = rig.prompts;
   TTermMainWindow window(form);
   window.GeometryFile = ini;
   window.show();
@@ -250,15 +228,12 @@ speed t=0 v=0
 // A failure that leaves one of the window's slots comes up as a box under the
 // terminal's title and goes to its journal; the window stays.
 TEST(TermMainWindow, AFailureInASlotIsShownJournalledAndTheProgramGoesOn) {
-  testing::TempDir root("orb-term-guard");
-  const std::filesystem::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=1\r\n");
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
-  TTerminalEngine engine(config, dispatcher, prompts);
+  test::TerminalRig rig("orb-term-guard");
+  rig.WriteSettings("Port=1\r\n");
+  rig.MakeEngine();
+  TTerminalEngine& engine = *rig.engine;
   auto guard = GuardTerminalEvents(engine);
-  TTermMainForm form(engine, prompts);
-  TTermMainWindow window(form);
+  TTermMainWindow window(*rig.form);
   window.Wire("about", [] { throw Exception("Неверный индекс (5) для списка Markers!"); });
   testing::TBoxCloser closer;
   bool after = false;

@@ -8,6 +8,8 @@
 // The simulator's headers first: their namespace "signals" is a Qt keyword.
 #include "testing/signals/scenario.h"
 #include "testing/hostsim/host_simulator.h"
+#include "terminal/core/tests/engine_fixture.h"
+#include "terminal/app/tests/terminal_rig.h"
 // clang-format off
 #include <QAction>
 #include <QApplication>
@@ -109,45 +111,22 @@ class TonalFactor : public IEngineObserver {
   TTerminalEngine& engine_;
 };
 
-class OperatorWindow : public ::testing::Test {
+class OperatorWindow : public ::testing::Test, public test::TerminalRig {
  protected:
+  OperatorWindow() : TerminalRig("orb-term-operator") {}
+
   // A run of ten hours at 60 km/h on one green ALSN code of 50 Hz.
   // ExtraScenario: more lines of the simulator's scenario.
   void Open(const std::string& ExtraModes = "", const std::string& ExtraShCh = "",
             const std::string& ExtraScenario = "") {
-    sim = std::make_unique<hostsim::HostSimulator>(hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=operator duration=36000
-car kind=wheel diameter=0.916 imp=42 base=7 coil=1
-speed t=0 v=60
-speed t=36000 v=60
-alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
-)" + ExtraScenario),
-                                                                               3));
-    sim->Start();
-    ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" + std::to_string(sim->Port()) + "\r\n" +
-                                            ExtraModes + "[ORB_ShCh]\r\nSelectRouteDef=0\r\n" + ExtraShCh);
-    engine = std::make_unique<TTerminalEngine>(TEngineConfig{ini, root.Path(), (root / "orbrecorder").string(), root.Str()},
-                                               dispatcher, prompts);
-    form = std::make_unique<TTermMainForm>(*engine, prompts);
-    form->BlockMsgPort = sim->UdpPort();
-    form->BlockStmPort = sim->StreamPort();
-    form->Wait = [](int) {};
-    // The service system's server on a free port: tests run side by side.
-    TLiveWiringOptions live;
-    live.ServSysPort = 0;
-    app = std::make_unique<TTermApp>(*engine, *form, prompts, &dispatcher, live);
-    Window().resize(1280, 860);
+    StartSimulator(hostsim::LoopbackConfig(test::LongGreenScenario(ExtraScenario), 3));
+    WriteSettings(ExtraModes, "[ORB_ShCh]\r\nSelectRouteDef=0\r\n" + ExtraShCh);
+    MakeEngine(true);
+    MakeApp().resize(1280, 860);
     Window().show();
   }
 
-  void TearDown() override {
-    if (app && Window().isVisible()) Window().close();
-    app.reset();
-    form.reset();
-    engine.reset();
-    if (sim) sim->Stop();
-  }
-
-  TTermMainWindow& Window() { return app->Window(); }
+  void TearDown() override { Close(); }
 
   // The block answered, was set up and its program started; frames come.
   void WaitReady() {
@@ -166,12 +145,6 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
     return pages->isTabVisible(pages->indexOf(View->parentWidget()));
   }
 
-  bool JournalHas(const std::string& Text) const {
-    for (const auto& l : engine->Journal().Lines())
-      if (l.Text.find(Text) != std::string::npos) return true;
-    return false;
-  }
-
   // The settings file as the next start of the program reads it.
   std::unique_ptr<TSettingsFile> SavedSettings() {
     auto s = std::make_unique<TSettingsFile>(ini, root.Path());
@@ -186,15 +159,6 @@ alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
         if (auto c = ControlRecord(m)) r.push_back(*c);
     return r;
   }
-
-  testing::TempDir root{"orb-term-operator"};
-  std::filesystem::path ini;
-  std::unique_ptr<hostsim::HostSimulator> sim;
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
-  std::unique_ptr<TTermMainForm> form;
-  std::unique_ptr<TTermApp> app;
 };
 
 // The graph's legend, the joints tab and the trip parameters write their

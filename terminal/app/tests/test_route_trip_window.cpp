@@ -10,6 +10,7 @@
 #include "testing/signals/scenario.h"
 #include "testing/hostsim/host_simulator.h"
 #include "terminal/core/tests/engine_fixture.h"
+#include "terminal/app/tests/terminal_rig.h"
 // clang-format off
 #include <QAction>
 #include <QApplication>
@@ -73,15 +74,10 @@ std::vector<const TBlockResults*> BlockResultsOf(const TRailObject& Root) {
   return r;
 }
 
-struct RouteTripWindow : ::testing::Test {
-  testing::TempDir root{"orb-route-trip-window"};
+struct RouteTripWindow : ::testing::Test, test::TerminalRig {
   std::unique_ptr<testing::ScopedEnv> env;
-  std::unique_ptr<hostsim::HostSimulator> sim;
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
-  std::unique_ptr<TTermMainForm> form;
-  std::unique_ptr<TTermApp> app;
+
+  RouteTripWindow() : TerminalRig("orb-route-trip-window") {}
 
   void SetUp() override {
     env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
@@ -90,38 +86,13 @@ struct RouteTripWindow : ::testing::Test {
     // however long the operator takes to choose the route.
     hostsim::HostSimConfig run = hostsim::LoopbackConfig(test::DemoScenario(), 11);
     run.Synth.HoldUntilRecording = true;
-    sim = std::make_unique<hostsim::HostSimulator>(run);
-    sim->Start();
-    const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\nPort=" +
-                                                          std::to_string(sim->Port()) + "\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\n");
-    engine = std::make_unique<TTerminalEngine>(
-        TEngineConfig{ini, root.Path(), (root / "orbrecorder").string(), root.Str()}, dispatcher, prompts);
+    StartSimulator(run);
+    WriteSettings("SAUT=1\r\nIzS=1\r\nTRC=1\r\n");
+    MakeEngine(true);
     engine->Sets().SelectRouteDef = 0;
-    form = std::make_unique<TTermMainForm>(*engine, prompts);
-    form->BlockMsgPort = sim->UdpPort();
-    form->BlockStmPort = sim->StreamPort();
-    form->Wait = [](int) {};
-    TLiveWiringOptions live;
-    live.ServSysPort = 0;
-    app = std::make_unique<TTermApp>(*engine, *form, prompts, &dispatcher, live);
-    Window().resize(1600, 1000);
+    MakeApp().resize(1600, 1000);
   }
-  void TearDown() override {
-    if (app && Window().isVisible()) Window().close();
-    app.reset();
-    form.reset();
-    engine.reset();
-    if (sim) sim->Stop();
-  }
-
-  TTermMainWindow& Window() { return app->Window(); }
-
-  int JournalCount(const std::string& Text) const {
-    int n = 0;
-    for (const auto& l : engine->Journal().Lines()) n += l.Text.find(Text) != std::string::npos;
-    return n;
-  }
-  bool JournalHas(const std::string& Text) const { return JournalCount(Text) > 0; }
+  void TearDown() override { Close(); }
 };
 
 TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {

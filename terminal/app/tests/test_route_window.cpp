@@ -4,6 +4,9 @@
 // and of the wheel, the division label and the drawer settings.
 #include <gtest/gtest.h>
 
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "terminal/app/tests/terminal_rig.h"
+// clang-format off
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include "tools/demo/demo_route.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/qt_dispatcher.h"
+// clang-format on
 
 namespace orb {
 namespace {
@@ -39,31 +43,25 @@ QStringList Items(QComboBox* c) {
   return r;
 }
 
-struct RouteWindow : ::testing::Test {
-  testing::TempDir root{"orb-route-window"};
+struct RouteWindow : ::testing::Test, test::TerminalRig {
   std::unique_ptr<testing::ScopedEnv> env;
-  TQtDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
-  std::unique_ptr<TTermMainForm> form;
   std::unique_ptr<TTermMainWindow> window;
+
+  RouteWindow() : TerminalRig("orb-route-window") {}
 
   void SetUp() override {
     env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
     test::MakeDemoRouteDatabase(root.Path());
-    const fs::path ini = root.Write("orbrecorder.ini", "[Modes]\r\nIP=127.0.0.1\r\n");
-    TEngineConfig config{ini, root.Path(), (root / "orbrecorder").string(), root.Str()};
-    engine = std::make_unique<TTerminalEngine>(config, dispatcher, prompts);
+    WriteSettings();
+    MakeEngine();
     engine->Sets().SelectRouteDef = 0;
-    form = std::make_unique<TTermMainForm>(*engine, prompts);
     window = std::make_unique<TTermMainWindow>(*form);
     window->resize(1280, 860);
     window->Scheme()->resize(900, 120);
   }
   void TearDown() override {
     window.reset();
-    form.reset();
-    engine.reset();
+    Close();
   }
 };
 

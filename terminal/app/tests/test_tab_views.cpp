@@ -36,6 +36,7 @@
 #undef signals
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
+#include "terminal/core/tests/engine_fixture.h"
 
 namespace orb {
 namespace {
@@ -68,13 +69,7 @@ struct TabViews : ::testing::Test {
   void SetUp() override {
     saved = UserFormatSettings();
     UserFormatSettings().DecimalSeparator = ',';
-    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "orbrecorder").string(), root.Str()};
-    engine = std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
-    engine->SelectNoRoute(10.0f);
-    TModes& m = engine->Modes();
-    m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
-    m.SAUT = false;
-    engine->Settings().SaveSettings();  // a capture reads the settings file again
+    engine = test::MakeTabsEngine(root, dispatcher, prompts);
     views = std::make_unique<TTabViews>(*engine, prompts);
   }
   void TearDown() override {

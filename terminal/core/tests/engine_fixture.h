@@ -38,21 +38,43 @@ struct RecordingObserver : IEngineObserver {
 
 inline signals::Scenario DemoScenario() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
 
-// A run of ten hours at 60 km/h on one green code with a 420 Hz tonal circuit
-// in every kilometre: the simulator sends frames as fast as they are taken,
-// also while the block is set up, and the run is still under way whenever a
-// capture starts.
-inline signals::Scenario LongTonalScenario() {
-  std::string text = R"(scenario name=long duration=36000
+// A run of ten hours at 60 km/h on one green ALSN code of 50 Hz: the
+// simulator sends frames as fast as they are taken, also while the block is
+// set up, and the run is still under way whenever a capture starts.
+// Extra: more lines of the scenario.
+inline signals::Scenario LongGreenScenario(const std::string& Extra = "") {
+  return signals::ParseScenario(R"(scenario name=long duration=36000
 car kind=wheel diameter=0.916 imp=42 base=7 coil=1
 speed t=0 v=60
 speed t=36000 v=60
 alsn from=-50 to=601000 hz=50 code=З kpt=5 current=3.0
-)";
+)" + Extra);
+}
+
+// The long green run with a 420 Hz tonal circuit in every kilometre.
+inline signals::Scenario LongTonalScenario() {
+  std::string text;
   for (int km = 0; km < 600; ++km)
     text += "tonal from=" + std::to_string(km * 1000 + 150) + " to=" + std::to_string(km * 1000 + 650) +
             " hz=420 mod=8 current=1.0 back=3 back_current=0.5\n";
-  return signals::ParseScenario(text);
+  return LongGreenScenario(text);
+}
+
+// The engine of the tab tests on Root: no route, from ordinate 10; every
+// detector but SAUT's measures, and the settings file says so (a capture
+// reads it again).
+inline std::unique_ptr<TTerminalEngine> MakeTabsEngine(const testing::TempDir& Root, IDispatcher& Dispatcher,
+                                                       IUserPrompts& Prompts,
+                                                       const std::function<void(TTerminalEngine&)>& More = {}) {
+  TEngineConfig c{Root / "orbrecorder.ini", Root.Path(), (Root / "orbrecorder").string(), Root.Str()};
+  auto engine = std::make_unique<TTerminalEngine>(c, Dispatcher, Prompts);
+  engine->SelectNoRoute(10.0f);
+  TModes& m = engine->Modes();
+  m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
+  m.SAUT = false;
+  if (More) More(*engine);
+  engine->Settings().SaveSettings();
+  return engine;
 }
 
 struct EngineFixture : ::testing::Test {

@@ -16,6 +16,7 @@
 #include "platform/prompts.h"
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/tests/engine_fixture.h"
 #include "terminal/core/tests/multicast_listener.h"
 #include "processing/alsen_codes.h"
 #include "processing/spectrum.h"
@@ -49,14 +50,9 @@ struct LiveTabs : ::testing::Test {
   void SetUp() override {
     saved = UserFormatSettings();
     UserFormatSettings().DecimalSeparator = ',';
-    TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "orbrecorder").string(), root.Str()};
-    engine = std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
-    engine->SelectNoRoute(10.0f);
-    TModes& m = engine->Modes();
-    m.ALSN = m.ALS_EN = m.TRC = m.IzS = m.Spectrum = true;
-    m.SAUT = false;
-    engine->Sets().SelectHz = 25;  // the line's ALSN carrier
-    engine->Settings().SaveSettings();  // a capture reads the settings file again
+    engine = test::MakeTabsEngine(root, dispatcher, prompts, [](TTerminalEngine& e) {
+      e.Sets().SelectHz = 25;  // the line's ALSN carrier
+    });
     tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), prompts);
     tabs->OnChanged = [this] { ++changes; };
     engine->Subscribe(tabs.get());
