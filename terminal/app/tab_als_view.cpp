@@ -198,9 +198,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   whole->addWidget(top);
   whole->addWidget(graphBox);
   whole->setStretchFactor(1, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(whole);
+  SetViewLayout(this, whole);
 
   for (int k = 0; k < 2; ++k) {
     SetCheckedQuietly(fAuto[k], k == 0 ? fModes.AutoScaleALSN : fModes.AutoScaleALS_EN);
@@ -211,10 +209,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
 
 QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) {
   const int k = First ? 0 : 1;
-  Chart.Model.LegendVisible = false;
-  Chart.Model.Axis(axBottom).Title = "Время, мс";
-  Chart.Model.Axis(axLeft).Title = "Ток, А";
-  Chart.Bind(Series, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+  BindOscillogram(Chart, Series, "Ток, А", "Время, мс");
   auto* box = new QWidget;
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace orb {
 
@@ -85,6 +86,20 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent) {
   w->SetModel(&Chart.Model);
   w->setMinimumSize(200, 120);
   return w;
+}
+
+void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom) {
+  Chart.Model.LegendVisible = false;
+  Chart.Model.Axis(axLeft).Title = Left;
+  Chart.Model.Axis(axBottom).Title = Bottom;
+  Chart.Bind(Series, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+}
+
+void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls) {
+  auto* layout = new QVBoxLayout(View);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(Main, 1);
+  if (Controls) layout->addLayout(Controls);
 }
 
 void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On) {

@@ -17,6 +17,7 @@
 #include "widgets/chart_widget.h"
 
 class QCheckBox;
+class QLayout;
 class QToolButton;
 
 namespace orb {
@@ -59,6 +60,12 @@ void SetCheckedQuietly(QCheckBox* Box, bool Checked);
 
 // A chart widget showing the tab chart's model.
 TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
+// An oscillogram on the chart: no legend, the axes' titles, Series drawn as
+// a dark red line.
+void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
+// The view's layout within thin margins: Main taking the height, Controls
+// (if any) under it.
+void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);
 // Pointers (squares) on the points of the given series, or not.
 void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
 // Bottom labels taken from the kilometre series (over ordinate) and, between

@@ -144,10 +144,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     Refresh();
   });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(charts, 1);
-  layout->addLayout(controls);
+  SetViewLayout(this, charts, controls);
   Refresh();
 }
 

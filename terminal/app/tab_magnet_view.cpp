@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 namespace orb {
 namespace {
@@ -76,10 +75,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     Refresh();
   });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(charts, 1);
-  layout->addLayout(controls);
+  SetViewLayout(this, charts, controls);
   Refresh();
 }
 

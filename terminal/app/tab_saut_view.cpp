@@ -104,9 +104,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
   whole->addWidget(data);
   whole->addWidget(graph);
   whole->setStretchFactor(1, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(whole);
+  SetViewLayout(this, whole);
   Refresh();
 }
 

@@ -13,12 +13,8 @@ namespace orb {
 TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle("Спектр сигнала с приёмных катушек");
 
-  TChartModel& o = fOsc.Model;
-  o.Title = fModel.Osc.Title;
-  o.LegendVisible = false;
-  o.Axis(axLeft).Title = "Отсчёты";
-  o.Axis(axBottom).Title = "мс";
-  fOsc.Bind(fModel.Osc, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+  fOsc.Model.Title = fModel.Osc.Title;
+  BindOscillogram(fOsc, fModel.Osc, "Отсчёты", "мс");
   auto* oscBox = new QWidget;
   auto* ov = new QVBoxLayout(oscBox);
   ov->setContentsMargins(0, 0, 0, 0);
@@ -101,9 +97,7 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   whole->addWidget(oscBox);
   whole->addWidget(specBox);
   whole->setStretchFactor(1, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(whole);
+  SetViewLayout(this, whole);
   Refresh();
 }
 

@@ -21,12 +21,8 @@ constexpr int kOscMinWidth = 560;
 TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle("Тональные рельсовые цепи");
 
-  TChartModel& osc = fOsc.Model;
-  osc.Title = fModel.Osc.Title;
-  osc.LegendVisible = false;
-  osc.Axis(axBottom).Title = "Время, мс";
-  osc.Axis(axLeft).Title = "Ток, А";
-  fOsc.Bind(fModel.Osc, ChartSeries("", TSeriesKind::FastLine, 0x800000));
+  fOsc.Model.Title = fModel.Osc.Title;
+  BindOscillogram(fOsc, fModel.Osc, "Ток, А", "Время, мс");
 
   auto* gridBox = new QWidget;
   auto* gv = new QVBoxLayout(gridBox);
@@ -74,9 +70,7 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent
   auto* whole = new QSplitter(Qt::Vertical);
   whole->addWidget(top);
   whole->addWidget(graphBox);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->addWidget(whole);
+  SetViewLayout(this, whole);
   Refresh();
 }
 

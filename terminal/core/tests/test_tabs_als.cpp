@@ -7,6 +7,7 @@
 #include "processing/rail_wagon.h"
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_als.h"
+#include "testing/scenario_frames.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb {
@@ -209,13 +210,8 @@ struct AlsRun {
   }
 
   void Run(const signals::Scenario& sc) {
-    signals::FrameSynthesizer synth(sc);
-    auto frame = std::make_unique<t_host2term>();
-    for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
-      synth.Next(*frame);
-      const t_dsp2term_save& dsp = frame->dsp_data.dsp_save;
-      car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
-      car.wagon.PutData(dsp, frame->syn_data, frame->geo_data);
+    testing::RunFrames(sc, car.wagon, [&](const t_host2term& frame, std::int64_t n) {
+      const t_dsp2term_save& dsp = frame.dsp_data.dsp_save;
       proc->SetFrameCounter(n);
       std::vector<TAls_EN_ParamCode> slots;
       if (proc->ReadALSENCode(dsp, &slots)) model->EvaluateALSEN(slots);
@@ -226,8 +222,8 @@ struct AlsRun {
         codes.push_back(out.Code);
         kptChanges += out.KPTChange ? 1 : 0;
       }
-      if (proc->AccumulateALSNOsc(&frame->dsp_data.dsp_disp)) model->DrawOscALSN();
-    }
+      if (proc->AccumulateALSNOsc(&frame.dsp_data.dsp_disp)) model->DrawOscALSN();
+    });
   }
   std::vector<std::int32_t> codes;
   int kptChanges = 0;

@@ -10,6 +10,8 @@
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_als.h"
 #include "terminal/core/tab_joints.h"
+#include "terminal/core/tests/tab_on_car.h"
+#include "testing/scenario_frames.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb {
@@ -90,13 +92,7 @@ TEST(JointsTab, LevelAxisAndThreshold) {
   UserFormatSettings() = saved;
 }
 
-struct JointsRun {
-  TSets sets;
-  TModes modes;
-  test::Car car{1.0};
-  std::unique_ptr<TJointDetector> detector;
-  TAlsGraphModel alsGraph;
-  std::unique_ptr<TJointsTabModel> model;
+struct JointsRun : test::TabOnCar<TSets, TModes, TJointDetector, TJointsTabModel> {
   std::vector<std::pair<bool, bool>> journal;
   int notices = 0;
   int peakSignal = 0;
@@ -105,29 +101,16 @@ struct JointsRun {
     sets.EnabledCorrBD = true;
     modes.IzS = true;
     modes.VisibleTermSOIS = true;
-    ApplySettingsToWagon(car.wagon, sets, modes);
-    car.wagon.Reset();
-    detector = CreateJointDetector(sets, modes, &car.wagon);
-    model = std::make_unique<TJointsTabModel>(sets, modes);
-    model->SetDetector(detector.get());
-    model->SetRailWagon(&car.wagon);
-    model->SetAlsGraph(&alsGraph);
-    alsGraph.Options().DrawingByTime = false;
-    model->Ports.Outputs = {&sets, &car.drawer, nullptr};
+    Wire([&] { return CreateJointDetector(sets, modes, &car.wagon); });
     model->Ports.Notice = [this](const TNotice&) { ++notices; };
     model->JointsPageActive = [] { return false; };
     model->RouteOrdinate = [this] { return car.drawer.Ordin(); };
   }
 
   void Run(const signals::Scenario& sc) {
-    signals::FrameSynthesizer synth(sc);
-    auto frame = std::make_unique<t_host2term>();
-    for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
-      synth.Next(*frame);
-      car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
-      car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-      model->SelfTest(frame->dsp_data.dsp_save, n + 1);
-      detector->PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
+    testing::RunFrames(sc, car.wagon, [&](const t_host2term& frame, std::int64_t n) {
+      model->SelfTest(frame.dsp_data.dsp_save, n + 1);
+      detector->PutData(frame.dsp_data.dsp_save, frame.syn_data, frame.geo_data);
       // The frame loop passes the joints on (results, bound events, the
       // journal's line) and the tab shows them.
       std::vector<TJointPoint> passed;
@@ -136,7 +119,7 @@ struct JointsRun {
       model->ShowJoints(passed);
       model->DrawOsc();
       peakSignal = std::max(peakSignal, static_cast<int>(model->Charts[0].Signal.Count()));
-    }
+    });
   }
 };
 

@@ -11,6 +11,8 @@
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_als.h"
 #include "terminal/core/tab_trc.h"
+#include "terminal/core/tests/tab_on_car.h"
+#include "testing/scenario_frames.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb {
@@ -77,40 +79,21 @@ TEST(TrcTab, WindowAndAxis) {
   EXPECT_EQ(m.Left(), (TAxisRange{-0.05, 2}));
 }
 
-struct TrcRun {
-  TSetsView sets;
-  TModesView modes;
-  test::Car car{1.0};
-  std::unique_ptr<TTonalDetector> detector;
-  TAlsGraphModel alsGraph;
-  std::unique_ptr<TTrcTabModel> model;
+struct TrcRun : test::TabOnCar<TSetsView, TModesView, TTonalDetector, TTrcTabModel> {
   std::vector<TLinkTRC> generators;
 
   explicit TrcRun(int kind) {
     modes.TypeWagon = static_cast<std::uint8_t>(kind);
     sets.EnabledCorrBD = true;
-    ApplySettingsToWagon(car.wagon, sets, modes);
-    car.wagon.Reset();
-    detector = CreateTonalDetector(sets, &car.wagon);
-    model = std::make_unique<TTrcTabModel>(sets, modes);
-    model->SetDetector(detector.get());
-    model->SetRailWagon(&car.wagon);
-    model->SetAlsGraph(&alsGraph);
-    alsGraph.Options().DrawingByTime = false;
-    model->Ports.Outputs = {&sets, &car.drawer, nullptr};
+    Wire([&] { return CreateTonalDetector(sets, &car.wagon); });
     model->Clear();
   }
 
   void Run(const signals::Scenario& sc) {
-    signals::FrameSynthesizer synth(sc);
-    auto frame = std::make_unique<t_host2term>();
-    for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
-      synth.Next(*frame);
-      car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
-      car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-      detector->PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-      if (model->Step(*frame)) generators.push_back(model->LastGenerator());
-    }
+    testing::RunFrames(sc, car.wagon, [&](const t_host2term& frame, std::int64_t) {
+      detector->PutData(frame.dsp_data.dsp_save, frame.syn_data, frame.geo_data);
+      if (model->Step(frame)) generators.push_back(model->LastGenerator());
+    });
   }
 };
 

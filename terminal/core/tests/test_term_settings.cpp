@@ -2,6 +2,7 @@
 
 #include <map>
 #include <numbers>
+#include <tuple>
 
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
@@ -79,46 +80,27 @@ TEST_F(TermSettings, ViewsOfTheRecordsHoldTheDefaultsTheyHadBefore) {
   s.LoadSettings();
   const TSetsView fresh;
   const TSetsView& read = s.Sets;
-  EXPECT_EQ(read.SelectHz, fresh.SelectHz);
-  EXPECT_EQ(read.Work_Ch, fresh.Work_Ch);
+  // Each scalar setting read as a fresh record has it.
+  const auto scalars = [](const TSetsView& v) {
+    const TModeUOR& u = v.ModeUOR;
+    return std::tie(v.SelectHz, v.Work_Ch, v.TrackingLength_SAUT, v.MinInt1, v.MaxInt1, v.Hold_ALS_EN, v.MinCurr_EN,
+                    v.MaxCurr_EN, v.ALSNFallHoldBD, v.ALSNFallIntBD, v.AutoCorrectionBD.Bits, v.DiametrWheel,
+                    v.NumImpDP, v.NumChannelsSyn, v.ResolutionRoadStenvar, v.VagonBase, v.DirectOfMotion,
+                    v.Altitude.ValueMean, v.TypeAntenna, u.BoostUOR, u.FrqIndexUOR, u.MinLevelTrackerUOR,
+                    u.MaxLevelTrackerUOR, u.AvgHoldLevel, u.KoefTermalSOIS, u.AutoHoldMin, u.AutoHoldMax,
+                    u.AutoHoldKoeff);
+  };
+  EXPECT_EQ(scalars(read), scalars(fresh));
   for (int c = 0; c < kCoils; ++c) {
     for (int h = 0; h < 3; ++h) EXPECT_EQ(read.KoefALSN[c][h], fresh.KoefALSN[c][h]);
     EXPECT_EQ(read.KoefALS_EN[c], fresh.KoefALS_EN[c]);
     for (int k = 0; k < kTonalCarriers; ++k) EXPECT_EQ(read.Koef_TRC[c][k], fresh.Koef_TRC[c][k]);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(read.Koef_SAUT[c][k], fresh.Koef_SAUT[c][k]);
   }
-  EXPECT_EQ(read.TrackingLength_SAUT, fresh.TrackingLength_SAUT);
-  EXPECT_EQ(read.MinInt1, fresh.MinInt1);
-  EXPECT_EQ(read.MaxInt1, fresh.MaxInt1);
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(read.MinCurr[k], fresh.MinCurr[k]);
     EXPECT_EQ(read.MaxCurr[k], fresh.MaxCurr[k]);
   }
-  EXPECT_EQ(read.Hold_ALS_EN, fresh.Hold_ALS_EN);
-  EXPECT_EQ(read.MinCurr_EN, fresh.MinCurr_EN);
-  EXPECT_EQ(read.MaxCurr_EN, fresh.MaxCurr_EN);
-  EXPECT_EQ(read.ALSNFallHoldBD, fresh.ALSNFallHoldBD);
-  EXPECT_EQ(read.ALSNFallIntBD, fresh.ALSNFallIntBD);
-  EXPECT_EQ(read.AutoCorrectionBD.Bits, fresh.AutoCorrectionBD.Bits);
-  EXPECT_EQ(read.DiametrWheel, fresh.DiametrWheel);
-  EXPECT_EQ(read.NumImpDP, fresh.NumImpDP);
-  EXPECT_EQ(read.NumChannelsSyn, fresh.NumChannelsSyn);
-  EXPECT_EQ(read.ResolutionRoadStenvar, fresh.ResolutionRoadStenvar);
-  EXPECT_EQ(read.VagonBase, fresh.VagonBase);
-  EXPECT_EQ(read.DirectOfMotion, fresh.DirectOfMotion);
-  EXPECT_EQ(read.Altitude.ValueMean, fresh.Altitude.ValueMean);
-  EXPECT_EQ(read.TypeAntenna, fresh.TypeAntenna);
-  const TModeUOR& u = read.ModeUOR;
-  const TModeUOR& fu = fresh.ModeUOR;
-  EXPECT_EQ(u.BoostUOR, fu.BoostUOR);
-  EXPECT_EQ(u.FrqIndexUOR, fu.FrqIndexUOR);
-  EXPECT_EQ(u.MinLevelTrackerUOR, fu.MinLevelTrackerUOR);
-  EXPECT_EQ(u.MaxLevelTrackerUOR, fu.MaxLevelTrackerUOR);
-  EXPECT_EQ(u.AvgHoldLevel, fu.AvgHoldLevel);
-  EXPECT_EQ(u.KoefTermalSOIS, fu.KoefTermalSOIS);
-  EXPECT_EQ(u.AutoHoldMin, fu.AutoHoldMin);
-  EXPECT_EQ(u.AutoHoldMax, fu.AutoHoldMax);
-  EXPECT_EQ(u.AutoHoldKoeff, fu.AutoHoldKoeff);
 
   const TModesView fm;
   const TModesView& m = s.Modes;
