@@ -175,6 +175,17 @@ bool EDatabaseError::ConnectionLost() const {
 
 // ---------------------------------------------------------------- database
 
+void RefuseClientSignalShutdown() {
+  static const bool registered = [] {
+    // A non-zero answer to the confirmation asked before a shutdown refuses it.
+    auto refuseOnSignal = [](const int reason, const int, void*) -> int { return reason == fb_shutrsn_signal ? 1 : 0; };
+    ISC_STATUS_ARRAY status{};
+    fb_shutdown_callback(status, refuseOnSignal, fb_shut_confirmation, nullptr);
+    return status[1] == 0;
+  }();
+  (void)registered;
+}
+
 FbDatabase::FbDatabase() = default;
 
 FbDatabase::~FbDatabase() {

@@ -53,6 +53,15 @@ class EDatabaseError : public Exception {
 
 class FbTransaction;
 
+// For a program that ends on SIGINT and SIGTERM itself (its own handler
+// closes its windows, and its databases are detached as they go): from now
+// on the client library's own shutdown on those signals is refused. The
+// client catches both signals once a database is attached and shuts the
+// engine down from a thread of its own while the program runs on, which then
+// faults in the engine's unloaded code. Any number of calls, before or after
+// the first attach; the shutdown at the process's exit is left as it is.
+void RefuseClientSignalShutdown();
+
 // Parameters of a connection.
 struct FbConnectParams {
   std::string UserName;

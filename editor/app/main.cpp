@@ -7,11 +7,13 @@
 
 #include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
+#include "database/firebird.h"
 #include "editor/core/editor_start.h"
 #include "model/rail_objects_streams.h"
 #include "platform/named_lock.h"
 #include "widgets/event_guard.h"
 #include "widgets/single_instance.h"
+#include "widgets/term_signal.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
@@ -33,10 +35,18 @@ int main(int argc, char** argv) {
   options.SecondInstance = !first && switches.SecondAsked;
   options.Paths = orb::MakeEditorPaths(std::filesystem::path(QApplication::applicationDirPath().toStdString()));
   orb::GuardEditorEvents(options.Paths);
+  // SIGTERM and SIGINT close the window as its close button does (also while
+  // a box of the start is open); the database is detached as the window goes.
+  orb::RefuseClientSignalShutdown();
+  QWidget* shown = nullptr;
+  orb::TTermSignal term([&shown] {
+    if (shown) shown->close();
+  });
   orb::TEditorMainWindow window(options);
   if (window.Failed()) return 1;
+  shown = &window;
   instance.OnActivate = [&] { orb::BringToFront(&window); };
   window.showMaximized();
   if (!window.Start()) return 0;
-  return app.exec();
+  return term.Exec();
 }

@@ -6,7 +6,7 @@
 // status line shows the address in use. "--headless" runs the engine without
 // windows (tests, the demo, CI); see terminal/core/term_headless.h. The end
 // of the desktop session and SIGTERM end the terminal as the session end of
-// its model does (no question).
+// its model does (no question); so does SIGINT.
 #include <QApplication>
 #include <QSessionManager>
 #include <filesystem>
@@ -16,12 +16,12 @@
 #include <system_error>
 #include <vector>
 
+#include "database/firebird.h"
 #include "platform/file_operations.h"
 #include "platform/registry.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/terminal_guard.h"
-#include "terminal/app/term_signal.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_headless.h"
 #include "terminal/core/term_main_form.h"
@@ -30,6 +30,7 @@
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
+#include "widgets/term_signal.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   if (!instance.Start()) return 0;
 
   orb::SetOwnVersionFromBuild();
+  // The terminal ends on SIGTERM and SIGINT itself (below), not the database client.
+  orb::RefuseClientSignalShutdown();
   try {
     const std::filesystem::path root = orb::EnsureOrbRoot();
     const std::string self = SelfPath();
@@ -80,8 +83,8 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {
       form.SessionEnd();
     });
-    // SIGTERM ends the terminal as the session's end does, also while a
-    // start-up warning is open.
+    // SIGTERM and SIGINT end the terminal as the session's end does, also
+    // while a start-up warning is open.
     orb::TTermSignal term([&form] { form.SessionEnd(); });
     if (window.RestoreGeometry())
       window.show();

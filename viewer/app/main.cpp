@@ -14,6 +14,7 @@
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
+#include "widgets/term_signal.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     window.raise();
     window.activateWindow();
   };
+  // SIGTERM and SIGINT close the window as its close button does (the
+  // settings are saved, a running load stops).
+  orb::TTermSignal term([&window] { window.close(); });
   window.showMaximized();
-  return app.exec();
+  return term.Exec();
 }

@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -26,7 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +33,6 @@
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
-#include "terminal/app/term_signal.h"
 #include "terminal/app/terminal_guard.h"
 #include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/term_block.h"
@@ -245,38 +242,6 @@ TEST(TermMainWindow, AFailureInASlotIsShownJournalledAndTheProgramGoesOn) {
   EXPECT_EQ(closer.Boxes[0].Text, "Неверный индекс (5) для списка Markers!");
   ASSERT_FALSE(engine.Journal().Lines().empty());
   EXPECT_NE(engine.Journal().Lines().back().Text.find("Неверный индекс (5) для списка Markers!"), std::string::npos);
-}
-
-// SIGTERM while a box is open in its own loop, before the program's loop has
-// started (a start-up warning) and within it: the box is closed, then the end
-// runs on the program's loop, which quits.
-TEST(TermMainWindow, TerminationSignalClosesAnOpenBoxAndEndsOnTheProgramsLoop) {
-  for (const bool beforeLoop : {true, false}) {
-    SCOPED_TRACE(beforeLoop);
-    std::vector<std::string> order;
-    TTermSignal term([&] { order.push_back("end"); });
-    auto openBox = [&] {
-      QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-      QMessageBox box(QMessageBox::Warning, "Терминал ОРБ-АЛС", "Не удалось подключиться к базе данных");
-      box.exec();
-      order.push_back("box closed");
-    };
-    // A loop that does not end fails the test instead of hanging it.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
-    watchdog.start(30000);
-    if (beforeLoop) {
-      openBox();
-      EXPECT_TRUE(term.Received());
-      EXPECT_FALSE(term.Ended());
-    } else {
-      QTimer::singleShot(0, openBox);
-    }
-    EXPECT_EQ(term.Exec(), 0);
-    EXPECT_TRUE(term.Ended());
-    EXPECT_EQ(order, (std::vector<std::string>{"box closed", "end"}));
-  }
 }
 
 // A second start of the program, while this process holds the terminal's

@@ -1,4 +1,4 @@
-#include "terminal/app/term_signal.h"
+#include "widgets/term_signal.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@ namespace {
 // The signal reaches the Qt loop through a socket pair: the handler only
 // writes a byte.
 int signalFds[2] = {-1, -1};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT};
 
 void OnTermSignal(int) {
   const char c = 1;
@@ -49,14 +50,14 @@ TTermSignal::TTermSignal(std::function<void()> End, QObject* Parent) : QObject(P
   sa.sa_handler = OnTermSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kEndSignals) ::sigaction(sig, &sa, nullptr);
 }
 
 TTermSignal::~TTermSignal() {
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kEndSignals) ::sigaction(sig, &sa, nullptr);
   notifier_.reset();
   for (int& fd : signalFds) {
     if (fd >= 0) ::close(fd);

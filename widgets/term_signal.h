@@ -1,12 +1,15 @@
-// SIGTERM (the system going down) ends the terminal as the end of the
-// desktop session does: no question, End runs on the program's loop.
+// SIGTERM (the system going down) and SIGINT (Ctrl+C in the console that
+// started the program) end a program as the end of the desktop session does:
+// no question, End runs on the program's loop (it closes the windows; the
+// databases are detached as the windows go), then the loop quits and main
+// returns 0.
 //
 // The signal may come while a box is open in a loop of its own, also before
 // the program's loop has started (the warnings of the start-up): the box is
 // closed, and End runs on the program's own loop once no box is open any
 // more (never inside the code that opened the box); then the loop quits.
 //
-//   TTermSignal term([&] { form.SessionEnd(); });
+//   TTermSignal term([&] { window.close(); });
 //   window.show();                      // may open a start-up warning
 //   return term.Exec();                 // the application's loop
 #pragma once
@@ -21,7 +24,9 @@ namespace orb {
 
 class TTermSignal : public QObject {
  public:
-  // One at a time: the handler of SIGTERM is this object's while it lives.
+  // One at a time: the handlers of SIGTERM and SIGINT are this object's
+  // while it lives (the database client's handlers, when they were set
+  // before, still run: see RefuseClientSignalShutdown in database/firebird.h).
   explicit TTermSignal(std::function<void()> End, QObject* Parent = nullptr);
   ~TTermSignal() override;
   TTermSignal(const TTermSignal&) = delete;
