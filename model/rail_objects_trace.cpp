@@ -324,8 +324,17 @@ int TRouteSectors::SectorOfDistance(double Distance) const {
   if (n == 0) return -1;
   auto sector = [this](int i) -> const TRouteSector& { return fSectors[static_cast<std::size_t>(i)].second; };
   bool valid = !std::isnan(Distance);
-  auto notBefore = [&](int i) { return valid && RoundHalfEven((Distance - sector(i).SectorBegDistance) * 1000) >= 0; };
-  auto notBeyond = [&](int i) { return valid && RoundHalfEven((Distance - sector(i).SectorEndDistance) * 1000) <= 0; };
+  // The distance compared with a boundary to the metre's thousandth, as
+  // rounded half to even: a difference d (in thousandths) rounds to 0 or more
+  // exactly when d >= -0.5, and to 0 or less exactly when d <= 0.5. A
+  // difference too large to round still goes through the rounding, which
+  // refuses it.
+  auto sideOf = [](double d, bool before) {
+    if (std::isfinite(d) && std::abs(d) < 1e15) return before ? d >= -0.5 : d <= 0.5;
+    return before ? RoundHalfEven(d) >= 0 : RoundHalfEven(d) <= 0;
+  };
+  auto notBefore = [&](int i) { return valid && sideOf((Distance - sector(i).SectorBegDistance) * 1000, true); };
+  auto notBeyond = [&](int i) { return valid && sideOf((Distance - sector(i).SectorEndDistance) * 1000, false); };
   if (fDistancesSorted) {
     int lo = 0, hi = n;
     while (lo < hi) {

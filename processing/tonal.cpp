@@ -1,6 +1,7 @@
 #include "processing/tonal.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -84,7 +85,20 @@ void TTRC::ZeroState() {
   fRunModulated = false;
 }
 
-void TTRC::Put(const TTonalFrame& CurrTRC) {
+const TSubSamplePlaces::TPlace& TSubSamplePlaces::At(int Sub) {
+  TPlace& p = fPlaces[static_cast<std::size_t>(Sub)];
+  const std::uint32_t bit = 1u << Sub;
+  if (!(fDone & bit)) {
+    p.Sample = fWagon.GetDSPSample(Sub) + fWagon.OffsetKPIInSamples();
+    p.Distance = fWagon.SampleRouteDistance(Sub);
+    p.Ordinate = static_cast<float>(fWagon.SampleRouteOrdinate(Sub));
+    p.Time = fWagon.SampleTime(Sub);
+    fDone |= bit;
+  }
+  return p;
+}
+
+void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
   fCurrLinkTRC = TLinkTRC{};
   fCurrLinkTRCBack = TLinkTRC{};
   ++fPauseCounter;
@@ -118,10 +132,13 @@ void TTRC::Put(const TTonalFrame& CurrTRC) {
 
     if (present && fCurrLinkTRC.Params.Curr == 0) FillParams(CurrTRC, wc, s, fCurrLinkTRC.Params);
     if (wagon) {
-      fCurrLinkTRC.Sample = wagon->GetDSPSample(s) + wagon->OffsetKPIInSamples();
-      fCurrLinkTRC.Distance = wagon->SampleRouteDistance(s);
-      fCurrLinkTRC.Ordinate = static_cast<float>(wagon->SampleRouteOrdinate(s));
-      fCurrLinkTRC.Time = wagon->SampleTime(s);
+      std::optional<TSubSamplePlaces> own;
+      if (!Places) Places = &own.emplace(*wagon);
+      const TSubSamplePlaces::TPlace& place = Places->At(s);
+      fCurrLinkTRC.Sample = place.Sample;
+      fCurrLinkTRC.Distance = place.Distance;
+      fCurrLinkTRC.Ordinate = place.Ordinate;
+      fCurrLinkTRC.Time = place.Time;
       fCurrLinkTRC.FileIndex = wagon->FileIndex();
       fCurrLinkTRC.Index = wagon->BlockIndex();
     }
@@ -241,7 +258,12 @@ TTonalDetector::~TTonalDetector() = default;
 void TTonalDetector::Process(const t_dsp2term_save& DSP, const t_syn2host& /*SYN*/, bool /*Live*/,
                              const t_geoparams& /*GEO*/, const t_dsp2term_disp* /*Disp*/) {
   pCurrTRC = &DSP.TonalRes;
-  for (auto& trc : fTRCs) trc->Put(*pCurrTRC);
+  if (!fRailWagon) {
+    for (auto& trc : fTRCs) trc->Put(*pCurrTRC);
+    return;
+  }
+  TSubSamplePlaces places(*fRailWagon);
+  for (auto& trc : fTRCs) trc->Put(*pCurrTRC, &places);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,28 @@ struct TStateRec {
 };
 
 // The tracker of one carrier.
+class TRailWagon;
+
+// The places of one block's sub-samples (path count at the receiver coils,
+// route distance and ordinate, time), worked out once for all carriers of
+// the block as the first of them needs each.
+class TSubSamplePlaces {
+ public:
+  struct TPlace {
+    std::int64_t Sample;
+    float Distance;
+    float Ordinate;
+    double Time;
+  };
+  explicit TSubSamplePlaces(const TRailWagon& Wagon) : fWagon(Wagon) {}
+  const TPlace& At(int Sub);
+
+ private:
+  const TRailWagon& fWagon;
+  std::uint32_t fDone = 0;
+  std::array<TPlace, kSubSamples> fPlaces;
+};
+
 class TTRC {
  public:
   TTRC(TTonalFreq Frequency, TTonalDetector* Detector);
@@ -101,7 +123,8 @@ class TTRC {
   TTRC& operator=(const TTRC&) = delete;
 
   // One block of the frame's tonal results.
-  void Put(const TTonalFrame& CurrTRC);
+  // Places, when given, are those of the block the frame belongs to.
+  void Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places = nullptr);
   // True when the last Put ended a track circuit; TRC then receives it.
   bool Detected(TLinkTRC& TRC) const;
 
