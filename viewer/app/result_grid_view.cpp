@@ -39,7 +39,14 @@ void TResultGridView::Sync() {
       it->setText(QString::fromStdString(fModel.Text(c, r)));
     }
   FitColumns();
+  if (fAllRows) setFixedHeight(verticalHeader()->length() + 2 * frameWidth());
   viewport()->update();
+}
+
+void TResultGridView::ShowAllRows() {
+  fAllRows = true;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Sync();
 }
 
 void TResultGridView::FitColumns() {

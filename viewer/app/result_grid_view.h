@@ -17,6 +17,9 @@ class TResultGridView : public QTableWidget {
   TResultGridView(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* parent = nullptr);
   // Brings the table up to the model.
   void Sync();
+  // From now on the grid is as tall as its rows, all of them shown whole
+  // (no vertical scroll bar): for a grid of a few rows.
+  void ShowAllRows();
   const TGridModel& Model() const { return fModel; }
   int FixedRows() const { return fFixedRows; }
   int FixedCols() const { return fFixedCols; }
@@ -33,6 +36,7 @@ class TResultGridView : public QTableWidget {
 
   const TGridModel& fModel;
   int fFixedRows, fFixedCols;
+  bool fAllRows = false;
 };
 
 class TResultCellDelegate : public QStyledItemDelegate {

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -358,15 +360,24 @@ void TSignalPagesView::BuildRC() {
   charts->addWidget(Chart(fPages.RC.ChartALS, content, "графики токов АЛС рельсовых цепей"), 2);
   charts->addWidget(Chart(fPages.RC.ChartMagnet, content, "график магнитной индукции рельсовых цепей"), 1);
   row->addLayout(charts, 3);
-  fRCGrids = new QVBoxLayout;
+  // The grids stand whole, each as tall as its rows, in a column that
+  // scrolls when the page is shorter than they are.
+  auto* column = fRCColumn = new QScrollArea(content);
+  column->setFrameShape(QFrame::NoFrame);
+  column->setWidgetResizable(true);
+  column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* grids = new QWidget(column);
+  fRCGrids = new QVBoxLayout(grids);
+  fRCGrids->setContentsMargins(0, 0, 0, 0);
   // Each panel: its grids and, for the two codes, the label shown when no
   // code was found on the rail circuit.
   auto panel = [&](std::initializer_list<QWidget*> Parts) {
-    auto* w = new QWidget(content);
+    auto* w = new QWidget(grids);
     auto* box = new QVBoxLayout(w);
     box->setContentsMargins(0, 0, 0, 0);
     for (QWidget* part : Parts) {
       part->setParent(w);
+      if (auto* g = qobject_cast<TResultGridView*>(part)) g->ShowAllRows();
       box->addWidget(part);
     }
     fRCGrids->addWidget(w);
@@ -389,7 +400,8 @@ void TSignalPagesView::BuildRC() {
   fRCPanelTRC = panel({Grid(fPages.Grids.RCTRC, 1, 0, content, "таблицу параметров ТРЦ рельсовой цепи")});
   fRCPanelMagnet = panel({Grid(fPages.Grids.RCMagnet, 1, 1, content, "таблицу магнитной индукции рельсовой цепи")});
   fRCGrids->addStretch(1);
-  row->addLayout(fRCGrids, 2);
+  column->setWidget(grids);
+  row->addWidget(column, 2);
   AddContent(page, content);
 }
 
@@ -475,6 +487,10 @@ void TSignalPagesView::Redraw() {
     fNoCodeALSEN->setVisible(fPages.Grids.NoCodeALSEN);
   }
   SyncGrids();
+  // The grids' column is as wide as its widest grid needs (with the room of
+  // its scroll bar).
+  fRCColumn->setMinimumWidth(fRCColumn->widget()->minimumSizeHint().width() +
+                             fRCColumn->verticalScrollBar()->sizeHint().width());
 }
 
 }  // namespace orb

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -91,6 +92,7 @@ class TSignalPagesView : public QObject {
   QLabel* fENHeader = nullptr;
   QLabel *fNoCodeALSN = nullptr, *fNoCodeALSEN = nullptr;
   QVBoxLayout* fRCGrids = nullptr;
+  QScrollArea* fRCColumn = nullptr;
   QWidget *fRCPanelALSN = nullptr, *fRCPanelALSEN = nullptr, *fRCPanelTRC = nullptr, *fRCPanelMagnet = nullptr;
   QToolButton* fPhaseButton = nullptr;
   bool fSyncing = false;

@@ -121,14 +121,31 @@ inline QStringList ClippedTexts(QWidget& Root) {
 // wider than what the table shows of their column (cut off, elided, or
 // beyond the table's right edge): "<table> row R col C 'text'
 // needs N px, has M". A cell that holds a widget of its own is left out.
+// And the rows cut at the table's bottom edge: "<table> row R needs N px,
+// has M"; in a list longer than the table shows (it scrolls on through its
+// rows) the row at the edge is the list's own.
 inline QStringList ClippedCells(QWidget& Root) {
   QStringList out;
   for (QTableView* v : Root.findChildren<QTableView*>()) {
     if (!v->isVisibleTo(&Root) || !v->model()) continue;
     const QAbstractItemModel* m = v->model();
+    const QString name =
+        v->objectName().isEmpty() ? QString::fromLatin1(v->metaObject()->className()) : v->objectName();
     const int firstRow = std::max(0, v->rowAt(0));
     int lastRow = v->rowAt(v->viewport()->height() - 1);
     if (lastRow < 0) lastRow = m->rowCount() - 1;
+    int shownRows = 0;
+    for (int r = firstRow; r < m->rowCount(); ++r)
+      if (!v->isRowHidden(r)) ++shownRows;
+    if (lastRow >= firstRow && !v->isRowHidden(lastRow) && shownRows <= lastRow - firstRow + 1) {
+      const int bottom = v->rowViewportPosition(lastRow) + v->rowHeight(lastRow);
+      if (bottom > v->viewport()->height())
+        out << QStringLiteral("%1 row %2 needs %3 px, has %4")
+                   .arg(name)
+                   .arg(lastRow)
+                   .arg(v->rowHeight(lastRow))
+                   .arg(v->viewport()->height() - v->rowViewportPosition(lastRow));
+    }
     for (int r = firstRow; r <= lastRow; ++r) {
       if (v->isRowHidden(r)) continue;
       for (int c = 0; c < m->columnCount(); ++c) {
@@ -145,7 +162,7 @@ inline QStringList ClippedCells(QWidget& Root) {
         const int have = std::min(v->columnWidth(c), v->viewport()->width() - v->columnViewportPosition(c));
         if (need > have)
           out << QStringLiteral("%1 row %2 col %3 '%4' needs %5 px, has %6")
-                     .arg(v->objectName().isEmpty() ? QString::fromLatin1(v->metaObject()->className()) : v->objectName())
+                     .arg(name)
                      .arg(r)
                      .arg(c)
                      .arg(text.simplified())
