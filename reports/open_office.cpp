@@ -361,18 +361,6 @@ void TOOWriter::SaveDocument(const std::string& fileName, const std::string& fil
   Call(DocumentObj(), "storeAsURL", {FileNameToURL(name), args});
 }
 
-void TOOWriter::InsertDocument(const std::string& fileName, TOpenIP insertPosition) {
-  TOOModelCursor& cursor = ModelCursor();
-  if (insertPosition == oipEnd) cursor.GotoEnd(false);
-  if (insertPosition == oipEndNewPage) {
-    cursor.GotoEnd(false);
-    cursor.SetBreakType(obtPageBefore);
-    cursor.GotoEnd(false);
-  }
-  Call(cursor.Obj(), "insertDocumentFromURL",
-       {FileNameToURL(fileName), TOfficeValue::Sequence({}, "com.sun.star.beans.PropertyValue")});
-}
-
 TOOTables& TOOWriter::Tables() { return WithDocument(FTables, FDocument); }
 TOOModelCursor& TOOWriter::ModelCursor() { return WithDocument(FModelCursor, FDocument); }
 TOOViewCursor& TOOWriter::ViewCursor() { return WithDocument(FViewCursor, FDocument); }

@@ -53,8 +53,6 @@ enum TOpenMM {
 enum TOpenLS { olsProp, olsMinimum, olsLeading, olsFix };
 // Case map.
 enum TOpenCM { ocmNone, ocmUpper, ocmLower, ocmTitle, ocmSmallcaps };
-// Where InsertDocument puts a document.
-enum TOpenIP { oipCurrent, oipEnd, oipEndNewPage };
 // Page style layout.
 enum TOpenPL { oplAll, oplLeft, oplRight, oplMirrored };
 // Cursor type.
@@ -591,6 +589,12 @@ class TOOTables {
   void Release();
   // Inserts a table at the cursor; the new table, bound.
   TOOTable& Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor);
+  // Inserts at the cursor a stored document (OpenDocument text) that holds a
+  // table named storedName and nothing else, and renames that table; the new
+  // table, bound. One call to the suite where a table of merged cells and
+  // looks made anew takes dozens.
+  TOOTable& InsertStored(const std::string& fileName, const std::string& storedName, const std::string& tableName,
+                         TOOBaseCursor& cursor);
   TOOTable& Table(const std::string& tableName);
   int Count() const;
   bool IsExist(const std::string& tableName) const;
@@ -601,6 +605,7 @@ class TOOTables {
  private:
   TOOTable FTable;
   TOfficeObjectPtr FText;  // the document's text, asked for once
+  TOfficeObjectPtr FTables, FTablesOf;  // the document's tables, asked for once per document
 };
 
 // ---------------------------------------------------------------------------
@@ -908,7 +913,6 @@ class TOOWriter : public TOpenOffice {
   // extension ("Word97", "Writer", "RichText", "HTML"); the default extension
   // is appended when the file has another one.
   void SaveDocument(const std::string& fileName, const std::string& fileType) override;
-  void InsertDocument(const std::string& fileName, TOpenIP insertPosition);
 
   TOOTables& Tables();
   TOOModelCursor& ModelCursor();

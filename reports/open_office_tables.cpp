@@ -9,6 +9,8 @@ namespace orb {
 void TOOTables::Release() {
   FDocument.reset();
   FText.reset();
+  FTables.reset();
+  FTablesOf.reset();
   FTable.Release();
 }
 
@@ -18,6 +20,21 @@ TOOTable& TOOTables::Insert(int cols, int rows, const std::string& tableName, TO
   Call(table, "initialize", {rows, cols});
   if (!FText) FText = CallObject(FDocument, "getText");
   Call(FText, "insertTextContent", {cursor.Obj(), table, false});
+  if (!tableName.empty()) Call(table, "setName", {tableName});
+  FTable.Bind(table);
+  return FTable;
+}
+
+TOOTable& TOOTables::InsertStored(const std::string& fileName, const std::string& storedName,
+                                  const std::string& tableName, TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  Call(cursor.Obj(), "insertDocumentFromURL",
+       {FileNameToURL(fileName), TOfficeValue::PropertyValues({{"FilterName", "writer8"}})});
+  if (!FTables || FTablesOf != FDocument) {
+    FTables = CallObject(Bound(FDocument), "getTextTables");
+    FTablesOf = FDocument;
+  }
+  TOfficeObjectPtr table = CallObject(FTables, "getByName", {storedName});
   if (!tableName.empty()) Call(table, "setName", {tableName});
   FTable.Bind(table);
   return FTable;

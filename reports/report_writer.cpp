@@ -1,14 +1,17 @@
 #include "reports/report_writer.h"
 
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <numeric>
 #include <system_error>
+#include <tuple>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -16,9 +19,24 @@
 
 namespace orb {
 
+// A table piece laid out as a grid: each merged cell at its place, its text
+// at its first (top left) cell.
+struct TTablePiece {
+  struct TPlaced {
+    const TMergedCell* Cell;
+    int Left, Top, Right, Bottom;
+  };
+  int Head = 0, Rows = 0, Cols = 0;
+  std::vector<TPlaced> HeadCells, DataCells;
+  std::vector<std::vector<std::string>> Texts;
+};
+
 namespace {
 
 constexpr int kPictureWidth = 15000;
+// The name of a stored piece's table in its file, with the piece's number:
+// the suite names the column looks of an inserted table after the table.
+constexpr const char* kStoredPiece = "OrbStoredPiece";
 constexpr const char* kNbsp = "\u00A0";
 
 TOpenPHA ParaAlignment(TAlignment a) {
@@ -89,6 +107,35 @@ std::string TempPictureFile() {
   return pattern;
 }
 
+// The paragraph and character properties the writer gives the document's
+// paragraphs, which a paragraph split off another takes over from it.
+const std::array<const char*, 12> kSplitLook = {"CharColor",       "CharFontName",  "CharHeight",    "CharPosture",
+                                                "CharRotation",    "CharStrikeout", "CharUnderline", "CharWeight",
+                                                "ParaAdjust",      "ParaBackColor", "ParaBottomMargin",
+                                                "ParaFirstLineIndent"};
+TOfficeValue SplitLookNames() {
+  std::vector<TOfficeValue> names(kSplitLook.begin(), kSplitLook.end());
+  return TOfficeValue::Sequence(std::move(names), "string");
+}
+
+// Leaves in a stored document only its content: the suite reads the styles,
+// settings, picture and metadata of a document it inserts too, which takes
+// it more than the content, and the content's styles are the protocol's
+// own already.
+void DropStyles(const std::string& file) {
+  int err = 0;
+  zip_t* za = zip_open(file.c_str(), 0, &err);
+  if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
+  for (const char* entry : {"styles.xml", "settings.xml", "meta.xml", "manifest.rdf", "Thumbnails/thumbnail.png"}) {
+    const zip_int64_t i = zip_name_locate(za, entry, 0);
+    if (i >= 0) zip_delete(za, static_cast<zip_uint64_t>(i));
+  }
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    throw Exception("Не удалось записать временный файл таблицы " + file);
+  }
+}
+
 // Two cells look alike: the same text attributes (the text itself aside),
 // vertical alignment and borders.
 bool SameLook(const TMergedCell& a, const TMergedCell& b) {
@@ -99,6 +146,67 @@ bool SameLook(const TMergedCell& a, const TMergedCell& b) {
          x.HorAlignment == y.HorAlignment && a.VertAlignment == b.VertAlignment &&
          same(a.Borders.Left, b.Borders.Left) && same(a.Borders.Right, b.Borders.Right) &&
          same(a.Borders.Top, b.Borders.Top) && same(a.Borders.Bottom, b.Borders.Bottom);
+}
+
+// The piece of data rows f..l (none when l < f); with DataTexts false the
+// data cells stay empty.
+TTablePiece LayOutPiece(const TReportTable& ATable, int f, int l, bool DataTexts) {
+  TTablePiece p;
+  p.Head = ATable.RowCountInHeader();
+  const int merge = ATable.RowCountInMerge();
+  p.Rows = l >= f ? CheckedSum(p.Head, static_cast<long long>(merge) * (l - f + 1)) : p.Head;
+  p.Cols = ATable.ColCount();
+  p.Texts.assign(static_cast<std::size_t>(p.Rows), std::vector<std::string>(static_cast<std::size_t>(p.Cols)));
+  auto place = [&](std::vector<TTablePiece::TPlaced>& to, const TMergedCell& cell, int top, const std::string& text) {
+    to.push_back({&cell, cell.StartCol, CheckedSum(top, cell.StartRow), cell.EndCol, CheckedSum(top, cell.EndRow)});
+    if (to.back().Top >= 0 && to.back().Top < p.Rows && cell.StartCol >= 0 && cell.StartCol < p.Cols)
+      p.Texts[static_cast<std::size_t>(to.back().Top)][static_cast<std::size_t>(cell.StartCol)] = text;
+  };
+  for (const TMergedCell& cell : ATable.HeaderStructure()) place(p.HeadCells, cell, 0, cell.ParamName);
+  for (int d = f; d <= l; ++d) {
+    const int b = CheckedSum(static_cast<long long>(merge) * (d - f), p.Head);
+    for (const TMergedCell& cell : ATable.RowStructure())
+      place(p.DataCells, cell, b, DataTexts ? ATable.GetCellText(cell.ParamName, d) : std::string());
+  }
+  return p;
+}
+
+// The look most of the cells have (the first of them on a tie).
+const TMergedCell* CommonLook(const std::vector<TTablePiece::TPlaced>& cells) {
+  const TMergedCell* common = cells[0].Cell;
+  std::size_t best = 0;
+  for (const TTablePiece::TPlaced& a : cells) {
+    std::size_t n = 0;
+    for (const TTablePiece::TPlaced& b : cells) n += SameLook(*a.Cell, *b.Cell) ? 1 : 0;
+    if (n > best) best = n, common = a.Cell;
+  }
+  return common;
+}
+
+// What a piece's table is made of, as text: the same text for two pieces
+// means the same table but for the texts of the data cells.
+std::string PieceKey(const TReportTable& ATable, int DataRows) {
+  std::string k;
+  auto add = [&](long long v) { k += std::to_string(v) + ','; };
+  auto cell = [&](const TMergedCell& c) {
+    const TTextParams& t = c.TextParams;
+    for (long long v : {c.StartCol, c.StartRow, c.EndCol, c.EndRow, t.FontSize, t.FontOrientation, t.FontColor,
+                        t.BackColor, static_cast<int>(t.HorAlignment), static_cast<int>(c.VertAlignment)})
+      add(v);
+    for (TFontStyle s : t.FontStyle) add(static_cast<int>(s));
+    for (const TBorderLine* b : {&c.Borders.Left, &c.Borders.Right, &c.Borders.Top, &c.Borders.Bottom})
+      add(b->Color), add(b->Width);
+    k += t.FontName + '\x1f';
+  };
+  add(DataRows);
+  add(ATable.Width);
+  add(static_cast<int>(ATable.Alignment));
+  for (int i = 0; i + 1 < ATable.ColCount(); ++i) add(ATable.ColWidth(i));
+  k += "|head|";
+  for (const TMergedCell& c : ATable.HeaderStructure()) cell(c), k += c.ParamName + '\x1e';
+  k += "|row|";
+  for (const TMergedCell& c : ATable.RowStructure()) cell(c);
+  return k;
 }
 
 }  // namespace
@@ -135,6 +243,14 @@ TReportWriter::~TReportWriter() {
 void TReportWriter::Release() {
   if (released_) return;
   released_ = true;
+  // The stored pieces go with the writer, whatever happens to the document.
+  struct TRemoveDir {
+    std::string Dir;
+    ~TRemoveDir() {
+      std::error_code ec;
+      if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+    }
+  } removePieces{piecesDir_};
   bool stored = false;
   try {
     if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
@@ -170,7 +286,10 @@ void TReportWriter::Release() {
 }
 
 TOpenPO TReportWriter::PaperOrientation() { return oow_->Printer().PaperOrientation(); }
-void TReportWriter::SetPaperOrientation(TOpenPO value) { oow_->Printer().SetPaperOrientation(value); }
+void TReportWriter::SetPaperOrientation(TOpenPO value) {
+  oow_->Printer().SetPaperOrientation(value);
+  paper_ = value;
+}
 
 TOOTextCursor& TReportWriter::Cursor() {
   // A cursor of the document's model, not of its view: the view's cursor
@@ -281,112 +400,49 @@ void TReportWriter::AddTable(const TReportTable& ATable) {
 
 void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
   TOOTextCursor& c = Cursor();
-  c.SetText("\r");
-  c.CollapseToEnd();
   const std::string name = ATable.PartName + std::to_string(p);
-  const int head = ATable.RowCountInHeader();
-  const int merge = ATable.RowCountInMerge();
-  const int R = l >= f ? CheckedSum(head, static_cast<long long>(merge) * (l - f + 1)) : head;
-  const int C = ATable.ColCount();
+  const TTablePiece piece = LayOutPiece(ATable, f, l, true);
   atEnd_ = false;
-  TOOTable& table = oow_->Tables().Insert(C, R, name, c);
-  table.SetHoriOrient(TableAlignment(ATable.Alignment));
-  table.SetWidth(ATable.Width);
-  // The separators at the running sums of the column widths, in one write.
-  std::vector<int> separators;
-  int s = 0;
-  for (int i = 0; i + 1 < C; ++i) separators.push_back(s = CheckedSum(s, ATable.ColWidth(i)));
-  if (!separators.empty()) table.SetColumnSeparators(separators);
-
-  // The piece as a grid: each merged cell's text and look at its first
-  // (top left) cell. Every suite call costs a round trip, so the texts go in
-  // with one call, and the looks by region (head rows, data rows) with one
-  // range each plus what single cells have of their own; all of it before
-  // any merge, while the cells still have their plain names.
-  struct TPlaced {
-    const TMergedCell* Cell;
-    int Left, Top, Right, Bottom;
-  };
-  std::vector<TPlaced> headCells, dataCells;
-  std::vector<std::vector<std::string>> texts(static_cast<std::size_t>(R), std::vector<std::string>(static_cast<std::size_t>(C)));
-  auto place = [&](std::vector<TPlaced>& to, const TMergedCell& cell, int top, const std::string& text) {
-    to.push_back({&cell, cell.StartCol, CheckedSum(top, cell.StartRow), cell.EndCol, CheckedSum(top, cell.EndRow)});
-    if (to.back().Top >= 0 && to.back().Top < R && cell.StartCol >= 0 && cell.StartCol < C)
-      texts[static_cast<std::size_t>(to.back().Top)][static_cast<std::size_t>(cell.StartCol)] = text;
-  };
-  for (const TMergedCell& cell : ATable.HeaderStructure()) place(headCells, cell, 0, cell.ParamName);
-  for (int d = f; d <= l; ++d) {
-    const int b = CheckedSum(static_cast<long long>(merge) * (d - f), head);
-    for (const TMergedCell& cell : ATable.RowStructure()) place(dataCells, cell, b, ATable.GetCellText(cell.ParamName, d));
-  }
-  table.SetTexts(0, 0, texts);
-  // The looks go from the largest range down, each with only what differs
-  // from the one above it: the look most cells of the piece have to the whole
-  // piece as one range, to a region (head rows, data rows) what its cells
-  // mostly have otherwise, to a single cell what it has of its own. Borders
-  // are the exception: a range's border is the edge of the range (its inner
-  // lines keep theirs), so each region gets its borders itself.
-  auto commonLook = [](const std::vector<TPlaced>& cells) {
-    const TMergedCell* common = cells[0].Cell;
-    std::size_t best = 0;
-    for (const TPlaced& a : cells) {
-      std::size_t n = 0;
-      for (const TPlaced& b : cells) n += SameLook(*a.Cell, *b.Cell) ? 1 : 0;
-      if (n > best) best = n, common = a.Cell;
+  // A piece like one written before (the same head, looks, widths and number
+  // of rows; data rows of single cells) is that table stored once, inserted
+  // with one call, and given its data texts.
+  TOOTable* table = nullptr;
+  std::vector<std::pair<std::string, TOfficeValue>> after;  // the look of the paragraph after a stored piece
+  const bool plainRows =
+      ATable.RowCountInMerge() == 1 && std::all_of(ATable.RowStructure().begin(), ATable.RowStructure().end(),
+                                                   [](const TMergedCell& m) { return m.StartCol == m.EndCol && m.StartRow == m.EndRow; });
+  if (output_.Bridge->StoresFiles() && plainRows && !piece.HeadCells.empty() && piece.Rows > piece.Head) {
+    TStoredPiece& stored = pieces_[PieceKey(ATable, piece.Rows - piece.Head)];
+    if (++stored.Uses >= 2) {
+      if (stored.File.empty()) std::tie(stored.File, stored.Table) = StorePiece(ATable, f, l);
+      // The table goes in before the paragraph the cursor is in, and the
+      // stored document's paragraph after its table comes in as the one
+      // after it: that paragraph is given the look of the cursor's, as a
+      // paragraph split off it would have (its page break aside).
+      const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
+      for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
+        if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
+      table = &oow_->Tables().InsertStored(stored.File, stored.Table, name, c);
+      table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
     }
-    return common;
-  };
-  const bool headRows = !headCells.empty(), dataRows = !dataCells.empty() && R > head;
-  std::vector<TPlaced> all;
-  if (headRows) all = headCells;
-  if (dataRows) all.insert(all.end(), dataCells.begin(), dataCells.end());
-  if (!all.empty()) {
-    // Characters and paragraphs of a range through the table's own cursor,
-    // background, alignment and borders through the range of cells (a single
-    // cell through the cell itself).
-    auto format = [&](int left, int top, int right, int bottom, const TMergedCell& look, const TMergedCell* base,
-                      bool borders, const TMergedCell* bordersBase) {
-      FormatCell([&]() -> TOOWriterBaseCell& { return table.CursorRange(left, top, right, bottom); },
-                 [&]() -> TOOWriterBaseCell& {
-                   if (left == right && top == bottom) return table.Cell(left, top);
-                   return table.BoxRange(left, top, right, bottom);
-                 },
-                 look, base, borders, bordersBase);
-    };
-    const TMergedCell* pieceLook = commonLook(all);
-    format(0, headRows ? 0 : head, C - 1, dataRows ? R - 1 : head - 1, *pieceLook, nullptr, false, nullptr);
-    auto formatRegion = [&](const std::vector<TPlaced>& cells, int top, int bottom) {
-      const TMergedCell* look = commonLook(cells);
-      format(0, top, C - 1, bottom, *look, pieceLook, true, nullptr);
-      for (const TPlaced& a : cells)
-        if (!SameLook(*a.Cell, *look)) format(a.Left, a.Top, a.Left, a.Top, *a.Cell, look, true, look);
-    };
-    if (headRows) formatRegion(headCells, 0, head - 1);
-    if (dataRows) formatRegion(dataCells, head, R - 1);
+  }
+  if (!table) {
+    c.SetText("\r");
+    c.CollapseToEnd();
+    table = &BuildPiece(*oow_, c, name, ATable, piece);
   }
 
-  // Merges from right to left (see the header comment): the head, then each
-  // data row; single cells need none.
-  auto mergeRightToLeft = [&](std::vector<TPlaced> cells) {
-    std::stable_sort(cells.begin(), cells.end(), [](const TPlaced& a, const TPlaced& b) { return a.Left > b.Left; });
-    for (const TPlaced& a : cells)
-      if (a.Right > a.Left || a.Bottom > a.Top) table.MergeCells(a.Left, a.Top, a.Right, a.Bottom);
-  };
-  mergeRightToLeft(headCells);
-  const std::size_t perRow = ATable.RowStructure().size();
-  for (std::size_t k = 0; k < dataCells.size(); k += perRow)
-    mergeRightToLeft({dataCells.begin() + static_cast<std::ptrdiff_t>(k),
-                      dataCells.begin() + static_cast<std::ptrdiff_t>(k + perRow)});
   // Equal neighbours down a joined column share one cell, which keeps the
   // text once.
+  const int R = piece.Rows, head = piece.Head;
   if (R > head) {
-    for (int j = 0; j < C; ++j) {
+    for (int j = 0; j < piece.Cols; ++j) {
       if (!ATable.JoinLikeCells(j)) continue;
-      auto text = [&](int k) { return texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
+      auto text = [&](int k) { return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
       auto join = [&](int from, int to, const std::string& t) {
         if (to <= from) return;
-        table.MergeCells(j, from, j, to);
-        table.Cell(j, from).SetAsText(t);
+        table->MergeCells(j, from, j, to);
+        table->Cell(j, from).SetAsText(t);
       };
       int start = head;
       std::string prev = text(head);
@@ -403,8 +459,113 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
     }
   }
   TOOTextCursor& end = Cursor();
+  if (!after.empty()) end.Obj()->SetProperties(after);
   end.SetText("\r");
   end.CollapseToEnd();
+}
+
+std::pair<std::string, std::string> TReportWriter::StorePiece(const TReportTable& ATable, int f, int l) {
+  if (piecesDir_.empty()) {
+    std::string dir = GetEnvVar("TMPDIR");
+    if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
+    std::string pattern = IncludePathDelimiter(dir) + "orb-tables-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw Exception("Не удалось создать временную папку таблиц");
+    piecesDir_ = pattern;
+  }
+  const std::string number = std::to_string(++storedPieces_);
+  const std::string file = IncludePathDelimiter(piecesDir_) + number + ".odt", table = kStoredPiece + number;
+  // The piece is made in a hidden document of its own, on a page like the
+  // protocol's, with its data cells empty.
+  TOOWriter w(*output_.Bridge);
+  w.SetConnect(true);
+  if (!w.Connect()) throw Exception(kNoOfficeText);
+  w.OpenDocument("", {oomHidden}, ommAlways);
+  try {
+    w.Printer().SetPaperFormat(opfA4);
+    w.Printer().SetPaperOrientation(paper_);
+    w.Document()->Invoke("lockControllers", {});
+    BuildPiece(w, w.ModelCursor(), table, ATable, LayOutPiece(ATable, f, l, false));
+    w.Document()->Invoke("storeToURL",
+                         {FileNameToURL(file), TOfficeValue::PropertyValues({{"FilterName", "writer8"}, {"Overwrite", true}})});
+  } catch (...) {
+    try {
+      w.Document()->Invoke("close", {true});
+    } catch (...) {
+    }
+    throw;
+  }
+  w.Document()->Invoke("close", {true});
+  DropStyles(file);
+  return {file, table};
+}
+
+TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,
+                                    const TReportTable& ATable, const TTablePiece& piece) {
+  const int R = piece.Rows, C = piece.Cols, head = piece.Head;
+  TOOTable& table = w.Tables().Insert(C, R, Name, At);
+  table.SetHoriOrient(TableAlignment(ATable.Alignment));
+  table.SetWidth(ATable.Width);
+  // The separators at the running sums of the column widths, in one write.
+  std::vector<int> separators;
+  int s = 0;
+  for (int i = 0; i + 1 < C; ++i) separators.push_back(s = CheckedSum(s, ATable.ColWidth(i)));
+  if (!separators.empty()) table.SetColumnSeparators(separators);
+
+  // Every suite call costs a round trip, so the texts go in with one call,
+  // and the looks by region (head rows, data rows) with one range each plus
+  // what single cells have of their own; all of it before any merge, while
+  // the cells still have their plain names.
+  table.SetTexts(0, 0, piece.Texts);
+  // The looks go from the largest range down, each with only what differs
+  // from the one above it: the look most cells of the piece have to the whole
+  // piece as one range, to a region (head rows, data rows) what its cells
+  // mostly have otherwise, to a single cell what it has of its own. Borders
+  // are the exception: a range's border is the edge of the range (its inner
+  // lines keep theirs), so each region gets its borders itself.
+  const std::vector<TTablePiece::TPlaced>& headCells = piece.HeadCells;
+  const std::vector<TTablePiece::TPlaced>& dataCells = piece.DataCells;
+  const bool headRows = !headCells.empty(), dataRows = !dataCells.empty() && R > head;
+  std::vector<TTablePiece::TPlaced> all;
+  if (headRows) all = headCells;
+  if (dataRows) all.insert(all.end(), dataCells.begin(), dataCells.end());
+  if (!all.empty()) {
+    // Characters and paragraphs of a range through the table's own cursor,
+    // background, alignment and borders through the range of cells (a single
+    // cell through the cell itself).
+    auto format = [&](int left, int top, int right, int bottom, const TMergedCell& look, const TMergedCell* base,
+                      bool borders, const TMergedCell* bordersBase) {
+      FormatCell([&]() -> TOOWriterBaseCell& { return table.CursorRange(left, top, right, bottom); },
+                 [&]() -> TOOWriterBaseCell& {
+                   if (left == right && top == bottom) return table.Cell(left, top);
+                   return table.BoxRange(left, top, right, bottom);
+                 },
+                 look, base, borders, bordersBase);
+    };
+    const TMergedCell* pieceLook = CommonLook(all);
+    format(0, headRows ? 0 : head, C - 1, dataRows ? R - 1 : head - 1, *pieceLook, nullptr, false, nullptr);
+    auto formatRegion = [&](const std::vector<TTablePiece::TPlaced>& cells, int top, int bottom) {
+      const TMergedCell* look = CommonLook(cells);
+      format(0, top, C - 1, bottom, *look, pieceLook, true, nullptr);
+      for (const TTablePiece::TPlaced& a : cells)
+        if (!SameLook(*a.Cell, *look)) format(a.Left, a.Top, a.Left, a.Top, *a.Cell, look, true, look);
+    };
+    if (headRows) formatRegion(headCells, 0, head - 1);
+    if (dataRows) formatRegion(dataCells, head, R - 1);
+  }
+
+  // Merges from right to left (see the header comment): the head, then each
+  // data row; single cells need none.
+  auto mergeRightToLeft = [&](std::vector<TTablePiece::TPlaced> cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const TTablePiece::TPlaced& a, const TTablePiece::TPlaced& b) { return a.Left > b.Left; });
+    for (const TTablePiece::TPlaced& a : cells)
+      if (a.Right > a.Left || a.Bottom > a.Top) table.MergeCells(a.Left, a.Top, a.Right, a.Bottom);
+  };
+  mergeRightToLeft(headCells);
+  const std::size_t perRow = ATable.RowStructure().size();
+  for (std::size_t k = 0; perRow > 0 && k < dataCells.size(); k += perRow)
+    mergeRightToLeft({dataCells.begin() + static_cast<std::ptrdiff_t>(k),
+                      dataCells.begin() + static_cast<std::ptrdiff_t>(k + perRow)});
+  return table;
 }
 
 void TReportWriter::FormatCell(const std::function<TOOWriterBaseCell&()>& Text,

@@ -17,18 +17,26 @@
 // (borders, which mark a range's edges, per region), then the merges. Head
 // cells are merged from the rightmost cell to the leftmost: the suite renames
 // the cells to the right of a horizontal merge, so a left-to-right order
-// would address the wrong cells.
+// would address the wrong cells. A piece like one met before (the same head,
+// looks, column widths and number of rows, data rows of single cells) is not
+// made again: the second time, the piece's table with empty data cells is made
+// once in a hidden document of its own and stored as a Word document in a
+// temporary folder of the writer's; that piece and every later one like it is
+// inserted from the file with one call and given its data texts.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "reports/open_office.h"
 #include "reports/report_data.h"
 
 namespace orb {
+
+struct TTablePiece;
 
 inline constexpr const char* kNoOfficeText = "LibreOffice(OpenOffice) не установлен!";
 
@@ -60,6 +68,13 @@ class TReportWriter {
 
  private:
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
+  // Inserts the piece's table at At in w and gives it its texts, looks and
+  // merges.
+  TOOTable& BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name, const TReportTable& ATable,
+                       const TTablePiece& piece);
+  // Stores the table of the piece of data rows f..l, its data cells empty,
+  // as a document of its own; the file and the table's name in it.
+  std::pair<std::string, std::string> StorePiece(const TReportTable& ATable, int f, int l);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -78,6 +93,17 @@ class TReportWriter {
   // The graphics the suite made of the pictures loaded so far, by the SHA-1
   // of their file bytes.
   std::map<std::string, TOfficeValue> graphics_;
+  // The tables of pieces met so far, by what they are made of (texts of the
+  // data cells aside): how often met, and the file a piece met twice is
+  // stored in, in a temporary folder of the writer's own.
+  struct TStoredPiece {
+    int Uses = 0;
+    std::string File, Table;
+  };
+  std::map<std::string, TStoredPiece> pieces_;
+  std::string piecesDir_;
+  int storedPieces_ = 0;
+  TOpenPO paper_ = opoPortrait;
 };
 
 // The page-header text written before the page fields: blanks of the head text

@@ -133,6 +133,10 @@ class IOfficeBridge {
   // or connects to the suite when needed. Raises EOfficeError when the suite
   // is missing or does not answer.
   virtual TOfficeObjectPtr ServiceManager() = 0;
+  // Whether the suite stores documents in this machine's files, so that a
+  // document it stored can be read here and given to it again (a suite of
+  // this process's own; not the recording fake).
+  virtual bool StoresFiles() const { return false; }
 };
 
 }  // namespace orb

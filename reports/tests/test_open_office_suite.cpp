@@ -10,6 +10,7 @@
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "reports/open_office.h"
+#include "reports/report_writer.h"
 #include "reports/trip_documents.h"
 #include "testing/temp_dir.h"
 
@@ -184,6 +185,91 @@ TEST(OpenOfficeSuite, HorizontalMergesRenameTheCellsToTheirRight) {
     if (n.AsString().back() == '1') first.push_back(n.AsString());
   EXPECT_EQ(first, (std::vector<std::string>{"A1", "B1", "C1", "D1", "E1"}));
   writer.CloseDocument();
+}
+
+// A table piece like one written before is that table stored once and
+// inserted from its file: the same cells, merges, looks and paragraph after
+// it as the piece made anew, with its own data texts, for a few calls; the
+// stored files go with the writer.
+TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
+  testing::TempDir dir;
+  // The writer's temporary files go to the test's folder.
+  struct TTmpDir {
+    std::string Old;
+    bool Had;
+    explicit TTmpDir(const std::string& dir) : Old(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : ""), Had(std::getenv("TMPDIR")) {
+      ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TTmpDir() { Had ? ::setenv("TMPDIR", Old.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } tmp(dir.Str(""));
+  TReportData report;
+  std::vector<TReportTable*> tables;
+  for (const char* name : {"A", "B", "C"}) {
+    TReportTable& t = report.CreateTable(name, "", {"n", "v", "w"});
+    t.AddHeaderCellMerge(MakeMergedCell("шапка", 0, 0, 1, 0, {fsBold}, false));
+    t.AddHeaderCellMerge(MakeMergedCell("не норма", 2, 0, 2, 1, {fsBold}, true));
+    t.AddHeaderCellMerge(MakeMergedCell("номер", 0, 1, 0, 1, {}, false));
+    t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 1, 1, 1, {}, false));
+    for (int i = 0; i < 3; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+    t.SetColWidths({2000, 5000});
+    t.AddRow({std::string(name) + "1", "v", "#"});
+    t.AddRow({std::string(name) + "2", "v", ""});
+    tables.push_back(&t);
+  }
+  {
+    TReportWriter writer({&Suite(), {}}, dir.Str("p.pdf"));
+    writer.SetPaperOrientation(opoLandscape);
+    std::vector<long long> calls;
+    for (TReportTable* t : tables) {
+      TReportText caption("T", "", MakeTextParams("Таблица " + t->PartName, taLeftJustify, {fsBold}));
+      caption.Params.FontSize = 20;
+      writer.AddText(caption);
+      const long long before = Suite().Calls();
+      writer.AddTable(*t);
+      calls.push_back(Suite().Calls() - before);
+    }
+    // The second piece is stored (and inserted), the third only inserted.
+    EXPECT_LT(calls[2] * 2, calls[0]) << calls[0] << " " << calls[2];
+    auto text = [&](const std::string& table, const std::string& cell) {
+      return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
+    };
+    auto look = [&](const std::string& table, const std::string& cell, const char* property) {
+      auto cursor = writer.OOW().Tables().Table(table).Obj()->Invoke("createCursorByCellName", {cell}).AsObject();
+      return cursor->GetProperty(property).Describe();
+    };
+    const auto names = writer.OOW().Tables().Table("A0").Obj()->Invoke("getCellNames");
+    for (const char* t : {"B0", "C0"}) {
+      EXPECT_EQ(writer.OOW().Tables().Table(t).Obj()->Invoke("getCellNames"), names) << t;
+      EXPECT_EQ(text(t, "A1"), "шапка");
+      EXPECT_EQ(text(t, "B1"), "не норма");  // the merged head's second cell
+      EXPECT_EQ(text(t, "A3"), std::string(1, t[0]) + "1");
+      EXPECT_EQ(text(t, "C4"), "");
+      for (const char* property : {"CharWeight", "CharRotation", "CharHeight", "ParaAdjust"})
+        for (const char* cell : {"A1", "B1", "A2", "B3"})
+          EXPECT_EQ(look(t, cell, property), look("A0", cell, property)) << t << " " << cell << " " << property;
+    }
+    // The paragraphs after the tables look alike.
+    std::vector<std::string> after;
+    auto e = writer.OOW().Document()->Invoke("getText").AsObject()->Invoke("createEnumeration").AsObject();
+    bool table = false;
+    while (e->Invoke("hasMoreElements").AsBool()) {
+      auto element = e->Invoke("nextElement").AsObject();
+      if (element->Invoke("supportsService", {"com.sun.star.text.TextTable"}).AsBool()) {
+        table = true;
+      } else if (table) {
+        after.push_back(element->GetProperty("CharHeight").Describe() + " " + element->GetProperty("CharWeight").Describe() +
+                        " " + element->GetProperty("ParaFirstLineIndent").Describe());
+        table = false;
+      }
+    }
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1], after[0]);
+    EXPECT_EQ(after[2], after[0]);
+    writer.Release();
+  }
+  EXPECT_GT(std::filesystem::file_size(dir.Path() / "p.pdf"), 1000u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("orb-tables-", 0), std::string::npos) << entry.path();
 }
 
 // The trip's two small documents, written by the report writer into the

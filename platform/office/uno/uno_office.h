@@ -40,6 +40,7 @@ class TUnoOfficeBridge : public IOfficeBridge {
   TUnoOfficeBridge& operator=(const TUnoOfficeBridge&) = delete;
 
   TOfficeObjectPtr ServiceManager() override;
+  bool StoresFiles() const override { return true; }
 
   // Drops every reference, ends the suite and removes its profile.
   void Shutdown();
