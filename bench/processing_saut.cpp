@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatcher.h"
 #include "processing/saut_process.h"
 #include "processing/saut_process_files.h"
-#include "processing/tests/detector_support.h"
+#include "testing/saut_on_car.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 
@@ -49,25 +48,12 @@ void BM_SAUTPointDecoding(benchmark::State& state) {
   for (auto _ : state) {
     TSetsView sets;
     TModesView modes;
-    test::Car car(1.0);
-    ApplySettingsToWagon(car.wagon, sets, modes);
-    car.wagon.Reset();
-    TSAUT saut(sets, modes);
-    saut.SetRailWagon(&car.wagon);
-    saut.SetTripDir(dir);
-    saut.ProgramDir = dir;
-    ManualDispatcher disp;
-    saut.InitSAUTProcessing(&disp, [&](TSAUTMsg m) {
+    testing::SautOnCar run(sets, modes, dir);
+    run.Start([&](TSAUTMsg m) {
       if (m == WMSAUT_MSG) ++points;
     });
-    for (const auto& f : frames) {
-      car.wagon.PutData(f->dsp_data.dsp_save, f->syn_data, f->geo_data);
-      saut.ProcessSAUTFrame(*f);
-      disp.Pump();
-    }
-    saut.Processing().WaitProcessed();
-    disp.Pump();
-    saut.SAUTDone();
+    for (const auto& f : frames) run.Frame(*f);
+    run.Finish();
   }
   std::filesystem::remove_all(dir);
   state.counters["points"] = static_cast<double>(points);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/spectrum_oscillogram.h"
 #include "processing/detector_findings.h"
 #include "processing/dmp_points.h"
 #include "processing/rail_wagon.h"
@@ -99,17 +100,10 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
 BENCHMARK(BM_TabModelsPerFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumLongestOscillogram(benchmark::State& state) {
-  TModes modes;
-  TSpectrum spectrum;
-  TSpectrumTabModel spec(modes, spectrum);
-  spec.SetSource(1);
-  spec.SetDisplayTime(5000);
-  std::vector<std::int32_t> samples(30000);
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int32_t>(i % 977);
-  for (int k = 0; k < 23; ++k) spectrum.PutSpectrumSamples32(samples);
+  LongestOscillogram o([](std::size_t i) { return static_cast<std::int32_t>(i % 977); });
   for (auto _ : state) {
-    spec.DrawOsc();
-    benchmark::DoNotOptimize(spec.Osc.Y.data());
+    o.spec.DrawOsc();
+    benchmark::DoNotOptimize(o.spec.Osc.Y.data());
   }
   state.SetLabel("669 643 samples");
 }

@@ -3,11 +3,10 @@
 // spectrum oscillogram's 133 929-point fast line replaced and repainted.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/qt_bench_main.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
@@ -103,11 +102,4 @@ BENCHMARK(BM_SpectrumFastLineReplace)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace orb
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return orb::RunQtBenchmarks(argc, argv); }

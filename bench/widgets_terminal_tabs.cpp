@@ -5,11 +5,11 @@
 // long capture (appended, not copied).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/qt_bench_main.h"
+#include "bench/spectrum_oscillogram.h"
 #include "terminal/core/tab_chart.h"
 #include "terminal/core/tab_spectrum.h"
 #include "widgets/chart_widget.h"
@@ -18,15 +18,9 @@ namespace orb {
 namespace {
 
 void BM_SpectrumLongestOscillogramChart(benchmark::State& state) {
-  TModes modes;
-  TSpectrum spectrum;
-  TSpectrumTabModel spec(modes, spectrum);
-  spec.SetSource(1);
-  spec.SetDisplayTime(5000);
-  std::vector<std::int32_t> samples(30000);
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<std::int32_t>(std::sin(static_cast<double>(i) * 0.01) * 2000);
-  for (int k = 0; k < 23; ++k) spectrum.PutSpectrumSamples32(samples);
+  LongestOscillogram o(
+      [](std::size_t i) { return static_cast<std::int32_t>(std::sin(static_cast<double>(i) * 0.01) * 2000); });
+  TSpectrumTabModel& spec = o.spec;
 
   TTabChart chart;
   chart.Model.LegendVisible = false;
@@ -37,7 +31,7 @@ void BM_SpectrumLongestOscillogramChart(benchmark::State& state) {
   widget.show();
   for (auto _ : state) {
     // A frame's samples move the window on; the whole window is shown again.
-    spectrum.PutSpectrumSamples32(samples);
+    o.spectrum.PutSpectrumSamples32(o.samples);
     spec.DrawOsc();
     chart.Sync();
     widget.ReplotNow();
@@ -66,11 +60,4 @@ BENCHMARK(BM_AlsGraphChartOneNewPoint);
 }  // namespace
 }  // namespace orb
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return orb::RunQtBenchmarks(argc, argv); }

@@ -5,10 +5,9 @@
 // undone to the whole trip, each with its repaint.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <cstdlib>
 #include <memory>
 
+#include "bench/qt_bench_main.h"
 #include "viewer/core/tests/synthetic_trip.h"
 #include "viewer/core/trip_chart.h"
 #include "widgets/chart_widget.h"
@@ -102,11 +101,6 @@ BENCHMARK(BM_TripChartWholeTrip)->Unit(benchmark::kMillisecond);
 }  // namespace orb
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  orb::theView.reset();
-  benchmark::Shutdown();
-  return 0;
+  // The shared view goes while the application lives.
+  return orb::RunQtBenchmarks(argc, argv, [] { orb::theView.reset(); });
 }

@@ -5,8 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
+#include "bench/qt_bench_main.h"
 #include "viewer/app/captures.h"
 
 namespace {
@@ -28,11 +27,4 @@ BENCHMARK(BM_RailCircuitImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return orb::RunQtBenchmarks(argc, argv); }

@@ -59,12 +59,10 @@ int Colours(const QImage& img) {
   return static_cast<int>(seen.size());
 }
 
-struct TabViews : ::testing::Test {
-  testing::TempDir root{"orb-tab-views"};
-  ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
+struct TabViews : ::testing::Test, test::FedEngine {
   std::unique_ptr<TTabViews> views;
+
+  TabViews() : FedEngine("orb-tab-views") {}
 
   void SetUp() override {
     saved = UserFormatSettings();
@@ -78,13 +76,8 @@ struct TabViews : ::testing::Test {
     UserFormatSettings() = saved;
   }
   void Feed(int n) {
-    signals::FrameSynthesizer synth(signals::LineScenario(2, 120));
-    for (int i = 0; i < n; ++i) {
-      p_host2term buf = NewHostFrame();
-      synth.Next(*buf);
-      engine->OnHostDataReady(buf);
-      dispatcher.Pump();
-    }
+    synth = std::make_unique<signals::FrameSynthesizer>(signals::LineScenario(2, 120));
+    for (int i = 0; i < n; ++i) FeedOne();
     QApplication::processEvents();
   }
   QImage Render(TTabView& v, const std::string& name) {

@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "links/host_conn.h"
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "terminal/core/term_engine.h"
+#include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
 #include "tools/demo/demo_route.h"
@@ -59,6 +61,32 @@ inline signals::Scenario LongTonalScenario() {
             " hz=420 mod=8 current=1.0 back=3 back_current=0.5\n";
   return LongGreenScenario(text);
 }
+
+// An engine on a private root, driven on the test's thread by a manual
+// dispatcher, fed the synthesiser's frames as the link hands them over.
+struct FedEngine {
+  explicit FedEngine(const char* RootName) : root(RootName) {}
+
+  // The next frame taken by the engine's loop; Edit (if any) changes it first.
+  void FeedOne(const std::function<void(t_host2term&)>& Edit = {}) {
+    p_host2term buf = NewHostFrame();
+    synth->Next(*buf);
+    if (Edit) Edit(*buf);
+    engine->OnHostDataReady(buf);
+    dispatcher.Pump();
+  }
+  int JournalCount(const std::string& Text) const {
+    int n = 0;
+    for (const auto& l : engine->Journal().Lines()) n += l.Text.find(Text) != std::string::npos;
+    return n;
+  }
+
+  testing::TempDir root;
+  ManualDispatcher dispatcher;
+  ScriptedPrompts prompts;
+  std::unique_ptr<TTerminalEngine> engine;
+  std::unique_ptr<signals::FrameSynthesizer> synth;
+};
 
 // The engine of the tab tests on Root: no route, from ordinate 10; every
 // detector but SAUT's measures, and the settings file says so (a capture

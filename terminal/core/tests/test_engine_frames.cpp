@@ -7,6 +7,7 @@
 #include "platform/prompts.h"
 #include "processing/rail_wagon.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/tests/engine_fixture.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
@@ -14,12 +15,8 @@
 namespace orb {
 namespace {
 
-struct EngineFrames : ::testing::Test {
-  testing::TempDir root{"orb-frames"};
-  ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
-  std::unique_ptr<signals::FrameSynthesizer> synth;
+struct EngineFrames : ::testing::Test, test::FedEngine {
+  EngineFrames() : FedEngine("orb-frames") {}
 
   // Stands for 5 s, then runs at 40 km/h.
   void Make(const char* speeds = "speed t=0 v=0\nspeed t=5 v=0\nspeed t=5.5 v=40\nspeed t=60 v=40\n") {
@@ -31,16 +28,8 @@ struct EngineFrames : ::testing::Test {
   }
   // One frame as the link hands it over; returns the frame's number in the capture.
   void Feed(std::uint32_t reInf = 0, bool useReInf = false) {
-    p_host2term buf = NewHostFrame();
-    synth->Next(*buf);
-    if (useReInf) buf->dsp_data.dsp_save.ReInf[0] = reInf;
-    engine->OnHostDataReady(buf);
-    dispatcher.Pump();
-  }
-  int JournalCount(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : engine->Journal().Lines()) n += l.Text.find(text) != std::string::npos;
-    return n;
+    if (!useReInf) return FeedOne();
+    FeedOne([&](t_host2term& f) { f.dsp_data.dsp_save.ReInf[0] = reInf; });
   }
 };
 

@@ -29,14 +29,11 @@
 namespace orb {
 namespace {
 
-struct LiveTabs : ::testing::Test {
-  testing::TempDir root{"orb-live-tabs"};
-  ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;
-  std::unique_ptr<TTerminalEngine> engine;
+struct LiveTabs : ::testing::Test, test::FedEngine {
   std::unique_ptr<TLiveTabs> tabs;
-  std::unique_ptr<signals::FrameSynthesizer> synth;
   int changes = 0;
+
+  LiveTabs() : FedEngine("orb-live-tabs") {}
 
   // The line of every signal kind; with KPT7, its second kilometre's code
   // comes from a КПТ-7 transmitter (a change in and a change out).
@@ -63,12 +60,7 @@ struct LiveTabs : ::testing::Test {
     UserFormatSettings() = saved;
   }
   void Feed(int n) {
-    for (int i = 0; i < n; ++i) {
-      p_host2term buf = NewHostFrame();
-      synth->Next(*buf);
-      engine->OnHostDataReady(buf);
-      dispatcher.Pump();
-    }
+    for (int i = 0; i < n; ++i) FeedOne();
   }
   TFormatSettings saved;
 };

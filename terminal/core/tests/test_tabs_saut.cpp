@@ -5,11 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/dispatcher.h"
 #include "platform/format.h"
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_saut.h"
 #include "terminal/core/tests/tabs_saut_point.h"
+#include "testing/saut_on_car.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/temp_dir.h"
@@ -183,24 +183,18 @@ TEST(SautTabRun, PointsOfASynthesisedRun) {
 
   TSets sets;
   TModes modes;
-  test::Car car(1.0);
-  ApplySettingsToWagon(car.wagon, sets, modes);
-  car.wagon.Reset();
-  TSAUT saut(sets, modes);
-  saut.SetRailWagon(&car.wagon);
-  saut.SetTripDir(trip);
-  saut.ProgramDir = trip;
+  testing::SautOnCar run(sets, modes, trip);
+  TSAUT& saut = run.saut;
   saut.RecordingInfo = [&] { return TSAUTRecordingInfo{0x00010001, trip + "/trip.orb", ".orb"}; };
   TSautProcessingStore store(saut);
   TSautTabModel model(sets, modes, store);
-  model.DistanceToOrdin = [&](double d) { return car.drawer.DistanceToOrdin(d); };
+  model.DistanceToOrdin = [&](double d) { return run.car.drawer.DistanceToOrdin(d); };
   int results = 0;
   model.Result = [&](const TSAUTOutInf&, float) { ++results; };
   std::vector<std::string> journal;
   model.Ports.Journal = [&](const std::string& p, const std::string& t) { journal.push_back(p + t); };
 
-  ManualDispatcher disp;
-  saut.InitSAUTProcessing(&disp, [&](TSAUTMsg m) {
+  run.Start([&](TSAUTMsg m) {
     if (m != WMSAUT_MSG) return;
     TSautPoint p;
     p.Inf = saut.Out().SAUTInf;
@@ -211,13 +205,9 @@ TEST(SautTabRun, PointsOfASynthesisedRun) {
   const int frames = static_cast<int>(160.0 / (40 / 3.6) / 0.448) + 2;
   for (int n = 0; n < frames; ++n) {
     synth.Next(*frame);
-    car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-    saut.ProcessSAUTFrame(*frame);
-    disp.Pump();
+    run.Frame(*frame);
   }
-  saut.Processing().WaitProcessed();
-  disp.Pump();
-  saut.SAUTDone();
+  run.Finish();
 
   EXPECT_TRUE(journal.empty());
   EXPECT_EQ(results, 2);
