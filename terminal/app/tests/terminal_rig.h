@@ -70,6 +70,15 @@ struct TerminalRig {
   }
   TTermMainWindow& Window() { return app->Window(); }
 
+  // The engine, the form and the prompts, for a test to name:
+  //   auto [engine, form, prompts] = rig.Parts();
+  struct TParts {
+    TTerminalEngine& Engine;
+    TTermMainForm& Form;
+    ScriptedPrompts& Prompts;
+  };
+  TParts Parts() { return {*engine, *form, prompts}; }
+
   // Lines of the journal holding Text.
   int JournalCount(const std::string& Text) const {
     int n = 0;

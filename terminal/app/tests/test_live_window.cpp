@@ -82,9 +82,7 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
   rig.StartSimulator(hostsim::LoopbackConfig(run, 7));
   rig.WriteSettings("UsedPDV=1\r\nSAUT=1\r\nIzS=1\r\nTRC=1\r\nRecSAUTRaw=1\r\nShowBalloons=1\r\n");
   rig.MakeEngine();
-  TTerminalEngine& engine = *rig.engine;
-  TTermMainForm& form = *rig.form;
-  ScriptedPrompts& prompts = rig.prompts;
+  auto [engine, form, prompts] = rig.Parts();
   engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
   {
     TTermMainWindow window(form);

@@ -76,9 +76,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
   hostsim::HostSimulator& sim = rig.StartSimulator(hostsim::LoopbackConfig(test::LongGreenScenario(), 3));
   const std::filesystem::path ini = rig.WriteSettings();
   rig.MakeEngine();
-  TTerminalEngine& engine = *rig.engine;
-  TTermMainForm& form = *rig.form;
-  ScriptedPrompts& prompts = rig.prompts;
+  auto [engine, form, prompts] = rig.Parts();
   engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
   {
     TTermMainWindow window(form);
@@ -202,9 +200,7 @@ speed t=0 v=0
                                              3));
   const std::filesystem::path ini = rig.WriteSettings();
   rig.MakeEngine();
-  TTerminalEngine& engine = *rig.engine;
-  TTermMainForm& form = *rig.form;
-  ScriptedPrompts& prompts = rig.prompts;
+  auto [engine, form, prompts] = rig.Parts();
   TTermMainWindow window(form);
   window.GeometryFile = ini;
   window.show();
