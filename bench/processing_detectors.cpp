@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/bench_drawer.h"
 #include "processing/alsn.h"
 #include "processing/detector_findings.h"
 #include "processing/filters_orb.h"
@@ -22,20 +23,13 @@
 namespace orb {
 namespace {
 
-class BenchDrawer : public IRouteDrawer {
+class BenchDrawer : public BenchDrawerBase {
  public:
-  double distance = 10;
   double start = 10;
   std::int64_t events = 0;
-  double Distance() const override { return distance; }
-  void SetDistance(double v) override { distance = v; }
-  double Ordin() const override { return DistanceToOrdin(distance); }
-  double DistanceToOrdin(double d) const override { return 120.0 + d; }
-  std::int32_t DirectOfMotion() const override { return 1; }
   void SetTravelDistanceAndSamples(double TravelDist, std::int64_t, std::int64_t, std::int32_t) override {
     distance = start + TravelDist;
   }
-  std::string OrdinString(std::uint8_t) const override { return {}; }
   void AddBoundEvent(const TBoundEvent&) override { ++events; }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_drawer.h"
 #include "bench/reference.h"
 #include "processing/dmp_points.h"
 #include "processing/filters_orb.h"
@@ -20,22 +21,16 @@
 namespace orb {
 namespace {
 
-// A route whose ordinate conversion costs about what a sector search does.
-class BenchDrawer : public IRouteDrawer {
+// The route follows the car by each step of its travel; a step back or of
+// more than 5 cm is not followed.
+class BenchDrawer : public BenchDrawerBase {
  public:
-  double distance = 10;
   double prevTravel = 0;
-  double Distance() const override { return distance; }
-  void SetDistance(double v) override { distance = v; }
-  double Ordin() const override { return DistanceToOrdin(distance); }
-  double DistanceToOrdin(double d) const override { return 120.0 + d; }
-  std::int32_t DirectOfMotion() const override { return 1; }
   void SetTravelDistanceAndSamples(double TravelDist, std::int64_t, std::int64_t, std::int32_t) override {
     const double delta = TravelDist - prevTravel;
     if (delta >= 0 && delta <= 0.05) distance += delta;
     prevTravel = TravelDist;
   }
-  std::string OrdinString(std::uint8_t) const override { return {}; }
 };
 
 // The bare library's time for one real-input transform of n prepared points
