@@ -27,12 +27,17 @@ TSignalPages::TPosition At(const testing::RecordedViewerTrip& t, double km) {
   return p;
 }
 
+// The signal pages over the trip's signals, with the viewer's default settings.
+struct TripPages {
+  TViewerSettings settings;
+  TSignalPages pages{Trip().trip, settings};
+  TripPages() { pages.SetSignals(Trip().Signals.get(), Trip().loader->DataCount()); }
+};
+
 void BM_OscillogramPage(benchmark::State& state) {
-  auto& t = Trip();
-  TViewerSettings s;
-  TSignalPages pages(t.trip, s);
-  pages.SetSignals(t.Signals.get(), t.loader->DataCount());
-  const auto p = At(t, 0.3);
+  TripPages v;
+  TSignalPages& pages = v.pages;
+  const auto p = At(Trip(), 0.3);
   for (auto _ : state) {
     pages.DrawOscillograms(pgSpectrum, p);
     pages.DrawOscillograms(pgALS, p);
@@ -42,11 +47,9 @@ void BM_OscillogramPage(benchmark::State& state) {
 BENCHMARK(BM_OscillogramPage)->Unit(benchmark::kMillisecond);
 
 void BM_MagnetWindowFirstTime(benchmark::State& state) {
-  auto& t = Trip();
-  TViewerSettings s;
-  TSignalPages pages(t.trip, s);
-  pages.SetSignals(t.Signals.get(), t.loader->DataCount());
-  const auto p = At(t, 1.2);
+  TripPages v;
+  TSignalPages& pages = v.pages;
+  const auto p = At(Trip(), 1.2);
   for (auto _ : state) {
     pages.Magnet.Reader.Forget();
     pages.DrawOscillograms(pgMagnet, p);
@@ -55,11 +58,9 @@ void BM_MagnetWindowFirstTime(benchmark::State& state) {
 BENCHMARK(BM_MagnetWindowFirstTime)->Unit(benchmark::kMillisecond);
 
 void BM_MagnetWindowMovingInside(benchmark::State& state) {
-  auto& t = Trip();
-  TViewerSettings s;
-  TSignalPages pages(t.trip, s);
-  pages.SetSignals(t.Signals.get(), t.loader->DataCount());
-  const auto a = At(t, 1.2), b = At(t, 1.25);
+  TripPages v;
+  TSignalPages& pages = v.pages;
+  const auto a = At(Trip(), 1.2), b = At(Trip(), 1.25);
   pages.DrawOscillograms(pgMagnet, a);
   bool flip = false;
   for (auto _ : state) {
