@@ -17,6 +17,7 @@
 #include "terminal/core/tab_magnet.h"
 #include "terminal/core/tab_spectrum.h"
 #include "terminal/core/tab_trc.h"
+#include "testing/detectors_on_car.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb {
@@ -45,13 +46,11 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
   modes.ALS_EN = true;
   modes.IzS = true;
   sets.EnabledCorrBD = true;
-  test::Car car(1.0);
-  ApplySettingsToWagon(car.wagon, sets, modes);
-  car.wagon.Reset();
-  TALSNProcessing alsn(sets, modes);
-  alsn.SetRailWagon(&car.wagon);
-  auto tonal = CreateTonalDetector(sets, &car.wagon);
-  auto joints = CreateJointDetector(sets, modes, &car.wagon);
+  testing::DetectorsOnCar run(sets, modes);
+  test::Car& car = run.car;
+  TALSNProcessing& alsn = run.alsn;
+  auto& tonal = run.tonal;
+  auto& joints = run.joints;
   TDMPPoints dmp;
   TSpectrum spectrum;
 
