@@ -103,13 +103,7 @@ signals::Scenario TonalLine(double standFrom) {
   sc.Duration = 90;
   sc.Speed = {{0, 60}, {standFrom, 60}, {standFrom, 0}};
   auto tonal = [&](double from, double to, int hz, int mod) {
-    signals::TonalCircuit c;
-    c.From = from;
-    c.To = to;
-    c.CarrierHz = hz;
-    c.ModulationHz = mod;
-    c.Current = 1.0;
-    sc.Tonal.push_back(c);
+    sc.Tonal.push_back({.From = from, .To = to, .CarrierHz = hz, .ModulationHz = mod, .Current = 1.0});
   };
   tonal(100, 400, 420, 8);
   tonal(400, 700, 580, 12);
