@@ -60,15 +60,7 @@ signals::Scenario PassScenario() {
   alsn(1300, 2300, signals::kCodeZ, 5, 3.0);
   sc.ALSEN.push_back({-50, 2300, 0x2A, 1.0, signals::kALSENCarrierHz});
   auto tonal = [&](double from, double to, int hz, int mod) {
-    signals::TonalCircuit c;
-    c.From = from;
-    c.To = to;
-    c.CarrierHz = hz;
-    c.ModulationHz = mod;
-    c.Current = 1.0;
-    c.BackLength = 3;
-    c.BackCurrent = 0.5;
-    sc.Tonal.push_back(c);
+    sc.Tonal.push_back(signals::HeardTonalCircuit(from, to, hz, mod));
   };
   tonal(150, 650, 420, 8);
   tonal(750, 1250, 480, 12);

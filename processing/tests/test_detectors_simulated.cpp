@@ -59,15 +59,7 @@ signals::Scenario Line() {
   // Tonal circuits, one after another, with the other coil hearing each for
   // 3 m past its end; the last one is too short to count.
   auto tonal = [&](double from, double to, int hz, int mod) {
-    signals::TonalCircuit c;
-    c.From = from;
-    c.To = to;
-    c.CarrierHz = hz;
-    c.ModulationHz = mod;
-    c.Current = 1.0;
-    c.BackLength = 3;
-    c.BackCurrent = 0.5;
-    sc.Tonal.push_back(c);
+    sc.Tonal.push_back(signals::HeardTonalCircuit(from, to, hz, mod));
   };
   tonal(100, 400, 420, 8);
   tonal(400, 700, 480, 12);
