@@ -162,15 +162,8 @@ struct TonalCircuit {
 // A tonal circuit of 1 A whose current the other coil still hears at 0.5 A
 // for 3 m past its end.
 inline TonalCircuit HeardTonalCircuit(double from, double to, int carrierHz, int modulationHz) {
-  TonalCircuit c;
-  c.From = from;
-  c.To = to;
-  c.CarrierHz = carrierHz;
-  c.ModulationHz = modulationHz;
-  c.Current = 1.0;
-  c.BackLength = 3;
-  c.BackCurrent = 0.5;
-  return c;
+  return {.From = from, .To = to, .CarrierHz = carrierHz, .ModulationHz = modulationHz, .Current = 1.0,
+          .BackLength = 3, .BackCurrent = 0.5};
 }
 
 // SAUT carriers 13, 19, 23, 27, 31 kHz by index (their exact frequencies).
