@@ -50,3 +50,28 @@ function(orb_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# orb_program_folder(<program> UI <window-library> DEPS ...)
+#   A program's window folder: every .cpp of it but main.cpp goes into the
+#   window library (the Qt tests link it, AUTOMOC on), main.cpp makes the
+#   program over that library, and each tests/*.cmake of the folder adds tests
+#   (included in name order, in the folder's own scope).
+macro(orb_program_folder program)
+  cmake_parse_arguments(_orb_pf "" "UI" "DEPS" ${ARGN})
+  file(GLOB _orb_pf_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM _orb_pf_sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  if(_orb_pf_sources)
+    orb_library(${_orb_pf_UI} SOURCES ${_orb_pf_sources} DEPS ${_orb_pf_DEPS})
+    set_target_properties(${_orb_pf_UI} PROPERTIES AUTOMOC ON)
+  endif()
+  if(TARGET ${_orb_pf_UI} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    add_executable(${program} main.cpp)
+    target_link_libraries(${program} PRIVATE ${_orb_pf_UI})
+    set_target_properties(${program} PROPERTIES AUTOMOC ON)
+  endif()
+  file(GLOB _orb_pf_test_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cmake)
+  list(SORT _orb_pf_test_lists)
+  foreach(_orb_pf_list IN LISTS _orb_pf_test_lists)
+    include(${_orb_pf_list})
+  endforeach()
+endmacro()
