@@ -103,6 +103,15 @@ std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent,
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 
+// The record half of a kind's contract, declared by every kind that keeps its
+// parameters in a record of its own: the list <-> record conversions, the name
+// and key taken from the record, and the display list.
+#define ORB_RAIL_OBJECT_RECORD_OVERRIDES \
+  void ParamsListToParams() override;    \
+  void ParamsToParamsList() override;    \
+  void SetObjNameAndKey() override;      \
+  std::string ParamStrings() const override
+
 class TRailObjectEnumerator {
  public:
   explicit TRailObjectEnumerator(const TRailObject* aObject) : fObject(aObject) {}

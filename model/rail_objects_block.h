@@ -126,13 +126,10 @@ class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
   // circuit, else nullptr.
   TRailObject* FirstCircuit() const;
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
@@ -152,14 +149,11 @@ class TTranslation : public TRailObject, public TParamsRecord<TTranslationParams
   // "SignalNumber/TranslNumber", e.g. 12/3.
   static std::string TranslName(const TTranslationParams& p);
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   // A translation is a point.
   double GetBeginDistance() const override { return GetEndDistance(); }
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 

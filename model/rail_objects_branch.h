@@ -91,16 +91,7 @@ class TBranchLine : public TRailObject {
   // Increments the counter of a kind and returns the new count (the adding
   // operations of every kind call it).
   int IncCount(TRailObjConst aKind);
-  int StnCount() const { return KindCount(rocStation); }
-  int HaulCount() const { return KindCount(rocHaul); }
-  int DirCount() const { return KindCount(rocNodesDirection); }
-  int WayCount() const { return KindCount(rocHaulWay); }
   int BlockCount() const { return KindCount(rocBlock); }
-  int TranslCount() const { return KindCount(rocTranslation); }
-  int JTCCount() const { return KindCount(rocJTC); }
-  int TCCount() const { return KindCount(rocTC); }
-  int SautCount() const { return KindCount(rocSAUT); }
-  int OthersObjCount() const { return KindCount(rocOtherObject); }
   int ALSNResultsCount() const { return KindCount(rocALSNResults); }
   int ALSENResultsCount() const { return KindCount(rocALSENResults); }
   int JTCResultsCount() const { return KindCount(rocJTCResults); }
@@ -127,7 +118,6 @@ class TBranchLine : public TRailObject {
   std::int32_t RailStructVersion() const { return fRailStructVersion; }
   void SetRailStructVersion(std::int32_t v) { fRailStructVersion = v; }
   bool DisplayGPS() const { return fDisplayGPS; }
-  void SetDisplayGPS(bool v) { fDisplayGPS = v; }
   const std::string& ShortPath() const { return fShortPath; }
   void SetShortPath(const std::string& v) { fShortPath = v; }
   bool Correct() const { return fCorrect; }
@@ -183,9 +173,7 @@ class TBranchLine : public TRailObject {
   void RefreshCurrents(TRailObject* aObject, int& PrevWayNumber, bool InWayListClick);
 
   // --- the kind's contract ---
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   void SaveToFile(const std::string& FileName) override;
   // Writes the branch in the binary stream form into the blob, in segments of
@@ -193,7 +181,6 @@ class TBranchLine : public TRailObject {
   void SaveToBlob(TBlob& Blob);
   double GetBeginDistance() const override { return 0; }
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void DefineProperties(TFiler& Filer) override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 

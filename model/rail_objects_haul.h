@@ -80,8 +80,6 @@ class TWay : public TRailObject {
 
   // The haul of the way (its parent), nullptr when it has none.
   THaul* Haul() const;
-  // The way's direction key (haul ways only; 0 otherwise).
-  virtual std::int32_t WayDirKey() const { return 0; }
 
   void ParamsListToParams() override {}
   void ParamsToParamsList() override {}
@@ -106,15 +104,10 @@ class THaulWay : public TWay, public TParamsRecord<THaulWayParams> {
   explicit THaulWay(TComponent* AOwner);
   std::string ClassName() const override { return "THaulWay"; }
 
-  std::int32_t WayDirKey() const override { return fParams.DirKey; }
-
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   // Registers its block sections and derives their SAUT flags from their
   // SAUT points (a station point marks the end, any other the begin).
   void RestoreLinks() override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 
@@ -153,20 +146,16 @@ class THaul : public TRailObject, public TParamsRecord<THaulParams> {
   // Start when there is none.
   int LastWayWithResults(int Start) const;
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
   int FindWayByNumber(std::int32_t WayNumber) const;
   THaulWay* NewWay();
-  THaulWay* AppendWay(THaulWay* aWay);
 
   TRailObjList fWays;
   std::int32_t fSelWayNumber = -1;

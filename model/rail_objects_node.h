@@ -62,12 +62,9 @@ class TBranchNode : public TRailObject, public TParamsRecord<TBranchNodeParams> 
   explicit TBranchNode(TComponent* AOwner);
   std::string ClassName() const override { return "TBranchNode"; }
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
 };
 
 class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirectionParams> {
@@ -85,13 +82,10 @@ class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirection
   // kilometre (in either order).
   bool KMPresent(double aKMValue) const;
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
  private:
@@ -103,12 +97,9 @@ class TKilometer : public TRailObject, public TParamsRecord<TKilometerParams> {
   explicit TKilometer(TComponent* AOwner);
   std::string ClassName() const override { return "TKilometer"; }
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   double GetBeginDistance() const override { return fParams.KMBeginDist; }
   double GetEndDistance() const override { return fParams.KMEndDist; }
-  std::string ParamStrings() const override;
 };
 
 }  // namespace orb

@@ -53,14 +53,11 @@ class TSaut : public TRailObject, public TParamsRecord<TSautParams> {
   explicit TSaut(TComponent* AOwner);
   std::string ClassName() const override { return "TSaut"; }
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   // A point: the distance of its ordinate in the route sector of the haul
   // (or, for a station's point, of the station) that holds it.
   double GetBeginDistance() const override { return GetEndDistance(); }
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 
@@ -69,14 +66,11 @@ class TOtherObject : public TRailObject, public TParamsRecord<TOtherObjectParams
   explicit TOtherObject(TComponent* AOwner);
   std::string ClassName() const override { return "TOtherObject"; }
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  // An unset kind is shown as "прочие" (-1) or empty; the record keeps it.
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   // From the distance of its ordinate, ObjLength metres long.
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  // An unset kind is shown as "прочие" (-1) or empty; the record keeps it.
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 

@@ -79,13 +79,10 @@ class TStation : public TRailObject, public TParamsRecord<TStationParams> {
   TBlockResults* AddBlockResults(const TBlockResultsParams& aBlockResultsParams);
   using TRailObject::AddBlockResults;
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   double GetBeginDistance() const override;
   double GetEndDistance() const override;
-  std::string ParamStrings() const override;
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 

@@ -44,7 +44,5 @@ struct TBlob {
 // and a name of dots only ("." or "..") or an empty name becomes underscores,
 // so the name never leaves the folder it is joined to.
 std::string SafeFileNamePart(std::string_view Name);
-// Folder, a path separator when needed, and SafeFileNamePart(Name).
-std::string JoinFileName(std::string_view Folder, std::string_view Name);
 
 }  // namespace orb

@@ -73,12 +73,9 @@ class TTC : public TCircuit, public TParamsRecord<TTCParams> {
   explicit TTC(TComponent* AOwner);
   std::string ClassName() const override { return "TTC"; }
 
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   double GetBeginDistance() const override { return CircuitDistance(fParams.BeginOrdinate); }
   double GetEndDistance() const override { return CircuitDistance(fParams.EndOrdinate); }
-  std::string ParamStrings() const override;
 };
 
 class TJTC : public TCircuit, public TParamsRecord<TJTCParams> {
@@ -88,12 +85,9 @@ class TJTC : public TCircuit, public TParamsRecord<TJTCParams> {
 
   // Tonal circuits do not exist in trees of structure version below 3: there
   // the record is left as it is.
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
-  void SetObjNameAndKey() override;
+  ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   double GetBeginDistance() const override { return CircuitDistance(fParams.BeginOrdinate); }
   double GetEndDistance() const override { return CircuitDistance(fParams.Ordinate); }
-  std::string ParamStrings() const override;
 };
 
 }  // namespace orb
