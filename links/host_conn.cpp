@@ -90,11 +90,6 @@ bool THostThread::Suspended() const {
   return paused_;
 }
 
-std::string THostThread::FatalError() const {
-  std::lock_guard<std::mutex> lock(controlMutex_);
-  return fatalError_;
-}
-
 std::string THostThread::LastError() const {
   std::lock_guard<std::mutex> lock(controlMutex_);
   return lastError_;
@@ -262,7 +257,7 @@ void THostThread::Execute() {
     // the main thread takes no more frames: the link ends
   } catch (const std::exception& e) {
     std::lock_guard<std::mutex> lock(controlMutex_);
-    fatalError_ = e.what();
+    lastError_ = e.what();
   }
   conn_ = stConnBreak;
   Report(stConnBreak);

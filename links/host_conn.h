@@ -121,10 +121,7 @@ class THostThread {
 
   // True while the link is in stWork.
   bool Connected() const { return conn_ == stWork; }
-  TConnState ConnState() const { return conn_; }
   IPv4Endpoint Remote() const { return remote_; }
-  // The message of a failure that ended the thread (empty while none did).
-  std::string FatalError() const;
   // The last link failure (for diagnosis; the states tell the rest).
   std::string LastError() const;
 
@@ -210,7 +207,6 @@ class THostThread {
   mutable std::mutex controlMutex_;
   std::condition_variable controlCv_;
   bool paused_ = false;
-  std::string fatalError_;
   std::string lastError_;
 };
 

@@ -111,7 +111,6 @@ class TMainHOSTThd {
   std::uint32_t JLS_Part() const { return jlsPart_; }
   // Stores the joint-detector mode word in the record; nothing is sent.
   void SetJLS_Part(std::uint32_t v);
-  std::uint32_t SynCtrlWord() const { return synCtrlWord_; }
   // Stores the synchroniser word in the record; nothing is sent.
   void SetSynCtrlWord(std::uint32_t v);
 

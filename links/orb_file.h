@@ -128,8 +128,6 @@ class TORBFileStream {
   bool WriteMode() const { return fWriteMode; }
   bool IgnoreOscillograms() const { return fIgnoreOscillograms; }
   void SetIgnoreOscillograms(bool v) { fIgnoreOscillograms = v; }
-  bool Mapping() const { return fMapping; }
-  bool CacheBlocks() const { return fCacheBlocks; }
   // Turning the cache on empties it; turning it off only stops its use.
   void SetCacheBlocks(bool v);
   const TCacheParams& CacheParams() const { return fCacheParams; }
@@ -151,7 +149,6 @@ class TORBFileStream {
   void Flush();
 
   std::int64_t BlockNumberToOffset(std::int64_t n) const;
-  std::int64_t BlockOffsetToNumber(std::int64_t o) const;
   static TDateTime DataBlockNumberToTime(std::int64_t k) { return orb::DataBlockNumberToTime(k); }
   static std::int64_t TimeToDataBlockNumber(TDateTime t) { return orb::TimeToDataBlockNumber(t); }
 
@@ -250,10 +247,7 @@ class TORBFiles {
   const TDataBreak& GetDataBreak(int Index) const;
   bool IgnoreOscillograms() const { return fIgnoreOscillograms; }
   void SetIgnoreOscillograms(bool v);
-  bool CacheBlocks() const { return fCacheBlocks; }
   void SetCacheBlocks(bool v);
-  bool Mapping() const { return fMapping; }
-  int FlushBlocksCount() const { return fFlushBlocksCount; }
   // Flush after every Value blocks, then every Value + 1 (0: never).
   void SetFlushBlocksCount(int Value);
   // True when every file of the set is open for writing.

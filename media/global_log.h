@@ -26,7 +26,6 @@ class cGlobalLog {
   void Writelogfile(const std::string& TextLog);
 
   bool EnableWrite() const { return fEnableWrite; }
-  const std::string& FilePath() const { return fFilePathGlobalLog; }
 
   // In the install root ($ORB_ROOT, else ~/.local/share/orb), with the
   // program's other files; the file name is FileName.

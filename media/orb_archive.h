@@ -64,7 +64,6 @@ class TORBArchiver {
 
   // Copy every file (default), or only those whose extension (with its dot,
   // any letter case) is in ORBExtList.
-  bool ArchiveAll() const { return fArchiveAll; }
   void SetArchiveAll(bool v) { fArchiveAll = v; }
   // Clear the oscillograms (ADC samples) of every data block of ".orb" files
   // in the archive (default).
@@ -74,17 +73,13 @@ class TORBArchiver {
   bool Processing() const { return fProcessing.load(); }
   // True when the last run wrote its archive.
   bool ArchiveCreated() const { return fArchiveCreated; }
-  TOperationType OperationType() const { return fOperationType; }
 
   // Folder in which the temporary folders are made; empty (default):
   // $XDG_CACHE_HOME when set, else /tmp.
-  const std::string& TempRoot() const { return fTempRoot; }
   void SetTempRoot(std::string v) { fTempRoot = std::move(v); }
   // The period of the progress reports (300 ms).
-  std::chrono::milliseconds ProgressPeriod() const { return fProgressPeriod; }
   void SetProgressPeriod(std::chrono::milliseconds v) { fProgressPeriod = v; }
   // The pause after each file in which the main thread's work runs.
-  std::chrono::milliseconds PauseBetweenFiles() const { return fPause; }
   void SetPauseBetweenFiles(std::chrono::milliseconds v) { fPause = v; }
 
   TOperationProc OnOperation;

@@ -89,9 +89,7 @@ class TORBMarkers {
   // The clip being played or recorded; null when none.
   TORBSound* Sound() const { return fSound.get(); }
 
-  unsigned InDeviceIndex() const { return fInDeviceIndex; }
   void SetInDeviceIndex(unsigned v) { fInDeviceIndex = v; }
-  unsigned OutDeviceIndex() const { return fOutDeviceIndex; }
   void SetOutDeviceIndex(unsigned v) { fOutDeviceIndex = v; }
   int InputLevel() const { return fInputLevel; }
   void SetInputLevel(int v) { fInputLevel = v; }

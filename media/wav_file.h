@@ -123,7 +123,6 @@ class TWaveFile {
   long long DataSize() const { return fDataSize; }
   const tWAVEFORMATEX& PCMFormat() const { return fFormat; }
   bool MemoryFile() const { return fMemoryFile; }
-  bool CreateMode() const { return fCreateMode; }
   // Samples per device buffer.
   long long BufferSize() const { return fBufSize; }
   // Bytes per device buffer.

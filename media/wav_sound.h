@@ -84,7 +84,6 @@ class TWaveRunThread {
   bool Paused() const { return fPaused.load(); }
   // While paused the worker skips its buffer work.
   void SetPaused(bool v) { fPaused = v; }
-  TWaveSyncDevice* WaveDevice() const { return fWaveSyncDevice; }
 
  private:
   TWaveSyncDevice* fWaveSyncDevice;
@@ -122,7 +121,6 @@ class TWaveSyncDevice {
   TWaveFile* WavFile() const { return fWaveFile; }
   // The chosen line, or the default line when the index is outside the list.
   TDeviceLine DeviceLine() const;
-  const std::vector<TDeviceLine>& DevicesLines() const { return fDevicesLines; }
   int WaitTime() const { return fWaitTime.load(); }
   // The failure that ended the last worker ("неверный идентификатор
   // устройства" when there is no sound device …); empty when none.
@@ -249,15 +247,12 @@ class TDXWaveSound final : public TWaveSound {
   // while playing: the rate the sound is played at.
   int Frequency() const;
   void SetFrequency(int v);
-  bool Exclusive() const { return fExclusive; }
-  void SetExclusive(bool v) { fExclusive = v; }
 
  protected:
   TPcmFormat StreamFormat() const override;
 
  private:
   std::atomic<int> fFrequency{0};
-  bool fExclusive = false;
 };
 
 // Playback with the linear volume law.

@@ -73,8 +73,4 @@ std::string SafeFileNamePart(std::string_view Name) {
   return out;
 }
 
-std::string JoinFileName(std::string_view Folder, std::string_view Name) {
-  return IncludePathDelimiter(Folder) + SafeFileNamePart(Name);
-}
-
 }  // namespace orb

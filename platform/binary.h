@@ -67,12 +67,7 @@ class ByteReader {
     pos_ += n;
   }
   std::size_t Position() const { return pos_; }
-  void Seek(std::size_t pos) {
-    if (pos > buf_.size()) throw EFileFormatError("seek past the end of a record");
-    pos_ = pos;
-  }
   std::size_t Remaining() const { return buf_.size() - pos_; }
-  bool AtEnd() const { return pos_ >= buf_.size(); }
   void Need(std::size_t n) const {
     if (buf_.size() - pos_ < n) throw EFileFormatError("read past the end of a record");
   }

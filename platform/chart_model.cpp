@@ -130,13 +130,6 @@ int TChartModel::FindSeries(const std::string& title) const {
   return -1;
 }
 
-void TChartModel::RemoveAllSeries() {
-  series_.clear();
-  cache_.clear();
-  for (TChartAxis& a : axes_) a.LabelSeries = -1;
-  Notify(TChartChange::Structure);
-}
-
 void TChartModel::Add(int series, double x, float y, TChartColor color, const std::string& label) {
   CheckSeries(series);
   TChartSeries& s = series_[series];
@@ -176,12 +169,6 @@ void TChartModel::Clear(int series) {
   s.Labels.clear();
   SeriesChanged(series);
   Notify(TChartChange::Data);
-}
-
-void TChartModel::ClearAll() {
-  BeginUpdate();
-  for (int i = 0; i < SeriesCount(); ++i) Clear(i);
-  EndUpdate();
 }
 
 void TChartModel::SetVisible(int series, bool visible) {
@@ -244,12 +231,6 @@ const TChartOverlayLine& TChartModel::Overlay(int index) const {
 void TChartModel::SetOverlayX(int index, double value) {
   Overlay(index);
   overlay_[index].Value = value;
-  Notify(TChartChange::Overlay);
-}
-
-void TChartModel::SetOverlayVisible(int index, bool visible) {
-  Overlay(index);
-  overlay_[index].Visible = visible;
   Notify(TChartChange::Overlay);
 }
 

@@ -181,14 +181,11 @@ class TChartModel {
   TChartSeries& EditSeries(int index);
   // -1 when no series has the title.
   int FindSeries(const std::string& title) const;
-  void RemoveAllSeries();
 
   void Add(int series, double x, float y, TChartColor color = clChartDefault, const std::string& label = {});
   // Replaces the columns (colours and labels go).
   void Assign(int series, std::vector<double> x, std::vector<float> y);
   void Clear(int series);
-  // Clears every series (settings stay).
-  void ClearAll();
   void SetVisible(int series, bool visible);
 
   // Cached until the series' columns change.
@@ -200,7 +197,6 @@ class TChartModel {
   int OverlayCount() const { return int(overlay_.size()); }
   const TChartOverlayLine& Overlay(int index) const;
   void SetOverlayX(int index, double value);
-  void SetOverlayVisible(int index, bool visible);
 
   // --- zoom ---
   bool Zoomed() const { return zoomed_; }

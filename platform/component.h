@@ -69,7 +69,6 @@ class TComponent {
   // Frees every owned component, the last created first.
   void DestroyComponents();
 
-  unsigned ComponentState() const { return state_; }
   void SetComponentState(unsigned flags) { state_ |= flags; }
   void ClearComponentState(unsigned flags) { state_ &= ~flags; }
   bool IsLoading() const { return (state_ & csLoading) != 0; }

@@ -346,9 +346,4 @@ TDateTime StrToDateTime(std::string_view text, const TFormatSettings& fs) {
   return r;
 }
 
-std::uint64_t GetTickCount64() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
-
 }  // namespace orb

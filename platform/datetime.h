@@ -54,7 +54,4 @@ std::string DateTimeToStr(TDateTime dt, const TFormatSettings& fs = PointFormatS
 bool TryStrToDateTime(std::string_view text, TDateTime& result, const TFormatSettings& fs = PointFormatSettings());
 TDateTime StrToDateTime(std::string_view text, const TFormatSettings& fs = PointFormatSettings());
 
-// Monotonic time in milliseconds (the platform's tick count).
-std::uint64_t GetTickCount64();
-
 }  // namespace orb

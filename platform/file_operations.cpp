@@ -240,10 +240,6 @@ void ForEachFile(const std::string& dir, std::string_view mask, std::uint8_t fla
   Walk(dir, mask, flags, [&](const std::string& relative, const std::string&) { proc(relative); });
 }
 
-void ForEachFileEvent(const std::string& dir, std::string_view mask, std::uint8_t flags, const TFileProc& handler) {
-  ForEachFile(dir, mask, flags, handler);
-}
-
 std::string FindFilesCommaText(const std::string& dir, std::string_view mask, std::uint8_t flags) {
   TStringList list;
   Walk(dir, mask, flags, [&](const std::string&, const std::string& name) { list.Add(name); });

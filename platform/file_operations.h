@@ -48,8 +48,6 @@ std::vector<std::string> ListSubfolders(const std::string& dir);
 // Proc pass to the caller.
 using TFileProc = std::function<void(const std::string& path)>;
 void ForEachFile(const std::string& dir, std::string_view mask, std::uint8_t flags, const TFileProc& proc);
-// The same walk for a handler bound to an object.
-void ForEachFileEvent(const std::string& dir, std::string_view mask, std::uint8_t flags, const TFileProc& handler);
 // Comma text of the bare names the walk finds (file names without folder, or
 // subfolder names with wfSubfolderNames).
 std::string FindFilesCommaText(const std::string& dir, std::string_view mask, std::uint8_t flags);

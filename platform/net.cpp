@@ -223,18 +223,9 @@ bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline,
   return true;
 }
 
-void SetNonBlocking(int fd, bool on) {
-  int flags = ::fcntl(fd, F_GETFL, 0);
-  if (flags < 0) ThrowErrno("fcntl(F_GETFL)");
-  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-  if (::fcntl(fd, F_SETFL, flags) != 0) ThrowErrno("fcntl(F_SETFL)");
-}
-
 void SetReceiveBuffer(int fd, int bytes) {
   SetOption(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes), "setsockopt(SO_RCVBUF)");
 }
-
-int ReceiveBuffer(int fd) { return GetIntOption(fd, SOL_SOCKET, SO_RCVBUF, "getsockopt(SO_RCVBUF)"); }
 
 void SetSendBuffer(int fd, int bytes) {
   SetOption(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes), "setsockopt(SO_SNDBUF)");

@@ -150,9 +150,7 @@ bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline,
              const StopSignal* stop = nullptr);
 
 // Socket options and queries (ENetError on failure unless said otherwise).
-void SetNonBlocking(int fd, bool on);
 void SetReceiveBuffer(int fd, int bytes);
-int ReceiveBuffer(int fd);
 void SetSendBuffer(int fd, int bytes);
 void SetNoDelay(int fd, bool on);
 // Closing the socket then resets the connection instead of ending it.

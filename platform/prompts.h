@@ -48,10 +48,6 @@ class IUserPrompts {
   bool AskYesNo(const std::string& caption, const std::string& text, TPromptIcon icon = TPromptIcon::Question) {
     return MessageBox(caption, text, icon, TPromptButtons::YesNo) == TPromptResult::Yes;
   }
-  TPromptResult AskYesNoCancel(const std::string& caption, const std::string& text,
-                               TPromptIcon icon = TPromptIcon::Question) {
-    return MessageBox(caption, text, icon, TPromptButtons::YesNoCancel);
-  }
 };
 
 // A fake that records every prompt and answers from a script. Thread-safe.

@@ -50,7 +50,6 @@ class TRegistryStore {
   // key. Segments may be separated by "\" or "/".
   bool OpenKey(std::string_view key, bool canCreate);
   void CloseKey();
-  bool HasCurrentKey() const { return !current_.empty(); }
   // The open key's path, without leading and trailing separators.
   const std::string& CurrentPath() const { return current_; }
 

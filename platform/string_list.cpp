@@ -44,12 +44,6 @@ std::string AnsiExtractQuotedStr(std::string_view s, std::size_t& pos, char quot
   return r;
 }
 
-std::string AnsiDequotedStr(std::string_view s, char quote) {
-  std::size_t pos = 0;
-  if (s.empty() || s[0] != quote) return std::string(s);
-  return AnsiExtractQuotedStr(s, pos, quote);
-}
-
 std::string ComposeDelimitedText(const std::vector<std::string>& items, char delimiter, char quoteChar,
                                  bool strictDelimiter) {
   if (items.size() == 1 && items[0].empty()) return std::string(2, quoteChar);

@@ -36,9 +36,6 @@ std::string AnsiQuotedStr(std::string_view s, char quote);
 // closing quote, or to the end when there is none. Empty when pos is not at a
 // quote.
 std::string AnsiExtractQuotedStr(std::string_view s, std::size_t& pos, char quote);
-// Whole-text form: the quoted text at the start of s, or s itself when it does
-// not start with the quote.
-std::string AnsiDequotedStr(std::string_view s, char quote);
 
 // Case-insensitive (ASCII and Cyrillic) comparison used by the lists.
 int ListCompareText(std::string_view a, std::string_view b);
@@ -65,7 +62,6 @@ class TStringListOf {
     items_[Check(i)].Str = std::move(s);
   }
   T* Objects(int i) const { return items_[Check(i)].Obj; }
-  void SetObjects(int i, T* obj) { items_[Check(i)].Obj = obj; }
 
   int Add(std::string s) { return AddObject(std::move(s), nullptr); }
   int AddObject(std::string s, T* obj) {
@@ -188,13 +184,7 @@ class TStringListOf {
     if (v && !sorted_) Sort();
     sorted_ = v;
   }
-  TDuplicates Duplicates() const { return duplicates_; }
   void SetDuplicates(TDuplicates d) { duplicates_ = d; }
-  bool CaseSensitive() const { return caseSensitive_; }
-  void SetCaseSensitive(bool v) {
-    caseSensitive_ = v;
-    if (sorted_) Sort();
-  }
   void Sort() {
     std::stable_sort(items_.begin(), items_.end(),
                      [this](const Item& a, const Item& b) { return Compare(a.Str, b.Str) < 0; });
@@ -222,16 +212,12 @@ class TStringListOf {
   }
 
   void Assign(const TStringListOf& other) { items_ = other.items_; }
-  void AddStrings(const TStringListOf& other) {
-    for (const auto& it : other.items_) AddObject(it.Str, it.Obj);
-  }
   std::vector<std::string> StringsVector() const {
     std::vector<std::string> v;
     v.reserve(items_.size());
     for (const auto& it : items_) v.push_back(it.Str);
     return v;
   }
-  const std::vector<Item>& ItemsVector() const { return items_; }
 
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }

@@ -230,9 +230,7 @@ class TALSNProcessing {
   const TAls_EN_ParamCode& ALSENCode() const { return fALSEN; }
   const TOscAccum& ALSNOsc() const { return fALSNOsc; }
   const TOscAccum& ALSENOsc() const { return fALSENOsc; }
-  std::array<TSignalArr, 6>& OscArrays() { return fOscArrays; }
   std::vector<TLabels_KPT>& KPTLabels() { return fKPTLabels; }
-  TALSNJumpDetector& FallDetector() { return fFallDetector; }
 
   // Test and replay access: the decoded code and the ALS-EN values as a tab
   // or a recorded trip sets them.

@@ -52,12 +52,9 @@ class TALSNJumpDetector {
 
   std::int32_t Interval() const { return fInterval; }
   void SetInterval(std::int32_t Value) { fInterval = Value; }
-  float HoldUp() const { return fHoldUp; }
   void SetHoldUp(float Value) { fHoldUp = Value; }
-  float HoldDown() const { return fHoldDown; }
   void SetHoldDown(float Value) { fHoldDown = Value; }
   float Epsylon() const { return fEpsylon; }
-  void SetEpsylon(float Value) { fEpsylon = Value; }
   bool UseUpJump() const { return fUseUpJump; }
   void SetUseUpJump(bool Value) { fUseUpJump = Value; }
   float KvUp() const { return fKvUp; }

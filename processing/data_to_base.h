@@ -214,11 +214,9 @@ class TDataToBase : public IDetectorFindings {
   // The frame counter of the main window (frames since the measurement
   // started).
   void SetFrameCounter(std::int64_t Count) { fFrameCounter = Count; }
-  std::int64_t FrameCounter() const { return fFrameCounter; }
   // The recording pause ("Пауза [запись не ведётся]"): while it is on no
   // finding is collected.
   void SetRecordPaused(bool Value) { fRecordPaused = Value; }
-  bool RecordPaused() const { return fRecordPaused; }
   // The number of recording files of the trip; the newest one, FilesCount -
   // 1, is the file of a finding. Without it no file is counted (-1).
   std::function<std::int32_t()> FilesCount;
@@ -244,10 +242,6 @@ class TDataToBase : public IDetectorFindings {
   void StampResultsTime();
   const std::string& ResultsTime() const { return fResultsTime; }
   void ClearLastTRCLink() { fLastTRC = TLinkTRC{}; }
-  const TLinkTRC& LastTRCLink() const { return fLastTRC; }
-  void SetLastTRCLink(const TLinkTRC& Link) { fLastTRC = Link; }
-  const TJointPoint& LastJoint() const { return fLastJoint; }
-  void SetLastJoint(const TJointPoint& Joint) { fLastJoint = Joint; }
   // The record the collectors filled last.
   const TDataToBaseParams& CurrentRecord() const { return fCurrent; }
   TBlockResultsParams& BlockResultsParams() { return fBlockResultsParams; }

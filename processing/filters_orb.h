@@ -43,7 +43,6 @@ class TBPFVarnel {
   std::int32_t N() const { return fN; }
   void SetN(std::uint32_t Value);
   std::uint32_t m() const { return fm; }
-  TBPFWinFunction TypeWndF() const { return fTypeWndF; }
   void SetTypeWndF(TBPFWinFunction Value);
 
   // Integer outputs take the magnitude rounded to the nearest integer (halves
@@ -110,7 +109,6 @@ class TAverageN {
   virtual ~TAverageN() = default;
 
   std::uint32_t Nmin() const { return fNmin; }
-  void SetNmin(std::uint32_t Value) { fNmin = Value; }
   std::uint32_t Nmax() const { return fNmax; }
   // Resizes the buffer (zeros, write position restarted); the count of values
   // pushed since the reset is kept.
@@ -138,7 +136,6 @@ class TAverageN {
 
   bool BuffIsFilled() const { return fBuffIsFilled; }
   std::uint32_t Nfill() const { return fNfill; }
-  const TCiklBufferExtended& Buff() const { return fBuff; }
 
  private:
   template <class T>

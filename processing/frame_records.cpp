@@ -21,21 +21,6 @@ void UnpackCommon(std::uint32_t Status, TJLS2_Inf& Inf) {
 
 }  // namespace
 
-void DspSaveFromRecorded(std::span<const std::uint8_t> bytes, t_dsp2term_save& out) {
-  if (bytes.size() == sizeof(t_dsp2term_save)) {
-    std::memcpy(&out, bytes.data(), sizeof(out));
-    return;
-  }
-  if (bytes.size() == kDspSaveShortSize) {
-    std::memcpy(&out, bytes.data(), kDspSaveShortSize);
-    std::memset(out.ADC_Samples, 0, sizeof(out.ADC_Samples));
-    return;
-  }
-  throw EFileFormatError("recorded signal processor part of " + std::to_string(bytes.size()) +
-                         " bytes where " + std::to_string(sizeof(t_dsp2term_save)) + " or " +
-                         std::to_string(kDspSaveShortSize) + " are expected");
-}
-
 std::uint32_t PackUORMode(const TUORMode& Mode) { return Mode.Mode | (Mode.Boost << 16); }
 
 std::uint32_t PackUORMode3(const TUORMode3& Mode) { return Mode.Boost | (Mode.FrqIndex << 16); }

@@ -431,27 +431,6 @@ void RecordFromBytes(std::span<const std::uint8_t> bytes, T& out) {
   std::memcpy(&out, bytes.data(), sizeof(T));
 }
 
-// A read-only view of a record that lies in a byte buffer, without copying.
-// The buffer must hold at least the record and be aligned to 4 bytes (any
-// heap buffer is); EFileFormatError otherwise. The view lives as long as the
-// buffer.
-template <FrameRecord T>
-const T& RecordView(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < sizeof(T)) {
-    throw EFileFormatError("record of " + std::to_string(bytes.size()) + " bytes where " +
-                           std::to_string(sizeof(T)) + " are expected");
-  }
-  if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) {
-    throw EFileFormatError("record buffer is not aligned");
-  }
-  return *std::launder(reinterpret_cast<const T*>(bytes.data()));
-}
-
-// Reads the recorded save part of a block: the whole part (59700 bytes) or
-// the part of a short recording without ADC_Samples (11700 bytes), whose
-// samples then read as zeros. Any other size raises EFileFormatError.
-void DspSaveFromRecorded(std::span<const std::uint8_t> bytes, t_dsp2term_save& out);
-
 // ---------------------------------------------------------------------------
 // Words of the joint-detector interface.
 

@@ -150,8 +150,6 @@ class TRailWagon : public TProcessBlock {
   void SetNumTrain(std::uint32_t Value) { fNumTrain = Value; }
   float StartOrdinate() const { return fStartOrdinate; }
   void SetStartOrdinate(float Value) { fStartOrdinate = Value; }
-  bool CalculateOrdins() const { return fCalculateOrdins; }
-  void SetCalculateOrdins(bool Value) { fCalculateOrdins = Value; }
   double Ks() const { return fKs; }
   std::int32_t MinCountForExactDMP() const { return fMinCountForExactDMP; }
 
@@ -166,12 +164,10 @@ class TRailWagon : public TProcessBlock {
   std::int64_t BlockCount() const { return fBlockCount; }
   std::int32_t MovingDirection() const { return fMovingDirection; }
   std::int64_t RealSampleWay() const { return fRealSampleWay; }
-  std::int64_t FirstSampleWay() const { return fFirstSampleWay; }
   std::int64_t DeltaSampleWay() const { return fDeltaSampleWay; }
   std::int64_t CorrectSampleWay() const { return fCorrectSampleWay; }
   float CurrentWay() const { return fCurrentWay; }
   float CurrentSpeed() const { return fCurrentSpeed; }  // m/s
-  float FirstRouteDistance() const { return fFirstRouteDistance; }
   float PrevRouteDistance() const { return fPrevRouteDistance; }
   float FrameRouteDistance() const { return fFrameRouteDistance; }
   // fCurrentWay after sub-sample i / corrected count of sub-sample i.

@@ -111,8 +111,6 @@ class TSAUTProcessing {
   void SAUTDone();
 
   bool Initialized() const { return fInitialized; }
-  // The distance after which a capture is closed, km.
-  double TrackingLength() const { return fTrackingLength; }
   void SetTrackingLength(double Km);
 
   // Collection state.

@@ -61,7 +61,7 @@ TEST(BranchLine, ItemsCountsAndIndexMessages) {
   EXPECT_EQ(b->Number(), 2);
   EXPECT_FLOAT_EQ(branch.EndOrdin(), 14.25f);
   EXPECT_EQ(branch.BranchItemsList().Strings(0), "A");
-  EXPECT_EQ(branch.StnCount(), 2);
+  EXPECT_EQ(branch.KindCount(rocStation), 2);
   EXPECT_EQ(a->Parent(), &branch);
 
   EXPECT_EQ(MessageOf([&] { branch.GetBranchItem(3); }), "Неверный индекс (3) для списка BranchItems!");
@@ -86,7 +86,7 @@ TEST(BranchLine, SearchesAndCounters) {
   EXPECT_TRUE(branch.AddDirection("dir_key=8;\"dir_name=B - C\""));
   EXPECT_EQ(branch.NodesDirectionsCount(), 2);
   EXPECT_EQ(branch.GetNodesDirection(1)->ObjName(), "B - C");
-  EXPECT_EQ(branch.DirCount(), 2);
+  EXPECT_EQ(branch.KindCount(rocNodesDirection), 2);
   EXPECT_EQ(branch.IncCount(rocALSNFall), 1);
   EXPECT_EQ(branch.ALSNFallsCount(), 1);
   EXPECT_EQ(branch.IncCount(rocBranchNode), 0);  // no counter of its own
@@ -94,13 +94,13 @@ TEST(BranchLine, SearchesAndCounters) {
   EXPECT_EQ(c->ObjName(), "C");
   EXPECT_EQ(c->ObjKey(), 13);
   EXPECT_FLOAT_EQ(c->Params().AxisOrdinate, 3.5f);
-  EXPECT_EQ(branch.StnCount(), 3);
+  EXPECT_EQ(branch.KindCount(rocStation), 3);
 
   branch.ClearContent();
   EXPECT_EQ(branch.ComponentCount(), 0);
   EXPECT_EQ(branch.BranchItemsCount(), 0);
   EXPECT_EQ(branch.NodesDirectionsCount(), 0);
-  EXPECT_EQ(branch.StnCount(), 0);
+  EXPECT_EQ(branch.KindCount(rocStation), 0);
   EXPECT_EQ(branch.ALSNFallsCount(), 0);
   EXPECT_EQ(branch.CurrentStation(), nullptr);
   EXPECT_EQ(branch.CurrentDirection(), nullptr);

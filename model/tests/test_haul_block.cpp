@@ -327,11 +327,11 @@ TEST(KindNames, AddingNumbersNamesAndCounts) {
   EXPECT_EQ(s.Block->ObjectsCount(), 2);  // translation and tonal circuit; track circuits are not counted
   EXPECT_EQ(s.Block->GetRailObject(1), jtc);  // translations, tonal circuits, track circuits ...
   EXPECT_EQ(s.Block->GetRailObject(2), own);
-  EXPECT_EQ(b.WayCount(), 2);
+  EXPECT_EQ(b.KindCount(rocHaulWay), 2);
   EXPECT_EQ(b.BlockCount(), 2);
-  EXPECT_EQ(b.TCCount(), 2);
-  EXPECT_EQ(b.JTCCount(), 1);
-  EXPECT_EQ(b.TranslCount(), 1);
+  EXPECT_EQ(b.KindCount(rocTC), 2);
+  EXPECT_EQ(b.KindCount(rocJTC), 1);
+  EXPECT_EQ(b.KindCount(rocTranslation), 1);
 
   // The parameter-list forms read the record and take the child's name.
   TSaut* point = s.Block->AddSaut("saut_key=4;\"name=Ч 2\";point_ordinate=10.3");
@@ -341,13 +341,13 @@ TEST(KindNames, AddingNumbersNamesAndCounts) {
   THaul* h2 = b.AddHaul("haul_key=8;\"name=B - C\"");
   EXPECT_EQ(h2->ObjKey(), 8);
   EXPECT_EQ(b.CurrentHaul(), h2);
-  EXPECT_EQ(b.SautCount(), 1);
+  EXPECT_EQ(b.KindCount(rocSAUT), 1);
   // A parameter list that does not read adds nothing, not even a stray component.
   int components = b.ComponentCount();
   EXPECT_THROW(s.Block->AddTC("tc_number=40000"), ERangeError);
   EXPECT_EQ(b.ComponentCount(), components);
   EXPECT_EQ(s.Block->TCsCount(), 2);
-  EXPECT_EQ(b.TCCount(), 2);
+  EXPECT_EQ(b.KindCount(rocTC), 2);
 
   struct Getter {
     std::function<void()> call;

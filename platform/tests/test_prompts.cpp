@@ -13,7 +13,7 @@ TEST(ScriptedPrompts, RecordsEveryPromptAndAnswersFromTheScript) {
   p.QueueAnswer(TPromptResult::Cancel);
   p.QueueFolder(std::string("/data/trips"));
   EXPECT_FALSE(p.AskYesNo("Корректировка коэффициентов", "Вы действительно хотите?"));
-  EXPECT_EQ(p.AskYesNoCancel("ОРБ-АЛС", "Выключить БИВм?"), TPromptResult::Cancel);
+  EXPECT_EQ(p.MessageBox("ОРБ-АЛС", "Выключить БИВм?", TPromptIcon::Question, TPromptButtons::YesNoCancel), TPromptResult::Cancel);
   // Script used up: the first button.
   EXPECT_TRUE(p.AskOkCancel("Вопрос", "Продолжить?"));
   EXPECT_EQ(p.MessageBox("Соединение с БД", "Ошибка", TPromptIcon::Error, TPromptButtons::AbortRetryIgnore),

@@ -105,5 +105,4 @@ TEST(QuotedStr, ExtractAndQuote) {
   std::size_t pos = 0;
   EXPECT_EQ("it's", AnsiExtractQuotedStr("'it''s' rest", pos, '\''));
   EXPECT_EQ(7u, pos);
-  EXPECT_EQ("plain", AnsiDequotedStr("plain", '"'));
 }

@@ -126,50 +126,29 @@ TEST(FrameRecords, FieldsDecodeFromDocumentedOffsets) {
     }
   }
 
-  // A view over the received bytes and a copy out of them agree.
-  const t_host2term& view = RecordView<t_host2term>(bytes);
+  // A copy out of the received bytes reads every field where the frame holds it.
   auto copy = std::make_unique<t_host2term>();
   RecordFromBytes(bytes, *copy);
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.read(view), c.value) << c.name;
-    EXPECT_EQ(c.read(*copy), c.value) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(c.read(*copy), c.value) << c.name;
 
   // The sub-records sit at their frame offsets.
-  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&view.dsp_data.dsp_save), bytes.data() + kDspSaveOffset);
-  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&view.dsp_data.dsp_disp), bytes.data() + kDspDispOffset);
-  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&view.syn_data), bytes.data() + kSynOffset);
-  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&view.geo_data), bytes.data() + kGeoOffset);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(copy.get());
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&copy->dsp_data.dsp_save), base + kDspSaveOffset);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&copy->dsp_data.dsp_disp), base + kDspDispOffset);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&copy->syn_data), base + kSynOffset);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&copy->geo_data), base + kGeoOffset);
 
   // Writing through the record and reading the bytes back is the same layout.
   auto again = AsBytes(*copy);
   EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes.begin()));
 }
 
-TEST(FrameRecords, ShortOrMisalignedBuffersAreRejected) {
-  std::vector<std::uint8_t> small(13463, 0);
+TEST(FrameRecords, BuffersOfAnotherSizeAreRejected) {
   t_syn2host syn{};
-  EXPECT_THROW(RecordFromBytes(small, syn), EFileFormatError);
-  EXPECT_THROW(RecordView<t_syn2host>(small), EFileFormatError);
-  std::vector<std::uint8_t> big(13464 + 1, 0);
-  EXPECT_THROW(RecordView<t_syn2host>(std::span<const std::uint8_t>(big).subspan(1)), EFileFormatError);
-  EXPECT_NO_THROW(RecordView<t_syn2host>(std::span<const std::uint8_t>(big).first(13464)));
-}
-
-TEST(FrameRecords, RecordedSavePartFullOrShort) {
-  std::vector<std::uint8_t> full(59700, 0);
-  PutLE<std::uint32_t>(full, 96, 1234);        // Imp_DP[24]
-  PutLE<std::int16_t>(full, 11700 + 2, -7);    // ADC_Samples[0][1]
-  auto dsp = std::make_unique<t_dsp2term_save>();
-  DspSaveFromRecorded(full, *dsp);
-  EXPECT_EQ(dsp->Imp_DP[24], 1234u);
-  EXPECT_EQ(dsp->ADC_Samples[0][1], -7);
-  // A short recording leaves the samples out: they read as zeros.
-  DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(kDspSaveShortSize), *dsp);
-  EXPECT_EQ(dsp->Imp_DP[24], 1234u);
-  EXPECT_EQ(dsp->ADC_Samples[0][1], 0);
-  EXPECT_THROW(DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(11699), *dsp), EFileFormatError);
-  EXPECT_THROW(DspSaveFromRecorded(std::span<const std::uint8_t>(full).first(59699), *dsp), EFileFormatError);
+  std::vector<std::uint8_t> bytes(13464 + 1, 0);
+  EXPECT_THROW(RecordFromBytes(std::span<const std::uint8_t>(bytes).first(13463), syn), EFileFormatError);
+  EXPECT_THROW(RecordFromBytes(bytes, syn), EFileFormatError);
+  EXPECT_NO_THROW(RecordFromBytes(std::span<const std::uint8_t>(bytes).first(13464), syn));
 }
 
 TEST(FrameRecords, ControlBlockLayout) {
