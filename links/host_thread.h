@@ -102,9 +102,7 @@ class TMainHOSTThd {
 
   // Stored only: the running link keeps the address it was made with.
   const std::string& IP() const { return ip_; }
-  void SetIP(const std::string& v) { ip_ = v; }
   std::uint16_t Port() const { return port_; }
-  void SetPort(std::uint16_t v) { port_ = v; }
 
   const TWordOfManage& WordOfManage() const { return wordOfManage_; }
   const TFromTermData& FromTermData() const { return fromTermData_; }

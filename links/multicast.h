@@ -88,9 +88,7 @@ class TMultiCast {
   ~TMultiCast();
 
   const std::string& IP() const { return settings_.Group; }
-  void SetIP(const std::string& v) { settings_.Group = v; }
   std::uint16_t Port() const { return settings_.Port; }
-  void SetPort(std::uint16_t v) { settings_.Port = v; }
   const TMultiCastSettings& Settings() const { return settings_; }
   bool ServerStarted() const { return started_; }
   int Fd() const { return socket_.Get(); }

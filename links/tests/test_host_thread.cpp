@@ -11,7 +11,6 @@ namespace orb {
 namespace {
 
 using namespace std::chrono_literals;
-using links_test::ClosedPort;
 using links_test::FrameNumber;
 using links_test::LoopbackHost;
 using links_test::MakeFrameBytes;
@@ -233,13 +232,6 @@ TEST_F(HostOwner, HandsFramesToTheMainThreadAndEndsAPausedLinkWithTheBrokenState
   owner_.reset();
   ASSERT_FALSE(states_.empty());
   EXPECT_EQ(states_.back(), stConnBreak);
-
-  // The address is kept, not used: the link stays with its own.
-  TMainHOSTThd other(dispatcher_, "127.0.0.1", ClosedPort(), nullptr, nullptr);
-  other.SetIP("10.1.1.1");
-  other.SetPort(1);
-  EXPECT_EQ(other.IP(), "10.1.1.1");
-  EXPECT_EQ(other.Link()->Remote().AddressText(), "127.0.0.1");
 }
 
 }  // namespace
