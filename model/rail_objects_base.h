@@ -112,17 +112,6 @@ std::string FixedText(std::string_view Value, std::size_t Capacity);
   void SetObjNameAndKey() override;      \
   std::string ParamStrings() const override
 
-class TRailObjectEnumerator {
- public:
-  explicit TRailObjectEnumerator(const TRailObject* aObject) : fObject(aObject) {}
-  bool MoveNext();
-  TRailObject* Current() const;
-
- private:
-  int fIndex = -1;
-  const TRailObject* fObject;
-};
-
 // Progress of a stream load: objects loaded so far and the branch's component count.
 using TRailObjectLoading = std::function<void(int LoadedCount, int FullCount)>;
 
@@ -193,7 +182,6 @@ class TRailObject : public TComponent {
   double MiddleDistance() const { return (GetBeginDistance() + GetEndDistance()) / 2; }
   double BeginOrdinate() const;
   double EndOrdinate() const;
-  double MiddleOrdinate() const;
   double ObjectLength() const;
   long long ObjectLengthInMeters() const;
   // Distances of the begin and the end of branch item i (route trace).
@@ -212,7 +200,6 @@ class TRailObject : public TComponent {
   int RailObjectsCount() const;
   // The child at a global index over the lists of RailObjLists in order.
   TRailObject* GetRailObject(int Index) const;
-  TRailObjectEnumerator GetEnumerator() const { return TRailObjectEnumerator(this); }
 
   class ChildIterator {
    public:

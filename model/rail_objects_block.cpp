@@ -65,10 +65,6 @@ TBlock::~TBlock() = default;
 
 int TBlock::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
 
-int TBlock::ObjectsCount() const {
-  return TranslationsCount() + JTCsCount() + SautPaintsCount() + OtherObjectsCount() + BlockResultsCount();
-}
-
 TTranslation* TBlock::GetTranslation(int Index) const {
   return ListItem<TTranslation>(fTranslations, Index, "Translations");
 }

@@ -91,7 +91,6 @@ class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
   int BlockResultsCount() const;
   // Translations, tonal circuits, SAUT points, other objects and results
   // (track circuits are not counted).
-  int ObjectsCount() const;
 
   TTranslation* GetTranslation(int Index) const;
   TJTC* GetJTC(int Index) const;

@@ -494,7 +494,6 @@ void TBranchLine::ClearContent() {
   fCurrentResults = nullptr;
   fCurrentTC = nullptr;
   fCurrentKilometer = nullptr;
-  fContinuesResultsCount = 0;
   fTraceCalculated = false;
 }
 

@@ -193,22 +193,9 @@ TRouteSectors::~TRouteSectors() = default;
 
 int TRouteSectors::Count() const { return static_cast<int>(fSectors.size()); }
 
-int TRouteSectors::EnabledCount() const {
-  int n = 0;
-  for (const auto& s : fSectors)
-    if (s.second.Enabled) ++n;
-  return n;
-}
-
 const std::string& TRouteSectors::SectorText(int Index) const {
   if (Index < 0 || Index >= Count()) ThrowIndexError<ERailObjError>("Sectors", Index);
   return fSectors[static_cast<std::size_t>(Index)].first;
-}
-
-TRouteSectorList TRouteSectors::SectorsList() const {
-  TRouteSectorList list;
-  for (const auto& s : fSectors) list.AddObject(s.first, &s.second);
-  return list;
 }
 
 TRouteSectorList TRouteSectors::EnabledSectorsList() const {

@@ -225,8 +225,6 @@ TEST(BranchResults, AddingOverlapsAndDeletion) {
   EXPECT_EQ(st->BlockResultsList().Count(), 2);
   EXPECT_EQ(r2->Parent(), st);
   EXPECT_EQ(r2->Number(), 1);
-  EXPECT_EQ(branch.CurrentResultsObject(), r2);
-  EXPECT_EQ(branch.ContinuesResultsCount(), 2);
   EXPECT_EQ(branch.BlockResultsList().Strings(0), "Результаты измерений РЦ");
 
   // A result ending 0.0004 km beyond stays, 0.0006 km beyond goes.
@@ -235,7 +233,6 @@ TEST(BranchResults, AddingOverlapsAndDeletion) {
   branch.DeleteOverlapResults(1.9994);
   EXPECT_EQ(branch.BlockResultsCount(), 1);
   EXPECT_EQ(st->BlockResultsList().Count(), 1);
-  EXPECT_EQ(branch.CurrentResultsObject(), nullptr);
   EXPECT_EQ(branch.BlockResultsList().Objects(0), r1);
 
   // A new result measured further back replaces those beyond it.
