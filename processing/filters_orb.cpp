@@ -90,11 +90,6 @@ void TBPFVarnel::SetN(std::uint32_t Value) {
   MakeWindow();
 }
 
-void TBPFVarnel::SetTypeWndF(TBPFWinFunction Value) {
-  fTypeWndF = Value;
-  MakeWindow();
-}
-
 void TBPFVarnel::MakeWindow() {
   if (fTypeWndF == wf_rectangle) return;  // the transform uses no window
   const std::uint32_t n = static_cast<std::uint32_t>(fN);
@@ -596,12 +591,6 @@ TAverageN::TAverageN(std::uint32_t Nmin, std::uint32_t Nmax) {
   if (fNmin == 0) fNmin = 1;
   fBuff.SetSize(fNmax);
   Reset(0);
-}
-
-void TAverageN::SetNmax(std::uint32_t Value) {
-  fNmax = Value;
-  fBuff.SetSize(Value);
-  ResetHistory(0);
 }
 
 void TAverageN::Reset(TExtended Value) {

@@ -43,7 +43,6 @@ class TBPFVarnel {
   std::int32_t N() const { return fN; }
   void SetN(std::uint32_t Value);
   std::uint32_t m() const { return fm; }
-  void SetTypeWndF(TBPFWinFunction Value);
 
   // Integer outputs take the magnitude rounded to the nearest integer (halves
   // to even); a magnitude that does not fit raises ERangeError.
@@ -110,9 +109,6 @@ class TAverageN {
 
   std::uint32_t Nmin() const { return fNmin; }
   std::uint32_t Nmax() const { return fNmax; }
-  // Resizes the buffer (zeros, write position restarted); the count of values
-  // pushed since the reset is kept.
-  void SetNmax(std::uint32_t Value);
 
   // For each input value (up to the shorter array): push it, then output the
   // mean of the newest N values (N clamped into [Nmin, Nmax]), or of all
