@@ -11,49 +11,49 @@ void JoinPumping(IDispatcher& dispatcher, std::thread& worker, const std::atomic
   worker.join();
 }
 
-ManualDispatcher::ManualDispatcher() : mainThread_(std::this_thread::get_id()) {}
+// --- the queue ---
 
-ManualDispatcher::~ManualDispatcher() { Shutdown(); }
+TQueuedDispatcher::TQueuedDispatcher() : mainThread_(std::this_thread::get_id()) {}
 
-bool ManualDispatcher::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+bool TQueuedDispatcher::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
-void ManualDispatcher::CheckMainThread() const {
-  if (!IsMainThread()) throw Exception("The dispatcher is pumped from a thread other than its main thread");
+bool TQueuedDispatcher::Enqueue(Task task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) return false;
+    queue_.push_back(std::move(task));
+    queueCv_.notify_all();
+  }
+  Queued();
+  return true;
 }
 
-void ManualDispatcher::Invoke(std::function<void()> fn) {
+void TQueuedDispatcher::Invoke(std::function<void()> fn) {
   if (IsMainThread()) {
     fn();
     return;
   }
   auto state = std::make_shared<InvokeState>();
+  if (!Enqueue(Task{std::move(fn), state})) throw EDispatcherStopped("The main thread takes no more calls");
   std::unique_lock<std::mutex> lock(mutex_);
-  if (stopped_) throw EDispatcherStopped("The main thread takes no more calls");
-  queue_.push_back(Task{std::move(fn), state});
-  queueCv_.notify_all();
   doneCv_.wait(lock, [&] { return state->done; });
   if (state->error) std::rethrow_exception(state->error);
 }
 
-void ManualDispatcher::Post(std::function<void()> fn) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (stopped_) return;
-  queue_.push_back(Task{std::move(fn), nullptr});
-  queueCv_.notify_all();
-}
+void TQueuedDispatcher::Post(std::function<void()> fn) { Enqueue(Task{std::move(fn), nullptr}); }
 
-void ManualDispatcher::Wake() {
+void TQueuedDispatcher::Wake() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++wakeups_;
   queueCv_.notify_all();
 }
 
-std::size_t ManualDispatcher::Pending() const {
+std::size_t TQueuedDispatcher::Pending() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return queue_.size();
 }
 
-bool ManualDispatcher::RunOne() {
+bool TQueuedDispatcher::RunOne() {
   Task task;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -61,21 +61,49 @@ bool ManualDispatcher::RunOne() {
     task = std::move(queue_.front());
     queue_.pop_front();
   }
-  if (!task.state) {
-    task.fn();  // a posted function's exception goes to whoever pumps
-    return true;
-  }
   std::exception_ptr error;
   try {
     task.fn();
   } catch (...) {
     error = std::current_exception();
   }
+  if (!task.state) {
+    if (error) PostedFailed(error);
+    return true;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   task.state->error = error;
   task.state->done = true;
   doneCv_.notify_all();
   return true;
+}
+
+void TQueuedDispatcher::WaitForWork(std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  unsigned seen = wakeups_;
+  queueCv_.wait_until(lock, until, [&] { return !queue_.empty() || wakeups_ != seen; });
+}
+
+void TQueuedDispatcher::Shutdown() {
+  std::deque<Task> dropped;  // destroyed outside the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopped_ = true;
+  for (auto& task : queue_) {
+    if (task.state) {
+      task.state->error = std::make_exception_ptr(EDispatcherStopped("The main thread takes no more calls"));
+      task.state->done = true;
+    }
+  }
+  dropped.swap(queue_);
+  doneCv_.notify_all();
+}
+
+// --- pumped by hand ---
+
+ManualDispatcher::~ManualDispatcher() { Shutdown(); }
+
+void ManualDispatcher::CheckMainThread() const {
+  if (!IsMainThread()) throw Exception("The dispatcher is pumped from a thread other than its main thread");
 }
 
 std::size_t ManualDispatcher::Pump() {
@@ -93,8 +121,7 @@ std::size_t ManualDispatcher::PumpFor(std::chrono::milliseconds duration) {
     while (RunOne()) ++n;
     auto now = std::chrono::steady_clock::now();
     if (now >= end) return n;
-    std::unique_lock<std::mutex> lock(mutex_);
-    queueCv_.wait_until(lock, std::min(end, now + kSlice), [&] { return !queue_.empty(); });
+    WaitForWork(std::min(end, now + kSlice));
   }
 }
 
@@ -106,29 +133,13 @@ bool ManualDispatcher::PumpUntil(const std::function<bool()>& pred, std::chrono:
     if (RunOne()) continue;
     auto now = std::chrono::steady_clock::now();
     if (now >= end) return pred();
-    std::unique_lock<std::mutex> lock(mutex_);
-    unsigned seen = wakeups_;
-    queueCv_.wait_until(lock, std::min(end, now + kSlice), [&] { return !queue_.empty() || wakeups_ != seen; });
+    WaitForWork(std::min(end, now + kSlice));
   }
 }
 
 void ManualDispatcher::WaitPumping(const std::function<bool()>& done) {
   while (!PumpUntil(done, std::chrono::hours(24))) {
   }
-}
-
-void ManualDispatcher::Shutdown() {
-  std::deque<Task> dropped;  // destroyed outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopped_ = true;
-  for (auto& task : queue_) {
-    if (task.state) {
-      task.state->error = std::make_exception_ptr(EDispatcherStopped("The main thread takes no more calls"));
-      task.state->done = true;
-    }
-  }
-  dropped.swap(queue_);
-  doneCv_.notify_all();
 }
 
 }  // namespace orb

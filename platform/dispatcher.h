@@ -51,20 +51,66 @@ class IDispatcher {
 // over. The worker sets `finished` as its last action.
 void JoinPumping(IDispatcher& dispatcher, std::thread& worker, const std::atomic<bool>& finished);
 
-// A dispatcher whose main thread is the thread that constructed it and which
-// runs queued work only when that thread pumps. Thread-safe.
-class ManualDispatcher : public IDispatcher {
+// The queue both dispatchers keep: work handed over by other threads waits in
+// it until the main thread (the thread that made the dispatcher) runs it.
+// Invoke from the main thread runs the work at once. Shutdown ends waiting
+// invokes with EDispatcherStopped and drops posts; later invokes from other
+// threads raise EDispatcherStopped and later posts are dropped. Thread-safe.
+class TQueuedDispatcher : public IDispatcher {
  public:
-  ManualDispatcher();
-  ~ManualDispatcher() override;
-  ManualDispatcher(const ManualDispatcher&) = delete;
-  ManualDispatcher& operator=(const ManualDispatcher&) = delete;
+  TQueuedDispatcher(const TQueuedDispatcher&) = delete;
+  TQueuedDispatcher& operator=(const TQueuedDispatcher&) = delete;
 
   void Invoke(std::function<void()> fn) override;
   void Post(std::function<void()> fn) override;
   bool IsMainThread() const override;
-  void WaitPumping(const std::function<bool()>& done) override;
   void Wake() override;
+
+  // Number of queued pieces of work.
+  std::size_t Pending() const;
+  void Shutdown();
+
+ protected:
+  TQueuedDispatcher();
+  ~TQueuedDispatcher() override = default;
+
+  // Runs the oldest queued piece of work; false when the queue was empty.
+  bool RunOne();
+  // Waits until work is queued, Wake is called or the time comes.
+  void WaitForWork(std::chrono::steady_clock::time_point until);
+  // Called after a piece of work was queued (outside the lock).
+  virtual void Queued() {}
+  // Posted work raised: nobody waits for its end.
+  virtual void PostedFailed(std::exception_ptr error) = 0;
+
+ private:
+  struct InvokeState {
+    bool done = false;
+    std::exception_ptr error;
+  };
+  struct Task {
+    std::function<void()> fn;
+    std::shared_ptr<InvokeState> state;  // null for posted work
+  };
+  // False when the dispatcher was shut down.
+  bool Enqueue(Task task);
+
+  const std::thread::id mainThread_;
+  mutable std::mutex mutex_;
+  std::condition_variable queueCv_;  // work queued, or Wake
+  std::condition_variable doneCv_;   // an invoke finished
+  std::deque<Task> queue_;
+  bool stopped_ = false;
+  unsigned wakeups_ = 0;
+};
+
+// A dispatcher that runs queued work only when its main thread pumps.
+class ManualDispatcher : public TQueuedDispatcher {
+ public:
+  ManualDispatcher() = default;
+  ~ManualDispatcher() override;
+
+  void WaitPumping(const std::function<bool()>& done) override;
 
   // Main thread only. Runs queued work, in queue order, until the queue is
   // empty (work queued meanwhile included); returns how many were run. An
@@ -77,35 +123,11 @@ class ManualDispatcher : public IDispatcher {
   // milliseconds.
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
 
-  // Number of queued pieces of work.
-  std::size_t Pending() const;
-
-  // Refuses further work: queued invokes end in their callers with
-  // EDispatcherStopped, queued posts are dropped, later Invoke calls from
-  // other threads raise EDispatcherStopped and later posts are dropped.
-  void Shutdown();
+ protected:
+  void PostedFailed(std::exception_ptr error) override { std::rethrow_exception(error); }
 
  private:
-  struct InvokeState {
-    bool done = false;
-    std::exception_ptr error;
-  };
-  struct Task {
-    std::function<void()> fn;
-    std::shared_ptr<InvokeState> state;  // null for posted work
-  };
-
   void CheckMainThread() const;
-  // Runs one queued task if there is one; false when the queue was empty.
-  bool RunOne();
-
-  const std::thread::id mainThread_;
-  mutable std::mutex mutex_;
-  std::condition_variable queueCv_;  // work queued, or Wake
-  std::condition_variable doneCv_;   // an invoke finished
-  std::deque<Task> queue_;
-  bool stopped_ = false;
-  unsigned wakeups_ = 0;
 };
 
 }  // namespace orb

@@ -14,13 +14,9 @@
 // destructor) ends waiting invokes with EDispatcherStopped and drops posts.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/dispatcher.h"
 
@@ -28,44 +24,24 @@ class QObject;
 
 namespace orb {
 
-class TQtDispatcher : public IDispatcher {
+class TQtDispatcher : public TQueuedDispatcher {
  public:
   TQtDispatcher();
   ~TQtDispatcher() override;
-  TQtDispatcher(const TQtDispatcher&) = delete;
-  TQtDispatcher& operator=(const TQtDispatcher&) = delete;
 
-  void Invoke(std::function<void()> fn) override;
-  void Post(std::function<void()> fn) override;
-  bool IsMainThread() const override;
   void WaitPumping(const std::function<bool()>& done) override;
-  void Wake() override;
 
   // Runs the queued work now (main thread only); how many were run.
   std::size_t RunQueued();
-  void Shutdown();
+
+ protected:
+  // One queued call of the event loop per piece of work.
+  void Queued() override;
+  // Logged: the event loop must not end because of it.
+  void PostedFailed(std::exception_ptr error) override;
 
  private:
-  struct InvokeState {
-    bool done = false;
-    std::exception_ptr error;
-  };
-  struct Task {
-    std::function<void()> fn;
-    std::shared_ptr<InvokeState> state;  // null for posted work
-  };
-  // False when the dispatcher was shut down.
-  bool Enqueue(Task task);
-  bool RunOne();
-
-  const std::thread::id mainThread_;
   QObject* receiver_;  // lives in the main thread; queued calls run the queue
-  std::mutex mutex_;
-  std::condition_variable queueCv_;
-  std::condition_variable doneCv_;
-  std::deque<Task> queue_;
-  bool stopped_ = false;
-  unsigned wakeups_ = 0;
 };
 
 }  // namespace orb
