@@ -159,11 +159,6 @@ std::size_t tMCThread::QueueLength() const {
   return queue_.size();
 }
 
-void tMCThread::SetOnExceptMessage(TExceptMessage v) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  onExceptMessage_ = std::move(v);
-}
-
 void tMCThread::Report(const std::string& place, const std::string& message) {
   TExceptMessage sink;
   {

@@ -139,7 +139,6 @@ class tMCThread {
   int Interval() const { return interval_; }
   void SetInterval(int ms) { interval_ = ms; }
   const TMultiCastSettings& Settings() const { return settings_; }
-  void SetOnExceptMessage(TExceptMessage v);
 
  private:
   void Execute();

@@ -684,8 +684,6 @@ std::int64_t FramesOf(std::size_t samples, std::uint32_t signals) {
   return static_cast<std::int64_t>(samples / (signals ? signals : 1));
 }
 
-std::int64_t FrameOfTime(double rate, TDateTime Time) { return RoundHalfEven(rate * Time * SecsPerDay); }
-
 }  // namespace
 
 TORBDWFileStream::TORBDWFileStream(const std::string& FileName, TRawFileOpen Mode)
@@ -705,10 +703,6 @@ int TORBDWFileStream::ReadBlock(std::span<std::uint32_t> Data, std::int64_t Cont
   return ReadFrames(reinterpret_cast<std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()), ContinueIndex);
 }
 
-int TORBDWFileStream::ReadBlockByTime(std::span<std::uint32_t> Data, TDateTime Time) {
-  return ReadBlock(Data, FrameOfTime(SampleRate(), Time));
-}
-
 void TORBDWFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int32_t>(Frames, Count); }
 
 TORBSmallFileStream::TORBSmallFileStream(const std::string& FileName, TRawFileOpen Mode)
@@ -722,10 +716,6 @@ void TORBSmallFileStream::AddSample(std::int16_t Value) { AddBlock(std::span<con
 
 int TORBSmallFileStream::ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex) {
   return ReadFrames(reinterpret_cast<std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()), ContinueIndex);
-}
-
-int TORBSmallFileStream::ReadBlockByTime(std::span<std::int16_t> Data, TDateTime Time) {
-  return ReadBlock(Data, FrameOfTime(SampleRate(), Time));
 }
 
 void TORBSmallFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int16_t>(Frames, Count); }

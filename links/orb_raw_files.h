@@ -226,7 +226,6 @@ class TORBDWFileStream : public TORBRawFileStream {
   // Bytes placed into Data: frames from virtual frame ContinueIndex, pauses
   // as zeros; 0 at or past the end.
   int ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex);
-  int ReadBlockByTime(std::span<std::uint32_t> Data, TDateTime Time);
 
  protected:
   void MarkPauses(std::uint8_t* Frames, std::int64_t Count) override;
@@ -238,7 +237,6 @@ class TORBSmallFileStream : public TORBRawFileStream {
   void AddBlock(std::span<const std::int16_t> Data);
   void AddSample(std::int16_t Value);
   int ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex);
-  int ReadBlockByTime(std::span<std::int16_t> Data, TDateTime Time);
 
  protected:
   void MarkPauses(std::uint8_t* Frames, std::int64_t Count) override;
@@ -298,9 +296,8 @@ class TORBRawFiles {
   // would grow past FilePartSize); null without files.
   TORBRawFileStream* FileForSamples(std::int64_t SampleCount);
   // The file holding set frame ContinueIndex and the frame within it; null
-  // for an empty set ("нет файлов с данными" is raised by the time reads).
+  // for an empty set.
   TORBRawFileStream* FileForRead(std::int64_t ContinueIndex, std::int64_t& CadrIndex);
-  std::int64_t FrameOfTime(TDateTime Time) const;
 
  private:
   void NewFile(std::uint32_t FragmentStep);
@@ -324,7 +321,6 @@ class TORBDWRawFiles : public TORBRawFiles {
   void AddBlock(std::span<const std::int32_t> Data);
   void AddSample(std::uint32_t Value);
   int ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex);
-  int ReadBlockByTime(std::span<std::uint32_t> Data, TDateTime Time);
 
  protected:
   using TORBRawFiles::TORBRawFiles;
@@ -335,7 +331,6 @@ class TORBSmallRawFiles : public TORBRawFiles {
   void AddBlock(std::span<const std::int16_t> Data);
   void AddSample(std::int16_t Value);
   int ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex);
-  int ReadBlockByTime(std::span<std::int16_t> Data, TDateTime Time);
 
  protected:
   using TORBRawFiles::TORBRawFiles;

@@ -213,11 +213,6 @@ TORBRawFileStream* TORBRawFiles::FileForRead(std::int64_t ContinueIndex, std::in
   return fCurrentFile;
 }
 
-std::int64_t TORBRawFiles::FrameOfTime(TDateTime Time) const {
-  if (fFileList.empty()) throw ERawFileError("нет файлов с данными");
-  return RoundHalfEven(fFileList.back()->SampleRate() * Time * SecsPerDay);
-}
-
 // ---------------------------------------------------------------------------
 
 void TORBDWRawFiles::AddBlock(std::span<const std::int32_t> Data) {
@@ -234,10 +229,6 @@ int TORBDWRawFiles::ReadBlock(std::span<std::uint32_t> Data, std::int64_t Contin
   return static_cast<TORBDWFileStream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
 }
 
-int TORBDWRawFiles::ReadBlockByTime(std::span<std::uint32_t> Data, TDateTime Time) {
-  return ReadBlock(Data, FrameOfTime(Time));
-}
-
 void TORBSmallRawFiles::AddBlock(std::span<const std::int16_t> Data) {
   if (auto* f = FileForSamples(static_cast<std::int64_t>(Data.size())))
     static_cast<TORBSmallFileStream*>(f)->AddBlock(Data);
@@ -250,10 +241,6 @@ void TORBSmallRawFiles::AddSample(std::int16_t Value) {
 int TORBSmallRawFiles::ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex) {
   std::int64_t cadr = 0;
   return static_cast<TORBSmallFileStream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
-}
-
-int TORBSmallRawFiles::ReadBlockByTime(std::span<std::int16_t> Data, TDateTime Time) {
-  return ReadBlock(Data, FrameOfTime(Time));
 }
 
 }  // namespace orb

@@ -212,8 +212,7 @@ TEST(MultiCastThread, FailuresReachTheJournalOnTheMainThread) {
     Sink sink;
     bool onMain = true;
     {
-      tMCThread t(d, c.settings);
-      t.SetOnExceptMessage([&](auto pes, auto pet, auto place, auto msg) {
+      tMCThread t(d, c.settings, [&](auto pes, auto pet, auto place, auto msg) {
         onMain = onMain && d.IsMainThread();
         sink.emplace_back(pes, pet, place, msg);
       });

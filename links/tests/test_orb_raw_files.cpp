@@ -113,7 +113,6 @@ TEST(RawFile, PlainFramesAreStoredAsTheyCome) {
   std::vector<std::uint32_t> words(26);
   EXPECT_EQ(dw.ReadBlock(words, 0), 104);
   EXPECT_EQ(words[25], 0xFFFFFFFFu);
-  EXPECT_EQ(dw.ReadBlockByTime(words, 0.2 / SecsPerDay), 104 - 11 * 4);  // from frame 11 on
 }
 
 TEST(RawFile, HeaderFieldsAreRewrittenInPlace) {

@@ -91,7 +91,6 @@ TEST(RawFiles, PartSizeLimits) {
   EXPECT_EQ(s.FilePartSize(), 5000);
   EXPECT_EQ(s.SampleSize(), 2u);
   std::vector<std::int16_t> data(4);
-  EXPECT_EQ(ErrorOf([&] { s.ReadBlockByTime(data, 0.0); }), "нет файлов с данными");
   EXPECT_EQ(ErrorOf([&] { s.ReadBlock(data, 0); }), "неверный индекс кадра");
 }
 
