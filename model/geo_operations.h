@@ -75,10 +75,4 @@ double StringToLongitude(std::string_view Text, char DecimalSeparator);
 // Roman numeral; 0 and negative values give an empty text.
 std::string IntToRoman(int Value);
 
-// True when 0 <= Index < List.Count().
-template <class TList>
-bool IsValidIndex(const TList& List, int Index) {
-  return Index >= 0 && Index < List.Count();
-}
-
 }  // namespace orb

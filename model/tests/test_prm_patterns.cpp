@@ -86,43 +86,39 @@ TEST_F(PrmPatterns, SetsAndTheirKinds) {
     EXPECT_EQ(c.set->BranchType(), c.branchType);
   }
   EXPECT_EQ(p.StnWayPrmPatterns(), nullptr);
-  EXPECT_EQ(p.StnWayPrmPtrnList(), "");
   EXPECT_EQ(p.HaulPrmPatterns()->EditingCount(), 3);
   EXPECT_EQ(p.GetObjPrmPtrns(rocBranch, brtpSession), p.SessionPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocBranch, brtpRoute), p.BranchPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocTC, brtpBranch), p.TCPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocKilometer, brtpBranch), nullptr);
-  EXPECT_EQ(p.GetObjPrmList(rocBranch, brtpSession), p.SessionPrmPtrnList());
-  EXPECT_EQ(p.GetObjPrmList(rocBlock, brtpBranch), p.BlockPrmPtrnList());
-  EXPECT_EQ(p.GetObjPrmList(rocTC, brtpBranch), "");
 }
 
 TEST_F(PrmPatterns, NewObjectCaptionLists) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Items(p.BranchPrmPtrnList()), (V{"ШЧ", "Основное направление"}));
-  EXPECT_EQ(Items(p.SessionPrmPtrnList()), V{});
-  EXPECT_EQ(Items(p.StationPrmPtrnList()),
+  EXPECT_EQ(Items(p.GetObjPrmList(rocBranch, brtpBranch)), (V{"ШЧ", "Основное направление"}));
+  EXPECT_EQ(Items(p.GetObjPrmList(rocBranch, brtpSession)), V{});
+  EXPECT_EQ(Items(p.GetObjPrmList(rocStation, brtpBranch)),
             (V{"Ордината оси, км", "Широта оси", "Долгота оси", "Автокоррекция ординаты"}));
-  EXPECT_EQ(Items(p.HaulPrmPtrnList()), (V{"Род тяги", "Однопутный"}));
-  EXPECT_EQ(Items(p.HaulWayPrmPtrnList()),
+  EXPECT_EQ(Items(p.GetObjPrmList(rocHaul, brtpBranch)), (V{"Род тяги", "Однопутный"}));
+  EXPECT_EQ(Items(p.GetObjPrmList(rocHaulWay, brtpBranch)),
             (V{"Номер пути", "Четный", "Ордината Ч, км", "Широта Ч", "Долгота Ч", "Ордината Н, км", "Широта Н",
                "Долгота Н", "Возм. движ. по неправ. пути"}));
-  EXPECT_EQ(Items(p.NodesDirPrmPtrnList()), V{});
-  EXPECT_EQ(Items(p.KilometresPrmPtrnList()), V{});
-  EXPECT_EQ(Items(p.BlockPrmPtrnList()),
+  EXPECT_EQ(Items(p.GetObjPrmList(rocNodesDirection, brtpBranch)), V{});
+  EXPECT_EQ(Items(p.GetObjPrmList(rocKilometer, brtpBranch)), V{});
+  EXPECT_EQ(Items(p.GetObjPrmList(rocBlock, brtpBranch)),
             (V{"Номер старшего сигнала", "Питающая частота, Гц", "Тип КПТ", "Тональный", "Заканчивается изостыком",
                "Автокоррекция ординаты", "ШЧ", "Смещ. конца БУ от светоф., м"}));
-  EXPECT_EQ(Items(p.TranslPrmPtrnList()), (V{"Номер старшей трансляции", "Включена"}));
-  EXPECT_EQ(Items(p.JTCPrmPtrnList()), (V{"Количество ТРЦ", "Нач. РЦ заканч. генер."}));
-  EXPECT_EQ(Items(p.TCPrmPtrnList()), V{});
-  EXPECT_EQ(Items(p.SautPrmPtrnList()),
+  EXPECT_EQ(Items(p.GetObjPrmList(rocTranslation, brtpBranch)), (V{"Номер старшей трансляции", "Включена"}));
+  EXPECT_EQ(Items(p.GetObjPrmList(rocJTC, brtpBranch)), (V{"Количество ТРЦ", "Нач. РЦ заканч. генер."}));
+  EXPECT_EQ(Items(p.GetObjPrmList(rocTC, brtpBranch)), V{});
+  EXPECT_EQ(Items(p.GetObjPrmList(rocSAUT, brtpBranch)),
             (V{"Название", "Широта", "Долгота", "Смещение, м", "Код перегона", "Частота шлейфа 1, кГц",
                "Длина шлейфа 1, м", "Частота шлейфа 2, кГц", "Длина шлейфа 2, м", "Расст. между шлейфами, м",
                "Станционная"}));
-  EXPECT_EQ(Items(p.OtherObjPrmPtrnList()),
+  EXPECT_EQ(Items(p.GetObjPrmList(rocOtherObject, brtpBranch)),
             (V{"Вид объекта", "Название", "Ордината, км", "Широта", "Долгота", "Длина, м"}));
   // Items with a blank or a comma are quoted.
-  EXPECT_EQ(p.BranchPrmPtrnList(), "ШЧ,\"Основное направление\"");
+  EXPECT_EQ(p.GetObjPrmList(rocBranch, brtpBranch), "ШЧ,\"Основное направление\"");
 }
 
 TEST_F(PrmPatterns, PatternsAtStartUp) {
@@ -147,7 +143,7 @@ TEST_F(PrmPatterns, PatternsAtStartUp) {
 }
 
 TEST_F(PrmPatterns, NotationsResetTheTypes) {
-  const std::string stationList = p.StationPrmPtrnList();
+  const std::string stationList = p.GetObjPrmList(rocStation, brtpBranch);
   p.SetOrdinType(ordntpKMM);
   const TParamPattern* axis = p.StationPrmPatterns()->FindPattern("AxisOrdinate");
   EXPECT_EQ(axis->EditType, roptPOrdinKMM);
@@ -160,7 +156,7 @@ TEST_F(PrmPatterns, NotationsResetTheTypes) {
   EXPECT_EQ(style, esSimple);
   EXPECT_EQ(mask, "!9999км+9999м;1; ");
   EXPECT_EQ(pick, "");
-  EXPECT_EQ(p.StationPrmPtrnList(), stationList);
+  EXPECT_EQ(p.GetObjPrmList(rocStation, brtpBranch), stationList);
   EXPECT_EQ(p.BlockPrmPatterns()->FindPattern("SignalOrdinate")->NewType, roptOrdinList);
 
   p.SetGeoType(geotpGradMinSec);
