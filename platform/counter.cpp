@@ -20,14 +20,14 @@ void TCounter::SetMinMax(int aMin, int aMax) {
 void TCounter::Next() {
   // Compared before adding, so that a value at INT_MAX does not overflow.
   if (fValue >= fMaxValue)
-    fValue = fCikled ? fMinValue : fMaxValue;
+    fValue = fMinValue;
   else
     ++fValue;
 }
 
 void TCounter::Prev() {
   if (fValue <= fMinValue)
-    fValue = fCikled ? fMaxValue : fMinValue;
+    fValue = fMaxValue;
   else
     --fValue;
 }
