@@ -32,14 +32,6 @@ TKilometer* AddKilometerTo(TNodesDirection& Direction, const TSource& Source) {
 
 // --- TKilometerParams ---
 
-float TKilometerParams::KMBeginMeters() const {
-  return CheckedInt16(static_cast<double>(RoundHalfEven(static_cast<double>(KMBegin) * KMLength)));
-}
-
-float TKilometerParams::KMEndMeters() const {
-  return CheckedInt16(static_cast<double>(RoundHalfEven(static_cast<double>(KMEnd) * KMLength)));
-}
-
 std::int16_t TKilometerParams::KMValueOfOrdinate(double Ordinate) {
   return CheckedInt16(static_cast<double>(Trunc(Ordinate)) + 1);
 }

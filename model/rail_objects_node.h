@@ -43,9 +43,6 @@ struct TKilometerParams {
   float KMBeginDist = 0;
   float KMEndDist = 0;
 
-  // round(KMBegin x KMLength), halves to even; ERangeError beyond 16 bits.
-  float KMBeginMeters() const;
-  float KMEndMeters() const;
   // trunc(Ordinate) + 1; ERangeError beyond 16 bits.
   static std::int16_t KMValueOfOrdinate(double Ordinate);
 };

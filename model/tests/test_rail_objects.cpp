@@ -312,11 +312,7 @@ TEST(DisplayLists, NodesDirectionsKilometres) {
   EXPECT_EQ(MessageOf([&] { dir->GetKilometer(1); }), "Неверный индекс (1) для списка Kilometres!");
 }
 
-TEST(Kilometres, MetresAndTheKilometreOfAnOrdinate) {
-  TKilometerParams k;
-  k.KMLength = 1000;
-  k.KMBegin = 0.3f;
-  EXPECT_FLOAT_EQ(k.KMBeginMeters(), 300);
+TEST(Kilometres, TheKilometreOfAnOrdinate) {
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(0.0), 1);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(0.999), 1);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(-0.5), 1);
