@@ -20,12 +20,4 @@ struct TComplex {
 };
 using TComplArr = std::vector<TComplex>;
 
-// Res := the lowest Bits bits of Value in reverse order.
-inline void ReverseBits(std::uint32_t& Res, std::uint32_t Value, std::uint32_t Bits) {
-  Res = 0;
-  for (std::uint32_t k = 0; k < Bits; ++k) {
-    Res = (Res << 1) | ((Value >> k) & 1u);
-  }
-}
-
 }  // namespace orb

@@ -125,7 +125,6 @@ class TRailWagon : public TProcessBlock {
   float SamplesToSpeed(std::int64_t MyPeriod) const;
   void SetIndexes(std::int32_t FileIndex, std::int32_t BlockIndex);
   void RefreshAxisOrdins();
-  double GetDMPTime(int Index, int Count) const { return fTimeMeasurer.GetDMPTime(Index, Count); }
   std::string RouteOrdinateStr(std::uint8_t OrdinType) const;
 
   // Settings of the car.

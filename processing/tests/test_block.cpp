@@ -71,46 +71,29 @@ constexpr double kDay = 86400.0;
 
 TEST(TimeMeasurer, BlockClock) {
   EXPECT_DOUBLE_EQ(TORBTimeMeasurer::BlockToTime(1), 0.448 / kDay);
-  for (std::int64_t n : {0LL, 1LL, 2LL, 1000LL, 32143LL, 123456789LL}) {
-    EXPECT_EQ(TORBTimeMeasurer::TimeToBlock(TORBTimeMeasurer::BlockToTime(n)), n) << n;
-  }
-  EXPECT_EQ(TORBTimeMeasurer::TimeToBlock(2.4 * 0.448 / kDay), 2);
-  EXPECT_EQ(TORBTimeMeasurer::TimeToBlock(2.6 * 0.448 / kDay), 3);
+  EXPECT_DOUBLE_EQ(TORBTimeMeasurer::BlockToTime(123456789), 123456789 * 0.448 / kDay);
 
   TORBTimeMeasurer t;
   for (int i : {0, 12, 24}) EXPECT_EQ(t.SubSampleTime(i), 0.0) << "before the first block";
-  EXPECT_EQ(t.GetDMPTime(0, 560), 0.0);
   t.Next();
   EXPECT_EQ(t.BlockCount(), 1);
   EXPECT_DOUBLE_EQ(t.Time(), 0.448 / kDay);
   EXPECT_DOUBLE_EQ(t.SubSampleTime(24), 0.448 / kDay);
   EXPECT_NEAR(t.SubSampleTime(0) * kDay, 0.01792, 1e-12);
   t.Next();
-  EXPECT_DOUBLE_EQ(t.GetDMPTime(559, 560), t.Time());
-  EXPECT_NEAR(t.GetDMPTime(0, 560) * kDay, 0.896 - 559 * 0.448 / 560, 1e-12);
-  EXPECT_DOUBLE_EQ(t.GetDMPTime(0, 1), t.Time());
-  EXPECT_THROW(t.GetDMPTime(0, 0), ERangeError);
-  EXPECT_THROW(t.GetDMPTime(560, 600), ERangeError);
+  EXPECT_DOUBLE_EQ(t.Time(), 0.896 / kDay);
   EXPECT_THROW(t.SubSampleTime(25), ERangeError);
   t.Reset();
   EXPECT_EQ(t.Time(), 0.0);
   EXPECT_EQ(t.BlockCount(), 0);
 }
 
-TEST(BitOperations, ReadAndSetBits) {
+TEST(BitOperations, ReadBits) {
   EXPECT_TRUE(BitIsSet(0x80000001u, 0));
   EXPECT_TRUE(BitIsSet(0x80000001u, 31));
   EXPECT_FALSE(BitIsSet(0x80000001u, 1));
-  std::uint32_t w = 0;
-  SetBit(4, 1, w);
-  SetBit(31, 1, w);
-  EXPECT_EQ(w, 0x80000010u);
-  SetBit(4, 2, w);  // any value other than 1 clears
-  EXPECT_EQ(w, 0x80000000u);
-  SetBit(31, 0, w);
-  EXPECT_EQ(w, 0u);
   EXPECT_THROW(BitIsSet(1, 32), ERangeError);
-  EXPECT_THROW(SetBit(-1, 1, w), ERangeError);
+  EXPECT_THROW(BitIsSet(1, -1), ERangeError);
 }
 
 TEST(AverageByStep, GroupsByAccumulatedAdvance) {

@@ -52,6 +52,13 @@ std::vector<long double> NaiveSpectrum(const std::vector<double>& x, TBPFWinFunc
   return out;
 }
 
+// The lowest 32 bits of Value in reverse order.
+std::uint32_t ReverseBits(std::uint32_t Value) {
+  std::uint32_t r = 0;
+  for (int k = 0; k < 32; ++k) r = (r << 1) | ((Value >> k) & 1u);
+  return r;
+}
+
 // The radix-2 transform (decimation in time, bit-reversed load, twiddles
 // cos - i sin) the spectrum was computed with before the FFTW library: the
 // reference the library's results are held to.
@@ -61,9 +68,7 @@ std::vector<TComplex> Radix2Transform(const std::vector<double>& x, TBPFWinFunct
   std::vector<TComplex> a(n), w(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     w[i] = {std::cos(i * std::numbers::pi / (n / 2)), -std::sin(i * std::numbers::pi / (n / 2))};
-    std::uint32_t r = 0;
-    ReverseBits(r, i, 32);
-    const std::uint32_t j = r >> (32 - m);
+    const std::uint32_t j = ReverseBits(i) >> (32 - m);
     a[i] = {x[j] * WindowValue(wf, j, n), 0};
   }
   for (std::uint32_t s = 0; s < m; ++s) {
