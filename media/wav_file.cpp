@@ -196,7 +196,6 @@ void TWaveFile::WriteHeader() {
   w.Write(kData);
   w.Write(std::uint32_t{0});
   PWriteAll(h.data(), h.size(), 0);
-  fFmtDataOffset = 20;
 }
 
 void TWaveFile::ReadStructure() {
@@ -260,7 +259,6 @@ void TWaveFile::ReadStructure() {
       fFormat.cbSize = size >= 18 ? GetLE<std::uint16_t>(f, 16) : 0;
       haveFmt = true;
       if (fFormat.wFormatTag != 1) Unsupported();
-      fFmtDataOffset = start;
     } else if (id == kCue && !haveCue) {
       std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
       PReadAll(buf.data(), buf.size(), start);
@@ -454,10 +452,6 @@ TDateTime TWaveFile::PositionToTime(long long Position) const {
   return SampleToTime((Position - fDataPosition) / fFormat.nBlockAlign);
 }
 
-long long TWaveFile::TimeToPosition(TDateTime Time) const {
-  return TimeToSample(Time) * fFormat.nBlockAlign + fDataPosition;
-}
-
 TDateTime TWaveFile::FullTime() const {
   if (fFormat.nBlockAlign == 0) return 0;
   return SampleToTime(fDataSize / fFormat.nBlockAlign);
@@ -476,26 +470,5 @@ long long TWaveFile::PlayPosition() const {
   return fPosition - fDataPosition;
 }
 
-void TWaveFile::SetSampleRate(std::uint32_t rate) {
-  tWAVEFORMATEX f = fFormat;
-  f.nSamplesPerSec = rate;
-  f.nAvgBytesPerSec = f.nBlockAlign * rate;
-  std::vector<std::uint8_t> bytes;
-  PutFormat(bytes, f);
-  // The chunk of a file read without the optional cbSize holds 16 bytes.
-  std::size_t n = fCreateMode ? kFmtSize : 16;
-  if (fCreateMode) {
-    if (fClosed) NoAccess();
-    PWriteAll(bytes.data(), n, fFmtDataOffset);
-  } else {
-    // Files are read read-only; the rewrite opens the file for writing alone.
-    int fd = ::open(fFileName.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) NoAccess();
-    bool ok = ::pwrite(fd, bytes.data(), n, fFmtDataOffset) == static_cast<ssize_t>(n);
-    if (::close(fd) != 0) ok = false;
-    if (!ok) MmioError(MMIOERR_CANNOTWRITE);
-  }
-  fFormat = f;
-}
 
 }  // namespace orb

@@ -99,15 +99,10 @@ class TWaveFile {
   TDateTime SampleToTime(long long SampleIndex) const;
   long long TimeToSample(TDateTime Time) const;
   TDateTime PositionToTime(long long Position) const;
-  long long TimeToPosition(TDateTime Time) const;
   void GoToDataPosition() { fPosition = fDataPosition; }
-  void GoToEnd() { fPosition = FileSize(); }
 
   std::uint16_t ChannelsCount() const { return fFormat.nChannels; }
   std::uint32_t SampleRate() const { return fFormat.nSamplesPerSec; }
-  // Rewrites the "fmt " chunk in place with the new rate and its derived byte
-  // rate; the position is kept.
-  void SetSampleRate(std::uint32_t rate);
   std::uint16_t BitsPerSample() const { return fFormat.wBitsPerSample; }
   // Absolute file offset.
   long long Position() const { return fPosition; }
@@ -145,7 +140,6 @@ class TWaveFile {
   std::string fFileName;
   int fHandle = -1;
   std::vector<std::uint8_t> fMemory;
-  long long fFmtDataOffset = 20;
   std::vector<TMarker> fMarkers;
   bool fCreateMode = false;
   bool fMemoryFile = false;

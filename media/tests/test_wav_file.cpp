@@ -264,34 +264,10 @@ TEST_F(MediaWaveFile, PositionsAndTimes) {
   EXPECT_EQ(r.PlayPosition(), 16000);
   EXPECT_DOUBLE_EQ(r.FullTime() * 86400.0, 1.0);
   EXPECT_EQ(r.TimeToSample(0.5 / 86400.0), 4000);
-  EXPECT_EQ(r.TimeToPosition(0.5 / 86400.0), 46 + 8000);
   EXPECT_DOUBLE_EQ(r.PositionToTime(46 + 8000) * 86400.0, 0.5);
   EXPECT_DOUBLE_EQ(r.SampleToTime(800) * 86400.0, 0.1);
-  r.GoToEnd();
-  EXPECT_EQ(r.Position(), r.FileSize());
   r.GoToDataPosition();
   EXPECT_EQ(r.Position(), 46);
-}
-
-TEST_F(MediaWaveFile, SampleRateRewriteKeepsThePosition) {
-  MakeClip(Samples(1600));
-  {
-    TWaveFile r(path_, 200);
-    r.SetPosition(46 + 800);
-    r.SetSampleRate(11025);
-    EXPECT_EQ(r.Position(), 46 + 800);
-    EXPECT_EQ(r.PCMFormat().nAvgBytesPerSec, 22050u);
-  }
-  Bytes f = ReadAll(path_);
-  EXPECT_EQ(U32(f, 24), 11025u);
-  EXPECT_EQ(U32(f, 28), 22050u);
-  TWaveFile w(path_, 1, 8000, 16, 200);
-  Bytes d = Samples(10);
-  w.Write(d.data(), d.size());
-  w.SetSampleRate(16000);
-  EXPECT_EQ(w.Position(), 56);
-  w.Close();
-  EXPECT_EQ(U32(ReadAll(path_), 24), 16000u);
 }
 
 TEST_F(MediaWaveFile, ReadOnlyFilesCanBePlayed) {
