@@ -149,6 +149,9 @@ class TRailWagon : public TProcessBlock {
   void SetNumTrain(std::uint32_t Value) { fNumTrain = Value; }
   float StartOrdinate() const { return fStartOrdinate; }
   void SetStartOrdinate(float Value) { fStartOrdinate = Value; }
+  // Whether each block fills the ordinate axes (the terminal's live pages
+  // read them; a loaded trip takes its ordinates from the route drawer).
+  void SetCalculateOrdins(bool Value) { fCalculateOrdins = Value; }
   double Ks() const { return fKs; }
   std::int32_t MinCountForExactDMP() const { return fMinCountForExactDMP; }
 
