@@ -2,9 +2,7 @@
 
 #include <stdlib.h>
 
-#include <cctype>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "database/sqlstrings.h"
@@ -336,12 +334,6 @@ void TdtmdlORB::SetClientsCount(int v) {
   fReg_->WriteInteger("ClientsCount", v);
 }
 
-void TdtmdlORB::IncClientsCount() {
-  if (!fReg_) throw ERegistryException("no store");
-  fReg_->OpenKey(kRegKey, true);
-  fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return v.value_or(0) + 1; });
-}
-
 void TdtmdlORB::DecClientsCount() {
   if (!fReg_) throw ERegistryException("no store");
   fReg_->OpenKey(kRegKey, true);
@@ -610,121 +602,6 @@ int TdtmdlORB::ORBBDVersion() {
 bool TdtmdlORB::CheckBDVersion(int& currentBDVersion) {
   currentBDVersion = ORBBDVersion();
   return currentBDVersion == CurrentBDVersion();
-}
-
-// ----------------------------------------------------------------- scripts
-
-namespace {
-
-// The words of a CONNECT statement: the database name and, when given, the
-// user and password.
-struct ConnectTarget {
-  std::string Name, User, Password;
-};
-
-std::vector<std::string> Tokens(std::string_view s) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    if (i >= s.size()) break;
-    if (s[i] == '\'' || s[i] == '"') {
-      char q = s[i++];
-      std::string t(1, q);
-      while (i < s.size()) {
-        if (s[i] == q) {
-          if (i + 1 < s.size() && s[i + 1] == q) {
-            t += q;
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        t += s[i++];
-      }
-      out.push_back(t);
-    } else {
-      std::size_t j = i;
-      while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
-      out.emplace_back(s.substr(i, j - i));
-      i = j;
-    }
-  }
-  return out;
-}
-
-std::string Unquote(const std::string& t) {
-  if (!t.empty() && (t[0] == '\'' || t[0] == '"')) return t.substr(1);
-  return t;
-}
-
-bool ParseConnect(const std::string& stmt, ConnectTarget& target) {
-  auto t = Tokens(stmt);
-  if (t.size() < 2 || UpperCase(t[0]) != "CONNECT") return false;
-  target.Name = Unquote(t[1]);
-  for (std::size_t i = 2; i + 1 < t.size(); ++i) {
-    std::string w = UpperCase(t[i]);
-    if (w == "USER") target.User = Unquote(t[++i]);
-    else if (w == "PASSWORD") target.Password = Unquote(t[++i]);
-  }
-  return true;
-}
-
-std::string ReadTextFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Exception("Не удалось открыть файл " + file.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
-void TdtmdlORB::ExecScript(const TStringList& script) {
-  std::string text;
-  for (const auto& item : script) text += item.Str + "\n";
-  if (useCurrentBD_) {
-    RequireConnected();
-    FbScriptRunner runner(*ibdtbsORB_, *ibtrnsctnORB_);
-    runner.OnParseError = OnParseError;
-    runner.Validate(text);
-    runner.Execute(text);
-    return;
-  }
-  // Not bound to the module's connection: the script names its database in
-  // a CONNECT statement at its start.
-  auto stmts = SplitScript(text);
-  ConnectTarget target;
-  std::size_t first = 0;
-  while (first < stmts.size() && UpperCase(Tokens(stmts[first].Text).front()) == "SET") ++first;
-  if (first >= stmts.size() || !ParseConnect(stmts[first].Text, target))
-    throw ERailObjError("Скрипт не связан с базой данных: нет оператора CONNECT");
-  FbDatabase db;
-  FbConnectParams p;
-  p.UserName = target.User.empty() ? (userName_.empty() ? AdminUser() : userName_) : target.User;
-  p.Password = target.Password.empty() ? Password() : target.Password;
-  db.SetParams(p);
-  db.SetDatabaseName(target.Name);
-  db.Open();
-  FbTransaction tra(db);
-  FbScriptRunner runner(db, tra);
-  runner.OnParseError = OnParseError;
-  runner.SkipConnect = true;
-  runner.Validate(text);
-  runner.Execute(text);
-}
-
-void TdtmdlORB::ExecScript(const fs::path& fileName) {
-  std::string text = ReadTextFile(fileName);
-  if (useCurrentBD_) {
-    RequireConnected();
-    FbScriptRunner runner(*ibdtbsORB_, *ibtrnsctnORB_);
-    runner.OnParseError = OnParseError;
-    runner.Execute(text);
-    return;
-  }
-  TStringList lines;
-  lines.SetText(text);
-  ExecScript(lines);
 }
 
 // ------------------------------------------------------------- preferences
