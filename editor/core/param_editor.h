@@ -231,6 +231,9 @@ class TParamEditor {
   void CreateBranch();
   void AddStationToEnd();
   void AddStationToBegin();
+  // A new station and the haul to it at one end of the branch, beyond the
+  // branch's end station `end`.
+  void AddEndStation(const TStation& end, bool atBegin);
   void InsertStation();
   void NewBlocksGroup();
   void NewTranslGroup();

@@ -441,32 +441,32 @@ void TParamEditor::AddStationToEnd() {
   TBranchLine* line = branches_.CurrentBranch();
   auto* last = dynamic_cast<TStation*>(line->GetBranchItem(line->BranchItemsCount() - 1));
   if (!last) throw ERailObjError("Последний объект ветки не является станцией!");
-  THaulParams h;
-  h.BranchKey = line->BranchParams().BranchKey;
-  ReadHaulKind(h);
-  TStationParams s2 = ReadStation(PickedStation2, 2, 1);
-  s2.BranchKey = h.BranchKey;
-  s2.NodeKey = -1;
-  TStationParams s1 = last->Params();
-  s1.StnKey = -1;
-  dm_->AddStation(line->BranchParams(), s1, s2, h);
-  catalogue_.SaveObject(rocStation, s2.StnKey, h.BranchKey);
+  AddEndStation(*last, false);
 }
 
 void TParamEditor::AddStationToBegin() {
-  TBranchLine* line = branches_.CurrentBranch();
   TStation* first = branches_.CurrentStation();
   if (!first) throw ERailObjError("Не выбрана станция!");
-  TStationParams s1 = ReadStation(PickedStation2, 1, 1);
-  s1.BranchKey = line->BranchParams().BranchKey;
-  s1.NodeKey = -1;
+  AddEndStation(*first, true);
+}
+
+void TParamEditor::AddEndStation(const TStation& end, bool atBegin) {
+  TBranchLine* line = branches_.CurrentBranch();
   THaulParams h;
-  h.BranchKey = s1.BranchKey;
+  h.BranchKey = line->BranchParams().BranchKey;
+  // The rows are read in the form's order: at the branch's start the new
+  // station's rows stand above the haul's, at its end below them.
+  TStationParams added;
+  if (atBegin) added = ReadStation(PickedStation2, 1, 1);
   ReadHaulKind(h);
-  TStationParams s2 = first->Params();
-  s2.StnKey = -1;
-  dm_->AddStation(line->BranchParams(), s1, s2, h);
-  catalogue_.SaveObject(rocStation, s1.StnKey, h.BranchKey);
+  if (!atBegin) added = ReadStation(PickedStation2, 2, 1);
+  added.BranchKey = h.BranchKey;
+  added.NodeKey = -1;
+  TStationParams kept = end.Params();
+  kept.StnKey = -1;
+  if (atBegin) dm_->AddStation(line->BranchParams(), added, kept, h);
+  else dm_->AddStation(line->BranchParams(), kept, added, h);
+  catalogue_.SaveObject(rocStation, added.StnKey, h.BranchKey);
 }
 
 void TParamEditor::InsertStation() {
