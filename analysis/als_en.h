@@ -56,7 +56,6 @@ class TALSENDetector : public TProcessBlock {
   TALSENDetector();
 
   TALSENChannel& Channel(TPK PK) { return *fChannels[PK]; }
-  TALSENChannel& CurrentChannel() { return Channel(WorkChannel); }
   // The program's line type of the code table.
   TALSENTable TableIndex() const { return ALSENDefaultTable(); }
   void SetTableIndex(TALSENTable Value) { SetALSENDefaultTable(Value); }

@@ -99,14 +99,6 @@ bool BUHasFailures(const TInfoDB& Trip, int i) {
   return false;
 }
 
-bool BUAddToReport(const TInfoDB& Trip, int i) {
-  if (i < 0 || i >= static_cast<int>(Trip.BUList.size())) return false;
-  const TBU& bu = Trip.BUList[static_cast<std::size_t>(i)];
-  for (int k = bu.BegObj; k <= bu.EndObj; ++k) {
-    if (At(Trip.NumObj, k, "NumObj").AddToReport) return true;
-  }
-  return false;
-}
 
 bool DataPointAtRCEdge(const TInfoDB& Trip, int i, int j) {
   const TData& d = At(Trip.Data, i, "Data");

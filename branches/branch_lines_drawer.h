@@ -140,7 +140,6 @@ class TORBBranchDrawer {
   // The operator's correction: the position moves to an ordinate of a route
   // sector when that lies within the travel limits.
   void SetOrdinInSector(int SectorIndex, double Ordinate);
-  float TravelDistToMain(float TravDist) const;
   void UpdateLastSamples() { fLastBndSamples = fTravelSamples; }
 
   // The reach of the search window on one side of a bound (metres): Length

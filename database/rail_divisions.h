@@ -68,7 +68,6 @@ class TRouteHaul {
   TRouteHaul() = default;
   explicit TRouteHaul(TRouteHaulParams p) : fRouteHaulParams(std::move(p)) {}
   const TRouteHaulParams& RouteHaulParams() const { return fRouteHaulParams; }
-  void SetRouteHaulParams(const TRouteHaulParams& v) { fRouteHaulParams = v; }
   void Assign(const TRouteHaul& Source) { fRouteHaulParams = Source.fRouteHaulParams; }
 
  private:

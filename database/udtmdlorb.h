@@ -141,7 +141,6 @@ class TdtmdlORB {
   static std::string OwnerNameOf(TORBPro kind);
 
   TDMErrors ModuleErrors() const { return mdlerrs_; }
-  TORBPro ProgramKind() const { return orbpro_; }
   bool HoldsLock() const { return lock_ && lock_->Held(); }
 
   // ---- server (embedded: always found and running) ----
@@ -172,7 +171,6 @@ class TdtmdlORB {
 
   int GetClientsCount();
   void SetClientsCount(int v);
-  void IncClientsCount();
   void DecClientsCount();
 
   // ---- connection ----
@@ -231,7 +229,6 @@ class TdtmdlORB {
   // Receives every executed statement while TraceFlags is not 0.
   std::function<void(const std::string&)> OnTrace;
   std::function<void(const std::string& error, int line)> OnParseError;
-  bool UseCurrentBD() const { return useCurrentBD_; }
   void SetUseCurrentBD(bool v) { useCurrentBD_ = v; }
   // Validates the lines, then runs them on the module's connection.
   void ExecScript(const TStringList& script);
@@ -256,7 +253,6 @@ class TdtmdlORB {
   void SetFltrName(std::string v) { fFltrName_ = std::move(v); }
   const std::string& FindFltrName() const { return fFindFltrName_; }
   void SetFindFltrName(std::string v) { fFindFltrName_ = std::move(v); }
-  bool RailStructFiltr() const { return fRailStructFiltr_; }
   void SetRailStructFiltr(bool v) { fRailStructFiltr_ = v; }
   // The where clause of the road, division and name filters (values bound).
   void BuildFilterClause(std::string_view roadText, std::string_view divisionText, SqlCommand& where,
@@ -338,12 +334,11 @@ class TdtmdlORB {
   // Lists the routes (name filter; road, division and, with FilterIncorrect,
   // correctness filtered by the server) into the catalogue's route list.
   void FillRoutes(TORBBranches& Branches, bool FilterIncorrect);
-  // The content of the catalogue's current branch, route or session line,
+  // The content of the catalogue's current branch or route line,
   // read into it; nothing without a current line.
   void GetBranchContent(TORBBranches& Branches);
   void FillRouteContent(TORBBranches& Branches);
-  void FillSessionContent(TORBBranches& Branches);
-  // sqlText (one of the three content texts) with Key: the content stream the
+  // sqlText (the branch or the route content text) with Key: the content stream the
   // server answers, or, when it answers an empty one, the content assembled
   // from the tables, read into the current line.
   void GetContent(TORBBranches& Branches, std::string_view sqlText, int Key);

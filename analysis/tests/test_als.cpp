@@ -10,8 +10,7 @@
 #include "analysis/als.h"
 #include "analysis/als_en.h"
 #include "processing/alsn.h"
-#include "processing/tests/detector_support.h"
-#include "testing/signals/frame_synth.h"
+#include "analysis/tests/synthesised_run.h"
 
 namespace orb::analysis {
 namespace {
@@ -296,7 +295,6 @@ TEST(ALSDetectorsOnSynthesisedBlocks, CodesKPTChangeFallAndALSEN) {
   alsn(1600, 2100, signals::kCodeKZh, 5, 3.0);
   sc.ALSEN.push_back({-50, 1000, 0x2A, 1.0, signals::kALSENCarrierHz});
   sc.ALSEN.push_back({1000, 2100, 0x65, 0.03, signals::kALSENCarrierHz});
-  signals::FrameSynthesizer synth(sc);
 
   test::Car car(0.0);
   TALSNDetector alsnDet;
@@ -313,17 +311,13 @@ TEST(ALSDetectorsOnSynthesisedBlocks, CodesKPTChangeFallAndALSEN) {
   };
   std::vector<Found> kpt;
   std::vector<float> falls;
-  auto frame = std::make_unique<t_host2term>();
-  for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
-    synth.Next(*frame);
-    car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
-    car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-    alsnDet.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-    alsenDet.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
+  test::RunScenario(sc, car, [&](const t_host2term& frame) {
+    alsnDet.PutData(frame.dsp_data.dsp_save, frame.syn_data, frame.geo_data);
+    alsenDet.PutData(frame.dsp_data.dsp_save, frame.syn_data, frame.geo_data);
     TALSNPoint p;
     if (const TKPTChange k = ch.DecodeChangeKPT(p); k != kptchNoChange) kpt.push_back({k, p.KPIDistance});
     if (ch.DecodeALSNJump(p)) falls.push_back(p.KPIDistance);
-  }
+  });
   ASSERT_GT(ch.ALSNPointsCount(), 50);
   int colours[4] = {};
   for (std::int32_t i = 0; i < ch.ALSNPointsCount(); ++i) {

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "analysis/magnet.h"
-#include "processing/tests/detector_support.h"
-#include "testing/signals/frame_synth.h"
+#include "analysis/tests/synthesised_run.h"
 
 namespace orb::analysis {
 namespace {
@@ -105,17 +104,12 @@ TEST(DMPDetector, SynthesisedSpotIsFoundAtItsPlace) {
   sc.Duration = 20;
   sc.Speed = {{0, 36}};
   sc.Magnets.push_back({100.0, 0.5, true, false, 400, -300, 200});
-  signals::FrameSynthesizer synth(sc);
   test::Car car(0.0);
   TDMPDetector det;
   det.RailWagon = &car.wagon;
-  auto frame = std::make_unique<t_host2term>();
-  for (std::int64_t n = 0; n < sc.FrameCount(); ++n) {
-    synth.Next(*frame);
-    car.wagon.SetIndexes(0, static_cast<std::int32_t>(n));
-    car.wagon.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-    det.PutData(frame->dsp_data.dsp_save, frame->syn_data, frame->geo_data);
-  }
+  test::RunScenario(sc, car, [&](const t_host2term& frame) {
+    det.PutData(frame.dsp_data.dsp_save, frame.syn_data, frame.geo_data);
+  });
   auto peak = [](const std::vector<TPointDMP>& pts) {
     const TPointDMP* best = &pts.front();
     for (const TPointDMP& p : pts) {

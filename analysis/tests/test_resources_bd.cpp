@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace orb::analysis {
 namespace {
 
@@ -94,45 +97,42 @@ std::vector<TDistrict> Districts(const std::vector<DistrictElement>& elements) {
 }
 
 TEST(Districts, SplitByRoadDivisionTractionAndParity) {
-  // One element: no district.
-  EXPECT_TRUE(Districts({{"Дорога", "1", "Пер", "Чет", "А", "Б"}}).empty());
-
-  // No railway name: one district over everything.
-  auto d = Districts({{"", "1", "Пер", "Чет", "А", "Б"}, {"", "2", "Пост", "Нечет", "Б", "В"},
-                      {"", "3", "Пер", "Чет", "В", "Г"}});
-  ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0].Name, "А - Г");
-  EXPECT_EQ(d[0].BegObj, 0);
-  EXPECT_EQ(d[0].EndObj, 2);
-
-  // Division "0" counts as unknown.
-  EXPECT_EQ(Districts({{"Дорога", "0", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пост", "Чет", "Б", "В"}}).size(), 1u);
-
-  // A change of traction starts a new district.
-  d = Districts({{"Дорога", "1", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пер", "Чет", "Б", "В"},
-                 {"Дорога", "1", "Пост", "Чет", "В", "Г"}, {"Дорога", "1", "Пост", "Чет", "Г", "Д"}});
-  ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0].Name, "А - В");
-  EXPECT_EQ(d[0].EndObj, 1);
-  EXPECT_EQ(d[1].Name, "В - Д");
-  EXPECT_EQ(d[1].BegObj, 2);
-  EXPECT_EQ(d[1].EndObj, 3);
-
-  // A change at the last element still gives that element its district.
-  d = Districts({{"Дорога", "1", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пер", "Чет", "Б", "В"},
-                 {"Дорога", "1", "Пер", "Нечет", "В", "Г"}});
-  ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[1].BegObj, 2);
-  EXPECT_EQ(d[1].EndObj, 2);
-  EXPECT_EQ(d[1].Name, "В - Г");
-
-  // A run that begins and ends at the same station joins the next one.
-  d = Districts({{"Дорога", "1", "Пер", "Чет", "А", "А"}, {"Дорога", "2", "Пер", "Чет", "А", "Б"},
-                 {"Дорога", "2", "Пер", "Чет", "Б", "В"}});
-  ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0].BegObj, 0);
-  EXPECT_EQ(d[0].EndObj, 2);
-  EXPECT_EQ(d[0].Name, "А - В");
+  struct Span {
+    std::string name;
+    int beg, end;
+    bool operator==(const Span&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::vector<DistrictElement> elements;
+    std::vector<Span> districts;
+  };
+  const Case cases[] = {
+      {"one element: no district", {{"Дорога", "1", "Пер", "Чет", "А", "Б"}}, {}},
+      {"no railway name: one district over everything",
+       {{"", "1", "Пер", "Чет", "А", "Б"}, {"", "2", "Пост", "Нечет", "Б", "В"}, {"", "3", "Пер", "Чет", "В", "Г"}},
+       {{"А - Г", 0, 2}}},
+      {"division \"0\" counts as unknown",
+       {{"Дорога", "0", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пост", "Чет", "Б", "В"}},
+       {{"А - В", 0, 1}}},
+      {"a change of traction starts a new district",
+       {{"Дорога", "1", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пер", "Чет", "Б", "В"},
+        {"Дорога", "1", "Пост", "Чет", "В", "Г"}, {"Дорога", "1", "Пост", "Чет", "Г", "Д"}},
+       {{"А - В", 0, 1}, {"В - Д", 2, 3}}},
+      {"a change at the last element still gives that element its district",
+       {{"Дорога", "1", "Пер", "Чет", "А", "Б"}, {"Дорога", "1", "Пер", "Чет", "Б", "В"},
+        {"Дорога", "1", "Пер", "Нечет", "В", "Г"}},
+       {{"А - В", 0, 1}, {"В - Г", 2, 2}}},
+      {"a run that begins and ends at the same station joins the next one",
+       {{"Дорога", "1", "Пер", "Чет", "А", "А"}, {"Дорога", "2", "Пер", "Чет", "А", "Б"},
+        {"Дорога", "2", "Пер", "Чет", "Б", "В"}},
+       {{"А - В", 0, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Span> got;
+    for (const TDistrict& d : Districts(c.elements)) got.push_back({d.Name, d.BegObj, d.EndObj});
+    EXPECT_EQ(got, c.districts) << c.what;
+  }
 }
 
 TInfoDB TripWithEntries(std::initializer_list<float> endDistances) {
@@ -255,12 +255,6 @@ TEST(TripPredicates, FailuresOfCircuitsAndBlockSections) {
   EXPECT_TRUE(BUHasFailures(t, 1));
   EXPECT_FALSE(BUHasFailures(t, 2));
   EXPECT_FALSE(BUHasFailures(t, -1));
-
-  EXPECT_FALSE(BUAddToReport(t, 0));
-  SetRCsAddToReport(t, {false, true, false});
-  EXPECT_TRUE(BUAddToReport(t, 0));
-  EXPECT_FALSE(BUAddToReport(t, 1));
-  EXPECT_FALSE(BUAddToReport(t, 5));
 }
 
 TEST(TripReportFlags, AShortFlagListChangesNothing) {
