@@ -486,7 +486,7 @@ void TBranchSchemeWidget::ShowHint(const QString& text, QPoint pos) {
 }
 
 void TBranchSchemeWidget::SetCursorShape(Qt::CursorShape shape) {
-  if (!fixedCursor_) setCursor(shape);
+  setCursor(shape);
 }
 
 void TBranchSchemeWidget::mousePressEvent(QMouseEvent* event) {
@@ -588,22 +588,16 @@ void TBranchSchemeWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TBranchSchemeWidget::enterEvent(QEnterEvent* event) {
-  if (!fixedCursor_) {
-    focusBefore_ = QWidget::focusWidget();
-    setFocus();
-  }
-  if (OnDrawerMouseEnter) OnDrawerMouseEnter();
+  focusBefore_ = QWidget::focusWidget();
+  setFocus();
   QWidget::enterEvent(event);
 }
 
 void TBranchSchemeWidget::leaveEvent(QEvent* event) {
   dragging_ = false;
-  if (!fixedCursor_) {
-    unsetCursor();
-    if (focusBefore_ && focusBefore_ != this) focusBefore_->setFocus();
-    focusBefore_ = nullptr;
-  }
-  if (OnDrawerMouseLeave) OnDrawerMouseLeave();
+  unsetCursor();
+  if (focusBefore_ && focusBefore_ != this) focusBefore_->setFocus();
+  focusBefore_ = nullptr;
   QWidget::leaveEvent(event);
 }
 

@@ -102,8 +102,6 @@ class TBranchSchemeWidget : public QWidget {
   void SetHighLightLimits(bool value);
   bool ScrollByDistance() const { return scrollByDistance_; }
   void SetScrollByDistance(bool value) { scrollByDistance_ = value; }
-  bool FixedCursor() const { return fixedCursor_; }
-  void SetFixedCursor(bool value) { fixedCursor_ = value; }
   // Length of a navigation pause while travelling, ms.
   int NavigationTime() const { return navigationTime_; }
   void SetNavigationTime(int ms);
@@ -121,8 +119,6 @@ class TBranchSchemeWidget : public QWidget {
   // A hint was shown (the text also goes to a tooltip).
   std::function<void(const QString& text)> OnHint;
   std::function<void()> OnChangeRtScale;
-  std::function<void()> OnDrawerMouseEnter;
-  std::function<void()> OnDrawerMouseLeave;
   // The user moved the position on the strip (a click or double click;
   // the drawer's own label event has fired before).
   std::function<void()> OnPositionPicked;
@@ -170,7 +166,6 @@ class TBranchSchemeWidget : public QWidget {
   bool showLabelText_ = false;
   bool highLightLimits_ = false;
   bool scrollByDistance_ = true;
-  bool fixedCursor_ = false;
   int navigationTime_ = 3000;
   bool paused_ = false;
   int pauseScroll_ = -1;

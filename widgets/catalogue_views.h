@@ -65,9 +65,7 @@ class TCatalogueViews : public QObject, public IBranchesView {
   void BindList(TCatalogueList role, QWidget* control, std::function<void()> after = {});
   void BindTree(QTreeWidget* tree, std::function<void()> after = {});
   void BindParams(TValueListEditor* editor);
-  QWidget* ListControl(TCatalogueList role) const { return lists_[role].control; }
 
-  bool HighLightSelectedControl() const { return highlight_; }
   void SetHighLightSelectedControl(bool value);
   // The list written in navy now; -1 when none.
   int HighlightedList() const { return highlighted_; }

@@ -18,10 +18,6 @@ QColor ChartColorToQColor(TChartColor color) {
   return QColor(r, g, b);
 }
 
-TChartColor QColorToChartColor(const QColor& color) {
-  return TChartColor(color.red()) | (TChartColor(color.green()) << 8) | (TChartColor(color.blue()) << 16);
-}
-
 namespace {
 
 constexpr double kPixelLimit = 1e5;  // painters misbehave far outside the device
@@ -643,11 +639,6 @@ void TChartWidget::ReplotOverlay() {
   overlayLayer_->replot();
 }
 
-void TChartWidget::RenderTo(QPainter& painter, const QRect& target) {
-  QImage image = RenderImage(target.size());
-  painter.drawImage(target, image);
-}
-
 QImage TChartWidget::RenderImage(const QSize& size) {
   SyncNow();
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -686,7 +677,7 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
 
 void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
-  if (!pressed_ || !zoomEnabled_) return;
+  if (!pressed_) return;
   const QPoint pos = event->position().toPoint();
   if (!dragging_ && (pos - pressPos_).manhattanLength() < kDragThreshold) return;
   dragging_ = true;

@@ -45,7 +45,6 @@ class TSeriesPlottable;
 
 // The QColor of a TColor (0x00BBGGRR).
 QColor ChartColorToQColor(TChartColor color);
-TChartColor QColorToChartColor(const QColor& color);
 
 class TChartWidget : public QCustomPlot {
   Q_OBJECT
@@ -68,12 +67,6 @@ class TChartWidget : public QCustomPlot {
   // Repaints only the overlay layer.
   void ReplotOverlay();
 
-  // Rubber-band zoom with the left button (on by default).
-  void SetZoomEnabled(bool value) { zoomEnabled_ = value; }
-  bool ZoomEnabled() const { return zoomEnabled_; }
-
-  // Draws the chart into a rectangle of a painter (captures).
-  void RenderTo(QPainter& painter, const QRect& target);
   // The chart as an image of the given size.
   QImage RenderImage(const QSize& size);
 
@@ -108,7 +101,6 @@ class TChartWidget : public QCustomPlot {
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot
   bool legendPlaced_ = false;         // the legend's row is in the layout
   static constexpr int kLegendItemWidth = 170;
-  bool zoomEnabled_ = true;
   bool pressed_ = false;
   bool dragging_ = false;
   QPoint pressPos_;

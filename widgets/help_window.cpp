@@ -126,7 +126,6 @@ bool THelpWindow::ShowPage(int Context) {
 #endif
 }
 
-QUrl THelpWindow::CurrentPage() const { return fBrowser ? fBrowser->source() : QUrl(); }
 QString THelpWindow::CurrentTitle() const { return fBrowser ? fBrowser->documentTitle() : QString(); }
 
 void FillHelpContext(QWidget* Form, int Context) { Form->setProperty(kContextProperty, Context); }

@@ -33,7 +33,6 @@ class THelpWindow : public QWidget {
   bool OpenManual();
   // Turns to the page of a help context; false when the manual has none.
   bool ShowPage(int Context);
-  QUrl CurrentPage() const;
   QString CurrentTitle() const;
 
  private:

@@ -15,7 +15,7 @@
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/junction_trip.h"
-#include "testing/trips/trip_recording.h"
+#include "testing/trips/loaded_trip.h"
 
 namespace orb::analysis {
 namespace {
@@ -45,26 +45,11 @@ signals::Scenario LoaderRun() {
   sc.Name = "loader";
   sc.Duration = 70;
   sc.Speed = {{0, 60}};
-  signals::ALSNSection a;
-  a.From = -50;
-  a.To = 600;
-  a.Current = 3.0;
-  sc.ALSN.push_back(a);
-  a.From = 600;
-  a.To = 1300;
-  a.Current = 1.0;  // below the 1.4 A of autonomous traction
-  sc.ALSN.push_back(a);
+  sc.ALSN.push_back({.From = -50, .To = 600, .Current = 3.0});
+  sc.ALSN.push_back({.From = 600, .To = 1300, .Current = 1.0});  // below the 1.4 A of autonomous traction
   sc.ALSEN.push_back({-50, 1300, 0x2A, 0.5, signals::kALSENCarrierHz});
-  signals::TonalCircuit t;
-  t.From = 200;
-  t.To = 500;
-  t.CarrierHz = 420;
-  sc.Tonal.push_back(t);
-  t.From = 500;
-  t.To = 800;
-  t.CarrierHz = 480;
-  t.ModulationHz = 12;
-  sc.Tonal.push_back(t);
+  sc.Tonal.push_back({.From = 200, .To = 500, .CarrierHz = 420});
+  sc.Tonal.push_back({.From = 500, .To = 800, .CarrierHz = 480, .ModulationHz = 12});
   sc.Magnets.push_back({300, 0.5, true, true, 400, -300, 200});
   sc.Magnets.push_back({900, 0.5, true, false, 600, 0, 0});
   return sc;
@@ -76,22 +61,16 @@ testing::TripRecordingOptions FramesOnly(std::int64_t n) {
   return o;
 }
 
-struct Loaded {
-  testing::TempDir dir{"orb-trip"};
-  TInfoDB trip;
+struct Loaded : testing::LoadedTrip {
   ScriptedHost host;
-  std::unique_ptr<TStreamORBBD> loader;
-  testing::RecordedTrip rec;
 
-  explicit Loaded(const signals::Scenario& sc, const testing::TripRecordingOptions& o = {}, bool execute = true) {
-    rec = testing::RecordSyntheticTrip(sc, dir.Str("trip"), o);
+  explicit Loaded(const signals::Scenario& sc, const testing::TripRecordingOptions& o = {}, bool execute = true)
+      : LoadedTrip(sc, "orb-trip", "trip", o) {
     Open(execute);
   }
-  void Open(bool execute = true) {
-    OpenTripFolder(trip, dir.Str("trip"));
-    loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{}, &host);
-    if (execute) loader->Execute(false);
-  }
+  // The loader goes before the host it reports to.
+  ~Loaded() { loader.reset(); }
+  void Open(bool execute = true) { Load(&host, execute); }
 };
 
 TEST(TripLoader, EmptyRouteTripGivesItsPointsOnOneEntry) {

@@ -5,29 +5,16 @@
 #include "analysis/load_from_orbbd.h"
 #include "analysis/saut_rdr.h"
 #include "testing/temp_dir.h"
-#include "testing/trips/trip_recording.h"
+#include "testing/trips/loaded_trip.h"
 
 namespace orb::analysis {
 namespace {
 
 std::vector<std::uint8_t> PointFile(float km, std::uint32_t impDP, const std::string& recording, std::uint32_t infSize = 144) {
-  TSAUTFileHeader h;
-  h.FileName = recording;
-  h.ArrCount = 4;
-  TSAUTOutInf inf;
-  inf.Km = km;
-  inf.ImpDP = impDP;
-  inf.OneShl = true;
-  inf.F19 = true;
-  inf.DF19 = 19.6f;
-  inf.Len1 = 2.5f;
-  inf.I1 = 0.5f;
-  inf.Samples1 = 3.0f;
-  TSAUTCalibrKoef koef;
-  koef.K19 = 2.0f;
-  TSAUTArrays arrays;
-  for (auto& a : arrays) a = {1, 2, 3, 4};
-  auto bytes = SAUTPointBytes(h, inf, koef, arrays);
+  auto bytes = testing::SautPointFile(km, impDP, recording, {1, 2, 3, 4}, [](TSAUTOutInf& inf, TSAUTCalibrKoef& koef) {
+    inf.Samples1 = 3.0f;
+    koef.K19 = 2.0f;
+  });
   if (infSize != 144) bytes[52] = static_cast<std::uint8_t>(infSize);  // InfSize of the header
   return bytes;
 }

@@ -82,53 +82,51 @@ double TTripChart::ToAxis(double Distance) const {
   return SelKmSc == mSc ? DistanceToTime(fTrip, Distance) : Distance;
 }
 
-void TTripChart::DrawALSN(TSeriesData& S) {
-  S.Clear();
-  if (fLoader.DataCount == 0 || !VisibleALS) return;
-  fMaxALSN = std::max(fLoader.MaxCurrALSN, fLoader.MaxCurrALSEN) + 0.6;
+template <class F>
+void TTripChart::ForEachDataPoint(F Visit) const {
   const int n = std::min<int>(fLoader.DataCount, static_cast<int>(fTrip.Data.size()));
   for (int i = 0; i < n; ++i) {
     if (!TrackCircuitHasData(fTrip, i)) continue;
     const TData& d = fTrip.Data[i];
-    for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j) {
-      const TDataPoint& p = fTrip.DataPoint[j];
-      const TColor c = ColorTrafficLight ? CodeColor(p.ALSN.Code)
-                       : p.Wrong         ? clGray
-                       : !p.ALSNErr.Empty() ? clALSNFault
-                                            : clALSN;
-      if (SelKmSc == mKm) {
-        if (d.RouteBreak) S.AddGap(p.KPIDist, c);
-        else S.Add(p.KPIDist, p.ALSN.Curr, c, OrdinateLabel(p.KPIOrd, p.KPIOrdP));
-      } else {
-        S.Add(DistanceToTime(fTrip, p.KPIDist), p.ALSN.Curr, c, TimeLabel(p.Time));
-      }
-    }
+    for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j) Visit(d, j, fTrip.DataPoint[j]);
   }
+}
+
+void TTripChart::DrawALSN(TSeriesData& S) {
+  S.Clear();
+  if (fLoader.DataCount == 0 || !VisibleALS) return;
+  fMaxALSN = std::max(fLoader.MaxCurrALSN, fLoader.MaxCurrALSEN) + 0.6;
+  ForEachDataPoint([&](const TData& d, int, const TDataPoint& p) {
+    const TColor c = ColorTrafficLight ? CodeColor(p.ALSN.Code)
+                     : p.Wrong         ? clGray
+                     : !p.ALSNErr.Empty() ? clALSNFault
+                                          : clALSN;
+    if (SelKmSc == mKm) {
+      if (d.RouteBreak) S.AddGap(p.KPIDist, c);
+      else S.Add(p.KPIDist, p.ALSN.Curr, c, OrdinateLabel(p.KPIOrd, p.KPIOrdP));
+    } else {
+      S.Add(DistanceToTime(fTrip, p.KPIDist), p.ALSN.Curr, c, TimeLabel(p.Time));
+    }
+  });
 }
 
 void TTripChart::DrawALSEN(TSeriesData& S) {
   S.Clear();
   if (!VisibleALS) return;
   fMaxALSEN = std::max(fLoader.MaxCurrALSEN, fLoader.MaxCurrALSN) + 0.6;
-  const int n = std::min<int>(fLoader.DataCount, static_cast<int>(fTrip.Data.size()));
-  for (int i = 0; i < n; ++i) {
-    if (!TrackCircuitHasData(fTrip, i)) continue;
-    const TData& d = fTrip.Data[i];
-    for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j) {
-      const TDataPoint& p = fTrip.DataPoint[j];
-      if (d.RouteBreak) {
-        S.AddGap(SelKmSc == mKm ? p.KPIDist : p.Time, clALSEN);
-        continue;
-      }
-      if (!DataPointHasALSEN(fTrip, j)) continue;
-      for (int k = p.ALSENBGN; k <= p.ALSENEND; ++k) {
-        const TALSEN& e = fTrip.ALSEN[k];
-        const TColor c = e.Wrong ? clGray : !e.ALSENErr.Empty() ? clALSENFault : clALSEN;
-        if (SelKmSc == mKm) S.Add(e.KPIDist, e.Curr, c, OrdinateLabel(e.KPIOrd, e.KPIOrdP));
-        else S.Add(e.Time, e.Curr, c, TimeLabel(e.Time));
-      }
+  ForEachDataPoint([&](const TData& d, int j, const TDataPoint& p) {
+    if (d.RouteBreak) {
+      S.AddGap(SelKmSc == mKm ? p.KPIDist : p.Time, clALSEN);
+      return;
     }
-  }
+    if (!DataPointHasALSEN(fTrip, j)) return;
+    for (int k = p.ALSENBGN; k <= p.ALSENEND; ++k) {
+      const TALSEN& e = fTrip.ALSEN[k];
+      const TColor c = e.Wrong ? clGray : !e.ALSENErr.Empty() ? clALSENFault : clALSEN;
+      if (SelKmSc == mKm) S.Add(e.KPIDist, e.Curr, c, OrdinateLabel(e.KPIOrd, e.KPIOrdP));
+      else S.Add(e.Time, e.Curr, c, TimeLabel(e.Time));
+    }
+  });
 }
 
 std::vector<TLinkTRC> TTripChart::TRCMerge(const analysis::TTonalRecords& Lists) {

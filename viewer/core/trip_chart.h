@@ -135,6 +135,9 @@ class TTripChart {
   static std::string KPTLabel(analysis::TKPTChange Change);  // empty when not drawn
 
  private:
+  // Each data point of the entries with data, with its entry and its index.
+  template <class F>
+  void ForEachDataPoint(F Visit) const;
   std::string OrdinateLabel(float KPIOrd, const std::string& KPIOrdP) const;
   std::string TimeLabel(TDateTime t) const;
 

@@ -18,6 +18,7 @@
 #include "testing/hostsim/host_simulator.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/engine_trip.h"
+#include "testing/trips/loaded_trip.h"
 #include "tools/demo/demo_route.h"
 #include "tools/tripdump/trip_json.h"
 
@@ -127,22 +128,9 @@ TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
   EXPECT_NE(dumped.find("\"notes\": []"), std::string::npos);
 }
 
-// A SAUT point file of a trip's recording (or of another trip's).
+// A SAUT point file of a trip's recording (or of another trip's), 50 m before C.
 std::vector<std::uint8_t> SautPoint(std::uint32_t impDP, const std::string& recording) {
-  TSAUTFileHeader h;
-  h.FileName = recording;
-  h.ArrCount = 4;
-  TSAUTOutInf inf;
-  inf.Km = 1.95f;
-  inf.ImpDP = impDP;
-  inf.OneShl = true;
-  inf.F19 = true;
-  inf.DF19 = 19.6f;
-  inf.Len1 = 2.5f;
-  inf.I1 = 0.5f;
-  TSAUTArrays arrays;
-  for (auto& a : arrays) a = {1, 2, 3, 4};
-  return SAUTPointBytes(h, inf, TSAUTCalibrKoef{}, arrays);
+  return testing::SautPointFile(1.95f, impDP, recording);
 }
 
 TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {

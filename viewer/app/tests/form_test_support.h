@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 #include <string>
 
@@ -28,6 +30,30 @@ inline bool HasContent(const QImage& img) {
     for (int x = 0; x < img.width(); x += 3)
       if (img.pixel(x, y) != first) return true;
   return false;
+}
+
+// Opens the first trip of the folder Data in the main window through its
+// trip-open form, as the user does.
+template <class TMainWindow>
+void OpenFirstTrip(TMainWindow& w, const std::string& Data) {
+  w.OpenModel().OpenDataDirectory(Data);
+  w.TripOpenForm()->SelectData();
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+}
+
+// On an opened trip of the main window: the right arrow steps the navigation
+// line a point on through the window's key filter, a step goes to the next
+// rail circuit, the chart zooms in and back.
+template <class TMainWindow>
+void StepAndZoom(TMainWindow& w) {
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(w.Pages(), &right);
+  EXPECT_EQ(w.NavLine()->Position().NDataPoint, 1);
+  w.Navigation().StepRailCircuit(false);
+  EXPECT_EQ(w.NavLine()->Position().NData, 1);
+  w.Navigation().ZoomPlus();
+  w.Navigation().ZoomNorm();
 }
 
 }  // namespace orb::testing

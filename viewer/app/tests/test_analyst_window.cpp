@@ -5,6 +5,7 @@
 // shows its point, and the coil-set buttons decode the trip again.
 // Before Qt, whose "signals" keyword would hide the synthesis' namespace.
 #include "testing/trips/junction_trip.h"
+#include "testing/trips/loaded_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,7 @@ QToolButton* ButtonWithText(QWidget& w, const QString& text) {
 
 // A one-loop SAUT point at a path count of a recording file.
 void WriteSautPoint(const std::string& FileName, std::uint32_t ImpDP, const std::string& Recording) {
-  TSAUTFileHeader h;
-  h.FileName = Recording;
-  h.ArrCount = 3;
-  TSAUTOutInf inf;
-  inf.Km = 0.5f;
-  inf.ImpDP = ImpDP;
-  inf.OneShl = true;
-  inf.F19 = true;
-  inf.DF19 = 19.6f;
-  inf.Len1 = 2.5f;
-  inf.I1 = 0.5f;
-  TSAUTArrays arrays;
-  for (auto& a : arrays) a = {0.1f, 0.4f, 0.2f};
-  testing::WriteFileBytes(FileName, SAUTPointBytes(h, inf, TSAUTCalibrKoef{}, arrays));
+  testing::WriteFileBytes(FileName, testing::SautPointFile(0.5f, ImpDP, Recording, {0.1f, 0.4f, 0.2f}));
 }
 
 struct JunctionWindow {
@@ -82,10 +70,7 @@ struct JunctionWindow {
     w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
     w->resize(1600, 1000);
     w->show();
-    w->OpenModel().OpenDataDirectory(dir.Str("data"));
-    w->TripOpenForm()->SelectData();
-    w->TripOpenForm()->SelectLine(0);
-    w->TripOpenForm()->OpenTrip();
+    testing::OpenFirstTrip(*w, dir.Str("data"));
   }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
   // The entry holding a data point.

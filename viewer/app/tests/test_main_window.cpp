@@ -88,24 +88,14 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     w.TripOpenForm()->SelectData();
     fits("viewer_trip_open", true);
 
-    w.OpenModel().OpenDataDirectory(dir.Str("data"));
-    w.TripOpenForm()->SelectData();
-    w.TripOpenForm()->SelectLine(0);
-    w.TripOpenForm()->OpenTrip();
+    testing::OpenFirstTrip(w, dir.Str("data"));
     ASSERT_TRUE(w.MainPanelVisible());
     ASSERT_NE(w.NavLine(), nullptr);
     EXPECT_EQ(w.NavLine()->Position().NDataPoint, 0);
     EXPECT_NE(w.windowTitle().indexOf("[" + QString::fromStdString(dir.Str("data/2024.05.06 07-08")) + "]"), -1);
     EXPECT_GT(w.TripChartModel().Series(0).Count(), 0u);  // the ALSN trace
 
-    // Right arrow steps the navigation line through the window's key filter.
-    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(w.Pages(), &right);
-    EXPECT_EQ(w.NavLine()->Position().NDataPoint, 1);
-    w.Navigation().StepRailCircuit(false);
-    EXPECT_EQ(w.NavLine()->Position().NData, 1);
-    w.Navigation().ZoomPlus();
-    w.Navigation().ZoomNorm();
+    testing::StepAndZoom(w);
     const double kmBar = w.NavLine()->BarX();
     w.SelectKm(false);
     EXPECT_GT(w.NavLine()->BarX(), 40000);  // a date-time on the time axis

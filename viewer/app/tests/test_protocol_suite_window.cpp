@@ -29,6 +29,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include "platform/ini_file.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
+#include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/protocol_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
@@ -116,10 +117,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
   w.resize(1600, 1000);
   w.show();
-  w.OpenModel().OpenDataDirectory(settings.SelectDirSession);
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenFirstTrip(w, settings.SelectDirSession);
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
 

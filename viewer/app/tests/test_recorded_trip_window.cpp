@@ -60,10 +60,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
   auto open = [&](TViewDataFrm& w) {
     w.resize(1280, 900);
     w.show();
-    w.OpenModel().OpenDataDirectory(data);
-    w.TripOpenForm()->SelectData();
-    w.TripOpenForm()->SelectLine(0);
-    w.TripOpenForm()->OpenTrip();
+    testing::OpenFirstTrip(w, data);
   };
   {
     TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
@@ -88,13 +85,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     ASSERT_NE(w.NavLine(), nullptr);
     EXPECT_GT(w.TripChartModel().Series(0).Count(), 50u);
 
-    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    QApplication::sendEvent(w.Pages(), &right);
-    EXPECT_EQ(w.NavLine()->Position().NDataPoint, 1);
-    w.Navigation().StepRailCircuit(false);
-    EXPECT_EQ(w.NavLine()->Position().NData, 1);
-    w.Navigation().ZoomPlus();
-    w.Navigation().ZoomNorm();
+    testing::StepAndZoom(w);
     w.SelectKm(true);
     const double kmBar = w.NavLine()->BarX();
     EXPECT_GT(kmBar, 0.1);  // within the line's 2.1 km

@@ -40,10 +40,7 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
   w.resize(1280, 900);
   w.show();
-  w.OpenModel().OpenDataDirectory(dir.Str("data"));
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenFirstTrip(w, dir.Str("data"));
   ASSERT_TRUE(w.MainPanelVisible());
   ASSERT_NE(w.NavLine(), nullptr);
   ASSERT_NE(w.SignalPages().Signals(), nullptr);

@@ -29,6 +29,7 @@
 #include "testing/temp_dir.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
+#include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/protocol_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
@@ -143,10 +144,7 @@ class ViewerWindowCommands : public ::testing::Test {
     w->DocumentOffice = &office;
     w->resize(1400, 950);
     w->show();
-    w->OpenModel().OpenDataDirectory(dir.Str("data"));
-    w->TripOpenForm()->SelectData();
-    w->TripOpenForm()->SelectLine(0);
-    w->TripOpenForm()->OpenTrip();
+    testing::OpenFirstTrip(*w, dir.Str("data"));
     ASSERT_TRUE(w->MainPanelVisible());
   }
   void Click(const char* name) { Named<QToolButton>(*w, name)->click(); }

@@ -23,4 +23,4 @@ orb_test(viewer_trip_loader_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_loa
   DEPS orb_viewer orb_trip_recording orb_testing)
 orb_test(viewer_pages_test TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_signal_pages.cpp
-  DEPS orb_viewer orb_trip_recording orb_testing)
+  DEPS orb_viewer orb_loaded_trip orb_testing)

@@ -1,0 +1,39 @@
+#include "testing/trips/loaded_trip.h"
+
+#include <cmath>
+
+namespace orb::testing {
+
+std::vector<std::uint8_t> SautPointFile(float Km, std::uint32_t ImpDP, const std::string& Recording,
+                                        const std::vector<float>& Samples,
+                                        const std::function<void(TSAUTOutInf&, TSAUTCalibrKoef&)>& Adjust) {
+  const TSAUTFileHeader h{.FileName = Recording, .ArrCount = static_cast<std::int32_t>(Samples.size())};
+  // One loop on 19 kHz, 2.5 m long, 0.5 A.
+  TSAUTOutInf inf{.F19 = true, .OneShl = true, .DF19 = 19.6f, .Len1 = 2.5f, .I1 = 0.5f, .Km = Km, .ImpDP = ImpDP};
+  TSAUTCalibrKoef koef;
+  if (Adjust) Adjust(inf, koef);
+  TSAUTArrays arrays;
+  for (auto& a : arrays) a = Samples;
+  return SAUTPointBytes(h, inf, koef, arrays);
+}
+
+LoadedTrip::LoadedTrip(const signals::Scenario& Run, const std::string& Name, const std::string& Folder,
+                       const TripRecordingOptions& Options)
+    : dir(Name), folder_(dir.Str(Folder)) {
+  rec = RecordSyntheticTrip(Run, folder_, Options);
+}
+
+void LoadedTrip::Load(analysis::ILoaderHost* Host, bool Execute) {
+  analysis::OpenTripFolder(trip, folder_);
+  loader = std::make_unique<analysis::TStreamORBBD>(trip, analysis::TLoaderSettings{}, Host);
+  if (Execute) loader->Execute(false);
+}
+
+int LoadedTrip::PointAt(double km) const {
+  int best = 0;
+  for (int j = 0; j < static_cast<int>(trip.DataPoint.size()); ++j)
+    if (std::abs(trip.DataPoint[j].KPIDist - km) < std::abs(trip.DataPoint[best].KPIDist - km)) best = j;
+  return best;
+}
+
+}  // namespace orb::testing
