@@ -109,6 +109,9 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
   const int wc = fDetector ? fDetector->WorkChannel() : PK1;
   const int oc = 1 - wc;
   const TRailWagon* wagon = fDetector ? fDetector->RailWagon() : nullptr;
+  // Places of this block's sub-samples, when the caller has none to share.
+  std::optional<TSubSamplePlaces> own;
+  if (!Places && wagon) Places = &own.emplace(*wagon);
   const auto& words = Words(CurrTRC, wc);
   const auto& amps = Amplitudes(CurrTRC, wc);
 
@@ -132,8 +135,6 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
 
     if (present && fCurrLinkTRC.Params.Curr == 0) FillParams(CurrTRC, wc, s, fCurrLinkTRC.Params);
     if (wagon) {
-      std::optional<TSubSamplePlaces> own;
-      if (!Places) Places = &own.emplace(*wagon);
       const TSubSamplePlaces::TPlace& place = Places->At(s);
       fCurrLinkTRC.Sample = place.Sample;
       fCurrLinkTRC.Distance = place.Distance;
