@@ -2,7 +2,7 @@
 set(ORB_DATABASE_SQL_DIR ${CMAKE_BINARY_DIR}/ORBBD/SQL)
 orb_database_test(editor_app_test
   NO_MAIN QT
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_app_main.cpp
+  SOURCES test_main_window.cpp editor_app_main.cpp
   DEPS orb_editor_ui orb_testing orb_demo
   TIMEOUT 300)
 if(TARGET editor_app_test)
@@ -12,7 +12,7 @@ endif()
 if(TARGET PkgConfig::PXLIB)
   orb_database_test(editor_dorvik_app_test
     NO_MAIN QT
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_dorvik_window.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_app_main.cpp
+    SOURCES test_dorvik_window.cpp editor_app_main.cpp
     DEPS orb_editor_ui orb_testing PkgConfig::PXLIB
     TIMEOUT 300)
   if(TARGET editor_dorvik_app_test)

@@ -2,6 +2,6 @@
 # over the simulator on loopback.
 if(TARGET orb_terminal_ui)
   orb_test(terminal_live_window_test QT NO_MAIN TIMEOUT 240
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_live_window.cpp
+    SOURCES test_live_window.cpp
     DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
 endif()

@@ -2,7 +2,7 @@
 # measuring-computer simulator on loopback.
 if(TARGET orb_terminal_ui)
   orb_test(terminal_main_window_test QT NO_MAIN TIMEOUT 180
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_main_window.cpp
+    SOURCES test_main_window.cpp
     DEPS orb_terminal_ui orb_testing orb_hostsim orb_demo)
   # The second-start test runs the program itself.
   if(TARGET terminal_main_window_test)
@@ -13,6 +13,6 @@ endif()
 # What the operator does during a trip, through the whole window offscreen.
 if(TARGET orb_terminal_ui)
   orb_test(terminal_operator_window_test QT NO_MAIN TIMEOUT 300
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_operator_window.cpp
+    SOURCES test_operator_window.cpp
     DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim)
 endif()

@@ -3,7 +3,7 @@
 # drawer settings.
 if(TARGET orb_terminal_ui AND TARGET orb_widgets_test_main)
   orb_test(terminal_route_window_test QT NO_MAIN
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_route_window.cpp
+    SOURCES test_route_window.cpp
     DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
   set_target_properties(terminal_route_window_test PROPERTIES AUTOMOC ON)
   target_compile_definitions(terminal_route_window_test PRIVATE ORB_DATABASE_SQL_DIR="${CMAKE_BINARY_DIR}/ORBBD/SQL")
@@ -14,7 +14,7 @@ endif()
 # the simulator on loopback.
 if(TARGET orb_terminal_ui AND TARGET orb_widgets_test_main)
   orb_test(terminal_route_trip_window_test QT NO_MAIN TIMEOUT 240
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_route_trip_window.cpp
+    SOURCES test_route_trip_window.cpp
     DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
   target_compile_definitions(terminal_route_trip_window_test PRIVATE ORB_DATABASE_SQL_DIR="${CMAKE_BINARY_DIR}/ORBBD/SQL")
   add_dependencies(terminal_route_trip_window_test orb_database_sql)

@@ -1,4 +1,4 @@
 # The terminal's small helper routines.
 orb_test(terminal_helpers_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_terminal_helpers.cpp
+  SOURCES test_terminal_helpers.cpp
   DEPS orb_terminal orb_testing)

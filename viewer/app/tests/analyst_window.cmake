@@ -3,6 +3,6 @@
 # rail-circuit and SAUT pages.
 if(TARGET orb_widgets)
   orb_test(viewer_analyst_window_test QT NO_MAIN TIMEOUT 180
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_analyst_window.cpp
+    SOURCES qt_test_main.cpp test_analyst_window.cpp
     DEPS orb_viewer_ui orb_loaded_trip orb_testing)
 endif()

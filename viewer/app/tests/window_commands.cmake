@@ -1,5 +1,5 @@
 if(TARGET orb_widgets AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_window_commands.cpp)
   orb_test(viewer_window_commands_test QT NO_MAIN TIMEOUT 180
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/test_window_commands.cpp
+    SOURCES qt_test_main.cpp test_window_commands.cpp
     DEPS orb_viewer_ui orb_testing)
 endif()

@@ -1,2 +1,2 @@
-orb_test(viewer_options_dialog_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_options_dialog.cpp
+orb_test(viewer_options_dialog_test SOURCES test_options_dialog.cpp
   DEPS orb_viewer orb_testing)

@@ -1,2 +1,2 @@
-orb_test(viewer_trip_preview_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_trip_preview.cpp
+orb_test(viewer_trip_preview_test SOURCES test_trip_preview.cpp
   DEPS orb_viewer orb_demo orb_testing)
