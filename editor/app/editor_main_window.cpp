@@ -55,6 +55,7 @@
 #include "model/rail_objects.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
@@ -1365,9 +1366,9 @@ void TEditorMainWindow::CmdChooseFolder() {
   TPathDialogModel model;
   model.InitFolder(branches_.FileBranchesDirName());
   TPathDialog dialog(this, model);
-  dialog.ChooseFolder = [this](const std::string& start) -> std::optional<std::string> {
+  dialog.ChooseFolder = [this, &model](const std::string& start) -> std::optional<std::string> {
     std::string folder;
-    if (prompts_->SelectFolder("Выбор каталога с файлами *.orbbr, *.orbrt, *.orbsn", start, folder)) return folder;
+    if (SelectFolderDialog(*prompts_, model.Caption(), folder, start)) return folder;
     return std::nullopt;
   };
   if (dialog.exec() != QDialog::Accepted || model.PathValue == branches_.FileBranchesDirName()) return;

@@ -1,11 +1,11 @@
 #include "editor/core/db_connection.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "database/udtmdlorb.h"
 #include "editor/core/editor_start.h"
 #include "platform/exception.h"
+#include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
 
@@ -178,10 +178,9 @@ bool TConnectionFlow::CopyDatabaseFile(const std::string& target) {
   // A copy of an open database may be torn: the connection is closed meanwhile.
   bool wasConnected = db_.Connected();
   if (wasConnected) db_.DisConnect();
-  std::error_code ec;
-  fs::copy_file(db_.DataBasePath(), target, fs::copy_options::overwrite_existing, ec);
+  bool copied = ShellCopyFiles(db_.DataBasePath(), target);
   if (wasConnected) db_.Connect(kEditorUser);
-  return !ec && fs::exists(target, ec);
+  return copied;
 }
 
 bool TConnectionFlow::MakeBackupBeforeUpdate(const std::string& versionText) {

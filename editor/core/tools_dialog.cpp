@@ -93,15 +93,8 @@ std::vector<std::string> TToolsModel::Choices(int col, int row) const {
     return objects ? objects->PickList : std::vector<std::string>{};
   }
   int kind = KindOfObject(grid_.GetCellText(0, row));
-  if (col == 1) {
-    std::vector<std::string> r;
-    TParamPatterns* ps = ORBPrmPatterns().GetObjPrmPtrns(static_cast<TRailObjConst>(kind), brtpBranch);
-    if (!ps) return r;
-    for (int i = 0; TParamPattern* p = ps->GetEditablePattern(i); ++i)
-      // The railway is chosen with the branch itself, not given a default.
-      if (p->NewType != roptCaption && p->NewType != roptRailRoads) r.push_back(p->NewCaption());
-    return r;
-  }
+  // The parameters a new object of the row's kind is given on a branch.
+  if (col == 1) return Items(ORBPrmPatterns().GetObjPrmList(static_cast<TRailObjConst>(kind), brtpBranch));
   const TParamPattern* p = ParameterOf(kind, grid_.GetCellText(1, row));
   if (!p) return {};
   bool ro = false;

@@ -111,7 +111,7 @@ void TTripOpenModel::LevelDown() {
 
 void TTripOpenModel::ChooseDirectory() {
   std::string folder;
-  if (fPrompts.SelectFolder(FolderDialogTitle, CurrentDir(), folder)) OpenDataDirectory(folder);
+  if (SelectFolderDialog(fPrompts, FolderDialogTitle, folder, CurrentDir())) OpenDataDirectory(folder);
 }
 
 void TTripOpenModel::SelectLine(int Index) {

@@ -26,12 +26,14 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "database/tests/db_objects_support.h"
 #include "database/tests/trip_session.h"
@@ -67,12 +69,14 @@ bool ToolBarOverflows(QWidget& w) {
 
 namespace fs = std::filesystem;
 
+// File dialogs that are cancelled, but for a save dialog given an answer.
 class NoDialogs : public IFileDialogs {
  public:
   std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
                                       const std::string&) override {
-    return std::nullopt;
+    return std::exchange(saveAnswer, std::nullopt);
   }
+  std::optional<std::string> saveAnswer;
   std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
                                       const std::string&) override {
     return std::nullopt;
@@ -285,12 +289,11 @@ TEST_F(DemoLineTest, TheStoredScaleAndOrdinateNotationActOnTheScheme) {
   w.CatalogueCombo()->setCurrentIndex(1);
   w.CatalogueList()->setCurrentRow(0);
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
-  QString hint;
-  scheme->OnHint = [&](const QString& text) { hint = text; };
   const QPoint at(scheme->XOfDistance(1.2), 30);
   QMouseEvent press(QEvent::MouseButtonPress, at, scheme->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::ShiftModifier);
   QApplication::sendEvent(scheme, &press);
+  const QString hint = QToolTip::text();  // the hint at the click
   EXPECT_EQ(hint.count('\n'), 2) << hint.toStdString();
   EXPECT_TRUE(hint.contains(QString::fromUtf8("п"))) << hint.toStdString();
 }
@@ -554,6 +557,10 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Объект");
     m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
+    // The parameters offered are those a new way of a branch is given.
+    EXPECT_EQ(m->Choices(m->index(0, 1)),
+              (std::vector<std::string>{"Номер пути", "Четный", "Ордината Ч, км", "Широта Ч", "Долгота Ч",
+                                        "Ордината Н, км", "Широта Н", "Долгота Н", "Возм. движ. по неправ. пути"}));
     m->setData(m->index(0, 1), QString("Возм. движ. по неправ. пути"), Qt::EditRole);
     EXPECT_EQ(m->Choices(m->index(0, 2)), (std::vector<std::string>{"нет", "да"}));
     m->setData(m->index(0, 2), QString("да"), Qt::EditRole);
@@ -571,6 +578,50 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_EQ(w.ParamEditor()->Value("Возм. движ. по неправ. пути"), "да");
   w.ParamPanel()->CancelButton()->click();
+}
+
+// "Выбрать каталог с файлами веток": the path dialog's "..." asks for the
+// folder, starting at the current one; the chosen folder becomes the
+// catalogue's folder of branch files.
+TEST_F(MainWindowTest, TheFolderOfBranchFilesIsChosenThroughTheFolderDialog) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  const std::string before = w.Branches().FileBranchesDirName();
+  const std::string chosen = Dir("branch files");
+  prompts_.QueueFolder(chosen);
+  WhenShown<TPathDialog>([](TPathDialog* d) {
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == "...") b->click();
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Применить") b->click();
+  });
+  w.Action("Выбрать каталог с файлами  веток (маршрутов, сеансов)")->trigger();
+  EXPECT_EQ(w.Branches().FileBranchesDirName(), chosen);
+  bool asked = false;
+  for (const auto& r : prompts_.Records())
+    if (r.isFolder) {
+      asked = true;
+      EXPECT_EQ(r.caption, "Выбор каталога с файлами *.orbbr, *.orbrt, *.orbsn");
+      EXPECT_EQ(r.text, before);
+    }
+  EXPECT_TRUE(asked);
+}
+
+// "Сохранить БД как...": the open database is copied to the file chosen,
+// replacing one that is there, and the editor goes on with its own database.
+TEST_F(MainWindowTest, SaveDatabaseAsCopiesTheDatabaseFile) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  const fs::path copy = fs::path(Dir("copies")) / "copy.fdb";
+  testing::WriteFileBytes(copy, "old");
+  dialogs_.saveAnswer = copy.string();
+  w.Action("Сохранить БД как...")->trigger();
+  EXPECT_GT(fs::file_size(copy), 1000u);
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  w.CatalogueList()->setCurrentRow(0);
+  EXPECT_NE(w.Branches().CurrentBranch(), nullptr);
 }
 
 using testing::TypeKeys;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -170,6 +171,40 @@ TEST(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
   EXPECT_EQ(w.NavLine()->Position().NDataPoint, at + 1);
   EXPECT_EQ(w.TripChartModel().Series(0).Count(), points);
   EXPECT_TRUE(closer.Boxes.empty()) << closer.Boxes.front().Text.toStdString();
+}
+
+// The trip-open form's "..." asks for a folder, starting at the current one,
+// and lists the trips of the folder chosen; a cancelled choice changes nothing.
+TEST(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {
+  testing::TempDir dir("viewer-folder");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+  dir.Write("other/2024.06.01 10-00/x.txt", "x");
+  dir.Write("other/2024.06.02 11-00/x.txt", "x");
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  TViewDataFrm w(settings, file, prompts, false, [](analysis::TInfoDB& t, const TProgressOperationProc&) {
+    return std::make_unique<SyntheticLoader>(t);
+  });
+  w.show();
+  w.OpenModel().OpenDataDirectory(dir.Str("data"));
+  QToolButton* choose = nullptr;
+  for (auto* b : w.TripOpenForm()->findChildren<QToolButton*>())
+    if (b->toolTip() == "Выбор каталога с поездками") choose = b;
+  ASSERT_NE(choose, nullptr);
+  prompts.QueueFolder(std::nullopt);
+  choose->click();
+  EXPECT_EQ(w.TripOpenForm()->TripList()->count(), 1);
+  prompts.QueueFolder(dir.Str("other"));
+  choose->click();
+  EXPECT_EQ(w.TripOpenForm()->TripList()->count(), 2);
+  const auto records = prompts.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[1].isFolder);
+  EXPECT_EQ(records[1].caption, "Выбор каталога с файлами *.orb, *.orbsn");
+  EXPECT_EQ(records[1].text, dir.Str("data"));
 }
 
 // Text typed into the marker memo is stored as the selected marker's when
