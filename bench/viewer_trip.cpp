@@ -35,7 +35,8 @@ void BM_NavigationStep(benchmark::State& state) {
   TRouteScheme scheme;
   Axis axis;
   scheme.SetTrip(&trip);
-  TNavLine line(trip, scheme, axis, [] { return analysis::mKm; });
+  const int km = analysis::mKm;
+  TNavLine line(trip, scheme, axis, km);
   TNavigationController nav(scheme, axis);
   nav.SetNavLine(&line);
   scheme.OnChangeLabelPosition = [&] { nav.SchemeLabelChanged(); };

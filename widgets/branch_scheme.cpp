@@ -481,7 +481,6 @@ void TBranchSchemeWidget::resizeEvent(QResizeEvent* event) {
 
 void TBranchSchemeWidget::ShowHint(const QString& text, QPoint pos) {
   if (text.isEmpty()) return;
-  if (OnHint) OnHint(text);
   QToolTip::showText(mapToGlobal(pos), text, this);
 }
 

@@ -116,8 +116,6 @@ class TBranchSchemeWidget : public QWidget {
   void Refresh();
 
   // --- events ---
-  // A hint was shown (the text also goes to a tooltip).
-  std::function<void(const QString& text)> OnHint;
   std::function<void()> OnChangeRtScale;
   // The user moved the position on the strip (a click or double click;
   // the drawer's own label event has fired before).

@@ -925,7 +925,7 @@ void TViewDataFrm::TripLoaded() {
   fTripChart->LeftDrawSignal = DrawSignalFromInt(fSettings.LeftDrawSignal);
   fTripChart->RightDrawSignal = DrawSignalFromInt(fSettings.RightDrawSignal);
   if (!fNavLine) {
-    fNavLine = std::make_unique<TNavLine>(fTrip, fScheme, fAxis, [this] { return fSettings.SelectTime == mKm ? mKm : mSc; });
+    fNavLine = std::make_unique<TNavLine>(fTrip, fScheme, fAxis, fSettings.SelectTime);
     fNavLine->OnPositionChanged = [this] { PositionChanged(); };
     fNav.SetNavLine(fNavLine.get());
   }

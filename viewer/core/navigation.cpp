@@ -199,8 +199,8 @@ void TSchemeDrawerLink::StripDrawn(double Begin, double End, int Width) {
 // ---------------------------------------------------------------------------
 // TNavLine
 
-TNavLine::TNavLine(const TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis, std::function<tSelectTime()> SelectTime)
-    : fTrip(Trip), fScheme(Scheme), fAxis(Axis), fSelectTime(std::move(SelectTime)) {}
+TNavLine::TNavLine(const TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis, const int& SelectTime)
+    : fTrip(Trip), fScheme(Scheme), fAxis(Axis), fSelectTime(SelectTime) {}
 
 TNumberRecord TNavLine::PositionAtDistance(double D) const {
   TNumberRecord r{-1, -1};
@@ -238,17 +238,17 @@ bool TNavLine::IsLast() const {
 }
 
 double TNavLine::AxisToDistance(double X) const {
-  return fSelectTime() == mSc ? TimeToDistance(fTrip, X) : X;
+  return fSelectTime != mKm ? TimeToDistance(fTrip, X) : X;
 }
 
-double TNavLine::DistanceToAxis(double D) const { return fSelectTime() == mSc ? DistanceToTime(fTrip, D) : D; }
+double TNavLine::DistanceToAxis(double D) const { return fSelectTime != mKm ? DistanceToTime(fTrip, D) : D; }
 
 void TNavLine::VisibleDistances(double& Min, double& Max) const {
   Min = AxisToDistance(fAxis.Minimum());
   Max = AxisToDistance(fAxis.Maximum());
 }
 
-double TNavLine::BarX() const { return fSelectTime() == mSc ? fTime : fDistance; }
+double TNavLine::BarX() const { return fSelectTime != mKm ? fTime : fDistance; }
 
 void TNavLine::SetDistance(double D) {
   if (fPositionChanging) return;

@@ -143,9 +143,10 @@ class TSchemeDrawerLink {
 
 class TNavLine {
  public:
-  // SelectTime: reads the axis mode (mSc time, mKm distance).
-  TNavLine(const analysis::TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis,
-           std::function<analysis::tSelectTime()> SelectTime);
+  // SelectTime: the chart's axis mode as the program's settings keep it
+  // (mKm distance, any other value time), read whenever the bar is placed.
+  TNavLine(const analysis::TInfoDB& Trip, TRouteScheme& Scheme, IChartXAxis& Axis, const int& SelectTime);
+  TNavLine(const analysis::TInfoDB&, TRouteScheme&, IChartXAxis&, int&&) = delete;
 
   // The position nearest to a route distance; (-1, -1) without rail
   // circuits, point -1 for a rail circuit without data.
@@ -181,7 +182,7 @@ class TNavLine {
   const analysis::TInfoDB& fTrip;
   TRouteScheme& fScheme;
   IChartXAxis& fAxis;
-  std::function<analysis::tSelectTime()> fSelectTime;
+  const int& fSelectTime;
   TNumberRecord fPosition{0, 0};
   double fDistance = 0;
   TDateTime fTime = 0;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 #include <string>
 #include <vector>
 
@@ -127,10 +128,9 @@ TEST_F(Scheme, ObjectsAreFoundWhereTheyAreDrawnAndAClickSelectsThem) {
   EXPECT_EQ(scheme.ObjectAt(x3, 95), nullptr);  // the drag band
 
   // A right click shows the circuit's parameters.
-  QString hint;
-  scheme.OnHint = [&](const QString& text) { hint = text; };
+  QToolTip::hideText();
   Click(Qt::RightButton, QPoint(x3, 60));
-  EXPECT_FALSE(hint.isEmpty());
+  EXPECT_FALSE(QToolTip::text().isEmpty());
 
   // In edit mode a left click moves the position there: the catalogue makes
   // the circuit under it current.

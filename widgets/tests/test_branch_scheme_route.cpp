@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -237,15 +238,14 @@ TEST_F(DemoRouteScheme, BlockResultsAndTheirMarksAreDrawnAtTheirPlaces) {
 
   // Shift and right click: the result's parameters; a plain right click in
   // the circuit band: the circuit's.
-  QString hint;
-  scheme.OnHint = [&](const QString& text) { hint = text; };
   Click(Qt::RightButton, Qt::ShiftModifier, QPoint(X(1.75), 60));
-  EXPECT_TRUE(hint.contains("-2")) << hint.toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("-2")) << QToolTip::text().toStdString();
   Click(Qt::RightButton, Qt::NoModifier, QPoint(X(0.3), 60));
-  EXPECT_TRUE(hint.contains("1П")) << hint.toStdString();
+  EXPECT_TRUE(QToolTip::text().contains("1П")) << QToolTip::text().toStdString();
   // Shift and left click: the ordinate there.
   Click(Qt::LeftButton, Qt::ShiftModifier, QPoint(X(1.25), 30));
-  EXPECT_TRUE(QRegularExpression("^1[.,]250 км$").match(hint).hasMatch()) << hint.toStdString();
+  EXPECT_TRUE(QRegularExpression("^1[.,]250 км$").match(QToolTip::text()).hasMatch())
+      << QToolTip::text().toStdString();
 }
 
 TEST_F(DemoRouteScheme, TravelMarksCorrectionAndTheNavigationPause) {

@@ -33,8 +33,8 @@ class ViewerNavigation : public ::testing::Test {
   analysis::TInfoDB trip = testing::MakeSyntheticTrip();  // 10 circuits of 1 km, 20 points each
   TRouteScheme scheme;
   FakeAxis axis;
-  analysis::tSelectTime mode = mKm;
-  TNavLine line{trip, scheme, axis, [this] { return mode; }};
+  int mode = mKm;
+  TNavLine line{trip, scheme, axis, mode};
   TNavigationController nav{scheme, axis};
   int redraws = 0;
 
@@ -57,10 +57,10 @@ TEST_F(ViewerNavigation, PositionAtDistance) {
   EXPECT_EQ(line.PositionAtDistance(4.5), (TNumberRecord{4, -1}));
 
   analysis::TInfoDB one = testing::MakeSyntheticTrip({.RailCircuits = 1});
-  TNavLine l1{one, scheme, axis, [] { return mKm; }};
+  TNavLine l1{one, scheme, axis, mode};
   for (double d : {-1.0, 0.3, 7.0}) EXPECT_EQ(l1.PositionAtDistance(d).NData, 0);
   analysis::TInfoDB none;
-  TNavLine l0{none, scheme, axis, [] { return mKm; }};
+  TNavLine l0{none, scheme, axis, mode};
   EXPECT_EQ(l0.PositionAtDistance(1), (TNumberRecord{-1, -1}));
 }
 
