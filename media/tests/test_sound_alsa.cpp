@@ -17,6 +17,7 @@
 #include "media/orb_sound.h"
 #include "media/sound_backend.h"
 #include "media/tests/sound_test_support.h"
+#include "testing/alsa_file_device.h"
 
 namespace orb {
 namespace {
@@ -25,28 +26,9 @@ namespace fs = std::filesystem;
 using namespace testsupport;
 using Bytes = std::vector<std::uint8_t>;
 
-fs::path AlsaHome() {
-  static const fs::path home = fs::temp_directory_path() / ("orb_alsa_" + std::to_string(::getpid()));
-  return home;
-}
+using orb::testing::AlsaHome;
 
-class AlsaFileDevice : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fs::create_directories(AlsaHome());
-    std::ofstream(AlsaHome() / ".asoundrc")
-        << "pcm.!default { type asym\n"
-           "  playback.pcm { type file slave.pcm \"null\" file \""
-        << (AlsaHome() / "played.wav").string()
-        << "\" format \"wav\" }\n"
-           "  capture.pcm { type file slave.pcm \"null\" file \"/dev/null\" infile \""
-        << (AlsaHome() / "input.raw").string() << "\" } }\n";
-    ::setenv("HOME", AlsaHome().c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(AlsaHome()); }
-};
-
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AlsaFileDevice);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new orb::testing::AlsaFileDevice);
 
 Bytes Tone(std::size_t bytes) {
   Bytes b(bytes);

@@ -14,6 +14,7 @@ using TScenario = orb::signals::Scenario;
 #include "testing/temp_dir.h"
 #include "viewer/app/saut_point_view.h"
 #include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/tests/trip_open_form_rig.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 
@@ -64,14 +65,9 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   const auto rec = testing::RecordSyntheticTrip(sc, dir.Str("data/2024.05.06 07-08"), o);
   const fs::path first = dir / "data/2024.05.06 07-08" / rec.Files[0];
   const std::string recorded = testing::ReadFileBytes(first);
-  TViewerSettings settings;
-  settings.SelectDirSession = dir.Str("data");
-  ScriptedPrompts prompts;
-  analysis::TInfoDB loaded;
-  TTripOpenModel model(settings, prompts, loaded);
-  TfrmTextEditor editor;
-  TFormOpenFileORBBD form(model, prompts, &editor);
-  form.resize(1000, 600);
+  testing::TripOpenFormRig rig(dir.Str("data"));
+  TFormOpenFileORBBD& form = rig.form;
+  ScriptedPrompts& prompts = rig.prompts;
   std::vector<std::string> asked, status;
   std::string answer;
   form.SaveDialog = [&](const std::string& title, const std::string& path) {
@@ -87,11 +83,11 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   EXPECT_EQ(form.ArchiveButton(false)->text(), " В архив без осциллограмм");
   EXPECT_TRUE(form.ArchiveButton(false)->isVisibleTo(&form));
   {
-    TViewerSettings tolm = settings;
+    TViewerSettings tolm = rig.settings;
     tolm.TypeWagon = TypeWagonTOLM;
     analysis::TInfoDB none;
     TTripOpenModel tolmModel(tolm, prompts, none);
-    TFormOpenFileORBBD tolmForm(tolmModel, prompts, &editor);
+    TFormOpenFileORBBD tolmForm(tolmModel, prompts, &rig.editor);
     EXPECT_FALSE(tolmForm.ArchiveButton(false)->isVisibleTo(&tolmForm));
     EXPECT_TRUE(tolmForm.ArchiveButton(true)->isVisibleTo(&tolmForm));
   }

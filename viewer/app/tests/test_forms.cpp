@@ -12,6 +12,7 @@
 #include "testing/temp_dir.h"
 #include "widgets/about_form.h"
 #include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/tests/trip_open_form_rig.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/core/tests/synthetic_trip.h"
@@ -65,14 +66,8 @@ TEST(ViewerForms, TripOpenFormListsPreviewsAndDeletes) {
   dir.Write("data/2024.05.06 07-08/ORBResults/r.orbrslt", "r");
   dir.Write("data/2024.05.07 09-10/a.txt", std::string(3 * 1048576, 'x'));
   dir.Write("data/junk/a.txt", "x");
-  TViewerSettings settings;
-  settings.SelectDirSession = dir.Str("data");
-  ScriptedPrompts prompts;
-  analysis::TInfoDB loaded;
-  TTripOpenModel model(settings, prompts, loaded);
-  TfrmTextEditor editor;
-  TFormOpenFileORBBD form(model, prompts, &editor);
-  form.resize(1000, 600);
+  testing::TripOpenFormRig rig(dir.Str("data"));
+  TFormOpenFileORBBD& form = rig.form;
   ASSERT_EQ(form.TripList()->count(), 3);
   EXPECT_EQ(form.TripList()->item(2)->foreground().color(), QColor(0x96, 0x96, 0x96));
   form.TripList()->setCurrentRow(1);

@@ -19,7 +19,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/app/viewer_guard.h"
-#include "viewer/core/tests/synthetic_trip.h"
+#include "viewer/core/tests/synthetic_trip_loader.h"
 #include "widgets/event_guard.h"
 #include "widgets/tests/layout_check.h"
 #include "widgets/tests/message_boxes.h"
@@ -28,46 +28,40 @@
 namespace orb {
 namespace {
 
-// A loader that fills the trip with the synthetic one.
-struct SyntheticLoader : ITripLoader {
-  analysis::TInfoDB* trip;
-  explicit SyntheticLoader(analysis::TInfoDB& t) : trip(&t) {}
-  std::function<void()> onExecute;  // the user's doings while it loads
-  std::string markersDir;            // the trip's markers are kept there (none when empty)
-  std::int64_t DataBlocksCount() const override { return 100; }
-  void Execute(bool) override {
-    if (onExecute) onExecute();
-    const std::string path = trip->PathFile;
-    *trip = testing::MakeSyntheticTrip({.RailCircuits = 20, .PointsPerCircuit = 30});
-    trip->PathFile = path;
-    if (!markersDir.empty()) trip->Markers = std::make_shared<TORBMarkers>(markersDir, TSoundWindow{});
-  }
-  int DataCount() const override { return trip->Count; }
-  void Rebind(analysis::TInfoDB& t) override { trip = &t; }
-  double MaxCurrALSN() const override { return 3; }
-  double MaxCurrALSEN() const override { return 1.5; }
-  double MaxSpeed() const override { return 17; }
-  double BeginDistance() const override { return 0; }
-  double EndDistance() const override { return 20; }
-  int Channel() const override { return 0; }
-  void SetChannel(int) override {}
+// A loader that fills the trip with a synthetic one of 20 rail circuits.
+struct SyntheticLoader : testing::SyntheticTripLoader {
+  explicit SyntheticLoader(analysis::TInfoDB& t)
+      : SyntheticTripLoader(t, {.RailCircuits = 20, .PointsPerCircuit = 30}) {}
 };
 
-TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
-  testing::TempDir dir("viewer-main");
-  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  dir.Write("orbview.ini", "[Viewer]\nLeftDrawSignal=0\nRightDrawSignal=4\nSelectTime=1\n");
-  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+// The viewer's home for one test: a private install root, the settings file
+// and scripted prompts.
+class ViewerMainWindow : public ::testing::Test {
+ protected:
+  // The settings file (written by the test before, or none) read into settings.
+  TViewerSettingsFile& LoadSettings() {
+    file = std::make_unique<TViewerSettingsFile>(dir / "orbview.ini", prompts, dir.Str("view.log"));
+    file->LoadProgramSettings(settings);
+    return *file;
+  }
+  static std::unique_ptr<ITripLoader> Synthetic(analysis::TInfoDB& t, const TProgressOperationProc&) {
+    return std::make_unique<SyntheticLoader>(t);
+  }
+
+  testing::TempDir dir{"viewer-main"};
+  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
   ScriptedPrompts prompts;
   TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
+  std::unique_ptr<TViewerSettingsFile> file;
+};
+
+TEST_F(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
+  dir.Write("orbview.ini", "[Viewer]\nLeftDrawSignal=0\nRightDrawSignal=4\nSelectTime=1\n");
+  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+  TViewerSettingsFile& file = LoadSettings();
   settings.SelectDirSession = dir.Str("data");
   {
-    TViewDataFrm w(settings, file, prompts, false,
-                   [](analysis::TInfoDB& t, const TProgressOperationProc&) {
-                     return std::make_unique<SyntheticLoader>(t);
-                   });
+    TViewDataFrm w(settings, file, prompts, false, Synthetic);
     w.resize(1280, 900);
     w.show();
     EXPECT_FALSE(w.MainPanelVisible());  // the trip-open form first
@@ -117,15 +111,10 @@ TEST(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
 
 // Another trip's load that is cancelled leaves the loaded trip shown and
 // working: the window's parts stay bound to it and the keys step through it.
-TEST(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
-  testing::TempDir dir("viewer-reopen");
-  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+TEST_F(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
   dir.Write("data/2024.05.06 07-08/x.txt", "x");
   dir.Write("data/2024.05.07 08-09/x.txt", "x");
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
+  TViewerSettingsFile& file = LoadSettings();
   TViewDataFrm* window = nullptr;
   int loads = 0;
   TViewDataFrm w(settings, file, prompts, false, [&](analysis::TInfoDB& t, const TProgressOperationProc& progress) {
@@ -175,19 +164,12 @@ TEST(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
 
 // The trip-open form's "..." asks for a folder, starting at the current one,
 // and lists the trips of the folder chosen; a cancelled choice changes nothing.
-TEST(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {
-  testing::TempDir dir("viewer-folder");
-  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+TEST_F(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {
   dir.Write("data/2024.05.06 07-08/x.txt", "x");
   dir.Write("other/2024.06.01 10-00/x.txt", "x");
   dir.Write("other/2024.06.02 11-00/x.txt", "x");
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  TViewDataFrm w(settings, file, prompts, false, [](analysis::TInfoDB& t, const TProgressOperationProc&) {
-    return std::make_unique<SyntheticLoader>(t);
-  });
+  TViewerSettingsFile& file = LoadSettings();
+  TViewDataFrm w(settings, file, prompts, false, Synthetic);
   w.show();
   w.OpenModel().OpenDataDirectory(dir.Str("data"));
   QToolButton* choose = nullptr;
@@ -209,14 +191,9 @@ TEST(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {
 
 // Text typed into the marker memo is stored as the selected marker's when
 // the memo is left, and kept in the trip's marker file.
-TEST(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
-  testing::TempDir dir("viewer-memo");
-  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+TEST_F(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
   dir.Write("data/2024.05.06 07-08/x.txt", "x");
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
+  TViewerSettingsFile& file = LoadSettings();
   const std::string markers = dir.Str("data/2024.05.06 07-08");
   TViewDataFrm w(settings, file, prompts, false, [&](analysis::TInfoDB& t, const TProgressOperationProc&) {
     auto loader = std::make_unique<SyntheticLoader>(t);
@@ -252,17 +229,10 @@ TEST(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
 
 // A failure that leaves one of the window's slots comes up as a box under the
 // program's title and goes to the program log; the window stays.
-TEST(ViewerMainWindow, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
-  testing::TempDir dir("viewer-guard");
-  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
+TEST_F(ViewerMainWindow, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
+  TViewerSettingsFile& file = LoadSettings();
   GuardViewerEvents(file);
-  TViewDataFrm w(settings, file, prompts, false, [](analysis::TInfoDB& t, const TProgressOperationProc&) {
-    return std::make_unique<SyntheticLoader>(t);
-  });
+  TViewDataFrm w(settings, file, prompts, false, Synthetic);
   w.show();
   testing::TBoxCloser closer;
   bool after = false;

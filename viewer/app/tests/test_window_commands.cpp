@@ -26,6 +26,7 @@
 #include "links/orb_file_records.h"
 #include "platform/ini_file.h"
 #include "platform/office/office_recorder.h"
+#include "testing/alsa_file_device.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
@@ -33,7 +34,7 @@
 #include "viewer/app/protocol_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
-#include "viewer/core/tests/synthetic_trip.h"
+#include "viewer/core/tests/synthetic_trip_loader.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -52,58 +53,26 @@ std::string StoredTail(const std::string& NameBelowTrip) {
 
 namespace fs = std::filesystem;
 
-fs::path AlsaHome() {
-  static const fs::path home = fs::temp_directory_path() / ("orb_view_alsa_" + std::to_string(::getpid()));
-  return home;
-}
+using testing::AlsaHome;
 
-// ALSA reads its configuration (and HOME) once per process: laid first.
-class AlsaFileDevice : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fs::create_directories(AlsaHome());
-    std::ofstream(AlsaHome() / ".asoundrc")
-        << "pcm.!default { type asym\n  playback.pcm { type file slave.pcm \"null\" file \""
-        << (AlsaHome() / "played.wav").string()
-        << "\" format \"wav\" }\n  capture.pcm { type file slave.pcm \"null\" file \"/dev/null\" infile \""
-        << (AlsaHome() / "input.raw").string() << "\" } }\n";
-    std::vector<char> tone(64000);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<char>((i * 37) % 251);
-    std::ofstream(AlsaHome() / "input.raw", std::ios::binary).write(tone.data(), static_cast<std::streamsize>(tone.size()));
-    ::setenv("HOME", AlsaHome().c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(AlsaHome()); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AlsaFileDevice);
+// What the marker sound records: a tone on the capture device.
+std::vector<char> CapturedTone() {
+  std::vector<char> tone(64000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<char>((i * 37) % 251);
+  return tone;
+}
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new testing::AlsaFileDevice(CapturedTone()));
 
 // The synthetic trip in a real trip folder, with its marker table; While
 // runs inside the load, and NoRoute makes a trip recorded without a route.
-struct FolderLoader : ITripLoader {
+struct FolderLoader : testing::SyntheticTripLoader {
   static inline std::function<void()> While;
   static inline bool NoRoute = false;
-  analysis::TInfoDB* trip;
-  explicit FolderLoader(analysis::TInfoDB& t) : trip(&t) {}
-  std::int64_t DataBlocksCount() const override { return 100; }
-  void Execute(bool) override {
-    if (While) While();
-    const std::string path = trip->PathFile;
-    *trip = testing::MakeSyntheticTrip({.RailCircuits = 6, .PointsPerCircuit = 10});
-    trip->PathFile = path;
-    trip->Markers = std::make_shared<TORBMarkers>(path, TSoundWindow{});
-    if (NoRoute) {
-      trip->ArrObj.clear();
-      trip->NumObj.clear();
-    }
+  explicit FolderLoader(analysis::TInfoDB& t) : SyntheticTripLoader(t, {.RailCircuits = 6, .PointsPerCircuit = 10}) {
+    onExecute = While;
+    noRoute = NoRoute;
+    markersInFolder = true;
   }
-  int DataCount() const override { return trip->Count; }
-  double MaxCurrALSN() const override { return 3; }
-  double MaxCurrALSEN() const override { return 1.5; }
-  double MaxSpeed() const override { return 17; }
-  double BeginDistance() const override { return 0; }
-  double EndDistance() const override { return 6; }
-  int Channel() const override { return 0; }
-  void SetChannel(int) override {}
-  void Rebind(analysis::TInfoDB& t) override { trip = &t; }
 };
 
 template <class T>
