@@ -204,6 +204,12 @@ bool TConnectionFlow::MakeBackupBeforeUpdate(const std::string& versionText) {
 
 bool TConnectionFlow::Reconnect() { return ConnectToDB(true); }
 
+bool TConnectionFlow::ConnectTo(const std::string& name) {
+  if (db_.Connected()) db_.DisConnect();
+  db_.SetDataBaseName(name);
+  return Reconnect();
+}
+
 bool TConnectionFlow::OpenDB() { return ConnectToDB(false); }
 
 bool TConnectionFlow::CreateDB() {
@@ -214,9 +220,7 @@ bool TConnectionFlow::CreateDB() {
     return false;
   }
   ShowMessageBox(prompts_, "Создание БД", "Файл БД создан.", false);
-  if (db_.Connected()) db_.DisConnect();
-  db_.SetDataBaseName(*name);
-  return Reconnect();
+  return ConnectTo(*name);
 }
 
 void TConnectionFlow::SaveDBAs() {
@@ -254,9 +258,7 @@ bool TConnectionFlow::RestoreDB() {
     return false;
   }
   ShowMessageBox(prompts_, "Создание БД из копии", "Файл БД создан из копии.", false);
-  if (db_.Connected()) db_.DisConnect();
-  db_.SetDataBaseName(*name);
-  return Reconnect();
+  return ConnectTo(*name);
 }
 
 bool TConnectionFlow::LoadFromDB() {

@@ -154,6 +154,8 @@ class TConnectionFlow {
 
  private:
   bool Reconnect();
+  // Leaves the open database for the one named and connects to it.
+  bool ConnectTo(const std::string& name);
   // Copies the database file (disconnecting meanwhile); true when the copy exists.
   bool CopyDatabaseFile(const std::string& target);
   bool IsOtherComputer() const;

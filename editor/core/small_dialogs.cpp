@@ -51,24 +51,29 @@ std::vector<std::string> DivisionListItems(const std::vector<int>& divisions) {
 
 std::vector<std::string> TDivisionsModel::Items() const { return DivisionListItems(road_.Divisions()); }
 
-bool TDivisionsModel::Add(const std::string& text) {
+namespace {
+
+// A division number, typed or chosen, changed on the railway; an error (also
+// a text that is not a number) comes up in a box with the command's title.
+template <class F>
+bool ChangeDivision(IUserPrompts& prompts, const char* title, const std::string& text, F change) {
   try {
-    road_.AddDivison(StrToInt(Trim(text)));
+    change(StrToInt(Trim(text)));
     return true;
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Добавление ШЧ", e);
+    ShowErrorBox(prompts, title, e);
     return false;
   }
 }
 
+}  // namespace
+
+bool TDivisionsModel::Add(const std::string& text) {
+  return ChangeDivision(prompts_, "Добавление ШЧ", text, [this](int d) { road_.AddDivison(d); });
+}
+
 bool TDivisionsModel::Delete(const std::string& item) {
-  try {
-    road_.DelDivison(StrToInt(Trim(item)));
-    return true;
-  } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Удаление ШЧ", e);
-    return false;
-  }
+  return ChangeDivision(prompts_, "Удаление ШЧ", item, [this](int d) { road_.DelDivison(d); });
 }
 
 void TFindModel::Show() {
