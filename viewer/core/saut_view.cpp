@@ -159,27 +159,27 @@ void TSautView::InsertInfo(const TSAUT& p) {
   fParam.SetText(0, 2, "    Внутренний");
   fDeltaCaption.clear();
   fDeltaRed = false;
-  fParam.SetText(1, 1, s.Type1);
-  if (s.F1 != "0.00" && s.F1 != "0,00") fParam.SetText(2, 1, s.F1);
-  if (p.L1_nom > 0) {
-    fParam.SetText(3, 1, s.L1_nom);
-    fParam.SetText(5, 1, s.Dev1);
-  }
-  fParam.SetText(4, 1, s.L1_meas);
-  fParam.SetText(6, 1,
-                 CurrentText(s.I1, p.SAUTErrors.Contains(analysis::sauterrCurrentSLOutAbove),
-                             p.SAUTErrors.Contains(analysis::sauterrCurrentSLOutBelow)));
-  if (p.L2_meas >= 0.05f) {
-    fParam.SetText(1, 2, s.Type2);
-    fParam.SetText(2, 2, s.F2);
-    if (p.L2_nom > 0) {
-      fParam.SetText(3, 2, s.L2_nom);
-      fParam.SetText(5, 2, s.Dev2);
+  // A loop's column: type, frequency (none when empty), nominal length and
+  // deviation (when it has a nominal length), measured length, current.
+  auto loop = [&](int col, const std::string& type, const std::string& freq, bool nominal, const std::string& nom,
+                  const std::string& dev, const std::string& meas, const std::string& current) {
+    fParam.SetText(1, col, type);
+    if (!freq.empty()) fParam.SetText(2, col, freq);
+    if (nominal) {
+      fParam.SetText(3, col, nom);
+      fParam.SetText(5, col, dev);
     }
-    fParam.SetText(4, 2, s.L2_meas);
-    fParam.SetText(6, 2,
-                   CurrentText(s.I2, p.SAUTErrors.Contains(analysis::sauterrCurrentSLInAbove),
-                               p.SAUTErrors.Contains(analysis::sauterrCurrentSLInBelow)));
+    fParam.SetText(4, col, meas);
+    fParam.SetText(6, col, current);
+  };
+  loop(1, s.Type1, s.F1 != "0.00" && s.F1 != "0,00" ? s.F1 : std::string(), p.L1_nom > 0, s.L1_nom, s.Dev1,
+       s.L1_meas,
+       CurrentText(s.I1, p.SAUTErrors.Contains(analysis::sauterrCurrentSLOutAbove),
+                   p.SAUTErrors.Contains(analysis::sauterrCurrentSLOutBelow)));
+  if (p.L2_meas >= 0.05f) {
+    loop(2, s.Type2, s.F2, p.L2_nom > 0, s.L2_nom, s.Dev2, s.L2_meas,
+         CurrentText(s.I2, p.SAUTErrors.Contains(analysis::sauterrCurrentSLInAbove),
+                     p.SAUTErrors.Contains(analysis::sauterrCurrentSLInBelow)));
     if (!p.OneShl) {
       fDeltaRed = p.SAUTErrors.Contains(analysis::sauterrKommutacia);
       fDeltaCaption = Format(fFs, "Расстояние между шлейфами %.2f м%s",
