@@ -23,6 +23,7 @@
 #include "reports/protocol_form_model.h"
 #include "viewer/core/help_launcher.h"
 #include "viewer/core/protocol_run.h"
+#include "viewer/core/trip_open.h"
 #include "widgets/chart_widget.h"
 #include "widgets/qt_prompts.h"
 #include "viewer/app/protocol_pictures.h"
@@ -297,8 +298,12 @@ void TFormReportRoad::FillFromTrip() {
 void TFormReportRoad::Refresh() {
   fFilling = true;
   fDistricts->clear();
+  const analysis::TInfoDB& trip = fModel.Trip();
   for (std::size_t i = 0; i < fModel.DistrictLines().size(); ++i) {
-    auto* item = new QListWidgetItem(Q(fModel.DistrictLines()[i]), fDistricts);
+    // A district with the railway, division, direction and traction of its last circuit.
+    const std::string text =
+        i < trip.Districts.size() ? DistrictLine(trip, trip.Districts[i]) : fModel.DistrictLines()[i];
+    auto* item = new QListWidgetItem(Q(text), fDistricts);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(fModel.DistrictChecked(static_cast<int>(i)) ? Qt::Checked : Qt::Unchecked);
   }

@@ -1085,7 +1085,7 @@ void TViewDataFrm::PositionChanged() {
 void TViewDataFrm::EnableRecordButtons() {
   fPrevRC->setEnabled(fNav.PrevRCEnabled());
   fNextRC->setEnabled(fNav.NextRCEnabled());
-  const bool back = fNavLine && !fNavLine->IsFirst(), fwd = fNavLine && !fNavLine->IsLast();
+  const bool back = fNav.BackwardRecordsEnabled(), fwd = fNav.ForwardRecordsEnabled();
   fBegin->setEnabled(back);
   fPrev->setEnabled(back);
   fNext->setEnabled(fwd);

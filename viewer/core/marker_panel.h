@@ -106,10 +106,6 @@ class TMarkerPanel {
   // text set) when the clip's device does not sound.
   bool CheckSoundDevice();
   void ReleaseSound();
-  // A clip that played to its end.
-  void PlaybackEnded() {
-    if (fSoundDown) ReleaseSound();
-  }
   // "mm:ss" of the clip position.
   std::string SoundTimeText() const;
   // While the button is down: recording (the bar hidden) or playing.

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "media/orb_markers.h"
@@ -89,6 +90,22 @@ TEST_F(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
     EXPECT_EQ(w.NavLine()->Position().NDataPoint, 0);
     EXPECT_NE(w.windowTitle().indexOf("[" + QString::fromStdString(dir.Str("data/2024.05.06 07-08")) + "]"), -1);
     EXPECT_GT(w.TripChartModel().Series(0).Count(), 0u);  // the ALSN trace
+
+    // The record buttons follow the position: nothing back from the first
+    // record, nothing on from the last.
+    std::map<QString, QToolButton*> records;
+    for (auto* b : w.findChildren<QToolButton*>()) records[b->toolTip()] = b;
+    const auto enabled = [&records] {
+      QString e;
+      for (const char* hint : {"Первая запись", "Предыдущая запись", "Следующая запись", "Последняя запись"})
+        e += records.at(hint)->isEnabled() ? '1' : '0';
+      return e.toStdString();
+    };
+    EXPECT_EQ(enabled(), "0011");
+    records.at("Последняя запись")->click();
+    EXPECT_EQ(enabled(), "1100");
+    records.at("Первая запись")->click();
+    EXPECT_EQ(enabled(), "0011");
 
     testing::StepAndZoom(w);
     const double kmBar = w.NavLine()->BarX();

@@ -40,7 +40,12 @@ struct Form {
     trip = testing::MakeSyntheticTrip(shape);
     trip.PathFile = dir.Str("2024.05.06 07-08");
     for (auto& a : trip.ArrObj) a.MeasureLength = 1.0f;
-    for (auto& n : trip.NumObj) n.RoadName = "Южная";
+    for (auto& n : trip.NumObj) {
+      n.RoadName = "Южная";
+      n.Division = "5";
+      n.Even = "чет";
+      n.TypeTraction = "пер";
+    }
     trip.Data[4].ALSNFail.Include(analysis::alsnerrCurrentBelow);
     trip.Districts = {{"А - Б", 0, 2, true}, {"Б - В", 3, 5, true}};
     analysis::BuildBUList(trip);
@@ -54,6 +59,7 @@ struct Form {
 TEST(ProtocolForm, ListsOfTheTripAndTheirButtons) {
   Form f;
   ASSERT_EQ(f.form->Districts()->count(), 2);
+  EXPECT_EQ(f.form->Districts()->item(1)->text().toStdString(), "Б - В (Южная ж. д. ШЧ-5, чет, пер)");
   EXPECT_EQ(f.form->Circuits()->count(), 6);
   EXPECT_EQ(f.form->Circuits()->item(4)->data(Qt::UserRole + 1).toBool(), true);  // drawn red
   f.form->Districts()->item(0)->setCheckState(Qt::Unchecked);

@@ -109,7 +109,7 @@ TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
   EXPECT_FALSE(markers->GetMarker(0).Sound.empty());
 
   ASSERT_TRUE(panel.PressSound());  // play
-  panel.PlaybackEnded();
+  panel.ReleaseSound();  // the clip played to its end: the window's button goes up
   EXPECT_FALSE(panel.SoundDown());
   EXPECT_TRUE(panel.ListEnabled());
 
