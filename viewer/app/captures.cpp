@@ -1,5 +1,8 @@
 #include "viewer/app/captures.h"
 
+#include <functional>
+#include <unordered_map>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -174,15 +177,64 @@ std::string TFavourites::KeywordOf(QWidget* w) const {
   return w->property("orbKeyword").toString().toStdString();
 }
 
-std::vector<QWidget*> TFavourites::Candidates() const {
-  std::vector<QWidget*> out;
-  const QList<QWidget*> all = fWindow->findChildren<QWidget*>();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    QWidget* w = *it;
-    if (KeywordOf(w).empty() || w->objectName().isEmpty() || !w->isVisibleTo(fWindow) || !w->isVisible()) continue;
-    out.push_back(w);
+namespace {
+
+// The window's controls as the capture's nodes (names, keywords, places in
+// their parents, visibility), the window itself first as the form.
+struct TControlTree {
+  std::vector<TControlNode> Nodes;
+  std::vector<QWidget*> Widgets;
+
+  TControlTree(QWidget* Window, const std::function<std::string(QWidget*)>& KeywordOf) {
+    const QList<QWidget*> children = Window->findChildren<QWidget*>();
+    Nodes.reserve(static_cast<std::size_t>(children.size()) + 1);
+    Widgets.reserve(Nodes.capacity());
+    TControlNode form;
+    form.Name = Window->objectName().toStdString();
+    form.Width = Window->width();
+    form.Height = Window->height();
+    form.Visible = Window->isVisible();
+    form.IsForm = true;
+    form.ClientWidth = form.Width;
+    form.ClientHeight = form.Height;
+    Nodes.push_back(form);
+    Widgets.push_back(Window);
+    std::unordered_map<const QWidget*, std::size_t> index{{Window, 0}};
+    for (QWidget* w : children) {
+      if (w->isWindow()) continue;
+      TControlNode n;
+      n.Name = w->objectName().toStdString();
+      n.Keyword = KeywordOf(w);
+      n.Left = w->x();
+      n.Top = w->y();
+      n.Width = w->width();
+      n.Height = w->height();
+      n.Visible = !w->isHidden();
+      const auto parent = index.find(w->parentWidget());
+      if (parent == index.end()) continue;  // below a window of its own
+      n.Parent = &Nodes[parent->second];
+      index[w] = Nodes.size();
+      Nodes.push_back(n);
+      Widgets.push_back(w);
+    }
   }
-  out.push_back(fWindow);
+  const TControlNode& Form() const { return Nodes.front(); }
+  QWidget* WidgetOf(const TControlNode* n) const { return Widgets[static_cast<std::size_t>(n - Nodes.data())]; }
+  // The controls with a keyword that show within the form, last first; the form at the end.
+  std::vector<const TControlNode*> Candidates() const {
+    std::vector<const TControlNode*> controls;
+    for (std::size_t i = 1; i < Nodes.size(); ++i) controls.push_back(&Nodes[i]);
+    return CollectCaptureCandidates(controls, Form(), "", &Form(), true);
+  }
+};
+
+}  // namespace
+
+std::vector<QWidget*> TFavourites::Candidates() const {
+  const TControlTree tree(fWindow, [this](QWidget* w) { return KeywordOf(w); });
+  std::vector<QWidget*> out;
+  for (const TControlNode* n : tree.Candidates())
+    if (n == &tree.Form() || tree.WidgetOf(n)->isVisible()) out.push_back(tree.WidgetOf(n));
   return out;
 }
 
@@ -195,12 +247,8 @@ void TFavourites::FillMenu(QMenu& Menu) {
 }
 
 QWidget* TFavourites::ControlAt(const QPoint& WindowPos) const {
-  for (QWidget* w : Candidates()) {
-    if (w == fWindow) continue;
-    const QRect r(w->mapTo(fWindow, QPoint(0, 0)), w->size());
-    if (r.contains(WindowPos)) return w;
-  }
-  return fWindow;
+  const TControlTree tree(fWindow, [this](QWidget* w) { return KeywordOf(w); });
+  return tree.WidgetOf(ControlAtPoint(WindowPos.x(), WindowPos.y(), tree.Form(), tree.Candidates()));
 }
 
 void TFavourites::SnapShot(QWidget* Control) {

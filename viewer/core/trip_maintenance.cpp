@@ -189,16 +189,6 @@ TTrainInfoButtons TrainInfoButtons(bool HasTrainInfo, int TypeWagon) {
   return {HasTrainInfo, HasTrainInfo, antennas, antennas};
 }
 
-int TrainInfoEditorTop(TTrainInfoField Field) {
-  switch (Field) {
-    case TTrainInfoField::Locomotive: return 77;
-    case TTrainInfoField::NumTrain: return 97;
-    case TTrainInfoField::AltitudeRight: return 116;
-    case TTrainInfoField::AltitudeLeft: return 134;
-  }
-  return 77;
-}
-
 bool ApplyTrainInfoEdit(TORBExtraHeaderBlock& H, TTrainInfoField Field, const std::string& Text) {
   if (Text.empty()) return false;
   auto number = [&] { return static_cast<std::uint32_t>(StrToIntDef(Text, 0)); };

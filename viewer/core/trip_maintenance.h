@@ -83,8 +83,6 @@ struct TTrainInfoButtons {
   bool Locomotive = false, NumTrain = false, AltitudeRight = false, AltitudeLeft = false;
 };
 TTrainInfoButtons TrainInfoButtons(bool HasTrainInfo, int TypeWagon);
-// The popup editor's top for a field's row.
-int TrainInfoEditorTop(TTrainInfoField Field);
 // Puts an edited text into the header: false (nothing changed) for an empty
 // text; numbers that are not integers become 0; the locomotive is cut to 32
 // characters.

@@ -147,7 +147,6 @@ TEST(ViewerTrainInfo, RowsButtonsAndEdits) {
   EXPECT_TRUE(b.Locomotive && b.NumTrain);
   EXPECT_FALSE(b.AltitudeRight || b.AltitudeLeft);
   EXPECT_FALSE(TrainInfoButtons(false, 1).Locomotive);
-  EXPECT_EQ(TrainInfoEditorTop(TTrainInfoField::AltitudeLeft), 134);
 }
 
 TEST_F(ViewerTripMaintenance, ArchivePacksTheTripAndRefusesWhatIsNotATripFolder) {
