@@ -159,7 +159,7 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
     // Pictures of the size the viewer's charts have.
     auto report = p.Build(800, 500);
     parts = report->PartsCount();
-    report->InsertToOODoc({&bridge, {}}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
+    report->InsertToOODoc({.Bridge = &bridge}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
     seconds += clock.Seconds();
     state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
   }
@@ -173,7 +173,7 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   }
   state.counters["parts"] = parts;
   // The same protocol as DOC for the reference (not timed).
-  if (pdf) p.Build(800, 500)->InsertToOODoc({&bridge, {}}, p.Dir.Str("p.doc"), opoLandscape);
+  if (pdf) p.Build(800, 500)->InsertToOODoc({.Bridge = &bridge}, p.Dir.Str("p.doc"), opoLandscape);
   const double conversion =
       SuiteConversionSeconds(bridge, p.Dir.Str("p.doc"), p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf);
   bench::PutReference(state, std::string("the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC"),

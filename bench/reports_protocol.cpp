@@ -18,7 +18,7 @@ void BM_Protocol300Circuits(benchmark::State& state) {
     TRecordingOffice office;
     auto report = p.Build(200, 125);
     parts = report->PartsCount();
-    report->InsertToOODoc({&office, {}}, p.Dir.Str("p.doc"), opoLandscape);
+    report->InsertToOODoc({.Bridge = &office}, p.Dir.Str("p.doc"), opoLandscape);
     calls = static_cast<long long>(office.Calls().size());
   }
   state.counters["parts"] = parts;

@@ -598,8 +598,6 @@ class TOOTables {
   TOOTable& Table(const std::string& tableName);
   int Count() const;
   bool IsExist(const std::string& tableName) const;
-  void DeleteByIndex(int index);
-  void DeleteByName(const std::string& tableName);
   TOfficeObjectPtr FDocument;
 
  private:
@@ -809,8 +807,6 @@ class TOOPageStyles {
   virtual void Release() { FDocument.reset(); }
   int Count() const;
   void Append(const std::string& styleName);
-  void DeleteByName(const std::string& styleName);
-  void DeleteByIndex(int index);
   TOfficeObjectPtr FDocument;
 
  protected:

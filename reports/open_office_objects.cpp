@@ -302,20 +302,6 @@ void TOOPageStyles::Append(const std::string& styleName) {
   Call(Family(), "insertByName", {styleName, style});
 }
 
-void TOOPageStyles::DeleteByName(const std::string& styleName) {
-  TOfficeObjectPtr family = Family();
-  if (!Call(family, "hasByName", {styleName}).AsBool()) throw Exception("Page style with specified name not exist.");
-  if (!Call(CallObject(family, "getByName", {styleName}), "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
-  Call(family, "removeByName", {styleName});
-}
-
-void TOOPageStyles::DeleteByIndex(int index) {
-  TOfficeObjectPtr family = Family();
-  if (index < 0 || index >= Call(family, "getCount").AsInt()) throw Exception("Page style index out of bounds.");
-  if (!Call(CallObject(family, "getByIndex", {index}), "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
-  Call(family, "removeByIndex", {index});
-}
-
 void TOOWriterPageStyles::Release() {
   TOOPageStyles::Release();
   FStyle.Release();

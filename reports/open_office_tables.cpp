@@ -52,24 +52,6 @@ bool TOOTables::IsExist(const std::string& tableName) const {
   return Call(CallObject(Bound(FDocument), "getTextTables"), "hasByName", {tableName}).AsBool();
 }
 
-void TOOTables::DeleteByIndex(int index) {
-  try {
-    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByIndex", {index});
-    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
-  } catch (const Exception&) {
-    throw Exception("Table index out of bounds.");
-  }
-}
-
-void TOOTables::DeleteByName(const std::string& tableName) {
-  try {
-    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByName", {tableName});
-    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
-  } catch (const Exception&) {
-    throw Exception("Table with specified name not exist.");
-  }
-}
-
 // Table.
 void TOOTable::Release() {
   FMergeCursor.reset();

@@ -14,14 +14,6 @@ void RegisterOptionsNodeClass() {
   std::call_once(once, [] { RegisterClass<TOptionsNode>("TOptionsNode"); });
 }
 
-bool TOptionsNodeEnumerator::MoveNext() {
-  if (index_ + 1 >= node_->NodesCount()) return false;
-  ++index_;
-  return true;
-}
-
-TOptionsNode* TOptionsNodeEnumerator::Current() const { return node_->Nodes(index_); }
-
 TOptionsNode::TOptionsNode(TComponent* owner) : TComponent(owner) {}
 
 TOptionsNode::~TOptionsNode() {

@@ -36,18 +36,6 @@ enum TGroupState {
 
 class TOptionsNode;
 
-// Walks the children of one node in order.
-class TOptionsNodeEnumerator {
- public:
-  explicit TOptionsNodeEnumerator(const TOptionsNode* node) : node_(node) {}
-  bool MoveNext();
-  TOptionsNode* Current() const;
-
- private:
-  const TOptionsNode* node_;
-  int index_ = -1;
-};
-
 class TOptionsNode : public TComponent {
  public:
   explicit TOptionsNode(TComponent* owner);
@@ -87,7 +75,6 @@ class TOptionsNode : public TComponent {
   TOptionsNode* OptParent() const { return fOptParent; }
   bool Visible() const { return fVisible; }
   void SetVisible(bool v) { fVisible = v; }
-  TOptionsNodeEnumerator GetEnumerator() const { return TOptionsNodeEnumerator(this); }
 
   // Recomputes the state of every group of the tree.
   void UpdateChecks();

@@ -10,8 +10,15 @@ namespace orb {
 using namespace analysis;
 
 TProtocolFormModel::TProtocolFormModel(TInfoDB& Trip, TProtocolOptions& Options) : trip_(Trip), options_(Options) {
+  // A user form rewritten with the options added since it was saved is told
+  // in the program's log.
+  options_.OnLog = [this](const std::string& message) {
+    if (Log) Log(message);
+  };
   options_.UpdateVisible();
 }
+
+TProtocolFormModel::~TProtocolFormModel() { options_.OnLog = nullptr; }
 
 void TProtocolFormModel::FillDistricts() {
   districtLines_.clear();

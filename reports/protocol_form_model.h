@@ -24,6 +24,9 @@ struct TRCLine {
 class TProtocolFormModel {
  public:
   TProtocolFormModel(analysis::TInfoDB& Trip, TProtocolOptions& Options);
+  ~TProtocolFormModel();
+  TProtocolFormModel(const TProtocolFormModel&) = delete;
+  TProtocolFormModel& operator=(const TProtocolFormModel&) = delete;
   TProtocolOptions& Options() { return options_; }
   analysis::TInfoDB& Trip() { return trip_; }
 

@@ -181,11 +181,15 @@ class TReportPageBreak : public TReportPart {
 };
 
 // How a written document reaches the user: the office bridge, and what is
-// done with the stored file (opened with the desktop's handler; nothing when
-// empty, as in a headless run).
+// done with the stored file. A Word document is handed to ShowDocument (the
+// desktop's handler); a PDF file is opened by the program the system
+// associates with PDF files (AssociatedProgram; empty: FindAssociatedExe),
+// started on it, and stays where it was written when there is none. Nothing
+// is shown when ShowDocument is empty, as in a headless run.
 struct TReportOutput {
   IOfficeBridge* Bridge = nullptr;
   std::function<void(const std::string& FileName)> ShowDocument;
+  std::function<std::string(const std::string& FileName)> AssociatedProgram;
 };
 
 inline constexpr const char* kReportDoneText = "Создание документа завершено";

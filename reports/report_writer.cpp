@@ -16,6 +16,7 @@
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/hash.h"
+#include "platform/process.h"
 
 namespace orb {
 
@@ -282,7 +283,17 @@ void TReportWriter::Release() {
     throw;
   }
   oow_->SetConnect(false);
-  if (stored && output_.ShowDocument) output_.ShowDocument(fileName_);
+  if (!stored || !output_.ShowDocument) return;
+  if (UpperExtension(fileName_) != ".PDF") {
+    output_.ShowDocument(fileName_);
+    return;
+  }
+  // The PDF file is opened by the program associated with PDF files, which
+  // runs on by itself; with none, or one that does not start, the file just
+  // stays where it was written.
+  const std::string program =
+      output_.AssociatedProgram ? output_.AssociatedProgram(fileName_) : FindAssociatedExe(fileName_, "");
+  if (!program.empty()) ExecAndWait({"setsid", "--fork", program, fileName_}, "", 5000);
 }
 
 TOpenPO TReportWriter::PaperOrientation() { return oow_->Printer().PaperOrientation(); }

@@ -2,8 +2,9 @@
 // content of one new office text document through the writer wrapper
 // (open_office.h), and stores it when released: exported as PDF when the file
 // name ends in ".pdf" (any letter case), else saved as a Word 97 document.
-// The stored file is then handed to the output's ShowDocument (the desktop's
-// handler), unless there is none (headless).
+// The stored file is then shown as the output says (a Word document by its
+// ShowDocument, a PDF file by the program associated with PDF files), unless
+// the output shows nothing (headless).
 //
 // Page layout: A4, bottom margin 5 mm; page header (height 10 mm, top margin
 // 10 mm) with the head text and "стр N из M"; text paragraphs indented 10 mm

@@ -264,7 +264,7 @@ TEST(OpenOfficeTables, ColumnSeparatorsAreReadAndWrittenWhole) {
   EXPECT_THROW(table.ColumnSeparator(3), EOfficeError);
 }
 
-TEST(OpenOfficeTables, RowsColumnsBordersAndDeletions) {
+TEST(OpenOfficeTables, RowsColumnsAndBorders) {
   Document d;
   d.writer.Tables().Insert(2, 2, "R", d.writer.ViewCursor());
   TOOTable& table = d.writer.Tables().Table("R");
@@ -280,10 +280,6 @@ TEST(OpenOfficeTables, RowsColumnsBordersAndDeletions) {
   EXPECT_THAT(set, HasSubstr("LeftLine=BorderLine{Color=0, InnerLineWidth=0, OuterLineWidth=2"));
   EXPECT_THAT(set, HasSubstr("HorizontalLine=BorderLine{Color=0, InnerLineWidth=0, OuterLineWidth=0"));
   EXPECT_THAT(set, HasSubstr("IsVerticalLineValid=true, IsDistanceValid=false"));
-  ExpectError([&] { d.writer.Tables().DeleteByName("нет"); }, "Table with specified name not exist.");
-  EXPECT_THROW(d.writer.Tables().DeleteByIndex(5), Exception);
-  d.writer.Tables().DeleteByName("R");
-  EXPECT_EQ(d.writer.Tables().Count(), 0);
 }
 
 TEST(OpenOfficeFrames, AppendingGraphicObjects) {

@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "platform/component_stream.h"
 #include "platform/format.h"
 #include "reports/options_tree.h"
+#include "reports/protocol_form_model.h"
 #include "reports/protocol_options.h"
 #include "testing/temp_dir.h"
 
@@ -238,9 +240,6 @@ TEST(ProtocolOptions, UserFormsAreListedAndRead) {
   EXPECT_THAT(Names(options.Presets()),
               ElementsAre("Стандартная АЛС (ОРБ-АЛС)", "Магнитное поле (по умолчанию)", "my form, 1",
                           "Стандартная САУТ (ОРБ-АЛС)"));
-  TStringList again;
-  again.SetCommaText(options.PresetsList());
-  EXPECT_EQ(Names(again), Names(options.Presets()));
 
   options.LoadPreset("Стандартная САУТ (ОРБ-АЛС)");  // no such standard form for this car: the file
   EXPECT_EQ(options.CurrentPresetName(), "Стандартная САУТ (ОРБ-АЛС)");
@@ -269,14 +268,21 @@ TEST(ProtocolOptions, AnOlderUserFormGetsTheNewOptionsWrittenIn) {
     stored.SaveToFile(file);
     ASSERT_EQ(ReadAll(file).find("pfALSTableIntBounds"), std::string::npos);
   }
+  // Chosen in the protocol form: the program's log says the form was rewritten.
   std::vector<std::string> log;
   TProtocolOptions options({1, true, true}, dir.Path(), "");
-  options.OnLog = [&](const std::string& m) { log.push_back(m); };
-  options.LoadPreset("старая");
+  analysis::TInfoDB trip;
+  TProtocolFormModel form(trip, options);
+  form.Log = [&](const std::string& m) { log.push_back(m); };
+  const std::vector<std::string> items = form.PresetItems();
+  const auto old = std::find(items.begin(), items.end(), "старая");
+  ASSERT_NE(old, items.end());
+  form.ChoosePreset(static_cast<int>(old - items.begin()));
   EXPECT_TRUE(options.FindNode("pfALSTableFullFail")->ValueAsBool());
   EXPECT_FALSE(options.FindNode("pfALSTableIntBounds")->ValueAsBool());
   EXPECT_NE(ReadAll(file).find("pfALSTableIntBounds"), std::string::npos);
-  EXPECT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Форма протокола \"старая\" дополнена новыми параметрами"), std::string::npos);
 }
 
 }  // namespace

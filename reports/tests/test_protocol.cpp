@@ -233,7 +233,7 @@ struct Layout {
 };
 Layout LayOut(const TReportTable& t) {
   TRecordingOffice office;
-  TReportWriter writer({&office, {}}, "/tmp/x.doc");
+  TReportWriter writer({.Bridge = &office}, "/tmp/x.doc");
   writer.AddTable(t);
   auto table = office.Table(t.PartName + "0");
   Layout l;

@@ -34,7 +34,7 @@ struct Report {
       steps.push_back({text, progress});
     };
   }
-  void Write(const std::string& file = "/tmp/отчёт.doc") { report.InsertToOODoc({&office, {}}, file, opoLandscape); }
+  void Write(const std::string& file = "/tmp/отчёт.doc") { report.InsertToOODoc({.Bridge = &office}, file, opoLandscape); }
 };
 
 TEST(ReportData, ProgressRoundsHalvesToEvenAndEndsWithTheDoneText) {

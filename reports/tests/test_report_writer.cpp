@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
 #include "platform/exception.h"
 #include "platform/office/office_recorder.h"
 #include "reports/report_writer.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
@@ -36,10 +39,17 @@ TReportTable& SmallTable(TReportData& report, const std::string& name, const std
 struct Writer {
   TRecordingOffice office;
   std::vector<std::string> shown;
+  // The files whose associated program was asked for, and the program said.
+  std::vector<std::string> associationsAsked;
+  std::string associated;
   std::unique_ptr<TReportWriter> writer;
   explicit Writer(const std::string& file = "/tmp/протокол.doc") {
-    writer = std::make_unique<TReportWriter>(TReportOutput{&office, [this](const std::string& f) { shown.push_back(f); }},
-                                             file);
+    TReportOutput output{&office, [this](const std::string& f) { shown.push_back(f); },
+                         [this](const std::string& f) {
+                           associationsAsked.push_back(f);
+                           return associated;
+                         }};
+    writer = std::make_unique<TReportWriter>(output, file);
   }
 };
 
@@ -221,14 +231,52 @@ TEST(ReportWriter, StoredFileNamesAndTheirFormats) {
     Writer w(c.file);
     w.writer->Release();
     EXPECT_THAT(w.office.Stored(), ElementsAre(c.stored));
-    ASSERT_EQ(w.shown.size(), 1u);
-    EXPECT_EQ("file://" + w.shown[0], c.stored.substr(0, c.stored.find('|')));
+    // A Word document goes to the desktop's handler, a PDF file to the
+    // program associated with PDF files (none here: it stays as written).
+    const bool pdf = c.stored.find("pdf_Export") != std::string::npos;
+    ASSERT_EQ(w.shown.size(), pdf ? 0u : 1u) << c.file;
+    ASSERT_EQ(w.associationsAsked.size(), pdf ? 1u : 0u) << c.file;
+    EXPECT_EQ("file://" + (pdf ? w.associationsAsked[0] : w.shown[0]), c.stored.substr(0, c.stored.find('|')));
   }
   Writer w;
   w.writer->BreakSave = true;
   w.writer->Release();
   EXPECT_TRUE(w.office.Stored().empty());
   EXPECT_TRUE(w.shown.empty());
+  EXPECT_TRUE(w.associationsAsked.empty());
+}
+
+TEST(ReportWriter, APdfFileIsOpenedByTheProgramAssociatedWithPdfFiles) {
+  const testing::TempDir dir("report-writer-pdf");
+  // The associated program: a script that notes the file it was started on.
+  const std::string program = dir.Str("viewer.sh"), note = dir.Str("opened.txt");
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$1\" > " << note << ".part && mv " << note << ".part " << note
+                         << "\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const std::string pdf = dir.Str("протокол 1.pdf");
+  {
+    Writer w(pdf);
+    w.associated = program;
+    w.writer->Release();
+    EXPECT_THAT(w.associationsAsked, ElementsAre(pdf));
+  }
+  std::string opened;
+  for (int i = 0; i < 500 && opened.empty(); ++i) {
+    std::ifstream in(note);
+    std::getline(in, opened);
+    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(opened, pdf);
+  // A headless output shows nothing and asks for no program.
+  TRecordingOffice office;
+  bool asked = false;
+  TReportWriter headless(TReportOutput{.Bridge = &office, .AssociatedProgram = [&](const std::string&) {
+                                         asked = true;
+                                         return program;
+                                       }},
+                         dir.Str("тихо.pdf"));
+  headless.Release();
+  EXPECT_FALSE(asked);
 }
 
 TEST(ReportWriter, AStoreThatFailsLeavesNoPartialFile) {

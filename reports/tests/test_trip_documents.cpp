@@ -48,7 +48,7 @@ TEST(TripDocuments, AveragesInPiecesOf25Rows) {
   EXPECT_EQ(table.GetCellText("MarkNumber", 29), "30");
   EXPECT_EQ(table.GetCellText("MarkName", 29), "метка 29");
   EXPECT_EQ(table.ColWidth(0), 1000);
-  const std::string file = WriteMagnetDocument({&office, {}}, averages, [](int i) { return std::to_string(i); },
+  const std::string file = WriteMagnetDocument({.Bridge = &office}, averages, [](int i) { return std::to_string(i); },
                                                dir.Str("2025.01.15 10-00 (A - C)"), {});
   EXPECT_EQ(file, dir.Str("2025.01.15 10-00 (A - C)") + "/Протокол/2025.01.15 10-00 (A - C) магнитное поле.doc");
   ASSERT_EQ(office.Stored().size(), 1u);
@@ -59,7 +59,7 @@ TEST(TripDocuments, AveragesInPiecesOf25Rows) {
   EXPECT_NE(office.Stored()[0].find("|MS Word 97"), std::string::npos);
   // The marker list's error ends the build before a document is opened.
   TRecordingOffice none;
-  EXPECT_THROW(WriteMagnetDocument({&none, {}}, averages, [](int) -> std::string { throw Exception("Неверный индекс"); },
+  EXPECT_THROW(WriteMagnetDocument({.Bridge = &none}, averages, [](int) -> std::string { throw Exception("Неверный индекс"); },
                                    dir.Str("t"), {}),
                Exception);
   EXPECT_TRUE(none.Calls().empty());
@@ -77,7 +77,7 @@ TEST(TripDocuments, FileNames) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.Str(""));
   TRecordingOffice office;
-  const std::string file = WriteMagnetDocument({&office, {}}, {TAVGDMP{}}, [](int) { return std::string("м"); },
+  const std::string file = WriteMagnetDocument({.Bridge = &office}, {TAVGDMP{}}, [](int) { return std::string("м"); },
                                                "поездка #1/", {});
   const std::string absolute = dir.Str("") + "/поездка #1/Протокол/поездка #1 магнитное поле.doc";
   std::filesystem::current_path(cwd);
