@@ -25,24 +25,18 @@ TOOTable& TOOTables::Insert(int cols, int rows, const std::string& tableName, TO
   return FTable;
 }
 
-TOOTable& TOOTables::InsertStored(const std::string& fileName, const std::string& storedName,
-                                  const std::string& tableName, TOOBaseCursor& cursor) {
+void TOOTables::InsertStored(const std::string& fileName, TOOBaseCursor& cursor) {
   CheckWriterCursor(cursor);
   Call(cursor.Obj(), "insertDocumentFromURL",
        {FileNameToURL(fileName), TOfficeValue::PropertyValues({{"FilterName", "writer8"}})});
+}
+
+TOOTable& TOOTables::Table(const std::string& tableName) {
   if (!FTables || FTablesOf != FDocument) {
     FTables = CallObject(Bound(FDocument), "getTextTables");
     FTablesOf = FDocument;
   }
-  TOfficeObjectPtr table = CallObject(FTables, "getByName", {storedName});
-  if (!tableName.empty()) Call(table, "setName", {tableName});
-  FTable.Bind(table);
-  return FTable;
-}
-
-TOOTable& TOOTables::Table(const std::string& tableName) {
-  TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByName", {tableName});
-  FTable.Bind(table);
+  FTable.Bind(CallObject(FTables, "getByName", {tableName}));
   return FTable;
 }
 

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <numeric>
 #include <system_error>
-#include <tuple>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -122,8 +123,8 @@ TOfficeValue SplitLookNames() {
 // Leaves in a stored document only its content: the suite reads the styles,
 // settings, picture and metadata of a document it inserts too, which takes
 // it more than the content, and the content's styles are the protocol's
-// own already.
-void DropStyles(const std::string& file) {
+// own already. The content, read back.
+std::string DropStyles(const std::string& file) {
   int err = 0;
   zip_t* za = zip_open(file.c_str(), 0, &err);
   if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
@@ -131,10 +132,87 @@ void DropStyles(const std::string& file) {
     const zip_int64_t i = zip_name_locate(za, entry, 0);
     if (i >= 0) zip_delete(za, static_cast<zip_uint64_t>(i));
   }
+  std::string content;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  zip_file_t* in = zip_stat(za, "content.xml", 0, &st) == 0 ? zip_fopen(za, "content.xml", 0) : nullptr;
+  if (in) {
+    content.resize(static_cast<std::size_t>(st.size));
+    const zip_int64_t n = zip_fread(in, content.data(), st.size);
+    zip_fclose(in);
+    if (n != static_cast<zip_int64_t>(st.size)) content.clear();
+  }
   if (zip_close(za) != 0) {
     zip_discard(za);
     throw Exception("Не удалось записать временный файл таблицы " + file);
   }
+  if (content.empty()) throw Exception("Не удалось прочитать временный файл таблицы " + file);
+  return content;
+}
+
+// Puts a new content into a stored document.
+void ReplaceContent(const std::string& file, const std::string& content) {
+  int err = 0;
+  zip_t* za = zip_open(file.c_str(), 0, &err);
+  if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
+  zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
+  if (!src || zip_file_add(za, "content.xml", src, ZIP_FL_OVERWRITE) < 0) {
+    if (src) zip_source_free(src);
+    zip_discard(za);
+    throw Exception("Не удалось записать временный файл таблицы " + file);
+  }
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    throw Exception("Не удалось записать временный файл таблицы " + file);
+  }
+}
+
+// The mark of a stored piece's data cell: row and column between a start
+// and an end no text of the protocol holds.
+constexpr const char* kCellMark = "ORBCELL";
+constexpr char kCellMarkEnd = 'Q';
+std::string CellMark(int row, int col) {
+  return kCellMark + std::to_string(row) + "x" + std::to_string(col) + kCellMarkEnd;
+}
+
+// A text that a stored document's paragraphs hold as it is: paragraph
+// breaks (CR) aside, no control characters, which the suite turns into line
+// breaks or tabs, and no blanks at a paragraph's ends or side by side, which
+// the document's text would collapse.
+bool PlainCellText(const std::string& t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(t[i]);
+    if (ch == '\r') continue;
+    if (ch < 0x20 || ch == 0x7F) return false;
+    if (ch == ' ' && (i == 0 || i + 1 == t.size() || t[i - 1] == ' ' || t[i - 1] == '\r' || t[i + 1] == ' ' ||
+                      t[i + 1] == '\r'))
+      return false;
+  }
+  return true;
+}
+
+std::string XmlEscaped(const std::string& t) {
+  std::string r;
+  r.reserve(t.size());
+  for (char ch : t) {
+    switch (ch) {
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += ch;
+    }
+  }
+  return r;
 }
 
 // Two cells look alike: the same text attributes (the text itself aside),
@@ -422,10 +500,11 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   const bool plainRows =
       ATable.RowCountInMerge() == 1 && std::all_of(ATable.RowStructure().begin(), ATable.RowStructure().end(),
                                                    [](const TMergedCell& m) { return m.StartCol == m.EndCol && m.StartRow == m.EndRow; });
+  bool inserted = false;
   if (output_.Bridge->StoresFiles() && plainRows && !piece.HeadCells.empty() && piece.Rows > piece.Head) {
     TStoredPiece& stored = pieces_[PieceKey(ATable, piece.Rows - piece.Head)];
     if (++stored.Uses >= 2) {
-      if (stored.File.empty()) std::tie(stored.File, stored.Table) = StorePiece(ATable, f, l);
+      if (stored.File.empty()) StorePiece(stored, ATable, f, l);
       // The table goes in before the paragraph the cursor is in, and the
       // stored document's paragraph after its table comes in as the one
       // after it: that paragraph is given the look of the cursor's, as a
@@ -433,11 +512,17 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
       const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
       for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
         if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
-      table = &oow_->Tables().InsertStored(stored.File, stored.Table, name, c);
-      table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
+      const std::string file = IncludePathDelimiter(piecesDir_) + "piece.odt";
+      const bool textsIn = FillPiece(stored, name, piece, file);
+      oow_->Tables().InsertStored(file, c);
+      inserted = true;
+      if (!textsIn) {
+        table = &oow_->Tables().Table(name);
+        table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
+      }
     }
   }
-  if (!table) {
+  if (!inserted) {
     c.SetText("\r");
     c.CollapseToEnd();
     table = &BuildPiece(*oow_, c, name, ATable, piece);
@@ -452,6 +537,7 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
       auto text = [&](int k) { return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
       auto join = [&](int from, int to, const std::string& t) {
         if (to <= from) return;
+        if (!table) table = &oow_->Tables().Table(name);
         table->MergeCells(j, from, j, to);
         table->Cell(j, from).SetAsText(t);
       };
@@ -475,7 +561,7 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   end.CollapseToEnd();
 }
 
-std::pair<std::string, std::string> TReportWriter::StorePiece(const TReportTable& ATable, int f, int l) {
+void TReportWriter::StorePiece(TStoredPiece& Stored, const TReportTable& ATable, int f, int l) {
   if (piecesDir_.empty()) {
     std::string dir = GetEnvVar("TMPDIR");
     if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
@@ -486,7 +572,11 @@ std::pair<std::string, std::string> TReportWriter::StorePiece(const TReportTable
   const std::string number = std::to_string(++storedPieces_);
   const std::string file = IncludePathDelimiter(piecesDir_) + number + ".odt", table = kStoredPiece + number;
   // The piece is made in a hidden document of its own, on a page like the
-  // protocol's, with its data cells empty.
+  // protocol's, with a mark in each data cell.
+  TTablePiece piece = LayOutPiece(ATable, f, l, false);
+  for (int r = piece.Head; r < piece.Rows; ++r)
+    for (int k = 0; k < piece.Cols; ++k)
+      piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = CellMark(r, k);
   TOOWriter w(*output_.Bridge);
   w.SetConnect(true);
   if (!w.Connect()) throw Exception(kNoOfficeText);
@@ -495,7 +585,7 @@ std::pair<std::string, std::string> TReportWriter::StorePiece(const TReportTable
     w.Printer().SetPaperFormat(opfA4);
     w.Printer().SetPaperOrientation(paper_);
     w.Document()->Invoke("lockControllers", {});
-    BuildPiece(w, w.ModelCursor(), table, ATable, LayOutPiece(ATable, f, l, false));
+    BuildPiece(w, w.ModelCursor(), table, ATable, piece);
     w.Document()->Invoke("storeToURL",
                          {FileNameToURL(file), TOfficeValue::PropertyValues({{"FilterName", "writer8"}, {"Overwrite", true}})});
   } catch (...) {
@@ -506,8 +596,64 @@ std::pair<std::string, std::string> TReportWriter::StorePiece(const TReportTable
     throw;
   }
   w.Document()->Invoke("close", {true});
-  DropStyles(file);
-  return {file, table};
+  Stored.Content = DropStyles(file);
+  Stored.File = file;
+  Stored.Table = table;
+}
+
+bool TReportWriter::FillPiece(const TStoredPiece& Stored, const std::string& Name, const TTablePiece& piece,
+                              const std::string& File) {
+  const std::string& s = Stored.Content;
+  const std::string name = "table:name=\"" + Stored.Table + "\"";
+  bool textsIn = true;
+  for (int r = piece.Head; r < piece.Rows && textsIn; ++r)
+    for (const std::string& t : piece.Texts[static_cast<std::size_t>(r)]) textsIn = textsIn && PlainCellText(t);
+  // The content with the texts (or, when one of them cannot be placed, with
+  // the data cells empty).
+  std::string content;
+  auto fill = [&](bool texts) {
+    content.clear();
+    content.reserve(s.size() + 4096);
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t mark = s.find(kCellMark, at), table = s.find(name, at);
+      const std::size_t next = std::min(mark, table);
+      content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
+      if (next == std::string::npos) return true;
+      if (next == table) {
+        content += "table:name=\"" + XmlEscaped(Name) + "\"";
+        at = table + name.size();
+        continue;
+      }
+      // A mark: the data cell's row and column, then its end.
+      int r = -1, k = -1;
+      const std::size_t from = mark + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
+      const bool read = stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%dx%d", &r, &k) == 2;
+      if (!read || r < piece.Head || r >= piece.Rows || k < 0 || k >= piece.Cols)
+        throw Exception("Повреждён временный файл таблицы " + Stored.File);
+      at = stop + 1;
+      if (!texts) continue;
+      // A paragraph break of the text ends the cell's paragraph and starts
+      // another of the same look, as in the suite's own cell texts.
+      const std::string& t = piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+      std::size_t begin = 0;
+      for (std::size_t cr = t.find('\r'); cr != std::string::npos; begin = cr + 1, cr = t.find('\r', begin)) {
+        const std::size_t open = s.rfind("<text:p ", mark), close = s.find('>', open);
+        if (open == std::string::npos || close + 1 != mark || s[close - 1] == '/') return false;
+        content += XmlEscaped(t.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
+      }
+      content += XmlEscaped(t.substr(begin));
+    }
+  };
+  if (!textsIn || !fill(true)) {
+    textsIn = false;
+    fill(false);
+  }
+  std::error_code ec;
+  std::filesystem::copy_file(Stored.File, File, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) throw Exception("Не удалось записать временный файл таблицы " + File);
+  ReplaceContent(File, content);
+  return textsIn;
 }
 
 TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,

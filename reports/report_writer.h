@@ -20,10 +20,11 @@
 // the cells to the right of a horizontal merge, so a left-to-right order
 // would address the wrong cells. A piece like one met before (the same head,
 // looks, column widths and number of rows, data rows of single cells) is not
-// made again: the second time, the piece's table with empty data cells is made
-// once in a hidden document of its own and stored as a Word document in a
-// temporary folder of the writer's; that piece and every later one like it is
-// inserted from the file with one call and given its data texts.
+// made again: the second time, the piece's table is made once in a hidden
+// document of its own, with a mark in each data cell, and stored as an
+// OpenDocument text in a temporary folder of the writer's; for that piece and
+// every later one like it the writer puts the piece's name and data texts in
+// place of the marks in a copy of that file, which is inserted with one call.
 #pragma once
 
 #include <functional>
@@ -73,9 +74,15 @@ class TReportWriter {
   // merges.
   TOOTable& BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name, const TReportTable& ATable,
                        const TTablePiece& piece);
-  // Stores the table of the piece of data rows f..l, its data cells empty,
-  // as a document of its own; the file and the table's name in it.
-  std::pair<std::string, std::string> StorePiece(const TReportTable& ATable, int f, int l);
+  struct TStoredPiece;
+  // Stores the table of the piece of data rows f..l, a mark in each data
+  // cell, as a document of its own.
+  void StorePiece(TStoredPiece& Stored, const TReportTable& ATable, int f, int l);
+  // A copy of a stored piece's file with the table named Name and the data
+  // texts of the piece; false when a text cannot stand in the file as it is
+  // (the data cells are then left empty).
+  bool FillPiece(const TStoredPiece& Stored, const std::string& Name, const TTablePiece& piece,
+                 const std::string& File);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -96,10 +103,10 @@ class TReportWriter {
   std::map<std::string, TOfficeValue> graphics_;
   // The tables of pieces met so far, by what they are made of (texts of the
   // data cells aside): how often met, and the file a piece met twice is
-  // stored in, in a temporary folder of the writer's own.
+  // stored in, in a temporary folder of the writer's own, with its content.
   struct TStoredPiece {
     int Uses = 0;
-    std::string File, Table;
+    std::string File, Table, Content;
   };
   std::map<std::string, TStoredPiece> pieces_;
   std::string piecesDir_;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/office/uno/uno_office.h"
@@ -204,6 +205,10 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
   } tmp(dir.Str(""));
   TReportData report;
   std::vector<TReportTable*> tables;
+  // The first texts of the tables: the third piece's (with a paragraph
+  // break) stands in the stored file, the second's (blanks side by side) is
+  // given by a call to the suite.
+  const std::map<std::string, std::string> first = {{"A", "A1"}, {"B", "B  1"}, {"C", "C<&>\"1\"\rвторая"}};
   for (const char* name : {"A", "B", "C"}) {
     TReportTable& t = report.CreateTable(name, "", {"n", "v", "w"});
     t.AddHeaderCellMerge(MakeMergedCell("шапка", 0, 0, 1, 0, {fsBold}, false));
@@ -212,7 +217,7 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
     t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 1, 1, 1, {}, false));
     for (int i = 0; i < 3; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
     t.SetColWidths({2000, 5000});
-    t.AddRow({std::string(name) + "1", "v", "#"});
+    t.AddRow({first.at(name), "v", "#"});
     t.AddRow({std::string(name) + "2", "v", ""});
     tables.push_back(&t);
   }
@@ -238,11 +243,16 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
       return cursor->GetProperty(property).Describe();
     };
     const auto names = writer.OOW().Tables().Table("A0").Obj()->Invoke("getCellNames");
+    // The third piece's first text as the suite gives it to a cell.
+    writer.OOW().Tables().Table("A0").SetTexts(0, 3, {{first.at("C"), "", ""}});
+    const std::string cText = text("A0", "A4");
+    EXPECT_NE(cText.find("вторая"), std::string::npos);
     for (const char* t : {"B0", "C0"}) {
       EXPECT_EQ(writer.OOW().Tables().Table(t).Obj()->Invoke("getCellNames"), names) << t;
       EXPECT_EQ(text(t, "A1"), "шапка");
       EXPECT_EQ(text(t, "B1"), "не норма");  // the merged head's second cell
-      EXPECT_EQ(text(t, "A3"), std::string(1, t[0]) + "1");
+      EXPECT_EQ(text(t, "A3"), t[0] == 'C' ? cText : first.at(std::string(1, t[0])));
+      EXPECT_EQ(text(t, "A4"), std::string(1, t[0]) + "2");
       EXPECT_EQ(text(t, "C4"), "");
       for (const char* property : {"CharWeight", "CharRotation", "CharHeight", "ParaAdjust"})
         for (const char* cell : {"A1", "B1", "A2", "B3"})
