@@ -91,11 +91,11 @@ class TOptionsDialogModel {
   int OutputDevice() const { return s_.OutputDevice; }
   int InputLevel() const { return s_.InputLevel; }
   int OutputLevel() const { return s_.OutputLevel; }
-  void SetUseDirectSound(bool v) { Sound([&] { s_.UseDirectSound = v; }); }
-  void SetInputDevice(int i) { Sound([&] { s_.InputDevice = i; }); }
-  void SetOutputDevice(int i) { Sound([&] { s_.OutputDevice = i; }); }
-  void SetInputLevel(int v) { Sound([&] { s_.InputLevel = std::clamp(v, 0, 100); }); }
-  void SetOutputLevel(int v) { Sound([&] { s_.OutputLevel = std::clamp(v, 0, 100); }); }
+  void SetUseDirectSound(bool v) { Sound(&TViewerSettings::UseDirectSound, v); }
+  void SetInputDevice(int i) { Sound(&TViewerSettings::InputDevice, i); }
+  void SetOutputDevice(int i) { Sound(&TViewerSettings::OutputDevice, i); }
+  void SetInputLevel(int v) { Sound(&TViewerSettings::InputLevel, std::clamp(v, 0, 100)); }
+  void SetOutputLevel(int v) { Sound(&TViewerSettings::OutputLevel, std::clamp(v, 0, 100)); }
   std::function<void()> OnSoundChanged;
   // The device names of the sound layer (replaceable in tests).
   std::function<std::vector<std::string>(bool DirectSound)> InputDevicesList, OutputDevicesList;
@@ -107,9 +107,10 @@ class TOptionsDialogModel {
   bool TOLM() const { return s_.TypeWagon == TypeWagonTOLM; }
 
  private:
-  template <class F>
-  void Sound(F set) {
-    set();
+  // A sound setting takes its value at once; the loaded trip's markers follow.
+  template <class T>
+  void Sound(T TViewerSettings::*field, T value) {
+    s_.*field = value;
     if (OnSoundChanged) OnSoundChanged();
   }
   double Real(TOptionsField f) const;
