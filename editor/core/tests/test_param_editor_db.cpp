@@ -235,23 +235,27 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   EXPECT_EQ(branches_.CurrentBranch()->BranchItemsCount(), 7);
   EXPECT_EQ(TrimRight(branches_.CurrentBranch()->GetBranchItem(6)->ObjName()), "Дельта");
 
-  // In the middle, before Бета: the question, then two hauls around the new station.
+  // In the middle, before Бета: the question, then two hauls around the new
+  // station (the second single-way or not).
+  const auto fillMiddle = [this](const std::string& name, const std::string& ordinate, const std::string& singleWay) {
+    Fill({
+        {"Род тяги", "автономная", 1},
+        {"Однопутный", "нет", 1},
+        {"Название", name, 2},
+        {"Ордината оси, км", ordinate},
+        {"Широта оси", "0"},
+        {"Долгота оси", "0"},
+        {"Автокоррекция ординаты", "нет"},
+        {"Род тяги", "автономная", 2},
+        {"Однопутный", singleWay, 2},
+    });
+  };
   Select(branches_.FindStationByName("Бета"));
   prompts_.QueueAnswer(TPromptResult::Ok);
   ASSERT_TRUE(ed_->NewStationBefore());
   EXPECT_EQ(prompts_.Last().caption, "Вставка станции в середину ветки");
   ASSERT_EQ(ed_->Count(), 16);
-  Fill({
-      {"Род тяги", "автономная", 1},
-      {"Однопутный", "нет", 1},
-      {"Название", "Аб", 2},
-      {"Ордината оси, км", "11"},
-      {"Широта оси", "0"},
-      {"Долгота оси", "0"},
-      {"Автокоррекция ординаты", "нет"},
-      {"Род тяги", "автономная", 2},
-      {"Однопутный", "да", 2},
-  });
+  fillMiddle("Аб", "11", "да");
   ASSERT_TRUE(ed_->Apply()) << prompts_.Last().text;
   TBranchLine* line = branches_.CurrentBranch();
   ASSERT_EQ(line->BranchItemsCount(), 9);
@@ -263,17 +267,7 @@ TEST_F(ParamEditorTest, StationsAtTheEndTheBeginningAndInTheMiddle) {
   Select(branches_.FindStationByName("Бета"));
   prompts_.QueueAnswer(TPromptResult::Ok);
   ASSERT_TRUE(ed_->NewStationBefore());
-  Fill({
-      {"Род тяги", "автономная", 1},
-      {"Однопутный", "нет", 1},
-      {"Название", "Вне", 2},
-      {"Ордината оси, км", "30"},
-      {"Широта оси", "0"},
-      {"Долгота оси", "0"},
-      {"Автокоррекция ординаты", "нет"},
-      {"Род тяги", "автономная", 2},
-      {"Однопутный", "нет", 2},
-  });
+  fillMiddle("Вне", "30", "нет");
   EXPECT_FALSE(ed_->Apply());
   EXPECT_NE(prompts_.Last().text.find("Возможно вы ввели неправильную ординату или выбрали не ту станцию."),
             std::string::npos)
