@@ -385,8 +385,9 @@ TOOTextCursor& TReportWriter::Cursor() {
   // makes the suite lay the document out up to it at every move.
   TOOModelCursor& c = oow_->ModelCursor();
   // While only text and paragraph looks go in through it, the cursor stays
-  // at the end; after a table or picture went in at it, it is taken there.
-  if (!atEnd_) c.GotoEnd(false);
+  // at the end; after a table or picture went in at it, it is taken there
+  // (the suite's move to the end already leaves it collapsed).
+  if (!atEnd_) c.TOOBaseCursor::GotoEnd(false);
   atEnd_ = true;
   return c;
 }
