@@ -280,9 +280,4 @@ bool TOptionsNodes::ClickStateImage(TOptionsNode& node) {
   }
 }
 
-bool TOptionsNodes::HitsStateImage(int x, int level, int indent, int leftMargin, int imageWidth) {
-  int x0 = (level + 1) * indent + leftMargin;
-  return x >= x0 && x < x0 + imageWidth;
-}
-
 }  // namespace orb

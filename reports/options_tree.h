@@ -147,9 +147,6 @@ class TOptionsNodes {
   // toggles between all and none, a radio item is chosen, a check box
   // toggled. True when a value changed.
   static bool ClickStateImage(TOptionsNode& node);
-  // Whether a press at x hits the state image of an item at the given level:
-  // it lies from (level + 1) × indent + leftMargin, imageWidth wide.
-  static bool HitsStateImage(int x, int level, int indent, int leftMargin, int imageWidth);
 
  private:
   std::unique_ptr<TOptionsNode> root_;

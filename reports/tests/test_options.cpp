@@ -103,10 +103,6 @@ TEST(OptionsTree, TreeViewItemsAndStateImageHits) {
   for (const auto& item : tree.TreeItems())
     lines.push_back(std::to_string(item.Level) + " " + item.Text + " " + std::to_string(item.ImageIndex));
   EXPECT_THAT(lines, ElementsAre("0 Группа 2", "1 Флажок 2", "1 Число=7 0"));
-  // The state image of a level-1 item with indent 19 and margin 3 lies at 41..56.
-  EXPECT_FALSE(TOptionsNodes::HitsStateImage(40, 1, 19, 3, 16));
-  EXPECT_TRUE(TOptionsNodes::HitsStateImage(41, 1, 19, 3, 16));
-  EXPECT_FALSE(TOptionsNodes::HitsStateImage(57, 1, 19, 3, 16));
 }
 
 TEST(OptionsTreeFile, StandardTreeRoundTrip) {
