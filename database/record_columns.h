@@ -37,8 +37,8 @@ struct TRecordTable {
   std::vector<TColumn<P>> Columns;
 };
 
-// One description a stored record. The measurements' columns are the fields
-// of their parameter lists (model/rail_objects_results_fields.h).
+// The stored records, each taken from the description of its parameter list
+// (model/rail_objects_fields.h).
 const TRecordTable<TBranchParams>& BranchLines();         // BRANCH_LINES
 const TRecordTable<TStationParams>& Stations();           // STATIONS
 const TRecordTable<TBranchNodeParams>& BranchNodes();     // BRANCH_NODES

@@ -5,6 +5,7 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_haul.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_results.h"
@@ -111,66 +112,41 @@ TRailObject* TBlock::FirstCircuit() const {
   return nullptr;
 }
 
-void TBlock::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  int version = RailStructVersion();
-  fParams.BlockKey = r.Int("block_key");
-  fParams.BlockType = r.Int16("block_type");
-  fParams.WayKey = r.Int("way_key");
-  fParams.EvenBlockKey = r.Int("even_block_key");
-  fParams.OddBlockKey = r.Int("odd_block_key");
-  fParams.Name = r.Text("name", kBlockNameCapacity);
-  fParams.Signal = r.Int16("signal");
-  fParams.SignalOrdinate = r.Float("signal_ordinate", -1);
-  fParams.SignalLatitude = r.Float("signal_latitude", 0);
-  fParams.SignalLongitude = r.Float("signal_longitude", 0);
-  fParams.BeginOrdinate = r.Float("begin_ordinate", -1);
-  fParams.BlockLength = r.Int("block_length");
-  fParams.SupplyFreq = r.Int16("supply_freq");
-  fParams.KPT = r.Int16("kpt");
-  fParams.Tonal = version >= 5 ? r.Int16("tonal") : 0;
-  fParams.DielectricJoint = r.Int16("dielectric_joint");
-  fParams.RoadKey = r.Int16("road_key");
-  fParams.Division = r.Int16("division");
-  fParams.Even = r.Int16("even");
-  fParams.RoadName = r.Text("road_name", kRoadNameCapacity);
-  fParams.AutoCorrection = r.Int16(version >= 3 ? "auto_correction" : "bound_type");
-  fParams.SignalOffset = version >= 3 ? r.Int16("signal_offset") : 0;
-  bool saut = version >= 8;
-  fParams.JumpOrdinValue = saut ? r.Float("jump_ordin_value", 0) : 0;
-  fParams.BeginSaut = saut ? r.Int16("begin_saut") : 0;
-  fParams.EndSaut = saut ? r.Int16("end_saut") : 0;
+const TParamTable<TBlockParams>& BlockFields() {
+  using P = TBlockParams;
+  static const TParamTable<P> t{
+      {"block_key", &P::BlockKey},
+      {"block_type", &P::BlockType},
+      {"way_key", &P::WayKey},
+      {"even_block_key", &P::EvenBlockKey},
+      {"odd_block_key", &P::OddBlockKey},
+      {"name", &P::Name, 0, kBlockNameCapacity},
+      {"signal", &P::Signal},
+      {"signal_ordinate", &P::SignalOrdinate, -1, 3},
+      {"signal_latitude", &P::SignalLatitude, 0, 7},
+      {"signal_longitude", &P::SignalLongitude, 0, 7},
+      {"begin_ordinate", &P::BeginOrdinate, -1, 3},
+      {"block_length", &P::BlockLength},
+      {"supply_freq", &P::SupplyFreq},
+      {"kpt", &P::KPT},
+      {.Key = "tonal", .Member = &P::Tonal, .Since = 5},
+      {"dielectric_joint", &P::DielectricJoint},
+      {"road_key", &P::RoadKey},
+      {"division", &P::Division},
+      {.Key = "even", .Member = &P::Even, .Flags = pfNoColumn},
+      {"road_name", &P::RoadName, 0, kRoadNameCapacity, pfNoColumn},
+      // Structures before version 3 hold the block bound type here.
+      {.Key = "auto_correction", .Member = &P::AutoCorrection, .OldKey = "bound_type"},
+      {.Key = "signal_offset", .Member = &P::SignalOffset, .Since = 3},
+      {"jump_ordin_value", &P::JumpOrdinValue, 0, 3, pfNoColumn, nullptr, 8},
+      {.Key = "begin_saut", .Member = &P::BeginSaut, .Flags = pfNoColumn, .Since = 8},
+      {.Key = "end_saut", .Member = &P::EndSaut, .Flags = pfNoColumn, .Since = 8}};
+  return t;
 }
 
-void TBlock::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("block_key", fParams.BlockKey)
-      .AddInt("block_type", fParams.BlockType)
-      .AddInt("way_key", fParams.WayKey)
-      .AddInt("even_block_key", fParams.EvenBlockKey)
-      .AddInt("odd_block_key", fParams.OddBlockKey)
-      .AddText("name", fParams.Name, kBlockNameCapacity)
-      .AddInt("signal", fParams.Signal)
-      .AddFloat("signal_ordinate", fParams.SignalOrdinate, 3)
-      .AddFloat("signal_latitude", fParams.SignalLatitude, 7)
-      .AddFloat("signal_longitude", fParams.SignalLongitude, 7)
-      .AddFloat("begin_ordinate", fParams.BeginOrdinate, 3)
-      .AddInt("block_length", fParams.BlockLength)
-      .AddInt("supply_freq", fParams.SupplyFreq)
-      .AddInt("kpt", fParams.KPT)
-      .AddInt("tonal", fParams.Tonal)
-      .AddInt("dielectric_joint", fParams.DielectricJoint)
-      .AddInt("road_key", fParams.RoadKey)
-      .AddInt("division", fParams.Division)
-      .AddInt("even", fParams.Even)
-      .AddText("road_name", fParams.RoadName, kRoadNameCapacity)
-      .AddInt("auto_correction", fParams.AutoCorrection)
-      .AddInt("signal_offset", fParams.SignalOffset)
-      .AddFloat("jump_ordin_value", fParams.JumpOrdinValue, 3)
-      .AddInt("begin_saut", fParams.BeginSaut)
-      .AddInt("end_saut", fParams.EndSaut);
-  SetParamsList(w.Text());
-}
+void TBlock::ParamsListToParams() { ReadParamFields(BlockFields(), ParamsList(), RailStructVersion(), fParams); }
+
+void TBlock::ParamsToParamsList() { SetParamsList(WriteParamFields(BlockFields(), RailStructVersion(), fParams)); }
 
 void TBlock::SetObjNameAndKey() {
   if (!ObjName().empty() || ObjKey() > 0) return;
@@ -250,29 +226,25 @@ std::string TTranslation::TranslName(const TTranslationParams& p) {
   return IntToStr(p.SignalNumber) + "/" + IntToStr(p.TranslNumber);
 }
 
+const TParamTable<TTranslationParams>& TranslationFields() {
+  using P = TTranslationParams;
+  static const TParamTable<P> t{{"transl_key", &P::TranslKey},
+                                {"block_key", &P::BlockKey},
+                                {.Key = "signal_number", .Member = &P::SignalNumber, .Flags = pfNoColumn},
+                                {"transl_number", &P::TranslNumber},
+                                {"transl_ordinate", &P::TranslOrdinate, -1, 3},
+                                {"transl_latitude", &P::TranslLatitude, 0, 7},
+                                {"transl_longitude", &P::TranslLongitude, 0, 7},
+                                {"enabled", &P::Enabled}};
+  return t;
+}
+
 void TTranslation::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.TranslKey = r.Int("transl_key");
-  fParams.BlockKey = r.Int("block_key");
-  fParams.SignalNumber = r.Int16("signal_number");
-  fParams.TranslNumber = r.Int16("transl_number");
-  fParams.TranslOrdinate = r.Float("transl_ordinate", -1);
-  fParams.TranslLatitude = r.Float("transl_latitude", 0);
-  fParams.TranslLongitude = r.Float("transl_longitude", 0);
-  fParams.Enabled = r.Int16("enabled");
+  ReadParamFields(TranslationFields(), ParamsList(), RailStructVersion(), fParams);
 }
 
 void TTranslation::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("transl_key", fParams.TranslKey)
-      .AddInt("block_key", fParams.BlockKey)
-      .AddInt("signal_number", fParams.SignalNumber)
-      .AddInt("transl_number", fParams.TranslNumber)
-      .AddFloat("transl_ordinate", fParams.TranslOrdinate, 3)
-      .AddFloat("transl_latitude", fParams.TranslLatitude, 7)
-      .AddFloat("transl_longitude", fParams.TranslLongitude, 7)
-      .AddInt("enabled", fParams.Enabled);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(TranslationFields(), RailStructVersion(), fParams));
 }
 
 void TTranslation::SetObjNameAndKey() {

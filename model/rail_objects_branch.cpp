@@ -1,6 +1,7 @@
 #include "model/rail_objects_branch.h"
 
 #include "model/prm_patterns.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_node.h"
 #include "model/rail_objects_station.h"
@@ -87,64 +88,55 @@ void TBranchLine::RefreshCurrents(TRailObject* aObject, int& PrevWayNumber, bool
 
 // --- the kind's contract ---
 
+const TParamTable<TBranchParams>& BranchFields() {
+  using P = TBranchParams;
+  static const TParamTable<P> t{{"branch_key", &P::BranchKey},
+                                {"road_key", &P::RoadKey},
+                                {"division", &P::Division},
+                                {"name", &P::Name, 0, kBranchNameCapacity},
+                                {"even", &P::Even},
+                                {"dir_key", &P::DirKey},
+                                {"road_name", &P::RoadName, 0, kRoadNameCapacity, pfNoColumn}};
+  return t;
+}
+
+const TParamTable<TRouteParams>& RouteFields() {
+  using P = TRouteParams;
+  static const TParamTable<P> t{{"route_key", &P::RouteKey}, {"name", &P::Name, 0, kBranchNameCapacity}};
+  return t;
+}
+
+// Sessions are read from their own statements: no table columns here.
+const TParamTable<TSessionParams>& SessionFields() {
+  using P = TSessionParams;
+  static const TParamTable<P> t{{"sn_key", &P::SnKey},
+                                {"name", &P::Name, 0, kSessionNameCapacity},
+                                {"start_time", &P::StartTime, 0, kSessionTimeCapacity},
+                                {"finish_time", &P::FinishTime, 0, kSessionTimeCapacity},
+                                {"sn_guid", &P::SnGUID, 0, kSessionGUIDCapacity, pfKeepBlanks},
+                                {"sn_files_path", &P::SnFilesPath, 0, kSessionPathCapacity},
+                                {"closed", &P::Closed},
+                                {"bd_version", &P::BDVersion},
+                                {"struct_version", &P::StructVersion}};
+  return t;
+}
+
 void TBranchLine::ParamsListToParams() {
-  TParamsReader r(ParamsList());
+  std::int32_t version = RailStructVersion();
   switch (fBranchType) {
-    case brtpBranch:
-      fBranchParams.BranchKey = r.Int("branch_key");
-      fBranchParams.RoadKey = r.Int16("road_key");
-      fBranchParams.Division = r.Int16("division");
-      fBranchParams.Name = r.Text("name", kBranchNameCapacity);
-      fBranchParams.Even = r.Int("even");
-      fBranchParams.DirKey = r.Int("dir_key");
-      fBranchParams.RoadName = r.Text("road_name", kRoadNameCapacity);
-      break;
-    case brtpRoute:
-      fRouteParams.RouteKey = r.Int("route_key");
-      fRouteParams.Name = r.Text("name", kBranchNameCapacity);
-      break;
-    case brtpSession:
-      fSessionParams.SnKey = r.Int("sn_key");
-      fSessionParams.Name = r.Text("name", kSessionNameCapacity);
-      fSessionParams.StartTime = r.Text("start_time", kSessionTimeCapacity);
-      fSessionParams.FinishTime = r.Text("finish_time", kSessionTimeCapacity);
-      fSessionParams.SnGUID = r.Text("sn_guid", kSessionGUIDCapacity);
-      fSessionParams.SnFilesPath = r.Text("sn_files_path", kSessionPathCapacity);
-      fSessionParams.Closed = r.Int16("closed");
-      fSessionParams.BDVersion = r.Int("bd_version");
-      fSessionParams.StructVersion = r.Int("struct_version");
-      break;
+    case brtpBranch: ReadParamFields(BranchFields(), ParamsList(), version, fBranchParams); break;
+    case brtpRoute: ReadParamFields(RouteFields(), ParamsList(), version, fRouteParams); break;
+    case brtpSession: ReadParamFields(SessionFields(), ParamsList(), version, fSessionParams); break;
   }
 }
 
 void TBranchLine::ParamsToParamsList() {
-  TParamsWriter w;
+  std::int32_t version = RailStructVersion();
   switch (fBranchType) {
-    case brtpBranch:
-      w.AddInt("branch_key", fBranchParams.BranchKey)
-          .AddInt("road_key", fBranchParams.RoadKey)
-          .AddInt("division", fBranchParams.Division)
-          .AddText("name", fBranchParams.Name, kBranchNameCapacity)
-          .AddInt("even", fBranchParams.Even)
-          .AddInt("dir_key", fBranchParams.DirKey)
-          .AddText("road_name", fBranchParams.RoadName, kRoadNameCapacity);
-      break;
-    case brtpRoute:
-      w.AddInt("route_key", fRouteParams.RouteKey).AddText("name", fRouteParams.Name, kBranchNameCapacity);
-      break;
-    case brtpSession:
-      w.AddInt("sn_key", fSessionParams.SnKey)
-          .AddText("name", fSessionParams.Name, kSessionNameCapacity)
-          .AddText("start_time", fSessionParams.StartTime, kSessionTimeCapacity)
-          .AddText("finish_time", fSessionParams.FinishTime, kSessionTimeCapacity)
-          .AddText("sn_guid", fSessionParams.SnGUID, kSessionGUIDCapacity, false)
-          .AddText("sn_files_path", fSessionParams.SnFilesPath, kSessionPathCapacity)
-          .AddInt("closed", fSessionParams.Closed)
-          .AddInt("bd_version", fSessionParams.BDVersion)
-          .AddInt("struct_version", fSessionParams.StructVersion);
-      break;
+    case brtpBranch: SetParamsList(WriteParamFields(BranchFields(), version, fBranchParams)); break;
+    case brtpRoute: SetParamsList(WriteParamFields(RouteFields(), version, fRouteParams)); break;
+    case brtpSession: SetParamsList(WriteParamFields(SessionFields(), version, fSessionParams)); break;
   }
-  SetParamsList(w.Text());
 }
 
 void TBranchLine::SetObjNameAndKey() {

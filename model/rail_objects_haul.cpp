@@ -5,6 +5,7 @@
 #include "model/prm_patterns.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_results.h"
 #include "model/rail_objects_saut.h"
@@ -126,46 +127,33 @@ void TWay::GetChildren(const std::function<void(TComponent*)>& proc, TComponent*
 
 THaulWay::THaulWay(TComponent* AOwner) : TWay(AOwner, rocHaulWay) {}
 
-void THaulWay::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  bool old = RailStructVersion() < 3;
-  fParams.HaulWayKey = r.Int("haul_way_key");
-  fParams.HaulKey = r.Int("haul_key");
-  fParams.Name = r.Text("name", kWayNameCapacity);
-  fParams.Even = r.Int16("even");
-  fParams.EvenOrdinate = r.Float("even_ordinate", -1);
-  fParams.EvenLatitude = r.Float("even_latitude", 0);
-  fParams.EvenLongitude = r.Float("even_longitude", 0);
-  fParams.OddOrdinate = r.Float("odd_ordinate", -1);
-  fParams.OddLatitude = r.Float("odd_latitude", 0);
-  fParams.OddLongitude = r.Float("odd_longitude", 0);
-  if (old) fParams.BoundType = r.Int16("bound_type");
-  fParams.WrongWay = r.Int16("wrong_way");
-  if (!old) fParams.WayNumber = r.Int16("way_number");
-  fParams.Division = r.Int16("division");
-  fParams.RoadName = r.TrimmedText("road_name", kRoadNameCapacity);
-  fParams.DirKey = r.Int("dir_key");
+const TParamTable<THaulWayParams>& HaulWayFields() {
+  using P = THaulWayParams;
+  static const TParamTable<P> t{
+      {"haul_way_key", &P::HaulWayKey},
+      {"haul_key", &P::HaulKey},
+      {"name", &P::Name, 0, kWayNameCapacity},
+      {"even", &P::Even},
+      {"even_ordinate", &P::EvenOrdinate, -1, 3},
+      {"even_latitude", &P::EvenLatitude, 0, 7},
+      {"even_longitude", &P::EvenLongitude, 0, 7},
+      {"odd_ordinate", &P::OddOrdinate, -1, 3},
+      {"odd_latitude", &P::OddLatitude, 0, 7},
+      {"odd_longitude", &P::OddLongitude, 0, 7},
+      // Structures before version 3 bound the way where newer ones number it.
+      {.Key = "bound_type", .Member = &P::BoundType, .Flags = pfNoColumn | pfOnlyOld},
+      {"wrong_way", &P::WrongWay},
+      {.Key = "way_number", .Member = &P::WayNumber, .Flags = pfKeepBefore, .Since = 3},
+      {.Key = "division", .Member = &P::Division, .Flags = pfNoColumn},
+      {"road_name", &P::RoadName, 0, kRoadNameCapacity, pfNoColumn | pfTrimmedRead},
+      {.Key = "dir_key", .Member = &P::DirKey, .Flags = pfNoColumn}};
+  return t;
 }
 
+void THaulWay::ParamsListToParams() { ReadParamFields(HaulWayFields(), ParamsList(), RailStructVersion(), fParams); }
+
 void THaulWay::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("haul_way_key", fParams.HaulWayKey)
-      .AddInt("haul_key", fParams.HaulKey)
-      .AddText("name", fParams.Name, kWayNameCapacity)
-      .AddInt("even", fParams.Even)
-      .AddFloat("even_ordinate", fParams.EvenOrdinate, 3)
-      .AddFloat("even_latitude", fParams.EvenLatitude, 7)
-      .AddFloat("even_longitude", fParams.EvenLongitude, 7)
-      .AddFloat("odd_ordinate", fParams.OddOrdinate, 3)
-      .AddFloat("odd_latitude", fParams.OddLatitude, 7)
-      .AddFloat("odd_longitude", fParams.OddLongitude, 7)
-      .AddInt("bound_type", fParams.BoundType)
-      .AddInt("wrong_way", fParams.WrongWay)
-      .AddInt("way_number", fParams.WayNumber)
-      .AddInt("division", fParams.Division)
-      .AddText("road_name", fParams.RoadName, kRoadNameCapacity)
-      .AddInt("dir_key", fParams.DirKey);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(HaulWayFields(), RailStructVersion(), fParams));
 }
 
 void THaulWay::SetObjNameAndKey() {
@@ -313,30 +301,22 @@ int THaul::LastWayWithResults(int Start) const {
   return result;
 }
 
-void THaul::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.HaulKey = r.Int("haul_key");
-  fParams.BranchKey = r.Int("branch_key");
-  fParams.EvenNodeKey = r.Int("even_node_key");
-  fParams.OddNodeKey = r.Int("odd_node_key");
-  fParams.Traction = r.Int16("traction");
-  fParams.SingleWay = r.Int16("singleway");
-  fParams.Name = r.Text("name", kHaulNameCapacity);
-  fParams.Even = r.Int16("even");
+const TParamTable<THaulParams>& HaulFields() {
+  using P = THaulParams;
+  static const TParamTable<P> t{{"haul_key", &P::HaulKey},
+                                {"branch_key", &P::BranchKey},
+                                {"even_node_key", &P::EvenNodeKey},
+                                {"odd_node_key", &P::OddNodeKey},
+                                {"traction", &P::Traction},
+                                {"singleway", &P::SingleWay},
+                                {"name", &P::Name, 0, kHaulNameCapacity, pfNoColumn},
+                                {.Key = "even", .Member = &P::Even, .Flags = pfNoColumn}};
+  return t;
 }
 
-void THaul::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("haul_key", fParams.HaulKey)
-      .AddInt("branch_key", fParams.BranchKey)
-      .AddInt("even_node_key", fParams.EvenNodeKey)
-      .AddInt("odd_node_key", fParams.OddNodeKey)
-      .AddInt("traction", fParams.Traction)
-      .AddInt("singleway", fParams.SingleWay)
-      .AddText("name", fParams.Name, kHaulNameCapacity)
-      .AddInt("even", fParams.Even);
-  SetParamsList(w.Text());
-}
+void THaul::ParamsListToParams() { ReadParamFields(HaulFields(), ParamsList(), RailStructVersion(), fParams); }
+
+void THaul::ParamsToParamsList() { SetParamsList(WriteParamFields(HaulFields(), RailStructVersion(), fParams)); }
 
 void THaul::SetObjNameAndKey() {
   if (!ObjName().empty() || ObjKey() > 0) return;

@@ -6,6 +6,7 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "platform/format.h"
 
@@ -40,29 +41,25 @@ std::int16_t TKilometerParams::KMValueOfOrdinate(double Ordinate) {
 
 TBranchNode::TBranchNode(TComponent* AOwner) : TRailObject(AOwner, rocBranchNode) {}
 
+const TParamTable<TBranchNodeParams>& BranchNodeFields() {
+  using P = TBranchNodeParams;
+  static const TParamTable<P> t{{"node_key", &P::NodeKey},
+                                {"stn_key", &P::StnKey},
+                                {"branch_key", &P::BranchKey},
+                                {"axis_ordinate", &P::AxisOrdinate, -1, 3},
+                                {"even_haul_key", &P::EvenHaulKey},
+                                {"odd_haul_key", &P::OddHaulKey},
+                                {"auto_correction", &P::AutoCorrection},
+                                {"dir_key", &P::DirKey}};
+  return t;
+}
+
 void TBranchNode::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.NodeKey = r.Int("node_key");
-  fParams.StnKey = r.Int("stn_key");
-  fParams.BranchKey = r.Int("branch_key");
-  fParams.AxisOrdinate = r.Float("axis_ordinate", -1);
-  fParams.EvenHaulKey = r.Int("even_haul_key");
-  fParams.OddHaulKey = r.Int("odd_haul_key");
-  fParams.AutoCorrection = r.Int16("auto_correction");
-  fParams.DirKey = r.Int("dir_key");
+  ReadParamFields(BranchNodeFields(), ParamsList(), RailStructVersion(), fParams);
 }
 
 void TBranchNode::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("node_key", fParams.NodeKey)
-      .AddInt("stn_key", fParams.StnKey)
-      .AddInt("branch_key", fParams.BranchKey)
-      .AddFloat("axis_ordinate", fParams.AxisOrdinate, 3)
-      .AddInt("even_haul_key", fParams.EvenHaulKey)
-      .AddInt("odd_haul_key", fParams.OddHaulKey)
-      .AddInt("auto_correction", fParams.AutoCorrection)
-      .AddInt("dir_key", fParams.DirKey);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(BranchNodeFields(), RailStructVersion(), fParams));
 }
 
 void TBranchNode::SetObjNameAndKey() {
@@ -121,21 +118,21 @@ bool TNodesDirection::KMPresent(double aKMValue) const {
   return std::min(first, last) <= aKMValue && aKMValue <= std::max(first, last);
 }
 
+const TParamTable<TNodesDirectionParams>& DirectionFields() {
+  using P = TNodesDirectionParams;
+  static const TParamTable<P> t{{"dir_key", &P::DirKey},
+                                {"odd_node", &P::OddNode},
+                                {"even_node", &P::EvenNode},
+                                {"dir_name", &P::DirName, 0, kDirNameCapacity, pfKeepBlanks}};
+  return t;
+}
+
 void TNodesDirection::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.DirKey = r.Int("dir_key");
-  fParams.OddNode = r.Int("odd_node");
-  fParams.EvenNode = r.Int("even_node");
-  fParams.DirName = r.Text("dir_name", kDirNameCapacity);
+  ReadParamFields(DirectionFields(), ParamsList(), RailStructVersion(), fParams);
 }
 
 void TNodesDirection::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("dir_key", fParams.DirKey)
-      .AddInt("odd_node", fParams.OddNode)
-      .AddInt("even_node", fParams.EvenNode)
-      .AddText("dir_name", fParams.DirName, kDirNameCapacity, false);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(DirectionFields(), RailStructVersion(), fParams));
 }
 
 void TNodesDirection::SetObjNameAndKey() {
@@ -182,21 +179,19 @@ void TNodesDirection::GetChildren(const std::function<void(TComponent*)>& proc, 
 
 TKilometer::TKilometer(TComponent* AOwner) : TRailObject(AOwner, rocKilometer) {}
 
+const TParamTable<TKilometerParams>& KilometerFields() {
+  using P = TKilometerParams;
+  static const TParamTable<P> t{
+      {"km_key", &P::KMKey}, {"km_value", &P::KMValue}, {"km_length", &P::KMLength, -1, 3}, {"dir_key", &P::DirKey}};
+  return t;
+}
+
 void TKilometer::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.KMKey = r.Int("km_key");
-  fParams.KMValue = r.Int16("km_value");
-  fParams.KMLength = r.Float("km_length", -1);
-  fParams.DirKey = r.Int("dir_key");
+  ReadParamFields(KilometerFields(), ParamsList(), RailStructVersion(), fParams);
 }
 
 void TKilometer::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("km_key", fParams.KMKey)
-      .AddInt("km_value", fParams.KMValue)
-      .AddFloat("km_length", fParams.KMLength, 3)
-      .AddInt("dir_key", fParams.DirKey);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(KilometerFields(), RailStructVersion(), fParams));
 }
 
 void TKilometer::SetObjNameAndKey() {

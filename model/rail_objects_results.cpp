@@ -2,6 +2,7 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_station.h"
 #include "platform/format.h"
@@ -172,78 +173,50 @@ void TBlockResults::FillResults(TRailObject* aRailObject) {
 
 // --- the kind's contract ---
 
-void TBlockResults::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  std::int32_t version = RailStructVersion();
-  TBlockResultsParams& p = fParams;
-  p.BlockResKey = r.Int("block_res_key");
-  p.SnKey = r.Int("sn_key");
-  p.ParentKey = r.Int("parent_key");
-  p.ParentType = r.Int("parent_type");
-  p.BlockNumber = r.Int("block_number");
-  p.RawFileName = r.Text("rawfile_name", kResultFileNameCapacity);
-  p.RawFileBlockBeginSample = r.Int64("rawfile_block_beginsample", -1);
-  p.RawFileBlockEndSample = r.Int64("rawfile_block_endsample", -1);
-  p.DecodeFileName = r.Text("decodefile_name", kResultFileNameCapacity);
-  p.DecodeFileBlockBeginSample = r.Int64("decodefile_block_beginsample", -1);
-  p.DecodeFileBlockEndSample = r.Int64("decodefile_block_endsample", -1);
-  p.MagnFileName = r.Text("magnfile_name", kResultFileNameCapacity);
-  p.MagnFileBlockBeginSample = r.Int64("magnfile_block_beginsample", -1);
-  p.MagnFileBlockEndSample = r.Int64("magnfile_block_endsample", -1);
-  p.BeginDistance = r.Float("begin_distance", -1);
-  p.BeginOrdinate = r.Float("begin_ordinate", -1);
-  // Structures before version 3 kept the end under the signal's keys.
-  p.EndDistance = r.Float(version < 3 ? "signal_distance" : "end_distance", -1);
-  p.EndOrdinate = r.Float(version < 3 ? "signal_ordinate" : "end_ordinate", -1);
-  p.DistanceCorrection = r.Float("distance_correction", 0);
-  p.MeasureLength = r.Float("measure_length", 0);
-  p.IinALSN = r.Float("i_in_alsn", 0);
-  p.IoutALSN = r.Float("i_out_alsn", 0);
-  p.IinALSEN = r.Float("i_in_alsen", 0);
-  p.IoutALSEN = r.Float("i_out_alsen", 0);
-  p.KPT = r.Int16("kpt");
-  p.BoundType = r.Int16("bound_type");
-  p.StartTime = r.Text("start_time", kResultStartTimeCapacity);
-  p.RoadName = r.Text("road_name", kResultRoadNameCapacity);
-  p.Division = r.Int16("division");
-  p.FullMeasure = version < 4 ? 0 : r.Int16("full_measure");
+// Structures before version 3 kept the end under the signal's keys; lists are
+// always written with the newest keys.
+const TParamTable<TBlockResultsParams>& BlockResultsFields() {
+  using P = TBlockResultsParams;
+  static const TParamTable<P> t{
+      {"block_res_key", &P::BlockResKey},
+      {"sn_key", &P::SnKey},
+      {"parent_key", &P::ParentKey},
+      {"parent_type", &P::ParentType},
+      {"block_number", &P::BlockNumber},
+      {"rawfile_name", &P::RawFileName, 0, kResultFileNameCapacity},
+      {"rawfile_block_beginsample", &P::RawFileBlockBeginSample, -1},
+      {"rawfile_block_endsample", &P::RawFileBlockEndSample, -1},
+      {"decodefile_name", &P::DecodeFileName, 0, kResultFileNameCapacity},
+      {"decodefile_block_beginsample", &P::DecodeFileBlockBeginSample, -1},
+      {"decodefile_block_endsample", &P::DecodeFileBlockEndSample, -1},
+      {"magnfile_name", &P::MagnFileName, 0, kResultFileNameCapacity},
+      {"magnfile_block_beginsample", &P::MagnFileBlockBeginSample, -1},
+      {"magnfile_block_endsample", &P::MagnFileBlockEndSample, -1},
+      {"begin_distance", &P::BeginDistance, -1, 3},
+      {"begin_ordinate", &P::BeginOrdinate, -1, 3},
+      {.Key = "end_distance", .Member = &P::EndDistance, .Default = -1, .Digits = 3, .OldKey = "signal_distance"},
+      {.Key = "end_ordinate", .Member = &P::EndOrdinate, .Default = -1, .Digits = 3, .OldKey = "signal_ordinate"},
+      {"distance_correction", &P::DistanceCorrection, 0, 3},
+      {"measure_length", &P::MeasureLength, 0, 3},
+      {"i_in_alsn", &P::IinALSN, 0, 3},
+      {"i_out_alsn", &P::IoutALSN, 0, 3},
+      {"i_in_alsen", &P::IinALSEN, 0, 3},
+      {"i_out_alsen", &P::IoutALSEN, 0, 3},
+      {"kpt", &P::KPT},
+      {"bound_type", &P::BoundType},
+      {"start_time", &P::StartTime, 0, kResultStartTimeCapacity},
+      {"road_name", &P::RoadName, 0, kResultRoadNameCapacity, pfNoColumn},
+      {.Key = "division", .Member = &P::Division, .Flags = pfNoColumn},
+      {.Key = "full_measure", .Member = &P::FullMeasure, .Since = 4}};
+  return t;
 }
 
-// Always the newest keys, whatever the structure version.
+void TBlockResults::ParamsListToParams() {
+  ReadParamFields(BlockResultsFields(), ParamsList(), RailStructVersion(), fParams);
+}
+
 void TBlockResults::ParamsToParamsList() {
-  const TBlockResultsParams& p = fParams;
-  TParamsWriter w;
-  w.AddInt("block_res_key", p.BlockResKey)
-      .AddInt("sn_key", p.SnKey)
-      .AddInt("parent_key", p.ParentKey)
-      .AddInt("parent_type", p.ParentType)
-      .AddInt("block_number", p.BlockNumber)
-      .AddText("rawfile_name", p.RawFileName, kResultFileNameCapacity)
-      .AddInt("rawfile_block_beginsample", p.RawFileBlockBeginSample)
-      .AddInt("rawfile_block_endsample", p.RawFileBlockEndSample)
-      .AddText("decodefile_name", p.DecodeFileName, kResultFileNameCapacity)
-      .AddInt("decodefile_block_beginsample", p.DecodeFileBlockBeginSample)
-      .AddInt("decodefile_block_endsample", p.DecodeFileBlockEndSample)
-      .AddText("magnfile_name", p.MagnFileName, kResultFileNameCapacity)
-      .AddInt("magnfile_block_beginsample", p.MagnFileBlockBeginSample)
-      .AddInt("magnfile_block_endsample", p.MagnFileBlockEndSample)
-      .AddFloat("begin_distance", p.BeginDistance, 3)
-      .AddFloat("begin_ordinate", p.BeginOrdinate, 3)
-      .AddFloat("end_distance", p.EndDistance, 3)
-      .AddFloat("end_ordinate", p.EndOrdinate, 3)
-      .AddFloat("distance_correction", p.DistanceCorrection, 3)
-      .AddFloat("measure_length", p.MeasureLength, 3)
-      .AddFloat("i_in_alsn", p.IinALSN, 3)
-      .AddFloat("i_out_alsn", p.IoutALSN, 3)
-      .AddFloat("i_in_alsen", p.IinALSEN, 3)
-      .AddFloat("i_out_alsen", p.IoutALSEN, 3)
-      .AddInt("kpt", p.KPT)
-      .AddInt("bound_type", p.BoundType)
-      .AddText("start_time", p.StartTime, kResultStartTimeCapacity)
-      .AddText("road_name", p.RoadName, kResultRoadNameCapacity)
-      .AddInt("division", p.Division)
-      .AddInt("full_measure", p.FullMeasure);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(BlockResultsFields(), RailStructVersion(), fParams));
 }
 
 void TBlockResults::SetObjNameAndKey() {

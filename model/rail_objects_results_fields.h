@@ -1,9 +1,7 @@
-// The fields of the measurement records (rail_objects_results_kinds.h), each
-// described once: its key in the kind's parameter list, the member that holds
-// it, the value a missing or malformed item reads as and the decimals a float
-// is written with (the capacity for a text). The same key in capitals names
-// the field's column in the kind's database table; the kind's own key (the
-// first field) is the objects' key and no column.
+// The measurement records (rail_objects_results_kinds.h): their fields, each
+// described once (rail_objects_fields.h), and what tells the kinds apart. The
+// kind's own key (the first field) is the objects' key and no column of the
+// kind's database table.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_results_kinds.h"
 
 namespace orb {
-
-template <class P>
-struct TResultField {
-  const char* Key;
-  std::variant<std::int32_t P::*, std::int16_t P::*, std::int64_t P::*, float P::*, std::string P::*> Member;
-  double Default = 0;
-  int Digits = 0;
-};
 
 // What tells the kinds apart besides their display lists.
 template <class P>
@@ -34,7 +25,7 @@ struct TResultKindInfo {
   float P::*Distance;
   // Subtracted from Distance for the begin (the size of an ordinate jump).
   float P::*Back;
-  std::vector<TResultField<P>> Fields;
+  TParamTable<P> Fields;
 };
 
 template <class P>

@@ -1,7 +1,5 @@
 #include "model/rail_objects_results_kinds.h"
 
-#include <limits>
-#include <variant>
 #include <vector>
 
 #include "model/prm_patterns.h"
@@ -10,17 +8,6 @@
 #include "platform/format.h"
 
 namespace orb {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
-
 template <>
 const TResultKindInfo<TALSNResultsParams>& KindInfo() {
   using P = TALSNResultsParams;
@@ -29,10 +16,10 @@ const TResultKindInfo<TALSNResultsParams>& KindInfo() {
                                        &P::ALSNnumber,
                                        nullptr,
                                        nullptr,
-                                       {{"alsn_code_key", &P::ALSNCodeKey},
+                                       {{"alsn_code_key", &P::ALSNCodeKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"alsn_number", &P::ALSNnumber},
-                                        {"alsn_signal", &P::ALSNSignal, 0, static_cast<int>(kALSNSignalCapacity)},
+                                        {"alsn_signal", &P::ALSNSignal, 0, kALSNSignalCapacity, pfKeepBlanks},
                                         {"imp1", &P::Imp1},
                                         {"int1", &P::Int1},
                                         {"imp2", &P::Imp2},
@@ -57,7 +44,7 @@ const TResultKindInfo<TALSENResultsParams>& KindInfo() {
                                        &P::ALSENnumber,
                                        nullptr,
                                        nullptr,
-                                       {{"alsen_code_key", &P::ALSENCodeKey},
+                                       {{"alsen_code_key", &P::ALSENCodeKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"alsen_number", &P::ALSENnumber},
                                         {"alsen_code", &P::ALSENCode},
@@ -79,7 +66,7 @@ const TResultKindInfo<TJTCResultsParams>& KindInfo() {
                                        &P::JTCResNumber,
                                        &P::GenDistance,
                                        nullptr,
-                                       {{"jtc_res_key", &P::JTCResKey},
+                                       {{"jtc_res_key", &P::JTCResKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"jtc_res_number", &P::JTCResNumber},
                                         {"gen_sample", &P::GenSample, 0},
@@ -101,7 +88,7 @@ const TResultKindInfo<TSautResultsParams>& KindInfo() {
                                        &P::SautResNumber,
                                        &P::SautDistance,
                                        nullptr,
-                                       {{"saut_res_key", &P::SautResKey},
+                                       {{"saut_res_key", &P::SautResKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"saut_res_number", &P::SautResNumber},
                                         {"saut_sample", &P::SautSample, -1},
@@ -129,7 +116,7 @@ const TResultKindInfo<TJointsParams>& KindInfo() {
                                        &P::JointNumber,
                                        &P::JointDistance,
                                        nullptr,
-                                       {{"joint_key", &P::JointKey},
+                                       {{"joint_key", &P::JointKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"joint_number", &P::JointNumber},
                                         {"joint_sample", &P::JointSample, -1},
@@ -149,7 +136,7 @@ const TResultKindInfo<TKPTChangeParams>& KindInfo() {
                                        &P::KPTNumber,
                                        &P::KPTDistance,
                                        nullptr,
-                                       {{"kpt_key", &P::KPTKey},
+                                       {{"kpt_key", &P::KPTKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"kpt_number", &P::KPTNumber},
                                         {"kpt_sample", &P::KPTSample, -1},
@@ -168,7 +155,7 @@ const TResultKindInfo<TOrdinJumpParams>& KindInfo() {
                                        &P::JumpNumber,
                                        &P::JumpDistance,
                                        &P::JumpValue,
-                                       {{"jump_key", &P::JumpKey},
+                                       {{"jump_key", &P::JumpKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"jump_number", &P::JumpNumber, -1},
                                         {"jump_sample", &P::JumpSample, -1},
@@ -186,7 +173,7 @@ const TResultKindInfo<TALSNFallParams>& KindInfo() {
                                        &P::ALSNFallNumber,
                                        &P::ALSNFallDistance,
                                        nullptr,
-                                       {{"alsn_fall_key", &P::ALSNFallKey},
+                                       {{"alsn_fall_key", &P::ALSNFallKey, 0, 0, pfNoColumn},
                                         {"block_res_key", &P::BlockResKey},
                                         {"alsn_fall_number", &P::ALSNFallNumber},
                                         {"alsn_fall_sample", &P::ALSNFallSample, -1},
@@ -196,20 +183,6 @@ const TResultKindInfo<TALSNFallParams>& KindInfo() {
   return info;
 }
 
-namespace {
-
-// A 16-bit value: Default when the text is no integer, a range error for an
-// integer outside -32768..32767.
-std::int16_t ReadInt16(const TParamsReader& r, std::string_view Key, std::int16_t Default) {
-  int v = 0;
-  if (!TryStrToInt(r.Str(Key), v)) return Default;
-  if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
-    throw ERangeError("Range check error");
-  return static_cast<std::int16_t>(v);
-}
-
-}  // namespace
-
 // --- the family ---
 
 template <class P>
@@ -217,37 +190,15 @@ std::int32_t TResultKind<P>::ResultNumber() const {
   return fParams.*KindInfo<P>().Number;
 }
 
-// Fields are read in record order; a range error leaves the fields before it set.
 template <class P>
 void TResultKind<P>::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  for (const TResultField<P>& f : KindInfo<P>().Fields) {
-    std::visit(Overloaded{
-                   [&](std::int32_t P::*m) { fParams.*m = StrToIntDef(r.Str(f.Key), static_cast<int>(f.Default)); },
-                   [&](std::int16_t P::*m) { fParams.*m = ReadInt16(r, f.Key, static_cast<std::int16_t>(f.Default)); },
-                   [&](std::int64_t P::*m) { fParams.*m = r.Int64(f.Key, static_cast<std::int64_t>(f.Default)); },
-                   [&](float P::*m) { fParams.*m = r.Float(f.Key, static_cast<float>(f.Default)); },
-                   [&](std::string P::*m) { fParams.*m = r.Text(f.Key, static_cast<std::size_t>(f.Digits)); },
-               },
-               f.Member);
-  }
+  ReadParamFields(KindInfo<P>().Fields, ParamsList(), RailStructVersion(), fParams);
 }
 
 // Texts are written as stored, not trimmed.
 template <class P>
 void TResultKind<P>::ParamsToParamsList() {
-  TParamsWriter w;
-  for (const TResultField<P>& f : KindInfo<P>().Fields) {
-    std::visit(Overloaded{
-                   [&](std::int32_t P::*m) { w.AddInt(f.Key, fParams.*m); },
-                   [&](std::int16_t P::*m) { w.AddInt(f.Key, fParams.*m); },
-                   [&](std::int64_t P::*m) { w.AddInt(f.Key, fParams.*m); },
-                   [&](float P::*m) { w.AddFloat(f.Key, fParams.*m, f.Digits); },
-                   [&](std::string P::*m) { w.AddText(f.Key, fParams.*m, static_cast<std::size_t>(f.Digits), false); },
-               },
-               f.Member);
-  }
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(KindInfo<P>().Fields, RailStructVersion(), fParams));
 }
 
 template <class P>

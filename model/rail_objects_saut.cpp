@@ -3,6 +3,7 @@
 #include "model/prm_patterns.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_haul.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_station.h"
@@ -14,47 +15,30 @@ namespace orb {
 
 TSaut::TSaut(TComponent* AOwner) : TRailObject(AOwner, rocSAUT) {}
 
-void TSaut::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  int version = RailStructVersion();
-  fParams.SautKey = r.Int("saut_key");
-  fParams.ParentKey = r.Int(version >= 3 ? "parent_key" : "block_key");
-  fParams.StationsPoint = r.Int16("stations_point");
-  fParams.Name = r.Text("name", kSautNameCapacity);
-  fParams.PointOrdinate = r.Float("point_ordinate", -1);
-  fParams.SignalOffset = r.Int16("signal_offset");
-  fParams.PointLatitude = r.Float("point_latitude", 0);
-  fParams.PointLongitude = r.Float("point_longitude", 0);
-  fParams.PointType = r.Int16("point_type");
-  fParams.HaulCode = r.Int("haul_code");
-  fParams.F_SL1 = r.Int16("f_sl1");
-  fParams.L_SL1 = r.Float("l_sl1", 0);
-  fParams.F_SL2 = r.Int16("f_sl2");
-  fParams.L_SL2 = r.Float("l_sl2", 0);
-  fParams.L_I = r.Float("l_i", 0);
-  if (version >= 7) fParams.Even = r.Int16("even");
+const TParamTable<TSautParams>& SautFields() {
+  using P = TSautParams;
+  static const TParamTable<P> t{{.Key = "saut_key", .Member = &P::SautKey},
+                                {.Key = "parent_key", .Member = &P::ParentKey, .OldKey = "block_key"},
+                                {"stations_point", &P::StationsPoint},
+                                {"name", &P::Name, 0, kSautNameCapacity},
+                                {"point_ordinate", &P::PointOrdinate, -1, 3},
+                                {"signal_offset", &P::SignalOffset},
+                                {"point_latitude", &P::PointLatitude, 0, 7},
+                                {"point_longitude", &P::PointLongitude, 0, 7},
+                                {"point_type", &P::PointType},
+                                {"haul_code", &P::HaulCode},
+                                {"f_sl1", &P::F_SL1},
+                                {"l_sl1", &P::L_SL1, 0, 3},
+                                {"f_sl2", &P::F_SL2},
+                                {"l_sl2", &P::L_SL2, 0, 3},
+                                {"l_i", &P::L_I, 0, 3},
+                                {.Key = "even", .Member = &P::Even, .Flags = pfKeepBefore, .Since = 7}};
+  return t;
 }
 
-void TSaut::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("saut_key", fParams.SautKey)
-      .AddInt("parent_key", fParams.ParentKey)
-      .AddInt("stations_point", fParams.StationsPoint)
-      .AddText("name", fParams.Name, kSautNameCapacity)
-      .AddFloat("point_ordinate", fParams.PointOrdinate, 3)
-      .AddInt("signal_offset", fParams.SignalOffset)
-      .AddFloat("point_latitude", fParams.PointLatitude, 7)
-      .AddFloat("point_longitude", fParams.PointLongitude, 7)
-      .AddInt("point_type", fParams.PointType)
-      .AddInt("haul_code", fParams.HaulCode)
-      .AddInt("f_sl1", fParams.F_SL1)
-      .AddFloat("l_sl1", fParams.L_SL1, 3)
-      .AddInt("f_sl2", fParams.F_SL2)
-      .AddFloat("l_sl2", fParams.L_SL2, 3)
-      .AddFloat("l_i", fParams.L_I, 3)
-      .AddInt("even", fParams.Even);
-  SetParamsList(w.Text());
-}
+void TSaut::ParamsListToParams() { ReadParamFields(SautFields(), ParamsList(), RailStructVersion(), fParams); }
+
+void TSaut::ParamsToParamsList() { SetParamsList(WriteParamFields(SautFields(), RailStructVersion(), fParams)); }
 
 void TSaut::SetObjNameAndKey() {
   if (!ObjName().empty() || ObjKey() > 0) return;
@@ -107,29 +91,25 @@ void TSaut::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayLis
 
 TOtherObject::TOtherObject(TComponent* AOwner) : TRailObject(AOwner, rocOtherObject) {}
 
+const TParamTable<TOtherObjectParams>& OtherObjectFields() {
+  using P = TOtherObjectParams;
+  static const TParamTable<P> t{{"obj_key", &P::OthObjKey},
+                                {"parent_key", &P::ParentKey},
+                                {"name", &P::Name, 0, kOtherObjNameCapacity},
+                                {"obj_ordinate", &P::ObjOrdinate, -1, 3},
+                                {"obj_latitude", &P::ObjLatitude, 0, 7},
+                                {"obj_longitude", &P::ObjLongitude, 0, 7},
+                                {"obj_length", &P::ObjLength},
+                                {"obj_variant", &P::ObjVariant}};
+  return t;
+}
+
 void TOtherObject::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.OthObjKey = r.Int("obj_key");
-  fParams.ParentKey = r.Int("parent_key");
-  fParams.Name = r.Text("name", kOtherObjNameCapacity);
-  fParams.ObjOrdinate = r.Float("obj_ordinate", -1);
-  fParams.ObjLatitude = r.Float("obj_latitude", 0);
-  fParams.ObjLongitude = r.Float("obj_longitude", 0);
-  fParams.ObjLength = r.Int16("obj_length");
-  fParams.ObjVariant = r.Int16("obj_variant");
+  ReadParamFields(OtherObjectFields(), ParamsList(), RailStructVersion(), fParams);
 }
 
 void TOtherObject::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("obj_key", fParams.OthObjKey)
-      .AddInt("parent_key", fParams.ParentKey)
-      .AddText("name", fParams.Name, kOtherObjNameCapacity)
-      .AddFloat("obj_ordinate", fParams.ObjOrdinate, 3)
-      .AddFloat("obj_latitude", fParams.ObjLatitude, 7)
-      .AddFloat("obj_longitude", fParams.ObjLongitude, 7)
-      .AddInt("obj_length", fParams.ObjLength)
-      .AddInt("obj_variant", fParams.ObjVariant);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(OtherObjectFields(), RailStructVersion(), fParams));
 }
 
 void TOtherObject::SetObjNameAndKey() {

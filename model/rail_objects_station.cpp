@@ -2,6 +2,7 @@
 
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_node.h"
 #include "platform/format.h"
@@ -96,45 +97,35 @@ void TStation::UpdateEndNode(std::int32_t aDirKey) {
   if (TBranchNode* node = FindNodeByDir(aDirKey)) fEndNode = node;
 }
 
-void TStation::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.StnKey = r.Int("stn_key");
-  fParams.Name = r.Text("name", kStationNameCapacity);
-  fParams.Nodal = r.Int16("nodal");
-  fParams.Traction = r.Int16("traction");
-  fParams.AxisLatitude = r.Float("axis_latitude", 0);
-  fParams.AxisLongitude = r.Float("axis_longitude", 0);
-  fParams.Cod = r.Int("cod");
-  fParams.NodeKey = r.Int("node_key");
-  fParams.BranchKey = r.Int("branch_key");
-  fParams.AxisOrdinate = r.Float("axis_ordinate", -1);
-  fParams.EvenHaulKey = r.Int("even_haul_key");
-  fParams.OddHaulKey = r.Int("odd_haul_key");
-  fParams.AutoCorrection = r.Int16(RailStructVersion() < 3 ? "bound_type" : "auto_correction");
-  fParams.OutAxisOrdinate = r.Float("out_axis_ordinate", -1);
-  fParams.RoadName = r.TrimmedText("road_name", kRoadNameCapacity);
-  fParams.Division = r.Int16("division");
+// A station's list holds its node on the line too; the station's own table
+// holds the first fields.
+const TParamTable<TStationParams>& StationFields() {
+  using P = TStationParams;
+  constexpr unsigned node = pfNoColumn;
+  static const TParamTable<P> t{
+      {"stn_key", &P::StnKey},
+      {"name", &P::Name, 0, kStationNameCapacity},
+      {"nodal", &P::Nodal},
+      {.Key = "traction", .Member = &P::Traction, .Flags = pfNoColumn},
+      {"axis_latitude", &P::AxisLatitude, 0, 7},
+      {"axis_longitude", &P::AxisLongitude, 0, 7},
+      {.Key = "cod", .Member = &P::Cod, .Column = "STN_COD"},
+      {.Key = "auto_correction", .Member = &P::AutoCorrection, .Flags = node | pfOldKeyWritten, .OldKey = "bound_type"},
+      {.Key = "node_key", .Member = &P::NodeKey, .Flags = node},
+      {.Key = "branch_key", .Member = &P::BranchKey, .Flags = node},
+      {"axis_ordinate", &P::AxisOrdinate, -1, 3, node},
+      {.Key = "even_haul_key", .Member = &P::EvenHaulKey, .Flags = node},
+      {.Key = "odd_haul_key", .Member = &P::OddHaulKey, .Flags = node},
+      {"out_axis_ordinate", &P::OutAxisOrdinate, -1, 3, node},
+      {.Key = "division", .Member = &P::Division, .Flags = node},
+      {"road_name", &P::RoadName, 0, kRoadNameCapacity, node | pfTrimmedRead}};
+  return t;
 }
 
+void TStation::ParamsListToParams() { ReadParamFields(StationFields(), ParamsList(), RailStructVersion(), fParams); }
+
 void TStation::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("stn_key", fParams.StnKey)
-      .AddText("name", fParams.Name, kStationNameCapacity)
-      .AddInt("nodal", fParams.Nodal)
-      .AddInt("traction", fParams.Traction)
-      .AddFloat("axis_latitude", fParams.AxisLatitude, 7)
-      .AddFloat("axis_longitude", fParams.AxisLongitude, 7)
-      .AddInt("cod", fParams.Cod)
-      .AddInt(RailStructVersion() < 3 ? "bound_type" : "auto_correction", fParams.AutoCorrection)
-      .AddInt("node_key", fParams.NodeKey)
-      .AddInt("branch_key", fParams.BranchKey)
-      .AddFloat("axis_ordinate", fParams.AxisOrdinate, 3)
-      .AddInt("even_haul_key", fParams.EvenHaulKey)
-      .AddInt("odd_haul_key", fParams.OddHaulKey)
-      .AddFloat("out_axis_ordinate", fParams.OutAxisOrdinate, 3)
-      .AddInt("division", fParams.Division)
-      .AddText("road_name", fParams.RoadName, kRoadNameCapacity);
-  SetParamsList(w.Text());
+  SetParamsList(WriteParamFields(StationFields(), RailStructVersion(), fParams));
 }
 
 void TStation::SetObjNameAndKey() {

@@ -3,6 +3,7 @@
 #include "model/prm_patterns.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_results.h"
 #include "platform/format.h"
@@ -11,18 +12,6 @@ namespace orb {
 
 using kinds::BranchOf;
 using kinds::OnBranchOnly;
-
-namespace {
-
-// A 16-bit value that reads as Default when missing or not an integer.
-std::int16_t Int16Def(const TParamsReader& r, std::string_view Key, std::int16_t Default) {
-  int v = 0;
-  if (!TryStrToInt(r.Str(Key), v)) return Default;
-  if (v < -32768 || v > 32767) throw ERangeError("Range check error");
-  return static_cast<std::int16_t>(v);
-}
-
-}  // namespace
 
 // --- TCircuit ---
 
@@ -74,33 +63,26 @@ double TCircuit::CircuitDistance(double aOrdinate) const { return kinds::ObjectO
 
 TTC::TTC(TComponent* AOwner) : TCircuit(AOwner, rocTC) {}
 
-void TTC::ParamsListToParams() {
-  TParamsReader r(ParamsList());
-  fParams.TranslKey = r.Int("transl_key");
-  fParams.BlockKey = r.Int("block_key");
-  fParams.TCNumber = r.Int16("tc_number");
-  fParams.Name = r.Text("name", kCircuitNameCapacity);
-  fParams.BeginOrdinate = r.Float("begin_ordinate", -1);
-  fParams.EndOrdinate = r.Float("end_ordinate", -1);
-  fParams.Latitude = r.Float("latitude", 0);
-  fParams.Longitude = r.Float("longitude", 0);
-  fParams.AutoCorrection = Int16Def(r, "auto_correction", 1);
+// The name is written as it is stored (blanks kept). Track circuits have no
+// table of their own.
+const TParamTable<TTCParams>& TCFields() {
+  using P = TTCParams;
+  constexpr unsigned none = pfNoColumn;
+  static const TParamTable<P> t{{.Key = "transl_key", .Member = &P::TranslKey, .Flags = none},
+                                {.Key = "block_key", .Member = &P::BlockKey, .Flags = none},
+                                {.Key = "tc_number", .Member = &P::TCNumber, .Flags = none},
+                                {"name", &P::Name, 0, kCircuitNameCapacity, none | pfKeepBlanks},
+                                {"begin_ordinate", &P::BeginOrdinate, -1, 3, none},
+                                {"end_ordinate", &P::EndOrdinate, -1, 3, none},
+                                {"latitude", &P::Latitude, 0, 7, none},
+                                {"longitude", &P::Longitude, 0, 7, none},
+                                {"auto_correction", &P::AutoCorrection, 1, 0, none}};
+  return t;
 }
 
-// The name is written as it is stored (blanks kept).
-void TTC::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("transl_key", fParams.TranslKey)
-      .AddInt("block_key", fParams.BlockKey)
-      .AddInt("tc_number", fParams.TCNumber)
-      .AddText("name", fParams.Name, kCircuitNameCapacity, false)
-      .AddFloat("begin_ordinate", fParams.BeginOrdinate, 3)
-      .AddFloat("end_ordinate", fParams.EndOrdinate, 3)
-      .AddFloat("latitude", fParams.Latitude, 7)
-      .AddFloat("longitude", fParams.Longitude, 7)
-      .AddInt("auto_correction", fParams.AutoCorrection);
-  SetParamsList(w.Text());
-}
+void TTC::ParamsListToParams() { ReadParamFields(TCFields(), ParamsList(), RailStructVersion(), fParams); }
+
+void TTC::ParamsToParamsList() { SetParamsList(WriteParamFields(TCFields(), RailStructVersion(), fParams)); }
 
 // A circuit numbered 0 (or less) is the block section's own and bears its key.
 void TTC::SetObjNameAndKey() {
@@ -127,44 +109,36 @@ std::string TTC::ParamStrings() const {
 
 TJTC::TJTC(TComponent* AOwner) : TCircuit(AOwner, rocJTC) {}
 
-void TJTC::ParamsListToParams() {
-  int version = RailStructVersion();
-  if (version < 3) return;
-  TParamsReader r(ParamsList());
-  fParams.JTCKey = r.Int("jtc_key");
-  fParams.BlockKey = r.Int("block_key");
-  fParams.StationsJTC = r.Int16("stations_jtc");
-  fParams.JTCNumber = r.Int16("jtc_number");
-  fParams.Name = r.Text("name", kCircuitNameCapacity);
-  fParams.JTCGenerator = r.Int16("jtc_generator");
-  fParams.Frequency = r.Int16("frequency");
-  fParams.Modulation = r.Int16("modulation");
-  fParams.Ordinate = r.Float("end_ordinate", -1);
-  fParams.BeginOrdinate = r.Float("begin_ordinate", -1);
-  fParams.Latitude = r.Float("latitude", 0);
-  fParams.Longitude = r.Float("longitude", 0);
-  fParams.AutoCorrection = Int16Def(r, "auto_correction", 1);
-  fParams.Joint = version >= 9 ? r.Int16("joint") : 0;
+const TParamTable<TJTCParams>& JTCFields() {
+  using P = TJTCParams;
+  static const TParamTable<P> t{{"jtc_key", &P::JTCKey},
+                                {"block_key", &P::BlockKey},
+                                {"stations_jtc", &P::StationsJTC},
+                                {"jtc_number", &P::JTCNumber},
+                                {"name", &P::Name, 0, kCircuitNameCapacity},
+                                {"jtc_generator", &P::JTCGenerator},
+                                {"frequency", &P::Frequency},
+                                {"modulation", &P::Modulation},
+                                {.Key = "end_ordinate",
+                                 .Member = &P::Ordinate,
+                                 .Default = -1,
+                                 .Digits = 3,
+                                 .Column = "ORDINATE"},
+                                {"begin_ordinate", &P::BeginOrdinate, -1, 3, pfNoColumn},
+                                {"latitude", &P::Latitude, 0, 7},
+                                {"longitude", &P::Longitude, 0, 7},
+                                {"auto_correction", &P::AutoCorrection, 1, 0, pfNoColumn},
+                                {.Key = "joint", .Member = &P::Joint, .Since = 9}};
+  return t;
 }
 
-void TJTC::ParamsToParamsList() {
-  TParamsWriter w;
-  w.AddInt("jtc_key", fParams.JTCKey)
-      .AddInt("block_key", fParams.BlockKey)
-      .AddInt("stations_jtc", fParams.StationsJTC)
-      .AddInt("jtc_number", fParams.JTCNumber)
-      .AddText("name", fParams.Name, kCircuitNameCapacity)
-      .AddInt("jtc_generator", fParams.JTCGenerator)
-      .AddInt("frequency", fParams.Frequency)
-      .AddInt("modulation", fParams.Modulation)
-      .AddFloat("end_ordinate", fParams.Ordinate, 3)
-      .AddFloat("begin_ordinate", fParams.BeginOrdinate, 3)
-      .AddFloat("latitude", fParams.Latitude, 7)
-      .AddFloat("longitude", fParams.Longitude, 7)
-      .AddInt("auto_correction", fParams.AutoCorrection)
-      .AddInt("joint", fParams.Joint);
-  SetParamsList(w.Text());
+// Structures before version 3 keep no tonal circuits' parameters.
+void TJTC::ParamsListToParams() {
+  if (RailStructVersion() < 3) return;
+  ReadParamFields(JTCFields(), ParamsList(), RailStructVersion(), fParams);
 }
+
+void TJTC::ParamsToParamsList() { SetParamsList(WriteParamFields(JTCFields(), RailStructVersion(), fParams)); }
 
 void TJTC::SetObjNameAndKey() {
   if (!ObjName().empty() || ObjKey() > 0) return;
