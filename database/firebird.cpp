@@ -433,7 +433,6 @@ void FbStatement::ExecQuery(const SqlCommand& cmd) {
 
   IAttachment* att = db_.Attachment();
   ITransaction* tra = tra_.Handle();
-  rowsAffected_ = 0;
   Call([&](ThrowStatusWrapper& st) {
     IMessageMetadata* inMeta = stmt_->getInputMetadata(&st);
     IMessageMetadata* msgMeta = nullptr;
@@ -520,7 +519,6 @@ void FbStatement::ExecQuery(const SqlCommand& cmd) {
         eof_ = false;
       } else {
         stmt_->execute(&st, tra, useMeta, useBuf, nullptr, nullptr);
-        rowsAffected_ = static_cast<long long>(stmt_->getAffectedRecords(&st));
       }
       if (msgMeta) msgMeta->release();
       inMeta->release();

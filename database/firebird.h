@@ -191,14 +191,11 @@ class FbStatement {
   // Raises EDatabaseError "Field <name> not found" when there is no such field.
   FbField FieldByName(std::string_view name) const;
   bool HasField(std::string_view name) const;
-  // Rows changed by the last insert, update or delete.
-  long long RowsAffected() const { return rowsAffected_; }
   // A read-only stream over a blob field of the current row.
   std::unique_ptr<std::istream> FieldToBlobStream(std::string_view name) const;
 
   const SqlCommand& Command() const { return cmd_; }
   FbDatabase& Database() const { return db_; }
-  FbTransaction& Transaction() const { return tra_; }
 
  private:
   friend class FbField;
@@ -223,7 +220,6 @@ class FbStatement {
   std::vector<unsigned char> outBuf_;
   bool open_ = false;
   bool eof_ = true;
-  long long rowsAffected_ = 0;
 };
 
 // One statement of a script with its position.

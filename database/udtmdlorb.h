@@ -480,7 +480,6 @@ class TdtmdlORB {
   static std::string FindORBSN(const std::string& aFolder) { return TTripFiles::FindORBSN(aFolder); }
   static std::string FindORBSNBackup(const std::string& aFolder) { return TTripFiles::FindORBSNBackup(aFolder); }
   static std::string FindORBSNBackup2(const std::string& aFolder) { return TTripFiles::FindORBSNBackup2(aFolder); }
-  static bool HideORBSN(const std::string& TripDir, bool aHide) { return TTripFiles::HideORBSN(TripDir, aHide); }
   static bool BackupORBSN(const std::string& TripDir) { return TTripFiles::BackupORBSN(TripDir); }
   static bool RestoreORBSN(const std::string& TripDir) { return TTripFiles::RestoreORBSN(TripDir); }
   static bool RestoreSession(const std::string& TripDir, const std::string& NewName) {

@@ -80,6 +80,25 @@ void StoreRecord(TdtmdlORB& dm, const char* text, const records::TRecordTable<P>
   dm.RunOperation([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
 }
 
+// A new object: its record under a new key of the object kind.
+template <class P>
+void InsertNew(TdtmdlORB& dm, const char* kind, std::int32_t P::*key, const char* text,
+               const records::TRecordTable<P>& table, P& record) {
+  dm.RunOperation([&] {
+    record.*key = dm.NewObjectKey(kind);
+    StoreRecord(dm, text, table, record);
+  });
+}
+
+// The record stored over the object of the given key.
+template <class P>
+void UpdateKeyed(TdtmdlORB& dm, const char* text, const records::TRecordTable<P>& table, std::int32_t P::*key,
+                 int keyValue, const P& record) {
+  P row = record;
+  row.*key = keyValue;
+  StoreRecord(dm, text, table, row);
+}
+
 // A new haul between two nodes.
 void InsertHaul(TdtmdlORB& dm, const THaulParams& p, int evenNode, int oddNode) {
   THaulParams h = p;
@@ -240,16 +259,11 @@ void TdtmdlORB::UpdateKilometer(const TKilometerParams& p, bool ByValue) {
 // ------------------------------------------------- ways and their objects
 
 void TdtmdlORB::HaulWayToBase(THaulWayParams& p) {
-  RunOperation([&] {
-    p.HaulWayKey = NewObjectKey("HAUL_WAY");
-    StoreRecord(*this, sqlInsertHaulWay, records::HaulWays(), p);
-  });
+  InsertNew(*this, "HAUL_WAY", &THaulWayParams::HaulWayKey, sqlInsertHaulWay, records::HaulWays(), p);
 }
 
 void TdtmdlORB::UpdateHaulWay(int HaulWayKey, const THaulWayParams& p) {
-  THaulWayParams row = p;
-  row.HaulWayKey = HaulWayKey;
-  StoreRecord(*this, sqlUpdateHaulWay, records::HaulWays(), row);
+  UpdateKeyed(*this, sqlUpdateHaulWay, records::HaulWays(), &THaulWayParams::HaulWayKey, HaulWayKey, p);
 }
 
 void TdtmdlORB::UpdateHaulWay(TORBBranches& Branches, const THaulWayParams& p) {
@@ -338,16 +352,11 @@ void TdtmdlORB::UpdateTC(const TTCParams& p) {
 }
 
 void TdtmdlORB::SautToBase(TSautParams& p) {
-  RunOperation([&] {
-    p.SautKey = NewObjectKey("SAUT");
-    StoreRecord(*this, sqlInsertSaut, records::SautPoints(), p);
-  });
+  InsertNew(*this, "SAUT", &TSautParams::SautKey, sqlInsertSaut, records::SautPoints(), p);
 }
 
 void TdtmdlORB::UpdateSaut(int SautKey, const TSautParams& p) {
-  TSautParams row = p;
-  row.SautKey = SautKey;
-  StoreRecord(*this, sqlUpdateSaut, records::SautPoints(), row);
+  UpdateKeyed(*this, sqlUpdateSaut, records::SautPoints(), &TSautParams::SautKey, SautKey, p);
 }
 
 void TdtmdlORB::UpdateSaut(TORBBranches& Branches, const TSautParams& p) {
@@ -359,16 +368,11 @@ void TdtmdlORB::DeleteSaut(TORBBranches& Branches) {
 }
 
 void TdtmdlORB::OtherObjToBase(TOtherObjectParams& p) {
-  RunOperation([&] {
-    p.OthObjKey = NewObjectKey("OTHER_OBJECT");
-    StoreRecord(*this, sqlInsertOtherObj, records::OtherObjects(), p);
-  });
+  InsertNew(*this, "OTHER_OBJECT", &TOtherObjectParams::OthObjKey, sqlInsertOtherObj, records::OtherObjects(), p);
 }
 
 void TdtmdlORB::UpdateOtherObj(int ObjKey, const TOtherObjectParams& p) {
-  TOtherObjectParams row = p;
-  row.OthObjKey = ObjKey;
-  StoreRecord(*this, sqlUpdateOtherObj, records::OtherObjects(), row);
+  UpdateKeyed(*this, sqlUpdateOtherObj, records::OtherObjects(), &TOtherObjectParams::OthObjKey, ObjKey, p);
 }
 
 void TdtmdlORB::UpdateOtherObj(TORBBranches& Branches, const TOtherObjectParams& p) {

@@ -18,14 +18,11 @@
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/string_list.h"
 
 namespace fs = std::filesystem;
 
 namespace orb {
-
-const char* const MachineEnvironmentKey = "\\System\\Environment";
 
 namespace {
 
@@ -505,30 +502,6 @@ bool SelectFolderDialog(IUserPrompts& prompts, const std::string& title, std::st
 std::string GetEnvVar(std::string_view name) {
   const char* v = std::getenv(std::string(name).c_str());
   return v ? std::string(v) : std::string();
-}
-
-bool SetMachineEnvVar(std::string_view name, std::string_view value) {
-  try {
-    std::string n(name);
-    if (n.empty() || n.find('=') != std::string::npos) return false;
-    TRegistryStore reg;
-    if (!reg.OpenKey(MachineEnvironmentKey, true)) return false;
-    reg.WriteString(n, value);
-    if (::setenv(n.c_str(), std::string(value).c_str(), 1) != 0) return false;
-    return UpperCase(TrimRight(GetEnvVar(n))) == UpperCase(TrimRight(value));
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-void ApplyMachineEnvVars() {
-  try {
-    TRegistryStore reg;
-    if (!reg.OpenKey(MachineEnvironmentKey, false)) return;
-    for (const auto& name : reg.GetValueNames())
-      if (std::getenv(name.c_str()) == nullptr) ::setenv(name.c_str(), reg.ReadString(name).c_str(), 0);
-  } catch (const std::exception&) {
-  }
 }
 
 std::string TripFileKmText(double Km) { return Format(UserFormatSettings(), " (%1.3F км)", {Km}); }

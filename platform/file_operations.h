@@ -132,16 +132,6 @@ bool SelectFolderDialog(IUserPrompts& prompts, const std::string& title, std::st
 
 // The process environment variable; empty when unset.
 std::string GetEnvVar(std::string_view name);
-// Stores Name=Value as a machine variable in the configuration store (key
-// MachineEnvironmentKey), sets it in this process, reads it back and returns
-// true when the value read equals Value (right-trimmed, upper-cased); false on
-// any failure. Changes the process environment: main thread only, while no
-// other thread reads the environment.
-bool SetMachineEnvVar(std::string_view name, std::string_view value);
-// Sets the stored machine variables that the process environment lacks (at
-// program start, main thread).
-void ApplyMachineEnvVars();
-extern const char* const MachineEnvironmentKey;
 
 // Text helpers.
 // The kilometre of a trip's file name, " (12,345 км)": three decimals with the

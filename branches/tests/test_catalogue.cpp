@@ -183,12 +183,19 @@ TEST(Catalogue, LinkingStopsAtTheFirstGap) {
   EXPECT_EQ(MessageOf([&] { c.GetRouteObject(3); }), "Неверный индекс (3) для списка RouteObjects!");
 }
 
-TEST(Catalogue, ClearingLeavesNoRouteObjectOrShownLine) {
+// A catalogue with its drawer and the junction route "r" in its list.
+class CatalogueWithRoute : public ::testing::Test {
+ protected:
+  CatalogueWithRoute() {
+    drawer.SetBranches(&c);
+    c.OnLoadBranchData = test::FillJunctionRoute;
+    c.AddRoute(TRouteParams{1, "r"});
+  }
   TORBBranches c;
   TORBBranchDrawer drawer;
-  drawer.SetBranches(&c);
-  c.OnLoadBranchData = test::FillJunctionRoute;
-  c.AddRoute(TRouteParams{1, "r"});
+};
+
+TEST_F(CatalogueWithRoute, ClearingLeavesNoRouteObjectOrShownLine) {
   ASSERT_TRUE(c.SelectRoute(0));
   ASSERT_EQ(c.RouteObjectsCount(), 8);
   ASSERT_NE(drawer.Branch(), nullptr);
@@ -424,14 +431,9 @@ TEST(Catalogue, OrdinateTextsUseTheKilometreOfTheCurrentSector) {
   EXPECT_THROW(c.OrdinateFromString("11.25", ordntpSCB, ','), EConvertError);
 }
 
-TEST(Catalogue, SelectingObjectsMovesTheScheme) {
-  TORBBranches c;
-  TORBBranchDrawer drawer;
-  drawer.SetBranches(&c);
+TEST_F(CatalogueWithRoute, SelectingObjectsMovesTheScheme) {
   int changes = 0;
   c.OnChangeCurrentObject = [&](TORBBranches&) { ++changes; };
-  c.OnLoadBranchData = test::FillJunctionRoute;
-  c.AddRoute(TRouteParams{1, "r"});
   ASSERT_TRUE(c.SelectRoute(0));
   TBranchLine& line = *c.CurrentBranch();
   TRailObject* a = line.GetStation(0);
@@ -481,12 +483,7 @@ TEST(Catalogue, SelectingObjectsMovesTheScheme) {
   EXPECT_EQ(drawer.Traction(), 1);
 }
 
-TEST(Catalogue, NearestKilometrePost) {
-  TORBBranches c;
-  TORBBranchDrawer drawer;
-  drawer.SetBranches(&c);
-  c.OnLoadBranchData = test::FillJunctionRoute;
-  c.AddRoute(TRouteParams{1, "r"});
+TEST_F(CatalogueWithRoute, NearestKilometrePost) {
   ASSERT_TRUE(c.SelectRoute(0));
   struct Case {
     double from, to, ordinate;

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/registry.h"
+#include "platform/exception.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -281,15 +281,7 @@ TEST(FileOperations, EnvironmentAndFolderChoice) {
   ScopedEnv root("ORB_ROOT", dir.Path().string());
   ScopedEnv fb("FIREBIRD", "/old/firebird");
   EXPECT_EQ(GetEnvVar("ORB_NO_SUCH_VARIABLE_HERE"), "");
-  EXPECT_TRUE(SetMachineEnvVar("FIREBIRD", "/opt/orb/firebird/"));
-  EXPECT_EQ(GetEnvVar("FIREBIRD"), "/opt/orb/firebird/");
-  TRegistryStore reg;
-  ASSERT_TRUE(reg.OpenKey(MachineEnvironmentKey, false));
-  EXPECT_EQ(reg.ReadString("FIREBIRD"), "/opt/orb/firebird/");
-  ::unsetenv("FIREBIRD");
-  ApplyMachineEnvVars();  // a new program finds the machine variable
-  EXPECT_EQ(GetEnvVar("FIREBIRD"), "/opt/orb/firebird/");
-  EXPECT_FALSE(SetMachineEnvVar("A=B", "x"));
+  EXPECT_EQ(GetEnvVar("FIREBIRD"), "/old/firebird");
 
   ScriptedPrompts prompts;
   prompts.QueueFolder(std::string("/data"));
