@@ -308,8 +308,12 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fALSENList.clear();
   fTrip->TRCArr.Clear();
   fTrip->TG.clear();
-  fTrip->XAxis.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)) * kSubSamples);
-  fTrip->DataPoint.reserve(static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0)));
+  // A block gives a place a sub-sample, and a tonal frame a sub-sample of
+  // each carrier at most.
+  const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
+  fTrip->XAxis.reserve(blocks * kSubSamples);
+  fTrip->DataPoint.reserve(blocks);
+  if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
 
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;

@@ -11,8 +11,7 @@ TMinMaxDecimator::TMinMaxDecimator(std::int32_t aDecimKoeff) { SetDecimKoeff(aDe
 void TMinMaxDecimator::SetDecimKoeff(std::int32_t Value) {
   fDecimKoeff = Value <= 0 ? 1 : Value;
   fWindowSize = fDecimKoeff == 1 ? 0 : 2 * static_cast<std::size_t>(fDecimKoeff);
-  fWindow.clear();
-  fWindow.reserve(fWindowSize);
+  fFill = 0;
 }
 
 const TPointDMP& TMinMaxDecimator::Point(std::size_t i) const {
@@ -20,24 +19,27 @@ const TPointDMP& TMinMaxDecimator::Point(std::size_t i) const {
   return fPoints[i];
 }
 
-void TMinMaxDecimator::Add(const TPointDMP& aPoint) {
+TPointDMP TMinMaxDecimator::TExtreme::Placed() const {
+  TPointDMP p = Point;
+  if (Route) p.Ordinate = static_cast<float>(Route->DistanceToOrdin(p.Distance));
+  return p;
+}
+
+void TMinMaxDecimator::Add(const TPointDMP& aPoint, const IRouteDrawer* Route) {
   if (fWindowSize == 0) {
-    fPoints.push_back(aPoint);
+    fPoints.push_back(TExtreme{aPoint, Route}.Placed());
     return;
   }
-  fWindow.push_back(aPoint);
-  if (fWindow.size() < fWindowSize) return;
-  std::size_t iMax = 0;
-  std::size_t iMin = 0;
-  for (std::size_t k = 1; k < fWindow.size(); ++k) {
-    if (fWindow[k].Magn > fWindow[iMax].Magn) {
-      iMax = k;
-    } else if (fWindow[k].Magn < fWindow[iMin].Magn) {
-      iMin = k;
-    }
+  if (fFill == 0) {
+    fMax = fMin = TExtreme{aPoint, Route};
+  } else if (aPoint.Magn > fMax.Point.Magn) {
+    fMax = TExtreme{aPoint, Route};
+  } else if (aPoint.Magn < fMin.Point.Magn) {
+    fMin = TExtreme{aPoint, Route};
   }
-  const TPointDMP& mx = fWindow[iMax];
-  const TPointDMP& mn = fWindow[iMin];
+  if (++fFill < fWindowSize) return;
+  fFill = 0;
+  const TPointDMP mx = fMax.Placed(), mn = fMin.Placed();
   if (mn.Distance < mx.Distance) {
     fPoints.push_back(mn);
     fPoints.push_back(mx);
@@ -45,7 +47,6 @@ void TMinMaxDecimator::Add(const TPointDMP& aPoint) {
     fPoints.push_back(mx);
     fPoints.push_back(mn);
   }
-  fWindow.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -70,7 +71,7 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
   const double k = fKoefmT;
   auto axis = [k](std::uint16_t adc) { return static_cast<float>((static_cast<int>(adc) - 2048) * k); };
   const std::int32_t placed = RailWagon ? RailWagon->DMPCount() : 0;
-  const bool route = RailWagon && RailWagon->Route();
+  const IRouteDrawer* route = RailWagon ? RailWagon->Route() : nullptr;
   for (std::int32_t p = 0; p < count; ++p) {
     TPointDMP r;
     // Both rails' points stand at the same place.
@@ -78,7 +79,6 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
       r.Time = RailWagon->Time();
       r.Samples = RailWagon->GetDMPSample(p);
       r.Distance = RailWagon->DMPPointRouteDistance(p);
-      r.Ordinate = route ? static_cast<float>(RailWagon->Route()->DistanceToOrdin(r.Distance)) : 0.0f;
       r.FileIndex = RailWagon->FileIndex();
       r.BlockIndex = RailWagon->BlockIndex();
     }
@@ -92,8 +92,10 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
     for (TPointDMP* q : {&r, &l}) {
       q->Magn = std::sqrt(q->MagnX * q->MagnX + q->MagnY * q->MagnY + q->MagnZ * q->MagnZ);
     }
-    fRight.Add(r);
-    fLeft.Add(l);
+    // A point the wagon places gets its ordinate on the route when it is kept.
+    const IRouteDrawer* at = p < placed ? route : nullptr;
+    fRight.Add(r, at);
+    fLeft.Add(l, at);
   }
 }
 

@@ -23,11 +23,14 @@ namespace orb::analysis {
 // Min-max decimation: windows of 2N points each give their smallest and
 // largest magnitude, in distance order (the maximum first on equal
 // distance; the first of equal values wins; one point twice when it is both).
-// N = 1 passes every point through.
+// N = 1 passes every point through. A window keeps only its two extremes so
+// far, not its points.
 class TMinMaxDecimator {
  public:
   explicit TMinMaxDecimator(std::int32_t aDecimKoeff);
-  void Add(const TPointDMP& aPoint);
+  // Route, when given, places a point that is kept: its ordinate is worked
+  // out from its distance then (the points a window drops need none).
+  void Add(const TPointDMP& aPoint, const IRouteDrawer* Route = nullptr);
   // Empties the output list; a half-filled window is kept.
   void Reset() { fPoints.clear(); }
   std::int32_t DecimKoeff() const { return fDecimKoeff; }
@@ -38,9 +41,15 @@ class TMinMaxDecimator {
   const std::vector<TPointDMP>& Points() const { return fPoints; }
 
  private:
+  struct TExtreme {
+    TPointDMP Point;
+    const IRouteDrawer* Route = nullptr;
+    TPointDMP Placed() const;
+  };
   std::int32_t fDecimKoeff = 1;
-  std::vector<TPointDMP> fWindow;
   std::size_t fWindowSize = 0;
+  std::size_t fFill = 0;  // points of the current window
+  TExtreme fMax, fMin;
   std::vector<TPointDMP> fPoints;
 };
 

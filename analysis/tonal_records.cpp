@@ -101,6 +101,17 @@ void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }
 
+void TTonalRecords::Reserve(std::size_t Frames) {
+  fDistance.reserve(Frames);
+  fOrdinate.reserve(Frames);
+  fTime.reserve(Frames);
+  for (TCarrierColumns& c : fCarriers) {
+    c.Place.reserve(Frames);
+    c.Current.reserve(Frames);
+    if (fWide) c.WideParam.reserve(Frames);
+    else c.Param.reserve(Frames);
+  }
+}
 
 void TTonalRecords::Compact() {
   Shrink(fDistance);

@@ -72,6 +72,9 @@ class TPodColumn {
   const T* begin() const { return fData; }
   const T* end() const { return fData + fSize; }
   void shrink_to_fit() { Resize(fSize); }
+  void reserve(std::size_t n) {
+    if (n > fCap) Resize(n);
+  }
   void clear() {
     std::free(fData);
     fData = nullptr;
@@ -158,6 +161,9 @@ class TTonalRecords {
   void Append(int Carrier, const TLinkTRC& Frame);
   // Drops every frame (of every carrier).
   void Clear();
+  // Room for Frames frames of every carrier (and as many places), so that
+  // appending them moves nothing; Compact gives back what was not used.
+  void Reserve(std::size_t Frames);
   // Gives back what the columns reserved beyond their frames and the index
   // used while appending; appending later rebuilds it.
   void Compact();

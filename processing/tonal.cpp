@@ -33,6 +33,7 @@ const std::uint32_t (&Amplitudes(const TTonalFrame& F, int Coil))[kTonalCarriers
 
 TTRC::TTRC(TTonalFreq Frequency, TTonalDetector* Detector) : fFrequency(Frequency), fDetector(Detector) {
   fState = TStateRec{};
+  fTRCList.reserve(kTrimAbove + kSubSamples);
 }
 
 double TTRC::KoeffFront() const {
@@ -156,21 +157,23 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
 }
 
 void TTRC::Step() {
-  const TLinkTRC L = LastTRC();
+  // The newest entry, its current calibrated as LastTRC gives it.
+  const TParamTRC& L = fTRCList.back().Params;
+  const float curr = static_cast<float>(L.Curr * KoeffFront());
   const TLinkTRC& B = fCurrLinkTRCBack;
-  const bool tone = L.Params.Curr > kToneCurrent && L.Params.Freq != 0;
+  const bool tone = curr > kToneCurrent && L.Freq != 0;
   const bool back = B.Params.Freq != 0 && B.Params.Curr > kToneCurrent;
   // An unmodulated entry on a high carrier is a КТСМ entry, unless a tone
   // entry of the same run carried a modulation: the toneless entries that
   // end a modulated ТРЦ-4 run carry no modulation either, and must not turn
   // it into a КТСМ circuit.
-  const bool ktsm = L.Params.Modulation == 0 && HighCarrier() && !fRunModulated;
-  const bool ktsmTone = ktsm && L.Params.Curr > kKTSMToneCurrent;
+  const bool ktsm = L.Modulation == 0 && HighCarrier() && !fRunModulated;
+  const bool ktsmTone = ktsm && curr > kKTSMToneCurrent;
   const bool any = tone || ktsmTone;
   // Enough tone entries, counted after this entry has raised or lowered the
   // count.
   auto enough = [&] { return fState.FreqIter >= (ktsm ? kEnoughKTSM : kEnoughTone); };
-  if (tone && L.Params.Modulation != 0) fRunModulated = true;
+  if (tone && L.Modulation != 0) fRunModulated = true;
 
   if (fState.State == stWaitFreq) {
     if (any) {

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,7 +157,9 @@ class TTRC {
   void ZeroState();
   TLinkTRC Calibrated(std::size_t i) const;
 
-  std::deque<TLinkTRC> fTRCList;
+  // The newest entries, oldest first; trimmed by kTrimCount once it holds
+  // more than kTrimAbove, so it never grows beyond its first reservation.
+  std::vector<TLinkTRC> fTRCList;
   TLinkTRC fCurrLinkTRC{};
   TLinkTRC fCurrLinkTRCBack{};
   std::int32_t fCadrCount = 0;
