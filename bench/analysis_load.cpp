@@ -4,6 +4,8 @@
 // files, and the blocks per second of its processor time) and the fault
 // search alone.
 //   build/bench/bench_analysis_load [--benchmark_filter=…]
+//   ORB_BENCH_TRIP=TRIP_FOLDER build/bench/bench_analysis_load --benchmark_filter=TripDump
+// (the second also dumps a trip recorded elsewhere, BM_TripDumpRecorded).
 // Targets: at least 2000 blocks per second on one core; at most 4 KB held
 // per block; orbtrip-dump within 6 x `cat` and at 20 000 blocks per second of
 // one core; the fault search alone within 0.5 s for a 4-hour trip (about
@@ -16,7 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,12 +114,12 @@ void BM_LoadTrip(benchmark::State& state) {
 BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef ORBTRIP_DUMP_PATH
-// One run of orbtrip-dump on the trip, its output thrown away; its processor
-// time (user and system) in seconds.
-double RunDump(const std::string& Folder) {
+// One run of orbtrip-dump on the trip, its output written to Output; its
+// processor time (user and system) in seconds.
+double RunDump(const std::string& Folder, const char* Output = "/dev/null") {
   posix_spawn_file_actions_t io;
   posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, Output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string program = ORBTRIP_DUMP_PATH, folder = Folder;
   char* argv[] = {program.data(), folder.data(), nullptr};
   pid_t pid = 0;
@@ -126,24 +133,67 @@ double RunDump(const std::string& Folder) {
   return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-void BM_TripDumpProgram(benchmark::State& state) {
-  RecordedLine& line = Line();
-  const double cat = CatSeconds(line.dir.Str("trip"));
-  double cpu = 0;
-  const bench::TLoopClock loop;
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// orbtrip-dump's runs on a trip: blocks per second of the median run's
+// processor time, and the median run's wall time against `cat`.
+void DumpTrip(benchmark::State& state, const std::string& Folder, std::int64_t Blocks) {
+  const double cat = CatSeconds(Folder);
+  std::vector<double> cpu, wall;
   for (auto _ : state) {
-    const double c = RunDump(line.dir.Str("trip"));
+    const auto start = std::chrono::steady_clock::now();
+    const double c = RunDump(Folder);
+    wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (c < 0) {
       state.SkipWithError("orbtrip-dump failed");
       return;
     }
-    cpu += c;
+    cpu.push_back(c);
   }
-  state.counters["blocks_per_cpu_s"] =
-      cpu > 0 ? static_cast<double>(line.blocks) * static_cast<double>(state.iterations()) / cpu : 0;
-  bench::PutReference(state, "cat of the trip's files", cat, loop);
+  const double median = Median(cpu);
+  state.counters["blocks_per_cpu_s"] = median > 0 ? static_cast<double>(Blocks) / median : 0;
+  state.counters["blocks"] = static_cast<double>(Blocks);
+  bench::PutReference(state, "cat of the trip's files", cat, Median(wall));
 }
-BENCHMARK(BM_TripDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_TripDumpProgram(benchmark::State& state) {
+  RecordedLine& line = Line();
+  DumpTrip(state, line.dir.Str("trip"), line.blocks);
+}
+BENCHMARK(BM_TripDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+
+// The same on a trip recorded elsewhere, when ORB_BENCH_TRIP names its folder
+// (a long trip recorded by orbrecorder --headless from the simulator's line):
+// its blocks are those the dump reports.
+void BM_TripDumpRecorded(benchmark::State& state, const std::string& Folder) {
+  testing::TempDir out("orb-bench-dump");
+  const std::string json = out.Str("dump.json");
+  std::int64_t blocks = 0;
+  if (RunDump(Folder, json.c_str()) >= 0) {
+    std::ifstream in(json);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("\"blocks\": ");
+    if (at != std::string::npos) blocks = std::atoll(text.c_str() + at + 10);
+  }
+  if (blocks <= 0) {
+    state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
+    return;
+  }
+  DumpTrip(state, Folder, blocks);
+}
+const bool kRecordedTrip = [] {
+  if (const char* folder = std::getenv("ORB_BENCH_TRIP")) {
+    benchmark::RegisterBenchmark("BM_TripDumpRecorded", BM_TripDumpRecorded, std::string(folder))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(9)
+        ->UseRealTime();
+  }
+  return true;
+}();
 #endif
 
 void BM_FaultSearchAgain(benchmark::State& state) {
