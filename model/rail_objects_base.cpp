@@ -107,6 +107,11 @@ std::int32_t TRailObject::RailStructVersion() const {
   return b ? b->RailStructVersion() : kRailStructVersion;
 }
 
+int TRailObject::BlockResultsCount() const {
+  TBranchLine* b = RailOwner();
+  return !b || b->BranchType() == brtpBranch ? 0 : fBlockResults.Count();
+}
+
 void TRailObject::RestoreLinks() { SetObjNameAndKey(); }
 
 void TRailObject::SaveToFile(const std::string& FileName) {

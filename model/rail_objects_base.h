@@ -137,6 +137,9 @@ class TRailObject : public TComponent {
   const std::vector<TRailObjList*>& RailObjLists() const { return fRailObjLists; }
   TRailObjList& BlockResultsList() { return fBlockResults; }
   const TRailObjList& BlockResultsList() const { return fBlockResults; }
+  // 0 on a branch line of type brtpBranch (which keeps no results), else the
+  // count of BlockResultsList.
+  int BlockResultsCount() const;
   std::int32_t Number() const { return fNumber; }
   void SetNumber(std::int32_t v) { fNumber = v; }
   TRailObject* PrevObjInRoute() const { return fPrevObjInRoute; }

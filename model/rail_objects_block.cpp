@@ -64,8 +64,6 @@ TBlock::TBlock(TComponent* AOwner) : TRailObject(AOwner, rocBlock) {
 
 TBlock::~TBlock() = default;
 
-int TBlock::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
-
 TTranslation* TBlock::GetTranslation(int Index) const {
   return ListItem<TTranslation>(fTranslations, Index, "Translations");
 }

@@ -87,8 +87,6 @@ class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
   int TCsCount() const { return fTCs.Count(); }
   int SautPaintsCount() const { return fSautPaints.Count(); }
   int OtherObjectsCount() const { return fOtherObjects.Count(); }
-  // 0 on a branch of type brtpBranch, else the count of BlockResultsList.
-  int BlockResultsCount() const;
   // Translations, tonal circuits, SAUT points, other objects and results
   // (track circuits are not counted).
 

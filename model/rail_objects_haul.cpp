@@ -79,8 +79,6 @@ TOtherObject* TWay::GetOtherObject(int Index) const {
   return ListItem<TOtherObject>(fOtherObjects, Index, "OtherObjects");
 }
 
-int TWay::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
-
 THaul* TWay::Haul() const { return dynamic_cast<THaul*>(RailParent()); }
 
 TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) { return AddBlockTo(*this, aBlockParams); }

@@ -67,8 +67,6 @@ class TWay : public TRailObject {
   int OtherObjectsCount() const { return fOtherObjects.Count(); }
   TBlock* GetBlock(int Index) const;
   TOtherObject* GetOtherObject(int Index) const;
-  // 0 on a branch of type brtpBranch, else the count of BlockResultsList.
-  int BlockResultsCount() const;
 
   TBlock* AddBlock(const TBlockParams& aBlockParams);
   TBlock* AddBlock(const std::string& aParamsList);

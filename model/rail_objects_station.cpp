@@ -23,8 +23,6 @@ TBranchNode* TStation::GetBranchNode(int i) const {
   return kinds::ListItem<TBranchNode>(fBranchNodes, i, "BranchNodes");
 }
 
-int TStation::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
-
 float TStation::BeginAxis() const { return fBeginNode ? fBeginNode->Params().AxisOrdinate : fParams.AxisOrdinate; }
 
 float TStation::EndAxis() const {

@@ -48,8 +48,6 @@ class TStation : public TRailObject, public TParamsRecord<TStationParams> {
   int SautPaintsCount() const { return fSautPaints.Count(); }
   int BranchNodesCount() const { return fBranchNodes.Count(); }
   TBranchNode* GetBranchNode(int i) const;
-  // 0 on a branch of type brtpBranch, else the count of BlockResultsList.
-  int BlockResultsCount() const;
 
   TBranchNode* BeginNode() const { return fBeginNode; }
   void SetBeginNode(TBranchNode* v) { fBeginNode = v; }

@@ -1,18 +1,11 @@
 // Streams of railway objects: the classes a reader of branch, route, session
-// and result streams knows, the database-blob form of a branch line, and safe
-// file names made of object names.
+// and result streams knows.
 //
 // A branch line and its subtree, or one block result with its measurements,
 // are written and read with the component streams of
 // platform/component_stream.h: the binary form in database blobs, the text
 // form in files (TRailObject::SaveToFile, TBranchLine::SaveToFile).
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <string_view>
 
 namespace orb {
 
@@ -21,28 +14,5 @@ namespace orb {
 // that a reader can create them. Only these classes; safe to call any number
 // of times and from any thread.
 void RegisterRailObjectClasses();
-
-// Largest segment handed to a blob.
-constexpr std::size_t kBlobSegmentSize = 33170;
-
-// A database blob being written or read segment by segment
-// (TBranchLine::SaveToBlob uses PutSegment only).
-struct TBlob {
-  // Reads the next segment into Buffer (at most BufferSize bytes); false at the end.
-  std::function<bool(TBlob& Blob, std::uint8_t* Buffer, std::uint16_t BufferSize, std::uint16_t& SegmentLength)>
-      GetSegment;
-  void* Handle = nullptr;
-  std::int32_t SegCount = 0;      // segments written so far
-  std::int32_t MaxSegLength = 0;  // longest segment written
-  std::int64_t TotalLength = 0;   // bytes written
-  // Writes one segment of Length bytes.
-  std::function<void(TBlob& Blob, const std::uint8_t* Buffer, std::uint16_t Length)> PutSegment;
-};
-
-// A name that may stand as one file name in a folder: the characters not
-// allowed in file names, path separators and control characters become "_",
-// and a name of dots only ("." or "..") or an empty name becomes underscores,
-// so the name never leaves the folder it is joined to.
-std::string SafeFileNamePart(std::string_view Name);
 
 }  // namespace orb

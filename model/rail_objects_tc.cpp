@@ -19,8 +19,6 @@ TCircuit::TCircuit(TComponent* AOwner, TRailObjConst aObjType) : TRailObject(AOw
   if (!OnBranchOnly(*this)) RegisterList(&BlockResultsList());
 }
 
-int TCircuit::BlockResultsCount() const { return OnBranchOnly(*this) ? 0 : BlockResultsList().Count(); }
-
 TBlock* TCircuit::Block() const { return dynamic_cast<TBlock*>(RailParent()); }
 
 TBlockResults* TCircuit::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {

@@ -49,8 +49,6 @@ struct TJTCParams {
 class TCircuit : public TRailObject {
  public:
   std::string ClassName() const override { return "TCircuit"; }
-  // 0 on a branch of type brtpBranch, else the count of BlockResultsList.
-  int BlockResultsCount() const;
   // The block section of the circuit (its parent), nullptr when it has none.
   TBlock* Block() const;
   // A result on this circuit; it takes the block section's railway name and

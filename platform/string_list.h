@@ -86,13 +86,6 @@ class TStringListOf {
   void Delete(int i) { items_.erase(items_.begin() + Check(i)); }
   void Clear() { items_.clear(); }
   void Exchange(int i, int j) { std::swap(items_[Check(i)], items_[Check(j)]); }
-  void Move(int from, int to) {
-    if (from == to) return;
-    Item it = items_[Check(from)];
-    items_.erase(items_.begin() + from);
-    Check(to == Count() ? to - 1 : to);
-    items_.insert(items_.begin() + to, std::move(it));
-  }
 
   int IndexOf(std::string_view s) const {
     if (sorted_) {

@@ -507,33 +507,6 @@ TEST_F(Streams, TextPiecesOfObjectParameters) {
   EXPECT_NE(text.find("name=O'#39'Hara"), std::string::npos) << text;
 }
 
-TEST_F(Streams, BlobSegments) {
-  TBranchLine b(nullptr);
-  Build(b, brtpSession);
-  for (int i = 0; i < 300; ++i) b.GetBlockResult(1)->AddALSNResults(SampleALSN(10 + i));
-  std::vector<std::uint8_t> expected = WriteComponentToBinary(&b);
-  ASSERT_GT(expected.size(), 2 * kBlobSegmentSize);
-
-  TBlob blob;
-  std::vector<std::uint8_t> written;
-  std::vector<std::size_t> sizes;
-  blob.PutSegment = [&](TBlob&, const std::uint8_t* data, std::uint16_t length) {
-    written.insert(written.end(), data, data + length);
-    sizes.push_back(length);
-  };
-  b.SaveToBlob(blob);
-  EXPECT_EQ(written, expected);
-  ASSERT_EQ(sizes.size(), expected.size() / kBlobSegmentSize + 1);
-  EXPECT_EQ(sizes[0], kBlobSegmentSize);
-  EXPECT_EQ(blob.SegCount, static_cast<std::int32_t>(sizes.size()));
-  EXPECT_EQ(blob.MaxSegLength, static_cast<std::int32_t>(kBlobSegmentSize));
-  EXPECT_EQ(blob.TotalLength, static_cast<std::int64_t>(expected.size()));
-  EXPECT_TRUE(b.NeedCalcLength());
-
-  TBlob none;
-  EXPECT_THROW(b.SaveToBlob(none), ERailObjError);
-}
-
 TEST_F(Streams, ClassRegistry) {
   RegisterRailObjectClasses();  // again: nothing changes
   const char* names[] = {"TBranchLine",   "TStation",     "THaul",       "THaulWay",    "TBlock",
@@ -551,21 +524,4 @@ TEST_F(Streams, ClassRegistry) {
   }
   EXPECT_THROW(FindClass("TRailObject"), EClassNotFound);
   EXPECT_THROW(FindClass("TWay"), EClassNotFound);  // never created by itself
-}
-
-TEST(SafeFileNames, NamesStayInTheirFolder) {
-  struct {
-    const char* name;
-    const char* safe;
-  } cases[] = {
-      {"Луга - Псков", "Луга - Псков"}, {"..", "__"},         {".", "_"},           {"", "_"},
-      {"../../etc/passwd", ".._.._etc_passwd"}, {"a\\b:c", "a_b_c"}, {"x\ny", "x_y"}, {"...x", "...x"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SafeFileNamePart(c.name), c.safe) << c.name;
-  EXPECT_EQ(SafeFileNamePart(std::string("a\0b", 3)), "a_b");
-
-  orb::testing::TempDir dir;
-  TBranchLine b(nullptr);
-  b.SaveToFile(dir.Str() + "/" + SafeFileNamePart("../route.orbsn"));
-  EXPECT_TRUE(std::filesystem::exists(dir / ".._route.orbsn"));
 }
