@@ -60,6 +60,8 @@ class TDlgCalibration : public QDialog {
   QLineEdit* TrueTRC(int Carrier) const { return fTRCTrue[Carrier]; }
   QPushButton* SetTRC(int Carrier) const { return fTRCSet[Carrier]; }
   QLineEdit* MeasuredSAUT(int Carrier) const { return fSAUTMeasured[Carrier]; }
+  QLineEdit* TrueSAUT(int Carrier) const { return fSAUTTrue[Carrier]; }
+  QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
   QLineEdit* MeasuredTRC(int Carrier) const { return fTRCMeasured[Carrier]; }
   QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
   // The working carrier's buttons (25, 50, 75 Hz), the channel radio, the

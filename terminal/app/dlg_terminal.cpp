@@ -67,6 +67,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     e.Settings().WriteTRCKoefs(e.Sets());
     e.Settings().Flush();
   };
+  c.ApplySAUTSettings = [&e] { e.ApplySAUTSettings(); };
   c.WriteSAUTKoefs = [&e] {
     e.Settings().WriteSAUTKoefs(e.Sets());
     e.Settings().Flush();
@@ -87,6 +88,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   fCalibrationDlg->OnChannelChanged = [this] {
     Guard("смене рабочего канала", [this] {
       fEngine.Settings().SaveSetsGeneral();
+      fEngine.ApplySAUTSettings();
       fEngine.SendWordsOfManage();
     });
   };

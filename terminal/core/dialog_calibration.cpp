@@ -205,6 +205,7 @@ bool TCalibrationModel::CorrectSAUT(int Carrier, double Measured, double True) {
   if (!fPrompts.AskYesNo("Корректировка коэффициентов САУТ", q)) return false;
   fSets.Koef_SAUT[ch][Carrier] = K;
   if (GetNewCalibrate) GetNewCalibrate(ch, sf13060 + Carrier);
+  if (ApplySAUTSettings) ApplySAUTSettings();
   if (WriteSAUTKoefs) WriteSAUTKoefs();
   return true;
 }

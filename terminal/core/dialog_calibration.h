@@ -61,6 +61,9 @@ class TCalibrationModel {
   std::function<void(int Channel, int Frq)> GetNewCalibrate;
   // The settings file's coefficient sections (ALSN, ALS-EN, ТРЦ, SAUT).
   std::function<void()> SaveALSNKoefs, SaveALSENKoefs, WriteTRCKoefs, WriteSAUTKoefs;
+  // A SAUT coefficient of the working channel changed: the running SAUT
+  // processing takes it.
+  std::function<void()> ApplySAUTSettings;
   // The measured current of the newest link of a ТРЦ carrier; nullopt without one.
   std::function<std::optional<double>(int Carrier)> LastTRCCurrent;
 

@@ -98,8 +98,10 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   tripParams_->OnAltitudesChanged = [this] {
     CalcAltitudeCoeffs(Modes().SourceSignalSO, Sets().TypeAntenna, Sets().Altitude);
     ApplyTRCKoeffs(tonal_.get(), Sets());
+    ApplySAUTSettings();
   };
   tripParams_->OnWorkChannelChanged = [this] {
+    ApplySAUTSettings();
     SendWordsOfManage();
     if (capturing_) journal_->ChangeWorkChannel();
   };

@@ -277,6 +277,13 @@ class TTerminalEngine {
   // The SAUT tracking length of the settings to the running SAUT
   // processing; the modes are written.
   void ApplyTrackingLengthSAUT();
+  // The SAUT coefficients of the working channel and the antenna height
+  // factors of the settings to the running SAUT processing (after the
+  // options, a SAUT calibration, the working channel or the antenna heights
+  // changed); nothing while SAUT is not measured.
+  void ApplySAUTSettings();
+  // The running SAUT processing; null while SAUT is not measured.
+  const TSAUT* SAUT() const { return saut_.get(); }
 
  private:
   // Writes the frame's block to the recording; SaveBlockQuietly: false on failure, nothing journalled.

@@ -10,6 +10,7 @@ void TTerminalEngine::CalibrationAccepted() {
   if (!calibr_) return;
   SettingsFromCalibr(Sets(), *calibr_);
   ApplyTRCKoeffs(tonal_.get(), Sets());
+  ApplySAUTSettings();
   SendWordsOfManage();
   journal_->DrawCalibrateInProtocol();
   settings_->SaveSets();

@@ -108,6 +108,7 @@ void TTerminalEngine::AfterOptions(const TSets& Before) {
   settings_->SaveModes();
   if (capturing_ && Sets().Offset_KPI != Before.Offset_KPI) recorder_.WriteSettingsBlock();
   if (Sets().TrackingLength_SAUT != Before.TrackingLength_SAUT) ApplyTrackingLengthSAUT();
+  ApplySAUTSettings();
   journal_->DrawSettingsInProtocol();
   CopyIntoTrip(config_.IniFile.string());
 }

@@ -391,12 +391,8 @@ void TTermMainForm::PowerOffBlock() {
 }
 
 void TTermMainForm::SwitchWorkChannel() {
-  TSets& sets = engine_.Sets();
-  sets.Work_Ch = sets.Work_Ch == 0 ? 1 : 0;
+  engine_.TripParameters().SwitchWorkChannel();
   channelChosen_ = true;
-  engine_.Settings().SaveSetsGeneral();
-  engine_.SendWordsOfManage();
-  if (engine_.Capturing()) engine_.Journal().ChangeWorkChannel();
   Changed();
 }
 

@@ -1,6 +1,6 @@
 // What the engine does when the operator changes a setting during a trip:
-// the carrier, the SAUT tracking length, and a measurement whose start
-// failed.
+// the carrier, the SAUT tracking length and coefficients, and a measurement
+// whose start failed.
 #include "processing/saut_process_files.h"
 #include "terminal/core/term_engine.h"
 
@@ -14,6 +14,10 @@ void TTerminalEngine::AfterChangeFreqALSN() {
 void TTerminalEngine::ApplyTrackingLengthSAUT() {
   if (saut_) saut_->SetTrackingLength(static_cast<double>(Sets().TrackingLength_SAUT) / 1000);
   settings_->SaveModes();
+}
+
+void TTerminalEngine::ApplySAUTSettings() {
+  if (Modes().SAUT && saut_) saut_->ApplySAUTSettings();
 }
 
 void TTerminalEngine::SwitchModeOff(bool& Mode) {

@@ -48,8 +48,7 @@ void TTerminalEngine::RouteAxisOrdinChanged() {
   if (capturing_) Sets().DirectOfMotion = static_cast<std::int8_t>(drawer_->DirectOfMotion() < 0 ? -1 : 1);
   settings_->SaveSetsGeneral();
   // The charts' kilometre marks go on from the new ordinate.
-  for (TOrdinateAxis* axis : {&wagon_->OrdinAxisALS(), &wagon_->OrdinAxisTRC(), &wagon_->OrdinAxisSOIS(), &wagon_->OrdinAxisDMP()})
-    axis->RefreshOrdin();
+  wagon_->RefreshAxisOrdins();
 }
 
 void TTerminalEngine::RouteTractionChanged(std::int16_t OldTraction, std::int16_t NewTraction) {

@@ -66,8 +66,10 @@ void TTermServSysHost::NewCalibration(int Index, double Value) {
 void TTermServSysHost::CalibrationApplied(TServSysMeasurement Measurement) {
   TSets& s = engine_.Sets();
   if (Measurement == ssmTRC) ApplyTRCKoeffs(live_.Tonal ? live_.Tonal() : nullptr, s);
-  if (Measurement == ssmSAUT)
+  if (Measurement == ssmSAUT) {
+    engine_.ApplySAUTSettings();
     SetCalculateHoldSAUT(s, engine_.Modes().TypeWagon == 2 ? 0 : (s.Work_Ch > 1 ? 0 : s.Work_Ch));
+  }
   if (live_.Applied) live_.Applied(Measurement);
 }
 

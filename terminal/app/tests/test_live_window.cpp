@@ -22,11 +22,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "links/svc_conn.h"
+#include "platform/binary.h"
 #include "platform/net.h"
 #include "platform/prompts.h"
+#include "processing/saut_process_files.h"
 #include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_joints_view.h"
 #include "terminal/app/tab_views.h"
@@ -50,10 +53,7 @@ using test::PumpUntil;
 
 // One query of the service system from its own thread while the window's
 // loop runs.
-TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
-  TRawFrame f{};
-  f.Signature = kServSysSignature;
-  f.Query = Code;
+TRawFrame Ask(std::uint16_t Port, TRawFrame f) {
   std::atomic<bool> done{false};
   std::thread t([&] {
     try {
@@ -69,6 +69,13 @@ TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
   PumpUntil([&] { return done.load(); }, 10s);
   t.join();
   return f;
+}
+
+TRawFrame Ask(std::uint16_t Port, std::uint32_t Code) {
+  TRawFrame f{};
+  f.Signature = kServSysSignature;
+  f.Query = Code;
+  return Ask(Port, f);
 }
 
 TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
@@ -124,6 +131,16 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     EXPECT_EQ(ping.Result, kSSDone);
     EXPECT_EQ(ping.Data[0] & 8, 8);  // SAUT
     EXPECT_EQ(Ask(ssPort, QC_GET_SAUT).Result, kSSDone);
+    // A SAUT coefficient the service system sets reaches the running SAUT
+    // processing.
+    TRawFrame calibr = Ask(ssPort, QC_GET_CALIBR);
+    ASSERT_EQ(calibr.Result, kSSDone);
+    calibr.Query = QC_SET_CALIBR;
+    PutLE<double>(std::span(reinterpret_cast<std::uint8_t*>(&calibr), sizeof calibr), 108, 2.5);
+    EXPECT_EQ(Ask(ssPort, calibr).Result, kSSDone);
+    EXPECT_DOUBLE_EQ(engine.Sets().Koef_SAUT[engine.Sets().Work_Ch][0], 2.5);
+    ASSERT_NE(engine.SAUT(), nullptr);
+    EXPECT_FLOAT_EQ(engine.SAUT()->Koef().K(0), 2.5f);
     EXPECT_TRUE(rig.JournalHas("Получена команда СО"));
 
     // The line's track circuits are announced while the ALS page is in

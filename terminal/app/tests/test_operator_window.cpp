@@ -46,6 +46,7 @@
 #include "platform/prompts.h"
 #include "processing/frame_records.h"
 #include "processing/rail_wagon.h"
+#include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
@@ -454,6 +455,54 @@ TEST_F(OperatorWindow, CalibrationReachesTheRunningTonalDetector) {
   EXPECT_TRUE(PumpUntil([&] { return std::abs(seen.Factor / before - k1 / k0) < 1e-9; }, 30s))
       << seen.Factor / before << " against " << k1 / k0;
   EXPECT_NEAR(SavedSettings()->Sets.Koef_TRC[ch][0] / k1, 1.0, 1e-6);
+}
+
+// SAUT measured during a capture on a laboratory car with antenna heights:
+// the running SAUT processing takes the settings again when a height, the
+// working channel (F7), a manual SAUT correction of the calibration dialog or
+// the options (a new wheel diameter: metres per path count) change. The car
+// counts both path-sensor channels as its settings say.
+TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
+  Open("SAUT=1\r\nTypeWagon=3\r\n",
+       "AltitudeEnabled=1\r\nNumChannelsSyn=3\r\nKoefSAUT_Calibr_13_1=2\r\nKoefSAUT_Calibr_13_2=3\r\n");
+  WaitReady();
+  StartCapture();
+  ASSERT_NE(engine->SAUT(), nullptr);
+  const TSets& sets = engine->Sets();
+  auto factor = [&] { return static_cast<double>(engine->SAUT()->Koef().K(0)); };
+  EXPECT_EQ(engine->Wagon().SelectChannelsDPS(), scAll);
+
+  Enter(app->TripParams().Height(true), "250");
+  EXPECT_EQ(sets.Altitude.ValueRight, 250u);
+  EXPECT_EQ(engine->SAUT()->Koef().Altitude, 250u);
+
+  const int ch = sets.Work_Ch;
+  Window().Action("channel")->trigger();
+  ASSERT_EQ(sets.Work_Ch, 1 - ch);
+  EXPECT_FLOAT_EQ(factor(), sets.Koef_SAUT[1 - ch][0]);
+  EXPECT_NE(sets.Koef_SAUT[0][0], sets.Koef_SAUT[1][0]);
+
+  const double before = sets.Koef_SAUT[1 - ch][0];
+  WhenOpen<TDlgCalibration>([](TDlgCalibration& d) {
+    d.MeasuredSAUT(0)->setText("3");
+    d.TrueSAUT(0)->setText("1,5");
+    d.SetSAUT(0)->click();  // the question is answered Yes
+    d.EnterButton()->click();
+  });
+  Window().Action("calibration")->trigger();
+  EXPECT_DOUBLE_EQ(sets.Koef_SAUT[1 - ch][0], 2 * before);
+  EXPECT_FLOAT_EQ(factor(), 2 * before);
+
+  WhenOpen<TDlgOptions>([](TDlgOptions& d) {
+    QLineEdit* wheel = d.Field(TOptionsField::Wheel);
+    wheel->setText("1,2");
+    emit wheel->textEdited(wheel->text());  // as typed
+    d.EnterButton()->click();
+  });
+  Window().Action("options")->trigger();
+  EXPECT_FLOAT_EQ(engine->Wagon().DiametrWheel(), 1.2f);
+  EXPECT_FLOAT_EQ(engine->SAUT()->Koef().KWay, static_cast<float>(engine->Wagon().Ks() * 1000.0));
+  Window().Action("start")->trigger();
 }
 
 // A measurement whose start fails is switched off for good: unchecked in
