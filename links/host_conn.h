@@ -108,16 +108,12 @@ class THostThread {
   void SetOutQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
 
   void Start();
-  // Asks the thread to end (a paused thread is resumed for it).
+  // Asks the thread to end.
   void Terminate();
   // Waits for the thread to end while running the main thread's work (on the
   // main thread), then delivers the states still queued.
   void WaitFor();
   bool Terminated() const { return terminated_; }
-  // Pause and resume between two steps of the link.
-  void Suspend();
-  void Resume();
-  bool Suspended() const;
 
   // True while the link is in stWork.
   bool Connected() const { return conn_ == stWork; }
@@ -167,7 +163,6 @@ class THostThread {
   void DropConnection();
   void Report(TConnState state);
   void SleepInterruptible(std::chrono::milliseconds d);
-  void WaitWhilePaused();
   UniqueFd NewSocket();
 
   IDispatcher& dispatcher_;
@@ -206,7 +201,6 @@ class THostThread {
   std::atomic<bool> finished_{false};
   mutable std::mutex controlMutex_;
   std::condition_variable controlCv_;
-  bool paused_ = false;
   std::string lastError_;
 };
 

@@ -133,18 +133,9 @@ TMainHOSTThd::TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, s
 
 TMainHOSTThd::~TMainHOSTThd() {
   if (thread_) {
-    thread_->Terminate();  // resumes a paused link
+    thread_->Terminate();
     thread_->WaitFor();
     thread_.reset();
-  }
-}
-
-void TMainHOSTThd::PauseThread() {
-  if (!thread_) return;
-  if (thread_->Suspended()) {
-    thread_->Resume();
-  } else {
-    thread_->Suspend();
   }
 }
 

@@ -85,13 +85,11 @@ class TMainHOSTThd {
   // and starts it.
   TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, std::uint16_t Port, TDataEvent OnData,
                TStatusEvent OnStatus);
-  // Ends the link (resuming it when paused) and waits for it.
+  // Ends the link and waits for it.
   ~TMainHOSTThd();
   TMainHOSTThd(const TMainHOSTThd&) = delete;
   TMainHOSTThd& operator=(const TMainHOSTThd&) = delete;
 
-  // Pauses a running link, resumes a paused one.
-  void PauseThread();
   // The link thread; null once it is gone.
   THostThread* Link() const { return thread_.get(); }
 

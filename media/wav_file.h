@@ -97,7 +97,6 @@ class TWaveFile {
     return static_cast<std::uint16_t>(aChannelsCount * (aBitsPerSample / 8));
   }
   TDateTime SampleToTime(long long SampleIndex) const;
-  long long TimeToSample(TDateTime Time) const;
   TDateTime PositionToTime(long long Position) const;
   void GoToDataPosition() { fPosition = fDataPosition; }
 

@@ -356,18 +356,13 @@ TEST(HostThread, EndingTheLinkWhileItWaitsToHandOverAFrameCompletesWithTheBroken
   EXPECT_EQ(main.states.size(), seen);
 }
 
-TEST(HostThread, APausedLinkEndsWithTheBrokenStateAndABadAddressIsRefused) {
+TEST(HostThread, ALinkEndsWithTheBrokenStateAndABadAddressIsRefused) {
   MainSide main;
   {
     THostThread link(main.dispatcher, "127.0.0.1", ClosedPort());
     main.Attach(link);
     link.Start();
-    link.Suspend();
-    EXPECT_TRUE(link.Suspended());
     main.dispatcher.PumpFor(150ms);
-    std::size_t seen = main.states.size();
-    main.dispatcher.PumpFor(250ms);
-    EXPECT_LE(main.states.size(), seen + 3);  // at most the step under way finishes
   }
   EXPECT_EQ(main.states.back(), stConnBreak);
   EXPECT_THROW(THostThread(main.dispatcher, "10.0.0", 705), EHostThreadError);

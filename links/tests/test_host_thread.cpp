@@ -218,17 +218,12 @@ TEST_F(HostOwner, AnInvalidWorkingChannelChangesAndSendsNothing) {
   EXPECT_EQ(grace, kEchoGraceFrames);
 }
 
-TEST_F(HostOwner, HandsFramesToTheMainThreadAndEndsAPausedLinkWithTheBrokenState) {
+TEST_F(HostOwner, HandsFramesToTheMainThreadAndEndsTheLinkWithTheBrokenState) {
   Connect();
   ASSERT_TRUE(host_.Send(MakeFrameBytes(3)));
   ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 1; }, 5s));
   EXPECT_EQ(FrameNumber(*frame_, 4), 3);
 
-  owner_->PauseThread();
-  EXPECT_TRUE(owner_->Link()->Suspended());
-  owner_->PauseThread();
-  EXPECT_FALSE(owner_->Link()->Suspended());
-  owner_->PauseThread();
   owner_.reset();
   ASSERT_FALSE(states_.empty());
   EXPECT_EQ(states_.back(), stConnBreak);

@@ -263,7 +263,6 @@ TEST_F(MediaWaveFile, PositionsAndTimes) {
   r.SetPosition(46 + 20000);
   EXPECT_EQ(r.PlayPosition(), 16000);
   EXPECT_DOUBLE_EQ(r.FullTime() * 86400.0, 1.0);
-  EXPECT_EQ(r.TimeToSample(0.5 / 86400.0), 4000);
   EXPECT_DOUBLE_EQ(r.PositionToTime(46 + 8000) * 86400.0, 0.5);
   EXPECT_DOUBLE_EQ(r.SampleToTime(800) * 86400.0, 0.1);
   r.GoToDataPosition();

@@ -56,7 +56,7 @@ TEST_F(MediaPlayback, OneSecondClipQueuesFiveBuffersThenPostsTheEndOnce) {
   ASSERT_TRUE(WaitEnd());
   dispatcher_.PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(endMessages_, 1);
-  EXPECT_FALSE(s.Playing());
+  EXPECT_FALSE(s.Running());
   auto streams = backend_->Streams();
   ASSERT_EQ(streams.size(), 1u);
   ASSERT_EQ(streams[0].Blocks.size(), 5u);
@@ -91,7 +91,7 @@ TEST_F(MediaPlayback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
   ASSERT_TRUE(backend_->WaitBlocks(3, 5000));
   EXPECT_TRUE(WaitFor([&] { return s.Position() == 9600; }));
   s.Stop();
-  EXPECT_FALSE(s.Playing());
+  EXPECT_FALSE(s.Running());
   dispatcher_.PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(endMessages_, 0);
   auto first = backend_->Streams()[0];
@@ -119,7 +119,7 @@ TEST_F(MediaPlayback, PositionSetWhilePlayingMovesThePlayback) {
   EXPECT_EQ(backend_->Streams()[0].Blocks[2], Slice(data, 1000, 3200));
   // The owner's thread moving the position while the worker reads.
   backend_->Release(1000);
-  for (int i = 0; i < 200 && s.Playing(); ++i) s.SetPosition((i * 320) % 12800);
+  for (int i = 0; i < 200 && s.Running(); ++i) s.SetPosition((i * 320) % 12800);
   s.Stop();
 }
 
@@ -139,14 +139,14 @@ TEST_F(MediaPlayback, LoopingRewindsToTheDataStart) {
   EXPECT_EQ(blocks[3], Slice(data, 3200, 3200));
 }
 
-TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
+TEST_F(MediaPlayback, VolumeIsLimitedAndActsOnTheSamples) {
   EXPECT_EQ(TWaveSound::DecibelVolume(100), 0);
   EXPECT_EQ(TWaveSound::DecibelVolume(50), -1505);
   EXPECT_EQ(TWaveSound::DecibelVolume(1), -10000);
   EXPECT_EQ(TWaveSound::DecibelVolume(0), -10000);
-  EXPECT_EQ(TWaveSound::LinearVolumeWord(50, 0), 32768u | (32768u << 16));
-  EXPECT_EQ(TWaveSound::LinearVolumeWord(100, 50), 32768u | (65535u << 16));
-  EXPECT_EQ(TWaveSound::LinearVolumeWord(100, -100), 65535u);
+  EXPECT_EQ(TWaveSound::LinearVolume(50), 32768u);
+  EXPECT_EQ(TWaveSound::LinearVolume(100), 65535u);
+  EXPECT_EQ(TWaveSound::LinearVolume(-5), 0u);
 
   std::vector<std::int16_t> pcm = {1000, -1000, 32767, -32768};
   Bytes data(pcm.size() * 2);
@@ -155,9 +155,6 @@ TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.SetVolume(150);
   EXPECT_EQ(s.Volume(), 100);
-  s.SetPan(-120);
-  EXPECT_EQ(s.Pan(), -100);
-  s.SetPan(0);
   s.SetVolume(50);  // -15,05 dB
   s.Play(false);
   ASSERT_TRUE(WaitEnd());
@@ -171,22 +168,20 @@ TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   EXPECT_EQ(out[3], std::lround(-32768 * g));
 }
 
-TEST_F(MediaPlayback, WhilePlayingVolumeAndPanReadBackAsTheDeviceGivesThem) {
+TEST_F(MediaPlayback, WhilePlayingTheVolumeReadsBackAsTheDeviceGivesIt) {
   WriteClip(Path("c.wav"), ClipBytes(16000));
   TWaveFile f(Path("c.wav"), 200);
   backend_->SetMode(Mode::nmGated);  // playing until the buffers are released
   struct Case {
     const char* name;
     bool decibel;
-    int volume, pan;
-    int playingVolume, playingPan;
+    int volume;
+    int playingVolume;
   };
   const Case cases[] = {
-      {"decibel law, half volume", true, 50, -40, 85, -40},  // -15.05 dB reads back as 85
-      {"decibel law, full volume", true, 100, 0, 100, 0},
-      {"linear law, half volume", false, 50, 0, 50, 0},
-      {"linear law, panned right", false, 100, 30, 100, 30},
-      {"linear law, panned and quieter", false, 50, 30, 50, 65},  // the pan read from the volume word
+      {"decibel law, half volume", true, 50, 85},  // -15.05 dB reads back as 85
+      {"decibel law, full volume", true, 100, 100},
+      {"linear law, half volume", false, 50, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,64 +193,12 @@ TEST_F(MediaPlayback, WhilePlayingVolumeAndPanReadBackAsTheDeviceGivesThem) {
       s = std::make_unique<TMMEWaveSound>(&f, Window(), 0, backend_);
     }
     s->SetVolume(c.volume);
-    s->SetPan(c.pan);
     s->Play(false);
-    ASSERT_TRUE(WaitFor([&] { return s->Playing(); }));
+    ASSERT_TRUE(WaitFor([&] { return s->Running(); }));
     EXPECT_EQ(s->Volume(), c.playingVolume);
-    EXPECT_EQ(s->Pan(), c.playingPan);
     s->Stop();
     EXPECT_EQ(s->Volume(), c.volume);
-    EXPECT_EQ(s->Pan(), c.pan);
   }
-}
-
-TEST_F(MediaPlayback, RatesSetWhilePlayingApplyAtOnce) {
-  WriteClip(Path("c.wav"), ClipBytes(16000));
-  TWaveFile f(Path("c.wav"), 200);
-  backend_->SetMode(Mode::nmGated);
-  auto lastRate = [&] { return backend_->Streams().back().Format.SampleRate; };
-  // The stream is opened again by the device's new worker.
-  auto reopened = [&](std::size_t streams) {
-    return WaitFor([&] { return backend_->Streams().size() > streams; });
-  };
-  {
-    TDXWaveSound s(&f, Window(), 0, backend_);
-    EXPECT_EQ(s.Frequency(), 0);
-    s.Play(false);
-    ASSERT_TRUE(WaitFor([&] { return s.Playing(); }));
-    EXPECT_EQ(s.Frequency(), 8000);  // the rate played
-    std::size_t streams = backend_->Streams().size();
-    s.SetFrequency(11025);
-    ASSERT_TRUE(reopened(streams));
-    EXPECT_EQ(lastRate(), 11025u);
-    ASSERT_TRUE(WaitFor([&] { return s.Playing(); }));
-    EXPECT_EQ(s.Frequency(), 11025);
-    streams = backend_->Streams().size();
-    s.SetFrequency(50);  // limited
-    ASSERT_TRUE(reopened(streams));
-    EXPECT_EQ(lastRate(), 100u);
-    s.Stop();
-    EXPECT_EQ(s.Frequency(), 100);
-  }
-  f.GoToDataPosition();
-  TMMEWaveSound m(&f, Window(), 0, backend_);
-  EXPECT_EQ(m.PlaybackRate(), 0);  // not playing
-  m.SetPlaybackRate(2.0);           // written only while playing
-  m.SetPitch(1.5);                  // written always
-  EXPECT_EQ(m.Pitch(), 0);
-  const std::size_t before = backend_->Streams().size();
-  m.Play(false);
-  ASSERT_TRUE(WaitFor([&] { return m.Playing(); }));
-  EXPECT_EQ(backend_->Streams().size(), before + 1);
-  EXPECT_EQ(lastRate(), 12000u);
-  EXPECT_NEAR(m.PlaybackRate(), 1.5, 1e-4);  // 1 + 32768 / 65535
-  const std::size_t streams = backend_->Streams().size();
-  m.SetPlaybackRate(0.5);
-  ASSERT_TRUE(reopened(streams));
-  EXPECT_EQ(lastRate(), 4000u);
-  ASSERT_TRUE(WaitFor([&] { return m.Playing(); }));
-  EXPECT_NEAR(m.Pitch(), 0.5, 1e-4);
-  m.Stop();
 }
 
 TEST_F(MediaPlayback, DeviceChoiceAndDeviceLists) {
@@ -285,7 +228,7 @@ TEST_F(MediaPlayback, DeviceFailuresEndTheWorkerAndStillReachTheWindow) {
     s.Play(false);
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(s.LastError(), "неверный идентификатор устройства");
-    EXPECT_FALSE(s.Playing());
+    EXPECT_FALSE(s.Running());
   }
   backend_->SetOpenError(0);
   backend_->SetMode(Mode::nmGated);  // the device never frees a buffer
