@@ -77,7 +77,12 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
     car.wagon.PutData(dsp, f.syn_data, f.geo_data);
     std::vector<TAls_EN_ParamCode> slots;
     if (alsn.ReadALSENCode(dsp, &slots)) als.EvaluateALSEN(slots);
-    if (alsn.ReadALSNCode(dsp)) als.EvaluateALSN({0, 1.0f, 101.0f});
+    if (alsn.ReadALSNCode(dsp)) {  // as the frame loop evaluates a new code and the tab shows it
+      const TALSNEvaluation ev = alsn.EvaluateALSNCode({0, 1.0f, 101.0f}, sets.MinCurr[0], sets.MaxCurr[0]);
+      als.ShowKPTChange(ev);
+      PassALSNFindings(alsn, ev, als.Ports.Outputs);
+      als.ShowEvaluatedCode();
+    }
     if (alsn.AccumulateALSNOsc(&f.dsp_data.dsp_disp)) als.DrawOscALSN();
     tonal->PutData(dsp, f.syn_data, f.geo_data);
     trc.Step(f);

@@ -440,12 +440,8 @@ void SAUTCodeWords(const t_dsp2term_disp& Disp, std::vector<std::int32_t>& Words
   }
 }
 
-void TSAUT::CopySAUTSamples(const t_dsp2term_disp& Disp, bool Spectrum) {
-  if (fRecSAUTRaw) {
-    SAUTCodeRawSamples(Disp, fSamples16);
-  } else if (Spectrum) {
-    SAUTCodeWords(Disp, fSamples32);
-  }
+void TSAUT::CopySAUTSamples(const t_dsp2term_disp& Disp) {
+  if (fRecSAUTRaw) SAUTCodeRawSamples(Disp, fSamples16);
 }
 
 }  // namespace orb

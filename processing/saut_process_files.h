@@ -220,12 +220,11 @@ class TSAUT {
   void FreeSAUTRawFiles();
   bool RawFilesOpen() const;
 
-  // The frame loop's copy of the code channel (1200 rows of 25 words): with
-  // raw recording each word as two 16-bit samples, the low half first;
-  // otherwise, with the spectrum on, the words whole.
-  void CopySAUTSamples(const t_dsp2term_disp& Disp, bool Spectrum);
+  // The frame loop's copy of the code channel (1200 rows of 25 words) for
+  // the raw recording: each word as two 16-bit samples, the low half first;
+  // nothing without raw recording.
+  void CopySAUTSamples(const t_dsp2term_disp& Disp);
   std::span<const std::int16_t> Samples16() const { return fSamples16; }
-  std::span<const std::int32_t> Samples32() const { return fSamples32; }
 
  private:
   int WorkChannel() const;
@@ -252,7 +251,6 @@ class TSAUT {
   bool fRecSAUTRaw = false;
   std::array<std::unique_ptr<ISAUTRawFileSet>, kSAUTRawSignals> fRaw;
   std::vector<std::int16_t> fSamples16;
-  std::vector<std::int32_t> fSamples32;
 };
 
 }  // namespace orb

@@ -338,12 +338,10 @@ TEST_F(SAUTFiles, FrameLoopCopyOfTheCodeChannel) {
   code[0][0] = static_cast<std::int32_t>(0x8001FFFFu);
   code[5][2] = 77;
   code[1200][0] = 99;  // the repeated last row is not copied
-  saut.CopySAUTSamples(frame->dsp_data.dsp_disp, true);
-  ASSERT_EQ(saut.Samples32().size(), 30000u);
-  EXPECT_EQ(saut.Samples32()[0], static_cast<std::int32_t>(0x8001FFFFu));
-  EXPECT_EQ(saut.Samples32()[2 * 1200 + 5], 77);
+  saut.CopySAUTSamples(frame->dsp_data.dsp_disp);
+  EXPECT_TRUE(saut.Samples16().empty()) << "nothing without raw recording";
   saut.SetRecSAUTRaw(true);
-  saut.CopySAUTSamples(frame->dsp_data.dsp_disp, false);
+  saut.CopySAUTSamples(frame->dsp_data.dsp_disp);
   ASSERT_EQ(saut.Samples16().size(), 60000u);
   EXPECT_EQ(saut.Samples16()[0], -1);  // low half first
   EXPECT_EQ(saut.Samples16()[1], static_cast<std::int16_t>(0x8001));

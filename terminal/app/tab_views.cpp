@@ -16,7 +16,8 @@ namespace orb {
 
 TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher* Dispatcher)
     : fEngine(Engine),
-      fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Prompts, Dispatcher)),
+      fTabs(std::make_unique<TLiveTabs>(Engine.Sets(), Engine.Modes(), Engine.Wagon(), Engine.Saut(), Prompts,
+                                        Dispatcher)),
       fGuard(std::make_unique<QObject>()) {
   TLiveTabs& t = *fTabs;
   t.Clock = [&Engine] { return Engine.Clock ? Engine.Clock() : Now(); };

@@ -312,29 +312,6 @@ void TAlsTabModel::RedrawLimits() {
 
 void TAlsTabModel::DrawFrequency(float Hz) { fFreqText = Format("%3.2F ", {static_cast<double>(Hz)}); }
 
-TAlsTabModel::TCodeOutcome TAlsTabModel::EvaluateALSN(const TALSNPlace& Place) {
-  const int i = TractionIndex(fSets);
-  const float Lo = fSets.MinCurr[i], Hi = fSets.MaxCurr[i];
-  const TALSNEvaluation ev = fProc->EvaluateALSNCode(Place, Lo, Hi);
-  TCodeOutcome out;
-  out.Code = fProc->LatestCode().Code;
-  ShowCode(ev.Rec, ev.Current, Lo, Hi);
-
-  out.Fall = ev.Fall;
-  out.FallPoint = ev.FallPoint;
-  try {
-    PassALSNFindings(*fProc, ev, Ports.Outputs);
-    ShowKPTChange(ev);
-    out.KPTDelay = ev.KPTDelay;
-  } catch (const std::exception&) {
-    // Taken as a change two points back: label only, the change flag stays.
-    AddKPTLabel(2);
-    out.KPTDelay = 2;
-  }
-  out.KPTChange = fKPTChange;
-  return out;
-}
-
 void TAlsTabModel::ShowKPTChange(const TALSNEvaluation& Ev) {
   if (Ev.KPTChange) AddKPTLabel(Ev.KPTDelay);
   fKPTChange = Ev.KPTChange;

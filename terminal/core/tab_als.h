@@ -153,15 +153,7 @@ class TAlsTabModel {
   // the graph takes its options from the settings.
   void Clear();
 
-  // --- Code evaluation: after ReadALSNCode found a new code. ---
-  struct TCodeOutcome {
-    std::int32_t Code = 0;
-    bool Fall = false;
-    TGrafCurrent FallPoint;
-    bool KPTChange = false;
-    std::int8_t KPTDelay = 0;
-  };
-  TCodeOutcome EvaluateALSN(const TALSNPlace& Place);
+  // --- A new code (the frame loop evaluates it and passes its findings on). ---
   // Shows the newest code that the frame loop has already evaluated with the
   // processing (its graph point stored): the grid row, the current label,
   // the signal/noise ratio, the graph point. Nothing is evaluated or passed on.

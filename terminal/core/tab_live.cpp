@@ -11,28 +11,13 @@
 
 namespace orb {
 
-void TSautPointList::Save(const TSautPoint& Point, float) {
-  // The shown point follows the newest one unless the operator paged back.
-  const bool follow = fIndex == Count() - 1;
-  fPoints.push_back(Point);
-  if (follow) fIndex = Count() - 1;
-}
-
-TSautPoint TSautPointList::Load() {
-  if (fIndex < 0 || fIndex >= Count()) throw std::out_of_range("Нет шлейфа САУТ с таким номером");
-  return fPoints[static_cast<std::size_t>(fIndex)];
-}
-
-void TSautPointList::Clear() {
-  fPoints.clear();
-  fIndex = -1;
-}
-
-TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts, IDispatcher* Dispatcher)
+TLiveTabs::TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, TSAUT& Saut, IUserPrompts& Prompts,
+                     IDispatcher* Dispatcher)
     : fSets(Sets),
       fModes(Modes),
       fWagon(Wagon),
       fIdleALSN(Sets, Modes),
+      fSautPoints(Saut),
       fDispatcher(Dispatcher),
       fAls(Sets, Modes, fIdleALSN),
       fTrc(Sets, Modes),
@@ -138,7 +123,6 @@ void TLiveTabs::OnCaptureStarted(const std::string& TripDir) {
   fJoints.SetDetector(nullptr);
   fAls.Clear();
   fTrc.Clear();
-  fSautPoints.Clear();
   fSaut.Clear();
   fJoints.Clear();
   fMagnet.Clear();

@@ -9,7 +9,7 @@
 // trip's operator markers for the markers tab; their changes become the ALS
 // graph's marker bars.
 //
-//   TLiveTabs tabs(engine.Sets(), engine.Modes(), engine.Wagon(), prompts);
+//   TLiveTabs tabs(engine.Sets(), engine.Modes(), engine.Wagon(), engine.Saut(), prompts);
 //   engine.Subscribe(&tabs);
 //   tabs.OnChanged = [&] { views.Refresh(); };
 #pragma once
@@ -38,27 +38,13 @@
 
 namespace orb {
 
-// SAUT points kept in memory for paging (a trip's points when no point
-// files are written).
-class TSautPointList : public ISautPointStore {
- public:
-  void Save(const TSautPoint& Point, float Ordinate) override;
-  int Count() const override { return static_cast<int>(fPoints.size()); }
-  int Index() const override { return fIndex; }
-  void SetIndex(int Index) override { fIndex = Index; }
-  TSautPoint Load() override;
-  void Clear();
-
- private:
-  std::vector<TSautPoint> fPoints;
-  int fIndex = -1;
-};
-
 class TLiveTabs : public IEngineObserver {
  public:
   // Dispatcher (may be null) carries the end of a marker clip's playback to
   // the loop thread.
-  TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, IUserPrompts& Prompts, IDispatcher* Dispatcher = nullptr);
+  // Saut: the SAUT processing whose point files the SAUT tab pages through.
+  TLiveTabs(TSets& Sets, TModes& Modes, TRailWagon& Wagon, TSAUT& Saut, IUserPrompts& Prompts,
+            IDispatcher* Dispatcher = nullptr);
   ~TLiveTabs() override;
   TLiveTabs(const TLiveTabs&) = delete;
   TLiveTabs& operator=(const TLiveTabs&) = delete;
@@ -66,7 +52,7 @@ class TLiveTabs : public IEngineObserver {
   TAlsTabModel& Als() { return fAls; }
   TTrcTabModel& Trc() { return fTrc; }
   TSautTabModel& Saut() { return fSaut; }
-  TSautPointList& SautPoints() { return fSautPoints; }
+  ISautPointStore& SautPoints() { return fSautPoints; }
   TJointsTabModel& Joints() { return fJoints; }
   TSpectrumTabModel& Spectrum() { return fSpectrumTab; }
   TMagnetTabModel& Magnet() { return fMagnet; }
@@ -130,12 +116,13 @@ class TLiveTabs : public IEngineObserver {
   TRailWagon& fWagon;
   // The ALS tab reads this one while no capture gives it the engine's.
   TALSNProcessing fIdleALSN;
+  // Before the SAUT tab, whose making clears it.
+  TSautProcessingStore fSautPoints;
   TSpectrum fSpectrum;
   TDMPPoints fDMP;
   // The frame's SAUT code channel for the spectrum tab's oscillogram.
   std::vector<std::int16_t> fSAUTRaw;
   std::vector<std::int32_t> fSAUTWords;
-  TSautPointList fSautPoints;
   IDispatcher* fDispatcher = nullptr;
   std::unique_ptr<TORBMarkers> fTripMarkers;
   TDateTime fCaptureStart = 0;

@@ -27,11 +27,6 @@ int CarrierIndexOfKHz(std::uint32_t kHz) {
 
 // --- Store over the SAUT processing ------------------------------------------
 
-void TSautProcessingStore::Save(const TSautPoint& Point, float Ordinate) {
-  (void)Point;  // the processing saves the point it delivered last
-  fSaut.SaveSAUTPoint(Ordinate);
-}
-
 TSautPoint TSautProcessingStore::Load() {
   fSaut.LoadSAUTPointFile();
   const TNavigateSAUT& n = fSaut.Navigate();
@@ -81,6 +76,7 @@ void TSautTabModel::Clear() {
   fNavLabel.clear();
   fCalibration = {};
   for (TTabSeries& s : Series) s.Clear();
+  fStore.Clear();
 }
 
 double TSautTabModel::CurrentFactor(int Carrier) const {

@@ -36,17 +36,22 @@ class ISautPointStore {
   virtual void SetIndex(int Index) = 0;
   // The point at the index.
   virtual TSautPoint Load() = 0;
+  // No points, the index -1.
+  virtual void Clear() = 0;
 };
 
-// The store of the SAUT processing (its point files and navigation).
+// The store of the SAUT processing: the point files of the trip and their
+// list. The capture saves each point's file as it is delivered (whoever
+// shows it), so Save has nothing more to do.
 class TSautProcessingStore : public ISautPointStore {
  public:
   explicit TSautProcessingStore(TSAUT& Saut) : fSaut(Saut) {}
-  void Save(const TSautPoint& Point, float Ordinate) override;
+  void Save(const TSautPoint&, float) override {}
   int Count() const override { return static_cast<int>(fSaut.Navigate().Arr.size()); }
   int Index() const override { return fSaut.Navigate().Point; }
   void SetIndex(int Index) override { fSaut.SetNavigatePoint(Index); }
   TSautPoint Load() override;
+  void Clear() override { fSaut.ClearSAUTNavigation(); }
 
  private:
   TSAUT& fSaut;
@@ -75,7 +80,7 @@ class TSautTabModel {
   // The result of the point (the result collection).
   std::function<void(const TSAUTOutInf&, float Ordinate)> Result;
 
-  // Capture start.
+  // Capture start: the display and the store's points.
   void Clear();
   // A new point from the processing. Any failure is one journal line under
   // "САУТ" ending in "приём САУТ из saut.dll"; the display stays.

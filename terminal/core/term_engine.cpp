@@ -18,10 +18,34 @@
 #include "processing/data_to_base.h"
 #include "processing/detector_findings.h"
 #include "processing/rail_wagon.h"
+#include "processing/saut_process_files.h"
 #include "processing/tonal.h"
 #include "terminal/core/term_servsys.h"
 
 namespace orb {
+
+namespace {
+
+// The SAUT processing's point messages through the link to the measuring
+// computer; nothing while there is no link.
+class THostSAUTStream final : public ISAUTHostStream {
+ public:
+  explicit THostSAUTStream(const std::unique_ptr<TMainHOSTThd>& Host) : host_(Host) {}
+  void BeginStream(std::uint32_t Sig) override {
+    if (host_) host_->BeginStream(Sig);
+  }
+  void WriteStream(const void* Buf, int Count) override {
+    if (host_) host_->WriteStream(Buf, Count);
+  }
+  void EndStream() override {
+    if (host_) host_->EndStream();
+  }
+
+ private:
+  const std::unique_ptr<TMainHOSTThd>& host_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -121,6 +145,15 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
     journal_->ChangeResolutionDMPToProtocol(r, v);
   };
   ApplyWagonSettings();
+  saut_ = std::make_unique<TSAUT>(Sets(), Modes());
+  saut_->SetRailWagon(wagon_.get());
+  sautStream_ = std::make_unique<THostSAUTStream>(host_);
+  saut_->SetHostStream(sautStream_.get());
+  saut_->ProgramDir = config_.ExeDir;
+  // A point file names the recording file that holds its frames.
+  saut_->RecordingInfo = [this] {
+    return TSAUTRecordingInfo{0, recorder_.RecordFileName(), recorder_.RecordFileExt()};
+  };
 
   findings_ = std::make_unique<TDataBlockToBase>();
   collect_ = std::make_unique<TDataToBase>(*findings_);
@@ -221,7 +254,7 @@ void TTerminalEngine::Close() {
   closed_ = true;
   StopCapture(kStopClose);
   // Every thread ends before anything it could call into is freed.
-  host_.reset();
+  DisconnectHost();
   multicast_.reset();
   StopDevices();
   if (blockController_) {

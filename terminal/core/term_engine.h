@@ -282,8 +282,10 @@ class TTerminalEngine {
   // options, a SAUT calibration, the working channel or the antenna heights
   // changed); nothing while SAUT is not measured.
   void ApplySAUTSettings();
-  // The running SAUT processing; null while SAUT is not measured.
-  const TSAUT* SAUT() const { return saut_.get(); }
+  // The SAUT processing: made with the engine, running from the start of a
+  // capture that measures SAUT to its stop; its point files and their list
+  // stay for paging until the next start.
+  TSAUT& Saut() { return *saut_; }
 
  private:
   // Writes the frame's block to the recording; SaveBlockQuietly: false on failure, nothing journalled.
@@ -376,6 +378,9 @@ class TTerminalEngine {
   std::unique_ptr<TTonalDetector> tonal_;
   std::unique_ptr<TTonalFindingsStep> tonalStep_;
   std::unique_ptr<TJointDetector> joints_;
+  // The SAUT points' messages to the measuring computer (kind-2 terminals),
+  // before the SAUT processing that sends them.
+  std::unique_ptr<ISAUTHostStream> sautStream_;
   std::unique_ptr<TSAUT> saut_;
   std::unique_ptr<TDataBlockToBase> findings_;
   std::unique_ptr<TDataToBase> collect_;

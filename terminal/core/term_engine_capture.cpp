@@ -192,17 +192,7 @@ bool TTerminalEngine::StartCapture() {
       manualPause_ = false;
       pauseWay_ = wagon_->CurrentWay();
     });
-    if (Modes().SAUT &&
-        !Step(S, petException, "иницализации САУТ", false, [&] {
-        saut_ = std::make_unique<TSAUT>(Sets(), Modes());
-        saut_->SetRailWagon(wagon_.get());
-        saut_->ProgramDir = config_.ExeDir;
-        // A point file names the recording file that holds its frames.
-        saut_->RecordingInfo = [this] {
-          return TSAUTRecordingInfo{0, recorder_.RecordFileName(), recorder_.RecordFileExt()};
-        };
-      }))
-      SwitchModeOff(Modes().SAUT);
+    saut_->SetRecSAUTRaw(Modes().SAUT && Modes().RecSAUTRaw);
     if (Modes().TRC)
       Step(S, petException, "инициализации объекта Г-ТРЦ", false, [&] {
         tonal_ = CreateTonalDetector(Sets(), wagon_.get());
@@ -241,7 +231,7 @@ bool TTerminalEngine::StartCapture() {
       recorder_.WriteSettingsBlock();
       StartJournalFile(journalHeaderLine_);
       collect_->SetTripDir(recorder_.TripDir());
-      if (saut_) saut_->SetTripDir(recorder_.TripDir());
+      saut_->SetTripDir(recorder_.TripDir());
     });
     Step(S, petError, "отправке управляющего слова ХОСТ-машине", true, [&] { SendWordsOfManage(); });
     Step(S, petException, "настройке интерфейса", false,
@@ -256,10 +246,9 @@ bool TTerminalEngine::StartCapture() {
           joints_ = CreateJointDetector(Sets(), Modes(), wagon_.get());
         }))
       SwitchModeOff(Modes().IzS);
-    if (saut_ &&
+    if (Modes().SAUT &&
         !Step(S, petException, "иницализации САУТ", false, [&] {
         std::uint32_t err = saut_->InitSAUTProcessing(&dispatcher_, [this](TSAUTMsg m) {
-          if (!saut_) return;
           if (m == WMSAUT_MSG) {
             const TSAUTOutInf& p = saut_->Out().SAUTInf;
             const auto ordinate = static_cast<float>(drawer_->DistanceToOrdin(p.Km));
@@ -302,10 +291,8 @@ bool TTerminalEngine::StartCapture() {
 
 void TTerminalEngine::FreeCaptureObjects() {
   tonal_.reset();
-  if (saut_) {
-    saut_->SAUTDone();
-    saut_.reset();
-  }
+  saut_->SAUTDone();
+  saut_->FreeSAUTRawFiles();
   recorder_.FreeTripFiles();
   joints_.reset();
 }
@@ -381,17 +368,16 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   });
   Step(S, petException, "закрытии класса Г-ТРЦ", false, [&] { tonal_.reset(); });
   Step(S, petException, "очистке файлового потока RAW-САУТ", false, [&] {
-    if (saut_) saut_->FreeSAUTRawFiles();
+    saut_->FreeSAUTRawFiles();
   });
   Step(S, petException, "закрытии класса САУТ", false, [&] {
-    if (saut_) {
+    if (saut_->Processing().Initialized()) {
       saut_->Processing().WaitProcessed();
       // The points already posted to the loop are taken before the end.
       bool drained = false;
       dispatcher_.Post([&drained] { drained = true; });
       dispatcher_.WaitPumping([&drained] { return drained; });
       saut_->SAUTDone();
-      saut_.reset();
     }
   });
   Step(S, petException, "очистке файлового потока", false, [&] { recorder_.FreeTripFiles(); });

@@ -88,7 +88,7 @@ void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServS
   TTermServSysHost::TLive live;
   live.ALSN = [this] { return alsn_.get(); };
   live.Tonal = [this] { return tonal_.get(); };
-  live.SAUT = [this] { return saut_.get(); };
+  live.SAUT = [this] { return saut_->Processing().Initialized() ? saut_.get() : nullptr; };
   live.Applied = [this](TServSysMeasurement m) {
     switch (m) {
       case ssmALSN: settings_->SaveALSNKoefs(); break;
@@ -131,7 +131,7 @@ void TTerminalEngine::PollButtonBoxStep() {
 }
 
 void TTerminalEngine::CreateRawSAUTFiles() {
-  if (!saut_ || !saut_->RecSAUTRaw()) return;
+  if (!saut_->RecSAUTRaw()) return;
   TBranchLine* branch = branches_->CurrentBranch();
   if (!branch) return;
   TGUID guid;
@@ -142,8 +142,8 @@ void TTerminalEngine::CreateRawSAUTFiles() {
 }
 
 void TTerminalEngine::WriteRawSAUTBlock() {
-  if (!saut_ || !saut_->RawFilesOpen()) return;
-  saut_->CopySAUTSamples(frame_->dsp_data.dsp_disp, Modes().Spectrum);
+  if (!saut_->RawFilesOpen()) return;
+  saut_->CopySAUTSamples(frame_->dsp_data.dsp_disp);
   const auto code = saut_->Samples16();
   if (code.empty()) return;
   saut_->WriteSAUTRawBlock(*frame_, code, static_cast<int>(code.size()) - 1);

@@ -142,7 +142,7 @@ void TTerminalEngine::ProcessDataBlock() {
                                    joints_->ReadyDataSOIS() ? " Восстановлен приём данных от УОИС."
                                                             : " Прекратился приём данных от УОИС.");
     });
-  if (Modes().SAUT && saut_) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
+  if (Modes().SAUT) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
   {
     const bool paused = IsRecordPaused();
     collect_->SetRecordPaused(paused);
@@ -180,7 +180,7 @@ void TTerminalEngine::ProcessDataBlock() {
   } catch (...) {
   }
   TFrameContext ctx{*frame_, blockCounter_, recorded, newCode, *wagon_, ordinate, wagon_->CurrentSpeed(),
-                    alsn_.get(), tonal_.get(), joints_.get(), saut_ ? &saut_->Processing() : nullptr,
+                    alsn_.get(), tonal_.get(), joints_.get(), saut_->Processing().Initialized() ? &saut_->Processing() : nullptr,
                     findings_.get(), Sets(), Modes(), label};
   Notify([&](IEngineObserver& o) { o.OnFrame(ctx); });
   collect_->ClearFrameEvents();

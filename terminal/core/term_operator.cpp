@@ -12,19 +12,20 @@ void TTerminalEngine::AfterChangeFreqALSN() {
 }
 
 void TTerminalEngine::ApplyTrackingLengthSAUT() {
-  if (saut_) saut_->SetTrackingLength(static_cast<double>(Sets().TrackingLength_SAUT) / 1000);
+  saut_->SetTrackingLength(static_cast<double>(Sets().TrackingLength_SAUT) / 1000);
   settings_->SaveModes();
 }
 
 void TTerminalEngine::ApplySAUTSettings() {
-  if (Modes().SAUT && saut_) saut_->ApplySAUTSettings();
+  if (Modes().SAUT) saut_->ApplySAUTSettings();
 }
 
 void TTerminalEngine::SwitchModeOff(bool& Mode) {
   Mode = false;
-  if (&Mode == &Modes().SAUT && saut_) {
+  if (&Mode == &Modes().SAUT) {
     saut_->SAUTDone();
-    saut_.reset();
+    saut_->FreeSAUTRawFiles();
+    saut_->SetRecSAUTRaw(false);
   }
   if (&Mode == &Modes().IzS) joints_.reset();
   JournalledCommand(*journal_, "записи файла настроек", [this] { settings_->SaveModes(); });

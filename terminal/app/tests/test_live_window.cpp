@@ -139,8 +139,8 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     PutLE<double>(std::span(reinterpret_cast<std::uint8_t*>(&calibr), sizeof calibr), 108, 2.5);
     EXPECT_EQ(Ask(ssPort, calibr).Result, kSSDone);
     EXPECT_DOUBLE_EQ(engine.Sets().Koef_SAUT[engine.Sets().Work_Ch][0], 2.5);
-    ASSERT_NE(engine.SAUT(), nullptr);
-    EXPECT_FLOAT_EQ(engine.SAUT()->Koef().K(0), 2.5f);
+    ASSERT_TRUE(engine.Saut().Processing().Initialized());
+    EXPECT_FLOAT_EQ(engine.Saut().Koef().K(0), 2.5f);
     EXPECT_TRUE(rig.JournalHas("Получена команда СО"));
 
     // The line's track circuits are announced while the ALS page is in

@@ -467,14 +467,14 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
        "AltitudeEnabled=1\r\nNumChannelsSyn=3\r\nKoefSAUT_Calibr_13_1=2\r\nKoefSAUT_Calibr_13_2=3\r\n");
   WaitReady();
   StartCapture();
-  ASSERT_NE(engine->SAUT(), nullptr);
+  ASSERT_TRUE(engine->Saut().Processing().Initialized());
   const TSets& sets = engine->Sets();
-  auto factor = [&] { return static_cast<double>(engine->SAUT()->Koef().K(0)); };
+  auto factor = [&] { return static_cast<double>(engine->Saut().Koef().K(0)); };
   EXPECT_EQ(engine->Wagon().SelectChannelsDPS(), scAll);
 
   Enter(app->TripParams().Height(true), "250");
   EXPECT_EQ(sets.Altitude.ValueRight, 250u);
-  EXPECT_EQ(engine->SAUT()->Koef().Altitude, 250u);
+  EXPECT_EQ(engine->Saut().Koef().Altitude, 250u);
 
   const int ch = sets.Work_Ch;
   Window().Action("channel")->trigger();
@@ -501,7 +501,32 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   });
   Window().Action("options")->trigger();
   EXPECT_FLOAT_EQ(engine->Wagon().DiametrWheel(), 1.2f);
-  EXPECT_FLOAT_EQ(engine->SAUT()->Koef().KWay, static_cast<float>(engine->Wagon().Ks() * 1000.0));
+  EXPECT_FLOAT_EQ(engine->Saut().Koef().KWay, static_cast<float>(engine->Wagon().Ks() * 1000.0));
+  Window().Action("start")->trigger();
+}
+
+// A Стенвар terminal (kind 2) measuring SAUT sends each point it saves to the
+// measuring computer: one "SAUT" message of the point file's header, record,
+// calibration and six arrays.
+TEST_F(OperatorWindow, AStenvarTerminalSendsItsSAUTPointsToTheBlock) {
+  std::string loops = "car kind=road resolution=5\n";  // the path sensor of a Стенвар car
+  for (int m = 300; m < 30000; m += 300) loops += "saut at=" + std::to_string(m) + " loop=19:0:0.5:1.0\n";
+  Open("SAUT=1\r\nTypeWagon=2\r\n", "", loops);
+  WaitReady();
+  StartCapture();
+  const TSAUT& saut = engine->Saut();
+  ASSERT_TRUE(PumpUntil([&] { return !saut.Navigate().Arr.empty(); }, 30s))
+      << engine->Wagon().RouteOrdinate() << " km, " << engine->RecordedBlocks() << " blocks, "
+      << engine->Saut().Processing().PointsHandedOver() << " points, init " << engine->Saut().Processing().Initialized();
+  const std::size_t count = saut.Out().Count;
+  auto sent = [&]() -> std::optional<hostsim::OutMessage> {
+    for (const auto& m : sim->Messages())
+      if (m.Signature == kSigSAUT) return m;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return sent().has_value(); }));
+  EXPECT_GE(sent()->Payload.size(), 60u + 144u + 28u + 6u * 4u);
+  EXPECT_EQ((sent()->Payload.size() - 60 - 144 - 28) % (6 * 4), 0u) << count;
   Window().Action("start")->trigger();
 }
 

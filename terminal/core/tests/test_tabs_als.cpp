@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "processing/detector_findings.h"
 #include "processing/rail_wagon.h"
 #include "processing/tests/detector_support.h"
 #include "terminal/core/tab_als.h"
+#include "terminal/core/term_settings.h"
 #include "testing/scenario_frames.h"
 #include "testing/signals/frame_synth.h"
 
@@ -216,11 +218,16 @@ struct AlsRun {
       std::vector<TAls_EN_ParamCode> slots;
       if (proc->ReadALSENCode(dsp, &slots)) model->EvaluateALSEN(slots);
       if (proc->ReadALSNCode(dsp)) {
+        // As the frame loop evaluates a new code and the tab then shows it.
         const TALSNPlace place{0, static_cast<float>(car.wagon.KPIRouteDistance()),
                                static_cast<float>(car.wagon.KPIRouteOrdinate())};
-        const auto out = model->EvaluateALSN(place);
-        codes.push_back(out.Code);
-        kptChanges += out.KPTChange ? 1 : 0;
+        const int t = TractionIndex(sets);
+        const TALSNEvaluation ev = proc->EvaluateALSNCode(place, sets.MinCurr[t], sets.MaxCurr[t]);
+        model->ShowKPTChange(ev);
+        PassALSNFindings(*proc, ev, model->Ports.Outputs);
+        model->ShowEvaluatedCode();
+        codes.push_back(proc->LatestCode().Code);
+        kptChanges += ev.KPTChange ? 1 : 0;
       }
       if (proc->AccumulateALSNOsc(&frame.dsp_data.dsp_disp)) model->DrawOscALSN();
     });

@@ -50,7 +50,7 @@ struct LiveTabs : ::testing::Test, test::FedEngine {
     engine = test::MakeTabsEngine(root, dispatcher, prompts, [](TTerminalEngine& e) {
       e.Sets().SelectHz = 25;  // the line's ALSN carrier
     });
-    tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), prompts);
+    tabs = std::make_unique<TLiveTabs>(engine->Sets(), engine->Modes(), engine->Wagon(), engine->Saut(), prompts);
     tabs->OnChanged = [this] { ++changes; };
     engine->Subscribe(tabs.get());
     synth = std::make_unique<signals::FrameSynthesizer>(Line());
@@ -249,6 +249,18 @@ TEST_F(LiveTabs, JointsKPTChangesAndSautPointsReachTheTabsAsTheyAreFound) {
   EXPECT_TRUE(file.Inf.F19);
   EXPECT_FLOAT_EQ(file.Inf.Len1, p.Inf.Len1);
   EXPECT_EQ(file.Header.FileName, std::filesystem::path(engine->Recorder().RecordFileName()).stem().string());
+  engine->StopCapture(kStopOperator);
+
+  // After the stop the tab still pages through the trip's point files; the
+  // next capture starts with an empty list.
+  saut.Navigate(TSautNavigation::Begin);
+  EXPECT_EQ(saut.NavigationLabel(), SautNavigationLabel(0, 1));
+  EXPECT_FALSE(saut.Memo().empty());
+  ASSERT_TRUE(engine->StartCapture());
+  EXPECT_EQ(tabs->SautPoints().Count(), 0);
+  EXPECT_EQ(tabs->SautPoints().Index(), -1);
+  EXPECT_TRUE(saut.NavigationLabel().empty());
+  EXPECT_TRUE(saut.Memo().empty());
   engine->StopCapture(kStopOperator);
 }
 

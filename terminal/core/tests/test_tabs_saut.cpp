@@ -33,6 +33,10 @@ class MemoryStore : public ISautPointStore {
   int Index() const override { return index; }
   void SetIndex(int i) override { index = i; }
   TSautPoint Load() override { return points.at(static_cast<std::size_t>(index)); }
+  void Clear() override {
+    points.clear();
+    index = -1;
+  }
 };
 
 TSautPoint OneLoop(float km, float len19 = 40) { return test::OneLoopSautPoint(km, len19); }
@@ -199,7 +203,10 @@ TEST(SautTabRun, PointsOfASynthesisedRun) {
     TSautPoint p;
     p.Inf = saut.Out().SAUTInf;
     for (int k = 0; k <= kSAUTCarriers; ++k) p.Arrays[static_cast<std::size_t>(k)] = *saut.Out().Array(k);
-    model.NewPoint(p);
+    // The capture saves the point's file, then the tab shows it.
+    const auto ordinate = static_cast<float>(run.car.drawer.DistanceToOrdin(p.Inf.Km));
+    saut.SaveSAUTPoint(ordinate);
+    model.NewPoint(p, ordinate);
   });
   auto frame = std::make_unique<t_host2term>();
   const int frames = static_cast<int>(160.0 / (40 / 3.6) / 0.448) + 2;
