@@ -50,11 +50,16 @@ struct MainSide {
   }
 };
 
-TEST(HostThread, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySwapping) {
+// A link attached to the main side, to a peer on loopback; not started.
+class HostLink : public ::testing::Test {
+ protected:
+  HostLink() { main.Attach(link); }
   MainSide main;
   LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-  main.Attach(link);
+  THostThread link{main.dispatcher, "127.0.0.1", host.Port()};
+};
+
+TEST_F(HostLink, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySwapping) {
   link.Start();
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(main.PumpUntil([&] { return link.Connected() && main.SawState(stWork); }));
@@ -96,11 +101,7 @@ TEST(HostThread, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySw
   EXPECT_NE(main.received[0], main.received[1]);
 }
 
-TEST(HostThread, MessagesQueuedBeforeTheLinkIsUpGoOutInOrderThroughAFullSocket) {
-  MainSide main;
-  LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-  main.Attach(link);
+TEST_F(HostLink, MessagesQueuedBeforeTheLinkIsUpGoOutInOrderThroughAFullSocket) {
 
   std::vector<std::uint8_t> big(5'000'000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 5);
@@ -219,11 +220,7 @@ TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnect
   }
 }
 
-TEST(HostThread, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) {
-  MainSide main;
-  LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-  main.Attach(link);
+TEST_F(HostLink, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) {
   link.Start();
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(host.Accept()) << round;
@@ -238,12 +235,8 @@ TEST(HostThread, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) 
   EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
 }
 
-TEST(HostThread, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
-  MainSide main;
-  LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
   link.SetDataTimeOut(300ms);
-  main.Attach(link);
   link.Start();
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
@@ -267,12 +260,8 @@ TEST(HostThread, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
   EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
 }
 
-TEST(HostThread, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAgainWhole) {
-  MainSide main;
-  LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
+TEST_F(HostLink, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAgainWhole) {
   link.SetDataTimeOut(300ms);
-  main.Attach(link);
   link.Start();
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(main.PumpUntil([&] { return link.Connected(); }));
@@ -297,11 +286,7 @@ TEST(HostThread, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAg
   EXPECT_EQ(GetLE<std::uint32_t>(header, 4), chunk.size());
 }
 
-TEST(HostThread, AFullOutQueueDropsNewMessagesAndTellsTheJournalOnce) {
-  MainSide main;
-  LoopbackHost host;
-  THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-  main.Attach(link);
+TEST_F(HostLink, AFullOutQueueDropsNewMessagesAndTellsTheJournalOnce) {
   std::vector<std::string> journal;
   link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
                              const std::string& what) { journal.push_back(where + ": " + what); };

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/binary.h"
 #include "platform/cp1251.h"
@@ -87,8 +89,13 @@ TRawFrame Query(std::uint32_t code, std::int32_t arg = 0) {
 
 std::span<const std::uint8_t> Bytes(const TRawFrame& f) { return {reinterpret_cast<const std::uint8_t*>(&f), sizeof(f)}; }
 float F32(const TRawFrame& f, std::size_t off) { return GetLE<float>(Bytes(f), off); }
-double F64(const TRawFrame& f, std::size_t off) { return GetLE<double>(Bytes(f), off); }
 std::int32_t I32(const TRawFrame& f, std::size_t off) { return GetLE<std::int32_t>(Bytes(f), off); }
+
+// The answer's values at their offsets, each read as T.
+template <class T>
+void ExpectAt(const TRawFrame& f, std::initializer_list<std::pair<std::size_t, T>> Values) {
+  for (const auto& [off, v] : Values) EXPECT_EQ(GetLE<T>(Bytes(f), off), v) << "at " << off;
+}
 
 TEST(ServSysQuery, SignatureCaptureAndUnknownCodes) {
   FakeTerminal t;
@@ -166,13 +173,8 @@ TEST(ServSysQuery, CalibrationOfTheWorkingChannelIsReadAndSet) {
   TRawFrame get = Query(QC_GET_CALIBR);
   OnServSysQuery(t, get);
   ASSERT_EQ(get.Result, kSSDone);
-  EXPECT_EQ(F64(get, 12), 0.002);
-  EXPECT_EQ(F64(get, 28), 2.002);
-  EXPECT_EQ(F64(get, 36), 1.5);
-  EXPECT_EQ(F64(get, 44), 20.0);
-  EXPECT_EQ(F64(get, 44 + 8 * 7), 27.0);
-  EXPECT_EQ(F64(get, 108), 5100.0);
-  EXPECT_EQ(F64(get, 108 + 8 * 4), 5104.0);
+  ExpectAt<double>(get, {{12, 0.002}, {28, 2.002}, {36, 1.5}, {44, 20.0}, {44 + 8 * 7, 27.0}, {108, 5100.0},
+                         {108 + 8 * 4, 5104.0}});
 
   // Back with one TRC value moved by 2e-9 and one SAUT value by 5e-10.
   TRawFrame set = get;
@@ -212,13 +214,10 @@ TEST(ServSysQuery, LatestValuesAtTheirOffsets) {
   }
   TRawFrame f = Query(QC_GET_ALSN);
   OnServSysQuery(t, f);
-  EXPECT_EQ(F32(f, 12), 2.5f);
-  EXPECT_EQ(F32(f, 16), 50.1f);
+  ExpectAt<float>(f, {{12, 2.5f}, {16, 50.1f}, {48, 7.0f}, {68, 12.0f}});
   EXPECT_EQ(I32(f, 20), 3);
   EXPECT_FLOAT_EQ(F32(f, 24), 0.1f);
   EXPECT_FLOAT_EQ(F32(f, 44), 0.6f);
-  EXPECT_EQ(F32(f, 48), 7.0f);
-  EXPECT_EQ(F32(f, 68), 12.0f);
 
   t.alsen = TServSysALSEN{0.75f, 4};
   f = Query(QC_GET_ALSEN);
@@ -257,16 +256,8 @@ TEST(ServSysQuery, LatestValuesAtTheirOffsets) {
   f = Query(QC_GET_SAUT);
   OnServSysQuery(t, f);
   EXPECT_EQ(f.Result, kSSDone);
-  EXPECT_EQ(I32(f, 12), 2);
-  EXPECT_EQ(F32(f, 16), 1.1f);
-  EXPECT_EQ(F32(f, 20), 2.2f);
-  EXPECT_EQ(F32(f, 24), 19622.0f);
-  EXPECT_EQ(F32(f, 28), 23256.0f);
-  EXPECT_EQ(F32(f, 32), 3.0f);
-  EXPECT_EQ(F32(f, 36), 1.0f);
-  EXPECT_EQ(F32(f, 40), 0.5f);
-  EXPECT_EQ(I32(f, 44), 0xAABB);
-  EXPECT_EQ(I32(f, 48), 0xCCDD);
+  ExpectAt<std::int32_t>(f, {{12, 2}, {44, 0xAABB}, {48, 0xCCDD}});
+  ExpectAt<float>(f, {{16, 1.1f}, {20, 2.2f}, {24, 19622.0f}, {28, 23256.0f}, {32, 3.0f}, {36, 1.0f}, {40, 0.5f}});
   t.saut.Vnesh = 0;
   f = Query(QC_GET_SAUT);
   OnServSysQuery(t, f);
@@ -281,11 +272,8 @@ TEST(ServSysQuery, LatestValuesAtTheirOffsets) {
   f = Query(QC_GET_SAUT);
   const std::int32_t untouched = I32(f, 48);
   OnServSysQuery(t, f);
-  EXPECT_EQ(F32(f, 24), 27000.0f);
-  EXPECT_EQ(F32(f, 16), 4.0f);
-  EXPECT_EQ(F32(f, 32), 0.5f);
-  EXPECT_EQ(I32(f, 44), 9);
-  EXPECT_EQ(I32(f, 48), untouched);
+  ExpectAt<float>(f, {{24, 27000.0f}, {16, 4.0f}, {32, 0.5f}});
+  ExpectAt<std::int32_t>(f, {{44, 9}, {48, untouched}});
 }
 
 TEST(ServSysQuery, TheBlockTypeAnswerByteForByte) {
