@@ -509,8 +509,11 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
 // measuring computer: one "SAUT" message of the point file's header, record,
 // calibration and six arrays.
 TEST_F(OperatorWindow, AStenvarTerminalSendsItsSAUTPointsToTheBlock) {
+  // The simulator drives on while the block is set up, as fast as the
+  // terminal reads: loops all along the run, so some lie ahead of the car
+  // however far it went before the capture starts.
   std::string loops = "car kind=road resolution=5\n";  // the path sensor of a Стенвар car
-  for (int m = 300; m < 30000; m += 300) loops += "saut at=" + std::to_string(m) + " loop=19:0:0.5:1.0\n";
+  for (int m = 300; m < 600000; m += 500) loops += "saut at=" + std::to_string(m) + " loop=19:0:0.5:1.0\n";
   Open("SAUT=1\r\nTypeWagon=2\r\n", "", loops);
   WaitReady();
   StartCapture();
