@@ -33,11 +33,7 @@ void TTerminalEngine::OpenTripSession() {
     // The session file of the trip is kept as its backup; the block results
     // go on with the numbers the session has.
     TTripFiles::BackupORBSN(recorder_.TripDir());
-    std::int32_t last = 0;
-    for (int i = 0; branch && i < branch->ComponentCount(); ++i)
-      if (const auto* r = dynamic_cast<const TBlockResults*>(branch->Components(i)))
-        last = std::max(last, r->Params().BlockNumber);
-    collect_->BlockResultsParams().BlockNumber = last;
+    collect_->BlockResultsParams().BlockNumber = branch ? branch->LastBlockResNumber() : 0;
     // So do the results of each kind measured now; ordinate jumps always.
     if (branch) {
       const TModes& m = Modes();

@@ -173,20 +173,29 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   // is kept as its backup meanwhile. The results of each kind measured now
   // are numbered on from the session's last ones (ordinate jumps always); a
   // kind not measured now starts anew.
+  // The block results go on from the session's last one.
   const TBranchLine& session = *engine->Branches().CurrentBranch();
   const std::int32_t lastALSN = session.LastALSNNumber, lastJump = session.LastOrdinJumpNumber;
+  const std::int32_t lastBlock = session.LastBlockResNumber();
   ASSERT_GT(lastALSN, 0);
   ASSERT_GT(session.LastJTCResNumber, 0);
+  ASSERT_EQ(lastBlock, static_cast<std::int32_t>(DemoRouteObjectNames().size()));
   engine->Modes().TRC = false;
   engine->Settings().SaveModes();
   ASSERT_TRUE(engine->StartCapture());
+  EXPECT_EQ(engine->ResultsCollector().BlockResultsParams().BlockNumber, lastBlock);
   EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpALSN), lastALSN);
   EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpJump), lastJump);
   EXPECT_EQ(engine->ResultsCollector().ResultsNumber(sgntpTRC), 0);
   EXPECT_EQ(engine->TripDir(), trip);
   EXPECT_FALSE(TTripFiles::FindORBSNBackup(trip).empty());
   engine->StopCapture(kStopOperator);
-  EXPECT_TRUE(fs::exists(closed));
+  ASSERT_TRUE(fs::exists(closed));
+  {
+    TBranchLine again(nullptr);
+    ReadComponentFromTextFile(closed.string(), &again);
+    EXPECT_EQ(again.LastBlockResNumber(), lastBlock + 1);
+  }
   engine->Close();
   sim.Stop();
 }
