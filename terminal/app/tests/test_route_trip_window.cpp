@@ -51,27 +51,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::PumpUntil;
+using test::BlockResultsOf;
 using test::WhenOpen;
 
 void Pick(QComboBox* Combo, int Index) {
   Combo->setCurrentIndex(Index);
   emit Combo->activated(Index);
-}
-
-std::vector<const TBlockResults*> BlockResultsOf(const TRailObject& Root) {
-  std::vector<const TBlockResults*> r;
-  std::function<void(const TRailObject&)> walk = [&](const TRailObject& o) {
-    for (int i = 0; i < o.RailObjectsCount(); ++i) {
-      const TRailObject& c = *o.GetRailObject(i);
-      if (const auto* b = dynamic_cast<const TBlockResults*>(&c)) r.push_back(b);
-      walk(c);
-    }
-  };
-  walk(Root);
-  std::sort(r.begin(), r.end(), [](const TBlockResults* a, const TBlockResults* b) {
-    return a->Params().BlockNumber < b->Params().BlockNumber;
-  });
-  return r;
 }
 
 struct RouteTripWindow : ::testing::Test, test::TerminalRig {

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "links/host_conn.h"
+#include "model/rail_objects_results.h"
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "terminal/core/term_engine.h"
@@ -24,6 +27,23 @@
 namespace orb::test {
 
 using namespace std::chrono_literals;
+
+// The block results below Root (at any depth), in the order of their numbers.
+inline std::vector<const TBlockResults*> BlockResultsOf(const TRailObject& Root) {
+  std::vector<const TBlockResults*> r;
+  std::function<void(const TRailObject&)> walk = [&](const TRailObject& o) {
+    for (int i = 0; i < o.RailObjectsCount(); ++i) {
+      const TRailObject& c = *o.GetRailObject(i);
+      if (const auto* b = dynamic_cast<const TBlockResults*>(&c)) r.push_back(b);
+      walk(c);
+    }
+  };
+  walk(Root);
+  std::sort(r.begin(), r.end(), [](const TBlockResults* a, const TBlockResults* b) {
+    return a->Params().BlockNumber < b->Params().BlockNumber;
+  });
+  return r;
+}
 
 struct RecordingObserver : IEngineObserver {
   int frames = 0, recorded = 0, started = 0, stopped = 0;

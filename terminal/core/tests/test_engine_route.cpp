@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::BlockResultsOf;
 using test::DemoScenario;
 
 struct EngineRoute : test::EngineFixture {
@@ -124,31 +125,13 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     EXPECT_EQ(finish[2], '.');
     EXPECT_EQ(finish[13], ':');
     // Each passed object keeps its block result in the session.
+    const std::vector<const TBlockResults*> results = BlockResultsOf(copy);
     std::vector<std::string> owners;
-    std::function<void(const TRailObject&)> walk = [&](const TRailObject& o) {
-      for (int i = 0; i < o.RailObjectsCount(); ++i) {
-        const TRailObject& c = *o.GetRailObject(i);
-        if (dynamic_cast<const TBlockResults*>(&c)) owners.push_back(o.ObjName());
-        walk(c);
-      }
-    };
-    walk(copy);
+    for (const TBlockResults* r : results) owners.push_back(r->RailParent()->ObjName());
     EXPECT_EQ(owners, DemoRouteObjectNames());
     // Each block result spans its object from where the previous one ended
     // to its own end, numbered in order; the objects the car crossed whole
     // are measured whole.
-    std::vector<const TBlockResults*> results;
-    std::function<void(const TRailObject&)> collect = [&](const TRailObject& o) {
-      for (int i = 0; i < o.RailObjectsCount(); ++i) {
-        const TRailObject& c = *o.GetRailObject(i);
-        if (const auto* r = dynamic_cast<const TBlockResults*>(&c)) results.push_back(r);
-        collect(c);
-      }
-    };
-    collect(copy);
-    std::sort(results.begin(), results.end(), [](const TBlockResults* a, const TBlockResults* b) {
-      return a->Params().BlockNumber < b->Params().BlockNumber;
-    });
     ASSERT_EQ(results.size(), DemoRouteObjectNames().size());
     for (std::size_t i = 0; i < results.size(); ++i) {
       const TBlockResultsParams& p = results[i]->Params();
