@@ -50,6 +50,7 @@
 namespace orb {
 namespace {
 
+using test::HasContent;
 using test::PumpUntil;
 
 // Renders the window into a PNG file of the test's run folder.
@@ -58,14 +59,6 @@ QImage Render(QWidget& w, const std::filesystem::path& file) {
   QImage img = w.grab().toImage();
   img.save(QString::fromStdString(file.string()));
   return img;
-}
-
-bool HasContent(const QImage& img) {
-  if (img.isNull()) return false;
-  for (int y = 0; y < img.height(); y += 4)
-    for (int x = 0; x < img.width(); x += 4)
-      if (img.pixel(x, y) != img.pixel(0, 0)) return true;
-  return false;
 }
 
 TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders) {

@@ -30,6 +30,7 @@
 #include "terminal/app/tab_trc_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/tests/tabs_saut_point.h"
 #include "testing/temp_dir.h"
 // Qt's keyword macro would take the synthesis' namespace name.
@@ -41,15 +42,7 @@
 namespace orb {
 namespace {
 
-// True when the image has more than one colour.
-bool HasContent(const QImage& img) {
-  if (img.isNull()) return false;
-  const QRgb first = img.pixel(0, 0);
-  for (int y = 0; y < img.height(); y += 3)
-    for (int x = 0; x < img.width(); x += 3)
-      if (img.pixel(x, y) != first) return true;
-  return false;
-}
+using test::HasContent;
 
 // Distinct colours of a chart's plot (blank axes give only a few).
 int Colours(const QImage& img) {

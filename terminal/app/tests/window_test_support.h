@@ -1,8 +1,10 @@
 // What the terminal's window tests share: the Qt loop pumped up to a state
-// within a bound and an action on the next modal dialog.
+// within a bound, an action on the next modal dialog and a look at a
+// rendered window.
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -33,6 +35,16 @@ void WhenOpen(std::function<void(TDialog&)> Act) {
     Act(*d);
   });
   timer->start(10);
+}
+
+// True when the image has more than one colour.
+inline bool HasContent(const QImage& img) {
+  if (img.isNull()) return false;
+  const QRgb first = img.pixel(0, 0);
+  for (int y = 0; y < img.height(); y += 3)
+    for (int x = 0; x < img.width(); x += 3)
+      if (img.pixel(x, y) != first) return true;
+  return false;
 }
 
 }  // namespace orb::test
