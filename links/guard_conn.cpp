@@ -199,6 +199,12 @@ int Simple(std::uint32_t cmd, unsigned timeOut, t_MsgPacket& msg) {
   msg = MakeMsgPacket(cmd);
   return rc->SendCmd(msg, timeOut);
 }
+
+// A command whose answer says no more than its result.
+int Simple(std::uint32_t cmd, unsigned timeOut) {
+  t_MsgPacket m;
+  return Simple(cmd, timeOut, m);
+}
 }  // namespace
 
 bool RemoteCtrlInit(const std::string& Host, std::uint16_t MsgPort, std::uint16_t StmPort) {
@@ -228,17 +234,11 @@ int RemoteCommand(std::uint32_t Cmd, std::int32_t Param1, const std::string& Tex
   return rc->SendCmd(msg, TimeOut);
 }
 
-int RemotePing() {
-  t_MsgPacket m;
-  return Simple(kCmdPing, 1000, m);
-}
+int RemotePing() { return Simple(kCmdPing, 1000); }
 
 int RemoteStartProgram(const std::string& Name) { return RemoteCommand(kCmdStartProgram, 0, Name, 2000); }
 
-int RemoteStopProgram() {
-  t_MsgPacket m;
-  return Simple(kCmdStopProgram, 1000, m);
-}
+int RemoteStopProgram() { return Simple(kCmdStopProgram, 1000); }
 
 int RemoteGetState(std::int32_t& State) {
   t_MsgPacket m;
@@ -247,15 +247,9 @@ int RemoteGetState(std::int32_t& State) {
   return r;
 }
 
-int RemoteReboot() {
-  t_MsgPacket m;
-  return Simple(kCmdReboot, 1000, m);
-}
+int RemoteReboot() { return Simple(kCmdReboot, 1000); }
 
-int RemoteShutdown() {
-  t_MsgPacket m;
-  return Simple(kCmdShutdown, 1000, m);
-}
+int RemoteShutdown() { return Simple(kCmdShutdown, 1000); }
 
 int RemoteGetVersions(std::string& Text) {
   t_MsgPacket m;
