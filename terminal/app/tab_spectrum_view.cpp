@@ -67,30 +67,20 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(2, 1);
 
-  connect(fAmpl, &QSlider::valueChanged, this, [this](int p) {
-    fModel.SetAmplitudePosition(p);
-    Refresh();
-  });
-  connect(fFrqMin, &QSlider::valueChanged, this, [this](int p) {
-    fModel.SetFrequencyMinPosition(p);
-    Refresh();
-  });
-  connect(fFrqMax, &QSlider::valueChanged, this, [this](int p) {
-    fModel.SetFrequencyMaxPosition(p);
-    Refresh();
-  });
-  connect(fTime, &QSlider::valueChanged, this, [this](int ms) {
-    fModel.SetDisplayTime(ms);
-    Refresh();
-  });
-  connect(fAmplLog, &QCheckBox::toggled, this, [this](bool on) {
-    fModel.SetAmplitudeLog(on);
-    Refresh();
-  });
-  connect(fFrqLog, &QCheckBox::toggled, this, [this](bool on) {
-    fModel.SetFrequencyLog(on);
-    Refresh();
-  });
+  // Each control sets its value in the model and the tab draws again.
+  auto redraw = [this](auto Set) {
+    return [this, Set](auto Value) {
+      (fModel.*Set)(Value);
+      Refresh();
+    };
+  };
+  using M = TSpectrumTabModel;
+  connect(fAmpl, &QSlider::valueChanged, this, redraw(&M::SetAmplitudePosition));
+  connect(fFrqMin, &QSlider::valueChanged, this, redraw(&M::SetFrequencyMinPosition));
+  connect(fFrqMax, &QSlider::valueChanged, this, redraw(&M::SetFrequencyMaxPosition));
+  connect(fTime, &QSlider::valueChanged, this, redraw(&M::SetDisplayTime));
+  connect(fAmplLog, &QCheckBox::toggled, this, redraw(&M::SetAmplitudeLog));
+  connect(fFrqLog, &QCheckBox::toggled, this, redraw(&M::SetFrequencyLog));
   connect(fSource, &QComboBox::currentIndexChanged, this, [this](int i) { fModel.SetSource(i); });
 
   auto* whole = new QSplitter(Qt::Vertical);

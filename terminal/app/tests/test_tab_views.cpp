@@ -174,6 +174,20 @@ TEST_F(TabViews, ControlsReachTheModels) {
   (*ampl)->setValue(1000);
   EXPECT_EQ(tabs.Spectrum().AmplitudePosition(), 999);
   EXPECT_EQ((*ampl)->value(), 999);
+  // The other controls reach the model too: both logarithmic scales and the
+  // oscillogram's time span.
+  const bool amplLog = tabs.Spectrum().AmplitudeLog(), frqLog = tabs.Spectrum().FrequencyLog();
+  const QList<QCheckBox*> logs = spec.findChildren<QCheckBox*>();
+  ASSERT_EQ(logs.size(), 2);
+  for (QCheckBox* log : logs) log->click();
+  EXPECT_NE(tabs.Spectrum().AmplitudeLog(), amplLog);
+  EXPECT_NE(tabs.Spectrum().FrequencyLog(), frqLog);
+  const auto span = std::find_if(sliders.begin(), sliders.end(), [](QSlider* s) { return s->maximum() == 5000; });
+  ASSERT_NE(span, sliders.end());
+  const int shown = (*span)->value();
+  (*span)->setValue(1234);
+  EXPECT_EQ(tabs.Spectrum().DisplayTime(), 1234);
+  (*span)->setValue(shown);
   // The SAUT codes as the oscillogram's source: 5 s of code words.
   QComboBox* source = spec.findChild<QComboBox*>();
   ASSERT_NE(source, nullptr);
