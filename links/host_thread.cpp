@@ -19,6 +19,15 @@ void PutBit(std::uint32_t& w, int n, T value) {
 // A 16-bit word in the half of the working channel, the other half 0.
 std::uint32_t InChannelHalf(std::uint32_t v, std::uint8_t workCh) { return workCh == 0 ? (v & 0xFFFFu) : (v & 0xFFFFu) << 16; }
 
+// A decoder's bits of a control word: bit 3 for the detector 1; with the
+// detector 0, bit 0 for the filter 0 and bit 1 for the filter 1; any other
+// choice sets none.
+std::uint32_t DecoderBits(int Detector, int Filter) {
+  if (Detector == 1) return Bit(3);
+  if (Detector != 0) return 0;
+  return Filter == 0 ? Bit(0) : Filter == 1 ? Bit(1) : 0;
+}
+
 }  // namespace
 
 std::uint32_t BuildInf0Word(const THostControlSettings& s) {
@@ -44,44 +53,16 @@ std::uint32_t BuildInf0Word(const THostControlSettings& s) {
 
 std::uint32_t BuildInf1Word(const THostControlSettings& s) {
   std::uint32_t w = 0;
-  if (s.ALSN) {
-    if (s.DetectALSN == 1) {
-      w |= Bit(3);
-    } else if (s.DetectALSN == 0) {
-      if (s.FilterOnALSN == 0) {
-        w = (w | Bit(0)) & ~(Bit(1) | Bit(2) | Bit(3));
-      } else if (s.FilterOnALSN == 1) {
-        w = (w | Bit(1)) & ~(Bit(0) | Bit(2) | Bit(3));
-      }
-    }
-    w |= Bit(4);
-  } else {
-    w &= ~(Bit(0) | Bit(1) | Bit(2) | Bit(3) | Bit(4));
-  }
+  if (s.ALSN) w = DecoderBits(s.DetectALSN, s.FilterOnALSN) | Bit(4);
   if (s.ALS_EN) {
-    if (s.FilterOnALS_EN == 0) {
-      w = (w | Bit(5)) & ~Bit(6);
-    } else if (s.FilterOnALS_EN == 1) {
-      w = (w | Bit(6)) & ~Bit(5);
-    }
-  } else {
-    w &= ~(Bit(5) | Bit(6));
+    if (s.FilterOnALS_EN == 0) w |= Bit(5);
+    if (s.FilterOnALS_EN == 1) w |= Bit(6);
   }
   return (w & 0xFFFFu) * 65537u;
 }
 
 std::uint32_t BuildInf2Word(const THostControlSettings& s) {
-  std::uint32_t w = 0;
-  if (s.DetectALS_EN == 1) {
-    w |= Bit(3);
-  } else if (s.DetectALS_EN == 0) {
-    if (s.FilterOnALS_EN == 0) {
-      w = (w | Bit(0)) & ~(Bit(1) | Bit(2) | Bit(3));
-    } else if (s.FilterOnALS_EN == 1) {
-      w = (w | Bit(1)) & ~(Bit(0) | Bit(2) | Bit(3));
-    }
-  }
-  return InChannelHalf(w, s.Work_Ch);
+  return InChannelHalf(DecoderBits(s.DetectALS_EN, s.FilterOnALS_EN), s.Work_Ch);
 }
 
 std::uint32_t BuildUZPOWord(const THostControlSettings& s) {
