@@ -130,31 +130,9 @@ class AlsaStream final : public IPcmStream {
     t0_ = Clock::now();
   }
 
-  void WriteBlock(const std::uint8_t* data, std::size_t bytes) override {
-    snd_pcm_uframes_t frames = bytes / frameBytes_, done = 0;
-    while (done < frames) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data + done * frameBytes_, frames - done);
-      if (n < 0) {
-        Recover(static_cast<int>(n));
-        continue;
-      }
-      done += static_cast<snd_pcm_uframes_t>(n);
-    }
-    frames_ += static_cast<long long>(frames);
-  }
+  void WriteBlock(const std::uint8_t* data, std::size_t bytes) override { WholeBlock(data, bytes, snd_pcm_writei); }
 
-  void ReadBlock(std::uint8_t* data, std::size_t bytes) override {
-    snd_pcm_uframes_t frames = bytes / frameBytes_, done = 0;
-    while (done < frames) {
-      snd_pcm_sframes_t n = snd_pcm_readi(pcm_, data + done * frameBytes_, frames - done);
-      if (n < 0) {
-        Recover(static_cast<int>(n));
-        continue;
-      }
-      done += static_cast<snd_pcm_uframes_t>(n);
-    }
-    frames_ += static_cast<long long>(frames);
-  }
+  void ReadBlock(std::uint8_t* data, std::size_t bytes) override { WholeBlock(data, bytes, snd_pcm_readi); }
 
   std::size_t ReadPending(std::uint8_t* data, std::size_t maxBytes) override {
     snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
@@ -220,6 +198,23 @@ class AlsaStream final : public IPcmStream {
       return static_cast<long long>(bufferFrames_) - queued;
     }
     return elapsed - frames_;
+  }
+
+  // Moves a whole block through the device (Io: snd_pcm_writei or
+  // snd_pcm_readi) in as many transfers as it takes, recovering from under-
+  // and overruns on the way.
+  template <class TByte, class TIo>
+  void WholeBlock(TByte* data, std::size_t bytes, TIo Io) {
+    snd_pcm_uframes_t frames = bytes / frameBytes_, done = 0;
+    while (done < frames) {
+      snd_pcm_sframes_t n = Io(pcm_, data + done * frameBytes_, frames - done);
+      if (n < 0) {
+        Recover(static_cast<int>(n));
+        continue;
+      }
+      done += static_cast<snd_pcm_uframes_t>(n);
+    }
+    frames_ += static_cast<long long>(frames);
   }
 
   void Recover(int err) {
