@@ -241,18 +241,8 @@ signals::Scenario AlsLine() {
   sc.Name = "als";
   sc.Duration = 80;
   sc.Speed = {{0, 60}};
-  auto alsn = [&](double from, double to, int kpt, double amps) {
-    signals::ALSNSection s;
-    s.From = from;
-    s.To = to;
-    s.CarrierHz = 25;
-    s.Code = signals::kCodeZ;
-    s.KPT = kpt;
-    s.Current = amps;
-    sc.ALSN.push_back(s);
-  };
-  alsn(-50, 600, 7, 3.0);
-  alsn(600, 2000, 5, 3.0);
+  sc.ALSN.push_back(signals::CodedSection(-50, 600, signals::kCodeZ, 7, 3.0));
+  sc.ALSN.push_back(signals::CodedSection(600, 2000, signals::kCodeZ, 5, 3.0));
   sc.ALSEN.push_back({-50, 2000, 0x2A, 1.0, signals::kALSENCarrierHz});
   return sc;
 }

@@ -86,13 +86,7 @@ TEST(SpectrumTab, PeaksAtTheSynthesisedCarriers) {
   signals::Scenario sc;
   sc.Duration = 10;
   sc.Speed = {{0, 40}};
-  signals::ALSNSection s;
-  s.From = -100;
-  s.To = 1000;
-  s.CarrierHz = 50;
-  s.Code = signals::kCodeNone;
-  s.Current = 2.0;
-  sc.ALSN.push_back(s);
+  sc.ALSN.push_back(signals::CodedSection(-100, 1000, signals::kCodeNone, 5, 2.0, 50));
   signals::TonalCircuit t;
   t.From = -100;
   t.To = 1000;
