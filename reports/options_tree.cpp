@@ -67,14 +67,6 @@ TOptionsNode* TOptionsNode::AddRadioItemNode(const std::string& aName, const std
 TOptionsNode* TOptionsNode::AddCheckBoxNode(const std::string& aName, const std::string& aCaption, bool AValue) {
   return AddNode(aName, aCaption, ndtpCheckBox, AValue ? "1" : "0");
 }
-TOptionsNode* TOptionsNode::AddNumberNode(const std::string& aName, const std::string& aCaption, int AValue) {
-  return AddNode(aName, aCaption, ndtpNumber, IntToStr(AValue));
-}
-TOptionsNode* TOptionsNode::AddFloatNode(const std::string& aName, const std::string& aCaption, double AValue) {
-  TOptionsNode* n = AddNode(aName, aCaption, ndtpFloat, "");
-  n->SetValueAsFloat(AValue);
-  return n;
-}
 TOptionsNode* TOptionsNode::AddTextNode(const std::string& aName, const std::string& aCaption,
                                         const std::string& AValue) {
   return AddNode(aName, aCaption, ndtpText, AValue);
@@ -110,11 +102,6 @@ void TOptionsNode::SetValueAsGroupState(TGroupState v) {
 
 int TOptionsNode::ValueAsNumber() const { return StrToIntDef(fValue, 0); }
 void TOptionsNode::SetValueAsNumber(int v) { fValue = IntToStr(v); }
-
-double TOptionsNode::ValueAsFloat() const { return StrToFloatDef(fValue, 0, UserFormatSettings()); }
-void TOptionsNode::SetValueAsFloat(double v) {
-  fValue = FloatToStrF(v, TFloatFormat::ffFixed, 8, 3, UserFormatSettings());
-}
 
 void TOptionsNode::UpdateChecks() {
   TOptionsNode* root = OptOwner();

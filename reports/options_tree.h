@@ -46,8 +46,6 @@ class TOptionsNode : public TComponent {
   TOptionsNode* AddRadioGroupNode(const std::string& aName, const std::string& aCaption);
   TOptionsNode* AddRadioItemNode(const std::string& aName, const std::string& aCaption, bool AValue);
   TOptionsNode* AddCheckBoxNode(const std::string& aName, const std::string& aCaption, bool AValue);
-  TOptionsNode* AddNumberNode(const std::string& aName, const std::string& aCaption, int AValue);
-  TOptionsNode* AddFloatNode(const std::string& aName, const std::string& aCaption, double AValue);
   TOptionsNode* AddTextNode(const std::string& aName, const std::string& aCaption, const std::string& AValue);
 
   // "1" is true; writing a check box recomputes the group states, choosing a
@@ -60,19 +58,13 @@ class TOptionsNode : public TComponent {
   // A decimal integer; 0 when the value is not one.
   int ValueAsNumber() const;
   void SetValueAsNumber(int v);
-  // Fixed notation, 8 significant digits, 3 decimals, the user's decimal
-  // separator; 0 when the value does not read as a number.
-  double ValueAsFloat() const;
-  void SetValueAsFloat(double v);
   const std::string& Value() const { return fValue; }
   void SetValue(const std::string& v) { fValue = v; }
   const std::string& NodeCaption() const { return fNodeCaption; }
   TOptionsNodeType NodeType() const { return fNodeType; }
-  int IndexInBranch() const { return fIndexInBranch; }
   int NodesCount() const { return static_cast<int>(fNodes.size()); }
   TOptionsNode* Nodes(int index) const { return fNodes.at(static_cast<std::size_t>(index)); }
   TOptionsNode* OptOwner() const;
-  TOptionsNode* OptParent() const { return fOptParent; }
   bool Visible() const { return fVisible; }
   void SetVisible(bool v) { fVisible = v; }
 

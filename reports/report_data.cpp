@@ -196,7 +196,6 @@ TReportImage& TReportData::CreateImage(const std::string& AName, const std::stri
 
 TReportTable& TReportData::CreateTable(const std::string& AName, const std::string& ACaption,
                                        const std::vector<std::string>& FieldNames) {
-  ++tablesCount_;
   return Append(std::make_unique<TReportTable>(AName, ACaption, FieldNames));
 }
 

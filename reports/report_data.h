@@ -216,7 +216,6 @@ class TReportData {
 
   int PartsCount() const { return static_cast<int>(parts_.size()); }
   TReportPart& Parts(int i) const { return *parts_.at(static_cast<std::size_t>(i)); }
-  int TablesCount() const { return tablesCount_; }
   bool Cancelled() const { return cancel_; }
 
   std::string HeadLine;
@@ -226,7 +225,6 @@ class TReportData {
   template <class T>
   T& Append(std::unique_ptr<T> part);
   std::vector<std::unique_ptr<TReportPart>> parts_;
-  int tablesCount_ = 0;
   bool cancel_ = false;
 };
 

@@ -78,11 +78,9 @@ TEST(OptionsTree, RadioItemsAreChosenOnlyByTheUser) {
 
 TEST(OptionsTree, TypedValues) {
   TOptionsNodes tree;
-  TOptionsNode* n = tree.Root()->AddNumberNode("n", "N", 12);
-  TOptionsNode* f = tree.Root()->AddFloatNode("f", "F", 1.5);
-  EXPECT_EQ(n->Value(), "12");
-  EXPECT_EQ(f->Value(), FloatToStrF(1.5, TFloatFormat::ffFixed, 8, 3, UserFormatSettings()));
-  EXPECT_DOUBLE_EQ(f->ValueAsFloat(), 1.5);
+  TOptionsNode* n = tree.Root()->AddTextNode("n", "N", "12");
+  tree.Root()->AddTextNode("f", "F", "1,5");
+  EXPECT_EQ(n->ValueAsNumber(), 12);
   n->SetValue("двенадцать");
   EXPECT_EQ(n->ValueAsNumber(), 0);
   EXPECT_FALSE(n->ValueAsBool());
@@ -95,7 +93,7 @@ TEST(OptionsTree, TreeViewItemsAndStateImageHits) {
   TOptionsNodes tree;
   TOptionsNode* group = tree.Root()->AddNodesGroup("g", "Группа", false);
   group->AddCheckBoxNode("c", "Флажок", true);
-  group->AddNumberNode("n", "Число", 7);
+  group->AddTextNode("n", "Число", "7");
   TOptionsNode* hidden = tree.Root()->AddNodesGroup("h", "Скрытая", false);
   hidden->AddTextNode("t", "Текст", "x");
   hidden->SetVisible(false);
@@ -125,8 +123,7 @@ TEST(OptionsTreeFile, StandardTreeRoundTrip) {
     return s + "}";
   };
   EXPECT_EQ(dump(loaded.Root()), dump(tree.Root()));
-  EXPECT_EQ(loaded.FindNode("pfDesignDocTypePDF")->OptParent(), loaded.FindNode("pfDesignDocType"));
-  EXPECT_EQ(loaded.FindNode("pfDesignDocTypePDF")->IndexInBranch(), 1);
+  EXPECT_EQ(loaded.FindNode("pfDesignDocType")->Nodes(1), loaded.FindNode("pfDesignDocTypePDF"));
   EXPECT_EQ(loaded.FileName(), file);
 }
 
@@ -156,7 +153,7 @@ TEST(OptionsTreeFile, HandWrittenFormAndBadFiles) {
   TOptionsNode* caption = tree.FindNode("pfDesignDocumentCaption");
   EXPECT_EQ(caption->NodeCaption(), "it's 'x'");
   EXPECT_EQ(caption->Value(), "part one part two");
-  EXPECT_EQ(caption->OptParent(), tree.FindNode("pfDesign"));
+  EXPECT_EQ(caption->GetParentComponent(), tree.FindNode("pfDesign"));
 
   // A second node of the same name, a foreign class.
   auto twice = dir.Write("d.pforb",

@@ -91,7 +91,7 @@ TEST(ReportData, NoSuiteIsAClearErrorBeforeAnyStep) {
 TEST(ReportTable, GeometryAndColumnWidths) {
   TReportData report;
   TReportTable& t = report.CreateTable("T", "", {"a", "b", "c"});
-  EXPECT_EQ(report.TablesCount(), 1);
+  EXPECT_EQ(report.PartsCount(), 1);
   EXPECT_EQ(t.ColCount(), 1);
   EXPECT_EQ(t.RowCountInHeader(), 1);
   EXPECT_EQ(t.RowCount(), 0);
