@@ -222,6 +222,8 @@ void TReportData::InsertToOODoc(const TReportOutput& Output, const std::string& 
   };
   {
     TReportWriter writer(Output, FileName);
+    // The parts stay with the report until the writer is released.
+    writer.KeptParts = true;
     try {
       writer.SetPaperOrientation(PaperOrientation);
       writer.AddHeadLine(HeadLine);

@@ -109,12 +109,14 @@ std::string TempPictureFile() {
   return pattern;
 }
 
+// A picture's file bytes as the document takes them.
+std::string PictureBytes(const TReportImage& AImage) { return EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg")); }
+
 // The paragraph and character properties the writer gives the document's
 // paragraphs, which a paragraph split off another takes over from it.
-const std::array<const char*, 12> kSplitLook = {"CharColor",       "CharFontName",  "CharHeight",    "CharPosture",
-                                                "CharRotation",    "CharStrikeout", "CharUnderline", "CharWeight",
-                                                "ParaAdjust",      "ParaBackColor", "ParaBottomMargin",
-                                                "ParaFirstLineIndent"};
+const std::array<const char*, 13> kSplitLook = {
+    "CharColor",     "CharFontName",  "CharHeight", "CharPosture", "CharRotation",        "CharStrikeout",   "CharUnderline",
+    "CharWeight",    "ParaAdjust",    "ParaBackColor", "ParaBackTransparent", "ParaBottomMargin", "ParaFirstLineIndent"};
 TOfficeValue SplitLookNames() {
   std::vector<TOfficeValue> names(kSplitLook.begin(), kSplitLook.end());
   return TOfficeValue::Sequence(std::move(names), "string");
@@ -150,16 +152,18 @@ std::string DropStyles(const std::string& file) {
   return content;
 }
 
-// Puts a new content into a stored document.
-void ReplaceContent(const std::string& file, const std::string& content) {
+// Puts new entries (a content, pictures) into a stored document, by name.
+void ReplaceEntries(const std::string& file, const std::vector<std::pair<std::string, const std::string*>>& entries) {
   int err = 0;
   zip_t* za = zip_open(file.c_str(), 0, &err);
   if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
-  zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);
-  if (!src || zip_file_add(za, "content.xml", src, ZIP_FL_OVERWRITE) < 0) {
-    if (src) zip_source_free(src);
-    zip_discard(za);
-    throw Exception("Не удалось записать временный файл таблицы " + file);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
+    if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+      if (src) zip_source_free(src);
+      zip_discard(za);
+      throw Exception("Не удалось записать временный файл таблицы " + file);
+    }
   }
   if (zip_close(za) != 0) {
     zip_discard(za);
@@ -167,12 +171,25 @@ void ReplaceContent(const std::string& file, const std::string& content) {
   }
 }
 
-// The mark of a stored piece's data cell: row and column between a start
-// and an end no text of the protocol holds.
+// The mark of a stored run's data cell: the table's place in the run, the
+// cell's row and column, between a start and an end no text of the protocol
+// holds.
 constexpr const char* kCellMark = "ORBCELL";
 constexpr char kCellMarkEnd = 'Q';
-std::string CellMark(int row, int col) {
-  return kCellMark + std::to_string(row) + "x" + std::to_string(col) + kCellMarkEnd;
+std::string CellMark(std::size_t part, int row, int col) {
+  return kCellMark + std::to_string(part) + "x" + std::to_string(row) + "x" + std::to_string(col) + kCellMarkEnd;
+}
+
+// The file a stored document keeps the picture of frame Name in ("" when
+// none).
+std::string PictureOfFrame(const std::string& content, const std::string& Name) {
+  const std::size_t frame = content.find("draw:name=\"" + Name + "\"");
+  if (frame == std::string::npos) return {};
+  const std::string href = "xlink:href=\"";
+  const std::size_t at = content.find(href, frame), end = content.find("</draw:frame>", frame);
+  if (at == std::string::npos || at > end) return {};
+  const std::size_t from = at + href.size(), to = content.find('"', from);
+  return to == std::string::npos ? std::string() : content.substr(from, to - from);
 }
 
 // A text that a stored document's paragraphs hold as it is: paragraph
@@ -332,6 +349,11 @@ void TReportWriter::Release() {
   } removePieces{piecesDir_};
   bool stored = false;
   try {
+    // Parts not written yet are written unless nothing is stored.
+    if (BreakSave)
+      pending_.clear();
+    else
+      Flush();
     if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
     if (!BreakSave) {
       // The name the suite stores under (a Word document gets ".doc" when its name has another extension).
@@ -376,6 +398,7 @@ void TReportWriter::Release() {
 
 TOpenPO TReportWriter::PaperOrientation() { return oow_->Printer().PaperOrientation(); }
 void TReportWriter::SetPaperOrientation(TOpenPO value) {
+  Flush();
   oow_->Printer().SetPaperOrientation(value);
   paper_ = value;
 }
@@ -393,6 +416,7 @@ TOOTextCursor& TReportWriter::Cursor() {
 }
 
 void TReportWriter::AddHeadLine(const std::string& HeadText) {
+  Flush();
   TOOWriterPageStyle& style = oow_->PageStyles().Style(0);
   style.SetHeaderIsOn(true);
   style.SetHeaderHeight(1000);
@@ -414,6 +438,7 @@ void TReportWriter::AddHeadLine(const std::string& HeadText) {
 }
 
 void TReportWriter::AddText(const TReportText& AText) {
+  Flush();
   TOOTextCursor& c = Cursor();
   {
     TOOPropertyBatch batch;  // the cursor takes its look in one call
@@ -429,12 +454,30 @@ void TReportWriter::AddText(const TReportText& AText) {
 }
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
+  // A picture after a table piece waits with it for the rest of the run.
+  if (KeptParts && !pending_.empty() && AImage.Width != 0) {
+    pending_.push_back({.Image = &AImage});
+    return;
+  }
+  Flush();
+  WriteImage(AImage);
+}
+
+void TReportWriter::WriteImage(const TReportImage& AImage) {
   TOOTextCursor& c = Cursor();
+  atEnd_ = false;
+  PlaceImage(*oow_, c, AImage, AImage.PartName, true);
+  TOOTextCursor& after = Cursor();
+  after.SetText("\r");
+  after.CollapseToEnd();
+}
+
+void TReportWriter::PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImage& AImage, const std::string& Name,
+                               bool Reuse) {
   // A picture stands in its paragraph as a character of it: anchored to the
   // paragraph, it would follow the paragraph ends written after it to the
   // document's end.
-  atEnd_ = false;
-  TOOGraphicFrame& frame = oow_->GraphicFrames().Append(AImage.PartName, c, oatAsChar);
+  TOOGraphicFrame& frame = w.GraphicFrames().Append(Name, c, oatAsChar);
   if (AImage.Width == 0) throw Exception("Нулевая ширина рисунка " + AImage.PartName);
   {
     TOOPropertyBatch batch;
@@ -449,28 +492,27 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
   }
   // A picture met before in this document is not loaded again: the frame
   // shows the graphic the suite already made of the same file bytes.
-  const std::string bytes = EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg"));
+  const std::string bytes = PictureBytes(AImage);
   const Sha1Digest digest = Sha1({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   const std::string key(reinterpret_cast<const char*>(digest.data()), digest.size());
-  if (auto known = graphics_.find(key); known != graphics_.end()) {
+  if (auto known = graphics_.find(key); Reuse && known != graphics_.end()) {
     frame.SetGraphic(known->second);
-  } else {
-    const std::string temp = TempPictureFile();
-    try {
-      SaveEncodedBitmap(bytes, temp);
-      graphics_.emplace(key, frame.LoadFromFile(temp));
-    } catch (...) {
-      std::remove(temp.c_str());
-      throw;
-    }
-    std::remove(temp.c_str());
+    return;
   }
-  TOOTextCursor& after = Cursor();
-  after.SetText("\r");
-  after.CollapseToEnd();
+  const std::string temp = TempPictureFile();
+  try {
+    SaveEncodedBitmap(bytes, temp);
+    TOfficeValue graphic = frame.LoadFromFile(temp);
+    if (Reuse) graphics_.emplace(key, std::move(graphic));
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  std::remove(temp.c_str());
 }
 
 void TReportWriter::AddPageBreak() {
+  Flush();
   TOOTextCursor& c = Cursor();
   c.Para().SetBreakType(obtPageBefore);
   c.CollapseToEnd();
@@ -480,81 +522,105 @@ void TReportWriter::AddTable(const TReportTable& ATable) {
   const int rows = ATable.DataRowCount();
   const int page = std::max(1, ATable.PageRowCount);
   const int n = rows > 0 ? (rows + page - 1) / page : 1;
+  // A piece of data rows of single cells under a head may be stored (see
+  // the header comment).
+  const bool storable =
+      output_.Bridge->StoresFiles() && !ATable.HeaderStructure().empty() && ATable.RowCountInMerge() == 1 &&
+      std::all_of(ATable.RowStructure().begin(), ATable.RowStructure().end(),
+                  [](const TMergedCell& m) { return m.StartCol == m.EndCol && m.StartRow == m.EndRow; });
   for (int p = 0; p < n; ++p) {
     const int f = p * page;
     const int l = std::min(f + page - 1, rows - 1);
     if (p > 0) AddPageBreak();
-    WriteTableBody(ATable, p, f, l);
+    if (!storable || l < f) {
+      Flush();
+      WriteTableBody(ATable, p, f, l);
+    } else if (KeptParts) {
+      pending_.push_back({&ATable, p, f, l});
+    } else {
+      WriteRun({{&ATable, p, f, l}});
+    }
   }
 }
 
-void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
-  TOOTextCursor& c = Cursor();
-  const std::string name = ATable.PartName + std::to_string(p);
-  const TTablePiece piece = LayOutPiece(ATable, f, l, true);
-  atEnd_ = false;
-  // A piece like one written before (the same head, looks, widths and number
-  // of rows; data rows of single cells) is that table stored once, inserted
-  // with one call, and given its data texts.
-  TOOTable* table = nullptr;
-  std::vector<std::pair<std::string, TOfficeValue>> after;  // the look of the paragraph after a stored piece
-  const bool plainRows =
-      ATable.RowCountInMerge() == 1 && std::all_of(ATable.RowStructure().begin(), ATable.RowStructure().end(),
-                                                   [](const TMergedCell& m) { return m.StartCol == m.EndCol && m.StartRow == m.EndRow; });
-  bool inserted = false;
-  if (output_.Bridge->StoresFiles() && plainRows && !piece.HeadCells.empty() && piece.Rows > piece.Head) {
-    TStoredPiece& stored = pieces_[PieceKey(ATable, piece.Rows - piece.Head)];
-    if (++stored.Uses >= 2) {
-      if (stored.File.empty()) StorePiece(stored, ATable, f, l);
-      // The table goes in before the paragraph the cursor is in, and the
-      // stored document's paragraph after its table comes in as the one
-      // after it: that paragraph is given the look of the cursor's, as a
-      // paragraph split off it would have (its page break aside).
-      const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
-      for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
-        if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
-      const std::string file = IncludePathDelimiter(piecesDir_) + "piece.odt";
-      const bool textsIn = FillPiece(stored, name, piece, file);
-      oow_->Tables().InsertStored(file, c);
-      inserted = true;
-      if (!textsIn) {
-        table = &oow_->Tables().Table(name);
-        table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
-      }
-    }
-  }
-  if (!inserted) {
-    c.SetText("\r");
-    c.CollapseToEnd();
-    table = &BuildPiece(*oow_, c, name, ATable, piece);
-  }
+void TReportWriter::Flush() {
+  if (pending_.empty()) return;
+  std::vector<TRunPart> run;
+  run.swap(pending_);
+  // Pictures after the last table are written on their own.
+  std::size_t n = run.size();
+  while (n > 0 && run[n - 1].Image) --n;
+  if (n > 0) WriteRun({run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n)});
+  for (std::size_t k = n; k < run.size(); ++k) WriteImage(*run[k].Image);
+}
 
-  // Equal neighbours down a joined column share one cell, which keeps the
-  // text once.
-  const int R = piece.Rows, head = piece.Head;
-  if (R > head) {
-    for (int j = 0; j < piece.Cols; ++j) {
-      if (!ATable.JoinLikeCells(j)) continue;
-      auto text = [&](int k) { return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
-      auto join = [&](int from, int to, const std::string& t) {
-        if (to <= from) return;
-        if (!table) table = &oow_->Tables().Table(name);
-        table->MergeCells(j, from, j, to);
-        table->Cell(j, from).SetAsText(t);
-      };
-      int start = head;
-      std::string prev = text(head);
-      for (int k = head + 1; k < R; ++k) {
-        std::string t = text(k);
-        if (t != prev) {
-          join(start, k - 1, prev);
-          prev = t;
-          start = k;
-        } else if (k == R - 1) {
-          join(start, k, t);
-        }
-      }
+TOOWriter& TReportWriter::OOW() {
+  Flush();
+  return *oow_;
+}
+
+void TReportWriter::WriteRun(const std::vector<TRunPart>& Run) {
+  TOOTextCursor& c = Cursor();
+  // The run goes in before the paragraph the cursor is in, and the stored
+  // document's paragraph after its last table comes in as the one after it:
+  // the paragraphs after its tables are given the look of the cursor's, as
+  // paragraphs split off it would have (its page break aside).
+  std::vector<std::pair<std::string, TOfficeValue>> after;
+  auto readLook = [&] {
+    const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
+    for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
+      if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
+  };
+  // What the run is made of; the paragraphs inside a run of several parts
+  // have that look too.
+  std::string key;
+  for (const TRunPart& part : Run) {
+    const std::string k = part.Table ? "T" + PieceKey(*part.Table, part.Last - part.First + 1)
+                                     : "I" + std::to_string(part.Image->Width) + "x" + std::to_string(part.Image->Height);
+    key += std::to_string(k.size()) + ":" + k;
+  }
+  if (Run.size() > 1) {
+    readLook();
+    for (const auto& [name, value] : after) key += name + "=" + value.Describe() + ";";
+  }
+  TStoredPiece& stored = pieces_[key];
+  // A run met for the first time is written part by part.
+  if (++stored.Uses < 2) {
+    for (const TRunPart& part : Run)
+      part.Table ? WriteTableBody(*part.Table, part.Piece, part.First, part.Last) : WriteImage(*part.Image);
+    return;
+  }
+  if (Run.size() == 1) readLook();
+  if (stored.File.empty()) StoreRun(stored, Run, after);
+  std::vector<std::string> names, pictures;
+  std::vector<TTablePiece> pieces;
+  pieces.reserve(Run.size());
+  for (const TRunPart& part : Run) {
+    if (part.Table) {
+      names.push_back(part.Table->PartName + std::to_string(part.Piece));
+      pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
+    } else {
+      names.push_back(part.Image->PartName);
+      pictures.push_back(PictureBytes(*part.Image));
     }
+  }
+  std::vector<const TTablePiece*> tables;
+  for (const TTablePiece& piece : pieces) tables.push_back(&piece);
+  const std::string file = IncludePathDelimiter(piecesDir_) + "piece.odt";
+  const std::vector<bool> textsIn = FillRun(stored, names, tables, pictures, file);
+  atEnd_ = false;
+  oow_->Tables().InsertStored(file, c);
+  std::size_t t = 0;
+  for (std::size_t i = 0; i < Run.size(); ++i) {
+    if (!Run[i].Table) continue;
+    const TTablePiece& piece = pieces[t];
+    TOOTable* table = nullptr;
+    if (!textsIn[t]) {
+      table = &oow_->Tables().Table(names[i]);
+      table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
+    }
+    JoinLikeCells(*Run[i].Table, piece, names[i], table);
+    ++t;
   }
   TOOTextCursor& end = Cursor();
   if (!after.empty()) end.Obj()->SetProperties(after);
@@ -562,7 +628,52 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   end.CollapseToEnd();
 }
 
-void TReportWriter::StorePiece(TStoredPiece& Stored, const TReportTable& ATable, int f, int l) {
+void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
+  TOOTextCursor& c = Cursor();
+  const std::string name = ATable.PartName + std::to_string(p);
+  const TTablePiece piece = LayOutPiece(ATable, f, l, true);
+  atEnd_ = false;
+  c.SetText("\r");
+  c.CollapseToEnd();
+  TOOTable& table = BuildPiece(*oow_, c, name, ATable, piece);
+  JoinLikeCells(ATable, piece, name, &table);
+  TOOTextCursor& end = Cursor();
+  end.SetText("\r");
+  end.CollapseToEnd();
+}
+
+void TReportWriter::JoinLikeCells(const TReportTable& ATable, const TTablePiece& piece, const std::string& Name,
+                                  TOOTable* table) {
+  // Equal neighbours down a joined column share one cell, which keeps the
+  // text once.
+  const int R = piece.Rows, head = piece.Head;
+  if (R <= head) return;
+  for (int j = 0; j < piece.Cols; ++j) {
+    if (!ATable.JoinLikeCells(j)) continue;
+    auto text = [&](int k) { return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
+    auto join = [&](int from, int to, const std::string& t) {
+      if (to <= from) return;
+      if (!table) table = &oow_->Tables().Table(Name);
+      table->MergeCells(j, from, j, to);
+      table->Cell(j, from).SetAsText(t);
+    };
+    int start = head;
+    std::string prev = text(head);
+    for (int k = head + 1; k < R; ++k) {
+      std::string t = text(k);
+      if (t != prev) {
+        join(start, k - 1, prev);
+        prev = t;
+        start = k;
+      } else if (k == R - 1) {
+        join(start, k, t);
+      }
+    }
+  }
+}
+
+void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
+                             const std::vector<std::pair<std::string, TOfficeValue>>& After) {
   if (piecesDir_.empty()) {
     std::string dir = GetEnvVar("TMPDIR");
     if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
@@ -570,23 +681,50 @@ void TReportWriter::StorePiece(TStoredPiece& Stored, const TReportTable& ATable,
     if (!mkdtemp(pattern.data())) throw Exception("Не удалось создать временную папку таблиц");
     piecesDir_ = pattern;
   }
-  const std::string number = std::to_string(++storedPieces_);
-  const std::string file = IncludePathDelimiter(piecesDir_) + number + ".odt", table = kStoredPiece + number;
-  // The piece is made in a hidden document of its own, on a page like the
-  // protocol's, with a mark in each data cell.
-  TTablePiece piece = LayOutPiece(ATable, f, l, false);
-  for (int r = piece.Head; r < piece.Rows; ++r)
-    for (int k = 0; k < piece.Cols; ++k)
-      piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = CellMark(r, k);
+  const std::string file = IncludePathDelimiter(piecesDir_) + std::to_string(++storedPieces_) + ".odt";
+  // The run is made in a hidden document of its own, on a page like the
+  // protocol's, the way the protocol's document would have it, with a mark in
+  // each data cell.
   TOOWriter w(*output_.Bridge);
   w.SetConnect(true);
   if (!w.Connect()) throw Exception(kNoOfficeText);
   w.OpenDocument("", {oomHidden}, ommAlways);
+  std::vector<std::string> names;
   try {
     w.Printer().SetPaperFormat(opfA4);
     w.Printer().SetPaperOrientation(paper_);
     w.Document()->Invoke("lockControllers", {});
-    BuildPiece(w, w.ModelCursor(), table, ATable, piece);
+    TOOModelCursor& c = w.ModelCursor();
+    if (!After.empty()) c.Obj()->SetProperties(After);
+    for (std::size_t i = 0; i < Run.size(); ++i) {
+      const TRunPart& part = Run[i];
+      names.push_back(kStoredPiece + std::to_string(storedPieces_) + "_" + std::to_string(i));
+      c.TOOBaseCursor::GotoEnd(false);
+      if (part.Image) {
+        PlaceImage(w, c, *part.Image, names.back(), false);
+        c.TOOBaseCursor::GotoEnd(false);
+        c.SetText("\r");
+        c.CollapseToEnd();
+        continue;
+      }
+      // A table after a picture: the suite's insert of a stored piece keeps
+      // the paragraph it goes in before the table.
+      if (i > 0) {
+        c.SetText("\r");
+        c.CollapseToEnd();
+      }
+      TTablePiece piece = LayOutPiece(*part.Table, part.First, part.Last, false);
+      for (int r = piece.Head; r < piece.Rows; ++r)
+        for (int k = 0; k < piece.Cols; ++k)
+          piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = CellMark(i, r, k);
+      BuildPiece(w, c, names.back(), *part.Table, piece);
+      c.TOOBaseCursor::GotoEnd(false);
+      if (!After.empty()) c.Obj()->SetProperties(After);
+      if (i + 1 < Run.size()) {
+        c.SetText("\r");
+        c.CollapseToEnd();
+      }
+    }
     w.Document()->Invoke("storeToURL",
                          {FileNameToURL(file), TOfficeValue::PropertyValues({{"FilterName", "writer8"}, {"Overwrite", true}})});
   } catch (...) {
@@ -597,64 +735,93 @@ void TReportWriter::StorePiece(TStoredPiece& Stored, const TReportTable& ATable,
     throw;
   }
   w.Document()->Invoke("close", {true});
-  Stored.Content = DropStyles(file);
+  // The hidden document's own page breaks are none of the protocol's.
+  Stored.Content = StringReplaceAll(DropStyles(file), "<text:soft-page-break/>", "");
   Stored.File = file;
-  Stored.Table = table;
+  Stored.Names = names;
+  for (std::size_t i = 0; i < Run.size(); ++i) {
+    if (!Run[i].Image) continue;
+    Stored.Pictures.push_back(PictureOfFrame(Stored.Content, names[i]));
+    if (Stored.Pictures.back().empty()) throw Exception("Повреждён временный файл таблицы " + file);
+  }
 }
 
-bool TReportWriter::FillPiece(const TStoredPiece& Stored, const std::string& Name, const TTablePiece& piece,
-                              const std::string& File) {
+std::vector<bool> TReportWriter::FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
+                                         const std::vector<const TTablePiece*>& Pieces,
+                                         const std::vector<std::string>& Pictures, const std::string& File) {
   const std::string& s = Stored.Content;
-  const std::string name = "table:name=\"" + Stored.Table + "\"";
-  bool textsIn = true;
-  for (int r = piece.Head; r < piece.Rows && textsIn; ++r)
-    for (const std::string& t : piece.Texts[static_cast<std::size_t>(r)]) textsIn = textsIn && PlainCellText(t);
-  // The content with the texts (or, when one of them cannot be placed, with
-  // the data cells empty).
+  // The names of the run's tables and pictures in the file, and the piece of
+  // each part (none for a picture).
+  std::vector<std::string> stored;
+  std::vector<const TTablePiece*> pieceOf;
+  std::size_t t = 0;
+  for (std::size_t i = 0; i < Stored.Names.size() && i < Names.size(); ++i) {
+    const bool table = s.find("table:name=\"" + Stored.Names[i] + "\"") != std::string::npos;
+    stored.push_back((table ? "table:name=\"" : "draw:name=\"") + Stored.Names[i] + "\"");
+    pieceOf.push_back(table && t < Pieces.size() ? Pieces[t++] : nullptr);
+  }
+  // Whether each part's texts stand in the file as they are.
+  std::vector<bool> textsIn(pieceOf.size(), true);
+  for (std::size_t i = 0; i < pieceOf.size(); ++i) {
+    const TTablePiece* piece = pieceOf[i];
+    for (int r = piece ? piece->Head : 0; piece && r < piece->Rows && textsIn[i]; ++r)
+      for (const std::string& text : piece->Texts[static_cast<std::size_t>(r)]) textsIn[i] = textsIn[i] && PlainCellText(text);
+  }
+  // The content with the texts (the data cells of a part whose texts cannot
+  // be placed left empty); -1, or the part a text could not be placed in.
   std::string content;
-  auto fill = [&](bool texts) {
+  auto fill = [&]() -> std::ptrdiff_t {
     content.clear();
     content.reserve(s.size() + 4096);
     std::size_t at = 0;
     for (;;) {
-      const std::size_t mark = s.find(kCellMark, at), table = s.find(name, at);
-      const std::size_t next = std::min(mark, table);
+      std::size_t next = s.find(kCellMark, at), part = stored.size();
+      for (std::size_t i = 0; i < stored.size(); ++i)
+        if (const std::size_t n = s.find(stored[i], at); n < next) next = n, part = i;
       content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
-      if (next == std::string::npos) return true;
-      if (next == table) {
-        content += "table:name=\"" + XmlEscaped(Name) + "\"";
-        at = table + name.size();
+      if (next == std::string::npos) return -1;
+      if (part < stored.size()) {
+        content += stored[part].substr(0, stored[part].find('"') + 1) + XmlEscaped(Names[part]) + "\"";
+        at = next + stored[part].size();
         continue;
       }
-      // A mark: the data cell's row and column, then its end.
+      // A mark: the table's place in the run, the data cell's row and
+      // column, then its end.
+      std::size_t i = 0;
       int r = -1, k = -1;
-      const std::size_t from = mark + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
-      const bool read = stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%dx%d", &r, &k) == 2;
-      if (!read || r < piece.Head || r >= piece.Rows || k < 0 || k >= piece.Cols)
+      const std::size_t from = next + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
+      const bool read =
+          stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%zux%dx%d", &i, &r, &k) == 3;
+      const TTablePiece* piece = read && i < pieceOf.size() ? pieceOf[i] : nullptr;
+      if (!piece || r < piece->Head || r >= piece->Rows || k < 0 || k >= piece->Cols)
         throw Exception("Повреждён временный файл таблицы " + Stored.File);
       at = stop + 1;
-      if (!texts) continue;
+      if (!textsIn[i]) continue;
       // A paragraph break of the text ends the cell's paragraph and starts
       // another of the same look, as in the suite's own cell texts.
-      const std::string& t = piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+      const std::string& text = piece->Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
       std::size_t begin = 0;
-      for (std::size_t cr = t.find('\r'); cr != std::string::npos; begin = cr + 1, cr = t.find('\r', begin)) {
-        const std::size_t open = s.rfind("<text:p ", mark), close = s.find('>', open);
-        if (open == std::string::npos || close + 1 != mark || s[close - 1] == '/') return false;
-        content += XmlEscaped(t.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
+      for (std::size_t cr = text.find('\r'); cr != std::string::npos; begin = cr + 1, cr = text.find('\r', begin)) {
+        const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
+        if (open == std::string::npos || close + 1 != next || s[close - 1] == '/')
+          return static_cast<std::ptrdiff_t>(i);
+        content += XmlEscaped(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
       }
-      content += XmlEscaped(t.substr(begin));
+      content += XmlEscaped(text.substr(begin));
     }
   };
-  if (!textsIn || !fill(true)) {
-    textsIn = false;
-    fill(false);
-  }
+  for (std::ptrdiff_t failed = fill(); failed >= 0; failed = fill()) textsIn[static_cast<std::size_t>(failed)] = false;
   std::error_code ec;
   std::filesystem::copy_file(Stored.File, File, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Exception("Не удалось записать временный файл таблицы " + File);
-  ReplaceContent(File, content);
-  return textsIn;
+  std::vector<std::pair<std::string, const std::string*>> entries = {{"content.xml", &content}};
+  for (std::size_t i = 0; i < Pictures.size() && i < Stored.Pictures.size(); ++i)
+    entries.emplace_back(Stored.Pictures[i], &Pictures[i]);
+  ReplaceEntries(File, entries);
+  std::vector<bool> tables;
+  for (std::size_t i = 0; i < pieceOf.size(); ++i)
+    if (pieceOf[i]) tables.push_back(textsIn[i]);
+  return tables;
 }
 
 TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,

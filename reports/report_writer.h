@@ -25,6 +25,16 @@
 // OpenDocument text in a temporary folder of the writer's; for that piece and
 // every later one like it the writer puts the piece's name and data texts in
 // place of the marks in a copy of that file, which is inserted with one call.
+//
+// When the caller keeps the parts it hands in until the writer is released
+// (KeptParts), table pieces and the pictures between them that follow each
+// other with nothing else between them (a block section's tables and chart)
+// are written together, as a run: a run like one met before (the same
+// pieces and picture sizes, after a paragraph of the same look) is stored
+// once the same way, its tables and pictures with marks, and each later run
+// like it is a copy of that file with its own texts, names and picture files,
+// inserted with one call. A run's first part is a table piece, and so is its
+// last (pictures after its last table are written on their own).
 #pragma once
 
 #include <functional>
@@ -32,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "reports/open_office.h"
 #include "reports/report_data.h"
@@ -64,25 +75,50 @@ class TReportWriter {
   void Release();
 
   const std::string& FileName() const { return fileName_; }
-  TOOWriter& OOW() { return *oow_; }
+  // The document, with every part handed in written.
+  TOOWriter& OOW();
 
   bool BreakSave = false;
+  // The caller keeps the tables and pictures it hands in until Release (a
+  // report's own parts): runs of them are written together.
+  bool KeptParts = false;
 
  private:
+  // A table piece (Table, the piece's number and its data rows) or a picture
+  // (Image) not written yet.
+  struct TRunPart {
+    const TReportTable* Table = nullptr;
+    int Piece = 0, First = 0, Last = -1;
+    const TReportImage* Image = nullptr;
+  };
+  struct TStoredPiece;
+  // Writes the parts waiting to be written.
+  void Flush();
+  // A run: table pieces and pictures, a table piece first and last.
+  void WriteRun(const std::vector<TRunPart>& Run);
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
+  void WriteImage(const TReportImage& AImage);
+  // The picture AImage, named Name, at cursor c of w; Reuse: a graphic the
+  // suite made of the same picture before in this writer's document is shown
+  // again.
+  void PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImage& AImage, const std::string& Name, bool Reuse);
+  // Equal neighbours down a joined column of the written piece share one cell.
+  void JoinLikeCells(const TReportTable& ATable, const TTablePiece& piece, const std::string& Name,
+                     TOOTable* table);
   // Inserts the piece's table at At in w and gives it its texts, looks and
   // merges.
   TOOTable& BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name, const TReportTable& ATable,
                        const TTablePiece& piece);
-  struct TStoredPiece;
-  // Stores the table of the piece of data rows f..l, a mark in each data
-  // cell, as a document of its own.
-  void StorePiece(TStoredPiece& Stored, const TReportTable& ATable, int f, int l);
-  // A copy of a stored piece's file with the table named Name and the data
-  // texts of the piece; false when a text cannot stand in the file as it is
-  // (the data cells are then left empty).
-  bool FillPiece(const TStoredPiece& Stored, const std::string& Name, const TTablePiece& piece,
-                 const std::string& File);
+  // Stores the run's tables, a mark in each data cell, and pictures as a
+  // document of its own; After: the look of the paragraph it goes before.
+  void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
+                const std::vector<std::pair<std::string, TOfficeValue>>& After);
+  // A copy of a stored run's file with the run's names, data texts and
+  // pictures; for each table whether its texts stand in the file (a text
+  // that cannot stand there as it is leaves the table's data cells empty).
+  std::vector<bool> FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
+                            const std::vector<const TTablePiece*>& Pieces, const std::vector<std::string>& Pictures,
+                            const std::string& File);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -101,13 +137,17 @@ class TReportWriter {
   // The graphics the suite made of the pictures loaded so far, by the SHA-1
   // of their file bytes.
   std::map<std::string, TOfficeValue> graphics_;
-  // The tables of pieces met so far, by what they are made of (texts of the
-  // data cells aside): how often met, and the file a piece met twice is
-  // stored in, in a temporary folder of the writer's own, with its content.
+  // The runs met so far, by what they are made of (texts of the data cells,
+  // names and pictures aside): how often met, and the file a run met twice
+  // is stored in, in a temporary folder of the writer's own, with its
+  // content, the names its tables and pictures have there and the files of
+  // its pictures in it.
   struct TStoredPiece {
     int Uses = 0;
-    std::string File, Table, Content;
+    std::string File, Content;
+    std::vector<std::string> Names, Pictures;
   };
+  std::vector<TRunPart> pending_;
   std::map<std::string, TStoredPiece> pieces_;
   std::string piecesDir_;
   int storedPieces_ = 0;

@@ -3,6 +3,7 @@
 // this program (each start costs seconds), so the program runs as one test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -192,17 +193,19 @@ TEST(OpenOfficeSuite, HorizontalMergesRenameTheCellsToTheirRight) {
 // inserted from its file: the same cells, merges, looks and paragraph after
 // it as the piece made anew, with its own data texts, for a few calls; the
 // stored files go with the writer.
+// The writer's temporary files go to a test's folder.
+struct TTmpDir {
+  std::string Old;
+  bool Had;
+  explicit TTmpDir(const std::string& dir) : Old(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : ""), Had(std::getenv("TMPDIR")) {
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TTmpDir() { Had ? ::setenv("TMPDIR", Old.c_str(), 1) : ::unsetenv("TMPDIR"); }
+};
+
 TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
   testing::TempDir dir;
-  // The writer's temporary files go to the test's folder.
-  struct TTmpDir {
-    std::string Old;
-    bool Had;
-    explicit TTmpDir(const std::string& dir) : Old(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : ""), Had(std::getenv("TMPDIR")) {
-      ::setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~TTmpDir() { Had ? ::setenv("TMPDIR", Old.c_str(), 1) : ::unsetenv("TMPDIR"); }
-  } tmp(dir.Str(""));
+  TTmpDir tmp(dir.Str(""));
   TReportData report;
   std::vector<TReportTable*> tables;
   // The first texts of the tables: the third piece's (with a paragraph
@@ -301,6 +304,113 @@ TEST(OpenOfficeSuite, ScreenshotAndMagnetisationDocumentsOfATrip) {
   for (const std::string& f : {shots, magnet}) {
     ASSERT_TRUE(std::filesystem::exists(f)) << f;
     EXPECT_GT(std::filesystem::file_size(f), 1000u) << f;
+  }
+}
+
+// A block section's run as the protocol writes it: a table piece, the
+// chart's paragraph, another table piece. Written with its runs together, the
+// document has the same paragraphs, looks, tables and pictures as written part
+// by part; a run met again costs few calls, and each run shows its own texts
+// and picture.
+TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnTextsAndPictures) {
+  testing::TempDir dir;
+  TTmpDir tmp(dir.Str(""));
+  const std::uint32_t colours[] = {0xFFD02020u, 0xFF20D020u, 0xFF2020D0u, 0xFFD0D020u};
+  TReportData report;
+  report.CreateText("Caption", "", MakeTextParams("Протокол", taCenter, {fsBold}));
+  auto table = [&](const std::string& name, const std::string& value) {
+    TReportTable& t = report.CreateTable(name, "", {"n", "v"});
+    t.AddHeaderCellMerge(MakeMergedCell("номер", 0, 0, 0, 0, {fsBold}, false));
+    t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 0, 1, 0, {fsBold}, false));
+    for (int i = 0; i < 2; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+    t.AddRow({name, value});
+  };
+  for (int s = 0; s < 4; ++s) {
+    const std::string n = std::to_string(s);
+    if (s > 0) report.CreatePageBreak();
+    table("A" + n, "a<" + n + ">");
+    report.CreateImage("G" + n, "", TReportBitmap(200, 100, colours[s]));
+    table("B" + n, "b&" + n);
+  }
+  // The document's paragraphs and tables in order: a paragraph by its look
+  // and the kinds of its portions.
+  auto outline = [](TReportWriter& w) {
+    std::vector<std::string> items;
+    auto e = w.OOW().Document()->Invoke("getText").AsObject()->Invoke("createEnumeration").AsObject();
+    while (e->Invoke("hasMoreElements").AsBool()) {
+      auto element = e->Invoke("nextElement").AsObject();
+      if (element->Invoke("supportsService", {"com.sun.star.text.TextTable"}).AsBool()) {
+        items.push_back("table " + element->Invoke("getName").AsString());
+        continue;
+      }
+      std::string item = "paragraph";
+      for (const char* property : {"CharHeight", "CharWeight", "ParaAdjust", "ParaBackColor", "ParaFirstLineIndent"})
+        item += " " + element->GetProperty(property).Describe();
+      auto portions = element->Invoke("createEnumeration").AsObject();
+      while (portions->Invoke("hasMoreElements").AsBool())
+        item += " " + portions->Invoke("nextElement").AsObject()->GetProperty("TextPortionType").AsString();
+      items.push_back(item);
+    }
+    return items;
+  };
+  std::vector<std::string> partByPart;
+  {
+    TReportWriter writer({&Suite(), {}}, dir.Str("parts.pdf"));
+    for (int i = 0; i < report.PartsCount(); ++i) report.Parts(i).AddToWriter(writer);
+    partByPart = outline(writer);
+    writer.BreakSave = true;
+  }
+  TReportWriter writer({&Suite(), {}}, dir.Str("runs.pdf"));
+  writer.KeptParts = true;
+  std::vector<long long> calls;
+  long long before = Suite().Calls();
+  for (int i = 0; i < report.PartsCount(); ++i) {
+    report.Parts(i).AddToWriter(writer);
+    if (dynamic_cast<TReportPageBreak*>(&report.Parts(i))) {
+      calls.push_back(Suite().Calls() - before);
+      before = Suite().Calls();
+    }
+  }
+  EXPECT_EQ(outline(writer), partByPart);
+  // The first run is written part by part, the second stored, the third
+  // only inserted.
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_LT(calls[2] * 2, calls[0]) << calls[0] << " " << calls[2];
+  auto text = [&](const std::string& table, const std::string& cell) {
+    return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
+  };
+  auto graphics = writer.OOW().Document()->Invoke("getGraphicObjects").AsObject();
+  for (int s = 0; s < 4; ++s) {
+    const std::string n = std::to_string(s);
+    EXPECT_EQ(text("A" + n + "0", "B2"), "a<" + n + ">");
+    EXPECT_EQ(text("B" + n + "0", "B2"), "b&" + n);
+    EXPECT_EQ(text("B" + n + "0", "A1"), "номер");
+    ASSERT_TRUE(graphics->Invoke("hasByName", {"G" + n}).AsBool()) << n;
+    EXPECT_EQ(graphics->Invoke("getByName", {"G" + n}).AsObject()->GetProperty("Height").AsInt(), 7500);
+  }
+  writer.Release();
+  // Each page's picture is its section's own.
+  const TExecResult r = ExecAndWait({"pdfimages", "-p", dir.Str("runs.pdf"), dir.Str("image")}, "", 30000);
+  ASSERT_TRUE(r.Success()) << r.Error;
+  for (int s = 0; s < 4; ++s) {
+    std::filesystem::path image;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      int page = 0, number = 0;
+      if (std::sscanf(entry.path().filename().string().c_str(), "image-%d-%d", &page, &number) == 2 && page == s + 1)
+        image = entry.path();
+    }
+    ASSERT_FALSE(image.empty()) << "page " << s + 1;
+    std::ifstream in(image, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    unsigned char rgb[3] = {};
+    in.read(reinterpret_cast<char*>(rgb), 3);
+    ASSERT_EQ(magic, "P6") << image;
+    EXPECT_EQ(width, 200);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(rgb[k], (colours[s] >> (16 - 8 * k)) & 0xFF, 24) << "page " << s + 1 << " channel " << k;
   }
 }
 
