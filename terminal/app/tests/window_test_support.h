@@ -1,16 +1,19 @@
 // What the terminal's window tests share: the Qt loop pumped up to a state
-// within a bound, an action on the next modal dialog and a look at a
-// rendered window.
+// within a bound and an action on the next modal dialog; the look at a
+// rendered window is the programs' common one.
 #pragma once
 
 #include <QApplication>
-#include <QImage>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 
+#include "testing/widget_image.h"
+
 namespace orb::test {
+
+using testing::HasContent;
 
 // Runs the Qt loop until Done or the bound; Done's last answer.
 inline bool PumpUntil(const std::function<bool()>& Done, std::chrono::seconds Bound = std::chrono::seconds(60)) {
@@ -35,16 +38,6 @@ void WhenOpen(std::function<void(TDialog&)> Act) {
     Act(*d);
   });
   timer->start(10);
-}
-
-// True when the image has more than one colour.
-inline bool HasContent(const QImage& img) {
-  if (img.isNull()) return false;
-  const QRgb first = img.pixel(0, 0);
-  for (int y = 0; y < img.height(); y += 3)
-    for (int x = 0; x < img.width(); x += 3)
-      if (img.pixel(x, y) != first) return true;
-  return false;
 }
 
 }  // namespace orb::test

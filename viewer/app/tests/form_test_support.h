@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <string>
 
+#include "testing/widget_image.h"
+
 namespace orb::testing {
 
 // Renders the widget, saves it as <name>.png in the working folder and
@@ -20,16 +22,6 @@ inline QImage RenderToFile(QWidget& w, const std::string& name) {
   QImage img = w.grab().toImage();
   img.save(QString::fromStdString(name + ".png"));
   return img;
-}
-
-// True when the image has more than one colour.
-inline bool HasContent(const QImage& img) {
-  if (img.isNull()) return false;
-  const QRgb first = img.pixel(0, 0);
-  for (int y = 0; y < img.height(); y += 3)
-    for (int x = 0; x < img.width(); x += 3)
-      if (img.pixel(x, y) != first) return true;
-  return false;
 }
 
 // Opens the first trip of the folder Data in the main window through its
