@@ -192,42 +192,53 @@ std::string PictureOfFrame(const std::string& content, const std::string& Name) 
   return to == std::string::npos ? std::string() : content.substr(from, to - from);
 }
 
-// A text that a stored document's paragraphs hold as it is: paragraph
-// breaks (CR) aside, no control characters, which the suite turns into line
-// breaks or tabs, and no blanks at a paragraph's ends or side by side, which
-// the document's text would collapse.
+// A text that a stored document's paragraphs hold: paragraph breaks (CR)
+// aside, no control characters, which the suite turns into line breaks or
+// tabs.
 bool PlainCellText(const std::string& t) {
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(t[i]);
-    if (ch == '\r') continue;
-    if (ch < 0x20 || ch == 0x7F) return false;
-    if (ch == ' ' && (i == 0 || i + 1 == t.size() || t[i - 1] == ' ' || t[i - 1] == '\r' || t[i + 1] == ' ' ||
-                      t[i + 1] == '\r'))
-      return false;
+  return std::none_of(t.begin(), t.end(), [](char c) {
+    const auto ch = static_cast<unsigned char>(c);
+    return ch != '\r' && (ch < 0x20 || ch == 0x7F);
+  });
+}
+
+void AppendEscaped(std::string& r, char ch) {
+  switch (ch) {
+    case '&':
+      r += "&amp;";
+      break;
+    case '<':
+      r += "&lt;";
+      break;
+    case '>':
+      r += "&gt;";
+      break;
+    case '"':
+      r += "&quot;";
+      break;
+    default:
+      r += ch;
   }
-  return true;
 }
 
 std::string XmlEscaped(const std::string& t) {
   std::string r;
   r.reserve(t.size());
-  for (char ch : t) {
-    switch (ch) {
-      case '&':
-        r += "&amp;";
-        break;
-      case '<':
-        r += "&lt;";
-        break;
-      case '>':
-        r += "&gt;";
-        break;
-      case '"':
-        r += "&quot;";
-        break;
-      default:
-        r += ch;
-    }
+  for (char ch : t) AppendEscaped(r, ch);
+  return r;
+}
+
+// A paragraph's text as a stored document holds it: XML-escaped, and each
+// blank the document's text would collapse (at either end of the paragraph
+// or after another blank) as a space element.
+std::string ParagraphXml(const std::string& t) {
+  std::string r;
+  r.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' && (i == 0 || i + 1 == t.size() || t[i - 1] == ' '))
+      r += "<text:s/>";
+    else
+      AppendEscaped(r, t[i]);
   }
   return r;
 }
@@ -303,6 +314,41 @@ std::string PieceKey(const TReportTable& ATable, int DataRows) {
   k += "|row|";
   for (const TMergedCell& c : ATable.RowStructure()) cell(c);
   return k;
+}
+
+// Equal neighbours down a joined column share one cell, which keeps the
+// text once: the data rows From..To of column Col.
+struct TJoin {
+  int Col, From, To;
+};
+std::vector<TJoin> LikeCellJoins(const TReportTable& ATable, const TTablePiece& piece) {
+  std::vector<TJoin> joins;
+  const int R = piece.Rows, head = piece.Head;
+  for (int j = 0; R > head && j < piece.Cols; ++j) {
+    if (!ATable.JoinLikeCells(j)) continue;
+    auto text = [&](int k) -> const std::string& {
+      return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+    };
+    int start = head;
+    for (int k = head + 1; k < R; ++k) {
+      if (text(k) != text(start)) {
+        if (k - 1 > start) joins.push_back({j, start, k - 1});
+        start = k;
+      } else if (k == R - 1) {
+        joins.push_back({j, start, k});
+      }
+    }
+  }
+  return joins;
+}
+
+// Joins the cells of the table; each joined cell shows its first cell's text
+// of Shown.
+void JoinCells(TOOTable& table, const std::vector<TJoin>& joins, const TTablePiece& Shown) {
+  for (const TJoin& m : joins) {
+    table.MergeCells(m.Col, m.From, m.Col, m.To);
+    table.Cell(m.Col, m.From).SetAsText(Shown.Texts[static_cast<std::size_t>(m.From)][static_cast<std::size_t>(m.Col)]);
+  }
 }
 
 }  // namespace
@@ -571,12 +617,24 @@ void TReportWriter::WriteRun(const std::vector<TRunPart>& Run) {
     for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
       if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
   };
-  // What the run is made of; the paragraphs inside a run of several parts
-  // have that look too.
+  std::vector<std::string> names;
+  std::vector<TTablePiece> pieces;
+  pieces.reserve(Run.size());
+  // What the run is made of, its tables' joined cells with them; the
+  // paragraphs inside a run of several parts have the cursor's look too.
   std::string key;
   for (const TRunPart& part : Run) {
-    const std::string k = part.Table ? "T" + PieceKey(*part.Table, part.Last - part.First + 1)
-                                     : "I" + std::to_string(part.Image->Width) + "x" + std::to_string(part.Image->Height);
+    std::string k;
+    if (part.Table) {
+      names.push_back(part.Table->PartName + std::to_string(part.Piece));
+      pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
+      k = "T" + PieceKey(*part.Table, part.Last - part.First + 1);
+      for (const TJoin& m : LikeCellJoins(*part.Table, pieces.back()))
+        k += "J" + std::to_string(m.Col) + ":" + std::to_string(m.From) + "-" + std::to_string(m.To) + ";";
+    } else {
+      names.push_back(part.Image->PartName);
+      k = "I" + std::to_string(part.Image->Width) + "x" + std::to_string(part.Image->Height);
+    }
     key += std::to_string(k.size()) + ":" + k;
   }
   if (Run.size() > 1) {
@@ -584,44 +642,22 @@ void TReportWriter::WriteRun(const std::vector<TRunPart>& Run) {
     for (const auto& [name, value] : after) key += name + "=" + value.Describe() + ";";
   }
   TStoredPiece& stored = pieces_[key];
-  // A run met for the first time is written part by part.
-  if (++stored.Uses < 2) {
+  // A run met for the first time is written part by part, and so is one
+  // with a text its stored file cannot hold.
+  auto partByPart = [&] {
     for (const TRunPart& part : Run)
       part.Table ? WriteTableBody(*part.Table, part.Piece, part.First, part.Last) : WriteImage(*part.Image);
-    return;
-  }
+  };
+  if (++stored.Uses < 2) return partByPart();
   if (Run.size() == 1) readLook();
-  if (stored.File.empty()) StoreRun(stored, Run, after);
-  std::vector<std::string> names, pictures;
-  std::vector<TTablePiece> pieces;
-  pieces.reserve(Run.size());
-  for (const TRunPart& part : Run) {
-    if (part.Table) {
-      names.push_back(part.Table->PartName + std::to_string(part.Piece));
-      pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
-    } else {
-      names.push_back(part.Image->PartName);
-      pictures.push_back(PictureBytes(*part.Image));
-    }
-  }
-  std::vector<const TTablePiece*> tables;
-  for (const TTablePiece& piece : pieces) tables.push_back(&piece);
+  if (stored.File.empty()) StoreRun(stored, Run, pieces, after);
+  std::vector<std::string> pictures;
+  for (const TRunPart& part : Run)
+    if (part.Image) pictures.push_back(PictureBytes(*part.Image));
   const std::string file = IncludePathDelimiter(piecesDir_) + "piece.odt";
-  const std::vector<bool> textsIn = FillRun(stored, names, tables, pictures, file);
+  if (!FillRun(stored, names, pieces, pictures, file)) return partByPart();
   atEnd_ = false;
   oow_->Tables().InsertStored(file, c);
-  std::size_t t = 0;
-  for (std::size_t i = 0; i < Run.size(); ++i) {
-    if (!Run[i].Table) continue;
-    const TTablePiece& piece = pieces[t];
-    TOOTable* table = nullptr;
-    if (!textsIn[t]) {
-      table = &oow_->Tables().Table(names[i]);
-      table->SetTexts(0, piece.Head, {piece.Texts.begin() + piece.Head, piece.Texts.end()});
-    }
-    JoinLikeCells(*Run[i].Table, piece, names[i], table);
-    ++t;
-  }
   TOOTextCursor& end = Cursor();
   if (!after.empty()) end.Obj()->SetProperties(after);
   end.SetText("\r");
@@ -636,43 +672,14 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
   c.SetText("\r");
   c.CollapseToEnd();
   TOOTable& table = BuildPiece(*oow_, c, name, ATable, piece);
-  JoinLikeCells(ATable, piece, name, &table);
+  JoinCells(table, LikeCellJoins(ATable, piece), piece);
   TOOTextCursor& end = Cursor();
   end.SetText("\r");
   end.CollapseToEnd();
 }
 
-void TReportWriter::JoinLikeCells(const TReportTable& ATable, const TTablePiece& piece, const std::string& Name,
-                                  TOOTable* table) {
-  // Equal neighbours down a joined column share one cell, which keeps the
-  // text once.
-  const int R = piece.Rows, head = piece.Head;
-  if (R <= head) return;
-  for (int j = 0; j < piece.Cols; ++j) {
-    if (!ATable.JoinLikeCells(j)) continue;
-    auto text = [&](int k) { return piece.Texts[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]; };
-    auto join = [&](int from, int to, const std::string& t) {
-      if (to <= from) return;
-      if (!table) table = &oow_->Tables().Table(Name);
-      table->MergeCells(j, from, j, to);
-      table->Cell(j, from).SetAsText(t);
-    };
-    int start = head;
-    std::string prev = text(head);
-    for (int k = head + 1; k < R; ++k) {
-      std::string t = text(k);
-      if (t != prev) {
-        join(start, k - 1, prev);
-        prev = t;
-        start = k;
-      } else if (k == R - 1) {
-        join(start, k, t);
-      }
-    }
-  }
-}
-
 void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
+                             const std::vector<TTablePiece>& Pieces,
                              const std::vector<std::pair<std::string, TOfficeValue>>& After) {
   if (piecesDir_.empty()) {
     std::string dir = GetEnvVar("TMPDIR");
@@ -690,6 +697,7 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
   if (!w.Connect()) throw Exception(kNoOfficeText);
   w.OpenDocument("", {oomHidden}, ommAlways);
   std::vector<std::string> names;
+  std::size_t table = 0;
   try {
     w.Printer().SetPaperFormat(opfA4);
     w.Printer().SetPaperOrientation(paper_);
@@ -717,7 +725,9 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
       for (int r = piece.Head; r < piece.Rows; ++r)
         for (int k = 0; k < piece.Cols; ++k)
           piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = CellMark(i, r, k);
-      BuildPiece(w, c, names.back(), *part.Table, piece);
+      // The joined cells are joined here already, each showing its first
+      // cell's mark.
+      JoinCells(BuildPiece(w, c, names.back(), *part.Table, piece), LikeCellJoins(*part.Table, Pieces[table++]), piece);
       c.TOOBaseCursor::GotoEnd(false);
       if (!After.empty()) c.Obj()->SetProperties(After);
       if (i + 1 < Run.size()) {
@@ -746,9 +756,9 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
   }
 }
 
-std::vector<bool> TReportWriter::FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
-                                         const std::vector<const TTablePiece*>& Pieces,
-                                         const std::vector<std::string>& Pictures, const std::string& File) {
+bool TReportWriter::FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
+                            const std::vector<TTablePiece>& Pieces, const std::vector<std::string>& Pictures,
+                            const std::string& File) {
   const std::string& s = Stored.Content;
   // The names of the run's tables and pictures in the file, and the piece of
   // each part (none for a picture).
@@ -758,59 +768,49 @@ std::vector<bool> TReportWriter::FillRun(const TStoredPiece& Stored, const std::
   for (std::size_t i = 0; i < Stored.Names.size() && i < Names.size(); ++i) {
     const bool table = s.find("table:name=\"" + Stored.Names[i] + "\"") != std::string::npos;
     stored.push_back((table ? "table:name=\"" : "draw:name=\"") + Stored.Names[i] + "\"");
-    pieceOf.push_back(table && t < Pieces.size() ? Pieces[t++] : nullptr);
+    pieceOf.push_back(table && t < Pieces.size() ? &Pieces[t++] : nullptr);
   }
-  // Whether each part's texts stand in the file as they are.
-  std::vector<bool> textsIn(pieceOf.size(), true);
-  for (std::size_t i = 0; i < pieceOf.size(); ++i) {
-    const TTablePiece* piece = pieceOf[i];
-    for (int r = piece ? piece->Head : 0; piece && r < piece->Rows && textsIn[i]; ++r)
-      for (const std::string& text : piece->Texts[static_cast<std::size_t>(r)]) textsIn[i] = textsIn[i] && PlainCellText(text);
-  }
-  // The content with the texts (the data cells of a part whose texts cannot
-  // be placed left empty); -1, or the part a text could not be placed in.
+  for (const TTablePiece* piece : pieceOf)
+    for (int r = piece ? piece->Head : 0; piece && r < piece->Rows; ++r)
+      for (const std::string& text : piece->Texts[static_cast<std::size_t>(r)])
+        if (!PlainCellText(text)) return false;
+  // The content with the names and texts.
   std::string content;
-  auto fill = [&]() -> std::ptrdiff_t {
-    content.clear();
-    content.reserve(s.size() + 4096);
-    std::size_t at = 0;
-    for (;;) {
-      std::size_t next = s.find(kCellMark, at), part = stored.size();
-      for (std::size_t i = 0; i < stored.size(); ++i)
-        if (const std::size_t n = s.find(stored[i], at); n < next) next = n, part = i;
-      content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
-      if (next == std::string::npos) return -1;
-      if (part < stored.size()) {
-        content += stored[part].substr(0, stored[part].find('"') + 1) + XmlEscaped(Names[part]) + "\"";
-        at = next + stored[part].size();
-        continue;
-      }
-      // A mark: the table's place in the run, the data cell's row and
-      // column, then its end.
-      std::size_t i = 0;
-      int r = -1, k = -1;
-      const std::size_t from = next + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
-      const bool read =
-          stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%zux%dx%d", &i, &r, &k) == 3;
-      const TTablePiece* piece = read && i < pieceOf.size() ? pieceOf[i] : nullptr;
-      if (!piece || r < piece->Head || r >= piece->Rows || k < 0 || k >= piece->Cols)
-        throw Exception("Повреждён временный файл таблицы " + Stored.File);
-      at = stop + 1;
-      if (!textsIn[i]) continue;
-      // A paragraph break of the text ends the cell's paragraph and starts
-      // another of the same look, as in the suite's own cell texts.
-      const std::string& text = piece->Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
-      std::size_t begin = 0;
-      for (std::size_t cr = text.find('\r'); cr != std::string::npos; begin = cr + 1, cr = text.find('\r', begin)) {
-        const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
-        if (open == std::string::npos || close + 1 != next || s[close - 1] == '/')
-          return static_cast<std::ptrdiff_t>(i);
-        content += XmlEscaped(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
-      }
-      content += XmlEscaped(text.substr(begin));
+  content.reserve(s.size() + 4096);
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t next = s.find(kCellMark, at), part = stored.size();
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      if (const std::size_t n = s.find(stored[i], at); n < next) next = n, part = i;
+    content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
+    if (next == std::string::npos) break;
+    if (part < stored.size()) {
+      content += stored[part].substr(0, stored[part].find('"') + 1) + XmlEscaped(Names[part]) + "\"";
+      at = next + stored[part].size();
+      continue;
     }
-  };
-  for (std::ptrdiff_t failed = fill(); failed >= 0; failed = fill()) textsIn[static_cast<std::size_t>(failed)] = false;
+    // A mark: the table's place in the run, the data cell's row and column,
+    // then its end.
+    std::size_t i = 0;
+    int r = -1, k = -1;
+    const std::size_t from = next + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
+    const bool read =
+        stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%zux%dx%d", &i, &r, &k) == 3;
+    const TTablePiece* piece = read && i < pieceOf.size() ? pieceOf[i] : nullptr;
+    if (!piece || r < piece->Head || r >= piece->Rows || k < 0 || k >= piece->Cols)
+      throw Exception("Повреждён временный файл таблицы " + Stored.File);
+    at = stop + 1;
+    // A paragraph break of the text ends the cell's paragraph and starts
+    // another of the same look, as in the suite's own cell texts.
+    const std::string& text = piece->Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+    std::size_t begin = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string::npos; begin = cr + 1, cr = text.find('\r', begin)) {
+      const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
+      if (open == std::string::npos || close + 1 != next || s[close - 1] == '/') return false;
+      content += ParagraphXml(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
+    }
+    content += ParagraphXml(text.substr(begin));
+  }
   std::error_code ec;
   std::filesystem::copy_file(Stored.File, File, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) throw Exception("Не удалось записать временный файл таблицы " + File);
@@ -818,10 +818,7 @@ std::vector<bool> TReportWriter::FillRun(const TStoredPiece& Stored, const std::
   for (std::size_t i = 0; i < Pictures.size() && i < Stored.Pictures.size(); ++i)
     entries.emplace_back(Stored.Pictures[i], &Pictures[i]);
   ReplaceEntries(File, entries);
-  std::vector<bool> tables;
-  for (std::size_t i = 0; i < pieceOf.size(); ++i)
-    if (pieceOf[i]) tables.push_back(textsIn[i]);
-  return tables;
+  return true;
 }
 
 TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,

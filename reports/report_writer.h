@@ -102,23 +102,19 @@ class TReportWriter {
   // suite made of the same picture before in this writer's document is shown
   // again.
   void PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImage& AImage, const std::string& Name, bool Reuse);
-  // Equal neighbours down a joined column of the written piece share one cell.
-  void JoinLikeCells(const TReportTable& ATable, const TTablePiece& piece, const std::string& Name,
-                     TOOTable* table);
   // Inserts the piece's table at At in w and gives it its texts, looks and
   // merges.
   TOOTable& BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name, const TReportTable& ATable,
                        const TTablePiece& piece);
-  // Stores the run's tables, a mark in each data cell, and pictures as a
-  // document of its own; After: the look of the paragraph it goes before.
-  void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
+  // Stores the run's tables, a mark in each data cell and their like cells
+  // joined as in Pieces (the run's tables with their texts), and pictures as
+  // a document of its own; After: the look of the paragraph it goes before.
+  void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run, const std::vector<TTablePiece>& Pieces,
                 const std::vector<std::pair<std::string, TOfficeValue>>& After);
-  // A copy of a stored run's file with the run's names, data texts and
-  // pictures; for each table whether its texts stand in the file (a text
-  // that cannot stand there as it is leaves the table's data cells empty).
-  std::vector<bool> FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
-                            const std::vector<const TTablePiece*>& Pieces, const std::vector<std::string>& Pictures,
-                            const std::string& File);
+  // A copy of a stored run's file with the run's names, the data texts of
+  // Pieces and the pictures; false when a text cannot stand in the file.
+  bool FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names, const std::vector<TTablePiece>& Pieces,
+               const std::vector<std::string>& Pictures, const std::string& File);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,

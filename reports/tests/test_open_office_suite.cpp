@@ -208,11 +208,12 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
   TTmpDir tmp(dir.Str(""));
   TReportData report;
   std::vector<TReportTable*> tables;
-  // The first texts of the tables: the third piece's (with a paragraph
-  // break) stands in the stored file, the second's (blanks side by side) is
-  // given by a call to the suite.
-  const std::map<std::string, std::string> first = {{"A", "A1"}, {"B", "B  1"}, {"C", "C<&>\"1\"\rвторая"}};
-  for (const char* name : {"A", "B", "C"}) {
+  // The first texts of the tables: the second piece's (blanks side by side
+  // and at the end) and the third's (with a paragraph break) stand in the
+  // stored file, the fourth's (a tab) is given by a call to the suite.
+  const std::map<std::string, std::string> first = {
+      {"A", "A1"}, {"B", " B  1 "}, {"C", "C<&>\"1\"\rвторая"}, {"D", "D\t1"}};
+  for (const char* name : {"A", "B", "C", "D"}) {
     TReportTable& t = report.CreateTable(name, "", {"n", "v", "w"});
     t.AddHeaderCellMerge(MakeMergedCell("шапка", 0, 0, 1, 0, {fsBold}, false));
     t.AddHeaderCellMerge(MakeMergedCell("не норма", 2, 0, 2, 1, {fsBold}, true));
@@ -236,8 +237,10 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
       writer.AddTable(*t);
       calls.push_back(Suite().Calls() - before);
     }
-    // The second piece is stored (and inserted), the third only inserted.
+    // The second piece is stored (and inserted), the third and fourth only
+    // inserted, the fourth then given its texts.
     EXPECT_LT(calls[2] * 2, calls[0]) << calls[0] << " " << calls[2];
+    EXPECT_GT(calls[3], calls[2]);
     auto text = [&](const std::string& table, const std::string& cell) {
       return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
     };
@@ -250,7 +253,7 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
     writer.OOW().Tables().Table("A0").SetTexts(0, 3, {{first.at("C"), "", ""}});
     const std::string cText = text("A0", "A4");
     EXPECT_NE(cText.find("вторая"), std::string::npos);
-    for (const char* t : {"B0", "C0"}) {
+    for (const char* t : {"B0", "C0", "D0"}) {
       EXPECT_EQ(writer.OOW().Tables().Table(t).Obj()->Invoke("getCellNames"), names) << t;
       EXPECT_EQ(text(t, "A1"), "шапка");
       EXPECT_EQ(text(t, "B1"), "не норма");  // the merged head's second cell
@@ -275,9 +278,8 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
         table = false;
       }
     }
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[1], after[0]);
-    EXPECT_EQ(after[2], after[0]);
+    ASSERT_EQ(after.size(), 4u);
+    for (std::size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], after[0]);
     writer.Release();
   }
   EXPECT_GT(std::filesystem::file_size(dir.Path() / "p.pdf"), 1000u);
@@ -308,7 +310,8 @@ TEST(OpenOfficeSuite, ScreenshotAndMagnetisationDocumentsOfATrip) {
 }
 
 // A block section's run as the protocol writes it: a table piece, the
-// chart's paragraph, another table piece. Written with its runs together, the
+// chart's paragraph, another table piece (the first with equal neighbours
+// of a joined column in one cell). Written with its runs together, the
 // document has the same paragraphs, looks, tables and pictures as written part
 // by part; a run met again costs few calls, and each run shows its own texts
 // and picture.
@@ -324,6 +327,9 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 0, 1, 0, {fsBold}, false));
     for (int i = 0; i < 2; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
     t.AddRow({name, value});
+    if (name[0] != 'A') return;
+    t.AddRow({name, value + "+"});
+    t.SetJoinLikeCells(0, true);
   };
   for (int s = 0; s < 4; ++s) {
     const std::string n = std::to_string(s);
@@ -340,7 +346,8 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     while (e->Invoke("hasMoreElements").AsBool()) {
       auto element = e->Invoke("nextElement").AsObject();
       if (element->Invoke("supportsService", {"com.sun.star.text.TextTable"}).AsBool()) {
-        items.push_back("table " + element->Invoke("getName").AsString());
+        items.push_back("table " + element->Invoke("getName").AsString() + " " +
+                        element->Invoke("getCellNames").Describe());
         continue;
       }
       std::string item = "paragraph";
@@ -383,6 +390,8 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
   for (int s = 0; s < 4; ++s) {
     const std::string n = std::to_string(s);
     EXPECT_EQ(text("A" + n + "0", "B2"), "a<" + n + ">");
+    EXPECT_EQ(text("A" + n + "0", "B3"), "a<" + n + ">+");
+    EXPECT_EQ(text("A" + n + "0", "A2"), "A" + n);  // the joined cell
     EXPECT_EQ(text("B" + n + "0", "B2"), "b&" + n);
     EXPECT_EQ(text("B" + n + "0", "A1"), "номер");
     ASSERT_TRUE(graphics->Invoke("hasByName", {"G" + n}).AsBool()) << n;
