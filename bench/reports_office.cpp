@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/protocol_trip.h"
 #include "bench/reference.h"
@@ -126,61 +127,76 @@ void BM_ProtocolTableBatched(benchmark::State& state) {
 // The suite's own conversion of a stored DOC: opened, then stored again as
 // DOC or exported as PDF, and closed (the reference of the protocol's time).
 double SuiteConversionSeconds(TUnoOfficeBridge& bridge, const std::string& Doc, const std::string& Out, bool Pdf) {
-  return bench::MedianSeconds(
-      [&] {
-        TOOWriter writer(bridge);
-        writer.SetConnect(true);
-        writer.OpenDocument(Doc, {oomHidden}, ommAlways);
-        if (Pdf)
-          writer.ExportToPDF(Out);
-        else
-          writer.SaveDocument(Out, "Word97");
-        writer.CloseDocument();
-      },
-      3);
+  const bench::TLoopClock clock;
+  TOOWriter writer(bridge);
+  writer.SetConnect(true);
+  writer.OpenDocument(Doc, {oomHidden}, ommAlways);
+  if (Pdf)
+    writer.ExportToPDF(Out);
+  else
+    writer.SaveDocument(Out, "Word97");
+  writer.CloseDocument();
+  return clock.Seconds();
+}
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
 
 // The protocol as the viewer writes it with charts: per block section its
 // ALSN table, chart picture and magnetisation table. The reference: the
-// suite's own conversion of the same protocol stored as DOC.
+// suite's own conversion of the same protocol stored as DOC. The machine's
+// load changes while the benchmark runs, so the protocol and its reference
+// take turns, three rounds: the time is the protocol's median, x_ref the
+// median of the rounds' ratios.
 void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
+  constexpr int kRounds = 3;
   bench::TProtocol300 p;
   TUnoOfficeBridge& bridge = Bridge();
+  const std::string out = p.Dir.Str(pdf ? "p.pdf" : "p.doc"), doc = p.Dir.Str("p.doc");
+  // The same protocol as DOC for the reference of the PDF (not timed).
+  if (pdf) p.Build(800, 500)->InsertToOODoc({.Bridge = &bridge}, doc, opoLandscape);
   int parts = 0;
-  double seconds = 0;
+  long long calls = 0;
+  std::vector<double> own, reference, ratios;
   for (auto _ : state) {
-    state.PauseTiming();
-    TOOWriter warmup(bridge);  // the suite's start is not measured
-    warmup.SetConnect(true);
-    state.ResumeTiming();
-    const bench::TLoopClock clock;
-    const long long callsBefore = bridge.Calls();
-    // Pictures of the size the viewer's charts have.
-    auto report = p.Build(800, 500);
-    parts = report->PartsCount();
-    report->InsertToOODoc({.Bridge = &bridge}, p.Dir.Str(pdf ? "p.pdf" : "p.doc"), opoLandscape);
-    seconds += clock.Seconds();
-    state.counters["calls"] = static_cast<double>(bridge.Calls() - callsBefore);
+    for (int round = 0; round < kRounds; ++round) {
+      TOOWriter warmup(bridge);  // the suite's start is not measured
+      warmup.SetConnect(true);
+      const bench::TLoopClock clock;
+      const long long callsBefore = bridge.Calls();
+      // Pictures of the size the viewer's charts have.
+      auto report = p.Build(800, 500);
+      parts = report->PartsCount();
+      report->InsertToOODoc({.Bridge = &bridge}, out, opoLandscape);
+      own.push_back(clock.Seconds());
+      calls = bridge.Calls() - callsBefore;
+      reference.push_back(SuiteConversionSeconds(bridge, doc, p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf));
+      ratios.push_back(own.back() / reference.back());
+    }
+    state.SetIterationTime(Median(own));
   }
   // The protocol is kept where $ORB_BENCH_KEEP says, to compare documents of
   // two builds.
   if (const char* keep = std::getenv("ORB_BENCH_KEEP"); keep && *keep) {
     std::error_code ec;
     std::filesystem::create_directories(keep, ec);
-    std::filesystem::copy_file(p.Dir.Str(pdf ? "p.pdf" : "p.doc"), std::filesystem::path(keep) / (pdf ? "p.pdf" : "p.doc"),
+    std::filesystem::copy_file(out, std::filesystem::path(keep) / (pdf ? "p.pdf" : "p.doc"),
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
+  state.counters["calls"] = static_cast<double>(calls);
   state.counters["parts"] = parts;
-  // The same protocol as DOC for the reference (not timed).
-  if (pdf) p.Build(800, 500)->InsertToOODoc({.Bridge = &bridge}, p.Dir.Str("p.doc"), opoLandscape);
-  const double conversion =
-      SuiteConversionSeconds(bridge, p.Dir.Str("p.doc"), p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf);
-  bench::PutReference(state, std::string("the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC"),
-                      conversion, seconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations())));
+  bench::PutReference(state, "", Median(reference), Median(own));
+  state.counters["x_ref"] = Median(ratios);
+  std::string rounds;
+  for (double r : ratios) rounds += " " + std::to_string(r).substr(0, 4);
+  state.SetLabel(std::string("reference: the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC") +
+                 "; rounds" + rounds);
 }
 
-BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_ProtocolTableBatched)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ProtocolTableCellByCell)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
