@@ -112,6 +112,15 @@ std::string FixedText(std::string_view Value, std::size_t Capacity);
   void SetObjNameAndKey() override;      \
   std::string ParamStrings() const override
 
+// A named child list of a kind over its member Field: NameList() and
+// NameCount(); the _VIEW form gives the list read-only.
+#define ORB_RAIL_CHILD_LIST_VIEW(Name, Field)              \
+  const TRailObjList& Name##List() const { return Field; } \
+  int Name##Count() const { return Field.Count(); }
+#define ORB_RAIL_CHILD_LIST(Name, Field)       \
+  TRailObjList& Name##List() { return Field; } \
+  ORB_RAIL_CHILD_LIST_VIEW(Name, Field)
+
 // Progress of a stream load: objects loaded so far and the branch's component count.
 using TRailObjectLoading = std::function<void(int LoadedCount, int FullCount)>;
 

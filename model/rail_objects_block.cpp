@@ -142,15 +142,11 @@ const TParamTable<TBlockParams>& BlockFields() {
   return t;
 }
 
-void TBlock::ParamsListToParams() { ReadParamFields(BlockFields(), ParamsList(), RailStructVersion(), fParams); }
+void TBlock::ParamsListToParams() { ParamsListToRecord(*this, BlockFields(), fParams); }
 
-void TBlock::ParamsToParamsList() { SetParamsList(WriteParamFields(BlockFields(), RailStructVersion(), fParams)); }
+void TBlock::ParamsToParamsList() { RecordToParamsList(*this, BlockFields(), fParams); }
 
-void TBlock::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.BlockKey);
-}
+void TBlock::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.BlockKey); }
 
 void TBlock::RestoreLinks() {
   TRailObject::RestoreLinks();
@@ -237,19 +233,11 @@ const TParamTable<TTranslationParams>& TranslationFields() {
   return t;
 }
 
-void TTranslation::ParamsListToParams() {
-  ReadParamFields(TranslationFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TTranslation::ParamsListToParams() { ParamsListToRecord(*this, TranslationFields(), fParams); }
 
-void TTranslation::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(TranslationFields(), RailStructVersion(), fParams));
-}
+void TTranslation::ParamsToParamsList() { RecordToParamsList(*this, TranslationFields(), fParams); }
 
-void TTranslation::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(TranslName(fParams));
-  SetObjKey(fParams.TranslKey);
-}
+void TTranslation::SetObjNameAndKey() { TakeNameAndKey(*this, TranslName(fParams), fParams.TranslKey); }
 
 void TTranslation::RestoreLinks() {
   TRailObject::RestoreLinks();

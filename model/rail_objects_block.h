@@ -72,21 +72,11 @@ class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
   std::string ClassName() const override { return "TBlock"; }
 
   // --- child lists ---
-  TRailObjList& TranslationsList() { return fTranslations; }
-  const TRailObjList& TranslationsList() const { return fTranslations; }
-  TRailObjList& JTCsList() { return fJTCs; }
-  const TRailObjList& JTCsList() const { return fJTCs; }
-  TRailObjList& SautPaintsList() { return fSautPaints; }
-  const TRailObjList& SautPaintsList() const { return fSautPaints; }
-  TRailObjList& OtherObjectsList() { return fOtherObjects; }
-  const TRailObjList& OtherObjectsList() const { return fOtherObjects; }
-  TRailObjList& TCsList() { return fTCs; }
-  const TRailObjList& TCsList() const { return fTCs; }
-  int TranslationsCount() const { return fTranslations.Count(); }
-  int JTCsCount() const { return fJTCs.Count(); }
-  int TCsCount() const { return fTCs.Count(); }
-  int SautPaintsCount() const { return fSautPaints.Count(); }
-  int OtherObjectsCount() const { return fOtherObjects.Count(); }
+  ORB_RAIL_CHILD_LIST(Translations, fTranslations)
+  ORB_RAIL_CHILD_LIST(JTCs, fJTCs)
+  ORB_RAIL_CHILD_LIST(SautPaints, fSautPaints)
+  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
+  ORB_RAIL_CHILD_LIST(TCs, fTCs)
   // Translations, tonal circuits, SAUT points, other objects and results
   // (track circuits are not counted).
 

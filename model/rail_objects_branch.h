@@ -77,10 +77,8 @@ class TBranchLine : public TRailObject {
   void SetSessionParams(const TSessionParams& v) { fSessionParams = v; }
 
   // --- lists ---
-  TRailObjList& BranchItemsList() { return fBranchItems; }
-  const TRailObjList& BranchItemsList() const { return fBranchItems; }
-  TRailObjList& NodesDirectionsList() { return fNodesDirections; }
-  const TRailObjList& NodesDirectionsList() const { return fNodesDirections; }
+  ORB_RAIL_CHILD_LIST(BranchItems, fBranchItems)
+  ORB_RAIL_CHILD_LIST(NodesDirections, fNodesDirections)
 
   // --- per-kind counters: objects of each kind added to the tree ---
   // The counter of a kind (stations, hauls, directions, ways, blocks,
@@ -192,13 +190,11 @@ class TBranchLine : public TRailObject {
   using TRailObject::AddBlockResults;
 
   // --- indexed access ---
-  int BranchItemsCount() const { return fBranchItems.Count(); }
   TRailObject* GetBranchItem(int i) const;
   int StationsCount() const;
   TStation* GetStation(int i) const;
   int HaulsCount() const { return BranchItemsCount() / 2; }
   THaul* GetHaul(int i) const;  // defined with the hauls
-  int NodesDirectionsCount() const { return fNodesDirections.Count(); }
   TNodesDirection* GetNodesDirection(int i) const;
   int BlockResultsCount() const { return BlockResultsList().Count(); }
   TBlockResults* GetBlockResult(int i) const;  // defined with the block results

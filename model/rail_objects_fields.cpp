@@ -51,3 +51,13 @@ bool IsRead(unsigned Flags, std::int32_t Since, std::int32_t Version, bool& Rese
 }
 
 }  // namespace orb::fields
+
+namespace orb {
+
+void TakeNameAndKey(TRailObject& Obj, const std::string& Name, std::int32_t Key) {
+  if (!Obj.ObjName().empty() || Obj.ObjKey() > 0) return;
+  Obj.SetObjName(Name);
+  Obj.SetObjKey(Key);
+}
+
+}  // namespace orb

@@ -134,4 +134,18 @@ std::string WriteParamFields(const TParamTable<P>& Table, std::int32_t Version, 
   return w.Text();
 }
 
+// A kind's record read from its parameter list in the tree's structure
+// version, and written to it.
+template <class P>
+void ParamsListToRecord(const TRailObject& Obj, const TParamTable<P>& Table, P& Record) {
+  ReadParamFields(Table, Obj.ParamsList(), Obj.RailStructVersion(), Record);
+}
+template <class P>
+void RecordToParamsList(TRailObject& Obj, const TParamTable<P>& Table, const P& Record) {
+  Obj.SetParamsList(WriteParamFields(Table, Obj.RailStructVersion(), Record));
+}
+
+// A kind takes its name and key from its record unless it has either already.
+void TakeNameAndKey(TRailObject& Obj, const std::string& Name, std::int32_t Key);
+
 }  // namespace orb

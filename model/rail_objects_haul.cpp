@@ -148,17 +148,11 @@ const TParamTable<THaulWayParams>& HaulWayFields() {
   return t;
 }
 
-void THaulWay::ParamsListToParams() { ReadParamFields(HaulWayFields(), ParamsList(), RailStructVersion(), fParams); }
+void THaulWay::ParamsListToParams() { ParamsListToRecord(*this, HaulWayFields(), fParams); }
 
-void THaulWay::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(HaulWayFields(), RailStructVersion(), fParams));
-}
+void THaulWay::ParamsToParamsList() { RecordToParamsList(*this, HaulWayFields(), fParams); }
 
-void THaulWay::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.HaulWayKey);
-}
+void THaulWay::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.HaulWayKey); }
 
 void THaulWay::RestoreLinks() {
   TWay::RestoreLinks();
@@ -312,15 +306,11 @@ const TParamTable<THaulParams>& HaulFields() {
   return t;
 }
 
-void THaul::ParamsListToParams() { ReadParamFields(HaulFields(), ParamsList(), RailStructVersion(), fParams); }
+void THaul::ParamsListToParams() { ParamsListToRecord(*this, HaulFields(), fParams); }
 
-void THaul::ParamsToParamsList() { SetParamsList(WriteParamFields(HaulFields(), RailStructVersion(), fParams)); }
+void THaul::ParamsToParamsList() { RecordToParamsList(*this, HaulFields(), fParams); }
 
-void THaul::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.HaulKey);
-}
+void THaul::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.HaulKey); }
 
 void THaul::RestoreLinks() {
   TRailObject::RestoreLinks();

@@ -59,12 +59,8 @@ class TWay : public TRailObject {
   ~TWay() override;
   std::string ClassName() const override { return "TWay"; }
 
-  TRailObjList& BlocksList() { return fBlocks; }
-  const TRailObjList& BlocksList() const { return fBlocks; }
-  TRailObjList& OtherObjectsList() { return fOtherObjects; }
-  const TRailObjList& OtherObjectsList() const { return fOtherObjects; }
-  int BlocksCount() const { return fBlocks.Count(); }
-  int OtherObjectsCount() const { return fOtherObjects.Count(); }
+  ORB_RAIL_CHILD_LIST(Blocks, fBlocks)
+  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
   TBlock* GetBlock(int Index) const;
   TOtherObject* GetOtherObject(int Index) const;
 
@@ -115,9 +111,7 @@ class THaul : public TRailObject, public TParamsRecord<THaulParams> {
   ~THaul() override;
   std::string ClassName() const override { return "THaul"; }
 
-  TRailObjList& WaysList() { return fWays; }
-  const TRailObjList& WaysList() const { return fWays; }
-  int WaysCount() const { return fWays.Count(); }
+  ORB_RAIL_CHILD_LIST(Ways, fWays)
   THaulWay* GetWay(int Index) const;
   THaulWay* AddWay(const THaulWayParams& aWayParams);
   THaulWay* AddWay(const std::string& aParamsList);

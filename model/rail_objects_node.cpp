@@ -54,18 +54,12 @@ const TParamTable<TBranchNodeParams>& BranchNodeFields() {
   return t;
 }
 
-void TBranchNode::ParamsListToParams() {
-  ReadParamFields(BranchNodeFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TBranchNode::ParamsListToParams() { ParamsListToRecord(*this, BranchNodeFields(), fParams); }
 
-void TBranchNode::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(BranchNodeFields(), RailStructVersion(), fParams));
-}
+void TBranchNode::ParamsToParamsList() { RecordToParamsList(*this, BranchNodeFields(), fParams); }
 
 void TBranchNode::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(Format(UserFormatSettings(), "Узел (%.3f)", {fParams.AxisOrdinate}));
-  SetObjKey(fParams.NodeKey);
+  TakeNameAndKey(*this, Format(UserFormatSettings(), "Узел (%.3f)", {fParams.AxisOrdinate}), fParams.NodeKey);
 }
 
 double TBranchNode::GetBeginDistance() const {
@@ -127,19 +121,11 @@ const TParamTable<TNodesDirectionParams>& DirectionFields() {
   return t;
 }
 
-void TNodesDirection::ParamsListToParams() {
-  ReadParamFields(DirectionFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TNodesDirection::ParamsListToParams() { ParamsListToRecord(*this, DirectionFields(), fParams); }
 
-void TNodesDirection::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(DirectionFields(), RailStructVersion(), fParams));
-}
+void TNodesDirection::ParamsToParamsList() { RecordToParamsList(*this, DirectionFields(), fParams); }
 
-void TNodesDirection::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.DirName);
-  SetObjKey(fParams.DirKey);
-}
+void TNodesDirection::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.DirName, fParams.DirKey); }
 
 void TNodesDirection::RestoreLinks() {
   TRailObject::RestoreLinks();
@@ -186,19 +172,11 @@ const TParamTable<TKilometerParams>& KilometerFields() {
   return t;
 }
 
-void TKilometer::ParamsListToParams() {
-  ReadParamFields(KilometerFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TKilometer::ParamsListToParams() { ParamsListToRecord(*this, KilometerFields(), fParams); }
 
-void TKilometer::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(KilometerFields(), RailStructVersion(), fParams));
-}
+void TKilometer::ParamsToParamsList() { RecordToParamsList(*this, KilometerFields(), fParams); }
 
-void TKilometer::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(IntToStr(fParams.KMValue) + " км");
-  SetObjKey(fParams.KMKey);
-}
+void TKilometer::SetObjNameAndKey() { TakeNameAndKey(*this, IntToStr(fParams.KMValue) + " км", fParams.KMKey); }
 
 std::string TKilometer::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();

@@ -65,9 +65,8 @@ class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirection
 
   TKilometer* AddKilometer(const TKilometerParams& aKMParams);
   TKilometer* AddKilometer(const std::string& aParamsList);
-  int KilometresCount() const { return fKilometres.Count(); }
+  ORB_RAIL_CHILD_LIST(Kilometres, fKilometres)
   TKilometer* GetKilometer(int Index) const;
-  TRailObjList& KilometresList() { return fKilometres; }
   // True when aKMValue lies between the KMValue of the first and of the last
   // kilometre (in either order).
   bool KMPresent(double aKMValue) const;

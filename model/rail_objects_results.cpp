@@ -211,18 +211,12 @@ const TParamTable<TBlockResultsParams>& BlockResultsFields() {
   return t;
 }
 
-void TBlockResults::ParamsListToParams() {
-  ReadParamFields(BlockResultsFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TBlockResults::ParamsListToParams() { ParamsListToRecord(*this, BlockResultsFields(), fParams); }
 
-void TBlockResults::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(BlockResultsFields(), RailStructVersion(), fParams));
-}
+void TBlockResults::ParamsToParamsList() { RecordToParamsList(*this, BlockResultsFields(), fParams); }
 
 void TBlockResults::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() >= 1) return;
-  SetObjKey(fParams.BlockResKey);
-  SetObjName("Ц" + IntToStr(fParams.BlockNumber));
+  TakeNameAndKey(*this, "Ц" + IntToStr(fParams.BlockNumber), fParams.BlockResKey);
 }
 
 // On an empty route the route runs from the begin of its first block result

@@ -84,20 +84,13 @@ class TBlockResults : public TRailObject, public TParamsRecord<TBlockResultsPara
   void SetInnerNumber(int v) { fInnerNumber = v; }
 
   // --- the eight lists ---
-  const TRailObjList& ALSNResultsList() const { return fALSNResults; }
-  const TRailObjList& ALSENResultsList() const { return fALSENResults; }
-  const TRailObjList& JTCResultsList() const { return fJTCResults; }
-  const TRailObjList& SautResultsList() const { return fSautResults; }
-  const TRailObjList& JointsList() const { return fJoints; }
-  const TRailObjList& KPTChangesList() const { return fKPTChanges; }
-  const TRailObjList& OrdinJumpsList() const { return fOrdinJumps; }
-  int ALSNResultsCount() const { return fALSNResults.Count(); }
-  int ALSENResultsCount() const { return fALSENResults.Count(); }
-  int JTCResultsCount() const { return fJTCResults.Count(); }
-  int SautResultsCount() const { return fSautResults.Count(); }
-  int JointsCount() const { return fJoints.Count(); }
-  int KPTChangesCount() const { return fKPTChanges.Count(); }
-  int OrdinJumpsCount() const { return fOrdinJumps.Count(); }
+  ORB_RAIL_CHILD_LIST_VIEW(ALSNResults, fALSNResults)
+  ORB_RAIL_CHILD_LIST_VIEW(ALSENResults, fALSENResults)
+  ORB_RAIL_CHILD_LIST_VIEW(JTCResults, fJTCResults)
+  ORB_RAIL_CHILD_LIST_VIEW(SautResults, fSautResults)
+  ORB_RAIL_CHILD_LIST_VIEW(Joints, fJoints)
+  ORB_RAIL_CHILD_LIST_VIEW(KPTChanges, fKPTChanges)
+  ORB_RAIL_CHILD_LIST_VIEW(OrdinJumps, fOrdinJumps)
   int ALSNFallsCount() const { return fALSNFalls.Count(); }
 
   // Item getters: ERailObjError "Неверный индекс (%D) для списка <List>!" for

@@ -191,15 +191,11 @@ std::int32_t TResultKind<P>::ResultNumber() const {
 }
 
 template <class P>
-void TResultKind<P>::ParamsListToParams() {
-  ReadParamFields(KindInfo<P>().Fields, ParamsList(), RailStructVersion(), fParams);
-}
+void TResultKind<P>::ParamsListToParams() { ParamsListToRecord(*this, KindInfo<P>().Fields, fParams); }
 
 // Texts are written as stored, not trimmed.
 template <class P>
-void TResultKind<P>::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(KindInfo<P>().Fields, RailStructVersion(), fParams));
-}
+void TResultKind<P>::ParamsToParamsList() { RecordToParamsList(*this, KindInfo<P>().Fields, fParams); }
 
 template <class P>
 void TResultKind<P>::SetObjNameAndKey() {

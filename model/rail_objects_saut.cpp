@@ -36,15 +36,11 @@ const TParamTable<TSautParams>& SautFields() {
   return t;
 }
 
-void TSaut::ParamsListToParams() { ReadParamFields(SautFields(), ParamsList(), RailStructVersion(), fParams); }
+void TSaut::ParamsListToParams() { ParamsListToRecord(*this, SautFields(), fParams); }
 
-void TSaut::ParamsToParamsList() { SetParamsList(WriteParamFields(SautFields(), RailStructVersion(), fParams)); }
+void TSaut::ParamsToParamsList() { RecordToParamsList(*this, SautFields(), fParams); }
 
-void TSaut::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.SautKey);
-}
+void TSaut::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.SautKey); }
 
 // A point of a block section lies in the route sector of its haul; a point of
 // a station (which has no haul above it) in the sector of its station.
@@ -104,19 +100,11 @@ const TParamTable<TOtherObjectParams>& OtherObjectFields() {
   return t;
 }
 
-void TOtherObject::ParamsListToParams() {
-  ReadParamFields(OtherObjectFields(), ParamsList(), RailStructVersion(), fParams);
-}
+void TOtherObject::ParamsListToParams() { ParamsListToRecord(*this, OtherObjectFields(), fParams); }
 
-void TOtherObject::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(OtherObjectFields(), RailStructVersion(), fParams));
-}
+void TOtherObject::ParamsToParamsList() { RecordToParamsList(*this, OtherObjectFields(), fParams); }
 
-void TOtherObject::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.OthObjKey);
-}
+void TOtherObject::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.OthObjKey); }
 
 double TOtherObject::GetBeginDistance() const { return kinds::ObjectOrdinToDistance(*this, fParams.ObjOrdinate); }
 

@@ -120,17 +120,11 @@ const TParamTable<TStationParams>& StationFields() {
   return t;
 }
 
-void TStation::ParamsListToParams() { ReadParamFields(StationFields(), ParamsList(), RailStructVersion(), fParams); }
+void TStation::ParamsListToParams() { ParamsListToRecord(*this, StationFields(), fParams); }
 
-void TStation::ParamsToParamsList() {
-  SetParamsList(WriteParamFields(StationFields(), RailStructVersion(), fParams));
-}
+void TStation::ParamsToParamsList() { RecordToParamsList(*this, StationFields(), fParams); }
 
-void TStation::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.StnKey);
-}
+void TStation::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.StnKey); }
 
 // Block results of a station are registered on routes as well as on
 // sessions, as the constructor lists them on both.

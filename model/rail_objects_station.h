@@ -41,12 +41,8 @@ class TStation : public TRailObject, public TParamsRecord<TStationParams> {
   ~TStation() override;
   std::string ClassName() const override { return "TStation"; }
 
-  TRailObjList& SautPaintsList() { return fSautPaints; }
-  const TRailObjList& SautPaintsList() const { return fSautPaints; }
-  TRailObjList& BranchNodesList() { return fBranchNodes; }
-  const TRailObjList& BranchNodesList() const { return fBranchNodes; }
-  int SautPaintsCount() const { return fSautPaints.Count(); }
-  int BranchNodesCount() const { return fBranchNodes.Count(); }
+  ORB_RAIL_CHILD_LIST(SautPaints, fSautPaints)
+  ORB_RAIL_CHILD_LIST(BranchNodes, fBranchNodes)
   TBranchNode* GetBranchNode(int i) const;
 
   TBranchNode* BeginNode() const { return fBeginNode; }

@@ -78,15 +78,13 @@ const TParamTable<TTCParams>& TCFields() {
   return t;
 }
 
-void TTC::ParamsListToParams() { ReadParamFields(TCFields(), ParamsList(), RailStructVersion(), fParams); }
+void TTC::ParamsListToParams() { ParamsListToRecord(*this, TCFields(), fParams); }
 
-void TTC::ParamsToParamsList() { SetParamsList(WriteParamFields(TCFields(), RailStructVersion(), fParams)); }
+void TTC::ParamsToParamsList() { RecordToParamsList(*this, TCFields(), fParams); }
 
 // A circuit numbered 0 (or less) is the block section's own and bears its key.
 void TTC::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.TCNumber > 0 ? fParams.TranslKey : fParams.BlockKey);
+  TakeNameAndKey(*this, fParams.Name, fParams.TCNumber > 0 ? fParams.TranslKey : fParams.BlockKey);
 }
 
 std::string TTC::ParamStrings() const {
@@ -133,16 +131,12 @@ const TParamTable<TJTCParams>& JTCFields() {
 // Structures before version 3 keep no tonal circuits' parameters.
 void TJTC::ParamsListToParams() {
   if (RailStructVersion() < 3) return;
-  ReadParamFields(JTCFields(), ParamsList(), RailStructVersion(), fParams);
+  ParamsListToRecord(*this, JTCFields(), fParams);
 }
 
-void TJTC::ParamsToParamsList() { SetParamsList(WriteParamFields(JTCFields(), RailStructVersion(), fParams)); }
+void TJTC::ParamsToParamsList() { RecordToParamsList(*this, JTCFields(), fParams); }
 
-void TJTC::SetObjNameAndKey() {
-  if (!ObjName().empty() || ObjKey() > 0) return;
-  SetObjName(fParams.Name);
-  SetObjKey(fParams.JTCKey);
-}
+void TJTC::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.JTCKey); }
 
 std::string TJTC::ParamStrings() const {
   int version = RailStructVersion();
