@@ -528,6 +528,4 @@ void InitORBPrmPatterns(TOrdinType aOrdinType, TGeoType aGeoType) {
   Instance() = std::make_unique<TORBPrmPatterns>(aOrdinType, aGeoType);
 }
 
-void DoneORBPrmPatterns() { Instance().reset(); }
-
 }  // namespace orb

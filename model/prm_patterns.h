@@ -178,7 +178,6 @@ class TORBPrmPatterns {
 
   // Railways and their divisions: items "railway=divisions comma text" with
   // delimiter '$' and quote '*'.
-  const std::string& RailDivisions() const { return railDivisions_; }
   void AddRailDivisions(const std::string& Value);
   void ClearRailDivisions() { railDivisions_.clear(); }
   // Comma text of the railway names.
@@ -223,6 +222,5 @@ class TORBPrmPatterns {
 // notations (ordntpSCB, geotpGrad). Main thread only.
 TORBPrmPatterns& ORBPrmPatterns();
 void InitORBPrmPatterns(TOrdinType aOrdinType = ordntpSCB, TGeoType aGeoType = geotpGrad);
-void DoneORBPrmPatterns();
 
 }  // namespace orb

@@ -193,11 +193,6 @@ TRouteSectors::~TRouteSectors() = default;
 
 int TRouteSectors::Count() const { return static_cast<int>(fSectors.size()); }
 
-const std::string& TRouteSectors::SectorText(int Index) const {
-  if (Index < 0 || Index >= Count()) ThrowIndexError<ERailObjError>("Sectors", Index);
-  return fSectors[static_cast<std::size_t>(Index)].first;
-}
-
 TRouteSectorList TRouteSectors::EnabledSectorsList() const {
   TRouteSectorList list;
   for (const auto& s : fSectors)

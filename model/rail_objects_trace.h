@@ -100,9 +100,8 @@ class TRouteSectors {
   int Count() const;
   TRouteKilometres& Kilometres() { return fKilometres; }
   const TRouteKilometres& Kilometres() const { return fKilometres; }
-  // Entry text of sector Index: "от <begin> до <end> км" in the user's notation.
-  const std::string& SectorText(int Index) const;
-  // The enabled sectors with their texts. The records are the trace's own:
+  // The enabled sectors with their texts ("от <begin> до <end> км" in the
+  // user's notation). The records are the trace's own:
   // valid until the trace changes.
   TRouteSectorList EnabledSectorsList() const;
 

@@ -68,7 +68,6 @@ struct IPv4Endpoint {
   bool operator==(const IPv4Endpoint&) const = default;
   std::string AddressText() const;  // "a.b.c.d"
   std::string ToString() const;     // "a.b.c.d:port"
-  bool IsMulticast() const { return (Address >> 28) == 0xE; }
 };
 
 // A dotted-quad text as an address (host byte order); nothing for any other
@@ -158,7 +157,6 @@ void SetResetOnClose(int fd);
 // The pending error of the socket (SO_ERROR), which the query clears.
 int SocketError(int fd);
 IPv4Endpoint LocalEndpoint(int fd);
-IPv4Endpoint PeerEndpoint(int fd);
 // Shuts both directions; errors are ignored.
 void ShutdownBoth(int fd) noexcept;
 

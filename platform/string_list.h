@@ -1,6 +1,6 @@
 // A list of texts, each with an optional object pointer, with the original
 // platform's string-list semantics: name=value entries, delimited and comma
-// texts with quoting, case-insensitive lookups, optional sorting.
+// texts with quoting, case-insensitive lookups.
 // The list never owns its objects.
 #pragma once
 
@@ -13,8 +13,6 @@
 #include "platform/exception.h"
 
 namespace orb {
-
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 // Delimited text of a sequence of texts: an item is quoted (inner quotes
 // doubled) when it holds the quote character, the delimiter or — unless
@@ -57,29 +55,16 @@ class TStringListOf {
   bool Empty() const { return items_.empty(); }
 
   const std::string& Strings(int i) const { return items_[Check(i)].Str; }
-  void SetStrings(int i, std::string s) {
-    if (sorted_) throw Exception("Operation not allowed on sorted list");
-    items_[Check(i)].Str = std::move(s);
-  }
+  void SetStrings(int i, std::string s) { items_[Check(i)].Str = std::move(s); }
   T* Objects(int i) const { return items_[Check(i)].Obj; }
 
   int Add(std::string s) { return AddObject(std::move(s), nullptr); }
   int AddObject(std::string s, T* obj) {
-    if (!sorted_) {
-      items_.push_back({std::move(s), obj});
-      return Count() - 1;
-    }
-    int idx;
-    if (Find(s, idx)) {
-      if (duplicates_ == TDuplicates::dupIgnore) return idx;
-      if (duplicates_ == TDuplicates::dupError) throw Exception("String list does not allow duplicates");
-    }
-    items_.insert(items_.begin() + idx, Item{std::move(s), obj});
-    return idx;
+    items_.push_back({std::move(s), obj});
+    return Count() - 1;
   }
   void Insert(int i, std::string s) { InsertObject(i, std::move(s), nullptr); }
   void InsertObject(int i, std::string s, T* obj) {
-    if (sorted_) throw Exception("Operation not allowed on sorted list");
     if (i < 0 || i > Count()) ThrowBounds(i);
     items_.insert(items_.begin() + i, Item{std::move(s), obj});
   }
@@ -88,10 +73,6 @@ class TStringListOf {
   void Exchange(int i, int j) { std::swap(items_[Check(i)], items_[Check(j)]); }
 
   int IndexOf(std::string_view s) const {
-    if (sorted_) {
-      int idx;
-      return Find(s, idx) ? idx : -1;
-    }
     for (int i = 0; i < Count(); ++i)
       if (Compare(items_[i].Str, s) == 0) return i;
     return -1;
@@ -125,20 +106,6 @@ class TStringListOf {
     int i = IndexOfName(name);
     return i < 0 ? std::string() : ValueFromIndex(i);
   }
-  // Replaces the entry's value, appends an entry, or deletes it when value is empty.
-  void SetValues(std::string_view name, std::string_view value) {
-    int i = IndexOfName(name);
-    if (value.empty()) {
-      if (i >= 0) Delete(i);
-      return;
-    }
-    std::string s = std::string(name) + NameValueSeparator + std::string(value);
-    if (i < 0)
-      Add(std::move(s));
-    else
-      items_[i].Str = std::move(s);
-  }
-
   std::string DelimitedText() const { return ComposeDelimitedText(StringsVector(), Delimiter, QuoteChar, StrictDelimiter); }
   void SetDelimitedText(std::string_view text) {
     Clear();
@@ -172,38 +139,6 @@ class TStringListOf {
     }
   }
 
-  bool Sorted() const { return sorted_; }
-  void SetSorted(bool v) {
-    if (v && !sorted_) Sort();
-    sorted_ = v;
-  }
-  void SetDuplicates(TDuplicates d) { duplicates_ = d; }
-  void Sort() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const Item& a, const Item& b) { return Compare(a.Str, b.Str) < 0; });
-  }
-  // Binary search of a sorted list: true and the index when found, else false
-  // and the insertion index.
-  bool Find(std::string_view s, int& index) const {
-    int lo = 0, hi = Count() - 1;
-    bool found = false;
-    while (lo <= hi) {
-      int mid = (lo + hi) / 2;
-      int c = Compare(items_[mid].Str, s);
-      if (c < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-        if (c == 0) {
-          found = true;
-          if (duplicates_ != TDuplicates::dupAccept) lo = mid;
-        }
-      }
-    }
-    index = lo;
-    return found;
-  }
-
   void Assign(const TStringListOf& other) { items_ = other.items_; }
   std::vector<std::string> StringsVector() const {
     std::vector<std::string> v;
@@ -215,10 +150,7 @@ class TStringListOf {
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
-  int Compare(std::string_view a, std::string_view b) const {
-    if (caseSensitive_) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-    return ListCompareText(a, b);
-  }
+  static int Compare(std::string_view a, std::string_view b) { return ListCompareText(a, b); }
 
  private:
   int Check(int i) const {
@@ -230,9 +162,6 @@ class TStringListOf {
   }
 
   std::vector<Item> items_;
-  bool sorted_ = false;
-  bool caseSensitive_ = false;
-  TDuplicates duplicates_ = TDuplicates::dupIgnore;
 };
 
 // A list of texts without objects.

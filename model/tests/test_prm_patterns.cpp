@@ -224,8 +224,8 @@ TEST(PrmPatternsGlobal, ProgramCatalogue) {
   InitORBPrmPatterns(ordntpKMPM, geotpGradMinSec);
   EXPECT_EQ(ORBPrmPatterns().OrdinType(), ordntpKMPM);
   EXPECT_EQ(ORBPrmPatterns().GeoType(), geotpGradMinSec);
-  DoneORBPrmPatterns();
-  // Created on first use with the start-up notations.
+  // The start-up notations by default.
+  InitORBPrmPatterns();
   EXPECT_EQ(ORBPrmPatterns().OrdinType(), ordntpSCB);
   EXPECT_EQ(ORBPrmPatterns().GeoType(), geotpGrad);
 }

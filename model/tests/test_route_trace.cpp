@@ -75,7 +75,7 @@ TEST(RouteTrace, JunctionRouteSectorsAndKilometres) {
     EXPECT_EQ(s.LeftOrdinLimit, -10000.0 * e.direct);
     EXPECT_TRUE(s.Enabled);
   }
-  EXPECT_EQ(sectors.SectorText(1), "от 6.400 до 4.600 км");
+  EXPECT_EQ(sectors.EnabledSectorsList().Strings(1), "от 6.400 до 4.600 км");
   EXPECT_EQ(sectors.EnabledSectorsList().Count(), 2);
   EXPECT_EQ(sectors.EnabledSectorsList().Objects(1), &sectors.Sector(1));
   EXPECT_EQ(sectors.FindEnabledIndex(1), 1);

@@ -69,26 +69,11 @@ TEST(StringList, NamesAndValues) {
   EXPECT_EQ("", l.Values("missing"));
   EXPECT_EQ("", l.Names(2));
   EXPECT_EQ(1, l.IndexOfName("Name"));
-  l.SetValues("name", "c");
-  EXPECT_EQ("name=c", l.Strings(1));
-  l.SetValues("new", "1");
-  EXPECT_EQ(4, l.Count());
-  l.SetValues("new", "");
-  EXPECT_EQ(3, l.Count());
   EXPECT_EQ(2, l.IndexOf("FLAG"));  // case-insensitive by default
   EXPECT_THROW(l.Strings(3), EListIndexError);
 }
 
-TEST(StringList, SortedAndCommaText) {
-  TStringList l;
-  l.SetSorted(true);
-  l.Add("Б");
-  l.Add("а");
-  l.Add("В");
-  EXPECT_EQ(-1, l.Add("А") == 0 ? -1 : 0);  // duplicate ignored, found at 0
-  EXPECT_EQ((std::vector<std::string>{"а", "Б", "В"}), l.StringsVector());
-  l.SetDuplicates(TDuplicates::dupError);
-  EXPECT_THROW(l.Add("б"), Exception);
+TEST(StringList, CommaAndLineTexts) {
   TStringList c;
   c.SetCommaText("\"Тип объекта=Станция\",\"Имя=Ст 1\"");
   ASSERT_EQ(2, c.Count());
