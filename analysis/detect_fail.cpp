@@ -32,6 +32,24 @@ void EntryStartWalk(const Points& pts, int j, int end, Visit visit) {
   }
 }
 
+// The end of a circuit's entries: of the entries within two of E (after the
+// entry Begin, up to Last) the one with the highest current, where one after E
+// counts only with a current above Floor. Fn gets the end's current.
+template <class TCurrent>
+int EntryEnd(int E, int Last, int Begin, double Floor, const TCurrent& Cur, float& Fn) {
+  int end = E;
+  double fn = Cur(E);
+  for (int p = E - 2; p <= E + 2; ++p) {
+    if (p < 0 || p > Last || p <= Begin || p == E) continue;
+    if ((p < E || Cur(p) > Floor) && Cur(p) > fn) {
+      fn = Cur(p);
+      end = p;
+    }
+  }
+  Fn = static_cast<float>(fn);
+  return end;
+}
+
 }  // namespace
 
 TFaultBase TFaultBase::Of(const TInfoDB& Trip) {
@@ -115,17 +133,8 @@ void TDetectFail::CurrentBorders() {
         d.CurrParam.CurrSt = static_cast<float>(st);
         for (int k = j; k < remembered; ++k) dp[static_cast<std::size_t>(k)].Wrong = true;
       }
-      c = std::max(d.DataPointEnd, d.DataPointBegin);
-      const int e = c;
-      double fn = cur(c);
-      for (int p = e - 2; p <= e + 2; ++p) {
-        if (p < 0 || p > High(dp) || p <= d.DataPointBegin || p == e) continue;
-        if ((p < e || cur(p) > 10.0) && cur(p) > fn) {
-          fn = cur(p);
-          c = p;
-        }
-      }
-      d.CurrParam.CurrFn = static_cast<float>(fn);
+      c = EntryEnd(std::max(d.DataPointEnd, d.DataPointBegin), High(dp), d.DataPointBegin, 10.0, cur,
+                   d.CurrParam.CurrFn);
       d.DataPointEnd = c;
     }
     if (!enDone && RCHasALSENData(fTrip, i) && b <= High(en)) {
@@ -164,17 +173,8 @@ void TDetectFail::CurrentBorders() {
         d.CurrParam.CurrENSt = static_cast<float>(st);
         for (int k = j; k < remembered; ++k) en[static_cast<std::size_t>(k)].Wrong = true;
       }
-      b = std::max(d.DataPointEndEN, d.DataPointBeginEN);
-      const int e = b;
-      double fn = curEN(b);
-      for (int p = e - 2; p <= e + 2; ++p) {
-        if (p < 0 || p > High(en) || p <= d.DataPointBeginEN || p == e) continue;
-        if ((p < e || curEN(p) > 2.0) && curEN(p) > fn) {
-          fn = curEN(p);
-          b = p;
-        }
-      }
-      d.CurrParam.CurrENFn = static_cast<float>(fn);
+      b = EntryEnd(std::max(d.DataPointEndEN, d.DataPointBeginEN), High(en), d.DataPointBeginEN, 2.0, curEN,
+                   d.CurrParam.CurrENFn);
       d.DataPointEndEN = b;
     }
   }

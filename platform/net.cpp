@@ -188,39 +188,43 @@ NetIo SendSome(int fd, std::span<const std::uint8_t> buf) {
   }
 }
 
-bool SendAll(int fd, std::span<const std::uint8_t> buf, NetClock::time_point deadline, const StopSignal* stop) {
+namespace {
+
+// Moves the whole buffer through Step (one send or one receive at a time),
+// waiting for the socket between steps: false when the deadline passes or the
+// stop signal comes first. A failed step, or a peer that closed the
+// connection, raises ENetError.
+template <class Span, class Step>
+bool TransferAll(int fd, Span buf, unsigned Ready, const char* What, Step step, NetClock::time_point deadline,
+                 const StopSignal* stop) {
   std::size_t done = 0;
   while (done < buf.size()) {
-    NetIo io = SendSome(fd, buf.subspan(done));
-    if (io.status == NetIo::Failed) ThrowErrno("send", io.error);
+    NetIo io = step(buf.subspan(done));
+    if (io.status == NetIo::Failed) ThrowErrno(What, io.error);
+    if (io.status == NetIo::Closed) throw ENetError(std::string(What) + ": the peer closed the connection", 0);
     if (io.status == NetIo::Done) {
       done += io.bytes;
       continue;
     }
     int left = MillisecondsLeft(deadline);
     if (left == 0) return false;
-    unsigned ev = WaitFd(fd, kNetWritable, left, stop);
+    unsigned ev = WaitFd(fd, Ready, left, stop);
     if (ev & kNetStopped) return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool SendAll(int fd, std::span<const std::uint8_t> buf, NetClock::time_point deadline, const StopSignal* stop) {
+  return TransferAll(
+      fd, buf, kNetWritable, "send", [fd](std::span<const std::uint8_t> b) { return SendSome(fd, b); }, deadline,
+      stop);
+}
+
 bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline, const StopSignal* stop) {
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    NetIo io = RecvSome(fd, buf.subspan(done));
-    if (io.status == NetIo::Failed) ThrowErrno("recv", io.error);
-    if (io.status == NetIo::Closed) throw ENetError("recv: the peer closed the connection", 0);
-    if (io.status == NetIo::Done) {
-      done += io.bytes;
-      continue;
-    }
-    int left = MillisecondsLeft(deadline);
-    if (left == 0) return false;
-    unsigned ev = WaitFd(fd, kNetReadable, left, stop);
-    if (ev & kNetStopped) return false;
-  }
-  return true;
+  return TransferAll(
+      fd, buf, kNetReadable, "recv", [fd](std::span<std::uint8_t> b) { return RecvSome(fd, b); }, deadline, stop);
 }
 
 void SetReceiveBuffer(int fd, int bytes) {
@@ -247,13 +251,6 @@ IPv4Endpoint LocalEndpoint(int fd) {
   sockaddr_in sa{};
   socklen_t len = sizeof(sa);
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) ThrowErrno("getsockname");
-  return FromSockaddr(sa);
-}
-
-IPv4Endpoint PeerEndpoint(int fd) {
-  sockaddr_in sa{};
-  socklen_t len = sizeof(sa);
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) ThrowErrno("getpeername");
   return FromSockaddr(sa);
 }
 

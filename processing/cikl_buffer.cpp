@@ -7,6 +7,47 @@
 
 namespace orb {
 
+namespace {
+
+constexpr char kEmptyRing[] = "statistics of a ring buffer of size 0";
+constexpr char kEmptyWindow[] = "statistics of an empty window";
+
+// The values of a buffer for its statistics; none raises ERangeError.
+template <class T>
+const std::vector<T>& NonEmpty(const std::vector<T>& V, const char* Empty) {
+  if (V.empty()) throw ERangeError(Empty);
+  return V;
+}
+
+template <class T>
+T MaxOf(const std::vector<T>& V, const char* Empty) {
+  const std::vector<T>& v = NonEmpty(V, Empty);
+  return *std::max_element(v.begin(), v.end());
+}
+
+template <class T>
+T MinOf(const std::vector<T>& V, const char* Empty) {
+  const std::vector<T>& v = NonEmpty(V, Empty);
+  return *std::min_element(v.begin(), v.end());
+}
+
+template <class T>
+T MeanOf(const std::vector<T>& V, const char* Empty) {
+  T s = 0;
+  for (T v : NonEmpty(V, Empty)) s += v;
+  return s / V.size();
+}
+
+// The sum of the squared deviations from M.
+template <class T>
+T SquaredDeviations(const std::vector<T>& V, T M) {
+  T s = 0;
+  for (T v : V) s += (v - M) * (v - M);
+  return s;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TCiklBufferExtended
 
@@ -54,36 +95,18 @@ void TCiklBufferExtended::Reset(TExtended Value) {
   fCurrIndex = 0;
 }
 
-void TCiklBufferExtended::NeedValues() const {
-  if (fBufferArray.empty()) throw ERangeError("statistics of a ring buffer of size 0");
-}
+TExtended TCiklBufferExtended::Max() const { return MaxOf(fBufferArray, kEmptyRing); }
 
-TExtended TCiklBufferExtended::Max() const {
-  NeedValues();
-  return *std::max_element(fBufferArray.begin(), fBufferArray.end());
-}
+TExtended TCiklBufferExtended::Min() const { return MinOf(fBufferArray, kEmptyRing); }
 
-TExtended TCiklBufferExtended::Min() const {
-  NeedValues();
-  return *std::min_element(fBufferArray.begin(), fBufferArray.end());
-}
-
-TExtended TCiklBufferExtended::AVG() const {
-  NeedValues();
-  TExtended s = 0;
-  for (auto v : fBufferArray) s += v;
-  return s / fBufferArray.size();
-}
+TExtended TCiklBufferExtended::AVG() const { return MeanOf(fBufferArray, kEmptyRing); }
 
 TExtended TCiklBufferExtended::StdDev() const {
-  const TExtended m = AVG();
-  TExtended s = 0;
-  for (auto v : fBufferArray) s += (v - m) * (v - m);
-  return std::sqrt(s / fBufferArray.size());
+  return std::sqrt(SquaredDeviations(fBufferArray, AVG()) / fBufferArray.size());
 }
 
 TExtended TCiklBufferExtended::AvgLastN(std::uint32_t N) const {
-  NeedValues();
+  NonEmpty(fBufferArray, kEmptyRing);
   const std::uint32_t size = Size();
   const std::uint32_t n = std::min(N, size);
   if (n == 0) throw ERangeError("mean of no values");
@@ -104,7 +127,7 @@ TExtended TCiklBufferExtended::AvgLastN(std::uint32_t N) const {
 
 void TCiklBufferExtended::AVGandStdDevLastN(std::uint32_t N, TExtended& AVG, TExtended& StdDev,
                                             bool OnlyPositive) const {
-  NeedValues();
+  NonEmpty(fBufferArray, kEmptyRing);
   const std::uint32_t size = Size();
   const std::uint32_t n = std::min(N, size);
   const std::uint32_t newest = (fCurrIndex == 0 ? size : fCurrIndex) - 1;
@@ -207,33 +230,15 @@ std::int32_t TDoubleFifo::Fill(std::span<const std::int32_t> Values) { return Fi
 
 void TDoubleFifo::Reset() { std::fill(fBuffer.begin(), fBuffer.end(), 0.0); }
 
-void TDoubleFifo::NeedValues() const {
-  if (fBuffer.empty()) throw ERangeError("statistics of an empty window");
-}
+double TDoubleFifo::Max() const { return MaxOf(fBuffer, kEmptyWindow); }
 
-double TDoubleFifo::Max() const {
-  NeedValues();
-  return *std::max_element(fBuffer.begin(), fBuffer.end());
-}
+double TDoubleFifo::Min() const { return MinOf(fBuffer, kEmptyWindow); }
 
-double TDoubleFifo::Min() const {
-  NeedValues();
-  return *std::min_element(fBuffer.begin(), fBuffer.end());
-}
-
-double TDoubleFifo::AVG() const {
-  NeedValues();
-  double s = 0;
-  for (double v : fBuffer) s += v;
-  return s / fBuffer.size();
-}
+double TDoubleFifo::AVG() const { return MeanOf(fBuffer, kEmptyWindow); }
 
 double TDoubleFifo::SKO() const {
   if (fBuffer.size() < 2) return 0;
-  const double m = AVG();
-  double s = 0;
-  for (double v : fBuffer) s += (v - m) * (v - m);
-  return std::sqrt(s / (fBuffer.size() - 1));
+  return std::sqrt(SquaredDeviations(fBuffer, AVG()) / (fBuffer.size() - 1));
 }
 
 double TDoubleFifo::RMS() const { return std::fabs(Max() - Min()) / (2 * std::sqrt(2.0)); }

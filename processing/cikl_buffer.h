@@ -53,8 +53,6 @@ class TCiklBufferExtended {
   void CopyNewest(std::uint32_t N, TExtended* Out) const;
 
  private:
-  void NeedValues() const;
-
   std::uint32_t fCurrIndex = 0;
   std::vector<TExtended> fBufferArray;
 };
@@ -106,7 +104,6 @@ class TDoubleFifo {
  private:
   template <class T>
   std::int32_t FillT(std::span<const T> Values);
-  void NeedValues() const;
 
   std::vector<double> fBuffer;
   std::uint32_t fSize = 0;
