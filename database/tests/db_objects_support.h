@@ -135,6 +135,19 @@ class ObjectsTest : public DbTest {
     return wp;
   }
 
+  // The key of the stored branch's first haul.
+  int FirstHaul(int branchKey) {
+    return static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branchKey})));
+  }
+
+  // Block sections of a stored way, one more than the signal ordinates, stored
+  // through BlocksGroupToBase; their new keys.
+  std::vector<int> StoreBlocks(int wayKey, const std::vector<std::string>& signOrdins) {
+    TBlockParams bp;
+    bp.WayKey = wayKey;
+    return dm_->BlocksGroupToBase(bp, signOrdins);
+  }
+
   std::unique_ptr<TdtmdlORB> dm_;
   ScriptedPrompts prompts_;
 };

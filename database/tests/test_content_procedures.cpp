@@ -72,11 +72,9 @@ class ContentProceduresTest : public dbtest::ObjectsTest, public ::testing::With
 TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession) {
   AddRoad(1, "Октябрьская", {3});
   int branch = StoreBranch({{"Альфа", 1}, {"Бета 'Южная'", 3}});
-  int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
+  int haul = FirstHaul(branch);
   THaulWayParams wp = StoreEvenWay(haul, "1", 1.1f, 2.9f);
-  TBlockParams bp;
-  bp.WayKey = wp.HaulWayKey;
-  std::vector<int> blocks = dm_->BlocksGroupToBase(bp, {"2.000"});
+  std::vector<int> blocks = StoreBlocks(wp.HaulWayKey, {"2.000"});
   int route = dm_->RouteToBase(std::to_string(haul), "Альфа - Бета");
   int sn = dm_->CreateSession(route, "{G}", "/t");
   for (auto [number, type, key] : {std::tuple{1, 1, wp.HaulWayKey}, std::tuple{2, 2, blocks[0]}}) {

@@ -187,7 +187,7 @@ TEST_F(ObjectsTest, StationsNodesAndHaulsAreWiredByTheLineDirection) {
   EXPECT_EQ(dm_->CheckStationUniq("Ж"), 0);
 
   // A station put into the line's haul: two hauls in place of one.
-  int oldHaul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {key})));
+  int oldHaul = FirstHaul(key);
   int nodeB = static_cast<int>(
       Value(SqlFormat("select NODE_KEY from BRANCH_NODES where BRANCH_KEY = %D and STN_KEY = %D", {key, stnB})));
   int nodeD = static_cast<int>(
@@ -245,7 +245,7 @@ TEST_F(ObjectsTest, StationsNodesAndHaulsAreWiredByTheLineDirection) {
 TEST_F(ObjectsTest, WaysBlockSectionsAndWhatLiesOnThem) {
   AddRoad(1, "Октябрьская", {3});
   int branch = StoreBranch({{"А", 100}, {"Б", 110}});
-  int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
+  int haul = FirstHaul(branch);
   THaulWayParams wp = StoreEvenWay(haul, "1 'гл'", 100.1f, 109.9f);
   EXPECT_GT(wp.HaulWayKey, 0);
   EXPECT_EQ(Text("select NAME from HAUL_WAYS where HAUL_WAY_KEY = " + std::to_string(wp.HaulWayKey)), "1 'гл'");

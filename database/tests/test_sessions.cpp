@@ -111,7 +111,7 @@ TEST_F(SessionsTest, BlockResultsAreStoredWholeOrNotAtAll) {
 
 TEST_F(SessionsTest, SessionRowsAreCreatedChangedClosedAndDeleted) {
   int branch = StoreBranch({{"А", 1}, {"Б", 2}});
-  int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
+  int haul = FirstHaul(branch);
   int route = dm_->RouteToBase(std::to_string(haul), "А - Б");
   int sn = dm_->CreateSession(route, "{GUID}", "/trips/x");
   EXPECT_EQ(Value("select ROUTE_KEY from SESSIONS where SN_KEY = " + std::to_string(sn)), route);
@@ -238,11 +238,9 @@ TEST_F(SessionsTest, SessionContentIsLoadedInRoundsWithProgress) {
 TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   AddRoad(1, "Октябрьская", {3});
   int branch = StoreBranch({{"А", 1}, {"Б", 3}});
-  int haul = static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branch})));
+  int haul = FirstHaul(branch);
   THaulWayParams wp = StoreEvenWay(haul, "1", 1.1f, 2.9f);
-  TBlockParams bp;
-  bp.WayKey = wp.HaulWayKey;
-  std::vector<int> blocks = dm_->BlocksGroupToBase(bp, {"2.000"});
+  std::vector<int> blocks = StoreBlocks(wp.HaulWayKey, {"2.000"});
   TTranslationParams tp;
   tp.BlockKey = blocks[0];
   tp.TranslNumber = 1;
