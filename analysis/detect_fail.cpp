@@ -20,16 +20,35 @@ std::int64_t RoundTens(std::int64_t v) {
 
 double Round2(double v) { return static_cast<double>(RoundHalfEven(v * 100.0)) / 100.0; }
 
-// The walk at the start of an entry: up to 0.025 km and more than two points.
-template <class Points, class Visit>
-void EntryStartWalk(const Points& pts, int j, int end, Visit visit) {
+// How a point of an entry's start walk counts.
+enum class TStartStep { Lowest, Skip, StartHere };
+
+// The start of an entry from J: a walk of up to 0.025 km and more than two
+// points finds the point of the lowest current (Cur) unless Step skips a
+// point or settles the start at it. The points before the start are marked
+// wrong; the start's current is returned.
+template <class Points, class Current, class Step>
+float MarkEntryStart(Points& pts, int j, int end, const Current& Cur, Step step) {
+  double st = Cur(j);
+  int start = j;
   double sum = 0;
   for (int k = j; k <= end && k <= High(pts); ++k) {
     sum += std::fabs(static_cast<double>(pts[static_cast<std::size_t>(k)].KPIDist) -
                      static_cast<double>(pts[static_cast<std::size_t>(std::max(k - 1, j))].KPIDist));
     if (sum > 0.025 && k - j > 2) break;
-    if (!visit(k)) break;
+    const TStartStep how = step(k);
+    if (how == TStartStep::StartHere) {
+      st = Cur(k);
+      start = k;
+      break;
+    }
+    if (how == TStartStep::Lowest && Cur(k) < st) {
+      st = Cur(k);
+      start = k;
+    }
   }
+  for (int k = j; k < start; ++k) pts[static_cast<std::size_t>(k)].Wrong = true;
+  return static_cast<float>(st);
 }
 
 // The end of a circuit's entries: of the entries within two of E (after the
@@ -121,17 +140,7 @@ void TDetectFail::CurrentBorders() {
           alsnDone = true;
           continue;
         }
-        double st = cur(j);
-        int remembered = j;
-        EntryStartWalk(dp, j, d.DataPointEnd, [&](int k) {
-          if (cur(k) < st) {
-            st = cur(k);
-            remembered = k;
-          }
-          return true;
-        });
-        d.CurrParam.CurrSt = static_cast<float>(st);
-        for (int k = j; k < remembered; ++k) dp[static_cast<std::size_t>(k)].Wrong = true;
+        d.CurrParam.CurrSt = MarkEntryStart(dp, j, d.DataPointEnd, cur, [](int) { return TStartStep::Lowest; });
       }
       c = EntryEnd(std::max(d.DataPointEnd, d.DataPointBegin), High(dp), d.DataPointBegin, 10.0, cur,
                    d.CurrParam.CurrFn);
@@ -149,29 +158,17 @@ void TDetectFail::CurrentBorders() {
           enDone = true;
           continue;
         }
-        double st = curEN(j);
-        int remembered = j;
+        // An undecoded code is wrong; the first decoded one after it starts the entry.
         bool unknownMet = false;
-        EntryStartWalk(en, j, d.DataPointEndEN, [&](int k) {
+        d.CurrParam.CurrENSt = MarkEntryStart(en, j, d.DataPointEndEN, curEN, [&](int k) {
           TALSEN& p = en[static_cast<std::size_t>(k)];
           p.Wrong = !p.DeCode.Decod;
           if (!p.DeCode.Decod) {
             unknownMet = true;
-            return true;
+            return TStartStep::Skip;
           }
-          if (unknownMet) {
-            st = p.Curr;
-            remembered = k;
-            return false;
-          }
-          if (p.Curr < st) {
-            st = p.Curr;
-            remembered = k;
-          }
-          return true;
+          return unknownMet ? TStartStep::StartHere : TStartStep::Lowest;
         });
-        d.CurrParam.CurrENSt = static_cast<float>(st);
-        for (int k = j; k < remembered; ++k) en[static_cast<std::size_t>(k)].Wrong = true;
       }
       b = EntryEnd(std::max(d.DataPointEndEN, d.DataPointBeginEN), High(en), d.DataPointBeginEN, 2.0, curEN,
                    d.CurrParam.CurrENFn);

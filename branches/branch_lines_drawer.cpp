@@ -102,20 +102,24 @@ int TORBBranchDrawer::SectorOfDistance(double aDistance) const {
   }
 }
 
+void TORBBranchDrawer::SelectCatalogueObjectAt(bool IgnorePrevObj, double aDistance) {
+  int item = -1, tc = -1, block = -1;
+  ++fDistanceChanging;
+  try {
+    fBranches->SelectObjectAtDistance(IgnorePrevObj, item, tc, block, aDistance);
+  } catch (...) {
+    --fDistanceChanging;
+    throw;
+  }
+  --fDistanceChanging;
+}
+
 void TORBBranchDrawer::SetDistance(double Value) {
   fDistance = Value;
   if (fBranch) {
     fCurrentSectorIndex = SectorOfDistance(Value);
     if (fBranches && !fBranches->ObjectChanging()) {
-      int item = -1, tc = -1, block = -1;
-      ++fDistanceChanging;
-      try {
-        fBranches->SelectObjectAtDistance(false, item, tc, block, Value);
-      } catch (...) {
-        --fDistanceChanging;
-        throw;
-      }
-      --fDistanceChanging;
+      SelectCatalogueObjectAt(false, Value);
       if (fBranch && fBranch->BlockResultsCount() > 0 && !fTravel) {
         int r = fBranch->FindResultsIndex(Value);
         if (r >= 0) fBranch->SetCurrentResultsObject(fBranch->GetBlockResult(r));

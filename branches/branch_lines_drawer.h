@@ -218,6 +218,9 @@ class TORBBranchDrawer {
   // The catalogue is going away.
   void BranchesDestroyed();
   int SectorOfDistance(double aDistance) const;
+  // The catalogue selects its object at aDistance while the drawer counts the
+  // change as its own (DistanceChanging).
+  void SelectCatalogueObjectAt(bool IgnorePrevObj, double aDistance);
 
   TORBBranches* fBranches = nullptr;
   TBranchLine* fBranch = nullptr;

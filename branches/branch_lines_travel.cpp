@@ -82,16 +82,12 @@ void TORBBranchDrawer::StartTravel() {
   fBlockSnLenOst = 0;
   fBlockSnLen = 0;
   if (!IsRouteObject(CatalogueTraceObject()) && fBranches) {
-    int item = -1, tc = -1, block = -1;
-    ++fDistanceChanging;
     try {
-      fBranches->SelectObjectAtDistance(true, item, tc, block, fDistance);
+      SelectCatalogueObjectAt(true, fDistance);
     } catch (...) {
-      --fDistanceChanging;
       StopTravel();
       throw;
     }
-    --fDistanceChanging;
   }
   if (!IsRouteObject(CatalogueTraceObject())) {
     // Nothing to follow: travel does not start at all.
