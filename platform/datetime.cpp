@@ -246,16 +246,11 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt, const TFormat
         lastWasHour = true;
         break;
       }
-      case 'n': {
-        std::size_t n = count('n');
-        out += n == 1 ? std::to_string(mi) : Two(mi);
-        i += n;
-        lastWasHour = false;
-        break;
-      }
+      case 'n':
       case 's': {
-        std::size_t n = count('s');
-        out += n == 1 ? std::to_string(s) : Two(s);
+        std::size_t n = count(lc);
+        const int v = lc == 'n' ? mi : s;
+        out += n == 1 ? std::to_string(v) : Two(v);
         i += n;
         lastWasHour = false;
         break;
