@@ -160,21 +160,23 @@ std::string Utf8Mid(std::string_view utf8, std::size_t start, std::size_t count)
   return std::string(rest.substr(0, Utf8Offset(rest, count)));
 }
 
-std::string AnsiUpperCase(std::string_view utf8) {
+namespace {
+
+// The text with each code point mapped through Map.
+template <class TMap>
+std::string MapCodePoints(std::string_view utf8, TMap Map) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
-  while (pos < utf8.size()) Utf8Append(out, UpperCp(Utf8Next(utf8, pos)));
+  while (pos < utf8.size()) Utf8Append(out, Map(Utf8Next(utf8, pos)));
   return out;
 }
 
-std::string AnsiLowerCase(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) Utf8Append(out, LowerCp(Utf8Next(utf8, pos)));
-  return out;
-}
+}  // namespace
+
+std::string AnsiUpperCase(std::string_view utf8) { return MapCodePoints(utf8, UpperCp); }
+
+std::string AnsiLowerCase(std::string_view utf8) { return MapCodePoints(utf8, LowerCp); }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
