@@ -74,13 +74,24 @@ const SochiCell kSochi[16][3] = {
     {{"=", 4, 2}, {nullptr, 0, 0}, {"=", 10, 1}},  {{"=", 4, 3}, {nullptr, 0, 0}, {"=", 10, 2}},
 };
 
+// The cell of a code (the row of its high nibble, the column of its low
+// nibble's group) with its sign put in the row's first column; nullptr when
+// the low nibble has no group or the cell is empty.
+template <class TCell>
+const TCell* SignedCell(const TCell (&Table)[16][3], int code, TALSENCodeRow& row) {
+  const int group = LowGroup(code & 0xF);
+  if (group < 0) return nullptr;
+  const TCell& cell = Table[code >> 4][group];
+  if (!cell.Sign) return nullptr;
+  row[0] = cell.Sign;
+  return &cell;
+}
+
 TALSENCodeRow MoscowRow(int code) {
   TALSENCodeRow row;
-  const int group = LowGroup(code & 0xF);
-  if (group < 0) return row;
-  const MoscowCell& cell = kMoscow[code >> 4][group];
-  if (!cell.Sign) return row;
-  row[0] = cell.Sign;
+  const MoscowCell* found = SignedCell(kMoscow, code, row);
+  if (!found) return row;
+  const MoscowCell& cell = *found;
   row[1] = cell.Blocks;
   bool same = true;
   for (int i = 0; i < 6; ++i) {
@@ -103,11 +114,9 @@ TALSENCodeRow AlpikaRow(int code) {
 
 TALSENCodeRow SochiRow(int code) {
   TALSENCodeRow row;
-  const int group = LowGroup(code & 0xF);
-  if (group < 0) return row;
-  const SochiCell& cell = kSochi[code >> 4][group];
-  if (!cell.Sign) return row;
-  row[0] = cell.Sign;
+  const SochiCell* found = SignedCell(kSochi, code, row);
+  if (!found) return row;
+  const SochiCell& cell = *found;
   row[1] = cell.Blocks < 0 ? std::string("-") : IntToStr(cell.Blocks);
   row[2] = cell.Speed == 0 ? std::string("-")
                            : "V" + IntToStr(cell.Speed) + " при " + IntToStr(cell.Blocks) + " б/у";
