@@ -27,6 +27,20 @@ long long KMNumber(double Ordinate) { return Trunc(Ordinate) + 1; }
 // +1 for a difference above 0, -1 otherwise.
 int Sign(double Difference) { return Difference > 0 ? 1 : -1; }
 
+// The first index of [Lo, Hi) at which Reached holds (Hi when none), where
+// Reached holds on a tail of the range: a binary search.
+template <class TReached>
+int FirstIndexWhere(int Lo, int Hi, const TReached& Reached) {
+  while (Lo < Hi) {
+    const int mid = Lo + (Hi - Lo) / 2;
+    if (Reached(mid))
+      Hi = mid;
+    else
+      Lo = mid + 1;
+  }
+  return Lo;
+}
+
 }  // namespace
 
 double RouteKMLength(const TKilometerParams& aKM) {
@@ -284,15 +298,7 @@ TKilometer* TRouteSectors::KMByOrdin(int SectorIndex, double aOrdinate) const {
   }
   if (fKMSorted[static_cast<std::size_t>(SectorIndex)]) {
     // The first index whose number has reached k in the direction of travel.
-    int lo = b, hi = e + 1;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      bool reached = s.Direct == 1 ? value(mid) >= k : value(mid) <= k;
-      if (reached)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
+    const int lo = FirstIndexWhere(b, e + 1, [&](int i) { return s.Direct == 1 ? value(i) >= k : value(i) <= k; });
     if (lo <= e && value(lo) == k) return fKilometres.KM(lo);
   }
   // Unordered kilometres (or numbers changed since): the plain scan.
@@ -318,14 +324,7 @@ int TRouteSectors::SectorOfDistance(double Distance) const {
   auto notBefore = [&](int i) { return valid && sideOf((Distance - sector(i).SectorBegDistance) * 1000, true); };
   auto notBeyond = [&](int i) { return valid && sideOf((Distance - sector(i).SectorEndDistance) * 1000, false); };
   if (fDistancesSorted) {
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (notBeyond(mid))
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
+    const int lo = FirstIndexWhere(0, n, notBeyond);
     if (lo < n && notBefore(lo)) return lo;
   } else {
     for (int i = 0; i < n; ++i)
