@@ -63,22 +63,11 @@ std::string TValueListEditor::Value(int row) const {
   return i ? i->text().toStdString() : std::string();
 }
 
-int TValueListEditor::FindRow(const std::string& name) const {
-  for (int row = 0; row < rowCount(); ++row)
-    if (Name(row) == name) return row;
-  return -1;
-}
-
 void TValueListEditor::SetValue(int row, const std::string& value) {
   if (row < 0 || row >= rowCount()) return;
   filling_ = true;
   item(row, 1)->setText(QString::fromStdString(value));
   filling_ = false;
-}
-
-void TValueListEditor::SetReadOnly(bool value) {
-  readOnly_ = value;
-  for (int row = 0; row < rowCount(); ++row) ApplyRowFlags(row);
 }
 
 void TValueListEditor::SetRowReadOnly(int row, bool value) {
@@ -93,7 +82,7 @@ void TValueListEditor::ApplyRowFlags(int row) {
   if (QTableWidgetItem* name = item(row, 0)) name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   if (QTableWidgetItem* value = item(row, 1)) {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!readOnly_ && !rowReadOnly_[row]) flags |= Qt::ItemIsEditable;
+    if (!rowReadOnly_[row]) flags |= Qt::ItemIsEditable;
     value->setFlags(flags);
   }
   filling_ = wasFilling;

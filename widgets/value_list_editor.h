@@ -1,7 +1,7 @@
 // The name=value editor: a two-column table ("Параметр", "Значение") of the
 // lines of a string list, as the object parameters and settings are shown.
-// Names are read-only; values are edited in place unless the editor or the
-// row is read-only.
+// Names are read-only; values are edited in place unless the row is
+// read-only.
 //
 //   TValueListEditor editor;
 //   editor.SetCommaText(obj.ParamStrings().CommaText());
@@ -29,12 +29,9 @@ class TValueListEditor : public QTableWidget {
   int Count() const { return rowCount(); }
   std::string Name(int row) const;
   std::string Value(int row) const;
-  // -1 when no row has the name.
-  int FindRow(const std::string& name) const;
   void SetValue(int row, const std::string& value);
 
-  bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool value);
+  // A read-only row's value is not edited in place.
   void SetRowReadOnly(int row, bool value);
 
   // The user changed a value (not called for SetStrings / SetValue).
@@ -43,7 +40,6 @@ class TValueListEditor : public QTableWidget {
  private:
   void ApplyRowFlags(int row);
   bool filling_ = false;
-  bool readOnly_ = false;
   std::vector<bool> rowReadOnly_;
 };
 

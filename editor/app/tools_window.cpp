@@ -14,12 +14,33 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
+#include "widgets/value_list_editor.h"
 
 namespace orb {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// The in-place editor of a preference value filters the keys by its row's
+// type: whole numbers take digits only, signed decimals a sign and one comma.
+class TPrefValueDelegate : public QStyledItemDelegate {
+ public:
+  TPrefValueDelegate(const std::vector<TPrefRow>& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    const auto row = static_cast<std::size_t>(index.row());
+    if (edit && row < rows_.size()) {
+      if (rows_[row].Type == 1) InstallKeyFilter(edit, DigitKeyPress);
+      if (rows_[row].Type == 2) InstallKeyFilter(edit, SignedFloatKeyPress);
+    }
+    return editor;
+  }
+
+ private:
+  const std::vector<TPrefRow>& rows_;
+};
 }  // namespace
 
 // ---- the grid's model ----
@@ -111,10 +132,12 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
   setWindowTitle("Настройки");
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
-  bdPage_ = new QTableWidget(0, 2, tabs_);
+  bdPage_ = new TValueListEditor(tabs_);
   bdPage_->setObjectName("vlstdtrBDPref");
-  editorPage_ = new QTableWidget(0, 2, tabs_);
+  bdPage_->setItemDelegate(new TPrefValueDelegate(model_.BDRows(), bdPage_));
+  editorPage_ = new TValueListEditor(tabs_);
   editorPage_->setObjectName("vlstdtrEditorPref");
+  editorPage_->setItemDelegate(new TPrefValueDelegate(model_.EditorRows(), editorPage_));
   auto* gridPage = new QWidget(tabs_);
   auto* gridLayout = new QHBoxLayout(gridPage);
   grid_ = new QTableView(gridPage);
@@ -187,31 +210,28 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
   resize(640, 420);
 }
 
-void TToolsDialog::FillPage(QTableWidget* page, std::vector<TPrefRow>& rows) {
-  page->clear();
-  page->setRowCount(static_cast<int>(rows.size()));
-  page->setHorizontalHeaderLabels({"Параметр", "Значение"});
-  page->verticalHeader()->setVisible(false);
+// Typed rows are edited in place; choice rows are read-only and take a
+// choice from their pick list only.
+void TToolsDialog::FillPage(TValueListEditor* page, std::vector<TPrefRow>& rows) {
+  std::vector<std::string> lines;
+  for (const TPrefRow& row : rows) lines.push_back(row.Caption + "=" + row.Value);
+  page->SetStrings(lines);
   page->setColumnWidth(0, page == bdPage_ ? 400 : 350);
-  page->horizontalHeader()->setStretchLastSection(true);
+  page->OnValueChanged = [&rows](int row, const std::string&, const std::string& value) {
+    rows[static_cast<std::size_t>(row)].Value = value;
+  };
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    TPrefRow* row = &rows[static_cast<std::size_t>(i)];
-    auto* caption = new QTableWidgetItem(Q(row->Caption));
-    caption->setFlags(Qt::ItemIsEnabled);
-    page->setItem(i, 0, caption);
-    if (!row->Choices.empty()) {
-      auto* box = new QComboBox(page);
-      for (const auto& c : row->Choices) box->addItem(Q(c));
-      box->setCurrentIndex(std::max(0, box->findText(Q(row->Value))));
-      connect(box, &QComboBox::currentTextChanged, page, [row](const QString& t) { row->Value = S(t); });
-      page->setCellWidget(i, 1, box);
-    } else {
-      auto* edit = new QLineEdit(Q(row->Value), page);
-      if (row->Type == 1) InstallKeyFilter(edit, DigitKeyPress);
-      if (row->Type == 2) InstallKeyFilter(edit, SignedFloatKeyPress);
-      connect(edit, &QLineEdit::textChanged, page, [row](const QString& t) { row->Value = S(t); });
-      page->setCellWidget(i, 1, edit);
-    }
+    const TPrefRow& row = rows[static_cast<std::size_t>(i)];
+    if (row.Choices.empty()) continue;
+    page->SetRowReadOnly(i, true);
+    auto* box = new QComboBox(page);
+    for (const auto& c : row.Choices) box->addItem(Q(c));
+    box->setCurrentIndex(std::max(0, box->findText(Q(row.Value))));
+    connect(box, &QComboBox::currentTextChanged, page, [page, &rows, i](const QString& t) {
+      rows[static_cast<std::size_t>(i)].Value = S(t);
+      page->SetValue(i, S(t));
+    });
+    page->setCellWidget(i, 1, box);
   }
 }
 

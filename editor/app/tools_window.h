@@ -18,12 +18,12 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QTableWidget;
 
 namespace orb {
 
 class IUserPrompts;
 class TEditorTexts;
+class TValueListEditor;
 
 class TGridEditorQtModel : public QAbstractTableModel {
   Q_OBJECT
@@ -66,8 +66,8 @@ class TToolsDialog : public QDialog {
  public:
   TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& prompts);
   QTabWidget* Tabs() const { return tabs_; }
-  QTableWidget* EditorPage() const { return editorPage_; }
-  QTableWidget* BDPage() const { return bdPage_; }
+  TValueListEditor* EditorPage() const { return editorPage_; }
+  TValueListEditor* BDPage() const { return bdPage_; }
   QTableView* Grid() const { return grid_; }
   // The grid's popup menu of row commands.
   QMenu* RowsMenu() const { return rowsMenu_; }
@@ -83,12 +83,12 @@ class TToolsDialog : public QDialog {
   void Defaults(const TStringList& defBDPref);
 
  private:
-  void FillPage(QTableWidget* page, std::vector<TPrefRow>& rows);
+  void FillPage(TValueListEditor* page, std::vector<TPrefRow>& rows);
   TToolsModel& model_;
   IUserPrompts& prompts_;
   QTabWidget* tabs_ = nullptr;
-  QTableWidget* editorPage_ = nullptr;
-  QTableWidget* bdPage_ = nullptr;
+  TValueListEditor* editorPage_ = nullptr;
+  TValueListEditor* bdPage_ = nullptr;
   QTableView* grid_ = nullptr;
   QMenu* rowsMenu_ = nullptr;
   TGridEditorQtModel* gridModel_ = nullptr;

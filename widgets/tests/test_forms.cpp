@@ -77,8 +77,6 @@ TEST(ValueListEditor, ShowsEditsAndReturnsNameValueLines) {
   EXPECT_EQ(editor.Name(1), "Длина");
   EXPECT_EQ(editor.Value(1), "12,5");
   EXPECT_EQ(editor.Value(2), "");
-  EXPECT_EQ(editor.FindRow("Имя"), 0);
-  EXPECT_EQ(editor.FindRow("нет"), -1);
 
   std::vector<std::string> changed;
   editor.OnValueChanged = [&](int row, const std::string& name, const std::string& value) {
@@ -95,8 +93,6 @@ TEST(ValueListEditor, ShowsEditsAndReturnsNameValueLines) {
   editor.SetRowReadOnly(0, true);
   EXPECT_FALSE(editor.item(0, 1)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(editor.item(1, 1)->flags() & Qt::ItemIsEditable);
-  editor.SetReadOnly(true);
-  EXPECT_FALSE(editor.item(1, 1)->flags() & Qt::ItemIsEditable);
 }
 
 }  // namespace

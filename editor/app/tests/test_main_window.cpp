@@ -47,6 +47,7 @@
 #include "editor/app/param_panel.h"
 #include "editor/app/route_panel.h"
 #include "editor/app/tools_window.h"
+#include "widgets/value_list_editor.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/about_form.h"
 #include "widgets/branch_scheme.h"
@@ -533,6 +534,22 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.ParamPanel()->CancelButton()->click();
 }
 
+using testing::TypeKeys;
+
+// Types text into a row's value through the value list's in-place editor and
+// commits it with Enter.
+void TypeIntoValue(TValueListEditor* page, int row, const QString& text) {
+  page->setCurrentCell(row, 1);
+  page->editItem(page->item(row, 1));
+  auto* edit = page->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  TypeKeys(edit, text);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  QApplication::processEvents();  // the view commits the value queued
+}
+
 TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   TEditorMainWindow w(options_);
   w.show();
@@ -564,10 +581,17 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
     m->setData(m->index(0, 1), QString("Возм. движ. по неправ. пути"), Qt::EditRole);
     EXPECT_EQ(m->Choices(m->index(0, 2)), (std::vector<std::string>{"нет", "да"}));
     m->setData(m->index(0, 2), QString("да"), Qt::EditRole);
+    // The editor's own preferences: a typed scale and a choice.
+    TypeIntoValue(d->EditorPage(), 0, "7");
+    auto* byDate = qobject_cast<QComboBox*>(d->EditorPage()->cellWidget(2, 1));
+    ASSERT_NE(byDate, nullptr);
+    byDate->setCurrentText("нет");
     for (auto* b : d->findChildren<QPushButton*>())
       if (b->text() == "Применить") b->click();
   });
   w.Action("Настройки")->trigger();
+  EXPECT_EQ(w.Settings().PrefValue(0), "7");
+  EXPECT_EQ(w.Settings().PrefValue(2), "0");
   auto rows = DefaultValueRows(w.Settings().DefaultPrmsValues);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Value, "да");
@@ -624,8 +648,6 @@ TEST_F(MainWindowTest, SaveDatabaseAsCopiesTheDatabaseFile) {
   EXPECT_NE(w.Branches().CurrentBranch(), nullptr);
 }
 
-using testing::TypeKeys;
-
 TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
   TEditorMainWindow w(options_);
   w.show();
@@ -635,11 +657,16 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
     shown = true;
     // The scale row of the editor tab takes digits only, whatever row the database tab has current.
     if (d->BDPage()->rowCount() > 0) d->BDPage()->setCurrentCell(0, 1);
-    auto* scale = qobject_cast<QLineEdit*>(d->EditorPage()->cellWidget(0, 1));
-    ASSERT_NE(scale, nullptr);
-    scale->clear();
-    TypeKeys(scale, "a1b2");
-    EXPECT_EQ(scale->text(), "12");
+    TValueListEditor* page = d->EditorPage();
+    TypeIntoValue(page, 0, "a1b2");
+    EXPECT_EQ(page->Value(0), "12");
+    // The choice rows are read-only and offer their captions only.
+    EXPECT_FALSE(page->item(1, 1)->flags() & Qt::ItemIsEditable);
+    auto* shown = qobject_cast<QComboBox*>(page->cellWidget(1, 1));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->count(), 2);
+    shown->setCurrentIndex(1 - shown->currentIndex());
+    EXPECT_EQ(page->Value(1), shown->currentText().toStdString());
     // A default value takes what its parameter's kind allows: a way's number digits only.
     d->AddRow();
     TGridEditorQtModel* m = d->GridModel();
@@ -705,8 +732,9 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   ASSERT_GT(all, 0);
   EXPECT_TRUE(w.RoadMenu()->menuAction()->isEnabled());
   EXPECT_TRUE(w.menuBar()->isEnabled());
-  for (QAction* a : w.menuBar()->actions())
+  for (QAction* a : w.menuBar()->actions()) {
     if (a->text() != "Фильтрация") EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
   road("Южная");
   EXPECT_EQ(offered->count(), 0);
   EXPECT_FALSE(w.RoutePanel()->AddButton()->isEnabled());
