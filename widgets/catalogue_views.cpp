@@ -444,8 +444,8 @@ void TCatalogueViews::WayListClick(int index) {
     }
     if (drawer) {
       drawer->CalcMainWayLen();
-      const int km = line->Sectors().Kilometres().DefineKMIndex(drawer->Distance());
-      if (km >= 0) line->SetCurrentKilometer(line->Sectors().Kilometres().KM(km));
+      // The kilometre list follows the route kilometre at the scheme's position.
+      line->FindKMByDistance(drawer->Distance());
       SelectObject(clKilometersList, line->CurrentKilometer());
       if (drawer->OnSchemeChanged) drawer->OnSchemeChanged();
     }

@@ -94,6 +94,22 @@ TEST_F(CatalogueViews, ListsFollowTheCatalogueAndClicksSelect) {
   EXPECT_EQ(Texts(clNextWayList), QStringList{"1"});
 }
 
+// Picking a way moves the scheme to it, and the kilometre list follows the
+// route kilometre at the scheme's new position.
+TEST_F(CatalogueViews, PickingAWayMovesTheKilometreListToTheSchemesPosition) {
+  views.ListClicked(clRouteList, 0);
+  drawer.SetEditMode(true);
+  ASSERT_EQ(Texts(clKilometersList), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(lists[clKilometersList]->currentRow(), -1);  // none is current yet
+  views.ListClicked(clBranchItemsList, 3);  // the second haul, its way from 1.7 km
+  views.ListClicked(clWayList, 0);
+  EXPECT_NEAR(drawer.Distance(), 1.7, 1e-4);
+  TBranchLine* line = branches.CurrentBranch();
+  ASSERT_NE(line->CurrentKilometer(), nullptr);
+  EXPECT_EQ(line->CurrentKilometer()->Params().KMValue, 2);
+  EXPECT_EQ(lists[clKilometersList]->currentRow(), 1);
+}
+
 TEST_F(CatalogueViews, ListsAreLockedWhileTheCarTravels) {
   views.ListClicked(clRouteList, 0);
   ASSERT_TRUE(drawer.ReadyToTravel());
