@@ -197,30 +197,29 @@ void BM_RunningMeansPerFrame(benchmark::State& state) {
 // 1: the means over a base, 2: the holds', 4: the holds' deviations, 7: all.
 BENCHMARK(BM_RunningMeansPerFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 
-// The same with the summing kernel of 256-bit vectors (the processor's best
-// one is taken otherwise): the means on processors without AVX-512.
-void BM_RunningMeansPerFrameAvx2(benchmark::State& state) {
+// Runs a benchmark with the summing kernel of 256-bit vectors (the
+// processor's best one is taken otherwise), and puts the best one back.
+template <class Run>
+void WithAvx2Kernel(benchmark::State& state, Run run) {
   if (!SumKernelAvailable(TSumKernel::Avx2)) {
     state.SkipWithError("the processor lacks AVX2");
     return;
   }
   const TSumKernel best = CurrentSumKernel();
   SetSumKernel(TSumKernel::Avx2);
-  BM_RunningMeansPerFrame(state);
+  run();
   SetSumKernel(best);
+}
+
+// The means on processors without AVX-512.
+void BM_RunningMeansPerFrameAvx2(benchmark::State& state) {
+  WithAvx2Kernel(state, [&] { BM_RunningMeansPerFrame(state); });
 }
 BENCHMARK(BM_RunningMeansPerFrameAvx2)->Arg(1)->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 // The four detectors at a crawl of 0.1 m/s with the AVX2 kernel.
 void BM_FourDetectorsPerFrameAvx2(benchmark::State& state) {
-  if (!SumKernelAvailable(TSumKernel::Avx2)) {
-    state.SkipWithError("the processor lacks AVX2");
-    return;
-  }
-  const TSumKernel best = CurrentSumKernel();
-  SetSumKernel(TSumKernel::Avx2);
-  RunDetectors(state, true);
-  SetSumKernel(best);
+  WithAvx2Kernel(state, [&] { RunDetectors(state, true); });
 }
 BENCHMARK(BM_FourDetectorsPerFrameAvx2)->Arg(10)->Unit(benchmark::kMicrosecond);
 

@@ -13,40 +13,26 @@
 namespace orb::test {
 
 inline TStationParams StationAt(const std::string& name, float axis, std::int32_t key = 0, std::int16_t nodal = 0) {
-  TStationParams p;
-  p.StnKey = key;
-  p.Name = name;
-  p.AxisOrdinate = axis;
-  p.Nodal = nodal;
-  return p;
+  return {.StnKey = key, .Name = name, .Nodal = nodal, .AxisOrdinate = axis, .RoadName = {}};
 }
 
 inline TBranchNodeParams NodeOf(std::int32_t key, std::int32_t dir, float axis) {
-  TBranchNodeParams p;
-  p.NodeKey = key;
-  p.DirKey = dir;
-  p.AxisOrdinate = axis;
-  return p;
+  return {.NodeKey = key, .AxisOrdinate = axis, .DirKey = dir};
 }
 
 inline THaulParams HaulOf(const std::string& name, std::int16_t even, std::int16_t traction = 0) {
-  THaulParams p;
-  p.Name = name;
-  p.Even = even;
-  p.Traction = traction;
-  return p;
+  return {.Traction = traction, .Name = name, .Even = even};
 }
 
 inline THaulWayParams WayOf(const std::string& name, std::int16_t even, std::int16_t number, float evenOrdinate,
                             float oddOrdinate, std::int32_t dir = 0) {
-  THaulWayParams p;
-  p.Name = name;
-  p.Even = even;
-  p.WayNumber = number;
-  p.EvenOrdinate = evenOrdinate;
-  p.OddOrdinate = oddOrdinate;
-  p.DirKey = dir;
-  return p;
+  return {.Name = name,
+          .Even = even,
+          .EvenOrdinate = evenOrdinate,
+          .OddOrdinate = oddOrdinate,
+          .WayNumber = number,
+          .RoadName = {},
+          .DirKey = dir};
 }
 
 inline TBlockParams BlockOf(const std::string& name, float begin, float signal, std::int16_t offset = 0,
@@ -62,12 +48,7 @@ inline TBlockParams BlockOf(const std::string& name, float begin, float signal, 
 }
 
 inline TTCParams TCOf(const std::string& name, float begin, float end, std::int16_t number = 0) {
-  TTCParams p;
-  p.Name = name;
-  p.BeginOrdinate = begin;
-  p.EndOrdinate = end;
-  p.TCNumber = number;
-  return p;
+  return {.TCNumber = number, .Name = name, .BeginOrdinate = begin, .EndOrdinate = end};
 }
 
 // Kilometres (value, length in metres) of direction dirKey, in this order.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -93,7 +94,7 @@ struct ALSNSection {
   int KPT = 5;          // code transmitter: 5 or 7
   // Pulse and interval durations in ms: 6 values for З, 4 for КЖ and Ж; empty
   // for the defaults of the code and КПТ (DefaultALSNTiming).
-  std::vector<int> Timing;
+  std::vector<int> Timing{};
   double Current = 3.0;         // A, code current
   double CarrierCurrent = -1;   // A, current of the carrier without code; < 0: Current
   double NoiseCurrent = 0.05;   // A, what the receiver hears in the intervals
@@ -108,14 +109,7 @@ struct ALSNSection {
 // A coded section with the default timing of its code and КПТ.
 inline ALSNSection CodedSection(double from, double to, int code, int kpt, double current,
                                 int carrierHz = 25) {
-  ALSNSection s;
-  s.From = from;
-  s.To = to;
-  s.CarrierHz = carrierHz;
-  s.Code = code;
-  s.KPT = kpt;
-  s.Current = current;
-  return s;
+  return {.From = from, .To = to, .CarrierHz = carrierHz, .Code = code, .KPT = kpt, .Current = current};
 }
 
 // Default durations of a code: КПТ-5 З 350/120/220/120/220/570, Ж
@@ -319,5 +313,11 @@ std::vector<std::string> BuiltinScenarioNames();
 // with changing carriers, a SAUT point every 2 km, a joint at every block
 // boundary, a magnetised spot every 500 m, the joint detector present.
 Scenario LineScenario(double minutes, double speedKmh);
+// A scenario with only the car's speed profile (default car, no signals).
+inline Scenario WithSpeeds(std::vector<SpeedPoint> speed) {
+  Scenario s;
+  s.Speed = std::move(speed);
+  return s;
+}
 
 }  // namespace orb::signals

@@ -8,12 +8,6 @@
 namespace orb::signals {
 namespace {
 
-Scenario WithSpeeds(std::vector<SpeedPoint> p) {
-  Scenario s;
-  s.Speed = std::move(p);
-  return s;
-}
-
 TEST(CarRun, PathScaleAndSpeedWordOfTheDefaultWheel) {
   const CarParams car;
   EXPECT_EQ(car.NumImpSyn(), 84u);

@@ -12,12 +12,6 @@
 namespace orb::signals {
 namespace {
 
-Scenario Moving(std::vector<SpeedPoint> speed) {
-  Scenario s;
-  s.Speed = std::move(speed);
-  return s;
-}
-
 std::vector<std::unique_ptr<t_host2term>> Frames(FrameSynthesizer& syn, int n) {
   std::vector<std::unique_ptr<t_host2term>> v;
   for (int i = 0; i < n; ++i) v.push_back(syn.Next());
@@ -25,7 +19,7 @@ std::vector<std::unique_ptr<t_host2term>> Frames(FrameSynthesizer& syn, int n) {
 }
 
 TEST(FrameMotion, CountsAndSpeedWordFollowTheRun) {
-  FrameSynthesizer syn(Moving({{0, 60}}));
+  FrameSynthesizer syn(WithSpeeds({{0, 60}}));
   const double mpc = syn.Run().MetresPerCount();
   std::uint32_t prev = syn.GetScenario().Car.StartCount;
   for (int n = 0; n < 20; ++n) {
@@ -53,7 +47,7 @@ TEST(FrameMotion, CountsAndSpeedWordFollowTheRun) {
 TEST(FrameMotion, ARunWaitingForTheRecordingStartsWithIt) {
   SynthOptions opt;
   opt.HoldUntilRecording = true;
-  FrameSynthesizer held(Moving({{0, 60}}), opt), plain(Moving({{0, 60}}));
+  FrameSynthesizer held(WithSpeeds({{0, 60}}), opt), plain(WithSpeeds({{0, 60}}));
   for (int n = 0; n < 50; ++n) {
     const auto f = held.Next();
     for (int i = 0; i < kSubSamples; ++i) ASSERT_EQ(f->dsp_data.dsp_save.Imp_DP[i], 1000000u) << n;
@@ -76,7 +70,7 @@ TEST(FrameMotion, ARunWaitingForTheRecordingStartsWithIt) {
 }
 
 TEST(FrameMotion, StopReverseAndCountJump) {
-  Scenario sc = Moving({{0, 36}, {4, 36}, {5, 0}, {7, 0}, {8, -18}});
+  Scenario sc = WithSpeeds({{0, 36}, {4, 36}, {5, 0}, {7, 0}, {8, -18}});
   sc.Jumps = {{2.0, 300}};
   FrameSynthesizer syn(sc);
   const auto frames = Frames(syn, 30);
@@ -119,7 +113,7 @@ TEST(FrameMotion, StopReverseAndCountJump) {
 }
 
 TEST(FrameMotion, DMPPointsFollowTheWayAndTheResolution) {
-  Scenario sc = Moving({{0, 60}});
+  Scenario sc = WithSpeeds({{0, 60}});
   sc.Magnets = {{20.0, 0.6, true, false, 500, -300, 250}};
   FrameSynthesizer syn(sc);
   const double mpc = syn.Run().MetresPerCount();
@@ -167,7 +161,7 @@ TEST(FrameMotion, DMPPointsFollowTheWayAndTheResolution) {
 }
 
 TEST(FrameMotion, DMPFaultWindows) {
-  Scenario sc = Moving({{0, 60}});
+  Scenario sc = WithSpeeds({{0, 60}});
   sc.DMPOverflow = {{1.0, 1.4}};
   sc.DMPErrors = {{2.0, 2.2}};
   FrameSynthesizer syn(sc);
@@ -185,7 +179,7 @@ TEST(FrameMotion, DMPFaultWindows) {
 }
 
 TEST(FrameMotion, GPSFollowsTheTrackAndTheClock) {
-  Scenario sc = Moving({{0, 72}});
+  Scenario sc = WithSpeeds({{0, 72}});
   sc.GPS.Heading = 90;  // eastwards
   FrameSynthesizer syn(sc);
   const auto frames = Frames(syn, 3);

@@ -41,13 +41,7 @@ signals::Scenario FaultyRun() {
   signals::Scenario sc = signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn");
   sc.ALSN.clear();
   auto alsn = [&](double from, double to, int code, double current) {
-    signals::ALSNSection a;
-    a.From = from;
-    a.To = to;
-    a.CarrierHz = 50;
-    a.Code = code;
-    a.Current = current;
-    sc.ALSN.push_back(a);
+    sc.ALSN.push_back({.From = from, .To = to, .CarrierHz = 50, .Code = code, .Current = current});
   };
   alsn(-50, 700, signals::kCodeZ, 3.0);
   alsn(700, 1000, signals::kCodeZh, 3.0);
@@ -59,6 +53,13 @@ signals::Scenario FaultyRun() {
   return sc;
 }
 
+// The faulty run recorded by the terminal on the demonstration line.
+testing::EngineTrip RecordFaultyRun(const testing::TempDir& root) {
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  return testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+}
+
 // More than a metre of the stretch lies in the entry.
 bool Overlaps(const TBlockResultsParams& a, Planted p) {
   return a.BeginDistance < p.To - 0.001 && p.From + 0.001 < a.EndDistance;
@@ -66,9 +67,7 @@ bool Overlaps(const TBlockResultsParams& a, Planted p) {
 
 TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
   testing::TempDir root{"orb-e2e"};
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+  const testing::EngineTrip rec = RecordFaultyRun(root);
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
@@ -135,9 +134,7 @@ std::vector<std::uint8_t> SautPoint(std::uint32_t impDP, const std::string& reco
 
 TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   testing::TempDir root{"orb-e2e"};
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+  const testing::EngineTrip rec = RecordFaultyRun(root);
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   auto load = [&](TInfoDB& trip) {
     OpenTripFolder(trip, rec.TripDir);

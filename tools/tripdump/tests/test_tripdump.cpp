@@ -22,15 +22,8 @@ TEST(TripDump, PrintsTheLoadedTripAsJson) {
   sc.Name = "dump";
   sc.Duration = 30;
   sc.Speed = {{0, 60}};
-  signals::ALSNSection a;
-  a.From = -50;
-  a.To = 1000;
-  a.Code = signals::kCodeZh;
-  sc.ALSN.push_back(a);
-  signals::TonalCircuit t;
-  t.From = 100;
-  t.To = 300;
-  sc.Tonal.push_back(t);
+  sc.ALSN.push_back({.From = -50, .To = 1000, .Code = signals::kCodeZh});
+  sc.Tonal.push_back({.From = 100, .To = 300});
   testing::RecordSyntheticTrip(sc, dir.Str("trip"));
   auto listing = [&] {
     std::vector<std::string> names;

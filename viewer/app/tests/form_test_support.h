@@ -1,5 +1,6 @@
 // Helpers of the viewer's form tests: render a widget to a PNG file of the
-// test's run folder and check that it shows something.
+// test's run folder and check that it shows something, find a tool button,
+// open a trip and step through it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QString>
+#include <QToolButton>
 #include <QWidget>
 #include <string>
 
@@ -22,6 +25,13 @@ inline QImage RenderToFile(QWidget& w, const std::string& name) {
   QImage img = w.grab().toImage();
   img.save(QString::fromStdString(name + ".png"));
   return img;
+}
+
+// The window's tool button whose hint or text is label; nullptr when none.
+inline QToolButton* ToolButton(QWidget& w, const QString& label) {
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->toolTip() == label || b->text() == label) return b;
+  return nullptr;
 }
 
 // Opens the first trip of the folder Data in the main window through its

@@ -38,12 +38,6 @@
 namespace orb {
 namespace {
 
-QToolButton* ButtonWithText(QWidget& w, const QString& text) {
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->text() == text) return b;
-  return nullptr;
-}
-
 // A one-loop SAUT point at a path count of a recording file.
 void WriteSautPoint(const std::string& FileName, std::uint32_t ImpDP, const std::string& Recording) {
   testing::WriteFileBytes(FileName, testing::SautPointFile(0.5f, ImpDP, Recording, {0.1f, 0.4f, 0.2f}));
@@ -179,9 +173,7 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   const std::string row = w.SignalPages().Grids.ViewData.Text(2, 1);
   EXPECT_EQ(row, trip.OrdinText(trip.DataPoint[static_cast<std::size_t>(last)].KPIOrd, 1));
   EXPECT_EQ(row.rfind("5км,", 0), 0u) << row;
-  QToolButton* add = nullptr;
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->toolTip() == "Добавить метку") add = b;
+  QToolButton* add = testing::ToolButton(w, "Добавить метку");
   ASSERT_NE(add, nullptr);
   add->click();
   ASSERT_NE(w.Markers().Markers(), nullptr);
@@ -252,9 +244,7 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   list->setCurrentRow(0);
   list->setCurrentRow(row);
   EXPECT_EQ(w.Scheme().CurrentRCIndex(), row);
-  QToolButton* show = nullptr;
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->toolTip() == "список РЦ") show = b;
+  QToolButton* show = testing::ToolButton(w, "список РЦ");
   ASSERT_NE(show, nullptr);
   show->click();
   EXPECT_TRUE(list->isHidden());
@@ -278,8 +268,8 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(w, "analyst_window_saut")));
 
   // The second coil set: the trip is decoded again from it.
-  QToolButton* pk1 = ButtonWithText(w, "ПК1");
-  QToolButton* pk2 = ButtonWithText(w, "ПК2");
+  QToolButton* pk1 = testing::ToolButton(w, "ПК1");
+  QToolButton* pk2 = testing::ToolButton(w, "ПК2");
   ASSERT_NE(pk1, nullptr);
   ASSERT_NE(pk2, nullptr);
   EXPECT_TRUE(pk1->isChecked());
@@ -397,7 +387,7 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   EXPECT_NEAR(range.second, w.Scheme().EndScreenDistance(), 1e-6);
 
   // Another coil set decodes the trip again under the same strip.
-  QToolButton* pk2 = ButtonWithText(w, "ПК2");
+  QToolButton* pk2 = testing::ToolButton(w, "ПК2");
   ASSERT_NE(pk2, nullptr);
   pk2->click();
   EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());

@@ -223,9 +223,7 @@ TEST_F(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
   w.TripOpenForm()->SelectLine(0);
   w.TripOpenForm()->OpenTrip();
   ASSERT_TRUE(w.MainPanelVisible());
-  QToolButton* add = nullptr;
-  for (auto* b : w.findChildren<QToolButton*>())
-    if (b->toolTip() == "Добавить метку") add = b;
+  QToolButton* add = testing::ToolButton(w, "Добавить метку");
   ASSERT_NE(add, nullptr);
   add->click();
   ASSERT_EQ(w.LoadedTrip().Markers->MarkersCount(), 1);

@@ -121,9 +121,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
 
-  QToolButton* protocol = nullptr;
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->toolTip() == QStringLiteral("Протокол проезда")) protocol = b;
+  QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
   protocol->click();
   TFormReportRoad* page = w.ProtocolForm();

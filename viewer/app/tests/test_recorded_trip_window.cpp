@@ -37,12 +37,6 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 namespace orb {
 namespace {
 
-QToolButton* ButtonWithHint(QWidget& w, const QString& hint) {
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->toolTip() == hint) return b;
-  return nullptr;
-}
-
 TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
   testing::TempDir dir("viewer-recorded");
   testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
@@ -95,7 +89,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     w.SelectKm(true);
     EXPECT_DOUBLE_EQ(w.NavLine()->BarX(), kmBar);
 
-    QToolButton* add = ButtonWithHint(w, "Добавить метку");
+    QToolButton* add = testing::ToolButton(w, "Добавить метку");
     ASSERT_NE(add, nullptr);
     add->click();
     ASSERT_NE(w.Markers().Markers(), nullptr);

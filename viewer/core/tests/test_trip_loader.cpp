@@ -16,11 +16,7 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   sc.Name = "viewer";
   sc.Duration = 30;
   sc.Speed = {{0, 60}};
-  signals::ALSNSection a;
-  a.From = -50;
-  a.To = 600;
-  a.Current = 3.0;
-  sc.ALSN.push_back(a);
+  sc.ALSN.push_back({.From = -50, .To = 600, .Current = 3.0});
   testing::TripRecordingOptions o;
   o.Frames = 40;
   testing::RecordSyntheticTrip(sc, dir.Str("data/2025.01.15 10-00"), o);
