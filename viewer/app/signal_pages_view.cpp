@@ -1,6 +1,7 @@
 #include "viewer/app/signal_pages_view.h"
 
 #include <array>
+#include <utility>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -58,6 +59,15 @@ void AddContent(QWidget* page, QWidget* content) {
   }
 }
 
+// A page's content widget, laid out in one row without margins (the page
+// takes it through AddContent once it is filled).
+std::pair<QWidget*, QHBoxLayout*> ContentRow(QWidget* page) {
+  auto* content = new QWidget(page);
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  return {content, row};
+}
+
 }  // namespace
 
 TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs)
@@ -98,9 +108,7 @@ TResultGridView* TSignalPagesView::Grid(const TGridModel& Model, int FixedRows, 
 
 void TSignalPagesView::BuildALS() {
   QWidget* page = Page(pgALS);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   auto* charts = new QVBoxLayout;
   auto sourceRow = [&](const std::vector<QString>& texts, QButtonGroup*& group) {
     auto* line = new QHBoxLayout;
@@ -165,9 +173,7 @@ void TSignalPagesView::BuildALS() {
 
 void TSignalPagesView::BuildTRC() {
   QWidget* page = Page(pgTRC);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   auto* left = new QVBoxLayout;
   auto* points = new QCheckBox("     Точки             графиков", content);
   points->setChecked(true);
@@ -183,9 +189,7 @@ void TSignalPagesView::BuildTRC() {
 
 void TSignalPagesView::BuildSAUT() {
   QWidget* page = Page(pgSAUT);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   fSAUTList = new QListWidget(content);
   fSAUTList->setObjectName("lbSAUT");
   fSAUTList->setProperty("orbKeyword", QString::fromUtf8("список точек САУТ"));
@@ -252,9 +256,7 @@ void TSignalPagesView::BuildMagnet() {
 
 void TSignalPagesView::BuildSpectrum() {
   QWidget* page = Page(pgSpectrum);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   auto* split = new QSplitter(Qt::Horizontal, content);
   TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму сигнала с приемных катушек");
   // The splitter keeps the oscillogram between 311 and 679 pixels.
@@ -351,9 +353,7 @@ void TSignalPagesView::BuildGeo() {
 
 void TSignalPagesView::BuildRC() {
   QWidget* page = Page(pgRC);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   auto* charts = new QVBoxLayout;
   fNameRC = new QLabel(content);
   charts->addWidget(fNameRC);
@@ -407,9 +407,7 @@ void TSignalPagesView::BuildRC() {
 
 void TSignalPagesView::BuildJoints() {
   QWidget* page = Page(pgJoints);
-  auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto [content, row] = ContentRow(page);
   auto* scale = new QSlider(Qt::Vertical, content);
   scale->setRange(1, 100);
   connect(scale, &QSlider::valueChanged, this, [this](int v) { fPages.SOIS.SetScale(v); });
