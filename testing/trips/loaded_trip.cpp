@@ -9,7 +9,15 @@ std::vector<std::uint8_t> SautPointFile(float Km, std::uint32_t ImpDP, const std
                                         const std::function<void(TSAUTOutInf&, TSAUTCalibrKoef&)>& Adjust) {
   const TSAUTFileHeader h{.FileName = Recording, .ArrCount = static_cast<std::int32_t>(Samples.size())};
   // One loop on 19 kHz, 2.5 m long, 0.5 A.
-  TSAUTOutInf inf{.F19 = true, .OneShl = true, .DF19 = 19.6f, .Len1 = 2.5f, .I1 = 0.5f, .Km = Km, .ImpDP = ImpDP};
+  TSAUTOutInf inf{.F19 = true,
+                  .OneShl = true,
+                  .DF19 = 19.6f,
+                  .Len1 = 2.5f,
+                  .I1 = 0.5f,
+                  .Code = {},
+                  .Km = Km,
+                  .ImpDP = ImpDP,
+                  .SAUTPutData = {}};
   TSAUTCalibrKoef koef;
   if (Adjust) Adjust(inf, koef);
   TSAUTArrays arrays;

@@ -733,7 +733,9 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   EXPECT_TRUE(w.RoadMenu()->menuAction()->isEnabled());
   EXPECT_TRUE(w.menuBar()->isEnabled());
   for (QAction* a : w.menuBar()->actions()) {
-    if (a->text() != "Фильтрация") EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    if (a->text() != "Фильтрация") {
+      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
   }
   road("Южная");
   EXPECT_EQ(offered->count(), 0);

@@ -208,7 +208,7 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   // The desktop has no program for the document.
   std::string written;
   f.model->RunBuild = [&](const TProgressOperationProc& step) {
-    TProtocolRun run{{&office, {}}, source.Pictures(), step};
+    TProtocolRun run{{&office, {}, {}}, source.Pictures(), step, {}};
     written = WriteTripProtocol(f.trip, f.options, f.settings, run);
     return TProtocolFormModel::TBuilt{written, false};
   };
