@@ -30,6 +30,18 @@ QWidget* Pair(QWidget* a, QWidget* b) {
   box->addStretch(1);
   return row;
 }
+// A field with its step-down and step-up arrow buttons on one row.
+QHBoxLayout* SteppedField(QWidget* parent, QWidget* field, QToolButton*& down, QToolButton*& up) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(field);
+  down = new QToolButton(parent);
+  down->setArrowType(Qt::DownArrow);
+  up = new QToolButton(parent);
+  up->setArrowType(Qt::UpArrow);
+  row->addWidget(down);
+  row->addWidget(up);
+  return row;
+}
 }  // namespace
 
 TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(parent), fModel(Model) {
@@ -87,14 +99,7 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   alsnLayout->addWidget(fALSNPages);
   auto* alsnForm = new QFormLayout();
   alsnForm->addRow(QStringLiteral("Максимальное значение тока АЛСН на входном конце РЦ, в амперах :"), edit(ofMinCurr0));
-  auto* snrRow = new QHBoxLayout();
-  snrRow->addWidget(edit(ofSNR));
-  fSNRDown = new QToolButton(alsn);
-  fSNRDown->setArrowType(Qt::DownArrow);
-  fSNRUp = new QToolButton(alsn);
-  fSNRUp->setArrowType(Qt::UpArrow);
-  snrRow->addWidget(fSNRDown);
-  snrRow->addWidget(fSNRUp);
+  auto* snrRow = SteppedField(alsn, edit(ofSNR), fSNRDown, fSNRUp);
   alsnForm->addRow(QStringLiteral("Минимальный уровень сигнал/шума для тока сигнала АЛСН, в децибелах:"), snrRow);
   fTime = new QComboBox(alsn);
   fTime->addItems({QStringLiteral("миллисекунды (точность 0,001 сек)"), QStringLiteral("секунды (точность 0,01 сек)")});
@@ -130,14 +135,7 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   // Магн. поле.
   auto* magnet = new QWidget(fPages);
   auto* magnetForm = new QFormLayout(magnet);
-  auto* dmpRow = new QHBoxLayout();
-  dmpRow->addWidget(edit(ofMPField));
-  fDMPDown = new QToolButton(magnet);
-  fDMPDown->setArrowType(Qt::DownArrow);
-  fDMPUp = new QToolButton(magnet);
-  fDMPUp->setArrowType(Qt::UpArrow);
-  dmpRow->addWidget(fDMPDown);
-  dmpRow->addWidget(fDMPUp);
+  auto* dmpRow = SteppedField(magnet, edit(ofMPField), fDMPDown, fDMPUp);
   magnetForm->addRow(QStringLiteral("Минимальное значение намагниченности, в мТл:"), dmpRow);
   fPages->addTab(magnet, QStringLiteral("Магн. поле"));
 
