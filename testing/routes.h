@@ -37,12 +37,12 @@ inline THaulWayParams WayOf(const std::string& name, std::int16_t even, std::int
 
 inline TBlockParams BlockOf(const std::string& name, float begin, float signal, std::int16_t offset = 0,
                             float jump = 0) {
-  TBlockParams p;
-  p.Name = name;
-  p.BeginOrdinate = begin;
-  p.SignalOrdinate = signal;
-  p.SignalOffset = offset;
-  p.JumpOrdinValue = jump;
+  TBlockParams p{.Name = name,
+                 .SignalOrdinate = signal,
+                 .BeginOrdinate = begin,
+                 .SignalOffset = offset,
+                 .JumpOrdinValue = jump,
+                 .RoadName = {}};
   p.EndOrdinate = TBlock::DeriveEndOrdinate(p);
   return p;
 }
