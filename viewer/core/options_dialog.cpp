@@ -12,19 +12,10 @@ namespace orb {
 
 namespace {
 
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-
-std::string Fmt(const char* f, FormatArg v) { return Format(Comma(), f, {v}); }
+std::string Fmt(const char* f, FormatArg v) { return Format(CommaSettings(), f, {v}); }
 
 // The platform's shortest text of a real.
-std::string Shortest(double v) { return FloatToStr(v, Comma()); }
+std::string Shortest(double v) { return FloatToStr(v, CommaSettings()); }
 
 }  // namespace
 
@@ -102,7 +93,7 @@ void TOptionsDialogModel::Defaults() {
   fields_[ofDeepPAM] = Fmt("%2d", 30);
 }
 
-double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), Comma()); }
+double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), CommaSettings()); }
 int TOptionsDialogModel::Whole(TOptionsField f) const { return StrToInt(Trim(fields_[f])); }
 
 TOptionsApplyResult TOptionsDialogModel::Apply() {
@@ -191,7 +182,7 @@ void TOptionsDialogModel::StepDMP(bool up) {
 void TOptionsDialogModel::SetMPFieldText(const std::string& text) {
   fields_[ofMPField] = text;
   double v = 0;
-  if (TryStrToFloat(Trim(text), v, Comma())) s_.DMP_Threshold = v;
+  if (TryStrToFloat(Trim(text), v, CommaSettings())) s_.DMP_Threshold = v;
 }
 
 bool ApplyALSENTable(ITripLoader& Loader, const TViewerSettings& Settings) {

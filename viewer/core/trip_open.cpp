@@ -39,9 +39,7 @@ bool IsCorrectTripName(const std::string& n) {
 }
 
 std::string TripSizeMB(const std::string& Folder) {
-  TFormatSettings fs = PointFormatSettings();
-  fs.DecimalSeparator = ',';
-  return Format(fs, "%.1f", {static_cast<double>(FolderSize(Folder, false)) / 1048576.0});
+  return Format(CommaSettings(), "%.1f", {static_cast<double>(FolderSize(Folder, false)) / 1048576.0});
 }
 
 std::string DistrictLine(const TInfoDB& Trip, const TDistrict& D) {

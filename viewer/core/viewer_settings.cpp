@@ -47,15 +47,6 @@ struct KeyDef {
   int fixed = 0;  // WriteOnly
 };
 
-const TFormatSettings& CommaSettings() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-
 std::vector<KeyDef> ViewerKeys(TViewerSettings& S) {
   static int minIntDov = MinIntDov_ALSN, maxIntDov = MaxIntDov_ALSN;
   return {
@@ -252,6 +243,15 @@ std::string NowText() {
 }
 
 }  // namespace
+
+const TFormatSettings& CommaSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
 
 TDrawSignal DrawSignalFromInt(int v) {
   return v >= dwsgnlALSN && v <= dwsgnlNull ? static_cast<TDrawSignal>(v) : dwsgnlNull;

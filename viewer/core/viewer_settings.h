@@ -23,6 +23,8 @@
 
 namespace orb {
 
+struct TFormatSettings;
+
 class TIniFile;
 
 // Signal kinds of the two trip-chart sides, persisted as their ordinal.
@@ -156,6 +158,10 @@ std::string DefaultDataDir();
 std::filesystem::path SettingsFileName(const std::filesystem::path& programPath);
 // The running program's path (/proc/self/exe).
 std::filesystem::path RunningProgramPath();
+
+// Numbers with a decimal comma, as the settings file and the viewer's fields
+// hold them.
+const TFormatSettings& CommaSettings();
 
 class TViewerSettingsFile {
  public:
