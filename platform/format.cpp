@@ -160,6 +160,15 @@ const TFormatSettings& PointFormatSettings() {
   return fs;
 }
 
+const TFormatSettings& CommaFormatSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f;
+    f.DecimalSeparator = ',';
+    return f;
+  }();
+  return fs;
+}
+
 TFormatSettings& UserFormatSettings() {
   static TFormatSettings fs{};
   return fs;

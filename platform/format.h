@@ -1,6 +1,7 @@
 // Number and text formatting with the original platform's semantics, always
 // with an explicit decimal separator: '.' for files and SQL literals
-// (PointFormatSettings), the user's separator on screen (UserFormatSettings).
+// (PointFormatSettings), ',' for the fixed screen and document texts
+// (CommaFormatSettings), the user's separator on screen (UserFormatSettings).
 // The process locale is never used.
 #pragma once
 
@@ -23,6 +24,9 @@ struct TFormatSettings {
 
 // '.' as decimal separator; never changes.
 const TFormatSettings& PointFormatSettings();
+// ',' as decimal separator, the rest as PointFormatSettings; never changes
+// (the programs' fixed screen and document numbers).
+const TFormatSettings& CommaFormatSettings();
 // The user's settings for screen texts. Set once by a program at start (from
 // its own settings or the desktop locale), on the main thread; '.' until then.
 TFormatSettings& UserFormatSettings();

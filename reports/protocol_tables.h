@@ -37,11 +37,7 @@ struct TProtocolSettings {
   // decimal kilometres with three decimals.
   std::function<std::string(double)> OrdinateText;
   // Numbers of the tables: ',' as decimal separator.
-  TFormatSettings Numbers = [] {
-    TFormatSettings fs;
-    fs.DecimalSeparator = ',';
-    return fs;
-  }();
+  TFormatSettings Numbers = CommaFormatSettings();
 };
 
 // x rounded to a multiple of 10^n, halves away from zero (n = -1: one decimal).

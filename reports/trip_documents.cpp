@@ -21,15 +21,6 @@ std::string LowerFirst(const std::string& s) {
   return AnsiLowerCase(s.substr(0, n)) + s.substr(n);
 }
 
-const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
-
 std::string Write(TReportData& report, const TReportOutput& Output, const std::string& file) {
   ForceDirectories(ExtractFilePath(file));
   report.InsertToOODoc(Output, file, opoLandscape);
@@ -80,7 +71,7 @@ std::unique_ptr<TReportData> BuildMagnetReport(const std::vector<TAVGDMP>& Avera
   for (int i = 0; i < 10; ++i)
     t.AddRowCellMerge(MakeMergedCell(fields[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
   t.PageRowCount = 25;
-  auto f = [](float v) { return Format(Comma(), "%.6f", {v}); };
+  auto f = [](float v) { return Format(CommaFormatSettings(), "%.6f", {v}); };
   for (std::size_t i = 0; i < Averages.size(); ++i) {
     const TAVGDMP& a = Averages[i];
     t.AddRow({a.Marker + 1, MarkerText ? MarkerText(a.Marker) : std::string(), f(a.MagnR),

@@ -21,13 +21,7 @@ namespace orb {
 namespace {
 
 const TFormatSettings& Comma() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    f.TimeSeparator = ':';
-    return f;
-  }();
-  return fs;
+  return CommaFormatSettings();
 }
 
 // Rounds 1 / k with k limited to 0.00001 .. 1 (the calibration dump).

@@ -486,9 +486,7 @@ void TTermMainForm::ShowPosition() {
   } catch (...) {
     ordinateText_.clear();
   }
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  speedText_ = Format(fs, "%3.2F", {static_cast<double>(w.CurrentSpeed()) * 3.6});
+  speedText_ = Format(CommaFormatSettings(), "%3.2F", {static_cast<double>(w.CurrentSpeed()) * 3.6});
   directionText_ = w.MovingDirection() == -1 ? "↓" : "↑";
 }
 

@@ -19,12 +19,7 @@
 namespace orb {
 
 const TFormatSettings& TerminalFormat() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
+  return CommaFormatSettings();
 }
 
 namespace {

@@ -17,12 +17,7 @@ bool FileExists(const std::string& name) {
 }  // namespace
 
 const TFormatSettings& CommaFormat() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
+  return CommaFormatSettings();
 }
 
 std::string MakeUniqueFileName(const std::string& FileName, const std::string& Ext) {

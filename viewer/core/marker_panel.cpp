@@ -53,11 +53,7 @@ std::string MarkerOrdinateText(double Ordinate, int TypeOrdin) {
   switch (TypeOrdin) {
     case ordntpKMPM: return OrdinateToKMPKMStr(1000, v);
     case ordntpKMM: return OrdinateToKMMStr(1000, v);
-    default: {
-      TFormatSettings fs;
-      fs.DecimalSeparator = ',';
-      return Format(fs, "%.3f", {v});
-    }
+    default: return Format(CommaFormatSettings(), "%.3f", {v});
   }
 }
 

@@ -12,10 +12,10 @@ namespace orb {
 
 namespace {
 
-std::string Fmt(const char* f, FormatArg v) { return Format(CommaSettings(), f, {v}); }
+std::string Fmt(const char* f, FormatArg v) { return Format(CommaFormatSettings(), f, {v}); }
 
 // The platform's shortest text of a real.
-std::string Shortest(double v) { return FloatToStr(v, CommaSettings()); }
+std::string Shortest(double v) { return FloatToStr(v, CommaFormatSettings()); }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ void TOptionsDialogModel::Defaults() {
   fields_[ofDeepPAM] = Fmt("%2d", 30);
 }
 
-double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), CommaSettings()); }
+double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), CommaFormatSettings()); }
 int TOptionsDialogModel::Whole(TOptionsField f) const { return StrToInt(Trim(fields_[f])); }
 
 TOptionsApplyResult TOptionsDialogModel::Apply() {
@@ -182,7 +182,7 @@ void TOptionsDialogModel::StepDMP(bool up) {
 void TOptionsDialogModel::SetMPFieldText(const std::string& text) {
   fields_[ofMPField] = text;
   double v = 0;
-  if (TryStrToFloat(Trim(text), v, CommaSettings())) s_.DMP_Threshold = v;
+  if (TryStrToFloat(Trim(text), v, CommaFormatSettings())) s_.DMP_Threshold = v;
 }
 
 bool ApplyALSENTable(ITripLoader& Loader, const TViewerSettings& Settings) {

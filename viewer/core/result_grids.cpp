@@ -31,7 +31,7 @@ std::string TimeText(TDateTime t) { return FormatDateTime("hh:nn:ss", t); }
 }  // namespace
 
 TResultGrids::TResultGrids(const TInfoDB& Trip, const TViewerSettings& Settings) : fTrip(Trip), fSettings(Settings) {
-  Fs.DecimalSeparator = ',';
+  Fs = CommaFormatSettings();
   SetPointGridHeaders();
   SetALSENGridHeaders();
   FillRCNameAndHeaders("");

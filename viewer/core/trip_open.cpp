@@ -39,7 +39,7 @@ bool IsCorrectTripName(const std::string& n) {
 }
 
 std::string TripSizeMB(const std::string& Folder) {
-  return Format(CommaSettings(), "%.1f", {static_cast<double>(FolderSize(Folder, false)) / 1048576.0});
+  return Format(CommaFormatSettings(), "%.1f", {static_cast<double>(FolderSize(Folder, false)) / 1048576.0});
 }
 
 std::string DistrictLine(const TInfoDB& Trip, const TDistrict& D) {

@@ -151,8 +151,8 @@ std::string AddedText(const KeyDef& k) {
       [](auto* p) -> std::string {
         using T = std::remove_pointer_t<decltype(p)>;
         if constexpr (std::is_same_v<T, int>) return IntToStr(*p);
-        else if constexpr (std::is_same_v<T, double>) return FloatToStr(*p, CommaSettings());
-        else if constexpr (std::is_same_v<T, float>) return FloatToStr(static_cast<double>(*p), CommaSettings());
+        else if constexpr (std::is_same_v<T, double>) return FloatToStr(*p, CommaFormatSettings());
+        else if constexpr (std::is_same_v<T, float>) return FloatToStr(static_cast<double>(*p), CommaFormatSettings());
         else if constexpr (std::is_same_v<T, bool>) return *p ? "True" : "False";
         else return *p;
       },
@@ -170,9 +170,9 @@ void ReadKey(const TIniFile& ini, const char* section, const KeyDef& k) {
       [&](auto* p) {
         using T = std::remove_pointer_t<decltype(p)>;
         if constexpr (std::is_same_v<T, int>) *p = ini.ReadInteger(section, k.name, *p);
-        else if constexpr (std::is_same_v<T, double>) *p = ini.ReadFloat(section, k.name, *p, CommaSettings());
+        else if constexpr (std::is_same_v<T, double>) *p = ini.ReadFloat(section, k.name, *p, CommaFormatSettings());
         else if constexpr (std::is_same_v<T, float>)
-          *p = static_cast<float>(ini.ReadFloat(section, k.name, *p, CommaSettings()));
+          *p = static_cast<float>(ini.ReadFloat(section, k.name, *p, CommaFormatSettings()));
         else if constexpr (std::is_same_v<T, bool>) *p = ini.ReadBool(section, k.name, *p);
         else *p = ini.ReadString(section, k.name, *p);
       },
@@ -187,9 +187,9 @@ void WriteKey(TIniFile& ini, const char* section, const KeyDef& k) {
       [&](auto* p) {
         using T = std::remove_pointer_t<decltype(p)>;
         if constexpr (std::is_same_v<T, int>) ini.WriteInteger(section, k.name, *p);
-        else if constexpr (std::is_same_v<T, double>) ini.WriteFloat(section, k.name, *p, CommaSettings());
+        else if constexpr (std::is_same_v<T, double>) ini.WriteFloat(section, k.name, *p, CommaFormatSettings());
         else if constexpr (std::is_same_v<T, float>)
-          ini.WriteFloat(section, k.name, static_cast<double>(*p), CommaSettings());
+          ini.WriteFloat(section, k.name, static_cast<double>(*p), CommaFormatSettings());
         else if constexpr (std::is_same_v<T, bool>) ini.WriteBool(section, k.name, *p);
         else ini.WriteString(section, k.name, *p);
       },
@@ -243,15 +243,6 @@ std::string NowText() {
 }
 
 }  // namespace
-
-const TFormatSettings& CommaSettings() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings f;
-    f.DecimalSeparator = ',';
-    return f;
-  }();
-  return fs;
-}
 
 TDrawSignal DrawSignalFromInt(int v) {
   return v >= dwsgnlALSN && v <= dwsgnlNull ? static_cast<TDrawSignal>(v) : dwsgnlNull;

@@ -159,10 +159,6 @@ std::filesystem::path SettingsFileName(const std::filesystem::path& programPath)
 // The running program's path (/proc/self/exe).
 std::filesystem::path RunningProgramPath();
 
-// Numbers with a decimal comma, as the settings file and the viewer's fields
-// hold them.
-const TFormatSettings& CommaSettings();
-
 class TViewerSettingsFile {
  public:
   static constexpr const char* SaveFailedText = "Невозможно сохранить файл настроек!";

@@ -248,8 +248,7 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
   // The car moves away from its start; the stop line shows where it is.
   const double start = engine->Wagon().StartOrdinate();
   ASSERT_TRUE(PumpUntil([&] { return engine->Wagon().RouteOrdinate() > start + 0.02; }));
-  TFormatSettings comma;
-  comma.DecimalSeparator = ',';
+  const TFormatSettings& comma = CommaFormatSettings();
   const std::string at = Format(comma, " %.3F км. - Запись файла с данными", {engine->Wagon().RouteOrdinate()});
   Window().Action("start")->trigger();
   ASSERT_FALSE(engine->Capturing());
@@ -593,8 +592,7 @@ TEST_F(OperatorWindow, MarkersThatCannotOpenAreSwitchedOff) {
   // that stands names it in advance.
   const TDateTime at = Now();
   engine->Clock = [at] { return at; };
-  TFormatSettings comma;
-  comma.DecimalSeparator = ',';
+  const TFormatSettings& comma = CommaFormatSettings();
   const std::filesystem::path trip =
       std::filesystem::path(engine->Modes().PathDataFiles) /
       (FormatDateTime("yyyy.mm.dd hh-nn", at) + " (" +

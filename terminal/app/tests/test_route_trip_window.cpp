@@ -110,8 +110,7 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
     opened = d.Model().LimitsText();
     PumpUntil([&] { return !engine->Capturing(); }, 90s);
     const TRouteSector s = engine->Drawer().Sectors()->GetSector(engine->Drawer().FindCurrentSector());
-    TFormatSettings comma;
-    comma.DecimalSeparator = ',';
+    const TFormatSettings& comma = CommaFormatSettings();
     sector = Format(comma, "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.",
                     {static_cast<float>(s.LeftOrdinLimit), static_cast<float>(s.RightOrdinLimit)});
     PumpUntil([&] { return d.Model().LimitsText() == sector; }, 5s);

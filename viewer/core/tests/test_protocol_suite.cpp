@@ -108,8 +108,7 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   // length, the measured ALSN and ALS-EN currents at both ends and the mean
   // first interval; the run's currents are 3 A and 0.5 A.
   const char* names[] = {"Ц1", "1 / 1П", "2 / 2Т", "Ц1", "9 / 9П", "Ц1"};
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
+  const TFormatSettings& fs = CommaFormatSettings();
   for (std::size_t i = 0; i < trip.NumObj.size(); ++i) {
     SCOPED_TRACE(names[i]);
     const auto& n = trip.NumObj[i];

@@ -9,11 +9,7 @@ namespace {
 
 using analysis::TSAUT;
 
-TFormatSettings Comma() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  return fs;
-}
+const TFormatSettings& Comma() { return CommaFormatSettings(); }
 
 TSAUT TwoLoops() {
   TSAUT p;
