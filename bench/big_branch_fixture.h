@@ -17,6 +17,7 @@
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/registry.h"
+#include "testing/routes.h"
 
 namespace orb::bench {
 
@@ -46,12 +47,9 @@ inline std::unique_ptr<TBranchLine> BigBranch(int BlocksPerWay = kBlocksPerWay, 
     hp.Even = 1;
     THaul* h = b->AddHaul(hp);
     for (int even : {1, 0}) {
-      THaulWayParams wp;
-      wp.Name = even ? "1" : "2";
-      wp.Even = static_cast<std::int16_t>(even);
-      wp.WayNumber = static_cast<std::int16_t>(even ? 1 : 2);
-      wp.OddOrdinate = sp.AxisOrdinate + 0.1f;
-      wp.EvenOrdinate = sp.AxisOrdinate + 9.9f;
+      THaulWayParams wp = test::WayOf(even ? "1" : "2", static_cast<std::int16_t>(even),
+                                      static_cast<std::int16_t>(even ? 1 : 2), sp.AxisOrdinate + 9.9f,
+                                      sp.AxisOrdinate + 0.1f);
       THaulWay* w = h->AddWay(wp);
       float step = 9.8f / static_cast<float>(BlocksPerWay);
       for (int k = 0; k < BlocksPerWay; ++k) {

@@ -65,6 +65,17 @@ std::vector<int> GroupKeys(const std::string& text) {
   return keys;
 }
 
+// A group procedure in one operation; the keys it answers in keysField.
+std::vector<int> GroupToBase(TdtmdlORB& dm, const SqlCommand& cmd, const char* keysField) {
+  std::string keys;
+  dm.RunOperation([&] {
+    dm.SendFastSQL(cmd);
+    keys = dm.FastFieldByName(keysField).AsString();
+    dm.ResetFastFields();
+  });
+  return GroupKeys(keys);
+}
+
 std::string Ordin3(double v) { return FloatToStrPoint(v, 3); }
 
 template <class T>
@@ -275,15 +286,11 @@ void TdtmdlORB::DeleteHaulWay(TORBBranches& Branches) {
 }
 
 std::vector<int> TdtmdlORB::BlocksGroupToBase(const TBlockParams& p, const std::vector<std::string>& SignOrdins) {
-  std::string keys;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlNewBlocksGroup, {p.WayKey, p.Signal, GroupListText(SignOrdins), p.SupplyFreq, p.KPT,
-                                              p.Tonal, p.DielectricJoint, p.AutoCorrection, p.RoadKey, p.Division,
-                                              p.SignalOffset}));
-    keys = FastFieldByName("BLOCKS_KEYS").AsString();
-    ResetFastFields();
-  });
-  return GroupKeys(keys);
+  return GroupToBase(
+      *this,
+      SqlFormat(sqlNewBlocksGroup, {p.WayKey, p.Signal, GroupListText(SignOrdins), p.SupplyFreq, p.KPT, p.Tonal,
+                                    p.DielectricJoint, p.AutoCorrection, p.RoadKey, p.Division, p.SignalOffset}),
+      "BLOCKS_KEYS");
 }
 
 void TdtmdlORB::UpdateBlock(const TBlockParams& p) { StoreRecord(*this, sqlUpdateBlock, records::Blocks(), p); }
@@ -306,13 +313,8 @@ void TdtmdlORB::DeleteBlocks(TORBBranches& Branches) {
 }
 
 std::vector<int> TdtmdlORB::TranslGroupToBase(const TTranslationParams& p, const std::vector<std::string>& SignOrdins) {
-  std::string keys;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlNewTranslGroup, {p.BlockKey, p.TranslNumber, GroupListText(SignOrdins)}));
-    keys = FastFieldByName("TRANSLS_KEYS").AsString();
-    ResetFastFields();
-  });
-  return GroupKeys(keys);
+  return GroupToBase(*this, SqlFormat(sqlNewTranslGroup, {p.BlockKey, p.TranslNumber, GroupListText(SignOrdins)}),
+                     "TRANSLS_KEYS");
 }
 
 void TdtmdlORB::UpdateTransl(const TTranslationParams& p) {
@@ -326,14 +328,11 @@ void TdtmdlORB::DeleteTransls(TORBBranches& Branches) {
 std::vector<int> TdtmdlORB::JTCSToBase(const TJTCParams& p, const std::vector<std::string>& JTCsNames,
                                        const std::vector<std::string>& Ordins, const std::vector<std::string>& Freqs,
                                        const std::vector<std::string>& Modulations) {
-  std::string keys;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlNewJTCGroup, {p.BlockKey, p.JTCNumber, p.JTCGenerator, GroupListText(JTCsNames),
-                                           GroupListText(Ordins), GroupListText(Freqs), GroupListText(Modulations)}));
-    keys = FastFieldByName("JTCS_KEYS").AsString();
-    ResetFastFields();
-  });
-  return GroupKeys(keys);
+  return GroupToBase(
+      *this,
+      SqlFormat(sqlNewJTCGroup, {p.BlockKey, p.JTCNumber, p.JTCGenerator, GroupListText(JTCsNames),
+                                 GroupListText(Ordins), GroupListText(Freqs), GroupListText(Modulations)}),
+      "JTCS_KEYS");
 }
 
 void TdtmdlORB::UpdateJTC(const TJTCParams& p) { StoreRecord(*this, sqlUpdateJTC, records::JTCs(), p); }

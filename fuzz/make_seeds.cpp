@@ -31,6 +31,7 @@ extern "C" {
 #include "processing/saut_process_files.h"
 #include "reports/options_tree.h"
 #include "terminal/core/term_calibr.h"
+#include "testing/routes.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -68,13 +69,9 @@ std::unique_ptr<orb::TBranchLine> SmallLine() {
   hp.Even = 1;
   THaul* h = b->AddHaul(hp);
   for (int even : {1, 0}) {
-    THaulWayParams wp;
-    wp.Name = even ? "1" : "2";
-    wp.Even = static_cast<std::int16_t>(even);
-    wp.WayNumber = static_cast<std::int16_t>(even ? 1 : 2);
-    wp.OddOrdinate = 100.1f;
-    wp.EvenOrdinate = 109.9f;
-    THaulWay* w = h->AddWay(wp);
+    THaulWay* w = h->AddWay(
+        test::WayOf(even ? "1" : "2", static_cast<std::int16_t>(even), static_cast<std::int16_t>(even ? 1 : 2), 109.9f,
+                    100.1f));
     for (int k = 0; k < 2; ++k) {
       TBlockParams bp;
       bp.Name = std::to_string(k + 1);

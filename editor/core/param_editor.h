@@ -195,10 +195,11 @@ class TParamEditor {
   float ReadMeasure(std::string_view caption, int n, float (TEditorTexts::*parse)(std::string_view) const, float lo,
                     float hi, const char* noun) const;
   float ReadOrdinate(std::string_view caption, int n = 1) const;
-  float ReadLatitude(std::string_view caption, int n = 1) const;
-  float ReadLongitude(std::string_view caption, int n = 1) const;
+  // "Широта<of>" and "Долгота<of>" of the n-th place of that name.
+  void ReadCoordinates(float& latitude, float& longitude, std::string_view of = {}, int n = 1) const;
   std::int16_t ReadPosition(std::string_view caption, int n = 1) const;
-  std::int16_t ReadRoadKey(std::string_view caption) const;
+  // The railway ("Ж. д.", by its name in the database) and its division ("ШЧ").
+  void ReadDivision(std::int16_t& roadKey, std::int16_t& division) const;
   std::vector<std::string> ReadList(std::string_view caption) const;
   std::vector<std::string> ReadOrdinateList(std::string_view caption) const;
   // The station of a form: a picked one with its typed axis ordinate, else a

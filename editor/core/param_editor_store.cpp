@@ -22,6 +22,14 @@ using param_editor_detail::Quoted;
 
 namespace {
 
+// The object as its kind (never null); anything else raises `error`.
+template <class T>
+T* AsKind(TRailObject* object, const char* error) {
+  auto* t = dynamic_cast<T*>(object);
+  if (!t) throw ERailObjError(error);
+  return t;
+}
+
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> r;
   std::size_t i = 0;
@@ -101,12 +109,9 @@ float TParamEditor::ReadOrdinate(std::string_view caption, int n) const {
   return ReadMeasure(caption, n, &TEditorTexts::OrdinateFromString, 0, std::numeric_limits<float>::max(), "ордината");
 }
 
-float TParamEditor::ReadLatitude(std::string_view caption, int n) const {
-  return ReadMeasure(caption, n, &TEditorTexts::LatitudeFromString, -90, 90, "широта");
-}
-
-float TParamEditor::ReadLongitude(std::string_view caption, int n) const {
-  return ReadMeasure(caption, n, &TEditorTexts::LongitudeFromString, -180, 180, "долгота");
+void TParamEditor::ReadCoordinates(float& latitude, float& longitude, std::string_view of, int n) const {
+  latitude = ReadMeasure("Широта" + std::string(of), n, &TEditorTexts::LatitudeFromString, -90, 90, "широта");
+  longitude = ReadMeasure("Долгота" + std::string(of), n, &TEditorTexts::LongitudeFromString, -180, 180, "долгота");
 }
 
 std::int16_t TParamEditor::ReadPosition(std::string_view caption, int n) const {
@@ -118,12 +123,16 @@ std::int16_t TParamEditor::ReadPosition(std::string_view caption, int n) const {
   throw EParamValue("Значения " + Quoted(v) + " нет в списке параметра " + Quoted(caption) + "!");
 }
 
-std::int16_t TParamEditor::ReadRoadKey(std::string_view caption) const {
-  std::string v = TrimRight(Row(caption).Value);
-  if (dm_)
-    for (const auto& r : dm_->RailDivisionsList())
-      if (TrimRight(r->Name()) == v) return r->RoadKey();
-  throw EParamValue("Ж. д. " + Quoted(v) + " нет в БД!");
+void TParamEditor::ReadDivision(std::int16_t& roadKey, std::int16_t& division) const {
+  std::string v = TrimRight(Row("Ж. д.").Value);
+  auto road = [&] {
+    if (dm_)
+      for (const auto& r : dm_->RailDivisionsList())
+        if (TrimRight(r->Name()) == v) return r->RoadKey();
+    throw EParamValue("Ж. д. " + Quoted(v) + " нет в БД!");
+  };
+  roadKey = road();
+  division = ReadInt16("ШЧ");
 }
 
 std::vector<std::string> TParamEditor::ReadList(std::string_view caption) const { return Words(Row(caption).Value); }
@@ -160,8 +169,7 @@ void TParamEditor::ReadStationPlace(TStationParams& s, int nameN, int n) const {
   s.Name = ReadText("Название", kStationNameCapacity, nameN);
   if (Trim(s.Name).empty()) throw EParamValue("Не задано название станции!");
   s.AxisOrdinate = ReadOrdinate("Ордината оси, км", n);
-  s.AxisLatitude = ReadLatitude("Широта оси", n);
-  s.AxisLongitude = ReadLongitude("Долгота оси", n);
+  ReadCoordinates(s.AxisLatitude, s.AxisLongitude, " оси", n);
 }
 
 void TParamEditor::ReadHaulKind(THaulParams& h, int n) const {
@@ -179,8 +187,7 @@ void TParamEditor::ReadBlockKind(TBlockParams& b) const {
 
 void TParamEditor::ReadSautPlace(TSautParams& p) const {
   p.Name = ReadText("Название", kSautNameCapacity);
-  p.PointLatitude = ReadLatitude("Широта");
-  p.PointLongitude = ReadLongitude("Долгота");
+  ReadCoordinates(p.PointLatitude, p.PointLongitude);
   p.SignalOffset = ReadInt16OrZero("Смещение, м");
 }
 
@@ -198,8 +205,7 @@ void TParamEditor::ReadSautLoops(TSautParams& p) const {
 void TParamEditor::EditBranch() {
   TBranchLine* line = branches_.CurrentBranch();
   TBranchParams p;
-  p.RoadKey = ReadRoadKey("Ж. д.");
-  p.Division = ReadInt16("ШЧ");
+  ReadDivision(p.RoadKey, p.Division);
   p.Name = ReadText("Название", kBranchNameCapacity);
   p.Even = ReadPosition("Основное направление");
   p.BranchKey = line->BranchParams().BranchKey;
@@ -221,8 +227,7 @@ void TParamEditor::EditSession() {
 }
 
 void TParamEditor::EditStation() {
-  auto* st = dynamic_cast<TStation*>(branches_.CurrentObject());
-  if (!st) throw ERailObjError("Текущий объект не является станцией!");
+  auto* st = AsKind<TStation>(branches_.CurrentObject(), "Текущий объект не является станцией!");
   TStationParams p;
   ReadStationPlace(p, 1, 1);
   p.AutoCorrection = st->Params().AutoCorrection;
@@ -233,8 +238,7 @@ void TParamEditor::EditStation() {
 }
 
 void TParamEditor::EditHaul() {
-  auto* haul = dynamic_cast<THaul*>(branches_.CurrentObject());
-  if (!haul) throw ERailObjError("Текущий объект не является перегоном!");
+  auto* haul = AsKind<THaul>(branches_.CurrentObject(), "Текущий объект не является перегоном!");
   THaulParams p;
   ReadHaulKind(p);
   p.HaulKey = haul->Params().HaulKey;
@@ -256,14 +260,11 @@ void TParamEditor::EditHaulWay() {
   p.EvenOrdinate = ReadOrdinate("Ордината Ч, км");
   p.OddOrdinate = ReadOrdinate("Ордината Н, км");
   CheckWayOrdinates(p);
-  p.EvenLatitude = ReadLatitude("Широта Ч");
-  p.EvenLongitude = ReadLongitude("Долгота Ч");
-  p.OddLatitude = ReadLatitude("Широта Н");
-  p.OddLongitude = ReadLongitude("Долгота Н");
+  ReadCoordinates(p.EvenLatitude, p.EvenLongitude, " Ч");
+  ReadCoordinates(p.OddLatitude, p.OddLongitude, " Н");
   p.WrongWay = ReadPosition("Возм. движ. по неправ. пути");
   if (Edit) {
-    auto* way = dynamic_cast<THaulWay*>(branches_.CurrentObject());
-    if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+    auto* way = AsKind<THaulWay>(branches_.CurrentObject(), "Не выбран текущий путь перегона!");
     p.HaulWayKey = way->Params().HaulWayKey;
     p.HaulKey = way->Params().HaulKey;
     dm_->UpdateHaulWay(p.HaulWayKey, p);
@@ -305,17 +306,14 @@ void TParamEditor::CheckWayOrdinates(const THaulWayParams& way) const {
 }
 
 void TParamEditor::EditBlock() {
-  auto* block = dynamic_cast<TBlock*>(branches_.CurrentObject());
-  if (!block) throw ERailObjError("Текущий объект не является блок-участком!");
+  auto* block = AsKind<TBlock>(branches_.CurrentObject(), "Текущий объект не является блок-участком!");
   TBlockParams p;
   p.Name = ReadText("Название", kBlockNameCapacity);
   ReadBlockKind(p);
   p.Signal = ReadInt16("Номер сигнала");
   p.SignalOrdinate = ReadOrdinate("Ордината сигнала, км");
-  p.SignalLatitude = ReadLatitude("Широта сигнала");
-  p.SignalLongitude = ReadLongitude("Долгота сигнала");
-  p.RoadKey = ReadRoadKey("Ж. д.");
-  p.Division = ReadInt16("ШЧ");
+  ReadCoordinates(p.SignalLatitude, p.SignalLongitude, " сигнала");
+  ReadDivision(p.RoadKey, p.Division);
   p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
   p.BlockKey = block->Params().BlockKey;
   p.WayKey = block->Params().WayKey;
@@ -326,8 +324,7 @@ void TParamEditor::EditBlock() {
 }
 
 void TParamEditor::UpdateBlocksGroup() {
-  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
-  if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+  auto* way = AsKind<THaulWay>(branches_.CurrentWay(), "Не выбран текущий путь перегона!");
   TBlockParams p;
   ReadBlockKind(p);
   p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
@@ -345,13 +342,11 @@ void TParamEditor::EditTC() {
 }
 
 void TParamEditor::EditTransl() {
-  auto* t = dynamic_cast<TTranslation*>(branches_.CurrentObject());
-  if (!t) throw ERailObjError("Текущий объект не является трансляцией!");
+  auto* t = AsKind<TTranslation>(branches_.CurrentObject(), "Текущий объект не является трансляцией!");
   TTranslationParams p;
   p.TranslOrdinate = ReadOrdinate("Ордината, км");
   p.TranslNumber = ReadInt16("Номер");
-  p.TranslLatitude = ReadLatitude("Широта");
-  p.TranslLongitude = ReadLongitude("Долгота");
+  ReadCoordinates(p.TranslLatitude, p.TranslLongitude);
   p.Enabled = ReadPosition("Включена");
   p.TranslKey = t->Params().TranslKey;
   p.BlockKey = t->Params().BlockKey;
@@ -359,16 +354,14 @@ void TParamEditor::EditTransl() {
 }
 
 void TParamEditor::EditJTC() {
-  auto* j = dynamic_cast<TJTC*>(branches_.CurrentObject());
-  if (!j) throw ERailObjError("Текущий объект не является ТРЦ!");
+  auto* j = AsKind<TJTC>(branches_.CurrentObject(), "Текущий объект не является ТРЦ!");
   TJTCParams p;
   p.Name = ReadText("Название", kCircuitNameCapacity);
   p.Ordinate = ReadOrdinate("Ордината конца ТРЦ, км");
   p.Frequency = ReadInt16("Несущая частота, Гц");
   p.JTCGenerator = ReadPosition("Заканчивается генератором");
   p.Modulation = ReadInt16("Частота модуляции, Гц");
-  p.Latitude = ReadLatitude("Широта конца ТРЦ");
-  p.Longitude = ReadLongitude("Долгота конца ТРЦ");
+  ReadCoordinates(p.Latitude, p.Longitude, " конца ТРЦ");
   p.Joint = ReadPosition("Заканчивается изостыком");
   p.StationsJTC = 0;
   p.JTCKey = j->Params().JTCKey;
@@ -378,8 +371,7 @@ void TParamEditor::EditJTC() {
 }
 
 void TParamEditor::EditSaut() {
-  auto* s = dynamic_cast<TSaut*>(branches_.CurrentObject());
-  if (!s) throw ERailObjError("Текущий объект не является точкой САУТ!");
+  auto* s = AsKind<TSaut>(branches_.CurrentObject(), "Текущий объект не является точкой САУТ!");
   TBlock* block = branches_.CurrentBlock();
   TSautParams p = s->Params();
   ReadSautPlace(p);
@@ -392,14 +384,12 @@ void TParamEditor::EditOtherObj() {
   TOtherObjectParams p;
   p.Name = ReadText("Название", kOtherObjNameCapacity);
   p.ObjOrdinate = ReadOrdinate("Ордината, км");
-  p.ObjLatitude = ReadLatitude("Широта");
-  p.ObjLongitude = ReadLongitude("Долгота");
+  ReadCoordinates(p.ObjLatitude, p.ObjLongitude);
   p.ObjLength = ReadInt16("Длина, м");
   p.ObjVariant = ReadPosition("Вид объекта");
   if (p.ObjVariant > 4) p.ObjVariant = -1;
   if (Edit) {
-    auto* o = dynamic_cast<TOtherObject*>(branches_.CurrentObject());
-    if (!o) throw ERailObjError("Текущий объект не является ж.-д. объектом!");
+    auto* o = AsKind<TOtherObject>(branches_.CurrentObject(), "Текущий объект не является ж.-д. объектом!");
     p.OthObjKey = o->Params().OthObjKey;
     p.ParentKey = o->Params().ParentKey;
     dm_->UpdateOtherObj(p.OthObjKey, p);
@@ -414,8 +404,7 @@ void TParamEditor::EditOtherObj() {
 }
 
 void TParamEditor::EditKilometer() {
-  auto* k = dynamic_cast<TKilometer*>(branches_.CurrentObject());
-  if (!k) throw ERailObjError("Текущий объект не является километром!");
+  auto* k = AsKind<TKilometer>(branches_.CurrentObject(), "Текущий объект не является километром!");
   TKilometerParams p = k->Params();
   p.KMLength = ReadFloat("Длина, м");
   if (p.KMLength <= 0) throw EParamValue("Длина километра должна быть больше 0!");
@@ -426,8 +415,7 @@ void TParamEditor::EditKilometer() {
 
 void TParamEditor::CreateBranch() {
   TBranchParams b;
-  b.RoadKey = ReadRoadKey("Ж. д.");
-  b.Division = ReadInt16("ШЧ");
+  ReadDivision(b.RoadKey, b.Division);
   b.Even = ReadPosition("Напр. движ. от Ст.1 к Ст.2");
   TStationParams s1 = ReadStation(PickedStation1, 1, 1);
   TStationParams s2 = ReadStation(PickedStation2, 2, 2);
@@ -439,8 +427,8 @@ void TParamEditor::CreateBranch() {
 
 void TParamEditor::AddStationToEnd() {
   TBranchLine* line = branches_.CurrentBranch();
-  auto* last = dynamic_cast<TStation*>(line->GetBranchItem(line->BranchItemsCount() - 1));
-  if (!last) throw ERailObjError("Последний объект ветки не является станцией!");
+  auto* last = AsKind<TStation>(line->GetBranchItem(line->BranchItemsCount() - 1),
+                                "Последний объект ветки не является станцией!");
   AddEndStation(*last, false);
 }
 
@@ -497,8 +485,7 @@ void TParamEditor::InsertStation() {
 }
 
 void TParamEditor::NewBlocksGroup() {
-  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
-  if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
+  auto* way = AsKind<THaulWay>(branches_.CurrentWay(), "Не выбран текущий путь перегона!");
   TBlockParams p;
   p.WayKey = way->Params().HaulWayKey;
   p.BlockType = 1;
@@ -512,8 +499,7 @@ void TParamEditor::NewBlocksGroup() {
       throw EParamValue("Число ординат сигнальных точек не соответствует номеру старшего сигнала!");
   }
   p.Even = way->Params().Even;
-  p.RoadKey = ReadRoadKey("Ж. д.");
-  p.Division = ReadInt16("ШЧ");
+  ReadDivision(p.RoadKey, p.Division);
   p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
   dm_->BlocksGroupToBase(p, ordins);
   catalogue_.SaveObject(rocHaulWay, way->Params().HaulWayKey, CurrentLineKey());
