@@ -12,14 +12,11 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
 
 namespace orb {
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 TBranchOffsetDialog::TBranchOffsetDialog(QWidget* parent, TBranchOffsetModel& model, IUserPrompts& prompts)
     : QDialog(parent), model_(model), prompts_(prompts) {

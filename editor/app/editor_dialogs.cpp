@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
 #include "platform/user_messages.h"
@@ -22,8 +23,6 @@ namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 class KeyFilter : public QObject {
  public:

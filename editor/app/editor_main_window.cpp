@@ -43,6 +43,7 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
+#include "editor/app/qt_text.h"
 #include "editor/app/route_panel.h"
 #include "editor/core/branch_commands.h"
 #include "editor/core/branch_files.h"
@@ -67,9 +68,6 @@
 namespace orb {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 TRailObject* ObjectOf(const QListWidgetItem* item) {
   return item ? reinterpret_cast<TRailObject*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "platform/string_list.h"
 
@@ -19,8 +20,6 @@ namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The in-cell editors: the ordinate mask, or the list of a tonal column.
 class GroupDelegate : public QStyledItemDelegate {

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
 
@@ -27,8 +28,6 @@ namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 const QColor kEditingColour(255, 223, 193);
 const QColor kReadOnlyText(128, 128, 128);

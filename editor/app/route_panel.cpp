@@ -6,11 +6,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace orb {
+#include "editor/app/qt_text.h"
 
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
+namespace orb {
 
 TRoutePanel::TRoutePanel(TRouteBuilder& builder, QWidget* parent) : QWidget(parent), builder_(builder) {
   setObjectName("pnlRoute");

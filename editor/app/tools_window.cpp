@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
 #include "widgets/value_list_editor.h"
@@ -19,8 +20,6 @@
 namespace orb {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The in-place editor of a preference value filters the keys by its row's
 // type: whole numbers take digits only, signed decimals a sign and one comma.
