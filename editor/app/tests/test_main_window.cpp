@@ -32,7 +32,6 @@
 #include <QTreeWidgetItemIterator>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "database/tests/db_objects_support.h"
@@ -53,6 +52,8 @@
 #include "widgets/branch_scheme.h"
 #include "widgets/event_guard.h"
 #include "widgets/help_window.h"
+#include "testing/slot_failure.h"
+#include "testing/temp_dir.h"
 #include "widgets/tests/layout_check.h"
 #include "widgets/tests/message_boxes.h"
 #include "widgets/tests/typing.h"
@@ -430,20 +431,14 @@ TEST_F(MainWindowTest, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
   ASSERT_FALSE(w.Failed());
   w.show();
   ASSERT_TRUE(w.Start());
-  testing::TBoxCloser closer;
-  bool after = false;
-  QTimer::singleShot(0, &w, [] { throw Exception("Ошибка чтения БД"); });
-  QTimer::singleShot(0, &w, [&] { after = true; });
-  for (int i = 0; i < 200 && !after; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_TRUE(after);
+  const testing::TSlotFailure f = testing::FailInASlot(w, [] { throw Exception("Ошибка чтения БД"); });
+  EXPECT_TRUE(f.WentOn);
   EXPECT_TRUE(w.isVisible());
-  ASSERT_EQ(closer.Boxes.size(), 1u);
-  EXPECT_EQ(closer.Boxes[0].Title, kEditorTitle);
-  EXPECT_EQ(closer.Boxes[0].Text, "Ошибка чтения БД");
-  std::ifstream in(EditorLogFile(options_.Paths));
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Ошибка: Ошибка чтения БД"), std::string::npos) << text.str();
+  ASSERT_EQ(f.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes[0].Title, kEditorTitle);
+  EXPECT_EQ(f.Boxes[0].Text, "Ошибка чтения БД");
+  const std::string log = testing::ReadFileBytes(EditorLogFile(options_.Paths));
+  EXPECT_NE(log.find("Ошибка: Ошибка чтения БД"), std::string::npos) << log;
 }
 
 TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {

@@ -8,13 +8,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTimer>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "media/orb_markers.h"
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
+#include "testing/slot_failure.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
@@ -249,20 +248,15 @@ TEST_F(ViewerMainWindow, AFailureInASlotIsShownAndLoggedAndTheProgramGoesOn) {
   GuardViewerEvents(file);
   TViewDataFrm w(settings, file, prompts, false, Synthetic);
   w.show();
-  testing::TBoxCloser closer;
-  bool after = false;
-  QTimer::singleShot(0, &w, [] { throw ERangeError("Неверный индекс (0) для списка Data!"); });
-  QTimer::singleShot(0, &w, [&] { after = true; });
-  for (int i = 0; i < 200 && !after; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_TRUE(after);
+  const testing::TSlotFailure f =
+      testing::FailInASlot(w, [] { throw ERangeError("Неверный индекс (0) для списка Data!"); });
+  EXPECT_TRUE(f.WentOn);
   EXPECT_TRUE(w.isVisible());
-  ASSERT_EQ(closer.Boxes.size(), 1u);
-  EXPECT_EQ(closer.Boxes[0].Title, kViewerTitle);
-  EXPECT_EQ(closer.Boxes[0].Text, "Неверный индекс (0) для списка Data!");
-  std::ifstream in(dir / "view.log");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string log = Cp1251ToUtf8(text.str());  // the log is in code page 1251
+  ASSERT_EQ(f.Boxes.size(), 1u);
+  EXPECT_EQ(f.Boxes[0].Title, kViewerTitle);
+  EXPECT_EQ(f.Boxes[0].Text, "Неверный индекс (0) для списка Data!");
+  // the log is in code page 1251
+  const std::string log = Cp1251ToUtf8(testing::ReadFileBytes(dir / "view.log"));
   EXPECT_NE(log.find("Ошибка: Неверный индекс (0) для списка Data!"), std::string::npos) << log;
   SetEventGuard({});
 }
