@@ -148,6 +148,35 @@ class ObjectsTest : public DbTest {
     return dm_->BlocksGroupToBase(bp, signOrdins);
   }
 
+  // A stored line of two stations at ordinates 1 and 3 on road 1
+  // "Октябрьская" (division 3); its haul has the even way "1" (1.1 -> 2.9)
+  // with two block sections, split at 2.000.
+  struct TShortLine {
+    int Branch = 0;
+    int Haul = 0;
+    THaulWayParams Way;
+    std::vector<int> Blocks;
+  };
+  TShortLine StoreShortLine(const std::string& firstStation, const std::string& secondStation) {
+    TShortLine l;
+    AddRoad(1, "Октябрьская", {3});
+    l.Branch = StoreBranch({{firstStation, 1}, {secondStation, 3}});
+    l.Haul = FirstHaul(l.Branch);
+    l.Way = StoreEvenWay(l.Haul, "1", 1.1f, 2.9f);
+    l.Blocks = StoreBlocks(l.Way.HaulWayKey, {"2.000"});
+    return l;
+  }
+
+  // A block result of a session, stored as the terminal stores it on an
+  // empty route.
+  void StoreSessionResult(int session, TBlockResultsParams p) {
+    p.SnKey = session;
+    TBranchLine holder(nullptr);
+    holder.SetBranchType(brtpSession);
+    holder.SetEmptyRoute(true);
+    dm_->BlockResultsToBase(*holder.AddBlockResults(p));
+  }
+
   std::unique_ptr<TdtmdlORB> dm_;
   ScriptedPrompts prompts_;
 };

@@ -70,21 +70,12 @@ class ContentProceduresTest : public dbtest::ObjectsTest, public ::testing::With
 };
 
 TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession) {
-  AddRoad(1, "Октябрьская", {3});
-  int branch = StoreBranch({{"Альфа", 1}, {"Бета 'Южная'", 3}});
-  int haul = FirstHaul(branch);
-  THaulWayParams wp = StoreEvenWay(haul, "1", 1.1f, 2.9f);
-  std::vector<int> blocks = StoreBlocks(wp.HaulWayKey, {"2.000"});
-  int route = dm_->RouteToBase(std::to_string(haul), "Альфа - Бета");
+  const TShortLine stored = StoreShortLine("Альфа", "Бета 'Южная'");
+  const int branch = stored.Branch;
+  int route = dm_->RouteToBase(std::to_string(stored.Haul), "Альфа - Бета");
   int sn = dm_->CreateSession(route, "{G}", "/t");
-  for (auto [number, type, key] : {std::tuple{1, 1, wp.HaulWayKey}, std::tuple{2, 2, blocks[0]}}) {
-    TBlockResultsParams p = dbtest::TripResult(number, type, key);
-    p.SnKey = sn;
-    TBranchLine holder(nullptr);
-    holder.SetBranchType(brtpSession);
-    holder.SetEmptyRoute(true);
-    dm_->BlockResultsToBase(*holder.AddBlockResults(p));
-  }
+  StoreSessionResult(sn, dbtest::TripResult(1, 1, stored.Way.HaulWayKey));
+  StoreSessionResult(sn, dbtest::TripResult(2, 2, stored.Blocks[0]));
 
   Answer b = Call(SqlFormat(sqlGetBranchContent, {branch}));
   ASSERT_EQ(b.Rows, 1);

@@ -6,7 +6,7 @@
 #include "database/tests/db_objects_support.h"
 #include "database/tests/tree_compare.h"
 #include "platform/component_stream.h"
-#include "testing/routes.h"
+#include "tools/demo/demo_route.h"
 
 namespace orb {
 namespace {
@@ -246,37 +246,11 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   EXPECT_THROW(dm_->ReadRouteContent(route + 100), ERailObjError);
 }
 
-// A route line (no branch record of its own) with Cyrillic circuit names: a
-// track circuit, a block section of one tonal circuit only, and a block
-// section whose single circuit is numbered as if after a translation.
+// The demo line (a route line, no branch record of its own) under Cyrillic
+// names: a track circuit, a block section of one tonal circuit only, and a
+// block section whose single circuit is numbered as if after a translation.
 void BuildCyrillicRoute(TBranchLine& b) {
-  b.SetRailStructVersion(kRailStructVersion);
-  b.SetBranchType(brtpRoute);
-  b.SetRouteParams(TRouteParams{3, "Альфа - Гамма"});
-  b.ParamsToParamsList();
-  b.AddStation(test::StationAt("Альфа", 0.0f))->AddNode(test::NodeOf(1, 1, 0.0f));
-  THaul* h1 = b.AddHaul(test::HaulOf("Альфа - Бета", 1));
-  h1->AddWay(test::WayOf("1", 1, 1, 1.3f, 0.1f, 1));
-  b.AddStation(test::StationAt("Бета", 1.4f))->AddNode(test::NodeOf(2, 1, 1.4f));
-  THaul* h2 = b.AddHaul(test::HaulOf("Бета - Гамма", 1));
-  h2->AddWay(test::WayOf("1", 1, 1, 2.0f, 1.5f, 1));
-  b.AddStation(test::StationAt("Гамма", 2.1f))->AddNode(test::NodeOf(3, 1, 2.1f));
-  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "Альфа - Гамма"}), 1,
-                      {{1, 1000}, {2, 1000}, {3, 1000}});
-  h1->SetSelWayNumber(0);
-  h2->SetSelWayNumber(0);
-  b.CalculateRouteTrace(false);
-  h1->GetWay(0)->AddBlock(test::BlockOf("1", 0.1f, 0.7f))->AddTC(test::TCOf("1П", 0.1f, 0.7f));
-  TJTCParams t;
-  t.Name = "2Т";
-  t.BeginOrdinate = 0.7f;
-  t.Ordinate = 1.3f;
-  t.Frequency = 480;
-  t.Modulation = 12;
-  h1->GetWay(0)->AddBlock(test::BlockOf("2", 0.7f, 1.3f))->AddJTC(t);
-  TTCParams c9 = test::TCOf("9ЧП", 1.5f, 2.0f, 1);
-  c9.TranslKey = 909;
-  h2->GetWay(0)->AddBlock(test::BlockOf("9", 1.5f, 2.0f))->AddTC(c9);
+  FillDemoRoute(b, {.A = "Альфа", .B = "Бета", .C = "Гамма", .LastCircuit = "9ЧП"});
 }
 
 // Kind and name of every object below the line but the kilometres, in order.

@@ -236,11 +236,10 @@ TEST_F(SessionsTest, SessionContentIsLoadedInRoundsWithProgress) {
 }
 
 TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
-  AddRoad(1, "Октябрьская", {3});
-  int branch = StoreBranch({{"А", 1}, {"Б", 3}});
-  int haul = FirstHaul(branch);
-  THaulWayParams wp = StoreEvenWay(haul, "1", 1.1f, 2.9f);
-  std::vector<int> blocks = StoreBlocks(wp.HaulWayKey, {"2.000"});
+  const TShortLine line = StoreShortLine("А", "Б");
+  const int haul = line.Haul;
+  const THaulWayParams& wp = line.Way;
+  const std::vector<int>& blocks = line.Blocks;
   TTranslationParams tp;
   tp.BlockKey = blocks[0];
   tp.TranslNumber = 1;
@@ -252,14 +251,7 @@ TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   // circuit, the way, and one of a station the route does not pass.
   std::vector<std::pair<int, int>> parents{{0, stnA}, {4, transl}, {3, blocks[0]}, {1, wp.HaulWayKey}, {0, 99999}};
   int n = 0;
-  for (auto [type, key] : parents) {
-    TBlockResultsParams p = dbtest::TripResult(++n, type, key);
-    p.SnKey = sn_;
-    TBranchLine holder(nullptr);
-    holder.SetBranchType(brtpSession);
-    holder.SetEmptyRoute(true);
-    dm_->BlockResultsToBase(*holder.AddBlockResults(p));
-  }
+  for (auto [type, key] : parents) StoreSessionResult(sn_, dbtest::TripResult(++n, type, key));
   std::unique_ptr<TBranchLine> s = dm_->ReadSessionContent(sn_);
   EXPECT_EQ(s->BranchType(), brtpSession);
   EXPECT_EQ(s->SessionParams().SnKey, sn_);

@@ -11,26 +11,26 @@
 
 namespace orb {
 
-void FillDemoRoute(TBranchLine& b) {
+void FillDemoRoute(TBranchLine& b, const TDemoRouteNames& names) {
   auto station = [&](const std::string& name, float axis) {
     TStationParams p = test::StationAt(name, axis);
     p.AutoCorrection = 1;
     return b.AddStation(p);
   };
+  const std::string route = names.A + " - " + names.C;
   b.SetRailStructVersion(kRailStructVersion);
   b.SetBranchType(brtpRoute);
-  b.SetRouteParams(TRouteParams{3, "A - C"});
+  b.SetRouteParams(TRouteParams{3, route});
   b.ParamsToParamsList();
   b.SetName("DemoLine");
-  station("A", 0.0f)->AddNode(test::NodeOf(1, 1, 0.0f));
-  THaul* h1 = b.AddHaul(test::HaulOf("A - B", 1));
+  station(names.A, 0.0f)->AddNode(test::NodeOf(1, 1, 0.0f));
+  THaul* h1 = b.AddHaul(test::HaulOf(names.A + " - " + names.B, 1));
   h1->AddWay(test::WayOf("1", 1, 1, 1.3f, 0.1f, 1));
-  station("B", 1.4f)->AddNode(test::NodeOf(2, 1, 1.4f));
-  THaul* h2 = b.AddHaul(test::HaulOf("B - C", 1));
+  station(names.B, 1.4f)->AddNode(test::NodeOf(2, 1, 1.4f));
+  THaul* h2 = b.AddHaul(test::HaulOf(names.B + " - " + names.C, 1));
   h2->AddWay(test::WayOf("1", 1, 1, 2.0f, 1.5f, 1));
-  station("C", 2.1f)->AddNode(test::NodeOf(3, 1, 2.1f));
-  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, "A - C"}), 1,
-                      {{1, 1000}, {2, 1000}, {3, 1000}});
+  station(names.C, 2.1f)->AddNode(test::NodeOf(3, 1, 2.1f));
+  test::AddKilometres(b.AddDirection(TNodesDirectionParams{1, 1, 3, route}), 1, {{1, 1000}, {2, 1000}, {3, 1000}});
   h1->SetSelWayNumber(0);
   h2->SetSelWayNumber(0);
   b.CalculateRouteTrace(false);
@@ -46,7 +46,7 @@ void FillDemoRoute(TBranchLine& b) {
   t.Frequency = 480;
   t.Modulation = 12;
   h1->GetWay(0)->AddBlock(test::BlockOf("2", 0.7f, 1.3f))->AddJTC(t);
-  TTCParams c9 = test::TCOf("9П", 1.5f, 2.0f, 1);
+  TTCParams c9 = test::TCOf(names.LastCircuit, 1.5f, 2.0f, 1);
   c9.TranslKey = 909;
   h2->GetWay(0)->AddBlock(test::BlockOf("9", 1.5f, 2.0f))->AddTC(c9);
 }

@@ -15,7 +15,15 @@ namespace orb {
 class TBranchLine;
 class TdtmdlORB;
 
-void FillDemoRoute(TBranchLine& b);
+// The names of the demo line's three stations and of its last track circuit;
+// a test gives the same line other names.
+struct TDemoRouteNames {
+  std::string A = "A";
+  std::string B = "B";
+  std::string C = "C";
+  std::string LastCircuit = "9П";
+};
+void FillDemoRoute(TBranchLine& b, const TDemoRouteNames& names = {});
 // Writes the route as a route file (text form of the component stream).
 void WriteDemoRoute(const std::string& FileName);
 // Stores the demo line in a connected database (an editor's data module) as
