@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
-#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 

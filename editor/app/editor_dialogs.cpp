@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
 #include "platform/user_messages.h"
 #include "platform/string_list.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 

@@ -43,7 +43,6 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
-#include "editor/app/qt_text.h"
 #include "editor/app/route_panel.h"
 #include "editor/core/branch_commands.h"
 #include "editor/core/branch_files.h"
@@ -64,6 +63,7 @@
 #include "widgets/branch_scheme.h"
 #include "widgets/help_window.h"
 #include "widgets/qt_prompts.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 

@@ -20,9 +20,9 @@
 #include <cmath>
 
 #include "editor/app/editor_dialogs.h"
-#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/app/qt_text.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
-#include "editor/app/qt_text.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
+#include "widgets/qt_text.h"
 #include "widgets/value_list_editor.h"
 
 namespace orb {

@@ -1,6 +1,7 @@
 #include "testing/hostsim/remote_service.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/hash.h"
 
@@ -37,6 +38,17 @@ std::optional<t_MsgPacket> RemoteService::Answer(const t_MsgPacket& cmd) {
   if (off_) return std::nullopt;
   t_MsgPacket a = cmd;
   a.result = 1;
+  // The commands that ask for a number of the block's configuration.
+  static constexpr std::pair<std::uint32_t, int RemoteConfig::*> kNumbers[] = {
+      {kCmdGetUORMode, &RemoteConfig::UORMode},
+      {kCmdGetDeviceType, &RemoteConfig::DeviceType},
+      {kCmdGetKSKPType, &RemoteConfig::KSKPType},
+      {kCmdGetDMPType, &RemoteConfig::DMPType}};
+  for (const auto& [code, number] : kNumbers)
+    if (cmd.cmd == code) {
+      a.param1 = cfg_.*number;
+      return a;
+    }
   switch (cmd.cmd) {
     case kCmdPing:
       break;
@@ -65,9 +77,6 @@ std::optional<t_MsgPacket> RemoteService::Answer(const t_MsgPacket& cmd) {
     case kCmdGetVersions:
       SetMsgPacketText(a, cfg_.Versions);
       break;
-    case kCmdGetUORMode:
-      a.param1 = cfg_.UORMode;
-      break;
     case kCmdGetRunTime: {
       const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - born_).count();
       a.param1 = cfg_.RunTimeMinutes + static_cast<std::int32_t>(minutes);
@@ -75,15 +84,6 @@ std::optional<t_MsgPacket> RemoteService::Answer(const t_MsgPacket& cmd) {
     }
     case kCmdGetSerialNumber:
       SetMsgPacketText(a, cfg_.SerialNumber);
-      break;
-    case kCmdGetDeviceType:
-      a.param1 = cfg_.DeviceType;
-      break;
-    case kCmdGetKSKPType:
-      a.param1 = cfg_.KSKPType;
-      break;
-    case kCmdGetDMPType:
-      a.param1 = cfg_.DMPType;
       break;
     default:
       a.result = 0;  // a command the block cannot carry out

@@ -6,6 +6,8 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "platform/format.h"
 #include "processing/orb_time.h"
@@ -258,6 +260,17 @@ int ParseALSNCode(const LineReader& r, const std::string& v) {
   return it->second;
 }
 
+// A key that names one of two sides (first, second) or "both" (its
+// default): whether each side is on.
+std::pair<bool, bool> BothOrOne(const LineReader& r, const char* key, const char* first, const char* second,
+                                const char* error) {
+  const std::string v = r.Text(key, "both");
+  if (v == first) return {true, false};
+  if (v == second) return {false, true};
+  if (v != "both") r.Error(error);
+  return {true, true};
+}
+
 std::vector<std::uint32_t> ParseTelegram(const LineReader& r, const std::string& v) {
   const auto colon = v.find(':');
   if (colon == std::string::npos) r.Error("telegram '" + v + "': expected c:, info: or words:");
@@ -391,28 +404,14 @@ void ParseLine(const Line& line, Scenario& s) {
     JointSpec j;
     j.At = r.Num("at", 0, true);
     j.Depth = r.Num("depth", j.Depth);
-    const std::string side = r.Text("side", "both");
-    if (side == "right") {
-      j.Left = false;
-    } else if (side == "left") {
-      j.Right = false;
-    } else if (side != "both") {
-      r.Error("side must be both, right or left");
-    }
+    std::tie(j.Left, j.Right) = BothOrOne(r, "side", "left", "right", "side must be both, right or left");
     s.Joints.push_back(j);
   } else if (kw == "magnet") {
     r.Only({"at", "length", "rail", "x", "y", "z"});
     MagnetSpot m;
     m.At = r.Num("at", 0, true);
     m.Length = r.Num("length", m.Length);
-    const std::string rail = r.Text("rail", "both");
-    if (rail == "0") {
-      m.Rail1 = false;
-    } else if (rail == "1") {
-      m.Rail0 = false;
-    } else if (rail != "both") {
-      r.Error("rail must be both, 0 or 1");
-    }
+    std::tie(m.Rail0, m.Rail1) = BothOrOne(r, "rail", "0", "1", "rail must be both, 0 or 1");
     m.X = r.Num("x", 0);
     m.Y = r.Num("y", 0);
     m.Z = r.Num("z", 0);

@@ -15,11 +15,11 @@
 #include <QVBoxLayout>
 
 #include "media/wav_sound.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Two fields side by side on one row of a form.
 QWidget* Pair(QWidget* a, QWidget* b) {
   auto* row = new QWidget(a->parentWidget());

@@ -27,6 +27,7 @@
 #include "widgets/chart_widget.h"
 #include "widgets/qt_prompts.h"
 #include "viewer/app/protocol_pictures.h"
+#include "widgets/qt_text.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
 #endif
@@ -34,8 +35,6 @@
 namespace orb {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The state image of an option as a character.
 QString StateGlyph(int image) {

@@ -8,19 +8,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "viewer/app/plain_widgets.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
 
 TResultGridView::TResultGridView(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* parent)
     : QTableWidget(parent), fModel(Model), fFixedRows(FixedRows), fFixedCols(FixedCols) {
-  horizontalHeader()->hide();
-  verticalHeader()->hide();
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeFixedTable(*this, 20);
   setSelectionMode(QAbstractItemView::NoSelection);
   setShowGrid(false);
   setItemDelegate(new TResultCellDelegate(this));
-  verticalHeader()->setDefaultSectionSize(20);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Sync();

@@ -8,21 +8,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "viewer/app/plain_widgets.h"
 #include "widgets/chart_widget.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 QTableWidget* MakeGrid(int Cols, int Rows, QWidget* parent) {
   auto* g = new QTableWidget(Rows, Cols, parent);
-  g->horizontalHeader()->hide();
-  g->verticalHeader()->hide();
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeFixedTable(*g, 20);
   g->setSelectionMode(QAbstractItemView::NoSelection);
-  g->verticalHeader()->setDefaultSectionSize(20);
   g->setFixedHeight(Rows * 20 + 4);
   return g;
 }

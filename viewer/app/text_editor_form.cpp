@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "viewer/app/plain_widgets.h"
+
 namespace orb {
 
 TfrmTextEditor::TfrmTextEditor(QWidget* parent) : QFrame(parent) {
@@ -18,12 +20,8 @@ TfrmTextEditor::TfrmTextEditor(QWidget* parent) : QFrame(parent) {
   f.setPixelSize(13);
   fMemo->setFont(f);
   fMemo->installEventFilter(this);
-  fApply = new QToolButton(this);
-  fApply->setText("✓");
-  fApply->setToolTip("Применить");
-  fCancel = new QToolButton(this);
-  fCancel->setText("✗");
-  fCancel->setToolTip("Отменить");
+  fApply = HintedButton(this, "✓", "Применить");
+  fCancel = HintedButton(this, "✗", "Отменить");
   for (QToolButton* b : {fApply, fCancel}) {
     b->setAutoRaise(true);
     b->setFixedSize(20, 20);

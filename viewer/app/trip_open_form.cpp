@@ -23,9 +23,11 @@
 #include "widgets/branch_scheme.h"
 #include "media/orb_files_info.h"
 #include "viewer/app/captures.h"
+#include "viewer/app/plain_widgets.h"
 #include "viewer/app/text_editor_form.h"
 #include "widgets/qt_dispatcher.h"
 
+#include "widgets/qt_text.h"
 #include "widgets/table_headers.h"
 
 namespace orb {
@@ -62,7 +64,6 @@ const char* kInfoRows[8] = {"Название сеанса",
                             "№ поезда",
                             "Высота антенны (пр. рельс), мм",
                             "Высота антенны (лев. рельс), мм"};
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prompts, TfrmTextEditor* Editor,
@@ -101,15 +102,12 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   auto* rightBox = new QVBoxLayout(right);
   rightBox->setContentsMargins(0, 0, 0, 0);
   fInfo = new QTableWidget(8, 2, right);
-  fInfo->horizontalHeader()->hide();
-  fInfo->verticalHeader()->hide();
-  fInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeFixedTable(*fInfo, 20);
   // The captions' column as wide as its longest caption.
   int captions = 204;
   for (const char* row : kInfoRows) captions = std::max(captions, fInfo->fontMetrics().horizontalAdvance(QString::fromUtf8(row)) + 12);
   fInfo->setColumnWidth(0, captions);
   fInfo->horizontalHeader()->setStretchLastSection(true);
-  fInfo->verticalHeader()->setDefaultSectionSize(20);
   fInfo->setMinimumHeight(8 * 20 + 4);
   for (int r = 0; r < 8; ++r) fInfo->setItem(r, 0, new QTableWidgetItem(kInfoRows[r]));
   rightBox->addWidget(fInfo);
@@ -126,18 +124,12 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   const char* editHints[4] = {"Тип и № локомотива", "№ поезда", "Высота антенны (пр. рельс)",
                               "Высота антенны (лев. рельс)"};
   for (int i = 0; i < 4; ++i) {
-    fEdit[i] = new QToolButton(right);
-    fEdit[i]->setText("✎");
-    fEdit[i]->setToolTip(editHints[i]);
+    fEdit[i] = HintedButton(right, "✎", editHints[i]);
     edits->addWidget(fEdit[i]);
     connect(fEdit[i], &QToolButton::clicked, this, [this, i] { EditTrainInfo(static_cast<TTrainInfoField>(i)); });
   }
-  fRestore = new QToolButton(right);
-  fRestore->setText("Восстановить");
-  fRestore->setToolTip("Восстановить маршрут поездки");
-  fCancelRestore = new QToolButton(right);
-  fCancelRestore->setText("Отменить");
-  fCancelRestore->setToolTip("Отменить восстановление маршрута поездки");
+  fRestore = HintedButton(right, "Восстановить", "Восстановить маршрут поездки");
+  fCancelRestore = HintedButton(right, "Отменить", "Отменить восстановление маршрута поездки");
   edits->addStretch(1);
   edits->addWidget(fRestore);
   edits->addWidget(fCancelRestore);

@@ -38,6 +38,7 @@
 #include "widgets/about_form.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
+#include "viewer/app/plain_widgets.h"
 #include "viewer/app/chart_cursor_filter.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/text_editor_form.h"
@@ -74,9 +75,7 @@ class TFocusWatch : public QObject {
 };
 
 QToolButton* Button(QWidget* parent, const QString& text, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  b->setToolTip(hint);
+  QToolButton* b = HintedButton(parent, text, hint);
   b->setAutoRaise(true);
   return b;
 }
@@ -395,11 +394,8 @@ QWidget* TViewDataFrm::MakeMarkerPanel() {
   auto* v = new QVBoxLayout(panel);
   v->setContentsMargins(0, 0, 0, 0);
   fMarkerGrid = new QTableWidget(2, 3, panel);
-  fMarkerGrid->horizontalHeader()->hide();
-  fMarkerGrid->verticalHeader()->hide();
-  fMarkerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MakeFixedTable(*fMarkerGrid, 18);
   fMarkerGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  fMarkerGrid->verticalHeader()->setDefaultSectionSize(18);
   connect(fMarkerGrid, &QTableWidget::cellClicked, this, [this](int row, int) {
     if (auto t = fMarkers.SelectRow(row)) fScheme.SetDistance(TimeToDistance(fTrip, *t));
     fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));

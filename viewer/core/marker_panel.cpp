@@ -151,20 +151,20 @@ bool TMarkerPanel::AddMarker(std::optional<TDateTime> PointTime, const std::stri
   return true;
 }
 
-bool TMarkerPanel::DeleteMarker() {
+bool TMarkerPanel::DeleteFromSelected(const char* Title, const char* Question, void (TORBMarkers::*Delete)(int)) {
   const int index = SelectedIndex();
-  if (index < 0 || !fPrompts.AskOkCancel("Удаление метки пользователя", "Удалить выбранную метку?")) return false;
-  fMarkers->DeleteMarker(index);
+  if (index < 0 || !fPrompts.AskOkCancel(Title, Question)) return false;
+  (fMarkers->*Delete)(index);
   FillMarkersGrid();
   return true;
 }
 
+bool TMarkerPanel::DeleteMarker() {
+  return DeleteFromSelected("Удаление метки пользователя", "Удалить выбранную метку?", &TORBMarkers::DeleteMarker);
+}
+
 bool TMarkerPanel::DeleteSound() {
-  const int index = SelectedIndex();
-  if (index < 0 || !fPrompts.AskOkCancel("Удаление звука у метки", "Удалить звук у выбранной метки?")) return false;
-  fMarkers->DeleteSound(index);
-  FillMarkersGrid();
-  return true;
+  return DeleteFromSelected("Удаление звука у метки", "Удалить звук у выбранной метки?", &TORBMarkers::DeleteSound);
 }
 
 void TMarkerPanel::EditText(const std::string& Text) {

@@ -127,6 +127,9 @@ class TMarkerPanel {
   std::function<void(const std::string&)> OnStatus;
 
  private:
+  // Asks Question under Title about the selected marker and, when the user
+  // agrees, deletes it or its sound; false when nothing was deleted.
+  bool DeleteFromSelected(const char* Title, const char* Question, void (TORBMarkers::*Delete)(int));
   int SelectedIndex() const;  // marker index of the current row, -1 when none
 
   IUserPrompts& fPrompts;

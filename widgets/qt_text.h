@@ -1,4 +1,4 @@
-// The editor's windows hand the core's UTF-8 texts to Qt and back.
+// The windows hand the cores' UTF-8 texts to Qt and back.
 #pragma once
 
 #include <QString>
