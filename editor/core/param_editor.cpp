@@ -270,15 +270,15 @@ void TParamEditor::EnterEditMode() {
   if (ModeChanged) ModeChanged();
 }
 
-void TParamEditor::PrepareNewObject(bool allowReversePaste) {
+void TParamEditor::PrepareNewObject(bool allowReversePaste, std::string hintTitle, std::string hintBody) {
   Edit = false;
   InsertBefore = AddToBegin = BlocksGroup = false;
   newOtherObject_ = false;
   rows_.clear();
   PickedStation1 = TStationParams{};
   PickedStation2 = TStationParams{};
-  HintTitle.clear();
-  HintBody.clear();
+  HintTitle = std::move(hintTitle);
+  HintBody = std::move(hintBody);
   ReversePasteEnabled = allowReversePaste;
   EnterEditMode();
 }
@@ -299,12 +299,10 @@ void TParamEditor::EndEditing() {
 }
 
 void TParamEditor::StartRoute(const std::string& hintTitle, const std::string& hintBody) {
-  PrepareNewObject(false);
+  PrepareNewObject(false, hintTitle, hintBody);
   PasteEnabled = false;
   RouteCreating = true;
   EditingObject = CLIPBOARD_NIL;
-  HintTitle = hintTitle;
-  HintBody = hintBody;
   Changed();
   if (ModeChanged) ModeChanged();
 }
@@ -382,12 +380,11 @@ void TParamEditor::ShowRoadOf(int roadKey, std::optional<int> division) {
 bool TParamEditor::NewBranch() {
   TORBPrmPatterns& pp = ORBPrmPatterns();
   if (catalogue_.SelBranchType() != sbtBranches) catalogue_.CatalogueComboChange(sbtBranches, true);
-  PrepareNewObject(false);
-  HintTitle = " Добавление новой ветки.";
-  HintBody =
+  PrepareNewObject(
+      false, " Добавление новой ветки.",
       " Для добавления введите параметры первых двух станций ветки и перегона между ними. Значение параметра "
       "\"Напр. движ. от Ст1. к Ст. 2\" указывает в каком направлении (четном или нечетном) будет происходить ввод "
-      "станций ветки (направление движения от первой станции ветки ко второй, от второй к третьей и т. д.). ";
+      "станций ветки (направление движения от первой станции ветки ко второй, от второй к третьей и т. д.). ");
   pp.BranchPrmPatterns()->FindPattern("Even")->NewType = roptHidden;
   pp.HaulPrmPatterns()->FindPattern("Even")->NewType = roptOddEven;
   NewObjectRows(rocBranch, *pp.BranchPrmPatterns(), "Ветка", CLIPBOARD_NEW_BRANCH_PARAMS);
@@ -407,8 +404,7 @@ bool TParamEditor::NewStationAtEnd() {
   TBranchLine* line = branches_.CurrentBranch();
   if (!line || line->BranchType() != brtpBranch || line->BranchItemsCount() == 0) return false;
   TORBPrmPatterns& pp = ORBPrmPatterns();
-  PrepareNewObject(false);
-  HintTitle = " Добавление перегона и станции в конец ветки";
+  PrepareNewObject(false, " Добавление перегона и станции в конец ветки");
   NewObjType = rocStation;
   TRailObject* last = line->GetBranchItem(line->BranchItemsCount() - 1);
   AddPatternRows(*pp.CommonPatterns());
@@ -432,8 +428,7 @@ bool TParamEditor::NewStationBefore() {
   TORBPrmPatterns& pp = ORBPrmPatterns();
   int n = station->Number();
   if (n == 0) {
-    PrepareNewObject(false);
-    HintTitle = " Добавление станции и перегона в начало ветки";
+    PrepareNewObject(false, " Добавление станции и перегона в начало ветки");
     NewObjType = rocStation;
     AddObjectRows(*pp.StationPrmPatterns());
     AddObjectRows(*pp.HaulPrmPatterns());
@@ -452,8 +447,7 @@ bool TParamEditor::NewStationBefore() {
                          " - " + TrimRight(station->ObjName()) +
                          ".\r\nВы действительно хотите вставить новую станцию?"))
       return false;
-    PrepareNewObject(false);
-    HintTitle = " Добавление станции и соседних перегонов";
+    PrepareNewObject(false, " Добавление станции и соседних перегонов");
     NewObjType = rocStation;
     AddPatternRows(*pp.CommonPatterns());
     AppendRow("Название", TrimRight(prev->ObjName()), roptReadOnly);
@@ -479,16 +473,15 @@ bool TParamEditor::NewStationBefore() {
 
 bool TParamEditor::NewWay() {
   if (!branches_.CurrentHaul()) return false;
-  PrepareNewObject(false);
-  HintTitle = " Добавление пути по перегону";
-  HintBody =
+  PrepareNewObject(
+      false, " Добавление пути по перегону",
       " Ордината Н (Ч) - ордината входного светофора следующей станции в нечетном (четном) направлении. Ордината Н "
       "(Ч) будет конечной ординатой для нечетного (четного) пути и начальной ординатой для четного (нечетного) пути "
       "при движении в правильном направлении. Возм. движ. по неправ. пути - устанавливается в значение \"да\" для "
       "пути перегона, на котором сигнальные точки присутствуют только в одном направлении (в обратном направлении "
       "при движении по \"неправильному пути\" движение осуществляется только по локомотивной сигнализации). Для "
       "пути, у которого есть сигналы в обоих направлениях этот параметр должен быть установлен в значение \"нет\", а "
-      "сам путь в БД заносится как два пути - один в четном, и один в нечетном направлениях.";
+      "сам путь в БД заносится как два пути - один в четном, и один в нечетном направлениях.");
   NewObjectRows(rocHaulWay, *ORBPrmPatterns().HaulWayPrmPatterns(), ORBPrmPatterns().GetObjTypeCaption(rocHaulWay),
                 CLIPBOARD_NEW_HAUL_WAY_PARAMS);
   Changed();
@@ -498,8 +491,7 @@ bool TParamEditor::NewWay() {
 bool TParamEditor::NewBlocks() {
   TWay* way = branches_.CurrentWay();
   if (!way) return false;
-  PrepareNewObject(true);
-  HintTitle = " Добавление блок-участков";
+  PrepareNewObject(true, " Добавление блок-участков");
   BlocksGroup = true;
   NewObjectRows(rocBlock, *ORBPrmPatterns().BlockPrmPatterns(), "Блок-участки", CLIPBOARD_NEW_BLOCK_PARAMS);
   TBranchLine* line = branches_.CurrentBranch();
@@ -511,11 +503,10 @@ bool TParamEditor::NewBlocks() {
 
 bool TParamEditor::NewTranslations() {
   if (!branches_.CurrentBlock()) return false;
-  PrepareNewObject(true);
-  HintTitle = " Добавление новых трансляций";
-  HintBody =
+  PrepareNewObject(
+      true, " Добавление новых трансляций",
       " При добавлении трансляций старшей трансляцией (трансляцией с большим номером) считается первая трансляция  "
-      "по ходу движения от светофора предыдущего БУ к светофору текущего БУ.";
+      "по ходу движения от светофора предыдущего БУ к светофору текущего БУ.");
   NewObjectRows(rocTranslation, *ORBPrmPatterns().TranslPrmPatterns(), "Трансляции", CLIPBOARD_NEW_TRANSLATION_PARAMS);
   Changed();
   return true;
@@ -525,14 +516,13 @@ bool TParamEditor::NewJTCs() {
   TBlock* block = branches_.CurrentBlock();
   if (!block) return false;
   TORBPrmPatterns& pp = ORBPrmPatterns();
-  PrepareNewObject(true);
-  HintTitle = " Добавление новых ТРЦ.";
-  HintBody =
+  PrepareNewObject(
+      true, " Добавление новых ТРЦ.",
       "При вводе параметров ТРЦ можно использовать режим \"автозаполнение\", нажав в окне \"Параметры ТРЦ\" кнопку "
       "\"Автозаполнение\", или нажав правую кнопку мыши и выбрав в контекстном меню пункт \"Автозаполнение\", или "
       "применив сочетание клавиш \"Ctrl + A\". Режим действует на все поля, кроме полей ординат. Заполнение "
       "происходит по данным первой ТРЦ БУ, если они уже введены. Если данные первой ТРЦ БУ не введены, то "
-      "используются данные последней ТРЦ предыдущего БУ.";
+      "используются данные последней ТРЦ предыдущего БУ.");
   NewObjectRows(rocJTC, *pp.JTCPrmPatterns(), "ТРЦ", CLIPBOARD_NEW_JTC_PARAMS);
   if (const TJTC* last = PreviousLastJTC(block)) SetRowValue(2, pp.GetFalseTrueCaption(1 - last->Params().JTCGenerator));
   Changed();
@@ -546,8 +536,7 @@ bool TParamEditor::NewSaut() {
     return false;
   }
   TORBPrmPatterns& pp = ORBPrmPatterns();
-  PrepareNewObject(false);
-  HintTitle = " Добавление новой точки САУТ";
+  PrepareNewObject(false, " Добавление новой точки САУТ");
   bool signal = block->Params().Signal != 0;
   if (signal) pp.SautPrmPatterns()->FindPattern("StationsPoint")->NewType = roptReadOnly;
   NewObjectRows(rocSAUT, *pp.SautPrmPatterns(), pp.GetObjTypeCaption(rocSAUT), CLIPBOARD_NEW_SAUT_PARAMS);
@@ -558,8 +547,7 @@ bool TParamEditor::NewSaut() {
 
 bool TParamEditor::NewOther() {
   if (!branches_.CurrentBlock() || !branches_.CurrentWay()) return false;
-  PrepareNewObject(false);
-  HintTitle = " Добавление нового ж.-д. объекта";
+  PrepareNewObject(false, " Добавление нового ж.-д. объекта");
   NewObjectRows(rocOtherObject, *ORBPrmPatterns().OtherObjPrmPatterns(),
                 ORBPrmPatterns().GetObjTypeCaption(rocOtherObject), CLIPBOARD_OTHER_PARAMS);
   Changed();

@@ -162,7 +162,8 @@ class TParamEditor {
   bool Paste(const std::string& text, bool reverse);
 
  private:
-  void PrepareNewObject(bool allowReversePaste);
+  // Empty rows for a new object under the hint's title and text.
+  void PrepareNewObject(bool allowReversePaste, std::string hintTitle, std::string hintBody = {});
   void EnterEditMode();
   void EndEditing();
   void AddPatternRows(const TParamPatterns& patterns);

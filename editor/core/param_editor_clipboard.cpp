@@ -45,27 +45,36 @@ std::string TParamEditor::CopyText(bool forAdding) {
   TRailObject* obj = branches_.CurrentObject();
   TStringList source;
   for (const auto& r : rows_) source.Add(r.Caption + "=" + r.Value);
-  TStringList items;
+  // The editing mode, then the rows.
+  auto text = [&](const TStringList& rows) {
+    TStringList items;
+    items.Add("RailObjectParamsType=" + std::to_string(static_cast<int>(EditingObject)));
+    for (int i = 0; i < rows.Count(); ++i) items.Add(rows.Strings(i));
+    return items.CommaText();
+  };
   if (!forAdding || (obj && obj->ObjType() == rocOtherObject)) {
     if (!Editing) EditingObject = obj ? EditModeOf(*obj, branches_.CurrentBranch()) : CLIPBOARD_NIL;
-    items.Add("RailObjectParamsType=" + std::to_string(static_cast<int>(EditingObject)));
-    for (int i = 0; i < source.Count(); ++i) items.Add(source.Strings(i));
-    return items.CommaText();
+    return text(source);
   }
   if (!Editing) EditingObject = obj ? NewModeOf(*obj) : CLIPBOARD_NIL;
   // The rows of the current object as the new-object editor of its kind shows them.
   TORBPrmPatterns& pp = ORBPrmPatterns();
   TStringList dest;
   auto common = [&] { TEditorTexts::ConvertEditPrmsToNew(*pp.CommonPatterns(), source, dest); };
+  // The common rows, the new editor's caption of the kind (when it has its
+  // own; of the n-th object of the rows), and the kind's rows.
+  auto kindRows = [&](const TParamPatterns& kind, const std::string& caption = {}, int n = 1) {
+    common();
+    if (!caption.empty()) SetNamed(dest, "Тип объекта", caption, n);
+    TEditorTexts::ConvertEditPrmsToNew(kind, source, dest);
+  };
   if (obj) switch (obj->ObjType()) {
       case rocStation: {
         auto* st = static_cast<TStation*>(obj);
         common();
         SetNamed(dest, "Тип объекта", pp.GetObjTypeCaption(rocStation), 1);
         dest.Add("Название=");
-        common();
-        SetNamed(dest, "Тип объекта", pp.GetObjTypeCaption(rocHaul), 2);
-        TEditorTexts::ConvertEditPrmsToNew(*pp.HaulPrmPatterns(), source, dest);
+        kindRows(*pp.HaulPrmPatterns(), pp.GetObjTypeCaption(rocHaul), 2);
         TBranchLine* line = branches_.CurrentBranch();
         THaul* before = line && st->Number() > 0 ? dynamic_cast<THaul*>(line->GetBranchItem(st->Number() - 1)) : nullptr;
         if (before) {
@@ -74,31 +83,23 @@ std::string TParamEditor::CopyText(bool forAdding) {
         } else {
           SetNamed(dest, "Род тяги", "");
         }
-        common();
-        SetNamed(dest, "Тип объекта", pp.GetObjTypeCaption(rocStation), 3);
-        TEditorTexts::ConvertEditPrmsToNew(*pp.StationPrmPatterns(), source, dest);
+        kindRows(*pp.StationPrmPatterns(), pp.GetObjTypeCaption(rocStation), 3);
         break;
       }
       case rocHaulWay:
-        common();
-        TEditorTexts::ConvertEditPrmsToNew(*pp.HaulWayPrmPatterns(), source, dest);
+        kindRows(*pp.HaulWayPrmPatterns());
         break;
       case rocBlock:
-        common();
-        SetNamed(dest, "Тип объекта", "Блок-участки");
-        TEditorTexts::ConvertEditPrmsToNew(*pp.BlockPrmPatterns(), source, dest);
+        kindRows(*pp.BlockPrmPatterns(), "Блок-участки");
         SetNamed(dest, "Ординаты сигн. точек, км", TEditorTexts::GetBlocksOrdins(*static_cast<TBlock*>(obj)));
         break;
       case rocTranslation:
-        common();
-        SetNamed(dest, "Тип объекта", "Трансляции");
-        TEditorTexts::ConvertEditPrmsToNew(*pp.TranslPrmPatterns(), source, dest);
+        kindRows(*pp.TranslPrmPatterns(), "Трансляции");
         SetNamed(dest, "Ординаты трансляций, км", TEditorTexts::GetTranslOrdins(*static_cast<TTranslation*>(obj)));
         break;
       case rocJTC: {
         auto* j = static_cast<TJTC*>(obj);
-        common();
-        TEditorTexts::ConvertEditPrmsToNew(*pp.JTCPrmPatterns(), source, dest);
+        kindRows(*pp.JTCPrmPatterns());
         SetNamed(dest, "Количество ТРЦ", std::to_string(j->Params().JTCNumber + 1));
         SetNamed(dest, "Названия", TEditorTexts::GetJTCNames(*j));
         SetNamed(dest, "Конечные ординаты ТРЦ, км", TEditorTexts::GetJTCOrdins(*j));
@@ -107,14 +108,11 @@ std::string TParamEditor::CopyText(bool forAdding) {
         break;
       }
       case rocSAUT:
-        common();
-        TEditorTexts::ConvertEditPrmsToNew(*pp.SautPrmPatterns(), source, dest);
+        kindRows(*pp.SautPrmPatterns());
         break;
       default: break;
     }
-  items.Add("RailObjectParamsType=" + std::to_string(static_cast<int>(EditingObject)));
-  for (int i = 0; i < dest.Count(); ++i) items.Add(dest.Strings(i));
-  return items.CommaText();
+  return text(dest);
 }
 
 bool TParamEditor::Paste(const std::string& text, bool reverse) {
