@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "database/operation_value.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "platform/cp1251.h"
@@ -28,14 +29,7 @@ void TRailDivisions::DelDivison(int Number) {
 }
 
 bool TRailDivisions::ExistsDivision(int Number) {
-  TdtmdlORB& m = Module();
-  bool exists = false;
-  m.RunOperation([&] {
-    m.SendFastSQL(SqlFormat(sqlCountDivision, {fRoadKey, Number}));
-    exists = m.FastFieldByName("CNT").AsInteger() > 0;
-    m.ResetFastFields();
-  });
-  return exists;
+  return OperationInt(Module(), SqlFormat(sqlCountDivision, {fRoadKey, Number}), "CNT") > 0;
 }
 
 void TRailDivisions::Reload() {

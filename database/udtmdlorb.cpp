@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "database/operation_value.h"
 #include "database/sqlstrings.h"
 #include "model/rail_objects_types.h"
 #include "platform/cp1251.h"
@@ -577,13 +578,7 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
 }
 
 int TdtmdlORB::NewObjectKey(const std::string& kind) {
-  int key = 0;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlNewObjectKey, {kind}));
-    key = FastFieldByName("OBJ_KEY").AsInteger();
-    ResetFastFields();
-  });
-  return key;
+  return OperationInt(*this, SqlFormat(sqlNewObjectKey, {kind}), "OBJ_KEY");
 }
 
 // ----------------------------------------------------------------- version

@@ -5,6 +5,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/operation_value.h"
 #include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
@@ -41,6 +42,13 @@ void Swallow(F&& f) {
   }
 }
 
+// Each record of a listing, read in one operation; a failure is swallowed
+// (the records read so far stay).
+template <class F>
+void ListRecords(TdtmdlORB& dm, const SqlCommand& cmd, F row) {
+  Swallow([&] { dm.RunOperation([&] { dm.ForEachFastRecord(cmd, row); }); });
+}
+
 // " where " + text, or " and " + text after a clause; a text that begins
 // with " and " itself loses it when it opens the clause.
 void JoinCondition(SqlCommand& where, const SqlCommand& condition) {
@@ -69,14 +77,10 @@ int TdtmdlORB::FindRailNumberByKey(int RailKey) const {
 
 void TdtmdlORB::GetRoads() {
   fRailDivisionsList_.clear();
-  Swallow([&] {
-    RunOperation([&] {
-      std::int16_t index = 0;
-      ForEachFastRecord(SqlFormat(sqlSelectRoads, {}), [&] {
-        fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
-            TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
-      });
-    });
+  std::int16_t index = 0;
+  ListRecords(*this, SqlFormat(sqlSelectRoads, {}), [&] {
+    fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
+        TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
   });
   for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i) GetRoadDivisions(static_cast<int>(i));
 }
@@ -88,13 +92,7 @@ void TdtmdlORB::GetRoadDivisions(int aRoadIndex) {
 
 int TdtmdlORB::GetRoadBranchesCount(int aRoadKey) {
   int count = 0;
-  Swallow([&] {
-    RunOperation([&] {
-      SendFastSQL(SqlFormat(sqlRoadBranchesCount, {aRoadKey}));
-      count = FastFieldByName("BRANCHES_COUNT").AsInteger();
-      ResetFastFields();
-    });
-  });
+  Swallow([&] { count = OperationInt(*this, SqlFormat(sqlRoadBranchesCount, {aRoadKey}), "BRANCHES_COUNT"); });
   return count;
 }
 
@@ -104,20 +102,16 @@ void TdtmdlORB::GetBranches(TORBBranches& BranchLines) {
   SqlCommand where;
   BuildFilterClause(sqlFltrRoad, sqlFltrDivision, where, false, sqlFltrName);
   SqlCommand cmd = SqlFormat(sqlGetBranches, {}) + where + SqlFormat(sqlOrderBy, {"NAME"});
-  Swallow([&] {
-    RunOperation([&] {
-      ForEachFastRecord(cmd, [&] {
-        TBranchParams p;
-        p.BranchKey = FastFieldByName("BRANCH_KEY").AsInteger();
-        p.RoadKey = FastFieldByName("ROAD_KEY").AsShort();
-        p.Division = FastFieldByName("DIVISION").AsShort();
-        p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
-        p.Even = FastFieldByName("EVEN").AsInteger();
-        p.RoadName = FixedText(FastFieldByName("ROAD_NAME").AsString(), kRoadNameCapacity);
-        TBranchLine* line = BranchLines.AddBranch(p);
-        line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
-      });
-    });
+  ListRecords(*this, cmd, [&] {
+    TBranchParams p;
+    p.BranchKey = FastFieldByName("BRANCH_KEY").AsInteger();
+    p.RoadKey = FastFieldByName("ROAD_KEY").AsShort();
+    p.Division = FastFieldByName("DIVISION").AsShort();
+    p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+    p.Even = FastFieldByName("EVEN").AsInteger();
+    p.RoadName = FixedText(FastFieldByName("ROAD_NAME").AsString(), kRoadNameCapacity);
+    TBranchLine* line = BranchLines.AddBranch(p);
+    line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
   });
 }
 
@@ -126,16 +120,12 @@ void TdtmdlORB::FillRoutes(TORBBranches& Branches, bool FilterIncorrect) {
   if (!fFltrName_.empty()) where = SqlCommand::Raw(" where ") + SqlFormat(sqlFltrName, {fFltrName_});
   SqlCommand cmd = SqlFormat(sqlGetRoutes, {FilterIncorrect ? 1 : 0, fFltrRoad_, fFltrDivis_}) + where +
                    SqlFormat(sqlOrderBy, {"NAME"});
-  Swallow([&] {
-    RunOperation([&] {
-      ForEachFastRecord(cmd, [&] {
-        TRouteParams p;
-        p.RouteKey = FastFieldByName("ROUTE_KEY").AsInteger();
-        p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
-        TBranchLine* line = Branches.AddRoute(p);
-        line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
-      });
-    });
+  ListRecords(*this, cmd, [&] {
+    TRouteParams p;
+    p.RouteKey = FastFieldByName("ROUTE_KEY").AsInteger();
+    p.Name = FixedText(FastFieldByName("NAME").AsString(), kBranchNameCapacity);
+    TBranchLine* line = Branches.AddRoute(p);
+    line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
   });
 }
 
@@ -184,14 +174,10 @@ void TdtmdlORB::FillRouteContent(TORBBranches& Branches) {
 
 const TKeyedList& TdtmdlORB::GetBranchWays(int BranchKey) {
   strnglstWays_.clear();
-  Swallow([&] {
-    RunOperation([&] {
-      ForEachFastRecord(SqlFormat(sqlGetBranchWays, {BranchKey}), [&] {
-        int even = FastFieldByName("WAY_EVEN").AsInteger();
-        int number = FastFieldByName("WAY_NUMBER").AsInteger();
-        strnglstWays_.emplace_back(FastFieldByName("WAY_NAME").AsString(), (2 * even - 1) * number);
-      });
-    });
+  ListRecords(*this, SqlFormat(sqlGetBranchWays, {BranchKey}), [&] {
+    int even = FastFieldByName("WAY_EVEN").AsInteger();
+    int number = FastFieldByName("WAY_NUMBER").AsInteger();
+    strnglstWays_.emplace_back(FastFieldByName("WAY_NAME").AsString(), (2 * even - 1) * number);
   });
   return strnglstWays_;
 }
@@ -253,24 +239,20 @@ void TdtmdlORB::GetRouteView(const std::string& FltrNameStr, int PrevBegStnKey, 
     if (!FltrNameStr.empty()) JoinCondition(where, SqlFormat(sqlFltrBeginStnName, {FltrNameStr}));
     cmd += where;
   }
-  Swallow([&] {
-    RunOperation([&] {
-      ForEachFastRecord(cmd, [&] {
-        TRouteHaulParams p;
-        p.HaulKey = FastFieldByName("HAUL_KEY").AsInteger();
-        p.RoadKey = FastFieldByName("ROAD_KEY").AsInteger();
-        p.Division = FastFieldByName("DIVISION").AsInteger();
-        p.BeginStnKey = FastFieldByName("BEGIN_STN_KEY").AsInteger();
-        p.BeginStnCod = FastFieldByName("BEGIN_STN_COD").AsInteger();
-        p.BeginStnName = TrimRight(FastFieldByName("BEGIN_STN_NAME").AsString());
-        p.EndStnKey = FastFieldByName("END_STN_KEY").AsInteger();
-        p.EndStnCod = FastFieldByName("END_STN_COD").AsInteger();
-        p.EndStnName = TrimRight(FastFieldByName("END_STN_NAME").AsString());
-        std::string text = p.BeginStnName + " - " + p.EndStnName;
-        auto haul = std::make_unique<TRouteHaul>(std::move(p));
-        fRouteSelHauls_.AddObject(text, haul);  // a text already there: the haul goes
-      });
-    });
+  ListRecords(*this, cmd, [&] {
+    TRouteHaulParams p;
+    p.HaulKey = FastFieldByName("HAUL_KEY").AsInteger();
+    p.RoadKey = FastFieldByName("ROAD_KEY").AsInteger();
+    p.Division = FastFieldByName("DIVISION").AsInteger();
+    p.BeginStnKey = FastFieldByName("BEGIN_STN_KEY").AsInteger();
+    p.BeginStnCod = FastFieldByName("BEGIN_STN_COD").AsInteger();
+    p.BeginStnName = TrimRight(FastFieldByName("BEGIN_STN_NAME").AsString());
+    p.EndStnKey = FastFieldByName("END_STN_KEY").AsInteger();
+    p.EndStnCod = FastFieldByName("END_STN_COD").AsInteger();
+    p.EndStnName = TrimRight(FastFieldByName("END_STN_NAME").AsString());
+    std::string text = p.BeginStnName + " - " + p.EndStnName;
+    auto haul = std::make_unique<TRouteHaul>(std::move(p));
+    fRouteSelHauls_.AddObject(text, haul);  // a text already there: the haul goes
   });
 }
 

@@ -3,6 +3,7 @@
 // sessions and loading one session's content.
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/operation_value.h"
 #include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
@@ -82,24 +83,14 @@ void TdtmdlORB::DeleteSession(TORBBranches& Branches) {
 }
 
 int TdtmdlORB::CreateSession(int RouteKey, const std::string& SessionGuid, const std::string& SessionPath) {
-  int key = 0;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlCreateSession, {RouteKey, SessionGuid, SessionPath, 11, 0.0, 0.0}));
-    key = FastFieldByName("SESSION_KEY").AsInteger();
-    ResetFastFields();
-  });
-  return key;
+  return OperationInt(*this, SqlFormat(sqlCreateSession, {RouteKey, SessionGuid, SessionPath, 11, 0.0, 0.0}),
+                      "SESSION_KEY");
 }
 
 int TdtmdlORB::CreateSession(float StartOrdin, float EndOrdin, const std::string& SessionGuid,
                              const std::string& SessionPath) {
-  int key = 0;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlCreateSession, {-1, SessionGuid, SessionPath, 11, StartOrdin, EndOrdin}));
-    key = FastFieldByName("SESSION_KEY").AsInteger();
-    ResetFastFields();
-  });
-  return key;
+  return OperationInt(*this, SqlFormat(sqlCreateSession, {-1, SessionGuid, SessionPath, 11, StartOrdin, EndOrdin}),
+                      "SESSION_KEY");
 }
 
 int TdtmdlORB::BlockResultsToBase(const TBlockResults& r) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/operation_value.h"
 #include "database/record_columns.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
@@ -67,13 +68,7 @@ std::vector<int> GroupKeys(const std::string& text) {
 
 // A group procedure in one operation; the keys it answers in keysField.
 std::vector<int> GroupToBase(TdtmdlORB& dm, const SqlCommand& cmd, const char* keysField) {
-  std::string keys;
-  dm.RunOperation([&] {
-    dm.SendFastSQL(cmd);
-    keys = dm.FastFieldByName(keysField).AsString();
-    dm.ResetFastFields();
-  });
-  return GroupKeys(keys);
+  return GroupKeys(OperationValue(dm, cmd, keysField, &FbField::AsString));
 }
 
 std::string Ordin3(double v) { return FloatToStrPoint(v, 3); }
@@ -241,13 +236,7 @@ void TdtmdlORB::JoinStations(int StnKey1, int StnKey2, int MainNmb) {
 }
 
 int TdtmdlORB::CheckStationUniq(const std::string& StnName) {
-  int key = 0;
-  RunOperation([&] {
-    SendFastSQL(SqlFormat(sqlCheckUniqStation, {StnName}));
-    key = FastFieldByName("STN_KEY").AsInteger();
-    ResetFastFields();
-  });
-  return key;
+  return OperationInt(*this, SqlFormat(sqlCheckUniqStation, {StnName}), "STN_KEY");
 }
 
 void TdtmdlORB::CheckDivision(int RoadKey, int Division) {

@@ -205,6 +205,14 @@ void WriteKeys(TIniFile& ini, const char* section, const std::vector<KeyDef>& ke
   for (const KeyDef& k : keys) WriteKey(ini, section, k);
 }
 
+// One section of the settings written into the opened file, and the file stored.
+void WriteSection(std::unique_ptr<TIniFile> ini, const char* section, const TViewerSettings& S,
+                  std::vector<KeyDef> (*keysOf)(TViewerSettings&)) {
+  TViewerSettings copy = S;
+  WriteKeys(*ini, section, keysOf(copy));
+  ini->UpdateFile();
+}
+
 // Repair of out-of-range values after reading.
 void Repair(TViewerSettings& S) {
   if (S.MinInterval_1 <= 0 || S.MinInterval_1 >= 1000) S.MinInterval_1 = 120;
@@ -344,17 +352,11 @@ void TViewerSettingsFile::WriteViewerSettings(const TViewerSettings& S) {
 }
 
 void TViewerSettingsFile::WriteWordActsSettings(const TViewerSettings& S) {
-  TViewerSettings copy = S;
-  auto ini = OpenIni();
-  WriteKeys(*ini, kWordActs, WordActsKeys(copy));
-  ini->UpdateFile();
+  WriteSection(OpenIni(), kWordActs, S, WordActsKeys);
 }
 
 void TViewerSettingsFile::WriteGeneratorsSettings(const TViewerSettings& S) {
-  TViewerSettings copy = S;
-  auto ini = OpenIni();
-  WriteKeys(*ini, kGenerators, GeneratorKeys(copy));
-  ini->UpdateFile();
+  WriteSection(OpenIni(), kGenerators, S, GeneratorKeys);
 }
 
 void TViewerSettingsFile::WriteBDSettings(const TViewerSettings& S) {
@@ -364,10 +366,7 @@ void TViewerSettingsFile::WriteBDSettings(const TViewerSettings& S) {
 }
 
 void TViewerSettingsFile::WriteSoundSettings(const TViewerSettings& S) {
-  TViewerSettings copy = S;
-  auto ini = OpenIni();
-  WriteKeys(*ini, kSound, SoundKeys(copy));
-  ini->UpdateFile();
+  WriteSection(OpenIni(), kSound, S, SoundKeys);
 }
 
 void TViewerSettingsFile::SaveProgramSettings(const TViewerSettings& S) {
