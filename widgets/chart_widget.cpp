@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/datetime.h"
+#include "widgets/enum_table.h"
 
 namespace orb {
 
@@ -45,15 +46,9 @@ struct TAxisMapper {
 };
 
 Qt::PenStyle PenStyleOf(TChartPenStyle style) {
-  switch (style) {
-    case TChartPenStyle::Solid:
-      return Qt::SolidLine;
-    case TChartPenStyle::Dash:
-      return Qt::DashLine;
-    case TChartPenStyle::Dot:
-      return Qt::DotLine;
-  }
-  return Qt::SolidLine;
+  // In the order of TChartPenStyle.
+  static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine};
+  return OfEnum(kStyles, style, Qt::SolidLine);
 }
 
 // Lines gathered per colour and drawn with one call each.
@@ -504,21 +499,10 @@ void TChartWidget::RebuildStructure() {
   axes_.resize(4);
   if (!model_) return;
   for (int i = 4; i < model_->AxisCount(); ++i) {
-    QCPAxis::AxisType type = QCPAxis::atLeft;
-    switch (model_->Axis(i).Side) {
-      case TAxisSide::Left:
-        type = QCPAxis::atLeft;
-        break;
-      case TAxisSide::Right:
-        type = QCPAxis::atRight;
-        break;
-      case TAxisSide::Bottom:
-        type = QCPAxis::atBottom;
-        break;
-      case TAxisSide::Top:
-        type = QCPAxis::atTop;
-        break;
-    }
+    // In the order of TAxisSide.
+    static constexpr QCPAxis::AxisType kTypes[] = {QCPAxis::atLeft, QCPAxis::atRight, QCPAxis::atBottom,
+                                                   QCPAxis::atTop};
+    const QCPAxis::AxisType type = OfEnum(kTypes, model_->Axis(i).Side, QCPAxis::atLeft);
     axes_.push_back(rect->addAxis(type));
   }
   legend->clearItems();

@@ -8,85 +8,47 @@
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "platform/exception.h"
+#include "widgets/enum_table.h"
 
 namespace orb {
 
 const char* TQtPrompts::ButtonText(TPromptResult button) {
-  switch (button) {
-    case TPromptResult::Ok:
-      return "OK";
-    case TPromptResult::Cancel:
-      return "Отмена";
-    case TPromptResult::Yes:
-      return "Да";
-    case TPromptResult::No:
-      return "Нет";
-    case TPromptResult::Abort:
-      return "Прервать";
-    case TPromptResult::Retry:
-      return "Повторить";
-    case TPromptResult::Ignore:
-      return "Пропустить";
-  }
-  return "";
+  // In the order of TPromptResult.
+  static constexpr const char* kTexts[] = {"OK", "Отмена", "Да", "Нет", "Прервать", "Повторить", "Пропустить"};
+  return OfEnum(kTexts, button, "");
 }
 
 namespace {
 
 std::vector<TPromptResult> ButtonsOf(TPromptButtons buttons) {
   using R = TPromptResult;
-  switch (buttons) {
-    case TPromptButtons::Ok:
-      return {R::Ok};
-    case TPromptButtons::OkCancel:
-      return {R::Ok, R::Cancel};
-    case TPromptButtons::YesNo:
-      return {R::Yes, R::No};
-    case TPromptButtons::YesNoCancel:
-      return {R::Yes, R::No, R::Cancel};
-    case TPromptButtons::AbortRetryIgnore:
-      return {R::Abort, R::Retry, R::Ignore};
-    case TPromptButtons::RetryCancel:
-      return {R::Retry, R::Cancel};
-  }
-  return {R::Ok};
+  // In the order of TPromptButtons.
+  static const std::vector<R> kButtons[] = {
+      {R::Ok}, {R::Ok, R::Cancel}, {R::Yes, R::No}, {R::Yes, R::No, R::Cancel}, {R::Abort, R::Retry, R::Ignore},
+      {R::Retry, R::Cancel}};
+  const auto i = static_cast<std::size_t>(buttons);
+  return i < std::size(kButtons) ? kButtons[i] : std::vector<R>{R::Ok};
 }
 
 QMessageBox::ButtonRole RoleOf(TPromptResult r) {
-  switch (r) {
-    case TPromptResult::Ok:
-    case TPromptResult::Yes:
-    case TPromptResult::Retry:
-      return QMessageBox::AcceptRole;
-    case TPromptResult::No:
-      return QMessageBox::NoRole;
-    case TPromptResult::Cancel:
-    case TPromptResult::Abort:
-      return QMessageBox::RejectRole;
-    case TPromptResult::Ignore:
-      return QMessageBox::DestructiveRole;
-  }
-  return QMessageBox::AcceptRole;
+  // In the order of TPromptResult: Ok, Cancel, Yes, No, Abort, Retry, Ignore.
+  static constexpr QMessageBox::ButtonRole kRoles[] = {
+      QMessageBox::AcceptRole, QMessageBox::RejectRole, QMessageBox::AcceptRole,     QMessageBox::NoRole,
+      QMessageBox::RejectRole, QMessageBox::AcceptRole, QMessageBox::DestructiveRole};
+  return OfEnum(kRoles, r, QMessageBox::AcceptRole);
 }
 
 QMessageBox::Icon IconOf(TPromptIcon icon) {
-  switch (icon) {
-    case TPromptIcon::None:
-      return QMessageBox::NoIcon;
-    case TPromptIcon::Information:
-      return QMessageBox::Information;
-    case TPromptIcon::Warning:
-      return QMessageBox::Warning;
-    case TPromptIcon::Error:
-      return QMessageBox::Critical;
-    case TPromptIcon::Question:
-      return QMessageBox::Question;
-  }
-  return QMessageBox::NoIcon;
+  // In the order of TPromptIcon: None, Information, Warning, Error, Question.
+  static constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                                 QMessageBox::Critical, QMessageBox::Question};
+  return OfEnum(kIcons, icon, QMessageBox::NoIcon);
 }
 
 // Brings the remembered window back to the front when the box is gone.
