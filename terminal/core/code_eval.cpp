@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "terminal/core/code_text.h"
 
 namespace orb {
 namespace {
@@ -78,15 +79,14 @@ std::array<std::string, 5> ALSENGridHeaders(int TypeALS_EN, int ControlSpeedALS_
   if (TypeALS_EN != 0) {
     speed = "     Контр. скорость, км/ч";
   } else {
-    switch (ControlSpeedALS_EN) {
-      case 1: speed = "     К.ск. 0-ой кат.,км/ч"; break;
-      case 2: speed = "     К.ск. 1-ой кат.,км/ч"; break;
-      case 3: speed = "     К.ск. 2-ой кат.,км/ч"; break;
-      case 4: speed = "     К.ск. 3-ей кат.,км/ч"; break;
-      case 5: speed = "     К.ск. 4-ой кат.,км/ч"; break;
-      case 6: speed = "     К.ск. 5-ой кат.,км/ч"; break;
-      default: speed = "     К.ск. (все кат.),км/ч"; break;
-    }
+    speed = CodeText(ControlSpeedALS_EN,
+                     {{1, "     К.ск. 0-ой кат.,км/ч"},
+                      {2, "     К.ск. 1-ой кат.,км/ч"},
+                      {3, "     К.ск. 2-ой кат.,км/ч"},
+                      {4, "     К.ск. 3-ей кат.,км/ч"},
+                      {5, "     К.ск. 4-ой кат.,км/ч"},
+                      {6, "     К.ск. 5-ой кат.,км/ч"}},
+                     "     К.ск. (все кат.),км/ч");
   }
   return {" 1п/к", " 2п/к", " Движение", "  Б-У своб.", speed};
 }

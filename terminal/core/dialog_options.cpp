@@ -920,6 +920,11 @@ void TOptionsModel::CancelField(TOptionsFieldCancel Button) {
   using B = TOptionsFieldCancel;
   using FF = TOptionsField;
   const TSets& c = fSetsCopy;
+  // The member back from the copy, shown in its field.
+  auto back = [&](auto Member, TOptionsField Field, const char* Fmt) {
+    fSets.*Member = c.*Member;
+    SetText(Field, F(Fmt, {fSets.*Member}));
+  };
   auto curMin = [&](int i) {
     fSets.MinCurr[i] = c.MinCurr[i];
     SetText(CurrMinField(i), F("%3.3F", {fSets.MinCurr[i]}));
@@ -929,18 +934,12 @@ void TOptionsModel::CancelField(TOptionsFieldCancel Button) {
     SetText(CurrMaxField(i), F("%3.3F", {fSets.MaxCurr[i]}));
   };
   switch (Button) {
-    case B::Wheel:
-      fSets.DiametrWheel = c.DiametrWheel;
-      SetText(FF::Wheel, F("%2.4F", {fSets.DiametrWheel}));
-      break;
+    case B::Wheel: back(&TSets::DiametrWheel, FF::Wheel, "%2.4F"); break;
     case B::FileSize:
       fSets.SavedFileSize = c.SavedFileSize;
       SetText(FF::FileSize, F("%5D", {static_cast<long long>(fSets.SavedFileSize / kMB)}));
       break;
-    case B::Step:
-      fSets.ResolutionRoadStenvar = c.ResolutionRoadStenvar;
-      SetText(FF::Step, F("%1.4F", {fSets.ResolutionRoadStenvar}));
-      break;
+    case B::Step: back(&TSets::ResolutionRoadStenvar, FF::Step, "%1.4F"); break;
     case B::Offset:
       fSets.Offset_KPI = c.Offset_KPI;
       SetText(FF::Offset, F("%1.2F", {static_cast<double>(fSets.Offset_KPI) * 1000}));
@@ -950,10 +949,8 @@ void TOptionsModel::CancelField(TOptionsFieldCancel Button) {
       SetText(FF::VagonBase, F("%1.1F", {static_cast<double>(fSets.VagonBase) * 1000}));
       break;
     case B::Interval:
-      fSets.MinInt1 = c.MinInt1;
-      fSets.MaxInt1 = c.MaxInt1;
-      SetText(FF::IntMin, F("%4D", {fSets.MinInt1}));
-      SetText(FF::IntMax, F("%4D", {fSets.MaxInt1}));
+      back(&TSets::MinInt1, FF::IntMin, "%4D");
+      back(&TSets::MaxInt1, FF::IntMax, "%4D");
       break;
     case B::MinAuto25: curMin(0); break;
     case B::MinAuto50: curMin(1); break;
@@ -963,32 +960,15 @@ void TOptionsModel::CancelField(TOptionsFieldCancel Button) {
     case B::MaxAuto50: curMax(1); break;
     case B::MaxVar: curMax(2); break;
     case B::MaxConst: curMax(3); break;
-    case B::SNR:
-      fSets.MinSNR_ALSN = c.MinSNR_ALSN;
-      SetText(FF::SNR, F("%2.0F", {fSets.MinSNR_ALSN}));
-      break;
+    case B::SNR: back(&TSets::MinSNR_ALSN, FF::SNR, "%2.0F"); break;
     case B::CurrentEN:
-      fSets.MinCurr_EN = c.MinCurr_EN;
-      fSets.MaxCurr_EN = c.MaxCurr_EN;
-      SetText(FF::CurrMinEN, F("%3.3F", {fSets.MinCurr_EN}));
-      SetText(FF::CurrMaxEN, F("%3.3F", {fSets.MaxCurr_EN}));
+      back(&TSets::MinCurr_EN, FF::CurrMinEN, "%3.3F");
+      back(&TSets::MaxCurr_EN, FF::CurrMaxEN, "%3.3F");
       break;
-    case B::HoldEN:
-      fSets.Hold_ALS_EN = c.Hold_ALS_EN;
-      SetText(FF::HoldEN, F("%3.3F", {fSets.Hold_ALS_EN}));
-      break;
-    case B::NumDecodeEN:
-      fSets.NumDecode_EN = c.NumDecode_EN;
-      SetText(FF::NumDecodeEN, F("%4D", {fSets.NumDecode_EN}));
-      break;
-    case B::NumExeptKPT:
-      fSets.NumExeptCyclKPT = c.NumExeptCyclKPT;
-      SetText(FF::NumExeptKPT, F("%3D", {fSets.NumExeptCyclKPT}));
-      break;
-    case B::LevelDMP:
-      fSets.MaxLevelDMP = c.MaxLevelDMP;
-      SetText(FF::LevelDMP, F("%3.3F", {fSets.MaxLevelDMP}));
-      break;
+    case B::HoldEN: back(&TSets::Hold_ALS_EN, FF::HoldEN, "%3.3F"); break;
+    case B::NumDecodeEN: back(&TSets::NumDecode_EN, FF::NumDecodeEN, "%4D"); break;
+    case B::NumExeptKPT: back(&TSets::NumExeptCyclKPT, FF::NumExeptKPT, "%3D"); break;
+    case B::LevelDMP: back(&TSets::MaxLevelDMP, FF::LevelDMP, "%3.3F"); break;
     case B::SAUT13:
     case B::SAUT19:
     case B::SAUT23:

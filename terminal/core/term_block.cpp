@@ -341,25 +341,22 @@ void TBlockController::StartProgramThen(std::function<void()> Then) {
   });
 }
 
-void TBlockController::StopHOSTProgram() {
-  Run([this] {
-    const int r = block_.StopProgram();
-    return std::function<void()>([this, r] {
-      // The success text has always said "перезапущена", also for a stop.
-      Info(r == 1 ? " Программа " + Unit() + " перезапущена."
-                  : " Нет ответа на команду перезапуска программы " + Unit() + ".");
-    });
+void TBlockController::RunCommand(int (IBlockControl::*Command)(), std::string Done, std::string NoAnswer) {
+  Run([this, Command, Done = std::move(Done), NoAnswer = std::move(NoAnswer)] {
+    const int r = (block_.*Command)();
+    return std::function<void()>([this, r, Done, NoAnswer] { Info(r == 1 ? Done : NoAnswer); });
   });
 }
 
+void TBlockController::StopHOSTProgram() {
+  // The success text has always said "перезапущена", also for a stop.
+  RunCommand(&IBlockControl::StopProgram, " Программа " + Unit() + " перезапущена.",
+             " Нет ответа на команду перезапуска программы " + Unit() + ".");
+}
+
 void TBlockController::ShutDownHOST() {
-  Run([this] {
-    const int r = block_.Shutdown();
-    return std::function<void()>([this, r] {
-      Info(r == 1 ? " Выполняется команда выключения " + Unit() + "."
-                  : " Нет ответа на команду выключения " + Unit() + ".");
-    });
-  });
+  RunCommand(&IBlockControl::Shutdown, " Выполняется команда выключения " + Unit() + ".",
+             " Нет ответа на команду выключения " + Unit() + ".");
 }
 
 void TBlockController::Pause(int Ms, const std::function<void(int)>& Sleep) {
@@ -372,13 +369,8 @@ void TBlockController::Pause(int Ms, const std::function<void(int)>& Sleep) {
 }
 
 void TBlockController::ReStartHOST() {
-  Run([this] {
-    const int r = block_.Reboot();
-    return std::function<void()>([this, r] {
-      Info(r == 1 ? " Выполняется команда перезагрузки " + Unit() + "."
-                  : " Нет ответа на команду перезагрузки " + Unit() + ".");
-    });
-  });
+  RunCommand(&IBlockControl::Reboot, " Выполняется команда перезагрузки " + Unit() + ".",
+             " Нет ответа на команду перезагрузки " + Unit() + ".");
 }
 
 }  // namespace orb

@@ -136,6 +136,8 @@ class TBlockController {
   void AfterInit(std::int64_t NowMs);
   // The start-program command, its countdown, then Then.
   void StartProgramThen(std::function<void()> Then);
+  // Runs Command on the worker and tells Done (it answered) or NoAnswer.
+  void RunCommand(int (IBlockControl::*Command)(), std::string Done, std::string NoAnswer);
   std::string Unit() const;
 
   IBlockControl& block_;

@@ -14,6 +14,7 @@
 #include "platform/file_operations.h"
 #include "platform/user_messages.h"
 #include "processing/saut_process_records.h"
+#include "terminal/core/code_text.h"
 #include "terminal/core/term_settings.h"
 
 namespace orb {
@@ -22,6 +23,12 @@ namespace {
 
 const TFormatSettings& Comma() {
   return CommaFormatSettings();
+}
+
+// A balloon whose text ends asking to tell the developers.
+void BalloonToDevelopers(const std::function<void(const TBalloon&)>& OnBalloon, const char* Title,
+                         const std::string& Text, TBalloonIcon Icon) {
+  if (OnBalloon) OnBalloon({Title, Text + "\rСообщите об этом разработчикам.", Icon});
 }
 
 // Rounds 1 / k with k limited to 0.00001 .. 1 (the calibration dump).
@@ -88,43 +95,33 @@ std::string SerialNumberText(const TSets& Sets, const TModes& Modes) {
 }
 
 std::string RollingStockTypeText(const TSets& Sets) {
-  const char* t;
-  switch (Sets.ORBType) {
-    case 0: t = " не получен."; break;
-    case 1: t = " ССПС."; break;
-    case 2: t = " ДК \"Стенвар\"."; break;
-    case 3: t = " вагон-лаборатория (ДУП Л178)."; break;
-    case 4: t = " вагон-лаборатория (ДУП ДПСЛ-САУТ)."; break;
-    case 5: t = " ДК \"Стенвар-2\"."; break;
-    case 100: t = " локомотив."; break;
-    default: t = " неизвестен."; break;
-  }
+  const char* t = CodeText(Sets.ORBType,
+                           {{0, " не получен."},
+                            {1, " ССПС."},
+                            {2, " ДК \"Стенвар\"."},
+                            {3, " вагон-лаборатория (ДУП Л178)."},
+                            {4, " вагон-лаборатория (ДУП ДПСЛ-САУТ)."},
+                            {5, " ДК \"Стенвар-2\"."},
+                            {100, " локомотив."}},
+                           " неизвестен.");
   return std::string(" Тип подвижного состава: ") + t;
 }
 
 std::string KSKPTypeText(const TSets& Sets) {
-  const char* t;
-  switch (Sets.TypeKSKP) {
-    case 0: t = " (не получен)."; break;
-    case 1: t = " (КСКП-2, ССПС)."; break;
-    case 2: t = " (КСКП-2мод, ССПС )."; break;
-    case 3: t = " (АЛА, ДК \"Стенвар\")."; break;
-    case 4: t = " (КСКП-4, ССПС)."; break;
-    case 5: t = " (АЛА, ВЛ)."; break;
-    default: t = " (неизвестен)."; break;
-  }
-  return " Тип КСКП: " + std::to_string(Sets.TypeKSKP) + t;
+  return " Тип КСКП: " + std::to_string(Sets.TypeKSKP) +
+         CodeText(Sets.TypeKSKP,
+                  {{0, " (не получен)."},
+                   {1, " (КСКП-2, ССПС)."},
+                   {2, " (КСКП-2мод, ССПС )."},
+                   {3, " (АЛА, ДК \"Стенвар\")."},
+                   {4, " (КСКП-4, ССПС)."},
+                   {5, " (АЛА, ВЛ)."}},
+                  " (неизвестен).");
 }
 
 std::string DMPTypeText(const TSets& Sets) {
-  const char* t;
-  switch (Sets.TypeDMP) {
-    case -1: t = " (отсутствует)."; break;
-    case 0: t = " (ДМП-1)."; break;
-    case 1: t = " (ДМП-1.2)."; break;
-    default: t = " (неизвестен)."; break;
-  }
-  return " Тип ДМП: " + std::to_string(Sets.TypeDMP) + t;
+  return " Тип ДМП: " + std::to_string(Sets.TypeDMP) +
+         CodeText(Sets.TypeDMP, {{-1, " (отсутствует)."}, {0, " (ДМП-1)."}, {1, " (ДМП-1.2)."}}, " (неизвестен).");
 }
 
 std::string UORTypeText(const TSets& Sets) {
@@ -450,15 +447,13 @@ void TProtocol::DisconnectBIV(const std::string& Str2) {
 }
 
 void TProtocol::SAUTErrorToProtocol(std::uint32_t TypeError, const std::string& Msg) {
-  std::string text;
-  switch (TypeError) {
-    case 1135: text = "обработке данных САУТ"; break;
-    case 1136: text = "сборе данных САУТ"; break;
-    case 1137: text = "обработке данных САУТ-Ц(ЦМ)"; break;
-    case 1138: text = "0.2 м"; break;
-    case 1139: text = " 1 мм"; break;
-    default: text = "невыявленных обстоятельствах)"; break;
-  }
+  const std::string text = CodeText(TypeError,
+                                    {{1135, "обработке данных САУТ"},
+                                     {1136, "сборе данных САУТ"},
+                                     {1137, "обработке данных САУТ-Ц(ЦМ)"},
+                                     {1138, "0.2 м"},
+                                     {1139, " 1 мм"}},
+                                    "невыявленных обстоятельствах)");
   if (TypeError == 1138 || TypeError == 1139) {
     Line(JournalStamp() + Fmt(" %5.3F км. - При обработке данных САУТ принята импульсная помеха с длиной менее %S.",
                               {CurrentOrdinate(), text}),
@@ -499,26 +494,20 @@ void TProtocol::StateFIFO_DMPToProtocol(bool StateFIFO, float Speed) {
 }
 
 void TProtocol::ShowBalloonExcept(const std::string& Str) {
-  if (OnBalloon)
-    OnBalloon({"ВНИМАНИЕ! Произошла ошибка.",
-               "При обработке данных " + Str +
-                   " произошла ошибка.\rИнформация о ней занесена в протокол.\rСообщите об этом разработчикам.",
-               TBalloonIcon::Warning});
+  BalloonToDevelopers(OnBalloon, "ВНИМАНИЕ! Произошла ошибка.",
+                      "При обработке данных " + Str + " произошла ошибка.\rИнформация о ней занесена в протокол.",
+                      TBalloonIcon::Warning);
 }
 
 void TProtocol::ShowBalloonError(const std::string& Str) {
-  if (OnBalloon)
-    OnBalloon({"ВНИМАНИЕ! Произошла ошибка.",
-               "Произошла критическая ошибка: " + Str +
-                   "\rИнформация о ней занесена в протокол.\rСообщите об этом разработчикам.",
-               TBalloonIcon::Error});
+  BalloonToDevelopers(OnBalloon, "ВНИМАНИЕ! Произошла ошибка.",
+                      "Произошла критическая ошибка: " + Str + "\rИнформация о ней занесена в протокол.",
+                      TBalloonIcon::Error);
 }
 
 void TProtocol::ShowBalloonExceptRoad(const std::string& Str) {
-  if (OnBalloon)
-    OnBalloon({"ВНИМАНИЕ! Произошёл сбой.",
-               Str + "\rИнформация о сбое занесена в протокол.\rСообщите об этом разработчикам.",
-               TBalloonIcon::Warning});
+  BalloonToDevelopers(OnBalloon, "ВНИМАНИЕ! Произошёл сбой.", Str + "\rИнформация о сбое занесена в протокол.",
+                      TBalloonIcon::Warning);
 }
 
 // --- Events ----------------------------------------------------------------
@@ -728,20 +717,19 @@ void TProtocol::MarkJoint() {
 void TProtocol::ChangeRouteItem(const std::string& MsgText) { Line(MsgText, kJournalDarkBlue); }
 
 void TProtocol::ServSysCommandInProtocol(std::int32_t Command) {
-  const char* text = nullptr;
-  switch (Command) {
-    case 1: text = "выбранные пользователем режимы измерения из Терминала передать в СО"; break;
-    case 2: text = "калибровочные коэффициенты из СО установить в Терминале"; break;
-    case 3: text = "установить параметры в Терминале (cмена частоты АЛСН)"; break;
-    case 4: text = "установить параметры в Терминале (тип среды распространения сигнала - шлейф или рельс)"; break;
-    case 10: text = "калибровочные коэффициенты из Терминала передать в СО"; break;
-    case 11: text = "параметры сигнала АЛСН из Терминала передать в СО"; break;
-    case 12: text = "параметры сигнала АЛС-ЕН из Терминала передать в СО"; break;
-    case 13: text = "параметры сигнала ТРЦ из Терминала передать в СО"; break;
-    case 14: text = "параметры сигнала САУТ из Терминала передать в СО"; break;
-    case 18: text = "параметры ОРБ-АЛС из Терминала передать в СО"; break;
-    default: break;
-  }
+  const char* text =
+      CodeText(Command,
+               {{1, "выбранные пользователем режимы измерения из Терминала передать в СО"},
+                {2, "калибровочные коэффициенты из СО установить в Терминале"},
+                {3, "установить параметры в Терминале (cмена частоты АЛСН)"},
+                {4, "установить параметры в Терминале (тип среды распространения сигнала - шлейф или рельс)"},
+                {10, "калибровочные коэффициенты из Терминала передать в СО"},
+                {11, "параметры сигнала АЛСН из Терминала передать в СО"},
+                {12, "параметры сигнала АЛС-ЕН из Терминала передать в СО"},
+                {13, "параметры сигнала ТРЦ из Терминала передать в СО"},
+                {14, "параметры сигнала САУТ из Терминала передать в СО"},
+                {18, "параметры ОРБ-АЛС из Терминала передать в СО"}},
+               nullptr);
   Line(JournalStamp() + " Получена команда СО: " + (text ? text : "неизвестная команда"),
        text ? color_ : kJournalMaroon);
 }

@@ -37,8 +37,6 @@ struct TSAUTOutInf;
 struct TJLS2STResult;
 struct TModes;
 struct tMCBuffer;
-struct TSAUTOutInf;
-struct TJLS2STResult;
 class TORBBranches;
 
 // Colours of the journal lines (the platform's BGR colour values).

@@ -327,6 +327,53 @@ TEST_F(TermJournal, HeaderAndDeviceTexts) {
   EXPECT_EQ(TerminalModeLines(modes, false)[0], " ВНИМАНИЕ! Терминал запущен в некорректном режиме!");
 }
 
+TEST_F(TermJournal, CodesOutsideTheirTablesHaveTheirOwnTexts) {
+  struct Case {
+    std::int32_t code;
+    std::string stock, kskp, dmp;
+  };
+  const Case cases[] = {
+      {4, " Тип подвижного состава:  вагон-лаборатория (ДУП ДПСЛ-САУТ).", " Тип КСКП: 4 (КСКП-4, ССПС).",
+       " Тип ДМП: 4 (неизвестен)."},
+      {100, " Тип подвижного состава:  локомотив.", " Тип КСКП: 100 (неизвестен).", " Тип ДМП: 100 (неизвестен)."},
+      {1, " Тип подвижного состава:  ССПС.", " Тип КСКП: 1 (КСКП-2, ССПС).", " Тип ДМП: 1 (ДМП-1.2)."},
+      {-1, " Тип подвижного состава:  неизвестен.", " Тип КСКП: -1 (неизвестен).", " Тип ДМП: -1 (отсутствует)."},
+  };
+  for (const Case& c : cases) {
+    sets.ORBType = sets.TypeKSKP = sets.TypeDMP = c.code;
+    EXPECT_EQ(RollingStockTypeText(sets), c.stock);
+    EXPECT_EQ(KSKPTypeText(sets), c.kskp);
+    EXPECT_EQ(DMPTypeText(sets), c.dmp);
+  }
+  modes.ShowBalloonsError = true;
+  journal.SAUTErrorToProtocol(1136, "m");
+  journal.SAUTErrorToProtocol(1139, "m");
+  journal.SAUTErrorToProtocol(7, "m");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         " [07-08:09,045] - 12,346 км. - ВНИМАНИЕ! При сборе данных САУТ произошла ошибка в модуле "
+                         "saut.dll. m",
+                         " [07-08:09,045] - 12,346 км. - При обработке данных САУТ принята импульсная помеха с длиной "
+                         "менее  1 мм.",
+                         " [07-08:09,045] - 12,346 км. - ВНИМАНИЕ! При невыявленных обстоятельствах) произошла ошибка в "
+                         "модуле saut.dll. m",
+                     }));
+  ASSERT_EQ(balloons.size(), 2u);
+  EXPECT_EQ(balloons[0].Title, "ВНИМАНИЕ! Произошла ошибка.");
+  EXPECT_EQ(balloons[0].Text,
+            "При обработке данных САУТ (в модуле saut.dll) произошла ошибка.\rИнформация о ней занесена в "
+            "протокол.\rСообщите об этом разработчикам.");
+  balloons.clear();
+  journal.ShowBalloonError("x");
+  journal.ShowBalloonExceptRoad("y");
+  ASSERT_EQ(balloons.size(), 2u);
+  EXPECT_EQ(balloons[0].Text,
+            "Произошла критическая ошибка: x\rИнформация о ней занесена в протокол.\rСообщите об этом разработчикам.");
+  EXPECT_EQ(balloons[0].Icon, TBalloonIcon::Error);
+  EXPECT_EQ(balloons[1].Title, "ВНИМАНИЕ! Произошёл сбой.");
+  EXPECT_EQ(balloons[1].Text, "y\rИнформация о сбое занесена в протокол.\rСообщите об этом разработчикам.");
+  EXPECT_EQ(balloons[1].Icon, TBalloonIcon::Warning);
+}
+
 TEST_F(TermJournal, SessionAndDatabaseLines) {
   // The session line names the railway, division and place of the
   // catalogue's current object and the kind of trip.
