@@ -50,7 +50,17 @@ constexpr const char* kTRCHz[8] = {"420", "480", "580", "720", "780", "4545", "5
 
 TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
                                  QWidget* parent)
-    : QDialog(parent), fModel(Model), fRun(Run), fSets(Sets), fModes(Modes) {
+    : TModelDialog([&Model] { Model.Activate(); },
+                   [this] {
+                     fModel.Cancel();
+                     fRun.Reset();
+                     if (OnCancel) OnCancel();
+                   },
+                   parent),
+      fModel(Model),
+      fRun(Run),
+      fSets(Sets),
+      fModes(Modes) {
   setWindowTitle(" Корректировка коэффициентов");
   auto* box = new QVBoxLayout(this);
   auto* channels = new QHBoxLayout;
@@ -95,8 +105,7 @@ QWidget* TDlgCalibration::MakeALSPage() {
   auto* box = new QVBoxLayout(page);
   auto* alsn = new QGroupBox(" АЛСН ", page);
   auto* grid = new QGridLayout(alsn);
-  grid->addWidget(new QLabel("Измерено, А", alsn), 0, 1);
-  grid->addWidget(new QLabel("Истинное значение, А", alsn), 0, 2);
+  CorrectionHeader(grid, alsn);
   for (int i = 0; i < 3; ++i) {
     // The carrier's button makes it the working one.
     fCarrier[i] = new QPushButton(QString("%1 Гц").arg(kALSNHz[i]), alsn);
@@ -110,17 +119,11 @@ QWidget* TDlgCalibration::MakeALSPage() {
     grid->addWidget(fCarrier[i], i + 1, 0);
     fALSNMeasured[i] = ReadOnly(alsn);
     fALSNTrue[i] = TypedField(alsn);
-    fALSNSet[i] = new QPushButton("Установить", alsn);
-    connect(fALSNSet[i], &QPushButton::clicked, this, [this, i] {
-      const std::optional<double> t = Typed(fALSNTrue[i]);
-      if (!t || !fModel.CorrectALSN(*t)) fALSNTrue[i]->clear();
-      Refresh();
+    fALSNSet[i] = CorrectionRow(grid, i + 1, fALSNMeasured[i], fALSNTrue[i], [this, i] {
+      CorrectTyped(fALSNTrue[i], [this](double t) { return fModel.CorrectALSN(t); });
     });
-    grid->addWidget(fALSNMeasured[i], i + 1, 1);
-    grid->addWidget(fALSNTrue[i], i + 1, 2);
-    grid->addWidget(fALSNSet[i], i + 1, 3);
   }
-  fGroupCancel[0] = GroupCancelButton(alsn, [this] { fModel.CancelALSN(); });
+  fGroupCancel[0] = ActionButton("Отмена", alsn, [this] { fModel.CancelALSN(); });
   grid->addWidget(fGroupCancel[0], 4, 3);
   box->addWidget(alsn);
   auto* en = new QGroupBox(" АЛС-ЕН ", page);
@@ -128,17 +131,11 @@ QWidget* TDlgCalibration::MakeALSPage() {
   auto* eg = new QGridLayout(en);
   fENMeasured = ReadOnly(en);
   fENTrue = TypedField(en);
-  fENSet = new QPushButton("Установить", en);
-  connect(fENSet, &QPushButton::clicked, this, [this] {
-    const std::optional<double> t = Typed(fENTrue);
-    if (!t || !fModel.CorrectALSEN(*t)) fENTrue->clear();
-    Refresh();
-  });
   eg->addWidget(new QLabel("175 Гц", en), 0, 0);
-  eg->addWidget(fENMeasured, 0, 1);
-  eg->addWidget(fENTrue, 0, 2);
-  eg->addWidget(fENSet, 0, 3);
-  fGroupCancel[1] = GroupCancelButton(en, [this] { fModel.CancelALSEN(); });
+  fENSet = CorrectionRow(eg, 0, fENMeasured, fENTrue, [this] {
+    CorrectTyped(fENTrue, [this](double t) { return fModel.CorrectALSEN(t); });
+  });
+  fGroupCancel[1] = ActionButton("Отмена", en, [this] { fModel.CancelALSEN(); });
   eg->addWidget(fGroupCancel[1], 1, 3);
   box->addWidget(en);
   box->addStretch();
@@ -148,8 +145,7 @@ QWidget* TDlgCalibration::MakeALSPage() {
 QWidget* TDlgCalibration::MakeTRCPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  grid->addWidget(new QLabel("Измерено, А", page), 0, 1);
-  grid->addWidget(new QLabel("Истинное значение, А", page), 0, 2);
+  CorrectionHeader(grid, page);
   for (int i = 0; i < 8; ++i) {
     grid->addWidget(new QLabel(QString(kTRCHz[i]) + " Гц", page), i + 1, 0);
     fTRCMeasured[i] = ReadOnly(page);
@@ -159,17 +155,11 @@ QWidget* TDlgCalibration::MakeTRCPage() {
       for (int j = 0; j < 8; ++j)
         if (j != i) fTRCTrue[j]->clear();
     });
-    fTRCSet[i] = new QPushButton("Установить", page);
-    connect(fTRCSet[i], &QPushButton::clicked, this, [this, i] {
-      const std::optional<double> t = Typed(fTRCTrue[i]);
-      if (!t || !fModel.CorrectTRC(i, *t)) fTRCTrue[i]->clear();
-      Refresh();
+    fTRCSet[i] = CorrectionRow(grid, i + 1, fTRCMeasured[i], fTRCTrue[i], [this, i] {
+      CorrectTyped(fTRCTrue[i], [this, i](double t) { return fModel.CorrectTRC(i, t); });
     });
-    grid->addWidget(fTRCMeasured[i], i + 1, 1);
-    grid->addWidget(fTRCTrue[i], i + 1, 2);
-    grid->addWidget(fTRCSet[i], i + 1, 3);
   }
-  fGroupCancel[2] = GroupCancelButton(page, [this] { fModel.CancelTRC(); });
+  fGroupCancel[2] = ActionButton("Отмена", page, [this] { fModel.CancelTRC(); });
   grid->addWidget(fGroupCancel[2], 9, 3);
   grid->setRowStretch(10, 1);
   return page;
@@ -180,24 +170,18 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
   auto* box = new QVBoxLayout(page);
   auto* manual = new QGroupBox(" Ручная корректировка ", page);
   auto* grid = new QGridLayout(manual);
-  grid->addWidget(new QLabel("Измерено, А", manual), 0, 1);
-  grid->addWidget(new QLabel("Истинное значение, А", manual), 0, 2);
+  CorrectionHeader(grid, manual);
   for (int i = 0; i < 5; ++i) {
     grid->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), manual), i + 1, 0);
     fSAUTMeasured[i] = TypedField(manual);
     fSAUTTrue[i] = TypedField(manual);
-    fSAUTSet[i] = new QPushButton("Установить", manual);
-    connect(fSAUTSet[i], &QPushButton::clicked, this, [this, i] {
+    fSAUTSet[i] = CorrectionRow(grid, i + 1, fSAUTMeasured[i], fSAUTTrue[i], [this, i] {
       const std::optional<double> m = Typed(fSAUTMeasured[i]);
       const std::optional<double> t = Typed(fSAUTTrue[i]);
       if (m && t) fModel.CorrectSAUT(i, *m, *t);
-      Refresh();
     });
-    grid->addWidget(fSAUTMeasured[i], i + 1, 1);
-    grid->addWidget(fSAUTTrue[i], i + 1, 2);
-    grid->addWidget(fSAUTSet[i], i + 1, 3);
   }
-  fGroupCancel[3] = GroupCancelButton(manual, [this] { fModel.CancelSAUT(); });
+  fGroupCancel[3] = ActionButton("Отмена", manual, [this] { fModel.CancelSAUT(); });
   grid->addWidget(fGroupCancel[3], 6, 3);
   box->addWidget(manual);
   // The group opens with its check box, unchecked at first.
@@ -220,21 +204,15 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
   for (int i = 0; i < 5; ++i) {
     ag->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), automatic), i + 1, 0);
     fSAUTCoeff[i] = ReadOnly(automatic);
-    fSAUTCalc[i] = new QPushButton("Вычислить", automatic);
-    connect(fSAUTCalc[i], &QPushButton::clicked, this, [this, i] {
-      fModel.SAUTByALSN(i, fSAUTFrequency->checkedId());
-      Refresh();
-    });
+    fSAUTCalc[i] =
+        ActionButton("Вычислить", automatic, [this, i] { fModel.SAUTByALSN(i, fSAUTFrequency->checkedId()); });
     ag->addWidget(fSAUTCoeff[i], i + 1, 1);
     ag->addWidget(fSAUTCalc[i], i + 1, 2);
   }
-  auto* all = new QPushButton("Вычислить на всех частотах САУТ", automatic);
-  connect(all, &QPushButton::clicked, this, [this] {
-    fModel.SAUTByALSNAll(fSAUTFrequency->checkedId());
-    Refresh();
-  });
+  auto* all = ActionButton("Вычислить на всех частотах САУТ", automatic,
+                           [this] { fModel.SAUTByALSNAll(fSAUTFrequency->checkedId()); });
   ag->addWidget(all, 6, 0, 1, 3);
-  fGroupCancel[4] = GroupCancelButton(automatic, [this] { fModel.CancelSAUT(); });
+  fGroupCancel[4] = ActionButton("Отмена", automatic, [this] { fModel.CancelSAUT(); });
   ag->addWidget(fGroupCancel[4], 7, 2);
   box->addWidget(automatic);
   box->addStretch();
@@ -429,8 +407,7 @@ void TDlgCalibration::SetMeasuredALSEN(double Current) {
 }
 
 void TDlgCalibration::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  fModel.Activate();
+  TModelDialog::showEvent(event);
   for (QLineEdit* e : fALSNMeasured) e->clear();
   for (QLineEdit* e : fALSNTrue) e->clear();
   fENMeasured->clear();
@@ -452,20 +429,32 @@ void TDlgCalibration::showEvent(QShowEvent* event) {
   Refresh();
 }
 
-void TDlgCalibration::reject() {
-  fModel.Cancel();
-  fRun.Reset();
-  if (OnCancel) OnCancel();
-  QDialog::reject();
-}
-
-QPushButton* TDlgCalibration::GroupCancelButton(QWidget* Group, std::function<void()> Cancel) {
-  auto* b = new QPushButton("Отмена", Group);
-  connect(b, &QPushButton::clicked, this, [this, Cancel = std::move(Cancel)] {
-    Cancel();
+QPushButton* TDlgCalibration::ActionButton(const QString& Text, QWidget* Parent, std::function<void()> Do) {
+  auto* b = new QPushButton(Text, Parent);
+  connect(b, &QPushButton::clicked, this, [this, Do = std::move(Do)] {
+    Do();
     Refresh();
   });
   return b;
+}
+
+void TDlgCalibration::CorrectionHeader(QGridLayout* Grid, QWidget* Parent) {
+  Grid->addWidget(new QLabel("Измерено, А", Parent), 0, 1);
+  Grid->addWidget(new QLabel("Истинное значение, А", Parent), 0, 2);
+}
+
+QPushButton* TDlgCalibration::CorrectionRow(QGridLayout* Grid, int Row, QLineEdit* Measured, QLineEdit* True,
+                                            std::function<void()> Set) {
+  QPushButton* set = ActionButton("Установить", Measured->parentWidget(), std::move(Set));
+  Grid->addWidget(Measured, Row, 1);
+  Grid->addWidget(True, Row, 2);
+  Grid->addWidget(set, Row, 3);
+  return set;
+}
+
+void TDlgCalibration::CorrectTyped(QLineEdit* True, const std::function<bool(double)>& Correct) {
+  const std::optional<double> t = Typed(True);
+  if (!t || !Correct(*t)) True->clear();
 }
 
 void TDlgCalibration::Refresh() {

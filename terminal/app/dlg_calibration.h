@@ -4,14 +4,15 @@
 // from ALSN, and the measured run.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 
+#include "terminal/app/model_dialog.h"
 #include "terminal/core/dialog_calibration.h"
 #include "terminal/core/dialog_wheel_run.h"
 
 class QButtonGroup;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QTableWidget;
 class QCheckBox;
@@ -24,7 +25,7 @@ class QToolButton;
 
 namespace orb {
 
-class TDlgCalibration : public QDialog {
+class TDlgCalibration : public TModelDialog {
   Q_OBJECT
  public:
   TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
@@ -77,10 +78,7 @@ class TDlgCalibration : public QDialog {
   QPushButton* CalculateRun() const { return fCalc; }
   QPushButton* EnterButton() const { return fEnter; }
   // Shows the records and the run.
-  void Refresh();
-
- public slots:
-  void reject() override;
+  void Refresh() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -99,8 +97,15 @@ class TDlgCalibration : public QDialog {
   void PushTyped();
   // The typed number of a field ("" or bad: nullopt, the field emptied).
   std::optional<double> Typed(QLineEdit* Field);
-  // A group's "Отмена" button.
-  QPushButton* GroupCancelButton(QWidget* Group, std::function<void()> Cancel);
+  // A button that does Do and shows the result (a group's "Отмена", "Вычислить").
+  QPushButton* ActionButton(const QString& Text, QWidget* Parent, std::function<void()> Do);
+  // The captions over the measured and the true values.
+  void CorrectionHeader(QGridLayout* Grid, QWidget* Parent);
+  // A row of the measured value, the true value and its "Установить" (Set).
+  QPushButton* CorrectionRow(QGridLayout* Grid, int Row, QLineEdit* Measured, QLineEdit* True,
+                             std::function<void()> Set);
+  // Corrects by the typed true value; a bad value or a refused one empties the field.
+  void CorrectTyped(QLineEdit* True, const std::function<bool(double)>& Correct);
 
   TCalibrationModel& fModel;
   TWheelRunModel& fRun;

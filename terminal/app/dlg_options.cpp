@@ -35,7 +35,8 @@ int I(TOptionsPage p) { return static_cast<int>(p); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent) : QDialog(parent), fModel(Model) {
+TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent)
+    : TModelDialog([&Model] { Model.Activate(); }, [&Model] { Model.Cancel(); }, parent), fModel(Model) {
   setWindowTitle(kOptionsCaption);
   auto* box = new QVBoxLayout(this);
   fPages = new QTabWidget(this);
@@ -399,16 +400,6 @@ QWidget* TDlgOptions::SoundPage() {
 }
 
 // --- State.
-
-void TDlgOptions::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  fModel.Activate();
-}
-
-void TDlgOptions::reject() {
-  fModel.Cancel();
-  QDialog::reject();
-}
 
 void TDlgOptions::Refresh() {
   fRefreshing = true;

@@ -4,9 +4,9 @@
 // "Отмена" (and Esc or the close command) restores the records.
 #pragma once
 
-#include <QDialog>
 #include <array>
 
+#include "terminal/app/model_dialog.h"
 #include "terminal/core/dialog_options.h"
 
 class QAbstractButton;
@@ -23,7 +23,7 @@ class QWidget;
 
 namespace orb {
 
-class TDlgOptions : public QDialog {
+class TDlgOptions : public TModelDialog {
   Q_OBJECT
  public:
   explicit TDlgOptions(TOptionsModel& Model, QWidget* parent = nullptr);
@@ -35,14 +35,7 @@ class TDlgOptions : public QDialog {
   QSlider* Bar(TOptionsBar b) const { return fBar[static_cast<int>(b)]; }
   QPushButton* EnterButton() const { return fEnter; }
   QPushButton* CancelButton() const { return fCancel; }
-  // Shows the model's state.
-  void Refresh();
-
- public slots:
-  void reject() override;
-
- protected:
-  void showEvent(QShowEvent* event) override;
+  void Refresh() override;
 
  private:
   QLineEdit* MakeField(TOptionsField f, QWidget* parent);

@@ -18,7 +18,8 @@
 
 namespace orb {
 
-TDlgOrdinate::TDlgOrdinate(TOrdinateModel& Model, QWidget* parent) : QDialog(parent), fModel(Model) {
+TDlgOrdinate::TDlgOrdinate(TOrdinateModel& Model, QWidget* parent)
+    : TModelDialog([&Model] { Model.Activate(); }, [&Model] { Model.Cancel(); }, parent), fModel(Model) {
   setWindowTitle(kOrdinateCaption);
   auto* box = new QVBoxLayout(this);
   fDirectionLabel = new QLabel("Изменение ординаты :", this);
@@ -92,16 +93,6 @@ TDlgOrdinate::TDlgOrdinate(TOrdinateModel& Model, QWidget* parent) : QDialog(par
     if (f >= 0 && f < kOrdinateFieldCount) fField[f]->setFocus();
   };
   resize(349, 463);
-}
-
-void TDlgOrdinate::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  fModel.Activate();
-}
-
-void TDlgOrdinate::reject() {
-  fModel.Cancel();
-  QDialog::reject();
 }
 
 bool TDlgOrdinate::eventFilter(QObject* watched, QEvent* event) {

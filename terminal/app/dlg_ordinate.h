@@ -4,8 +4,7 @@
 // route, the direction.
 #pragma once
 
-#include <QDialog>
-
+#include "terminal/app/model_dialog.h"
 #include "terminal/core/dialog_ordinate.h"
 
 class QComboBox;
@@ -16,7 +15,7 @@ class QRadioButton;
 
 namespace orb {
 
-class TDlgOrdinate : public QDialog {
+class TDlgOrdinate : public TModelDialog {
   Q_OBJECT
  public:
   explicit TDlgOrdinate(TOrdinateModel& Model, QWidget* parent = nullptr);
@@ -28,14 +27,9 @@ class TDlgOrdinate : public QDialog {
   QComboBox* Sectors() const { return fSectors; }
   QRadioButton* UpButton() const { return fUp; }
   QRadioButton* DownButton() const { return fDown; }
-  // Shows the model's state.
-  void Refresh();
-
- public slots:
-  void reject() override;
+  void Refresh() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

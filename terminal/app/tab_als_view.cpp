@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QSplitter>
 #include <QToolButton>
@@ -19,6 +20,15 @@ namespace orb {
 namespace {
 
 constexpr int kScaleMax = 50;
+
+// A reading in a row: its caption, its value and its warning.
+void AddReading(QHBoxLayout* Row, const char* Caption, QLabel*& Value, QLabel*& Warn) {
+  Row->addWidget(new QLabel(Caption));
+  Value = new QLabel;
+  Warn = new QLabel;
+  Row->addWidget(Value);
+  Row->addWidget(Warn);
+}
 
 // The code grid's colour box and the frame of an interval out of its limit.
 class TCodeGridDelegate : public TNoFocusDelegate {
@@ -83,16 +93,8 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   v->addLayout(freqRow);
 
   auto* currentRow = new QHBoxLayout;
-  currentRow->addWidget(new QLabel("АЛСН, А:"));
-  fCurrent = new QLabel;
-  fWarn = new QLabel;
-  currentRow->addWidget(fCurrent);
-  currentRow->addWidget(fWarn);
-  currentRow->addWidget(new QLabel("С/Ш, дБ:"));
-  fSNR = new QLabel;
-  fSNRWarn = new QLabel;
-  currentRow->addWidget(fSNR);
-  currentRow->addWidget(fSNRWarn);
+  AddReading(currentRow, "АЛСН, А:", fCurrent, fWarn);
+  AddReading(currentRow, "С/Ш, дБ:", fSNR, fSNRWarn);
   currentRow->addStretch();
   v->addLayout(currentRow);
 
@@ -106,14 +108,9 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   v->addWidget(fGridALSN);
 
   fPartsEN = new QWidget(values);
-  auto* en = new QVBoxLayout(fPartsEN);
-  en->setContentsMargins(0, 0, 0, 0);
+  auto* en = Marginless<QVBoxLayout>(fPartsEN);
   auto* enRow = new QHBoxLayout;
-  enRow->addWidget(new QLabel("АЛС-ЕН, А:"));
-  fCurrentEN = new QLabel;
-  fWarnEN = new QLabel;
-  enRow->addWidget(fCurrentEN);
-  enRow->addWidget(fWarnEN);
+  AddReading(enRow, "АЛС-ЕН, А:", fCurrentEN, fWarnEN);
   enRow->addStretch();
   en->addLayout(enRow);
   fHeaderEN = new QLabel;
@@ -169,8 +166,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fGraph.OnActiveChanged = [this](TTabSeries& s, bool on) { GraphLegendChanged(s, on); };
 
   auto* graphBox = new QWidget;
-  auto* gv = new QVBoxLayout(graphBox);
-  gv->setContentsMargins(0, 0, 0, 0);
+  auto* gv = Marginless<QVBoxLayout>(graphBox);
   auto* gbar = new QHBoxLayout;
   fTimeWay = MakeToolButton("Ордината", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)", true, graphBox);
   connect(fTimeWay, &QToolButton::clicked, this, [this] { TimeWayChange(); });
@@ -211,8 +207,7 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
   const int k = First ? 0 : 1;
   BindOscillogram(Chart, Series, "Ток, А", "Время, мс");
   auto* box = new QWidget;
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
+  auto* v = Marginless<QVBoxLayout>(box);
   auto* bar = new QHBoxLayout;
   fAuto[k] = new QCheckBox("Автомасштаб", box);
   bar->addWidget(fAuto[k]);

@@ -30,6 +30,15 @@ class TTabView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Sender's Signal hands its values to Set (the model's change), and the
+  // view shows the model then.
+  template <class Sender, class Signal, class Fn>
+  void OnSignal(Sender* From, Signal Sig, Fn Set) {
+    connect(From, Sig, this, [this, Set](auto... Values) {
+      Set(Values...);
+      Refresh();
+    });
+  }
 };
 
 // A grid's selected cells are drawn as plain cells while the grid has no focus.
@@ -63,6 +72,13 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // An oscillogram on the chart: no legend, the axes' titles, Series drawn as
 // a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
+// A layout of Box without margins (Layout: a box or grid layout).
+template <class Layout>
+Layout* Marginless(QWidget* Box) {
+  auto* layout = new Layout(Box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return layout;
+}
 // The view's layout within thin margins: Main taking the height, Controls
 // (if any) under it.
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);

@@ -46,8 +46,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     }
 
     auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = Marginless<QHBoxLayout>(box);
     row->addWidget(MakeChart(ch, box), 1);
     auto* side = new QVBoxLayout;
     fLevel[k] = MakeSlider(Qt::Vertical, 0, kLevelMax, 0, box);
@@ -65,10 +64,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     fFilter[k] = new QCheckBox("Фильтр.", box);
     fFilter[k]->setChecked(fModel.Filtering(r));
     side->addWidget(fFilter[k]);
-    connect(fFilter[k], &QCheckBox::toggled, this, [this, r](bool on) {
-      fModel.SetFiltering(r, on);
-      Refresh();
-    });
+    OnSignal(fFilter[k], &QCheckBox::toggled, [this, r](bool on) { fModel.SetFiltering(r, on); });
     // A joint's circle blinks for a moment.
     fBlink[k] = new QTimer(this);
     fBlink[k]->setSingleShot(true);
@@ -135,14 +131,8 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
   connect(fThreshold, &QSlider::sliderReleased, this, [this] {
     if (fModel.SaveSettings) fModel.SaveSettings();
   });
-  connect(fAuto, &QCheckBox::toggled, this, [this](bool on) {
-    fModel.SetAutoHold(on);
-    Refresh();
-  });
-  connect(fDouble, &QCheckBox::toggled, this, [this](bool on) {
-    fModel.SetDoubleHold(on);
-    Refresh();
-  });
+  OnSignal(fAuto, &QCheckBox::toggled, [this](bool on) { fModel.SetAutoHold(on); });
+  OnSignal(fDouble, &QCheckBox::toggled, [this](bool on) { fModel.SetDoubleHold(on); });
 
   SetViewLayout(this, charts, controls);
   Refresh();

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "terminal/app/tab_base_view.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_rtf.h"
 
@@ -19,8 +20,7 @@ QColor FromBGR(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >>
 
 TTabJournalView::TTabJournalView(TProtocol& Journal, QWidget* parent) : QWidget(parent), fJournal(Journal) {
   setWindowTitle("Протокол Терминала ОРБ-АЛС");
-  auto* box = new QVBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
+  auto* box = Marginless<QVBoxLayout>(this);
   fView = new QTextEdit(this);
   fView->setReadOnly(true);
   fView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

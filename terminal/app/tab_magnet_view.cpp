@@ -66,10 +66,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     }
     Refresh();
   });
-  connect(fScreen, &QSlider::valueChanged, this, [this](int p) {
-    fModel.SetScreenPosition(p);
-    Refresh();
-  });
+  OnSignal(fScreen, &QSlider::valueChanged, [this](int p) { fModel.SetScreenPosition(p); });
   connect(clear, &QPushButton::clicked, this, [this] {
     fModel.ClearGraph();
     Refresh();

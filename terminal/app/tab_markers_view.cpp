@@ -63,19 +63,10 @@ TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTa
   });
   connect(fNew, &QPushButton::clicked, this, then([this] { fModel.NewMarker(); }));
   connect(fDelete, &QPushButton::clicked, this, then([this] { fModel.DeleteMarker(); }));
-  connect(fRecord, &QToolButton::clicked, this, [this](bool down) {
-    fModel.SetRecord(down);
-    Refresh();
-  });
-  connect(fPlay, &QToolButton::clicked, this, [this](bool down) {
-    fModel.SetPlay(down);
-    Refresh();
-  });
+  OnSignal(fRecord, &QToolButton::clicked, [this](bool down) { fModel.SetRecord(down); });
+  OnSignal(fPlay, &QToolButton::clicked, [this](bool down) { fModel.SetPlay(down); });
   connect(fDeleteSound, &QPushButton::clicked, this, then([this] { fModel.DeleteSound(); }));
-  connect(fTrack, &QSlider::sliderMoved, this, [this](int p) {
-    fModel.SeekByUser(p);
-    Refresh();
-  });
+  OnSignal(fTrack, &QSlider::sliderMoved, [this](int p) { fModel.SeekByUser(p); });
   connect(fTimer, &QTimer::timeout, this, then([this] { fModel.Timer(); }));
   Refresh();
 }

@@ -24,8 +24,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
 
   // --- The point: table, parameters, navigation, decoded data.
   auto* data = new QWidget;
-  auto* dv = new QVBoxLayout(data);
-  dv->setContentsMargins(0, 0, 0, 0);
+  auto* dv = Marginless<QVBoxLayout>(data);
   fGrid = MakeGrid(kSAUTCarriers, 5,
                    {"Частота, кГц", "Шлейф", "Измеренная\n частота\n несущей, кГц", "Ток,  А", "Длина\nшлейфа, м"},
                    data);
@@ -71,8 +70,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
   for (int k = 0; k < kSAUTCarriers; ++k)
     fChart.Bind(fModel.Series[static_cast<std::size_t>(k)], ChartSeries("", TSeriesKind::FastLine, kCarrierColors[k]));
   auto* graph = new QWidget;
-  auto* gv = new QVBoxLayout(graph);
-  gv->setContentsMargins(0, 0, 0, 0);
+  auto* gv = Marginless<QVBoxLayout>(graph);
   auto* row = new QHBoxLayout;
   row->addWidget(MakeChart(fChart, graph), 1);
   fScale = MakeSlider(Qt::Vertical, 0, 10, fModel.ScalePosition(), graph);
@@ -89,10 +87,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
   lengthRow->addWidget(fManual);
   lengthRow->addWidget(fLength, 1);
   gv->addLayout(lengthRow);
-  connect(fScale, &QSlider::valueChanged, this, [this](int p) {
-    fModel.SetCurrentScalePosition(p);
-    Refresh();
-  });
+  OnSignal(fScale, &QSlider::valueChanged, [this](int p) { fModel.SetCurrentScalePosition(p); });
   auto length = [this] {
     fModel.SetManualLength(fManual->isChecked(), fLength->value());
     Refresh();

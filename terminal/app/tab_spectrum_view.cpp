@@ -16,8 +16,7 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   fOsc.Model.Title = fModel.Osc.Title;
   BindOscillogram(fOsc, fModel.Osc, "Отсчёты", "мс");
   auto* oscBox = new QWidget;
-  auto* ov = new QVBoxLayout(oscBox);
-  ov->setContentsMargins(0, 0, 0, 0);
+  auto* ov = Marginless<QVBoxLayout>(oscBox);
   auto* oscBar = new QHBoxLayout;
   fTime = MakeSlider(Qt::Horizontal, 1, 5000, fModel.DisplayTime(), oscBox);
   fSource = new QComboBox(oscBox);
@@ -47,8 +46,7 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   top.Grid = false;
 
   auto* specBox = new QWidget;
-  auto* grid = new QGridLayout(specBox);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = Marginless<QGridLayout>(specBox);
   fAmpl = MakeSlider(Qt::Vertical, 1, 1000, fModel.AmplitudePosition(), specBox);
   fAmpl->setInvertedAppearance(true);
   fAmplLog = new QCheckBox("Лог.", specBox);

@@ -25,8 +25,7 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent
   BindOscillogram(fOsc, fModel.Osc, "Ток, А", "Время, мс");
 
   auto* gridBox = new QWidget;
-  auto* gv = new QVBoxLayout(gridBox);
-  gv->setContentsMargins(0, 0, 0, 0);
+  auto* gv = Marginless<QVBoxLayout>(gridBox);
   auto* captions = new QHBoxLayout;
   for (const char* c : {"Несущая\nчастота, Гц", "Измер. несущая\nчастота, Гц", "Модулирующая \nчастота, Гц",
                         "Ток тонального\nгенератора, А"})
@@ -60,8 +59,7 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent
   UseMarkLabels(g, kmSeries, true);
 
   auto* graphBox = new QWidget;
-  auto* bv = new QVBoxLayout(graphBox);
-  bv->setContentsMargins(0, 0, 0, 0);
+  auto* bv = Marginless<QVBoxLayout>(graphBox);
   fPoints = new QCheckBox("Точки графиков", graphBox);
   connect(fPoints, &QCheckBox::toggled, this, [this](bool on) { ShowPointers(fGraph, fCarrierSeries, on); });
   bv->addWidget(fPoints);

@@ -119,24 +119,22 @@ void TTripParamsPanel::Refresh() {
   updating_ = false;
 }
 
+bool TTripParamsPanel::Accepted(const TEditCheck& Check, QWidget* Field) {
+  if (Check.Ok) return true;
+  form_.Prompts().ShowWarning(Check.Caption, Check.Text);
+  Field->setFocus();
+  return false;
+}
+
 void TTripParamsPanel::TakeOffset() {
   if (updating_) return;
-  const TEditCheck c = form_.Engine().TripParameters().SetOffset(offset_->text().toStdString());
-  if (!c.Ok) {
-    form_.Prompts().ShowWarning(c.Caption, c.Text);
-    offset_->setFocus();
-    return;
-  }
-  offset_->setText(Q(form_.Engine().TripParameters().OffsetText()));
+  if (Accepted(form_.Engine().TripParameters().SetOffset(offset_->text().toStdString()), offset_))
+    offset_->setText(Q(form_.Engine().TripParameters().OffsetText()));
 }
 
 void TTripParamsPanel::TakeTrainNumber() {
   if (updating_) return;
-  const TEditCheck c = form_.Engine().TripParameters().SetTrainNumber(train_->text().toStdString());
-  if (!c.Ok) {
-    form_.Prompts().ShowWarning(c.Caption, c.Text);
-    train_->setFocus();
-  }
+  Accepted(form_.Engine().TripParameters().SetTrainNumber(train_->text().toStdString()), train_);
 }
 
 void TTripParamsPanel::TakeHeight(int Side, const QString& Text) {

@@ -15,6 +15,7 @@ class QSlider;
 namespace orb {
 
 class TTermMainForm;
+struct TEditCheck;
 
 class TTripParamsPanel : public QGroupBox {
  public:
@@ -30,6 +31,9 @@ class TTripParamsPanel : public QGroupBox {
   QLineEdit* TrainNumber() const { return train_; }
 
  private:
+  // A typed value the trip parameters refused: the warning, and the field
+  // keeps the focus.
+  bool Accepted(const TEditCheck& Check, QWidget* Field);
   void TakeOffset();
   void TakeTrainNumber();
   void TakeHeight(int Side, const QString& Text);
