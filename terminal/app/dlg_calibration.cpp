@@ -123,8 +123,7 @@ QWidget* TDlgCalibration::MakeALSPage() {
       CorrectTyped(fALSNTrue[i], [this](double t) { return fModel.CorrectALSN(t); });
     });
   }
-  fGroupCancel[0] = ActionButton("Отмена", alsn, [this] { fModel.CancelALSN(); });
-  grid->addWidget(fGroupCancel[0], 4, 3);
+  AddGroupCancel(0, grid, 4, 3, [this] { fModel.CancelALSN(); });
   box->addWidget(alsn);
   auto* en = new QGroupBox(" АЛС-ЕН ", page);
   fENGroup = en;
@@ -135,8 +134,7 @@ QWidget* TDlgCalibration::MakeALSPage() {
   fENSet = CorrectionRow(eg, 0, fENMeasured, fENTrue, [this] {
     CorrectTyped(fENTrue, [this](double t) { return fModel.CorrectALSEN(t); });
   });
-  fGroupCancel[1] = ActionButton("Отмена", en, [this] { fModel.CancelALSEN(); });
-  eg->addWidget(fGroupCancel[1], 1, 3);
+  AddGroupCancel(1, eg, 1, 3, [this] { fModel.CancelALSEN(); });
   box->addWidget(en);
   box->addStretch();
   return page;
@@ -159,8 +157,7 @@ QWidget* TDlgCalibration::MakeTRCPage() {
       CorrectTyped(fTRCTrue[i], [this, i](double t) { return fModel.CorrectTRC(i, t); });
     });
   }
-  fGroupCancel[2] = ActionButton("Отмена", page, [this] { fModel.CancelTRC(); });
-  grid->addWidget(fGroupCancel[2], 9, 3);
+  AddGroupCancel(2, grid, 9, 3, [this] { fModel.CancelTRC(); });
   grid->setRowStretch(10, 1);
   return page;
 }
@@ -181,8 +178,7 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
       if (m && t) fModel.CorrectSAUT(i, *m, *t);
     });
   }
-  fGroupCancel[3] = ActionButton("Отмена", manual, [this] { fModel.CancelSAUT(); });
-  grid->addWidget(fGroupCancel[3], 6, 3);
+  AddGroupCancel(3, grid, 6, 3, [this] { fModel.CancelSAUT(); });
   box->addWidget(manual);
   // The group opens with its check box, unchecked at first.
   auto* automatic =
@@ -212,8 +208,7 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
   auto* all = ActionButton("Вычислить на всех частотах САУТ", automatic,
                            [this] { fModel.SAUTByALSNAll(fSAUTFrequency->checkedId()); });
   ag->addWidget(all, 6, 0, 1, 3);
-  fGroupCancel[4] = ActionButton("Отмена", automatic, [this] { fModel.CancelSAUT(); });
-  ag->addWidget(fGroupCancel[4], 7, 2);
+  AddGroupCancel(4, ag, 7, 2, [this] { fModel.CancelSAUT(); });
   box->addWidget(automatic);
   box->addStretch();
   return page;
@@ -436,6 +431,11 @@ QPushButton* TDlgCalibration::ActionButton(const QString& Text, QWidget* Parent,
     Refresh();
   });
   return b;
+}
+
+void TDlgCalibration::AddGroupCancel(int Group, QGridLayout* Grid, int Row, int Column, std::function<void()> Cancel) {
+  fGroupCancel[Group] = ActionButton("Отмена", Grid->parentWidget(), std::move(Cancel));
+  Grid->addWidget(fGroupCancel[Group], Row, Column);
 }
 
 void TDlgCalibration::CorrectionHeader(QGridLayout* Grid, QWidget* Parent) {

@@ -99,6 +99,8 @@ class TDlgCalibration : public TModelDialog {
   std::optional<double> Typed(QLineEdit* Field);
   // A button that does Do and shows the result (a group's "Отмена", "Вычислить").
   QPushButton* ActionButton(const QString& Text, QWidget* Parent, std::function<void()> Do);
+  // The group's "Отмена" in its grid (Group: the index of GroupCancel).
+  void AddGroupCancel(int Group, QGridLayout* Grid, int Row, int Column, std::function<void()> Cancel);
   // The captions over the measured and the true values.
   void CorrectionHeader(QGridLayout* Grid, QWidget* Parent);
   // A row of the measured value, the true value and its "Установить" (Set).

@@ -89,6 +89,7 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent) {
 }
 
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom) {
+  Chart.Model.Title = Series.Title;
   Chart.Model.LegendVisible = false;
   Chart.Model.Axis(axLeft).Title = Left;
   Chart.Model.Axis(axBottom).Title = Bottom;

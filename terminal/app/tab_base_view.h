@@ -69,8 +69,8 @@ void SetCheckedQuietly(QCheckBox* Box, bool Checked);
 
 // A chart widget showing the tab chart's model.
 TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
-// An oscillogram on the chart: no legend, the axes' titles, Series drawn as
-// a dark red line.
+// An oscillogram on the chart: the series' title as the chart's, no legend,
+// the axes' titles, Series drawn as a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
 // A layout of Box without margins (Layout: a box or grid layout).
 template <class Layout>

@@ -13,7 +13,6 @@ namespace orb {
 TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle("Спектр сигнала с приёмных катушек");
 
-  fOsc.Model.Title = fModel.Osc.Title;
   BindOscillogram(fOsc, fModel.Osc, "Отсчёты", "мс");
   auto* oscBox = new QWidget;
   auto* ov = Marginless<QVBoxLayout>(oscBox);

@@ -21,7 +21,6 @@ constexpr int kOscMinWidth = 560;
 TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle("Тональные рельсовые цепи");
 
-  fOsc.Model.Title = fModel.Osc.Title;
   BindOscillogram(fOsc, fModel.Osc, "Ток, А", "Время, мс");
 
   auto* gridBox = new QWidget;

@@ -137,6 +137,12 @@ struct EngineFixture : ::testing::Test {
     std::filesystem::create_directories(root / "bin");
     return std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
   }
+  // An engine on a trip without a route, from ordinate From (km).
+  std::unique_ptr<TTerminalEngine> MakeEngineWithoutRoute(float From) {
+    auto engine = MakeEngine();
+    engine->SelectNoRoute(From);
+    return engine;
+  }
   // Pumps the loop with a bounded wait.
   bool PumpUntil(TTerminalEngine& e, const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -139,8 +139,7 @@ TEST_F(EngineCapture, RouteCaptureRecordsTheTripAndTheBlockResults) {
 TEST_F(EngineCapture, TripParametersChangedWhileRecordingReachTheRecordingsHeader) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 5));
   sim.Start();
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(0.0f);
+  auto engine = MakeEngineWithoutRoute(0.0f);
   InitBlockAndConnect(*engine, sim);
   TTripParameters& params = engine->TripParameters();
   // Before a capture only the settings take it; the recording starts with it.
@@ -165,8 +164,7 @@ TEST_F(EngineCapture, TripParametersChangedWhileRecordingReachTheRecordingsHeade
 TEST_F(EngineCapture, FramesOutsideACaptureChangeNothingAndTheDataTimeOutIsJournalled) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
   sim.Start();
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(100.0f);
+  auto engine = MakeEngineWithoutRoute(100.0f);
   std::vector<std::string> panel4;
   engine->OnStatus = [&](int p, const std::string& t, bool) {
     if (p == kPanelData) panel4.push_back(t);
@@ -198,8 +196,7 @@ TEST_F(EngineCapture, FramesOutsideACaptureChangeNothingAndTheDataTimeOutIsJourn
 TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
   sim.Start();
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(100.0f);
+  auto engine = MakeEngineWithoutRoute(100.0f);
   struct Breaks : IEngineObserver {
     int breaks = 0;
     void OnLinkState(TConnState s, const std::string&) override { breaks += s == stConnBreak; }
@@ -234,8 +231,7 @@ TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
 TEST_F(EngineCapture, BlocksThatCannotBeWrittenAreCountedAndJournalledOnce) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 3));
   sim.Start();
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(100.0f);
+  auto engine = MakeEngineWithoutRoute(100.0f);
   engine->ConnectHost("127.0.0.1", sim.Port());
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
   ASSERT_TRUE(engine->StartCapture());
@@ -263,8 +259,7 @@ TEST_F(EngineCapture, BlocksThatCannotBeWrittenAreCountedAndJournalledOnce) {
 }
 
 TEST_F(EngineCapture, NoTripDirectoryAbortsTheStart) {
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(0);
+  auto engine = MakeEngineWithoutRoute(0.0f);
   // The data directory is a file: no trip directory can be made.
   testing::WriteFileBytes(root / "blocked", "x");
   engine->Modes().PathDataFiles = (root / "blocked").string();

@@ -40,8 +40,7 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   hostsim::HostSimulator sim(hostsim::LoopbackConfig(test::LongTonalScenario(), 7));
   sim.Start();
   testing::PtyPair box;
-  auto engine = MakeEngine();
-  engine->SelectNoRoute(10.0f);
+  auto engine = MakeEngineWithoutRoute(10.0f);
   engine->Modes().UsedPDV = true;
   engine->Modes().SAUT = true;
   engine->Modes().RecSAUTRaw = true;
