@@ -50,17 +50,7 @@ constexpr const char* kTRCHz[8] = {"420", "480", "580", "720", "780", "4545", "5
 
 TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, TSets& Sets, const TModes& Modes,
                                  QWidget* parent)
-    : TModelDialog([&Model] { Model.Activate(); },
-                   [this] {
-                     fModel.Cancel();
-                     fRun.Reset();
-                     if (OnCancel) OnCancel();
-                   },
-                   parent),
-      fModel(Model),
-      fRun(Run),
-      fSets(Sets),
-      fModes(Modes) {
+    : TModelDialog(parent), fModel(Model), fRun(Run), fSets(Sets), fModes(Modes) {
   setWindowTitle(" Корректировка коэффициентов");
   auto* box = new QVBoxLayout(this);
   auto* channels = new QHBoxLayout;
@@ -401,8 +391,8 @@ void TDlgCalibration::SetMeasuredALSEN(double Current) {
   fENMeasured->setText(Num("   %5.2F", Current));
 }
 
-void TDlgCalibration::showEvent(QShowEvent* event) {
-  TModelDialog::showEvent(event);
+void TDlgCalibration::ActivateModel() {
+  fModel.Activate();
   for (QLineEdit* e : fALSNMeasured) e->clear();
   for (QLineEdit* e : fALSNTrue) e->clear();
   fENMeasured->clear();
@@ -422,6 +412,12 @@ void TDlgCalibration::showEvent(QShowEvent* event) {
   fPages->setCurrentWidget(tolm ? fRunPage : fPages->widget(0));
   ShowSummary();
   Refresh();
+}
+
+void TDlgCalibration::CancelModel() {
+  fModel.Cancel();
+  fRun.Reset();
+  if (OnCancel) OnCancel();
 }
 
 QPushButton* TDlgCalibration::ActionButton(const QString& Text, QWidget* Parent, std::function<void()> Do) {

@@ -81,7 +81,9 @@ class TDlgCalibration : public TModelDialog {
   void Refresh() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  // Also empties the typed values and shows the kind's pages.
+  void ActivateModel() override;
+  void CancelModel() override;
 
  private:
   QWidget* MakeALSPage();

@@ -36,7 +36,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent)
-    : TModelDialog([&Model] { Model.Activate(); }, [&Model] { Model.Cancel(); }, parent), fModel(Model) {
+    : TModelDialog(parent), fModel(Model) {
   setWindowTitle(kOptionsCaption);
   auto* box = new QVBoxLayout(this);
   fPages = new QTabWidget(this);

@@ -37,6 +37,10 @@ class TDlgOptions : public TModelDialog {
   QPushButton* CancelButton() const { return fCancel; }
   void Refresh() override;
 
+ protected:
+  void ActivateModel() override { fModel.Activate(); }
+  void CancelModel() override { fModel.Cancel(); }
+
  private:
   QLineEdit* MakeField(TOptionsField f, QWidget* parent);
   // A caption, a field and optionally its "Отмена" button in a grid row.

@@ -19,7 +19,7 @@
 namespace orb {
 
 TDlgOrdinate::TDlgOrdinate(TOrdinateModel& Model, QWidget* parent)
-    : TModelDialog([&Model] { Model.Activate(); }, [&Model] { Model.Cancel(); }, parent), fModel(Model) {
+    : TModelDialog(parent), fModel(Model) {
   setWindowTitle(kOrdinateCaption);
   auto* box = new QVBoxLayout(this);
   fDirectionLabel = new QLabel("Изменение ординаты :", this);

@@ -30,6 +30,8 @@ class TDlgOrdinate : public TModelDialog {
   void Refresh() override;
 
  protected:
+  void ActivateModel() override { fModel.Activate(); }
+  void CancelModel() override { fModel.Cancel(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

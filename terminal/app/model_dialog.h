@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
 class QShowEvent;
 
@@ -13,7 +12,7 @@ namespace orb {
 class TModelDialog : public QDialog {
   Q_OBJECT
  public:
-  TModelDialog(std::function<void()> Activate, std::function<void()> Cancel, QWidget* parent);
+  explicit TModelDialog(QWidget* parent) : QDialog(parent) {}
 
   // Shows the model's state.
   virtual void Refresh() = 0;
@@ -23,10 +22,9 @@ class TModelDialog : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-
- private:
-  std::function<void()> fActivate;
-  std::function<void()> fCancel;
+  // The model takes its copy (shown) or puts it back (cancelled).
+  virtual void ActivateModel() = 0;
+  virtual void CancelModel() = 0;
 };
 
 }  // namespace orb
