@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <limits>
 #include <numeric>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 #include "platform/file_operations.h"
@@ -36,6 +38,8 @@ struct TTablePiece {
 namespace {
 
 constexpr int kPictureWidth = 15000;
+// Stored runs inserted with one call at most.
+constexpr std::size_t kRunsPerInsert = 40;
 // The name of a stored piece's table in its file, with the piece's number:
 // the suite names the column looks of an inserted table after the table.
 constexpr const char* kStoredPiece = "OrbStoredPiece";
@@ -122,11 +126,25 @@ TOfficeValue SplitLookNames() {
   return TOfficeValue::Sequence(std::move(names), "string");
 }
 
+// An entry of an open package, read whole ("" when it has none).
+std::string ReadEntry(zip_t* za, const char* name) {
+  std::string bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  zip_file_t* in = zip_stat(za, name, 0, &st) == 0 ? zip_fopen(za, name, 0) : nullptr;
+  if (!in) return bytes;
+  bytes.resize(static_cast<std::size_t>(st.size));
+  const zip_int64_t n = zip_fread(in, bytes.data(), st.size);
+  zip_fclose(in);
+  if (n != static_cast<zip_int64_t>(st.size)) bytes.clear();
+  return bytes;
+}
+
 // Leaves in a stored document only its content: the suite reads the styles,
 // settings, picture and metadata of a document it inserts too, which takes
 // it more than the content, and the content's styles are the protocol's
-// own already. The content, read back.
-std::string DropStyles(const std::string& file) {
+// own already. The content and the package's manifest, read back.
+std::pair<std::string, std::string> DropStyles(const std::string& file) {
   int err = 0;
   zip_t* za = zip_open(file.c_str(), 0, &err);
   if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
@@ -134,29 +152,26 @@ std::string DropStyles(const std::string& file) {
     const zip_int64_t i = zip_name_locate(za, entry, 0);
     if (i >= 0) zip_delete(za, static_cast<zip_uint64_t>(i));
   }
-  std::string content;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  zip_file_t* in = zip_stat(za, "content.xml", 0, &st) == 0 ? zip_fopen(za, "content.xml", 0) : nullptr;
-  if (in) {
-    content.resize(static_cast<std::size_t>(st.size));
-    const zip_int64_t n = zip_fread(in, content.data(), st.size);
-    zip_fclose(in);
-    if (n != static_cast<zip_int64_t>(st.size)) content.clear();
-  }
+  std::pair<std::string, std::string> read{ReadEntry(za, "content.xml"), ReadEntry(za, "META-INF/manifest.xml")};
   if (zip_close(za) != 0) {
     zip_discard(za);
     throw Exception("Не удалось записать временный файл таблицы " + file);
   }
-  if (content.empty()) throw Exception("Не удалось прочитать временный файл таблицы " + file);
-  return content;
+  if (read.first.empty() || read.second.empty()) throw Exception("Не удалось прочитать временный файл таблицы " + file);
+  return read;
 }
 
-// Puts new entries (a content, pictures) into a stored document, by name.
+// Puts new entries (a content, pictures) into a stored document, by name,
+// after taking out the pictures it had.
 void ReplaceEntries(const std::string& file, const std::vector<std::pair<std::string, const std::string*>>& entries) {
   int err = 0;
   zip_t* za = zip_open(file.c_str(), 0, &err);
   if (!za) throw Exception("Не удалось открыть временный файл таблицы " + file);
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+    if (name && std::strncmp(name, "Pictures/", 9) == 0) zip_delete(za, static_cast<zip_uint64_t>(i));
+  }
   for (const auto& [name, bytes] : entries) {
     zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
     if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
@@ -180,16 +195,80 @@ std::string CellMark(std::size_t part, int row, int col) {
   return kCellMark + std::to_string(part) + "x" + std::to_string(row) + "x" + std::to_string(col) + kCellMarkEnd;
 }
 
-// The file a stored document keeps the picture of frame Name in ("" when
-// none).
-std::string PictureOfFrame(const std::string& content, const std::string& Name) {
-  const std::size_t frame = content.find("draw:name=\"" + Name + "\"");
-  if (frame == std::string::npos) return {};
-  const std::string href = "xlink:href=\"";
-  const std::size_t at = content.find(href, frame), end = content.find("</draw:frame>", frame);
-  if (at == std::string::npos || at > end) return {};
-  const std::size_t from = at + href.size(), to = content.find('"', from);
-  return to == std::string::npos ? std::string() : content.substr(from, to - from);
+// The text between the first Open after From and the Close after it (npos
+// for both ends when there is none).
+std::pair<std::size_t, std::size_t> Between(const std::string& s, const std::string& Open, const std::string& Close,
+                                            std::size_t From = 0) {
+  const std::size_t a = s.find(Open, From);
+  if (a == std::string::npos) return {std::string::npos, std::string::npos};
+  const std::size_t b = s.find(Close, a + Open.size());
+  if (b == std::string::npos) return {std::string::npos, std::string::npos};
+  return {a + Open.size(), b};
+}
+
+// The names of the styles an XML text defines (its style:name values).
+std::set<std::string> DefinedStyles(const std::string& xml) {
+  std::set<std::string> names;
+  const std::string attr = " style:name=\"";
+  for (std::size_t at = xml.find(attr); at != std::string::npos; at = xml.find(attr, at)) {
+    const std::size_t from = at + attr.size(), to = xml.find('"', from);
+    if (to == std::string::npos) break;
+    names.insert(xml.substr(from, to - from));
+    at = to;
+  }
+  return names;
+}
+
+// The XML text with each of the styles Names, where it is defined or named
+// (attributes style:name and …style-name), called Prefix + its name.
+std::string RenamedStyles(const std::string& xml, const std::set<std::string>& Names, const std::string& Prefix) {
+  std::string r;
+  r.reserve(xml.size() + xml.size() / 8);
+  std::size_t at = 0;
+  for (std::size_t q = xml.find("=\"", at); q != std::string::npos; q = xml.find("=\"", at)) {
+    std::size_t a = q;
+    while (a > 0 && xml[a - 1] != ' ' && xml[a - 1] != '<' && xml[a - 1] != '\n') --a;
+    const std::string_view attr(xml.data() + a, q - a);
+    const std::size_t v = q + 2, e = xml.find('"', v);
+    if (e == std::string::npos) break;
+    r.append(xml, at, v - at);
+    const std::string value = xml.substr(v, e - v);
+    if ((attr == "style:name" || attr.ends_with("style-name")) && Names.count(value)) r += Prefix;
+    r += value;
+    at = e;
+  }
+  r.append(xml, at, std::string::npos);
+  return r;
+}
+
+// The look of paragraph style Name of Styles (an automatic style there, or
+// a style of the document's own) with a page break before it, as a style
+// named Break.
+std::string PageBreakStyle(const std::string& Styles, const std::string& Name, const std::string& Break) {
+  const std::string open = "<style:style style:name=\"" + Name + "\"";
+  const std::size_t a = Styles.find(open);
+  if (a == std::string::npos)
+    return "<style:style style:name=\"" + Break + "\" style:family=\"paragraph\" style:parent-style-name=\"" + Name +
+           "\"><style:paragraph-properties fo:break-before=\"page\"/></style:style>";
+  const std::size_t gt = Styles.find('>', a);
+  const bool empty = gt != std::string::npos && Styles[gt - 1] == '/';
+  const std::size_t end = empty ? gt + 1 : Styles.find("</style:style>", a) + std::strlen("</style:style>");
+  if (gt == std::string::npos || end < gt) return {};
+  std::string style = "<style:style style:name=\"" + Break + "\"" + Styles.substr(a + open.size(), end - a - open.size());
+  const std::string props = "<style:paragraph-properties";
+  if (const std::size_t p = style.find(props); p != std::string::npos) {
+    const std::size_t close = style.find('>', p);
+    const std::size_t old = style.find(" fo:break-before=\"", p);
+    if (old != std::string::npos && old < close)
+      style.replace(old, style.find('"', old + 18) + 1 - old, " fo:break-before=\"page\"");
+    else
+      style.insert(p + props.size(), " fo:break-before=\"page\"");
+  } else if (empty) {
+    style.replace(style.size() - 2, 2, "><style:paragraph-properties fo:break-before=\"page\"/></style:style>");
+  } else {
+    style.insert(style.find('>') + 1, "<style:paragraph-properties fo:break-before=\"page\"/>");
+  }
+  return style;
 }
 
 // A text that a stored document's paragraphs hold: paragraph breaks (CR)
@@ -501,7 +580,7 @@ void TReportWriter::AddText(const TReportText& AText) {
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
   // A picture after a table piece waits with it for the rest of the run.
-  if (KeptParts && !pending_.empty() && AImage.Width != 0) {
+  if (KeptParts && !pending_.empty() && !pending_.back().PageBreak && AImage.Width != 0) {
     pending_.push_back({.Image = &AImage});
     return;
   }
@@ -558,7 +637,16 @@ void TReportWriter::PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImag
 }
 
 void TReportWriter::AddPageBreak() {
+  // A page break after a run waits with it for the next run.
+  if (KeptParts && !pending_.empty() && pending_.back().Table) {
+    pending_.push_back({.PageBreak = true});
+    return;
+  }
   Flush();
+  WritePageBreak();
+}
+
+void TReportWriter::WritePageBreak() {
   TOOTextCursor& c = Cursor();
   c.Para().SetBreakType(obtPageBefore);
   c.CollapseToEnd();
@@ -584,20 +672,35 @@ void TReportWriter::AddTable(const TReportTable& ATable) {
     } else if (KeptParts) {
       pending_.push_back({&ATable, p, f, l});
     } else {
-      WriteRun({{&ATable, p, f, l}});
+      WriteRuns({{{&ATable, p, f, l}}});
     }
   }
 }
 
 void TReportWriter::Flush() {
   if (pending_.empty()) return;
-  std::vector<TRunPart> run;
-  run.swap(pending_);
+  std::vector<TRunPart> parts;
+  parts.swap(pending_);
+  // The runs between the page breaks; a page break after the last run is
+  // written after it.
+  std::vector<std::vector<TRunPart>> runs(1);
+  for (const TRunPart& part : parts) {
+    if (part.PageBreak)
+      runs.emplace_back();
+    else
+      runs.back().push_back(part);
+  }
+  const bool breakAfter = runs.back().empty();
+  if (breakAfter) runs.pop_back();
   // Pictures after the last table are written on their own.
-  std::size_t n = run.size();
-  while (n > 0 && run[n - 1].Image) --n;
-  if (n > 0) WriteRun({run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n)});
-  for (std::size_t k = n; k < run.size(); ++k) WriteImage(*run[k].Image);
+  std::vector<TRunPart> pictures;
+  while (!runs.empty() && !runs.back().empty() && runs.back().back().Image) {
+    pictures.insert(pictures.begin(), runs.back().back());
+    runs.back().pop_back();
+  }
+  if (!runs.empty() && !runs.back().empty()) WriteRuns(runs);
+  for (const TRunPart& part : pictures) WriteImage(*part.Image);
+  if (breakAfter) WritePageBreak();
 }
 
 TOOWriter& TReportWriter::OOW() {
@@ -605,18 +708,41 @@ TOOWriter& TReportWriter::OOW() {
   return *oow_;
 }
 
-void TReportWriter::WriteRun(const std::vector<TRunPart>& Run) {
+void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
+  // The runs go in before the paragraph the cursor is in, and a stored
+  // file's paragraph after its last table comes in as the one after it: the
+  // paragraphs after its tables are given the look of the cursor's, as
+  // paragraphs split off it would have (its page break aside), and so are
+  // the paragraphs between the parts of a run and those of the page breaks
+  // between runs.
+  TLook after;
   TOOTextCursor& c = Cursor();
-  // The run goes in before the paragraph the cursor is in, and the stored
-  // document's paragraph after its last table comes in as the one after it:
-  // the paragraphs after its tables are given the look of the cursor's, as
-  // paragraphs split off it would have (its page break aside).
-  std::vector<std::pair<std::string, TOfficeValue>> after;
-  auto readLook = [&] {
-    const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
-    for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
-      if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
-  };
+  const TOfficeValue look = c.Obj()->Invoke("getPropertyValues", {SplitLookNames()});
+  for (std::size_t i = 0; i < look.Items().size() && i < kSplitLook.size(); ++i)
+    if (!look.Items()[i].IsEmpty()) after.emplace_back(kSplitLook[i], look.Items()[i]);
+  // Stored runs side by side go in together, up to kRunsPerInsert of them;
+  // a page break between a run written part by part and another is written
+  // as any other.
+  std::vector<TFilledRun> together;
+  for (std::size_t i = 0; i < Runs.size(); ++i) {
+    TFilledRun filled;
+    const bool stored = FillRun(Runs[i], after, filled);
+    if (i > 0 && !(stored && !together.empty() && together.size() < kRunsPerInsert)) {
+      InsertRuns(together, after);
+      together.clear();
+      WritePageBreak();
+    }
+    if (stored) {
+      together.push_back(std::move(filled));
+      continue;
+    }
+    for (const TRunPart& part : Runs[i])
+      part.Table ? WriteTableBody(*part.Table, part.Piece, part.First, part.Last) : WriteImage(*part.Image);
+  }
+  InsertRuns(together, after);
+}
+
+bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled) {
   std::vector<std::string> names;
   std::vector<TTablePiece> pieces;
   pieces.reserve(Run.size());
@@ -637,29 +763,132 @@ void TReportWriter::WriteRun(const std::vector<TRunPart>& Run) {
     }
     key += std::to_string(k.size()) + ":" + k;
   }
-  if (Run.size() > 1) {
-    readLook();
-    for (const auto& [name, value] : after) key += name + "=" + value.Describe() + ";";
-  }
+  if (Run.size() > 1)
+    for (const auto& [name, value] : After) key += name + "=" + value.Describe() + ";";
   TStoredPiece& stored = pieces_[key];
-  // A run met for the first time is written part by part, and so is one
-  // with a text its stored file cannot hold.
-  auto partByPart = [&] {
-    for (const TRunPart& part : Run)
-      part.Table ? WriteTableBody(*part.Table, part.Piece, part.First, part.Last) : WriteImage(*part.Image);
-  };
-  if (++stored.Uses < 2) return partByPart();
-  if (Run.size() == 1) readLook();
-  if (stored.File.empty()) StoreRun(stored, Run, pieces, after);
-  std::vector<std::string> pictures;
-  for (const TRunPart& part : Run)
-    if (part.Image) pictures.push_back(PictureBytes(*part.Image));
+  // A run met for the first time is written part by part.
+  if (++stored.Uses < 2) return false;
+  // A run with a text its stored file cannot hold is written part by part.
+  for (const TTablePiece& piece : pieces)
+    for (int r = piece.Head; r < piece.Rows; ++r)
+      for (const std::string& text : piece.Texts[static_cast<std::size_t>(r)])
+        if (!PlainCellText(text)) return false;
+  if (stored.File.empty()) StoreRun(stored, Run, pieces, After);
+  const std::string& s = stored.Body;
+  // The names of the run's tables and pictures in the file, and the piece of
+  // each part (none for a picture).
+  std::vector<std::string> marks;
+  std::vector<const TTablePiece*> pieceOf;
+  std::size_t t = 0;
+  for (std::size_t i = 0; i < stored.Names.size() && i < names.size(); ++i) {
+    const bool table = Run[i].Table != nullptr;
+    marks.push_back((table ? "table:name=\"" : "draw:name=\"") + stored.Names[i] + "\"");
+    pieceOf.push_back(table && t < pieces.size() ? &pieces[t++] : nullptr);
+  }
+  auto corrupt = [&] { return Exception("Повреждён временный файл таблицы " + stored.File); };
+  // The content with the names, texts and pictures.
+  std::string& content = Filled.Body;
+  content.reserve(s.size() + 4096);
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t next = s.find(kCellMark, at), part = marks.size();
+    for (std::size_t i = 0; i < marks.size(); ++i)
+      if (const std::size_t n = s.find(marks[i], at); n < next) next = n, part = i;
+    content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
+    if (next == std::string::npos) break;
+    if (part < marks.size()) {
+      content += marks[part].substr(0, marks[part].find('"') + 1) + XmlEscaped(names[part]) + "\"";
+      at = next + marks[part].size();
+      if (pieceOf[part]) continue;
+      // A picture's frame: its picture is a file of the run's own.
+      const std::string href = "xlink:href=\"";
+      const std::size_t h = s.find(href, at), end = s.find("</draw:frame>", at);
+      if (h == std::string::npos || h > end) throw corrupt();
+      const std::size_t from = h + href.size(), to = s.find('"', from);
+      content.append(s, at, from - at);
+      Filled.Pictures.emplace_back("Pictures/orb" + std::to_string(++pictureFiles_) + ".jpg",
+                                   PictureBytes(*Run[part].Image));
+      content += Filled.Pictures.back().first;
+      at = to;
+      continue;
+    }
+    // A mark: the table's place in the run, the data cell's row and column,
+    // then its end.
+    std::size_t i = 0;
+    int r = -1, k = -1;
+    const std::size_t from = next + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
+    const bool read =
+        stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%zux%dx%d", &i, &r, &k) == 3;
+    const TTablePiece* piece = read && i < pieceOf.size() ? pieceOf[i] : nullptr;
+    if (!piece || r < piece->Head || r >= piece->Rows || k < 0 || k >= piece->Cols) throw corrupt();
+    at = stop + 1;
+    // A paragraph break of the text ends the cell's paragraph and starts
+    // another of the same look, as in the suite's own cell texts.
+    const std::string& text = piece->Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+    std::size_t begin = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string::npos; begin = cr + 1, cr = text.find('\r', begin)) {
+      const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
+      if (open == std::string::npos || close + 1 != next || s[close - 1] == '/') {
+        Filled = {};
+        return false;
+      }
+      content += ParagraphXml(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
+    }
+    content += ParagraphXml(text.substr(begin));
+  }
+  Filled.Stored = &stored;
+  return true;
+}
+
+void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook& After) {
+  if (Runs.empty()) return;
+  // The package of the first run's file with a content of all: the fonts
+  // and automatic styles of each stored run once, the runs' bodies with a
+  // paragraph of a page break between each two.
+  const TStoredPiece& first = *Runs.front().Stored;
+  std::vector<const TStoredPiece*> used;
+  std::string fonts, styles, body, manifest;
+  std::set<std::string> fontNames;
+  for (std::size_t i = 0; i < Runs.size(); ++i) {
+    const TStoredPiece& stored = *Runs[i].Stored;
+    if (std::find(used.begin(), used.end(), &stored) == used.end()) {
+      used.push_back(&stored);
+      styles += stored.Styles;
+      // Each font once, by its name.
+      const std::string face = "<style:font-face ";
+      for (std::size_t a = stored.Fonts.find(face); a != std::string::npos;) {
+        const std::size_t b = stored.Fonts.find(face, a + 1);
+        const std::string font = stored.Fonts.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        const auto [from, to] = Between(font, " style:name=\"", "\"");
+        if (fontNames.insert(from == std::string::npos ? font : font.substr(from, to - from)).second) fonts += font;
+        a = b;
+      }
+    }
+    if (i > 0) body += "<text:p text:style-name=\"" + Runs[i - 1].Stored->BreakStyle + "\"/>";
+    body += Runs[i].Body;
+  }
+  const std::string content = first.Head + "<office:font-face-decls>" + fonts + "</office:font-face-decls>" +
+                              "<office:automatic-styles>" + styles + "</office:automatic-styles>" + first.BodyOpen +
+                              body + "</office:text></office:body></office:document-content>";
+  std::vector<std::pair<std::string, const std::string*>> entries = {{"content.xml", &content}};
+  std::string pictures;
+  for (const TFilledRun& run : Runs)
+    for (const auto& [name, bytes] : run.Pictures) {
+      entries.emplace_back(name, &bytes);
+      pictures += " <manifest:file-entry manifest:full-path=\"" + name + "\" manifest:media-type=\"image/jpeg\"/>\n";
+    }
+  manifest = StringReplaceAll(first.Manifest, "</manifest:manifest>", pictures + "</manifest:manifest>");
+  entries.emplace_back("META-INF/manifest.xml", &manifest);
   const std::string file = IncludePathDelimiter(piecesDir_) + "piece.odt";
-  if (!FillRun(stored, names, pieces, pictures, file)) return partByPart();
+  std::error_code ec;
+  std::filesystem::copy_file(first.File, file, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) throw Exception("Не удалось записать временный файл таблицы " + file);
+  ReplaceEntries(file, entries);
+  TOOTextCursor& c = Cursor();
   atEnd_ = false;
   oow_->Tables().InsertStored(file, c);
   TOOTextCursor& end = Cursor();
-  if (!after.empty()) end.Obj()->SetProperties(after);
+  if (!After.empty()) end.Obj()->SetProperties(After);
   end.SetText("\r");
   end.CollapseToEnd();
 }
@@ -679,8 +908,7 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
 }
 
 void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
-                             const std::vector<TTablePiece>& Pieces,
-                             const std::vector<std::pair<std::string, TOfficeValue>>& After) {
+                             const std::vector<TTablePiece>& Pieces, const TLook& After) {
   if (piecesDir_.empty()) {
     std::string dir = GetEnvVar("TMPDIR");
     if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
@@ -746,79 +974,42 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
   }
   w.Document()->Invoke("close", {true});
   // The hidden document's own page breaks are none of the protocol's.
-  Stored.Content = StringReplaceAll(DropStyles(file), "<text:soft-page-break/>", "");
+  auto [content, manifest] = DropStyles(file);
+  content = StringReplaceAll(content, "<text:soft-page-break/>", "");
+  auto corrupt = [&] { return Exception("Повреждён временный файл таблицы " + file); };
+  // Its parts, for files of several runs: the automatic styles named apart.
+  const std::string prefix = "Orb" + std::to_string(storedPieces_) + "_";
+  const std::size_t head = std::min({content.find("<office:font-face-decls"), content.find("<office:automatic-styles"),
+                                     content.find("<office:body>")});
+  const auto [fontsFrom, fontsTo] = Between(content, "<office:font-face-decls>", "</office:font-face-decls>");
+  const auto [stylesFrom, stylesTo] = Between(content, "<office:automatic-styles>", "</office:automatic-styles>");
+  const std::size_t bodyOpen = content.find("<office:body>");
+  const auto [textFrom, textTo] = Between(content, "<office:text", "</office:text>", bodyOpen);
+  if (head == std::string::npos || textFrom == std::string::npos) throw corrupt();
+  std::size_t bodyFrom = content.find('>', textFrom) + 1;
+  if (const std::string decls = "</text:sequence-decls>"; content.find(decls, bodyFrom) < textTo)
+    bodyFrom = content.find(decls, bodyFrom) + decls.size();
+  const std::string styles =
+      stylesFrom == std::string::npos ? std::string() : content.substr(stylesFrom, stylesTo - stylesFrom);
+  const std::set<std::string> defined = DefinedStyles(styles);
+  Stored.Head = content.substr(0, head);
+  Stored.Fonts = fontsFrom == std::string::npos ? std::string() : content.substr(fontsFrom, fontsTo - fontsFrom);
+  Stored.Styles = RenamedStyles(styles, defined, prefix);
+  Stored.BodyOpen = content.substr(bodyOpen, bodyFrom - bodyOpen);
+  Stored.Body = RenamedStyles(content.substr(bodyFrom, textTo - bodyFrom), defined, prefix);
+  // The page break after the run: a paragraph of the look of its last one.
+  const std::string last = "<text:p text:style-name=\"";
+  const std::size_t p = Stored.Body.rfind(last);
+  if (p == std::string::npos) throw corrupt();
+  const std::size_t from = p + last.size();
+  Stored.BreakStyle = prefix + "PageBreak";
+  const std::string breakStyle =
+      PageBreakStyle(Stored.Styles, Stored.Body.substr(from, Stored.Body.find('"', from) - from), Stored.BreakStyle);
+  if (breakStyle.empty()) throw corrupt();
+  Stored.Styles += breakStyle;
+  Stored.Manifest = std::move(manifest);
   Stored.File = file;
   Stored.Names = names;
-  for (std::size_t i = 0; i < Run.size(); ++i) {
-    if (!Run[i].Image) continue;
-    Stored.Pictures.push_back(PictureOfFrame(Stored.Content, names[i]));
-    if (Stored.Pictures.back().empty()) throw Exception("Повреждён временный файл таблицы " + file);
-  }
-}
-
-bool TReportWriter::FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names,
-                            const std::vector<TTablePiece>& Pieces, const std::vector<std::string>& Pictures,
-                            const std::string& File) {
-  const std::string& s = Stored.Content;
-  // The names of the run's tables and pictures in the file, and the piece of
-  // each part (none for a picture).
-  std::vector<std::string> stored;
-  std::vector<const TTablePiece*> pieceOf;
-  std::size_t t = 0;
-  for (std::size_t i = 0; i < Stored.Names.size() && i < Names.size(); ++i) {
-    const bool table = s.find("table:name=\"" + Stored.Names[i] + "\"") != std::string::npos;
-    stored.push_back((table ? "table:name=\"" : "draw:name=\"") + Stored.Names[i] + "\"");
-    pieceOf.push_back(table && t < Pieces.size() ? &Pieces[t++] : nullptr);
-  }
-  for (const TTablePiece* piece : pieceOf)
-    for (int r = piece ? piece->Head : 0; piece && r < piece->Rows; ++r)
-      for (const std::string& text : piece->Texts[static_cast<std::size_t>(r)])
-        if (!PlainCellText(text)) return false;
-  // The content with the names and texts.
-  std::string content;
-  content.reserve(s.size() + 4096);
-  std::size_t at = 0;
-  for (;;) {
-    std::size_t next = s.find(kCellMark, at), part = stored.size();
-    for (std::size_t i = 0; i < stored.size(); ++i)
-      if (const std::size_t n = s.find(stored[i], at); n < next) next = n, part = i;
-    content.append(s, at, next == std::string::npos ? std::string::npos : next - at);
-    if (next == std::string::npos) break;
-    if (part < stored.size()) {
-      content += stored[part].substr(0, stored[part].find('"') + 1) + XmlEscaped(Names[part]) + "\"";
-      at = next + stored[part].size();
-      continue;
-    }
-    // A mark: the table's place in the run, the data cell's row and column,
-    // then its end.
-    std::size_t i = 0;
-    int r = -1, k = -1;
-    const std::size_t from = next + std::strlen(kCellMark), stop = s.find(kCellMarkEnd, from);
-    const bool read =
-        stop != std::string::npos && std::sscanf(s.substr(from, stop - from).c_str(), "%zux%dx%d", &i, &r, &k) == 3;
-    const TTablePiece* piece = read && i < pieceOf.size() ? pieceOf[i] : nullptr;
-    if (!piece || r < piece->Head || r >= piece->Rows || k < 0 || k >= piece->Cols)
-      throw Exception("Повреждён временный файл таблицы " + Stored.File);
-    at = stop + 1;
-    // A paragraph break of the text ends the cell's paragraph and starts
-    // another of the same look, as in the suite's own cell texts.
-    const std::string& text = piece->Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
-    std::size_t begin = 0;
-    for (std::size_t cr = text.find('\r'); cr != std::string::npos; begin = cr + 1, cr = text.find('\r', begin)) {
-      const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
-      if (open == std::string::npos || close + 1 != next || s[close - 1] == '/') return false;
-      content += ParagraphXml(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
-    }
-    content += ParagraphXml(text.substr(begin));
-  }
-  std::error_code ec;
-  std::filesystem::copy_file(Stored.File, File, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) throw Exception("Не удалось записать временный файл таблицы " + File);
-  std::vector<std::pair<std::string, const std::string*>> entries = {{"content.xml", &content}};
-  for (std::size_t i = 0; i < Pictures.size() && i < Stored.Pictures.size(); ++i)
-    entries.emplace_back(Stored.Pictures[i], &Pictures[i]);
-  ReplaceEntries(File, entries);
-  return true;
 }
 
 TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,

@@ -84,18 +84,38 @@ class TReportWriter {
   bool KeptParts = false;
 
  private:
-  // A table piece (Table, the piece's number and its data rows) or a picture
-  // (Image) not written yet.
+  // A table piece (Table, the piece's number and its data rows), a picture
+  // (Image) or a page break between two runs (PageBreak) not written yet.
   struct TRunPart {
     const TReportTable* Table = nullptr;
     int Piece = 0, First = 0, Last = -1;
     const TReportImage* Image = nullptr;
+    bool PageBreak = false;
   };
   struct TStoredPiece;
+  // A run as the content of a stored file: the stored run it is a copy of,
+  // its content there with its own names and texts, and the entries of its
+  // pictures.
+  struct TFilledRun {
+    const TStoredPiece* Stored = nullptr;
+    std::string Body;
+    std::vector<std::pair<std::string, std::string>> Pictures;
+  };
+  using TLook = std::vector<std::pair<std::string, TOfficeValue>>;
   // Writes the parts waiting to be written.
   void Flush();
-  // A run: table pieces and pictures, a table piece first and last.
-  void WriteRun(const std::vector<TRunPart>& Run);
+  // Runs (table pieces and pictures, a table piece first and last) with a
+  // page break between each two: the runs stored before go in together, a
+  // file of several runs with one call.
+  void WriteRuns(const std::vector<std::vector<TRunPart>>& Runs);
+  // The run as a copy of its stored file's content (stored now when met the
+  // second time); false when it is to be written part by part (met the first
+  // time, or a text its stored file cannot hold). After: the look of the
+  // paragraph the runs go before.
+  bool FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled);
+  // Inserts the runs as one file, a page break between each two.
+  void InsertRuns(const std::vector<TFilledRun>& Runs, const TLook& After);
+  void WritePageBreak();
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
   void WriteImage(const TReportImage& AImage);
   // The picture AImage, named Name, at cursor c of w; Reuse: a graphic the
@@ -110,11 +130,7 @@ class TReportWriter {
   // joined as in Pieces (the run's tables with their texts), and pictures as
   // a document of its own; After: the look of the paragraph it goes before.
   void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run, const std::vector<TTablePiece>& Pieces,
-                const std::vector<std::pair<std::string, TOfficeValue>>& After);
-  // A copy of a stored run's file with the run's names, the data texts of
-  // Pieces and the pictures; false when a text cannot stand in the file.
-  bool FillRun(const TStoredPiece& Stored, const std::vector<std::string>& Names, const std::vector<TTablePiece>& Pieces,
-               const std::vector<std::string>& Pictures, const std::string& File);
+                const TLook& After);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -135,18 +151,23 @@ class TReportWriter {
   std::map<std::string, TOfficeValue> graphics_;
   // The runs met so far, by what they are made of (texts of the data cells,
   // names and pictures aside): how often met, and the file a run met twice
-  // is stored in, in a temporary folder of the writer's own, with its
-  // content, the names its tables and pictures have there and the files of
-  // its pictures in it.
+  // is stored in, in a temporary folder of the writer's own, with the names
+  // its tables and pictures have there. A file of several runs takes of each
+  // its automatic styles (named apart by the stored run's number), fonts and
+  // body, and a paragraph style with a page break before it of the look of
+  // its last paragraph; the package's head, body start and manifest come from
+  // the first run's file.
   struct TStoredPiece {
     int Uses = 0;
-    std::string File, Content;
-    std::vector<std::string> Names, Pictures;
+    std::string File;
+    std::vector<std::string> Names;
+    std::string Head, BodyOpen, Fonts, Styles, Body, BreakStyle, Manifest;
   };
   std::vector<TRunPart> pending_;
   std::map<std::string, TStoredPiece> pieces_;
   std::string piecesDir_;
   int storedPieces_ = 0;
+  int pictureFiles_ = 0;  // pictures written into stored files so far
   TOpenPO paper_ = opoPortrait;
 };
 

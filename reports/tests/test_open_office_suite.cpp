@@ -309,37 +309,54 @@ TEST(OpenOfficeSuite, ScreenshotAndMagnetisationDocumentsOfATrip) {
   }
 }
 
-// A block section's run as the protocol writes it: a table piece, the
-// chart's paragraph, another table piece (the first with equal neighbours
-// of a joined column in one cell). Written with its runs together, the
-// document has the same paragraphs, looks, tables and pictures as written part
-// by part; a run met again costs few calls, and each run shows its own texts
-// and picture.
+// Block sections as the protocol writes them, a page break before each but
+// the first: a table piece, the chart's paragraph, another table piece (the
+// first with equal neighbours of a joined column in one cell); the fifth
+// section's table holds a tab, which its stored file cannot hold. Written
+// with its runs together, the document has the same paragraphs, looks, page
+// breaks, tables and pictures as written part by part: the sections met
+// again go in together, with one call for many, the fifth part by part
+// between them; each page shows its own section's picture and its number of
+// all.
 TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnTextsAndPictures) {
   testing::TempDir dir;
   TTmpDir tmp(dir.Str(""));
-  const std::uint32_t colours[] = {0xFFD02020u, 0xFF20D020u, 0xFF2020D0u, 0xFFD0D020u};
-  TReportData report;
-  report.CreateText("Caption", "", MakeTextParams("Протокол", taCenter, {fsBold}));
-  auto table = [&](const std::string& name, const std::string& value) {
-    TReportTable& t = report.CreateTable(name, "", {"n", "v"});
-    t.AddHeaderCellMerge(MakeMergedCell("номер", 0, 0, 0, 0, {fsBold}, false));
-    t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 0, 1, 0, {fsBold}, false));
-    for (int i = 0; i < 2; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
-    t.AddRow({name, value});
-    if (name[0] != 'A') return;
-    t.AddRow({name, value + "+"});
-    t.SetJoinLikeCells(0, true);
+  constexpr int kSections = 12;
+  // A colour of its own for each section's picture.
+  std::uint32_t colours[kSections];
+  for (int s = 0; s < kSections; ++s)
+    colours[s] = 0xFF000000u | (s & 1 ? 0xD00000u : 0x200000u) | (s & 2 ? 0xD000u : 0x2000u) |
+                 (s & 4 ? 0xD0u : 0x20u) | static_cast<std::uint32_t>(s / 8 * 0x404040);
+  // The report of the first n sections.
+  auto value = [](char table, int s) {
+    return std::string(1, static_cast<char>(table - 'A' + 'a')) + (table == 'A' ? "<" : "&") + std::to_string(s) +
+           (s == 4 && table == 'B' ? "\t>" : ">");
   };
-  for (int s = 0; s < 4; ++s) {
-    const std::string n = std::to_string(s);
-    if (s > 0) report.CreatePageBreak();
-    table("A" + n, "a<" + n + ">");
-    report.CreateImage("G" + n, "", TReportBitmap(200, 100, colours[s]));
-    table("B" + n, "b&" + n);
-  }
-  // The document's paragraphs and tables in order: a paragraph by its look
-  // and the kinds of its portions.
+  auto make = [&](TReportData& report, int n) {
+    report.CreateText("Caption", "", MakeTextParams("Протокол", taCenter, {fsBold}));
+    auto table = [&](const std::string& name, const std::string& value) {
+      TReportTable& t = report.CreateTable(name, "", {"n", "v"});
+      t.AddHeaderCellMerge(MakeMergedCell("номер", 0, 0, 0, 0, {fsBold}, false));
+      t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 0, 1, 0, {fsBold}, false));
+      for (int i = 0; i < 2; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+      t.AddRow({name, value});
+      if (name[0] != 'A') return;
+      t.AddRow({name, value + "+"});
+      t.SetJoinLikeCells(0, true);
+    };
+    for (int s = 0; s < n; ++s) {
+      const std::string k = std::to_string(s);
+      if (s > 0) report.CreatePageBreak();
+      table("A" + k, value('A', s));
+      report.CreateImage("G" + k, "", TReportBitmap(200, 100, colours[s]));
+      table("B" + k, value('B', s));
+    }
+  };
+  TReportData report, half;
+  make(report, kSections);
+  make(half, kSections / 2);
+  // The document's paragraphs and tables in order: a paragraph by its look,
+  // its break and the kinds of its portions.
   auto outline = [](TReportWriter& w) {
     std::vector<std::string> items;
     auto e = w.OOW().Document()->Invoke("getText").AsObject()->Invoke("createEnumeration").AsObject();
@@ -351,7 +368,8 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
         continue;
       }
       std::string item = "paragraph";
-      for (const char* property : {"CharHeight", "CharWeight", "ParaAdjust", "ParaBackColor", "ParaFirstLineIndent"})
+      for (const char* property :
+           {"CharHeight", "CharWeight", "ParaAdjust", "ParaBackColor", "ParaFirstLineIndent", "BreakType", "PageDescName"})
         item += " " + element->GetProperty(property).Describe();
       auto portions = element->Invoke("createEnumeration").AsObject();
       while (portions->Invoke("hasMoreElements").AsBool())
@@ -360,48 +378,58 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     }
     return items;
   };
+  // Writes the report, its runs together or not; the calls it took.
+  auto write = [&](TReportWriter& writer, bool together, TReportData& report) {
+    writer.KeptParts = together;
+    writer.AddHeadLine("Проверка");
+    const long long before = Suite().Calls();
+    for (int i = 0; i < report.PartsCount(); ++i) report.Parts(i).AddToWriter(writer);
+    writer.OOW();
+    return Suite().Calls() - before;
+  };
   std::vector<std::string> partByPart;
+  long long partByPartCalls = 0;
   {
     TReportWriter writer({&Suite(), {}}, dir.Str("parts.pdf"));
-    for (int i = 0; i < report.PartsCount(); ++i) report.Parts(i).AddToWriter(writer);
+    partByPartCalls = write(writer, false, report);
     partByPart = outline(writer);
     writer.BreakSave = true;
   }
-  TReportWriter writer({&Suite(), {}}, dir.Str("runs.pdf"));
-  writer.KeptParts = true;
-  std::vector<long long> calls;
-  long long before = Suite().Calls();
-  for (int i = 0; i < report.PartsCount(); ++i) {
-    report.Parts(i).AddToWriter(writer);
-    if (dynamic_cast<TReportPageBreak*>(&report.Parts(i))) {
-      calls.push_back(Suite().Calls() - before);
-      before = Suite().Calls();
-    }
+  long long halfCalls = 0;
+  {
+    TReportWriter writer({&Suite(), {}}, dir.Str("half.pdf"));
+    halfCalls = write(writer, true, half);
+    writer.BreakSave = true;
   }
+  TReportWriter writer({&Suite(), {}}, dir.Str("runs.pdf"));
+  const long long calls = write(writer, true, report);
   EXPECT_EQ(outline(writer), partByPart);
-  // The first run is written part by part, the second stored, the third
-  // only inserted.
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_LT(calls[2] * 2, calls[0]) << calls[0] << " " << calls[2];
+  // The second half of the sections costs fewer calls than one section
+  // written part by part.
+  EXPECT_LT(calls, partByPartCalls);
+  EXPECT_LT((calls - halfCalls) * kSections, partByPartCalls) << calls << " " << halfCalls << " " << partByPartCalls;
   auto text = [&](const std::string& table, const std::string& cell) {
     return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
   };
   auto graphics = writer.OOW().Document()->Invoke("getGraphicObjects").AsObject();
-  for (int s = 0; s < 4; ++s) {
+  for (int s = 0; s < kSections; ++s) {
     const std::string n = std::to_string(s);
-    EXPECT_EQ(text("A" + n + "0", "B2"), "a<" + n + ">");
-    EXPECT_EQ(text("A" + n + "0", "B3"), "a<" + n + ">+");
+    EXPECT_EQ(text("A" + n + "0", "B2"), value('A', s));
+    EXPECT_EQ(text("A" + n + "0", "B3"), value('A', s) + "+");
     EXPECT_EQ(text("A" + n + "0", "A2"), "A" + n);  // the joined cell
-    EXPECT_EQ(text("B" + n + "0", "B2"), "b&" + n);
+    EXPECT_EQ(text("B" + n + "0", "B2"), value('B', s));
     EXPECT_EQ(text("B" + n + "0", "A1"), "номер");
     ASSERT_TRUE(graphics->Invoke("hasByName", {"G" + n}).AsBool()) << n;
     EXPECT_EQ(graphics->Invoke("getByName", {"G" + n}).AsObject()->GetProperty("Height").AsInt(), 7500);
   }
   writer.Release();
+  const std::string pdf = PdfText(dir.Path() / "runs.pdf");
+  for (int s = 0; s < kSections; ++s)
+    EXPECT_NE(pdf.find("стр " + std::to_string(s + 1) + " из " + std::to_string(kSections)), std::string::npos) << pdf;
   // Each page's picture is its section's own.
   const TExecResult r = ExecAndWait({"pdfimages", "-p", dir.Str("runs.pdf"), dir.Str("image")}, "", 30000);
   ASSERT_TRUE(r.Success()) << r.Error;
-  for (int s = 0; s < 4; ++s) {
+  for (int s = 0; s < kSections; ++s) {
     std::filesystem::path image;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
       int page = 0, number = 0;
