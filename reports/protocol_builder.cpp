@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -143,6 +144,19 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
     return !selectedInDistrict(n) || (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
   };
   const std::vector<int> sections = SectionsOf(D);
+  // Each section of the district not skipped, after a page break but the
+  // first; the section's number set for its captions and names.
+  auto eachSection = [&](const std::function<void(const TBU&, int)>& Body) {
+    for (int n : sections) {
+      section_ = n;
+      b_ = "_" + std::to_string(n);
+      if (sectionSkipped(n)) continue;
+      gap();
+      Body(trip_.BUList[static_cast<std::size_t>(n)], n);
+    }
+    section_ = -1;
+    b_.clear();
+  };
 
   // ALS.
   blockPartWritten_ = false;
@@ -150,12 +164,7 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
     const bool perSection = On("pfALSGraphCurrent") ||
                             (magnetInALS && s_.Magnet && (On("pfMagnetGraph") || On("pfMagnetTable")));
     if (perSection) {
-      for (int n : sections) {
-        const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
-        section_ = n;
-        b_ = "_" + std::to_string(n);
-        if (sectionSkipped(n)) continue;
-        gap();
+      eachSection([&](const TBU& bu, int n) {
         header("pfALSPartHeader", "HeaderALS" + d_ + b_, "заголовок раздела АЛС", " " + bu.Name);
         if (On("pfALSTableShow"))
           tables_.AddALSNTable(R, "TableALSN" + d_ + b_, Caption("таблица АЛСН"), bu.BegObj, bu.EndObj);
@@ -167,9 +176,7 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
         if (On("pfMagnetTable") && s_.Magnet)
           tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
                                  bu.EndObj);
-      }
-      section_ = -1;
-      b_.clear();
+      });
     } else {
       header("pfALSPartHeader", "HeaderALS" + d_, "заголовок раздела АЛС", " ");
       if (On("pfALSTableShow"))
@@ -181,12 +188,7 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
   // Magnetisation.
   if ((tolm || (s_.Magnet && !magnetInALS)) && (On("pfMagnetGraph") || On("pfMagnetTable"))) {
     if (On("pfMagnetGraph")) {
-      for (int n : sections) {
-        const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
-        section_ = n;
-        b_ = "_" + std::to_string(n);
-        if (sectionSkipped(n)) continue;
-        gap();
+      eachSection([&](const TBU& bu, int n) {
         header("pfMagnetPartHeader", "HeaderMagnet" + d_ + b_, "заголовок раздела магнитной индукции", " ");
         if (On("pfMagnetTable"))
           tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
@@ -195,9 +197,7 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
         if (entry >= 0 && Pictures.RailCircuit)
           AddPicture(R, "GraphMagnet" + d_ + b_, Caption("график магнитного поля"),
                      Pictures.RailCircuit(entry, false, true));
-      }
-      section_ = -1;
-      b_.clear();
+      });
     } else {
       header("pfMagnetPartHeader", "HeaderMagnet" + d_, "заголовок раздела магнитной индукции", " ");
       if (On("pfMagnetTable"))
@@ -262,32 +262,26 @@ void TProtocolBuilder::WriteDistrictHeader(TReportData& R, const TDistrict& D, c
   division.Alignment = taCenter;
 
   TReportTable& district = R.CreateTable("TableDistrict" + d_, "", {});
+  // Two rows of the same layout: a value and what it is, a gap, a label and
+  // its value, a gap, a label and its value.
+  const std::string rows[2][6] = {
+      {FormatDateTime("dd.mm.yyyy", context_.StartTime), "дата", "направление", RC.Even, "№ поезда",
+       context_.TrainNumber},
+      {D.Name, "участок", "тяга", RC.TypeTraction, "тип и № локомотива", context_.LocomotiveType}};
   const struct {
-    std::string text;
-    int col, row, mask;
+    int text, mask;
     bool bold;
     TAlignment align;
-  } cells[] = {
-      {FormatDateTime("dd.mm.yyyy", context_.StartTime), 0, 0, 15, true, taRightJustify},
-      {"дата", 1, 0, 8, false, taLeftJustify},
-      {"", 2, 0, 0, true, taCenter},
-      {"направление", 3, 0, 10, false, taRightJustify},
-      {RC.Even, 4, 0, 15, true, taLeftJustify},
-      {"", 5, 0, 0, true, taCenter},
-      {"№ поезда", 6, 0, 10, false, taRightJustify},
-      {context_.TrainNumber, 7, 0, 15, true, taLeftJustify},
-      {D.Name, 0, 1, 15, true, taRightJustify},
-      {"участок", 1, 1, 8, false, taLeftJustify},
-      {"", 2, 1, 0, true, taCenter},
-      {"тяга", 3, 1, 10, false, taRightJustify},
-      {RC.TypeTraction, 4, 1, 15, true, taLeftJustify},
-      {"", 5, 1, 0, true, taCenter},
-      {"тип и № локомотива", 6, 1, 10, false, taRightJustify},
-      {context_.LocomotiveType, 7, 1, 15, true, taLeftJustify},
-  };
-  for (const auto& c : cells)
-    district.AddHeaderCellMerge(
-        MakeBorderedCell(c.text, c.col, c.row, c.col, c.row, c.mask, c.bold ? kBold : kItalic, c.align, false));
+  } cells[] = {{0, 15, true, taRightJustify}, {1, 8, false, taLeftJustify},   {-1, 0, true, taCenter},
+               {2, 10, false, taRightJustify}, {3, 15, true, taLeftJustify},  {-1, 0, true, taCenter},
+               {4, 10, false, taRightJustify}, {5, 15, true, taLeftJustify}};
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const auto& c = cells[col];
+      const std::string text = c.text < 0 ? std::string() : rows[row][c.text];
+      district.AddHeaderCellMerge(
+          MakeBorderedCell(text, col, row, col, row, c.mask, c.bold ? kBold : kItalic, c.align, false));
+    }
   district.SetColWidths({2450, 900, 200, 1200, 1400, 200, 1800});
 }
 

@@ -149,12 +149,17 @@ std::string TProtocolTables::NameRC(const TNumObj& N) const {
   return RemoveBracketed(N.NameBU.empty() ? N.NameRC : N.NameBU + " / " + N.NameRC);
 }
 
-bool TProtocolTables::Listed(int i, bool failure) const {
-  const TNumObj& N = trip_.NumObj.at(static_cast<std::size_t>(i));
-  if (!N.AddToReport) return false;
-  if (On("pfOtherNoShowWithoutErrors") && !failure) return false;
-  const TData& D = trip_.Data.at(static_cast<std::size_t>(N.RCIndex));
-  return D.DataPointBegin >= 0 && D.DataPointEnd >= 0;
+void TProtocolTables::ForListed(int First, int Last, const std::function<bool(const TData&)>& Failed,
+                                const std::function<void(const TNumObj&, const TData&, bool)>& Row) const {
+  const bool failuresOnly = On("pfOtherNoShowWithoutErrors");
+  for (int i = First; i <= Last; ++i) {
+    const TNumObj& N = trip_.NumObj.at(static_cast<std::size_t>(i));
+    if (N.RCIndex < 0) continue;
+    const TData& D = trip_.Data.at(static_cast<std::size_t>(N.RCIndex));
+    const bool failure = Failed(D);
+    if (!N.AddToReport || (failuresOnly && !failure) || D.DataPointBegin < 0 || D.DataPointEnd < 0) continue;
+    Row(N, D, failure);
+  }
 }
 
 TReportTable& TProtocolTables::AddALSNTable(TReportData& Report, const std::string& Name, const std::string& Caption,
@@ -212,12 +217,8 @@ TReportTable& TProtocolTables::AddALSNTable(TReportData& Report, const std::stri
   t.SetJoinLikeCells(1, true);
 
   const TFormatSettings& fs = s_.Numbers;
-  for (int i = First; i <= Last; ++i) {
-    const TNumObj& N = trip_.NumObj.at(static_cast<std::size_t>(i));
-    if (N.RCIndex < 0) continue;
-    const TData& D = trip_.Data.at(static_cast<std::size_t>(N.RCIndex));
-    const bool failure = !D.ALSNFail.Empty() || !D.ALSENFail.Empty();
-    if (!Listed(i, failure)) continue;
+  auto failed = [](const TData& D) { return !D.ALSNFail.Empty() || !D.ALSENFail.Empty(); };
+  ForListed(First, Last, failed, [&](const TNumObj& N, const TData& D, bool failure) {
     std::string noNorm, addInfo;
     if (fullFail) {
       noNorm = failure ? "#" : "";
@@ -227,7 +228,7 @@ TReportTable& TProtocolTables::AddALSNTable(TReportData& Report, const std::stri
       noNorm = (!A.Empty() || !E.Empty()) ? "#" : "";
       addInfo = FailureText(A, E);
     }
-    if (On("pfOtherNoShowWithoutErrors") && noNorm.empty()) continue;
+    if (On("pfOtherNoShowWithoutErrors") && noNorm.empty()) return;
     const TBlockResultsParams& B = trip_.ArrObj.at(static_cast<std::size_t>(N.RCIndex));
     std::vector<TCSVValue> row = {noNorm,
                                   N.NameObj,
@@ -246,7 +247,7 @@ TReportTable& TProtocolTables::AddALSNTable(TReportData& Report, const std::stri
     }
     row.push_back(addInfo);
     t.AddRow(row);
-  }
+  });
   return t;
 }
 
@@ -269,16 +270,12 @@ TReportTable& TProtocolTables::AddMagnetTable(TReportData& Report, const std::st
               {kAddInfo, 9, 9, 0, 1}});
   AddPlainRow(t);
   t.SetColWidths({385, 1500, 1000, 750, 750, 750, 750, 750, 750});
-  for (int i = First; i <= Last; ++i) {
-    const TNumObj& N = trip_.NumObj.at(static_cast<std::size_t>(i));
-    if (N.RCIndex < 0) continue;
-    const TData& D = trip_.Data.at(static_cast<std::size_t>(N.RCIndex));
-    const bool failure = !D.MagnetFail.Empty();
-    if (!Listed(i, failure)) continue;
-    const TMagnetRCParams& m = D.MagnetParams;
-    t.AddRow({failure ? "#" : "", N.NameObj, NameRC(N), Fixed(m.MaxMagnR, 2), Fixed(m.AVGMagnR, 2),
-              Fixed(m.SKOMagnR, 2), Fixed(m.MaxMagnL, 2), Fixed(m.AVGMagnL, 2), Fixed(m.SKOMagnL, 2), ""});
-  }
+  ForListed(First, Last, [](const TData& D) { return !D.MagnetFail.Empty(); },
+            [&](const TNumObj& N, const TData& D, bool failure) {
+              const TMagnetRCParams& m = D.MagnetParams;
+              t.AddRow({failure ? "#" : "", N.NameObj, NameRC(N), Fixed(m.MaxMagnR, 2), Fixed(m.AVGMagnR, 2),
+                        Fixed(m.SKOMagnR, 2), Fixed(m.MaxMagnL, 2), Fixed(m.AVGMagnL, 2), Fixed(m.SKOMagnL, 2), ""});
+            });
   return t;
 }
 

@@ -79,8 +79,11 @@ class TProtocolTables {
   bool On(const char* Name) const;
 
  private:
-  // Row rules 1-3 (the caller adds the ALSN rule 4); -1 when the element has no entry.
-  bool Listed(int i, bool failure) const;
+  // The rail circuits First..Last that rows 1-3 list (the caller adds the
+  // ALSN rule 4), each with its entry's data and whether it failed as
+  // Failed says; circuits without an entry are passed over.
+  void ForListed(int First, int Last, const std::function<bool(const analysis::TData&)>& Failed,
+                 const std::function<void(const analysis::TNumObj&, const analysis::TData&, bool)>& Row) const;
   std::string Fixed(double v, int decimals) const;
 
   const analysis::TInfoDB& trip_;

@@ -45,37 +45,17 @@ constexpr std::size_t kRunsPerInsert = 40;
 constexpr const char* kStoredPiece = "OrbStoredPiece";
 constexpr const char* kNbsp = "\u00A0";
 
-TOpenPHA ParaAlignment(TAlignment a) {
-  switch (a) {
-    case taLeftJustify:
-      return ophLeft;
-    case taRightJustify:
-      return ophRight;
-    default:
-      return ophCenter;
-  }
+// The value of a for x, else for y, else other.
+template <class From, class To>
+To Mapped(From a, From x, To forX, From y, To forY, To other) {
+  return a == x ? forX : a == y ? forY : other;
 }
-
+TOpenPHA ParaAlignment(TAlignment a) { return Mapped(a, taLeftJustify, ophLeft, taRightJustify, ophRight, ophCenter); }
 TOpenFHO TableAlignment(TAlignment a) {
-  switch (a) {
-    case taLeftJustify:
-      return ofhoLeft;
-    case taRightJustify:
-      return ofhoRight;
-    default:
-      return ofhoCenter;
-  }
+  return Mapped(a, taLeftJustify, ofhoLeft, taRightJustify, ofhoRight, ofhoCenter);
 }
-
 TOpenFVO CellAlignment(TVerticalAlignment a) {
-  switch (a) {
-    case taAlignTop:
-      return ofvoTop;
-    case taAlignBottom:
-      return ofvoBottom;
-    default:
-      return ofvoCenter;
-  }
+  return Mapped(a, taAlignTop, ofvoTop, taAlignBottom, ofvoBottom, ofvoCenter);
 }
 
 void ApplyFont(TOOCharProperties& font, const TTextParams& p) {

@@ -38,6 +38,16 @@ TInfoDB Trip() {
   return t;
 }
 
+// Expects the texts of the table's cells: field, data row, text.
+struct TCellText {
+  const char* Field;
+  int Row;
+  const char* Text;
+};
+void ExpectCells(const TReportTable& t, const std::vector<TCellText>& cells) {
+  for (const TCellText& c : cells) EXPECT_EQ(t.GetCellText(c.Field, c.Row), c.Text) << c.Field << " " << c.Row;
+}
+
 struct Options {
   testing::TempDir dir;
   TProtocolOptions options{TProtocolScope{}, dir.Path(), ""};
@@ -161,14 +171,10 @@ TEST(ProtocolTables, RailCircuitValues) {
   TReportData report;
   TReportTable& t = tables.AddALSNTable(report, "T", "", 1, 1);
   ASSERT_EQ(t.DataRowCount(), 1);
-  EXPECT_EQ(t.GetCellText("StationHaulName", 0), "Перегон");
-  EXPECT_EQ(t.GetCellText("NameRC", 0), "1П / 3СП ");  // the blank before the bracket stays
-  EXPECT_EQ(t.GetCellText("BeginRCOrdin", 0), "км 101");
-  EXPECT_EQ(t.GetCellText("RCLength", 0), "1235");
-  EXPECT_EQ(t.GetCellText("Ialsnin", 0), "2,3");
-  EXPECT_EQ(t.GetCellText("Ialsenout", 0), "0,5");
-  EXPECT_EQ(t.GetCellText("Int1Gr", 0), "0,15");
-  EXPECT_EQ(t.GetCellText("Int1Yl", 0), "-");
+  // The blank before the bracket stays.
+  ExpectCells(t, {{"StationHaulName", 0, "Перегон"}, {"NameRC", 0, "1П / 3СП "}, {"BeginRCOrdin", 0, "км 101"},
+                  {"RCLength", 0, "1235"}, {"Ialsnin", 0, "2,3"}, {"Ialsenout", 0, "0,5"}, {"Int1Gr", 0, "0,15"},
+                  {"Int1Yl", 0, "-"}});
   TReportTable& m = tables.AddMagnetTable(report, "M", "", 1, 1);
   EXPECT_EQ(m.GetCellText("MagnRMax", 0), "1,00");
 }
@@ -206,18 +212,10 @@ TEST(ProtocolTables, SAUTValues) {
   TReportTable& t = TProtocolTables(trip, o.tree(), s).AddSAUTTable(report, "S", "", {0, 1, 2, 3});
   ASSERT_EQ(t.DataRowCount(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.GetCellText("DistBU", i), dists[i].dist);
-  EXPECT_EQ(t.GetCellText("Lsl1", 0), "10,0");
-  EXPECT_EQ(t.GetCellText("Isl1", 0), "0,46");
-  EXPECT_EQ(t.GetCellText("Fsl2", 0), "27");
-  EXPECT_EQ(t.GetCellText("Li", 0), "3,5");
-  for (const char* f : {"Fsl2", "Lsl2", "Isl2", "Li"}) EXPECT_EQ(t.GetCellText(f, 1), " ") << f;
-  EXPECT_EQ(t.GetCellText("Li", 2), "3,5\rнепра-вильная комму-тация");
-  EXPECT_EQ(t.GetCellText("NoNorm", 2), "#");
-  EXPECT_EQ(t.GetCellText("StationName", 0), "12,345");
-  EXPECT_EQ(t.GetCellText("StationName", 3), "Ст,\r12,345");
-  EXPECT_EQ(t.GetCellText("AddInfo", 0), "один");
-  EXPECT_EQ(t.GetCellText("AddInfo", 1), "");
-  EXPECT_EQ(t.GetCellText("AddInfo", 2), "три");
+  ExpectCells(t, {{"Lsl1", 0, "10,0"}, {"Isl1", 0, "0,46"}, {"Fsl2", 0, "27"}, {"Li", 0, "3,5"},
+                  {"Fsl2", 1, " "}, {"Lsl2", 1, " "}, {"Isl2", 1, " "}, {"Li", 1, " "},
+                  {"Li", 2, "3,5\rнепра-вильная комму-тация"}, {"NoNorm", 2, "#"}, {"StationName", 0, "12,345"},
+                  {"StationName", 3, "Ст,\r12,345"}, {"AddInfo", 0, "один"}, {"AddInfo", 1, ""}, {"AddInfo", 2, "три"}});
   // A point whose circuit is not selected is left out.
   trip.NumObj[2].AddToReport = false;
   TReportData other;
