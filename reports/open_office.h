@@ -589,10 +589,10 @@ class TOOTables {
   void Release();
   // Inserts a table at the cursor; the new table, bound.
   TOOTable& Insert(int cols, int rows, const std::string& tableName, TOOBaseCursor& cursor);
-  // Inserts at the cursor a stored document (OpenDocument text) that holds
-  // tables and nothing else, with their names: one call to the suite where a
-  // table of merged cells and looks made anew takes dozens. Table gives an
-  // inserted table by its name.
+  // Inserts at the cursor a stored document (OpenDocument text) of tables,
+  // pictures and paragraphs, with their names: one call to the suite where
+  // tables of merged cells and looks made anew take dozens each. Table gives
+  // an inserted table by its name.
   void InsertStored(const std::string& fileName, TOOBaseCursor& cursor);
   TOOTable& Table(const std::string& tableName);
   int Count() const;

@@ -32,9 +32,12 @@
 // are written together, as a run: a run like one met before (the same
 // pieces and picture sizes, after a paragraph of the same look) is stored
 // once the same way, its tables and pictures with marks, and each later run
-// like it is a copy of that file with its own texts, names and picture files,
-// inserted with one call. A run's first part is a table piece, and so is its
-// last (pictures after its last table are written on their own).
+// like it is a copy of that file with its own texts, names and picture files.
+// A run's first part is a table piece, and so is its last (pictures after its
+// last table are written on their own). Runs with a page break between each
+// two (a district's block sections) wait together: those stored go in as one
+// file, the copies of their contents side by side with a paragraph of a page
+// break between each two, inserted with one call (up to 40 runs a call).
 #pragma once
 
 #include <functional>
