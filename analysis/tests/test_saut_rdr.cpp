@@ -96,10 +96,7 @@ TEST(SautReader, ShortLastArrayOpensAndReadsAsZeros) {
 
 TEST(SautFinder, PointsOfATripAreBoundToTheirEntry) {
   testing::TempDir dir{"orb-trip"};
-  signals::Scenario sc;
-  sc.Name = "saut";
-  sc.Duration = 20;
-  sc.Speed = {{0, 60}};
+  signals::Scenario sc = signals::SteadyRun("saut", 20);
   testing::TripRecordingOptions o;
   const testing::RecordedTrip rec = testing::RecordSyntheticTrip(sc, dir.Str("trip"), o);
   const std::uint32_t count = rec.EndCounts[20];

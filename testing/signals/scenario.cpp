@@ -572,10 +572,7 @@ start date=2025-01-15 time=10:00:00
 }  // namespace
 
 Scenario LineScenario(double minutes, double speedKmh) {
-  Scenario s;
-  s.Name = "line";
-  s.Duration = minutes * 60.0;
-  s.Speed = {{0.0, speedKmh}};
+  Scenario s = SteadyRun("line", minutes * 60.0, speedKmh);
   const double length = std::fabs(speedKmh) / 3.6 * s.Duration + 1000.0;
   const int km = static_cast<int>(std::ceil(length / 1000.0));
   const int codes[3] = {kCodeZ, kCodeZh, kCodeKZh};

@@ -319,5 +319,12 @@ inline Scenario WithSpeeds(std::vector<SpeedPoint> speed) {
   s.Speed = std::move(speed);
   return s;
 }
+// A named run of the given seconds at a constant speed (default car, no signals).
+inline Scenario SteadyRun(std::string name, double seconds, double speedKmh = 60) {
+  Scenario s = WithSpeeds({{0, speedKmh}});
+  s.Name = std::move(name);
+  s.Duration = seconds;
+  return s;
+}
 
 }  // namespace orb::signals

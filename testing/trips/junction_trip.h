@@ -52,10 +52,7 @@ struct JunctionTrip {
     const std::int64_t frames = static_cast<std::int64_t>(std::ceil(RouteLength / kStretch / kBlockKm)) + 3;
     // The second file begins where the car reaches C.
     const std::int64_t cFrame = BlockAt(parts.back()->GetBeginDistance() / kStretch);
-    signals::Scenario sc;
-    sc.Name = "junction";
-    sc.Duration = static_cast<double>(frames) * 0.448 + 1;
-    sc.Speed = {{0, kSpeed}};
+    signals::Scenario sc = signals::SteadyRun("junction", static_cast<double>(frames) * 0.448 + 1, kSpeed);
     // Metres travelled: the circuit "1П" without code, green code around it.
     const double cBegin = parts[1]->GetBeginDistance() / kStretch * 1000, cEnd = parts[1]->GetEndDistance() / kStretch * 1000;
     signals::ALSNSection a;

@@ -18,10 +18,7 @@ std::string Program() { return (std::filesystem::canonical("/proc/self/exe").par
 
 TEST(TripDump, PrintsTheLoadedTripAsJson) {
   testing::TempDir dir{"orb-dump"};
-  signals::Scenario sc;
-  sc.Name = "dump";
-  sc.Duration = 30;
-  sc.Speed = {{0, 60}};
+  signals::Scenario sc = signals::SteadyRun("dump", 30);
   sc.ALSN.push_back({.From = -50, .To = 1000, .Code = signals::kCodeZh});
   sc.Tonal.push_back({.From = 100, .To = 300});
   testing::RecordSyntheticTrip(sc, dir.Str("trip"));

@@ -13,10 +13,7 @@
 namespace orb::testing {
 
 inline signals::Scenario ViewerPagesScenario(double Duration = 40) {
-  signals::Scenario sc;
-  sc.Name = "viewer-pages";
-  sc.Duration = Duration;
-  sc.Speed = {{0, 60}};
+  signals::Scenario sc = signals::SteadyRun("viewer-pages", Duration);
   sc.ALSN.push_back({.From = -100, .To = 1000, .CarrierHz = 50, .Code = signals::kCodeZ, .Current = 3.0});
   sc.ALSEN.push_back({.From = -100, .To = 1000, .Code = 0x2A, .Current = 1.0});
   sc.Tonal.push_back({.From = -100, .To = 300, .CarrierHz = 420, .ModulationHz = 8, .Current = 1.5});

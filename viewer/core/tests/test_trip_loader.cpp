@@ -12,10 +12,7 @@ namespace {
 TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   testing::TempDir dir("viewer-loader");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  signals::Scenario sc;
-  sc.Name = "viewer";
-  sc.Duration = 30;
-  sc.Speed = {{0, 60}};
+  signals::Scenario sc = signals::SteadyRun("viewer", 30);
   sc.ALSN.push_back({.From = -50, .To = 600, .Current = 3.0});
   testing::TripRecordingOptions o;
   o.Frames = 40;
