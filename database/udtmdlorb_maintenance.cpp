@@ -74,6 +74,18 @@ const std::string& ScriptDatabaseName(const std::string& name) {
   return name;
 }
 
+// The opening lines of a maintenance script: its settings and the line that
+// creates or opens the database.
+std::vector<std::string> ScriptHead(const std::string& openLine) {
+  return {"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, openLine};
+}
+
+// The line that opens the module's own database (the connected one, else the
+// one it would connect to).
+std::string ConnectOwnDatabase(const TdtmdlORB& dm) {
+  return ScriptFormat(sqlConnect, {ScriptDatabaseName(dm.Connected() ? dm.DataBaseName() : dm.ConnectionName())});
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ isql
@@ -104,8 +116,7 @@ bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const s
 
 bool TdtmdlORB::CreateBD(const std::string& bdName, const std::string& scriptFile, const std::string& sqlDir,
                          const std::string& logDir) {
-  std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames,
-                                 ScriptFormat(sqlCreateDatabase, {ScriptDatabaseName(bdName)})};
+  std::vector<std::string> lines = ScriptHead(ScriptFormat(sqlCreateDatabase, {ScriptDatabaseName(bdName)}));
   auto body = ReadScriptLines(InDir(sqlDir, scriptFile));
   lines.insert(lines.end(), body.begin(), body.end());
   lines.push_back("COMMIT;");
@@ -373,13 +384,8 @@ bool TdtmdlORB::CheckDatabaseTriggers() {
 
 bool TdtmdlORB::SetTriggersToActive(const std::string& scriptFile, const std::string& sqlDir,
                                     const std::string& logDir) {
-  std::vector<std::string> lines{"SET AUTODDL ON;",
-                                 sqlSetDialect,
-                                 sqlSetNames,
-                                 ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}),
-                                 "COMMIT;",
-                                 ScriptFormat(sqlSetTriggersActive, {1}),
-                                 "COMMIT;"};
+  std::vector<std::string> lines = ScriptHead(ConnectOwnDatabase(*this));
+  lines.insert(lines.end(), {"COMMIT;", ScriptFormat(sqlSetTriggersActive, {1}), "COMMIT;"});
   std::string script = InDir(sqlDir, scriptFile).string();
   long long length = 0;
   WriteScript(script, lines, length);
@@ -397,23 +403,20 @@ bool TdtmdlORB::SetTriggersToActive(const std::string& scriptFile, const std::st
 
 bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::string& sqlDir,
                                    const std::string& logDir, int branchKey, float ordinsOffset) {
-  std::vector<std::string> lines{"SET AUTODDL ON;",
-                                 sqlSetDialect,
-                                 sqlSetNames,
-                                 ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}),
-                                 "COMMIT;",
-                                 ScriptFormat(sqlSetTriggersActive, {0}),
-                                 "COMMIT;",
-                                 "ALTER TRIGGER BRANCH_NODES_AU0 ACTIVE;",
-                                 "ALTER TRIGGER KILOMETRES_BI0 ACTIVE;",
-                                 "COMMIT;",
-                                 ScriptFormat(sqlBranchOrdinsOffset, {branchKey, static_cast<double>(ordinsOffset)}),
-                                 "COMMIT;",
-                                 "ALTER TRIGGER BRANCH_NODES_AU0 INACTIVE;",
-                                 "ALTER TRIGGER KILOMETRES_BI0 INACTIVE;",
-                                 "COMMIT;",
-                                 ScriptFormat(sqlSetTriggersActive, {1}),
-                                 "COMMIT;"};
+  std::vector<std::string> lines = ScriptHead(ConnectOwnDatabase(*this));
+  lines.insert(lines.end(), {"COMMIT;",
+                             ScriptFormat(sqlSetTriggersActive, {0}),
+                             "COMMIT;",
+                             "ALTER TRIGGER BRANCH_NODES_AU0 ACTIVE;",
+                             "ALTER TRIGGER KILOMETRES_BI0 ACTIVE;",
+                             "COMMIT;",
+                             ScriptFormat(sqlBranchOrdinsOffset, {branchKey, static_cast<double>(ordinsOffset)}),
+                             "COMMIT;",
+                             "ALTER TRIGGER BRANCH_NODES_AU0 INACTIVE;",
+                             "ALTER TRIGGER KILOMETRES_BI0 INACTIVE;",
+                             "COMMIT;",
+                             ScriptFormat(sqlSetTriggersActive, {1}),
+                             "COMMIT;"});
   std::string script = InDir(sqlDir, scriptFile).string();
   return RunScriptWithISQL(lines, script, "ORDINS_OFFSET_ORBBD_LOG ", "ORDINS_OFFSET_ORBBD_ERR ", logDir,
                            "сдвиг ординат ветки.", 600000, 3000);
@@ -423,12 +426,12 @@ bool TdtmdlORB::BranchOrdinsOffset(const std::string& scriptFile, const std::str
 
 bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile,
                            const std::string& LoadScriptFile, const std::string& SQLDir, const std::string& LogDir) {
-  std::vector<std::string> lines{"SET AUTODDL ON;", sqlSetDialect, sqlSetNames, ScriptFormat(sqlConnect, {ScriptDatabaseName(BDName)}),
-                                 "COMMIT;"};
+  std::vector<std::string> lines = ScriptHead(ScriptFormat(sqlConnect, {ScriptDatabaseName(BDName)}));
+  lines.push_back("COMMIT;");
   auto extract = ReadScriptLines(InDir(SQLDir, ExtractScriptFile));
   lines.insert(lines.end(), extract.begin(), extract.end());
   lines.push_back("COMMIT;");
-  lines.push_back(ScriptFormat(sqlConnect, {ScriptDatabaseName(Connected() ? DataBaseName() : ConnectionName())}));
+  lines.push_back(ConnectOwnDatabase(*this));
   lines.push_back("COMMIT;");
   auto load = ReadScriptLines(InDir(SQLDir, LoadScriptFile));
   lines.insert(lines.end(), load.begin(), load.end());

@@ -60,25 +60,9 @@ class ObjectsTest : public DbTest {
   }
   void Exec(const std::string& text) { Exec(SqlCommand::Raw(text)); }
   // The first column of the first row (0 without a row).
-  long long Value(const SqlCommand& cmd) {
-    long long v = 0;
-    dm_->RunOperation([&] {
-      dm_->SendFastSQL(cmd);
-      if (!dm_->EofFast()) v = dm_->FastStatement()->Field(0).AsInt64();
-      dm_->ResetFastFields();
-    });
-    return v;
-  }
+  long long Value(const SqlCommand& cmd) { return FirstColumn(*dm_, cmd, &FbField::AsInt64); }
   long long Value(const std::string& text) { return Value(SqlCommand::Raw(text)); }
-  std::string Text(const std::string& text) {
-    std::string v;
-    dm_->RunOperation([&] {
-      dm_->SendFastSQL(SqlCommand::Raw(text));
-      if (!dm_->EofFast()) v = dm_->FastStatement()->Field(0).AsString();
-      dm_->ResetFastFields();
-    });
-    return v;
-  }
+  std::string Text(const std::string& text) { return FirstColumn(*dm_, SqlCommand::Raw(text), &FbField::AsString); }
   long long Count(const std::string& table, const std::string& where = "") {
     return Value("select count(*) from " + table + (where.empty() ? "" : " where " + where));
   }

@@ -100,6 +100,19 @@ inline void InsertAlphaBetaLine(TdtmdlORB& dm) {
     dm.SendFastSQL(cmd);
 }
 
+// The first column of the first row a plain statement answers, read in one
+// operation of the module (the type's zero without a row).
+template <class T>
+T FirstColumn(TdtmdlORB& dm, const SqlCommand& cmd, T (FbField::*as)() const) {
+  T v{};
+  dm.RunOperation([&] {
+    dm.SendFastSQL(cmd);
+    if (!dm.EofFast()) v = (dm.FastStatement()->Field(0).*as)();
+    dm.ResetFastFields();
+  });
+  return v;
+}
+
 // A test with its own install root and its own database file (orb.fdb).
 class DbTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dbtest::DbTest;
+using dbtest::FirstColumn;
 
 std::string ReadFile(const fs::path& f) {
   std::ifstream in(f, std::ios::binary);
@@ -160,24 +161,10 @@ class MaintenanceTest : public DbTest {
     DbTest::TearDown();
   }
   void Exec(const std::string& sql) {
-    dm_->StartTransaction();
-    dm_->SendFastSQL(SqlCommand::Raw(sql));
-    dm_->Commit();
+    dm_->RunOperation([&] { dm_->SendFastSQL(SqlCommand::Raw(sql)); });
   }
-  int Int(const std::string& sql) {
-    dm_->StartTransaction();
-    dm_->SendFastSQL(SqlCommand::Raw(sql));
-    int v = dm_->FastStatement()->Field(0).AsInteger();
-    dm_->Commit();
-    return v;
-  }
-  double Dbl(const std::string& sql) {
-    dm_->StartTransaction();
-    dm_->SendFastSQL(SqlCommand::Raw(sql));
-    double v = dm_->FastStatement()->Field(0).AsDouble();
-    dm_->Commit();
-    return v;
-  }
+  int Int(const std::string& sql) { return FirstColumn(*dm_, SqlCommand::Raw(sql), &FbField::AsInteger); }
+  double Dbl(const std::string& sql) { return FirstColumn(*dm_, SqlCommand::Raw(sql), &FbField::AsDouble); }
   // A branch line Альфа (10.000) - Бета (12.000) with an even way and two block sections.
   void MakeBranch() {
     dm_->StartTransaction();
