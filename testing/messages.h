@@ -9,12 +9,14 @@
 
 namespace orb::test {
 
-// The message of the orb::Exception that f raises; "<no exception>" when it
-// raises none (other exceptions pass through and fail the test).
-inline std::string MessageOf(const std::function<void()>& f) {
+// The message of the orb::Exception (or of the kind E of it) that f raises;
+// "<no exception>" when it raises none (other exceptions pass through and
+// fail the test).
+template <class E = Exception>
+std::string MessageOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const Exception& e) {
+  } catch (const E& e) {
     return e.Message();
   }
   return "<no exception>";

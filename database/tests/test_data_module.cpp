@@ -10,6 +10,7 @@
 
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
+#include "testing/messages.h"
 
 namespace orb {
 namespace {
@@ -94,12 +95,7 @@ TEST_F(DataModuleTest, StartUpErrorsAreRaisedByConnectInOrder) {
   deps.RegistryFile = Root() / "blocker" / "registry.ini";  // cannot be read or written
   TdtmdlORB dm(TdtmdlORB::kOwnerTerminal, deps);
   EXPECT_EQ(dm.ModuleErrors().Bits(), 4 | 8 | 32);
-  try {
-    dm.Connect("TERMINAL");
-    FAIL();
-  } catch (const ERailObjError& e) {
-    EXPECT_STREQ(e.what(), "Данное приложение уже подключено к БД!");
-  }
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("TERMINAL"); }), "Данное приложение уже подключено к БД!");
   EXPECT_FALSE(dm.Connected());
   // The editor can still have its module at the same time.
   TdtmdlORB editor(TdtmdlORB::kOwnerBDEditor, Deps());
@@ -119,14 +115,9 @@ TEST_F(DataModuleTest, UnknownOwnerTakesNoLockAndReadsNoSetting) {
   auto reg = Store();
   reg.OpenKey(TdtmdlORB::kRegKey, false);
   EXPECT_FALSE(reg.ValueExists("UseLocalHost"));
-  try {
-    dm.Connect("BDEDITOR");
-    FAIL();
-  } catch (const ERailObjError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Название формы владельца frmMain несоответствует ни одному из заявленных: frmBDEditorMain, "
-              "frmTermMain, FormOpenFileORBBD");
-  }
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("BDEDITOR"); }),
+            "Название формы владельца frmMain несоответствует ни одному из заявленных: frmBDEditorMain, "
+            "frmTermMain, FormOpenFileORBBD");
 }
 
 TEST(DataModuleNames, ServerAndPathParts) {
@@ -269,12 +260,7 @@ TEST_F(DataModuleTest, ServerOnANamedHost) {
     EXPECT_TRUE(dm.FindServer());
     EXPECT_FALSE(dm.ServerRunning());
     EXPECT_TRUE(dm.StopServer());  // not ours to stop
-    try {
-      dm.Connect("BDEDITOR");
-      FAIL();
-    } catch (const ERailObjError& e) {
-      EXPECT_STREQ(e.what(), "Не удалось запустить сервер!");
-    }
+    EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("BDEDITOR"); }), "Не удалось запустить сервер!");
   }
   dbtest::WriteDbSettings(Root(), "no-such-host.invalid:/db/orb.fdb");
   {

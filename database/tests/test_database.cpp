@@ -8,6 +8,7 @@
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
+#include "testing/messages.h"
 
 namespace orb {
 namespace {
@@ -405,12 +406,8 @@ TEST_F(DatabaseTest, DataModuleLocksAreSeenByRunningPrograms) {
     EXPECT_EQ(GetRunningPrograms(), 3);
     TdtmdlORB second(TdtmdlORB::kOwnerTerminal);
     EXPECT_TRUE(second.ModuleErrors().Contains(dmerrMutexAlreadyCreated));
-    try {
-      second.Connect("TERMINAL");
-      FAIL();
-    } catch (const ERailObjError& e) {
-      EXPECT_STREQ(e.what(), "Данное приложение уже подключено к БД!");
-    }
+    EXPECT_EQ(test::MessageOf<ERailObjError>([&] { second.Connect("TERMINAL"); }),
+              "Данное приложение уже подключено к БД!");
     EXPECT_FALSE(second.Connected());
     term.Connect("TERMINAL");  // the first terminal still works
     EXPECT_EQ(term.ORBBDVersion(), 65);

@@ -6,6 +6,7 @@
 #include "database/tests/db_objects_support.h"
 #include "database/tests/tree_compare.h"
 #include "platform/component_stream.h"
+#include "testing/messages.h"
 #include "tools/demo/demo_route.h"
 
 namespace orb {
@@ -177,12 +178,7 @@ TEST_F(ImportTest, AFailureNobodyIsAskedAboutLeavesNoHalfStoredBranch) {
   // A line of one station is refused before anything is written.
   TBranchLine one(nullptr);
   one.AddStation(TStationParams{});
-  try {
-    dm_->BranchLineToBD(one);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "ветка содержит менее чем 2 станции");
-  }
+  EXPECT_EQ(test::MessageOf([&] { dm_->BranchLineToBD(one); }), "ветка содержит менее чем 2 станции");
   EXPECT_FALSE(dm_->InTransaction());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "database/tests/db_objects_support.h"
+#include "testing/messages.h"
 
 namespace orb {
 namespace {
@@ -38,12 +39,8 @@ TEST_F(ObjectsTest, AFailingInnerOperationTakesBackOnlyItsOwnStatements) {
   // A transaction left open by someone else is undone with an error.
   dm_->StartTransaction();
   dm_->SendFastSQL(SqlFormat(sqlInsertDivision, {1, 9}));
-  try {
-    dm_->MakeBranchName(1);
-    FAIL();
-  } catch (const ERailObjError& e) {
-    EXPECT_EQ(std::string(e.what()), "Транзакция предыдущей операции не была завершена и отменена!");
-  }
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm_->MakeBranchName(1); }),
+            "Транзакция предыдущей операции не была завершена и отменена!");
   EXPECT_EQ(Count("DIVISIONS", "DIVISION = 9"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "database/tests/db_objects_support.h"
 #include "database/tests/trip_session.h"
 #include "platform/format.h"
+#include "testing/messages.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -224,12 +225,8 @@ TEST_F(SessionsTest, SessionContentIsLoadedInRoundsWithProgress) {
   EXPECT_TRUE(progress.empty());
 
   StubSessionContent({50});
-  try {
-    dm_->FillSessionItem(cat);
-    FAIL();
-  } catch (const ERailObjError& e) {
-    EXPECT_EQ(std::string(e.what()), "Превышение максимального количества циклов при загрузке сеанса!");
-  }
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm_->FillSessionItem(cat); }),
+            "Превышение максимального количества циклов при загрузке сеанса!");
   EXPECT_EQ(progress.size(), static_cast<std::size_t>(TdtmdlORB::kMaxSessionRounds));
   EXPECT_EQ(progress.back(), 50);
   EXPECT_FALSE(dm_->InTransaction());

@@ -13,6 +13,7 @@
 #include "platform/component_stream.h"
 #include "platform/exception.h"
 #include "platform/file_operations.h"
+#include "testing/messages.h"
 #include "testing/temp_dir.h"
 
 using namespace orb;
@@ -140,12 +141,7 @@ TEST_F(TripFiles, AFailedMoveIsReported) {
 
 TEST_F(TripFiles, ResultsFolderThatCannotBeMadeIsNamed) {
   orb::testing::WriteFileBytes(ResultsDir(), "a file in the way");
-  try {
-    TTripFiles::CheckResultsDir(trip_);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "не удалось создать каталог " + ResultsDir());
-  }
+  EXPECT_EQ(test::MessageOf([&] { TTripFiles::CheckResultsDir(trip_); }), "не удалось создать каталог " + ResultsDir());
 }
 
 TEST_F(TripFiles, RebuiltSessionKeepsTheResultsOfEveryObjectKind) {
