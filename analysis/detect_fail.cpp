@@ -69,6 +69,37 @@ int EntryEnd(int E, int Last, int Begin, double Floor, const TCurrent& Cur, floa
   return end;
 }
 
+// One signal's walk over the track circuits: a circuit's entries begin after
+// the previous circuit's end.
+struct TEntryWalk {
+  int Last = 0;
+  bool First = true;
+  bool Done = false;
+};
+
+// The next circuit's entries Begin..End with their start and end currents;
+// false (and the walk done) when the entries ran out before this circuit.
+template <class Points, class Current, class Step>
+bool NextCircuitEntries(TEntryWalk& w, Points& pts, double Floor, const Current& Cur, Step step, std::int32_t& Begin,
+                        std::int32_t& End, float& St, float& Fn) {
+  if (w.First) {
+    w.First = false;
+    Begin = 0;
+    St = static_cast<float>(Cur(0));
+  } else {
+    const int j = w.Last + 1;
+    Begin = j;
+    if (j > High(pts)) {
+      w.Done = true;
+      return false;
+    }
+    St = MarkEntryStart(pts, j, End, Cur, step);
+  }
+  w.Last = EntryEnd(std::max(End, Begin), High(pts), Begin, Floor, Cur, Fn);
+  End = w.Last;
+  return true;
+}
+
 }  // namespace
 
 TFaultBase TFaultBase::Of(const TInfoDB& Trip) {
@@ -119,60 +150,29 @@ void TDetectFail::CurrentBorders() {
   if (fTrip.Count <= 0 || dp.empty()) return;
   auto cur = [&](int k) { return dp[static_cast<std::size_t>(k)].ALSN.Curr; };
   auto curEN = [&](int k) { return static_cast<double>(en[static_cast<std::size_t>(k)].Curr); };
-  int c = 0;
-  int b = 0;
-  bool firstALSN = true;
-  bool firstEN = true;
-  bool alsnDone = false;
-  bool enDone = false;
+  TEntryWalk alsn, alsen;
   for (int i = 0; i < fTrip.Count; ++i) {
     TData& d = fTrip.Data[static_cast<std::size_t>(i)];
     d.CurrParam = {};
-    if (!alsnDone && TrackCircuitHasData(fTrip, i) && c <= High(dp)) {
-      if (firstALSN) {
-        firstALSN = false;
-        d.DataPointBegin = 0;
-        d.CurrParam.CurrSt = static_cast<float>(cur(0));
-      } else {
-        const int j = c + 1;
-        d.DataPointBegin = j;
-        if (j > High(dp)) {
-          alsnDone = true;
-          continue;
+    if (!alsn.Done && TrackCircuitHasData(fTrip, i) && alsn.Last <= High(dp) &&
+        !NextCircuitEntries(
+            alsn, dp, 10.0, cur, [](int) { return TStartStep::Lowest; }, d.DataPointBegin, d.DataPointEnd,
+            d.CurrParam.CurrSt, d.CurrParam.CurrFn))
+      continue;
+    if (!alsen.Done && RCHasALSENData(fTrip, i) && alsen.Last <= High(en)) {
+      // An undecoded code is wrong; the first decoded one after it starts the entry.
+      bool unknownMet = false;
+      auto step = [&](int k) {
+        TALSEN& p = en[static_cast<std::size_t>(k)];
+        p.Wrong = !p.DeCode.Decod;
+        if (!p.DeCode.Decod) {
+          unknownMet = true;
+          return TStartStep::Skip;
         }
-        d.CurrParam.CurrSt = MarkEntryStart(dp, j, d.DataPointEnd, cur, [](int) { return TStartStep::Lowest; });
-      }
-      c = EntryEnd(std::max(d.DataPointEnd, d.DataPointBegin), High(dp), d.DataPointBegin, 10.0, cur,
-                   d.CurrParam.CurrFn);
-      d.DataPointEnd = c;
-    }
-    if (!enDone && RCHasALSENData(fTrip, i) && b <= High(en)) {
-      if (firstEN) {
-        firstEN = false;
-        d.DataPointBeginEN = 0;
-        d.CurrParam.CurrENSt = static_cast<float>(curEN(0));
-      } else {
-        const int j = b + 1;
-        d.DataPointBeginEN = j;
-        if (j > High(en)) {
-          enDone = true;
-          continue;
-        }
-        // An undecoded code is wrong; the first decoded one after it starts the entry.
-        bool unknownMet = false;
-        d.CurrParam.CurrENSt = MarkEntryStart(en, j, d.DataPointEndEN, curEN, [&](int k) {
-          TALSEN& p = en[static_cast<std::size_t>(k)];
-          p.Wrong = !p.DeCode.Decod;
-          if (!p.DeCode.Decod) {
-            unknownMet = true;
-            return TStartStep::Skip;
-          }
-          return unknownMet ? TStartStep::StartHere : TStartStep::Lowest;
-        });
-      }
-      b = EntryEnd(std::max(d.DataPointEndEN, d.DataPointBeginEN), High(en), d.DataPointBeginEN, 2.0, curEN,
-                   d.CurrParam.CurrENFn);
-      d.DataPointEndEN = b;
+        return unknownMet ? TStartStep::StartHere : TStartStep::Lowest;
+      };
+      NextCircuitEntries(alsen, en, 2.0, curEN, step, d.DataPointBeginEN, d.DataPointEndEN, d.CurrParam.CurrENSt,
+                         d.CurrParam.CurrENFn);
     }
   }
 }

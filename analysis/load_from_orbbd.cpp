@@ -640,51 +640,51 @@ void TStreamORBBD::CalcMainALSNColors() {
 // ---------------------------------------------------------------------------
 // Oscillograms.
 
-std::vector<double> TStreamORBBD::ReadBlock(const TNumberRecord& NumRec) {
-  std::vector<double> buf;
-  if (NumRec.NData < 0 || NumRec.NData >= fTrip->Count || !TrackCircuitHasData(*fTrip, NumRec.NData)) return buf;
-  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip->DataPoint.size())) return buf;
-  const std::int64_t s = fTrip->DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
-  const std::int64_t blocks = fFiles->DataBlocksCount();
-  TBiquadState s1, s2;
+namespace {
+
+// Each block of a data point's window, the point's block and the five before
+// it (those the trip has), as the channel's oscillogram, oscillograms read
+// whatever the files' setting; nothing for a record that names no data.
+template <class Each>
+void ForWindowBlocks(TORBFiles& Files, const TInfoDB& Trip, int Channel, const TNumberRecord& NumRec, Each&& each) {
+  if (NumRec.NData < 0 || NumRec.NData >= Trip.Count || !TrackCircuitHasData(Trip, NumRec.NData)) return;
+  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(Trip.DataPoint.size())) return;
+  const std::int64_t s = Trip.DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
+  const std::int64_t blocks = Files.DataBlocksCount();
   TORBDataBlockTm blk;
-  const bool ignore = fFiles->IgnoreOscillograms();
-  fFiles->SetIgnoreOscillograms(false);
-  std::array<double, 1000> piece{};
+  const bool ignore = Files.IgnoreOscillograms();
+  Files.SetIgnoreOscillograms(false);
   // Every block of the window that the trip has is read, its last one too.
   for (std::int64_t k = s; k <= s + 5; ++k) {
     if (k < 0) continue;
     if (k >= blocks) break;
-    fFiles->GetBlock(k, blk);
-    const std::int16_t* adc = blk.Data.DSP_Part.ADC_Samples[fChannel];
+    Files.GetBlock(k, blk);
+    each(blk.Data.DSP_Part.ADC_Samples[Channel]);
+  }
+  Files.SetIgnoreOscillograms(ignore);
+}
+
+}  // namespace
+
+std::vector<double> TStreamORBBD::ReadBlock(const TNumberRecord& NumRec) {
+  std::vector<double> buf;
+  TBiquadState s1, s2;
+  std::array<double, 1000> piece{};
+  ForWindowBlocks(*fFiles, *fTrip, fChannel, NumRec, [&](const std::int16_t* adc) {
     for (int p = 0; p < 12; ++p) {
       for (int q = 0; q < 1000; ++q) piece[static_cast<std::size_t>(q)] = adc[p * 1000 + q];
       BiquadFilter(piece, piece, kReadBlockSection1, piece.size(), s1);
       BiquadFilter(piece, piece, kReadBlockSection2, piece.size(), s2);
       for (int q = 7; q < 1000; q += 8) buf.push_back(piece[static_cast<std::size_t>(q)]);
     }
-  }
-  fFiles->SetIgnoreOscillograms(ignore);
+  });
   return buf;
 }
 
 std::vector<double> TStreamORBBD::ReadBlockBPF(const TNumberRecord& NumRec) {
   std::vector<double> buf;
-  if (NumRec.NData < 0 || NumRec.NData >= fTrip->Count || !TrackCircuitHasData(*fTrip, NumRec.NData)) return buf;
-  if (NumRec.NDataPoint < 0 || NumRec.NDataPoint >= static_cast<int>(fTrip->DataPoint.size())) return buf;
-  const std::int64_t s = fTrip->DataPoint[static_cast<std::size_t>(NumRec.NDataPoint)].BlockNumber - 5;
-  const std::int64_t blocks = fFiles->DataBlocksCount();
-  TORBDataBlockTm blk;
-  const bool ignore = fFiles->IgnoreOscillograms();
-  fFiles->SetIgnoreOscillograms(false);
-  for (std::int64_t k = s; k <= s + 5; ++k) {
-    if (k < 0) continue;
-    if (k >= blocks) break;
-    fFiles->GetBlock(k, blk);
-    const std::int16_t* adc = blk.Data.DSP_Part.ADC_Samples[fChannel];
-    buf.insert(buf.end(), adc, adc + kADCSamplesPerFrame);
-  }
-  fFiles->SetIgnoreOscillograms(ignore);
+  ForWindowBlocks(*fFiles, *fTrip, fChannel, NumRec,
+                  [&](const std::int16_t* adc) { buf.insert(buf.end(), adc, adc + kADCSamplesPerFrame); });
   return buf;
 }
 

@@ -97,24 +97,22 @@ class c_HashAlg {
   virtual int GetDigest(TDigest& Digest) = 0;
 };
 
-// The message digests of platform/hash.h behind the digest-record interface.
-class c_MD5Digest : public c_HashAlg {
+// The message digests of platform/hash.h behind the digest-record interface;
+// Type is the record's hash kind (kHashMD5, kHashSHA1).
+template <class Hash, std::uint8_t Type>
+class c_HashDigest : public c_HashAlg {
  public:
   int Write(const void* Buf, std::uint32_t Len) override;
   int GetDigest(TDigest& Digest) override;
 
  private:
-  Md5Hash hash_;
+  Hash hash_;
 };
 
-class c_SHA1Digest : public c_HashAlg {
- public:
-  int Write(const void* Buf, std::uint32_t Len) override;
-  int GetDigest(TDigest& Digest) override;
-
- private:
-  Sha1Hash hash_;
-};
+extern template class c_HashDigest<Md5Hash, kHashMD5>;
+extern template class c_HashDigest<Sha1Hash, kHashSHA1>;
+using c_MD5Digest = c_HashDigest<Md5Hash, kHashMD5>;
+using c_SHA1Digest = c_HashDigest<Sha1Hash, kHashSHA1>;
 
 // A file that cannot be opened or read.
 class EInOutError : public Exception {

@@ -19,25 +19,20 @@ TDigest MakeDigest(std::uint8_t type, const std::array<std::uint8_t, N>& hash) {
 
 }  // namespace
 
-int c_MD5Digest::Write(const void* Buf, std::uint32_t Len) {
+template <class Hash, std::uint8_t Type>
+int c_HashDigest<Hash, Type>::Write(const void* Buf, std::uint32_t Len) {
   hash_.Update(Buf, Len);
   return 0;
 }
 
-int c_MD5Digest::GetDigest(TDigest& Digest) {
-  Digest = MakeDigest(kHashMD5, hash_.Finish());
+template <class Hash, std::uint8_t Type>
+int c_HashDigest<Hash, Type>::GetDigest(TDigest& Digest) {
+  Digest = MakeDigest(Type, hash_.Finish());
   return 0;
 }
 
-int c_SHA1Digest::Write(const void* Buf, std::uint32_t Len) {
-  hash_.Update(Buf, Len);
-  return 0;
-}
-
-int c_SHA1Digest::GetDigest(TDigest& Digest) {
-  Digest = MakeDigest(kHashSHA1, hash_.Finish());
-  return 0;
-}
+template class c_HashDigest<Md5Hash, kHashMD5>;
+template class c_HashDigest<Sha1Hash, kHashSHA1>;
 
 TDigest FileDigest(const std::string& FileName, int Kind) {
   std::unique_ptr<c_HashAlg> hash;

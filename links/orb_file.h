@@ -286,6 +286,8 @@ class TORBFiles {
   void OpenDirectory();
   void PlaceFile(std::unique_ptr<TORBFileStream> File);
   void DetectBreaks();
+  // Flushes the new file after every fFlushBlocksCount blocks added.
+  void CountBlockForFlush();
 
   std::vector<std::unique_ptr<TORBFileStream>> fFileList;
   bool fCreateMode;

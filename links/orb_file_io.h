@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,14 @@ bool LocateInParts(std::size_t Parts, CountOf countOf, std::int64_t Index, int& 
     before += n;
   }
   return false;
+}
+
+// The sum of Count over the parts a list of pointers holds.
+template <class Parts, class Count>
+std::int64_t SumOverParts(const Parts& parts, Count count) {
+  std::int64_t n = 0;
+  for (const auto& p : parts) n += std::invoke(count, *p);
+  return n;
 }
 
 // True when the texts are equal regardless of ASCII letter case.

@@ -139,17 +139,9 @@ void TORBFiles::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
   if (!fFileList.empty()) fFileList.back()->SetExtraHeader(Value);
 }
 
-std::int64_t TORBFiles::DataBlocksCount() const {
-  std::int64_t n = 0;
-  for (const auto& f : fFileList) n += f->DataBlocksCount();
-  return n;
-}
+std::int64_t TORBFiles::DataBlocksCount() const { return SumOverParts(fFileList, &TORBFileStream::DataBlocksCount); }
 
-std::int64_t TORBFiles::BlocksCount() const {
-  std::int64_t n = 0;
-  for (const auto& f : fFileList) n += f->BlocksCount();
-  return n;
-}
+std::int64_t TORBFiles::BlocksCount() const { return SumOverParts(fFileList, &TORBFileStream::BlocksCount); }
 
 double TORBFiles::SizeMB() const { return static_cast<double>(BlocksCount()) * kORBFullBlockSize / 1048576.0; }
 
@@ -186,19 +178,19 @@ void TORBFiles::NewFile(const std::string& FileName, const TORBHeaderBlock& Head
 void TORBFiles::AddDataBlock(const TORBDataBlock& DataBlock) {
   if (!fNewFile) return;
   fNewFile->AddDataBlock(DataBlock);
-  if (fFlushBlocksCount > 0) {
-    fFlushCounter->Next();
-    if (fFlushCounter->Maximal()) fNewFile->Flush();
-  }
+  CountBlockForFlush();
 }
 
 void TORBFiles::AddSetBlock(const TORBSetBlock& SetBlock) {
   if (!fNewFile) return;
   fNewFile->AddSetBlock(SetBlock);
-  if (fFlushBlocksCount > 0) {
-    fFlushCounter->Next();
-    if (fFlushCounter->Maximal()) fNewFile->Flush();
-  }
+  CountBlockForFlush();
+}
+
+void TORBFiles::CountBlockForFlush() {
+  if (fFlushBlocksCount <= 0) return;
+  fFlushCounter->Next();
+  if (fFlushCounter->Maximal()) fNewFile->Flush();
 }
 
 void TORBFiles::FindBlockByIndex(std::int64_t Index, int& FileIndex, std::int64_t& BlockNumber) const {

@@ -686,38 +686,38 @@ std::int64_t FramesOf(std::size_t samples, std::uint32_t signals) {
 
 }  // namespace
 
-TORBDWFileStream::TORBDWFileStream(const std::string& FileName, TRawFileOpen Mode)
-    : TORBRawFileStream(FileName, 4, Mode) {}
+template <class SampleT, class WordT>
+TORBSampleFileStream<SampleT, WordT>::TORBSampleFileStream(const std::string& FileName, TRawFileOpen Mode)
+    : TORBRawFileStream(FileName, sizeof(SampleT), Mode) {}
 
-void TORBDWFileStream::AddBlock(std::span<const std::int32_t> Data) {
+template <class SampleT, class WordT>
+void TORBSampleFileStream<SampleT, WordT>::AddBlock(std::span<const Word> Data) {
   WriteFrames(reinterpret_cast<const std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()));
 }
 
-void TORBDWFileStream::AddBlock(std::span<const std::uint32_t> Data) {
+template <class SampleT, class WordT>
+void TORBSampleFileStream<SampleT, WordT>::AddBlock(std::span<const Sample> Data)
+  requires(!std::is_same_v<SampleT, WordT>)
+{
   WriteFrames(reinterpret_cast<const std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()));
 }
 
-void TORBDWFileStream::AddSample(std::uint32_t Value) { AddBlock(std::span<const std::uint32_t>(&Value, 1)); }
+template <class SampleT, class WordT>
+void TORBSampleFileStream<SampleT, WordT>::AddSample(Word Value) {
+  AddBlock(std::span<const Word>(&Value, 1));
+}
 
-int TORBDWFileStream::ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex) {
+template <class SampleT, class WordT>
+int TORBSampleFileStream<SampleT, WordT>::ReadBlock(std::span<Word> Data, std::int64_t ContinueIndex) {
   return ReadFrames(reinterpret_cast<std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()), ContinueIndex);
 }
 
-void TORBDWFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int32_t>(Frames, Count); }
-
-TORBSmallFileStream::TORBSmallFileStream(const std::string& FileName, TRawFileOpen Mode)
-    : TORBRawFileStream(FileName, 2, Mode) {}
-
-void TORBSmallFileStream::AddBlock(std::span<const std::int16_t> Data) {
-  WriteFrames(reinterpret_cast<const std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()));
+template <class SampleT, class WordT>
+void TORBSampleFileStream<SampleT, WordT>::MarkPauses(std::uint8_t* Frames, std::int64_t Count) {
+  MarkPausesOf<SampleT>(Frames, Count);
 }
 
-void TORBSmallFileStream::AddSample(std::int16_t Value) { AddBlock(std::span<const std::int16_t>(&Value, 1)); }
-
-int TORBSmallFileStream::ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex) {
-  return ReadFrames(reinterpret_cast<std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()), ContinueIndex);
-}
-
-void TORBSmallFileStream::MarkPauses(std::uint8_t* Frames, std::int64_t Count) { MarkPausesOf<std::int16_t>(Frames, Count); }
+template class TORBSampleFileStream<std::int32_t, std::uint32_t>;
+template class TORBSampleFileStream<std::int16_t, std::int16_t>;
 
 }  // namespace orb

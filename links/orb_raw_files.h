@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "links/orb_file_io.h"
@@ -216,31 +217,32 @@ class TORBRawFileStream {
   bool fSectorsValid = false;
 };
 
-class TORBDWFileStream : public TORBRawFileStream {
+// A file of one sample width: Sample is the stored (signed) sample, Word the
+// sample as it is added one by one and read (the 32-bit files take both
+// signed and unsigned blocks).
+template <class SampleT, class WordT>
+class TORBSampleFileStream : public TORBRawFileStream {
  public:
-  explicit TORBDWFileStream(const std::string& FileName, TRawFileOpen Mode = TRawFileOpen::OpenOrCreate);
+  using Sample = SampleT;
+  using Word = WordT;
+  explicit TORBSampleFileStream(const std::string& FileName, TRawFileOpen Mode = TRawFileOpen::OpenOrCreate);
   // Samples frame by frame (a trailing part of a frame is not written).
-  void AddBlock(std::span<const std::int32_t> Data);
-  void AddBlock(std::span<const std::uint32_t> Data);
-  void AddSample(std::uint32_t Value);
+  void AddBlock(std::span<const Word> Data);
+  void AddBlock(std::span<const Sample> Data)
+    requires(!std::is_same_v<Sample, Word>);
+  void AddSample(Word Value);
   // Bytes placed into Data: frames from virtual frame ContinueIndex, pauses
   // as zeros; 0 at or past the end.
-  int ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex);
+  int ReadBlock(std::span<Word> Data, std::int64_t ContinueIndex);
 
  protected:
   void MarkPauses(std::uint8_t* Frames, std::int64_t Count) override;
 };
 
-class TORBSmallFileStream : public TORBRawFileStream {
- public:
-  explicit TORBSmallFileStream(const std::string& FileName, TRawFileOpen Mode = TRawFileOpen::OpenOrCreate);
-  void AddBlock(std::span<const std::int16_t> Data);
-  void AddSample(std::int16_t Value);
-  int ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex);
-
- protected:
-  void MarkPauses(std::uint8_t* Frames, std::int64_t Count) override;
-};
+extern template class TORBSampleFileStream<std::int32_t, std::uint32_t>;
+extern template class TORBSampleFileStream<std::int16_t, std::int16_t>;
+using TORBDWFileStream = TORBSampleFileStream<std::int32_t, std::uint32_t>;
+using TORBSmallFileStream = TORBSampleFileStream<std::int16_t, std::int16_t>;
 
 // ---------------------------------------------------------------------------
 // The numbered files of one signal in a trip directory.
@@ -316,25 +318,22 @@ class TORBRawFiles {
   std::int64_t fMaxFileSize = 2147483648LL;
 };
 
-class TORBDWRawFiles : public TORBRawFiles {
+// The numbered files of one sample width.
+template <class Stream>
+class TORBSampleRawFiles : public TORBRawFiles {
  public:
-  void AddBlock(std::span<const std::int32_t> Data);
-  void AddSample(std::uint32_t Value);
-  int ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex);
+  void AddBlock(std::span<const typename Stream::Sample> Data);
+  void AddSample(typename Stream::Word Value);
+  int ReadBlock(std::span<typename Stream::Word> Data, std::int64_t ContinueIndex);
 
  protected:
   using TORBRawFiles::TORBRawFiles;
 };
 
-class TORBSmallRawFiles : public TORBRawFiles {
- public:
-  void AddBlock(std::span<const std::int16_t> Data);
-  void AddSample(std::int16_t Value);
-  int ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex);
-
- protected:
-  using TORBRawFiles::TORBRawFiles;
-};
+extern template class TORBSampleRawFiles<TORBDWFileStream>;
+extern template class TORBSampleRawFiles<TORBSmallFileStream>;
+using TORBDWRawFiles = TORBSampleRawFiles<TORBDWFileStream>;
+using TORBSmallRawFiles = TORBSampleRawFiles<TORBSmallFileStream>;
 
 #define ORB_RAW_FILES_CLASS(Name, Base, Signal)                                         \
   class Name : public Base {                                                            \

@@ -76,23 +76,11 @@ TORBRawFileStream& TORBRawFiles::GetFile(int Index) const {
   return *fFileList[static_cast<std::size_t>(Index)];
 }
 
-std::int64_t TORBRawFiles::SampleCount() const {
-  std::int64_t n = 0;
-  for (const auto& f : fFileList) n += f->SampleCount();
-  return n;
-}
+std::int64_t TORBRawFiles::SampleCount() const { return fileio::SumOverParts(fFileList, &TORBRawFileStream::SampleCount); }
 
-std::int64_t TORBRawFiles::CadrCount() const {
-  std::int64_t n = 0;
-  for (const auto& f : fFileList) n += f->CadrCount();
-  return n;
-}
+std::int64_t TORBRawFiles::CadrCount() const { return fileio::SumOverParts(fFileList, &TORBRawFileStream::CadrCount); }
 
-std::int64_t TORBRawFiles::Size() const {
-  std::int64_t n = 0;
-  for (const auto& f : fFileList) n += f->Size();
-  return n;
-}
+std::int64_t TORBRawFiles::Size() const { return fileio::SumOverParts(fFileList, &TORBRawFileStream::Size); }
 
 TORBRawFileHeader TORBRawFiles::Header() const {
   return fFileList.empty() ? EmptyRawHeader() : fFileList.back()->Header();
@@ -215,32 +203,23 @@ TORBRawFileStream* TORBRawFiles::FileForRead(std::int64_t ContinueIndex, std::in
 
 // ---------------------------------------------------------------------------
 
-void TORBDWRawFiles::AddBlock(std::span<const std::int32_t> Data) {
-  if (auto* f = FileForSamples(static_cast<std::int64_t>(Data.size())))
-    static_cast<TORBDWFileStream*>(f)->AddBlock(Data);
+template <class Stream>
+void TORBSampleRawFiles<Stream>::AddBlock(std::span<const typename Stream::Sample> Data) {
+  if (auto* f = FileForSamples(static_cast<std::int64_t>(Data.size()))) static_cast<Stream*>(f)->AddBlock(Data);
 }
 
-void TORBDWRawFiles::AddSample(std::uint32_t Value) {
-  if (auto* f = FileForSamples(1)) static_cast<TORBDWFileStream*>(f)->AddSample(Value);
+template <class Stream>
+void TORBSampleRawFiles<Stream>::AddSample(typename Stream::Word Value) {
+  if (auto* f = FileForSamples(1)) static_cast<Stream*>(f)->AddSample(Value);
 }
 
-int TORBDWRawFiles::ReadBlock(std::span<std::uint32_t> Data, std::int64_t ContinueIndex) {
+template <class Stream>
+int TORBSampleRawFiles<Stream>::ReadBlock(std::span<typename Stream::Word> Data, std::int64_t ContinueIndex) {
   std::int64_t cadr = 0;
-  return static_cast<TORBDWFileStream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
+  return static_cast<Stream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
 }
 
-void TORBSmallRawFiles::AddBlock(std::span<const std::int16_t> Data) {
-  if (auto* f = FileForSamples(static_cast<std::int64_t>(Data.size())))
-    static_cast<TORBSmallFileStream*>(f)->AddBlock(Data);
-}
-
-void TORBSmallRawFiles::AddSample(std::int16_t Value) {
-  if (auto* f = FileForSamples(1)) static_cast<TORBSmallFileStream*>(f)->AddSample(Value);
-}
-
-int TORBSmallRawFiles::ReadBlock(std::span<std::int16_t> Data, std::int64_t ContinueIndex) {
-  std::int64_t cadr = 0;
-  return static_cast<TORBSmallFileStream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
-}
+template class TORBSampleRawFiles<TORBDWFileStream>;
+template class TORBSampleRawFiles<TORBSmallFileStream>;
 
 }  // namespace orb

@@ -234,13 +234,17 @@ void TJointDetector::SideMachine(int s) {
   const double Hi = fCurrentJoint.HoldHi[s];
   const double B = fNumSamplesPerVagonBase;
   auto copy = [this, s] { fDecodePoint[s] = fCurrentJoint; };
-  auto joint = [this, s] {
+  // A joint found: the machine waits again, each hold for its own share of the car's base.
+  auto joint = [&, this](double KLo, double KHi) {
     fDecode[s] = true;
     if (s == 0) {
       ++fRightJointsCount;
     } else {
       ++fLeftJointsCount;
     }
+    WBCounterLo = RoundHalfEven(B * KLo);
+    WBCounterHi = RoundHalfEven(B * KHi);
+    fState[s] = 0;
   };
 
   switch (fState[s]) {
@@ -262,20 +266,14 @@ void TJointDetector::SideMachine(int s) {
       } else if (F > 0.98 * Hi) {
         if (fCurrentJoint.JointCurr[s] > fDecodePoint[s].JointCurr[s]) copy();
       } else {
-        joint();
-        WBCounterLo = RoundHalfEven(B * Kwbmax);
-        WBCounterHi = RoundHalfEven(B * Kwbmin);
-        fState[s] = 0;
+        joint(Kwbmax, Kwbmin);
       }
       break;
     default:
       if (F < 1.02 * Lo) {
         if (fCurrentJoint.JointCurr[s] < fDecodePoint[s].JointCurr[s]) copy();
       } else {
-        joint();
-        WBCounterLo = RoundHalfEven(B * Kwbmin);
-        WBCounterHi = RoundHalfEven(B * Kwbmax);
-        fState[s] = 0;
+        joint(Kwbmin, Kwbmax);
       }
       break;
   }

@@ -52,27 +52,23 @@ void TOrdinateAxis::PutOrdinate(std::int64_t Samples, double Distance, double Or
   const long long pN = sN == 1 ? (tN + 10) % 10 : ((tN - 10) % 10) + 10;
   const long long pP = sP == 1 ? (tP + 10) % 10 : ((tP - 10) % 10) + 10;
   const bool forward = DirectOfMotion * sN == 1;
+  // A mark o km back from the car.
+  auto mark = [&](std::deque<TOrdAxisValue>& To, long long Number, double o) {
+    TOrdAxisValue m;
+    m.SetValue(IntToStr(Number));
+    m.Samples = BackSamples(Samples, o);
+    m.Distance = Distance - o;
+    To.push_back(std::move(m));
+  };
 
   if (kN == kP && sN == sP) {
-    if (tN != tP) {
-      // A picket boundary was crossed: the mark lies o km back.
-      const double o = forward ? std::fabs(Ordinate * 10 - tN) / 10 : std::fabs(Ordinate * 10 - tP) / 10;
-      TOrdAxisValue mark;
-      mark.SetValue(IntToStr(forward ? pN : pP));
-      mark.Samples = BackSamples(Samples, o);
-      mark.Distance = Distance - o;
-      fPickets.push_back(std::move(mark));
-    }
-    fPrevOrdinate = Ordinate;
-    return;
+    // A picket boundary crossed.
+    if (tN != tP)
+      mark(fPickets, forward ? pN : pP, forward ? std::fabs(Ordinate * 10 - tN) / 10 : std::fabs(Ordinate * 10 - tP) / 10);
+  } else {
+    // A kilometre boundary (or the sign) changed.
+    mark(fKMs, forward ? kN : kP, forward ? std::fabs(Ordinate - kN) : std::fabs(Ordinate - kP));
   }
-  // A kilometre boundary (or the sign) changed.
-  const double o = forward ? std::fabs(Ordinate - kN) : std::fabs(Ordinate - kP);
-  TOrdAxisValue mark;
-  mark.SetValue(IntToStr(forward ? kN : kP));
-  mark.Samples = BackSamples(Samples, o);
-  mark.Distance = Distance - o;
-  fKMs.push_back(std::move(mark));
   fPrevOrdinate = Ordinate;
 }
 

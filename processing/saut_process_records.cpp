@@ -17,43 +17,33 @@ void CheckCarrier(int k) {
   if (k < 0 || k >= kSAUTCarriers) throw ERangeError("номер несущей САУТ вне диапазона: " + std::to_string(k));
 }
 
+// A record's field of carrier k, from the record's fields in carrier order.
+template <class Record, class Member>
+decltype(auto) CarrierField(Record& r, int k, const Member (&fields)[kSAUTCarriers]) {
+  CheckCarrier(k);
+  return (r.*fields[static_cast<std::size_t>(k)]);
+}
+
+constexpr bool TSAUTOutInf::* kFound[] = {&TSAUTOutInf::F13, &TSAUTOutInf::F19, &TSAUTOutInf::F23,
+                                          &TSAUTOutInf::F27, &TSAUTOutInf::F31};
+constexpr float TSAUTOutInf::* kFoundDF[] = {&TSAUTOutInf::DF13, &TSAUTOutInf::DF19, &TSAUTOutInf::DF23,
+                                             &TSAUTOutInf::DF27, &TSAUTOutInf::DF31};
+constexpr float TSAUTCalibrKoef::* kCalibr[] = {&TSAUTCalibrKoef::K13, &TSAUTCalibrKoef::K19, &TSAUTCalibrKoef::K23,
+                                                &TSAUTCalibrKoef::K27, &TSAUTCalibrKoef::K31};
+
 }  // namespace
 
-bool TSAUTOutInf::F(int k) const {
-  CheckCarrier(k);
-  const bool* f[] = {&F13, &F19, &F23, &F27, &F31};
-  return *f[k];
-}
+bool TSAUTOutInf::F(int k) const { return CarrierField(*this, k, kFound); }
 
-void TSAUTOutInf::SetF(int k, bool v) {
-  CheckCarrier(k);
-  bool* f[] = {&F13, &F19, &F23, &F27, &F31};
-  *f[k] = v;
-}
+void TSAUTOutInf::SetF(int k, bool v) { CarrierField(*this, k, kFound) = v; }
 
-float TSAUTOutInf::DF(int k) const {
-  CheckCarrier(k);
-  const float* f[] = {&DF13, &DF19, &DF23, &DF27, &DF31};
-  return *f[k];
-}
+float TSAUTOutInf::DF(int k) const { return CarrierField(*this, k, kFoundDF); }
 
-void TSAUTOutInf::SetDF(int k, float v) {
-  CheckCarrier(k);
-  float* f[] = {&DF13, &DF19, &DF23, &DF27, &DF31};
-  *f[k] = v;
-}
+void TSAUTOutInf::SetDF(int k, float v) { CarrierField(*this, k, kFoundDF) = v; }
 
-float TSAUTCalibrKoef::K(int k) const {
-  CheckCarrier(k);
-  const float* f[] = {&K13, &K19, &K23, &K27, &K31};
-  return *f[k];
-}
+float TSAUTCalibrKoef::K(int k) const { return CarrierField(*this, k, kCalibr); }
 
-void TSAUTCalibrKoef::SetK(int k, float v) {
-  CheckCarrier(k);
-  float* f[] = {&K13, &K19, &K23, &K27, &K31};
-  *f[k] = v;
-}
+void TSAUTCalibrKoef::SetK(int k, float v) { CarrierField(*this, k, kCalibr) = v; }
 
 std::vector<float>* TSAUTOut::Array(int k) const {
   switch (k) {

@@ -9,6 +9,7 @@
 #include "branches/tests/routes.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
+#include "testing/messages.h"
 
 namespace orb {
 namespace {
@@ -279,14 +280,9 @@ TEST_F(Travel, DelayTooLargeIsReportedAndTheNextFrameGoesOn) {
   signs = {{0.860f, bndtpCustom, 1}};
   DriveTo(1.02);
   ASSERT_EQ(items.size(), 1u);
-  try {
-    Frame();
-    FAIL() << "no error";
-  } catch (const ERailObjError& e) {
-    EXPECT_EQ(e.Message(),
-              "Недопустимо большая задержка обнаружения при корректировке: 280 > 215 м! Состояние конечного "
-              "автомата на момент ошибки: 3.");
-  }
+  EXPECT_EQ(test::MessageOf([&] { Frame(); }),
+            "Недопустимо большая задержка обнаружения при корректировке: 280 > 215 м! Состояние конечного "
+            "автомата на момент ошибки: 3.");
   EXPECT_EQ(drawer.FsmState(), stWait);
   EXPECT_NEAR(drawer.Distance(), 1.04, kEps);
   // The sign was used up: the next frame closes 1П without one.
@@ -371,14 +367,9 @@ TEST_F(Travel, TooManyStepsInOneRun) {
   drawer.StartTravel();
   drawer.SetDistance(0.395);  // far ahead in one go: 30П
   drawer.StopTravel();
-  try {
-    drawer.TravelProc();
-    FAIL() << "no error";
-  } catch (const ERailObjError& e) {
-    EXPECT_EQ(e.Message(),
-              "Превышение максимального количества итераций (101 > 100) в цикле конечного автомата обнаружения "
-              "конца БУ! Состояние конечного автомата на момент ошибки: 6.");
-  }
+  EXPECT_EQ(test::MessageOf([&] { drawer.TravelProc(); }),
+            "Превышение максимального количества итераций (101 > 100) в цикле конечного автомата обнаружения "
+            "конца БУ! Состояние конечного автомата на момент ошибки: 6.");
   EXPECT_EQ(drawer.FsmState(), stWait);
   EXPECT_EQ(drawer.RouteItems().Count(), 20);  // kept for the caller
   // The next run goes on from where it stopped, up to the car.

@@ -20,6 +20,7 @@
 
 #include "platform/exception.h"
 #include "processing/frame_records.h"
+#include "testing/messages.h"
 
 namespace orb::recording_test {
 
@@ -61,15 +62,8 @@ inline std::optional<int> ExitCodeUnderFileSizeLimit(rlim_t limit, const std::fu
   return WEXITSTATUS(status);
 }
 
-// The message of the exception that f raises; "<no error>" when it raises none.
-inline std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
+// The message of the exception that f raises.
+inline std::string ErrorOf(const std::function<void()>& f) { return test::MessageOf(f); }
 
 // Appends values byte by byte, lowest byte first.
 struct LeBytes {

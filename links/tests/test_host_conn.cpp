@@ -42,6 +42,12 @@ struct MainSide {
       stamped.emplace_back(s, NetClock::now());
     };
   }
+  // Attaches and starts the link, and has the host take its connection.
+  bool Connect(THostThread& link, LoopbackHost& host) {
+    Attach(link);
+    link.Start();
+    return host.Accept();
+  }
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds t = 10s) {
     return dispatcher.PumpUntil(pred, t);
   }
@@ -195,9 +201,7 @@ TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnect
     MainSide main;
     LoopbackHost host;
     THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-    main.Attach(link);
-    link.Start();
-    ASSERT_TRUE(host.Accept());
+    ASSERT_TRUE(main.Connect(link, host));
     auto f0 = MakeFrameBytes(0);
     auto f1 = MakeFrameBytes(1);
     ASSERT_TRUE(host.Send(f0));
@@ -326,9 +330,7 @@ TEST(HostThread, EndingTheLinkWhileItWaitsToHandOverAFrameCompletesWithTheBroken
   LoopbackHost host;
   {
     THostThread link(main.dispatcher, "127.0.0.1", host.Port());
-    main.Attach(link);
-    link.Start();
-    ASSERT_TRUE(host.Accept());
+    ASSERT_TRUE(main.Connect(link, host));
     ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
     // Do not pump: the link thread now waits in the hand-over.
     for (int i = 0; i < 500 && main.dispatcher.Pending() < 4; ++i) std::this_thread::sleep_for(2ms);

@@ -3,6 +3,8 @@
 // port that refuses until the measuring program is started, a peer that ends.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "links/guard_conn.h"
 #include "links/host_conn.h"
 #include "links/tests/hostsim_process.h"
@@ -23,6 +25,15 @@ struct CheckingMain {
   int misaligned = 0;
   std::uint32_t lastCount = 0;
   std::vector<TConnState> states;
+  std::unique_ptr<THostThread> link;
+
+  // The link to the simulator's frame port, started, its events counted here.
+  THostThread& Connect(std::uint16_t Port) {
+    link = std::make_unique<THostThread>(dispatcher, "127.0.0.1", Port);
+    Attach(*link);
+    link->Start();
+    return *link;
+  }
 
   void Attach(THostThread& link) {
     link.OnDataComplete = [this](p_host2term& in) {
@@ -46,9 +57,7 @@ TEST(HostThreadWithSimulator, FramesAtFullSpeedInSmallPiecesArriveWholeAndInOrde
   HostSimProcess sim({"--frames", "40", "--chunk", "1500"});
   REQUIRE_SIMULATOR(sim);
   CheckingMain main;
-  THostThread link(main.dispatcher, "127.0.0.1", sim.FramePort());
-  main.Attach(link);
-  link.Start();
+  THostThread& link = main.Connect(sim.FramePort());
   ASSERT_TRUE(main.dispatcher.PumpUntil([&] { return main.frames == 40; }, 20s));
   EXPECT_EQ(main.misaligned, 0);
   EXPECT_GT(main.lastCount, 0u);  // the car has moved
@@ -64,9 +73,7 @@ TEST(HostThreadWithSimulator, BreaksInTheMiddleOfAFrameLoseOnlyThatFrame) {
   HostSimProcess sim({"--frames", "12", "--break-after", "4", "--break-mid-frame"});
   REQUIRE_SIMULATOR(sim);
   CheckingMain main;
-  THostThread link(main.dispatcher, "127.0.0.1", sim.FramePort());
-  main.Attach(link);
-  link.Start();
+  main.Connect(sim.FramePort());
   ASSERT_TRUE(main.dispatcher.PumpUntil([&] { return main.frames == 12; }, 20s));
   EXPECT_EQ(main.misaligned, 0);
   EXPECT_EQ(main.Count(stWork), 3);  // three connections, each brought up on a new socket
@@ -76,9 +83,7 @@ TEST(HostThreadWithSimulator, ARefusingPortIsRetriedUntilTheMeasuringProgramRuns
   HostSimProcess sim({"--require-start", "--frames", "3"});
   REQUIRE_SIMULATOR(sim);
   CheckingMain main;
-  THostThread link(main.dispatcher, "127.0.0.1", sim.FramePort());
-  main.Attach(link);
-  link.Start();
+  main.Connect(sim.FramePort());
   ASSERT_TRUE(main.dispatcher.PumpUntil([&] { return main.Count(stConnBreak) >= 2; }, 5s));
   EXPECT_EQ(main.Count(stWork), 0);
 

@@ -233,7 +233,7 @@ TEST(ORBFileOpen, RefusesWhatIsNotARecordingFile) {
       {variant("e.orb", [&](auto& b) { put32(b, 68, 50); }), "некорректное смещение в заголовке файла"},
       {variant("f.orb", [&](auto& b) { put32(b, 68, 0xFFFFFFF0u); }), "некорректное смещение в заголовке файла"},
       {variant("g2.orb", [](auto& b) { b.resize(40); }), "некорректный формат файла"},
-      {variant("h.orb", [](auto& b) { b.resize(150); }), "<no error>"},  // header only, no whole block
+      {variant("h.orb", [](auto& b) { b.resize(150); }), "<no exception>"},  // header only, no whole block
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf([&] { TORBFileStream f(c.path); }), c.text) << c.path;

@@ -178,7 +178,7 @@ TEST(ORBFiles, AFileWithAGarbledHeaderCostsThatFileOnly) {
 
   // With no readable file at all the trip is refused with the file's error.
   std::filesystem::remove(tmp / "a.orb");
-  EXPECT_NE(ErrorOf([&] { TORBFiles s(tmp.Path().string(), false); }), "<no error>");
+  EXPECT_NE(ErrorOf([&] { TORBFiles s(tmp.Path().string(), false); }), "<no exception>");
 }
 
 TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {

@@ -6,6 +6,7 @@
 
 #include "processing/altitude.h"
 #include "processing/dmp_points.h"
+#include "processing/tests/detector_support.h"
 
 namespace orb {
 namespace {
@@ -62,16 +63,7 @@ TEST(Altitude, FactorsFromTheCoilHeight) {
 
 class DMPPointsTest : public ::testing::Test {
  protected:
-  struct Drawer : IRouteDrawer {
-    double distance = 2.0;
-    double Distance() const override { return distance; }
-    void SetDistance(double v) override { distance = v; }
-    double Ordin() const override { return 50 + distance; }
-    double DistanceToOrdin(double d) const override { return 50 + d; }
-    std::int32_t DirectOfMotion() const override { return 1; }
-    void SetTravelDistanceAndSamples(double, std::int64_t, std::int64_t, std::int32_t) override {}
-    std::string OrdinString(std::uint8_t) const override { return {}; }
-  } drawer;
+  test::RecordingDrawer drawer;
   TRailWagon wagon;
   std::unique_ptr<t_dsp2term_save> dsp = std::make_unique<t_dsp2term_save>();
   t_syn2host syn{};
@@ -80,6 +72,7 @@ class DMPPointsTest : public ::testing::Test {
   TDMPPoints points;
 
   void SetUp() override {
+    drawer.distance = 2.0;
     wagon.SetRoute(&drawer);
     wagon.CalculateDistanceKoeff();
     wagon.Reset();
@@ -119,7 +112,7 @@ TEST_F(DMPPointsTest, MagnetValuesAndErrorFlag) {
   EXPECT_FALSE(p[2].Error);
   EXPECT_EQ(p[2].Samples, 1002);
   EXPECT_FLOAT_EQ(p[2].Distance, wagon.DMPPointRouteDistance(2));
-  EXPECT_FLOAT_EQ(p[2].Ordinate, static_cast<float>(50 + wagon.DMPPointRouteDistance(2)));
+  EXPECT_FLOAT_EQ(p[2].Ordinate, static_cast<float>(100 + wagon.DMPPointRouteDistance(2)));
 }
 
 TEST_F(DMPPointsTest, ThinningKeepsGroupExtremes) {

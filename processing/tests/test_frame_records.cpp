@@ -21,6 +21,16 @@ struct FieldCase {
   std::function<double(const t_host2term&)> read;
 };
 
+// An integer field as its value's sign wants it: signed when negative, unsigned otherwise.
+template <class Signed, class Unsigned>
+void PutInteger(std::vector<std::uint8_t>& bytes, std::size_t at, double v) {
+  if (v < 0) {
+    PutLE<Signed>(bytes, at, static_cast<Signed>(v));
+  } else {
+    PutLE<Unsigned>(bytes, at, static_cast<Unsigned>(v));
+  }
+}
+
 TEST(FrameRecords, FieldsDecodeFromDocumentedOffsets) {
   const std::size_t dsp = 8, disp = 59708, syn = 354308, geo = 367772;
   const std::vector<FieldCase> cases = {
@@ -104,18 +114,10 @@ TEST(FrameRecords, FieldsDecodeFromDocumentedOffsets) {
   for (const auto& c : cases) {
     switch (c.width) {
       case 2:
-        if (c.value < 0) {
-          PutLE<std::int16_t>(bytes, c.offset, static_cast<std::int16_t>(c.value));
-        } else {
-          PutLE<std::uint16_t>(bytes, c.offset, static_cast<std::uint16_t>(c.value));
-        }
+        PutInteger<std::int16_t, std::uint16_t>(bytes, c.offset, c.value);
         break;
       case 4:
-        if (c.value < 0) {
-          PutLE<std::int32_t>(bytes, c.offset, static_cast<std::int32_t>(c.value));
-        } else {
-          PutLE<std::uint32_t>(bytes, c.offset, static_cast<std::uint32_t>(c.value));
-        }
+        PutInteger<std::int32_t, std::uint32_t>(bytes, c.offset, c.value);
         break;
       case -4:
         PutLE<float>(bytes, c.offset, static_cast<float>(c.value));
