@@ -280,7 +280,7 @@ TEST_F(Travel, DelayTooLargeIsReportedAndTheNextFrameGoesOn) {
   signs = {{0.860f, bndtpCustom, 1}};
   DriveTo(1.02);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(test::MessageOf([&] { Frame(); }),
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { Frame(); }),
             "Недопустимо большая задержка обнаружения при корректировке: 280 > 215 м! Состояние конечного "
             "автомата на момент ошибки: 3.");
   EXPECT_EQ(drawer.FsmState(), stWait);
@@ -367,7 +367,7 @@ TEST_F(Travel, TooManyStepsInOneRun) {
   drawer.StartTravel();
   drawer.SetDistance(0.395);  // far ahead in one go: 30П
   drawer.StopTravel();
-  EXPECT_EQ(test::MessageOf([&] { drawer.TravelProc(); }),
+  EXPECT_EQ(test::MessageOf<ERailObjError>([&] { drawer.TravelProc(); }),
             "Превышение максимального количества итераций (101 > 100) в цикле конечного автомата обнаружения "
             "конца БУ! Состояние конечного автомата на момент ошибки: 6.");
   EXPECT_EQ(drawer.FsmState(), stWait);
