@@ -14,6 +14,7 @@ using namespace orb;
 using orb::test::MessageOf;
 using orb::test::NodeOf;
 using orb::test::PatternsGuard;
+using orb::test::RefreshAndExpect;
 using orb::test::StationAt;
 using orb::test::TTestKind;
 
@@ -177,18 +178,11 @@ TEST(BranchLine, CurrentObjects) {
   branch.SetCurrentHaulObject(haul);
   branch.SetCurrentTC(haul);
   int prev = 5;
-  branch.RefreshCurrents(a, prev, false);
-  EXPECT_EQ(prev, -1);
-  EXPECT_EQ(branch.CurrentStation(), a);
-  EXPECT_EQ(branch.CurrentHaulObject(), nullptr);
-  EXPECT_EQ(branch.CurrentTC(), nullptr);
-  EXPECT_EQ(branch.CurrentTraceObject(), a);
+  RefreshAndExpect(branch, a, prev, {.Station = a, .Haul = nullptr, .TC = nullptr, .Trace = a, .Prev = -1});
 
   // Kinds without current objects change nothing.
-  branch.RefreshCurrents(haul, prev, false);
-  EXPECT_EQ(branch.CurrentStation(), a);
-  branch.RefreshCurrents(nullptr, prev, false);
-  EXPECT_EQ(branch.CurrentStation(), a);
+  RefreshAndExpect(branch, haul, prev, {.Station = a});
+  RefreshAndExpect(branch, nullptr, prev, {.Station = a});
 
   // Showing the parameters of another object leaves the current objects alone.
   b->ParamStrings();

@@ -543,41 +543,25 @@ TEST(KindCurrents, RefreshCurrentsThroughTheKinds) {
   stationPoint->SetParent(r.B);
 
   int prev = 7;
-  b.RefreshCurrents(r.H1, prev, false);
-  EXPECT_EQ(b.CurrentHaul(), r.H1);
-  EXPECT_EQ(b.CurrentWay(), r.H1->GetWay(0));
-  EXPECT_EQ(b.CurrentBlock(), nullptr);  // the selected way has no block sections
-  EXPECT_EQ(b.CurrentStation(), nullptr);
-  EXPECT_EQ(prev, -1);
+  RefreshAndExpect(b, r.H1, prev,
+                   {.Station = nullptr,
+                    .Haul = r.H1,
+                    .Way = r.H1->GetWay(0),
+                    .Block = nullptr,  // the selected way has no block sections
+                    .Prev = -1});
 
-  b.RefreshCurrents(tc2, prev, false);
-  EXPECT_EQ(prev, 0);  // the way selected before
+  // The previous way number is the way selected before.
+  RefreshAndExpect(b, tc2, prev, {.Way = w, .Block = blk, .TC = tc2, .Trace = tc2, .Prev = 0});
   EXPECT_EQ(r.H1->SelectedWay(), w);
-  EXPECT_EQ(b.CurrentBlock(), blk);
-  EXPECT_EQ(b.CurrentWay(), w);
-  EXPECT_EQ(b.CurrentTC(), tc2);
-  EXPECT_EQ(b.CurrentTraceObject(), tc2);
 
-  b.RefreshCurrents(blk, prev, false);
-  EXPECT_EQ(b.CurrentTC(), tc1);
+  RefreshAndExpect(b, blk, prev, {.TC = tc1});
 
   r.H1->SetSelWayNumber(0);
-  b.RefreshCurrents(t, prev, false);
-  EXPECT_EQ(prev, 1);  // a translation selects its way by number first
-  EXPECT_EQ(b.CurrentTC(), tc2);  // the circuit at the translation
-
-  b.RefreshCurrents(o, prev, false);
-  EXPECT_EQ(b.CurrentBlock(), blk);
-  EXPECT_EQ(b.CurrentWay(), w);
-  EXPECT_EQ(b.CurrentTC(), tc1);
-
-  b.RefreshCurrents(w, prev, false);
-  EXPECT_EQ(b.CurrentBlock(), blk);
-  EXPECT_EQ(b.CurrentHaul(), r.H1);
-
-  b.RefreshCurrents(stationPoint, prev, false);
-  EXPECT_EQ(b.CurrentStation(), r.B);
-  EXPECT_EQ(b.CurrentBlock(), nullptr);
+  // A translation selects its way by number first; its circuit is the one at the translation.
+  RefreshAndExpect(b, t, prev, {.TC = tc2, .Prev = 1});
+  RefreshAndExpect(b, o, prev, {.Way = w, .Block = blk, .TC = tc1});
+  RefreshAndExpect(b, w, prev, {.Haul = r.H1, .Block = blk});
+  RefreshAndExpect(b, stationPoint, prev, {.Station = r.B, .Block = nullptr});
 }
 
 TEST(KindStreams, LoadingLinksEveryKind) {

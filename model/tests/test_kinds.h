@@ -2,7 +2,10 @@
 // a settable begin and end distance.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "model/rail_objects.h"
 
@@ -38,5 +41,28 @@ struct PatternsGuard {
   PatternsGuard(TOrdinType o = ordntpSCB, TGeoType g = geotpGrad) { InitORBPrmPatterns(o, g); }
   ~PatternsGuard() { InitORBPrmPatterns(ordntpSCB, geotpGrad); }
 };
+
+// The current objects a check expects of a branch line after it refreshed
+// them from an object; what a check leaves unset is not looked at.
+struct TExpectedCurrents {
+  std::optional<const TRailObject*> Station, Haul, Way, Block, TC, Trace, Results;
+  std::optional<int> Prev;  // the previous way number RefreshCurrents hands back
+};
+
+// Refreshes the branch line's current objects from Object and checks them.
+inline void RefreshAndExpect(TBranchLine& Branch, TRailObject* Object, int& Prev, const TExpectedCurrents& e) {
+  Branch.RefreshCurrents(Object, Prev, false);
+  auto check = [](const char* what, const std::optional<const TRailObject*>& want, const TRailObject* got) {
+    if (want) EXPECT_EQ(got, *want) << "current " << what;
+  };
+  check("station", e.Station, Branch.CurrentStation());
+  check("haul", e.Haul, Branch.CurrentHaulObject());
+  check("way", e.Way, Branch.CurrentWayObject());
+  check("block section", e.Block, Branch.CurrentBlockObject());
+  check("circuit", e.TC, Branch.CurrentTC());
+  check("trace object", e.Trace, Branch.CurrentTraceObject());
+  check("results", e.Results, Branch.CurrentResults());
+  if (e.Prev) EXPECT_EQ(Prev, *e.Prev) << "previous way number";
+}
 
 }  // namespace orb::test

@@ -509,24 +509,9 @@ TEST(BranchResults, SelectingAResultSelectsWhereItWasMeasured) {
   TALSNResults* code = atStation->AddALSNResults(SampleALSN(1));
   int prev = 0;
 
-  branch.RefreshCurrents(code, prev, false);
-  EXPECT_EQ(branch.CurrentResults(), atStation);
-  EXPECT_EQ(branch.CurrentStation(), st);
-  EXPECT_EQ(branch.CurrentWayObject(), nullptr);
-
-  branch.RefreshCurrents(onTC, prev, false);
-  EXPECT_EQ(branch.CurrentResults(), onTC);
-  EXPECT_EQ(branch.CurrentBlockObject(), block);
-  EXPECT_EQ(branch.CurrentWayObject(), way);
-  EXPECT_EQ(branch.CurrentHaulObject(), haul);
-  EXPECT_EQ(branch.CurrentStation(), nullptr);
-
-  branch.RefreshCurrents(onWay, prev, false);
-  EXPECT_EQ(branch.CurrentBlockObject(), nullptr);
-  EXPECT_EQ(branch.CurrentWayObject(), way);
-  EXPECT_EQ(branch.CurrentHaulObject(), haul);
-
-  branch.RefreshCurrents(onBlock, prev, false);
-  EXPECT_EQ(branch.CurrentBlockObject(), block);
-  EXPECT_EQ(branch.CurrentHaulObject(), haul);
+  RefreshAndExpect(branch, code, prev, {.Station = st, .Way = nullptr, .Results = atStation});
+  RefreshAndExpect(branch, onTC, prev,
+                   {.Station = nullptr, .Haul = haul, .Way = way, .Block = block, .Results = onTC});
+  RefreshAndExpect(branch, onWay, prev, {.Haul = haul, .Way = way, .Block = nullptr});
+  RefreshAndExpect(branch, onBlock, prev, {.Haul = haul, .Block = block});
 }
