@@ -50,18 +50,9 @@ std::string DecodeFileText(const std::string& bytes) {
 
 }  // namespace
 
-const TFormatSettings& CSVFormatSettings() {
-  static const TFormatSettings fs = [] {
-    TFormatSettings s = PointFormatSettings();
-    s.DecimalSeparator = ',';
-    return s;
-  }();
-  return fs;
-}
+TCSVCell::TCSVCell(double value) : CellValue(FloatToStr(value, CommaFormatSettings())) {}
 
-TCSVCell::TCSVCell(double value) : CellValue(FloatToStr(value, CSVFormatSettings())) {}
-
-double TCSVCell::AsFloat() const { return StrToFloat(CellValue, CSVFormatSettings()); }
+double TCSVCell::AsFloat() const { return StrToFloat(CellValue, CommaFormatSettings()); }
 
 std::string TCSVValue::Text() const {
   return std::visit(
@@ -72,7 +63,7 @@ std::string TCSVValue::Text() const {
         else if constexpr (std::is_same_v<T, long long>)
           return IntToStr(v);
         else if constexpr (std::is_same_v<T, double>)
-          return FloatToStr(v, CSVFormatSettings());
+          return FloatToStr(v, CommaFormatSettings());
         else
           return v;
       },

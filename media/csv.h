@@ -18,11 +18,8 @@
 
 namespace orb {
 
-// The number format of every CSV table: ',' as decimal separator.
-const TFormatSettings& CSVFormatSettings();
-
 // One cell value, with conversions to and from text and numbers in the
-// table's number format.
+// table's number format (CommaFormatSettings: ',' as decimal separator).
 struct TCSVCell {
   std::string CellValue;
 

@@ -90,7 +90,7 @@ void TORBMarkers::DropUnreadableRows() {
     for (const char* column : {"TripTime", "Time", "SoundLen"}) {
       const std::string text = fTable.GetCellByName(column, row).CellValue;
       double v = 0;
-      if (!TryStrToFloat(text, v, CSVFormatSettings()) || !std::isfinite(v)) {
+      if (!TryStrToFloat(text, v, CommaFormatSettings()) || !std::isfinite(v)) {
         bad = column;
         break;
       }
@@ -263,7 +263,7 @@ void TORBMarkers::PlayMarker(int Index) {
 void TORBMarkers::RecMarker(int Index) {
   Stop();
   TORBMarker m = GetMarker(Index);
-  m.Sound = FloatToStr(m.Time, CSVFormatSettings()) + ".wav";
+  m.Sound = FloatToStr(m.Time, CommaFormatSettings()) + ".wav";
   m.SoundLen = 0;
   SetMarker(Index, m);
   fSound = std::make_unique<TORBSound>(SoundPath(m.Sound), true, fWnd, fInDeviceIndex, true, fBackend);

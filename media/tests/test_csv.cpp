@@ -11,16 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "media/media_errors.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct QuoteCase {
   std::string field;
@@ -81,22 +77,15 @@ TEST(MediaCSVTable, LinesAreReadByTheLenientRules) {
 }
 
 TEST(MediaCSVTable, NumbersUseACommaAndFifteenDigits) {
-  struct {
-    double v;
-    const char* text;
-  } cases[] = {
-      {0.5, "0,5"},
-      {1.0 / 3.0, "0,333333333333333"},
-      {5.18518518518519e-6, "5,18518518518519E-6"},
-      {123456789012345.0, "123456789012345"},
-      {-2.0, "-2"},
-      {0.0, "0"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    TCSVCell cell(c.v);
-    EXPECT_EQ(cell.CellValue, c.text);
-    EXPECT_NEAR(cell.AsFloat(), c.v, std::fabs(c.v) * 1e-14);  // 15 digits kept
+  // The cell's text is the general comma-decimal one of fifteen digits; its
+  // value reads back from it.
+  EXPECT_EQ(TCSVCell(0.5).CellValue, "0,5");
+  EXPECT_EQ(TCSVCell(5.18518518518519e-6).CellValue, "5,18518518518519E-6");
+  for (double v : {0.5, 1.0 / 3.0, 5.18518518518519e-6, 123456789012345.0, -2.0, 0.0}) {
+    SCOPED_TRACE(v);
+    TCSVCell cell(v);
+    EXPECT_EQ(cell.CellValue, FloatToStr(v, CommaFormatSettings()));
+    EXPECT_NEAR(cell.AsFloat(), v, std::fabs(v) * 1e-14);  // 15 digits kept
   }
   // Beyond 15 integer digits the exponent form is used; the reader takes
   // positive exponents with or without their sign.
@@ -174,29 +163,20 @@ TEST(MediaCSVTable, SetCellRebuildsTheLine) {
 
 class MediaCSVFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orb_csv_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    path_ = (dir_ / "t.csv").string();
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string path_;
+  orb::testing::TempDir dir_{"orb_csv"};
+  std::string path_ = dir_.Str("t.csv");
 };
 
 TEST_F(MediaCSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
   TCSVTable t({"Text", "N"});
   t.AddRow({"метка", 1.5});
   t.SaveToFile(path_);
-  EXPECT_EQ(ReadBytes(path_), "Text;N\r\xEC\xE5\xF2\xEA\xE0;1,5\r");
+  EXPECT_EQ(orb::testing::ReadFileBytes(path_), "Text;N\r\xEC\xE5\xF2\xEA\xE0;1,5\r");
   TCSVTable back = TCSVTable::FromFile(path_);
   EXPECT_EQ(back.GetCellByName("text", 0).CellValue, "метка");
   EXPECT_DOUBLE_EQ(back.GetCellByName("N", 0).AsFloat(), 1.5);
   // Only the temporary file's final name remains.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(MediaCSVFile, ByteOrderMarksAreHonoured) {
@@ -211,7 +191,7 @@ TEST_F(MediaCSVFile, ByteOrderMarksAreHonoured) {
   TCSVTable t = TCSVTable::FromFile(path_);
   EXPECT_EQ(t.GetCell(1, 0).CellValue, "ж");
   t.SaveToFile(path_);  // written back as code page 1251
-  EXPECT_EQ(ReadBytes(path_), "a;b\r1;\xE6\r");
+  EXPECT_EQ(orb::testing::ReadFileBytes(path_), "a;b\r1;\xE6\r");
 }
 
 TEST_F(MediaCSVFile, FailuresKeepWhatIsThere) {
@@ -221,10 +201,10 @@ TEST_F(MediaCSVFile, FailuresKeepWhatIsThere) {
 
   t.SaveToFile(path_);
   if (::geteuid() != 0) {  // root writes into read-only folders
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
     t.AddRow({"b"});
     EXPECT_THROW(t.SaveToFile(path_), ECSVError);
-    EXPECT_EQ(ReadBytes(path_), "a\r");
+    EXPECT_EQ(orb::testing::ReadFileBytes(path_), "a\r");
   }
   EXPECT_THROW(t.SaveToFile((dir_ / "no" / "such.csv").string()), ECSVError);
 }

@@ -244,7 +244,7 @@ TEST_F(MediaMarkers, VoiceClipIsRecordedStoredAndPlayed) {
   m->RecMarker(0);
   EXPECT_TRUE(m->RecMode());
   TORBMarker k = m->GetMarker(0);
-  EXPECT_EQ(k.Sound, FloatToStr(k.Time, CSVFormatSettings()) + ".wav");
+  EXPECT_EQ(k.Sound, FloatToStr(k.Time, CommaFormatSettings()) + ".wav");
   EXPECT_EQ(k.SoundLen, 0.0);
   backend_->Release(5);
   ASSERT_TRUE(backend_->WaitBlocks(5, 5000));
