@@ -9,11 +9,13 @@
 
 #include "links/orb_file.h"
 #include "platform/datetime.h"
+#include "testing/messages.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
 
+using test::MessageOf;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
@@ -89,20 +91,10 @@ TEST(ORBFilesInfo, HeaderErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write(c.name, c.bytes).string();
-    try {
-      TORBFileInfo f(path);
-      ADD_FAILURE() << "no error";
-    } catch (const EORBFileError& e) {
-      EXPECT_EQ(e.Message(), c.error);
-    }
+    EXPECT_EQ(MessageOf([&] { TORBFileInfo f(path); }), c.error);
   }
   const std::string missing = (dir / "missing.orb").string();
-  try {
-    TORBFileInfo f(missing);
-    ADD_FAILURE() << "no error";
-  } catch (const EORBFileError& e) {
-    EXPECT_EQ(e.Message(), "не найден файл данных " + missing);
-  }
+  EXPECT_EQ(MessageOf([&] { TORBFileInfo f(missing); }), "не найден файл данных " + missing);
   // The block size is no concern of a header view, and neither is the
   // extension's variant.
   TORBFileInfo f(dir.Write("other.orb", FileBytes(kORBShortSignature, At(9), 49, 7, "", kORBShortBlockSize)).string());
@@ -133,12 +125,7 @@ TEST(ORBFilesInfo, EmptyAndMissingDirectory) {
   EXPECT_EQ(info.ExtraHeader(), TORBExtraHeaderBlock{});
 
   const std::string missing = (dir / "nope").string();
-  try {
-    TORBFilesInfo m(missing);
-    ADD_FAILURE() << "no error";
-  } catch (const EORBFileError& e) {
-    EXPECT_EQ(e.Message(), "не найден каталог поездки " + missing);
-  }
+  EXPECT_EQ(MessageOf([&] { TORBFilesInfo m(missing); }), "не найден каталог поездки " + missing);
 }
 
 TEST(ORBFilesInfo, ExtraHeaderWriteGoesIntoTheStoredBytesOfTheLastFile) {
@@ -201,12 +188,8 @@ TEST(ORBFilesInfo, AFileBeingWrittenIsListedReadOnly) {
   EXPECT_FALSE(info.Files(1).WriteMode());
   EXPECT_FALSE(info.WriteMode());
   EXPECT_EQ(info.ExtraHeader(), Train(2));
-  try {
-    info.SetExtraHeader(Train(3));
-    ADD_FAILURE() << "no error";
-  } catch (const EORBFileError& e) {
-    EXPECT_EQ(e.Message(), "файл " + (dir / "b.orb").string() + " открыт только для чтения");
-  }
+  EXPECT_EQ(MessageOf([&] { info.SetExtraHeader(Train(3)); }),
+            "файл " + (dir / "b.orb").string() + " открыт только для чтения");
   EXPECT_EQ(info.ExtraHeader(), Train(2));
   EXPECT_EQ(ReadFileBytes(dir / "b.orb"), before);
 

@@ -11,6 +11,7 @@
 
 #include "media/media_errors.h"
 #include "platform/binary.h"
+#include "testing/temp_dir.h"
 
 namespace orb {
 namespace {
@@ -18,13 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void WriteAll(const std::string& path, const Bytes& b) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
+Bytes ReadAll(const std::string& path) { return orb::testing::ReadFileData(path); }
+void WriteAll(const std::string& path, const Bytes& b) { orb::testing::WriteFileBytes(path, b); }
 std::uint32_t U32(const Bytes& b, std::size_t off) { return GetLE<std::uint32_t>(b, off); }
 std::string Id(const Bytes& b, std::size_t off) { return std::string(b.begin() + off, b.begin() + off + 4); }
 
@@ -36,12 +32,6 @@ Bytes Samples(std::size_t n) {
 
 class MediaWaveFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orb_wav_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    path_ = (dir_ / "clip.wav").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // A clip of 1 channel, 8000 Hz, 16 bits with the given data.
   void MakeClip(const Bytes& data, const std::vector<TMarker>& markers = {}) {
     TWaveFile w(path_, 1, 8000, 16, 200);
@@ -56,8 +46,8 @@ class MediaWaveFile : public ::testing::Test {
     if (w.DataSize() < static_cast<long long>(data.size()))
       w.Write(data.data() + w.DataSize(), data.size() - w.DataSize());
   }
-  fs::path dir_;
-  std::string path_;
+  orb::testing::TempDir dir_{"orb_wav"};
+  std::string path_ = dir_.Str("clip.wav");
 };
 
 TEST_F(MediaWaveFile, ClipIsWrittenWithExactLayoutAndReadBack) {

@@ -41,6 +41,12 @@ class MediaPlayback : public SoundTest {
     file_ = std::make_unique<TWaveFile>(Path("c.wav"), 200);
     return *file_;
   }
+  // A playback of the clip whose device plays until its buffers are released.
+  std::unique_ptr<TDXWaveSound> GatedPlayback(const Bytes& data) {
+    TWaveFile& f = OpenClip(data);
+    backend_->SetMode(Mode::nmGated);
+    return std::make_unique<TDXWaveSound>(&f, Window(), 0, backend_);
+  }
 
   std::shared_ptr<TNullSoundBackend> backend_ = std::make_shared<TNullSoundBackend>();
   std::unique_ptr<TWaveFile> file_;
@@ -82,56 +88,50 @@ TEST_F(MediaPlayback, TailOfTheLastBufferIsSilence) {
 
 TEST_F(MediaPlayback, StoppedPlaybackPostsNothingAndContinuesWhereItStopped) {
   Bytes data = ClipBytes(16000);
-  TWaveFile& f = OpenClip(data);
-  backend_->SetMode(Mode::nmGated);
-  TDXWaveSound s(&f, Window(), 0, backend_);
-  s.Play(false);
+  auto s = GatedPlayback(data);
+  s->Play(false);
   ASSERT_TRUE(backend_->WaitBlocks(2, 5000));  // both buffers primed
   backend_->Release(1);
   ASSERT_TRUE(backend_->WaitBlocks(3, 5000));
-  EXPECT_TRUE(WaitFor([&] { return s.Position() == 9600; }));
-  s.Stop();
-  EXPECT_FALSE(s.Running());
+  EXPECT_TRUE(WaitFor([&] { return s->Position() == 9600; }));
+  s->Stop();
+  EXPECT_FALSE(s->Running());
   dispatcher_.PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(endMessages_, 0);
   auto first = backend_->Streams()[0];
   EXPECT_TRUE(first.Finished);
   EXPECT_FALSE(first.Drained);  // stopped: the queued sound is dropped
 
-  s.Start();  // a new worker opens the device again and goes on
+  s->Start();  // a new worker opens the device again and goes on
   ASSERT_TRUE(backend_->WaitBlocks(5, 5000));
   auto second = backend_->Streams()[1];
   EXPECT_EQ(second.Blocks[0], Slice(data, 9600, 3200));
-  s.Stop();
+  s->Stop();
 }
 
 TEST_F(MediaPlayback, PositionSetWhilePlayingMovesThePlayback) {
   Bytes data = ClipBytes(16000);
-  TWaveFile& f = OpenClip(data);
-  backend_->SetMode(Mode::nmGated);
-  TDXWaveSound s(&f, Window(), 0, backend_);
-  s.Play(false);
+  auto s = GatedPlayback(data);
+  s->Play(false);
   ASSERT_TRUE(backend_->WaitBlocks(2, 5000));
-  s.SetPosition(1001);  // rounded down to a whole sample frame
-  EXPECT_EQ(s.Position(), 1000);
+  s->SetPosition(1001);  // rounded down to a whole sample frame
+  EXPECT_EQ(s->Position(), 1000);
   backend_->Release(1);
   ASSERT_TRUE(backend_->WaitBlocks(3, 5000));
   EXPECT_EQ(backend_->Streams()[0].Blocks[2], Slice(data, 1000, 3200));
   // The owner's thread moving the position while the worker reads.
   backend_->Release(1000);
-  for (int i = 0; i < 200 && s.Running(); ++i) s.SetPosition((i * 320) % 12800);
-  s.Stop();
+  for (int i = 0; i < 200 && s->Running(); ++i) s->SetPosition((i * 320) % 12800);
+  s->Stop();
 }
 
 TEST_F(MediaPlayback, LoopingRewindsToTheDataStart) {
   Bytes data = ClipBytes(4800);
-  TWaveFile& f = OpenClip(data);
-  backend_->SetMode(Mode::nmGated);
-  TDXWaveSound s(&f, Window(), 0, backend_);
-  s.Play(true);
+  auto s = GatedPlayback(data);
+  s->Play(true);
   backend_->Release(2);
   ASSERT_TRUE(backend_->WaitBlocks(4, 5000));
-  s.Stop();
+  s->Stop();
   auto blocks = backend_->Streams()[0].Blocks;
   EXPECT_EQ(blocks[0], Slice(data, 0, 3200));
   EXPECT_EQ(blocks[1], Slice(data, 3200, 3200));
