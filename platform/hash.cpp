@@ -97,6 +97,11 @@ void Sha1Block(std::uint32_t* h, const std::uint8_t* p) {
 
 }  // namespace
 
+BlockHash::BlockHash(BlockFn block, bool bigEndian, std::initializer_list<std::uint32_t> start)
+    : block_(block), bigEndian_(bigEndian) {
+  std::copy(start.begin(), start.end(), state_);
+}
+
 void BlockHash::Update(const void* data, std::size_t size) {
   if (!finished_) Feed(static_cast<const std::uint8_t*>(data), size);
 }
@@ -138,43 +143,23 @@ void BlockHash::Finish(std::uint8_t* out, std::size_t words) {
   }
 }
 
-Md5Hash::Md5Hash() : BlockHash(Md5Block, false) {
-  state_[0] = 0x67452301u;
-  state_[1] = 0xefcdab89u;
-  state_[2] = 0x98badcfeu;
-  state_[3] = 0x10325476u;
-}
+Md5Hash::Md5Hash() : DigestHash(Md5Block, false, {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}) {}
 
-Md5Digest Md5Hash::Finish() {
-  Md5Digest d;
-  BlockHash::Finish(d.data(), 4);
-  return d;
-}
+Sha1Hash::Sha1Hash() : DigestHash(Sha1Block, true, {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u}) {}
 
-Sha1Hash::Sha1Hash() : BlockHash(Sha1Block, true) {
-  state_[0] = 0x67452301u;
-  state_[1] = 0xEFCDAB89u;
-  state_[2] = 0x98BADCFEu;
-  state_[3] = 0x10325476u;
-  state_[4] = 0xC3D2E1F0u;
-}
+namespace {
 
-Sha1Digest Sha1Hash::Finish() {
-  Sha1Digest d;
-  BlockHash::Finish(d.data(), 5);
-  return d;
-}
-
-Md5Digest Md5(std::span<const std::uint8_t> data) {
-  Md5Hash h;
+template <class THash>
+typename THash::Digest WholeDigest(std::span<const std::uint8_t> data) {
+  THash h;
   h.Update(data);
   return h.Finish();
 }
 
-Sha1Digest Sha1(std::span<const std::uint8_t> data) {
-  Sha1Hash h;
-  h.Update(data);
-  return h.Finish();
-}
+}  // namespace
+
+Md5Digest Md5(std::span<const std::uint8_t> data) { return WholeDigest<Md5Hash>(data); }
+
+Sha1Digest Sha1(std::span<const std::uint8_t> data) { return WholeDigest<Sha1Hash>(data); }
 
 }  // namespace orb

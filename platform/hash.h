@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace orb {
@@ -24,7 +25,8 @@ class BlockHash {
 
  protected:
   using BlockFn = void (*)(std::uint32_t* state, const std::uint8_t* block);
-  BlockHash(BlockFn block, bool bigEndian) : block_(block), bigEndian_(bigEndian) {}
+  // The digest's compression step, byte order and start values of its state.
+  BlockHash(BlockFn block, bool bigEndian, std::initializer_list<std::uint32_t> start);
   // Pads the message and puts the first words of the state into out in the
   // digest's byte order; the same result on every call.
   void Finish(std::uint8_t* out, std::size_t words);
@@ -41,18 +43,30 @@ class BlockHash {
   std::uint64_t length_ = 0;  // bytes added
 };
 
-class Md5Hash : public BlockHash {
+// A digest of the first Words words of the state.
+template <std::size_t Words>
+class DigestHash : public BlockHash {
  public:
-  Md5Hash();
+  using Digest = std::array<std::uint8_t, 4 * Words>;
   // Finishes the message; later calls give the same digest.
-  Md5Digest Finish();
+  Digest Finish() {
+    Digest d;
+    BlockHash::Finish(d.data(), Words);
+    return d;
+  }
+
+ protected:
+  using BlockHash::BlockHash;
 };
 
-class Sha1Hash : public BlockHash {
+class Md5Hash : public DigestHash<4> {
+ public:
+  Md5Hash();
+};
+
+class Sha1Hash : public DigestHash<5> {
  public:
   Sha1Hash();
-  // Finishes the message; later calls give the same digest.
-  Sha1Digest Finish();
 };
 
 // The digest of a whole buffer.
