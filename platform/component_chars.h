@@ -1,10 +1,12 @@
-// Characters and names shared by the binary and the text form of the
-// component stream: identifiers, ASCII case folding and clean UTF-8.
+// Characters, names and value kinds shared by the binary and the text form of
+// the component stream: identifiers, ASCII case folding, clean UTF-8 and the
+// integer value kinds.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/component_stream.h"
 #include "platform/cp1251.h"
 
 namespace orb::component_chars {
@@ -15,6 +17,9 @@ inline std::string AsciiUpper(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return r;
 }
+
+// vaInt8, vaInt16, vaInt32 or vaInt64: a value TReader::ReadInt64 reads.
+constexpr bool IsIntegerValue(TValueType k) { return k == vaInt8 || k == vaInt16 || k == vaInt32 || k == vaInt64; }
 
 inline bool AsciiSameText(std::string_view a, std::string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
 inline bool IsIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }

@@ -623,7 +623,7 @@ void TReader::SkipValueAt(int depth) {
     case vaCollection:
       while (!EndOfList()) {
         TValueType n = NextValue();
-        if (n == vaInt8 || n == vaInt16 || n == vaInt32 || n == vaInt64) ReadInt64();
+        if (IsIntegerValue(n)) ReadInt64();
         ReadListBegin();
         while (!EndOfList()) {
           ReadRawStr();

@@ -147,7 +147,12 @@ class ComponentTextWriter {
 
   void ConvertValue(int depth) {
     if (depth > kMaxStreamNesting) r_.Fail("values nested deeper than " + IntToStr(kMaxStreamNesting) + " levels");
-    TValueType k = r_.ReadValue();
+    TValueType k = r_.NextValue();
+    if (IsIntegerValue(k)) {
+      out_ += IntToStr(r_.ReadInt64());
+      return;
+    }
+    r_.ReadValue();
     switch (k) {
       case vaNull:
         out_ += "Null";
@@ -162,18 +167,6 @@ class ComponentTextWriter {
         r_.ReadListEnd();
         --level_;
         out_ += ')';
-        break;
-      case vaInt8:
-        out_ += IntToStr(r_.ReadLE<std::int8_t>());
-        break;
-      case vaInt16:
-        out_ += IntToStr(r_.ReadLE<std::int16_t>());
-        break;
-      case vaInt32:
-        out_ += IntToStr(r_.ReadLE<std::int32_t>());
-        break;
-      case vaInt64:
-        out_ += IntToStr(r_.ReadLE<std::int64_t>());
         break;
       case vaExtended:
         Float(r_.ReadExtendedData(), "");
@@ -268,7 +261,7 @@ class ComponentTextWriter {
           NewLine();
           out_ += "item";
           TValueType n = r_.NextValue();
-          if (n == vaInt8 || n == vaInt16 || n == vaInt32 || n == vaInt64) out_ += " [" + IntToStr(r_.ReadInt64()) + "]";
+          if (IsIntegerValue(n)) out_ += " [" + IntToStr(r_.ReadInt64()) + "]";
           out_ += "\r\n";
           r_.ReadListBegin();
           ++level_;
