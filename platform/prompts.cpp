@@ -1,44 +1,30 @@
 #include "platform/prompts.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/exception.h"
 
 namespace orb {
 
-bool PromptResultFits(TPromptButtons buttons, TPromptResult r) {
+std::vector<TPromptResult> PromptButtonsOf(TPromptButtons buttons) {
   using R = TPromptResult;
-  switch (buttons) {
-    case TPromptButtons::Ok:
-      return r == R::Ok;
-    case TPromptButtons::OkCancel:
-      return r == R::Ok || r == R::Cancel;
-    case TPromptButtons::YesNo:
-      return r == R::Yes || r == R::No;
-    case TPromptButtons::YesNoCancel:
-      return r == R::Yes || r == R::No || r == R::Cancel;
-    case TPromptButtons::AbortRetryIgnore:
-      return r == R::Abort || r == R::Retry || r == R::Ignore;
-    case TPromptButtons::RetryCancel:
-      return r == R::Retry || r == R::Cancel;
-  }
-  return false;
+  // In the order of TPromptButtons.
+  static const std::vector<R> kButtons[] = {
+      {R::Ok}, {R::Ok, R::Cancel}, {R::Yes, R::No}, {R::Yes, R::No, R::Cancel}, {R::Abort, R::Retry, R::Ignore},
+      {R::Retry, R::Cancel}};
+  const auto i = static_cast<std::size_t>(buttons);
+  return i < std::size(kButtons) ? kButtons[i] : std::vector<R>{R::Ok};
 }
 
 namespace {
-TPromptResult FirstButton(TPromptButtons buttons) {
-  switch (buttons) {
-    case TPromptButtons::Ok:
-    case TPromptButtons::OkCancel:
-      return TPromptResult::Ok;
-    case TPromptButtons::YesNo:
-    case TPromptButtons::YesNoCancel:
-      return TPromptResult::Yes;
-    case TPromptButtons::AbortRetryIgnore:
-      return TPromptResult::Abort;
-    case TPromptButtons::RetryCancel:
-      return TPromptResult::Retry;
-  }
-  return TPromptResult::Ok;
+
+// True when the result is one of the buttons of the set.
+bool PromptResultFits(TPromptButtons buttons, TPromptResult r) {
+  const std::vector<TPromptResult> all = PromptButtonsOf(buttons);
+  return std::find(all.begin(), all.end(), r) != all.end();
 }
+
 }  // namespace
 
 TPromptResult ScriptedPrompts::MessageBox(const std::string& caption, const std::string& text, TPromptIcon icon,
@@ -53,7 +39,7 @@ TPromptResult ScriptedPrompts::MessageBox(const std::string& caption, const std:
     return r;
   }
   if (defaultAnswer_ && PromptResultFits(buttons, *defaultAnswer_)) return *defaultAnswer_;
-  return FirstButton(buttons);
+  return PromptButtonsOf(buttons).front();
 }
 
 bool ScriptedPrompts::SelectFolder(const std::string& title, const std::string& initialFolder, std::string& folder) {

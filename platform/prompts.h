@@ -16,8 +16,9 @@ enum class TPromptIcon { None, Information, Warning, Error, Question };
 enum class TPromptButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
 enum class TPromptResult { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
-// True when the result is one of the buttons of the set.
-bool PromptResultFits(TPromptButtons buttons, TPromptResult result);
+// The buttons of a set in the order a box shows them; the first is the answer
+// of a box nobody answers.
+std::vector<TPromptResult> PromptButtonsOf(TPromptButtons buttons);
 
 class IUserPrompts {
  public:

@@ -26,16 +26,6 @@ const char* TQtPrompts::ButtonText(TPromptResult button) {
 
 namespace {
 
-std::vector<TPromptResult> ButtonsOf(TPromptButtons buttons) {
-  using R = TPromptResult;
-  // In the order of TPromptButtons.
-  static const std::vector<R> kButtons[] = {
-      {R::Ok}, {R::Ok, R::Cancel}, {R::Yes, R::No}, {R::Yes, R::No, R::Cancel}, {R::Abort, R::Retry, R::Ignore},
-      {R::Retry, R::Cancel}};
-  const auto i = static_cast<std::size_t>(buttons);
-  return i < std::size(kButtons) ? kButtons[i] : std::vector<R>{R::Ok};
-}
-
 QMessageBox::ButtonRole RoleOf(TPromptResult r) {
   // In the order of TPromptResult: Ok, Cancel, Yes, No, Abort, Retry, Ignore.
   static constexpr QMessageBox::ButtonRole kRoles[] = {
@@ -83,7 +73,7 @@ TPromptResult TQtPrompts::MessageBox(const std::string& caption, const std::stri
     ForegroundKeeper keeper;
     QMessageBox box(IconOf(icon), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::NoButton,
                     keeper.Window());
-    const std::vector<TPromptResult> results = ButtonsOf(buttons);
+    const std::vector<TPromptResult> results = PromptButtonsOf(buttons);
     std::vector<QPushButton*> pushButtons;
     for (TPromptResult r : results) pushButtons.push_back(box.addButton(QString::fromUtf8(ButtonText(r)), RoleOf(r)));
     if (defaultButton >= 0 && defaultButton < int(pushButtons.size())) box.setDefaultButton(pushButtons[defaultButton]);
