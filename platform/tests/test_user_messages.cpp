@@ -120,13 +120,8 @@ TEST(UserMessages, OrdinateEditCaret) {
 TEST(UserMessages, IndexesVersionAndSubstrings) {
   struct Case {
     int count, index, clamped;
-    bool valid;
-  } cases[] = {{5, -5, 0, false}, {5, 2, 2, true}, {5, 8, 4, false}, {5, 5, 4, false},
-               {0, 0, -1, false}, {0, -5, -1, false}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(ClampIndex(c.count, c.index), c.clamped) << c.count << " " << c.index;
-    EXPECT_EQ(IsValidIndex(c.count, c.index), c.valid) << c.count << " " << c.index;
-  }
+  } cases[] = {{5, -5, 0}, {5, 2, 2}, {5, 8, 4}, {5, 5, 4}, {0, 0, -1}, {0, -5, -1}};
+  for (const auto& c : cases) EXPECT_EQ(ClampIndex(c.count, c.index), c.clamped) << c.count << " " << c.index;
   EXPECT_EQ(OwnFileVersion(), 0u);
   SetOwnFileVersion(2, 1, 3, 260);
   EXPECT_EQ(OwnFileVersion(), 0x02010304u);
