@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/dispatcher_contract.h"
+
 namespace orb {
 namespace {
 
@@ -12,25 +14,7 @@ using namespace std::chrono_literals;
 
 TEST(ManualDispatcher, InvokeFromAWorkerRunsOnTheMainThreadWhileTheCallerWaits) {
   ManualDispatcher d;
-  int counter = 0;  // touched only on the main thread
-  std::atomic<bool> finished{false};
-  std::vector<int> seenByWorker;
-  bool allOnMain = true;
-  std::thread worker([&] {
-    for (int i = 0; i < 200; ++i) {
-      int value = 0;
-      d.Invoke([&] {
-        allOnMain = allOnMain && d.IsMainThread();
-        value = ++counter;
-      });
-      seenByWorker.push_back(value);  // the call has run when Invoke returns
-    }
-    finished = true;
-  });
-  JoinPumping(d, worker, finished);
-  EXPECT_TRUE(allOnMain);
-  ASSERT_EQ(seenByWorker.size(), 200u);
-  for (int i = 0; i < 200; ++i) EXPECT_EQ(seenByWorker[i], i + 1);
+  test::ExpectWorkerInvokesRunOnTheMainThread(d, 200);
 
   // On the main thread Invoke runs at once.
   bool ran = false;
@@ -60,18 +44,7 @@ TEST(ManualDispatcher, PostedWorkRunsInOrderOnlyWhenPumped) {
 TEST(ManualDispatcher, ExceptionsTimeoutsAndShutdown) {
   ManualDispatcher d;
   // An exception of an invoked function reaches the calling thread.
-  std::atomic<bool> finished{false};
-  std::string caught;
-  std::thread worker([&] {
-    try {
-      d.Invoke([] { throw Exception("Ошибка в главном потоке"); });
-    } catch (const Exception& e) {
-      caught = e.what();
-    }
-    finished = true;
-  });
-  JoinPumping(d, worker, finished);
-  EXPECT_EQ(caught, "Ошибка в главном потоке");
+  test::ExpectInvokeRaisesTheMainThreadsErrorInTheWorker(d);
 
   // Nothing arrives: PumpUntil gives up after its timeout, PumpFor returns.
   EXPECT_FALSE(d.PumpUntil([] { return false; }, 30ms));

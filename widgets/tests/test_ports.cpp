@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/dispatcher_contract.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 
@@ -20,27 +21,8 @@ namespace {
 
 TEST(QtDispatcher, WorkersInvokeAndPostIntoTheMainThread) {
   TQtDispatcher d;
-  int counter = 0;  // main thread only
-  bool allOnMain = true;
-  std::vector<int> seen;
   std::string posted;
-  std::atomic<bool> finished{false};
-  std::thread worker([&] {
-    for (int i = 0; i < 100; ++i) {
-      int value = 0;
-      d.Invoke([&] {
-        allOnMain = allOnMain && d.IsMainThread();
-        value = ++counter;
-      });
-      seen.push_back(value);
-    }
-    d.Post([&] { posted += "p"; });
-    finished = true;
-  });
-  JoinPumping(d, worker, finished);
-  EXPECT_TRUE(allOnMain);
-  ASSERT_EQ(seen.size(), 100u);
-  EXPECT_EQ(seen.back(), 100);
+  test::ExpectWorkerInvokesRunOnTheMainThread(d, 100, [&] { d.Post([&] { posted += "p"; }); });
   // The post runs from the event loop as well as from RunQueued.
   for (int i = 0; i < 100 && posted.empty(); ++i) QCoreApplication::processEvents();
   EXPECT_EQ(posted, "p");
@@ -49,18 +31,7 @@ TEST(QtDispatcher, WorkersInvokeAndPostIntoTheMainThread) {
 
 TEST(QtDispatcher, InvokeRaisesTheMainThreadsErrorInTheWorker) {
   TQtDispatcher d;
-  std::atomic<bool> finished{false};
-  std::string error;
-  std::thread worker([&] {
-    try {
-      d.Invoke([] { throw Exception("Ошибка в главном потоке"); });
-    } catch (const Exception& e) {
-      error = e.what();
-    }
-    finished = true;
-  });
-  JoinPumping(d, worker, finished);
-  EXPECT_EQ(error, "Ошибка в главном потоке");
+  test::ExpectInvokeRaisesTheMainThreadsErrorInTheWorker(d);
 }
 
 TEST(QtDispatcher, PostedErrorsDoNotEndTheLoop) {
