@@ -8,6 +8,7 @@
 #include "database/udtmdlorb.h"
 #include "platform/cp1251.h"
 #include "platform/format.h"
+#include "platform/string_list.h"
 
 namespace orb {
 
@@ -28,21 +29,9 @@ std::vector<std::string> Tokens(std::string_view s) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     if (i >= s.size()) break;
     if (s[i] == '\'' || s[i] == '"') {
-      char q = s[i++];
-      std::string t(1, q);
-      while (i < s.size()) {
-        if (s[i] == q) {
-          if (i + 1 < s.size() && s[i + 1] == q) {
-            t += q;
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        t += s[i++];
-      }
-      out.push_back(t);
+      // A quoted word keeps its opening quote as a mark.
+      const char q = s[i];
+      out.push_back(std::string(1, q) + AnsiExtractQuotedStr(s, i, q));
     } else {
       std::size_t j = i;
       while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
