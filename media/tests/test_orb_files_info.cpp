@@ -91,10 +91,10 @@ TEST(ORBFilesInfo, HeaderErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write(c.name, c.bytes).string();
-    EXPECT_EQ(MessageOf([&] { TORBFileInfo f(path); }), c.error);
+    EXPECT_EQ(MessageOf<EORBFileError>([&] { TORBFileInfo f(path); }), c.error);
   }
   const std::string missing = (dir / "missing.orb").string();
-  EXPECT_EQ(MessageOf([&] { TORBFileInfo f(missing); }), "не найден файл данных " + missing);
+  EXPECT_EQ(MessageOf<EORBFileError>([&] { TORBFileInfo f(missing); }), "не найден файл данных " + missing);
   // The block size is no concern of a header view, and neither is the
   // extension's variant.
   TORBFileInfo f(dir.Write("other.orb", FileBytes(kORBShortSignature, At(9), 49, 7, "", kORBShortBlockSize)).string());
@@ -125,7 +125,7 @@ TEST(ORBFilesInfo, EmptyAndMissingDirectory) {
   EXPECT_EQ(info.ExtraHeader(), TORBExtraHeaderBlock{});
 
   const std::string missing = (dir / "nope").string();
-  EXPECT_EQ(MessageOf([&] { TORBFilesInfo m(missing); }), "не найден каталог поездки " + missing);
+  EXPECT_EQ(MessageOf<EORBFileError>([&] { TORBFilesInfo m(missing); }), "не найден каталог поездки " + missing);
 }
 
 TEST(ORBFilesInfo, ExtraHeaderWriteGoesIntoTheStoredBytesOfTheLastFile) {
@@ -188,7 +188,7 @@ TEST(ORBFilesInfo, AFileBeingWrittenIsListedReadOnly) {
   EXPECT_FALSE(info.Files(1).WriteMode());
   EXPECT_FALSE(info.WriteMode());
   EXPECT_EQ(info.ExtraHeader(), Train(2));
-  EXPECT_EQ(MessageOf([&] { info.SetExtraHeader(Train(3)); }),
+  EXPECT_EQ(MessageOf<EORBFileError>([&] { info.SetExtraHeader(Train(3)); }),
             "файл " + (dir / "b.orb").string() + " открыт только для чтения");
   EXPECT_EQ(info.ExtraHeader(), Train(2));
   EXPECT_EQ(ReadFileBytes(dir / "b.orb"), before);
