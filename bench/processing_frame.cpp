@@ -53,9 +53,13 @@ double BareFftwSeconds(int n) {
   return s / kRuns;
 }
 
+// The loop's time is read before the reference runs: read after it, the
+// reference's own runs would count as the loop's.
 void PutFftwReference(benchmark::State& state, const bench::TLoopClock& loop) {
+  const double perIteration =
+      state.iterations() > 0 ? loop.Seconds() / static_cast<double>(state.iterations()) : 0;
   bench::PutReference(state, "bare FFTW r2c of " + std::to_string(state.range(0)),
-                      BareFftwSeconds(static_cast<int>(state.range(0))), loop);
+                      BareFftwSeconds(static_cast<int>(state.range(0))), perIteration);
 }
 
 // The spectrum display's transform: 12000 new ADC samples into an N-point
