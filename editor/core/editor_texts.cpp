@@ -1,6 +1,7 @@
 #include "editor/core/editor_texts.h"
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "branches/branch_lines_catalogue.h"
@@ -74,15 +75,26 @@ int IndexIn(const T& obj, int count, Get get) {
   return -1;
 }
 
-std::string JTCGroup(const TJTC& jtc, const std::function<std::string(const TJTC&)>& value) {
-  auto* block = dynamic_cast<const TBlock*>(jtc.RailParent());
+// The values of a block section's member and of the members after it in the
+// haul's direction (tonal circuits, translations) through the block's list
+// (Count, Get); the member's own value where it stands alone or the chain to
+// the haul breaks. Descending groups stop at index `lowest`.
+template <class T, class Count, class Get>
+std::string BlockGroupText(const T& member, bool alone, Count count, Get get, int lowest,
+                           const std::function<std::string(const std::type_identity_t<T>&)>& value) {
+  auto* block = dynamic_cast<const TBlock*>(member.RailParent());
   const TWay* way;
   const THaul* haul;
-  if (jtc.Params().JTCNumber == 0 || !WayAndHaul(block, way, haul)) return value(jtc);
-  int index = IndexIn(jtc, block->JTCsCount(), [&](int i) { return block->GetJTC(i); });
-  if (index < 0) return value(jtc);
-  return GroupText<TJTC>(index, block->JTCsCount(), haul->Params().Even == EvenOf(way), 0,
-                         [&](int i) { return block->GetJTC(i); }, value);
+  if (alone || !WayAndHaul(block, way, haul)) return value(member);
+  const int n = (block->*count)();
+  const std::function<T*(int)> item = [&](int i) { return (block->*get)(i); };
+  const int index = IndexIn(member, n, item);
+  if (index < 0) return value(member);
+  return GroupText<T>(index, n, haul->Params().Even == EvenOf(way), lowest, item, value);
+}
+
+std::string JTCGroup(const TJTC& jtc, const std::function<std::string(const TJTC&)>& value) {
+  return BlockGroupText(jtc, jtc.Params().JTCNumber == 0, &TBlock::JTCsCount, &TBlock::GetJTC, 0, value);
 }
 
 }  // namespace
@@ -104,16 +116,10 @@ std::string TEditorTexts::GetBlocksOrdins(const TBlock& block) {
 }
 
 std::string TEditorTexts::GetTranslOrdins(const TTranslation& transl) {
-  auto ordin = [](const TTranslation& t) { return FloatToStrPoint(t.Params().TranslOrdinate, 3); };
-  auto* block = dynamic_cast<const TBlock*>(transl.RailParent());
-  const TWay* way;
-  const THaul* haul;
-  if (transl.Params().TranslNumber == 1 || !WayAndHaul(block, way, haul)) return ordin(transl);
-  int index = IndexIn(transl, block->TranslationsCount(), [&](int i) { return block->GetTranslation(i); });
-  if (index < 0) return ordin(transl);
   // Descending groups stop at index 1: the translation at index 0 is not one of them.
-  return GroupText<TTranslation>(index, block->TranslationsCount(), haul->Params().Even == EvenOf(way), 1,
-                                 [&](int i) { return block->GetTranslation(i); }, ordin);
+  return BlockGroupText(transl, transl.Params().TranslNumber == 1, &TBlock::TranslationsCount,
+                        &TBlock::GetTranslation, 1,
+                        [](const TTranslation& t) { return FloatToStrPoint(t.Params().TranslOrdinate, 3); });
 }
 
 std::string TEditorTexts::GetJTCOrdins(const TJTC& jtc) {

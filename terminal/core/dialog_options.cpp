@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/format.h"
 #include "processing/altitude.h"
@@ -391,10 +392,6 @@ void TOptionsModel::LoadSound() {
   LoadBar(TOptionsBar::OutputLevel, sd.OutputLevel);
 }
 
-void TOptionsModel::PassSound() {
-  if (SoundChanged) SoundChanged(fModes.SoundDevices);
-}
-
 // --- Live controls.
 
 void TOptionsModel::SetActivePage(int Page) {
@@ -479,10 +476,7 @@ void TOptionsModel::CheckHandler(TOptionsCheck c) {
       fSets.AutoPartitionStationBD = v;
       fC.PartitionSignalEnabled = v;
       break;
-    case TOptionsCheck::DirectSound:
-      fModes.SoundDevices.DirectSound = v;
-      PassSound();
-      break;
+    case TOptionsCheck::DirectSound: SetSound(&TSoundDevices::DirectSound, v); break;
   }
 }
 
@@ -521,14 +515,8 @@ void TOptionsModel::ChoiceHandler(TOptionsChoice c) {
       break;
     case TOptionsChoice::PartitionSignal: fSets.AutoPartitionTypeSignalBD = v == 1 ? sgntpALSNFall : sgntpJoint; break;
     case TOptionsChoice::HoldSAUT: break;
-    case TOptionsChoice::InputDevice:
-      fModes.SoundDevices.InputDevice = v;
-      PassSound();
-      break;
-    case TOptionsChoice::OutputDevice:
-      fModes.SoundDevices.OutputDevice = v;
-      PassSound();
-      break;
+    case TOptionsChoice::InputDevice: SetSound(&TSoundDevices::InputDevice, v); break;
+    case TOptionsChoice::OutputDevice: SetSound(&TSoundDevices::OutputDevice, v); break;
   }
 }
 
@@ -588,14 +576,8 @@ void TOptionsModel::BarHandler(TOptionsBar b) {
       ApplyAltitude(right);
       break;
     }
-    case TOptionsBar::InputLevel:
-      fModes.SoundDevices.InputLevel = pos;
-      PassSound();
-      break;
-    case TOptionsBar::OutputLevel:
-      fModes.SoundDevices.OutputLevel = pos;
-      PassSound();
-      break;
+    case TOptionsBar::InputLevel: SetSound(&TSoundDevices::InputLevel, pos); break;
+    case TOptionsBar::OutputLevel: SetSound(&TSoundDevices::OutputLevel, pos); break;
   }
 }
 
@@ -776,6 +758,27 @@ bool TOptionsModel::CheckFields() {
     return v;
   };
 
+  // A minimum and a maximum field, both read with the focus on a failure and
+  // compared as stored: false (the message on the minimum's field) when the
+  // minimum is above the maximum.
+  auto limits = [&]<class T>(FF lo, FF hi, const std::string& msg, T& min, T& max) -> bool {
+    auto read = [&](FF f) {
+      if constexpr (std::is_integral_v<T>) return ReadInt(f, true);
+      else return ReadFloat(f, true);
+    };
+    const auto l = read(lo);
+    if (!l) return false;
+    const auto h = read(hi);
+    if (!h) return false;
+    if (static_cast<T>(*l) > static_cast<T>(*h)) {
+      Fail(lo, msg, true);
+      return false;
+    }
+    min = static_cast<T>(*l);
+    max = static_cast<T>(*h);
+    return true;
+  };
+
   // 1. Wheel diameter.
   const auto wheel = ranged(FF::Wheel, [](float s) { return s > 0.6f && s <= 1.5f; },
                             "Диаметр колеса, в метрах,\rдолжен входить в диапазон от " + F("%3.3F", {0.6}) + " до " +
@@ -808,18 +811,9 @@ bool TOptionsModel::CheckFields() {
   if (!snr) return false;
   fSets.MinSNR_ALSN = *snr;
   // 8. ALS-EN current limits.
-  {
-    const std::optional<double> lo = ReadFloat(FF::CurrMinEN, true);
-    if (!lo) return false;
-    const std::optional<double> hi = ReadFloat(FF::CurrMaxEN, true);
-    if (!hi) return false;
-    if (static_cast<float>(*lo) > static_cast<float>(*hi)) {
-      Fail(FF::CurrMinEN, "Минимальное значение тока больше максимального!", true);
-      return false;
-    }
-    fSets.MinCurr_EN = static_cast<float>(*lo);
-    fSets.MaxCurr_EN = static_cast<float>(*hi);
-  }
+  if (!limits(FF::CurrMinEN, FF::CurrMaxEN, "Минимальное значение тока больше максимального!", fSets.MinCurr_EN,
+              fSets.MaxCurr_EN))
+    return false;
   // 9. Undecoded ALS-EN combinations.
   const auto decode = rangedInt(FF::NumDecodeEN, 1, 255,
                                 "Количество допустимо нераспознанных комбинаций сигнала \rАЛС-ЕН должно входить в "
@@ -827,18 +821,9 @@ bool TOptionsModel::CheckFields() {
   if (!decode) return false;
   fSets.NumDecode_EN = *decode;
   // 10. First-interval limits.
-  {
-    const std::optional<int> lo = ReadInt(FF::IntMin, true);
-    if (!lo) return false;
-    const std::optional<int> hi = ReadInt(FF::IntMax, true);
-    if (!hi) return false;
-    if (*lo > *hi) {
-      Fail(FF::IntMin, "Минимальное значение интервала больше максимального!", true);
-      return false;
-    }
-    fSets.MinInt1 = *lo;
-    fSets.MaxInt1 = *hi;
-  }
+  if (!limits(FF::IntMin, FF::IntMax, "Минимальное значение интервала больше максимального!", fSets.MinInt1,
+              fSets.MaxInt1))
+    return false;
   // 11. ALS-EN noise threshold against the minimum current.
   {
     const std::optional<double> m = ReadFloat(FF::CurrMinEN, true);

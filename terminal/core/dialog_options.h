@@ -207,7 +207,12 @@ class TOptionsModel {
   void ShowUOISTotalBoost();
   void LoadGains();
   void LoadSound();
-  void PassSound();
+  // A sound setting into the modes, and the devices on to the sound.
+  template <class T>
+  void SetSound(T TSoundDevices::*Field, T Value) {
+    fModes.SoundDevices.*Field = Value;
+    if (SoundChanged) SoundChanged(fModes.SoundDevices);
+  }
   // Failure steps: page, focus, warning.
   void Fail(TOptionsField f, const std::string& Message, bool FocusAlways = false);
   void ShowField(TOptionsField f, bool FocusAlways);

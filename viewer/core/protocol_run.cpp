@@ -9,19 +9,12 @@ namespace orb {
 
 TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S) {
   TProtocolSettings p;
-  p.TypeWagon = S.TypeWagon;
   p.ALSEN = S.SelectedSignals.ALSEN;
   p.SAUT = S.SelectedSignals.SAUT;
   p.Magnet = S.SelectedSignals.Magnet;
-  p.IntTimeALSNSec = S.IntTimeALSNSec;
-  p.MinInterval_1 = S.MinInterval_1;
-  p.MaxInterval_1 = S.MaxInterval_1;
+  CopyCurrentCheckLimits(S, p);
   p.MinLimits = S.MinLimits();
   p.MaxLimits = S.MaxLimits();
-  p.MinCurr_0 = S.MinCurr_0;
-  p.MinCurr_0_EN = S.MinCurr_0_EN;
-  p.MinLimitCurrentALS_EN = S.MinLimitCurrentALS_EN;
-  p.MaxLimitCurrentALS_EN = S.MaxLimitCurrentALS_EN;
   return p;
 }
 

@@ -13,18 +13,11 @@ TFaultLimits FaultLimitsOf(const TViewerSettings& S) {
   TFaultLimits f;
   f.MinLimitCurrentALSN = S.MinLimits();
   f.MaxLimitCurrentALSN = S.MaxLimits();
-  f.MinInterval_1 = S.MinInterval_1;
-  f.MaxInterval_1 = S.MaxInterval_1;
-  f.IntTimeALSNSec = S.IntTimeALSNSec;
-  f.MinCurr_0 = S.MinCurr_0;
-  f.MinCurr_0_EN = S.MinCurr_0_EN;
-  f.MinLimitCurrentALS_EN = S.MinLimitCurrentALS_EN;
-  f.MaxLimitCurrentALS_EN = S.MaxLimitCurrentALS_EN;
+  CopyCurrentCheckLimits(S, f);
   f.Deep_PAM_EN = S.Deep_PAM_EN;
   f.DMP_Threshold = S.DMP_Threshold;
   f.MinCurrSaut = S.MinCurrSaut;
   f.MaxCurrSaut = S.MaxCurrSaut;
-  f.TypeWagon = S.TypeWagon;
   return f;
 }
 

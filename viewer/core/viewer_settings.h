@@ -143,6 +143,21 @@ struct TViewerSettings {
   TViewerSettings();
 };
 
+// The wagon kind and the limits of the current check ([Viewer]) into a record
+// that carries them under the settings' names (the fault search's limits, the
+// protocol's settings).
+template <class T>
+void CopyCurrentCheckLimits(const TViewerSettings& S, T& To) {
+  To.TypeWagon = S.TypeWagon;
+  To.IntTimeALSNSec = S.IntTimeALSNSec;
+  To.MinInterval_1 = S.MinInterval_1;
+  To.MaxInterval_1 = S.MaxInterval_1;
+  To.MinCurr_0 = S.MinCurr_0;
+  To.MinCurr_0_EN = S.MinCurr_0_EN;
+  To.MinLimitCurrentALS_EN = S.MinLimitCurrentALS_EN;
+  To.MaxLimitCurrentALS_EN = S.MaxLimitCurrentALS_EN;
+}
+
 // The fixed lower and upper bounds of a trusted first-interval measurement
 // (ms), written to the file for reference.
 constexpr int MinIntDov_ALSN = 75;

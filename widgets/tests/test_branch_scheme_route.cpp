@@ -19,6 +19,7 @@
 #include "model/rail_objects.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/branch_scheme.h"
+#include "widgets/tests/block_results.h"
 
 namespace orb {
 namespace {
@@ -171,26 +172,15 @@ TEST_F(DemoRouteScheme, BlockResultsAndTheirMarksAreDrawnAtTheirPlaces) {
   auto* tc1 = dynamic_cast<TCircuit*>(Named("1П"));
   auto* tc9 = dynamic_cast<TCircuit*>(Named("9П"));
   ASSERT_TRUE(tc1 && tc9);
-  TBlockResultsParams p;
-  p.BeginDistance = 0.1f;
-  p.EndDistance = 0.7f;
-  p.BlockNumber = 1;
-  TBlockResults* r1 = tc1->AddBlockResults(p);
-  p.BeginDistance = 1.5f;
-  p.EndDistance = 2.0f;
-  p.BlockNumber = -2;
-  TBlockResults* r2 = tc9->AddBlockResults(p);
-  TJointsParams joint;
-  joint.JointDistance = 0.7f;
-  r1->AddJoint(joint);
+  TBlockResults* r1 = testing::AddResultsSpan(*tc1, 0.1f, 0.7f, 1);
+  TBlockResults* r2 = testing::AddResultsSpan(*tc9, 1.5f, 2.0f, -2);
+  testing::AddJointAt(*r1, 0.7f);
   TKPTChangeParams kpt;
   kpt.KPTDistance = 0.4f;
   kpt.OldValue = 5;
   kpt.NewValue = 7;
   r1->AddKPTChange(kpt);
-  TALSNFallParams fall;
-  fall.ALSNFallDistance = 0.5f;
-  r1->AddALSNFall(fall);
+  testing::AddALSNFallAt(*r1, 0.5f);
   TOrdinJumpParams back, ahead;
   back.JumpDistance = 1.6f;
   back.JumpValue = -0.02f;

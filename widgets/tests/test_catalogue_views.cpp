@@ -11,6 +11,7 @@
 #include "model/rail_objects.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/catalogue_views.h"
+#include "widgets/tests/block_results.h"
 #include "widgets/value_list_editor.h"
 
 namespace orb {
@@ -145,16 +146,9 @@ TEST_F(CatalogueViews, TheResultItemsListEndsWithTheAlsnFalls) {
   ASSERT_NE(line, nullptr);
   auto* tc = dynamic_cast<TCircuit*>(line->GetHaul(0)->GetWay(0)->GetBlock(0)->GetTC(0));
   ASSERT_NE(tc, nullptr);
-  TBlockResultsParams p;
-  p.BeginDistance = 0.1f;
-  p.EndDistance = 1.0f;
-  TBlockResults* results = tc->AddBlockResults(p);
-  TJointsParams joint;
-  joint.JointDistance = 0.5f;
-  results->AddJoint(joint);
-  TALSNFallParams fall;
-  fall.ALSNFallDistance = 0.6f;
-  results->AddALSNFall(fall);
+  TBlockResults* results = testing::AddResultsSpan(*tc, 0.1f, 1.0f);
+  testing::AddJointAt(*results, 0.5f);
+  testing::AddALSNFallAt(*results, 0.6f);
   views.ContentChanged(branches);
   const QStringList items = Texts(clBlockResItemsList);
   ASSERT_EQ(items.size(), 2);

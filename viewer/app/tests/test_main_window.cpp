@@ -20,6 +20,7 @@
 #include "viewer/app/view_main_window.h"
 #include "viewer/app/viewer_guard.h"
 #include "viewer/core/tests/synthetic_trip_loader.h"
+#include "viewer/core/tests/viewer_home.h"
 #include "widgets/event_guard.h"
 #include "widgets/tests/layout_check.h"
 #include "widgets/tests/message_boxes.h"
@@ -34,25 +35,12 @@ struct SyntheticLoader : testing::SyntheticTripLoader {
       : SyntheticTripLoader(t, {.RailCircuits = 20, .PointsPerCircuit = 30}) {}
 };
 
-// The viewer's home for one test: a private install root, the settings file
-// and scripted prompts.
-class ViewerMainWindow : public ::testing::Test {
+class ViewerMainWindow : public testing::ViewerHomeTest {
  protected:
-  // The settings file (written by the test before, or none) read into settings.
-  TViewerSettingsFile& LoadSettings() {
-    file = std::make_unique<TViewerSettingsFile>(dir / "orbview.ini", prompts, dir.Str("view.log"));
-    file->LoadProgramSettings(settings);
-    return *file;
-  }
+  ViewerMainWindow() : ViewerHomeTest("viewer-main") {}
   static std::unique_ptr<ITripLoader> Synthetic(analysis::TInfoDB& t, const TProgressOperationProc&) {
     return std::make_unique<SyntheticLoader>(t);
   }
-
-  testing::TempDir dir{"viewer-main"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  std::unique_ptr<TViewerSettingsFile> file;
 };
 
 TEST_F(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {

@@ -35,6 +35,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/tests/synthetic_trip_loader.h"
+#include "viewer/core/tests/viewer_home.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -89,13 +90,9 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-class ViewerWindowCommands : public ::testing::Test {
+class ViewerWindowCommands : public testing::ViewerHomeTest {
  protected:
-  testing::TempDir dir{"viewer-window-markers"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  std::unique_ptr<TViewerSettingsFile> file;
+  ViewerWindowCommands() : ViewerHomeTest("viewer-window-markers") {}
   TRecordingOffice office;
   std::unique_ptr<TViewDataFrm> w;
   std::string trip = dir.Str("data/2024.05.06 07-08");
@@ -103,8 +100,7 @@ class ViewerWindowCommands : public ::testing::Test {
   void Open(bool debug, const std::string& ini = "") {
     dir.Write("orbview.ini", "[Viewer]\nSelectTime=1\nVisibleMarkers=1\n" + ini);
     dir.Write("data/2024.05.06 07-08/x.txt", "x");
-    file = std::make_unique<TViewerSettingsFile>(dir / "orbview.ini", prompts, dir.Str("view.log"));
-    file->LoadProgramSettings(settings);
+    LoadSettings();
     settings.SelectDirSession = dir.Str("data");
     w = std::make_unique<TViewDataFrm>(settings, *file, prompts, debug,
                                        [](analysis::TInfoDB& t, const TProgressOperationProc&) {

@@ -2,6 +2,7 @@
 
 #include "testing/temp_dir.h"
 #include "viewer/core/main_layout.h"
+#include "viewer/core/tests/viewer_home.h"
 #include "viewer/core/trip_open.h"
 
 namespace orb {
@@ -117,12 +118,9 @@ struct FakeLoader : ITripLoader {
   void Rebind(analysis::TInfoDB&) override {}
 };
 
-class ViewerTripOpenFlow : public ::testing::Test {
+class ViewerTripOpenFlow : public testing::ViewerHomeTest {
  protected:
-  testing::TempDir dir{"viewer-open"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  TViewerSettings settings;
-  ScriptedPrompts prompts;
+  ViewerTripOpenFlow() : ViewerHomeTest("viewer-open") {}
   analysis::TInfoDB loaded;
   std::vector<std::string> status;
   std::vector<int> progress;
