@@ -67,10 +67,10 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
   });
   box->addLayout(channels);
   fPages = new QTabWidget(this);
-  fPages->addTab(MakeALSPage(), " АЛС");
+  fPages->addTab(BoxPage(this, &TDlgCalibration::MakeALSPage), " АЛС");
   fPages->addTab(MakeTRCPage(), " ТРЦ");
-  fPages->addTab(MakeSAUTPage(), " САУТ ");
-  fRunPage = MakeRunPage();
+  fPages->addTab(BoxPage(this, &TDlgCalibration::MakeSAUTPage), " САУТ ");
+  fRunPage = BoxPage(this, &TDlgCalibration::MakeRunPage);
   fPages->addTab(fRunPage, "Диаметр колеса");
   fSummaryPage = MakeSummaryPage();
   fPages->addTab(fSummaryPage, "Сводка");
@@ -90,9 +90,7 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
   resize(560, 670);
 }
 
-QWidget* TDlgCalibration::MakeALSPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
   auto* alsn = new QGroupBox(" АЛСН ", page);
   auto* grid = new QGridLayout(alsn);
   CorrectionHeader(grid, alsn);
@@ -126,8 +124,6 @@ QWidget* TDlgCalibration::MakeALSPage() {
   });
   AddGroupCancel(1, eg, 1, 3, [this] { fModel.CancelALSEN(); });
   box->addWidget(en);
-  box->addStretch();
-  return page;
 }
 
 QWidget* TDlgCalibration::MakeTRCPage() {
@@ -152,9 +148,7 @@ QWidget* TDlgCalibration::MakeTRCPage() {
   return page;
 }
 
-QWidget* TDlgCalibration::MakeSAUTPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgCalibration::MakeSAUTPage(QWidget* page, QVBoxLayout* box) {
   auto* manual = new QGroupBox(" Ручная корректировка ", page);
   auto* grid = new QGridLayout(manual);
   CorrectionHeader(grid, manual);
@@ -200,13 +194,9 @@ QWidget* TDlgCalibration::MakeSAUTPage() {
   ag->addWidget(all, 6, 0, 1, 3);
   AddGroupCancel(4, ag, 7, 2, [this] { fModel.CancelSAUT(); });
   box->addWidget(automatic);
-  box->addStretch();
-  return page;
 }
 
-QWidget* TDlgCalibration::MakeRunPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgCalibration::MakeRunPage(QWidget* page, QVBoxLayout* box) {
   auto* buttons = new QHBoxLayout;
   fStart = new QToolButton(page);
   fStart->setText("    Начать");
@@ -270,8 +260,6 @@ QWidget* TDlgCalibration::MakeRunPage() {
   calc->addWidget(cancel);
   calc->addStretch();
   box->addLayout(calc);
-  box->addStretch();
-  return page;
 }
 
 void TDlgCalibration::PushTyped() {

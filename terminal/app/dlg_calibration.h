@@ -86,10 +86,11 @@ class TDlgCalibration : public TModelDialog {
   void CancelModel() override;
 
  private:
-  QWidget* MakeALSPage();
+  // The pages with a vertical box fill it (see BoxPage).
+  void MakeALSPage(QWidget* page, QVBoxLayout* box);
   QWidget* MakeTRCPage();
-  QWidget* MakeSAUTPage();
-  QWidget* MakeRunPage();
+  void MakeSAUTPage(QWidget* page, QVBoxLayout* box);
+  void MakeRunPage(QWidget* page, QVBoxLayout* box);
   QWidget* MakeSummaryPage();
   // The list of files, the current one and the chosen file's grid.
   void ShowSummary();

@@ -41,16 +41,16 @@ TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent)
   auto* box = new QVBoxLayout(this);
   fPages = new QTabWidget(this);
   // Pages in the order of TOptionsPage.
-  fPages->addTab(MainPage(), OptionsPageCaption(TOptionsPage::Main));
-  fPages->addTab(ALSNPage(), OptionsPageCaption(TOptionsPage::ALSN));
-  fPages->addTab(ALSENPage(), OptionsPageCaption(TOptionsPage::ALSEN));
+  fPages->addTab(BoxPage(this, &TDlgOptions::MainPage), OptionsPageCaption(TOptionsPage::Main));
+  fPages->addTab(BoxPage(this, &TDlgOptions::ALSNPage), OptionsPageCaption(TOptionsPage::ALSN));
+  fPages->addTab(BoxPage(this, &TDlgOptions::ALSENPage), OptionsPageCaption(TOptionsPage::ALSEN));
   fPages->addTab(new QWidget, OptionsPageCaption(TOptionsPage::TRC));
-  fPages->addTab(SAUTPage(), OptionsPageCaption(TOptionsPage::SAUT));
-  fPages->addTab(JointsPage(), OptionsPageCaption(TOptionsPage::Joints));
+  fPages->addTab(BoxPage(this, &TDlgOptions::SAUTPage), OptionsPageCaption(TOptionsPage::SAUT));
+  fPages->addTab(BoxPage(this, &TDlgOptions::JointsPage), OptionsPageCaption(TOptionsPage::Joints));
   fPages->addTab(new QWidget, OptionsPageCaption(TOptionsPage::Sleeper));
   fPages->addTab(new QWidget, OptionsPageCaption(TOptionsPage::VSK));
   fPages->addTab(MagnetPage(), OptionsPageCaption(TOptionsPage::Magnet));
-  fPages->addTab(BasePage(), OptionsPageCaption(TOptionsPage::Base));
+  fPages->addTab(BoxPage(this, &TDlgOptions::BasePage), OptionsPageCaption(TOptionsPage::Base));
   fPages->addTab(SoundPage(), OptionsPageCaption(TOptionsPage::Sound));
   connect(fPages, &QTabWidget::currentChanged, this, [this](int i) {
     if (!fRefreshing) fModel.SetActivePage(i);
@@ -159,11 +159,24 @@ QLabel* TDlgOptions::MakeLabel(TOptionsLabel l, QWidget* parent) {
   return label;
 }
 
+QHBoxLayout* TDlgOptions::BarRow(const QString& caption, TOptionsBar b, TOptionsLabel l, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(caption, parent));
+  row->addWidget(MakeBar(b, parent), 1);
+  row->addWidget(MakeLabel(l, parent));
+  return row;
+}
+
+void TDlgOptions::BarRow(QGridLayout* grid, int row, const QString& caption, TOptionsBar b, TOptionsLabel l) {
+  QWidget* parent = grid->parentWidget();
+  grid->addWidget(new QLabel(caption, parent), row, 0);
+  grid->addWidget(MakeBar(b, parent), row, 1);
+  grid->addWidget(MakeLabel(l, parent), row, 2);
+}
+
 // --- Pages.
 
-QWidget* TDlgOptions::MainPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::MainPage(QWidget* page, QVBoxLayout* box) {
   auto* dir = new QHBoxLayout;
   dir->addWidget(new QLabel("Каталог поездок:", page));
   dir->addWidget(MakeLabel(TOptionsLabel::DataDirectory, page), 1);
@@ -221,13 +234,9 @@ QWidget* TDlgOptions::MainPage() {
   ag->addWidget(MakeBar(TOptionsBar::AltitudeLeft, alt), 2, 2);
   fAltitude = alt;
   box->addWidget(alt);
-  box->addStretch();
-  return page;
 }
 
-QWidget* TDlgOptions::ALSNPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::ALSNPage(QWidget* page, QVBoxLayout* box) {
   box->addWidget(MakeCheck(TOptionsCheck::TractionFromRoute, "Тип тяги по маршруту", page));
   box->addWidget(Radio(TOptionsChoice::Traction, " Тип тяги ", page));
   fCurrentPages = new QTabWidget(page);
@@ -254,13 +263,9 @@ QWidget* TDlgOptions::ALSNPage() {
   box->addWidget(Radio(TOptionsChoice::Units, " Единицы измерения времени ", page));
   box->addWidget(MakeCheck(TOptionsCheck::Colorized, "Раскрашивать график токов АЛСН", page));
   box->addWidget(MakeCheck(TOptionsCheck::RoundingLimit, "Округлять допуски АЛСН", page));
-  box->addStretch();
-  return page;
 }
 
-QWidget* TDlgOptions::ALSENPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::ALSENPage(QWidget* page, QVBoxLayout* box) {
   auto* host = new QWidget(page);
   auto* g = new QGridLayout(host);
   Row(g, 0, "Минимальный ток АЛС-ЕН, А:", FF::CurrMinEN, I(FC::CurrentEN));
@@ -273,18 +278,10 @@ QWidget* TDlgOptions::ALSENPage() {
   category->view()->setMinimumWidth(350);
   box->addWidget(new QLabel("Категория поезда:", page));
   box->addWidget(category);
-  auto* scale = new QHBoxLayout;
-  scale->addWidget(new QLabel("Масштаб графика АЛС-ЕН:", page));
-  scale->addWidget(MakeBar(TOptionsBar::RelScale, page), 1);
-  scale->addWidget(MakeLabel(TOptionsLabel::RelScale, page));
-  box->addLayout(scale);
-  box->addStretch();
-  return page;
+  box->addLayout(BarRow("Масштаб графика АЛС-ЕН:", TOptionsBar::RelScale, TOptionsLabel::RelScale, page));
 }
 
-QWidget* TDlgOptions::SAUTPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::SAUTPage(QWidget* page, QVBoxLayout* box) {
   box->addWidget(Radio(TOptionsChoice::HoldSAUT, " Измерительный канал ", page));
   auto* host = new QWidget(page);
   auto* g = new QGridLayout(host);
@@ -295,26 +292,14 @@ QWidget* TDlgOptions::SAUTPage() {
   auto* calc = new QPushButton("Рассчитать автоматически", page);
   connect(calc, &QPushButton::clicked, this, [this] { fModel.CalculateHoldSAUT(); });
   box->addWidget(calc);
-  auto* track = new QHBoxLayout;
-  track->addWidget(new QLabel("Длина слежения САУТ, м:", page));
-  track->addWidget(MakeBar(TOptionsBar::TrackingSAUT, page), 1);
-  track->addWidget(MakeLabel(TOptionsLabel::TrackingSAUT, page));
-  box->addLayout(track);
-  box->addStretch();
-  return page;
+  box->addLayout(BarRow("Длина слежения САУТ, м:", TOptionsBar::TrackingSAUT, TOptionsLabel::TrackingSAUT, page));
 }
 
-QWidget* TDlgOptions::JointsPage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::JointsPage(QWidget* page, QVBoxLayout* box) {
   auto* gain = new QGroupBox(" Усиление УОИС ", page);
   auto* gg = new QGridLayout(gain);
-  gg->addWidget(new QLabel("Передатчик:", gain), 0, 0);
-  gg->addWidget(MakeBar(TOptionsBar::BoostPrd, gain), 0, 1);
-  gg->addWidget(MakeLabel(TOptionsLabel::BoostPrd, gain), 0, 2);
-  gg->addWidget(new QLabel("Приёмник:", gain), 1, 0);
-  gg->addWidget(MakeBar(TOptionsBar::BoostPrm, gain), 1, 1);
-  gg->addWidget(MakeLabel(TOptionsLabel::BoostPrm, gain), 1, 2);
+  BarRow(gg, 0, "Передатчик:", TOptionsBar::BoostPrd, TOptionsLabel::BoostPrd);
+  BarRow(gg, 1, "Приёмник:", TOptionsBar::BoostPrm, TOptionsLabel::BoostPrm);
   gg->addWidget(new QLabel("Режим:", gain), 2, 0);
   gg->addWidget(MakeLabel(TOptionsLabel::BoostSum, gain), 2, 1);
   fGain = gain;
@@ -332,14 +317,8 @@ QWidget* TDlgOptions::JointsPage() {
                                                          {TOptionsBar::HoldKoeff, TOptionsLabel::HoldKoeff},
                                                          {TOptionsBar::HoldInterval, TOptionsLabel::HoldInterval}};
   const char* const captions[4] = {"Минимум:", "Максимум:", "Коэффициент:", ""};
-  for (int i = 0; i < 4; ++i) {
-    hg->addWidget(new QLabel(captions[i], hold), i, 0);
-    hg->addWidget(MakeBar(bars[i].first, hold), i, 1);
-    hg->addWidget(MakeLabel(bars[i].second, hold), i, 2);
-  }
+  for (int i = 0; i < 4; ++i) BarRow(hg, i, captions[i], bars[i].first, bars[i].second);
   box->addWidget(hold);
-  box->addStretch();
-  return page;
 }
 
 QWidget* TDlgOptions::MagnetPage() {
@@ -350,9 +329,7 @@ QWidget* TDlgOptions::MagnetPage() {
   return page;
 }
 
-QWidget* TDlgOptions::BasePage() {
-  auto* page = new QWidget;
-  auto* box = new QVBoxLayout(page);
+void TDlgOptions::BasePage(QWidget* page, QVBoxLayout* box) {
   auto* corr = new QGroupBox(" Коррекция ординаты ", page);
   auto* cl = new QVBoxLayout(corr);
   cl->addWidget(MakeCheck(TOptionsCheck::EnabledCorrBD, "Корректировать ординату по базе данных", corr));
@@ -377,8 +354,6 @@ QWidget* TDlgOptions::BasePage() {
   fg->addWidget(Combo(TOptionsChoice::FallInterval, fall), 1, 1);
   fg->addWidget(MakeCheck(TOptionsCheck::UseUpJump, "Учитывать скачки вверх", fall), 2, 0, 1, 2);
   box->addWidget(fall);
-  box->addStretch();
-  return page;
 }
 
 QWidget* TDlgOptions::SoundPage() {

@@ -14,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,13 +51,18 @@ class TDlgOptions : public TModelDialog {
   QCheckBox* MakeCheck(TOptionsCheck c, const QString& text, QWidget* parent);
   QSlider* MakeBar(TOptionsBar b, QWidget* parent);
   QLabel* MakeLabel(TOptionsLabel l, QWidget* parent);
-  QWidget* MainPage();
-  QWidget* ALSNPage();
-  QWidget* ALSENPage();
-  QWidget* SAUTPage();
-  QWidget* JointsPage();
+  // A caption, a track bar and its value label: in a row of their own, or in
+  // a grid row.
+  QHBoxLayout* BarRow(const QString& caption, TOptionsBar b, TOptionsLabel l, QWidget* parent);
+  void BarRow(QGridLayout* grid, int row, const QString& caption, TOptionsBar b, TOptionsLabel l);
+  // The pages with a vertical box fill it (see BoxPage).
+  void MainPage(QWidget* page, QVBoxLayout* box);
+  void ALSNPage(QWidget* page, QVBoxLayout* box);
+  void ALSENPage(QWidget* page, QVBoxLayout* box);
+  void SAUTPage(QWidget* page, QVBoxLayout* box);
+  void JointsPage(QWidget* page, QVBoxLayout* box);
   QWidget* MagnetPage();
-  QWidget* BasePage();
+  void BasePage(QWidget* page, QVBoxLayout* box);
   QWidget* SoundPage();
 
   TOptionsModel& fModel;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QVBoxLayout>
 
 class QShowEvent;
 
@@ -21,6 +22,17 @@ class TModelDialog : public QDialog {
   void reject() override;
 
  protected:
+  // A page of the dialog's tabs: a widget whose vertical box the dialog's
+  // Fill fills; a stretch below keeps the controls at the top.
+  template <class D>
+  static QWidget* BoxPage(D* Dialog, void (D::*Fill)(QWidget* Page, QVBoxLayout* Box)) {
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    (Dialog->*Fill)(page, box);
+    box->addStretch();
+    return page;
+  }
+
   void showEvent(QShowEvent* event) override;
   // The model takes its copy (shown) or puts it back (cancelled).
   virtual void ActivateModel() = 0;

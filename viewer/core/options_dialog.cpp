@@ -1,6 +1,7 @@
 #include "viewer/core/options_dialog.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "analysis/als_en.h"
 #include "analysis/load_from_orbbd.h"
@@ -16,6 +17,15 @@ std::string Fmt(const char* f, FormatArg v) { return Format(CommaFormatSettings(
 
 // The platform's shortest text of a real.
 std::string Shortest(double v) { return FloatToStr(v, CommaFormatSettings()); }
+
+// The limits "Отмена" gives back as they were on activation.
+constexpr auto kRestoredLimits =
+    std::tuple{&TViewerSettings::MinInterval_1,         &TViewerSettings::MaxInterval_1,
+               &TViewerSettings::MinLimitCurrentALSN,   &TViewerSettings::MaxLimitCurrentALSN,
+               &TViewerSettings::MinCurr_0,             &TViewerSettings::MinLimitCurrentALS_EN,
+               &TViewerSettings::MaxLimitCurrentALS_EN, &TViewerSettings::MinCurr_0_EN,
+               &TViewerSettings::Level_SNR_ALSN,        &TViewerSettings::Deep_PAM_EN,
+               &TViewerSettings::Level_NoiseALS_EN};
 
 }  // namespace
 
@@ -68,8 +78,7 @@ void TOptionsDialogModel::Activate() {
                                   : devices(TORBSound::GetInputDevices(s_.UseDirectSound));
   OutputDevices = OutputDevicesList ? OutputDevicesList(s_.UseDirectSound)
                                     : devices(TORBSound::GetOutputDevices(s_.UseDirectSound));
-  snapshot_ = {s_.MinInterval_1, s_.MaxInterval_1, mn, mx, s_.MinCurr_0, s_.MinLimitCurrentALS_EN,
-               s_.MaxLimitCurrentALS_EN, s_.MinCurr_0_EN, s_.Level_SNR_ALSN, s_.Deep_PAM_EN, s_.Level_NoiseALS_EN};
+  snapshot_ = s_;
 }
 
 void TOptionsDialogModel::Defaults() {
@@ -149,18 +158,7 @@ TOptionsApplyResult TOptionsDialogModel::Apply() {
 }
 
 void TOptionsDialogModel::Cancel() {
-  const Snapshot& n = snapshot_;
-  s_.MinInterval_1 = n.MinInterval_1;
-  s_.MaxInterval_1 = n.MaxInterval_1;
-  s_.MinLimitCurrentALSN = n.Min;
-  s_.MaxLimitCurrentALSN = n.Max;
-  s_.MinCurr_0 = n.MinCurr_0;
-  s_.MinLimitCurrentALS_EN = n.MinEN;
-  s_.MaxLimitCurrentALS_EN = n.MaxEN;
-  s_.MinCurr_0_EN = n.MinCurr_0_EN;
-  s_.Level_SNR_ALSN = n.SNR;
-  s_.Deep_PAM_EN = n.PAM;
-  s_.Level_NoiseALS_EN = n.Noise;
+  std::apply([this](auto... limit) { ((s_.*limit = snapshot_.*limit), ...); }, kRestoredLimits);
 }
 
 void TOptionsDialogModel::StepSNR(bool up) {

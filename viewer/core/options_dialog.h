@@ -50,7 +50,8 @@ inline constexpr const char* kPAMText = "Уровень ПАМ выходит з
 class TOptionsDialogModel {
  public:
   // File: where [Viewer] and [Word_Acts] are written (null: nowhere).
-  TOptionsDialogModel(TViewerSettings& Settings, TViewerSettingsFile* File) : s_(Settings), file_(File) {}
+  TOptionsDialogModel(TViewerSettings& Settings, TViewerSettingsFile* File)
+      : s_(Settings), file_(File), snapshot_(Settings) {}
 
   // Activation: the controls from the settings, then the snapshot.
   void Activate();
@@ -115,21 +116,14 @@ class TOptionsDialogModel {
   }
   double Real(TOptionsField f) const;
   int Whole(TOptionsField f) const;
-  struct Snapshot {
-    int MinInterval_1, MaxInterval_1;
-    std::array<float, 4> Min, Max;
-    double MinCurr_0, MinEN, MaxEN, MinCurr_0_EN;
-    int SNR;
-    double PAM;
-    float Noise;
-  };
 
   TViewerSettings& s_;
   TViewerSettingsFile* file_;
   std::array<std::string, ofFieldCount> fields_;
   int snrPos_ = 60;
   int dmpPos_ = 0;
-  Snapshot snapshot_{};
+  // The settings as they were on activation ("Отмена" gives the limits back).
+  TViewerSettings snapshot_;
 };
 
 // After the options are applied: the loaded trip's ALS-EN decoding takes the
