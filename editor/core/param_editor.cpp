@@ -370,6 +370,19 @@ void TParamEditor::NewObjectRows(TRailObjConst kind, const TParamPatterns& patte
   FocusRow = 1;
 }
 
+void TParamEditor::AppendStationRows(const TRailObject& station) {
+  AddPatternRows(*ORBPrmPatterns().CommonPatterns());
+  AppendRow("Название", TrimRight(station.ObjName()), roptReadOnly);
+}
+
+void TParamEditor::CaptionObjectRows(std::initializer_list<int> rows) {
+  bool station = true;
+  for (int row : rows) {
+    SetRowValue(row, station ? "Станция" : "Перегон");
+    station = !station;
+  }
+}
+
 void TParamEditor::ShowRoadOf(int roadKey, std::optional<int> division) {
   int road = dm_->FindRailNumberByKey(roadKey);
   if (road < 0) return;
@@ -406,14 +419,10 @@ bool TParamEditor::NewStationAtEnd() {
   TORBPrmPatterns& pp = ORBPrmPatterns();
   PrepareNewObject(false, " Добавление перегона и станции в конец ветки");
   NewObjType = rocStation;
-  TRailObject* last = line->GetBranchItem(line->BranchItemsCount() - 1);
-  AddPatternRows(*pp.CommonPatterns());
-  AppendRow("Название", TrimRight(last->ObjName()), roptReadOnly);
+  AppendStationRows(*line->GetBranchItem(line->BranchItemsCount() - 1));
   AddObjectRows(*pp.HaulPrmPatterns());
   AddObjectRows(*pp.StationPrmPatterns());
-  SetRowValue(0, "Станция");
-  SetRowValue(2, "Перегон");
-  SetRowValue(5, "Станция");
+  CaptionObjectRows({0, 2, 5});
   InsertBefore = AddToBegin = false;
   EditingObject = CLIPBOARD_ADD_STATION_AFTER_PARAMS;
   FocusRow = 3;
@@ -432,11 +441,8 @@ bool TParamEditor::NewStationBefore() {
     NewObjType = rocStation;
     AddObjectRows(*pp.StationPrmPatterns());
     AddObjectRows(*pp.HaulPrmPatterns());
-    AddPatternRows(*pp.CommonPatterns());
-    AppendRow("Название", TrimRight(station->ObjName()), roptReadOnly);
-    SetRowValue(0, "Станция");
-    SetRowValue(6, "Перегон");
-    SetRowValue(9, "Станция");
+    AppendStationRows(*station);
+    CaptionObjectRows({0, 6, 9});
     InsertBefore = AddToBegin = true;
     EditingObject = CLIPBOARD_ADD_STATION_BEFORE_PARAMS;
     FocusRow = 1;
@@ -449,19 +455,13 @@ bool TParamEditor::NewStationBefore() {
       return false;
     PrepareNewObject(false, " Добавление станции и соседних перегонов");
     NewObjType = rocStation;
-    AddPatternRows(*pp.CommonPatterns());
-    AppendRow("Название", TrimRight(prev->ObjName()), roptReadOnly);
+    AppendStationRows(*prev);
     AddObjectRows(*pp.HaulPrmPatterns());
     pp.StationPrmPatterns()->FindPattern("Name")->NewType = roptText;
     AddObjectRows(*pp.StationPrmPatterns());
     AddObjectRows(*pp.HaulPrmPatterns());
-    AddPatternRows(*pp.CommonPatterns());
-    AppendRow("Название", TrimRight(station->ObjName()), roptReadOnly);
-    SetRowValue(0, "Станция");
-    SetRowValue(2, "Перегон");
-    SetRowValue(5, "Станция");
-    SetRowValue(11, "Перегон");
-    SetRowValue(14, "Станция");
+    AppendStationRows(*station);
+    CaptionObjectRows({0, 2, 5, 11, 14});
     InsertBefore = true;
     AddToBegin = false;
     EditingObject = CLIPBOARD_ADD_STATION_AFTER_PARAMS;

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,6 +173,12 @@ class TParamEditor {
   // The creation form of one object: its rows, row 0 naming it, the focus on row 1.
   void NewObjectRows(TRailObjConst kind, const TParamPatterns& patterns, const std::string& caption,
                      TClipBoardParamsType mode);
+  // An existing station in a station's insertion form: the common rows with
+  // its name, read-only.
+  void AppendStationRows(const TRailObject& station);
+  // The object-type rows of a station's insertion form, stations and hauls
+  // in turn: "Станция", "Перегон", "Станция", …
+  void CaptionObjectRows(std::initializer_list<int> rows);
   // The road of that key in "Ж. д." and the division, if given, in "ШЧ" (an unknown road: neither).
   void ShowRoadOf(int roadKey, std::optional<int> division);
   void MarkPatternRows(const TParamPatterns& patterns);

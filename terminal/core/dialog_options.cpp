@@ -193,10 +193,11 @@ bool TOptionsModel::FieldVisible(TOptionsField Field) const {
 
 // --- Loading.
 
-void TOptionsModel::LoadCheck(TOptionsCheck c, bool v) {
-  if (fC.Check[I(c)] == v) return;
+bool TOptionsModel::LoadCheck(TOptionsCheck c, bool v) {
+  if (fC.Check[I(c)] == v) return false;
   fC.Check[I(c)] = v;
   CheckHandler(c);
+  return true;
 }
 
 void TOptionsModel::LoadChoice(TOptionsChoice c, int v) {
@@ -209,12 +210,13 @@ void TOptionsModel::LoadChoice(TOptionsChoice c, int v) {
   ChoiceHandler(c);
 }
 
-void TOptionsModel::LoadBar(TOptionsBar b, int v) {
+bool TOptionsModel::LoadBar(TOptionsBar b, int v) {
   const TOptionsBarRange r = OptionsBarRange(b);
   v = std::clamp(v, r.Min, r.Max);
-  if (fC.Bar[I(b)] == v) return;
+  if (fC.Bar[I(b)] == v) return false;
   fC.Bar[I(b)] = v;
   BarHandler(b);
+  return true;
 }
 
 void TOptionsModel::Activate() {
@@ -399,10 +401,7 @@ void TOptionsModel::SetActivePage(int Page) {
 }
 
 void TOptionsModel::SetCheck(TOptionsCheck Check, bool Value) {
-  if (fC.Check[I(Check)] == Value) return;
-  fC.Check[I(Check)] = Value;
-  CheckHandler(Check);
-  Changed();
+  if (LoadCheck(Check, Value)) Changed();
 }
 
 void TOptionsModel::SetChoice(TOptionsChoice Choice, int Index) {
@@ -430,12 +429,7 @@ void TOptionsModel::SetChoice(TOptionsChoice Choice, int Index) {
 }
 
 void TOptionsModel::SetBar(TOptionsBar Bar, int Position) {
-  const TOptionsBarRange r = OptionsBarRange(Bar);
-  Position = std::clamp(Position, r.Min, r.Max);
-  if (fC.Bar[I(Bar)] == Position) return;
-  fC.Bar[I(Bar)] = Position;
-  BarHandler(Bar);
-  Changed();
+  if (LoadBar(Bar, Position)) Changed();
 }
 
 void TOptionsModel::CheckHandler(TOptionsCheck c) {

@@ -197,10 +197,11 @@ class TOptionsModel {
   void Changed() {
     if (OnChanged) OnChanged();
   }
-  // Sets a control like the operator; the handler runs when the state changes.
-  void LoadCheck(TOptionsCheck c, bool v);
+  // Sets a control like the operator; the handler runs when the state changes
+  // (true then).
+  bool LoadCheck(TOptionsCheck c, bool v);
   void LoadChoice(TOptionsChoice c, int v);
-  void LoadBar(TOptionsBar b, int v);
+  bool LoadBar(TOptionsBar b, int v);
   void CheckHandler(TOptionsCheck c);
   void ChoiceHandler(TOptionsChoice c);
   void BarHandler(TOptionsBar b);

@@ -72,18 +72,25 @@ std::pair<QWidget*, QHBoxLayout*> ContentRow(QWidget* page) {
 
 TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs)
     : QObject(Tabs), fPages(Pages), fSettings(Settings), fTabs(Tabs) {
-  BuildALS();
-  BuildTRC();
-  BuildSAUT();
+  BuildRowPage(pgALS, &TSignalPagesView::BuildALS);
+  BuildRowPage(pgTRC, &TSignalPagesView::BuildTRC);
+  BuildRowPage(pgSAUT, &TSignalPagesView::BuildSAUT);
   BuildMagnet();
-  BuildSpectrum();
+  BuildRowPage(pgSpectrum, &TSignalPagesView::BuildSpectrum);
   BuildGeo();
-  BuildRC();
-  BuildJoints();
+  BuildRowPage(pgRC, &TSignalPagesView::BuildRC);
+  BuildRowPage(pgJoints, &TSignalPagesView::BuildJoints);
   SyncGrids();
 }
 
 QWidget* TSignalPagesView::Page(int Index) const { return fTabs->widget(Index); }
+
+void TSignalPagesView::BuildRowPage(int Index, void (TSignalPagesView::*Fill)(QWidget* Content, QHBoxLayout* Row)) {
+  QWidget* page = Page(Index);
+  auto [content, row] = ContentRow(page);
+  (this->*Fill)(content, row);
+  AddContent(page, content);
+}
 
 TChartWidget* TSignalPagesView::Chart(TChartModel& Model, QWidget* Parent, const char* Keyword) {
   auto* c = new TChartWidget(Parent);
@@ -106,9 +113,7 @@ TResultGridView* TSignalPagesView::Grid(const TGridModel& Model, int FixedRows, 
   return g;
 }
 
-void TSignalPagesView::BuildALS() {
-  QWidget* page = Page(pgALS);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
   auto* charts = new QVBoxLayout;
   auto sourceRow = [&](const std::vector<QString>& texts, QButtonGroup*& group) {
     auto* line = new QHBoxLayout;
@@ -168,12 +173,9 @@ void TSignalPagesView::BuildALS() {
   enBox->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, fALSENPanel, "таблицу параметров сигнала АЛС-ЕН"));
   grids->addWidget(fALSENPanel);
   row->addLayout(grids, 2);
-  AddContent(page, content);
 }
 
-void TSignalPagesView::BuildTRC() {
-  QWidget* page = Page(pgTRC);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildTRC(QWidget* content, QHBoxLayout* row) {
   auto* left = new QVBoxLayout;
   auto* points = new QCheckBox("     Точки             графиков", content);
   points->setChecked(true);
@@ -184,12 +186,9 @@ void TSignalPagesView::BuildTRC() {
   left->addWidget(trc, 1);
   row->addLayout(left, 3);
   row->addWidget(Grid(fPages.Grids.TRC, 1, 1, content, "таблицу параметров сигнала ТРЦ"), 2);
-  AddContent(page, content);
 }
 
-void TSignalPagesView::BuildSAUT() {
-  QWidget* page = Page(pgSAUT);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildSAUT(QWidget* content, QHBoxLayout* row) {
   fSAUTList = new QListWidget(content);
   fSAUTList->setObjectName("lbSAUT");
   fSAUTList->setProperty("orbKeyword", QString::fromUtf8("список точек САУТ"));
@@ -241,7 +240,6 @@ void TSignalPagesView::BuildSAUT() {
   right->addWidget(fSAUTPoint);
   right->addWidget(Chart(fPages.SAUT.Chart, content, "графики токов шлейфов САУТ"), 1);
   row->addLayout(right, 1);
-  AddContent(page, content);
 }
 
 void TSignalPagesView::BuildMagnet() {
@@ -254,9 +252,7 @@ void TSignalPagesView::BuildMagnet() {
   AddContent(page, c);
 }
 
-void TSignalPagesView::BuildSpectrum() {
-  QWidget* page = Page(pgSpectrum);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
   auto* split = new QSplitter(Qt::Horizontal, content);
   TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму сигнала с приемных катушек");
   // The splitter keeps the oscillogram between 311 and 679 pixels.
@@ -328,7 +324,6 @@ void TSignalPagesView::BuildSpectrum() {
     modesChanged();
   });
   SyncSpectrumControls();
-  AddContent(page, content);
 }
 
 void TSignalPagesView::SyncSpectrumControls() {
@@ -351,9 +346,7 @@ void TSignalPagesView::BuildGeo() {
   AddContent(page, g);
 }
 
-void TSignalPagesView::BuildRC() {
-  QWidget* page = Page(pgRC);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   auto* charts = new QVBoxLayout;
   fNameRC = new QLabel(content);
   charts->addWidget(fNameRC);
@@ -402,18 +395,14 @@ void TSignalPagesView::BuildRC() {
   fRCGrids->addStretch(1);
   column->setWidget(grids);
   row->addWidget(column, 2);
-  AddContent(page, content);
 }
 
-void TSignalPagesView::BuildJoints() {
-  QWidget* page = Page(pgJoints);
-  auto [content, row] = ContentRow(page);
+void TSignalPagesView::BuildJoints(QWidget* content, QHBoxLayout* row) {
   auto* scale = new QSlider(Qt::Vertical, content);
   scale->setRange(1, 100);
   connect(scale, &QSlider::valueChanged, this, [this](int v) { fPages.SOIS.SetScale(v); });
   row->addWidget(scale);
   row->addWidget(Chart(fPages.SOIS.Chart, content, "графики сигналов УОИС"), 1);
-  AddContent(page, content);
 }
 
 void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {

@@ -13,6 +13,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QScrollArea;
@@ -63,14 +64,16 @@ class TSignalPagesView : public QObject {
   QWidget* Page(int Index) const;
   TChartWidget* Chart(TChartModel& Model, QWidget* Parent, const char* Keyword);
   TResultGridView* Grid(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* Parent, const char* Keyword);
-  void BuildALS();
-  void BuildTRC();
-  void BuildSAUT();
+  // A page laid out in one row: its content widget, whose row Fill fills.
+  void BuildRowPage(int Index, void (TSignalPagesView::*Fill)(QWidget* Content, QHBoxLayout* Row));
+  void BuildALS(QWidget* content, QHBoxLayout* row);
+  void BuildTRC(QWidget* content, QHBoxLayout* row);
+  void BuildSAUT(QWidget* content, QHBoxLayout* row);
   void BuildMagnet();
-  void BuildSpectrum();
+  void BuildSpectrum(QWidget* content, QHBoxLayout* row);
   void BuildGeo();
-  void BuildRC();
-  void BuildJoints();
+  void BuildRC(QWidget* content, QHBoxLayout* row);
+  void BuildJoints(QWidget* content, QHBoxLayout* row);
   void SyncSpectrumControls();
   void SyncGrids();
 
