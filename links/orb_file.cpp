@@ -118,7 +118,7 @@ TORBFileStream::TORBFileStream(const std::string& FileName, bool aMapping, TORBF
     : fFileName(FileName), fCacheBlocks(aCacheBlocks), fOnCIProgress(std::move(CIProgressProc)) {
   CheckExtension();
   OpenForReading(aForWriting);
-  fFileSize = FileSizeOf(fFile.Fd(), fFileName);
+  fFileSize = FileSizeOf(fFile.Get(), fFileName);
   if (aMapping && aMapView) {
     fMapping = true;
     fMapView = aMapView;
@@ -261,7 +261,7 @@ TORBFileStream::TORBFileStream(const std::string& FileName, const TORBHeaderBloc
 }
 
 TORBFileStream::~TORBFileStream() {
-  if (fMapView) fMapView->Forget(fFile.Fd());
+  if (fMapView) fMapView->Forget(fFile.Get());
 }
 
 // ---------------------------------------------------------------------------
@@ -275,13 +275,13 @@ void TORBFileStream::ReadAt(std::int64_t pos, void* dst, std::size_t n) const {
   if (n == 0) return;
   if (fMapping && static_cast<std::int64_t>(n) <= fMapView->WindowSize()) {
     TMapParams p;
-    p.MapHandle = fFile.Fd();
+    p.MapHandle = fFile.Get();
     p.BeginPosition = pos;
     p.EndPosition = pos + static_cast<std::int64_t>(n) - 1;
     p.FileSize = fFileSize;
     std::memcpy(dst, fMapView->GetMapAddr(p), n);
   } else {
-    PReadExact(fFile.Fd(), dst, n, pos, fFileName);
+    PReadExact(fFile.Get(), dst, n, pos, fFileName);
   }
 }
 
@@ -350,7 +350,7 @@ void TORBFileStream::ReadInto(std::int64_t n, std::uint8_t* dst, bool full, bool
         ReadAt(pos, dst, kShortHeadSize);
         ReadAt(pos + static_cast<std::int64_t>(kShortHeadSize), dst + kSynPartOffset, kShortTailSize);
       } else {
-        PReadExact2(fFile.Fd(), dst, kShortHeadSize, dst + kSynPartOffset, kShortTailSize, pos, fFileName);
+        PReadExact2(fFile.Get(), dst, kShortHeadSize, dst + kSynPartOffset, kShortTailSize, pos, fFileName);
       }
       std::memset(dst + kShortHeadSize, 0, kOscillogramSize);
     } else if (ignore) {
@@ -423,10 +423,10 @@ void TORBFileStream::AddDataBlock(const TORBDataBlock& DataBlock) {
     TWritePiece pieces[3] = {{b, kShortHeadSize},
                              {b + kSynPartOffset, kShortTailSize - sizeof DataBlock.Reserved},
                              {ZeroBytes(), sizeof DataBlock.Reserved}};
-    PWriteAllOrNothing(fFile.Fd(), pieces, 3, pos, fFileSize, fFileName);
+    PWriteAllOrNothing(fFile.Get(), pieces, 3, pos, fFileSize, fFileName);
   } else {
     TWritePiece pieces[2] = {{b, offsetof(TORBDataBlock, Reserved)}, {ZeroBytes(), sizeof DataBlock.Reserved}};
-    PWriteAllOrNothing(fFile.Fd(), pieces, 2, pos, fFileSize, fFileName);
+    PWriteAllOrNothing(fFile.Get(), pieces, 2, pos, fFileSize, fFileName);
   }
   fFileSize = std::max(fFileSize, pos + static_cast<std::int64_t>(fHeader.BlockSize));
   fDataIndexes.push_back(fCount);
@@ -437,7 +437,7 @@ void TORBFileStream::AppendSetRecord(const std::uint8_t* record) {
   RequireWrite();
   const std::int64_t pos = BlockNumberToOffset(fCount);
   TWritePiece pieces[2] = {{record, kORBSetRecordSize}, {ZeroBytes(), fHeader.BlockSize - kORBSetRecordSize}};
-  PWriteAllOrNothing(fFile.Fd(), pieces, 2, pos, fFileSize, fFileName);
+  PWriteAllOrNothing(fFile.Get(), pieces, 2, pos, fFileSize, fFileName);
   fFileSize = std::max(fFileSize, pos + static_cast<std::int64_t>(fHeader.BlockSize));
   fSetIndexes.push_back(fCount);
   ++fCount;
@@ -449,7 +449,7 @@ void TORBFileStream::AddSetBlock(const TORBSetBlock& SetBlock) {
   AppendSetRecord(rec);
 }
 
-void TORBFileStream::Flush() { SyncFile(fFile.Fd(), fFileName); }
+void TORBFileStream::Flush() { SyncFile(fFile.Get(), fFileName); }
 
 void TORBFileStream::SetHeader(const TORBHeaderBlock& Value) {
   RequireWrite();
@@ -460,7 +460,7 @@ void TORBFileStream::SetHeader(const TORBHeaderBlock& Value) {
   h.StartOrdin = Value.StartOrdin;
   std::uint8_t bytes[kORBHeaderSize];
   EncodeHeader(h, std::span<std::uint8_t, kORBHeaderSize>(bytes, kORBHeaderSize));
-  PWriteAllOrNothing(fFile.Fd(), bytes, sizeof bytes, 0, fFileSize, fFileName);
+  PWriteAllOrNothing(fFile.Get(), bytes, sizeof bytes, 0, fFileSize, fFileName);
   fHeader = h;
 }
 
@@ -469,7 +469,7 @@ void TORBFileStream::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
   RequireWrite();
   std::uint8_t bytes[kORBExtraHeaderSize];
   EncodeExtraHeader(Value, std::span<std::uint8_t, kORBExtraHeaderSize>(bytes, kORBExtraHeaderSize));
-  PWriteAllOrNothing(fFile.Fd(), bytes, fHeader.Offset, kORBHeaderSize, fFileSize, fFileName);
+  PWriteAllOrNothing(fFile.Get(), bytes, fHeader.Offset, kORBHeaderSize, fFileSize, fFileName);
   fExtraHeader = Value;
 }
 
@@ -508,7 +508,7 @@ void TORBFileStream::CopyFromStream(TORBFileStream& Source) {
 
 void TORBFileStream::SaveFragmentAs(std::int64_t BeginBlock, std::int64_t EndBlock, const std::string& FileName) {
   struct stat a, b;
-  if (::stat(FileName.c_str(), &b) == 0 && ::fstat(fFile.Fd(), &a) == 0 && a.st_dev == b.st_dev &&
+  if (::stat(FileName.c_str(), &b) == 0 && ::fstat(fFile.Get(), &a) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino) {
     ThrowFile(FormatPoint("фрагмент нельзя сохранить в исходный файл %S", {FileName}));
   }

@@ -131,7 +131,7 @@ class TORBFileStream {
   // Turning the cache on empties it; turning it off only stops its use.
   void SetCacheBlocks(bool v);
   const TCacheParams& CacheParams() const { return fCacheParams; }
-  int Handle() const { return fFile.Fd(); }
+  int Handle() const { return fFile.Get(); }
   std::int64_t Size() const { return fFileSize; }
   // Indexing was cancelled by the progress handler (the lists are partial).
   bool Cancelled() const { return fCancelled; }

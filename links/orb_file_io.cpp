@@ -11,21 +11,6 @@
 namespace orb {
 namespace fileio {
 
-TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-void TFileHandle::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
 std::string SystemErrorText(int err) {
   char buf[256];
   const char* text = ::strerror_r(err, buf, sizeof buf);

@@ -1,8 +1,8 @@
 // Small POSIX file helpers shared by the recording files and the raw signal
-// files: an owned descriptor, whole reads and writes at 64-bit offsets that
-// report failures with the file's name as EORBFileIOError. Paths, names,
-// masks, sorted listings and free file names come from
-// platform/file_operations.h.
+// files: whole reads and writes at 64-bit offsets that report failures with
+// the file's name as EORBFileIOError. The owned descriptor is
+// platform/unique_fd.h's; paths, names, masks, sorted listings and free file
+// names come from platform/file_operations.h.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@
 
 #include "platform/exception.h"
 #include "platform/file_operations.h"
+#include "platform/unique_fd.h"
 
 namespace orb {
 
@@ -27,29 +28,8 @@ class EORBFileIOError : public Exception {
 
 namespace fileio {
 
-// An owned file descriptor; closed on destruction.
-class TFileHandle {
- public:
-  TFileHandle() = default;
-  explicit TFileHandle(int fd) : fd_(fd) {}
-  ~TFileHandle() { Close(); }
-  TFileHandle(TFileHandle&& other) noexcept : fd_(other.Release()) {}
-  TFileHandle& operator=(TFileHandle&& other) noexcept;
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-
-  int Fd() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Close();
-
- private:
-  int fd_ = -1;
-};
+// The descriptor of an open recording or raw signal file.
+using TFileHandle = UniqueFd;
 
 // The operating system's text for an error number, with the number.
 std::string SystemErrorText(int err);

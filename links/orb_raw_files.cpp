@@ -144,10 +144,10 @@ TORBRawFileHeader EmptyRawHeader() { return TORBRawFileHeader{}; }
 
 bool ReadRawFileHeader(const std::string& FileName, TORBRawFileHeader& Header) {
   TFileHandle fd(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.IsOpen()) return false;
+  if (!fd.Valid()) return false;
   std::uint8_t b[kRawHeaderSize];
   try {
-    if (PReadUpTo(fd.Fd(), b, sizeof b, 0, FileName) != sizeof b) return false;
+    if (PReadUpTo(fd.Get(), b, sizeof b, 0, FileName) != sizeof b) return false;
   } catch (const Exception&) {
     return false;
   }
@@ -313,7 +313,7 @@ int TORBRawFileStream::Percent() const {
 
 TORBRawFileHeader TORBRawFileStream::Header() const {
   std::uint8_t b[kRawHeaderSize];
-  PReadExact(fFile.Fd(), b, sizeof b, 0, fFileName);
+  PReadExact(fFile.Get(), b, sizeof b, 0, fFileName);
   return DecodeRawHeader(std::span<const std::uint8_t, kRawHeaderSize>(b, kRawHeaderSize));
 }
 
@@ -321,8 +321,8 @@ void TORBRawFileStream::WriteHeader() {
   if (!fWriteMode) ThrowRaw(FormatPoint("файл %S открыт только для чтения", {fFileName}));
   std::uint8_t b[kRawHeaderSize];
   EncodeRawHeader(fHeader, std::span<std::uint8_t, kRawHeaderSize>(b, kRawHeaderSize));
-  PWriteAllOrNothing(fFile.Fd(), b, sizeof b, 0, fSize, fFileName);
-  SyncFile(fFile.Fd(), fFileName);
+  PWriteAllOrNothing(fFile.Get(), b, sizeof b, 0, fSize, fFileName);
+  SyncFile(fFile.Get(), fFileName);
 }
 
 void TORBRawFileStream::SetTripInfo(const TGUID& GUID, std::uint32_t Fragment, std::uint32_t FileNumber) {
@@ -364,7 +364,7 @@ void TORBRawFileStream::Flush() {
     fPausesList.insert(fPausesList.end(), pauses.begin(), pauses.end());
     fSectorsValid = false;
   }
-  SyncFile(fFile.Fd(), fFileName);
+  SyncFile(fFile.Get(), fFileName);
   fFlushCounter = 0;
 }
 
@@ -455,7 +455,7 @@ void TORBRawFileStream::AppendRaw(const std::uint8_t* Data, std::size_t Size) {
   // Frames follow the last whole frame, never the header: a frame cut short
   // by a power loss is overwritten.
   const std::int64_t pos = fHeader.DataOffset + RealCadrCount() * static_cast<std::int64_t>(CadrSize());
-  PWriteAllOrNothing(fFile.Fd(), Data, Size, pos, fSize, fFileName);
+  PWriteAllOrNothing(fFile.Get(), Data, Size, pos, fSize, fFileName);
   fSize = pos + static_cast<std::int64_t>(Size);
   fCurrentPosition = fSize;
 }
@@ -526,7 +526,7 @@ void TORBRawFileStream::RefreshPauses() {
   std::int64_t v = 0;
   for (std::int64_t first = 0; first < count; first += kRefreshChunk) {
     const std::int64_t n = std::min(kRefreshChunk, count - first);
-    PReadExact(fFile.Fd(), chunk.data(), static_cast<std::size_t>(n) * cadr,
+    PReadExact(fFile.Get(), chunk.data(), static_cast<std::size_t>(n) * cadr,
                fHeader.DataOffset + first * static_cast<std::int64_t>(cadr), fFileName);
     for (std::int64_t i = 0; i < n; ++i) {
       const std::int64_t r = first + i;
@@ -642,7 +642,7 @@ int TORBRawFileStream::ReadFrames(std::uint8_t* Data, std::int64_t MaxFrames, st
   const std::size_t cadr = CadrSize();
   if (!UsePauses() || fPausesList.empty()) {
     const std::int64_t pos = fHeader.DataOffset + ContinueIndex * static_cast<std::int64_t>(cadr);
-    const std::size_t got = PReadUpTo(fFile.Fd(), Data, static_cast<std::size_t>(n) * cadr, pos, fFileName);
+    const std::size_t got = PReadUpTo(fFile.Get(), Data, static_cast<std::size_t>(n) * cadr, pos, fFileName);
     fCurrentPosition = pos + static_cast<std::int64_t>(got);
     return static_cast<int>(got);
   }
@@ -666,7 +666,7 @@ int TORBRawFileStream::ReadFrames(std::uint8_t* Data, std::int64_t MaxFrames, st
     } else {
       const std::int64_t real = it->RealBgn + (v - it->VirtualBgn);
       const std::int64_t pos = fHeader.DataOffset + real * static_cast<std::int64_t>(cadr);
-      PReadExact(fFile.Fd(), Data + produced, bytes, pos, fFileName);
+      PReadExact(fFile.Get(), Data + produced, bytes, pos, fFileName);
       fCurrentPosition = pos + static_cast<std::int64_t>(bytes);
     }
     produced += bytes;

@@ -143,7 +143,7 @@ class TORBRawFileStream {
   std::uint32_t SignalsCount() const { return fHeader.SignalsCount; }
   std::uint32_t CadrSize() const { return fHeader.SampleSize * fHeader.SignalsCount; }
   double SampleRate() const { return fHeader.SampleRate; }
-  int Handle() const { return fFile.Fd(); }
+  int Handle() const { return fFile.Get(); }
   std::int64_t Size() const { return fSize; }
   std::int64_t Position() const { return fCurrentPosition; }
   int Percent() const;

@@ -379,19 +379,19 @@ void TORBArchiver::OperationBody(TOperationType Type, const std::string& Relativ
 
 void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target, bool Cut) {
   TFileHandle in(::open(Source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
-  if (!in.IsOpen()) throw EORBArchiveError("не удалось открыть файл " + Source + ": " + SystemErrorText(errno));
+  if (!in.Valid()) throw EORBArchiveError("не удалось открыть файл " + Source + ": " + SystemErrorText(errno));
   struct stat st;
-  if (::fstat(in.Fd(), &st) != 0) throw EORBArchiveError("не удалось открыть файл " + Source + ": " + SystemErrorText(errno));
+  if (::fstat(in.Get(), &st) != 0) throw EORBArchiveError("не удалось открыть файл " + Source + ": " + SystemErrorText(errno));
   if (!S_ISREG(st.st_mode)) throw EORBArchiveError("не удалось открыть файл " + Source + ": это не файл");
   // The copy goes into our own fresh folder: it never exists before.
   TFileHandle out(::open(Target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!out.IsOpen()) throw EORBArchiveError("не удалось создать файл " + Target + ": " + SystemErrorText(errno));
+  if (!out.Valid()) throw EORBArchiveError("не удалось создать файл " + Target + ": " + SystemErrorText(errno));
   fProgressMax = st.st_size;
 
   std::vector<std::uint8_t> buf(Cut ? kORBFullBlockSize : kCopyChunk);
   std::int64_t pos = 0;
   auto put = [&](std::size_t n) {
-    PWriteAllOrNothing(out.Fd(), buf.data(), n, pos, pos, Target);
+    PWriteAllOrNothing(out.Get(), buf.data(), n, pos, pos, Target);
     pos += static_cast<std::int64_t>(n);
     fProgressValue = pos;
     if (fStopProcess) throw EOperationStopped();
@@ -400,7 +400,7 @@ void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target
   std::size_t blockSize = buf.size();
   if (Cut) {
     // The headers are copied as they are; blocks follow at 72 + Offset.
-    const std::size_t n = PReadUpTo(in.Fd(), buf.data(), kORBHeaderSize, 0, Source);
+    const std::size_t n = PReadUpTo(in.Get(), buf.data(), kORBHeaderSize, 0, Source);
     if (n == kORBHeaderSize) {
       const TORBHeaderBlock h = DecodeHeader(std::span<const std::uint8_t, kORBHeaderSize>(buf.data(), kORBHeaderSize));
       if (h.Signature != kORBFullSignature && h.Signature != kORBShortSignature) {
@@ -409,7 +409,7 @@ void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target
       if (h.BlockSize != kORBFullBlockSize) throw EORBFileError("неподдерживаемый размер блока");
       if (h.Offset > kORBExtraHeaderSize) throw EORBFileError("некорректное смещение в заголовке файла");
       const std::size_t head = kORBHeaderSize + h.Offset;
-      put(PReadUpTo(in.Fd(), buf.data(), head, 0, Source));
+      put(PReadUpTo(in.Get(), buf.data(), head, 0, Source));
     } else {
       Cut = false;  // too short to hold a header: nothing to clear
       blockSize = kCopyChunk;
@@ -417,7 +417,7 @@ void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target
     }
   }
   for (;;) {
-    const std::size_t n = PReadUpTo(in.Fd(), buf.data(), blockSize, pos, Source);
+    const std::size_t n = PReadUpTo(in.Get(), buf.data(), blockSize, pos, Source);
     if (n == 0) break;
     if (Cut && n >= 4 && BlockKindOf(GetLE<std::uint32_t>(buf, 0)) == TORBBlockKind::Data && n > kShortHeadSize) {
       // The ADC samples of a data block (also of a last block cut short).
@@ -427,9 +427,9 @@ void TORBArchiver::CopyBody(const std::string& Source, const std::string& Target
     put(n);
   }
   // The copy keeps the file's permissions and times, which the archive stores.
-  ::fchmod(out.Fd(), st.st_mode & 0777);
+  ::fchmod(out.Get(), st.st_mode & 0777);
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(out.Fd(), times);
+  ::futimens(out.Get(), times);
   if (::close(out.Release()) != 0) throw EORBArchiveError("не удалось записать файл " + Target + ": " + SystemErrorText(errno));
 }
 

@@ -20,8 +20,8 @@ namespace {
 // recorder holds an exclusive lock on the file it writes).
 TFileHandle OpenForWriting(const std::string& name) {
   TFileHandle fd(::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-  if (!fd.IsOpen()) return {};
-  if (::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0) return {};
+  if (!fd.Valid()) return {};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return {};
   return fd;
 }
 
@@ -33,20 +33,20 @@ TORBFileInfo::TORBFileInfo(const std::string& FileName) : fFileName(FileName) {
     throw EORBFileError(FormatPoint("не найден файл данных %S", {fFileName}));
   }
   fFile = TFileHandle(::open(fFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (!fFile.IsOpen()) {
+  if (!fFile.Valid()) {
     throw EORBFileIOError("не удалось открыть файл " + fFileName + ": " + SystemErrorText(errno));
   }
   ReadHeaders();
-  fWriteMode = OpenForWriting(fFileName).IsOpen();
+  fWriteMode = OpenForWriting(fFileName).Valid();
 }
 
 TORBFileInfo::~TORBFileInfo() = default;
 
 void TORBFileInfo::ReadHeaders() {
-  const std::int64_t size = FileSizeOf(fFile.Fd(), fFileName);
+  const std::int64_t size = FileSizeOf(fFile.Get(), fFileName);
   if (size < static_cast<std::int64_t>(kORBHeaderSize)) throw EORBFileError("некорректный формат файла");
   std::uint8_t head[kORBHeaderSize];
-  PReadExact(fFile.Fd(), head, sizeof head, 0, fFileName);
+  PReadExact(fFile.Get(), head, sizeof head, 0, fFileName);
   TORBHeaderBlock header = DecodeHeader(std::span<const std::uint8_t, kORBHeaderSize>(head, kORBHeaderSize));
   if (header.Signature != kORBFullSignature && header.Signature != kORBShortSignature) {
     throw EORBFileError("некорректный формат файла");
@@ -55,7 +55,7 @@ void TORBFileInfo::ReadHeaders() {
   // The stored part of the extra header; a file cut short inside it reads
   // what is there, the rest stays zero.
   std::uint8_t extra[kORBExtraHeaderSize] = {};
-  if (header.Offset > 0) PReadUpTo(fFile.Fd(), extra, header.Offset, kORBHeaderSize, fFileName);
+  if (header.Offset > 0) PReadUpTo(fFile.Get(), extra, header.Offset, kORBHeaderSize, fFileName);
   fHeader = header;
   fExtraHeader = DecodeExtraHeader(std::span<const std::uint8_t, kORBExtraHeaderSize>(extra, kORBExtraHeaderSize));
   fNoTrainInfo = fHeader.Offset == 0;
@@ -67,15 +67,15 @@ void TORBFileInfo::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
     return;
   }
   TFileHandle out = OpenForWriting(fFileName);
-  if (!out.IsOpen()) {
+  if (!out.Valid()) {
     fWriteMode = false;
     throw EORBFileError(FormatPoint("файл %S открыт только для чтения", {fFileName}));
   }
   std::uint8_t extra[kORBExtraHeaderSize];
   EncodeExtraHeader(Value, std::span<std::uint8_t, kORBExtraHeaderSize>(extra, kORBExtraHeaderSize));
-  const std::int64_t size = FileSizeOf(out.Fd(), fFileName);
-  PWriteAllOrNothing(out.Fd(), extra, fHeader.Offset, kORBHeaderSize, size, fFileName);
-  out.Close();
+  const std::int64_t size = FileSizeOf(out.Get(), fFileName);
+  PWriteAllOrNothing(out.Get(), extra, fHeader.Offset, kORBHeaderSize, size, fFileName);
+  out.Reset();
   ReadHeaders();
 }
 

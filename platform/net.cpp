@@ -53,11 +53,6 @@ std::string NetErrorText(const std::string& what, int code) {
   return what + ": " + std::system_category().message(code) + " (" + std::to_string(code) + ")";
 }
 
-void UniqueFd::Reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 std::string IPv4Endpoint::AddressText() const {
   return std::to_string(Address >> 24) + "." + std::to_string((Address >> 16) & 0xFF) + "." +
          std::to_string((Address >> 8) & 0xFF) + "." + std::to_string(Address & 0xFF);

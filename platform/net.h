@@ -1,5 +1,5 @@
-// Sockets over POSIX: a descriptor that closes itself, IPv4 endpoints, TCP
-// client and server, UDP unicast and multicast, and poll() waits that a stop
+// Sockets over POSIX, each held in a UniqueFd: IPv4 endpoints, TCP client and
+// server, UDP unicast and multicast, and poll() waits that a stop
 // signal can cut short. Every socket made here is non-blocking and closed on
 // exec; the waits are what make calls block, always with a time limit.
 #pragma once
@@ -13,49 +13,18 @@
 #include <string_view>
 
 #include "platform/exception.h"
+#include "platform/unique_fd.h"
 
 namespace orb {
 
-// A failed socket call: the message names the call, Code() is the errno value
-// (0 when the failure is not a system error, e.g. a time-out).
-class ENetError : public Exception {
+// A failed socket call.
+class ENetError : public ESystemCallError {
  public:
-  ENetError(const std::string& message, int code) : Exception(message), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
+  using ESystemCallError::ESystemCallError;
 };
 
 // "<what>: <system text> (<code>)".
 std::string NetErrorText(const std::string& what, int code);
-
-// An owned file descriptor, closed when the object goes or is reset.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void Reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 // An IPv4 address and port, both in host byte order.
 struct IPv4Endpoint {

@@ -13,14 +13,10 @@
 
 namespace orb {
 
-// A failed call on the line; Code() is the errno value.
-class ESerialError : public Exception {
+// A failed call on the line.
+class ESerialError : public ESystemCallError {
  public:
-  ESerialError(const std::string& message, int code) : Exception(message), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
+  using ESystemCallError::ESystemCallError;
 };
 
 enum class TSerialParity : std::uint8_t { None, Odd, Even };

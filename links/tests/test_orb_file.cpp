@@ -455,13 +455,13 @@ TEST(ORBFileRead, MapWindowFollowsTheRequest) {
   const std::int64_t size = 40 * page + 123;
   {
     fileio::TFileHandle fd(::open(path.c_str(), O_RDWR | O_CREAT, 0644));
-    ASSERT_EQ(::ftruncate(fd.Fd(), size), 0);
+    ASSERT_EQ(::ftruncate(fd.Get(), size), 0);
   }
   fileio::TFileHandle fd(::open(path.c_str(), O_RDONLY));
   TORBFileMapView view(w);
   auto at = [&](std::int64_t begin, std::int64_t len) {
     TMapParams p;
-    p.MapHandle = fd.Fd();
+    p.MapHandle = fd.Get();
     p.BeginPosition = begin;
     p.EndPosition = begin + len - 1;
     p.FileSize = size;
@@ -472,7 +472,7 @@ TEST(ORBFileRead, MapWindowFollowsTheRequest) {
   EXPECT_EQ(at(4 * page, 100), std::pair(3 * page, w));            // kept
   EXPECT_EQ(at(size - 200, 100), std::pair((size - w) / page * page, size - (size - w) / page * page));  // last window
   TORBFileMapView whole(64 * page);
-  TMapParams p{fd.Fd(), 10, 20, size};
+  TMapParams p{fd.Get(), 10, 20, size};
   whole.GetMapAddr(p);
   EXPECT_EQ(whole.MapOffset(), 0);
   EXPECT_EQ(whole.MapSize(), size);
