@@ -92,6 +92,14 @@ std::int64_t SumOverParts(const Parts& parts, Count count) {
   return n;
 }
 
+// A setting of a whole set of parts: kept as the set's own value (for the
+// parts still to come) and handed to every part there is.
+template <class Parts, class V, class Set>
+void SetOnAllParts(V& own, const V& value, Parts& parts, Set set) {
+  own = value;
+  for (auto& p : parts) std::invoke(set, *p, value);
+}
+
 // True when the texts are equal regardless of ASCII letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
 

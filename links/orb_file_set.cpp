@@ -148,14 +148,10 @@ double TORBFiles::SizeMB() const { return static_cast<double>(BlocksCount()) * k
 bool TORBFiles::NoTrainInfo() const { return fFileList.empty() || fFileList.back()->Header().Offset == 0; }
 
 void TORBFiles::SetIgnoreOscillograms(bool v) {
-  fIgnoreOscillograms = v;
-  for (auto& f : fFileList) f->SetIgnoreOscillograms(v);
+  SetOnAllParts(fIgnoreOscillograms, v, fFileList, &TORBFileStream::SetIgnoreOscillograms);
 }
 
-void TORBFiles::SetCacheBlocks(bool v) {
-  fCacheBlocks = v;
-  for (auto& f : fFileList) f->SetCacheBlocks(v);
-}
+void TORBFiles::SetCacheBlocks(bool v) { SetOnAllParts(fCacheBlocks, v, fFileList, &TORBFileStream::SetCacheBlocks); }
 
 void TORBFiles::SetFlushBlocksCount(int Value) {
   fFlushBlocksCount = Value;

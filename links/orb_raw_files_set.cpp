@@ -91,13 +91,11 @@ std::uint32_t TORBRawFiles::LastFragment() const {
 }
 
 void TORBRawFiles::SetFlushTimeMS(int Value) {
-  fFlushTimeMS = Value;
-  for (auto& f : fFileList) f->SetFlushTimeMS(Value);
+  SetOnAllParts(fFlushTimeMS, Value, fFileList, &TORBRawFileStream::SetFlushTimeMS);
 }
 
 void TORBRawFiles::SetCalibrFactor(double Value) {
-  fCalibrFactor = Value;
-  for (auto& f : fFileList) f->SetCalibrFactor(Value);
+  SetOnAllParts(fCalibrFactor, Value, fFileList, &TORBRawFileStream::SetCalibrFactor);
 }
 
 void TORBRawFiles::SetFilePartSize(std::int64_t Value) {
