@@ -29,48 +29,50 @@ void TORBExtraHeaderBlock::SetTypeLocomotiveText(std::string_view utf8) { WriteS
 
 namespace {
 
-// Each stored record is described once, as its fields at their byte offsets;
-// the encoder and the decoder walk the same description.
-template <class H, class F>
-void HeaderFields(H& h, F&& f) {
-  f(0, h.Signature);
-  f(4, h.DspVers);
-  f(8, h.HostVers);
-  f(12, h.TermVers);
-  f(16, h.StartTime);
-  f(24, h.StartOrdin);
-  f(32, h.FileName);
-  f(64, h.BlockSize);
-  f(68, h.Offset);
+// Each stored record is described once, as its fields in their stored order;
+// the encoder and the decoder walk the same description. The records are
+// packed: a field starts where the one before it ends, an array is its
+// elements one after another.
+template <class F, class T>
+constexpr void PackedField(F& f, std::size_t& off, T& v) {
+  if constexpr (std::is_array_v<T>) {
+    for (auto& e : v) PackedField(f, off, e);
+  } else {
+    f(off, v);
+    off += sizeof v;
+  }
 }
 
-template <class H, class F>
-void ExtraHeaderFields(H& h, F&& f) {
-  f(0, h.TypeLocomotive);
-  f(33, h.NumTrain);
-  f(37, h.SelectModesORB);
-  f(41, h.AltitudeRight);
-  f(45, h.AltitudeLeft);
+// Hands each field to f with its byte offset; the record's stored size.
+template <class F, class... T>
+constexpr std::size_t PackedFields(F&& f, T&... fields) {
+  std::size_t off = 0;
+  (PackedField(f, off, fields), ...);
+  return off;
 }
 
-template <class S, class F>
-void SetRecordFields(S& s, F&& f) {
-  f(0, s.Signature);
-  f(4, s.Index);
-  f(8, s.WheelDiametr);
-  f(16, s.Num_ES);
-  for (std::size_t k = 0; k < 2; ++k)
-    for (std::size_t i = 0; i < 12; ++i) f(20 + (k * 12 + i) * 8, s.CalibrCoeff[k][i]);
-  for (std::size_t k = 0; k < 2; ++k)
-    for (std::size_t i = 0; i < 8; ++i) f(212 + (k * 8 + i) * 8, s.CalibrCoeff_DMP[k][i]);
-  f(340, s.Direction);
-  f(344, s.TypeWagon);
-  f(348, s.OffsetKPI);
-  f(356, s.StartOrdin);
-  f(364, s.ResolutionStenvar);
-  f(372, s.WorkChannel);
-  f(376, s.TypeAntenna);
-}
+constexpr auto kHeaderFields = [](auto& h, auto&& f) {
+  return PackedFields(f, h.Signature, h.DspVers, h.HostVers, h.TermVers, h.StartTime, h.StartOrdin, h.FileName,
+                      h.BlockSize, h.Offset);
+};
+
+constexpr auto kExtraHeaderFields = [](auto& h, auto&& f) {
+  return PackedFields(f, h.TypeLocomotive, h.NumTrain, h.SelectModesORB, h.AltitudeRight, h.AltitudeLeft);
+};
+
+constexpr auto kSetRecordFields = [](auto& s, auto&& f) {
+  return PackedFields(f, s.Signature, s.Index, s.WheelDiametr, s.Num_ES, s.CalibrCoeff, s.CalibrCoeff_DMP, s.Direction,
+                      s.TypeWagon, s.OffsetKPI, s.StartOrdin, s.ResolutionStenvar, s.WorkChannel, s.TypeAntenna);
+};
+
+// The descriptions cover each record's stored bytes exactly.
+constexpr auto kNoField = [](std::size_t, const auto&) {};
+constexpr TORBHeaderBlock kBlankHeader{};
+constexpr TORBExtraHeaderBlock kBlankExtraHeader{};
+constexpr TORBSetBlock_ kBlankSetRecord{};
+static_assert(kHeaderFields(kBlankHeader, kNoField) == kORBHeaderSize);
+static_assert(kExtraHeaderFields(kBlankExtraHeader, kNoField) == kORBExtraHeaderSize);
+static_assert(kSetRecordFields(kBlankSetRecord, kNoField) == kORBSetRecordSize);
 
 // A field into its bytes: numbers little-endian, byte arrays as they stand.
 struct FieldWriter {
@@ -95,26 +97,30 @@ struct FieldReader {
   }
 };
 
+// The record of type R that Fields describes, read from its bytes.
+template <class R, class Fields>
+R Decoded(std::span<const std::uint8_t> in, Fields fields) {
+  R r;
+  fields(r, FieldReader{in});
+  return r;
+}
+
 }  // namespace
 
 void EncodeHeader(const TORBHeaderBlock& h, std::span<std::uint8_t, kORBHeaderSize> out) {
-  HeaderFields(h, FieldWriter{out});
+  kHeaderFields(h, FieldWriter{out});
 }
 
 TORBHeaderBlock DecodeHeader(std::span<const std::uint8_t, kORBHeaderSize> in) {
-  TORBHeaderBlock h;
-  HeaderFields(h, FieldReader{in});
-  return h;
+  return Decoded<TORBHeaderBlock>(in, kHeaderFields);
 }
 
 void EncodeExtraHeader(const TORBExtraHeaderBlock& h, std::span<std::uint8_t, kORBExtraHeaderSize> out) {
-  ExtraHeaderFields(h, FieldWriter{out});
+  kExtraHeaderFields(h, FieldWriter{out});
 }
 
 TORBExtraHeaderBlock DecodeExtraHeader(std::span<const std::uint8_t, kORBExtraHeaderSize> in) {
-  TORBExtraHeaderBlock h;
-  ExtraHeaderFields(h, FieldReader{in});
-  return h;
+  return Decoded<TORBExtraHeaderBlock>(in, kExtraHeaderFields);
 }
 
 std::string MarkerText(const TORBDataBlock& Block) {
@@ -126,13 +132,11 @@ void SetMarkerText(TORBDataBlock& Block, std::string_view utf8) {
 }
 
 void EncodeSetRecord(const TORBSetBlock_& s, std::span<std::uint8_t, kORBSetRecordSize> out) {
-  SetRecordFields(s, FieldWriter{out});
+  kSetRecordFields(s, FieldWriter{out});
 }
 
 TORBSetBlock_ DecodeSetRecord(std::span<const std::uint8_t, kORBSetRecordSize> in) {
-  TORBSetBlock_ s;
-  SetRecordFields(s, FieldReader{in});
-  return s;
+  return Decoded<TORBSetBlock_>(in, kSetRecordFields);
 }
 
 namespace {

@@ -367,16 +367,8 @@ TEST(ORBFileOpen, HeaderRewriteChangesOnlyTheVersionsAndStartOrdinate) {
   const std::string path = (tmp / "h.orb").string();
   MakeRecording(path, 1, 0, 41000.5);
   TORBFileStream f(path, false, nullptr, false, {}, true);
-  TORBHeaderBlock h;
-  h.Signature = 1;
-  h.DspVers = 10;
-  h.HostVers = 20;
-  h.TermVers = 30;
-  h.StartTime = 5;
-  h.StartOrdin = 99.5;
-  h.BlockSize = 7;
-  h.Offset = 3;
-  f.SetHeader(h);
+  f.SetHeader({.Signature = 1, .DspVers = 10, .HostVers = 20, .TermVers = 30, .StartTime = 5, .StartOrdin = 99.5,
+               .FileName = {}, .BlockSize = 7, .Offset = 3});
   TORBFileStream r(path);
   EXPECT_EQ(r.Header().DspVers, 10u);
   EXPECT_EQ(r.Header().HostVers, 20u);
