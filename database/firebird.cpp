@@ -595,6 +595,26 @@ long long Pow10(int n) {
   return r;
 }
 
+// A value of type T as it lies in the output buffer at p.
+template <class T>
+T Load(const unsigned char* p) {
+  T x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// The stored (unscaled) number of a SMALLINT, INTEGER or BIGINT field at p.
+long long StoredInteger(unsigned type, const unsigned char* p) {
+  switch (type) {
+    case SQL_SHORT:
+      return Load<short>(p);
+    case SQL_LONG:
+      return Load<ISC_LONG>(p);
+    default:
+      return Load<ISC_INT64>(p);
+  }
+}
+
 }  // namespace
 
 const std::string& FbField::Name() const { return st_->out_[index_].Name; }
@@ -602,9 +622,7 @@ const std::string& FbField::Name() const { return st_->out_[index_].Name; }
 bool FbField::IsNull() const {
   if (!st_->open_ || st_->eof_) return true;
   const auto& f = st_->out_[index_];
-  short n;
-  std::memcpy(&n, st_->outBuf_.data() + f.NullOffset, sizeof n);
-  return n != 0;
+  return Load<short>(st_->outBuf_.data() + f.NullOffset) != 0;
 }
 
 long long FbField::AsInt64() const {
@@ -613,24 +631,11 @@ long long FbField::AsInt64() const {
   const unsigned char* p = st_->outBuf_.data() + f.Offset;
   long long v;
   switch (f.Type) {
-    case SQL_SHORT: {
-      short x;
-      std::memcpy(&x, p, sizeof x);
-      v = x;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      v = StoredInteger(f.Type, p);
       break;
-    }
-    case SQL_LONG: {
-      ISC_LONG x;
-      std::memcpy(&x, p, sizeof x);
-      v = x;
-      break;
-    }
-    case SQL_INT64: {
-      ISC_INT64 x;
-      std::memcpy(&x, p, sizeof x);
-      v = x;
-      break;
-    }
     case SQL_BOOLEAN:
       return *p ? 1 : 0;
     case SQL_FLOAT:
@@ -664,36 +669,15 @@ double FbField::AsDouble() const {
   const auto& f = st_->out_[index_];
   const unsigned char* p = st_->outBuf_.data() + f.Offset;
   switch (f.Type) {
-    case SQL_FLOAT: {
-      float x;
-      std::memcpy(&x, p, sizeof x);
-      return x;
-    }
-    case SQL_DOUBLE: {
-      double x;
-      std::memcpy(&x, p, sizeof x);
-      return x;
-    }
+    case SQL_FLOAT:
+      return Load<float>(p);
+    case SQL_DOUBLE:
+      return Load<double>(p);
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64: {
+    case SQL_INT64:
       if (f.Scale >= 0) return static_cast<double>(AsInt64());
-      long long raw;
-      if (f.Type == SQL_SHORT) {
-        short x;
-        std::memcpy(&x, p, sizeof x);
-        raw = x;
-      } else if (f.Type == SQL_LONG) {
-        ISC_LONG x;
-        std::memcpy(&x, p, sizeof x);
-        raw = x;
-      } else {
-        ISC_INT64 x;
-        std::memcpy(&x, p, sizeof x);
-        raw = x;
-      }
-      return static_cast<double>(raw) / static_cast<double>(Pow10(-f.Scale));
-    }
+      return static_cast<double>(StoredInteger(f.Type, p)) / static_cast<double>(Pow10(-f.Scale));
     case SQL_TEXT:
     case SQL_VARYING:
       return StrToFloatPoint(Trim(AsString()));
@@ -715,11 +699,8 @@ std::string FbField::AsBytes() const {
   switch (f.Type) {
     case SQL_TEXT:
       return std::string(reinterpret_cast<const char*>(p), f.Length);
-    case SQL_VARYING: {
-      unsigned short len;
-      std::memcpy(&len, p, sizeof len);
-      return std::string(reinterpret_cast<const char*>(p) + sizeof len, len);
-    }
+    case SQL_VARYING:
+      return std::string(reinterpret_cast<const char*>(p) + sizeof(unsigned short), Load<unsigned short>(p));
     case SQL_BLOB:
       return st_->ReadBlob(index_);
     default:
@@ -768,20 +749,13 @@ TDateTime FbField::AsDateTime() const {
   const unsigned char* p = st_->outBuf_.data() + f.Offset;
   switch (f.Type) {
     case SQL_TIMESTAMP: {
-      ISC_TIMESTAMP ts;
-      std::memcpy(&ts, p, sizeof ts);
+      const auto ts = Load<ISC_TIMESTAMP>(p);
       return static_cast<double>(ts.timestamp_date - kDateDelta) + ts.timestamp_time / kTimeUnitsPerDay;
     }
-    case SQL_TYPE_DATE: {
-      ISC_DATE d;
-      std::memcpy(&d, p, sizeof d);
-      return static_cast<double>(d - kDateDelta);
-    }
-    case SQL_TYPE_TIME: {
-      ISC_TIME t;
-      std::memcpy(&t, p, sizeof t);
-      return t / kTimeUnitsPerDay;
-    }
+    case SQL_TYPE_DATE:
+      return static_cast<double>(Load<ISC_DATE>(p) - kDateDelta);
+    case SQL_TYPE_TIME:
+      return Load<ISC_TIME>(p) / kTimeUnitsPerDay;
     case SQL_TEXT:
     case SQL_VARYING:
       return StrToDateTime(Trim(AsString()));
