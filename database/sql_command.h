@@ -16,6 +16,7 @@
 // writes the values into the text, with the apostrophes of texts doubled.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -57,17 +58,12 @@ using SqlParam = std::variant<SqlNull, long long, double, std::string, SqlBytes,
 // One argument of SqlFormat / ScriptFormat.
 class SqlArg {
  public:
-  SqlArg(int v) : v_(static_cast<long long>(v)) {}
-  SqlArg(long v) : v_(static_cast<long long>(v)) {}
-  SqlArg(long long v) : v_(v) {}
-  SqlArg(unsigned v) : v_(static_cast<long long>(v)) {}
-  SqlArg(short v) : v_(static_cast<long long>(v)) {}
-  SqlArg(unsigned short v) : v_(static_cast<long long>(v)) {}
-  SqlArg(signed char v) : v_(static_cast<long long>(v)) {}
-  SqlArg(unsigned char v) : v_(static_cast<long long>(v)) {}
-  SqlArg(bool v) : v_(static_cast<long long>(v ? 1 : 0)) {}
-  SqlArg(double v) : v_(v) {}
-  SqlArg(float v) : v_(static_cast<double>(v)) {}
+  // Any integer as a number (a Boolean as 1 or 0), any floating-point value as a double.
+  template <std::integral T>
+  SqlArg(T v) : v_(static_cast<long long>(v)) {}
+  SqlArg(int v) : v_(static_cast<long long>(v)) {}  // and enumerations, as their number
+  template <std::floating_point T>
+  SqlArg(T v) : v_(static_cast<double>(v)) {}
   SqlArg(const char* v) : v_(std::string(v)) {}
   SqlArg(std::string_view v) : v_(std::string(v)) {}
   SqlArg(const std::string& v) : v_(v) {}

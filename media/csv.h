@@ -7,6 +7,7 @@
 // rebuilds one line per access.
 #pragma once
 
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -40,16 +41,13 @@ struct TCSVCell {
 // text.
 class TCSVValue {
  public:
-  TCSVValue(int v) : v_(static_cast<long long>(v)) {}
-  TCSVValue(long v) : v_(static_cast<long long>(v)) {}
-  TCSVValue(long long v) : v_(v) {}
-  TCSVValue(unsigned v) : v_(static_cast<long long>(v)) {}
-  TCSVValue(unsigned long v) : v_(static_cast<long long>(v)) {}
-  TCSVValue(unsigned long long v) : v_(static_cast<long long>(v)) {}
+  template <std::integral T>
+  TCSVValue(T v) : v_(static_cast<long long>(v)) {}
+  TCSVValue(int v) : v_(static_cast<long long>(v)) {}  // and enumerations, as their number
   TCSVValue(bool v) : v_(v) {}
   TCSVValue(char v) : v_(std::string(1, v)) {}
-  TCSVValue(double v) : v_(v) {}
-  TCSVValue(float v) : v_(static_cast<double>(v)) {}
+  template <std::floating_point T>
+  TCSVValue(T v) : v_(static_cast<double>(v)) {}
   TCSVValue(const char* v) : v_(std::string(v)) {}
   TCSVValue(std::string_view v) : v_(std::string(v)) {}
   TCSVValue(const std::string& v) : v_(v) {}
