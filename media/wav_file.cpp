@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "media/media_errors.h"
 #include "platform/binary.h"
@@ -61,15 +62,37 @@ bool PlayableFormat(const tWAVEFORMATEX& f) {
          f.nSamplesPerSec <= kMaxSampleRate && f.nBlockAlign == WideBlockAlign(f.wBitsPerSample, f.nChannels);
 }
 
+// Hands each of the fields to each, in order.
+template <class Each, class... T>
+void EachField(Each each, T&... fields) {
+  (each(fields), ...);
+}
+
+// The fields of the "fmt " chunk and of a cue point in their stored order;
+// the reader and the writer walk the same lists.
+template <class F, class Each>
+void FormatFields(F& f, Each each) {
+  EachField(each, f.wFormatTag, f.nChannels, f.nSamplesPerSec, f.nAvgBytesPerSec, f.nBlockAlign, f.wBitsPerSample,
+            f.cbSize);
+}
+
+template <class C, class Each>
+void CuePointFields(C& c, Each each) {
+  EachField(each, c.ID, c.Position, c.DataChunkID, c.ChunkStart, c.BlockStart, c.SampleOffset);
+}
+
+// Each field written in turn, little-endian.
+auto WriteEach(ByteWriter& w) {
+  return [&w](auto v) { w.Write(v); };
+}
+// Each field read in turn, little-endian.
+auto ReadEach(ByteReader& r) {
+  return [&r](auto& v) { v = r.Read<std::remove_reference_t<decltype(v)>>(); };
+}
+
 void PutFormat(std::vector<std::uint8_t>& out, const tWAVEFORMATEX& f) {
   ByteWriter w(out);
-  w.Write(f.wFormatTag);
-  w.Write(f.nChannels);
-  w.Write(f.nSamplesPerSec);
-  w.Write(f.nAvgBytesPerSec);
-  w.Write(f.nBlockAlign);
-  w.Write(f.wBitsPerSample);
-  w.Write(f.cbSize);
+  FormatFields(f, WriteEach(w));
 }
 
 // Text of a label: its bytes up to the first zero, code page 1251.
@@ -249,14 +272,10 @@ void TWaveFile::ReadStructure() {
     if (id == kFmt && !haveFmt) {
       if (size < 16) Unsupported();
       std::uint8_t f[kFmtSize] = {};
-      PReadAll(f, static_cast<std::size_t>(std::min<long long>(size, kFmtSize)), start);
-      fFormat.wFormatTag = GetLE<std::uint16_t>(f, 0);
-      fFormat.nChannels = GetLE<std::uint16_t>(f, 2);
-      fFormat.nSamplesPerSec = GetLE<std::uint32_t>(f, 4);
-      fFormat.nAvgBytesPerSec = GetLE<std::uint32_t>(f, 8);
-      fFormat.nBlockAlign = GetLE<std::uint16_t>(f, 12);
-      fFormat.wBitsPerSample = GetLE<std::uint16_t>(f, 14);
-      fFormat.cbSize = size >= 18 ? GetLE<std::uint16_t>(f, 16) : 0;
+      // cbSize is read only from a chunk that holds all of it; it stays 0 otherwise.
+      PReadAll(f, size >= static_cast<long long>(kFmtSize) ? kFmtSize : 16, start);
+      ByteReader r(f);
+      FormatFields(fFormat, ReadEach(r));
       haveFmt = true;
       if (fFormat.wFormatTag != 1) Unsupported();
     } else if (id == kCue && !haveCue) {
@@ -269,12 +288,7 @@ void TWaveFile::ReadStructure() {
       if (n > r.Remaining() / kCuePointSize) MmioError(MMIOERR_CANNOTREAD);
       for (std::uint32_t i = 0; i < n; ++i) {
         TCuePoint c;
-        c.ID = r.Read<std::uint32_t>();
-        c.Position = r.Read<std::uint32_t>();
-        c.DataChunkID = r.Read<std::uint32_t>();
-        c.ChunkStart = r.Read<std::uint32_t>();
-        c.BlockStart = r.Read<std::uint32_t>();
-        c.SampleOffset = r.Read<std::uint32_t>();
+        CuePointFields(c, ReadEach(r));
         cues.push_back(c);
       }
       haveCue = true;
@@ -327,12 +341,9 @@ std::vector<std::uint8_t> TWaveFile::MarkerChunks() const {
   w.Write(static_cast<std::uint32_t>(4 + kCuePointSize * fMarkers.size()));
   w.Write(static_cast<std::uint32_t>(fMarkers.size()));
   for (std::size_t i = 0; i < fMarkers.size(); ++i) {
-    w.Write(static_cast<std::uint32_t>(i + 1));
-    w.Write(fMarkers[i].SampleOffset);
-    w.Write(kData);
-    w.Write(std::uint32_t{0});
-    w.Write(std::uint32_t{0});
-    w.Write(fMarkers[i].SampleOffset);
+    const TCuePoint c{static_cast<std::uint32_t>(i + 1), fMarkers[i].SampleOffset, kData, 0, 0,
+                      fMarkers[i].SampleOffset};
+    CuePointFields(c, WriteEach(w));
   }
   std::vector<std::uint8_t> list;
   ByteWriter lw(list);
