@@ -46,28 +46,20 @@ ORB_OO_BOOL(TOOCharProperties, UnderlineHasColor, "CharUnderlineHasColor")
 ORB_OO_BOOL(TOOCharProperties, Hidden, "CharHidden")
 
 // Margins and borders.
-int TOOMargin::Left() const { return ReadInt(names_[0]); }
-void TOOMargin::SetLeft(int value) { WriteInt(names_[0], value); }
-int TOOMargin::Right() const { return ReadInt(names_[1]); }
-void TOOMargin::SetRight(int value) { WriteInt(names_[1], value); }
-int TOOMargin::Top() const { return ReadInt(names_[2]); }
-void TOOMargin::SetTop(int value) { WriteInt(names_[2], value); }
-int TOOMargin::Bottom() const { return ReadInt(names_[3]); }
-void TOOMargin::SetBottom(int value) { WriteInt(names_[3], value); }
+ORB_OO_INT(TOOMargin, Left, names_[0])
+ORB_OO_INT(TOOMargin, Right, names_[1])
+ORB_OO_INT(TOOMargin, Top, names_[2])
+ORB_OO_INT(TOOMargin, Bottom, names_[3])
 
 ORB_OO_BORDER(TOOBorder, Left, "LeftBorder")
 ORB_OO_BORDER(TOOBorder, Right, "RightBorder")
 ORB_OO_BORDER(TOOBorder, Top, "TopBorder")
 ORB_OO_BORDER(TOOBorder, Bottom, "BottomBorder")
 
-int TOOBorderDistance::LeftDistance() const { return ReadInt(names_[0]); }
-void TOOBorderDistance::SetLeftDistance(int value) { WriteInt(names_[0], value); }
-int TOOBorderDistance::RightDistance() const { return ReadInt(names_[1]); }
-void TOOBorderDistance::SetRightDistance(int value) { WriteInt(names_[1], value); }
-int TOOBorderDistance::TopDistance() const { return ReadInt(names_[2]); }
-void TOOBorderDistance::SetTopDistance(int value) { WriteInt(names_[2], value); }
-int TOOBorderDistance::BottomDistance() const { return ReadInt(names_[3]); }
-void TOOBorderDistance::SetBottomDistance(int value) { WriteInt(names_[3], value); }
+ORB_OO_INT(TOOBorderDistance, LeftDistance, names_[0])
+ORB_OO_INT(TOOBorderDistance, RightDistance, names_[1])
+ORB_OO_INT(TOOBorderDistance, TopDistance, names_[2])
+ORB_OO_INT(TOOBorderDistance, BottomDistance, names_[3])
 
 // Paragraph properties.
 void TOOParaProperties::Release() {
