@@ -104,14 +104,9 @@ std::string LabelText(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 TWaveFile::TWaveFile(const std::string& FileName, int BufTime) : fFileName(FileName), fBufTime(BufTime) {
-  fHandle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fHandle < 0) NoAccess();
-  try {
-    ReadStructure();
-  } catch (...) {
-    CloseHandle();
-    throw;
-  }
+  fHandle.Reset(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fHandle.Valid()) NoAccess();
+  ReadStructure();
   fPosition = fDataPosition;
   fBufSize = RoundHalfEven(BufTime / 1000.0 * fFormat.nSamplesPerSec);
 }
@@ -120,26 +115,18 @@ TWaveFile::TWaveFile(const std::string& FileName, std::uint16_t aChannelsCount, 
                      std::uint16_t aBitsPerSample, int BufTime)
     : fFileName(FileName), fCreateMode(true), fMemoryFile(FileName.empty()), fBufTime(BufTime) {
   if (!fMemoryFile) {
-    fHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fHandle < 0) NoAccess();
+    fHandle.Reset(::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fHandle.Valid()) NoAccess();
   }
   fFormat.wFormatTag = 1;
   fFormat.nChannels = aChannelsCount;
   fFormat.nSamplesPerSec = aSampleRate;
   fFormat.wBitsPerSample = aBitsPerSample;
-  if (WideBlockAlign(aBitsPerSample, aChannelsCount) > 0xFFFF) {
-    CloseHandle();
-    BadPCM();
-  }
+  if (WideBlockAlign(aBitsPerSample, aChannelsCount) > 0xFFFF) BadPCM();
   fFormat.nBlockAlign = CalcBlockAlign(aBitsPerSample, aChannelsCount);
   fFormat.nAvgBytesPerSec = fFormat.nBlockAlign * aSampleRate;
   fFormat.cbSize = 0;
-  try {
-    WriteHeader();
-  } catch (...) {
-    CloseHandle();
-    throw;
-  }
+  WriteHeader();
   fDataPosition = 12 + 8 + kFmtSize + 8;
   fDataSize = 0;
   fPosition = fDataPosition;
@@ -151,12 +138,6 @@ TWaveFile::~TWaveFile() {
     Close();
   } catch (...) {
   }
-  CloseHandle();
-}
-
-void TWaveFile::CloseHandle() noexcept {
-  if (fHandle >= 0) ::close(fHandle);
-  fHandle = -1;
 }
 
 long long TWaveFile::PRead(void* buf, std::size_t n, long long at) const {
@@ -169,7 +150,7 @@ long long TWaveFile::PRead(void* buf, std::size_t n, long long at) const {
   }
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(fHandle, static_cast<char*>(buf) + done, n - done, at + static_cast<long long>(done));
+    ssize_t r = ::pread(fHandle.Get(), static_cast<char*>(buf) + done, n - done, at + static_cast<long long>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long long>(done) : -1;
@@ -189,7 +170,8 @@ long long TWaveFile::PWrite(const void* buf, std::size_t n, long long at) {
   }
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pwrite(fHandle, static_cast<const char*>(buf) + done, n - done, at + static_cast<long long>(done));
+    ssize_t r =
+        ::pwrite(fHandle.Get(), static_cast<const char*>(buf) + done, n - done, at + static_cast<long long>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return done > 0 ? static_cast<long long>(done) : -1;
@@ -401,13 +383,12 @@ void TWaveFile::Close() {
     if (fMemoryFile) {
       fMemory.resize(static_cast<std::size_t>(end));
     } else {
-      if (::ftruncate(fHandle, end) != 0) MmioError(MMIOERR_CANNOTWRITE);
-      if (::fsync(fHandle) != 0) MmioError(MMIOERR_CANNOTWRITE);
+      if (::ftruncate(fHandle.Get(), end) != 0) MmioError(MMIOERR_CANNOTWRITE);
+      if (::fsync(fHandle.Get()) != 0) MmioError(MMIOERR_CANNOTWRITE);
     }
   }
-  if (fHandle >= 0) {
-    int rc = ::close(fHandle);
-    fHandle = -1;
+  if (fHandle.Valid()) {
+    int rc = ::close(fHandle.Release());
     if (rc != 0) MmioError(MMIOERR_CANNOTWRITE);
   }
 }
@@ -438,7 +419,7 @@ void TWaveFile::Flush() {
   PWriteAll(size, 4, fDataPosition - 4);
   PutLE<std::uint32_t>(size, 0, static_cast<std::uint32_t>(fDataPosition + fDataSize + (fDataSize & 1) - 8));
   PWriteAll(size, 4, 4);
-  if (!fMemoryFile && ::fdatasync(fHandle) != 0) MmioError(MMIOERR_CANNOTWRITE);
+  if (!fMemoryFile && ::fdatasync(fHandle.Get()) != 0) MmioError(MMIOERR_CANNOTWRITE);
 }
 
 void TWaveFile::AddMarker(const std::string& MarkerText, std::uint32_t MarkerLength) {
@@ -467,7 +448,7 @@ TDateTime TWaveFile::FullTime() const {
 long long TWaveFile::FileSize() const {
   if (fMemoryFile) return static_cast<long long>(fMemory.size());
   struct stat st {};
-  if (fHandle < 0 || ::fstat(fHandle, &st) != 0) return 0;
+  if (!fHandle.Valid() || ::fstat(fHandle.Get(), &st) != 0) return 0;
   return static_cast<long long>(st.st_size);
 }
 

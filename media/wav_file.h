@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/unique_fd.h"
 
 namespace orb {
 
@@ -133,11 +134,10 @@ class TWaveFile {
   long long PWrite(const void* buf, std::size_t n, long long at);
   void PWriteAll(const void* buf, std::size_t n, long long at);
   void PReadAll(void* buf, std::size_t n, long long at) const;
-  void CloseHandle() noexcept;
 
   tWAVEFORMATEX fFormat;
   std::string fFileName;
-  int fHandle = -1;
+  UniqueFd fHandle;
   std::vector<std::uint8_t> fMemory;
   std::vector<TMarker> fMarkers;
   bool fCreateMode = false;
