@@ -147,23 +147,15 @@ TEST(ORBFileLayout, DataBlockBytesCarryTheFrameParts) {
 }
 
 TEST(ORBFileLayout, SettingsBlockBytesAreTheRecordThenZeros) {
-  TORBSetBlock s;
+  TORBSetBlock s{.SetBlock = {.Signature = kBlockSigSet, .Index = 0, .WheelDiametr = 0.916, .Num_ES = 168,
+                              .CalibrCoeff = {}, .CalibrCoeff_DMP = {}, .Direction = -1, .TypeWagon = 3,
+                              .OffsetKPI = 1500, .StartOrdin = 123.456, .ResolutionStenvar = 5, .WorkChannel = 1,
+                              .TypeAntenna = 2}};
   auto& r = s.SetBlock;
-  r.Signature = kBlockSigSet;
-  r.Index = 0;
-  r.WheelDiametr = 0.916;
-  r.Num_ES = 168;
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < 12; ++i) r.CalibrCoeff[k][i] = k * 100 + i + 0.5;
   for (int k = 0; k < 2; ++k)
     for (int i = 0; i < 8; ++i) r.CalibrCoeff_DMP[k][i] = k * 10 + i + 0.25;
-  r.Direction = -1;
-  r.TypeWagon = 3;
-  r.OffsetKPI = 1500;
-  r.StartOrdin = 123.456;
-  r.ResolutionStenvar = 5;
-  r.WorkChannel = 1;
-  r.TypeAntenna = 2;
 
   LeBytes want;
   want.text("BSET").u32(0).f64(0.916).u32(168);
