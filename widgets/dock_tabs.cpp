@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "widgets/layouts.h"
+
 namespace orb {
 
 TTabDocker::TTabDocker(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
@@ -29,8 +31,7 @@ const TTabDocker::Entry* TTabDocker::Find(QWidget* form) const { return const_ca
 void TTabDocker::AddForm(QWidget* form, const QString& title) {
   if (!form || Find(form)) return;
   auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = Marginless<QVBoxLayout>(page);
   layout->addWidget(form);
   tabs_->addTab(page, title);
   form->installEventFilter(this);

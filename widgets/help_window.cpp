@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/registry.h"
+#include "widgets/layouts.h"
 
 #ifdef ORB_HAVE_QT_HELP
 #include <QHelpContentWidget>
@@ -81,8 +82,7 @@ bool THelpWindow::Setup() {
     return false;
   }
   fEngine = engine;
-  auto* box = new QHBoxLayout(this);
-  box->setContentsMargins(0, 0, 0, 0);
+  auto* box = Marginless<QHBoxLayout>(this);
   auto* split = new QSplitter(Qt::Horizontal, this);
   QHelpContentWidget* contents = fEngine->contentWidget();
   contents->setParent(split);

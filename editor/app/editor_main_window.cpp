@@ -62,6 +62,7 @@
 #include "widgets/about_form.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/help_window.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 
@@ -259,8 +260,7 @@ void TEditorMainWindow::BuildWidgets() {
 
   // Right: the parameters (the panel comes once the catalogue exists).
   paramsHolder_ = new QWidget(split);
-  auto* holderLayout = new QVBoxLayout(paramsHolder_);
-  holderLayout->setContentsMargins(0, 0, 0, 0);
+  auto* holderLayout = Marginless<QVBoxLayout>(paramsHolder_);
   params_ = new QTableWidget(0, 2, paramsHolder_);
   params_->setObjectName("vlstdtrParams");
   params_->setHorizontalHeaderLabels({"Параметр", "Значение"});

@@ -22,6 +22,7 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -67,8 +68,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   if (r.Style != esEllipsis) return edit;
   auto* box = new QWidget(parent);
   box->setAutoFillBackground(true);
-  auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = Marginless<QHBoxLayout>(box);
   layout->setSpacing(0);
   edit->setParent(box);
   edit->setObjectName("value");
@@ -119,8 +119,7 @@ void TParamDelegate::setModelData(QWidget* w, QAbstractItemModel*, const QModelI
 TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* parent)
     : QWidget(parent), editor_(editor), prompts_(prompts) {
   setObjectName("pnlObjectParams");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = Marginless<QVBoxLayout>(this);
   hint_ = new QTextEdit(this);
   hint_->setObjectName("rchedtNewObject");
   hint_->setReadOnly(true);

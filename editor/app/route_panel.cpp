@@ -6,14 +6,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/layouts.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
 
 TRoutePanel::TRoutePanel(TRouteBuilder& builder, QWidget* parent) : QWidget(parent), builder_(builder) {
   setObjectName("pnlRoute");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* layout = Marginless<QVBoxLayout>(this);
   filter_ = new QLineEdit(this);
   filter_->setObjectName("edtHaulFilter");
   offered_ = new QListWidget(this);

@@ -15,6 +15,7 @@
 
 #include "terminal/core/tab_chart.h"
 #include "widgets/chart_widget.h"
+#include "widgets/layouts.h"
 
 class QCheckBox;
 class QLayout;
@@ -72,13 +73,6 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // An oscillogram on the chart: the series' title as the chart's, no legend,
 // the axes' titles, Series drawn as a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
-// A layout of Box without margins (Layout: a box or grid layout).
-template <class Layout>
-Layout* Marginless(QWidget* Box) {
-  auto* layout = new Layout(Box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  return layout;
-}
 // The view's layout within thin margins: Main taking the height, Controls
 // (if any) under it.
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);

@@ -40,6 +40,7 @@
 #include "widgets/catalogue_views.h"
 #include "widgets/dock_tabs.h"
 #include "widgets/key_filters.h"
+#include "widgets/layouts.h"
 #include "widgets/window_geometry.h"
 
 namespace orb {
@@ -109,8 +110,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   docker_ = new TTabDocker(pages_);
   docker_->OnDockChanged = [this](QWidget*, bool) { Refresh(); };
   auto* central = new QWidget;
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
+  auto* column = Marginless<QVBoxLayout>(central);
   column->addWidget(BuildSchemeStrip());
   column->addWidget(pages_, 1);
   setCentralWidget(central);

@@ -15,6 +15,7 @@
 #include "terminal/core/term_route.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/catalogue_views.h"
+#include "widgets/layouts.h"
 
 namespace orb {
 
@@ -23,8 +24,7 @@ QWidget* TTermMainWindow::BuildRouteCombos() {
   views_ = std::make_unique<TCatalogueViews>(engine.Branches());
   views_->SetHighLightSelectedControl(false);
   auto* box = new QWidget;
-  auto* grid = new QGridLayout(box);
-  grid->setContentsMargins(0, 0, 0, 0);
+  auto* grid = Marginless<QGridLayout>(box);
   const std::pair<const char*, TCatalogueList> combos[] = {{"Участок маршрута", clBranchItemsList},
                                                            {"Путь", clWayList},
                                                            {"БУ", clBlockList},

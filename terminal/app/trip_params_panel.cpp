@@ -13,6 +13,7 @@
 #include "terminal/core/term_trip_params.h"
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/key_filters.h"
+#include "widgets/layouts.h"
 
 namespace orb {
 
@@ -69,8 +70,7 @@ TTripParamsPanel::TTripParamsPanel(TTermMainForm& Form, QWidget* Parent) : QGrou
 
   // The antenna heights over the right and the left rail (kinds above 1).
   heights_ = new QWidget;
-  auto* heightRow = new QHBoxLayout(heights_);
-  heightRow->setContentsMargins(0, 0, 0, 0);
+  auto* heightRow = Marginless<QHBoxLayout>(heights_);
   const char* captions[2] = {"Высота антенны над правым рельсом, мм:", "Высота антенны над левым рельсом, мм:"};
   for (int side = 0; side < 2; ++side) {
     auto* box = new QVBoxLayout;

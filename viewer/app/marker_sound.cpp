@@ -8,19 +8,18 @@
 #include <QVBoxLayout>
 
 #include "media/wav_sound.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_dispatcher.h"
 
 namespace orb {
 
 TMarkerSoundBar::TMarkerSoundBar(TMarkerPanel& Panel, QWidget* parent)
     : QWidget(parent), fPanel(Panel), fDispatcher(std::make_unique<TQtDispatcher>()) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
+  auto* v = Marginless<QVBoxLayout>(this);
   v->setSpacing(10);  // the time panel stands 10 pixels above the buttons
   fTimePanel = new QWidget(this);
   fTimePanel->setObjectName("pnlSoundTime");
-  auto* t = new QHBoxLayout(fTimePanel);
-  t->setContentsMargins(0, 0, 0, 0);
+  auto* t = Marginless<QHBoxLayout>(fTimePanel);
   fPos = new QScrollBar(Qt::Horizontal, fTimePanel);
   fPos->setObjectName("scrlbrSoundPos");
   fPos->setRange(0, 100);

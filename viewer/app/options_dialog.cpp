@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "media/wav_sound.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -23,8 +24,7 @@ namespace {
 // Two fields side by side on one row of a form.
 QWidget* Pair(QWidget* a, QWidget* b) {
   auto* row = new QWidget(a->parentWidget());
-  auto* box = new QHBoxLayout(row);
-  box->setContentsMargins(0, 0, 0, 0);
+  auto* box = Marginless<QHBoxLayout>(row);
   box->addWidget(a);
   box->addWidget(b);
   box->addStretch(1);

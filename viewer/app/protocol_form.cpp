@@ -25,6 +25,7 @@
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_open.h"
 #include "widgets/chart_widget.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_prompts.h"
 #include "viewer/app/protocol_pictures.h"
 #include "widgets/qt_text.h"
@@ -101,14 +102,12 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   auto* left = new QVBoxLayout(fLeft);
   auto* split = new QSplitter(Qt::Vertical, fLeft);
   auto* top = new QWidget(split);
-  auto* topLayout = new QVBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
+  auto* topLayout = Marginless<QVBoxLayout>(top);
   topLayout->addWidget(new QLabel(QStringLiteral("Участки"), top));
   fDistricts = new QListWidget(top);
   topLayout->addWidget(fDistricts);
   auto* bottom = new QWidget(split);
-  auto* bottomLayout = new QVBoxLayout(bottom);
-  bottomLayout->setContentsMargins(0, 0, 0, 0);
+  auto* bottomLayout = Marginless<QVBoxLayout>(bottom);
   bottomLayout->addWidget(new QLabel(QStringLiteral("Рельсовые цепи"), bottom));
   fCircuits = new QListWidget(bottom);
   fCircuits->setSelectionMode(QAbstractItemView::ExtendedSelection);

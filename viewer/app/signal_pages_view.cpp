@@ -23,6 +23,7 @@
 #include "viewer/app/result_grid_view.h"
 #include "viewer/app/saut_point_view.h"
 #include "widgets/chart_widget.h"
+#include "widgets/layouts.h"
 
 namespace orb {
 
@@ -63,8 +64,7 @@ void AddContent(QWidget* page, QWidget* content) {
 // takes it through AddContent once it is filled).
 std::pair<QWidget*, QHBoxLayout*> ContentRow(QWidget* page) {
   auto* content = new QWidget(page);
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* row = Marginless<QHBoxLayout>(content);
   return {content, row};
 }
 
@@ -165,8 +165,7 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
   grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
   // The ALS-EN panel: its caption names the code table the loader decoded with.
   fALSENPanel = new QWidget(content);
-  auto* enBox = new QVBoxLayout(fALSENPanel);
-  enBox->setContentsMargins(0, 0, 0, 0);
+  auto* enBox = Marginless<QVBoxLayout>(fALSENPanel);
   fENHeader = new QLabel(fALSENPanel);
   fENHeader->setObjectName("stctxtENHeader");
   enBox->addWidget(fENHeader);
@@ -260,8 +259,7 @@ void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
   osc->setMaximumWidth(679);
   split->addWidget(osc);
   auto* spectrum = new QWidget(split);
-  auto* sv = new QVBoxLayout(spectrum);
-  sv->setContentsMargins(0, 0, 0, 0);
+  auto* sv = Marginless<QVBoxLayout>(spectrum);
   auto* controls = new QHBoxLayout;
   fDb = Toggle(spectrum, "дБ", "Амплитуда в децибелах");
   fLog = Toggle(spectrum, "LOG", "Логарифмическая шкала частот");
@@ -360,14 +358,12 @@ void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   column->setWidgetResizable(true);
   column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* grids = new QWidget(column);
-  fRCGrids = new QVBoxLayout(grids);
-  fRCGrids->setContentsMargins(0, 0, 0, 0);
+  fRCGrids = Marginless<QVBoxLayout>(grids);
   // Each panel: its grids and, for the two codes, the label shown when no
   // code was found on the rail circuit.
   auto panel = [&](std::initializer_list<QWidget*> Parts) {
     auto* w = new QWidget(grids);
-    auto* box = new QVBoxLayout(w);
-    box->setContentsMargins(0, 0, 0, 0);
+    auto* box = Marginless<QVBoxLayout>(w);
     for (QWidget* part : Parts) {
       part->setParent(w);
       if (auto* g = qobject_cast<TResultGridView*>(part)) g->ShowAllRows();

@@ -25,6 +25,7 @@
 #include "viewer/app/captures.h"
 #include "viewer/app/plain_widgets.h"
 #include "viewer/app/text_editor_form.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_dispatcher.h"
 
 #include "widgets/qt_text.h"
@@ -91,16 +92,14 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   top->addWidget(down);
 
   auto* left = new QWidget(this);
-  auto* leftBox = new QVBoxLayout(left);
-  leftBox->setContentsMargins(0, 0, 0, 0);
+  auto* leftBox = Marginless<QVBoxLayout>(left);
   leftBox->addLayout(top);
   leftBox->addWidget(new QLabel("  Название поездки", left));
   fList = new QListWidget(left);
   leftBox->addWidget(fList, 1);
 
   auto* right = new QWidget(this);
-  auto* rightBox = new QVBoxLayout(right);
-  rightBox->setContentsMargins(0, 0, 0, 0);
+  auto* rightBox = Marginless<QVBoxLayout>(right);
   fInfo = new QTableWidget(8, 2, right);
   MakeFixedTable(*fInfo, 20);
   // The captions' column as wide as its longest caption.

@@ -48,6 +48,7 @@
 #include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 #include "widgets/help_window.h"
+#include "widgets/layouts.h"
 
 namespace orb {
 
@@ -131,8 +132,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   statusBar()->addPermanentWidget(fProgress);
   fEditor = new TfrmTextEditor(this);
   auto* central = new QWidget(this);
-  auto* box = new QVBoxLayout(central);
-  box->setContentsMargins(0, 0, 0, 0);
+  auto* box = Marginless<QVBoxLayout>(central);
   QWidget* toolBar = MakeToolBar();
   box->addWidget(toolBar);
   fStack = new QStackedWidget(central);
@@ -283,8 +283,7 @@ QWidget* TViewDataFrm::MakeToolBar() {
 
 QWidget* TViewDataFrm::MakeMainPanel() {
   auto* panel = new QWidget(this);
-  auto* box = new QVBoxLayout(panel);
-  box->setContentsMargins(0, 0, 0, 0);
+  auto* box = Marginless<QVBoxLayout>(panel);
   fPages = new QTabWidget(panel);
   fPages->setFixedHeight(288);
   SetCaptureKeyword(fPages, "pgcntrlSignals", "панель сигналов и параметров");
@@ -338,12 +337,10 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   box->addWidget(route);
 
   auto* graph = new QWidget(panel);
-  auto* row = fGraphRow = new QHBoxLayout(graph);
-  row->setContentsMargins(0, 0, 0, 0);
+  auto* row = fGraphRow = Marginless<QHBoxLayout>(graph);
   auto side = [&](bool right) {
     auto* col = new QWidget(graph);
-    auto* v = new QVBoxLayout(col);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* v = Marginless<QVBoxLayout>(col);
     auto* b = Button(col, "--", right ? "Сигнал правой оси" : "Сигнал левой оси");
     b->setPopupMode(QToolButton::InstantPopup);
     b->setMenu(new QMenu(b));
@@ -391,8 +388,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
 QWidget* TViewDataFrm::MakeMarkerPanel() {
   auto* panel = new QWidget(this);
   panel->setFixedWidth(182);
-  auto* v = new QVBoxLayout(panel);
-  v->setContentsMargins(0, 0, 0, 0);
+  auto* v = Marginless<QVBoxLayout>(panel);
   fMarkerGrid = new QTableWidget(2, 3, panel);
   MakeFixedTable(*fMarkerGrid, 18);
   fMarkerGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
