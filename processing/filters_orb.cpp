@@ -82,7 +82,9 @@ void TBPFVarnel::SetN(std::uint32_t Value) {
   fm = static_cast<std::uint32_t>(std::countr_zero(n));
   fArrWind.assign(n, 0.0);
   fCur = 0;
-  fSlots.assign(n, 0.0);
+  fHoldsShorts = true;
+  fShorts.assign(n, 0);
+  fSlots.clear();
   fIn.assign(n, 0.0);
   fHalf.assign(n / 2 + 1, TComplex{});
   fA.assign(n, TComplex{});
@@ -131,6 +133,18 @@ bool HasAvx2() {
 #endif
 }
 
+bool HasAvx512() {
+#if defined(__x86_64__)
+  static const bool avx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+  }();
+  return avx512;
+#else
+  return false;
+#endif
+}
+
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void MultiplyAvx2(const double* a, const double* b, double* out, std::size_t n) {
   std::size_t j = 0;
@@ -154,7 +168,116 @@ __attribute__((target("avx2"))) void MagnitudesAvx2(const TComplex* bins, std::s
   }
   for (; i < n; ++i) out[i] = std::sqrt(bins[i].Re * bins[i].Re + bins[i].Im * bins[i].Im) * scale;
 }
+
+// The square roots of the magnitudes on 512-bit vectors. The divider that
+// takes square roots finishes one vector in the time the multipliers need
+// for about two, so every other vector of bins takes its roots from them:
+// an estimate of 1/sqrt(x) refined to within an ulp of sqrt(x), then the
+// correctly rounded root chosen among it and its two neighbours (the same
+// bits as the divider's).
+#define ORB_RN _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC
+
+// Re^2 + Im^2 of the bins [0, count) at v (count up to 8), each product and
+// the sum rounded on its own as the plain loop does (never fused).
+__attribute__((target("avx512f"))) inline __m512d SquaredModuli(const double* v, std::size_t count) {
+  const __m512i re = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i im = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  __m512d a, b;
+  if (count == 8) {
+    a = _mm512_loadu_pd(v);
+    b = _mm512_loadu_pd(v + 8);
+  } else {
+    const auto values = static_cast<std::uint32_t>(2 * count);
+    a = _mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << std::min(values, 8u)) - 1), v);
+    b = _mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << (values - std::min(values, 8u))) - 1), v + 8);
+  }
+  const __m512d x = _mm512_permutex2var_pd(a, re, b);
+  const __m512d y = _mm512_permutex2var_pd(a, im, b);
+  return _mm512_add_round_pd(_mm512_mul_round_pd(x, x, ORB_RN), _mm512_mul_round_pd(y, y, ORB_RN), ORB_RN);
+}
+
+// sqrt(x), correctly rounded, on the multipliers. Where x lies between
+// 2^-960 and 2^960 the refined root y is within an ulp of sqrt(x) and the
+// rounded root is y, its successor y+ or its predecessor y-: sqrt(x) rounds
+// up past y exactly when x > y * y+, and down exactly when x <= y * y-
+// (x, a double near y^2, cannot fall between such a product and the
+// square of the midpoint), each sign read from one fused x - y * y+/-.
+// Vectors with a value outside (zero among them) go to the divider.
+__attribute__((target("avx512f"))) inline __m512d RootByMultipliers(__m512d x) {
+  const __mmask8 inRange = _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p-960), _CMP_GE_OQ) &
+                           _mm512_cmp_pd_mask(x, _mm512_set1_pd(0x1p960), _CMP_LE_OQ);
+  if (inRange != 0xFF) return _mm512_sqrt_pd(x);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m512d r = _mm512_rsqrt14_pd(x);  // within 2^-14
+  __m512d y = _mm512_mul_pd(x, r);         // ~ sqrt(x)
+  __m512d h = _mm512_mul_pd(half, r);      // ~ 1 / (2 sqrt(x))
+  for (int step = 0; step < 2; ++step) {   // the error squared a step
+    const __m512d e = _mm512_fnmadd_pd(y, h, half);
+    y = _mm512_fmadd_pd(y, e, y);
+    h = _mm512_fmadd_pd(h, e, h);
+  }
+  y = _mm512_fmadd_pd(_mm512_fnmadd_pd(y, y, x), h, y);  // within an ulp
+  const __m512i bits = _mm512_castpd_si512(y);
+  const __m512d up = _mm512_castsi512_pd(_mm512_add_epi64(bits, _mm512_set1_epi64(1)));
+  const __m512d down = _mm512_castsi512_pd(_mm512_sub_epi64(bits, _mm512_set1_epi64(1)));
+  const __m512d zero = _mm512_setzero_pd();
+  const __mmask8 toUp = _mm512_cmp_pd_mask(_mm512_fnmadd_pd(y, up, x), zero, _CMP_GT_OQ);
+  const __mmask8 toDown = _mm512_cmp_pd_mask(_mm512_fnmadd_pd(y, down, x), zero, _CMP_LE_OQ);
+  return _mm512_mask_blend_pd(toDown, _mm512_mask_blend_pd(toUp, y, up), down);
+}
+
+// Sixteen bins a step: eight roots from the divider, eight from the
+// multipliers, side by side; the last bins eight or fewer at a time.
+__attribute__((target("avx512f"))) void MagnitudesAvx512(const TComplex* bins, std::size_t n, double scale,
+                                                         double* out) {
+  const double* v = &bins[0].Re;
+  const __m512d k = _mm512_set1_pd(scale);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512d a = SquaredModuli(v + 2 * i, 8);
+    const __m512d b = SquaredModuli(v + 2 * i + 16, 8);
+    _mm512_storeu_pd(out + i, _mm512_mul_pd(_mm512_sqrt_pd(a), k));
+    _mm512_storeu_pd(out + i + 8, _mm512_mul_pd(RootByMultipliers(b), k));
+  }
+  for (; i < n; i += 8) {
+    const std::size_t count = std::min<std::size_t>(8, n - i);
+    const __m512d a = SquaredModuli(v + 2 * i, count);
+    _mm512_mask_storeu_pd(out + i, static_cast<__mmask8>((1u << count) - 1), _mm512_mul_pd(_mm512_sqrt_pd(a), k));
+  }
+}
+#undef ORB_RN
+
+// out[j] = s[j] x w[j] (s[j] alone without w), s[j] widened to a double
+// exactly: eight values a step.
+template <bool Windowed>
+__attribute__((target("avx2"))) void WidenAvx2(const std::int16_t* s, const double* w, double* out, std::size_t n) {
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i wide = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j)));
+    __m256d lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(wide));
+    __m256d hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1));
+    if constexpr (Windowed) {
+      lo = _mm256_mul_pd(lo, _mm256_loadu_pd(w + j));
+      hi = _mm256_mul_pd(hi, _mm256_loadu_pd(w + j + 4));
+    }
+    _mm256_storeu_pd(out + j, lo);
+    _mm256_storeu_pd(out + j + 4, hi);
+  }
+  for (; j < n; ++j) out[j] = Windowed ? static_cast<double>(s[j]) * w[j] : static_cast<double>(s[j]);
+}
 #endif
+
+// out[j] = s[j] x w[j], or s[j] when w is null, as doubles.
+void Widen(const std::int16_t* s, const double* w, double* out, std::size_t n) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return w ? WidenAvx2<true>(s, w, out, n) : WidenAvx2<false>(s, w, out, n);
+#endif
+  if (w) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = static_cast<double>(s[j]) * w[j];
+  } else {
+    for (std::size_t j = 0; j < n; ++j) out[j] = s[j];
+  }
+}
 
 // out[j] = a[j] * b[j].
 void Multiply(const double* a, const double* b, double* out, std::size_t n) {
@@ -167,6 +290,7 @@ void Multiply(const double* a, const double* b, double* out, std::size_t n) {
 // out[i] = |bins[i]| x scale.
 void Magnitudes(const TComplex* bins, std::size_t n, double scale, double* out) {
 #if defined(__x86_64__)
+  if (HasAvx512()) return MagnitudesAvx512(bins, n, scale, out);
   if (HasAvx2()) return MagnitudesAvx2(bins, n, scale, out);
 #endif
   for (std::size_t i = 0; i < n; ++i) out[i] = std::sqrt(bins[i].Re * bins[i].Re + bins[i].Im * bins[i].Im) * scale;
@@ -174,21 +298,43 @@ void Magnitudes(const TComplex* bins, std::size_t n, double scale, double* out) 
 
 }  // namespace
 
+namespace {
+
+// The values into a ring of n slots from slot cur on (the oldest go);
+// returns the slot after the newest.
+template <class In, class Slot>
+std::uint32_t PushRing(std::span<const In> Input, Slot* slots, std::size_t n, std::uint32_t cur) {
+  if (Input.size() >= n) {
+    // Only the newest n survive; they fill the ring from its start.
+    const In* newest = Input.data() + (Input.size() - n);
+    for (std::size_t j = 0; j < n; ++j) slots[j] = static_cast<Slot>(newest[j]);
+    return 0;
+  }
+  const std::size_t first = std::min(Input.size(), n - cur);
+  for (std::size_t j = 0; j < first; ++j) slots[cur + j] = static_cast<Slot>(Input[j]);
+  for (std::size_t j = first; j < Input.size(); ++j) slots[j - first] = static_cast<Slot>(Input[j]);
+  return static_cast<std::uint32_t>((cur + Input.size()) % n);
+}
+
+}  // namespace
+
 template <class In>
 void TBPFVarnel::PushSamples(std::span<const In> Input) {
   const std::size_t n = static_cast<std::size_t>(fN);
-  double* slots = fSlots.data();
-  if (Input.size() >= n) {
-    // Only the newest n survive; they fill the register from its start.
-    const In* newest = Input.data() + (Input.size() - n);
-    for (std::size_t j = 0; j < n; ++j) slots[j] = static_cast<double>(newest[j]);
-    fCur = 0;
-    return;
+  if constexpr (std::is_same_v<In, std::int16_t>) {
+    if (fHoldsShorts || Input.size() >= n) {
+      fHoldsShorts = true;
+      fCur = PushRing(Input, fShorts.data(), n, fCur);
+      return;
+    }
+  } else if (fHoldsShorts) {
+    // The register turns into doubles, the values kept where the new ones
+    // do not replace them all.
+    fSlots.resize(n);
+    if (Input.size() < n) std::copy(fShorts.begin(), fShorts.end(), fSlots.begin());
+    fHoldsShorts = false;
   }
-  const std::size_t first = std::min(Input.size(), n - fCur);
-  for (std::size_t j = 0; j < first; ++j) slots[fCur + j] = static_cast<double>(Input[j]);
-  for (std::size_t j = first; j < Input.size(); ++j) slots[j - first] = static_cast<double>(Input[j]);
-  fCur = static_cast<std::uint32_t>((fCur + Input.size()) % n);
+  fCur = PushRing(Input, fSlots.data(), n, fCur);
 }
 
 void TBPFVarnel::Transform() {
@@ -198,12 +344,18 @@ void TBPFVarnel::Transform() {
   const std::uint32_t cur = fCur;
   const std::uint32_t tail = n - cur;
   double* in = fIn.data();
-  const double* slots = fSlots.data();
-  if (fTypeWndF != wf_rectangle) {
+  if (fHoldsShorts) {
+    const std::int16_t* shorts = fShorts.data();
+    const double* w = fTypeWndF != wf_rectangle ? fArrWind.data() : nullptr;
+    Widen(shorts + cur, w, in, tail);
+    Widen(shorts, w ? w + tail : nullptr, in + tail, cur);
+  } else if (fTypeWndF != wf_rectangle) {
+    const double* slots = fSlots.data();
     const double* w = fArrWind.data();
     Multiply(slots + cur, w, in, tail);
     Multiply(slots, w + tail, in + tail, cur);
   } else {
+    const double* slots = fSlots.data();
     std::copy(slots + cur, slots + n, in);
     std::copy(slots, slots + cur, in + tail);
   }

@@ -72,9 +72,15 @@ class TBPFVarnel {
   void Transform();
   void MakeWindow();
 
-  // The register: the newest N values as the transform takes them
-  // (doubles), slot by slot; fCur is the oldest's slot, the next one written.
+  // The register: the newest N values as the transform takes them, slot by
+  // slot; fCur is the oldest's slot, the next one written. While every value
+  // in it came from 16-bit samples (the terminal's ADC) it holds them as they
+  // came, in fShorts, a quarter of the memory the window pass reads; the
+  // first other value turns it into doubles, in fSlots, until a push of N or
+  // more 16-bit samples replaces it all.
+  std::vector<std::int16_t> fShorts;
   std::vector<double> fSlots;
+  bool fHoldsShorts = true;
   std::uint32_t fCur = 0;
   // The windowed register, oldest first, and bins 0 .. N/2 of its transform
   // (the others are their complex conjugates).

@@ -268,6 +268,107 @@ TEST(BPFVarnel, LengthsWindowsAndIntegerOutputs) {
   EXPECT_FLOAT_EQ(outF[0], 2);
 }
 
+TEST(BPFVarnel, SixteenBitSamplesGiveTheBitsOfTheSameValuesAsDoubles) {
+  // The register keeps 16-bit samples as they came until another kind of
+  // value arrives; a twin fed every value as a double must give the same
+  // bits after each push, whichever kinds and lengths the pushes take.
+  enum Kind { Short, Double, Int32, Extended, Float };
+  struct Push {
+    Kind kind;
+    std::size_t count;
+  };
+  const std::uint32_t n = 4096;
+  const Push pushes[] = {{Short, 1500}, {Short, 3000},     {Short, 0},      {Double, 700}, {Short, 2000},
+                         {Short, 5000}, {Int32, 9},        {Short, n},      {Extended, 3}, {Float, 4100},
+                         {Short, 100},  {Short, n + 1234}, {Short, 12000}, {Short, 31}};
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  for (TBPFWinFunction wf : {wf_henning, wf_rectangle}) {
+    TBPFVarnel f(n, wf), twin(n, wf);
+    std::vector<double> out(n), twinOut(n);
+    for (const Push& p : pushes) {
+      SCOPED_TRACE(testing::Message() << "window " << int(wf) << " kind " << p.kind << " count " << p.count);
+      std::vector<double> values(p.count);
+      for (auto& v : values) v = sample(rng);
+      if (p.kind == Double) values.front() += 0.25;
+      switch (p.kind) {
+        case Short: {
+          const std::vector<std::int16_t> in(values.begin(), values.end());
+          f.Calculate(std::span<const std::int16_t>(in), std::span<double>(out));
+          break;
+        }
+        case Int32: {
+          const std::vector<std::int32_t> in(values.begin(), values.end());
+          std::vector<long double> wide(n);
+          f.Calculate(std::span<const std::int32_t>(in), std::span<long double>(wide));
+          f.Calculate(std::span<const double>(), std::span<double>(out));
+          break;
+        }
+        case Extended: {
+          const std::vector<long double> in(values.begin(), values.end());
+          std::vector<long double> wide(n);
+          f.Calculate(std::span<const long double>(in), std::span<long double>(wide));
+          f.Calculate(std::span<const double>(), std::span<double>(out));
+          break;
+        }
+        case Float: {
+          const std::vector<float> in(values.begin(), values.end());
+          std::vector<float> narrow(n);
+          f.Calculate(std::span<const float>(in), std::span<float>(narrow));
+          f.Calculate(std::span<const double>(), std::span<double>(out));
+          break;
+        }
+        case Double:
+          f.Calculate(std::span<const double>(values), std::span<double>(out));
+          break;
+      }
+      twin.Calculate(std::span<const double>(values), std::span<double>(twinOut));
+      ASSERT_EQ(out, twinOut);
+      const TComplArr& a = f.A();
+      const TComplArr& b = twin.A();
+      for (std::uint32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(a[k].Re, b[k].Re) << k;
+        ASSERT_EQ(a[k].Im, b[k].Im) << k;
+      }
+    }
+  }
+}
+
+TEST(BPFVarnel, MagnitudesAreTheRoundedRootsOfTheBins) {
+  // Whichever instructions take the square roots, each magnitude is the
+  // correctly rounded sqrt(Re^2 + Im^2) / (N/2) of its bin: registers whose
+  // bins reach far outside the usual range, silence, and outputs ending
+  // inside a vector step.
+  const std::uint32_t n = 4096;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::uniform_real_distribution<double> mantissa(-1, 1);
+  std::uniform_int_distribution<int> exponent(-500, 500);
+  const std::function<double(std::size_t)> registers[] = {
+      [](std::size_t) { return 0.0; },
+      [&](std::size_t) { return static_cast<double>(sample(rng)); },
+      [&](std::size_t j) { return j % 3 ? static_cast<double>(sample(rng)) : 0.0; },
+      [&](std::size_t) { return std::ldexp(mantissa(rng), exponent(rng)); },
+      [&](std::size_t j) { return j == 100 ? 1e-170 : 0.0; },
+      [&](std::size_t j) { return std::ldexp(mantissa(rng), j < n / 2 ? -480 : 470); },
+  };
+  for (std::size_t r = 0; r < std::size(registers); ++r) {
+    std::vector<double> x(n);
+    for (std::size_t j = 0; j < n; ++j) x[j] = registers[r](j);
+    for (std::size_t length : {std::size_t{n}, std::size_t{13}, std::size_t{3}, std::size_t{n / 4 + 9}}) {
+      SCOPED_TRACE(testing::Message() << "register " << r << " length " << length);
+      TBPFVarnel f(n, wf_henning);
+      std::vector<double> out(length);
+      f.Calculate(std::span<const double>(x), std::span<double>(out));
+      const TComplArr& a = f.A();
+      for (std::size_t k = 0; k < length; ++k) {
+        const double expected = std::sqrt(a[k].Re * a[k].Re + a[k].Im * a[k].Im) / (n / 2);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(out[k]), std::bit_cast<std::uint64_t>(expected)) << "bin " << k;
+      }
+    }
+  }
+}
+
 TEST(AverageN, WarmUpThenFixedWidth) {
   TAverageN a(3000, 1);  // arguments in either order
   EXPECT_EQ(a.Nmin(), 1u);
