@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/enum_bits.h"
+
 namespace orb {
 
 class TRailObject;
@@ -38,14 +40,7 @@ enum TBlockBoundType : std::uint8_t {
 };
 
 // Set of TBlockBoundType (bit n stands for value n).
-struct TBlockBoundTypes {
-  std::uint8_t Bits = 0;
-  bool Contains(TBlockBoundType t) const { return (Bits >> t) & 1u; }
-  void Include(TBlockBoundType t) { Bits = static_cast<std::uint8_t>(Bits | (1u << t)); }
-  void Exclude(TBlockBoundType t) { Bits = static_cast<std::uint8_t>(Bits & ~(1u << t)); }
-  bool Empty() const { return Bits == 0; }
-  bool operator==(const TBlockBoundTypes&) const = default;
-};
+using TBlockBoundTypes = TEnumBits<TBlockBoundType>;
 
 // Where the car was relative to the search windows of the awaited bound when
 // an item was made.

@@ -23,6 +23,7 @@
 #include "branches/branch_lines_events.h"
 #include "model/rail_objects_results.h"
 #include "platform/datetime.h"
+#include "platform/enum_bits.h"
 #include "processing/alsn.h"
 #include "processing/detector_findings.h"
 #include "processing/joints.h"
@@ -178,13 +179,7 @@ class TDataBlockToBase {
 };
 
 // A set of TSignalsType.
-struct TSignalsTypes {
-  std::uint16_t Bits = 0;
-  bool Contains(TSignalsType t) const { return (Bits >> t) & 1u; }
-  void Include(TSignalsType t) { Bits = static_cast<std::uint16_t>(Bits | (1u << t)); }
-  bool Empty() const { return Bits == 0; }
-  void Clear() { Bits = 0; }
-};
+using TSignalsTypes = TEnumBits<TSignalsType, std::uint16_t>;
 
 // ParentType of the block result of a route object: 0 a station, 3 a track
 // circuit numbered 0, 4 a numbered track circuit, 5 a tonal track circuit,

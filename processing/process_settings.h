@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/enum_bits.h"
 #include "processing/frame_records.h"
 
 namespace orb {
@@ -31,12 +32,9 @@ struct TAltitude {
 
 // Set of the automatic corrections by detected signs (bits 0..4 of one byte).
 enum TAutoCorrectionTypeBD : std::uint8_t { actSAUT, actJoint, actTonal, actKPT, actALSNFall };
-struct TAutoCorrectionTypesBD {
-  std::uint8_t Bits = (1u << actSAUT) | (1u << actJoint) | (1u << actTonal);
-  bool Contains(TAutoCorrectionTypeBD t) const { return (Bits >> t) & 1u; }
-  void Include(TAutoCorrectionTypeBD t) { Bits = static_cast<std::uint8_t>(Bits | (1u << t)); }
-  void Exclude(TAutoCorrectionTypeBD t) { Bits = static_cast<std::uint8_t>(Bits & ~(1u << t)); }
-};
+// A new set holds the SAUT points, the joints and the tonal generators.
+using TAutoCorrectionTypesBD =
+    TEnumBits<TAutoCorrectionTypeBD, std::uint8_t, (1u << actSAUT) | (1u << actJoint) | (1u << actTonal)>;
 
 // Joint-detector (УОР) mode.
 struct TModeUOR {

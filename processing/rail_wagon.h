@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/enum_bits.h"
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 #include "processing/orb_process.h"
@@ -35,13 +36,7 @@ class EInvalideRoute : public Exception {
 enum TRailWagonErrItem : std::uint8_t { rweWayError, rweSpeedError, rweWayDMPError };
 
 // Set of TRailWagonErrItem: what went wrong in the last block.
-struct TRailWagonErr {
-  std::uint8_t Bits = 0;
-  bool Contains(TRailWagonErrItem e) const { return (Bits >> e) & 1u; }
-  void Include(TRailWagonErrItem e) { Bits = static_cast<std::uint8_t>(Bits | (1u << e)); }
-  bool Empty() const { return Bits == 0; }
-  void Clear() { Bits = 0; }
-};
+using TRailWagonErr = TEnumBits<TRailWagonErrItem>;
 
 // A kilometre or picket mark: its text (up to 6 characters), the path count
 // and the route distance where it lies.
