@@ -100,6 +100,26 @@ bool NextCircuitEntries(TEntryWalk& w, Points& pts, double Floor, const Current&
   return true;
 }
 
+// The current range of a circuit's entries First..Last (Cur gives an entry's
+// current): Min starts at the first entry and Max at the last; an entry not
+// below Min raises Max, a lower one becomes Min. Avg is the mean current.
+template <class Current>
+void CurrentRange(int First, int Last, const Current& Cur, float& Min, float& Max, float& Avg) {
+  Min = Cur(First);
+  Max = Cur(Last);
+  double sum = 0;
+  for (int k = First; k <= Last; ++k) {
+    const float v = Cur(k);
+    if (v >= Min) {
+      Max = std::max(Max, v);
+    } else {
+      Min = v;
+    }
+    sum += v;
+  }
+  Avg = static_cast<float>(sum / (Last - First + 1));
+}
+
 }  // namespace
 
 TFaultBase TFaultBase::Of(const TInfoDB& Trip) {
@@ -198,19 +218,10 @@ void TDetectFail::ALSNFaults() {
     if (!TrackCircuitHasData(fTrip, i)) continue;
     TData& d = fTrip.Data[static_cast<std::size_t>(i)];
     TCurrParamALS& cp = d.CurrParam;
-    cp.CurrMin = static_cast<float>(dp[static_cast<std::size_t>(d.DataPointBegin)].ALSN.Curr);
-    cp.CurrMax = static_cast<float>(dp[static_cast<std::size_t>(d.DataPointEnd)].ALSN.Curr);
-    double sum = 0;
-    for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) {
-      const auto v = static_cast<float>(dp[static_cast<std::size_t>(k)].ALSN.Curr);
-      if (v >= cp.CurrMin) {
-        cp.CurrMax = std::max(cp.CurrMax, v);
-      } else {
-        cp.CurrMin = v;
-      }
-      sum += v;
-    }
-    cp.CurrAVG = static_cast<float>(sum / (d.DataPointEnd - d.DataPointBegin + 1));
+    CurrentRange(
+        d.DataPointBegin, d.DataPointEnd,
+        [&](int k) { return static_cast<float>(dp[static_cast<std::size_t>(k)].ALSN.Curr); }, cp.CurrMin, cp.CurrMax,
+        cp.CurrAVG);
 
     const int n = NumObjOfEntry(fTrip, i);
     const TNumObj* obj = n >= 0 ? &fTrip.NumObj[static_cast<std::size_t>(n)] : nullptr;
@@ -260,21 +271,11 @@ void TDetectFail::ALSENFaults() {
     if (!RCHasALSENData(fTrip, i)) continue;
     TData& d = fTrip.Data[static_cast<std::size_t>(i)];
     TCurrParamALS& cp = d.CurrParam;
-    cp.CurrENMin = en[static_cast<std::size_t>(d.DataPointBeginEN)].Curr;
-    cp.CurrENMax = en[static_cast<std::size_t>(d.DataPointEndEN)].Curr;
     cp.MaxScale = 0;
     cp.MaxPAM = 0;
-    double sum = 0;
-    for (int k = d.DataPointBeginEN; k <= d.DataPointEndEN; ++k) {
-      const float v = en[static_cast<std::size_t>(k)].Curr;
-      if (v >= cp.CurrENMin) {
-        cp.CurrENMax = std::max(cp.CurrENMax, v);
-      } else {
-        cp.CurrENMin = v;
-      }
-      sum += v;
-    }
-    cp.CurrENAVG = static_cast<float>(sum / (d.DataPointEndEN - d.DataPointBeginEN + 1));
+    CurrentRange(
+        d.DataPointBeginEN, d.DataPointEndEN, [&](int k) { return en[static_cast<std::size_t>(k)].Curr; },
+        cp.CurrENMin, cp.CurrENMax, cp.CurrENAVG);
 
     bool havePrev = false;
     double prev = 0;
