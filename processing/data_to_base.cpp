@@ -30,6 +30,68 @@ int CarrierIndexOfKHz(std::uint32_t kHz) {
 
 constexpr double kFullMeasureTolerance = 0.0001;  // km
 
+// Where a finding was made: route distance, ordinate, path count, recording
+// file and block.
+void Place(TDataToBaseParams& r, float Distance, float Ordinate, std::int64_t Samples, std::int32_t FileNum,
+           std::int64_t BlockNum) {
+  r.Distance = Distance;
+  r.Ordinate = Ordinate;
+  r.Samples = Samples;
+  r.FileNum = FileNum;
+  r.BlockNum = BlockNum;
+}
+
+// A record of a kind that makes a single result into Results (the code
+// kinds make theirs from runs of records: nothing).
+void PutSingleResult(TDataToBase& Collect, TBlockResults& Results, const TDataToBaseParams& Rec) {
+  switch (Rec.DataType) {
+    case sgntpKPT:
+      Collect.PutKPTChange(Results, Rec);
+      break;
+    case sgntpTRC:
+      Collect.PutTRCResult(Results, Rec);
+      break;
+    case sgntpSAUT:
+      Collect.PutSAUTResult(Results, Rec);
+      break;
+    case sgntpJoint:
+      Collect.PutJoint(Results, Rec);
+      break;
+    case sgntpJump:
+      Collect.PutOrdinJump(Results, Rec);
+      break;
+    case sgntpALSNFall:
+      Collect.PutALSNFall(Results, Rec);
+      break;
+    default:
+      break;
+  }
+}
+
+// The single results of the records of one kind among the first N of the list.
+void PutSingleResults(TDataToBase& Collect, TBlockResults& Results, int N, TSignalsType Kind) {
+  const TDataBlockToBase& list = Collect.List();
+  const int n = std::clamp(N, 0, list.DataBlocksCount());
+  for (int i = 0; i < n; ++i) {
+    if (list.DataBlock(i).DataType == Kind) PutSingleResult(Collect, Results, list.DataBlock(i));
+  }
+}
+
+// The fillers of the measuring modes that are on (FillResultsByModes), the
+// joints only when Joints is set.
+void FillByModes(TDataToBase& Collect, TBlockResults& Results, int N, const TModesView& Modes, bool Joints) {
+  if (Modes.ALSN) {
+    Collect.FillALSNResults(Results, N);
+    Collect.FillKPTChanges(Results, N);
+    Collect.FillALSNFalls(Results, N);
+  }
+  if (Modes.ALS_EN) Collect.FillALSENResults(Results, N);
+  if (Modes.TRC) Collect.FillTRCResults(Results, N);
+  if (Modes.SAUT) Collect.FillSAUTResults(Results, N);
+  if (Joints) Collect.FillJoints(Results, N);
+  Collect.FillOrdinJumps(Results, N);
+}
+
 }  // namespace
 
 // --- TDataBlockToBase ---
@@ -268,11 +330,8 @@ bool TDataToBase::CollectALSNResult() {
   if (!(code.Curr > 0) || code.Code <= 0) return false;
   const TRailWagon& w = NeedWagon();
   TDataToBaseParams& r = NewRecord(sgntpALSN);
-  r.Distance = static_cast<float>(w.KPIRouteDistance());
-  r.Ordinate = static_cast<float>(w.KPIRouteOrdinate());
-  r.Samples = w.RealSampleWay() + w.OffsetKPIInSamples();
-  r.BlockNum = fFrameCounter;
-  r.FileNum = CurrentFileNum();
+  Place(r, static_cast<float>(w.KPIRouteDistance()), static_cast<float>(w.KPIRouteOrdinate()),
+        w.RealSampleWay() + w.OffsetKPIInSamples(), CurrentFileNum(), fFrameCounter);
   TALSN_DataToBaseParams& a = r.ALSN;
   a.Code = code.Code;
   a.Imp1 = code.TP[0];
@@ -297,11 +356,8 @@ bool TDataToBase::CollectALSENResult() {
   if (!(en.Current > 0)) return false;
   const TRailWagon& w = NeedWagon();
   TDataToBaseParams& r = NewRecord(sgntpALSEN);
-  r.Distance = static_cast<float>(w.KPIRouteDistance());
-  r.Ordinate = static_cast<float>(w.KPIRouteOrdinate());
-  r.Samples = w.RealSampleWay() + w.OffsetKPIInSamples();
-  r.BlockNum = fFrameCounter;
-  r.FileNum = CurrentFileNum();
+  Place(r, static_cast<float>(w.KPIRouteDistance()), static_cast<float>(w.KPIRouteOrdinate()),
+        w.RealSampleWay() + w.OffsetKPIInSamples(), CurrentFileNum(), fFrameCounter);
   r.ALS_EN.Curr = en.Current;
   r.ALS_EN.Code = static_cast<std::int16_t>(en.Code);
   r.ALS_EN.FreqMeasure = 174.38f;
@@ -320,11 +376,7 @@ bool TDataToBase::CollectKPTChange(std::int8_t Index, const TKPTHistory& History
   }
   const TKPTHistoryItem& e = History[static_cast<std::size_t>(at)];
   TDataToBaseParams& r = NewRecord(sgntpKPT);
-  r.Distance = e.Distance;
-  r.Ordinate = e.Ordinate;
-  r.Samples = e.Samples;
-  r.BlockNum = e.BlockNum;
-  r.FileNum = e.FileNum;
+  Place(r, e.Distance, e.Ordinate, e.Samples, e.FileNum, e.BlockNum);
   r.KPT.Old_KPT = e.KPT;
   r.KPT.New_KPT = History[0].KPT;
   return StoreDataToBase();
@@ -333,11 +385,7 @@ bool TDataToBase::CollectKPTChange(std::int8_t Index, const TKPTHistory& History
 bool TDataToBase::CollectTRCResult() {
   if (fLastTRC.KTSM) return false;
   TDataToBaseParams& r = NewRecord(sgntpTRC);
-  r.Distance = fLastTRC.Distance;
-  r.Ordinate = fLastTRC.Ordinate;
-  r.Samples = fLastTRC.Sample;
-  r.FileNum = fLastTRC.FileIndex;
-  r.BlockNum = fLastTRC.Index;
+  Place(r, fLastTRC.Distance, fLastTRC.Ordinate, fLastTRC.Sample, fLastTRC.FileIndex, fLastTRC.Index);
   r.TRC.Curr = fLastTRC.Params.Curr;
   r.TRC.F0 = static_cast<std::int16_t>(fLastTRC.Params.Freq);
   r.TRC.F0Measure = fLastTRC.Params.Freq_Real;
@@ -349,11 +397,8 @@ bool TDataToBase::CollectTRCResult() {
 bool TDataToBase::CollectSAUTResult(const TSAUTOutInf& Point, float Ordinate) {
   const TSAUTOutInf p = Point;  // the delivered point, copied whole
   TDataToBaseParams& r = NewRecord(sgntpSAUT);
-  r.Distance = p.Km;
-  r.Ordinate = Ordinate;
-  r.Samples = (fWagon ? fWagon->OffsetKPIInSamples() : 0) + static_cast<std::int64_t>(p.ImpDP);
-  r.BlockNum = fFrameCounter;
-  r.FileNum = CurrentFileNum();
+  Place(r, p.Km, Ordinate, (fWagon ? fWagon->OffsetKPIInSamples() : 0) + static_cast<std::int64_t>(p.ImpDP),
+        CurrentFileNum(), fFrameCounter);
   TSAUT_DataToBaseParams& s = r.SAUT;
   auto measured = [&p](std::uint32_t kHz) {
     const int k = CarrierIndexOfKHz(kHz);
@@ -391,20 +436,14 @@ bool TDataToBase::CollectJointResult(std::int16_t Kind) {
   r.DataType = sgntpJoint;
   r.JOINT.JointType = Kind;
   if (Kind == 0) {
-    r.Distance = fLastJoint.Distance;
-    r.Ordinate = fLastJoint.Ordinate;
-    r.Samples = fLastJoint.Samples;
-    r.FileNum = fLastJoint.FileIndex;
-    r.BlockNum = fLastJoint.BlockIndex;
+    Place(r, fLastJoint.Distance, fLastJoint.Ordinate, fLastJoint.Samples, fLastJoint.FileIndex,
+          fLastJoint.BlockIndex);
     r.JOINT.JointResistance_Right = fLastJoint.JointCurr[0];
     r.JOINT.JointResistance_Left = fLastJoint.JointCurr[1];
   } else {
     const TRailWagon& w = NeedWagon();
-    r.Distance = static_cast<float>(w.RouteDistance());
-    r.Ordinate = static_cast<float>(w.RouteOrdinate());
-    r.Samples = w.RealSampleWay();
-    r.FileNum = CurrentFileNum();
-    r.BlockNum = fFrameCounter;
+    Place(r, static_cast<float>(w.RouteDistance()), static_cast<float>(w.RouteOrdinate()), w.RealSampleWay(),
+          CurrentFileNum(), fFrameCounter);
     r.JOINT.JointResistance_Right = -1;
     r.JOINT.JointResistance_Left = -1;
   }
@@ -415,45 +454,29 @@ bool TDataToBase::CollectJointResult(std::int16_t Kind) {
 bool TDataToBase::CollectOrdinJump(float Ordinate, float Distance, float Jump) {
   const TRailWagon& w = NeedWagon();
   TDataToBaseParams& r = NewRecord(sgntpJump);
-  r.Distance = Distance;
-  r.Ordinate = Ordinate;
-  r.Samples = w.RealSampleWay();
-  r.FileNum = CurrentFileNum();
-  r.BlockNum = fFrameCounter;
+  Place(r, Distance, Ordinate, w.RealSampleWay(), CurrentFileNum(), fFrameCounter);
   r.Jump = Jump;
   return StoreDataToBase();
 }
 
 bool TDataToBase::CollectALSNFall(const TGrafCurrent& Point, float Value) {
   TDataToBaseParams& r = NewRecord(sgntpALSNFall);
-  r.Distance = Point.Distance;
-  r.Ordinate = Point.Ordinate;
-  r.Samples = Point.Samples;
-  r.FileNum = Point.FileNum;
-  r.BlockNum = Point.BlockNum;
+  Place(r, Point.Distance, Point.Ordinate, Point.Samples, Point.FileNum, Point.BlockNum);
   r.Fall = Value;
   return StoreDataToBase();
 }
 
 bool TDataToBase::CollectRCChange(float Distance) {
   const TRailWagon& w = NeedWagon();
-  TDataToBaseParams& r = NewRecord(sgntpRCChange);
-  r.Distance = Distance;
-  r.Ordinate = static_cast<float>(w.RouteOrdinate());
-  r.Samples = w.RealSampleWay();
-  r.FileNum = w.FileIndex();
-  r.BlockNum = w.BlockIndex();
+  Place(NewRecord(sgntpRCChange), Distance, static_cast<float>(w.RouteOrdinate()), w.RealSampleWay(), w.FileIndex(),
+        w.BlockIndex());
   return StoreDataToBase();
 }
 
 bool TDataToBase::CollectCustomMark() {
   const TRailWagon& w = NeedWagon();
-  TDataToBaseParams& r = NewRecord(sgntpCustom);
-  r.Distance = static_cast<float>(w.KPIRouteDistance());
-  r.Ordinate = static_cast<float>(w.KPIRouteOrdinate());
-  r.Samples = w.RealSampleWay();
-  r.FileNum = CurrentFileNum();
-  r.BlockNum = fFrameCounter;
+  Place(NewRecord(sgntpCustom), static_cast<float>(w.KPIRouteDistance()), static_cast<float>(w.KPIRouteOrdinate()),
+        w.RealSampleWay(), CurrentFileNum(), fFrameCounter);
   return StoreDataToBase();
 }
 
@@ -461,29 +484,8 @@ bool TDataToBase::CollectCustomMark() {
 
 void TDataToBase::PutLive(const TDataToBaseParams& Rec) {
   TBlockResults* live = LiveResults ? LiveResults() : nullptr;
-  if (!live) return;
-  switch (Rec.DataType) {
-    case sgntpKPT:
-      PutKPTChange(*live, Rec);
-      break;
-    case sgntpTRC:
-      PutTRCResult(*live, Rec);
-      break;
-    case sgntpSAUT:
-      PutSAUTResult(*live, Rec);
-      break;
-    case sgntpJoint:
-      PutJoint(*live, Rec);
-      break;
-    case sgntpJump:
-      PutOrdinJump(*live, Rec);
-      break;
-    case sgntpALSNFall:
-      PutALSNFall(*live, Rec);
-      break;
-    default:
-      break;  // codes are shown through their own graphs
-  }
+  // Codes are shown through their own graphs.
+  if (live) PutSingleResult(*this, *live, Rec);
 }
 
 void TDataToBase::ALSNFall(const TGrafCurrent& Point, float Value) {
@@ -697,59 +699,20 @@ void TDataToBase::FillALSENResults(TBlockResults& Results, int N) {
   emit(last);
 }
 
-void TDataToBase::FillKPTChanges(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpKPT) PutKPTChange(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillKPTChanges(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpKPT); }
 
-void TDataToBase::FillTRCResults(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpTRC) PutTRCResult(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillTRCResults(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpTRC); }
 
-void TDataToBase::FillSAUTResults(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpSAUT) PutSAUTResult(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillSAUTResults(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpSAUT); }
 
-void TDataToBase::FillJoints(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpJoint) PutJoint(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillJoints(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpJoint); }
 
-void TDataToBase::FillOrdinJumps(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpJump) PutOrdinJump(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillOrdinJumps(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpJump); }
 
-void TDataToBase::FillALSNFalls(TBlockResults& Results, int N) {
-  const int n = std::clamp(N, 0, fList.DataBlocksCount());
-  for (int i = 0; i < n; ++i) {
-    if (fList.DataBlock(i).DataType == sgntpALSNFall) PutALSNFall(Results, fList.DataBlock(i));
-  }
-}
+void TDataToBase::FillALSNFalls(TBlockResults& Results, int N) { PutSingleResults(*this, Results, N, sgntpALSNFall); }
 
 void TDataToBase::FillResultsByModes(TBlockResults& Results, int N, const TModesView& Modes) {
-  if (Modes.ALSN) {
-    FillALSNResults(Results, N);
-    FillKPTChanges(Results, N);
-    FillALSNFalls(Results, N);
-  }
-  if (Modes.ALS_EN) FillALSENResults(Results, N);
-  if (Modes.TRC) FillTRCResults(Results, N);
-  if (Modes.SAUT) FillSAUTResults(Results, N);
-  FillJoints(Results, N);
-  FillOrdinJumps(Results, N);
+  FillByModes(*this, Results, N, Modes, true);
 }
 
 // --- block results of route objects ---
@@ -790,31 +753,7 @@ TBlockResults* TDataToBase::BeginObjectResults(TRailObject* RailObject, float Di
   // object passed before.
   if (!block) return nullptr;
   fProvisional = block;
-  for (int i = 0; i < fList.DataBlocksCount(); ++i) {
-    const TDataToBaseParams& r = fList.DataBlock(i);
-    switch (r.DataType) {
-      case sgntpTRC:
-        PutTRCResult(*block, r);
-        break;
-      case sgntpSAUT:
-        PutSAUTResult(*block, r);
-        break;
-      case sgntpJoint:
-        PutJoint(*block, r);
-        break;
-      case sgntpKPT:
-        PutKPTChange(*block, r);
-        break;
-      case sgntpJump:
-        PutOrdinJump(*block, r);
-        break;
-      case sgntpALSNFall:
-        PutALSNFall(*block, r);
-        break;
-      default:
-        break;
-    }
-  }
+  for (int i = 0; i < fList.DataBlocksCount(); ++i) PutSingleResult(*this, *block, fList.DataBlock(i));
   return block;
 }
 
@@ -901,16 +840,7 @@ TBlockResults* TDataToBase::CompleteEmptyRouteResults(TBranchLine& Branch, TBloc
     r.Distance -= Start;
     fList.SetDataBlock(i, r);
   }
-  if (Modes.ALSN) {
-    FillALSNResults(*block, n);
-    FillKPTChanges(*block, n);
-    FillALSNFalls(*block, n);
-  }
-  if (Modes.ALS_EN) FillALSENResults(*block, n);
-  if (Modes.TRC) FillTRCResults(*block, n);
-  if (Modes.SAUT) FillSAUTResults(*block, n);
-  if (Modes.IzS) FillJoints(*block, n);
-  FillOrdinJumps(*block, n);
+  FillByModes(*this, *block, n, Modes, Modes.IzS);
   fList.DeletePerfectBlocks(n);
   return block;
 }
