@@ -19,6 +19,7 @@
 #include "processing/joints.h"
 #include "processing/rail_wagon.h"
 #include "processing/tonal.h"
+#include "testing/detectors_on_car.h"
 
 namespace orb {
 namespace {
@@ -95,13 +96,8 @@ void RunDetectors(benchmark::State& state, bool withDetectors) {
   BenchDrawer drawer;
   TRailWagon wagon;
   wagon.SetRoute(&drawer);
-  ApplySettingsToWagon(wagon, sets, modes);
-  wagon.Reset();
-  TALSNProcessing alsn(sets, modes);
-  alsn.SetRailWagon(&wagon);
-  auto tonal = CreateTonalDetector(sets, &wagon);
-  auto joints = CreateJointDetector(sets, modes, &wagon);
-  TTonalFindingsStep tonalStep;
+  testing::FrameDetectors detectors(wagon, sets, modes);
+  TALSNProcessing& alsn = detectors.alsn;
   NullFindings findings;
   const TDetectorOutputs out{&sets, &drawer, &findings};
 
@@ -129,16 +125,8 @@ void RunDetectors(benchmark::State& state, bool withDetectors) {
       alsn.AccumulateALSENOsc(&frame->dsp_data.dsp_disp);
       alsn.ReadALSNFrequency(dsp);
       alsn.ReadALSENCode(dsp, &slots);
-      if (alsn.ReadALSNCode(dsp)) {
-        const TALSNPlace place{0, static_cast<float>(wagon.KPIRouteDistance()),
-                               static_cast<float>(wagon.KPIRouteOrdinate())};
-        PassALSNFindings(alsn, alsn.EvaluateALSNCode(place, sets.MinCurr[0], sets.MaxCurr[0]), out);
-      }
-      tonal->PutData(*frame);
-      TLinkTRC chosen{};
-      tonalStep.Pass(*tonal, out, chosen);
-      joints->PutData(*frame);
-      PassJointFindings(*joints, &wagon, out);
+      detectors.PassALSNCode(dsp, out);
+      detectors.PassTonalAndJoints(out, *frame);
     }
     ++n;
   }

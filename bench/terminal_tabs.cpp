@@ -48,9 +48,9 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
   sets.EnabledCorrBD = true;
   testing::DetectorsOnCar run(sets, modes);
   test::Car& car = run.car;
-  TALSNProcessing& alsn = run.alsn;
-  auto& tonal = run.tonal;
-  auto& joints = run.joints;
+  TALSNProcessing& alsn = run.detectors.alsn;
+  auto& tonal = run.detectors.tonal;
+  auto& joints = run.detectors.joints;
   TDMPPoints dmp;
   TSpectrum spectrum;
 

@@ -33,6 +33,7 @@
 #include "processing/rail_wagon.h"
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
+#include "testing/detectors_on_car.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/saut_telegram.h"
 #include "testing/temp_dir.h"
@@ -95,15 +96,9 @@ TEST(DataToBasePass, FindingsBecomeBlockResultsOfTheObjectsPassed) {
 
   TRailWagon wagon;
   wagon.SetRoute(&route);
-  ApplySettingsToWagon(wagon, sets, modes);
-  wagon.Reset();
-
-  TALSNProcessing alsn(sets, modes);
-  alsn.SetRailWagon(&wagon);
+  testing::FrameDetectors detectors(wagon, sets, modes);
+  TALSNProcessing& alsn = detectors.alsn;
   alsn.SetALSNFallParams();
-  auto tonal = CreateTonalDetector(sets, &wagon);
-  auto joints = CreateJointDetector(sets, modes, &wagon);
-  TTonalFindingsStep tonalStep;
 
   TDataBlockToBase list;
   TDataToBase collect(list);
@@ -146,18 +141,9 @@ TEST(DataToBasePass, FindingsBecomeBlockResultsOfTheObjectsPassed) {
     wagon.PutData(*frame);
     alsn.SetFrameCounter(n);
     collect.SetFrameCounter(n);
-    if (alsn.ReadALSNCode(dsp)) {
-      const TALSNPlace place{0, static_cast<float>(wagon.KPIRouteDistance()),
-                             static_cast<float>(wagon.KPIRouteOrdinate())};
-      PassALSNFindings(alsn, alsn.EvaluateALSNCode(place, sets.MinCurr[0], sets.MaxCurr[0]), out);
-      collect.CollectALSNResult();
-    }
+    if (detectors.PassALSNCode(dsp, out)) collect.CollectALSNResult();
     if (alsn.ReadALSENCode(dsp)) collect.CollectALSENResult();
-    tonal->PutData(dsp, frame->syn_data, frame->geo_data);
-    TLinkTRC chosen{};
-    tonalStep.Pass(*tonal, out, chosen);
-    joints->PutData(dsp, frame->syn_data, frame->geo_data);
-    PassJointFindings(*joints, &wagon, out);
+    detectors.PassTonalAndJoints(out, dsp, frame->syn_data, frame->geo_data);
     saut.ProcessSAUTFrame(*frame);
     disp.Pump();
     if (drawer.TravelProc()) {

@@ -15,6 +15,7 @@
 #include "processing/rail_wagon.h"
 #include "processing/tests/detector_support.h"
 #include "processing/tonal.h"
+#include "testing/detectors_on_car.h"
 #include "testing/signals/frame_synth.h"
 
 namespace orb {
@@ -87,14 +88,9 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
   sets.AutoCorrectionBD.Bits = 0x1F;  // every kind of sign corrects the travel
   modes.ALS_EN = true;
 
-  test::Car car(kStartKm);
-  ApplySettingsToWagon(car.wagon, sets, modes);
-  car.wagon.Reset();
-  TALSNProcessing alsn(sets, modes);
-  alsn.SetRailWagon(&car.wagon);
-  auto tonal = CreateTonalDetector(sets, &car.wagon);
-  auto joints = CreateJointDetector(sets, modes, &car.wagon);
-  TTonalFindingsStep tonalStep;
+  testing::DetectorsOnCar run(sets, modes, kStartKm);
+  test::Car& car = run.car;
+  TALSNProcessing& alsn = run.detectors.alsn;
 
   Findings found;
   TDetectorOutputs out{&sets, &car.drawer, &found};
@@ -108,16 +104,8 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
     car.wagon.PutData(dsp, frame->syn_data, frame->geo_data);
     alsn.SetFrameCounter(n);
     if (alsn.ReadALSENCode(dsp)) alsenCodes.push_back(alsn.ALSENCode().Code);
-    if (alsn.ReadALSNCode(dsp)) {
-      const TALSNPlace place{0, static_cast<float>(car.wagon.KPIRouteDistance()),
-                             static_cast<float>(car.wagon.KPIRouteOrdinate())};
-      PassALSNFindings(alsn, alsn.EvaluateALSNCode(place, sets.MinCurr[0], sets.MaxCurr[0]), out);
-    }
-    tonal->PutData(dsp, frame->syn_data, frame->geo_data);
-    TLinkTRC chosen{};
-    tonalStep.Pass(*tonal, out, chosen);
-    joints->PutData(dsp, frame->syn_data, frame->geo_data);
-    PassJointFindings(*joints, &car.wagon, out);
+    run.detectors.PassALSNCode(dsp, out);
+    run.detectors.PassTonalAndJoints(out, dsp, frame->syn_data, frame->geo_data);
   }
   auto km = [](double m) { return kStartKm + m / 1000.0; };
 
@@ -153,7 +141,7 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
   EXPECT_GT(found.joints[0].JointCurr[1], 0);
   EXPECT_NEAR(found.joints[1].Distance, km(1500), 0.007);
   EXPECT_FLOAT_EQ(found.joints[1].JointCurr[1], -20.0f);
-  EXPECT_NEAR(joints->Term(), 20.0, 0.5);
+  EXPECT_NEAR(run.detectors.joints->Term(), 20.0, 0.5);
 
   // Every finding also became a bound event of its kind.
   std::vector<int> kinds(8, 0);
