@@ -34,13 +34,7 @@ TEST(TripAxis, DistanceAndTimeLookUpTheLowerBracketingPoint) {
 
 TNumObj Element(int rc, const std::string& bu, const std::string& obj = "Альфа - Бета",
                 const std::string& prev = "Альфа", const std::string& next = "Бета") {
-  TNumObj n;
-  n.RCIndex = rc;
-  n.NameBU = bu;
-  n.NameObj = obj;
-  n.PrevStation = prev;
-  n.NextStation = next;
-  return n;
+  return {.RCIndex = rc, .NameObj = obj, .NameBU = bu, .PrevStation = prev, .NextStation = next};
 }
 
 TEST(TripCaptions, StationAndBlockSection) {
@@ -83,14 +77,12 @@ struct DistrictElement {
 std::vector<TDistrict> Districts(const std::vector<DistrictElement>& elements) {
   TInfoDB t;
   for (const auto& e : elements) {
-    TNumObj n;
-    n.RoadName = e.road;
-    n.Division = e.division;
-    n.TypeTraction = e.traction;
-    n.Even = e.even;
-    n.PrevStation = e.prev;
-    n.NextStation = e.next;
-    t.NumObj.push_back(n);
+    t.NumObj.push_back({.PrevStation = e.prev,
+                        .NextStation = e.next,
+                        .RoadName = e.road,
+                        .Division = e.division,
+                        .Even = e.even,
+                        .TypeTraction = e.traction});
   }
   BuildDistricts(t);
   return t.Districts;
@@ -312,17 +304,9 @@ TEST(TripSAUT, NearestPointAndDistrict) {
 }
 
 TEST(TimeParams, CombinedValuesAndTexts) {
-  TTimeParamALSN p;
-  p.Pulse1MinGr = 0;
-  p.Pulse1MinYl = 120;
-  p.Pulse1AverGr = 251;
-  p.Pulse1AverYl = 250;
-  p.Pulse1MaxGr = 300;
-  p.Pulse1MaxYl = 310;
-  p.Int1MinGr = 130;
-  p.Int1MinYl = 125;
-  p.Int1MaxGr = 1234;
-  p.Int1MaxYl = 0;
+  const TTimeParamALSN p{.Int1MinGr = 130, .Int1MinYl = 125, .Int1MaxGr = 1234, .Int1MaxYl = 0,
+                         .Pulse1AverGr = 251, .Pulse1AverYl = 250, .Pulse1MinGr = 0, .Pulse1MinYl = 120,
+                         .Pulse1MaxGr = 300, .Pulse1MaxYl = 310};
   EXPECT_EQ(MinPulse1(p), 120);
   EXPECT_EQ(AverPulse1(p), 250);
   EXPECT_EQ(MaxPulse1(p), 310);

@@ -30,7 +30,9 @@ TEST(ALSENCodes, EachLineTypeHasItsRowsAndOnlyThose) {
   }
 }
 
-// Rows written out as they stand in the table: code, line type, all nine columns.
+// Rows written out as they stand in the table: code, line type and the
+// leading columns of the row; the columns after them are empty (the Adler
+// lines fill only the first three).
 struct RowCase {
   int Code;
   TALSENTable Table;
@@ -46,23 +48,25 @@ TEST(ALSENCodes, RowsOfTheTable) {
       {0x9A, kMoscow, {"<", "1", "80", "80", "80", "80", "80", "60", "80/80/80/80/80/60"}},
       {0xFD, kMoscow, {"=", "5", "250", "200", "160", "140", "120", "90", "250/200/160/140/120/90"}},
       {0xCC, kMoscow, {"=", "2", "100", "100", "100", "100", "100", "70", "100/100/100/100/100/70"}},
-      {0x09, kMoscow, {"", "", "", "", "", "", "", "", ""}},
-      {0x06, kMoscow, {"", "", "", "", "", "", "", "", ""}},  // H 0, group C
-      {0x13, kMoscow, {"", "", "", "", "", "", "", "", ""}},  // H 1, group A
-      {0x65, kAlpika, {"<", "2", "50", "", "", "", "", "", ""}},
-      {0x31, kAlpika, {"-", "0", "0", "", "", "", "", "", ""}},
-      {0x0F, kAlpika, {"-", "-", "-", "", "", "", "", "", ""}},
-      {0xAE, kAlpika, {"<", "1", "50", "", "", "", "", "", ""}},
-      {0x01, kSochi, {"=", "0", "-", "", "", "", "", "", ""}},
-      {0x14, kSochi, {"=", "-", "-", "", "", "", "", "", ""}},
-      {0x35, kSochi, {"<", "1", "V4 при 1 б/у", "", "", "", "", "", ""}},
-      {0xFC, kSochi, {"=", "10", "V2 при 10 б/у", "", "", "", "", "", ""}},
-      {0xA5, kSochi, {"", "", "", "", "", "", "", "", ""}},
-      {0x9D, kSochi, {"<", "3", "V2 при 3 б/у", "", "", "", "", "", ""}},
+      {0x09, kMoscow, {}},
+      {0x06, kMoscow, {}},  // H 0, group C
+      {0x13, kMoscow, {}},  // H 1, group A
+      {0x65, kAlpika, {"<", "2", "50"}},
+      {0x31, kAlpika, {"-", "0", "0"}},
+      {0x0F, kAlpika, {"-", "-", "-"}},
+      {0xAE, kAlpika, {"<", "1", "50"}},
+      {0x01, kSochi, {"=", "0", "-"}},
+      {0x14, kSochi, {"=", "-", "-"}},
+      {0x35, kSochi, {"<", "1", "V4 при 1 б/у"}},
+      {0xFC, kSochi, {"=", "10", "V2 при 10 б/у"}},
+      {0xA5, kSochi, {}},
+      {0x9D, kSochi, {"<", "3", "V2 при 3 б/у"}},
   };
   for (const auto& c : cases) {
     const TALSENCodeRow& row = ALSENCodeRow(c.Table, c.Code);
-    EXPECT_EQ(std::vector<std::string>(row.begin(), row.end()), c.Row)
+    std::vector<std::string> expected = c.Row;
+    expected.resize(kALSENTableColumns);
+    EXPECT_EQ(std::vector<std::string>(row.begin(), row.end()), expected)
         << "code " << c.Code << " table " << static_cast<int>(c.Table);
   }
   EXPECT_EQ(ALSENCodeRow(kMoscow, 256)[0], "");

@@ -110,23 +110,25 @@ TEST_F(ALSNTest, ReadsTheCarrierFrequencyOfTheWorkCoil) {
 // it are still read.
 TEST_F(ALSNTest, EveryALSENSlotIsReadPastAnOutOfTableCode) {
   sets.Work_Ch = PK1;
-  const std::pair<int, int> slots[] = {{3, 0x2A}, {10, 300}, {20, 0x65}};
-  for (auto [i, code] : slots) {
-    dsp->Inf[i] |= 1u << 21;
-    dsp->Code_ALS_EN[PK1][i] = code;
-    dsp->Crnt_ALS_EN[PK1][i] = 3000;  // 1.03 A
+  // Sub-sample, code and whether the code is an error (300 lies outside the table).
+  struct Slot {
+    int i, code, error;
+  };
+  const Slot slots[] = {{3, 0x2A, 0}, {10, 300, 1}, {20, 0x65, 0}};
+  for (const Slot& s : slots) {
+    dsp->Inf[s.i] |= 1u << 21;
+    dsp->Code_ALS_EN[PK1][s.i] = s.code;
+    dsp->Crnt_ALS_EN[PK1][s.i] = 3000;  // 1.03 A
   }
   dsp->Crnt_ALS_EN[PK1][20] = 10000;  // 3.43 A: above the 3 A limit
   dsp->Inf[12] |= 1u << 22;           // the other coil
   std::vector<TAls_EN_ParamCode> got;
   ASSERT_TRUE(alsn->ReadALSENCode(*dsp, &got));
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].Code, 0x2A);
-  EXPECT_EQ(got[0].Error, 0);
-  EXPECT_EQ(got[1].Code, 300);
-  EXPECT_EQ(got[1].Error, 1);
-  EXPECT_EQ(got[2].Code, 0x65);
-  EXPECT_EQ(got[2].Error, 0);
+  ASSERT_EQ(got.size(), std::size(slots));
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].Code, slots[k].code) << k;
+    EXPECT_EQ(got[k].Error, slots[k].error) << k;
+  }
   EXPECT_NEAR(got[0].Current, 3000 * 0.000343434, 1e-6);
   EXPECT_FALSE(got[0].ExitForAdmissions);
   EXPECT_TRUE(got[2].ExitForAdmissions);
