@@ -40,8 +40,6 @@ TORBFileInfo::TORBFileInfo(const std::string& FileName) : fFileName(FileName) {
   fWriteMode = OpenForWriting(fFileName).Valid();
 }
 
-TORBFileInfo::~TORBFileInfo() = default;
-
 void TORBFileInfo::ReadHeaders() {
   const std::int64_t size = FileSizeOf(fFile.Get(), fFileName);
   if (size < static_cast<std::int64_t>(kORBHeaderSize)) throw EORBFileError("некорректный формат файла");
@@ -99,8 +97,6 @@ TORBFilesInfo::TORBFilesInfo(const std::string& ORBDir) {
     Place(std::move(file));
   }
 }
-
-TORBFilesInfo::~TORBFilesInfo() = default;
 
 void TORBFilesInfo::Place(std::unique_ptr<TORBFileInfo> File) {
   // After the last file (searching from the end) that does not start later.

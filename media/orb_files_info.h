@@ -25,9 +25,6 @@ class TORBFileInfo {
   // whose signature is neither "ORBf" nor "ORB0" "некорректный формат файла";
   // an Offset above 49 "некорректное смещение в заголовке файла".
   explicit TORBFileInfo(const std::string& FileName);
-  ~TORBFileInfo();
-  TORBFileInfo(const TORBFileInfo&) = delete;
-  TORBFileInfo& operator=(const TORBFileInfo&) = delete;
 
   const std::string& FileName() const { return fFileName; }
   const TORBHeaderBlock& Header() const { return fHeader; }
@@ -62,9 +59,6 @@ class TORBFilesInfo {
   // read is left out and named in Notes() with the reason, so that one
   // damaged file does not hide the rest of the trip.
   explicit TORBFilesInfo(const std::string& ORBDir);
-  ~TORBFilesInfo();
-  TORBFilesInfo(const TORBFilesInfo&) = delete;
-  TORBFilesInfo& operator=(const TORBFilesInfo&) = delete;
 
   int Count() const { return static_cast<int>(fFileList.size()); }
   // The file at place Index in start-time order (list index error outside).
