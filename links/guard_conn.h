@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "links/signature.h"
 #include "platform/exception.h"
 #include "platform/hash.h"
 #include "platform/net.h"
@@ -40,7 +41,7 @@ static_assert(offsetof(t_MsgPacket, param2) == 12);
 static_assert(offsetof(t_MsgPacket, param3) == 268);
 static_assert(offsetof(t_MsgPacket, result) == 288);
 
-inline constexpr std::uint32_t kGrdSignature = 0x53445247u;  // "GRDS"
+inline constexpr std::uint32_t kGrdSignature = Sig4("GRDS");
 inline constexpr std::size_t kMsgTextMax = 254;
 
 // Command codes.

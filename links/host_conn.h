@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "links/except_sink.h"
+#include "links/signature.h"
 #include "platform/dispatcher.h"
 #include "platform/exception.h"
 #include "platform/net.h"
@@ -55,14 +56,6 @@ inline constexpr std::size_t kHostFrameSize = sizeof(t_host2term);  // 367808
 // The socket's receive buffer holds two frames.
 inline constexpr int kHostReceiveBuffer = static_cast<int>(2 * kHostFrameSize);
 
-// A four-character signature as the 32-bit word whose bytes are the
-// characters in order.
-constexpr std::uint32_t MakeSignature(char a, char b, char c, char d) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 16) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24);
-}
 inline constexpr std::uint32_t kSigCTRL = MakeSignature('C', 'T', 'R', 'L');  // 0x4C525443
 inline constexpr std::uint32_t kSigSAUT = MakeSignature('S', 'A', 'U', 'T');
 // Out-message header: signature and payload length, uint32 each.

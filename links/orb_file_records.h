@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/datetime.h"
+#include "links/signature.h"
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 
@@ -27,14 +28,6 @@ class EORBFileError : public Exception {
  public:
   using Exception::Exception;
 };
-
-// Four ASCII characters as the 32-bit word whose bytes they are, in order.
-constexpr std::uint32_t Sig4(const char (&s)[5]) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[0])) |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24;
-}
 
 inline constexpr std::uint32_t kORBFullSignature = Sig4("ORBf");
 inline constexpr std::uint32_t kORBShortSignature = Sig4("ORB0");

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "links/except_sink.h"
+#include "links/signature.h"
 #include "platform/dispatcher.h"
 #include "platform/exception.h"
 #include "platform/net.h"
@@ -46,7 +47,7 @@ struct TRawFrame {
 #pragma pack(pop)
 static_assert(sizeof(TRawFrame) == 200);
 
-inline constexpr std::uint32_t kServSysSignature = 0x46534C41u;  // "ALSF"
+inline constexpr std::uint32_t kServSysSignature = Sig4("ALSF");
 
 // Query codes.
 inline constexpr std::uint32_t QC_PING = 1;

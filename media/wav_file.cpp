@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "links/signature.h"
 #include "media/media_errors.h"
 #include "platform/binary.h"
 #include "platform/cp1251.h"
@@ -18,23 +19,16 @@ namespace orb {
 
 namespace {
 
-constexpr std::uint32_t FourCC(const char (&s)[5]) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 8) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24);
-}
-
-constexpr std::uint32_t kRIFF = FourCC("RIFF");
-constexpr std::uint32_t kWAVE = FourCC("WAVE");
-constexpr std::uint32_t kFmt = FourCC("fmt ");
-constexpr std::uint32_t kData = FourCC("data");
-constexpr std::uint32_t kCue = FourCC("cue ");
-constexpr std::uint32_t kLIST = FourCC("LIST");
-constexpr std::uint32_t kAdtl = FourCC("adtl");
-constexpr std::uint32_t kLabl = FourCC("labl");
-constexpr std::uint32_t kLtxt = FourCC("ltxt");
-constexpr std::uint32_t kRgn = FourCC("rgn ");
+constexpr std::uint32_t kRIFF = Sig4("RIFF");
+constexpr std::uint32_t kWAVE = Sig4("WAVE");
+constexpr std::uint32_t kFmt = Sig4("fmt ");
+constexpr std::uint32_t kData = Sig4("data");
+constexpr std::uint32_t kCue = Sig4("cue ");
+constexpr std::uint32_t kLIST = Sig4("LIST");
+constexpr std::uint32_t kAdtl = Sig4("adtl");
+constexpr std::uint32_t kLabl = Sig4("labl");
+constexpr std::uint32_t kLtxt = Sig4("ltxt");
+constexpr std::uint32_t kRgn = Sig4("rgn ");
 
 constexpr std::size_t kFmtSize = 18;
 constexpr std::size_t kCuePointSize = 24;
