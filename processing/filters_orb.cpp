@@ -121,28 +121,15 @@ void TBPFVarnel::MakeWindow() {
 
 namespace {
 
+// The processor's vector instruction sets, asked once.
 bool HasAvx2() {
-#if defined(__x86_64__)
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-  }();
+  static const bool avx2 = SumKernelAvailable(TSumKernel::Avx2);
   return avx2;
-#else
-  return false;
-#endif
 }
 
 bool HasAvx512() {
-#if defined(__x86_64__)
-  static const bool avx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-  }();
+  static const bool avx512 = SumKernelAvailable(TSumKernel::Avx512);
   return avx512;
-#else
-  return false;
-#endif
 }
 
 #if defined(__x86_64__)

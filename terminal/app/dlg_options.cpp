@@ -105,6 +105,14 @@ void TDlgOptions::Row(QGridLayout* grid, int row, const QString& caption, TOptio
   }
 }
 
+QWidget* TDlgOptions::Rows(QWidget* parent, std::initializer_list<TFieldRow> rows) {
+  auto* host = new QWidget(parent);
+  auto* grid = new QGridLayout(host);
+  int row = 0;
+  for (const TFieldRow& r : rows) Row(grid, row++, r.Caption, r.Field, r.Cancel);
+  return host;
+}
+
 QWidget* TDlgOptions::Radio(TOptionsChoice c, const QString& title, QWidget* parent) {
   auto* group = new QGroupBox(title, parent);
   auto* l = new QVBoxLayout(group);
@@ -253,26 +261,20 @@ void TDlgOptions::ALSNPage(QWidget* page, QVBoxLayout* box) {
     if (!fRefreshing) fModel.SetCurrentSubPage(i);
   });
   box->addWidget(fCurrentPages);
-  auto* host = new QWidget(page);
-  auto* g = new QGridLayout(host);
-  Row(g, 0, "Минимальный первый интервал, мс:", FF::IntMin, I(FC::Interval));
-  Row(g, 1, "Максимальный первый интервал, мс:", FF::IntMax);
-  Row(g, 2, "Пропускаемых комбинаций при смене КПТ:", FF::NumExeptKPT, I(FC::NumExeptKPT));
-  Row(g, 3, "Минимальное отношение сигнал-шум, дБ:", FF::SNR, I(FC::SNR));
-  box->addWidget(host);
+  box->addWidget(Rows(page, {{"Минимальный первый интервал, мс:", FF::IntMin, I(FC::Interval)},
+                             {"Максимальный первый интервал, мс:", FF::IntMax},
+                             {"Пропускаемых комбинаций при смене КПТ:", FF::NumExeptKPT, I(FC::NumExeptKPT)},
+                             {"Минимальное отношение сигнал-шум, дБ:", FF::SNR, I(FC::SNR)}}));
   box->addWidget(Radio(TOptionsChoice::Units, " Единицы измерения времени ", page));
   box->addWidget(MakeCheck(TOptionsCheck::Colorized, "Раскрашивать график токов АЛСН", page));
   box->addWidget(MakeCheck(TOptionsCheck::RoundingLimit, "Округлять допуски АЛСН", page));
 }
 
 void TDlgOptions::ALSENPage(QWidget* page, QVBoxLayout* box) {
-  auto* host = new QWidget(page);
-  auto* g = new QGridLayout(host);
-  Row(g, 0, "Минимальный ток АЛС-ЕН, А:", FF::CurrMinEN, I(FC::CurrentEN));
-  Row(g, 1, "Максимальный ток АЛС-ЕН, А:", FF::CurrMaxEN);
-  Row(g, 2, "Шумовой порог АЛС-ЕН, А:", FF::HoldEN, I(FC::HoldEN));
-  Row(g, 3, "Допустимо нераспознанных комбинаций:", FF::NumDecodeEN, I(FC::NumDecodeEN));
-  box->addWidget(host);
+  box->addWidget(Rows(page, {{"Минимальный ток АЛС-ЕН, А:", FF::CurrMinEN, I(FC::CurrentEN)},
+                             {"Максимальный ток АЛС-ЕН, А:", FF::CurrMaxEN},
+                             {"Шумовой порог АЛС-ЕН, А:", FF::HoldEN, I(FC::HoldEN)},
+                             {"Допустимо нераспознанных комбинаций:", FF::NumDecodeEN, I(FC::NumDecodeEN)}}));
   box->addWidget(Radio(TOptionsChoice::TypeALSEN, " Вид декодирования АЛС-ЕН ", page));
   auto* category = Combo(TOptionsChoice::Category, page);
   category->view()->setMinimumWidth(350);

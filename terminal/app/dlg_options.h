@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 
 #include "terminal/app/model_dialog.h"
 #include "terminal/core/dialog_options.h"
@@ -46,6 +47,13 @@ class TDlgOptions : public TModelDialog {
   QLineEdit* MakeField(TOptionsField f, QWidget* parent);
   // A caption, a field and optionally its "Отмена" button in a grid row.
   void Row(QGridLayout* grid, int row, const QString& caption, TOptionsField f, int cancel = -1);
+  // Such rows, one under another, in a widget of their own.
+  struct TFieldRow {
+    const char* Caption;
+    TOptionsField Field;
+    int Cancel = -1;
+  };
+  QWidget* Rows(QWidget* parent, std::initializer_list<TFieldRow> rows);
   QWidget* Radio(TOptionsChoice c, const QString& title, QWidget* parent);
   QComboBox* Combo(TOptionsChoice c, QWidget* parent);
   QCheckBox* MakeCheck(TOptionsCheck c, const QString& text, QWidget* parent);
