@@ -1,6 +1,8 @@
 // The switches of a start, the single-instance decision and the small helpers.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "editor/core/editor_start.h"
 #include "testing/temp_dir.h"
 
@@ -51,11 +53,10 @@ TEST(EditorStart, DecisionByLockAndSwitch) {
 }
 
 TEST(EditorHelpers, CutAtParenthesis) {
-  EXPECT_EQ(CutAtParenthesis("Москва (12.345 Ветка)"), "Москва ");
-  EXPECT_EQ(CutAtParenthesis("(x)"), "(x)");
-  EXPECT_EQ(CutAtParenthesis("a"), "a");
-  EXPECT_EQ(CutAtParenthesis("ab"), "ab");
-  EXPECT_EQ(CutAtParenthesis("Б(1)"), "Б");
+  // (name, what is left of it)
+  const std::pair<const char*, const char*> cases[] = {
+      {"Москва (12.345 Ветка)", "Москва "}, {"(x)", "(x)"}, {"a", "a"}, {"ab", "ab"}, {"Б(1)", "Б"}};
+  for (const auto& [name, left] : cases) EXPECT_EQ(CutAtParenthesis(name), left) << name;
 }
 
 TEST(EditorHelpers, IndexOfNthName) {
