@@ -409,4 +409,11 @@ void TRailObject::AddKindCaption(std::string& Text, const std::string& Value) {
   AddParamString(Text, PatternCaption(ORBPrmPatterns().CommonPatterns(), "ObjType"), Value);
 }
 
+std::string TRailObject::DisplayHead(const std::string& Kind, const TParamPatterns* Set, const std::string& Name) {
+  std::string text;
+  AddKindCaption(text, Kind);
+  AddParamString(text, PatternCaption(Set, "Name"), Name);
+  return text;
+}
+
 }  // namespace orb

@@ -94,6 +94,13 @@ class TParamsRecord {
   P fParams;
 };
 
+// The description of a kind's parameter list, field by field
+// (rail_objects_fields.h).
+template <class P>
+struct TParamField;
+template <class P>
+using TParamTable = std::vector<TParamField<P>>;
+
 // The name an owner gives a component whose new name clashes with another of
 // its components: the name's prefix with its trailing number plus 1000
 // (Station3 -> Station1003), or plus 2000, 3000 ... while that name is taken
@@ -103,12 +110,9 @@ std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent,
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 
-// The record half of a kind's contract, declared by every kind that keeps its
-// parameters in a record of its own: the list <-> record conversions, the name
-// and key taken from the record, and the display list.
+// The half of a kind's contract that each kind with a record of its own
+// writes itself: the name and key taken from the record, and the display list.
 #define ORB_RAIL_OBJECT_RECORD_OVERRIDES \
-  void ParamsListToParams() override;    \
-  void ParamsToParamsList() override;    \
   void SetObjNameAndKey() override;      \
   std::string ParamStrings() const override
 
@@ -120,6 +124,38 @@ std::string FixedText(std::string_view Value, std::size_t Capacity);
 #define ORB_RAIL_CHILD_LIST(Name, Field)       \
   TRailObjList& Name##List() { return Field; } \
   ORB_RAIL_CHILD_LIST_VIEW(Name, Field)
+
+// The field tables of the kinds' records, each defined beside its kind.
+const TParamTable<TBranchParams>& BranchFields();
+const TParamTable<TRouteParams>& RouteFields();
+const TParamTable<TSessionParams>& SessionFields();
+const TParamTable<TStationParams>& StationFields();
+const TParamTable<TBranchNodeParams>& BranchNodeFields();
+const TParamTable<TNodesDirectionParams>& DirectionFields();
+const TParamTable<TKilometerParams>& KilometerFields();
+const TParamTable<THaulParams>& HaulFields();
+const TParamTable<THaulWayParams>& HaulWayFields();
+const TParamTable<TBlockParams>& BlockFields();
+const TParamTable<TTranslationParams>& TranslationFields();
+const TParamTable<TTCParams>& TCFields();
+const TParamTable<TJTCParams>& JTCFields();
+const TParamTable<TSautParams>& SautFields();
+const TParamTable<TOtherObjectParams>& OtherObjectFields();
+const TParamTable<TBlockResultsParams>& BlockResultsFields();
+
+// A kind over Base that keeps its parameters in a record of type P, read from
+// and written to its parameter list through the field table Fields returns.
+// The conversions are defined in rail_objects_fields.h; each kind's source
+// instantiates them beside its table.
+template <class Base, class P, const TParamTable<P>& (*Fields)()>
+class TTabledRecord : public Base, public TParamsRecord<P> {
+ public:
+  void ParamsListToParams() override;
+  void ParamsToParamsList() override;
+
+ protected:
+  using Base::Base;
+};
 
 // Progress of a stream load: objects loaded so far and the branch's component count.
 using TRailObjectLoading = std::function<void(int LoadedCount, int FullCount)>;
@@ -274,6 +310,9 @@ class TRailObject : public TComponent {
   static std::string PatternCaption(const TParamPatterns* Set, std::string_view Key);
   // The first item of every display list: the "ObjType" caption with Value.
   static void AddKindCaption(std::string& Text, const std::string& Value);
+  // The head of a display list: the kind caption Kind, then Name under the
+  // "Name" caption of Set.
+  static std::string DisplayHead(const std::string& Kind, const TParamPatterns* Set, const std::string& Name);
 
   // Reads the "Params" property of a stream / writes it.
   void ReadParams(TReader& Reader);

@@ -27,7 +27,6 @@ template <class TSource>
 TTranslation* AddTranslation(TBlock& Block, TRailObjList& List, const TSource& Source) {
   auto* t = kinds::AddChild<TTranslation>(
       Block, List, Source, [](const TTranslation& child, int) { return TTranslation::TranslName(child.Params()); });
-  t->SetObjNameAndKey();
   return t;
 }
 
@@ -36,15 +35,7 @@ template <class TChild, class TSource>
 TChild* AddCircuit(TBlock& Block, TRailObjList& List, const TSource& Source) {
   auto* circuit = AddNamedChild<TChild>(Block, List, Source);
   BranchOf(Block).SetCurrentTC(circuit);
-  circuit->SetObjNameAndKey();
   return circuit;
-}
-
-template <class TChild, class TSource>
-TChild* AddPoint(TBlock& Block, TRailObjList& List, const TSource& Source) {
-  auto* point = AddNamedChild<TChild>(Block, List, Source);
-  point->SetObjNameAndKey();
-  return point;
 }
 
 bool RangeHolds(double a, double b, double x) { return std::min(a, b) <= x && x <= std::max(a, b); }
@@ -53,7 +44,7 @@ bool RangeHolds(double a, double b, double x) { return std::min(a, b) <= x && x 
 
 // --- TBlock ---
 
-TBlock::TBlock(TComponent* AOwner) : TRailObject(AOwner, rocBlock) {
+TBlock::TBlock(TComponent* AOwner) : TTabledRecord(AOwner, rocBlock) {
   RegisterList(&fTranslations);
   RegisterList(&fJTCs);
   RegisterList(&fTCs);
@@ -84,13 +75,13 @@ TTC* TBlock::AddTC(const TTCParams& aTCParams) { return AddCircuit<TTC>(*this, f
 TTC* TBlock::AddTC(const std::string& aParamsList) { return AddCircuit<TTC>(*this, fTCs, aParamsList); }
 TJTC* TBlock::AddJTC(const TJTCParams& aJTCParams) { return AddCircuit<TJTC>(*this, fJTCs, aJTCParams); }
 TJTC* TBlock::AddJTC(const std::string& aParamsList) { return AddCircuit<TJTC>(*this, fJTCs, aParamsList); }
-TSaut* TBlock::AddSaut(const TSautParams& aSautParams) { return AddPoint<TSaut>(*this, fSautPaints, aSautParams); }
-TSaut* TBlock::AddSaut(const std::string& aParamsList) { return AddPoint<TSaut>(*this, fSautPaints, aParamsList); }
+TSaut* TBlock::AddSaut(const TSautParams& aSautParams) { return AddNamedChild<TSaut>(*this, fSautPaints, aSautParams); }
+TSaut* TBlock::AddSaut(const std::string& aParamsList) { return AddNamedChild<TSaut>(*this, fSautPaints, aParamsList); }
 TOtherObject* TBlock::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  return AddPoint<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
+  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
 }
 TOtherObject* TBlock::AddOtherObj(const std::string& aParamsList) {
-  return AddPoint<TOtherObject>(*this, fOtherObjects, aParamsList);
+  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aParamsList);
 }
 
 TBlockResults* TBlock::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
@@ -142,9 +133,7 @@ const TParamTable<TBlockParams>& BlockFields() {
   return t;
 }
 
-void TBlock::ParamsListToParams() { ParamsListToRecord(*this, BlockFields(), fParams); }
-
-void TBlock::ParamsToParamsList() { RecordToParamsList(*this, BlockFields(), fParams); }
+template class TTabledRecord<TRailObject, TBlockParams, BlockFields>;
 
 void TBlock::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.BlockKey); }
 
@@ -173,9 +162,7 @@ std::string TBlock::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.BlockPrmPatterns();
   int version = RailStructVersion();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddParamString(text, PatternCaption(set, "Signal"), IntToStr(fParams.Signal));
   AddOrdinateString(text, PatternCaption(set, "BeginOrdinate"), fParams.BeginOrdinate);
   AddOrdinateString(text, PatternCaption(set, "EndOrdinate"), fParams.EndOrdinate);
@@ -214,7 +201,7 @@ void TBlock::GetChildren(const std::function<void(TComponent*)>& proc, TComponen
 
 // --- TTranslation ---
 
-TTranslation::TTranslation(TComponent* AOwner) : TRailObject(AOwner, rocTranslation) {}
+TTranslation::TTranslation(TComponent* AOwner) : TTabledRecord(AOwner, rocTranslation) {}
 
 std::string TTranslation::TranslName(const TTranslationParams& p) {
   return IntToStr(p.SignalNumber) + "/" + IntToStr(p.TranslNumber);
@@ -233,9 +220,7 @@ const TParamTable<TTranslationParams>& TranslationFields() {
   return t;
 }
 
-void TTranslation::ParamsListToParams() { ParamsListToRecord(*this, TranslationFields(), fParams); }
-
-void TTranslation::ParamsToParamsList() { RecordToParamsList(*this, TranslationFields(), fParams); }
+template class TTabledRecord<TRailObject, TTranslationParams, TranslationFields>;
 
 void TTranslation::SetObjNameAndKey() { TakeNameAndKey(*this, TranslName(fParams), fParams.TranslKey); }
 
@@ -249,9 +234,7 @@ double TTranslation::GetEndDistance() const { return kinds::ObjectOrdinToDistanc
 std::string TTranslation::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.TranslPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), ObjName());
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, ObjName());
   AddParamString(text, PatternCaption(set, "TranslNumber"), IntToStr(fParams.TranslNumber));
   AddOrdinateString(text, PatternCaption(set, "TranslOrdinate"), fParams.TranslOrdinate);
   AddLatitudeString(text, PatternCaption(set, "TranslLatitude"), fParams.TranslLatitude);

@@ -65,7 +65,7 @@ struct TTranslationParams {
   std::int16_t Enabled = 0;
 };
 
-class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
+class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
  public:
   explicit TBlock(TComponent* AOwner);
   ~TBlock() override;
@@ -128,7 +128,7 @@ class TBlock : public TRailObject, public TParamsRecord<TBlockParams> {
   TRailObjList fTCs;
 };
 
-class TTranslation : public TRailObject, public TParamsRecord<TTranslationParams> {
+class TTranslation : public TTabledRecord<TRailObject, TTranslationParams, TranslationFields> {
  public:
   explicit TTranslation(TComponent* AOwner);
   std::string ClassName() const override { return "TTranslation"; }

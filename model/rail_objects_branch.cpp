@@ -236,21 +236,18 @@ std::string TBranchLine::ParamStrings() const {
   switch (fBranchType) {
     case brtpBranch: {
       const TParamPatterns* set = patterns.BranchPrmPatterns();
-      AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-      AddParamString(text, PatternCaption(set, "Name"), fBranchParams.Name);
+      text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fBranchParams.Name);
       AddParamString(text, PatternCaption(set, "RoadName"), fBranchParams.RoadName);
       AddParamString(text, PatternCaption(set, "Division"), IntToStr(fBranchParams.Division));
       AddParamString(text, PatternCaption(set, "Even"), patterns.GetOddEvenCaption(fBranchParams.Even));
       break;
     }
     case brtpRoute:
-      AddKindCaption(text, "Маршрут");
-      AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), fRouteParams.Name);
+      text = DisplayHead("Маршрут", patterns.CommonPatterns(), fRouteParams.Name);
       break;
     case brtpSession: {
       const TParamPatterns* set = patterns.SessionPrmPatterns();
-      AddKindCaption(text, "Сеанс");
-      AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), fSessionParams.Name);
+      text = DisplayHead("Сеанс", patterns.CommonPatterns(), fSessionParams.Name);
       AddParamString(text, PatternCaption(set, "StartTime"), fSessionParams.StartTime);
       AddParamString(text, PatternCaption(set, "FinishTime"), fSessionParams.FinishTime);
       AddParamString(text, PatternCaption(set, "SnFilesPath"), fSessionParams.SnFilesPath);
@@ -313,7 +310,6 @@ TStation* AddStationTo(TBranchLine& Branch, const TSource& Source) {
   auto* station = kinds::AddNamedChild<TStation>(Branch, Branch.BranchItemsList(), Source);
   Branch.SetCurrentHaulObject(nullptr);
   Branch.SetCurrentStation(station);
-  station->SetObjNameAndKey();
   return station;
 }
 
@@ -324,7 +320,6 @@ TNodesDirection* AddDirectionTo(TBranchLine& Branch, const TSource& Source) {
       kinds::AddChild<TNodesDirection>(Branch, Branch.NodesDirectionsList(), Source,
                                        [](const TNodesDirection& child, int) { return child.Params().DirName; });
   Branch.SetCurrentDirection(dir);
-  dir->SetObjNameAndKey();
   return dir;
 }
 

@@ -168,6 +168,8 @@ class TBranchLine : public TRailObject {
   void RefreshCurrents(TRailObject* aObject, int& PrevWayNumber, bool InWayListClick);
 
   // --- the kind's contract ---
+  void ParamsListToParams() override;
+  void ParamsToParamsList() override;
   ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   void SaveToFile(const std::string& FileName) override;

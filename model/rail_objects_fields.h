@@ -45,27 +45,6 @@ struct TParamField {
   const char* Column = nullptr;
 };
 
-template <class P>
-using TParamTable = std::vector<TParamField<P>>;
-
-// The descriptions of the kinds (rail_objects_*.cpp, each beside its kind).
-const TParamTable<TBranchParams>& BranchFields();
-const TParamTable<TRouteParams>& RouteFields();
-const TParamTable<TSessionParams>& SessionFields();
-const TParamTable<TStationParams>& StationFields();
-const TParamTable<TBranchNodeParams>& BranchNodeFields();
-const TParamTable<TNodesDirectionParams>& DirectionFields();
-const TParamTable<TKilometerParams>& KilometerFields();
-const TParamTable<THaulParams>& HaulFields();
-const TParamTable<THaulWayParams>& HaulWayFields();
-const TParamTable<TBlockParams>& BlockFields();
-const TParamTable<TTranslationParams>& TranslationFields();
-const TParamTable<TTCParams>& TCFields();
-const TParamTable<TJTCParams>& JTCFields();
-const TParamTable<TSautParams>& SautFields();
-const TParamTable<TOtherObjectParams>& OtherObjectFields();
-const TParamTable<TBlockResultsParams>& BlockResultsFields();
-
 namespace fields {
 // The value of one item: an integer is Default when the text is not one (a
 // 16-bit one raises ERangeError outside -32768..32767), a number Default when
@@ -143,6 +122,15 @@ void ParamsListToRecord(const TRailObject& Obj, const TParamTable<P>& Table, P& 
 template <class P>
 void RecordToParamsList(TRailObject& Obj, const TParamTable<P>& Table, const P& Record) {
   Obj.SetParamsList(WriteParamFields(Table, Obj.RailStructVersion(), Record));
+}
+
+template <class Base, class P, const TParamTable<P>& (*Fields)()>
+void TTabledRecord<Base, P, Fields>::ParamsListToParams() {
+  ParamsListToRecord(*this, Fields(), this->fParams);
+}
+template <class Base, class P, const TParamTable<P>& (*Fields)()>
+void TTabledRecord<Base, P, Fields>::ParamsToParamsList() {
+  RecordToParamsList(*this, Fields(), this->fParams);
 }
 
 // A kind takes its name and key from its record unless it has either already.

@@ -31,15 +31,7 @@ template <class TSource>
 TBlock* AddBlockTo(TWay& Way, const TSource& Source) {
   auto* block = AddNamedChild<TBlock>(Way, Way.BlocksList(), Source);
   BranchOf(Way).SetCurrentBlockObject(block);
-  block->SetObjNameAndKey();
   return block;
-}
-
-template <class TSource>
-TOtherObject* AddOtherObjTo(TWay& Way, const TSource& Source) {
-  auto* obj = AddNamedChild<TOtherObject>(Way, Way.OtherObjectsList(), Source);
-  obj->SetObjNameAndKey();
-  return obj;
 }
 
 // A new way becomes the branch's current way.
@@ -47,7 +39,6 @@ template <class TSource>
 THaulWay* AddWayTo(THaul& Haul, const TSource& Source) {
   auto* way = AddNamedChild<THaulWay>(Haul, Haul.WaysList(), Source);
   BranchOf(Haul).SetCurrentWayObject(way);
-  way->SetObjNameAndKey();
   return way;
 }
 
@@ -57,7 +48,6 @@ THaul* AddHaulTo(TBranchLine& Branch, const TSource& Source) {
   auto* haul = AddNamedChild<THaul>(Branch, Branch.BranchItemsList(), Source);
   Branch.SetCurrentHaulObject(haul);
   Branch.SetCurrentStation(nullptr);
-  haul->SetObjNameAndKey();
   return haul;
 }
 
@@ -84,9 +74,9 @@ THaul* TWay::Haul() const { return dynamic_cast<THaul*>(RailParent()); }
 TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) { return AddBlockTo(*this, aBlockParams); }
 TBlock* TWay::AddBlock(const std::string& aParamsList) { return AddBlockTo(*this, aParamsList); }
 TOtherObject* TWay::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  return AddOtherObjTo(*this, aOtherObjParams);
+  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
 }
-TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) { return AddOtherObjTo(*this, aParamsList); }
+TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) { return AddNamedChild<TOtherObject>(*this, fOtherObjects, aParamsList); }
 
 // A result on a haul way takes the way's railway name and division.
 TBlockResults* TWay::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
@@ -123,7 +113,7 @@ void TWay::GetChildren(const std::function<void(TComponent*)>& proc, TComponent*
 
 // --- THaulWay ---
 
-THaulWay::THaulWay(TComponent* AOwner) : TWay(AOwner, rocHaulWay) {}
+THaulWay::THaulWay(TComponent* AOwner) : TTabledRecord(AOwner, rocHaulWay) {}
 
 const TParamTable<THaulWayParams>& HaulWayFields() {
   using P = THaulWayParams;
@@ -148,9 +138,7 @@ const TParamTable<THaulWayParams>& HaulWayFields() {
   return t;
 }
 
-void THaulWay::ParamsListToParams() { ParamsListToRecord(*this, HaulWayFields(), fParams); }
-
-void THaulWay::ParamsToParamsList() { RecordToParamsList(*this, HaulWayFields(), fParams); }
+template class TTabledRecord<TWay, THaulWayParams, HaulWayFields>;
 
 void THaulWay::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.HaulWayKey); }
 
@@ -179,9 +167,7 @@ std::string THaulWay::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.HaulWayPrmPatterns();
   bool old = RailStructVersion() < 3;
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   if (!old) AddParamString(text, PatternCaption(set, "WayNumber"), IntToStr(fParams.WayNumber));
   AddParamString(text, PatternCaption(set, "Even"), patterns.GetFalseTrueCaption(fParams.Even));
   AddOrdinateString(text, PatternCaption(set, "EvenOrdinate"), fParams.EvenOrdinate);
@@ -217,7 +203,7 @@ void THaulWay::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWay
 
 // --- THaul ---
 
-THaul::THaul(TComponent* AOwner) : TRailObject(AOwner, rocHaul) { RegisterList(&fWays); }
+THaul::THaul(TComponent* AOwner) : TTabledRecord(AOwner, rocHaul) { RegisterList(&fWays); }
 
 THaul::~THaul() = default;
 
@@ -306,17 +292,14 @@ const TParamTable<THaulParams>& HaulFields() {
   return t;
 }
 
-void THaul::ParamsListToParams() { ParamsListToRecord(*this, HaulFields(), fParams); }
-
-void THaul::ParamsToParamsList() { RecordToParamsList(*this, HaulFields(), fParams); }
+template class TTabledRecord<TRailObject, THaulParams, HaulFields>;
 
 void THaul::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.HaulKey); }
 
 void THaul::RestoreLinks() {
   TRailObject::RestoreLinks();
-  TBranchLine* branch = RailOwner();
+  TBranchLine* branch = kinds::JoinBranchItems(*this, fParams.Name);
   if (!branch) return;
-  SetNumber(branch->BranchItemsList().AddObject(fParams.Name, this));
   ForEachChild(*this, [this](TRailObject* o) {
     if (o->ObjType() == rocHaulWay) kinds::AppendChild(fWays, o);
   });
@@ -336,9 +319,7 @@ double THaul::GetEndDistance() const { return ItemEndDistance(Number()); }
 std::string THaul::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.HaulPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddParamString(text, PatternCaption(set, "Traction"), patterns.GetHaulTractionCaption(fParams.Traction));
   AddParamString(text, PatternCaption(set, "SingleWay"), patterns.GetFalseTrueCaption(fParams.SingleWay));
   return text;

@@ -93,7 +93,7 @@ class TWay : public TRailObject {
   TRailObjList fOtherObjects;
 };
 
-class THaulWay : public TWay, public TParamsRecord<THaulWayParams> {
+class THaulWay : public TTabledRecord<TWay, THaulWayParams, HaulWayFields> {
  public:
   explicit THaulWay(TComponent* AOwner);
   std::string ClassName() const override { return "THaulWay"; }
@@ -105,7 +105,7 @@ class THaulWay : public TWay, public TParamsRecord<THaulWayParams> {
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 
-class THaul : public TRailObject, public TParamsRecord<THaulParams> {
+class THaul : public TTabledRecord<TRailObject, THaulParams, HaulFields> {
  public:
   explicit THaul(TComponent* AOwner);
   ~THaul() override;

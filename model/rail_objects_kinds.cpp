@@ -80,6 +80,12 @@ void ProcChildLists(const TRailObject& o, std::initializer_list<const TRailObjLi
 
 void AppendChild(TRailObjList& List, TRailObject* Child) { Child->SetNumber(List.AddObject(Child->ObjName(), Child)); }
 
+TBranchLine* JoinBranchItems(TRailObject& Item, const std::string& Name) {
+  TBranchLine* branch = Item.RailOwner();
+  if (branch) Item.SetNumber(branch->BranchItemsList().AddObject(Name, &Item));
+  return branch;
+}
+
 void RegisterStreamResult(TRailObject& Parent, TRailObject* aResult) {
   TBranchLine* b = Parent.RailOwner();
   if (!b || b->BranchType() == brtpBranch) return;

@@ -81,13 +81,14 @@ T* NewChild(TComponent* Owner, TComponent* Parent, const TSource& Source) {
 // The Add pattern of the kinds: a new child of Parent owned by Parent's
 // branch line, filled from Source, counted under its kind and appended to
 // List under the text EntryText(child, new count) gives; Number := its index
-// there. The caller then sets its current objects and the child's name and key.
+// there; the child takes its name and key from its record.
 template <class T, class TSource, class FEntryText>
 T* AddChild(TRailObject& Parent, TRailObjList& List, const TSource& Source, FEntryText EntryText) {
   TBranchLine& branch = BranchOf(Parent);
   T* child = NewChild<T>(&branch, &Parent, Source);
   int count = branch.IncCount(child->ObjType());
   child->SetNumber(List.AddObject(EntryText(*child, count), child));
+  child->SetObjNameAndKey();
   return child;
 }
 
@@ -127,6 +128,11 @@ void ProcChildLists(const TRailObject& o, std::initializer_list<const TRailObjLi
 // Appends a component of the branch whose parent is Parent to List (entry
 // text: its ObjName) and sets its Number to its index there.
 void AppendChild(TRailObjList& List, TRailObject* Child);
+
+// A station or haul read from a stream joins the branch items of its branch
+// line under Name, with Number := its index there. Returns the branch line;
+// nullptr (and nothing done) when the item belongs to none.
+TBranchLine* JoinBranchItems(TRailObject& Item, const std::string& Name);
 
 // Registers a result read from a stream under Parent: on routes and sessions
 // it joins Parent's result list and the branch's, with Number := its index

@@ -25,7 +25,6 @@ TKilometer* AddKilometerTo(TNodesDirection& Direction, const TSource& Source) {
   auto* km = kinds::AddChild<TKilometer>(
       Direction, Direction.KilometresList(), Source,
       [](const TKilometer&, int Count) { return kinds::CountedCaption(rocKilometer, Count); });
-  km->SetObjNameAndKey();
   return km;
 }
 
@@ -39,7 +38,7 @@ std::int16_t TKilometerParams::KMValueOfOrdinate(double Ordinate) {
 
 // --- TBranchNode ---
 
-TBranchNode::TBranchNode(TComponent* AOwner) : TRailObject(AOwner, rocBranchNode) {}
+TBranchNode::TBranchNode(TComponent* AOwner) : TTabledRecord(AOwner, rocBranchNode) {}
 
 const TParamTable<TBranchNodeParams>& BranchNodeFields() {
   using P = TBranchNodeParams;
@@ -54,9 +53,7 @@ const TParamTable<TBranchNodeParams>& BranchNodeFields() {
   return t;
 }
 
-void TBranchNode::ParamsListToParams() { ParamsListToRecord(*this, BranchNodeFields(), fParams); }
-
-void TBranchNode::ParamsToParamsList() { RecordToParamsList(*this, BranchNodeFields(), fParams); }
+template class TTabledRecord<TRailObject, TBranchNodeParams, BranchNodeFields>;
 
 void TBranchNode::SetObjNameAndKey() {
   TakeNameAndKey(*this, Format(UserFormatSettings(), "Узел (%.3f)", {fParams.AxisOrdinate}), fParams.NodeKey);
@@ -84,7 +81,7 @@ std::string TBranchNode::ParamStrings() const {
 
 // --- TNodesDirection ---
 
-TNodesDirection::TNodesDirection(TComponent* AOwner) : TRailObject(AOwner, rocNodesDirection) {
+TNodesDirection::TNodesDirection(TComponent* AOwner) : TTabledRecord(AOwner, rocNodesDirection) {
   RegisterList(&fKilometres);
 }
 
@@ -121,9 +118,7 @@ const TParamTable<TNodesDirectionParams>& DirectionFields() {
   return t;
 }
 
-void TNodesDirection::ParamsListToParams() { ParamsListToRecord(*this, DirectionFields(), fParams); }
-
-void TNodesDirection::ParamsToParamsList() { RecordToParamsList(*this, DirectionFields(), fParams); }
+template class TTabledRecord<TRailObject, TNodesDirectionParams, DirectionFields>;
 
 void TNodesDirection::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.DirName, fParams.DirKey); }
 
@@ -150,10 +145,7 @@ double TNodesDirection::GetEndDistance() const {
 
 std::string TNodesDirection::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), ObjName());
-  return text;
+  return DisplayHead(patterns.GetObjTypeCaption(ObjType()), patterns.CommonPatterns(), ObjName());
 }
 
 void TNodesDirection::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
@@ -163,7 +155,7 @@ void TNodesDirection::GetChildren(const std::function<void(TComponent*)>& proc, 
 
 // --- TKilometer ---
 
-TKilometer::TKilometer(TComponent* AOwner) : TRailObject(AOwner, rocKilometer) {}
+TKilometer::TKilometer(TComponent* AOwner) : TTabledRecord(AOwner, rocKilometer) {}
 
 const TParamTable<TKilometerParams>& KilometerFields() {
   using P = TKilometerParams;
@@ -172,17 +164,13 @@ const TParamTable<TKilometerParams>& KilometerFields() {
   return t;
 }
 
-void TKilometer::ParamsListToParams() { ParamsListToRecord(*this, KilometerFields(), fParams); }
-
-void TKilometer::ParamsToParamsList() { RecordToParamsList(*this, KilometerFields(), fParams); }
+template class TTabledRecord<TRailObject, TKilometerParams, KilometerFields>;
 
 void TKilometer::SetObjNameAndKey() { TakeNameAndKey(*this, IntToStr(fParams.KMValue) + " км", fParams.KMKey); }
 
 std::string TKilometer::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), ObjName());
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), patterns.CommonPatterns(), ObjName());
   AddParamString(text, "Величина", IntToStr(fParams.KMValue));
   AddParamString(text, "Длина, м", FloatToStrPoint(fParams.KMLength, 3));
   return text;

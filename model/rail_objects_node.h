@@ -47,7 +47,7 @@ struct TKilometerParams {
   static std::int16_t KMValueOfOrdinate(double Ordinate);
 };
 
-class TBranchNode : public TRailObject, public TParamsRecord<TBranchNodeParams> {
+class TBranchNode : public TTabledRecord<TRailObject, TBranchNodeParams, BranchNodeFields> {
  public:
   explicit TBranchNode(TComponent* AOwner);
   std::string ClassName() const override { return "TBranchNode"; }
@@ -57,7 +57,7 @@ class TBranchNode : public TRailObject, public TParamsRecord<TBranchNodeParams> 
   double GetEndDistance() const override;
 };
 
-class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirectionParams> {
+class TNodesDirection : public TTabledRecord<TRailObject, TNodesDirectionParams, DirectionFields> {
  public:
   explicit TNodesDirection(TComponent* AOwner);
   ~TNodesDirection() override;
@@ -81,7 +81,7 @@ class TNodesDirection : public TRailObject, public TParamsRecord<TNodesDirection
   TRailObjList fKilometres;
 };
 
-class TKilometer : public TRailObject, public TParamsRecord<TKilometerParams> {
+class TKilometer : public TTabledRecord<TRailObject, TKilometerParams, KilometerFields> {
  public:
   explicit TKilometer(TComponent* AOwner);
   std::string ClassName() const override { return "TKilometer"; }

@@ -50,7 +50,7 @@ bool OfKindClass(const TRailObject* o) {
 
 }  // namespace
 
-TBlockResults::TBlockResults(TComponent* AOwner) : TRailObject(AOwner, rocBlockResults) {
+TBlockResults::TBlockResults(TComponent* AOwner) : TTabledRecord(AOwner, rocBlockResults) {
   RegisterList(&fALSNResults);
   RegisterList(&fALSENResults);
   RegisterList(&fJTCResults);
@@ -211,9 +211,7 @@ const TParamTable<TBlockResultsParams>& BlockResultsFields() {
   return t;
 }
 
-void TBlockResults::ParamsListToParams() { ParamsListToRecord(*this, BlockResultsFields(), fParams); }
-
-void TBlockResults::ParamsToParamsList() { RecordToParamsList(*this, BlockResultsFields(), fParams); }
+template class TTabledRecord<TRailObject, TBlockResultsParams, BlockResultsFields>;
 
 void TBlockResults::SetObjNameAndKey() {
   TakeNameAndKey(*this, "Ц" + IntToStr(fParams.BlockNumber), fParams.BlockResKey);
@@ -248,9 +246,7 @@ std::string TBlockResults::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TBlockResultsParams& p = fParams;
   auto fixed3 = [](double v) { return FloatToStrPoint(v, 3); };
-  std::string text;
-  AddKindCaption(text, patterns.GetResultObjCaption(rocBlockResults));
-  AddParamString(text, PatternCaption(patterns.CommonPatterns(), "Name"), ObjName());
+  std::string text = DisplayHead(patterns.GetResultObjCaption(rocBlockResults), patterns.CommonPatterns(), ObjName());
   AddParamString(text, "Название файла orb", p.RawFileName);
   AddParamString(text, "№ нач. имп. ДП в файле orb", IntToStr(p.RawFileBlockBeginSample));
   AddParamString(text, "№ кон. имп. ДП в файле orb", IntToStr(p.RawFileBlockEndSample));

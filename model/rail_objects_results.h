@@ -72,7 +72,7 @@ struct TBlockResultsParams {
   bool operator==(const TBlockResultsParams&) const = default;
 };
 
-class TBlockResults : public TRailObject, public TParamsRecord<TBlockResultsParams> {
+class TBlockResults : public TTabledRecord<TRailObject, TBlockResultsParams, BlockResultsFields> {
  public:
   explicit TBlockResults(TComponent* AOwner);
   ~TBlockResults() override;
@@ -135,8 +135,6 @@ class TBlockResults : public TRailObject, public TParamsRecord<TBlockResultsPara
   void FillResults(TRailObject* aRailObject) override;
 
   // --- the kind's contract ---
-  void ParamsListToParams() override;
-  void ParamsToParamsList() override;
   // While ObjName is empty and ObjKey is below 1: ObjKey := BlockResKey,
   // ObjName := "Ц" + BlockNumber.
   void SetObjNameAndKey() override;

@@ -242,10 +242,8 @@ void TMeasureResult::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool
 }
 
 std::string TMeasureResult::DisplayHead() const {
-  std::string text;
-  AddKindCaption(text, ORBPrmPatterns().GetResultObjCaption(ObjType()));
-  AddParamString(text, PatternCaption(ORBPrmPatterns().CommonPatterns(), "Name"), ObjName());
-  return text;
+  const TORBPrmPatterns& patterns = ORBPrmPatterns();
+  return TRailObject::DisplayHead(patterns.GetResultObjCaption(ObjType()), patterns.CommonPatterns(), ObjName());
 }
 
 void TMeasureResult::AddFloatString(std::string& Text, const std::string& Caption, double Value, int Digits) {

@@ -13,7 +13,7 @@ namespace orb {
 
 // --- TSaut ---
 
-TSaut::TSaut(TComponent* AOwner) : TRailObject(AOwner, rocSAUT) {}
+TSaut::TSaut(TComponent* AOwner) : TTabledRecord(AOwner, rocSAUT) {}
 
 const TParamTable<TSautParams>& SautFields() {
   using P = TSautParams;
@@ -36,9 +36,7 @@ const TParamTable<TSautParams>& SautFields() {
   return t;
 }
 
-void TSaut::ParamsListToParams() { ParamsListToRecord(*this, SautFields(), fParams); }
-
-void TSaut::ParamsToParamsList() { RecordToParamsList(*this, SautFields(), fParams); }
+template class TTabledRecord<TRailObject, TSautParams, SautFields>;
 
 void TSaut::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.SautKey); }
 
@@ -50,9 +48,7 @@ std::string TSaut::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.SautPrmPatterns();
   int version = RailStructVersion();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddOrdinateString(text, PatternCaption(set, "PointOrdinate"), fParams.PointOrdinate);
   AddLatitudeString(text, PatternCaption(set, "PointLatitude"), fParams.PointLatitude);
   AddLongitudeString(text, PatternCaption(set, "PointLongitude"), fParams.PointLongitude);
@@ -85,7 +81,7 @@ void TSaut::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayLis
 
 // --- TOtherObject ---
 
-TOtherObject::TOtherObject(TComponent* AOwner) : TRailObject(AOwner, rocOtherObject) {}
+TOtherObject::TOtherObject(TComponent* AOwner) : TTabledRecord(AOwner, rocOtherObject) {}
 
 const TParamTable<TOtherObjectParams>& OtherObjectFields() {
   using P = TOtherObjectParams;
@@ -100,9 +96,7 @@ const TParamTable<TOtherObjectParams>& OtherObjectFields() {
   return t;
 }
 
-void TOtherObject::ParamsListToParams() { ParamsListToRecord(*this, OtherObjectFields(), fParams); }
-
-void TOtherObject::ParamsToParamsList() { RecordToParamsList(*this, OtherObjectFields(), fParams); }
+template class TTabledRecord<TRailObject, TOtherObjectParams, OtherObjectFields>;
 
 void TOtherObject::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.OthObjKey); }
 

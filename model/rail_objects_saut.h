@@ -48,7 +48,7 @@ struct TOtherObjectParams {
   std::int16_t ObjVariant = 0;  // index into the other-object kinds; negative when unset
 };
 
-class TSaut : public TRailObject, public TParamsRecord<TSautParams> {
+class TSaut : public TTabledRecord<TRailObject, TSautParams, SautFields> {
  public:
   explicit TSaut(TComponent* AOwner);
   std::string ClassName() const override { return "TSaut"; }
@@ -61,7 +61,7 @@ class TSaut : public TRailObject, public TParamsRecord<TSautParams> {
   void BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayListClick) override;
 };
 
-class TOtherObject : public TRailObject, public TParamsRecord<TOtherObjectParams> {
+class TOtherObject : public TTabledRecord<TRailObject, TOtherObjectParams, OtherObjectFields> {
  public:
   explicit TOtherObject(TComponent* AOwner);
   std::string ClassName() const override { return "TOtherObject"; }

@@ -11,7 +11,7 @@ namespace orb {
 
 using kinds::OnBranchOnly;
 
-TStation::TStation(TComponent* AOwner) : TRailObject(AOwner, rocStation) {
+TStation::TStation(TComponent* AOwner) : TTabledRecord(AOwner, rocStation) {
   RegisterList(&fSautPaints);
   RegisterList(&fBranchNodes);
   if (!OnBranchOnly(*this)) RegisterList(&BlockResultsList());
@@ -120,9 +120,7 @@ const TParamTable<TStationParams>& StationFields() {
   return t;
 }
 
-void TStation::ParamsListToParams() { ParamsListToRecord(*this, StationFields(), fParams); }
-
-void TStation::ParamsToParamsList() { RecordToParamsList(*this, StationFields(), fParams); }
+template class TTabledRecord<TRailObject, TStationParams, StationFields>;
 
 void TStation::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.StnKey); }
 
@@ -130,9 +128,8 @@ void TStation::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.
 // sessions, as the constructor lists them on both.
 void TStation::RestoreLinks() {
   TRailObject::RestoreLinks();
-  TBranchLine* branch = RailOwner();
+  TBranchLine* branch = kinds::JoinBranchItems(*this, fParams.Name);
   if (!branch) return;
-  SetNumber(branch->BranchItemsList().AddObject(fParams.Name, this));
   kinds::ForEachChild(*this, [this](TRailObject* o) {
     switch (o->ObjType()) {
       case rocBranchNode: kinds::AppendChild(fBranchNodes, o); break;
@@ -150,9 +147,7 @@ double TStation::GetEndDistance() const { return ItemEndDistance(Number()); }
 std::string TStation::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.StationPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddParamString(text, PatternCaption(set, "Nodal"), patterns.GetFalseTrueCaption(fParams.Nodal));
   AddParamString(text, PatternCaption(set, "Traction"), patterns.GetStnTractionCaption(fParams.Traction));
   AddOrdinateString(text, PatternCaption(set, "AxisOrdinate"), fParams.AxisOrdinate);

@@ -35,7 +35,7 @@ struct TStationParams {
   std::int16_t Division = 0;
 };
 
-class TStation : public TRailObject, public TParamsRecord<TStationParams> {
+class TStation : public TTabledRecord<TRailObject, TStationParams, StationFields> {
  public:
   explicit TStation(TComponent* AOwner);
   ~TStation() override;

@@ -59,7 +59,7 @@ double TCircuit::CircuitDistance(double aOrdinate) const { return kinds::ObjectO
 
 // --- TTC ---
 
-TTC::TTC(TComponent* AOwner) : TCircuit(AOwner, rocTC) {}
+TTC::TTC(TComponent* AOwner) : TTabledRecord(AOwner, rocTC) {}
 
 // The name is written as it is stored (blanks kept). Track circuits have no
 // table of their own.
@@ -78,9 +78,7 @@ const TParamTable<TTCParams>& TCFields() {
   return t;
 }
 
-void TTC::ParamsListToParams() { ParamsListToRecord(*this, TCFields(), fParams); }
-
-void TTC::ParamsToParamsList() { RecordToParamsList(*this, TCFields(), fParams); }
+template class TTabledRecord<TCircuit, TTCParams, TCFields>;
 
 // A circuit numbered 0 (or less) is the block section's own and bears its key.
 void TTC::SetObjNameAndKey() {
@@ -90,9 +88,7 @@ void TTC::SetObjNameAndKey() {
 std::string TTC::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.TCPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddOrdinateString(text, PatternCaption(set, "BeginOrdinate"), fParams.BeginOrdinate);
   AddOrdinateString(text, PatternCaption(set, "EndOrdinate"), fParams.EndOrdinate);
   AddParamString(text, PatternCaption(set, "Length"), IntToStr(ObjectLengthInMeters()));
@@ -103,7 +99,7 @@ std::string TTC::ParamStrings() const {
 
 // --- TJTC ---
 
-TJTC::TJTC(TComponent* AOwner) : TCircuit(AOwner, rocJTC) {}
+TJTC::TJTC(TComponent* AOwner) : TTabledRecord(AOwner, rocJTC) {}
 
 const TParamTable<TJTCParams>& JTCFields() {
   using P = TJTCParams;
@@ -128,13 +124,13 @@ const TParamTable<TJTCParams>& JTCFields() {
   return t;
 }
 
+template class TTabledRecord<TCircuit, TJTCParams, JTCFields>;
+
 // Structures before version 3 keep no tonal circuits' parameters.
 void TJTC::ParamsListToParams() {
   if (RailStructVersion() < 3) return;
-  ParamsListToRecord(*this, JTCFields(), fParams);
+  TTabledRecord::ParamsListToParams();
 }
-
-void TJTC::ParamsToParamsList() { RecordToParamsList(*this, JTCFields(), fParams); }
 
 void TJTC::SetObjNameAndKey() { TakeNameAndKey(*this, fParams.Name, fParams.JTCKey); }
 
@@ -143,9 +139,7 @@ std::string TJTC::ParamStrings() const {
   if (version < 3) return {};
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
   const TParamPatterns* set = patterns.JTCPrmPatterns();
-  std::string text;
-  AddKindCaption(text, patterns.GetObjTypeCaption(ObjType()));
-  AddParamString(text, PatternCaption(set, "Name"), fParams.Name);
+  std::string text = DisplayHead(patterns.GetObjTypeCaption(ObjType()), set, fParams.Name);
   AddParamString(text, PatternCaption(set, "JTCNumber"), IntToStr(fParams.JTCNumber));
   AddParamString(text, PatternCaption(set, "JTCGenerator"), patterns.GetFalseTrueCaption(fParams.JTCGenerator));
   AddOrdinateString(text, PatternCaption(set, "BeginOrdinate"), fParams.BeginOrdinate);

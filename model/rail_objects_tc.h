@@ -66,7 +66,7 @@ class TCircuit : public TRailObject {
   double CircuitDistance(double aOrdinate) const;
 };
 
-class TTC : public TCircuit, public TParamsRecord<TTCParams> {
+class TTC : public TTabledRecord<TCircuit, TTCParams, TCFields> {
  public:
   explicit TTC(TComponent* AOwner);
   std::string ClassName() const override { return "TTC"; }
@@ -76,13 +76,14 @@ class TTC : public TCircuit, public TParamsRecord<TTCParams> {
   double GetEndDistance() const override { return CircuitDistance(fParams.EndOrdinate); }
 };
 
-class TJTC : public TCircuit, public TParamsRecord<TJTCParams> {
+class TJTC : public TTabledRecord<TCircuit, TJTCParams, JTCFields> {
  public:
   explicit TJTC(TComponent* AOwner);
   std::string ClassName() const override { return "TJTC"; }
 
   // Tonal circuits do not exist in trees of structure version below 3: there
   // the record is left as it is.
+  void ParamsListToParams() override;
   ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   double GetBeginDistance() const override { return CircuitDistance(fParams.BeginOrdinate); }
   double GetEndDistance() const override { return CircuitDistance(fParams.Ordinate); }

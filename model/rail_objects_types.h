@@ -101,6 +101,24 @@ class TKPTChange;
 class TOrdinJump;
 class TALSNFall;
 
+// The records of the kinds (their Params).
+struct TBranchParams;
+struct TRouteParams;
+struct TSessionParams;
+struct TStationParams;
+struct TBranchNodeParams;
+struct TNodesDirectionParams;
+struct TKilometerParams;
+struct THaulParams;
+struct THaulWayParams;
+struct TBlockParams;
+struct TTranslationParams;
+struct TTCParams;
+struct TJTCParams;
+struct TSautParams;
+struct TOtherObjectParams;
+struct TBlockResultsParams;
+
 // The route trace of a branch line.
 struct TRouteSector;
 class TRouteSectors;
