@@ -197,22 +197,18 @@ TChartExtents TChartModel::Extents(int series) const {
   TChartExtents& e = c.extents;
   e = TChartExtents{};
   c.extentsValid = true;
-  double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-  double minY = minX, maxY = -minX;
   for (std::size_t i = 0; i < s.X.size(); ++i) {
     const double x = s.X[i], y = s.Y[i];
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
+    if (e.Empty) {
+      e = TChartExtents{false, x, x, y, y};
+      continue;
+    }
+    e.MinX = std::min(e.MinX, x);
+    e.MaxX = std::max(e.MaxX, x);
+    e.MinY = std::min(e.MinY, y);
+    e.MaxY = std::max(e.MaxY, y);
   }
-  if (minX > maxX) return e;
-  e.Empty = false;
-  e.MinX = minX;
-  e.MaxX = maxX;
-  e.MinY = minY;
-  e.MaxY = maxY;
   return e;
 }
 

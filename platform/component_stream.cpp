@@ -500,23 +500,16 @@ bool TReader::ReadBoolean() {
 long double TReader::ReadFloat() {
   std::size_t at = pos_;
   TValueType k = NextValue();
+  if (IsIntegerValue(k)) return static_cast<long double>(ReadInt64());
+  ReadValue();
   switch (k) {
     case vaExtended:
-      ++pos_;
       return ReadExtendedData();
     case vaDouble:
-      ++pos_;
       return ReadLE<double>();
     case vaSingle:
-      ++pos_;
       return ReadLE<float>();
-    case vaInt8:
-    case vaInt16:
-    case vaInt32:
-    case vaInt64:
-      return static_cast<long double>(ReadInt64());
     default:
-      ReadValue();
       WrongKind("a number", k, at);
   }
 }

@@ -145,6 +145,21 @@ class ComponentTextWriter {
     out_ += suffix;
   }
 
+  // The items of a list up to its end, each on a line of its own one level
+  // deeper, between open and close.
+  template <class F>
+  void ListItems(char open, char close, F item) {
+    out_ += open;
+    ++level_;
+    while (!r_.EndOfList()) {
+      NewLine();
+      item();
+    }
+    r_.ReadListEnd();
+    --level_;
+    out_ += close;
+  }
+
   void ConvertValue(int depth) {
     if (depth > kMaxStreamNesting) r_.Fail("values nested deeper than " + IntToStr(kMaxStreamNesting) + " levels");
     TValueType k = r_.NextValue();
@@ -158,15 +173,7 @@ class ComponentTextWriter {
         out_ += "Null";
         break;
       case vaList:
-        out_ += '(';
-        ++level_;
-        while (!r_.EndOfList()) {
-          NewLine();
-          ConvertValue(depth + 1);
-        }
-        r_.ReadListEnd();
-        --level_;
-        out_ += ')';
+        ListItems('(', ')', [&] { ConvertValue(depth + 1); });
         break;
       case vaExtended:
         Float(r_.ReadExtendedData(), "");
@@ -255,10 +262,7 @@ class ComponentTextWriter {
         break;
       }
       case vaCollection:
-        out_ += '<';
-        ++level_;
-        while (!r_.EndOfList()) {
-          NewLine();
+        ListItems('<', '>', [&] {
           out_ += "item";
           TValueType n = r_.NextValue();
           if (IsIntegerValue(n)) out_ += " [" + IntToStr(r_.ReadInt64()) + "]";
@@ -270,10 +274,7 @@ class ComponentTextWriter {
           --level_;
           Indent();
           out_ += "end";
-        }
-        r_.ReadListEnd();
-        --level_;
-        out_ += '>';
+        });
         break;
     }
   }

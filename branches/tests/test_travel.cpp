@@ -86,6 +86,13 @@ class Travel : public ::testing::Test {
     for (const auto& i : items) r.push_back(i.RouteParent ? i.RouteParent->ObjName() : "<nil>");
     return r;
   }
+  // Starts the travel and drives to a distance past the route's first object
+  // A, which is then the only object closed.
+  void StartPastA(double distance) {
+    drawer.StartTravel();
+    DriveTo(distance);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"A"}));
+  }
 };
 
 // The straight route of the worked example: the circuit 1П ends at 1.000 km
@@ -342,9 +349,7 @@ TEST_F(Travel, JunctionCrossedWithCorrections) {
 
 TEST_F(Travel, StopClosesEveryObjectUpToTheCar) {
   Load(test::FillJunctionRoute);
-  drawer.StartTravel();
-  DriveTo(0.56);  // in 1П, 1-1П still awaited (its window reaches 0.65)
-  ASSERT_EQ(Names(), (std::vector<std::string>{"A"}));
+  ASSERT_NO_FATAL_FAILURE(StartPastA(0.56));  // in 1П, 1-1П still awaited (its window reaches 0.65)
   EXPECT_EQ(drawer.WaitObject(), Named("1-1П"));
   drawer.StopTravel();
   EXPECT_FALSE(drawer.Travel());
@@ -392,9 +397,7 @@ TEST_F(Travel, ForwardJumpOntoAnotherObject) {
   drawer.OnOrdinJump = [&](TORBBranchDrawer&, float v, bool first, bool changed) {
     jumps.push_back({v, first, changed});
   };
-  drawer.StartTravel();
-  DriveTo(0.5);
-  ASSERT_EQ(Names(), (std::vector<std::string>{"A"}));
+  ASSERT_NO_FATAL_FAILURE(StartPastA(0.5));
   // Beyond the travel limits (the end of 2П) nothing happens.
   drawer.SetOrdinInSector(0, 1.2);
   EXPECT_NEAR(drawer.Distance(), 0.5, kEps);
@@ -421,9 +424,7 @@ TEST_F(Travel, BackwardJumps) {
   Load(FillExample);
   std::vector<float> jumps;
   drawer.OnOrdinJump = [&](TORBBranchDrawer&, float v, bool, bool) { jumps.push_back(v); };
-  drawer.StartTravel();
-  DriveTo(0.5);
-  ASSERT_EQ(Names(), (std::vector<std::string>{"A"}));
+  ASSERT_NO_FATAL_FAILURE(StartPastA(0.5));
   // Back within the awaited circuit: nothing to close or to await anew.
   drawer.SetOrdinInSector(0, 0.3);
   EXPECT_NEAR(drawer.Distance(), 0.3, kEps);

@@ -35,6 +35,12 @@ struct TSmallBranch {
   }
 };
 
+// A new object of a kind owned by the small branch.
+template <class TKind>
+TRailObject* MakeIn(TSmallBranch& s) {
+  return new TKind(&s.Branch);
+}
+
 // Every key of each kind's parameter list, in the written order.
 struct ListCase {
   const char* kind;
@@ -44,33 +50,33 @@ struct ListCase {
 
 std::vector<ListCase> ListCases() {
   return {
-      {"haul", [](TSmallBranch& s) { return new THaul(&s.Branch); },
+      {"haul", &MakeIn<THaul>,
        "haul_key=5;branch_key=2;even_node_key=11;odd_node_key=12;traction=1;singleway=1;"
        "\"name=Луга - Серебрянка\";even=1"},
-      {"way", [](TSmallBranch& s) { return new THaulWay(&s.Branch); },
+      {"way", &MakeIn<THaulWay>,
        "haul_way_key=7;haul_key=5;name=1;even=1;even_ordinate=12.400;even_latitude=58.5000000;"
        "even_longitude=29.2500000;odd_ordinate=10.300;odd_latitude=58.1250000;odd_longitude=29.0625000;"
        "bound_type=0;wrong_way=1;way_number=1;division=14;road_name=Октябрьская;dir_key=3"},
-      {"block", [](TSmallBranch& s) { return new TBlock(&s.Branch); },
+      {"block", &MakeIn<TBlock>,
        "block_key=21;block_type=2;way_key=7;even_block_key=20;odd_block_key=22;name=1Ч;signal=3;"
        "signal_ordinate=10.500;signal_latitude=58.5000000;signal_longitude=29.2500000;begin_ordinate=10.000;"
        "block_length=500;supply_freq=50;kpt=5;tonal=1;dielectric_joint=1;road_key=1;division=14;even=1;"
        "road_name=Октябрьская;auto_correction=1;signal_offset=200;jump_ordin_value=0.300;begin_saut=1;end_saut=0"},
-      {"translation", [](TSmallBranch& s) { return new TTranslation(&s.Branch); },
+      {"translation", &MakeIn<TTranslation>,
        "transl_key=31;block_key=21;signal_number=12;transl_number=3;transl_ordinate=10.200;"
        "transl_latitude=58.5000000;transl_longitude=29.2500000;enabled=1"},
-      {"track circuit", [](TSmallBranch& s) { return new TTC(&s.Branch); },
+      {"track circuit", &MakeIn<TTC>,
        "transl_key=17;block_key=5;tc_number=1;\"name=1П  \";begin_ordinate=10.000;end_ordinate=10.250;"
        "latitude=58.5000000;longitude=29.2500000;auto_correction=0"},
-      {"tonal circuit", [](TSmallBranch& s) { return new TJTC(&s.Branch); },
+      {"tonal circuit", &MakeIn<TJTC>,
        "jtc_key=41;block_key=21;stations_jtc=0;jtc_number=2;name=2ТРЦ;jtc_generator=1;frequency=480;"
        "modulation=8;end_ordinate=10.400;begin_ordinate=10.250;latitude=58.5000000;longitude=29.2500000;"
        "auto_correction=0;joint=1"},
-      {"SAUT point", [](TSmallBranch& s) { return new TSaut(&s.Branch); },
+      {"SAUT point", &MakeIn<TSaut>,
        "saut_key=51;parent_key=21;stations_point=0;name=Ч1;point_ordinate=10.100;signal_offset=15;"
        "point_latitude=58.5000000;point_longitude=29.2500000;point_type=2;haul_code=123;f_sl1=19;"
        "l_sl1=12.500;f_sl2=0;l_sl2=0.000;l_i=3.250;even=1"},
-      {"other object", [](TSmallBranch& s) { return new TOtherObject(&s.Branch); },
+      {"other object", &MakeIn<TOtherObject>,
        "obj_key=61;parent_key=7;name=Мост;obj_ordinate=11.000;obj_latitude=58.5000000;"
        "obj_longitude=29.2500000;obj_length=150;obj_variant=0"},
   };
