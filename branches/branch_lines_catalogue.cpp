@@ -50,15 +50,6 @@ TORBBranches::~TORBBranches() {
   // The lines are components of the catalogue: the base frees them.
 }
 
-void TORBBranches::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
-  try {
-    TComponent::ValidateRename(AComponent, CurName, NewName);
-  } catch (const EComponentError&) {
-    if (!AComponent) throw;
-    RenameComponent(AComponent, ClashFreeName(*this, AComponent, NewName));
-  }
-}
-
 void TORBBranches::SetTreeMode(bool Value) {
   if (fTreeMode == Value) return;
   fTreeMode = Value;

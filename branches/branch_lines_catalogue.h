@@ -242,8 +242,10 @@ class TORBBranches : public TComponent {
  protected:
   // Two lines may not share a component name: a clash gives the new line
   // the name's number plus 1000 (Branch3 -> Branch1003), plus 2000 ... while
-  // that name is taken too.
-  void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) override;
+  // that name is taken too (ValidateRenameClashFree).
+  void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) override {
+    ValidateRenameClashFree(AComponent, CurName, NewName);
+  }
 
  private:
   TStringListOf<TBranchLine>& ListOf(TBranchListKind Kind);

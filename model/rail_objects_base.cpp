@@ -216,18 +216,6 @@ std::string TRailObject::GetParamValue(std::string_view List, std::string_view K
 
 // --- naming ---
 
-int TRailObject::SplitNameNumber(const std::string& Name, std::string* Prefix) {
-  std::size_t start = Name.size();
-  while (start > 0 && Name[start - 1] >= '0' && Name[start - 1] <= '9') --start;
-  int number = 0;
-  if (start > 0 && start < Name.size() && TryStrToInt(std::string_view(Name).substr(start), number)) {
-    if (Prefix) *Prefix = Name.substr(0, start);
-    return number;
-  }
-  if (Prefix) *Prefix = Name;
-  return 0;
-}
-
 const char* TRailObject::KindWord(TRailObjConst aObjType) {
   static const char* const kWords[kRailObjConstCount] = {
       "",           "Branch",      "Station",     "BranchNode",   "Haul",         "HaulWay",
@@ -261,26 +249,6 @@ void TRailObject::SetName(const std::string& NewName) {
     TComponent::SetName(NewName);
   else
     TComponent::SetName(AutomaticName());
-}
-
-std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent, const std::string& NewName) {
-  std::string prefix;
-  long long number = TRailObject::SplitNameNumber(NewName, &prefix);
-  std::string candidate;
-  do {
-    number += 1000;
-    candidate = prefix + IntToStr(number);
-  } while (Owner.FindComponent(candidate) && Owner.FindComponent(candidate) != AComponent);
-  return candidate;
-}
-
-void TRailObject::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
-  try {
-    TComponent::ValidateRename(AComponent, CurName, NewName);
-  } catch (const EComponentError&) {
-    if (!AComponent) throw;
-    RenameComponent(AComponent, ClashFreeName(*this, AComponent, NewName));
-  }
 }
 
 // --- component hooks ---

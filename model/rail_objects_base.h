@@ -101,12 +101,6 @@ struct TParamField;
 template <class P>
 using TParamTable = std::vector<TParamField<P>>;
 
-// The name an owner gives a component whose new name clashes with another of
-// its components: the name's prefix with its trailing number plus 1000
-// (Station3 -> Station1003), or plus 2000, 3000 ... while that name is taken
-// by another component of Owner too.
-std::string ClashFreeName(const TComponent& Owner, const TComponent* AComponent, const std::string& NewName);
-
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 
@@ -275,9 +269,6 @@ class TRailObject : public TComponent {
   static std::string GetParamValue(std::string_view List, std::string_view Key);
 
   // --- naming ---
-  // Trailing number of a name: the run of digits at its end, when at least
-  // one other character precedes it; else 0. Prefix gets the text before it.
-  static int SplitNameNumber(const std::string& Name, std::string* Prefix = nullptr);
   // The word of an object kind used for automatic names ("Station", "Haul" ...).
   static const char* KindWord(TRailObjConst aObjType);
 
@@ -292,8 +283,10 @@ class TRailObject : public TComponent {
   void SetParentComponent(TComponent* Value) override;
 
  protected:
-  // An owner refuses no name: a clash gives the component its ClashFreeName.
-  void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) override;
+  // An owner refuses no name (ValidateRenameClashFree).
+  void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) override {
+    ValidateRenameClashFree(AComponent, CurName, NewName);
+  }
 
   // Appends a child list to RailObjLists (in the kind's constructor).
   void RegisterList(TRailObjList* aList) { fRailObjLists.push_back(aList); }

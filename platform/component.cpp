@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/cp1251.h"
+#include "platform/format.h"
 
 namespace orb {
 
@@ -127,6 +128,35 @@ void TComponent::ValidateRename(TComponent* component, const std::string& curNam
     TComponent* other = FindComponent(newName);
     if (other && other != component) throw EComponentError("A component named " + newName + " already exists");
   }
+}
+
+void TComponent::ValidateRenameClashFree(TComponent* component, const std::string& curName,
+                                         const std::string& newName) {
+  try {
+    TComponent::ValidateRename(component, curName, newName);
+  } catch (const EComponentError&) {
+    if (!component) throw;
+    std::string prefix;
+    long long number = SplitNameNumber(newName, &prefix);
+    std::string candidate;
+    do {
+      number += 1000;
+      candidate = prefix + IntToStr(number);
+    } while (FindComponent(candidate) && FindComponent(candidate) != component);
+    Rename(component, candidate);
+  }
+}
+
+int SplitNameNumber(const std::string& name, std::string* prefix) {
+  std::size_t start = name.size();
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  int number = 0;
+  if (start > 0 && start < name.size() && TryStrToInt(std::string_view(name).substr(start), number)) {
+    if (prefix) *prefix = name.substr(0, start);
+    return number;
+  }
+  if (prefix) *prefix = name;
+  return 0;
 }
 
 bool IsValidIdent(std::string_view name) {

@@ -98,6 +98,11 @@ class TComponent {
   // For an owner's ValidateRename that resolves a clash itself: sets the name
   // of one of its components without any check.
   static void RenameComponent(TComponent* component, const std::string& newName) { Rename(component, newName); }
+  // For an owner that refuses no name: ValidateRename's check, and on a clash
+  // the component gets the name's prefix with its trailing number plus 1000
+  // (Station3 -> Station1003), or plus 2000, 3000 ... while that name is taken
+  // by another component of this owner too.
+  void ValidateRenameClashFree(TComponent* component, const std::string& curName, const std::string& newName);
 
  private:
   TComponent* owner_ = nullptr;
@@ -115,5 +120,9 @@ class TComponent {
 
 // A letter or underscore followed by letters, digits or underscores (ASCII).
 bool IsValidIdent(std::string_view name);
+
+// Trailing number of a name: the run of digits at its end, when at least one
+// other character precedes it; else 0. Prefix gets the text before it.
+int SplitNameNumber(const std::string& name, std::string* prefix = nullptr);
 
 }  // namespace orb

@@ -31,7 +31,7 @@ TEST(RailObjectNames, TrailingNumbers) {
   };
   for (const auto& c : cases) {
     std::string prefix;
-    EXPECT_EQ(TRailObject::SplitNameNumber(c.name, &prefix), c.number) << c.name;
+    EXPECT_EQ(SplitNameNumber(c.name, &prefix), c.number) << c.name;
     EXPECT_EQ(prefix, c.prefix) << c.name;
   }
 }
