@@ -326,4 +326,20 @@ class TRailObject : public TComponent {
   TRailObjList fBlockResults;
 };
 
+// The other objects (bridges, crossings ...) a way or a block section holds.
+class TOtherObjectsHolder {
+ public:
+  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
+  TOtherObject* GetOtherObject(int Index) const;
+  TOtherObject* AddOtherObj(const TOtherObjectParams& aOtherObjParams);
+  TOtherObject* AddOtherObj(const std::string& aParamsList);
+
+ protected:
+  explicit TOtherObjectsHolder(TRailObject& Holder) : fHolder(Holder) {}
+  TRailObjList fOtherObjects;
+
+ private:
+  TRailObject& fHolder;
+};
+
 }  // namespace orb

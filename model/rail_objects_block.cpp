@@ -44,7 +44,8 @@ bool RangeHolds(double a, double b, double x) { return std::min(a, b) <= x && x 
 
 // --- TBlock ---
 
-TBlock::TBlock(TComponent* AOwner) : TTabledRecord(AOwner, rocBlock) {
+TBlock::TBlock(TComponent* AOwner)
+    : TTabledRecord(AOwner, rocBlock), TOtherObjectsHolder(static_cast<TRailObject&>(*this)) {
   RegisterList(&fTranslations);
   RegisterList(&fJTCs);
   RegisterList(&fTCs);
@@ -61,9 +62,6 @@ TTranslation* TBlock::GetTranslation(int Index) const {
 TJTC* TBlock::GetJTC(int Index) const { return ListItem<TJTC>(fJTCs, Index, "JTCs"); }
 TTC* TBlock::GetTC(int Index) const { return ListItem<TTC>(fTCs, Index, "TCs"); }
 TSaut* TBlock::GetSautPoint(int Index) const { return ListItem<TSaut>(fSautPaints, Index, "SautPaints"); }
-TOtherObject* TBlock::GetOtherObject(int Index) const {
-  return ListItem<TOtherObject>(fOtherObjects, Index, "OtherObjects");
-}
 
 TTranslation* TBlock::AddTransl(const TTranslationParams& aTranslParams) {
   return AddTranslation(*this, fTranslations, aTranslParams);
@@ -77,12 +75,6 @@ TJTC* TBlock::AddJTC(const TJTCParams& aJTCParams) { return AddCircuit<TJTC>(*th
 TJTC* TBlock::AddJTC(const std::string& aParamsList) { return AddCircuit<TJTC>(*this, fJTCs, aParamsList); }
 TSaut* TBlock::AddSaut(const TSautParams& aSautParams) { return AddNamedChild<TSaut>(*this, fSautPaints, aSautParams); }
 TSaut* TBlock::AddSaut(const std::string& aParamsList) { return AddNamedChild<TSaut>(*this, fSautPaints, aParamsList); }
-TOtherObject* TBlock::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
-}
-TOtherObject* TBlock::AddOtherObj(const std::string& aParamsList) {
-  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aParamsList);
-}
 
 TBlockResults* TBlock::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {
   return kinds::AddNewBlockResults(*this, kinds::OnRoad(aBlockResultsParams, fParams.RoadName, fParams.Division));

@@ -16,7 +16,6 @@ namespace orb {
 struct TTCParams;
 struct TJTCParams;
 struct TSautParams;
-struct TOtherObjectParams;
 struct TBlockResultsParams;
 
 constexpr std::size_t kBlockNameCapacity = 10;
@@ -65,7 +64,7 @@ struct TTranslationParams {
   std::int16_t Enabled = 0;
 };
 
-class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
+class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields>, public TOtherObjectsHolder {
  public:
   explicit TBlock(TComponent* AOwner);
   ~TBlock() override;
@@ -75,7 +74,6 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
   ORB_RAIL_CHILD_LIST(Translations, fTranslations)
   ORB_RAIL_CHILD_LIST(JTCs, fJTCs)
   ORB_RAIL_CHILD_LIST(SautPaints, fSautPaints)
-  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
   ORB_RAIL_CHILD_LIST(TCs, fTCs)
   // Translations, tonal circuits, SAUT points, other objects and results
   // (track circuits are not counted).
@@ -84,7 +82,6 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
   TJTC* GetJTC(int Index) const;
   TTC* GetTC(int Index) const;
   TSaut* GetSautPoint(int Index) const;
-  TOtherObject* GetOtherObject(int Index) const;
 
   // --- adding children ---
   TTranslation* AddTransl(const TTranslationParams& aTranslParams);
@@ -95,8 +92,6 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
   TJTC* AddJTC(const std::string& aParamsList);
   TSaut* AddSaut(const TSautParams& aSautParams);
   TSaut* AddSaut(const std::string& aParamsList);
-  TOtherObject* AddOtherObj(const TOtherObjectParams& aOtherObjParams);
-  TOtherObject* AddOtherObj(const std::string& aParamsList);
   // A result on this block section; it takes the block section's railway
   // name and division.
   TBlockResults* AddBlockResults(const TBlockResultsParams& aBlockResultsParams);
@@ -124,7 +119,6 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields> {
   TRailObjList fTranslations;
   TRailObjList fJTCs;
   TRailObjList fSautPaints;
-  TRailObjList fOtherObjects;
   TRailObjList fTCs;
 };
 

@@ -55,7 +55,8 @@ THaul* AddHaulTo(TBranchLine& Branch, const TSource& Source) {
 
 // --- TWay ---
 
-TWay::TWay(TComponent* AOwner, TRailObjConst aObjType) : TRailObject(AOwner, aObjType) {
+TWay::TWay(TComponent* AOwner, TRailObjConst aObjType)
+    : TRailObject(AOwner, aObjType), TOtherObjectsHolder(static_cast<TRailObject&>(*this)) {
   RegisterList(&fBlocks);
   RegisterList(&fOtherObjects);
   if (!OnBranchOnly(*this)) RegisterList(&BlockResultsList());
@@ -65,18 +66,10 @@ TWay::~TWay() = default;
 
 TBlock* TWay::GetBlock(int Index) const { return ListItem<TBlock>(fBlocks, Index, "Blocks"); }
 
-TOtherObject* TWay::GetOtherObject(int Index) const {
-  return ListItem<TOtherObject>(fOtherObjects, Index, "OtherObjects");
-}
-
 THaul* TWay::Haul() const { return dynamic_cast<THaul*>(RailParent()); }
 
 TBlock* TWay::AddBlock(const TBlockParams& aBlockParams) { return AddBlockTo(*this, aBlockParams); }
 TBlock* TWay::AddBlock(const std::string& aParamsList) { return AddBlockTo(*this, aParamsList); }
-TOtherObject* TWay::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
-  return AddNamedChild<TOtherObject>(*this, fOtherObjects, aOtherObjParams);
-}
-TOtherObject* TWay::AddOtherObj(const std::string& aParamsList) { return AddNamedChild<TOtherObject>(*this, fOtherObjects, aParamsList); }
 
 // A result on a haul way takes the way's railway name and division.
 TBlockResults* TWay::AddBlockResults(const TBlockResultsParams& aBlockResultsParams) {

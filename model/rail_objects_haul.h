@@ -14,7 +14,6 @@
 namespace orb {
 
 struct TBlockParams;
-struct TOtherObjectParams;
 struct TBlockResultsParams;
 
 constexpr std::size_t kHaulNameCapacity = 63;
@@ -54,20 +53,16 @@ struct THaulWayParams {
 
 // The common base of ways: block sections, other objects and, on routes and
 // sessions, results. Never created by itself.
-class TWay : public TRailObject {
+class TWay : public TRailObject, public TOtherObjectsHolder {
  public:
   ~TWay() override;
   std::string ClassName() const override { return "TWay"; }
 
   ORB_RAIL_CHILD_LIST(Blocks, fBlocks)
-  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
   TBlock* GetBlock(int Index) const;
-  TOtherObject* GetOtherObject(int Index) const;
 
   TBlock* AddBlock(const TBlockParams& aBlockParams);
   TBlock* AddBlock(const std::string& aParamsList);
-  TOtherObject* AddOtherObj(const TOtherObjectParams& aOtherObjParams);
-  TOtherObject* AddOtherObj(const std::string& aParamsList);
   // A result on this way; it takes the way's railway name and division.
   TBlockResults* AddBlockResults(const TBlockResultsParams& aBlockResultsParams);
   using TRailObject::AddBlockResults;
@@ -90,7 +85,6 @@ class TWay : public TRailObject {
 
  private:
   TRailObjList fBlocks;
-  TRailObjList fOtherObjects;
 };
 
 class THaulWay : public TTabledRecord<TWay, THaulWayParams, HaulWayFields> {

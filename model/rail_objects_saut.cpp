@@ -79,6 +79,18 @@ void TSaut::BecomeCurrent(TBranchLine& Branch, int& PrevWayNumber, bool InWayLis
   kinds::SetPointCircuit(Branch, EndDistance());
 }
 
+// --- TOtherObjectsHolder ---
+
+TOtherObject* TOtherObjectsHolder::GetOtherObject(int Index) const {
+  return kinds::ListItem<TOtherObject>(fOtherObjects, Index, "OtherObjects");
+}
+TOtherObject* TOtherObjectsHolder::AddOtherObj(const TOtherObjectParams& aOtherObjParams) {
+  return kinds::AddNamedChild<TOtherObject>(fHolder, fOtherObjects, aOtherObjParams);
+}
+TOtherObject* TOtherObjectsHolder::AddOtherObj(const std::string& aParamsList) {
+  return kinds::AddNamedChild<TOtherObject>(fHolder, fOtherObjects, aParamsList);
+}
+
 // --- TOtherObject ---
 
 TOtherObject::TOtherObject(TComponent* AOwner) : TTabledRecord(AOwner, rocOtherObject) {}

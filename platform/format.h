@@ -5,10 +5,12 @@
 // The process locale is never used.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace orb {
@@ -34,16 +36,17 @@ TFormatSettings& UserFormatSettings();
 // One argument of Format: integer, floating point or text.
 class FormatArg {
  public:
+  // An integer (an enumerator through int) is held as long long, an unsigned
+  // one of 64 bits as unsigned long long; a char is a text.
   FormatArg(int v) : v_(static_cast<long long>(v)) {}
-  FormatArg(long v) : v_(static_cast<long long>(v)) {}
-  FormatArg(long long v) : v_(v) {}
-  FormatArg(unsigned v) : v_(static_cast<long long>(v)) {}
-  FormatArg(unsigned long v) : v_(static_cast<unsigned long long>(v)) {}
-  FormatArg(unsigned long long v) : v_(v) {}
-  FormatArg(short v) : v_(static_cast<long long>(v)) {}
-  FormatArg(unsigned short v) : v_(static_cast<long long>(v)) {}
-  FormatArg(signed char v) : v_(static_cast<long long>(v)) {}
-  FormatArg(unsigned char v) : v_(static_cast<long long>(v)) {}
+  template <std::integral T>
+    requires(!std::same_as<T, char>)
+  FormatArg(T v) {
+    if constexpr (std::is_unsigned_v<T> && sizeof(T) == sizeof(unsigned long long))
+      v_ = static_cast<unsigned long long>(v);
+    else
+      v_ = static_cast<long long>(v);
+  }
   FormatArg(double v) : v_(v) {}
   FormatArg(float v) : v_(static_cast<double>(v)) {}
   FormatArg(long double v) : v_(static_cast<double>(v)) {}
