@@ -34,6 +34,10 @@ int HoldingItemIndex(const TRailObject& o) {
   return -1;
 }
 
+double BeginOf(const TRailObject* Spanned) { return Spanned ? Spanned->BeginDistance() : 0; }
+
+double EndOf(const TRailObject* Spanned) { return Spanned ? Spanned->EndDistance() : 0; }
+
 double ObjectOrdinToDistance(const TRailObject& o, double aOrdinate) {
   TBranchLine* b = o.RailOwner();
   if (!b) return 0;

@@ -23,6 +23,11 @@ bool OnBranchOnly(const TRailObject& o);
 // (the object itself when it is one); -1 when there is none.
 int HoldingItemIndex(const TRailObject& o);
 
+// The begin and the end distance of an object another one spans (its parent
+// or its branch line); 0 without one.
+double BeginOf(const TRailObject* Spanned);
+double EndOf(const TRailObject* Spanned);
+
 // Route distance of an ordinate of an object: in the route sector of the
 // station or haul that holds it; 0 without a branch line.
 double ObjectOrdinToDistance(const TRailObject& o, double aOrdinate);

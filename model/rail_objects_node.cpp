@@ -59,15 +59,9 @@ void TBranchNode::SetObjNameAndKey() {
   TakeNameAndKey(*this, Format(UserFormatSettings(), "Узел (%.3f)", {fParams.AxisOrdinate}), fParams.NodeKey);
 }
 
-double TBranchNode::GetBeginDistance() const {
-  TRailObject* p = RailParent();
-  return p ? p->BeginDistance() : 0;
-}
+double TBranchNode::GetBeginDistance() const { return kinds::BeginOf(RailParent()); }
 
-double TBranchNode::GetEndDistance() const {
-  TRailObject* p = RailParent();
-  return p ? p->EndDistance() : 0;
-}
+double TBranchNode::GetEndDistance() const { return kinds::EndOf(RailParent()); }
 
 std::string TBranchNode::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();
@@ -133,15 +127,9 @@ void TNodesDirection::RestoreLinks() {
   });
 }
 
-double TNodesDirection::GetBeginDistance() const {
-  TBranchLine* b = RailOwner();
-  return b ? b->BeginDistance() : 0;
-}
+double TNodesDirection::GetBeginDistance() const { return kinds::BeginOf(RailOwner()); }
 
-double TNodesDirection::GetEndDistance() const {
-  TBranchLine* b = RailOwner();
-  return b ? b->EndDistance() : 0;
-}
+double TNodesDirection::GetEndDistance() const { return kinds::EndOf(RailOwner()); }
 
 std::string TNodesDirection::ParamStrings() const {
   const TORBPrmPatterns& patterns = ORBPrmPatterns();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/prm_patterns.h"
+#include "model/rail_objects_kinds.h"
 #include "model/rail_objects_results.h"
 #include "model/rail_objects_results_fields.h"
 #include "platform/format.h"
@@ -208,10 +209,7 @@ void TResultKind<P>::SetObjNameAndKey() {
 template <class P>
 double TResultKind<P>::GetBeginDistance() const {
   const TResultKindInfo<P>& info = KindInfo<P>();
-  if (!info.Distance) {
-    TRailObject* parent = RailParent();
-    return parent ? parent->BeginDistance() : 0;
-  }
+  if (!info.Distance) return kinds::BeginOf(RailParent());
   double d = fParams.*info.Distance;
   if (info.Back) d -= fParams.*info.Back;
   return d;
@@ -220,10 +218,7 @@ double TResultKind<P>::GetBeginDistance() const {
 template <class P>
 double TResultKind<P>::GetEndDistance() const {
   const TResultKindInfo<P>& info = KindInfo<P>();
-  if (!info.Distance) {
-    TRailObject* parent = RailParent();
-    return parent ? parent->EndDistance() : 0;
-  }
+  if (!info.Distance) return kinds::EndOf(RailParent());
   return fParams.*info.Distance;
 }
 

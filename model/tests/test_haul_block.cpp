@@ -145,10 +145,9 @@ TEST(KindParameterLists, OlderStructureVersions) {
       {7, 7, 5, 1, 40, 1, 0, 0, 4, 1},     {8, 7, 5, 1, 40, 1, 0.3f, 0, 4, 1},
       {9, 7, 5, 1, 40, 1, 0.3f, 1, 4, 1},
   };
-  for (const Case& c : cases) {
+  auto readAt = [&](const Case& c) {
     SCOPED_TRACE(c.version);
     b.SetRailStructVersion(c.version);
-    if (c.version == 2) continue;  // checked last
     way->Params().BoundType = 7;
     way->Params().WayNumber = 8;
     way->SetParamsList("bound_type=1;way_number=5");
@@ -169,36 +168,19 @@ TEST(KindParameterLists, OlderStructureVersions) {
     jtc->SetParamsList("jtc_key=3;joint=1");
     jtc->ParamsListToParams();
     EXPECT_EQ(jtc->Params().Joint, c.joint);
-    EXPECT_EQ(jtc->Params().JTCKey, 3);
+    // No tonal circuits before version 3: the record is left as it was.
+    EXPECT_EQ(jtc->Params().JTCKey, c.version < 3 ? 0 : 3);
 
     saut->Params().Even = 0;
     saut->SetParamsList("block_key=9;parent_key=4;even=1");
     saut->ParamsListToParams();
     EXPECT_EQ(saut->Params().ParentKey, c.parentKey);
     EXPECT_EQ(saut->Params().Even, c.even);
-  }
-  // Version 2, and its lists are written in the newest form.
-  const Case& c = cases[0];
-  b.SetRailStructVersion(2);
-  way->Params().BoundType = 7;
-  way->Params().WayNumber = 8;
-  way->SetParamsList("bound_type=1;way_number=5");
-  way->ParamsListToParams();
-  EXPECT_EQ(way->Params().BoundType, c.boundType);
-  EXPECT_EQ(way->Params().WayNumber, c.wayNumber);
-  block->SetParamsList("bound_type=2;auto_correction=1;signal_offset=40;tonal=1;jump_ordin_value=0.3");
-  block->ParamsListToParams();
-  EXPECT_EQ(block->Params().AutoCorrection, c.autoCorrection);
-  EXPECT_EQ(block->Params().SignalOffset, c.offset);
-  jtc->Params() = TJTCParams{};
-  jtc->SetParamsList("jtc_key=3;joint=1");
-  jtc->ParamsListToParams();
-  EXPECT_EQ(jtc->Params().JTCKey, 0);  // no tonal circuits before version 3: left as it was
-  saut->Params().Even = 0;
-  saut->SetParamsList("block_key=9;parent_key=4;even=1");
-  saut->ParamsListToParams();
-  EXPECT_EQ(saut->Params().ParentKey, c.parentKey);
-  EXPECT_EQ(saut->Params().Even, c.even);
+  };
+  for (const Case& c : cases)
+    if (c.version != 2) readAt(c);
+  // Version 2 last, and its lists are written in the newest form.
+  readAt(cases[0]);
   block->ParamsToParamsList();
   EXPECT_NE(block->ParamsList().find(";auto_correction=2;signal_offset=0;"), std::string::npos);
   EXPECT_EQ(block->ParamsList().find("bound_type"), std::string::npos);
