@@ -21,39 +21,12 @@
 
 #include "links/orb_file_records.h"
 #include "platform/datetime.h"
+#include "platform/enum_bits.h"
 #include "processing/frame_records.h"
 #include "processing/process_settings.h"
 #include "processing/saut_process_records.h"
 
 namespace orb::analysis {
-
-// ---------------------------------------------------------------------------
-// Sets of an enumeration: bit i stands for the member of ordinal i. The bit
-// order is fixed: failure sets are written into reports as these bits.
-template <class E>
-class TEnumSet {
- public:
-  constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> items) {
-    for (E e : items) Include(e);
-  }
-  constexpr bool Contains(E e) const { return (bits_ >> static_cast<unsigned>(e)) & 1u; }
-  constexpr void Include(E e) { bits_ = static_cast<std::uint8_t>(bits_ | Bit(e)); }
-  constexpr void Exclude(E e) { bits_ = static_cast<std::uint8_t>(bits_ & ~Bit(e)); }
-  constexpr void Clear() { bits_ = 0; }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr std::uint8_t Bits() const { return bits_; }
-  static constexpr TEnumSet FromBits(std::uint8_t b) {
-    TEnumSet s;
-    s.bits_ = b;
-    return s;
-  }
-  constexpr bool operator==(const TEnumSet&) const = default;
-
- private:
-  static constexpr std::uint8_t Bit(E e) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(e)); }
-  std::uint8_t bits_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Enumerations.

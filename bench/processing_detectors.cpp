@@ -90,7 +90,7 @@ void RunDetectors(benchmark::State& state, bool withDetectors) {
   TModesView modes;
   sets.SelectHz = 25;
   sets.EnabledCorrBD = true;
-  sets.AutoCorrectionBD.Bits = 0x1F;
+  sets.AutoCorrectionBD = TAutoCorrectionTypesBD::FromBits(0x1F);
   sets.ModeUOR.AutoHold = true;  // the heavier hold
   modes.ALS_EN = true;
   BenchDrawer drawer;

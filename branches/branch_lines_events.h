@@ -40,7 +40,7 @@ enum TBlockBoundType : std::uint8_t {
 };
 
 // Set of TBlockBoundType (bit n stands for value n).
-using TBlockBoundTypes = TEnumBits<TBlockBoundType>;
+using TBlockBoundTypes = TEnumSet<TBlockBoundType>;
 
 // Where the car was relative to the search windows of the awaited bound when
 // an item was made.

@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -60,6 +61,7 @@ class SqlArg {
  public:
   // Any integer as a number (a Boolean as 1 or 0), any floating-point value as a double.
   template <std::integral T>
+    requires(sizeof(T) < sizeof(long long) || std::is_signed_v<T>)  // no silent wrap of 64-bit unsigned
   SqlArg(T v) : v_(static_cast<long long>(v)) {}
   SqlArg(int v) : v_(static_cast<long long>(v)) {}  // and enumerations, as their number
   template <std::floating_point T>

@@ -297,7 +297,7 @@ std::string TdtmdlORB::DataBaseName() const {
 }
 
 void TdtmdlORB::SetDataBaseName(const std::string& name) {
-  if (!fReg_) throw ERailObjError(DMErrorMessage(TDMErrors(1u << dmerrNotWorkWithReg), ownerName_));
+  if (!fReg_) throw ERailObjError(DMErrorMessage(TDMErrors{dmerrNotWorkWithReg}, ownerName_));
   fReg_->OpenKey(kRegKey, true);
   fReg_->WriteString("BDPath", name);
   if (ibdtbsORB_) ibdtbsORB_->SetDatabaseName(name);

@@ -49,6 +49,7 @@
 #include "model/rail_objects_saut.h"
 #include "model/rail_objects_station.h"
 #include "model/rail_objects_tc.h"
+#include "platform/enum_bits.h"
 #include "platform/named_lock.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
@@ -74,20 +75,7 @@ enum TDMError : std::uint8_t {
 };
 
 // A set of start-up errors in one byte: bit values 1, 2, 4 … 64 in the order above.
-class TDMErrors {
- public:
-  constexpr TDMErrors() = default;
-  constexpr explicit TDMErrors(std::uint8_t bits) : bits_(bits) {}
-  constexpr bool Contains(TDMError e) const { return (bits_ & Bit(e)) != 0; }
-  constexpr void Include(TDMError e) { bits_ = static_cast<std::uint8_t>(bits_ | Bit(e)); }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr std::uint8_t Bits() const { return bits_; }
-  constexpr bool operator==(const TDMErrors&) const = default;
-
- private:
-  static constexpr std::uint8_t Bit(TDMError e) { return static_cast<std::uint8_t>(1u << e); }
-  std::uint8_t bits_ = 0;
-};
+using TDMErrors = TEnumSet<TDMError>;
 
 // The message of the first error of the set in the order of TDMError; "" for
 // an empty set. ownerName fills the unknown-owner message.

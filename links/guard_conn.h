@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "links/signature.h"
 #include "platform/exception.h"
 #include "platform/hash.h"
 #include "platform/net.h"
+#include "platform/signature.h"
 
 namespace orb {
 

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "links/except_sink.h"
-#include "links/signature.h"
 #include "platform/dispatcher.h"
 #include "platform/exception.h"
 #include "platform/net.h"
+#include "platform/signature.h"
 #include "processing/frame_records.h"
 
 namespace orb {

@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "platform/datetime.h"
-#include "links/signature.h"
 #include "platform/exception.h"
+#include "platform/signature.h"
 #include "processing/frame_records.h"
 
 namespace orb {

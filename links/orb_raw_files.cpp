@@ -18,6 +18,7 @@
 
 #include "platform/binary.h"
 #include "platform/format.h"
+#include "platform/signature.h"
 
 namespace orb {
 
@@ -61,13 +62,6 @@ const TSignalInfo kSignals[] = {
 };
 
 const TSignalInfo& InfoOf(TORBRawSignals s) { return kSignals[static_cast<int>(s)]; }
-
-std::uint32_t SigWord(const char (&s)[5]) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[0])) |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24;
-}
 
 }  // namespace
 
@@ -158,7 +152,7 @@ bool ReadRawFileHeader(const std::string& FileName, TORBRawFileHeader& Header) {
 TORBRawFileHeader TORBRawFileStream::GetHeaderBySignal(TORBRawSignals SignalType) {
   const TSignalInfo& s = InfoOf(SignalType);
   TORBRawFileHeader h;
-  h.Signature = SigWord(s.sig);
+  h.Signature = Sig4(s.sig);
   h.SignalsCount = 1;
   h.SampleRate = s.rate;
   h.SampleType = s.type;

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "links/signature.h"
 #include "media/media_errors.h"
 #include "platform/binary.h"
 #include "platform/cp1251.h"
 #include "platform/format.h"
+#include "platform/signature.h"
 
 namespace orb {
 

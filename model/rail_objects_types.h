@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
+#include "platform/enum_bits.h"
 #include "platform/exception.h"
 
 namespace orb {
@@ -46,22 +46,7 @@ enum TBranchType : std::uint8_t {
 };
 
 // A set of branch roles.
-class TBranchTypes {
- public:
-  constexpr TBranchTypes() = default;
-  constexpr TBranchTypes(std::initializer_list<TBranchType> types) {
-    for (TBranchType t : types) bits_ |= Bit(t);
-  }
-  constexpr bool Contains(TBranchType t) const { return (bits_ & Bit(t)) != 0; }
-  constexpr void Include(TBranchType t) { bits_ |= Bit(t); }
-  constexpr void Exclude(TBranchType t) { bits_ &= static_cast<std::uint8_t>(~Bit(t)); }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr bool operator==(const TBranchTypes&) const = default;
-
- private:
-  static constexpr std::uint8_t Bit(TBranchType t) { return static_cast<std::uint8_t>(1u << t); }
-  std::uint8_t bits_ = 0;
-};
+using TBranchTypes = TEnumSet<TBranchType>;
 
 // The model's failures (Russian texts).
 class ERailObjError : public Exception {

@@ -179,7 +179,7 @@ class TDataBlockToBase {
 };
 
 // A set of TSignalsType.
-using TSignalsTypes = TEnumBits<TSignalsType, std::uint16_t>;
+using TSignalsTypes = TEnumSet<TSignalsType, std::uint16_t>;
 
 // ParentType of the block result of a route object: 0 a station, 3 a track
 // circuit numbered 0, 4 a numbered track circuit, 5 a tonal track circuit,

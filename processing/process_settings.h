@@ -34,7 +34,7 @@ struct TAltitude {
 enum TAutoCorrectionTypeBD : std::uint8_t { actSAUT, actJoint, actTonal, actKPT, actALSNFall };
 // A new set holds the SAUT points, the joints and the tonal generators.
 using TAutoCorrectionTypesBD =
-    TEnumBits<TAutoCorrectionTypeBD, std::uint8_t, (1u << actSAUT) | (1u << actJoint) | (1u << actTonal)>;
+    TEnumSet<TAutoCorrectionTypeBD, std::uint8_t, (1u << actSAUT) | (1u << actJoint) | (1u << actTonal)>;
 
 // Joint-detector (УОР) mode.
 struct TModeUOR {

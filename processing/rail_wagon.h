@@ -36,7 +36,7 @@ class EInvalideRoute : public Exception {
 enum TRailWagonErrItem : std::uint8_t { rweWayError, rweSpeedError, rweWayDMPError };
 
 // Set of TRailWagonErrItem: what went wrong in the last block.
-using TRailWagonErr = TEnumBits<TRailWagonErrItem>;
+using TRailWagonErr = TEnumSet<TRailWagonErrItem>;
 
 // A kilometre or picket mark: its text (up to 6 characters), the path count
 // and the route distance where it lies.

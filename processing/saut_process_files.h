@@ -28,6 +28,7 @@
 
 #include "platform/binary.h"
 #include "platform/dispatcher.h"
+#include "platform/signature.h"
 #include "processing/frame_records.h"
 #include "processing/notice.h"
 #include "processing/process_settings.h"
@@ -36,7 +37,7 @@
 
 namespace orb {
 
-inline constexpr std::uint32_t kSAUTSignature = 0x54554153;  // "SAUT"
+inline constexpr std::uint32_t kSAUTSignature = Sig4("SAUT");
 inline constexpr std::size_t kSAUTFileHeaderSize = 60;
 inline constexpr std::size_t kSAUTFileNameChars = 31;
 inline constexpr char kSAUTFileExt[] = ".saut";

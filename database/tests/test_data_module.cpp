@@ -79,8 +79,8 @@ TEST(DataModuleErrors, FirstErrorInFixedOrder) {
       {128, "Ошибка при создании модуля данных!"},
       {0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(DMErrorMessage(TDMErrors(c.bits), "x"), c.message) << int(c.bits);
-  EXPECT_EQ(DMErrorMessage(TDMErrors(1 | 4), "frmMain"),
+  for (const auto& c : cases) EXPECT_EQ(DMErrorMessage(TDMErrors::FromBits(c.bits), "x"), c.message) << int(c.bits);
+  EXPECT_EQ(DMErrorMessage(TDMErrors::FromBits(1 | 4), "frmMain"),
             "Название формы владельца frmMain несоответствует ни одному из заявленных: frmBDEditorMain, "
             "frmTermMain, FormOpenFileORBBD");
 }

@@ -85,7 +85,7 @@ TEST(DetectorsOnSynthesisedFrames, EverySignIsFoundOnceNearItsPlace) {
   sets.Work_Ch = PK1;
   sets.SelectHz = 25;
   sets.EnabledCorrBD = true;
-  sets.AutoCorrectionBD.Bits = 0x1F;  // every kind of sign corrects the travel
+  sets.AutoCorrectionBD = TAutoCorrectionTypesBD::FromBits(0x1F);  // every kind of sign corrects the travel
   modes.ALS_EN = true;
 
   testing::DetectorsOnCar run(sets, modes, kStartKm);

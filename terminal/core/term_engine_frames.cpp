@@ -62,7 +62,7 @@ bool TTerminalEngine::CalcMovement() {
   } catch (const std::exception& e) {
     throw Exception(std::string("Ошибка при вычислении пути и скорости: ") + e.what());
   }
-  return (wagon_->Error().Bits & 1u) != 0;
+  return wagon_->Error().Contains(rweWayError);
 }
 
 void TTerminalEngine::ProcessDataBlock() {

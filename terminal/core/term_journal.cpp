@@ -361,7 +361,7 @@ void TProtocol::DrawSettingsInProtocol() {
           (s.EnabledCorrBD ? "включена" : "отключена"));
     if (s.EnabledCorrBD) {
       const auto& a = s.AutoCorrectionBD;
-      if (a.Bits != 0) {
+      if (!a.Empty()) {
         Paste(" Коррекция производится по следующим объектам ЖАТ:");
         if (a.Contains(actSAUT)) Paste("   - шлейфам САУТ");
         if (a.Contains(actJoint)) Paste("   - изолирующим стыкам");

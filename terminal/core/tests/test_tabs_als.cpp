@@ -199,7 +199,7 @@ struct AlsRun {
     sets.TractionLocomotive = 0;
     modes.DrawingByTimeALS = true;
     sets.EnabledCorrBD = true;
-    sets.AutoCorrectionBD.Bits = 0x1F;
+    sets.AutoCorrectionBD = TAutoCorrectionTypesBD::FromBits(0x1F);
     modes.ALS_EN = true;
     ApplySettingsToWagon(car.wagon, sets, modes);
     car.wagon.Reset();

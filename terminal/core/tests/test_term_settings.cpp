@@ -84,7 +84,7 @@ TEST_F(TermSettings, ViewsOfTheRecordsHoldTheDefaultsTheyHadBefore) {
   const auto scalars = [](const TSetsView& v) {
     const TModeUOR& u = v.ModeUOR;
     return std::tie(v.SelectHz, v.Work_Ch, v.TrackingLength_SAUT, v.MinInt1, v.MaxInt1, v.Hold_ALS_EN, v.MinCurr_EN,
-                    v.MaxCurr_EN, v.ALSNFallHoldBD, v.ALSNFallIntBD, v.AutoCorrectionBD.Bits, v.DiametrWheel,
+                    v.MaxCurr_EN, v.ALSNFallHoldBD, v.ALSNFallIntBD, v.AutoCorrectionBD, v.DiametrWheel,
                     v.NumImpDP, v.NumChannelsSyn, v.ResolutionRoadStenvar, v.VagonBase, v.DirectOfMotion,
                     v.Altitude.ValueMean, v.TypeAntenna, u.BoostUOR, u.FrqIndexUOR, u.MinLevelTrackerUOR,
                     u.MaxLevelTrackerUOR, u.AvgHoldLevel, u.KoefTermalSOIS, u.AutoHoldMin, u.AutoHoldMax,
@@ -354,7 +354,7 @@ TEST_F(TermSettings, EveryKeyRoundTrips) {
   EXPECT_EQ(r.Sets.Altitude.ValueLeft, 300u);
   EXPECT_EQ(r.Sets.TrackingLength_SAUT, 200);
   EXPECT_EQ(r.Sets.ScaleBD, 100u);
-  EXPECT_EQ(r.Sets.AutoCorrectionBD.Bits, t.AutoCorrectionBD.Bits);
+  EXPECT_EQ(r.Sets.AutoCorrectionBD.Bits(), t.AutoCorrectionBD.Bits());
   EXPECT_EQ(r.Sets.AutoPartitionTypeSignalBD, sgntpALSNFall);
   EXPECT_FLOAT_EQ(r.Sets.ALSNFallHoldBD, 2.5f);
   EXPECT_EQ(Value(kSecShCh, "Offset_KPI"), "0,0125000001862645");
