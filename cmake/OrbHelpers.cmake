@@ -9,9 +9,10 @@ function(orb_library target)
 endfunction()
 
 # orb_test(<name> SOURCES ... [DEPS ...] [ENV ...] [QT])
-#   One GoogleTest executable; its cases are discovered into CTest. Each test
-#   runs with its own temporary home and runtime folder, Qt offscreen, and its
-#   own Firebird lock folder.
+#   One GoogleTest executable; its cases are discovered into CTest. The cases
+#   of each program run with its own home (the settings Qt's file dialogs keep
+#   included) and runtime folder, Qt offscreen, and its own Firebird lock
+#   folder; none of them writes into the home of the user who runs the tests.
 function(orb_test name)
   if(NOT ORB_BUILD_TESTS)
     return()
@@ -37,15 +38,25 @@ function(orb_test name)
     set(ARG_TIMEOUT 120)
   endif()
   set(run_dir ${CMAKE_BINARY_DIR}/test-run/${name})
-  file(MAKE_DIRECTORY ${run_dir}/runtime)
+  file(MAKE_DIRECTORY ${run_dir}/runtime ${run_dir}/home)
   file(CHMOD ${run_dir}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${run_dir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${run_dir}/runtime;FIREBIRD_LOCK=${run_dir}/fblock;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}"
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     DISCOVERY_EXTRA_ARGS "")
+  # The discovered cases' properties pass through several list expansions,
+  # which split an environment of more than one variable; the environment is
+  # set on the discovered list afterwards, from a file CTest reads after the
+  # one discovery writes.
+  set(env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${run_dir}/runtime" "HOME=${run_dir}/home"
+          "XDG_CONFIG_HOME=${run_dir}/home/.config" "XDG_DATA_HOME=${run_dir}/home/.local/share"
+          "XDG_CACHE_HOME=${run_dir}/home/.cache" "FIREBIRD_LOCK=${run_dir}/fblock"
+          "ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${ARG_ENV})
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${env_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # orb_unit_tests(<prefix> UNITS <unit>... DEPS ... [PARTS])

@@ -198,14 +198,17 @@ TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
   sim.Start();
   auto engine = MakeEngineWithoutRoute(100.0f);
   struct Breaks : IEngineObserver {
-    int breaks = 0;
+    int breaks = 0, codes = 0;
     void OnLinkState(TConnState s, const std::string&) override { breaks += s == stConnBreak; }
+    void OnALSNCode(TALSNProcessing&, const TALSNEvaluation&) override { ++codes; }
   } obs;
   engine->Subscribe(&obs);
   engine->ConnectHost("127.0.0.1", sim.Port());
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->LinkState() == stWork; }));
   ASSERT_TRUE(engine->StartCapture());
-  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->BlockCounter() >= 5; }));
+  // The journal tells of the link once the capture has drawn its first code:
+  // which frame that is depends on when the capture began in the stream.
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->BlockCounter() >= 5 && obs.codes > 0; }));
   const std::size_t lines = engine->Journal().Lines().size(), infos = engine->InfoLines().size();
   // The simulator goes away: its closed port refuses every retry at once.
   sim.Stop();
