@@ -15,6 +15,7 @@
 #include "platform/cp1251.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
+#include "platform/unique_fd.h"
 
 namespace orb {
 
@@ -805,31 +806,26 @@ TComponent* ReadComponentFromText(std::string_view text, TComponent* root, TComp
 }
 
 TComponent* ReadComponentFromTextFile(const std::string& fileName, TComponent* root, TComponent* newRootOwner) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrnoText(errno));
+  UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrnoText(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
     throw EFOpenError("Cannot open file \"" + fileName + "\". Not a regular file");
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxComponentFileSize) {
-    ::close(fd);
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxComponentFileSize)
     throw EFOpenError("Cannot open file \"" + fileName + "\". The file is too large");
-  }
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      int err = errno;
-      ::close(fd);
+      const int err = errno;
       throw EFOpenError("Cannot read file \"" + fileName + "\". " + ErrnoText(err));
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  fd.Reset();
   text.resize(done);
   return ReadComponentFromText(text, root, newRootOwner);
 }

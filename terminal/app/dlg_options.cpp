@@ -19,6 +19,7 @@
 #include "media/wav_sound.h"
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/key_filters.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 
@@ -32,7 +33,6 @@ int I(TOptionsChoice c) { return static_cast<int>(c); }
 int I(TOptionsBar b) { return static_cast<int>(b); }
 int I(TOptionsLabel l) { return static_cast<int>(l); }
 int I(TOptionsPage p) { return static_cast<int>(p); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent)

@@ -41,13 +41,13 @@
 #include "widgets/dock_tabs.h"
 #include "widgets/key_filters.h"
 #include "widgets/layouts.h"
+#include "widgets/qt_text.h"
 #include "widgets/window_geometry.h"
 
 namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kGeometrySection = "MainForm";
 constexpr int kTickMs = 100;

@@ -14,12 +14,12 @@
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/key_filters.h"
 #include "widgets/layouts.h"
+#include "widgets/qt_text.h"
 
 namespace orb {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 auto IntKeys() {
   return [](char32_t k, std::string_view, int) { return FilterIntKey(k); };
