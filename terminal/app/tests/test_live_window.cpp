@@ -146,9 +146,11 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     // The line's track circuits are announced while the ALS page is in
     // front: without a notification area, on the status line.
     ASSERT_TRUE(PumpUntil([&] { return window.NoticeLine()->text().contains("ТРЦ"); }, 90s));
-    // Each drop-out of the joint detector and its return are journalled.
-    EXPECT_TRUE(PumpUntil([&] { return rig.JournalHas(" Восстановлен приём данных от УОИС."); }));
-    EXPECT_TRUE(rig.JournalHas(" Прекратился приём данных от УОИС."));
+    // Each drop-out of the joint detector and its return are journalled (a
+    // capture that began inside a drop-out journals a return first).
+    EXPECT_TRUE(PumpUntil([&] {
+      return rig.JournalHas(" Восстановлен приём данных от УОИС.") && rig.JournalHas(" Прекратился приём данных от УОИС.");
+    }, 90s));
     // The joints page shows the receiver's boost and frequency.
     EXPECT_EQ(tabs.Joints()->BoostLabel()->text(),
               QString::fromStdString(UORBoostText(engine.Sets().ModeUOR.BoostUOR)));
