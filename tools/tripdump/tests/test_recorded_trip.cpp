@@ -189,15 +189,24 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
 }
 
 // orbrecorder --headless, the program itself, along the demo line from the
-// simulator on loopback; Shell: what runs before it in the shell that starts
-// it (limits).
+// simulator on loopback (a frame every FramePeriod, else as fast as the
+// terminal reads); Shell: what runs before it in the shell that starts it
+// (limits).
+hostsim::HostSimConfig PacedConfig(const signals::Scenario& Scenario, std::chrono::microseconds FramePeriod) {
+  hostsim::HostSimConfig c = hostsim::LoopbackConfig(Scenario, 5);
+  c.Realtime = FramePeriod.count() > 0;
+  if (c.Realtime) c.FramePeriod = FramePeriod;
+  return c;
+}
+
 struct RecorderRun {
   testing::TempDir dir{"orb-recorder"};
   hostsim::HostSimulator sim;
   TChildProcess child;
   std::string root = dir.Str("root");
 
-  explicit RecorderRun(const signals::Scenario& Scenario) : sim(hostsim::LoopbackConfig(Scenario, 5)) {
+  explicit RecorderRun(const signals::Scenario& Scenario, std::chrono::microseconds FramePeriod = {})
+      : sim(PacedConfig(Scenario, FramePeriod)) {
     fs::create_directories(root);
     testing::WriteFileBytes(fs::path(root) / "orbrecorder.ini", "[Modes]\nALSN=1\nALS_EN=1\nTRC=1\nIzS=1\nDMP=1\n");
     sim.Start();
@@ -217,14 +226,15 @@ struct RecorderRun {
       if (e.is_directory()) return e.path().string();
     return {};
   }
-  // The blocks in the trip's recording file so far.
+  // The data blocks in the trip's recording file so far (its settings blocks
+  // not counted).
   std::int64_t RecordedBlocks() const {
     const std::string trip = TripDir();
     if (trip.empty()) return 0;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(trip, ec))
       if (e.path().extension() == ".orb") try {
-          return TORBFileStream(e.path().string()).BlocksCount();
+          return TORBFileStream(e.path().string()).DataBlocksCount();
         } catch (const std::exception&) {
           return 0;
         }
@@ -242,10 +252,12 @@ bool WaitFor(const std::function<bool()>& Done, std::chrono::seconds Limit) {
 }
 
 TEST(RecordedTrip, ATerminalKilledBeforeTheFirstObjectsResultLeavesATripThatLoads) {
-  // Slowly: the first object of the route is far from the start.
+  // Slowly: the first object of the route is some 700 frames from the start.
+  // The frames come at a pace (10 ms), so that a busy machine that is late to
+  // see the 20th block still kills the terminal long before that object.
   signals::Scenario slow = signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn");
   slow.Speed = {{0, 3}};
-  RecorderRun run(slow);
+  RecorderRun run(slow, std::chrono::milliseconds(10));
   ASSERT_TRUE(run.Start(100000)) << run.child.Result().Error;
   ASSERT_TRUE(WaitFor([&] { return run.RecordedBlocks() >= 20 || !run.child.Running(); }, 60s)) << run.Output();
   run.child.Kill();
