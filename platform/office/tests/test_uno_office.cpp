@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/office/uno/uno_office.h"
@@ -109,6 +111,23 @@ TEST(UnoOffice, SeveralPropertiesGoInOneCallWhereTheObjectTakesThem) {
   document->Invoke("close", {true});
 }
 
+// Whether every thread of the process has stopped. A stop signal stops the
+// other threads only once the one that took it has run; on a busy machine a
+// thread may still answer a call until then.
+bool AllThreadsStopped(int pid) {
+  std::error_code ec;
+  int threads = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || (stat[close + 2] != 'T' && stat[close + 2] != 't'))
+      return false;
+    ++threads;
+  }
+  return !ec && threads > 0;
+}
+
 // What the watchdog of a bridge must end when a call hangs: the process that
 // answers. The suite as installed, and a suite whose started process hands
 // the work to another one (here a shell that runs it as its child).
@@ -120,6 +139,8 @@ void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename(), "soffice.bin");
   bridge.SetCallTimeoutMs(1000);
   ::kill(pid, SIGSTOP);  // the suite stops answering
+  for (int i = 0; i < 500 && !AllThreadsStopped(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(AllThreadsStopped(pid));
   auto started = std::chrono::steady_clock::now();
   try {
     desktop->Invoke("getFrames");
