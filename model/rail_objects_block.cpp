@@ -25,9 +25,8 @@ namespace {
 // A translation is listed under its "signal/number" name.
 template <class TSource>
 TTranslation* AddTranslation(TBlock& Block, TRailObjList& List, const TSource& Source) {
-  auto* t = kinds::AddChild<TTranslation>(
+  return kinds::AddChild<TTranslation>(
       Block, List, Source, [](const TTranslation& child, int) { return TTranslation::TranslName(child.Params()); });
-  return t;
 }
 
 // A track circuit or tonal track circuit becomes the branch's current circuit.

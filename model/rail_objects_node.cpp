@@ -22,10 +22,9 @@ std::int16_t CheckedInt16(double v) {
 // Kilometres are listed by number: the kind's caption and the new count.
 template <class TSource>
 TKilometer* AddKilometerTo(TNodesDirection& Direction, const TSource& Source) {
-  auto* km = kinds::AddChild<TKilometer>(
+  return kinds::AddChild<TKilometer>(
       Direction, Direction.KilometresList(), Source,
       [](const TKilometer&, int Count) { return kinds::CountedCaption(rocKilometer, Count); });
-  return km;
 }
 
 }  // namespace

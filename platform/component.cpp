@@ -139,10 +139,12 @@ void TComponent::ValidateRenameClashFree(TComponent* component, const std::strin
     std::string prefix;
     long long number = SplitNameNumber(newName, &prefix);
     std::string candidate;
+    TComponent* holder = nullptr;
     do {
       number += 1000;
       candidate = prefix + IntToStr(number);
-    } while (FindComponent(candidate) && FindComponent(candidate) != component);
+      holder = FindComponent(candidate);
+    } while (holder && holder != component);
     Rename(component, candidate);
   }
 }

@@ -283,10 +283,6 @@ void Magnitudes(const TComplex* bins, std::size_t n, double scale, double* out) 
   for (std::size_t i = 0; i < n; ++i) out[i] = std::sqrt(bins[i].Re * bins[i].Re + bins[i].Im * bins[i].Im) * scale;
 }
 
-}  // namespace
-
-namespace {
-
 // The values into a ring of n slots from slot cur on (the oldest go);
 // returns the slot after the newest.
 template <class In, class Slot>

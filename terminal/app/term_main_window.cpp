@@ -48,7 +48,6 @@ namespace orb {
 
 namespace {
 
-
 constexpr const char* kGeometrySection = "MainForm";
 constexpr int kTickMs = 100;
 

@@ -20,7 +20,6 @@ namespace orb {
 
 namespace {
 
-
 auto IntKeys() {
   return [](char32_t k, std::string_view, int) { return FilterIntKey(k); };
 }
