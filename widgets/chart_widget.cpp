@@ -1,5 +1,6 @@
 #include "widgets/chart_widget.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -403,6 +404,11 @@ void TSeriesPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) c
 // --- the widget ---
 
 TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
+  // Tick labels are numbers a user reads: decimal comma, no digit grouping,
+  // whatever the machine's own locale is.
+  QLocale numbers(QLocale::Russian, QLocale::Russia);
+  numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+  setLocale(numbers);
   setNoAntialiasingOnDrag(true);
   setPlottingHint(QCP::phCacheLabels, true);
   addLayer("navigation", layer("axes"), QCustomPlot::limAbove);
