@@ -170,6 +170,16 @@ TEST_F(Chart, PicketLabelsFillTheRoomBetweenKilometres) {
   EXPECT_EQ(TickLabels(axBottom), (QStringList{"13", "1", "2", "3", "4", "5"}));
 }
 
+TEST_F(Chart, NumbersOnAnAxisUseTheDecimalCommaWithoutGrouping) {
+  model.SetAxisRange(axLeft, 0, 3);
+  model.SetAxisRange(axBottom, 0, 20000);
+  widget.ReplotNow();
+  const QVector<QString> fractions = widget.PlotAxis(axLeft)->tickVectorLabels();
+  EXPECT_TRUE(fractions.contains("2,5")) << QStringList(fractions.begin(), fractions.end()).join(' ').toStdString();
+  const QVector<QString> large = widget.PlotAxis(axBottom)->tickVectorLabels();
+  EXPECT_TRUE(large.contains("15000")) << QStringList(large.begin(), large.end()).join(' ').toStdString();
+}
+
 TEST_F(Chart, LegendCheckBoxesHideSeries) {
   int a = model.AddSeries({.Title = "ТРЦ 420", .Color = 0x0000FF});
   model.AddSeries({.Title = "ТРЦ 480", .Color = 0x00FF00});
