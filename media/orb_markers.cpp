@@ -93,17 +93,25 @@ void TORBMarkers::DropUnreadableRows() {
       fTable.DeleteRow(row);
       continue;
     }
-    std::string bad;
+    std::string bad, why;
     for (const char* column : {"TripTime", "Time", "SoundLen"}) {
       const std::string text = fTable.GetCellByName(column, row).CellValue;
       double v = 0;
       if (!TryStrToFloat(text, v, CommaFormatSettings()) || !std::isfinite(v)) {
         bad = column;
+        why = "не число";
+        break;
+      }
+      // A clip lasts seconds: a length below zero or beyond a day is a number
+      // out of range, not a clip.
+      if (std::string_view(column) == "SoundLen" && (v < 0 || v > 1)) {
+        bad = column;
+        why = "значение вне допуска";
         break;
       }
     }
     if (bad.empty()) continue;
-    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s не число", {row + 1, bad}));
+    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s %s", {row + 1, bad, why}));
     fTable.DeleteRow(row);
   }
 }

@@ -275,6 +275,26 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
     ASSERT_FALSE(l.loader->Notes().empty());
     EXPECT_NE(l.loader->Notes().back().find("zz.orb"), std::string::npos) << l.loader->Notes().back();
   }
+  // An edited markers table: a marker far beyond the trip's time (its ten
+  // blocks last 4,48 s) is left out with a note naming it; an empty last line
+  // is no marker and no note.
+  {
+    Loaded l(LoaderRun(), FramesOnly(10), false);
+    for (const auto& e : fs::directory_iterator(l.dir / "trip"))
+      if (e.path().extension() == ".orbmrkrs") fs::remove(e.path());
+    testing::WriteFileBytes(l.dir / "trip" / "t.orbmrkrs",
+                            "TripTime;Time;Text;Sound;SoundLen\r0,00001;45000;in;;0\r1e300;45000;far;;0\r"
+                            "-0,5;45000;before;;0\r\r");
+    l.Open();
+    ASSERT_EQ(l.trip.Markers->MarkersCount(), 1);
+    EXPECT_EQ(l.trip.Markers->GetMarker(0).Text, "in");
+    std::vector<std::string> skipped;
+    for (const std::string& n : l.loader->Notes())
+      if (n.find("пропущена") != std::string::npos) skipped.push_back(n);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_NE(skipped[0].find("before"), std::string::npos) << skipped[0];
+    EXPECT_NE(skipped[1].find("far"), std::string::npos) << skipped[1];
+  }
   // Only such files: a clear error, nothing loaded.
   {
     testing::TempDir dir{"orb-trip"};
