@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("orbrecorder");
   QApplication::setApplicationDisplayName("Терминал ОРБ");
   orb::TSingleInstance instance("orbrecorder");
-  if (!instance.Start()) return 0;
+  if (!instance.Start()) return instance.Failure().empty() ? 0 : orb::ReportStartFailure(instance.Failure());
 
   orb::SetOwnVersionFromBuild();
   // The terminal ends on SIGTERM and SIGINT itself (below), not the database client.
