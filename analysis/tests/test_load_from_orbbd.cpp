@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
 #include "model/rail_objects_streams.h"
+#include "platform/component_stream.h"
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/junction_trip.h"
@@ -353,6 +355,52 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   OpenTripFolder(writable, folder);
   EXPECT_EQ(writable.SnFileName, "0,000 - 1,000.orbsn");
   EXPECT_TRUE(fs::exists(folder + "/0,000 - 1,000.orbsn"));
+}
+
+// A capture whose session writes failed after its start (a full disk) while
+// its results were still saved beside it: the trip opens with every result,
+// its session rebuilt from them (in the user's cache when the trip must not
+// be written, else in its place).
+TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
+  RegisterRailObjectClasses();
+  testing::TempDir dir{"orb-trip"};
+  const std::string folder = dir.Str("trip");
+  const std::string session = "0,000 - 1,000.orbsn";
+  testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
+  TBranchLine copy(nullptr);
+  copy.SetBranchType(brtpSession);
+  copy.SetEmptyRoute(true);
+  copy.ChangeEmptyRouteOrdins(0, 1);
+  TTripFiles::CheckResultsDir(folder);
+  copy.SaveToFile(folder + "/ORBResults/" + session);
+  copy.SaveToFile(folder + "/" + session);  // as written at the start, never again
+  fs::last_write_time(folder + "/" + session, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  TBlockResultsParams p;
+  p.ParentType = 6;
+  p.ParentKey = -1;
+  for (float end : {0.3f, 0.6f, 0.9f}) {
+    p.EndOrdinate = end;
+    TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
+  }
+  auto resultsOf = [](const std::string& file) {
+    std::unique_ptr<TBranchLine> s(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(file)));
+    return s ? s->BlockResultsCount() : -1;
+  };
+  testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
+  TInfoDB readOnly;
+  OpenTripFolder(readOnly, folder, true);
+  EXPECT_EQ(readOnly.SnFileName.rfind(dir.Str("cache"), 0), 0u) << readOnly.SnFileName;
+  EXPECT_EQ(resultsOf(readOnly.SnFileName), 3);
+  EXPECT_EQ(resultsOf(folder + "/" + session), 0);
+
+  TInfoDB writable;
+  OpenTripFolder(writable, folder);
+  EXPECT_EQ(writable.SnFileName, session);
+  EXPECT_EQ(resultsOf(folder + "/" + session), 3);
+  // Once rebuilt, the session is newer than its results: opened as it is.
+  TInfoDB again;
+  OpenTripFolder(again, folder, true);
+  EXPECT_EQ(again.SnFileName, session);
 }
 
 // A session on a route whose ordinates rise, jump and fall, with distances
