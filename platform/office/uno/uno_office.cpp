@@ -374,11 +374,16 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Options.StartTimeoutMs);
     bool restarted = false;
+    // The suite ends with its caller however the caller ends (SIGTERM during
+    // a protocol, a crash), and its profile goes with it.
+    TExecOptions server = env;
+    server.EndWithCaller = true;
+    server.RemoveWithCaller = {ProfileDir};
     auto start = [&] {
       bool started;
       {
         std::lock_guard lock(Mutex);
-        started = Suite.Start(argv, (ProfileDir / "suite.log").string(), env);
+        started = Suite.Start(argv, (ProfileDir / "suite.log").string(), server);
       }
       if (!started) {
         std::string why = Suite.Result().Error;
