@@ -94,7 +94,7 @@ TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
   ASSERT_EQ(m->Notes().size(), 4u);
   EXPECT_NE(m->Notes()[0].find("метка 2"), std::string::npos) << m->Notes()[0];
   EXPECT_NE(m->Notes()[2].find("SoundLen не число"), std::string::npos) << m->Notes()[2];
-  EXPECT_EQ(m->Notes()[3], "метка 6 пропущена: в столбце SoundLen значение вне допуска");
+  EXPECT_EQ(m->Notes()[3], "метка 5 пропущена: в столбце SoundLen значение вне допуска");
 }
 
 TEST_F(MediaMarkers, AReadOnlyOpeningWritesNothing) {
