@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
       window.showMaximized();
     return term.Exec();
   } catch (const std::exception& e) {
-    std::cerr << "orbrecorder: " << e.what() << "\n";
-    return 1;
+    // An install root that cannot be written, and any other failure to
+    // start: shown and on the standard error, exit status 1.
+    return orb::ReportStartFailure(e.what());
   }
 }
