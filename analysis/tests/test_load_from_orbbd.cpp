@@ -308,6 +308,16 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
   }
 }
 
+// The copy of an empty-route session the terminal keeps in the results
+// folder when a capture starts ("0,000 - 1,000.orbsn").
+void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder) {
+  Copy.SetBranchType(brtpSession);
+  Copy.SetEmptyRoute(true);
+  Copy.ChangeEmptyRouteOrdins(0, 1);
+  TTripFiles::CheckResultsDir(Folder);
+  Copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
+}
+
 TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   RegisterRailObjectClasses();
   testing::TempDir dir{"orb-trip"};
@@ -315,11 +325,7 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
   // A capture killed before it stopped: the session's copy and one result, no session file.
   TBranchLine copy(nullptr);
-  copy.SetBranchType(brtpSession);
-  copy.SetEmptyRoute(true);
-  copy.ChangeEmptyRouteOrdins(0, 1);
-  TTripFiles::CheckResultsDir(folder);
-  copy.SaveToFile(folder + "/ORBResults/0,000 - 1,000.orbsn");
+  SaveSessionCopy(copy, folder);
   TBlockResultsParams p;
   p.ParentType = 6;
   p.ParentKey = -1;
@@ -368,11 +374,7 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   const std::string session = "0,000 - 1,000.orbsn";
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
   TBranchLine copy(nullptr);
-  copy.SetBranchType(brtpSession);
-  copy.SetEmptyRoute(true);
-  copy.ChangeEmptyRouteOrdins(0, 1);
-  TTripFiles::CheckResultsDir(folder);
-  copy.SaveToFile(folder + "/ORBResults/" + session);
+  SaveSessionCopy(copy, folder);
   copy.SaveToFile(folder + "/" + session);  // as written at the start, never again
   fs::last_write_time(folder + "/" + session, fs::file_time_type::clock::now() - std::chrono::hours(1));
   TBlockResultsParams p;
