@@ -110,11 +110,6 @@ TResultParents::TResultParents(const TBranchLine& Line) {
   }
 }
 
-TRailObject* TResultParents::Find(std::int32_t ParentType, std::int32_t ParentKey) const {
-  auto it = fObjects.find({ParentType, ParentKey});
-  return it == fObjects.end() ? nullptr : it->second;
-}
-
 TRailObject* TResultParents::Find(std::int32_t ParentType, std::int32_t ParentKey, double BeginDistance,
                                   double EndDistance) const {
   const auto [first, last] = fObjects.equal_range({ParentType, ParentKey});

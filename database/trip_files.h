@@ -38,7 +38,6 @@ class TRailObject;
 class TResultParents {
  public:
   explicit TResultParents(const TBranchLine& Line);
-  TRailObject* Find(std::int32_t ParentType, std::int32_t ParentKey) const;
   TRailObject* Find(std::int32_t ParentType, std::int32_t ParentKey, double BeginDistance, double EndDistance) const;
 
  private:
