@@ -97,6 +97,10 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   try {
     fTrip->Markers = std::make_shared<TORBMarkers>(fTrip->PathFile, TSoundWindow{}, nullptr,
                                                   fSettings.ReadOnly || !TripFolderWritable(fTrip->PathFile));
+    // A marker beyond the recorded blocks (an edited table) has no place in
+    // the trip (the one after the last block is a marker of the last frame).
+    if (fFiles->DataBlocksCount() > 0)
+      fTrip->Markers->SkipMarkersOutside(DataBlockNumberToTime(fFiles->DataBlocksCount()));
     for (const std::string& n : fTrip->Markers->Notes()) Note(n);
     fTrip->Markers->SetUseDirectSound(fSettings.UseDirectSound);
     fTrip->Markers->SetInDeviceIndex(static_cast<unsigned>(std::max(fSettings.InputDevice, 0)));

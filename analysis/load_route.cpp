@@ -277,7 +277,9 @@ void TStreamORBBD::BuildEntries() {
         fFiles->IndexOfName(path) >= 0 ? fFiles->FindBlockBySample(path, static_cast<std::uint32_t>(std::max<std::int64_t>(e, 0))) : -1;
     if (found < 0) {
       d.EndBlockNumber = d.BeginBlockNumber - 1;
-      Note("Файл " + FileNameOnly(fileName) + " не найден в поездке: участок без данных");
+      // An item of a session without a file name names its place instead.
+      Note(fileName.empty() ? "Участок " + std::to_string(r + 1) + " без имени файла: участок без данных"
+                            : "Файл " + FileNameOnly(fileName) + " не найден в поездке: участок без данных");
     } else {
       d.EndBlockNumber = static_cast<std::int32_t>(found);
     }

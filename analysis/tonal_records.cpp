@@ -42,9 +42,13 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
 }
 
 std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
-  const std::uint32_t d = std::bit_cast<std::uint32_t>(Frame.Distance);
-  const std::uint32_t o = std::bit_cast<std::uint32_t>(Frame.Ordinate);
-  const std::uint64_t t = std::bit_cast<std::uint64_t>(Frame.Time);
+  // The frame's fields are packed: each is read by value, never bound to a
+  // reference (a misaligned float or double).
+  const float distance = Frame.Distance, ordinate = Frame.Ordinate;
+  const double time = Frame.Time;
+  const std::uint32_t d = std::bit_cast<std::uint32_t>(distance);
+  const std::uint32_t o = std::bit_cast<std::uint32_t>(ordinate);
+  const std::uint64_t t = std::bit_cast<std::uint64_t>(time);
   // The carriers measure at the same sub-samples, each of its own time: the
   // place of a frame is most often one another carrier has put there. It is
   // looked for in a pair of slots; a new place takes the slot of the older
@@ -63,15 +67,16 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
                           : pair[0] < pair[1]     ? pair[0]
                                                   : pair[1];
   recent = static_cast<std::uint32_t>(fDistance.size());
-  fDistance.push_back(Frame.Distance);
-  fOrdinate.push_back(Frame.Ordinate);
-  fTime.push_back(Frame.Time);
+  fDistance.push_back(distance);
+  fOrdinate.push_back(ordinate);
+  fTime.push_back(time);
   return recent;
 }
 
 std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
-  const TParamKey key{Frame.Params.Freq, std::bit_cast<std::uint32_t>(Frame.Params.Freq_Real),
-                      std::bit_cast<std::uint32_t>(Frame.Params.Freq_Mod_Real), Frame.Params.Modulation};
+  const float freqReal = Frame.Params.Freq_Real, freqModReal = Frame.Params.Freq_Mod_Real;
+  const TParamKey key{Frame.Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
+                      Frame.Params.Modulation};
   if (C.LastParam < fParams.size() && fParams[C.LastParam] == key) return C.LastParam;
   if (fParamIndex.size() != fParams.size()) {  // after Compact
     fParamIndex.clear();
@@ -94,7 +99,7 @@ void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
   const std::uint32_t param = ParamOf(c, Frame);
   c.Place.push_back(PlaceOf(Frame));
-  c.Current.push_back(Frame.Params.Curr);
+  c.Current.push_back(float{Frame.Params.Curr});
   if (fWide) c.WideParam.push_back(param);
   else c.Param.push_back(static_cast<std::uint16_t>(param));
 }

@@ -63,6 +63,21 @@ std::string RepairSessionInCache(const std::string& Folder) {
   }
 }
 
+// A result saved beside the trip after its session file was last written:
+// the session writes of a capture failed (a full disk) while its results
+// were still kept, and the results give more than the session.
+bool ResultsNewerThanSession(const std::string& Folder, const std::string& Session) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(fs::path(Folder) / Session, ec);
+  if (ec) return false;
+  const fs::path results = fs::path(Folder) / TTripFiles::kResultsDirName;
+  for (const std::string& name : TTripFiles::ResultFiles(Folder)) {
+    const auto t = fs::last_write_time(results / name, ec);
+    if (!ec && t > written) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
@@ -81,6 +96,22 @@ void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   // gets its session repaired in a copy under the user's cache (the full
   // name stands for the session file then).
   if (sn.empty() && ReadOnly) sn = RepairSessionInCache(Folder);
+  // A session older than the results saved beside it is rebuilt from them:
+  // in its place when the trip may be written, else in the user's cache.
+  if (!sn.empty() && !fs::path(sn).is_absolute() && ResultsNewerThanSession(Folder, sn)) {
+    bool rebuilt = false;
+    if (!ReadOnly && TripFolderWritable(Folder)) {
+      try {
+        rebuilt = TTripFiles::RestoreSession(Folder, sn);
+      } catch (const std::exception&) {
+        // A full disk still: rebuilt elsewhere, as for read-only media.
+      }
+    }
+    if (!rebuilt) {
+      const std::string copy = RepairSessionInCache(Folder);
+      if (!copy.empty()) sn = copy;
+    }
+  }
   Trip.SnFileName = sn;
   Trip.SessName = sn.empty() ? std::string() : StoredFileStem(sn);
 }

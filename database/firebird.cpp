@@ -376,9 +376,16 @@ void FbStatement::Free() {
     outMeta_ = nullptr;
   }
   if (stmt_) {
+    // Freed on the server now, not left for the detach to free (a freed
+    // statement's interface is released with it).
     IStatement* s = stmt_;
     stmt_ = nullptr;
-    s->release();
+    bool freed = false;
+    Quietly([&](ThrowStatusWrapper& st) {
+      s->free(&st);
+      freed = true;
+    });
+    if (!freed) s->release();
   }
   out_.clear();
   outBuf_.clear();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -108,9 +110,24 @@ TResultParents::TResultParents(const TBranchLine& Line) {
   }
 }
 
-TRailObject* TResultParents::Find(std::int32_t ParentType, std::int32_t ParentKey) const {
-  auto it = fObjects.find({ParentType, ParentKey});
-  return it == fObjects.end() ? nullptr : it->second;
+TRailObject* TResultParents::Find(std::int32_t ParentType, std::int32_t ParentKey, double BeginDistance,
+                                  double EndDistance) const {
+  const auto [first, last] = fObjects.equal_range({ParentType, ParentKey});
+  if (first == last) return nullptr;
+  if (std::next(first) == last || !(BeginDistance >= 0) || !(EndDistance >= 0)) return first->second;
+  const double middle = (BeginDistance + EndDistance) / 2;
+  TRailObject* best = first->second;
+  double bestGap = std::numeric_limits<double>::infinity();
+  for (auto it = first; it != last; ++it) {
+    const double b = it->second->BeginDistance(), e = it->second->EndDistance();
+    const double lo = std::min(b, e), hi = std::max(b, e);
+    const double gap = middle < lo ? lo - middle : middle > hi ? middle - hi : 0.0;
+    if (gap < bestGap) {
+      best = it->second;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 std::string TTripFiles::FindORBSN(const std::string& aFolder) {
@@ -226,7 +243,8 @@ bool TTripFiles::RestoreSession(const std::string& TripDir, const std::string& N
       DiscardResult(*session, r);
       continue;
     }
-    TRailObject* parent = parents.Find(r->Params().ParentType, r->Params().ParentKey);
+    TRailObject* parent = parents.Find(r->Params().ParentType, r->Params().ParentKey, r->Params().BeginDistance,
+                                       r->Params().EndDistance);
     if (parent) {
       parent->AddBlockResults(r);
     } else {

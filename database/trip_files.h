@@ -30,15 +30,18 @@ class TRailObject;
 // The objects of a tree that block results hang under, by the results'
 // parent type and key: a station (0) by its key, a way (1), a block section
 // (2), the block section's own track circuit (3) by the block section's key,
-// a numbered track circuit (4) by its own key, a tonal track circuit (5). The
-// first object of a kind and key counts.
+// a numbered track circuit (4) by its own key, a tonal track circuit (5).
+// Objects of one kind and key (the stations of a route file all have key 0)
+// are told apart by their place in the route: the one whose stretch of the
+// route holds the middle of the result's stretch, else the nearest; without
+// a stretch the first of them counts.
 class TResultParents {
  public:
   explicit TResultParents(const TBranchLine& Line);
-  TRailObject* Find(std::int32_t ParentType, std::int32_t ParentKey) const;
+  TRailObject* Find(std::int32_t ParentType, std::int32_t ParentKey, double BeginDistance, double EndDistance) const;
 
  private:
-  std::map<std::pair<std::int32_t, std::int32_t>, TRailObject*> fObjects;
+  std::multimap<std::pair<std::int32_t, std::int32_t>, TRailObject*> fObjects;
 };
 
 class TTripFiles {

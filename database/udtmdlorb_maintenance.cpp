@@ -121,11 +121,37 @@ bool TdtmdlORB::CreateBD(const std::string& bdName, const std::string& scriptFil
   lines.insert(lines.end(), body.begin(), body.end());
   lines.push_back("COMMIT;");
   std::string script = InDir(sqlDir, fs::path(scriptFile).stem().string() + "_wcrt.sql").string();
-  bool ok = RunScriptWithISQL(lines, script, "CREATE_ORBBD_LOG ", "CREATE_ORBBD_ERR ", logDir,
-                              "cоздание нового файла БД.", 600000, 15000);
   // A database on a server cannot be looked for here: the tool's result is all.
-  if (!ExtractServer(bdName).empty()) return ok;
-  return ok && fs::exists(bdName);
+  if (!ExtractServer(bdName).empty())
+    return RunScriptWithISQL(lines, script, "CREATE_ORBBD_LOG ", "CREATE_ORBBD_ERR ", logDir,
+                             "cоздание нового файла БД.", 600000, 15000);
+  // The database's folder is made once its name is accepted; what a failed
+  // creation leaves (a half-built file on a full disk, the folders made for
+  // it) is removed again, a database that was there before never.
+  std::error_code ec;
+  const bool existed = fs::exists(fs::symlink_status(bdName, ec));
+  std::vector<fs::path> madeDirs;
+  for (fs::path d = fs::path(bdName).parent_path(); !d.empty() && !fs::exists(d, ec); d = d.parent_path()) {
+    madeDirs.push_back(d);
+    if (d == d.parent_path()) break;
+  }
+  fs::create_directories(fs::path(bdName).parent_path(), ec);
+  auto removeLeftovers = [&] {
+    if (existed) return;
+    fs::remove(bdName, ec);
+    for (const fs::path& d : madeDirs) fs::remove(d, ec);  // innermost first; only when empty
+  };
+  bool ok = false;
+  try {
+    ok = RunScriptWithISQL(lines, script, "CREATE_ORBBD_LOG ", "CREATE_ORBBD_ERR ", logDir,
+                           "cоздание нового файла БД.", 600000, 15000) &&
+         fs::exists(bdName, ec);
+  } catch (...) {
+    removeLeftovers();
+    throw;
+  }
+  if (!ok) removeLeftovers();
+  return ok;
 }
 
 std::vector<std::string> TdtmdlORB::BuildUpdateScriptList(int currentBDVersion, const std::string& sqlDir) {

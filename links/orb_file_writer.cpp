@@ -1,7 +1,9 @@
 #include "links/orb_file_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -110,11 +112,13 @@ bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Ca
   const std::string& data = s.PathDataFiles;
   const std::string stamped = Stamp() + " (" + ReplaceBadFileChars(Caption) + ")";
   std::string d;
+  bool newTrip = Dir.empty();
   if (!Dir.empty()) {
     d = Dir;
     if (!DirectoryExists(d)) {
       std::string component = ReplaceBadFileChars(LastPathComponent(Dir));
       if (component == "." || component == "..") component.clear();
+      newTrip = component.empty();
       d = JoinPath(data, component.empty() ? stamped : component);
     }
   } else {
@@ -126,6 +130,20 @@ bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Ca
   const std::string absolute = std::filesystem::absolute(d, ec).lexically_normal().string();
   if (!ec && !absolute.empty()) d = absolute;
   if (d.size() > 1 && d.back() == '/') d.pop_back();
+  // A new trip's folder is stamped to the minute: a second trip of that
+  // minute (another terminal, a restart) gets the folder "<name>(2)", … of its
+  // own, never the first one's. The folder is taken by creating it, so two
+  // programs at once cannot both take one.
+  if (newTrip && ForceDirectories(ExtractFileDir(d))) {
+    for (int n = 1; n < 1000; ++n) {
+      const std::string candidate = n == 1 ? d : d + "(" + std::to_string(n) + ")";
+      if (::mkdir(candidate.c_str(), 0777) == 0) {
+        d = candidate;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
   const bool made = ForceDirectories(d);
   Result = made ? d : s.ExeDir;
   if (ChangeCurrentDir && !Result.empty()) {

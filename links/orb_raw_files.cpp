@@ -690,13 +690,6 @@ void TORBSampleFileStream<SampleT, WordT>::AddBlock(std::span<const Word> Data) 
 }
 
 template <class SampleT, class WordT>
-void TORBSampleFileStream<SampleT, WordT>::AddBlock(std::span<const Sample> Data)
-  requires(!std::is_same_v<SampleT, WordT>)
-{
-  WriteFrames(reinterpret_cast<const std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()));
-}
-
-template <class SampleT, class WordT>
 void TORBSampleFileStream<SampleT, WordT>::AddSample(Word Value) {
   AddBlock(std::span<const Word>(&Value, 1));
 }

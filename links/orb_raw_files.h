@@ -228,8 +228,14 @@ class TORBSampleFileStream : public TORBRawFileStream {
   explicit TORBSampleFileStream(const std::string& FileName, TRawFileOpen Mode = TRawFileOpen::OpenOrCreate);
   // Samples frame by frame (a trailing part of a frame is not written).
   void AddBlock(std::span<const Word> Data);
-  void AddBlock(std::span<const Sample> Data)
-    requires(!std::is_same_v<Sample, Word>);
+  // The stored samples as they are (a file whose words are unsigned). A member
+  // template, so that a file whose words are its samples has one AddBlock
+  // only, not two of one signature.
+  template <class S = Sample>
+    requires(!std::is_same_v<S, Word>)
+  void AddBlock(std::span<const std::type_identity_t<S>> Data) {
+    AddBlock(std::span<const Word>(reinterpret_cast<const Word*>(Data.data()), Data.size()));
+  }
   void AddSample(Word Value);
   // Bytes placed into Data: frames from virtual frame ContinueIndex, pauses
   // as zeros; 0 at or past the end.

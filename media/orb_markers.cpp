@@ -86,19 +86,46 @@ void TORBMarkers::DropUnreadableRows() {
   // The table is a file anyone can edit: a row whose times are no numbers
   // (an empty cell, a word) has no place in the trip and is left out.
   for (int row = fTable.RowCount() - 1; row >= 0; --row) {
-    std::string bad;
+    // An empty line (the one after the last marker) is no marker at all.
+    bool empty = true;
+    for (int c = 0; c < fTable.ColCount() && empty; ++c) empty = Trim(fTable.GetCell(c, row).CellValue).empty();
+    if (empty) {
+      fTable.DeleteRow(row);
+      continue;
+    }
+    std::string bad, why;
     for (const char* column : {"TripTime", "Time", "SoundLen"}) {
       const std::string text = fTable.GetCellByName(column, row).CellValue;
       double v = 0;
       if (!TryStrToFloat(text, v, CommaFormatSettings()) || !std::isfinite(v)) {
         bad = column;
+        why = "не число";
+        break;
+      }
+      // A clip lasts seconds: a length below zero or beyond a day is a number
+      // out of range, not a clip.
+      if (std::string_view(column) == "SoundLen" && (v < 0 || v > 1)) {
+        bad = column;
+        why = "значение вне допуска";
         break;
       }
     }
     if (bad.empty()) continue;
-    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s не число", {row + 1, bad}));
+    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s %s", {row + 1, bad, why}));
     fTable.DeleteRow(row);
   }
+}
+
+int TORBMarkers::SkipMarkersOutside(TDateTime Last) {
+  int skipped = 0;
+  for (int row = fTable.RowCount() - 1; row >= 0; --row) {
+    const TORBMarker m = GetMarker(row);
+    if (m.TripTime >= 0 && m.TripTime <= Last) continue;
+    fNotes.push_back(FormatPoint("метка \"%s\" пропущена: время вне поездки", {CleanText(m.Text)}));
+    fTable.DeleteRow(row);
+    ++skipped;
+  }
+  return skipped;
 }
 
 void TORBMarkers::ChangedCount() {

@@ -103,6 +103,9 @@ class TORBMarkers {
   const std::string& FileName() const { return fFileName; }
   // What was left out of the table when it was read.
   const std::vector<std::string>& Notes() const { return fNotes; }
+  // Leaves out, with a line in Notes() each, the markers whose TripTime lies
+  // outside 0 … Last (the trip's own time); returns how many.
+  int SkipMarkersOutside(TDateTime Last);
   const std::string& ORBDir() const { return fORBDir; }
   // Full path of a clip in "SoundMarkers"; empty when Sound is not a plain
   // file name.

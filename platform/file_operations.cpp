@@ -339,7 +339,7 @@ std::string UniqueFileName(std::string_view fileName, std::string_view ext, int 
 std::string ReplaceBadFileChars(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (std::strchr("\"*/:<>?\\|", c) && c != '\0') c = '_';
+    if ((std::strchr("\"*/:<>?\\|", c) && c != '\0') || (c > 0 && c < 0x20) || c == 0x7F) c = '_';
   return out;
 }
 

@@ -89,7 +89,8 @@ std::string UniqueFileName(std::string_view fileName);
 std::string UniqueFileName(std::string_view fileName, std::string_view ext, int firstNumber);
 // The folder part unchanged, the name part through ReplaceBadFileChars.
 std::string MakeValidFileName(std::string_view path);
-// Each of " * / : < > ? \ | replaced by '_'.
+// Each of " * / : < > ? \ | and each control character (line breaks, tabs, …)
+// replaced by '_'.
 std::string ReplaceBadFileChars(std::string_view text);
 
 // Total size in bytes of the regular files of Dir, with WithSubfolders also

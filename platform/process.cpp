@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -114,7 +116,7 @@ void Reap(pid_t pid, TExecResult& result) {
 // Starts argv with standard output and error going to outputFile (or nowhere)
 // in a session of its own; the child's id, or -1 with result.Error set.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputFile, const TExecOptions& options,
-            TExecResult& result) {
+            TExecResult& result, int stdinFd = -1) {
   if (argv.empty() || argv[0].empty()) throw Exception("No program to run");
   Fd out(::open(outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
@@ -124,7 +126,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputFile,
   }
 
   SpawnSetup s;
-  ::posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdinFd >= 0)
+    ::posix_spawn_file_actions_adddup2(&s.actions, stdinFd, 0);
+  else
+    ::posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&s.actions, out.get(), 1);
   ::posix_spawn_file_actions_adddup2(&s.actions, out.get(), 2);
   ::posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
@@ -156,7 +161,59 @@ void KillGroup(pid_t pid) {
   ::kill(pid, SIGKILL);
 }
 
+// The EndWithCaller children not yet collected, for KillOwnedChildren.
+std::atomic<int> gOwned[16];
+
+void Own(pid_t pid) {
+  for (auto& slot : gOwned) {
+    int none = 0;
+    if (slot.compare_exchange_strong(none, pid)) return;
+  }
+}
+
+void Disown(pid_t pid) {
+  for (auto& slot : gOwned) {
+    int p = pid;
+    slot.compare_exchange_strong(p, 0);
+  }
+}
+
+// The keeper of an owned child: waits until the pipe from the caller ends.
+// When the caller ended (the pipe closed without a word) it kills the child's
+// process group and removes the folders; told "keep" it ends at once. A shell of its own session, so that a signal to the
+// caller's process group does not end it first.
+pid_t StartKeeper(pid_t child, const TExecOptions& options, int& callerEnd) {
+  int fds[2];  // a socket pair: a word to a keeper that has gone raises no SIGPIPE
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+  std::vector<std::string> argv = {"/bin/sh", "-c",
+                                   "IFS= read -r w; [ \"$w\" = keep ] && exit 0; kill -KILL -- \"-$1\" 2>/dev/null; shift; "
+                                   "rm -rf -- \"$@\"",
+                                   "orb-keeper", std::to_string(child)};
+  for (const auto& path : options.RemoveWithCaller) argv.push_back(path.string());
+  TExecResult result;
+  const pid_t keeper = Spawn(argv, "", TExecOptions{}, result, fds[0]);
+  ::close(fds[0]);
+  if (keeper < 0) {
+    ::close(fds[1]);
+    return -1;
+  }
+  callerEnd = fds[1];
+  return keeper;
+}
+
 }  // namespace
+
+bool KillOwnedChildren() noexcept {
+  bool any = false;
+  for (auto& slot : gOwned) {
+    const int pid = slot.load();
+    if (pid <= 0) continue;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    any = true;
+  }
+  return any;
+}
 
 TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
                         const TExecOptions& options) {
@@ -178,6 +235,16 @@ bool TChildProcess::Start(const std::vector<std::string>& argv, const std::strin
   Kill();
   result_ = TExecResult{};
   pid_ = Spawn(argv, outputFile, options, result_);
+  if (pid_ >= 0 && options.EndWithCaller) {
+    Own(pid_);
+    keeper_ = StartKeeper(pid_, options, keeperPipe_);
+    if (keeper_ < 0) {
+      result_.Error = "Cannot start the keeper of \"" + argv[0] + "\"";
+      Kill();
+      result_.Started = false;
+      return false;
+    }
+  }
   return pid_ >= 0;
 }
 
@@ -186,15 +253,36 @@ bool TChildProcess::Running() { return pid_ >= 0 && !Wait(0); }
 bool TChildProcess::Wait(int timeoutMs) {
   if (pid_ < 0) return true;
   if (!WaitForExit(pid_, timeoutMs)) return false;
-  Reap(pid_, result_);
-  pid_ = -1;
+  Collect();
   return true;
 }
 
 void TChildProcess::Kill() {
   if (pid_ < 0) return;
   KillGroup(pid_);
+  Collect();
+}
+
+// The caller ends the child itself: the keeper is told so and ends first.
+void TChildProcess::StopKeeper() {
+  if (keeperPipe_ >= 0) {
+    static constexpr char kKeep[] = "keep\n";
+    while (::send(keeperPipe_, kKeep, sizeof kKeep - 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+    ::close(keeperPipe_);
+  }
+  keeperPipe_ = -1;
+  if (keeper_ < 0) return;
+  if (!WaitForExit(keeper_, 5000)) ::kill(keeper_, SIGKILL);
+  TExecResult ignored;
+  Reap(keeper_, ignored);
+  keeper_ = -1;
+}
+
+void TChildProcess::Collect() {
+  StopKeeper();
   Reap(pid_, result_);
+  Disown(pid_);
   pid_ = -1;
 }
 

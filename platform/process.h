@@ -26,6 +26,12 @@ struct TExecOptions {
   // the caller's: the way to hand a tool a password without putting it on its
   // command line.
   std::vector<std::pair<std::string, std::string>> Environment;
+  // A server the caller owns (TChildProcess only): its process group ends with
+  // the caller however the caller ends (a crash or SIGKILL included), and the
+  // folders of RemoveWithCaller are removed then. A keeper process of its own
+  // session waits for that on a pipe only the caller holds.
+  bool EndWithCaller = false;
+  std::vector<std::filesystem::path> RemoveWithCaller;
 };
 
 struct TExecResult {
@@ -48,6 +54,10 @@ struct TExecResult {
 TExecResult ExecAndWait(const std::vector<std::string>& argv, const std::string& outputFile, int timeoutMs,
                         const TExecOptions& options = {});
 
+// Kills the process group of every child started with EndWithCaller that has
+// not been collected yet; true when there was one. Safe in a signal handler.
+bool KillOwnedChildren() noexcept;
+
 // A program that runs beside the caller (a server the caller starts and owns),
 // started the same way as ExecAndWait's. The object ends it (its whole process
 // group, by its id) when it goes, unless it has ended before.
@@ -66,15 +76,21 @@ class TChildProcess {
   // Waits up to timeoutMs for the child to end; true when it has ended (its
   // exit code is then in Result()).
   bool Wait(int timeoutMs);
-  // Kills the child's process group and the child, and collects it.
+  // Kills the child's process group and the child, and collects it (and its
+  // keeper).
   void Kill();
   int Pid() const { return pid_; }
   // How the last child ended (or why it did not start).
   const TExecResult& Result() const { return result_; }
 
  private:
+  void Collect();
+  void StopKeeper();
+
   int pid_ = -1;
   TExecResult result_;
+  int keeper_ = -1;      // the keeper of an EndWithCaller child
+  int keeperPipe_ = -1;  // the caller's end of its pipe
 };
 
 }  // namespace orb

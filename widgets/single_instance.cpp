@@ -1,9 +1,12 @@
 #include "widgets/single_instance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 
 namespace orb {
@@ -31,7 +34,14 @@ std::string TSingleInstance::SocketPath() const {
 
 bool TSingleInstance::Start() {
   if (lock_.Held()) return true;
-  if (!lock_.TryTake()) {
+  bool taken = false;
+  try {
+    taken = lock_.TryTake();
+  } catch (const std::exception& e) {
+    failure_ = e.what();
+    return false;
+  }
+  if (!taken) {
     AskFirst();
     return false;
   }
@@ -65,6 +75,14 @@ bool TSingleInstance::AskFirst() {
   const bool written = socket.waitForBytesWritten(kAnswerMs);
   socket.disconnectFromServer();
   return written;
+}
+
+int ReportStartFailure(const std::string& Text) {
+  std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), Text.c_str());
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), QString::fromStdString(Text),
+                  QMessageBox::Ok);
+  box.exec();
+  return 1;
 }
 
 void BringToFront(QWidget* window) {

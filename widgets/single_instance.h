@@ -4,7 +4,8 @@
 // and ends.
 //
 //   orb::TSingleInstance instance("orbrecorder");
-//   if (!instance.Start()) return 0;                  // the other one came forward
+//   if (!instance.Start())                            // the other one came forward,
+//     return instance.Failure().empty() ? 0 : orb::ReportStartFailure(instance.Failure());
 //   instance.OnActivate = [&] { orb::BringToFront(&mainWindow); };
 #pragma once
 
@@ -30,8 +31,11 @@ class TSingleInstance : public QObject {
   // True: this is the first instance (the lock is held and requests are
   // heard). False: another instance holds the lock; it has been asked to
   // come forward (as far as it answered within a second).
+  // False also when the lock cannot be taken at all (an install root that
+  // cannot be written): Failure() then names the lock file and the reason.
   bool Start();
   bool First() const { return lock_.Held(); }
+  const std::string& Failure() const { return failure_; }
 
   // In the first instance: a second start asked it to come forward.
   std::function<void()> OnActivate;
@@ -46,7 +50,12 @@ class TSingleInstance : public QObject {
 
   TNamedLock lock_;
   QLocalServer* server_ = nullptr;
+  std::string failure_;
 };
+
+// A start that cannot go on: Text in an error box titled with the program's
+// name and on the standard error; returns the exit status (1).
+int ReportStartFailure(const std::string& Text);
 
 // Shows a window normal (not minimised), raises and activates it.
 void BringToFront(QWidget* window);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
 #include "model/rail_objects_streams.h"
+#include "platform/component_stream.h"
 #include "media/orb_markers.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/junction_trip.h"
@@ -275,6 +277,26 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
     ASSERT_FALSE(l.loader->Notes().empty());
     EXPECT_NE(l.loader->Notes().back().find("zz.orb"), std::string::npos) << l.loader->Notes().back();
   }
+  // An edited markers table: a marker far beyond the trip's time (its ten
+  // blocks last 4,48 s) is left out with a note naming it; an empty last line
+  // is no marker and no note.
+  {
+    Loaded l(LoaderRun(), FramesOnly(10), false);
+    for (const auto& e : fs::directory_iterator(l.dir / "trip"))
+      if (e.path().extension() == ".orbmrkrs") fs::remove(e.path());
+    testing::WriteFileBytes(l.dir / "trip" / "t.orbmrkrs",
+                            "TripTime;Time;Text;Sound;SoundLen\r0,00001;45000;in;;0\r1e300;45000;far;;0\r"
+                            "-0,5;45000;before;;0\r\r");
+    l.Open();
+    ASSERT_EQ(l.trip.Markers->MarkersCount(), 1);
+    EXPECT_EQ(l.trip.Markers->GetMarker(0).Text, "in");
+    std::vector<std::string> skipped;
+    for (const std::string& n : l.loader->Notes())
+      if (n.find("пропущена") != std::string::npos) skipped.push_back(n);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_NE(skipped[0].find("before"), std::string::npos) << skipped[0];
+    EXPECT_NE(skipped[1].find("far"), std::string::npos) << skipped[1];
+  }
   // Only such files: a clear error, nothing loaded.
   {
     testing::TempDir dir{"orb-trip"};
@@ -286,6 +308,16 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
   }
 }
 
+// The copy of an empty-route session the terminal keeps in the results
+// folder when a capture starts ("0,000 - 1,000.orbsn").
+void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder) {
+  Copy.SetBranchType(brtpSession);
+  Copy.SetEmptyRoute(true);
+  Copy.ChangeEmptyRouteOrdins(0, 1);
+  TTripFiles::CheckResultsDir(Folder);
+  Copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
+}
+
 TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   RegisterRailObjectClasses();
   testing::TempDir dir{"orb-trip"};
@@ -293,11 +325,7 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
   // A capture killed before it stopped: the session's copy and one result, no session file.
   TBranchLine copy(nullptr);
-  copy.SetBranchType(brtpSession);
-  copy.SetEmptyRoute(true);
-  copy.ChangeEmptyRouteOrdins(0, 1);
-  TTripFiles::CheckResultsDir(folder);
-  copy.SaveToFile(folder + "/ORBResults/0,000 - 1,000.orbsn");
+  SaveSessionCopy(copy, folder);
   TBlockResultsParams p;
   p.ParentType = 6;
   p.ParentKey = -1;
@@ -333,6 +361,48 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   OpenTripFolder(writable, folder);
   EXPECT_EQ(writable.SnFileName, "0,000 - 1,000.orbsn");
   EXPECT_TRUE(fs::exists(folder + "/0,000 - 1,000.orbsn"));
+}
+
+// A capture whose session writes failed after its start (a full disk) while
+// its results were still saved beside it: the trip opens with every result,
+// its session rebuilt from them (in the user's cache when the trip must not
+// be written, else in its place).
+TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
+  RegisterRailObjectClasses();
+  testing::TempDir dir{"orb-trip"};
+  const std::string folder = dir.Str("trip");
+  const std::string session = "0,000 - 1,000.orbsn";
+  testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
+  TBranchLine copy(nullptr);
+  SaveSessionCopy(copy, folder);
+  copy.SaveToFile(folder + "/" + session);  // as written at the start, never again
+  fs::last_write_time(folder + "/" + session, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  TBlockResultsParams p;
+  p.ParentType = 6;
+  p.ParentKey = -1;
+  for (float end : {0.3f, 0.6f, 0.9f}) {
+    p.EndOrdinate = end;
+    TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
+  }
+  auto resultsOf = [](const std::string& file) {
+    std::unique_ptr<TBranchLine> s(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(file)));
+    return s ? s->BlockResultsCount() : -1;
+  };
+  testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
+  TInfoDB readOnly;
+  OpenTripFolder(readOnly, folder, true);
+  EXPECT_EQ(readOnly.SnFileName.rfind(dir.Str("cache"), 0), 0u) << readOnly.SnFileName;
+  EXPECT_EQ(resultsOf(readOnly.SnFileName), 3);
+  EXPECT_EQ(resultsOf(folder + "/" + session), 0);
+
+  TInfoDB writable;
+  OpenTripFolder(writable, folder);
+  EXPECT_EQ(writable.SnFileName, session);
+  EXPECT_EQ(resultsOf(folder + "/" + session), 3);
+  // Once rebuilt, the session is newer than its results: opened as it is.
+  TInfoDB again;
+  OpenTripFolder(again, folder, true);
+  EXPECT_EQ(again.SnFileName, session);
 }
 
 // A session on a route whose ordinates rise, jump and fall, with distances

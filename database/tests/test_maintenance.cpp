@@ -3,6 +3,8 @@
 // upgrading a database of an older structure, the triggers and the ordinate
 // shift of a branch line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -208,6 +210,37 @@ TEST_F(MaintenanceTest, CreateLeavesNoPasswordAndReportsFailure) {
   auto errs = FilesStartingWith(logDir, "CREATE_ORBBD_ERR ");
   ASSERT_EQ(errs.size(), 1u);
   EXPECT_NE(ReadFile(errs[0]).find("Statement failed"), std::string::npos);
+}
+
+// A database whose making fails half-way (here the file may not grow beyond
+// 256 KiB, as on a full disk) is removed again with the folders made for it;
+// a refused name makes no folder at all.
+TEST_F(MaintenanceTest, ACreationThatFailsLeavesNothingBehind) {
+  dm_->DisConnect();
+  std::string sqlDir = Dir("sql"), logDir = Dir("log");
+  fs::copy_file(fs::path(dbtest::SqlDir()) / "create_empty_orbbd.sql", fs::path(sqlDir) / "create_empty_orbbd.sql");
+  TdtmdlORB dm(TORBPro::orbproViewer);
+  const fs::path bad = Root() / "новая'папка";
+  EXPECT_THROW(dm.CreateBD((bad / "x.fdb").string(), "create_empty_orbbd.sql", sqlDir, logDir), Exception);
+  EXPECT_FALSE(fs::exists(bad));
+
+  const fs::path made = Root() / "диск" / "БД";
+  {
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &was);  // a write past the limit fails instead (inherited by the tool)
+    struct rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool created = dm.CreateBD((made / "full.fdb").string(), "create_empty_orbbd.sql", sqlDir, logDir);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &was, nullptr);
+    EXPECT_FALSE(created);
+  }
+  EXPECT_FALSE(fs::exists(made / "full.fdb"));
+  EXPECT_FALSE(fs::exists(Root() / "диск"));
 }
 
 TEST_F(MaintenanceTest, BackupAndRestoreKeepTheContent) {

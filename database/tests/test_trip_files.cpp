@@ -191,6 +191,44 @@ TEST_F(TripFiles, RebuiltSessionEqualsTheSessionTheTerminalKept) {
   dbtest::ExpectSameTree(*kept, *rebuilt);
 }
 
+// The stations of a route file all have key 0: each result goes back to the
+// station of its place in the route, as in the session the terminal kept.
+TEST_F(TripFiles, RebuiltSessionOfARouteFileTripEqualsTheKeptOne) {
+  {
+    TBranchLine copy(nullptr);
+    BuildTripSession(copy, true);
+    TTripFiles::CheckResultsDir(trip_);
+    copy.SaveToFile(ResultsDir() + "/Луга - Псков.orbsn");
+  }
+  const std::string original = dir_.Str("original.orbsn");
+  {
+    TBranchLine live(nullptr);
+    TripSession t = BuildTripSession(live, true);
+    ASSERT_LT(t.A->EndDistance(), t.C->BeginDistance());
+    int number = 0;
+    for (TStation* station : {t.A, t.C, t.C}) {
+      ++number;
+      TBlockResultsParams p = TripResult(number, 0, 0);
+      p.BeginDistance = static_cast<float>(station->BeginDistance());
+      p.EndDistance = static_cast<float>(station->EndDistance());
+      auto* r = new TBlockResults(&live);
+      r->SetParams(p);
+      r->ParamsToParamsList();
+      station->AddBlockResults(r);
+      r->AddALSNResults(TripALSN(number));
+      TTripFiles::BlockResultsBackUp(*r, trip_);
+    }
+    live.SaveToFile(original);
+  }
+  ASSERT_TRUE(TTripFiles::RestoreSession(trip_, ""));
+  auto kept = ReadSession(original);
+  auto rebuilt = ReadSession(trip_ + "/Луга - Псков.orbsn");
+  ASSERT_TRUE(kept && rebuilt);
+  EXPECT_EQ(rebuilt->GetStation(0)->BlockResultsCount(), 1);
+  EXPECT_EQ(rebuilt->GetStation(1)->BlockResultsCount(), 2);
+  dbtest::ExpectSameTree(*kept, *rebuilt);
+}
+
 TEST_F(TripFiles, NoRebuildWithoutTheCopyOrWithoutResults) {
   EXPECT_FALSE(TTripFiles::RestoreSession(trip_, ""));  // no ORBResults at all
   WriteCopy();

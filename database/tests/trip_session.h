@@ -20,7 +20,8 @@ struct TripSession {
   TJTC* JTC = nullptr;
 };
 
-inline TripSession BuildTripSession(TBranchLine& b) {
+// RouteFile: the stations have no keys, as those of a route file.
+inline TripSession BuildTripSession(TBranchLine& b, bool RouteFile = false) {
   TripSession t;
   b.SetBranchType(brtpSession);
   TSessionParams s;
@@ -30,7 +31,7 @@ inline TripSession BuildTripSession(TBranchLine& b) {
   b.SetSessionParams(s);
   b.ParamsToParamsList();
   b.SetObjNameAndKey();
-  t.A = b.AddStation(test::StationAt("Луга", 100, 40));
+  t.A = b.AddStation(test::StationAt("Луга", 100, RouteFile ? 0 : 40));
   THaul* h = b.AddHaul(THaulParams{51, 5, 1, 2, 1, 0, "Луга - Псков", 1});
   THaulWayParams wp = test::WayOf("1", 1, 1, 109.9f, 100.1f);
   wp.HaulWayKey = 61;
@@ -55,7 +56,7 @@ inline TripSession BuildTripSession(TBranchLine& b) {
   jp.BeginOrdinate = 100.1f;
   jp.Ordinate = 109.9f;
   t.JTC = t.Block->AddJTC(jp);
-  t.C = b.AddStation(test::StationAt("Псков", 110, 42));
+  t.C = b.AddStation(test::StationAt("Псков", 110, RouteFile ? 0 : 42));
   return t;
 }
 

@@ -3,7 +3,10 @@
 #include "editor/app/editor_guard.h"
 
 #include <QAbstractSpinBox>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,6 +72,9 @@
 namespace orb {
 
 namespace {
+
+// The longest the close waits for the database's detach.
+constexpr std::chrono::milliseconds kDetachLimit{5000};
 
 TRailObject* ObjectOf(const QListWidgetItem* item) {
   return item ? reinterpret_cast<TRailObject*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
@@ -546,9 +552,17 @@ void TEditorMainWindow::CloseSteps() {
   try {
     flow_.reset();
     db_.reset();
-    dm_.reset();
   } catch (const std::exception& e) {
     ShowErrorBox(*prompts_, "Освобождение модуля данных", e);
+  }
+  // The database is detached on a worker. A detach that does not end within a
+  // few seconds holds the database's machine-wide lock, and every other
+  // program on the machine waits on it: the editor then ends at once (the
+  // settings are saved), which frees the lock.
+  std::shared_ptr<TdtmdlORB> dm(std::move(dm_));
+  if (dm && !ReleaseWithin([dm]() mutable { dm.reset(); }, kDetachLimit)) {
+    WriteLog("Отключение от БД не завершилось за " + std::to_string(kDetachLimit.count() / 1000) + " с");
+    std::_Exit(0);
   }
 }
 

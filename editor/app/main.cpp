@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   orb::TSingleInstance instance(orb::kEditorInstanceName);
   bool running = orb::TNamedLock::IsHeld(orb::kEditorInstanceName);
   bool first = running && switches.SecondAsked ? false : instance.Start();
+  if (!instance.Failure().empty()) return orb::ReportStartFailure(instance.Failure());
   if (orb::DecideStart(first, switches.SecondAsked) == orb::TStartDecision::Activate) return 0;
   orb::RegisterRailObjectClasses();
 

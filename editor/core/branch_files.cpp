@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/trip_files.h"
@@ -13,6 +15,8 @@
 #include "model/rail_objects.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/ini_file.h"
+#include "platform/registry.h"
 #include "platform/user_messages.h"
 
 namespace orb {
@@ -93,6 +97,37 @@ bool TripFolder(const fs::path& folder) {
          !TTripFiles::FindORBSNBackup2(dir).empty();
 }
 
+// The folders the terminal records its trips into: the install root's data
+// folder and the one the terminal's settings name.
+std::vector<fs::path> DataFolders() {
+  std::vector<fs::path> dirs{OrbRoot() / "DataFiles"};
+  const fs::path settings = OrbRoot() / "orbrecorder.ini";
+  std::error_code ec;
+  if (fs::is_regular_file(settings, ec)) {
+    try {
+      const std::string path = TIniFile(settings, TIniEncoding::Cp1251).ReadString("Modes", "PathDataFiles", "");
+      if (!path.empty()) dirs.emplace_back(path);
+    } catch (const std::exception&) {
+      // An unreadable settings file names no folder.
+    }
+  }
+  return dirs;
+}
+
+// A folder inside a data folder (never the data folder itself).
+bool UnderDataFolder(const fs::path& folder) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  for (const fs::path& d : DataFolders()) {
+    const fs::path data = fs::weakly_canonical(d, ec);
+    if (ec || data.empty()) continue;
+    const auto [dataEnd, fEnd] = std::mismatch(data.begin(), data.end(), f.begin(), f.end());
+    if (dataEnd == data.end() && fEnd != f.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProposedLineFileName(const TBranchLine& line, const fs::path& folder) {
@@ -152,7 +187,11 @@ bool TBranchFiles::DeleteSessionWithFolder() {
                                     "\"!\r\nВозможно один из файлов занят другим приложением.");
     return false;
   }
-  bool removed = DeletableFolder(folder) && TripFolder(folder) && DeleteFolder(folder) && !fs::exists(folder, ec);
+  // Only a trip folder inside a data folder goes with its session: a folder a
+  // damaged or foreign session names elsewhere (a home folder with a stray
+  // session file in it) stays.
+  bool removed = DeletableFolder(folder) && UnderDataFolder(folder) && TripFolder(folder) && DeleteFolder(folder) &&
+                 !fs::exists(folder, ec);
   dm_->DeleteSession(branches_);
   prompts_.ShowInfo(title, removed ? "Сеанс \"" + name + "\" удален из БД.\r\nКаталог сеанса \"" + folder + "\" удален."
                                    : "Сеанс \"" + name + "\" удален из БД.\r\nНе удалось удалить каталог сеанса \"" +

@@ -2,7 +2,10 @@
 
 #include <malloc.h>
 
+#include <future>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 #include "platform/cp1251.h"
 #include "platform/registry.h"
@@ -89,6 +92,19 @@ int IndexOfNthName(const TStringList& list, std::string_view name, int n) {
 std::size_t AllocatedMemory() {
   struct mallinfo2 mi = ::mallinfo2();
   return mi.uordblks + mi.hblkhd;
+}
+
+bool ReleaseWithin(std::function<void()> Release, std::chrono::milliseconds Limit) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread([Release = std::move(Release), done] {
+    try {
+      Release();
+    } catch (...) {
+    }
+    done->set_value();
+  }).detach();
+  return ended.wait_for(Limit) == std::future_status::ready;
 }
 
 }  // namespace orb

@@ -11,9 +11,11 @@
 // Later arguments "--dorvikpath DIR", "--debug" and "--second" are accepted as
 // well, so that a POSIX path needs no quoting.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,5 +107,11 @@ int IndexOfNthName(const TStringList& list, std::string_view name, int n);
 
 // Bytes the memory manager has handed out.
 std::size_t AllocatedMemory();
+
+// Runs Release (the end of the data module: the database's detach, which
+// holds the database's machine-wide lock while it runs) on a worker and waits
+// up to Limit: true when it ended. False: it still runs on the worker, and the
+// program ends at once rather than keep every other program waiting.
+bool ReleaseWithin(std::function<void()> Release, std::chrono::milliseconds Limit);
 
 }  // namespace orb

@@ -206,7 +206,11 @@ TEST(TripRecorder, PrepareTripDirChoosesAndCreatesTheDirectory) {
       {"D:\\trips\\old\\", "r", data + "/old"},
       {existing, "r", existing},
       {"/x/trips/..", "r", data + "/2013.05.14 09-30 (r)"},
+      // A second trip in the same minute never shares the first one's folder.
+      {"", "r", data + "/2013.05.14 09-30 (r)(2)"},
+      {"/x/trips/..", "r", data + "/2013.05.14 09-30 (r)(3)"},
       {"", "Москва/Тверь: 1", data + "/2013.05.14 09-30 (Москва_Тверь_ 1)"},
+      {"", "Москва\r\nТверь\t1", data + "/2013.05.14 09-30 (Москва__Тверь_1)"},
   };
   std::string result0;
   for (const auto& c : cases) {

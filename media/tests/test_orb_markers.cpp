@@ -83,14 +83,18 @@ TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
          ";45000;no time;;0\r"
          "abc;45000;a word;;0\r"
          "0,7;45000;no length;;\r"
-         "0,9;45000;last;;0\r";
+         "0,8;45000;endless;x.wav;1e300\r"
+         "0,9;45000;last;;0\r"
+         "\r";
   auto m = Open();
   ASSERT_EQ(m->MarkersCount(), 2);
   EXPECT_EQ(m->GetMarker(0).Text, "first");
   EXPECT_EQ(m->GetMarker(1).Text, "last");
-  ASSERT_EQ(m->Notes().size(), 3u);
+  // The empty last line is no marker and gets no note.
+  ASSERT_EQ(m->Notes().size(), 4u);
   EXPECT_NE(m->Notes()[0].find("метка 2"), std::string::npos) << m->Notes()[0];
-  EXPECT_NE(m->Notes()[2].find("SoundLen"), std::string::npos) << m->Notes()[2];
+  EXPECT_NE(m->Notes()[2].find("SoundLen не число"), std::string::npos) << m->Notes()[2];
+  EXPECT_EQ(m->Notes()[3], "метка 5 пропущена: в столбце SoundLen значение вне допуска");
 }
 
 TEST_F(MediaMarkers, AReadOnlyOpeningWritesNothing) {

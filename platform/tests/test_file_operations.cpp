@@ -47,6 +47,7 @@ TEST(FileOperations, PathTexts) {
       {FileNameWithoutExt, "/d.x/trip", "trip"},
       {ReplaceBadFileChars, "a:b?c", "a_b_c"},
       {ReplaceBadFileChars, "\"*/:<>?\\|Ок", "_________Ок"},
+      {ReplaceBadFileChars, "A\r\nB\tC\x7f", "A__B_C_"},
       {MakeValidFileName, "/data/Маршрут: 1/2?.orb", "/data/Маршрут: 1/2_.orb"},
       {RemoveBracketed, "trip (12,345 км).orbsn", "trip .orbsn"},
       {RemoveBracketed, "a)b(c", "a)b(c"},

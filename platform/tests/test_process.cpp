@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -102,6 +104,79 @@ TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
   EXPECT_NE(text.find("\n" + dir.Path().string() + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("s3cret /nowhere\n"), std::string::npos) << text;
   EXPECT_NE(text.find("eof"), std::string::npos) << text;  // empty standard input
+}
+
+// Gone, or a zombie waiting for its reaper; waits up to 5 s.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(stat)), {});
+    if (s.empty() || s.find(") Z") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A server owned by its caller ends with it however the caller ends: killed
+// with SIGKILL, the caller takes the server's whole group and the server's
+// folder with it; a caller that ends the server itself leaves the folder.
+TEST(ChildProcess, AServerOwnedByItsCallerEndsWithIt) {
+  TempDir dir;
+  const auto profile = dir / "profile";
+  std::filesystem::create_directories(profile / "user");
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    ::close(report[0]);
+    TExecOptions options;
+    options.EndWithCaller = true;
+    options.RemoveWithCaller = {profile};
+    TChildProcess server;
+    if (!server.Start({"sh", "-c", "sleep 300 & echo $! > \"$1\"; wait", "sh", (dir / "pid").string()}, "", options))
+      ::_exit(1);
+    const std::string pid = std::to_string(server.Pid()) + "\n";
+    if (::write(report[1], pid.data(), pid.size()) < 0) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(report[1]);
+  char text[32] = {};
+  ASSERT_GT(::read(report[0], text, sizeof text - 1), 0);
+  ::close(report[0]);
+  const pid_t server = std::stoi(text);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir / "pid"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string grandchildText;
+  for (int i = 0; i < 500 && grandchildText.find('\n') == std::string::npos; ++i) {
+    grandchildText = ReadFileBytes(dir / "pid");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const pid_t grandchild = std::stoi(grandchildText);
+  ::kill(caller, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+  EXPECT_TRUE(Ends(server));
+  EXPECT_TRUE(Ends(grandchild));
+  bool removed = false;
+  for (int i = 0; i < 500 && !removed; ++i) {
+    removed = !std::filesystem::exists(profile);
+    if (!removed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(removed);
+
+  // Ended by its caller: the folder stays (the caller removes it itself).
+  std::filesystem::create_directories(profile);
+  TExecOptions options;
+  options.EndWithCaller = true;
+  options.RemoveWithCaller = {profile};
+  TChildProcess own;
+  ASSERT_TRUE(own.Start({"sleep", "300"}, "", options));
+  EXPECT_TRUE(KillOwnedChildren());
+  EXPECT_TRUE(own.Wait(5000));
+  EXPECT_EQ(own.Result().Signal, SIGKILL);
+  EXPECT_FALSE(KillOwnedChildren());
+  EXPECT_TRUE(std::filesystem::exists(profile));
 }
 
 }  // namespace

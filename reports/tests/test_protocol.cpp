@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "platform/office/office_recorder.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_options.h"
@@ -447,6 +450,35 @@ TEST(ProtocolBuilder, FileNames) {
   EXPECT_FALSE(TProtocolBuilder(trip, o.tree(), {}, c).PdfWanted());
   o.Set("pfDesignDocTypePDF", true);
   EXPECT_TRUE(TProtocolBuilder(trip, o.tree(), {}, c).PdfWanted());
+}
+
+// A suite that ended under the protocol (killed, or the program told to end):
+// no half-made document and no protocol folder made for it stay; an earlier
+// protocol in that folder does.
+class TEndedSuite : public IOfficeBridge {
+ public:
+  TOfficeObjectPtr ServiceManager() override { throw EOfficeError("Офисный пакет завершился"); }
+};
+
+TEST(ProtocolBuilder, AProtocolThatStopsHalfWayLeavesNothingBehind) {
+  testing::TempDir dir;
+  TInfoDB trip = Trip();
+  trip.PathFile = dir.Str("2024.05.06 07-08");
+  std::filesystem::create_directories(trip.PathFile);
+  TProtocolContext c;
+  c.StartTime = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0);
+  Options o;
+  TEndedSuite ended;
+  TProtocolBuilder b(trip, o.tree(), {}, c);
+  EXPECT_THROW(b.BuildProtocol({.Bridge = &ended}), EOfficeError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "2024.05.06 07-08" / "Протокол"));
+
+  dir.Write("2024.05.06 07-08/Протокол/earlier.doc", "x");
+  EXPECT_THROW(TProtocolBuilder(trip, o.tree(), {}, c).BuildProtocol({.Bridge = &ended}), EOfficeError);
+  EXPECT_TRUE(std::filesystem::exists(dir / "2024.05.06 07-08" / "Протокол" / "earlier.doc"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "2024.05.06 07-08" / "Протокол"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("orbrecorder");
   QApplication::setApplicationDisplayName("Терминал ОРБ");
   orb::TSingleInstance instance("orbrecorder");
-  if (!instance.Start()) return 0;
+  if (!instance.Start()) return instance.Failure().empty() ? 0 : orb::ReportStartFailure(instance.Failure());
 
   orb::SetOwnVersionFromBuild();
   // The terminal ends on SIGTERM and SIGINT itself (below), not the database client.
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
       window.showMaximized();
     return term.Exec();
   } catch (const std::exception& e) {
-    std::cerr << "orbrecorder: " << e.what() << "\n";
-    return 1;
+    // An install root that cannot be written, and any other failure to
+    // start: shown and on the standard error, exit status 1.
+    return orb::ReportStartFailure(e.what());
   }
 }

@@ -774,7 +774,7 @@ bool TOptionsModel::CheckFields() {
   };
 
   // 1. Wheel diameter.
-  const auto wheel = ranged(FF::Wheel, [](float s) { return s > 0.6f && s <= 1.5f; },
+  const auto wheel = ranged(FF::Wheel, WheelDiameterInRange,
                             "Диаметр колеса, в метрах,\rдолжен входить в диапазон от " + F("%3.3F", {0.6}) + " до " +
                                 F("%3.3F", {1.5}) + "!");
   if (!wheel) return false;
@@ -782,7 +782,7 @@ bool TOptionsModel::CheckFields() {
   // 2. File size.
   if (!CheckFileSize()) return false;
   // 3. Path-code step.
-  const auto step = ranged(FF::Step, [](float s) { return s >= 4.5f && s <= 5.5f; },
+  const auto step = ranged(FF::Step, RoadStepInRange,
                            "Шаг кодовых посылок пути должен \r" +
                                F("входить в диапазон от %3.2F  до %3.2F мм!", {4.5, 5.5}));
   if (!step) return false;

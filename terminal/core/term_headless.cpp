@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -155,12 +156,21 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   THeadlessOptions o;
   if (!ParseOptions(Args, o, Err)) return 2;
   SetOwnVersionFromBuild();
-  std::filesystem::create_directories(o.Root);
   ManualDispatcher dispatcher;
   ScriptedPrompts prompts;  // nobody to ask: every question takes its first button
   const std::string self = SelfPath();
   TEngineConfig config{o.Ini, o.Root, self, ExtractFileDir(self)};
-  TTerminalEngine engine(config, dispatcher, prompts);
+  // An install root or settings file that cannot be made or written (read-only
+  // media, a full disk): a clear error naming it, no recording.
+  std::unique_ptr<TTerminalEngine> made;
+  try {
+    std::filesystem::create_directories(o.Root);
+    made = std::make_unique<TTerminalEngine>(config, dispatcher, prompts);
+  } catch (const std::exception& e) {
+    Err << "orbrecorder: " << e.what() << "\n";
+    return 1;
+  }
+  TTerminalEngine& engine = *made;
   std::size_t printed = 0;
   auto flushJournal = [&] {
     const auto& lines = engine.Journal().Lines();

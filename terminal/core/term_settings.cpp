@@ -401,6 +401,9 @@ std::uint8_t TractionIndex(const TSets& Sets) {
   }
 }
 
+bool WheelDiameterInRange(float Metres) { return Metres > 0.6f && Metres <= 1.5f; }
+bool RoadStepInRange(float Millimetres) { return Millimetres >= 4.5f && Millimetres <= 5.5f; }
+
 std::string MeasuringUnitName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "БПЦ" : "БИВм"; }
 std::string DeviceName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "ТОЛМ" : "ОРБ-АЛС"; }
 
@@ -559,6 +562,10 @@ void TSettingsFile::ReadSets(TSets& s) {
   if (s.Work_Ch >= kCoils) s.Work_Ch = 0;
   if (s.SelectHz != 25 && s.SelectHz != 50 && s.SelectHz != 75) s.SelectHz = 50;
   if (s.RelScale == 0) s.RelScale = 1;
+  // A diameter or step beyond what the options accept (a diameter typed in
+  // millimetres) would make every frame a long run: the default instead.
+  if (!WheelDiameterInRange(s.DiametrWheel)) s.DiametrWheel = TSets{}.DiametrWheel;
+  if (!RoadStepInRange(s.ResolutionRoadStenvar)) s.ResolutionRoadStenvar = TSets{}.ResolutionRoadStenvar;
   s.SavedFileSize = std::clamp(s.SavedFileSize, 52428800, 2097152000);
   for (auto& row : s.Hold_SAUT)
     for (auto& h : row) h = std::clamp<std::uint32_t>(h, 300, 65535);

@@ -158,6 +158,11 @@ struct TSets : TSetsView {
 TModes DefaultModes(const std::filesystem::path& installRoot);
 TSets DefaultSets(const std::filesystem::path& installRoot);
 
+// The wheel diameter in metres (above 0,6, up to 1,5) and the path step of the
+// code pulses in millimetres (4,5 to 5,5) the terminal measures with.
+bool WheelDiameterInRange(float Metres);
+bool RoadStepInRange(float Millimetres);
+
 // Index of MinCurr/MaxCurr for the traction: autonomous 1 at 50 Hz, else 0;
 // alternating 2; direct 3. Raises Exception "Неверно задан тип тяги, значение=N! ".
 std::uint8_t TractionIndex(const TSets& Sets);

@@ -17,21 +17,18 @@ int main(int argc, char** argv) {
   try {
     const fs::path root = fs::absolute(argv[1]);
     const fs::path db = root / "BD_ORB" / "orbdemo.fdb";
-    fs::create_directories(db.parent_path());
     fs::remove(db);
     orb::TDataModuleDeps deps;
     deps.RegistryFile = root / "registry.ini";
-    {
-      orb::TRegistryStore reg(deps.RegistryFile);
-      reg.OpenKey(orb::TdtmdlORB::kRegKey, true);
-      reg.WriteString("BDPath", db.string());
-      reg.WriteBool("UseLocalHost", false);
-    }
     orb::TdtmdlORB dm(orb::TORBPro::orbproBDEditor, deps);
+    // The database makes its own folder once its name is accepted, and the
+    // install root's registry names it only once it is made.
     if (!dm.CreateBD(db.string(), "create_empty_orbbd.sql", argv[2], (root / "log").string())) {
       std::cerr << "orbdemodb: the database could not be made (logs in " << (root / "log").string() << ")\n";
       return 1;
     }
+    dm.SetUseLocalHost(false);
+    dm.SetDataBaseName(db.string());
     dm.Connect("BDEDITOR");
     const int route = orb::StoreDemoRoute(dm);
     dm.DisConnect();

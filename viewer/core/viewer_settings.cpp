@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <variant>
 
 #include "platform/cp1251.h"
@@ -312,7 +313,10 @@ void TViewerSettingsFile::LoadProgramSettings(TViewerSettings& S) {
     for (const KeyDef& k : ViewerKeys(S)) {
       if (k.kind == KeyKind::Select && S.TypeWagon == TypeWagonTOLM) continue;
       ReadKey(*ini, kViewer, k);
-      if (std::string_view(k.name) == "RightDrawSignal" && S.RightDrawSignal == S.LeftDrawSignal) ++S.RightDrawSignal;
+      // One kind is never on both sides: the right one moves to the next
+      // (the one before at the end of the integers).
+      if (std::string_view(k.name) == "RightDrawSignal" && S.RightDrawSignal == S.LeftDrawSignal)
+        S.RightDrawSignal += S.RightDrawSignal == std::numeric_limits<int>::max() ? -1 : 1;
     }
     if (S.TypeWagon == TypeWagonTOLM) S.SelectedSignals = {false, false, false, true, false};
     if (ini->SectionExists(kDataDirs)) S.DataDirs = ini->SectionKeys(kDataDirs);

@@ -9,6 +9,7 @@
 
 #include "platform/ini_file.h"
 #include "testing/temp_dir.h"
+#include "widgets/tests/message_boxes.h"
 #include "widgets/single_instance.h"
 #include "widgets/window_geometry.h"
 
@@ -50,6 +51,27 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirst) {
   }
   TSingleInstance again("orbatlas");
   EXPECT_TRUE(again.Start());
+}
+
+// An install root where the lock cannot be made (read-only media, no free
+// inodes; here a file stands where its folder goes): no exception out of the
+// start, and the error box names the lock file and the reason.
+TEST(SingleInstance, ALockThatCannotBeMadeIsAClearErrorNotACrash) {
+  testing::TempDir root("orb-single");
+  testing::ScopedEnv env("ORB_ROOT", root.Str());
+  testing::WriteFileBytes(root / "run", "not a folder");
+  TSingleInstance instance("orbview");
+  EXPECT_FALSE(instance.Start());
+  EXPECT_FALSE(instance.First());
+  const std::string lockFile = (root / "run" / "orbview.lock").string();
+  EXPECT_NE(instance.Failure().find(lockFile), std::string::npos) << instance.Failure();
+  EXPECT_NE(instance.Failure().find("Not a directory"), std::string::npos) << instance.Failure();
+
+  testing::TBoxCloser boxes;
+  EXPECT_EQ(ReportStartFailure(instance.Failure()), 1);
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes.Boxes[0].Text.toStdString(), instance.Failure());
 }
 
 TEST(WindowGeometry, RoundTripAndOffScreenPlaces) {

@@ -80,7 +80,7 @@ TEST_F(BranchFilesTest, ABranchSavedAsAFileAndStoredAgain) {
 }
 
 TEST_F(BranchFilesTest, ASessionGoesWithItsFolderUnlessAFileIsHeld) {
-  fs::path trip = Root() / "2024.05.01 10-00";
+  fs::path trip = Root() / "DataFiles" / "2024.05.01 10-00";
   fs::create_directories(trip / "deep" / "deeper");
   std::ofstream(trip / "a.orbsn") << "x";
   std::ofstream(trip / "deep" / "b.dat") << "x";
@@ -102,14 +102,20 @@ TEST_F(BranchFilesTest, ASessionGoesWithItsFolderUnlessAFileIsHeld) {
   EXPECT_NE(prompts_.Last().text.find("удален."), std::string::npos) << prompts_.Last().text;
 }
 
-TEST_F(BranchFilesTest, OnlyATripFolderGoesWithItsSession) {
+TEST_F(BranchFilesTest, OnlyATripFolderInADataFolderGoesWithItsSession) {
   // A damaged or foreign session may name any folder: one that holds no
-  // trip's session file or results stays, whatever its depth.
+  // trip's session file or results, the data folder itself, or a folder
+  // outside the data folders (a home folder with a stray session file) stays.
   fs::path home = Root() / "home" / "user";
   fs::create_directories(home / "Документы");
   std::ofstream(home / "письмо.txt") << "x";
-  fs::create_directories(Root() / "data" / "2024.05.01 10-00" / "ORBResults");
-  for (const fs::path& folder : {home, Root() / "data"}) {
+  std::ofstream(home / "забытый.orbsn") << "x";
+  const fs::path data = Root() / "DataFiles";
+  fs::path other = Root() / "trips" / "2024.05.01 09-00";
+  fs::create_directories(other / "ORBResults");
+  fs::create_directories(data / "2024.05.01 10-00" / "ORBResults");
+  fs::create_directories(data / "пустой");
+  for (const fs::path& folder : {home, data, data / "пустой", other}) {
     CurrentSession(folder);
     EXPECT_TRUE(files_->DeleteSessionWithFolder());
     EXPECT_EQ(Count("SESSIONS"), 0);
@@ -117,11 +123,16 @@ TEST_F(BranchFilesTest, OnlyATripFolderGoesWithItsSession) {
     EXPECT_NE(prompts_.Last().text.find("Не удалось удалить каталог сеанса"), std::string::npos) << prompts_.Last().text;
   }
   EXPECT_TRUE(fs::exists(home / "письмо.txt"));
-  EXPECT_TRUE(fs::exists(Root() / "data" / "2024.05.01 10-00" / "ORBResults"));
+  EXPECT_TRUE(fs::exists(data / "2024.05.01 10-00" / "ORBResults"));
   // A trip folder with its results folder only (no session file yet) is taken.
-  CurrentSession(Root() / "data" / "2024.05.01 10-00");
+  CurrentSession(data / "2024.05.01 10-00");
   EXPECT_TRUE(files_->DeleteSessionWithFolder());
-  EXPECT_FALSE(fs::exists(Root() / "data" / "2024.05.01 10-00"));
+  EXPECT_FALSE(fs::exists(data / "2024.05.01 10-00"));
+  // The data folder the terminal's settings name is a data folder too.
+  std::ofstream(Root() / "orbrecorder.ini") << "[Modes]\nPathDataFiles=" << (Root() / "trips").string() << "\n";
+  CurrentSession(other);
+  EXPECT_TRUE(files_->DeleteSessionWithFolder());
+  EXPECT_FALSE(fs::exists(other));
 }
 
 TEST_F(BranchFilesTest, ASessionWhoseFolderIsGone) {

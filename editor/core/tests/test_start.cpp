@@ -1,6 +1,10 @@
 // The switches of a start, the single-instance decision and the small helpers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "editor/core/editor_start.h"
@@ -75,6 +79,19 @@ TEST(EditorHelpers, AllocatedMemoryGrowsWithAnAllocation) {
   block[0] = 1;
   EXPECT_GE(AllocatedMemory(), before + (1 << 20));
   delete[] block;
+}
+
+// The close waits for the data module's end only so long: a detach that hangs
+// keeps running on the worker, and the caller learns it in time.
+TEST(EditorHelpers, ReleaseWithinWaitsOnlySoLong) {
+  bool released = false;
+  EXPECT_TRUE(ReleaseWithin([&] { released = true; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(ReleaseWithin([] { throw std::runtime_error("detach failed"); }, std::chrono::seconds(10)));
+
+  auto hang = std::make_shared<std::promise<void>>();
+  EXPECT_FALSE(ReleaseWithin([hang] { hang->get_future().wait(); }, std::chrono::milliseconds(200)));
+  hang->set_value();  // the worker ends with the test
 }
 
 }  // namespace

@@ -352,6 +352,11 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
                                      "--accept=pipe,name=" + PipeName + ";urp;StarOffice.ComponentContext"};
     TExecOptions env;
     env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}};
+    // The suite ends with its caller however the caller ends (SIGTERM during
+    // a protocol, a crash), and its profile goes with it.
+    TExecOptions server = env;
+    server.EndWithCaller = true;
+    server.RemoveWithCaller = {ProfileDir};
     ++Starts;
     SeedProfile(std::filesystem::path(program).parent_path());
     // A fresh profile is made by a first run that ends after its start (with
@@ -360,7 +365,16 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     {
       std::vector<std::string> init(argv.begin(), argv.end() - 1);
       init.push_back("--terminate_after_init");
-      TExecResult r = ExecAndWait(init, (ProfileDir / "suite.log").string(), Options.StartTimeoutMs, env);
+      TChildProcess first;
+      TExecResult r;
+      if (first.Start(init, (ProfileDir / "suite.log").string(), server)) {
+        const bool ended = first.Wait(Options.StartTimeoutMs);
+        if (!ended) first.Kill();
+        r = first.Result();
+        r.TimedOut = !ended;
+      } else {
+        r = first.Result();
+      }
       if (!r.Started || r.TimedOut || (r.ExitCode != 0 && r.ExitCode != 81)) {
         std::string how = !r.Started    ? "не запускается: " + r.Error
                           : r.TimedOut ? "не ответил за " + std::to_string(Options.StartTimeoutMs / 1000) +
@@ -378,7 +392,7 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
       bool started;
       {
         std::lock_guard lock(Mutex);
-        started = Suite.Start(argv, (ProfileDir / "suite.log").string(), env);
+        started = Suite.Start(argv, (ProfileDir / "suite.log").string(), server);
       }
       if (!started) {
         std::string why = Suite.Result().Error;

@@ -313,6 +313,27 @@ TEST(WindowOptions, HostAndBlockPortOrAClearError) {
   }
 }
 
+// An install root that cannot be made, or a settings file that cannot be
+// written (read-only media, a full disk): a clear error naming the path and
+// the reason, exit status 1, no crash.
+TEST(Headless, AnUnwritableInstallRootIsAClearError) {
+  testing::TempDir dir("orb-root");
+  testing::WriteFileBytes(dir / "file", "x");
+  std::filesystem::create_directories(dir / "root" / "orbrecorder.ini");  // a folder where the file goes
+  const struct {
+    std::filesystem::path root;
+    std::string named, reason;
+  } cases[] = {{dir / "file" / "root", (dir / "file").string(), "Not a directory"},
+               {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "directory"}};
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", c.root.string(), "--route", "none"}, out, err), 1);
+    EXPECT_EQ(err.str().rfind("orbrecorder: ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(c.named), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+  }
+}
+
 // The route file kept with the demo is the one its program makes.
 TEST(DemoLine, RouteFileIsTheOneItsProgramMakes) {
   testing::TempDir dir("orb-demo");

@@ -168,6 +168,27 @@ TEST_F(TermSettings, ClampsAtTheOtherEnd) {
   EXPECT_EQ(t.Sets.SavedFileSize, 1073741824);
 }
 
+// A diameter or path step the options would refuse (a diameter typed in
+// millimetres, the ends of a 32-bit integer) reads as the default.
+TEST_F(TermSettings, WheelDiameterAndPathStepOutOfRangeReadAsTheDefault) {
+  const struct {
+    const char* diameter;
+    const char* step;
+    float expectedDiameter;
+    float expectedStep;
+  } cases[] = {{"916", "2147483647", 0.916f, 5.0f},  {"-1", "-1", 0.916f, 5.0f},
+               {"2147483647", "-2147483648", 0.916f, 5.0f}, {"-2147483648", "0", 0.916f, 5.0f},
+               {"0,6", "5,51", 0.916f, 5.0f},            {"1,5", "4,5", 1.5f, 4.5f},
+               {"0,95", "5,5", 0.95f, 5.5f}};
+  for (const auto& c : cases) {
+    WriteIni(std::string("[ORB_ShCh]\nDiameterWheel=") + c.diameter + "\nResolutionRoadStenvar=" + c.step + "\n");
+    TSettingsFile s(ini, root);
+    s.LoadSettings();
+    EXPECT_FLOAT_EQ(s.Sets.DiametrWheel, c.expectedDiameter) << c.diameter;
+    EXPECT_FLOAT_EQ(s.Sets.ResolutionRoadStenvar, c.expectedStep) << c.step;
+  }
+}
+
 TEST_F(TermSettings, BoostUOROutOfRangeIsMendedAndJournalled) {
   struct Case {
     const char* value;

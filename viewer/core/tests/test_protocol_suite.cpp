@@ -4,10 +4,17 @@
 // text read back with pdftotext holds a table row for every circuit passed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/format.h"
 #include "platform/ini_file.h"
@@ -123,6 +130,53 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
                               Format(fs, "%.1f", {d.CurrParam.CurrENSt}), Format(fs, "%.1f", {d.CurrParam.CurrENFn}),
                               analysis::AverInt1Text(d.TimeParam, fs)}));
   }
+
+  // The headless protocol told to end (SIGTERM) while its suite runs: it ends
+  // at once, and leaves no suite, no suite profile and no half-written
+  // document behind.
+  const std::filesystem::path protocols = std::filesystem::path(rec.TripDir) / "Протокол";
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(protocols)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listing();
+  const std::filesystem::path tmp = dir.Path() / "tmp";
+  std::filesystem::create_directories(tmp);
+  TExecOptions env;
+  env.Environment = {{"TMPDIR", tmp.string()}};
+  TChildProcess summary;
+  ASSERT_TRUE(summary.Start({ORBVIEW_SUMMARY_PATH, "--settings", (dir.Path() / "root" / "orbview.ini").string(),
+                             "--protocol", rec.TripDir},
+                            (dir.Path() / "summary.out").string(), env));
+  auto profiles = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp))
+      if (e.path().filename().string().rfind("orb-office-", 0) == 0) ++n;
+    return n;
+  };
+  // Suites whose profile lies in the private temporary folder.
+  auto suites = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream in(e.path() / "cmdline", std::ios::binary);
+      std::string cmd((std::istreambuf_iterator<char>(in)), {});
+      if (cmd.find(tmp.string()) != std::string::npos && cmd.find("--headless") != std::string::npos) ++n;
+    }
+    return n;
+  };
+  for (int i = 0; i < 6000 && suites() == 0 && summary.Running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(suites(), 0) << testing::ReadFileBytes(dir.Path() / "summary.out");
+  ::kill(summary.Pid(), SIGTERM);
+  ASSERT_TRUE(summary.Wait(60000));
+  EXPECT_TRUE(summary.Result().Exited);
+  EXPECT_EQ(summary.Result().ExitCode, 128 + SIGTERM);
+  for (int i = 0; i < 1000 && suites() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(suites(), 0);
+  EXPECT_EQ(profiles(), 0);
+  EXPECT_EQ(listing(), before);
 }
 
 }  // namespace

@@ -111,6 +111,13 @@ TEST_F(ViewerSettingsFile, SidesTolmDevicesAndSautLength) {
   EXPECT_EQ(f.ReadString("Viewer", "SelectTRC", ""), "0");
   EXPECT_EQ(f.ReadString("Modes", "TypeWagon", ""), "100");
   EXPECT_EQ(DrawSignalFromInt(6), dwsgnlNull);
+
+  // Both sides at the end of the integers: the right one differs without an overflow.
+  WriteIni("[Viewer]\nLeftDrawSignal=2147483647\nRightDrawSignal=2147483647\n");
+  TViewerSettings t;
+  TViewerSettingsFile(ini, prompts, log).LoadProgramSettings(t);
+  EXPECT_EQ(t.LeftDrawSignal, 2147483647);
+  EXPECT_EQ(t.RightDrawSignal, 2147483646);
 }
 
 TEST_F(ViewerSettingsFile, DataDirectoriesRemovedFromTheListComeBackFromTheFile) {

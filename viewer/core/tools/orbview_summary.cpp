@@ -6,12 +6,17 @@
 // office suite, and prints the files' paths.
 //
 //   orbview-summary <trip folder> [--settings FILE] [--protocol]
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/process.h"
 #include "platform/prompts.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_loader.h"
@@ -20,8 +25,26 @@
 #endif
 #include "viewer/core/viewer_settings.h"
 
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+// SIGTERM, SIGINT and SIGHUP end the run. A protocol under way stops at
+// once with its office suite killed (the half-written document is removed
+// as the failure unwinds); with no suite running there is nothing to wait for.
+extern "C" void OnStopSignal(int sig) {
+  gStopSignal = sig;
+  if (!orb::KillOwnedChildren()) ::_exit(128 + sig);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace orb;
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &stop, nullptr);
   std::string trip, settingsFile;
   bool protocol = false;
   for (int i = 1; i < argc; ++i) {
@@ -77,6 +100,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orbview-summary: the protocol was not written: %s\n", e.what());
       status = 1;
     }
+    if (gStopSignal) return 128 + gStopSignal;
 #else
     std::fputs("orbview-summary: built without the office suite; no protocol\n", stderr);
     status = 1;
