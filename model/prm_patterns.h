@@ -136,11 +136,23 @@ class TORBPrmPatterns {
 
   // Value lists: comma texts whose item i is the text of code i.
   const std::string& FalseTrueList() const { return falseTrueList_; }
+  const std::string& StnTractionList() const { return stnTractionList_; }
+  const std::string& HaulTractionList() const { return haulTractionList_; }
   const std::string& SupplyFreqList() const { return supplyFreqList_; }
+  const std::string& KPTList() const { return kptList_; }
+  const std::string& BndTypeList() const { return bndTypeList_; }
   const std::string& TonalFreqList() const { return tonalFreqList_; }
   const std::string& TonalModList() const { return tonalModList_; }
+  const std::string& OddEvenList() const { return oddEvenList_; }
+  const std::string& SautFreqList() const { return sautFreqList_; }
   const std::string& SautFreqList2() const { return sautFreqList2_; }
+  const std::string& SautTypeList() const { return sautTypeList_; }
+  const std::string& OtherObjVarList() const { return otherObjVarList_; }
   const std::string& ObjTypeCaptList() const { return objTypeCaptList_; }
+  const std::string& ALSNSignalList() const { return alsnSignalList_; }
+  const std::string& BlockBndTypeList() const { return blockBndTypeList_; }
+  const std::string& WayBndTypeList() const { return wayBndTypeList_; }
+  const std::string& JointTypeList() const { return jointTypeList_; }
   const std::string& ResultObjCaptList() const { return resultObjCaptList_; }
   const std::string& FltrObjTypeCaptList() const { return fltrObjTypeCaptList_; }
 

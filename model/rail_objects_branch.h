@@ -126,6 +126,7 @@ class TBranchLine : public TRailObject {
   // by parent made in one pass (and extended as components join), so that
   // restoring the links of every object takes time linear in the objects.
   std::vector<TComponent*> ChildComponents(const TComponent& Parent) const;
+  int ContinuesResultsCount() const { return fContinuesResultsCount; }
   bool NeedCalcLength() const { return fNeedCalcLength; }
   void SetNeedCalcLength(bool v) { fNeedCalcLength = v; }
   bool TraceCalculated() const { return fTraceCalculated; }
@@ -239,6 +240,8 @@ class TBranchLine : public TRailObject {
   void DeriveStationTraction();
 
   // --- ways (defined with the hauls) ---
+  void SelectAllEvenWays();
+  void SelectAllOddWays();
   std::int32_t BranchWayNumber() const { return fBranchWayNumber; }
   void SetBranchWayNumber(std::int32_t Value);
   void UpdateNodes(int BeginStn, int EndStn);
@@ -289,6 +292,7 @@ class TBranchLine : public TRailObject {
   bool fStreamLoading = false;
   mutable std::unordered_map<const TComponent*, std::vector<TComponent*>> fChildIndex;
   mutable int fChildIndexed = 0;
+  int fContinuesResultsCount = 0;
   int fLoadedCount = 0;
   bool fNeedCalcLength = true;
   TKilometer* fCurrentKilometer = nullptr;

@@ -207,6 +207,19 @@ TRouteSectors::~TRouteSectors() = default;
 
 int TRouteSectors::Count() const { return static_cast<int>(fSectors.size()); }
 
+int TRouteSectors::EnabledCount() const {
+  int n = 0;
+  for (const auto& s : fSectors)
+    if (s.second.Enabled) ++n;
+  return n;
+}
+
+TRouteSectorList TRouteSectors::SectorsList() const {
+  TRouteSectorList list;
+  for (const auto& s : fSectors) list.AddObject(s.first, &s.second);
+  return list;
+}
+
 TRouteSectorList TRouteSectors::EnabledSectorsList() const {
   TRouteSectorList list;
   for (const auto& s : fSectors)

@@ -128,11 +128,15 @@ TEST(RailObjectChildren, GlobalIndexAndEnumerator) {
   EXPECT_EQ(MessageOf([&] { parent->GetRailObject(-1); }), "Неверный индекс объекта -1 (0 - 3)!");
 
   std::vector<TRailObject*> seen;
+  TRailObjectEnumerator e = parent->GetEnumerator();
+  while (e.MoveNext()) seen.push_back(e.Current());
+  EXPECT_EQ(seen, kids);
+  EXPECT_FALSE(e.MoveNext());
+  seen.clear();
   for (TRailObject* o : *parent) seen.push_back(o);
   EXPECT_EQ(seen, kids);
-  seen.clear();
-  for (TRailObject* o : *kids[0]) seen.push_back(o);
-  EXPECT_TRUE(seen.empty());
+  TRailObjectEnumerator none = kids[0]->GetEnumerator();
+  EXPECT_FALSE(none.MoveNext());
 }
 
 TEST(ParameterLists, RawParsing) {
