@@ -156,6 +156,21 @@ class TORBPrmPatterns {
   const std::string& ResultObjCaptList() const { return resultObjCaptList_; }
   const std::string& FltrObjTypeCaptList() const { return fltrObjTypeCaptList_; }
 
+  // New-object caption lists (comma texts).
+  const std::string& TranslPrmPtrnList() const { return translPtrnList_; }
+  const std::string& JTCPrmPtrnList() const { return jtcPtrnList_; }
+  const std::string& StationPrmPtrnList() const { return stationPtrnList_; }
+  const std::string& HaulWayPrmPtrnList() const { return haulWayPtrnList_; }
+  const std::string& HaulPrmPtrnList() const { return haulPtrnList_; }
+  const std::string& NodesDirPrmPtrnList() const { return nodesDirPtrnList_; }
+  const std::string& KilometresPrmPtrnList() const { return kilometresPtrnList_; }
+  const std::string& StnWayPrmPtrnList() const { return stnWayPtrnList_; }
+  const std::string& OtherObjPrmPtrnList() const { return otherObjPtrnList_; }
+  const std::string& BranchPrmPtrnList() const { return branchPtrnList_; }
+  const std::string& SessionPrmPtrnList() const { return sessionPtrnList_; }
+  const std::string& BlockPrmPtrnList() const { return blockPtrnList_; }
+  const std::string& SautPrmPtrnList() const { return sautPtrnList_; }
+
   // Item Index of a comma text; empty for an empty text, a negative index or
   // an index beyond the items.
   static std::string GetStrFromCommaText(std::string_view InputString, int Index);

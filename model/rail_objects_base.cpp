@@ -195,7 +195,7 @@ int TRailObject::RailObjectsCount() const {
 
 TRailObject* TRailObject::GetRailObject(int Index) const {
   int count = RailObjectsCount();
-  if (Index < 0 || Index >= count)
+  if (!IsValidIndex(count, Index))
     throw ERailObjError(Format(PointFormatSettings(), "Неверный индекс объекта %D (%D - %D)!", {Index, 0, count}));
   for (const TRailObjList* l : fRailObjLists) {
     if (Index < l->Count()) return l->Objects(Index);
