@@ -21,6 +21,7 @@ struct TStationParams;
 struct TNodesDirectionParams;
 struct THaulParams;
 struct TBlockResultsParams;
+struct TBlob;
 
 constexpr std::size_t kBranchNameCapacity = 63;
 constexpr std::size_t kRoadNameCapacity = 30;
@@ -174,6 +175,9 @@ class TBranchLine : public TRailObject {
   ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   void SaveToFile(const std::string& FileName) override;
+  // Writes the branch in the binary stream form into the blob, in segments of
+  // at most kBlobSegmentSize bytes (defined with the streams).
+  void SaveToBlob(TBlob& Blob);
   double GetBeginDistance() const override { return 0; }
   double GetEndDistance() const override;
   void DefineProperties(TFiler& Filer) override;
