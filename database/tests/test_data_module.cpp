@@ -182,6 +182,10 @@ TEST_F(DataModuleTest, ClientsCountAndServerStop) {
       EXPECT_EQ(Count(), 2);
     }
     EXPECT_EQ(Count(), 1);
+    a.IncClientsCount();
+    EXPECT_EQ(Count(), 2);
+    a.DecClientsCount();
+    EXPECT_EQ(Count(), 1);
     EXPECT_EQ(server->stops, 0);
   }
   EXPECT_EQ(Count(), 0);
