@@ -310,7 +310,9 @@ TEST(FileOperations, EnvironmentAndFolderChoice) {
   // Names the environment cannot hold, and a store that cannot be written.
   EXPECT_FALSE(SetMachineEnvVar("A=B", "x"));
   EXPECT_FALSE(SetMachineEnvVar("", "x"));
-  EXPECT_FALSE(SetMachineEnvVar("FIREBIRD", "x", dir.Path() / "no" / "such" / "folder" / "r.ini"));
+  const auto blocker = dir.Write("blocker", "");  // a file where the store's folder would be
+  EXPECT_FALSE(SetMachineEnvVar("FIREBIRD", "x", blocker / "r.ini"));
+  EXPECT_EQ(GetEnvVar("FIREBIRD"), "");  // as the last successful write left it
 
   ScriptedPrompts prompts;
   prompts.QueueFolder(std::string("/data"));
