@@ -275,11 +275,11 @@ TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   ASSERT_EQ(cat.SessionCount(), 1);
   cat.ActivateLine(blkSessions, 0);
   dm_->FillSessionContent(cat);
-  const TBranchLine& line = *cat.CurrentBranch();
-  EXPECT_EQ(line.SessionParams().SnKey, sn_);
-  EXPECT_EQ(line.StationsCount(), 2);
-  EXPECT_EQ(line.BlockResultsCount(), 4);
-  EXPECT_EQ(line.GetHaul(0)->GetWay(0)->BlockResultsCount(), 1);
+  const TBranchLine& filled = *cat.CurrentBranch();
+  EXPECT_EQ(filled.SessionParams().SnKey, sn_);
+  EXPECT_EQ(filled.StationsCount(), 2);
+  EXPECT_EQ(filled.BlockResultsCount(), 4);
+  EXPECT_EQ(filled.GetHaul(0)->GetWay(0)->BlockResultsCount(), 1);
   EXPECT_FALSE(dm_->InTransaction());
 }
 
