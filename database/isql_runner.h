@@ -36,6 +36,7 @@ class TScriptProgress {
   void Do(TScriptOperationType operation, int progress, const std::string& description);
 
   const std::string& ThreeDots() const { return threeDots_; }
+  int DotsCounter() const { return dotsCounter_; }
 
  private:
   void RotateDots();

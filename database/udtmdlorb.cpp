@@ -49,8 +49,7 @@ void PrepareFirebirdRoot(const fs::path& dir, const fs::path& systemDir) {
 std::string TProcessEnvironment::Get(const std::string& name) { return GetEnvVar(name); }
 
 bool TProcessEnvironment::Set(const std::string& name, const std::string& value) {
-  if (setenv(name.c_str(), value.c_str(), 1) != 0) return false;
-  return GetEnvVar(name) == value;
+  return SetMachineEnvVar(name, value, storeFile_);
 }
 
 std::string DMErrorMessage(TDMErrors errors, const std::string& ownerName) {
@@ -105,7 +104,7 @@ TdtmdlORB::TdtmdlORB(TORBPro kind, TDataModuleDeps deps) : ownerName_(OwnerNameO
 
 void TdtmdlORB::Init(TDataModuleDeps deps) {
   progress_.SetProc(&OnScriptProgressProc);
-  env_ = deps.Environment ? deps.Environment : std::make_shared<TProcessEnvironment>();
+  env_ = deps.Environment ? deps.Environment : std::make_shared<TProcessEnvironment>(deps.RegistryFile);
   if (deps.Server) {
     server_ = deps.Server;
     serverInjected_ = true;
@@ -333,6 +332,12 @@ void TdtmdlORB::SetClientsCount(int v) {
   if (!fReg_) throw ERegistryException("no store");
   fReg_->OpenKey(kRegKey, true);
   fReg_->WriteInteger("ClientsCount", v);
+}
+
+void TdtmdlORB::IncClientsCount() {
+  if (!fReg_) throw ERegistryException("no store");
+  fReg_->OpenKey(kRegKey, true);
+  fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return v.value_or(0) + 1; });
 }
 
 void TdtmdlORB::DecClientsCount() {

@@ -93,10 +93,17 @@ class IDataModuleEnvironment {
   virtual bool Set(const std::string& name, const std::string& value) = 0;
 };
 
+// The process environment; a variable set is a machine variable
+// (SetMachineEnvVar) kept in the configuration store StoreFile (empty: the
+// machine's store).
 class TProcessEnvironment : public IDataModuleEnvironment {
  public:
+  explicit TProcessEnvironment(std::filesystem::path StoreFile = {}) : storeFile_(std::move(StoreFile)) {}
   std::string Get(const std::string& name) override;
   bool Set(const std::string& name, const std::string& value) override;
+
+ private:
+  std::filesystem::path storeFile_;
 };
 
 // What a data module is built on; empty members take the machine's own.
@@ -159,6 +166,7 @@ class TdtmdlORB {
 
   int GetClientsCount();
   void SetClientsCount(int v);
+  void IncClientsCount();
   void DecClientsCount();
 
   // ---- connection ----
@@ -217,11 +225,15 @@ class TdtmdlORB {
   // Receives every executed statement while TraceFlags is not 0.
   std::function<void(const std::string&)> OnTrace;
   std::function<void(const std::string& error, int line)> OnParseError;
+  bool UseCurrentBD() const { return useCurrentBD_; }
   void SetUseCurrentBD(bool v) { useCurrentBD_ = v; }
   // Validates the lines, then runs them on the module's connection.
   void ExecScript(const TStringList& script);
   // Runs a script file (UTF-8) without validating it.
   void ExecScript(const std::filesystem::path& fileName);
+  // Kept for the callers that still name them; they do nothing.
+  void CheckUser(const std::string&) {}
+  void ExecScriptWithISQL(const std::string&, const TScriptProgressProc&) {}
 
   // ---- preferences ----
   void GetBDPreferences();
@@ -241,6 +253,7 @@ class TdtmdlORB {
   void SetFltrName(std::string v) { fFltrName_ = std::move(v); }
   const std::string& FindFltrName() const { return fFindFltrName_; }
   void SetFindFltrName(std::string v) { fFindFltrName_ = std::move(v); }
+  bool RailStructFiltr() const { return fRailStructFiltr_; }
   void SetRailStructFiltr(bool v) { fRailStructFiltr_ = v; }
   // The where clause of the road, division and name filters (values bound).
   void BuildFilterClause(std::string_view roadText, std::string_view divisionText, SqlCommand& where,
@@ -322,11 +335,12 @@ class TdtmdlORB {
   // Lists the routes (name filter; road, division and, with FilterIncorrect,
   // correctness filtered by the server) into the catalogue's route list.
   void FillRoutes(TORBBranches& Branches, bool FilterIncorrect);
-  // The content of the catalogue's current branch or route line,
+  // The content of the catalogue's current branch, route or session line,
   // read into it; nothing without a current line.
   void GetBranchContent(TORBBranches& Branches);
   void FillRouteContent(TORBBranches& Branches);
-  // sqlText (the branch or the route content text) with Key: the content stream the
+  void FillSessionContent(TORBBranches& Branches);
+  // sqlText (one of the three content texts) with Key: the content stream the
   // server answers, or, when it answers an empty one, the content assembled
   // from the tables, read into the current line.
   void GetContent(TORBBranches& Branches, std::string_view sqlText, int Key);

@@ -137,7 +137,8 @@ std::unique_ptr<TBranchLine> TdtmdlORB::ReadSessionContent(int SnKey) { return c
 
 void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int Key) {
   if (!Branches.CurrentBranch()) return;
-  SqlCommand cmd = SqlFormat(sqlText, {Key});
+  bool session = sqlText == sqlGetSessionContent;
+  SqlCommand cmd = session ? SqlFormat(sqlText, {Key, 1}) : SqlFormat(sqlText, {Key});
   std::vector<std::uint8_t> stream;
   RunOperation([&] {
     SendSQL(cmd);
@@ -153,6 +154,8 @@ void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int
       stream = content::BranchStream(*this, Key);
     else if (sqlText == sqlGetRouteContent)
       stream = content::RouteStream(*this, Key);
+    else if (session)
+      stream = content::SessionStream(*this, Key);
     else
       throw ERailObjError("Неизвестный запрос содержимого ветки");
   });
@@ -168,6 +171,11 @@ void TdtmdlORB::GetBranchContent(TORBBranches& Branches) {
 void TdtmdlORB::FillRouteContent(TORBBranches& Branches) {
   if (TBranchLine* line = Branches.CurrentBranch())
     GetContent(Branches, sqlGetRouteContent, line->RouteParams().RouteKey);
+}
+
+void TdtmdlORB::FillSessionContent(TORBBranches& Branches) {
+  if (TBranchLine* line = Branches.CurrentBranch())
+    GetContent(Branches, sqlGetSessionContent, line->SessionParams().SnKey);
 }
 
 // ----------------------------------------------------------- single records

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/format.h"
+#include "platform/user_messages.h"
 
 namespace orb {
 
@@ -74,5 +75,12 @@ double StringToLongitude(std::string_view Text, char DecimalSeparator);
 
 // Roman numeral; 0 and negative values give an empty text.
 std::string IntToRoman(int Value);
+
+// True when 0 <= Index < List.Count(); the indexed getters of the railway
+// objects check their index with it before raising their index message.
+template <class TList>
+bool IsValidIndex(const TList& List, int Index) {
+  return IsValidIndex(List.Count(), Index);
+}
 
 }  // namespace orb

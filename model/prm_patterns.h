@@ -136,13 +136,40 @@ class TORBPrmPatterns {
 
   // Value lists: comma texts whose item i is the text of code i.
   const std::string& FalseTrueList() const { return falseTrueList_; }
+  const std::string& StnTractionList() const { return stnTractionList_; }
+  const std::string& HaulTractionList() const { return haulTractionList_; }
   const std::string& SupplyFreqList() const { return supplyFreqList_; }
+  const std::string& KPTList() const { return kptList_; }
+  const std::string& BndTypeList() const { return bndTypeList_; }
   const std::string& TonalFreqList() const { return tonalFreqList_; }
   const std::string& TonalModList() const { return tonalModList_; }
+  const std::string& OddEvenList() const { return oddEvenList_; }
+  const std::string& SautFreqList() const { return sautFreqList_; }
   const std::string& SautFreqList2() const { return sautFreqList2_; }
+  const std::string& SautTypeList() const { return sautTypeList_; }
+  const std::string& OtherObjVarList() const { return otherObjVarList_; }
   const std::string& ObjTypeCaptList() const { return objTypeCaptList_; }
+  const std::string& ALSNSignalList() const { return alsnSignalList_; }
+  const std::string& BlockBndTypeList() const { return blockBndTypeList_; }
+  const std::string& WayBndTypeList() const { return wayBndTypeList_; }
+  const std::string& JointTypeList() const { return jointTypeList_; }
   const std::string& ResultObjCaptList() const { return resultObjCaptList_; }
   const std::string& FltrObjTypeCaptList() const { return fltrObjTypeCaptList_; }
+
+  // New-object caption lists (comma texts).
+  const std::string& TranslPrmPtrnList() const { return translPtrnList_; }
+  const std::string& JTCPrmPtrnList() const { return jtcPtrnList_; }
+  const std::string& StationPrmPtrnList() const { return stationPtrnList_; }
+  const std::string& HaulWayPrmPtrnList() const { return haulWayPtrnList_; }
+  const std::string& HaulPrmPtrnList() const { return haulPtrnList_; }
+  const std::string& NodesDirPrmPtrnList() const { return nodesDirPtrnList_; }
+  const std::string& KilometresPrmPtrnList() const { return kilometresPtrnList_; }
+  const std::string& StnWayPrmPtrnList() const { return stnWayPtrnList_; }
+  const std::string& OtherObjPrmPtrnList() const { return otherObjPtrnList_; }
+  const std::string& BranchPrmPtrnList() const { return branchPtrnList_; }
+  const std::string& SessionPrmPtrnList() const { return sessionPtrnList_; }
+  const std::string& BlockPrmPtrnList() const { return blockPtrnList_; }
+  const std::string& SautPrmPtrnList() const { return sautPtrnList_; }
 
   // Item Index of a comma text; empty for an empty text, a negative index or
   // an index beyond the items.

@@ -84,6 +84,16 @@ TParamsWriter& TParamsWriter::AddText(std::string_view Key, std::string_view Val
 
 std::string FixedText(std::string_view Value, std::size_t Capacity) { return Utf8Left(Value, Capacity); }
 
+// --- enumerator ---
+
+bool TRailObjectEnumerator::MoveNext() {
+  if (fIndex >= fObject->RailObjectsCount() - 1) return false;
+  ++fIndex;
+  return true;
+}
+
+TRailObject* TRailObjectEnumerator::Current() const { return fObject->GetRailObject(fIndex); }
+
 // --- TRailObject ---
 
 TRailObject::TRailObject(TComponent* AOwner, TRailObjConst aObjType) : TComponent(AOwner), fObjType(aObjType) {
@@ -145,6 +155,11 @@ double TRailObject::EndOrdinate() const {
   return b ? b->DistanceToOrdin(EndDistance()) : 0;
 }
 
+double TRailObject::MiddleOrdinate() const {
+  TBranchLine* b = RailOwner();
+  return b ? b->DistanceToOrdin(MiddleDistance()) : 0;
+}
+
 double TRailObject::ObjectLength() const { return std::fabs(EndDistance() - BeginDistance()); }
 
 long long TRailObject::ObjectLengthInMeters() const { return RoundHalfEven(ObjectLength() * 1000); }
@@ -180,7 +195,7 @@ int TRailObject::RailObjectsCount() const {
 
 TRailObject* TRailObject::GetRailObject(int Index) const {
   int count = RailObjectsCount();
-  if (Index < 0 || Index >= count)
+  if (!IsValidIndex(count, Index))
     throw ERailObjError(Format(PointFormatSettings(), "Неверный индекс объекта %D (%D - %D)!", {Index, 0, count}));
   for (const TRailObjList* l : fRailObjLists) {
     if (Index < l->Count()) return l->Objects(Index);
@@ -203,6 +218,7 @@ void TRailObject::AddBlockResults(TRailObject* aBlockResults) {
   if (branch != this) branch->BlockResultsList().AddObject(caption, aBlockResults);
   branch->SetCurrentResultsObject(aBlockResults);
   aBlockResults->SetNumber(branch->BlockResultsList().Count() - 1);
+  ++branch->fContinuesResultsCount;
   aBlockResults->SetObjNameAndKey();
 }
 

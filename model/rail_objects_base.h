@@ -151,6 +151,17 @@ class TTabledRecord : public Base, public TParamsRecord<P> {
   using Base::Base;
 };
 
+class TRailObjectEnumerator {
+ public:
+  explicit TRailObjectEnumerator(const TRailObject* aObject) : fObject(aObject) {}
+  bool MoveNext();
+  TRailObject* Current() const;
+
+ private:
+  int fIndex = -1;
+  const TRailObject* fObject;
+};
+
 // Progress of a stream load: objects loaded so far and the branch's component count.
 using TRailObjectLoading = std::function<void(int LoadedCount, int FullCount)>;
 
@@ -224,6 +235,7 @@ class TRailObject : public TComponent {
   double MiddleDistance() const { return (GetBeginDistance() + GetEndDistance()) / 2; }
   double BeginOrdinate() const;
   double EndOrdinate() const;
+  double MiddleOrdinate() const;
   double ObjectLength() const;
   long long ObjectLengthInMeters() const;
   // Distances of the begin and the end of branch item i (route trace).
@@ -242,6 +254,7 @@ class TRailObject : public TComponent {
   int RailObjectsCount() const;
   // The child at a global index over the lists of RailObjLists in order.
   TRailObject* GetRailObject(int Index) const;
+  TRailObjectEnumerator GetEnumerator() const { return TRailObjectEnumerator(this); }
 
   class ChildIterator {
    public:

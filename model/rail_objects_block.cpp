@@ -55,6 +55,10 @@ TBlock::TBlock(TComponent* AOwner)
 
 TBlock::~TBlock() = default;
 
+int TBlock::ObjectsCount() const {
+  return TranslationsCount() + JTCsCount() + SautPaintsCount() + OtherObjectsCount() + BlockResultsCount();
+}
+
 TTranslation* TBlock::GetTranslation(int Index) const {
   return ListItem<TTranslation>(fTranslations, Index, "Translations");
 }

@@ -77,6 +77,7 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields>, pub
   ORB_RAIL_CHILD_LIST(TCs, fTCs)
   // Translations, tonal circuits, SAUT points, other objects and results
   // (track circuits are not counted).
+  int ObjectsCount() const;
 
   TTranslation* GetTranslation(int Index) const;
   TJTC* GetJTC(int Index) const;

@@ -481,6 +481,7 @@ void TBranchLine::ClearContent() {
   fCurrentResults = nullptr;
   fCurrentTC = nullptr;
   fCurrentKilometer = nullptr;
+  fContinuesResultsCount = 0;
   fTraceCalculated = false;
 }
 

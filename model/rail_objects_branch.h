@@ -21,6 +21,7 @@ struct TStationParams;
 struct TNodesDirectionParams;
 struct THaulParams;
 struct TBlockResultsParams;
+struct TBlob;
 
 constexpr std::size_t kBranchNameCapacity = 63;
 constexpr std::size_t kRoadNameCapacity = 30;
@@ -126,6 +127,7 @@ class TBranchLine : public TRailObject {
   // by parent made in one pass (and extended as components join), so that
   // restoring the links of every object takes time linear in the objects.
   std::vector<TComponent*> ChildComponents(const TComponent& Parent) const;
+  int ContinuesResultsCount() const { return fContinuesResultsCount; }
   bool NeedCalcLength() const { return fNeedCalcLength; }
   void SetNeedCalcLength(bool v) { fNeedCalcLength = v; }
   bool TraceCalculated() const { return fTraceCalculated; }
@@ -173,6 +175,9 @@ class TBranchLine : public TRailObject {
   ORB_RAIL_OBJECT_RECORD_OVERRIDES;
   void RestoreLinks() override;
   void SaveToFile(const std::string& FileName) override;
+  // Writes the branch in the binary stream form into the blob, in segments of
+  // at most kBlobSegmentSize bytes (defined with the streams).
+  void SaveToBlob(TBlob& Blob);
   double GetBeginDistance() const override { return 0; }
   double GetEndDistance() const override;
   void DefineProperties(TFiler& Filer) override;
@@ -239,6 +244,8 @@ class TBranchLine : public TRailObject {
   void DeriveStationTraction();
 
   // --- ways (defined with the hauls) ---
+  void SelectAllEvenWays();
+  void SelectAllOddWays();
   std::int32_t BranchWayNumber() const { return fBranchWayNumber; }
   void SetBranchWayNumber(std::int32_t Value);
   void UpdateNodes(int BeginStn, int EndStn);
@@ -289,6 +296,7 @@ class TBranchLine : public TRailObject {
   bool fStreamLoading = false;
   mutable std::unordered_map<const TComponent*, std::vector<TComponent*>> fChildIndex;
   mutable int fChildIndexed = 0;
+  int fContinuesResultsCount = 0;
   int fLoadedCount = 0;
   bool fNeedCalcLength = true;
   TKilometer* fCurrentKilometer = nullptr;

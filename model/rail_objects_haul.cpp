@@ -230,6 +230,14 @@ void THaul::SetSelWayNumber(std::int32_t Value) {
   branch->CalculateRouteTrace(false);
 }
 
+void THaul::SelectFirstEvenWay() {
+  if (WaysCount() > 0) SetSelWayNumber(FindWayByEven(1));
+}
+
+void THaul::SelectFirstOddWay() {
+  if (WaysCount() > 0) SetSelWayNumber(FindWayByEven(0));
+}
+
 int THaul::FindWayByNumber(std::int32_t WayNumber) const {
   std::int16_t even = WayNumber >= 0 ? 1 : 0;
   long number = std::labs(static_cast<long>(WayNumber));
@@ -357,6 +365,16 @@ THaul* TBranchLine::GetHaul(int i) const {
 THaul* TBranchLine::CurrentHaul() const { return dynamic_cast<THaul*>(CurrentHaulObject()); }
 
 TWay* TBranchLine::CurrentWay() const { return dynamic_cast<TWay*>(CurrentWayObject()); }
+
+void TBranchLine::SelectAllEvenWays() {
+  for (int i = 1; i < BranchItemsCount(); i += 2)
+    if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i))) haul->SelectFirstEvenWay();
+}
+
+void TBranchLine::SelectAllOddWays() {
+  for (int i = 1; i < BranchItemsCount(); i += 2)
+    if (auto* haul = dynamic_cast<THaul*>(GetBranchItem(i))) haul->SelectFirstOddWay();
+}
 
 void TBranchLine::SetBranchWayNumber(std::int32_t Value) {
   auto present = [this](std::int32_t n) {

@@ -120,6 +120,8 @@ class THaul : public TTabledRecord<TRailObject, THaulParams, HaulFields> {
   // the neighbouring stations' nodes to the way's direction (routes and
   // sessions) and recalculates the route trace.
   void SetSelWayNumber(std::int32_t Value);
+  void SelectFirstEvenWay();
+  void SelectFirstOddWay();
   // Selects the way of track number |WayNumber|: an even way for 0 and
   // positive numbers, an odd way for negative ones; none when no way matches.
   void SelectWayByNumber(std::int32_t WayNumber);

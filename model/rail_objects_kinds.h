@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "model/geo_operations.h"
 #include "model/rail_objects_base.h"
 #include "model/rail_objects_branch.h"
 #include "model/rail_objects_results.h"
@@ -42,7 +43,7 @@ TStation* StationAt(const TBranchLine& b, int j);
 // списка <ListName>!" for a bad index.
 template <class T = TRailObject>
 T* ListItem(const TRailObjList& List, int Index, const char* ListName) {
-  if (Index < 0 || Index >= List.Count()) ThrowIndexError<ERailObjError>(ListName, Index);
+  if (!IsValidIndex(List, Index)) ThrowIndexError<ERailObjError>(ListName, Index);
   return static_cast<T*>(List.Objects(Index));
 }
 

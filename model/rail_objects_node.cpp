@@ -31,6 +31,40 @@ TKilometer* AddKilometerTo(TNodesDirection& Direction, const TSource& Source) {
 
 // --- TKilometerParams ---
 
+float TKilometerParams::KMBeginMeters() const {
+  return CheckedInt16(static_cast<double>(RoundHalfEven(static_cast<double>(KMBegin) * KMLength)));
+}
+
+float TKilometerParams::KMEndMeters() const {
+  return CheckedInt16(static_cast<double>(RoundHalfEven(static_cast<double>(KMEnd) * KMLength)));
+}
+
+std::int16_t TKilometerParams::KMBeginPicket(std::int32_t Direction) const {
+  double b = KMBeginMeters();
+  double p;
+  if (Direction == 1) {
+    // Exactly on a picket boundary the route starts in the next picket.
+    p = std::ceil(b / 100);
+    if (Frac(b / 100) < 0.0005) p += 1;
+  } else {
+    p = std::ceil((KMLength - b) / 100);
+  }
+  std::int16_t r = CheckedInt16(p);
+  return r == 0 ? 1 : r;
+}
+
+std::int16_t TKilometerParams::KMEndPicket(std::int32_t Direction) const {
+  double e = KMEndMeters();
+  double p = Direction == 1 ? std::ceil(e / 100) : std::floor((KMLength - e) / 100);
+  std::int16_t r = CheckedInt16(p);
+  return r == 0 ? 1 : r;
+}
+
+std::int16_t TKilometerParams::LastPicketLength() const {
+  std::int16_t r = CheckedInt16(static_cast<double>(RoundHalfEven(Frac(KMLength / 100.0) * 100)));
+  return r == 0 ? 100 : r;
+}
+
 std::int16_t TKilometerParams::KMValueOfOrdinate(double Ordinate) {
   return CheckedInt16(static_cast<double>(Trunc(Ordinate)) + 1);
 }

@@ -43,8 +43,18 @@ struct TKilometerParams {
   float KMBeginDist = 0;
   float KMEndDist = 0;
 
+  // round(KMBegin x KMLength), halves to even; ERangeError beyond 16 bits.
+  float KMBeginMeters() const;
+  float KMEndMeters() const;
+  // Picket (100 m, from 1) of the begin and of the end of the route's part;
+  // Direction 1 counts from the kilometre's lower end.
+  std::int16_t KMBeginPicket(std::int32_t Direction) const;
+  std::int16_t KMEndPicket(std::int32_t Direction) const;
+  // Length of the last picket (100 for a whole number of pickets).
+  std::int16_t LastPicketLength() const;
   // trunc(Ordinate) + 1; ERangeError beyond 16 bits.
   static std::int16_t KMValueOfOrdinate(double Ordinate);
+  bool KMHoldsOrdinate(double Ordinate) const { return KMValueOfOrdinate(Ordinate) == KMValue; }
 };
 
 class TBranchNode : public TTabledRecord<TRailObject, TBranchNodeParams, BranchNodeFields> {

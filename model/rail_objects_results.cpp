@@ -157,6 +157,28 @@ TALSNFall* TBlockResults::AddALSNFall(const std::string& aParamsList) {
   return NewResult<TALSNFall>(fALSNFalls, aParamsList);
 }
 
+// The count of each source list is taken when its turn begins, so copying a
+// block result into itself doubles each list once.
+void TBlockResults::CopyResults(const TBlockResults& SourceResults) {
+  const TBlockResults& s = SourceResults;
+  CopyList<TALSNResults>(s.fALSNResults, fALSNResults);
+  CopyList<TALSENResults>(s.fALSENResults, fALSENResults);
+  CopyList<TJTCResults>(s.fJTCResults, fJTCResults);
+  CopyList<TSAUTResults>(s.fSautResults, fSautResults);
+  CopyList<TJoint>(s.fJoints, fJoints);
+  CopyList<TKPTChange>(s.fKPTChanges, fKPTChanges);
+  CopyList<TOrdinJump>(s.fOrdinJumps, fOrdinJumps);
+  CopyList<TALSNFall>(s.fALSNFalls, fALSNFalls);
+}
+
+template <class K>
+void TBlockResults::CopyList(const TRailObjList& From, TRailObjList& To) {
+  for (int i = 0, n = From.Count(); i < n; ++i) {
+    typename K::ParamsType p = static_cast<K*>(From.Objects(i))->Params();
+    NewResult<K>(To, p);
+  }
+}
+
 // An object already in its list is not listed twice.
 void TBlockResults::FillResults(TRailObject* aRailObject) {
   if (!aRailObject || !OfKindClass(aRailObject)) return;

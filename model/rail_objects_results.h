@@ -128,6 +128,8 @@ class TBlockResults : public TTabledRecord<TRailObject, TBlockResultsParams, Blo
   TALSNFall* AddALSNFall(const TALSNFallParams& aParams);
   TALSNFall* AddALSNFall(const std::string& aParamsList);
 
+  // Adds a copy of every measurement of SourceResults, list by list.
+  void CopyResults(const TBlockResults& SourceResults);
   // Attaches a measurement read from a stream: appended to the list of its
   // kind under its ObjName, Number := its index, the branch's count of the
   // kind goes up and the branch's last number of the kind is raised to the
@@ -155,6 +157,9 @@ class TBlockResults : public TTabledRecord<TRailObject, TBlockResultsParams, Blo
   // counted.
   template <class K, class TSource>
   K* NewResult(TRailObjList& aList, const TSource& Source);
+  // Adds a copy of each measurement of From (counted before the first) to To.
+  template <class K>
+  void CopyList(const TRailObjList& From, TRailObjList& To);
   TRailObjList* ListOfKind(TRailObjConst aKind);
 
   TRailObjList fALSNResults;

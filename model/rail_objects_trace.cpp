@@ -55,12 +55,12 @@ TRouteKilometres::~TRouteKilometres() = default;
 int TRouteKilometres::KMCount() const { return static_cast<int>(fKMList.size()); }
 
 TKilometer* TRouteKilometres::KM(int Index) const {
-  if (Index < 0 || Index >= KMCount()) ThrowIndexError<ERailObjError>("KMList", Index);
+  if (!IsValidIndex(KMCount(), Index)) ThrowIndexError<ERailObjError>("KMList", Index);
   return fKMList[static_cast<std::size_t>(Index)].second;
 }
 
 const std::string& TRouteKilometres::KMText(int Index) const {
-  if (Index < 0 || Index >= KMCount()) ThrowIndexError<ERailObjError>("KMList", Index);
+  if (!IsValidIndex(KMCount(), Index)) ThrowIndexError<ERailObjError>("KMList", Index);
   return fKMList[static_cast<std::size_t>(Index)].first;
 }
 
@@ -207,6 +207,19 @@ TRouteSectors::~TRouteSectors() = default;
 
 int TRouteSectors::Count() const { return static_cast<int>(fSectors.size()); }
 
+int TRouteSectors::EnabledCount() const {
+  int n = 0;
+  for (const auto& s : fSectors)
+    if (s.second.Enabled) ++n;
+  return n;
+}
+
+TRouteSectorList TRouteSectors::SectorsList() const {
+  TRouteSectorList list;
+  for (const auto& s : fSectors) list.AddObject(s.first, &s.second);
+  return list;
+}
+
 TRouteSectorList TRouteSectors::EnabledSectorsList() const {
   TRouteSectorList list;
   for (const auto& s : fSectors)
@@ -247,12 +260,12 @@ int TRouteSectors::FindEnabledIndex(int SectorIndex) const {
 TRouteSector TRouteSectors::GetSector(int Index) const { return Sector(Index); }
 
 const TRouteSector& TRouteSectors::Sector(int Index) const {
-  if (Index < 0 || Index >= Count()) ThrowIndexError<ERailObjError>("Sectors", Index);
+  if (!IsValidIndex(*this, Index)) ThrowIndexError<ERailObjError>("Sectors", Index);
   return fSectors[static_cast<std::size_t>(Index)].second;
 }
 
 void TRouteSectors::SetSector(int Index, const TRouteSector& aSector) {
-  if (Index < 0 || Index >= Count()) ThrowIndexError<ERailObjError>("Sectors", Index);
+  if (!IsValidIndex(*this, Index)) ThrowIndexError<ERailObjError>("Sectors", Index);
   fSectors[static_cast<std::size_t>(Index)].second = aSector;
   fDistancesSorted = true;
   for (int i = 0; i < Count(); ++i) Examine(i);

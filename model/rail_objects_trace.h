@@ -55,6 +55,7 @@ class TRouteKilometres {
   const std::string& KMText(int Index) const;
   // Whole metres of the route so far.
   std::int32_t Length() const { return fLength; }
+  float FullDistance() const { return static_cast<float>(fLength / 1000.0); }
 
   // Appends a kilometre: its route distances from the length so far, then
   // the length grows by its part inside the route (whole metres).
@@ -98,11 +99,13 @@ class TRouteSectors {
   TRouteSectors& operator=(const TRouteSectors&) = delete;
 
   int Count() const;
+  int EnabledCount() const;
   TRouteKilometres& Kilometres() { return fKilometres; }
   const TRouteKilometres& Kilometres() const { return fKilometres; }
-  // The enabled sectors with their texts ("от <begin> до <end> км" in the
-  // user's notation). The records are the trace's own:
+  // The sectors, and the enabled ones, with their texts ("от <begin> до
+  // <end> км" in the user's notation). The records are the trace's own:
   // valid until the trace changes.
+  TRouteSectorList SectorsList() const;
   TRouteSectorList EnabledSectorsList() const;
 
   void AddSector(const TRouteSector& aSector);

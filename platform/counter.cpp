@@ -20,14 +20,14 @@ void TCounter::SetMinMax(int aMin, int aMax) {
 void TCounter::Next() {
   // Compared before adding, so that a value at INT_MAX does not overflow.
   if (fValue >= fMaxValue)
-    fValue = fMinValue;
+    fValue = fCikled ? fMinValue : fMaxValue;
   else
     ++fValue;
 }
 
 void TCounter::Prev() {
   if (fValue <= fMinValue)
-    fValue = fMaxValue;
+    fValue = fCikled ? fMaxValue : fMinValue;
   else
     --fValue;
 }

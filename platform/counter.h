@@ -1,4 +1,5 @@
-// An integer counter between a minimum and a maximum that wraps around. It indexes the double buffers of the sound devices,
+// An integer counter between a minimum and a maximum that either wraps around
+// or stops at the bound. It indexes the double buffers of the sound devices,
 // counts blocks between flushes of the recording files and serves the joint
 // detector of the processing.
 #pragma once
@@ -14,9 +15,9 @@ class TCounter {
   // when it now lies outside the range.
   void SetMinMax(int aMin, int aMax);
 
-  // Value + 1; past the maximum: the minimum.
+  // Value + 1; past the maximum: the minimum when wrapping, else the maximum.
   void Next();
-  // Value - 1; below the minimum: the maximum.
+  // Value - 1; below the minimum: the maximum when wrapping, else the minimum.
   void Prev();
   void Reset() { fValue = fMinValue; }
   void ResetToMax() { fValue = fMaxValue; }
@@ -27,11 +28,14 @@ class TCounter {
   bool Maximal() const { return fValue == fMaxValue; }
   int MinValue() const { return fMinValue; }
   int MaxValue() const { return fMaxValue; }
+  bool Cikled() const { return fCikled; }
+  void SetCikled(bool v) { fCikled = v; }
 
  private:
   int fValue = 0;
   int fMinValue = 0;
   int fMaxValue = 0;
+  bool fCikled = true;
 };
 
 }  // namespace orb

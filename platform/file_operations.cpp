@@ -13,16 +13,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/cp1251.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/string_list.h"
 
 namespace fs = std::filesystem;
 
 namespace orb {
+
+const char* const MachineEnvironmentKey = "\\System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 namespace {
 
@@ -502,6 +506,20 @@ bool SelectFolderDialog(IUserPrompts& prompts, const std::string& title, std::st
 std::string GetEnvVar(std::string_view name) {
   const char* v = std::getenv(std::string(name).c_str());
   return v ? std::string(v) : std::string();
+}
+
+bool SetMachineEnvVar(std::string_view name, std::string_view value, const std::filesystem::path& StoreFile) {
+  try {
+    std::string n(name);
+    if (n.empty() || n.find('=') != std::string::npos) return false;
+    auto reg = StoreFile.empty() ? std::make_unique<TRegistryStore>() : std::make_unique<TRegistryStore>(StoreFile);
+    if (!reg->OpenKey(MachineEnvironmentKey, true)) return false;
+    reg->WriteString(n, value);
+    if (::setenv(n.c_str(), std::string(value).c_str(), 1) != 0) return false;
+    return UpperCase(TrimRight(GetEnvVar(n))) == UpperCase(TrimRight(value));
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string TripFileKmText(double Km) { return Format(UserFormatSettings(), " (%1.3F км)", {Km}); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ std::vector<std::string> ListSubfolders(const std::string& dir);
 // Proc pass to the caller.
 using TFileProc = std::function<void(const std::string& path)>;
 void ForEachFile(const std::string& dir, std::string_view mask, std::uint8_t flags, const TFileProc& proc);
+// The same walk, reporting each path to a method of Object.
+template <class T>
+void ForEachFileEvent(const std::string& dir, std::string_view mask, std::uint8_t flags, T& Object,
+                      void (T::*Handler)(const std::string& path)) {
+  ForEachFile(dir, mask, flags, [&](const std::string& path) { (Object.*Handler)(path); });
+}
 // Comma text of the bare names the walk finds (file names without folder, or
 // subfolder names with wfSubfolderNames).
 std::string FindFilesCommaText(const std::string& dir, std::string_view mask, std::uint8_t flags);
@@ -133,6 +140,15 @@ bool SelectFolderDialog(IUserPrompts& prompts, const std::string& title, std::st
 
 // The process environment variable; empty when unset.
 std::string GetEnvVar(std::string_view name);
+// The machine's environment lives in the configuration store (registry.ini of
+// the install root, or StoreFile when given) under MachineEnvironmentKey.
+// SetMachineEnvVar writes Name=Value there (creating the key), sets it in this
+// process, reads it back and returns true when the value read equals Value
+// (both right-trimmed and upper-cased); false on any failure, a name that is
+// empty or holds "=" included. Other running programs are not told. Changes
+// the process environment: main thread only, while no other thread reads it.
+bool SetMachineEnvVar(std::string_view name, std::string_view value, const std::filesystem::path& StoreFile = {});
+extern const char* const MachineEnvironmentKey;
 
 // Text helpers.
 // The kilometre of a trip's file name, " (12,345 км)": three decimals with the

@@ -171,6 +171,8 @@ int ClampIndex(int count, int index) {
   return index < count ? index : count - 1;
 }
 
+bool IsValidIndex(int count, int index) { return index >= 0 && index < count; }
+
 namespace {
 std::atomic<std::uint32_t> ownVersion{0};
 }

@@ -78,6 +78,8 @@ int OrdinEditKeyPressKMM(int caret, char32_t key);
 // An index limited to a list of count items: 0 for a negative index, the
 // index when it is below count, else count - 1; -1 for an empty list.
 int ClampIndex(int count, int index);
+// True when 0 <= index < count.
+bool IsValidIndex(int count, int index);
 
 // The running program's version packed as major·2^24 + minor·2^16 +
 // release·2^8 + build (the low byte of each part); 0 until the program has

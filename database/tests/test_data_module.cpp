@@ -10,6 +10,7 @@
 
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
+#include "platform/file_operations.h"
 #include "testing/messages.h"
 
 namespace orb {
@@ -94,7 +95,8 @@ TEST_F(DataModuleTest, StartUpErrorsAreRaisedByConnectInOrder) {
   testing::WriteFileBytes(Root() / "blocker", "");
   deps.RegistryFile = Root() / "blocker" / "registry.ini";  // cannot be read or written
   TdtmdlORB dm(TdtmdlORB::kOwnerTerminal, deps);
-  EXPECT_EQ(dm.ModuleErrors().Bits(), 4 | 8 | 32);
+  // The store also holds the machine variable FIREBIRD, which cannot be set.
+  EXPECT_EQ(dm.ModuleErrors().Bits(), 4 | 8 | 16 | 32);
   EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("TERMINAL"); }), "Данное приложение уже подключено к БД!");
   EXPECT_FALSE(dm.Connected());
   // The editor can still have its module at the same time.
@@ -182,6 +184,10 @@ TEST_F(DataModuleTest, ClientsCountAndServerStop) {
       EXPECT_EQ(Count(), 2);
     }
     EXPECT_EQ(Count(), 1);
+    a.IncClientsCount();
+    EXPECT_EQ(Count(), 2);
+    a.DecClientsCount();
+    EXPECT_EQ(Count(), 1);
     EXPECT_EQ(server->stops, 0);
   }
   EXPECT_EQ(Count(), 0);
@@ -237,6 +243,23 @@ TEST_F(DataModuleTest, FirebirdVariableIsSetAndGivenBack) {
       EXPECT_EQ(env->vars["FIREBIRD"], serverPath);
     }
     EXPECT_EQ(env->vars["FIREBIRD"], "/opt/fb/");
+  }
+  {
+    // The process environment: FIREBIRD is a machine variable, kept in the
+    // module's configuration store as well.
+    testing::ScopedEnv fb("FIREBIRD", "/opt/fb/");
+    auto machineValue = [&] {
+      auto reg = Store();
+      return reg.OpenKey(MachineEnvironmentKey, false) ? reg.ReadString("FIREBIRD") : std::string("<none>");
+    };
+    {
+      TdtmdlORB dm(TORBPro::orbproBDEditor, Deps());
+      EXPECT_TRUE(dm.ModuleErrors().Empty());
+      EXPECT_EQ(GetEnvVar("FIREBIRD"), serverPath);
+      EXPECT_EQ(machineValue(), serverPath);
+    }
+    EXPECT_EQ(GetEnvVar("FIREBIRD"), "/opt/fb/");
+    EXPECT_EQ(machineValue(), "/opt/fb/");
   }
 }
 

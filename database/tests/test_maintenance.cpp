@@ -50,6 +50,7 @@ TEST(ScriptProgress, CountdownAndPercentTexts) {
   progress.Start("сдвиг ординат ветки.");
   EXPECT_EQ(progress.ThreeDots(), ".  ");
   progress.Percent(150);
+  EXPECT_EQ(progress.DotsCounter(), 1);
   EXPECT_EQ(std::get<1>(events.back()), 99);
   EXPECT_EQ(std::get<2>(events.back()), "Выполнено 99%  .  ");
   // Every 30th report turns the dots one step further.
@@ -57,7 +58,10 @@ TEST(ScriptProgress, CountdownAndPercentTexts) {
   for (const char* expected : turns) {
     for (int i = 0; i < 30; ++i) progress.Percent(-5);
     EXPECT_EQ(progress.ThreeDots(), expected);
+    EXPECT_EQ(progress.DotsCounter(), 1);  // counts modulo 30
   }
+  progress.Start("again");
+  EXPECT_EQ(progress.DotsCounter(), 0);
   EXPECT_EQ(std::get<1>(events.back()), 0);
   EXPECT_FALSE(progress.Countdown(99, 13500, 15000));  // 1.5 s rounds to 2
   EXPECT_EQ(std::get<2>(events.back()).rfind("До завершения осталось 2 секунды", 0), 0u);

@@ -265,6 +265,22 @@ TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   EXPECT_EQ(block->GetTC(1)->BlockResultsCount(), 1);
   EXPECT_FLOAT_EQ(block->GetTC(1)->Params().BeginOrdinate, 1.5f);
   EXPECT_FLOAT_EQ(block->GetTC(1)->Params().EndOrdinate, 2);
+
+  // The whole content at once into the catalogue's current session line;
+  // without a current line nothing is read.
+  TORBBranches cat;
+  dm_->FillSessionContent(cat);
+  EXPECT_EQ(cat.CurrentBranch(), nullptr);
+  dm_->FillSessions(cat, false, false, false, -1, -1);
+  ASSERT_EQ(cat.SessionCount(), 1);
+  cat.ActivateLine(blkSessions, 0);
+  dm_->FillSessionContent(cat);
+  const TBranchLine& filled = *cat.CurrentBranch();
+  EXPECT_EQ(filled.SessionParams().SnKey, sn_);
+  EXPECT_EQ(filled.StationsCount(), 2);
+  EXPECT_EQ(filled.BlockResultsCount(), 4);
+  EXPECT_EQ(filled.GetHaul(0)->GetWay(0)->BlockResultsCount(), 1);
+  EXPECT_FALSE(dm_->InTransaction());
 }
 
 // The catalogue folder lists branch files and trip folders; listing trip

@@ -219,6 +219,7 @@ TEST(BranchResults, AddingOverlapsAndDeletion) {
   EXPECT_EQ(st->BlockResultsList().Count(), 2);
   EXPECT_EQ(r2->Parent(), st);
   EXPECT_EQ(r2->Number(), 1);
+  EXPECT_EQ(branch.ContinuesResultsCount(), 2);
   EXPECT_EQ(branch.BlockResultsList().Strings(0), "Результаты измерений РЦ");
 
   // A result ending 0.0004 km beyond stays, 0.0006 km beyond goes.
@@ -234,6 +235,10 @@ TEST(BranchResults, AddingOverlapsAndDeletion) {
   EXPECT_EQ(branch.BlockResultsCount(), 1);
   EXPECT_EQ(branch.BlockResultsList().Objects(0), r3);
   EXPECT_EQ(r3->Number(), 0);
+  // Results added, not results held; a cleared branch starts again.
+  EXPECT_EQ(branch.ContinuesResultsCount(), 3);
+  branch.ClearContent();
+  EXPECT_EQ(branch.ContinuesResultsCount(), 0);
 }
 
 TEST(BranchResults, DeletionLeavesNoDanglingEntries) {

@@ -312,6 +312,7 @@ TEST(KindNames, AddingNumbersNamesAndCounts) {
   EXPECT_EQ(t->ObjName(), "12/3");
   EXPECT_EQ(s.Block->TranslationsList().Strings(0), "12/3");
   EXPECT_EQ(s.Block->TCsCount(), 2);
+  EXPECT_EQ(s.Block->ObjectsCount(), 2);  // translation and tonal circuit; track circuits are not counted
   EXPECT_EQ(s.Block->GetRailObject(1), jtc);  // translations, tonal circuits, track circuits ...
   EXPECT_EQ(s.Block->GetRailObject(2), own);
   EXPECT_EQ(b.KindCount(rocHaulWay), 2);
@@ -392,9 +393,13 @@ TEST(WaySelection, SelectingByNumberAndDirection) {
   THaul* h = b.AddHaul(HaulOf("A - B", 1));
   b.AddStation(StationAt("B", 12));
   EXPECT_EQ(h->FindWayByEven(1), 0);  // no ways
+  h->SelectFirstEvenWay();
+  EXPECT_EQ(h->SelWayNumber(), -1);
   h->AddWay(WayOf("1н", 0, 1, 12, 10));
   h->AddWay(WayOf("2н", 0, 2, 12, 10));
   EXPECT_EQ(h->FindWayByEven(1), 0);  // all odd: way 0
+  h->SelectFirstEvenWay();
+  EXPECT_EQ(h->SelectedWay(), h->GetWay(0));
   h->AddWay(WayOf("0", 1, 0, 12, 10));
   h->AddWay(WayOf("2", 1, 2, 12, 10));
   struct Case {
@@ -408,6 +413,8 @@ TEST(WaySelection, SelectingByNumberAndDirection) {
     EXPECT_EQ(h->WayNumberIsPresent(c.number), c.selected >= 0);
   }
   EXPECT_EQ(h->SelWayNumber(), 0);  // cleared selections keep the last number
+  h->SelectFirstOddWay();
+  EXPECT_EQ(h->SelWayNumber(), 0);
   h->SetSelWayNumber(3);
   h->SetSelWayNumber(-1);
   EXPECT_EQ(h->SelectedWay(), nullptr);
@@ -433,6 +440,11 @@ TEST(WaySelection, BranchWayNumberFallsBackToAPresentNumber) {
   b.SetBranchWayNumber(2);
   EXPECT_EQ(h1->SelectedWay(), h1->GetWay(1));
   EXPECT_EQ(h2->SelectedWay(), h2->GetWay(0));
+  b.SelectAllOddWays();
+  EXPECT_EQ(h1->SelWayNumber(), 0);
+  EXPECT_EQ(h2->SelWayNumber(), 0);  // no odd way: way 0
+  b.SelectAllEvenWays();
+  EXPECT_EQ(h1->SelWayNumber(), 1);
   // On a route the number is kept but the hauls are left alone.
   b.SetBranchType(brtpRoute);
   b.SetBranchWayNumber(-1);

@@ -86,39 +86,43 @@ TEST_F(PrmPatterns, SetsAndTheirKinds) {
     EXPECT_EQ(c.set->BranchType(), c.branchType);
   }
   EXPECT_EQ(p.StnWayPrmPatterns(), nullptr);
+  EXPECT_EQ(p.StnWayPrmPtrnList(), "");
   EXPECT_EQ(p.HaulPrmPatterns()->EditingCount(), 3);
   EXPECT_EQ(p.GetObjPrmPtrns(rocBranch, brtpSession), p.SessionPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocBranch, brtpRoute), p.BranchPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocTC, brtpBranch), p.TCPrmPatterns());
   EXPECT_EQ(p.GetObjPrmPtrns(rocKilometer, brtpBranch), nullptr);
+  EXPECT_EQ(p.GetObjPrmList(rocBranch, brtpSession), p.SessionPrmPtrnList());
+  EXPECT_EQ(p.GetObjPrmList(rocBlock, brtpBranch), p.BlockPrmPtrnList());
+  EXPECT_EQ(p.GetObjPrmList(rocTC, brtpBranch), "");
 }
 
 TEST_F(PrmPatterns, NewObjectCaptionLists) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Items(p.GetObjPrmList(rocBranch, brtpBranch)), (V{"ШЧ", "Основное направление"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocBranch, brtpSession)), V{});
-  EXPECT_EQ(Items(p.GetObjPrmList(rocStation, brtpBranch)),
+  EXPECT_EQ(Items(p.BranchPrmPtrnList()), (V{"ШЧ", "Основное направление"}));
+  EXPECT_EQ(Items(p.SessionPrmPtrnList()), V{});
+  EXPECT_EQ(Items(p.StationPrmPtrnList()),
             (V{"Ордината оси, км", "Широта оси", "Долгота оси", "Автокоррекция ординаты"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocHaul, brtpBranch)), (V{"Род тяги", "Однопутный"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocHaulWay, brtpBranch)),
+  EXPECT_EQ(Items(p.HaulPrmPtrnList()), (V{"Род тяги", "Однопутный"}));
+  EXPECT_EQ(Items(p.HaulWayPrmPtrnList()),
             (V{"Номер пути", "Четный", "Ордината Ч, км", "Широта Ч", "Долгота Ч", "Ордината Н, км", "Широта Н",
                "Долгота Н", "Возм. движ. по неправ. пути"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocNodesDirection, brtpBranch)), V{});
-  EXPECT_EQ(Items(p.GetObjPrmList(rocKilometer, brtpBranch)), V{});
-  EXPECT_EQ(Items(p.GetObjPrmList(rocBlock, brtpBranch)),
+  EXPECT_EQ(Items(p.NodesDirPrmPtrnList()), V{});
+  EXPECT_EQ(Items(p.KilometresPrmPtrnList()), V{});
+  EXPECT_EQ(Items(p.BlockPrmPtrnList()),
             (V{"Номер старшего сигнала", "Питающая частота, Гц", "Тип КПТ", "Тональный", "Заканчивается изостыком",
                "Автокоррекция ординаты", "ШЧ", "Смещ. конца БУ от светоф., м"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocTranslation, brtpBranch)), (V{"Номер старшей трансляции", "Включена"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocJTC, brtpBranch)), (V{"Количество ТРЦ", "Нач. РЦ заканч. генер."}));
+  EXPECT_EQ(Items(p.TranslPrmPtrnList()), (V{"Номер старшей трансляции", "Включена"}));
+  EXPECT_EQ(Items(p.JTCPrmPtrnList()), (V{"Количество ТРЦ", "Нач. РЦ заканч. генер."}));
   EXPECT_EQ(Items(p.GetObjPrmList(rocTC, brtpBranch)), V{});
-  EXPECT_EQ(Items(p.GetObjPrmList(rocSAUT, brtpBranch)),
+  EXPECT_EQ(Items(p.SautPrmPtrnList()),
             (V{"Название", "Широта", "Долгота", "Смещение, м", "Код перегона", "Частота шлейфа 1, кГц",
                "Длина шлейфа 1, м", "Частота шлейфа 2, кГц", "Длина шлейфа 2, м", "Расст. между шлейфами, м",
                "Станционная"}));
-  EXPECT_EQ(Items(p.GetObjPrmList(rocOtherObject, brtpBranch)),
+  EXPECT_EQ(Items(p.OtherObjPrmPtrnList()),
             (V{"Вид объекта", "Название", "Ордината, км", "Широта", "Долгота", "Длина, м"}));
   // Items with a blank or a comma are quoted.
-  EXPECT_EQ(p.GetObjPrmList(rocBranch, brtpBranch), "ШЧ,\"Основное направление\"");
+  EXPECT_EQ(p.BranchPrmPtrnList(), "ШЧ,\"Основное направление\"");
 }
 
 TEST_F(PrmPatterns, PatternsAtStartUp) {
@@ -143,7 +147,7 @@ TEST_F(PrmPatterns, PatternsAtStartUp) {
 }
 
 TEST_F(PrmPatterns, NotationsResetTheTypes) {
-  const std::string stationList = p.GetObjPrmList(rocStation, brtpBranch);
+  const std::string stationList = p.StationPrmPtrnList();
   p.SetOrdinType(ordntpKMM);
   const TParamPattern* axis = p.StationPrmPatterns()->FindPattern("AxisOrdinate");
   EXPECT_EQ(axis->EditType, roptPOrdinKMM);
@@ -156,7 +160,7 @@ TEST_F(PrmPatterns, NotationsResetTheTypes) {
   EXPECT_EQ(style, esSimple);
   EXPECT_EQ(mask, "!9999км+9999м;1; ");
   EXPECT_EQ(pick, "");
-  EXPECT_EQ(p.GetObjPrmList(rocStation, brtpBranch), stationList);
+  EXPECT_EQ(p.StationPrmPtrnList(), stationList);
   EXPECT_EQ(p.BlockPrmPatterns()->FindPattern("SignalOrdinate")->NewType, roptOrdinList);
 
   p.SetGeoType(geotpGradMinSec);
@@ -203,6 +207,44 @@ TEST_F(PrmPatterns, EditingProperties) {
   EXPECT_TRUE(readOnly);
   EXPECT_EQ(style, esPickList);
   EXPECT_EQ(mask, "keep");
+}
+
+// Each value list holds the texts of its codes in order, and a type that
+// picks from a list gets that list as its pick list.
+TEST_F(PrmPatterns, ValueListsAndThePickListsOfTheirTypes) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const std::string& list;
+    V items;
+    TRailObjParmType pickType;  // roptHidden: no type picks from it
+  } cases[] = {
+      {p.StnTractionList(), {"автономная", "переменная", "постоянная", "смена тяги"}, roptStnTraction},
+      {p.HaulTractionList(), {"автономная", "переменная", "постоянная"}, roptHaulTraction},
+      {p.KPTList(), {"некод.", "КПТ5", "КПТ7"}, roptKPT},
+      {p.BndTypeList(),
+       {"отсутствует", "изостык", "задается польз.", "тональный генератор", "КПТ", "САУТ", "отсутствует", "ток АЛСН"},
+       roptHidden},
+      {p.OddEvenList(), {"нечетное", "четное"}, roptOddEven},
+      {p.SautFreqList(), {"19", "23", "27", "31"}, roptSautFreq},
+      {p.SautTypeList(), {"предвходная", "входная", "выходная", "маршрутная"}, roptSautType},
+      {p.OtherObjVarList(), {"мост", "переезд", "ЛЭП", "КТСМ (ДИСК, ПОНАБ)", "УКСПС", "прочие"}, roptOtherObjVar},
+      {p.ALSNSignalList(), {"Б", "КЖ", "Ж", "З"}, roptHidden},
+      {p.BlockBndTypeList(), {"ордината", "изостык", "задается польз.", "тональный генератор", "КПТ", "САУТ"},
+       roptBlockBndType},
+      {p.WayBndTypeList(), {"ордината", "изостык", "задается польз."}, roptWayBndType},
+      {p.JointTypeList(), {"изолирующий", "проводящий", "задан оператором"}, roptHidden},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(Items(c.list), c.items);
+    if (c.pickType == roptHidden) continue;
+    bool readOnly = false;
+    TEditStyle style = esSimple;
+    std::string mask, pick;
+    p.GetParamProps(c.pickType, readOnly, style, mask, pick);
+    EXPECT_EQ(pick, c.list);
+    EXPECT_EQ(style, esPickList);
+  }
 }
 
 TEST_F(PrmPatterns, RailDivisions) {

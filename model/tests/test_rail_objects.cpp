@@ -128,11 +128,15 @@ TEST(RailObjectChildren, GlobalIndexAndEnumerator) {
   EXPECT_EQ(MessageOf([&] { parent->GetRailObject(-1); }), "Неверный индекс объекта -1 (0 - 3)!");
 
   std::vector<TRailObject*> seen;
+  TRailObjectEnumerator e = parent->GetEnumerator();
+  while (e.MoveNext()) seen.push_back(e.Current());
+  EXPECT_EQ(seen, kids);
+  EXPECT_FALSE(e.MoveNext());
+  seen.clear();
   for (TRailObject* o : *parent) seen.push_back(o);
   EXPECT_EQ(seen, kids);
-  seen.clear();
-  for (TRailObject* o : *kids[0]) seen.push_back(o);
-  EXPECT_TRUE(seen.empty());
+  TRailObjectEnumerator none = kids[0]->GetEnumerator();
+  EXPECT_FALSE(none.MoveNext());
 }
 
 TEST(ParameterLists, RawParsing) {
@@ -312,13 +316,36 @@ TEST(DisplayLists, NodesDirectionsKilometres) {
   EXPECT_EQ(MessageOf([&] { dir->GetKilometer(1); }), "Неверный индекс (1) для списка Kilometres!");
 }
 
-TEST(Kilometres, TheKilometreOfAnOrdinate) {
+TEST(Kilometres, PicketArithmetic) {
+  TKilometerParams k;
+  k.KMLength = 1000;
+  k.KMBegin = 0.3f;
+  EXPECT_FLOAT_EQ(k.KMBeginMeters(), 300);
+  EXPECT_EQ(k.KMBeginPicket(1), 4);  // exactly on a picket boundary: the next picket
+  EXPECT_EQ(k.KMBeginPicket(0), 7);
+  k.KMBegin = 0.35f;
+  EXPECT_FLOAT_EQ(k.KMBeginMeters(), 350);
+  EXPECT_EQ(k.KMBeginPicket(1), 4);
+  EXPECT_EQ(k.KMBeginPicket(-1), 7);
+  k.KMEnd = 0;
+  EXPECT_EQ(k.KMEndPicket(1), 1);
+  k.KMEnd = 0.55f;
+  EXPECT_EQ(k.KMEndPicket(1), 6);
+  EXPECT_EQ(k.KMEndPicket(-1), 4);
+  EXPECT_EQ(k.LastPicketLength(), 100);
+  k.KMLength = 987;
+  EXPECT_EQ(k.LastPicketLength(), 87);
+  k.KMLength = 1030;
+  EXPECT_EQ(k.LastPicketLength(), 30);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(0.0), 1);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(0.999), 1);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(-0.5), 1);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(1.0), 2);
   EXPECT_EQ(TKilometerParams::KMValueOfOrdinate(-1.0), 0);
   EXPECT_THROW(TKilometerParams::KMValueOfOrdinate(32767.5), ERangeError);
+  k.KMValue = 12;
+  EXPECT_TRUE(k.KMHoldsOrdinate(11.5));
+  EXPECT_FALSE(k.KMHoldsOrdinate(12.0));
 }
 
 TEST(Kilometres, PresenceSpansTheFirstAndLastKilometre) {

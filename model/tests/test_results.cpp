@@ -338,7 +338,7 @@ TEST(BlockResults, AddingCountsAcrossTheBranch) {
   EXPECT_THROW(lone.AddALSNResults(SampleALSN(1)), ERailObjError);
 }
 
-TEST(BlockResults, Fill) {
+TEST(BlockResults, FillAndCopy) {
   Session s;
   TBlockResults& r = *s.results;
   s.branch.LastJTCResNumber = 4;
@@ -365,6 +365,21 @@ TEST(BlockResults, Fill) {
   r.FillResults(new TTestKind(&s.branch, rocJoint, &r));
   r.FillResults(nullptr);
   EXPECT_EQ(r.RailObjectsCount(), 2);
+
+  AddOneOfEach(r, 1);
+  r.AddALSNResults(SampleALSN(2));
+  TBlockResults* target = s.station->AddBlockResults(SampleBlockResults(2, 1, 2));
+  target->CopyResults(r);
+  EXPECT_EQ(target->ALSNResultsCount(), 2);
+  EXPECT_EQ(target->JTCResultsCount(), 3);
+  EXPECT_EQ(target->ALSNFallsCount(), 1);
+  EXPECT_EQ(target->GetALSNResult(1)->Params(), SampleALSN(2));
+  EXPECT_EQ(target->GetJTCResult(0)->Params(), SampleJTC(9));
+  EXPECT_EQ(target->GetSautResult(0)->Parent(), target);
+  EXPECT_EQ(s.branch.ALSNResultsCount(), 4);
+  target->CopyResults(*target);  // each list doubles once
+  EXPECT_EQ(target->ALSNResultsCount(), 4);
+  EXPECT_EQ(target->JointsCount(), 2);
 }
 
 TEST(BranchResults, BranchAndStationRecordsAndSearches) {

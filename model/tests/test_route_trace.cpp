@@ -80,6 +80,16 @@ TEST(RouteTrace, JunctionRouteSectorsAndKilometres) {
   EXPECT_EQ(sectors.EnabledSectorsList().Objects(1), &sectors.Sector(1));
   EXPECT_EQ(sectors.FindEnabledIndex(1), 1);
   EXPECT_EQ(sectors.FindEnabledIndex(7), -1);
+  EXPECT_FLOAT_EQ(sectors.Kilometres().FullDistance(), 4.1f);
+  // A disabled sector stays in the whole list only.
+  TRouteSector first = sectors.GetSector(0);
+  first.Enabled = false;
+  b.Sectors().SetSector(0, first);
+  EXPECT_EQ(sectors.EnabledCount(), 1);
+  EXPECT_EQ(sectors.EnabledSectorsList().Objects(0), &sectors.Sector(1));
+  ASSERT_EQ(sectors.SectorsList().Count(), 2);
+  EXPECT_EQ(sectors.SectorsList().Strings(0), "от 10.200 до 12.500 км");
+  EXPECT_EQ(sectors.SectorsList().Objects(0), &sectors.Sector(0));
   // The junction's ordinate change is on its nodes.
   EXPECT_TRUE(r.B->ChangeOrdin());
   EXPECT_FLOAT_EQ(r.B->BeginAxis(), 12.5f);
@@ -155,6 +165,7 @@ TEST(RouteTrace, ItemAndObjectDistances) {
   EXPECT_NEAR(block->EndDistance(), 2.8 + 0.5 * 0.9, kM);
   EXPECT_NEAR(block->BeginOrdinate(), 6.2, kM);
   EXPECT_NEAR(block->EndOrdinate(), 5.5, kM);
+  EXPECT_NEAR(block->MiddleOrdinate(), 6 - 0.125 / 0.9, kM);  // 125 m into the 900 m of kilometre 6
   EXPECT_EQ(block->ObjectLengthInMeters(), 650);
   TOtherObjectParams bridge;
   bridge.Name = "Мост";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,35 @@ TEST_F(Streams, TextPiecesOfObjectParameters) {
   st->ParamsToParamsList();
   text = WriteComponentToText(&b);
   EXPECT_NE(text.find("name=O'#39'Hara"), std::string::npos) << text;
+}
+
+// A branch larger than two segments: full segments, then the rest; the
+// pieces joined are the binary form, and the blob counts what it got.
+TEST_F(Streams, BlobSegments) {
+  TBranchLine b(nullptr);
+  Build(b, brtpSession);
+  for (int i = 0; i < 300; ++i) b.GetBlockResult(1)->AddALSNResults(SampleALSN(10 + i));
+  std::vector<std::uint8_t> expected = WriteComponentToBinary(&b);
+  ASSERT_GT(expected.size(), 2 * kBlobSegmentSize);
+
+  TBlob blob;
+  std::vector<std::uint8_t> written;
+  std::vector<std::size_t> sizes;
+  blob.PutSegment = [&](TBlob&, const std::uint8_t* data, std::uint16_t length) {
+    written.insert(written.end(), data, data + length);
+    sizes.push_back(length);
+  };
+  b.SaveToBlob(blob);
+  EXPECT_EQ(written, expected);
+  ASSERT_EQ(sizes.size(), expected.size() / kBlobSegmentSize + 1);
+  EXPECT_EQ(sizes[0], kBlobSegmentSize);
+  EXPECT_EQ(sizes.back(), expected.size() % kBlobSegmentSize);
+  EXPECT_EQ(blob.SegCount, static_cast<std::int32_t>(sizes.size()));
+  EXPECT_EQ(blob.MaxSegLength, static_cast<std::int32_t>(kBlobSegmentSize));
+  EXPECT_EQ(blob.TotalLength, static_cast<std::int64_t>(expected.size()));
+
+  TBlob none;
+  EXPECT_THROW(b.SaveToBlob(none), std::invalid_argument);
 }
 
 TEST_F(Streams, ClassRegistry) {

@@ -12,6 +12,7 @@ TEST(TCounterTest, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
   EXPECT_EQ(c.MinValue(), 2);
   EXPECT_EQ(c.MaxValue(), 5);
   EXPECT_EQ(c.Value(), 2);
+  EXPECT_TRUE(c.Cikled());
   EXPECT_FALSE(c.Maximal());
 }
 
@@ -28,6 +29,19 @@ TEST(TCounterTest, WrappingCounterRunsRoundBothWays) {
   c.Prev();
   EXPECT_EQ(c.Value(), 2);
   c.Prev();
+  EXPECT_EQ(c.Value(), 1);
+}
+
+TEST(TCounterTest, SaturatingCounterStopsAtTheBounds) {
+  TCounter c(0, 3);
+  c.SetCikled(false);
+  c.ResetToMax();
+  c.Next();
+  EXPECT_EQ(c.Value(), 3);
+  c.Reset();
+  c.Prev();
+  EXPECT_EQ(c.Value(), 0);
+  c.Next();
   EXPECT_EQ(c.Value(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/exception.h"
+#include "platform/registry.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -156,6 +157,19 @@ TEST_F(FileTree, WalksOneLevelDeepSortedWithoutDotFoldersOrLinks) {
   EXPECT_THROW(ForEachFile(top, "*", 1, [](const std::string&) { throw Exception("stop"); }), Exception);
 }
 
+// The calibration list and the raw file sets collect their files through a
+// method of their own: the top folder only (flags 3), or one level deeper.
+TEST_F(FileTree, AnObjectsMethodGetsTheWalk) {
+  struct Collector {
+    std::vector<std::string> names;
+    void Add(const std::string& path) { names.push_back(path); }
+  } top3, all;
+  ForEachFileEvent(top, "*.orb", 3, top3, &Collector::Add);
+  EXPECT_EQ(top3.names, (std::vector<std::string>{"A.ORB", "b.orb"}));
+  ForEachFileEvent(top, "*.orb", 1, all, &Collector::Add);
+  EXPECT_EQ(all.names, Walk(1));
+}
+
 TEST_F(FileTree, FindFirstFileNameWantsTheExactExtension) {
   dir.Write("s/x.orbsnbak", "");
   dir.Write("s/X.ORBSN", "");
@@ -283,6 +297,23 @@ TEST(FileOperations, EnvironmentAndFolderChoice) {
   ScopedEnv fb("FIREBIRD", "/old/firebird");
   EXPECT_EQ(GetEnvVar("ORB_NO_SUCH_VARIABLE_HERE"), "");
   EXPECT_EQ(GetEnvVar("FIREBIRD"), "/old/firebird");
+  // A machine variable goes into the store and into this process.
+  EXPECT_TRUE(SetMachineEnvVar("FIREBIRD", "/opt/orb/firebird/"));
+  EXPECT_EQ(GetEnvVar("FIREBIRD"), "/opt/orb/firebird/");
+  TRegistryStore reg;
+  ASSERT_TRUE(reg.OpenKey(MachineEnvironmentKey, false));
+  EXPECT_EQ(reg.ReadString("FIREBIRD"), "/opt/orb/firebird/");
+  TRegistryStore other(dir.Path() / "other.ini");
+  EXPECT_TRUE(SetMachineEnvVar("FIREBIRD", "", other.FileName()));
+  ASSERT_TRUE(other.OpenKey(MachineEnvironmentKey, false));
+  EXPECT_EQ(other.ReadString("FIREBIRD"), "");
+  EXPECT_EQ(reg.ReadString("FIREBIRD"), "/opt/orb/firebird/");
+  // Names the environment cannot hold, and a store that cannot be written.
+  EXPECT_FALSE(SetMachineEnvVar("A=B", "x"));
+  EXPECT_FALSE(SetMachineEnvVar("", "x"));
+  const auto blocker = dir.Write("blocker", "");  // a file where the store's folder would be
+  EXPECT_FALSE(SetMachineEnvVar("FIREBIRD", "x", blocker / "r.ini"));
+  EXPECT_EQ(GetEnvVar("FIREBIRD"), "");  // as the last successful write left it
 
   ScriptedPrompts prompts;
   prompts.QueueFolder(std::string("/data"));
