@@ -216,6 +216,11 @@ void TORBBranches::SelectRouteByKey(std::int32_t aKey) {
   if (TBranchLine* line = FindRouteByKey(aKey)) SelectRoute(fRouteLines.IndexOfObject(line));
 }
 
+void TORBBranches::SelectSessionByKey(std::int32_t aKey) {
+  if (fSessionLines.Empty()) return;
+  if (TBranchLine* line = FindSessionByKey(aKey)) SelectSession(fSessionLines.IndexOfObject(line));
+}
+
 void TORBBranches::SelectSessionByDir(const std::string& Dir) {
   std::string want = ExcludePathDelimiter(Dir);
   for (int i = 0; i < ComponentCount(); ++i) {

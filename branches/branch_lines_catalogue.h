@@ -140,6 +140,7 @@ class TORBBranches : public TComponent {
   void SelectFileBranch(int aNumber);
   void SelectBranchByKey(std::int32_t aKey);
   void SelectRouteByKey(std::int32_t aKey);
+  void SelectSessionByKey(std::int32_t aKey);
   // The first line (in creation order) whose file lies in Dir (compared
   // without regard to case) is selected from the file list.
   void SelectSessionByDir(const std::string& Dir);

@@ -163,7 +163,17 @@ std::string TORBBranchDrawer::OrdinString(TOrdinType aOrdinType) const {
 
 int TORBBranchDrawer::FindCurrentSector() const { return SectorOfDistance(fDistance); }
 
+std::int32_t TORBBranchDrawer::GetDirectByDistance(double aDistance) const {
+  int s = SectorOfDistance(aDistance);
+  return s >= 0 ? fBranch->Sectors().Sector(s).Direct : 1;
+}
+
 TRouteSectors* TORBBranchDrawer::Sectors() const { return fBranch ? &fBranch->Sectors() : nullptr; }
+
+TRouteSector TORBBranchDrawer::CurrentSector() const {
+  if (!fBranch || fCurrentSectorIndex < 0 || fCurrentSectorIndex >= fBranch->Sectors().Count()) return {};
+  return fBranch->Sectors().GetSector(fCurrentSectorIndex);
+}
 
 std::int32_t TORBBranchDrawer::DirectOfMotion() const {
   if (!fBranch || fCurrentSectorIndex < 0 || fCurrentSectorIndex >= fBranch->Sectors().Count()) return 1;
@@ -180,6 +190,45 @@ std::int16_t TORBBranchDrawer::Traction() const {
   // At a station: the haul before it up to its axis, the haul after it beyond
   // the axis and at the first station (which has none before it).
   return HaulTractionAt(item > 0 && station->AxisDistance() >= fDistance ? item - 1 : item + 1);
+}
+
+namespace {
+
+// The haul travelled at a result's distance: a result at a station counts to
+// the haul before its axis or after it.
+std::int32_t HaulIndexAt(const TBranchLine& b, double aDistance) {
+  const int hauls = b.HaulsCount();
+  if (hauls == 0) return -1;
+  int item = b.FindBranchItemIndex(aDistance);
+  if (item < 0) return -1;
+  int haul;
+  if (item % 2 == 1) {
+    haul = item / 2;
+  } else {
+    auto* station = dynamic_cast<TStation*>(b.GetBranchItem(item));
+    bool before = station && aDistance < station->AxisDistance();
+    haul = item / 2 - (before ? 1 : 0);
+  }
+  return std::clamp(haul, 0, hauls - 1);
+}
+
+}  // namespace
+
+std::int32_t TORBBranchDrawer::FirstTravelHaulInd() const {
+  if (!fBranch || fBranch->BlockResultsCount() == 0) return -1;
+  return HaulIndexAt(*fBranch, fBranch->GetBlockResult(0)->BeginDistance());
+}
+
+std::int32_t TORBBranchDrawer::LastTravelHaulInd() const {
+  if (!fBranch || fBranch->BlockResultsCount() == 0) return -1;
+  return HaulIndexAt(*fBranch, fBranch->GetBlockResult(fBranch->BlockResultsCount() - 1)->EndDistance());
+}
+
+float TORBBranchDrawer::FirstTravelStnDistance() const {
+  std::int32_t haul = FirstTravelHaulInd();
+  if (haul < 0) return -1;
+  auto* station = dynamic_cast<TStation*>(fBranch->GetBranchItem(2 * haul));
+  return station ? static_cast<float>(station->AxisDistance()) : -1.0f;
 }
 
 // --- travel limits ---

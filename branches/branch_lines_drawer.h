@@ -103,14 +103,26 @@ class TORBBranchDrawer {
   // without a catalogue.
   std::string OrdinString(TOrdinType aOrdinType) const;
   int FindCurrentSector() const;
+  // The Direct of the sector holding aDistance (+1 without one).
+  std::int32_t GetDirectByDistance(double aDistance) const;
   TRouteSectors* Sectors() const;
   int CurrentSectorIndex() const { return fCurrentSectorIndex; }
+  // A copy of the sector record of the position (an empty record without one).
+  TRouteSector CurrentSector() const;
   // +1 or -1: the Direct of the current sector (+1 without one).
   std::int32_t DirectOfMotion() const;
   // The traction of the current haul; at a station the haul before it when
   // the station's axis is at or after the position, else the one after it;
   // -1 when unknown.
   std::int16_t Traction() const;
+  // Haul indexes (branch item index div 2) of the first and the last block
+  // result, moved to the neighbouring haul when the result lies before
+  // (after) the station's axis; -1 without results.
+  std::int32_t FirstTravelHaulInd() const;
+  std::int32_t LastTravelHaulInd() const;
+  // Axis distance of the station at item 2 x FirstTravelHaulInd; -1 without
+  // results.
+  float FirstTravelStnDistance() const;
 
   bool EditMode() const { return fEditMode; }
   void SetEditMode(bool Value) { fEditMode = Value; }
@@ -140,6 +152,10 @@ class TORBBranchDrawer {
   // The operator's correction: the position moves to an ordinate of a route
   // sector when that lies within the travel limits.
   void SetOrdinInSector(int SectorIndex, double Ordinate);
+  // A travelled distance of an earlier frame as a route distance:
+  // (TravDist - TravelDistance) x DistanceKoeff + Distance; and its ordinate.
+  float TravelDistToMain(float TravDist) const;
+  float TravelDistToOrdin(float TravDist) const;
   void UpdateLastSamples() { fLastBndSamples = fTravelSamples; }
 
   // The reach of the search window on one side of a bound (metres): Length
@@ -152,17 +168,37 @@ class TORBBranchDrawer {
 
   TTravelFsmStates FsmState() const { return fsmState; }
   TRailObject* WaitObject() const { return fWaitObject; }
+  TRailObject* PrevWaitObject() const { return fPrevWaitObject; }
+  // The sign kinds accepted for the wait object.
+  TBlockBoundTypes WaitBndType() const { return fWaitBndType; }
   double BlockBoundDist() const { return fBlockBoundDist; }
+  // Lengths (m) of the wait object and of the object after it in route order
+  // (600 when there is none).
+  std::int32_t CurrBlockTLength() const { return fCurrBlockTLength; }
+  std::int32_t NextBlockTLength() const { return fNextBlockTLength; }
+  // Width (m) of the small window around the bound.
+  std::int32_t SmallLimit() const { return fSmallLimit; }
   std::int32_t BigNearLimit() const { return fBigNearLimit; }
   std::int32_t BigAwayLimit() const { return fBigAwayLimit; }
   std::int32_t ResBigNearLimit() const { return resBigNearLimit; }
   std::int32_t ResBigAwayLimit() const { return resBigAwayLimit; }
   TLimitPlace LimitPlace() const { return fsmLimitPlace; }
+  // The last correction of the car's distance, km.
+  float EndDistCorr() const { return fEndDistCorr; }
   float PrevBoundDistance() const { return fPrevBoundDistance; }
   float TravelStartDistance() const { return fTravelStartDistance; }
+  // At least one route item was made, or the operator's jump changed the
+  // object.
+  bool FirstBlockOut() const { return fFirstBlockOut; }
+  // The odometry's travelled distance as last fed, and the factor of the
+  // per-frame step.
+  double TravelDistance() const { return fTravelDistance; }
+  double DistanceKoeff() const { return fDistanceKoeff; }
   std::int64_t TravelSamples() const { return fTravelSamples; }
   std::int64_t TravelBlock() const { return fTravelBlock; }
   std::int32_t TravelFile() const { return fTravelFile; }
+  // The sample count remembered by UpdateLastSamples.
+  std::int64_t LastBndSamples() const { return fLastBndSamples; }
   std::int32_t BlockSnLenOst() const { return fBlockSnLenOst; }
   std::int32_t BlockSnLen() const { return fBlockSnLen; }
   float CustomLightDistance() const { return fCustomLightDistance; }

@@ -164,6 +164,14 @@ std::int16_t TORBBranchDrawer::HaulTractionAt(int ItemIndex) const {
   return haul ? haul->Params().Traction : static_cast<std::int16_t>(-1);
 }
 
+float TORBBranchDrawer::TravelDistToMain(float TravDist) const {
+  return static_cast<float>((static_cast<double>(TravDist) - fTravelDistance) * fDistanceKoeff + fDistance);
+}
+
+float TORBBranchDrawer::TravelDistToOrdin(float TravDist) const {
+  return static_cast<float>(DistanceToOrdin(TravelDistToMain(TravDist)));
+}
+
 // --- the operator's correction ---
 
 void TORBBranchDrawer::SetOrdinInSector(int SectorIndex, double Ordinate) {

@@ -59,7 +59,29 @@ void THostThread::Start() {
 void THostThread::Terminate() {
   terminated_ = true;
   std::lock_guard<std::mutex> lock(controlMutex_);
+  paused_ = false;
   controlCv_.notify_all();
+}
+
+void THostThread::Suspend() {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  if (!terminated_) paused_ = true;
+}
+
+void THostThread::Resume() {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  paused_ = false;
+  controlCv_.notify_all();
+}
+
+bool THostThread::Suspended() const {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  return paused_;
+}
+
+bool THostThread::Parked() const {
+  std::lock_guard<std::mutex> lock(controlMutex_);
+  return parked_;
 }
 
 void THostThread::WaitFor() {
@@ -203,10 +225,22 @@ void THostThread::SleepInterruptible(std::chrono::milliseconds d) {
   controlCv_.wait_for(lock, d, [this] { return terminated_.load(); });
 }
 
+void THostThread::WaitWhilePaused() {
+  std::unique_lock<std::mutex> lock(controlMutex_);
+  if (!paused_ || terminated_) return;
+  parked_ = true;
+  controlCv_.wait(lock, [this] { return !paused_ || terminated_; });
+  parked_ = false;
+  // A pause is no silence of the peer: the time-out counts from the resume.
+  lastReceived_ = lastSent_ = NetClock::now();
+}
+
 void THostThread::Execute() {
   try {
     ResetStates();
     while (!terminated_) {
+      WaitWhilePaused();
+      if (terminated_) break;
       std::string failure;
       try {
         Step();

@@ -101,12 +101,19 @@ class THostThread {
   void SetOutQueueLimit(std::size_t bytes) { queueLimit_ = bytes; }
 
   void Start();
-  // Asks the thread to end.
+  // Asks the thread to end (a paused thread is resumed for it).
   void Terminate();
   // Waits for the thread to end while running the main thread's work (on the
   // main thread), then delivers the states still queued.
   void WaitFor();
   bool Terminated() const { return terminated_; }
+  // Pause and resume between two steps of the link. A paused link reads and
+  // sends nothing; the data time-out counts from the resume.
+  void Suspend();
+  void Resume();
+  bool Suspended() const;
+  // True while the thread waits in a pause (it takes no step until resumed).
+  bool Parked() const;
 
   // True while the link is in stWork.
   bool Connected() const { return conn_ == stWork; }
@@ -156,6 +163,7 @@ class THostThread {
   void DropConnection();
   void Report(TConnState state);
   void SleepInterruptible(std::chrono::milliseconds d);
+  void WaitWhilePaused();
   UniqueFd NewSocket();
 
   IDispatcher& dispatcher_;
@@ -194,6 +202,8 @@ class THostThread {
   std::atomic<bool> finished_{false};
   mutable std::mutex controlMutex_;
   std::condition_variable controlCv_;
+  bool paused_ = false;
+  bool parked_ = false;
   std::string lastError_;
 };
 

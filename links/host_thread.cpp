@@ -1,20 +1,12 @@
 #include "links/host_thread.h"
 
+#include "processing/bit_operations.h"
+
 namespace orb {
 
 namespace {
 
 constexpr std::uint32_t Bit(int n) { return 1u << n; }
-
-// Sets bit n when the value is exactly 1, clears it otherwise.
-template <class T>
-void PutBit(std::uint32_t& w, int n, T value) {
-  if (static_cast<int>(value) == 1) {
-    w |= Bit(n);
-  } else {
-    w &= ~Bit(n);
-  }
-}
 
 // A 16-bit word in the half of the working channel, the other half 0.
 std::uint32_t InChannelHalf(std::uint32_t v, std::uint8_t workCh) { return workCh == 0 ? (v & 0xFFFFu) : (v & 0xFFFFu) << 16; }
@@ -39,15 +31,15 @@ std::uint32_t BuildInf0Word(const THostControlSettings& s) {
       default: v |= Bit(1); break;  // 50 and anything else
     }
   }
-  PutBit(v, 4, s.ALS_EN);
+  SetBit(4, s.ALS_EN, v);
   std::uint32_t w = InChannelHalf(v, s.Work_Ch);
-  PutBit(w, 5, s.SelSAUT.SAUT_19);
-  PutBit(w, 6, s.SelSAUT.SAUT_23);
-  PutBit(w, 7, s.SelSAUT.SAUT_27);
-  PutBit(w, 8, s.SelSAUT.SAUT_31);
-  PutBit(w, 9, s.SelSAUT.SAUT_Code);
-  PutBit(w, 10, s.SelSAUT.SAUT_13);
-  PutBit(w, 11, s.RecSAUTRaw);
+  SetBit(5, s.SelSAUT.SAUT_19, w);
+  SetBit(6, s.SelSAUT.SAUT_23, w);
+  SetBit(7, s.SelSAUT.SAUT_27, w);
+  SetBit(8, s.SelSAUT.SAUT_31, w);
+  SetBit(9, s.SelSAUT.SAUT_Code, w);
+  SetBit(10, s.SelSAUT.SAUT_13, w);
+  SetBit(11, s.RecSAUTRaw, w);
   return w;
 }
 
@@ -68,7 +60,7 @@ std::uint32_t BuildInf2Word(const THostControlSettings& s) {
 std::uint32_t BuildUZPOWord(const THostControlSettings& s) {
   std::uint32_t w = 0;
   const bool fixedChannel = s.TypeWagon == 2 || s.TypeWagon == 3 || s.TypeWagon == 100;
-  PutBit(w, 0, fixedChannel ? 1 : s.Work_Ch);
+  SetBit(0, fixedChannel ? std::uint8_t{1} : s.Work_Ch, w);
   std::uint8_t g = 0;
   if (s.ALS_EN && s.TypeKSKP == 5) {
     g = s.BoostUZPO_175;
@@ -81,20 +73,20 @@ std::uint32_t BuildUZPOWord(const THostControlSettings& s) {
     }
   }
   if (s.Work_Ch == 0) {
-    PutBit(w, 3, g);
-    PutBit(w, 1, s.BoostUZPO_TRC);
+    SetBit(3, g, w);
+    SetBit(1, s.BoostUZPO_TRC, w);
   } else {
-    PutBit(w, 4, g);
-    PutBit(w, 2, s.BoostUZPO_TRC);
+    SetBit(4, g, w);
+    SetBit(2, s.BoostUZPO_TRC, w);
   }
   return w;
 }
 
 std::uint32_t BuildSynWord(const THostControlSettings& s) {
   std::uint32_t w = 0;
-  PutBit(w, 3, s.CorrectionDPM);
-  PutBit(w, 4, s.DrawingByTimeDMP);
-  PutBit(w, 5, s.ResolutionDMP == rdmpHigh);
+  SetBit(3, s.CorrectionDPM, w);
+  SetBit(4, s.DrawingByTimeDMP, w);
+  SetBit(5, s.ResolutionDMP == rdmpHigh, w);
   switch (s.NumChannelsSyn) {
     case 1: w |= Bit(16); break;
     case 2: w |= Bit(17); break;
@@ -114,9 +106,18 @@ TMainHOSTThd::TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, s
 
 TMainHOSTThd::~TMainHOSTThd() {
   if (thread_) {
-    thread_->Terminate();
+    thread_->Terminate();  // resumes a paused link
     thread_->WaitFor();
     thread_.reset();
+  }
+}
+
+void TMainHOSTThd::PauseThread() {
+  if (!thread_) return;
+  if (thread_->Suspended()) {
+    thread_->Resume();
+  } else {
+    thread_->Suspend();
   }
 }
 

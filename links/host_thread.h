@@ -85,11 +85,13 @@ class TMainHOSTThd {
   // and starts it.
   TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, std::uint16_t Port, TDataEvent OnData,
                TStatusEvent OnStatus);
-  // Ends the link and waits for it.
+  // Ends the link (resuming it when paused) and waits for it.
   ~TMainHOSTThd();
   TMainHOSTThd(const TMainHOSTThd&) = delete;
   TMainHOSTThd& operator=(const TMainHOSTThd&) = delete;
 
+  // Pauses a running link, resumes a paused one; nothing without a link.
+  void PauseThread();
   // The link thread; null once it is gone.
   THostThread* Link() const { return thread_.get(); }
 
@@ -107,6 +109,7 @@ class TMainHOSTThd {
   std::uint32_t JLS_Part() const { return jlsPart_; }
   // Stores the joint-detector mode word in the record; nothing is sent.
   void SetJLS_Part(std::uint32_t v);
+  std::uint32_t SynCtrlWord() const { return synCtrlWord_; }
   // Stores the synchroniser word in the record; nothing is sent.
   void SetSynCtrlWord(std::uint32_t v);
 

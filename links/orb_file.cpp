@@ -271,6 +271,10 @@ std::int64_t TORBFileStream::BlockNumberToOffset(std::int64_t n) const {
   return static_cast<std::int64_t>(kORBHeaderSize) + fHeader.Offset + n * static_cast<std::int64_t>(fHeader.BlockSize);
 }
 
+std::int64_t TORBFileStream::BlockOffsetToNumber(std::int64_t o) const {
+  return (o - static_cast<std::int64_t>(kORBHeaderSize) - fHeader.Offset) / static_cast<std::int64_t>(fHeader.BlockSize);
+}
+
 void TORBFileStream::ReadAt(std::int64_t pos, void* dst, std::size_t n) const {
   if (n == 0) return;
   if (fMapping && static_cast<std::int64_t>(n) <= fMapView->WindowSize()) {

@@ -128,6 +128,9 @@ class TORBFileStream {
   bool WriteMode() const { return fWriteMode; }
   bool IgnoreOscillograms() const { return fIgnoreOscillograms; }
   void SetIgnoreOscillograms(bool v) { fIgnoreOscillograms = v; }
+  // The file is read through the set's shared mapping.
+  bool Mapping() const { return fMapping; }
+  bool CacheBlocks() const { return fCacheBlocks; }
   // Turning the cache on empties it; turning it off only stops its use.
   void SetCacheBlocks(bool v);
   const TCacheParams& CacheParams() const { return fCacheParams; }
@@ -149,6 +152,8 @@ class TORBFileStream {
   void Flush();
 
   std::int64_t BlockNumberToOffset(std::int64_t n) const;
+  // The block at a file offset (the one that offset falls in).
+  std::int64_t BlockOffsetToNumber(std::int64_t o) const;
   static TDateTime DataBlockNumberToTime(std::int64_t k) { return orb::DataBlockNumberToTime(k); }
   static std::int64_t TimeToDataBlockNumber(TDateTime t) { return orb::TimeToDataBlockNumber(t); }
 
@@ -247,8 +252,12 @@ class TORBFiles {
   const TDataBreak& GetDataBreak(int Index) const;
   bool IgnoreOscillograms() const { return fIgnoreOscillograms; }
   void SetIgnoreOscillograms(bool v);
+  bool CacheBlocks() const { return fCacheBlocks; }
   void SetCacheBlocks(bool v);
+  // The files are read through one shared mapping (read mode only).
+  bool Mapping() const { return fMapping; }
   // Flush after every Value blocks, then every Value + 1 (0: never).
+  int FlushBlocksCount() const { return fFlushBlocksCount; }
   void SetFlushBlocksCount(int Value);
   // True when every file of the set is open for writing.
   bool WriteMode() const;

@@ -669,6 +669,10 @@ int TORBRawFileStream::ReadFrames(std::uint8_t* Data, std::int64_t MaxFrames, st
   return static_cast<int>(produced);
 }
 
+std::int64_t TORBRawFileStream::FrameOfTime(double SampleRate, TDateTime Time) {
+  return RoundHalfEven(SampleRate * Time * SecsPerDay);
+}
+
 // ---------------------------------------------------------------------------
 // The two sample widths
 
@@ -697,6 +701,11 @@ void TORBSampleFileStream<SampleT, WordT>::AddSample(Word Value) {
 template <class SampleT, class WordT>
 int TORBSampleFileStream<SampleT, WordT>::ReadBlock(std::span<Word> Data, std::int64_t ContinueIndex) {
   return ReadFrames(reinterpret_cast<std::uint8_t*>(Data.data()), FramesOf(Data.size(), SignalsCount()), ContinueIndex);
+}
+
+template <class SampleT, class WordT>
+int TORBSampleFileStream<SampleT, WordT>::ReadBlockByTime(std::span<Word> Data, TDateTime Time) {
+  return ReadBlock(Data, FrameOfTime(SampleRate(), Time));
 }
 
 template <class SampleT, class WordT>

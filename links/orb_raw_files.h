@@ -128,6 +128,8 @@ class TORBRawFileStream {
   void SetTripInfo(const TGUID& GUID, std::uint32_t Fragment, std::uint32_t FileNumber);
 
   std::int64_t SampleCount() const { return static_cast<std::int64_t>(SignalsCount()) * CadrCount(); }
+  // Samples stored, pause records counted as the frames they take.
+  std::int64_t RealSampleCount() const { return static_cast<std::int64_t>(SignalsCount()) * RealCadrCount(); }
   std::int64_t CadrCount() const;
   std::int64_t RealCadrCount() const;
   TGUID GUID() const { return fHeader.TripGuid; }
@@ -143,11 +145,18 @@ class TORBRawFileStream {
   std::uint32_t SignalsCount() const { return fHeader.SignalsCount; }
   std::uint32_t CadrSize() const { return fHeader.SampleSize * fHeader.SignalsCount; }
   double SampleRate() const { return fHeader.SampleRate; }
+  // Seconds between two frames; 0 when the rate is not positive.
+  double SamplingPeriod() const { return fHeader.SampleRate > 0 ? 1.0 / fHeader.SampleRate : 0.0; }
+  // The frame at Time (days from the file's start) at a rate: the nearest
+  // one, halves to even.
+  static std::int64_t FrameOfTime(double SampleRate, TDateTime Time);
   int Handle() const { return fFile.Get(); }
   std::int64_t Size() const { return fSize; }
   std::int64_t Position() const { return fCurrentPosition; }
   int Percent() const;
   bool WriteMode() const { return fWriteMode; }
+  // The file is flushed after about this much signal.
+  int FlushTimeMS() const { return fFlushTimeMS; }
   void SetFlushTimeMS(int Value);
   double CalibrFactor() const { return fHeader.CalibrateFactor; }
   void SetCalibrFactor(double Value);
@@ -240,6 +249,8 @@ class TORBSampleFileStream : public TORBRawFileStream {
   // Bytes placed into Data: frames from virtual frame ContinueIndex, pauses
   // as zeros; 0 at or past the end.
   int ReadBlock(std::span<Word> Data, std::int64_t ContinueIndex);
+  // ReadBlock from the frame at Time (days from the file's start).
+  int ReadBlockByTime(std::span<Word> Data, TDateTime Time);
 
  protected:
   void MarkPauses(std::uint8_t* Frames, std::int64_t Count) override;
@@ -268,6 +279,8 @@ class TORBRawFiles {
   // The last file's header, or the empty header without files.
   TORBRawFileHeader Header() const;
   std::uint32_t LastFragment() const;
+  // Passed on to every file.
+  int FlushTimeMS() const { return fFlushTimeMS; }
   void SetFlushTimeMS(int Value);
   double CalibrFactor() const { return fCalibrFactor; }
   void SetCalibrFactor(double Value);
@@ -306,6 +319,9 @@ class TORBRawFiles {
   // The file holding set frame ContinueIndex and the frame within it; null
   // for an empty set.
   TORBRawFileStream* FileForRead(std::int64_t ContinueIndex, std::int64_t& CadrIndex);
+  // The set frame at Time at the last file's rate; "нет файлов с данными"
+  // without files.
+  std::int64_t FrameOfTime(TDateTime Time) const;
 
  private:
   void NewFile(std::uint32_t FragmentStep);
@@ -331,6 +347,9 @@ class TORBSampleRawFiles : public TORBRawFiles {
   void AddBlock(std::span<const typename Stream::Sample> Data);
   void AddSample(typename Stream::Word Value);
   int ReadBlock(std::span<typename Stream::Word> Data, std::int64_t ContinueIndex);
+  // ReadBlock from the frame at Time (days from the start) at the last
+  // file's rate; "нет файлов с данными" without files.
+  int ReadBlockByTime(std::span<typename Stream::Word> Data, TDateTime Time);
 
  protected:
   using TORBRawFiles::TORBRawFiles;

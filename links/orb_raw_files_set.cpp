@@ -199,6 +199,11 @@ TORBRawFileStream* TORBRawFiles::FileForRead(std::int64_t ContinueIndex, std::in
   return fCurrentFile;
 }
 
+std::int64_t TORBRawFiles::FrameOfTime(TDateTime Time) const {
+  if (fFileList.empty()) throw ERawFileError("нет файлов с данными");
+  return TORBRawFileStream::FrameOfTime(fFileList.back()->SampleRate(), Time);
+}
+
 // ---------------------------------------------------------------------------
 
 template <class Stream>
@@ -215,6 +220,11 @@ template <class Stream>
 int TORBSampleRawFiles<Stream>::ReadBlock(std::span<typename Stream::Word> Data, std::int64_t ContinueIndex) {
   std::int64_t cadr = 0;
   return static_cast<Stream*>(FileForRead(ContinueIndex, cadr))->ReadBlock(Data, cadr);
+}
+
+template <class Stream>
+int TORBSampleRawFiles<Stream>::ReadBlockByTime(std::span<typename Stream::Word> Data, TDateTime Time) {
+  return ReadBlock(Data, FrameOfTime(Time));
 }
 
 template class TORBSampleRawFiles<TORBDWFileStream>;

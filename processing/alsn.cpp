@@ -78,6 +78,10 @@ int TALSNProcessing::CarrierIndex() const {
 // ---------------------------------------------------------------------------
 // Clearing
 
+void TALSNProcessing::ClearALSNOscArrays() {
+  for (int i = 0; i < 3; ++i) fOscArrays[static_cast<std::size_t>(i)].clear();
+}
+
 void TALSNProcessing::ResetALSNOscAccum() {
   fALSNOsc.Counter = 0;
   std::fill(fALSNOsc.Samples.begin(), fALSNOsc.Samples.end(), 0.0f);

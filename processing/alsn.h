@@ -150,6 +150,8 @@ class TALSNProcessing {
   void SetFrameCounter(std::int64_t Count) { fFrameCounter = Count; }
 
   // --- Start of a measurement / clearing the tab.
+  // Empties the first three display arrays.
+  void ClearALSNOscArrays();
   void ResetALSNOscAccum();
   void ResetALSENOscAccum();
   // Empties the current graph; its last index becomes 0.
@@ -230,6 +232,8 @@ class TALSNProcessing {
   const TAls_EN_ParamCode& ALSENCode() const { return fALSEN; }
   const TOscAccum& ALSNOsc() const { return fALSNOsc; }
   const TOscAccum& ALSENOsc() const { return fALSENOsc; }
+  // The display point arrays of the oscillograms.
+  std::array<TSignalArr, 6>& OscArrays() { return fOscArrays; }
   std::vector<TLabels_KPT>& KPTLabels() { return fKPTLabels; }
 
   // Test and replay access: the decoded code and the ALS-EN values as a tab

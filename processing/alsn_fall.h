@@ -52,7 +52,10 @@ class TALSNJumpDetector {
 
   std::int32_t Interval() const { return fInterval; }
   void SetInterval(std::int32_t Value) { fInterval = Value; }
+  // Rise and fall thresholds, A.
+  float HoldUp() const { return fHoldUp; }
   void SetHoldUp(float Value) { fHoldUp = Value; }
+  float HoldDown() const { return fHoldDown; }
   void SetHoldDown(float Value) { fHoldDown = Value; }
   float Epsylon() const { return fEpsylon; }
   bool UseUpJump() const { return fUseUpJump; }

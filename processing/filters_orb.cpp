@@ -92,6 +92,23 @@ void TBPFVarnel::SetN(std::uint32_t Value) {
   MakeWindow();
 }
 
+void TBPFVarnel::SetTypeWndF(TBPFWinFunction Value) {
+  fTypeWndF = Value;
+  MakeWindow();
+}
+
+TCiklBufferExtended TBPFVarnel::registr() const {
+  const std::uint32_t n = static_cast<std::uint32_t>(fN);
+  std::vector<double> values(n);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const std::uint32_t slot = (fCur + j) % n;
+    values[j] = fHoldsShorts ? static_cast<double>(fShorts[slot]) : fSlots[slot];
+  }
+  TCiklBufferExtended r(n);
+  r.Fill(std::span<const double>(values));
+  return r;
+}
+
 void TBPFVarnel::MakeWindow() {
   if (fTypeWndF == wf_rectangle) return;  // the transform uses no window
   const std::uint32_t n = static_cast<std::uint32_t>(fN);

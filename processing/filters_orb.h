@@ -43,6 +43,9 @@ class TBPFVarnel {
   std::int32_t N() const { return fN; }
   void SetN(std::uint32_t Value);
   std::uint32_t m() const { return fm; }
+  TBPFWinFunction TypeWndF() const { return fTypeWndF; }
+  // A new window kind; its window is computed (none for wf_rectangle).
+  void SetTypeWndF(TBPFWinFunction Value);
 
   // Integer outputs take the magnitude rounded to the nearest integer (halves
   // to even); a magnitude that does not fit raises ERangeError.
@@ -57,6 +60,9 @@ class TBPFVarnel {
 
   // The window (meaningful unless wf_rectangle).
   const std::vector<double>& ArrWind() const { return fArrWind; }
+  // The sample register: the newest N values, oldest first (chronological
+  // position 0 the oldest).
+  TCiklBufferExtended registr() const;
   // The complex result of the last transform (all N bins).
   const TComplArr& A() const;
 
@@ -138,6 +144,8 @@ class TAverageN {
 
   bool BuffIsFilled() const { return fBuffIsFilled; }
   std::uint32_t Nfill() const { return fNfill; }
+  // The values, Nmax places.
+  const TCiklBufferExtended& Buff() const { return fBuff; }
 
  private:
   template <class T>

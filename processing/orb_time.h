@@ -24,9 +24,15 @@ class TORBTimeMeasurer {
   std::int64_t BlockCount() const { return fBlockCount; }
 
   static double BlockToTime(std::int64_t BlockNumber);
+  // The block of a time, rounded to the nearest block (halves to even).
+  static std::int64_t TimeToBlock(double BlockTime);
 
   // Time of sub-sample Index (0..24) of the current block; never negative.
   double SubSampleTime(int Index) const;
+  // Time of ДМП point Index (0..559) of Count points spread evenly over the
+  // current block, the last at Time; never negative. Count must be at least 1
+  // (ERangeError otherwise).
+  double GetDMPTime(int Index, int Count) const;
 
  private:
   std::int64_t fBlockCount = 0;

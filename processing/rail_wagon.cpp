@@ -172,6 +172,7 @@ std::string TRailWagon::RouteOrdinateStr(std::uint8_t OrdinType) const {
 
 void TRailWagon::ClearState() {
   fExactWayArr.fill(0);
+  fDMPWayArr.fill(0);
   fBlockCount = 0;
   fErrorWay = 0;
   fFirstSampleWay = 0;
@@ -221,6 +222,11 @@ float TRailWagon::ExactWay(int Index) const {
 std::int64_t TRailWagon::ExCorrSmpl(int Index) const {
   CheckIndex(Index, kSubSamples, "sub-sample");
   return fExCorrSmplArr[Index];
+}
+
+float TRailWagon::DMPWayAt(int Index) const {
+  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
+  return fDMPWayArr[Index];
 }
 
 std::int64_t TRailWagon::DMPCorrSmpl(int Index) const {
@@ -409,6 +415,7 @@ void TRailWagon::ProcessDMPWay() {
     fDMPCorrSmplArr[i] = fLastDMPSamples + fDeltaSamplesFrameDMP;
     const float r = SamplesToDistance(fDeltaSamplesFrameDMP);
     fDMPWay += r;
+    fDMPWayArr[i] = fDMPWay;
     fLastDMPSamples = count;
     sum += r;
   }

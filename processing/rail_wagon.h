@@ -146,6 +146,7 @@ class TRailWagon : public TProcessBlock {
   void SetStartOrdinate(float Value) { fStartOrdinate = Value; }
   // Whether each block fills the ordinate axes (the terminal's live pages
   // read them; a loaded trip takes its ordinates from the route drawer).
+  bool CalculateOrdins() const { return fCalculateOrdins; }
   void SetCalculateOrdins(bool Value) { fCalculateOrdins = Value; }
   double Ks() const { return fKs; }
   std::int32_t MinCountForExactDMP() const { return fMinCountForExactDMP; }
@@ -165,12 +166,16 @@ class TRailWagon : public TProcessBlock {
   std::int64_t CorrectSampleWay() const { return fCorrectSampleWay; }
   float CurrentWay() const { return fCurrentWay; }
   float CurrentSpeed() const { return fCurrentSpeed; }  // m/s
+  // The route distance at the first block after a reset.
+  float FirstRouteDistance() const { return fFirstRouteDistance; }
   float PrevRouteDistance() const { return fPrevRouteDistance; }
   float FrameRouteDistance() const { return fFrameRouteDistance; }
   // fCurrentWay after sub-sample i / corrected count of sub-sample i.
   float ExactWay(int Index) const;
   std::int64_t ExCorrSmpl(int Index) const;
   float DMPWay() const { return fDMPWay; }
+  // DMPWay after ДМП point i of the last block.
+  float DMPWayAt(int Index) const;
   std::int64_t DMPCorrSmpl(int Index) const;
   bool OverFIFO_DMP() const { return fOverFIFO_DMP; }
   TResolutionDMP ResolutionDMP() const { return fResolutionDMP; }
@@ -203,6 +208,8 @@ class TRailWagon : public TProcessBlock {
   double SampleWagonRouteOrdinate(int Index) const;
   double DMPPointRouteOrdinate(int Index) const;
   double SampleTime(int Index) const { return fTimeMeasurer.SubSampleTime(Index); }
+  // Time of ДМП point Index of Count in the current block.
+  double GetDMPTime(int Index, int Count) const { return fTimeMeasurer.GetDMPTime(Index, Count); }
   // Route distance per count between the previous and the current block
   // ends: (FrameRouteDistance - PrevRouteDistance) / (A - B); 0 when A = B.
   double DistancePerSample(std::int64_t A, std::int64_t B) const;
@@ -260,6 +267,7 @@ class TRailWagon : public TProcessBlock {
   std::int64_t fBlockCountDMP = 0;
   bool fOverFIFO_DMP = false;
   std::int64_t fOldCountDMP = 0;
+  std::array<float, kDMPMaxPoints> fDMPWayArr{};
   std::array<std::int64_t, kDMPMaxPoints> fDMPCorrSmplArr{};
   std::int64_t fPrevFrameSamplesDMP = 0;
   std::int64_t fDeltaSamplesFrameDMP = 0;

@@ -1,5 +1,6 @@
 #include "widgets/branch_scheme.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -485,7 +486,7 @@ void TBranchSchemeWidget::ShowHint(const QString& text, QPoint pos) {
 }
 
 void TBranchSchemeWidget::SetCursorShape(Qt::CursorShape shape) {
-  setCursor(shape);
+  if (!fixedCursor_) setCursor(shape);
 }
 
 void TBranchSchemeWidget::mousePressEvent(QMouseEvent* event) {
@@ -587,16 +588,22 @@ void TBranchSchemeWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TBranchSchemeWidget::enterEvent(QEnterEvent* event) {
-  focusBefore_ = QWidget::focusWidget();
-  setFocus();
+  if (!fixedCursor_) {
+    focusBefore_ = QApplication::focusWidget();  // the window's focus, given back on leaving
+    setFocus();
+  }
+  if (OnDrawerMouseEnter) OnDrawerMouseEnter();
   QWidget::enterEvent(event);
 }
 
 void TBranchSchemeWidget::leaveEvent(QEvent* event) {
   dragging_ = false;
-  unsetCursor();
-  if (focusBefore_ && focusBefore_ != this) focusBefore_->setFocus();
-  focusBefore_ = nullptr;
+  if (!fixedCursor_) {
+    unsetCursor();
+    if (focusBefore_ && focusBefore_ != this) focusBefore_->setFocus();
+    focusBefore_ = nullptr;
+  }
+  if (OnDrawerMouseLeave) OnDrawerMouseLeave();
   QWidget::leaveEvent(event);
 }
 

@@ -102,6 +102,9 @@ class TBranchSchemeWidget : public QWidget {
   void SetHighLightLimits(bool value);
   bool ScrollByDistance() const { return scrollByDistance_; }
   void SetScrollByDistance(bool value) { scrollByDistance_ = value; }
+  // While set, the scheme never changes the mouse cursor or the focus.
+  bool FixedCursor() const { return fixedCursor_; }
+  void SetFixedCursor(bool value) { fixedCursor_ = value; }
   // Length of a navigation pause while travelling, ms.
   int NavigationTime() const { return navigationTime_; }
   void SetNavigationTime(int ms);
@@ -117,6 +120,9 @@ class TBranchSchemeWidget : public QWidget {
 
   // --- events ---
   std::function<void()> OnChangeRtScale;
+  // The mouse entered or left the strip (whatever FixedCursor is).
+  std::function<void()> OnDrawerMouseEnter;
+  std::function<void()> OnDrawerMouseLeave;
   // The user moved the position on the strip (a click or double click;
   // the drawer's own label event has fired before).
   std::function<void()> OnPositionPicked;
@@ -164,6 +170,7 @@ class TBranchSchemeWidget : public QWidget {
   bool showLabelText_ = false;
   bool highLightLimits_ = false;
   bool scrollByDistance_ = true;
+  bool fixedCursor_ = false;
   int navigationTime_ = 3000;
   bool paused_ = false;
   int pauseScroll_ = -1;

@@ -66,6 +66,9 @@ class TCatalogueViews : public QObject, public IBranchesView {
   void BindTree(QTreeWidget* tree, std::function<void()> after = {});
   void BindParams(TValueListEditor* editor);
 
+  // The list of the current object is written in navy (on at creation);
+  // turning it off removes every highlight.
+  bool HighLightSelectedControl() const { return highlight_; }
   void SetHighLightSelectedControl(bool value);
   // The list written in navy now; -1 when none.
   int HighlightedList() const { return highlighted_; }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "branches/branch_lines.h"
@@ -269,6 +270,15 @@ TEST(Catalogue, FindingLinesAndObjects) {
   EXPECT_EQ(c.FindSessionByKey(7), c.GetSession(0));
   EXPECT_EQ(c.FindRouteByKey(99), nullptr);
   EXPECT_EQ(c.FindObjectByName("A", rocStation), nullptr);  // no current line
+  // Selecting a session by its key; an unknown key changes nothing.
+  sp.SnKey = 8;
+  c.AddSession(sp);
+  c.SelectSessionByKey(8);
+  EXPECT_EQ(c.CurrentBranch(), c.GetSession(1));
+  c.SelectSessionByKey(99);
+  EXPECT_EQ(c.CurrentBranch(), c.GetSession(1));
+  c.SelectSessionByKey(7);
+  EXPECT_EQ(c.CurrentBranch(), c.GetSession(0));
 
   c.OnLoadBranchData = test::FillJunctionRoute;
   c.SelectRouteByKey(6);
@@ -471,6 +481,12 @@ TEST_F(CatalogueWithRoute, SelectingObjectsMovesTheScheme) {
   EXPECT_NEAR(drawer.Distance(), 2.6, kEps);  // the scheme stays where it was put
   EXPECT_NEAR(drawer.Ordin(), 6.2, 1e-5);
   EXPECT_EQ(drawer.DirectOfMotion(), -1);
+  EXPECT_EQ(drawer.CurrentSector().SectorIndex, 1);
+  EXPECT_EQ(drawer.CurrentSector().Direct, -1);
+  EXPECT_NEAR(drawer.CurrentSector().SectorBegDistance, 2.4, 1e-5);
+  // The direction at any distance, not only at the position.
+  const std::pair<double, int> directs[] = {{0.05, 1}, {1.5, 1}, {2.6, -1}, {4.05, -1}};
+  for (auto [d, direct] : directs) EXPECT_EQ(drawer.GetDirectByDistance(d), direct) << d;
   EXPECT_EQ(drawer.Traction(), 2);
   EXPECT_EQ(changes, 0);  // not travelling: the scheme itself needs no event
   drawer.SetDistance(2.35);  // B, before its axis: the haul before it
@@ -481,6 +497,55 @@ TEST_F(CatalogueWithRoute, SelectingObjectsMovesTheScheme) {
   drawer.SetDistance(0.0);
   EXPECT_EQ(c.CurrentStation(), line.GetStation(0));
   EXPECT_EQ(drawer.Traction(), 1);
+}
+
+// The hauls a trip's results lie on (a result at a station counts to the
+// haul before its axis or after it) and the axis of the station the first
+// one begins at.
+TEST(Catalogue, TravelledHaulsOfTheResults) {
+  enum Where { kB, k3P, k2P, k4P };
+  struct Result {
+    Where where;
+    float begin, end;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Result> results;
+    std::int32_t first, last;
+    int station;  // index of the station whose axis is FirstTravelStnDistance; -1: none
+  } cases[] = {
+      {"no results", {}, -1, -1, -1},
+      {"one circuit of H1", {{k3P, 0.8f, 2.3f}}, 0, 0, 0},
+      {"over the junction", {{k3P, 0.8f, 2.3f}, {k2P, 2.5f, 3.25f}}, 0, 1, 0},
+      {"at B across its axis", {{kB, 2.35f, 2.45f}}, 0, 1, 0},
+      {"at B beyond its axis", {{kB, 2.42f, 2.48f}}, 1, 1, 1},
+      {"H2 only", {{k4P, 3.25f, 4.0f}}, 1, 1, 1},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    TORBBranches c;
+    TORBBranchDrawer drawer;
+    drawer.SetBranches(&c);
+    c.OnLoadBranchData = test::FillJunctionRoute;
+    c.AddRoute(TRouteParams{1, "r"});
+    ASSERT_TRUE(c.SelectRoute(0));
+    TBranchLine& line = *c.CurrentBranch();
+    for (const Result& r : cs.results) {
+      TBlockResultsParams p;
+      p.BeginDistance = r.begin;
+      p.EndDistance = r.end;
+      switch (r.where) {
+        case kB: line.GetStation(1)->AddBlockResults(p); break;
+        case k3P: line.GetHaul(0)->GetWay(0)->GetBlock(1)->GetTC(0)->AddBlockResults(p); break;
+        case k2P: line.GetHaul(1)->GetWay(0)->GetBlock(0)->GetTC(0)->AddBlockResults(p); break;
+        case k4P: line.GetHaul(1)->GetWay(0)->GetBlock(1)->GetTC(0)->AddBlockResults(p); break;
+      }
+    }
+    EXPECT_EQ(drawer.FirstTravelHaulInd(), cs.first);
+    EXPECT_EQ(drawer.LastTravelHaulInd(), cs.last);
+    EXPECT_FLOAT_EQ(drawer.FirstTravelStnDistance(),
+                    cs.station < 0 ? -1.0f : static_cast<float>(line.GetStation(cs.station)->AxisDistance()));
+  }
 }
 
 TEST_F(CatalogueWithRoute, NearestKilometrePost) {

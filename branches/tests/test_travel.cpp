@@ -127,10 +127,23 @@ TEST_F(Travel, WorkedExampleWindowsSignChoiceAndCorrection) {
   Load(FillExample);
   EXPECT_NEAR(drawer.MainLen(), 2.3, kEps);
   ASSERT_EQ(branches.RouteObjectsCount(), 7);  // A 1П 2П 3П B 9П C
+  // While travelling, the catalogue's object changes as the car moves on,
+  // and each change remembers the frame's sample count.
+  std::int64_t samplesAtChange = -1;
+  branches.OnChangeCurrentObject = [&](TORBBranches&) { samplesAtChange = drawer.TravelSamples(); };
   drawer.StartTravel();
   ASSERT_TRUE(drawer.Travel());
-  // A (100 m) is awaited first, the car at rest: near reach 50, away 150.
+  // A (100 m, then the 900 m of 1П) is awaited first, the car at rest: near
+  // reach 50, away 150; a correcting station takes every automatic kind but
+  // SAUT (1П has no SAUT point).
   EXPECT_EQ(drawer.WaitObject(), Named("A"));
+  EXPECT_EQ(drawer.PrevWaitObject(), nullptr);
+  EXPECT_FALSE(drawer.FirstBlockOut());
+  EXPECT_EQ(drawer.CurrBlockTLength(), 100);
+  EXPECT_EQ(drawer.NextBlockTLength(), 900);
+  EXPECT_EQ(drawer.SmallLimit(), 50);
+  const TBlockBoundTypes automatic{bndtpCustom, bndtpJoint, bndtpKPT, bndtpALSNFall};
+  EXPECT_EQ(drawer.WaitBndType(), automatic);
   EXPECT_EQ(drawer.BigNearLimit(), 50);
   EXPECT_EQ(drawer.ResBigNearLimit(), 50);
   EXPECT_EQ(drawer.BigAwayLimit(), 150);
@@ -154,10 +167,19 @@ TEST_F(Travel, WorkedExampleWindowsSignChoiceAndCorrection) {
   EXPECT_EQ(items[0].BoundBlockNum, frame);
   EXPECT_EQ(items[0].BlockName, " станции A");
   EXPECT_EQ(items[0].MsgText, " 0,260 км. - Конец (признак - отсутствует)  станции A.");
+  EXPECT_TRUE(drawer.FirstBlockOut());
+  EXPECT_EQ(drawer.PrevWaitObject(), Named("A"));
+  EXPECT_EQ(drawer.EndDistCorr(), 0);
+  EXPECT_GT(samplesAtChange, 0);
+  EXPECT_EQ(drawer.LastBndSamples(), samplesAtChange);
+  EXPECT_LT(drawer.LastBndSamples(), drawer.TravelSamples());  // the count of the frame before
 
   // 1П (900 m) at 20 m per frame (two steps: 40 m): near reach min(450, 150)
   // with max(40, 225); away over the 30 m of 2П: 15 m.
   EXPECT_EQ(drawer.WaitObject(), Named("1П"));
+  EXPECT_EQ(drawer.CurrBlockTLength(), 900);
+  EXPECT_EQ(drawer.NextBlockTLength(), 30);
+  EXPECT_EQ(drawer.WaitBndType(), automatic);
   EXPECT_EQ(drawer.BigNearLimit(), 150);
   EXPECT_EQ(drawer.ResBigNearLimit(), 150);
   EXPECT_EQ(drawer.BigAwayLimit(), 15);
@@ -184,6 +206,7 @@ TEST_F(Travel, WorkedExampleWindowsSignChoiceAndCorrection) {
   EXPECT_NEAR(tc.BeginDistance, 0.1, kEps);
   EXPECT_NEAR(tc.EndDistanceCorrect, -0.005, kEps);
   EXPECT_NEAR(drawer.Distance(), 1.015, kEps);
+  EXPECT_EQ(drawer.PrevWaitObject(), Named("1П"));
   EXPECT_EQ(tc.BlockName, "РЦ \"1П\" БУ \"1\" пути \"1\" по перегону \"A - B\"");
   EXPECT_EQ(tc.MsgText, " 1,015 км. - Конец (признак - изостык) РЦ \"1П\" БУ \"1\" пути \"1\" по перегону \"A - B\".");
   EXPECT_EQ(drawer.BoundEvents().Count(), 0);  // every due sign was consumed
@@ -199,6 +222,7 @@ TEST_F(Travel, WorkedExampleWindowsSignChoiceAndCorrection) {
   EXPECT_NEAR(items[2].BoundDistance, 1.015, kEps);
   EXPECT_NEAR(items[2].BeginDistance, 1.0, kEps);
   EXPECT_EQ(items[2].EndDistanceCorrect, 0);
+  EXPECT_EQ(drawer.EndDistCorr(), 0);
   EXPECT_EQ(drawer.FsmState(), stStopped);
 }
 
@@ -253,6 +277,7 @@ TEST_F(Travel, SignChoice) {
     d.SetManualCorrection(c.manual);
     d.StartTravel();
     std::vector<TRouteItemParams> out;
+    TBlockBoundTypes kindsFor1P;  // the kinds accepted while 1П is awaited
     std::size_t next = 0;
     for (int f = 1; f <= 52; ++f) {  // 1.040 km: beyond both windows of 1П
       d.SetTravelDistanceAndSamples(f * 0.02, f * 100, f, 0);
@@ -266,8 +291,12 @@ TEST_F(Travel, SignChoice) {
       }
       if (d.TravelProc())
         for (int i = 0; i < d.RouteItems().Count(); ++i) out.push_back(d.RouteItems().Item(i));
+      if (d.WaitObject() && d.WaitObject()->ObjName() == "1П") kindsFor1P = d.WaitBndType();
     }
     ASSERT_EQ(out.size(), 2u);
+    const TBlockBoundTypes awaited =
+        c.manual ? TBlockBoundTypes{bndtpCustom} : TBlockBoundTypes{bndtpCustom, bndtpJoint, bndtpKPT, bndtpALSNFall};
+    EXPECT_EQ(kindsFor1P, awaited);
     EXPECT_EQ(out[1].RouteParent->ObjName(), "1П");
     EXPECT_EQ(out[1].BndType, c.type);
     EXPECT_EQ(out[1].BoundSamples, c.id == -1 ? 5200 : c.id);
@@ -460,6 +489,14 @@ TEST_F(Travel, OdometryJumpsMoveByTheLastStep) {
   EXPECT_NEAR(jumps[1], 0.06, kEps);
   EXPECT_EQ(drawer.TravelSamples(), 4);
   EXPECT_FLOAT_EQ(drawer.BoundEvents().CurrentDistance(), 0.07f);
+  // A travelled distance of an earlier frame maps onto the route through the
+  // last one: 0.075 was fed one step (10 m) before 0.085, which put the car
+  // at 0.07.
+  EXPECT_DOUBLE_EQ(drawer.TravelDistance(), 0.085);
+  EXPECT_EQ(drawer.DistanceKoeff(), 1.0);
+  EXPECT_NEAR(drawer.TravelDistToMain(0.075f), 0.06, 1e-6);
+  EXPECT_NEAR(drawer.TravelDistToMain(0.085f), 0.07, 1e-6);
+  EXPECT_FLOAT_EQ(drawer.TravelDistToOrdin(0.075f), static_cast<float>(drawer.DistanceToOrdin(0.06)));
 }
 
 TEST_F(Travel, NotStartedWithoutAnObjectOrWhenNotReady) {

@@ -157,6 +157,8 @@ TEST_F(HostOwner, SendsTheWholeControlRecordWithTheWordsThresholdsAndCaptureFlag
   s.BoostUZPO_50 = 1;
   owner_->SetJLS_Part(0xABCD0012);  // stored, not sent
   owner_->SetSynCtrlWord(0x55);
+  EXPECT_EQ(owner_->SynCtrlWord(), 0x55u);
+  EXPECT_EQ(owner_->FromTermData().SYN_Part.SynParams.CtrlWord, 0x55u);
   EXPECT_EQ(owner_->Link()->PendingStreams(), 0u);
   std::uint8_t grace = 0;
   owner_->SendWordsOfManage(s, true, grace);
@@ -218,12 +220,30 @@ TEST_F(HostOwner, AnInvalidWorkingChannelChangesAndSendsNothing) {
   EXPECT_EQ(grace, kEchoGraceFrames);
 }
 
-TEST_F(HostOwner, HandsFramesToTheMainThreadAndEndsTheLinkWithTheBrokenState) {
+TEST_F(HostOwner, HandsFramesToTheMainThreadPausesAndEndsAPausedLinkWithTheBrokenState) {
   Connect();
   ASSERT_TRUE(host_.Send(MakeFrameBytes(3)));
   ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 1; }, 5s));
   EXPECT_EQ(FrameNumber(*frame_, 4), 3);
 
+  // A paused link takes nothing from the measuring computer; resumed, it
+  // hands over the frame that came meanwhile.
+  owner_->PauseThread();
+  EXPECT_TRUE(owner_->Link()->Suspended());
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return owner_->Link()->Parked(); }, 5s));
+  ASSERT_TRUE(host_.Send(MakeFrameBytes(4)));
+  dispatcher_.Pump();
+  EXPECT_EQ(frames_, 1);
+  EXPECT_TRUE(owner_->Link()->Parked());
+  owner_->PauseThread();
+  EXPECT_FALSE(owner_->Link()->Suspended());
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 2; }, 5s));
+  EXPECT_EQ(FrameNumber(*frame_, 5), 4);
+  EXPECT_TRUE(owner_->Link()->Connected());
+
+  // Ending a paused link resumes it to end.
+  owner_->PauseThread();
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return owner_->Link()->Parked(); }, 5s));
   owner_.reset();
   ASSERT_FALSE(states_.empty());
   EXPECT_EQ(states_.back(), stConnBreak);

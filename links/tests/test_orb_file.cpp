@@ -393,6 +393,14 @@ TEST(ORBFileRead, CacheRefillsAndAllReadersAgree) {
   TORBFileStream mapped(path, true, &view);
   TORBFileStream both(path, true, &view, true);
   ASSERT_EQ(plain.BlocksCount(), 150);
+  EXPECT_FALSE(plain.Mapping() || plain.CacheBlocks());
+  EXPECT_TRUE(mapped.Mapping() && both.Mapping() && both.CacheBlocks());
+  EXPECT_FALSE(TORBFileStream(path, true, nullptr).Mapping());  // no view to map with
+  // Every offset inside a block gives that block.
+  for (std::int64_t n : {0, 77, 149}) {
+    EXPECT_EQ(plain.BlockOffsetToNumber(plain.BlockNumberToOffset(n)), n);
+    EXPECT_EQ(plain.BlockOffsetToNumber(plain.BlockNumberToOffset(n) + plain.BlockSize() - 1), n);
+  }
   EXPECT_EQ(cached.DataIndexes(), plain.DataIndexes());
   EXPECT_EQ(mapped.SetIndexes(), plain.SetIndexes());
 
@@ -404,6 +412,12 @@ TEST(ORBFileRead, CacheRefillsAndAllReadersAgree) {
   cached.ReadBlock(10, *b);
   EXPECT_EQ(cached.CacheParams().CacheIndex, 10);
   EXPECT_EQ(cached.CacheParams().CacheSize, 100);
+  cached.SetCacheBlocks(false);  // stops the cache's use, keeps its blocks
+  EXPECT_FALSE(cached.CacheBlocks());
+  EXPECT_EQ(cached.CacheParams().CacheIndex, 10);
+  cached.SetCacheBlocks(true);  // on again: emptied
+  EXPECT_TRUE(cached.CacheBlocks());
+  EXPECT_EQ(cached.CacheParams().CacheIndex, -1);
 
   std::mt19937 rng(7);
   for (bool ignore : {false, true}) {

@@ -227,6 +227,15 @@ TEST(ORBFiles, IndexingReportsProgressAndCanBeCancelled) {
                                                   "  Создание индексов файла c.orb"}));
   EXPECT_EQ(last, 97);  // block 30 of 31
   EXPECT_FALSE(all.Cancelled());
+  // The cache flag reaches every file, now and when it changes.
+  EXPECT_TRUE(all.CacheBlocks());
+  all.SetCacheBlocks(false);
+  for (int i = 0; i < all.FilesCount(); ++i) EXPECT_FALSE(all.GetFile(i).CacheBlocks()) << i;
+  // Read through one shared mapping.
+  TORBFiles mapped(tmp.Path().string(), false, true);
+  EXPECT_TRUE(mapped.Mapping());
+  for (int i = 0; i < mapped.FilesCount(); ++i) EXPECT_TRUE(mapped.GetFile(i).Mapping()) << i;
+  EXPECT_EQ(mapped.DataBlocksCount(), 90);
 
   TORBFiles part(tmp.Path().string(), false, false, false, [&](const std::string& op, int progress, bool& cancel) {
     cancel = op.find("b.orb") != std::string::npos && progress >= 50;
@@ -239,14 +248,17 @@ TEST(ORBFiles, IndexingReportsProgressAndCanBeCancelled) {
 TEST(ORBFiles, CreateModeMakesTheDirectoryAndWritesTheCurrentFile) {
   TempDir tmp;
   const std::string dir = (tmp / "data" / "2013.05.14 09-30 (route)").string();
-  TORBFiles set(dir, true);
+  TORBFiles set(dir, true, true);
   EXPECT_TRUE(DirectoryExists(dir));
   auto block = std::make_unique<TORBDataBlock>();
   HostFrameToDataBlock(*MakeFrame(1), "", *block);
   set.AddDataBlock(*block);  // no current file: nothing
   set.AddSetBlock(TORBSetBlock{});
   EXPECT_EQ(set.BlocksCount(), 0);
+  EXPECT_EQ(set.FlushBlocksCount(), 0);
+  EXPECT_FALSE(set.Mapping());  // never while writing
   set.SetFlushBlocksCount(2);
+  EXPECT_EQ(set.FlushBlocksCount(), 2);
   set.NewFile("one.orb", TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(9));
   for (int i = 0; i < 5; ++i) set.AddDataBlock(*block);
   set.NewFile("two.orb0", TORBHeaderBlock{}, TORBExtraHeaderBlock{}, At(10));

@@ -29,6 +29,8 @@ TEST(RawFile, NewFileIsItsDefaultHeaderAtOnce) {
   const std::string path = (tmp / "a.saut13").string();
   TORBSmallFileStream f(path);
   EXPECT_EQ(f.SampleRate(), 1116.0714285714287);
+  EXPECT_NEAR(f.SamplingPeriod(), 0.000896, 1e-15);  // s
+  EXPECT_EQ(f.FlushTimeMS(), 60000);
   LeBytes want;
   want.text("SP13").zeros(16).u32(0).u32(0).u32(1).f64(1116.0714285714287).u8('S').u32(2).f64(1.0).u32(0);
   want.shortstr(Utf8ToCp1251("Огибающая шлейфа САУТ 13кГц"), 255);
@@ -100,6 +102,11 @@ TEST(RawFile, PlainFramesAreStoredAsTheyCome) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   EXPECT_EQ(f.ReadBlock(back, f.CadrCount()), 0);
   EXPECT_EQ(f.ReadBlock(std::span(back).first(10), 495), 10);
+  // By time: 0.1 s is frame 111.6, read from frame 112 on.
+  std::fill(back.begin(), back.end(), 1);
+  EXPECT_EQ(f.ReadBlockByTime(back, 0.1 / SecsPerDay), (500 - 112) * 2);
+  EXPECT_EQ(back[0], data[112]);
+  EXPECT_EQ(f.ReadBlockByTime(back, 1.0 / SecsPerDay), 0);  // past the end
   EXPECT_EQ(ErrorOf([&] { f.ReadBlock(back, -1); }), "Индекс блока данных -1 выходит за границы (0-499)");
   EXPECT_EQ(f.VirtualIndexToReal(42), 42);
   EXPECT_EQ(f.RealIndexToVirtual(42), 42);
@@ -113,6 +120,7 @@ TEST(RawFile, PlainFramesAreStoredAsTheyCome) {
   std::vector<std::uint32_t> words(26);
   EXPECT_EQ(dw.ReadBlock(words, 0), 104);
   EXPECT_EQ(words[25], 0xFFFFFFFFu);
+  EXPECT_EQ(dw.ReadBlockByTime(words, 0.2 / SecsPerDay), 104 - 11 * 4);  // from frame 11 (11.16) on
 }
 
 TEST(RawFile, HeaderFieldsAreRewrittenInPlace) {
@@ -158,6 +166,8 @@ TEST(RawFile, QuietRunsBecomePauseRecords) {
     }
     EXPECT_EQ(p.f->RealCadrCount(), 104);
     EXPECT_EQ(p.f->CadrCount(), 151);
+    EXPECT_EQ(p.f->RealSampleCount(), 104);  // the samples stored, the record's frames among them
+    EXPECT_EQ(p.f->SampleCount(), 151);
     ASSERT_EQ(p.f->PauseCount(), 1);
     LeBytes stored;
     for (int i = 0; i < 100; ++i) stored.u16(3);

@@ -31,6 +31,7 @@ TEST(RawFiles, FragmentsAndPartsAreNumberedAcrossTheSet) {
   EXPECT_EQ(dp.FilesCount(), 0);
   EXPECT_EQ(dp.Header().SampleType, 'N');
 
+  dp.SetFlushTimeMS(5000);  // every file takes the set's flush time
   dp.NewFragment("A");
   for (int i = 0; i < 2; ++i) dp.AddBlock(kCounters);
   EXPECT_EQ(dp.CurrentFile()->Size(), 1440 + 200);  // 100 bytes per frame
@@ -72,6 +73,15 @@ TEST(RawFiles, FragmentsAndPartsAreNumberedAcrossTheSet) {
   EXPECT_EQ(dp.ReadBlock(words, 40), 10 * 4);  // a read ends with its file
   EXPECT_EQ(words[0], 3u);
   EXPECT_EQ(dp.CurrentFile(), &dp.GetFile(0));
+  // By time at the set's rate (55.8 frames a second): one second is frame 56
+  // of the set, frame 6 of the second file.
+  EXPECT_EQ(dp.ReadBlockByTime(words, 1.0 / SecsPerDay), (75 - 6) * 4);
+  EXPECT_EQ(dp.CurrentFile(), &dp.GetFile(1));
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dp.GetFile(i).FlushTimeMS(), 5000) << i;
+  dp.SetFlushTimeMS(1000);
+  EXPECT_EQ(dp.FlushTimeMS(), 1000);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dp.GetFile(i).FlushTimeMS(), 1000) << i;
 
   dp.SetCalibrFactor(2.0);
   EXPECT_EQ(dp.GetFile(0).Header().CalibrateFactor, 2.0);
@@ -92,6 +102,7 @@ TEST(RawFiles, PartSizeLimits) {
   EXPECT_EQ(s.SampleSize(), 2u);
   std::vector<std::int16_t> data(4);
   EXPECT_EQ(ErrorOf([&] { s.ReadBlock(data, 0); }), "неверный индекс кадра");
+  EXPECT_EQ(ErrorOf([&] { s.ReadBlockByTime(data, 0.0); }), "нет файлов с данными");
 }
 
 TEST(RawFiles, AnotherCapturesFilesAreLeftAlone) {

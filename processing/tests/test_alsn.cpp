@@ -153,6 +153,10 @@ TEST_F(ALSNTest, OscillogramsCompleteEveryFifthFrame) {
   // A recorded block has no display part.
   EXPECT_FALSE(alsn->AccumulateALSNOsc(nullptr));
   EXPECT_EQ(alsn->ALSNOsc().Counter, 0);
+  // A new measurement empties the first three display arrays only.
+  for (TSignalArr& a : alsn->OscArrays()) a.assign(3, TAlsnOscPoint{1, 2});
+  alsn->ClearALSNOscArrays();
+  for (std::size_t i = 0; i < alsn->OscArrays().size(); ++i) EXPECT_EQ(alsn->OscArrays()[i].size(), i < 3 ? 0u : 3u) << i;
 }
 
 TEST_F(ALSNTest, CodeCycleGivesTheTransmitter) {

@@ -33,6 +33,7 @@ struct FallCase {
   std::vector<int> reports;
   float value;    // LastJumpValue of the last report
   int index;      // LastCurrIndex
+  float holdDown = 1.0f;
 };
 
 TEST(ALSNJumpDetector, FallsOfTheDefaultDetector) {
@@ -45,12 +46,19 @@ TEST(ALSNJumpDetector, FallsOfTheDefaultDetector) {
       {"abandoned", {5.0f, 4.8f, 5.0f, 5.0f}, {}, 0.0f, -1},
       // The first point of a fall is not part of the minimum.
       {"one-point notch", {5.0f, 2.0f, 4.5f, 4.5f}, {}, 0.0f, -1},
+      // The same fall under a lower threshold.
+      {"fall over a lower threshold", {5.0f, 5.0f, 4.05f, 4.05f, 4.05f, 4.05f}, {4}, -0.95f, 1, 0.9f},
+      // A higher threshold lets the sustained fall pass.
+      {"fall under a higher threshold", {5.0f, 5.0f, 3.5f, 3.6f, 3.4f}, {}, 0.0f, -1, 2.0f},
       // A rise is ignored without UseUpJump.
       {"rise", {2.0f, 5.0f, 5.0f, 5.0f}, {}, 0.0f, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FallRun run;
+    EXPECT_EQ(run.det.HoldDown(), 1.0f);  // the default
+    run.det.SetHoldDown(c.holdDown);
+    EXPECT_EQ(run.det.HoldDown(), c.holdDown);
     run.Feed(c.currents);
     EXPECT_EQ(run.reports, c.reports);
     EXPECT_NEAR(run.det.LastJumpValue(), c.value, 1e-5);
@@ -59,14 +67,17 @@ TEST(ALSNJumpDetector, FallsOfTheDefaultDetector) {
 }
 
 TEST(ALSNJumpDetector, RisesUseTheSpeedFactor) {
-  auto runWith = [](const std::vector<float>& currents) {
+  auto runWith = [](const std::vector<float>& currents, float holdUp = 1.0f) {
     auto run = std::make_unique<FallRun>();
+    EXPECT_EQ(run->det.HoldUp(), 1.0f);  // the default
+    run->det.SetHoldUp(holdUp);
     run->det.SetUseUpJump(true);
-    run->det.SetKvUp(TALSNJumpDetector::KvUpFromSpeed(30));  // threshold 3.0 A
+    run->det.SetKvUp(TALSNJumpDetector::KvUpFromSpeed(30));  // threshold 3 x HoldUp
     run->Feed(currents);
     return run;
   };
-  EXPECT_TRUE(runWith({1.0f, 3.5f, 3.5f, 3.5f})->reports.empty());  // 2.5 A
+  EXPECT_TRUE(runWith({1.0f, 3.5f, 3.5f, 3.5f})->reports.empty());                        // 2.5 A
+  EXPECT_EQ(runWith({1.0f, 3.5f, 3.5f, 3.5f}, 0.8f)->reports, std::vector<int>{3});  // over 2.4 A
   auto run = runWith({1.0f, 4.5f, 4.6f, 4.6f});                     // 3.5 A held
   ASSERT_EQ(run->reports, std::vector<int>{3});
   EXPECT_NEAR(run->det.LastJumpValue(), 3.6f, 1e-5);

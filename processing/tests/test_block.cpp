@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "processing/average_by_step.h"
@@ -72,9 +74,16 @@ constexpr double kDay = 86400.0;
 TEST(TimeMeasurer, BlockClock) {
   EXPECT_DOUBLE_EQ(TORBTimeMeasurer::BlockToTime(1), 0.448 / kDay);
   EXPECT_DOUBLE_EQ(TORBTimeMeasurer::BlockToTime(123456789), 123456789 * 0.448 / kDay);
+  for (std::int64_t n : {0LL, 1LL, 2LL, 1000LL, 32143LL, 123456789LL}) {
+    EXPECT_EQ(TORBTimeMeasurer::TimeToBlock(TORBTimeMeasurer::BlockToTime(n)), n) << n;
+  }
+  // The nearest block.
+  const std::pair<double, std::int64_t> nearest[] = {{2.4, 2}, {2.6, 3}, {0.3, 0}, {999.7, 1000}};
+  for (auto [blocks, n] : nearest) EXPECT_EQ(TORBTimeMeasurer::TimeToBlock(blocks * 0.448 / kDay), n) << blocks;
 
   TORBTimeMeasurer t;
   for (int i : {0, 12, 24}) EXPECT_EQ(t.SubSampleTime(i), 0.0) << "before the first block";
+  EXPECT_EQ(t.GetDMPTime(0, 560), 0.0);
   t.Next();
   EXPECT_EQ(t.BlockCount(), 1);
   EXPECT_DOUBLE_EQ(t.Time(), 0.448 / kDay);
@@ -82,18 +91,35 @@ TEST(TimeMeasurer, BlockClock) {
   EXPECT_NEAR(t.SubSampleTime(0) * kDay, 0.01792, 1e-12);
   t.Next();
   EXPECT_DOUBLE_EQ(t.Time(), 0.896 / kDay);
+  // The ДМП points of a block spread evenly over it, the last at its end.
+  EXPECT_DOUBLE_EQ(t.GetDMPTime(559, 560), t.Time());
+  EXPECT_NEAR(t.GetDMPTime(0, 560) * kDay, 0.896 - 559 * 0.448 / 560, 1e-12);
+  EXPECT_NEAR(t.GetDMPTime(1, 4) * kDay, 0.896 - 2 * 0.112, 1e-12);
+  EXPECT_DOUBLE_EQ(t.GetDMPTime(0, 1), t.Time());
+  EXPECT_THROW(t.GetDMPTime(0, 0), ERangeError);
+  EXPECT_THROW(t.GetDMPTime(560, 600), ERangeError);
   EXPECT_THROW(t.SubSampleTime(25), ERangeError);
   t.Reset();
   EXPECT_EQ(t.Time(), 0.0);
   EXPECT_EQ(t.BlockCount(), 0);
 }
 
-TEST(BitOperations, ReadBits) {
+TEST(BitOperations, ReadAndSetBits) {
   EXPECT_TRUE(BitIsSet(0x80000001u, 0));
   EXPECT_TRUE(BitIsSet(0x80000001u, 31));
   EXPECT_FALSE(BitIsSet(0x80000001u, 1));
   EXPECT_THROW(BitIsSet(1, 32), ERangeError);
   EXPECT_THROW(BitIsSet(1, -1), ERangeError);
+  std::uint32_t w = 0;
+  SetBit(4, 1, w);
+  SetBit(31, 1, w);
+  EXPECT_EQ(w, 0x80000010u);
+  SetBit(4, 2, w);  // any value other than 1 clears
+  EXPECT_EQ(w, 0x80000000u);
+  SetBit(31, 0, w);
+  EXPECT_EQ(w, 0u);
+  EXPECT_THROW(SetBit(-1, 1, w), ERangeError);
+  EXPECT_THROW(SetBit(32, 1, w), ERangeError);
 }
 
 TEST(AverageByStep, GroupsByAccumulatedAdvance) {

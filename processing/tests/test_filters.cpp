@@ -214,10 +214,16 @@ TEST(BPFVarnel, RegisterKeepsNewestSamplesAcrossCalls) {
   auto ref = NaiveSpectrum(padded, wf_blackman);
   for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(out[k], static_cast<double>(ref[k]), 1e-9) << k;
 
+  EXPECT_EQ(f.registr().Chrono(n - 1), part.back());
+  EXPECT_EQ(f.registr().Chrono(n - 6), 0);
+
   // Pieces of 5, 7 and 23 values: the register ends with the newest 16.
   f.Calculate(std::vector<double>(all.begin() + 5, all.begin() + 12), out);
   f.Calculate(std::vector<double>(all.begin() + 12, all.end() - 5), out);
   f.Calculate(std::vector<double>(all.end() - 5, all.end()), out);
+  const TCiklBufferExtended reg = f.registr();
+  ASSERT_EQ(reg.Size(), n);
+  for (std::uint32_t j = 0; j < n; ++j) EXPECT_EQ(reg.Chrono(j), all[all.size() - n + j]) << j;
   ref = NaiveSpectrum(std::vector<double>(all.end() - n, all.end()), wf_blackman);
   for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(out[k], static_cast<double>(ref[k]), 1e-9) << k;
 
@@ -250,6 +256,19 @@ TEST(BPFVarnel, LengthsWindowsAndIntegerOutputs) {
   EXPECT_EQ(f.N(), 32);
   EXPECT_NEAR(f.ArrWind()[8], 0.5, 1e-15);  // the window follows the length
   EXPECT_NEAR(TBPFVarnel(32, wf_hemming).ArrWind()[0], 0.53836 - 0.46164, 1e-15);
+  // A new window kind takes effect on the register as it stands: a constant
+  // gives 2c at bin 0 without a window and c under the Hann window (its mean
+  // is one half).
+  TBPFVarnel w(8, wf_rectangle);
+  std::vector<double> ones(8, 1.0), bins(8);
+  w.Calculate(ones, bins);
+  EXPECT_NEAR(bins[0], 2, 1e-12);
+  w.SetTypeWndF(wf_henning);
+  EXPECT_EQ(w.TypeWndF(), wf_henning);
+  EXPECT_NEAR(w.ArrWind()[2], 0.5, 1e-15);
+  w.Calculate(std::vector<double>{}, bins);
+  EXPECT_NEAR(bins[0], 1, 1e-12);
+  EXPECT_NEAR(bins[1], 0.5, 1e-12);
 
   // Integer outputs round; a magnitude beyond the type raises.
   TBPFVarnel g(4, wf_rectangle);
@@ -386,6 +405,9 @@ TEST(AverageN, WarmUpThenFixedWidth) {
   EXPECT_TRUE(b.BuffIsFilled());
   b.Calculate(std::vector<float>{7}, std::span<float>(fout).first(1), 0);  // width 2
   EXPECT_EQ(fout[0], 6.5f);
+  // The buffer holds the newest Nmax values.
+  ASSERT_EQ(b.Buff().Size(), 4u);
+  for (std::uint32_t j = 0; j < 4; ++j) EXPECT_EQ(b.Buff().Chrono(j), 4 + j) << j;
 
   // Mean and deviation over no more values than were pushed.
   TAverageN c(1, 10);

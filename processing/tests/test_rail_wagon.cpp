@@ -102,6 +102,7 @@ TEST_F(RailWagonTest, SyntheticRunConstantSpeedStopReverseAndJump) {
   EXPECT_EQ(wagon.MovingDirection(), 1);
   EXPECT_EQ(wagon.RealSampleWay(), 1000 + 2 * 250 + 240);
   EXPECT_NEAR(drawer.distance, 5.0 + way1 * kKs, 1e-6);
+  EXPECT_FLOAT_EQ(wagon.FirstRouteDistance(), 5.0f);  // the route distance the run began at
   EXPECT_NEAR(wagon.FrameRouteDistance(), drawer.distance, 1e-6);
   EXPECT_EQ(wagon.DeltaSampleWay(), 250);
   // Sub-sample positions interpolate between the block ends by count.
@@ -336,6 +337,13 @@ TEST_F(RailWagonTest, DMPWayAndResolution) {
     c += 400;
   }
   EXPECT_NEAR(wagon.DMPWay(), (99 + 100) * 4 * kKs, 1e-7);
+  // The way after each point of the last block, each point at its time in
+  // the block.
+  EXPECT_FLOAT_EQ(wagon.DMPWayAt(99), wagon.DMPWay());
+  EXPECT_NEAR(wagon.DMPWayAt(0), wagon.DMPWay() - 99 * 4 * kKs, 1e-7);
+  EXPECT_THROW(wagon.DMPWayAt(560), ERangeError);
+  EXPECT_DOUBLE_EQ(wagon.GetDMPTime(99, 100), wagon.Time());
+  EXPECT_NEAR(wagon.GetDMPTime(49, 100) * 86400, 2 * 0.448 - 50 * 0.448 / 100, 1e-9);
   EXPECT_NEAR(wagon.RealResolutionDMP(), 4 * kKs, 1e-9);
   EXPECT_EQ(wagon.GetDMPSample(99), c - 4);
   // ДМП points lie between the previous block end and this one.
@@ -477,6 +485,21 @@ TEST_F(RailWagonTest, AxesFollowTheRoute) {
     EXPECT_NEAR(picket.Distance, 1.1, 1e-5);
   }
   EXPECT_EQ(wagon.OrdinAxisDMP().KMsCount(), 0);
+
+  // A car that does not fill its axes (as the trip loader's) leaves them
+  // empty over the next pickets.
+  EXPECT_TRUE(wagon.CalculateOrdins());
+  wagon.SetCalculateOrdins(false);
+  for (int f = 0; f < 24; ++f) {
+    run.Set(count, 10, 20000);
+    Feed();
+    count += 250;
+  }
+  ASSERT_GT(wagon.CurrentWay(), 0.4);  // past the pickets at 1.2 and 1.3
+  for (TOrdinateAxis* axis : {&wagon.OrdinAxisALS(), &wagon.OrdinAxisTRC(), &wagon.OrdinAxisSOIS()}) {
+    EXPECT_EQ(axis->KMsCount(), 0);
+    EXPECT_EQ(axis->PicketsCount(), 0);
+  }
 }
 
 }  // namespace

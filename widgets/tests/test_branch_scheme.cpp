@@ -2,10 +2,14 @@
 // with clicks and the moving car.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,47 @@ TEST(SchemeGeometry, TheViewFollowsThePosition) {
   EXPECT_DOUBLE_EQ(g.FollowPosition(19.5, true, 0), 15);  // the right end
   EXPECT_DOUBLE_EQ(g.FollowPosition(6, false, 2), 2);     // travelling: still in view
   EXPECT_DOUBLE_EQ(g.FollowPosition(7.5, false, 2), 5);   // left the view: centred again
+}
+
+// Entering the strip takes the focus from the window's other control and the
+// wheel shows the resize cursor; leaving gives both back. With a fixed cursor
+// neither the cursor nor the focus changes. The enter and leave callbacks
+// fire either way.
+TEST(SchemeWidget, FixedCursorKeepsTheCursorAndTheFocus) {
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed" : "free");
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* scheme = new TBranchSchemeWidget(&window);
+    scheme->setGeometry(0, 40, 400, 120);
+    window.resize(400, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    int entered = 0, left = 0;
+    scheme->OnDrawerMouseEnter = [&] { ++entered; };
+    scheme->OnDrawerMouseLeave = [&] { ++left; };
+    scheme->SetFixedCursor(fixed);
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), scheme->mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(scheme, &enter);
+    EXPECT_EQ(scheme->hasFocus(), !fixed);
+    QWheelEvent wheel(QPointF(10, 10), scheme->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scheme, &wheel);
+    EXPECT_EQ(scheme->testAttribute(Qt::WA_SetCursor), !fixed);
+    if (!fixed) {
+      EXPECT_EQ(scheme->cursor().shape(), Qt::SizeHorCursor);
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(scheme, &leave);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_FALSE(scheme->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(left, 1);
+  }
 }
 
 // A catalogue with the straight route of the branch tests (circuits 1П
