@@ -58,6 +58,10 @@ std::string FileNameToURL(const std::string& fileName) {
   return url;
 }
 
+TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value) {
+  return TOfficeValue::PropertyValue(name, value);
+}
+
 std::string CellName(int col, int row) {
   std::string s;
   if (col >= 26) s += static_cast<char>('A' + col / 26 - 1);
@@ -172,6 +176,7 @@ void TOOPropertyOwner::Write(const char* name, const TOfficeValue& value) {
     batch->Add(Obj(), name, value);
   else
     Obj()->SetProperty(name, value);
+  Changed();
 }
 
 int TOOPropertyOwner::ReadInt(const char* name, TOOKind kind) const {
@@ -216,12 +221,17 @@ void TOOPropertyOwner::WriteSize(const char* name, const TOpenSize& size) { Writ
 
 // ---------------------------------------------------------------------------
 
-TOpenOffice::TOpenOffice(IOfficeBridge& bridge) : bridge_(bridge) {}
+TOpenOffice::TOpenOffice(IOfficeBridge& bridge)
+    : bridge_(bridge),
+      FNumberFormats(std::make_unique<TOONumberFormats>()),
+      FLocale(std::make_unique<TOOGlobalLocale>(bridge)) {}
 
 TOpenOffice::~TOpenOffice() = default;
 
 void TOpenOffice::Release() {
   FDocument.reset();
+  FLocale->Release();
+  FNumberFormats->Release();
 }
 
 bool TOpenOffice::Connect() const { return FDesktop != nullptr; }
@@ -252,11 +262,12 @@ TOfficeObjectPtr TOpenOffice::Frame() const {
 void TOpenOffice::OpenDocument(const std::string& fileName, const TOpenOM& openMode, TOpenMM macro) {
   if (!fileName.empty() && ConnectTo(fileName)) return;
   std::string url = fileName.empty() ? FNewName : FileNameToURL(fileName);
-  TOfficeValue args = TOfficeValue::PropertyValues(
-      {{"Hidden", openMode.count(oomHidden) > 0},
-       {"AsTemplate", openMode.count(oomAsTemplate) > 0},
-       {"ReadOnly", openMode.count(oomReadOnly) > 0},
-       {"MacroExecutionMode", TOfficeValue::Short(static_cast<std::int16_t>(macro))}});
+  TOfficeValue args = TOfficeValue::Sequence(
+      {MakePropertyValue("Hidden", openMode.count(oomHidden) > 0),
+       MakePropertyValue("AsTemplate", openMode.count(oomAsTemplate) > 0),
+       MakePropertyValue("ReadOnly", openMode.count(oomReadOnly) > 0),
+       MakePropertyValue("MacroExecutionMode", TOfficeValue::Short(static_cast<std::int16_t>(macro)))},
+      "com.sun.star.beans.PropertyValue");
   FDocument = CallObject(Desktop(), "loadComponentFromURL", {url, "_blank", 0, args});
 }
 
@@ -292,6 +303,42 @@ bool TOpenOffice::Visible() const {
 
 void TOpenOffice::SetVisible(bool value) { Call(CallObject(Frame(), "getContainerWindow"), "setVisible", {value}); }
 
+bool TOpenOffice::Modified() const { return Call(DocumentObj(), "isModified").AsBool(); }
+void TOpenOffice::SetModified(bool value) { Call(DocumentObj(), "setModified", {value}); }
+
+// The locale is read once per member.
+TOpenLocale TOpenOffice::DocLocale() const {
+  TOpenLocale l;
+  l.Language = DocumentObj()->GetProperty("CharLocale").Member("Language").AsString();
+  l.Country = DocumentObj()->GetProperty("CharLocale").Member("Country").AsString();
+  l.Variant = DocumentObj()->GetProperty("CharLocale").Member("Variant").AsString();
+  return l;
+}
+
+void TOpenOffice::SetDocLocale(const TOpenLocale& value) {
+  DocumentObj()->SetProperty("CharLocale", TOfficeValue::Struct("com.sun.star.lang.Locale",
+                                                                {{"Language", value.Language},
+                                                                 {"Country", value.Country},
+                                                                 {"Variant", value.Variant}}));
+}
+
+// A command of the suite's dispatch helper on the frame given, with one
+// property value with nothing set.
+void TOpenOffice::Dispatch(const TOfficeObjectPtr& frame, const std::string& command) {
+  TOfficeObjectPtr helper =
+      bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.DispatchHelper"}).AsObject();
+  Call(helper, "executeDispatch",
+       {frame, command, "", 0,
+        TOfficeValue::Sequence({TOfficeValue::Struct("com.sun.star.beans.PropertyValue")},
+                               "com.sun.star.beans.PropertyValue")});
+}
+
+void TOpenOffice::ShowPreview() { Dispatch(Frame(), ".uno:PrintPreview"); }
+void TOpenOffice::ClosePreview() { Dispatch(Frame(), ".uno:ClosePreview"); }
+void TOpenOffice::ExecMacro(const std::string& macroName) {
+  Dispatch(CallObject(Desktop(), "getCurrentFrame"), "macro:///" + macroName);
+}
+
 void TOpenOffice::CloseDocument() {
   Call(DocumentObj(), "close", {true});
   Release();
@@ -304,8 +351,11 @@ void TOpenOffice::CloseDocument() {
 
 int TOpenOffice::PageCount() const {
   Call(DocumentObj(), "refresh");
-  return CallObject(DocumentObj(), "getCurrentController")->GetProperty("PageCount").AsInt();
+  return Bound(CallObject(DocumentObj(), "getCurrentController"))->GetProperty("PageCount").AsInt();
 }
+
+TOONumberFormats& TOpenOffice::NumberFormats() { return WithDocument(*FNumberFormats, FDocument); }
+TOOGlobalLocale& TOpenOffice::GlobalLocale() { return WithDocument(*FLocale, FDocument); }
 
 // ---------------------------------------------------------------------------
 
@@ -314,14 +364,17 @@ TOOWriter::TOOWriter(IOfficeBridge& bridge) : TOpenOffice(bridge), FGraphicFrame
   FProgType = "writer";
 }
 
-TOOWriter::~TOOWriter() = default;
+TOOWriter::~TOOWriter() { FSD.reset(); }
 
 void TOOWriter::Release() {
   TOpenOffice::Release();
+  FSD.reset();
+  FSF.reset();
   FTables.Release();
   FModelCursor.Release();
   FViewCursor.Release();
   FPageStyles.Release();
+  FBookmarks.Release();
   FTextFrames.Release();
   FGraphicFrames.Release();
   FPrinter.Release();
@@ -329,6 +382,8 @@ void TOOWriter::Release() {
 
 void TOOWriter::OpenDocument(const std::string& fileName, const TOpenOM& openMode, TOpenMM macro) {
   TOpenOffice::OpenDocument(fileName, openMode, macro);
+  FSD.reset();
+  FSF.reset();
   FModelCursor.Bind(CallObject(CallObject(DocumentObj(), "getText"), "createTextCursor"));
   FViewCursor.Bind(CallObject(CallObject(DocumentObj(), "getCurrentController"), "getViewCursor"));
   FViewCursor.GotoEnd(false);
@@ -361,10 +416,62 @@ void TOOWriter::SaveDocument(const std::string& fileName, const std::string& fil
   Call(DocumentObj(), "storeAsURL", {FileNameToURL(name), args});
 }
 
+void TOOWriter::InsertDocument(const std::string& fileName, TOpenIP insertPosition) {
+  TOOModelCursor& cursor = ModelCursor();
+  if (insertPosition == oipEnd) cursor.GotoEnd(false);
+  if (insertPosition == oipEndNewPage) {
+    cursor.GotoEnd(false);
+    cursor.SetBreakType(obtPageBefore);
+    cursor.GotoEnd(false);
+  }
+  Call(cursor.Obj(), "insertDocumentFromURL",
+       {FileNameToURL(fileName), TOfficeValue::Sequence({}, "com.sun.star.beans.PropertyValue")});
+}
+
+// A find spans the model cursor; a failure of that step leaves the find as it is.
+bool TOOWriter::Found() {
+  if (!FSF) return false;
+  try {
+    ModelCursor().SelectRange(FSF);
+  } catch (const Exception&) {
+  }
+  return true;
+}
+
+bool TOOWriter::FindFirst(const std::string& searchString, const TOpenSP& param) {
+  FSD.reset();
+  FSF.reset();
+  FSD = Bound(CallObject(DocumentObj(), "createSearchDescriptor"));
+  FSD->SetProperty("SearchString", searchString);
+  FSD->SetProperty("SearchBackwards", param.count(ospBackwards) > 0);
+  FSD->SetProperty("SearchCaseSensitive", param.count(ospCaseSensitive) > 0);
+  FSD->SetProperty("SearchWords", param.count(ospWholeWords) > 0);
+  FSD->SetProperty("SearchRegularExpression", param.count(ospRegExp) > 0);
+  FSF = CallObject(DocumentObj(), "findFirst", {FSD});
+  return Found();
+}
+
+bool TOOWriter::FindNext() {
+  if (!FSF) throw Exception("Method FindNext without FindFirst.");
+  TOfficeObjectPtr end = CallObject(FSF, "getEnd");
+  FSF = CallObject(DocumentObj(), "findNext", {end, FSD});
+  return Found();
+}
+
+void TOOWriter::ReplaceAll(const std::string& searchString, const std::string& replaceString, const TOpenRP& param) {
+  TOfficeObjectPtr rd = Bound(CallObject(DocumentObj(), "createReplaceDescriptor"));
+  rd->SetProperty("SearchString", searchString);
+  rd->SetProperty("ReplaceString", replaceString);
+  rd->SetProperty("SearchWords", param.count(orpWholeWords) > 0);
+  rd->SetProperty("SearchCaseSensitive", param.count(orpCaseSensitive) > 0);
+  Call(DocumentObj(), "replaceAll", {rd});
+}
+
 TOOTables& TOOWriter::Tables() { return WithDocument(FTables, FDocument); }
 TOOModelCursor& TOOWriter::ModelCursor() { return WithDocument(FModelCursor, FDocument); }
 TOOViewCursor& TOOWriter::ViewCursor() { return WithDocument(FViewCursor, FDocument); }
 TOOWriterPageStyles& TOOWriter::PageStyles() { return WithDocument(FPageStyles, FDocument); }
+TOOBookmarks& TOOWriter::Bookmarks() { return WithDocument(FBookmarks, FDocument); }
 TOOTextFrames& TOOWriter::TextFrames() { return WithDocument(FTextFrames, FDocument); }
 TOOGraphicFrames& TOOWriter::GraphicFrames() { return WithDocument(FGraphicFrames, FDocument); }
 TOOWriterPrinter& TOOWriter::Printer() { return WithDocument(FPrinter, FDocument); }

@@ -103,9 +103,18 @@ enum TOpenFR { ofrNone, ofrEmbossed, ofrEngraved };
 // Table lines of a common border.
 enum TOpenTB { otbNone, otbOuter, otbOuterHori, otbOuterVert, otbOuterHoriVert };
 
-// Open mode.
+// Where InsertDocument puts a document.
+enum TOpenIP { oipCurrent, oipEnd, oipEndNewPage };
+
+// Search options, replace options, open mode, print options.
+enum TOpenSPItem { ospWholeWords, ospCaseSensitive, ospBackwards, ospRegExp };
+enum TOpenRPItem { orpWholeWords, orpCaseSensitive };
 enum TOpenOMItem { oomHidden, oomAsTemplate, oomReadOnly };
+enum TOpenPTItem { optCopyCount, optFileName, optCollate, optPages };
+using TOpenSP = std::set<TOpenSPItem>;
+using TOpenRP = std::set<TOpenRPItem>;
 using TOpenOM = std::set<TOpenOMItem>;
+using TOpenPT = std::set<TOpenPTItem>;
 
 struct TOpenSize {
   int Width = 0;
@@ -140,6 +149,13 @@ struct TOpenGraphicCrop {
   int Left = 0;
   int Right = 0;
 };
+struct TOpenLocale {
+  std::string Language;
+  std::string Country;
+  std::string Variant;
+  bool operator==(const TOpenLocale&) const = default;
+};
+
 // The suite's colour of a system colour and back (the low and third bytes
 // swapped, the top byte cleared).
 TColor SwapColor(TColor color);
@@ -147,6 +163,8 @@ TColor SwapColor(TColor color);
 // other characters, letters outside ASCII too, are kept. The paths of this
 // system start with "/", so the URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
+// A "com.sun.star.beans.PropertyValue" with the name and value.
+TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);
 // The name of a table cell (column and row from 0): A1, Z5, AA1, AZ3, BA1.
 std::string CellName(int col, int row);
 // A border line record.
@@ -212,6 +230,8 @@ class TOOPropertyOwner {
   void WriteShadowFormat(const char* name, const TOpenShadowFormat& shadow);
   TOpenSize ReadSize(const char* name) const;
   void WriteSize(const char* name, const TOpenSize& size);
+  // Called after every successful write.
+  virtual void Changed() {}
 
   TOfficeObjectPtr FObj;
 };
@@ -224,7 +244,18 @@ class TOOPropertyOwner {
 // ---------------------------------------------------------------------------
 // Property groups.
 
-class TOOCharProperties : public TOOPropertyOwner {
+// A group of properties with a change event fired after each write.
+class TOOPropertyGroup : public TOOPropertyOwner {
+ public:
+  std::function<void(TOOPropertyGroup* sender)> FOnChange;
+
+ protected:
+  void Changed() override {
+    if (FOnChange) FOnChange(this);
+  }
+};
+
+class TOOCharProperties : public TOOPropertyGroup {
  public:
   ORB_OO_PROPERTY(std::string, FontName)
   ORB_OO_PROPERTY(std::string, FontStyleName)
@@ -264,7 +295,7 @@ class TOOCharProperties : public TOOPropertyOwner {
 };
 
 // Left, Right, Top, Bottom as integer properties of the given names.
-class TOOMargin : public TOOPropertyOwner {
+class TOOMargin : public TOOPropertyGroup {
  public:
   TOOMargin() : TOOMargin("LeftMargin", "RightMargin", "TopMargin", "BottomMargin") {}
   ORB_OO_PROPERTY(int, Left)
@@ -284,7 +315,7 @@ class TOOParaMargin : public TOOMargin {
   TOOParaMargin() : TOOMargin("ParaLeftMargin", "ParaRightMargin", "ParaTopMargin", "ParaBottomMargin") {}
 };
 
-class TOOBorder : public TOOPropertyOwner {
+class TOOBorder : public TOOPropertyGroup {
  public:
   ORB_OO_PROPERTY(TOpenBorderLine, Left)
   ORB_OO_PROPERTY(TOpenBorderLine, Right)
@@ -314,8 +345,12 @@ class TOOHeaderBorderDistance : public TOOBorderDistance {
       : TOOBorderDistance("LeftBorderDistance", "RightBorderDistance", "TopBorderDistance", "BottomBorderDistance") {}
 };
 
-class TOOParaProperties : public TOOPropertyOwner {
+class TOOParaProperties : public TOOPropertyGroup {
  public:
+  // The margin's and the border's changes are this group's changes too.
+  TOOParaProperties();
+  TOOParaProperties(const TOOParaProperties&) = delete;
+  TOOParaProperties& operator=(const TOOParaProperties&) = delete;
   void Release() override;
   ORB_OO_PROPERTY(TOpenPHA, HoriAlignment)
   ORB_OO_PROPERTY(TOpenPVA, VertAlignment)
@@ -366,12 +401,20 @@ class TOOParaProperties : public TOOPropertyOwner {
 
 class TOOBaseCursor : public TOOPropertyOwner {
  public:
+  // FOnFontChange and FOnParaChange fire, with this cursor, after each write
+  // to the cursor's character or paragraph group.
+  TOOBaseCursor();
+  TOOBaseCursor(const TOOBaseCursor&) = delete;
+  TOOBaseCursor& operator=(const TOOBaseCursor&) = delete;
   void Release() override;
   virtual void GotoEnd(bool expand);
+  void GotoStart(bool expand);
   TOpenCT CursorType() const { return FCursorType; }
   TOOCharProperties& Font();
   TOOParaProperties& Para();
   TOfficeObjectPtr FDocument;
+  std::function<void(TOOBaseCursor* sender)> FOnFontChange;
+  std::function<void(TOOBaseCursor* sender)> FOnParaChange;
 
  protected:
   TOpenCT FCursorType = octOther;
@@ -385,6 +428,22 @@ class TOOBaseTextCursor : public TOOBaseCursor {
   std::string Text() const;
   void SetText(const std::string& value);
   void CollapseToEnd();
+  void CollapseToStart();
+  bool IsCollapsed() const;
+  bool GoLeft(int count, bool expand);
+  bool GoRight(int count, bool expand);
+  bool GoUp(int count, bool expand);
+  bool GoDown(int count, bool expand);
+  // Fires after the cursor's text was written or a field went in at it.
+  std::function<void(TOOBaseCursor* sender)> FOnTextChange;
+
+ protected:
+  void TextChanged() {
+    if (FOnTextChange) FOnTextChange(this);
+  }
+
+ private:
+  bool Go(const char* method, int count, bool expand);
 };
 
 // Fails with "Cursor must be a Writer property." unless the cursor is a Writer cursor.
@@ -396,6 +455,10 @@ class TOOTextCursor : public TOOBaseTextCursor {
   ORB_OO_PROPERTY(TOpenBT, BreakType)
   void InsertPageNumber();
   void InsertPageCount();
+  // A date (isDate) or time field; the number format, the fixing and the
+  // adjustment are optional: the field goes in without those the suite
+  // refuses.
+  void InsertDateTime(bool isFixed, bool isDate, int format, int adjust);
 
  private:
   void InsertField(const TOfficeObjectPtr& field);
@@ -405,16 +468,70 @@ class TOOTextCursor : public TOOBaseTextCursor {
 class TOOModelCursor : public TOOTextCursor {
  public:
   TOpenWH FWriterHFType = owhNone;
+  bool GotoNextWord(bool expand);
+  bool GotoPreviousWord(bool expand);
+  bool GotoStartOfWord(bool expand);
+  bool GotoEndOfWord(bool expand);
+  bool GotoNextSentence(bool expand);
+  bool GotoPreviousSentence(bool expand);
+  bool GotoStartOfSentence(bool expand);
+  bool GotoEndOfSentence(bool expand);
+  bool GotoNextParagraph(bool expand);
+  bool GotoPreviousParagraph(bool expand);
+  bool GotoStartOfParagraph(bool expand);
+  bool GotoEndOfParagraph(bool expand);
+  bool IsStartOfWord() const;
+  bool IsEndOfWord() const;
+  bool IsStartOfSentence() const;
+  bool IsEndOfSentence() const;
+  bool IsStartOfParagraph() const;
+  bool IsEndOfParagraph() const;
+  // Spans what the other cursor (a Writer cursor: the view cursor) spans.
+  void SyncFrom(TOOBaseCursor& cursor);
+  // Spans a new text cursor over a found text range.
+  void SelectRange(const TOfficeObjectPtr& range);
+
+ private:
+  bool Move(const char* method, bool expand);
+  bool Ask(const char* method) const;
 };
 
 class TOOViewCursor : public TOOTextCursor {
  public:
   int PageNumber() const;
+  // Reads the page style of the cursor's page; writing gives the cursor's
+  // paragraph that page style.
   std::string PageStyleName() const;
+  void SetPageStyleName(const std::string& value);
+  bool JumpToPage(int pageNumber);
+  bool JumpToFirstPage();
+  bool JumpToLastPage();
+  bool JumpToNextPage();
+  bool JumpToPreviousPage();
+  bool JumpToStartOfPage();
+  bool JumpToEndOfPage();
+  void GotoStartOfLine(bool expand);
+  void GotoEndOfLine(bool expand);
+  bool IsAtStartOfLine() const;
+  bool IsAtEndOfLine() const;
+  // Spans what the other cursor (a Writer cursor: the model cursor) spans.
+  void SyncFrom(TOOBaseCursor& cursor);
 };
+
+// Makes target span what source spans (source must be a Writer cursor).
+void SyncCursor(TOOBaseCursor& target, TOOBaseCursor& source);
 
 // ---------------------------------------------------------------------------
 // Tables.
+
+// A table cursor of the suite over the cells of a table.
+class TOOTextTableCursor : public TOOBaseCursor {
+ public:
+  std::string RangeName() const;
+  bool GotoCellByName(const std::string& cellName, bool expand);
+  bool MergeRange();
+  bool SplitRange(int count, bool horizontal);
+};
 
 class TOOBaseCell : public TOOPropertyOwner {
  public:
@@ -438,6 +555,11 @@ class TOOWriterBaseCell : public TOOBaseCell {
   ORB_OO_PROPERTY(TColor, BackColor)
   ORB_OO_PROPERTY(bool, BackColorTransparent)
   ORB_OO_PROPERTY(TOpenFVO, VertAlignment)
+  // The cells' range name ("A1:C1"), their merge and split, through the
+  // table cursor over them.
+  std::string RangeName() const;
+  bool Merge();
+  bool Split(int count, bool horizontal);
   void BindCursor(TOfficeObjectPtr cursor) {
     FTTCursor = std::move(cursor);
     FMakeCursor = nullptr;
@@ -466,6 +588,10 @@ class TOOWriterCell : public TOOWriterBaseCell {
 };
 
 class TOOWriterCellRange : public TOOWriterBaseCell {
+ public:
+  // The cells' values, a sequence of rows, each a sequence of values.
+  TOfficeValue AsArray() const;
+  void SetAsArray(const TOfficeValue& value);
 };
 
 class TOOWriterTableRow : public TOOPropertyOwner {
@@ -543,6 +669,7 @@ class TOOTable : public TOOPropertyOwner {
   ORB_OO_PROPERTY(int, RelativeWidth)
   ORB_OO_PROPERTY(bool, IsWidthRelative)
   int ColumnSeparator(int index) const;
+  void SetColumnSeparator(int index, int value);
   // All separators in one write (positions left to right; surplus ones are
   // ignored).
   void SetColumnSeparators(const std::vector<int>& positions);
@@ -563,6 +690,9 @@ class TOOTable : public TOOPropertyOwner {
   TOOWriterTableColumns& Columns();
   TOOMargin& Margin();
   TOOTableBorder& TableBorder();
+  // The table's cursor, made on A1 anew only when the table was renamed or
+  // another table bound since it was made.
+  TOOTextTableCursor& TextTableCursor();
   TOOWriterCell& Cell(int col, int row);
   TOOWriterCellRange& CellRange(int left, int top, int right, int bottom);
 
@@ -580,7 +710,9 @@ class TOOTable : public TOOPropertyOwner {
   TOOWriterBaseCell FCursorCell;
   TOOWriterCellRange FCellRange;
   TOOTableBorder FTableBorder;
+  TOOTextTableCursor FTextTableCursor;
   TOOMargin FMargin;
+  std::string FOldName;
   TOfficeObjectPtr FMergeCursor, FMergeCursorOf;
 };
 
@@ -597,6 +729,10 @@ class TOOTables {
   TOOTable& Table(const std::string& tableName);
   int Count() const;
   bool IsExist(const std::string& tableName) const;
+  // Remove a table: "Table index out of bounds." and "Table with specified
+  // name not exist." in place of whatever the suite reported.
+  void DeleteByIndex(int index);
+  void DeleteByName(const std::string& tableName);
   TOfficeObjectPtr FDocument;
 
  private:
@@ -710,6 +846,8 @@ class TOOGraphicFrames {
   // A new picture at the cursor, anchored as Anchor says from the start; the
   // frame wrapper, bound to it.
   TOOGraphicFrame& Append(const std::string& graphicFrameName, TOOBaseCursor& cursor, TOpenAT Anchor = oatParagraph);
+  // The frame wrapper bound to the document's graphic object of that name.
+  TOOGraphicFrame& GraphicFrame(const std::string& graphicFrameName);
   TOfficeObjectPtr FDocument;
 
  private:
@@ -806,6 +944,10 @@ class TOOPageStyles {
   virtual void Release() { FDocument.reset(); }
   int Count() const;
   void Append(const std::string& styleName);
+  // Only user-defined styles go; the default ones fail with "Specified page
+  // style is the default style.".
+  void DeleteByName(const std::string& styleName);
+  void DeleteByIndex(int index);
   TOfficeObjectPtr FDocument;
 
  protected:
@@ -832,13 +974,34 @@ class TOOPrinter {
   TOpenPO PaperOrientation() const;
   void SetPaperOrientation(TOpenPO value);
   TOpenSize PaperSize() const;
+  void SetPaperSize(const TOpenSize& value);
   bool IsBusy() const;
+  // The print options, kept here until Print: the number of copies (above
+  // 0, else an ERangeError and the old count stays), the file printed to
+  // (kept as its URL), collation and the pages ("1-3;5").
+  int CopyCount() const { return FCopyCount; }
+  void SetCopyCount(int value);
+  std::string FileName() const { return FFileName; }
+  void SetFileName(const std::string& value) { FFileName = FileNameToURL(value); }
+  bool Collate() const { return FCollate; }
+  void SetCollate(bool value) { FCollate = value; }
+  std::string Pages() const { return FPages; }
+  void SetPages(const std::string& value) { FPages = value; }
+  // Prints the document with the options given, in the order copy count,
+  // file name, collation, pages.
+  void Print(const TOpenPT& options);
   TOfficeObjectPtr FDocument;
 
  protected:
   TOfficeValue ReadSetting(const char* getter, const std::string& name) const;
   void WriteSetting(const char* getter, const char* setter, const std::string& name, const TOfficeValue& value);
+  TOfficeValue PrintOptions(const TOpenPT& options) const;
   const TOfficeObjectPtr& Document() const;
+
+  int FCopyCount = 1;
+  std::string FFileName;
+  bool FCollate = false;
+  std::string FPages;
 };
 
 class TOOWriterPrinter : public TOOPrinter {
@@ -852,6 +1015,86 @@ class TOOWriterPrinter : public TOOPrinter {
   ORB_OO_PROPERTY(int, HoriMargin)
   ORB_OO_PROPERTY(int, VertMargin)
   ORB_OO_PROPERTY(bool, Landscape)
+  // Prints several pages on each sheet, as the page-print settings say.
+  void PrintPages(const TOpenPT& options);
+};
+
+// ---------------------------------------------------------------------------
+// Bookmarks, locale data, number formats.
+
+class TOOBookmark {
+ public:
+  void Release() { FDocument.reset(), FBookmarkObj.reset(); }
+  std::string Name() const;
+  void SetName(const std::string& value);
+  // Makes the cursor (a Writer cursor) span the bookmark.
+  void SetCursorPosition(TOOBaseCursor& cursor);
+  TOfficeObjectPtr FDocument;
+  TOfficeObjectPtr FBookmarkObj;
+};
+
+class TOOBookmarks {
+ public:
+  void Release() { FDocument.reset(), FBookmark.Release(); }
+  int Count() const;
+  bool IsExist(const std::string& name) const;
+  // A bookmark over the cursor's selection; an empty name leaves the suite's.
+  void Append(const std::string& bookmarkName, TOOBaseCursor& cursor);
+  // "Bookmark index out of bounds." and "Bookmark with specified name not
+  // exist." in place of whatever the suite reported.
+  void DeleteByIndex(int index);
+  void DeleteByName(const std::string& bookmarkName);
+  void DeleteAll();
+  // The bookmark wrapper bound to the document's bookmark of that name.
+  TOOBookmark& Bookmark(const std::string& bookmarkName);
+  TOfficeObjectPtr FDocument;
+
+ private:
+  TOfficeObjectPtr Collection() const;
+  void Remove(const TOfficeObjectPtr& bookmark);
+  TOOBookmark FBookmark;
+};
+
+// The suite's locale data: separators and measurement system of the
+// document's character locale, or of the locale given.
+class TOOGlobalLocale {
+ public:
+  explicit TOOGlobalLocale(IOfficeBridge& bridge) : bridge_(bridge) {}
+  void Release() { FDocument.reset(); }
+  std::string DateSeparator();
+  std::string DateSeparator(const std::string& language, const std::string& country, const std::string& varLocale);
+  std::string TimeSeparator();
+  std::string TimeSeparator(const std::string& language, const std::string& country, const std::string& varLocale);
+  std::string Time100SecSeparator();
+  std::string Time100SecSeparator(const std::string& language, const std::string& country,
+                                  const std::string& varLocale);
+  std::string ThousandSeparator();
+  std::string ThousandSeparator(const std::string& language, const std::string& country,
+                                const std::string& varLocale);
+  std::string DecimalSeparator();
+  std::string DecimalSeparator(const std::string& language, const std::string& country,
+                               const std::string& varLocale);
+  std::string MeasurementSystem();
+  std::string MeasurementSystem(const std::string& language, const std::string& country,
+                                const std::string& varLocale);
+  TOfficeObjectPtr FDocument;
+
+ private:
+  std::string Item(const char* member, const TOfficeValue& locale);
+  std::string DocumentItem(const char* member);
+  IOfficeBridge& bridge_;
+};
+
+// The document's number formats: the key of a format code, which a table
+// cell's Format takes.
+class TOONumberFormats {
+ public:
+  void Release() { FDocument.reset(); }
+  // The key of the format; -1 when the document has none such.
+  int Find(const std::string& format);
+  // The key of the format, added when the document has none such.
+  int Add(const std::string& format);
+  TOfficeObjectPtr FDocument;
 };
 
 // ---------------------------------------------------------------------------
@@ -878,9 +1121,20 @@ class TOpenOffice {
   const std::string& ConnectError() const { return connectError_; }
   bool Visible() const;
   void SetVisible(bool value);
+  bool Modified() const;
+  void SetModified(bool value);
+  // The document's character locale.
+  TOpenLocale DocLocale() const;
+  void SetDocLocale(const TOpenLocale& value);
   bool ConnectTo(const std::string& fileName);
+  void ShowPreview();
+  void ClosePreview();
+  // Runs a macro of the suite ("macro:///" and the name).
+  void ExecMacro(const std::string& macroName);
   void CloseDocument();
   int PageCount() const;
+  TOONumberFormats& NumberFormats();
+  TOOGlobalLocale& GlobalLocale();
 
   const TOfficeObjectPtr& Document() const { return FDocument; }
 
@@ -888,10 +1142,13 @@ class TOpenOffice {
   TOfficeObjectPtr Desktop() const;
   TOfficeObjectPtr DocumentObj() const;
   TOfficeObjectPtr Frame() const;
+  void Dispatch(const TOfficeObjectPtr& frame, const std::string& command);
 
   IOfficeBridge& bridge_;
   std::string FNewName;
   std::string FProgType;
+  std::unique_ptr<TOONumberFormats> FNumberFormats;
+  std::unique_ptr<TOOGlobalLocale> FLocale;
   TOfficeObjectPtr FDesktop;
   TOfficeObjectPtr FDocument;
   std::string connectError_;
@@ -908,20 +1165,34 @@ class TOOWriter : public TOpenOffice {
   // extension ("Word97", "Writer", "RichText", "HTML"); the default extension
   // is appended when the file has another one.
   void SaveDocument(const std::string& fileName, const std::string& fileType) override;
+  // Inserts a document file at the model cursor: where it is, at the end, or
+  // at the end on a new page.
+  void InsertDocument(const std::string& fileName, TOpenIP insertPosition);
+  // Text search: true when found, the model cursor then spans the find.
+  // FindNext goes on from the last find ("Method FindNext without
+  // FindFirst." before one).
+  bool FindFirst(const std::string& searchString, const TOpenSP& param);
+  bool FindNext();
+  void ReplaceAll(const std::string& searchString, const std::string& replaceString, const TOpenRP& param);
 
   TOOTables& Tables();
   TOOModelCursor& ModelCursor();
   TOOViewCursor& ViewCursor();
   TOOWriterPageStyles& PageStyles();
+  TOOBookmarks& Bookmarks();
   TOOTextFrames& TextFrames();
   TOOGraphicFrames& GraphicFrames();
   TOOWriterPrinter& Printer();
 
  private:
+  bool Found();
+  TOfficeObjectPtr FSD;
+  TOfficeObjectPtr FSF;
   TOOTables FTables;
   TOOModelCursor FModelCursor;
   TOOViewCursor FViewCursor;
   TOOWriterPageStyles FPageStyles;
+  TOOBookmarks FBookmarks;
   TOOTextFrames FTextFrames;
   TOOGraphicFrames FGraphicFrames;
   TOOWriterPrinter FPrinter;

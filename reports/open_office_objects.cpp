@@ -188,6 +188,13 @@ TOOGraphicFrame& TOOGraphicFrames::Append(const std::string& graphicFrameName, T
   return FGraphicFrame;
 }
 
+TOOGraphicFrame& TOOGraphicFrames::GraphicFrame(const std::string& graphicFrameName) {
+  TOfficeObjectPtr graphic = CallObject(Collection("getGraphicObjects"), "getByName", {graphicFrameName});
+  FGraphicFrame.FDocument = FDocument;
+  FGraphicFrame.Bind(graphic);
+  return FGraphicFrame;
+}
+
 // ---------------------------------------------------------------------------
 // Page styles.
 
@@ -302,6 +309,22 @@ void TOOPageStyles::Append(const std::string& styleName) {
   Call(Family(), "insertByName", {styleName, style});
 }
 
+void TOOPageStyles::DeleteByName(const std::string& styleName) {
+  TOfficeObjectPtr family = Family();
+  if (!Call(family, "hasByName", {styleName}).AsBool()) throw Exception("Page style with specified name not exist.");
+  if (!Call(CallObject(family, "getByName", {styleName}), "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
+  Call(family, "removeByName", {styleName});
+}
+
+void TOOPageStyles::DeleteByIndex(int index) {
+  TOfficeObjectPtr family = Family();
+  if (index < 0 || index >= Call(family, "getCount").AsInt()) throw Exception("Page style index out of bounds.");
+  TOfficeObjectPtr style = CallObject(family, "getByIndex", {index});
+  if (!Call(style, "isUserDefined").AsBool()) throw Exception(kDefaultStyle);
+  // The suite's style family removes by name only (it has no removal by index).
+  Call(family, "removeByName", {Call(style, "getName").AsString()});
+}
+
 void TOOWriterPageStyles::Release() {
   TOOPageStyles::Release();
   FStyle.Release();
@@ -363,7 +386,36 @@ TOpenSize TOOPrinter::PaperSize() const {
   TOfficeValue height = ReadSetting("getPrinter", "PaperSize");
   return {width.IsEmpty() ? 0 : width.Member("Width").AsInt(), height.IsEmpty() ? 0 : height.Member("Height").AsInt()};
 }
+// The size goes only to a setting named exactly "PaperSize"; nothing is
+// written when the suite reports none.
+void TOOPrinter::SetPaperSize(const TOpenSize& value) {
+  TOfficeValue settings = Call(Document(), "getPrinter");
+  for (auto& pv : settings.Items())
+    if (pv.Member("Name").AsString() == "PaperSize") {
+      pv.SetMember("Value", SizeValue(value));
+      Call(Document(), "setPrinter", {settings});
+      return;
+    }
+}
 bool TOOPrinter::IsBusy() const { return ReadSetting("getPrinter", "IsBusy").AsBool(); }
+
+void TOOPrinter::SetCopyCount(int value) {
+  if (value <= 0) throw ERangeError("CopyCount property must be greater then 0.");
+  FCopyCount = value;
+}
+
+TOfficeValue TOOPrinter::PrintOptions(const TOpenPT& options) const {
+  std::vector<TOfficeValue> values;
+  if (options.count(optCopyCount))
+    values.push_back(MakePropertyValue("CopyCount", TOfficeValue::Short(static_cast<std::int16_t>(FCopyCount))));
+  if (options.count(optFileName)) values.push_back(MakePropertyValue("FileName", FFileName));
+  if (options.count(optCollate)) values.push_back(MakePropertyValue("Collate", FCollate));
+  if (options.count(optPages)) values.push_back(MakePropertyValue("Pages", FPages));
+  return TOfficeValue::Sequence(std::move(values), "com.sun.star.beans.PropertyValue");
+}
+
+void TOOPrinter::Print(const TOpenPT& options) { Call(Document(), "print", {PrintOptions(options)}); }
+void TOOWriterPrinter::PrintPages(const TOpenPT& options) { Call(Document(), "printPages", {PrintOptions(options)}); }
 
 #define ORB_OO_PAGE_PRINT(Name, Setting)                                                                     \
   int TOOWriterPrinter::Name() const { return ReadSetting("getPagePrintSettings", Setting).AsInt(); }         \
@@ -381,6 +433,111 @@ ORB_OO_PAGE_PRINT(VertMargin, "VertMargin")
 bool TOOWriterPrinter::Landscape() const { return ReadSetting("getPagePrintSettings", "IsLandscape").AsBool(); }
 void TOOWriterPrinter::SetLandscape(bool value) {
   WriteSetting("getPagePrintSettings", "setPagePrintSettings", "IsLandscape", value);
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks.
+
+std::string TOOBookmark::Name() const { return Call(FBookmarkObj, "getName").AsString(); }
+void TOOBookmark::SetName(const std::string& value) { Call(FBookmarkObj, "setName", {value}); }
+void TOOBookmark::SetCursorPosition(TOOBaseCursor& cursor) {
+  CheckWriterCursor(cursor);
+  Call(cursor.Obj(), "gotoRange", {CallObject(CallObject(FBookmarkObj, "getAnchor"), "getStart"), false});
+  Call(cursor.Obj(), "gotoRange", {CallObject(CallObject(FBookmarkObj, "getAnchor"), "getEnd"), true});
+}
+
+TOfficeObjectPtr TOOBookmarks::Collection() const { return CallObject(Bound(FDocument), "getBookmarks"); }
+int TOOBookmarks::Count() const { return Call(Collection(), "getCount").AsInt(); }
+bool TOOBookmarks::IsExist(const std::string& name) const { return Call(Collection(), "hasByName", {name}).AsBool(); }
+
+void TOOBookmarks::Append(const std::string& bookmarkName, TOOBaseCursor& cursor) {
+  if (IsExist(bookmarkName)) throw Exception("Bookmark with specified name is already exists.");
+  TOfficeObjectPtr bookmark = CallObject(FDocument, "createInstance", {"com.sun.star.text.Bookmark"});
+  Call(CallObject(FDocument, "getText"), "insertTextContent", {cursor.Obj(), bookmark, true});
+  if (!bookmarkName.empty()) Call(bookmark, "setName", {bookmarkName});
+}
+
+void TOOBookmarks::Remove(const TOfficeObjectPtr& bookmark) {
+  Call(CallObject(FDocument, "getText"), "removeTextContent", {bookmark});
+}
+
+void TOOBookmarks::DeleteByIndex(int index) {
+  try {
+    Remove(CallObject(Collection(), "getByIndex", {index}));
+  } catch (const Exception&) {
+    throw Exception("Bookmark index out of bounds.");
+  }
+}
+
+void TOOBookmarks::DeleteByName(const std::string& bookmarkName) {
+  try {
+    Remove(CallObject(Collection(), "getByName", {bookmarkName}));
+  } catch (const Exception&) {
+    throw Exception("Bookmark with specified name not exist.");
+  }
+}
+
+void TOOBookmarks::DeleteAll() {
+  while (Count() > 0) Remove(CallObject(Collection(), "getByIndex", {0}));
+}
+
+TOOBookmark& TOOBookmarks::Bookmark(const std::string& bookmarkName) {
+  TOfficeObjectPtr bookmark = CallObject(Collection(), "getByName", {bookmarkName});
+  FBookmark.FDocument = FDocument;
+  FBookmark.FBookmarkObj = bookmark;
+  return FBookmark;
+}
+
+// ---------------------------------------------------------------------------
+// Locale data and number formats.
+
+// The item's member is found whatever the case of its first letter (the
+// suite spells them "decimalSeparator").
+std::string TOOGlobalLocale::Item(const char* member, const TOfficeValue& locale) {
+  TOfficeObjectPtr data =
+      bridge_.ServiceManager()->Invoke("createInstance", {"com.sun.star.i18n.LocaleData"}).AsObject();
+  TOfficeValue item = Call(data, "getLocaleItem", {locale});
+  for (const std::string& name : item.MemberNames())
+    if (Lower(name) == Lower(member)) return item.Member(name).AsString();
+  return item.Member(member).AsString();
+}
+
+std::string TOOGlobalLocale::DocumentItem(const char* member) {
+  return Item(member, Bound(FDocument)->GetProperty("CharLocale"));
+}
+
+namespace {
+TOfficeValue Locale(const std::string& language, const std::string& country, const std::string& variant) {
+  return TOfficeValue::Struct("com.sun.star.lang.Locale",
+                              {{"Language", language}, {"Country", country}, {"Variant", variant}});
+}
+}  // namespace
+
+#define ORB_OO_LOCALE_ITEM(Name)                                                              \
+  std::string TOOGlobalLocale::Name() { return DocumentItem(#Name); }                        \
+  std::string TOOGlobalLocale::Name(const std::string& language, const std::string& country, \
+                                    const std::string& varLocale) {                          \
+    return Item(#Name, Locale(language, country, varLocale));                                \
+  }
+ORB_OO_LOCALE_ITEM(DateSeparator)
+ORB_OO_LOCALE_ITEM(TimeSeparator)
+ORB_OO_LOCALE_ITEM(Time100SecSeparator)
+ORB_OO_LOCALE_ITEM(ThousandSeparator)
+ORB_OO_LOCALE_ITEM(DecimalSeparator)
+ORB_OO_LOCALE_ITEM(MeasurementSystem)
+#undef ORB_OO_LOCALE_ITEM
+
+// An empty locale: the formats of the document's own language.
+int TOONumberFormats::Find(const std::string& format) {
+  TOfficeObjectPtr formats = CallObject(Bound(FDocument), "getNumberFormats");
+  return Call(formats, "queryKey", {format, TOfficeValue::Struct("com.sun.star.lang.Locale"), false}).AsInt();
+}
+
+int TOONumberFormats::Add(const std::string& format) {
+  TOfficeObjectPtr formats = CallObject(Bound(FDocument), "getNumberFormats");
+  TOfficeValue locale = TOfficeValue::Struct("com.sun.star.lang.Locale");
+  int key = Call(formats, "queryKey", {format, locale, false}).AsInt();
+  return key == -1 ? Call(formats, "addNew", {format, locale}).AsInt() : key;
 }
 
 }  // namespace orb

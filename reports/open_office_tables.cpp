@@ -46,12 +46,39 @@ bool TOOTables::IsExist(const std::string& tableName) const {
   return Call(CallObject(Bound(FDocument), "getTextTables"), "hasByName", {tableName}).AsBool();
 }
 
+// A removal whose every error becomes the message given.
+namespace {
+template <class F>
+void RemoveOrFail(const char* message, F remove) {
+  try {
+    remove();
+  } catch (const Exception&) {
+    throw Exception(message);
+  }
+}
+}  // namespace
+
+void TOOTables::DeleteByIndex(int index) {
+  RemoveOrFail("Table index out of bounds.", [&] {
+    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByIndex", {index});
+    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
+  });
+}
+
+void TOOTables::DeleteByName(const std::string& tableName) {
+  RemoveOrFail("Table with specified name not exist.", [&] {
+    TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByName", {tableName});
+    Call(CallObject(FDocument, "getText"), "removeTextContent", {table});
+  });
+}
+
 // Table.
 void TOOTable::Release() {
   FMergeCursor.reset();
   FMergeCursorOf.reset();
   FRange.reset();
   FRangeOf.reset();
+  FOldName.clear();
   TOOPropertyOwner::Release();
   FRows.Release();
   FColumns.Release();
@@ -59,11 +86,15 @@ void TOOTable::Release() {
   FCursorCell.Release();
   FCellRange.Release();
   FTableBorder.Release();
+  FTextTableCursor.Release();
   FMargin.Release();
 }
 
 std::string TOOTable::Name() const { return Call(FObj, "getName").AsString(); }
-void TOOTable::SetName(const std::string& value) { Call(FObj, "setName", {value}); }
+void TOOTable::SetName(const std::string& value) {
+  Call(FObj, "setName", {value});
+  FOldName.clear();
+}
 
 ORB_OO_BOOL(TOOTable, RepeatHeadline, "RepeatHeadline")
 ORB_OO_COLOR(TOOTable, BackColor, "BackColor")
@@ -85,6 +116,15 @@ int TOOTable::ColumnSeparator(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= separators.Items().size())
     throw EOfficeError("Column separator index out of bounds: " + std::to_string(index));
   return separators.Items()[static_cast<std::size_t>(index)].Member("Position").AsInt();
+}
+
+void TOOTable::SetColumnSeparator(int index, int value) {
+  TOfficeValue separators = Read("TableColumnSeparators");
+  if (index < 0 || static_cast<std::size_t>(index) >= separators.Items().size())
+    throw EOfficeError("Column separator index out of bounds: " + std::to_string(index));
+  separators.Items()[static_cast<std::size_t>(index)].SetMember(
+      "Position", TOfficeValue::Short(static_cast<std::int16_t>(value)));
+  Write("TableColumnSeparators", separators);
 }
 
 void TOOTable::SetColumnSeparators(const std::vector<int>& positions) {
@@ -153,6 +193,15 @@ TOOWriterTableRows& TOOTable::Rows() { return BindChild(FRows, FObj); }
 TOOWriterTableColumns& TOOTable::Columns() { return BindChild(FColumns, FObj); }
 TOOMargin& TOOTable::Margin() { return BindChild(FMargin, FObj); }
 TOOTableBorder& TOOTable::TableBorder() { return BindChild(FTableBorder, FObj); }
+
+TOOTextTableCursor& TOOTable::TextTableCursor() {
+  std::string name = Name();
+  if (FOldName != name || !FTextTableCursor.IsBound()) {
+    FTextTableCursor.Bind(CallObject(Obj(), "createCursorByCellName", {"A1"}));
+    FOldName = name;
+  }
+  return FTextTableCursor;
+}
 
 TOOWriterCell& TOOTable::Cell(int col, int row) {
   FCell.Bind(CallObject(Obj(), "getCellByPosition", {col, row}));
@@ -233,6 +282,11 @@ TOOParaProperties& TOOWriterBaseCell::Para() { return BindChild(FPara, MadeCurso
 ORB_OO_COLOR(TOOWriterBaseCell, BackColor, "BackColor")
 ORB_OO_BOOL(TOOWriterBaseCell, BackColorTransparent, "BackTransparent")
 ORB_OO_ENUM(TOOWriterBaseCell, TOpenFVO, VertAlignment, "VertOrient", TOOKind::Short)
+std::string TOOWriterBaseCell::RangeName() const { return Call(Cursor(), "getRangeName").AsString(); }
+bool TOOWriterBaseCell::Merge() { return Call(Cursor(), "mergeRange").AsBool(); }
+bool TOOWriterBaseCell::Split(int count, bool horizontal) {
+  return Call(Cursor(), "splitRange", {TOfficeValue::Short(static_cast<std::int16_t>(count)), horizontal}).AsBool();
+}
 TOpenDT TOOWriterCell::DataType() const { return static_cast<TOpenDT>(Read("Type").AsInt()); }
 std::string TOOWriterCell::AsText() const { return Call(FObj, "getString").AsString(); }
 void TOOWriterCell::SetAsText(std::string value) { Call(FObj, "setString", {value}); }
@@ -242,6 +296,18 @@ double TOOWriterCell::AsDate() const { return Call(FObj, "getValue").AsDouble();
 void TOOWriterCell::SetAsDate(double value) { Call(FObj, "setValue", {value}); }
 std::string TOOWriterCell::AsFormula() const { return Call(FObj, "getFormula").AsString(); }
 void TOOWriterCell::SetAsFormula(std::string value) { Call(FObj, "setFormula", {value}); }
+TOfficeValue TOOWriterCellRange::AsArray() const { return Call(FObj, "getDataArray"); }
+void TOOWriterCellRange::SetAsArray(const TOfficeValue& value) { Call(FObj, "setDataArray", {value}); }
+
+// Table cursor.
+std::string TOOTextTableCursor::RangeName() const { return Call(FObj, "getRangeName").AsString(); }
+bool TOOTextTableCursor::GotoCellByName(const std::string& cellName, bool expand) {
+  return Call(FObj, "gotoCellByName", {cellName, expand}).AsBool();
+}
+bool TOOTextTableCursor::MergeRange() { return Call(FObj, "mergeRange").AsBool(); }
+bool TOOTextTableCursor::SplitRange(int count, bool horizontal) {
+  return Call(FObj, "splitRange", {TOfficeValue::Short(static_cast<std::int16_t>(count)), horizontal}).AsBool();
+}
 
 // Table border.
 namespace {

@@ -62,8 +62,13 @@ ORB_OO_INT(TOOBorderDistance, TopDistance, names_[2])
 ORB_OO_INT(TOOBorderDistance, BottomDistance, names_[3])
 
 // Paragraph properties.
+TOOParaProperties::TOOParaProperties() {
+  FParaMargin.FOnChange = [this](TOOPropertyGroup*) { Changed(); };
+  FBorder.FOnChange = [this](TOOPropertyGroup*) { Changed(); };
+}
+
 void TOOParaProperties::Release() {
-  TOOPropertyOwner::Release();
+  TOOPropertyGroup::Release();
   FParaMargin.Release();
   FBorder.Release();
 }
@@ -135,6 +140,15 @@ void CheckWriterCursor(const TOOBaseCursor& cursor) {
   if (cursor.CursorType() != octWriter) throw Exception(kCursorNotWriter);
 }
 
+TOOBaseCursor::TOOBaseCursor() {
+  FFont.FOnChange = [this](TOOPropertyGroup*) {
+    if (FOnFontChange) FOnFontChange(this);
+  };
+  FPara.FOnChange = [this](TOOPropertyGroup*) {
+    if (FOnParaChange) FOnParaChange(this);
+  };
+}
+
 void TOOBaseCursor::Release() {
   TOOPropertyOwner::Release();
   FDocument.reset();
@@ -147,6 +161,7 @@ TOOCharProperties& TOOBaseCursor::Font() { return BindChild(FFont, FObj); }
 TOOParaProperties& TOOBaseCursor::Para() { return BindChild(FPara, FObj); }
 
 void TOOBaseCursor::GotoEnd(bool expand) { Call(FObj, "gotoEnd", {expand}); }
+void TOOBaseCursor::GotoStart(bool expand) { Call(FObj, "gotoStart", {expand}); }
 
 void TOOBaseTextCursor::GotoEnd(bool expand) {
   Call(FObj, "gotoEnd", {expand});
@@ -157,18 +172,29 @@ std::string TOOBaseTextCursor::Text() const { return Call(FObj, "getString").AsS
 
 void TOOBaseTextCursor::SetText(const std::string& value) {
   Call(FObj, "setString", {value});
+  TextChanged();
 }
 
 void TOOBaseTextCursor::CollapseToEnd() { Call(FObj, "collapseToEnd"); }
+void TOOBaseTextCursor::CollapseToStart() { Call(FObj, "collapseToStart"); }
+bool TOOBaseTextCursor::IsCollapsed() const { return Call(FObj, "isCollapsed").AsBool(); }
+bool TOOBaseTextCursor::Go(const char* method, int count, bool expand) {
+  return Call(FObj, method, {TOfficeValue::Short(static_cast<std::int16_t>(count)), expand}).AsBool();
+}
+bool TOOBaseTextCursor::GoLeft(int count, bool expand) { return Go("goLeft", count, expand); }
+bool TOOBaseTextCursor::GoRight(int count, bool expand) { return Go("goRight", count, expand); }
+bool TOOBaseTextCursor::GoUp(int count, bool expand) { return Go("goUp", count, expand); }
+bool TOOBaseTextCursor::GoDown(int count, bool expand) { return Go("goDown", count, expand); }
 
 ORB_OO_ENUM(TOOTextCursor, TOpenBT, BreakType, "BreakType", TOOKind::Enum, "com.sun.star.style.BreakType")
 
 TOfficeObjectPtr TOOTextCursor::NewField(const char* service) {
-  return CallObject(Bound(FDocument), "createInstance", {std::string("com.sun.star.text.TextField.") + service});
+  return Bound(CallObject(Bound(FDocument), "createInstance", {std::string("com.sun.star.text.TextField.") + service}));
 }
 
 void TOOTextCursor::InsertField(const TOfficeObjectPtr& field) {
   Call(CallObject(FObj, "getText"), "insertTextContent", {FObj, field, false});
+  TextChanged();
 }
 
 void TOOTextCursor::InsertPageNumber() {
@@ -184,7 +210,70 @@ void TOOTextCursor::InsertPageCount() {
   InsertField(field);
 }
 
+void TOOTextCursor::InsertDateTime(bool isFixed, bool isDate, int format, int adjust) {
+  TOfficeObjectPtr field = NewField("DateTime");
+  field->SetProperty("IsDate", isDate);
+  try {
+    field->SetProperty("NumberFormat", format);
+    field->SetProperty("IsFixed", isFixed);
+    field->SetProperty("Adjust", adjust);
+  } catch (const EOfficeError&) {
+  }
+  InsertField(field);
+}
+
+bool TOOModelCursor::Move(const char* method, bool expand) { return Call(FObj, method, {expand}).AsBool(); }
+bool TOOModelCursor::Ask(const char* method) const { return Call(FObj, method).AsBool(); }
+bool TOOModelCursor::GotoNextWord(bool expand) { return Move("gotoNextWord", expand); }
+bool TOOModelCursor::GotoPreviousWord(bool expand) { return Move("gotoPreviousWord", expand); }
+bool TOOModelCursor::GotoStartOfWord(bool expand) { return Move("gotoStartOfWord", expand); }
+bool TOOModelCursor::GotoEndOfWord(bool expand) { return Move("gotoEndOfWord", expand); }
+bool TOOModelCursor::GotoNextSentence(bool expand) { return Move("gotoNextSentence", expand); }
+bool TOOModelCursor::GotoPreviousSentence(bool expand) { return Move("gotoPreviousSentence", expand); }
+bool TOOModelCursor::GotoStartOfSentence(bool expand) { return Move("gotoStartOfSentence", expand); }
+bool TOOModelCursor::GotoEndOfSentence(bool expand) { return Move("gotoEndOfSentence", expand); }
+bool TOOModelCursor::GotoNextParagraph(bool expand) { return Move("gotoNextParagraph", expand); }
+bool TOOModelCursor::GotoPreviousParagraph(bool expand) { return Move("gotoPreviousParagraph", expand); }
+bool TOOModelCursor::GotoStartOfParagraph(bool expand) { return Move("gotoStartOfParagraph", expand); }
+bool TOOModelCursor::GotoEndOfParagraph(bool expand) { return Move("gotoEndOfParagraph", expand); }
+bool TOOModelCursor::IsStartOfWord() const { return Ask("isStartOfWord"); }
+bool TOOModelCursor::IsEndOfWord() const { return Ask("isEndOfWord"); }
+bool TOOModelCursor::IsStartOfSentence() const { return Ask("isStartOfSentence"); }
+bool TOOModelCursor::IsEndOfSentence() const { return Ask("isEndOfSentence"); }
+bool TOOModelCursor::IsStartOfParagraph() const { return Ask("isStartOfParagraph"); }
+bool TOOModelCursor::IsEndOfParagraph() const { return Ask("isEndOfParagraph"); }
+
+void SyncCursor(TOOBaseCursor& target, TOOBaseCursor& source) {
+  CheckWriterCursor(source);
+  Call(target.Obj(), "gotoRange", {CallObject(source.Obj(), "getStart"), false});
+  Call(target.Obj(), "gotoRange", {CallObject(source.Obj(), "getEnd"), true});
+}
+
+void TOOModelCursor::SyncFrom(TOOBaseCursor& cursor) { SyncCursor(*this, cursor); }
+void TOOViewCursor::SyncFrom(TOOBaseCursor& cursor) { SyncCursor(*this, cursor); }
+
+void TOOModelCursor::SelectRange(const TOfficeObjectPtr& range) {
+  FObj.reset();
+  FObj = CallObject(CallObject(range, "getText"), "createTextCursor");
+  Call(FObj, "gotoRange", {CallObject(range, "getStart"), false});
+  Call(FObj, "gotoRange", {CallObject(range, "getEnd"), true});
+}
+
 int TOOViewCursor::PageNumber() const { return Call(FObj, "getPage").AsInt(); }
 std::string TOOViewCursor::PageStyleName() const { return ReadString("PageStyleName"); }
+void TOOViewCursor::SetPageStyleName(const std::string& value) { WriteString("PageDescName", value); }
+bool TOOViewCursor::JumpToPage(int pageNumber) {
+  return Call(FObj, "jumpToPage", {TOfficeValue::Short(static_cast<std::int16_t>(pageNumber))}).AsBool();
+}
+bool TOOViewCursor::JumpToFirstPage() { return Call(FObj, "jumpToFirstPage").AsBool(); }
+bool TOOViewCursor::JumpToLastPage() { return Call(FObj, "jumpToLastPage").AsBool(); }
+bool TOOViewCursor::JumpToNextPage() { return Call(FObj, "jumpToNextPage").AsBool(); }
+bool TOOViewCursor::JumpToPreviousPage() { return Call(FObj, "jumpToPreviousPage").AsBool(); }
+bool TOOViewCursor::JumpToStartOfPage() { return Call(FObj, "jumpToStartOfPage").AsBool(); }
+bool TOOViewCursor::JumpToEndOfPage() { return Call(FObj, "jumpToEndOfPage").AsBool(); }
+void TOOViewCursor::GotoStartOfLine(bool expand) { Call(FObj, "gotoStartOfLine", {expand}); }
+void TOOViewCursor::GotoEndOfLine(bool expand) { Call(FObj, "gotoEndOfLine", {expand}); }
+bool TOOViewCursor::IsAtStartOfLine() const { return Call(FObj, "isAtStartOfLine").AsBool(); }
+bool TOOViewCursor::IsAtEndOfLine() const { return Call(FObj, "isAtEndOfLine").AsBool(); }
 
 }  // namespace orb

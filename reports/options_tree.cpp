@@ -14,6 +14,14 @@ void RegisterOptionsNodeClass() {
   std::call_once(once, [] { RegisterClass<TOptionsNode>("TOptionsNode"); });
 }
 
+bool TOptionsNodeEnumerator::MoveNext() {
+  if (index_ + 1 >= node_->NodesCount()) return false;
+  ++index_;
+  return true;
+}
+
+TOptionsNode* TOptionsNodeEnumerator::Current() const { return node_->Nodes(index_); }
+
 TOptionsNode::TOptionsNode(TComponent* owner) : TComponent(owner) {}
 
 TOptionsNode::~TOptionsNode() {
@@ -27,6 +35,8 @@ void TOptionsNode::Detach() {
   if (!fOptParent) return;
   auto& siblings = fOptParent->fNodes;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  // The siblings behind it move up a place.
+  for (std::size_t i = 0; i < siblings.size(); ++i) siblings[i]->fIndexInBranch = static_cast<int>(i);
   fOptParent = nullptr;
 }
 
@@ -67,6 +77,14 @@ TOptionsNode* TOptionsNode::AddRadioItemNode(const std::string& aName, const std
 TOptionsNode* TOptionsNode::AddCheckBoxNode(const std::string& aName, const std::string& aCaption, bool AValue) {
   return AddNode(aName, aCaption, ndtpCheckBox, AValue ? "1" : "0");
 }
+TOptionsNode* TOptionsNode::AddNumberNode(const std::string& aName, const std::string& aCaption, int AValue) {
+  return AddNode(aName, aCaption, ndtpNumber, IntToStr(AValue));
+}
+TOptionsNode* TOptionsNode::AddFloatNode(const std::string& aName, const std::string& aCaption, double AValue) {
+  TOptionsNode* n = AddNode(aName, aCaption, ndtpFloat, "");
+  n->SetValueAsFloat(AValue);
+  return n;
+}
 TOptionsNode* TOptionsNode::AddTextNode(const std::string& aName, const std::string& aCaption,
                                         const std::string& AValue) {
   return AddNode(aName, aCaption, ndtpText, AValue);
@@ -102,6 +120,11 @@ void TOptionsNode::SetValueAsGroupState(TGroupState v) {
 
 int TOptionsNode::ValueAsNumber() const { return StrToIntDef(fValue, 0); }
 void TOptionsNode::SetValueAsNumber(int v) { fValue = IntToStr(v); }
+
+double TOptionsNode::ValueAsFloat() const { return StrToFloatDef(fValue, 0, UserFormatSettings()); }
+void TOptionsNode::SetValueAsFloat(double v) {
+  fValue = FloatToStrF(v, TFloatFormat::ffFixed, 8, 3, UserFormatSettings());
+}
 
 void TOptionsNode::UpdateChecks() {
   TOptionsNode* root = OptOwner();
@@ -231,6 +254,18 @@ bool TOptionsNodes::CopyOptionsFrom(const TOptionsNodes& aNodes) {
 void TOptionsNodes::ClearNodes() {
   root_->fNodes.clear();
   root_->DestroyComponents();
+}
+
+bool TOptionsNodes::DeleteCurrentOptions() {
+  std::error_code ec;
+  std::filesystem::remove(fileName_, ec);
+  // A file whose state cannot be read is not taken for gone.
+  const bool gone = !std::filesystem::exists(fileName_, ec) && !ec;
+  if (gone) {
+    ClearNodes();
+    fileName_.clear();
+  }
+  return gone;
 }
 
 std::vector<TOptionsTreeItem> TOptionsNodes::TreeItems() {

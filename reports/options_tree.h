@@ -36,6 +36,19 @@ enum TGroupState {
 
 class TOptionsNode;
 
+// Walks the children of one node in order: before the first at the start,
+// MoveNext is true while a next child exists, Current is that child.
+class TOptionsNodeEnumerator {
+ public:
+  explicit TOptionsNodeEnumerator(const TOptionsNode* node) : node_(node) {}
+  bool MoveNext();
+  TOptionsNode* Current() const;
+
+ private:
+  const TOptionsNode* node_;
+  int index_ = -1;
+};
+
 class TOptionsNode : public TComponent {
  public:
   explicit TOptionsNode(TComponent* owner);
@@ -46,6 +59,8 @@ class TOptionsNode : public TComponent {
   TOptionsNode* AddRadioGroupNode(const std::string& aName, const std::string& aCaption);
   TOptionsNode* AddRadioItemNode(const std::string& aName, const std::string& aCaption, bool AValue);
   TOptionsNode* AddCheckBoxNode(const std::string& aName, const std::string& aCaption, bool AValue);
+  TOptionsNode* AddNumberNode(const std::string& aName, const std::string& aCaption, int AValue);
+  TOptionsNode* AddFloatNode(const std::string& aName, const std::string& aCaption, double AValue);
   TOptionsNode* AddTextNode(const std::string& aName, const std::string& aCaption, const std::string& AValue);
 
   // "1" is true; writing a check box recomputes the group states, choosing a
@@ -58,15 +73,24 @@ class TOptionsNode : public TComponent {
   // A decimal integer; 0 when the value is not one.
   int ValueAsNumber() const;
   void SetValueAsNumber(int v);
+  // Fixed notation, 8 significant digits, 3 decimals, the user's decimal
+  // separator; 0 when the value does not read as a number.
+  double ValueAsFloat() const;
+  void SetValueAsFloat(double v);
   const std::string& Value() const { return fValue; }
   void SetValue(const std::string& v) { fValue = v; }
   const std::string& NodeCaption() const { return fNodeCaption; }
   TOptionsNodeType NodeType() const { return fNodeType; }
+  // The node's place in its parent's child list.
+  int IndexInBranch() const { return fIndexInBranch; }
   int NodesCount() const { return static_cast<int>(fNodes.size()); }
   TOptionsNode* Nodes(int index) const { return fNodes.at(static_cast<std::size_t>(index)); }
   TOptionsNode* OptOwner() const;
+  // The node above (nullptr for the root).
+  TOptionsNode* OptParent() const { return fOptParent; }
   bool Visible() const { return fVisible; }
   void SetVisible(bool v) { fVisible = v; }
+  TOptionsNodeEnumerator GetEnumerator() const { return TOptionsNodeEnumerator(this); }
 
   // Recomputes the state of every group of the tree.
   void UpdateChecks();
@@ -131,6 +155,9 @@ class TOptionsNodes {
   bool CopyOptionsFrom(const TOptionsNodes& aNodes);
   // Frees every node but the root.
   void ClearNodes();
+  // Deletes the file of the tree's file name; when it is gone the tree is
+  // cleared and forgets the name. True when the file is gone.
+  bool DeleteCurrentOptions();
 
   // The items a tree view shows: visible nodes depth-first (a hidden node is
   // left out with everything below it); group states are recomputed first.

@@ -69,10 +69,11 @@ void TProtocolFormModel::CheckHauls() {
 
 // ---------------------------------------------------------------------------
 
+// The form list's items: the options' forms as their comma text.
 std::vector<std::string> TProtocolFormModel::PresetItems() const {
-  std::vector<std::string> items;
-  for (int i = 0; i < options_.Presets().Count(); ++i) items.push_back(options_.Presets().Strings(i));
-  return items;
+  TStringList list;
+  list.SetCommaText(options_.PresetsList());
+  return list.StringsVector();
 }
 
 void TProtocolFormModel::Reload() {

@@ -58,6 +58,8 @@ class TProtocolOptions {
   TOptionsNodes* DefaultTree() const { return defaultTrees_.empty() ? nullptr : defaultTrees_.front().get(); }
   int DefaultPatternsCount() const { return static_cast<int>(defaultTrees_.size()); }
   const TStringList& Presets() const { return presets_; }
+  // The form names as one comma text (names with blanks quoted).
+  std::string PresetsList() const { return presets_.CommaText(); }
   const std::filesystem::path& FormsDir() const { return formsDir_; }
   // The file of a user form.
   std::filesystem::path FormFile(const std::string& name) const { return formsDir_ / (name + ".pforb"); }

@@ -102,6 +102,16 @@ void TReportTable::AddRowCellMerge(const TMergedCell& ACell) {
   ResetColumns();
 }
 
+void TReportTable::SetPlainCellsMerges() {
+  header_.clear();
+  rowCells_.clear();
+  for (int i = 0; i < FieldCount(); ++i) {
+    header_.push_back(MakeMergedCell(fields_[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+    rowCells_.push_back(MakeMergedCell(fields_[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
+  }
+  ResetColumns();
+}
+
 void TReportTable::ResetColumns() {
   const int n = ColCount();
   cols_.resize(static_cast<std::size_t>(n));
@@ -196,6 +206,7 @@ TReportImage& TReportData::CreateImage(const std::string& AName, const std::stri
 
 TReportTable& TReportData::CreateTable(const std::string& AName, const std::string& ACaption,
                                        const std::vector<std::string>& FieldNames) {
+  ++tablesCount_;
   return Append(std::make_unique<TReportTable>(AName, ACaption, FieldNames));
 }
 

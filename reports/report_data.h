@@ -122,6 +122,12 @@ class TReportTable : public TReportPart {
 
   void AddHeaderCellMerge(const TMergedCell& ACell);
   void AddRowCellMerge(const TMergedCell& ACell);
+  // Empty the head or the row layout; the column parameters stay as they are.
+  void ClearHeaderStructure() { header_.clear(); }
+  void ClearRowStructure() { rowCells_.clear(); }
+  // A plain layout: one single head cell and one single row cell per field,
+  // each named by its field, in field order; the columns are reset.
+  void SetPlainCellsMerges();
   void ClearRows() { rows_.clear(); }
   // Widths of the first columns; a sum above 10000 raises "Общая ширина
   // столбцов превышает 100%!" and changes nothing; surplus values are ignored.
@@ -216,6 +222,8 @@ class TReportData {
 
   int PartsCount() const { return static_cast<int>(parts_.size()); }
   TReportPart& Parts(int i) const { return *parts_.at(static_cast<std::size_t>(i)); }
+  // The number of tables made by CreateTable.
+  int TablesCount() const { return tablesCount_; }
   bool Cancelled() const { return cancel_; }
 
   std::string HeadLine;
@@ -225,6 +233,7 @@ class TReportData {
   template <class T>
   T& Append(std::unique_ptr<T> part);
   std::vector<std::unique_ptr<TReportPart>> parts_;
+  int tablesCount_ = 0;
   bool cancel_ = false;
 };
 

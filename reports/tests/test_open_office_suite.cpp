@@ -84,6 +84,17 @@ std::string PdfText(const std::filesystem::path& pdf) {
   return ss.str();
 }
 
+// A second bookmark of a name in use fails and adds nothing.
+void ExpectAppendFails(TOOWriter& writer, TOOModelCursor& cursor) {
+  try {
+    writer.Bookmarks().Append("Пикет", cursor);
+    ADD_FAILURE() << "a second bookmark of the same name";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Bookmark with specified name is already exists.");
+  }
+  EXPECT_EQ(writer.Bookmarks().Count(), 1);
+}
+
 TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
   testing::TempDir dir;
   TOOWriter writer(Suite());
@@ -169,6 +180,80 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
   EXPECT_EQ(writer.PageCount(), 1);
   writer.CloseDocument();
   writer.SetConnect(false);
+}
+
+// A bookmark, a number format of a cell and the document's locale stay in
+// the stored document: opened again, the suite finds them where they were.
+TEST(OpenOfficeSuite, BookmarksNumberFormatsAndTheLocaleAreStored) {
+  testing::TempDir dir;
+  const std::string file = (dir / "метки.odt").string();
+  int stored = -1;
+  {
+    TOOWriter writer(Suite());
+    writer.SetConnect(true);
+    ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
+    writer.OpenDocument("", {oomHidden}, ommAlways);
+    writer.SetDocLocale({"en", "US", ""});
+    EXPECT_EQ(writer.GlobalLocale().DecimalSeparator(), ".");
+    EXPECT_EQ(writer.GlobalLocale().DecimalSeparator("ru", "RU", ""), ",");
+    EXPECT_EQ(writer.GlobalLocale().MeasurementSystem("en", "US", ""), "US");
+
+    TOOModelCursor& cursor = writer.ModelCursor();
+    cursor.SetText("Начало. ");
+    cursor.CollapseToEnd();
+    cursor.SetText("Пикет 12");
+    writer.Bookmarks().Append("Пикет", cursor);
+    ExpectAppendFails(writer, cursor);
+    cursor.GotoEnd(false);
+    cursor.SetText(" конец.");
+    cursor.CollapseToEnd();
+    EXPECT_TRUE(writer.FindFirst("конец", {}));
+    EXPECT_EQ(writer.ModelCursor().Text(), "конец");
+
+    TOOTables& tables = writer.Tables();
+    tables.Insert(1, 1, "Числа", writer.ViewCursor());
+    EXPECT_EQ(writer.NumberFormats().Find("0.000"), -1);
+    stored = writer.NumberFormats().Add("0.000");
+    EXPECT_EQ(writer.NumberFormats().Add("0.000"), stored);
+    TOOWriterCell& cell = tables.Table("Числа").Cell(0, 0);
+    cell.SetFormat(stored);
+    cell.SetAsNumber(12.5);
+    EXPECT_EQ(cell.AsText(), "12.500");
+    writer.SaveDocument(file, "Writer");
+    writer.CloseDocument();
+  }
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  TOOWriter writer(Suite());
+  writer.SetConnect(true);
+  writer.OpenDocument(file, {oomHidden}, ommAlways);
+  EXPECT_EQ(writer.DocLocale(), (TOpenLocale{"en", "US", ""}));
+  TOOBookmarks& bookmarks = writer.Bookmarks();
+  EXPECT_EQ(bookmarks.Count(), 1);
+  ASSERT_TRUE(bookmarks.IsExist("Пикет"));
+  TOOModelCursor& cursor = writer.ModelCursor();
+  cursor.GotoStart(false);
+  bookmarks.Bookmark("Пикет").SetCursorPosition(cursor);
+  EXPECT_EQ(cursor.Text(), "Пикет 12");
+  const int key = writer.NumberFormats().Find("0.000");
+  EXPECT_NE(key, -1);
+  TOOWriterCell& cell = writer.Tables().Table("Числа").Cell(0, 0);
+  EXPECT_EQ(cell.Format(), key);
+  EXPECT_EQ(cell.AsText(), "12.500");
+  bookmarks.DeleteByName("Пикет");
+  EXPECT_EQ(bookmarks.Count(), 0);
+  // A user's page style goes by its place in the family.
+  TOOWriterPageStyles& styles = writer.PageStyles();
+  const int count = styles.Count();
+  styles.Append("Проба");
+  ASSERT_EQ(styles.Count(), count + 1);
+  int at = -1;
+  for (int i = 0; i < styles.Count() && at < 0; ++i)
+    if (styles.Style(i).Name() == "Проба") at = i;
+  ASSERT_GE(at, 0);
+  styles.DeleteByIndex(at);
+  EXPECT_EQ(styles.Count(), count);
+  writer.CloseDocument();
 }
 
 // Writer names the cells of a row by their position: after a horizontal

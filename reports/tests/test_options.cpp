@@ -78,9 +78,25 @@ TEST(OptionsTree, RadioItemsAreChosenOnlyByTheUser) {
 
 TEST(OptionsTree, TypedValues) {
   TOptionsNodes tree;
-  TOptionsNode* n = tree.Root()->AddTextNode("n", "N", "12");
-  tree.Root()->AddTextNode("f", "F", "1,5");
+  TOptionsNode* n = tree.Root()->AddNumberNode("n", "N", 12);
+  EXPECT_EQ(n->NodeType(), ndtpNumber);
+  EXPECT_EQ(n->Value(), "12");
   EXPECT_EQ(n->ValueAsNumber(), 12);
+  // A real number is kept in the user's notation and read back only while
+  // the user keeps it.
+  const TFormatSettings saved = UserFormatSettings();
+  UserFormatSettings().DecimalSeparator = ',';
+  TOptionsNode* f = tree.Root()->AddFloatNode("f", "F", 1.5);
+  EXPECT_EQ(f->NodeType(), ndtpFloat);
+  EXPECT_EQ(f->Value(), "1,500");
+  EXPECT_DOUBLE_EQ(f->ValueAsFloat(), 1.5);
+  f->SetValueAsFloat(-12345.6789);
+  EXPECT_EQ(f->Value(), "-12345,679");
+  UserFormatSettings().DecimalSeparator = '.';
+  EXPECT_DOUBLE_EQ(f->ValueAsFloat(), 0);
+  UserFormatSettings() = saved;
+  f->SetValue("x");
+  EXPECT_DOUBLE_EQ(f->ValueAsFloat(), 0);
   n->SetValue("двенадцать");
   EXPECT_EQ(n->ValueAsNumber(), 0);
   EXPECT_FALSE(n->ValueAsBool());
@@ -123,8 +139,57 @@ TEST(OptionsTreeFile, StandardTreeRoundTrip) {
     return s + "}";
   };
   EXPECT_EQ(dump(loaded.Root()), dump(tree.Root()));
-  EXPECT_EQ(loaded.FindNode("pfDesignDocType")->Nodes(1), loaded.FindNode("pfDesignDocTypePDF"));
+  TOptionsNode* pdf = loaded.FindNode("pfDesignDocTypePDF");
+  EXPECT_EQ(pdf->OptParent(), loaded.FindNode("pfDesignDocType"));
+  EXPECT_EQ(pdf->IndexInBranch(), 1);
+  EXPECT_EQ(pdf->OptOwner(), loaded.Root());
+  EXPECT_EQ(loaded.Root()->OptParent(), nullptr);
   EXPECT_EQ(loaded.FileName(), file);
+}
+
+TEST(OptionsTree, EnumeratorAndPlacesInTheBranch) {
+  TOptionsNodes tree;
+  TOptionsNode* radio = tree.Root()->AddRadioGroupNode("r", "R");
+  for (const char* name : {"a", "b", "c"}) radio->AddRadioItemNode(name, name, false);
+  std::vector<std::string> walked;
+  for (TOptionsNodeEnumerator e = radio->GetEnumerator(); e.MoveNext();)
+    walked.push_back(e.Current()->Name() + std::to_string(e.Current()->IndexInBranch()));
+  EXPECT_THAT(walked, ElementsAre("a0", "b1", "c2"));
+  TOptionsNodeEnumerator empty = tree.FindNode("a")->GetEnumerator();
+  EXPECT_FALSE(empty.MoveNext());
+  // A node taken out moves the ones behind it up: choosing the last item
+  // still chooses its own place in the group.
+  delete tree.FindNode("a");
+  EXPECT_EQ(tree.FindNode("c")->IndexInBranch(), 1);
+  tree.FindNode("c")->SetValueAsBool(true);
+  EXPECT_EQ(radio->ValueAsNumber(), 1);
+  EXPECT_EQ(radio->Nodes(radio->ValueAsNumber()), tree.FindNode("c"));
+}
+
+TEST(OptionsTreeFile, DeletingTheCurrentOptionsFile) {
+  testing::TempDir dir;
+  TOptionsNodes tree;
+  tree.Root()->AddCheckBoxNode("c", "C", true);
+  const std::string file = (dir / "Моя форма.pforb").string();
+  tree.SaveToFile(file);
+  EXPECT_TRUE(tree.DeleteCurrentOptions());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(tree.Root()->NodesCount(), 0);
+  EXPECT_EQ(tree.FileName(), "");
+  // A name that cannot be removed (a folder with a file in it) stays, and so
+  // does the tree.
+  tree.Root()->AddCheckBoxNode("d", "D", false);
+  std::filesystem::create_directories(dir / "busy.pforb");
+  dir.Write("busy.pforb/x", "x");
+  tree.SaveToFile((dir / "other.pforb").string());
+  TOptionsNodes busy;
+  busy.LoadFromFile((dir / "other.pforb").string());
+  std::filesystem::rename(dir / "other.pforb", dir / "kept.pforb");
+  std::filesystem::rename(dir / "busy.pforb", dir / "other.pforb");
+  EXPECT_FALSE(busy.DeleteCurrentOptions());
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.pforb" / "x"));
+  EXPECT_EQ(busy.Root()->NodesCount(), 1);
+  EXPECT_EQ(busy.FileName(), (dir / "other.pforb").string());
 }
 
 TEST(OptionsTreeFile, HandWrittenFormAndBadFiles) {
@@ -233,6 +298,10 @@ TEST(ProtocolOptions, UserFormsAreListedAndRead) {
   EXPECT_THAT(Names(options.Presets()),
               ElementsAre("Стандартная АЛС (ОРБ-АЛС)", "Магнитное поле (по умолчанию)", "my form, 1",
                           "Стандартная САУТ (ОРБ-АЛС)"));
+  // The comma text gives the same names back, blanks and commas included.
+  TStringList split;
+  split.SetCommaText(options.PresetsList());
+  EXPECT_EQ(Names(split), Names(options.Presets()));
 
   options.LoadPreset("Стандартная САУТ (ОРБ-АЛС)");  // no such standard form for this car: the file
   EXPECT_EQ(options.CurrentPresetName(), "Стандартная САУТ (ОРБ-АЛС)");

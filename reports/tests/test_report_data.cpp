@@ -91,7 +91,10 @@ TEST(ReportData, NoSuiteIsAClearErrorBeforeAnyStep) {
 TEST(ReportTable, GeometryAndColumnWidths) {
   TReportData report;
   TReportTable& t = report.CreateTable("T", "", {"a", "b", "c"});
-  EXPECT_EQ(report.PartsCount(), 1);
+  report.CreateText("x", "", MakeTextParams("x", taLeftJustify, {}));
+  report.CreateTable("U", "", {"a"});
+  EXPECT_EQ(report.PartsCount(), 3);
+  EXPECT_EQ(report.TablesCount(), 2);
   EXPECT_EQ(t.ColCount(), 1);
   EXPECT_EQ(t.RowCountInHeader(), 1);
   EXPECT_EQ(t.RowCount(), 0);
@@ -125,6 +128,34 @@ TEST(ReportTable, GeometryAndColumnWidths) {
   EXPECT_EQ(t.GetCellText("b", 0), "два\rстроки");  // line breaks stay in the cell
   EXPECT_EQ(t.GetCellText("c", 0), "2,5");
   EXPECT_EQ(t.GetCellText("нет", 0), "");
+}
+
+TEST(ReportTable, ClearedAndPlainLayouts) {
+  TReportData report;
+  TReportTable& t = report.CreateTable("T", "", {"км", "пикет", "ток"});
+  t.AddHeaderCellMerge(MakeMergedCell("h", 0, 0, 1, 1, {}, false));
+  t.AddRowCellMerge(MakeMergedCell("км", 0, 0, 0, 1, {}, false));
+  t.SetColWidths({4000});
+  t.ClearHeaderStructure();
+  EXPECT_TRUE(t.HeaderStructure().empty());
+  EXPECT_EQ(t.RowStructure().size(), 1u);
+  EXPECT_EQ(t.ColWidth(0), 4000);  // the columns stay as they were
+  t.ClearRowStructure();
+  EXPECT_TRUE(t.RowStructure().empty());
+  EXPECT_EQ(t.RowCountInMerge(), 1);
+
+  // One single head cell and one single row cell per field, in field order.
+  t.SetPlainCellsMerges();
+  ASSERT_EQ(t.HeaderStructure().size(), 3u);
+  ASSERT_EQ(t.RowStructure().size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    for (const TMergedCell& c : {t.HeaderStructure()[i], t.RowStructure()[i]}) {
+      EXPECT_EQ(c.ParamName, t.FieldNames()[i]);
+      EXPECT_EQ(std::vector<int>({c.StartCol, c.StartRow, c.EndCol, c.EndRow}), std::vector<int>({i, 0, i, 0}));
+    }
+  EXPECT_EQ(t.ColCount(), 3);
+  EXPECT_EQ(t.RowCountInHeader(), 1);
+  EXPECT_EQ(t.ColWidth(0), 3333);
 }
 
 TEST(ReportData, PlainFilesOfTheParts) {
