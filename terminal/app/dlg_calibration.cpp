@@ -284,7 +284,8 @@ QWidget* TDlgCalibration::MakeSummaryPage() {
   fApply = new QPushButton("Применить", page);
   connect(fApply, &QPushButton::clicked, this, [this] {
     if (!fCalibr || !fFilesModes) return;
-    if (ApplyCalibrFile(*fCalibr, fSets, *fFilesModes, fModel.Prompts(), fFileList->currentText().toStdString()))
+    if (ApplyCalibrFile(*fCalibr, *fFilesModes, fModel.Prompts(), fFileList->currentText().toStdString(),
+                        SetNewCalibrate))
       ShowSummary();
   });
   choose->addWidget(fFileList, 1);

@@ -37,6 +37,8 @@ class TDlgCalibration : public TModelDialog {
   // Cancel: the settings file rewritten and the calibration file of the
   // activation loaded again.
   std::function<void()> OnCancel;
+  // The current calibration file's coefficients into the settings.
+  std::function<void()> SetNewCalibrate;
   // The channel radio (kinds below 2) or a carrier button changed the
   // working channel or the ALSN carrier: the general settings are written
   // and the control words sent (the ALS tab shows a new carrier).

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     const std::string self = SelfPath();
     orb::TQtDispatcher dispatcher;
     orb::TQtPrompts prompts(&dispatcher);
-    orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
+    orb::TEngineConfig config{orb::IniFileName(root / "orbrecorder"), root, self, orb::ExtractFileDir(self)};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     auto guard = orb::GuardTerminalEvents(engine);
     if (!options.Host.empty()) {

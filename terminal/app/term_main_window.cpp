@@ -86,6 +86,7 @@ QPixmap LightPixmap(int index, const QColor& background) {
 QLineEdit* ReadOnlyField(const QString& text) {
   auto* e = new QLineEdit(text);
   e->setReadOnly(true);
+  InstallKeyFilter(e, [](char32_t k, std::string_view, int) { return DiscardKey(k); });
   return e;
 }
 

@@ -206,7 +206,9 @@ class TTerminalEngine {
   // table from a source (the service system's or the operator's).
   void GetNewCalibrate(TCalibrateSource Source);
   void GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index);
-  // The table's coefficients into the settings.
+  // The calibration table's current file into the settings' coefficients
+  // ("Применить" of a calibration file, the calibration dialog's cancel).
+  void SetNewCalibrate();
   // A trip parameter changed (locomotive, train, offset, heights): the
   // position model takes the settings and, while capturing, the recording's
   // headers are written again.
