@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
     orb::TTermApp windows(engine, form, prompts, &dispatcher);
     orb::TTermMainWindow& window = windows.Window();
     window.GeometryFile = config.IniFile;
-    window.HelpFile = root / "ORB manual.pdf";
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {

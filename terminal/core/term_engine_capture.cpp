@@ -145,7 +145,10 @@ bool TTerminalEngine::StartCapture() {
   rtfFile_.clear();
   try {
     const auto S = pesStartMeasurings;
-    Step(S, petException, "чтении файла настроек", false, [&] { settings_->LoadSettings(); });
+    Step(S, petException, "чтении файла настроек", false, [&] {
+      settings_->LoadSettings();
+      KeepAddressInUse();
+    });
     journalHeaderLine_ = journal_->Lines().size();
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->AddHeaderInProtocol();
@@ -414,6 +417,7 @@ void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
   if (!capturing_) return;
   journal_->DrawStopRecordInProtocol(Source, recorder_.RecordFileName());
   settings_->LoadSettings();
+  KeepAddressInUse();
   ApplyWagonSettings();
   ClearMeasureArrays(true);
   recorder_.StartTripFile(*frame_);
