@@ -74,6 +74,10 @@ class TDlgCalibration : public TModelDialog {
   QRadioButton* ChannelButton(int Channel) const { return fChannel[Channel]; }
   QPushButton* GroupCancel(int Group) const { return fGroupCancel[Group]; }
   QGroupBox* SAUTFromALSNGroup() const { return fSAUTAuto; }
+  // The correction groups (ALSN, ALS-EN, ТРЦ, SAUT manual), titled with the
+  // working channel, and the caption over the measured values.
+  QGroupBox* CorrectionGroup(int Group) const { return fGroups[Group]; }
+  QLabel* MeasuredCaption() const { return fMeasuredCaption; }
   QToolButton* StartRun() const { return fStart; }
   QToolButton* StopRun() const { return fStop; }
   QLineEdit* TrueDistance() const { return fTrueDistance; }
@@ -123,6 +127,8 @@ class TDlgCalibration : public TModelDialog {
   QPushButton* fCarrier[3];
   QPushButton* fGroupCancel[5];
   QGroupBox* fSAUTAuto;
+  QGroupBox* fGroups[4] = {};
+  QLabel* fMeasuredCaption = nullptr;
   QLineEdit* fALSNMeasured[3];
   QLineEdit* fALSNTrue[3];
   QPushButton* fALSNSet[3];

@@ -47,12 +47,13 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
   fByTime = new QCheckBox("Без учёта движ.", this);
   fByTime->setChecked(Modes.DrawingByTimeDMP);
   fScreen = MakeSlider(Qt::Horizontal, 10, 500, fModel.ScreenPosition(), this);
+  fScreen->setToolTip("Расстояние, отображаемое на графике");
   fScreenText = new QLabel(this);
   auto* clear = new QPushButton("Очистить", this);
   fError = new QLabel(this);
   fError->setFixedSize(16, 16);
   controls->addWidget(fByTime);
-  controls->addWidget(new QLabel("Длина:", this));
+  controls->addWidget(new QLabel("Отображать на графике:", this));
   controls->addWidget(fScreen, 1);
   controls->addWidget(fScreenText);
   controls->addWidget(clear);
@@ -95,6 +96,7 @@ void TTabMagnetView::Refresh() {
     }
     ch.Model.EndUpdate();
   }
+  fByTime->setEnabled(!PauseDown || PauseDown());
   SetSliderQuietly(fScreen, fModel.ScreenPosition());
   fScreenText->setText(QText(fModel.ScreenText()));
   fError->setStyleSheet(fModel.ErrorIndicator() ? "background: red; border-radius: 8px;"

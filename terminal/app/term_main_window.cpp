@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "platform/ini_file.h"
 #include "terminal/core/term_block.h"
@@ -300,7 +302,21 @@ void TTermMainWindow::BuildToolStrip() {
   ordinate_->setDefaultAction(Action("ordinate"));
   ordinate_->setMinimumWidth(140);
   ordinateLayout->addWidget(ordinateCaption_);
-  ordinateLayout->addWidget(ordinate_);
+  // The ordinate button with its two companions: the ordinate to the
+  // nearest kilometre post, and the mark of a signal point or a joint.
+  auto* ordinateRow = new QHBoxLayout;
+  ordinateRow->setSpacing(2);
+  ordinateRow->addWidget(ordinate_);
+  for (const auto& [name, key, icon] : {std::tuple{"sbtOrdinJumpToKm", "nearestKm", QStyle::SP_MediaSkipForward},
+                                        std::tuple{"sbtOrdinJumpToSignal", "mark", QStyle::SP_DialogApplyButton}}) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setDefaultAction(Action(key));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Action(key)->setIcon(style()->standardIcon(icon));
+    ordinateRow->addWidget(b);
+  }
+  ordinateLayout->addLayout(ordinateRow);
   bar->addWidget(ordinateBox);
 
   auto* speedBox = new QWidget;

@@ -150,6 +150,8 @@ void TCalibrationModel::CancelSAUT() {
     if (GetNewCalibrate) GetNewCalibrate(ch, sf13060 + i);
   }
   if (WriteSAUTKoefs) WriteSAUTKoefs();
+  // The running SAUT processing goes back to them too.
+  if (ApplySAUTSettings) ApplySAUTSettings();
 }
 
 bool TCalibrationModel::CorrectALSN(double True) {

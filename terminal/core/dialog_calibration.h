@@ -91,7 +91,8 @@ class TCalibrationModel {
   bool SAUTByALSNAll(int F);
   // A group's "Отмена": the working channel's coefficients of the group
   // back to the activation's, into the calibration file and the settings
-  // file (ALS-EN with its automatic rule).
+  // file (ALS-EN with its automatic rule); SAUT's also reach the running
+  // SAUT processing.
   void CancelALSN();
   void CancelALSEN();
   void CancelTRC();

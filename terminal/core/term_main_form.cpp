@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "branches/branch_lines_catalogue.h"
+#include "platform/about_box.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr const char* kSheetTitles[kTermSheetCount] = {" Главная ", " АЛС ",  " ТРЦ ",   " САУТ ",   "Магн. поле",
                                                        " Изо. стыки ", "Спектр", " Метки ", "Протокол"};
 
-// The product names in the window caption.
-constexpr const char* kComplexName = "Комплекс диагностики устройств АЛС и рельсовых цепей";
-constexpr const char* kMagnetisationName = "Устройство контроля намагниченности рельсов ТОЛМ";
 
 }  // namespace
 
@@ -63,7 +61,8 @@ TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version) {
   k.RebootCaption = "Перезагр. " + unit;
   k.PowerOffCaption = "Выкл. " + unit;
   k.AddressCaption = unit + ":";
-  k.Caption = k.Magnetisation ? std::string(kMagnetisationName) : std::string(kComplexName) + " (ОРБ) " + Version;
+  // The product's one name, as the About boxes of the programs give it.
+  k.Caption = k.Magnetisation ? ProductLine(kKindTOLM) : ProductLine(TypeWagon) + " (ОРБ) " + Version;
   return k;
 }
 

@@ -190,7 +190,7 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
   threshold->setValue(37);
   QCheckBox *autoHold = nullptr, *doubleHold = nullptr;
   for (QCheckBox* b : joints->findChildren<QCheckBox*>()) {
-    if (b->text() == "Автопорог") autoHold = b;
+    if (b->text() == "Автоподстройка") autoHold = b;
     if (b->text() == "Двойной порог") doubleHold = b;
   }
   ASSERT_NE(autoHold, nullptr);

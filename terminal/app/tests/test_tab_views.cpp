@@ -91,7 +91,7 @@ TEST_F(TabViews, EveryViewOfAFedCaptureRendersWithItsTitle) {
 
   const std::vector<TTabViewEntry>& all = views->Views();
   ASSERT_EQ(all.size(), 7u);
-  const char* titles[] = {" АЛС ", " ТРЦ ", " САУТ ", " Изо. стыки ", "Спектр", "Магн. поле", " Метки оператора"};
+  const char* titles[] = {" АЛС ", " ТРЦ ", " САУТ ", "Магн. поле", " Изо. стыки ", "Спектр", " Метки "};
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].Title.toStdString(), titles[i]);
     const QImage img = Render(*all[i].View, "tab" + std::to_string(i));
@@ -215,10 +215,9 @@ TEST_F(TabViews, ControlsReachTheModels) {
   TTabMarkersView& markers = *views->Markers();
   Render(markers, "markers");
   EXPECT_EQ(markers.List()->count(), 0);
-  const QList<QPushButton*> pushes = markers.findChildren<QPushButton*>();
-  const auto add = std::find_if(pushes.begin(), pushes.end(), [](QPushButton* b) { return b->text() == "Новая метка"; });
-  ASSERT_NE(add, pushes.end());
-  (*add)->click();
+  auto* add = markers.findChild<QPushButton*>("sbtNewMarkerUser");
+  ASSERT_NE(add, nullptr);
+  add->click();
   ASSERT_EQ(markers.List()->count(), 1);
   EXPECT_EQ(markers.List()->currentRow(), 0);
   engine->StopCapture(kStopOperator);
