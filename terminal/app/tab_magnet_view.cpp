@@ -23,7 +23,8 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     ch.Model.Title = rails[k];
     ch.Model.Axis(axLeft).Title = "Магнитная  индукция,  мТл";
     ch.Model.Axis(axRight).Title = "Магнитная  индукция,  Гс";
-    ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
+    // The page opens with "Ордината, км"; the motion box then names it (BottomTitle).
+    ch.Model.Axis(axBottom).Title = Modes.DrawingByTimeDMP ? fModel.BottomTitle() : "Ордината, км";
     ch.Model.Axis(axRight).Visible = true;
     for (std::size_t i = 0; i < 4; ++i) ch.Bind(c.Values[i], ChartSeries("", TSeriesKind::Line, kValueColors[i]));
     TChartSeries limit = ChartSeries(c.Threshold.Title, TSeriesKind::HorizontalLine, 0x0000FF, axRight);
