@@ -18,6 +18,7 @@
 #include "processing/joints.h"
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
+#include "terminal/core/tab_magnet.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_rtf.h"
 #include "terminal/core/term_session.h"
@@ -149,6 +150,9 @@ bool TTerminalEngine::StartCapture() {
       settings_->LoadSettings();
       KeepAddressInUse();
     });
+    // The ДМП scale of the sensor type the block reported (none: the default
+    // sensor's), before the first settings block records it.
+    Sets().KoefDMP = static_cast<float>(DMPScaleOfType(Sets().TypeDMP));
     journalHeaderLine_ = journal_->Lines().size();
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->AddHeaderInProtocol();

@@ -52,7 +52,7 @@ void WhenOpen(std::function<void(TDialog&)> Act) {
 
 // Every text a window shows the operator: its title, the captions of its
 // labels, buttons, boxes and groups, the page titles, the hints of widgets
-// and actions, and the titles of its charts and their axes.
+// and actions, and the titles of its charts, their axes and series.
 inline std::set<std::string> WindowTexts(const QWidget& W) {
   std::set<std::string> t;
   auto add = [&t](const QString& s) {
@@ -76,6 +76,7 @@ inline std::set<std::string> WindowTexts(const QWidget& W) {
       const TChartModel& m = *c->Model();
       t.insert(m.Title);
       for (int a = 0; a < m.AxisCount(); ++a) t.insert(m.Axis(a).Title);
+      for (int i = 0; i < m.SeriesCount(); ++i) t.insert(m.Series(i).Title);
     }
   }
   t.erase("");

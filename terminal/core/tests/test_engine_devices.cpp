@@ -84,6 +84,12 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   InitBlockAndConnect(*engine, sim);
   ASSERT_TRUE(engine->StartCapture());
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->RecordedBlocks() >= 5; }));
+  // The ДМП scale of the sensor type the block reported is the one the
+  // trip's settings blocks record (and the trip's analysis reads back).
+  EXPECT_EQ(engine->Sets().TypeDMP, 1);
+  TORBSetBlock settings;
+  engine->Recorder().FillSettings(settings);
+  EXPECT_NEAR(settings.SetBlock.CalibrCoeff_DMP[0][0], 10 * 0.0053259297, 1e-7);
   // The start read the settings file again; the address in use holds and
   // the journal's header names it.
   EXPECT_TRUE(engine->Modes().UsedPDV);
