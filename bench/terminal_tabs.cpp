@@ -89,7 +89,7 @@ void BM_TabModelsPerFrame(benchmark::State& state) {
     joints->PutData(dsp, f.syn_data, f.geo_data);
     std::vector<TJointPoint> passed;
     PassJointFindings(*joints, &car.wagon, sois.Ports.Outputs, &passed);
-    sois.ShowJoints(passed);
+    sois.ComparateSOIS(passed);
     sois.DrawOsc();
     dmp.FillDMPPoints(f.syn_data, car.wagon, sets);
     magnet.Draw(dmp.Points(), f.syn_data.DMPCount > 0, dmp.DecimationStep(), &car.wagon);

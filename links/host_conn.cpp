@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto kConnectPause = 100ms;
+constexpr std::chrono::milliseconds kRetryPauseFirst = 100ms;
+constexpr std::chrono::milliseconds kRetryPauseLongest = 5000ms;
 constexpr int kEventWaitMs = 1;
 }  // namespace
 
@@ -257,6 +260,10 @@ void THostThread::Execute() {
         conn_ = stConnBreak;
         Report(stConnBreak);
         DropConnection();
+        // A host that is away is not asked ten times a second: the attempts
+        // back off.
+        SleepInterruptible(retryPause_);
+        retryPause_ = std::min(retryPause_ * 2, kRetryPauseLongest);
         ResetStates();
       }
     }
@@ -283,6 +290,7 @@ void THostThread::Step() {
       break;
     case stWaitOpen:
       if (WaitNetEvent(FD_WRITE)) {
+        retryPause_ = kRetryPauseFirst;
         conn_ = stWork;
         lastReceived_ = lastSent_ = NetClock::now();
         Report(stWork);

@@ -194,6 +194,9 @@ class THostThread {
   TRdState rd_ = stReadData;
   TWrState wr_ = stWaitBuf;
   std::array<int, 10> counters_{};
+  // The pause after a failed or broken connection (link thread only): 100 ms,
+  // doubled after each failure up to 5 s, back to 100 ms once it works.
+  std::chrono::milliseconds retryPause_{100};
 
   std::shared_ptr<TStatusBox> statusBox_;
 

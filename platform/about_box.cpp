@@ -40,11 +40,7 @@ std::string TAboutModel::VersionCaption() const {
   return fProgramName + ", версия " + fVersion;
 }
 
-std::string TAboutModel::Product() const {
-  if (fKind != TProgramKind::Terminal) return ProductLine(fTypeWagon);
-  return fTypeWagon == kTypeWagonMagnetisation ? "Устройство оценки намагниченности рельсов ТОЛМ"
-                                               : "Комплекс измерения параметров рельсовых цепей ОРБ-АЛС";
-}
+std::string TAboutModel::Product() const { return ProductLine(fTypeWagon); }
 
 std::string TAboutModel::BDVersionCaption() const {
   return fKind == TProgramKind::Editor ? TAboutTexts::BDVersionLine + fBDVersion : std::string();

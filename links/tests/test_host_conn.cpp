@@ -151,7 +151,7 @@ TEST_F(HostLink, MessagesQueuedBeforeTheLinkIsUpGoOutInOrderThroughAFullSocket) 
   EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin() + 31));
 }
 
-TEST(HostThread, ARefusedLinkRetriesEvery100msWithoutBlockingAndComesUpWhenThePeerAppears) {
+TEST(HostThread, ARefusedLinkRetriesWithABackOffWithoutBlockingAndComesUpWhenThePeerAppears) {
   MainSide main;
   const std::uint16_t port = ClosedPort();
   THostThread link(main.dispatcher, "127.0.0.1", port);
@@ -173,7 +173,9 @@ TEST(HostThread, ARefusedLinkRetriesEvery100msWithoutBlockingAndComesUpWhenThePe
   EXPECT_NE(link.LastError().find("4: "), std::string::npos) << link.LastError();
 
   // Attempts are at least 100 ms apart: four of them span 300 ms (less what
-  // the delivery of the first may have been late).
+  // the delivery of the first may have been late); and they back off: the
+  // pause after a failure doubles from 100 ms, so after the two failures
+  // before the mark and two more the next one waits 1,6 s at least.
   std::size_t mark = main.stamped.size();
   auto attempts = [&] {
     std::vector<NetClock::time_point> t;
@@ -185,6 +187,7 @@ TEST(HostThread, ARefusedLinkRetriesEvery100msWithoutBlockingAndComesUpWhenThePe
   ASSERT_TRUE(main.PumpUntil([&] { return attempts().size() >= 4; }));
   auto t = attempts();
   EXPECT_GE(t[3] - t[0], 270ms);
+  EXPECT_GE(t[3] - t[2], 1500ms);
 
   LoopbackHost host(port);
   ASSERT_TRUE(host.Accept());

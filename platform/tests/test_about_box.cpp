@@ -23,7 +23,9 @@ TEST(AboutBox, CaptionsAndDevicesOfTheThreePrograms) {
   EXPECT_EQ(TAboutModel(TProgramKind::Terminal, 1, "2.1.3.17").VersionCaption(), "Терминал ОРБ-АЛС, версия 2.1.3.17");
   TAboutModel terminal(TProgramKind::Terminal, 100, "2.1.3.17");
   EXPECT_EQ(terminal.VersionCaption(), "Терминал ТОЛМ, версия 2.1.3.17");
-  EXPECT_EQ(terminal.Product(), "Устройство оценки намагниченности рельсов ТОЛМ");
+  // One product line in every program (and in the terminal's window caption).
+  EXPECT_EQ(terminal.Product(), ProductLine(100));
+  EXPECT_EQ(TAboutModel(TProgramKind::Terminal, 1, "2.1.3.17").Product(), ProductLine(1));
   EXPECT_EQ(terminal.Title(), "О программе Терминал ОРБ-АЛС");
   EXPECT_TRUE(terminal.ClosesOnKey());
   EXPECT_EQ(tolm.Product(), ProductLine(100));

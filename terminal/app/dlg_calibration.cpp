@@ -23,6 +23,7 @@
 #include "terminal/core/terminal_helpers.h"
 #include "terminal/core/term_calibr.h"
 #include "widgets/key_filters.h"
+#include "widgets/layouts.h"
 
 namespace orb {
 
@@ -66,6 +67,8 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
     Refresh();
   });
   box->addLayout(channels);
+  fMeasuredCaption = new QLabel(this);
+  box->addWidget(fMeasuredCaption);
   fPages = new QTabWidget(this);
   fPages->addTab(BoxPage(this, &TDlgCalibration::MakeALSPage), " АЛС");
   fPages->addTab(MakeTRCPage(), " ТРЦ");
@@ -91,7 +94,8 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
 }
 
 void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
-  auto* alsn = new QGroupBox(" АЛСН ", page);
+  auto* alsn = new QGroupBox(page);
+  fGroups[0] = alsn;
   auto* grid = new QGridLayout(alsn);
   CorrectionHeader(grid, alsn);
   for (int i = 0; i < 3; ++i) {
@@ -113,7 +117,8 @@ void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
   }
   AddGroupCancel(0, grid, 4, 3, [this] { fModel.CancelALSN(); });
   box->addWidget(alsn);
-  auto* en = new QGroupBox(" АЛС-ЕН ", page);
+  auto* en = new QGroupBox(page);
+  fGroups[1] = en;
   fENGroup = en;
   auto* eg = new QGridLayout(en);
   fENMeasured = ReadOnly(en);
@@ -127,7 +132,10 @@ void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
 }
 
 QWidget* TDlgCalibration::MakeTRCPage() {
-  auto* page = new QWidget;
+  auto* whole = new QWidget;
+  auto* page = new QGroupBox(whole);
+  fGroups[2] = page;
+  Marginless<QVBoxLayout>(whole)->addWidget(page);
   auto* grid = new QGridLayout(page);
   CorrectionHeader(grid, page);
   for (int i = 0; i < 8; ++i) {
@@ -145,11 +153,12 @@ QWidget* TDlgCalibration::MakeTRCPage() {
   }
   AddGroupCancel(2, grid, 9, 3, [this] { fModel.CancelTRC(); });
   grid->setRowStretch(10, 1);
-  return page;
+  return whole;
 }
 
 void TDlgCalibration::MakeSAUTPage(QWidget* page, QVBoxLayout* box) {
-  auto* manual = new QGroupBox(" Ручная корректировка ", page);
+  auto* manual = new QGroupBox(page);
+  fGroups[3] = manual;
   auto* grid = new QGridLayout(manual);
   CorrectionHeader(grid, manual);
   for (int i = 0; i < 5; ++i) {
@@ -284,7 +293,8 @@ QWidget* TDlgCalibration::MakeSummaryPage() {
   fApply = new QPushButton("Применить", page);
   connect(fApply, &QPushButton::clicked, this, [this] {
     if (!fCalibr || !fFilesModes) return;
-    if (ApplyCalibrFile(*fCalibr, fSets, *fFilesModes, fModel.Prompts(), fFileList->currentText().toStdString()))
+    if (ApplyCalibrFile(*fCalibr, *fFilesModes, fModel.Prompts(), fFileList->currentText().toStdString(),
+                        SetNewCalibrate))
       ShowSummary();
   });
   choose->addWidget(fFileList, 1);
@@ -396,6 +406,7 @@ void TDlgCalibration::ActivateModel() {
   if (QAbstractButton* b = fSAUTFrequency->button(fSets.SelectHz)) b->setChecked(true);
   // The magnetisation terminal calibrates its path-code step only.
   const bool tolm = fModes.TypeWagon == kKindTOLM;
+  fMeasuredCaption->setText(tolm ? " Измеренные ТОЛМ параметры:" : " Измеренные ОРБ-АЛС параметры:");
   for (int p = 0; p < 3; ++p) fPages->setTabVisible(p, !tolm);
   fPages->setCurrentWidget(tolm ? fRunPage : fPages->widget(0));
   ShowSummary();
@@ -444,6 +455,12 @@ void TDlgCalibration::CorrectTyped(QLineEdit* True, const std::function<bool(dou
 void TDlgCalibration::Refresh() {
   const int ch = fSets.Work_Ch < kCoils ? fSets.Work_Ch : 0;
   fChannel[ch]->setChecked(true);
+  // The groups name the working channel.
+  const QString c = ch == 0 ? "ПК 1 " : "ПК 2 ";
+  fGroups[0]->setTitle(" Корректировка коэффициентов тока АЛСН на выбранных частотах по каналу " + c);
+  fGroups[1]->setTitle(" Корректировка коэффициентов тока АЛС-ЕН по каналу " + c);
+  fGroups[2]->setTitle(" Корректировка коэффициентов тока ТРЦ по каналу " + c);
+  fGroups[3]->setTitle(" Корректировка коэффициентов тока САУТ по каналу " + c);
   // The kinds above 1 measure on the first channel only.
   for (QRadioButton* r : fChannel) r->setEnabled(fModes.TypeWagon < 2);
   const int working = fSets.SelectHz / 25 - 1;

@@ -37,6 +37,8 @@ class TDlgCalibration : public TModelDialog {
   // Cancel: the settings file rewritten and the calibration file of the
   // activation loaded again.
   std::function<void()> OnCancel;
+  // The current calibration file's coefficients into the settings.
+  std::function<void()> SetNewCalibrate;
   // The channel radio (kinds below 2) or a carrier button changed the
   // working channel or the ALSN carrier: the general settings are written
   // and the control words sent (the ALS tab shows a new carrier).
@@ -72,6 +74,10 @@ class TDlgCalibration : public TModelDialog {
   QRadioButton* ChannelButton(int Channel) const { return fChannel[Channel]; }
   QPushButton* GroupCancel(int Group) const { return fGroupCancel[Group]; }
   QGroupBox* SAUTFromALSNGroup() const { return fSAUTAuto; }
+  // The correction groups (ALSN, ALS-EN, ТРЦ, SAUT manual), titled with the
+  // working channel, and the caption over the measured values.
+  QGroupBox* CorrectionGroup(int Group) const { return fGroups[Group]; }
+  QLabel* MeasuredCaption() const { return fMeasuredCaption; }
   QToolButton* StartRun() const { return fStart; }
   QToolButton* StopRun() const { return fStop; }
   QLineEdit* TrueDistance() const { return fTrueDistance; }
@@ -121,6 +127,8 @@ class TDlgCalibration : public TModelDialog {
   QPushButton* fCarrier[3];
   QPushButton* fGroupCancel[5];
   QGroupBox* fSAUTAuto;
+  QGroupBox* fGroups[4] = {};
+  QLabel* fMeasuredCaption = nullptr;
   QLineEdit* fALSNMeasured[3];
   QLineEdit* fALSNTrue[3];
   QPushButton* fALSNSet[3];

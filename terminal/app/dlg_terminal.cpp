@@ -84,6 +84,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   };
   fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
   fCalibrationDlg->SetCalibrationFiles(e.Calibration(), &e.Modes());
+  fCalibrationDlg->SetNewCalibrate = [&e] { e.SetNewCalibrate(); };
   // The channel and the carrier chosen in the dialog reach the file and the block at once.
   fCalibrationDlg->OnChannelChanged = [this] {
     Guard("смене рабочего канала", [this] {
@@ -166,7 +167,12 @@ bool TTermDialogs::Calibration() {
   const std::string file = fEngine.Modes().CalibrFileName;
   fCalibrationDlg->OnCancel = [this, file] {
     fEngine.Settings().SaveSets();
-    if (TORBCalibr* t = fEngine.Calibration()) t->SelectFile(file);
+    if (TORBCalibr* t = fEngine.Calibration()) {
+      t->SelectFile(file);
+      fEngine.SetNewCalibrate();
+      fEngine.Modes().CalibrFileName = t->CurrentFilename();
+    }
+    fEngine.SendWordsOfManage();
   };
   const bool ok = fCalibrationDlg->exec() == QDialog::Accepted;
   if (ok) fEngine.CalibrationAccepted();

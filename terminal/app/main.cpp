@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     const std::string self = SelfPath();
     orb::TQtDispatcher dispatcher;
     orb::TQtPrompts prompts(&dispatcher);
-    orb::TEngineConfig config{root / "orbrecorder.ini", root, self, orb::ExtractFileDir(self)};
+    orb::TEngineConfig config{orb::IniFileName(root / "orbrecorder"), root, self, orb::ExtractFileDir(self)};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     auto guard = orb::GuardTerminalEvents(engine);
     if (!options.Host.empty()) {
@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
     orb::TTermApp windows(engine, form, prompts, &dispatcher);
     orb::TTermMainWindow& window = windows.Window();
     window.GeometryFile = config.IniFile;
-    window.HelpFile = root / "ORB manual.pdf";
     instance.OnActivate = [&window] { orb::BringToFront(&window); };
     // The end of the desktop session closes the terminal without a question.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&form](QSessionManager&) {

@@ -23,7 +23,8 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     ch.Model.Title = rails[k];
     ch.Model.Axis(axLeft).Title = "Магнитная  индукция,  мТл";
     ch.Model.Axis(axRight).Title = "Магнитная  индукция,  Гс";
-    ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
+    // The page opens with "Ордината, км"; the motion box then names it (BottomTitle).
+    ch.Model.Axis(axBottom).Title = Modes.DrawingByTimeDMP ? fModel.BottomTitle() : "Ордината, км";
     ch.Model.Axis(axRight).Visible = true;
     for (std::size_t i = 0; i < 4; ++i) ch.Bind(c.Values[i], ChartSeries("", TSeriesKind::Line, kValueColors[i]));
     TChartSeries limit = ChartSeries(c.Threshold.Title, TSeriesKind::HorizontalLine, 0x0000FF, axRight);
@@ -47,12 +48,13 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
   fByTime = new QCheckBox("Без учёта движ.", this);
   fByTime->setChecked(Modes.DrawingByTimeDMP);
   fScreen = MakeSlider(Qt::Horizontal, 10, 500, fModel.ScreenPosition(), this);
+  fScreen->setToolTip("Расстояние, отображаемое на графике");
   fScreenText = new QLabel(this);
   auto* clear = new QPushButton("Очистить", this);
   fError = new QLabel(this);
   fError->setFixedSize(16, 16);
   controls->addWidget(fByTime);
-  controls->addWidget(new QLabel("Длина:", this));
+  controls->addWidget(new QLabel("Отображать на графике:", this));
   controls->addWidget(fScreen, 1);
   controls->addWidget(fScreenText);
   controls->addWidget(clear);
@@ -95,6 +97,7 @@ void TTabMagnetView::Refresh() {
     }
     ch.Model.EndUpdate();
   }
+  fByTime->setEnabled(!PauseDown || PauseDown());
   SetSliderQuietly(fScreen, fModel.ScreenPosition());
   fScreenText->setText(QText(fModel.ScreenText()));
   fError->setStyleSheet(fModel.ErrorIndicator() ? "background: red; border-radius: 8px;"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "terminal/app/tab_base_view.h"
 #include "terminal/core/tab_magnet.h"
@@ -19,6 +20,10 @@ class TTabMagnetView : public TTabView {
   void Refresh() override;
 
   TTabChart& Chart(int Rail) { return fCharts[static_cast<std::size_t>(Rail)]; }
+  QCheckBox* DrawingByTimeBox() const { return fByTime; }
+  // The recording pause is on (the pause button down): only then may the
+  // operator switch "Без учёта движ.". Unset: always.
+  std::function<bool()> PauseDown;
 
  private:
   TMagnetTabModel& fModel;

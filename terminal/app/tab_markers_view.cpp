@@ -13,40 +13,55 @@
 namespace orb {
 
 TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
-  setWindowTitle("Метки оператора");
+  setWindowTitle(" Метки оператора");
   fList = new QListWidget(this);
   fMemo = new QPlainTextEdit(this);
   fMemo->installEventFilter(this);
-  fNew = new QPushButton("Новая метка", this);
-  fNew->setToolTip("Новая метка (Ctrl+E)");
-  fDelete = new QPushButton("Удалить метку", this);
-  fRecord = MakeToolButton("Запись", "Записать звуковой комментарий", true, this);
-  fPlay = MakeToolButton("Воспроизв.", "Прослушать звуковой комментарий", true, this);
-  fDeleteSound = new QPushButton("Удалить запись", this);
+  // Glyph buttons, each named by its hint.
+  auto glyph = [this](QPushButton*& Button, const char* Name, const QString& Glyph, const char* Hint) {
+    Button = new QPushButton(Glyph, this);
+    Button->setObjectName(Name);
+    Button->setToolTip(Hint);
+    Button->setFlat(true);
+  };
+  glyph(fNew, "sbtNewMarkerUser", "+", " Установить новую метку оператора");
+  glyph(fDelete, "sbtDeleteMarkerUser", "\u2212", " Удалить выбранную метку оператора ");
+  fRecord = MakeToolButton("\u25CF", " Записать звуковое сообщение ", true, this);
+  fRecord->setObjectName("sbtSoundRecord");
+  fPlay = MakeToolButton("\u25B6", " Прослушать звуковое сообщение ", true, this);
+  fPlay->setObjectName("sbtSoundPlay");
+  glyph(fDeleteSound, "sbtSoundDelete", "\u2715", " Удалить звуковое сообщение ");
   fTrack = MakeSlider(Qt::Horizontal, 0, 100, 0, this);
   fLabel = new QLabel(this);
   fTimer = new QTimer(this);
   fTimer->setInterval(200);
 
+  // Left: the list with its two buttons below; right: the text above the sound.
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel("Список меток оператора", this));
+  left->addWidget(fList, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(fNew);
   buttons->addWidget(fDelete);
   buttons->addStretch();
+  left->addLayout(buttons);
   auto* sound = new QHBoxLayout;
   sound->addWidget(fRecord);
   sound->addWidget(fPlay);
   sound->addWidget(fTrack, 1);
   sound->addWidget(fDeleteSound);
   auto* right = new QVBoxLayout;
+  right->addWidget(new QLabel("Текстовое сообщение", this));
   right->addWidget(fMemo, 1);
+  right->addWidget(new QLabel("Звуковое сообщение", this));
   right->addLayout(sound);
   right->addWidget(fLabel);
-  auto* body = new QHBoxLayout;
-  body->addWidget(fList, 1);
-  body->addLayout(right, 2);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(buttons);
-  layout->addLayout(body, 1);
+  auto* leftBox = new QWidget(this);
+  leftBox->setLayout(left);
+  leftBox->setFixedWidth(257);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(leftBox);
+  layout->addLayout(right, 1);
 
   // Every handler ends in the model, which turns failures into messages.
   auto then = [this](auto action) {

@@ -28,9 +28,10 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
 
   TChartModel& s = fSpectrum.Model;
   s.LegendVisible = false;
-  s.Axis(axLeft).Title = "Отсчёты";
-  s.Axis(axBottom).Title = "Гц";
-  TChartSeries bars = ChartSeries("", TSeriesKind::Bars, 0x800000);
+  s.Title = "Спектрограмма сигнала с приёмных катушек";
+  s.Axis(axLeft).Title = "Амплитуда, отсчёты";
+  s.Axis(axBottom).Title = "Частота, Гц";
+  TChartSeries bars = ChartSeries("Спектр", TSeriesKind::Bars, 0x800000);
   fSpectrum.Bind(fModel.Bars, bars);
   // The nominal carriers label the top axis.
   TChartSeries nominal = ChartSeries("", TSeriesKind::Points, 0x0000FF);
@@ -48,11 +49,11 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   auto* grid = Marginless<QGridLayout>(specBox);
   fAmpl = MakeSlider(Qt::Vertical, 1, 1000, fModel.AmplitudePosition(), specBox);
   fAmpl->setInvertedAppearance(true);
-  fAmplLog = new QCheckBox("Лог.", specBox);
+  fAmplLog = new QCheckBox("Логарифмический", specBox);
   fAmplLog->setChecked(fModel.AmplitudeLog());
   fFrqMin = MakeSlider(Qt::Horizontal, 0, 1000, fModel.FrequencyMinPosition(), specBox);
   fFrqMax = MakeSlider(Qt::Horizontal, 0, 1000, fModel.FrequencyMaxPosition(), specBox);
-  fFrqLog = new QCheckBox("Лог.", specBox);
+  fFrqLog = new QCheckBox("Логарифмический", specBox);
   fFrqLog->setChecked(fModel.FrequencyLog());
   grid->addWidget(fAmpl, 0, 0);
   grid->addWidget(MakeChart(fSpectrum, specBox), 0, 1, 1, 3);

@@ -54,10 +54,11 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   fJoints = new TTabJointsView(t.Joints(), Engine.Sets(), modes);
   fSpectrum = new TTabSpectrumView(t.Spectrum());
   fMagnet = new TTabMagnetView(t.Magnet(), modes);
+  fMagnet->PauseDown = [&Engine] { return Engine.AutoPause() != Engine.ManualPause(); };
   fMarkers = new TTabMarkersView(t.Markers());
-  fViews = {{fAls, " АЛС "},          {fTrc, " ТРЦ "},         {fSaut, " САУТ "},
-            {fJoints, " Изо. стыки "}, {fSpectrum, "Спектр"},   {fMagnet, "Магн. поле"},
-            {fMarkers, " Метки оператора"}};
+  // The sheets in the window's order.
+  fViews = {{fAls, " АЛС "},         {fTrc, " ТРЦ "},       {fSaut, " САУТ "}, {fMagnet, "Магн. поле"},
+            {fJoints, " Изо. стыки "}, {fSpectrum, "Спектр"}, {fMarkers, " Метки "}};
   for (const TTabViewEntry& e : fViews) fLive.emplace_back(e.View);
   t.OnChanged = [this] { Schedule(); };
   Engine.Subscribe(fTabs.get());

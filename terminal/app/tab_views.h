@@ -44,8 +44,8 @@ class TTabViews {
   TTabViews& operator=(const TTabViews&) = delete;
 
   TLiveTabs& Tabs() { return *fTabs; }
-  // In page order: " АЛС ", " ТРЦ ", " САУТ ", " Изо. стыки ", "Спектр",
-  // "Магн. поле", " Метки оператора".
+  // In page order: " АЛС ", " ТРЦ ", " САУТ ", "Магн. поле", " Изо. стыки ",
+  // "Спектр", " Метки ".
   const std::vector<TTabViewEntry>& Views() const { return fViews; }
 
   TTabALSView* Als() const { return fAls; }
@@ -59,9 +59,10 @@ class TTabViews {
   // Refreshes the shown views now.
   void Refresh();
 
- private:
+  // The views refresh once the loop is free (a pause switched, a frame shown).
   void Schedule();
 
+ private:
   TTerminalEngine& fEngine;
   std::unique_ptr<TLiveTabs> fTabs;
   std::vector<TTabViewEntry> fViews;

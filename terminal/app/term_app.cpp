@@ -119,6 +119,7 @@ void TTermApp::WireCommands() {
     window_->Action("mark")->setToolTip(QString::fromStdString(engine_.MarkButtonHint()));
     dialogs_->RefreshRouteLimits();
     tripParams_->Refresh();
+    tabs_->Schedule();
   };
 }
 

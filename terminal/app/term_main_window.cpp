@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFormLayout>
@@ -12,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -27,9 +28,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "platform/ini_file.h"
 #include "terminal/core/term_block.h"
@@ -39,6 +40,7 @@
 #include "widgets/branch_scheme.h"
 #include "widgets/catalogue_views.h"
 #include "widgets/dock_tabs.h"
+#include "widgets/help_window.h"
 #include "widgets/key_filters.h"
 #include "widgets/layouts.h"
 #include "widgets/qt_text.h"
@@ -83,9 +85,30 @@ QPixmap LightPixmap(int index, const QColor& background) {
   return pm;
 }
 
+// A field of the status line: a text longer than the field ends in "…" and
+// the whole text is its tooltip; text() is always the whole text.
+class TElidedLabel : public QLabel {
+ public:
+  TElidedLabel() { setMinimumWidth(20); }
+  QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override {
+    QFrame::paintEvent(Event);
+    QPainter p(this);
+    const QRect r = contentsRect().adjusted(2, 0, -2, 0);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    const QString tip = shown == text() ? QString() : text();
+    if (toolTip() != tip) setToolTip(tip);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, shown);
+  }
+};
+
 QLineEdit* ReadOnlyField(const QString& text) {
   auto* e = new QLineEdit(text);
   e->setReadOnly(true);
+  InstallKeyFilter(e, [](char32_t k, std::string_view, int) { return DiscardKey(k); });
   return e;
 }
 
@@ -114,18 +137,23 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   column->addWidget(pages_, 1);
   setCentralWidget(central);
 
+  // Each message in a field of its own: a long one is cut with "…" there
+  // (whole in its tooltip), never running into the next.
   for (int i = 0; i < kStatusPanelCount; ++i) {
-    auto* l = new QLabel;
+    auto* l = new TElidedLabel;
     l->setFixedWidth(kStatusPanelWidths[i]);
     l->setFrameShape(QFrame::StyledPanel);
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
-  wait_ = new QLabel;
-  statusBar()->addWidget(wait_);
-  notice_ = new QLabel;
-  statusBar()->addWidget(notice_, 1);
+  wait_ = new TElidedLabel;
+  wait_->setFrameShape(QFrame::StyledPanel);
+  statusBar()->addWidget(wait_, 1);
+  notice_ = new TElidedLabel;
+  notice_->setFrameShape(QFrame::StyledPanel);
+  statusBar()->addWidget(notice_, 2);
   host_ = new QLabel;
+  host_->setFrameShape(QFrame::StyledPanel);
   host_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
                     "раздел [Modes], параметры IP и Port");
   statusBar()->addPermanentWidget(host_);
@@ -149,12 +177,30 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   form_.OnActivateSheet = [this](TTermSheet sheet) { ActivateSheet(static_cast<int>(sheet)); };
   form_.OnChanged = [this] { Refresh(); };
   form_.OnCloseReady = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+  // The link-break warning waits for the operator without stopping the
+  // window, and goes once the link is back.
+  form_.Engine().OnLinkWarning = [this](bool Show, const std::string& Caption, const std::string& Text) {
+    if (linkWarning_) {
+      linkWarning_->close();
+      linkWarning_->deleteLater();
+      linkWarning_ = nullptr;
+    }
+    if (!Show) return;
+    linkWarning_ = new QMessageBox(QMessageBox::Warning, Q(Caption), Q(Text), QMessageBox::Ok, this);
+    linkWarning_->setWindowModality(Qt::NonModal);
+    linkWarning_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(linkWarning_, &QObject::destroyed, this, [this](QObject* o) {
+      if (linkWarning_ == o) linkWarning_ = nullptr;
+    });
+    linkWarning_->show();
+  };
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { form_.Tick(NowMs()); });
   Refresh();
 }
 
 TTermMainWindow::~TTermMainWindow() {
+  form_.Engine().OnLinkWarning = nullptr;
   form_.OnChanged = nullptr;
   form_.OnCloseReady = nullptr;
   form_.OnBalloon = nullptr;
@@ -190,14 +236,18 @@ void TTermMainWindow::Wire(const QString& Key, std::function<void()> Handler) {
 }
 
 void TTermMainWindow::BuildToolStrip() {
-  // The start button toggles; F12 only starts.
+  // The start button and F12 toggle alike: a start, or the stop of the
+  // running capture.
   QAction* start = AddAction("start", " СТАРТ (F12)", {});
   start->setText("Старт");
   start->setCheckable(true);
   connect(start, &QAction::triggered, this, [this] { form_.StartStop(); });
   auto* f12 = new QAction(this);
   f12->setShortcut(QKeySequence(Qt::Key_F12));
-  connect(f12, &QAction::triggered, this, [this] { form_.Start(); });
+  connect(f12, &QAction::triggered, this, [this] {
+    form_.StartStop();
+    Refresh();
+  });
   addAction(f12);
   QAction* pause = AddAction("pause", " Пауза [запись не ведётся]  ", QKeySequence(Qt::Key_F10));
   pause->setText("Пауза");
@@ -252,7 +302,21 @@ void TTermMainWindow::BuildToolStrip() {
   ordinate_->setDefaultAction(Action("ordinate"));
   ordinate_->setMinimumWidth(140);
   ordinateLayout->addWidget(ordinateCaption_);
-  ordinateLayout->addWidget(ordinate_);
+  // The ordinate button with its two companions: the ordinate to the
+  // nearest kilometre post, and the mark of a signal point or a joint.
+  auto* ordinateRow = new QHBoxLayout;
+  ordinateRow->setSpacing(2);
+  ordinateRow->addWidget(ordinate_);
+  for (const auto& [name, key, icon] : {std::tuple{"sbtOrdinJumpToKm", "nearestKm", QStyle::SP_MediaSkipForward},
+                                        std::tuple{"sbtOrdinJumpToSignal", "mark", QStyle::SP_DialogApplyButton}}) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setDefaultAction(Action(key));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Action(key)->setIcon(style()->standardIcon(icon));
+    ordinateRow->addWidget(b);
+  }
+  ordinateLayout->addLayout(ordinateRow);
   bar->addWidget(ordinateBox);
 
   auto* speedBox = new QWidget;
@@ -640,9 +704,9 @@ std::string TTermMainWindow::SaveScreenshot() {
 }
 
 void TTermMainWindow::OpenHelp() {
-  // The manual is opened by the desktop's viewer of its type.
-  if (HelpFile.empty() || !std::filesystem::exists(HelpFile) ||
-      !QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFile.string()))))
+  // The user manual in the programs' help window, at the terminal's page.
+  THelpWindow& help = THelpWindow::Instance();
+  if (!help.OpenManual() || !help.ShowPage(kTerminalHelpContext))
     form_.Prompts().MessageBox("", "Ошибка при открытии файла помощи.", TPromptIcon::Error, TPromptButtons::Ok);
 }
 

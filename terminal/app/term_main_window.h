@@ -17,7 +17,7 @@
 // (also a click on the light picture), "showAdc" Ctrl+Alt+K, and for the
 // tab views "timeWay" F6, "showLimits" Ctrl+P, "copyALS" Ctrl+F,
 // "autoScaleTRC". A command nobody wired stays disabled; the window wires
-// start, pause, screenshot, showAdc and (when HelpFile is set) help itself.
+// start, pause, screenshot, showAdc and help itself.
 // The block's commands of its engine run on their worker thread: the window
 // never waits for the block.
 #pragma once
@@ -40,6 +40,7 @@ class QElapsedTimer;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMessageBox;
 class QRadioButton;
 class QSlider;
 class QLineEdit;
@@ -81,8 +82,9 @@ class TTermMainWindow : public QMainWindow {
   // enables it.
   void Wire(const QString& Key, std::function<void()> Handler);
 
-  // The operator's manual, opened by F1.
-  std::filesystem::path HelpFile;
+  // The help context of the terminal: its page of the user manual
+  // (<install root>/Help/orb-manual.qhc), opened by F1 and "Справка".
+  static constexpr int kTerminalHelpContext = 89;
 
   // Saves a picture of the window (Ctrl+C) where the model says; the file,
   // empty when it could not be written.
@@ -112,6 +114,8 @@ class TTermMainWindow : public QMainWindow {
   QLabel* WaitLine() const { return wait_; }
   QLabel* HostAddress() const { return host_; }
   QLabel* DivisionLabel() const { return division_; }
+  // The link-break warning while it is shown (null otherwise).
+  QMessageBox* LinkWarning() const { return linkWarning_; }
   // The tool bar's rectangle on the screen (the channel dialog opens below it).
   QRect ToolBarArea() const;
   QPlainTextEdit* InfoMemo() const { return memo_; }
@@ -201,6 +205,7 @@ class TTermMainWindow : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;
   bool shown_ = false;
+  QMessageBox* linkWarning_ = nullptr;
 };
 
 }  // namespace orb

@@ -78,8 +78,8 @@ bool CalibrApplyEnabled(const std::string& Chosen, const std::string& Current) {
   return Chosen == kCalibrTempName || Chosen != Current;
 }
 
-bool ApplyCalibrFile(TORBCalibr& Calibr, TSets& Sets, TModes& Modes, IUserPrompts& Prompts,
-                     const std::string& Chosen) {
+bool ApplyCalibrFile(TORBCalibr& Calibr, TModes& Modes, IUserPrompts& Prompts, const std::string& Chosen,
+                     const std::function<void()>& SetNewCalibrate) {
   if (!Prompts.AskYesNo("Корректировка коэффициентов",
                         "ВНИМАНИЕ! Вы действительно хотите установить \r\nкорректировочные коэффициенты из данного файла?"))
     return false;
@@ -87,7 +87,7 @@ bool ApplyCalibrFile(TORBCalibr& Calibr, TSets& Sets, TModes& Modes, IUserPrompt
     Calibr.ReSave();
   } else {
     Calibr.SelectFile(Chosen);
-    SetsFromCalibr(Calibr, Sets);
+    if (SetNewCalibrate) SetNewCalibrate();
   }
   Modes.CalibrFileName = Calibr.CurrentFilename();
   return true;
@@ -150,6 +150,8 @@ void TCalibrationModel::CancelSAUT() {
     if (GetNewCalibrate) GetNewCalibrate(ch, sf13060 + i);
   }
   if (WriteSAUTKoefs) WriteSAUTKoefs();
+  // The running SAUT processing goes back to them too.
+  if (ApplySAUTSettings) ApplySAUTSettings();
 }
 
 bool TCalibrationModel::CorrectALSN(double True) {

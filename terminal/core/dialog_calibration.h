@@ -45,10 +45,11 @@ std::vector<std::array<std::string, 6>> CalibrSummary(const TORBCalibr& Calibr, 
 // temporary file always.
 bool CalibrApplyEnabled(const std::string& Chosen, const std::string& Current);
 // "Применить" after the question: the temporary file gets its dated name, any
-// other file's coefficients go into the settings; CalibrFileName := the
-// current file. False when the operator says No.
-bool ApplyCalibrFile(TORBCalibr& Calibr, TSets& Sets, TModes& Modes, IUserPrompts& Prompts,
-                     const std::string& Chosen);
+// other file is chosen and its coefficients go into the settings
+// (SetNewCalibrate); CalibrFileName := the current file. False when the
+// operator says No.
+bool ApplyCalibrFile(TORBCalibr& Calibr, TModes& Modes, IUserPrompts& Prompts, const std::string& Chosen,
+                     const std::function<void()>& SetNewCalibrate);
 
 // The automatic ALS-EN rule: 0.3192307692307692 × the 50 Hz coefficient.
 inline constexpr double kAutoALSENFactor = 0.3192307692307692;
@@ -90,7 +91,8 @@ class TCalibrationModel {
   bool SAUTByALSNAll(int F);
   // A group's "Отмена": the working channel's coefficients of the group
   // back to the activation's, into the calibration file and the settings
-  // file (ALS-EN with its automatic rule).
+  // file (ALS-EN with its automatic rule); SAUT's also reach the running
+  // SAUT processing.
   void CancelALSN();
   void CancelALSEN();
   void CancelTRC();

@@ -110,7 +110,7 @@ void TJointsTabModel::ClearGraphSOIS() {
     for (TTabSeries* s : {&c.Signal, &c.HoldLo, &c.HoldHi, &c.Joints}) s->Clear();
 }
 
-void TJointsTabModel::ShowJoints(const std::vector<TJointPoint>& Joints) {
+void TJointsTabModel::ComparateSOIS(const std::vector<TJointPoint>& Joints) {
   for (const TJointPoint& j : Joints) {
     try {
       ShowJoint(j);

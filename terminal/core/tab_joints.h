@@ -73,7 +73,7 @@ class TJointsTabModel {
   // Joints the frame loop already took from the detector and passed on:
   // bars, counters, shapes, notices, the ALS graph. A joint whose report
   // fails is journalled; the others still show.
-  void ShowJoints(const std::vector<TJointPoint>& Joints);
+  void ComparateSOIS(const std::vector<TJointPoint>& Joints);
   // The graphs of this frame (DrawOscSOIS).
   void DrawOsc();
   // The detector's joint counters, when the frame loop took the joints itself.

@@ -154,7 +154,7 @@ void TLiveTabs::OnALSNCode(TALSNProcessing& ALSN, const TALSNEvaluation& Evaluat
 void TLiveTabs::OnJoints(TJointDetector& Detector, const std::vector<TJointPoint>& Joints) {
   if (!fModes.IzS) return;
   fJoints.SetDetector(&Detector);
-  fJoints.ShowJoints(Joints);
+  fJoints.ComparateSOIS(Joints);
 }
 
 void TLiveTabs::OnSautPoint(const TSAUTOutInf& Inf, const TSAUTArrays& Arrays, float Ordinate) {

@@ -102,6 +102,10 @@ class TTerminalEngine {
   // (Sheet 2, the ТРЦ page); the window leaves it out while that page is in
   // front. Only when the settings show balloons.
   std::function<void(const TNotice& Notice, int Sheet)> OnNotice;
+  // The warning of a link break during a capture: Show at the break (with
+  // its caption and text), !Show once the link is back. Unset: the warning
+  // goes to the prompts, unless the link is back before it is shown.
+  std::function<void(bool Show, const std::string& Caption, const std::string& Text)> OnLinkWarning;
   // The clock (Now by default); also the journal's.
   std::function<TDateTime()> Clock;
 
@@ -125,7 +129,9 @@ class TTerminalEngine {
 
   // --- Link.
   // Starts the link to the measuring computer (the settings' IP and Port
-  // unless given).
+  // unless given). The address in use holds for the rest of the program:
+  // the settings file read again at a start (or a new recording file) keeps
+  // it in Modes, so the status line and the journal show it.
   void ConnectHost(const std::string& IP = {}, std::uint16_t Port = 0);
   void DisconnectHost();
   TMainHOSTThd* Host() const { return host_.get(); }
@@ -150,7 +156,9 @@ class TTerminalEngine {
   // "COM" + the settings' number, or ButtonBoxDevice when given (a device
   // path); and the service-system server on the settings' PortSS, or on
   // ServSysPort when it is 0 or more (0: any free port). A device that
-  // cannot be had is journalled; the terminal goes on without it.
+  // cannot be had is journalled; the terminal goes on without it. A box
+  // device given is in use whatever the settings file says, and the server's
+  // port is the one in Modes; both hold over the settings file's re-reading.
   void StartDevices(const std::string& ButtonBoxDevice = {}, int ServSysPort = -1);
   // Null when not in use, not opened, or dropped after a failure.
   c_CommPort* ButtonBox() const { return buttonBox_.get(); }
@@ -206,7 +214,9 @@ class TTerminalEngine {
   // table from a source (the service system's or the operator's).
   void GetNewCalibrate(TCalibrateSource Source);
   void GetNewCalibrate(TCalibrateSource Source, std::uint8_t Channel, std::uint8_t Index);
-  // The table's coefficients into the settings.
+  // The calibration table's current file into the settings' coefficients
+  // ("Применить" of a calibration file, the calibration dialog's cancel).
+  void SetNewCalibrate();
   // A trip parameter changed (locomotive, train, offset, heights): the
   // position model takes the settings and, while capturing, the recording's
   // headers are written again.
@@ -222,8 +232,9 @@ class TTerminalEngine {
   };
   const std::vector<TPassedItem>& PassedItems() const { return passed_; }
   // --- Route displays.
-  // The ALSN frequency or the traction was taken from the route (the tabs
-  // show the settings again).
+  // The ALSN frequency or the traction changed (the frequency dialog, the
+  // service system, the route): the tabs show the settings again (the ALS
+  // tab's limit lines).
   std::function<void()> OnRouteSettingsChanged;
 
   // --- Capture.
@@ -271,8 +282,9 @@ class TTerminalEngine {
   // modes are written, an offset change reaches the running recording, the
   // journal notes the settings and the settings file is copied into the trip.
   void AfterOptions(const TSets& Before);
-  // A new ALSN carrier (frequency dialog): the control words are sent and
-  // the general settings written.
+  // A new ALSN carrier (frequency dialog, service system, route): the
+  // control words are sent, the general settings written and the tabs told
+  // (OnRouteSettingsChanged).
   void AfterChangeFreqALSN();
   // The SAUT tracking length of the settings to the running SAUT
   // processing; the modes are written.
@@ -347,6 +359,9 @@ class TTerminalEngine {
   void CreateRawSAUTFiles();
   void WriteRawSAUTBlock();
   void StopDevices();
+  // After the settings file was read again: the link's address, the service
+  // system's port and the box given to StartDevices back into Modes.
+  void KeepAddressInUse();
   // A path jump of the position model (Kind 1 the route, 2 the ДМП sensor).
   void PathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount, float Jump);
 
@@ -391,6 +406,10 @@ class TTerminalEngine {
   std::unique_ptr<TTermServSysHost> servSysHost_;
   std::unique_ptr<TServSysThread> servSys_;
   std::string multicastInterface_;
+  // The address in use (empty: none yet) and the box device given.
+  std::string hostIP_;
+  std::uint16_t hostPort_ = 0;
+  std::string buttonBoxDevice_;
   bool blockOnWorker_ = false;
 
   bool capturing_ = false;

@@ -8,7 +8,7 @@ namespace orb {
 
 void TTerminalEngine::CalibrationAccepted() {
   if (!calibr_) return;
-  SettingsFromCalibr(Sets(), *calibr_);
+  SetNewCalibrate();
   ApplyTRCKoeffs(tonal_.get(), Sets());
   ApplySAUTSettings();
   SendWordsOfManage();
@@ -46,6 +46,10 @@ void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source, std::uint8_t Chan
   CalibrItemFromSettings(Sets(), *calibr_, Channel, Index);
   calibr_->SetCalibrateSource(clbrsrcManual);
   Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+void TTerminalEngine::SetNewCalibrate() {
+  if (calibr_) SettingsFromCalibr(Sets(), *calibr_);
 }
 
 }  // namespace orb

@@ -18,6 +18,7 @@
 #include "processing/joints.h"
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
+#include "terminal/core/tab_magnet.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_rtf.h"
 #include "terminal/core/term_session.h"
@@ -145,7 +146,13 @@ bool TTerminalEngine::StartCapture() {
   rtfFile_.clear();
   try {
     const auto S = pesStartMeasurings;
-    Step(S, petException, "чтении файла настроек", false, [&] { settings_->LoadSettings(); });
+    Step(S, petException, "чтении файла настроек", false, [&] {
+      settings_->LoadSettings();
+      KeepAddressInUse();
+    });
+    // The ДМП scale of the sensor type the block reported (none: the default
+    // sensor's), before the first settings block records it.
+    Sets().KoefDMP = static_cast<float>(DMPScaleOfType(Sets().TypeDMP));
     journalHeaderLine_ = journal_->Lines().size();
     Step(S, petException, "первичном заполнении протокола", false, [&] {
       journal_->AddHeaderInProtocol();
@@ -414,6 +421,7 @@ void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
   if (!capturing_) return;
   journal_->DrawStopRecordInProtocol(Source, recorder_.RecordFileName());
   settings_->LoadSettings();
+  KeepAddressInUse();
   ApplyWagonSettings();
   ClearMeasureArrays(true);
   recorder_.StartTripFile(*frame_);

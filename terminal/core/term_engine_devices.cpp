@@ -75,6 +75,8 @@ bool GUIDOfText(const std::string& Text, TGUID& G) {
 
 void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServSysPort) {
   StopDevices();
+  buttonBoxDevice_ = ButtonBoxDevice;
+  if (!ButtonBoxDevice.empty()) Modes().UsedPDV = true;
   TButtonBoxSettings box = ButtonBoxSettingsFrom(Sets(), Modes());
   box.DevicePath = ButtonBoxDevice;
   buttonBox_ = OpenButtonBox(box);
@@ -112,6 +114,16 @@ void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServS
   } catch (const std::exception& e) {
     journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", e.what());
   }
+  KeepAddressInUse();
+}
+
+void TTerminalEngine::KeepAddressInUse() {
+  if (!hostIP_.empty()) {
+    Modes().IP = hostIP_;
+    Modes().Port = hostPort_;
+  }
+  if (servSys_) Modes().PortSS = servSys_->Port();
+  if (!buttonBoxDevice_.empty()) Modes().UsedPDV = true;
 }
 
 void TTerminalEngine::StopDevices() {

@@ -12,6 +12,10 @@ void TTerminalEngine::ConnectHost(const std::string& IP, std::uint16_t Port) {
   host_.reset();
   std::string ip = IP.empty() ? Modes().IP : IP;
   std::uint16_t port = Port ? Port : static_cast<std::uint16_t>(Modes().Port);
+  hostIP_ = ip;
+  hostPort_ = port;
+  Modes().IP = ip;
+  Modes().Port = port;
   host_ = std::make_unique<TMainHOSTThd>(
       dispatcher_, ip, port, [this](p_host2term& buf) { OnHostDataReady(buf); },
       [this](TConnState s) { OnHostConnectionState(s); });
@@ -69,7 +73,10 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
   Status(kPanelLink, panel, State == stConnBreak);
   Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
   if (quiet) return;
-  if (attempts > 0) line += " Попыток соединения: " + std::to_string(attempts) + ".";
+  if (attempts > 0) {
+    line += " Попыток соединения: " + std::to_string(attempts) + ".";
+    if (OnLinkWarning) OnLinkWarning(false, {}, {});
+  }
   Info(line);
   if (capturing_ && graphPointCount_ > 0) {
     journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()), attempts);
@@ -81,7 +88,13 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
       std::string caption = " Соединение Терминала с " + unit;
       std::string text = "ВНИМАНИЕ! " + line +
                          "\r\n\r\nОстановите Рабочую программу,\r\nпроверьте сетевое соединение\r\nи СТАРТУЙТЕ ПОВТОРНО!";
-      dispatcher_.Post([this, caption, text] { prompts_.ShowWarning(caption, text); });
+      if (OnLinkWarning) {
+        OnLinkWarning(true, caption, text);
+      } else {
+        dispatcher_.Post([this, caption, text] {
+          if (linkDown_) prompts_.ShowWarning(caption, text);
+        });
+      }
     }
   }
 }

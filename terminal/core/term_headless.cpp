@@ -258,6 +258,9 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs;
   });
   const std::string tripDir = engine.TripDir();
+  // The stop's ordinate, read before the stop resets the session (a trip
+  // without route goes back to its start ordinate).
+  const double stopKm = engine.Journal().Ordinate ? engine.Journal().Ordinate() : 0.0;
   engine.StopCapture(kStopOperator);
   dispatcher.Pump();
   flushJournal();
@@ -266,8 +269,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";
   const std::int64_t lost = engine.LostBlocks();
   if (lost > 0) Err << "orbrecorder: " << lost << " frames could not be written to the trip\n";
-  Out << Format(" Ordinate at the stop: %.3f km", {engine.Journal().Ordinate ? engine.Journal().Ordinate() : 0.0})
-      << "\n";
+  Out << Format(" Ordinate at the stop: %.3f km", {stopKm}) << "\n";
   int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
   for (const auto& p : engine.PassedItems()) {
     Out << " Passed " << p.ObjectName << ": АЛСН " << p.ALSN << ", АЛС-ЕН " << p.ALSEN << ", ТРЦ "

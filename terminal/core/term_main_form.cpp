@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "branches/branch_lines_catalogue.h"
+#include "platform/about_box.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr const char* kSheetTitles[kTermSheetCount] = {" Главная ", " АЛС ",  " ТРЦ ",   " САУТ ",   "Магн. поле",
                                                        " Изо. стыки ", "Спектр", " Метки ", "Протокол"};
 
-// The product names in the window caption.
-constexpr const char* kComplexName = "Комплекс диагностики устройств АЛС и рельсовых цепей";
-constexpr const char* kMagnetisationName = "Устройство контроля намагниченности рельсов ТОЛМ";
 
 }  // namespace
 
@@ -63,7 +61,8 @@ TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version) {
   k.RebootCaption = "Перезагр. " + unit;
   k.PowerOffCaption = "Выкл. " + unit;
   k.AddressCaption = unit + ":";
-  k.Caption = k.Magnetisation ? std::string(kMagnetisationName) : std::string(kComplexName) + " (ОРБ) " + Version;
+  // The product's one name, as the About boxes of the programs give it.
+  k.Caption = k.Magnetisation ? ProductLine(kKindTOLM) : ProductLine(TypeWagon) + " (ОРБ) " + Version;
   return k;
 }
 
@@ -221,6 +220,7 @@ void TTermMainForm::Tick(std::int64_t NowMs) {
   // The start and pause buttons wait for the block: answered, set up and
   // its program started.
   const bool enabled = b && b->Initialised() && !b->CountingDown();
+  blockReady_ = blockReady_ || enabled;
   if (enabled != startEnabled_) {
     startEnabled_ = enabled;
     Changed();
@@ -270,7 +270,11 @@ bool TTermMainForm::CloseQuery() {
   }
   const TModes& m = engine_.Modes();
   bool asked = false;
-  TCloseAction action = ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_, TPromptResult::Cancel, asked);
+  // One rule after any stop (the operator's, the route's end, a link
+  // break): a block that answered is asked about, even while a new
+  // initialisation (each activation of the window begins one) is under way.
+  TCloseAction action =
+      ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_ || blockReady_, TPromptResult::Cancel, asked);
   if (asked) {
     const TPromptResult answer = prompts_.MessageBox(DeviceName(m), "Выключить " + MeasuringUnitName(m) + "?",
                                                      TPromptIcon::Question, TPromptButtons::YesNoCancel);
@@ -486,7 +490,10 @@ void TTermMainForm::ShowPosition() {
   } catch (...) {
     ordinateText_.clear();
   }
-  speedText_ = Format(CommaFormatSettings(), "%3.2F", {static_cast<double>(w.CurrentSpeed()) * 3.6});
+  // The speed is measured only from the frames of a capture over a working
+  // link: after a stop or a break it is not the last one seen.
+  const bool measured = engine_.Capturing() && engine_.LinkState() == stWork;
+  speedText_ = Format(CommaFormatSettings(), "%3.2F", {measured ? static_cast<double>(w.CurrentSpeed()) * 3.6 : 0.0});
   directionText_ = w.MovingDirection() == -1 ? "↓" : "↑";
 }
 
@@ -517,6 +524,13 @@ void TTermMainForm::OnCaptureStopped(std::uint8_t) {
   // The next start asks for the measuring channel again (kinds below 2).
   if (engine_.Modes().TypeWagon < 2) channelChosen_ = false;
   light_ = kLightDark;
+  ShowPosition();
+  Changed();
+}
+
+void TTermMainForm::OnLinkState(TConnState State, const std::string&) {
+  if (State == stWork) return;
+  ShowPosition();
   Changed();
 }
 

@@ -163,7 +163,7 @@ class TTermMainForm : public IEngineObserver {
   bool PauseEnabled() const { return startEnabled_; }
   // The start/stop button and F12: a stop while capturing, else a start.
   void StartStop();
-  // F12 alone: a start (nothing while capturing).
+  // A start (nothing while capturing).
   void Start();
   // The pause button and F10.
   void Pause();
@@ -234,6 +234,7 @@ class TTermMainForm : public IEngineObserver {
   void OnFrame(const TFrameContext& Context) override;
   void OnCaptureStarted(const std::string& TripDir) override;
   void OnCaptureStopped(std::uint8_t StopSource) override;
+  void OnLinkState(TConnState State, const std::string& Text) override;
 
  private:
   void Changed();
@@ -251,6 +252,9 @@ class TTermMainForm : public IEngineObserver {
   std::string waitText_;
   std::array<TStatusPanel, kStatusPanelCount> panels_;
   bool startEnabled_ = false;
+  // The block answered its initialisation since the program began (the
+  // close asks whether to power it off, whatever it is doing now).
+  bool blockReady_ = false;
   bool channelChosen_ = true;
   int light_ = kLightDark;
   std::string ordinateText_, speedText_, directionText_ = "↑";

@@ -9,6 +9,7 @@ namespace orb {
 void TTerminalEngine::AfterChangeFreqALSN() {
   SendWordsOfManage();
   settings_->SaveSetsGeneral();
+  if (OnRouteSettingsChanged) OnRouteSettingsChanged();
 }
 
 void TTerminalEngine::ApplyTrackingLengthSAUT() {

@@ -27,10 +27,8 @@ void TTerminalEngine::CatalogueObjectChanged() {
   if (Modes().SelectRoute == kRouteNone) return;
   if (Sets().AutoSetFalsnByBD)
     if (const TBlock* block = branches_->CurrentBlock(); block && SetSelectHz(Sets(), block->Params().SupplyFreq)) {
-      SendWordsOfManage();
-      settings_->SaveSetsGeneral();
+      AfterChangeFreqALSN();
       journal_->ChangeFreqALSN(2);
-      if (OnRouteSettingsChanged) OnRouteSettingsChanged();
     }
   if (blockCounter_ >= 2 && drawer_->WaitObject()) {
     collect_->CollectRCChange(static_cast<float>(drawer_->WaitObject()->EndDistance()));

@@ -79,7 +79,8 @@ void TTermServSysHost::CopySettingsToTrip() {
 
 bool TTermServSysHost::SwitchALSNCarrier(int Hz) {
   if (!SetSelectHz(engine_.Sets(), Hz)) return false;
-  engine_.SendWordsOfManage();
+  // As the frequency dialog's: the block, the settings file, the limit lines.
+  engine_.AfterChangeFreqALSN();
   engine_.Journal().ChangeFreqALSN(3);
   return true;
 }

@@ -407,6 +407,14 @@ bool RoadStepInRange(float Millimetres) { return Millimetres >= 4.5f && Millimet
 std::string MeasuringUnitName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "БПЦ" : "БИВм"; }
 std::string DeviceName(const TModes& Modes) { return Modes.TypeWagon == kKindTOLM ? "ТОЛМ" : "ОРБ-АЛС"; }
 
+double GetALSNKoef25(const TSets& Sets) { return Sets.KoefALSN[Sets.Work_Ch < kCoils ? Sets.Work_Ch : 0][0]; }
+
+std::filesystem::path IniFileName(const std::filesystem::path& ProgramFile) {
+  std::filesystem::path p = ProgramFile;
+  p.replace_extension(".ini");
+  return p;
+}
+
 THostControlSettings HostControlSettingsFrom(const TSets& Sets, const TModes& Modes) {
   THostControlSettings h;
   h.Work_Ch = Sets.Work_Ch;

@@ -173,6 +173,11 @@ std::string MeasuringUnitName(const TModes& Modes);
 const TFormatSettings& TerminalFormat();
 // "ТОЛМ" for the kind 100, else "ОРБ-АЛС".
 std::string DeviceName(const TModes& Modes);
+// The 25 Hz ALSN coefficient of the working channel (KoefALSN[Work_Ch][0]).
+double GetALSNKoef25(const TSets& Sets);
+// The settings file of a program: its path with the extension ".ini"
+// ("<root>/orbrecorder" -> "<root>/orbrecorder.ini").
+std::filesystem::path IniFileName(const std::filesystem::path& ProgramFile);
 
 // The settings records of the links and the recording writer, from the terminal's.
 THostControlSettings HostControlSettingsFrom(const TSets& Sets, const TModes& Modes);

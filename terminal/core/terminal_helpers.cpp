@@ -46,6 +46,8 @@ double EditTextToFloat(std::string_view Text, bool& Error, const std::string& Ca
   return 0;
 }
 
+char32_t DiscardKey(char32_t) { return 0; }
+
 char32_t FilterIntKey(char32_t Key) { return (Key == kBackspaceKey || (Key >= U'0' && Key <= U'9')) ? Key : 0; }
 
 // The same keys as those that move the caret in ordinate edits.

@@ -42,6 +42,8 @@ double EditTextToFloat(std::string_view Text, bool& Error, const std::string& Ca
 // swallows the key. Text is the field's text (UTF-8) and Caret the caret's
 // position in characters.
 inline constexpr char32_t kBackspaceKey = 8;
+// Swallows every key (a read-only field).
+char32_t DiscardKey(char32_t Key);
 // Backspace and the digits.
 char32_t FilterIntKey(char32_t Key);
 // , . / < > ? Б Ю б ю (the keys of ',' and '.' in both layouts) become ','.

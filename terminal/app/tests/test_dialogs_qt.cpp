@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "model/geo_operations.h"
@@ -150,6 +151,21 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   // comes from a capture: see the operator window's test).
   EXPECT_FALSE(dlg.TrueALSN(0)->isEnabled());
   EXPECT_TRUE(dlg.TrueALSN(1)->isEnabled());
+  // The dialog's texts; the groups name the working channel.
+  const std::set<std::string> shown = test::WindowTexts(dlg);
+  for (const char* t : {" Корректировка коэффициентов", "   Канал     ПК 1", "   Канал    ПК 2", " АЛС", " ТРЦ",
+                        " САУТ ", "Диаметр колеса", "Сводка", "   Ввод", "  Отмена", "Установить", "Отмена",
+                        "Применить", " Измеренные ОРБ-АЛС параметры:",
+                        " Корректировка коэффициентов тока АЛСН на выбранных частотах по каналу ПК 1 ",
+                        " Корректировка коэффициентов тока АЛС-ЕН по каналу ПК 1 ",
+                        " Корректировка коэффициентов тока ТРЦ по каналу ПК 1 ",
+                        " Корректировка коэффициентов тока САУТ по каналу ПК 1 ",
+                        " Корректировать коэффициенты тока САУТ по данным коэффициентов тока АЛСН",
+                        "Вычислить", "Вычислить на всех частотах САУТ"})
+    EXPECT_TRUE(shown.count(t)) << t;
+  dlg.ChannelButton(1)->click();
+  EXPECT_EQ(dlg.CorrectionGroup(2)->title().toStdString(), " Корректировка коэффициентов тока ТРЦ по каналу ПК 2 ");
+  dlg.ChannelButton(0)->click();
 
   // A measured run of 2 km that truly was 2,2 km.
   dlg.Pages()->setCurrentIndex(3);

@@ -103,6 +103,11 @@ TEST(TermLiveWindow, RecordsTheLineWithTheButtonBoxTheServiceSystemAndRawSAUT) {
     ASSERT_NE(engine.ServSys(), nullptr);
     const std::uint16_t ssPort = engine.ServSys()->Port();
 
+    // The sheets in their order and words.
+    QStringList sheets;
+    for (int i = 0; i < window.Pages()->count(); ++i) sheets << window.Pages()->tabText(i);
+    EXPECT_EQ(sheets, QStringList({" Главная ", " АЛС ", " ТРЦ ", " САУТ ", "Магн. поле", " Изо. стыки ", "Спектр",
+                                   " Метки "}));
     // The main sheet's buttons run the window's commands.
     auto* aboutButton = window.findChild<QPushButton*>("about");
     ASSERT_NE(aboutButton, nullptr);

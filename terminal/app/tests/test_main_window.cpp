@@ -29,7 +29,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
+#include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
@@ -41,6 +43,7 @@
 #include "testing/temp_dir.h"
 #include "widgets/dock_tabs.h"
 #include "widgets/event_guard.h"
+#include "widgets/help_window.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/single_instance.h"
 #include "widgets/tests/message_boxes.h"
@@ -67,9 +70,14 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
   // block is set up on its worker: the long run is still under way whenever
   // the capture starts.
   hostsim::HostSimulator& sim = rig.StartSimulator(hostsim::LoopbackConfig(test::LongGreenScenario(), 3));
-  const std::filesystem::path ini = rig.WriteSettings();
+  // The settings file names another block; the simulator's address is given
+  // as the command line's --host gives it.
+  rig.ini = rig.root.Write("orbrecorder.ini", "[Modes]\r\nIP=192.168.0.10\r\nPort=705\r\n");
+  const std::filesystem::path ini = rig.ini;
   rig.MakeEngine();
   auto [engine, form, prompts] = rig.Parts();
+  engine.Modes().IP = "127.0.0.1";
+  engine.Modes().Port = sim.Port();
   engine.Sets().SelectRouteDef = 0;  // no route: the window's start chooses it
   {
     TTermMainWindow window(form);
@@ -131,6 +139,47 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_EQ(window.CurrentRoute()->text(), QString::fromStdString(engine.RouteChoice().CurrentRouteText()));
     EXPECT_TRUE(HasContent(Render(window, "main_window_ready.png")));
 
+    // The main sheet and the tool strip in the system's words; the
+    // commands with their keys and hints.
+    const std::set<std::string> shown = test::WindowTexts(window);
+    for (const char* t : {" Главная ", "Справка", "О программе...", "  АЛСН", "  АЛС-ЕН", "  ТРЦ", "  САУТ",
+                          "  Магн. поле", "  Изо. Стыки", "Спектр", "Без маршрута", "Выбрать маршрут…",
+                          "Продолжить поездку", "Состояние  БИВ", "Перезапуск БИВ", "Перезагр. БИВ", "Выкл. БИВ",
+                          "БИВ:"})
+      EXPECT_TRUE(shown.count(t)) << t;
+    const struct {
+      const char* key;
+      QKeySequence shortcut;
+      const char* hint;
+    } commands[] = {{"pause", Qt::Key_F10, " Пауза [запись не ведётся]  "},
+                    {"calibration", Qt::Key_F9, " Коррекция коэффициентов"},
+                    {"frequency", Qt::Key_F5, " Выбор частоты АЛСН "},
+                    {"channel", Qt::Key_F7, " Приёмный канал: 1 или 2 "},
+                    {"ordinate", Qt::Key_F8, " Установка километража "},
+                    {"options", QKeySequence(Qt::CTRL | Qt::Key_L), " Настройка параметров "},
+                    {"marker", QKeySequence(Qt::CTRL | Qt::Key_E), " Выставить метку "},
+                    {"nearestKm", QKeySequence(Qt::CTRL | Qt::Key_Return), "Ординату - к ближайшему километру "},
+                    {"help", Qt::Key_F1, " Справка по работе с программой"},
+                    {"timeWay", Qt::Key_F6, " Км или Сек на графиках токов "},
+                    {"showLimits", QKeySequence(Qt::CTRL | Qt::Key_P), " Показать допуски АЛСН и АЛС-ЕН "},
+                    {"copyALS", QKeySequence(Qt::CTRL | Qt::Key_F), " Скопировать в буфер обмена"},
+                    {"screenshot", QKeySequence(Qt::CTRL | Qt::Key_C), "Сохранить снимок экрана"}};
+    for (const auto& c : commands) {
+      EXPECT_EQ(window.Action(c.key)->shortcut(), c.shortcut) << c.key;
+      EXPECT_EQ(window.Action(c.key)->toolTip().toStdString(), c.hint) << c.key;
+    }
+    // The ordinate's companions run the nearest kilometre and the mark.
+    for (const auto& [name, key] : {std::pair{"sbtOrdinJumpToKm", "nearestKm"}, {"sbtOrdinJumpToSignal", "mark"}}) {
+      auto* b = window.findChild<QToolButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_EQ(b->defaultAction(), window.Action(key)) << name;
+    }
+    // F12 is the start button's key: it starts, and it stops.
+    QAction* f12 = nullptr;
+    for (QAction* a : window.actions())
+      if (a->shortcut() == QKeySequence(Qt::Key_F12)) f12 = a;
+    ASSERT_NE(f12, nullptr);
+
     window.Action("start")->trigger();
     ASSERT_TRUE(engine.Capturing());
     EXPECT_TRUE(window.Action("start")->isChecked());
@@ -146,9 +195,15 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     }));
     EXPECT_TRUE(pages->isTabVisible(pages->indexOf(trc->parentWidget())));
     EXPECT_TRUE(HasContent(Render(window, "main_window_capture.png")));
+    // The start read the settings file again: the address in use stays.
+    EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
+    EXPECT_TRUE(rig.JournalHas(" IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())})));
 
-    window.Action("start")->trigger();
+    f12->trigger();
     EXPECT_FALSE(engine.Capturing());
+    EXPECT_FALSE(window.Action("start")->isChecked());
+    // The speed of the stopped capture is not the last one measured.
+    EXPECT_EQ(window.SpeedLabel()->text(), "0,00");
     const std::string trip = engine.TripDir();
     ASSERT_FALSE(trip.empty());
     int recordings = 0;
@@ -180,6 +235,39 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
   TIniFile saved(ini);
   EXPECT_EQ(saved.ReadInteger("MainForm", "Width", 0), 1280);
   EXPECT_TRUE(saved.ValueExists("Modes", "TypeWagon"));
+}
+
+// F1 and "Справка" open the user manual at the terminal's page, from the
+// install root's Help folder as the demo lays it out (<root>/Help with the
+// collection and its documentation), not from the build.
+TEST(TermMainWindow, HelpOpensTheManualOfTheInstallRootAtTheTerminalsPage) {
+  test::TerminalRig rig("orb-term-help");
+  testing::ScopedEnv orbRoot("ORB_ROOT", rig.root.Str());
+  const std::filesystem::path built = THelpWindow::CollectionFile();
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the manual is not built: " << built;
+  std::filesystem::create_directories(rig.root / "Help");
+  for (const char* f : {"orb-manual.qhc", "orb-manual.qch"})
+    std::filesystem::copy_file(built.parent_path() / f, rig.root / "Help" / f);
+  ASSERT_EQ(THelpWindow::CollectionFile(), (rig.root / "Help" / "orb-manual.qhc").string());
+
+  rig.WriteSettings();
+  rig.MakeEngine();
+  auto [engine, form, prompts] = rig.Parts();
+  TTermMainWindow window(form);
+  EXPECT_EQ(window.Action("help")->shortcut(), QKeySequence(Qt::Key_F1));
+  auto* button = window.findChild<QPushButton*>("help");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Справка");
+  button->click();
+  THelpWindow& help = THelpWindow::Instance();
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
+  help.close();
+  window.Action("help")->trigger();
+  EXPECT_TRUE(help.isVisible());
+  EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
+  EXPECT_EQ(prompts.Count(), 0u);  // no error
+  help.close();
 }
 
 // A close while the block answers its initialisation waits for the answer

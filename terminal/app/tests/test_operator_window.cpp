@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTextEdit>
+#include <QMessageBox>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -57,6 +59,7 @@
 #include "terminal/app/tab_joints_view.h"
 #include "terminal/app/tab_markers_view.h"
 #include "terminal/app/tab_saut_view.h"
+#include "terminal/app/tab_journal_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
@@ -190,7 +193,7 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
   threshold->setValue(37);
   QCheckBox *autoHold = nullptr, *doubleHold = nullptr;
   for (QCheckBox* b : joints->findChildren<QCheckBox*>()) {
-    if (b->text() == "Автопорог") autoHold = b;
+    if (b->text() == "Автоподстройка") autoHold = b;
     if (b->text() == "Двойной порог") doubleHold = b;
   }
   ASSERT_NE(autoHold, nullptr);
@@ -293,6 +296,54 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
 // The keys of a capture: the mark (Ctrl+Space), the nearest kilometre
 // (Ctrl+Enter), the limit lines (Ctrl+P), the ТРЦ oscillogram's automatic
 // scale, the graph's axis (F6); F8 while capturing moves the ordinate.
+// The block's link breaks during a capture and comes back: the journal (and
+// its page) tells of the break once and of the return once with the
+// attempts; the warning of the break goes once the link is back; the speed
+// is not the last one measured meanwhile.
+TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarningGoesWithIt) {
+  hostsim::HostSimConfig run = hostsim::LoopbackConfig(test::LongGreenScenario(), 3);
+  run.BreakAfter = 40;  // every connection breaks after 40 frames
+  StartSimulator(run);
+  WriteSettings("", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+  MakeEngine(true);
+  MakeApp().resize(1280, 860);
+  Window().show();
+  WaitReady();
+  bool shown = false, gone = false;
+  QString speedAtBreak;
+  int breaks = 0, returns = 0;
+  auto lines = [&](const char* Text) {
+    int n = 0;
+    for (const auto& l : engine->Journal().Lines()) n += l.Text.find(Text) != std::string::npos;
+    return n;
+  };
+  auto warning = engine->OnLinkWarning;
+  engine->OnLinkWarning = [&, warning](bool Show, const std::string& Caption, const std::string& Text) {
+    warning(Show, Caption, Text);
+    if (Show && !shown) {
+      shown = Window().LinkWarning() && Window().LinkWarning()->isVisible() && !Window().LinkWarning()->isModal();
+      speedAtBreak = Window().SpeedLabel()->text();
+      EXPECT_NE(Text.find("СТАРТУЙТЕ ПОВТОРНО!"), std::string::npos) << Text;
+    } else if (!Show && shown && !gone) {
+      gone = Window().LinkWarning() == nullptr;
+      breaks = lines("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!");
+      returns = lines("Терминал соединён по сети c БИВм. Попыток соединения: ");
+    }
+  };
+  StartCapture();
+  ASSERT_TRUE(PumpUntil([&] { return gone; }, 90s));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(speedAtBreak, "0,00");
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(returns, 1);
+  // The journal's page shows both.
+  auto* journal = Window().findChild<TTabJournalView*>();
+  ASSERT_NE(journal, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return journal->View()->toPlainText().contains("Попыток соединения: "); }, 10s));
+  EXPECT_TRUE(journal->View()->toPlainText().contains("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!"));
+  engine->OnLinkWarning = warning;
+}
+
 TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   Open();
   for (const char* key : {"mark", "nearestKm", "showLimits", "copyALS", "autoScaleTRC", "timeWay", "ordinate"})

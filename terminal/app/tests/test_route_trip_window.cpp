@@ -194,6 +194,15 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
               "+" + std::to_string(static_cast<TBlockResults*>(r)->Params().BlockNumber));
   }
   EXPECT_NE(scheme->Scene().Find(smkPositionMarker), nullptr);
+
+  // The close after the route's end asks about the block as it does after
+  // the operator's stop (a block seen elsewhere); Cancel keeps the window.
+  form->IsOwnAddress = [](const std::string&) { return false; };
+  const std::size_t asked = prompts.Count();
+  prompts.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(Window().close());
+  ASSERT_EQ(prompts.Count(), asked + 1);
+  EXPECT_EQ(prompts.Last().text, "Выключить БИВм?");
 }
 
 }  // namespace

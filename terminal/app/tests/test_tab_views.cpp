@@ -91,7 +91,7 @@ TEST_F(TabViews, EveryViewOfAFedCaptureRendersWithItsTitle) {
 
   const std::vector<TTabViewEntry>& all = views->Views();
   ASSERT_EQ(all.size(), 7u);
-  const char* titles[] = {" АЛС ", " ТРЦ ", " САУТ ", " Изо. стыки ", "Спектр", "Магн. поле", " Метки оператора"};
+  const char* titles[] = {" АЛС ", " ТРЦ ", " САУТ ", "Магн. поле", " Изо. стыки ", "Спектр", " Метки "};
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].Title.toStdString(), titles[i]);
     const QImage img = Render(*all[i].View, "tab" + std::to_string(i));
@@ -215,12 +215,65 @@ TEST_F(TabViews, ControlsReachTheModels) {
   TTabMarkersView& markers = *views->Markers();
   Render(markers, "markers");
   EXPECT_EQ(markers.List()->count(), 0);
-  const QList<QPushButton*> pushes = markers.findChildren<QPushButton*>();
-  const auto add = std::find_if(pushes.begin(), pushes.end(), [](QPushButton* b) { return b->text() == "Новая метка"; });
-  ASSERT_NE(add, pushes.end());
-  (*add)->click();
+  auto* add = markers.findChild<QPushButton*>("sbtNewMarkerUser");
+  ASSERT_NE(add, nullptr);
+  add->click();
   ASSERT_EQ(markers.List()->count(), 1);
   EXPECT_EQ(markers.List()->currentRow(), 0);
+  engine->StopCapture(kStopOperator);
+}
+
+// Each tab names its parts in the system's own words: its caption, charts,
+// axes, boxes, buttons and hints, read from the shown view.
+TEST_F(TabViews, EachTabShowsItsOwnTexts) {
+  struct Case {
+    TTabView* view;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {views->Als(),
+       {"Автоматическая локомотивная сигнализация", "Осциллограмма тока АЛСН", "Время, мс", "Ток, А", "Автомасштаб",
+        "Нф", "Ф", "Ог", "График токов АЛС", "Точки графика", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)",
+        "Ток АЛСН", "Ток АЛС-ЕН", "Допуск АЛСН", "Допуск АЛС-ЕН", "Метки", "Чередов. КПТ", "Ген. ТРЦ", "Изо. стыки",
+        "Километры", "Пикеты"}},
+      {views->Joints(),
+       {"Система регистрации изолирующих стыков", "Ответ УОИС правого рельса", "Ответ УОИС левого рельса",
+        "Ордината, км", "Уровень сигнала УОИС, %", "Масштаб правого графика СОИС", "Масштаб левого графика СОИС",
+        "Логарифмический", "Фильтр.", "Без учёта движ.", "Автоподстройка", "Двойной порог", "Правых СТЫКОВ",
+        "Левых СТЫКОВ", "Температура приём.УОИС", "Порог / сигнал: 0,74", "Км", "Пикеты"}},
+      {views->Spectrum(),
+       {"Спектр сигнала с приёмных катушек", "Осциллограмма сигнала с приёмных катушек", "Отсчёты", "мс",
+        "Спектрограмма сигнала с приёмных катушек", "Амплитуда, отсчёты", "Частота, Гц", "Логарифмический", "Спектр"}},
+      {views->Markers(),
+       {" Метки оператора", "Список меток оператора", "Текстовое сообщение", "Звуковое сообщение",
+        " Установить новую метку оператора", " Удалить выбранную метку оператора ", " Записать звуковое сообщение ",
+        " Прослушать звуковое сообщение ", " Удалить звуковое сообщение ", "Текущее время: 00 мин 00 сек"}},
+      {views->Magnet(),
+       {"Магнитограммы", "Магнитограмма правого рельса", "Магнитограмма левого рельса", "Ордината, км",
+        "Магнитная  индукция,  мТл", "Магнитная  индукция,  Гс", "Без учёта движ.", "Отображать на графике:",
+        "Расстояние, отображаемое на графике", "1500 м.", "Очистить", "Модуль", "Коорд. X", "Коорд. Y", "Коорд. Z",
+        "Порог", "Км", "Пикеты"}},
+  };
+  for (const Case& c : cases) {
+    Render(*c.view, "texts");
+    const std::set<std::string> shown = test::WindowTexts(*c.view);
+    for (const std::string& t : c.texts) EXPECT_TRUE(shown.count(t)) << c.view->windowTitle().toStdString() << ": " << t;
+  }
+  // What the joints tab keeps without showing: the receiver's boost and frequency.
+  EXPECT_FALSE(views->Joints()->BoostLabel()->isVisibleTo(views->Joints()));
+  EXPECT_FALSE(views->Joints()->FrequencyLabel()->isVisibleTo(views->Joints()));
+
+  // "Без учёта движ." of the magnetic field only while the recording pauses
+  // (a capture starts paused until the car moves); a switch resends the
+  // synchroniser's word.
+  QCheckBox* byTime = views->Magnet()->DrawingByTimeBox();
+  views->Magnet()->Refresh();
+  EXPECT_TRUE(byTime->isEnabled());  // no capture: no recording either
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(60);
+  views->Magnet()->Refresh();
+  EXPECT_EQ(byTime->isEnabled(), engine->AutoPause() != engine->ManualPause());
+  EXPECT_FALSE(byTime->isEnabled());  // the fed car moves: recording
   engine->StopCapture(kStopOperator);
 }
 

@@ -3,11 +3,21 @@
 // rendered window is the programs' common one.
 #pragma once
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "widgets/chart_widget.h"
 
 #include "testing/widget_image.h"
 
@@ -38,6 +48,39 @@ void WhenOpen(std::function<void(TDialog&)> Act) {
     Act(*d);
   });
   timer->start(10);
+}
+
+// Every text a window shows the operator: its title, the captions of its
+// labels, buttons, boxes and groups, the page titles, the hints of widgets
+// and actions, and the titles of its charts, their axes and series.
+inline std::set<std::string> WindowTexts(const QWidget& W) {
+  std::set<std::string> t;
+  auto add = [&t](const QString& s) {
+    if (!s.isEmpty()) t.insert(s.toStdString());
+  };
+  add(W.windowTitle());
+  std::vector<const QWidget*> all{&W};
+  for (const QWidget* c : W.findChildren<QWidget*>()) all.push_back(c);
+  for (const QWidget* w : all) {
+    add(w->toolTip());
+    for (const QAction* a : w->actions()) {
+      add(a->text());
+      add(a->toolTip());
+    }
+    if (auto* l = qobject_cast<const QLabel*>(w)) add(l->text());
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) add(b->text());
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) add(g->title());
+    if (auto* p = qobject_cast<const QTabWidget*>(w))
+      for (int i = 0; i < p->count(); ++i) add(p->tabText(i));
+    if (auto* c = qobject_cast<const TChartWidget*>(w); c && c->Model()) {
+      const TChartModel& m = *c->Model();
+      t.insert(m.Title);
+      for (int a = 0; a < m.AxisCount(); ++a) t.insert(m.Axis(a).Title);
+      for (int i = 0; i < m.SeriesCount(); ++i) t.insert(m.Series(i).Title);
+    }
+  }
+  t.erase("");
+  return t;
 }
 
 }  // namespace orb::test

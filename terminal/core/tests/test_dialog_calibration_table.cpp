@@ -56,10 +56,11 @@ TEST(CalibrationTable, SummaryGridAndApply) {
   TSets sets;
   TModes modes;
   ScriptedPrompts prompts;
+  const auto setNew = [&] { SetsFromCalibr(calibr, sets); };
   prompts.QueueAnswer(TPromptResult::No);
-  EXPECT_FALSE(ApplyCalibrFile(calibr, sets, modes, prompts, dated));
+  EXPECT_FALSE(ApplyCalibrFile(calibr, modes, prompts, dated, setNew));
   EXPECT_TRUE(modes.CalibrFileName.empty());
-  EXPECT_TRUE(ApplyCalibrFile(calibr, sets, modes, prompts, dated));
+  EXPECT_TRUE(ApplyCalibrFile(calibr, modes, prompts, dated, setNew));
   EXPECT_EQ(modes.CalibrFileName, dated);
   EXPECT_NEAR(sets.KoefALSN[0][0], 1 / 396.0968892646684, 1e-12);
   EXPECT_EQ(prompts.Last().text,

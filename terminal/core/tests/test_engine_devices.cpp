@@ -11,6 +11,7 @@
 #include "links/orb_raw_files.h"
 #include "links/svc_conn.h"
 #include "platform/binary.h"
+#include "platform/format.h"
 #include "platform/net.h"
 #include "terminal/core/tests/engine_fixture.h"
 #include "testing/pty_pair.h"
@@ -41,7 +42,7 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   sim.Start();
   testing::PtyPair box;
   auto engine = MakeEngineWithoutRoute(10.0f);
-  engine->Modes().UsedPDV = true;
+  // The settings file does not use a box: the one given is used all the same.
   engine->Modes().SAUT = true;
   engine->Modes().RecSAUTRaw = true;
   engine->Settings().SaveModes();
@@ -83,6 +84,19 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   InitBlockAndConnect(*engine, sim);
   ASSERT_TRUE(engine->StartCapture());
   ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->RecordedBlocks() >= 5; }));
+  // The ДМП scale of the sensor type the block reported is the one the
+  // trip's settings blocks record (and the trip's analysis reads back).
+  EXPECT_EQ(engine->Sets().TypeDMP, 1);
+  TORBSetBlock settings;
+  engine->Recorder().FillSettings(settings);
+  EXPECT_NEAR(settings.SetBlock.CalibrCoeff_DMP[0][0], 10 * 0.0053259297, 1e-7);
+  // The start read the settings file again; the address in use holds and
+  // the journal's header names it.
+  EXPECT_TRUE(engine->Modes().UsedPDV);
+  EXPECT_EQ(engine->Modes().IP, "127.0.0.1");
+  EXPECT_EQ(engine->Modes().Port, sim.Port());
+  EXPECT_TRUE(JournalHas(*engine, " IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())}) +
+                                      ", Порт СО: " + Format("%5D", {static_cast<int>(ssPort)}) + "."));
 
   // Two presses of the first button and one of the second in one poll: the
   // nearest kilometre once, the signal point once.
@@ -107,6 +121,23 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   EXPECT_EQ(ask(calibr).Result, kSSDone);
   EXPECT_DOUBLE_EQ(engine->Sets().Koef_TRC[wc][0], 0.125);
   EXPECT_TRUE(JournalHas(*engine, "Получена команда СО"));
+
+  // A carrier switch of the service system is kept in the settings file at
+  // once (another reader sees it) and the tabs redraw their limit lines.
+  int redrawn = 0;
+  engine->OnRouteSettingsChanged = [&] { ++redrawn; };
+  const int carrier = engine->Sets().SelectHz == 75 ? 25 : 75;
+  TRawFrame control = Query(QC_CONTROL);
+  PutLE<std::int32_t>(Bytes(control), 12, carrier / 25);
+  EXPECT_EQ(ask(control).Result, kSSDone);
+  EXPECT_EQ(engine->Sets().SelectHz, carrier);
+  EXPECT_EQ(redrawn, 1);
+  EXPECT_TRUE(JournalHas(*engine, "СО установлена частота АЛСН " + std::to_string(carrier) + " Гц"));
+  {
+    TSettingsFile reader(engine->Settings().FileName(), root.Path());
+    reader.LoadSettings();
+    EXPECT_EQ(reader.Sets.SelectHz, carrier);
+  }
 
   // The box goes away: the poll fails once, is journalled and stops.
   box.CloseMaster();

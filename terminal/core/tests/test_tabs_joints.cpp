@@ -116,7 +116,7 @@ struct JointsRun : test::TabOnCar<TSets, TModes, TJointDetector, TJointsTabModel
       std::vector<TJointPoint> passed;
       PassJointFindings(*detector, &car.wagon, model->Ports.Outputs, &passed);
       for (const TJointPoint& j : passed) journal.emplace_back(j.JointCurr[0] >= 0, j.JointCurr[1] >= 0);
-      model->ShowJoints(passed);
+      model->ComparateSOIS(passed);
       model->DrawOsc();
       peakSignal = std::max(peakSignal, static_cast<int>(model->Charts[0].Signal.Count()));
     });
