@@ -146,7 +146,8 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
   };
   // A section is written with the district when one of its circuits in the
   // district is selected (a section crossing the district's end belongs to
-  // both districts).
+  // both districts); with two districts ticked, a section of the other one
+  // would stand under this district's head and twice in the document.
   auto selectedInDistrict = [&](int n) {
     const TBU& bu = trip_.BUList[static_cast<std::size_t>(n)];
     for (int k = std::max(bu.BegObj, D.BegObj); k <= std::min(bu.EndObj, D.EndObj); ++k)
@@ -225,18 +226,20 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
         R.CreateText("InfoSAUT" + d_ + b_, Caption("таблица САУТ"),
                      MakeTextParams("Точек САУТ не обнаружено.\n", taLeftJustify, {}));
     } else {
-      // The district's points (a point of another district is not its business).
+      // The district's points: with two districts ticked, a point of the
+      // other one would stand under this district's head and twice in the
+      // document.
       std::vector<int> points;
       for (int i = 0; i < static_cast<int>(trip_.AllSAUT.size()); ++i) {
         const TSAUT& p = trip_.AllSAUT[static_cast<std::size_t>(i)];
-        if (p.RCIndex < 0 || p.RCIndex >= static_cast<int>(trip_.Data.size())) continue;
-        if (trip_.Data[static_cast<std::size_t>(p.RCIndex)].BlockResNumber < 0) continue;
-        if (!SAUTPointInDistrict(trip_, i, District)) continue;
-        points.push_back(i);
+        if (p.RCIndex >= 0 && p.RCIndex < static_cast<int>(trip_.Data.size()) && SAUTPointInDistrict(trip_, i, District))
+          points.push_back(i);
       }
       if (On("pfSAUTGraph")) {
         for (int i : points) {
           const TSAUT& p = trip_.AllSAUT[static_cast<std::size_t>(i)];
+          // A chart needs the circuit's results.
+          if (trip_.Data[static_cast<std::size_t>(p.RCIndex)].BlockResNumber < 0) continue;
           const int k = NumObjOfEntry(trip_, p.RCIndex);
           if (k < 0 || !trip_.NumObj[static_cast<std::size_t>(k)].AddToReport) continue;
           if (On("pfOtherNoShowWithoutErrors") && p.SAUTErrors.Empty()) continue;

@@ -111,22 +111,28 @@ std::pair<TALSNErrors, TALSENErrors> FreshCheck(const TNumObj& N, const TData& D
 }
 
 std::string SAUTDecodText(const std::string& Decod) {
+  // The lines as a string list reads them: a CR, an LF or a CR LF ends one,
+  // and an end at the text's end opens no empty line.
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const auto lf = Decod.find('\n', start);
-    lines.push_back(Decod.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-    if (lf == std::string::npos) break;
-    start = lf + 1;
+  std::string line;
+  for (std::size_t i = 0; i < Decod.size(); ++i) {
+    const char c = Decod[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < Decod.size() && Decod[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
   }
-  if (!lines.empty() && lines.back().empty() && lines.size() > 1) lines.pop_back();  // the last line end
+  if (!line.empty()) lines.push_back(std::move(line));
   if (lines.size() > 1) lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(2, lines.size()));
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) out += "\n";
     out += lines[i];
   }
-  return TrimRight(RemoveChar(out, U'\r'));
+  return TrimRight(out);
 }
 
 // ---------------------------------------------------------------------------

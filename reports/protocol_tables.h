@@ -53,8 +53,10 @@ std::pair<analysis::TALSNErrors, analysis::TALSENErrors> FreshCheck(const analys
                                                                    const analysis::TData& D,
                                                                    const TProtocolSettings& S, bool withALSEN);
 
-// The decoded telegram's text for the table: with more than one line the
-// first two are dropped; CRs removed, trailing blanks trimmed.
+// The decoded telegram's text for the table. Its lines end in CR, LF or
+// both (a loaded trip keeps CRs only); with more than one line the first two
+// are dropped, the rest stand one a line, each ended by LF but the last,
+// trailing blanks trimmed.
 std::string SAUTDecodText(const std::string& Decod);
 
 class TProtocolTables {

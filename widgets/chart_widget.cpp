@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "platform/datetime.h"
 #include "widgets/enum_table.h"
@@ -74,6 +76,41 @@ class TColorLines {
   std::vector<std::pair<TChartColor, QVector<QLineF>>> groups_;
 };
 
+// The ticks of a range at the coarsest round step (1, 2 or 5 times a power of
+// ten) that puts at least three in it.
+QVector<double> AtLeastThreeTicks(const QCPRange& range) {
+  const double size = range.size();
+  if (!(size > 0) || !std::isfinite(size)) return {};
+  static constexpr double kRound[] = {5, 2, 1};
+  for (double decade = std::pow(10.0, std::ceil(std::log10(size))); decade > size * 1e-6; decade /= 10)
+    for (double r : kRound) {
+      const double step = decade * r / 10;
+      const double first = std::ceil(range.lower / step), last = std::floor(range.upper / step);
+      if (last - first < 2) continue;
+      QVector<double> ticks;
+      for (double k = first; k <= last; ++k) ticks.push_back(k * step);
+      return ticks;
+    }
+  return {};
+}
+
+int TicksIn(const QVector<double>& ticks, const QCPRange& range) {
+  return static_cast<int>(std::count_if(ticks.begin(), ticks.end(), [&](double t) { return range.contains(t); }));
+}
+
+// A value ticker of print mode: its own ticks, or at least three.
+template <class Base>
+class TAtLeastThree : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  QVector<double> createTickVector(double step, const QCPRange& range) override {
+    QVector<double> ticks = Base::createTickVector(step, range);
+    return TicksIn(ticks, range) >= 3 ? ticks : AtLeastThreeTicks(range);
+  }
+};
+
 // Labels per axis style.
 class TDateTimeTicker : public QCPAxisTicker {
  public:
@@ -116,9 +153,14 @@ class TProviderTicker : public QCPAxisTicker {
 // it would touch one already kept, then the minor marks' labels (pickets) in
 // the room left between them. Dense marks stay readable, and a view between
 // two main marks still gets the minor ones.
+//
+// In print mode a view with fewer than three marks gets value ticks instead,
+// named by the provider when there is one.
 class TThinTextTicker : public QCPAxisTickerText {
  public:
-  TThinTextTicker(QCPAxis* axis, const QFont& font) : axis_(axis), metrics_(font) {}
+  TThinTextTicker(QCPAxis* axis, const QFont& font, bool print = false,
+                  std::function<std::string(double)> provider = {})
+      : axis_(axis), metrics_(font), print_(print), provider_(std::move(provider)) {}
 
   void AddMark(double position, const QString& label, bool main) {
     if (!main && mTicks.contains(position)) return;  // a main mark's label wins
@@ -147,7 +189,13 @@ class TThinTextTicker : public QCPAxisTickerText {
     std::sort(kept.begin(), kept.end(), [](const TPlaced& a, const TPlaced& b) { return a.tick < b.tick; });
     QVector<double> ticks;
     for (const TPlaced& p : kept) ticks.push_back(p.tick);
-    return ticks;
+    values_ = print_ && ticks.size() < 3;
+    return values_ ? AtLeastThreeTicks(range) : ticks;
+  }
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (!values_) return QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
+    if (provider_) return QString::fromStdString(provider_(tick));
+    return locale.toString(tick, 'g', 6);
   }
 
  private:
@@ -155,6 +203,9 @@ class TThinTextTicker : public QCPAxisTickerText {
   QCPAxis* axis_;
   QFontMetricsF metrics_;
   QSet<double> main_;
+  bool print_;
+  std::function<std::string(double)> provider_;
+  bool values_ = false;  // the view shows value ticks
 };
 
 }  // namespace
@@ -162,8 +213,8 @@ class TThinTextTicker : public QCPAxisTickerText {
 // One series of the model, drawn straight from its columns.
 class TSeriesPlottable : public QCPAbstractPlottable {
  public:
-  TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis)
-      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index) {
+  TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis, const bool& print)
+      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index), print_(print) {
     setSelectable(QCP::stNone);
     setAntialiased(false);
   }
@@ -195,6 +246,7 @@ class TSeriesPlottable : public QCPAbstractPlottable {
 
   TChartModel* model_;
   int index_;
+  const bool& print_;  // the widget's print mode
 };
 
 void TSeriesPlottable::VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last) {
@@ -378,18 +430,21 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
 void TSeriesPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {
   if (index_ >= model_->SeriesCount()) return;
   const TChartSeries& s = model_->Series(index_);
-  // The check box, then a sample of the series.
-  const double side = std::min(rect.height(), 10.0);
-  const QRectF box(rect.left(), rect.center().y() - side / 2, side, side);
-  painter->setPen(QPen(Qt::black, 1));
-  painter->setBrush(Qt::white);
-  painter->drawRect(box);
-  if (s.Visible) {
-    painter->setPen(QPen(Qt::black, 1.5));
-    painter->drawLine(QLineF(box.left() + 2, box.center().y(), box.center().x() - 1, box.bottom() - 2));
-    painter->drawLine(QLineF(box.center().x() - 1, box.bottom() - 2, box.right() - 2, box.top() + 2));
+  // The check box (not in print), then a sample of the series.
+  QRectF sample = rect;
+  if (!print_) {
+    const double side = std::min(rect.height(), 10.0);
+    const QRectF box(rect.left(), rect.center().y() - side / 2, side, side);
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::white);
+    painter->drawRect(box);
+    if (s.Visible) {
+      painter->setPen(QPen(Qt::black, 1.5));
+      painter->drawLine(QLineF(box.left() + 2, box.center().y(), box.center().x() - 1, box.bottom() - 2));
+      painter->drawLine(QLineF(box.center().x() - 1, box.bottom() - 2, box.right() - 2, box.top() + 2));
+    }
+    sample = QRectF(box.right() + 4, rect.top(), rect.right() - box.right() - 4, rect.height());
   }
-  const QRectF sample(box.right() + 4, rect.top(), rect.right() - box.right() - 4, rect.height());
   const QColor color = ChartColorToQColor(s.Color);
   if (s.Kind == TSeriesKind::Bars || s.Kind == TSeriesKind::Points) {
     painter->setPen(Qt::NoPen);
@@ -514,7 +569,7 @@ void TChartWidget::RebuildStructure() {
   legend->clearItems();
   for (int i = 0; i < model_->SeriesCount(); ++i) {
     const TChartSeries& s = model_->Series(i);
-    auto* p = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis]);
+    auto* p = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis], print_);
     p->setName(QString::fromStdString(s.Title));
     if (!s.ShowInLegend) p->removeFromLegend();
     plottables_.push_back(p);
@@ -540,6 +595,8 @@ void TChartWidget::SyncAxes() {
       case TAxisLabelStyle::None:
         if (a.Logarithmic)
           axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+        else if (print_)
+          axis->setTicker(QSharedPointer<TAtLeastThree<QCPAxisTicker>>::create());
         else
           axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
         break;
@@ -547,10 +604,13 @@ void TChartWidget::SyncAxes() {
         axis->setTicker(QSharedPointer<TDateTimeTicker>::create(a.DateTimeFormat));
         break;
       case TAxisLabelStyle::Provider:
-        axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
+        if (print_)
+          axis->setTicker(QSharedPointer<TAtLeastThree<TProviderTicker>>::create(a.LabelProvider));
+        else
+          axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
         break;
       case TAxisLabelStyle::SeriesLabels: {
-        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font);
+        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font, print_, a.LabelProvider);
         const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
         for (const int series : {a.LabelSeries, a.MinorLabelSeries}) {
           if (series < 0 || series >= model_->SeriesCount()) continue;
@@ -565,8 +625,32 @@ void TChartWidget::SyncAxes() {
       }
     }
     auto [lo, hi] = model_->EffectiveRange(i);
+    if (print_ && axis->orientation() == Qt::Vertical && !a.Logarithmic) PadValueRange(i, lo, hi);
     axis->setRange(lo, hi);
   }
+}
+
+void TChartWidget::PadValueRange(int modelAxis, double& lo, double& hi) const {
+  // Where the shown series' lines, bars and pointers reach on the axis.
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (int k = 0; k < model_->SeriesCount(); ++k) {
+    const TChartSeries& s = model_->Series(k);
+    if (!s.Visible || s.YAxis != modelAxis || (s.Kind == TSeriesKind::Points && !s.Pointer)) continue;
+    if (s.Kind == TSeriesKind::HorizontalLine) {
+      low = std::min(low, s.LineY);
+      high = std::max(high, s.LineY);
+      continue;
+    }
+    const TChartExtents e = model_->Extents(k);
+    if (e.Empty) continue;
+    low = std::min(low, e.MinY);
+    high = std::max(high, e.MaxY);
+  }
+  const double span = hi - lo;
+  if (!(span > 0) || low > high) return;
+  const double near = span / 200, margin = span / 20;
+  if (high >= hi - near) hi += margin;
+  if (low <= lo + near) lo -= margin;
 }
 
 void TChartWidget::SyncOverlay() {
@@ -603,6 +687,7 @@ void TChartWidget::SyncOverlay() {
 void TChartWidget::SyncNow() {
   if (!model_) return;
   if (structureVersion_ != model_->StructureVersion()) RebuildStructure();
+  if (print_) SyncPrintLegend();
   SyncLegendAndTitle();
   if (dataVersion_ != model_->DataVersion()) {
     SyncAxes();
@@ -615,6 +700,31 @@ void TChartWidget::SyncNow() {
     dataVersion_ = model_->DataVersion();
   }
   if (overlayVersion_ != model_->OverlayVersion()) SyncOverlay();
+}
+
+void TChartWidget::SyncPrintLegend() {
+  // The shown series in their order; rebuilt only when that changes.
+  std::vector<TSeriesPlottable*> shown;
+  for (TSeriesPlottable* p : plottables_) {
+    const TChartSeries& s = model_->Series(p->Index());
+    if (s.Visible && s.ShowInLegend) shown.push_back(p);
+  }
+  bool same = legend->itemCount() == static_cast<int>(shown.size());
+  for (int i = 0; same && i < legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+    same = item && item->plottable() == shown[static_cast<std::size_t>(i)];
+  }
+  if (same) return;
+  legend->clearItems();
+  for (TSeriesPlottable* p : shown) p->addToLegend();
+}
+
+void TChartWidget::SetPrintMode(bool on) {
+  if (print_ == on) return;
+  print_ = on;
+  // Axes, tickers and legend again from the model.
+  structureVersion_ = dataVersion_ = overlayVersion_ = 0;
+  replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TChartWidget::ReplotNow() { replot(QCustomPlot::rpImmediateRefresh); }
@@ -630,6 +740,8 @@ void TChartWidget::ReplotOverlay() {
 }
 
 QImage TChartWidget::RenderImage(const QSize& size) {
+  // The legend's rows follow the chart's width.
+  if (!isVisible() && this->size() != size) resize(size);
   SyncNow();
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(model_ ? ChartColorToQColor(model_->BackColor) : QColor(Qt::white));
@@ -714,10 +826,11 @@ void TChartWidget::wheelEvent(QWheelEvent* event) {
   if (model_ && model_->OnWheel) model_->OnWheel(event->angleDelta().y());
 }
 
-QImage RenderChart(TChartModel& model, const QSize& size) {
+QImage RenderChart(TChartModel& model, const QSize& size, bool print) {
   // Without following: the model's view listener (a widget on screen) stays.
   TChartWidget widget;
   widget.resize(size);
+  widget.SetPrintMode(print);
   widget.SetModel(&model, false);
   return widget.RenderImage(size);
 }

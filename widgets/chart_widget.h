@@ -70,6 +70,16 @@ class TChartWidget : public QCustomPlot {
   // The chart as an image of the given size.
   QImage RenderImage(const QSize& size);
 
+  // Print mode, for pictures in documents: the legend shows the shown series
+  // only, each by its sample without a check box, in as many rows as the
+  // chart's width needs; every axis gets at least three ticks (an axis
+  // labelled by marks with fewer than three in view gets value ticks, named by
+  // its LabelProvider when it has one); a value axis whose range ends where a
+  // series' drawing reaches is widened by a twentieth on that side, so no line
+  // lies on the frame.
+  void SetPrintMode(bool on);
+  bool PrintMode() const { return print_; }
+
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;
 
@@ -86,6 +96,9 @@ class TChartWidget : public QCustomPlot {
   void SyncAxes();
   void SyncOverlay();
   void SyncLegendAndTitle();
+  void SyncPrintLegend();
+  // Print mode: widens a value axis' range where a shown series reaches its end.
+  void PadValueRange(int modelAxis, double& lo, double& hi) const;
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
 
@@ -100,6 +113,7 @@ class TChartWidget : public QCustomPlot {
   QCPLayer* overlayLayer_ = nullptr;
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot
   bool legendPlaced_ = false;         // the legend's row is in the layout
+  bool print_ = false;
   static constexpr int kLegendItemWidth = 170;
   bool pressed_ = false;
   bool dragging_ = false;
@@ -108,7 +122,7 @@ class TChartWidget : public QCustomPlot {
 };
 
 // Renders a model into an image of the given size without showing anything
-// (protocols, report images). Main thread only.
-QImage RenderChart(TChartModel& model, const QSize& size);
+// (protocols, report images), in print mode when asked. Main thread only.
+QImage RenderChart(TChartModel& model, const QSize& size, bool print = false);
 
 }  // namespace orb

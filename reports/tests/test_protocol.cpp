@@ -206,9 +206,12 @@ TEST(ProtocolTables, SAUTValues) {
   trip.AllSAUT[1].OneShl = true;
   trip.AllSAUT[2].SAUTErrors.Include(sauterrKommutacia);
   trip.AllSAUT[3].Station = "Ст";
+  // The telegram's lines as a loaded trip keeps them (CR between lines) and
+  // with CR LF ends.
   trip.AllSAUT[0].Decod = "один";
   trip.AllSAUT[1].Decod = "один\r\nдва\r\n";
-  trip.AllSAUT[2].Decod = "один\r\nдва\r\nтри  \r\n";
+  trip.AllSAUT[2].Decod = "один\rдва\rтри\rчетыре  ";
+  trip.AllSAUT[3].Decod = "один\r\nдва\r\nтри\r\n\r\nпять \r\n";
   Options o;
   TProtocolSettings s;
   TReportData report;
@@ -218,7 +221,8 @@ TEST(ProtocolTables, SAUTValues) {
   ExpectCells(t, {{"Lsl1", 0, "10,0"}, {"Isl1", 0, "0,46"}, {"Fsl2", 0, "27"}, {"Li", 0, "3,5"},
                   {"Fsl2", 1, " "}, {"Lsl2", 1, " "}, {"Isl2", 1, " "}, {"Li", 1, " "},
                   {"Li", 2, "3,5\rнепра-вильная комму-тация"}, {"NoNorm", 2, "#"}, {"StationName", 0, "12,345"},
-                  {"StationName", 3, "Ст,\r12,345"}, {"AddInfo", 0, "один"}, {"AddInfo", 1, ""}, {"AddInfo", 2, "три"}});
+                  {"StationName", 3, "Ст,\r12,345"}, {"AddInfo", 0, "один"}, {"AddInfo", 1, ""}, {"AddInfo", 2, "три\nчетыре"},
+                  {"AddInfo", 3, "три\n\nпять"}});
   // A point whose circuit is not selected is left out.
   trip.NumObj[2].AddToReport = false;
   TReportData other;
@@ -385,6 +389,41 @@ TEST(ProtocolBuilder, SectionsAndSAUTPointsOfTheDistrict) {
             "|");
   for (int k : {3, 4}) trip.NumObj[static_cast<std::size_t>(k)].AddToReport = false;
   EXPECT_THAT(PartNames(*b.BuildReport()), ::testing::Not(::testing::Contains("GraphALS0_1")));
+}
+
+TEST(ProtocolBuilder, TwoDistrictsTickedEachListsItsOwnSectionsAndPointsOnce) {
+  // Both districts ticked (all their circuits selected): each district's
+  // part holds its own sections and SAUT points, never the other's, so
+  // nothing stands under the wrong head or twice in the document. The
+  // section crossing the districts' border belongs to both.
+  TInfoDB trip = Trip();
+  trip.BUList = {{0, 2, "БУ1"}, {3, 6, "БУ2"}, {7, 8, "БУ3"}};
+  TSAUT first, second, noResults;
+  first.RCIndex = trip.NumObj[1].RCIndex;
+  second.RCIndex = trip.NumObj[7].RCIndex;
+  noResults.RCIndex = trip.NumObj[3].RCIndex;
+  trip.Data[static_cast<std::size_t>(noResults.RCIndex)].BlockResNumber = -1;
+  trip.AllSAUT = {first, second, noResults};
+  Options o;
+  o.Set("pfALSGraphCurrent", true);
+  o.Set("pfSAUTTable", true);
+  TProtocolSettings s;
+  TProtocolBuilder b(trip, o.tree(), s, {});
+  b.Pictures.RailCircuit = [](int, bool, bool) { return TReportBitmap(16, 9); };
+  const auto report = b.BuildReport();
+  const auto names = PartNames(*report);
+  for (const char* name : {"GraphALS0_0", "GraphALS0_1", "GraphALS1_1", "GraphALS1_2"})
+    EXPECT_THAT(names, ::testing::Contains(name));
+  for (const char* name : {"GraphALS0_2", "GraphALS1_0"}) EXPECT_THAT(names, ::testing::Not(::testing::Contains(name)));
+  // The whole district's SAUT table: its points, also one whose circuit has
+  // no block results (the point's loops are measured all the same).
+  auto rows = [&](const char* name) {
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1
+                             : static_cast<TReportTable&>(report->Parts(static_cast<int>(it - names.begin()))).DataRowCount();
+  };
+  EXPECT_EQ(rows("TableSaut0"), 2);
+  EXPECT_EQ(rows("TableSaut1"), 1);
 }
 
 TEST(ProtocolBuilder, SAUTWithoutPoints) {

@@ -120,5 +120,70 @@ TEST_F(ChartImage, OverlayLineMovesWithoutTouchingTheSeries) {
   EXPECT_TRUE(ColourNear(Pixel(50, 20), kGreen));
 }
 
+// A picture for print of a short stretch: a current at its range's top, one
+// kilometre mark in view, a hidden series. On screen the line lies on the
+// frame and the path axis has one tick; in print the range grows over the
+// line, the path axis gets value ticks named by the axis' provider, and the
+// legend shows only the shown series, whole, without check boxes.
+TEST_F(ChartImage, PrintModeForPictures) {
+  model.LegendVisible = true;
+  const int current = model.AddSeries({.Title = "13 кГц", .Kind = TSeriesKind::Line, .Color = kRed});
+  model.Assign(current, {0, 0.02, 0.08, 0.1}, {0, 1, 1, 0});
+  const int hidden = model.AddSeries({.Title = "19 кГц", .Color = kBlue});
+  model.Assign(hidden, {0, 0.1}, {0.5, 0.5});
+  model.SetVisible(hidden, false);
+  const int km = model.AddSeries({.Title = "Км", .Kind = TSeriesKind::Points, .ShowInLegend = false});
+  model.Add(km, 0.05, 0, clChartDefault, "12");
+  TChartAxis& path = model.Axis(axBottom);
+  path.LabelStyle = TAxisLabelStyle::SeriesLabels;
+  path.LabelSeries = km;
+  path.LabelProvider = [](double x) { return "к" + std::to_string(static_cast<int>(std::lround(x * 1000))); };
+  model.SetAxisRange(axBottom, 0, 0.1);
+  model.SetAxisRange(axLeft, 0, 1);
+  auto ticks = [&](int axis) {
+    QCPAxis* a = widget.PlotAxis(axis);
+    QVector<double> at;
+    QVector<QString> labels;
+    a->ticker()->generate(a->range(), widget.locale(), 'g', 6, at, nullptr, &labels);
+    QStringList in;
+    for (int i = 0; i < at.size(); ++i)
+      if (a->range().contains(at[i])) in << labels[i];
+    return in;
+  };
+
+  Render();
+  const int screenTop = widget.axisRect()->rect().top();
+  EXPECT_LE(std::abs(Pixel(0.05, 1).y() - screenTop), 1);  // the line on the frame
+  EXPECT_EQ(ticks(axBottom), QStringList{"12"});
+  EXPECT_EQ(widget.legend->itemCount(), 2);
+
+  widget.SetPrintMode(true);
+  Render();
+  const QRect plot = widget.axisRect()->rect();
+  EXPECT_GE(Pixel(0.05, 1).y() - plot.top(), 5);
+  EXPECT_TRUE(ColourNear(Pixel(0.05, 1), kRed));
+  EXPECT_LE(Pixel(0, 0).y(), plot.bottom() - 5);  // nor on the bottom edge
+  const QStringList path3 = ticks(axBottom);
+  ASSERT_GE(path3.size(), 3);
+  EXPECT_TRUE(path3.contains("к50")) << path3.join(' ').toStdString();
+  const QStringList current3 = ticks(axLeft);
+  EXPECT_GE(current3.size(), 3);
+  EXPECT_TRUE(current3.contains("0,2")) << current3.join(' ').toStdString();
+  // The legend: the shown series only, by its sample alone, within the image.
+  ASSERT_EQ(widget.legend->itemCount(), 1);
+  const QRect item = widget.legend->item(0)->outerRect();
+  EXPECT_LE(widget.legend->outerRect().bottom(), image.height() - 1);
+  int black = 0;
+  for (int y = item.top(); y <= item.bottom(); ++y)
+    for (int x = item.left(); x < item.left() + 30; ++x) black += image.pixelColor(x, y) == QColor(Qt::black);
+  EXPECT_EQ(black, 0);
+
+  // Back on screen: as before.
+  widget.SetPrintMode(false);
+  Render();
+  EXPECT_EQ(ticks(axBottom), QStringList{"12"});
+  EXPECT_EQ(widget.legend->itemCount(), 2);
+}
+
 }  // namespace
 }  // namespace orb
