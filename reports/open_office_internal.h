@@ -19,6 +19,16 @@ TOfficeValue BorderLineValue(const TOpenBorderLine& line);
 TOfficeValue ShadowFormatValue(const TOpenShadowFormat& shadow);
 TOfficeValue SizeValue(const TOpenSize& size);
 
+// A removal whose every error becomes the message given.
+template <class F>
+void RemoveOrFail(const char* message, F remove) {
+  try {
+    remove();
+  } catch (const Exception&) {
+    throw Exception(message);
+  }
+}
+
 // An accessor's work: binds an owned child to a reference and returns it.
 template <class T>
 T& BindChild(T& child, const TOfficeObjectPtr& object) {

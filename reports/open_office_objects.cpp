@@ -462,19 +462,12 @@ void TOOBookmarks::Remove(const TOfficeObjectPtr& bookmark) {
 }
 
 void TOOBookmarks::DeleteByIndex(int index) {
-  try {
-    Remove(CallObject(Collection(), "getByIndex", {index}));
-  } catch (const Exception&) {
-    throw Exception("Bookmark index out of bounds.");
-  }
+  RemoveOrFail("Bookmark index out of bounds.", [&] { Remove(CallObject(Collection(), "getByIndex", {index})); });
 }
 
 void TOOBookmarks::DeleteByName(const std::string& bookmarkName) {
-  try {
-    Remove(CallObject(Collection(), "getByName", {bookmarkName}));
-  } catch (const Exception&) {
-    throw Exception("Bookmark with specified name not exist.");
-  }
+  RemoveOrFail("Bookmark with specified name not exist.",
+               [&] { Remove(CallObject(Collection(), "getByName", {bookmarkName})); });
 }
 
 void TOOBookmarks::DeleteAll() {

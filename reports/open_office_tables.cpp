@@ -46,18 +46,6 @@ bool TOOTables::IsExist(const std::string& tableName) const {
   return Call(CallObject(Bound(FDocument), "getTextTables"), "hasByName", {tableName}).AsBool();
 }
 
-// A removal whose every error becomes the message given.
-namespace {
-template <class F>
-void RemoveOrFail(const char* message, F remove) {
-  try {
-    remove();
-  } catch (const Exception&) {
-    throw Exception(message);
-  }
-}
-}  // namespace
-
 void TOOTables::DeleteByIndex(int index) {
   RemoveOrFail("Table index out of bounds.", [&] {
     TOfficeObjectPtr table = CallObject(CallObject(Bound(FDocument), "getTextTables"), "getByIndex", {index});
