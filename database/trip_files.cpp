@@ -225,6 +225,10 @@ bool TTripFiles::RestoreSession(const std::string& TripDir, const std::string& N
   if (results.empty()) return false;
 
   std::unique_ptr<TBranchLine> session = ReadSessionFile(InDir(resultsDir, copyName));
+  // Objects of one kind and key (the keyless stations of a route file) are
+  // told apart by their place in the route: the route's trace gives it, as it
+  // did on the car.
+  if (!session->EmptyRoute() && !session->TraceCalculated()) session->CalculateRouteTrace(false);
   const TResultParents parents(*session);
   for (const std::string& name : results) {
     auto* r = new TBlockResults(session.get());

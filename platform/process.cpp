@@ -186,7 +186,7 @@ pid_t StartKeeper(pid_t child, const TExecOptions& options, int& callerEnd) {
   int fds[2];  // a socket pair: a word to a keeper that has gone raises no SIGPIPE
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
   std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   "IFS= read -r w; [ \"$w\" = keep ] && exit 0; kill -KILL -- \"-$1\" 2>/dev/null; shift; "
+                                   "IFS= read -r w; [ \"$w\" = keep ] && exit 0; kill -s KILL -- \"-$1\" \"$1\" 2>/dev/null; shift; "
                                    "rm -rf -- \"$@\"",
                                    "orb-keeper", std::to_string(child)};
   for (const auto& path : options.RemoveWithCaller) argv.push_back(path.string());

@@ -197,6 +197,7 @@ TEST_F(TripFiles, RebuiltSessionOfARouteFileTripEqualsTheKeptOne) {
   {
     TBranchLine copy(nullptr);
     BuildTripSession(copy, true);
+    copy.CalculateRouteTrace(false);  // the route as the terminal traced it
     TTripFiles::CheckResultsDir(trip_);
     copy.SaveToFile(ResultsDir() + "/Луга - Псков.orbsn");
   }
@@ -204,6 +205,7 @@ TEST_F(TripFiles, RebuiltSessionOfARouteFileTripEqualsTheKeptOne) {
   {
     TBranchLine live(nullptr);
     TripSession t = BuildTripSession(live, true);
+    live.CalculateRouteTrace(false);
     ASSERT_LT(t.A->EndDistance(), t.C->BeginDistance());
     int number = 0;
     for (TStation* station : {t.A, t.C, t.C}) {

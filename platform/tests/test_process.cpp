@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -126,6 +127,7 @@ TEST(ChildProcess, AServerOwnedByItsCallerEndsWithIt) {
   std::filesystem::create_directories(profile / "user");
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t caller = ::fork();
   ASSERT_GE(caller, 0);
   if (caller == 0) {

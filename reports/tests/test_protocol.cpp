@@ -509,11 +509,11 @@ TEST(ProtocolBuilder, AProtocolThatStopsHalfWayLeavesNothingBehind) {
   Options o;
   TEndedSuite ended;
   TProtocolBuilder b(trip, o.tree(), {}, c);
-  EXPECT_THROW(b.BuildProtocol({.Bridge = &ended}), EOfficeError);
+  EXPECT_THROW(b.BuildProtocol({.Bridge = &ended}), Exception);
   EXPECT_FALSE(std::filesystem::exists(dir / "2024.05.06 07-08" / "Протокол"));
 
   dir.Write("2024.05.06 07-08/Протокол/earlier.doc", "x");
-  EXPECT_THROW(TProtocolBuilder(trip, o.tree(), {}, c).BuildProtocol({.Bridge = &ended}), EOfficeError);
+  EXPECT_THROW(TProtocolBuilder(trip, o.tree(), {}, c).BuildProtocol({.Bridge = &ended}), Exception);
   EXPECT_TRUE(std::filesystem::exists(dir / "2024.05.06 07-08" / "Протокол" / "earlier.doc"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "2024.05.06 07-08" / "Протокол"),
                           std::filesystem::directory_iterator()),

@@ -324,7 +324,7 @@ TEST(Headless, AnUnwritableInstallRootIsAClearError) {
     std::filesystem::path root;
     std::string named, reason;
   } cases[] = {{dir / "file" / "root", (dir / "file").string(), "Not a directory"},
-               {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "directory"}};
+               {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "not a regular file"}};
   for (const auto& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", c.root.string(), "--route", "none"}, out, err), 1);
