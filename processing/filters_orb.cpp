@@ -745,6 +745,12 @@ TAverageN::TAverageN(std::uint32_t Nmin, std::uint32_t Nmax) {
   Reset(0);
 }
 
+void TAverageN::SetNmax(std::uint32_t Value) {
+  fNmax = Value;
+  fBuff.SetSize(Value);
+  ResetHistory(0);
+}
+
 void TAverageN::Reset(TExtended Value) {
   fBuff.Reset(Value);
   ResetHistory(Value);

@@ -120,7 +120,11 @@ class TAverageN {
   virtual ~TAverageN() = default;
 
   std::uint32_t Nmin() const { return fNmin; }
+  void SetNmin(std::uint32_t Value) { fNmin = Value; }
   std::uint32_t Nmax() const { return fNmax; }
+  // Resizes the buffer (zeros, write position restarted); the count of values
+  // pushed since the reset is kept.
+  void SetNmax(std::uint32_t Value);
 
   // For each input value (up to the shorter array): push it, then output the
   // mean of the newest N values (N clamped into [Nmin, Nmax]), or of all

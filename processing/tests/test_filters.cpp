@@ -429,14 +429,16 @@ TEST(AverageN, WarmUpThenFixedWidth) {
 
 
 // Calculate gives, bit for bit, the ring buffer's mean of the newest values
-// after each single push, across the warm-up, width changes and calls longer
-// than the buffer.
+// after each single push, across the warm-up, width changes, a resize of the
+// buffer and calls longer than the buffer.
 TEST(AverageN, SameMeansAsPushingOneByOne) {
   struct Step {
     std::uint32_t N;
     std::size_t count;
+    std::uint32_t resize = 0;  // 0: none
   };
-  const Step steps[] = {{40, 25}, {40, 25}, {7, 25}, {100, 25}, {100, 300}, {64, 25}, {1, 25}, {500, 200}};
+  const Step steps[] = {{40, 25},     {40, 25}, {7, 25}, {100, 25}, {100, 300},
+                        {100, 25, 64}, {64, 25}, {1, 25}, {500, 200}};
   TAverageN a(1, 120);
   TCiklBufferExtended ref(120);
   std::uint32_t nfill = 0;
@@ -444,6 +446,11 @@ TEST(AverageN, SameMeansAsPushingOneByOne) {
   std::uint32_t nmax = 120;
   std::uint64_t x = 12345;
   for (const Step& st : steps) {
+    if (st.resize) {
+      a.SetNmax(st.resize);
+      ref.SetSize(st.resize);
+      nmax = st.resize;
+    }
     std::vector<double> in(st.count), out(st.count);
     for (double& v : in) {
       x = x * 6364136223846793005ull + 1442695040888963407ull;
