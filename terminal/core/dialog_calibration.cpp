@@ -38,17 +38,6 @@ void CalibrFromSets(TORBCalibr& Calibr, const TSets& Sets, int Channel, int Frq)
   Calibr.SetCoeff(static_cast<std::uint8_t>(Channel), static_cast<std::uint8_t>(Frq), Reciprocal(Frq) ? 1 / *k : *k);
 }
 
-void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets) {
-  for (int ch = 0; ch < kCoils; ++ch) {
-    for (int f = 0; f < kCalibrRowsPerChannel; ++f) {
-      double* k = SetsCoeff(Sets, ch, f);
-      if (!k) continue;
-      const double v = Calibr.GetCoeff(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(f));
-      if (v > 0) *k = Reciprocal(f) ? 1 / v : v;
-    }
-  }
-}
-
 int CalibrSummaryRowCount(std::uint8_t TypeWagon) { return TypeWagon == kKindSSPS ? 35 : 18; }
 
 std::vector<std::array<std::string, 6>> CalibrSummary(const TORBCalibr& Calibr, std::uint8_t TypeWagon) {

@@ -31,8 +31,6 @@ class TORBCalibr;
 // One coefficient of the settings into the calibration table (Frq a
 // TSignalsFrq index): 1/K for ALSN, ALS-EN and ТРЦ, K itself for SAUT.
 void CalibrFromSets(TORBCalibr& Calibr, const TSets& Sets, int Channel, int Frq);
-// Every coefficient of the calibration table into the settings.
-void SetsFromCalibr(const TORBCalibr& Calibr, TSets& Sets);
 
 // --- The calibration files' page ("Сводка").
 // Rows of the summary grid: 35 for the kind 1 (both channels), else 18.

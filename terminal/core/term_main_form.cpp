@@ -490,10 +490,10 @@ void TTermMainForm::ShowPosition() {
   } catch (...) {
     ordinateText_.clear();
   }
-  // The speed is measured only from the frames of a capture over a working
-  // link: after a stop or a break it is not the last one seen.
-  const bool measured = engine_.Capturing() && engine_.LinkState() == stWork;
-  speedText_ = Format(CommaFormatSettings(), "%3.2F", {measured ? static_cast<double>(w.CurrentSpeed()) * 3.6 : 0.0});
+  // The speed is measured from the frames of a capture: after a stop or a
+  // break of the link it is not the last one seen.
+  speedText_ =
+      Format(CommaFormatSettings(), "%3.2F", {speedLive_ ? static_cast<double>(w.CurrentSpeed()) * 3.6 : 0.0});
   directionText_ = w.MovingDirection() == -1 ? "↓" : "↑";
 }
 
@@ -504,6 +504,7 @@ void TTermMainForm::OnFrame(const TFrameContext& Context) {
   speedRed_ = jumpSpeed_;
   jumpWay_ = jumpSpeed_ = false;
   if (Context.NewALSNCode && Context.ALSN) light_ = LightPictureOfCode(Context.ALSN->LatestCode().Code);
+  speedLive_ = engine_.Capturing();
   ShowPosition();
   Changed();
 }
@@ -524,12 +525,14 @@ void TTermMainForm::OnCaptureStopped(std::uint8_t) {
   // The next start asks for the measuring channel again (kinds below 2).
   if (engine_.Modes().TypeWagon < 2) channelChosen_ = false;
   light_ = kLightDark;
+  speedLive_ = false;
   ShowPosition();
   Changed();
 }
 
 void TTermMainForm::OnLinkState(TConnState State, const std::string&) {
   if (State == stWork) return;
+  speedLive_ = false;
   ShowPosition();
   Changed();
 }

@@ -255,6 +255,9 @@ class TTermMainForm : public IEngineObserver {
   // The block answered its initialisation since the program began (the
   // close asks whether to power it off, whatever it is doing now).
   bool blockReady_ = false;
+  // The position model's speed is this capture's (a frame came since the
+  // start, and no stop or break of the link since).
+  bool speedLive_ = false;
   bool channelChosen_ = true;
   int light_ = kLightDark;
   std::string ordinateText_, speedText_, directionText_ = "↑";

@@ -151,7 +151,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
       const char* key;
       QKeySequence shortcut;
       const char* hint;
-    } commands[] = {{"pause", Qt::Key_F10, " Пауза [запись не ведётся]  "},
+    } commands[] = {{"pause", Qt::Key_F10, " Пауза - запись не ведётся "},  // the pause before a capture
                     {"calibration", Qt::Key_F9, " Коррекция коэффициентов"},
                     {"frequency", Qt::Key_F5, " Выбор частоты АЛСН "},
                     {"channel", Qt::Key_F7, " Приёмный канал: 1 или 2 "},

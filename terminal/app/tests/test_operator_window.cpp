@@ -301,47 +301,38 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
 // attempts; the warning of the break goes once the link is back; the speed
 // is not the last one measured meanwhile.
 TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarningGoesWithIt) {
-  hostsim::HostSimConfig run = hostsim::LoopbackConfig(test::LongGreenScenario(), 3);
-  run.BreakAfter = 40;  // every connection breaks after 40 frames
-  StartSimulator(run);
-  WriteSettings("", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
-  MakeEngine(true);
-  MakeApp().resize(1280, 860);
-  Window().show();
+  Open();
   WaitReady();
-  bool shown = false, gone = false;
-  QString speedAtBreak;
-  int breaks = 0, returns = 0;
+  StartCapture();
+  ASSERT_TRUE(PumpUntil([&] { return engine->GraphPointCount() > 0 && Window().SpeedLabel()->text().startsWith("60,"); }));
   auto lines = [&](const char* Text) {
     int n = 0;
     for (const auto& l : engine->Journal().Lines()) n += l.Text.find(Text) != std::string::npos;
     return n;
   };
-  auto warning = engine->OnLinkWarning;
-  engine->OnLinkWarning = [&, warning](bool Show, const std::string& Caption, const std::string& Text) {
-    warning(Show, Caption, Text);
-    if (Show && !shown) {
-      shown = Window().LinkWarning() && Window().LinkWarning()->isVisible() && !Window().LinkWarning()->isModal();
-      speedAtBreak = Window().SpeedLabel()->text();
-      EXPECT_NE(Text.find("СТАРТУЙТЕ ПОВТОРНО!"), std::string::npos) << Text;
-    } else if (!Show && shown && !gone) {
-      gone = Window().LinkWarning() == nullptr;
-      breaks = lines("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!");
-      returns = lines("Терминал соединён по сети c БИВм. Попыток соединения: ");
-    }
-  };
-  StartCapture();
-  ASSERT_TRUE(PumpUntil([&] { return gone; }, 90s));
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(speedAtBreak, "0,00");
-  EXPECT_EQ(breaks, 1);
-  EXPECT_EQ(returns, 1);
+  const char* broken = "ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!";
+  const char* back = "Терминал соединён по сети c БИВм. Попыток соединения: 3.";
+  // The link thread tells of the break and of two more failed attempts
+  // (a refusing peer): one journal line, one warning that waits without
+  // holding the window; the speed is not the last one measured.
+  for (TConnState s : {stConnBreak, stConnect, stWaitConn, stConnBreak, stConnect, stWaitConn, stConnBreak})
+    engine->OnHostConnectionState(s);
+  EXPECT_EQ(lines(broken), 1);
+  ASSERT_NE(Window().LinkWarning(), nullptr);
+  EXPECT_TRUE(Window().LinkWarning()->isVisible());
+  EXPECT_FALSE(Window().LinkWarning()->isModal());
+  EXPECT_NE(Window().LinkWarning()->text().indexOf("СТАРТУЙТЕ ПОВТОРНО!"), -1);
+  EXPECT_EQ(Window().SpeedLabel()->text(), "0,00");
+  // The link is back: one line with the attempts, and the warning is gone.
+  for (TConnState s : {stConnect, stWaitConn, stWaitOpen, stWork}) engine->OnHostConnectionState(s);
+  EXPECT_EQ(lines(back), 1);
+  EXPECT_EQ(Window().LinkWarning(), nullptr);
+  EXPECT_TRUE(engine->Capturing());
   // The journal's page shows both.
   auto* journal = Window().findChild<TTabJournalView*>();
   ASSERT_NE(journal, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return journal->View()->toPlainText().contains("Попыток соединения: "); }, 10s));
-  EXPECT_TRUE(journal->View()->toPlainText().contains("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!"));
-  engine->OnLinkWarning = warning;
+  EXPECT_TRUE(PumpUntil([&] { return journal->View()->toPlainText().contains(back); }, 10s));
+  EXPECT_TRUE(journal->View()->toPlainText().contains(broken));
 }
 
 TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {

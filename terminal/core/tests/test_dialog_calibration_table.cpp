@@ -5,6 +5,7 @@
 
 #include "terminal/core/dialog_calibration.h"
 #include "terminal/core/term_calibr.h"
+#include "terminal/core/term_trip_params.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -25,7 +26,7 @@ TEST(CalibrationTable, CoefficientsRoundTripThroughTheTable) {
   EXPECT_DOUBLE_EQ(calibr.GetCoeff(0, sf13060 + 4), 6000);
 
   TSets back;
-  SetsFromCalibr(calibr, back);
+  ASSERT_TRUE(SettingsFromCalibr(back, calibr));
   EXPECT_DOUBLE_EQ(back.KoefALSN[1][2], 0.0005);
   EXPECT_DOUBLE_EQ(back.KoefALS_EN[0], 0.0004);
   EXPECT_DOUBLE_EQ(back.Koef_TRC[1][7], 0.0002);
@@ -56,7 +57,7 @@ TEST(CalibrationTable, SummaryGridAndApply) {
   TSets sets;
   TModes modes;
   ScriptedPrompts prompts;
-  const auto setNew = [&] { SetsFromCalibr(calibr, sets); };
+  const auto setNew = [&] { SettingsFromCalibr(sets, calibr); };
   prompts.QueueAnswer(TPromptResult::No);
   EXPECT_FALSE(ApplyCalibrFile(calibr, modes, prompts, dated, setNew));
   EXPECT_TRUE(modes.CalibrFileName.empty());

@@ -3,9 +3,12 @@
 // system asking its queries over TCP, the raw SAUT files of the trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "links/orb_raw_files.h"
@@ -13,6 +16,7 @@
 #include "platform/binary.h"
 #include "platform/format.h"
 #include "platform/net.h"
+#include "terminal/core/term_headless.h"
 #include "terminal/core/tests/engine_fixture.h"
 #include "testing/pty_pair.h"
 
@@ -177,6 +181,36 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   }
   ASSERT_TRUE(guid.has_value());
   EXPECT_NE(*guid, TGUID{});
+}
+
+// orbrecorder --headless with a box named on the command line (the settings
+// file uses none) and the service system on a free port, against the
+// simulator: the box is polled, the journal names the address in use, and
+// the summary's stop ordinate is where the car stopped (not the start that
+// the end of the session goes back to).
+TEST(HeadlessTerminal, UsesTheBoxAndTheAddressItIsGivenAndSummarisesTheStop) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(test::LongGreenScenario(), 7));
+  sim.Start();
+  testing::PtyPair box;
+  testing::TempDir root("orb-headless");
+  ASSERT_TRUE(box.Send({2}));  // a signal point, waiting for the first poll
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                              "--route", "none:100", "--frames", "40", "--seconds", "60", "--pdv", box.SlavePath(),
+                              "--ss-port", "0"},
+                             out, err);
+  const std::string o = out.str();
+  ASSERT_EQ(rc, 0) << err.str() << o;
+  EXPECT_NE(o.find("Оператор отметил сигнальную точку."), std::string::npos) << o;
+  EXPECT_NE(o.find(" IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())})),
+            std::string::npos)
+      << o;
+  const std::string stop = " Ordinate at the stop: ";
+  const auto at = o.find(stop);
+  ASSERT_NE(at, std::string::npos) << o;
+  std::string km = o.substr(at + stop.size(), o.find(' ', at + stop.size()) - at - stop.size());
+  std::replace(km.begin(), km.end(), ',', '.');
+  EXPECT_GT(std::stod(km), 100.05) << o.substr(at, 40);
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
 
   std::vector<TTermSheet> activated;
   form->OnActivateSheet = [&](TTermSheet s) { activated.push_back(s); };
-  form->Start();  // F12: the modes are locked as by the button
+  form->Start();  // a start: the modes are locked as by the button
   ASSERT_TRUE(engine->Capturing());
   // The capture brings its ALS page forward.
   EXPECT_EQ(activated, std::vector<TTermSheet>{TTermSheet::ALS});
@@ -281,10 +281,12 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   EXPECT_FALSE(form->OrdinateText().empty());
   EXPECT_EQ(form->Panels()[kPanelData].Text, "Данные приняты");
 
-  // The link breaks: the link panel turns red.
+  // The link breaks: the link panel turns red; the speed is no longer the
+  // last one measured.
   engine->OnHostConnectionState(stConnBreak);
   EXPECT_EQ(form->Panels()[kPanelLink].Text, "Соединение разорвано.");
   EXPECT_TRUE(form->Panels()[kPanelLink].Red);
+  EXPECT_EQ(form->SpeedText(), "0,00");
   dispatcher.Pump();  // the warning box of the broken link
 
   // The data time-out.
@@ -292,8 +294,8 @@ TEST_F(MainForm, FramesCapturesAndTheLinkReachTheWindowState) {
   EXPECT_EQ(form->Panels()[kPanelData].Text, "Данные не приняты!");
   EXPECT_TRUE(form->Panels()[kPanelData].Red);
 
-  // F12 while capturing changes nothing; the button stops. The modes are
-  // released after every stop.
+  // A start while capturing changes nothing; the button stops. The modes
+  // are released after every stop.
   form->Start();
   EXPECT_TRUE(engine->Capturing());
   form->StartStop();

@@ -127,6 +127,21 @@ TEST_F(TermSettings, ViewsOfTheRecordsHoldTheDefaultsTheyHadBefore) {
   EXPECT_EQ(t.NumTrain, ft.NumTrain);
 }
 
+// The settings file is named after the program; the 25 Hz ALSN coefficient
+// is the working channel's.
+TEST_F(TermSettings, FileNameAndTheWorkingChannelsALSNCoefficient) {
+  EXPECT_EQ(IniFileName("/opt/orb/orbrecorder"), std::filesystem::path("/opt/orb/orbrecorder.ini"));
+  EXPECT_EQ(IniFileName("/opt/orb/orbrecorder.exe"), std::filesystem::path("/opt/orb/orbrecorder.ini"));
+  TSets s;
+  s.KoefALSN[0][0] = 0.25;
+  s.KoefALSN[1][0] = 0.5;
+  s.KoefALSN[1][1] = 0.75;
+  s.Work_Ch = 1;
+  EXPECT_EQ(GetALSNKoef25(s), 0.5);
+  s.Work_Ch = 0;
+  EXPECT_EQ(GetALSNKoef25(s), 0.25);
+}
+
 TEST_F(TermSettings, ReadingRulesMendValues) {
   WriteIni(
       "[Modes]\nIP=192.168.100.200.300.400.500\nInputDevice=-3\nTypeWagon=356\n"

@@ -88,6 +88,8 @@ TEST(TerminalHelpers, KeyFilters) {
     EXPECT_EQ(FilterFloatKey(c.key, c.text, c.caret), c.floatResult) << int(c.key) << " in " << c.text;
     EXPECT_EQ(FilterSignedFloatKey(c.key, c.text, c.caret), c.signedResult) << int(c.key) << " in " << c.text;
   }
+  EXPECT_EQ(DiscardKey(U'5'), 0u);  // a read-only field
+  EXPECT_EQ(DiscardKey(kBackspaceKey), 0u);
   EXPECT_EQ(FilterIntKey(U'5'), U'5');
   EXPECT_EQ(FilterIntKey(U','), 0u);
   EXPECT_EQ(FilterIntKey(kBackspaceKey), kBackspaceKey);
