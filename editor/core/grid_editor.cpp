@@ -97,6 +97,16 @@ int TGridEditorModel::ColumnOf(const std::string& key) const {
   return -1;
 }
 
+std::string TGridEditorModel::GetColumnValue(const std::string& key, int row) const {
+  const int c = ColumnOf(key);
+  return c < 0 ? std::string() : GetCellText(c, row);
+}
+
+void TGridEditorModel::SetColumnValue(const std::string& key, int row, const std::string& value) {
+  const int c = ColumnOf(key);
+  if (c >= 0) SetCellText(c, row, value);
+}
+
 void TGridEditorModel::InsertRowAfter(int row) {
   ++rowCount_;
   for (int c = 0; c < GridColCount(); ++c) {

@@ -38,6 +38,15 @@ TEST_F(TextsTest, OrdinatesInEachNotation) {
   EXPECT_FLOAT_EQ(texts_.OrdinateFromString("12км+245м"), 11.245f);
   EXPECT_THROW(texts_.OrdinateFromString("км+м"), std::exception);
 
+  // Groups of ordinates become decimal kilometres, one blank apart.
+  texts_.SetOrdinNotation(ordntpSCB);
+  EXPECT_EQ(texts_.OrdinateGroupFromString("  1.2   3.45 "), "1.200 3.450");
+  texts_.SetOrdinNotation(ordntpKMPM);
+  EXPECT_EQ(texts_.OrdinateGroupFromString("12км,3пк+45м 1км,1пк+0м"), "11.245 0.000");
+  EXPECT_EQ(texts_.OrdinateGroupFromString(" "), "");
+  EXPECT_THROW(texts_.OrdinateGroupFromString("12км,3пк+45м ?"), std::exception);
+  texts_.SetOrdinNotation(ordntpKMM);
+
   TEditorTexts none;
   EXPECT_EQ(none.StringFromOrdinate(1), "");
   EXPECT_EQ(none.OrdinateFromString("1"), -1);
