@@ -74,7 +74,7 @@ void TGridEditorModel::SetGridDelimitedText(const std::string& text) {
 }
 
 std::string TGridEditorModel::GetCellText(int col, int row) const {
-  if (row == 0) return col >= 0 && col < static_cast<int>(keys_.size()) ? keys_[col] : std::string();
+  if (row == 0) return col >= 0 && col < static_cast<int>(ColumnKeys().size()) ? ColumnKeys()[col] : std::string();
   auto cells = Cells(col);
   return row > 0 && row <= static_cast<int>(cells.size()) ? cells[row - 1] : std::string();
 }

@@ -633,10 +633,10 @@ std::int32_t TParamEditor::CurrentLineKey() const {
 }
 
 bool TParamEditor::EditObject() {
-  if (const int empty = FirstEmptyRow(); empty >= 0) {
+  if (!AllFieldsFilled()) {
     // The message names the first empty field; the panel puts the cursor there.
-    prompts_.ShowWarning("Ошибка при добавлении объекта",
-                         "Не все поля заполнены!\n" + Quoted(rows_[static_cast<std::size_t>(empty)].Caption));
+    const TParamRow& empty = rows_[static_cast<std::size_t>(FirstEmptyRow())];
+    prompts_.ShowWarning("Ошибка при добавлении объекта", "Не все поля заполнены!\n" + Quoted(empty.Caption));
     return false;
   }
   TRailObject* obj = branches_.CurrentObject();
