@@ -142,6 +142,8 @@ class TALSNDetector : public TProcessBlock {
 
   // Channel of a coil and carrier (0, 1, 2).
   TALSNChannel& Channel(TPK PK, int Carrier) { return *fChannels[PK][static_cast<std::size_t>(Carrier)]; }
+  // The channel of the working coil set and the current carrier.
+  TALSNChannel& CurrentChannel() { return Channel(WorkChannel, CurrentCarrier); }
 
   TPK WorkChannel = PK1;
   int CurrentCarrier = 0;

@@ -56,6 +56,8 @@ class TALSENDetector : public TProcessBlock {
   TALSENDetector();
 
   TALSENChannel& Channel(TPK PK) { return *fChannels[PK]; }
+  // The channel of the working coil set.
+  TALSENChannel& CurrentChannel() { return Channel(WorkChannel); }
   // The program's line type of the code table.
   TALSENTable TableIndex() const { return ALSENDefaultTable(); }
   void SetTableIndex(TALSENTable Value) { SetALSENDefaultTable(Value); }

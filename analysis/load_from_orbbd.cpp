@@ -114,6 +114,7 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   // 5-7. The load log.
   fLog = std::make_unique<cWRLog>("LoadORB", fSettings.WriteLoadLog, fSettings.LoadLogFolder);
   fLog->Writelogfile(DateToStr(Now(), UserFormatSettings()));
+  fRawFileExists = true;
   fMaxCurrALSN = 0;
   fMaxSpeed = 0;
 
@@ -304,6 +305,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     SetChannel(fChannel);
   }
   fBeginDistance = fEndDistance = 0;
+  fBeginTime = 0;
   fTrip->XAxis.clear();
   ClearDataArrays(*fTrip);
   fHaveDataPoint = false;
@@ -476,11 +478,12 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   const TORBDataBlock& blk = Block.Data;
   fALSEN->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
   TALSENPoint enPoint;
-  if (fALSEN->Channel(static_cast<TPK>(fChannel)).DecodeCurr(enPoint)) fALSENList.push_back(enPoint);
+  if (fALSEN->CurrentChannel().DecodeCurr(enPoint)) fALSENList.push_back(enPoint);
   fALSN->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
   const std::uint32_t sel = (blk.DSP_Part.ReInf[0] >> (16 * fChannel)) & 7u;
   const int n = sel == 1 ? 1 : sel == 2 ? 2 : 3;
-  TALSNChannel& ch = fALSN->Channel(static_cast<TPK>(fChannel), n - 1);
+  fALSN->CurrentCarrier = n - 1;
+  TALSNChannel& ch = fALSN->CurrentChannel();
   TALSNPoint P;
   if (!ch.DecodeCurr(P)) return;
   TDataPoint D;
@@ -499,6 +502,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   A.Freq = P.Freq;
   A.FrTp = 25 * n;
   A.Kcal = static_cast<float>(ch.Koeff);
+  fKcalALSN = A.Kcal;
   A.Code = P.Color;
   A.KPT = P.KPT;
   for (int t = 0; t < 3; ++t) {
@@ -520,7 +524,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
     const auto s = static_cast<std::int32_t>(fTrip->ALSEN.size());
     D.ALSENBGN = s;
     D.ALSENEND = s + static_cast<std::int32_t>(fALSENList.size()) - 1;
-    const float kcal = static_cast<float>(fALSEN->Channel(static_cast<TPK>(fChannel)).Koeff);
+    const float kcal = static_cast<float>(fALSEN->CurrentChannel().Koeff);
     const TALSENTable table = fALSEN->TableIndex();
     for (const TALSENPoint& e : fALSENList) {
       TALSEN x;

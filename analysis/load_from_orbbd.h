@@ -161,10 +161,17 @@ class TStreamORBBD {
   tDir Direction() const { return fDirection; }
   double BeginDistance() const { return fBeginDistance; }
   double EndDistance() const { return fEndDistance; }
+  // Reset to 0 when a load starts; the load sets no other value (the
+  // trip's times count from its files' start time).
+  TDateTime BeginTime() const { return fBeginTime; }
   TDateTime EndTime() const { return fEndTime; }
   double MaxCurrALSN() const { return fMaxCurrALSN; }
   double MaxCurrALSEN() const { return fMaxCurrALSEN; }
   double MaxSpeed() const { return fMaxSpeed; }  // m/s
+  // The calibration factor of the last ALSN point loaded.
+  float KcalALSN() const { return fKcalALSN; }
+  // True once the loader is made: its constructor opened the trip's files.
+  bool RawFileExists() const { return fRawFileExists; }
   // The first odometer count of block 0 of the named file; 0 when unknown.
   std::uint32_t GetFirstORBSample(const std::string& ORBFileName);
 
@@ -249,8 +256,10 @@ class TStreamORBBD {
   tDir fDirection = mInc;
   int fDataCount = 0;
   double fBeginDistance = 0, fEndDistance = 0;
-  TDateTime fEndTime = 0;
+  TDateTime fBeginTime = 0, fEndTime = 0;
   double fMaxCurrALSN = 0, fMaxCurrALSEN = 0, fMaxSpeed = 0;
+  float fKcalALSN = 0;
+  bool fRawFileExists = false;
   bool fNewMarkerStyle = false;
   bool fHaveDataPoint = false;
   TDataPoint fLastDataPoint;

@@ -4,6 +4,10 @@
 
 namespace orb::analysis {
 
+void ClearSignalArrays(TOscWorkBuffers& Buffers) { Buffers = TOscWorkBuffers{}; }
+
+void ClearALSENDecodeParams(TAls_EN_DecodeParam& Params) { Params.fill(TAls_EN_ParamCode{}); }
+
 float GetTractionValue(const TTractionValues& Values, std::int16_t Traction, std::uint8_t FreqKind) {
   switch (Traction) {
     case 0:

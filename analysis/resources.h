@@ -195,6 +195,52 @@ struct TAlsnOscPoint {
 using TSignalArr = std::vector<TAlsnOscPoint>;
 using TSingleArray = std::vector<float>;
 
+// One decoded ALS-EN slot of the viewer's oscillogram.
+struct TAls_EN_ParamCode {
+  std::int32_t Error = 0;
+  std::uint8_t Code[4] = {};
+  TDateTime Time = 0;
+  float Current = 0;
+};
+using TAls_EN_DecodeParam = std::array<TAls_EN_ParamCode, 5>;
+
+// The state of a saved ALSN oscillogram view.
+struct TOscALSNSave {
+  bool SelTime = false;
+  std::string LabelUser;
+  std::string LabelGTF;
+  std::uint8_t WorkChannel = 0;
+  std::uint8_t KPT = 0;
+  float Km = 0;
+  float Speed = 0;
+  TDateTime Time = 0;
+  float Current_ALSN = 0;
+  float Current_ALS_EN = 0;
+  std::int32_t Color = 0;
+  float Freq = 0;
+  float Freq_EN = 0;
+  float KoefCalibrALSN = 0;
+  float KoefCalibrALS_EN = 0;
+  std::array<float, kTonalCarriers> KoefCalibrTRC{};
+  std::int32_t ExistOsc = 0;
+  std::int32_t PrevOsc = 0;
+  std::array<std::int32_t, kALSNPulses> TimeParam{};
+  std::array<float, kALSNPulses> AmpParam{};
+  TAls_EN_DecodeParam ALS_EN_Param{};
+};
+
+// The oscillogram views' work buffers: two of 3000 samples, three of 9000
+// and one of 684 bytes.
+struct TOscWorkBuffers {
+  std::array<float, 3000> Buf3000[2]{};
+  std::array<float, 9000> Buf9000[3]{};
+  std::array<std::uint8_t, 684> Buf684{};
+};
+// Fills the six work buffers with zeros.
+void ClearSignalArrays(TOscWorkBuffers& Buffers);
+// Fills the five ALS-EN decode entries with zeros.
+void ClearALSENDecodeParams(TAls_EN_DecodeParam& Params);
+
 // The nominal frequencies of the viewer, Hz.
 inline constexpr std::array<std::int32_t, 13> kNominalFrequencies = {25,  50,  75,  175,  300,  420, 480,
                                                                       580, 720, 780, 4545, 5000, 5555};

@@ -90,15 +90,29 @@ int InsertTripMarker(TInfoDB& Trip, const std::string& Text, TDateTime TripTime)
   return Trip.Markers->InsertMarker(TripTime, Text);
 }
 
-bool BUHasFailures(const TInfoDB& Trip, int i) {
+namespace {
+
+// Whether Holds answers true for any rail circuit of block section i; false
+// outside the list.
+template <class Holds>
+bool AnyRCOfBU(const TInfoDB& Trip, int i, Holds holds) {
   if (i < 0 || i >= static_cast<int>(Trip.BUList.size())) return false;
   const TBU& bu = Trip.BUList[static_cast<std::size_t>(i)];
   for (int k = bu.BegObj; k <= bu.EndObj; ++k) {
-    if (RCHasFailures(Trip, k)) return true;
+    if (holds(k)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool BUHasFailures(const TInfoDB& Trip, int i) {
+  return AnyRCOfBU(Trip, i, [&](int k) { return RCHasFailures(Trip, k); });
+}
+
+bool BUAddToReport(const TInfoDB& Trip, int i) {
+  return AnyRCOfBU(Trip, i, [&](int k) { return At(Trip.NumObj, k, "NumObj").AddToReport; });
+}
 
 bool DataPointAtRCEdge(const TInfoDB& Trip, int i, int j) {
   const TData& d = At(Trip.Data, i, "Data");

@@ -237,6 +237,8 @@ int InsertTripMarker(TInfoDB& Trip, const std::string& Text, TDateTime TripTime)
 
 // RCHasFailures for any element of block section i; false outside the list.
 bool BUHasFailures(const TInfoDB& Trip, int i);
+// AddToReport of any element of block section i; false outside the list.
+bool BUAddToReport(const TInfoDB& Trip, int i);
 // True unless DataPointBegin + 3 <= j <= DataPointEnd - 3 of entry i.
 bool DataPointAtRCEdge(const TInfoDB& Trip, int i, int j);
 bool ALSENPointAtRCEdge(const TInfoDB& Trip, int i, int j);

@@ -25,11 +25,11 @@ cWRLog::cWRLog(const std::string& NameFile, bool Enabled, const std::string& Fol
 
 void cWRLog::Writelogfile(const std::string& s) {
   if (!fEnabled) return;
-  std::ofstream f(fLogFileName, std::ios::binary | std::ios::app);
-  if (!f) throw EWriteLogError("Не удалось открыть файл " + fLogFileName);
+  std::ofstream f(LogFileName(), std::ios::binary | std::ios::app);
+  if (!f) throw EWriteLogError("Не удалось открыть файл " + LogFileName());
   f << s << "\r\n";
   f.flush();
-  if (!f) throw EWriteLogError("Не удалось записать в файл " + fLogFileName);
+  if (!f) throw EWriteLogError("Не удалось записать в файл " + LogFileName());
 }
 
 }  // namespace orb::analysis

@@ -31,6 +31,9 @@ class cWRLog {
   void Writelogfile(const std::string& s);
 
   bool Enabled() const { return fEnabled; }
+  // The full name of the log file; empty when the log is off. Each log keeps
+  // its own, so a second log never writes into the first one's file.
+  const std::string& LogFileName() const { return fLogFileName; }
 
  private:
   bool fEnabled;

@@ -232,7 +232,7 @@ void TORBArchiver::Run() {
 }
 
 bool TORBArchiver::Wanted(const std::string& Relative) const {
-  if (fArchiveAll) return true;
+  if (ArchiveAll()) return true;
   const std::string ext = ExtractFileExt(ExtractFileName(Relative));
   for (int i = 0; i < fORBExtList.Count(); ++i) {
     if (ListCompareText(fORBExtList.Strings(i), ext) == 0) return true;

@@ -64,6 +64,7 @@ class TORBArchiver {
 
   // Copy every file (default), or only those whose extension (with its dot,
   // any letter case) is in ORBExtList.
+  bool ArchiveAll() const { return fArchiveAll; }
   void SetArchiveAll(bool v) { fArchiveAll = v; }
   // Clear the oscillograms (ADC samples) of every data block of ".orb" files
   // in the archive (default).

@@ -89,7 +89,11 @@ class TORBMarkers {
   // The clip being played or recorded; null when none.
   TORBSound* Sound() const { return fSound.get(); }
 
+  // The recording and playback devices of the clips (indices of the back
+  // end's lines).
+  unsigned InDeviceIndex() const { return fInDeviceIndex; }
   void SetInDeviceIndex(unsigned v) { fInDeviceIndex = v; }
+  unsigned OutDeviceIndex() const { return fOutDeviceIndex; }
   void SetOutDeviceIndex(unsigned v) { fOutDeviceIndex = v; }
   int InputLevel() const { return fInputLevel; }
   void SetInputLevel(int v) { fInputLevel = v; }

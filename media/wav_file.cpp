@@ -429,6 +429,14 @@ TDateTime TWaveFile::SampleToTime(long long SampleIndex) const {
   return static_cast<double>(SampleIndex) / fFormat.nSamplesPerSec / SecsPerDay;
 }
 
+long long TWaveFile::TimeToSample(TDateTime Time) const {
+  return RoundHalfEven(Time * SecsPerDay * fFormat.nSamplesPerSec);
+}
+
+long long TWaveFile::TimeToPosition(TDateTime Time) const {
+  return TimeToSample(Time) * fFormat.nBlockAlign + fDataPosition;
+}
+
 TDateTime TWaveFile::PositionToTime(long long Position) const {
   if (fFormat.nBlockAlign == 0) return 0;
   return SampleToTime((Position - fDataPosition) / fFormat.nBlockAlign);

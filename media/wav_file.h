@@ -98,8 +98,13 @@ class TWaveFile {
     return static_cast<std::uint16_t>(aChannelsCount * (aBitsPerSample / 8));
   }
   TDateTime SampleToTime(long long SampleIndex) const;
+  // The sample at a time from the data's start: time × rate, rounded.
+  long long TimeToSample(TDateTime Time) const;
   TDateTime PositionToTime(long long Position) const;
+  // The absolute position of that sample.
+  long long TimeToPosition(TDateTime Time) const;
   void GoToDataPosition() { fPosition = fDataPosition; }
+  void GoToEnd() { fPosition = FileSize(); }
 
   std::uint16_t ChannelsCount() const { return fFormat.nChannels; }
   std::uint32_t SampleRate() const { return fFormat.nSamplesPerSec; }

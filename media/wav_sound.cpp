@@ -21,7 +21,7 @@ TWaveRunThread::~TWaveRunThread() {
 }
 
 void TWaveRunThread::Start() {
-  fThread = std::thread([this] { fWaveSyncDevice->Execute(*this); });
+  fThread = std::thread([this] { WaveDevice()->Execute(*this); });
 }
 
 void TWaveRunThread::WaitFor() {
@@ -178,12 +178,30 @@ void TWaveSound::Play(bool Looping) {
 }
 
 void TWaveSound::SetVolume(int v) { fVolume = std::clamp(v, 0, 100); }
+void TWaveSound::SetPan(int v) { fPan = std::clamp(v, -100, 100); }
 
 int TWaveSound::Volume() const {
   const int v = fVolume.load();
   if (!Running()) return v;
   if (fLaw == TVolumeLaw::vlDecibel) return static_cast<int>(RoundHalfEven(DecibelVolume(v) / 100.0 + 100));
-  return static_cast<int>(RoundHalfEven(LinearVolume(v) * 100.0 / 65535));
+  const std::uint32_t w = LinearVolumeWord(v, fPan.load());
+  const std::uint32_t left = w & 0xFFFF, right = w >> 16;
+  return static_cast<int>(RoundHalfEven(std::max(left, right) * 100.0 / 65535));
+}
+
+int TWaveSound::Pan() const {
+  const int p = fPan.load();
+  if (!Running() || fLaw == TVolumeLaw::vlDecibel) return p;  // the decibel law reads its pan back as set
+  const std::uint32_t w = LinearVolumeWord(fVolume.load(), p);
+  const std::uint32_t left = w & 0xFFFF, right = w >> 16;
+  const int sign = right > left ? 1 : right < left ? -1 : 0;
+  return sign * static_cast<int>(RoundHalfEven((65535 - std::min(left, right)) * 100.0 / 65535));
+}
+
+void TWaveSound::ReopenWhilePlaying() {
+  if (!Running()) return;
+  Stop();
+  Start();
 }
 
 int TWaveSound::DecibelVolume(int volume) {
@@ -191,30 +209,50 @@ int TWaveSound::DecibelVolume(int volume) {
   return -static_cast<int>(RoundHalfEven(std::log10(100.0 / std::max(volume, 1)) * 5000.0));
 }
 
-std::uint32_t TWaveSound::LinearVolume(int volume) {
-  return static_cast<std::uint32_t>(RoundHalfEven(std::clamp(volume, 0, 100) * 65535.0 / 100.0));
+std::uint32_t TWaveSound::LinearVolumeWord(int volume, int pan) {
+  volume = std::clamp(volume, 0, 100);
+  pan = std::clamp(pan, -100, 100);
+  double v = static_cast<double>(RoundHalfEven(volume * 65535.0 / 100.0));
+  auto left = static_cast<std::uint32_t>(pan > 0 ? RoundHalfEven(v * (1.0 - pan / 100.0)) : v);
+  auto right = static_cast<std::uint32_t>(pan < 0 ? RoundHalfEven(v * (1.0 + pan / 100.0)) : v);
+  return (left & 0xFFFF) | (right << 16);
 }
 
-double TWaveSound::Gain(TVolumeLaw law, int volume) {
-  if (law == TVolumeLaw::vlDecibel) return std::pow(10.0, DecibelVolume(volume) / 2000.0);
-  return LinearVolume(volume) / 65535.0;
+void TWaveSound::ChannelGains(TVolumeLaw law, int volume, int pan, double& left, double& right) {
+  if (law == TVolumeLaw::vlDecibel) {
+    double g = std::pow(10.0, DecibelVolume(volume) / 2000.0);
+    pan = std::clamp(pan, -100, 100);
+    // Pan × 100 hundredths of a dB taken off the other side.
+    double side = std::pow(10.0, -std::abs(pan) * 100 / 2000.0);
+    left = g * (pan > 0 ? side : 1.0);
+    right = g * (pan < 0 ? side : 1.0);
+  } else {
+    std::uint32_t w = LinearVolumeWord(volume, pan);
+    left = (w & 0xFFFF) / 65535.0;
+    right = (w >> 16) / 65535.0;
+  }
 }
 
 void TWaveSound::ApplyGain(std::uint8_t* data, std::size_t bytes) const {
-  const double g = Gain(fLaw, fVolume.load());
-  if (g == 1.0) return;
+  double gl = 1, gr = 1;
+  ChannelGains(fLaw, fVolume.load(), fPan.load(), gl, gr);
   const auto& f = WavFormat();
+  if (f.nChannels < 2) gr = gl;  // pan needs two channels
+  if (gl == 1.0 && gr == 1.0) return;
+  const unsigned ch = std::max<unsigned>(1, f.nChannels);
   if (f.wBitsPerSample == 16) {
     std::size_t n = bytes / 2;
     for (std::size_t i = 0; i < n; ++i) {
       std::int16_t s;
       std::memcpy(&s, data + 2 * i, 2);
+      double g = (i % ch == 0) ? gl : gr;
       long long v = std::clamp<long long>(RoundHalfEven(s * g), -32768, 32767);
       s = static_cast<std::int16_t>(v);
       std::memcpy(data + 2 * i, &s, 2);
     }
   } else if (f.wBitsPerSample == 8) {
     for (std::size_t i = 0; i < bytes; ++i) {
+      double g = (i % ch == 0) ? gl : gr;
       long long v = std::clamp<long long>(RoundHalfEven((data[i] - 128) * g) + 128, 0, 255);
       data[i] = static_cast<std::uint8_t>(v);
     }
@@ -288,9 +326,59 @@ TDXWaveSound::TDXWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Dev
                            std::shared_ptr<ISoundBackend> Backend)
     : TWaveSound(WavFile, std::move(Window), Device, TVolumeLaw::vlDecibel, std::move(Backend)) {}
 
+void TDXWaveSound::SetFrequency(int v) {
+  if (v != 0) v = std::clamp(v, 100, 200000);
+  const bool changed = fFrequency.exchange(v) != v;
+  long long rate = v != 0 ? v : WavFormat().nAvgBytesPerSec;
+  fWaitTime = CalcWaitTime(rate, fWaveFile->BlockSize());
+  if (changed) ReopenWhilePlaying();
+}
+
+int TDXWaveSound::Frequency() const {
+  if (!Running()) return fFrequency.load();
+  return static_cast<int>(StreamFormat().SampleRate);
+}
+
+TPcmFormat TDXWaveSound::StreamFormat() const {
+  TPcmFormat f = TWaveSound::StreamFormat();
+  if (int q = fFrequency.load(); q != 0) f.SampleRate = static_cast<std::uint32_t>(q);
+  return f;
+}
+
 TMMEWaveSound::TMMEWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                              std::shared_ptr<ISoundBackend> Backend)
     : TWaveSound(WavFile, std::move(Window), Device, TVolumeLaw::vlLinear, std::move(Backend)) {}
+
+double TMMEWaveSound::PlaybackRate() const {
+  if (!Running()) return 0;
+  const std::uint32_t w = fRateWord.load();
+  return (w >> 16) + (w & 0xFFFF) / 65535.0;
+}
+
+// The integer part in the high 16 bits, the fraction times 65535 in the low.
+void TMMEWaveSound::SetRateWord(double v) {
+  v = std::clamp(v, 0.0, 65535.0);
+  const double whole = std::floor(v);
+  const auto fraction = static_cast<std::uint32_t>(std::min<long long>(RoundHalfEven((v - whole) * 65535), 0xFFFF));
+  const std::uint32_t w = (static_cast<std::uint32_t>(whole) << 16) + fraction;
+  if (fRateWord.exchange(w) != w) ReopenWhilePlaying();
+}
+
+void TMMEWaveSound::SetPlaybackRate(double v) {
+  if (Running()) SetRateWord(v);
+}
+
+void TMMEWaveSound::SetPitch(double v) { SetRateWord(v); }
+
+TPcmFormat TMMEWaveSound::StreamFormat() const {
+  TPcmFormat f = TWaveSound::StreamFormat();
+  const std::uint32_t w = fRateWord.load();
+  if (w != 0x10000 && w != 0) {
+    const double rate = f.SampleRate * (w / 65536.0);
+    f.SampleRate = static_cast<std::uint32_t>(std::clamp<long long>(RoundHalfEven(rate), 100, 200000));
+  }
+  return f;
+}
 
 // ---------------------------------------------------------------- capture
 

@@ -84,6 +84,8 @@ class TWaveRunThread {
   bool Paused() const { return fPaused.load(); }
   // While paused the worker skips its buffer work.
   void SetPaused(bool v) { fPaused = v; }
+  // The device whose worker this is.
+  TWaveSyncDevice* WaveDevice() const { return fWaveSyncDevice; }
 
  private:
   TWaveSyncDevice* fWaveSyncDevice;
@@ -151,8 +153,8 @@ class TWaveSyncDevice {
   virtual void ClearReleaseEvent() {}
   virtual void FillDeviceLines() = 0;
   virtual bool IsPlaybackDevice() const = 0;
-  // The format the stream is opened with: the file's.
-  TPcmFormat StreamFormat() const;
+  // The format the stream is opened with.
+  virtual TPcmFormat StreamFormat() const;
 
   // The worker's body.
   void Execute(TWaveRunThread& thread);
@@ -183,8 +185,8 @@ class TWaveSyncDevice {
 
 // How a volume in percent becomes gain.
 enum class TVolumeLaw {
-  vlDecibel,  // -Round(log10(100 / max(V, 1)) × 5000) hundredths of a dB
-  vlLinear,   // V × 65535 / 100 of full scale
+  vlDecibel,  // -Round(log10(100 / max(V, 1)) × 5000) hundredths of a dB; pan attenuates one side by Pan dB
+  vlLinear,   // V × 65535 / 100 of full scale; pan scales one side by (1 - |Pan| / 100)
 };
 
 class TWaveSound : public TWaveSyncDevice {
@@ -198,6 +200,11 @@ class TWaveSound : public TWaveSyncDevice {
   // 85); stopped, the value set.
   int Volume() const;
   void SetVolume(int v);
+  // -100 (left) .. 100 (right); acts on stereo sound. While playing, read
+  // back from the device's volume word under the linear law.
+  int Pan() const;
+  void SetPan(int v);
+  bool Playing() const { return Running(); }
   bool Looping() const { return fLooping.load(); }
 
   // Comma text of the playback device names of the back end.
@@ -205,10 +212,10 @@ class TWaveSound : public TWaveSyncDevice {
 
   // The attenuation in hundredths of a dB for a volume (100 → 0, 50 → -1505, 0 and 1 → -10000).
   static int DecibelVolume(int volume);
-  // The device volume of the linear law: 0..65535.
-  static std::uint32_t LinearVolume(int volume);
-  // The gain of the samples for a volume under a law.
-  static double Gain(TVolumeLaw law, int volume);
+  // The device volume word of the linear law: left in the low 16 bits.
+  static std::uint32_t LinearVolumeWord(int volume, int pan);
+  // Gains of the left and right channel for a volume and pan under a law.
+  static void ChannelGains(TVolumeLaw law, int volume, int pan, double& left, double& right);
 
  protected:
   TWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device, TVolumeLaw Law,
@@ -220,10 +227,13 @@ class TWaveSound : public TWaveSyncDevice {
   void FillDeviceLines() override;
   bool IsPlaybackDevice() const override { return true; }
   void ApplyGain(std::uint8_t* data, std::size_t bytes) const;
+  // Opens the stream again where the playback is (a new stream format).
+  void ReopenWhilePlaying();
 
   TVolumeLaw fLaw;
   std::atomic<bool> fLooping{false};
   std::atomic<int> fVolume{100};
+  std::atomic<int> fPan{0};
 };
 
 // Playback with the decibel volume law.
@@ -232,6 +242,24 @@ class TDXWaveSound final : public TWaveSound {
   TDXWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                std::shared_ptr<ISoundBackend> Backend = nullptr);
   ~TDXWaveSound() override { DoStop(); }
+  // 0: the file's rate; else limited to 100..200000: the sample rate the
+  // sound is played at. Set while playing, it applies at once: the back end
+  // cannot change the rate of an open stream, so the stream is opened again
+  // at the new rate where the playback is (a gap of a buffer or so). Read
+  // while playing: the rate the sound is played at.
+  int Frequency() const;
+  void SetFrequency(int v);
+  // Whether the device is asked for alone (off by default). The ALSA back end
+  // shares no cooperative level, so the flag is kept for the owner only.
+  bool Exclusive() const { return fExclusive; }
+  void SetExclusive(bool v) { fExclusive = v; }
+
+ protected:
+  TPcmFormat StreamFormat() const override;
+
+ private:
+  std::atomic<int> fFrequency{0};
+  bool fExclusive = false;
 };
 
 // Playback with the linear volume law.
@@ -240,6 +268,24 @@ class TMMEWaveSound final : public TWaveSound {
   TMMEWaveSound(TWaveFile* WavFile, TSoundWindow Window, unsigned Device,
                 std::shared_ptr<ISoundBackend> Backend = nullptr);
   ~TMMEWaveSound() override { DoStop(); }
+  // The device's playback rate (1 = the file's rate), one 16.16 fixed-point
+  // value that both properties read and write. Reading gives 0 when not
+  // playing. PlaybackRate is written only while playing; Pitch always (when
+  // stopped it is kept for the next start). The back end plays a rate by
+  // opening its stream at the file's sample rate times the rate, which
+  // changes the tempo and the pitch together; a change while playing opens
+  // the stream again where the playback is.
+  double PlaybackRate() const;
+  void SetPlaybackRate(double v);
+  double Pitch() const { return PlaybackRate(); }
+  void SetPitch(double v);
+
+ protected:
+  TPcmFormat StreamFormat() const override;
+
+ private:
+  void SetRateWord(double v);
+  std::atomic<std::uint32_t> fRateWord{0x10000};
 };
 
 class TWaveCapture : public TWaveSyncDevice {

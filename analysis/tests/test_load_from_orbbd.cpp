@@ -103,6 +103,11 @@ TEST(TripLoader, EmptyRouteTripGivesItsPointsOnOneEntry) {
       EXPECT_NEAR(p.ALSN.Curr, 1.0, 0.03) << p.KPIDist;
     }
   }
+  // The loader's summary: the calibration of the last ALSN point, the trip's files there.
+  EXPECT_EQ(l.loader->KcalALSN(), t.DataPoint.back().ALSN.Kcal);
+  EXPECT_GT(l.loader->KcalALSN(), 0);
+  EXPECT_TRUE(l.loader->RawFileExists());
+  EXPECT_EQ(l.loader->BeginTime(), 0);
   ASSERT_GT(t.ALSEN.size(), t.DataPoint.size());
   for (const TALSEN& e : t.ALSEN) {
     EXPECT_EQ(e.DeCode.Code, "$2A");

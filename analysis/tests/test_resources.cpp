@@ -58,5 +58,22 @@ TEST(EnumSet, BitsFollowTheOrdinals) {
   EXPECT_EQ(TALSNErrors::FromBits(0x09), s);
 }
 
+TEST(ViewerBuffers, ClearingZeroesEveryBuffer) {
+  TOscWorkBuffers b;
+  b.Buf3000[1][2999] = 5;
+  b.Buf9000[2][0] = 7;
+  b.Buf684[683] = 1;
+  ClearSignalArrays(b);
+  EXPECT_EQ(b.Buf3000[1][2999], 0);
+  EXPECT_EQ(b.Buf9000[2][0], 0);
+  EXPECT_EQ(b.Buf684[683], 0);
+  TAls_EN_DecodeParam p{};
+  p[4].Current = 2;
+  p[0].Code[3] = 9;
+  ClearALSENDecodeParams(p);
+  EXPECT_EQ(p[4].Current, 0);
+  EXPECT_EQ(p[0].Code[3], 0);
+}
+
 }  // namespace
 }  // namespace orb::analysis

@@ -247,6 +247,12 @@ TEST(TripPredicates, FailuresOfCircuitsAndBlockSections) {
   EXPECT_TRUE(BUHasFailures(t, 1));
   EXPECT_FALSE(BUHasFailures(t, 2));
   EXPECT_FALSE(BUHasFailures(t, -1));
+  // A block section goes into the report when any of its circuits does.
+  EXPECT_FALSE(BUAddToReport(t, 0));
+  t.NumObj[1].AddToReport = true;
+  EXPECT_TRUE(BUAddToReport(t, 0));
+  EXPECT_FALSE(BUAddToReport(t, 1));
+  EXPECT_FALSE(BUAddToReport(t, 2));
 }
 
 TEST(TripReportFlags, AShortFlagListChangesNothing) {

@@ -16,6 +16,7 @@ TEST(LoadLog, OffByDefaultTouchesNothing) {
   cWRLog log("LoadORB", WriteLogEnabled, dir.Str());
   log.Writelogfile("line");
   EXPECT_EQ(testing::ReadFileBytes(dir / "LoadORB.txt"), "old");
+  EXPECT_EQ(log.LogFileName(), "");
   cWRLog other("Other", false, dir.Str());
   other.Writelogfile("x");
   EXPECT_FALSE(std::filesystem::exists(dir / "Other.txt"));
@@ -25,6 +26,7 @@ TEST(LoadLog, OnEmptiesTheLogAndAppendsLines) {
   testing::TempDir dir;
   dir.Write("LoadORB.txt", "from the last load\r\n");
   cWRLog log("LoadORB", true, dir.Str());
+  EXPECT_EQ(log.LogFileName(), (dir / "LoadORB.txt").string());
   EXPECT_EQ(testing::ReadFileBytes(dir / "LoadORB.txt"), "");
   for (const char* s : {"14.12.2026", "N:0  RC: 1П , ImpEnd: 0000001F", "N:1  RC: 2П , ImpEnd: 000000A0",
                         "N:2  RC: 3П , ImpEnd: 00000100"}) {

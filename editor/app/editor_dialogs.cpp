@@ -26,16 +26,26 @@ namespace {
 
 class KeyFilter : public QObject {
  public:
-  KeyFilter(QLineEdit* edit, TKeyPressFilter filter) : QObject(edit), edit_(edit), filter_(filter) {}
+  KeyFilter(QLineEdit* edit, TKeyPressFilter filter, bool decimalComma)
+      : QObject(edit), edit_(edit), filter_(filter), decimalComma_(decimalComma) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    QString text = key->text();
-    if (text.isEmpty()) return false;
-    char32_t typed = text.toUcs4().value(0);
+    QString typedText = key->text();
+    if (typedText.isEmpty()) return false;
+    char32_t typed = typedText.toUcs4().value(0);
     if (typed < 32 && typed != kBackspaceKey) return false;
-    char32_t result = filter_(S(edit_->text()), edit_->cursorPosition(), typed);
+    // The text as it will be when the key lands: a selection goes.
+    QString text = edit_->text();
+    int caret = edit_->cursorPosition();
+    if (edit_->hasSelectedText() && typed != kBackspaceKey) {
+      caret = edit_->selectionStart();
+      text.remove(caret, edit_->selectedText().size());
+    }
+    if (decimalComma_) text.replace(',', '.');
+    char32_t result = filter_(S(text), caret, typed);
+    if (decimalComma_ && result == U'.') result = U',';
     if (result == typed) return false;
     if (result != 0) edit_->insert(QString::fromUcs4(&result, 1));
     return true;
@@ -44,11 +54,14 @@ class KeyFilter : public QObject {
  private:
   QLineEdit* edit_;
   TKeyPressFilter filter_;
+  bool decimalComma_;
 };
 
 }  // namespace
 
-void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter) { edit->installEventFilter(new KeyFilter(edit, filter)); }
+void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter, bool DecimalComma) {
+  edit->installEventFilter(new KeyFilter(edit, filter, DecimalComma));
+}
 
 namespace {
 
@@ -78,14 +91,14 @@ class OrdinateKeys : public QObject {
 
 }  // namespace
 
-void InstallParamKeyFilter(QLineEdit* edit, int kind) {
+void InstallParamKeyFilter(QLineEdit* edit, int kind, bool DecimalComma) {
   switch (KeyFilterOf(static_cast<TRailObjParmType>(kind))) {
     case TParamKeyFilter::Digits: InstallKeyFilter(edit, DigitKeyPress); break;
-    case TParamKeyFilter::Float: InstallKeyFilter(edit, FloatKeyPress); break;
-    case TParamKeyFilter::SignedFloat: InstallKeyFilter(edit, SignedFloatKeyPress); break;
+    case TParamKeyFilter::Float: InstallKeyFilter(edit, FloatKeyPress, DecimalComma); break;
+    case TParamKeyFilter::SignedFloat: InstallKeyFilter(edit, SignedFloatKeyPress, DecimalComma); break;
     case TParamKeyFilter::Latitude: InstallKeyFilter(edit, LatitudeKeyPress); break;
     case TParamKeyFilter::Longitude: InstallKeyFilter(edit, LongitudeKeyPress); break;
-    case TParamKeyFilter::FloatList: InstallKeyFilter(edit, FloatListKeyPress); break;
+    case TParamKeyFilter::FloatList: InstallKeyFilter(edit, FloatListKeyPress, DecimalComma); break;
     case TParamKeyFilter::DigitsAndBlank: InstallKeyFilter(edit, DigitsAndBlank); break;
     case TParamKeyFilter::OrdinKMPM: edit->installEventFilter(new OrdinateKeys(edit, true)); break;
     case TParamKeyFilter::OrdinKMM: edit->installEventFilter(new OrdinateKeys(edit, false)); break;
@@ -149,6 +162,8 @@ TWaitDialog::TWaitDialog(QWidget* parent) : QDialog(parent, Qt::FramelessWindowH
 
 void TWaitDialog::SetWaitText(const std::string& text) { waitText_->setText(Q(text)); }
 void TWaitDialog::SetEscText(const std::string& text) { escText_->setText(Q(text)); }
+int TWaitDialog::LoadingPosition() const { return bar_->value(); }
+
 void TWaitDialog::SetLoadingPosition(int position) {
   if (bar_->value() != position) bar_->setValue(position);
   repaint();
@@ -156,7 +171,7 @@ void TWaitDialog::SetLoadingPosition(int position) {
 
 void TWaitDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (OnEscape) OnEscape(bar_->value());
+    if (OnEscape) OnEscape(LoadingPosition());
     return;  // the main window decides what closes
   }
   QDialog::keyPressEvent(event);

@@ -48,6 +48,7 @@ class TWaitDialog : public QDialog {
   void SetWaitText(const std::string& text);
   void SetEscText(const std::string& text);
   void SetLoadingPosition(int position);
+  int LoadingPosition() const;
   std::function<void(int position)> OnEscape;
 
  protected:
@@ -122,11 +123,14 @@ class TFindDialog : public QDialog {
 namespace orb {
 
 // Puts a key-press filter of editor/core/key_events.h on a line edit: a
-// dropped key is swallowed, a replaced one is typed as its replacement.
+// dropped key is swallowed, a replaced one is typed as its replacement. A
+// selection is judged as replaced by the key. DecimalComma: the edit shows
+// decimal numbers with the user's comma; the filter judges its text with
+// points and a decimal point it gives is typed as a comma.
 using TKeyPressFilter = char32_t (*)(std::string_view text, int caret, char32_t key);
-void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter);
+void InstallKeyFilter(QLineEdit* edit, TKeyPressFilter filter, bool DecimalComma = false);
 // The key filter of a parameter kind's typed values (digits, decimals,
 // hemispheres, ordinate fields ...); none for the other kinds.
-void InstallParamKeyFilter(QLineEdit* edit, int kind);
+void InstallParamKeyFilter(QLineEdit* edit, int kind, bool DecimalComma = false);
 
 }  // namespace orb

@@ -1,5 +1,6 @@
 #include "editor/app/editor_guard.h"
 
+#include <QCoreApplication>
 #include <fstream>
 
 #include "editor/core/editor_start.h"
@@ -18,6 +19,8 @@ bool RunShowingFailure(IUserPrompts& prompts, const std::function<void()>& comma
     return false;
   }
 }
+
+void NameEditorApplication() { QCoreApplication::setApplicationName(kEditorTitle); }
 
 std::filesystem::path EditorLogFile(const TEditorPaths& paths) { return paths.LogDir / "orbatlas.log"; }
 

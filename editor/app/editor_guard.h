@@ -13,6 +13,11 @@ class IUserPrompts;
 // shown in a box ("Ошибка") and the window goes on (false).
 bool RunShowingFailure(IUserPrompts& prompts, const std::function<void()>& command);
 
+// The application's name. No display name is set: the window system would
+// append it to the window's caption, which begins with the editor's name
+// already.
+void NameEditorApplication();
+
 // The editor's log: "orbatlas.log" in the log folder.
 std::filesystem::path EditorLogFile(const TEditorPaths& paths);
 // Failures that reach the event loop are shown under the editor's title and

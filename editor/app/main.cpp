@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
   orb::TGuardedApplication app(argc, argv);
-  QApplication::setApplicationName(orb::kEditorTitle);
-  QApplication::setApplicationDisplayName(orb::kEditorTitle);
+  orb::NameEditorApplication();
 
   // A start with "second" beside a running editor runs without asking it to
   // come forward; any other start takes the lock or brings the running one up.

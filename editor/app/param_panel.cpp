@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -31,6 +32,12 @@ namespace {
 
 
 const QColor kEditingColour(255, 223, 193);
+
+// A row's value as the grid shows it: decimal numbers with the user's comma
+// (while editing only in the rows that hold numbers).
+QString ShownValue(const TParamRow& r, bool editing) {
+  return Q(!editing || IsDecimalKind(r.Kind) ? UserDecimalText(r.Value) : r.Value);
+}
 const QColor kReadOnlyText(128, 128, 128);
 
 // A pick-list editor that the mouse wheel steps through.
@@ -64,7 +71,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   auto* edit = new QLineEdit(parent);
   std::string mask = InputMaskOf(r.Mask);
   if (!mask.empty()) edit->setInputMask(Q(mask));
-  InstallParamKeyFilter(edit, r.Kind);
+  InstallParamKeyFilter(edit, r.Kind, true);
   if (r.Style != esEllipsis) return edit;
   auto* box = new QWidget(parent);
   box->setAutoFillBackground(true);
@@ -81,7 +88,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   connect(button, &QToolButton::clicked, box, [ed, row, edit] {
     ed->SetValue(row, S(edit->text()));
     ed->EllipsisClick(row);
-    if (row < ed->Count()) edit->setText(Q(ed->Rows()[row].Value));
+    if (row < ed->Count()) edit->setText(ShownValue(ed->Rows()[row], true));
   });
   return box;
 }
@@ -89,7 +96,7 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 void TParamDelegate::setEditorData(QWidget* w, const QModelIndex& index) const {
   int row = index.row();
   if (row < 0 || row >= editor_.Count()) return;
-  QString value = Q(editor_.Rows()[row].Value);
+  QString value = ShownValue(editor_.Rows()[row], true);
   if (auto* box = qobject_cast<QComboBox*>(w)) {
     box->setCurrentIndex(box->findText(value));
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -179,11 +186,25 @@ TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* p
   connect(pasteReverse_, &QAction::triggered, this, [paste] { paste(true); });
 
   connect(table_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
-    if (refilling_ || !editor_.Editing || row < 0 || column != 1) return;
-    if (editor_.Selectable(row)) table_->editItem(table_->item(row, 1));
+    if (!refilling_ && column == 1) OpenValueEditor(row, false);
+  });
+  // A double click on a value opens its editor, a pick list with its list shown.
+  connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    if (!refilling_ && column == 1) OpenValueEditor(row, true);
   });
   Refill();
   ModeChanged();
+}
+
+void TParamPanel::OpenValueEditor(int row, bool showList) {
+  if (!editor_.Editing || row < 0 || row >= editor_.Count() || !editor_.Selectable(row)) return;
+  QTableWidgetItem* item = table_->item(row, 1);
+  if (!item || !(item->flags() & Qt::ItemIsEditable)) return;
+  // The view opens the editor of a new current cell itself; only a cell
+  // without one gets it here.
+  if (!table_->indexWidget(table_->indexFromItem(item))) table_->editItem(item);
+  auto* box = qobject_cast<QComboBox*>(table_->indexWidget(table_->indexFromItem(item)));
+  if (showList && box) box->showPopup();
 }
 
 void TParamPanel::UpdateRow(int row) {
@@ -194,7 +215,7 @@ void TParamPanel::UpdateRow(int row) {
       item = new QTableWidgetItem;
       table_->setItem(row, c, item);
     }
-    item->setText(Q(c == 0 ? r.Caption : r.Value));
+    item->setText(c == 0 ? Q(r.Caption) : ShownValue(r, editor_.Editing));
     QFont font = table_->font();
     bool bold = editor_.Editing ? r.Kind == roptCaption : row == 0;
     font.setBold(bold);
@@ -231,8 +252,13 @@ void TParamPanel::FitColumns() {
   for (int r = 0; r < table_->rowCount(); ++r)
     if (const QTableWidgetItem* item = table_->item(r, 0))
       widest = std::max(widest, metrics.horizontalAdvance(item->text()) + 12);
+  // The panel grows (never shrinks back) until the widest name stands whole
+  // beside a values column of at least kValuesWidth.
+  constexpr int kValuesWidth = 150;
+  const int frame = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  setMinimumWidth(std::max(minimumWidth(), widest + kValuesWidth + frame));
   const int room = table_->viewport()->width();
-  table_->setColumnWidth(0, room > 0 ? std::min(widest, room * 3 / 5) : widest);
+  table_->setColumnWidth(0, room > 0 ? std::min(widest, std::max(room - kValuesWidth, room * 3 / 5)) : widest);
 }
 
 void TParamPanel::FitHint() {
@@ -270,8 +296,13 @@ void TParamPanel::ModeChanged() {
 void TParamPanel::Apply() {
   // An open in-place editor gives its value to the editor first.
   table_->setCurrentCell(-1, -1);
-  editor_.Apply();
+  const bool applied = editor_.Apply();
   if (AfterEditing) AfterEditing();
+  // A field left empty: the cursor goes into it.
+  if (const int empty = editor_.FirstEmptyRow(); !applied && editor_.Editing && empty >= 0) {
+    table_->setFocus();
+    table_->setCurrentCell(empty, 1);
+  }
 }
 
 void TParamPanel::Cancel() {

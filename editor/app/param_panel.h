@@ -49,9 +49,12 @@ class TParamPanel : public QWidget {
 
  private:
   void UpdateRow(int row);
-  // The names' column as wide as the widest name (at most 60 % of the
-  // table), the values' column the rest: the table never scrolls sideways,
-  // so a name stays beside its value.
+  // The in-place editor of a row's value, when the row takes one while
+  // editing; ShowList: a pick list opens its list too.
+  void OpenValueEditor(int row, bool showList);
+  // The names' column as wide as the widest name, the values' column the
+  // rest (at least 150 px; the panel widens for a long name): the table
+  // never scrolls sideways, so a name stays beside its value.
   void FitColumns();
   // The hint as high as its text (at most half the panel).
   void FitHint();

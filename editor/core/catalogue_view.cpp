@@ -353,7 +353,7 @@ void TCatalogueController::SetNameFilterText(const std::string& text) {
 
 void TCatalogueController::CatalogueComboChange(int kind, bool byUser) {
   selBranchType_ = kind;
-  if (kind == prevSelBranchType_ && !byUser) return;
+  if (kind == PrevSelBranchType() && !byUser) return;
   FillWayGroup({}, 1);
   prevSelBranchType_ = kind;
   if (CatalogueListChanged) CatalogueListChanged();

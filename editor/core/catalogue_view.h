@@ -83,6 +83,8 @@ class TCatalogueController {
 
   // ---- state ----
   int SelBranchType() const { return selBranchType_; }
+  // The kind the catalogue combo box handled last; -1 after showing.
+  int PrevSelBranchType() const { return prevSelBranchType_; }
   void ResetPrevSelBranchType() { prevSelBranchType_ = -1; }
   // The saved catalogue kind normalised at showing: 2 (folder), or 3 without
   // the district module, become 0.

@@ -37,6 +37,28 @@ float TEditorTexts::LongitudeFromString(std::string_view text) const {
   return static_cast<float>(geoType_ == geotpGradMinSec ? StringToLongitude(text, '.') : StrToFloatPoint(Trim(text)));
 }
 
+std::vector<std::string> BlankSeparatedWords(std::string_view text) {
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) > ' ') ++j;
+    if (j > i) r.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return r;
+}
+
+std::string TEditorTexts::OrdinateGroupFromString(std::string_view text) const {
+  std::string result;
+  for (const std::string& item : BlankSeparatedWords(text)) {
+    if (!result.empty()) result += ' ';
+    result += FloatToStrPoint(OrdinateFromString(item), 3);
+  }
+  return result;
+}
+
 namespace {
 
 // The way and haul above a block section, nullptr when the chain breaks.

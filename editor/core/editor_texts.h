@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/geo_operations.h"
 #include "platform/string_list.h"
@@ -17,6 +18,9 @@ class TBlock;
 class TTranslation;
 class TJTC;
 class TParamPatterns;
+
+// The words of a text between blanks (characters up to the space).
+std::vector<std::string> BlankSeparatedWords(std::string_view text);
 
 class TEditorTexts {
  public:
@@ -36,6 +40,9 @@ class TEditorTexts {
   std::string StringFromLongitude(double degrees) const;
   float LatitudeFromString(std::string_view text) const;
   float LongitudeFromString(std::string_view text) const;
+  // Blank-separated ordinates in the notation → decimal km with 3 decimals
+  // joined by one blank (an item that is no ordinate raises).
+  std::string OrdinateGroupFromString(std::string_view text) const;
 
   // Group texts of an existing object (see the functions below).
   static std::string GetBlocksOrdins(const TBlock& block);

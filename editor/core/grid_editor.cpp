@@ -74,7 +74,7 @@ void TGridEditorModel::SetGridDelimitedText(const std::string& text) {
 }
 
 std::string TGridEditorModel::GetCellText(int col, int row) const {
-  if (row == 0) return col >= 0 && col < static_cast<int>(keys_.size()) ? keys_[col] : std::string();
+  if (row == 0) return col >= 0 && col < static_cast<int>(ColumnKeys().size()) ? ColumnKeys()[col] : std::string();
   auto cells = Cells(col);
   return row > 0 && row <= static_cast<int>(cells.size()) ? cells[row - 1] : std::string();
 }
@@ -95,6 +95,16 @@ int TGridEditorModel::ColumnOf(const std::string& key) const {
   for (int c = 0; c < GridColCount(); ++c)
     if (KeyOfLine(lines_[c]) == key) return c;
   return -1;
+}
+
+std::string TGridEditorModel::GetColumnValue(const std::string& key, int row) const {
+  const int c = ColumnOf(key);
+  return c < 0 ? std::string() : GetCellText(c, row);
+}
+
+void TGridEditorModel::SetColumnValue(const std::string& key, int row, const std::string& value) {
+  const int c = ColumnOf(key);
+  if (c >= 0) SetCellText(c, row, value);
 }
 
 void TGridEditorModel::InsertRowAfter(int row) {

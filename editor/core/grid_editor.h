@@ -34,6 +34,7 @@ class TGridEditorModel {
 
   // The keys replaced; columns are added (with as many empty cells as there
   // are data rows) or cut at the end, and every line takes its key again.
+  const std::vector<std::string>& ColumnKeys() const { return keys_; }
   void SetColumnKeys(const std::vector<std::string>& keys);
   int GridColCount() const { return static_cast<int>(lines_.size()); }
   // Rows with the title row.
@@ -50,6 +51,11 @@ class TGridEditorModel {
   void SetCellText(int col, int row, const std::string& value);
   // What the title row shows.
   std::string TitleText(int col) const;
+  // The cell of the column keyed Key (grid row as above); empty text when no
+  // column has the key.
+  std::string GetColumnValue(const std::string& key, int row) const;
+  // Writes that cell (SetCellText's rules); nothing when no column has the key.
+  void SetColumnValue(const std::string& key, int row, const std::string& value);
 
   void InsertRowAfter(int row);
   void DeleteRow(int row);

@@ -146,13 +146,13 @@ TKeyCommand RouteKey(TEditorKey key, bool ctrl, TFocusKind focus, bool applyPane
 }
 
 bool TWaitGuard::Open() {
-  if (MainFormCreating || waiting_) return false;
+  if (MainFormCreating || WaitingData()) return false;
   waiting_ = true;
   return true;
 }
 
 bool TWaitGuard::Close() {
-  if (MainFormCreating || !waiting_) return false;
+  if (MainFormCreating || !WaitingData()) return false;
   waiting_ = false;
   return true;
 }

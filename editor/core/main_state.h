@@ -79,6 +79,8 @@ TKeyCommand RouteKey(TEditorKey key, bool ctrl, TFocusKind focus, bool applyPane
 class TWaitGuard {
  public:
   bool MainFormCreating = true;
+  // The loading wait window is open.
+  bool WaitingData() const { return waiting_; }
   // True when the wait window is to be shown now.
   bool Open();
   // True when it is to be closed now.

@@ -58,6 +58,40 @@ TParamKeyFilter KeyFilterOf(TRailObjParmType kind) {
   }
 }
 
+bool IsDecimalKind(TRailObjParmType kind) {
+  switch (kind) {
+    case roptFloat:
+    case roptSignedFloat:
+    case roptOrdinList:
+    case roptTranslOrdinList:
+    case roptJTCOrdins: return true;
+    default: return false;
+  }
+}
+
+std::string UserDecimalText(std::string_view value) {
+  // Each word: an optional sign, digits and at most one point with digits.
+  for (const std::string& word : BlankSeparatedWords(value)) {
+    std::size_t i = word[0] == '-' ? 1 : 0;
+    int digits = 0, points = 0;
+    for (; i < word.size(); ++i) {
+      if (word[i] >= '0' && word[i] <= '9') ++digits;
+      else if (word[i] == '.') ++points;
+      else return std::string(value);
+    }
+    if (digits == 0 || points > 1) return std::string(value);
+  }
+  std::string r(value);
+  std::replace(r.begin(), r.end(), '.', ',');
+  return r;
+}
+
+std::string StoredDecimalText(std::string_view value) {
+  std::string r(value);
+  std::replace(r.begin(), r.end(), ',', '.');
+  return r;
+}
+
 std::string InputMaskOf(std::string_view mask) {
   if (mask.empty()) return {};
   std::size_t start = mask[0] == '!' ? 1 : 0;
@@ -170,7 +204,8 @@ bool TParamEditor::SetValue(int row, const std::string& value) {
     auto items = r.PickItems();
     if (std::find(items.begin(), items.end(), value) == items.end()) return false;
   }
-  r.Value = value;
+  // A decimal number may come with the user's comma.
+  r.Value = IsDecimalKind(r.Kind) ? StoredDecimalText(value) : value;
   Changed();
   return true;
 }
@@ -185,11 +220,13 @@ bool TParamEditor::AllParamsEmpty() const {
   return true;
 }
 
-bool TParamEditor::AllFieldsFilled() const {
+int TParamEditor::FirstEmptyRow() const {
   // Rows the user cannot fill (shown values of the object) do not count.
-  for (const auto& r : rows_)
-    if (r.Kind != roptReadOnly && r.Kind != roptCaption && Trim(r.Value).empty()) return false;
-  return true;
+  for (int i = 0; i < Count(); ++i) {
+    const TParamRow& r = rows_[static_cast<std::size_t>(i)];
+    if (r.Kind != roptReadOnly && r.Kind != roptCaption && Trim(r.Value).empty()) return i;
+  }
+  return -1;
 }
 
 void TParamEditor::Changed() {
@@ -597,7 +634,9 @@ std::int32_t TParamEditor::CurrentLineKey() const {
 
 bool TParamEditor::EditObject() {
   if (!AllFieldsFilled()) {
-    prompts_.ShowWarning("Ошибка при добавлении объекта", "Не все поля заполнены!");
+    // The message names the first empty field; the panel puts the cursor there.
+    const TParamRow& empty = rows_[static_cast<std::size_t>(FirstEmptyRow())];
+    prompts_.ShowWarning("Ошибка при добавлении объекта", "Не все поля заполнены!\n" + Quoted(empty.Caption));
     return false;
   }
   TRailObject* obj = branches_.CurrentObject();

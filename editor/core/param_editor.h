@@ -52,6 +52,13 @@ struct TParamRow {
 enum class TParamKeyFilter { None, Digits, Float, SignedFloat, Latitude, Longitude, OrdinKMPM, OrdinKMM, FloatList,
                              DigitsAndBlank };
 TParamKeyFilter KeyFilterOf(TRailObjParmType kind);
+// Kinds whose values are decimal numbers (one, or a blank-separated list).
+bool IsDecimalKind(TRailObjParmType kind);
+// A value as the user reads it: a text made only of blank-separated numbers
+// has a comma for each decimal point; any other text stays as it is.
+std::string UserDecimalText(std::string_view value);
+// The user's decimal commas as points, the form the editor keeps and reads.
+std::string StoredDecimalText(std::string_view value);
 // The catalogue's edit mask ("!L99°99’99.99”;1; ") as a Qt input mask
 // ("A00°00’00.00”; "): optional digits, required letters, blank as the blank
 // character; empty for no mask.
@@ -125,7 +132,9 @@ class TParamEditor {
   // Whether the row can take the focus while editing.
   bool Selectable(int row) const;
   bool AllParamsEmpty() const;
-  bool AllFieldsFilled() const;
+  bool AllFieldsFilled() const { return FirstEmptyRow() < 0; }
+  // The first row the user must fill that is empty; -1 when there is none.
+  int FirstEmptyRow() const;
 
   // The current object's display rows (no object: none).
   void ShowObject(const TRailObject* obj);

@@ -30,19 +30,6 @@ T* AsKind(TRailObject* object, const char* error) {
   return t;
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> r;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-    std::size_t j = i;
-    while (j < text.size() && static_cast<unsigned char>(text[j]) > ' ') ++j;
-    if (j > i) r.emplace_back(text.substr(i, j - i));
-    i = j;
-  }
-  return r;
-}
-
 }  // namespace
 
 // ---- reading rows ----
@@ -135,11 +122,13 @@ void TParamEditor::ReadDivision(std::int16_t& roadKey, std::int16_t& division) c
   division = ReadInt16("ШЧ");
 }
 
-std::vector<std::string> TParamEditor::ReadList(std::string_view caption) const { return Words(Row(caption).Value); }
+std::vector<std::string> TParamEditor::ReadList(std::string_view caption) const {
+  return BlankSeparatedWords(Row(caption).Value);
+}
 
 std::vector<std::string> TParamEditor::ReadOrdinateList(std::string_view caption) const {
-  std::vector<std::string> r;
-  for (const auto& w : Words(Row(caption).Value)) {
+  const std::string& text = Row(caption).Value;
+  for (const auto& w : BlankSeparatedWords(text)) {
     float v = -1;
     try {
       v = texts_.OrdinateFromString(w);
@@ -148,9 +137,8 @@ std::vector<std::string> TParamEditor::ReadOrdinateList(std::string_view caption
     }
     if (!std::isfinite(v) || v < 0)
       throw EParamValue("Неверная ордината в параметре " + Quoted(caption) + ": " + Quoted(w));
-    r.push_back(FloatToStrPoint(v, 3));
   }
-  return r;
+  return BlankSeparatedWords(texts_.OrdinateGroupFromString(text));
 }
 
 TStationParams TParamEditor::ReadStation(const TStationParams& picked, int nameN, int n) const {

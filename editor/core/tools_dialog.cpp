@@ -92,10 +92,10 @@ std::vector<std::string> TToolsModel::Choices(int col, int row) const {
     const TColumnProp* objects = grid_.FindColumnProp(0);
     return objects ? objects->PickList : std::vector<std::string>{};
   }
-  int kind = KindOfObject(grid_.GetCellText(0, row));
+  int kind = KindOfObject(grid_.GetColumnValue(kObject, row));
   // The parameters a new object of the row's kind is given on a branch.
   if (col == 1) return Items(ORBPrmPatterns().GetObjPrmList(static_cast<TRailObjConst>(kind), brtpBranch));
-  const TParamPattern* p = ParameterOf(kind, grid_.GetCellText(1, row));
+  const TParamPattern* p = ParameterOf(kind, grid_.GetColumnValue(kParameter, row));
   if (!p) return {};
   bool ro = false;
   TEditStyle style = esSimple;
@@ -113,7 +113,8 @@ void TToolsModel::Choose(int col, int row, const std::string& value) {
 
 int TToolsModel::ValueKind(int row) const {
   if (row < 1 || row > DataRows()) return roptHidden;
-  const TParamPattern* p = ParameterOf(KindOfObject(grid_.GetCellText(0, row)), grid_.GetCellText(1, row));
+  const TParamPattern* p =
+      ParameterOf(KindOfObject(grid_.GetColumnValue(kObject, row)), grid_.GetColumnValue(kParameter, row));
   return p ? p->NewType : roptHidden;
 }
 
@@ -133,7 +134,7 @@ bool TToolsModel::CanType(int row) const {
 }
 
 void TToolsModel::Type(int row, const std::string& value) {
-  if (CanType(row)) grid_.SetCellText(2, row, value);
+  if (CanType(row)) grid_.SetColumnValue(kValue, row, value);
 }
 
 bool TToolsModel::RowsFilled() const {
@@ -193,8 +194,8 @@ bool TToolsModel::Apply(IUserPrompts& prompts, TStringList& bdPref, TStringList&
   int ordin = StrToIntDef(Stored(5, editor_.size() > 4 ? editor_[4].Value : ""), 0);
   TGridEditorModel converted = grid_;
   for (int r = 1; r <= DataRows(); ++r) {
-    std::string p = AnsiUpperCase(grid_.GetCellText(1, r));
-    std::string v = Trim(grid_.GetCellText(2, r));
+    std::string p = AnsiUpperCase(grid_.GetColumnValue(kParameter, r));
+    std::string v = Trim(grid_.GetColumnValue(kValue, r));
     double x = 0;
     bool number = TryStrToFloatPoint(v, x);
     bool lat = p.find("ШИРОТА") != std::string::npos, lon = p.find("ДОЛГОТА") != std::string::npos;
@@ -221,7 +222,7 @@ bool TToolsModel::Apply(IUserPrompts& prompts, TStringList& bdPref, TStringList&
       prompts.ShowError(kTableTitle, e.what());
       return false;
     }
-    converted.SetCellText(2, r, v);
+    converted.SetColumnValue(kValue, r, v);
   }
   defaults = converted.GridDelimitedText();
   return true;

@@ -255,6 +255,7 @@ TEST_F(ORBArchive, ChoiceOfFiles) {
     bool orbCut;
   };
   const std::string p = "Поездка 1/";
+  EXPECT_TRUE(arch.ArchiveAll());  // every file by default
   const Case cases[] = {
       {true, false, {".ORBMRKRS"}, {p + "a.orb", p + "a.orbmrkrs"}, true},
       {false, false, {".orbmrkrs", ".wav"}, {p + "a.orbmrkrs", p + "SoundMarkers/1.wav"}, false},

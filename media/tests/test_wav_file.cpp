@@ -253,8 +253,16 @@ TEST_F(MediaWaveFile, PositionsAndTimes) {
   r.SetPosition(46 + 20000);
   EXPECT_EQ(r.PlayPosition(), 16000);
   EXPECT_DOUBLE_EQ(r.FullTime() * 86400.0, 1.0);
+  // Times to samples (rounded) and to absolute positions, and back.
+  EXPECT_EQ(r.TimeToSample(0.5 / 86400.0), 4000);
+  EXPECT_EQ(r.TimeToSample(0.12345 / 86400.0), 988);
+  EXPECT_EQ(r.TimeToPosition(0.5 / 86400.0), 46 + 8000);
+  EXPECT_EQ(r.TimeToPosition(0), 46);
   EXPECT_DOUBLE_EQ(r.PositionToTime(46 + 8000) * 86400.0, 0.5);
   EXPECT_DOUBLE_EQ(r.SampleToTime(800) * 86400.0, 0.1);
+  EXPECT_DOUBLE_EQ(r.PositionToTime(r.TimeToPosition(0.25 / 86400.0)), 0.25 / 86400.0);
+  r.GoToEnd();
+  EXPECT_EQ(r.Position(), r.FileSize());
   r.GoToDataPosition();
   EXPECT_EQ(r.Position(), 46);
 }

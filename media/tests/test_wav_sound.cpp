@@ -139,14 +139,14 @@ TEST_F(MediaPlayback, LoopingRewindsToTheDataStart) {
   EXPECT_EQ(blocks[3], Slice(data, 3200, 3200));
 }
 
-TEST_F(MediaPlayback, VolumeIsLimitedAndActsOnTheSamples) {
+TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   EXPECT_EQ(TWaveSound::DecibelVolume(100), 0);
   EXPECT_EQ(TWaveSound::DecibelVolume(50), -1505);
   EXPECT_EQ(TWaveSound::DecibelVolume(1), -10000);
   EXPECT_EQ(TWaveSound::DecibelVolume(0), -10000);
-  EXPECT_EQ(TWaveSound::LinearVolume(50), 32768u);
-  EXPECT_EQ(TWaveSound::LinearVolume(100), 65535u);
-  EXPECT_EQ(TWaveSound::LinearVolume(-5), 0u);
+  EXPECT_EQ(TWaveSound::LinearVolumeWord(50, 0), 32768u | (32768u << 16));
+  EXPECT_EQ(TWaveSound::LinearVolumeWord(100, 50), 32768u | (65535u << 16));
+  EXPECT_EQ(TWaveSound::LinearVolumeWord(100, -100), 65535u);
 
   std::vector<std::int16_t> pcm = {1000, -1000, 32767, -32768};
   Bytes data(pcm.size() * 2);
@@ -155,6 +155,10 @@ TEST_F(MediaPlayback, VolumeIsLimitedAndActsOnTheSamples) {
   TDXWaveSound s(&f, Window(), 0, backend_);
   s.SetVolume(150);
   EXPECT_EQ(s.Volume(), 100);
+  s.SetPan(-120);
+  EXPECT_EQ(s.Pan(), -100);
+  s.SetPan(0);
+  EXPECT_FALSE(s.Exclusive());
   s.SetVolume(50);  // -15,05 dB
   s.Play(false);
   ASSERT_TRUE(WaitEnd());
@@ -168,20 +172,22 @@ TEST_F(MediaPlayback, VolumeIsLimitedAndActsOnTheSamples) {
   EXPECT_EQ(out[3], std::lround(-32768 * g));
 }
 
-TEST_F(MediaPlayback, WhilePlayingTheVolumeReadsBackAsTheDeviceGivesIt) {
+TEST_F(MediaPlayback, WhilePlayingVolumeAndPanReadBackAsTheDeviceGivesThem) {
   WriteClip(Path("c.wav"), ClipBytes(16000));
   TWaveFile f(Path("c.wav"), 200);
   backend_->SetMode(Mode::nmGated);  // playing until the buffers are released
   struct Case {
     const char* name;
     bool decibel;
-    int volume;
-    int playingVolume;
+    int volume, pan;
+    int playingVolume, playingPan;
   };
   const Case cases[] = {
-      {"decibel law, half volume", true, 50, 85},  // -15.05 dB reads back as 85
-      {"decibel law, full volume", true, 100, 100},
-      {"linear law, half volume", false, 50, 50},
+      {"decibel law, half volume", true, 50, -40, 85, -40},  // -15.05 dB reads back as 85
+      {"decibel law, full volume", true, 100, 0, 100, 0},
+      {"linear law, half volume", false, 50, 0, 50, 0},
+      {"linear law, panned right", false, 100, 30, 100, 30},
+      {"linear law, panned and quieter", false, 50, 30, 50, 65},  // the pan read from the volume word
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,12 +199,65 @@ TEST_F(MediaPlayback, WhilePlayingTheVolumeReadsBackAsTheDeviceGivesIt) {
       s = std::make_unique<TMMEWaveSound>(&f, Window(), 0, backend_);
     }
     s->SetVolume(c.volume);
+    s->SetPan(c.pan);
     s->Play(false);
-    ASSERT_TRUE(WaitFor([&] { return s->Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return s->Playing(); }));
     EXPECT_EQ(s->Volume(), c.playingVolume);
+    EXPECT_EQ(s->Pan(), c.playingPan);
     s->Stop();
+    EXPECT_FALSE(s->Playing());
     EXPECT_EQ(s->Volume(), c.volume);
+    EXPECT_EQ(s->Pan(), c.pan);
   }
+}
+
+TEST_F(MediaPlayback, RatesSetWhilePlayingApplyAtOnce) {
+  WriteClip(Path("c.wav"), ClipBytes(16000));
+  TWaveFile f(Path("c.wav"), 200);
+  backend_->SetMode(Mode::nmGated);
+  auto lastRate = [&] { return backend_->Streams().back().Format.SampleRate; };
+  // The stream is opened again by the device's new worker.
+  auto reopened = [&](std::size_t streams) {
+    return WaitFor([&] { return backend_->Streams().size() > streams; });
+  };
+  {
+    TDXWaveSound s(&f, Window(), 0, backend_);
+    EXPECT_EQ(s.Frequency(), 0);
+    s.Play(false);
+    ASSERT_TRUE(WaitFor([&] { return s.Playing(); }));
+    EXPECT_EQ(s.Frequency(), 8000);  // the rate played
+    std::size_t streams = backend_->Streams().size();
+    s.SetFrequency(11025);
+    ASSERT_TRUE(reopened(streams));
+    EXPECT_EQ(lastRate(), 11025u);
+    ASSERT_TRUE(WaitFor([&] { return s.Playing(); }));
+    EXPECT_EQ(s.Frequency(), 11025);
+    streams = backend_->Streams().size();
+    s.SetFrequency(50);  // limited
+    ASSERT_TRUE(reopened(streams));
+    EXPECT_EQ(lastRate(), 100u);
+    s.Stop();
+    EXPECT_EQ(s.Frequency(), 100);
+  }
+  f.GoToDataPosition();
+  TMMEWaveSound m(&f, Window(), 0, backend_);
+  EXPECT_EQ(m.PlaybackRate(), 0);  // not playing
+  m.SetPlaybackRate(2.0);           // written only while playing
+  m.SetPitch(1.5);                  // written always
+  EXPECT_EQ(m.Pitch(), 0);
+  const std::size_t before = backend_->Streams().size();
+  m.Play(false);
+  ASSERT_TRUE(WaitFor([&] { return m.Playing(); }));
+  EXPECT_EQ(backend_->Streams().size(), before + 1);
+  EXPECT_EQ(lastRate(), 12000u);
+  EXPECT_NEAR(m.PlaybackRate(), 1.5, 1e-4);  // 1 + 32768 / 65535
+  const std::size_t streams = backend_->Streams().size();
+  m.SetPlaybackRate(0.5);
+  ASSERT_TRUE(reopened(streams));
+  EXPECT_EQ(lastRate(), 4000u);
+  ASSERT_TRUE(WaitFor([&] { return m.Playing(); }));
+  EXPECT_NEAR(m.Pitch(), 0.5, 1e-4);
+  m.Stop();
 }
 
 TEST_F(MediaPlayback, DeviceChoiceAndDeviceLists) {

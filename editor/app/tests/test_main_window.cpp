@@ -529,6 +529,178 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   w.ParamPanel()->CancelButton()->click();
 }
 
+// Decimal numbers in the parameter panel: shown with the user's comma, typed
+// with it (a second separator dropped), and taken with it however they come
+// into the field.
+TEST_F(MainWindowTest, NumberFieldsShowAndTakeTheDecimalComma) {
+  std::unique_ptr<TEditorMainWindow> window = StartAtBeta();
+  TEditorMainWindow& w = *window;
+  QTableWidget* t = w.Params();
+  const int row = w.ParamEditor()->RowOf("Ордината оси, км");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(t->item(row, 1)->text(), "12,000");
+  auto valueEdit = [&] {
+    t->setCurrentCell(row, 1);
+    return qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(row, 1)));
+  };
+
+  w.Action("Редактировать")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->Editing);
+  EXPECT_EQ(t->item(row, 1)->text(), "12,000");
+  QLineEdit* edit = valueEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "12,000");
+  edit->selectAll();
+  testing::TypeKeys(edit, "13,5,.");
+  EXPECT_EQ(edit->text(), "13,5");
+  w.ParamPanel()->ApplyButton()->click();
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  ASSERT_NE(w.Branches().FindStationByName("Бета"), nullptr);
+  EXPECT_FLOAT_EQ(w.Branches().FindStationByName("Бета")->Params().AxisOrdinate, 13.5f);
+  EXPECT_EQ(t->item(row, 1)->text(), "13,500");
+
+  // A comma that comes without the key filter (a pasted text) is taken too.
+  w.Action("Редактировать")->trigger();
+  edit = valueEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->setText("12,25");
+  w.ParamPanel()->ApplyButton()->click();
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+  EXPECT_FLOAT_EQ(w.Branches().FindStationByName("Бета")->Params().AxisOrdinate, 12.25f);
+}
+
+// "Применить" with a field left empty names the field and puts the cursor
+// into it; the typed values stay.
+TEST_F(MainWindowTest, AnEmptyFieldIsNamedAndGetsTheCursor) {
+  std::unique_ptr<TEditorMainWindow> window = StartAtBeta();
+  TEditorMainWindow& w = *window;
+  QTableWidget* t = w.Params();
+  w.Action("Редактировать")->trigger();
+  const int nameRow = w.ParamEditor()->RowOf("Название");
+  t->setCurrentCell(nameRow, 1);
+  auto* edit = qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(nameRow, 1)));
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  t->setCurrentCell(w.ParamEditor()->RowOf("Ордината оси, км"), 1);
+  w.ParamPanel()->ApplyButton()->click();
+  ASSERT_EQ(prompts_.Count(), 1u);
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка при добавлении объекта");
+  EXPECT_EQ(prompts_.Last().text, "Не все поля заполнены!\n\"Название\"");
+  EXPECT_TRUE(w.ParamEditor()->Editing);
+  EXPECT_EQ(t->currentRow(), nameRow);
+  EXPECT_EQ(t->currentColumn(), 1);
+  EXPECT_NE(t->indexWidget(t->model()->index(nameRow, 1)), nullptr);  // its editor open
+  w.ParamPanel()->CancelButton()->click();
+  EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
+}
+
+// A double click on the value of a pick-list row ("Род тяги" of a haul) opens
+// its list; nothing of the editing fails on the way.
+TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type == QtWarningMsg && m.startsWith("edit:")) warnings << m;
+  });
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ClickFirstBranchRow(w, 1);
+  ASSERT_EQ(w.Branches().CurrentObject()->ObjType(), rocHaul);
+  w.Action("Редактировать")->trigger();
+  ASSERT_TRUE(w.ParamEditor()->Editing);
+  QTableWidget* t = w.Params();
+  const int traction = w.ParamEditor()->RowOf("Род тяги");
+  t->setCurrentCell(w.ParamEditor()->RowOf("Однопутный"), 1);
+  const QPoint at = t->visualItemRect(t->item(traction, 1)).center();
+  auto mouse = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  auto* box = qobject_cast<QComboBox*>(t->indexWidget(t->model()->index(traction, 1)));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->view()->isVisible());
+  EXPECT_GT(box->count(), 1);
+  box->hidePopup();
+  w.ParamPanel()->CancelButton()->click();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The caption the window system shows names the editor once; the captions
+// of a block section's parameters stand whole in the panel at both sizes.
+TEST_F(MainWindowTest, TheTitleNamesTheEditorOnceAndLongCaptionsStandWhole) {
+  NameEditorApplication();
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  // Qt adds an application display name set apart from the name to every
+  // window's caption; probe whether the program set one.
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("probe");
+  const QString display = QGuiApplication::applicationDisplayName();
+  QCoreApplication::setApplicationName(name);
+  QString shown = w.windowTitle();
+  if (display != "probe" && !shown.endsWith(display)) shown += " — " + display;
+  EXPECT_EQ(shown.count("Редактор БД"), 1) << shown.toStdString();
+
+  // A way of the first haul cut into two block sections.
+  w.CatalogueList()->setCurrentRow(0);
+  TBranchLine* line = w.Branches().CurrentBranch();
+  ASSERT_NE(line, nullptr);
+  THaulWayParams way;
+  way.HaulKey = line->GetBranchItem(1)->ObjKey();
+  way.Name = "1П";
+  way.Even = 1;
+  way.WayNumber = 1;
+  way.OddOrdinate = 10.1f;
+  way.EvenOrdinate = 11.9f;
+  w.DataModule()->HaulWayToBase(way);
+  TBlockParams block;
+  block.WayKey = way.HaulWayKey;
+  w.DataModule()->BlocksGroupToBase(block, {"11.000"});
+  w.CatalogueList()->setCurrentRow(1);
+  ClickFirstBranchRow(w, 1);
+  for (const char* list : {"Пути", "Участки"}) {
+    QListWidget* items = w.ContentList(list);
+    ASSERT_GT(items->count(), 0) << list;
+    items->setCurrentRow(0);
+    emit items->itemClicked(items->item(0));
+  }
+  ASSERT_EQ(w.Branches().CurrentObject()->ObjType(), rocBlock);
+  ASSERT_GE(w.ParamEditor()->RowOf("Заканчивается изостыком"), 0);
+  // Shown, edited, and as the rows of all block sections of the way.
+  for (const char* mode : {"shown", "edited", "group"}) {
+    if (mode == std::string("edited")) w.Action("Редактировать")->trigger();
+    if (mode == std::string("group")) {
+      w.ParamPanel()->CancelButton()->click();
+      QListWidget* ways = w.ContentList("Пути");
+      emit ways->itemDoubleClicked(ways->item(0));
+      w.Action("Редактировать")->trigger();
+      ASSERT_TRUE(w.ParamEditor()->EditAllWayBlocks);
+    }
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+      const std::string file = std::string("orbatlas_block_") + mode + "_" + std::to_string(size.width());
+      testing::RenderAtSize(w, size, file);
+      const QStringList clipped = testing::ClippedTexts(w) + testing::ClippedCells(*w.Params());
+      EXPECT_TRUE(clipped.isEmpty()) << file << ":\n" << clipped.join('\n').toStdString();
+      // Every name with the margin of its column, in the bold of a caption row.
+      QTableWidget* t = w.Params();
+      QFont bold = t->font();
+      bold.setBold(true);
+      for (int r = 0; r < t->rowCount(); ++r)
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(t->item(r, 0)->text()) + 12, t->columnWidth(0))
+            << file << ": " << t->item(r, 0)->text().toStdString();
+    }
+  }
+  w.ParamPanel()->CancelButton()->click();
+}
+
 using testing::TypeKeys;
 
 // Types text into a row's value through the value list's in-place editor and
@@ -798,12 +970,27 @@ TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
 }
 
 TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
-  options_.Switches.DebugMode = true;
+  // Hidden without the debug switch, in "Редактирование" with it.
+  auto editMenuCommand = [](TEditorMainWindow& w) -> QAction* {
+    for (QAction* menu : w.menuBar()->actions())
+      if (menu->text() == "Редактирование" && menu->menu())
+        for (QAction* a : menu->menu()->actions())
+          if (a->text() == "Проверка маршрута") return a;
+    return nullptr;
+  };
+  {
+    TEditorMainWindow plain(options_);
+    ASSERT_TRUE(plain.Start());
+    ASSERT_NE(editMenuCommand(plain), nullptr);
+    EXPECT_FALSE(editMenuCommand(plain)->isVisible());
+  }
+  options_.Switches = ParseEditorSwitches({"orbatlas", "debug"});
   TEditorMainWindow w(options_);
   w.show();
   ASSERT_TRUE(w.Start());
   // Альфа - Бета - Гамма with a way cut into block sections on each haul, and the route over it.
   w.CatalogueList()->setCurrentRow(0);
+  EXPECT_FALSE(editMenuCommand(w)->isEnabled());  // a branch, not a route
   TBranchLine* line = w.Branches().CurrentBranch();
   TdtmdlORB& dm = *w.DataModule();
   std::string hauls;
@@ -828,8 +1015,10 @@ TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
   w.CatalogueList()->setCurrentRow(0);
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   ASSERT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpRoute);
-  ASSERT_TRUE(w.Action("Проверка маршрута")->isVisible());
-  ASSERT_TRUE(w.Action("Проверка маршрута")->isEnabled());
+  QAction* check = editMenuCommand(w);
+  ASSERT_NE(check, nullptr);
+  ASSERT_TRUE(check->isVisible());
+  ASSERT_TRUE(check->isEnabled());
 
   bool walked = false;
   WhenShown<TRouteCheckDialog>([&walked](TRouteCheckDialog* d) {
@@ -844,7 +1033,7 @@ TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
     EXPECT_FALSE(d->grab().toImage().isNull());
     d->FinishButton()->click();
   });
-  w.Action("Проверка маршрута")->trigger();
+  check->trigger();
   EXPECT_TRUE(walked);
   EXPECT_EQ(prompts_.Last().caption, "Проверка маршрута");
   EXPECT_EQ(prompts_.Last().text, "Проверка завершена успешно.");

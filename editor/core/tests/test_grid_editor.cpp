@@ -66,6 +66,13 @@ TEST(GridEditor, QuotingSurvivesBothLevels) {
   EXPECT_EQ(back.GridRowCount(), 3);
   EXPECT_EQ(back.GetCellText(2, 1), "a b");
   EXPECT_EQ(back.GetCellText(2, 2), "x$;y");
+  // Cells by the column's key; an unknown key reads empty and writes nothing.
+  EXPECT_EQ(back.GetColumnValue("Значение", 2), "x$;y");
+  EXPECT_EQ(back.GetColumnValue("Нет", 1), "");
+  back.SetColumnValue("Параметр", 1, "p");
+  back.SetColumnValue("Нет", 1, "q");
+  EXPECT_EQ(back.GetCellText(1, 1), "p");
+  EXPECT_EQ(back.GridDelimitedText(), "Объект=;|Параметр=p;|*Значение=$a b$;$x$$;y$*");
 }
 
 TEST(GridEditor, PermissionsAndProperties) {

@@ -3,6 +3,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "editor/core/editor_texts.h"
+#include "editor/core/param_editor.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
 #include "testing/routes.h"
@@ -38,9 +39,36 @@ TEST_F(TextsTest, OrdinatesInEachNotation) {
   EXPECT_FLOAT_EQ(texts_.OrdinateFromString("12км+245м"), 11.245f);
   EXPECT_THROW(texts_.OrdinateFromString("км+м"), std::exception);
 
+  // Groups of ordinates become decimal kilometres, one blank apart.
+  texts_.SetOrdinNotation(ordntpSCB);
+  EXPECT_EQ(texts_.OrdinateGroupFromString("  1.2   3.45 "), "1.200 3.450");
+  texts_.SetOrdinNotation(ordntpKMPM);
+  EXPECT_EQ(texts_.OrdinateGroupFromString("12км,3пк+45м 1км,1пк+0м"), "11.245 0.000");
+  EXPECT_EQ(texts_.OrdinateGroupFromString(" "), "");
+  EXPECT_THROW(texts_.OrdinateGroupFromString("12км,3пк+45м ?"), std::exception);
+  texts_.SetOrdinNotation(ordntpKMM);
+
   TEditorTexts none;
   EXPECT_EQ(none.StringFromOrdinate(1), "");
   EXPECT_EQ(none.OrdinateFromString("1"), -1);
+}
+
+TEST(DecimalTexts, NumbersAsTheUserReadsAndTypesThem) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"12.000", "12,000"},       {"-3.5", "-3,5"},       {"11.5 11.0 12", "11,5 11,0 12"},
+      {"25", "25"},               {"1П", "1П"},           {"1.2.3", "1.2.3"},
+      {"12км,3пк+45м", "12км,3пк+45м"}, {"N55°45’ 0.00”", "N55°45’ 0.00”"}, {"Бета 1.5", "Бета 1.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UserDecimalText(c.stored), c.shown) << c.stored;
+  EXPECT_EQ(StoredDecimalText("13,5"), "13.5");
+  EXPECT_EQ(StoredDecimalText("11,5 11,0"), "11.5 11.0");
+  EXPECT_TRUE(IsDecimalKind(roptFloat));
+  EXPECT_TRUE(IsDecimalKind(roptOrdinList));
+  EXPECT_FALSE(IsDecimalKind(roptText));
 }
 
 TEST_F(TextsTest, CoordinatesInEachNotation) {
