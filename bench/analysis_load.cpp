@@ -1,15 +1,18 @@
-// The trip loader: loading a recorded trip (blocks per second, bytes held per
-// recorded block without the magnetic series, the tonal frames' share), the
-// orbtrip-dump program on the same trip (its run against `cat` of the trip's
-// files, and the blocks per second of its processor time) and the fault
-// search alone.
+// The trip loader: loading a recorded trip in this process (blocks per
+// second), the viewer's own load path (orbview-summary, which loads a trip as
+// orbview does) and orbtrip-dump as programs on the same trip, each run taken
+// in turn with `cat` of the trip's files (blocks per second, the run against
+// `cat`, the program's peak resident memory per block), and the fault search
+// alone.
 //   build/bench/bench_analysis_load [--benchmark_filter=…]
-//   ORB_BENCH_TRIP=TRIP_FOLDER build/bench/bench_analysis_load --benchmark_filter=TripDump
-// (the second also dumps a trip recorded elsewhere, BM_TripDumpRecorded).
-// Targets: at least 2000 blocks per second on one core; at most 4 KB held
-// per block; orbtrip-dump within 6 x `cat` and at 20 000 blocks per second of
-// one core; the fault search alone within 0.5 s for a 4-hour trip (about
-// 32 000 blocks, extrapolated from the trip measured here).
+//   ORB_BENCH_TRIP=TRIP_FOLDER build/bench/bench_analysis_load --benchmark_filter=Recorded
+// (the second loads a trip recorded elsewhere, BM_ViewerLoadRecorded and
+// BM_TripDumpRecorded: the long line's four hours, README).
+// Targets: at least 2000 blocks per second on one core; the viewer's load of
+// the four-hour trip at 25 000 blocks per second and within 3 x `cat`, at most
+// 4 000 bytes of peak resident memory per block; orbtrip-dump within 3 x the
+// load in this process; the fault search alone within 0.5 s for a 4-hour trip
+// (about 32 000 blocks, extrapolated from the trip measured here).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -55,45 +58,28 @@ RecordedLine& Line() {
   return line;
 }
 
-template <class T>
-std::size_t Bytes(const std::vector<T>& v) {
-  return v.capacity() * sizeof(T);
-}
-
-std::size_t HeldBytes(const TInfoDB& t) {
-  std::size_t n = Bytes(t.ArrObj) + Bytes(t.NumObj) + Bytes(t.Data) + Bytes(t.DataPoint) + Bytes(t.ALSEN) +
-                  Bytes(t.XAxis) + Bytes(t.TG) + Bytes(t.AllSAUT);
-  n += t.TRCArr.HeldBytes();
-  auto str = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-  for (const TDataPoint& p : t.DataPoint) n += str(p.OrdP) + str(p.KPIOrdP);
-  for (const TALSEN& e : t.ALSEN) {
-    n += str(e.KPIOrdP) + str(e.DeCode.Code) + str(e.DeCode.K1) + str(e.DeCode.K2) + str(e.DeCode.Dv) +
-         str(e.DeCode.BU) + str(e.DeCode.Km);
-  }
-  return n;
-}
-
 // The reference of the load: every file of the trip's folder read through
-// once, as `cat` reads them (warm cache).
-double CatSeconds(const std::string& Folder) {
+// once, as `cat` reads them.
+void CatFiles(const std::string& Folder) {
   std::vector<char> buf(1 << 20);
-  auto cat = [&] {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(Folder)) {
-      if (!e.is_regular_file()) continue;
-      const int fd = ::open(e.path().c_str(), O_RDONLY);
-      if (fd < 0) continue;
-      while (::read(fd, buf.data(), buf.size()) > 0) {
-      }
-      ::close(fd);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Folder)) {
+    if (!e.is_regular_file()) continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    while (::read(fd, buf.data(), buf.size()) > 0) {
     }
-  };
-  cat();
-  return bench::MedianSeconds(cat);
+    ::close(fd);
+  }
+}
+
+// Its median time, warm cache.
+double CatSeconds(const std::string& Folder) {
+  CatFiles(Folder);
+  return bench::MedianSeconds([&] { CatFiles(Folder); });
 }
 
 void BM_LoadTrip(benchmark::State& state) {
   RecordedLine& line = Line();
-  std::size_t held = 0, tonal = 0;
   const double cat = CatSeconds(line.dir.Str("trip"));
   const bench::TLoopClock loop;
   for (auto _ : state) {
@@ -101,36 +87,45 @@ void BM_LoadTrip(benchmark::State& state) {
     OpenTripFolder(trip, line.dir.Str("trip"));
     TStreamORBBD loader(trip, TLoaderSettings{}, nullptr);
     loader.Execute(false);
-    held = HeldBytes(trip);
-    tonal = trip.TRCArr.HeldBytes();
     benchmark::DoNotOptimize(trip.DataPoint.data());
   }
   state.counters["blocks_per_s"] =
       benchmark::Counter(static_cast<double>(line.blocks) * state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["bytes_per_block"] = static_cast<double>(held) / static_cast<double>(line.blocks);
-  state.counters["tonal_bytes_per_block"] = static_cast<double>(tonal) / static_cast<double>(line.blocks);
   bench::PutReference(state, "cat of the trip's files", cat, loop);
 }
 BENCHMARK(BM_LoadTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-#ifdef ORBTRIP_DUMP_PATH
-// One run of orbtrip-dump on the trip, its output written to Output; its
-// processor time (user and system) in seconds.
-double RunDump(const std::string& Folder, const char* Output = "/dev/null") {
+#if defined(ORBTRIP_DUMP_PATH) && defined(ORBVIEW_SUMMARY_PATH)
+// One run of a program, its output written to Output: its processor time
+// (user and system), its wall time, both in seconds, and its peak resident
+// memory in bytes; Cpu < 0 when it could not run or failed.
+struct TProgramRun {
+  double Cpu = -1, Wall = 0;
+  double PeakBytes = 0;
+};
+
+TProgramRun RunProgram(std::vector<std::string> Args, const char* Output = "/dev/null") {
+  TProgramRun run;
   posix_spawn_file_actions_t io;
   posix_spawn_file_actions_init(&io);
   posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, Output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = ORBTRIP_DUMP_PATH, folder = Folder;
-  char* argv[] = {program.data(), folder.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& a : Args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, program.c_str(), &io, nullptr, argv, environ);
+  const auto start = std::chrono::steady_clock::now();
+  const int failed = posix_spawn(&pid, argv[0], &io, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&io);
-  if (failed) return -1;
+  if (failed) return run;
   int status = 0;
   rusage use{};
-  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const bool ok = wait4(pid, &status, 0, &use) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!ok) return run;
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return seconds(use.ru_utime) + seconds(use.ru_stime);
+  run.Cpu = seconds(use.ru_utime) + seconds(use.ru_stime);
+  run.PeakBytes = static_cast<double>(use.ru_maxrss) * 1024.0;
+  return run;
 }
 
 double Median(std::vector<double> v) {
@@ -139,58 +134,98 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// orbtrip-dump's runs on a trip: blocks per second of the median run's
-// processor time, and the median run's wall time against `cat`.
-void DumpTrip(benchmark::State& state, const std::string& Folder, std::int64_t Blocks) {
-  const double cat = CatSeconds(Folder);
-  std::vector<double> cpu, wall;
+// A trip loaded by a program (orbtrip-dump, or orbview-summary: the viewer's
+// own load path), each run in turn with `cat` of the trip's files: blocks per
+// second of the median run's wall and processor time, the median run against
+// the median `cat`, and the program's peak resident memory per block.
+void ProgramOnTrip(benchmark::State& state, const std::vector<std::string>& Args, const std::string& Folder,
+                   std::int64_t Blocks) {
+  std::vector<double> cpu, wall, peak, cat;
+  CatFiles(Folder);  // the files into the cache
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double c = RunDump(Folder);
-    wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (c < 0) {
-      state.SkipWithError("orbtrip-dump failed");
+    cat.push_back(bench::MedianSeconds([&] { CatFiles(Folder); }, 1));
+    const TProgramRun run = RunProgram(Args);
+    if (run.Cpu < 0) {
+      state.SkipWithError((Args[0] + " failed").c_str());
       return;
     }
-    cpu.push_back(c);
+    cpu.push_back(run.Cpu);
+    wall.push_back(run.Wall);
+    peak.push_back(run.PeakBytes);
+    state.SetIterationTime(run.Wall);
   }
-  const double median = Median(cpu);
-  state.counters["blocks_per_cpu_s"] = median > 0 ? static_cast<double>(Blocks) / median : 0;
-  state.counters["blocks"] = static_cast<double>(Blocks);
-  bench::PutReference(state, "cat of the trip's files", cat, Median(wall));
+  const double blocks = static_cast<double>(Blocks);
+  state.counters["blocks"] = blocks;
+  state.counters["blocks_per_s"] = Median(wall) > 0 ? blocks / Median(wall) : 0;
+  state.counters["blocks_per_cpu_s"] = Median(cpu) > 0 ? blocks / Median(cpu) : 0;
+  state.counters["peak_rss_per_block"] = Median(peak) / blocks;
+  bench::PutReference(state, "cat of the trip's files, in turn", Median(cat), Median(wall));
 }
+
+std::vector<std::string> DumpArgs(const std::string& Folder) { return {ORBTRIP_DUMP_PATH, Folder}; }
+
+// The viewer's path: its settings in a folder of the benchmark's own.
+struct ViewerArgs {
+  testing::TempDir dir{"orb-bench-viewer"};
+  std::vector<std::string> Of(const std::string& Folder) {
+    return {ORBVIEW_SUMMARY_PATH, Folder, "--settings", dir.Str("orbview.ini")};
+  }
+};
 
 void BM_TripDumpProgram(benchmark::State& state) {
   RecordedLine& line = Line();
-  DumpTrip(state, line.dir.Str("trip"), line.blocks);
+  ProgramOnTrip(state, DumpArgs(line.dir.Str("trip")), line.dir.Str("trip"), line.blocks);
 }
-BENCHMARK(BM_TripDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_TripDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+void BM_ViewerLoadProgram(benchmark::State& state) {
+  RecordedLine& line = Line();
+  ViewerArgs viewer;
+  ProgramOnTrip(state, viewer.Of(line.dir.Str("trip")), line.dir.Str("trip"), line.blocks);
+}
+BENCHMARK(BM_ViewerLoadProgram)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 // The same on a trip recorded elsewhere, when ORB_BENCH_TRIP names its folder
-// (a long trip recorded by orbrecorder --headless from the simulator's line):
-// its blocks are those the dump reports.
-void BM_TripDumpRecorded(benchmark::State& state, const std::string& Folder) {
+// (the long line's four hours: tools/demo/orblongline and record-trip): its
+// blocks are those the dump reports.
+std::int64_t DumpedBlocks(const std::string& Folder) {
   testing::TempDir out("orb-bench-dump");
   const std::string json = out.Str("dump.json");
-  std::int64_t blocks = 0;
-  if (RunDump(Folder, json.c_str()) >= 0) {
-    std::ifstream in(json);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = text.find("\"blocks\": ");
-    if (at != std::string::npos) blocks = std::atoll(text.c_str() + at + 10);
-  }
+  if (RunProgram(DumpArgs(Folder), json.c_str()).Cpu < 0) return 0;
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("\"blocks\": ");
+  return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 10);
+}
+
+void BM_TripDumpRecorded(benchmark::State& state, const std::string& Folder) {
+  const std::int64_t blocks = DumpedBlocks(Folder);
   if (blocks <= 0) {
     state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
     return;
   }
-  DumpTrip(state, Folder, blocks);
+  ProgramOnTrip(state, DumpArgs(Folder), Folder, blocks);
 }
+
+void BM_ViewerLoadRecorded(benchmark::State& state, const std::string& Folder) {
+  const std::int64_t blocks = DumpedBlocks(Folder);
+  if (blocks <= 0) {
+    state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
+    return;
+  }
+  ViewerArgs viewer;
+  ProgramOnTrip(state, viewer.Of(Folder), Folder, blocks);
+}
+
 const bool kRecordedTrip = [] {
   if (const char* folder = std::getenv("ORB_BENCH_TRIP")) {
-    benchmark::RegisterBenchmark("BM_TripDumpRecorded", BM_TripDumpRecorded, std::string(folder))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(9)
-        ->UseRealTime();
+    for (auto [name, run] : {std::pair{"BM_TripDumpRecorded", &BM_TripDumpRecorded},
+                             std::pair{"BM_ViewerLoadRecorded", &BM_ViewerLoadRecorded}}) {
+      benchmark::RegisterBenchmark(name, run, std::string(folder))
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(5)
+          ->UseManualTime();
+    }
   }
   return true;
 }();

@@ -8,6 +8,7 @@
 // is made from ../ORBBD/SQL/create_empty_orbbd.sql with the command-line tool
 // in a temporary install root, which is removed afterwards.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <vector>
 
 #include "bench/big_branch_fixture.h"
@@ -85,6 +86,38 @@ void BM_BranchIntoCatalogueBySize(benchmark::State& state) {
   TimeBranchIntoCatalogue(state, f, key, f.Objects(blocks));
 }
 BENCHMARK(BM_BranchIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchmark::kMillisecond);
+
+// The 50 000-object line against the 10 000-object one (140 and 28 block
+// sections a way), loaded in turn in one process as the editor loads them,
+// medians of both: the catalogue should grow linearly (x_ref within 5 times
+// the objects' ratio over 4.9, that is x_ref <= 5).
+void BM_BigBranchAgainstTenThousandInTurn(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const int small = f.Key(28), big = f.Key(140);
+  auto load = [&](int key) {
+    TORBBranches cat;
+    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
+    f.Module().GetBranches(cat);
+    cat.SelectBranchByKey(key);
+    benchmark::DoNotOptimize(cat.CurrentBranch());
+  };
+  load(small);
+  load(big);
+  std::vector<double> smallTimes, bigTimes;
+  for (auto _ : state) {
+    smallTimes.push_back(bench::MedianSeconds([&] { load(small); }, 1));
+    bigTimes.push_back(bench::MedianSeconds([&] { load(big); }, 1));
+    state.SetIterationTime(bigTimes.back());
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["objects"] = f.Objects(140);
+  state.counters["ref_objects"] = f.Objects(28);
+  bench::PutReference(state, "the 10 000-object line, in turn", median(smallTimes), median(bigTimes));
+}
+BENCHMARK(BM_BigBranchAgainstTenThousandInTurn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // The database's part: the content stream assembled from the tables.
 void BM_BranchContentFromTables(benchmark::State& state) {

@@ -623,7 +623,7 @@ void TORBBranches::SelectObjectAtDistance(bool IgnorePrevObj, int& BranchItemInd
   fCurrentBranch->FindTCIndex(aDistance, BranchItemIndex, BlockIndex, TCIndex);
   if (BranchItemIndex < 0) return;
   TRailObject* item = fCurrentBranch->GetBranchItem(BranchItemIndex);
-  auto* haul = dynamic_cast<THaul*>(item);
+  THaul* haul = item && item->ObjType() == rocHaul ? static_cast<THaul*>(item) : nullptr;
   TRailObject* obj = nullptr;
   if (BlockIndex < 0) {
     obj = haul && haul->SelectedWay() ? haul->SelectedWay() : item;

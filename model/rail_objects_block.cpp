@@ -258,8 +258,10 @@ void TBranchLine::FindBlockIndex(double aDistance, int& BranchItemIndex, int& Bl
   BranchItemIndex = FindBranchItemIndex(aDistance);
   BlockIndex = -1;
   if (BranchItemIndex < 0 || BranchItemIndex >= BranchItemsCount()) return;
-  auto* haul = dynamic_cast<THaul*>(GetBranchItem(BranchItemIndex));
-  if (!haul || !haul->SelectedWay()) return;
+  TRailObject* item = GetBranchItem(BranchItemIndex);
+  if (!item || item->ObjType() != rocHaul) return;
+  auto* haul = static_cast<THaul*>(item);
+  if (!haul->SelectedWay()) return;
   THaulWay* way = haul->SelectedWay();
   for (int j = 0; j < way->BlocksCount(); ++j) {
     TBlock* block = way->GetBlock(j);

@@ -372,12 +372,17 @@ std::int32_t TBranchLine::LastBlockResNumber() const {
 int TBranchLine::FindResultsIndex(double aDistance) const {
   const TRailObjList& list = BlockResultsList();
   if (list.Empty()) return -1;
-  auto* first = dynamic_cast<TBlockResults*>(list.Objects(0));
-  auto* last = dynamic_cast<TBlockResults*>(list.Objects(list.Count() - 1));
+  // Only block results carry that kind: the kind stands in for a cast.
+  auto results = [&](int i) -> const TBlockResults* {
+    const TRailObject* o = list.Objects(i);
+    return o && o->ObjType() == rocBlockResults ? static_cast<const TBlockResults*>(o) : nullptr;
+  };
+  const TBlockResults* first = results(0);
+  const TBlockResults* last = results(list.Count() - 1);
   if (!first || !last) return -1;
   if (aDistance < first->Params().BeginDistance || aDistance > last->Params().EndDistance) return -1;
   for (int i = 0; i < list.Count(); ++i) {
-    auto* r = dynamic_cast<TBlockResults*>(list.Objects(i));
+    const TBlockResults* r = results(i);
     if (r && r->Params().BeginDistance <= aDistance && aDistance <= r->Params().EndDistance) return i;
   }
   return -1;

@@ -743,7 +743,7 @@ struct TItemOrdinates {
 // Where a haul begins and ends along the route: the selected way's odd and
 // even ends in the haul's direction.
 bool HaulEnds(TRailObject* item, double& Begin, double& End) {
-  auto* haul = dynamic_cast<THaul*>(item);
+  THaul* haul = item && item->ObjType() == rocHaul ? static_cast<THaul*>(item) : nullptr;
   THaulWay* way = haul ? haul->SelectedWay() : nullptr;
   if (!way) return false;
   bool even = haul->Params().Even == 1;
@@ -761,7 +761,8 @@ TItemOrdinates ItemOrdinates(const TBranchLine& b, int i) {
   int count = b.BranchItemsCount();
   TRailObject* item = b.GetBranchItem(i);
   auto stationAt = [&](int j) -> TStation* {
-    return j >= 0 && j < count ? dynamic_cast<TStation*>(b.GetBranchItem(j)) : nullptr;
+    TRailObject* o = j >= 0 && j < count ? b.GetBranchItem(j) : nullptr;
+    return o && o->ObjType() == rocStation ? static_cast<TStation*>(o) : nullptr;
   };
   if (item->ObjType() != rocStation) {
     if (!HaulEnds(item, r.Begin, r.End)) {
@@ -772,8 +773,7 @@ TItemOrdinates ItemOrdinates(const TBranchLine& b, int i) {
     }
     return r;
   }
-  auto* st = dynamic_cast<TStation*>(item);
-  if (!st) return r;
+  auto* st = static_cast<TStation*>(item);
   double haulBegin = 0, haulEnd = 0;
   if (i == 0)
     r.Begin = st->EndAxis();

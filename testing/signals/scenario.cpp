@@ -1,7 +1,9 @@
 #include "testing/signals/scenario.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -521,6 +523,120 @@ Scenario LoadScenarioFile(const std::string& path) {
   return s;
 }
 
+namespace {
+
+// A number in its shortest form that reads back exactly, without exponent.
+std::string Num(double v) {
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, r.ptr);
+}
+
+std::string Hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", v);
+  return buf;
+}
+
+const char* CodeName(int code) {
+  switch (code) {
+    case kCodeZ:
+      return "З";
+    case kCodeZh:
+      return "Ж";
+    case kCodeKZh:
+      return "КЖ";
+    default:
+      return "none";
+  }
+}
+
+std::string Joined(const std::vector<std::string>& parts, char sep) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : std::string(1, sep)) + p;
+  return out;
+}
+
+}  // namespace
+
+std::string ScenarioText(const Scenario& s) {
+  std::ostringstream o;
+  o << "scenario name=" << s.Name << " duration=" << Num(s.Duration) << "\n";
+  const CarParams& c = s.Car;
+  o << "car kind=" << (c.Kind == CarKind::Road ? "road" : "wheel") << " diameter=" << Num(c.WheelDiameter)
+    << " imp=" << c.NumImpDP << " channels=" << (c.AllChannels ? 2 : 1) << " resolution=" << Num(c.ResolutionRoad)
+    << " start_count=" << c.StartCount << " offset_kpi=" << Num(c.OffsetKPI) << " base=" << Num(c.WagonBase)
+    << " coil=" << (c.LeadCoil == PK1 ? 1 : 2) << "\n";
+  for (const auto& p : s.Speed) o << "speed t=" << Num(p.Time) << " v=" << Num(p.SpeedKmh) << "\n";
+  for (const auto& j : s.Jumps) o << "jump t=" << Num(j.Time) << " counts=" << j.Counts << "\n";
+  for (const auto& a : s.ALSN) {
+    o << "alsn from=" << Num(a.From) << " to=" << Num(a.To) << " hz=" << a.CarrierHz << " code=" << CodeName(a.Code)
+      << " kpt=" << a.KPT << " current=" << Num(a.Current) << " carrier_current=" << Num(a.CarrierCurrent)
+      << " noise=" << Num(a.NoiseCurrent) << " freq=" << Num(a.FreqHz);
+    std::vector<std::string> timing;
+    for (int t : a.Timing) timing.push_back(std::to_string(t));
+    if (!timing.empty()) o << " timing=" << Joined(timing, '/');
+    o << "\n";
+  }
+  for (const auto& a : s.ALSEN) {
+    o << "alsen from=" << Num(a.From) << " to=" << Num(a.To) << " code=" << Hex(static_cast<std::uint32_t>(a.Code))
+      << " current=" << Num(a.Current) << " freq=" << Num(a.FreqHz) << "\n";
+  }
+  for (const auto& t : s.Tonal) {
+    o << "tonal from=" << Num(t.From) << " to=" << Num(t.To) << " hz=" << t.CarrierHz << " mod=" << t.ModulationHz
+      << " current=" << Num(t.Current) << " current_end=" << Num(t.CurrentEnd) << " freq=" << Num(t.FreqHz)
+      << " modfreq=" << Num(t.ModFreqHz) << " back=" << Num(t.BackLength) << " back_current=" << Num(t.BackCurrent)
+      << "\n";
+  }
+  o << "noise tonal=" << Num(s.TonalNoise) << " adc_per_amp=" << Num(s.ADCPerAmp) << "\n";
+  for (const auto& p : s.Saut) {
+    o << "saut at=" << Num(p.At);
+    for (const auto& l : p.Loops) {
+      o << " loop=" << l.CarrierKHz << ":" << Num(l.Offset) << ":" << Num(l.Length) << ":" << Num(l.Current) << ":"
+        << Num(l.FreqHz);
+    }
+    std::vector<std::string> words;
+    for (auto w : p.Telegram) words.push_back(Hex(w));
+    if (!words.empty()) o << " telegram=words:" << Joined(words, '/');
+    o << "\n";
+  }
+  auto side = [](bool first, bool second, const char* a, const char* b) {
+    return first && second ? "both" : first ? a : b;
+  };
+  for (const auto& j : s.Joints) {
+    o << "joint at=" << Num(j.At) << " depth=" << Num(j.Depth) << " side=" << side(j.Left, j.Right, "left", "right")
+      << "\n";
+  }
+  for (const auto& m : s.Magnets) {
+    o << "magnet at=" << Num(m.At) << " length=" << Num(m.Length) << " rail=" << side(m.Rail0, m.Rail1, "0", "1")
+      << " x=" << Num(m.X) << " y=" << Num(m.Y) << " z=" << Num(m.Z) << "\n";
+  }
+  if (s.UOIS.Present) {
+    o << "uois right=" << Num(s.UOIS.CurrentRight) << " left=" << Num(s.UOIS.CurrentLeft)
+      << " temp=" << Num(s.UOIS.Temperature) << " koef_termal=" << Num(s.UOIS.KoefTermal);
+    if (s.UOIS.StatusMode) o << " status=" << Hex(s.UOIS.Status);
+    o << "\n";
+  }
+  if (s.GPS.Present) {
+    o << "gps lat=" << Num(s.GPS.Latitude) << " lon=" << Num(s.GPS.Longitude) << " heading=" << Num(s.GPS.Heading)
+      << " alt=" << Num(s.GPS.Altitude) << "\n";
+  } else {
+    o << "gps off\n";
+  }
+  if (s.GPS.Start != 0) {
+    o << "start date=" << FormatDateTime("yyyy-mm-dd", s.GPS.Start) << " time=" << FormatDateTime("hh:nn:ss", s.GPS.Start)
+      << "\n";
+  }
+  auto faults = [&](const char* kind, const std::vector<TimeWindow>& ws) {
+    for (const auto& w : ws) o << "fault kind=" << kind << " from=" << Num(w.From) << " to=" << Num(w.To) << "\n";
+  };
+  faults("dmp_overflow", s.DMPOverflow);
+  faults("dmp_error", s.DMPErrors);
+  faults("uois_off", s.UOISOff);
+  o << "version dsp=" << Hex(s.DSPVersion) << "\n";
+  return o.str();
+}
+
 // ---------------------------------------------------------------------------
 // Built-in scenarios.
 
@@ -571,7 +687,7 @@ start date=2025-01-15 time=10:00:00
 
 }  // namespace
 
-Scenario LineScenario(double minutes, double speedKmh) {
+Scenario LineScenario(double minutes, double speedKmh, int alsnHz) {
   Scenario s = SteadyRun("line", minutes * 60.0, speedKmh);
   const double length = std::fabs(speedKmh) / 3.6 * s.Duration + 1000.0;
   const int km = static_cast<int>(std::ceil(length / 1000.0));
@@ -582,7 +698,7 @@ Scenario LineScenario(double minutes, double speedKmh) {
     ALSNSection a;
     a.From = from;
     a.To = from + 1000.0;
-    a.CarrierHz = 25;
+    a.CarrierHz = alsnHz;
     a.Code = codes[(k + 3) % 3];
     a.KPT = 5;
     a.Current = 3.0 + 0.1 * ((k + 10) % 4);

@@ -301,6 +301,9 @@ struct Scenario {
 Scenario ParseScenario(std::string_view text);
 // Reads a scenario file (UTF-8).
 Scenario LoadScenarioFile(const std::string& path);
+// The text form of a scenario: ParseScenario reads it back to the same
+// scenario (numbers written in their shortest exact form, telegrams as words).
+std::string ScenarioText(const Scenario& s);
 
 // The built-in scenarios: "demo" (three minutes with every kind of signal, a
 // stop, a backward run and a path-count jump) and "line" (ten minutes at
@@ -311,8 +314,9 @@ std::vector<std::string> BuiltinScenarioNames();
 // A line at a constant speed for the given minutes: ALSN block sections of
 // 1 km with changing codes, an ALS-EN code throughout, tonal circuits of 1 km
 // with changing carriers, a SAUT point every 2 km, a joint at every block
-// boundary, a magnetised spot every 500 m, the joint detector present.
-Scenario LineScenario(double minutes, double speedKmh);
+// boundary, a magnetised spot every 500 m, the joint detector present. The
+// ALSN carrier is 25 Hz unless alsnHz names 50 or 75.
+Scenario LineScenario(double minutes, double speedKmh, int alsnHz = 25);
 // A scenario with only the car's speed profile (default car, no signals).
 inline Scenario WithSpeeds(std::vector<SpeedPoint> speed) {
   Scenario s;

@@ -112,6 +112,33 @@ TEST(Scenario, BadTextNamesTheLine) {
   }
 }
 
+// A scenario written as text reads back to the same run: every number
+// exact, the telegrams word for word, the ALSN carrier the line was given.
+TEST(Scenario, TextReadsBackTheSameRun) {
+  Scenario demo = BuiltinScenario("demo");
+  demo.DMPErrors.push_back({30, 31.5});
+  demo.UOIS.StatusMode = true;
+  demo.UOIS.Status = 0x1FF2;
+  for (const Scenario& s : {LineScenario(10, 62.5, 50), demo}) {
+    const std::string text = ScenarioText(s);
+    const Scenario back = ParseScenario(text);
+    EXPECT_EQ(ScenarioText(back), text);
+    ASSERT_EQ(back.ALSN.size(), s.ALSN.size());
+    ASSERT_EQ(back.Saut.size(), s.Saut.size());
+    for (std::size_t i = 0; i < s.ALSN.size(); ++i) {
+      EXPECT_EQ(back.ALSN[i].CarrierHz, s.ALSN[i].CarrierHz);
+      EXPECT_EQ(back.ALSN[i].Code, s.ALSN[i].Code);
+      EXPECT_EQ(back.ALSN[i].Current, s.ALSN[i].Current);
+    }
+    for (std::size_t i = 0; i < s.Saut.size(); ++i) EXPECT_EQ(back.Saut[i].Telegram, s.Saut[i].Telegram);
+    EXPECT_EQ(back.Tonal.back().CurrentEnd, s.Tonal.back().CurrentEnd);
+    EXPECT_EQ(back.FrameCount(), s.FrameCount());
+    EXPECT_EQ(back.GPS.Start, s.GPS.Start);
+    EXPECT_EQ(back.UOIS.Status, s.UOIS.Status);
+  }
+  EXPECT_EQ(LineScenario(1, 60, 50).ALSN.front().CarrierHz, 50);
+}
+
 TEST(Scenario, BuiltinsAndFiles) {
   for (const auto& name : BuiltinScenarioNames()) {
     const Scenario s = BuiltinScenario(name);
