@@ -79,7 +79,6 @@ class TChartWidget : public QCustomPlot {
   // series' drawing reaches is widened by a twentieth on that side, so no line
   // lies on the frame.
   void SetPrintMode(bool on);
-  bool PrintMode() const { return print_; }
 
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;

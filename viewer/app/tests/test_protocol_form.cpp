@@ -317,7 +317,6 @@ TEST(ProtocolForm, PicturesAreMadeForPrint) {
   // Only the 19 kHz carrier is shown, and the legend names it alone.
   ASSERT_EQ(saut.legend->itemCount(), 1);
   EXPECT_EQ(static_cast<QCPPlottableLegendItem*>(saut.legend->item(0))->plottable()->name(), QStringLiteral("19 кГц"));
-  EXPECT_TRUE(saut.PrintMode());
 }
 
 TEST(ProtocolForm, ThePageOfTheMainWindowOwnsItsOptions) {

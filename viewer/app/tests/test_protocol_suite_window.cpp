@@ -112,6 +112,46 @@ void TypeHeader(TFormReportRoad& page, const char* section, const char* text) {
   page.ApplyValueButton()->click();
 }
 
+// The major ticks of a picture's first plot, as drawn: the left axis is the
+// longest dark column line, the bottom axis the line at its foot; ticks run
+// five pixels into the plot, so they cross the line three pixels inside it
+// as short dark runs (where no line of the plot runs on).
+struct TPictureTicks {
+  int Left = 0, Bottom = 0;
+};
+TPictureTicks TicksOfPicture(const QImage& img) {
+  auto dark = [&](int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 128; };
+  int axisX = -1, top = 0, foot = 0, longest = 0;
+  for (int x = 0; x < img.width() / 3; ++x)
+    for (int y = 0; y < img.height();) {
+      int end = y;
+      while (dark(x, end)) ++end;
+      if (end - y > longest) longest = end - y, axisX = x, top = y, foot = end - 1;
+      y = end + 1;
+    }
+  TPictureTicks t;
+  if (axisX < 0 || longest < 60) return t;
+  // Short runs across a line parallel to the axis, not a line running on.
+  auto count = [&](int from, int to, auto at, auto beyond) {
+    int n = 0;
+    for (int k = from; k <= to;) {
+      int end = k;
+      while (end <= to && at(end)) ++end;
+      if (end > k && end - k <= 3 && !beyond(k)) ++n;
+      k = end + 1;
+    }
+    return n;
+  };
+  t.Left = count(top + 1, foot - 1, [&](int y) { return dark(axisX + 3, y); },
+                 [&](int y) { return dark(axisX + 8, y); });
+  int right = axisX;
+  while (dark(right + 1, foot)) ++right;
+  // (Below the value 0 a picture has a margin, so nothing else reaches
+  // that low.)
+  t.Bottom = count(axisX + 1, right - 1, [&](int x) { return dark(x, foot - 3); }, [](int) { return false; });
+  return t;
+}
+
 // The text without its blanks and line ends.
 std::string Squeezed(const std::string& text) {
   std::string out;
@@ -257,6 +297,10 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     for (int y = 0; y < img.height(); y += 2)
       for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 8u) << e.path();
+    // At least three ticks on each axis, also for a 100 m station.
+    const TPictureTicks ticks = TicksOfPicture(img);
+    EXPECT_GE(ticks.Left, 3) << e.path();
+    EXPECT_GE(ticks.Bottom, 3) << e.path();
     ++pictures;
   }
   EXPECT_EQ(pictures, static_cast<int>(pages.size()));
