@@ -22,6 +22,7 @@
 #include "viewer/core/tests/synthetic_trip.h"
 #include "widgets/tests/message_boxes.h"
 #include "widgets/chart_widget.h"
+#include "widgets/tests/chart_ticks.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -254,18 +255,6 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   EXPECT_TRUE(closed);
 }
 
-// The ticks of a chart's axis that lie in its range, by their labels.
-QStringList TicksOf(const TChartWidget& chart, int axis) {
-  QCPAxis* a = chart.PlotAxis(axis);
-  QVector<double> at;
-  QVector<QString> labels;
-  a->ticker()->generate(a->range(), chart.locale(), 'g', 6, at, nullptr, &labels);
-  QStringList in;
-  for (int i = 0; i < at.size(); ++i)
-    if (a->range().contains(at[i])) in << labels[i];
-  return in;
-}
-
 QString TitleOf(const TChartWidget& chart) {
   auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->element(0, 0));
   return title ? title->text() : QString();
@@ -302,7 +291,7 @@ TEST(ProtocolForm, PicturesAreMadeForPrint) {
   EXPECT_EQ(TitleOf(als), QString::fromStdString(trip.BUList[0].FullName));
   EXPECT_EQ(TitleOf(als), QStringLiteral("станции Станция 0"));
   for (int axis : {axBottom, axLeft}) {
-    const QStringList ticks = TicksOf(als, axis);
+    const QStringList ticks = testing::TicksInRange(als, axis);
     EXPECT_GE(ticks.size(), 3) << axis << ": " << ticks.join(' ').toStdString();
     for (const QString& t : ticks) EXPECT_FALSE(t.contains('.')) << t.toStdString();
   }
@@ -310,8 +299,8 @@ TEST(ProtocolForm, PicturesAreMadeForPrint) {
   ASSERT_FALSE(pictures.SAUT(0).Empty());
   const TChartWidget& saut = source.SAUTRenderer().Chart();
   EXPECT_EQ(TitleOf(saut), QStringLiteral("Южная, 100,150, ") + QString::fromStdString(analysis::SAUTPointTypeName(p)));
-  for (int axis : {axBottom, axLeft}) EXPECT_GE(TicksOf(saut, axis).size(), 3) << axis;
-  EXPECT_TRUE(TicksOf(saut, axLeft).contains(QStringLiteral("0,2")));
+  for (int axis : {axBottom, axLeft}) EXPECT_GE(testing::TicksInRange(saut, axis).size(), 3) << axis;
+  EXPECT_TRUE(testing::TicksInRange(saut, axLeft).contains(QStringLiteral("0,2")));
   QCPAxis* current = saut.PlotAxis(axLeft);
   EXPECT_GE(current->coordToPixel(1.0) - saut.axisRect()->rect().top(), 5);
   // Only the 19 kHz carrier is shown, and the legend names it alone.
