@@ -722,6 +722,10 @@ void TChartWidget::SyncPrintLegend() {
 void TChartWidget::SetPrintMode(bool on) {
   if (print_ == on) return;
   print_ = on;
+  // A picture's legend stands free, without the box the screen draws (the
+  // box's last lines would fall just outside the picture).
+  if (on) screenLegendPen_ = legend->borderPen();
+  legend->setBorderPen(on ? QPen(Qt::NoPen) : screenLegendPen_);
   // Axes, tickers and legend again from the model.
   structureVersion_ = dataVersion_ = overlayVersion_ = 0;
   replot(QCustomPlot::rpQueuedReplot);

@@ -70,15 +70,15 @@ class TChartWidget : public QCustomPlot {
   // The chart as an image of the given size.
   QImage RenderImage(const QSize& size);
 
-  // Print mode, for pictures in documents: the legend shows the shown series
-  // only, each by its sample without a check box, in as many rows as the
-  // chart's width needs; every axis gets at least three ticks (an axis
+  // Print mode, for pictures in documents: the legend, without its box,
+  // shows the shown series only, each by its sample without a check box, in
+  // as many rows as the chart's width needs; every axis gets at least three
+  // ticks (an axis
   // labelled by marks with fewer than three in view gets value ticks, named by
   // its LabelProvider when it has one); a value axis whose range ends where a
   // series' drawing reaches is widened by a twentieth on that side, so no line
   // lies on the frame.
   void SetPrintMode(bool on);
-  bool PrintMode() const { return print_; }
 
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;
@@ -114,6 +114,7 @@ class TChartWidget : public QCustomPlot {
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot
   bool legendPlaced_ = false;         // the legend's row is in the layout
   bool print_ = false;
+  QPen screenLegendPen_;
   static constexpr int kLegendItemWidth = 170;
   bool pressed_ = false;
   bool dragging_ = false;

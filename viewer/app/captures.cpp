@@ -120,6 +120,8 @@ std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Marke
 
 TRCImageRenderer::TRCImageRenderer(TRCImageCharts& Charts)
     : fCharts(Charts), fALS(std::make_unique<TChartWidget>()), fMagnet(std::make_unique<TChartWidget>()) {
+  fALS->SetPrintMode(true);
+  fMagnet->SetPrintMode(true);
   fALS->SetModel(&Charts.ChartALS, false);
   fMagnet->SetModel(&Charts.ChartMagnet, false);
 }
@@ -149,6 +151,7 @@ QImage TRCImageRenderer::Render(int RCIndex, bool ShowALS, bool ShowMagnet) {
 
 TSAUTImageRenderer::TSAUTImageRenderer(TSAUTDetail& Detail)
     : fDetail(Detail), fChart(std::make_unique<TChartWidget>()) {
+  fChart->SetPrintMode(true);
   fChart->SetModel(&Detail.Chart, false);
 }
 

@@ -53,7 +53,7 @@ std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Marke
 class TChartWidget;
 
 // The rail-circuit pictures for the protocol: the charts of a route entry
-// drawn into their own models and rendered by two charts kept off-screen
+// drawn into their own models and rendered, in print mode, by two charts kept off-screen
 // (made once: a chart costs far more to make than to draw), without touching
 // the window.
 class TRCImageRenderer {
@@ -63,6 +63,9 @@ class TRCImageRenderer {
   // 800 pixels wide, the shown charts one above the other; an empty image
   // when neither chart is asked for.
   QImage Render(int RCIndex, bool ShowALS, bool ShowMagnet);
+  // The charts as last drawn.
+  const TChartWidget& ALSChart() const { return *fALS; }
+  const TChartWidget& MagnetChart() const { return *fMagnet; }
 
  private:
   TRCImageCharts& fCharts;
@@ -71,12 +74,14 @@ class TRCImageRenderer {
 
 // The SAUT picture for the protocol: the loop currents of a SAUT point on a
 // white background, drawn into the detail's own chart and rendered
-// off-screen.
+// off-screen in print mode.
 class TSAUTImageRenderer {
  public:
   explicit TSAUTImageRenderer(TSAUTDetail& Detail);
   ~TSAUTImageRenderer();
   QImage Render(int SautIndex, const QSize& Size = {800, 300});
+  // The chart as last drawn.
+  const TChartWidget& Chart() const { return *fChart; }
 
  private:
   TSAUTDetail& fDetail;

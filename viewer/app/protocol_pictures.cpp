@@ -1,5 +1,9 @@
 #include "viewer/app/protocol_pictures.h"
 
+#include "platform/format.h"
+#include "viewer/core/chart_helpers.h"
+#include "viewer/core/protocol_run.h"
+
 namespace orb {
 
 TReportBitmap ReportBitmapOf(const QImage& Image) {
@@ -14,16 +18,32 @@ TReportBitmap ReportBitmapOf(const QImage& Image) {
 }
 
 TProtocolPictureSource::TProtocolPictureSource(const analysis::TInfoDB& Trip, const TViewerSettings& Settings)
-    : fRC(Trip, Settings, Signals), fSAUT(Trip, Settings), fRCRenderer(fRC), fSAUTRenderer(fSAUT) {}
+    : fTrip(Trip), fRC(Trip, Settings, Signals), fSAUT(Trip, Settings), fRCRenderer(fRC), fSAUTRenderer(fSAUT) {
+  // Where the kilometre and picket marks are too few for a picture's path
+  // axis, its value ticks name the ordinate.
+  auto ordinate = [&Trip](double Distance) {
+    return Format(CommaFormatSettings(), "%.3f", {DistanceToOrdinate(Trip, Distance)});
+  };
+  fRC.ChartALS.Axis(axBottom).LabelProvider = ordinate;
+  fRC.ChartMagnet.Axis(axBottom).LabelProvider = ordinate;
+  fRC.ChartMagnet.Axis(axTop).LabelProvider = ordinate;
+}
 
 TProtocolPictureSource::~TProtocolPictureSource() = default;
 
 TProtocolPictures TProtocolPictureSource::Pictures() {
   TProtocolPictures p;
   p.RailCircuit = [this](int Entry, bool ShowALS, bool ShowMagnet) {
+    // The upper chart names the block section.
+    const std::string title = SectionPictureTitle(fTrip, Entry);
+    fRC.ChartALS.Title = ShowALS ? title : std::string();
+    fRC.ChartMagnet.Title = ShowALS ? std::string() : title;
     return ReportBitmapOf(fRCRenderer.Render(Entry, ShowALS, ShowMagnet));
   };
-  p.SAUT = [this](int Point) { return ReportBitmapOf(fSAUTRenderer.Render(Point)); };
+  p.SAUT = [this](int Point) {
+    fSAUT.Chart.Title = SAUTPictureTitle(fTrip, Point);
+    return ReportBitmapOf(fSAUTRenderer.Render(Point));
+  };
   return p;
 }
 

@@ -11,7 +11,8 @@
 namespace orb {
 
 // The protocol's pictures of a trip: the rail-circuit and SAUT pictures drawn
-// by charts of their own, so the window's pages stay as they are.
+// by charts of their own, so the window's pages stay as they are, each titled
+// with what it shows.
 class TProtocolPictureSource {
  public:
   TProtocolPictureSource(const analysis::TInfoDB& Trip, const TViewerSettings& Settings);
@@ -21,8 +22,12 @@ class TProtocolPictureSource {
   ITripSignals* Signals = nullptr;
   // The pictures for the protocol builder (valid while this source lives).
   TProtocolPictures Pictures();
+  // The renderers, as they drew last.
+  const TRCImageRenderer& RailCircuitRenderer() const { return fRCRenderer; }
+  const TSAUTImageRenderer& SAUTRenderer() const { return fSAUTRenderer; }
 
  private:
+  const analysis::TInfoDB& fTrip;
   TRCImageCharts fRC;
   TSAUTDetail fSAUT;
   TRCImageRenderer fRCRenderer;

@@ -21,6 +21,7 @@ TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S) {
 TTrainData TrainDataOf(ITripLoader* Loader) {
   TTrainData t;
   analysis::TStreamORBBD* stream = Loader ? Loader->Stream() : nullptr;
+  if (stream) t.Start = stream->MainSet().StartTime;
   const TRailWagon* wagon = stream ? stream->Wagon() : nullptr;
   if (!wagon) return t;
   if (wagon->NumTrain() != 0) t.Number = IntToStr(static_cast<long long>(wagon->NumTrain()));
@@ -34,9 +35,11 @@ TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::str
   c.TrainNumber = Train.Number;
   c.LocomotiveType = Train.Locomotive;
   c.BranchName = Trip.SessName.empty() ? ExtractFileName(ExcludePathDelimiter(Trip.PathFile)) : Trip.SessName;
-  if (!Trip.XAxis.empty()) c.StartTime = Trip.XAxis.front().Time;
-  // A trip read without its session keeps times from 0: its folder's name
-  // ("yyyy.mm.dd hh-nn …") tells when it began.
+  // The trip's sample times count from its recording's start.
+  c.StartTime = Train.Start;
+  if (c.StartTime < 1 && !Trip.XAxis.empty()) c.StartTime = Trip.XAxis.front().Time;
+  // Without either its folder's name ("yyyy.mm.dd hh-nn …") tells when it
+  // began.
   const std::string folder = ExtractFileName(ExcludePathDelimiter(Trip.PathFile));
   if (c.StartTime < 1 && IsCorrectTripName(folder)) {
     TDateTime t = 0;
@@ -46,6 +49,20 @@ TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::str
   }
   c.PresetName = PresetName;
   return c;
+}
+
+std::string SectionPictureTitle(const analysis::TInfoDB& Trip, int Entry) {
+  const int k = analysis::NumObjOfEntry(Trip, Entry);
+  for (const analysis::TBU& bu : Trip.BUList)
+    if (k >= bu.BegObj && k <= bu.EndObj) return bu.FullName.empty() ? bu.Name : bu.FullName;
+  return std::string();
+}
+
+std::string SAUTPictureTitle(const analysis::TInfoDB& Trip, int Point) {
+  if (Point < 0 || Point >= static_cast<int>(Trip.AllSAUT.size())) return std::string();
+  const analysis::TSAUT& p = Trip.AllSAUT[static_cast<std::size_t>(Point)];
+  std::string title = p.Station.empty() ? std::string() : p.Station + ", ";
+  return title + Format(CommaFormatSettings(), "%.3f", {p.Ord_SAUT}) + ", " + analysis::SAUTPointTypeName(p);
 }
 
 TProtocolScope ProtocolScopeOf(const TViewerSettings& S) {

@@ -16,20 +16,31 @@ namespace orb {
 TProtocolSettings ProtocolSettingsOf(const TViewerSettings& S);
 
 // The train the trip was recorded on, as its recording files name it: the
-// train number (empty when 0) and the locomotive's type and number.
+// train number (empty when 0) and the locomotive's type and number; and when
+// the recording began (the first recording file's start, 0 unknown).
 struct TTrainData {
   std::string Number;
   std::string Locomotive;
+  TDateTime Start = 0;
 };
 // The loaded trip's train data (none without a loader or its files).
 TTrainData TrainDataOf(ITripLoader* Loader);
 
-// The session's name (or the trip folder's), its start (the first sample's
-// time) and the train.
+// The session's name (or the trip folder's), its start and the train. The
+// start is the recording's; a trip without one (read without its files) takes
+// its first sample's time when that is a date, else the date its folder's
+// name begins with.
 TProtocolContext ProtocolContextOf(const analysis::TInfoDB& Trip, const std::string& PresetName,
                                    const TTrainData& Train = {});
 // The scope of the protocol forms for the settings.
 TProtocolScope ProtocolScopeOf(const TViewerSettings& S);
+
+// The titles of the protocol's pictures, so that a page holding only a
+// picture still names what it shows: a rail-circuit picture (route entry
+// Entry) its block section ("БУ 1П перегона …", "станции …"), a SAUT
+// picture its point (station, ordinate in km, kind).
+std::string SectionPictureTitle(const analysis::TInfoDB& Trip, int Entry);
+std::string SAUTPictureTitle(const analysis::TInfoDB& Trip, int Point);
 
 struct TProtocolRun {
   TReportOutput Output;

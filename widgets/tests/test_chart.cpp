@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "widgets/chart_widget.h"
+#include "widgets/tests/chart_ticks.h"
 
 namespace orb {
 namespace {
@@ -140,16 +141,7 @@ TEST_F(ChartImage, PrintModeForPictures) {
   path.LabelProvider = [](double x) { return "к" + std::to_string(static_cast<int>(std::lround(x * 1000))); };
   model.SetAxisRange(axBottom, 0, 0.1);
   model.SetAxisRange(axLeft, 0, 1);
-  auto ticks = [&](int axis) {
-    QCPAxis* a = widget.PlotAxis(axis);
-    QVector<double> at;
-    QVector<QString> labels;
-    a->ticker()->generate(a->range(), widget.locale(), 'g', 6, at, nullptr, &labels);
-    QStringList in;
-    for (int i = 0; i < at.size(); ++i)
-      if (a->range().contains(at[i])) in << labels[i];
-    return in;
-  };
+  auto ticks = [&](int axis) { return testing::TicksInRange(widget, axis); };
 
   Render();
   const int screenTop = widget.axisRect()->rect().top();

@@ -21,6 +21,8 @@
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/tests/synthetic_trip.h"
 #include "widgets/tests/message_boxes.h"
+#include "widgets/chart_widget.h"
+#include "widgets/tests/chart_ticks.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -251,6 +253,59 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   EXPECT_EQ(f.form->CloseButton()->text(), QStringLiteral("Закрыть"));
   f.form->CloseButton()->click();
   EXPECT_TRUE(closed);
+}
+
+QString TitleOf(const TChartWidget& chart) {
+  auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->element(0, 0));
+  return title ? title->text() : QString();
+}
+
+// The protocol's pictures of a 100 m block section and of a SAUT point whose
+// loop current stays at 1 A: each titled with what it shows, at least three
+// ticks on each axis with decimal commas, the current off the frame, the
+// legend without check boxes and without the hidden carriers.
+TEST(ProtocolForm, PicturesAreMadeForPrint) {
+  testing::SyntheticTripShape shape;
+  shape.RailCircuits = 3;
+  shape.CircuitKm = 0.1;
+  shape.PointsPerCircuit = 5;
+  analysis::TInfoDB trip = testing::MakeSyntheticTrip(shape);
+  trip.NumObj[0].PrevStation = trip.NumObj[0].NameObj;
+  analysis::BuildBUList(trip);
+  analysis::TSAUT p;
+  p.RCIndex = 1;
+  p.Ord_SAUT = 100.15;
+  p.Station = "Южная";
+  for (int i = 0; i <= 100; ++i) {
+    p.DF.push_back(i * 0.001f);
+    p.S19.push_back(i >= 20 && i <= 80 ? 1.0f : 0.0f);
+  }
+  p.S13 = p.S23 = p.S27 = p.S31 = std::vector<float>(p.DF.size(), 0.0f);
+  trip.AllSAUT.push_back(p);
+  TViewerSettings settings;
+  TProtocolPictureSource source(trip, settings);
+  TProtocolPictures pictures = source.Pictures();
+
+  ASSERT_FALSE(pictures.RailCircuit(0, true, false).Empty());
+  const TChartWidget& als = source.RailCircuitRenderer().ALSChart();
+  EXPECT_EQ(TitleOf(als), QString::fromStdString(trip.BUList[0].FullName));
+  EXPECT_EQ(TitleOf(als), QStringLiteral("станции Станция 0"));
+  for (int axis : {axBottom, axLeft}) {
+    const QStringList ticks = testing::TicksInRange(als, axis);
+    EXPECT_GE(ticks.size(), 3) << axis << ": " << ticks.join(' ').toStdString();
+    for (const QString& t : ticks) EXPECT_FALSE(t.contains('.')) << t.toStdString();
+  }
+
+  ASSERT_FALSE(pictures.SAUT(0).Empty());
+  const TChartWidget& saut = source.SAUTRenderer().Chart();
+  EXPECT_EQ(TitleOf(saut), QStringLiteral("Южная, 100,150, ") + QString::fromStdString(analysis::SAUTPointTypeName(p)));
+  for (int axis : {axBottom, axLeft}) EXPECT_GE(testing::TicksInRange(saut, axis).size(), 3) << axis;
+  EXPECT_TRUE(testing::TicksInRange(saut, axLeft).contains(QStringLiteral("0,2")));
+  QCPAxis* current = saut.PlotAxis(axLeft);
+  EXPECT_GE(current->coordToPixel(1.0) - saut.axisRect()->rect().top(), 5);
+  // Only the 19 kHz carrier is shown, and the legend names it alone.
+  ASSERT_EQ(saut.legend->itemCount(), 1);
+  EXPECT_EQ(static_cast<QCPPlottableLegendItem*>(saut.legend->item(0))->plottable()->name(), QStringLiteral("19 кГц"));
 }
 
 TEST(ProtocolForm, ThePageOfTheMainWindowOwnsItsOptions) {

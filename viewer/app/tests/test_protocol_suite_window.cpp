@@ -1,10 +1,12 @@
 // The protocol of a trip recorded along the demo line, made as the user makes
 // it: the viewer's main window opens the trip, "Протокол" shows the protocol
-// page, the current charts, the SAUT charts and PDF are ticked in the option
-// tree and "Создать" writes the document through a private headless office
-// suite. The PDF read back (pdfimages, pdftotext) holds each block section's
-// rail-circuit picture on the page of its section's rows, and each picture
-// shows more than an empty frame.
+// page, the current charts, the SAUT charts and tables and PDF are ticked in
+// the option tree, the sections' headers typed in, and "Создать" writes the
+// document through a private headless office suite. The PDF read back
+// (pdfimages, pdftotext) holds each block section's rail-circuit picture on
+// the page of its section's rows under the section's header, each SAUT
+// point's picture under its header and table, the telegram's lines one under
+// another, and each picture shows more than an empty frame.
 #include <gtest/gtest.h>
 
 // Before Qt, whose "signals" keyword would hide the synthesis' namespace.
@@ -15,6 +17,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 
 #include <QImage>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -52,9 +55,13 @@ std::string RunTool(const std::vector<std::string>& argv) {
   return ss.str();
 }
 
-std::string PageText(const std::string& pdf, int page) {
-  const std::string txt = pdf + "." + std::to_string(page) + ".txt";
-  RunTool({"pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf, txt});
+// A page's text: as laid out, or in reading order (a table cell's lines
+// together).
+std::string PageText(const std::string& pdf, int page, bool layout = true) {
+  const std::string txt = pdf + "." + std::to_string(page) + (layout ? "" : ".raw") + ".txt";
+  std::vector<std::string> argv = {"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf, txt};
+  if (layout) argv.insert(argv.begin() + 1, "-layout");
+  RunTool(argv);
   std::ifstream in(txt);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -90,6 +97,67 @@ void ClickOption(TFormReportRoad& page, const char* text) {
   const auto items = page.Tree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive, 1);
   ASSERT_EQ(items.size(), 1) << text;
   emit page.Tree()->itemClicked(items.front(), 0);
+}
+
+// Types the header of a section ("АЛС", "САУТ") through the value editor.
+void TypeHeader(TFormReportRoad& page, const char* section, const char* text) {
+  QTreeWidgetItem* item = nullptr;
+  for (auto* it : page.Tree()->findItems(QStringLiteral("Заголовок раздела"), Qt::MatchStartsWith | Qt::MatchRecursive, 1))
+    if (it->parent() && it->parent()->text(1) == QString::fromUtf8(section)) item = it;
+  ASSERT_NE(item, nullptr) << section;
+  emit page.Tree()->itemClicked(item, 1);
+  ASSERT_TRUE(page.EditValueButton()->isEnabled());
+  page.EditValueButton()->click();
+  page.ValueEdit()->setPlainText(QString::fromUtf8(text));
+  page.ApplyValueButton()->click();
+}
+
+// The major ticks of a picture's first plot, as drawn: the left axis is the
+// longest dark column line, the bottom axis the line at its foot; ticks run
+// five pixels into the plot, so they cross the line three pixels inside it
+// as short dark runs (where no line of the plot runs on).
+struct TPictureTicks {
+  int Left = 0, Bottom = 0;
+};
+TPictureTicks TicksOfPicture(const QImage& img) {
+  auto dark = [&](int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 128; };
+  int axisX = -1, top = 0, foot = 0, longest = 0;
+  for (int x = 0; x < img.width() / 3; ++x)
+    for (int y = 0; y < img.height();) {
+      int end = y;
+      while (dark(x, end)) ++end;
+      if (end - y > longest) longest = end - y, axisX = x, top = y, foot = end - 1;
+      y = end + 1;
+    }
+  TPictureTicks t;
+  if (axisX < 0 || longest < 60) return t;
+  // Short runs across a line parallel to the axis, not a line running on.
+  auto count = [&](int from, int to, auto at, auto beyond) {
+    int n = 0;
+    for (int k = from; k <= to;) {
+      int end = k;
+      while (end <= to && at(end)) ++end;
+      if (end > k && end - k <= 3 && !beyond(k)) ++n;
+      k = end + 1;
+    }
+    return n;
+  };
+  t.Left = count(top + 1, foot - 1, [&](int y) { return dark(axisX + 3, y); },
+                 [&](int y) { return dark(axisX + 8, y); });
+  int right = axisX;
+  while (dark(right + 1, foot)) ++right;
+  // (Below the value 0 a picture has a margin, so nothing else reaches
+  // that low.)
+  t.Bottom = count(axisX + 1, right - 1, [&](int x) { return dark(x, foot - 3); }, [](int) { return false; });
+  return t;
+}
+
+// The text without its blanks and line ends.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\f') out += c;
+  return out;
 }
 
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
@@ -137,7 +205,10 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   page->Circuits()->item(0)->setCheckState(Qt::Checked);
   ClickOption(*page, "Вывести график тока АЛС");
   ClickOption(*page, "График САУТ");
+  ClickOption(*page, "Таблица параметров шлейфов САУТ");
   ClickOption(*page, "PDF");
+  TypeHeader(*page, "АЛС", "Раздел АЛС");
+  TypeHeader(*page, "САУТ", "Точка САУТ");
   page->CreateButton()->click();
 
   std::string pdf;
@@ -155,12 +226,15 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   const std::vector<int> pages = PicturePages(pdf);
   ASSERT_EQ(pages.size(), sections.size() + trip.AllSAUT.size()) << RunTool({"pdfimages", "-list", pdf});
   EXPECT_EQ(std::set<int>(pages.begin(), pages.end()).size(), pages.size()) << ::testing::PrintToString(pages);
-  // A section's picture stands under its rows: its page names the section's
-  // circuits.
+  // A section's picture stands under its header and rows: its page names the
+  // section and its circuits.
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const analysis::TBU& bu = trip.BUList[static_cast<std::size_t>(sections[i])];
     const std::string text = PageText(pdf, pages[i]);
     SCOPED_TRACE(text);
+    // (A station's section has no name of its own; its picture names it.)
+    EXPECT_NE(text.find(bu.Name.empty() ? std::string("Раздел АЛС") : "Раздел АЛС " + bu.Name), std::string::npos)
+        << bu.Name;
     for (int k = bu.BegObj; k <= bu.EndObj; ++k) {
       // The circuit's name as its row shows it: without the repeat count in brackets.
       std::string name = trip.NumObj[static_cast<std::size_t>(k)].NameRC;
@@ -168,6 +242,47 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
       EXPECT_NE(text.find(name), std::string::npos) << name << " on page " << pages[i];
     }
   }
+  // Each SAUT point's picture stands on its page under the header and the
+  // point's table, whose information cell keeps the telegram's lines apart:
+  // no line's end runs into the next line's start.
+  int telegramLines = 0;
+  for (std::size_t i = 0; i < trip.AllSAUT.size(); ++i) {
+    const std::string text = PageText(pdf, pages[sections.size() + i], false);
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("Точка САУТ"), std::string::npos);
+    EXPECT_NE(text.find("дополнительная"), std::string::npos);
+    // The telegram's lines but its first two (its kind and its words).
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : trip.AllSAUT[i].Decod + "\r") {
+      if (c != '\r' && c != '\n') {
+        line += c;
+      } else if (!line.empty()) {
+        lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+        line.clear();
+      }
+    }
+    ASSERT_GT(lines.size(), 2u);
+    lines.erase(lines.begin(), lines.begin() + 2);
+    telegramLines += static_cast<int>(lines.size());
+    const std::string squeezed = Squeezed(text);
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+      // The line's last word and the next line's first, as one run of text.
+      const std::string end = lines[k].substr(lines[k].find_last_of(" -") == std::string::npos
+                                                  ? 0
+                                                  : lines[k].find_last_of(" -") + 1);
+      const std::string start = lines[k + 1].substr(0, lines[k + 1].find(' '));
+      if (end.empty() || start.empty()) continue;
+      std::istringstream words(text);
+      bool glued = false;
+      for (std::string w; words >> w;) glued = glued || w.find(end + start) != std::string::npos;
+      EXPECT_FALSE(glued) << end << start;
+    }
+    // Every line's text is there (the cell wraps long ones).
+    for (const std::string& line : lines) EXPECT_NE(squeezed.find(Squeezed(line)), std::string::npos) << line;
+  }
+  EXPECT_GT(telegramLines, static_cast<int>(trip.AllSAUT.size()));  // the demo's telegrams have several lines
+
   // The pictures show the measured currents: far more than a frame and its
   // labels in a few colours.
   const std::string prefix = (dir.Path() / "picture").string();
@@ -182,6 +297,10 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     for (int y = 0; y < img.height(); y += 2)
       for (int x = 0; x < img.width(); x += 2) colours.insert(img.pixel(x, y));
     EXPECT_GT(colours.size(), 8u) << e.path();
+    // At least three ticks on each axis, also for a 100 m station.
+    const TPictureTicks ticks = TicksOfPicture(img);
+    EXPECT_GE(ticks.Left, 3) << e.path();
+    EXPECT_GE(ticks.Bottom, 3) << e.path();
     ++pictures;
   }
   EXPECT_EQ(pictures, static_cast<int>(pages.size()));

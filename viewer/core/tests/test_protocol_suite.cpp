@@ -1,7 +1,9 @@
 // A trip recorded by the terminal engine from the simulator's run along the
-// demo line, loaded as the viewer loads it, and its measurement protocol
-// written as DOC and as PDF by a private headless office suite; the PDF's
-// text read back with pdftotext holds a table row for every circuit passed.
+// demo line, its folder renamed, and its measurement protocol written by
+// orbview-summary as the demo writes it: DOC and PDF by a private headless
+// office suite, named by the recording's start and the form. The PDF's text
+// read back with pdftotext holds a table row for every circuit passed; with a
+// user form that asks for charts the PDF holds the viewer's pictures.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/office/uno/uno_office.h"
@@ -23,20 +26,57 @@
 #include "testing/temp_dir.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
+#include "reports/protocol_options.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/tests/opened_trip.h"
 
 namespace orb {
 namespace {
 
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 std::string PdfText(const std::string& pdf) {
   const std::string txt = pdf + ".txt";
   TExecResult r = ExecAndWait({"pdftotext", "-layout", pdf, txt}, "", 30000);
   EXPECT_TRUE(r.Success()) << r.Error;
-  std::ifstream in(txt);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return ReadText(txt);
+}
+
+// The pictures of a PDF (pdfimages' list without its head).
+int PdfPictures(const std::string& pdf) {
+  const std::string list = pdf + ".images";
+  EXPECT_TRUE(ExecAndWait({"pdfimages", "-list", pdf}, list, 30000).Success());
+  std::istringstream in(ReadText(list));
+  int n = -2;
+  for (std::string line; std::getline(in, line);) n += !line.empty();
+  return n;
+}
+
+// orbview-summary run in Folder: what it printed, and the files it names as
+// "Протокол: <file>".
+struct TSummary {
+  std::string Output;
+  std::vector<std::string> Files;
+};
+TSummary RunSummary(const std::filesystem::path& Folder, std::vector<std::string> Args) {
+  Args.insert(Args.begin(), ORB_VIEW_SUMMARY);
+  const std::string out = (Folder / "summary.out").string();
+  TExecOptions o;
+  o.WorkingDirectory = Folder;
+  const TExecResult r = ExecAndWait(Args, out, 200000, o);
+  TSummary s;
+  s.Output = ReadText(out);
+  EXPECT_TRUE(r.Success()) << r.Error << r.ExitCode << s.Output;
+  std::istringstream in(s.Output);
+  const std::string mark = "Протокол: ";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(mark, 0) == 0) s.Files.push_back(line.substr(mark.size()));
+  return s;
 }
 
 // A line of Text holding Cells in this order.
@@ -58,7 +98,7 @@ bool HasRow(const std::string& Text, const std::vector<std::string>& Cells) {
   return false;
 }
 
-TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
+TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   testing::TempDir dir("protocol-suite");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
   {
@@ -77,36 +117,41 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
       testing::RecordEngineTrip(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"), dir.Str("root"), o);
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
+  // The user renamed the trip's folder: its name tells no date any more.
+  const std::filesystem::path recorded(rec.TripDir);
+  const std::string folder = recorded.filename().string();  // "yyyy.mm.dd hh-nn (A - C)"
+  const std::filesystem::path data = recorded.parent_path(), trip = data / "поездка";
+  std::filesystem::rename(recorded, trip);
 
   testing::OpenedTrip opened;
-  ASSERT_TRUE(opened.Open(std::filesystem::path(rec.TripDir).parent_path().string()));
-  analysis::TInfoDB& trip = opened.trip;
-  ASSERT_EQ(trip.NumObj.size(), DemoRouteObjectNames().size());
-  for (auto& d : trip.Districts) d.AddToReport = true;
-  for (auto& n : trip.NumObj) n.AddToReport = true;
+  ASSERT_TRUE(opened.Open(data.string()));
+  ASSERT_EQ(opened.trip.NumObj.size(), DemoRouteObjectNames().size());
+  const TTrainData train = TrainDataOf(opened.model.Loader());
+  EXPECT_EQ(train.Number, "2402");
+  EXPECT_EQ(train.Locomotive, "2ТЭ116-1234");
+  // The recording began in the minute its folder was named after.
+  const std::string start = FormatDateTime("yyyy.mm.dd hh-nn-ss", train.Start);
+  EXPECT_EQ(start.substr(0, 16), folder.substr(0, 16));
 
-  TUnoOfficeBridge suite;
-  TProtocolOptions options(ProtocolScopeOf(opened.settings), dir.Path() / "forms", "");
-  TProtocolRun run;
-  run.Output.Bridge = &suite;
-  run.Train = TrainDataOf(opened.model.Loader());
-  EXPECT_EQ(run.Train.Number, "2402");
-  EXPECT_EQ(run.Train.Locomotive, "2ТЭ116-1234");
-  const std::string doc = WriteTripProtocol(trip, options, opened.settings, run, 0);
-  const std::string pdf = WriteTripProtocol(trip, options, opened.settings, run, 1);
-  suite.Shutdown();
-
-  const std::string folder = std::filesystem::path(rec.TripDir).filename().string();  // "yyyy.mm.dd hh-nn (A - C)"
-  EXPECT_EQ(doc, rec.TripDir + "/Протокол/" + folder.substr(0, 16) + "-00 A - C (Стандартная АЛС (ОРБ-АЛС)).doc");
+  // Named relative to the folder the tool runs in, as a user types it; the
+  // first standard form, whose name the files carry.
+  const std::string settings = dir.Str("orbview.ini");
+  const TSummary standard = RunSummary(data, {"поездка", "--settings", settings, "--protocol"});
+  ASSERT_EQ(standard.Files.size(), 2u) << standard.Output;
+  const std::string doc = standard.Files[0], pdf = standard.Files[1];
+  EXPECT_EQ(doc, (trip / "Протокол").string() + "/" + start + " A - C (Стандартная АЛС (ОРБ-АЛС)).doc");
+  EXPECT_EQ(pdf.substr(0, pdf.size() - 4), doc.substr(0, doc.size() - 4));
   ASSERT_TRUE(std::filesystem::exists(doc));
   EXPECT_EQ(testing::ReadFileBytes(doc).substr(0, 4), "\xD0\xCF\x11\xE0");  // a Word 97 compound file
   ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(PdfPictures(pdf), 0);  // the standard form asks for no chart
   const std::string text = PdfText(pdf);
   SCOPED_TRACE(text);
   EXPECT_NE(text.find("ОРБ-АЛС"), std::string::npos);
   EXPECT_NE(text.find("стр 1 из 1"), std::string::npos);
   EXPECT_NE(text.find("Протокол измерения параметров АЛС"), std::string::npos);
   EXPECT_TRUE(HasRow(text, {"A - C", "участок"}));  // the route
+  EXPECT_TRUE(HasRow(text, {FormatDateTime("dd.mm.yyyy", train.Start), "дата"}));
   EXPECT_TRUE(HasRow(text, {"№ поезда", "2402"}));
   EXPECT_TRUE(HasRow(text, {"тип и № локомотива", "2ТЭ116-1234"}));
   EXPECT_NE(text.find("действующее значение"), std::string::npos);
@@ -114,13 +159,14 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   // A row for every circuit the run passed: its name, entry ordinate and
   // length, the measured ALSN and ALS-EN currents at both ends and the mean
   // first interval; the run's currents are 3 A and 0.5 A.
+  const analysis::TInfoDB& t = opened.trip;
   const char* names[] = {"Ц1", "1 / 1П", "2 / 2Т", "Ц1", "9 / 9П", "Ц1"};
   const TFormatSettings& fs = CommaFormatSettings();
-  for (std::size_t i = 0; i < trip.NumObj.size(); ++i) {
+  for (std::size_t i = 0; i < t.NumObj.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    const auto& n = trip.NumObj[i];
-    const auto& d = trip.Data[static_cast<std::size_t>(n.RCIndex)];
-    const auto& b = trip.ArrObj[static_cast<std::size_t>(n.RCIndex)];
+    const auto& n = t.NumObj[i];
+    const auto& d = t.Data[static_cast<std::size_t>(n.RCIndex)];
+    const auto& b = t.ArrObj[static_cast<std::size_t>(n.RCIndex)];
     ASSERT_GE(d.DataPointBegin, 0);
     EXPECT_NEAR(d.CurrParam.CurrSt, 3.0, 0.05);
     EXPECT_NEAR(d.CurrParam.CurrENSt, 0.5, 0.05);
@@ -131,10 +177,36 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
                               analysis::AverInt1Text(d.TimeParam, fs)}));
   }
 
+  // A user form with the current and SAUT charts: the viewer's pictures, one
+  // per block section with results and one per SAUT point, in a protocol
+  // named after the form.
+  {
+    TProtocolOptions forms(ProtocolScopeOf(opened.settings), DefaultProtocolFormsDir(), "");
+    forms.FindNode("pfALSGraphCurrent")->SetValueAsBool(true);
+    forms.FindNode("pfSAUTGraph")->SetValueAsBool(true);
+    std::filesystem::create_directories(DefaultProtocolFormsDir());
+    forms.OptionsTree().SaveToFile(forms.FormFile("Графики").string());
+  }
+  const TSummary charts = RunSummary(data, {"поездка", "--settings", settings, "--protocol", "--form", "Графики"});
+  ASSERT_EQ(charts.Files.size(), 2u) << charts.Output;
+  EXPECT_EQ(charts.Files[1], (trip / "Протокол").string() + "/" + start + " A - C (Графики).pdf");
+  int sections = 0;
+  for (int n = 0; n < static_cast<int>(t.BUList.size()); ++n) sections += SectionPictureEntry(t, n) >= 0;
+  ASSERT_GT(sections, 0);
+  ASSERT_FALSE(t.AllSAUT.empty());
+  EXPECT_EQ(PdfPictures(charts.Files[1]), sections + static_cast<int>(t.AllSAUT.size()));
+  // A form that does not exist writes nothing.
+  TExecOptions in;
+  in.WorkingDirectory = data;
+  EXPECT_EQ(ExecAndWait({ORB_VIEW_SUMMARY, "поездка", "--settings", settings, "--protocol", "--form", "Нет такой"},
+                        dir.Str("none.out"), 60000, in)
+                .ExitCode,
+            1);
+
   // The headless protocol told to end (SIGTERM) while its suite runs: it ends
   // at once, and leaves no suite, no suite profile and no half-written
   // document behind.
-  const std::filesystem::path protocols = std::filesystem::path(rec.TripDir) / "Протокол";
+  const std::filesystem::path protocols = trip / "Протокол";
   auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(protocols)) names.push_back(e.path().filename().string());
@@ -147,8 +219,8 @@ TEST(ProtocolSuite, ARecordedTripsProtocolAsDocAndPdf) {
   TExecOptions env;
   env.Environment = {{"TMPDIR", tmp.string()}};
   TChildProcess summary;
-  ASSERT_TRUE(summary.Start({ORBVIEW_SUMMARY_PATH, "--settings", (dir.Path() / "root" / "orbview.ini").string(),
-                             "--protocol", rec.TripDir},
+  ASSERT_TRUE(summary.Start({ORB_VIEW_SUMMARY, "--settings", settings,
+                             "--protocol", trip.string()},
                             (dir.Path() / "summary.out").string(), env));
   auto profiles = [&] {
     int n = 0;

@@ -1,17 +1,22 @@
 // orbview-summary: loads a recorded trip through the viewer's engine (the
 // trip loader with the viewer's settings file) without any window and prints
 // a summary of it. Used by scripts/demo on machines without a display.
-// With --protocol it then writes the trip's measurement protocol (the first
-// standard form, every district) as DOC and as PDF through a private headless
-// office suite, and prints the files' paths.
+// With --protocol it then writes the trip's measurement protocol (every
+// district, the protocol form FORM: a standard form's caption or the name of
+// a user form, by default the first standard form) as DOC and as PDF through
+// a private headless office suite, with the viewer's own pictures drawn
+// off-screen, and prints the files' paths.
 //
-//   orbview-summary <trip folder> [--settings FILE] [--protocol]
+//   orbview-summary <trip folder> [--settings FILE] [--protocol [--form FORM]]
 #include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/file_operations.h"
@@ -20,8 +25,14 @@
 #include "platform/prompts.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_loader.h"
+#include "viewer/core/trip_signals.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
+#endif
+#ifdef ORB_HAVE_PICTURES
+#include <QApplication>
+
+#include "viewer/app/protocol_pictures.h"
 #endif
 #include "viewer/core/viewer_settings.h"
 
@@ -45,13 +56,14 @@ int main(int argc, char** argv) {
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &stop, nullptr);
-  std::string trip, settingsFile;
+  std::string trip, settingsFile, form;
   bool protocol = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsFile = argv[++i];
     else if (!std::strcmp(argv[i], "--protocol")) protocol = true;
+    else if (!std::strcmp(argv[i], "--form") && i + 1 < argc) form = argv[++i];
     else if (!std::strcmp(argv[i], "--help")) {
-      std::puts("orbview-summary <trip folder> [--settings FILE] [--protocol]");
+      std::puts("orbview-summary <trip folder> [--settings FILE] [--protocol [--form FORM]]");
       return 0;
     } else trip = argv[i];
   }
@@ -59,6 +71,12 @@ int main(int argc, char** argv) {
     std::fputs("orbview-summary: a trip folder is needed\n", stderr);
     return 2;
   }
+#ifdef ORB_HAVE_PICTURES
+  // The pictures are drawn by the viewer's charts, never shown.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::unique_ptr<QApplication> app;
+  if (protocol) app = std::make_unique<QApplication>(argc, argv);
+#endif
   ScriptedPrompts prompts;
   TViewerSettings settings;
   TViewerSettingsFile file(settingsFile.empty() ? SettingsFileName(RunningProgramPath()) : std::filesystem::path(settingsFile), prompts);
@@ -66,7 +84,10 @@ int main(int argc, char** argv) {
   analysis::TInfoDB loaded;
   TTripOpenModel model(settings, prompts, loaded);
   model.LoaderFactory = MakeTripLoaderFactory(settings, [&](const std::string& s) { file.WriteLog(s); });
-  const std::string folder = ExcludePathDelimiter(trip);
+  // The folder as given, relative to here or not.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(trip, ec);
+  const std::string folder = ExcludePathDelimiter(ec ? trip : absolute.lexically_normal().string());
   model.OpenDataDirectory(ExtractParentDir(folder));
   int line = -1;
   for (int i = 0; i < static_cast<int>(model.Lines().size()); ++i)
@@ -89,11 +110,20 @@ int main(int argc, char** argv) {
     try {
       for (auto& d : loaded.Districts) d.AddToReport = true;
       for (auto& n : loaded.NumObj) n.AddToReport = true;
-      TProtocolOptions options(ProtocolScopeOf(settings), DefaultProtocolFormsDir(), "");
+      TProtocolOptions options(ProtocolScopeOf(settings), DefaultProtocolFormsDir(), form);
+      if (!form.empty() && options.CurrentPresetName() != form)
+        throw Exception("no protocol form " + form);
       TUnoOfficeBridge suite;
       TProtocolRun run;
       run.Output.Bridge = &suite;
       run.Train = TrainDataOf(model.Loader());
+#ifdef ORB_HAVE_PICTURES
+      std::unique_ptr<TStreamTripSignals> tripSignals;
+      if (model.Loader()->Stream()) tripSignals = std::make_unique<TStreamTripSignals>(loaded, *model.Loader()->Stream());
+      TProtocolPictureSource pictures(loaded, settings);
+      pictures.Signals = tripSignals.get();
+      run.Pictures = pictures.Pictures();
+#endif
       for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
       suite.Shutdown();
     } catch (const std::exception& e) {
