@@ -73,6 +73,12 @@ class TChartWidget : public QCustomPlot {
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;
 
+  // From now on the widget is never laid out shorter than a plot of this
+  // height needs with its title, axes and legend around it (its minimum
+  // height follows what stands around the plot at the widget's width).
+  void SetMinimumPlotHeight(int pixels);
+  int MinimumPlotHeight() const { return minPlot_; }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -88,6 +94,7 @@ class TChartWidget : public QCustomPlot {
   void SyncLegendAndTitle();
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
+  void KeepPlotHeight();
 
   TChartModel* model_ = nullptr;
   bool follow_ = false;
@@ -100,7 +107,7 @@ class TChartWidget : public QCustomPlot {
   QCPLayer* overlayLayer_ = nullptr;
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot
   bool legendPlaced_ = false;         // the legend's row is in the layout
-  static constexpr int kLegendItemWidth = 170;
+  int minPlot_ = 0;
   bool pressed_ = false;
   bool dragging_ = false;
   QPoint pressPos_;

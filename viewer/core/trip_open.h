@@ -156,6 +156,10 @@ class TTripOpenModel {
   // as they were; any other result leaves them loaded.
   TOpenResult Open();
   bool Loading() const { return fLoading; }
+  // The user's cancel of a running load: the loader reads it at its next
+  // step (after the files, after the route, between blocks).
+  bool CancelLoading() const { return fCancelLoading; }
+  void SetCancelLoading(bool Cancel) { fCancelLoading = Cancel; }
   // The close button: cancels a load, else closes the form (true).
   bool Close();
   ITripLoader* Loader() const { return fLoader.get(); }
