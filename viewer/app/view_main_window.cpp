@@ -743,7 +743,7 @@ void TViewDataFrm::PlaceMainSplitter() {
   }
   // The pages take what the route and the trip chart leave, up to the room
   // their fullest page asks for on a large screen.
-  constexpr int kPagesRoom = 520;
+  constexpr int kPagesRoom = 480;
   const int lower = fMainSplitter->widget(1)->minimumSizeHint().height();
   const int pages = std::min(kPagesRoom, std::max(total - lower, fPages->minimumSizeHint().height()));
   fMainSplitter->setSizes({pages, std::max(lower, total - pages)});

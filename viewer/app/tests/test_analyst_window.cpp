@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <set>
 
@@ -56,7 +57,8 @@ struct JunctionWindow {
   TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
   std::unique_ptr<TViewDataFrm> w;
 
-  explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false, QSize Size = {1600, 1000}) {
+  explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false, QSize Size = {1600, 1000},
+                          const std::function<void(TViewerSettings&)>& Tweak = {}) {
     // The SAUT point in the middle of "1П".
     WriteSautPoint(dir.Str("data/2025.01.15 10-00/p.saut"), rec.rec.EndCounts[12],
                    analysis::StoredFileStem(rec.rec.Files[0]));
@@ -65,6 +67,7 @@ struct JunctionWindow {
     settings.TypeOrdin = TypeOrdin;
     settings.SelectOrdinateP = OrdinateP;
     settings.SelectedSignals.SAUT = true;
+    if (Tweak) Tweak(settings);
     w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
     w->resize(Size);
     w->show();
@@ -485,9 +488,21 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
       EXPECT_GE(w.RCList()->x(), strip.x() + strip.width());
     }
   }
+  // The window grown with the whole trip shown: the wider strip would show
+  // more than the route at its scale; it shows the chart's range still.
+  w.resize(1280, 800);
   w.Navigation().ZoomNorm();
   w.resize(1600, 1000);
-  QApplication::processEvents();
+  w.NavLine()->SetPosition(circuit);
+  for (int pass = 0; pass < 3; ++pass) {
+    QApplication::processEvents();
+    plot->SyncNow();
+    plot->replot();
+  }
+  EXPECT_NEAR(strip.BeginScreenDistance(), w.TripChartModel().EffectiveRange(axBottom).first, 1e-3);
+  EXPECT_NEAR(strip.EndScreenDistance(), w.TripChartModel().EffectiveRange(axBottom).second, 1e-3);
+  EXPECT_NEAR(strip.mapTo(&w, QPoint(strip.XOfDistance(strip.Drawer()->Distance()), 0)).x(),
+              plot->mapTo(&w, QPoint(qRound(plot->xAxis->coordToPixel(w.NavLine()->BarX())), 0)).x(), 2);
 
   // A click on the strip over C moves the position there: the scheme's
   // circuit is the last result, the navigation's entry the last one.
