@@ -285,7 +285,7 @@ void TFormOpenFileORBBD::SelectData() {
 }
 
 void TFormOpenFileORBBD::RefreshList() {
-  if (fModel.Loading() || Archiving()) return;
+  if (fModel.Loading() || Archiving() || !fModel.LinesOutdated()) return;
   const int row = fModel.SelectedLine();
   const std::string selected = row >= 0 ? fModel.Lines()[static_cast<std::size_t>(row)].Name : std::string();
   SelectData();

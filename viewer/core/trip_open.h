@@ -133,6 +133,9 @@ class TTripOpenModel {
   // The trips of the current directory.
   void SelectData();
   const std::vector<TTripLine>& Lines() const { return fLines; }
+  // The current directory's trips differ from the lines shown (a trip was
+  // recorded, deleted or renamed since).
+  bool LinesOutdated() const;
   void OpenDataDirectory(const std::string& Dir);
   void LevelUp();
   void LevelDown();

@@ -71,6 +71,7 @@ TEST_F(SignalPagesOnRecordedTrip, SpectrumPeaksAtTheCarriersHeardThere) {
   pages->Osc.SetSpectrumModes(m, At(0.6).Record);
   const double db = *std::max_element(pages->Osc.ChartBPF.Series(0).Y.begin(), pages->Osc.ChartBPF.Series(0).Y.end());
   EXPECT_NEAR(db, 20 * std::log10(linear), 0.01);
+  EXPECT_TRUE(pages->Osc.SpectrumModes().SpectrumAmplLog);
   EXPECT_EQ(pages->Osc.ChartBPF.Axis(axLeft).Title, "Амплитуда, дБ");
 }
 
