@@ -509,9 +509,29 @@ void TChartWidget::SyncLegendAndTitle() {
     legendPlaced_ = legendShown;
     changed = true;
   }
-  if (const int wrap = std::max(1, width() / kLegendItemWidth); legendShown && legend->wrap() != wrap) {
-    legend->setWrap(wrap);
-    legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+  // The legend folds into rows of as many items as the width holds (each
+  // column as wide as its widest item), so that it takes as few rows as it can.
+  if (legendShown) {
+    std::vector<int> widths;
+    for (int i = 0; i < legend->itemCount(); ++i)
+      widths.push_back(legend->item(i) ? legend->item(i)->minimumOuterSizeHint().width() : 0);
+    const QMargins m = legend->margins();
+    const int room = width() - m.left() - m.right();
+    int wrap = std::max<int>(1, static_cast<int>(widths.size()));
+    for (; wrap > 1; --wrap) {
+      int used = legend->columnSpacing() * (wrap - 1);
+      for (int col = 0; col < wrap; ++col) {
+        int widest = 0;
+        for (std::size_t i = static_cast<std::size_t>(col); i < widths.size(); i += static_cast<std::size_t>(wrap))
+          widest = std::max(widest, widths[i]);
+        used += widest;
+      }
+      if (used <= room) break;
+    }
+    if (legend->wrap() != wrap) {
+      legend->setWrap(wrap);
+      legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+    }
   }
   if (!changed) return;
   grid->simplify();
@@ -523,6 +543,20 @@ TChartWidget::~TChartWidget() {
   if (model_ && follow_) model_->SetViewListener(nullptr);
   // A legend out of the layout goes with it.
   if (!legendPlaced_) plotLayout()->addElement(plotLayout()->rowCount(), 0, legend);
+}
+
+void TChartWidget::SetMinimumPlotHeight(int pixels) {
+  minPlot_ = pixels;
+  // Until the first layout shows what stands around the plot.
+  setMinimumHeight(pixels + 60);
+  connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::KeepPlotHeight, Qt::UniqueConnection);
+}
+
+void TChartWidget::KeepPlotHeight() {
+  if (minPlot_ <= 0) return;
+  const int around = height() - axisRect()->rect().height();
+  const int wanted = minPlot_ + std::max(0, around);
+  if (wanted != minimumHeight()) setMinimumHeight(wanted);
 }
 
 void TChartWidget::SetModel(TChartModel* model, bool follow) {

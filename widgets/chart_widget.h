@@ -83,6 +83,12 @@ class TChartWidget : public QCustomPlot {
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;
 
+  // From now on the widget is never laid out shorter than a plot of this
+  // height needs with its title, axes and legend around it (its minimum
+  // height follows what stands around the plot at the widget's width).
+  void SetMinimumPlotHeight(int pixels);
+  int MinimumPlotHeight() const { return minPlot_; }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -101,6 +107,7 @@ class TChartWidget : public QCustomPlot {
   void PadValueRange(int modelAxis, double& lo, double& hi) const;
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
+  void KeepPlotHeight();
 
   TChartModel* model_ = nullptr;
   bool follow_ = false;
@@ -115,7 +122,7 @@ class TChartWidget : public QCustomPlot {
   bool legendPlaced_ = false;         // the legend's row is in the layout
   bool print_ = false;
   QPen screenLegendPen_;
-  static constexpr int kLegendItemWidth = 170;
+  int minPlot_ = 0;
   bool pressed_ = false;
   bool dragging_ = false;
   QPoint pressPos_;

@@ -108,6 +108,8 @@ void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword) {
   Widget->setProperty("orbKeyword", QString::fromUtf8(Keyword));
 }
 
+std::string DocumentDoneText(const std::string& File) { return std::string(kReportDoneText) + ": " + File; }
+
 std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
                                     const TProgressOperationProc& Step) {
   return WriteCapturesDocument(List, DocumentOutput(Office), TripFolder, Step);

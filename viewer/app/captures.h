@@ -41,6 +41,9 @@ class TMarkerPanel;
 // and its keyword (the title of its captures).
 void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword);
 
+// The status once a document is written: the report's closing text and the file.
+std::string DocumentDoneText(const std::string& File);
+
 // The documents of the captures and of the markers' magnetisation, written
 // through Office (null: the office suite, started once and kept for the
 // program's run, and the stored file shown by the desktop's handler); the

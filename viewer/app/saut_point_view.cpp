@@ -10,6 +10,7 @@
 
 #include "viewer/app/plain_widgets.h"
 #include "widgets/chart_widget.h"
+#include "widgets/layouts.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -20,7 +21,9 @@ QTableWidget* MakeGrid(int Cols, int Rows, QWidget* parent) {
   auto* g = new QTableWidget(Rows, Cols, parent);
   MakeFixedTable(*g, 20);
   g->setSelectionMode(QAbstractItemView::NoSelection);
-  g->setFixedHeight(Rows * 20 + 4);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  g->setFixedHeight(Rows * 20 + 2 * g->frameWidth());
   return g;
 }
 
@@ -28,6 +31,10 @@ void CopyGrid(const TGridModel& m, QTableWidget* g) {
   for (int r = 0; r < m.RowCount(); ++r)
     for (int c = 0; c < m.ColCount(); ++c) g->setItem(r, c, new QTableWidgetItem(Q(m.Text(c, r))));
   g->resizeColumnsToContents();
+  // The grid never narrower than its columns: no value is cut.
+  int width = 2 * g->frameWidth();
+  for (int c = 0; c < g->columnCount(); ++c) width += g->columnWidth(c);
+  g->setMinimumWidth(width);
 }
 
 void SetRed(QLabel* l, bool red) { l->setStyleSheet(red ? "color: red;" : "color: black;"); }
@@ -35,11 +42,12 @@ void SetRed(QLabel* l, bool red) { l->setStyleSheet(red ? "color: red;" : "color
 }  // namespace
 
 TSautPointView::TSautPointView(QWidget* parent) : QWidget(parent) {
-  auto* row = new QHBoxLayout(this);
+  auto* row = Marginless<QHBoxLayout>(this);
   fList = new QListWidget(this);
   fList->setFixedWidth(90);
   row->addWidget(fList);
   auto* col = new QVBoxLayout;
+  col->setSpacing(2);
   row->addLayout(col, 1);
   fCaption = new QLabel(this);
   col->addWidget(fCaption);
@@ -56,8 +64,10 @@ TSautPointView::TSautPointView(QWidget* parent) : QWidget(parent) {
   auto* lower = new QHBoxLayout;
   fMemo = new QPlainTextEdit(this);
   fMemo->setReadOnly(true);
-  fMemo->setFixedWidth(260);
-  lower->addWidget(fMemo);
+  fMemo->setMinimumWidth(260);
+  // At least four lines of the telegram's description.
+  fMemo->setMinimumHeight(fMemo->fontMetrics().lineSpacing() * 4 + 2 * fMemo->frameWidth() + 8);
+  lower->addWidget(fMemo, 1);
   fChart = new TChartWidget(this);
   lower->addWidget(fChart, 1);
   col->addLayout(lower, 1);

@@ -48,16 +48,31 @@ QBoxLayout* PageBox(QWidget* page) {
   return box;
 }
 
-// Puts the content in front of the page's closing stretch.
+// Puts the content in front of the page's closing stretch, in a frameless
+// scroll area: the content takes the page's room and keeps its own minimum
+// (charts their plot, grids their rows), scrolling when the page is shorter.
 void AddContent(QWidget* page, QWidget* content) {
+  auto* scroll = new QScrollArea(page);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
   QBoxLayout* box = PageBox(page);
   const int n = box->count();
   if (n > 0 && box->itemAt(n - 1)->spacerItem()) {
-    box->insertWidget(n - 1, content, 1);
+    box->insertWidget(n - 1, scroll, 1);
     delete box->takeAt(box->count() - 1);
   } else {
-    box->addWidget(content, 1);
+    box->addWidget(scroll, 1);
   }
+}
+
+// A panel of the page that the favourites offer under its keyword.
+QWidget* KeyedPanel(QWidget* parent, const char* Name, const char* Keyword) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(Name);
+  w->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+  w->setProperty("orbClass", "TPanel");
+  return w;
 }
 
 // A page's content widget, laid out in one row without margins (the page
@@ -95,8 +110,8 @@ void TSignalPagesView::BuildRowPage(int Index, void (TSignalPagesView::*Fill)(QW
 TChartWidget* TSignalPagesView::Chart(TChartModel& Model, QWidget* Parent, const char* Keyword) {
   auto* c = new TChartWidget(Parent);
   c->SetModel(&Model);
-  c->setMinimumHeight(120);
-  c->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+  c->SetMinimumPlotHeight(kMinPlotHeight);
+  if (Keyword) c->setProperty("orbKeyword", QString::fromUtf8(Keyword));
   c->setProperty("orbClass", "TChart");
   c->setObjectName(QString("chart%1").arg(fCharts.size()));
   fCharts.push_back(c);
@@ -106,17 +121,21 @@ TChartWidget* TSignalPagesView::Chart(TChartModel& Model, QWidget* Parent, const
 TResultGridView* TSignalPagesView::Grid(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* Parent,
                                         const char* Keyword) {
   auto* g = new TResultGridView(Model, FixedRows, FixedCols, Parent);
-  g->setProperty("orbKeyword", QString::fromUtf8(Keyword));
+  if (Keyword) g->setProperty("orbKeyword", QString::fromUtf8(Keyword));
   g->setProperty("orbClass", "TStringGrid");
   g->setObjectName(QString("grid%1").arg(fGrids.size()));
+  // Every row whole: the grids are short.
+  g->ShowAllRows();
   fGrids.push_back(g);
   return g;
 }
 
 void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
   auto* charts = new QVBoxLayout;
+  // Each oscillogram with its source buttons in a column at its left, so
+  // that the two charts share the page's height between them alone.
   auto sourceRow = [&](const std::vector<QString>& texts, QButtonGroup*& group) {
-    auto* line = new QHBoxLayout;
+    auto* line = new QVBoxLayout;
     group = new QButtonGroup(content);
     group->setExclusive(true);
     int id = 0;
@@ -128,18 +147,24 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     line->addStretch(1);
     return line;
   };
+  auto chartRow = [&](QLayout* buttons, TChartWidget* chart) {
+    auto* line = new QHBoxLayout;
+    line->addLayout(buttons);
+    line->addWidget(chart, 1);
+    charts->addLayout(line, 1);
+  };
   QButtonGroup* alsn = nullptr;
-  charts->addLayout(sourceRow({"Нф", "Ф", "Ог"}, alsn));
+  QLayout* alsnButtons = sourceRow({"Нф", "Ф", "Ог"}, alsn);
   alsn->button(fPages.Osc.ALSNSource)->setChecked(true);
   connect(alsn, &QButtonGroup::idClicked, this, [this](int id) {
     fPages.Osc.ALSNSource = id;
     fPages.Osc.UpdateALSNOscTitle();
     Redraw();
   });
-  charts->addWidget(Chart(fPages.Osc.ChartN, content, "осциллограмму тока АЛСН"), 1);
+  chartRow(alsnButtons, Chart(fPages.Osc.ChartN, content, "осциллограмму тока АЛСН"));
   // The ALS-EN buttons in the order of their sources: raw, band-pass,
   // envelope, phase ("Фз", with ALS-EN only), products ("Пк").
-  charts->addLayout(sourceRow({"Нф", "Ф", "Ог", "Фз", "Пк"}, fALSENGroup));
+  QLayout* alsenButtons = sourceRow({"Нф", "Ф", "Ог", "Фз", "Пк"}, fALSENGroup);
   fPhaseButton = qobject_cast<QToolButton*>(fALSENGroup->button(alsenSrcPhase));
   fALSENGroup->button(fPages.Osc.ALSENSource)->setChecked(true);
   connect(fALSENGroup, &QButtonGroup::idClicked, this, [this](int id) {
@@ -148,7 +173,7 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     fPages.Osc.SizeOscillogramBuffers();
     Redraw();
   });
-  charts->addWidget(Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН"), 1);
+  chartRow(alsenButtons, Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН"));
   row->addLayout(charts, 3);
   auto* grids = new QVBoxLayout;
   // The time parameters to the clipboard as tab-separated text.
@@ -161,16 +186,20 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
   });
   grids->addWidget(copy, 0, Qt::AlignRight);
   grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу параметров движения"));
-  grids->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, content, "таблицу параметров сигнала АЛСН"));
-  grids->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, content, "таблицу временных параметров сигнала АЛСН"));
+  QWidget* alsnPanel = KeyedPanel(content, "pnlALSN", "таблицы параметров сигнала АЛСН");
+  auto* alsnBox = Marginless<QVBoxLayout>(alsnPanel);
+  alsnBox->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, alsnPanel, nullptr));
+  alsnBox->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, alsnPanel, nullptr));
+  grids->addWidget(alsnPanel);
   // The ALS-EN panel: its caption names the code table the loader decoded with.
-  fALSENPanel = new QWidget(content);
+  fALSENPanel = KeyedPanel(content, "pnlALS_EN", "таблицу параметров сигнала АЛС-ЕН");
   auto* enBox = Marginless<QVBoxLayout>(fALSENPanel);
   fENHeader = new QLabel(fALSENPanel);
   fENHeader->setObjectName("stctxtENHeader");
   enBox->addWidget(fENHeader);
-  enBox->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, fALSENPanel, "таблицу параметров сигнала АЛС-ЕН"));
+  enBox->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, fALSENPanel, nullptr));
   grids->addWidget(fALSENPanel);
+  grids->addStretch(1);
   row->addLayout(grids, 2);
 }
 
@@ -190,9 +219,7 @@ void TSignalPagesView::BuildTRC(QWidget* content, QHBoxLayout* row) {
 void TSignalPagesView::BuildSAUT(QWidget* content, QHBoxLayout* row) {
   fSAUTList = new QListWidget(content);
   fSAUTList->setObjectName("lbSAUT");
-  fSAUTList->setProperty("orbKeyword", QString::fromUtf8("список точек САУТ"));
-  fSAUTList->setProperty("orbClass", "TListBox");
-  fSAUTList->setMaximumWidth(220);
+  fSAUTList->setMaximumWidth(160);
   // A click moves the route scheme to the point; the list following the
   // navigation (fSyncing) moves nothing.
   connect(fSAUTList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -200,6 +227,15 @@ void TSignalPagesView::BuildSAUT(QWidget* content, QHBoxLayout* row) {
     if (MoveTo) MoveTo(fPages.SAUTPoints()[static_cast<std::size_t>(row)].Dist_SAUT);
   });
   row->addWidget(fSAUTList);
+  // The chosen point: its passage, loops, currents, telegram and braking
+  // point, under the caption of its station and kind; beside it the chart
+  // of its loops with the chart's controls over it.
+  fSAUTPoint = new TSautPointView(content);
+  fSAUTPoint->setObjectName("pnlSautParams");
+  fSAUTPoint->setProperty("orbKeyword", QString::fromUtf8("таблицы параметров шлейфа САУТ"));
+  fSAUTPoint->setProperty("orbClass", "TPanel");
+  fSAUTPoint->ShowListAndChart(false);
+  row->addWidget(fSAUTPoint);
   auto* right = new QVBoxLayout;
   auto* buttons = new QHBoxLayout;
   for (int k = 0; k < 5; ++k) {
@@ -232,11 +268,6 @@ void TSignalPagesView::BuildSAUT(QWidget* content, QHBoxLayout* row) {
   buttons->addWidget(fSAUTManual);
   buttons->addWidget(fSAUTSlider, 1);
   right->addLayout(buttons);
-  // The chosen point: its passage, loops, currents, telegram and braking
-  // point, under the caption of its station and kind.
-  fSAUTPoint = new TSautPointView(content);
-  fSAUTPoint->ShowListAndChart(false);
-  right->addWidget(fSAUTPoint);
   right->addWidget(Chart(fPages.SAUT.Chart, content, "графики токов шлейфов САУТ"), 1);
   row->addLayout(right, 1);
 }
@@ -340,20 +371,24 @@ void TSignalPagesView::SyncSpectrumControls() {
 
 void TSignalPagesView::BuildGeo() {
   QWidget* page = Page(pgGeo);
-  TResultGridView* g = Grid(fPages.Grids.Geo, 0, 1, page, "таблицу географических координат");
+  TResultGridView* g = Grid(fPages.Grids.Geo, 0, 1, page, nullptr);
   AddContent(page, g);
 }
 
 void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
-  auto* charts = new QVBoxLayout;
-  fNameRC = new QLabel(content);
+  QWidget* graphs = KeyedPanel(content, "pnlBUGraph", "графики токов АЛС и магнитного поля для БУ");
+  auto* charts = Marginless<QVBoxLayout>(graphs);
+  fNameRC = new QLabel(graphs);
   charts->addWidget(fNameRC);
-  charts->addWidget(Chart(fPages.RC.ChartALS, content, "графики токов АЛС рельсовых цепей"), 2);
-  charts->addWidget(Chart(fPages.RC.ChartMagnet, content, "график магнитной индукции рельсовых цепей"), 1);
-  row->addLayout(charts, 3);
+  charts->addWidget(Chart(fPages.RC.ChartALS, graphs, nullptr), 2);
+  charts->addWidget(Chart(fPages.RC.ChartMagnet, graphs, nullptr), 1);
+  row->addWidget(graphs, 3);
   // The grids stand whole, each as tall as its rows, in a column that
   // scrolls when the page is shorter than they are.
   auto* column = fRCColumn = new QScrollArea(content);
+  column->setObjectName("pnlBUTables");
+  column->setProperty("orbKeyword", QString::fromUtf8("таблицы усредненных параметров РЦ"));
+  column->setProperty("orbClass", "TPanel");
   column->setFrameShape(QFrame::NoFrame);
   column->setWidgetResizable(true);
   column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -381,13 +416,13 @@ void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   };
   fNoCodeALSN = noCode("lblNoCodeALSN", "Код АЛСН не обнаружен");
   fNoCodeALSEN = noCode("lblNoCodeALS_EN", "Код АЛС-ЕН не обнаружен");
-  fRCPanelALSN = panel({Grid(fPages.Grids.RCALSNCurr, 1, 0, content, "таблицу токов АЛСН рельсовой цепи"),
-                        Grid(fPages.Grids.RCALSNTime, 1, 0, content, "таблицу интервалов АЛСН рельсовой цепи"),
+  fRCPanelALSN = panel({Grid(fPages.Grids.RCALSNCurr, 1, 0, content, nullptr),
+                        Grid(fPages.Grids.RCALSNTime, 1, 0, content, nullptr),
                         fNoCodeALSN});
-  fRCPanelALSEN = panel({Grid(fPages.Grids.RCALSEN, 1, 0, content, "таблицу параметров АЛС-ЕН рельсовой цепи"),
+  fRCPanelALSEN = panel({Grid(fPages.Grids.RCALSEN, 1, 0, content, nullptr),
                          fNoCodeALSEN});
-  fRCPanelTRC = panel({Grid(fPages.Grids.RCTRC, 1, 0, content, "таблицу параметров ТРЦ рельсовой цепи")});
-  fRCPanelMagnet = panel({Grid(fPages.Grids.RCMagnet, 1, 1, content, "таблицу магнитной индукции рельсовой цепи")});
+  fRCPanelTRC = panel({Grid(fPages.Grids.RCTRC, 1, 0, content, nullptr)});
+  fRCPanelMagnet = panel({Grid(fPages.Grids.RCMagnet, 1, 1, content, nullptr)});
   fRCGrids->addStretch(1);
   column->setWidget(grids);
   row->addWidget(column, 2);
@@ -444,11 +479,9 @@ void TSignalPagesView::TripLoaded() {
   fPages.RC.ApplyLayout(l);
   for (TChartWidget* c : fCharts) {
     if (c->Model() == &fPages.RC.ChartALS) c->setVisible(l.ShowALS);
-    if (c->Model() == &fPages.RC.ChartMagnet) {
-      c->setVisible(l.ShowMagnet);
-      if (l.MagnetFills) c->setMaximumHeight(QWIDGETSIZE_MAX);
-      else c->setMaximumHeight(l.MagnetHeight);
-    }
+    // On screen the magnetic chart takes its share of the page's height
+    // (a third under the ALS chart, all of it alone) and keeps a readable plot.
+    if (c->Model() == &fPages.RC.ChartMagnet) c->setVisible(l.ShowMagnet);
   }
 }
 

@@ -34,6 +34,9 @@ class TSignalPagesView : public QObject {
  public:
   TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs);
 
+  // Every chart of the pages keeps a plot at least this tall.
+  static constexpr int kMinPlotHeight = 120;
+
   // The position the pages show (the main window's navigation line).
   std::function<TSignalPages::TPosition()> Position;
   // A SAUT point was chosen in the list: the route scheme goes there.

@@ -284,6 +284,20 @@ void TFormOpenFileORBBD::SelectData() {
   FillDirs();
 }
 
+void TFormOpenFileORBBD::RefreshList() {
+  if (fModel.Loading() || Archiving() || !fModel.LinesOutdated()) return;
+  const int row = fModel.SelectedLine();
+  const std::string selected = row >= 0 ? fModel.Lines()[static_cast<std::size_t>(row)].Name : std::string();
+  SelectData();
+  for (int i = 0; !selected.empty() && i < static_cast<int>(fModel.Lines().size()); ++i)
+    if (fModel.Lines()[static_cast<std::size_t>(i)].Name == selected) {
+      fList->blockSignals(true);
+      fList->setCurrentRow(i);
+      fList->blockSignals(false);
+      SelectLine(i);
+    }
+}
+
 void TFormOpenFileORBBD::SelectLine(int Index) {
   fModel.SelectLine(Index);
   ShowPreview();

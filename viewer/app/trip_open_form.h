@@ -33,6 +33,10 @@ class TFormOpenFileORBBD : public QWidget {
   TTripOpenModel& Model() { return fModel; }
   // Shows the current data directory's trips.
   void SelectData();
+  // Reads the current directory's trips again (trips recorded since the
+  // form was filled appear); the selected trip stays selected. Nothing
+  // while a trip loads.
+  void RefreshList();
   void SelectLine(int Index);
   // The open button; the main window takes over after a load.
   void OpenTrip();

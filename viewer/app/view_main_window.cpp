@@ -207,6 +207,7 @@ TViewDataFrm::~TViewDataFrm() {
   BindSchemeDrawer(false);
   // The pages' charts let go of their models before the models go.
   if (fPagesView) fPagesView->ReleaseModels();
+  fSignalPages->Osc.SpectrumDone();
   SaveSettings();
 }
 
@@ -275,6 +276,7 @@ QWidget* TViewDataFrm::MakeToolBar() {
     box.exec();
   });
   auto* exitButton = Button(bar, "Выход", "Завершение работы программы");
+  exitButton->setObjectName("sbExit");
   connect(exitButton, &QToolButton::clicked, this, [this] { close(); });
   row->addWidget(about);
   row->addWidget(exitButton);
@@ -283,9 +285,14 @@ QWidget* TViewDataFrm::MakeToolBar() {
 
 QWidget* TViewDataFrm::MakeMainPanel() {
   auto* panel = new QWidget(this);
-  auto* box = Marginless<QVBoxLayout>(panel);
-  fPages = new QTabWidget(panel);
-  fPages->setFixedHeight(288);
+  auto* outer = Marginless<QVBoxLayout>(panel);
+  // The signal pages over the route and the trip chart, their share of the
+  // height the user's (a splitter, its sizes kept with the settings).
+  fMainSplitter = new QSplitter(Qt::Vertical, panel);
+  fMainSplitter->setObjectName("splMain");
+  fMainSplitter->setChildrenCollapsible(false);
+  outer->addWidget(fMainSplitter, 1);
+  fPages = new QTabWidget(fMainSplitter);
   SetCaptureKeyword(fPages, "pgcntrlSignals", "панель сигналов и параметров");
   for (int p = 0; p < kSignalPages; ++p) {
     auto* page = new QWidget(fPages);
@@ -297,13 +304,15 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     l->addStretch(1);
     fPages->addTab(page, SignalPageCaption(p));
   }
-  box->addWidget(fPages);
+  fMainSplitter->addWidget(fPages);
+  auto* lower = new QWidget(fMainSplitter);
+  auto* box = Marginless<QVBoxLayout>(lower);
   // The route scheme and, to its right, the list of the route's rail
   // circuits behind its button.
   // The strip stands over the trip chart's plot, as wide as it: the chart
   // shows the strip's range, so a distance has one x in both and the strip's
   // marker stands over the chart's bar (AlignRouteStrip places them).
-  auto* route = fRoute = new QWidget(panel);
+  auto* route = fRoute = new QWidget(lower);
   route->setFixedHeight(125);
   // The strip keeps the view where the scheme puts it (the scheme scrolls
   // only when the position leaves the view); a click on it moves the
@@ -322,7 +331,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fShowRCList->setCheckable(true);
   fShowRCList->setChecked(true);
   fRCList = new QListWidget(route);
-  fRCList->setObjectName("lbDataBU");
+  SetCaptureKeyword(fRCList, "lbDataBU", "список РЦ");
   fRCList->setMouseTracking(true);
   connect(fShowRCList, &QToolButton::toggled, fRCList, &QWidget::setVisible);
   connect(fRCList, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -336,7 +345,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   });
   box->addWidget(route);
 
-  auto* graph = new QWidget(panel);
+  auto* graph = new QWidget(lower);
   auto* row = fGraphRow = Marginless<QHBoxLayout>(graph);
   auto side = [&](bool right) {
     auto* col = new QWidget(graph);
@@ -372,6 +381,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   row->addWidget(side(false));
   fChart = new TChartWidget(graph);
   fChart->SetModel(&fChartModel);
+  fChart->SetMinimumPlotHeight(TSignalPagesView::kMinPlotHeight);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
   connect(fChart, &QCustomPlot::afterLayout, this, [this] { AlignRouteStrip(); });
@@ -381,7 +391,10 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fMarkerPanel->setVisible(fSettings.VisibleMarkers);
   row->addWidget(fMarkerPanel);
   box->addWidget(graph, 1);
-  box->addWidget(MakeBottomBar());
+  fMainSplitter->addWidget(lower);
+  fMainSplitter->setStretchFactor(0, 0);
+  fMainSplitter->setStretchFactor(1, 1);
+  outer->addWidget(MakeBottomBar());
   return panel;
 }
 
@@ -714,6 +727,26 @@ bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == 
 void TViewDataFrm::ShowMainPanel(bool Show) {
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
   ControlButtonsEnabled(Show);
+  if (Show) PlaceMainSplitter();
+}
+
+void TViewDataFrm::PlaceMainSplitter() {
+  if (fSplitterPlaced) return;
+  fMainPanel->layout()->activate();
+  const int total = fMainSplitter->height() - fMainSplitter->handleWidth();
+  if (total <= 0) return;
+  fSplitterPlaced = true;
+  const auto stored = fSettings.SplitterSizes.find(fMainSplitter->objectName().toStdString());
+  if (stored != fSettings.SplitterSizes.end() && stored->second.size() == 2) {
+    fMainSplitter->setSizes({stored->second[0], stored->second[1]});
+    return;
+  }
+  // The pages take what the route and the trip chart leave, up to the room
+  // their fullest page asks for on a large screen.
+  constexpr int kPagesRoom = 480;
+  const int lower = fMainSplitter->widget(1)->minimumSizeHint().height();
+  const int pages = std::min(kPagesRoom, std::max(total - lower, fPages->minimumSizeHint().height()));
+  fMainSplitter->setSizes({pages, std::max(lower, total - pages)});
 }
 
 void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
@@ -1035,9 +1068,15 @@ TProgressOperationProc TViewDataFrm::OperationProgress() {
   };
 }
 
+void TViewDataFrm::DocumentWritten(const std::string& File) {
+  if (File.empty()) return;  // nothing was written
+  fProgress->setValue(100);
+  ShowInfo(DocumentDoneText(File));
+}
+
 void TViewDataFrm::CreateCapturesDocument() {
   try {
-    WriteCapturesDocumentBy(DocumentOffice, fCaptures, fTrip.PathFile, OperationProgress());
+    DocumentWritten(WriteCapturesDocumentBy(DocumentOffice, fCaptures, fTrip.PathFile, OperationProgress()));
   } catch (const std::exception& e) {
     // The captures stay for another try.
     fSettingsFile.WriteLog(e.what());
@@ -1050,7 +1089,7 @@ void TViewDataFrm::CreateCapturesDocument() {
 
 void TViewDataFrm::CreateMagnetReport() {
   try {
-    WriteMagnetReportBy(DocumentOffice, fMarkers, fTrip, OperationProgress());
+    DocumentWritten(WriteMagnetReportBy(DocumentOffice, fMarkers, fTrip, OperationProgress()));
   } catch (const std::exception& e) {
     fSettingsFile.WriteLog(e.what());
     fPrompts.ShowError("", e.what());
@@ -1095,14 +1134,24 @@ void TViewDataFrm::SaveSettings() {
   if (fSettingsSaved) return;
   fSettingsSaved = true;
   if (fTripChart) fTripChart->Layers.ToSettings(fSettings);
+  if (fSplitterPlaced) {
+    std::vector<int> sizes;
+    for (int s : fMainSplitter->sizes()) sizes.push_back(s);
+    fSettings.SplitterSizes[fMainSplitter->objectName().toStdString()] = sizes;
+  }
   fOpenModel.StoreDirs();
   fSettingsFile.SaveProgramSettings(fSettings);
 }
 
 void TViewDataFrm::closeEvent(QCloseEvent* event) {
-  fOpenModel.Close();  // a running load stops at its next poll
+  fOpenModel.SetCancelLoading(true);  // a running load stops at its next poll
   SaveSettings();
   event->accept();
+  // The program ends with its window: the help window, a window of its own,
+  // goes too (else the process would live on with it and the next start
+  // would find the program running).
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != this && qobject_cast<THelpWindow*>(top)) top->close();
 }
 
 void TViewDataFrm::AlignRouteStrip() {
@@ -1139,6 +1188,14 @@ void TViewDataFrm::AlignRouteStrip() {
   fShowRCList->setGeometry(right + 2, 0, button.width(), button.height());
   const int listLeft = right + 4 + button.width();
   fRCList->setGeometry(listLeft, 0, std::max(0, room - listLeft), height);
+}
+
+void TViewDataFrm::changeEvent(QEvent* event) {
+  // Back in the window with the trip-open form shown: the trips recorded
+  // meanwhile are listed.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fStack->currentWidget() == fTripOpen)
+    fTripOpen->RefreshList();
+  QMainWindow::changeEvent(event);
 }
 
 bool TViewDataFrm::eventFilter(QObject* watched, QEvent* event) {

@@ -24,6 +24,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QSlider;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
@@ -113,6 +114,7 @@ class TViewDataFrm : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -132,7 +134,12 @@ class TViewDataFrm : public QMainWindow {
   void EnableRecordButtons();
   void EnableSnapShotButtons(bool Enabled);
   TProgressOperationProc OperationProgress();
+  // A document made: the progress full, its file named in the status.
+  void DocumentWritten(const std::string& File);
   void ShowMainPanel(bool Show);
+  // The pages' and the trip chart's shares of the height: as the user left
+  // them, else the window's own choice (once the window has its size).
+  void PlaceMainSplitter();
   // The open and protocol buttons (the protocol only with a route).
   void ControlButtonsEnabled(bool Enabled);
   void EnableCoilSets(bool Enabled);
@@ -184,6 +191,8 @@ class TViewDataFrm : public QMainWindow {
   } fSer;
 
   QStackedWidget* fStack = nullptr;
+  QSplitter* fMainSplitter = nullptr;
+  bool fSplitterPlaced = false;  // its sizes set once the window has its size
   QWidget* fMainPanel = nullptr;
   TFormOpenFileORBBD* fTripOpen = nullptr;
   TFormReportRoad* fProtocol = nullptr;  // made when first shown

@@ -16,6 +16,12 @@ void TDisplaySpectrum::SpectrumInit(std::uint32_t N) {
   for (std::size_t i = 0; i < bins; ++i) fFrequencies[i] = step * static_cast<double>(i);
 }
 
+void TDisplaySpectrum::SpectrumDone() {
+  fTransform.reset();
+  fAmplitudes.clear();
+  fFrequencies.clear();
+}
+
 void TDisplaySpectrum::MakeTimeAxisMs(int DurationMs, double Rate) {
   fTimeAxis.resize(static_cast<std::size_t>(RoundHalfEven(DurationMs * Rate / 1000)));
   for (std::size_t i = 0; i < fTimeAxis.size(); ++i) fTimeAxis[i] = static_cast<double>(i) * 1000 / Rate;

@@ -21,6 +21,9 @@ class TDisplaySpectrum {
   // Creates the N-point transform and sizes the amplitude and frequency
   // arrays to N div 4; frequency i = i * kRawSampleRate / (N - 1).
   void SpectrumInit(std::uint32_t N);
+  // Frees the transform and empties the amplitude and frequency arrays (the
+  // main window's end); SpectrumInit makes them again.
+  void SpectrumDone();
   // Time axis of Round(DurationMs * Rate / 1000) entries, i * 1000 / Rate ms.
   void MakeTimeAxisMs(int DurationMs, double Rate);
   // Pushes the samples into the register, transforms, and writes

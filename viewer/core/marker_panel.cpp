@@ -184,6 +184,8 @@ bool TMarkerPanel::PressSound() {
   if (c.SoundTag == 1) fMarkers->RecMarker(index);
   else fMarkers->PlayMarker(index);
   fSoundTag = c.SoundTag;
+  fSoundIndex = index;
+  fSoundFailed = false;
   fSoundDown = true;
   return true;
 }
@@ -191,6 +193,7 @@ bool TMarkerPanel::PressSound() {
 bool TMarkerPanel::CheckSoundDevice() {
   if (!fSoundDown || !fMarkers || !fMarkers->Sound() || fMarkers->Sound()->DeviceError().empty()) return true;
   const bool record = fSoundTag == 1;
+  fSoundFailed = true;
   ReleaseSound();
   if (OnStatus) OnStatus(record ? NoCaptureDevice : NoPlaybackDevice);
   return false;
@@ -199,9 +202,18 @@ bool TMarkerPanel::CheckSoundDevice() {
 void TMarkerPanel::ReleaseSound() {
   if (!fSoundDown) return;
   fSoundDown = false;
+  const bool failed = fSoundFailed || (fMarkers && fMarkers->Sound() && !fMarkers->Sound()->DeviceError().empty());
   if (fMarkers) fMarkers->Stop();
-  if (fSoundTag == 1) FillMarkersGrid();
+  if (fSoundTag == 1) {
+    // A recording whose device failed leaves no clip: the marker stays
+    // without one and the button records again.
+    if (failed && fMarkers && fSoundIndex >= 0 && fSoundIndex < fMarkers->MarkersCount() &&
+        !fMarkers->GetMarker(fSoundIndex).Sound.empty())
+      fMarkers->DeleteSound(fSoundIndex);
+    FillMarkersGrid();
+  }
   fSoundTag = -1;
+  fSoundIndex = -1;
 }
 
 std::string TMarkerPanel::WriteMagnetReport(const analysis::TInfoDB& Trip, const TReportOutput& Output,

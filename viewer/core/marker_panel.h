@@ -139,6 +139,8 @@ class TMarkerPanel {
   int fSavedMarkerIndex = 0;
   bool fSoundDown = false;
   int fSoundTag = -1;
+  int fSoundIndex = -1;       // the marker whose clip plays or records
+  bool fSoundFailed = false;  // its device failed
   TMarkerSoundSettings fSound;
 };
 

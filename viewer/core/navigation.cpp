@@ -193,6 +193,12 @@ void TSchemeDrawerLink::StripDrawn(double Begin, double End, int Width) {
     return;
   fSyncing = true;
   fScheme.ScaleByDistance(Begin, End);
+  // The scheme keeps within the route: a range it could not take (a strip
+  // grown wider than the whole trip at its scale) goes back to the strip, so
+  // that the strip and the trip chart show one range and a distance has one
+  // x in both.
+  const double b = fScheme.BeginScreenDistance(), e = fScheme.EndScreenDistance();
+  if (ShowRange && (std::fabs(b - Begin) > pixel || std::fabs(e - End) > pixel)) ShowRange(b, e);
   fSyncing = false;
 }
 

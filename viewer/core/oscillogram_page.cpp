@@ -150,8 +150,24 @@ void TOscillogramCharts::ScaleAxis(TChartModel& Chart, const TSignalArr& Points)
   Chart.SetAxisRange(axLeft, r.Min, r.Max);
 }
 
+namespace {
+
+void ClearAllSeries(TChartModel& Chart) {
+  Chart.BeginUpdate();
+  for (int k = 0; k < Chart.SeriesCount(); ++k) Chart.Clear(k);
+  Chart.EndUpdate();
+}
+
+}  // namespace
+
 void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
-  if (!Signals || !PositionDrawable(P)) return;
+  // A position without a signal block (a coil set that found no points)
+  // shows no oscillogram rather than the one shown before.
+  if (!Signals || !PositionDrawable(P)) {
+    ClearAllSeries(ChartN);
+    ClearAllSeries(ChartEN);
+    return;
+  }
   CopyNewest(Signals->ReadBlock(P), fFilter.Raw());
   const TDataPoint& d = fTrip.DataPoint[static_cast<std::size_t>(P.NDataPoint)];
   fFilter.TakeALSNDisplayInput();
@@ -188,7 +204,11 @@ void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
 }
 
 void TOscillogramCharts::DrawOscSpectrum(const TNumberRecord& P) {
-  if (!Signals || !PositionDrawable(P)) return;
+  if (!Signals || !PositionDrawable(P)) {
+    ClearAllSeries(ChartOsc);
+    ClearAllSeries(ChartBPF);
+    return;
+  }
   CopyNewest(Signals->ReadBlockBPF(P), fBPFInput);
   fSpectrum.CalcDisplaySpectrum(fBPFInput);
   std::vector<double> amps = fSpectrum.Amplitudes();

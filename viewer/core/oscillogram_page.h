@@ -65,6 +65,9 @@ class TOscillogramCharts {
   void DrawOscSpectrum(const analysis::TNumberRecord& P);
   // Stores the modes, re-scales the spectrum's axes and redraws it for P.
   void SetSpectrumModes(const TSelectModes& Modes, const analysis::TNumberRecord& P);
+  const TSelectModes& SpectrumModes() const { return fModes; }
+  // The spectrum's transform and arrays released (the main window's end).
+  void SpectrumDone() { fSpectrum.SpectrumDone(); }
 
   const TSignalArr& ALSNDisplay() const { return fN; }
   const TSignalArr& ALSENDisplay() const { return fEN; }

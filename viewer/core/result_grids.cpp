@@ -77,6 +77,12 @@ void TResultGrids::SetALSENGridHeaders() {
   SetRow(ALSEN, 0, {" Время", "Ток, А", "1п/к", "2п/к", "Движение", "Б-У своб.", "Кск. км/ч"});
 }
 
+void TResultGrids::ClearPointGrids() {
+  ClearCells(ViewData, 0, 3, 1, 1);
+  ClearCells(TimeAmp, 1, 8, 1, 2);
+  ClearCells(ALSEN, 0, 6, 1, 4);
+}
+
 void TResultGrids::FillGeoGrid(const TNumberRecord& P) {
   for (int r = 0; r < 5; ++r) Geo.SetText(1, r, "");
   if (!ValidPosition(P)) return;

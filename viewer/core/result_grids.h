@@ -48,6 +48,8 @@ class TResultGrids {
 
   void SetPointGridHeaders();
   void SetALSENGridHeaders();
+  // Empties the position row, the time parameters' values and the ALS-EN rows.
+  void ClearPointGrids();
   void FillGeoGrid(const analysis::TNumberRecord& P);
   void FillPositionRow(const analysis::TNumberRecord& P, const TSchemePosition& Scheme);
   void FillALSNPointGrids(const analysis::TNumberRecord& P);

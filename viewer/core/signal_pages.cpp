@@ -25,6 +25,8 @@ void TSignalPages::SetSignals(ITripSignals* Signals, int DataCount) {
   Magnet.Reader.Forget();
   RC.Reader.Forget();
   SAUTIndex = -1;
+  // What the grids showed of the trip before is gone.
+  Grids.ClearPointGrids();
 }
 
 void TSignalPages::DrawOscillogramsAndGrids(int Page, const TPosition& P) {
@@ -41,9 +43,7 @@ void TSignalPages::DrawOscillograms(int Page, const TPosition& P) {
   switch (Page) {
     case pgALS: Osc.DrawOsc(P.Record); break;
     case pgTRC: TRC.Draw(P.Distance); break;
-    case pgSAUT:
-      if (!fTrip.AllSAUT.empty() && SelectSAUTByNavigation(P.Distance) >= 0) SAUT.Draw(SAUTIndex);
-      break;
+    case pgSAUT: SAUT.Draw(SelectSAUTByNavigation(P.Distance)); break;
     case pgMagnet: Magnet.Draw(P.Distance); break;
     case pgSpectrum: Osc.DrawOscSpectrum(P.Record); break;
     case pgRC: RC.Draw(P.Record); break;

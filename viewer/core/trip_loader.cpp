@@ -118,7 +118,7 @@ TTripLoaderFactory MakeTripLoaderFactory(const TViewerSettings& Settings, std::f
 }
 
 std::vector<std::string> TripSummary(const TInfoDB& Trip, ITripLoader& Loader) {
-  const TFormatSettings& fs = PointFormatSettings();
+  const TFormatSettings& fs = CommaFormatSettings();  // numbers as the user reads them
   std::vector<std::string> out;
   out.push_back("Поездка: " + Trip.PathFile);
   out.push_back("Сеанс: " + (Trip.SessName.empty() ? std::string("(без маршрута)") : Trip.SessName));

@@ -90,6 +90,16 @@ void TTripOpenModel::SelectData() {
   for (const std::string& name : ListSubfolders(dir)) fLines.push_back({name, IsCorrectTripName(name)});
 }
 
+bool TTripOpenModel::LinesOutdated() const {
+  const std::string dir = CurrentDir();
+  if (dir.empty() || !DirectoryExists(dir)) return false;
+  const std::vector<std::string> names = ListSubfolders(dir);
+  if (names.size() != fLines.size()) return true;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] != fLines[i].Name) return true;
+  return false;
+}
+
 void TTripOpenModel::OpenDataDirectory(const std::string& Dir) {
   const std::string d = NoTrailing(Dir);
   if (d.empty()) return;
@@ -173,7 +183,7 @@ bool TTripOpenModel::DeleteArchiveEnabled() const { return fButtons && !fPreview
 
 void TTripOpenModel::LoadingProgressProc(const std::string& Operation, int Progress, bool& Cancel) {
   if (ProcessEvents) ProcessEvents();
-  Cancel = fCancelLoading;
+  Cancel = CancelLoading();
   if (Progress != fLastProgress && ShowProgress) ShowProgress(Progress);
   fLastProgress = Progress;
   if (!Operation.empty()) Info(Operation);

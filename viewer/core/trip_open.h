@@ -133,6 +133,9 @@ class TTripOpenModel {
   // The trips of the current directory.
   void SelectData();
   const std::vector<TTripLine>& Lines() const { return fLines; }
+  // The current directory's trips differ from the lines shown (a trip was
+  // recorded, deleted or renamed since).
+  bool LinesOutdated() const;
   void OpenDataDirectory(const std::string& Dir);
   void LevelUp();
   void LevelDown();
@@ -156,6 +159,10 @@ class TTripOpenModel {
   // as they were; any other result leaves them loaded.
   TOpenResult Open();
   bool Loading() const { return fLoading; }
+  // The user's cancel of a running load: the loader reads it at its next
+  // step (after the files, after the route, between blocks).
+  bool CancelLoading() const { return fCancelLoading; }
+  void SetCancelLoading(bool Cancel) { fCancelLoading = Cancel; }
   // The close button: cancels a load, else closes the form (true).
   bool Close();
   ITripLoader* Loader() const { return fLoader.get(); }

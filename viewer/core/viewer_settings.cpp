@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <variant>
 
 #include "platform/cp1251.h"
@@ -28,6 +29,7 @@ constexpr const char* kWordActs = "Word_Acts";
 constexpr const char* kResistBallast = "ResistBallast";
 constexpr const char* kBD = "BD";
 constexpr const char* kSound = "Sound";
+constexpr const char* kSplitters = "Splitters";
 
 // How a key is held in memory and in the file.
 enum class KeyKind {
@@ -320,6 +322,21 @@ void TViewerSettingsFile::LoadProgramSettings(TViewerSettings& S) {
     }
     if (S.TypeWagon == TypeWagonTOLM) S.SelectedSignals = {false, false, false, true, false};
     if (ini->SectionExists(kDataDirs)) S.DataDirs = ini->SectionKeys(kDataDirs);
+    if (ini->SectionExists(kSplitters))
+      for (const std::string& name : ini->SectionKeys(kSplitters)) {
+        // Positive sizes only; anything else leaves the window its own choice.
+        std::vector<int> sizes;
+        std::istringstream text(ini->ReadString(kSplitters, name, ""));
+        for (std::string part; std::getline(text, part, ',');) {
+          const int v = StrToIntDef(Trim(part), 0);
+          if (v <= 0) {
+            sizes.clear();
+            break;
+          }
+          sizes.push_back(v);
+        }
+        if (sizes.size() >= 2) S.SplitterSizes[name] = sizes;
+      }
     Repair(S);
     for (const KeyDef& k : GeneratorKeys(S)) ReadKey(*ini, kGenerators, k);
     for (const KeyDef& k : WordActsKeys(S)) ReadKey(*ini, kWordActs, k);
@@ -348,6 +365,11 @@ void TViewerSettingsFile::WriteViewerSettings(const TViewerSettings& S) {
     auto ini = OpenIni();
     WriteKeys(*ini, kViewer, ViewerKeys(copy));
     for (const std::string& dir : S.DataDirs) ini->WriteString(kDataDirs, dir, "");
+    for (const auto& [name, sizes] : S.SplitterSizes) {
+      std::string text;
+      for (int v : sizes) text += (text.empty() ? "" : ",") + IntToStr(v);
+      ini->WriteString(kSplitters, name, text);
+    }
     ini->UpdateFile();
   } catch (const std::exception&) {
     fPrompts.MessageBox("", SaveFailedText, TPromptIcon::None, TPromptButtons::Ok);

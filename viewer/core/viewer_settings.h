@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,6 +140,10 @@ struct TViewerSettings {
   // The data-directory list ([ORBDataDirs] key names), owned by the main
   // window and shared with the trip-open form.
   std::vector<std::string> DataDirs;
+
+  // [Splitters]: the sizes of the main window's splitters by name, as the
+  // user left them (empty: the window's own choice).
+  std::map<std::string, std::vector<int>> SplitterSizes;
 
   TViewerSettings();
 };

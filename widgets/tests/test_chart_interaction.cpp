@@ -2,8 +2,11 @@
 // zoom, driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QVBoxLayout>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +181,55 @@ TEST_F(Chart, NumbersOnAnAxisUseTheDecimalCommaWithoutGrouping) {
   EXPECT_TRUE(fractions.contains("2,5")) << QStringList(fractions.begin(), fractions.end()).join(' ').toStdString();
   const QVector<QString> large = widget.PlotAxis(axBottom)->tickVectorLabels();
   EXPECT_TRUE(large.contains("15000")) << QStringList(large.begin(), large.end()).join(' ').toStdString();
+}
+
+// Many series: the legend folds into as few rows as the width holds, every
+// item inside the widget; a chart in a short place keeps the plot height it
+// asks for, its minimum following what stands around the plot.
+TEST_F(Chart, TheLegendFoldsToTheWidthAndThePlotKeepsItsHeight) {
+  for (const char* t : {"Ток АЛСН", "Ток АЛС-ЕН", "Ток ТГ", "Магн. поле П", "Магн. поле Л", "Скорость", "РЦ",
+                        "Названия РЦ", "БУ", "САУТ", "Стыки", "КПТ"})
+    model.AddSeries({.Title = t});
+  int widest = 0;
+  const auto rows = [&] {
+    widget.ReplotNow();
+    std::vector<int> tops;
+    for (int i = 0; i < widget.legend->itemCount(); ++i) {
+      const QRect r = widget.legend->item(i)->outerRect();
+      EXPECT_LE(r.right(), widget.width()) << i;
+      widest = std::max(widest, r.width());
+      if (std::find(tops.begin(), tops.end(), r.top()) == tops.end()) tops.push_back(r.top());
+    }
+    return static_cast<int>(tops.size());
+  };
+  widget.resize(1200, 400);
+  const int wide = rows();
+  EXPECT_LE(wide, 2);
+  widget.resize(500, 400);
+  const int narrow = rows();
+  EXPECT_GT(narrow, wide);
+  // Folded by the items' own widths, not one width for all.
+  EXPECT_GT(widget.legend->wrap() * widest, widget.width() / 2);
+
+  QWidget box;
+  auto* layout = new QVBoxLayout(&box);
+  TChartModel heldModel;
+  TChartWidget held;
+  for (const char* t : {"Ток", "Допуск"}) heldModel.AddSeries({.Title = t});
+  heldModel.Title = "Ток шлейфа";
+  held.SetModel(&heldModel);
+  held.SetMinimumPlotHeight(120);
+  layout->addWidget(&held);
+  box.resize(400, 100);  // shorter than the chart needs
+  box.show();
+  for (int pass = 0; pass < 3; ++pass) {
+    QApplication::processEvents();
+    held.ReplotNow();
+  }
+  EXPECT_GE(held.axisRect()->height(), 120);
+  EXPECT_EQ(held.MinimumPlotHeight(), 120);
+  layout->removeWidget(&held);
+  held.setParent(nullptr);  // the widget goes before the box
 }
 
 TEST_F(Chart, LegendCheckBoxesHideSeries) {

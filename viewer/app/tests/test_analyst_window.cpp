@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <filesystem>
 #include <set>
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -52,7 +57,8 @@ struct JunctionWindow {
   TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
   std::unique_ptr<TViewDataFrm> w;
 
-  explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false) {
+  explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false, QSize Size = {1600, 1000},
+                          const std::function<void(TViewerSettings&)>& Tweak = {}) {
     // The SAUT point in the middle of "1П".
     WriteSautPoint(dir.Str("data/2025.01.15 10-00/p.saut"), rec.rec.EndCounts[12],
                    analysis::StoredFileStem(rec.rec.Files[0]));
@@ -61,10 +67,21 @@ struct JunctionWindow {
     settings.TypeOrdin = TypeOrdin;
     settings.SelectOrdinateP = OrdinateP;
     settings.SelectedSignals.SAUT = true;
+    if (Tweak) Tweak(settings);
     w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-    w->resize(1600, 1000);
+    w->resize(Size);
     w->show();
     testing::OpenFirstTrip(*w, dir.Str("data"));
+  }
+  // Lets the window lay itself out: the charts' minimum heights follow their
+  // first layout, the window's layout follows them.
+  void Settle() const {
+    for (int pass = 0; pass < 4; ++pass) {
+      QApplication::processEvents();
+      for (TChartWidget* c : w->findChildren<TChartWidget*>())
+        if (c->isVisible()) c->replot();
+    }
+    QApplication::processEvents();
   }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
   // The entry holding a data point.
@@ -284,6 +301,125 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   EXPECT_FALSE(trip.DataPoint.empty());
 }
 
+// What stands inside a scroll area of a page is seen without scrolling.
+bool WhollyShown(const QWidget* W) {
+  for (const QWidget* p = W->parentWidget(); p; p = p->parentWidget())
+    if (const auto* area = qobject_cast<const QScrollArea*>(p)) {
+      const QRect r(W->mapTo(area->viewport(), QPoint(0, 0)), W->size());
+      return area->viewport()->rect().contains(r);
+    }
+  return true;
+}
+
+// Every row and column of a table stands whole in its viewport.
+void ExpectWholeTable(const QTableWidget* T, const std::string& Where) {
+  EXPECT_LE(T->verticalHeader()->length(), T->viewport()->height()) << Where << " " << T->objectName().toStdString();
+  EXPECT_LE(T->horizontalHeader()->length(), T->viewport()->width()) << Where << " " << T->objectName().toStdString();
+}
+
+// At both screen sizes: every chart of every page keeps a plot of at least
+// 120 px, every table shows its rows whole, the trip chart's legend stands
+// under a plot taller than it, and each value of the SAUT point (grids,
+// captions, telegram) is seen whole without scrolling. On the large screen
+// no page needs scrolling at all.
+TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    JunctionWindow j(0, false, size);
+    TViewDataFrm& w = *j.w;
+    ASSERT_TRUE(w.MainPanelVisible());
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    const bool large = size.width() >= 1600;
+    const TNumberRecord circuit = j.PositionIn("1П");
+    w.NavLine()->SetPosition(circuit);
+    QTabWidget* tabs = w.Pages();
+    for (int p = 0; p < tabs->count(); ++p) {
+      if (!tabs->isTabVisible(p)) continue;
+      tabs->setCurrentIndex(p);
+      w.PagesView()->Redraw();
+      j.Settle();
+      const std::string page = at + " page " + tabs->tabText(p).toStdString();
+      for (TChartWidget* c : tabs->widget(p)->findChildren<TChartWidget*>()) {
+        if (!c->isVisible()) continue;
+        EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << page << " " << c->objectName().toStdString();
+        if (large) EXPECT_TRUE(WhollyShown(c)) << page << " " << c->objectName().toStdString();
+      }
+      for (QTableWidget* t : tabs->widget(p)->findChildren<QTableWidget*>())
+        if (t->isVisible()) {
+          ExpectWholeTable(t, page);
+          if (large) EXPECT_TRUE(WhollyShown(t)) << page << " " << t->objectName().toStdString();
+        }
+    }
+    testing::RenderToFile(w, "analyst_window_" + at);
+
+    // The trip chart: its plot readable, its legend whole under it.
+    TChartWidget* chart = w.TripChartWidget();
+    EXPECT_GE(chart->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << at;
+    EXPECT_LE(chart->legend->outerRect().bottom(), chart->height()) << at;
+    EXPECT_LT(chart->legend->outerRect().height(), chart->axisRect()->height()) << at;
+
+    // The SAUT point: every value whole and in sight.
+    tabs->setCurrentIndex(pgSAUT);
+    w.PagesView()->Redraw();
+    j.Settle();
+    TSautPointView* point = w.PagesView()->SAUTPoint();
+    for (QTableWidget* g : {point->PlaceGrid(), point->ParamGrid(), point->DecodeGrid()}) {
+      ExpectWholeTable(g, at + " SAUT");
+      EXPECT_TRUE(WhollyShown(g)) << at;
+      for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c)
+          if (const QTableWidgetItem* item = g->item(r, c))
+            EXPECT_LE(g->fontMetrics().horizontalAdvance(item->text()), g->columnWidth(c))
+                << at << " " << item->text().toStdString();
+    }
+    EXPECT_FALSE(point->ParamGrid()->item(1, 1)->text().isEmpty());
+    for (QLabel* l : {point->CaptionLabel(), point->DeltaLabel(), point->LBULabel()}) {
+      if (l->text().isEmpty()) continue;
+      EXPECT_GE(l->width(), l->sizeHint().width()) << at << " " << l->text().toStdString();
+      EXPECT_TRUE(WhollyShown(l)) << at;
+    }
+    QPlainTextEdit* memo = point->DecodeMemo();
+    EXPECT_FALSE(memo->toPlainText().isEmpty());
+    EXPECT_GE(memo->viewport()->height(), 4 * memo->fontMetrics().lineSpacing()) << at;
+    EXPECT_TRUE(WhollyShown(memo)) << at;
+    // Nothing of the point stands on another part of it.
+    const QList<QWidget*> parts = {point->PlaceGrid(), point->ParamGrid(), point->DeltaLabel(), point->DecodeGrid(),
+                                   point->LBULabel(), memo};
+    for (int a = 0; a < parts.size(); ++a)
+      for (int b = a + 1; b < parts.size(); ++b)
+        if (parts[a]->isVisible() && parts[b]->isVisible() && parts[a]->height() > 0 && parts[b]->height() > 0)
+          EXPECT_FALSE(parts[a]->geometry().intersects(parts[b]->geometry())) << at << " " << a << " " << b;
+  }
+}
+
+// What has no data shows none: the SAUT chart of a trip without SAUT points.
+TEST(ViewerAnalystWindow, PagesClearWhatHasNoData) {
+  JunctionWindow j(0);
+  TViewDataFrm& w = *j.w;
+  const TNumberRecord circuit = j.PositionIn("1П");
+  w.NavLine()->SetPosition(circuit);
+  QTabWidget* tabs = w.Pages();
+  TSignalPages& pages = w.SignalPages();
+  const auto points = [](const TChartModel& m) {
+    std::size_t n = 0;
+    for (int s = 0; s < m.SeriesCount(); ++s) n += m.Series(s).Count();
+    return n;
+  };
+  tabs->setCurrentIndex(pgSAUT);
+  w.PagesView()->Redraw();
+  ASSERT_GT(points(pages.SAUT.Chart), 0u);
+
+  // The same trip without its SAUT point, opened again.
+  std::filesystem::remove(j.dir / "data/2025.01.15 10-00/p.saut");
+  w.TripOpenForm()->SelectData();
+  w.TripOpenForm()->SelectLine(0);
+  w.TripOpenForm()->OpenTrip();
+  ASSERT_TRUE(j.trip().AllSAUT.empty());
+  tabs->setCurrentIndex(pgSAUT);
+  w.PagesView()->Redraw();
+  EXPECT_EQ(points(pages.SAUT.Chart), 0u);
+  EXPECT_FALSE(w.PagesView()->SAUTList()->isEnabled());
+}
+
 TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   JunctionWindow j(0, true);
   TViewDataFrm& w = *j.w;
@@ -352,9 +488,21 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
       EXPECT_GE(w.RCList()->x(), strip.x() + strip.width());
     }
   }
+  // The window grown with the whole trip shown: the wider strip would show
+  // more than the route at its scale; it shows the chart's range still.
+  w.resize(1280, 800);
   w.Navigation().ZoomNorm();
   w.resize(1600, 1000);
-  QApplication::processEvents();
+  w.NavLine()->SetPosition(circuit);
+  for (int pass = 0; pass < 3; ++pass) {
+    QApplication::processEvents();
+    plot->SyncNow();
+    plot->replot();
+  }
+  EXPECT_NEAR(strip.BeginScreenDistance(), w.TripChartModel().EffectiveRange(axBottom).first, 1e-3);
+  EXPECT_NEAR(strip.EndScreenDistance(), w.TripChartModel().EffectiveRange(axBottom).second, 1e-3);
+  EXPECT_NEAR(strip.mapTo(&w, QPoint(strip.XOfDistance(strip.Drawer()->Distance()), 0)).x(),
+              plot->mapTo(&w, QPoint(qRound(plot->xAxis->coordToPixel(w.NavLine()->BarX())), 0)).x(), 2);
 
   // A click on the strip over C moves the position there: the scheme's
   // circuit is the last result, the navigation's entry the last one.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include <QApplication>
 #include <QFile>
@@ -51,13 +53,38 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   w.NavLine()->SetPosition({0, j});
 
   QTabWidget* tabs = w.Pages();
+  // The favourites offer the window's parts by their keywords, each page
+  // its own (the panels as a whole, not the grids inside them).
+  std::map<int, std::set<std::string>> offered;
   for (int p = 0; p < tabs->count(); ++p) {
     if (!tabs->isTabVisible(p)) continue;
     tabs->setCurrentIndex(p);
     QApplication::processEvents();
     const QImage img = testing::RenderToFile(*tabs->widget(p), "signal_page_" + std::to_string(p));
     EXPECT_TRUE(testing::HasContent(img)) << p;
+    QMenu menu;
+    w.Favourites()->FillMenu(menu);
+    for (QAction* a : menu.actions()) offered[p].insert(a->text().mid(QString("Добавить в избранное ").size()).toStdString());
   }
+  const std::set<std::string> everywhere = {"окно программы", "панель сигналов и параметров", "схему маршрута",
+                                            "список РЦ", "графики сигналов"};
+  const std::map<int, std::set<std::string>> own = {
+      {pgALS,
+       {"осциллограмму тока АЛСН", "осциллограмму тока АЛС-ЕН", "таблицу параметров движения",
+        "таблицы параметров сигнала АЛСН", "таблицу параметров сигнала АЛС-ЕН"}},
+      {pgTRC, {"графики распределения токов ТРЦ", "таблицу параметров сигнала ТРЦ"}},
+      {pgSAUT, {"графики токов шлейфов САУТ", "таблицы параметров шлейфа САУТ"}},
+      {pgMagnet, {"графики распределения магнитной индукции"}},
+      {pgSpectrum, {"осциллограмму сигнала с приемных катушек", "спектрограмму сигнала с приемных катушек"}},
+      {pgRC, {"графики токов АЛС и магнитного поля для БУ", "таблицы усредненных параметров РЦ"}},
+  };
+  for (const auto& [page, keywords] : own) {
+    if (!offered.count(page)) continue;
+    std::set<std::string> expected = everywhere;
+    expected.insert(keywords.begin(), keywords.end());
+    EXPECT_EQ(offered[page], expected) << tabs->tabText(page).toStdString();
+  }
+  EXPECT_TRUE(offered.count(pgRC) && offered.count(pgSAUT) && offered.count(pgALS));
   TSignalPages& pages = w.SignalPages();
   EXPECT_EQ(pages.Osc.ChartN.Series(0).Count(), 2750u);          // visited "АЛС"
   EXPECT_EQ(pages.Osc.ChartBPF.Series(0).Count(), 16384u);       // visited "Спектр"

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QTimer>
 #include <QMenu>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <chrono>
@@ -36,6 +39,7 @@
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/tests/synthetic_trip_loader.h"
 #include "viewer/core/tests/viewer_home.h"
+#include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
 namespace orb {
@@ -97,8 +101,9 @@ class ViewerWindowCommands : public testing::ViewerHomeTest {
   std::unique_ptr<TViewDataFrm> w;
   std::string trip = dir.Str("data/2024.05.06 07-08");
 
-  void Open(bool debug, const std::string& ini = "") {
-    dir.Write("orbview.ini", "[Viewer]\nSelectTime=1\nVisibleMarkers=1\n" + ini);
+  // KeepIni: the settings file as the window before left it.
+  void Open(bool debug, const std::string& ini = "", bool KeepIni = false) {
+    if (!KeepIni) dir.Write("orbview.ini", "[Viewer]\nSelectTime=1\nVisibleMarkers=1\n" + ini);
     dir.Write("data/2024.05.06 07-08/x.txt", "x");
     LoadSettings();
     settings.SelectDirSession = dir.Str("data");
@@ -199,6 +204,11 @@ TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocu
   ASSERT_EQ(office.Stored().size(), 1u);
   EXPECT_NE(office.Stored()[0].find(StoredTail("Протокол/2024.05.06 07-08 снимки экрана.doc") + "|MS Word 97"), std::string::npos)
       << office.Stored()[0];
+  // The progress full, the status naming the document's file.
+  EXPECT_EQ(w->findChild<QProgressBar*>()->value(), 100);
+  const std::string done = w->Status().Text();
+  EXPECT_NE(done.find("Создание документа завершено: "), std::string::npos) << done;
+  EXPECT_NE(done.find("Протокол/2024.05.06 07-08 снимки экрана.doc"), std::string::npos) << done;
   EXPECT_NE(office.BodyText().find("[TextGraphicObject]"), std::string::npos);
   EXPECT_EQ(w->Captures().BitmapsCount(), 0);
   EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
@@ -271,6 +281,54 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
   testing::TypeKeys(dirs, "/tmp");
   if (dirs->lineEdit()) testing::TypeKeys(dirs->lineEdit(), "/tmp");
   EXPECT_EQ(dirs->currentText(), before);
+}
+
+// "Выход" ends the program with the help window open: no window of the
+// program stays (the application ends with its last window).
+TEST_F(ViewerWindowCommands, ExitClosesTheHelpWindowToo) {
+  Open(false);
+  THelpWindow& help = THelpWindow::Instance();
+  help.show();
+  ASSERT_TRUE(help.isVisible());
+  Click("sbExit");
+  QApplication::processEvents();
+  EXPECT_FALSE(help.isVisible());
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->isVisible()) << top->metaObject()->className() << " " << top->objectName().toStdString();
+}
+
+// Back in the window with the trip-open form shown, a trip recorded meanwhile
+// is listed; the trip selected before stays selected.
+TEST_F(ViewerWindowCommands, TripListRefreshesWhenTheWindowComesBack) {
+  Open(false);
+  w->OpenRoad();
+  w->TripOpenForm()->SelectLine(0);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return !w->isActiveWindow(); }));
+  dir.Write("data/2024.05.07 09-10/x.txt", "x");
+  w->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return w->OpenModel().Lines().size() == 2; }));
+  EXPECT_EQ(Named<QListWidget>(*w, "ListBoxSn")->count(), 2);
+  ASSERT_GE(w->OpenModel().SelectedLine(), 0);
+  EXPECT_EQ(w->OpenModel().Lines()[static_cast<std::size_t>(w->OpenModel().SelectedLine())].Name, "2024.05.06 07-08");
+}
+
+// The split between the pages and the trip chart is kept with the settings.
+TEST_F(ViewerWindowCommands, TheMainSplitterKeepsTheUsersSizes) {
+  Open(false);
+  auto* split = Named<QSplitter>(*w, "splMain");
+  const QList<int> sizes = split->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  const int total = sizes[0] + sizes[1];
+  split->setSizes({total / 2 - 10, total - (total / 2 - 10)});
+  const QList<int> set = split->sizes();
+  w->close();
+  w.reset();
+  settings = TViewerSettings{};  // read back from the file only
+  Open(false, "", true);
+  EXPECT_EQ(Named<QSplitter>(*w, "splMain")->sizes(), set);
 }
 
 void PressF1(QWidget* w) {

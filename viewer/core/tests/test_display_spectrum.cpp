@@ -19,6 +19,9 @@ TEST(ViewerSpectrum, FrequencyAndTimeAxes) {
   s.MakeTimeAxisMs(2240, 26785.714285714286);
   ASSERT_EQ(s.TimeAxis().size(), 60000u);
   EXPECT_NEAR(s.TimeAxis().back(), 2239.9627, 1e-4);
+  s.SpectrumDone();
+  EXPECT_FALSE(s.Ready());
+  EXPECT_TRUE(s.Amplitudes().empty());
 }
 
 TEST(ViewerSpectrum, DecibelsNeverGoNegative) {

@@ -95,6 +95,12 @@ TEST_F(ViewerMarkerPanel, ClipIsRecordedPlayedAndDeleted) {
   EXPECT_EQ(status, TMarkerPanel::NoCaptureDevice);
   EXPECT_FALSE(panel.SoundDown());
   EXPECT_TRUE(panel.ListEnabled());
+  // ... and leaves no clip: no file, no length, the button records again.
+  EXPECT_TRUE(markers->GetMarker(0).Sound.empty());
+  EXPECT_EQ(panel.CheckMarkersControls().SoundTag, 1);
+  EXPECT_FALSE(panel.CheckMarkersControls().DelSoundEnabled);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "trip"))
+    EXPECT_NE(e.path().extension(), ".wav") << e.path();
 
   backend->SetOpenError(0);
   WithDevices();

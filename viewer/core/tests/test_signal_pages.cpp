@@ -71,6 +71,7 @@ TEST_F(SignalPagesOnRecordedTrip, SpectrumPeaksAtTheCarriersHeardThere) {
   pages->Osc.SetSpectrumModes(m, At(0.6).Record);
   const double db = *std::max_element(pages->Osc.ChartBPF.Series(0).Y.begin(), pages->Osc.ChartBPF.Series(0).Y.end());
   EXPECT_NEAR(db, 20 * std::log10(linear), 0.01);
+  EXPECT_TRUE(pages->Osc.SpectrumModes().SpectrumAmplLog);
   EXPECT_EQ(pages->Osc.ChartBPF.Axis(axLeft).Title, "Амплитуда, дБ");
 }
 
@@ -93,6 +94,18 @@ TEST_F(SignalPagesOnRecordedTrip, OscillogramsShowTheCodeAndItsWindow) {
   EXPECT_EQ(pages->Grids.TimeAmp.Cell(1, 1).Box, 0x00D500u);
   EXPECT_NE(pages->Grids.ALSNAmpl.Text(1, 0), "");
   EXPECT_NE(pages->Grids.ALSEN.Text(1, 1), "");
+
+  // The signals of another trip or coil set: the position's values go with
+  // the old ones (the headers stay).
+  pages->SetSignals(rec->Signals.get(), rec->loader->DataCount());
+  EXPECT_EQ(pages->Grids.ViewData.Text(1, 1), "");
+  EXPECT_EQ(pages->Grids.TimeAmp.Text(1, 1), "");
+  EXPECT_EQ(pages->Grids.ALSEN.Text(1, 1), "");
+  EXPECT_EQ(pages->Grids.ALSEN.Text(0, 0), " Время");
+  // A position without a data point shows no oscillogram.
+  pages->DrawOscillograms(pgALS, TSignalPages::TPosition{});
+  EXPECT_EQ(pages->Osc.ChartN.Series(0).Count(), 0u);
+  EXPECT_EQ(pages->Osc.ChartEN.Series(0).Count(), 0u);
 }
 
 TEST_F(SignalPagesOnRecordedTrip, TRCGridAndChartShowTheCircuitsCarriers) {
