@@ -115,6 +115,7 @@ void TTerminalEngine::CloseTripSession() {
 
 void TTerminalEngine::ClearMeasureArrays(bool Restart) {
   if (alsn_) {
+    alsn_->ClearALSNOscArrays();
     alsn_->ResetALSNOscAccum();
     alsn_->ResetALSENOscAccum();
     alsn_->ClearALSNCurrentGraph();
