@@ -10,8 +10,8 @@
 // BM_TripDumpRecorded: the long line's four hours, README).
 // Targets: at least 2000 blocks per second on one core; the viewer's load of
 // the four-hour trip at 25 000 blocks per second and within 3 x `cat`, at most
-// 4 000 bytes of peak resident memory per block; orbtrip-dump within 3 x the
-// load in this process; the fault search alone within 0.5 s for a 4-hour trip
+// 4 000 bytes of peak resident memory per block; orbtrip-dump alike; the
+// fault search alone within 0.5 s for a 4-hour trip
 // (about 32 000 blocks, extrapolated from the trip measured here).
 #include <benchmark/benchmark.h>
 
