@@ -30,12 +30,16 @@ namespace fs = std::filesystem;
 
 // Runs the Qt loop until done, Bound at most.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds Bound = std::chrono::seconds(30)) {
+  // The condition is asked once a round and its first yes is the answer: a
+  // program that attaches its database, lets it go and attaches it again must
+  // not be caught between the two.
   const auto end = std::chrono::steady_clock::now() + Bound;
-  while (!done() && std::chrono::steady_clock::now() < end) {
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
-  return done();
 }
 
 // A signal while a box is open in its own loop, before the program's loop has

@@ -641,6 +641,9 @@ TEST_F(OperatorWindow, MarkersThatCannotOpenAreSwitchedOff) {
        Format(comma, "%.3F", {static_cast<double>(engine->Wagon().StartOrdinate())}) + ")");
   std::filesystem::create_directories(trip);
   std::ofstream(trip / TORBMarkers::SoundFolder) << "not a folder";
+  // A new trip takes the first free folder of "<name>", "<name>(2)" … and,
+  // with all of them taken, the first one: every other name is taken here.
+  for (int n = 2; n < 1000; ++n) std::filesystem::create_directories(trip.string() + "(" + std::to_string(n) + ")");
   StartCapture();
   ASSERT_TRUE(std::filesystem::equivalent(engine->TripDir(), trip)) << engine->TripDir();
   EXPECT_TRUE(JournalHas("создании объекта \"Метки оператора\""));
