@@ -19,20 +19,18 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
+
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "viewer/app/protocol_pictures.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_loader.h"
 #include "viewer/core/trip_signals.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
-#endif
-#ifdef ORB_HAVE_PICTURES
-#include <QApplication>
-
-#include "viewer/app/protocol_pictures.h"
 #endif
 #include "viewer/core/viewer_settings.h"
 
@@ -71,12 +69,10 @@ int main(int argc, char** argv) {
     std::fputs("orbview-summary: a trip folder is needed\n", stderr);
     return 2;
   }
-#ifdef ORB_HAVE_PICTURES
   // The pictures are drawn by the viewer's charts, never shown.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::unique_ptr<QApplication> app;
   if (protocol) app = std::make_unique<QApplication>(argc, argv);
-#endif
   ScriptedPrompts prompts;
   TViewerSettings settings;
   TViewerSettingsFile file(settingsFile.empty() ? SettingsFileName(RunningProgramPath()) : std::filesystem::path(settingsFile), prompts);
@@ -117,13 +113,11 @@ int main(int argc, char** argv) {
       TProtocolRun run;
       run.Output.Bridge = &suite;
       run.Train = TrainDataOf(model.Loader());
-#ifdef ORB_HAVE_PICTURES
       std::unique_ptr<TStreamTripSignals> tripSignals;
       if (model.Loader()->Stream()) tripSignals = std::make_unique<TStreamTripSignals>(loaded, *model.Loader()->Stream());
       TProtocolPictureSource pictures(loaded, settings);
       pictures.Signals = tripSignals.get();
       run.Pictures = pictures.Pictures();
-#endif
       for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
       suite.Shutdown();
     } catch (const std::exception& e) {
