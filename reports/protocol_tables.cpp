@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/file_operations.h"
+#include "platform/string_list.h"
 
 namespace orb {
 
@@ -111,21 +112,11 @@ std::pair<TALSNErrors, TALSENErrors> FreshCheck(const TNumObj& N, const TData& D
 }
 
 std::string SAUTDecodText(const std::string& Decod) {
-  // The lines as a string list reads them: a CR, an LF or a CR LF ends one,
-  // and an end at the text's end opens no empty line.
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < Decod.size(); ++i) {
-    const char c = Decod[i];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < Decod.size() && Decod[i + 1] == '\n') ++i;
-    lines.push_back(std::move(line));
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
+  // A CR, an LF or a CR LF ends a line; an end at the text's end opens no
+  // empty line.
+  TStringList list;
+  list.SetText(Decod);
+  std::vector<std::string> lines = list.StringsVector();
   if (lines.size() > 1) lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(2, lines.size()));
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
