@@ -221,17 +221,14 @@ void TOOPropertyOwner::WriteSize(const char* name, const TOpenSize& size) { Writ
 
 // ---------------------------------------------------------------------------
 
-TOpenOffice::TOpenOffice(IOfficeBridge& bridge)
-    : bridge_(bridge),
-      FNumberFormats(std::make_unique<TOONumberFormats>()),
-      FLocale(std::make_unique<TOOGlobalLocale>(bridge)) {}
+TOpenOffice::TOpenOffice(IOfficeBridge& bridge) : bridge_(bridge), FLocale(bridge) {}
 
 TOpenOffice::~TOpenOffice() = default;
 
 void TOpenOffice::Release() {
   FDocument.reset();
-  FLocale->Release();
-  FNumberFormats->Release();
+  FLocale.Release();
+  FNumberFormats.Release();
 }
 
 bool TOpenOffice::Connect() const { return FDesktop != nullptr; }
@@ -354,8 +351,8 @@ int TOpenOffice::PageCount() const {
   return Bound(CallObject(DocumentObj(), "getCurrentController"))->GetProperty("PageCount").AsInt();
 }
 
-TOONumberFormats& TOpenOffice::NumberFormats() { return WithDocument(*FNumberFormats, FDocument); }
-TOOGlobalLocale& TOpenOffice::GlobalLocale() { return WithDocument(*FLocale, FDocument); }
+TOONumberFormats& TOpenOffice::NumberFormats() { return WithDocument(FNumberFormats, FDocument); }
+TOOGlobalLocale& TOpenOffice::GlobalLocale() { return WithDocument(FLocale, FDocument); }
 
 // ---------------------------------------------------------------------------
 

@@ -1147,8 +1147,8 @@ class TOpenOffice {
   IOfficeBridge& bridge_;
   std::string FNewName;
   std::string FProgType;
-  std::unique_ptr<TOONumberFormats> FNumberFormats;
-  std::unique_ptr<TOOGlobalLocale> FLocale;
+  TOONumberFormats FNumberFormats;
+  TOOGlobalLocale FLocale;
   TOfficeObjectPtr FDesktop;
   TOfficeObjectPtr FDocument;
   std::string connectError_;
