@@ -246,7 +246,11 @@ class TTerminalEngine {
   void RestartMainProcess(std::uint8_t Source);
   // The operator's pause command (only while the car stands).
   void TogglePause();
+  // The recording pauses while the car stands, the operator's command turning
+  // that round (RecordPaused); IsRecordPaused, once a frame, first takes the
+  // car's movement since the last frame.
   bool IsRecordPaused();
+  bool RecordPaused() const { return autoPause_ != manualPause_; }
   bool AutoPause() const { return autoPause_; }
   bool ManualPause() const { return manualPause_; }
   std::int64_t BlockCounter() const { return blockCounter_; }
