@@ -54,7 +54,7 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
   fJoints = new TTabJointsView(t.Joints(), Engine.Sets(), modes);
   fSpectrum = new TTabSpectrumView(t.Spectrum());
   fMagnet = new TTabMagnetView(t.Magnet(), modes);
-  fMagnet->PauseDown = [&Engine] { return Engine.AutoPause() != Engine.ManualPause(); };
+  fMagnet->PauseDown = [&Engine] { return Engine.RecordPaused(); };
   fMarkers = new TTabMarkersView(t.Markers());
   // The sheets in the window's order.
   fViews = {{fAls, " АЛС "},         {fTrc, " ТРЦ "},       {fSaut, " САУТ "}, {fMagnet, "Магн. поле"},

@@ -236,19 +236,12 @@ void TTermMainWindow::Wire(const QString& Key, std::function<void()> Handler) {
 }
 
 void TTermMainWindow::BuildToolStrip() {
-  // The start button and F12 toggle alike: a start, or the stop of the
-  // running capture.
-  QAction* start = AddAction("start", " СТАРТ (F12)", {});
+  // The start button and its key F12: a start, or the stop of the running
+  // capture.
+  QAction* start = AddAction("start", " СТАРТ (F12)", QKeySequence(Qt::Key_F12));
   start->setText("Старт");
   start->setCheckable(true);
   connect(start, &QAction::triggered, this, [this] { form_.StartStop(); });
-  auto* f12 = new QAction(this);
-  f12->setShortcut(QKeySequence(Qt::Key_F12));
-  connect(f12, &QAction::triggered, this, [this] {
-    form_.StartStop();
-    Refresh();
-  });
-  addAction(f12);
   QAction* pause = AddAction("pause", " Пауза [запись не ведётся]  ", QKeySequence(Qt::Key_F10));
   pause->setText("Пауза");
   pause->setCheckable(true);

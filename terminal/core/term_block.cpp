@@ -3,7 +3,6 @@
 #include "links/guard_conn.h"
 #include "platform/dispatcher.h"
 #include "platform/format.h"
-#include "terminal/core/tab_magnet.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
 
@@ -307,9 +306,6 @@ void TBlockController::AfterInit(std::int64_t NowMs) {
       }
       // A sensor that does not answer is absent.
       sets_.TypeDMP = r.DMP.value_or(-1);
-      // The sensor's scale goes with its type from now on: the recordings'
-      // settings blocks carry it, and the analysis of a trip reads it there.
-      sets_.KoefDMP = static_cast<float>(DMPScaleOfType(sets_.TypeDMP));
       Info(DMPTypeText(sets_));
       // Set up once its program was asked to start (or, in shadow mode, at once).
       auto ready = [this] {

@@ -129,9 +129,9 @@ class TTerminalEngine {
 
   // --- Link.
   // Starts the link to the measuring computer (the settings' IP and Port
-  // unless given). The address in use holds for the rest of the program:
-  // the settings file read again at a start (or a new recording file) keeps
-  // it in Modes, so the status line and the journal show it.
+  // unless given). The link's address holds as long as the link does: the
+  // settings file read again at a start (or a new recording file) keeps it
+  // in Modes, so the status line and the journal show it.
   void ConnectHost(const std::string& IP = {}, std::uint16_t Port = 0);
   void DisconnectHost();
   TMainHOSTThd* Host() const { return host_.get(); }
@@ -246,7 +246,11 @@ class TTerminalEngine {
   void RestartMainProcess(std::uint8_t Source);
   // The operator's pause command (only while the car stands).
   void TogglePause();
+  // The recording pauses while the car stands, the operator's command turning
+  // that round (RecordPaused); IsRecordPaused, once a frame, first takes the
+  // car's movement since the last frame.
   bool IsRecordPaused();
+  bool RecordPaused() const { return autoPause_ != manualPause_; }
   bool AutoPause() const { return autoPause_; }
   bool ManualPause() const { return manualPause_; }
   std::int64_t BlockCounter() const { return blockCounter_; }
@@ -406,9 +410,7 @@ class TTerminalEngine {
   std::unique_ptr<TTermServSysHost> servSysHost_;
   std::unique_ptr<TServSysThread> servSys_;
   std::string multicastInterface_;
-  // The address in use (empty: none yet) and the box device given.
-  std::string hostIP_;
-  std::uint16_t hostPort_ = 0;
+  // The box device given to StartDevices (empty: the settings' port).
   std::string buttonBoxDevice_;
   bool blockOnWorker_ = false;
 

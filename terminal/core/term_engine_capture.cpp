@@ -436,7 +436,7 @@ void TTerminalEngine::TogglePause() {
   // While the car moves the operator's command changes nothing.
   if (autoPause_) manualPause_ = !manualPause_;
   pauseWay_ = wagon_->CurrentWay();
-  if (capturing_) journal_->DrawPauseRecordInProtocol(autoPause_ != manualPause_ ? 1 : 0, recorder_.RecordFileName());
+  if (capturing_) journal_->DrawPauseRecordInProtocol(RecordPaused() ? 1 : 0, recorder_.RecordFileName());
 }
 
 bool TTerminalEngine::IsRecordPaused() {
@@ -446,10 +446,10 @@ bool TTerminalEngine::IsRecordPaused() {
     autoPause_ = !autoPause_;
     if (!autoPause_) manualPause_ = false;
     if (capturing_)
-      journal_->DrawPauseRecordInProtocol(autoPause_ != manualPause_ ? 1 : 0, recorder_.RecordFileName());
+      journal_->DrawPauseRecordInProtocol(RecordPaused() ? 1 : 0, recorder_.RecordFileName());
   }
   pauseWay_ = way;
-  return autoPause_ != manualPause_;
+  return RecordPaused();
 }
 
 }  // namespace orb

@@ -118,9 +118,9 @@ void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServS
 }
 
 void TTerminalEngine::KeepAddressInUse() {
-  if (!hostIP_.empty()) {
-    Modes().IP = hostIP_;
-    Modes().Port = hostPort_;
+  if (host_) {
+    Modes().IP = host_->IP();
+    Modes().Port = host_->Port();
   }
   if (servSys_) Modes().PortSS = servSys_->Port();
   if (!buttonBoxDevice_.empty()) Modes().UsedPDV = true;

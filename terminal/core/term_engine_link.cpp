@@ -12,8 +12,6 @@ void TTerminalEngine::ConnectHost(const std::string& IP, std::uint16_t Port) {
   host_.reset();
   std::string ip = IP.empty() ? Modes().IP : IP;
   std::uint16_t port = Port ? Port : static_cast<std::uint16_t>(Modes().Port);
-  hostIP_ = ip;
-  hostPort_ = port;
   Modes().IP = ip;
   Modes().Port = port;
   host_ = std::make_unique<TMainHOSTThd>(

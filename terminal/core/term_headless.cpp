@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "processing/rail_wagon.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/term_settings.h"
 #include "terminal/core/term_version.h"
 
 namespace orb {
@@ -117,7 +118,7 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
     }
   }
   if (o.Root.empty()) o.Root = OrbRoot();
-  if (o.Ini.empty()) o.Ini = o.Root / "orbrecorder.ini";
+  if (o.Ini.empty()) o.Ini = IniFileName(o.Root / "orbrecorder");
   return true;
 }
 

@@ -438,7 +438,7 @@ std::string TTermMainForm::StartHint() const { return engine_.Capturing() ? " С
 
 bool TTermMainForm::StartDown() const { return engine_.Capturing(); }
 
-bool TTermMainForm::PauseDown() const { return engine_.AutoPause() != engine_.ManualPause(); }
+bool TTermMainForm::PauseDown() const { return engine_.RecordPaused(); }
 
 std::string TTermMainForm::PauseHint() const {
   return PauseDown() ? " Пауза - запись не ведётся " : " Пауза - запись ведётся ";
