@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -128,12 +127,6 @@ TProgramRun RunProgram(std::vector<std::string> Args, const char* Output = "/dev
   return run;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // A trip loaded by a program (orbtrip-dump, or orbview-summary: the viewer's
 // own load path), each run in turn with `cat` of the trip's files: blocks per
 // second of the median run's wall and processor time, the median run against
@@ -156,10 +149,11 @@ void ProgramOnTrip(benchmark::State& state, const std::vector<std::string>& Args
   }
   const double blocks = static_cast<double>(Blocks);
   state.counters["blocks"] = blocks;
-  state.counters["blocks_per_s"] = Median(wall) > 0 ? blocks / Median(wall) : 0;
-  state.counters["blocks_per_cpu_s"] = Median(cpu) > 0 ? blocks / Median(cpu) : 0;
-  state.counters["peak_rss_per_block"] = Median(peak) / blocks;
-  bench::PutReference(state, "cat of the trip's files, in turn", Median(cat), Median(wall));
+  const double wallMedian = bench::Median(wall), cpuMedian = bench::Median(cpu);
+  state.counters["blocks_per_s"] = wallMedian > 0 ? blocks / wallMedian : 0;
+  state.counters["blocks_per_cpu_s"] = cpuMedian > 0 ? blocks / cpuMedian : 0;
+  state.counters["peak_rss_per_block"] = bench::Median(peak) / blocks;
+  bench::PutReference(state, "cat of the trip's files, in turn", bench::Median(cat), wallMedian);
 }
 
 std::vector<std::string> DumpArgs(const std::string& Folder) { return {ORBTRIP_DUMP_PATH, Folder}; }

@@ -8,7 +8,6 @@
 // is made from ../ORBBD/SQL/create_empty_orbbd.sql with the command-line tool
 // in a temporary install root, which is removed afterwards.
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <vector>
 
 #include "bench/big_branch_fixture.h"
@@ -109,13 +108,9 @@ void BM_BigBranchAgainstTenThousandInTurn(benchmark::State& state) {
     bigTimes.push_back(bench::MedianSeconds([&] { load(big); }, 1));
     state.SetIterationTime(bigTimes.back());
   }
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   state.counters["objects"] = f.Objects(140);
   state.counters["ref_objects"] = f.Objects(28);
-  bench::PutReference(state, "the 10 000-object line, in turn", median(smallTimes), median(bigTimes));
+  bench::PutReference(state, "the 10 000-object line, in turn", bench::Median(smallTimes), bench::Median(bigTimes));
 }
 BENCHMARK(BM_BigBranchAgainstTenThousandInTurn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
