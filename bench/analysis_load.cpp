@@ -192,30 +192,22 @@ std::int64_t DumpedBlocks(const std::string& Folder) {
   return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 10);
 }
 
-void BM_TripDumpRecorded(benchmark::State& state, const std::string& Folder) {
-  const std::int64_t blocks = DumpedBlocks(Folder);
-  if (blocks <= 0) {
-    state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
-    return;
-  }
-  ProgramOnTrip(state, DumpArgs(Folder), Folder, blocks);
-}
-
-void BM_ViewerLoadRecorded(benchmark::State& state, const std::string& Folder) {
-  const std::int64_t blocks = DumpedBlocks(Folder);
+// orbtrip-dump, or the viewer's path, on that trip.
+void BM_ProgramOnRecorded(benchmark::State& state, const std::string& Folder, bool Viewer) {
+  // Counted once for both programs: a run has the one folder.
+  static const std::int64_t blocks = DumpedBlocks(Folder);
   if (blocks <= 0) {
     state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
     return;
   }
   ViewerArgs viewer;
-  ProgramOnTrip(state, viewer.Of(Folder), Folder, blocks);
+  ProgramOnTrip(state, Viewer ? viewer.Of(Folder) : DumpArgs(Folder), Folder, blocks);
 }
 
 const bool kRecordedTrip = [] {
   if (const char* folder = std::getenv("ORB_BENCH_TRIP")) {
-    for (auto [name, run] : {std::pair{"BM_TripDumpRecorded", &BM_TripDumpRecorded},
-                             std::pair{"BM_ViewerLoadRecorded", &BM_ViewerLoadRecorded}}) {
-      benchmark::RegisterBenchmark(name, run, std::string(folder))
+    for (auto [name, viewer] : {std::pair{"BM_TripDumpRecorded", false}, std::pair{"BM_ViewerLoadRecorded", true}}) {
+      benchmark::RegisterBenchmark(name, BM_ProgramOnRecorded, std::string(folder), viewer)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(5)
           ->UseManualTime();
