@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -128,12 +127,6 @@ TProgramRun RunProgram(std::vector<std::string> Args, const char* Output = "/dev
   return run;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // A trip loaded by a program (orbtrip-dump, or orbview-summary: the viewer's
 // own load path), each run in turn with `cat` of the trip's files: blocks per
 // second of the median run's wall and processor time, the median run against
@@ -156,10 +149,11 @@ void ProgramOnTrip(benchmark::State& state, const std::vector<std::string>& Args
   }
   const double blocks = static_cast<double>(Blocks);
   state.counters["blocks"] = blocks;
-  state.counters["blocks_per_s"] = Median(wall) > 0 ? blocks / Median(wall) : 0;
-  state.counters["blocks_per_cpu_s"] = Median(cpu) > 0 ? blocks / Median(cpu) : 0;
-  state.counters["peak_rss_per_block"] = Median(peak) / blocks;
-  bench::PutReference(state, "cat of the trip's files, in turn", Median(cat), Median(wall));
+  const double wallMedian = bench::Median(wall), cpuMedian = bench::Median(cpu);
+  state.counters["blocks_per_s"] = wallMedian > 0 ? blocks / wallMedian : 0;
+  state.counters["blocks_per_cpu_s"] = cpuMedian > 0 ? blocks / cpuMedian : 0;
+  state.counters["peak_rss_per_block"] = bench::Median(peak) / blocks;
+  bench::PutReference(state, "cat of the trip's files, in turn", bench::Median(cat), wallMedian);
 }
 
 std::vector<std::string> DumpArgs(const std::string& Folder) { return {ORBTRIP_DUMP_PATH, Folder}; }
@@ -198,30 +192,22 @@ std::int64_t DumpedBlocks(const std::string& Folder) {
   return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + 10);
 }
 
-void BM_TripDumpRecorded(benchmark::State& state, const std::string& Folder) {
-  const std::int64_t blocks = DumpedBlocks(Folder);
-  if (blocks <= 0) {
-    state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
-    return;
-  }
-  ProgramOnTrip(state, DumpArgs(Folder), Folder, blocks);
-}
-
-void BM_ViewerLoadRecorded(benchmark::State& state, const std::string& Folder) {
-  const std::int64_t blocks = DumpedBlocks(Folder);
+// orbtrip-dump, or the viewer's path, on that trip.
+void BM_ProgramOnRecorded(benchmark::State& state, const std::string& Folder, bool Viewer) {
+  // Counted once for both programs: a run has the one folder.
+  static const std::int64_t blocks = DumpedBlocks(Folder);
   if (blocks <= 0) {
     state.SkipWithError("orbtrip-dump read no blocks of ORB_BENCH_TRIP");
     return;
   }
   ViewerArgs viewer;
-  ProgramOnTrip(state, viewer.Of(Folder), Folder, blocks);
+  ProgramOnTrip(state, Viewer ? viewer.Of(Folder) : DumpArgs(Folder), Folder, blocks);
 }
 
 const bool kRecordedTrip = [] {
   if (const char* folder = std::getenv("ORB_BENCH_TRIP")) {
-    for (auto [name, run] : {std::pair{"BM_TripDumpRecorded", &BM_TripDumpRecorded},
-                             std::pair{"BM_ViewerLoadRecorded", &BM_ViewerLoadRecorded}}) {
-      benchmark::RegisterBenchmark(name, run, std::string(folder))
+    for (auto [name, viewer] : {std::pair{"BM_TripDumpRecorded", false}, std::pair{"BM_ViewerLoadRecorded", true}}) {
+      benchmark::RegisterBenchmark(name, BM_ProgramOnRecorded, std::string(folder), viewer)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(5)
           ->UseManualTime();

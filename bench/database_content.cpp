@@ -8,7 +8,6 @@
 // is made from ../ORBBD/SQL/create_empty_orbbd.sql with the command-line tool
 // in a temporary install root, which is removed afterwards.
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <vector>
 
 #include "bench/big_branch_fixture.h"
@@ -25,17 +24,21 @@ namespace {
 using bench::Fixture;
 using bench::TheFixture;
 
-// The editor's path: the branch list, then the line picked and loaded.
-// Times the editor's path to a stored line: branch list, the line chosen by
-// its key, its content loaded.
+// The editor's path to a stored line: the branch list, the line chosen by
+// its key, its content loaded; the objects loaded.
+int LoadBranchIntoCatalogue(Fixture& f, int key) {
+  TORBBranches cat;
+  cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
+  f.Module().GetBranches(cat);
+  cat.SelectBranchByKey(key);
+  return cat.CurrentBranch() ? cat.CurrentBranch()->ComponentCount() : 0;
+}
+
+// Times that path.
 void TimeBranchIntoCatalogue(benchmark::State& state, Fixture& f, int key, int objectsInFile) {
   int loaded = 0;
   for (auto _ : state) {
-    TORBBranches cat;
-    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
-    f.Module().GetBranches(cat);
-    cat.SelectBranchByKey(key);
-    loaded = cat.CurrentBranch() ? cat.CurrentBranch()->ComponentCount() : 0;
+    loaded = LoadBranchIntoCatalogue(f, key);
     benchmark::DoNotOptimize(loaded);
   }
   state.counters["objects"] = loaded;
@@ -56,13 +59,7 @@ BENCHMARK(BM_BranchIntoCatalogue)->Unit(benchmark::kMillisecond);
 void BM_SmallBranchBesideBigLine(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int key = f.Key(3);
-  auto load = [&] {
-    TORBBranches cat;
-    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
-    f.Module().GetBranches(cat);
-    cat.SelectBranchByKey(key);
-    benchmark::DoNotOptimize(cat.CurrentBranch());
-  };
+  auto load = [&] { benchmark::DoNotOptimize(LoadBranchIntoCatalogue(f, key)); };
   load();
   // Measured once, before the big line is stored (the benchmark runs the
   // function more than once).
@@ -94,13 +91,7 @@ BENCHMARK(BM_BranchIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchma
 void BM_BigBranchAgainstTenThousandInTurn(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int small = f.Key(28), big = f.Key(140);
-  auto load = [&](int key) {
-    TORBBranches cat;
-    cat.OnLoadBranchData = [&](TBranchLine&) { f.Module().GetBranchContent(cat); };
-    f.Module().GetBranches(cat);
-    cat.SelectBranchByKey(key);
-    benchmark::DoNotOptimize(cat.CurrentBranch());
-  };
+  auto load = [&](int key) { benchmark::DoNotOptimize(LoadBranchIntoCatalogue(f, key)); };
   load(small);
   load(big);
   std::vector<double> smallTimes, bigTimes;
@@ -109,13 +100,9 @@ void BM_BigBranchAgainstTenThousandInTurn(benchmark::State& state) {
     bigTimes.push_back(bench::MedianSeconds([&] { load(big); }, 1));
     state.SetIterationTime(bigTimes.back());
   }
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   state.counters["objects"] = f.Objects(140);
   state.counters["ref_objects"] = f.Objects(28);
-  bench::PutReference(state, "the 10 000-object line, in turn", median(smallTimes), median(bigTimes));
+  bench::PutReference(state, "the 10 000-object line, in turn", bench::Median(smallTimes), bench::Median(bigTimes));
 }
 BENCHMARK(BM_BigBranchAgainstTenThousandInTurn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

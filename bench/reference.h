@@ -9,9 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orb::bench {
+
+// The median of a benchmark's figures (0 when there are none).
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 // The median wall time of Repeats runs of Work, in seconds.
 template <class F>
@@ -22,8 +30,7 @@ double MedianSeconds(F&& Work, int Repeats = 5) {
     Work();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-  return times[times.size() / 2];
+  return Median(std::move(times));
 }
 
 // The wall time of the benchmark's loop: made just before the loop, read by

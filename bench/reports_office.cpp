@@ -12,7 +12,6 @@
 // table.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -139,11 +138,6 @@ double SuiteConversionSeconds(TUnoOfficeBridge& bridge, const std::string& Doc, 
   return clock.Seconds();
 }
 
-double Median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // The protocol as the viewer writes it with charts: per block section its
 // ALSN table, chart picture and magnetisation table. The reference: the
 // suite's own conversion of the same protocol stored as DOC. The machine's
@@ -176,7 +170,7 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
       reference.push_back(SuiteConversionSeconds(bridge, doc, p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf));
       ratios.push_back(own.back() / reference.back());
     }
-    state.SetIterationTime(Median(own));
+    state.SetIterationTime(bench::Median(own));
   }
   // The protocol is kept where $ORB_BENCH_KEEP says, to compare documents of
   // two builds.
@@ -188,8 +182,8 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   }
   state.counters["calls"] = static_cast<double>(calls);
   state.counters["parts"] = parts;
-  bench::PutReference(state, "", Median(reference), Median(own));
-  state.counters["x_ref"] = Median(ratios);
+  bench::PutReference(state, "", bench::Median(reference), bench::Median(own));
+  state.counters["x_ref"] = bench::Median(ratios);
   std::string rounds;
   for (double r : ratios) rounds += " " + std::to_string(r).substr(0, 4);
   state.SetLabel(std::string("reference: the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC") +

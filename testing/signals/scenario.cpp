@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -532,11 +531,7 @@ std::string Num(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string Hex(std::uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%X", v);
-  return buf;
-}
+std::string Hex(std::uint32_t v) { return "0x" + IntToHex(v, 0); }
 
 const char* CodeName(int code) {
   switch (code) {
