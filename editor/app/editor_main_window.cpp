@@ -559,8 +559,7 @@ void TEditorMainWindow::CloseSteps() {
   // few seconds holds the database's machine-wide lock, and every other
   // program on the machine waits on it: the editor then ends at once (the
   // settings are saved), which frees the lock.
-  std::shared_ptr<TdtmdlORB> dm(std::move(dm_));
-  if (dm && !ReleaseWithin([dm]() mutable { dm.reset(); }, kDetachLimit)) {
+  if (dm_ && !ReleaseWithin(std::move(dm_), kDetachLimit)) {
     WriteLog("Отключение от БД не завершилось за " + std::to_string(kDetachLimit.count() / 1000) + " с");
     std::_Exit(0);
   }

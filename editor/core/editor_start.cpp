@@ -107,4 +107,8 @@ bool ReleaseWithin(std::function<void()> Release, std::chrono::milliseconds Limi
   return ended.wait_for(Limit) == std::future_status::ready;
 }
 
+bool ReleaseWithin(std::shared_ptr<void> Object, std::chrono::milliseconds Limit) {
+  return ReleaseWithin([Object = std::move(Object)]() mutable { Object.reset(); }, Limit);
+}
+
 }  // namespace orb

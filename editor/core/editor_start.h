@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,5 +114,8 @@ std::size_t AllocatedMemory();
 // up to Limit: true when it ended. False: it still runs on the worker, and the
 // program ends at once rather than keep every other program waiting.
 bool ReleaseWithin(std::function<void()> Release, std::chrono::milliseconds Limit);
+// The same for an object the caller hands over whole: the worker holds its
+// only reference, so the object ends there (its destructor is the release).
+bool ReleaseWithin(std::shared_ptr<void> Object, std::chrono::milliseconds Limit);
 
 }  // namespace orb

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "platform/format.h"
+#include "viewer/app/captures.h"
 #include "viewer/app/chart_cursor_filter.h"
 #include "viewer/app/result_grid_view.h"
 #include "viewer/app/saut_point_view.h"
@@ -66,12 +67,16 @@ void AddContent(QWidget* page, QWidget* content) {
   }
 }
 
-// A panel of the page that the favourites offer under its keyword.
+// Makes W a panel of the page that the favourites offer under its keyword.
+void MarkPanel(QWidget* W, const char* Name, const char* Keyword) {
+  SetCaptureKeyword(W, Name, Keyword);
+  W->setProperty("orbClass", "TPanel");
+}
+
+// A new such panel.
 QWidget* KeyedPanel(QWidget* parent, const char* Name, const char* Keyword) {
   auto* w = new QWidget(parent);
-  w->setObjectName(Name);
-  w->setProperty("orbKeyword", QString::fromUtf8(Keyword));
-  w->setProperty("orbClass", "TPanel");
+  MarkPanel(w, Name, Keyword);
   return w;
 }
 
@@ -231,9 +236,7 @@ void TSignalPagesView::BuildSAUT(QWidget* content, QHBoxLayout* row) {
   // point, under the caption of its station and kind; beside it the chart
   // of its loops with the chart's controls over it.
   fSAUTPoint = new TSautPointView(content);
-  fSAUTPoint->setObjectName("pnlSautParams");
-  fSAUTPoint->setProperty("orbKeyword", QString::fromUtf8("таблицы параметров шлейфа САУТ"));
-  fSAUTPoint->setProperty("orbClass", "TPanel");
+  MarkPanel(fSAUTPoint, "pnlSautParams", "таблицы параметров шлейфа САУТ");
   fSAUTPoint->ShowListAndChart(false);
   row->addWidget(fSAUTPoint);
   auto* right = new QVBoxLayout;
@@ -386,9 +389,7 @@ void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   // The grids stand whole, each as tall as its rows, in a column that
   // scrolls when the page is shorter than they are.
   auto* column = fRCColumn = new QScrollArea(content);
-  column->setObjectName("pnlBUTables");
-  column->setProperty("orbKeyword", QString::fromUtf8("таблицы усредненных параметров РЦ"));
-  column->setProperty("orbClass", "TPanel");
+  MarkPanel(column, "pnlBUTables", "таблицы усредненных параметров РЦ");
   column->setFrameShape(QFrame::NoFrame);
   column->setWidgetResizable(true);
   column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

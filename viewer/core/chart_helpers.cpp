@@ -18,6 +18,12 @@ TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, 
   return s;
 }
 
+void ClearAllSeries(TChartModel& Chart) {
+  Chart.BeginUpdate();
+  for (int k = 0; k < Chart.SeriesCount(); ++k) Chart.Clear(k);
+  Chart.EndUpdate();
+}
+
 double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance) {
   if (Trip.DistanceToOrdin) return Trip.DistanceToOrdin(Distance);
   for (const auto& a : Trip.ArrObj) {

@@ -1,6 +1,6 @@
 // Small helpers of the viewer's page charts: a series description in one
-// call, the route ordinate of a distance, and the kilometre and picket marks
-// of a stretch of the route.
+// call, a chart emptied, the route ordinate of a distance, and the kilometre
+// and picket marks of a stretch of the route.
 #pragma once
 
 #include <string>
@@ -12,6 +12,10 @@ namespace orb {
 
 TChartSeries MakeSeries(std::string Title, TSeriesKind Kind, TChartColor Color, int XAxis = axBottom,
                         int YAxis = axLeft);
+
+// Empties every series of the chart in one update (a position or point
+// without data shows no curve of another one).
+void ClearAllSeries(TChartModel& Chart);
 
 // The route ordinate at a route distance: the loaded route's own (its
 // kilometres, ordinate jumps and direction); without the loader, between

@@ -166,9 +166,7 @@ void TSAUTDetail::ApplyBottomAxis() {
 void TSAUTDetail::Draw(int SautIndex) {
   if (SautIndex < 0 || SautIndex >= static_cast<int>(fTrip.AllSAUT.size())) {
     // No point: no curve of another point or trip stays.
-    Chart.BeginUpdate();
-    for (int k = 0; k < Chart.SeriesCount(); ++k) Chart.Clear(k);
-    Chart.EndUpdate();
+    ClearAllSeries(Chart);
     return;
   }
   const TSAUT& p = fTrip.AllSAUT[static_cast<std::size_t>(SautIndex)];

@@ -150,16 +150,6 @@ void TOscillogramCharts::ScaleAxis(TChartModel& Chart, const TSignalArr& Points)
   Chart.SetAxisRange(axLeft, r.Min, r.Max);
 }
 
-namespace {
-
-void ClearAllSeries(TChartModel& Chart) {
-  Chart.BeginUpdate();
-  for (int k = 0; k < Chart.SeriesCount(); ++k) Chart.Clear(k);
-  Chart.EndUpdate();
-}
-
-}  // namespace
-
 void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
   // A position without a signal block (a coil set that found no points)
   // shows no oscillogram rather than the one shown before.

@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "editor/core/editor_start.h"
@@ -92,6 +93,20 @@ TEST(EditorHelpers, ReleaseWithinWaitsOnlySoLong) {
   auto hang = std::make_shared<std::promise<void>>();
   EXPECT_FALSE(ReleaseWithin([hang] { hang->get_future().wait(); }, std::chrono::milliseconds(200)));
   hang->set_value();  // the worker ends with the test
+}
+
+// A data module handed over ends on the worker: the caller keeps no
+// reference that would end it afterwards, past the limit, on its own thread.
+TEST(EditorHelpers, ReleaseWithinEndsAHandedObjectOnTheWorker) {
+  struct Module {
+    explicit Module(std::thread::id& Ended) : ended(Ended) {}
+    ~Module() { ended = std::this_thread::get_id(); }
+    std::thread::id& ended;
+  };
+  std::thread::id ended;
+  EXPECT_TRUE(ReleaseWithin(std::make_unique<Module>(ended), std::chrono::seconds(10)));
+  EXPECT_NE(ended, std::thread::id());
+  EXPECT_NE(ended, std::this_thread::get_id());
 }
 
 }  // namespace
