@@ -102,18 +102,28 @@ void CheckParadoxFile(const fs::path& file, const std::string& tableName) {
   const std::uint32_t recordSize = Le(bytes, 0x00, 2), headerSize = Le(bytes, 0x02, 2);
   const std::uint32_t blockKb = bytes[0x05], fileBlocks = Le(bytes, 0x0C, 2), firstBlock = Le(bytes, 0x0E, 2);
   const std::uint32_t lastBlock = Le(bytes, 0x10, 2), fields = Le(bytes, 0x21, 2);
+  const unsigned fileType = bytes[0x04], version = bytes[0x39];
+  // A data table (indexed or not) of a version pxlib knows; from version 5 on
+  // its header has a second part, the field list follows that.
+  if (fileType != 0 && fileType != 2) throw damaged("не таблица данных");
+  if (version < 3 || version > 12) throw damaged("неизвестная версия файла");
+  const std::size_t fieldsAt = version >= 5 ? 0x78 : kHeadMin;
   if (recordSize == 0) throw damaged("нулевая длина записи");
   if (headerSize < kHeadMin || headerSize > size) throw damaged("длина заголовка вне файла");
   if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8 && blockKb != 16 && blockKb != 32)
     throw damaged("недопустимый размер блока");
-  if (fields == 0 || kHeadMin + 2 * std::size_t{fields} > headerSize) throw damaged("недопустимое число полей");
+  if (fields == 0 || fieldsAt + 2 * std::size_t{fields} > headerSize) throw damaged("недопустимое число полей");
   const std::size_t blockSize = std::size_t{blockKb} * 1024;
   if (recordSize > blockSize - 6) throw damaged("запись длиннее блока");
   if (firstBlock > fileBlocks || lastBlock > fileBlocks) throw damaged("номер блока вне файла");
-  // An encrypted table's blocks are read through the decryption, heads and all;
-  // newer tables keep the key in the second field.
+  // An encrypted table's blocks are read through the decryption, heads and all.
+  // A table of version 5 on may keep the key in the second part of its header;
+  // an older one has no such part to point to.
   unsigned long key = Le(bytes, 0x25, 4);
-  if (key == 0xFF00FF00ul && headerSize >= 0x60) key = Le(bytes, 0x5C, 4);
+  if (key == 0xFF00FF00ul) {
+    if (version < 5) throw damaged("ключ шифрования вне заголовка");
+    key = Le(bytes, 0x5C, 4);
+  }
   std::vector<unsigned char> plain(blockSize);
   // The chain of data blocks from the first: every block within the file,
   // none twice (a loop would never end), its records within the block.
@@ -176,6 +186,9 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
   pxfield_t* f = PX_get_fields(d);
   int size = 0;
   for (int i = 0; i < fields; ++i) {
+    // Every field takes bytes of its record; a field of none is damage, and
+    // would let a small file claim rows of any number of values.
+    if (f[i].px_flen <= 0) throw damaged("поле нулевой длины");
     t.Columns.push_back(Upper(f[i].px_fname ? f[i].px_fname : ""));
     size += f[i].px_flen;
   }

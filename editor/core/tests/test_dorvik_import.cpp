@@ -192,7 +192,11 @@ TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
                         Case{0x0E, {0xF4, 0x01}, "номер блока вне файла"},
                         Case{0x0C, {2, 0, 2, 0}, "блок 2 за концом файла"},
                         Case{0x05, {7}, "недопустимый размер блока"},
-                        Case{0x02, {0xFF, 0xFF}, "длина заголовка вне файла"}}) {
+                        Case{0x02, {0xFF, 0xFF}, "длина заголовка вне файла"},
+                        Case{0x04, {1}, "не таблица данных"},
+                        Case{0x39, {15}, "неизвестная версия файла"},
+                        // the key stands in a part of the header version 4 has not
+                        Case{0x39, {4}, "ключ шифрования вне заголовка"}}) {
     std::vector<unsigned char> bad = good;
     std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.at));
     if (c.bytes.empty()) {
@@ -216,6 +220,27 @@ TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
     }
     EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
   }
+}
+
+TEST_F(DorvikTest, AFieldOfNoBytesIsRefused) {
+  // Four hundred empty fields beside one byte of record: thousands of rows of
+  // hundreds of values each from a file of a few blocks.
+  std::vector<Field> fields{{"QAD", A, 1}};
+  std::vector<std::string> names;
+  for (int i = 0; i < 400; ++i) names.push_back("F" + std::to_string(i));
+  for (const auto& n : names) fields.push_back({n.c_str(), A, 0});
+  std::vector<Cell> row(fields.size(), null);
+  row[0] = std::string("x");
+  WriteTable(dir_ / "DISTRICT.DB", fields, std::vector<std::vector<Cell>>(3000, row));
+  TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
+  db.Connect();
+  try {
+    db.GetDistricts(branches_, 0, "");
+    ADD_FAILURE() << "accepted";
+  } catch (const EDorvikError& e) {
+    EXPECT_EQ(std::string(e.what()), "Таблица DISTRICT повреждена: поле нулевой длины");
+  }
+  EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
 }
 
 TEST(DorvikFolder, AMissingFolderIsReported) {
