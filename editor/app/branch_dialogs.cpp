@@ -47,7 +47,7 @@ TBranchOffsetDialog::TBranchOffsetDialog(QWidget* parent, TBranchOffsetModel& mo
   offset_ = new QLineEdit(this);
   offset_->setObjectName("edtOffset");
   offset_->setMaxLength(TBranchOffsetModel::kInputMaxLength);
-  InstallKeyFilter(offset_, FloatKeyPress);
+  InstallKeyFilter(offset_, FloatKeyPress, true);
   row->addWidget(group);
   row->addWidget(offset_);
   row->addWidget(new QLabel("км", this));

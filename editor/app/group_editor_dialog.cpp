@@ -39,7 +39,7 @@ class GroupDelegate : public QStyledItemDelegate {
     if (col == model_.OrdinateColumn()) {
       if (s.OrdinType == ordntpKMPM) edit->setInputMask(Q(InputMaskOf("!9999км,99пк+99м;1; ")));
       else if (s.OrdinType == ordntpKMM) edit->setInputMask(Q(InputMaskOf("!9999км+9999м;1; ")));
-      else InstallKeyFilter(edit, FloatKeyPress);
+      else InstallKeyFilter(edit, FloatKeyPress, true);
     }
     return edit;
   }

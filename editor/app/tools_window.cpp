@@ -32,7 +32,7 @@ class TPrefValueDelegate : public QStyledItemDelegate {
     const auto row = static_cast<std::size_t>(index.row());
     if (edit && row < rows_.size()) {
       if (rows_[row].Type == 1) InstallKeyFilter(edit, DigitKeyPress);
-      if (rows_[row].Type == 2) InstallKeyFilter(edit, SignedFloatKeyPress);
+      if (rows_[row].Type == 2) InstallKeyFilter(edit, SignedFloatKeyPress, true);
     }
     return editor;
   }
@@ -52,7 +52,7 @@ int TGridEditorQtModel::columnCount(const QModelIndex& parent) const { return pa
 
 QVariant TGridEditorQtModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return Q(grid_.GetCellText(index.column(), index.row() + 1));
+  return Q(TextOf ? TextOf(index.column(), index.row() + 1) : grid_.GetCellText(index.column(), index.row() + 1));
 }
 
 QVariant TGridEditorQtModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -102,7 +102,8 @@ QWidget* TGridEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
       std::string mask = InputMaskOf(model->MaskOf(index.column(), index.row() + 1));
       if (!mask.empty()) edit->setInputMask(Q(mask));
     }
-    if (edit && model && model->KindOf) InstallParamKeyFilter(edit, model->KindOf(index.column(), index.row() + 1));
+    if (edit && model && model->KindOf)
+      InstallParamKeyFilter(edit, model->KindOf(index.column(), index.row() + 1), model->DecimalComma);
     return editor;
   }
   auto* box = new QComboBox(parent);
@@ -146,6 +147,8 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
   gridModel_->Typable = [this](int col, int row) { return col == 2 && model_.CanType(row); };
   gridModel_->KindOf = [this](int col, int row) { return col == 2 ? model_.ValueKind(row) : int{roptHidden}; };
   gridModel_->MaskOf = [this](int col, int row) { return col == 2 ? model_.ValueMask(row) : std::string(); };
+  gridModel_->TextOf = [this](int col, int row) { return model_.CellText(col, row); };
+  gridModel_->DecimalComma = true;
   gridModel_->Store = [this](int col, int row, const std::string& v) {
     if (col == 2 && model_.Choices(2, row).empty()) model_.Type(row, v);
     else model_.Choose(col, row, v);

@@ -37,6 +37,10 @@ class TGridEditorQtModel : public QAbstractTableModel {
   // A typed cell's parameter kind (its key filter) and edit mask.
   std::function<int(int col, int gridRow)> KindOf;
   std::function<std::string(int col, int gridRow)> MaskOf;
+  // A cell's text as shown (the grid's own text when not given); with
+  // DecimalComma the shown decimals have the user's comma, and it is typed so.
+  std::function<std::string(int col, int gridRow)> TextOf;
+  bool DecimalComma = false;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -6,6 +6,7 @@
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/db_connection.h"
+#include "editor/core/param_editor.h"
 #include "editor/core/small_dialogs.h"
 #include "model/rail_objects.h"
 #include "platform/cp1251.h"
@@ -57,17 +58,17 @@ void TBranchOffsetModel::Show() {
   IncreaseLimit = kMaxOrdinate - MaxBranchOrdin;
 }
 
-std::string TBranchOffsetModel::BoxText(float value) { return FormatPoint("%.3f", {value}); }
+std::string TBranchOffsetModel::BoxText(float value) { return UserDecimalText(FormatPoint("%.3f", {value})); }
 
 void TBranchOffsetModel::Apply(std::string_view input, IUserPrompts& prompts) {
-  float offset = static_cast<float>(StrToFloatDefPoint(input, 0));
+  float offset = static_cast<float>(StrToFloatDefPoint(StoredDecimalText(input), 0));
   if (Decrease) offset = -offset;
   OrdinsOffset = offset;
   if (MinBranchOrdin + offset >= 0 && MaxBranchOrdin + offset <= kMaxOrdinate) return;
   ShowMessageBox(prompts, "Некорректное значение смещения ординаты",
-                 FormatPoint("Смещение должно находиться в пределах от 0 до %.3f км при уменьшении \r\n и от 0 до "
-                             "%.3f км при увеличении ординаты!",
-                             {DecreaseLimit, IncreaseLimit}),
+                 FormatPoint("Смещение должно находиться в пределах от 0 до %s км при уменьшении \r\n и от 0 до "
+                             "%s км при увеличении ординаты!",
+                             {BoxText(DecreaseLimit), BoxText(IncreaseLimit)}),
                  true);
   OrdinsOffset = 0;
 }

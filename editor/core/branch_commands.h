@@ -41,10 +41,10 @@ class TBranchOffsetModel {
 
   // On showing: the limits from the bounds.
   void Show();
-  // A box's text: "%.3f" with '.'.
+  // A box's text: "%.3f" with the user's comma.
   static std::string BoxText(float value);
-  // "Применить": the input read with '.' (0 when unreadable), negated for a
-  // decrease. An offset beyond the limits is refused with a warning and
+  // "Применить": the input read as a decimal number, with the comma or a
+  // point (0 when unreadable), negated for a decrease. An offset beyond the limits is refused with a warning and
   // becomes 0. The dialog closes with OK either way.
   void Apply(std::string_view input, IUserPrompts& prompts);
 };

@@ -50,7 +50,10 @@ TGroupEditorModel::TGroupEditorModel(TGroupEditorSetup& setup) : setup_(setup) {
   fill(ColFixed, setup_.FixedListText, false);
   int ordinates = OrdinateColumn();
   if (!setup_.FloatListText.empty()) {
-    fill(ordinates, setup_.FloatListText, setup_.Mode == TGroupEditorMode::Ordins);
+    // Decimal ordinates with the user's comma (a km notation has its own).
+    const bool decimal = setup_.OrdinType == ordntpSCB;
+    fill(ordinates, decimal ? UserDecimalText(setup_.FloatListText) : setup_.FloatListText,
+         setup_.Mode == TGroupEditorMode::Ordins);
   } else if (setup_.OrdinType != ordntpSCB) {
     for (auto& row : cells_) row[ordinates] = EmptyOrdinateText();
   }
@@ -156,10 +159,14 @@ bool TGroupEditorModel::Accept(IUserPrompts& prompts) {
     out = r;
     return true;
   };
+  // Decimal ordinates are handed back with points, however they were typed.
+  auto stored = [&](const std::string& ordinates) {
+    return setup_.OrdinType == ordntpSCB ? StoredDecimalText(ordinates) : ordinates;
+  };
   std::string names, ordinates, freqs, mods;
   if (!tonal) {
     if (!list(1, true, true, "Не все ординаты введены!", ordinates)) return false;
-    setup_.FloatListText = ordinates;
+    setup_.FloatListText = stored(ordinates);
     return true;
   }
   if (!list(ColName, false, false, "Не все названия РЦ введены!", names) ||
@@ -168,7 +175,7 @@ bool TGroupEditorModel::Accept(IUserPrompts& prompts) {
       !list(ColMod, false, false, "Не все частоты модуляции введены!", mods))
     return false;
   setup_.TonalNameListText = names;
-  setup_.FloatListText = ordinates;
+  setup_.FloatListText = stored(ordinates);
   setup_.TonalFreqListText = freqs;
   setup_.TonalModListText = mods;
   return true;

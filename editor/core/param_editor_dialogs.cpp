@@ -98,8 +98,8 @@ void TParamEditor::OrdinatesDialog(const char* caption, const char* listCaption,
 bool TParamEditor::RunGroupEditor(TGroupEditorSetup& s, const std::optional<TOrdinateBounds>& bounds) {
   s.OrdinType = texts_.OrdinNotation();
   if (bounds) {
-    s.LeftOrdinate = texts_.StringFromOrdinate(bounds->Left);
-    s.RightOrdinate = texts_.StringFromOrdinate(bounds->Right);
+    s.LeftOrdinate = UserDecimalText(texts_.StringFromOrdinate(bounds->Left));
+    s.RightOrdinate = UserDecimalText(texts_.StringFromOrdinate(bounds->Right));
   }
   if (texts_.OrdinNotation() == ordntpSCB) s.RightOrdinate += " км";
   return OpenGroupEditor && OpenGroupEditor(s);

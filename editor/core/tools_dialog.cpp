@@ -4,6 +4,7 @@
 #include "editor/core/editor_settings.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/key_events.h"
+#include "editor/core/param_editor.h"
 #include "model/geo_operations.h"
 #include "model/prm_patterns.h"
 #include "platform/cp1251.h"
@@ -33,9 +34,13 @@ std::vector<std::string> ChoicesOf(int type) {
   }
 }
 
+// Database preferences of this type are signed decimals.
+constexpr int kDecimalPref = 2;
+
 // A stored value as shown: a choice type by its caption (item 0 for anything
-// outside the list).
+// outside the list), a decimal with the user's comma.
 std::string Shown(int type, const std::string& stored) {
+  if (type == kDecimalPref) return UserDecimalText(stored);
   auto choices = ChoicesOf(type);
   if (choices.empty()) return stored;
   int i = StrToIntDef(Trim(stored), 0);
@@ -43,6 +48,7 @@ std::string Shown(int type, const std::string& stored) {
 }
 
 std::string Stored(int type, const std::string& shown) {
+  if (type == kDecimalPref) return StoredDecimalText(shown);
   auto choices = ChoicesOf(type);
   if (choices.empty()) return shown;
   for (std::size_t i = 0; i < choices.size(); ++i)
@@ -134,7 +140,15 @@ bool TToolsModel::CanType(int row) const {
 }
 
 void TToolsModel::Type(int row, const std::string& value) {
-  if (CanType(row)) grid_.SetColumnValue(kValue, row, value);
+  if (!CanType(row)) return;
+  bool decimal = IsDecimalKind(static_cast<TRailObjParmType>(ValueKind(row)));
+  grid_.SetColumnValue(kValue, row, decimal ? StoredDecimalText(value) : value);
+}
+
+std::string TToolsModel::CellText(int col, int row) const {
+  std::string text = grid_.GetCellText(col, row);
+  bool decimal = col == 2 && IsDecimalKind(static_cast<TRailObjParmType>(ValueKind(row)));
+  return decimal ? UserDecimalText(text) : text;
 }
 
 bool TToolsModel::RowsFilled() const {

@@ -15,8 +15,9 @@ namespace orb {
 
 class TEditorTexts;
 
-// One line of a preference page: caption, shown value, type, and the pick
-// list of a choice type (empty for typed values).
+// One line of a preference page: caption, shown value (a choice by its
+// caption, a decimal with the user's comma), type, and the pick list of a
+// choice type (empty for typed values).
 struct TPrefRow {
   std::string Caption;
   std::string Value;
@@ -44,7 +45,10 @@ class TToolsModel {
   void Choose(int col, int row, const std::string& value);
   // Typing into the value column of a row whose parameter takes typed values.
   bool CanType(int row) const;
+  // A typed value is kept as stored (decimals with a point, typed with the
+  // comma or a point); a cell's text as shown (decimals with the comma).
   void Type(int row, const std::string& value);
+  std::string CellText(int col, int row) const;
   // The parameter kind of a row's value (roptHidden when unknown).
   int ValueKind(int row) const;
   // The catalogue's edit mask of a row's value (empty when none).

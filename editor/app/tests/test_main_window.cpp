@@ -771,6 +771,77 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   w.ParamPanel()->CancelButton()->click();
 }
 
+// Decimal numbers in the settings read with the user's comma, typed with it
+// (or with a point by habit) and are stored with a point: the database's
+// tolerance and a default ordinate.
+TEST_F(MainWindowTest, SettingsDialogTakesAndShowsDecimalsWithTheComma) {
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  const QString tolerance = "Допуск совпадения ординат, км";
+  auto rowOf = [](TValueListEditor* page, const QString& caption) {
+    for (int r = 0; r < page->rowCount(); ++r)
+      if (page->item(r, 0) && page->item(r, 0)->text() == caption) return r;
+    return -1;
+  };
+  // Types into the default value of row 0 through the grid's cell editor.
+  auto typeDefault = [](TToolsDialog* d, const QString& text) {
+    TGridEditorQtModel* m = d->GridModel();
+    QModelIndex cell = m->index(0, 2);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(d->Grid()->itemDelegate()->createEditor(d->Grid()->viewport(), option, cell));
+    auto* edit = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    TypeKeys(edit, text);
+    d->Grid()->itemDelegate()->setModelData(edit, m, cell);
+  };
+  struct Case {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"1,5", "1.5"}, {"2.25", "2.25"}};  // the comma, or a point by habit
+  for (const Case& c : cases) {
+    bool shown = false;
+    WhenShown<TToolsDialog>([&](TToolsDialog* d) {
+      shown = true;
+      TValueListEditor* page = d->BDPage();
+      const int row = rowOf(page, tolerance);
+      ASSERT_GE(row, 0);
+      TypeIntoValue(page, row, c.typed);
+      EXPECT_EQ(page->Value(row), UserDecimalText(c.stored)) << c.typed;
+      if (d->GridModel()->rowCount() == 0) {
+        d->AddRow();
+        TGridEditorQtModel* m = d->GridModel();
+        m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
+        m->setData(m->index(0, 1), QString("Ордината Ч, км"), Qt::EditRole);
+      }
+      typeDefault(d, c.typed);
+      EXPECT_EQ(d->GridModel()->index(0, 2).data().toString().toStdString(), UserDecimalText(c.stored));
+      for (auto* b : d->findChildren<QPushButton*>())
+        if (b->text() == "Применить") b->click();
+    });
+    w.Action("Настройки")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+    const TStringList& pref = w.DataModule()->BDPref();
+    EXPECT_EQ(pref.Values(tolerance.toStdString()), c.stored) << c.typed;
+    auto rows = DefaultValueRows(w.Settings().DefaultPrmsValues);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Value, c.stored) << c.typed;
+  }
+  // Opened again, both show the comma.
+  bool shown = false;
+  WhenShown<TToolsDialog>([&](TToolsDialog* d) {
+    shown = true;
+    const int row = rowOf(d->BDPage(), tolerance);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(d->BDPage()->Value(row), "2,25");
+    EXPECT_EQ(d->GridModel()->index(0, 2).data().toString(), "2,25");
+    d->reject();
+  });
+  w.Action("Настройки")->trigger();
+  EXPECT_TRUE(shown);
+}
+
 // "Выбрать каталог с файлами веток": the path dialog's "..." asks for the
 // folder, starting at the current one; the chosen folder becomes the
 // catalogue's folder of branch files.
@@ -872,6 +943,36 @@ TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
   EXPECT_EQ(setup.FloatListText, "11.5 11.0");
 }
 
+// Decimal ordinates in the signal-point dialog: typed with the comma (or a
+// point by habit), handed back with points, shown again with the comma.
+TEST_F(MainWindowTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
+  TGroupEditorSetup setup;
+  setup.FloatItemCount = 2;
+  setup.FixedListText = "3 1";
+  {
+    TGroupEditorDialog d(nullptr, setup, prompts_);
+    d.show();
+    for (int row : {0, 1}) {
+      QModelIndex cell = d.Grid()->model()->index(row, 1);
+      QStyleOptionViewItem option;
+      std::unique_ptr<QWidget> editor(d.Grid()->itemDelegate()->createEditor(d.Grid()->viewport(), option, cell));
+      auto* edit = qobject_cast<QLineEdit*>(editor.get());
+      ASSERT_NE(edit, nullptr);
+      TypeKeys(edit, row == 0 ? "1,5" : "2.5");
+      EXPECT_EQ(edit->text(), row == 0 ? "1,5" : "2,5");
+      d.Grid()->itemDelegate()->setModelData(edit, d.Grid()->model(), cell);
+    }
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << (prompts_.Count() ? prompts_.Last().text : "");
+  }
+  EXPECT_EQ(setup.FloatListText, "1.5 2.5");
+  TGroupEditorDialog again(nullptr, setup, prompts_);
+  again.show();
+  EXPECT_EQ(again.Grid()->item(0, 1)->text(), "1,5");
+  EXPECT_EQ(again.Grid()->item(1, 1)->text(), "2,5");
+  again.reject();
+}
+
 TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   TEditorMainWindow w(options_);
   w.show();
@@ -953,11 +1054,16 @@ TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
   WhenShown<TBranchOffsetDialog>([](TBranchOffsetDialog* d) {
     EXPECT_FALSE(d->grab().toImage().isNull());
     d->IncreaseButton()->setChecked(true);
-    for (QChar c : QString("1,5x")) {  // the comma is typed as a point, the letter dropped
+    // The bounds read with the comma: 10 and 12 km, so 10 km down and 9988 km up at most.
+    QStringList boxes;
+    for (auto* box : d->findChildren<QLineEdit*>())
+      if (box->isReadOnly()) boxes << box->text();
+    EXPECT_EQ(boxes, (QStringList{"10,000", "12,000", "10,000", "9988,000"}));
+    for (QChar c : QString("1,5x")) {  // the comma stays, the letter is dropped
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
       QApplication::sendEvent(d->OffsetEdit(), &press);
     }
-    EXPECT_EQ(d->OffsetEdit()->text(), "1.5");
+    EXPECT_EQ(d->OffsetEdit()->text(), "1,5");
     d->Apply();
   });
   w.Action("Сдвиг ординат ветки")->trigger();

@@ -13,8 +13,8 @@ TEST(BranchOffsetModel, LimitsAndRefusedOffsets) {
   m.MinBranchOrdin = 12.5f;
   m.MaxBranchOrdin = 9990.0f;
   m.Show();
-  EXPECT_EQ(TBranchOffsetModel::BoxText(m.DecreaseLimit), "12.500");
-  EXPECT_EQ(TBranchOffsetModel::BoxText(m.IncreaseLimit), "10.000");
+  EXPECT_EQ(TBranchOffsetModel::BoxText(m.DecreaseLimit), "12,500");
+  EXPECT_EQ(TBranchOffsetModel::BoxText(m.IncreaseLimit), "10,000");
   const struct {
     bool decrease;
     const char* input;
@@ -23,7 +23,8 @@ TEST(BranchOffsetModel, LimitsAndRefusedOffsets) {
   } cases[] = {
       {true, "12.5", -12.5f, false},  // the new minimum is 0
       {true, "12.6", 0, true},        {false, "10.001", 0, true}, {false, "10", 10, false},
-      {false, "", 0, false},          {true, "1,5", 0, false},  // read with '.' only: unreadable is 0
+      {false, "", 0, false},          {false, "x", 0, false},  // unreadable is 0
+      {true, "1,5", -1.5f, false},    {false, "10,001", 0, true},  // the user's comma, or a point by habit
   };
   for (const auto& c : cases) {
     ScriptedPrompts prompts;
@@ -34,7 +35,7 @@ TEST(BranchOffsetModel, LimitsAndRefusedOffsets) {
     if (c.warned) {
       EXPECT_EQ(prompts.Last().caption, "Некорректное значение смещения ординаты");
       EXPECT_EQ(prompts.Last().text,
-                "Смещение должно находиться в пределах от 0 до 12.500 км при уменьшении \r\n и от 0 до 10.000 км при "
+                "Смещение должно находиться в пределах от 0 до 12,500 км при уменьшении \r\n и от 0 до 10,000 км при "
                 "увеличении ординаты!");
       EXPECT_EQ(prompts.Last().icon, TPromptIcon::Warning);
     }

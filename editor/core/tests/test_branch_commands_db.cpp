@@ -256,7 +256,7 @@ TEST_F(BranchCommandsTest, ShiftMovesEveryObjectAndConnectsAgain) {
     m.Show();
     EXPECT_FLOAT_EQ(m.MinBranchOrdin, 10);
     EXPECT_FLOAT_EQ(m.MaxBranchOrdin, 20);
-    EXPECT_EQ(TBranchOffsetModel::BoxText(m.IncreaseLimit), "9980.000");
+    EXPECT_EQ(TBranchOffsetModel::BoxText(m.IncreaseLimit), "9980,000");
     m.Decrease = false;
     m.Apply("2.5", prompts_);
     return true;

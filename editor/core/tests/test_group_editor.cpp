@@ -105,7 +105,7 @@ TEST(GroupEditorModel, TonalListsAndTheFirstEmptyColumnNamed) {
   s.TonalFreqListText = "420 420";
   s.TonalModListText = "8 8";
   TGroupEditorModel m(s);
-  EXPECT_EQ(m.Cell(1, TGroupEditorModel::ColTonalOrdinate), "11.1");
+  EXPECT_EQ(m.Cell(1, TGroupEditorModel::ColTonalOrdinate), "11,1");  // decimal ordinates shown with the comma
   EXPECT_FALSE(m.Accept(prompts));
   EXPECT_EQ(prompts.Last().caption, "Ввод параметров ТРЦ");
   EXPECT_EQ(prompts.Last().text, "Не все названия РЦ введены!");
@@ -116,6 +116,7 @@ TEST(GroupEditorModel, TonalListsAndTheFirstEmptyColumnNamed) {
   m.SetCell(1, TGroupEditorModel::ColFreq, "480");
   ASSERT_TRUE(m.Accept(prompts));
   EXPECT_EQ(s.TonalNameListText, "1П 2П");
+  EXPECT_EQ(s.FloatListText, "11.2 11.1");  // and handed back with points
   EXPECT_EQ(s.TonalFreqListText, "420 480");
   EXPECT_EQ(s.TonalModListText, "8 8");
 }
