@@ -290,7 +290,7 @@ void TEditorMainWindow::BuildWidgets() {
   auto* run = new QPushButton("Выполнить скрипт", debugPanel_);
   auto* memory = new QPushButton("Память", debugPanel_);
   auto* useCurrent = new QCheckBox("Использовать текущую БД", debugPanel_);
-  useCurrent->setChecked(true);
+  useCurrentBD_ = useCurrent;
   buttons->addWidget(load);
   buttons->addWidget(run);
   buttons->addWidget(memory);
@@ -567,6 +567,11 @@ void TEditorMainWindow::CloseSteps() {
 
 bool TEditorMainWindow::Start() {
   if (failed_) return false;
+  {
+    // The script box works on the open database as long as the data module does.
+    QSignalBlocker block(useCurrentBD_);
+    useCurrentBD_->setChecked(dm_->UseCurrentBD());
+  }
   if (!flow_->ConnectToDB(true)) return false;
   UpdateDBCommands();
   nameFilter_->setVisible(catalogue_->NameFilterOn());

@@ -23,6 +23,7 @@
 class QAction;
 class QActionGroup;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QGroupBox;
@@ -247,6 +248,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QWidget* debugPanel_ = nullptr;
   QPlainTextEdit* sqlMonitor_ = nullptr;
   QPlainTextEdit* scriptBox_ = nullptr;
+  QCheckBox* useCurrentBD_ = nullptr;
 };
 
 }  // namespace orb

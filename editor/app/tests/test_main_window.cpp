@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -1073,6 +1075,52 @@ TEST_F(MainWindowTest, SplitsABranchAndShiftsItsOrdinatesFromTheMenu) {
   TBranchLine* line = w.Branches().CurrentBranch();
   EXPECT_EQ(line->ObjName(), "Альфа - Бета");
   EXPECT_FLOAT_EQ(static_cast<TStation*>(line->GetBranchItem(0))->Params().AxisOrdinate, 11.5f);
+}
+
+// The debug panel's "Использовать текущую БД" shows the data module's choice
+// when the editor starts and hands its own to it: ticked, a script runs on
+// the open database; unticked, a script must name its database.
+TEST_F(MainWindowTest, TheScriptBoxUsesTheOpenDatabaseWhileItsBoxIsTicked) {
+  options_.Switches = ParseEditorSwitches({"orbatlas", "debug"});
+  TEditorMainWindow w(options_);
+  w.show();
+  TdtmdlORB& dm = *w.DataModule();
+  dm.SetUseCurrentBD(false);
+  ASSERT_TRUE(w.Start());
+  QCheckBox* useCurrent = nullptr;
+  for (auto* box : w.findChildren<QCheckBox*>())
+    if (box->text() == "Использовать текущую БД") useCurrent = box;
+  ASSERT_NE(useCurrent, nullptr);
+  ASSERT_TRUE(useCurrent->isVisible());
+  EXPECT_FALSE(useCurrent->isChecked());
+  QPlainTextEdit* script = nullptr;
+  for (auto* memo : w.findChildren<QPlainTextEdit*>())
+    if (!memo->isReadOnly()) script = memo;
+  ASSERT_NE(script, nullptr);
+  auto run = [&](const char* lanes) {
+    script->setPlainText(QString("update PREFERENCES set PREF_VALUE = '%1' where PREF_KEY = 1;").arg(lanes));
+    for (auto* b : w.findChildren<QPushButton*>())
+      if (b->text() == "Выполнить скрипт") b->click();
+    return dm.BDPref().Values("Число путей нового перегона");
+  };
+  const struct {
+    bool ticked;
+    const char* lanes;
+    const char* after;  // the preference after the script
+  } cases[] = {{true, "3", "3"}, {false, "4", "3"}, {true, "5", "5"}};
+  for (const auto& c : cases) {
+    prompts_.Clear();
+    useCurrent->setChecked(c.ticked);
+    EXPECT_EQ(dm.UseCurrentBD(), c.ticked);
+    EXPECT_EQ(run(c.lanes), c.after) << c.ticked;
+    if (c.ticked) {
+      EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+    } else {
+      ASSERT_EQ(prompts_.Count(), 1u);
+      EXPECT_EQ(prompts_.Last().caption, "Ошибка при выполнении скрипта");
+      EXPECT_NE(prompts_.Last().text.find("CONNECT"), std::string::npos) << prompts_.Last().text;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ChecksARouteMetreByMetre) {
