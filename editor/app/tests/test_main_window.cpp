@@ -945,34 +945,72 @@ TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
   EXPECT_EQ(setup.FloatListText, "11.5 11.0");
 }
 
-// Decimal ordinates in the signal-point dialog: typed with the comma (or a
-// point by habit), handed back with points, shown again with the comma.
-TEST_F(MainWindowTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
-  TGroupEditorSetup setup;
-  setup.FloatItemCount = 2;
-  setup.FixedListText = "3 1";
-  {
-    TGroupEditorDialog d(nullptr, setup, prompts_);
-    d.show();
+// A way on the haul Альфа - Бета, from 10.1 to 11.9 km.
+class WayTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override { StoreEvenWay(FirstHaul(b1_), "1", 10.1f, 11.9f); }
+};
+
+// Decimal ordinates in the signal-point dialog of new block sections: typed
+// with the comma (or a point by habit), kept with points, shown again with
+// the comma, the bounds too.
+TEST_F(WayTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ClickFirstBranchRow(w, 1);
+  QListWidget* ways = w.ContentList("Пути");
+  ASSERT_EQ(ways->count(), 1);
+  ways->setCurrentRow(0);
+  emit ways->itemClicked(ways->item(0));
+  w.Action("Блок-участки")->trigger();
+  TParamEditor& ed = *w.ParamEditor();
+  ASSERT_TRUE(ed.Editing);
+  ASSERT_TRUE(ed.SetValue(ed.RowOf("Номер старшего сигнала"), "4"));
+  const int listRow = ed.RowOf("Ординаты сигн. точек, км");
+  // The row's "…" button opens the dialog.
+  auto openDialog = [&] {
+    QTableWidget* table = w.ParamPanel()->Table();
+    table->setCurrentCell(listRow, 1);
+    table->editItem(table->item(listRow, 1));
+    auto* button = table->viewport()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+  };
+  bool shown = false;
+  WhenShown<TGroupEditorDialog>([&](TGroupEditorDialog* d) {
+    shown = true;
+    EXPECT_NE(d->findChild<QLabel*>("stctxtOrdinBounds")->text().toStdString().find("от 10,100 до 11,900 км"),
+              std::string::npos);
+    const std::pair<const char*, const char*> typed[] = {{"10,5", "10,5"}, {"11.5", "11,5"}};  // a point by habit
     for (int row : {0, 1}) {
-      QModelIndex cell = d.Grid()->model()->index(row, 1);
+      QModelIndex cell = d->Grid()->model()->index(row, 1);
       QStyleOptionViewItem option;
-      std::unique_ptr<QWidget> editor(d.Grid()->itemDelegate()->createEditor(d.Grid()->viewport(), option, cell));
+      std::unique_ptr<QWidget> editor(d->Grid()->itemDelegate()->createEditor(d->Grid()->viewport(), option, cell));
       auto* edit = qobject_cast<QLineEdit*>(editor.get());
       ASSERT_NE(edit, nullptr);
-      TypeKeys(edit, row == 0 ? "1,5" : "2.5");
-      EXPECT_EQ(edit->text(), row == 0 ? "1,5" : "2,5");
-      d.Grid()->itemDelegate()->setModelData(edit, d.Grid()->model(), cell);
+      TypeKeys(edit, typed[row].first);
+      EXPECT_EQ(edit->text().toStdString(), typed[row].second);
+      d->Grid()->itemDelegate()->setModelData(edit, d->Grid()->model(), cell);
     }
-    d.accept();
-    EXPECT_EQ(d.result(), QDialog::Accepted) << (prompts_.Count() ? prompts_.Last().text : "");
-  }
-  EXPECT_EQ(setup.FloatListText, "1.5 2.5");
-  TGroupEditorDialog again(nullptr, setup, prompts_);
-  again.show();
-  EXPECT_EQ(again.Grid()->item(0, 1)->text(), "1,5");
-  EXPECT_EQ(again.Grid()->item(1, 1)->text(), "2,5");
-  again.reject();
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Применить") b->click();
+  });
+  openDialog();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(ed.Value("Ординаты сигн. точек, км"), "10.5 11.5");
+  EXPECT_EQ(w.ParamPanel()->Table()->item(listRow, 1)->text(), "10,5 11,5");
+  shown = false;
+  WhenShown<TGroupEditorDialog>([&](TGroupEditorDialog* d) {
+    shown = true;
+    EXPECT_EQ(d->Grid()->item(0, 1)->text(), "10,5");
+    EXPECT_EQ(d->Grid()->item(1, 1)->text(), "11,5");
+    d->reject();
+  });
+  openDialog();
+  EXPECT_TRUE(shown);
+  w.ParamPanel()->CancelButton()->click();
 }
 
 TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
