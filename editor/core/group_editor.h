@@ -4,7 +4,8 @@
 // ordinate), or the name, end ordinate, carrier and modulation of each tonal
 // circuit of a block (five columns). It fills itself from the parameter
 // editor's setup, fills the tonal columns automatically, and on OK joins the
-// columns into blank-separated lists, refusing empty cells.
+// columns into blank-separated lists, refusing empty cells. Decimal
+// ordinates are shown with the user's comma and handed back with points.
 #pragma once
 #include <string>
 #include <vector>
