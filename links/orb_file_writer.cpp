@@ -105,6 +105,23 @@ std::string LastPathComponent(std::string path) {
   return p == std::string::npos ? path : path.substr(p + 1);
 }
 
+// Creates the first free folder of Name, "Name(2)" … "Name(999)" and makes
+// Name the one created. False when one cannot be created for another reason
+// than being taken; with all of them taken the trip is refused.
+bool TakeNewFolder(std::string& Name) {
+  constexpr int kLastSuffix = 999;
+  for (int n = 1; n <= kLastSuffix; ++n) {
+    const std::string candidate = n == 1 ? Name : Name + "(" + std::to_string(n) + ")";
+    if (::mkdir(candidate.c_str(), 0777) == 0) {
+      Name = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  throw EORBFileError(FormatPoint("не удалось создать каталог %S: заняты и это имя, и все имена с (2) по (%D)",
+                                  {Name, kLastSuffix}));
+}
+
 }  // namespace
 
 bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Caption, std::string& Result) {
@@ -133,18 +150,8 @@ bool TTripRecorder::PrepareTripDir(const std::string& Dir, const std::string& Ca
   // A new trip's folder is stamped to the minute: a second trip of that
   // minute (another terminal, a restart) gets the folder "<name>(2)", … of its
   // own, never the first one's. The folder is taken by creating it, so two
-  // programs at once cannot both take one.
-  if (newTrip && ForceDirectories(ExtractFileDir(d))) {
-    for (int n = 1; n < 1000; ++n) {
-      const std::string candidate = n == 1 ? d : d + "(" + std::to_string(n) + ")";
-      if (::mkdir(candidate.c_str(), 0777) == 0) {
-        d = candidate;
-        break;
-      }
-      if (errno != EEXIST) break;
-    }
-  }
-  const bool made = ForceDirectories(d);
+  // programs at once cannot both take one; an existing folder is never taken.
+  const bool made = newTrip ? ForceDirectories(ExtractFileDir(d)) && TakeNewFolder(d) : ForceDirectories(d);
   Result = made ? d : s.ExeDir;
   if (ChangeCurrentDir && !Result.empty()) {
     if (::chdir(Result.c_str()) != 0) {

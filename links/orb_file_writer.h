@@ -87,8 +87,11 @@ class TTripRecorder {
   // its last path component under the data directory; else (or for an empty
   // Dir) "yyyy.mm.dd hh-nn (Caption)" under the data directory. Names from
   // outside are stripped of characters file names do not allow, and "." or
-  // ".." are not taken as a component. Never fails: false (Result = the
-  // program's directory) when the directory could not be created.
+  // ".." are not taken as a component. A new trip (the stamped name) never
+  // takes an existing folder: the first free one of "<name>", "<name>(2)" …
+  // "<name>(999)" is created, and with all of them taken the trip is refused
+  // (EORBFileError; nothing created, nothing changed). Otherwise false
+  // (Result = the program's directory) when the directory could not be created.
   bool PrepareTripDir(const std::string& Dir, const std::string& Caption, std::string& Result);
   const std::string& TripDir() const { return fTripDir; }
   void SetTripDir(const std::string& Value) { fTripDir = Value; }

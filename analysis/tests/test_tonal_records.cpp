@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -20,16 +22,20 @@ TLinkTRC Frame(float Dist, float Ord, double Time, float Curr, std::uint32_t Fre
   return f;
 }
 
+// The bits of a value. It takes the value itself: a frame's fields are
+// packed, and a reference bound to one would be misaligned.
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
 // The fields a frame keeps, compared bit for bit (NaN and -0 included).
 void ExpectSame(const TLinkTRC& a, const TLinkTRC& b, const std::string& Where) {
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Distance), std::bit_cast<std::uint32_t>(b.Distance)) << Where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Ordinate), std::bit_cast<std::uint32_t>(b.Ordinate)) << Where;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(a.Time), std::bit_cast<std::uint64_t>(b.Time)) << Where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Params.Curr), std::bit_cast<std::uint32_t>(b.Params.Curr)) << Where;
-  EXPECT_EQ(a.Params.Freq, b.Params.Freq) << Where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Params.Freq_Real), std::bit_cast<std::uint32_t>(b.Params.Freq_Real)) << Where;
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Params.Freq_Mod_Real), std::bit_cast<std::uint32_t>(b.Params.Freq_Mod_Real))
-      << Where;
+  EXPECT_EQ(Bits(a.Distance), Bits(b.Distance)) << Where;
+  EXPECT_EQ(Bits(a.Ordinate), Bits(b.Ordinate)) << Where;
+  EXPECT_EQ(Bits(a.Time), Bits(b.Time)) << Where;
+  EXPECT_EQ(Bits(a.Params.Curr), Bits(b.Params.Curr)) << Where;
+  EXPECT_EQ(std::uint32_t{a.Params.Freq}, std::uint32_t{b.Params.Freq}) << Where;
+  EXPECT_EQ(Bits(a.Params.Freq_Real), Bits(b.Params.Freq_Real)) << Where;
+  EXPECT_EQ(Bits(a.Params.Freq_Mod_Real), Bits(b.Params.Freq_Mod_Real)) << Where;
   EXPECT_EQ(a.Params.Modulation, b.Params.Modulation) << Where;
 }
 
@@ -41,9 +47,9 @@ void ExpectTracks(const TTonalRecords& R, const std::vector<std::vector<TLinkTRC
     for (const TLinkTRC& f : t) {
       const TLinkTRC& w = Want[static_cast<std::size_t>(c)][k];
       ExpectSame(f, w, "carrier " + std::to_string(c) + " frame " + std::to_string(k));
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(t.Distance(k)), std::bit_cast<std::uint32_t>(w.Distance));
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(t.Current(k)), std::bit_cast<std::uint32_t>(w.Params.Curr));
-      EXPECT_EQ(f.Sample, 0);
+      EXPECT_EQ(Bits(t.Distance(k)), Bits(w.Distance));
+      EXPECT_EQ(Bits(t.Current(k)), Bits(w.Params.Curr));
+      EXPECT_EQ(std::int64_t{f.Sample}, 0);
       EXPECT_FALSE(f.Detected);
       ++k;
     }
@@ -90,6 +96,38 @@ TEST(TonalRecords, FramesReadBackBitForBitInTheirOrder) {
   ExpectTracks(moved, want);
   r.Clear();
   for (int c = 0; c < kTonalCarriers; ++c) EXPECT_TRUE(r[static_cast<std::size_t>(c)].empty());
+}
+
+TEST(TonalRecords, FramesTakenFromAPackedListAtAnyAddress) {
+  // A carrier's frames as the tonal detector keeps them: a list of packed
+  // 51-byte records, so that most frames, and in every frame the
+  // parameters' floats, lie at addresses their types do not allow. Each is
+  // appended straight from the list, as the trip loader hands them over.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<TLinkTRC> list;
+  for (int i = 0; i < 8; ++i)
+    list.push_back(Frame(0.5f * static_cast<float>(i), 100 - 0.25f * static_cast<float>(i), 46000 + i / 86400.0,
+                         i == 5 ? nan : 0.01f * static_cast<float>(i), 420 + 60 * static_cast<std::uint32_t>(i % 3),
+                         419.9f + static_cast<float>(i), static_cast<std::uint8_t>(8 + i), 8.5f - static_cast<float>(i)));
+  auto misaligned = [&](std::size_t Offset, std::size_t Align) {
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (reinterpret_cast<std::uintptr_t>(reinterpret_cast<const char*>(&list[k]) + Offset) % Align != 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(misaligned(offsetof(TLinkTRC, Distance), alignof(float)));
+  ASSERT_TRUE(misaligned(offsetof(TLinkTRC, Time), alignof(double)));
+  ASSERT_TRUE(misaligned(offsetof(TLinkTRC, Params) + offsetof(TParamTRC, Curr), alignof(float)));
+
+  TTonalRecords r;
+  std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const int c = static_cast<int>(k % 3);
+    r.Append(c, list[k]);
+    r.Append(7, list[k]);  // the same place again, from another carrier
+    want[static_cast<std::size_t>(c)].push_back(list[k]);
+    want[7].push_back(list[k]);
+  }
+  ExpectTracks(r, want);
 }
 
 TEST(TonalRecords, CarriersShareTheirPlacesAndParameters) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
@@ -241,6 +242,55 @@ TEST(TripRecorder, PrepareTripDirChoosesAndCreatesTheDirectory) {
   f.rec.ChangeCurrentDir = true;
   EXPECT_TRUE(f.rec.PrepareTripDir("", "cwd", result));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(result));
+  std::filesystem::current_path(cwd);
+}
+
+// What a folder holds: every path under it, each file with its bytes.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& Root) {
+  std::map<std::string, std::string> r;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Root))
+    r[e.path().lexically_relative(Root).string()] = e.is_regular_file() ? orb::testing::ReadFileBytes(e.path()) : "<dir>";
+  return r;
+}
+
+TEST(TripRecorder, ANewTripIsRefusedWhenEveryNameOfItsFolderIsTaken) {
+  RecorderFixture f;
+  const std::filesystem::path data = f.settings.PathDataFiles;
+  const std::string name = (data / "2013.05.14 09-30 (r)").string();
+  // Earlier trips of that minute under every name, one of them a file, and
+  // one name left free among them.
+  f.tmp.Write("data/2013.05.14 09-30 (r)/trip.orb", "earlier trip");
+  for (int n = 2; n <= 999; ++n) std::filesystem::create_directory(name + "(" + std::to_string(n) + ")");
+  f.tmp.Write("data/2013.05.14 09-30 (r)(998)/trip.orb", "another one");
+  std::filesystem::remove(name + "(7)");
+  f.tmp.Write("data/2013.05.14 09-30 (r)(7)", "a file");
+  std::filesystem::remove(name + "(500)");
+  std::string result;
+  ASSERT_TRUE(f.rec.PrepareTripDir("", "r", result));
+  EXPECT_EQ(result, name + "(500)");
+
+  // With the last one taken, a new trip, given no folder or none it may
+  // take, is refused; nothing of the trips there changes, the current
+  // directory stays.
+  const auto before = FolderContents(data);
+  const auto cwd = std::filesystem::current_path();
+  f.rec.ChangeCurrentDir = true;
+  for (const std::string dir : {"", "/x/trips/.."}) {
+    result = "unchanged";
+    try {
+      f.rec.PrepareTripDir(dir, "r", result);
+      ADD_FAILURE() << "a folder was taken: " << result;
+    } catch (const EORBFileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "не удалось создать каталог " + name + ": заняты и это имя, и все имена с (2) по (999)");
+    }
+    EXPECT_EQ(result, "unchanged");
+    EXPECT_EQ(FolderContents(data), before);
+    EXPECT_EQ(std::filesystem::current_path(), cwd);
+  }
+  // A trip that goes on in a folder of its own still takes it.
+  EXPECT_TRUE(f.rec.PrepareTripDir(name + "(998)", "r", result));
+  EXPECT_EQ(result, name + "(998)");
   std::filesystem::current_path(cwd);
 }
 

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 
@@ -633,19 +634,34 @@ TEST_F(OperatorWindow, MarkersThatCannotOpenAreSwitchedOff) {
   // The trip's folder is named by the start's time and ordinate: a clock
   // that stands names it in advance.
   const TDateTime at = Now();
-  engine->Clock = [at] { return at; };
   const TFormatSettings& comma = CommaFormatSettings();
-  const std::filesystem::path trip =
+  const std::filesystem::path name =
       std::filesystem::path(engine->Modes().PathDataFiles) /
       (FormatDateTime("yyyy.mm.dd hh-nn", at) + " (" +
        Format(comma, "%.3F", {static_cast<double>(engine->Wagon().StartOrdinate())}) + ")");
-  std::filesystem::create_directories(trip);
-  std::ofstream(trip / TORBMarkers::SoundFolder) << "not a folder";
-  // A new trip takes the first free folder of "<name>", "<name>(2)" … and,
-  // with all of them taken, the first one: every other name is taken here.
-  for (int n = 2; n < 1000; ++n) std::filesystem::create_directories(trip.string() + "(" + std::to_string(n) + ")");
+  // A new trip takes the first free one of "<name>", "<name>(2)" …: all but
+  // the last are taken, so the trip's folder is the last one. As soon as the
+  // start has made it (the clock is read again for the recording file's name,
+  // before the markers open), the file goes where the sound folder would.
+  std::filesystem::create_directories(name);
+  for (int n = 2; n < 999; ++n) std::filesystem::create_directories(name.string() + "(" + std::to_string(n) + ")");
+  const std::filesystem::path trip = name.string() + "(999)";
+  struct Plant {
+    std::mutex Lock;
+    bool Done = false;
+  };
+  auto plant = std::make_shared<Plant>();
+  engine->Clock = [at, trip, plant] {
+    const std::lock_guard<std::mutex> hold(plant->Lock);
+    if (!plant->Done && std::filesystem::is_directory(trip)) {
+      std::ofstream(trip / TORBMarkers::SoundFolder) << "not a folder";
+      plant->Done = true;
+    }
+    return at;
+  };
   StartCapture();
   ASSERT_TRUE(std::filesystem::equivalent(engine->TripDir(), trip)) << engine->TripDir();
+  EXPECT_TRUE(std::filesystem::is_regular_file(trip / TORBMarkers::SoundFolder));
   EXPECT_TRUE(JournalHas("создании объекта \"Метки оператора\""));
   EXPECT_TRUE(JournalHas("Добавление меток оператора невозможно!"));
   EXPECT_FALSE(Window().Action("marker")->isEnabled());
