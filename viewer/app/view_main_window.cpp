@@ -1009,6 +1009,10 @@ void TViewDataFrm::MakeSignalPages() {
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
   fFavourites->Captured = [this] { EnableSnapShotButtons(fAddSelected->isEnabled()); };
   fFavourites->CanCapture = [this] { return fAddSelected->isEnabled(); };
+  fFavourites->FixCursors = [this](bool Fixed) {
+    fSchemeWidget->SetFixedCursor(Fixed);
+    if (fTripOpen && fTripOpen->RouteScheme()) fTripOpen->RouteScheme()->SetFixedCursor(Fixed);
+  };
   fFavourites->Context = [this] {
     TCaptureContext c;
     c.DeviceName = DeviceName(fSettings.TypeWagon);
