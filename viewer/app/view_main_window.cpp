@@ -271,6 +271,7 @@ QWidget* TViewDataFrm::MakeToolBar() {
   row->addWidget(fCreateDoc);
   row->addStretch(1);
   auto* about = Button(bar, "О программе", "О программе");
+  about->setObjectName("sbAbout");
   connect(about, &QToolButton::clicked, this, [this] {
     TFrmAbout box(TAboutModel(TProgramKind::Viewer, fSettings.TypeWagon, BuildVersion()), this);
     box.exec();

@@ -39,6 +39,7 @@
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/tests/synthetic_trip_loader.h"
 #include "viewer/core/tests/viewer_home.h"
+#include "widgets/about_form.h"
 #include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
@@ -367,6 +368,30 @@ TEST_F(ViewerWindowCommands, F1InEachWindowAsksForItsPage) {
   w->Help().Open = [] { return false; };
   Named<QToolButton>(*w, "sbHelp")->click();
   EXPECT_EQ(prompts.Last().text, "Ошибка при открытии файла помощи.");
+}
+
+// The About box names the program as the terminal's does: its role and
+// the device, here the measuring complex, and the product line under it;
+// any key closes it.
+TEST_F(ViewerWindowCommands, AboutNamesTheProgramByItsRoleAndTheDevice) {
+  Open(false);
+  EXPECT_TRUE(w->windowTitle().startsWith("Анализатор РЦ ОРБ-АЛС ("));
+  QStringList texts;
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<TFrmAbout*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QLabel* l : box->findChildren<QLabel*>()) texts << l->text();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(box, &key);
+    closed = !box->isVisible();
+  });
+  Named<QToolButton>(*w, "sbAbout")->click();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(texts.contains(QString::fromStdString("Анализатор РЦ ОРБ-АЛС, версия " + BuildVersion())))
+      << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Из состава программного обеспечения изделия")));
+  EXPECT_TRUE(texts.contains(QString::fromStdString(ProductLine(1))));
 }
 
 }  // namespace
