@@ -654,8 +654,7 @@ void TViewDataFrm::RebuildChart() {
   t.DrawKPTLayer(kpt);
   t.DrawTRCCodeLayer(trc);
   std::string title;
-  const TInfoDB& trip = fTrip;
-  t.DrawOrdinAxis(fScheme.MainLen(), [&trip](double d) { return DistanceToOrdinate(trip, d); }, km, pk, title);
+  t.DrawOrdinAxis(fScheme.MainLen(), RouteAxisOf(fTrip), km, pk, title);
   fChartModel.Axis(axBottom).Title = title;
   PutSeries(fChartModel, fSer.RC, std::move(rc));
   PutSeries(fChartModel, fSer.RCNames, std::move(names));
