@@ -27,6 +27,7 @@
 #include <map>
 
 #include "links/orb_file_records.h"
+#include "media/sound_null.h"
 #include "platform/ini_file.h"
 #include "platform/office/office_recorder.h"
 #include "testing/alsa_file_device.h"
@@ -179,6 +180,51 @@ TEST_F(ViewerWindowCommands, AClipIsRecordedPlayedToItsEndAndDeleted) {
   EXPECT_TRUE(w->LoadedTrip().Markers->GetMarker(0).Sound.empty());
   EXPECT_EQ(Cell(1, 1), "");
   EXPECT_EQ(prompts.Last().caption, "Удаление звука у метки");
+}
+
+// The recording and playback devices chosen on the options' sound page are
+// the ones the markers' clips use (the second of two of each here).
+TEST_F(ViewerWindowCommands, ClipsUseTheSoundDevicesChosenInTheOptions) {
+  auto backend = std::make_shared<TNullSoundBackend>();
+  for (const TSoundDirection d : {TSoundDirection::sdCapture, TSoundDirection::sdPlayback})
+    backend->SetDevices(d, {{"Первое", "first"}, {"Второе", "second"}});
+  backend->SetMode(TNullSoundBackend::TMode::nmGated);
+  SetSoundBackend(backend);
+  struct Restore {
+    ~Restore() { SetSoundBackend(nullptr); }
+  } restore;
+  Open(false);
+  QTimer::singleShot(0, [] {
+    auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (const char* name : {"cmbInputDevices", "cmbOutputDevices"}) {
+      auto* devices = Named<QComboBox>(*dialog, name);
+      ASSERT_EQ(devices->count(), 2) << name;
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(devices, &down);
+      EXPECT_EQ(devices->currentIndex(), 1) << name;
+    }
+    dialog->accept();
+  });
+  Click("sbOption");
+  EXPECT_EQ(settings.InputDevice, 1);
+  EXPECT_EQ(settings.OutputDevice, 1);
+
+  Click("spdbtnAddMarker");
+  QToolButton* sound = w->MarkerSound()->SoundButton();
+  backend->Release(3);
+  sound->click();  // recording
+  ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
+  ASSERT_TRUE(backend->WaitBlocks(3, 5000));
+  sound->click();  // stored
+  ASSERT_FALSE(w->LoadedTrip().Markers->GetMarker(0).Sound.empty());
+  backend->Release(1000);
+  sound->click();  // played to its end
+  EXPECT_TRUE(WaitFor([&] { return !sound->isChecked(); }));
+  std::vector<std::pair<TSoundDirection, std::string>> opened;
+  for (const auto& s : backend->Streams()) opened.emplace_back(s.Direction, s.DeviceId);
+  EXPECT_EQ(opened, (std::vector<std::pair<TSoundDirection, std::string>>{{TSoundDirection::sdCapture, "second"},
+                                                                          {TSoundDirection::sdPlayback, "second"}}));
 }
 
 TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocument) {
