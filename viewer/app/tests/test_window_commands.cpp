@@ -41,6 +41,7 @@
 #include "viewer/core/tests/synthetic_trip_loader.h"
 #include "viewer/core/tests/viewer_home.h"
 #include "widgets/about_form.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
@@ -299,8 +300,20 @@ TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) 
 TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARoute) {
   std::map<std::string, bool> during;
   const char* names[] = {"sbOpenRoad", "sbProtocol", "sbOption", "spdbtnAddSelected"};
+  // Ctrl+Alt while loading: no capture, but the route schemes' cursor is
+  // fixed all the same until the key is released.
+  std::string refused;
+  std::vector<bool> fixed;
   FolderLoader::While = [&] {
     for (const char* n : names) during[n] = Named<QToolButton>(*w, n)->isEnabled();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(w->TripOpenForm(), &press);
+    refused = w->Status().Text();
+    fixed = {w->Favourites()->CaptureActive(), w->SchemeWidget()->FixedCursor(),
+             w->TripOpenForm()->RouteScheme()->FixedCursor()};
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(w->TripOpenForm(), &release);
+    fixed.push_back(w->SchemeWidget()->FixedCursor() || w->TripOpenForm()->RouteScheme()->FixedCursor());
   };
   const struct {
     bool noRoute, protocol;
@@ -311,6 +324,8 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
     during.clear();
     Open(false);
     for (const char* n : names) EXPECT_FALSE(during[n]) << n;  // locked while loading
+    EXPECT_EQ(refused, "  Недостаточно ресурсов для добавления в избранное!");  // the status line's indent
+    EXPECT_EQ(fixed, (std::vector<bool>{false, true, true, false}));
     EXPECT_TRUE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "sbOption")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "spdbtnAddSelected")->isEnabled());
