@@ -129,6 +129,7 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   fWagon->SetRoute(fRoute.get());
   fRouteLink.Trip = fTrip;
   fTrip->DistanceToOrdin = [this](double Distance) { return fDrawer->DistanceToOrdin(Distance); };
+  fTrip->DirectByDistance = [this](double Distance) { return fDrawer->GetDirectByDistance(Distance); };
   fTrip->OrdinText = [this](double Ordinate, int OrdinType) {
     return fBranches->StringFromOrdinate(static_cast<float>(Ordinate), static_cast<TOrdinType>(OrdinType), ',');
   };
@@ -167,6 +168,7 @@ TStreamORBBD::~TStreamORBBD() = default;
 TStreamORBBD::TRouteLink::~TRouteLink() {
   if (!Trip) return;
   Trip->DistanceToOrdin = nullptr;
+  Trip->DirectByDistance = nullptr;
   Trip->OrdinText = nullptr;
 }
 

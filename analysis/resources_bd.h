@@ -215,11 +215,13 @@ struct TInfoDB {
   std::vector<TXAxisValue> XAxis;
   std::vector<TDistrict> Districts;
   std::vector<TBU> BUList;
-  // The route's ordinate of a route distance (the route drawer's) and the
+  // The route's ordinate of a route distance and the direction of motion
+  // (+1, -1) of the route sector holding it (the route drawer's), and the
   // text of an ordinate in a notation (TOrdinType, "," as separator), set by
   // the loader that filled the record for as long as it lives; empty
   // functions otherwise.
   std::function<double(double Distance)> DistanceToOrdin;
+  std::function<std::int32_t(double Distance)> DirectByDistance;
   std::function<std::string(double Ordinate, int OrdinType)> OrdinText;
 };
 

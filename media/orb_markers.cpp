@@ -282,7 +282,7 @@ void TORBMarkers::PlayMarker(int Index) {
   std::string path = SoundPath(m.Sound);
   std::error_code ec;
   if (path.empty() || !fs::is_regular_file(fs::symlink_status(path, ec))) return;
-  fSound = std::make_unique<TORBSound>(path, false, fWnd, fOutDeviceIndex, true, fBackend);
+  fSound = std::make_unique<TORBSound>(path, false, fWnd, OutDeviceIndex(), true, fBackend);
   fSound->SetOutputLevel(fOutputLevel);
   fCurrPlayIndex = Index;
 }
@@ -293,7 +293,7 @@ void TORBMarkers::RecMarker(int Index) {
   m.Sound = FloatToStr(m.Time, CommaFormatSettings()) + ".wav";
   m.SoundLen = 0;
   SetMarker(Index, m);
-  fSound = std::make_unique<TORBSound>(SoundPath(m.Sound), true, fWnd, fInDeviceIndex, true, fBackend);
+  fSound = std::make_unique<TORBSound>(SoundPath(m.Sound), true, fWnd, InDeviceIndex(), true, fBackend);
   fSound->SetInputLevel(fInputLevel);
   fCurrRecIndex = Index;
 }

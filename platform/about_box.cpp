@@ -17,7 +17,7 @@ std::string BuildVersion() { return ORB_BUILD_VERSION; }
 
 std::string DeviceName(int TypeWagon) { return TypeWagon == kTypeWagonMagnetisation ? "ТОЛМ" : "ОРБ-АЛС"; }
 
-std::string ViewerProgramName(int TypeWagon) { return "Анализ поездки " + DeviceName(TypeWagon); }
+std::string ViewerProgramName(int TypeWagon) { return "Анализатор РЦ " + DeviceName(TypeWagon); }
 
 std::string ProductLine(int TypeWagon) {
   return TypeWagon == kTypeWagonMagnetisation ? "Устройство определения остаточной намагниченности рельсов ТОЛМ"

@@ -20,7 +20,8 @@ struct TAboutTexts {
 
 // "ОРБ-АЛС", or "ТОЛМ" for the rail-magnetisation device (car type 100).
 std::string DeviceName(int TypeWagon);
-// The analysis program's name: "Анализ поездки " + device.
+// The analysis program's name: "Анализатор РЦ " + device, as the terminal
+// is "Терминал " + device.
 std::string ViewerProgramName(int TypeWagon);
 // The product line by car type.
 std::string ProductLine(int TypeWagon);

@@ -155,7 +155,8 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
     return false;
   };
   auto sectionSkipped = [&](int n) {
-    return !selectedInDistrict(n) || (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
+    return !BUAddToReport(trip_, n) || !selectedInDistrict(n) ||
+           (On("pfOtherNoShowWithoutErrors") && !BUHasFailures(trip_, n));
   };
   const std::vector<int> sections = SectionsOf(D);
   // Each section of the district not skipped, after a page break but the

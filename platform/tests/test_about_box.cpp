@@ -9,8 +9,8 @@ namespace {
 
 TEST(AboutBox, CaptionsAndDevicesOfTheThreePrograms) {
   TAboutModel tolm(TProgramKind::Viewer, 100, "2.1.0.15");
-  EXPECT_EQ(tolm.VersionCaption(), "Анализ поездки ТОЛМ, версия 2.1.0.15");
-  EXPECT_EQ(TAboutModel(TProgramKind::Viewer, 1, "1.0.0.0").VersionCaption(), "Анализ поездки ОРБ-АЛС, версия 1.0.0.0");
+  EXPECT_EQ(tolm.VersionCaption(), "Анализатор РЦ ТОЛМ, версия 2.1.0.15");
+  EXPECT_EQ(TAboutModel(TProgramKind::Viewer, 1, "1.0.0.0").VersionCaption(), "Анализатор РЦ ОРБ-АЛС, версия 1.0.0.0");
   EXPECT_NE(ProductLine(100), ProductLine(1));
   TAboutModel editor(TProgramKind::Editor, 1, "3.0.0.1", "Редактор БД ОРБ-АЛС");
   EXPECT_EQ(editor.VersionCaption(), "Редактор БД ОРБ-АЛС, версия 3.0.0.1");

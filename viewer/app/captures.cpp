@@ -281,6 +281,7 @@ bool TFavourites::eventFilter(QObject* watched, QEvent* event) {
       auto* target = qobject_cast<QWidget*>(watched);
       if ((k->modifiers() & Qt::ControlModifier) && (k->modifiers() & Qt::AltModifier) && !fActive && target &&
           target->window() == fWindow) {
+        if (FixCursors) FixCursors(true);
         if (CanCapture && !CanCapture()) {
           if (ShowInfo) ShowInfo("Недостаточно ресурсов для добавления в избранное!");
           break;
@@ -293,7 +294,9 @@ bool TFavourites::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::KeyRelease:
-      if (fActive && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) EndCapture();
+      if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) break;
+      EndCapture();
+      if (FixCursors) FixCursors(false);
       break;
     case QEvent::MouseMove:
       if (fActive) {

@@ -107,6 +107,9 @@ class TFavourites : public QObject {
   // Whether captures may be taken now (the favourites button is enabled);
   // the capture mode does not start otherwise.
   std::function<bool()> CanCapture;
+  // The route schemes keep their mouse cursor from a Ctrl+Alt key press
+  // (whether the mode starts or not) to the next key release.
+  std::function<void(bool Fixed)> FixCursors;
 
   // Visible candidates, the window last.
   std::vector<QWidget*> Candidates() const;

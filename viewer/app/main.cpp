@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
     if (!instance.Failure().empty()) return orb::ReportStartFailure(instance.Failure());
-    QMessageBox box(QMessageBox::NoIcon, "", "Анализ поездки уже запущен.", QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, "", "Анализатор РЦ уже запущен.", QMessageBox::Ok);
     box.exec();
     return 0;
   }

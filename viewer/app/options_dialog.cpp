@@ -146,8 +146,10 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   fDirectSound->setToolTip(QString::fromUtf8(kDecibelVolumeHint));
   soundForm->addRow(fDirectSound);
   fInputDevices = new QComboBox(sound);
+  fInputDevices->setObjectName("cmbInputDevices");
   soundForm->addRow(QStringLiteral("Устройства записи:"), fInputDevices);
   fOutputDevices = new QComboBox(sound);
+  fOutputDevices->setObjectName("cmbOutputDevices");
   soundForm->addRow(QStringLiteral("Устройства воспроизведения:"), fOutputDevices);
   fInputLevel = new QSlider(Qt::Horizontal, sound);
   fInputLevel->setRange(0, 100);

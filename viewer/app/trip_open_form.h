@@ -62,6 +62,7 @@ class TFormOpenFileORBBD : public QWidget {
   // The selected trip's route scheme and the drawer it shows (no line for
   // a trip without a session).
   QWidget* RoutePreview() const;
+  TBranchSchemeWidget* RouteScheme() const { return fSchema; }
   TORBBranchDrawer* RouteDrawer() const { return fPreviewDrawer.get(); }
   QTableWidget* DistrictsGrid() const { return fDistricts; }
   QTableWidget* BranchGrid() const { return fBranch; }

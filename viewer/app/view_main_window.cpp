@@ -271,6 +271,7 @@ QWidget* TViewDataFrm::MakeToolBar() {
   row->addWidget(fCreateDoc);
   row->addStretch(1);
   auto* about = Button(bar, "О программе", "О программе");
+  about->setObjectName("sbAbout");
   connect(about, &QToolButton::clicked, this, [this] {
     TFrmAbout box(TAboutModel(TProgramKind::Viewer, fSettings.TypeWagon, BuildVersion()), this);
     box.exec();
@@ -653,8 +654,7 @@ void TViewDataFrm::RebuildChart() {
   t.DrawKPTLayer(kpt);
   t.DrawTRCCodeLayer(trc);
   std::string title;
-  const TInfoDB& trip = fTrip;
-  t.DrawOrdinAxis(fScheme.MainLen(), [&trip](double d) { return DistanceToOrdinate(trip, d); }, km, pk, title);
+  t.DrawOrdinAxis(fScheme.MainLen(), RouteAxisOf(fTrip), km, pk, title);
   fChartModel.Axis(axBottom).Title = title;
   PutSeries(fChartModel, fSer.RC, std::move(rc));
   PutSeries(fChartModel, fSer.RCNames, std::move(names));
@@ -1009,6 +1009,10 @@ void TViewDataFrm::MakeSignalPages() {
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
   fFavourites->Captured = [this] { EnableSnapShotButtons(fAddSelected->isEnabled()); };
   fFavourites->CanCapture = [this] { return fAddSelected->isEnabled(); };
+  fFavourites->FixCursors = [this](bool Fixed) {
+    fSchemeWidget->SetFixedCursor(Fixed);
+    if (fTripOpen && fTripOpen->RouteScheme()) fTripOpen->RouteScheme()->SetFixedCursor(Fixed);
+  };
   fFavourites->Context = [this] {
     TCaptureContext c;
     c.DeviceName = DeviceName(fSettings.TypeWagon);

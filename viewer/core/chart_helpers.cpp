@@ -35,6 +35,30 @@ double DistanceToOrdinate(const analysis::TInfoDB& Trip, double Distance) {
   return Distance;
 }
 
+std::int32_t DistanceToDirect(const analysis::TInfoDB& Trip, double Distance) {
+  if (Trip.DirectByDistance) return Trip.DirectByDistance(Distance);
+  for (const auto& a : Trip.ArrObj) {
+    if (Distance > a.EndDistance) continue;
+    return a.EndOrdinate >= a.BeginOrdinate ? 1 : -1;
+  }
+  return 1;
+}
+
+TRouteAxis RouteAxisOf(const analysis::TInfoDB& Trip) {
+  return {[&Trip](double d) { return DistanceToOrdinate(Trip, d); },
+          [&Trip](double d) { return DistanceToDirect(Trip, d); }};
+}
+
+void FeedOrdinateAxis(TOrdinateAxis& Axis, const TRouteAxis& Route, double From, long long Steps,
+                      bool SinglePrecision) {
+  Axis.SetPrevOrdinate(Route.Ordin(From));
+  for (long long k = 0; k <= Steps; ++k) {
+    double d = From + static_cast<double>(k) * 0.1;
+    if (SinglePrecision) d = static_cast<float>(d);
+    Axis.PutOrdinate(0, d, Route.Ordin(d), Route.Direct(d));
+  }
+}
+
 std::string OrdinateText(const analysis::TInfoDB& Trip, double Ordinate, int TypeOrdin) {
   if (Trip.OrdinText) {
     std::string s = Trip.OrdinText(Ordinate, TypeOrdin);
@@ -58,14 +82,7 @@ void UseOrdinateMarks(TChartAxis& Axis, int KmSeries, int PicketSeries) {
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,
                       int PicketSeries) {
   TOrdinateAxis axis;
-  double prev = DistanceToOrdinate(Trip, From);
-  axis.SetPrevOrdinate(prev);
-  const long long steps = static_cast<long long>(std::ceil((To - From) / 0.1 - 1e-9));
-  for (long long k = 0; k <= steps; ++k) {
-    const double d = From + static_cast<double>(k) * 0.1, ord = DistanceToOrdinate(Trip, d);
-    axis.PutOrdinate(0, d, ord, ord >= prev ? 1 : -1);
-    prev = ord;
-  }
+  FeedOrdinateAxis(axis, RouteAxisOf(Trip), From, static_cast<long long>(std::ceil((To - From) / 0.1 - 1e-9)));
   while (axis.KMsCount() > 0) {
     const TOrdAxisValue v = axis.FetchKM();
     if (KmSeries >= 0) Chart.Add(KmSeries, v.Distance, 0, clChartDefault, v.GetValue());

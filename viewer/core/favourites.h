@@ -29,7 +29,7 @@ struct TControlNode {
 inline constexpr const char* kCaptureClasses = "\"TChart\",\"TPanel\",\"TStringGrid\",\"TListBox\",\"TPageControl\"";
 inline constexpr const char* kMainWindowKeyword = "окно программы";
 inline constexpr const char* kFavouritesCaption = "Добавить в избранное ";
-inline constexpr const char* kProgramTitle = "Анализ поездки";
+inline constexpr const char* kProgramTitle = "Анализатор РЦ";
 
 int ControlLeftIn(const TControlNode& Control, const TControlNode* Ancestor);
 int ControlTopIn(const TControlNode& Control, const TControlNode* Ancestor);
@@ -63,7 +63,7 @@ struct TCaptureContext {
   double Speed = 0;  // m/s of the position's rail circuit
 };
 std::vector<std::string> CreateControlDescription(const TCaptureContext& C);
-// From the last capture's description: 2 items "Анализ поездки <title>", 6
+// From the last capture's description: 2 items "Анализатор РЦ <title>", 6
 // items "<trip> <title> <ordinate>", else "". Characters unfit for a file
 // name are replaced.
 std::string SuggestImageFileName(const std::vector<std::string>& Description);

@@ -157,15 +157,7 @@ void TRCImageCharts::Draw(const TNumberRecord& P) {
     // Kilometre and picket marks of the stretch.
     if (fMax > fMin) {
       TOrdinateAxis axis;
-      double prev = DistanceToOrdinate(fTrip, fMin);
-      axis.SetPrevOrdinate(prev);
-      const long long steps = static_cast<long long>(std::ceil((fMax - fMin) / 0.1));
-      for (long long k = 0; k <= steps; ++k) {
-        const float d = static_cast<float>(fMin + static_cast<double>(k) * 0.1);
-        const double ord = DistanceToOrdinate(fTrip, d);
-        axis.PutOrdinate(0, d, ord, ord >= prev ? 1 : -1);
-        prev = ord;
-      }
+      FeedOrdinateAxis(axis, RouteAxisOf(fTrip), fMin, static_cast<long long>(std::ceil((fMax - fMin) / 0.1)), true);
       const bool kmLabels = fSettings.TypeWagon == TypeWagonTOLM || ShowRCMagnKM;
       while (axis.KMsCount() > 0) {
         const TOrdAxisValue v = axis.FetchKM();

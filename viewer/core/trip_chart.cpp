@@ -368,8 +368,8 @@ void TTripChart::DrawLimits(TSeriesData& LeftMin, TSeriesData& LeftMax, TSeriesD
   }
 }
 
-void TTripChart::DrawOrdinAxis(double MainLen, const std::function<double(double)>& DistanceToOrdin, TSeriesData& Km,
-                               TSeriesData& Pk, std::string& Title) const {
+void TTripChart::DrawOrdinAxis(double MainLen, const TRouteAxis& Route, TSeriesData& Km, TSeriesData& Pk,
+                               std::string& Title) const {
   Km.Clear();
   Pk.Clear();
   if (SelKmSc == mSc) {
@@ -378,21 +378,14 @@ void TTripChart::DrawOrdinAxis(double MainLen, const std::function<double(double
   }
   Title = "Ордината, км";
   TOrdinateAxis axis;
-  const long long steps = static_cast<long long>(std::ceil(MainLen / 0.1));
-  double prevOrd = DistanceToOrdin(0);
-  axis.SetPrevOrdinate(prevOrd);
-  for (long long k = 0; k <= steps; ++k) {
-    const double d = k * 0.1, ord = DistanceToOrdin(d);
-    axis.PutOrdinate(0, d, ord, ord >= prevOrd ? 1 : -1);
-    prevOrd = ord;
-  }
+  FeedOrdinateAxis(axis, Route, 0, static_cast<long long>(std::ceil(MainLen / 0.1)));
   while (axis.KMsCount() > 0) {
     TOrdAxisValue v = axis.FetchKM();
     Km.Add(v.Distance, 0, clChartLayer, v.GetValue());
   }
   while (axis.PicketsCount() > 0) {
     TOrdAxisValue v = axis.FetchPicket();
-    Pk.Add(v.Distance, 0, clChartLayer, PicketMarkText(DistanceToOrdin(v.Distance)));
+    Pk.Add(v.Distance, 0, clChartLayer, PicketMarkText(Route.Ordin(v.Distance)));
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "analysis/resources_bd.h"
 #include "media/orb_markers.h"
+#include "viewer/core/chart_helpers.h"
 #include "viewer/core/viewer_settings.h"
 
 namespace orb {
@@ -128,8 +129,8 @@ class TTripChart {
                   bool& LeftMinActive, bool& RightMinActive) const;
   void Limits(TDrawSignal s, const analysis::TNumObj& rc, float& L, float& U) const;
   // Kilometre and picket marks in distance mode (empty in time mode).
-  void DrawOrdinAxis(double MainLen, const std::function<double(double)>& DistanceToOrdin,
-                     TSeriesData& Km, TSeriesData& Pk, std::string& Title) const;
+  void DrawOrdinAxis(double MainLen, const TRouteAxis& Route, TSeriesData& Km, TSeriesData& Pk,
+                     std::string& Title) const;
 
   static std::string MarkerLabel(int Number);
   static std::string KPTLabel(analysis::TKPTChange Change);  // empty when not drawn

@@ -65,6 +65,7 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   const auto rec = testing::RecordSyntheticTrip(sc, dir.Str("data/2024.05.06 07-08"), o);
   const fs::path first = dir / "data/2024.05.06 07-08" / rec.Files[0];
   const std::string recorded = testing::ReadFileBytes(first);
+  dir.Write("data/2024.05.06 07-08/notes.txt", "заметки");  // not a file of the recording
   testing::TripOpenFormRig rig(dir.Str("data"));
   TFormOpenFileORBBD& form = rig.form;
   ScriptedPrompts& prompts = rig.prompts;
@@ -103,6 +104,10 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   form.ArchiveButton(false)->click();
   EXPECT_EQ(asked.back().substr(0, asked.back().find('|')), "Упаковать файлы поездки, исключая осциллограммы");
   EXPECT_TRUE(fs::exists(dir / "out/trip.zip"));
+  // Every file of the trip goes in, not only the recording's own.
+  const std::string zip = testing::ReadFileBytes(dir / "out/trip.zip");
+  EXPECT_NE(zip.find("2024.05.06 07-08/notes.txt"), std::string::npos);
+  EXPECT_NE(zip.find("2024.05.06 07-08/" + rec.Files[0]), std::string::npos);
   EXPECT_FALSE(form.Archiving());
   EXPECT_FALSE(status.empty());
   EXPECT_TRUE(form.ArchiveButton(true)->isEnabled());

@@ -44,7 +44,7 @@ TEST(ViewerForms, PopupEditorFiltersTypedKeysAndCallsOnce) {
 
 TEST(ViewerForms, AboutBoxShowsTheCaptionAndClosesOnAKey) {
   TFrmAbout about(TAboutModel(TProgramKind::Viewer, 100, "2.1.0.15"));
-  EXPECT_EQ(about.CaptionLabel()->text(), "Анализ поездки ТОЛМ, версия 2.1.0.15");
+  EXPECT_EQ(about.CaptionLabel()->text(), "Анализатор РЦ ТОЛМ, версия 2.1.0.15");
   EXPECT_TRUE(testing::HasContent(testing::RenderToFile(about, "about")));
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QApplication::sendEvent(&about, &key);

@@ -166,6 +166,57 @@ TEST_F(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
   EXPECT_TRUE(closer.Boxes.empty()) << closer.Boxes.front().Text.toStdString();
 }
 
+// A route whose ordinate jumps back at the end of its second kilometre and
+// rises on from there (10 -> 12, then 5 -> 7): the trip chart's kilometre
+// marks in distance mode follow the route's direction of motion, so the
+// kilometre 5 begins where the jump is and no mark of the kilometre left
+// behind falls before the route's start.
+struct JumpLoader : testing::SyntheticTripLoader {
+  explicit JumpLoader(analysis::TInfoDB& t) : SyntheticTripLoader(t, {.RailCircuits = 4, .PointsPerCircuit = 10}) {}
+  void Execute(bool Full) override {
+    SyntheticTripLoader::Execute(Full);
+    const float begins[] = {10, 11, 5, 6};
+    for (std::size_t i = 0; i < trip->ArrObj.size(); ++i) {
+      trip->ArrObj[i].BeginOrdinate = begins[i];
+      trip->ArrObj[i].EndOrdinate = begins[i] + 1;
+    }
+  }
+};
+
+TEST_F(ViewerMainWindow, KilometreMarksFollowTheRoutesDirectionOverAnOrdinateJump) {
+  dir.Write("orbview.ini", "[Viewer]\nSelectTime=0\n");
+  dir.Write("data/2024.05.06 07-08/x.txt", "x");
+  TViewerSettingsFile& file = LoadSettings();
+  settings.SelectDirSession = dir.Str("data");
+  TViewDataFrm w(settings, file, prompts, false, [](analysis::TInfoDB& t, const TProgressOperationProc&) {
+    return std::make_unique<JumpLoader>(t);
+  });
+  w.resize(1280, 900);
+  w.show();
+  testing::OpenFirstTrip(w, dir.Str("data"));
+  ASSERT_TRUE(w.MainPanelVisible());
+  QToolButton* km = nullptr;
+  for (QToolButton* b : w.findChildren<QToolButton*>())
+    if (b->text() == "Км") km = b;
+  ASSERT_NE(km, nullptr);
+  ASSERT_FALSE(km->isChecked());
+  km->click();
+  const TChartModel& chart = w.TripChartModel();
+  std::map<std::string, std::vector<double>> marks;
+  for (int s = 0; s < chart.SeriesCount(); ++s) {
+    const TChartSeries& series = chart.Series(s);
+    if (series.Title != "Км") continue;
+    for (std::size_t i = 0; i < series.Labels.size(); ++i) marks[series.Labels[i]].push_back(series.X[i]);
+  }
+  EXPECT_EQ(chart.Axis(axBottom).Title, "Ордината, км");
+  ASSERT_EQ(marks.size(), 5u) << ::testing::PrintToString(marks);
+  for (const auto& [text, at] :
+       {std::pair<std::string, double>{"11", 1.0}, {"12", 2.0}, {"5", 2.0}, {"6", 3.0}, {"7", 4.0}}) {
+    ASSERT_EQ(marks[text].size(), 1u) << text << ": " << ::testing::PrintToString(marks[text]);
+    EXPECT_NEAR(marks[text][0], at, 1e-6) << text;
+  }
+}
+
 // The trip-open form's "..." asks for a folder, starting at the current one,
 // and lists the trips of the folder chosen; a cancelled choice changes nothing.
 TEST_F(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {

@@ -255,6 +255,34 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   EXPECT_TRUE(closed);
 }
 
+// A block section none of whose circuits is ticked in the form's list is left
+// out of the protocol; the other sections keep their parts.
+TEST(ProtocolForm, ASectionWithoutATickedCircuitIsLeftOut) {
+  Form f;
+  TRecordingOffice office;
+  f.options.FindNode("pfALSGraphCurrent")->SetValueAsBool(true);
+  TProtocolPictureSource source(f.trip, f.settings);
+  f.model->RunBuild = [&](const TProgressOperationProc& step) {
+    TProtocolRun run{{&office, {}, {}}, source.Pictures(), step, {}};
+    return TProtocolFormModel::TBuilt{WriteTripProtocol(f.trip, f.options, f.settings, run), false};
+  };
+  auto pictures = [&] {
+    office.ClearCalls();
+    f.form->CreateButton()->click();
+    int n = 0;
+    for (const auto& call : office.Calls()) n += call.find("queryGraphic(") != std::string::npos;
+    return n;
+  };
+  const int all = pictures();
+  ASSERT_GE(f.trip.BUList.size(), 2u);
+  ASSERT_GE(all, 2);
+  const analysis::TBU& first = f.trip.BUList[0];
+  for (int k = first.BegObj; k <= first.EndObj; ++k) f.form->Circuits()->item(k)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(pictures(), all - 1);
+  f.form->Circuits()->item(first.EndObj)->setCheckState(Qt::Checked);  // one circuit brings it back
+  EXPECT_EQ(pictures(), all);
+}
+
 QString TitleOf(const TChartWidget& chart) {
   auto* title = qobject_cast<QCPTextElement*>(chart.plotLayout()->element(0, 0));
   return title ? title->text() : QString();

@@ -25,6 +25,7 @@
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
 namespace orb {
@@ -113,25 +114,33 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   EXPECT_EQ(last.Description()[2], "Поездка: 2025.01.15 10-00");
   // The capture mode: Ctrl+Alt and a key, then a click on a part of the
   // window captures that part (the click goes no further); a key release
-  // ends the mode.
+  // ends the mode. Meanwhile both route schemes, the window's and the
+  // trip-open form's preview, keep their mouse cursor.
   TChartWidget* trcChart = nullptr;
   for (TChartWidget* c : w.PagesView()->Charts())
     if (c->Model() == &pages.TRC.Chart) trcChart = c;
   ASSERT_NE(trcChart, nullptr);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+  auto fixed = [&] {
+    return std::vector<bool>{w.SchemeWidget()->FixedCursor(), w.TripOpenForm()->RouteScheme()->FixedCursor()};
+  };
+  EXPECT_EQ(fixed(), (std::vector<bool>{false, false}));
   QApplication::sendEvent(trcChart, &press);
   EXPECT_TRUE(w.Favourites()->CaptureActive());
+  EXPECT_EQ(fixed(), (std::vector<bool>{true, true}));
   const QPoint centre = trcChart->rect().center();
   QMouseEvent click(QEvent::MouseButtonPress, centre, trcChart->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(trcChart, &click);
   EXPECT_FALSE(w.Favourites()->CaptureActive());
+  EXPECT_EQ(fixed(), (std::vector<bool>{true, true}));  // until the key is released
   ASSERT_EQ(w.Captures().BitmapsCount(), 3);
   EXPECT_EQ(w.Captures().LastBitmap()->Width(), trcChart->width());
   EXPECT_EQ(w.Captures().LastBitmap()->Description()[1], "Графики распределения токов ТРЦ");
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
   QApplication::sendEvent(trcChart, &release);
   EXPECT_FALSE(w.Favourites()->CaptureActive());
+  EXPECT_EQ(fixed(), (std::vector<bool>{false, false}));
 
   const TCustomBitmap& window = w.Captures().Item(1);
   const std::string png = dir.Str("capture.png");

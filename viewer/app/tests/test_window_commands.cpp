@@ -27,6 +27,7 @@
 #include <map>
 
 #include "links/orb_file_records.h"
+#include "media/sound_null.h"
 #include "platform/ini_file.h"
 #include "platform/office/office_recorder.h"
 #include "testing/alsa_file_device.h"
@@ -39,6 +40,8 @@
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/tests/synthetic_trip_loader.h"
 #include "viewer/core/tests/viewer_home.h"
+#include "widgets/about_form.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/help_window.h"
 #include "widgets/tests/typing.h"
 
@@ -180,6 +183,51 @@ TEST_F(ViewerWindowCommands, AClipIsRecordedPlayedToItsEndAndDeleted) {
   EXPECT_EQ(prompts.Last().caption, "Удаление звука у метки");
 }
 
+// The recording and playback devices chosen on the options' sound page are
+// the ones the markers' clips use (the second of two of each here).
+TEST_F(ViewerWindowCommands, ClipsUseTheSoundDevicesChosenInTheOptions) {
+  auto backend = std::make_shared<TNullSoundBackend>();
+  for (const TSoundDirection d : {TSoundDirection::sdCapture, TSoundDirection::sdPlayback})
+    backend->SetDevices(d, {{"Первое", "first"}, {"Второе", "second"}});
+  backend->SetMode(TNullSoundBackend::TMode::nmGated);
+  SetSoundBackend(backend);
+  struct Restore {
+    ~Restore() { SetSoundBackend(nullptr); }
+  } restore;
+  Open(false);
+  QTimer::singleShot(0, [] {
+    auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (const char* name : {"cmbInputDevices", "cmbOutputDevices"}) {
+      auto* devices = Named<QComboBox>(*dialog, name);
+      ASSERT_EQ(devices->count(), 2) << name;
+      QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(devices, &down);
+      EXPECT_EQ(devices->currentIndex(), 1) << name;
+    }
+    dialog->accept();
+  });
+  Click("sbOption");
+  EXPECT_EQ(settings.InputDevice, 1);
+  EXPECT_EQ(settings.OutputDevice, 1);
+
+  Click("spdbtnAddMarker");
+  QToolButton* sound = w->MarkerSound()->SoundButton();
+  backend->Release(3);
+  sound->click();  // recording
+  ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
+  ASSERT_TRUE(backend->WaitBlocks(3, 5000));
+  sound->click();  // stored
+  ASSERT_FALSE(w->LoadedTrip().Markers->GetMarker(0).Sound.empty());
+  backend->Release(1000);
+  sound->click();  // played to its end
+  EXPECT_TRUE(WaitFor([&] { return !sound->isChecked(); }));
+  std::vector<std::pair<TSoundDirection, std::string>> opened;
+  for (const auto& s : backend->Streams()) opened.emplace_back(s.Direction, s.DeviceId);
+  EXPECT_EQ(opened, (std::vector<std::pair<TSoundDirection, std::string>>{{TSoundDirection::sdCapture, "second"},
+                                                                          {TSoundDirection::sdPlayback, "second"}}));
+}
+
 TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocument) {
   Open(false);
   EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
@@ -252,8 +300,20 @@ TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) 
 TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARoute) {
   std::map<std::string, bool> during;
   const char* names[] = {"sbOpenRoad", "sbProtocol", "sbOption", "spdbtnAddSelected"};
+  // Ctrl+Alt while loading: no capture, but the route schemes' cursor is
+  // fixed all the same until the key is released.
+  std::string refused;
+  std::vector<bool> fixed;
   FolderLoader::While = [&] {
     for (const char* n : names) during[n] = Named<QToolButton>(*w, n)->isEnabled();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(w->TripOpenForm(), &press);
+    refused = w->Status().Text();
+    fixed = {w->Favourites()->CaptureActive(), w->SchemeWidget()->FixedCursor(),
+             w->TripOpenForm()->RouteScheme()->FixedCursor()};
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(w->TripOpenForm(), &release);
+    fixed.push_back(w->SchemeWidget()->FixedCursor() || w->TripOpenForm()->RouteScheme()->FixedCursor());
   };
   const struct {
     bool noRoute, protocol;
@@ -264,6 +324,8 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
     during.clear();
     Open(false);
     for (const char* n : names) EXPECT_FALSE(during[n]) << n;  // locked while loading
+    EXPECT_EQ(refused, "  Недостаточно ресурсов для добавления в избранное!");  // the status line's indent
+    EXPECT_EQ(fixed, (std::vector<bool>{false, true, true, false}));
     EXPECT_TRUE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "sbOption")->isEnabled());
     EXPECT_TRUE(Named<QToolButton>(*w, "spdbtnAddSelected")->isEnabled());
@@ -367,6 +429,30 @@ TEST_F(ViewerWindowCommands, F1InEachWindowAsksForItsPage) {
   w->Help().Open = [] { return false; };
   Named<QToolButton>(*w, "sbHelp")->click();
   EXPECT_EQ(prompts.Last().text, "Ошибка при открытии файла помощи.");
+}
+
+// The About box names the program as the terminal's does: its role and
+// the device, here the measuring complex, and the product line under it;
+// any key closes it.
+TEST_F(ViewerWindowCommands, AboutNamesTheProgramByItsRoleAndTheDevice) {
+  Open(false);
+  EXPECT_TRUE(w->windowTitle().startsWith("Анализатор РЦ ОРБ-АЛС ("));
+  QStringList texts;
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<TFrmAbout*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QLabel* l : box->findChildren<QLabel*>()) texts << l->text();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(box, &key);
+    closed = !box->isVisible();
+  });
+  Named<QToolButton>(*w, "sbAbout")->click();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(texts.contains(QString::fromStdString("Анализатор РЦ ОРБ-АЛС, версия " + BuildVersion())))
+      << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Из состава программного обеспечения изделия")));
+  EXPECT_TRUE(texts.contains(QString::fromStdString(ProductLine(1))));
 }
 
 }  // namespace

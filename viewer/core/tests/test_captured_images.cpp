@@ -140,8 +140,8 @@ TEST(Favourites, DescriptionAndSuggestedName) {
   c.Keyword = "графики сигналов";
   auto d = CreateControlDescription(c);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0], "ORB Анализ поездки (1.0)");
-  EXPECT_EQ(SuggestImageFileName(d), "Анализ поездки Графики сигналов");
+  EXPECT_EQ(d[0], "ORB Анализатор РЦ (1.0)");
+  EXPECT_EQ(SuggestImageFileName(d), "Анализатор РЦ Графики сигналов");
 
   c.Keyword = "список РЦ";
   c.TripFolder = "2013.05.12 10-30";
@@ -158,7 +158,7 @@ TEST(Favourites, DescriptionAndSuggestedName) {
   c.HasNavLine = false;
   EXPECT_EQ(SuggestImageFileName(CreateControlDescription(c)), "");  // five items
   // What a file name cannot hold is replaced.
-  EXPECT_EQ(SuggestImageFileName({"x", "a/b: c"}), "Анализ поездки a_b_ c");
+  EXPECT_EQ(SuggestImageFileName({"x", "a/b: c"}), "Анализатор РЦ a_b_ c");
 }
 
 }  // namespace

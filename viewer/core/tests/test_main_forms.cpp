@@ -49,8 +49,8 @@ TEST(ViewerMainLayout, SelectorsKeepOneKindOnOneSide) {
 }
 
 TEST(ViewerMainLayout, CaptionStatusAndButtons) {
-  EXPECT_EQ(MainCaption("Анализ поездки ОРБ-АЛС", "1.2.3.4", "D:\\x\\trip\\"),
-            "Анализ поездки ОРБ-АЛС (1.2.3.4)    [D:\\x\\trip]");
+  EXPECT_EQ(MainCaption("Анализатор РЦ ОРБ-АЛС", "1.2.3.4", "D:\\x\\trip\\"),
+            "Анализатор РЦ ОРБ-АЛС (1.2.3.4)    [D:\\x\\trip]");
   EXPECT_EQ(MainCaption("P", "1.2.3.4", ""), "P (1.2.3.4)    []");
   TStatusLine st;
   st.ShowInfo("  a ");

@@ -154,13 +154,13 @@ TEST_F(ViewerTripChartTrip, LimitsFollowTheSides) {
 TEST_F(ViewerTripChartTrip, OrdinateAxis) {
   TSeriesData km, pk;
   std::string title;
-  chart.DrawOrdinAxis(2.5, [](double d) { return 99.85 + d; }, km, pk, title);
+  chart.DrawOrdinAxis(2.5, {[](double d) { return 99.85 + d; }, [](double) { return 1; }}, km, pk, title);
   EXPECT_EQ(title, "Ордината, км");
   ASSERT_GE(km.Count(), 2u);
   EXPECT_NEAR(km.X[0], 0.15, 1e-9);
   EXPECT_GT(pk.Count(), 10u);
   chart.SelKmSc = mSc;
-  chart.DrawOrdinAxis(2.5, [](double d) { return d; }, km, pk, title);
+  chart.DrawOrdinAxis(2.5, {[](double d) { return d; }, [](double) { return 1; }}, km, pk, title);
   EXPECT_EQ(title, "Время, ч:м:с");
   EXPECT_EQ(km.Count() + pk.Count(), 0u);
 }
