@@ -226,7 +226,7 @@ void TProtocol::AddVersionsInProtocol(const std::optional<std::string>& BlockVer
   const std::string product = modes_.TypeWagon == kKindTOLM ? "ТОЛМ" : "ОРБ";
   if (!AtlasVersion.empty()) Paste(Fmt(" Версия программы \"Редактор БД\": %S.", {AtlasVersion}));
   Paste(Fmt(" Версия программы \"Терминал %S\": %S.   (%S)", {product, OwnVersion, ProgramPath}));
-  if (!ViewVersion.empty()) Paste(Fmt(" Версия программы \"Анализ поездки %S\": %S.", {product, ViewVersion}));
+  if (!ViewVersion.empty()) Paste(Fmt(" Версия программы \"Анализатор %S\": %S.", {product, ViewVersion}));
 }
 
 void TProtocol::AddVersionsBDInProtocol(std::int32_t DataBaseVersion, const std::string& DataBaseName) {
