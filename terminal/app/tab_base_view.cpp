@@ -118,4 +118,16 @@ void UseMarkLabels(TChartModel& Model, int KmSeries, bool On) {
   Model.Changed(TChartChange::Structure);
 }
 
+void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace) {
+  TChartAxis& a = Model.Axis(axBottom);
+  a.LabelStyle = Trace ? TAxisLabelStyle::Provider : TAxisLabelStyle::Value;
+  a.LabelSeries = a.MinorLabelSeries = -1;
+  a.LabelProvider = nullptr;
+  if (Trace) a.LabelProvider = [Trace](double x) { return Trace->Label(x); };
+  TChartSeries& km = Model.EditSeries(KmSeries);
+  km.LabelsVisible = Trace != nullptr;
+  km.LabelBold = true;
+  Model.Changed(TChartChange::Structure);
+}
+
 }  // namespace orb

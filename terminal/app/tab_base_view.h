@@ -81,5 +81,9 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
 // Bottom labels taken from the kilometre series (over ordinate) and, between
 // them, from the picket series bound right after it; or numbers.
 void UseMarkLabels(TChartModel& Model, int KmSeries, bool On);
+// Over ordinate (a Trace): the bottom axis numbers its ticks with the
+// ordinate there in km, and the kilometre posts of KmSeries are named at the
+// foot of the plot; without, plain numbers.
+void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace);
 
 }  // namespace orb
