@@ -181,6 +181,11 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   // The calibration files: the current one cannot be applied again.
   dlg.reject();
   testing::TempDir dir("orb-calibr-qt");
+  // The list holds the folder's own calibration files: none of a subfolder,
+  // no other file.
+  std::filesystem::create_directories(dir.Path() / "CALIBRATE" / "old");
+  testing::WriteFileBytes(dir.Path() / "CALIBRATE" / "old" / "2020.01.01 00-00-00.orbclbr", "x");
+  testing::WriteFileBytes(dir.Path() / "CALIBRATE" / "notes.txt", "x");
   TORBCalibr calibr(dir.Str("CALIBRATE"));
   calibr.SelectFile("missing");
   TModes filesModes;
