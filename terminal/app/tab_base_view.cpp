@@ -108,16 +108,6 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On) {
   Chart.Model.Changed(TChartChange::Structure);
 }
 
-void UseMarkLabels(TChartModel& Model, int KmSeries, bool On) {
-  TChartAxis& a = Model.Axis(axBottom);
-  a.LabelStyle = On ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
-  a.LabelSeries = On ? KmSeries : -1;
-  // The pickets, bound right after the kilometres, label the stretches
-  // between two kilometre posts.
-  a.MinorLabelSeries = On && KmSeries + 1 < Model.SeriesCount() ? KmSeries + 1 : -1;
-  Model.Changed(TChartChange::Structure);
-}
-
 void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace) {
   TChartAxis& a = Model.Axis(axBottom);
   a.LabelStyle = Trace ? TAxisLabelStyle::Provider : TAxisLabelStyle::Value;

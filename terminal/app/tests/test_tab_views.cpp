@@ -280,17 +280,21 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
 }
 
 // The graphs over ordinate number their bottom axes in km at every size of
-// the car's screens, wherever the kilometre posts and pickets are: the ТРЦ
-// graph, both joints charts and both magnetic-field charts.
+// the car's screens, wherever the kilometre posts and pickets are: the ALS
+// graph over ordinate, the ТРЦ graph, both joints charts and both
+// magnetic-field charts.
 TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
   ASSERT_TRUE(engine->StartCapture());
   Feed(120);
+  if (views->Tabs().Als().Graph().Options().DrawingByTime) views->Als()->TimeWayChange();
+  ASSERT_FALSE(views->Tabs().Als().Graph().Options().DrawingByTime);
   struct Case {
     TTabView* view;
     TTabChart* chart;
     const TOrdinateTrace* trace;
   };
   const std::vector<Case> cases = {
+      {views->Als(), &views->Als()->Graph(), &views->Tabs().Als().Graph().Trace},
       {views->Trc(), &views->Trc()->Graph(), &views->Tabs().Trc().Trace},
       {views->Joints(), &views->Joints()->Chart(0), &views->Tabs().Joints().Trace},
       {views->Joints(), &views->Joints()->Chart(1), &views->Tabs().Joints().Trace},
