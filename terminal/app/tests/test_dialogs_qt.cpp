@@ -276,6 +276,9 @@ TEST(TerminalDialogs, OrdinateRefusesThenTakesAnOrdinate) {
 }
 
 TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
+  // The terminal by its role and its device's one name.
+  EXPECT_EQ(TFrmAbout(TAboutModel(TProgramKind::Terminal, kKindSSPS, "2.1.3.17")).CaptionLabel()->text(),
+            "Терминал ОРБ-АЛС, версия 2.1.3.17");
   TFrmAbout about(TAboutModel(TProgramKind::Terminal, kKindTOLM, "2.1.3.17"));
   EXPECT_EQ(about.CaptionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
   EXPECT_EQ(about.windowTitle(), "О программе Терминал ОРБ-АЛС");
