@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
   orb::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("orbrecorder");
-  QApplication::setApplicationDisplayName("Терминал ОРБ");
+  QApplication::setApplicationDisplayName(orb::kTerminalTitle);
   orb::TSingleInstance instance("orbrecorder");
   if (!instance.Start()) return instance.Failure().empty() ? 0 : orb::ReportStartFailure(instance.Failure());
 

@@ -318,7 +318,8 @@ void TTabALSView::Refresh() {
   m.Axis(axBottom).Title = g.BottomCaption();
   m.Axis(axRight).Visible = g.Options().ALS_EN;
   const bool byTime = g.Options().DrawingByTime;
-  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::SeriesLabels) == byTime) UseMarkLabels(m, fKm, !byTime);
+  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::Provider) == byTime)
+    UseOrdinateLabels(m, fKm, byTime ? nullptr : &g.Trace);
   fTimeWay->setChecked(!byTime);
   fGraph.SetRange(axLeft, g.Left());
   fGraph.SetRange(axRight, g.Right());

@@ -108,13 +108,15 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On) {
   Chart.Model.Changed(TChartChange::Structure);
 }
 
-void UseMarkLabels(TChartModel& Model, int KmSeries, bool On) {
+void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace) {
   TChartAxis& a = Model.Axis(axBottom);
-  a.LabelStyle = On ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
-  a.LabelSeries = On ? KmSeries : -1;
-  // The pickets, bound right after the kilometres, label the stretches
-  // between two kilometre posts.
-  a.MinorLabelSeries = On && KmSeries + 1 < Model.SeriesCount() ? KmSeries + 1 : -1;
+  a.LabelStyle = Trace ? TAxisLabelStyle::Provider : TAxisLabelStyle::Value;
+  a.LabelSeries = a.MinorLabelSeries = -1;
+  a.LabelProvider = nullptr;
+  if (Trace) a.LabelProvider = [Trace](double x) { return Trace->Label(x); };
+  TChartSeries& km = Model.EditSeries(KmSeries);
+  km.LabelsVisible = Trace != nullptr;
+  km.LabelBold = true;
   Model.Changed(TChartChange::Structure);
 }
 

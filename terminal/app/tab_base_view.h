@@ -78,8 +78,9 @@ void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, con
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);
 // Pointers (squares) on the points of the given series, or not.
 void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
-// Bottom labels taken from the kilometre series (over ordinate) and, between
-// them, from the picket series bound right after it; or numbers.
-void UseMarkLabels(TChartModel& Model, int KmSeries, bool On);
+// Over ordinate (a Trace): the bottom axis numbers its ticks with the
+// ordinate there in km, and the kilometre posts of KmSeries are named at the
+// foot of the plot; without, plain numbers.
+void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace);
 
 }  // namespace orb

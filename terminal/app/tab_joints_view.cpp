@@ -42,7 +42,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     if (fModes.DrawingByTimeUOIS) {
       ch.Model.Axis(axBottom).LabelStyle = TAxisLabelStyle::DateTime;
     } else {
-      UseMarkLabels(ch.Model, kmSeries, true);
+      UseOrdinateLabels(ch.Model, kmSeries, &fModel.Trace);
     }
 
     auto* box = new QWidget;
@@ -118,12 +118,8 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     for (std::size_t k = 0; k < 2; ++k) {
       auto& bottom = fCharts[k].Model.Axis(axBottom);
       bottom.Title = on ? "Время, мин:сек" : "Ордината, км.";
-      if (on) {
-        UseMarkLabels(fCharts[k].Model, fKmSeries[k], false);
-        bottom.LabelStyle = TAxisLabelStyle::DateTime;
-      } else {
-        UseMarkLabels(fCharts[k].Model, fKmSeries[k], true);
-      }
+      UseOrdinateLabels(fCharts[k].Model, fKmSeries[k], on ? nullptr : &fModel.Trace);
+      if (on) bottom.LabelStyle = TAxisLabelStyle::DateTime;
     }
     Refresh();
   });

@@ -35,7 +35,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     km.ShowInLegend = false;
     const int kmSeries = ch.Bind(c.Km, km);
     ch.Bind(c.Pickets, km);
-    UseMarkLabels(ch.Model, kmSeries, !Modes.DrawingByTimeDMP);
+    UseOrdinateLabels(ch.Model, kmSeries, Modes.DrawingByTimeDMP ? nullptr : &fModel.Trace);
     // The axes show one common scale set by the model.
     ch.OnActiveChanged = [this](TTabSeries&, bool) {
       fModel.Scale();
@@ -63,7 +63,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     fModel.SetDrawingByTime(on);
     for (TTabChart& ch : fCharts) {
       const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
-      UseMarkLabels(ch.Model, km, !on);
+      UseOrdinateLabels(ch.Model, km, on ? nullptr : &fModel.Trace);
       ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
     }
     Refresh();

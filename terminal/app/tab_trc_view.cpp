@@ -55,7 +55,7 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent
   km.ShowInLegend = false;
   const int kmSeries = fGraph.Bind(fModel.Km, km);
   fGraph.Bind(fModel.Pickets, km);
-  UseMarkLabels(g, kmSeries, true);
+  UseOrdinateLabels(g, kmSeries, &fModel.Trace);
 
   auto* graphBox = new QWidget;
   auto* bv = Marginless<QVBoxLayout>(graphBox);

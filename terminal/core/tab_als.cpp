@@ -65,6 +65,7 @@ void TAlsGraphModel::Clear() {
   for (TTabSeries* s : {&ALSN, &ALS_EN, &LimitMin, &LimitMax, &LimitMinEN, &LimitMaxEN, &Markers, &KPT, &TRC,
                         &Joints, &Km, &Pickets})
     s->Clear();
+  Trace.Clear();
   ApplyScale(2);
   fBottom = {0, 0};
   fZoomed = false;
@@ -87,6 +88,7 @@ void TAlsGraphModel::DrawOne(const TGrafCurrent& p) {
       ApplyScale(RoundUpScale(p.CurrentALS_EN / fOpt.RelScale));
   }
   const double x = X(p);
+  if (!fOpt.DrawingByTime) Trace.Add(x, p.Ordinate);
   ALSN.Add(x, p.CurrentALSN, fOpt.Colorized && p.ExitForAdmissionsALSN ? kColorALSNOut : kColorALSN);
   if (fOpt.ALS_EN)
     ALS_EN.Add(x, p.CurrentALS_EN, fOpt.Colorized && p.ExitForAdmissionsALS_EN ? kColorALSENOut : kColorALSEN);
@@ -137,6 +139,7 @@ void TAlsGraphModel::TimeWayChange(const TGraphCurrentArray& Graph) {
   if (Graph.empty()) return;
   fOpt.DrawingByTime = !fOpt.DrawingByTime;
   for (TTabSeries* s : {&ALSN, &ALS_EN, &TRC, &Joints}) s->Clear();
+  Trace.Clear();
   Km.Active = Pickets.Active = !fOpt.DrawingByTime;
   for (const TGrafCurrent& p : Graph) DrawOne(p);
   const auto N = static_cast<std::int64_t>(Graph.size());

@@ -116,6 +116,8 @@ class TAlsGraphModel {
   std::string BottomCaption() const { return fOpt.DrawingByTime ? "Время, сек" : "Ордината, км"; }
 
   TTabSeries ALSN, ALS_EN, LimitMin, LimitMax, LimitMinEN, LimitMaxEN, Markers, KPT, TRC, Joints, Km, Pickets;
+  // The ordinates along the graph over ordinate: the numbers of its bottom axis.
+  TOrdinateTrace Trace;
 
  private:
   void DrawOne(const TGrafCurrent& p);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "processing/notice.h"
 
 namespace orb {
+
+class TRailWagon;
 
 // A colour as the settings and the original charts store it: red in the low
 // byte, then green, then blue.
@@ -50,6 +53,36 @@ struct TTabSeries {
   double MaxY() const;  // 0 when empty
   double MinY() const;  // 0 when empty
 };
+
+// Where the car was along an ordinate graph: pairs of x (the graph's sample
+// count) and route ordinate (km), x growing. The graph's bottom axis names
+// its ticks by the ordinate there, so it reads in km whether or not a
+// kilometre post or a picket is in view.
+class TOrdinateTrace {
+ public:
+  void Clear();
+  // A place further on; one at an x below the last starts the trace anew
+  // (the counts began again), one at the last x is left out.
+  void Add(double X, double Ordinate);
+  // Forgets the places before Min but the last of them, so that Min itself
+  // is still named.
+  void DropBelow(double Min);
+  std::size_t Count() const { return fX.size(); }
+  // The ordinate at X: between the two places around it, or along the two
+  // nearest beyond either end; nothing without a place.
+  std::optional<double> OrdinateAt(double X) const;
+  // The ordinate at X in km with three decimals in the user's notation;
+  // empty without a place.
+  std::string Label(double X) const;
+
+ private:
+  std::vector<double> fX, fOrdinate;
+};
+
+// Adds the places of the frame's first and last sub-sample: x = the sample
+// plus Offset, the ordinate as Ordinate gives it; nothing without a route.
+void TraceFrame(TOrdinateTrace& Trace, const TRailWagon& Wagon, std::int64_t Offset,
+                double (TRailWagon::*Ordinate)(int) const);
 
 struct TAxisRange {
   double Min = 0;

@@ -75,6 +75,7 @@ TJointsTabModel::TJointsTabModel(TSets& Sets, TModes& Modes) : fSets(Sets), fMod
 void TJointsTabModel::Clear() {
   for (TSoisChart& c : Charts)
     for (TTabSeries* s : {&c.Signal, &c.HoldLo, &c.HoldHi, &c.Joints, &c.Km, &c.Pickets}) s->Clear();
+  Trace.Clear();
   fTermText.clear();
   fCounts = {};
   fShapes = {};
@@ -159,6 +160,8 @@ void TJointsTabModel::DrawOsc() {
     }
   }
   if (!fModes.DrawingByTimeUOIS && fWagon) {
+    // The signal stands at the car's own place.
+    TraceFrame(Trace, *fWagon, 0, &TRailWagon::SampleWagonRouteOrdinate);
     TOrdinateAxis& axis = const_cast<TRailWagon*>(fWagon)->OrdinAxisSOIS();
     while (axis.KMsCount() >= 1) {
       const TOrdAxisValue v = axis.FetchKM();
@@ -190,6 +193,7 @@ void TJointsTabModel::DrawOsc() {
       c.Km.DropBelow(start);
       c.Pickets.DropBelow(start);
     }
+    Trace.DropBelow(start);
   }
 }
 

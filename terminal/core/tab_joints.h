@@ -101,6 +101,8 @@ class TJointsTabModel {
   void SetLevelScale(int Rail, int Position, int Max);
 
   std::array<TSoisChart, 2> Charts;  // 0 right, 1 left
+  // The ordinates along both charts over ordinate: the numbers of their bottom axes.
+  TOrdinateTrace Trace;
   const std::string& ThresholdText() const { return fThresholdText; }
   int ThresholdPosition() const { return fThresholdPos; }
   const std::string& TermText() const { return fTermText; }

@@ -38,6 +38,7 @@ void TMagnetTabModel::ClearGraph() {
     for (TTabSeries& s : c.Values) s.Clear();
     c.Zoomed = false;
   }
+  Trace.Clear();
   DrawLimits();
 }
 
@@ -94,6 +95,7 @@ void TMagnetTabModel::Draw(const std::vector<TPointDMP>& Points, bool FrameHadPo
           }
         }
         x = static_cast<double>(p.Samples);
+        Trace.Add(x, p.Ordinate);
       }
       for (int k = 0; k < 4; ++k) {
         r.Values[static_cast<std::size_t>(k)].Add(x, p.Magnet[k], kTabColorDefault, k == 0 ? label : std::string());
@@ -115,6 +117,7 @@ void TMagnetTabModel::Draw(const std::vector<TPointDMP>& Points, bool FrameHadPo
         while (!c.Km.Empty() && c.Km.X.front() < start) c.Km.DropFront(1);
         while (!c.Pickets.Empty() && c.Pickets.X.front() < start) c.Pickets.DropFront(1);
       }
+      Trace.DropBelow(start);
     }
   }
   Scale();

@@ -62,6 +62,8 @@ class TMagnetTabModel {
   void DrawLimits();
 
   std::array<TMagnetChart, 2> Charts;  // 0 right, 1 left
+  // The ordinates along both charts over ordinate: the numbers of their bottom axes.
+  TOrdinateTrace Trace;
   bool ErrorIndicator() const { return fError; }
   const std::string& ScreenText() const { return fScreenText; }
   int ScreenPosition() const { return fScreenPos; }

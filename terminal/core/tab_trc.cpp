@@ -63,6 +63,7 @@ void TTrcTabModel::Clear() {
   Osc.Clear();
   Km.Clear();
   Pickets.Clear();
+  Trace.Clear();
   fOscAccum.Reset();
   fFindings.Clear();
   ClearTRCGrid(fGrid);
@@ -99,6 +100,8 @@ void TTrcTabModel::Extend() {
       s.Add(static_cast<double>(l.Sample), l.Params.Curr);
     }
   }
+  // The carriers' points stand at the samples of the receiving coils.
+  TraceFrame(Trace, *fWagon, fWagon->OffsetKPIInSamples(), &TRailWagon::SampleRouteOrdinate);
   TOrdinateAxis& axis = fWagon->OrdinAxisTRC();
   while (axis.KMsCount() >= 1) {
     const TOrdAxisValue v = axis.FetchKM();
@@ -121,6 +124,7 @@ void TTrcTabModel::TrimAndScale() {
     for (std::size_t i = 1; i < Carriers.size(); ++i) Carriers[i].DropBelow(start);
     Km.DropBelow(start);
     Pickets.DropBelow(start);
+    Trace.DropBelow(start);
   }
   double M = 2;
   for (const TTabSeries& s : Carriers)

@@ -66,6 +66,8 @@ class TTrcTabModel {
 
   std::array<TTabSeries, kTonalCarriers> Carriers;
   TTabSeries Km, Pickets, Osc;
+  // The ordinates along the graph: the numbers of its bottom axis.
+  TOrdinateTrace Trace;
   const TTRCGrid& Grid() const { return fGrid; }
   const TAxisRange& Left() const { return fLeft; }
   bool AutoScale() const { return fAutoScale; }

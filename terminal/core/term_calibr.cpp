@@ -102,7 +102,9 @@ void TORBCalibr::SaveTemp() {
 bool TORBCalibr::TempExists() const { return FileExists(CalibrPath(kCalibrTempName)); }
 
 void TORBCalibr::RefreshList() {
-  list_ = ListFiles(dir_, "*.orbclbr");
+  list_.clear();
+  // The folder itself, none of its subfolders.
+  ForEachFileEvent(dir_, "*.orbclbr", wfTopFolder | wfNoSubfolders, *this, &TORBCalibr::AddListFile);
   if (OnRefreshList) OnRefreshList();
 }
 

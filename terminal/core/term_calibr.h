@@ -68,6 +68,8 @@ class TORBCalibr {
 
  private:
   std::string SourceText() const;
+  // One file of the folder walk into the list.
+  void AddListFile(const std::string& Name) { list_.push_back(Name); }
   TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
 
   TCalibrateSource source_ = clbrsrcManual;

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "branches/branch_lines_catalogue.h"
-#include "platform/about_box.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -61,8 +60,9 @@ TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version) {
   k.RebootCaption = "Перезагр. " + unit;
   k.PowerOffCaption = "Выкл. " + unit;
   k.AddressCaption = unit + ":";
-  // The product's one name, as the About boxes of the programs give it.
-  k.Caption = k.Magnetisation ? ProductLine(kKindTOLM) : ProductLine(TypeWagon) + " (ОРБ) " + Version;
+  // The program's role and the device's one name, as the About box gives them.
+  k.Caption = k.Magnetisation ? "Терминал устройства определения остаточной намагниченности рельсов ТОЛМ"
+                              : "Терминал измерительного комплекса для контроля рельсовых цепей и АЛС (ОРБ-АЛС) " + Version;
   return k;
 }
 

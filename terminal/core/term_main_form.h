@@ -42,6 +42,10 @@ bool TermSheetOfTitle(const std::string& Title, TTermSheet& Sheet);
 // What a terminal kind changes on the main window. The kind is tested only
 // as below 2, equal to 2, above 1 and equal to 100: 0 acts as kind 1 and any
 // other value as kind 3.
+// The program's title: the application's, and the caption of the messages
+// about failures that reach the event loop.
+inline constexpr const char* kTerminalTitle = "Терминал ОРБ-АЛС";
+
 struct TKindLook {
   bool WorkChannelFixed = false;  // channel "ПК1", its choice disabled
   bool AntennaHeights = false;    // the antenna-height panel
@@ -49,8 +53,8 @@ struct TKindLook {
   bool Magnetisation = false;     // kind 100: measurement choice and trip block hidden
   std::string OffsetCaption, OffsetHint;
   std::string StateCaption, RestartCaption, RebootCaption, PowerOffCaption, AddressCaption;
-  // The window caption (product name, " (ОРБ)" and the version for every
-  // kind but 100).
+  // The window caption: the terminal of its device, for every kind but 100
+  // followed by " (ОРБ-АЛС)" and the version.
   std::string Caption;
 };
 TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version);

@@ -149,8 +149,14 @@ bool TRouteChoice::RefreshRouteSelection() {
 
 bool TRouteChoice::FillRouteList() {
   branches_.ClearLines();
-  branches_.OnLoadBranchData = [this](TBranchLine&) {
-    if (dm_) dm_->FillRouteContent(branches_);
+  // A line's content comes from the database: a route's, or a trip
+  // session's kept there.
+  branches_.OnLoadBranchData = [this](TBranchLine& Line) {
+    if (!dm_) return;
+    if (Line.BranchType() == brtpSession)
+      dm_->FillSessionContent(branches_);
+    else
+      dm_->FillRouteContent(branches_);
   };
   dm_->FillRoutes(branches_, true);
   return SelectRoute(0);

@@ -181,6 +181,11 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   // The calibration files: the current one cannot be applied again.
   dlg.reject();
   testing::TempDir dir("orb-calibr-qt");
+  // The list holds the folder's own calibration files: none of a subfolder,
+  // no other file.
+  std::filesystem::create_directories(dir.Path() / "CALIBRATE" / "old");
+  testing::WriteFileBytes(dir.Path() / "CALIBRATE" / "old" / "2020.01.01 00-00-00.orbclbr", "x");
+  testing::WriteFileBytes(dir.Path() / "CALIBRATE" / "notes.txt", "x");
   TORBCalibr calibr(dir.Str("CALIBRATE"));
   calibr.SelectFile("missing");
   TModes filesModes;
@@ -271,6 +276,9 @@ TEST(TerminalDialogs, OrdinateRefusesThenTakesAnOrdinate) {
 }
 
 TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
+  // The terminal by its role and its device's one name.
+  EXPECT_EQ(TFrmAbout(TAboutModel(TProgramKind::Terminal, kKindSSPS, "2.1.3.17")).CaptionLabel()->text(),
+            "Терминал ОРБ-АЛС, версия 2.1.3.17");
   TFrmAbout about(TAboutModel(TProgramKind::Terminal, kKindTOLM, "2.1.3.17"));
   EXPECT_EQ(about.CaptionLabel()->text(), "Терминал ТОЛМ, версия 2.1.3.17");
   EXPECT_EQ(about.windowTitle(), "О программе Терминал ОРБ-АЛС");

@@ -83,7 +83,8 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     TTermMainWindow window(form);
     window.GeometryFile = ini;
     EXPECT_EQ(window.minimumSize(), QSize(kMainMinWidth, kMainMinHeight));
-    EXPECT_TRUE(window.windowTitle().contains(" (ОРБ) "));
+    EXPECT_TRUE(window.windowTitle().startsWith("Терминал ")) << window.windowTitle().toStdString();
+    EXPECT_TRUE(window.windowTitle().contains(" (ОРБ-АЛС) ")) << window.windowTitle().toStdString();
 
     // Tab views plug in; a terminal sheet waits for the first start, any
     // other page is shown at once.
@@ -315,7 +316,7 @@ TEST(TermMainWindow, AFailureInASlotIsShownJournalledAndTheProgramGoesOn) {
   QTimer::singleShot(0, &window, [&] { after = true; });
   ASSERT_TRUE(PumpUntil([&] { return after; }));
   ASSERT_EQ(closer.Boxes.size(), 1u);
-  EXPECT_EQ(closer.Boxes[0].Title, "Терминал ОРБ");
+  EXPECT_EQ(closer.Boxes[0].Title, "Терминал ОРБ-АЛС");
   EXPECT_EQ(closer.Boxes[0].Text, "Неверный индекс (5) для списка Markers!");
   ASSERT_FALSE(engine.Journal().Lines().empty());
   EXPECT_NE(engine.Journal().Lines().back().Text.find("Неверный индекс (5) для списка Markers!"), std::string::npos);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "terminal/app/tab_trc_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/core/term_engine.h"
+#include "widgets/tests/chart_ticks.h"
 #include "terminal/app/tests/window_test_support.h"
 #include "terminal/core/tests/tabs_saut_point.h"
 #include "testing/temp_dir.h"
@@ -274,6 +276,66 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
   views->Magnet()->Refresh();
   EXPECT_EQ(byTime->isEnabled(), engine->AutoPause() != engine->ManualPause());
   EXPECT_FALSE(byTime->isEnabled());  // the fed car moves: recording
+  engine->StopCapture(kStopOperator);
+}
+
+// The graphs over ordinate number their bottom axes in km at every size of
+// the car's screens, wherever the kilometre posts and pickets are: the ALS
+// graph over ordinate, the ТРЦ graph, both joints charts and both
+// magnetic-field charts.
+TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
+  ASSERT_TRUE(engine->StartCapture());
+  Feed(120);
+  if (views->Tabs().Als().Graph().Options().DrawingByTime) views->Als()->TimeWayChange();
+  ASSERT_FALSE(views->Tabs().Als().Graph().Options().DrawingByTime);
+  struct Case {
+    TTabView* view;
+    TTabChart* chart;
+    const TOrdinateTrace* trace;
+  };
+  const std::vector<Case> cases = {
+      {views->Als(), &views->Als()->Graph(), &views->Tabs().Als().Graph().Trace},
+      {views->Trc(), &views->Trc()->Graph(), &views->Tabs().Trc().Trace},
+      {views->Joints(), &views->Joints()->Chart(0), &views->Tabs().Joints().Trace},
+      {views->Joints(), &views->Joints()->Chart(1), &views->Tabs().Joints().Trace},
+      {views->Magnet(), &views->Magnet()->Chart(0), &views->Tabs().Magnet().Trace},
+      {views->Magnet(), &views->Magnet()->Chart(1), &views->Tabs().Magnet().Trace},
+  };
+  const QRegularExpression km("^-?\\d+,\\d{3}$");
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    for (const Case& c : cases) {
+      const std::string name = c.view->windowTitle().toStdString() + " " + std::to_string(size.width());
+      c.view->resize(size);
+      c.view->show();
+      QApplication::processEvents();
+      c.view->Refresh();
+      TChartWidget* widget = nullptr;
+      for (TChartWidget* w : c.view->findChildren<TChartWidget*>())
+        if (w->Model() == &c.chart->Model) widget = w;
+      ASSERT_NE(widget, nullptr) << name;
+      widget->ReplotNow();
+      ASSERT_GE(c.trace->Count(), 2u) << name;
+      EXPECT_GE(testing::TicksInRange(*widget, axLeft).size(), 2) << name;
+      const QStringList ticks = testing::TicksInRange(*widget, axBottom);
+      ASSERT_GE(ticks.size(), 2) << name;
+      // Each tick names the ordinate there, rising with the car.
+      const QCPRange shown = widget->PlotAxis(axBottom)->range();
+      const double from = *c.trace->OrdinateAt(shown.lower), to = *c.trace->OrdinateAt(shown.upper);
+      EXPECT_GT(to, from) << name;
+      double previous = from;
+      for (const QString& t : ticks) {
+        EXPECT_TRUE(km.match(t).hasMatch()) << name << ": " << t.toStdString();
+        const double value = QString(t).replace(',', '.').toDouble();
+        EXPECT_GE(value, previous - 0.0005) << name << ": " << t.toStdString();
+        EXPECT_LE(value, to + 0.0005) << name << ": " << t.toStdString();
+        previous = value;
+      }
+      // The magnetic field shows the chosen length behind the car.
+      if (c.view == views->Magnet()) {
+        EXPECT_NEAR(to - from, engine->Sets().DMPScreenKm, 0.1) << name;
+      }
+    }
+  }
   engine->StopCapture(kStopOperator);
 }
 

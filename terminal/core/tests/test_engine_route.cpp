@@ -183,6 +183,38 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   sim.Stop();
 }
 
+// With the database as the route source, a line of the catalogue takes its
+// content from there: a trip session kept in the database its own, the
+// route again its own.
+TEST_F(EngineRoute, ASessionKeptInTheDatabaseLoadsItsOwnContent) {
+  fs::copy_file(dbtest::TemplateDatabase(), db, fs::copy_options::overwrite_existing);
+  int sn = 0;
+  {
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.Connect("SYSDBA");
+    sn = dm.CreateSession(StoreDemoRoute(dm), "{G}", "/t");
+    dm.DisConnect();
+  }
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteDataBase);
+  TORBBranches& branches = engine->Branches();
+  TSessionParams params;
+  params.SnKey = sn;
+  params.Name = "Поездка";
+  branches.AddSession(params);
+  branches.SelectSession(0);
+  const TBranchLine* session = branches.CurrentBranch();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->SessionParams().SnKey, sn);
+  EXPECT_EQ(session->SessionParams().SnGUID, "{G}");  // read from the database
+  EXPECT_EQ(session->StationsCount(), 3);
+  branches.SelectRoute(0);
+  ASSERT_NE(branches.CurrentBranch(), nullptr);
+  EXPECT_EQ(branches.CurrentBranch()->BranchType(), brtpRoute);
+  EXPECT_EQ(branches.CurrentBranch()->StationsCount(), 3);
+  EXPECT_EQ(prompts.Count(), 0u);
+}
+
 TEST_F(EngineRoute, DatabasesOfAnotherVersionAreRefused) {
   for (int version : {64, 66}) {
     MakeDemoDatabase(version);

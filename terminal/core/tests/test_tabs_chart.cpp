@@ -3,6 +3,7 @@
 // ranges the chart cannot show are refused.
 #include <gtest/gtest.h>
 
+#include "platform/format.h"
 #include "terminal/core/tab_chart.h"
 
 namespace orb {
@@ -84,6 +85,48 @@ TEST(TabChart, RangesTheChartCannotShowAreRefused) {
   EXPECT_FALSE(chart.SetRange(axLeft, {0, 0}));
   EXPECT_FALSE(chart.SetRange(axLeft, {3, 1}));
   EXPECT_EQ(chart.Model.EffectiveRange(axLeft), std::make_pair(-0.02, 2.0));
+}
+
+TEST(TabChart, MarksKeepTheirTextsWhenTheOlderOnesGo) {
+  TTabSeries km;
+  km.Add(10, 0, kTabColorDefault, "1");
+  km.Add(20, 0, kTabColorDefault, "2");
+  km.Add(30, 0, kTabColorDefault, "3");
+  km.DropBelow(5);  // nothing goes: every mark stays where it is
+  EXPECT_EQ(km.Labels, (std::vector<std::string>{"1", "2", "3"}));
+  km.DropBelow(15);
+  EXPECT_EQ(km.X, (std::vector<double>{20, 30}));
+  EXPECT_EQ(km.Labels, (std::vector<std::string>{"2", "3"}));
+}
+
+// The ordinate named at an x of a graph: between the places around it,
+// along the nearest two beyond the ends, in km with the user's comma.
+TEST(TabChart, OrdinateTraceNamesEveryX) {
+  const TFormatSettings saved = UserFormatSettings();
+  UserFormatSettings().DecimalSeparator = ',';
+  TOrdinateTrace t;
+  EXPECT_FALSE(t.OrdinateAt(0).has_value());
+  EXPECT_EQ(t.Label(0), "");
+  t.Add(1000, 0.731);
+  EXPECT_EQ(t.Label(5000), "0,731");  // one place: its ordinate
+  t.Add(2000, 0.831);
+  t.Add(2000, 9);  // the same x again is left out
+  t.Add(4000, 0.631);  // the car turned back
+  const struct {
+    double x;
+    const char* label;
+  } cases[] = {{1000, "0,731"}, {1500, "0,781"}, {3000, "0,731"}, {4000, "0,631"},
+               {500, "0,681"},  {5000, "0,531"}};
+  for (const auto& c : cases) EXPECT_EQ(t.Label(c.x), c.label) << c.x;
+  // Forgetting the stretch before 2500 keeps the place before it.
+  t.DropBelow(2500);
+  EXPECT_EQ(t.Count(), 2u);
+  EXPECT_EQ(t.Label(3000), "0,731");
+  // Counts that begin again start the trace anew.
+  t.Add(10, 5);
+  EXPECT_EQ(t.Count(), 1u);
+  EXPECT_EQ(t.Label(3000), "5,000");
+  UserFormatSettings() = saved;
 }
 
 }  // namespace
