@@ -169,12 +169,22 @@ TEST_F(ChartImage, PrintModeForPictures) {
   for (int y = item.top(); y <= item.bottom(); ++y)
     for (int x = item.left(); x < item.left() + 30; ++x) black += image.pixelColor(x, y) == QColor(Qt::black);
   EXPECT_EQ(black, 0);
+  // Nor a box around the legend: its edges stay white in print.
+  const auto edgeInk = [&] {
+    const QRect box = widget.legend->outerRect();
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (const int x : {box.left(), box.right()}) ink += image.valid(x, y) && image.pixelColor(x, y) == QColor(Qt::black);
+    return ink;
+  };
+  EXPECT_EQ(edgeInk(), 0);
 
-  // Back on screen: as before.
+  // Back on screen: as before, the box too.
   widget.SetPrintMode(false);
   Render();
   EXPECT_EQ(ticks(axBottom), QStringList{"12"});
   EXPECT_EQ(widget.legend->itemCount(), 2);
+  EXPECT_GT(edgeInk(), 0);
 }
 
 }  // namespace

@@ -190,16 +190,23 @@ TEST_F(Chart, TheLegendFoldsToTheWidthAndThePlotKeepsItsHeight) {
   for (const char* t : {"Ток АЛСН", "Ток АЛС-ЕН", "Ток ТГ", "Магн. поле П", "Магн. поле Л", "Скорость", "РЦ",
                         "Названия РЦ", "БУ", "САУТ", "Стыки", "КПТ"})
     model.AddSeries({.Title = t});
-  int widest = 0;
+  int widest = 0, natural = 0;  // an item's width as laid out; the widest item's own
   const auto rows = [&] {
     widget.ReplotNow();
     std::vector<int> tops;
+    // The grid's cells left empty by the folding hold no item.
+    int items = 0;
     for (int i = 0; i < widget.legend->itemCount(); ++i) {
-      const QRect r = widget.legend->item(i)->outerRect();
+      const QCPAbstractLegendItem* item = widget.legend->item(i);
+      if (!item) continue;
+      ++items;
+      const QRect r = item->outerRect();
       EXPECT_LE(r.right(), widget.width()) << i;
+      natural = std::max(natural, item->minimumOuterSizeHint().width());
       widest = std::max(widest, r.width());
       if (std::find(tops.begin(), tops.end(), r.top()) == tops.end()) tops.push_back(r.top());
     }
+    EXPECT_EQ(items, model.SeriesCount());
     return static_cast<int>(tops.size());
   };
   widget.resize(1200, 400);
@@ -208,6 +215,11 @@ TEST_F(Chart, TheLegendFoldsToTheWidthAndThePlotKeepsItsHeight) {
   widget.resize(500, 400);
   const int narrow = rows();
   EXPECT_GT(narrow, wide);
+  // As many columns as items of the widest one's width fit side by side, at least.
+  const QMargins m = widget.legend->margins();
+  const int spacing = widget.legend->columnSpacing();
+  const int columns = std::max(1, (widget.width() - m.left() - m.right() + spacing) / (natural + spacing));
+  EXPECT_LE(narrow, (model.SeriesCount() + columns - 1) / columns) << natural << " " << columns;
   // Folded by the items' own widths, not one width for all.
   EXPECT_GT(widget.legend->wrap() * widest, widget.width() / 2);
 

@@ -350,6 +350,10 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
         }
     }
     testing::RenderToFile(w, "analyst_window_" + at);
+    // The window itself stays within the screen: what the pages cannot show
+    // they scroll, they do not push the window beyond it.
+    EXPECT_LE(w.height(), size.height()) << at;
+    EXPECT_LE(w.minimumSizeHint().height(), size.height()) << at;
 
     // The trip chart: its plot readable, its legend whole under it.
     TChartWidget* chart = w.TripChartWidget();

@@ -323,6 +323,14 @@ TEST(ProtocolForm, PicturesAreMadeForPrint) {
     EXPECT_GE(ticks.size(), 3) << axis << ": " << ticks.join(' ').toStdString();
     for (const QString& t : ticks) EXPECT_FALSE(t.contains('.')) << t.toStdString();
   }
+  // The magnetic chart alone names the section itself; under the current
+  // chart it names nothing (the upper chart does).
+  const TChartWidget& magnet = source.RailCircuitRenderer().MagnetChart();
+  ASSERT_FALSE(pictures.RailCircuit(0, false, true).Empty());
+  EXPECT_EQ(TitleOf(magnet), QStringLiteral("станции Станция 0"));
+  ASSERT_FALSE(pictures.RailCircuit(0, true, true).Empty());
+  EXPECT_EQ(TitleOf(als), QStringLiteral("станции Станция 0"));
+  EXPECT_EQ(TitleOf(magnet), QString());
 
   ASSERT_FALSE(pictures.SAUT(0).Empty());
   const TChartWidget& saut = source.SAUTRenderer().Chart();
