@@ -119,7 +119,7 @@ void Quietly(F&& f) noexcept {
 // form become '?'.
 std::string StorableText(const std::string& utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)); }
 
-void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, const std::string& data) {
+void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, std::string_view data) {
   Call([&](ThrowStatusWrapper& st) {
     IBlob* blob = att->createBlob(&st, tra, id, 0, nullptr);
     try {
@@ -351,7 +351,7 @@ void FbTransaction::Forget() {
   adopted_ = false;
 }
 
-void FbTransaction::WriteBlob(void* id, const std::string& data) {
+void FbTransaction::WriteBlob(void* id, std::string_view data) {
   if (!tra_) Fail("Транзакция не активна");
   ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data);
 }
