@@ -1,6 +1,7 @@
 #include "database/firebird.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 #include <locale.h>
 
 #include <algorithm>
@@ -118,7 +119,7 @@ void Quietly(F&& f) noexcept {
 // form become '?'.
 std::string StorableText(const std::string& utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)); }
 
-void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, const std::string& data) {
+void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, std::string_view data) {
   Call([&](ThrowStatusWrapper& st) {
     IBlob* blob = att->createBlob(&st, tra, id, 0, nullptr);
     try {
@@ -141,20 +142,39 @@ void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, const std::str
   });
 }
 
+// The blob's whole length as the engine tells it; 0 when it does not.
+std::size_t BlobLength(ThrowStatusWrapper& st, IBlob* blob) {
+  const unsigned char items[] = {isc_info_blob_total_length, isc_info_end};
+  unsigned char answer[32] = {};
+  blob->getInfo(&st, sizeof items, items, sizeof answer, answer);
+  // item, length of the value (2 bytes), the value; little-endian numbers.
+  if (answer[0] != isc_info_blob_total_length) return 0;
+  const unsigned size = answer[1] | (answer[2] << 8);
+  if (size == 0 || size > 8) return 0;
+  std::uint64_t length = 0;
+  for (unsigned k = 0; k < size; ++k) length |= static_cast<std::uint64_t>(answer[3 + k]) << (8 * k);
+  return static_cast<std::size_t>(length);
+}
+
+// The blob read straight into its text: the engine's length first (a line's
+// content is megabytes; growing the text as the segments come copies it over
+// and over), its segments then in place.
 std::string ReadBlobData(IAttachment* att, ITransaction* tra, ISC_QUAD* id) {
   return Call([&](ThrowStatusWrapper& st) {
+    constexpr unsigned kSegment = 65535;
     std::string data;
     IBlob* blob = att->openBlob(&st, tra, id, 0, nullptr);
     try {
-      char buf[32768];
+      data.reserve(BlobLength(st, blob) + kSegment);
+      std::size_t used = 0;
       for (;;) {
+        if (data.size() < used + kSegment) data.resize(std::max(used + kSegment, data.capacity()));
         unsigned len = 0;
-        int rc = blob->getSegment(&st, sizeof buf, buf, &len);
-        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
-          data.append(buf, len);
-        else
-          break;
+        int rc = blob->getSegment(&st, kSegment, data.data() + used, &len);
+        if (rc != IStatus::RESULT_OK && rc != IStatus::RESULT_SEGMENT) break;
+        used += len;
       }
+      data.resize(used);
       blob->close(&st);
     } catch (...) {
       blob->release();
@@ -331,7 +351,7 @@ void FbTransaction::Forget() {
   adopted_ = false;
 }
 
-void FbTransaction::WriteBlob(void* id, const std::string& data) {
+void FbTransaction::WriteBlob(void* id, std::string_view data) {
   if (!tra_) Fail("Транзакция не активна");
   ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data);
 }

@@ -129,7 +129,7 @@ class FbTransaction {
   // transaction ends it.
   void Adopt(Firebird::ITransaction* transaction);
   // A new blob in this transaction holding data; its id goes into *id.
-  void WriteBlob(void* id, const std::string& data);
+  void WriteBlob(void* id, std::string_view data);
 
  private:
   void Forget();

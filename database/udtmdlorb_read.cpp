@@ -139,16 +139,16 @@ void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int
   if (!Branches.CurrentBranch()) return;
   bool session = sqlText == sqlGetSessionContent;
   SqlCommand cmd = session ? SqlFormat(sqlText, {Key, 1}) : SqlFormat(sqlText, {Key});
+  // The server's content is read as it came (megabytes for a long line: no
+  // copy of it).
+  std::string blob;
   std::vector<std::uint8_t> stream;
   RunOperation([&] {
     SendSQL(cmd);
     if (Eof()) throw ERailObjError(kNotFound);
-    std::string blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
+    blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
     ResetFields();
-    if (!blob.empty()) {
-      stream.assign(blob.begin(), blob.end());
-      return;
-    }
+    if (!blob.empty()) return;
     // The server leaves the content to the programs: from the tables.
     if (sqlText == sqlGetBranchContent)
       stream = content::BranchStream(*this, Key);
@@ -160,7 +160,10 @@ void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int
       throw ERailObjError("Неизвестный запрос содержимого ветки");
   });
   RegisterRailObjectClasses();
-  Branches.LoadBranchFromBlob(stream);
+  if (!blob.empty())
+    Branches.LoadBranchFromBlob({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});
+  else
+    Branches.LoadBranchFromBlob(stream);
 }
 
 void TdtmdlORB::GetBranchContent(TORBBranches& Branches) {

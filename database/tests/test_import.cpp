@@ -338,5 +338,37 @@ TEST_F(ImportTest, AContentStreamTheServerAnswersIsLoadedAsItStands) {
   EXPECT_EQ(line.GetStation(2)->Params().Name, "Псков");
 }
 
+// Blobs are read whole whatever their size: empty, within one segment, at a
+// segment's bound and beyond it, and of a long line's content (megabytes).
+TEST_F(ImportTest, BlobsOfEverySizeAreReadBackWhole) {
+  dm_->DisConnect();
+  TdtmdlORB admin(TORBPro::orbproTerminal);
+  admin.Connect("SYSDBA");
+  admin.RunOperation([&] { admin.SendFastSQL(SqlCommand::Raw("create table TEST_BLOBS (N integer, B blob sub_type binary)")); });
+  const std::vector<std::size_t> sizes = {0, 1, 32767, 32768, 65535, 65536, 65537, 3 * 65535 + 17, 5'000'003};
+  std::vector<std::string> stored;
+  for (std::size_t n : sizes) {
+    std::string data(n, '\0');
+    for (std::size_t k = 0; k < n; ++k) data[k] = static_cast<char>((k * 131 + n) % 251);
+    stored.push_back(data);
+  }
+  admin.RunOperation([&] {
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+      admin.SendFastSQL(SqlCommand("insert into TEST_BLOBS (N, B) values (?, ?)",
+                                   {static_cast<int>(i), SqlBytes{stored[i]}}));
+  });
+  std::vector<std::string> read(sizes.size());
+  admin.RunOperation([&] {
+    admin.ForEachFastRecord(SqlCommand::Raw("select N, B from TEST_BLOBS"), [&] {
+      read.at(static_cast<std::size_t>(admin.FastFieldByName("N").AsInteger())) = admin.FastFieldByName("B").AsBytes();
+    });
+  });
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    EXPECT_EQ(read[i].size(), sizes[i]);
+    EXPECT_TRUE(read[i] == stored[i]);
+  }
+}
+
 }  // namespace
 }  // namespace orb

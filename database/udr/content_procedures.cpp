@@ -190,7 +190,7 @@ class ContentProcedure : public IExternalProcedureImpl<ContentProcedure, ThrowSt
         }
       }
       if (found) {
-        tra.WriteBlob(out + blob_.Offset, std::string(stream.begin(), stream.end()));
+        tra.WriteBlob(out + blob_.Offset, {reinterpret_cast<const char*>(stream.data()), stream.size()});
         SetFlag(out, blob_, 0);
         finish = 100;
       }
