@@ -156,11 +156,14 @@ void TProtocolFormModel::SaveForm(const std::string& FileName) {
 }
 
 void TProtocolFormModel::DeleteForm() {
-  // The chosen user form's own file, never another one.
-  const std::string file = options_.FormFile(PresetText()).string();
+  // The working tree deletes the file it was loaded from or saved to, and only
+  // when that is the chosen user form's own: a standard form copied into the
+  // tree keeps the file name of the form loaded before it.
+  TOptionsNodes& tree = options_.OptionsTree();
   std::error_code ec;
-  std::filesystem::remove(file, ec);
-  if (std::filesystem::exists(file, ec)) throw Exception("Не удалось удалить форму протокола!");
+  const bool own = !tree.FileName().empty() &&
+                   std::filesystem::equivalent(tree.FileName(), options_.FormFile(PresetText()), ec);
+  if (!own || !tree.DeleteCurrentOptions()) throw Exception("Не удалось удалить форму протокола!");
   presetIndex_ = 0;
   options_.LoadPreset(std::string());
   options_.Refresh();

@@ -347,5 +347,27 @@ TEST(ProtocolOptions, AnOlderUserFormGetsTheNewOptionsWrittenIn) {
   EXPECT_NE(log[0].find("Форма протокола \"старая\" дополнена новыми параметрами"), std::string::npos);
 }
 
+TEST(ProtocolOptions, DeletingAFormTakesOnlyTheChosenUserFormsFile) {
+  testing::TempDir dir;
+  const std::string file = (dir / "моя.pforb").string();
+  TProtocolOptions options({1, true, true}, dir.Path(), "");
+  options.OptionsTree().SaveToFile(file);
+  options.Refresh();
+  analysis::TInfoDB trip;
+  TProtocolFormModel form(trip, options);
+  const std::vector<std::string> items = form.PresetItems();
+  const int mine = static_cast<int>(std::find(items.begin(), items.end(), "моя") - items.begin());
+  ASSERT_LT(mine, static_cast<int>(items.size()));
+  // A standard form chosen after the user's one: the tree still names the
+  // user's file, which must stay.
+  form.ChoosePreset(mine);
+  form.ChoosePreset(0);
+  EXPECT_THROW(form.DeleteForm(), Exception);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  form.ChoosePreset(mine);
+  form.DeleteForm();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 }  // namespace
 }  // namespace orb
