@@ -72,11 +72,16 @@ fftw_plan RealPlan(std::uint32_t n) {
 
 }  // namespace
 
-void TBPFVarnel::SetN(std::uint32_t Value) {
+std::uint32_t TBPFVarnel::TransformLength(std::uint32_t Value) {
   const std::uint32_t n = RoundUpToPowerOfTwo(Value);
   if (n < 2 || n > (1u << 30)) {
     throw ERangeError("transform length out of range: " + std::to_string(Value));
   }
+  return n;
+}
+
+void TBPFVarnel::SetN(std::uint32_t Value) {
+  const std::uint32_t n = TransformLength(Value);
   RealPlan(n);
   fN = static_cast<std::int32_t>(n);
   fm = static_cast<std::uint32_t>(std::countr_zero(n));

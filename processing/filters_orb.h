@@ -68,6 +68,9 @@ class TBPFVarnel {
 
   // Rounds a length up to a power of two (0 for 0).
   static std::uint32_t RoundUpToPowerOfTwo(std::uint32_t L);
+  // The transform's length for Value: rounded up to a power of two, refused
+  // (ERangeError) below 2 or above 2^30.
+  static std::uint32_t TransformLength(std::uint32_t Value);
 
  private:
   template <class In, class Out>

@@ -1,4 +1,8 @@
 // orbatlas: the editor of the railway-object database.
+//
+// ORB_FIRST_WINDOW_PROBE=1 in the environment: prints one line once the
+// window is shown and ends before the database is opened (the start
+// benchmark's probe).
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "model/rail_objects_streams.h"
 #include "platform/named_lock.h"
 #include "widgets/event_guard.h"
+#include "widgets/first_window_probe.h"
 #include "widgets/single_instance.h"
 #include "widgets/term_signal.h"
 
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
   shown = &window;
   instance.OnActivate = [&] { orb::BringToFront(&window); };
   window.showMaximized();
+  if (orb::ReportFirstWindowIfAsked()) return 0;
   if (!window.Start()) return 0;
   return term.Exec();
 }

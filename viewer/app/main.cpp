@@ -2,6 +2,9 @@
 // the running window forward, says so and ends.
 //
 //   orbview [debug]
+//
+// ORB_FIRST_WINDOW_PROBE=1 in the environment: prints one line once the
+// window is shown and ends (the start benchmark's probe).
 #include <QApplication>
 #include <QMessageBox>
 
@@ -11,6 +14,7 @@
 #include "viewer/core/trip_loader.h"
 #include "viewer/core/viewer_settings.h"
 #include "widgets/event_guard.h"
+#include "widgets/first_window_probe.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
@@ -53,5 +57,6 @@ int main(int argc, char** argv) {
   // settings are saved, a running load stops).
   orb::TTermSignal term([&window] { window.close(); });
   window.showMaximized();
+  if (orb::ReportFirstWindowIfAsked()) return 0;
   return term.Exec();
 }

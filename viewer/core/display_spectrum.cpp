@@ -8,16 +8,19 @@
 namespace orb {
 
 void TDisplaySpectrum::SpectrumInit(std::uint32_t N) {
-  fTransform = std::make_unique<TBPFVarnel>(N, wf_henning);
-  std::size_t bins = fTransform->N() / 4;
+  const std::uint32_t n = TBPFVarnel::TransformLength(N);
+  fTransform.reset();
+  fN = n;
+  std::size_t bins = n / 4;
   fAmplitudes.assign(bins, 0.0);
   fFrequencies.resize(bins);
-  const double step = kRawSampleRate / (fTransform->N() - 1);
+  const double step = kRawSampleRate / (n - 1);
   for (std::size_t i = 0; i < bins; ++i) fFrequencies[i] = step * static_cast<double>(i);
 }
 
 void TDisplaySpectrum::SpectrumDone() {
   fTransform.reset();
+  fN = 0;
   fAmplitudes.clear();
   fFrequencies.clear();
 }
@@ -28,7 +31,8 @@ void TDisplaySpectrum::MakeTimeAxisMs(int DurationMs, double Rate) {
 }
 
 void TDisplaySpectrum::CalcDisplaySpectrum(std::span<const double> Samples) {
-  if (!fTransform) return;
+  if (fN == 0) return;
+  if (!fTransform) fTransform = std::make_unique<TBPFVarnel>(fN, wf_henning);
   fTransform->Calculate(Samples, std::span<double>(fAmplitudes));
 }
 

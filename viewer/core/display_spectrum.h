@@ -18,8 +18,11 @@ inline constexpr double kRawSampleRate = 26785.714285714285714;
 
 class TDisplaySpectrum {
  public:
-  // Creates the N-point transform and sizes the amplitude and frequency
-  // arrays to N div 4; frequency i = i * kRawSampleRate / (N - 1).
+  // Sets the N-point transform (N rounded up to a power of two; a length
+  // out of range is refused here) and sizes the amplitude and frequency
+  // arrays to N div 4; frequency i = i * kRawSampleRate / (N - 1). The
+  // transform's tables are made at the first CalcDisplaySpectrum, so the
+  // window that holds the page comes up without them.
   void SpectrumInit(std::uint32_t N);
   // Frees the transform and empties the amplitude and frequency arrays (the
   // main window's end); SpectrumInit makes them again.
@@ -39,9 +42,10 @@ class TDisplaySpectrum {
   const std::vector<double>& Amplitudes() const { return fAmplitudes; }
   const std::vector<double>& Frequencies() const { return fFrequencies; }
   const std::vector<double>& TimeAxis() const { return fTimeAxis; }
-  bool Ready() const { return fTransform != nullptr; }
+  bool Ready() const { return fN != 0; }
 
  private:
+  std::uint32_t fN = 0;  // the transform's length; 0 before SpectrumInit
   std::unique_ptr<TBPFVarnel> fTransform;
   std::vector<double> fAmplitudes;
   std::vector<double> fFrequencies;

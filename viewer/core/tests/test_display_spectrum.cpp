@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/exception.h"
 #include "viewer/core/display_spectrum.h"
 
 namespace orb {
@@ -11,7 +12,10 @@ namespace {
 
 TEST(ViewerSpectrum, FrequencyAndTimeAxes) {
   TDisplaySpectrum s;
+  EXPECT_THROW(s.SpectrumInit(0), ERangeError);
+  EXPECT_FALSE(s.Ready());
   s.SpectrumInit(65536);
+  EXPECT_TRUE(s.Ready());
   ASSERT_EQ(s.Frequencies().size(), 16384u);
   ASSERT_EQ(s.Amplitudes().size(), 16384u);
   EXPECT_NEAR(s.Frequencies()[1], 0.408723800804, 1e-11);
