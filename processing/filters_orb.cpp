@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include <fftw3.h>
 #if defined(__x86_64__)
@@ -511,39 +512,65 @@ __attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict
 // The steps of windows whose sums stay in the floats' normal range (InRange)
 // on 256-bit vectors, four outputs a vector, written out: V vectors (up to
 // 28 outputs) at a time, each an independent chain, the sums doubles
-// holding floats. A tie is the double's low 29 bits equal to 1 followed by
-// zeros: shifted up by three within their 32-bit half they are the least
-// signed 32-bit value, so the least value seen tells whether any step tied.
+// holding floats.
+// A step rounds the double sum to a float's 24 bits on the integer side: the
+// bits below a float's last one get half of it added and are cleared. That
+// rounds halves away from zero where a float rounds them to even, and agrees
+// everywhere else (a carry out of the significand goes on into the
+// exponent, as it should); a tie marks the output anyway and it is summed
+// again. Two integer operations in place of the conversions to a float and
+// back, which are the slow ones on 256-bit vectors.
+// A tie is the double's low 29 bits equal to 1 followed by zeros: shifted up
+// by three within their 32-bit half they are the least signed 32-bit value,
+// so the least value seen tells whether any step tied. Two chains share the
+// register of their least values: the even one's in the low halves, the odd
+// one's (shifted by 35, into the high halves) in the high ones. What an even
+// chain's shift leaves in a high half is the least value only for a double
+// of exponent -767, -255, 257 or 769, none within the range, and the zeros
+// an odd chain's shift leaves in a low half never are.
+// One step of chain C.
+template <int C>
+__attribute__((target("avx2"), always_inline)) inline void SumStepAvx2(__m256d* s, __m256i* least, const double* w,
+                                                                        __m256i half, __m256d keep) {
+  const __m256d wide = _mm256_add_pd(s[C], _mm256_loadu_pd(w + 4 * C));
+  const __m256i bits = _mm256_castpd_si256(wide);
+  s[C] = _mm256_and_pd(_mm256_castsi256_pd(_mm256_add_epi64(bits, half)), keep);
+  const __m256i low = C % 2 == 0 ? _mm256_slli_epi32(bits, 3) : _mm256_slli_epi64(bits, 35);
+  least[C / 2] = _mm256_min_epi32(least[C / 2], low);
+}
+
+template <int... C>
+__attribute__((target("avx2"), always_inline)) inline void SumStepsAvx2(std::integer_sequence<int, C...>, __m256d* s,
+                                                                         __m256i* least, const double* w,
+                                                                         __m256i half, __m256d keep) {
+  (SumStepAvx2<C>(s, least, w, half, keep), ...);
+}
+
 template <int V>
 __attribute__((target("avx2"))) void SumEqualWidthsAvx2InRangeBlock(const double* Window, float* Sums,
                                                                     std::uint32_t* Suspect, std::size_t Lanes,
                                                                     std::uint32_t N) {
+  constexpr int kPairs = (V + 1) / 2;
   alignas(32) double start[4 * V] = {};
   for (std::size_t k = 0; k < Lanes; ++k) start[k] = Sums[k];
   __m256d s[V];
-  __m256i least[V];
-  for (int c = 0; c < V; ++c) {
-    s[c] = _mm256_load_pd(start + 4 * c);
-    least[c] = _mm256_set1_epi32(0x7FFFFFFF);
-  }
+  __m256i least[kPairs];
+  for (int c = 0; c < V; ++c) s[c] = _mm256_load_pd(start + 4 * c);
+  for (int p = 0; p < kPairs; ++p) least[p] = _mm256_set1_epi32(0x7FFFFFFF);
+  const __m256i half = _mm256_set1_epi64x(0x10000000);
+  const __m256d keep = _mm256_castsi256_pd(_mm256_set1_epi64x(~std::int64_t{0x1FFFFFFF}));
   const double* w = Window;
-  for (std::uint32_t t = 0; t < N; ++t, ++w) {
-    for (int c = 0; c < V; ++c) {
-      const __m256d wide = _mm256_add_pd(s[c], _mm256_loadu_pd(w + 4 * c));
-      s[c] = _mm256_cvtps_pd(_mm256_cvtpd_ps(wide));
-      least[c] = _mm256_min_epi32(least[c], _mm256_slli_epi32(_mm256_castpd_si256(wide), 3));
-    }
-  }
+  for (std::uint32_t t = 0; t < N; ++t, ++w) SumStepsAvx2(std::make_integer_sequence<int, V>{}, s, least, w, half, keep);
   alignas(32) double sums[4 * V];
-  alignas(32) std::int32_t lows[8 * V];
-  for (int c = 0; c < V; ++c) {
-    _mm256_store_pd(sums + 4 * c, s[c]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lows + 8 * c), least[c]);
-  }
+  alignas(32) std::int32_t lows[8 * kPairs];
+  for (int c = 0; c < V; ++c) _mm256_store_pd(sums + 4 * c, s[c]);
+  for (int p = 0; p < kPairs; ++p) _mm256_store_si256(reinterpret_cast<__m256i*>(lows + 8 * p), least[p]);
   for (std::size_t k = 0; k < Lanes; ++k) {
     Sums[k] = static_cast<float>(sums[k]);
-    // The low half of lane k (little-endian: the first of its two).
-    Suspect[k] |= static_cast<std::uint32_t>(lows[2 * k] == std::numeric_limits<std::int32_t>::min());
+    // Lane j of chain c: the low half of the pair's lane j for an even
+    // chain, the high one for an odd (little-endian: low first).
+    const std::size_t c = k / 4, j = k % 4;
+    Suspect[k] |= static_cast<std::uint32_t>(lows[8 * (c / 2) + 2 * j + c % 2] == std::numeric_limits<std::int32_t>::min());
   }
 }
 

@@ -509,6 +509,13 @@ TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
   // floats; the double sum drops 2^-190 and lands on the tie. Then sums that
   // overflow the floats.
   const double beyond[] = {0x1p-130, 0x1p-150 + 0x1p-190, 3e38, 3e38, -1e-40};
+  // Just below 1: each sum rounds up onto a whole number, often a power of
+  // two (the carry runs into the exponent), or lies halfway; the signs turn
+  // every six values.
+  auto belowWhole = [](std::size_t k) {
+    const double v = k % 4 == 3 ? 1 - 0x1p-25 : 1 - 0x1p-26;
+    return (k / 6) % 2 != 0 ? -v : v;
+  };
   const Case cases[] = {
       {"crawl, hold 9000", 9000, 9000, 400, [&](std::size_t) { return adc(rng) * 0.00122; }},
       {"crawl, base 3000", 3000, 2400, 150, [&](std::size_t) { return adc(rng) * 0.00122; }},
@@ -518,6 +525,7 @@ TEST(AverageN, CrawlFramesAndHalfwaySumsMatchTheBufferMeans) {
        [&](std::size_t k) { return k % 7 == 3 ? std::numeric_limits<double>::quiet_NaN() : adc(rng) * 0.00122; },
        1.0L / 3},
       {"sums beyond the floats' range", 50, 2, 6, [&](std::size_t k) { return beyond[k % std::size(beyond)]; }},
+      {"sums rounding up to whole numbers", 64, 9, 8, belowWhole},
   };
   const TSumKernel best = CurrentSumKernel();
   for (const auto& c : cases) {
