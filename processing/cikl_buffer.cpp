@@ -176,13 +176,25 @@ void MeanAndSampleDeviationPair(std::span<const double> A, std::span<const doubl
   AVGB = sumB / static_cast<std::uint32_t>(n);
   const TExtended meanA = AVGA, meanB = AVGB;
   TExtended sA = 0, sB = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const TExtended dA = static_cast<TExtended>(A[k]) - meanA;
-    const TExtended dB = static_cast<TExtended>(B[k]) - meanB;
-    const TExtended sqA = dA * dA;
-    const TExtended sqB = dB * dB;
-    sA += (!OnlyPositive || dA > 0) ? sqA : TExtended(0);
-    sB += (!OnlyPositive || dB > 0) ? sqB : TExtended(0);
+  auto deviations = [&](auto square) {
+    for (std::size_t k = 0; k < n; ++k) {
+      sA += square(static_cast<TExtended>(A[k]) - meanA);
+      sB += square(static_cast<TExtended>(B[k]) - meanB);
+    }
+  };
+  if (std::isfinite(sumA) && std::isfinite(sumB)) {
+    // Every value finite (an infinity or NaN among them would leave its sum
+    // so), and so every square: a square times 0 is the +0 a value left out
+    // adds. The factor picked by the comparison keeps the values out of the
+    // branches, which they would make unpredictable (the factors are read
+    // through a pointer the compiler cannot see through, so that it does not
+    // turn the product back into the choice).
+    static constexpr double kCounts[2] = {0.0, 1.0};
+    const double* counts = kCounts;
+    asm("" : "+r"(counts));
+    deviations([&](TExtended d) { return d * d * counts[!OnlyPositive || d > 0]; });
+  } else {
+    deviations([&](TExtended d) { return (!OnlyPositive || d > 0) ? d * d : TExtended(0); });
   }
   StdDevA = std::sqrt(sA / static_cast<std::uint32_t>(n - 1));
   StdDevB = std::sqrt(sB / static_cast<std::uint32_t>(n - 1));
