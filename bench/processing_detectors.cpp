@@ -144,6 +144,54 @@ void BM_FourDetectorsPerFrame(benchmark::State& state) { RunDetectors(state, tru
 BENCHMARK(BM_PositionModelOnly)->Arg(1667)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourDetectorsPerFrame)->Arg(1667)->Arg(55)->Arg(10)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The tonal trackers as the viewer runs them on a recorded trip: a block's
+// tonal results through the eight trackers, then every entry the block
+// added read back calibrated, and the detections. The blocks are those of
+// the busy frame above (every carrier's current changing in every
+// sub-sample), sixty of them in turn.
+void BM_TonalTrackersPerBlock(benchmark::State& state) {
+  TSetsView sets;
+  TModesView modes;
+  BenchDrawer drawer;
+  TRailWagon wagon;
+  wagon.SetRoute(&drawer);
+  testing::FrameDetectors detectors(wagon, sets, modes);
+  TTonalDetector& tonal = *detectors.tonal;
+  auto frame = std::make_unique<t_host2term>();
+  frame->syn_data.Speed = 2000;
+  frame->syn_data.State = 1;
+  const double metresPerCount = wagon.Ks() * 1000;
+  double position = 0;
+  constexpr int kBlocks = 60;
+  std::vector<t_dsp2term_save> blocks(kBlocks);
+  for (int n = 0; n < kBlocks; ++n) {
+    Fill(*frame, n, position, 16.67, metresPerCount);
+    blocks[static_cast<std::size_t>(n)] = frame->dsp_data.dsp_save;
+  }
+  wagon.PutData(*frame);
+  std::int64_t n = 0;
+  double sink = 0;
+  std::int64_t entries = 0, found = 0;
+  for (auto _ : state) {
+    tonal.PutData(blocks[static_cast<std::size_t>(n % kBlocks)], frame->syn_data, frame->geo_data);
+    for (int c = 0; c < kTonalCarriers; ++c) {
+      const TTRC& trc = tonal.GetTRC(static_cast<TTonalFreq>(c));
+      for (std::int32_t f = 0; f < trc.CadrCount(); ++f) {
+        const TLinkTRC l = trc.GetCadrTRC(f);
+        sink += l.Params.Curr + l.Distance;
+        ++entries;
+      }
+      TLinkTRC d{};
+      if (trc.Detected(d)) ++found;
+    }
+    ++n;
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["entries"] = benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kAvgIterations);
+  state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TonalTrackersPerBlock)->Unit(benchmark::kMicrosecond);
+
 // The joint detector's running means alone at a crawl, both rails side by
 // side as the detector runs them: a frame of 25 currents a rail into the
 // mean over one base (3000 values) and the hold's (9000 values), and the
