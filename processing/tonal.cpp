@@ -1,7 +1,6 @@
 #include "processing/tonal.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -36,17 +35,11 @@ TTRC::TTRC(TTonalFreq Frequency, TTonalDetector* Detector) : fFrequency(Frequenc
   fTRCList.reserve(kTrimAbove + kSubSamples);
 }
 
-double TTRC::KoeffFront() const {
-  return fDetector && fDetector->WorkChannel() == PK2 ? fKoeffPK2 : fKoeffPK1;
-}
-
-double TTRC::KoeffBack() const {
-  return fDetector && fDetector->WorkChannel() == PK2 ? fKoeffPK1 : fKoeffPK2;
-}
-
 TLinkTRC TTRC::Calibrated(std::size_t i) const {
-  TLinkTRC r = fTRCList[i];
-  r.Params.Curr = static_cast<float>(r.Params.Curr * KoeffFront());
+  const TLinkTRC& e = fTRCList[i];
+  const float curr = static_cast<float>(e.Params.Curr * KoeffFront());
+  TLinkTRC r = e;
+  r.Params.Curr = curr;
   return r;
 }
 
@@ -76,8 +69,10 @@ void TTRC::FillParams(const TTonalFrame& F, int Coil, int Sub, TParamTRC& P) con
   P.Modulation = static_cast<std::uint8_t>(code == 0 ? 0 : code * 4 + 4);
   P.Freq = kTonalFreqHz[fFrequency];
   const std::uint32_t f = (word >> 1) & 0x7FFFu;
-  P.Freq_Real = fFrequency < tfreq4545 ? static_cast<float>(f / 10.0) : static_cast<float>(f);
-  P.Freq_Mod_Real = static_cast<float>((word >> 18) / 1000.0);
+  // Divided in single precision: for every value of the fields (15 and 14
+  // bits) the quotient rounded to a float is the double quotient's float.
+  P.Freq_Real = fFrequency < tfreq4545 ? static_cast<float>(f) / 10.0f : static_cast<float>(f);
+  P.Freq_Mod_Real = static_cast<float>(word >> 18) / 1000.0f;
   P.Curr = static_cast<float>(Amplitudes(F, Coil)[fFrequency][Sub]);
 }
 
@@ -100,6 +95,13 @@ const TSubSamplePlaces::TPlace& TSubSamplePlaces::At(int Sub) {
 }
 
 void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
+  const TRailWagon* wagon = fDetector ? fDetector->RailWagon() : nullptr;
+  if (!Places && wagon) {
+    // Places of this block's sub-samples, when the caller has none to share.
+    TSubSamplePlaces own(*wagon);
+    Put(CurrTRC, &own);
+    return;
+  }
   fCurrLinkTRC = TLinkTRC{};
   fCurrLinkTRCBack = TLinkTRC{};
   ++fPauseCounter;
@@ -109,10 +111,6 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
 
   const int wc = fDetector ? fDetector->WorkChannel() : PK1;
   const int oc = 1 - wc;
-  const TRailWagon* wagon = fDetector ? fDetector->RailWagon() : nullptr;
-  // Places of this block's sub-samples, when the caller has none to share.
-  std::optional<TSubSamplePlaces> own;
-  if (!Places && wagon) Places = &own.emplace(*wagon);
   const auto& words = Words(CurrTRC, wc);
   const auto& amps = Amplitudes(CurrTRC, wc);
 
@@ -125,30 +123,42 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
     if (!repeats) {
       TonFlag = true;
       newData = true;
-      FillParams(CurrTRC, wc, s, fCurrLinkTRC.Params);
-      FillParams(CurrTRC, oc, s, fCurrLinkTRCBack.Params);
-      fCurrLinkTRCBack.Params.Curr = static_cast<float>(fCurrLinkTRCBack.Params.Curr * KoeffBack());
+      // Of the other coil the step reads the carrier and the calibrated
+      // current alone.
+      fCurrLinkTRCBack.Params.Freq = kTonalFreqHz[fFrequency];
+      fCurrLinkTRCBack.Params.Curr =
+          static_cast<float>(static_cast<float>(Amplitudes(CurrTRC, oc)[fFrequency][s]) * KoeffBack());
     }
     // A filler entry every fifth block without data, so that the tracker
     // sees the silence.
     if (s == kSubSamples - 1 && !newData && fPauseCounter > 4) TonFlag = true;
     if (!TonFlag) continue;
 
-    if (present && fCurrLinkTRC.Params.Curr == 0) FillParams(CurrTRC, wc, s, fCurrLinkTRC.Params);
+    // The entry: the sub-sample's measurements when they are new (or the
+    // tone's current is still 0), else those of the block's last entry (none
+    // yet: zeros), and its place. The fields are written in the list and
+    // in the current record field by field; the current record takes the
+    // measurements once the block is done. (A copy of a record just after
+    // its fields were written would wait for them to reach the cache.)
+    TLinkTRC& entry = fTRCList.emplace_back();
+    if (fCadrCount > 0) entry.Params = fTRCList[fTRCList.size() - 2].Params;
+    if (!repeats || (present && entry.Params.Curr == 0)) FillParams(CurrTRC, wc, s, entry.Params);
     if (wagon) {
       const TSubSamplePlaces::TPlace& place = Places->At(s);
-      fCurrLinkTRC.Sample = place.Sample;
-      fCurrLinkTRC.Distance = place.Distance;
-      fCurrLinkTRC.Ordinate = place.Ordinate;
-      fCurrLinkTRC.Time = place.Time;
-      fCurrLinkTRC.FileIndex = wagon->FileIndex();
-      fCurrLinkTRC.Index = wagon->BlockIndex();
+      for (TLinkTRC* l : {&entry, &fCurrLinkTRC}) {
+        l->Sample = place.Sample;
+        l->Distance = place.Distance;
+        l->Ordinate = place.Ordinate;
+        l->Time = place.Time;
+        l->FileIndex = wagon->FileIndex();
+        l->Index = wagon->BlockIndex();
+      }
     }
-    fTRCList.push_back(fCurrLinkTRC);
     ++fCadrCount;
     fPauseCounter = 0;
     Step();
   }
+  if (fCadrCount > 0) fCurrLinkTRC.Params = fTRCList.back().Params;
 
   if (fTRCList.size() > kTrimAbove) {
     fTRCList.erase(fTRCList.begin(), fTRCList.begin() + kTrimCount);

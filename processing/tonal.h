@@ -204,6 +204,14 @@ class TTonalDetector : public TProcessBlock {
   std::array<std::unique_ptr<TTRC>, kTonalCarriers> fTRCs;
 };
 
+inline double TTRC::KoeffFront() const {
+  return fDetector && fDetector->WorkChannel() == PK2 ? fKoeffPK2 : fKoeffPK1;
+}
+
+inline double TTRC::KoeffBack() const {
+  return fDetector && fDetector->WorkChannel() == PK2 ? fKoeffPK1 : fKoeffPK2;
+}
+
 // ---------------------------------------------------------------------------
 // The ТРЦ tab's routines.
 
