@@ -519,7 +519,7 @@ __attribute__((target("avx2"))) void SumEqualWidthsAvx2(const double* __restrict
 // everywhere else (a carry out of the significand goes on into the
 // exponent, as it should); a tie marks the output anyway and it is summed
 // again. Two integer operations in place of the conversions to a float and
-// back, which are the slow ones on 256-bit vectors.
+// back, the slow part of a step.
 // A tie is the double's low 29 bits equal to 1 followed by zeros: shifted up
 // by three within their 32-bit half they are the least signed 32-bit value,
 // so the least value seen tells whether any step tied. Two chains share the
@@ -601,17 +601,21 @@ void SumEqualWidthsAvx2InRange(const double* Window, float* Sums, std::uint32_t*
 // Thirty-two outputs of each of Windows (one or two, with the same widths)
 // at a time, the steps of two windows interleaved: eight chains in all. For
 // windows whose sums cannot leave the floats' normal range (InRange, every
-// value InSumRange) the range test is left out.
+// value InSumRange) the range test is left out, and the sums are rounded on
+// the integer side as the 256-bit steps round them.
 #define ORB_SUM_STEP_512(w, v, c)                                                                     \
   {                                                                                                   \
     const __m512d wide = _mm512_add_pd(s[v][c], _mm512_loadu_pd((w) + 8 * (c)));                     \
-    const __m256 rounded = _mm512_cvtpd_ps(wide);                                                     \
-    s[v][c] = _mm512_cvtps_pd(rounded);                                                               \
+    const __m512i bits = _mm512_castpd_si512(wide);                                                   \
     /* The low bits with the tie's pattern cleared: zero at a tie. */                                 \
-    const __m512i low = _mm512_ternarylogic_epi64(_mm512_castpd_si512(wide), tieBit, belowFloat, 0x28); \
+    const __m512i low = _mm512_ternarylogic_epi64(bits, tieBit, belowFloat, 0x28);                    \
     if constexpr (InRange) {                                                                          \
+      /* Half of a float's last bit added, the bits below it cleared. */                              \
+      s[v][c] = _mm512_castsi512_pd(_mm512_andnot_si512(belowFloat, _mm512_add_epi64(bits, tieBit)));  \
       least[v][c] = _mm512_min_epu64(least[v][c], low);                                               \
     } else {                                                                                          \
+      const __m256 rounded = _mm512_cvtpd_ps(wide);                                                   \
+      s[v][c] = _mm512_cvtps_pd(rounded);                                                             \
       ok[v][c] = _mm512_mask_test_epi64_mask(ok[v][c], low, low);                                     \
       ok[v][c] = _kandn_mask8(_mm256_fpclass_ps_mask(rounded, kOutsideClasses), ok[v][c]);            \
     }                                                                                                 \
