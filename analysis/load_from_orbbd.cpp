@@ -323,6 +323,13 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
 
+  // The entries' blocks are read ahead on a thread of their own while the
+  // detectors run; nothing else reads the files until the loop ends.
+  StartReadAhead();
+  struct TStopReadAhead {
+    std::unique_ptr<TORBBlockReadAhead>& Ahead;
+    ~TStopReadAhead() { Ahead.reset(); }
+  } stopReadAhead{fReadAhead};
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
@@ -337,6 +344,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  fReadAhead.reset();
   fTrip->TRCArr.Compact();
   const std::int64_t n = fFiles->DataBlocksCount();
   fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;
@@ -362,6 +370,42 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fOnlyChangeChannel = false;
 }
 
+// The block range an entry reads (none for an entry without its blocks).
+bool TStreamORBBD::EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) const {
+  const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
+  const TData& d = fTrip->Data[static_cast<std::size_t>(i)];
+  if (a.BlockResKey == -1 && a.FullMeasure == 0) return false;
+  // Block ranges come from the files: never beyond the trip's blocks.
+  First = std::max<std::int64_t>(d.BeginBlockNumber, 0);
+  Last = std::min<std::int64_t>(d.EndBlockNumber, fFiles->DataBlocksCount() - 1);
+  return First <= Last;
+}
+
+void TStreamORBBD::StartReadAhead() {
+  std::vector<TORBBlockReadAhead::TRange> ranges;
+  fEntryRange.assign(static_cast<std::size_t>(std::max(fDataCount, 0)), -1);
+  for (int i = 0; i < fDataCount; ++i) {
+    TORBBlockReadAhead::TRange r;
+    if (!EntryBlocks(i, r.First, r.Last)) continue;
+    fEntryRange[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(ranges.size());
+    ranges.push_back(r);
+  }
+  fReadAhead.reset();
+  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges));
+}
+
+const TORBDataBlockTm& TStreamORBBD::EntryBlock(int i, std::int64_t k) {
+  if (fReadAhead) {
+    const std::int64_t r = i < static_cast<int>(fEntryRange.size()) ? fEntryRange[static_cast<std::size_t>(i)] : -1;
+    if (r >= 0) {
+      if (const TORBDataBlockTm* b = fReadAhead->Get(static_cast<std::size_t>(r), k)) return *b;
+    }
+    fReadAhead.reset();  // off the sequence: the files are read here from now on
+  }
+  fFiles->GetBlock(k, *fBlock);
+  return *fBlock;
+}
+
 void TStreamORBBD::LoadEntry(int i) {
   const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
   TData& d = fTrip->Data[static_cast<std::size_t>(i)];
@@ -380,8 +424,8 @@ void TStreamORBBD::LoadEntry(int i) {
   try {
     for (std::int64_t k = b; k <= e; ++k) {
       if (CancelRequested()) break;
-      fFiles->GetBlock(k, *fBlock);
-      const TORBDataBlock& blk = fBlock->Data;
+      const TORBDataBlockTm& block = EntryBlock(i, k);
+      const TORBDataBlock& blk = block.Data;
       fWagon->SetIndexes(-1, static_cast<std::int32_t>(k));
       fWagon->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       d.Speed = fWagon->CurrentSpeed();
@@ -410,7 +454,7 @@ void TStreamORBBD::LoadEntry(int i) {
         p.GeoParams = blk.GEO_Part;
         fTrip->DataPoint.push_back(std::move(p));
       } else {
-        DecodeALS(k, *fBlock);
+        DecodeALS(k, block);
         fTonal->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
         CollectTonal();
       }

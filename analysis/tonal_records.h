@@ -8,11 +8,15 @@
 // not kept: they read as 0 / false.
 //
 // The storage: the places (distance, ordinate, time) are shared by the
-// carriers, since every carrier measures at the same sub-samples; the
-// parameters other than the current come from a short list of their
-// distinct values (a carrier's frequency and modulation stay put while a
-// circuit is heard); the current is kept as it is. A frame then takes 10
-// bytes of its own and a part of a place.
+// carriers, since every carrier measures at the same sub-samples; a
+// carrier's places grow slowly from frame to frame, so each is kept as a
+// byte from the place of its run of 64 frames (a run whose places lie
+// further apart keeps them whole). The parameters other than the current
+// come from a short list of their distinct values and are kept as the
+// frames where they change (a carrier's frequency and modulation stay put
+// while a circuit is heard), or per frame where they change too often. The
+// current is kept as it is. A frame then takes about 5 bytes of its own and
+// a part of a place.
 #pragma once
 
 #include <array>
@@ -69,6 +73,8 @@ class TPodColumn {
   std::size_t capacity() const { return fCap; }
   bool empty() const { return fSize == 0; }
   const T& operator[](std::size_t i) const { return fData[i]; }
+  T& operator[](std::size_t i) { return fData[i]; }
+  const T& back() const { return fData[fSize - 1]; }
   const T* begin() const { return fData; }
   const T* end() const { return fData + fSize; }
   void shrink_to_fit() { Resize(fSize); }
@@ -184,19 +190,36 @@ class TTonalRecords {
   struct TParamKeyHash {
     std::size_t operator()(const TParamKey& k) const;
   };
+  // Frames of a run of places (a power of two).
+  static constexpr std::size_t kPlaceRun = 64;
+  // A run's entry that points into WidePlaces instead of giving a place.
+  static constexpr std::uint32_t kWideRun = 0x80000000u;
   struct TCarrierColumns {
-    TPodColumn<std::uint32_t> Place;      // index into the places
+    // Frame k's place: PlaceRuns[k / kPlaceRun] + PlaceSteps[k], or, where
+    // the run's entry has kWideRun, WidePlaces[entry - kWideRun + k % kPlaceRun].
+    TPodColumn<std::uint32_t> PlaceRuns;
+    TPodColumn<std::uint8_t> PlaceSteps;
+    TPodColumn<std::uint32_t> WidePlaces;
     TPodColumn<float> Current;
-    TPodColumn<std::uint16_t> Param;      // index into the parameter list while it has at most 65 536 entries
-    TPodColumn<std::uint32_t> WideParam;  // the same once it has more (Param is then empty)
+    // The parameters: by the frames where they change (ParamFrom, ParamRun)
+    // while ParamByRuns, else one per frame: Param while the parameter list
+    // has at most 65 536 entries, WideParam once it has more.
+    bool ParamByRuns = true;
+    TPodColumn<std::uint32_t> ParamFrom, ParamRun;
+    TPodColumn<std::uint16_t> Param;
+    TPodColumn<std::uint32_t> WideParam;
     std::uint32_t LastParam = 0;
+    std::uint32_t Place(std::size_t k) const {
+      const std::uint32_t run = PlaceRuns[k / kPlaceRun];
+      return run & kWideRun ? WidePlaces[(run & ~kWideRun) + k % kPlaceRun] : run + PlaceSteps[k];
+    }
   };
 
   std::uint32_t PlaceOf(const TLinkTRC& Frame);
   std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
-  std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const {
-    return fWide ? C.WideParam[k] : C.Param[k];
-  }
+  static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
+  void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
+  std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const;
 
   // Places: route distance (km), ordinate (km), time (TDateTime).
   TPodColumn<float> fDistance;
@@ -214,7 +237,7 @@ class TTonalRecords {
 inline std::size_t TTonalTrack::size() const { return fRecords->fCarriers[fCarrier].Current.size(); }
 
 inline float TTonalTrack::Distance(std::size_t k) const {
-  return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place[k]];
+  return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place(k)];
 }
 
 inline float TTonalTrack::Current(std::size_t k) const { return fRecords->fCarriers[fCarrier].Current[k]; }
