@@ -1,8 +1,13 @@
 #include "analysis/load_from_orbbd.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "media/orb_markers.h"
 #include "model/rail_objects.h"
@@ -295,6 +300,19 @@ void TStreamORBBD::SetChannel(int Value) {
 // ---------------------------------------------------------------------------
 // Loading.
 
+namespace {
+
+// Maps in the pages of Bytes at Data for writing without touching what they
+// hold (only a hint: where the system cannot, the pages come as written).
+void PrefaultForWriting(const void* Data, std::size_t Bytes) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(Data) & ~(page - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(Data) + Bytes;
+  if (Bytes > 0) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
 void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   if (fCancelled || !fALSN) return;  // a cancelled opening has no detectors
   if (fTrip->Count > 0) fDrawer->SetDistance(fTrip->ArrObj.front().BeginDistance);
@@ -322,6 +340,13 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fTrip->XAxis.reserve(blocks * kSubSamples);
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
+  // The room just reserved is mapped in on a thread of its own while the
+  // loop fills it, instead of page by page under the loop.
+  std::vector<std::pair<const void*, std::size_t>> room = fTrip->TRCArr.ColumnsRoom();
+  room.emplace_back(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
+  std::jthread prefault([room = std::move(room)] {
+    for (const auto& [data, bytes] : room) PrefaultForWriting(data, bytes);
+  });
 
   // The entries' blocks are read ahead on a thread of their own while the
   // detectors run; nothing else reads the files until the loop ends.
@@ -345,6 +370,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     }
   }
   fReadAhead.reset();
+  prefault.join();
   fTrip->TRCArr.Compact();
   const std::int64_t n = fFiles->DataBlocksCount();
   fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;

@@ -203,4 +203,19 @@ std::size_t TTonalRecords::HeldBytes() const {
   return n;
 }
 
+std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() const {
+  std::vector<std::pair<const void*, std::size_t>> r;
+  auto add = [&](const auto& Column) {
+    if (Column.capacity() > 0) r.emplace_back(Column.data(), Capacity(Column));
+  };
+  add(fDistance);
+  add(fOrdinate);
+  add(fTime);
+  for (const TCarrierColumns& c : fCarriers) {
+    add(c.PlaceSteps);
+    add(c.Current);
+  }
+  return r;
+}
+
 }  // namespace orb::analysis

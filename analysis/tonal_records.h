@@ -75,6 +75,7 @@ class TPodColumn {
   const T& operator[](std::size_t i) const { return fData[i]; }
   T& operator[](std::size_t i) { return fData[i]; }
   const T& back() const { return fData[fSize - 1]; }
+  const T* data() const { return fData; }
   const T* begin() const { return fData; }
   const T* end() const { return fData + fSize; }
   void shrink_to_fit() { Resize(fSize); }
@@ -175,6 +176,9 @@ class TTonalRecords {
   void Compact();
   // Bytes held by the columns and lists (capacity, not size).
   std::size_t HeldBytes() const;
+  // Where the columns' room lies (each column's first value and the bytes it
+  // has room for): valid until a column grows or is given back.
+  std::vector<std::pair<const void*, std::size_t>> ColumnsRoom() const;
 
  private:
   friend class TTonalTrack;
