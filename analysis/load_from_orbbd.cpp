@@ -340,6 +340,12 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fTrip->XAxis.reserve(blocks * kSubSamples);
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
+  // An ALS-EN point a block at most, in the trip and in each coil's channel.
+  fTrip->ALSEN.reserve(blocks);
+  for (const TPK pk : {PK1, PK2}) {
+    TALSENChannel& ch = fALSEN->Channel(pk);
+    ch.Reserve(static_cast<std::size_t>(ch.ALSENPointsCount()) + blocks);
+  }
   // The room just reserved is mapped in on a thread of its own while the
   // loop fills it, instead of page by page under the loop.
   std::vector<std::pair<const void*, std::size_t>> room = fTrip->TRCArr.ColumnsRoom();
@@ -408,6 +414,8 @@ bool TStreamORBBD::EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) c
 }
 
 void TStreamORBBD::StartReadAhead() {
+  fBlocksToLoad = fBlocksLoaded = 0;
+  fNextRoomPlan = kFirstRoomPlan;
   std::vector<TORBBlockReadAhead::TRange> ranges;
   fEntryRange.assign(static_cast<std::size_t>(std::max(fDataCount, 0)), -1);
   for (int i = 0; i < fDataCount; ++i) {
@@ -415,9 +423,30 @@ void TStreamORBBD::StartReadAhead() {
     if (!EntryBlocks(i, r.First, r.Last)) continue;
     fEntryRange[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(ranges.size());
     ranges.push_back(r);
+    fBlocksToLoad += r.Last - r.First + 1;
   }
   fReadAhead.reset();
   if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges));
+}
+
+// The lists whose length the blocks do not tell beforehand get the room
+// the blocks loaded so far predict for the whole trip, a few times over the
+// loading, instead of doubling (and moving) as they grow.
+void TStreamORBBD::PlanRoom() {
+  const std::int64_t done = fBlocksLoaded, total = fBlocksToLoad;
+  fNextRoomPlan = done * 4;
+  if (done <= 0 || total <= done) return;
+  auto room = [&](std::size_t Now) {
+    const auto n = static_cast<std::int64_t>(Now);
+    return static_cast<std::size_t>(n + n * (total - done) / done + n / 8 + 64);
+  };
+  for (const TPK pk : {PK1, PK2})
+    for (int c = 0; c < 3; ++c) {
+      TALSNChannel& ch = fALSN->Channel(pk, c);
+      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())));
+    }
+  fTrip->DMPPointsR.reserve(room(fTrip->DMPPointsR.size()));
+  fTrip->DMPPointsL.reserve(room(fTrip->DMPPointsL.size()));
 }
 
 const TORBDataBlockTm& TStreamORBBD::EntryBlock(int i, std::int64_t k) {
@@ -492,6 +521,7 @@ void TStreamORBBD::LoadEntry(int i) {
         const std::string m = MarkerText(blk);
         if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m);
       }
+      if (++fBlocksLoaded == fNextRoomPlan) PlanRoom();
       if (EmptyRoute() && k % 100 == 0 && e > b) {
         ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
       }

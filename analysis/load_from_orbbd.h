@@ -208,6 +208,7 @@ class TStreamORBBD {
   void Calibrate();
   bool EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) const;
   void StartReadAhead();
+  void PlanRoom();
   const TORBDataBlockTm& EntryBlock(int i, std::int64_t k);
   void LoadEntry(int i);
   void AddGapPoints(int i);
@@ -253,6 +254,10 @@ class TStreamORBBD {
   // among them (-1: none).
   std::unique_ptr<TORBBlockReadAhead> fReadAhead;
   std::vector<std::int64_t> fEntryRange;
+  // Blocks the entries read, those read so far, and when the lists' room is
+  // next planned (PlanRoom).
+  static constexpr std::int64_t kFirstRoomPlan = 512;
+  std::int64_t fBlocksToLoad = 0, fBlocksLoaded = 0, fNextRoomPlan = kFirstRoomPlan;
 
   TMainSet fMainSet;
   TORBExtraHeaderBlock fExtraHeader;
