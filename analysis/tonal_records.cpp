@@ -43,7 +43,7 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   return f;
 }
 
-std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
+std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After) {
   // The frame's fields are packed: each is read by value, never bound to a
   // reference (a misaligned float or double).
   const float distance = Frame.Distance, ordinate = Frame.Ordinate;
@@ -60,6 +60,8 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
     return i < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[i]) == d &&
            std::bit_cast<std::uint32_t>(fOrdinate[i]) == o && std::bit_cast<std::uint64_t>(fTime[i]) == t;
   };
+  // Most often it is the place right after the carrier's last one.
+  if (After != UINT32_MAX && same(After + 1)) return After + 1;
   std::uint32_t* pair = &fRecentPlaces[slot];
   if (same(pair[0])) return pair[0];
   if (same(pair[1])) return pair[1];
@@ -158,7 +160,8 @@ void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
   AppendParam(c, ParamOf(c, Frame));
-  AppendPlace(c, PlaceOf(Frame));
+  c.LastPlace = PlaceOf(Frame, c.LastPlace);
+  AppendPlace(c, c.LastPlace);
   c.Current.push_back(float{Frame.Params.Curr});
 }
 

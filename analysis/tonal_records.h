@@ -213,13 +213,15 @@ class TTonalRecords {
     TPodColumn<std::uint16_t> Param;
     TPodColumn<std::uint32_t> WideParam;
     std::uint32_t LastParam = 0;
+    std::uint32_t LastPlace = UINT32_MAX;
     std::uint32_t Place(std::size_t k) const {
       const std::uint32_t run = PlaceRuns[k / kPlaceRun];
       return run & kWideRun ? WidePlaces[(run & ~kWideRun) + k % kPlaceRun] : run + PlaceSteps[k];
     }
   };
 
-  std::uint32_t PlaceOf(const TLinkTRC& Frame);
+  // The place of a frame (added when new); After: the carrier's last place.
+  std::uint32_t PlaceOf(const TLinkTRC& Frame, std::uint32_t After);
   std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
   static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
   void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
