@@ -476,6 +476,14 @@ void TStreamORBBD::LoadEntry(int i) {
   const std::int64_t b = std::max<std::int64_t>(d.BeginBlockNumber, 0);
   const std::int64_t e = std::min<std::int64_t>(d.EndBlockNumber, blocks - 1);
   if (d.EndBlockNumber >= blocks) Note("Участок " + IntToStr(i) + ": блоки за концом записи пропущены");
+  // The entry's ordinates as text are those of its last block read.
+  bool placed = false;
+  float textOrd = 0, textKPIOrd = 0;
+  auto placeTexts = [&] {
+    if (!placed) return;
+    d.OrdP = OrdText(textOrd, ",");
+    d.KPIOrdP = OrdText(textKPIOrd, ",");
+  };
   try {
     for (std::int64_t k = b; k <= e; ++k) {
       if (CancelRequested()) break;
@@ -489,8 +497,9 @@ void TStreamORBBD::LoadEntry(int i) {
       d.KPIDist = static_cast<float>(fWagon->KPIRouteDistance());
       d.Ord = static_cast<float>(fWagon->RouteOrdinate());
       d.KPIOrd = static_cast<float>(fWagon->KPIRouteOrdinate());
-      d.OrdP = OrdText(d.Ord, ",");
-      d.KPIOrdP = OrdText(d.KPIOrd, ",");
+      textOrd = d.Ord;
+      textKPIOrd = d.KPIOrd;
+      placed = true;
       d.Time = fWagon->Time();
       for (int s = 0; s < kSubSamples; ++s) {
         fTrip->XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
@@ -527,12 +536,14 @@ void TStreamORBBD::LoadEntry(int i) {
       }
     }
   } catch (...) {
+    placeTexts();
     if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
       const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);
       for (int t = 0; t < res->JointsCount(); ++t) d.Joins.push_back(res->GetJoint(t)->Params().JointDistance);
     }
     throw;
   }
+  placeTexts();
   d.Joins.clear();
   if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
     const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);
