@@ -338,6 +338,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // each carrier at most.
   const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
   fTrip->XAxis.reserve(blocks * kSubSamples);
+  AdviseLargePages(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
   // An ALS-EN point a block at most, in the trip and in each coil's channel.

@@ -36,6 +36,14 @@ namespace orb::analysis {
 
 class TTonalRecords;
 
+// Bytes for a block (released with free) that starts on a large page's
+// border when it is large enough to fill some, with the large pages asked
+// for under the whole ones it fills: touched a large page at a time instead
+// of thousands of small ones.
+void* AllocateLargePaged(std::size_t Bytes);
+// Asks for large pages under the whole large pages inside Bytes at Data.
+void AdviseLargePages(const void* Data, std::size_t Bytes);
+
 // A column of plain values that grows in place where it can: a long column
 // lives in pages of its own, and growing or trimming it remaps them instead
 // of copying its values into new ones (a loaded trip's columns grow to some
@@ -80,7 +88,13 @@ class TPodColumn {
   const T* end() const { return fData + fSize; }
   void shrink_to_fit() { Resize(fSize); }
   void reserve(std::size_t n) {
-    if (n > fCap) Resize(n);
+    if (n <= fCap) return;
+    if (fData) return Resize(n);
+    // A new column of some megabytes lies on large pages where it can.
+    void* p = AllocateLargePaged(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    fData = static_cast<T*>(p);
+    fCap = n;
   }
   void clear() {
     std::free(fData);
