@@ -110,6 +110,8 @@ class TALSNChannel {
 
   const TALSNPoint& Point(std::size_t i) const;
   std::int32_t ALSNPointsCount() const { return static_cast<std::int32_t>(fPoints.size()); }
+  // Room for Points points in all, so that reaching them moves none.
+  void Reserve(std::size_t Points) { fPoints.reserve(Points); }
   float LastJumpValue() const { return fJump.LastJumpValue(); }
   TPK PK() const { return fPK; }
   int Carrier() const { return fCarrier; }

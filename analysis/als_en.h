@@ -38,6 +38,8 @@ class TALSENChannel {
   void Reset();
   const TALSENPoint& Point(std::size_t i) const;
   std::int32_t ALSENPointsCount() const { return static_cast<std::int32_t>(fPoints.size()); }
+  // Room for Points points in all, so that reaching them moves none.
+  void Reserve(std::size_t Points) { fPoints.reserve(Points); }
   TPK PK() const { return fPK; }
 
   double Koeff = 1.0;

@@ -1,8 +1,13 @@
 #include "analysis/load_from_orbbd.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "media/orb_markers.h"
 #include "model/rail_objects.h"
@@ -295,6 +300,19 @@ void TStreamORBBD::SetChannel(int Value) {
 // ---------------------------------------------------------------------------
 // Loading.
 
+namespace {
+
+// Maps in the pages of Bytes at Data for writing without touching what they
+// hold (only a hint: where the system cannot, the pages come as written).
+void PrefaultForWriting(const void* Data, std::size_t Bytes) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(Data) & ~(page - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(Data) + Bytes;
+  if (Bytes > 0) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
 void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   if (fCancelled || !fALSN) return;  // a cancelled opening has no detectors
   if (fTrip->Count > 0) fDrawer->SetDistance(fTrip->ArrObj.front().BeginDistance);
@@ -320,9 +338,30 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // each carrier at most.
   const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
   fTrip->XAxis.reserve(blocks * kSubSamples);
+  AdviseLargePages(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
+  // An ALS-EN point a block at most, in the trip and in each coil's channel.
+  fTrip->ALSEN.reserve(blocks);
+  for (const TPK pk : {PK1, PK2}) {
+    TALSENChannel& ch = fALSEN->Channel(pk);
+    ch.Reserve(static_cast<std::size_t>(ch.ALSENPointsCount()) + blocks);
+  }
+  // The room just reserved is mapped in on a thread of its own while the
+  // loop fills it, instead of page by page under the loop.
+  std::vector<std::pair<const void*, std::size_t>> room = fTrip->TRCArr.ColumnsRoom();
+  room.emplace_back(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
+  std::jthread prefault([room = std::move(room)] {
+    for (const auto& [data, bytes] : room) PrefaultForWriting(data, bytes);
+  });
 
+  // The entries' blocks are read ahead on a thread of their own while the
+  // detectors run; nothing else reads the files until the loop ends.
+  StartReadAhead();
+  struct TStopReadAhead {
+    std::unique_ptr<TORBBlockReadAhead>& Ahead;
+    ~TStopReadAhead() { Ahead.reset(); }
+  } stopReadAhead{fReadAhead};
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
@@ -337,6 +376,8 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  fReadAhead.reset();
+  prefault.join();
   fTrip->TRCArr.Compact();
   const std::int64_t n = fFiles->DataBlocksCount();
   fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;
@@ -362,6 +403,65 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fOnlyChangeChannel = false;
 }
 
+// The block range an entry reads (none for an entry without its blocks).
+bool TStreamORBBD::EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) const {
+  const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
+  const TData& d = fTrip->Data[static_cast<std::size_t>(i)];
+  if (a.BlockResKey == -1 && a.FullMeasure == 0) return false;
+  // Block ranges come from the files: never beyond the trip's blocks.
+  First = std::max<std::int64_t>(d.BeginBlockNumber, 0);
+  Last = std::min<std::int64_t>(d.EndBlockNumber, fFiles->DataBlocksCount() - 1);
+  return First <= Last;
+}
+
+void TStreamORBBD::StartReadAhead() {
+  fBlocksToLoad = fBlocksLoaded = 0;
+  fNextRoomPlan = kFirstRoomPlan;
+  std::vector<TORBBlockReadAhead::TRange> ranges;
+  fEntryRange.assign(static_cast<std::size_t>(std::max(fDataCount, 0)), -1);
+  for (int i = 0; i < fDataCount; ++i) {
+    TORBBlockReadAhead::TRange r;
+    if (!EntryBlocks(i, r.First, r.Last)) continue;
+    fEntryRange[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(ranges.size());
+    ranges.push_back(r);
+    fBlocksToLoad += r.Last - r.First + 1;
+  }
+  fReadAhead.reset();
+  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges));
+}
+
+// The lists whose length the blocks do not tell beforehand get the room
+// the blocks loaded so far predict for the whole trip, a few times over the
+// loading, instead of doubling (and moving) as they grow.
+void TStreamORBBD::PlanRoom() {
+  const std::int64_t done = fBlocksLoaded, total = fBlocksToLoad;
+  fNextRoomPlan = done * 4;
+  if (done <= 0 || total <= done) return;
+  auto room = [&](std::size_t Now) {
+    const auto n = static_cast<std::int64_t>(Now);
+    return static_cast<std::size_t>(n + n * (total - done) / done + n / 8 + 64);
+  };
+  for (const TPK pk : {PK1, PK2})
+    for (int c = 0; c < 3; ++c) {
+      TALSNChannel& ch = fALSN->Channel(pk, c);
+      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())));
+    }
+  fTrip->DMPPointsR.reserve(room(fTrip->DMPPointsR.size()));
+  fTrip->DMPPointsL.reserve(room(fTrip->DMPPointsL.size()));
+}
+
+const TORBDataBlockTm& TStreamORBBD::EntryBlock(int i, std::int64_t k) {
+  if (fReadAhead) {
+    const std::int64_t r = i < static_cast<int>(fEntryRange.size()) ? fEntryRange[static_cast<std::size_t>(i)] : -1;
+    if (r >= 0) {
+      if (const TORBDataBlockTm* b = fReadAhead->Get(static_cast<std::size_t>(r), k)) return *b;
+    }
+    fReadAhead.reset();  // off the sequence: the files are read here from now on
+  }
+  fFiles->GetBlock(k, *fBlock);
+  return *fBlock;
+}
+
 void TStreamORBBD::LoadEntry(int i) {
   const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
   TData& d = fTrip->Data[static_cast<std::size_t>(i)];
@@ -377,11 +477,19 @@ void TStreamORBBD::LoadEntry(int i) {
   const std::int64_t b = std::max<std::int64_t>(d.BeginBlockNumber, 0);
   const std::int64_t e = std::min<std::int64_t>(d.EndBlockNumber, blocks - 1);
   if (d.EndBlockNumber >= blocks) Note("Участок " + IntToStr(i) + ": блоки за концом записи пропущены");
+  // The entry's ordinates as text are those of its last block read.
+  bool placed = false;
+  float textOrd = 0, textKPIOrd = 0;
+  auto placeTexts = [&] {
+    if (!placed) return;
+    d.OrdP = OrdText(textOrd, ",");
+    d.KPIOrdP = OrdText(textKPIOrd, ",");
+  };
   try {
     for (std::int64_t k = b; k <= e; ++k) {
       if (CancelRequested()) break;
-      fFiles->GetBlock(k, *fBlock);
-      const TORBDataBlock& blk = fBlock->Data;
+      const TORBDataBlockTm& block = EntryBlock(i, k);
+      const TORBDataBlock& blk = block.Data;
       fWagon->SetIndexes(-1, static_cast<std::int32_t>(k));
       fWagon->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       d.Speed = fWagon->CurrentSpeed();
@@ -390,8 +498,9 @@ void TStreamORBBD::LoadEntry(int i) {
       d.KPIDist = static_cast<float>(fWagon->KPIRouteDistance());
       d.Ord = static_cast<float>(fWagon->RouteOrdinate());
       d.KPIOrd = static_cast<float>(fWagon->KPIRouteOrdinate());
-      d.OrdP = OrdText(d.Ord, ",");
-      d.KPIOrdP = OrdText(d.KPIOrd, ",");
+      textOrd = d.Ord;
+      textKPIOrd = d.KPIOrd;
+      placed = true;
       d.Time = fWagon->Time();
       for (int s = 0; s < kSubSamples; ++s) {
         fTrip->XAxis.push_back({fWagon->SampleTime(s), static_cast<double>(fWagon->SampleRouteDistance(s))});
@@ -410,7 +519,7 @@ void TStreamORBBD::LoadEntry(int i) {
         p.GeoParams = blk.GEO_Part;
         fTrip->DataPoint.push_back(std::move(p));
       } else {
-        DecodeALS(k, *fBlock);
+        DecodeALS(k, block);
         fTonal->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
         CollectTonal();
       }
@@ -422,17 +531,20 @@ void TStreamORBBD::LoadEntry(int i) {
         const std::string m = MarkerText(blk);
         if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m);
       }
+      if (++fBlocksLoaded == fNextRoomPlan) PlanRoom();
       if (EmptyRoute() && k % 100 == 0 && e > b) {
         ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
       }
     }
   } catch (...) {
+    placeTexts();
     if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
       const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);
       for (int t = 0; t < res->JointsCount(); ++t) d.Joins.push_back(res->GetJoint(t)->Params().JointDistance);
     }
     throw;
   }
+  placeTexts();
   d.Joins.clear();
   if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
     const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);

@@ -10,8 +10,9 @@
 //
 // Progress, cancel and what the main window shows go through ILoaderHost
 // (the viewer shows them; tests and orbtrip-dump script them). Everything
-// runs on the caller's thread; the host's CancelRequested is asked between
-// entries and blocks.
+// runs on the caller's thread but the reading of the entries' blocks, which
+// a thread of the loader's own does ahead of them; the host's
+// CancelRequested is asked between entries and blocks.
 //
 // Damaged trips load as far as they can: a file the set could not read, an
 // entry that failed, a route that could not be built are written to the
@@ -33,6 +34,7 @@
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
 #include "links/orb_file.h"
+#include "links/orb_file_read_ahead.h"
 #include "processing/branch_drawer_route.h"
 #include "processing/joints.h"
 #include "processing/rail_wagon.h"
@@ -204,6 +206,10 @@ class TStreamORBBD {
   void BuildEntries();
   void SetUpDetectors();
   void Calibrate();
+  bool EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) const;
+  void StartReadAhead();
+  void PlanRoom();
+  const TORBDataBlockTm& EntryBlock(int i, std::int64_t k);
   void LoadEntry(int i);
   void AddGapPoints(int i);
   void DecodeALS(std::int64_t k, const TORBDataBlockTm& Block);
@@ -244,6 +250,14 @@ class TStreamORBBD {
   std::unique_ptr<TALSENDetector> fALSEN;
   std::unique_ptr<TGEODetector> fGEO;
   std::unique_ptr<TORBDataBlockTm> fBlock;
+  // While the entries load: their blocks read ahead, and each entry's range
+  // among them (-1: none).
+  std::unique_ptr<TORBBlockReadAhead> fReadAhead;
+  std::vector<std::int64_t> fEntryRange;
+  // Blocks the entries read, those read so far, and when the lists' room is
+  // next planned (PlanRoom).
+  static constexpr std::int64_t kFirstRoomPlan = 512;
+  std::int64_t fBlocksToLoad = 0, fBlocksLoaded = 0, fNextRoomPlan = kFirstRoomPlan;
 
   TMainSet fMainSet;
   TORBExtraHeaderBlock fExtraHeader;

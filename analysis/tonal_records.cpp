@@ -1,6 +1,10 @@
 #include "analysis/tonal_records.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 namespace orb::analysis {
 
@@ -18,6 +22,25 @@ void Shrink(Column& v) {
 
 }  // namespace
 
+namespace {
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+}  // namespace
+
+void AdviseLargePages(const void* Data, std::size_t Bytes) {
+  const auto from = (reinterpret_cast<std::uintptr_t>(Data) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(Data) + Bytes) & ~(kLargePage - 1);
+  // Only advice: where the system has no large pages the block keeps small ones.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void* AllocateLargePaged(std::size_t Bytes) {
+  if (Bytes < kLargePage) return std::malloc(Bytes);
+  void* p = nullptr;
+  if (posix_memalign(&p, kLargePage, Bytes) != 0) return nullptr;
+  AdviseLargePages(p, Bytes);
+  return p;
+}
+
 std::size_t TTonalRecords::TParamKeyHash::operator()(const TParamKey& k) const {
   std::uint64_t h = (std::uint64_t{k.FreqReal} << 32 | k.FreqModReal) * 0x9E3779B97F4A7C15ull;
   h ^= (std::uint64_t{k.Freq} << 8 | k.Modulation) * 0xC2B2AE3D27D4EB4Full;
@@ -27,7 +50,7 @@ std::size_t TTonalRecords::TParamKeyHash::operator()(const TParamKey& k) const {
 TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   const TTonalRecords& r = *fRecords;
   const TTonalRecords::TCarrierColumns& c = r.fCarriers[fCarrier];
-  const std::uint32_t place = c.Place[k];
+  const std::uint32_t place = c.Place(k);
   const TTonalRecords::TParamKey& p = r.fParams[r.ParamIndex(c, k)];
   TLinkTRC f{};
   f.Distance = r.fDistance[place];
@@ -41,7 +64,7 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   return f;
 }
 
-std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
+std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After) {
   // The frame's fields are packed: each is read by value, never bound to a
   // reference (a misaligned float or double).
   const float distance = Frame.Distance, ordinate = Frame.Ordinate;
@@ -58,6 +81,8 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame) {
     return i < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[i]) == d &&
            std::bit_cast<std::uint32_t>(fOrdinate[i]) == o && std::bit_cast<std::uint64_t>(fTime[i]) == t;
   };
+  // Most often it is the place right after the carrier's last one.
+  if (After != UINT32_MAX && same(After + 1)) return After + 1;
   std::uint32_t* pair = &fRecentPlaces[slot];
   if (same(pair[0])) return pair[0];
   if (same(pair[1])) return pair[1];
@@ -95,26 +120,84 @@ std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) 
   return C.LastParam;
 }
 
+std::uint32_t TTonalRecords::ParamIndex(const TCarrierColumns& C, std::size_t k) const {
+  if (!C.ParamByRuns) return fWide ? C.WideParam[k] : C.Param[k];
+  // The last run that starts at or before frame k.
+  const std::uint32_t* from = C.ParamFrom.begin();
+  const std::uint32_t* it = std::upper_bound(from, C.ParamFrom.end(), static_cast<std::uint32_t>(k));
+  return C.ParamRun[static_cast<std::size_t>(it - from) - 1];
+}
+
+void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
+  const std::size_t k = C.Current.size();  // the frame's number (its current not yet kept)
+  if (C.ParamByRuns) {
+    if (!C.ParamRun.empty() && C.ParamRun.back() == Param) return;
+    // Runs take 8 bytes where a frame takes 2: past a run in four frames the
+    // carrier keeps one per frame.
+    if (C.ParamRun.size() < 16 + k / 4) {
+      C.ParamFrom.push_back(static_cast<std::uint32_t>(k));
+      C.ParamRun.push_back(Param);
+      return;
+    }
+    for (std::size_t f = 0; f < k; ++f) {
+      const std::uint32_t p = ParamIndex(C, f);
+      if (fWide) C.WideParam.push_back(p);
+      else C.Param.push_back(static_cast<std::uint16_t>(p));
+    }
+    C.ParamByRuns = false;
+    C.ParamFrom.clear();
+    C.ParamRun.clear();
+  }
+  if (fWide) C.WideParam.push_back(Param);
+  else C.Param.push_back(static_cast<std::uint16_t>(Param));
+}
+
+void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
+  if (Place >= kWideRun) throw std::length_error("слишком много мест тональных кадров");
+  const std::size_t k = C.PlaceSteps.size();
+  const std::size_t inRun = k % kPlaceRun;
+  if (inRun == 0) {
+    C.PlaceRuns.push_back(Place);
+    C.PlaceSteps.push_back(0);
+    return;
+  }
+  std::uint32_t& run = C.PlaceRuns[k / kPlaceRun];
+  if (!(run & kWideRun) && Place >= run && Place - run <= 0xFF) {
+    C.PlaceSteps.push_back(static_cast<std::uint8_t>(Place - run));
+    return;
+  }
+  if (!(run & kWideRun)) {
+    // The run's places lie too far apart for a byte: it keeps them whole.
+    const std::uint32_t first = run;
+    const auto at = static_cast<std::uint32_t>(C.WidePlaces.size());
+    for (std::size_t f = k - inRun; f < k; ++f) C.WidePlaces.push_back(first + C.PlaceSteps[f]);
+    for (std::size_t f = inRun; f < kPlaceRun; ++f) C.WidePlaces.push_back(0);
+    run = kWideRun | at;
+  }
+  C.WidePlaces[(run & ~kWideRun) + inRun] = Place;
+  C.PlaceSteps.push_back(0);
+}
+
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
-  const std::uint32_t param = ParamOf(c, Frame);
-  c.Place.push_back(PlaceOf(Frame));
+  AppendParam(c, ParamOf(c, Frame));
+  c.LastPlace = PlaceOf(Frame, c.LastPlace);
+  AppendPlace(c, c.LastPlace);
   c.Current.push_back(float{Frame.Params.Curr});
-  if (fWide) c.WideParam.push_back(param);
-  else c.Param.push_back(static_cast<std::uint16_t>(param));
 }
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }
 
 void TTonalRecords::Reserve(std::size_t Frames) {
-  fDistance.reserve(Frames);
-  fOrdinate.reserve(Frames);
-  fTime.reserve(Frames);
+  // A few places more than frames: a place met again is not always found.
+  const std::size_t places = Frames + Frames / 16;
+  fDistance.reserve(places);
+  fOrdinate.reserve(places);
+  fTime.reserve(places);
   for (TCarrierColumns& c : fCarriers) {
-    c.Place.reserve(Frames);
+    c.PlaceRuns.reserve(Frames / kPlaceRun + 1);
+    c.PlaceSteps.reserve(Frames);
     c.Current.reserve(Frames);
-    if (fWide) c.WideParam.reserve(Frames);
-    else c.Param.reserve(Frames);
   }
 }
 
@@ -125,8 +208,12 @@ void TTonalRecords::Compact() {
   Shrink(fParams);
   fParamIndex = {};
   for (TCarrierColumns& c : fCarriers) {
-    Shrink(c.Place);
+    Shrink(c.PlaceRuns);
+    Shrink(c.PlaceSteps);
+    Shrink(c.WidePlaces);
     Shrink(c.Current);
+    Shrink(c.ParamFrom);
+    Shrink(c.ParamRun);
     Shrink(c.Param);
     Shrink(c.WideParam);
   }
@@ -137,8 +224,24 @@ std::size_t TTonalRecords::HeldBytes() const {
                   fParamIndex.size() * (sizeof(TParamKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
                   fParamIndex.bucket_count() * sizeof(void*);
   for (const TCarrierColumns& c : fCarriers)
-    n += Capacity(c.Place) + Capacity(c.Current) + Capacity(c.Param) + Capacity(c.WideParam);
+    n += Capacity(c.PlaceRuns) + Capacity(c.PlaceSteps) + Capacity(c.WidePlaces) + Capacity(c.Current) +
+         Capacity(c.ParamFrom) + Capacity(c.ParamRun) + Capacity(c.Param) + Capacity(c.WideParam);
   return n;
+}
+
+std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() const {
+  std::vector<std::pair<const void*, std::size_t>> r;
+  auto add = [&](const auto& Column) {
+    if (Column.capacity() > 0) r.emplace_back(Column.data(), Capacity(Column));
+  };
+  add(fDistance);
+  add(fOrdinate);
+  add(fTime);
+  for (const TCarrierColumns& c : fCarriers) {
+    add(c.PlaceSteps);
+    add(c.Current);
+  }
+  return r;
 }
 
 }  // namespace orb::analysis

@@ -8,11 +8,15 @@
 // not kept: they read as 0 / false.
 //
 // The storage: the places (distance, ordinate, time) are shared by the
-// carriers, since every carrier measures at the same sub-samples; the
-// parameters other than the current come from a short list of their
-// distinct values (a carrier's frequency and modulation stay put while a
-// circuit is heard); the current is kept as it is. A frame then takes 10
-// bytes of its own and a part of a place.
+// carriers, since every carrier measures at the same sub-samples; a
+// carrier's places grow slowly from frame to frame, so each is kept as a
+// byte from the place of its run of 64 frames (a run whose places lie
+// further apart keeps them whole). The parameters other than the current
+// come from a short list of their distinct values and are kept as the
+// frames where they change (a carrier's frequency and modulation stay put
+// while a circuit is heard), or per frame where they change too often. The
+// current is kept as it is. A frame then takes about 5 bytes of its own and
+// a part of a place.
 #pragma once
 
 #include <array>
@@ -31,6 +35,14 @@
 namespace orb::analysis {
 
 class TTonalRecords;
+
+// Bytes for a block (released with free) that starts on a large page's
+// border when it is large enough to fill some, with the large pages asked
+// for under the whole ones it fills: touched a large page at a time instead
+// of thousands of small ones.
+void* AllocateLargePaged(std::size_t Bytes);
+// Asks for large pages under the whole large pages inside Bytes at Data.
+void AdviseLargePages(const void* Data, std::size_t Bytes);
 
 // A column of plain values that grows in place where it can: a long column
 // lives in pages of its own, and growing or trimming it remaps them instead
@@ -69,11 +81,20 @@ class TPodColumn {
   std::size_t capacity() const { return fCap; }
   bool empty() const { return fSize == 0; }
   const T& operator[](std::size_t i) const { return fData[i]; }
+  T& operator[](std::size_t i) { return fData[i]; }
+  const T& back() const { return fData[fSize - 1]; }
+  const T* data() const { return fData; }
   const T* begin() const { return fData; }
   const T* end() const { return fData + fSize; }
   void shrink_to_fit() { Resize(fSize); }
   void reserve(std::size_t n) {
-    if (n > fCap) Resize(n);
+    if (n <= fCap) return;
+    if (fData) return Resize(n);
+    // A new column of some megabytes lies on large pages where it can.
+    void* p = AllocateLargePaged(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    fData = static_cast<T*>(p);
+    fCap = n;
   }
   void clear() {
     std::free(fData);
@@ -169,6 +190,9 @@ class TTonalRecords {
   void Compact();
   // Bytes held by the columns and lists (capacity, not size).
   std::size_t HeldBytes() const;
+  // Where the columns' room lies (each column's first value and the bytes it
+  // has room for): valid until a column grows or is given back.
+  std::vector<std::pair<const void*, std::size_t>> ColumnsRoom() const;
 
  private:
   friend class TTonalTrack;
@@ -184,19 +208,38 @@ class TTonalRecords {
   struct TParamKeyHash {
     std::size_t operator()(const TParamKey& k) const;
   };
+  // Frames of a run of places (a power of two).
+  static constexpr std::size_t kPlaceRun = 64;
+  // A run's entry that points into WidePlaces instead of giving a place.
+  static constexpr std::uint32_t kWideRun = 0x80000000u;
   struct TCarrierColumns {
-    TPodColumn<std::uint32_t> Place;      // index into the places
+    // Frame k's place: PlaceRuns[k / kPlaceRun] + PlaceSteps[k], or, where
+    // the run's entry has kWideRun, WidePlaces[entry - kWideRun + k % kPlaceRun].
+    TPodColumn<std::uint32_t> PlaceRuns;
+    TPodColumn<std::uint8_t> PlaceSteps;
+    TPodColumn<std::uint32_t> WidePlaces;
     TPodColumn<float> Current;
-    TPodColumn<std::uint16_t> Param;      // index into the parameter list while it has at most 65 536 entries
-    TPodColumn<std::uint32_t> WideParam;  // the same once it has more (Param is then empty)
+    // The parameters: by the frames where they change (ParamFrom, ParamRun)
+    // while ParamByRuns, else one per frame: Param while the parameter list
+    // has at most 65 536 entries, WideParam once it has more.
+    bool ParamByRuns = true;
+    TPodColumn<std::uint32_t> ParamFrom, ParamRun;
+    TPodColumn<std::uint16_t> Param;
+    TPodColumn<std::uint32_t> WideParam;
     std::uint32_t LastParam = 0;
+    std::uint32_t LastPlace = UINT32_MAX;
+    std::uint32_t Place(std::size_t k) const {
+      const std::uint32_t run = PlaceRuns[k / kPlaceRun];
+      return run & kWideRun ? WidePlaces[(run & ~kWideRun) + k % kPlaceRun] : run + PlaceSteps[k];
+    }
   };
 
-  std::uint32_t PlaceOf(const TLinkTRC& Frame);
+  // The place of a frame (added when new); After: the carrier's last place.
+  std::uint32_t PlaceOf(const TLinkTRC& Frame, std::uint32_t After);
   std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
-  std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const {
-    return fWide ? C.WideParam[k] : C.Param[k];
-  }
+  static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
+  void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
+  std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const;
 
   // Places: route distance (km), ordinate (km), time (TDateTime).
   TPodColumn<float> fDistance;
@@ -214,7 +257,7 @@ class TTonalRecords {
 inline std::size_t TTonalTrack::size() const { return fRecords->fCarriers[fCarrier].Current.size(); }
 
 inline float TTonalTrack::Distance(std::size_t k) const {
-  return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place[k]];
+  return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place(k)];
 }
 
 inline float TTonalTrack::Current(std::size_t k) const { return fRecords->fCarriers[fCarrier].Current[k]; }

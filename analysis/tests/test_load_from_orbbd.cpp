@@ -440,6 +440,9 @@ TEST(TripLoader, SessionEntriesTakeTheirOwnDistancePerCountAndTheRouteOrdinates)
     EXPECT_GT(d.Time, 0) << i;
     EXPECT_LT(d.Time * 86400, 0.448 * static_cast<double>(j.rec.Blocks) + 1) << i;
     EXPECT_NE(d.OrdP.find(','), std::string::npos) << d.OrdP;
+    // The texts are those of the last block's ordinates.
+    EXPECT_EQ(d.OrdP, FormatOrdinateKMPK(d.Ord, "", "", ",")) << i;
+    EXPECT_EQ(d.KPIOrdP, FormatOrdinateKMPK(d.KPIOrd, "", "", ",")) << i;
   }
   EXPECT_EQ(results, 6);
   // The time-of-day start of C's result after the second file began.

@@ -149,9 +149,35 @@ TEST(TonalRecords, CarriersShareTheirPlacesAndParameters) {
   ExpectTracks(r, want);
   const std::size_t frames = std::size_t{kBlocks} * kSubSamples * kTonalCarriers;
   const std::size_t places = std::size_t{kBlocks} * kSubSamples;
-  // 10 bytes a frame, 16 a place (a few places twice), and the short
-  // parameter list and the look-up of the places.
-  EXPECT_LE(r.HeldBytes(), frames * 10 + places * 16 * 11 / 10 + 4096);
+  // A little over 5 bytes a frame (its current, its step from the run's
+  // place, a share of the run), 16 a place (a few places twice), and the
+  // short parameter list and the look-up of the places.
+  EXPECT_LE(r.HeldBytes(), frames * 51 / 10 + places * 16 * 11 / 10 + 4096);
+}
+
+TEST(TonalRecords, CarriersHeardNowAndThenKeepTheirPlaces) {
+  // Carrier 0 measured at every sub-sample; carrier 1 in bursts with long
+  // silences between (its places lie hundreds apart inside a run of
+  // frames), carrier 2 once in a while, carrier 4 at places that go back
+  // (a place met again long after).
+  TTonalRecords r;
+  std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+  auto put = [&](int c, const TLinkTRC& f) {
+    r.Append(c, f);
+    want[static_cast<std::size_t>(c)].push_back(f);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 7, 46000 + i / 86400.0, 0.01f * static_cast<float>(i % 89),
+                             480, 480.f, 12, 12.f);
+    put(0, f);
+    if (i % 1000 < 40) put(1, f);
+    if (i % 300 == 0) put(2, f);
+    if (i % 700 == 0) put(4, Frame(0, 7, 46000, 0.5f, 720, 720.f, 8, 8.f));
+    if (i % 700 == 1) put(4, f);
+  }
+  ExpectTracks(r, want);
+  r.Compact();
+  ExpectTracks(r, want);
 }
 
 TEST(TonalRecords, ManyDistinctParametersStayExact) {

@@ -1,9 +1,12 @@
 // The recording files of a trip directory as one sequence of data blocks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "links/orb_file.h"
+#include "links/orb_file_read_ahead.h"
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
 #include "testing/temp_dir.h"
@@ -294,6 +297,63 @@ TEST(ORBFiles, HeadersOfTheSetAreThoseOfTheLastFile) {
   TORBFileStream b(JoinPath(tmp.Path().string(), "b.orb"));
   EXPECT_EQ(b.Header().StartOrdin, 6.0);
   EXPECT_EQ(b.ExtraHeader().NumTrain, 13u);
+}
+
+TEST(ORBFiles, BlocksReadAheadAreTheBlocksOfTheSet) {
+  TempDir tmp;
+  MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);
+  MakeRecording(tmp / "b.orb", 10, At(10), 1.0, 10);
+  TORBFiles ahead(tmp.Path().string(), false), direct(tmp.Path().string(), false);
+  ahead.SetIgnoreOscillograms(true);
+  direct.SetIgnoreOscillograms(true);
+  // Ranges across both files, sharing their end blocks, one of them passed
+  // over by the caller, one left early; a ring of two so that the reader
+  // waits for the caller all the time.
+  const std::vector<TORBBlockReadAhead::TRange> ranges = {{0, 4}, {4, 11}, {11, 12}, {12, 19}, {19, 19}};
+  TORBBlockReadAhead read(ahead, ranges, 2);
+  TORBDataBlockTm want{};  // zeros where the oscillograms are left out, as in the read-ahead's blocks
+  auto check = [&](std::size_t r, std::int64_t k) {
+    const TORBDataBlockTm* got = read.Get(r, k);
+    ASSERT_NE(got, nullptr) << r << " " << k;
+    direct.GetBlock(k, want);
+    EXPECT_EQ(std::memcmp(&got->Data, &want.Data, sizeof want.Data), 0) << k;
+    EXPECT_EQ(got->Time, want.Time) << k;
+  };
+  for (std::int64_t k = 0; k <= 4; ++k) check(0, k);
+  for (std::int64_t k = 4; k <= 7; ++k) check(1, k);  // range 1 left at block 7, range 2 passed over
+  for (std::int64_t k = 12; k <= 19; ++k) check(3, k);
+  check(4, 19);
+  // Past the sequence (or off it) nothing more is read ahead: the caller
+  // reads the set itself from then on.
+  EXPECT_EQ(read.Get(4, 19), nullptr);
+  ahead.GetBlock(3, want);
+  EXPECT_EQ(SampleCounter(want.Data), 3u * 25 + 25);
+}
+
+TEST(ORBFiles, ABlockReadAheadThatFailsFailsWhereItIsAsked) {
+  TempDir tmp;
+  MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);
+  TORBFiles set(tmp.Path().string(), false);
+  // Block 2 cannot be read: the caller gets the error there and goes on
+  // with the next range; a caller that stops early (off the sequence, or
+  // gone with blocks still to read) ends the reading.
+  const auto read = [](TORBFiles& Files, std::int64_t Index, TORBDataBlockTm& Block) {
+    if (Index == 2) throw EORBFileError("блок 2 не прочитан");
+    Files.GetBlock(Index, Block);
+  };
+  {
+    TORBBlockReadAhead ahead(set, {{0, 5}, {6, 9}}, 2, read);
+    EXPECT_NE(ahead.Get(0, 0), nullptr);
+    EXPECT_NE(ahead.Get(0, 1), nullptr);
+    EXPECT_EQ(ErrorOf([&] { ahead.Get(0, 2); }), "блок 2 не прочитан");
+    const TORBDataBlockTm* b = ahead.Get(1, 6);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(SampleCounter(b->Data), 6u * 25 + 25);
+    EXPECT_EQ(ahead.Get(0, 3), nullptr);  // behind the sequence
+    EXPECT_EQ(ahead.Get(1, 7), nullptr);  // and nothing after that
+  }
+  TORBBlockReadAhead gone(set, {{0, 9}}, 2, read);
+  EXPECT_NE(gone.Get(0, 0), nullptr);
 }
 
 }  // namespace
