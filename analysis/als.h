@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/large_pages.h"
 #include "analysis/resources.h"
 #include "processing/alsn_fall.h"
 #include "processing/frame_records.h"
@@ -110,8 +111,12 @@ class TALSNChannel {
 
   const TALSNPoint& Point(std::size_t i) const;
   std::int32_t ALSNPointsCount() const { return static_cast<std::int32_t>(fPoints.size()); }
-  // Room for Points points in all, so that reaching them moves none.
-  void Reserve(std::size_t Points) { fPoints.reserve(Points); }
+  // Room for Points points in all, so that reaching them moves none; with
+  // Pages, the room is mapped in ahead of the points.
+  void Reserve(std::size_t Points, TPageMapper* Pages = nullptr) {
+    fPoints.reserve(Points);
+    if (Pages) Pages->MapRoom(fPoints, Points);
+  }
   float LastJumpValue() const { return fJump.LastJumpValue(); }
   TPK PK() const { return fPK; }
   int Carrier() const { return fCarrier; }

@@ -1,8 +1,5 @@
 #include "analysis/load_from_orbbd.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -300,19 +297,6 @@ void TStreamORBBD::SetChannel(int Value) {
 // ---------------------------------------------------------------------------
 // Loading.
 
-namespace {
-
-// Maps in the pages of Bytes at Data for writing without touching what they
-// hold (only a hint: where the system cannot, the pages come as written).
-void PrefaultForWriting(const void* Data, std::size_t Bytes) {
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto from = reinterpret_cast<std::uintptr_t>(Data) & ~(page - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(Data) + Bytes;
-  if (Bytes > 0) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   if (fCancelled || !fALSN) return;  // a cancelled opening has no detectors
   if (fTrip->Count > 0) fDrawer->SetDistance(fTrip->ArrObj.front().BeginDistance);
@@ -349,19 +333,21 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   }
   // The room just reserved is mapped in on a thread of its own while the
   // loop fills it, instead of page by page under the loop.
-  std::vector<std::pair<const void*, std::size_t>> room = fTrip->TRCArr.ColumnsRoom();
-  room.emplace_back(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
-  std::jthread prefault([room = std::move(room)] {
-    for (const auto& [data, bytes] : room) PrefaultForWriting(data, bytes);
-  });
+  fPages = std::make_unique<TPageMapper>();
+  for (const auto& [data, bytes] : fTrip->TRCArr.ColumnsRoom()) fPages->Map(data, bytes);
+  fPages->MapRoom(fTrip->XAxis, fTrip->XAxis.capacity());
 
   // The entries' blocks are read ahead on a thread of their own while the
   // detectors run; nothing else reads the files until the loop ends.
   StartReadAhead();
   struct TStopReadAhead {
     std::unique_ptr<TORBBlockReadAhead>& Ahead;
-    ~TStopReadAhead() { Ahead.reset(); }
-  } stopReadAhead{fReadAhead};
+    std::unique_ptr<TPageMapper>& Pages;
+    ~TStopReadAhead() {
+      Ahead.reset();
+      Pages.reset();
+    }
+  } stopReadAhead{fReadAhead, fPages};
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
@@ -377,7 +363,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
     }
   }
   fReadAhead.reset();
-  prefault.join();
+  fPages.reset();
   fTrip->TRCArr.Compact();
   const std::int64_t n = fFiles->DataBlocksCount();
   fEndTime = n > 0 ? fMainSet.StartTime + DataBlockNumberToTime(n - 1) : 0;
@@ -444,10 +430,22 @@ void TStreamORBBD::PlanRoom() {
   for (const TPK pk : {PK1, PK2})
     for (int c = 0; c < 3; ++c) {
       TALSNChannel& ch = fALSN->Channel(pk, c);
-      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())));
+      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())), fPages.get());
     }
-  fTrip->DMPPointsR.reserve(room(fTrip->DMPPointsR.size()));
-  fTrip->DMPPointsL.reserve(room(fTrip->DMPPointsL.size()));
+  // The trip's own lists are mapped in ahead as far as they are predicted
+  // to grow (the ALS-EN points have their room from the start).
+  auto plan = [&](auto& List) {
+    const std::size_t n = room(List.size());
+    List.reserve(n);
+    if (fPages) fPages->MapRoom(List, n);
+  };
+  plan(fTrip->DMPPointsR);
+  plan(fTrip->DMPPointsL);
+  if (fPages) fPages->MapRoom(fTrip->ALSEN, room(fTrip->ALSEN.size()));
+  for (const TPK pk : {PK1, PK2}) {
+    TALSENChannel& ch = fALSEN->Channel(pk);
+    ch.Reserve(room(static_cast<std::size_t>(ch.ALSENPointsCount())), fPages.get());
+  }
 }
 
 const TORBDataBlockTm& TStreamORBBD::EntryBlock(int i, std::int64_t k) {

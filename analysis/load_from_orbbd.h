@@ -27,6 +27,7 @@
 #include "analysis/als.h"
 #include "analysis/als_en.h"
 #include "analysis/detect_fail.h"
+#include "analysis/large_pages.h"
 #include "analysis/magnet.h"
 #include "analysis/resources_bd.h"
 #include "analysis/saut_rdr.h"
@@ -253,6 +254,8 @@ class TStreamORBBD {
   // While the entries load: their blocks read ahead, and each entry's range
   // among them (-1: none).
   std::unique_ptr<TORBBlockReadAhead> fReadAhead;
+  // While the entries load: the lists' room mapped in ahead of the loop.
+  std::unique_ptr<TPageMapper> fPages;
   std::vector<std::int64_t> fEntryRange;
   // Blocks the entries read, those read so far, and when the lists' room is
   // next planned (PlanRoom).

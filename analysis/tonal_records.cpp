@@ -1,7 +1,5 @@
 #include "analysis/tonal_records.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
@@ -21,25 +19,6 @@ void Shrink(Column& v) {
 }
 
 }  // namespace
-
-namespace {
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-}  // namespace
-
-void AdviseLargePages(const void* Data, std::size_t Bytes) {
-  const auto from = (reinterpret_cast<std::uintptr_t>(Data) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto to = (reinterpret_cast<std::uintptr_t>(Data) + Bytes) & ~(kLargePage - 1);
-  // Only advice: where the system has no large pages the block keeps small ones.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-void* AllocateLargePaged(std::size_t Bytes) {
-  if (Bytes < kLargePage) return std::malloc(Bytes);
-  void* p = nullptr;
-  if (posix_memalign(&p, kLargePage, Bytes) != 0) return nullptr;
-  AdviseLargePages(p, Bytes);
-  return p;
-}
 
 std::size_t TTonalRecords::TParamKeyHash::operator()(const TParamKey& k) const {
   std::uint64_t h = (std::uint64_t{k.FreqReal} << 32 | k.FreqModReal) * 0x9E3779B97F4A7C15ull;

@@ -30,19 +30,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/large_pages.h"
 #include "processing/tonal.h"
 
 namespace orb::analysis {
 
 class TTonalRecords;
-
-// Bytes for a block (released with free) that starts on a large page's
-// border when it is large enough to fill some, with the large pages asked
-// for under the whole ones it fills: touched a large page at a time instead
-// of thousands of small ones.
-void* AllocateLargePaged(std::size_t Bytes);
-// Asks for large pages under the whole large pages inside Bytes at Data.
-void AdviseLargePages(const void* Data, std::size_t Bytes);
 
 // A column of plain values that grows in place where it can: a long column
 // lives in pages of its own, and growing or trimming it remaps them instead
