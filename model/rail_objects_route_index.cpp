@@ -1,6 +1,7 @@
 #include "model/rail_objects_route_index.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "model/rail_objects_block.h"
@@ -16,12 +17,14 @@ namespace orb {
 // A range whose Hi is not a number holds nothing and leaves the reach as it
 // was; a reach that is not a number sends every search through the walk.
 void TRangeRun::Add(double Lo, double Hi) {
+  fSorted = fSorted && !std::isnan(Lo) && !std::isnan(Hi) && (fLo.empty() || fLo.back() <= Lo);
   fLo.push_back(Lo);
   fHi.push_back(Hi);
   fReach.push_back(fReach.empty() ? Hi : std::max(fReach.back(), Hi));
 }
 
 int TRangeRun::First(double x) {
+  if (std::isnan(x)) return -1;
   const int n = Count();
   auto holds = [&](int i) { return fLo[static_cast<std::size_t>(i)] <= x && x <= fHi[static_cast<std::size_t>(i)]; };
   auto noneBefore = [&](int i) { return i == 0 || fReach[static_cast<std::size_t>(i) - 1] < x; };
@@ -30,6 +33,15 @@ int TRangeRun::First(double x) {
       fLast = i;
       return i;
     }
+  }
+  if (fSorted) {
+    // Ranges before the first reach of x end before it; ranges from the
+    // first Lo beyond x begin after it.
+    const auto reach = std::lower_bound(fReach.begin(), fReach.end(), x) - fReach.begin();
+    const auto beyond = std::upper_bound(fLo.begin(), fLo.end(), x) - fLo.begin();
+    if (reach >= beyond) return -1;
+    fLast = static_cast<int>(reach);
+    return fLast;
   }
   for (int i = 0; i < n; ++i) {
     if (holds(i)) {

@@ -29,6 +29,9 @@ class TRangeRun {
   std::vector<double> fLo;
   std::vector<double> fHi;
   std::vector<double> fReach;  // the highest Hi of the ranges up to each one
+  // Every Lo and Hi a number and the Lo never falling: then the first range
+  // holding x is the first whose reach gets to x, if it begins by x.
+  bool fSorted = true;
   int fLast = 0;
 };
 

@@ -90,11 +90,11 @@ TBranchNode* TStation::FindNodeByDir(std::int32_t aDirKey) const {
 }
 
 void TStation::UpdateBeginNode(std::int32_t aDirKey) {
-  if (TBranchNode* node = FindNodeByDir(aDirKey)) fBeginNode = node;
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) SetBeginNode(node);
 }
 
 void TStation::UpdateEndNode(std::int32_t aDirKey) {
-  if (TBranchNode* node = FindNodeByDir(aDirKey)) fEndNode = node;
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) SetEndNode(node);
 }
 
 // A station's list holds its node on the line too; the station's own table

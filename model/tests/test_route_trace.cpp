@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -608,6 +609,8 @@ TEST(RouteSearches, FromTheLastAnswerAsFromTheStart) {
   std::vector<double> backward(forward.rbegin(), forward.rend());
   std::vector<double> scattered;
   for (std::size_t i = 0; i < forward.size(); ++i) scattered.push_back(forward[(i * 7919) % forward.size()]);
+  scattered.push_back(std::nan(""));
+  scattered.push_back(1.3);
   auto all = [&] {
     ExpectSearchesAsFull(b, forward);
     ExpectSearchesAsFull(b, backward);
@@ -635,6 +638,8 @@ TEST(RouteSearches, FromTheLastAnswerAsFromTheStart) {
          b.Sectors().Kilometres().KM(1)->Params().KMLength = 1300;
          b.CalculateRouteTrace(false);
        }},
+      {"a node's ordinate moved", [&] { r.B->GetBranchNode(0)->Params().AxisOrdinate += 0.2f; }},
+      {"a station's end node changed", [&] { r.B->SetEndNode(r.B->GetBranchNode(0)); }},
       {"the other way selected", [&] { r.H1->SetSelWayNumber(1); }},
       {"the first way selected again", [&] { r.H1->SetSelWayNumber(0); }},
       {"the way selection cleared", [&] { r.H1->SetSelWayNumber(-1); }},
