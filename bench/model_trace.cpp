@@ -121,6 +121,31 @@ void BM_CircuitDistances(benchmark::State& state) {
 }
 BENCHMARK(BM_CircuitDistances);
 
+// The viewer's per-sample search of the circuit under the car, distances in
+// the order of travel; Args: 0 the line unchanged between samples (the
+// searches keep their distances and start from the last answer), 1 a change
+// noted before each sample (each search works its distances out again, as a
+// search from the start would).
+void BM_CircuitSearchAlongTheRoute(benchmark::State& state) {
+  static std::unique_ptr<TBranchLine> route = LongRoute();
+  TBranchLine& b = *route;
+  const bool changing = state.range(0) != 0;
+  const double length = b.MainLen() / 1000;
+  double d = 0;
+  int found = 0;
+  for (auto _ : state) {
+    if (changing) b.NoteChange();
+    int item = -1, block = -1, tc = -1;
+    b.FindTCIndex(d, item, block, tc);
+    found += tc >= 0;
+    d += 0.0073;
+    if (d > length) d = 0;
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CircuitSearchAlongTheRoute)->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace orb
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "branches/branch_lines_catalogue.h"
 #include "model/rail_objects.h"
@@ -121,8 +122,10 @@ void TORBBranchDrawer::SetDistance(double Value) {
     if (fBranches && !fBranches->ObjectChanging()) {
       SelectCatalogueObjectAt(false, Value);
       if (fBranch && fBranch->BlockResultsCount() > 0 && !fTravel) {
+        // The search answers only with block results: the entry is taken as
+        // it stands, without a cast per sample.
         int r = fBranch->FindResultsIndex(Value);
-        if (r >= 0) fBranch->SetCurrentResultsObject(fBranch->GetBlockResult(r));
+        if (r >= 0) fBranch->SetCurrentResultsObject(std::as_const(*fBranch).BlockResultsList().Objects(r));
       }
     }
     if (fBranch && !fTravel && fBranch->BlockResultsCount() == 0) CalcDistLimits();

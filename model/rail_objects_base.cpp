@@ -98,14 +98,34 @@ TRailObject* TRailObjectEnumerator::Current() const { return fObject->GetRailObj
 
 TRailObject::TRailObject(TComponent* AOwner, TRailObjConst aObjType) : TComponent(AOwner), fObjType(aObjType) {
   if (fObjType != rocNil && fObjType != rocBranch) TComponent::SetName(AutomaticName());
+  RailChanged();
 }
 
 TRailObject::~TRailObject() {
   // The owned objects go while this object is still whole.
   DestroyComponents();
+  RailChanged();
 }
 
-TRailObject* TRailObject::RailParent() const { return dynamic_cast<TRailObject*>(fParent); }
+void TRailObject::SetParent(TComponent* v) {
+  fParent = v;
+  fRailParent = dynamic_cast<TRailObject*>(v);
+  RailChanged();
+}
+
+void TRailObject::SetNumber(std::int32_t v) {
+  fNumber = v;
+  RailChanged();
+}
+
+void TRailObject::SetParamsList(const std::string& v) {
+  fParamsList = v;
+  RailChanged();
+}
+
+void TRailObject::RailChanged() {
+  if (TBranchLine* b = RailOwner()) b->NoteChange();
+}
 
 TBranchLine* TRailObject::RailOwner() const {
   if (fObjType == rocBranch) return dynamic_cast<TBranchLine*>(const_cast<TRailObject*>(this));
@@ -215,6 +235,7 @@ void TRailObject::AddBlockResults(TRailObject* aBlockResults) {
   aBlockResults->SetParent(this);
   std::string caption = ORBPrmPatterns().GetResultObjCaption(rocBlockResults);
   fBlockResults.AddObject(caption, aBlockResults);
+  RailChanged();
   if (branch != this) branch->BlockResultsList().AddObject(caption, aBlockResults);
   branch->SetCurrentResultsObject(aBlockResults);
   aBlockResults->SetNumber(branch->BlockResultsList().Count() - 1);
@@ -289,7 +310,12 @@ void TRailObject::DefineProperties(TFiler& Filer) {
 
 void TRailObject::SetParentComponent(TComponent* Value) {
   TComponent::SetParentComponent(Value);
-  if (dynamic_cast<TRailObject*>(Value) && Value != fParent) fParent = Value;
+  auto* railParent = dynamic_cast<TRailObject*>(Value);
+  if (railParent && Value != fParent) {
+    fParent = Value;
+    fRailParent = railParent;
+    RailChanged();
+  }
 }
 
 void TRailObject::Loaded() {
@@ -305,6 +331,7 @@ void TRailObject::Loaded() {
     }
   }
   ParamsListToParams();
+  RailChanged();
   RestoreLinks();
   if (results) results->FillResults(this);
   TBranchLine* branch = RailOwner();

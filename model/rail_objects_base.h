@@ -82,15 +82,29 @@ class TParamsWriter {
 
 // The Params record of a kind, the image of its database row, which a kind
 // holds beside its railway-object base and which the Add operations copy in.
+// Every way to change the record from outside (the writable Params, SetParams)
+// tells the kind first (RecordChanging), so the branch line learns that its
+// distances may have moved; reading goes through the const Params.
 template <class P>
 class TParamsRecord {
  public:
   using ParamsType = P;
-  P& Params() { return fParams; }
+  P& Params() {
+    RecordChanging();
+    return fParams;
+  }
   const P& Params() const { return fParams; }
-  void SetParams(const P& v) { fParams = v; }
+  void SetParams(const P& v) {
+    RecordChanging();
+    fParams = v;
+  }
 
  protected:
+  TParamsRecord() = default;
+  TParamsRecord(const TParamsRecord&) = default;
+  TParamsRecord& operator=(const TParamsRecord&) = default;
+  ~TParamsRecord() = default;
+  virtual void RecordChanging() {}
   P fParams;
 };
 
@@ -115,8 +129,12 @@ std::string FixedText(std::string_view Value, std::size_t Capacity);
 #define ORB_RAIL_CHILD_LIST_VIEW(Name, Field)              \
   const TRailObjList& Name##List() const { return Field; } \
   int Name##Count() const { return Field.Count(); }
-#define ORB_RAIL_CHILD_LIST(Name, Field)       \
-  TRailObjList& Name##List() { return Field; } \
+// The writable list counts as a change of the branch line (RailChanged).
+#define ORB_RAIL_CHILD_LIST(Name, Field) \
+  TRailObjList& Name##List() {           \
+    RailChanged();                       \
+    return Field;                        \
+  }                                      \
   ORB_RAIL_CHILD_LIST_VIEW(Name, Field)
 
 // The field tables of the kinds' records, each defined beside its kind.
@@ -149,6 +167,7 @@ class TTabledRecord : public Base, public TParamsRecord<P> {
 
  protected:
   using Base::Base;
+  void RecordChanging() override { this->RailChanged(); }
 };
 
 class TRailObjectEnumerator {
@@ -181,28 +200,35 @@ class TRailObject : public TComponent {
   std::int32_t ObjKey() const { return fObjKey; }
   void SetObjKey(std::int32_t v) { fObjKey = v; }
   TComponent* Parent() const { return fParent; }
-  void SetParent(TComponent* v) { fParent = v; }
-  // Parent when it is a railway object.
-  TRailObject* RailParent() const;
+  void SetParent(TComponent* v);
+  // Parent when it is a railway object (kept when the parent is set).
+  TRailObject* RailParent() const { return fRailParent; }
   const std::vector<TRailObjList*>& RailObjLists() const { return fRailObjLists; }
-  TRailObjList& BlockResultsList() { return fBlockResults; }
+  TRailObjList& BlockResultsList() {
+    RailChanged();
+    return fBlockResults;
+  }
   const TRailObjList& BlockResultsList() const { return fBlockResults; }
   // 0 on a branch line of type brtpBranch (which keeps no results), else the
   // count of BlockResultsList.
   int BlockResultsCount() const;
   std::int32_t Number() const { return fNumber; }
-  void SetNumber(std::int32_t v) { fNumber = v; }
+  void SetNumber(std::int32_t v);
   TRailObject* PrevObjInRoute() const { return fPrevObjInRoute; }
   void SetPrevObjInRoute(TRailObject* v) { fPrevObjInRoute = v; }
   TRailObject* NextObjInRoute() const { return fNextObjInRoute; }
   void SetNextObjInRoute(TRailObject* v) { fNextObjInRoute = v; }
   const std::string& ParamsList() const { return fParamsList; }
-  void SetParamsList(const std::string& v) { fParamsList = v; }
+  void SetParamsList(const std::string& v);
   // The branch line of the tree: the object itself for a branch line, else
   // its owner when that is a branch line (nullptr otherwise).
   TBranchLine* RailOwner() const;
   // Structure version of the tree (kRailStructVersion without a branch line).
   std::int32_t RailStructVersion() const;
+  // Tells the branch line of the tree that this object changed (its record,
+  // lists, place or number), so that no search answers from distances worked
+  // out before (TBranchLine::ChangeCount). Every writing accessor calls it.
+  void RailChanged();
 
   // --- the kind's contract ---
   // Parses ParamsList into the Params record.
@@ -331,6 +357,7 @@ class TRailObject : public TComponent {
   std::string fObjName;
   std::int32_t fObjKey = 0;
   TComponent* fParent = nullptr;
+  TRailObject* fRailParent = nullptr;
   std::vector<TRailObjList*> fRailObjLists;
   std::int32_t fNumber = 0;
   TRailObject* fPrevObjInRoute = nullptr;
@@ -342,7 +369,11 @@ class TRailObject : public TComponent {
 // The other objects (bridges, crossings ...) a way or a block section holds.
 class TOtherObjectsHolder {
  public:
-  ORB_RAIL_CHILD_LIST(OtherObjects, fOtherObjects)
+  TRailObjList& OtherObjectsList() {
+    fHolder.RailChanged();
+    return fOtherObjects;
+  }
+  ORB_RAIL_CHILD_LIST_VIEW(OtherObjects, fOtherObjects)
   TOtherObject* GetOtherObject(int Index) const;
   TOtherObject* AddOtherObj(const TOtherObjectParams& aOtherObjParams);
   TOtherObject* AddOtherObj(const std::string& aParamsList);

@@ -8,6 +8,7 @@
 #include "model/rail_objects_fields.h"
 #include "model/rail_objects_haul.h"
 #include "model/rail_objects_kinds.h"
+#include "model/rail_objects_route_index.h"
 #include "model/rail_objects_results.h"
 #include "model/rail_objects_saut.h"
 #include "model/rail_objects_tc.h"
@@ -37,7 +38,6 @@ TChild* AddCircuit(TBlock& Block, TRailObjList& List, const TSource& Source) {
   return circuit;
 }
 
-bool RangeHolds(double a, double b, double x) { return std::min(a, b) <= x && x <= std::max(a, b); }
 
 }  // namespace
 
@@ -256,36 +256,12 @@ TBlock* TBranchLine::CurrentBlock() const { return dynamic_cast<TBlock*>(Current
 
 void TBranchLine::FindBlockIndex(double aDistance, int& BranchItemIndex, int& BlockIndex) const {
   BranchItemIndex = FindBranchItemIndex(aDistance);
-  BlockIndex = -1;
-  if (BranchItemIndex < 0 || BranchItemIndex >= BranchItemsCount()) return;
-  TRailObject* item = GetBranchItem(BranchItemIndex);
-  if (!item || item->ObjType() != rocHaul) return;
-  auto* haul = static_cast<THaul*>(item);
-  if (!haul->SelectedWay()) return;
-  THaulWay* way = haul->SelectedWay();
-  for (int j = 0; j < way->BlocksCount(); ++j) {
-    TBlock* block = way->GetBlock(j);
-    if (RangeHolds(block->BeginDistance(), block->EndDistance(), aDistance)) {
-      BlockIndex = j;
-      return;
-    }
-  }
+  BlockIndex = fRouteIndex->BlockAt(*this, BranchItemIndex, aDistance);
 }
 
 void TBranchLine::FindTCIndex(double aDistance, int& BranchItemIndex, int& BlockIndex, int& TCIndex) const {
   FindBlockIndex(aDistance, BranchItemIndex, BlockIndex);
-  TCIndex = -1;
-  if (BlockIndex < 0) return;
-  TBlock* block = static_cast<THaul*>(GetBranchItem(BranchItemIndex))->SelectedWay()->GetBlock(BlockIndex);
-  bool tcs = block->TCsCount() > 0;
-  int count = tcs ? block->TCsCount() : block->JTCsCount();
-  for (int k = 0; k < count; ++k) {
-    TRailObject* circuit = tcs ? static_cast<TRailObject*>(block->GetTC(k)) : block->GetJTC(k);
-    if (RangeHolds(circuit->BeginDistance(), circuit->EndDistance(), aDistance)) {
-      TCIndex = k;
-      return;
-    }
-  }
+  TCIndex = BlockIndex < 0 ? -1 : fRouteIndex->CircuitAt(*this, BranchItemIndex, BlockIndex, aDistance);
 }
 
 TBlock* TBranchLine::FindBlockByOtherObj(TOtherObject* aObj) const {

@@ -97,8 +97,8 @@ class TBlock : public TTabledRecord<TRailObject, TBlockParams, BlockFields>, pub
   // name and division.
   TBlockResults* AddBlockResults(const TBlockResultsParams& aBlockResultsParams);
   using TRailObject::AddBlockResults;
-  void SetBegSautField(std::int16_t aBegSaut) { fParams.BeginSaut = aBegSaut; }
-  void SetEndSautField(std::int16_t aEndSaut) { fParams.EndSaut = aEndSaut; }
+  void SetBegSautField(std::int16_t aBegSaut) { Params().BeginSaut = aBegSaut; }
+  void SetEndSautField(std::int16_t aEndSaut) { Params().EndSaut = aEndSaut; }
 
   // The way of the block section (its parent), nullptr when it has none.
   TWay* Way() const;

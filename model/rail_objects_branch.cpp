@@ -4,6 +4,7 @@
 #include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
 #include "model/rail_objects_node.h"
+#include "model/rail_objects_route_index.h"
 #include "model/rail_objects_station.h"
 #include "model/rail_objects_trace.h"
 #include "platform/component_stream.h"
@@ -21,7 +22,9 @@ const char* const kNoResultsOnBranch =
 }  // namespace
 
 TBranchLine::TBranchLine(TComponent* AOwner)
-    : TRailObject(AOwner, rocBranch), fSectors(std::make_unique<TRouteSectors>()) {
+    : TRailObject(AOwner, rocBranch),
+      fSectors(std::make_unique<TRouteSectors>()),
+      fRouteIndex(std::make_unique<TRouteIndex>()) {
   RegisterList(&fBranchItems);
   RegisterList(&fNodesDirections);
   if (!AOwner) fRailStructVersion = kRailStructVersion;
@@ -162,6 +165,7 @@ void TBranchLine::SetObjNameAndKey() {
 // numbers, station traction) once every object of the stream is loaded.
 void TBranchLine::RestoreLinks() {
   TRailObject::RestoreLinks();
+  NoteChange();
   if (Name() == kFileBranchName || Name() == std::string(kFileBranchName) + "_")
     SetName(kFileBranchName + IntToStr(Number()));
   int loading = 0;
@@ -272,6 +276,7 @@ void TBranchLine::DefineProperties(TFiler& Filer) {
         fBranchType = type >= brtpBranch && type <= brtpSession ? static_cast<TBranchType>(type) : brtpBranch;
         fRailStructVersion = StrToIntDef(values.Str("RailStructVersion"), 0);
         fEmptyRoute = values.Str("EmptyRoute") == "1";
+        NoteChange();
       },
       [this](TWriter& w) {
         TParamsWriter values;
@@ -395,9 +400,7 @@ int TBranchLine::FindBranchItemIndex(double aDistance) const {
   int last = BranchItemsCount() - 1;
   double routeLength = MainLen() / 1000;
   if (routeLength > 0 && aDistance - routeLength >= 0.0005) return last;
-  for (int i = 1; i < BranchItemsCount(); ++i)
-    if (fBranchItems.Objects(i)->BeginDistance() > aDistance - 0.0005) return i - 1;
-  return last;
+  return fRouteIndex->BranchItemBefore(*this, aDistance - 0.0005);
 }
 
 // --- results ---
@@ -445,12 +448,14 @@ void TBranchLine::RefreshResultsNames() {
 // --- empty routes ---
 
 void TBranchLine::SetEmptyRoute(bool Value) {
+  NoteChange();
   fEmptyRoute = Value;
   fRailStructVersion = kRailStructVersion;
 }
 
 void TBranchLine::ChangeEmptyRouteOrdins(float aStartOrdin, float aEndOrdin) {
   if (!fEmptyRoute) return;
+  NoteChange();
   fStartOrdin = aStartOrdin;
   fEndOrdin = aEndOrdin;
   CalculateRouteTrace(false);
@@ -467,6 +472,7 @@ void TBranchLine::UpdateEmptyRouteName() {
 // --- maintenance ---
 
 void TBranchLine::ClearContent() {
+  NoteChange();
   DestroyComponents();
   fBranchItems.Clear();
   fNodesDirections.Clear();

@@ -22,6 +22,7 @@ struct TNodesDirectionParams;
 struct THaulParams;
 struct TBlockResultsParams;
 struct TBlob;
+class TRouteIndex;
 
 constexpr std::size_t kBranchNameCapacity = 63;
 constexpr std::size_t kRoadNameCapacity = 30;
@@ -112,7 +113,10 @@ class TBranchLine : public TRailObject {
 
   // --- role and state ---
   TBranchType BranchType() const { return fBranchType; }
-  void SetBranchType(TBranchType v) { fBranchType = v; }
+  void SetBranchType(TBranchType v) {
+    fBranchType = v;
+    NoteChange();
+  }
   std::int32_t RailStructVersion() const { return fRailStructVersion; }
   void SetRailStructVersion(std::int32_t v) { fRailStructVersion = v; }
   bool DisplayGPS() const { return fDisplayGPS; }
@@ -131,9 +135,25 @@ class TBranchLine : public TRailObject {
   bool NeedCalcLength() const { return fNeedCalcLength; }
   void SetNeedCalcLength(bool v) { fNeedCalcLength = v; }
   bool TraceCalculated() const { return fTraceCalculated; }
-  void SetTraceCalculated(bool v) { fTraceCalculated = v; }
-  TRouteSectors& Sectors() { return *fSectors; }
+  void SetTraceCalculated(bool v) {
+    fTraceCalculated = v;
+    NoteChange();
+  }
+  // The writable trace counts as a change (NoteChange).
+  TRouteSectors& Sectors() {
+    NoteChange();
+    return *fSectors;
+  }
   const TRouteSectors& Sectors() const { return *fSectors; }
+
+  // --- changes ---
+  // Grows whenever the line's objects or their distances may have changed:
+  // objects made, removed, moved to another parent or renumbered, a record
+  // or a child list reached for writing, a way selected, the trace
+  // recalculated or reached for writing. The searches by distance keep what
+  // they worked out (and their last answers) only while it stays the same.
+  std::uint64_t ChangeCount() const { return fChangeCount; }
+  void NoteChange() { ++fChangeCount; }
   // Progress of a stream load.
   TRailObjectLoading OnLoading;
 
@@ -217,6 +237,10 @@ class TBranchLine : public TRailObject {
   // --- searches ---
   TRailObject* FindObjectByKey(std::int32_t aKey, TRailObjConst aType) const;
   TNodesDirection* FindDirection(std::int32_t aDirKey) const;
+  // The searches by distance answer from the distances they worked out
+  // while the line stays unchanged (ChangeCount), starting from their last
+  // answer: the samples of a trip come in the order of travel. The answer is
+  // always the one a search from the start gives (the first match).
   int FindBranchItemIndex(double aDistance) const;
   // Defined with the hauls and block sections.
   void FindBlockIndex(double aDistance, int& BranchItemIndex, int& BlockIndex) const;
@@ -301,6 +325,9 @@ class TBranchLine : public TRailObject {
   bool fNeedCalcLength = true;
   TKilometer* fCurrentKilometer = nullptr;
   bool fTraceCalculated = false;
+  std::uint64_t fChangeCount = 0;
+  // What the searches by distance worked out, and their last answers.
+  std::unique_ptr<TRouteIndex> fRouteIndex;
 };
 
 }  // namespace orb

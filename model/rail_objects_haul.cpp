@@ -217,6 +217,7 @@ void THaul::SetSelWayNumber(std::int32_t Value) {
     fSelWayNumber = Value;
     fSelectedWay = GetWay(Value);
   }
+  if (fSelectedWay != oldWay) RailChanged();
   TBranchLine* branch = RailOwner();
   if (!branch || !branch->LoadedFull() || fSelectedWay == oldWay) return;
   if (branch->BranchType() != brtpBranch && fSelectedWay) {

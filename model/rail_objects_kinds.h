@@ -58,6 +58,7 @@ template <class T>
 void Fill(T& Object, const std::string& aParamsList) {
   Object.SetParamsList(aParamsList);
   Object.ParamsListToParams();
+  Object.RailChanged();
 }
 // A parameter list taken as it stands, the record left empty.
 struct TUnreadParamsList {

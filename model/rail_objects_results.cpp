@@ -4,6 +4,7 @@
 #include "model/rail_objects_branch.h"
 #include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
+#include "model/rail_objects_route_index.h"
 #include "model/rail_objects_station.h"
 #include "platform/format.h"
 
@@ -256,11 +257,19 @@ void TBlockResults::RestoreLinks() {
     branch->ChangeEmptyRouteOrdins(start, fParams.EndOrdinate);
     branch->SetNeedCalcLength(needCalcLength);
   }
-  if (TComponent* owner = Owner()) {
-    for (int i = 0; i < owner->ComponentCount(); ++i) {
-      auto* o = dynamic_cast<TRailObject*>(owner->Components(i));
-      if (o && o != this && o->Parent() == this) FillResults(o);
-    }
+  // The children of the line come from its index of children by parent
+  // while it is read; only they are looked at as railway objects.
+  TComponent* owner = Owner();
+  if (!owner) return;
+  if (branch && owner == branch) {
+    for (TComponent* c : branch->ChildComponents(*this))
+      if (auto* o = c != this ? dynamic_cast<TRailObject*>(c) : nullptr) FillResults(o);
+    return;
+  }
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* c = owner->Components(i);
+    if (c == this || c->GetParentComponent() != this) continue;
+    if (auto* o = dynamic_cast<TRailObject*>(c)) FillResults(o);
   }
 }
 
@@ -381,11 +390,7 @@ int TBranchLine::FindResultsIndex(double aDistance) const {
   const TBlockResults* last = results(list.Count() - 1);
   if (!first || !last) return -1;
   if (aDistance < first->Params().BeginDistance || aDistance > last->Params().EndDistance) return -1;
-  for (int i = 0; i < list.Count(); ++i) {
-    const TBlockResults* r = results(i);
-    if (r && r->Params().BeginDistance <= aDistance && aDistance <= r->Params().EndDistance) return i;
-  }
-  return -1;
+  return fRouteIndex->ResultsAt(*this, aDistance);
 }
 
 // Station results and the results between stations form runs; each is

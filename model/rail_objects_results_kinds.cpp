@@ -192,7 +192,10 @@ std::int32_t TResultKind<P>::ResultNumber() const {
 }
 
 template <class P>
-void TResultKind<P>::ParamsListToParams() { ParamsListToRecord(*this, KindInfo<P>().Fields, fParams); }
+void TResultKind<P>::ParamsListToParams() {
+  ParamsListToRecord(*this, KindInfo<P>().Fields, fParams);
+  RailChanged();
+}
 
 // Texts are written as stored, not trimmed.
 template <class P>

@@ -174,6 +174,7 @@ class TResultKind : public TMeasureResult, public TParamsRecord<P> {
 
  protected:
   using TParamsRecord<P>::fParams;
+  void RecordChanging() override { RailChanged(); }
 };
 
 extern template class TResultKind<TALSNResultsParams>;

@@ -1,5 +1,7 @@
 #include "model/rail_objects_station.h"
 
+#include <utility>
+
 #include "model/prm_patterns.h"
 #include "model/rail_objects_branch.h"
 #include "model/rail_objects_fields.h"
@@ -23,10 +25,10 @@ TBranchNode* TStation::GetBranchNode(int i) const {
   return kinds::ListItem<TBranchNode>(fBranchNodes, i, "BranchNodes");
 }
 
-float TStation::BeginAxis() const { return fBeginNode ? fBeginNode->Params().AxisOrdinate : fParams.AxisOrdinate; }
+float TStation::BeginAxis() const { return fBeginNode ? std::as_const(*fBeginNode).Params().AxisOrdinate : fParams.AxisOrdinate; }
 
 float TStation::EndAxis() const {
-  if (fEndNode) return fEndNode->Params().AxisOrdinate;
+  if (fEndNode) return std::as_const(*fEndNode).Params().AxisOrdinate;
   if (fParams.OutAxisOrdinate > -0.0005f) return fParams.OutAxisOrdinate;
   return fParams.AxisOrdinate;
 }
@@ -41,11 +43,11 @@ bool TStation::ChangeOrdin() const {
   int i = Number();
   if (i <= 0 || i >= branch->BranchItemsCount() - 1) return false;
   if (i - 2 < 0 || i + 2 >= branch->BranchItemsCount()) return false;
-  auto* prev = dynamic_cast<TStation*>(branch->GetBranchItem(i - 2));
-  auto* next = dynamic_cast<TStation*>(branch->GetBranchItem(i + 2));
-  if (!prev || !next) return false;
-  bool before = BeginAxis() - prev->EndAxis() > 0;
-  bool after = next->BeginAxis() - EndAxis() > 0;
+  const TRailObject* prev = branch->GetBranchItem(i - 2);
+  const TRailObject* next = branch->GetBranchItem(i + 2);
+  if (!prev || !next || prev->ObjType() != rocStation || next->ObjType() != rocStation) return false;
+  bool before = BeginAxis() - static_cast<const TStation*>(prev)->EndAxis() > 0;
+  bool after = static_cast<const TStation*>(next)->BeginAxis() - EndAxis() > 0;
   return before != after;
 }
 
@@ -88,11 +90,11 @@ TBranchNode* TStation::FindNodeByDir(std::int32_t aDirKey) const {
 }
 
 void TStation::UpdateBeginNode(std::int32_t aDirKey) {
-  if (TBranchNode* node = FindNodeByDir(aDirKey)) fBeginNode = node;
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) SetBeginNode(node);
 }
 
 void TStation::UpdateEndNode(std::int32_t aDirKey) {
-  if (TBranchNode* node = FindNodeByDir(aDirKey)) fEndNode = node;
+  if (TBranchNode* node = FindNodeByDir(aDirKey)) SetEndNode(node);
 }
 
 // A station's list holds its node on the line too; the station's own table

@@ -46,9 +46,15 @@ class TStation : public TTabledRecord<TRailObject, TStationParams, StationFields
   TBranchNode* GetBranchNode(int i) const;
 
   TBranchNode* BeginNode() const { return fBeginNode; }
-  void SetBeginNode(TBranchNode* v) { fBeginNode = v; }
+  void SetBeginNode(TBranchNode* v) {
+    fBeginNode = v;
+    RailChanged();
+  }
   TBranchNode* EndNode() const { return fEndNode; }
-  void SetEndNode(TBranchNode* v) { fEndNode = v; }
+  void SetEndNode(TBranchNode* v) {
+    fEndNode = v;
+    RailChanged();
+  }
 
   // AxisOrdinate of BeginNode when set, else the station's own.
   float BeginAxis() const;

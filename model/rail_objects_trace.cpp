@@ -24,6 +24,9 @@ constexpr std::int16_t kDefaultKMLength = 1000;
 // Kilometre number of an ordinate (trunc + 1) without a 16-bit limit.
 long long KMNumber(double Ordinate) { return Trunc(Ordinate) + 1; }
 
+// The record of a kilometre, read only (the writable one counts as a change).
+const TKilometerParams& ParamsOf(const TKilometer* aKM) { return aKM->Params(); }
+
 // +1 for a difference above 0, -1 otherwise.
 int Sign(double Difference) { return Difference > 0 ? 1 : -1; }
 
@@ -136,9 +139,9 @@ bool TRouteKilometres::Ordered() const {
   if (order == kOrderUnknown) {
     order = kOrdered;
     for (std::size_t i = 0; i < fKMList.size() && order == kOrdered; ++i) {
-      const TKilometerParams& p = fKMList[i].second->Params();
+      const TKilometerParams& p = ParamsOf(fKMList[i].second);
       if (!(p.KMBeginDist <= p.KMEndDist) ||
-          (i + 1 < fKMList.size() && !(p.KMEndDist <= fKMList[i + 1].second->Params().KMBeginDist)))
+          (i + 1 < fKMList.size() && !(p.KMEndDist <= ParamsOf(fKMList[i + 1].second).KMBeginDist)))
         order = kUnordered;
     }
     fOrder.store(order, std::memory_order_relaxed);
@@ -155,7 +158,7 @@ int TRouteKilometres::DefineKMIndex(double Distance) const {
     const int last = std::clamp(fLastKM.load(std::memory_order_relaxed), 0, n - 1);
     for (int k : {last, last + 1, last - 1}) {
       if (k < 0 || k >= n) continue;
-      const TKilometerParams& p = fKMList[static_cast<std::size_t>(k)].second->Params();
+      const TKilometerParams& p = ParamsOf(fKMList[static_cast<std::size_t>(k)].second);
       if (static_cast<double>(p.KMBeginDist) < Distance && Distance < static_cast<double>(p.KMEndDist)) {
         if (k != last) fLastKM.store(k, std::memory_order_relaxed);
         return k;
@@ -171,10 +174,10 @@ int TRouteKilometres::BisectKMIndex(double Distance) const {
   int n = KMCount();
   if (n == 0) return -1;
   auto beg = [this](int i) {
-    return static_cast<double>(fKMList[static_cast<std::size_t>(i)].second->Params().KMBeginDist);
+    return static_cast<double>(ParamsOf(fKMList[static_cast<std::size_t>(i)].second).KMBeginDist);
   };
   auto end = [this](int i) {
-    return static_cast<double>(fKMList[static_cast<std::size_t>(i)].second->Params().KMEndDist);
+    return static_cast<double>(ParamsOf(fKMList[static_cast<std::size_t>(i)].second).KMEndDist);
   };
   if (Distance < beg(0) - kKMSearchSlack || Distance > end(n - 1) + kKMSearchSlack) return -1;
   if (n == 1) return 0;
@@ -280,7 +283,7 @@ void TRouteSectors::Examine(int Index) {
   int b = std::max(s.BeginKMIndex, 0);
   int e = std::min(s.EndKMIndex, fKilometres.KMCount() - 1);
   for (int i = b; i < e && sorted; ++i) {
-    int d = fKilometres.KM(i + 1)->Params().KMValue - fKilometres.KM(i)->Params().KMValue;
+    int d = ParamsOf(fKilometres.KM(i + 1)).KMValue - ParamsOf(fKilometres.KM(i)).KMValue;
     sorted = s.Direct == 1 ? d >= 0 : d <= 0;
   }
   fKMSorted[static_cast<std::size_t>(Index)] = sorted;
@@ -298,7 +301,7 @@ TKilometer* TRouteSectors::KMByOrdin(int SectorIndex, double aOrdinate) const {
   int b = std::max(s.BeginKMIndex, 0);
   int e = std::min(s.EndKMIndex, fKilometres.KMCount() - 1);
   if (b > e) return nullptr;
-  auto value = [this](int i) -> long long { return fKilometres.KM(i)->Params().KMValue; };
+  auto value = [this](int i) -> long long { return ParamsOf(fKilometres.KM(i)).KMValue; };
   long long k = KMNumber(aOrdinate);
   long long first = value(b);
   long long last = value(e);
@@ -681,7 +684,7 @@ double TBranchLine::OrdinToDistance(int SectorNumber, double aOrdinate) const {
   if (!km) return (aOrdinate - s.SectorBegOrdin) * s.Direct + s.SectorBegDistance;
   // The position in the kilometre, in the order of travel, counted from the
   // kilometre's own number (beyond 0..1 for ordinates outside it).
-  const TKilometerParams& p = km->Params();
+  const TKilometerParams& p = ParamsOf(km);
   double position = s.Direct == 1 ? aOrdinate - (p.KMValue - 1) : p.KMValue - aOrdinate;
   return (position - p.KMBegin) * RouteKMLength(p) / 1000 + p.KMBeginDist;
 }
@@ -692,7 +695,7 @@ double TBranchLine::DistanceToOrdin(double aDistance) const {
   const TRouteKilometres& kms = sectors.Kilometres();
   int k = kms.DefineKMIndex(aDistance);
   if (k >= 0) {
-    const TKilometerParams& p = kms.KM(k)->Params();
+    const TKilometerParams& p = ParamsOf(kms.KM(k));
     // The direction of the kilometre's own sector (at a sector boundary the
     // kilometre found may begin the next one).
     int ks = s >= 0 && sectors.Sector(s).BeginKMIndex <= k && k <= sectors.Sector(s).EndKMIndex
@@ -742,9 +745,9 @@ struct TItemOrdinates {
 
 // Where a haul begins and ends along the route: the selected way's odd and
 // even ends in the haul's direction.
-bool HaulEnds(TRailObject* item, double& Begin, double& End) {
-  THaul* haul = item && item->ObjType() == rocHaul ? static_cast<THaul*>(item) : nullptr;
-  THaulWay* way = haul ? haul->SelectedWay() : nullptr;
+bool HaulEnds(const TRailObject* item, double& Begin, double& End) {
+  const THaul* haul = item && item->ObjType() == rocHaul ? static_cast<const THaul*>(item) : nullptr;
+  const THaulWay* way = haul ? haul->SelectedWay() : nullptr;
   if (!way) return false;
   bool even = haul->Params().Even == 1;
   Begin = even ? way->Params().OddOrdinate : way->Params().EvenOrdinate;
@@ -759,21 +762,21 @@ bool HaulEnds(TRailObject* item, double& Begin, double& End) {
 TItemOrdinates ItemOrdinates(const TBranchLine& b, int i) {
   TItemOrdinates r;
   int count = b.BranchItemsCount();
-  TRailObject* item = b.GetBranchItem(i);
-  auto stationAt = [&](int j) -> TStation* {
-    TRailObject* o = j >= 0 && j < count ? b.GetBranchItem(j) : nullptr;
-    return o && o->ObjType() == rocStation ? static_cast<TStation*>(o) : nullptr;
+  const TRailObject* item = b.GetBranchItem(i);
+  auto stationAt = [&](int j) -> const TStation* {
+    const TRailObject* o = j >= 0 && j < count ? b.GetBranchItem(j) : nullptr;
+    return o && o->ObjType() == rocStation ? static_cast<const TStation*>(o) : nullptr;
   };
   if (item->ObjType() != rocStation) {
     if (!HaulEnds(item, r.Begin, r.End)) {
-      TStation* before = stationAt(i - 1);
-      TStation* after = stationAt(i + 1);
+      const TStation* before = stationAt(i - 1);
+      const TStation* after = stationAt(i + 1);
       r.Begin = before ? before->EndAxis() : 0;
       r.End = after ? after->BeginAxis() : 0;
     }
     return r;
   }
-  auto* st = static_cast<TStation*>(item);
+  const auto* st = static_cast<const TStation*>(item);
   double haulBegin = 0, haulEnd = 0;
   if (i == 0)
     r.Begin = st->EndAxis();

@@ -17,11 +17,16 @@ const char* const kNoRoute = "не указан маршрут";
 
 bool IsRoadKind(std::uint8_t typeWagon) { return typeWagon == 2 || typeWagon == 100; }
 
-void CheckIndex(int index, int count, const char* what) {
-  if (index < 0 || index >= count) {
-    throw ERangeError(std::string(what) + ": index " + std::to_string(index) + " out of range 0.." +
-                      std::to_string(count - 1));
-  }
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowIndexOutOfRange(int index, int count, const char* what) {
+  throw ERangeError(std::string(what) + ": index " + std::to_string(index) + " out of range 0.." +
+                    std::to_string(count - 1));
+}
+
+// Asked per sub-sample and per ДМП point: the check stays inline, the
+// message is made only when it fails.
+inline void CheckIndex(int index, int count, const char* what) {
+  if (index < 0 || index >= count) [[unlikely]]
+    ThrowIndexOutOfRange(index, count, what);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "branches/branch_lines.h"
 #include "branches/tests/routes.h"
 #include "model/rail_objects.h"
+#include "model/tests/results_data.h"
 #include "platform/format.h"
 #include "testing/messages.h"
 
@@ -242,6 +243,24 @@ TEST_F(Travel, WholeRouteInOrderWithoutSigns) {
       EXPECT_FLOAT_EQ(items[i].BeginDistance, items[i - 1].BoundDistance);
     }
   }
+}
+
+// A recorded trip moves the car sample by sample: the objects and the result
+// under it are selected, and the line counts no change, so its searches keep
+// what they worked out.
+TEST_F(Travel, MovingThroughARecordedTripChangesNothingOnTheLine) {
+  Load(FillExample);
+  TBranchLine& b = Line();
+  TStation* a = b.GetStation(0);
+  a->AddBlockResults(test::SampleBlockResults(1, 0, 0.5f));
+  a->AddBlockResults(test::SampleBlockResults(2, 0.5f, 1.2f));
+  drawer.SetDistance(0);
+  const std::uint64_t changes = b.ChangeCount();
+  for (int i = 0; i <= 200; ++i) {
+    drawer.SetDistance(0.01 * i);
+    if (i == 80) EXPECT_EQ(b.CurrentResults(), b.GetBlockResult(1));
+  }
+  EXPECT_EQ(b.ChangeCount(), changes);
 }
 
 TEST_F(Travel, SignChoice) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/rail_objects.h"
 #include "model/tests/kinds_routes.h"
+#include "model/tests/results_data.h"
 #include "model/tests/test_kinds.h"
 #include "testing/messages.h"
 
@@ -508,4 +513,145 @@ TEST(RouteTrace, KilometreLengthsInTheOrdinateNotation) {
   EXPECT_NE(text.find("12км+550м\",\"Выходная"), std::string::npos) << text;
   EXPECT_NE(text.find("12км+825м\",\"Широта"), std::string::npos) << text;
   EXPECT_TRUE(r.Branch->NeedCalcLength());
+}
+
+namespace {
+
+// The searches by distance as defined: the first match from the start.
+struct TFullSearch {
+  const TBranchLine& b;
+
+  int Item(double d) const {
+    if (d < 0) return 0;
+    const int last = b.BranchItemsCount() - 1;
+    const double length = b.MainLen() / 1000;
+    if (length > 0 && d - length >= 0.0005) return last;
+    for (int i = 1; i < b.BranchItemsCount(); ++i)
+      if (b.GetBranchItem(i)->BeginDistance() > d - 0.0005) return i - 1;
+    return last;
+  }
+  static bool Holds(const TRailObject* o, double d) {
+    return std::min(o->BeginDistance(), o->EndDistance()) <= d && d <= std::max(o->BeginDistance(), o->EndDistance());
+  }
+  // Item, block section and circuit.
+  std::vector<int> Circuit(double d) const {
+    const int item = Item(d);
+    int block = -1, tc = -1;
+    const TRailObject* o = item >= 0 && item < b.BranchItemsCount() ? b.GetBranchItem(item) : nullptr;
+    const THaulWay* way = o && o->ObjType() == rocHaul ? static_cast<const THaul*>(o)->SelectedWay() : nullptr;
+    for (int j = 0; way && block < 0 && j < way->BlocksCount(); ++j)
+      if (Holds(way->GetBlock(j), d)) block = j;
+    if (block >= 0) {
+      const TBlock* k = way->GetBlock(block);
+      const int n = k->TCsCount() > 0 ? k->TCsCount() : k->JTCsCount();
+      for (int c = 0; tc < 0 && c < n; ++c)
+        if (Holds(k->TCsCount() > 0 ? static_cast<const TRailObject*>(k->GetTC(c)) : k->GetJTC(c), d)) tc = c;
+    }
+    return {item, block, tc};
+  }
+  int Results(double d) const {
+    const int n = b.BlockResultsCount();
+    auto params = [&](int i) -> const TBlockResultsParams& { return std::as_const(*b.GetBlockResult(i)).Params(); };
+    if (n == 0 || d < params(0).BeginDistance || d > params(n - 1).EndDistance) return -1;
+    for (int i = 0; i < n; ++i) {
+      const TBlockResultsParams& p = params(i);
+      if (p.BeginDistance <= d && d <= p.EndDistance) return i;
+    }
+    return -1;
+  }
+};
+
+// The searches of the line against the full search at each distance.
+void ExpectSearchesAsFull(const TBranchLine& b, const std::vector<double>& distances) {
+  const TFullSearch full{b};
+  const std::uint64_t changes = b.ChangeCount();
+  for (double d : distances) {
+    SCOPED_TRACE(d);
+    int item = -2, block = -2, tc = -2;
+    b.FindTCIndex(d, item, block, tc);
+    EXPECT_EQ((std::vector<int>{item, block, tc}), full.Circuit(d));
+    EXPECT_EQ(b.FindBranchItemIndex(d), full.Item(d));
+    EXPECT_EQ(b.FindResultsIndex(d), full.Results(d));
+  }
+  EXPECT_EQ(b.ChangeCount(), changes) << "a search counted as a change";
+}
+
+std::vector<double> Steps(double from, double to, double step) {
+  std::vector<double> out;
+  for (double d = from; step > 0 ? d <= to : d >= to; d += step) out.push_back(d);
+  return out;
+}
+
+}  // namespace
+
+// Blocks sections and circuits that touch and overlap, results that overlap:
+// the searches that start from their last answer give the first match in
+// every order of distances, and after each change of the line.
+TEST(RouteSearches, FromTheLastAnswerAsFromTheStart) {
+  TJunctionRoute r;
+  TBranchLine& b = *r.Branch;
+  b.SetBranchType(brtpSession);
+  THaulWay* w = r.H1->GetWay(0);
+  TBlock* b1 = w->AddBlock(BlockOf("1", 10.3f, 11.0f));
+  TBlock* b2 = w->AddBlock(BlockOf("3", 11.0f, 12.4f));
+  TBlock* b3 = w->AddBlock(BlockOf("5", 11.8f, 12.2f));  // inside b2
+  b2->AddTC(TCOf("1П", 11.0f, 11.5f));
+  b2->AddTC(TCOf("2П", 11.5f, 12.4f, 1));
+  b3->AddTC(TCOf("3П", 11.8f, 12.2f));
+  TJTCParams jp;
+  jp.BeginOrdinate = 10.3f;
+  jp.Ordinate = 11.0f;
+  b1->AddJTC(jp);
+  for (int i = 0; i < 6; ++i)
+    r.A->AddBlockResults(SampleBlockResults(i + 1, 0.6f * static_cast<float>(i), 0.6f * static_cast<float>(i) + 0.6f));
+
+  const std::vector<double> forward = Steps(-0.01, 4.2, 0.0137);
+  std::vector<double> backward(forward.rbegin(), forward.rend());
+  std::vector<double> scattered;
+  for (std::size_t i = 0; i < forward.size(); ++i) scattered.push_back(forward[(i * 7919) % forward.size()]);
+  scattered.push_back(std::nan(""));
+  scattered.push_back(1.3);
+  auto all = [&] {
+    ExpectSearchesAsFull(b, forward);
+    ExpectSearchesAsFull(b, backward);
+    ExpectSearchesAsFull(b, scattered);
+  };
+  all();
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes{
+      {"a block section moved", [&] { b2->Params().BeginOrdinate = 10.8f; }},
+      {"a circuit moved", [&] { b2->GetTC(0)->Params().EndOrdinate = 11.3f; }},
+      {"a block section added", [&] { w->AddBlock(BlockOf("7", 10.1f, 10.6f)); }},
+      {"a circuit added", [&] { b1->AddTC(TCOf("4П", 10.3f, 10.7f)); }},
+      {"a result stretched over the next ones", [&] { b.GetBlockResult(1)->Params().EndDistance = 2.5f; }},
+      {"a result added", [&] { r.B->AddBlockResults(SampleBlockResults(7, 3.6f, 4.0f)); }},
+      {"the last result removed", [&] { b.DelLastBlockRes(); }},
+      {"a station's ordinate moved", [&] {
+         r.B->Params().AxisOrdinate = 12.3f;
+         b.CalculateRouteTrace(false);
+       }},
+      {"a kilometre lengthened", [&] {
+         b.Sectors().Kilometres().KM(1)->Params().KMLength = 1300;
+         b.CalculateRouteTrace(false);
+       }},
+      {"a node's ordinate moved", [&] { r.B->GetBranchNode(0)->Params().AxisOrdinate += 0.2f; }},
+      {"a station's end node changed", [&] { r.B->SetEndNode(r.B->GetBranchNode(0)); }},
+      {"the other way selected", [&] { r.H1->SetSelWayNumber(1); }},
+      {"the first way selected again", [&] { r.H1->SetSelWayNumber(0); }},
+      {"the way selection cleared", [&] { r.H1->SetSelWayNumber(-1); }},
+      {"the line emptied", [&] { b.ClearContent(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    // The hints stand mid-route when the change comes.
+    ExpectSearchesAsFull(b, {1.3, 1.31, 2.45});
+    const std::uint64_t before = b.ChangeCount();
+    c.make();
+    EXPECT_NE(b.ChangeCount(), before);
+    all();
+  }
 }
