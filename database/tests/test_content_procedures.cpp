@@ -182,6 +182,55 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   dbtest::ExpectSameTree(demo, *routes.CurrentBranch(), derived);
 }
 
+// What the editor and the terminal load keeps its bytes: the procedures'
+// content of a branch line with every kind of object and of the demo route
+// (several objects under each way and block section) is the stream these
+// figures were taken from, byte for byte (its length and FNV-1a hash): the
+// order of the objects under each parent, their names and parameter lists.
+TEST_P(ContentProceduresTest, TheContentStreamsKeepTheirBytes) {
+  auto fingerprint = [](const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return std::make_pair(bytes.size(), h);
+  };
+  AddRoad(1, "Октябрьская", {3});
+  TBranchLine file(nullptr);
+  dbtest::BuildFileBranch(file);
+  const std::string name = (Root() / "ветка.orbbr").string();
+  file.SaveToFile(name);
+  const int branch = dm_->BranchLineToBDFromFile(name);
+  ASSERT_GT(branch, 0);
+  const int route = StoreDemoRoute(*dm_);
+  ASSERT_GT(route, 0);
+  Answer b = Call(SqlFormat(sqlGetBranchContent, {branch}));
+  Answer r = Call(SqlFormat(sqlGetRouteContent, {route}));
+  ASSERT_TRUE(b.Blob);
+  ASSERT_TRUE(r.Blob);
+  EXPECT_EQ(fingerprint(*b.Blob), std::make_pair(std::size_t{8538}, std::uint64_t{10981507540788667075ull}));
+  EXPECT_EQ(fingerprint(*r.Blob), std::make_pair(std::size_t{4305}, std::uint64_t{15445387893124779919ull}));
+}
+
+// The objects under a parent come in the order of their keys, whatever
+// order the tables keep them in: the first object stored under the way is
+// given the greatest key, so it follows the second.
+TEST_P(ContentProceduresTest, TheObjectsUnderAParentComeInKeyOrder) {
+  const TShortLine stored = StoreShortLine("Альфа", "Бета");
+  const int way = stored.Way.HaulWayKey;
+  for (auto [key, name] : {std::pair{900001, "Первый"}, std::pair{900002, "Второй"}})
+    Exec(SqlFormat("insert into OTHER_OBJECTS (OBJ_KEY, PARENT_KEY, NAME, OBJ_ORDINATE) values (%D, %D, '%S', 1.5)",
+                   {key, way, std::string(name)}));
+  Exec("update OTHER_OBJECTS set OBJ_KEY = 900003 where OBJ_KEY = 900001");
+  TORBBranches cat;
+  LoadBranch(cat, stored.Branch);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(cat.CurrentBranch()->HaulsCount(), 1);
+  THaulWay* loaded = cat.CurrentBranch()->GetHaul(0)->GetWay(0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->OtherObjectsCount(), 2);
+  EXPECT_EQ(TrimRight(loaded->GetOtherObject(0)->Params().Name), "Второй");
+  EXPECT_EQ(TrimRight(loaded->GetOtherObject(1)->Params().Name), "Первый");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ContentProceduresTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Server" : "Embedded"; });
 
