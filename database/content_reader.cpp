@@ -706,6 +706,10 @@ class StreamNode : public TComponent {
     return *children_.back();
   }
   void SetMainParams(std::string text) { mainParams_ = std::move(text); }
+  // At most the bytes the object takes in the stream, its children aside:
+  // its class and name, its properties (a text in code page 1251 is no
+  // longer than in UTF-8) and the markers around them.
+  std::size_t Size() const { return className_.size() + Name().size() + params_.size() + mainParams_.size() + 64; }
 
  private:
   std::string className_;
@@ -750,7 +754,13 @@ class StreamWriter {
         for (const TKilometerParams& k : d.Kilometres) dir.Add(Node<TKilometer>(k));
       }
     }
-    return WriteComponentToBinary(&root);
+    // Written into room for all of it (a long line's stream is megabytes:
+    // grown as it is written, it would be copied over and over).
+    std::vector<std::uint8_t> out;
+    out.reserve(bytes_ + root.Size());
+    TWriter w(out);
+    w.WriteRootComponent(&root);
+    return out;
   }
 
  private:
@@ -761,7 +771,9 @@ class StreamWriter {
     k.SetParams(params);
     k.ParamsToParamsList();
     std::string word = TRailObject::KindWord(k.ObjType());
-    return std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+    auto node = std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+    bytes_ += node->Size();
+    return node;
   }
   template <class K>
   K& Scratch() {
@@ -813,6 +825,7 @@ class StreamWriter {
   TBranchLine scratch_;
   std::vector<TRailObject*> scratchObjects_;
   std::map<std::string, int> counts_;
+  std::size_t bytes_ = 0;  // what the objects made so far take in the stream, at most
 };
 
 // The rows of the data module's fast statement.
