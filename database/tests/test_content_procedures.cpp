@@ -67,6 +67,11 @@ class ContentProceduresTest : public dbtest::ObjectsTest, public ::testing::With
     return a;
   }
   static std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+  static std::pair<std::size_t, std::uint64_t> Fingerprint(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return {bytes.size(), h};
+  }
 };
 
 TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession) {
@@ -155,9 +160,16 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   ASSERT_GT(branch, 0);
   const int route = StoreDemoRoute(*dm_);
   ASSERT_GT(route, 0);
-  // Both answered by the procedures themselves, not by the programs' fallback.
-  ASSERT_TRUE(Call(SqlFormat(sqlGetBranchContent, {branch})).Blob);
-  ASSERT_TRUE(Call(SqlFormat(sqlGetRouteContent, {route})).Blob);
+  // Both answered by the procedures themselves, not by the programs' fallback,
+  // byte for byte the streams these figures were taken from (length and
+  // FNV-1a hash): the objects under each parent in their order, their names
+  // and parameter lists, as the editor and the terminal load them.
+  Answer b = Call(SqlFormat(sqlGetBranchContent, {branch}));
+  Answer r = Call(SqlFormat(sqlGetRouteContent, {route}));
+  ASSERT_TRUE(b.Blob);
+  ASSERT_TRUE(r.Blob);
+  EXPECT_EQ(Fingerprint(*b.Blob), std::make_pair(std::size_t{8538}, std::uint64_t{10981507540788667075ull}));
+  EXPECT_EQ(Fingerprint(*r.Blob), std::make_pair(std::size_t{4305}, std::uint64_t{15445387893124779919ull}));
 
   TORBBranches stored;
   stored.LoadSingleBranch(name);
@@ -180,34 +192,6 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   std::set<std::string> derived = dbtest::DatabaseKeys();
   derived.insert({"route_key", "block_length", "even", "auto_correction", "tc_number"});
   dbtest::ExpectSameTree(demo, *routes.CurrentBranch(), derived);
-}
-
-// What the editor and the terminal load keeps its bytes: the procedures'
-// content of a branch line with every kind of object and of the demo route
-// (several objects under each way and block section) is the stream these
-// figures were taken from, byte for byte (its length and FNV-1a hash): the
-// order of the objects under each parent, their names and parameter lists.
-TEST_P(ContentProceduresTest, TheContentStreamsKeepTheirBytes) {
-  auto fingerprint = [](const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return std::make_pair(bytes.size(), h);
-  };
-  AddRoad(1, "Октябрьская", {3});
-  TBranchLine file(nullptr);
-  dbtest::BuildFileBranch(file);
-  const std::string name = (Root() / "ветка.orbbr").string();
-  file.SaveToFile(name);
-  const int branch = dm_->BranchLineToBDFromFile(name);
-  ASSERT_GT(branch, 0);
-  const int route = StoreDemoRoute(*dm_);
-  ASSERT_GT(route, 0);
-  Answer b = Call(SqlFormat(sqlGetBranchContent, {branch}));
-  Answer r = Call(SqlFormat(sqlGetRouteContent, {route}));
-  ASSERT_TRUE(b.Blob);
-  ASSERT_TRUE(r.Blob);
-  EXPECT_EQ(fingerprint(*b.Blob), std::make_pair(std::size_t{8538}, std::uint64_t{10981507540788667075ull}));
-  EXPECT_EQ(fingerprint(*r.Blob), std::make_pair(std::size_t{4305}, std::uint64_t{15445387893124779919ull}));
 }
 
 // The objects under a parent come in the order of their keys, whatever
