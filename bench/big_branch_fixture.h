@@ -3,7 +3,10 @@
 // it back: the database's own and the editor's. Lines of other sizes are
 // stored into the same database when a benchmark first asks for them. The
 // database is made from ../ORBBD/SQL/create_empty_orbbd.sql beside the
-// benchmark program.
+// benchmark program. The embedded engine runs from a Firebird root of the
+// install root, whose UDR engine loads the content procedures of this build
+// (not those installed into the system's Firebird), so that what is measured
+// is the code built beside the benchmark.
 #pragma once
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/registry.h"
+#include "testing/firebird.h"
 #include "testing/routes.h"
 
 namespace orb::bench {
@@ -99,12 +103,16 @@ class Fixture {
     setenv("ORB_ROOT", root_.c_str(), 1);
     setenv("FIREBIRD_LOCK", (root_ / "lock").c_str(), 1);
     fs::create_directories(root_ / "lock");
+    const fs::path firebird = root_ / "firebird";
+    orb::testing::MakeFirebirdRoot(firebird, {"UdfAccess = None"});
+    setenv("FIREBIRD", firebird.c_str(), 1);
     fs::path db = root_ / "bench.fdb";
     {
       TRegistryStore reg(root_ / "registry.ini");
       reg.OpenKey(TdtmdlORB::kRegKey, true);
       reg.WriteString("BDPath", db.string());
       reg.WriteBool("UseLocalHost", false);
+      reg.WriteString("ServerPath", firebird.string());
     }
     RegisterRailObjectClasses();
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);

@@ -31,43 +31,45 @@ constexpr char sqlContentNodes[] =
 constexpr char sqlContentHauls[] =
     "select HAUL_KEY, BRANCH_KEY, EVEN_NODE_KEY, ODD_NODE_KEY, TRACTION, SINGLEWAY, DIR_KEY from HAULS "
     "where BRANCH_KEY = %D order by HAUL_KEY";
+// The objects under the line's hauls, ways and block sections are reached
+// from the line's hauls down through the parents' indexes (the plans are
+// given: left to itself, the engine walks a whole table in key order, every
+// line's objects). They come unsorted: each parent's rows are put in key
+// order once read (KeyOrder), so that the engine sorts no result set of the
+// line's size.
 constexpr char sqlContentWays[] =
     "select W.* from HAUL_WAYS W join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D "
-    "order by W.HAUL_WAY_KEY";
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL))";
 constexpr char sqlContentBlocks[] =
     "select K.* from BLOCKS K join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY "
-    "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D order by K.BLOCK_KEY";
-// The objects under the line's block sections and ways are reached from the
-// line's hauls down through the parents' indexes (the plans are given: left
-// to itself, the engine walks a whole table in key order, every line's
-// objects, to keep the order asked for).
+    "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D "
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY))";
 constexpr char sqlContentTransls[] =
     "select T.* from BLOCK_TRANSLATIONS T join BLOCKS K on K.BLOCK_KEY = T.BLOCK_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
     "where H.BRANCH_KEY = %D "
-    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
-    "T index (FK_BLOCK_TRANSLATIONS_BLOCK))) order by T.TRANSL_KEY";
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "T index (FK_BLOCK_TRANSLATIONS_BLOCK))";
 constexpr char sqlContentJTCs[] =
     "select J.* from JTCS J join BLOCKS K on K.BLOCK_KEY = J.BLOCK_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
     "where H.BRANCH_KEY = %D "
-    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
-    "J index (FK_JTCS_BLOCK))) order by J.JTC_KEY";
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "J index (FK_JTCS_BLOCK))";
 constexpr char sqlContentBlockSauts[] =
     "select P.* from SAUT_POINTS P join BLOCKS K on K.BLOCK_KEY = P.PARENT_KEY "
     "join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY join HAULS H on H.HAUL_KEY = W.HAUL_KEY "
     "where P.STATIONS_POINT = 0 and H.BRANCH_KEY = %D "
-    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
-    "P index (IX_SAUT_POINTS_PARENT))) order by P.SAUT_KEY";
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), K index (FK_BLOCKS_WAY), "
+    "P index (IX_SAUT_POINTS_PARENT))";
 // Each station of the line once, then its points.
 constexpr char sqlContentStationSauts[] =
     "select P.* from (select distinct STN_KEY from BRANCH_NODES where BRANCH_KEY = %D) N "
-    "join SAUT_POINTS P on P.PARENT_KEY = N.STN_KEY and P.STATIONS_POINT = 1 order by P.SAUT_KEY";
+    "join SAUT_POINTS P on P.PARENT_KEY = N.STN_KEY and P.STATIONS_POINT = 1";
 constexpr char sqlContentOthers[] =
     "select O.* from OTHER_OBJECTS O join HAUL_WAYS W on W.HAUL_WAY_KEY = O.PARENT_KEY "
     "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY = %D "
-    "plan sort (join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), O index (IX_OTHER_OBJECTS_PARENT))) "
-    "order by O.OBJ_KEY";
+    "plan join (H index (FK_HAULS_BRANCH), W index (FK_HAUL_WAYS_HAUL), O index (IX_OTHER_OBJECTS_PARENT))";
 constexpr char sqlContentRoads[] = "select ROAD_KEY, NAME from RAIL_ROADS";
 constexpr char sqlContentDirection[] = "select * from NODES_DIRECTIONS where DIR_KEY = %D";
 constexpr char sqlContentKilometres[] = "select * from KILOMETRES where DIR_KEY = %D order by KM_VALUE, KM_KEY";
@@ -95,6 +97,15 @@ const std::vector<Row>& RowsUnder(const std::map<int, std::vector<Row>>& rows, i
   static const std::vector<Row> none;
   auto it = rows.find(key);
   return it == rows.end() ? none : it->second;
+}
+
+// Each parent's rows in the order of their keys, the order they were stored
+// in (the rows of a line come in the order of the parents' indexes).
+template <class Row, class FKey>
+void KeyOrder(std::map<int, std::vector<Row>>& rows, FKey key) {
+  auto less = [&](const Row& a, const Row& b) { return key(a) < key(b); };
+  for (auto& [parent, list] : rows)
+    if (!std::is_sorted(list.begin(), list.end(), less)) std::sort(list.begin(), list.end(), less);
 }
 
 // The rows in the order of travel from an ordinate: by the distance of each
@@ -343,6 +354,13 @@ const BranchData& Reader::Branch(int key) {
     TOtherObjectParams o = Read(records::OtherObjects());
     d.Others[o.ParentKey].push_back(o);
   });
+  KeyOrder(d.Ways, [](const THaulWayParams& w) { return w.HaulWayKey; });
+  KeyOrder(d.Blocks, [](const BlockRow& b) { return b.Params.BlockKey; });
+  KeyOrder(d.Transls, [](const TranslRow& t) { return t.Params.TranslKey; });
+  KeyOrder(d.JTCs, [](const TJTCParams& j) { return j.JTCKey; });
+  KeyOrder(d.BlockSauts, [](const TSautParams& s) { return s.SautKey; });
+  KeyOrder(d.StationSauts, [](const TSautParams& s) { return s.SautKey; });
+  KeyOrder(d.Others, [](const TOtherObjectParams& o) { return o.OthObjKey; });
   for (auto& [wayKey, blocks] : d.Blocks)
     for (auto& b : blocks) b.Params.RoadName = RoadName(b.Params.RoadKey);
   return branches_.emplace(key, std::move(d)).first->second;
@@ -688,6 +706,10 @@ class StreamNode : public TComponent {
     return *children_.back();
   }
   void SetMainParams(std::string text) { mainParams_ = std::move(text); }
+  // At most the bytes the object takes in the stream, its children aside:
+  // its class and name, its properties (a text in code page 1251 is no
+  // longer than in UTF-8) and the markers around them.
+  std::size_t Size() const { return className_.size() + Name().size() + params_.size() + mainParams_.size() + 64; }
 
  private:
   std::string className_;
@@ -732,7 +754,13 @@ class StreamWriter {
         for (const TKilometerParams& k : d.Kilometres) dir.Add(Node<TKilometer>(k));
       }
     }
-    return WriteComponentToBinary(&root);
+    // Written into room for all of it (a long line's stream is megabytes:
+    // grown as it is written, it would be copied over and over).
+    std::vector<std::uint8_t> out;
+    out.reserve(bytes_ + root.Size());
+    TWriter w(out);
+    w.WriteRootComponent(&root);
+    return out;
   }
 
  private:
@@ -743,7 +771,9 @@ class StreamWriter {
     k.SetParams(params);
     k.ParamsToParamsList();
     std::string word = TRailObject::KindWord(k.ObjType());
-    return std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+    auto node = std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+    bytes_ += node->Size();
+    return node;
   }
   template <class K>
   K& Scratch() {
@@ -795,6 +825,7 @@ class StreamWriter {
   TBranchLine scratch_;
   std::vector<TRailObject*> scratchObjects_;
   std::map<std::string, int> counts_;
+  std::size_t bytes_ = 0;  // what the objects made so far take in the stream, at most
 };
 
 // The rows of the data module's fast statement.

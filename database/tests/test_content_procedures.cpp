@@ -67,6 +67,11 @@ class ContentProceduresTest : public dbtest::ObjectsTest, public ::testing::With
     return a;
   }
   static std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+  static std::pair<std::size_t, std::uint64_t> Fingerprint(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return {bytes.size(), h};
+  }
 };
 
 TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession) {
@@ -155,9 +160,16 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   ASSERT_GT(branch, 0);
   const int route = StoreDemoRoute(*dm_);
   ASSERT_GT(route, 0);
-  // Both answered by the procedures themselves, not by the programs' fallback.
-  ASSERT_TRUE(Call(SqlFormat(sqlGetBranchContent, {branch})).Blob);
-  ASSERT_TRUE(Call(SqlFormat(sqlGetRouteContent, {route})).Blob);
+  // Both answered by the procedures themselves, not by the programs' fallback,
+  // byte for byte the streams these figures were taken from (length and
+  // FNV-1a hash): the objects under each parent in their order, their names
+  // and parameter lists, as the editor and the terminal load them.
+  Answer b = Call(SqlFormat(sqlGetBranchContent, {branch}));
+  Answer r = Call(SqlFormat(sqlGetRouteContent, {route}));
+  ASSERT_TRUE(b.Blob);
+  ASSERT_TRUE(r.Blob);
+  EXPECT_EQ(Fingerprint(*b.Blob), std::make_pair(std::size_t{8538}, std::uint64_t{10981507540788667075ull}));
+  EXPECT_EQ(Fingerprint(*r.Blob), std::make_pair(std::size_t{4305}, std::uint64_t{15445387893124779919ull}));
 
   TORBBranches stored;
   stored.LoadSingleBranch(name);
@@ -180,6 +192,27 @@ TEST_P(ContentProceduresTest, TheLinesLoadedThroughTheProceduresAreTheLinesStore
   std::set<std::string> derived = dbtest::DatabaseKeys();
   derived.insert({"route_key", "block_length", "even", "auto_correction", "tc_number"});
   dbtest::ExpectSameTree(demo, *routes.CurrentBranch(), derived);
+}
+
+// The objects under a parent come in the order of their keys, whatever
+// order the tables keep them in: the first object stored under the way is
+// given the greatest key, so it follows the second.
+TEST_P(ContentProceduresTest, TheObjectsUnderAParentComeInKeyOrder) {
+  const TShortLine stored = StoreShortLine("Альфа", "Бета");
+  const int way = stored.Way.HaulWayKey;
+  for (auto [key, name] : {std::pair{900001, "Первый"}, std::pair{900002, "Второй"}})
+    Exec(SqlFormat("insert into OTHER_OBJECTS (OBJ_KEY, PARENT_KEY, NAME, OBJ_ORDINATE) values (%D, %D, '%S', 1.5)",
+                   {key, way, std::string(name)}));
+  Exec("update OTHER_OBJECTS set OBJ_KEY = 900003 where OBJ_KEY = 900001");
+  TORBBranches cat;
+  LoadBranch(cat, stored.Branch);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(cat.CurrentBranch()->HaulsCount(), 1);
+  THaulWay* loaded = cat.CurrentBranch()->GetHaul(0)->GetWay(0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->OtherObjectsCount(), 2);
+  EXPECT_EQ(TrimRight(loaded->GetOtherObject(0)->Params().Name), "Второй");
+  EXPECT_EQ(TrimRight(loaded->GetOtherObject(1)->Params().Name), "Первый");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ContentProceduresTest, ::testing::Values(false, true),
