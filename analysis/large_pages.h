@@ -9,11 +9,11 @@
 // never changes what it holds, so the loop may write it meanwhile).
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -44,6 +44,7 @@ class TPageMapper {
     if (to > L.size())
       Map(L.data() + L.size(), (to - L.size()) * sizeof(typename List::value_type));
   }
+
  private:
   void Run();
   std::mutex fLock;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "media/orb_markers.h"
@@ -389,7 +388,8 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fOnlyChangeChannel = false;
 }
 
-// The block range an entry reads (none for an entry without its blocks).
+// The block range an entry reads (none for an entry without its blocks,
+// First > Last for one whose blocks lie beyond the recording).
 bool TStreamORBBD::EntryBlocks(int i, std::int64_t& First, std::int64_t& Last) const {
   const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
   const TData& d = fTrip->Data[static_cast<std::size_t>(i)];
@@ -470,11 +470,9 @@ void TStreamORBBD::LoadEntry(int i) {
   fDrawer->SetDistance(a.BeginDistance);
   fWagon->Reset();
   if (fTrip->Count > 0) ShowProgress(Format("  Загрузка данных РЦ%D ...", {i}), fTrip->Count, i);
-  // Block ranges come from the files: never beyond the trip's blocks.
-  const std::int64_t blocks = fFiles->DataBlocksCount();
-  const std::int64_t b = std::max<std::int64_t>(d.BeginBlockNumber, 0);
-  const std::int64_t e = std::min<std::int64_t>(d.EndBlockNumber, blocks - 1);
-  if (d.EndBlockNumber >= blocks) Note("Участок " + IntToStr(i) + ": блоки за концом записи пропущены");
+  std::int64_t b = 0, e = -1;
+  EntryBlocks(i, b, e);
+  if (d.EndBlockNumber >= fFiles->DataBlocksCount()) Note("Участок " + IntToStr(i) + ": блоки за концом записи пропущены");
   // The entry's ordinates as text are those of its last block read.
   bool placed = false;
   float textOrd = 0, textKPIOrd = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
+#include <new>
 
 namespace orb::analysis {
 
@@ -132,7 +132,7 @@ void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
 }
 
 void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
-  if (Place >= kWideRun) throw std::length_error("слишком много мест тональных кадров");
+  if (Place >= kWideRun) throw std::bad_alloc();  // no room for the place's number
   const std::size_t k = C.PlaceSteps.size();
   const std::size_t inRun = k % kPlaceRun;
   if (inRun == 0) {
