@@ -184,7 +184,14 @@ std::string ReadBlobData(IAttachment* att, ITransaction* tra, ISC_QUAD* id) {
   });
 }
 
-bool SameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
+// Field names compare as the server's ASCII names do, whatever the case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
 
 }  // namespace
 

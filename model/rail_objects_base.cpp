@@ -1,5 +1,6 @@
 #include "model/rail_objects_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -262,20 +263,25 @@ const char* TRailObject::KindWord(TRailObjConst aObjType) {
   return aObjType < kRailObjConstCount ? kWords[aObjType] : "";
 }
 
+const TRailObject* LastComponentOfKind(const TComponent& Owner, TRailObjConst aKind, int Before) {
+  for (int i = std::min(Before, Owner.ComponentCount()) - 1; i >= 0; --i) {
+    auto* o = dynamic_cast<const TRailObject*>(Owner.Components(i));
+    if (o && o->ObjType() == aKind) return o;
+  }
+  return nullptr;
+}
+
 // n + 1 after the trailing number n of the last component of the same kind
 // created before this one (a new object is the owner's last component, so
-// the scan starts at the second-last).
+// the search starts at the second-last).
 std::string TRailObject::AutomaticName() const {
   int n = 0;
   if (TComponent* owner = Owner()) {
-    int own = ComponentIndex();
-    for (int i = (own >= 0 ? own : owner->ComponentCount()) - 1; i >= 0; --i) {
-      auto* o = dynamic_cast<TRailObject*>(owner->Components(i));
-      if (o && o->ObjType() == fObjType) {
-        n = SplitNameNumber(o->Name());
-        break;
-      }
-    }
+    const int own = ComponentIndex();
+    const int before = own >= 0 ? own : owner->ComponentCount();
+    const auto* line = dynamic_cast<const TBranchLine*>(owner);
+    const TRailObject* last = line ? line->LastOfKindBefore(fObjType, before) : LastComponentOfKind(*owner, fObjType, before);
+    if (last) n = SplitNameNumber(last->Name());
   }
   return std::string(KindWord(fObjType)) + IntToStr(static_cast<long long>(n) + 1);
 }

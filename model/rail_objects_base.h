@@ -118,6 +118,11 @@ using TParamTable = std::vector<TParamField<P>>;
 // A text of a fixed-capacity record field: at most Capacity characters.
 std::string FixedText(std::string_view Value, std::size_t Capacity);
 
+class TRailObject;
+// The last of the first Before components of Owner that is a railway object
+// of kind aKind (nullptr if there is none), looked for from Before back.
+const TRailObject* LastComponentOfKind(const TComponent& Owner, TRailObjConst aKind, int Before);
+
 // The half of a kind's contract that each kind with a record of its own
 // writes itself: the name and key taken from the record, and the display list.
 #define ORB_RAIL_OBJECT_RECORD_OVERRIDES \

@@ -1,5 +1,7 @@
 #include "model/rail_objects_branch.h"
 
+#include <algorithm>
+
 #include "model/prm_patterns.h"
 #include "model/rail_objects_fields.h"
 #include "model/rail_objects_kinds.h"
@@ -198,6 +200,21 @@ std::vector<TComponent*> TBranchLine::ChildComponents(const TComponent& Parent) 
   for (TComponent* c : it->second)
     if (c->GetParentComponent() == &Parent) children.push_back(c);
   return children;
+}
+
+const TRailObject* TBranchLine::LastOfKindBefore(TRailObjConst aKind, int Before) const {
+  if (fKindsScanned == 0 || fKindsRemovals != ComponentRemovals() || fKindsScanned > ComponentCount()) {
+    fLastOfKind.fill(-1);
+    fKindsScanned = 0;
+    fKindsRemovals = ComponentRemovals();
+  }
+  if (Before < fKindsScanned) return LastComponentOfKind(*this, aKind, Before);
+  for (const int end = std::min(Before, ComponentCount()); fKindsScanned < end; ++fKindsScanned) {
+    auto* o = dynamic_cast<const TRailObject*>(Components(fKindsScanned));
+    if (o && o->ObjType() < kRailObjConstCount) fLastOfKind[o->ObjType()] = fKindsScanned;
+  }
+  const int last = aKind < kRailObjConstCount ? fLastOfKind[aKind] : -1;
+  return last < 0 ? nullptr : static_cast<const TRailObject*>(Components(last));
 }
 
 // The file holds the branch under the name FileBranch. The branch's own name

@@ -131,6 +131,11 @@ class TBranchLine : public TRailObject {
   // by parent made in one pass (and extended as components join), so that
   // restoring the links of every object takes time linear in the objects.
   std::vector<TComponent*> ChildComponents(const TComponent& Parent) const;
+  // The last of the line's first Before components that is an object of kind
+  // aKind (nullptr if there is none). Each component's kind is looked at once
+  // while no component leaves the line, so that naming every new object after
+  // the last of its kind does not walk the line back each time.
+  const TRailObject* LastOfKindBefore(TRailObjConst aKind, int Before) const;
   int ContinuesResultsCount() const { return fContinuesResultsCount; }
   bool NeedCalcLength() const { return fNeedCalcLength; }
   void SetNeedCalcLength(bool v) { fNeedCalcLength = v; }
@@ -320,6 +325,12 @@ class TBranchLine : public TRailObject {
   bool fStreamLoading = false;
   mutable std::unordered_map<const TComponent*, std::vector<TComponent*>> fChildIndex;
   mutable int fChildIndexed = 0;
+  // For LastOfKindBefore: the index of the last object of each kind among the
+  // first fKindsScanned components (-1: none), while the line's count of
+  // removed components stays fKindsRemovals.
+  mutable std::array<int, kRailObjConstCount> fLastOfKind{};
+  mutable int fKindsScanned = 0;
+  mutable unsigned fKindsRemovals = 0;
   int fContinuesResultsCount = 0;
   int fLoadedCount = 0;
   bool fNeedCalcLength = true;

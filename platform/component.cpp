@@ -1,12 +1,101 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "platform/cp1251.h"
 #include "platform/format.h"
 
 namespace orb {
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+// A name's hash after case folding. Names are ASCII identifiers as a rule and
+// are folded byte by byte; any other name is folded as the code page folds it.
+std::size_t FoldedHash(std::string_view name) {
+  std::string folded;
+  if (!IsAscii(name)) {
+    folded = AnsiUpperCase(name);
+    name = folded;
+  }
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : name) h = (h ^ AsciiUpper(c)) * 0x100000001b3ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+
+bool SameFoldedName(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+  }
+  return AnsiUpperCase(a) == AnsiUpperCase(b);
+}
+
+}  // namespace
+
+void TComponent::NameIndex::Insert(TComponent* component) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t hash = FoldedHash(component->name_);
+  std::size_t i = hash & mask;
+  while (slots_[i].component) i = (i + 1) & mask;
+  slots_[i] = {hash, component};
+  ++used_;
+}
+
+void TComponent::NameIndex::Erase(TComponent* component) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = FoldedHash(component->name_) & mask;
+  while (slots_[i].component && slots_[i].component != component) i = (i + 1) & mask;
+  if (!slots_[i].component) return;
+  // The slots after the freed one that could not stay at their own place
+  // because of it move back into it, so that every search still reaches them.
+  for (std::size_t j = (i + 1) & mask; slots_[j].component; j = (j + 1) & mask) {
+    const std::size_t home = slots_[j].hash & mask;
+    const bool reachable = i < j ? (home > i && home <= j) : (home > i || home <= j);
+    if (!reachable) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = Slot{};
+  --used_;
+}
+
+template <class Visit>
+void TComponent::NameIndex::ForEachNamed(std::string_view name, Visit visit) const {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t hash = FoldedHash(name);
+  for (std::size_t i = hash & mask; slots_[i].component; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && SameFoldedName(slots_[i].component->name_, name)) visit(slots_[i].component);
+}
+
+void TComponent::NameIndex::Grow() {
+  std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.component) continue;
+    std::size_t i = s.hash & mask;
+    while (slots_[i].component) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
 
 TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
@@ -48,35 +137,31 @@ int TComponent::ComponentIndex() const {
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  auto range = byName_.equal_range(AnsiUpperCase(name));
-  if (range.first == range.second) return nullptr;
-  if (std::next(range.first) == range.second) return range.first->second;
   // Names are unique in practice; with a forced duplicate the earliest wins.
   TComponent* found = nullptr;
   int foundIndex = -1;
-  for (auto it = range.first; it != range.second; ++it) {
-    int index = it->second->ComponentIndex();
-    if (!found || index < foundIndex) {
-      found = it->second;
+  int matches = 0;
+  byName_.ForEachNamed(name, [&](TComponent* c) {
+    if (++matches == 1) {
+      found = c;
+      return;
+    }
+    if (foundIndex < 0) foundIndex = found->ComponentIndex();
+    const int index = c->ComponentIndex();
+    if (index < foundIndex) {
+      found = c;
       foundIndex = index;
     }
-  }
+  });
   return found;
 }
 
 void TComponent::IndexName(TComponent* component) {
-  if (!component->name_.empty()) byName_.emplace(AnsiUpperCase(component->name_), component);
+  if (!component->name_.empty()) byName_.Insert(component);
 }
 
 void TComponent::UnindexName(TComponent* component) {
-  if (component->name_.empty()) return;
-  auto range = byName_.equal_range(AnsiUpperCase(component->name_));
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == component) {
-      byName_.erase(it);
-      return;
-    }
-  }
+  if (!component->name_.empty()) byName_.Erase(component);
 }
 
 void TComponent::Rename(TComponent* component, const std::string& newName) {
@@ -100,6 +185,7 @@ void TComponent::RemoveComponent(TComponent* component) {
   if (rit == components_.rend()) return;
   UnindexName(component);
   components_.erase(std::next(rit).base());
+  ++removals_;
   component->owner_ = nullptr;
 }
 
@@ -107,6 +193,7 @@ void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();
+    ++removals_;
     UnindexName(c);
     c->owner_ = nullptr;
     delete c;

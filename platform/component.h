@@ -5,10 +5,10 @@
 // the component stream reader and writer (platform/component_stream.h).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/exception.h"
@@ -68,6 +68,9 @@ class TComponent {
   void RemoveComponent(TComponent* component);
   // Frees every owned component, the last created first.
   void DestroyComponents();
+  // How many components have left this owner so far: while it stands, the
+  // owned components keep their indexes (new ones only join at the end).
+  unsigned ComponentRemovals() const { return removals_; }
 
   void SetComponentState(unsigned flags) { state_ |= flags; }
   void ClearComponentState(unsigned flags) { state_ &= ~flags; }
@@ -108,9 +111,28 @@ class TComponent {
   TComponent* owner_ = nullptr;
   std::string name_;
   std::vector<TComponent*> components_;
-  // The owned components by their upper-cased names, so that name checks do
-  // not walk the whole list (a branch line owns tens of thousands of objects).
-  std::unordered_multimap<std::string, TComponent*> byName_;
+  // The owned components by their names, case-insensitively, so that name
+  // checks do not walk the whole list (a branch line owns tens of thousands
+  // of objects): open addressing over the names' hashes, no copy of a name.
+  class NameIndex {
+   public:
+    void Insert(TComponent* component);
+    void Erase(TComponent* component);
+    // Every indexed component named name (case-insensitively), in no order.
+    template <class Visit>
+    void ForEachNamed(std::string_view name, Visit visit) const;
+
+   private:
+    struct Slot {
+      std::size_t hash = 0;
+      TComponent* component = nullptr;
+    };
+    std::vector<Slot> slots_;  // a power of two long, at most half full
+    std::size_t used_ = 0;
+    void Grow();
+  };
+  NameIndex byName_;
+  unsigned removals_ = 0;
   static void Rename(TComponent* component, const std::string& newName);
   void IndexName(TComponent* component);
   void UnindexName(TComponent* component);

@@ -181,6 +181,15 @@ std::string AnsiLowerCase(std::string_view utf8) { return MapCodePoints(utf8, Lo
 int AnsiCompareText(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      // ASCII letters weigh as their capitals, every other ASCII character as itself.
+      const int ua = ca >= 'a' && ca <= 'z' ? ca - 32 : ca, ub = cb >= 'a' && cb <= 'z' ? cb - 32 : cb;
+      if (ua != ub) return ua < ub ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     double wa = Weight(UpperCp(Utf8Next(a, i)));
     double wb = Weight(UpperCp(Utf8Next(b, j)));
     if (wa < wb) return -1;

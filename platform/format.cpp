@@ -29,15 +29,18 @@ Decimal ToDecimal(double value, int sig, int decimals /* -1: none */) {
   double a = std::fabs(value);
   if (a == 0.0) return d;
   char buf[64];
-  // 40 significant digits of the exact binary value are enough to decide every rounding.
-  std::snprintf(buf, sizeof buf, "%.39e", a);
+  // 40 significant digits of the exact binary value are enough to decide every
+  // rounding (correctly rounded, as printf's "%.39e" gives them).
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 39);
+  (void)ec;  // 64 characters hold every double's 40 digits and exponent
   std::string all;
+  all.reserve(40);
   int e = 0;
   {
     const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
+    for (; p != end && *p != 'e'; ++p)
       if (*p >= '0' && *p <= '9') all += *p;
-    if (*p == 'e') e = std::atoi(p + 1);
+    if (p != end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, e);
   }
   int exp10 = e + 1;  // digits before the point
   int keep = sig;

@@ -59,6 +59,38 @@ TEST(RailObjectNames, AutomaticNamesFollowTheLastOfTheKind) {
   EXPECT_EQ(branch.AddStation(StationAt("C", 3))->Name(), "Station1");
 }
 
+// The line remembers the last object of each kind between namings: objects
+// that leave it, join it from elsewhere or are renamed later must count.
+TEST(RailObjectNames, AutomaticNamesAfterRemovalsNewcomersAndLateRenames) {
+  TBranchLine branch(nullptr);
+  std::vector<TRailObject*> stations;
+  for (int i = 0; i < 5; ++i) {
+    stations.push_back(new TTestKind(&branch, rocStation));
+    new TTestKind(&branch, rocHaul);
+  }
+  EXPECT_EQ(stations[4]->Name(), "Station5");
+  delete stations[4];
+  EXPECT_EQ((new TTestKind(&branch, rocStation))->Name(), "Station5");
+
+  TBranchLine other(nullptr);
+  auto* guest = new TTestKind(&other, rocStation);
+  guest->ForceName("Station40");
+  branch.InsertComponent(guest);
+  EXPECT_EQ((new TTestKind(&branch, rocHaul))->Name(), "Haul6");
+  EXPECT_EQ((new TTestKind(&branch, rocStation))->Name(), "Station41");
+
+  // An object renamed after others were made is named after the last of its
+  // kind before it, not after the newest.
+  TTestKind::ForceName(stations[1], "Station20");
+  stations[2]->SetName("Any");
+  EXPECT_EQ(stations[2]->Name(), "Station21");
+  EXPECT_EQ((new TTestKind(&branch, rocStation))->Name(), "Station42");
+
+  // Every kind removed from the front: the next of the kind starts again at 1.
+  while (branch.ComponentCount() > 0) delete branch.Components(0);
+  EXPECT_EQ((new TTestKind(&branch, rocHaul))->Name(), "Haul1");
+}
+
 TEST(RailObjectNames, ClashesAddThousands) {
   TBranchLine branch(nullptr);
   TStation* s1 = branch.AddStation(StationAt("A", 1));
