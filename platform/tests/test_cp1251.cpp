@@ -31,4 +31,14 @@ TEST(Utf8, CountsCutsAndCases) {
   EXPECT_LT(AnsiCompareText("Е", "Ё"), 0);
   EXPECT_LT(AnsiCompareText("Ё", "Ж"), 0);
   EXPECT_LT(AnsiCompareText("ab", "abc"), 0);
+  // Letters weigh as their capitals, Latin below Cyrillic, in mixed texts too.
+  struct Case {
+    const char *a, *b;
+    int order;
+  } cases[] = {{"a", "B", -1},          {"_", "a", 1},          {"stn_KEY", "STN_key", 0}, {"z", "а", -1},
+               {"Ст-1a", "СТ-1A", 0},   {"Ст-1a", "СТ-1B", -1}, {"ab", "aБ", -1},          {"", "", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.order, AnsiCompareText(c.a, c.b)) << c.a << " / " << c.b;
+    EXPECT_EQ(-c.order, AnsiCompareText(c.b, c.a)) << c.b << " / " << c.a;
+  }
 }
