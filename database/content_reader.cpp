@@ -1,10 +1,14 @@
 #include "database/content_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -770,18 +774,19 @@ class StreamWriter {
     K& k = Scratch<K>();
     k.SetParams(params);
     k.ParamsToParamsList();
-    std::string word = TRailObject::KindWord(k.ObjType());
-    auto node = std::make_unique<StreamNode>(k.ClassName(), word + std::to_string(++counts_[word]), k.ParamsList());
+    const TRailObjConst kind = k.ObjType();
+    auto node = std::make_unique<StreamNode>(k.ClassName(),
+                                             TRailObject::KindWord(kind) + std::to_string(++counts_.at(kind)),
+                                             k.ParamsList());
     bytes_ += node->Size();
     return node;
   }
+  // The one object of kind K, made on first use.
   template <class K>
   K& Scratch() {
-    for (auto& o : scratchObjects_)
-      if (auto* k = dynamic_cast<K*>(o)) return *k;
-    auto* k = new K(&scratch_);
-    scratchObjects_.push_back(k);
-    return *k;
+    TRailObject*& o = scratchObjects_[std::type_index(typeid(K))];
+    if (!o) o = new K(&scratch_);
+    return static_cast<K&>(*o);
   }
   void AddResults(StreamNode& parent, const CResults& results) {
     if (line_.Type == brtpBranch) return;
@@ -823,8 +828,8 @@ class StreamWriter {
 
   const CLine& line_;
   TBranchLine scratch_;
-  std::vector<TRailObject*> scratchObjects_;
-  std::map<std::string, int> counts_;
+  std::unordered_map<std::type_index, TRailObject*> scratchObjects_;  // owned by scratch_
+  std::array<int, kRailObjConstCount> counts_{};  // the objects of each kind so far
   std::size_t bytes_ = 0;  // what the objects made so far take in the stream, at most
 };
 

@@ -119,9 +119,12 @@ void Quietly(F&& f) noexcept {
 // form become '?'.
 std::string StorableText(const std::string& utf8) { return Cp1251ToUtf8(Utf8ToCp1251(utf8)); }
 
-void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, std::string_view data) {
+void WriteBlob(IAttachment* att, ITransaction* tra, ISC_QUAD* id, std::string_view data,
+               FbTransaction::BlobStorage storage = FbTransaction::BlobStorage::Main) {
+  const unsigned char temporary[] = {isc_bpb_version1, isc_bpb_storage, 1, isc_bpb_storage_temp};
+  const bool main = storage == FbTransaction::BlobStorage::Main;
   Call([&](ThrowStatusWrapper& st) {
-    IBlob* blob = att->createBlob(&st, tra, id, 0, nullptr);
+    IBlob* blob = att->createBlob(&st, tra, id, main ? 0 : sizeof temporary, main ? nullptr : temporary);
     try {
       std::size_t pos = 0;
       while (pos < data.size()) {
@@ -358,9 +361,9 @@ void FbTransaction::Forget() {
   adopted_ = false;
 }
 
-void FbTransaction::WriteBlob(void* id, std::string_view data) {
+void FbTransaction::WriteBlob(void* id, std::string_view data, BlobStorage storage) {
   if (!tra_) Fail("Транзакция не активна");
-  ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data);
+  ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data, storage);
 }
 
 void FbTransaction::Commit() {

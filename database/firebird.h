@@ -128,8 +128,12 @@ class FbTransaction {
   // and Rollback only release the reference passed in; whoever started the
   // transaction ends it.
   void Adopt(Firebird::ITransaction* transaction);
+  // Where a new blob's pages go: among the database's own (a blob a table
+  // keeps), or in the engine's temporary space (an answer no table keeps,
+  // which then costs no writes to the database file).
+  enum class BlobStorage { Main, Temporary };
   // A new blob in this transaction holding data; its id goes into *id.
-  void WriteBlob(void* id, std::string_view data);
+  void WriteBlob(void* id, std::string_view data, BlobStorage storage);
 
  private:
   void Forget();

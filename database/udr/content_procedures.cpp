@@ -190,7 +190,9 @@ class ContentProcedure : public IExternalProcedureImpl<ContentProcedure, ThrowSt
         }
       }
       if (found) {
-        tra.WriteBlob(out + blob_.Offset, {reinterpret_cast<const char*>(stream.data()), stream.size()});
+        // The content is an answer, never kept in a table.
+        tra.WriteBlob(out + blob_.Offset, {reinterpret_cast<const char*>(stream.data()), stream.size()},
+                      orb::FbTransaction::BlobStorage::Temporary);
         SetFlag(out, blob_, 0);
         finish = 100;
       }
