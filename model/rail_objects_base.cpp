@@ -280,7 +280,8 @@ std::string TRailObject::AutomaticName() const {
     const int own = ComponentIndex();
     const int before = own >= 0 ? own : owner->ComponentCount();
     const auto* line = dynamic_cast<const TBranchLine*>(owner);
-    const TRailObject* last = line ? line->LastOfKindBefore(fObjType, before) : LastComponentOfKind(*owner, fObjType, before);
+    const TRailObject* last =
+        line ? line->LastOfKindBefore(fObjType, before) : LastComponentOfKind(*owner, fObjType, before);
     if (last) n = SplitNameNumber(last->Name());
   }
   return std::string(KindWord(fObjType)) + IntToStr(static_cast<long long>(n) + 1);
