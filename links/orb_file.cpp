@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "platform/binary.h"
 #include "platform/cp1251.h"
@@ -174,21 +176,72 @@ void TORBFileStream::ReadHeaders() {
   }
 }
 
+namespace {
+// Files of at least twice this many blocks have their heads read on a few
+// threads, each taking a part of at least this many blocks.
+constexpr std::int64_t kParallelHeadsBlocks = 2048;
+constexpr std::int64_t kHeadReaders = 4;
+}  // namespace
+
 void TORBFileStream::BuildIndexes() {
   fProgress = -1;
   // A data block's sample counter lies in the same first bytes as its
   // signature: one read takes both, and DataBlockSample need not read again.
   constexpr std::size_t kHead = kSampleCounterOffset + 4;
   const bool withSample = !fCacheBlocks && fHeader.BlockSize >= kHead;
+  auto readHead = [&](std::int64_t i, std::uint32_t& sig, std::uint32_t& sample) {
+    std::uint8_t head[kHead];
+    ReadAt(BlockNumberToOffset(i), head, kHead);
+    const std::span<const std::uint8_t> bytes(head, kHead);
+    sig = GetLE<std::uint32_t>(bytes, 0);
+    sample = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
+  };
+  // A long file's heads are one small read a block, tens of thousands of
+  // them: they are read on a few threads at once (through the descriptor,
+  // which any thread may read), each a part of the file, and worked through
+  // in order below. A part stops at a read that fails; the failure is raised
+  // once the blocks before it have been worked through.
+  std::vector<std::uint32_t> sigs, samples;
+  std::vector<std::int64_t> failedAt;
+  std::vector<std::exception_ptr> failures;
+  const std::int64_t partBlocks = kParallelHeadsBlocks;
+  const bool parallel = withSample && !fMapping && fCount >= 2 * partBlocks;
+  if (parallel) {
+    const std::int64_t parts = std::min<std::int64_t>(kHeadReaders, fCount / partBlocks);
+    const std::int64_t per = (fCount + parts - 1) / parts;
+    sigs.resize(static_cast<std::size_t>(fCount));
+    samples.resize(static_cast<std::size_t>(fCount));
+    failedAt.assign(static_cast<std::size_t>(parts), fCount);
+    failures.resize(static_cast<std::size_t>(parts));
+    auto readPart = [&](std::int64_t part) {
+      const std::int64_t end = std::min(fCount, (part + 1) * per);
+      for (std::int64_t i = part * per; i < end; ++i) {
+        try {
+          readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
+        } catch (...) {
+          failedAt[static_cast<std::size_t>(part)] = i;
+          failures[static_cast<std::size_t>(part)] = std::current_exception();
+          return;
+        }
+      }
+    };
+    std::vector<std::thread> readers;
+    for (std::int64_t part = 1; part < parts; ++part) readers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& t : readers) t.join();
+  }
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
-    if (withSample) {
-      std::uint8_t head[kHead];
-      ReadAt(BlockNumberToOffset(i), head, kHead);
-      const std::span<const std::uint8_t> bytes(head, kHead);
-      sig = GetLE<std::uint32_t>(bytes, 0);
-      sample = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
+    if (parallel) {
+      for (std::size_t part = 0; part < failedAt.size(); ++part)
+        if (failedAt[part] == i) std::rethrow_exception(failures[part]);
+      sig = sigs[static_cast<std::size_t>(i)];
+      sample = samples[static_cast<std::size_t>(i)];
+    } else if (withSample) {
+      std::uint32_t v;
+      readHead(i, sig, v);
+      sample = v;
     } else {
       sig = BlockSignature(i);
     }

@@ -5,11 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
+#include "platform/binary.h"
 #include "platform/cp1251.h"
 #include "testing/temp_dir.h"
 
@@ -319,6 +323,62 @@ TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
   WriteFileBytes(path, middle);
   EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!");
   EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path, false, nullptr, true); }), "Неверная сигнатура блока данных!");
+}
+
+// A long file's block heads are read on several threads: its index is the
+// one a block-by-block reading gives, an unwritten tail is left out and an
+// unknown block amid good ones is an error, wherever they fall. The file is
+// sparse: only the heads of its blocks are written.
+TEST(ORBFileOpen, LongFileIndexIsTheSameReadInParts) {
+  TempDir tmp;
+  const std::string small = (tmp / "small.orb").string();
+  MakeRecording(small, 1);
+  const auto bytes = ReadFileData(small);
+  constexpr std::size_t kStart = 121, kHead = 136;
+  const std::vector<std::uint8_t> setHead(bytes.begin() + kStart, bytes.begin() + kStart + kHead);
+  const std::vector<std::uint8_t> dataHead(bytes.begin() + kStart + 73232, bytes.begin() + kStart + 73232 + kHead);
+  constexpr std::int64_t kBlocks = 4300;
+  const std::string path = (tmp / "long.orb").string();
+  // Blocks 0, 1000, 2000 ... are settings blocks; a data block's sample
+  // counter is 100 000 plus its place in the file.
+  auto write = [&](std::int64_t written, std::int64_t unknownAt) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), kStart);
+    for (std::int64_t i = 0; i < written; ++i) {
+      std::vector<std::uint8_t> head = i % 1000 == 0 ? setHead : dataHead;
+      if (i % 1000 != 0) PutLE<std::uint32_t>(head, 132, static_cast<std::uint32_t>(100000 + i));
+      if (i == unknownAt) std::memcpy(head.data(), "XXXX", 4);
+      out.seekp(static_cast<std::streamoff>(kStart + i * 73232));
+      out.write(reinterpret_cast<const char*>(head.data()), kHead);
+    }
+    out.close();
+    std::filesystem::resize_file(path, kStart + kBlocks * 73232);
+  };
+  auto expectSameIndexes = [&](std::int64_t blocks) {
+    TORBFileStream parts(path);
+    TORBFileStream oneByOne(path, false, nullptr, true);
+    ASSERT_EQ(parts.BlocksCount(), blocks);
+    ASSERT_EQ(oneByOne.BlocksCount(), blocks);
+    ASSERT_EQ(parts.DataBlocksCount(), blocks - (blocks + 999) / 1000);
+    ASSERT_EQ(oneByOne.DataBlocksCount(), parts.DataBlocksCount());
+    for (std::int64_t k = 0; k < parts.DataBlocksCount(); ++k) {
+      const std::int64_t place = k + k / 999 + 1;
+      ASSERT_EQ(parts.DataBlockSample(k), static_cast<std::uint32_t>(100000 + place)) << k;
+      ASSERT_EQ(oneByOne.DataBlockSample(k), parts.DataBlockSample(k)) << k;
+    }
+    EXPECT_EQ(parts.Note(), oneByOne.Note());
+  };
+  write(kBlocks, -1);
+  expectSameIndexes(kBlocks);
+  // The last 300 blocks were never written (zeros).
+  write(kBlocks - 300, -1);
+  expectSameIndexes(kBlocks - 300);
+  EXPECT_NE(TORBFileStream(path).Note().find("4000-4299"), std::string::npos) << TORBFileStream(path).Note();
+  // An unknown block in the first, a middle and the last part.
+  for (std::int64_t at : {7, 2222, 4250}) {
+    write(kBlocks, at);
+    EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!") << at;
+  }
 }
 
 TEST(ORBFileOpen, BlockNumbersOutsideTheFileAreRefused) {
