@@ -187,15 +187,6 @@ std::string ReadBlobData(IAttachment* att, ITransaction* tra, ISC_QUAD* id) {
   });
 }
 
-// Field names compare as the server's ASCII names do, whatever the case.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 bool EDatabaseError::ConnectionLost() const {
@@ -603,12 +594,12 @@ FbField FbStatement::Field(int index) const {
 }
 
 bool FbStatement::HasField(std::string_view name) const {
-  return std::any_of(out_.begin(), out_.end(), [&](const OutField& f) { return SameName(f.Name, name); });
+  return std::any_of(out_.begin(), out_.end(), [&](const OutField& f) { return AsciiSameText(f.Name, name); });
 }
 
 FbField FbStatement::FieldByName(std::string_view name) const {
   for (unsigned i = 0; i < out_.size(); ++i)
-    if (SameName(out_[i].Name, name)) return FbField(this, i);
+    if (AsciiSameText(out_[i].Name, name)) return FbField(this, i);
   Fail("Field " + std::string(name) + " not found");
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "platform/binary.h"
@@ -199,43 +200,56 @@ void TORBFileStream::BuildIndexes() {
   // A long file's heads are one small read a block, tens of thousands of
   // them: they are read on a few threads at once (through the descriptor,
   // which any thread may read), each a part of the file, and worked through
-  // in order below. A part stops at a read that fails; the failure is raised
-  // once the blocks before it have been worked through.
+  // in order below. A part stops at a read that fails; the first failure in
+  // the file's order is raised once the blocks before it have been worked
+  // through.
   std::vector<std::uint32_t> sigs, samples;
-  std::vector<std::int64_t> failedAt;
-  std::vector<std::exception_ptr> failures;
-  const std::int64_t partBlocks = kParallelHeadsBlocks;
-  const bool parallel = withSample && !fMapping && fCount >= 2 * partBlocks;
+  std::int64_t failedAt = fCount;
+  std::exception_ptr failure;
+  const bool parallel = withSample && !fMapping && fCount >= 2 * kParallelHeadsBlocks;
   if (parallel) {
-    const std::int64_t parts = std::min<std::int64_t>(kHeadReaders, fCount / partBlocks);
+    const std::int64_t parts = std::min(kHeadReaders, fCount / kParallelHeadsBlocks);
     const std::int64_t per = (fCount + parts - 1) / parts;
     sigs.resize(static_cast<std::size_t>(fCount));
     samples.resize(static_cast<std::size_t>(fCount));
-    failedAt.assign(static_cast<std::size_t>(parts), fCount);
-    failures.resize(static_cast<std::size_t>(parts));
+    std::vector<std::int64_t> partFailedAt(static_cast<std::size_t>(parts), fCount);
+    std::vector<std::exception_ptr> partFailure(static_cast<std::size_t>(parts));
     auto readPart = [&](std::int64_t part) {
       const std::int64_t end = std::min(fCount, (part + 1) * per);
       for (std::int64_t i = part * per; i < end; ++i) {
         try {
           readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
         } catch (...) {
-          failedAt[static_cast<std::size_t>(part)] = i;
-          failures[static_cast<std::size_t>(part)] = std::current_exception();
+          partFailedAt[static_cast<std::size_t>(part)] = i;
+          partFailure[static_cast<std::size_t>(part)] = std::current_exception();
           return;
         }
       }
     };
     std::vector<std::thread> readers;
-    for (std::int64_t part = 1; part < parts; ++part) readers.emplace_back(readPart, part);
+    for (std::int64_t part = 1; part < parts; ++part) {
+      try {
+        readers.emplace_back(readPart, part);
+      } catch (const std::system_error&) {
+        readPart(part);  // no thread to be had: read here
+      }
+    }
     readPart(0);
     for (std::thread& t : readers) t.join();
+    // The parts lie in the file's order: the first part that failed holds
+    // the first failure.
+    for (std::size_t part = 0; part < partFailure.size(); ++part) {
+      if (!partFailure[part]) continue;
+      failedAt = partFailedAt[part];
+      failure = partFailure[part];
+      break;
+    }
   }
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
     if (parallel) {
-      for (std::size_t part = 0; part < failedAt.size(); ++part)
-        if (failedAt[part] == i) std::rethrow_exception(failures[part]);
+      if (i == failedAt) std::rethrow_exception(failure);
       sig = sigs[static_cast<std::size_t>(i)];
       sample = samples[static_cast<std::size_t>(i)];
     } else if (withSample) {

@@ -203,7 +203,7 @@ std::vector<TComponent*> TBranchLine::ChildComponents(const TComponent& Parent) 
 }
 
 const TRailObject* TBranchLine::LastOfKindBefore(TRailObjConst aKind, int Before) const {
-  if (fKindsScanned == 0 || fKindsRemovals != ComponentRemovals() || fKindsScanned > ComponentCount()) {
+  if (fKindsScanned == 0 || fKindsRemovals != ComponentRemovals()) {
     fLastOfKind.fill(-1);
     fKindsScanned = 0;
     fKindsRemovals = ComponentRemovals();

@@ -16,8 +16,6 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
 // A name's hash after case folding. Names are ASCII identifiers as a rule and
 // are folded byte by byte; any other name is folded as the code page folds it.
 std::size_t FoldedHash(std::string_view name) {
@@ -27,7 +25,7 @@ std::size_t FoldedHash(std::string_view name) {
     name = folded;
   }
   std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : name) h = (h ^ AsciiUpper(c)) * 0x100000001b3ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiUpperChar(c))) * 0x100000001b3ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -35,12 +33,7 @@ std::size_t FoldedHash(std::string_view name) {
 }
 
 bool SameFoldedName(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-  }
+  if (IsAscii(a) && IsAscii(b)) return AsciiSameText(a, b);
   return AnsiUpperCase(a) == AnsiUpperCase(b);
 }
 

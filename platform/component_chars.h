@@ -8,6 +8,7 @@
 
 #include "platform/component_stream.h"
 #include "platform/cp1251.h"
+#include "platform/format.h"
 
 namespace orb::component_chars {
 
@@ -21,7 +22,6 @@ inline std::string AsciiUpper(std::string_view s) {
 // vaInt8, vaInt16, vaInt32 or vaInt64: a value TReader::ReadInt64 reads.
 constexpr bool IsIntegerValue(TValueType k) { return k == vaInt8 || k == vaInt16 || k == vaInt32 || k == vaInt64; }
 
-inline bool AsciiSameText(std::string_view a, std::string_view b) { return AsciiUpper(a) == AsciiUpper(b); }
 inline bool IsIdentStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 inline bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 

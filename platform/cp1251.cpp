@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/format.h"
+
 namespace orb {
 namespace {
 
@@ -184,7 +186,7 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
     const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
     if (ca < 0x80 && cb < 0x80) {
       // ASCII letters weigh as their capitals, every other ASCII character as itself.
-      const int ua = ca >= 'a' && ca <= 'z' ? ca - 32 : ca, ub = cb >= 'a' && cb <= 'z' ? cb - 32 : cb;
+      const char ua = AsciiUpperChar(a[i]), ub = AsciiUpperChar(b[j]);
       if (ua != ub) return ua < ub ? -1 : 1;
       ++i;
       ++j;

@@ -124,6 +124,11 @@ std::string TrimRight(std::string_view s);
 // ASCII-only case conversion (as the platform's UpperCase/LowerCase).
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
+// An ASCII letter as its capital, any other byte as it is.
+constexpr char AsciiUpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// Whether a and b are equal but for the case of ASCII letters (as
+// UpperCase(a) == UpperCase(b), without the copies).
+bool AsciiSameText(std::string_view a, std::string_view b);
 
 // Replaces every occurrence of `from` by `to`.
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
