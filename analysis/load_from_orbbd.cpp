@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "media/orb_markers.h"
@@ -339,14 +341,17 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // The entries' blocks are read ahead on a thread of their own while the
   // detectors run; nothing else reads the files until the loop ends.
   StartReadAhead();
+  StartTonalStage();
   struct TStopReadAhead {
     std::unique_ptr<TORBBlockReadAhead>& Ahead;
     std::unique_ptr<TPageMapper>& Pages;
+    std::unique_ptr<TWorkStage<TTonalBlock>>& Tonal;
     ~TStopReadAhead() {
+      Tonal.reset();
       Ahead.reset();
       Pages.reset();
     }
-  } stopReadAhead{fReadAhead, fPages};
+  } stopReadAhead{fReadAhead, fPages, fTonalStage};
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
@@ -361,6 +366,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  fTonalStage.reset();
   fReadAhead.reset();
   fPages.reset();
   fTrip->TRCArr.Compact();
@@ -448,6 +454,44 @@ void TStreamORBBD::PlanRoom() {
   }
 }
 
+void TStreamORBBD::StartTonalStage() {
+  fTonalStage.reset();
+  // The stage's ordinates read the route's trace while the position model
+  // moves the route drawer along it: on a route with its block results the
+  // drawer only selects the results there, and leaves the trace as it is
+  // (on an empty route it recomputes the sectors' limits at every move).
+  const TBranchLine* branch = Branch();
+  if (fSettings.Limits.TypeWagon == 100 || !fRoute || !branch || EmptyRoute() || branch->BlockResultsCount() == 0)
+    return;
+  try {
+    fTonalStage = std::make_unique<TWorkStage<TTonalBlock>>(64, [this](TTonalBlock& Block) {
+      fTonal->PutFrame(Block.Frame, *Block.Places);
+      CollectTonal();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the trackers run on this thread.
+  }
+}
+
+// A block's tonal results to the trackers: on their stage, with a copy of the
+// results and the block's places as the position model has them now, or
+// here.
+void TStreamORBBD::PutTonal(const TORBDataBlock& Block) {
+  if (!fTonalStage) {
+    fTonal->PutData(Block.DSP_Part, Block.SYN_Part, Block.GEO_Part);
+    CollectTonal();
+    return;
+  }
+  TTonalBlock& t = fTonalStage->Slot();
+  const TTonalFrame& f = Block.DSP_Part.TonalRes;
+  std::memcpy(t.Frame.TonalResPK1, f.TonalResPK1, sizeof f.TonalResPK1);
+  std::memcpy(t.Frame.TonalResPK2, f.TonalResPK2, sizeof f.TonalResPK2);
+  std::memcpy(t.Frame.AmplitudesPK1, f.AmplitudesPK1, sizeof f.AmplitudesPK1);
+  std::memcpy(t.Frame.AmplitudesPK2, f.AmplitudesPK2, sizeof f.AmplitudesPK2);
+  t.Places.emplace(*fWagon, *fRoute);
+  fTonalStage->Push();
+}
+
 const TORBDataBlockTm& TStreamORBBD::EntryBlock(int i, std::int64_t k) {
   if (fReadAhead) {
     const std::int64_t r = i < static_cast<int>(fEntryRange.size()) ? fEntryRange[static_cast<std::size_t>(i)] : -1;
@@ -516,8 +560,7 @@ void TStreamORBBD::LoadEntry(int i) {
         fTrip->DataPoint.push_back(std::move(p));
       } else {
         DecodeALS(k, block);
-        fTonal->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
-        CollectTonal();
+        PutTonal(blk);
       }
       fGEO->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       fDMP->Reset();
@@ -532,7 +575,16 @@ void TStreamORBBD::LoadEntry(int i) {
         ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
       }
     }
+    // The entry's tonal results are all in before the next entry begins.
+    if (fTonalStage) fTonalStage->Drain();
   } catch (...) {
+    if (fTonalStage) {
+      try {
+        fTonalStage->Drain();
+      } catch (...) {
+        // The entry failed here first: that error is the entry's.
+      }
+    }
     placeTexts();
     if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
       const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);

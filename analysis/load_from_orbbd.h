@@ -11,8 +11,9 @@
 // Progress, cancel and what the main window shows go through ILoaderHost
 // (the viewer shows them; tests and orbtrip-dump script them). Everything
 // runs on the caller's thread but the reading of the entries' blocks, which
-// a thread of the loader's own does ahead of them; the host's
-// CancelRequested is asked between entries and blocks.
+// a thread of the loader's own does ahead of them, and the tonal trackers,
+// which another runs behind them; the host's CancelRequested is asked
+// between entries and blocks.
 //
 // Damaged trips load as far as they can: a file the set could not read, an
 // entry that failed, a route that could not be built are written to the
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "analysis/magnet.h"
 #include "analysis/resources_bd.h"
 #include "analysis/saut_rdr.h"
+#include "analysis/work_stage.h"
 #include "analysis/write_log.h"
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
@@ -215,6 +218,8 @@ class TStreamORBBD {
   void AddGapPoints(int i);
   void DecodeALS(std::int64_t k, const TORBDataBlockTm& Block);
   void CollectTonal();
+  void StartTonalStage();
+  void PutTonal(const TORBDataBlock& Block);
   void CollectMagnet();
   void CalcRealLengths();
   void BindTGToRCs();
@@ -256,6 +261,14 @@ class TStreamORBBD {
   std::unique_ptr<TORBBlockReadAhead> fReadAhead;
   // While the entries load: the lists' room mapped in ahead of the loop.
   std::unique_ptr<TPageMapper> fPages;
+  // While the entries load: the tonal trackers run on a stage of their own,
+  // each block's tonal results at their places taken when the block was
+  // read (each entry waits for them at its end). Null: they run here.
+  struct TTonalBlock {
+    TTonalFrame Frame;
+    std::optional<TSubSamplePlaces> Places;
+  };
+  std::unique_ptr<TWorkStage<TTonalBlock>> fTonalStage;
   std::vector<std::int64_t> fEntryRange;
   // Blocks the entries read, those read so far, and when the lists' room is
   // next planned (PlanRoom).

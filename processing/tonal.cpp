@@ -81,14 +81,32 @@ void TTRC::ZeroState() {
   fRunModulated = false;
 }
 
+TSubSamplePlaces::TSubSamplePlaces(const TRailWagon& Wagon)
+    : fWagon(&Wagon), fFileIndex(Wagon.FileIndex()), fBlockIndex(Wagon.BlockIndex()) {}
+
+TSubSamplePlaces::TSubSamplePlaces(const TRailWagon& Wagon, const IRouteDrawer& Route)
+    : fWagon(nullptr), fRoute(&Route), fFileIndex(Wagon.FileIndex()), fBlockIndex(Wagon.BlockIndex()) {
+  const std::int64_t offset = Wagon.OffsetKPIInSamples();
+  for (int s = 0; s < kSubSamples; ++s) {
+    TPlace& p = fPlaces[static_cast<std::size_t>(s)];
+    p.Sample = Wagon.GetDSPSample(s) + offset;
+    p.Distance = Wagon.SampleRouteDistance(s);
+    p.Time = Wagon.SampleTime(s);
+  }
+}
+
 const TSubSamplePlaces::TPlace& TSubSamplePlaces::At(int Sub) {
   TPlace& p = fPlaces[static_cast<std::size_t>(Sub)];
   const std::uint32_t bit = 1u << Sub;
   if (!(fDone & bit)) {
-    p.Sample = fWagon.GetDSPSample(Sub) + fWagon.OffsetKPIInSamples();
-    p.Distance = fWagon.SampleRouteDistance(Sub);
-    p.Ordinate = static_cast<float>(fWagon.SampleRouteOrdinate(Sub));
-    p.Time = fWagon.SampleTime(Sub);
+    if (fWagon) {
+      p.Sample = fWagon->GetDSPSample(Sub) + fWagon->OffsetKPIInSamples();
+      p.Distance = fWagon->SampleRouteDistance(Sub);
+      p.Ordinate = static_cast<float>(fWagon->SampleRouteOrdinate(Sub));
+      p.Time = fWagon->SampleTime(Sub);
+    } else {
+      p.Ordinate = static_cast<float>(fRoute->DistanceToOrdin(p.Distance));
+    }
     fDone |= bit;
   }
   return p;
@@ -143,15 +161,15 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
     TLinkTRC& entry = fTRCList.emplace_back();
     if (fCadrCount > 0) entry.Params = fTRCList[fTRCList.size() - 2].Params;
     if (!repeats || (present && entry.Params.Curr == 0)) FillParams(CurrTRC, wc, s, entry.Params);
-    if (wagon) {
+    if (Places) {
       const TSubSamplePlaces::TPlace& place = Places->At(s);
       for (TLinkTRC* l : {&entry, &fCurrLinkTRC}) {
         l->Sample = place.Sample;
         l->Distance = place.Distance;
         l->Ordinate = place.Ordinate;
         l->Time = place.Time;
-        l->FileIndex = wagon->FileIndex();
-        l->Index = wagon->BlockIndex();
+        l->FileIndex = Places->FileIndex();
+        l->Index = Places->BlockIndex();
       }
     }
     ++fCadrCount;
@@ -271,13 +289,16 @@ TTonalDetector::~TTonalDetector() = default;
 
 void TTonalDetector::Process(const t_dsp2term_save& DSP, const t_syn2host& /*SYN*/, bool /*Live*/,
                              const t_geoparams& /*GEO*/, const t_dsp2term_disp* /*Disp*/) {
-  pCurrTRC = &DSP.TonalRes;
   if (!fRailWagon) {
-    for (auto& trc : fTRCs) trc->Put(*pCurrTRC);
+    for (auto& trc : fTRCs) trc->Put(DSP.TonalRes);
     return;
   }
   TSubSamplePlaces places(*fRailWagon);
-  for (auto& trc : fTRCs) trc->Put(*pCurrTRC, &places);
+  PutFrame(DSP.TonalRes, places);
+}
+
+void TTonalDetector::PutFrame(const TTonalFrame& Frame, TSubSamplePlaces& Places) {
+  for (auto& trc : fTRCs) trc->Put(Frame, &Places);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "processing/notice.h"
 #include "processing/orb_process.h"
 #include "processing/process_settings.h"
+#include "processing/route_drawer.h"
 
 namespace orb {
 
@@ -95,8 +96,8 @@ struct TStateRec {
 class TRailWagon;
 
 // The places of one block's sub-samples (path count at the receiver coils,
-// route distance and ordinate, time), worked out once for all carriers of
-// the block as the first of them needs each.
+// route distance and ordinate, time) and the block's indexes, worked out
+// once for all carriers of the block as the first of them needs each.
 class TSubSamplePlaces {
  public:
   struct TPlace {
@@ -105,12 +106,22 @@ class TSubSamplePlaces {
     float Ordinate;
     double Time;
   };
-  explicit TSubSamplePlaces(const TRailWagon& Wagon) : fWagon(Wagon) {}
+  // Worked out from the position model's current block as needed.
+  explicit TSubSamplePlaces(const TRailWagon& Wagon);
+  // Taken from the position model's current block now, all but the
+  // ordinates, which Route gives as needed: the places stay those of this
+  // block when the model goes on (and may be read on another thread, while
+  // the route stays as it is).
+  TSubSamplePlaces(const TRailWagon& Wagon, const IRouteDrawer& Route);
   const TPlace& At(int Sub);
+  std::int32_t FileIndex() const { return fFileIndex; }
+  std::int32_t BlockIndex() const { return fBlockIndex; }
 
  private:
-  const TRailWagon& fWagon;
+  const TRailWagon* fWagon;
+  const IRouteDrawer* fRoute = nullptr;
   std::uint32_t fDone = 0;
+  std::int32_t fFileIndex, fBlockIndex;
   std::array<TPlace, kSubSamples> fPlaces;
 };
 
@@ -182,6 +193,10 @@ class TTonalDetector : public TProcessBlock {
   TTonalDetector();
   ~TTonalDetector() override;
 
+  // A recorded block's tonal results at places taken from the position
+  // model beforehand (not counted as a processed block).
+  void PutFrame(const TTonalFrame& Frame, TSubSamplePlaces& Places);
+
   TTRC& GetTRC(TTonalFreq Index) { return *fTRCs.at(Index); }
   const TTRC& GetTRC(TTonalFreq Index) const { return *fTRCs.at(Index); }
 
@@ -200,7 +215,6 @@ class TTonalDetector : public TProcessBlock {
  private:
   TPK fWorkChannel = PK1;
   const TRailWagon* fRailWagon = nullptr;
-  const TTonalFrame* pCurrTRC = nullptr;
   std::array<std::unique_ptr<TTRC>, kTonalCarriers> fTRCs;
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -263,6 +265,51 @@ TEST(TonalDetector, ListIsTrimmedAndTheRunFollows) {
   TTonalDetector fresh;
   EXPECT_THROW(fresh.GetTRC(tfreq420).LastTRC(), EListIndexError);
   EXPECT_THROW(trc.GetCadrTRC(3), EListIndexError);
+}
+
+// The trip loader runs the trackers behind the position model: each block's
+// results at places taken when the block was put, worked later on a copy.
+// Entries, places and detections are those of the trackers run in step.
+TEST(TonalDetector, PlacesTakenBeforehandGiveWhatTheTrackersInStepGive) {
+  TonalRig rig;
+  auto late = CreateTonalDetector(rig.sets, &rig.car.wagon);
+  struct Taken {
+    TTonalFrame frame;
+    TSubSamplePlaces places;
+  };
+  std::vector<std::unique_ptr<Taken>> queue;
+  std::vector<TLinkTRC> inStep, behind;
+  auto collect = [](const TTonalDetector& d, std::vector<TLinkTRC>& out) {
+    for (int c = 0; c < kTonalCarriers; ++c) {
+      const TTRC& t = d.GetTRC(static_cast<TTonalFreq>(c));
+      for (int i = 0; i < t.CadrCount(); ++i) out.push_back(t.GetCadrTRC(i));
+      TLinkTRC l{};
+      if (t.Detected(l)) out.push_back(l);
+    }
+  };
+  auto work = [&] {
+    for (auto& q : queue) {
+      late->PutFrame(q->frame, q->places);
+      collect(*late, behind);
+    }
+    queue.clear();
+  };
+  const std::vector<Tone> circuit = {T(1.1), T(1.2), T(1.3), T(1.2), T(1.1), T(1.0), T(0.9), Q, Q, Q};
+  for (TTonalFreq f : {tfreq420, tfreq4545, tfreq720}) {
+    for (std::size_t b = 0; b < circuit.size(); ++b) {
+      // Several entries a block, then blocks repeating the last value.
+      rig.Block(f, b % 3 == 0 ? std::vector<Tone>{circuit[b], circuit[b], circuit[b]} : std::vector<Tone>{});
+      collect(*rig.det, inStep);
+      queue.push_back(std::make_unique<Taken>(Taken{rig.run.dsp->TonalRes, TSubSamplePlaces(rig.car.wagon, rig.car.drawer)}));
+      if (queue.size() == 4) work();  // the model has gone on meanwhile
+    }
+  }
+  work();
+  ASSERT_GT(inStep.size(), 20u);
+  ASSERT_EQ(behind.size(), inStep.size());
+  for (std::size_t i = 0; i < inStep.size(); ++i)
+    EXPECT_EQ(std::memcmp(&behind[i], &inStep[i], sizeof(TLinkTRC)), 0) << i;
+  EXPECT_GT(std::count_if(inStep.begin(), inStep.end(), [](const TLinkTRC& l) { return l.Detected; }), 0);
 }
 
 TEST(TonalDetector, GridTexts) {
