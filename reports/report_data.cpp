@@ -235,6 +235,10 @@ void TReportData::InsertToOODoc(const TReportOutput& Output, const std::string& 
     TReportWriter writer(Output, FileName);
     // The parts stay with the report until the writer is released.
     writer.KeptParts = true;
+    std::vector<const TReportImage*> images;
+    for (const auto& part : parts_)
+      if (const auto* image = dynamic_cast<const TReportImage*>(part.get()); image && image->Width != 0) images.push_back(image);
+    writer.EncodeAhead(std::move(images));
     try {
       writer.SetPaperOrientation(PaperOrientation);
       writer.AddHeadLine(HeadLine);

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -94,7 +98,7 @@ std::string TempPictureFile() {
 }
 
 // A picture's file bytes as the document takes them.
-std::string PictureBytes(const TReportImage& AImage) { return EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg")); }
+std::string EncodedPicture(const TReportImage& AImage) { return EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg")); }
 
 // The paragraph and character properties the writer gives the document's
 // paragraphs, which a paragraph split off another takes over from it.
@@ -416,6 +420,60 @@ std::string HeadLineText(const std::string& HeadText) {
   return StringReplaceAll(HeadText, " ", kNbsp) + " стр" + kNbsp;
 }
 
+// The pictures' files made on a few threads of their own, each picture by
+// the next free thread in the order given; a picture's bytes (or the error
+// its encoding raised) wait in its future.
+struct TReportWriter::TEncoder {
+  std::vector<const TReportImage*> Images;
+  std::unordered_map<const TReportImage*, std::size_t> Index;
+  std::vector<std::promise<std::string>> Done;
+  std::vector<std::shared_future<std::string>> Bytes;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<bool> Stop{false};
+  std::vector<std::thread> Threads;
+
+  explicit TEncoder(std::vector<const TReportImage*> List) : Images(std::move(List)), Done(Images.size()) {
+    for (std::size_t i = 0; i < Images.size(); ++i) {
+      Index.emplace(Images[i], i);
+      Bytes.push_back(Done[i].get_future().share());
+    }
+  }
+  ~TEncoder() {
+    Stop = true;
+    for (std::thread& t : Threads) t.join();
+  }
+  void Run() {
+    while (!Stop) {
+      const std::size_t i = Next++;
+      if (i >= Images.size()) return;
+      try {
+        Done[i].set_value(EncodedPicture(*Images[i]));
+      } catch (...) {
+        Done[i].set_exception(std::current_exception());
+      }
+    }
+  }
+};
+
+void TReportWriter::EncodeAhead(std::vector<const TReportImage*> Images) {
+  encoder_.reset();
+  if (Images.empty()) return;
+  auto e = std::make_unique<TEncoder>(std::move(Images));
+  try {
+    for (int t = 0; t < 2; ++t) e->Threads.emplace_back([p = e.get()] { p->Run(); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (or none): the writer makes the rest.
+  }
+  encoder_ = std::move(e);
+}
+
+std::string TReportWriter::PictureBytes(const TReportImage& AImage) {
+  if (encoder_ && !encoder_->Threads.empty()) {
+    if (auto i = encoder_->Index.find(&AImage); i != encoder_->Index.end()) return encoder_->Bytes[i->second].get();
+  }
+  return EncodedPicture(AImage);
+}
+
 TReportWriter::TReportWriter(const TReportOutput& Output, const std::string& FileName)
     : output_(Output), fileName_(MakeValidFileName(FileName)) {
   if (!output_.Bridge) throw Exception(kNoOfficeText);
@@ -459,7 +517,14 @@ void TReportWriter::Release() {
       pending_.clear();
     else
       Flush();
-    if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
+    // The document is stored with its controllers still locked: the store
+    // formats what it writes itself (the same DOC and PDF), where unlocking
+    // first would have the suite lay the whole document out once more before
+    // it. A document that is not stored is unlocked.
+    auto unlock = [&] {
+      if (oow_->Document()) oow_->Document()->Invoke("unlockControllers", {});
+    };
+    if (BreakSave) unlock();
     if (!BreakSave) {
       // The name the suite stores under (a Word document gets ".doc" when its name has another extension).
       const std::string ext = UpperExtension(fileName_);
@@ -476,6 +541,11 @@ void TReportWriter::Release() {
         // A store that failed half-way (a full disk) leaves no truncated
         // document behind that could pass for the protocol.
         if (!existed) std::filesystem::remove(file, ec);
+        try {
+          unlock();
+        } catch (...) {
+          // The store's own error is the one to tell.
+        }
         throw;
       }
       stored = true;

@@ -85,6 +85,9 @@ class TReportWriter {
   // The caller keeps the tables and pictures it hands in until Release (a
   // report's own parts): runs of them are written together.
   bool KeptParts = false;
+  // The files of pictures the caller hands in later (and keeps until
+  // Release) are made on other threads meanwhile, in this order.
+  void EncodeAhead(std::vector<const TReportImage*> Images);
 
  private:
   // A table piece (Table, the piece's number and its data rows), a picture
@@ -143,6 +146,8 @@ class TReportWriter {
                   const TMergedCell& MergedCell, const TMergedCell* Base, bool Borders,
                   const TMergedCell* BordersBase);
   TOOTextCursor& Cursor();
+  // The picture's file bytes (JPEG), made ahead or now.
+  std::string PictureBytes(const TReportImage& AImage);
 
   TReportOutput output_;
   std::string fileName_;
@@ -172,6 +177,8 @@ class TReportWriter {
   int storedPieces_ = 0;
   int pictureFiles_ = 0;  // pictures written into stored files so far
   TOpenPO paper_ = opoPortrait;
+  struct TEncoder;
+  std::unique_ptr<TEncoder> encoder_;  // the pictures' files made ahead
 };
 
 // The page-header text written before the page fields: blanks of the head text

@@ -463,9 +463,16 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     }
     return items;
   };
-  // Writes the report, its runs together or not; the calls it took.
+  // Writes the report, its runs together (its pictures' files made ahead,
+  // as a report does) or not; the calls it took.
   auto write = [&](TReportWriter& writer, bool together, TReportData& report) {
     writer.KeptParts = together;
+    if (together) {
+      std::vector<const TReportImage*> images;
+      for (int i = 0; i < report.PartsCount(); ++i)
+        if (auto* image = dynamic_cast<const TReportImage*>(&report.Parts(i))) images.push_back(image);
+      writer.EncodeAhead(images);
+    }
     writer.AddHeadLine("Проверка");
     const long long before = Suite().Calls();
     for (int i = 0; i < report.PartsCount(); ++i) report.Parts(i).AddToWriter(writer);
