@@ -1013,8 +1013,11 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
         c.CollapseToEnd();
       }
     }
-    w.Document()->Invoke("storeToURL",
-                         {FileNameToURL(file), TOfficeValue::PropertyValues({{"FilterName", "writer8"}, {"Overwrite", true}})});
+    // Without the first page's picture, which the suite would lay out and
+    // draw for it (the inserts take the content alone).
+    w.Document()->Invoke("storeToURL", {FileNameToURL(file), TOfficeValue::PropertyValues({{"FilterName", "writer8"},
+                                                                                           {"Overwrite", true},
+                                                                                           {"NoThumbnail", true}})});
   } catch (...) {
     try {
       w.Document()->Invoke("close", {true});
