@@ -66,10 +66,7 @@ class TWorkStage {
   // work raised since the last Drain.
   void Drain() {
     WaitDone(fPushed.load(std::memory_order_relaxed));
-    if (std::exception_ptr e = std::exchange(fError, nullptr)) {
-      fFailed.store(false, std::memory_order_relaxed);
-      std::rethrow_exception(e);
-    }
+    if (std::exception_ptr e = std::exchange(fError, nullptr)) std::rethrow_exception(e);
   }
 
  private:
@@ -110,13 +107,11 @@ class TWorkStage {
         if (fStop) return;
       }
       TItem& item = fSlots[done % n];
-      if (!fFailed.load(std::memory_order_relaxed)) {
+      if (!fError) {
         try {
           fWork(item);
         } catch (...) {
-          // Read by the producer only after it saw this item done.
           fError = std::current_exception();
-          fFailed.store(true, std::memory_order_relaxed);
         }
       }
       fDone.store(++done);
@@ -131,9 +126,11 @@ class TWorkStage {
   std::vector<TItem> fSlots;
   const std::uint64_t fWakeAt;
   std::atomic<std::uint64_t> fPushed{0}, fDone{0};
-  std::atomic<bool> fStageSleeps{false}, fProducerWaits{false}, fHurry{false}, fFailed{false};
+  std::atomic<bool> fStageSleeps{false}, fProducerWaits{false}, fHurry{false};
   std::uint64_t fDoneWanted = 0;  // under fLock
   bool fStop = false;             // under fLock
+  // The first error since the last Drain: written by the stage, read and
+  // cleared by the producer once every item pushed is done (and only then).
   std::exception_ptr fError;
   std::mutex fLock;
   std::condition_variable fStageWake, fProducerWake;

@@ -289,16 +289,18 @@ TTonalDetector::~TTonalDetector() = default;
 
 void TTonalDetector::Process(const t_dsp2term_save& DSP, const t_syn2host& /*SYN*/, bool /*Live*/,
                              const t_geoparams& /*GEO*/, const t_dsp2term_disp* /*Disp*/) {
+  pCurrTRC = &DSP.TonalRes;
   if (!fRailWagon) {
-    for (auto& trc : fTRCs) trc->Put(DSP.TonalRes);
+    for (auto& trc : fTRCs) trc->Put(*pCurrTRC);
     return;
   }
   TSubSamplePlaces places(*fRailWagon);
-  PutFrame(DSP.TonalRes, places);
+  PutFrame(*pCurrTRC, places);
 }
 
 void TTonalDetector::PutFrame(const TTonalFrame& Frame, TSubSamplePlaces& Places) {
-  for (auto& trc : fTRCs) trc->Put(Frame, &Places);
+  pCurrTRC = &Frame;
+  for (auto& trc : fTRCs) trc->Put(*pCurrTRC, &Places);
 }
 
 // ---------------------------------------------------------------------------

@@ -215,6 +215,8 @@ class TTonalDetector : public TProcessBlock {
  private:
   TPK fWorkChannel = PK1;
   const TRailWagon* fRailWagon = nullptr;
+  // The tonal results of the block being processed (valid during the call).
+  const TTonalFrame* pCurrTRC = nullptr;
   std::array<std::unique_ptr<TTRC>, kTonalCarriers> fTRCs;
 };
 

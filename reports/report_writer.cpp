@@ -462,7 +462,8 @@ void TReportWriter::EncodeAhead(std::vector<const TReportImage*> Images) {
   try {
     for (int t = 0; t < 2; ++t) e->Threads.emplace_back([p = e.get()] { p->Run(); });
   } catch (const std::system_error&) {
-    // Fewer threads than asked for (or none): the writer makes the rest.
+    // Fewer threads than asked for; with none, the writer makes each
+    // picture as it writes it.
   }
   encoder_ = std::move(e);
 }
