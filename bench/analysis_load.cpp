@@ -152,6 +152,11 @@ void ProgramOnTrip(benchmark::State& state, const std::vector<std::string>& Args
   const double wallMedian = bench::Median(wall), cpuMedian = bench::Median(cpu);
   state.counters["blocks_per_s"] = wallMedian > 0 ? blocks / wallMedian : 0;
   state.counters["blocks_per_cpu_s"] = cpuMedian > 0 ? blocks / cpuMedian : 0;
+  // The program's time on the clock and on the processors (user and system)
+  // side by side: a load spread over more threads shows here, not in the wall.
+  state.counters["wall_s"] = wallMedian;
+  state.counters["cpu_s"] = cpuMedian;
+  state.counters["cpu_us_per_block"] = cpuMedian * 1e6 / blocks;
   state.counters["peak_rss_per_block"] = bench::Median(peak) / blocks;
   bench::PutReference(state, "cat of the trip's files, in turn", bench::Median(cat), wallMedian);
 }

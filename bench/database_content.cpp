@@ -91,17 +91,23 @@ BENCHMARK(BM_BranchIntoCatalogueBySize)->Arg(3)->Arg(28)->Arg(140)->Unit(benchma
 void BM_BigBranchAgainstTenThousandInTurn(benchmark::State& state) {
   Fixture& f = TheFixture();
   const int small = f.Key(28), big = f.Key(140);
-  auto load = [&](int key) { benchmark::DoNotOptimize(LoadBranchIntoCatalogue(f, key)); };
-  load(small);
-  load(big);
+  // The objects counted are those the catalogue holds once the line is read
+  // back (with the ways' translations and kilometres), not those built.
+  int smallObjects = 0, bigObjects = 0;
+  auto load = [&](int key, int& objects) {
+    objects = LoadBranchIntoCatalogue(f, key);
+    benchmark::DoNotOptimize(objects);
+  };
+  load(small, smallObjects);
+  load(big, bigObjects);
   std::vector<double> smallTimes, bigTimes;
   for (auto _ : state) {
-    smallTimes.push_back(bench::MedianSeconds([&] { load(small); }, 1));
-    bigTimes.push_back(bench::MedianSeconds([&] { load(big); }, 1));
+    smallTimes.push_back(bench::MedianSeconds([&] { load(small, smallObjects); }, 1));
+    bigTimes.push_back(bench::MedianSeconds([&] { load(big, bigObjects); }, 1));
     state.SetIterationTime(bigTimes.back());
   }
-  state.counters["objects"] = f.Objects(140);
-  state.counters["ref_objects"] = f.Objects(28);
+  state.counters["objects"] = bigObjects;
+  state.counters["ref_objects"] = smallObjects;
   bench::PutReference(state, "the 10 000-object line, in turn", bench::Median(smallTimes), bench::Median(bigTimes));
 }
 BENCHMARK(BM_BigBranchAgainstTenThousandInTurn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -82,7 +82,14 @@ int main(int argc, char** argv) {
   model.LoaderFactory = MakeTripLoaderFactory(settings, [&](const std::string& s) { file.WriteLog(s); });
   // The folder as given, relative to here or not.
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(trip, ec);
+  std::filesystem::path absolute = std::filesystem::absolute(trip, ec);
+  // A folder named through a symbolic link is the folder it points at: the
+  // trip is listed among its real neighbours.
+  std::error_code linkEc;
+  if (!ec && std::filesystem::is_symlink(absolute, linkEc)) {
+    const std::filesystem::path target = std::filesystem::canonical(absolute, linkEc);
+    if (!linkEc) absolute = target;
+  }
   const std::string folder = ExcludePathDelimiter(ec ? trip : absolute.lexically_normal().string());
   model.OpenDataDirectory(ExtractParentDir(folder));
   int line = -1;

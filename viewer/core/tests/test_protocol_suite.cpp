@@ -136,6 +136,12 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   // Named relative to the folder the tool runs in, as a user types it; the
   // first standard form, whose name the files carry.
   const std::string settings = dir.Str("orbview.ini");
+  // The trip named through a symbolic link elsewhere reads as the trip itself.
+  const std::filesystem::path link = dir.Path() / "ссылка";
+  std::filesystem::create_directory_symlink(trip, link);
+  EXPECT_EQ(RunSummary(dir.Path(), {"ссылка", "--settings", settings}).Output,
+            RunSummary(data, {"поездка", "--settings", settings}).Output);
+  std::filesystem::remove(link);
   const TSummary standard = RunSummary(data, {"поездка", "--settings", settings, "--protocol"});
   ASSERT_EQ(standard.Files.size(), 2u) << standard.Output;
   const std::string doc = standard.Files[0], pdf = standard.Files[1];
