@@ -2,7 +2,8 @@
 //
 // ORB_FIRST_WINDOW_PROBE=1 in the environment: prints one line once the
 // window is shown and ends before the database is opened (the start
-// benchmark's probe).
+// benchmark's probe); ORB_FIRST_WINDOW_PROBE=catalogue: once the database's
+// catalogue is shown.
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
@@ -54,5 +55,6 @@ int main(int argc, char** argv) {
   window.showMaximized();
   if (orb::ReportFirstWindowIfAsked()) return 0;
   if (!window.Start()) return 0;
+  if (orb::ReportCatalogueIfAsked()) return 0;
   return term.Exec();
 }
