@@ -210,6 +210,11 @@ void THostThread::DropConnection() {
   socket_.Reset();
   socketFresh_ = false;
   ResetFrameBuffer();
+  // The next connection's first frame gives its frame start anew.
+  haveFrameHead_ = false;
+  seeking_ = false;
+  skipped_ = 0;
+  ahead_.clear();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!queue_.empty()) queue_.front()->Position = 0;
@@ -235,7 +240,7 @@ void THostThread::WaitWhilePaused() {
   controlCv_.wait(lock, [this] { return !paused_ || terminated_; });
   parked_ = false;
   // A pause is no silence of the peer: the time-out counts from the resume.
-  lastReceived_ = lastSent_ = NetClock::now();
+  lastReceived_ = lastSent_ = frameStarted_ = NetClock::now();
 }
 
 void THostThread::Execute() {
@@ -290,7 +295,6 @@ void THostThread::Step() {
       break;
     case stWaitOpen:
       if (WaitNetEvent(FD_WRITE)) {
-        retryPause_ = kRetryPauseFirst;
         conn_ = stWork;
         lastReceived_ = lastSent_ = NetClock::now();
         Report(stWork);
@@ -345,21 +349,23 @@ void THostThread::StepWork() {
   if (conn_ != stWork) return;
   WriteStep();
   CheckDataTimeOut();
-  if (WaitNetEvent(FD_CLOSE)) {
-    DropConnection();
-    conn_ = stConnect;
-    Report(stConnect);
-  }
+  // The peer's close is a break of the link like any other: reported as
+  // one, and the next attempt backs off.
+  if (WaitNetEvent(FD_CLOSE)) throw EHostThreadError("Connection closed by the peer.");
 }
 
-// A peer that stalls in the middle of a frame, or takes nothing of a pending
-// message, for longer than the data time-out breaks the link like a lost
+// A peer that stalls in the middle of a frame, that sends a frame so slowly
+// that it is not whole within the data time-out of its first byte (a byte
+// now and then keeps no link alive), or that takes nothing of a pending
+// message for longer than the data time-out breaks the link like a lost
 // connection (the next one starts clean).
 void THostThread::CheckDataTimeOut() {
   const auto now = NetClock::now();
   const auto ms = std::to_string(dataTimeOut_.count());
   if (writePos_ > 0 && now - lastReceived_ > dataTimeOut_)
     throw EHostThreadError("No data for " + ms + " ms in the middle of a frame");
+  if (writePos_ > 0 && now - frameStarted_ > dataTimeOut_)
+    throw EHostThreadError("No whole frame in " + ms + " ms from its first byte");
   if (wr_ != stWaitBuf && now - lastSent_ > dataTimeOut_)
     throw EHostThreadError("The peer took no data for " + ms + " ms");
 }
@@ -464,14 +470,121 @@ void THostThread::PollNetEvents(int timeoutMs) {
 
 bool THostThread::ReceiveFrame() {
   auto bytes = AsWritableBytes(*inBuf_);
-  NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(bytes.data() + writePos_, missing_));
-  if (io.status == NetIo::WouldBlock) return false;
-  if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
-  lastReceived_ = NetClock::now();
-  missing_ -= io.bytes;
-  writePos_ += io.bytes;
-  if (missing_ == 0) DoDataComplete();
-  return true;
+  if (missing_ > 0) {
+    std::size_t n = 0;
+    if (!ahead_.empty()) {
+      n = std::min(ahead_.size(), missing_);
+      std::memcpy(bytes.data() + writePos_, ahead_.data(), n);
+      ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(n));
+    } else {
+      NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(bytes.data() + writePos_, missing_));
+      if (io.status == NetIo::WouldBlock) return false;
+      if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
+      lastReceived_ = NetClock::now();
+      n = io.bytes;
+    }
+    if (writePos_ == 0) frameStarted_ = NetClock::now();
+    missing_ -= n;
+    writePos_ += n;
+    if (missing_ > 0) return true;
+  }
+  return FrameReceived();
+}
+
+namespace {
+std::uint32_t HeadOf(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+}  // namespace
+
+// A whole frame is in the buffer. False when more bytes are needed that have
+// not come yet.
+bool THostThread::FrameReceived() {
+  auto bytes = AsWritableBytes(*inBuf_);
+  for (;;) {
+    const std::uint32_t head = HeadOf(bytes.data());
+    if (!haveFrameHead_) {
+      haveFrameHead_ = true;
+      frameHead_ = head;
+    } else if (head != frameHead_) {
+      seeking_ = true;
+      SeekFrameStart();
+      return true;
+    } else if (seeking_) {
+      // A frame start found while seeking counts when the next frame starts
+      // right after its frame.
+      while (ahead_.size() < 4) {
+        std::uint8_t more[4];
+        NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(more, 4 - ahead_.size()));
+        if (io.status == NetIo::WouldBlock) return false;
+        if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
+        lastReceived_ = NetClock::now();
+        ahead_.insert(ahead_.end(), more, more + io.bytes);
+      }
+      if (HeadOf(ahead_.data()) != frameHead_) {
+        // Not a frame start: one byte on.
+        std::memmove(bytes.data(), bytes.data() + 1, kHostFrameSize - 1);
+        bytes[kHostFrameSize - 1] = ahead_.front();
+        ahead_.erase(ahead_.begin());
+        SkipBytes(1);
+        continue;
+      }
+    }
+    TakeFrame();
+    return true;
+  }
+}
+
+// The buffer holds a whole frame that does not begin a frame: everything up
+// to the next place that may begin one (the version word, or the start of it
+// at the buffer's end) is passed over.
+void THostThread::SeekFrameStart() {
+  auto bytes = AsWritableBytes(*inBuf_);
+  std::uint8_t head[4];
+  std::memcpy(head, &frameHead_, 4);
+  std::size_t k = 1;
+  for (; k < kHostFrameSize; ++k) {
+    const void* hit = std::memchr(bytes.data() + k, head[0], kHostFrameSize - k);
+    if (!hit) {
+      k = kHostFrameSize;
+      break;
+    }
+    k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+    if (std::memcmp(bytes.data() + k, head, std::min<std::size_t>(4, kHostFrameSize - k)) == 0) break;
+  }
+  std::memmove(bytes.data(), bytes.data() + k, kHostFrameSize - k);
+  writePos_ = kHostFrameSize - k;
+  missing_ = k;
+  // The time-out of the frame found counts from the search.
+  frameStarted_ = NetClock::now();
+  SkipBytes(k);
+}
+
+void THostThread::SkipBytes(std::size_t n) {
+  skipped_ += n;
+  if (skipped_ > kHostSeekLimit)
+    throw EHostThreadError("No frame start in " + std::to_string(skipped_) + " bytes");
+}
+
+// A frame goes to the main thread; after a search, the journal hears once
+// how many bytes were passed over (none of them reaches the recording).
+void THostThread::TakeFrame() {
+  if (seeking_) {
+    seeking_ = false;
+    const std::uint64_t skipped = skipped_;
+    skipped_ = 0;
+    dispatcher_.Invoke([this, skipped] {
+      if (OnExceptMessage)
+        OnExceptMessage(pesDataProcessing, petException, "приёме данных от БИВ",
+                        "блок данных с неверным началом отвергнут, пропущено " + std::to_string(skipped) +
+                            " байт до начала следующего блока");
+    });
+  }
+  // The link works: a later failure starts its back-off from the shortest pause.
+  retryPause_ = kRetryPauseFirst;
+  DoDataComplete();
 }
 
 void THostThread::DoDataComplete() {

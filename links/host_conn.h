@@ -61,12 +61,16 @@ inline constexpr std::uint32_t kSigSAUT = MakeSignature('S', 'A', 'U', 'T');
 // Out-message header: signature and payload length, uint32 each.
 inline constexpr std::size_t kOutMessageHeader = 8;
 // The terminal's data time-out: a link on which no byte arrives for this long
-// in the middle of a frame, or whose peer takes none of a pending message for
-// this long, is broken and made again.
+// in the middle of a frame, whose frame is not whole this long after its
+// first byte, or whose peer takes none of a pending message for this long, is
+// broken and made again.
 inline constexpr std::chrono::milliseconds kHostDataTimeOut{3000};
 // Bytes the out-queue holds at most (finished messages not yet sent); a
 // message that would go beyond is dropped and the journal told.
 inline constexpr std::size_t kHostOutQueueLimit = 16u << 20;
+// Bytes passed over in search of a frame start before the link is broken and
+// made again.
+inline constexpr std::size_t kHostSeekLimit = 2 * kHostFrameSize;
 
 class EHostThreadError : public Exception {
  public:
@@ -155,6 +159,10 @@ class THostThread {
   void PollNetEvents(int timeoutMs);
   [[noreturn]] void RaiseEventError(int bit, int code);
   bool ReceiveFrame();
+  bool FrameReceived();
+  void SeekFrameStart();
+  void SkipBytes(std::size_t n);
+  void TakeFrame();
   bool SendPendingStreams();
   void DoDataComplete();
   void ResetFrameBuffer();
@@ -177,9 +185,20 @@ class THostThread {
   p_host2term inBuf_;
   std::size_t writePos_ = 0;
   std::size_t missing_ = kHostFrameSize;
+  // Every frame of a connection begins with the measuring computer's
+  // version word, the one its first frame began with. A frame that begins
+  // otherwise lies off the frame bounds (stray bytes on the stream): it is
+  // refused and the reader seeks the next frame start, a place that begins
+  // with the word and whose frame is followed by the word again.
+  bool haveFrameHead_ = false;
+  std::uint32_t frameHead_ = 0;
+  bool seeking_ = false;           // looking for the next frame start
+  std::uint64_t skipped_ = 0;      // bytes passed over while seeking
+  std::vector<std::uint8_t> ahead_;  // bytes read past a frame while seeking, taken first
 
   std::chrono::milliseconds dataTimeOut_ = kHostDataTimeOut;
   NetClock::time_point lastReceived_{};  // the last byte in (or the link came up)
+  NetClock::time_point frameStarted_{};  // the first byte of the frame being received
   NetClock::time_point lastSent_{};      // the last byte out (or the queue got work)
 
   mutable std::mutex queueMutex_;
@@ -195,7 +214,8 @@ class THostThread {
   TWrState wr_ = stWaitBuf;
   std::array<int, 10> counters_{};
   // The pause after a failed or broken connection (link thread only): 100 ms,
-  // doubled after each failure up to 5 s, back to 100 ms once it works.
+  // doubled after each failure up to 5 s, back to 100 ms once a frame comes
+  // (a peer that takes the connection and closes it is a failure too).
   std::chrono::milliseconds retryPause_{100};
 
   std::shared_ptr<TStatusBox> statusBox_;

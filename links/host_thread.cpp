@@ -96,11 +96,12 @@ std::uint32_t BuildSynWord(const THostControlSettings& s) {
 }
 
 TMainHOSTThd::TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, std::uint16_t Port, TDataEvent OnData,
-                           TStatusEvent OnStatus)
+                           TStatusEvent OnStatus, TExceptMessage OnExcept)
     : onDataComplete_(std::move(OnData)), onStatus_(std::move(OnStatus)), ip_(IpAddr), port_(Port) {
   thread_ = std::make_unique<THostThread>(Dispatcher, IpAddr, Port);
   thread_->OnDataComplete = onDataComplete_;
   thread_->OnStatus = onStatus_;
+  thread_->OnExceptMessage = std::move(OnExcept);
   thread_->Start();
 }
 

@@ -82,9 +82,9 @@ std::uint32_t BuildSynWord(const THostControlSettings& s);
 class TMainHOSTThd {
  public:
   // Makes the link thread for the address and port, gives it both callbacks
-  // and starts it.
+  // (and where its failures are journalled) and starts it.
   TMainHOSTThd(IDispatcher& Dispatcher, const std::string& IpAddr, std::uint16_t Port, TDataEvent OnData,
-               TStatusEvent OnStatus);
+               TStatusEvent OnStatus, TExceptMessage OnExcept = nullptr);
   // Ends the link (resuming it when paused) and waits for it.
   ~TMainHOSTThd();
   TMainHOSTThd(const TMainHOSTThd&) = delete;

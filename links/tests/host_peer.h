@@ -14,8 +14,12 @@ namespace orb::links_test {
 
 using namespace std::chrono_literals;
 
-// Byte i of frame number k.
+// The version word every frame of the measuring computer begins with.
+inline constexpr std::uint32_t kFrameVersion = 0x00010203;
+
+// Byte i of frame number k (the first four: the version word).
 inline std::uint8_t FrameByte(std::uint32_t k, std::size_t i) {
+  if (i < 4) return static_cast<std::uint8_t>(kFrameVersion >> (8 * i));
   return static_cast<std::uint8_t>(i * 7u + k * 13u + (i >> 9));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -227,7 +228,9 @@ TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnect
   }
 }
 
-TEST_F(HostLink, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) {
+// A peer that closes an idle link has broken it: the break is reported
+// first, then the link connects again.
+TEST_F(HostLink, APeerClosingAnIdleLinkBreaksItAndItReconnects) {
   link.Start();
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(host.Accept()) << round;
@@ -237,9 +240,86 @@ TEST_F(HostLink, APeerClosingAnIdleLinkBringsItBackToConnectingAndItReconnects) 
     std::size_t before = main.states.size();
     host.Close();
     ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnect, before); }));
-    EXPECT_FALSE(main.SawState(stConnBreak, before));
+    ASSERT_GT(main.states.size(), before + 1);
+    EXPECT_EQ(main.states[before], stConnBreak);
+    EXPECT_EQ(main.states[before + 1], stConnect);
   }
   EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
+}
+
+// A peer that takes each connection and closes it at once is not asked again
+// and again: the attempts back off as after a refusal; only a frame received
+// brings the pause back to its shortest.
+TEST_F(HostLink, APeerThatAcceptsAndClosesIsAskedWithABackOffUntilAFrameComes) {
+  link.Start();
+  std::vector<NetClock::time_point> accepted;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(host.Accept(10000)) << i;
+    accepted.push_back(NetClock::now());
+    host.Close();
+    main.dispatcher.PumpFor(1ms);
+  }
+  // Pauses of 100, 200, 400 and 800 ms at least (the connect's own 100 ms aside).
+  EXPECT_GE(accepted[4] - accepted[3], 750ms);
+  EXPECT_GE(accepted[4] - accepted[0], 1400ms);
+
+  // A frame on the next connection: the following close is answered at once.
+  ASSERT_TRUE(host.Accept(10000));
+  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  const auto closed = NetClock::now();
+  host.Close();
+  ASSERT_TRUE(host.Accept(10000));
+  EXPECT_LT(NetClock::now() - closed, 700ms);
+}
+
+// Seven stray bytes after frame 20: frame 21 is found again after them and
+// every later frame comes whole; the journal hears once of the 7 bytes; no
+// frame made of stray bytes reaches the main thread.
+TEST_F(HostLink, StrayBytesBetweenFramesAreSkippedAndTheFramesAfterThemComeWhole) {
+  std::vector<std::string> journal;
+  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
+                             const std::string& what) { journal.push_back(where + ": " + what); };
+  constexpr int kFrames = 26;
+  main.Attach(link, kFrames);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  const std::uint8_t stray[7] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
+  std::thread sender([&] {
+    for (int k = 0; k < kFrames; ++k) {
+      ASSERT_TRUE(host.Send(MakeFrameBytes(static_cast<std::uint32_t>(k))));
+      if (k == 20) {
+        ASSERT_TRUE(host.Send(stray));
+      }
+    }
+  });
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= static_cast<std::size_t>(kFrames); }, 30s));
+  sender.join();
+  std::vector<int> expected;
+  for (int k = 0; k < kFrames; ++k) expected.push_back(k);
+  EXPECT_EQ(main.frames, expected);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("пропущено 7 байт"), std::string::npos) << journal[0];
+  EXPECT_TRUE(link.Connected());
+  EXPECT_FALSE(main.SawState(stConnBreak));
+}
+
+// A stream that has lost its frames for good (no frame start within two
+// frames) is broken and made again; the new connection starts clean.
+TEST_F(HostLink, AStreamWithoutFrameStartsIsBrokenAndMadeAgain) {
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  std::vector<std::uint8_t> noise(3 * kHostFrameSize, 0x55);
+  std::thread sender([&] { host.Send(noise); });
+  ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak); }, 20s));
+  sender.join();
+  EXPECT_NE(link.LastError().find("No frame start"), std::string::npos) << link.LastError();
+  ASSERT_TRUE(host.Accept(10000));
+  ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
 }
 
 TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
@@ -265,6 +345,29 @@ TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
   ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
   ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
   EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+}
+
+// A peer that drips a byte every 10 ms never completes a frame: the link
+// breaks within the data time-out of the frame's first byte (the bytes keep
+// coming, so no pause is long enough to tell).
+TEST_F(HostLink, APeerDrippingBytesBreaksTheLinkWithinTheDataTimeOut) {
+  link.SetDataTimeOut(300ms);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(main.PumpUntil([&] { return link.Connected(); }));
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    const std::uint8_t b = 0x42;
+    while (!stop && host.Send(std::span(&b, 1))) std::this_thread::sleep_for(10ms);
+  });
+  const auto started = NetClock::now();
+  const bool broke = main.PumpUntil([&] { return main.SawState(stConnBreak); }, 5s);
+  stop = true;
+  drip.join();
+  ASSERT_TRUE(broke);
+  EXPECT_LT(NetClock::now() - started, 2s);
+  EXPECT_NE(link.LastError().find("No whole frame"), std::string::npos) << link.LastError();
+  EXPECT_TRUE(main.frames.empty());
 }
 
 TEST_F(HostLink, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAgainWhole) {

@@ -164,16 +164,8 @@ bool TTermDialogs::Options() {
 }
 
 bool TTermDialogs::Calibration() {
-  const std::string file = fEngine.Modes().CalibrFileName;
-  fCalibrationDlg->OnCancel = [this, file] {
-    fEngine.Settings().SaveSets();
-    if (TORBCalibr* t = fEngine.Calibration()) {
-      t->SelectFile(file);
-      fEngine.SetNewCalibrate();
-      fEngine.Modes().CalibrFileName = t->CurrentFilename();
-    }
-    fEngine.SendWordsOfManage();
-  };
+  fEngine.CalibrationOpened();
+  fCalibrationDlg->OnCancel = [this] { fEngine.CalibrationCancelled(); };
   const bool ok = fCalibrationDlg->exec() == QDialog::Accepted;
   if (ok) fEngine.CalibrationAccepted();
   return ok;

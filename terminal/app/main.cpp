@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
   if (headless) return orb::RunHeadless(args, std::cout, std::cerr);
   orb::TWindowOptions options;
   if (!orb::ParseWindowOptions(args, options, std::cerr)) return 2;
+  if (options.Help) {
+    std::cout << orb::TerminalUsage();
+    return 0;
+  }
 
   orb::TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("orbrecorder");

@@ -3,6 +3,7 @@
 #include "links/guard_conn.h"
 #include "platform/dispatcher.h"
 #include "platform/format.h"
+#include "platform/net.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_settings.h"
 
@@ -46,9 +47,13 @@ bool NetworkPresent() {
 }
 
 bool IsOwnAddress(const std::string& IP) {
-  if (IP.rfind("127.", 0) == 0) return true;
   const auto own = OwnIPv4Addresses();
   return std::find(own.begin(), own.end(), IP) != own.end();
+}
+
+bool IsLoopbackAddress(const std::string& IP) {
+  const auto a = ParseIPv4(IP);
+  return a && (*a >> 24) == 127;
 }
 
 bool TRemoteBlockControl::Init(const std::string& Host, std::uint16_t MsgPort, std::uint16_t StmPort) {

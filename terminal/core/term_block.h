@@ -71,8 +71,12 @@ class TRemoteBlockControl : public IBlockControl {
 std::vector<std::string> OwnIPv4Addresses();
 // An interface other than loopback is up and running.
 bool NetworkPresent();
-// The address is this computer's: a loopback address or one of its own.
+// The address is one of the terminal's own (OwnIPv4Addresses; the text
+// compared whole). A loopback address is none of them: a block there is
+// another party on this computer (a stand-in), asked like a remote one.
 bool IsOwnAddress(const std::string& IP);
+// A loopback address (127.0.0.0/8, as a dotted IPv4 text).
+bool IsLoopbackAddress(const std::string& IP);
 
 // The memo text of a failed ping result.
 std::string PingResultText(int Result, const std::string& Unit);

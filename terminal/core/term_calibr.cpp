@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "platform/exception.h"
@@ -100,6 +102,36 @@ void TORBCalibr::SaveTemp() {
 }
 
 bool TORBCalibr::TempExists() const { return FileExists(CalibrPath(kCalibrTempName)); }
+
+TORBCalibr::TTempState TORBCalibr::KeepTemp() const {
+  TTempState kept;
+  const std::string path = CalibrPath(kCalibrTempName);
+  if (!FileExists(path)) return kept;
+  std::ifstream in(path, std::ios::binary);
+  kept.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw Exception("не удалось прочитать файл \"" + path + "\"");
+  std::error_code ec;
+  kept.Time = std::filesystem::last_write_time(path, ec);
+  kept.Exists = true;
+  return kept;
+}
+
+void TORBCalibr::RestoreTemp(const TTempState& Kept) {
+  const std::string path = CalibrPath(kCalibrTempName);
+  std::error_code ec;
+  if (!Kept.Exists) {
+    std::filesystem::remove(path, ec);
+    if (ec) throw Exception("не удалось удалить файл \"" + path + "\": " + ec.message());
+  } else {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(Kept.Bytes.data(), static_cast<std::streamsize>(Kept.Bytes.size()));
+      if (!out.flush()) throw Exception("не удалось записать файл \"" + path + "\"");
+    }
+    std::filesystem::last_write_time(path, Kept.Time, ec);
+  }
+  RefreshList();
+}
 
 void TORBCalibr::RefreshList() {
   list_.clear();

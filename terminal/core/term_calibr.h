@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,18 @@ class TORBCalibr {
   void SaveTemp();
   bool TempExists() const;
   void RefreshList();
+
+  // The temporary file as it is at the start of a calibration session (none:
+  // no file), so that a cancelled session leaves nothing of its own behind.
+  struct TTempState {
+    bool Exists = false;
+    std::string Bytes;
+    std::filesystem::file_time_type Time{};
+  };
+  TTempState KeepTemp() const;
+  // Puts the temporary file back as kept: its bytes and time again, or no
+  // file when there was none; the list follows.
+  void RestoreTemp(const TTempState& Kept);
 
  private:
   std::string SourceText() const;

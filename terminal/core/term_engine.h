@@ -157,9 +157,12 @@ class TTerminalEngine {
   // path); and the service-system server on the settings' PortSS, or on
   // ServSysPort when it is 0 or more (0: any free port). A device that
   // cannot be had is journalled; the terminal goes on without it. A box
-  // device given is in use whatever the settings file says, and the server's
-  // port is the one in Modes; both hold over the settings file's re-reading.
+  // device given is in use for this run whatever the settings say (UsedPDV
+  // is neither changed nor written), and the server's port is the one in
+  // Modes; both hold over the settings file's re-reading.
   void StartDevices(const std::string& ButtonBoxDevice = {}, int ServSysPort = -1);
+  // The box is polled: the settings use it, or a device was given.
+  bool ButtonBoxInUse() const { return settings_->Modes.UsedPDV || !buttonBoxDevice_.empty(); }
   // Null when not in use, not opened, or dropped after a failure.
   c_CommPort* ButtonBox() const { return buttonBox_.get(); }
   // Null when the server could not start.
@@ -210,6 +213,16 @@ class TTerminalEngine {
   // settings, to the tonal detector and the block; journalled and copied
   // into the trip.
   void CalibrationAccepted();
+  // The calibration dialog opens: the calibration file current now and the
+  // temporary file as it is are kept for a cancel.
+  void CalibrationOpened();
+  // The dialog ended with Cancel (or its close command), after its settings
+  // went back to the opening's: the settings are written, the temporary file
+  // is put back as it was at the opening (a cancelled correction never
+  // becomes a calibration file of its own, nor the current one at the next
+  // start), the kept file is current again and its coefficients reach the
+  // settings and the block.
+  void CalibrationCancelled();
   // The settings' coefficients (all, or one cell) into the calibration
   // table from a source (the service system's or the operator's).
   void GetNewCalibrate(TCalibrateSource Source);
@@ -375,6 +388,9 @@ class TTerminalEngine {
   std::unique_ptr<TSettingsFile> settings_;
   std::unique_ptr<TProtocol> journal_;
   std::unique_ptr<TORBCalibr> calibr_;
+  // The calibration session's opening state (CalibrationOpened).
+  std::string calibrOpenedFile_;
+  TORBCalibr::TTempState calibrOpenedTemp_;
   std::vector<IEngineObserver*> observers_;
   std::vector<std::string> info_;
 

@@ -18,6 +18,22 @@ void TTerminalEngine::CalibrationAccepted() {
   CopyCalibrateFile();
 }
 
+void TTerminalEngine::CalibrationOpened() {
+  calibrOpenedFile_ = Modes().CalibrFileName;
+  calibrOpenedTemp_ = calibr_ ? calibr_->KeepTemp() : TORBCalibr::TTempState{};
+}
+
+void TTerminalEngine::CalibrationCancelled() {
+  settings_->SaveSets();
+  if (calibr_) {
+    Step(pesOption, petException, "отмене калибровки", false, [&] { calibr_->RestoreTemp(calibrOpenedTemp_); });
+    calibr_->SelectFile(calibrOpenedFile_);
+    SetNewCalibrate();
+    Modes().CalibrFileName = calibr_->CurrentFilename();
+  }
+  SendWordsOfManage();
+}
+
 void TTerminalEngine::UpdateRecordHeaders() {
   ApplyWagonSettings();
   if (!capturing_ || !recorder_.TripFiles()) return;

@@ -433,8 +433,13 @@ void TTerminalEngine::RestartMainProcess(std::uint8_t Source) {
 }
 
 void TTerminalEngine::TogglePause() {
-  // While the car moves the operator's command changes nothing.
-  if (autoPause_) manualPause_ = !manualPause_;
+  // While the car moves the operator's command changes nothing: the memo
+  // says so, and the journal gets no line (the recording goes on as it did).
+  if (!autoPause_) {
+    if (capturing_) Info(" Пауза невозможна во время движения");
+    return;
+  }
+  manualPause_ = !manualPause_;
   pauseWay_ = wagon_->CurrentWay();
   if (capturing_) journal_->DrawPauseRecordInProtocol(RecordPaused() ? 1 : 0, recorder_.RecordFileName());
 }

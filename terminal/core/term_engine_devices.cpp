@@ -76,8 +76,9 @@ bool GUIDOfText(const std::string& Text, TGUID& G) {
 void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServSysPort) {
   StopDevices();
   buttonBoxDevice_ = ButtonBoxDevice;
-  if (!ButtonBoxDevice.empty()) Modes().UsedPDV = true;
   TButtonBoxSettings box = ButtonBoxSettingsFrom(Sets(), Modes());
+  // A box device given is in use for this run; the settings keep their own choice.
+  box.UsedPDV = ButtonBoxInUse();
   box.DevicePath = ButtonBoxDevice;
   buttonBox_ = OpenButtonBox(box);
   if (buttonBox_ && buttonBox_->ComHandle() < 0) {
@@ -123,7 +124,6 @@ void TTerminalEngine::KeepAddressInUse() {
     Modes().Port = host_->Port();
   }
   if (servSys_) Modes().PortSS = servSys_->Port();
-  if (!buttonBoxDevice_.empty()) Modes().UsedPDV = true;
 }
 
 void TTerminalEngine::StopDevices() {
@@ -132,7 +132,7 @@ void TTerminalEngine::StopDevices() {
 }
 
 void TTerminalEngine::PollButtonBoxStep() {
-  if (!buttonBox_ || !Modes().UsedPDV) return;
+  if (!buttonBox_ || !ButtonBoxInUse()) return;
   try {
     PollButtonBox(*buttonBox_, [this] { GoToNearestKM(); }, [this] { MarkBound(); });
   } catch (...) {

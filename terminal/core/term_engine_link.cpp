@@ -16,7 +16,7 @@ void TTerminalEngine::ConnectHost(const std::string& IP, std::uint16_t Port) {
   Modes().Port = port;
   host_ = std::make_unique<TMainHOSTThd>(
       dispatcher_, ip, port, [this](p_host2term& buf) { OnHostDataReady(buf); },
-      [this](TConnState s) { OnHostConnectionState(s); });
+      [this](TConnState s) { OnHostConnectionState(s); }, journal_->ExceptSink());
 }
 
 void TTerminalEngine::DisconnectHost() { host_.reset(); }
@@ -141,8 +141,12 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
   blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(),
                                                         Block || !blockOnWorker_ ? nullptr : &dispatcher_);
   blockController_->OnInfo = [this](const std::string& line, bool replace) { Info(line, replace); };
-  blockController_->BlockIsLocal = [ip] { return IsOwnAddress(ip); };
-  blockController_->NetworkPresent = [ip] { return IsOwnAddress(ip) || orb::NetworkPresent(); };
+  // A block on this computer (one of its addresses or loopback) starts its
+  // program without the countdown and needs no network.
+  blockController_->BlockIsLocal = [ip] { return IsOwnAddress(ip) || IsLoopbackAddress(ip); };
+  blockController_->NetworkPresent = [ip] {
+    return IsOwnAddress(ip) || IsLoopbackAddress(ip) || orb::NetworkPresent();
+  };
   blockController_->OnSendControl = [this] {
     if (!host_) return;
     // The record goes out whole: the joint detector's word and the control

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -35,6 +36,7 @@ struct THeadlessOptions {
   bool Quiet = false;
   std::string ButtonBox;  // the push-button box's device; empty: the settings'
   int ServSysPort = -1;   // the service-system server's port; -1: the settings'
+  bool Help = false;
 };
 
 // --host or --udp-port at args[i] with its value (i moves on to the value).
@@ -70,7 +72,9 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
     };
     std::string v;
     if (a == "--headless") continue;
-    if (a == "--quiet") {
+    if (a == "--help" || a == "-h") {
+      o.Help = true;
+    } else if (a == "--quiet") {
       o.Quiet = true;
     } else if (a == "--root") {
       if (!value(v)) return false;
@@ -130,6 +134,35 @@ std::string SelfPath() {
 
 }  // namespace
 
+const char* TerminalUsage() {
+  return "Usage:\n"
+         "  orbrecorder [--host ADDR:PORT] [--udp-port N]\n"
+         "  orbrecorder --headless [--root DIR] [--ini FILE] [--host ADDR:PORT] [--udp-port N]\n"
+         "              [--route FILE.orbrt | db[:NAME] | none[:KM]] [--frames N] [--seconds S]\n"
+         "              [--pdv DEVICE] [--ss-port N] [--quiet]\n"
+         "\n"
+         "The terminal with its windows (one copy per user):\n"
+         "  --host ADDR:PORT   the measuring computer, in place of orbrecorder.ini's [Modes] IP and Port\n"
+         "  --udp-port N       the measuring block's remote-control port\n"
+         "\n"
+         "--headless: the terminal without windows records one capture and prints the journal and a summary:\n"
+         "  --root DIR         install root (default: ORB_ROOT, else ~/.local/share/orb)\n"
+         "  --ini FILE         settings file (default: <root>/orbrecorder.ini)\n"
+         "  --host ADDR:PORT   the measuring computer (default: the settings' IP and Port)\n"
+         "  --udp-port N       initialise the measuring block over its remote control first\n"
+         "  --route none[:KM]  no route, from the ordinate KM (default 0)\n"
+         "  --route FILE       a route file (*.orbrt)\n"
+         "  --route db[:NAME]  a route of the install root's database (the first, or NAME)\n"
+         "  --frames N         stop after N recorded frames (default 100)\n"
+         "  --seconds S        stop after S seconds at the latest (default 120)\n"
+         "  --pdv DEVICE       the push-button box on this serial device, for this run\n"
+         "  --ss-port N        the service-system server's port (0: any free one)\n"
+         "  --quiet            no journal lines, only the summary\n"
+         "  --help, -h         this text\n"
+         "Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options or the start failed,\n"
+         "3 frames could not be written.\n";
+}
+
 bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port) {
   const auto colon = Value.rfind(':');
   int port = 0;
@@ -143,7 +176,9 @@ bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t&
 
 bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Options, std::ostream& Err) {
   for (std::size_t i = 0; i < Args.size(); ++i) {
-    if (Args[i] == "--host" || Args[i] == "--udp-port") {
+    if (Args[i] == "--help" || Args[i] == "-h") {
+      Options.Help = true;
+    } else if (Args[i] == "--host" || Args[i] == "--udp-port") {
       if (!ParseAddressOption(Args, i, Options, Err)) return false;
     } else {
       Err << "orbrecorder: unknown option " << Args[i] << " (the window takes --host ADDR:PORT and --udp-port N)\n";
@@ -156,6 +191,10 @@ bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Op
 int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   THeadlessOptions o;
   if (!ParseOptions(Args, o, Err)) return 2;
+  if (o.Help) {
+    Out << TerminalUsage();
+    return 0;
+  }
   SetOwnVersionFromBuild();
   ManualDispatcher dispatcher;
   ScriptedPrompts prompts;  // nobody to ask: every question takes its first button
@@ -181,6 +220,14 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   };
   engine.OnInfo = [&](const std::string& line, bool) {
     if (!o.Quiet) Out << "#" << line << "\n";
+  };
+  // The data panel's warnings of the status line (no data within the data
+  // time-out, a control word not echoed), each when it comes up.
+  std::string dataWarning;
+  engine.OnStatus = [&](int panel, const std::string& text, bool red) {
+    if (panel != kPanelData) return;
+    if (red && text != dataWarning && !o.Quiet) Out << "!" << text << "\n";
+    dataWarning = red ? text : std::string();
   };
 
   try {
@@ -234,8 +281,6 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
       return 2;
     }
   }
-  // A box named on the command line is in use whatever the settings say.
-  if (!o.ButtonBox.empty()) engine.Modes().UsedPDV = true;
   engine.StartDevices(o.ButtonBox, o.ServSysPort);
   engine.ConnectHost(o.Host, o.Port);
   // The link first; the capture starts on a working link.
@@ -259,12 +304,12 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs;
   });
   const std::string tripDir = engine.TripDir();
-  // The stop's ordinate, read before the stop resets the session (a trip
-  // without route goes back to its start ordinate).
-  const double stopKm = engine.Journal().Ordinate ? engine.Journal().Ordinate() : 0.0;
   engine.StopCapture(kStopOperator);
   dispatcher.Pump();
   flushJournal();
+  // The stop's ordinate is the journal's stop line's, whether the capture
+  // stopped here or by itself at the route's end.
+  const double stopKm = std::isnan(engine.Journal().LastStopOrdinate()) ? 0.0 : engine.Journal().LastStopOrdinate();
 
   Out << "Trip directory: " << tripDir << "\n";
   Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";

@@ -15,6 +15,7 @@
 //   --ss-port N        the service-system server's port (0: any free one;
 //                      default: the settings' PortSS)
 //   --quiet            no journal lines, only the summary
+//   --help, -h         the usage on the standard output, exit status 0
 // Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options
 // or the start failed, 3 frames were lost (could not be written: a full disk;
 // the trip holds those before and after).
@@ -29,16 +30,21 @@ namespace orb {
 
 int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 
+// The command line of both ways to run the terminal (--help prints it).
+const char* TerminalUsage();
+
 // "ADDR:PORT" of --host; false when it is not one.
 bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port);
 
 // The windowed terminal's options: --host ADDR:PORT (the measuring computer,
-// in place of the settings' IP and Port) and --udp-port N (the block's
-// remote control). False, with the reason in Err, on any other option.
+// in place of the settings' IP and Port), --udp-port N (the block's
+// remote control) and --help. False, with the reason in Err, on any other
+// option.
 struct TWindowOptions {
   std::string Host;
   std::uint16_t Port = 0;
   int UdpPort = 0;
+  bool Help = false;  // --help or -h: the usage is printed, nothing runs
 };
 bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Options, std::ostream& Err);
 

@@ -406,8 +406,9 @@ void TProtocol::DrawStopRecordInProtocol(std::uint8_t Source, const std::string&
       ", в связи с закрытием Рабочей программе Терминала.",
       ", в связи с критической ошибкой в Рабочей программе Терминала."};
   std::string name = FileName.empty() ? "" : "\"" + ExtractFileName(FileName) + "\" ";
+  lastStopOrdinate_ = CurrentOrdinate();
   Paste(JournalStamp() + Fmt(" %.3F км. - Запись файла с данными %Sпрекращена%S",
-                             {CurrentOrdinate(), name, Source <= 8 ? reasons[Source] : reasons[0]}));
+                             {lastStopOrdinate_, name, Source <= 8 ? reasons[Source] : reasons[0]}));
   Paste("");
 }
 

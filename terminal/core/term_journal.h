@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -130,6 +131,8 @@ class TProtocol {
   // --- Recording.
   void DrawStartRecordInProtocol(const std::string& TripDir, const std::string& FileName);
   void DrawStopRecordInProtocol(std::uint8_t Source, const std::string& FileName);
+  // The ordinate of the last stop line written, km (NaN before the first).
+  double LastStopOrdinate() const { return lastStopOrdinate_; }
   void DrawPauseRecordInProtocol(std::uint8_t Source, const std::string& FileName);
   void DrawPause(const std::string& Str1, const std::string& Str2);
 
@@ -206,6 +209,7 @@ class TProtocol {
   std::uint32_t color_ = kJournalBlack;
   std::FILE* file_ = nullptr;
   std::string fileName_;
+  double lastStopOrdinate_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The measuring blocks whose joint receiver reports only its antennas

@@ -331,6 +331,14 @@ void HostSimulator::TcpLoop() {
             finished_ = true;
             Note("all " + std::to_string(cfg_.Frames) + " frames sent");
           }
+          if (cfg_.StrayAfter > 0 && framesSent_ == cfg_.StrayAfter) {
+            // Bytes that belong to no frame, as a faulty sender puts them on the stream.
+            const std::vector<std::uint8_t> stray(cfg_.StrayBytes, 0xA5);
+            if (!SendAll(client.Get(), stray, NetClock::now() + std::chrono::seconds(5)))
+              closeClient("the stray bytes could not be sent");
+            else
+              Note(std::to_string(stray.size()) + " stray bytes after frame " + std::to_string(framesSent_));
+          }
           Notify();
         }
         if (closeAfterSend) closeClient("break in the middle of frame " + std::to_string(framesSent_ + 1));

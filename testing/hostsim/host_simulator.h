@@ -61,6 +61,8 @@ struct HostSimConfig {
   std::int64_t Frames = 0;      // frames to send in all; 0: no limit
   std::int64_t BreakAfter = 0;  // break each connection after this many frames; 0: never
   bool BreakMidFrame = false;   // the break comes halfway through the next frame
+  std::int64_t StrayAfter = 0;  // stray bytes follow this frame (counted over all connections); 0: none
+  std::size_t StrayBytes = 7;   // how many
   std::size_t ChunkBytes = 0;   // largest piece handed to one send; 0: what the socket takes
   std::size_t MaxMessageBytes = 16u << 20;  // a longer out-message is a protocol error: the link is broken
   std::size_t MaxUploadBytes = 64u << 20;

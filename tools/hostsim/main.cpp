@@ -27,6 +27,7 @@ const char* kUsage = R"(usage: orbhostsim [options]
   --wait-recording    the car stands at the run's start until the terminal records
   --break-after N     break the link after N frames of each connection
   --break-mid-frame   break it halfway through the next frame instead
+  --stray-after N     send 7 stray bytes after frame N (a faulty sender)
   --chunk N           send frames in pieces of at most N bytes
   --no-echo           do not echo the control words in ReInf
   --echo-delay N      control words take effect N frames late
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
         cfg.Synth.HoldUntilRecording = true;
       } else if (a == "--break-after") {
         cfg.BreakAfter = ToInt(a, value());
+      } else if (a == "--stray-after") {
+        cfg.StrayAfter = ToInt(a, value());
       } else if (a == "--break-mid-frame") {
         cfg.BreakMidFrame = true;
       } else if (a == "--chunk") {

@@ -342,6 +342,27 @@ TEST(TermMainWindow, ASecondStartRaisesTheFirstAndEnds) {
   EXPECT_FALSE(std::filesystem::exists(root / "orbrecorder.ini"));
 }
 
+// "--help", windowed or headless: the usage on the standard output, exit
+// status 0, nothing made.
+TEST(TermMainWindow, HelpPrintsTheUsageAndEnds) {
+  testing::TempDir root("orb-term-help");
+  testing::ScopedEnv orbRoot("ORB_ROOT", root.Str());
+  for (const QStringList& args : {QStringList{"--help"}, QStringList{"--headless", "--help"}, QStringList{"-h"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess p;
+    p.start(ORBRECORDER_PATH, args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("Usage:")) << out.toStdString();
+    EXPECT_TRUE(out.contains("orbrecorder [--host ADDR:PORT] [--udp-port N]"));
+    EXPECT_TRUE(out.contains("orbrecorder --headless [--root DIR]"));
+    EXPECT_TRUE(p.readAllStandardError().isEmpty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "orbrecorder.ini"));
+}
+
 }  // namespace
 }  // namespace orb
 

@@ -38,6 +38,8 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <thread>
 
 #include "branches/branch_lines.h"
 #include "links/host_conn.h"
@@ -681,6 +683,77 @@ TEST_F(OperatorWindow, MulticastTestButtonIsJournalled) {
   ASSERT_NE(test, nullptr);
   test->click();
   EXPECT_TRUE(JournalHas(" 9999,000 км. - Отправлена многоадресная рассылка"));
+}
+
+// F10 while the car moves: the recording goes on, the memo says that the
+// pause cannot be made now, the journal gets no line that says otherwise,
+// and the button shows the recording going on.
+TEST_F(OperatorWindow, PauseWhileTheCarMovesIsRefusedAndSaysSo) {
+  Open();
+  WaitReady();
+  StartCapture();
+  ASSERT_TRUE(PumpUntil([&] { return !engine->AutoPause() && Window().SpeedLabel()->text().startsWith("60,"); }));
+  const int pauses = JournalCount("Запись файла с данными") - JournalCount("прекращена");
+  const std::int64_t recorded = engine->RecordedBlocks();
+  QAction* pause = Window().Action("pause");
+  EXPECT_EQ(pause->shortcut(), QKeySequence(Qt::Key_F10));
+  pause->trigger();
+  EXPECT_FALSE(engine->RecordPaused());
+  EXPECT_EQ(form->InfoLines().back(), " Пауза невозможна во время движения");
+  EXPECT_EQ(JournalCount("Запись файла с данными") - JournalCount("прекращена"), pauses);
+  EXPECT_FALSE(pause->isChecked());
+  EXPECT_EQ(pause->toolTip().toStdString(), " Пауза - запись ведётся ");
+  pause->trigger();
+  EXPECT_FALSE(pause->isChecked());
+  EXPECT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > recorded + 2; }));
+}
+
+// F9, a correction of the 50 Hz coefficient, then "  Отмена": the
+// cancelled correction never becomes a calibration file of its own, nor the
+// current calibration of the next start.
+TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
+  test::TerminalRig rig("orb-term-calibr-cancel");
+  rig.WriteSettings("", "[ORB_ShCh]\r\nSelectHz=50\r\n");
+  rig.MakeEngine();
+  rig.MakeApp().show();
+  TTerminalEngine& e = *rig.engine;
+  const int ch = e.Sets().Work_Ch;
+  const double before = e.Sets().KoefALSN[ch][1];
+  const std::string current = e.Modes().CalibrFileName;
+  ASSERT_FALSE(current.empty());
+  const std::filesystem::path dir = rig.root.Path() / "CALIBRATE";
+  auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) names.insert(f.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> filesBefore = files();
+  // The correction comes a second later than the calibration file of the
+  // start (its own dated name would be free).
+  std::this_thread::sleep_for(1100ms);
+  bool corrected = false;
+  WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
+    rig.app->Dialogs().CalibrationModel().CalibrCurrentALSN = 3.0f;
+    d.TrueALSN(1)->setText("3,3");
+    d.SetALSN(1)->click();
+    corrected = std::abs(e.Sets().KoefALSN[ch][1] / before - 1.1) < 1e-6;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "  Отмена") {
+        b->click();
+        break;
+      }
+  });
+  rig.Window().Action("calibration")->trigger();
+  ASSERT_TRUE(corrected);
+  EXPECT_DOUBLE_EQ(e.Sets().KoefALSN[ch][1], before);
+  EXPECT_EQ(e.Modes().CalibrFileName, current);
+  EXPECT_EQ(files(), filesBefore);
+  rig.Close();
+  EXPECT_EQ(files(), filesBefore);
+
+  rig.MakeEngine();
+  EXPECT_EQ(rig.engine->Modes().CalibrFileName, current);
+  EXPECT_NEAR(rig.engine->Sets().KoefALSN[ch][1], before, 1e-12);
 }
 
 }  // namespace

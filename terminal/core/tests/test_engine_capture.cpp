@@ -5,7 +5,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
+#include <thread>
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 
@@ -16,6 +20,7 @@
 #include "links/orb_file.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "platform/net.h"
 #include "terminal/core/tests/engine_fixture.h"
 
 namespace orb {
@@ -332,6 +337,58 @@ TEST(Headless, AnUnwritableInstallRootIsAClearError) {
     EXPECT_NE(err.str().find(c.named), std::string::npos) << err.str();
     EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
   }
+}
+
+// A headless run that the route's end stops: the summary's stop ordinate is
+// the one of the journal's stop line.
+TEST(Headless, TheStopOrdinateAtTheRoutesEndIsTheJournals) {
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 7));
+  sim.Start();
+  testing::TempDir root("orb-headless-end");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                              "--route", DemoFilesDir() + "/demo-line.orbrt", "--frames", "100000", "--seconds", "120"},
+                             out, err);
+  const std::string o = out.str();
+  ASSERT_EQ(rc, 0) << err.str() << o;
+  auto number = [](std::string t) {
+    std::replace(t.begin(), t.end(), ',', '.');
+    return std::stod(t);
+  };
+  // "... 2,255 км. - Запись файла с данными "…" прекращена, в связи с достижением конца маршрута."
+  const auto end = o.find("в связи с достижением конца маршрута.");
+  ASSERT_NE(end, std::string::npos) << o;
+  const auto km = o.rfind(" км. - Запись файла с данными", end);
+  ASSERT_NE(km, std::string::npos);
+  const auto from = o.rfind(' ', km - 1) + 1;
+  const double journal = number(o.substr(from, km - from));
+  const std::string label = " Ordinate at the stop: ";
+  const auto at = o.find(label);
+  ASSERT_NE(at, std::string::npos) << o;
+  const double summary = number(o.substr(at + label.size(), o.find(' ', at + label.size()) - at - label.size()));
+  EXPECT_NEAR(summary, journal, 0.0005) << o.substr(at, 40) << " / " << o.substr(from, km - from);
+}
+
+// A measuring computer that takes the connection and sends nothing: the run
+// says within the data time-out that no data come.
+TEST(Headless, ASilentMeasuringComputerIsReportedWithinTheDataTimeOut) {
+  UniqueFd listener = TcpListen(IPv4Endpoint{IPv4Endpoint::kLoopback, 0}, 4);
+  const std::uint16_t port = LocalEndpoint(listener.Get()).Port;
+  std::vector<UniqueFd> peers;
+  std::atomic<bool> done{false};
+  std::thread accept([&] {
+    while (!done)
+      if (auto a = TcpAccept(listener.Get(), 50)) peers.push_back(std::move(a->Fd));
+  });
+  testing::TempDir root("orb-headless-silent");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(port),
+                              "--route", "none", "--seconds", "4"},
+                             out, err);
+  done = true;
+  accept.join();
+  EXPECT_EQ(rc, 1) << err.str();
+  EXPECT_NE(out.str().find("\n!Данные не приняты!\n"), std::string::npos) << out.str();
 }
 
 // The route file kept with the demo is the one its program makes.

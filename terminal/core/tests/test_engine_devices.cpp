@@ -3,6 +3,9 @@
 // system asking its queries over TCP, the raw SAUT files of the trip.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -96,7 +99,8 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
   EXPECT_NEAR(settings.SetBlock.CalibrCoeff_DMP[0][0], 10 * 0.0053259297, 1e-7);
   // The start read the settings file again; the address in use holds and
   // the journal's header names it.
-  EXPECT_TRUE(engine->Modes().UsedPDV);
+  EXPECT_TRUE(engine->ButtonBoxInUse());
+  EXPECT_FALSE(engine->Modes().UsedPDV);
   EXPECT_EQ(engine->Modes().IP, "127.0.0.1");
   EXPECT_EQ(engine->Modes().Port, sim.Port());
   EXPECT_TRUE(JournalHas(*engine, " IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())}) +
@@ -211,6 +215,66 @@ TEST(HeadlessTerminal, UsesTheBoxAndTheAddressItIsGivenAndSummarisesTheStop) {
   std::string km = o.substr(at + stop.size(), o.find(' ', at + stop.size()) - at - stop.size());
   std::replace(km.begin(), km.end(), ',', '.');
   EXPECT_GT(std::stod(km), 100.05) << o.substr(at, 40);
+  // The box given is for this run: the settings file still uses none.
+  std::ifstream ini(root.Path() / "orbrecorder.ini");
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("UsedPDV=1"), std::string::npos);
+}
+
+// Seven stray bytes from the measuring computer in the middle of a capture:
+// the terminal finds the frames again at once, the journal says once how
+// many bytes were passed over, and the trip is one recording file of whole
+// frames (no path jump, no new file).
+TEST(HeadlessTerminal, StrayBytesFromTheMeasuringComputerSpoilNothingOfTheTrip) {
+  hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
+  config.StrayAfter = 30;
+  hostsim::HostSimulator sim(config);
+  sim.Start();
+  testing::TempDir root("orb-headless-stray");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                              "--route", "none:100", "--frames", "60", "--seconds", "60"},
+                             out, err);
+  const std::string o = out.str();
+  ASSERT_EQ(rc, 0) << err.str() << o;
+  ASSERT_GT(sim.FramesSent(), 31);
+  int skipped = 0;
+  for (std::size_t at = o.find("пропущено 7 байт"); at != std::string::npos; at = o.find("пропущено 7 байт", at + 1))
+    ++skipped;
+  EXPECT_EQ(skipped, 1) << o;
+  EXPECT_EQ(o.find("недопустимо большим изменением пути"), std::string::npos) << o;
+  int orbFiles = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Path() / "DataFiles"))
+    orbFiles += e.path().extension() == ".orb";
+  EXPECT_EQ(orbFiles, 1);
+}
+
+// The measuring computer closes the link during a capture and takes the
+// next connection at once: the break is told first (memo and journal), then
+// the link's return; the capture goes on.
+TEST(HeadlessTerminal, ALinkThatComesBackAtTheFirstAttemptIsToldAsBrokenFirst) {
+  hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
+  config.BreakAfter = 40;
+  hostsim::HostSimulator sim(config);
+  sim.Start();
+  testing::TempDir root("orb-headless-break");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                              "--route", "none:100", "--frames", "60", "--seconds", "60"},
+                             out, err);
+  const std::string o = out.str();
+  ASSERT_EQ(rc, 0) << err.str() << o;
+  EXPECT_GE(sim.Connections(), 2);
+  const auto summary = o.find("Trip directory:");
+  const auto broken = o.find("#Соединение Терминала c БИВм разорвано.");
+  const auto back = o.find("# Соединение Терминала c БИВм установлено. Попыток соединения: 1.");
+  ASSERT_NE(broken, std::string::npos) << o;
+  ASSERT_NE(back, std::string::npos) << o;
+  EXPECT_LT(broken, back);
+  EXPECT_LT(back, summary);
+  const auto journal = o.find("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!");
+  EXPECT_LT(journal, summary) << o;
 }
 
 }  // namespace

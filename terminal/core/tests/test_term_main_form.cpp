@@ -108,17 +108,20 @@ struct MainForm : ::testing::Test {
   bool ownBlock = false;
 
   // The installation keys are only read (every start reads them again).
-  void Make(std::uint8_t typeWagon = 1, bool shadow = false) {
+  // ip: the block's address; the address check is the terminal's own when
+  // realOwnCheck, else ownBlock.
+  void Make(std::uint8_t typeWagon = 1, bool shadow = false, const std::string& ip = "192.0.2.1",
+            bool realOwnCheck = false) {
     std::filesystem::remove(root / "orbrecorder.ini");
-    root.Write("orbrecorder.ini", "[Modes]\r\nTypeWagon=" + std::to_string(typeWagon) +
-                                      "\r\nIP=192.0.2.1\r\nShadowMode=" + (shadow ? "1" : "0") + "\r\n");
+    root.Write("orbrecorder.ini", "[Modes]\r\nTypeWagon=" + std::to_string(typeWagon) + "\r\nIP=" + ip +
+                                      "\r\nShadowMode=" + (shadow ? "1" : "0") + "\r\n");
     TEngineConfig c{root / "orbrecorder.ini", root.Path(), (root / "orbrecorder").string(), root.Str()};
     engine = std::make_unique<TTerminalEngine>(c, dispatcher, prompts);
     engine->Sets().Work_Ch = 1;
     form = std::make_unique<TTermMainForm>(*engine, prompts);
     form->BlockStandIn = &block;
     form->Wait = [](int) {};
-    form->IsOwnAddress = [this](const std::string&) { return ownBlock; };
+    if (!realOwnCheck) form->IsOwnAddress = [this](const std::string&) { return ownBlock; };
   }
   // Activation: the block is pinged, set up and its program started
   // (the countdown runs in virtual time).
@@ -182,6 +185,41 @@ TEST_F(MainForm, ClosingAsksThePowerOffQuestionAndFollowsTheAnswer) {
     form.reset();
     engine.reset();
   }
+}
+
+// A block on loopback is not the terminal's own address (the terminal shows
+// its own beside it): the close asks the power-off question, and the
+// reboot does not say that the addresses coincide. One of the terminal's own
+// addresses does.
+TEST_F(MainForm, ABlockOnLoopbackIsAskedAboutAndOnlyTheTerminalsOwnAddressCoincides) {
+  EXPECT_FALSE(IsOwnAddress("127.0.0.1"));
+  EXPECT_FALSE(IsOwnAddress("127.1.2.3"));
+  EXPECT_TRUE(IsLoopbackAddress("127.1.2.3"));
+  EXPECT_FALSE(IsLoopbackAddress("10.127.0.1"));
+  Make(1, false, "127.0.0.1", true);
+  ActivateUntilReady();
+  prompts.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(form->CloseQuery());
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text, "Выключить БИВм?");
+  prompts.Clear();
+  form->RebootBlock();
+  EXPECT_EQ(prompts.Count(), 0u);
+  EXPECT_EQ(block.reboots, 1);
+  form.reset();
+  engine.reset();
+
+  const std::vector<std::string> own = OwnIPv4Addresses();
+  if (own.empty()) return;  // a computer with no address but loopback
+  EXPECT_TRUE(IsOwnAddress(own.front()));
+  block = FakeBlock{};
+  Make(1, false, own.front(), true);
+  ActivateUntilReady();
+  prompts.QueueAnswer(TPromptResult::No);
+  form->RebootBlock();
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text.rfind("Сетевые адреса Терминала и блока БИВ совпадают!", 0), 0u);
+  EXPECT_EQ(block.reboots, 0);
 }
 
 TEST_F(MainForm, NoQuestionForTheBlockOnThisComputerInShadowModeOrBeforeItAnswered) {
