@@ -80,7 +80,12 @@ void TResultGrids::SetALSENGridHeaders() {
 void TResultGrids::ClearPointGrids() {
   ClearCells(ViewData, 0, 3, 1, 1);
   ClearCells(TimeAmp, 1, 8, 1, 2);
-  ClearCells(ALSEN, 0, 6, 1, 4);
+  ClearALSENRows();
+}
+
+void TResultGrids::ClearALSENRows() {
+  // Every row below the header, however many records the table grew to.
+  ClearCells(ALSEN, 0, 6, 1, ALSEN.RowCount() - 1);
 }
 
 void TResultGrids::FillGeoGrid(const TNumberRecord& P) {
@@ -165,7 +170,7 @@ void TResultGrids::FillALSNPointGrids(const TNumberRecord& P) {
 }
 
 void TResultGrids::FillALSENPointGrid(const TNumberRecord& P) {
-  ClearCells(ALSEN, 0, 6, 1, 4);
+  ClearALSENRows();
   if (!ValidPosition(P) || !DataPointHasALSEN(fTrip, P.NDataPoint)) return;
   const TDataPoint& d = fTrip.DataPoint[static_cast<std::size_t>(P.NDataPoint)];
   int row = 1;
@@ -267,17 +272,22 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
       RCALSNCurr.SetText(3, 1, d->ALSNFail.Contains(alsnerrCurrentAbove) ? Above(c.CurrMax, limit(fSettings.MaxLimits()))
                                                                          : Value(c.CurrMax));
       const TTimeParamALSN& t = d->TimeParam;
-      std::string mn = MinInt1Text(t, Fs), mx = MaxInt1Text(t, Fs);
+      // The times in the unit the headers name: seconds ("%.2f") or
+      // milliseconds, "-" where there is none.
+      const bool sec = fSettings.IntTimeALSNSec;
+      auto time = [&](int ms) { return sec ? TimeParamText(ms, Fs) : ms > 0 ? IntToStr(ms) : std::string("-"); };
+      auto timeLimit = [&](int ms) { return sec ? Format(Fs, "%1.2F", {ms / 1000.0}) : Format(Fs, "%1.0F", {double(ms)}); };
+      std::string mn = time(MinInt1(t)), mx = time(MaxInt1(t));
       if (d->ALSNFail.Contains(alsnerrIntervalBelow) && mn != "-")
-        mn = Format(Fs, "%S < ", {mn}) + Format(Fs, "%1.2F", {fSettings.MinInterval_1 / 1000.0});
+        mn = Format(Fs, "%S < ", {mn}) + timeLimit(fSettings.MinInterval_1);
       if (d->ALSNFail.Contains(alsnerrIntervalAbove) && mx != "-")
-        mx = Format(Fs, "%S > ", {mx}) + Format(Fs, "%1.2F", {fSettings.MaxInterval_1 / 1000.0});
+        mx = Format(Fs, "%S > ", {mx}) + timeLimit(fSettings.MaxInterval_1);
       RCALSNTime.SetText(0, 1, mn);
-      RCALSNTime.SetText(1, 1, AverInt1Text(t, Fs));
+      RCALSNTime.SetText(1, 1, time(AverInt1(t)));
       RCALSNTime.SetText(2, 1, mx);
-      RCALSNTime.SetText(3, 1, MinPulse1Text(t, Fs));
-      RCALSNTime.SetText(4, 1, AverPulse1Text(t, Fs));
-      RCALSNTime.SetText(5, 1, MaxPulse1Text(t, Fs));
+      RCALSNTime.SetText(3, 1, time(MinPulse1(t)));
+      RCALSNTime.SetText(4, 1, time(AverPulse1(t)));
+      RCALSNTime.SetText(5, 1, time(MaxPulse1(t)));
       NoCodeALSN = d->ALSNFail.Contains(alsnerrCode);
     }
     ClearCells(RCALSEN, 0, 5, 1, 1);

@@ -50,6 +50,8 @@ class TResultGrids {
   void SetALSENGridHeaders();
   // Empties the position row, the time parameters' values and the ALS-EN rows.
   void ClearPointGrids();
+  // Empties every record row of the ALS-EN table.
+  void ClearALSENRows();
   void FillGeoGrid(const analysis::TNumberRecord& P);
   void FillPositionRow(const analysis::TNumberRecord& P, const TSchemePosition& Scheme);
   void FillALSNPointGrids(const analysis::TNumberRecord& P);
