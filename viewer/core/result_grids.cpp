@@ -48,6 +48,17 @@ bool TResultGrids::IsOutOfTolerance(const std::string& Text) {
   return !Text.empty() && (Text.find('>') != std::string::npos || Text.find('<') != std::string::npos);
 }
 
+std::string TResultGrids::Compared(double V, const char* Op, double Limit, int Decimals) const {
+  std::string v, l;
+  for (int n = Decimals; n <= 6; ++n) {
+    const std::string f = "%3." + IntToStr(n) + "F";
+    v = Format(Fs, f.c_str(), {V});
+    l = Format(Fs, f.c_str(), {Limit});
+    if (v != l) break;
+  }
+  return v + " " + Op + " " + l;
+}
+
 bool TResultGrids::ValidPosition(const TNumberRecord& P) const {
   return P.NData >= 0 && P.NData < fTrip.Count && P.NDataPoint >= 0 &&
          P.NDataPoint < static_cast<int>(fTrip.DataPoint.size()) && TrackCircuitHasData(fTrip, P.NData);
@@ -303,7 +314,7 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
                                                              : Value(c.CurrENMax));
       RCALSEN.SetText(4, 1, c.MaxPAM > 0 ? Format(Fs, "%.0F", {static_cast<double>(RoundHalfEven(c.MaxPAM * 100.0))}) : "");
       RCALSEN.SetText(5, 1, c.MaxScale > kALSNToALSENRatioLimit
-                                ? Format(Fs, "%.1F > %.1F", {c.MaxScale, kALSNToALSENRatioLimit})
+                                ? Compared(c.MaxScale, ">", kALSNToALSENRatioLimit, 1)
                             : c.MaxScale > 0 ? Format(Fs, "%.1F", {c.MaxScale})
                                              : std::string());
       NoCodeALSEN = f.Contains(alsenerrCode);
@@ -320,7 +331,7 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
   if (d) {
     const TMagnetRCParams& m = d->MagnetParams;
     auto mx = [&](float v, bool above) {
-      return above ? Format(Fs, "%.2F > %.2F", {v, fSettings.DMP_Threshold}) : Format(Fs, "%.2F", {v});
+      return above ? Compared(v, ">", fSettings.DMP_Threshold, 2) : Format(Fs, "%.2F", {v});
     };
     RCMagnet.SetText(1, 1, mx(m.MaxMagnR, d->MagnetFail.Contains(magnerrRightAbove)));
     RCMagnet.SetText(2, 1, Format(Fs, "%.2F", {m.AVGMagnR}));

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMenu>
@@ -41,6 +42,7 @@
 #include "viewer/app/result_grid_view.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/tests/shown_values_protocol.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
@@ -445,6 +447,129 @@ TEST(ViewerShownValues, ACaptureIsSavedAsAPngNamedSo) {
   save->click();
   EXPECT_TRUE(fs::exists(s.dir / "pictures/x.jpg"));
   EXPECT_FALSE(fs::exists(s.dir / "pictures/x.jpg.png"));
+}
+
+// The other coil set's trip is the one shown at once: the position's row,
+// the ALSN values and the oscillogram are those of the trip decoded again,
+// not of the coil set before.
+TEST(ViewerShownValues, TheOtherCoilSetIsShownAtOnce) {
+  ShownWindow s;
+  s.Make();
+  s.Open(kJunction);
+  TViewDataFrm& w = *s.w;
+  w.Pages()->setCurrentIndex(pgALS);
+  QToolButton* pk2 = testing::ToolButton(w, "ПК2");
+  QToolButton* pk1 = testing::ToolButton(w, "ПК1");
+  ASSERT_NE(pk2, nullptr);
+  ASSERT_TRUE(pk2->isEnabled());
+  TSignalPages& pages = w.SignalPages();
+  QTableWidget* row = s.Table(pages.Grids.ViewData);
+  QTableWidget* ampl = s.Table(pages.Grids.ALSNAmpl);
+  QLabel* label = nullptr;
+  for (QLabel* l : w.Pages()->widget(pgALS)->findChildren<QLabel*>())
+    if (l->text().startsWith("0 : ") || l->text().contains(" : ")) label = label ? label : l;
+  ASSERT_NE(label, nullptr);
+  for (QToolButton* b : {pk2, pk1, pk2}) {
+    b->click();
+    const TNumberRecord p = w.NavLine()->Position();
+    ASSERT_GE(p.NDataPoint, 0);
+    const analysis::TDataPoint& d = s.trip().DataPoint[static_cast<std::size_t>(p.NDataPoint)];
+    const std::string at = b->text().toStdString();
+    // What the window shows now, against the trip and against a fresh draw.
+    EXPECT_EQ(ShownWindow::Text(row, 1, 1).toStdString(), FormatDateTime("hh:nn:ss", d.Time)) << at;
+    EXPECT_TRUE(label->text().contains(QString::fromStdString(FormatDateTime("hh:nn:ss", d.Time)))) << at;
+    EXPECT_EQ(ShownWindow::Text(ampl, 1, 0).toStdString(), Trim(Format(CommaFormatSettings(), "%3.2F", {d.ALSN.Curr})))
+        << at;
+    const std::vector<float> shown = pages.Osc.ChartN.Series(0).Y;
+    {
+      float mx = 0;
+      for (float y : shown) mx = std::max(mx, std::fabs(y));
+      std::fprintf(stderr, "DBG %s pos %d:%d n=%zu max=%g label=%s curr=%g ampl=%s\n", at.c_str(), p.NData, p.NDataPoint,
+                   shown.size(), mx, label->text().toStdString().c_str(), d.ALSN.Curr,
+                   pages.Grids.ALSNAmpl.Text(1, 0).c_str());
+    }
+    const QString shownLabel = label->text();
+    w.PagesView()->Redraw();
+    EXPECT_EQ(pages.Osc.ChartN.Series(0).Y, shown) << at;
+    EXPECT_EQ(label->text(), shownLabel) << at;
+  }
+}
+
+// A circuit whose current is below its limit by less than the cell's
+// hundredths: the cells say why with as many decimals as it takes, the
+// circuit is the viewer's faulty one and the protocol's "не норма" alike.
+TEST(ViewerShownValues, AFaultyCurrentReadsBelowItsLimitAndIsTheProtocolsToo) {
+  ShownWindow s;
+  s.Make();
+  s.Open(kJunction);
+  TViewDataFrm& w = *s.w;
+  const analysis::TInfoDB& trip = s.trip();
+  // A point of a green-coded circuit and its current.
+  const TNumberRecord p = s.PositionIn("1П");
+  ASSERT_GE(p.NData, 0);
+  int point = -1, rc = -1;
+  for (int k = 0; k < static_cast<int>(trip.NumObj.size()) && point < 0; ++k) {
+    const analysis::TNumObj& o = trip.NumObj[static_cast<std::size_t>(k)];
+    if (o.RCIndex < 0 || o.NameRC == "1П" || !analysis::TrackCircuitHasData(trip, o.RCIndex)) continue;
+    const analysis::TData& d = trip.Data[static_cast<std::size_t>(o.RCIndex)];
+    for (int j = d.DataPointBegin + 4; j <= d.DataPointEnd - 4 && point < 0; ++j)
+      if (!trip.DataPoint[static_cast<std::size_t>(j)].Wrong && trip.DataPoint[static_cast<std::size_t>(j)].ALSN.Curr > 1)
+        point = j, rc = k;
+  }
+  ASSERT_GE(point, 0);
+  // The lowest current of that circuit, and a limit a little above it that
+  // reads the same in hundredths.
+  const analysis::TData& d = trip.Data[static_cast<std::size_t>(trip.NumObj[static_cast<std::size_t>(rc)].RCIndex)];
+  double lowest = 1e9;
+  for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j)
+    if (!trip.DataPoint[static_cast<std::size_t>(j)].Wrong)
+      lowest = std::min(lowest, trip.DataPoint[static_cast<std::size_t>(j)].ALSN.Curr);
+  const double limit = std::round(lowest * 100) / 100 > lowest + 1e-5 ? std::round(lowest * 100) / 100 : lowest + 2e-4;
+  const std::string limitText = Format(CommaFormatSettings(), "%.4f", {limit});
+  ASSERT_EQ(Format(CommaFormatSettings(), "%.2f", {lowest}), Format(CommaFormatSettings(), "%.2f", {limit}));
+  ASSERT_FALSE(analysis::RCHasFailures(trip, rc));
+  ASSERT_FALSE(testing::ProtocolMarksCircuit(trip, s.settings, rc));
+  // The limit of every traction given in Параметры → АЛСН.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTabWidget* kinds = nullptr;
+    for (QTabWidget* t : dialog->findChildren<QTabWidget*>())
+      if (t->count() == 4 && t->tabText(0) == "Авт. АЛСН 25 Гц") kinds = t;
+    ASSERT_NE(kinds, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      QLineEdit* lowestField = kinds->widget(k)->findChildren<QLineEdit*>().value(0);
+      ASSERT_NE(lowestField, nullptr);
+      lowestField->setText(QString::fromStdString(limitText));
+    }
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text().trimmed() == "Ввод") b->click();
+  });
+  w.ShowOptions();
+  ASSERT_NEAR(s.settings.MinLimitCurrentALSN[0], limit, 1e-6);
+  EXPECT_TRUE(analysis::RCHasFailures(trip, rc));
+  EXPECT_TRUE(testing::ProtocolMarksCircuit(trip, s.settings, rc));
+  // The lowest point's cell and the circuit's "Ток мин." cell.
+  int low = d.DataPointBegin;
+  for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j)
+    if (!trip.DataPoint[static_cast<std::size_t>(j)].Wrong &&
+        trip.DataPoint[static_cast<std::size_t>(j)].ALSN.Curr == lowest)
+      low = j;
+  ASSERT_TRUE(trip.DataPoint[static_cast<std::size_t>(low)].ALSNErr.Contains(analysis::alsnerrCurrentBelow));
+  w.Pages()->setCurrentIndex(pgALS);
+  w.NavLine()->SetPosition({trip.NumObj[static_cast<std::size_t>(rc)].RCIndex, low});
+  w.Pages()->setCurrentIndex(pgRC);
+  const auto readsWhy = [](const QString& Cell) {
+    const QStringList parts = Cell.split(" < ");
+    EXPECT_EQ(parts.size(), 2) << Cell.toStdString();
+    if (parts.size() != 2) return;
+    EXPECT_NE(parts[0].trimmed(), parts[1].trimmed()) << Cell.toStdString();
+    EXPECT_LT(parts[0].trimmed().replace(',', '.').toDouble(), parts[1].trimmed().replace(',', '.').toDouble())
+        << Cell.toStdString();
+  };
+  readsWhy(ShownWindow::Text(s.Table(w.SignalPages().Grids.RCALSNCurr), 2, 1));
+  w.Pages()->setCurrentIndex(pgALS);
+  readsWhy(ShownWindow::Text(s.Table(w.SignalPages().Grids.ALSNAmpl), 1, 0));
 }
 
 }  // namespace
