@@ -89,25 +89,21 @@ std::pair<TALSNErrors, TALSENErrors> FreshCheck(const TNumObj& N, const TData& D
                                                 bool withALSEN) {
   TALSNErrors A;
   TALSENErrors E;
-  const TCurrParamALS& c = D.CurrParam;
-  const double cin = SimpleRound(c.CurrSt, -1), cout = SimpleRound(c.CurrFn, -1);
-  const double ein = SimpleRound(c.CurrENSt, -1), eout = SimpleRound(c.CurrENFn, -1);
+  // The currents as the trip's fault search compared them with the limits:
+  // the one comparison the viewer shows too (a circuit it marks is "не норма"
+  // here, and no other). The circuit's traction must be a known one.
+  GetTractionValue(S.MinLimits, N.Traction, N.Falsn);
+  for (const TALSNError e : {alsnerrCurrentBelow, alsnerrCurrentInAbove, alsnerrCurrentAbove})
+    if (D.ALSNFail.Contains(e)) A.Include(e);
   const double iv = SimpleRound(AverInt1(D.TimeParam), 1);
-  const double lo = GetTractionValue(S.MinLimits, N.Traction, N.Falsn);
-  const double hi = GetTractionValue(S.MaxLimits, N.Traction, N.Falsn);
-  if (lo > cin || lo > cout) A.Include(alsnerrCurrentBelow);
-  if (cin > S.MinCurr_0) A.Include(alsnerrCurrentInAbove);
-  if (cout > hi) A.Include(alsnerrCurrentAbove);
   if (iv != 0) {
     const int k = S.IntTimeALSNSec ? 1 : 0;
     if (SimpleRound(S.MinInterval_1, k) > SimpleRound(iv, k)) A.Include(alsnerrIntervalBelow);
     if (SimpleRound(S.MaxInterval_1, k) < SimpleRound(iv, k)) A.Include(alsnerrIntervalAbove);
   }
-  if (withALSEN) {
-    if (ein < S.MinLimitCurrentALS_EN || eout < S.MinLimitCurrentALS_EN) E.Include(alsenerrCurrentBelow);
-    if (ein > S.MinCurr_0_EN) E.Include(alsenerrCurrentInAbove);
-    if (eout > S.MaxLimitCurrentALS_EN) E.Include(alsenerrCurrentAbove);
-  }
+  if (withALSEN)
+    for (const TALSENError e : {alsenerrCurrentBelow, alsenerrCurrentInAbove, alsenerrCurrentAbove})
+      if (D.ALSENFail.Contains(e)) E.Include(e);
   return {A, E};
 }
 

@@ -47,8 +47,10 @@ double SimpleRound(double x, int n);
 std::string FailureText(analysis::TALSNErrors A, analysis::TALSENErrors E);
 
 // The check of currents and mean first interval of one rail circuit against
-// the limits (codes are not checked). E only when withALSEN. A traction other
-// than 0, 1, 2 raises the traction error.
+// the limits (codes are not checked): the currents' members as the trip's
+// fault search set them (the comparison the viewer shows), the mean interval
+// against the settings' limits. E only when withALSEN. A traction other than
+// 0, 1, 2 raises the traction error.
 std::pair<analysis::TALSNErrors, analysis::TALSENErrors> FreshCheck(const analysis::TNumObj& N,
                                                                    const analysis::TData& D,
                                                                    const TProtocolSettings& S, bool withALSEN);

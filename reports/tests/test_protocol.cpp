@@ -85,11 +85,19 @@ TEST(ProtocolTexts, FreshCheckOfCurrentsAndIntervals) {
   d.CurrParam.CurrFn = 5.0f;
   d.CurrParam.CurrENSt = d.CurrParam.CurrENFn = 0.5f;
   EXPECT_TRUE(FreshCheck(n, d, s, true).first.Empty());  // mean interval 0: no interval members
-  d.CurrParam.CurrSt = 6.05f;  // single precision: rounds to 6.1, above 6.0
-  EXPECT_TRUE(FreshCheck(n, d, s, true).first.Contains(alsnerrCurrentInAbove));
-  d.CurrParam.CurrSt = 5.0f;
-  d.CurrParam.CurrFn = 1.3f;  // below 1.4 of autonomous traction at 25 Hz
+  // The currents: as the fault search compared them (a current of 1,39965 A
+  // under 1,40 A is below, though both read 1,40), whatever the in and out
+  // currents round to.
+  d.CurrParam.CurrFn = 1.39965f;
+  d.ALSNFail.Include(alsnerrCurrentBelow);
+  d.ALSNFail.Include(alsnerrCode);  // codes are not checked
   EXPECT_EQ(FreshCheck(n, d, s, false).first, TALSNErrors{alsnerrCurrentBelow});
+  d.ALSNFail = {};
+  EXPECT_TRUE(FreshCheck(n, d, s, false).first.Empty());
+  d.ALSENFail.Include(alsenerrCurrentAbove);
+  EXPECT_TRUE(FreshCheck(n, d, s, false).second.Empty());  // the ALSN-only table
+  EXPECT_EQ(FreshCheck(n, d, s, true).second, TALSENErrors{alsenerrCurrentAbove});
+  d.ALSENFail = {};
   d.CurrParam.CurrFn = 5.0f;
   // The mean interval 118 ms is taken at tens (120); the limit 124 ms is
   // above it, but at tens (with IntTimeALSNSec) it is 120 and no longer is.
@@ -98,8 +106,6 @@ TEST(ProtocolTexts, FreshCheckOfCurrentsAndIntervals) {
   EXPECT_TRUE(FreshCheck(n, d, s, false).first.Contains(alsnerrIntervalBelow));
   s.IntTimeALSNSec = true;
   EXPECT_TRUE(FreshCheck(n, d, s, false).first.Empty());
-  d.CurrParam.CurrENFn = 4.5f;
-  EXPECT_EQ(FreshCheck(n, d, s, true).second, TALSENErrors{alsenerrCurrentAbove});
   n.Traction = 3;
   try {
     FreshCheck(n, d, s, true);

@@ -212,6 +212,8 @@ void TOptionsFrm::Activate() {
   fWhite->setChecked(fModel.WhiteBack);
   fTypeOrdin->setCurrentIndex(fModel.TypeOrdin);
   fTypeALSEN->setCurrentIndex(fModel.TypeALS_EN);
+  // The unit of the ALSN times as the settings hold it.
+  fTime->setCurrentIndex(fModel.SecondsForTime() ? 1 : 0);
   fFilling = true;
   fDirectSound->setChecked(fModel.UseDirectSound());
   auto fill = [](QComboBox* box, const std::vector<std::string>& names, int index) {

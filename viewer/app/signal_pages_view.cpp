@@ -470,6 +470,10 @@ void TSignalPagesView::TripLoaded() {
   // The points by ordinate, or the notice that the trip has none.
   for (const std::string& item : fSAUTPoint->Model()->ListItems()) fSAUTList->addItem(QString::fromStdString(item));
   fSAUTList->setEnabled(fSAUTPoint->Model()->ListEnabled());
+  // A list without a current item takes its first one when it first gets
+  // the focus (as the page is shown), and that would move the position: it
+  // has one from the start, and the page selects the point of the position.
+  if (fSAUTList->isEnabled() && fSAUTList->count() > 0) fSAUTList->setCurrentRow(0);
   fPhaseButton->setVisible(fSettings.SelectedSignals.ALSEN);
   fSyncing = false;
   fPages.Sliders.ApplySpectrumModes();

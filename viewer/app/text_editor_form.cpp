@@ -57,6 +57,12 @@ void TfrmTextEditor::ShowOver(QWidget* Parent, const QRect& Geometry, const std:
 bool TfrmTextEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fMemo && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Enter applies the value (no line break goes into it).
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      Finish(true);
+      return true;
+    }
     const QString text = key->text();
     // Typed characters only; editing keys (arrows, Delete) pass.
     if (!text.isEmpty() && text.at(0).isPrint()) {

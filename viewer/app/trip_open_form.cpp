@@ -382,6 +382,9 @@ void TFormOpenFileORBBD::EditTrainInfo(TTrainInfoField Field) {
       TORBFilesInfo info(folder);
       TORBExtraHeaderBlock h = info.ExtraHeader();
       if (ApplyTrainInfoEdit(h, Field, fEditor->Model().Text)) info.SetExtraHeader(h);
+    } catch (const ETrainInfoEdit& e) {
+      // Not a number: the value stored stays, the user is told why.
+      fPrompts.MessageBox("", e.what(), TPromptIcon::Warning, TPromptButtons::Ok);
     } catch (const std::exception& e) {
       if (OnStatus) OnStatus(e.what());
     }

@@ -610,6 +610,9 @@ void TViewDataFrm::DrawSide(bool Right) {
   const auto prev = fChartModel.Axis(axis).Max;
   fChartModel.SetAxisRange(axis, 0, t.AxisMaximum(s, Right ? t.RightScale : t.LeftScale, prev));
   fChartModel.Axis(axis).Title = DrawSignalInfo(s).Caption;
+  // The side's axis with its numbers and title while it carries a signal
+  // (the right one carries none with "--").
+  fChartModel.Axis(axis).Visible = s != dwsgnlNull;
   // Series activation: the two sides' signals only.
   for (int k : {fSer.ALSN, fSer.ALSEN, fSer.TG, fSer.MPR, fSer.MPL, fSer.Speed}) fChartModel.EditSeries(k).Visible = false;
   auto on = [&](TDrawSignal sig) {
@@ -752,7 +755,7 @@ void TViewDataFrm::PlaceMainSplitter() {
 void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
   fOpenRoad->setEnabled(Enabled);
   // The protocol needs a route: a trip recorded without one has no circuits.
-  fProtocolButton->setEnabled(Enabled && fScheme.BlockResultsCount() > 0);
+  fProtocolButton->setEnabled(Enabled && HasRoute());
   EnableCoilSets(Enabled);
 }
 
@@ -790,7 +793,7 @@ void TViewDataFrm::ChangeCoilSet(int CoilSet) {
 }
 
 void TViewDataFrm::ShowProtocolForm() {
-  if (fTrip.NumObj.empty()) {
+  if (fTrip.NumObj.empty() || !HasRoute()) {
     ShowInfo("Поездка не загружена");
     return;
   }
@@ -903,8 +906,17 @@ void TViewDataFrm::ChooseSignal(bool Right, TDrawSignal Kind) {
   }
 }
 
+bool TViewDataFrm::HasRoute() {
+  // A trip recorded without a session is loaded on an empty route of one
+  // result: it has no rail circuits of its own.
+  if (fScheme.BlockResultsCount() <= 0) return false;
+  ITripLoader* loader = fOpenModel.Loader();
+  analysis::TStreamORBBD* stream = loader ? loader->Stream() : nullptr;
+  return !(stream && stream->Branches().EmptyRouteActive());
+}
+
 void TViewDataFrm::UpdateFormBySelectedSignals() {
-  const bool route = fScheme.BlockResultsCount() > 0;
+  const bool route = HasRoute();
   TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, route, fSettings.ShowGEO);
   for (int p = 0; p < kSignalPages; ++p) fPages->setTabVisible(p, l.PageVisible[p]);
   fPagesView->ApplyLayout(l);
@@ -1040,10 +1052,23 @@ void TViewDataFrm::SaveSelected() {
   const TCustomBitmap* last = fCaptures.LastBitmap();
   if (!last) return;
   const QString start = QString::fromStdString(fSettings.OpenDialog + SuggestImageFileName(last->Description()));
-  QString name = QFileDialog::getSaveFileName(this, QString(), start, "PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)");
+  // The filters' extensions, PNG the default.
+  static const char* const kFilters[][2] = {{"PNG (*.png)", ".png"}, {"JPEG (*.jpg)", ".jpg"}, {"BMP (*.bmp)", ".bmp"}};
+  QString filter = kFilters[0][0];
+  QString name;
+  if (AskImageFileName) {
+    name = AskImageFileName(start);
+  } else {
+    QStringList filters;
+    for (const auto& f : kFilters) filters << f[0];
+    name = QFileDialog::getSaveFileName(this, QString(), start, filters.join(";;"), &filter);
+  }
   if (name.isEmpty()) return;
-  if (QFileInfo(name).suffix().isEmpty()) name += ".png";
-  if (!SaveCapture(*last, name.toStdString())) ShowInfo("Не удалось сохранить файл " + name.toStdString());
+  std::string extension = kFilters[0][1];
+  for (const auto& f : kFilters)
+    if (filter == f[0]) extension = f[1];
+  const std::string file = ImageFileNameWithExtension(name.toStdString(), extension);
+  if (!SaveCapture(*last, file)) ShowInfo("Не удалось сохранить файл " + file);
 }
 
 void TViewDataFrm::PrintSelected() {

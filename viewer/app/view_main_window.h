@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/chart_model.h"
@@ -94,6 +96,9 @@ class TViewDataFrm : public QMainWindow {
   // The office the documents of the captures and of the markers are written
   // through (null: the office suite, the stored file shown by the desktop).
   IOfficeBridge* DocumentOffice = nullptr;
+  // The file name "Сохранить" saves the last capture to, asked with the
+  // suggested one (empty: not saved); null: the save dialog asks the user.
+  std::function<QString(const QString& Suggested)> AskImageFileName;
   // The document of the captured images; the magnetisation report of the markers.
   void CreateCapturesDocument();
   void CreateMagnetReport();
@@ -140,6 +145,9 @@ class TViewDataFrm : public QMainWindow {
   // The pages' and the trip chart's shares of the height: as the user left
   // them, else the window's own choice (once the window has its size).
   void PlaceMainSplitter();
+  // The loaded trip has a route of its own (not the empty route of a trip
+  // recorded without a session).
+  bool HasRoute();
   // The open and protocol buttons (the protocol only with a route).
   void ControlButtonsEnabled(bool Enabled);
   void EnableCoilSets(bool Enabled);

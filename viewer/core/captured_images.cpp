@@ -57,6 +57,14 @@ TImageFileFormat SaveFormatForName(const std::string& FileName) {
   return TImageFileFormat::Bmp;
 }
 
+std::string ImageFileNameWithExtension(const std::string& FileName, const std::string& DefaultExtension) {
+  if (FileName.empty()) return FileName;
+  const std::string lower = LowerCase(FileName);
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".bmp"})
+    if (EndsWith(lower, ext)) return FileName;
+  return FileName + DefaultExtension;
+}
+
 TPrintLayout PrintLayout(int PictureWidth, int PictureHeight, int PrinterDpiX, int PrinterDpiY, int ScreenDpi,
                          int PageWidth, int PageHeight, bool Landscape) {
   TPrintLayout l;

@@ -30,6 +30,11 @@ enum class TImageFileFormat { Bmp, Jpeg, Png };
 // By the extension exactly as written: ".bmp", ".jpg", ".png"; anything else
 // (".JPG" too) a Windows bitmap.
 TImageFileFormat SaveFormatForName(const std::string& FileName);
+// The name a capture is saved under: a name that does not end in an image
+// extension (".png", ".jpg", ".jpeg", ".bmp" in any letter case) gets
+// DefaultExtension, so that the dots of a trip folder's name ("2025.01.15
+// 10-00") are never taken for one.
+std::string ImageFileNameWithExtension(const std::string& FileName, const std::string& DefaultExtension = ".png");
 
 struct TPixelRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;

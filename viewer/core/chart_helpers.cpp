@@ -81,16 +81,28 @@ void UseOrdinateMarks(TChartAxis& Axis, int KmSeries, int PicketSeries) {
 
 void AddOrdinateMarks(const analysis::TInfoDB& Trip, double From, double To, TChartModel& Chart, int KmSeries,
                       int PicketSeries) {
+  const TRouteAxis route = RouteAxisOf(Trip);
   TOrdinateAxis axis;
-  FeedOrdinateAxis(axis, RouteAxisOf(Trip), From, static_cast<long long>(std::ceil((To - From) / 0.1 - 1e-9)));
-  while (axis.KMsCount() > 0) {
-    const TOrdAxisValue v = axis.FetchKM();
-    if (KmSeries >= 0) Chart.Add(KmSeries, v.Distance, 0, clChartDefault, v.GetValue());
-  }
-  while (axis.PicketsCount() > 0) {
-    const TOrdAxisValue v = axis.FetchPicket();
-    if (PicketSeries >= 0)
-      Chart.Add(PicketSeries, v.Distance, 0, clChartDefault, PicketMarkText(DistanceToOrdinate(Trip, v.Distance)));
+  axis.SetPrevOrdinate(route.Ordin(From));
+  const long long steps = static_cast<long long>(std::ceil((To - From) / 0.1 - 1e-9));
+  double prev = From;
+  for (long long k = 0; k <= steps; ++k) {
+    const double d = From + static_cast<double>(k) * 0.1;
+    axis.PutOrdinate(0, d, route.Ordin(d), route.Direct(d));
+    // A mark lies within the step that crossed it; one placed further back
+    // comes from an ordinate jump (12,5 to 6,4 at a junction is no crossing
+    // of six kilometres) and stands nowhere on this stretch.
+    auto within = [&](const TOrdAxisValue& v) { return v.Distance >= prev - 1e-9 && v.Distance <= d + 1e-9; };
+    while (axis.KMsCount() > 0) {
+      const TOrdAxisValue v = axis.FetchKM();
+      if (KmSeries >= 0 && within(v)) Chart.Add(KmSeries, v.Distance, 0, clChartDefault, v.GetValue());
+    }
+    while (axis.PicketsCount() > 0) {
+      const TOrdAxisValue v = axis.FetchPicket();
+      if (PicketSeries >= 0 && within(v))
+        Chart.Add(PicketSeries, v.Distance, 0, clChartDefault, PicketMarkText(DistanceToOrdinate(Trip, v.Distance)));
+    }
+    prev = d;
   }
 }
 

@@ -105,10 +105,32 @@ void TOptionsDialogModel::Defaults() {
 double TOptionsDialogModel::Real(TOptionsField f) const { return StrToFloat(Trim(fields_[f]), CommaFormatSettings()); }
 int TOptionsDialogModel::Whole(TOptionsField f) const { return StrToInt(Trim(fields_[f])); }
 
+TOptionsApplyResult TOptionsDialogModel::CheckNumbers() const {
+  for (int f = 0; f < ofFieldCount; ++f) {
+    const auto field = static_cast<TOptionsField>(f);
+    if (field == ofMPField) continue;  // taken as it is typed, a number or not
+    const std::string text = Trim(fields_[field]);
+    double real = 0;
+    int whole = 0;
+    const bool ok = IsIntegerField(field) ? TryStrToInt(text, whole) : TryStrToFloat(text, real, CommaFormatSettings());
+    if (ok) continue;
+    // The page (and the traction's sub-page) that holds the field.
+    const char* subPages[4] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
+    std::string page = "АЛСН", subPage;
+    if (field >= ofCurrMinAuto25 && field <= ofCurrMaxConst) subPage = subPages[(field - ofCurrMinAuto25) / 2];
+    else if (field >= ofMinCurrEN && field <= ofDeepPAM) page = "АЛС-ЕН";
+    else if (field == ofMinCurrSaut || field == ofMaxCurrSaut) page = "САУТ";
+    return {false, Format(CommaFormatSettings(), kNotANumberText, {text}), page, subPage};
+  }
+  return {};
+}
+
 TOptionsApplyResult TOptionsDialogModel::Apply() {
   if (TOLM()) {
     s_.SelectedSignals = TSelectedSignals{false, false, false, true, false};
   } else {
+    // A field that holds no number stops here, before anything is taken over.
+    if (const TOptionsApplyResult numbers = CheckNumbers(); !numbers.Ok) return numbers;
     const int lo = Whole(ofMinInt), hi = Whole(ofMaxInt);
     s_.MinInterval_1 = lo;
     s_.MaxInterval_1 = hi;

@@ -46,6 +46,7 @@ struct TOptionsApplyResult {
 inline constexpr const char* kIntervalsText = "Минимальное значение длительности первого интервала больше максимального!";
 inline constexpr const char* kCurrentsText = "Минимальное значение тока больше максимального!";
 inline constexpr const char* kPAMText = "Уровень ПАМ выходит за допустимые пределы!";
+inline constexpr const char* kNotANumberText = "Значение \"%S\" не является числом!";
 
 class TOptionsDialogModel {
  public:
@@ -57,8 +58,11 @@ class TOptionsDialogModel {
   void Activate();
   // "По умолчанию": default texts in some fields only.
   void Defaults();
-  // "Ввод". Steps before a failing check stay taken over.
+  // "Ввод". A field without a number takes nothing over; steps before a
+  // failing range check stay taken over.
   TOptionsApplyResult Apply();
+  // The first field "Ввод" reads that holds no number (its message and page).
+  TOptionsApplyResult CheckNumbers() const;
   // "Отмена": the snapshot back.
   void Cancel();
 
@@ -81,6 +85,7 @@ class TOptionsDialogModel {
   int SautTrackingLength = 71;  // m, 70..500
   // Immediate: IntTimeALSNSec.
   void SetSecondsForTime(bool seconds) { s_.IntTimeALSNSec = seconds; }
+  bool SecondsForTime() const { return s_.IntTimeALSNSec; }
 
   // The sound page ([Sound]): the device lists of the current
   // UseDirectSound, filled on activation; its controls act at once ("Отмена"

@@ -48,6 +48,17 @@ bool TResultGrids::IsOutOfTolerance(const std::string& Text) {
   return !Text.empty() && (Text.find('>') != std::string::npos || Text.find('<') != std::string::npos);
 }
 
+std::string TResultGrids::Compared(double V, const char* Op, double Limit, int Decimals) const {
+  std::string v, l;
+  for (int n = Decimals; n <= 6; ++n) {
+    const std::string f = "%3." + IntToStr(n) + "F";
+    v = Format(Fs, f.c_str(), {V});
+    l = Format(Fs, f.c_str(), {Limit});
+    if (v != l) break;
+  }
+  return v + " " + Op + " " + l;
+}
+
 bool TResultGrids::ValidPosition(const TNumberRecord& P) const {
   return P.NData >= 0 && P.NData < fTrip.Count && P.NDataPoint >= 0 &&
          P.NDataPoint < static_cast<int>(fTrip.DataPoint.size()) && TrackCircuitHasData(fTrip, P.NData);
@@ -80,7 +91,12 @@ void TResultGrids::SetALSENGridHeaders() {
 void TResultGrids::ClearPointGrids() {
   ClearCells(ViewData, 0, 3, 1, 1);
   ClearCells(TimeAmp, 1, 8, 1, 2);
-  ClearCells(ALSEN, 0, 6, 1, 4);
+  ClearALSENRows();
+}
+
+void TResultGrids::ClearALSENRows() {
+  // Every row below the header, however many records the table grew to.
+  ClearCells(ALSEN, 0, 6, 1, ALSEN.RowCount() - 1);
 }
 
 void TResultGrids::FillGeoGrid(const TNumberRecord& P) {
@@ -165,7 +181,7 @@ void TResultGrids::FillALSNPointGrids(const TNumberRecord& P) {
 }
 
 void TResultGrids::FillALSENPointGrid(const TNumberRecord& P) {
-  ClearCells(ALSEN, 0, 6, 1, 4);
+  ClearALSENRows();
   if (!ValidPosition(P) || !DataPointHasALSEN(fTrip, P.NDataPoint)) return;
   const TDataPoint& d = fTrip.DataPoint[static_cast<std::size_t>(P.NDataPoint)];
   int row = 1;
@@ -267,17 +283,22 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
       RCALSNCurr.SetText(3, 1, d->ALSNFail.Contains(alsnerrCurrentAbove) ? Above(c.CurrMax, limit(fSettings.MaxLimits()))
                                                                          : Value(c.CurrMax));
       const TTimeParamALSN& t = d->TimeParam;
-      std::string mn = MinInt1Text(t, Fs), mx = MaxInt1Text(t, Fs);
+      // The times in the unit the headers name: seconds ("%.2f") or
+      // milliseconds, "-" where there is none.
+      const bool sec = fSettings.IntTimeALSNSec;
+      auto time = [&](int ms) { return sec ? TimeParamText(ms, Fs) : ms > 0 ? IntToStr(ms) : std::string("-"); };
+      auto timeLimit = [&](int ms) { return sec ? Format(Fs, "%1.2F", {ms / 1000.0}) : Format(Fs, "%1.0F", {double(ms)}); };
+      std::string mn = time(MinInt1(t)), mx = time(MaxInt1(t));
       if (d->ALSNFail.Contains(alsnerrIntervalBelow) && mn != "-")
-        mn = Format(Fs, "%S < ", {mn}) + Format(Fs, "%1.2F", {fSettings.MinInterval_1 / 1000.0});
+        mn = Format(Fs, "%S < ", {mn}) + timeLimit(fSettings.MinInterval_1);
       if (d->ALSNFail.Contains(alsnerrIntervalAbove) && mx != "-")
-        mx = Format(Fs, "%S > ", {mx}) + Format(Fs, "%1.2F", {fSettings.MaxInterval_1 / 1000.0});
+        mx = Format(Fs, "%S > ", {mx}) + timeLimit(fSettings.MaxInterval_1);
       RCALSNTime.SetText(0, 1, mn);
-      RCALSNTime.SetText(1, 1, AverInt1Text(t, Fs));
+      RCALSNTime.SetText(1, 1, time(AverInt1(t)));
       RCALSNTime.SetText(2, 1, mx);
-      RCALSNTime.SetText(3, 1, MinPulse1Text(t, Fs));
-      RCALSNTime.SetText(4, 1, AverPulse1Text(t, Fs));
-      RCALSNTime.SetText(5, 1, MaxPulse1Text(t, Fs));
+      RCALSNTime.SetText(3, 1, time(MinPulse1(t)));
+      RCALSNTime.SetText(4, 1, time(AverPulse1(t)));
+      RCALSNTime.SetText(5, 1, time(MaxPulse1(t)));
       NoCodeALSN = d->ALSNFail.Contains(alsnerrCode);
     }
     ClearCells(RCALSEN, 0, 5, 1, 1);
@@ -293,7 +314,7 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
                                                              : Value(c.CurrENMax));
       RCALSEN.SetText(4, 1, c.MaxPAM > 0 ? Format(Fs, "%.0F", {static_cast<double>(RoundHalfEven(c.MaxPAM * 100.0))}) : "");
       RCALSEN.SetText(5, 1, c.MaxScale > kALSNToALSENRatioLimit
-                                ? Format(Fs, "%.1F > %.1F", {c.MaxScale, kALSNToALSENRatioLimit})
+                                ? Compared(c.MaxScale, ">", kALSNToALSENRatioLimit, 1)
                             : c.MaxScale > 0 ? Format(Fs, "%.1F", {c.MaxScale})
                                              : std::string());
       NoCodeALSEN = f.Contains(alsenerrCode);
@@ -310,7 +331,7 @@ void TResultGrids::FillRCGrids(const TNumberRecord& P) {
   if (d) {
     const TMagnetRCParams& m = d->MagnetParams;
     auto mx = [&](float v, bool above) {
-      return above ? Format(Fs, "%.2F > %.2F", {v, fSettings.DMP_Threshold}) : Format(Fs, "%.2F", {v});
+      return above ? Compared(v, ">", fSettings.DMP_Threshold, 2) : Format(Fs, "%.2F", {v});
     };
     RCMagnet.SetText(1, 1, mx(m.MaxMagnR, d->MagnetFail.Contains(magnerrRightAbove)));
     RCMagnet.SetText(2, 1, Format(Fs, "%.2F", {m.AVGMagnR}));

@@ -50,6 +50,8 @@ class TResultGrids {
   void SetALSENGridHeaders();
   // Empties the position row, the time parameters' values and the ALS-EN rows.
   void ClearPointGrids();
+  // Empties every record row of the ALS-EN table.
+  void ClearALSENRows();
   void FillGeoGrid(const analysis::TNumberRecord& P);
   void FillPositionRow(const analysis::TNumberRecord& P, const TSchemePosition& Scheme);
   void FillALSNPointGrids(const analysis::TNumberRecord& P);
@@ -66,8 +68,11 @@ class TResultGrids {
 
  private:
   std::string Value(double V) const { return Format(Fs, "  %3.2F  ", {V}); }
-  std::string Above(double V, double Limit) const { return Format(Fs, "  %3.2F > %3.2F", {V, Limit}); }
-  std::string Below(double V, double Limit) const { return Format(Fs, "  %3.2F < %3.2F", {V, Limit}); }
+  std::string Above(double V, double Limit) const { return "  " + Compared(V, ">", Limit, 2); }
+  std::string Below(double V, double Limit) const { return "  " + Compared(V, "<", Limit, 2); }
+  // "value op limit" with Decimals, or more where value and limit would read
+  // the same (1,39965 < 1,40 reads "1,3997 < 1,4000", not "1,40 < 1,40").
+  std::string Compared(double V, const char* Op, double Limit, int Decimals) const;
   const analysis::TNumObj* NumObjOf(int Entry) const;
 
   const analysis::TInfoDB& fTrip;

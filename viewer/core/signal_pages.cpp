@@ -53,6 +53,9 @@ void TSignalPages::DrawOscillograms(int Page, const TPosition& P) {
 }
 
 void TSignalPages::DrawGrids(int Page, const TPosition& P) {
+  // The headers follow the settings (the ordinate's kind, the unit of the
+  // times), which the options dialog may have changed.
+  Grids.SetPointGridHeaders();
   Grids.FillPositionRow(P.Record, P.Scheme);
   switch (Page) {
     case pgALS:

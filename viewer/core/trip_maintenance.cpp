@@ -190,13 +190,25 @@ TTrainInfoButtons TrainInfoButtons(bool HasTrainInfo, int TypeWagon) {
 }
 
 bool ApplyTrainInfoEdit(TORBExtraHeaderBlock& H, TTrainInfoField Field, const std::string& Text) {
-  if (Text.empty()) return false;
-  auto number = [&] { return static_cast<std::uint32_t>(StrToIntDef(Text, 0)); };
+  if (Field == TTrainInfoField::Locomotive) {
+    if (Text.empty()) return false;
+    H.SetTypeLocomotiveText(Text);
+    return true;
+  }
+  // A number: digits only (blanks and line ends around them ignored), within
+  // the header's 32 bits; anything else is refused and nothing is stored.
+  const std::string digits = Trim(Text);
+  if (digits.empty()) return false;
+  const bool allDigits = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  long long v = -1;
+  if (!allDigits || digits.size() > 10 || !TryStrToInt64(digits, v) || v < 0 || v > 0xFFFFFFFFLL)
+    throw ETrainInfoEdit(Format("Значение \"%S\" не является целым числом: оно не сохранено.", {digits}));
+  const auto number = static_cast<std::uint32_t>(v);
   switch (Field) {
-    case TTrainInfoField::Locomotive: H.SetTypeLocomotiveText(Text); break;
-    case TTrainInfoField::NumTrain: H.NumTrain = number(); break;
-    case TTrainInfoField::AltitudeRight: H.AltitudeRight = number(); break;
-    case TTrainInfoField::AltitudeLeft: H.AltitudeLeft = number(); break;
+    case TTrainInfoField::NumTrain: H.NumTrain = number; break;
+    case TTrainInfoField::AltitudeRight: H.AltitudeRight = number; break;
+    case TTrainInfoField::AltitudeLeft: H.AltitudeLeft = number; break;
+    case TTrainInfoField::Locomotive: break;
   }
   return true;
 }

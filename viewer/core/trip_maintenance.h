@@ -11,6 +11,8 @@
 // folder, so a failure at any step leaves every content on disk under a name.
 #pragma once
 
+#include <stdexcept>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,9 +85,14 @@ struct TTrainInfoButtons {
   bool Locomotive = false, NumTrain = false, AltitudeRight = false, AltitudeLeft = false;
 };
 TTrainInfoButtons TrainInfoButtons(bool HasTrainInfo, int TypeWagon);
+// An edited number that is none (ETrainInfoEdit's message says so).
+class ETrainInfoEdit : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 // Puts an edited text into the header: false (nothing changed) for an empty
-// text; numbers that are not integers become 0; the locomotive is cut to 32
-// characters.
+// text; a number field whose text is not a whole number of 32 bits raises
+// ETrainInfoEdit and changes nothing; the locomotive is cut to 32 characters.
 bool ApplyTrainInfoEdit(TORBExtraHeaderBlock& H, TTrainInfoField Field, const std::string& Text);
 
 }  // namespace orb

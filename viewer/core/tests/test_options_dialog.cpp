@@ -3,6 +3,8 @@
 // "Отмена", the immediate steppers and the key filters.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/options_dialog.h"
@@ -52,9 +54,20 @@ TEST(ViewerOptionsDialog, AFailingCheckShowsItsPageAndKeepsWhatWasTakenOver) {
   EXPECT_TRUE(pam.model.Apply().Ok);
   EXPECT_DOUBLE_EQ(pam.settings.Deep_PAM_EN, 1.0);
   EXPECT_TRUE(std::filesystem::exists(pam.dir / "orbview.ini"));
-  Dialog bad;
-  bad.model.SetField(ofMinCurr0, "1,2,3");
-  EXPECT_THROW(bad.model.Apply(), EConvertError);
+  // A field without a number: its page says so and nothing is taken over.
+  for (const auto& [field, text, page, subPage] :
+       {std::tuple{ofMinCurr0, "1,2,3", "АЛСН", ""}, std::tuple{ofCurrMaxVar, "", "АЛСН", "Переменая"},
+        std::tuple{ofDeepPAM, "", "АЛС-ЕН", ""}, std::tuple{ofMinCurrSaut, ",", "САУТ", ""}}) {
+    Dialog bad;
+    bad.model.SetField(ofMaxInt, "170");
+    bad.model.SetField(field, text);
+    const TOptionsApplyResult r = bad.model.Apply();
+    EXPECT_FALSE(r.Ok) << text;
+    EXPECT_EQ(r.Message, Format(kNotANumberText, {std::string(text)})) << text;
+    EXPECT_EQ(r.Page, page);
+    EXPECT_EQ(r.SubPage, subPage);
+    EXPECT_EQ(bad.settings.MaxInterval_1, 180);
+  }
 }
 
 TEST(ViewerOptionsDialog, CancelPutsTheSnapshotBackButNotTheImmediateControls) {

@@ -414,8 +414,15 @@ TEST_F(ResultGridsTest, RailCircuitGridsAndTheirHighlights) {
   EXPECT_FALSE(g.RCMagnet.Cell(1, 1).Highlight);
   EXPECT_TRUE(g.RCMagnet.Cell(1, 2).Highlight);
   EXPECT_EQ(g.RCMagnet.Text(1, 2), "30,00 > 25,00");
-  EXPECT_EQ(g.RCALSNTime.Text(0, 1), "0,10 < 0,12");
+  // The times in the unit of their headers: milliseconds, or seconds.
+  EXPECT_EQ(g.RCALSNTime.Text(0, 1), "100 < 120");
   EXPECT_EQ(g.RCALSNTime.Text(1, 0), "1инт. сp., мс");  // Latin p
+  s.IntTimeALSNSec = true;
+  g.FillRCNameAndHeaders("");
+  g.FillRCGrids({2, 45});
+  EXPECT_EQ(g.RCALSNTime.Text(0, 1), "0,10 < 0,12");
+  EXPECT_EQ(g.RCALSNTime.Text(1, 0), "1инт. сp., с");
+  s.IntTimeALSNSec = false;
   g.ApplyCellRules({-1, -1});
   EXPECT_FALSE(g.RCMagnet.Cell(1, 2).Highlight);
 

@@ -131,8 +131,13 @@ TEST(ViewerTrainInfo, RowsButtonsAndEdits) {
 
   EXPECT_FALSE(ApplyTrainInfoEdit(h, TTrainInfoField::NumTrain, ""));
   EXPECT_EQ(h.NumTrain, 12u);
-  EXPECT_TRUE(ApplyTrainInfoEdit(h, TTrainInfoField::NumTrain, "12a"));
-  EXPECT_EQ(h.NumTrain, 0u);
+  // What is no whole number is refused; the number stored stays.
+  for (const char* bad : {"12a", "-5", "1,5", "4294967296", "99999999999"}) {
+    EXPECT_THROW(ApplyTrainInfoEdit(h, TTrainInfoField::NumTrain, bad), ETrainInfoEdit) << bad;
+    EXPECT_EQ(h.NumTrain, 12u) << bad;
+  }
+  EXPECT_TRUE(ApplyTrainInfoEdit(h, TTrainInfoField::NumTrain, "1235\n"));
+  EXPECT_EQ(h.NumTrain, 1235u);
   EXPECT_TRUE(ApplyTrainInfoEdit(h, TTrainInfoField::AltitudeLeft, "420"));
   EXPECT_EQ(h.AltitudeLeft, 420u);
   auto repeat = [](int n) {

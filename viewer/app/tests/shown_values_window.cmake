@@ -1,0 +1,7 @@
+# What the main window shows belongs to the place and the unit it claims:
+# values read from the window compared with the loaded trip's records.
+if(TARGET orb_widgets)
+  orb_test(viewer_shown_values_window_test QT NO_MAIN TIMEOUT 300
+    SOURCES qt_test_main.cpp test_shown_values_window.cpp shown_values_protocol.cpp
+    DEPS orb_viewer_ui orb_loaded_trip orb_testing)
+endif()
