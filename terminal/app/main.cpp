@@ -27,6 +27,7 @@
 #include "terminal/core/term_main_form.h"
 #include "terminal/core/term_version.h"
 #include "widgets/event_guard.h"
+#include "widgets/qt_translations.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   if (!orb::ParseWindowOptions(args, options, std::cerr)) return 2;
 
   orb::TGuardedApplication app(argc, argv);
+  orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   QApplication::setApplicationName("orbrecorder");
   QApplication::setApplicationDisplayName(orb::kTerminalTitle);
   orb::TSingleInstance instance("orbrecorder");
