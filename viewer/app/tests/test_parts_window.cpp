@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "testing/temp_dir.h"
+#include "viewer/app/result_grid_view.h"
 #include "viewer/app/saut_point_view.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/tests/form_test_support.h"
@@ -225,9 +227,16 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
   }
 }
 
+// The scroll area a widget of a page stands in.
+QScrollArea* AreaOf(QWidget* W) {
+  for (QWidget* p = W->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
+  return nullptr;
+}
+
 // At 1280 x 800 the pages scroll to what does not fit: the ALS-EN
 // oscillogram and the rail-circuit page's magnetogram come into sight whole,
-// each with its 120-pixel plot.
+// each with its 120-pixel plot, and the ALS-EN table with all its rows.
 TEST(ViewerPartsWindow, SmallScreenPagesScrollToEveryChart) {
   PartsWindow j({1280, 800});
   TViewDataFrm& w = *j.w;
@@ -241,8 +250,7 @@ TEST(ViewerPartsWindow, SmallScreenPagesScrollToEveryChart) {
     j.ShowPage(c.Page);
     TChartWidget* chart = j.ChartOf(*c.Model);
     ASSERT_NE(chart, nullptr);
-    QScrollArea* area = nullptr;
-    for (QWidget* p = chart->parentWidget(); p && !area; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
+    QScrollArea* area = AreaOf(chart);
     ASSERT_NE(area, nullptr) << c.Page;
     area->ensureWidgetVisible(chart, 0, 0);
     j.Settle();
@@ -250,6 +258,18 @@ TEST(ViewerPartsWindow, SmallScreenPagesScrollToEveryChart) {
     EXPECT_TRUE(area->viewport()->rect().contains(shown)) << c.Page;
     EXPECT_GE(chart->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << c.Page;
   }
+  j.ShowPage(pgALS);
+  TResultGridView* table = nullptr;
+  for (TResultGridView* g : w.PagesView()->Grids())
+    if (&g->Model() == &pages.Grids.ALSEN) table = g;
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->rowCount(), 2);
+  EXPECT_LE(table->verticalHeader()->length(), table->viewport()->height());
+  QScrollArea* area = AreaOf(table);
+  ASSERT_NE(area, nullptr);
+  area->ensureWidgetVisible(table, 0, 0);
+  j.Settle();
+  EXPECT_TRUE(area->viewport()->rect().contains(QRect(table->mapTo(area->viewport(), QPoint(0, 0)), table->size())));
 }
 
 // The trip chart's layers in their legend's colours, in kilometres and in
