@@ -171,6 +171,7 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
     TChartWidget* en = j.ChartOf(pages.Osc.ChartEN);
     ASSERT_NE(en, nullptr);
     EXPECT_EQ(TickLabels(*en, axLeft), QStringList({"-90", "0", "90", "180"})) << at;
+    testing::RenderToFile(*w.Pages()->widget(pgALS), "parts_phase_" + at);
     EXPECT_EQ(en->PlotAxis(axLeft)->label().toStdString(), "Фаза, градусы");
 
     // Spectrum: the nominal frequencies over the plot, 25 Hz in the default
@@ -190,6 +191,7 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
     }
     sliders[2]->setValue(999);
     j.Settle();
+    testing::RenderToFile(*w.Pages()->widget(pgSpectrum), "parts_spectrum_" + at);
     EXPECT_EQ(labels[2]->text().toStdString(), "Максимальная:  6993 Гц");
     // The tonal carriers over 4 kHz (one at least where the width thins them).
     const QStringList wide = TickLabels(*bpf, axTop);
