@@ -417,13 +417,18 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
   font.setBold(s.LabelBold);
   painter->setFont(font);
   const QFontMetrics metrics(font);
+  const QRect plot = clipRect();
   for (std::size_t i = first; i < last; ++i) {
     if (s.Labels[i].empty() || !std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
     const QString text = QString::fromStdString(s.Labels[i]);
     const double px = mx(s.X[i]), py = my(s.Y[i]);
     const int w = metrics.horizontalAdvance(text);
+    // A label that would stand over the plot's top (a bar of full height)
+    // goes just inside it, where it is seen.
+    double baseline = above ? py - 4 : py + metrics.ascent() + 4;
+    if (baseline - metrics.ascent() < plot.top()) baseline = plot.top() + metrics.ascent() + 2;
     painter->setPen(ChartColorToQColor(s.ColorAt(i)));
-    painter->drawText(QPointF(px - w / 2.0, above ? py - 4 : py + metrics.ascent() + 4), text);
+    painter->drawText(QPointF(px - w / 2.0, baseline), text);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "model/rail_objects_streams.h"
 #include "platform/named_lock.h"
 #include "widgets/event_guard.h"
+#include "widgets/qt_translations.h"
 #include "widgets/first_window_probe.h"
 #include "widgets/single_instance.h"
 #include "widgets/term_signal.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
   orb::TGuardedApplication app(argc, argv);
+  orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   orb::NameEditorApplication();
 
   // A start with "second" beside a running editor runs without asking it to

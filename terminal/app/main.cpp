@@ -27,6 +27,7 @@
 #include "terminal/core/term_main_form.h"
 #include "terminal/core/term_version.h"
 #include "widgets/event_guard.h"
+#include "widgets/qt_translations.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/single_instance.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   }
 
   orb::TGuardedApplication app(argc, argv);
+  orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   QApplication::setApplicationName("orbrecorder");
   QApplication::setApplicationDisplayName(orb::kTerminalTitle);
   orb::TSingleInstance instance("orbrecorder");

@@ -14,6 +14,7 @@
 #include "viewer/core/trip_loader.h"
 #include "viewer/core/viewer_settings.h"
 #include "widgets/event_guard.h"
+#include "widgets/qt_translations.h"
 #include "widgets/first_window_probe.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/qt_prompts.h"
@@ -32,6 +33,7 @@ bool ParseDebugFlag(int argc, char** argv) {
 int main(int argc, char** argv) {
   const bool debug = ParseDebugFlag(argc, argv);
   orb::TGuardedApplication app(argc, argv);
+  orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
     if (!instance.Failure().empty()) return orb::ReportStartFailure(instance.Failure());

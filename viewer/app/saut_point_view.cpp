@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,8 +19,26 @@ namespace orb {
 
 namespace {
 
+// A cell's red frame (a value out of its limits), in the item's data.
+constexpr int kRedFrameRole = Qt::UserRole + 1;
+
+// The table's own painting, and a 2-pixel red frame round a framed cell.
+class TRedFrameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    if (!index.data(kRedFrameRole).toBool()) return;
+    p->save();
+    p->setPen(QColor(255, 0, 0));
+    for (int i = 0; i < 2; ++i) p->drawRect(option.rect.adjusted(i, i, -i - 1, -i - 1));
+    p->restore();
+  }
+};
+
 QTableWidget* MakeGrid(int Cols, int Rows, QWidget* parent) {
   auto* g = new QTableWidget(Rows, Cols, parent);
+  g->setItemDelegate(new TRedFrameDelegate(g));
   MakeFixedTable(*g, 20);
   g->setSelectionMode(QAbstractItemView::NoSelection);
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -29,7 +49,11 @@ QTableWidget* MakeGrid(int Cols, int Rows, QWidget* parent) {
 
 void CopyGrid(const TGridModel& m, QTableWidget* g) {
   for (int r = 0; r < m.RowCount(); ++r)
-    for (int c = 0; c < m.ColCount(); ++c) g->setItem(r, c, new QTableWidgetItem(Q(m.Text(c, r))));
+    for (int c = 0; c < m.ColCount(); ++c) {
+      auto* item = new QTableWidgetItem(Q(m.Text(c, r)));
+      item->setData(kRedFrameRole, m.Cell(c, r).RedFrame);
+      g->setItem(r, c, item);
+    }
   g->resizeColumnsToContents();
   // The grid never narrower than its columns: no value is cut.
   int width = 2 * g->frameWidth();

@@ -210,7 +210,10 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
 
 void TSignalPagesView::BuildTRC(QWidget* content, QHBoxLayout* row) {
   auto* left = new QVBoxLayout;
-  auto* points = new QCheckBox("     Точки             графиков", content);
+  // The caption's blanks once broke it in two in a narrow box; here it
+  // stands in one line, its words a blank apart.
+  auto* points = new QCheckBox(QString("     Точки             графиков").simplified(), content);
+  points->setObjectName("chkbxPointGraphTRC");
   points->setChecked(true);
   connect(points, &QCheckBox::toggled, this, [this](bool on) { fPages.TRC.SetPointsVisible(on); });
   left->addWidget(points);
@@ -314,13 +317,23 @@ void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
     osc->setVisible(!on);
     expandOsc->setEnabled(!on);
   });
+  // Each slider beside the label of its value.
+  fAmplLabel = new QLabel(spectrum);
+  fMinFLabel = new QLabel(spectrum);
+  fMaxFLabel = new QLabel(spectrum);
   controls->addWidget(expandOsc);
   controls->addWidget(expandSpectrum);
   controls->addWidget(fDb);
   controls->addWidget(fLog);
-  controls->addWidget(fMinF, 1);
-  controls->addWidget(fMaxF, 1);
+  controls->addStretch(1);
+  controls->addWidget(fAmplLabel);
   sv->addLayout(controls);
+  auto* range = new QHBoxLayout;
+  range->addWidget(fMinFLabel);
+  range->addWidget(fMinF, 1);
+  range->addWidget(fMaxFLabel);
+  range->addWidget(fMaxF, 1);
+  sv->addLayout(range);
   auto* chartRow = new QHBoxLayout;
   fAmpl = new QSlider(Qt::Vertical, spectrum);
   fAmpl->setRange(1, 1000);
@@ -369,6 +382,10 @@ void TSignalPagesView::SyncSpectrumControls() {
   fAmpl->setToolTip(QString::fromStdString(fPages.Sliders.AmplitudeHint()));
   fMinF->setToolTip(QString::fromStdString(fPages.Sliders.MinFrequencyHint()));
   fMaxF->setToolTip(QString::fromStdString(fPages.Sliders.MaxFrequencyHint()));
+  for (QSlider* slider : {fAmpl, fMinF, fMaxF}) {
+    QLabel* label = slider == fAmpl ? fAmplLabel : slider == fMinF ? fMinFLabel : fMaxFLabel;
+    label->setText(slider->toolTip());
+  }
   fSyncing = false;
 }
 

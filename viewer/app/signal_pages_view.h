@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -60,6 +61,10 @@ class TSignalPagesView : public QObject {
   QLabel* NoCodeALSNLabel() const { return fNoCodeALSN; }
   QLabel* NoCodeALSENLabel() const { return fNoCodeALSEN; }
   QWidget* ALSENPanel() const { return fALSENPanel; }
+  // The spectrum's sliders (amplitude, least and greatest frequency) and
+  // the labels that name their values.
+  std::array<QSlider*, 3> SpectrumSliders() const { return {fAmpl, fMinF, fMaxF}; }
+  std::array<QLabel*, 3> SpectrumSliderLabels() const { return {fAmplLabel, fMinFLabel, fMaxFLabel}; }
   // The charts show no model any more (before the models go).
   void ReleaseModels();
 
@@ -90,6 +95,7 @@ class TSignalPagesView : public QObject {
   std::vector<QToolButton*> fSAUTButtons;
   QToolButton *fDb = nullptr, *fLog = nullptr;
   QSlider *fAmpl = nullptr, *fMinF = nullptr, *fMaxF = nullptr;
+  QLabel *fAmplLabel = nullptr, *fMinFLabel = nullptr, *fMaxFLabel = nullptr;
   QCheckBox* fSAUTManual = nullptr;
   QSlider* fSAUTSlider = nullptr;
   QButtonGroup* fALSENGroup = nullptr;

@@ -321,12 +321,19 @@ void TFormOpenFileORBBD::ShowPreview() {
   ShowRoutePreview(p.SessionFile);
   fill(fDistricts, p.Districts);
   fill(fBranch, p.Circuits);
+  // Every name whole: the columns as wide as their texts (the last one
+  // takes what is left).
+  for (QTableWidget* g : {fDistricts, fBranch})
+    for (int c = 0; c + 1 < g->columnCount(); ++c) g->resizeColumnToContents(c);
   fRestore->setEnabled(p.RestoreEnabled);
   fCancelRestore->setEnabled(p.CancelRestoreEnabled);
   const bool train[4] = {p.TrainButtons.Locomotive, p.TrainButtons.NumTrain, p.TrainButtons.AltitudeRight,
                          p.TrainButtons.AltitudeLeft};
   for (int i = 0; i < 4; ++i) fEdit[i]->setEnabled(train[i]);
   EnableButtons();
+  // A trip that cannot be opened says why, on the button and in the status.
+  fOpen->setToolTip(Q(p.OpenRefusal));
+  if (!p.OpenRefusal.empty() && OnStatus) OnStatus(p.OpenRefusal);
 }
 
 void TFormOpenFileORBBD::ShowRoutePreview(const std::string& SessionFile) {

@@ -244,7 +244,6 @@ QWidget* TViewDataFrm::MakeToolBar() {
   fPK1->setChecked(true);
   connect(fPK1, &QToolButton::clicked, this, [this] { ChangeCoilSet(0); });
   connect(fPK2, &QToolButton::clicked, this, [this] { ChangeCoilSet(1); });
-  for (auto* b : {options, help}) row->addWidget(b);
   // Favourites: the menu of the window's parts, and the last capture saved
   // or printed.
   auto* favourites = fAddSelected = Button(bar, "Избранное", "Добавить в избранное");
@@ -279,8 +278,8 @@ QWidget* TViewDataFrm::MakeToolBar() {
   auto* exitButton = Button(bar, "Выход", "Завершение работы программы");
   exitButton->setObjectName("sbExit");
   connect(exitButton, &QToolButton::clicked, this, [this] { close(); });
-  row->addWidget(about);
-  row->addWidget(exitButton);
+  // The settings, the about box, the help and the exit at the bar's right end.
+  for (QToolButton* b : {options, about, help, exitButton}) row->addWidget(b);
   return bar;
 }
 
@@ -351,7 +350,10 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   auto side = [&](bool right) {
     auto* col = new QWidget(graph);
     auto* v = Marginless<QVBoxLayout>(col);
-    auto* b = Button(col, "--", right ? "Сигнал правой оси" : "Сигнал левой оси");
+    // The signal the settings name for the side; its menu comes with a trip.
+    const TDrawSignal signal = DrawSignalFromInt(right ? fSettings.RightDrawSignal : fSettings.LeftDrawSignal);
+    auto* b = Button(col, DrawSignalLook(signal).Caption, right ? "Сигнал правой оси" : "Сигнал левой оси");
+    b->setEnabled(false);
     b->setPopupMode(QToolButton::InstantPopup);
     b->setMenu(new QMenu(b));
     // The points of that side's line.
@@ -569,7 +571,12 @@ void TViewDataFrm::MakeChartSeries() {
   fSer.Markers = layer("Метки", TSeriesKind::Points, 0xFF00FF, true);
   fSer.OrdKm = layer("Км", TSeriesKind::Points, 0x000000, false);
   fSer.OrdPk = layer("Пикеты", TSeriesKind::Points, 0x808080, false);
-  c.EditSeries(fSer.OrdKm).ShowInLegend = c.EditSeries(fSer.OrdPk).ShowInLegend = false;
+  // The kilometre and picket marks only name the bottom axis: no point of
+  // theirs stands in the plot over the SAUT points and the markers.
+  for (int s : {fSer.OrdKm, fSer.OrdPk}) {
+    c.EditSeries(s).ShowInLegend = false;
+    c.EditSeries(s).Pointer = false;
+  }
   fSer.LeftMin = line("Допуск Л", 0x0000FF);
   fSer.LeftMax = line("Допуск Л", 0x0000FF);
   fSer.RightMin = line("Допуск П", 0x00A000);
@@ -705,7 +712,17 @@ void TViewDataFrm::RefreshMarkers() {
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.ColCount(); ++c)
       fMarkerGrid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(g.Text(c, r))));
-  for (int c = 0; c < 3; ++c) fMarkerGrid->setColumnWidth(c, g.ColWidths[c]);
+  // The number and the clip length whole (at least the list's own widths,
+  // wider where the font needs it); the text takes the room left.
+  const QFontMetrics metrics(fMarkerGrid->font());
+  for (int c = 0; c < 2; ++c) {
+    int w = g.ColWidths[static_cast<std::size_t>(c)];
+    for (int r = 0; r < g.RowCount(); ++r)
+      w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(g.Text(c, r))) + 8);
+    fMarkerGrid->setColumnWidth(c, w);
+  }
+  fMarkerGrid->horizontalHeader()->setStretchLastSection(true);
+  fMarkerGrid->horizontalHeader()->setMinimumSectionSize(20);
   fMarkerGrid->selectRow(g.Row);
   fMarkerText->setPlainText(QString::fromStdString(fMarkers.CheckMarkersControls().MemoText));
   if (fSoundBar) fSoundBar->CheckControls();
@@ -923,6 +940,7 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
   fPages->setCurrentIndex(l.ActivePage);
   fSelectors.SetMenus(l.LeftMenu, l.RightMenu);
   for (bool side : {false, true}) {
+    (side ? fRightSignal : fLeftSignal)->setEnabled(true);
     QMenu* m = (side ? fRightSignal : fLeftSignal)->menu();
     m->clear();
     for (TDrawSignal s : fSelectors.Menu(side)) {

@@ -368,7 +368,10 @@ TMagnetDetail::TMagnetDetail(const TInfoDB& Trip, const TViewerSettings& Setting
   Chart.Title = Title;
   Chart.Axis(axBottom).Title = "Путь, км";
   Chart.Axis(axLeft).Title = "Магнитная индукция, мТл";
-  Chart.Axis(axRight).Title = "Гс";
+  // The same induction in Gs on the right (ten times the mT), the
+  // threshold line drawn against it.
+  Chart.Axis(axRight).Visible = true;
+  Chart.Axis(axRight).Title = "Магнитная индукция, Гс";
   Chart.Axis(axRight).Grid = false;
   auto add = [&](const char* title, TChartColor c, bool visible) {
     TChartSeries s = MakeSeries(title, TSeriesKind::Line, c);
@@ -429,6 +432,10 @@ TSOISDetail::TSOISDetail(const TInfoDB& Trip, ITripSignals*& Signals) : fTrip(Tr
   Chart.Title = "Токи в рельсах";
   Chart.Axis(axBottom).Title = "Путь";
   Chart.Axis(axLeft).Title = "Ток, А";
+  // The samples of the shown blocks run along both axes: the bottom one
+  // names the route's kilometres and pickets where the car passed them, the
+  // top one the seconds from the window's start.
+  Chart.Axis(axTop).Visible = true;
   Chart.Axis(axTop).Title = "Время, с";
   Right = Chart.AddSeries(MakeSeries("Правый рельс", TSeriesKind::Line, 0x800040));
   Left = Chart.AddSeries(MakeSeries("Левый рельс", TSeriesKind::Line, 0x7800F0));

@@ -107,8 +107,20 @@ void TRouteScheme::Scale(TDrawScale ScaleType, bool ChangeDistance) {
 }
 
 void TRouteScheme::ScroolScale(int WheelDelta) {
-  const double steps = WheelDelta / 120.0;
-  SetRtScale(RtScale() * std::pow(0.9, steps));
+  // The scheme's bounds: 1 m per pixel up to the whole route in the width.
+  const double minScale = 1, maxScale = std::max(1.0, std::ceil(MainLen() * 1000.0 / fWidth));
+  if (maxScale == minScale) return;
+  fWheelGathered += WheelDelta;
+  // The wheel's step falls from 250 at the finest scale to 20 at the
+  // coarsest, so that a notch moves the view about as much everywhere.
+  const double span = maxScale - minScale;
+  const double scale = std::clamp(RtScale(), minScale, maxScale);
+  const long step = std::lround(-230.0 / span * scale + (250.0 * maxScale - 20.0 * minScale) / span);
+  if (step == 0) return;
+  const long steps = fWheelGathered / step;
+  if (steps == 0) return;
+  fWheelGathered = 0;
+  SetRtScale(static_cast<double>(std::lround(RtScale()) + steps));
 }
 
 void TRouteScheme::SetDistance(double Value) {

@@ -64,7 +64,10 @@ class TRouteScheme {
   // sclTrip: the whole route; sclBlock: the current block section. With
   // ChangeDistance the current distance moves into the range when outside.
   void Scale(TDrawScale ScaleType, bool ChangeDistance);
-  // Zoom by wheel steps (120 per step): 10 % per step.
+  // Zoom by the mouse wheel: the deltas gather until they make a whole
+  // metre per pixel (three notches of 120 at the finest scale, six metres a
+  // notch at the coarsest); turning the wheel away from the user (a
+  // positive delta) coarsens the scale.
   void ScroolScale(int WheelDelta);
 
   // NumObj element at the current distance; -1 when none.
@@ -93,6 +96,7 @@ class TRouteScheme {
   int fWidth = 800;
   int fCurrent = -1;
   bool fScrollByDistance = true;
+  int fWheelGathered = 0;
 };
 
 class TORBBranchDrawer;

@@ -34,6 +34,12 @@ TOscillogramCharts::TOscillogramCharts(const TInfoDB& Trip, const TViewerSetting
     c->AddSeries(MakeSeries("Ток", TSeriesKind::Line, clOscALSN));
   }
   ChartEN.AddSeries(MakeSeries("Ток 2", TSeriesKind::Line, clOscALSEN2));
+  // The phase's items on the left axis: marks at their values, never drawn.
+  TChartSeries phase = MakeSeries("Фаза", TSeriesKind::Points, 0x000000);
+  phase.Visible = phase.ShowInLegend = false;
+  PhaseMarks = ChartEN.AddSeries(std::move(phase));
+  for (int item : {-90, 0, 90, 180})
+    ChartEN.Add(PhaseMarks, std::nan(""), static_cast<float>(item), clChartDefault, IntToStr(item));
   ChartOsc.LegendVisible = false;
   ChartOsc.Title = "Осциллограмма входного сигнала";
   ChartOsc.Axis(axBottom).Title = "Время, мс";
@@ -46,6 +52,9 @@ TOscillogramCharts::TOscillogramCharts(const TInfoDB& Trip, const TViewerSetting
   TChartSeries marks = MakeSeries("Основные частоты", TSeriesKind::Points, 0x0000FF, axTop);
   marks.ShowInLegend = false;
   ChartBPF.AddSeries(std::move(marks));
+  // The nominal frequencies name the top axis, each with its grid line
+  // down through the spectrum.
+  ChartBPF.Axis(axTop).Visible = true;
   ChartBPF.Axis(axTop).LabelStyle = TAxisLabelStyle::SeriesLabels;
   ChartBPF.Axis(axTop).LabelSeries = 1;
   fSpectrum.SpectrumInit(SpectrumPoints);
@@ -97,15 +106,11 @@ void TOscillogramCharts::UpdateALSENOscTitle() {
   TChartAxis& left = ChartEN.Axis(axLeft);
   left.Title = t.SubTitle;
   if (t.PhaseItems) {
-    left.LabelStyle = TAxisLabelStyle::Provider;
-    left.LabelProvider = [](double v) -> std::string {
-      for (int item : {-90, 0, 90, 180})
-        if (std::fabs(v - item) < 1e-6) return IntToStr(item);
-      return "";
-    };
+    left.LabelStyle = TAxisLabelStyle::SeriesLabels;
+    left.LabelSeries = PhaseMarks;
   } else {
     left.LabelStyle = TAxisLabelStyle::Value;
-    left.LabelProvider = nullptr;
+    left.LabelSeries = -1;
   }
   ChartEN.EditSeries(1).Visible = ALSENSource == alsenSrcProducts;
   ChartEN.Changed(TChartChange::Structure);
@@ -155,7 +160,10 @@ void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
   // shows no oscillogram rather than the one shown before.
   if (!Signals || !PositionDrawable(P)) {
     ClearAllSeries(ChartN);
-    ClearAllSeries(ChartEN);
+    ChartEN.BeginUpdate();
+    ChartEN.Clear(0);
+    ChartEN.Clear(1);  // the phase's axis marks stay
+    ChartEN.EndUpdate();
     return;
   }
   CopyNewest(Signals->ReadBlock(P), fFilter.Raw());
@@ -196,7 +204,7 @@ void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
 void TOscillogramCharts::DrawOscSpectrum(const TNumberRecord& P) {
   if (!Signals || !PositionDrawable(P)) {
     ClearAllSeries(ChartOsc);
-    ClearAllSeries(ChartBPF);
+    ChartBPF.Clear(0);  // the nominal frequencies stay
     return;
   }
   CopyNewest(Signals->ReadBlockBPF(P), fBPFInput);

@@ -47,6 +47,7 @@ class TOscillogramCharts {
 
   TChartModel ChartN;    // ALSN oscillogram
   TChartModel ChartEN;   // ALS-EN oscillogram: series 0, and 1 for the products
+  int PhaseMarks = -1;   // ChartEN's marks of the phase's axis items
   TChartModel ChartOsc;  // the spectrum's input
   TChartModel ChartBPF;  // spectrum (series 0) and nominal frequencies (series 1, top axis)
 

@@ -5,6 +5,7 @@
 #include "platform/datetime.h"
 #include "platform/string_list.h"
 #include "processing/saut_process_telegram.h"
+#include "viewer/core/result_grids.h"
 
 namespace orb {
 
@@ -186,6 +187,9 @@ void TSautView::InsertInfo(const TSAUT& p) {
                              {p.Delta, fDeltaRed ? ", неправильная коммутация!" : ""});
     }
   }
+
+  // A loop current out of its limits is framed red.
+  for (int r = 1; r <= 2; ++r) fParam.Cell(6, r).RedFrame = TResultGrids::IsOutOfTolerance(fParam.Text(6, r));
 
   // The telegram row.
   fDecode.ClearRows(1);

@@ -57,7 +57,10 @@ const TDrawSignalInfo& DrawSignalInfo(TDrawSignal s);
 inline constexpr TColor clALSN = 0x800000, clALSEN = 0x404000, clTRC = 0x956C40, clMagnetR = 0x800040,
                         clMagnetL = 0x530080, clSpeed = 0x2C84D3, clGray = 0x808080, clALSNFault = 0x0000C6,
                         clALSENFault = 0x3C24DB, clCodeRed = 0x0000FF, clCodeYellow = 0x00FFFF,
-                        clCodeGreen = 0x008000, clSAUT = 0x008000, clChartLayer = 0x000000;
+                        clCodeGreen = 0x008000, clSAUT = 0x008000;
+// The points of the layers and the limit lines take their series' colour
+// (the legend's).
+inline constexpr TColor clChartLayer = clChartDefault;
 TColor CodeColor(analysis::TALSNColor Code);
 
 // The eight layer switches (the active state of the layer series).

@@ -138,9 +138,22 @@ void TTripOpenModel::SelectLine(int Index) {
     if (p.HasTrainInfo) p.TrainInfo = ShowTrainInfo(info.ExtraHeader());
     p.TrainButtons = TrainInfoButtons(p.HasTrainInfo, fSettings.TypeWagon);
     fButtons = info.Count() > 0;
-  } catch (const std::exception&) {
+    if (!fButtons) {
+      // The reason the trip cannot be opened: its first unreadable file
+      // (named within the folder), else no recording at all.
+      std::string why = "в каталоге нет файлов записи поездки (*.orb)";
+      if (!info.Notes().empty()) {
+        why = info.Notes().front();
+        const std::string prefix = IncludePathDelimiter(p.Folder);
+        if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+      }
+      p.OpenRefusal = std::string(OpenRefusalText) + why;
+    }
+  } catch (const std::exception& e) {
     fButtons = false;
+    p.OpenRefusal = std::string(OpenRefusalText) + e.what();
   }
+  if (!p.OpenRefusal.empty()) DoLog(p.OpenRefusal);
   if (fSettings.TypeWagon == TypeWagonTOLM) p.TrainInfo.AltitudeRight = p.TrainInfo.AltitudeLeft = "";
   p.RestoreEnabled = DirectoryExists(JoinPath(p.Folder, TTripFiles::kResultsDirName));
   p.CancelRestoreEnabled = !TTripFiles::FindORBSNBackup2(p.Folder).empty();

@@ -100,6 +100,9 @@ struct TTripPreview {
   bool RestoreEnabled = false;        // the folder holds ORBResults
   bool CancelRestoreEnabled = false;  // the folder holds a *.orbsnbak2
   bool SelectLoadedTrip = false;
+  // Why the trip cannot be opened (its recordings are missing or unreadable);
+  // empty when it can.
+  std::string OpenRefusal;
   std::string SessionFile;            // empty: none
   // From the session file: its name, "start - finish" and database version
   // (rows 0..2 of the information grid), one row per block result ("Объект",
@@ -117,6 +120,7 @@ class TTripOpenModel {
   static constexpr const char* CancelledText = "Загрузка данных поездки отменена пользователем";
   static constexpr const char* EmptyText = "Файл пуст.";
   static constexpr const char* FolderDialogTitle = "Выбор каталога с файлами *.orb, *.orbsn";
+  static constexpr const char* OpenRefusalText = "Поездку открыть нельзя: ";
 
   TTripOpenModel(TViewerSettings& Settings, IUserPrompts& Prompts, analysis::TInfoDB& Loaded);
 
