@@ -988,7 +988,8 @@ class TOOPrinter {
   std::string Pages() const { return FPages; }
   void SetPages(const std::string& value) { FPages = value; }
   // Prints the document with the options given, in the order copy count,
-  // file name, collation, pages.
+  // file name, collation, pages; printing to a file waits for the file and
+  // fails when the suite wrote none.
   void Print(const TOpenPT& options);
   TOfficeObjectPtr FDocument;
 
@@ -996,6 +997,9 @@ class TOOPrinter {
   TOfficeValue ReadSetting(const char* getter, const std::string& name) const;
   void WriteSetting(const char* getter, const char* setter, const std::string& name, const TOfficeValue& value);
   TOfficeValue PrintOptions(const TOpenPT& options) const;
+  // Calls the document's print method with the options; printed to a file,
+  // fails (EOfficeError) when the file was not written.
+  void PrintWith(const char* method, const TOpenPT& options);
   const TOfficeObjectPtr& Document() const;
 
   int FCopyCount = 1;

@@ -1,7 +1,10 @@
 // Frames, graphic objects, page styles, the printer, bookmarks, locale data
 // and number formats of the office-suite writer wrapper.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "reports/open_office_internal.h"
 
@@ -411,11 +414,48 @@ TOfficeValue TOOPrinter::PrintOptions(const TOpenPT& options) const {
   if (options.count(optFileName)) values.push_back(MakePropertyValue("FileName", FFileName));
   if (options.count(optCollate)) values.push_back(MakePropertyValue("Collate", FCollate));
   if (options.count(optPages)) values.push_back(MakePropertyValue("Pages", FPages));
+  // Printing to a file waits until the file is written: the suite would
+  // otherwise print later on its own, and print nothing once the document
+  // is closed.
+  if (options.count(optFileName)) values.push_back(MakePropertyValue("Wait", true));
   return TOfficeValue::Sequence(std::move(values), "com.sun.star.beans.PropertyValue");
 }
 
-void TOOPrinter::Print(const TOpenPT& options) { Call(Document(), "print", {PrintOptions(options)}); }
-void TOOWriterPrinter::PrintPages(const TOpenPT& options) { Call(Document(), "printPages", {PrintOptions(options)}); }
+namespace {
+// The file of a "file://" URL made by FileNameToURL ("" for another URL).
+std::string FileOfURL(const std::string& url) {
+  const std::string scheme = "file://";
+  if (url.rfind(scheme, 0) != 0) return {};
+  std::string name;
+  for (std::size_t i = scheme.size(); i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+      name += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      name += url[i];
+    }
+  }
+  return name;
+}
+}  // namespace
+
+void TOOPrinter::PrintWith(const char* method, const TOpenPT& options) {
+  // Printed to a file, the file is there afterwards (new, or written anew),
+  // or the print failed.
+  const std::string file = options.count(optFileName) ? FileOfURL(FFileName) : std::string();
+  std::error_code ec;
+  const auto before = file.empty() ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
+  const bool existed = !file.empty() && !ec;
+  Call(Document(), method, {PrintOptions(options)});
+  if (file.empty()) return;
+  const auto after = std::filesystem::last_write_time(file, ec);
+  if (ec || (existed && after == before) || std::filesystem::file_size(file, ec) == 0)
+    throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
+}
+
+void TOOPrinter::Print(const TOpenPT& options) { PrintWith("print", options); }
+void TOOWriterPrinter::PrintPages(const TOpenPT& options) { PrintWith("printPages", options); }
 
 #define ORB_OO_PAGE_PRINT(Name, Setting)                                                                     \
   int TOOWriterPrinter::Name() const { return ReadSetting("getPagePrintSettings", Setting).AsInt(); }         \

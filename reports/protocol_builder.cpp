@@ -188,7 +188,11 @@ void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last
         const int entry = SectionPictureEntry(trip_, n);
         if ((showALS || showMagnet) && entry >= 0 && Pictures.RailCircuit)
           AddPicture(R, "GraphALS" + d_ + b_, Caption("график АЛС"), Pictures.RailCircuit(entry, showALS, showMagnet));
-        if (On("pfMagnetTable") && s_.Magnet)
+        // The section's magnetisation table stands here when the
+        // magnetisation is shown in the ALS section; else it stands in the
+        // magnetisation section (under the same name: twice it would be one
+        // table written twice, which the suite refuses).
+        if (On("pfMagnetTable") && s_.Magnet && magnetInALS)
           tables_.AddMagnetTable(R, "TableMagnet" + d_ + b_, Caption("таблица магнитного поля"), bu.BegObj,
                                  bu.EndObj);
       });

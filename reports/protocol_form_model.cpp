@@ -191,6 +191,14 @@ void TProtocolFormModel::Create() {
   try {
     if (RunBuild)
       built = RunBuild([this](const std::string& op, int progress, bool& cancel) { ReportStep(op, progress, cancel); });
+  } catch (const std::exception& e) {
+    restore();
+    // The status line says what failed in the user's words; the log keeps
+    // the suite's own text with it.
+    if (Log) Log(std::string(kProtocolFailedText) + ReportErrorLogText(e));
+    status_ = kProtocolFailedText + std::string(e.what());
+    if (ShowStatus) ShowStatus(status_);
+    return;
   } catch (...) {
     restore();
     throw;

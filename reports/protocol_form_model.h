@@ -14,6 +14,8 @@
 
 namespace orb {
 
+inline constexpr const char* kProtocolFailedText = "Протокол не создан. ";
+
 struct TRCLine {
   std::string Text;    // the rail circuit's full name
   int NumObj = -1;     // the NumObj element it stands for
@@ -90,6 +92,10 @@ class TProtocolFormModel {
   // program). The status line then says where the document was stored, and
   // that no program showed it when none could.
   std::function<TBuilt(const TProgressOperationProc& Step)> RunBuild;
+  // Shows a stored document with the desktop's opener (the program the
+  // desktop associates with its type); false when nothing could. Set by the
+  // program; empty: nothing is shown.
+  std::function<bool(const std::string& File)> OpenDocument;
   // Lets the window repaint and take a click (the program's event loop).
   std::function<void()> ProcessEvents;
   // The status line and progress bar of the main window.
@@ -101,8 +107,10 @@ class TProtocolFormModel {
   std::function<void(const std::string& Line)> Log;
 
   // Writes the selection into the trip and runs the build; controls are
-  // disabled meanwhile (Creating()). An error of the build ends it; it is
-  // passed on after the form is restored.
+  // disabled meanwhile (Creating()). An error of the build ends it: the
+  // status line then reads kProtocolFailedText and what failed (the part of
+  // the document, see EReportWriteError), the log the same with the suite's
+  // own text.
   void Create();
   // "Закрыть": while building a cancel request, else the form closes.
   void Close();

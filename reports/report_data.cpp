@@ -223,6 +223,18 @@ int RoundProgress(double v) {
 }
 }  // namespace
 
+std::string ReportPartFailedText(const std::string& Caption, const std::string& Name) {
+  std::string text = "Не удалось записать в документ";
+  if (!Caption.empty()) text += " «" + Caption + "»";
+  if (!Name.empty()) text += Caption.empty() ? " " + Name : " (" + Name + ")";
+  return text;
+}
+
+std::string ReportErrorLogText(const std::exception& e) {
+  const auto* w = dynamic_cast<const EReportWriteError*>(&e);
+  return w && !w->Detail().empty() ? std::string(e.what()) + ": " + w->Detail() : std::string(e.what());
+}
+
 void TReportData::InsertToOODoc(const TReportOutput& Output, const std::string& FileName,
                                 TOpenPO PaperOrientation) {
   auto finish = [&] {
@@ -248,8 +260,15 @@ void TReportData::InsertToOODoc(const TReportOutput& Output, const std::string& 
           writer.BreakSave = true;
           break;
         }
-        if (OnStep) OnStep(parts_[static_cast<std::size_t>(i)]->PartCaption, RoundProgress((i + 1) * 100.0 / n), cancel_);
-        parts_[static_cast<std::size_t>(i)]->AddToWriter(writer);
+        TReportPart& part = *parts_[static_cast<std::size_t>(i)];
+        if (OnStep) OnStep(part.PartCaption, RoundProgress((i + 1) * 100.0 / n), cancel_);
+        try {
+          part.AddToWriter(writer);
+        } catch (const EReportWriteError&) {
+          throw;  // a part written with it, which it names
+        } catch (const std::exception& e) {
+          throw EReportWriteError(ReportPartFailedText(part.PartCaption, part.PartName), e.what());
+        }
       }
       // A cancel asked for during the last part's step stores nothing either.
       if (cancel_) writer.BreakSave = true;

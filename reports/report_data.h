@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/csv.h"
@@ -187,16 +188,32 @@ class TReportPageBreak : public TReportPart {
 };
 
 // How a written document reaches the user: the office bridge, and what is
-// done with the stored file. A Word document is handed to ShowDocument (the
-// desktop's handler); a PDF file is opened by the program the system
-// associates with PDF files (AssociatedProgram; empty: FindAssociatedExe),
-// started on it, and stays where it was written when there is none. Nothing
-// is shown when ShowDocument is empty, as in a headless run.
+// done with the stored file. The stored document (Word or PDF) is handed to
+// ShowDocument, the desktop's opener, which starts the program the desktop
+// associates with the document's type (a program's own opener tells whether
+// one did). Nothing is shown when ShowDocument is empty, as in a headless run.
 struct TReportOutput {
   IOfficeBridge* Bridge = nullptr;
   std::function<void(const std::string& FileName)> ShowDocument;
-  std::function<std::string(const std::string& FileName)> AssociatedProgram;
 };
+
+// A failure while a document was written: what failed in the user's words
+// (the part of the document: its section and table), and the text of the
+// suite or the system that caused it, for the program's log.
+class EReportWriteError : public Exception {
+ public:
+  EReportWriteError(const std::string& Message, std::string Detail)
+      : Exception(Message), detail_(std::move(Detail)) {}
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+// What failed: "Не удалось записать в документ «<caption>» (<name>)", the
+// caption left out when empty.
+std::string ReportPartFailedText(const std::string& Caption, const std::string& Name);
+// A failure as the log keeps it: its text, then its cause's when it has one.
+std::string ReportErrorLogText(const std::exception& e);
 
 inline constexpr const char* kReportDoneText = "Создание документа завершено";
 // The first letter is the Latin C, as the program has always shown it.

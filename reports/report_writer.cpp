@@ -480,16 +480,22 @@ TReportWriter::TReportWriter(const TReportOutput& Output, const std::string& Fil
   if (!output_.Bridge) throw Exception(kNoOfficeText);
   oow_ = std::make_unique<TOOWriter>(*output_.Bridge);
   oow_->SetConnect(true);
-  if (!oow_->Connect()) throw Exception(kNoOfficeText);
-  // A headless suite of our own has no window to hide.
-  oow_->OpenDocument("", {oomHidden}, ommAlways);
-  oow_->PageStyles().Style(0).Margin().SetBottom(500);
-  oow_->Printer().SetPaperFormat(opfA4);
-  oow_->Printer().SetPaperOrientation(opoPortrait);
-  oow_->SetVisible(false);
-  // The suite lays the document out once, when it is stored, instead of
-  // after every change (which grows with the document).
-  oow_->Document()->Invoke("lockControllers", {});
+  // Why the suite could not be reached goes to the log with the message.
+  if (!oow_->Connect()) throw EReportWriteError(kNoOfficeText, oow_->ConnectError());
+  try {
+    // A headless suite of our own has no window to hide.
+    oow_->OpenDocument("", {oomHidden}, ommAlways);
+    oow_->PageStyles().Style(0).Margin().SetBottom(500);
+    oow_->Printer().SetPaperFormat(opfA4);
+    oow_->Printer().SetPaperOrientation(opoPortrait);
+    oow_->SetVisible(false);
+    // The suite lays the document out once, when it is stored, instead of
+    // after every change (which grows with the document).
+    oow_->Document()->Invoke("lockControllers", {});
+  } catch (const std::exception& e) {
+    oow_->SetConnect(false);
+    throw EReportWriteError(kNewDocumentFailedText, e.what());
+  }
   BreakSave = false;
 }
 
@@ -538,7 +544,7 @@ void TReportWriter::Release() {
         } else {
           oow_->SaveDocument(fileName_, "Word97");
         }
-      } catch (...) {
+      } catch (const std::exception& e) {
         // A store that failed half-way (a full disk) leaves no truncated
         // document behind that could pass for the protocol.
         if (!existed) std::filesystem::remove(file, ec);
@@ -547,7 +553,7 @@ void TReportWriter::Release() {
         } catch (...) {
           // The store's own error is the one to tell.
         }
-        throw;
+        throw EReportWriteError("Не удалось сохранить документ " + file, e.what());
       }
       stored = true;
       // The suite runs headless: the document is closed and the stored file
@@ -559,17 +565,9 @@ void TReportWriter::Release() {
     throw;
   }
   oow_->SetConnect(false);
-  if (!stored || !output_.ShowDocument) return;
-  if (UpperExtension(fileName_) != ".PDF") {
-    output_.ShowDocument(fileName_);
-    return;
-  }
-  // The PDF file is opened by the program associated with PDF files, which
-  // runs on by itself; with none, or one that does not start, the file just
-  // stays where it was written.
-  const std::string program =
-      output_.AssociatedProgram ? output_.AssociatedProgram(fileName_) : FindAssociatedExe(fileName_, "");
-  if (!program.empty()) ExecAndWait({"setsid", "--fork", program, fileName_}, "", 5000);
+  // The suite runs headless: the stored document (Word or PDF) is shown by
+  // the desktop's opener, with the program the desktop associates with it.
+  if (stored && output_.ShowDocument) output_.ShowDocument(fileName_);
 }
 
 TOpenPO TReportWriter::PaperOrientation() { return oow_->Printer().PaperOrientation(); }
@@ -640,12 +638,14 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
 }
 
 void TReportWriter::WriteImage(const TReportImage& AImage) {
-  TOOTextCursor& c = Cursor();
-  atEnd_ = false;
-  PlaceImage(*oow_, c, AImage, AImage.PartName, true);
-  TOOTextCursor& after = Cursor();
-  after.SetText("\r");
-  after.CollapseToEnd();
+  Naming(AImage.PartCaption, AImage.PartName, [&] {
+    TOOTextCursor& c = Cursor();
+    atEnd_ = false;
+    PlaceImage(*oow_, c, AImage, AImage.PartName, true);
+    TOOTextCursor& after = Cursor();
+    after.SetText("\r");
+    after.CollapseToEnd();
+  });
 }
 
 void TReportWriter::PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImage& AImage, const std::string& Name,
@@ -775,22 +775,39 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
   // a page break between a run written part by part and another is written
   // as any other.
   std::vector<TFilledRun> together;
+  // What the runs inserted together are, for a failure's message: the
+  // caption and table name of the first run's first table, and of the
+  // last's.
+  std::pair<std::string, std::string> first, last;
+  auto insert = [&] {
+    if (together.empty()) return;
+    const bool one = first == last;
+    Naming(one ? first.first : first.first + " … " + last.first,
+           one ? first.second : first.second + " … " + last.second, [&] { InsertRuns(together, after); });
+    together.clear();
+  };
   for (std::size_t i = 0; i < Runs.size(); ++i) {
+    const TRunPart& head = Runs[i].front();
+    const std::pair<std::string, std::string> named =
+        head.Table ? std::pair{head.Table->PartCaption, head.Table->PartName + std::to_string(head.Piece)}
+                   : std::pair{head.Image->PartCaption, head.Image->PartName};
     TFilledRun filled;
-    const bool stored = FillRun(Runs[i], after, filled);
+    bool stored = false;
+    Naming(named.first, named.second, [&] { stored = FillRun(Runs[i], after, filled); });
     if (i > 0 && !(stored && !together.empty() && together.size() < kRunsPerInsert)) {
-      InsertRuns(together, after);
-      together.clear();
+      insert();
       WritePageBreak();
     }
     if (stored) {
+      if (together.empty()) first = named;
+      last = named;
       together.push_back(std::move(filled));
       continue;
     }
     for (const TRunPart& part : Runs[i])
       part.Table ? WriteTableBody(*part.Table, part.Piece, part.First, part.Last) : WriteImage(*part.Image);
   }
-  InsertRuns(together, after);
+  insert();
 }
 
 bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled) {
@@ -837,6 +854,14 @@ bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After
     pieceOf.push_back(table && t < pieces.size() ? &pieces[t++] : nullptr);
   }
   auto corrupt = [&] { return Exception("Повреждён временный файл таблицы " + stored.File); };
+  // The tables' names in the document, each free there; given back when
+  // the run is written part by part after all.
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (Run[i].Table) taken.push_back(names[i] = TakeTableName(names[i]));
+  auto giveBack = [&] {
+    for (const std::string& n : taken) tableNames_.erase(n);
+  };
   // The content with the names, texts and pictures.
   std::string& content = Filled.Body;
   content.reserve(s.size() + 4096);
@@ -881,6 +906,7 @@ bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After
       const std::size_t open = s.rfind("<text:p ", next), close = s.find('>', open);
       if (open == std::string::npos || close + 1 != next || s[close - 1] == '/') {
         Filled = {};
+        giveBack();
         return false;
       }
       content += ParagraphXml(text.substr(begin, cr - begin)) + "</text:p>" + s.substr(open, close + 1 - open);
@@ -945,17 +971,35 @@ void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook&
 }
 
 void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
-  TOOTextCursor& c = Cursor();
-  const std::string name = ATable.PartName + std::to_string(p);
-  const TTablePiece piece = LayOutPiece(ATable, f, l, true);
-  atEnd_ = false;
-  c.SetText("\r");
-  c.CollapseToEnd();
-  TOOTable& table = BuildPiece(*oow_, c, name, ATable, piece);
-  JoinCells(table, LikeCellJoins(ATable, piece), piece);
-  TOOTextCursor& end = Cursor();
-  end.SetText("\r");
-  end.CollapseToEnd();
+  const std::string wanted = ATable.PartName + std::to_string(p);
+  Naming(ATable.PartCaption, wanted, [&] {
+    TOOTextCursor& c = Cursor();
+    const TTablePiece piece = LayOutPiece(ATable, f, l, true);
+    atEnd_ = false;
+    c.SetText("\r");
+    c.CollapseToEnd();
+    TOOTable& table = BuildPiece(*oow_, c, TakeTableName(wanted), ATable, piece);
+    JoinCells(table, LikeCellJoins(ATable, piece), piece);
+    TOOTextCursor& end = Cursor();
+    end.SetText("\r");
+    end.CollapseToEnd();
+  });
+}
+
+std::string TReportWriter::TakeTableName(const std::string& Wanted) {
+  std::string name = Wanted;
+  for (int k = 2; !tableNames_.insert(name).second; ++k) name = Wanted + "_" + std::to_string(k);
+  return name;
+}
+
+void TReportWriter::Naming(const std::string& Caption, const std::string& Name, const std::function<void()>& Write) {
+  try {
+    Write();
+  } catch (const EReportWriteError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EReportWriteError(ReportPartFailedText(Caption, Name), e.what());
+  }
 }
 
 void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,

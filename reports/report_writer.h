@@ -2,9 +2,15 @@
 // content of one new office text document through the writer wrapper
 // (open_office.h), and stores it when released: exported as PDF when the file
 // name ends in ".pdf" (any letter case), else saved as a Word 97 document.
-// The stored file is then shown as the output says (a Word document by its
-// ShowDocument, a PDF file by the program associated with PDF files), unless
-// the output shows nothing (headless).
+// The stored file is then shown by the output's ShowDocument (the desktop's
+// opener), unless the output shows nothing (headless).
+//
+// Failures are EReportWriteError: the part being written when the suite
+// failed (its caption and its table's or picture's name), the suite not
+// reached, the document not made or not stored, each with the suite's own
+// text as its detail. Each table in the document has a name of its own: a
+// piece whose name is taken already (a part's name and a piece number that
+// read as another part's) gets "_2", "_3" … after it.
 //
 // Page layout: A4, bottom margin 5 mm; page header (height 10 mm, top margin
 // 10 mm) with the head text and "стр N из M"; text paragraphs indented 10 mm
@@ -43,6 +49,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +62,7 @@ namespace orb {
 struct TTablePiece;
 
 inline constexpr const char* kNoOfficeText = "LibreOffice(OpenOffice) не установлен!";
+inline constexpr const char* kNewDocumentFailedText = "Не удалось создать документ в офисном пакете";
 
 class TReportWriter {
  public:
@@ -122,6 +130,12 @@ class TReportWriter {
   // Inserts the runs as one file, a page break between each two.
   void InsertRuns(const std::vector<TFilledRun>& Runs, const TLook& After);
   void WritePageBreak();
+  // The name Wanted, or the first of Wanted_2, Wanted_3 … no table of the
+  // document has; taken for the table about to be made.
+  std::string TakeTableName(const std::string& Wanted);
+  // Runs Write; a failure in it becomes one that names the part (Caption,
+  // Name) with the failure's text as its detail.
+  static void Naming(const std::string& Caption, const std::string& Name, const std::function<void()>& Write);
   void WriteTableBody(const TReportTable& ATable, int p, int f, int l);
   void WriteImage(const TReportImage& AImage);
   // The picture AImage, named Name, at cursor c of w; Reuse: a graphic the
@@ -157,6 +171,8 @@ class TReportWriter {
   // The graphics the suite made of the pictures loaded so far, by the SHA-1
   // of their file bytes.
   std::map<std::string, TOfficeValue> graphics_;
+  // The names of the document's tables so far.
+  std::set<std::string> tableNames_;
   // The runs met so far, by what they are made of (texts of the data cells,
   // names and pictures aside): how often met, and the file a run met twice
   // is stored in, in a temporary folder of the writer's own, with the names

@@ -78,7 +78,10 @@ std::string TFakeTable::CellText(const std::string& cellName) const {
 }
 
 TOfficeValue TFakeOfficeObject::Invoke(const std::string& method, const TOfficeArgs& args) {
-  office_.Record(Label + "." + method + "(" + ArgsText(args) + ")");
+  const std::string line = Label + "." + method + "(" + ArgsText(args) + ")";
+  office_.Record(line);
+  for (const auto& [call, message] : office_.FailingCalls)
+    if (line.find(call) != std::string::npos) throw EOfficeError(message);
   auto it = Methods.find(method);
   if (it == Methods.end()) throw EOfficeError("Method " + method + " is not supported by " + Label);
   return it->second(args);
@@ -399,8 +402,12 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
     std::string kind = service.rfind(prefix, 0) == 0 ? service.substr(prefix.size()) : service;
     auto content = object(kind);
     std::weak_ptr<TFakeOfficeObject> weak = content;
-    content->Methods["setName"] = [weak](const TArgs& n) {
+    content->Methods["setName"] = [weak, doc, kind](const TArgs& n) {
       auto c = weak.lock();
+      // As the suite: a table's name is the document's only table of that name.
+      if (kind == "TextTable")
+        for (const auto& t : doc->Tables)
+          if (t->Object != c && t->Name() == Arg(n, 0).AsString()) throw EOfficeError("RuntimeException");
       c->Properties["Name"] = Arg(n, 0);
       c->Label = c->Label.substr(0, c->Label.find('(')) + "(" + Arg(n, 0).AsString() + ")";
       return TValue();
@@ -652,8 +659,28 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
     doc->PagePrintSettings = Arg(a, 0);
     return TValue();
   };
-  document->Methods["print"] = [](const TArgs&) { return TValue(); };
-  document->Methods["printPages"] = [](const TArgs&) { return TValue(); };
+  // Printed to a file (a "file://" URL), the file holds a line naming the
+  // print, as a printer's file would hold its pages.
+  auto print = [](const TArgs& a) {
+    for (const auto& pv : Arg(a, 0).Items()) {
+      if (pv.Member("Name").AsString() != "FileName") continue;
+      const std::string url = pv.Member("Value").AsString();
+      if (url.rfind("file://", 0) != 0) continue;
+      std::string file;
+      for (std::size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+          file += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          file += url[i];
+        }
+      }
+      std::ofstream(file, std::ios::binary) << "%!PS fake print\n";
+    }
+    return TValue();
+  };
+  document->Methods["print"] = print;
+  document->Methods["printPages"] = print;
 
   // Storing and closing.
   auto filterOf = [](const TArgs& a) {

@@ -69,6 +69,9 @@ class TRecordingOffice : public IOfficeBridge {
 
   // When set, ServiceManager() fails with this message (no suite).
   std::string ConnectError;
+  // A method call whose recorded line holds one of these texts fails with
+  // the message given (after it was recorded), as the suite's errors do.
+  std::map<std::string, std::string> FailingCalls;
 
   // The recorded lines, in call order.
   const std::vector<std::string>& Calls() const { return calls_; }

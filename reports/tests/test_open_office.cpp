@@ -705,6 +705,8 @@ TEST(OpenOfficePrinter, PrintOptionsGoAsPropertyValuesOfThePrintCall) {
   EXPECT_THROW(printer.SetCopyCount(-2), ERangeError);
   EXPECT_EQ(printer.CopyCount(), 1);  // the old count stays
   const std::string none = "Document.print([])";
+  const testing::TempDir dir("печать");
+  const std::string out = dir.Str("out.ps");
   struct Case {
     std::function<void()> act;
     std::string call;
@@ -715,12 +717,13 @@ TEST(OpenOfficePrinter, PrintOptionsGoAsPropertyValuesOfThePrintCall) {
          printer.SetCopyCount(3);
          printer.SetCollate(true);
          printer.SetPages("1-2;5");
-         printer.SetFileName("/tmp/печать/out.ps");
+         printer.SetFileName(out);
          printer.Print({optPages, optCollate, optFileName, optCopyCount});  // sent in their own order
        },
+       // Printed to a file, the call waits for the file.
        "Document.print([PropertyValue{Name=\"CopyCount\", Value=short 3}, PropertyValue{Name=\"FileName\", "
-       "Value=\"file:///tmp/%D0%BF%D0%B5%D1%87%D0%B0%D1%82%D1%8C/out.ps\"}, PropertyValue{Name=\"Collate\", "
-       "Value=true}, PropertyValue{Name=\"Pages\", Value=\"1-2;5\"}])"},
+       "Value=\"" + FileNameToURL(out) + "\"}, PropertyValue{Name=\"Collate\", "
+       "Value=true}, PropertyValue{Name=\"Pages\", Value=\"1-2;5\"}, PropertyValue{Name=\"Wait\", Value=true}])"},
       {[&] { printer.PrintPages({optCollate}); },
        "Document.printPages([PropertyValue{Name=\"Collate\", Value=true}])"},
   };
@@ -729,7 +732,16 @@ TEST(OpenOfficePrinter, PrintOptionsGoAsPropertyValuesOfThePrintCall) {
     c.act();
     EXPECT_THAT(d.office.Calls(), ElementsAre(c.call));
   }
-  EXPECT_EQ(printer.FileName(), "file:///tmp/%D0%BF%D0%B5%D1%87%D0%B0%D1%82%D1%8C/out.ps");
+  EXPECT_EQ(printer.FileName(), FileNameToURL(out));
+  EXPECT_NE(printer.FileName().find("%D0%BF%D0%B5%D1%87%D0%B0%D1%82%D1%8C"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(out));
+  // A print to a file that the suite does not write (no printer to print
+  // with) is an error, not a silent success; a file from before that stays
+  // as it was is none of this print's.
+  d.office.Documents().back()->Methods["printPages"] = [](const TOfficeArgs&) { return TOfficeValue(); };
+  EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
+  printer.SetFileName(dir.Str("нет.ps"));
+  EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
   // The options stay on this side across a release.
   printer.Release();
   EXPECT_EQ(d.writer.Printer().CopyCount(), 3);

@@ -184,6 +184,37 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
 
 // A bookmark, a number format of a cell and the document's locale stay in
 // the stored document: opened again, the suite finds them where they were.
+// The document's printer (on a machine with no printer at all): A4 once
+// told so, and the page with it; a print to a file writes the file, or fails
+// with an error, never returning with nothing printed.
+TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
+  testing::TempDir dir;
+  TOOWriter writer(Suite());
+  writer.SetConnect(true);
+  ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
+  writer.OpenDocument("", {oomHidden}, ommAlways);
+  writer.Printer().SetPaperFormat(opfA4);
+  writer.Printer().SetPaperOrientation(opoPortrait);
+  EXPECT_EQ(writer.Printer().PaperFormat(), opfA4);
+  EXPECT_NEAR(writer.PageStyles().Style(0).Width(), 21000, 1);
+  EXPECT_NEAR(writer.PageStyles().Style(0).Height(), 29700, 1);
+  writer.ModelCursor().SetText("Печать в файл");
+  const std::string out = dir.Str("печать.ps");
+  for (bool pages : {false, true}) {
+    SCOPED_TRACE(pages);
+    std::filesystem::remove(out);
+    writer.Printer().SetFileName(out);
+    try {
+      pages ? writer.Printer().PrintPages({optFileName}) : writer.Printer().Print({optFileName});
+      ASSERT_TRUE(std::filesystem::exists(out));
+      EXPECT_GT(std::filesystem::file_size(out), 0u);
+    } catch (const EOfficeError& e) {
+      EXPECT_EQ(std::string(e.what()), "Печать в файл " + out + " не выполнена: офисный пакет не записал файл.");
+    }
+  }
+  writer.CloseDocument();
+}
+
 TEST(OpenOfficeSuite, BookmarksNumberFormatsAndTheLocaleAreStored) {
   testing::TempDir dir;
   const std::string file = (dir / "метки.odt").string();

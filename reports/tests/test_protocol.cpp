@@ -360,6 +360,44 @@ TEST(ProtocolBuilder, WholeDistrictAndPerSectionVariants) {
     EXPECT_EQ(entries[i], trip.NumObj[static_cast<std::size_t>(trip.BUList[i].BegObj)].RCIndex);
 }
 
+// The ALS table and chart with the magnetisation's table and chart: each
+// section's magnetisation table stands once in the document, in the ALS
+// section when the magnetisation is shown there, else in its own section;
+// the document is written (the suite refuses a second table of a name).
+TEST(ProtocolBuilder, EachSectionsMagnetisationTableStandsOnce) {
+  for (bool inALS : {false, true}) {
+    SCOPED_TRACE(inALS);
+    TInfoDB trip = Trip();
+    trip.Districts[1].AddToReport = false;
+    Options o;
+    for (const char* name : {"pfALSTableShow", "pfALSGraphCurrent", "pfMagnetTable", "pfMagnetGraph"}) o.Set(name, true);
+    o.Set("pfMagnetShowInALS", inALS);
+    TProtocolSettings s;
+    s.SAUT = false;
+    TProtocolBuilder b(trip, o.tree(), s, {});
+    b.Pictures.RailCircuit = [](int, bool, bool) { return TReportBitmap(16, 9); };
+    const auto names = PartNames(*b.BuildReport());
+    int tables = 0;
+    for (const std::string& n : names) {
+      if (n.rfind("TableMagnet0_", 0) != 0) continue;
+      ++tables;
+      EXPECT_EQ(std::count(names.begin(), names.end(), n), 1) << n;
+    }
+    EXPECT_GE(tables, 2);
+    // Its own section has a chart of its own per section; in the ALS
+    // section the ALS chart shows it.
+    const auto magnetCharts = std::count_if(names.begin(), names.end(),
+                                            [](const std::string& n) { return n.rfind("GraphMagnet", 0) == 0; });
+    EXPECT_EQ(magnetCharts, inALS ? 0 : tables);
+
+    testing::TempDir dir;
+    trip.PathFile = dir.Str("поездка");
+    TRecordingOffice office;
+    const std::string file = b.BuildProtocol({.Bridge = &office});
+    EXPECT_EQ(office.Stored().size(), 1u) << file;
+  }
+}
+
 TEST(ProtocolBuilder, SectionsAndSAUTPointsOfTheDistrict) {
   // A block section crossing the district's end belongs to the district it
   // starts in and to the next one; a section of another district does not,

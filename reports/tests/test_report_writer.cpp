@@ -38,17 +38,11 @@ TReportTable& SmallTable(TReportData& report, const std::string& name, const std
 
 struct Writer {
   TRecordingOffice office;
+  // The files handed to the desktop's opener.
   std::vector<std::string> shown;
-  // The files whose associated program was asked for, and the program said.
-  std::vector<std::string> associationsAsked;
-  std::string associated;
   std::unique_ptr<TReportWriter> writer;
   explicit Writer(const std::string& file = "/tmp/протокол.doc") {
-    TReportOutput output{&office, [this](const std::string& f) { shown.push_back(f); },
-                         [this](const std::string& f) {
-                           associationsAsked.push_back(f);
-                           return associated;
-                         }};
+    TReportOutput output{&office, [this](const std::string& f) { shown.push_back(f); }};
     writer = std::make_unique<TReportWriter>(output, file);
   }
 };
@@ -231,52 +225,72 @@ TEST(ReportWriter, StoredFileNamesAndTheirFormats) {
     Writer w(c.file);
     w.writer->Release();
     EXPECT_THAT(w.office.Stored(), ElementsAre(c.stored));
-    // A Word document goes to the desktop's handler, a PDF file to the
-    // program associated with PDF files (none here: it stays as written).
-    const bool pdf = c.stored.find("pdf_Export") != std::string::npos;
-    ASSERT_EQ(w.shown.size(), pdf ? 0u : 1u) << c.file;
-    ASSERT_EQ(w.associationsAsked.size(), pdf ? 1u : 0u) << c.file;
-    EXPECT_EQ("file://" + (pdf ? w.associationsAsked[0] : w.shown[0]), c.stored.substr(0, c.stored.find('|')));
+    // A Word document and a PDF file alike go to the desktop's opener,
+    // which starts the program the desktop associates with their type.
+    ASSERT_EQ(w.shown.size(), 1u) << c.file;
+    EXPECT_EQ("file://" + w.shown[0], c.stored.substr(0, c.stored.find('|')));
   }
   Writer w;
   w.writer->BreakSave = true;
   w.writer->Release();
   EXPECT_TRUE(w.office.Stored().empty());
   EXPECT_TRUE(w.shown.empty());
-  EXPECT_TRUE(w.associationsAsked.empty());
+  // A headless output shows nothing.
+  TRecordingOffice office;
+  TReportWriter headless(TReportOutput{.Bridge = &office}, "/tmp/тихо.pdf");
+  EXPECT_NO_THROW(headless.Release());
+  EXPECT_EQ(office.Stored().size(), 1u);
 }
 
-TEST(ReportWriter, APdfFileIsOpenedByTheProgramAssociatedWithPdfFiles) {
-  const testing::TempDir dir("report-writer-pdf");
-  // The associated program: a script that notes the file it was started on.
-  const std::string program = dir.Str("viewer.sh"), note = dir.Str("opened.txt");
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$1\" > " << note << ".part && mv " << note << ".part " << note
-                         << "\n";
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  const std::string pdf = dir.Str("протокол 1.pdf");
+// Two parts whose names with a piece's number read alike (a table of 81
+// rows named T1, whose eleventh piece is T110, and a table T11, whose first
+// piece is T110 too): each table of the document has a name of its own, as
+// the suite requires.
+TEST(ReportWriter, TablesWhoseNamesMeetGetNamesOfTheirOwn) {
+  Writer w;
+  TReportData report;
+  TReportTable& first = SmallTable(report, "T1", std::vector<std::string>(81, "v"));
+  TReportTable& second = SmallTable(report, "T11", {"w"});
+  w.writer->AddTable(first);
+  w.writer->AddTable(second);
+  ASSERT_EQ(w.office.Tables().size(), 12u);
+  EXPECT_EQ(w.office.Tables()[10]->Name(), "T110");
+  EXPECT_EQ(w.office.Tables()[11]->Name(), "T110_2");
+}
+
+// A failure of the suite while a part is written names the part in the
+// user's words (its caption and table), with the suite's own text beside;
+// one while it is stored names the file.
+TEST(ReportWriter, AFailureNamesThePartItHappenedIn) {
+  const std::string suiteText = "at ./sw/source/core/unocore/unotbl.cxx:3007 (RuntimeException)";
   {
-    Writer w(pdf);
-    w.associated = program;
+    Writer w;
+    TReportData report;
+    TReportTable& t = report.CreateTable("TableMagnet0_3", "Участок 1 БУ 4 - таблица магнитного поля", {"a"});
+    t.AddHeaderCellMerge(MakeMergedCell("a", 0, 0, 0, 0, {}, false));
+    t.AddRowCellMerge(MakeMergedCell("a", 0, 0, 0, 0, {}, false));
+    t.AddRow({"1"});
+    w.office.FailingCalls["setName(\"TableMagnet0_30\")"] = suiteText;
+    try {
+      w.writer->AddTable(t);
+      w.writer->Release();
+      ADD_FAILURE() << "written";
+    } catch (const EReportWriteError& e) {
+      EXPECT_STREQ(e.what(), "Не удалось записать в документ «Участок 1 БУ 4 - таблица магнитного поля» (TableMagnet0_30)");
+      EXPECT_EQ(e.Detail(), suiteText);
+      EXPECT_EQ(ReportErrorLogText(e), std::string(e.what()) + ": " + suiteText);
+    }
+  }
+  Writer w("/tmp/r/протокол.pdf");
+  w.office.FailingCalls["storeToURL"] = suiteText;
+  try {
     w.writer->Release();
-    EXPECT_THAT(w.associationsAsked, ElementsAre(pdf));
+    ADD_FAILURE() << "stored";
+  } catch (const EReportWriteError& e) {
+    EXPECT_STREQ(e.what(), "Не удалось сохранить документ /tmp/r/протокол.pdf");
+    EXPECT_EQ(e.Detail(), suiteText);
   }
-  std::string opened;
-  for (int i = 0; i < 500 && opened.empty(); ++i) {
-    std::ifstream in(note);
-    std::getline(in, opened);
-    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(opened, pdf);
-  // A headless output shows nothing and asks for no program.
-  TRecordingOffice office;
-  bool asked = false;
-  TReportWriter headless(TReportOutput{.Bridge = &office, .AssociatedProgram = [&](const std::string&) {
-                                         asked = true;
-                                         return program;
-                                       }},
-                         dir.Str("тихо.pdf"));
-  headless.Release();
-  EXPECT_FALSE(asked);
+  EXPECT_TRUE(w.shown.empty());
 }
 
 TEST(ReportWriter, AStoreThatFailsLeavesNoPartialFile) {

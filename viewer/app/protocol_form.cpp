@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/user_messages.h"
@@ -272,11 +275,15 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   });
   connect(fCreate, &QPushButton::clicked, this, [this] {
     SetBusy(true);
+    // The model tells a failed build in the status line and the log; what
+    // still comes out of it is shown the same way, never left to Qt.
     try {
       fModel.Create();
     } catch (const std::exception& e) {
-      if (fModel.Log) fModel.Log(std::string("Протокол не создан: ") + e.what());
-      if (fModel.ShowStatus) fModel.ShowStatus(e.what());
+      if (fModel.Log) fModel.Log(std::string(kProtocolFailedText) + ReportErrorLogText(e));
+      if (fModel.ShowStatus) fModel.ShowStatus(std::string(kProtocolFailedText) + e.what());
+    } catch (...) {
+      if (fModel.ShowStatus) fModel.ShowStatus(kProtocolFailedText);
     }
     SetBusy(false);
   });
@@ -418,6 +425,14 @@ class TProtocolPageParts : public QObject {
 };
 }  // namespace
 
+bool OpenWithDesktopServices(const std::string& File) {
+  // Without a desktop (the offscreen and minimal platforms) nothing could
+  // show it.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(File)));
+}
+
 void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings) {
   TProtocolOptions& o = Form.Model().Options();
   o.SetScope(ProtocolScopeOf(Settings));
@@ -435,7 +450,8 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
   m.ShowProgress = Hooks.Progress;
   m.OnClose = Hooks.OnClose;
   m.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  m.RunBuild = [parts, &Trip, &Settings, loader = Hooks.Loader, tripSignals = Hooks.Signals](
+  m.OpenDocument = OpenWithDesktopServices;
+  m.RunBuild = [parts, &m, &Trip, &Settings, loader = Hooks.Loader, tripSignals = Hooks.Signals](
                    const TProgressOperationProc& step) {
     TProtocolRun run;
     if (loader) run.Train = TrainDataOf(loader());
@@ -443,7 +459,9 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
     run.Pictures = parts->Pictures.Pictures();
     run.Step = step;
     TProtocolFormModel::TBuilt built;
-    run.Output.ShowDocument = [&built](const std::string& file) { built.Shown = OpenWithDesktop(file); };
+    run.Output.ShowDocument = [&built, &m](const std::string& file) {
+      built.Shown = m.OpenDocument && m.OpenDocument(file);
+    };
 #ifdef ORB_HAVE_OFFICE
     if (!parts->Suite) parts->Suite = std::make_unique<TUnoOfficeBridge>();
     run.Output.Bridge = parts->Suite.get();

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 
 class QComboBox;
@@ -106,6 +107,10 @@ struct TProtocolPageHooks {
   // from them); null or empty: the pictures show the results only.
   std::function<ITripSignals*()> Signals;
 };
+// Opens a stored document with the desktop's opener (QDesktopServices);
+// false when nothing could (no desktop, no program for its type).
+bool OpenWithDesktopServices(const std::string& File);
+
 // After the options were applied: the protocol options follow the car's
 // scope, the option tree and the form list are shown again.
 void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings);

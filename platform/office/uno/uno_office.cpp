@@ -350,8 +350,12 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
                                      "--nolockcheck",
                                      "-env:UserInstallation=file://" + (ProfileDir / "profile").string(),
                                      "--accept=pipe,name=" + PipeName + ";urp;StarOffice.ComponentContext"};
+    // The suite's own temporary files (its lu*.tmp folders) go into a
+    // folder of the profile's, removed with it however the suite ends.
+    const std::filesystem::path temp = ProfileDir / "tmp";
+    std::filesystem::create_directories(temp);
     TExecOptions env;
-    env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}};
+    env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}, {"TMPDIR", temp.string()}};
     // The suite ends with its caller however the caller ends (SIGTERM during
     // a protocol, a crash), and its profile goes with it.
     TExecOptions server = env;

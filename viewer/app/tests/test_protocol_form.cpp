@@ -200,6 +200,30 @@ TEST(ProtocolForm, FailuresOfTheFormFilesAreShownAndTheFormGoesOn) {
   EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Моя"));
 }
 
+// A build the suite fails: the status line says in the user's words what
+// failed (the district's ALSN table), never the suite's own text, which the
+// log keeps beside it; the form can start again.
+TEST(ProtocolForm, AFailedBuildSaysWhatFailedAndLogsTheSuitesText) {
+  Form f;
+  TRecordingOffice office;
+  const std::string suiteText = "at ./sw/source/core/unocore/unotbl.cxx:3007 (RuntimeException)";
+  office.FailingCalls["setName(\"TableALSN00\")"] = suiteText;
+  std::vector<std::string> statuses, log;
+  f.model->ShowStatus = [&](const std::string& s) { statuses.push_back(s); };
+  f.model->Log = [&](const std::string& s) { log.push_back(s); };
+  f.model->RunBuild = [&](const TProgressOperationProc& step) {
+    TProtocolRun run{{&office, {}}, {}, step, {}};
+    return TProtocolFormModel::TBuilt{WriteTripProtocol(f.trip, f.options, f.settings, run), true};
+  };
+  f.form->CreateButton()->click();
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), "Протокол не создан. Не удалось записать в документ «Участок 1 - таблица АЛСН» (TableALSN00)");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), statuses.back() + ": " + suiteText);
+  EXPECT_TRUE(f.form->CreateButton()->isEnabled());
+  EXPECT_FALSE(f.model->Creating());
+}
+
 TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   Form f;
   TRecordingOffice office;
@@ -210,7 +234,7 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   // The desktop has no program for the document.
   std::string written;
   f.model->RunBuild = [&](const TProgressOperationProc& step) {
-    TProtocolRun run{{&office, {}, {}}, source.Pictures(), step, {}};
+    TProtocolRun run{{&office, {}}, source.Pictures(), step, {}};
     written = WriteTripProtocol(f.trip, f.options, f.settings, run);
     return TProtocolFormModel::TBuilt{written, false};
   };
@@ -263,7 +287,7 @@ TEST(ProtocolForm, ASectionWithoutATickedCircuitIsLeftOut) {
   f.options.FindNode("pfALSGraphCurrent")->SetValueAsBool(true);
   TProtocolPictureSource source(f.trip, f.settings);
   f.model->RunBuild = [&](const TProgressOperationProc& step) {
-    TProtocolRun run{{&office, {}, {}}, source.Pictures(), step, {}};
+    TProtocolRun run{{&office, {}}, source.Pictures(), step, {}};
     return TProtocolFormModel::TBuilt{WriteTripProtocol(f.trip, f.options, f.settings, run), false};
   };
   auto pictures = [&] {

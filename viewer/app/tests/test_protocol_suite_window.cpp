@@ -13,6 +13,7 @@
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
 using TScenario = orb::signals::Scenario;
+using TMagnetSpot = orb::signals::MagnetSpot;
 inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn"); }
 
 #include <QImage>
@@ -21,6 +22,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -304,6 +306,150 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     ++pictures;
   }
   EXPECT_EQ(pictures, static_cast<int>(pages.size()));
+}
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// How often Needle stands in Text.
+int Occurrences(const std::string& Text, const std::string& Needle) {
+  int n = 0;
+  for (std::size_t at = Text.find(Needle); at != std::string::npos; at = Text.find(Needle, at + Needle.size())) ++n;
+  return n;
+}
+
+// Sets the check box of the option tree whose caption is Text as wanted,
+// with a click on its image when it differs.
+void SetOption(TFormReportRoad& page, const char* text, bool on) {
+  const auto items = page.Tree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive, 1);
+  ASSERT_EQ(items.size(), 1) << text;
+  if ((items.front()->text(0) == QStringLiteral("☑")) != on) emit page.Tree()->itemClicked(items.front(), 0);
+  const auto again = page.Tree()->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive, 1);
+  ASSERT_EQ(again.front()->text(0) == QStringLiteral("☑"), on) << text;
+}
+
+// The form's table and chart options, two at a time and all of them (also
+// with the magnetisation in the ALS section), on a trip with ALSN, ALS-EN,
+// SAUT and magnetised spots: "Создать" writes each protocol through the one
+// suite of the window, named as the form's repeat rule says, and its PDF
+// read back holds the tables asked for (the magnetisation's once for each
+// block section or once for the district) and the pictures asked for.
+TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
+  testing::TempDir dir("protocol-combinations");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  {
+    TIniFile ini(dir.Path() / "root" / "orbrecorder.ini");
+    for (const char* mode : {"ALSN", "ALS_EN", "SAUT", "DMP"}) ini.WriteInteger("Modes", mode, 1);
+    fs::create_directories(dir.Path() / "root");
+    ini.UpdateFile();
+  }
+  TScenario run = DemoRun();
+  for (double at : {120.0, 550.0, 900.0, 1450.0, 1900.0}) {
+    TMagnetSpot spot;
+    spot.At = at;
+    spot.X = 400, spot.Y = -300, spot.Z = 200;
+    run.Magnets.push_back(spot);
+  }
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec = testing::RecordEngineTrip(run, dir.Str("root"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
+
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  settings.SelectDirSession = fs::path(rec.TripDir).parent_path().string();
+  settings.SelectedSignals.ALSEN = true;
+  settings.SelectedSignals.SAUT = true;
+  settings.SelectedSignals.Magnet = true;
+  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+  w.resize(1600, 1000);
+  w.show();
+  testing::OpenFirstTrip(w, settings.SelectDirSession);
+  ASSERT_TRUE(w.MainPanelVisible());
+  const analysis::TInfoDB& trip = w.LoadedTrip();
+  ASSERT_EQ(trip.Districts.size(), 1u);
+  // The trip has what each option shows: a block section's picture, SAUT
+  // points, and magnetisation measured on the circuits.
+  int sections = 0, withPicture = 0;
+  for (const analysis::TBU& bu : trip.BUList) {
+    ++sections;
+    withPicture += SectionHasResults(trip, bu);
+  }
+  ASSERT_GT(withPicture, 1);
+  const int points = static_cast<int>(trip.AllSAUT.size());
+  ASSERT_GT(points, 0);
+  float magnet = 0;
+  for (const auto& d : trip.Data) magnet = std::max(magnet, d.MagnetParams.MaxMagnR);
+  ASSERT_GT(magnet, 0.0f);
+
+  testing::ToolButton(w, "Протокол проезда")->click();
+  TFormReportRoad* page = w.ProtocolForm();
+  ASSERT_NE(page, nullptr);
+  ClickOption(*page, "PDF");
+
+  enum { A = 1, G = 2, M = 4, N = 8, T = 16, U = 32, InALS = 64 };
+  const std::pair<int, const char*> options[] = {
+      {A, "Вывести таблицу измерений параметров АЛС"},
+      {G, "Вывести график тока АЛС"},
+      {M, "Вывести таблицу остаточной магнитной индукции"},
+      {N, "Вывести график остаточной магнитной индукции"},
+      {T, "Таблица параметров шлейфов САУТ"},
+      {U, "График САУТ"},
+      {InALS, "Вывести в разделе АЛС"}};
+  // The options; the magnetisation tables' heads (1: the district's, -1:
+  // one per block section); the pictures: per block section (ALS or
+  // magnetisation, each counted) and per SAUT point.
+  struct TCase {
+    int Options;
+    int MagnetHeads;
+    int SectionPictures;
+    bool SAUTPictures;
+  };
+  const TCase cases[] = {
+      {A | G, 0, 1, false},        {A | M, 1, 0, false},          {A | N, 0, 1, false},  {A | T, 0, 0, false},
+      {A | U, 0, 0, true},         {G | M, 1, 1, false},          {G | N, 0, 2, false},  {G | T, 0, 1, false},
+      {G | U, 0, 1, true},         {M | N, -1, 1, false},         {M | T, 1, 0, false},  {M | U, 1, 0, true},
+      {N | T, 0, 1, false},        {N | U, 0, 1, true},           {T | U, 0, 0, true},
+      {A | G | M | N | T | U, -1, 2, true}, {A | G | M | N | T | U | InALS, -1, 1, true}};
+  const std::string protocols = (fs::path(rec.TripDir) / "Протокол").string();
+  std::string firstName;
+  int written = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Options);
+    for (const auto& [bit, text] : options) SetOption(*page, text, (c.Options & bit) != 0);
+    page->CreateButton()->click();
+    // The status line says where the document was written, and that
+    // nothing here could show it.
+    const std::string shown = w.Status().Text();
+    const std::string status = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
+    const std::string done = "Создание документа завершено: ";
+    ASSERT_EQ(status.rfind(done, 0), 0u) << status;
+    const std::string pdf = status.substr(done.size(), status.find(".pdf") + 4 - done.size());
+    EXPECT_EQ(status.substr(done.size() + pdf.size()), ". Программа просмотра документа не найдена, откройте файл вручную.");
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    ++written;
+    // The same form's protocol again: "(2)", "(3)" … before the extension.
+    if (written == 1) {
+      firstName = pdf.substr(0, pdf.size() - 4);
+      EXPECT_EQ(fs::path(pdf).parent_path().string(), protocols);
+    } else {
+      EXPECT_EQ(pdf, firstName + "(" + std::to_string(written) + ").pdf");
+    }
+
+    const std::string text = Squeezed(RunTool({"pdftotext", pdf, "-"}));
+    EXPECT_EQ(text.find("действующеезначение") != std::string::npos, (c.Options & A) != 0);
+    EXPECT_EQ(text.find("параметрышлейфа") != std::string::npos, (c.Options & T) != 0);
+    const int heads = Occurrences(text, "магнитнаяиндукцияправогорельса");
+    EXPECT_EQ(heads, c.MagnetHeads < 0 ? sections : c.MagnetHeads) << text;
+    const int pictures = static_cast<int>(PicturePages(pdf).size());
+    EXPECT_EQ(pictures, c.SectionPictures * withPicture + (c.SAUTPictures ? points : 0));
+  }
 }
 
 }  // namespace

@@ -128,7 +128,13 @@ int main(int argc, char** argv) {
       for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
       suite.Shutdown();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "orbview-summary: the protocol was not written: %s\n", e.what());
+      // A protocol ended by a signal says so: the suite's end it caused
+      // is no failure of the suite.
+      if (gStopSignal)
+        std::fprintf(stderr, "orbview-summary: the protocol was stopped by signal %d (%s); nothing was written\n",
+                     static_cast<int>(gStopSignal), strsignal(gStopSignal));
+      else
+        std::fprintf(stderr, "orbview-summary: the protocol was not written: %s\n", ReportErrorLogText(e).c_str());
       status = 1;
     }
     if (gStopSignal) return 128 + gStopSignal;

@@ -63,11 +63,14 @@ struct TSummary {
   std::string Output;
   std::vector<std::string> Files;
 };
-TSummary RunSummary(const std::filesystem::path& Folder, std::vector<std::string> Args) {
+// Its temporary folder is Temp.
+TSummary RunSummary(const std::filesystem::path& Folder, std::vector<std::string> Args,
+                    const std::filesystem::path& Temp) {
   Args.insert(Args.begin(), ORB_VIEW_SUMMARY);
   const std::string out = (Folder / "summary.out").string();
   TExecOptions o;
   o.WorkingDirectory = Folder;
+  o.Environment = {{"TMPDIR", Temp.string()}};
   const TExecResult r = ExecAndWait(Args, out, 200000, o);
   TSummary s;
   s.Output = ReadText(out);
@@ -136,13 +139,26 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   // Named relative to the folder the tool runs in, as a user types it; the
   // first standard form, whose name the files carry.
   const std::string settings = dir.Str("orbview.ini");
+  // The program's temporary folder: the suite's temporary folders (lu*.tmp)
+  // stay in a folder of its own, removed with it.
+  const std::filesystem::path tmp = dir.Path() / "tmp";
+  std::filesystem::create_directories(tmp);
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("lu", 0) == 0 && name.size() > 6 && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
+    }
+    return names;
+  };
   // The trip named through a symbolic link elsewhere reads as the trip itself.
   const std::filesystem::path link = dir.Path() / "ссылка";
   std::filesystem::create_directory_symlink(trip, link);
-  EXPECT_EQ(RunSummary(dir.Path(), {"ссылка", "--settings", settings}).Output,
-            RunSummary(data, {"поездка", "--settings", settings}).Output);
+  EXPECT_EQ(RunSummary(dir.Path(), {"ссылка", "--settings", settings}, tmp).Output,
+            RunSummary(data, {"поездка", "--settings", settings}, tmp).Output);
   std::filesystem::remove(link);
-  const TSummary standard = RunSummary(data, {"поездка", "--settings", settings, "--protocol"});
+  const TSummary standard = RunSummary(data, {"поездка", "--settings", settings, "--protocol"}, tmp);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   ASSERT_EQ(standard.Files.size(), 2u) << standard.Output;
   const std::string doc = standard.Files[0], pdf = standard.Files[1];
   EXPECT_EQ(doc, (trip / "Протокол").string() + "/" + start + " A - C (Стандартная АЛС (ОРБ-АЛС)).doc");
@@ -193,7 +209,7 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     std::filesystem::create_directories(DefaultProtocolFormsDir());
     forms.OptionsTree().SaveToFile(forms.FormFile("Графики").string());
   }
-  const TSummary charts = RunSummary(data, {"поездка", "--settings", settings, "--protocol", "--form", "Графики"});
+  const TSummary charts = RunSummary(data, {"поездка", "--settings", settings, "--protocol", "--form", "Графики"}, tmp);
   ASSERT_EQ(charts.Files.size(), 2u) << charts.Output;
   EXPECT_EQ(charts.Files[1], (trip / "Протокол").string() + "/" + start + " A - C (Графики).pdf");
   int sections = 0;
@@ -220,8 +236,6 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     return names;
   };
   const auto before = listing();
-  const std::filesystem::path tmp = dir.Path() / "tmp";
-  std::filesystem::create_directories(tmp);
   TExecOptions env;
   env.Environment = {{"TMPDIR", tmp.string()}};
   TChildProcess summary;
@@ -254,7 +268,12 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   for (int i = 0; i < 1000 && suites() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(suites(), 0);
   EXPECT_EQ(profiles(), 0);
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_EQ(listing(), before);
+  // It says that the protocol was stopped, not that the suite is missing.
+  const std::string said = testing::ReadFileBytes(dir.Path() / "summary.out");
+  EXPECT_NE(said.find("the protocol was stopped by signal 15"), std::string::npos) << said;
+  EXPECT_EQ(said.find("не установлен"), std::string::npos) << said;
 }
 
 }  // namespace
