@@ -81,6 +81,10 @@ TRailObject* ObjectOf(const QListWidgetItem* item) {
 }
 
 constexpr int kDebugTraceFlags = 1023;
+constexpr char kAddingTitle[] = "Добавление ж.-д. объекта";
+constexpr char kNoDatabaseForAdding[] =
+    "Нет соединения с БД!\r\nОбъекты добавляются в БД: откройте её (\"Файл\" - \"Открыть БД\") или создайте новую "
+    "(\"Файл\" - \"Создать БД\").";
 // The coarsest scale of the scheme the wheel reaches, metres per pixel.
 constexpr int kSchemeMaxScale = 100;
 
@@ -166,6 +170,7 @@ void TEditorMainWindow::BuildWidgets() {
   combo_->setObjectName("cmbbxBranchType");
   catalogueList_ = new QListWidget(left);
   catalogueList_->setObjectName("lstbxBranches");
+  catalogueList_->viewport()->installEventFilter(this);
   wayGroup_ = new QGroupBox("Пути ветки ", left);
   wayLayout_ = new QGridLayout(wayGroup_);
   wayButtons_ = new QButtonGroup(this);
@@ -197,6 +202,8 @@ void TEditorMainWindow::BuildWidgets() {
     grid->addWidget(box, i / 3, i % 3);
     lists_.emplace_back(l.caption, list);
     int tag = l.tag;
+    listTags_[list] = tag;
+    list->viewport()->installEventFilter(this);
     if (std::string(l.caption) == "Узлы станции") {
       // A branch through the station: that branch becomes current, at the same station.
       connect(list, &QListWidget::itemClicked, this, [this, list] {
@@ -208,6 +215,16 @@ void TEditorMainWindow::BuildWidgets() {
       });
     } else {
       connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+      // The arrow, Home and End keys move the current object with the
+      // highlight (after the key is done with: the lists are filled anew).
+      connect(
+          list, &QListWidget::currentRowChanged, this,
+          [this, list, tag] {
+            if (filling_ || !catalogue_ || (paramEditor_ && paramEditor_->Editing)) return;
+            TRailObject* obj = ObjectOf(list->currentItem());
+            if (obj && obj != branches_.CurrentObject()) ContentClicked(list, tag);
+          },
+          Qt::QueuedConnection);
     }
     if (tag == rocHaulWay || tag == rocBlock)
       connect(list, &QListWidget::itemDoubleClicked, this, [this, list, tag] {
@@ -629,6 +646,20 @@ void TEditorMainWindow::closeEvent(QCloseEvent* event) {
 // ---- keys ----
 
 bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    // The list the mouse went down in last: its kind steers Ctrl+N, and the
+    // commands of a database catalogue list follow it at once (also when the
+    // line clicked is the current one already).
+    if (catalogueList_ && watched == catalogueList_->viewport()) {
+      const int kind = catalogue_ ? catalogue_->SelBranchType() : -1;
+      selectedList_ = kind == sbtBranches || kind == sbtRoutes ? rocBranch : 0;
+      if (selectedList_ == rocBranch) UpdateCommands();
+    } else {
+      for (const auto& [list, tag] : listTags_)
+        if (watched == list->viewport()) selectedList_ = tag;
+    }
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
@@ -942,9 +973,19 @@ void TEditorMainWindow::FillFilterMenus() {
   fill(divisionMenu_, divisionGroup_, catalogue_->DivisionMenu(), catalogue_->CheckedDivision(), false);
   Action("ШЧ")->setEnabled(catalogue_->DivisionsEnabled());
   UpdateDBCommands();
+  // The add, edit and delete commands follow the selection again (the
+  // database commands above set them for the connection alone).
+  if (!wait_.MainFormCreating) UpdateCommands();
 }
 
 void TEditorMainWindow::ShowCatalogueList() {
+  // The combo box names the catalogue shown, also when a command switched it.
+  if (combo_->currentIndex() != catalogue_->SelBranchType() && catalogue_->SelBranchType() < combo_->count()) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    combo_->setCurrentIndex(catalogue_->SelBranchType());
+    filling_ = wasFilling;
+  }
   wayGroup_->setVisible(catalogue_->SelBranchType() == sbtBranches || catalogue_->SelBranchType() == sbtDorvik);
   FillCatalogueList();
 }
@@ -1175,7 +1216,7 @@ void TEditorMainWindow::BuildParamPanel() {
   paramEditor_->ApplyRoute = [this] { return routeBuilder_->Finish(true); };
   paramEditor_->CancelRoute = [this] { routeBuilder_->Finish(false); };
   connect(Action("Маршрут"), &QAction::triggered, this, [this] {
-    if (!flow_->BDLoaded() || paramEditor_->Editing) return;
+    if (paramEditor_->Editing || !DatabaseForAdding()) return;
     if (!RunShowingFailure(*prompts_, [&] { routeBuilder_->Start(); })) return;
     paramEditor_->StartRoute(TRouteBuilder::kHintTitle, TRouteBuilder::HintText());
   });
@@ -1201,11 +1242,18 @@ void TEditorMainWindow::BuildParamPanel() {
   for (const auto& [caption, command] : adds) {
     auto cmd = command;
     connect(Action(caption), &QAction::triggered, this, [this, cmd] {
-      if (flow_->BDLoaded()) ParamCommand(cmd);
+      if (DatabaseForAdding()) ParamCommand(cmd);
     });
   }
   WireBranchCommands();
   FillParams(branches_.CurrentObject());
+}
+
+bool TEditorMainWindow::DatabaseForAdding() {
+  if (flow_->BDLoaded()) return true;
+  // "Ветку" and "Маршрут" stay offered without a database: the user learns why nothing is added.
+  prompts_->ShowWarning(kAddingTitle, kNoDatabaseForAdding);
+  return false;
 }
 
 void TEditorMainWindow::WireBranchCommands() {

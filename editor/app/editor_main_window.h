@@ -120,6 +120,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void BuildWidgets();
   void BuildParamPanel();
   void WireBranchCommands();
+  // True with a database; without one the user is told that nothing can be added.
+  bool DatabaseForAdding();
   void EditingChanged();
   // The look while an object is edited: grey captions, the catalogue combo box off.
   void ShowEditingLook(bool editing);
@@ -234,6 +236,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QListWidget* resultsList_ = nullptr;
   QListWidget* resultItems_ = nullptr;
   std::vector<std::pair<std::string, QListWidget*>> lists_;
+  // The kind (TRailObjConst number) of each content list, for the list the mouse went down in.
+  std::map<QListWidget*, int> listTags_;
   QTableWidget* params_ = nullptr;
   QWidget* paramsHolder_ = nullptr;
   QWidget* leftPanel_ = nullptr;
