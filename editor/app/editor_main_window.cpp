@@ -60,6 +60,7 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/registry.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
 #include "widgets/about_form.h"
@@ -81,6 +82,8 @@ TRailObject* ObjectOf(const QListWidgetItem* item) {
 }
 
 constexpr int kDebugTraceFlags = 1023;
+// The manual's page of the editor's window.
+constexpr int kHelpEditorWindow = 11;
 constexpr char kAddingTitle[] = "Добавление ж.-д. объекта";
 constexpr char kNoDatabaseForAdding[] =
     "Нет соединения с БД!\r\nОбъекты добавляются в БД: откройте её (\"Файл\" - \"Открыть БД\") или создайте новую "
@@ -115,6 +118,10 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   }
   BuildWidgets();
   BuildMenus();
+  // F1 in the window and in its dialogs: the editor's page of the manual.
+  FillHelpContext(this, kHelpEditorWindow);
+  helpKeys_ = new THelpKeyFilter(this);
+  helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
   db_ = std::make_unique<TDataModuleDatabase>(*dm_);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
@@ -1222,11 +1229,11 @@ void TEditorMainWindow::BuildParamPanel() {
   });
   // Branch files.
   connect(Action("Сохранить ветку (маршрут, сеанс) как ..."), &QAction::triggered, this, [this] {
-    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).SaveLineAs();
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot()).SaveLineAs();
   });
   connect(Action("Загрузить ветку из файла"), &QAction::triggered, this, [this] {
     if (!flow_->BDLoaded()) return;
-    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).LoadBranchFile();
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot()).LoadBranchFile();
     UpdateCommands();
   });
   connect(Action("Обратный маршрут"), &QAction::triggered, this, [this] {
@@ -1249,6 +1256,16 @@ void TEditorMainWindow::BuildParamPanel() {
   FillParams(branches_.CurrentObject());
 }
 
+std::filesystem::path TEditorMainWindow::FilesRoot() const {
+  // The branch files and kilometre tables lie in the install root's "ORBBD"
+  // (the program's own folder may be a build tree or read-only): the file
+  // dialogs open there, so it is made when missing.
+  std::filesystem::path root = OrbRoot();
+  std::error_code ec;
+  std::filesystem::create_directories(root / "ORBBD", ec);
+  return root;
+}
+
 bool TEditorMainWindow::DatabaseForAdding() {
   if (flow_->BDLoaded()) return true;
   // "Ветку" and "Маршрут" stay offered without a database: the user learns why nothing is added.
@@ -1261,7 +1278,7 @@ void TEditorMainWindow::WireBranchCommands() {
   TBranchCommands& b = *branchCommands_;
   b.SQLDir = options_.Paths.SQLDir.string();
   b.LogDir = options_.Paths.LogDir.string();
-  b.ProgramDir = (options_.Paths.ProgramDir / "").string();
+  b.ProgramDir = (FilesRoot() / "").string();
   b.FindStation = [this](TFindModel& model) {
     TFindDialog dialog(this, model);
     dialog.Run();
@@ -1383,7 +1400,7 @@ void TEditorMainWindow::CmdDelete() {
                          "\" ?\r\nПри этом будет удален весь каталог с поездкой - \"" + sp.SnFilesPath + "\"!"))
       return;
     try {
-      if (TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir)
+      if (TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot())
               .DeleteSessionWithFolder()) {
         catalogue_->SaveObject(rocNil, 0, 0);
         catalogue_->RefreshDisplay(true, false);
@@ -1502,6 +1519,16 @@ void TEditorMainWindow::CmdAbout() {
                             IntToStr(TdtmdlORB::CurrentBDVersion())),
                 this);
   box.exec();
+}
+
+void TEditorMainWindow::ShowHelpPage(int context) {
+  THelpWindow& help = THelpWindow::Instance();
+  if (!help.OpenManual()) {
+    prompts_->MessageBox("Ошибка при открытии файла помощи", "Файл помощи не найден!", TPromptIcon::Warning,
+                         TPromptButtons::Ok);
+    return;
+  }
+  help.ShowPage(context);  // a context the manual lacks leaves it where it is
 }
 
 void TEditorMainWindow::CmdHelp() {

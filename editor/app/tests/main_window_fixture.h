@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/tests/db_objects_support.h"
 #include "editor/app/editor_main_window.h"
@@ -22,15 +23,20 @@ namespace orb::apptest {
 // File dialogs that are cancelled, but for a save dialog given an answer.
 class NoDialogs : public IFileDialogs {
  public:
-  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                                      const std::string&) override {
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string& folder, const std::string& name) override {
+    folders.push_back(folder);
+    names.push_back(name);
     return std::exchange(saveAnswer, std::nullopt);
   }
   std::optional<std::string> saveAnswer;
   std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
-                                      const std::string&) override {
+                                      const std::string& folder) override {
+    folders.push_back(folder);
     return std::nullopt;
   }
+  // The folders the dialogs opened in, and the names the save dialogs proposed.
+  std::vector<std::string> folders, names;
 };
 
 class MainWindowTest : public dbtest::ObjectsTest {
