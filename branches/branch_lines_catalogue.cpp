@@ -637,6 +637,9 @@ void TORBBranches::SelectObjectAtDistance(bool IgnorePrevObj, int& BranchItemInd
       obj = block->GetJTC(TCIndex);
   }
   if (obj) SelectObject(obj, IgnorePrevObj);
+  // A place of a block section that none of its circuits covers has no
+  // current circuit (the block section chosen makes its first one current).
+  if (obj && BlockIndex >= 0 && TCIndex < 0 && obj->ObjType() == rocBlock) fCurrentBranch->SetCurrentTC(nullptr);
 }
 
 // --- searches ---

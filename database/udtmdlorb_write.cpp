@@ -489,6 +489,7 @@ bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
               asked([&] {
                 TTranslationParams row;
                 GetTranslParams(translKeys[static_cast<std::size_t>(t)], row);
+                row.TranslNumber = ft.TranslNumber;  // the file's numbering, whatever the group gave
                 row.TranslLatitude = ft.TranslLatitude;
                 row.TranslLongitude = ft.TranslLongitude;
                 row.Enabled = ft.Enabled;

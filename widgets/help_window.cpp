@@ -7,6 +7,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QVariant>
+#include <QWindow>
 #include <filesystem>
 
 #include "platform/registry.h"
@@ -107,10 +108,25 @@ bool THelpWindow::Setup() {
 bool THelpWindow::OpenManual() {
   if (!Setup()) return false;
   if (fBrowser->source().isEmpty() && !ShowPage(154)) return false;
+  ShowInFront();
+  return true;
+}
+
+void THelpWindow::ShowInFront() {
+  // Asked for from a modal dialog, the window belongs to that dialog: it
+  // stands in front of it and takes the user's input while the dialog waits.
+  // Whether a window is blocked by a modal one is decided when it is shown.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal->window() == this) modal = nullptr;
+  if (!windowHandle()) create();
+  QWindow* host = modal ? modal->window()->windowHandle() : nullptr;
+  if (QWindow* own = windowHandle(); own && own->transientParent() != host) {
+    if (isVisible()) hide();
+    own->setTransientParent(host);
+  }
   show();
   raise();
   activateWindow();
-  return true;
 }
 
 bool THelpWindow::ShowPage(int Context) {

@@ -31,6 +31,8 @@ class THelpWindow : public QWidget {
   // Reads the manual (once) and shows the window at its first page; false
   // when the manual cannot be read.
   bool OpenManual();
+  // Shows the window in front: of the modal dialog that is open, if any.
+  void ShowInFront();
   // Turns to the page of a help context; false when the manual has none.
   bool ShowPage(int Context);
   QString CurrentTitle() const;

@@ -292,12 +292,12 @@ TEST_F(ObjectsTest, WaysBlockSectionsAndWhatLiesOnThem) {
   // Translations, tonal circuits with names that hold blanks and quotes.
   TTranslationParams tp;
   tp.BlockKey = blocks[0];
-  tp.TranslNumber = 1;
+  tp.TranslNumber = 2;  // the senior translation first, numbered down in the order of travel
   std::vector<int> transls = dm_->TranslGroupToBase(tp, {"101.000", "102.000"});
   ASSERT_EQ(transls.size(), 2u);
   TTranslationParams tr;
   dm_->GetTranslParams(transls[1], tr);
-  EXPECT_EQ(tr.TranslNumber, 2);
+  EXPECT_EQ(tr.TranslNumber, 1);
   EXPECT_FLOAT_EQ(tr.TranslOrdinate, 102);
   tr.Enabled = 0;
   tr.TranslLatitude = 59.1234567f;

@@ -60,6 +60,7 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/registry.h"
 #include "platform/ini_file.h"
 #include "platform/user_messages.h"
 #include "widgets/about_form.h"
@@ -81,6 +82,12 @@ TRailObject* ObjectOf(const QListWidgetItem* item) {
 }
 
 constexpr int kDebugTraceFlags = 1023;
+// The manual's page of the editor's window.
+constexpr int kHelpEditorWindow = 11;
+constexpr char kAddingTitle[] = "Добавление ж.-д. объекта";
+constexpr char kNoDatabaseForAdding[] =
+    "Нет соединения с БД!\r\nОбъекты добавляются в БД: откройте её (\"Файл\" - \"Открыть БД\") или создайте новую "
+    "(\"Файл\" - \"Создать БД\").";
 // The coarsest scale of the scheme the wheel reaches, metres per pixel.
 constexpr int kSchemeMaxScale = 100;
 
@@ -111,6 +118,10 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   }
   BuildWidgets();
   BuildMenus();
+  // F1 in the window and in its dialogs: the editor's page of the manual.
+  FillHelpContext(this, kHelpEditorWindow);
+  helpKeys_ = new THelpKeyFilter(this);
+  helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
   db_ = std::make_unique<TDataModuleDatabase>(*dm_);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
@@ -166,6 +177,7 @@ void TEditorMainWindow::BuildWidgets() {
   combo_->setObjectName("cmbbxBranchType");
   catalogueList_ = new QListWidget(left);
   catalogueList_->setObjectName("lstbxBranches");
+  catalogueList_->viewport()->installEventFilter(this);
   wayGroup_ = new QGroupBox("Пути ветки ", left);
   wayLayout_ = new QGridLayout(wayGroup_);
   wayButtons_ = new QButtonGroup(this);
@@ -197,6 +209,8 @@ void TEditorMainWindow::BuildWidgets() {
     grid->addWidget(box, i / 3, i % 3);
     lists_.emplace_back(l.caption, list);
     int tag = l.tag;
+    listTags_[list] = tag;
+    list->viewport()->installEventFilter(this);
     if (std::string(l.caption) == "Узлы станции") {
       // A branch through the station: that branch becomes current, at the same station.
       connect(list, &QListWidget::itemClicked, this, [this, list] {
@@ -208,6 +222,16 @@ void TEditorMainWindow::BuildWidgets() {
       });
     } else {
       connect(list, &QListWidget::itemClicked, this, [this, list, tag] { ContentClicked(list, tag); });
+      // The arrow, Home and End keys move the current object with the
+      // highlight (after the key is done with: the lists are filled anew).
+      connect(
+          list, &QListWidget::currentRowChanged, this,
+          [this, list, tag] {
+            if (filling_ || !catalogue_ || (paramEditor_ && paramEditor_->Editing)) return;
+            TRailObject* obj = ObjectOf(list->currentItem());
+            if (obj && obj != branches_.CurrentObject()) ContentClicked(list, tag);
+          },
+          Qt::QueuedConnection);
     }
     if (tag == rocHaulWay || tag == rocBlock)
       connect(list, &QListWidget::itemDoubleClicked, this, [this, list, tag] {
@@ -629,6 +653,20 @@ void TEditorMainWindow::closeEvent(QCloseEvent* event) {
 // ---- keys ----
 
 bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    // The list the mouse went down in last: its kind steers Ctrl+N, and the
+    // commands of a database catalogue list follow it at once (also when the
+    // line clicked is the current one already).
+    if (catalogueList_ && watched == catalogueList_->viewport()) {
+      const int kind = catalogue_ ? catalogue_->SelBranchType() : -1;
+      selectedList_ = kind == sbtBranches || kind == sbtRoutes ? rocBranch : 0;
+      if (selectedList_ == rocBranch) UpdateCommands();
+    } else {
+      for (const auto& [list, tag] : listTags_)
+        if (watched == list->viewport()) selectedList_ = tag;
+    }
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
@@ -942,9 +980,19 @@ void TEditorMainWindow::FillFilterMenus() {
   fill(divisionMenu_, divisionGroup_, catalogue_->DivisionMenu(), catalogue_->CheckedDivision(), false);
   Action("ШЧ")->setEnabled(catalogue_->DivisionsEnabled());
   UpdateDBCommands();
+  // The add, edit and delete commands follow the selection again (the
+  // database commands above set them for the connection alone).
+  if (!wait_.MainFormCreating) UpdateCommands();
 }
 
 void TEditorMainWindow::ShowCatalogueList() {
+  // The combo box names the catalogue shown, also when a command switched it.
+  if (combo_->currentIndex() != catalogue_->SelBranchType() && catalogue_->SelBranchType() < combo_->count()) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    combo_->setCurrentIndex(catalogue_->SelBranchType());
+    filling_ = wasFilling;
+  }
   wayGroup_->setVisible(catalogue_->SelBranchType() == sbtBranches || catalogue_->SelBranchType() == sbtDorvik);
   FillCatalogueList();
 }
@@ -1175,17 +1223,17 @@ void TEditorMainWindow::BuildParamPanel() {
   paramEditor_->ApplyRoute = [this] { return routeBuilder_->Finish(true); };
   paramEditor_->CancelRoute = [this] { routeBuilder_->Finish(false); };
   connect(Action("Маршрут"), &QAction::triggered, this, [this] {
-    if (!flow_->BDLoaded() || paramEditor_->Editing) return;
+    if (paramEditor_->Editing || !DatabaseForAdding()) return;
     if (!RunShowingFailure(*prompts_, [&] { routeBuilder_->Start(); })) return;
     paramEditor_->StartRoute(TRouteBuilder::kHintTitle, TRouteBuilder::HintText());
   });
   // Branch files.
   connect(Action("Сохранить ветку (маршрут, сеанс) как ..."), &QAction::triggered, this, [this] {
-    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).SaveLineAs();
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot()).SaveLineAs();
   });
   connect(Action("Загрузить ветку из файла"), &QAction::triggered, this, [this] {
     if (!flow_->BDLoaded()) return;
-    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir).LoadBranchFile();
+    TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot()).LoadBranchFile();
     UpdateCommands();
   });
   connect(Action("Обратный маршрут"), &QAction::triggered, this, [this] {
@@ -1201,11 +1249,28 @@ void TEditorMainWindow::BuildParamPanel() {
   for (const auto& [caption, command] : adds) {
     auto cmd = command;
     connect(Action(caption), &QAction::triggered, this, [this, cmd] {
-      if (flow_->BDLoaded()) ParamCommand(cmd);
+      if (DatabaseForAdding()) ParamCommand(cmd);
     });
   }
   WireBranchCommands();
   FillParams(branches_.CurrentObject());
+}
+
+std::filesystem::path TEditorMainWindow::FilesRoot() const {
+  // The branch files and kilometre tables lie in the install root's "ORBBD"
+  // (the program's own folder may be a build tree or read-only): the file
+  // dialogs open there, so it is made when missing.
+  std::filesystem::path root = OrbRoot();
+  std::error_code ec;
+  std::filesystem::create_directories(root / "ORBBD", ec);
+  return root;
+}
+
+bool TEditorMainWindow::DatabaseForAdding() {
+  if (flow_->BDLoaded()) return true;
+  // "Ветку" and "Маршрут" stay offered without a database: the user learns why nothing is added.
+  prompts_->ShowWarning(kAddingTitle, kNoDatabaseForAdding);
+  return false;
 }
 
 void TEditorMainWindow::WireBranchCommands() {
@@ -1213,7 +1278,7 @@ void TEditorMainWindow::WireBranchCommands() {
   TBranchCommands& b = *branchCommands_;
   b.SQLDir = options_.Paths.SQLDir.string();
   b.LogDir = options_.Paths.LogDir.string();
-  b.ProgramDir = (options_.Paths.ProgramDir / "").string();
+  b.ProgramDir = (FilesRoot() / "").string();
   b.FindStation = [this](TFindModel& model) {
     TFindDialog dialog(this, model);
     dialog.Run();
@@ -1335,7 +1400,7 @@ void TEditorMainWindow::CmdDelete() {
                          "\" ?\r\nПри этом будет удален весь каталог с поездкой - \"" + sp.SnFilesPath + "\"!"))
       return;
     try {
-      if (TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, options_.Paths.ProgramDir)
+      if (TBranchFiles(dm_.get(), branches_, *catalogue_, *prompts_, *dialogs_, FilesRoot())
               .DeleteSessionWithFolder()) {
         catalogue_->SaveObject(rocNil, 0, 0);
         catalogue_->RefreshDisplay(true, false);
@@ -1454,6 +1519,16 @@ void TEditorMainWindow::CmdAbout() {
                             IntToStr(TdtmdlORB::CurrentBDVersion())),
                 this);
   box.exec();
+}
+
+void TEditorMainWindow::ShowHelpPage(int context) {
+  THelpWindow& help = THelpWindow::Instance();
+  if (!help.OpenManual()) {
+    prompts_->MessageBox("Ошибка при открытии файла помощи", "Файл помощи не найден!", TPromptIcon::Warning,
+                         TPromptButtons::Ok);
+    return;
+  }
+  help.ShowPage(context);  // a context the manual lacks leaves it where it is
 }
 
 void TEditorMainWindow::CmdHelp() {

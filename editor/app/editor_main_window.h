@@ -5,6 +5,7 @@
 // command state); this window wires widgets to it.
 #pragma once
 #include <QMainWindow>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ class TRouteBuilder;
 class TRoutePanel;
 class TBranchCommands;
 class TBranchSchemeWidget;
+class THelpKeyFilter;
 
 // The editor's own log, in its log folder.
 inline constexpr const char* kEditorLogName = "orbatlas.log";
@@ -120,6 +122,10 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void BuildWidgets();
   void BuildParamPanel();
   void WireBranchCommands();
+  // The folder whose "ORBBD" holds the branch files: the install root.
+  std::filesystem::path FilesRoot() const;
+  // True with a database; without one the user is told that nothing can be added.
+  bool DatabaseForAdding();
   void EditingChanged();
   // The look while an object is edited: grey captions, the catalogue combo box off.
   void ShowEditingLook(bool editing);
@@ -183,6 +189,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void CmdTree();
   void CmdAbout();
   void CmdHelp();
+  // The manual at the page of a help context (F1).
+  void ShowHelpPage(int context);
   void CmdSettings();
   void CmdLoadScript();
   void CmdRunScript();
@@ -234,6 +242,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QListWidget* resultsList_ = nullptr;
   QListWidget* resultItems_ = nullptr;
   std::vector<std::pair<std::string, QListWidget*>> lists_;
+  // The kind (TRailObjConst number) of each content list, for the list the mouse went down in.
+  std::map<QListWidget*, int> listTags_;
   QTableWidget* params_ = nullptr;
   QWidget* paramsHolder_ = nullptr;
   QWidget* leftPanel_ = nullptr;
@@ -249,6 +259,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QPlainTextEdit* sqlMonitor_ = nullptr;
   QPlainTextEdit* scriptBox_ = nullptr;
   QCheckBox* useCurrentBD_ = nullptr;
+  THelpKeyFilter* helpKeys_ = nullptr;
 };
 
 }  // namespace orb

@@ -1,12 +1,15 @@
 #include "editor/app/group_editor_dialog.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -102,7 +105,37 @@ TGroupEditorDialog::TGroupEditorDialog(QWidget* parent, TGroupEditorSetup& setup
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   }
   Fill();
+  FitColumns();
   if (model_.RowCount() > 0) grid_->setCurrentCell(0, 1);
+}
+
+void TGroupEditorDialog::FitColumns() {
+  const TGroupEditorSetup& s = model_.Setup();
+  const bool tonal = s.Mode == TGroupEditorMode::TonalParams;
+  QHeaderView* header = grid_->horizontalHeader();
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+  int total = 0;
+  for (int c = 0; c < grid_->columnCount(); ++c) {
+    const QTableWidgetItem* title = grid_->horizontalHeaderItem(c);
+    int w = std::max(header->sectionSizeHint(c),
+                     header->fontMetrics().horizontalAdvance(title ? title->text() : QString()) + margin);
+    for (int r = 0; r < grid_->rowCount(); ++r)
+      if (const QTableWidgetItem* item = grid_->item(r, c))
+        w = std::max(w, grid_->fontMetrics().horizontalAdvance(item->text()) + 12);
+    if (tonal && (c == TGroupEditorModel::ColFreq || c == TGroupEditorModel::ColMod)) {
+      QComboBox probe;
+      TStringList items;
+      items.SetCommaText(c == TGroupEditorModel::ColFreq ? s.TonalFreqList : s.TonalModList);
+      for (int i = 0; i < items.Count(); ++i) probe.addItem(Q(items.Strings(i)));
+      w = std::max(w, probe.sizeHint().width());
+    }
+    grid_->setColumnWidth(c, w);
+    total += w;
+  }
+  const int frame = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+  grid_->setMinimumWidth(total + frame);
+  const QMargins m = layout()->contentsMargins();
+  resize(std::max(width(), total + frame + m.left() + m.right()), height());
 }
 
 void TGroupEditorDialog::Fill() {
@@ -120,6 +153,7 @@ void TGroupEditorDialog::AutoFill() {
   grid_->setCurrentCell(-1, -1);  // an open cell editor gives its value first
   model_.AutoFill();
   Fill();
+  FitColumns();
 }
 
 void TGroupEditorDialog::done(int result) {

@@ -31,6 +31,9 @@ class TGroupEditorDialog : public QDialog {
 
  private:
   void Fill();
+  // Every column as wide as its title, its cells and its list box; the
+  // dialog as wide as the columns, so that nothing scrolls sideways.
+  void FitColumns();
   TGroupEditorModel model_;
   IUserPrompts& prompts_;
   QTableWidget* grid_ = nullptr;

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QResizeEvent>
@@ -36,7 +38,10 @@ const QColor kEditingColour(255, 223, 193);
 // A row's value as the grid shows it: decimal numbers with the user's comma
 // (while editing only in the rows that hold numbers).
 QString ShownValue(const TParamRow& r, bool editing) {
-  return Q(!editing || IsDecimalKind(r.Kind) ? UserDecimalText(r.Value) : r.Value);
+  // A row the user types a text into keeps it as typed; a row only shown reads as outside editing.
+  const bool typedText =
+      editing && !IsDecimalKind(r.Kind) && !r.ReadOnly && r.Kind != roptReadOnly && r.Kind != roptCaption;
+  return Q(typedText ? r.Value : UserDecimalText(r.Value));
 }
 const QColor kReadOnlyText(128, 128, 128);
 
@@ -45,6 +50,16 @@ class PickList : public QComboBox {
  public:
   using QComboBox::QComboBox;
 
+  void showPopup() override {
+    QComboBox::showPopup();
+    shown_.start();
+    if (!watching_) {
+      watching_ = true;
+      view()->viewport()->installEventFilter(this);
+      view()->parentWidget()->installEventFilter(this);
+    }
+  }
+
  protected:
   void wheelEvent(QWheelEvent* e) override {
     int step = e->angleDelta().y() < 0 ? 1 : -1;
@@ -52,6 +67,31 @@ class PickList : public QComboBox {
     if (next >= 0 && next < count()) setCurrentIndex(next);
     e->accept();
   }
+  // A double click on the value opens the list and leaves it open: its first
+  // click opens the list (or puts the box over the cell), and its second
+  // click, landing on the list just opened (or on the box), neither picks an
+  // entry nor closes the list again.
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!view()->isVisible()) showPopup();
+    e->accept();
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const bool justOpened = shown_.isValid() && shown_.elapsed() < QApplication::doubleClickInterval();
+    if (e->type() == QEvent::MouseButtonDblClick && justOpened) {
+      eatRelease_ = true;
+      return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && eatRelease_) {
+      eatRelease_ = false;
+      return true;
+    }
+    return QComboBox::eventFilter(watched, e);
+  }
+
+ private:
+  QElapsedTimer shown_;
+  bool watching_ = false;
+  bool eatRelease_ = false;
 };
 
 }  // namespace

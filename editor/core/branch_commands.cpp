@@ -105,6 +105,7 @@ std::string SplitBranchQuestion(const TBranchLine& line, const TRailObject& stat
 }
 
 bool TBranchCommands::JoinStations() {
+  if (!catalogue_.DatabaseLinesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   TStation* first = branches_.CurrentStation();
   if (!line || !first) throw Exception(kNoStation);
@@ -139,6 +140,7 @@ bool TBranchCommands::JoinStations() {
 }
 
 bool TBranchCommands::SplitBranch() {
+  if (!catalogue_.DatabaseLinesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   TStation* station = branches_.CurrentStation();
   if (!line || !station || line->BranchItemsCount() <= 3) return false;
@@ -151,6 +153,7 @@ bool TBranchCommands::SplitBranch() {
 }
 
 bool TBranchCommands::ShiftOrdinates() {
+  if (!catalogue_.DatabaseLinesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   if (!line) return false;
   const int key = LineKey(*line);
@@ -176,6 +179,7 @@ bool TBranchCommands::ShiftOrdinates() {
 }
 
 int TBranchCommands::LoadKilometres() {
+  if (!catalogue_.DatabaseLinesShown()) return -1;
   TBranchLine* line = branches_.CurrentBranch();
   if (!line || line->NodesDirectionsCount() == 0) return -1;
   auto file = dialogs_.OpenFile("Выбор файла с информацией о километрах", "csv", kKilometresFilter,

@@ -83,6 +83,10 @@ class TCatalogueController {
 
   // ---- state ----
   int SelBranchType() const { return selBranchType_; }
+  // The lines shown are the database's own (branches or routes): only they
+  // are edited there. A file of the catalogue folder or an outside district
+  // holds keys of its own source.
+  bool DatabaseLinesShown() const { return selBranchType_ == sbtBranches || selBranchType_ == sbtRoutes; }
   // The kind the catalogue combo box handled last; -1 after showing.
   int PrevSelBranchType() const { return prevSelBranchType_; }
   void ResetPrevSelBranchType() { prevSelBranchType_ = -1; }

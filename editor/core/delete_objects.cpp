@@ -84,6 +84,8 @@ void TObjectDeleter::Remember() {
 }
 
 bool TObjectDeleter::Execute(bool quickDelete) {
+  // Only the database's own lines are deleted from it.
+  if (!catalogue_.DatabaseLinesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   TRailObject* obj = branches_.CurrentObject();
   std::vector<std::string> questions = DeleteQuestions(branches_, quickDelete);

@@ -64,8 +64,12 @@ TEditorCommands ComputeCommands(const TCommandInputs& in) {
   c.DivisionsButton = in.BDLoaded && in.FltrRoad > 0;
   c.Search = in.BDLoaded && !in.NameFilterOn;
 
+  // Only lines read from the database are changed there: a line of the
+  // catalogue folder or an outside district carries keys of its own source,
+  // which name other objects (or none) in the database.
+  const bool fromDatabase = in.SelBranchType == 0 || in.SelBranchType == 1;
   // New objects of a branch.
-  const bool branchLine = in.HasLine && in.LineType == brtpBranch;
+  const bool branchLine = fromDatabase && in.HasLine && in.LineType == brtpBranch;
   if (branchLine) {
     c.NewTransl = in.HasBlock && in.BlockDielectricJoint == 1 && in.BlockTonal == 0 && in.BlockTranslations == 0;
     c.NewJTC = in.HasBlock && !c.NewTransl && in.BlockTonal == 1 && in.BlockJTCs == 0;
@@ -95,8 +99,6 @@ TEditorCommands ComputeCommands(const TCommandInputs& in) {
         break;
       case 3:
         c.Add = in.PrevAdd;
-        c.Edit = in.PrevEdit;
-        c.Delete = in.PrevDelete;
         break;
       default:
         break;
@@ -106,9 +108,9 @@ TEditorCommands ComputeCommands(const TCommandInputs& in) {
   }
 
   c.ShiftOrdins = in.BDLoaded && branchLine;
-  c.JoinStations = in.BDLoaded && in.HasStation && in.HasObject && in.ObjType == rocStation;
+  c.JoinStations = in.BDLoaded && fromDatabase && in.HasStation && in.HasObject && in.ObjType == rocStation;
   c.SplitBranch = c.JoinStations && in.StationNumber != 0 && in.StationNumber + 1 != in.BranchItemsCount;
-  c.InvertRoute = in.BDLoaded && in.HasLine && in.LineType == brtpRoute;
+  c.InvertRoute = in.BDLoaded && fromDatabase && in.HasLine && in.LineType == brtpRoute;
   c.LoadKilometres = in.BDLoaded && branchLine && in.NodesDirections > 0;
   c.RouteCheck = in.HasLine && in.LineType == brtpRoute;
   c.ShowNodes = in.SelBranchType == 0 && in.HasStation && in.StationNodal && in.HasObject &&

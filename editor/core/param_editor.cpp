@@ -301,6 +301,8 @@ void TParamEditor::MarkPatternRows(const TParamPatterns& patterns) {
 
 // ---- modes ----
 
+bool TParamEditor::BranchesShown() const { return catalogue_.SelBranchType() == sbtBranches; }
+
 void TParamEditor::EnterEditMode() {
   Editing = true;
   PasteEnabled = true;
@@ -347,7 +349,9 @@ void TParamEditor::StartRoute(const std::string& hintTitle, const std::string& h
 bool TParamEditor::StartEdit() {
   TRailObject* obj = branches_.CurrentObject();
   TBranchLine* line = branches_.CurrentBranch();
-  if (!obj || !line) return false;
+  // A line of the catalogue folder or an outside district is not the
+  // database's: its keys would name other objects there.
+  if (!obj || !line || !catalogue_.DatabaseLinesShown()) return false;
   TORBPrmPatterns& pp = ORBPrmPatterns();
   TRailObjConst kind = obj->ObjType();
   bool group = (kind == rocHaulWay || kind == rocBlock) && EditAllWayBlocks;
@@ -451,6 +455,7 @@ bool TParamEditor::NewBranch() {
 }
 
 bool TParamEditor::NewStationAtEnd() {
+  if (!BranchesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   if (!line || line->BranchType() != brtpBranch || line->BranchItemsCount() == 0) return false;
   TORBPrmPatterns& pp = ORBPrmPatterns();
@@ -468,6 +473,7 @@ bool TParamEditor::NewStationAtEnd() {
 }
 
 bool TParamEditor::NewStationBefore() {
+  if (!BranchesShown()) return false;
   TBranchLine* line = branches_.CurrentBranch();
   TStation* station = branches_.CurrentStation();
   if (!line || line->BranchType() != brtpBranch || !station) return false;
@@ -509,6 +515,7 @@ bool TParamEditor::NewStationBefore() {
 }
 
 bool TParamEditor::NewWay() {
+  if (!BranchesShown()) return false;
   if (!branches_.CurrentHaul()) return false;
   PrepareNewObject(
       false, " Добавление пути по перегону",
@@ -526,6 +533,7 @@ bool TParamEditor::NewWay() {
 }
 
 bool TParamEditor::NewBlocks() {
+  if (!BranchesShown()) return false;
   TWay* way = branches_.CurrentWay();
   if (!way) return false;
   PrepareNewObject(true, " Добавление блок-участков");
@@ -539,6 +547,7 @@ bool TParamEditor::NewBlocks() {
 }
 
 bool TParamEditor::NewTranslations() {
+  if (!BranchesShown()) return false;
   if (!branches_.CurrentBlock()) return false;
   PrepareNewObject(
       true, " Добавление новых трансляций",
@@ -550,6 +559,7 @@ bool TParamEditor::NewTranslations() {
 }
 
 bool TParamEditor::NewJTCs() {
+  if (!BranchesShown()) return false;
   TBlock* block = branches_.CurrentBlock();
   if (!block) return false;
   TORBPrmPatterns& pp = ORBPrmPatterns();
@@ -567,6 +577,7 @@ bool TParamEditor::NewJTCs() {
 }
 
 bool TParamEditor::NewSaut() {
+  if (!BranchesShown()) return false;
   TBlock* block = branches_.CurrentBlock();
   if (!block) {
     prompts_.ShowWarning("Добавление точки САУТ", "Нулевой ключ объекта!");
@@ -583,6 +594,7 @@ bool TParamEditor::NewSaut() {
 }
 
 bool TParamEditor::NewOther() {
+  if (!BranchesShown()) return false;
   if (!branches_.CurrentBlock() || !branches_.CurrentWay()) return false;
   PrepareNewObject(false, " Добавление нового ж.-д. объекта");
   NewObjectRows(rocOtherObject, *ORBPrmPatterns().OtherObjPrmPatterns(),

@@ -175,6 +175,8 @@ class TParamEditor {
   // Empty rows for a new object under the hint's title and text.
   void PrepareNewObject(bool allowReversePaste, std::string hintTitle, std::string hintBody = {});
   void EnterEditMode();
+  // The catalogue shows the database's branches: objects are added to them only.
+  bool BranchesShown() const;
   void EndEditing();
   void AddPatternRows(const TParamPatterns& patterns);
   // The common rows and then the rows of `patterns`.
@@ -258,6 +260,14 @@ class TParamEditor {
   void NewJTCGroup();
   void CreateSaut();
   void CheckWayOrdinates(const THaulWayParams& way) const;
+  // An ordinate in the user's notation and with the user's comma.
+  std::string OrdinateText(float ordinate) const;
+  // The span from-to of `object` (a circuit, or a point when from = to) lies
+  // on the block section; else raises naming both spans.
+  void CheckInBlock(const std::string& object, float from, float to, const TBlock& block) const;
+  // New tonal circuits of a block section, each from the end of the one before.
+  void CheckCircuitsInBlock(const std::vector<std::string>& names, const std::vector<std::string>& ends,
+                            const TBlock& block) const;
   std::int32_t CurrentLineKey() const;
 
   // The ordinates the group editor shows as the ends of the list.

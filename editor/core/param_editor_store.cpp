@@ -188,6 +188,46 @@ void TParamEditor::ReadSautLoops(TSautParams& p) const {
   p.L_I = ReadFloat("Расст. между шлейфами, м");
 }
 
+// ---- spans ----
+
+namespace {
+
+// The block section a circuit or a translation lies on.
+const TBlock* BlockOf(const TRailObject* object) {
+  return object ? dynamic_cast<const TBlock*>(object->RailParent()) : nullptr;
+}
+
+}  // namespace
+
+std::string TParamEditor::OrdinateText(float ordinate) const {
+  std::string text = texts_.StringFromOrdinate(ordinate);
+  if (text.empty()) text = FloatToStrPoint(ordinate, 3);
+  return UserDecimalText(text);
+}
+
+void TParamEditor::CheckInBlock(const std::string& object, float from, float to, const TBlock& block) const {
+  const TBlockParams& b = block.Params();
+  const float lo = std::min(b.BeginOrdinate, b.EndOrdinate), hi = std::max(b.BeginOrdinate, b.EndOrdinate);
+  constexpr float kHalfMetre = 0.0005f;  // ordinates are kept to the metre
+  auto inside = [&](float x) { return x >= lo - kHalfMetre && x <= hi + kHalfMetre; };
+  if (inside(from) && inside(to)) return;
+  const std::string span = from == to ? OrdinateText(from) : OrdinateText(from) + " - " + OrdinateText(to);
+  throw EParamValue(object + " (" + span + " км) выходит за пределы блок-участка " + Quoted(TrimRight(block.ObjName())) +
+                    " (" + OrdinateText(b.BeginOrdinate) + " - " + OrdinateText(b.EndOrdinate) + " км)!");
+}
+
+void TParamEditor::CheckCircuitsInBlock(const std::vector<std::string>& names, const std::vector<std::string>& ends,
+                                        const TBlock& block) const {
+  float begin = block.Params().BeginOrdinate;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    double end = 0;
+    if (!TryStrToFloatPoint(ends[i], end)) continue;  // read and refused before
+    const std::string name = i < names.size() ? names[i] : std::to_string(i + 1);
+    CheckInBlock("ТРЦ " + Quoted(name), begin, static_cast<float>(end), block);
+    begin = static_cast<float>(end);
+  }
+}
+
 // ---- edit routines ----
 
 void TParamEditor::EditBranch() {
@@ -338,6 +378,8 @@ void TParamEditor::EditTransl() {
   p.Enabled = ReadPosition("Включена");
   p.TranslKey = t->Params().TranslKey;
   p.BlockKey = t->Params().BlockKey;
+  if (const TBlock* block = BlockOf(t))
+    CheckInBlock("Трансляция " + std::to_string(p.TranslNumber), p.TranslOrdinate, p.TranslOrdinate, *block);
   dm_->UpdateTransl(p);
 }
 
@@ -355,6 +397,9 @@ void TParamEditor::EditJTC() {
   p.JTCKey = j->Params().JTCKey;
   p.BlockKey = j->Params().BlockKey;
   p.JTCNumber = j->Params().JTCNumber;
+  // The circuit runs from where the one before it ends to its new end: both inside its block section.
+  if (const TBlock* block = BlockOf(j))
+    CheckInBlock("ТРЦ " + Quoted(TrimRight(p.Name)), j->Params().BeginOrdinate, p.Ordinate, *block);
   dm_->UpdateJTC(p);
 }
 
@@ -502,6 +547,12 @@ void TParamEditor::NewTranslGroup() {
   std::vector<std::string> ordins = ReadOrdinateList("Ординаты трансляций, км");
   if (static_cast<int>(ordins.size()) != p.TranslNumber)
     throw EParamValue("Число ординат трансляций не соответствует номеру старшей трансляции!");
+  for (std::size_t i = 0; i < ordins.size(); ++i) {
+    double x = 0;
+    if (TryStrToFloatPoint(ordins[i], x))
+      CheckInBlock("Трансляция " + std::to_string(p.TranslNumber - static_cast<int>(i)), static_cast<float>(x),
+                   static_cast<float>(x), *block);
+  }
   p.BlockKey = block->Params().BlockKey;
   dm_->TranslGroupToBase(p, ordins);
   catalogue_.SaveObject(rocBlock, p.BlockKey, CurrentLineKey());
@@ -537,6 +588,7 @@ void TParamEditor::NewJTCGroup() {
       int x = 0;
       if (!TryStrToInt(v, x) || x < 0 || x > 32767) throw EParamValue("Неверная частота ТРЦ: " + Quoted(v));
     }
+  CheckCircuitsInBlock(names, ordins, *block);
   dm_->JTCSToBase(p, names, ordins, freqs, mods);
   catalogue_.SaveObject(rocBlock, p.BlockKey, CurrentLineKey());
 }

@@ -125,7 +125,7 @@ bool TRouteBuilder::Finish(bool apply) {
 
 int TRouteBuilder::CreateInverted() {
   TBranchLine* line = branches_.CurrentBranch();
-  if (!line || line->BranchType() != brtpRoute) return -1;
+  if (!line || line->BranchType() != brtpRoute || !catalogue_.DatabaseLinesShown()) return -1;
   catalogue_.SaveObject(rocBranch, LineKey(*line), LineKey(*line));
   int key = -1;
   try {

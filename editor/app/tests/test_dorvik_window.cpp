@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "editor/app/editor_main_window.h"
+#include "widgets/branch_scheme.h"
 #include "editor/app/tests/window_options.h"
 #include "editor/core/tests/dorvik_tables.h"
 #include "editor/core/tests/editor_db_fixture.h"
@@ -100,6 +101,28 @@ TEST_F(DorvikWindowTest, ADistrictIsOpenedSavedAsABranchFileAndStored) {
   ASSERT_EQ(haul->WaysCount(), 1);
   EXPECT_EQ(haul->GetWay(0)->BlocksCount(), 2);
   EXPECT_EQ(haul->GetWay(0)->GetBlock(1)->JTCsCount(), 2);
+}
+
+// A district's scheme draws its stations and circuits as the same branch
+// does once stored in the database.
+TEST_F(DorvikWindowTest, ADistrictsSchemeDrawsItsStationsAndCircuits) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  auto drawn = [&] {
+    std::vector<std::string> names;
+    w.Scheme()->RenderStrip();
+    for (const TSchemeShape* s : w.Scheme()->Scene().FindAll(smkStationName)) names.push_back(s->Text);
+    return names;
+  };
+  w.CatalogueCombo()->setCurrentIndex(3);
+  w.CatalogueList()->setCurrentRow(0);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  const std::vector<std::string> district = drawn();
+  EXPECT_EQ(district, (std::vector<std::string>{"Альфа", "Бета", "Вега"}));
+  EXPECT_FALSE(w.Scheme()->Scene().FindAll(smkCircuitName).empty());
+  EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/tests/main_window_fixture.h"
 #include "editor/app/tests/window_options.h"
 #include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
@@ -72,58 +73,10 @@ bool ToolBarOverflows(QWidget& w) {
 }
 
 namespace fs = std::filesystem;
-
-// File dialogs that are cancelled, but for a save dialog given an answer.
-class NoDialogs : public IFileDialogs {
- public:
-  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                                      const std::string&) override {
-    return std::exchange(saveAnswer, std::nullopt);
-  }
-  std::optional<std::string> saveAnswer;
-  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
-                                      const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-class MainWindowTest : public dbtest::ObjectsTest {
- protected:
-  void SetUp() override {
-    ObjectsTest::SetUp();
-    AddRoad(1, "Северная", {7});
-    AddRoad(2, "Южная");
-    b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
-    StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
-    MoreBranches();
-    dm_.reset();  // the window has the editor's data module
-    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
-  }
-  // Chooses the first branch of the catalogue and clicks row Row of its
-  // stations and hauls.
-  static QListWidget* ClickFirstBranchRow(TEditorMainWindow& w, int Row) {
-    w.CatalogueList()->setCurrentRow(0);
-    QListWidget* items = w.ContentList("Станции - Перегоны");
-    items->setCurrentRow(Row);
-    emit items->itemClicked(items->currentItem());
-    return items;
-  }
-  virtual void MoreBranches() {}
-  // The window started and shown, station "Бета" of the first branch current.
-  std::unique_ptr<TEditorMainWindow> StartAtBeta() {
-    auto w = std::make_unique<TEditorMainWindow>(options_);
-    w->resize(1200, 800);
-    w->show();
-    EXPECT_TRUE(w->Start());
-    ClickFirstBranchRow(*w, 2);
-    TStation* beta = w->Branches().CurrentStation();
-    EXPECT_TRUE(beta && beta->ObjName() == "Бета");
-    return w;
-  }
-  TEditorOptions options_;
-  NoDialogs dialogs_;
-  int b1_ = 0;
-};
+using apptest::DemoLineTest;
+using apptest::MainWindowTest;
+using apptest::NoDialogs;
+using apptest::WhenShown;
 
 // A third branch through "Бета": a nodal station of two branches.
 class NodalStationTest : public MainWindowTest {
@@ -174,26 +127,6 @@ TEST_F(NodalStationTest, TheStationsNodesLeadToItsOtherBranchAndTheTreeSelects) 
   w.SetTreeMode(false);
   EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Жета");
 }
-
-// Runs f on the next modal dialog of the given class once it is shown.
-template <class D, class F>
-void WhenShown(F f) {
-  QTimer::singleShot(0, [f] {
-    for (int i = 0; i < 100; ++i) {
-      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-        f(d);
-        return;
-      }
-      QApplication::processEvents();
-    }
-  });
-}
-
-// The demo line and its route "A - C" in the database besides the branches.
-class DemoLineTest : public MainWindowTest {
- protected:
-  void MoreBranches() override { StoreDemoRoute(*dm_); }
-};
 
 TEST_F(DemoLineTest, TheSchemeDrawsTheChosenRouteAtTheScaleOfThePreferences) {
   TEditorMainWindow w(options_);

@@ -1,0 +1,100 @@
+// The main window of orbatlas on a database made by the test: two railways,
+// the branches "Альфа - Бета - Гамма" and "Дельта - Эпсилон" (and what a test
+// adds), the test's prompts and file dialogs.
+#pragma once
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/tests/db_objects_support.h"
+#include "editor/app/editor_main_window.h"
+#include "editor/app/tests/window_options.h"
+#include "model/rail_objects.h"
+#include "tools/demo/demo_route.h"
+
+namespace orb::apptest {
+
+// File dialogs that are cancelled, but for a save dialog given an answer.
+class NoDialogs : public IFileDialogs {
+ public:
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string& folder, const std::string& name) override {
+    folders.push_back(folder);
+    names.push_back(name);
+    return std::exchange(saveAnswer, std::nullopt);
+  }
+  std::optional<std::string> saveAnswer;
+  std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string& folder) override {
+    folders.push_back(folder);
+    return std::nullopt;
+  }
+  // The folders the dialogs opened in, and the names the save dialogs proposed.
+  std::vector<std::string> folders, names;
+};
+
+class MainWindowTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    ObjectsTest::SetUp();
+    AddRoad(1, "Северная", {7});
+    AddRoad(2, "Южная");
+    b1_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    StoreBranch({{"Дельта", 20}, {"Эпсилон", 25}}, 1, 1, 7);
+    MoreBranches();
+    dm_.reset();  // the window has the editor's data module
+    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
+  }
+  // Chooses the first branch of the catalogue and clicks row Row of its
+  // stations and hauls.
+  static QListWidget* ClickFirstBranchRow(TEditorMainWindow& w, int Row) {
+    w.CatalogueList()->setCurrentRow(0);
+    QListWidget* items = w.ContentList("Станции - Перегоны");
+    items->setCurrentRow(Row);
+    emit items->itemClicked(items->currentItem());
+    return items;
+  }
+  virtual void MoreBranches() {}
+  // The window started and shown, station "Бета" of the first branch current.
+  std::unique_ptr<TEditorMainWindow> StartAtBeta() {
+    auto w = std::make_unique<TEditorMainWindow>(options_);
+    w->resize(1200, 800);
+    w->show();
+    EXPECT_TRUE(w->Start());
+    ClickFirstBranchRow(*w, 2);
+    TStation* beta = w->Branches().CurrentStation();
+    EXPECT_TRUE(beta && beta->ObjName() == "Бета");
+    return w;
+  }
+  TEditorOptions options_;
+  NoDialogs dialogs_;
+  int b1_ = 0;
+};
+
+// Runs f on the next modal dialog of the given class once it is shown.
+template <class D, class F>
+void WhenShown(F f) {
+  QTimer::singleShot(0, [f] {
+    for (int i = 0; i < 100; ++i) {
+      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        f(d);
+        return;
+      }
+      QApplication::processEvents();
+    }
+  });
+}
+
+// The demo line and its route "A - C" in the database besides the branches.
+class DemoLineTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override { StoreDemoRoute(*dm_); }
+};
+
+}  // namespace orb::apptest
