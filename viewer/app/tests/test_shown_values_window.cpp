@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,15 +111,6 @@ struct ShownWindow {
     }
   }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  // The first entry of the named rail circuit and its middle point.
-  TNumberRecord PositionIn(const std::string& NameRC) const {
-    for (const analysis::TNumObj& o : trip().NumObj) {
-      if (o.NameRC != NameRC) continue;
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
-      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
-    }
-    return {-1, -1};
-  }
   int EntryOf(int Point) const {
     for (int i = 0; i < trip().Count; ++i) {
       const analysis::TData& d = trip().Data[static_cast<std::size_t>(i)];
@@ -385,7 +375,6 @@ TEST(ViewerShownValues, ATripWithoutARouteOffersNoProtocolNorCircuitPage) {
     EXPECT_EQ(s.w->Pages()->isTabVisible(pgRC), route) << folder;
     s.w->ShowProtocolForm();
     EXPECT_EQ(s.w->MainPanelVisible(), !route) << folder;
-    if (route) s.w->findChild<QToolButton*>("sbOpenRoad");  // back below
     s.w->OpenRoad();
   }
 }
@@ -459,8 +448,6 @@ TEST(ViewerShownValues, AFaultyCurrentReadsBelowItsLimitAndIsTheProtocolsToo) {
   TViewDataFrm& w = *s.w;
   const analysis::TInfoDB& trip = s.trip();
   // A point of a green-coded circuit and its current.
-  const TNumberRecord p = s.PositionIn("1П");
-  ASSERT_GE(p.NData, 0);
   int point = -1, rc = -1;
   for (int k = 0; k < static_cast<int>(trip.NumObj.size()) && point < 0; ++k) {
     const analysis::TNumObj& o = trip.NumObj[static_cast<std::size_t>(k)];
