@@ -173,7 +173,7 @@ TEST(ViewerShownValues, ALSENTableHoldsTheRecordsOfThePositionOnly) {
   QTableWidget* table = s.Table(s.w->SignalPages().Grids.ALSEN);
   ASSERT_NE(table, nullptr);
   s.w->Pages()->setCurrentIndex(pgALS);
-  const auto rowsOf = [&](int Point) {
+  const auto rowsShown = [&] {
     std::vector<std::string> rows;
     for (int r = 1; r < table->rowCount(); ++r) rows.push_back(ShownWindow::Text(table, 0, r).toStdString());
     return rows;
@@ -188,7 +188,7 @@ TEST(ViewerShownValues, ALSENTableHoldsTheRecordsOfThePositionOnly) {
   };
   for (const int p : {most, fewer, most, fewer}) {
     s.w->NavLine()->SetPosition({s.EntryOf(p), p});
-    EXPECT_EQ(rowsOf(p), expected(p)) << p;
+    EXPECT_EQ(rowsShown(), expected(p)) << p;
   }
   // A place with five records in a table of eight rows, then the trip
   // without a route opened again (the table cleared by the load).
@@ -313,7 +313,9 @@ TEST(ViewerShownValues, TimesStandInTheUnitTheirHeadersName) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     for (QComboBox* box : dialog->findChildren<QComboBox*>())
-      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) EXPECT_EQ(box->currentIndex(), 1);
+      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) {
+        EXPECT_EQ(box->currentIndex(), 1);
+      }
     dialog->reject();
   });
   w.ShowOptions();
