@@ -1002,6 +1002,10 @@ void TViewDataFrm::TripLoaded() {
   UpdateFormBySelectedSignals();
   fScheme.Scale(sclTrip, true);
   fNavLine->SetPosition({0, 0});
+  // A trip (a coil set) without data points: the line cannot go to a point
+  // and stays where it was; it takes the scheme's place instead (a circuit
+  // without a point), so that nothing of the trip before stays shown.
+  if (fTrip.DataPoint.empty()) fNavLine->SetDistance(fScheme.Distance());
   ShowMainPanel(true);
   UpdateFormCaption();
   ShowInfo("");
@@ -1148,7 +1152,8 @@ void TViewDataFrm::PositionChanged() {
   fPagesView->Redraw();
   fChartModel.SetOverlayX(fSer.NavBar, fNavLine->BarX());
   const TNumberRecord p = fNavLine->Position();
-  QString text = QString("%1 : %2").arg(p.NData).arg(p.NDataPoint);
+  // The circuit and the point; a place without a point names its circuit only.
+  QString text = p.NDataPoint >= 0 ? QString("%1 : %2").arg(p.NData).arg(p.NDataPoint) : QString::number(p.NData);
   if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
     const TDataPoint& d = fTrip.DataPoint[p.NDataPoint];
     text += QString::fromStdString("    " + FormatDateTime("hh:nn:ss", d.Time) + "    " +

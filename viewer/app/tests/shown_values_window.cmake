@@ -5,3 +5,9 @@ if(TARGET orb_widgets)
     SOURCES qt_test_main.cpp test_shown_values_window.cpp shown_values_protocol.cpp
     DEPS orb_viewer_ui orb_loaded_trip orb_testing)
 endif()
+# The other coil set of the demo trip the terminal engine recorded.
+if(TARGET orb_widgets AND TARGET orb_engine_trip)
+  orb_test(viewer_coil_set_window_test QT NO_MAIN TIMEOUT 180
+    SOURCES qt_test_main.cpp test_coil_set_window.cpp
+    DEPS orb_viewer_ui orb_engine_trip orb_demo orb_testing)
+endif()

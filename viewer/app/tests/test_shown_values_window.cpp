@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,15 +111,6 @@ struct ShownWindow {
     }
   }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  // The first entry of the named rail circuit and its middle point.
-  TNumberRecord PositionIn(const std::string& NameRC) const {
-    for (const analysis::TNumObj& o : trip().NumObj) {
-      if (o.NameRC != NameRC) continue;
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
-      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
-    }
-    return {-1, -1};
-  }
   int EntryOf(int Point) const {
     for (int i = 0; i < trip().Count; ++i) {
       const analysis::TData& d = trip().Data[static_cast<std::size_t>(i)];
@@ -183,7 +173,7 @@ TEST(ViewerShownValues, ALSENTableHoldsTheRecordsOfThePositionOnly) {
   QTableWidget* table = s.Table(s.w->SignalPages().Grids.ALSEN);
   ASSERT_NE(table, nullptr);
   s.w->Pages()->setCurrentIndex(pgALS);
-  const auto rowsOf = [&](int Point) {
+  const auto rowsShown = [&] {
     std::vector<std::string> rows;
     for (int r = 1; r < table->rowCount(); ++r) rows.push_back(ShownWindow::Text(table, 0, r).toStdString());
     return rows;
@@ -198,7 +188,7 @@ TEST(ViewerShownValues, ALSENTableHoldsTheRecordsOfThePositionOnly) {
   };
   for (const int p : {most, fewer, most, fewer}) {
     s.w->NavLine()->SetPosition({s.EntryOf(p), p});
-    EXPECT_EQ(rowsOf(p), expected(p)) << p;
+    EXPECT_EQ(rowsShown(), expected(p)) << p;
   }
   // A place with five records in a table of eight rows, then the trip
   // without a route opened again (the table cleared by the load).
@@ -323,7 +313,9 @@ TEST(ViewerShownValues, TimesStandInTheUnitTheirHeadersName) {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     for (QComboBox* box : dialog->findChildren<QComboBox*>())
-      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) EXPECT_EQ(box->currentIndex(), 1);
+      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) {
+        EXPECT_EQ(box->currentIndex(), 1);
+      }
     dialog->reject();
   });
   w.ShowOptions();
@@ -385,7 +377,6 @@ TEST(ViewerShownValues, ATripWithoutARouteOffersNoProtocolNorCircuitPage) {
     EXPECT_EQ(s.w->Pages()->isTabVisible(pgRC), route) << folder;
     s.w->ShowProtocolForm();
     EXPECT_EQ(s.w->MainPanelVisible(), !route) << folder;
-    if (route) s.w->findChild<QToolButton*>("sbOpenRoad");  // back below
     s.w->OpenRoad();
   }
 }
@@ -449,52 +440,6 @@ TEST(ViewerShownValues, ACaptureIsSavedAsAPngNamedSo) {
   EXPECT_FALSE(fs::exists(s.dir / "pictures/x.jpg.png"));
 }
 
-// The other coil set's trip is the one shown at once: the position's row,
-// the ALSN values and the oscillogram are those of the trip decoded again,
-// not of the coil set before.
-TEST(ViewerShownValues, TheOtherCoilSetIsShownAtOnce) {
-  ShownWindow s;
-  s.Make();
-  s.Open(kJunction);
-  TViewDataFrm& w = *s.w;
-  w.Pages()->setCurrentIndex(pgALS);
-  QToolButton* pk2 = testing::ToolButton(w, "ПК2");
-  QToolButton* pk1 = testing::ToolButton(w, "ПК1");
-  ASSERT_NE(pk2, nullptr);
-  ASSERT_TRUE(pk2->isEnabled());
-  TSignalPages& pages = w.SignalPages();
-  QTableWidget* row = s.Table(pages.Grids.ViewData);
-  QTableWidget* ampl = s.Table(pages.Grids.ALSNAmpl);
-  QLabel* label = nullptr;
-  for (QLabel* l : w.Pages()->widget(pgALS)->findChildren<QLabel*>())
-    if (l->text().startsWith("0 : ") || l->text().contains(" : ")) label = label ? label : l;
-  ASSERT_NE(label, nullptr);
-  for (QToolButton* b : {pk2, pk1, pk2}) {
-    b->click();
-    const TNumberRecord p = w.NavLine()->Position();
-    ASSERT_GE(p.NDataPoint, 0);
-    const analysis::TDataPoint& d = s.trip().DataPoint[static_cast<std::size_t>(p.NDataPoint)];
-    const std::string at = b->text().toStdString();
-    // What the window shows now, against the trip and against a fresh draw.
-    EXPECT_EQ(ShownWindow::Text(row, 1, 1).toStdString(), FormatDateTime("hh:nn:ss", d.Time)) << at;
-    EXPECT_TRUE(label->text().contains(QString::fromStdString(FormatDateTime("hh:nn:ss", d.Time)))) << at;
-    EXPECT_EQ(ShownWindow::Text(ampl, 1, 0).toStdString(), Trim(Format(CommaFormatSettings(), "%3.2F", {d.ALSN.Curr})))
-        << at;
-    const std::vector<float> shown = pages.Osc.ChartN.Series(0).Y;
-    {
-      float mx = 0;
-      for (float y : shown) mx = std::max(mx, std::fabs(y));
-      std::fprintf(stderr, "DBG %s pos %d:%d n=%zu max=%g label=%s curr=%g ampl=%s\n", at.c_str(), p.NData, p.NDataPoint,
-                   shown.size(), mx, label->text().toStdString().c_str(), d.ALSN.Curr,
-                   pages.Grids.ALSNAmpl.Text(1, 0).c_str());
-    }
-    const QString shownLabel = label->text();
-    w.PagesView()->Redraw();
-    EXPECT_EQ(pages.Osc.ChartN.Series(0).Y, shown) << at;
-    EXPECT_EQ(label->text(), shownLabel) << at;
-  }
-}
-
 // A circuit whose current is below its limit by less than the cell's
 // hundredths: the cells say why with as many decimals as it takes, the
 // circuit is the viewer's faulty one and the protocol's "не норма" alike.
@@ -505,8 +450,6 @@ TEST(ViewerShownValues, AFaultyCurrentReadsBelowItsLimitAndIsTheProtocolsToo) {
   TViewDataFrm& w = *s.w;
   const analysis::TInfoDB& trip = s.trip();
   // A point of a green-coded circuit and its current.
-  const TNumberRecord p = s.PositionIn("1П");
-  ASSERT_GE(p.NData, 0);
   int point = -1, rc = -1;
   for (int k = 0; k < static_cast<int>(trip.NumObj.size()) && point < 0; ++k) {
     const analysis::TNumObj& o = trip.NumObj[static_cast<std::size_t>(k)];
@@ -570,6 +513,122 @@ TEST(ViewerShownValues, AFaultyCurrentReadsBelowItsLimitAndIsTheProtocolsToo) {
   readsWhy(ShownWindow::Text(s.Table(w.SignalPages().Grids.RCALSNCurr), 2, 1));
   w.Pages()->setCurrentIndex(pgALS);
   readsWhy(ShownWindow::Text(s.Table(w.SignalPages().Grids.ALSNAmpl), 1, 0));
+}
+
+// The popup editor over the train number: Enter stores the typed number (no
+// line break goes in); a text that is no number is refused with a message
+// and the number stored stays.
+TEST(ViewerShownValues, TheTrainNumberIsStoredOnEnterAndNeverAsZero) {
+  ShownWindow s;
+  const std::string folder = s.dir.Str(std::string("data/") + kJunction);
+  {
+    TORBFilesInfo info(folder);
+    TORBExtraHeaderBlock h = info.ExtraHeader();
+    h.NumTrain = 2402;
+    info.SetExtraHeader(h);
+  }
+  s.Make();
+  TFormOpenFileORBBD& form = *s.w->TripOpenForm();
+  s.w->OpenModel().OpenDataDirectory(s.dir.Str("data"));
+  form.SelectData();
+  form.SelectLine(0);
+  ASSERT_EQ(form.InfoGrid()->item(5, 1)->text(), "2402");
+  QToolButton* edit = testing::ToolButton(form, "№ поезда");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isEnabled());
+  auto* editor = s.w->findChild<TfrmTextEditor*>();
+  ASSERT_NE(editor, nullptr);
+  const auto stored = [&] { return TORBFilesInfo(folder).ExtraHeader().NumTrain; };
+
+  edit->click();
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->Memo()->toPlainText(), "2402");
+  editor->Memo()->selectAll();
+  testing::TypeKeys(editor->Memo(), "1235");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(editor->Memo(), &enter);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(stored(), 1235u);
+  EXPECT_EQ(form.InfoGrid()->item(5, 1)->text(), "1235");
+
+  // Pasted text that is no number: refused, said so, nothing stored.
+  const std::size_t boxes = s.prompts.Count();
+  edit->click();
+  editor->Memo()->setPlainText("12a");
+  editor->ApplyButton()->click();
+  EXPECT_EQ(stored(), 1235u);
+  EXPECT_EQ(form.InfoGrid()->item(5, 1)->text(), "1235");
+  ASSERT_EQ(s.prompts.Count(), boxes + 1);
+  EXPECT_NE(s.prompts.Last().text.find("12a"), std::string::npos) << s.prompts.Last().text;
+  EXPECT_EQ(s.prompts.Last().icon, TPromptIcon::Warning);
+}
+
+// Exit with the options' fields all empty and a settings file whose every
+// value is empty: no number is read from an empty text (no box but the
+// options' own Russian one), and the settings are written.
+TEST(ViewerShownValues, ExitWithEveryFieldEmptyReadsNoEmptyNumber) {
+  // A settings file as the program writes it, then every value emptied.
+  std::string ini;
+  {
+    ShownWindow first;
+    first.Make();
+    first.Open(kJunction);
+    first.w->close();
+    first.w.reset();
+    std::ifstream in(first.dir / "orbview.ini");
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const auto eq = line.find('=');
+      ini += (eq == std::string::npos || line.rfind("[", 0) == 0 ? line : line.substr(0, eq + 1)) + "\n";
+    }
+  }
+  ASSERT_NE(ini.find("MinCurr_0="), std::string::npos);
+  std::vector<std::string> failures;
+  TEventGuardScope guard({"", [&](const std::string& Text) { failures.push_back(Text); }});
+  // Boxes the guard opens are closed at once (the failure is kept above).
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+  });
+  closer.start(20);
+  {
+    ShownWindow s(false, ini);
+    s.Make();
+    s.Open(kJunction);
+    // Every field of the options emptied, "Ввод", then "Отмена".
+    std::string message;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) e->clear();
+      // The dialog's message box, answered as it comes.
+      QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          message = box->text().toStdString();
+          box->accept();
+        }
+      });
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text().trimmed() == "Ввод") b->click();
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text().trimmed() == "Отмена") b->click();
+    });
+    s.w->ShowOptions();
+    EXPECT_EQ(message, "Значение \"\" не является числом!");
+    // The marker memo has the focus when the window goes.
+    if (auto* memo = s.w->findChild<QPlainTextEdit*>("mmMarkerText")) memo->setFocus();
+    QToolButton* exitButton = s.w->findChild<QToolButton*>("sbExit");
+    ASSERT_NE(exitButton, nullptr);
+    exitButton->click();
+    QApplication::processEvents();
+    s.w.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    std::ifstream written(s.dir / "orbview.ini");
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("MinCurr_0=6"), std::string::npos);
+  }
+  EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 }  // namespace

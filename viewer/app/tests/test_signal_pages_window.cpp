@@ -85,7 +85,8 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
     expected.insert(keywords.begin(), keywords.end());
     EXPECT_EQ(offered[page], expected) << tabs->tabText(page).toStdString();
   }
-  EXPECT_TRUE(offered.count(pgRC) && offered.count(pgSAUT) && offered.count(pgALS));
+  EXPECT_TRUE(offered.count(pgSAUT) && offered.count(pgALS));
+  EXPECT_FALSE(offered.count(pgRC));  // recorded without a route: no circuits of its own
   TSignalPages& pages = w.SignalPages();
   EXPECT_EQ(pages.Osc.ChartN.Series(0).Count(), 2750u);          // visited "АЛС"
   EXPECT_EQ(pages.Osc.ChartBPF.Series(0).Count(), 16384u);       // visited "Спектр"

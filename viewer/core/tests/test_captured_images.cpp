@@ -65,6 +65,19 @@ TEST(CapturedImages, SaveFormatByTheExtensionAsWritten) {
   EXPECT_EQ(SaveFormatForName("a.bmp"), TImageFileFormat::Bmp);
   EXPECT_EQ(SaveFormatForName("a.JPG"), TImageFileFormat::Bmp);
   EXPECT_EQ(SaveFormatForName("a.gif"), TImageFileFormat::Bmp);
+  // The save command's name: an image extension stays, anything else (the
+  // dots of a trip folder's name, an ordinate "6,250 км") gets the default.
+  const struct {
+    const char* name;
+    const char* saved;
+  } cases[] = {{"/d/2025.01.15 10-00 Окно 6,250 км", "/d/2025.01.15 10-00 Окно 6,250 км.png"},
+               {"/d/a.jpg", "/d/a.jpg"},
+               {"/d/a.JPG", "/d/a.JPG"},
+               {"/d/a.bmp", "/d/a.bmp"},
+               {"/d/a.gif", "/d/a.gif.png"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(ImageFileNameWithExtension(c.name), c.saved) << c.name;
+  EXPECT_EQ(ImageFileNameWithExtension("/d/a", ".jpg"), "/d/a.jpg");
 }
 
 TEST(CapturedImages, PrintLayoutScalesFitsAndCentres) {

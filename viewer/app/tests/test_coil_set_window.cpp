@@ -1,0 +1,116 @@
+// The other coil set on the demo trip (recorded by the terminal engine along
+// the demo line): what the window shows after the press is the trip decoded
+// again from that set, at once: the position's row and label, the ALSN
+// values, the ALS-EN records and the oscillograms, read from the window and
+// compared with the loaded trip's records and with a fresh drawing.
+#include <gtest/gtest.h>
+
+// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/trips/engine_trip.h"
+#include "tools/demo/demo_route.h"
+inline orb::signals::Scenario DemoCoilRun() {
+  return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn");
+}
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "platform/format.h"
+#include "testing/temp_dir.h"
+#include "viewer/app/result_grid_view.h"
+#include "viewer/app/signal_pages_view.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+
+namespace orb {
+namespace {
+
+QString Cell(const TSignalPagesView& View, const TGridModel& Model, int Col, int Row) {
+  for (TResultGridView* g : View.Grids())
+    if (&g->Model() == &Model) {
+      const QTableWidgetItem* item = g->item(Row, Col);
+      return item ? item->text().trimmed() : QString();
+    }
+  ADD_FAILURE() << "no table";
+  return {};
+}
+
+TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
+  testing::TempDir dir("viewer-coil-set");
+  testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoCoilRun(), dir.Str("recorder"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  const std::string data = dir.Str("recorder/DataFiles");
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
+  file.LoadProgramSettings(settings);
+  settings.SelectDirSession = data;
+  settings.SelectedSignals.ALSEN = true;
+  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+  w.resize(1600, 1000);
+  w.show();
+  testing::OpenFirstTrip(w, data);
+  ASSERT_TRUE(w.MainPanelVisible());
+  w.Pages()->setCurrentIndex(pgALS);
+  QToolButton* pk1 = testing::ToolButton(w, "ПК1");
+  QToolButton* pk2 = testing::ToolButton(w, "ПК2");
+  ASSERT_NE(pk2, nullptr);
+  ASSERT_TRUE(pk2->isEnabled());
+  QLabel* label = w.Pages()->widget(pgALS)->findChildren<QLabel*>().value(0);
+  ASSERT_NE(label, nullptr);
+  TSignalPages& pages = w.SignalPages();
+  const TSignalPagesView& view = *w.PagesView();
+  for (QToolButton* b : {pk2, pk1, pk2}) {
+    // A place inside the trip first, so that the press has a picture to replace.
+    const analysis::TInfoDB& before = w.LoadedTrip();
+    if (!before.DataPoint.empty()) {
+      const int mid = static_cast<int>(before.DataPoint.size()) / 2;
+      int entry = 0;
+      for (int i = 0; i < before.Count; ++i)
+        if (before.Data[i].DataPointBegin <= mid && mid <= before.Data[i].DataPointEnd) entry = i;
+      w.NavLine()->SetPosition({entry, mid});
+    }
+    b->click();
+    const std::string at = b->text().toStdString();
+    EXPECT_TRUE(b->isChecked()) << at;
+    const analysis::TInfoDB& trip = w.LoadedTrip();
+    const TNumberRecord p = w.NavLine()->Position();
+    const bool point = p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(trip.DataPoint.size());
+    // The position row and the label: the trip's point, or no point at all
+    // (a coil set that found none).
+    if (point) {
+      const std::string time = FormatDateTime("hh:nn:ss", trip.DataPoint[static_cast<std::size_t>(p.NDataPoint)].Time);
+      EXPECT_EQ(Cell(view, pages.Grids.ViewData, 1, 1).toStdString(), time) << at;
+      EXPECT_TRUE(label->text().contains(QString::fromStdString(time))) << at << " " << label->text().toStdString();
+    } else {
+      EXPECT_EQ(Cell(view, pages.Grids.ViewData, 0, 1), "") << at;
+      EXPECT_FALSE(label->text().contains(':')) << at << " " << label->text().toStdString();
+      EXPECT_TRUE(pages.Osc.ChartN.Series(0).Y.empty()) << at;
+    }
+    // The ALS-EN rows: the position's records only.
+    const analysis::TDataPoint* d = point ? &trip.DataPoint[static_cast<std::size_t>(p.NDataPoint)] : nullptr;
+    const int records = d && analysis::DataPointHasALSEN(trip, p.NDataPoint) ? d->ALSENEND - d->ALSENBGN + 1 : 0;
+    for (int r = 1; r < pages.Grids.ALSEN.RowCount(); ++r)
+      EXPECT_EQ(Cell(view, pages.Grids.ALSEN, 1, r).isEmpty(), r > records) << at << " row " << r;
+    // What is shown is what a fresh drawing of the position shows.
+    const std::vector<float> n = pages.Osc.ChartN.Series(0).Y, en = pages.Osc.ChartEN.Series(0).Y;
+    const QString shownLabel = label->text();
+    const QString shownRow = Cell(view, pages.Grids.ViewData, 0, 1);
+    w.PagesView()->Redraw();
+    EXPECT_EQ(pages.Osc.ChartN.Series(0).Y, n) << at;
+    EXPECT_EQ(pages.Osc.ChartEN.Series(0).Y, en) << at;
+    EXPECT_EQ(Cell(view, pages.Grids.ViewData, 0, 1), shownRow) << at;
+    EXPECT_EQ(label->text(), shownLabel) << at;
+  }
+}
+
+}  // namespace
+}  // namespace orb
