@@ -637,9 +637,12 @@ void TORBBranches::SelectObjectAtDistance(bool IgnorePrevObj, int& BranchItemInd
       obj = block->GetJTC(TCIndex);
   }
   if (obj) SelectObject(obj, IgnorePrevObj);
-  // A place of a block section that none of its circuits covers has no
-  // current circuit (the block section chosen makes its first one current).
-  if (obj && BlockIndex >= 0 && TCIndex < 0 && obj->ObjType() == rocBlock) fCurrentBranch->SetCurrentTC(nullptr);
+  // In the editor a place of a block section that none of its circuits
+  // covers has no current circuit (the block section chosen makes its first
+  // one current): the route check finds such places by it.
+  if (obj && BlockIndex >= 0 && TCIndex < 0 && obj->ObjType() == rocBlock && fBranchDrawer &&
+      fBranchDrawer->EditMode())
+    fCurrentBranch->SetCurrentTC(nullptr);
 }
 
 // --- searches ---

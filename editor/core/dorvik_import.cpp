@@ -657,6 +657,13 @@ void TDorvikDatabase::FillDistrictContent(TBranchLine& line) {
           }
         }
     }
+    // The route trace again, now with its own direction of kilometres (a
+    // district brings none; the scheme draws what the kilometres span) and
+    // over the ways with their block sections.
+    for (int i = 1; i < line.BranchItemsCount(); i += 2)
+      if (auto* haul = dynamic_cast<THaul*>(line.GetBranchItem(i)); haul && haul->WaysCount() > 0 && !haul->SelectedWay())
+        haul->SetSelWayNumber(0);
+    line.CalculateRouteTrace(true);
   } catch (...) {
     line.ClearContent();
     throw;

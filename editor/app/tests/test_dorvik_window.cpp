@@ -120,7 +120,7 @@ TEST_F(DorvikWindowTest, ADistrictsSchemeDrawsItsStationsAndCircuits) {
   w.CatalogueList()->setCurrentRow(0);
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   const std::vector<std::string> district = drawn();
-  EXPECT_EQ(district, (std::vector<std::string>{"Альфа", "Бета", "Вега"}));
+  EXPECT_EQ(district, (std::vector<std::string>{"АЛЬФА", "БЕТА", "ВЕГА"}));  // the scheme's capitals
   EXPECT_FALSE(w.Scheme()->Scene().FindAll(smkCircuitName).empty());
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
 }
