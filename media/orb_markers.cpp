@@ -37,25 +37,33 @@ std::string TORBMarkers::GetInputDevicesList(bool UseDX) { return TORBSound::Get
 std::string TORBMarkers::GetOutputDevicesList(bool UseDX) { return TORBSound::GetOutputDevices(UseDX); }
 
 TORBMarkers::TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend,
-                         bool ReadOnly)
-    : fTable(kColumns), fORBDir(ORBDir), fWnd(std::move(Wnd)), fBackend(std::move(Backend)), fReadOnly(ReadOnly) {
+                         TMarkersAccess Access)
+    : fTable(kColumns),
+      fORBDir(ORBDir),
+      fWnd(std::move(Wnd)),
+      fBackend(std::move(Backend)),
+      fReadOnly(Access == TMarkersAccess::ReadOnly) {
   std::string existing = FindMarkersFile(ORBDir);
   if (!existing.empty()) {
     fFileName = IncludePathDelimiter(ORBDir) + existing;
     fTable.LoadFromFile(fFileName);
     // An empty file has no header: the table starts afresh.
     if (fTable.ColCount() == 0) fTable = TCSVTable(kColumns);
+    JoinSplitTexts();
     DropUnreadableRows();
   } else {
     fFileName = IncludePathDelimiter(ORBDir) + ExtractFileName(ExcludePathDelimiter(ORBDir)) + MarkersExt;
-    if (!fReadOnly) Save();
+    if (Access == TMarkersAccess::Create) Save();
   }
-  if (fReadOnly) return;
-  std::string soundDir = IncludePathDelimiter(ORBDir) + SoundFolder;
+  if (Access == TMarkersAccess::Create) MakeSoundFolder();
+}
+
+void TORBMarkers::MakeSoundFolder() const {
+  std::string soundDir = IncludePathDelimiter(fORBDir) + SoundFolder;
   std::error_code ec;
   if (!fs::is_directory(soundDir, ec)) {
     fs::create_directories(soundDir, ec);
-    if (!fs::is_directory(soundDir)) throw EMarkersError(FormatPoint("не удалось создать каталог %s", {soundDir}));
+    if (!fs::is_directory(soundDir, ec)) throw EMarkersError(FormatPoint("не удалось создать каталог %s", {soundDir}));
   }
 }
 
@@ -80,6 +88,38 @@ void TORBMarkers::CheckIndex(int Index) const {
 void TORBMarkers::Save() const {
   if (fReadOnly) throw EMarkersError(FormatPoint("метки поездки открыты только для чтения: %s", {fFileName}));
   fTable.SaveToFile(fFileName);
+}
+
+void TORBMarkers::JoinSplitTexts() {
+  // The table's lines split at an unquoted blank too: a text typed by hand
+  // with blanks and without quotes comes back as more fields than the
+  // header has. The text is the only column a blank can stand in, so the
+  // fields beyond the header's count are the rest of the text.
+  const int cols = fTable.ColCount();
+  const int text = fTable.ColumnIndex("Text");
+  if (text < 0) return;
+  const std::string all = fTable.CSVText();
+  std::vector<std::string> lines;
+  bool joined = false;
+  std::size_t start = 0;
+  for (std::size_t cr = all.find('\r'); cr != std::string::npos; start = cr + 1, cr = all.find('\r', start)) {
+    std::string line = all.substr(start, cr - start);
+    if (!lines.empty()) {
+      std::vector<std::string> fields = TCSVTable::SplitLine(line);
+      if (static_cast<int>(fields.size()) > cols) {
+        const std::size_t extra = fields.size() - static_cast<std::size_t>(cols);
+        for (std::size_t k = 1; k <= extra; ++k) fields[static_cast<std::size_t>(text)] += " " + fields[static_cast<std::size_t>(text) + k];
+        fields.erase(fields.begin() + text + 1, fields.begin() + text + 1 + static_cast<std::ptrdiff_t>(extra));
+        line = TCSVTable::JoinLine(fields);
+        joined = true;
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  if (!joined) return;
+  std::string rebuilt;
+  for (const std::string& line : lines) rebuilt += line + '\r';
+  fTable.SetCSVText(rebuilt);
 }
 
 void TORBMarkers::DropUnreadableRows() {
@@ -153,13 +193,13 @@ std::vector<TCSVValue> TORBMarkers::RowValues(const TORBMarker& m) const {
   return values;
 }
 
-void TORBMarkers::AddMarker(TDateTime TripTime, const std::string& Text) {
+void TORBMarkers::AddMarker(TDateTime TripTime, const std::string& Text, bool Store) {
   TORBMarker m;
   m.TripTime = TripTime;
   m.Time = Now();
   m.Text = CleanText(Text);
   fTable.AddRow(RowValues(m));
-  Save();
+  if (Store) Save();
   ChangedCount();
 }
 
@@ -290,6 +330,8 @@ void TORBMarkers::PlayMarker(int Index) {
 void TORBMarkers::RecMarker(int Index) {
   Stop();
   TORBMarker m = GetMarker(Index);
+  if (fReadOnly) throw EMarkersError(FormatPoint("метки поездки открыты только для чтения: %s", {fFileName}));
+  MakeSoundFolder();
   m.Sound = FloatToStr(m.Time, CommaFormatSettings()) + ".wav";
   m.SoundLen = 0;
   SetMarker(Index, m);

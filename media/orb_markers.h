@@ -31,21 +31,30 @@ struct TORBMarker {
 
 using TMarkersCountEvent = std::function<void()>;
 
+// How a trip's markers are opened.
+enum class TMarkersAccess {
+  Create,         // the table and the clip folder are made at once (a trip being recorded)
+  OnFirstMarker,  // made when the first marker is stored (a trip opened to be read)
+  ReadOnly,       // never made; a change raises EMarkersError (read-only media, a dump)
+};
+
 class TORBMarkers {
  public:
   static constexpr const char* MarkersExt = ".orbmrkrs";
   static constexpr const char* SoundFolder = "SoundMarkers";
 
   // Opens the markers of a trip directory: the first "*.orbmrkrs" file of it,
-  // else a new "<dir name>.orbmrkrs" holding the header only, written at
-  // once; the "SoundMarkers" folder is created when missing ("не удалось
-  // создать каталог %S"). Wnd receives WM_WAVE_END when a clip has played to
-  // its end. Backend null: the process's sound back end. ReadOnly: the trip
-  // folder is only read (read-only media, a dump): no table file or folder is
-  // made, and a change raises EMarkersError. A row whose times are not
-  // numbers is left out, with a line in Notes().
+  // else a new "<dir name>.orbmrkrs" holding the header only; the
+  // "SoundMarkers" folder is created when missing ("не удалось создать
+  // каталог %S"). Access Create writes both at once; OnFirstMarker leaves the
+  // folder as it is until a marker is stored (the table) or a clip recorded
+  // (the folder); ReadOnly never writes, and a change raises EMarkersError.
+  // Wnd receives WM_WAVE_END when a clip has played to its end. Backend null:
+  // the process's sound back end. A row whose times are not numbers is left
+  // out, with a line in Notes(); a row whose text was typed with blanks and
+  // without quotes keeps its whole text.
   TORBMarkers(const std::string& ORBDir, TSoundWindow Wnd, std::shared_ptr<ISoundBackend> Backend = nullptr,
-              bool ReadOnly = false);
+              TMarkersAccess Access = TMarkersAccess::Create);
   // Stops the current clip (a recording stores its length) and frees the table.
   ~TORBMarkers();
   TORBMarkers(const TORBMarkers&) = delete;
@@ -55,7 +64,9 @@ class TORBMarkers {
   // change writes the table file; the number-of-markers event fires after the
   // file was written. Carriage returns are removed from texts, and line feeds
   // are written as blanks.
-  void AddMarker(TDateTime TripTime, const std::string& Text);
+  // Store false: the marker is kept in memory only (one read from the
+  // recording itself) and written with the next change.
+  void AddMarker(TDateTime TripTime, const std::string& Text, bool Store = true);
   // Before the first marker with a greater TripTime; returns the new index.
   int InsertMarker(TDateTime TripTime, const std::string& Text);
   void EditMarker(int Index, const std::string& Text);
@@ -129,6 +140,8 @@ class TORBMarkers {
   void ChangedCount();
   void DeleteClipFile(const std::string& Sound) const;
   void DropUnreadableRows();
+  void JoinSplitTexts();
+  void MakeSoundFolder() const;
 
   TCSVTable fTable;
   std::string fORBDir;

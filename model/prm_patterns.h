@@ -207,6 +207,8 @@ class TORBPrmPatterns {
   // delimiter '$' and quote '*'.
   void AddRailDivisions(const std::string& Value);
   void ClearRailDivisions() { railDivisions_.clear(); }
+  // The whole text, as the items were added.
+  const std::string& RailDivisions() const { return railDivisions_; }
   // Comma text of the railway names.
   std::string RailList() const;
 

@@ -806,7 +806,8 @@ TComponent* ReadComponentFromText(std::string_view text, TComponent* root, TComp
 }
 
 TComponent* ReadComponentFromTextFile(const std::string& fileName, TComponent* root, TComponent* newRootOwner) {
-  UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO in the file's place is refused at once.
+  UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.Valid()) throw EFOpenError("Cannot open file \"" + fileName + "\". " + ErrnoText(errno));
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))

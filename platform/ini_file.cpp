@@ -18,9 +18,11 @@ constexpr std::size_t kMaxIniSize = 64u << 20;
 
 std::string SysError(int err) { return std::strerror(err); }
 
-// Reads the file; false when it does not exist.
+// Reads the file; false when it does not exist. Opened without blocking, so
+// that a FIFO or a device in the file's place is refused at once instead of
+// waiting for a writer for good.
 bool TryReadFile(const std::filesystem::path& fileName, std::string& out, std::size_t maxSize) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return false;
     throw Exception("Cannot open file \"" + fileName.string() + "\": " + SysError(errno));

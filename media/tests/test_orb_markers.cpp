@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "media/media_errors.h"
+#include "platform/cp1251.h"
 #include "media/sound_null.h"
 #include "media/tests/sound_test_support.h"
 
@@ -98,11 +99,61 @@ TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
 }
 
 TEST_F(MediaMarkers, AReadOnlyOpeningWritesNothing) {
-  TORBMarkers m(trip_.string(), Window(), backend_, true);
+  TORBMarkers m(trip_.string(), Window(), backend_, TMarkersAccess::ReadOnly);
   EXPECT_EQ(m.MarkersCount(), 0);
   EXPECT_TRUE(fs::is_empty(trip_));
   EXPECT_THROW(m.AddMarker(0.1, "x"), EMarkersError);
   EXPECT_TRUE(fs::is_empty(trip_));
+}
+
+// A trip opened to be read (the viewer's load) is left as it was until the
+// user stores a marker: the table comes with the first marker, the clip
+// folder with the first clip.
+TEST_F(MediaMarkers, OpeningToReadMakesTheFilesOnlyWhenAMarkerIsStored) {
+  backend_->SetMode(Mode::nmGated);
+  TORBMarkers m(trip_.string(), Window(), backend_, TMarkersAccess::OnFirstMarker);
+  EXPECT_EQ(m.FileName(), (trip_ / "Trip7.orbmrkrs").string());
+  EXPECT_EQ(m.MarkersList(), "");
+  m.AddMarker(0.1, "from the recording", false);
+  EXPECT_EQ(m.MarkersCount(), 1);
+  EXPECT_TRUE(fs::is_empty(trip_));
+  m.AddMarker(0.2, "stored");
+  EXPECT_NE(ReadText(trip_ / "Trip7.orbmrkrs").find("stored"), std::string::npos);
+  EXPECT_FALSE(fs::exists(trip_ / "SoundMarkers"));
+  m.RecMarker(1);
+  EXPECT_TRUE(fs::is_directory(trip_ / "SoundMarkers"));
+  m.Stop();
+}
+
+// Texts typed into the table by hand with blanks and without quotes: the
+// line splits at the blanks, and the fields beyond the header's are the rest
+// of the text.
+TEST_F(MediaMarkers, AHandTypedTextWithBlanksKeepsItsWords) {
+  // The table is a file of the system code page.
+  std::ofstream(trip_ / "t.orbmrkrs", std::ios::binary) << "TripTime;Time;Text;Sound;SoundLen\r"
+                                                          "0,001;45000;" + Utf8ToCp1251("светофор  не горит") +
+                                                              ";;0\r"
+                                                          "0,002;45000;two words;;0\r"
+                                                          "0,003;45000;\"quoted one\";;0\r";
+  std::ofstream(dir_ / "Other.orbmrkrs", std::ios::binary) << "Text;TripTime;Time;SoundLen;Sound\r"
+                                                              "first in the row;0,5;45000;0;\r";
+  auto m = Open();
+  EXPECT_TRUE(m->Notes().empty()) << m->Notes().front();
+  ASSERT_EQ(m->MarkersCount(), 3);
+  EXPECT_EQ(m->GetMarker(0).Text, "светофор не горит");
+  EXPECT_EQ(m->GetMarker(1).Text, "two words");
+  EXPECT_EQ(m->GetMarker(2).Text, "quoted one");
+  EXPECT_EQ(m->GetMarker(0).SoundLen, 0.0);
+  // Written back, the text is quoted.
+  m->EditMarker(2, "quoted one");
+  EXPECT_NE(ReadText(trip_ / "t.orbmrkrs").find(";\"" + Utf8ToCp1251("светофор не горит") + "\";"), std::string::npos);
+
+  fs::create_directories(dir_ / "Other");
+  fs::rename(dir_ / "Other.orbmrkrs", dir_ / "Other" / "Other.orbmrkrs");
+  TORBMarkers other((dir_ / "Other").string(), Window(), backend_);
+  ASSERT_EQ(other.MarkersCount(), 1);
+  EXPECT_EQ(other.GetMarker(0).Text, "first in the row");
+  EXPECT_DOUBLE_EQ(other.GetMarker(0).TripTime, 0.5);
 }
 
 TEST_F(MediaMarkers, InsertKeepsTripTimeOrder) {

@@ -252,6 +252,9 @@ TEST_F(PrmPatterns, RailDivisions) {
   p.AddRailDivisions("B=5");
   p.AddRailDivisions("Южная ж. д.=7");
   EXPECT_EQ(p.RailList(), "A,B,\"Южная ж. д.\"");
+  // The text itself: one item a railway, '$' between them, quoted with '*'
+  // where a blank asks for it.
+  EXPECT_EQ(p.RailDivisions(), "A=1,2$B=5$*Южная ж. д.=7*");
   bool readOnly = false;
   TEditStyle style = esSimple;
   std::string mask, pick;

@@ -1,6 +1,13 @@
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 #include "platform/cp1251.h"
 #include "testing/temp_dir.h"
@@ -144,6 +151,31 @@ TEST(IniFile, UnreadableFileIsAnErrorAndAMissingOneIsEmpty) {
   nowhere.WriteString("A", "b", "c");
   EXPECT_THROW(nowhere.UpdateFile(), Exception);
   EXPECT_TRUE(nowhere.Modified());
+}
+
+// A FIFO in a settings file's place (nobody writes into it): refused at once
+// as not a regular file, never waited on. Should the open wait, the test
+// writes into the FIFO itself after its bound so that it ends all the same.
+TEST(IniFile, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const auto fifo = dir / "orbrecorder.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] {
+    try {
+      TIniFile ini(fifo);
+      return std::string("read");
+    } catch (const Exception& e) {
+      return std::string(e.what());
+    }
+  });
+  const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!answered) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  const std::string answer = read.get();
+  EXPECT_TRUE(answered) << "the open waited on the FIFO";
+  EXPECT_NE(answer.find("not a regular file"), std::string::npos) << answer;
 }
 
 }  // namespace
