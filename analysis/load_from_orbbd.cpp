@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "database/trip_files.h"
 #include "media/orb_markers.h"
 #include "model/rail_objects.h"
 #include "platform/file_operations.h"
@@ -87,7 +88,13 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
                                          if (fHost->CancelRequested()) Cancel = true;
                                        });
   if (fs::path(fTrip->SnFileName).is_absolute())
-    Note("Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip->SnFileName);
+    Note(TripFolderWritable(fTrip->PathFile)
+             ? "Сеанс восстановлен в копии " + fTrip->SnFileName
+             : "Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip->SnFileName);
+  // Files beside the results that are not results (a file manager's copy of
+  // one) are no part of the session.
+  for (const std::string& n : TTripFiles::StrayResultFiles(fTrip->PathFile))
+    Note("Файл " + std::string(TTripFiles::kResultsDirName) + "/" + n + " пропущен: это не имя файла результатов");
   for (const std::string& n : fFiles->Notes()) Note(n);
   if (fFiles->Cancelled() || CancelRequested()) {
     fCancelled = true;
@@ -98,8 +105,12 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
   // 4. Markers.
   fNewMarkerStyle = !TORBMarkers::FindMarkersFile(fTrip->PathFile).empty();
   try {
+    // Reading the trip writes nothing into it: the table and the clip folder
+    // are made when the user stores the first marker.
     fTrip->Markers = std::make_shared<TORBMarkers>(fTrip->PathFile, TSoundWindow{}, nullptr,
-                                                  fSettings.ReadOnly || !TripFolderWritable(fTrip->PathFile));
+                                                  fSettings.ReadOnly || !TripFolderWritable(fTrip->PathFile)
+                                                      ? TMarkersAccess::ReadOnly
+                                                      : TMarkersAccess::OnFirstMarker);
     // A marker beyond the recorded blocks (an edited table) has no place in
     // the trip (the one after the last block is a marker of the last frame).
     if (fFiles->DataBlocksCount() > 0)
@@ -568,7 +579,8 @@ void TStreamORBBD::LoadEntry(int i) {
       CollectMagnet();
       if (!fNewMarkerStyle && fTrip->Markers) {
         const std::string m = MarkerText(blk);
-        if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m);
+        // A marker of the recording itself is shown, not written.
+        if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m, false);
       }
       if (++fBlocksLoaded == fNextRoomPlan) PlanRoom();
       if (EmptyRoute() && k % 100 == 0 && e > b) {

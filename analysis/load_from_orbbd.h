@@ -87,7 +87,9 @@ struct TLoaderSettings {
 // (read-only media, a full disk, or ReadOnly asked) is never written: its
 // session is repaired in a copy under the user's cache ($XDG_CACHE_HOME or
 // ~/.cache, orb/trips/), whose full name SnFileName then holds; the load log
-// says so.
+// says so. A session file that lacks results saved beside it is rebuilt in
+// that copy too, whatever the folder: an existing session file is never
+// written over by reading the trip.
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly = false);
 // Whether this process may write into the trip folder.
 bool TripFolderWritable(const std::string& Folder);

@@ -42,6 +42,14 @@ int ParentTypeOf(const TRailObject* o) {
   }
 }
 
+// The last item of a session that the terminal opened on the object the car
+// approached and never finished: no block number and no end count yet.
+bool OpenStretch(const TBranchLine& Session, int r) {
+  if (Session.EmptyRoute() || r != Session.BlockResultsCount() - 1) return false;
+  const TBlockResultsParams& P = Session.GetBlockResult(r)->Params();
+  return P.BlockNumber == 0 && P.RawFileBlockEndSample == 0;
+}
+
 }  // namespace
 
 void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
@@ -379,6 +387,10 @@ void TStreamORBBD::BuildEntries() {
     TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
     a = P;
     const TBlockResultsParams* prevItem = r > 0 ? &item(r - 1) : nullptr;
+    const bool open = OpenStretch(*branch, r);
+    // An open stretch without a file name goes on in the file of the item
+    // before it.
+    if (open && a.RawFileName.empty() && prevItem) a.RawFileName = prevItem->RawFileName;
     std::int64_t b = begin;
     std::int64_t e = a.RawFileBlockEndSample;
     if (i > 0 && prevItem) {
@@ -414,8 +426,34 @@ void TStreamORBBD::BuildEntries() {
     a.RawFileBlockBeginSample = b;
     a.RawFileBlockEndSample = e;
     fTrip->NumObj.back().CorrSample = corr;
-    const double Ks = e != b ? (a.EndDistance - a.BeginDistance) / static_cast<double>(e - b) : 0;
-    blockRange(i, r, a.RawFileName, Ks, P.RawFileBlockEndSample);
+    if (open) {
+      // The stretch the car was on when the recording ended (the terminal
+      // stopped, or killed, before the object was passed): it holds every
+      // block recorded after the previous item, measured by the car's own
+      // distance per count.
+      TData& d = fTrip->Data[static_cast<std::size_t>(i)];
+      d.BlockResNumber = r;
+      d.SAUTBeginInd = d.SAUTEndInd = -1;
+      d.distPerCount = 0;
+      d.BeginBlockNumber = i == 0 ? static_cast<std::int32_t>(s0) : fTrip->Data[static_cast<std::size_t>(i - 1)].EndBlockNumber + 1;
+      d.EndBlockNumber = static_cast<std::int32_t>(fFiles->DataBlocksCount() - 1);
+      if (d.EndBlockNumber >= d.BeginBlockNumber) {
+        fFiles->GetBlock(d.BeginBlockNumber, *fBlock);
+        const std::int64_t first = fBlock->Data.DSP_Part.Imp_DP[0];
+        fFiles->GetBlock(d.EndBlockNumber, *fBlock);
+        const std::int64_t counts = std::max<std::int64_t>(fBlock->Data.DSP_Part.Imp_DP[kSubSamples - 1] - first, 0);
+        a.RawFileBlockEndSample = a.RawFileBlockBeginSample + counts;
+        a.EndDistance = a.BeginDistance + fWagon->SamplesToDistance(counts);
+        a.EndOrdinate = static_cast<float>(fDrawer->DistanceToOrdin(a.EndDistance));
+        a.MeasureLength = a.EndDistance - a.BeginDistance;
+        a.FullMeasure = 0;
+      }
+      Note("Участок " + std::to_string(r + 1) + ": объект " + res->ObjName() +
+           " не пройден к концу записи, участок до её конца");
+    } else {
+      const double Ks = e != b ? (a.EndDistance - a.BeginDistance) / static_cast<double>(e - b) : 0;
+      blockRange(i, r, a.RawFileName, Ks, P.RawFileBlockEndSample);
+    }
     rememberedFile = a.RawFileName;
     fLog->Writelogfile("N:" + IntToStr(i) + "  RC: " + res->ObjName() + " , ImpEnd: " +
                        IntToHex(static_cast<unsigned long long>(a.RawFileBlockEndSample), 8));

@@ -1,6 +1,7 @@
-// A trip's folder as the loader opens it: its session file found, or repaired
-// in place, or repaired in a copy under the user's cache when the folder
-// cannot be written.
+// A trip's folder as the loader opens it: its session file found, or brought
+// back in place when it is missing, or repaired in a copy under the user's
+// cache when the folder cannot be written or the session itself lacks
+// results (the session file the terminal wrote is never written over).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,19 +64,28 @@ std::string RepairSessionInCache(const std::string& Folder) {
   }
 }
 
-// A result saved beside the trip after its session file was last written:
-// the session writes of a capture failed (a full disk) while its results
-// were still kept, and the results give more than the session.
-bool ResultsNewerThanSession(const std::string& Folder, const std::string& Session) {
+// Results saved beside the trip that its session file lacks: the session
+// writes of a capture failed (a full disk) while its results were still
+// kept, and the results give more than the session. A result file newer than
+// the session (touched, copied back) alone is no reason: the session counts
+// its finished results, and a session that cannot be read counts none.
+bool ResultsBeyondSession(const std::string& Folder, const std::string& Session) {
   std::error_code ec;
   const auto written = fs::last_write_time(fs::path(Folder) / Session, ec);
   if (ec) return false;
   const fs::path results = fs::path(Folder) / TTripFiles::kResultsDirName;
-  for (const std::string& name : TTripFiles::ResultFiles(Folder)) {
+  const std::vector<std::string> files = TTripFiles::ResultFiles(Folder);
+  bool newer = false;
+  for (const std::string& name : files) {
     const auto t = fs::last_write_time(results / name, ec);
-    if (!ec && t > written) return true;
+    if (!ec && t > written) newer = true;
   }
-  return false;
+  if (!newer) return false;
+  try {
+    return TTripFiles::CompletedResultsCount((fs::path(Folder) / Session).string()) < static_cast<int>(files.size());
+  } catch (const std::exception&) {
+    return true;
+  }
 }
 
 }  // namespace
@@ -96,21 +106,12 @@ void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   // gets its session repaired in a copy under the user's cache (the full
   // name stands for the session file then).
   if (sn.empty() && ReadOnly) sn = RepairSessionInCache(Folder);
-  // A session older than the results saved beside it is rebuilt from them:
-  // in its place when the trip may be written, else in the user's cache.
-  if (!sn.empty() && !fs::path(sn).is_absolute() && ResultsNewerThanSession(Folder, sn)) {
-    bool rebuilt = false;
-    if (!ReadOnly && TripFolderWritable(Folder)) {
-      try {
-        rebuilt = TTripFiles::RestoreSession(Folder, sn);
-      } catch (const std::exception&) {
-        // A full disk still: rebuilt elsewhere, as for read-only media.
-      }
-    }
-    if (!rebuilt) {
-      const std::string copy = RepairSessionInCache(Folder);
-      if (!copy.empty()) sn = copy;
-    }
+  // A session that lacks results saved beside it is rebuilt from them in
+  // the user's cache: the trip's own session file stays as the terminal
+  // wrote it.
+  if (!sn.empty() && !fs::path(sn).is_absolute() && ResultsBeyondSession(Folder, sn)) {
+    const std::string copy = RepairSessionInCache(Folder);
+    if (!copy.empty()) sn = copy;
   }
   Trip.SnFileName = sn;
   Trip.SessName = sn.empty() ? std::string() : StoredFileStem(sn);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "model/rail_objects.h"
@@ -195,10 +196,42 @@ std::string TTripFiles::BlockResultsBackUp(TBlockResults& BlockRes, const std::s
   return fileName;
 }
 
+bool TTripFiles::IsResultFileName(const std::string& Name) {
+  // "YYYY.MM.DD HH-MM-SS-ZZZ (C).orbrslt": digits where the stamp has them,
+  // its own separators between, and a counter of digits alone.
+  static constexpr std::string_view kStampShape = "0000.00.00 00-00-00-000";
+  if (ExtractFileExt(Name) != kResultExt) return false;
+  const std::string base = Name.substr(0, Name.size() - std::string_view(kResultExt).size());
+  if (base.size() < kStampShape.size() + 4 || base.compare(kStampShape.size(), 2, " (") != 0 || base.back() != ')')
+    return false;
+  for (std::size_t i = 0; i < kStampShape.size(); ++i) {
+    const bool digit = base[i] >= '0' && base[i] <= '9';
+    if (kStampShape[i] == '0' ? !digit : base[i] != kStampShape[i]) return false;
+  }
+  const std::string counter = base.substr(kStampShape.size() + 2, base.size() - kStampShape.size() - 3);
+  return !counter.empty() && std::all_of(counter.begin(), counter.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string> TTripFiles::StrayResultFiles(const std::string& TripDir) {
+  std::vector<std::string> files;
+  for (const std::string& name : ListFiles(ResultsDir(TripDir), std::string("*") + kResultExt))
+    if (ExtractFileExt(name) == kResultExt && !IsResultFileName(name)) files.push_back(name);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int TTripFiles::CompletedResultsCount(const std::string& SessionFile) {
+  const std::unique_ptr<TBranchLine> session = ReadSessionFile(SessionFile);
+  int count = 0;
+  for (int i = 0; i < session->BlockResultsCount(); ++i)
+    if (session->GetBlockResult(i)->Params().BlockNumber > 0) ++count;
+  return count;
+}
+
 std::vector<std::string> TTripFiles::ResultFiles(const std::string& TripDir) {
   std::vector<std::string> files;
   for (const std::string& name : ListFiles(ResultsDir(TripDir), std::string("*") + kResultExt))
-    if (ExtractFileExt(name) == kResultExt) files.push_back(name);
+    if (IsResultFileName(name)) files.push_back(name);
   // The stamp sorts in time; within one millisecond the counter decides as a
   // number ("(99)" before "(100)").
   std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {

@@ -83,7 +83,19 @@ class TTripFiles {
 
   // The result files of TripDir/ORBResults in the order they were saved: by
   // their time stamp, and within one millisecond by the counter as a number.
+  // Only names of the saved form count ("YYYY.MM.DD HH-MM-SS-ZZZ (C).orbrslt"):
+  // a copy a file manager made beside a result ("Копия …", "… (copy)") is
+  // not one of the trip's results.
   static std::vector<std::string> ResultFiles(const std::string& TripDir);
+  // The "*.orbrslt" files of TripDir/ORBResults whose names are not of that
+  // form, in name order.
+  static std::vector<std::string> StrayResultFiles(const std::string& TripDir);
+  // Whether a file name (without folder) is that of a saved result.
+  static bool IsResultFileName(const std::string& Name);
+  // The block results of a session file that were completed (block number
+  // above 0; the one the car was still on when the session was written has
+  // none). Stream and file errors pass on.
+  static int CompletedResultsCount(const std::string& SessionFile);
 
   // Rebuilds the session file from ORBResults: the copy of the session taken
   // at the start of the capture with every result file attached to its

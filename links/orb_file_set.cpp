@@ -35,6 +35,45 @@ TORBFiles::~TORBFiles() {
   fMapView.reset();
 }
 
+namespace {
+
+// Two files of one recording: the same start and the same first data block
+// (a copy of a file made beside it under another name, whole or cut short).
+bool SameRecording(TORBFileStream& A, TORBFileStream& B) {
+  if (A.Header().StartTime != B.Header().StartTime || A.DataBlocksCount() == 0 || B.DataBlocksCount() == 0)
+    return false;
+  TORBDataBlock a, b;
+  try {
+    A.GetDataBlock(0, a);
+    B.GetDataBlock(0, b);
+  } catch (const EORBFileError&) {
+    return false;  // a damaged first block: the file counts as one of its own
+  }
+  return std::equal(std::begin(a.DSP_Part.Imp_DP), std::end(a.DSP_Part.Imp_DP), std::begin(b.DSP_Part.Imp_DP));
+}
+
+// The blocks of a recording are read once: a second copy of a file is left
+// out (the longer of the two stays), with a note. The files are in time
+// order; Current is moved off a file left out.
+void DropSecondCopies(std::vector<std::unique_ptr<TORBFileStream>>& Files, std::vector<std::string>& Notes,
+                      TORBFileStream*& Current) {
+  for (std::size_t i = 1; i < Files.size();) {
+    std::size_t k = 0;
+    while (k < i && !SameRecording(*Files[k], *Files[i])) ++k;
+    if (k == i) {
+      ++i;
+      continue;
+    }
+    if (Files[i]->DataBlocksCount() > Files[k]->DataBlocksCount()) std::swap(Files[k], Files[i]);
+    Notes.push_back(FormatPoint("файл %S пропущен: копия записи %S", {Files[i]->FileName(), Files[k]->FileName()}));
+    if (Current == Files[i].get()) Current = nullptr;
+    Files.erase(Files.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!Current && !Files.empty()) Current = Files.back().get();
+  }
+}
+
+}  // namespace
+
 void TORBFiles::OpenDirectory() {
   // Files are taken in name order, so that the result never depends on the
   // order in which the file system lists them.
@@ -78,6 +117,7 @@ void TORBFiles::OpenDirectory() {
     PlaceFile(std::move(file));
   }
   if (firstError && fFileList.empty()) std::rethrow_exception(firstError);
+  DropSecondCopies(fFileList, fNotes, fNewFile);
   DetectBreaks();
 }
 

@@ -313,6 +313,33 @@ TEST(TripLoader, DamagedAndEmptyTripsLoadAsFarAsTheyCan) {
   }
 }
 
+// A second copy of the recording beside it (a file manager's copy, and one
+// cut short): its blocks are not loaded twice, and the load says which file
+// it left out.
+TEST(TripLoader, ASecondCopyOfTheRecordingIsLeftOutWithANote) {
+  testing::TempDir dir{"orb-trip"};
+  const std::string folder = dir.Str("trip");
+  const testing::RecordedTrip rec = testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(30));
+  fs::path recording;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".orb") recording = e.path();
+  ASSERT_FALSE(recording.empty());
+  fs::copy_file(recording, fs::path(folder) / ("Копия " + recording.filename().string()));
+  const std::string bytes = testing::ReadFileBytes(recording);
+  testing::WriteFileBytes(fs::path(folder) / "cut.orb", bytes.substr(0, bytes.size() - 3 * (bytes.size() / 40)));
+  TInfoDB trip;
+  OpenTripFolder(trip, folder);
+  TStreamORBBD loader(trip, TLoaderSettings{});
+  loader.Execute(false);
+  EXPECT_EQ(loader.Files()->FilesCount(), 1);
+  EXPECT_EQ(loader.Files()->DataBlocksCount(), rec.Blocks);
+  ASSERT_EQ(trip.Count, 1);
+  EXPECT_EQ(trip.Data[0].EndBlockNumber, rec.Blocks - 1);
+  int copies = 0;
+  for (const std::string& n : loader.Notes()) copies += n.find("копия записи") != std::string::npos;
+  EXPECT_EQ(copies, 2);
+}
+
 // The copy of an empty-route session the terminal keeps in the results
 // folder when a capture starts ("0,000 - 1,000.orbsn").
 void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder) {
@@ -370,8 +397,8 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
 
 // A capture whose session writes failed after its start (a full disk) while
 // its results were still saved beside it: the trip opens with every result,
-// its session rebuilt from them (in the user's cache when the trip must not
-// be written, else in its place).
+// its session rebuilt from them in the user's cache; the session file in the
+// trip stays as it was, also where the trip may be written.
 TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   RegisterRailObjectClasses();
   testing::TempDir dir{"orb-trip"};
@@ -387,6 +414,7 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   p.ParentKey = -1;
   for (float end : {0.3f, 0.6f, 0.9f}) {
     p.EndOrdinate = end;
+    ++p.BlockNumber;  // numbered from 1 as the terminal numbers them
     TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
   }
   auto resultsOf = [](const std::string& file) {
@@ -400,13 +428,30 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   EXPECT_EQ(resultsOf(readOnly.SnFileName), 3);
   EXPECT_EQ(resultsOf(folder + "/" + session), 0);
 
+  const std::string written = testing::ReadFileBytes(fs::path(folder) / session);
   TInfoDB writable;
   OpenTripFolder(writable, folder);
-  EXPECT_EQ(writable.SnFileName, session);
-  EXPECT_EQ(resultsOf(folder + "/" + session), 3);
-  // Once rebuilt, the session is newer than its results: opened as it is.
+  EXPECT_EQ(writable.SnFileName.rfind(dir.Str("cache"), 0), 0u) << writable.SnFileName;
+  EXPECT_EQ(resultsOf(writable.SnFileName), 3);
+  EXPECT_EQ(testing::ReadFileBytes(fs::path(folder) / session), written);
+  // The load says where its session came from, and not that the trip could
+  // not be written.
+  ScriptedHost host;
+  TStreamORBBD loader(writable, TLoaderSettings{}, &host);
+  ASSERT_FALSE(loader.Notes().empty());
+  EXPECT_EQ(loader.Notes().front(), "Сеанс восстановлен в копии " + writable.SnFileName);
+
+  // A session with all its results is opened as it is, however new a result
+  // file looks (touched, copied back), and a stray copy of a result beside
+  // them is no result of the trip.
+  fs::copy_file(writable.SnFileName, fs::path(folder) / session, fs::copy_options::overwrite_existing);
+  fs::last_write_time(folder + "/" + session, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string first = TTripFiles::ResultFiles(folder).front();
+  fs::copy_file(fs::path(folder) / "ORBResults" / first, fs::path(folder) / "ORBResults" / ("Копия " + first));
+  EXPECT_EQ(TTripFiles::ResultFiles(folder).size(), 3u);
+  EXPECT_EQ(TTripFiles::StrayResultFiles(folder), std::vector<std::string>{"Копия " + first});
   TInfoDB again;
-  OpenTripFolder(again, folder, true);
+  OpenTripFolder(again, folder);
   EXPECT_EQ(again.SnFileName, session);
 }
 

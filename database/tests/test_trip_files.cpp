@@ -98,12 +98,22 @@ TEST_F(TripFiles, ResultFilesWithinOneMillisecondGetDistinctNamesAndComponentNam
 
 TEST_F(TripFiles, ResultFilesAreTakenInTheOrderTheyWereSaved) {
   TTripFiles::CheckResultsDir(trip_);
+  // Copies a file manager made beside a result ("Копия …", "… (copy)") are
+  // no results of the trip.
   for (const char* name : {"2024.05.06 10-11-13-001 (100).orbrslt", "2024.05.06 10-11-12-999 (5).orbrslt",
-                           "2024.05.06 10-11-13-001 (99).orbrslt", "notes.txt", "x.orbrsltbak"})
+                           "2024.05.06 10-11-13-001 (99).orbrslt", "notes.txt", "x.orbrsltbak",
+                           "Копия 2024.05.06 10-11-13-001 (99).orbrslt", "2024.05.06 10-11-13-001 (99) (copy).orbrslt",
+                           "2024.05.06 10-11-13-001 (99) (1).orbrslt", "2024.05.06 10-11-13-001 ().orbrslt",
+                           "2024.05.06 10-11-13 (7).orbrslt"})
     orb::testing::WriteFileBytes(ResultsDir() + "/" + name, "");
   std::vector<std::string> expected{"2024.05.06 10-11-12-999 (5).orbrslt", "2024.05.06 10-11-13-001 (99).orbrslt",
                                     "2024.05.06 10-11-13-001 (100).orbrslt"};
   EXPECT_EQ(TTripFiles::ResultFiles(trip_), expected);
+  std::vector<std::string> stray{"2024.05.06 10-11-13 (7).orbrslt", "2024.05.06 10-11-13-001 ().orbrslt",
+                                 "2024.05.06 10-11-13-001 (99) (1).orbrslt",
+                                 "2024.05.06 10-11-13-001 (99) (copy).orbrslt",
+                                 "Копия 2024.05.06 10-11-13-001 (99).orbrslt"};
+  EXPECT_EQ(TTripFiles::StrayResultFiles(trip_), stray);
 }
 
 TEST_F(TripFiles, SessionFileBackupsAreFoundByTheirExactExtension) {

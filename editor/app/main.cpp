@@ -6,7 +6,9 @@
 // catalogue is shown.
 #include <QApplication>
 #include <QTimer>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,11 @@ int main(int argc, char** argv) {
   orb::TSingleInstance instance(orb::kEditorInstanceName);
   bool running = orb::TNamedLock::IsHeld(orb::kEditorInstanceName);
   bool first = running && switches.SecondAsked ? false : instance.Start();
-  if (!instance.Failure().empty()) return orb::ReportStartFailure(instance.Failure());
+  // A start that cannot be made ends with 2, as every program's does.
+  if (!instance.Failure().empty()) {
+    orb::ReportStartFailure(instance.Failure());
+    return 2;
+  }
   if (orb::DecideStart(first, switches.SecondAsked) == orb::TStartDecision::Activate) return 0;
   orb::RegisterRailObjectClasses();
 
@@ -50,13 +56,23 @@ int main(int argc, char** argv) {
   orb::TTermSignal term([&shown] {
     if (shown) shown->close();
   });
-  orb::TEditorMainWindow window(options);
-  if (window.Failed()) return 1;
+  // So does a settings file that cannot be read (a folder or another user's
+  // file in its place): said in a box.
+  std::unique_ptr<orb::TEditorMainWindow> made;
+  try {
+    made = std::make_unique<orb::TEditorMainWindow>(options);
+  } catch (const std::exception& e) {
+    orb::ReportStartFailure(std::string("Программа не может начать работу: ") + e.what());
+    return 2;
+  }
+  orb::TEditorMainWindow& window = *made;
+  if (window.Failed()) return 2;
   shown = &window;
   instance.OnActivate = [&] { orb::BringToFront(&window); };
   window.showMaximized();
   if (orb::ReportFirstWindowIfAsked()) return 0;
-  if (!window.Start()) return 0;
+  // The database could not be opened and the user ended the start ("Прервать").
+  if (!window.Start()) return 2;
   if (orb::ReportCatalogueIfAsked()) return 0;
   return term.Exec();
 }

@@ -2,6 +2,7 @@
 // the start ordinate, and the travel step that passes the route's items,
 // completes their results and stops the capture at the route's end.
 #include "branches/branch_lines_catalogue.h"
+#include "model/rail_objects.h"
 #include "platform/exception.h"
 #include "processing/branch_drawer_route.h"
 #include "terminal/core/term_engine.h"
@@ -41,7 +42,14 @@ void TTerminalEngine::CompleteRouteItems() {
     const TRouteItemParams item = items.Item(i);
     journal_->ChangeRouteItem(item.MsgText);
     ProcessRouteItemResults(item);
-    if (drawer_->Travel() || i < items.Count() - 1) collect_->BeginObjectResults(drawer_->WaitObject(), -1);
+    if (drawer_->Travel() || i < items.Count() - 1) {
+      // The stretch now under way names its recording file at once: a
+      // terminal killed on it leaves a session whose every stretch has one.
+      if (TBlockResults* open = collect_->BeginObjectResults(drawer_->WaitObject(), -1)) {
+        open->Params().RawFileName = collect_->BlockResultsParams().RawFileName;
+        open->ParamsToParamsList();
+      }
+    }
   }
   // The session file follows the results as they are made (written whole
   // and renamed into place): a terminal killed or crashed later loses at

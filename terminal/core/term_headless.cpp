@@ -208,7 +208,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     made = std::make_unique<TTerminalEngine>(config, dispatcher, prompts);
   } catch (const std::exception& e) {
     Err << "orbrecorder: " << e.what() << "\n";
-    return 1;
+    return 2;  // a start it could not make, as without a route or a link
   }
   TTerminalEngine& engine = *made;
   std::size_t printed = 0;

@@ -571,9 +571,17 @@ void TSettingsFile::ReadSets(TSets& s) {
   if (s.SelectHz != 25 && s.SelectHz != 50 && s.SelectHz != 75) s.SelectHz = 50;
   if (s.RelScale == 0) s.RelScale = 1;
   // A diameter or step beyond what the options accept (a diameter typed in
-  // millimetres) would make every frame a long run: the default instead.
-  if (!WheelDiameterInRange(s.DiametrWheel)) s.DiametrWheel = TSets{}.DiametrWheel;
-  if (!RoadStepInRange(s.ResolutionRoadStenvar)) s.ResolutionRoadStenvar = TSets{}.ResolutionRoadStenvar;
+  // millimetres) would make every frame a long run: the default instead, and
+  // the journal says so.
+  if (!WheelDiameterInRange(s.DiametrWheel)) {
+    s.DiametrWheel = TSets{}.DiametrWheel;
+    if (OnExcept) OnExcept(pesOption, petException, "ССПС", "При чтении ini-файла DiameterWheel оказался вне допуска");
+  }
+  if (!RoadStepInRange(s.ResolutionRoadStenvar)) {
+    s.ResolutionRoadStenvar = TSets{}.ResolutionRoadStenvar;
+    if (OnExcept)
+      OnExcept(pesOption, petException, "ССПС", "При чтении ini-файла ResolutionRoadStenvar оказался вне допуска");
+  }
   s.SavedFileSize = std::clamp(s.SavedFileSize, 52428800, 2097152000);
   for (auto& row : s.Hold_SAUT)
     for (auto& h : row) h = std::clamp<std::uint32_t>(h, 300, 65535);

@@ -3,12 +3,15 @@
 // and statistics, the number of points of every array, the detected tonal
 // circuits, the SAUT points, the markers and what went wrong while loading.
 //
-//   orbtrip-dump TRIP_FOLDER [--channel 0|1] [--wagon KIND] [--points]
+//   orbtrip-dump [--channel 0|1] [--wagon KIND] [--points] [--] TRIP_FOLDER
 //
 // --wagon is the viewer's wagon kind (100: magnetic field only); --points
 // adds digests of every carrier's tonal frames and of the magnetic-field
-// points, and every ALSN point. Exit code 0 after a load (also a partial one), 2
-// for bad arguments, 1 when the trip could not be opened at all.
+// points, and every ALSN point. A folder whose name begins with '-' is
+// given after "--", or as any path that exists. Exit code 0 after a load
+// (also a partial one), 1 when the trip could not be loaded or its
+// recording holds no data block (the JSON of what was read is printed all
+// the same), 2 for bad arguments.
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -26,23 +29,27 @@ int main(int argc, char** argv) {
   TLoaderSettings settings;
   int channel = -1;
   bool points = false;
+  bool options = true;  // "--" ends the options
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    std::error_code exists;
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
       return argv[++i];
     };
     try {
-      if (a == "--channel") {
+      if (options && a == "--") {
+        options = false;
+      } else if (options && a == "--channel") {
         channel = std::stoi(value());
-      } else if (a == "--wagon") {
+      } else if (options && a == "--wagon") {
         settings.Limits.TypeWagon = std::stoi(value());
-      } else if (a == "--points") {
+      } else if (options && a == "--points") {
         points = true;
-      } else if (a == "--help" || a == "-h") {
-        std::cout << "orbtrip-dump TRIP_FOLDER [--channel 0|1] [--wagon KIND] [--points]\n";
+      } else if (options && (a == "--help" || a == "-h")) {
+        std::cout << "orbtrip-dump [--channel 0|1] [--wagon KIND] [--points] [--] TRIP_FOLDER\n";
         return 0;
-      } else if (!a.empty() && a[0] == '-') {
+      } else if (options && !a.empty() && a[0] == '-' && !std::filesystem::exists(a, exists)) {
         throw std::invalid_argument("unknown option " + a);
       } else if (folder.empty()) {
         folder = a;
@@ -67,6 +74,10 @@ int main(int argc, char** argv) {
     if (channel >= 0) loader.SetChannel(channel);
     loader.Execute(false);
     std::cout << tripdump::TripJson(trip, loader, points) << "\n";
+    if (!loader.Files() || loader.Files()->DataBlocksCount() == 0) {
+      std::cerr << "orbtrip-dump: the recording holds no data block\n";
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::cerr << "orbtrip-dump: " << e.what() << "\n";
     return 1;

@@ -1,6 +1,7 @@
 #include "tools/tripdump/trip_json.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -14,9 +15,51 @@ using namespace orb::analysis;
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms,
+// no surrogates, nothing above U+10FFFF); 0 when the bytes there are not one.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size() || b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  return len;
+}
+
+// A JSON string: the text's UTF-8 as it is, control characters escaped, and
+// every byte that is not part of well-formed UTF-8 (a damaged file's) as the
+// replacement character U+FFFD.
 std::string Str(const std::string& s) {
   std::string o = "\"";
-  for (unsigned char c : s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t len = Utf8SequenceAt(s, i);
+      if (len == 0) {
+        o += "\\ufffd";
+        ++i;
+      } else {
+        o.append(s, i, len);
+        i += len;
+      }
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"': o += "\\\""; break;
       case '\\': o += "\\\\"; break;
@@ -24,7 +67,7 @@ std::string Str(const std::string& s) {
       case '\r': o += "\\r"; break;
       case '\t': o += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0x7F) {
           char b[8];
           std::snprintf(b, sizeof b, "\\u%04x", c);
           o += b;
@@ -36,7 +79,9 @@ std::string Str(const std::string& s) {
   return o + "\"";
 }
 
-std::string Num(double v) { return FormatPoint("%.6g", {v}); }
+// A JSON number; a value that is not finite (a NaN read from a damaged file)
+// has no number: null.
+std::string Num(double v) { return std::isfinite(v) ? FormatPoint("%.6g", {v}) : std::string("null"); }
 
 template <class E, std::size_t N>
 std::string Set(std::uint8_t bits, const char* const (&names)[N]) {
@@ -59,6 +104,9 @@ const char* const kSAUT[] = {"CurrentSLInAbove", "CurrentSLInBelow", "CurrentSLO
                              "ProezdSignala",    "Pereezd",          "Nedoezd",           "Kommutacia"};
 const char* const kMagnet[] = {"RightAbove", "LeftAbove"};
 const char* const kColor[] = {"БЕЛ", "КЖ", "Ж", "З"};
+
+// The colour of an ALSN code; "?" for a code outside the table.
+const char* ColorOf(int Code) { return Code >= 0 && Code < 4 ? kColor[Code] : "?"; }
 
 // Digests of a loaded trip's series, bit for bit, so that two loads compare
 // by one number a series.
@@ -153,7 +201,10 @@ std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
     if (d.DataPointBegin >= 0 && d.DataPointEnd >= d.DataPointBegin &&
         d.DataPointEnd < static_cast<int>(t.DataPoint.size())) {
       int counts[4] = {};
-      for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) ++counts[t.DataPoint[static_cast<std::size_t>(k)].ALSN.Code];
+      for (int k = d.DataPointBegin; k <= d.DataPointEnd; ++k) {
+        const int code = t.DataPoint[static_cast<std::size_t>(k)].ALSN.Code;
+        if (code >= 0 && code < 4) ++counts[code];
+      }
       o << ", \"codes\": {";
       for (int c = 0; c < 4; ++c) o << (c ? ", " : "") << Str(kColor[c]) << ": " << counts[c];
       o << "}";
@@ -190,7 +241,7 @@ std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
     o << ",\n  \"alsn\": [";
     for (std::size_t k = 0; k < t.DataPoint.size(); ++k) {
       const TDataPoint& p = t.DataPoint[k];
-      o << (k ? "," : "") << "\n    {\"km\": " << Num(p.KPIDist) << ", \"code\": " << Str(kColor[p.ALSN.Code])
+      o << (k ? "," : "") << "\n    {\"km\": " << Num(p.KPIDist) << ", \"code\": " << Str(ColorOf(p.ALSN.Code))
         << ", \"current\": " << Num(p.ALSN.Curr) << ", \"kpt\": " << int(p.ALSN.KPT) << ", \"wrong\": "
         << (p.Wrong ? "true" : "false") << "}";
     }

@@ -7,6 +7,8 @@
 // window is shown and ends (the start benchmark's probe).
 #include <QApplication>
 #include <QMessageBox>
+#include <functional>
+#include <string>
 
 #include "platform/format.h"
 #include "viewer/app/view_main_window.h"
@@ -28,6 +30,33 @@ bool ParseDebugFlag(int argc, char** argv) {
   return argc > 1 && orb::LowerCase(orb::Trim(argv[1])) == "debug";
 }
 
+// The program's boxes. Once a signal asked the program to end, nobody is
+// there to answer: a box is not shown, its text goes to the program log and
+// it takes its first button (the settings that could not be saved stay
+// unsaved, the program ends).
+class TEndingPrompts final : public orb::IUserPrompts {
+ public:
+  explicit TEndingPrompts(orb::IUserPrompts& Shown) : shown_(Shown) {}
+  void EndWithoutBoxes(std::function<void(const std::string&)> Log) {
+    log_ = std::move(Log);
+    ending_ = true;
+  }
+  orb::TPromptResult MessageBox(const std::string& caption, const std::string& text, orb::TPromptIcon icon,
+                                orb::TPromptButtons buttons, int defaultButton) override {
+    if (!ending_) return shown_.MessageBox(caption, text, icon, buttons, defaultButton);
+    if (log_) log_("При завершении по сигналу: " + text);
+    return orb::PromptButtonsOf(buttons).front();
+  }
+  bool SelectFolder(const std::string& title, const std::string& initialFolder, std::string& folder) override {
+    return !ending_ && shown_.SelectFolder(title, initialFolder, folder);
+  }
+
+ private:
+  orb::IUserPrompts& shown_;
+  std::function<void(const std::string&)> log_;
+  bool ending_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,14 +65,19 @@ int main(int argc, char** argv) {
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
-    if (!instance.Failure().empty()) return orb::ReportStartFailure(instance.Failure());
+    // A start that cannot be made ends with 2, as every program's does.
+    if (!instance.Failure().empty()) {
+      orb::ReportStartFailure(instance.Failure());
+      return 2;
+    }
     QMessageBox box(QMessageBox::NoIcon, "", "Анализатор РЦ уже запущен.", QMessageBox::Ok);
     box.exec();
     return 0;
   }
   QApplication::setApplicationName(orb::kViewerTitle);
   orb::TQtDispatcher dispatcher;
-  orb::TQtPrompts prompts(&dispatcher);
+  orb::TQtPrompts shown(&dispatcher);
+  TEndingPrompts prompts(shown);
   orb::TViewerSettings settings;
   orb::TViewerSettingsFile file(orb::SettingsFileName(orb::RunningProgramPath()), prompts);
   file.LoadProgramSettings(settings);
@@ -56,8 +90,11 @@ int main(int argc, char** argv) {
     window.activateWindow();
   };
   // SIGTERM and SIGINT close the window as its close button does (the
-  // settings are saved, a running load stops).
-  orb::TTermSignal term([&window] { window.close(); });
+  // settings are saved, a running load stops), without waiting on any box.
+  orb::TTermSignal term([&window, &prompts, &file] {
+    prompts.EndWithoutBoxes([&file](const std::string& s) { file.WriteLog(s); });
+    window.close();
+  });
   window.showMaximized();
   if (orb::ReportFirstWindowIfAsked()) return 0;
   return term.Exec();

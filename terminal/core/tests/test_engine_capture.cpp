@@ -320,7 +320,7 @@ TEST(WindowOptions, HostAndBlockPortOrAClearError) {
 
 // An install root that cannot be made, or a settings file that cannot be
 // written (read-only media, a full disk): a clear error naming the path and
-// the reason, exit status 1, no crash.
+// the reason, exit status 2 (a start it could not make), no crash.
 TEST(Headless, AnUnwritableInstallRootIsAClearError) {
   testing::TempDir dir("orb-root");
   testing::WriteFileBytes(dir / "file", "x");
@@ -332,7 +332,7 @@ TEST(Headless, AnUnwritableInstallRootIsAClearError) {
                {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "not a regular file"}};
   for (const auto& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", c.root.string(), "--route", "none"}, out, err), 1);
+    EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", c.root.string(), "--route", "none"}, out, err), 2);
     EXPECT_EQ(err.str().rfind("orbrecorder: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(c.named), std::string::npos) << err.str();
     EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <numbers>
 #include <tuple>
@@ -184,7 +186,8 @@ TEST_F(TermSettings, ClampsAtTheOtherEnd) {
 }
 
 // A diameter or path step the options would refuse (a diameter typed in
-// millimetres, the ends of a 32-bit integer) reads as the default.
+// millimetres, the ends of a 32-bit integer) reads as the default, with a
+// journal line for each value replaced.
 TEST_F(TermSettings, WheelDiameterAndPathStepOutOfRangeReadAsTheDefault) {
   const struct {
     const char* diameter;
@@ -198,9 +201,18 @@ TEST_F(TermSettings, WheelDiameterAndPathStepOutOfRangeReadAsTheDefault) {
   for (const auto& c : cases) {
     WriteIni(std::string("[ORB_ShCh]\nDiameterWheel=") + c.diameter + "\nResolutionRoadStenvar=" + c.step + "\n");
     TSettingsFile s(ini, root);
+    std::vector<std::string> lines;
+    s.OnExcept = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& a, const std::string& b) {
+      lines.push_back(a + "|" + b);
+    };
     s.LoadSettings();
     EXPECT_FLOAT_EQ(s.Sets.DiametrWheel, c.expectedDiameter) << c.diameter;
     EXPECT_FLOAT_EQ(s.Sets.ResolutionRoadStenvar, c.expectedStep) << c.step;
+    const auto said = [&](const std::string& key) {
+      return std::count(lines.begin(), lines.end(), "ССПС|При чтении ini-файла " + key + " оказался вне допуска");
+    };
+    EXPECT_EQ(said("DiameterWheel"), c.expectedDiameter == 0.916f ? 1 : 0) << c.diameter;
+    EXPECT_EQ(said("ResolutionRoadStenvar"), c.expectedStep == 5.0f ? 1 : 0) << c.step;
   }
 }
 

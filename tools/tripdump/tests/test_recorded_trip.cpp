@@ -8,11 +8,15 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "analysis/load_from_orbbd.h"
 #include "links/orb_file.h"
+#include "model/rail_objects.h"
+#include "model/rail_objects_streams.h"
+#include "platform/component_stream.h"
 #include "platform/process.h"
 #include "processing/saut_process_files.h"
 #include "testing/hostsim/host_simulator.h"
@@ -125,6 +129,49 @@ TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
   EXPECT_NE(dumped.find("\"alsen_fail\": [\"Code\"]"), std::string::npos);
   EXPECT_EQ(dumped.find("480/12"), std::string::npos);
   EXPECT_NE(dumped.find("\"notes\": []"), std::string::npos);
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    files[e.path().string()] = e.is_regular_file() ? testing::ReadFileBytes(e.path()) : std::string("<folder>");
+  return files;
+}
+
+// The viewer's load of a trip where it may be written, with a file manager's
+// copy of a result file beside the results and another result touched: the
+// trip loads whole, and nothing in it is written, made or rebuilt.
+TEST(RecordedTrip, ReadingATripWritesNothingIntoIt) {
+  testing::TempDir root{"orb-e2e"};
+  testing::ScopedEnv cache("XDG_CACHE_HOME", root.Str("cache"));
+  const testing::EngineTrip rec = RecordFaultyRun(root);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  const fs::path results = fs::path(rec.TripDir) / "ORBResults";
+  std::vector<fs::path> saved;
+  for (const auto& e : fs::directory_iterator(results))
+    if (e.path().extension() == ".orbrslt") saved.push_back(e.path());
+  std::sort(saved.begin(), saved.end());
+  ASSERT_EQ(saved.size(), 6u);
+  fs::copy_file(saved[2], results / ("Копия " + saved[2].filename().string()));
+  fs::last_write_time(saved[4], fs::file_time_type::clock::now() + std::chrono::hours(1));
+  const auto before = FolderBytes(rec.TripDir);
+
+  TInfoDB trip;
+  OpenTripFolder(trip, rec.TripDir);
+  TStreamORBBD loader(trip, TLoaderSettings{});
+  loader.Execute(false);
+  const std::string json = tripdump::TripJson(trip, loader, false);
+  SCOPED_TRACE(json);
+  EXPECT_EQ(trip.SnFileName, "A - C.orbsn");
+  EXPECT_EQ(trip.Count, 6);
+  EXPECT_TRUE(std::any_of(trip.Data.begin(), trip.Data.end(), [](const TData& d) { return !d.ALSNFail.Empty(); }));
+  ASSERT_EQ(loader.Notes().size(), 1u);
+  EXPECT_NE(loader.Notes()[0].find("Копия"), std::string::npos) << loader.Notes()[0];
+  const auto after = FolderBytes(rec.TripDir);
+  EXPECT_TRUE(after == before);  // no markers table, no clip folder, the session as it was
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) ADD_FAILURE() << "made: " << name;
 }
 
 // A SAUT point file of a trip's recording (or of another trip's), 50 m before C.
@@ -288,6 +335,54 @@ TEST(RecordedTrip, ATerminalKilledBeforeTheFirstObjectsResultLeavesATripThatLoad
                                         trip}, out.string(), 60000);
   EXPECT_TRUE(dump.Success()) << dump.ExitCode << testing::ReadFileBytes(out);
   EXPECT_NE(testing::ReadFileBytes(out).find("прерван до результата первого объекта"), std::string::npos);
+}
+
+// Killed on the way, after the session was written with the route objects
+// passed: the stretch the car was on holds every block recorded after them.
+TEST(RecordedTrip, ATerminalKilledOnTheWayLeavesTheOpenStretchItsBlocks) {
+  RecorderRun run(signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"), std::chrono::milliseconds(20));
+  ASSERT_TRUE(run.Start(100000)) << run.child.Result().Error;
+  const auto session = [&] {
+    const std::string trip = run.TripDir();
+    return trip.empty() ? fs::path() : fs::path(trip) / "A - C.orbsn";
+  };
+  ASSERT_TRUE(WaitFor([&] { return (!session().empty() && fs::exists(session())) || !run.child.Running(); }, 90s))
+      << run.Output();
+  const std::int64_t atSession = run.RecordedBlocks();
+  ASSERT_TRUE(WaitFor([&] { return run.RecordedBlocks() >= atSession + 15 || !run.child.Running(); }, 60s));
+  run.child.Kill();
+  ASSERT_EQ(run.child.Result().Signal, SIGKILL) << run.Output();
+  const std::string trip = run.TripDir();
+  // The session names the recording of the stretch under way too.
+  {
+    RegisterRailObjectClasses();
+    std::unique_ptr<TComponent> read(ReadComponentFromTextFile(session().string()));
+    const auto* written = dynamic_cast<const TBranchLine*>(read.get());
+    ASSERT_NE(written, nullptr);
+    ASSERT_GT(written->BlockResultsCount(), 0);
+    const TBlockResultsParams& open = written->GetBlockResult(written->BlockResultsCount() - 1)->Params();
+    EXPECT_EQ(open.BlockNumber, 0);
+    EXPECT_FALSE(open.RawFileName.empty());
+  }
+
+  TInfoDB loaded;
+  OpenTripFolder(loaded, trip);
+  TStreamORBBD loader(loaded, TLoaderSettings{});
+  loader.Execute(false);
+  const std::string json = tripdump::TripJson(loaded, loader, false);
+  SCOPED_TRACE(json);
+  ASSERT_GE(loaded.Count, 2);
+  const std::int64_t blocks = loader.Files()->DataBlocksCount();
+  ASSERT_GE(blocks, atSession + 15);
+  // Every block on disk is in an entry: the last one runs to the end of the
+  // recording, right after the entry before it.
+  const TData& last = loaded.Data[static_cast<std::size_t>(loaded.Count - 1)];
+  EXPECT_EQ(last.EndBlockNumber, blocks - 1);
+  EXPECT_EQ(last.BeginBlockNumber, loaded.Data[static_cast<std::size_t>(loaded.Count - 2)].EndBlockNumber + 1);
+  const TBlockResultsParams& stretch = loaded.ArrObj[static_cast<std::size_t>(loaded.Count - 1)];
+  EXPECT_GT(stretch.EndDistance, stretch.BeginDistance);
+  EXPECT_GE(loaded.XAxis.size(), static_cast<std::size_t>(blocks));
+  for (const std::string& n : loader.Notes()) EXPECT_EQ(n.find("без имени файла"), std::string::npos) << n;
 }
 
 TEST(RecordedTrip, AHeadlessTerminalThatCouldNotWriteFramesSaysSoAndExits3) {

@@ -2,6 +2,9 @@
 // prints what the synthesis planted; bad arguments are refused.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -55,6 +58,64 @@ TEST(TripDump, PrintsTheLoadedTripAsJson) {
   EXPECT_EQ(ExecAndWait({Program()}, "", 10000).ExitCode, 2);
   EXPECT_EQ(ExecAndWait({Program(), dir.Str("trip"), "--bogus"}, "", 10000).ExitCode, 2);
   EXPECT_EQ(ExecAndWait({Program(), dir.Str("missing")}, "", 10000).ExitCode, 2);
+}
+
+// The trip folder's file a kept input of the trip folder's fuzzing harness
+// becomes: its first byte picks the name (as the harness does), the rest is
+// the file.
+void PlaceFuzzInput(const std::string& Input, const std::filesystem::path& Trip) {
+  static const char* const kNames[] = {"trip.orbsn", "ORBResults/copy.orbsn",
+                                       "ORBResults/2025.01.15 10-00-00-000 (1).orbrslt", "trip.orbmrkrs",
+                                       "point.saut"};
+  if (Input.empty()) return;
+  std::filesystem::create_directories(Trip / "ORBResults");
+  const char* name = kNames[static_cast<unsigned char>(Input[0]) % (sizeof kNames / sizeof *kNames)];
+  testing::WriteFileBytes(Trip / name, Input.substr(1));
+}
+
+// Whatever a trip holds (a NaN in a SAUT point file, names whose bytes are
+// not UTF-8), the dump is JSON: each kept fuzzing input of the trip folder's
+// harness beside a short recording (named as the harness's SAUT point names
+// its recording) in a folder whose name is not UTF-8, parsed by a strict JSON
+// parser.
+TEST(TripDump, TheDumpOfEveryKeptFuzzingInputIsJson) {
+  testing::TempDir dir{"orb-dump-json"};
+  const testing::RecordedTrip rec = testing::RecordSyntheticTrip(signals::SteadyRun("json", 10), dir.Str("recorded"));
+  ASSERT_EQ(rec.Files.size(), 1u);
+  std::filesystem::rename(dir / "recorded" / rec.Files[0], dir / "recorded" / "поездка.orb");
+  std::vector<std::filesystem::path> inputs;
+  for (const auto& e : std::filesystem::directory_iterator(ORB_TRIP_FOLDER_INPUTS)) inputs.push_back(e.path());
+  std::sort(inputs.begin(), inputs.end());
+  ASSERT_FALSE(inputs.empty());
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.filename().string());
+    const auto trip = dir / (input.filename().string() + " \xC0\xFF");
+    std::filesystem::copy(dir / "recorded", trip, std::filesystem::copy_options::recursive);
+    PlaceFuzzInput(testing::ReadFileBytes(input), trip);
+    const auto out = dir / (input.filename().string() + ".json");
+    const TExecResult r = ExecAndWait({Program(), trip.string()}, out.string(), 60000);
+    const std::string json = testing::ReadFileBytes(out);
+    ASSERT_TRUE(r.Success()) << r.ExitCode << "\n" << json;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << " at " << error.offset << ": "
+        << json.substr(static_cast<std::size_t>(std::max(0, error.offset - 40)), 80);
+    EXPECT_TRUE(doc.isObject());
+  }
+}
+
+// A trip folder whose name begins with '-': after "--", or named as it
+// stands when it exists; an option that is no folder stays an error.
+TEST(TripDump, AFolderNamedLikeAnOptionIsTaken) {
+  testing::TempDir dir{"orb-dump-dash"};
+  testing::RecordSyntheticTrip(signals::SteadyRun("dash", 5), dir.Str("-trip"));
+  TExecOptions here;
+  here.WorkingDirectory = dir.Path();
+  EXPECT_EQ(ExecAndWait({Program(), "--", "-trip"}, "", 60000, here).ExitCode, 0);
+  EXPECT_EQ(ExecAndWait({Program(), "-trip"}, "", 60000, here).ExitCode, 0);
+  EXPECT_EQ(ExecAndWait({Program(), "-trap"}, "", 60000, here).ExitCode, 2);
+  EXPECT_EQ(ExecAndWait({Program(), "--", "--points"}, "", 60000, here).ExitCode, 2);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
       return 0;
     } else trip = argv[i];
   }
-  if (trip.empty()) {
+  std::error_code isFolder;
+  if (trip.empty() || !std::filesystem::is_directory(trip, isFolder)) {
     std::fputs("orbview-summary: a trip folder is needed\n", stderr);
     return 2;
   }
