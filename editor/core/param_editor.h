@@ -34,6 +34,12 @@ class TCatalogueController;
 class TEditorTexts;
 class TRailObject;
 class TFindModel;
+class EEditConflict;
+
+// How the editor names an object in its messages: its kind and name.
+std::string ObjectTitleOf(const TRailObject& o);
+// The title of the question after another user's change.
+inline constexpr char kConflictTitle[] = "Объект изменён другим пользователем";
 
 
 // One row of the editor.
@@ -199,6 +205,10 @@ class TParamEditor {
   bool EditObject();
   void Dispatch(TRailObjConst kind);
   void HandleDatabaseError(const std::exception& e, const std::string& name);
+  // Another user changed the object: the values now stored (the object shows
+  // them already) and the question whether to write the user's values over
+  // them; true for OK.
+  bool AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown);
 
   // Reading rows: each raises EParamValue with the parameter named.
   const TParamRow& Row(std::string_view caption, int n = 1) const;

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/edit_check.h"
+#include "database/record_columns.h"
+#include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_texts.h"
@@ -30,7 +33,54 @@ T* AsKind(TRailObject* object, const char* error) {
   return t;
 }
 
+// The edited record written over the object's row: only what the user
+// changed, each value checked against what another user may have stored
+// meanwhile (database/edit_check.h). On a conflict the object takes the
+// stored values, so that the editor shows them and a further apply writes
+// on top of them.
+template <class T, class P>
+void StoreEdited(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table,
+                 const P& edited, const std::function<void(const P&)>& write = {}) {
+  P read = object.Params();
+  try {
+    StoreEditedRecord(dm, updateText, table, read, edited, ObjectTitleOf(object), write);
+  } catch (const EEditConflict&) {
+    object.SetParams(read);
+    object.ParamsToParamsList();
+    throw;
+  }
+}
+
+// The station's own columns the editor changes.
+constexpr char sqlCheckStation[] =
+    "update STATIONS set NAME = '%S', AXIS_LATITUDE = %.7F, AXIS_LONGITUDE = %.7F where STN_KEY = %D";
+
 }  // namespace
+
+std::string ObjectTitleOf(const TRailObject& o) {
+  std::string name = Trim(o.ObjName());
+  std::string kind = ORBPrmPatterns().GetObjTypeCaption(o.ObjType());
+  return name.empty() ? kind : kind + " " + Quoted(name);
+}
+
+bool TParamEditor::AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown) {
+  std::string stored;
+  if (obj) {
+    TStringList before, after;
+    before.SetCommaText(shown);
+    after.SetCommaText(obj->ParamStrings());
+    for (int i = 0; i < after.Count(); ++i) {
+      std::string caption = after.Names(i);
+      if (caption.empty() || before.Values(caption) == after.ValueFromIndex(i)) continue;
+      stored += "\r\n    " + caption + ": " + after.ValueFromIndex(i);
+    }
+  }
+  std::string text = std::string(e.what());
+  if (!stored.empty()) text += "\r\nСейчас в БД:" + stored;
+  text += "\r\n\r\nЗаписать ваши значения поверх сохранённых?\r\n"
+          "(\"Отмена\" - оставить сохранённые значения, ваши изменения не записываются.)";
+  return prompts_.AskOkCancel(kConflictTitle, text, TPromptIcon::Warning);
+}
 
 // ---- reading rows ----
 
@@ -197,14 +247,27 @@ void TParamEditor::EditBranch() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   p.Even = ReadPosition("Основное направление");
   p.BranchKey = line->BranchParams().BranchKey;
-  dm_->UpdateBranch(p);
+  TBranchParams read = line->BranchParams();
+  try {
+    StoreEditedRecord(*dm_, sqlUpdateBranch, records::BranchLines(), read, p, ObjectTitleOf(*line));
+  } catch (const EEditConflict&) {
+    line->BranchParams() = read;
+    throw;
+  }
 }
 
 void TParamEditor::EditRoute() {
   TRouteParams p;
   p.Name = ReadText("Название", kBranchNameCapacity);
-  p.RouteKey = branches_.CurrentBranch()->RouteParams().RouteKey;
-  dm_->UpdateRoute(p);
+  TBranchLine* line = branches_.CurrentBranch();
+  p.RouteKey = line->RouteParams().RouteKey;
+  TRouteParams read = line->RouteParams();
+  try {
+    StoreEditedRecord(*dm_, sqlUpdateRoute, records::Routes(), read, p, ObjectTitleOf(*line));
+  } catch (const EEditConflict&) {
+    line->RouteParams() = read;
+    throw;
+  }
 }
 
 void TParamEditor::EditSession() {
@@ -222,7 +285,12 @@ void TParamEditor::EditStation() {
   p.StnKey = st->Params().StnKey;
   p.NodeKey = st->Params().NodeKey;
   p.BranchKey = CurrentLineKey();
-  dm_->UpdateStation(p);
+  StoreEdited<TStation, TStationParams>(*dm_, *st, sqlCheckStation, records::Stations(), p, [&](const TStationParams& merged) {
+    TStationParams w = merged;
+    w.AxisOrdinate = p.AxisOrdinate;
+    w.BranchKey = p.BranchKey;
+    dm_->UpdateStation(w);
+  });
 }
 
 void TParamEditor::EditHaul() {
@@ -230,7 +298,7 @@ void TParamEditor::EditHaul() {
   THaulParams p;
   ReadHaulKind(p);
   p.HaulKey = haul->Params().HaulKey;
-  dm_->UpdateHaul(p);
+  StoreEdited(*dm_, *haul, sqlUpdateHaul, records::Hauls(), p);
 }
 
 void TParamEditor::EditHaulWay() {
@@ -255,7 +323,7 @@ void TParamEditor::EditHaulWay() {
     auto* way = AsKind<THaulWay>(branches_.CurrentObject(), "Не выбран текущий путь перегона!");
     p.HaulWayKey = way->Params().HaulWayKey;
     p.HaulKey = way->Params().HaulKey;
-    dm_->UpdateHaulWay(p.HaulWayKey, p);
+    StoreEdited(*dm_, *way, sqlUpdateHaulWay, records::HaulWays(), p);
   } else {
     if (!haul) throw ERailObjError("Не выбран перегон для добавления пути!");
     p.HaulKey = haul->Params().HaulKey;
@@ -308,7 +376,7 @@ void TParamEditor::EditBlock() {
   p.BlockType = 1;
   auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
   p.Even = way ? way->Params().Even : block->Params().Even;
-  dm_->UpdateBlock(p);
+  StoreEdited(*dm_, *block, sqlUpdateBlock, records::Blocks(), p);
 }
 
 void TParamEditor::UpdateBlocksGroup() {
@@ -338,7 +406,7 @@ void TParamEditor::EditTransl() {
   p.Enabled = ReadPosition("Включена");
   p.TranslKey = t->Params().TranslKey;
   p.BlockKey = t->Params().BlockKey;
-  dm_->UpdateTransl(p);
+  StoreEdited(*dm_, *t, sqlUpdateTransl, records::Translations(), p);
 }
 
 void TParamEditor::EditJTC() {
@@ -355,7 +423,7 @@ void TParamEditor::EditJTC() {
   p.JTCKey = j->Params().JTCKey;
   p.BlockKey = j->Params().BlockKey;
   p.JTCNumber = j->Params().JTCNumber;
-  dm_->UpdateJTC(p);
+  StoreEdited(*dm_, *j, sqlUpdateJTC, records::JTCs(), p);
 }
 
 void TParamEditor::EditSaut() {
@@ -365,7 +433,7 @@ void TParamEditor::EditSaut() {
   ReadSautPlace(p);
   if (block) p.PointOrdinate = SautPointOrdinate(block->Params(), p.SignalOffset, p.StationsPoint == 1);
   ReadSautLoops(p);
-  dm_->UpdateSaut(p.SautKey, p);
+  StoreEdited(*dm_, *s, sqlUpdateSaut, records::SautPoints(), p);
 }
 
 void TParamEditor::EditOtherObj() {
@@ -380,7 +448,7 @@ void TParamEditor::EditOtherObj() {
     auto* o = AsKind<TOtherObject>(branches_.CurrentObject(), "Текущий объект не является ж.-д. объектом!");
     p.OthObjKey = o->Params().OthObjKey;
     p.ParentKey = o->Params().ParentKey;
-    dm_->UpdateOtherObj(p.OthObjKey, p);
+    StoreEdited(*dm_, *o, sqlUpdateOtherObj, records::OtherObjects(), p);
   } else {
     TWay* way = branches_.CurrentWay();
     if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
@@ -396,7 +464,7 @@ void TParamEditor::EditKilometer() {
   TKilometerParams p = k->Params();
   p.KMLength = ReadFloat("Длина, м");
   if (p.KMLength <= 0) throw EParamValue("Длина километра должна быть больше 0!");
-  dm_->UpdateKilometer(p, false);
+  StoreEdited(*dm_, *k, sqlUpdateKilometer, records::Kilometres(), p);
 }
 
 // ---- creation routines ----
