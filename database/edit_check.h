@@ -131,4 +131,26 @@ std::vector<std::string> StoreEditedRecord(TdtmdlORB& dm, const char* updateText
   return written;
 }
 
+// The values an update text writes, read from the object's stored row into
+// the record (another user's latest change); false when the row is gone.
+template <class P>
+bool ReadStoredValues(TdtmdlORB& dm, const char* updateText, const records::TRecordTable<P>& table, P& record) {
+  edit_check::TLockedSelect select =
+      edit_check::LockedSelectOf(table.Table, records::RecordStatement(updateText, table, record), updateText);
+  std::string text = select.Select.Text();
+  text.erase(text.rfind(" with lock"));
+  bool found = false;
+  dm.RunOperation([&] {
+    dm.SendFastSQL(SqlCommand(text, select.Select.Params()));
+    if (dm.EofFast()) return;
+    found = true;
+    for (std::size_t i = 0; i < select.SetCount; ++i)
+      for (const records::TColumn<P>& c : table.Columns)
+        if (c.Name == select.Columns[i])
+          std::visit(records::detail::TReadMember<P>{record, dm.FastFieldByName(c.Name), c.Capacity}, c.Field);
+    dm.ResetFastFields();
+  });
+  return found;
+}
+
 }  // namespace orb

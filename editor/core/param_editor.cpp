@@ -236,6 +236,13 @@ void TParamEditor::Changed() {
 
 void TParamEditor::ShowObject(const TRailObject* obj) {
   rows_.clear();
+  if (obj && !Editing) {
+    try {
+      ReloadStoredValues(const_cast<TRailObject&>(*obj));
+    } catch (const std::exception&) {
+      // Shown as loaded; the next database action reports what went wrong.
+    }
+  }
   if (obj) {
     TStringList l;
     l.SetCommaText(obj->ParamStrings());

@@ -142,8 +142,11 @@ class TParamEditor {
   // The first row the user must fill that is empty; -1 when there is none.
   int FirstEmptyRow() const;
 
-  // The current object's display rows (no object: none).
+  // The current object's display rows (no object: none). Outside editing,
+  // a database object's editable values are read anew from its row first:
+  // an object selected again shows what another user stored meanwhile.
   void ShowObject(const TRailObject* obj);
+  void ReloadStoredValues(TRailObject& obj);
 
   // ---- modes ----
   // "Редактировать": false when there is nothing to edit.

@@ -51,11 +51,43 @@ void StoreEdited(TdtmdlORB& dm, T& object, const char* updateText, const records
   }
 }
 
+// The object's editable values as stored now, put into the object.
+template <class T, class P>
+void ReloadStored(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table) {
+  P record = object.Params();
+  if (!ReadStoredValues(dm, updateText, table, record)) return;
+  object.SetParams(record);
+  object.ParamsToParamsList();
+}
+
 // The station's own columns the editor changes.
 constexpr char sqlCheckStation[] =
     "update STATIONS set NAME = '%S', AXIS_LATITUDE = %.7F, AXIS_LONGITUDE = %.7F where STN_KEY = %D";
 
 }  // namespace
+
+void TParamEditor::ReloadStoredValues(TRailObject& obj) {
+  if (!dm_ || !dm_->Connected()) return;
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || line->BranchType() != brtpBranch || obj.ObjKey() <= 0) return;
+  switch (obj.ObjType()) {
+    case rocHaul: ReloadStored(*dm_, static_cast<THaul&>(obj), sqlUpdateHaul, records::Hauls()); break;
+    case rocHaulWay:
+      if (auto* way = dynamic_cast<THaulWay*>(&obj)) ReloadStored(*dm_, *way, sqlUpdateHaulWay, records::HaulWays());
+      break;
+    case rocBlock: ReloadStored(*dm_, static_cast<TBlock&>(obj), sqlUpdateBlock, records::Blocks()); break;
+    case rocTranslation:
+      ReloadStored(*dm_, static_cast<TTranslation&>(obj), sqlUpdateTransl, records::Translations());
+      break;
+    case rocJTC: ReloadStored(*dm_, static_cast<TJTC&>(obj), sqlUpdateJTC, records::JTCs()); break;
+    case rocSAUT: ReloadStored(*dm_, static_cast<TSaut&>(obj), sqlUpdateSaut, records::SautPoints()); break;
+    case rocOtherObject:
+      ReloadStored(*dm_, static_cast<TOtherObject&>(obj), sqlUpdateOtherObj, records::OtherObjects());
+      break;
+    case rocStation: ReloadStored(*dm_, static_cast<TStation&>(obj), sqlCheckStation, records::Stations()); break;
+    default: break;
+  }
+}
 
 std::string ObjectTitleOf(const TRailObject& o) {
   std::string name = Trim(o.ObjName());

@@ -222,3 +222,41 @@ TEST_F(SharedServerTest, ARowAnotherUserHoldsOrDeletedIsReportedNotWaitedFor) {
 
 }  // namespace
 }  // namespace orb
+
+namespace orb {
+namespace {
+
+TEST_F(SharedServerTest, AnObjectSelectedAgainShowsWhatAnotherUserStored) {
+  const char* offset = "Смещ. конца БУ от светоф., м";
+  two_.Select(two_.Block(0));
+  EXPECT_EQ(two_.ed->Value(offset), "0");
+  ASSERT_TRUE(one_.Edit(one_.Block(0), {{offset, "12"}})) << one_.prompts.Last().text;
+  two_.Select(two_.Block(1));
+  two_.Select(two_.Block(0));
+  EXPECT_EQ(two_.ed->Value(offset), "12");
+}
+
+TEST_F(SharedServerTest, AfterAServerRestartTheLossIsToldAndTheEditInProgressIsKept) {
+  const char* offset = "Смещ. конца БУ от светоф., м";
+  const int block = one_.Block(0)->ObjKey();
+  two_.Begin(two_.Block(0));
+  ASSERT_TRUE(server_->Restart());
+
+  // The catalogue of the first user: the loss, not an empty database.
+  EXPECT_THROW(one_.c->RefreshDisplay(false, false), ELostConnection);
+  EXPECT_NE(one_.c->EmptyNotice(), "В текущей БД нет веток!");
+  one_.c->RefreshDisplay(false, false);  // connected again
+  EXPECT_GT(one_.branches.BranchCount(), 0);
+
+  // The second user's apply: told, the typed value kept; applying again writes it.
+  EXPECT_FALSE(two_.Finish({{offset, "33"}}));
+  EXPECT_NE(two_.prompts.Last().text.find("Потеряно соединение с сервером!"), std::string::npos)
+      << two_.prompts.Last().text;
+  EXPECT_TRUE(two_.ed->Editing);
+  EXPECT_EQ(two_.ed->Value(offset), "33");
+  EXPECT_TRUE(two_.ed->Apply()) << two_.prompts.Last().text;
+  EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 33);
+}
+
+}  // namespace
+}  // namespace orb
