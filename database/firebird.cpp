@@ -1,15 +1,25 @@
 #include "database/firebird.h"
 
+#include <dirent.h>
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <locale.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/cp1251.h"
 #include "platform/format.h"
@@ -207,6 +217,9 @@ void RefuseClientSignalShutdown() {
   (void)registered;
 }
 
+// Forgets a connection the call watch may hold (defined below it).
+void UnwatchDatabase(const FbDatabase* db);
+
 FbDatabase::FbDatabase() = default;
 
 FbDatabase::~FbDatabase() {
@@ -216,6 +229,7 @@ FbDatabase::~FbDatabase() {
     } catch (...) {
     }
   }
+  UnwatchDatabase(this);
 }
 
 namespace {
@@ -245,23 +259,25 @@ class Utf8CTypeScope {
 
 }  // namespace
 
-void FbDatabase::Open() {
-  if (attachment_) return;
-  if (name_.empty()) Fail("Не задано имя базы данных");
+namespace {
+
+// An attachment to the database `name` with the connection's parameters.
+IAttachment* AttachWith(const std::string& name, const FbConnectParams& params) {
   Utf8CTypeScope utf8;
-  IAttachment* att = Call([&](ThrowStatusWrapper& st) {
+  return Call([&](ThrowStatusWrapper& st) {
     IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     IProvider* prov = nullptr;
     try {
-      if (!params_.UserName.empty()) dpb->insertString(&st, isc_dpb_user_name, params_.UserName.c_str());
-      if (!params_.Password.empty()) dpb->insertString(&st, isc_dpb_password, params_.Password.c_str());
-      if (!params_.Role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, params_.Role.c_str());
-      dpb->insertString(&st, isc_dpb_lc_ctype, params_.CharSet.c_str());
+      if (!params.UserName.empty()) dpb->insertString(&st, isc_dpb_user_name, params.UserName.c_str());
+      if (!params.Password.empty()) dpb->insertString(&st, isc_dpb_password, params.Password.c_str());
+      if (!params.Role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, params.Role.c_str());
+      dpb->insertString(&st, isc_dpb_lc_ctype, params.CharSet.c_str());
       dpb->insertInt(&st, isc_dpb_sql_dialect, kDialect);
+      if (params.ConnectTimeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, params.ConnectTimeout);
       // The name is UTF-8 whatever the process locale says.
       dpb->insertTag(&st, isc_dpb_utf8_filename);
       prov = Master()->getDispatcher();
-      IAttachment* a = prov->attachDatabase(&st, name_.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+      IAttachment* a = prov->attachDatabase(&st, name.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
       prov->release();
       dpb->dispose();
       return a;
@@ -271,7 +287,164 @@ void FbDatabase::Open() {
       throw;
     }
   });
-  attachment_ = att;
+}
+
+long long SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The host and port of a database name with a server part ("host:path",
+// "host/port:path"); false for a file of this machine.
+bool ServerOf(const std::string& name, std::string& host, std::string& port) {
+  if (name.empty() || name[0] == '/') return false;
+  auto colon = name.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  if (colon == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) return false;  // a drive letter
+  std::string server = name.substr(0, colon);
+  auto slash = server.rfind('/');
+  host = slash == std::string::npos ? server : server.substr(0, slash);
+  port = slash == std::string::npos ? std::string("3050") : server.substr(slash + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return !host.empty() && !port.empty();
+}
+
+bool SamePeer(const sockaddr_storage& a, const addrinfo& b) {
+  if (a.ss_family != b.ai_family) return false;
+  if (a.ss_family == AF_INET) {
+    auto* x = reinterpret_cast<const sockaddr_in*>(&a);
+    auto* y = reinterpret_cast<const sockaddr_in*>(b.ai_addr);
+    return x->sin_port == y->sin_port && x->sin_addr.s_addr == y->sin_addr.s_addr;
+  }
+  if (a.ss_family == AF_INET6) {
+    auto* x = reinterpret_cast<const sockaddr_in6*>(&a);
+    auto* y = reinterpret_cast<const sockaddr_in6*>(b.ai_addr);
+    return x->sin6_port == y->sin6_port && std::memcmp(&x->sin6_addr, &y->sin6_addr, sizeof x->sin6_addr) == 0;
+  }
+  return false;
+}
+
+// Cuts every connection of this program to host:port: a call waiting on
+// one of them returns at once with a network error.
+void CutConnections(const std::string& host, const std::string& port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(dir)) {
+      char* end = nullptr;
+      long fd = std::strtol(e->d_name, &end, 10);
+      if (end == e->d_name || *end != 0 || fd == dirfd(dir)) continue;
+      struct stat st {};
+      if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+      sockaddr_storage peer{};
+      socklen_t len = sizeof peer;
+      if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+      for (addrinfo* a = found; a; a = a->ai_next)
+        if (SamePeer(peer, *a)) {
+          shutdown(static_cast<int>(fd), SHUT_RDWR);
+          break;
+        }
+    }
+    closedir(dir);
+  }
+  freeaddrinfo(found);
+}
+
+// True when the server attaches a connection of its own within `seconds`.
+bool ServerAnswers(const std::string& name, FbConnectParams params, int seconds) {
+  params.ConnectTimeout = seconds;
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = answer->get_future();
+  std::thread([name, params, answer] {
+    bool ok = false;
+    try {
+      IAttachment* a = AttachWith(name, params);
+      ok = true;
+      Quietly([&](ThrowStatusWrapper& st) { a->detach(&st); });
+    } catch (...) {
+    }
+    answer->set_value(ok);
+  }).detach();
+  if (result.wait_for(std::chrono::seconds(seconds + 1)) != std::future_status::ready) return false;
+  return result.get();
+}
+
+}  // namespace
+
+// Watches the calls of the connections to servers (FbDatabase::CallTimeout).
+class CallWatch {
+ public:
+  static CallWatch& Instance() {
+    static CallWatch* watch = new CallWatch();  // lives to the program's end
+    return *watch;
+  }
+  void Add(const FbDatabase* db, const std::string& name, const FbConnectParams& params, int timeout) {
+    std::string host, port;
+    if (timeout <= 0 || !ServerOf(name, host, port)) return;
+    std::lock_guard<std::mutex> lock(m_);
+    watched_[db] = Entry{name, params, host, port, timeout, 0};
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { Run(); }).detach();
+    }
+  }
+  void Remove(const FbDatabase* db) {
+    std::lock_guard<std::mutex> lock(m_);
+    watched_.erase(db);
+  }
+
+ private:
+  struct Entry {
+    std::string Name;
+    FbConnectParams Params;
+    std::string Host, Port;
+    int Timeout = 0;
+    long long Answered = 0;  // when the server last answered a check
+  };
+  void Run() {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::vector<std::pair<const FbDatabase*, Entry>> due;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        const long long now = SteadyMs();
+        for (auto& [db, e] : watched_) {
+          long long since = db->busySince_.load();
+          if (since == 0) continue;
+          if (now - std::max(since, e.Answered) > e.Timeout * 1000LL) due.emplace_back(db, e);
+        }
+      }
+      for (auto& [db, e] : due) {
+        bool answers = ServerAnswers(e.Name, e.Params, std::min(e.Timeout, 3));
+        if (!answers) CutConnections(e.Host, e.Port);
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = watched_.find(db);
+        if (it != watched_.end()) it->second.Answered = SteadyMs();
+      }
+    }
+  }
+  std::mutex m_;
+  std::map<const FbDatabase*, Entry> watched_;
+  bool started_ = false;
+};
+
+void UnwatchDatabase(const FbDatabase* db) { CallWatch::Instance().Remove(db); }
+
+FbDatabase::BusyScope::BusyScope(const FbDatabase& db) : db_(db) {
+  if (db_.busyDepth_++ == 0) db_.busySince_.store(SteadyMs());
+}
+
+FbDatabase::BusyScope::~BusyScope() {
+  if (--db_.busyDepth_ == 0) db_.busySince_.store(0);
+}
+
+void FbDatabase::Open() {
+  if (attachment_) return;
+  if (name_.empty()) Fail("Не задано имя базы данных");
+  attachment_ = AttachWith(name_, params_);
+  if (!adopted_) CallWatch::Instance().Add(this, name_, params_, CallTimeout);
 }
 
 void FbDatabase::Adopt(IAttachment* attachment) {
@@ -298,11 +471,14 @@ void FbDatabase::Close() {
     return;
   }
   try {
+    BusyScope busy(*this);
     Call([&](ThrowStatusWrapper& st) { att->detach(&st); });
   } catch (...) {
+    CallWatch::Instance().Remove(this);
     att->release();
     throw;
   }
+  CallWatch::Instance().Remove(this);
 }
 
 // ------------------------------------------------------------- transaction
@@ -321,6 +497,7 @@ FbTransaction::~FbTransaction() {
 }
 
 void FbTransaction::Start() {
+  FbDatabase::BusyScope busy(db_);
   if (tra_) Fail("Транзакция уже активна");
   if (!db_.Connected()) Fail("Нет подключения к базе данных");
   tra_ = Call([&](ThrowStatusWrapper& st) {
@@ -328,7 +505,12 @@ void FbTransaction::Start() {
     try {
       tpb->insertTag(&st, isc_tpb_write);
       tpb->insertTag(&st, isc_tpb_concurrency);
-      tpb->insertTag(&st, isc_tpb_wait);
+      if (db_.LockTimeout > 0) {
+        tpb->insertTag(&st, isc_tpb_wait);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, db_.LockTimeout);
+      } else {
+        tpb->insertTag(&st, isc_tpb_nowait);
+      }
       ITransaction* t =
           db_.Attachment()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
       tpb->dispose();
@@ -353,11 +535,13 @@ void FbTransaction::Forget() {
 }
 
 void FbTransaction::WriteBlob(void* id, std::string_view data, BlobStorage storage) {
+  FbDatabase::BusyScope busy(db_);
   if (!tra_) Fail("Транзакция не активна");
   ::orb::WriteBlob(db_.Attachment(), tra_, static_cast<ISC_QUAD*>(id), data, storage);
 }
 
 void FbTransaction::Commit() {
+  FbDatabase::BusyScope busy(db_);
   if (!tra_) return;
   if (adopted_) return Forget();
   Call([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
@@ -365,6 +549,7 @@ void FbTransaction::Commit() {
 }
 
 void FbTransaction::Rollback() {
+  FbDatabase::BusyScope busy(db_);
   if (!tra_) return;
   if (adopted_) return Forget();
   ITransaction* t = tra_;
@@ -387,6 +572,7 @@ FbStatement::FbStatement(FbDatabase& db, FbTransaction& tra) : db_(db), tra_(tra
 FbStatement::~FbStatement() { Free(); }
 
 void FbStatement::Free() {
+  FbDatabase::BusyScope busy(db_);
   if (cursor_) {
     IResultSet* c = cursor_;
     cursor_ = nullptr;
@@ -416,6 +602,7 @@ void FbStatement::Free() {
 }
 
 void FbStatement::Prepare(const SqlCommand& cmd) {
+  FbDatabase::BusyScope busy(db_);
   Free();
   if (!db_.Connected()) Fail("Нет подключения к базе данных");
   if (!tra_.Active()) Fail("Транзакция не активна");
@@ -450,6 +637,7 @@ void FbStatement::Describe() {
 }
 
 void FbStatement::ExecQuery(const SqlCommand& cmd) {
+  FbDatabase::BusyScope busy(db_);
   // Prepared anew each time: a definition changed meanwhile (a procedure
   // altered) is always seen.
   Prepare(cmd);
@@ -560,6 +748,7 @@ void FbStatement::ExecQuery(const SqlCommand& cmd) {
 }
 
 void FbStatement::Fetch() {
+  FbDatabase::BusyScope busy(db_);
   int rc = Call([&](ThrowStatusWrapper& st) { return cursor_->fetchNext(&st, outBuf_.data()); });
   if (rc != IStatus::RESULT_OK) eof_ = true;
 }
@@ -573,6 +762,7 @@ void FbStatement::Next() {
 }
 
 void FbStatement::Close() {
+  FbDatabase::BusyScope busy(db_);
   if (cursor_) {
     IResultSet* c = cursor_;
     cursor_ = nullptr;
@@ -604,6 +794,7 @@ FbField FbStatement::FieldByName(std::string_view name) const {
 }
 
 std::string FbStatement::ReadBlob(unsigned index) const {
+  FbDatabase::BusyScope busy(db_);
   ISC_QUAD id;
   std::memcpy(&id, outBuf_.data() + out_[index].Offset, sizeof id);
   return ReadBlobData(db_.Attachment(), tra_.Handle(), &id);

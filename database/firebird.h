@@ -8,6 +8,7 @@
 // as the programs have always stored such texts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -68,6 +69,9 @@ struct FbConnectParams {
   std::string Password;  // not sent when empty
   std::string Role;
   std::string CharSet = "UTF8";
+  // Seconds a connection to a server may take to be made (0: the client's
+  // own, unbounded wait).
+  int ConnectTimeout = 0;
 };
 
 class FbDatabase {
@@ -96,11 +100,39 @@ class FbDatabase {
 
   Firebird::IAttachment* Attachment() const { return attachment_; }
 
+  // Seconds a transaction of this connection waits for a row another
+  // transaction holds before the statement fails with a lock conflict
+  // (0: no wait at all).
+  int LockTimeout = 5;
+
+  // Seconds a call to a server may go unanswered before the server is
+  // asked, on a connection of its own, whether it still answers; when it
+  // does not (stopped, gone), this program's connections to it are cut, so
+  // the waiting call fails at once with a lost connection (0: never; a
+  // database without a server part is never watched). A server that
+  // answers is waited for as long as the call takes.
+  int CallTimeout = 0;
+
   // Statement log: when set, every executed statement is passed to it.
   std::function<void(const std::string&)> OnStatement;
 
+  // Marks a call to the server while it runs (see CallTimeout).
+  class BusyScope {
+   public:
+    explicit BusyScope(const FbDatabase& db);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+   private:
+    const FbDatabase& db_;
+  };
+
  private:
   friend class FbTransaction;
+  friend class CallWatch;
+  mutable int busyDepth_ = 0;
+  mutable std::atomic<long long> busySince_{0};  // steady milliseconds; 0 when idle
   std::vector<FbTransaction*> transactions_;
   std::string name_;
   FbConnectParams params_;
@@ -117,7 +149,8 @@ class FbTransaction {
   FbTransaction& operator=(const FbTransaction&) = delete;
 
   FbDatabase& Database() const { return db_; }
-  // Starts a read-write transaction (concurrency, wait). Raises
+  // Starts a read-write transaction (concurrency, a wait for locked rows of
+  // the database's LockTimeout seconds at the most). Raises
   // EDatabaseError when one is active already or the start fails.
   void Start();
   void Commit();

@@ -51,9 +51,10 @@ class TServerControl : public IServerControl {
   bool StartServer() override;
   bool StopServer() override;
   const TServerControlSettings& Settings() const { return s_; }
+  // The programs start and stop this server (a local one, by the settings).
+  bool Manageable() const;
 
  private:
-  bool Manageable() const;
   TServerControlSettings s_;
 };
 

@@ -1,5 +1,6 @@
 #include "database/udtmdlorb.h"
 
+#include <ibase.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -23,6 +24,10 @@ namespace {
 constexpr char kStaleTransaction[] = "Транзакция предыдущей операции не была завершена и отменена!";
 constexpr char kLostConnection[] = "Потеряно соединение с сервером!";
 constexpr char kNotConnected[] = "Нет подключения к базе данных!";
+// Seconds to make a connection to a server (setting ConnectTimeout).
+constexpr int kConnectTimeout = 5;
+// Seconds of an unanswered call before the server is checked (setting CallTimeout).
+constexpr int kCallTimeout = 5;
 
 // Makes a Firebird root for the programs at dir when it has none: links to
 // the system's plugins and messages, a copy of its character sets, and a
@@ -135,6 +140,12 @@ void TdtmdlORB::Init(TDataModuleDeps deps) {
   } catch (...) {
     mdlerrs_.Include(dmerrNotWorkWithReg);
   }
+  CheckServer();
+}
+
+void TdtmdlORB::CheckServer() {
+  mdlerrs_.Exclude(dmerrServerNotFound);
+  mdlerrs_.Exclude(dmerrServerNotStarted);
   try {
     if (!FindServer())
       mdlerrs_.Include(dmerrServerNotFound);
@@ -145,6 +156,23 @@ void TdtmdlORB::Init(TDataModuleDeps deps) {
   } catch (...) {
     mdlerrs_.Include(dmerrServerNotFound);
   }
+}
+
+std::string TdtmdlORB::StartUpErrorMessage() const {
+  const bool serverOnly = !mdlerrs_.Empty() && (mdlerrs_.Bits() & ~(TDMErrors{dmerrServerNotFound, dmerrServerNotStarted}.Bits())) == 0;
+  const std::string server = ExtractServer(ConnectionName());
+  auto* control = dynamic_cast<TServerControl*>(server_.get());
+  // Nothing was to be started: the server of another machine, or one the
+  // programs do not manage. The user learns which server and why.
+  if (serverOnly && !server.empty() && control && !control->Manageable()) {
+    const TDatabaseServerAddress& a = control->Settings().Address;
+    std::string reason = mdlerrs_.Contains(dmerrServerNotFound) ? "имя сервера не найдено"
+                                                                 : "сервер не принимает соединения на порту " +
+                                                                       std::to_string(a.Port) +
+                                                                       " (не запущен, или неверен порт)";
+    return Format("Нет связи с сервером БД %s/%d: %s", {a.Host, a.Port, reason});
+  }
+  return DMErrorMessage(mdlerrs_, ownerName_);
 }
 
 void TdtmdlORB::TakeLock() {
@@ -369,7 +397,10 @@ std::vector<std::pair<std::string, std::string>> TdtmdlORB::ToolEnvironment() co
 }
 
 void TdtmdlORB::Connect(const std::string& userName) {
-  if (!mdlerrs_.Empty()) throw ERailObjError(DMErrorMessage(mdlerrs_, ownerName_));
+  // The database may have moved to another server since the module was
+  // made (the server dialog of a retry): its server is looked at anew.
+  if (kindKnown_) CheckServer();
+  if (!mdlerrs_.Empty()) throw ERailObjError(StartUpErrorMessage());
   if (ibdtbsORB_) DisConnect();
   ibdtbsORB_ = std::make_unique<FbDatabase>();
   ibtrnsctnORB_ = std::make_unique<FbTransaction>(*ibdtbsORB_);
@@ -379,13 +410,25 @@ void TdtmdlORB::Connect(const std::string& userName) {
   p.UserName = userName;
   p.Password = Password();
   p.CharSet = "UTF8";
+  // A server that does not answer is given up after a few seconds, never
+  // waited for without end.
+  p.ConnectTimeout = StrToIntDef(ReadSetting("ConnectTimeout", std::to_string(kConnectTimeout)), kConnectTimeout);
   ibdtbsORB_->SetParams(p);
+  // A call the server leaves unanswered this long makes the module ask the
+  // server on a connection of its own; one that does not answer that either
+  // is given up (a lost connection), one that does is waited for.
+  ibdtbsORB_->CallTimeout = StrToIntDef(ReadSetting("CallTimeout", std::to_string(kCallTimeout)), kCallTimeout);
   ibdtbsORB_->SetDatabaseName(ConnectionName());
   ibdtbsORB_->OnStatement = [this](const std::string& s) {
     if (traceFlags_ != 0 && OnTrace) OnTrace(s);
   };
   try {
     ibdtbsORB_->Open();
+  } catch (const EDatabaseError& e) {
+    std::string name = ibdtbsORB_->DatabaseName();
+    DisConnect();
+    throw EDatabaseError(ConnectFailureText(e, name, userName) + "\r\n" + e.Message(), e.SqlCode(), e.GdsCode(),
+                         e.SqlState());
   } catch (...) {
     DisConnect();
     throw;
@@ -393,7 +436,31 @@ void TdtmdlORB::Connect(const std::string& userName) {
   userName_ = userName;
 }
 
+std::string TdtmdlORB::ConnectFailureText(const EDatabaseError& e, const std::string& name,
+                                          const std::string& userName) {
+  const std::string server = ExtractServer(name);
+  const std::string path = ExtractBDPath(name);
+  switch (e.GdsCode()) {
+    case isc_login:
+      return "Сервер БД не принял имя пользователя " + userName + " или пароль (пароль задают переменная "
+             "окружения ORB_DB_PASSWORD или значение Password в registry.ini).";
+    case isc_io_error:
+      return "Файл БД не найден или не открывается" + (server.empty() ? std::string() : " на сервере " + server) +
+             ": " + path + ".";
+    case isc_bad_db_format:
+    case isc_wrong_ods:
+      return "Файл " + path + " не является базой данных Firebird этой версии.";
+    default:
+      break;
+  }
+  if (e.ConnectionLost() || e.GdsCode() == isc_net_connect_err || e.GdsCode() == isc_net_connect_listen_err ||
+      e.GdsCode() == isc_unavailable)
+    return server.empty() ? std::string("Сервер БД недоступен.") : "Нет связи с сервером БД " + server + ".";
+  return "Не удалось подключиться к БД " + name + ".";
+}
+
 void TdtmdlORB::DisConnect() {
+  lost_ = false;
   if (!ibdtbsORB_) return;
   try {
     if (ibqrORB_) ibqrORB_->Close();
@@ -412,15 +479,49 @@ void TdtmdlORB::DisConnect() {
   ibdtbsORB_.reset();
 }
 
-bool TdtmdlORB::Connected() const { return ibdtbsORB_ && ibdtbsORB_->Connected(); }
+bool TdtmdlORB::Connected() const { return lost_ || (ibdtbsORB_ && ibdtbsORB_->Connected()); }
 
 void TdtmdlORB::RequireConnected() const {
-  if (!Connected()) throw ERailObjError(kNotConnected);
+  if (lost_) throw ELostConnection(kLostConnection);
+  if (!ibdtbsORB_ || !ibdtbsORB_->Connected()) throw ERailObjError(kNotConnected);
+}
+
+void TdtmdlORB::LostConnection(const std::exception& cause) {
+  lost_ = true;
+  std::string reason = cause.what();
+  throw ELostConnection(reason.empty() || reason == kLostConnection ? std::string(kLostConnection)
+                                                                     : std::string(kLostConnection) + "\r\n" + reason);
+}
+
+template <class F>
+auto TdtmdlORB::OnConnection(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const EDatabaseError& e) {
+    if (e.ConnectionLost()) LostConnection(e);
+    throw;
+  }
+}
+
+void TdtmdlORB::Reconnect() {
+  // The broken connection is dropped without a word to the server; the
+  // new one is bounded by the connect time-out.
+  std::string user = userName_;
+  DisConnect();
+  lost_ = true;
+  try {
+    Connect(user);
+  } catch (const EDatabaseError& e) {
+    userName_ = user;
+    LostConnection(e);
+  }
+  lost_ = false;
 }
 
 void TdtmdlORB::SetTraceFlags(int flags) { traceFlags_ = flags; }
 
 void TdtmdlORB::StartTransaction() {
+  if (lost_ && opDepth_ == 0 && !userName_.empty()) Reconnect();
   RequireConnected();
   if (ibtrnsctnORB_->Active()) {
     // An earlier operation left its transaction open: what it holds is not
@@ -439,7 +540,7 @@ void TdtmdlORB::StartTransaction() {
         lost = true;
       }
     }
-    if (lost) throw ERailObjError(kLostConnection);
+    if (lost) LostConnection(e);
     throw;
   }
 }
@@ -448,7 +549,7 @@ void TdtmdlORB::Commit() {
   if (!ibtrnsctnORB_ || !ibtrnsctnORB_->Active()) return;
   ResetFastFields();
   ResetFields();
-  ibtrnsctnORB_->Commit();
+  OnConnection([&] { ibtrnsctnORB_->Commit(); });
 }
 
 void TdtmdlORB::Rollback() {
@@ -476,12 +577,12 @@ SqlCommand WithoutTerminator(const SqlCommand& cmd) {
 
 void TdtmdlORB::SendFastSQL(const SqlCommand& cmd) {
   RequireConnected();
-  ibsqlORB_->ExecQuery(WithoutTerminator(cmd));
+  OnConnection([&] { ibsqlORB_->ExecQuery(WithoutTerminator(cmd)); });
 }
 
 void TdtmdlORB::SendSQL(const SqlCommand& cmd) {
   RequireConnected();
-  ibqrORB_->ExecQuery(WithoutTerminator(cmd));
+  OnConnection([&] { ibqrORB_->ExecQuery(WithoutTerminator(cmd)); });
 }
 
 void TdtmdlORB::ResetFastFields() {
@@ -494,12 +595,12 @@ void TdtmdlORB::ResetFields() {
 
 void TdtmdlORB::NextRecordFast() {
   RequireConnected();
-  ibsqlORB_->Next();
+  OnConnection([&] { ibsqlORB_->Next(); });
 }
 
 void TdtmdlORB::NextRecord() {
   RequireConnected();
-  ibqrORB_->Next();
+  OnConnection([&] { ibqrORB_->Next(); });
 }
 
 bool TdtmdlORB::EofFast() const { return !ibsqlORB_ || ibsqlORB_->Eof(); }

@@ -60,6 +60,15 @@ namespace orb {
 class TORBBranches;
 class TBlockResults;
 
+// The connection to the server broke (the server stopped, restarted or
+// does not answer); the text is "Потеряно соединение с сервером!" with the
+// reason on a line of its own. The module connects again at its next
+// operation.
+class ELostConnection : public ERailObjError {
+ public:
+  using ERailObjError::ERailObjError;
+};
+
 // Texts with an integer each (ways with their signed numbers, found objects
 // with their keys), in the order the database gave them.
 using TKeyedList = std::vector<std::pair<std::string, int>>;
@@ -176,13 +185,18 @@ class TdtmdlORB {
   void Connect(const std::string& userName);
   // Harmless when not connected; errors of the close are ignored.
   void DisConnect();
+  // Connected, or connected until the connection broke (the next operation
+  // connects again).
   bool Connected() const;
+  // The connection broke and has not been made again yet.
+  bool ConnectionLost() const { return lost_; }
   const std::string& UserName() const { return userName_; }
 
   // Starts the module's transaction. A transaction still active from an
   // earlier operation is rolled back and the start raises ERailObjError
   // (nothing half-done is ever committed); a server that is gone raises
-  // "Потеряно соединение с сервером!".
+  // ELostConnection. After a broken connection the module first connects
+  // again (ELostConnection when the server still does not answer).
   void StartTransaction();
   void Commit();
   void Rollback();
@@ -499,6 +513,13 @@ class TdtmdlORB {
 
  private:
   void Init(TDataModuleDeps deps);
+  // The server of the database named now: found, started, running.
+  void CheckServer();
+  // The first start-up error as the user reads it.
+  std::string StartUpErrorMessage() const;
+  // A Russian sentence on a failed connection, put before the server's own text.
+  static std::string ConnectFailureText(const EDatabaseError& e, const std::string& name,
+                                        const std::string& userName);
   void TakeLock();
   void SetupFirebirdVariable();
   void SetupRegistryKey();
@@ -506,6 +527,13 @@ class TdtmdlORB {
   std::string ReadSetting(const char* name, const std::string& def) const;
   bool ReadBoolSetting(const char* name, bool def) const;
   void RequireConnected() const;
+  // Runs a call of the connection; a broken connection is marked and
+  // reported as ELostConnection.
+  template <class F>
+  auto OnConnection(F&& f) -> decltype(f());
+  [[noreturn]] void LostConnection(const std::exception& cause);
+  void Reconnect();
+  bool lost_ = false;
   // Runs body in a transaction of its own (StartTransaction) and commits it;
   // when body or the commit fails, the transaction is abandoned and the
   // error passed on.

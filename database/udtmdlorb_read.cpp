@@ -33,11 +33,15 @@ void ReadOneRecord(TdtmdlORB& dm, const char* sql, int key, const records::TReco
   });
 }
 
-// A swallowed failure: what was read so far stays, nothing is reported.
+// A swallowed failure: what was read so far stays, nothing is reported. A
+// lost connection is always reported: an empty list would tell the user
+// something false about the database.
 template <class F>
 void Swallow(F&& f) {
   try {
     f();
+  } catch (const ELostConnection&) {
+    throw;
   } catch (...) {
   }
 }

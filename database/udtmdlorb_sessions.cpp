@@ -159,6 +159,8 @@ void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool Filte
         line->SetCorrect(FastFieldByName("CORRECT").AsInteger() == 1);
       });
     });
+  } catch (const ELostConnection&) {
+    throw;
   } catch (...) {
   }
 }

@@ -266,6 +266,13 @@ bool PrivateFirebirdServer::Start(std::string& error) {
     error = "the security database could not be made: " + ReadText(log);
     return false;
   }
+  return Launch(error);
+}
+
+bool PrivateFirebirdServer::Launch(std::string& error) {
+  const fs::path server = "/usr/sbin/firebird";
+  std::map<std::string, std::string> env{{"FIREBIRD", root_.string()}, {"FIREBIRD_LOCK", (dir_ / "lock").string()},
+                                         {"ISC_USER", "SYSDBA"}};
   pid_ = Spawn({server.string()}, env, dir_ / "server.log");
   if (pid_ < 0) {
     error = "the Firebird server could not be started";
@@ -282,12 +289,41 @@ bool PrivateFirebirdServer::Start(std::string& error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   error = "the Firebird server does not answer on port " + std::to_string(port_);
-  Stop();
+  EndProcess();
+  return false;
+}
+
+void PrivateFirebirdServer::Pause() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PrivateFirebirdServer::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
+bool PrivateFirebirdServer::Restart() {
+  EndProcess();
+  std::string error;
+  // The port may take a moment to be free again.
+  for (int i = 0; i < 20; ++i) {
+    if (Launch(error)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   return false;
 }
 
 void PrivateFirebirdServer::Stop() {
+  EndProcess();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+void PrivateFirebirdServer::EndProcess() {
   if (pid_ > 0) {
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     int status;
     bool ended = false;
@@ -302,11 +338,6 @@ void PrivateFirebirdServer::Stop() {
       waitpid(pid_, &status, 0);
     }
     pid_ = -1;
-  }
-  if (!dir_.empty()) {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    dir_.clear();
   }
 }
 

@@ -56,11 +56,22 @@ class PrivateFirebirdServer {
   const std::filesystem::path& DataDir() const { return dataDir_; }
   // Stops the server (also done when the program ends).
   void Stop();
+  // Freezes the server process (SIGSTOP) as a hung server: connections and
+  // calls are accepted by the system but never answered; Resume (SIGCONT)
+  // lets it go on.
+  void Pause();
+  void Resume();
+  // Ends the server process and starts it anew on the same port with the
+  // same files (a restart: every connection is dropped). False when it did
+  // not come back.
+  bool Restart();
   ~PrivateFirebirdServer();
 
  private:
   PrivateFirebirdServer() = default;
   bool Start(std::string& error);
+  bool Launch(std::string& error);
+  void EndProcess();
 
   std::filesystem::path dir_, root_, dataDir_;
   std::string password_;

@@ -283,7 +283,10 @@ TEST_F(DataModuleTest, ServerOnANamedHost) {
     EXPECT_TRUE(dm.FindServer());
     EXPECT_FALSE(dm.ServerRunning());
     EXPECT_TRUE(dm.StopServer());  // not ours to stop
-    EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("BDEDITOR"); }), "Не удалось запустить сервер!");
+    // Nothing was to be started: the user learns which server and why.
+    EXPECT_EQ(test::MessageOf<ERailObjError>([&] { dm.Connect("BDEDITOR"); }),
+              "Нет связи с сервером БД 127.0.0.1/" + std::to_string(port) + ": сервер не принимает соединения на порту " +
+                  std::to_string(port) + " (не запущен, или неверен порт)");
   }
   dbtest::WriteDbSettings(Root(), "no-such-host.invalid:/db/orb.fdb");
   {

@@ -1,7 +1,13 @@
 // The data module against a Firebird server on a named host: a private
 // server on 127.0.0.1 that this test program starts itself and stops at its
 // end.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
@@ -77,6 +83,156 @@ TEST_F(ServerModeTest, CreateConnectAndBackUpThroughTheServer) {
   dm.Connect("BDEDITOR");
   EXPECT_TRUE(dm.StopServer());  // not ours to stop: still there
   EXPECT_TRUE(dm.ServerRunning());
+}
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// A port of 127.0.0.1 where nothing listens.
+int UnusedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+using Clock = std::chrono::steady_clock;
+
+class SharedServerModeTest : public dbtest::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    server_ = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
+    file_ = server_->DataDir() / (Root().filename().string() + ".fdb");
+    fs::copy_file(dbtest::TemplateDatabase(), file_, fs::copy_options::overwrite_existing);
+    remote_ = server_->RemoteName(file_);
+    dbtest::WriteDbSettings(Root(), remote_);
+    TRegistryStore reg(Root() / "registry.ini");
+    reg.OpenKey(TdtmdlORB::kRegKey, true);
+    reg.WriteString("Password", server_->Password());
+    // Short bounds keep the test short; the programs' defaults are a few seconds.
+    reg.WriteString("ConnectTimeout", "2");
+    reg.WriteString("CallTimeout", "2");
+  }
+  // The server goes on whatever the test did to it.
+  struct Resumed {
+    testing::PrivateFirebirdServer* s;
+    ~Resumed() { s->Resume(); }
+  };
+  static double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  }
+  testing::PrivateFirebirdServer* server_ = nullptr;
+  fs::path file_;
+  std::string remote_;
+};
+
+TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  dm.Connect("BDEDITOR");
+  ASSERT_EQ(dm.ORBBDVersion(), 65);
+  {
+    Resumed resumed{server_};
+    server_->Pause();
+    // A call on the open connection.
+    auto t0 = Clock::now();
+    try {
+      dm.ORBBDVersion();
+      ADD_FAILURE() << "a stopped server answered";
+    } catch (const ELostConnection& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Потеряно соединение с сервером!", 0), 0u) << e.what();
+    }
+    EXPECT_LT(Seconds(t0), 12.0);
+    EXPECT_TRUE(dm.ConnectionLost());
+    // A new connection (the terminal's start).
+    {
+      TdtmdlORB term(TORBPro::orbproTerminal);
+      t0 = Clock::now();
+      try {
+        term.Connect("TERMINAL");
+        ADD_FAILURE() << "connected to a stopped server";
+      } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Нет связи с сервером БД " + server_->Host()), std::string::npos)
+            << e.what();
+      }
+      EXPECT_LT(Seconds(t0), 10.0);
+    }
+    // The next operation tries once more, bounded too; the close never waits.
+    t0 = Clock::now();
+    EXPECT_THROW(dm.ORBBDVersion(), ELostConnection);
+    EXPECT_LT(Seconds(t0), 10.0);
+    t0 = Clock::now();
+    dm.DisConnect();
+    EXPECT_LT(Seconds(t0), 10.0);
+  }
+  dm.Connect("BDEDITOR");
+  EXPECT_EQ(dm.ORBBDVersion(), 65);
+}
+
+TEST_F(SharedServerModeTest, AfterAServerRestartTheLossIsToldAndTheNextOperationConnectsAgain) {
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  dm.Connect("BDEDITOR");
+  dm.GetRoads();
+  ASSERT_TRUE(server_->Restart());
+  // A listing that swallows its failures still reports the lost connection:
+  // an empty list would say something false about the database.
+  EXPECT_THROW(dm.GetRoadBranchesCount(0), ELostConnection);
+  EXPECT_TRUE(dm.Connected());
+  EXPECT_EQ(dm.ORBBDVersion(), 65);
+  EXPECT_FALSE(dm.ConnectionLost());
+}
+
+TEST_F(SharedServerModeTest, TheServerNamedAnewIsTheOneTriedAndFailuresAreToldInRussian) {
+  const std::string wrongPort = "127.0.0.1/" + std::to_string(UnusedPort());
+  dbtest::WriteDbSettings(Root(), wrongPort + ":" + file_.string());
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  try {
+    dm.Connect("BDEDITOR");
+    FAIL() << "connected to a port where nothing listens";
+  } catch (const ERailObjError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Нет связи с сервером БД " + wrongPort + ": ", 0), 0u) << e.what();
+  }
+  dm.SetDataBaseName("no-such-host.invalid:" + file_.string());
+  try {
+    dm.Connect("BDEDITOR");
+    FAIL() << "connected to a host that does not exist";
+  } catch (const ERailObjError& e) {
+    EXPECT_NE(std::string(e.what()).find("имя сервера не найдено"), std::string::npos) << e.what();
+  }
+  // The server corrected in the settings (the retry dialog): connected at once.
+  dm.SetDataBaseName(remote_);
+  dm.Connect("BDEDITOR");
+  EXPECT_EQ(dm.ORBBDVersion(), 65);
+  dm.DisConnect();
+
+  // The server's own refusals get a Russian sentence before its text.
+  struct Case {
+    std::string name, password, sentence, original;
+  } cases[] = {
+      {server_->RemoteName(server_->DataDir() / "missing.fdb"), server_->Password(), "Файл БД не найден", "I/O error"},
+      {remote_, "wrong-password", "не принял имя пользователя BDEDITOR или пароль", "password"},
+  };
+  for (const Case& c : cases) {
+    dm.SetDataBaseName(c.name);
+    testing::ScopedEnv pw("ORB_DB_PASSWORD", c.password);
+    try {
+      dm.Connect("BDEDITOR");
+      ADD_FAILURE() << c.name;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(c.sentence), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.original), std::string::npos) << e.Message();
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/edit_check.h"
 #include "database/firebird.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
@@ -235,6 +236,13 @@ void TParamEditor::Changed() {
 
 void TParamEditor::ShowObject(const TRailObject* obj) {
   rows_.clear();
+  if (obj && !Editing) {
+    try {
+      ReloadStoredValues(const_cast<TRailObject&>(*obj));
+    } catch (const std::exception&) {
+      // Shown as loaded; the next database action reports what went wrong.
+    }
+  }
   if (obj) {
     TStringList l;
     l.SetCommaText(obj->ParamStrings());
@@ -654,16 +662,46 @@ bool TParamEditor::EditObject() {
   TRailObject* obj = branches_.CurrentObject();
   TRailObjConst kind = (Edit || EditAllWayBlocks) ? (obj ? obj->ObjType() : rocNil) : NewObjType;
   newOtherObject_ = false;
-  try {
-    Dispatch(kind);
-  } catch (const EDatabaseError& e) {
-    dm_->Rollback();
-    HandleDatabaseError(e, CutExceptionTextPrevLine(e.what()));
-    return false;
-  } catch (const std::exception& e) {
-    dm_->Rollback();
-    prompts_.ShowWarning(kEditError, e.what());
-    return false;
+  for (bool again = true; again;) {
+    again = false;
+    // The object as the user saw it, to tell what another user changed.
+    const std::string shown = obj ? obj->ParamStrings() : std::string();
+    try {
+      Dispatch(kind);
+    } catch (const EEditConflict& e) {
+      dm_->Rollback();
+      if (AskApplyOverConflict(e, obj, shown)) {
+        again = true;
+        continue;
+      }
+      // "Отмена": the user's input is dropped; the object shows what is stored.
+      EndEditing();
+      return false;
+    } catch (const EObjectDeleted& e) {
+      dm_->Rollback();
+      prompts_.ShowWarning(kEditError, e.what());
+      EndEditing();
+      try {
+        catalogue_.RefreshDisplay(true, false);
+      } catch (const std::exception& refresh) {
+        prompts_.ShowWarning(kEditError, refresh.what());
+      }
+      return false;
+    } catch (const EDatabaseError& e) {
+      dm_->Rollback();
+      if (IsLockConflict(e)) {
+        // Another user's transaction held the rows past the lock wait.
+        std::string title = obj ? ObjectTitleOf(*obj) : ORBPrmPatterns().GetObjTypeCaption(kind);
+        prompts_.ShowWarning(kEditError, EObjectLocked(title).what());
+      } else {
+        HandleDatabaseError(e, CutExceptionTextPrevLine(e.what()));
+      }
+      return false;
+    } catch (const std::exception& e) {
+      dm_->Rollback();
+      prompts_.ShowWarning(kEditError, e.what());
+      return false;
+    }
   }
   if ((Edit || EditAllWayBlocks) && obj) catalogue_.SaveObject(obj->ObjType(), obj->ObjKey(), CurrentLineKey());
   dm_->SetRailStructFiltr(true);

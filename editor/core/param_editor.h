@@ -34,6 +34,12 @@ class TCatalogueController;
 class TEditorTexts;
 class TRailObject;
 class TFindModel;
+class EEditConflict;
+
+// How the editor names an object in its messages: its kind and name.
+std::string ObjectTitleOf(const TRailObject& o);
+// The title of the question after another user's change.
+inline constexpr char kConflictTitle[] = "Объект изменён другим пользователем";
 
 
 // One row of the editor.
@@ -136,8 +142,11 @@ class TParamEditor {
   // The first row the user must fill that is empty; -1 when there is none.
   int FirstEmptyRow() const;
 
-  // The current object's display rows (no object: none).
+  // The current object's display rows (no object: none). Outside editing,
+  // a database object's editable values are read anew from its row first:
+  // an object selected again shows what another user stored meanwhile.
   void ShowObject(const TRailObject* obj);
+  void ReloadStoredValues(TRailObject& obj);
 
   // ---- modes ----
   // "Редактировать": false when there is nothing to edit.
@@ -201,6 +210,10 @@ class TParamEditor {
   bool EditObject();
   void Dispatch(TRailObjConst kind);
   void HandleDatabaseError(const std::exception& e, const std::string& name);
+  // Another user changed the object: the values now stored (the object shows
+  // them already) and the question whether to write the user's values over
+  // them; true for OK.
+  bool AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown);
 
   // Reading rows: each raises EParamValue with the parameter named.
   const TParamRow& Row(std::string_view caption, int n = 1) const;

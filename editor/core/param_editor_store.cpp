@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/edit_check.h"
+#include "database/record_columns.h"
+#include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_texts.h"
@@ -30,7 +33,86 @@ T* AsKind(TRailObject* object, const char* error) {
   return t;
 }
 
+// The edited record written over the object's row: only what the user
+// changed, each value checked against what another user may have stored
+// meanwhile (database/edit_check.h). On a conflict the object takes the
+// stored values, so that the editor shows them and a further apply writes
+// on top of them.
+template <class T, class P>
+void StoreEdited(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table,
+                 const P& edited, const std::function<void(const P&)>& write = {}) {
+  P read = object.Params();
+  try {
+    StoreEditedRecord(dm, updateText, table, read, edited, ObjectTitleOf(object), write);
+  } catch (const EEditConflict&) {
+    object.SetParams(read);
+    object.ParamsToParamsList();
+    throw;
+  }
+}
+
+// The object's editable values as stored now, put into the object.
+template <class T, class P>
+void ReloadStored(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table) {
+  P record = object.Params();
+  if (!ReadStoredValues(dm, updateText, table, record)) return;
+  object.SetParams(record);
+  object.ParamsToParamsList();
+}
+
+// The station's own columns the editor changes.
+constexpr char sqlCheckStation[] =
+    "update STATIONS set NAME = '%S', AXIS_LATITUDE = %.7F, AXIS_LONGITUDE = %.7F where STN_KEY = %D";
+
 }  // namespace
+
+void TParamEditor::ReloadStoredValues(TRailObject& obj) {
+  if (!dm_ || !dm_->Connected()) return;
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || line->BranchType() != brtpBranch || obj.ObjKey() <= 0) return;
+  switch (obj.ObjType()) {
+    case rocHaul: ReloadStored(*dm_, static_cast<THaul&>(obj), sqlUpdateHaul, records::Hauls()); break;
+    case rocHaulWay:
+      if (auto* way = dynamic_cast<THaulWay*>(&obj)) ReloadStored(*dm_, *way, sqlUpdateHaulWay, records::HaulWays());
+      break;
+    case rocBlock: ReloadStored(*dm_, static_cast<TBlock&>(obj), sqlUpdateBlock, records::Blocks()); break;
+    case rocTranslation:
+      ReloadStored(*dm_, static_cast<TTranslation&>(obj), sqlUpdateTransl, records::Translations());
+      break;
+    case rocJTC: ReloadStored(*dm_, static_cast<TJTC&>(obj), sqlUpdateJTC, records::JTCs()); break;
+    case rocSAUT: ReloadStored(*dm_, static_cast<TSaut&>(obj), sqlUpdateSaut, records::SautPoints()); break;
+    case rocOtherObject:
+      ReloadStored(*dm_, static_cast<TOtherObject&>(obj), sqlUpdateOtherObj, records::OtherObjects());
+      break;
+    case rocStation: ReloadStored(*dm_, static_cast<TStation&>(obj), sqlCheckStation, records::Stations()); break;
+    default: break;
+  }
+}
+
+std::string ObjectTitleOf(const TRailObject& o) {
+  std::string name = Trim(o.ObjName());
+  std::string kind = ORBPrmPatterns().GetObjTypeCaption(o.ObjType());
+  return name.empty() ? kind : kind + " " + Quoted(name);
+}
+
+bool TParamEditor::AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown) {
+  std::string stored;
+  if (obj) {
+    TStringList before, after;
+    before.SetCommaText(shown);
+    after.SetCommaText(obj->ParamStrings());
+    for (int i = 0; i < after.Count(); ++i) {
+      std::string caption = after.Names(i);
+      if (caption.empty() || before.Values(caption) == after.ValueFromIndex(i)) continue;
+      stored += "\r\n    " + caption + ": " + after.ValueFromIndex(i);
+    }
+  }
+  std::string text = std::string(e.what());
+  if (!stored.empty()) text += "\r\nСейчас в БД:" + stored;
+  text += "\r\n\r\nЗаписать ваши значения поверх сохранённых?\r\n"
+          "(\"Отмена\" - оставить сохранённые значения, ваши изменения не записываются.)";
+  return prompts_.AskOkCancel(kConflictTitle, text, TPromptIcon::Warning);
+}
 
 // ---- reading rows ----
 
@@ -237,14 +319,27 @@ void TParamEditor::EditBranch() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   p.Even = ReadPosition("Основное направление");
   p.BranchKey = line->BranchParams().BranchKey;
-  dm_->UpdateBranch(p);
+  TBranchParams read = line->BranchParams();
+  try {
+    StoreEditedRecord(*dm_, sqlUpdateBranch, records::BranchLines(), read, p, ObjectTitleOf(*line));
+  } catch (const EEditConflict&) {
+    line->BranchParams() = read;
+    throw;
+  }
 }
 
 void TParamEditor::EditRoute() {
   TRouteParams p;
   p.Name = ReadText("Название", kBranchNameCapacity);
-  p.RouteKey = branches_.CurrentBranch()->RouteParams().RouteKey;
-  dm_->UpdateRoute(p);
+  TBranchLine* line = branches_.CurrentBranch();
+  p.RouteKey = line->RouteParams().RouteKey;
+  TRouteParams read = line->RouteParams();
+  try {
+    StoreEditedRecord(*dm_, sqlUpdateRoute, records::Routes(), read, p, ObjectTitleOf(*line));
+  } catch (const EEditConflict&) {
+    line->RouteParams() = read;
+    throw;
+  }
 }
 
 void TParamEditor::EditSession() {
@@ -262,7 +357,12 @@ void TParamEditor::EditStation() {
   p.StnKey = st->Params().StnKey;
   p.NodeKey = st->Params().NodeKey;
   p.BranchKey = CurrentLineKey();
-  dm_->UpdateStation(p);
+  StoreEdited<TStation, TStationParams>(*dm_, *st, sqlCheckStation, records::Stations(), p, [&](const TStationParams& merged) {
+    TStationParams w = merged;
+    w.AxisOrdinate = p.AxisOrdinate;
+    w.BranchKey = p.BranchKey;
+    dm_->UpdateStation(w);
+  });
 }
 
 void TParamEditor::EditHaul() {
@@ -270,7 +370,7 @@ void TParamEditor::EditHaul() {
   THaulParams p;
   ReadHaulKind(p);
   p.HaulKey = haul->Params().HaulKey;
-  dm_->UpdateHaul(p);
+  StoreEdited(*dm_, *haul, sqlUpdateHaul, records::Hauls(), p);
 }
 
 void TParamEditor::EditHaulWay() {
@@ -295,7 +395,7 @@ void TParamEditor::EditHaulWay() {
     auto* way = AsKind<THaulWay>(branches_.CurrentObject(), "Не выбран текущий путь перегона!");
     p.HaulWayKey = way->Params().HaulWayKey;
     p.HaulKey = way->Params().HaulKey;
-    dm_->UpdateHaulWay(p.HaulWayKey, p);
+    StoreEdited(*dm_, *way, sqlUpdateHaulWay, records::HaulWays(), p);
   } else {
     if (!haul) throw ERailObjError("Не выбран перегон для добавления пути!");
     p.HaulKey = haul->Params().HaulKey;
@@ -348,7 +448,7 @@ void TParamEditor::EditBlock() {
   p.BlockType = 1;
   auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
   p.Even = way ? way->Params().Even : block->Params().Even;
-  dm_->UpdateBlock(p);
+  StoreEdited(*dm_, *block, sqlUpdateBlock, records::Blocks(), p);
 }
 
 void TParamEditor::UpdateBlocksGroup() {
@@ -380,7 +480,7 @@ void TParamEditor::EditTransl() {
   p.BlockKey = t->Params().BlockKey;
   if (const TBlock* block = BlockOf(t))
     CheckInBlock("Трансляция " + std::to_string(p.TranslNumber), p.TranslOrdinate, p.TranslOrdinate, *block);
-  dm_->UpdateTransl(p);
+  StoreEdited(*dm_, *t, sqlUpdateTransl, records::Translations(), p);
 }
 
 void TParamEditor::EditJTC() {
@@ -400,7 +500,7 @@ void TParamEditor::EditJTC() {
   // The circuit runs from where the one before it ends to its new end: both inside its block section.
   if (const TBlock* block = BlockOf(j))
     CheckInBlock("ТРЦ " + Quoted(TrimRight(p.Name)), j->Params().BeginOrdinate, p.Ordinate, *block);
-  dm_->UpdateJTC(p);
+  StoreEdited(*dm_, *j, sqlUpdateJTC, records::JTCs(), p);
 }
 
 void TParamEditor::EditSaut() {
@@ -410,7 +510,7 @@ void TParamEditor::EditSaut() {
   ReadSautPlace(p);
   if (block) p.PointOrdinate = SautPointOrdinate(block->Params(), p.SignalOffset, p.StationsPoint == 1);
   ReadSautLoops(p);
-  dm_->UpdateSaut(p.SautKey, p);
+  StoreEdited(*dm_, *s, sqlUpdateSaut, records::SautPoints(), p);
 }
 
 void TParamEditor::EditOtherObj() {
@@ -425,7 +525,7 @@ void TParamEditor::EditOtherObj() {
     auto* o = AsKind<TOtherObject>(branches_.CurrentObject(), "Текущий объект не является ж.-д. объектом!");
     p.OthObjKey = o->Params().OthObjKey;
     p.ParentKey = o->Params().ParentKey;
-    dm_->UpdateOtherObj(p.OthObjKey, p);
+    StoreEdited(*dm_, *o, sqlUpdateOtherObj, records::OtherObjects(), p);
   } else {
     TWay* way = branches_.CurrentWay();
     if (!way) throw ERailObjError("Не выбран текущий путь перегона!");
@@ -441,7 +541,7 @@ void TParamEditor::EditKilometer() {
   TKilometerParams p = k->Params();
   p.KMLength = ReadFloat("Длина, м");
   if (p.KMLength <= 0) throw EParamValue("Длина километра должна быть больше 0!");
-  dm_->UpdateKilometer(p, false);
+  StoreEdited(*dm_, *k, sqlUpdateKilometer, records::Kilometres(), p);
 }
 
 // ---- creation routines ----

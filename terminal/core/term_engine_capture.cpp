@@ -403,6 +403,9 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
     CopyIntoTrip(config_.IniFile.string());
   });
   Step(S, petException, "копировании файла калибровок в каталог с поездкой", false, [&] { CopyCalibrateFile(); });
+  // The trip's files are all written: now the database module the route
+  // source left may take its leave of the server.
+  Step(pesCloseSessionBD, petException, "", false, [&] { routeChoice_->ReleaseRetiredModule(); });
   if (OnCaptureChanged) OnCaptureChanged(false);
   Notify([&](IEngineObserver& o) { o.OnCaptureStopped(Source); });
 }

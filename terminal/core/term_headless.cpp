@@ -246,6 +246,13 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
           return 2;
         }
       }
+      // A trip that would not follow the route asked for is not recorded:
+      // the route's content could not be read, or it cannot be travelled.
+      if (!engine.RouteChoice().RouteReady()) {
+        Err << "orbrecorder: the route from the database cannot be travelled\n";
+        for (const auto& r : prompts.Records()) Err << "orbrecorder: " << r.text << "\n";
+        return 2;
+      }
       if (!o.Quiet) Out << "Route from the database: " << engine.RouteChoice().CurrentRouteText() << "\n";
     } else if (o.Route.rfind("none", 0) == 0) {
       double km = 0;

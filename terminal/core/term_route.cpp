@@ -7,6 +7,8 @@
 #include "branches/branch_lines_drawer.h"
 #include "database/trip_files.h"
 #include "model/rail_objects_branch.h"
+#include "model/rail_objects_block.h"
+#include "model/rail_objects_haul.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/prompts.h"
@@ -29,6 +31,7 @@ TRouteChoice::TRouteChoice(TSets& Sets, TModes& Modes, TORBBranches& Branches, T
 TRouteChoice::~TRouteChoice() {
   branches_.OnLoadBranchData = nullptr;
   if (dm_) dm_->DisConnect();
+  retired_.reset();
 }
 
 std::string TRouteChoice::DeviceName() const { return orb::DeviceName(modes_); }
@@ -42,7 +45,7 @@ std::uint8_t TRouteChoice::SelectRouteSource(std::uint8_t Source) {
     modes_.DataBase = false;
     if (source != kRouteDataBase) {
       branches_.OnLoadBranchData = nullptr;
-      dm_.reset();
+      if (dm_) retired_ = std::move(dm_);
     } else {
       modes_.DataBase = OpenDataBaseSession();
       if (!modes_.DataBase) {
@@ -62,8 +65,11 @@ std::uint8_t TRouteChoice::SelectRouteSource(std::uint8_t Source) {
   return source;
 }
 
+void TRouteChoice::ReleaseRetiredModule() { retired_.reset(); }
+
 bool TRouteChoice::OpenDataBaseSession() {
   dm_.reset();
+  retired_.reset();  // the program kind's lock goes with it
   dbVersion_ = 0;
   const std::string caption = "Терминал " + DeviceName();
   bool connected = false;
@@ -93,8 +99,12 @@ bool TRouteChoice::OpenDataBaseSession() {
     }
     const std::string head = connected ? "Файл не является базой данных ОРБ-АЛС или повреждён"
                                         : "Не удалось подключиться к базе данных";
-    prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() + kCRLF +
-                                      "Запустите редактор базы данных (Редактор БД, orbatlas)...");
+    // The editor is the remedy for a file that is not the system's
+    // database; a server that does not answer, a refused password or a
+    // missing file are not mended there.
+    prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() +
+                                      (connected ? std::string(kCRLF) + "Запустите редактор базы данных (Редактор БД, orbatlas)..."
+                                                 : std::string()));
     if (connected) {
       try {
         dm_->DisConnect();
@@ -133,8 +143,13 @@ bool TRouteChoice::RefreshRouteSelection() {
       if (!dm_ || !dm_->Connected()) return false;
       dm_->SetFltrName(sets_.RouteFilter);
       if (FillRouteList()) return true;
-      prompts_.ShowInfo(" Продолжение поездки", std::string("Ни одного маршрута не найдено!") + kCRLF +
-                                                    "Будет установлена поездка без маршрута");
+      if (!loadError_.empty()) return false;  // told already, with the database's answer
+      {
+        std::string text = std::string("Ни одного маршрута не найдено!") + kCRLF;
+        // Routes the list dropped: which, and why they cannot be travelled.
+        for (const std::string& d : dropped_) text += "Маршрут " + d + kCRLF;
+        prompts_.ShowInfo(" Продолжение поездки", text + "Будет установлена поездка без маршрута");
+      }
       return false;
     case kRouteContinue:
       branches_.ClearLines();
@@ -149,6 +164,8 @@ bool TRouteChoice::RefreshRouteSelection() {
 
 bool TRouteChoice::FillRouteList() {
   branches_.ClearLines();
+  dropped_.clear();
+  loadError_.clear();
   // A line's content comes from the database: a route's, or a trip
   // session's kept there.
   branches_.OnLoadBranchData = [this](TBranchLine& Line) {
@@ -174,7 +191,41 @@ bool TRouteChoice::SelectRoute(int Index) {
     currentRoute_.clear();
     return false;
   }
-  branches_.ActivateLine(blkRoutes, Index);
+  // A route the catalogue cannot travel is dropped from the list when it is
+  // loaded: its name and the reason are kept for the operator. A route
+  // whose content the database refuses is reported with the refusal.
+  const std::string name = branches_.Lines(blkRoutes).Strings(Index);
+  std::string reason;
+  loadError_.clear();
+  auto loaded = branches_.OnRouteLoaded;
+  branches_.OnRouteLoaded = [&](TORBBranches& Sender) {
+    if (loaded) loaded(Sender);
+    if (!drawer_.ReadyToTravel() && Sender.CurrentBranch()) reason = RouteNotReadyReason(*Sender.CurrentBranch());
+  };
+  auto failed = branches_.OnLoadError;
+  branches_.OnLoadError = [&](TORBBranches& Sender, TBranchLine& Line, const std::string& Message) {
+    if (failed) failed(Sender, Line, Message);
+    loadError_ = Message.empty() ? std::string("нет ответа") : Message;
+  };
+  const int count = branches_.RouteCount();
+  try {
+    branches_.ActivateLine(blkRoutes, Index);
+  } catch (...) {
+    branches_.OnRouteLoaded = loaded;
+    branches_.OnLoadError = failed;
+    throw;
+  }
+  branches_.OnRouteLoaded = loaded;
+  branches_.OnLoadError = failed;
+  if (!loadError_.empty()) {
+    prompts_.ShowWarning("Терминал " + DeviceName(),
+                         "Маршрут \"" + name + "\" не прочитан из базы данных!" + kCRLF + "Причина: " + loadError_);
+    currentRoute_.clear();
+    routeReady_ = false;
+    return false;
+  }
+  if (branches_.RouteCount() < count)
+    dropped_.push_back("\"" + name + "\" не готов к поездке: " + (reason.empty() ? std::string("не все объекты введены") : reason));
   if (!branches_.CurrentBranch()) return false;
   currentRoute_ = branches_.Lines(blkRoutes).Strings(Index);
   RouteLoaded();
@@ -196,6 +247,25 @@ void TRouteChoice::RouteLoaded() {
                                                  "\r Поездка не будет привязана к такому маршруту!\r" +
                                                  "Этот маршрут будет удалён из списка маршрутов.");
   if (OnRouteLoaded) OnRouteLoaded(routeReady_);
+}
+
+std::string RouteNotReadyReason(const TBranchLine& Route) {
+  for (int i = 0; i < Route.BranchItemsCount(); ++i) {
+    auto* haul = dynamic_cast<THaul*>(Route.GetBranchItem(i));
+    if (!haul) continue;
+    const std::string at = "на перегоне \"" + Trim(haul->ObjName()) + "\"";
+    if (haul->WaysCount() == 0) return at + " нет путей";
+    for (int w = 0; w < haul->WaysCount(); ++w) {
+      THaulWay* way = haul->GetWay(w);
+      if (way->BlocksCount() == 0) return at + " нет блок-участков (путь " + Trim(way->ObjName()) + ")";
+      for (int b = 0; b < way->BlocksCount(); ++b) {
+        TBlock* block = way->GetBlock(b);
+        if (block->TCsCount() == 0 && block->JTCsCount() == 0)
+          return at + " у блок-участка " + Trim(block->ObjName()) + " нет РЦ";
+      }
+    }
+  }
+  return {};
 }
 
 bool TRouteChoice::ContinueTrip() {

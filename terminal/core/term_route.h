@@ -83,7 +83,17 @@ class TRouteChoice {
   std::string DataBaseName() const;
   int DataBaseVersion() const;
   bool RouteReady() const { return routeReady_; }
+  // Why the routes dropped from the list could not be travelled: one
+  // "route: reason" text each, of the last filling of the list.
+  const std::vector<std::string>& DroppedRoutes() const { return dropped_; }
+  // The database's answer when the chosen route's content could not be
+  // read (empty when it was read).
+  const std::string& RouteLoadError() const { return loadError_; }
   TdtmdlORB* DataModule() const { return dm_.get(); }
+  // A data module the source left is kept until this call frees it (its
+  // farewell to the server may wait on the server): a capture's end frees
+  // it after the trip's files are written.
+  void ReleaseRetiredModule();
 
   // The route list and the catalogue refreshed for the current source
   // (also after a capture that continued a trip); false when it failed.
@@ -104,10 +114,17 @@ class TRouteChoice {
   IUserPrompts& prompts_;
   TDataModuleDeps deps_;
   std::unique_ptr<TdtmdlORB> dm_;
+  std::unique_ptr<TdtmdlORB> retired_;
   std::string currentRoute_;
   std::string tripFromPath_;
   int dbVersion_ = 0;
   bool routeReady_ = false;
+  std::vector<std::string> dropped_;
+  std::string loadError_;
 };
+
+// Why a loaded route cannot be travelled ("на перегоне ... нет блок-участков"),
+// empty when nothing stops it.
+std::string RouteNotReadyReason(const TBranchLine& Route);
 
 }  // namespace orb

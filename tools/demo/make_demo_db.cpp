@@ -4,9 +4,16 @@
 #include <filesystem>
 #include <iostream>
 
+#include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "platform/registry.h"
 #include "tools/demo/demo_route.h"
+
+namespace {
+constexpr int kDemoRoadKey = 1;
+constexpr char kDemoRoadName[] = "Демонстрационная";
+constexpr int kDemoDivision = 1;
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -30,7 +37,20 @@ int main(int argc, char** argv) {
     dm.SetUseLocalHost(false);
     dm.SetDataBaseName(db.string());
     dm.Connect("BDEDITOR");
+    // The demo's railway and its division: the line, its block sections and
+    // the protocols of its trips name them, and an edited block section is
+    // applied as it stands.
+    dm.RunOperation([&] {
+      dm.SendFastSQL(orb::SqlFormat("insert into RAIL_ROADS (ROAD_KEY, NAME) values (%D, '%S')",
+                                    {kDemoRoadKey, kDemoRoadName}));
+      dm.SendFastSQL(orb::SqlFormat(orb::sqlInsertDivision, {kDemoRoadKey, kDemoDivision}));
+    });
     const int route = orb::StoreDemoRoute(dm);
+    dm.RunOperation([&] {
+      dm.SendFastSQL(orb::SqlFormat("update BRANCH_LINES set ROAD_KEY = %D, DIVISION = %D",
+                                    {kDemoRoadKey, kDemoDivision}));
+      dm.SendFastSQL(orb::SqlFormat("update BLOCKS set ROAD_KEY = %D, DIVISION = %D", {kDemoRoadKey, kDemoDivision}));
+    });
     dm.DisConnect();
     std::cout << "Database " << db.string() << ": route \"" << orb::kDemoRouteName << "\" (key " << route << ")\n";
   } catch (const std::exception& e) {

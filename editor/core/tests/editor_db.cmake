@@ -6,3 +6,9 @@ orb_database_test(editor_db_test
     test_branch_commands_db.cpp test_route_check_db.cpp
   DEPS orb_editor orb_testing
   TIMEOUT 300)
+
+# Two editors on a private Firebird server of the test program.
+orb_database_test(editor_shared_server_test
+  SOURCES test_shared_server_db.cpp
+  DEPS orb_editor orb_testing
+  TIMEOUT 300)

@@ -1,0 +1,262 @@
+// Two editors on one database server: a private Firebird server on
+// 127.0.0.1, two install roots, two data modules with their own connections,
+// catalogues and parameter editors. One user's apply never undoes the
+// other's stored change unseen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "branches/branch_lines_catalogue.h"
+#include "database/tests/db_objects_support.h"
+#include "editor/core/catalogue_view.h"
+#include "editor/core/editor_texts.h"
+#include "editor/core/param_editor.h"
+#include "model/prm_patterns.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One user's editor: its data module, catalogue and parameter editor.
+struct EditorSide {
+  std::unique_ptr<TdtmdlORB> own;  // the second user's module (the first uses the test's)
+  TdtmdlORB* dm = nullptr;
+  ScriptedPrompts prompts;
+  TORBBranches branches;
+  std::unique_ptr<TCatalogueController> c;
+  TEditorTexts texts;
+  std::unique_ptr<TParamEditor> ed;
+
+  void Open(TdtmdlORB& module, int branchKey) {
+    dm = &module;
+    dm->GetRoads();
+    dm->SetFltrRoad(-1);
+    dm->SetFltrDivis(-1);
+    c = std::make_unique<TCatalogueController>(branches, dm, prompts);
+    c->BDLoaded = [] { return true; };
+    branches.OnLoadBranchData = [this](TBranchLine& line) { c->LoadBranchData(line); };
+    c->FillRoads();
+    c->RefreshDisplay(false, true);
+    texts.SetBranches(&branches);
+    ed = std::make_unique<TParamEditor>(branches, dm, *c, prompts, texts);
+    branches.SelectBranch(branches.Lines(blkBranches).IndexOfObject(branches.FindBranchByKey(branchKey)));
+    ASSERT_NE(branches.CurrentBranch(), nullptr);
+  }
+  ~EditorSide() {
+    ed.reset();
+    c.reset();
+    branches.ClearLines();
+  }
+  THaul* Haul() { return dynamic_cast<THaul*>(branches.CurrentBranch()->GetBranchItem(1)); }
+  TBlock* Block(int i) { return Haul()->GetWay(0)->GetBlock(i); }
+  void Select(TRailObject* obj) {
+    ASSERT_NE(obj, nullptr);
+    branches.SelectObject(obj, false);
+    ed->ShowObject(obj);
+  }
+  // "Редактировать", the values typed, "Применить".
+  bool Edit(TRailObject* obj, std::initializer_list<std::pair<const char*, std::string>> values) {
+    Begin(obj);
+    return Finish(values);
+  }
+  void Begin(TRailObject* obj) {
+    Select(obj);
+    EXPECT_TRUE(ed->StartEdit());
+  }
+  bool Finish(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [caption, value] : values) {
+      int row = ed->RowOf(caption);
+      EXPECT_GE(row, 0) << caption;
+      EXPECT_TRUE(ed->SetValue(row, value)) << caption << " = " << value;
+    }
+    return ed->Apply();
+  }
+  // The other item of a two-item pick list than the row shows.
+  std::string OtherChoice(TRailObject* obj, const char* caption) {
+    Select(obj);
+    EXPECT_TRUE(ed->StartEdit());
+    const TParamRow& r = ed->Rows()[static_cast<std::size_t>(ed->RowOf(caption))];
+    std::string other;
+    for (const auto& item : r.PickItems())
+      if (item != r.Value && other.empty()) other = item;
+    ed->Cancel();
+    return other;
+  }
+};
+
+class SharedServerTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    ObjectsTest::SetUp();
+    server_ = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
+    // The test's database moves onto the server.
+    dm_.reset();
+    fs::path file = server_->DataDir() / (Root().filename().string() + ".fdb");
+    fs::copy_file(dbtest::TemplateDatabase(), file, fs::copy_options::overwrite_existing);
+    remote_ = server_->RemoteName(file);
+    UseServer(Root());
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    dm_->Connect("BDEDITOR");
+    dm_->Prompts = &prompts_;
+
+    ORBPrmPatterns().RestoreDefaultPatternTypes();
+    AddRoad(1, "Северная", {7});
+    branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}}, 1, 1, 7);
+    StoreBlocks(StoreEvenWay(FirstHaul(branch_), "1П", 10.1f, 11.9f).HaulWayKey, {"11.000"});
+    Exec("update BLOCKS set NAME = 'БУ' || BLOCK_KEY, ROAD_KEY = 1, DIVISION = 7");
+
+    // The second user: an install root of its own on the same server.
+    root2_ = std::make_unique<testing::TempDir>("orb-second-user");
+    UseServer(root2_->Path());
+    {
+      testing::ScopedEnv env("ORB_ROOT", root2_->Str());
+      two_.own = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    }
+    ASSERT_TRUE(two_.own->ModuleErrors().Empty()) << int(two_.own->ModuleErrors().Bits());
+    two_.own->Connect("BDEDITOR");
+    one_.Open(*dm_, branch_);
+    two_.Open(*two_.own, branch_);
+  }
+  void TearDown() override {
+    ORBPrmPatterns().RestoreDefaultPatternTypes();
+    ObjectsTest::TearDown();
+  }
+  void UseServer(const fs::path& root) {
+    dbtest::WriteDbSettings(root, remote_);
+    TRegistryStore reg(root / "registry.ini");
+    reg.OpenKey(TdtmdlORB::kRegKey, true);
+    reg.WriteString("Password", server_->Password());
+  }
+  long long Column(const char* column, const char* table, const char* key, int value) {
+    return Value(SqlCommand::Raw(std::string("select ") + column + " from " + table + " where " + key + " = " +
+                                 std::to_string(value)));
+  }
+
+  testing::PrivateFirebirdServer* server_ = nullptr;
+  std::string remote_;
+  int branch_ = 0;
+  std::unique_ptr<testing::TempDir> root2_;
+  EditorSide one_, two_;
+};
+
+TEST_F(SharedServerTest, TwoUsersChangingDifferentValuesOfOneObjectKeepBoth) {
+  const int haul = one_.Haul()->ObjKey();
+  const long long traction = Column("TRACTION", "HAULS", "HAUL_KEY", haul);
+  const long long single = Column("SINGLEWAY", "HAULS", "HAUL_KEY", haul);
+  std::string newTraction = one_.OtherChoice(one_.Haul(), "Род тяги");
+  std::string newSingle = two_.OtherChoice(two_.Haul(), "Однопутный");
+
+  two_.Begin(two_.Haul());  // the second user shows the haul as read before the first apply
+  ASSERT_TRUE(one_.Edit(one_.Haul(), {{"Род тяги", newTraction}})) << one_.prompts.Last().text;
+  ASSERT_TRUE(two_.Finish({{"Однопутный", newSingle}})) << two_.prompts.Last().text;
+  EXPECT_TRUE(two_.prompts.Records().empty()) << two_.prompts.Last().text;
+
+  EXPECT_NE(Column("TRACTION", "HAULS", "HAUL_KEY", haul), traction);  // the first user's change is kept
+  EXPECT_NE(Column("SINGLEWAY", "HAULS", "HAUL_KEY", haul), single);
+  EXPECT_EQ(two_.ed->Value("Род тяги"), newTraction);  // and the second user now sees it
+  EXPECT_EQ(two_.ed->Value("Однопутный"), newSingle);
+}
+
+TEST_F(SharedServerTest, BothChangingOneValueAskTheSecondBeforeItOverwrites) {
+  const int block = one_.Block(0)->ObjKey();
+  const char* offset = "Смещ. конца БУ от светоф., м";
+  two_.Begin(two_.Block(0));  // editing began before the first user's apply
+  ASSERT_TRUE(one_.Edit(one_.Block(0), {{offset, "10"}})) << one_.prompts.Last().text;
+  ASSERT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 10);
+
+  // "Отмена": nothing written, the second user sees the stored value.
+  two_.prompts.QueueAnswer(TPromptResult::Cancel);
+  EXPECT_FALSE(two_.Finish({{offset, "20"}}));
+  ASSERT_EQ(two_.prompts.Records().size(), 1u);
+  const auto box = two_.prompts.Last();
+  EXPECT_EQ(box.caption, kConflictTitle);
+  EXPECT_EQ(box.buttons, TPromptButtons::OkCancel);
+  EXPECT_NE(box.text.find("изменён другим пользователем"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(ObjectTitleOf(*two_.Block(0))), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(std::string(offset) + ": 10"), std::string::npos) << box.text;
+  EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 10);
+  EXPECT_FALSE(two_.ed->Editing);
+  EXPECT_EQ(two_.ed->Value(offset), "10");
+
+  // Seen and confirmed: the second user's value goes over it.
+  one_.prompts.QueueAnswer(TPromptResult::Ok);
+  two_.Begin(two_.Block(0));
+  ASSERT_TRUE(one_.Edit(one_.Block(0), {{offset, "15"}}));
+  two_.prompts.QueueAnswer(TPromptResult::Ok);
+  EXPECT_TRUE(two_.Finish({{offset, "20"}})) << two_.prompts.Last().text;
+  EXPECT_EQ(two_.prompts.Last().caption, kConflictTitle);
+  EXPECT_NE(two_.prompts.Last().text.find(std::string(offset) + ": 15"), std::string::npos);
+  EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 20);
+}
+
+TEST_F(SharedServerTest, ARowAnotherUserHoldsOrDeletedIsReportedNotWaitedFor) {
+  const int block = one_.Block(1)->ObjKey();
+  // The first user's transaction holds the row.
+  dm_->StartTransaction();
+  dm_->SendFastSQL(SqlFormat("update BLOCKS set SIGNAL_OFFSET = 5 where BLOCK_KEY = %D", {block}));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(two_.Edit(two_.Block(1), {{"Смещ. конца БУ от светоф., м", "7"}}));
+  auto waited = std::chrono::steady_clock::now() - started;
+  dm_->Rollback();
+  EXPECT_LT(waited, std::chrono::seconds(20));  // a bounded lock wait, not the server's endless one
+  EXPECT_NE(two_.prompts.Last().text.find("сейчас изменяет другой пользователь"), std::string::npos)
+      << two_.prompts.Last().text;
+  EXPECT_TRUE(two_.ed->Editing);  // the typed value stays; applying again writes it
+  EXPECT_EQ(two_.ed->Value("Смещ. конца БУ от светоф., м"), "7");
+  EXPECT_TRUE(two_.ed->Apply()) << two_.prompts.Last().text;
+  EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 7);
+
+  // Deleted by the first user: the second is told, nothing is made up.
+  const int way = one_.Haul()->GetWay(0)->ObjKey();
+  two_.Begin(two_.Block(0));
+  Exec(SqlFormat(sqlDeleteWayBlocks, {way}));
+  EXPECT_FALSE(two_.Finish({{"Смещ. конца БУ от светоф., м", "9"}}));
+  EXPECT_NE(two_.prompts.Last().text.find("удалён из БД другим пользователем"), std::string::npos)
+      << two_.prompts.Last().text;
+  EXPECT_FALSE(two_.ed->Editing);
+  EXPECT_EQ(Count("BLOCKS", "WAY_KEY = " + std::to_string(way)), 0);
+}
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+TEST_F(SharedServerTest, AnObjectSelectedAgainShowsWhatAnotherUserStored) {
+  const char* offset = "Смещ. конца БУ от светоф., м";
+  two_.Select(two_.Block(0));
+  EXPECT_EQ(two_.ed->Value(offset), "0");
+  ASSERT_TRUE(one_.Edit(one_.Block(0), {{offset, "12"}})) << one_.prompts.Last().text;
+  two_.Select(two_.Block(1));
+  two_.Select(two_.Block(0));
+  EXPECT_EQ(two_.ed->Value(offset), "12");
+}
+
+TEST_F(SharedServerTest, AfterAServerRestartTheLossIsToldAndTheEditInProgressIsKept) {
+  const char* offset = "Смещ. конца БУ от светоф., м";
+  const int block = one_.Block(0)->ObjKey();
+  two_.Begin(two_.Block(0));
+  ASSERT_TRUE(server_->Restart());
+
+  // The catalogue of the first user: the loss, not an empty database.
+  EXPECT_THROW(one_.c->RefreshDisplay(false, false), ELostConnection);
+  EXPECT_NE(one_.c->EmptyNotice(), "В текущей БД нет веток!");
+  one_.c->RefreshDisplay(false, false);  // connected again
+  EXPECT_GT(one_.branches.BranchCount(), 0);
+
+  // The second user's apply: told, the typed value kept; applying again writes it.
+  EXPECT_FALSE(two_.Finish({{offset, "33"}}));
+  EXPECT_NE(two_.prompts.Last().text.find("Потеряно соединение с сервером!"), std::string::npos)
+      << two_.prompts.Last().text;
+  EXPECT_TRUE(two_.ed->Editing);
+  EXPECT_EQ(two_.ed->Value(offset), "33");
+  EXPECT_TRUE(two_.ed->Apply()) << two_.prompts.Last().text;
+  EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 33);
+}
+
+}  // namespace
+}  // namespace orb
