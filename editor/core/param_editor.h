@@ -275,6 +275,10 @@ class TParamEditor {
   void CheckWayOrdinates(const THaulWayParams& way) const;
   // An ordinate in the user's notation and with the user's comma.
   std::string OrdinateText(float ordinate) const;
+  // The span from-to of `object` (a point when from = to) lies within the
+  // parent's span; else raises naming both spans ("... выходит за пределы <parent> (...)").
+  void CheckInSpan(const std::string& object, float from, float to, const std::string& parent, float parentFrom,
+                   float parentTo) const;
   // The span from-to of `object` (a circuit, or a point when from = to) lies
   // on the block section; else raises naming both spans.
   void CheckInBlock(const std::string& object, float from, float to, const TBlock& block) const;

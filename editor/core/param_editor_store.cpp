@@ -287,15 +287,20 @@ std::string TParamEditor::OrdinateText(float ordinate) const {
   return UserDecimalText(text);
 }
 
-void TParamEditor::CheckInBlock(const std::string& object, float from, float to, const TBlock& block) const {
-  const TBlockParams& b = block.Params();
-  const float lo = std::min(b.BeginOrdinate, b.EndOrdinate), hi = std::max(b.BeginOrdinate, b.EndOrdinate);
+void TParamEditor::CheckInSpan(const std::string& object, float from, float to, const std::string& parent,
+                               float parentFrom, float parentTo) const {
+  const float lo = std::min(parentFrom, parentTo), hi = std::max(parentFrom, parentTo);
   constexpr float kHalfMetre = 0.0005f;  // ordinates are kept to the metre
   auto inside = [&](float x) { return x >= lo - kHalfMetre && x <= hi + kHalfMetre; };
   if (inside(from) && inside(to)) return;
   const std::string span = from == to ? OrdinateText(from) : OrdinateText(from) + " - " + OrdinateText(to);
-  throw EParamValue(object + " (" + span + " км) выходит за пределы блок-участка " + Quoted(TrimRight(block.ObjName())) +
-                    " (" + OrdinateText(b.BeginOrdinate) + " - " + OrdinateText(b.EndOrdinate) + " км)!");
+  throw EParamValue(object + " (" + span + " км) выходит за пределы " + parent + " (" + OrdinateText(parentFrom) +
+                    " - " + OrdinateText(parentTo) + " км)!");
+}
+
+void TParamEditor::CheckInBlock(const std::string& object, float from, float to, const TBlock& block) const {
+  const TBlockParams& b = block.Params();
+  CheckInSpan(object, from, to, "блок-участка " + Quoted(TrimRight(block.ObjName())), b.BeginOrdinate, b.EndOrdinate);
 }
 
 void TParamEditor::CheckCircuitsInBlock(const std::vector<std::string>& names, const std::vector<std::string>& ends,
@@ -448,6 +453,14 @@ void TParamEditor::EditBlock() {
   p.BlockType = 1;
   auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
   p.Even = way ? way->Params().Even : block->Params().Even;
+  // The signal closes the section on its way: from the section's begin to the signal, inside the way.
+  if (way) {
+    const THaulWayParams& w = way->Params();
+    const float begin = w.Even == 1 ? w.OddOrdinate : w.EvenOrdinate;
+    const float end = w.Even == 1 ? w.EvenOrdinate : w.OddOrdinate;
+    CheckInSpan("Блок-участок " + Quoted(TrimRight(p.Name)), block->Params().BeginOrdinate, p.SignalOrdinate,
+                "пути " + Quoted(TrimRight(way->ObjName())), begin, end);
+  }
   StoreEdited(*dm_, *block, sqlUpdateBlock, records::Blocks(), p);
 }
 

@@ -204,10 +204,21 @@ TEST_F(NewBlocksTest, NewBlockSectionsAndTranslationsHaveTheirNumbers) {
     numbers.push_back(w.Branches().CurrentWay()->GetBlock(i)->Params().Signal);
   EXPECT_EQ(numbers, (std::vector<int>{4, 2, 0}));
 
-  // A section as it was made is edited without typing anything.
+  // A section as it was made is edited without typing anything; its signal
+  // stays on its way.
   ClickRow(blocks, 0);
   w.Action("Редактировать")->trigger();
   ASSERT_TRUE(ed.Editing);
+  const int signal = ed.RowOf("Ордината сигнала, км");
+  ASSERT_GE(signal, 0);
+  const std::string made = ed.Rows()[static_cast<std::size_t>(signal)].Value;
+  ASSERT_TRUE(ed.SetValue(signal, "12,5"));
+  w.ParamPanel()->ApplyButton()->click();
+  ASSERT_EQ(prompts_.Count(), 1u);
+  EXPECT_EQ(prompts_.Last().text,
+            "Блок-участок \"4\" (10,100 - 12,500 км) выходит за пределы пути \"1\" (10,100 - 11,900 км)!");
+  prompts_.Clear();
+  ASSERT_TRUE(ed.SetValue(signal, made));
   w.ParamPanel()->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << prompts_.Last().text;
   EXPECT_FALSE(ed.Editing);
