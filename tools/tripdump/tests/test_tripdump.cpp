@@ -105,6 +105,21 @@ TEST(TripDump, TheDumpOfEveryKeptFuzzingInputIsJson) {
   }
 }
 
+// A recording without a data block: the dump prints what it read and ends
+// with 1, as the viewer's summary does for it.
+TEST(TripDump, ARecordingWithoutDataBlocksEndsWith1) {
+  testing::TempDir dir{"orb-dump-empty"};
+  testing::TripRecordingOptions none;
+  none.Frames = 0;
+  testing::RecordSyntheticTrip(signals::SteadyRun("empty", 5), dir.Str("trip"), none);
+  const auto out = dir / "out.txt";
+  const TExecResult r = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
+  const std::string text = testing::ReadFileBytes(out);
+  EXPECT_EQ(r.ExitCode, 1) << text;
+  EXPECT_EQ(text.rfind("{", 0), 0u) << text;
+  EXPECT_NE(text.find("\"blocks\": 0"), std::string::npos) << text;
+}
+
 // A trip folder whose name begins with '-': after "--", or named as it
 // stands when it exists; an option that is no folder stays an error.
 TEST(TripDump, AFolderNamedLikeAnOptionIsTaken) {
