@@ -186,7 +186,8 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
 // the stored document: opened again, the suite finds them where they were.
 // The document's printer (on a machine with no printer at all): A4 once
 // told so, and the page with it; a print to a file writes the file, or fails
-// with an error, never returning with nothing printed.
+// with an error, never returning with nothing printed. The report writer's
+// document is stored on A4 pages.
 TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
   testing::TempDir dir;
   TOOWriter writer(Suite());
@@ -213,6 +214,20 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
     }
   }
   writer.CloseDocument();
+
+  // The report writer's document: A4, in landscape as the protocol has it.
+  TReportWriter report(TReportOutput{&Suite(), {}}, dir.Str("протокол.pdf"));
+  report.SetPaperOrientation(opoLandscape);
+  EXPECT_EQ(report.OOW().Printer().PaperFormat(), opfA4);
+  EXPECT_EQ(report.PaperOrientation(), opoLandscape);
+  EXPECT_NEAR(report.OOW().PageStyles().Style(0).Width(), 29700, 1);
+  EXPECT_NEAR(report.OOW().PageStyles().Style(0).Height(), 21000, 1);
+  report.Release();
+  ASSERT_TRUE(std::filesystem::exists(dir.Path() / "протокол.pdf"));
+  TExecResult info = ExecAndWait({"pdfinfo", dir.Str("протокол.pdf")}, dir.Str("info.txt"), 30000);
+  ASSERT_TRUE(info.Success()) << info.Error;
+  EXPECT_NE(testing::ReadFileBytes(dir.Path() / "info.txt").find("(A4)"), std::string::npos)
+      << testing::ReadFileBytes(dir.Path() / "info.txt");
 }
 
 TEST(OpenOfficeSuite, BookmarksNumberFormatsAndTheLocaleAreStored) {

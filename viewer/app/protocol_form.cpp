@@ -24,7 +24,6 @@
 #include "platform/user_messages.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_form_model.h"
-#include "viewer/core/help_launcher.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_open.h"
 #include "widgets/chart_widget.h"
