@@ -91,7 +91,9 @@ void TParamEditor::ReloadStoredValues(TRailObject& obj) {
 
 std::string ObjectTitleOf(const TRailObject& o) {
   std::string name = Trim(o.ObjName());
-  std::string kind = ORBPrmPatterns().GetObjTypeCaption(o.ObjType());
+  auto* line = dynamic_cast<const TBranchLine*>(&o);
+  std::string kind = line && line->BranchType() == brtpRoute ? std::string("Маршрут")
+                                                              : ORBPrmPatterns().GetObjTypeCaption(o.ObjType());
   return name.empty() ? kind : kind + " " + Quoted(name);
 }
 
@@ -329,6 +331,7 @@ void TParamEditor::EditBranch() {
     StoreEditedRecord(*dm_, sqlUpdateBranch, records::BranchLines(), read, p, ObjectTitleOf(*line));
   } catch (const EEditConflict&) {
     line->BranchParams() = read;
+    line->UpdateParamsList();
     throw;
   }
 }
@@ -343,6 +346,7 @@ void TParamEditor::EditRoute() {
     StoreEditedRecord(*dm_, sqlUpdateRoute, records::Routes(), read, p, ObjectTitleOf(*line));
   } catch (const EEditConflict&) {
     line->RouteParams() = read;
+    line->UpdateParamsList();
     throw;
   }
 }

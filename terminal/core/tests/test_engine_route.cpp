@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_test_support.h"
@@ -15,6 +16,7 @@
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
 #include "processing/data_to_base.h"
+#include "terminal/core/term_headless.h"
 #include "terminal/core/term_session.h"
 #include "terminal/core/tests/engine_fixture.h"
 
@@ -269,6 +271,57 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
   EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
   ASSERT_GE(prompts.Count(), 1u);
   EXPECT_NE(prompts.Records()[0].text.find("Файл БД: " + db), std::string::npos) << prompts.Records()[0].text;
+}
+
+TEST_F(EngineRoute, ARouteThatCannotBeTravelledOrReadIsNamedWithTheReason) {
+  // A way of the route lost its block sections: the list drops the route,
+  // and the operator learns which and why.
+  MakeDemoDatabase();
+  {
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.Connect("SYSDBA");
+    dm.RunOperation([&] {
+      dm.SendFastSQL(SqlCommand::Raw("delete from BLOCKS where WAY_KEY = (select max(HAUL_WAY_KEY) from HAUL_WAYS)"));
+    });
+  }
+  auto engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  const std::string told = prompts.Count() ? prompts.Last().text : std::string();
+  EXPECT_EQ(told.rfind("Ни одного маршрута не найдено!\r\nМаршрут \"A - C\" не готов к поездке: на перегоне \"", 0), 0u)
+      << told;
+  EXPECT_NE(told.find("нет блок-участков"), std::string::npos) << told;
+  engine->Close();
+  engine.reset();
+
+  // The server cannot run the content procedure (its module is missing):
+  // the database's own answer reaches the operator, and a headless run asked
+  // for a database route records nothing and fails.
+  MakeDemoDatabase();
+  {
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.Connect("SYSDBA");
+    dm.RunOperation([&] {
+      dm.SendFastSQL(SqlCommand::Raw("create exception NO_CONTENT_MODULE 'UDR module not loaded'"));
+    });
+    dm.RunOperation([&] {
+      dm.SendFastSQL(SqlCommand::Raw("alter procedure GET_ROUTE_CONTENT (IN_ROUTE_KEY integer) "
+                                     "returns (BRANCH_LINE_BLOB blob sub_type 0) as begin exception NO_CONTENT_MODULE; suspend; end"));
+      dm.SendFastSQL(SqlCommand::Raw("grant usage on exception NO_CONTENT_MODULE to procedure GET_ROUTE_CONTENT"));
+    });
+  }
+  prompts.Clear();
+  engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_GE(prompts.Count(), 1u);
+  const std::string refused = prompts.Records()[0].text;
+  EXPECT_EQ(refused.rfind("Маршрут \"A - C\" не прочитан из базы данных!\r\nПричина: ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("UDR module not loaded"), std::string::npos) << refused;
+  engine->Close();
+  engine.reset();
+
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", root.Str(), "--route", "db:A - C"}, out, err), 2);
+  EXPECT_NE(err.str().find("UDR module not loaded"), std::string::npos) << err.str();
 }
 
 TEST_F(EngineRoute, AFirebirdDatabaseOfAnotherSchemaIsNamedAndRefused) {
