@@ -423,7 +423,10 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
     const double px = mx(s.X[i]), py = my(s.Y[i]);
     const int w = metrics.horizontalAdvance(text);
     painter->setPen(ChartColorToQColor(s.ColorAt(i)));
-    painter->drawText(QPointF(px - w / 2.0, above ? py - 4 : py + metrics.ascent() + 4), text);
+    // A label above a point at the top of the plot (a bar up to the top)
+    // goes under it, inside the plot.
+    const bool up = above && py - 4 - metrics.ascent() >= clipRect().top();
+    painter->drawText(QPointF(px - w / 2.0, up ? py - 4 : py + metrics.ascent() + 4), text);
   }
 }
 
