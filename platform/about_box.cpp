@@ -1,6 +1,7 @@
 #include "platform/about_box.h"
 
 #include "platform/format.h"
+#include "platform/registry.h"
 
 #ifndef ORB_BUILD_VERSION
 #define ORB_BUILD_VERSION "0.0.0.0"
@@ -44,6 +45,44 @@ std::string TAboutModel::Product() const { return ProductLine(fTypeWagon); }
 
 std::string TAboutModel::BDVersionCaption() const {
   return fKind == TProgramKind::Editor ? TAboutTexts::BDVersionLine + fBDVersion : std::string();
+}
+
+TMakerContacts MakerContacts() {
+  TMakerContacts m;
+  m.Name = kMakerDefaultName;
+  try {
+    TRegistryStore store;
+    if (!store.OpenKey(kMakerKey, false)) return m;
+    const std::string name = store.ReadString("Name");
+    if (!name.empty()) m.Name = name;
+    m.Phone = store.ReadString("Phone");
+    m.Fax = store.ReadString("Fax");
+    m.Mail = store.ReadString("Mail");
+    m.Site = store.ReadString("Site");
+    m.Download = store.ReadString("Download");
+  } catch (const std::exception&) {
+    // A store that cannot be read leaves the system's own name.
+  }
+  return m;
+}
+
+std::string TAboutModel::MailUrl(const std::string& Mail) const {
+  std::string subject, body;
+  switch (fKind) {
+    case TProgramKind::Terminal:
+      subject = "Предложения и замечания к Терминалу " + DeviceName(fTypeWagon);
+      body = "Терминал " + DeviceName(fTypeWagon) + " версия " + fVersion;
+      break;
+    case TProgramKind::Viewer:
+      subject = "Предложения и замечания к Анализатору РЦ " + DeviceName(fTypeWagon);
+      body = "%0d " + fProgramName + " версия " + fVersion;
+      break;
+    case TProgramKind::Editor:
+      subject = "Предложения и замечания к программе " + fProgramName;
+      body = "%0d" + fProgramName + " версия " + fVersion;
+      break;
+  }
+  return "mailto:" + Mail + "?subject=" + subject + "&body=" + body;
 }
 
 std::string TAboutModel::Title() const {

@@ -26,6 +26,18 @@ std::string ViewerProgramName(int TypeWagon);
 // The product line by car type.
 std::string ProductLine(int TypeWagon);
 
+// The maker's block of the About boxes: installation data kept in the
+// machine's configuration store (key "Software\ORB\Maker", values Name,
+// Phone, Fax, Mail, Site, Download); the name is the system's own
+// ("Проект ORB") where the installation names none. Empty values are not
+// shown.
+struct TMakerContacts {
+  std::string Name, Phone, Fax, Mail, Site, Download;
+};
+inline constexpr const char* kMakerKey = "\\Software\\ORB\\Maker";
+inline constexpr const char* kMakerDefaultName = "Проект ORB";
+TMakerContacts MakerContacts();
+
 class TAboutModel {
  public:
   // For the viewer and the terminal ProgramName is ignored (the name follows
@@ -48,6 +60,11 @@ class TAboutModel {
   std::string Title() const;
   // Any key closes the box of the viewer and the terminal; the editor's box ignores keys.
   bool ClosesOnKey() const { return fKind != TProgramKind::Editor; }
+  // The e-mail link's address to the maker's mail box: "mailto:" + Mail +
+  // "?subject=" + the program's subject + "&body=" + its body.
+  std::string MailUrl(const std::string& Mail) const;
+  // A web link opens its shown address with the web scheme.
+  static std::string WebUrl(const std::string& Address) { return "http://" + Address; }
 
  private:
   TProgramKind fKind;

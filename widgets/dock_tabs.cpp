@@ -1,24 +1,57 @@
 #include "widgets/dock_tabs.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "widgets/layouts.h"
 
 namespace orb {
 
-TTabDocker::TTabDocker(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
-  connect(tabs_, &QTabWidget::tabBarDoubleClicked, this, [this](int index) {
-    QWidget* page = tabs_->widget(index);
-    for (auto& [form, entry] : forms_)
-      if (entry.page == page && entry.docked) {
-        Undock(form);
-        return;
-      }
-  });
+TTabDocker::TTabDocker(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) { tabs_->tabBar()->installEventFilter(this); }
+
+QWidget* TTabDocker::FormOfPage(QWidget* page) const {
+  for (const auto& [form, entry] : forms_)
+    if (entry.page == page && entry.docked) return form;
+  return nullptr;
+}
+
+void TTabDocker::Drop(QWidget* page, const QPoint& global) {
+  // Only the window's own surface takes the tab: not the tab bar it came from.
+  QWidget* window = tabs_->window();
+  const QPoint onWindow = window->mapFromGlobal(global);
+  if (!window->rect().contains(onWindow)) return;
+  QTabBar* bar = tabs_->tabBar();
+  if (bar->rect().contains(bar->mapFromGlobal(global))) return;
+  QWidget* form = FormOfPage(page);
+  if (!form) return;  // a page of no tab form (the main sheet)
+  Entry* e = Find(form);
+  if (!e->floatingGeometry.isValid()) e->floatingGeometry = QRect(global, e->page->size());
+  else e->floatingGeometry.moveTopLeft(global);
+  Undock(form);
+}
+
+void TTabDocker::KeepOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame (title bar and borders) counts: the window is whole in the area.
+  const QRect frame = window->frameGeometry();
+  const QMargins border(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
+                        frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
+  const QSize room(area.width() - border.left() - border.right(), area.height() - border.top() - border.bottom());
+  QRect g = window->geometry();
+  g.setSize(g.size().boundedTo(room));
+  g.moveLeft(std::clamp(g.left(), area.left() + border.left(), area.right() - border.right() - g.width() + 1));
+  g.moveTop(std::clamp(g.top(), area.top() + border.top(), area.bottom() - border.bottom() - g.height() + 1));
+  if (g != window->geometry()) window->setGeometry(g);
 }
 
 TTabDocker::Entry* TTabDocker::Find(QWidget* form) {
@@ -58,7 +91,9 @@ void TTabDocker::Undock(QWidget* form) {
   else if (size.isValid() && !size.isEmpty())
     form->resize(size);
   tabs_->setTabVisible(index, false);
+  KeepOnScreen(form);
   form->show();
+  KeepOnScreen(form);
   if (OnDockChanged) OnDockChanged(form, false);
 }
 
@@ -85,6 +120,41 @@ void TTabDocker::ToggleDock(QWidget* form) {
 }
 
 bool TTabDocker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tabs_->tabBar()) {
+    auto* bar = tabs_->tabBar();
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const int index = m->button() == Qt::LeftButton ? bar->tabAt(m->position().toPoint()) : -1;
+        pressedPage_ = index >= 0 ? tabs_->widget(index) : nullptr;
+        pressedAt_ = m->globalPosition().toPoint();
+        dragging_ = false;
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (pressedPage_ && (m->buttons() & Qt::LeftButton) &&
+            (m->globalPosition().toPoint() - pressedAt_).manhattanLength() >= kDragStart && !dragging_) {
+          dragging_ = true;
+          if (FormOfPage(pressedPage_)) bar->setCursor(Qt::DragMoveCursor);
+        }
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        QWidget* page = pressedPage_;
+        const bool dropped = dragging_ && m->button() == Qt::LeftButton;
+        pressedPage_ = nullptr;
+        dragging_ = false;
+        bar->unsetCursor();
+        if (dropped && page) Drop(page, m->globalPosition().toPoint());
+        break;
+      }
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::Close) {
     auto* form = qobject_cast<QWidget*>(watched);
     Entry* e = form ? Find(form) : nullptr;

@@ -181,15 +181,18 @@ void TDlgCalibration::MakeSAUTPage(QWidget* page, QVBoxLayout* box) {
   fSAUTAuto = automatic;
   connect(automatic, &QGroupBox::toggled, this, [this] { Refresh(); });
   auto* ag = new QGridLayout(automatic);
-  auto* freq = new QHBoxLayout;
+  // The ALSN carrier whose coefficient the SAUT ones are derived from.
+  auto* carrier = new QGroupBox(" Частота АЛСН ", automatic);
+  carrier->setObjectName("RadioGroup1");
+  auto* freq = new QHBoxLayout(carrier);
   fSAUTFrequency = new QButtonGroup(this);
   for (int f = 0; f < 3; ++f) {
-    auto* r = new QRadioButton(QString(" %1 Гц").arg(kALSNHz[f]), automatic);
+    auto* r = new QRadioButton(QString(" %1 Гц").arg(kALSNHz[f]), carrier);
     fSAUTFrequency->addButton(r, kALSNHz[f]);
     freq->addWidget(r);
   }
   connect(fSAUTFrequency, &QButtonGroup::idClicked, this, [this] { Refresh(); });
-  ag->addLayout(freq, 0, 0, 1, 3);
+  ag->addWidget(carrier, 0, 0, 1, 3);
   for (int i = 0; i < 5; ++i) {
     ag->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), automatic), i + 1, 0);
     fSAUTCoeff[i] = ReadOnly(automatic);
@@ -471,11 +474,12 @@ void TDlgCalibration::Refresh() {
   fENGroup->setVisible(fModes.ALS_EN);
   fENTrue->setEnabled(fModel.ALSENEnabled());
   fENSet->setEnabled(fModel.ALSENEnabled());
+  // The SAUT coefficient fields show the working channel's coefficients
+  // now in use; "Вычислить" offers the one derived from the chosen carrier.
   const int f = fSAUTFrequency->checkedId();
   for (int i = 0; i < 5; ++i) {
-    const std::optional<double> n = SAUTFromALSN(fSets, i, f);
-    fSAUTCoeff[i]->setText(n ? Num("%.2F", *n) : QString());
-    fSAUTCalc[i]->setEnabled(fSAUTAuto->isChecked() && n.has_value());
+    fSAUTCoeff[i]->setText(Num("  %5.2F", fSets.Koef_SAUT[ch][i]));
+    fSAUTCalc[i]->setEnabled(fSAUTAuto->isChecked() && SAUTFromALSN(fSets, i, f).has_value());
   }
   ShowRun();
 }

@@ -67,6 +67,8 @@ class TDlgCalibration : public TModelDialog {
   QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
   QLineEdit* MeasuredTRC(int Carrier) const { return fTRCMeasured[Carrier]; }
   QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
+  // The SAUT-from-ALSN group's coefficient field of a carrier.
+  QLineEdit* SAUTCoefficient(int Carrier) const { return fSAUTCoeff[Carrier]; }
   // The working carrier's buttons (25, 50, 75 Hz), the channel radio, the
   // groups' "Отмена" (ALSN, ALS-EN, ТРЦ, SAUT manual, SAUT from ALSN) and
   // the check box that opens the SAUT-from-ALSN group.

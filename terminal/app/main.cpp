@@ -58,9 +58,15 @@ int main(int argc, char** argv) {
   orb::TGuardedApplication app(argc, argv);
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   QApplication::setApplicationName("orbrecorder");
-  QApplication::setApplicationDisplayName(orb::kTerminalTitle);
+  // No application display name while the window runs: the window system
+  // would add it to the window's caption, which names the product itself.
+  // A failure to start is shown under the program's title.
+  auto startFailure = [](const std::string& Text) {
+    QApplication::setApplicationDisplayName(orb::kTerminalTitle);
+    return orb::ReportStartFailure(Text);
+  };
   orb::TSingleInstance instance("orbrecorder");
-  if (!instance.Start()) return instance.Failure().empty() ? 0 : orb::ReportStartFailure(instance.Failure());
+  if (!instance.Start()) return instance.Failure().empty() ? 0 : startFailure(instance.Failure());
 
   orb::SetOwnVersionFromBuild();
   // The terminal ends on SIGTERM and SIGINT itself (below), not the database client.
@@ -99,6 +105,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // An install root that cannot be written, and any other failure to
     // start: shown and on the standard error, exit status 1.
-    return orb::ReportStartFailure(e.what());
+    return startFailure(e.what());
   }
 }

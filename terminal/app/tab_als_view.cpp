@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -20,6 +21,10 @@ namespace orb {
 namespace {
 
 constexpr int kScaleMax = 50;
+// An oscillogram's chart: a plot of 120 px with its title and time axis.
+constexpr int kOscChartHeight = 197;
+// The splitters' handles: thin, so that the page fits the narrower screen.
+constexpr int kSplitterHandle = 3;
 
 // A reading in a row: its caption, its value and its warning.
 void AddReading(QHBoxLayout* Row, const char* Caption, QLabel*& Value, QLabel*& Warn) {
@@ -72,6 +77,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
 
   // --- The oscillograms (left) and the values (right).
   auto* oscs = new QSplitter(Qt::Vertical);
+  oscs->setHandleWidth(kSplitterHandle);
   oscs->addWidget(MakeOsc(fOscALSN, fModel.OscALSN(), true));
   oscs->addWidget(MakeOsc(fOscALSEN, fModel.OscALSEN(), false));
 
@@ -105,6 +111,12 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fGridALSN = MakeGrid(1, 8, h, values);
   fGridALSN->setItemDelegate(new TCodeGridDelegate(fGridALSN));
   fGridALSN->setMaximumHeight(70);
+  // Every column in view, "Инт.3" and "Цикл" too, at the narrower screen.
+  fGridALSN->horizontalHeader()->setStretchLastSection(false);
+  fGridALSN->horizontalHeader()->setMinimumSectionSize(40);
+  fGridALSN->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  fGridALSN->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fGridALSN->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   v->addWidget(fGridALSN);
 
   fPartsEN = new QWidget(values);
@@ -128,7 +140,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   // --- The graph.
   TAlsGraphModel& g = fModel.Graph();
   TChartModel& m = fGraph.Model;
-  m.Title = "График токов АЛС";
+  m.Title = fModel.GraphTitle();
   m.Axis(axLeft).Title = "Ток, А";
   const int bars = m.AddAxis(TAxisSide::Right, false);
   m.SetAxisRange(bars, 0, 100);
@@ -165,17 +177,14 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fGraph.Bind(g.Pickets, pk);
   fGraph.OnActiveChanged = [this](TTabSeries& s, bool on) { GraphLegendChanged(s, on); };
 
+  // The graph with its two controls in a column on its right.
   auto* graphBox = new QWidget;
-  auto* gv = Marginless<QVBoxLayout>(graphBox);
-  auto* gbar = new QHBoxLayout;
+  auto* gv = Marginless<QHBoxLayout>(graphBox);
+  auto* gbar = new QVBoxLayout;
   fTimeWay = MakeToolButton("Ордината", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)", true, graphBox);
+  // F6 is the main window's command (one key, one action): the program adds
+  // that action to this tab too, so that it works in the tab's own window.
   connect(fTimeWay, &QToolButton::clicked, this, [this] { TimeWayChange(); });
-  // F6 wherever the tab is, docked in the main window or a window of its own.
-  auto* f6 = new QAction(this);
-  f6->setShortcut(QKeySequence(Qt::Key_F6));
-  f6->setShortcutContext(Qt::WindowShortcut);
-  connect(f6, &QAction::triggered, this, [this] { TimeWayChange(); });
-  addAction(f6);
   auto* points = new QCheckBox("Точки графика", graphBox);
   points->setChecked(true);
   ShowPointers(fGraph, fCurrentSeries, true);
@@ -183,14 +192,15 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   gbar->addWidget(fTimeWay);
   gbar->addWidget(points);
   gbar->addStretch();
-  gv->addLayout(gbar);
   auto* graph = MakeChart(fGraph, graphBox);
   graph->setMinimumHeight(170);
   gv->addWidget(graph, 1);
+  gv->addLayout(gbar);
   m.OnZoom = [this] { fModel.Graph().SetZoomed(true, fModel.Processing().Graph()); };
   m.OnUndoZoom = [this] { fModel.Graph().SetZoomed(false, fModel.Processing().Graph()); };
 
   auto* whole = new QSplitter(Qt::Vertical);
+  whole->setHandleWidth(kSplitterHandle);
   whole->addWidget(top);
   whole->addWidget(graphBox);
   whole->setStretchFactor(1, 1);
@@ -206,29 +216,35 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
 QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) {
   const int k = First ? 0 : 1;
   BindOscillogram(Chart, Series, "Ток, А", "Время, мс");
+  // The chart with its controls in a column on its right: "Автомасштаб",
+  // the kind buttons and the hand scale, so that the chart has the height.
   auto* box = new QWidget;
-  auto* v = Marginless<QVBoxLayout>(box);
-  auto* bar = new QHBoxLayout;
+  auto* row = Marginless<QHBoxLayout>(box);
+  // The plot itself at least 120 px high below the title and above the
+  // time axis.
+  TChartWidget* chart = MakeChart(Chart, box);
+  chart->setMinimumHeight(kOscChartHeight);
+  row->addWidget(chart, 1);
+  auto* side = new QVBoxLayout;
   fAuto[k] = new QCheckBox("Автомасштаб", box);
-  bar->addWidget(fAuto[k]);
+  side->addWidget(fAuto[k]);
+  auto* kinds = new QHBoxLayout;
   fKinds[k] = new QButtonGroup(box);
   const char* texts[] = {"Нф", "Ф", "Ог"};
   const char* hints[] = {"Без фильтрации", "После фильтрации", "Огибающая"};
   for (int i = 0; i < 3; ++i) {
     QToolButton* b = MakeToolButton(texts[i], hints[i], true, box);
     fKinds[k]->addButton(b, i);
-    bar->addWidget(b);
+    kinds->addWidget(b);
   }
   fKinds[k]->button(0)->setChecked(true);
   if (!First) fKinds[k]->button(2)->setEnabled(false);
-  bar->addStretch();
-  v->addLayout(bar);
-  auto* row = new QHBoxLayout;
-  row->addWidget(MakeChart(Chart, box), 1);
+  kinds->addStretch();
+  side->addLayout(kinds);
   fScale[k] = MakeSlider(Qt::Vertical, 1, kScaleMax, 1, box);
   fScale[k]->setInvertedAppearance(true);
-  row->addWidget(fScale[k]);
-  v->addLayout(row);
+  side->addWidget(fScale[k], 1, Qt::AlignHCenter);
+  row->addLayout(side);
 
   connect(fAuto[k], &QCheckBox::toggled, this, [this, First, k](bool on) {
     (First ? fModes.AutoScaleALSN : fModes.AutoScaleALS_EN) = on;
@@ -291,6 +307,13 @@ void TTabALSView::TimeWayChange() {
 
 void TTabALSView::Refresh() {
   TAlsGraphModel& g = fModel.Graph();
+  // A start ticks both "Автомасштаб" boxes.
+  for (int k = 0; k < 2; ++k) {
+    const bool automatic = k == 0 ? fModes.AutoScaleALSN : fModes.AutoScaleALS_EN;
+    if (fAuto[k]->isChecked() == automatic) continue;
+    SetCheckedQuietly(fAuto[k], automatic);
+    ApplyOscScale(k == 0);
+  }
   fFreqButton->setText(QString::number(fSets.SelectHz));
   fFreq->setText(QText(fModel.FrequencyText()));
   fTraction->setText(QText(TractionText(fSets.TractionLocomotive)));
@@ -314,6 +337,7 @@ void TTabALSView::Refresh() {
 
   TChartModel& m = fGraph.Model;
   m.BeginUpdate();
+  m.Title = fModel.GraphTitle();
   fGraph.Sync();
   m.Axis(axBottom).Title = g.BottomCaption();
   m.Axis(axRight).Visible = g.Options().ALS_EN;

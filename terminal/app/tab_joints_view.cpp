@@ -109,7 +109,8 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
   controls->addWidget(fThreshold, 1);
   controls->addWidget(fAuto);
   controls->addWidget(fDouble);
-  controls->addWidget(new QLabel("Температура приём.УОИС", this));
+  fTermCaption = new QLabel("Температура приём.УОИС", this);
+  controls->addWidget(fTermCaption);
   controls->addWidget(fTerm);
   controls->addWidget(fBoost);
   controls->addWidget(fFrequency);
@@ -155,6 +156,11 @@ void TTabJointsView::Refresh() {
   SetSliderQuietly(fThreshold, fModel.ThresholdPosition());
   fThresholdText->setText(QText(fModel.ThresholdText()));
   fTerm->setText(QText(fModel.TermText()));
+  fTermCaption->setVisible(fModel.TermVisible());
+  fTerm->setVisible(fModel.TermVisible());
+  fDouble->setVisible(fModel.DoubleHoldOffered());
+  if (fDouble->isChecked() != fModel.DoubleHoldShown() && fModel.DoubleHoldOffered())
+    SetCheckedQuietly(fDouble, fModel.DoubleHoldShown());
   fBoost->setText(QText(fModel.BoostText()));
   fFrequency->setText(QText(fModel.FrequencyText()));
 }

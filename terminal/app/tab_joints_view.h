@@ -40,6 +40,7 @@ class TTabJointsView : public TTabView {
   QCheckBox* fAuto = nullptr;
   QCheckBox* fDouble = nullptr;
   QLabel* fTerm = nullptr;
+  QLabel* fTermCaption = nullptr;
   std::array<QCheckBox*, 2> fFilter{};
   std::array<QTimer*, 2> fBlink{};
   std::array<int, 2> fKmSeries{};

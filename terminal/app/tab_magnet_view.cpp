@@ -61,11 +61,7 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
   controls->addWidget(fError);
   connect(fByTime, &QCheckBox::toggled, this, [this](bool on) {
     fModel.SetDrawingByTime(on);
-    for (TTabChart& ch : fCharts) {
-      const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
-      UseOrdinateLabels(ch.Model, km, on ? nullptr : &fModel.Trace);
-      ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
-    }
+    ShowBottomAxes();
     Refresh();
   });
   OnSignal(fScreen, &QSlider::valueChanged, [this](int p) { fModel.SetScreenPosition(p); });
@@ -97,11 +93,31 @@ void TTabMagnetView::Refresh() {
     }
     ch.Model.EndUpdate();
   }
-  fByTime->setEnabled(!PauseDown || PauseDown());
+  // The box only while recording pauses; recording going on unticks it.
+  const bool paused = !PauseDown || PauseDown();
+  fModel.RecordingPaused(paused);
+  if (fByTime->isChecked() != fModel.DrawingByTime()) {
+    SetCheckedQuietly(fByTime, fModel.DrawingByTime());
+    ShowBottomAxes();
+  }
+  fByTime->setEnabled(paused);
   SetSliderQuietly(fScreen, fModel.ScreenPosition());
   fScreenText->setText(QText(fModel.ScreenText()));
-  fError->setStyleSheet(fModel.ErrorIndicator() ? "background: red; border-radius: 8px;"
-                                                : "background: lime; border-radius: 8px;");
+  // The round indicator has the button's face, red for a point in error.
+  const QColor face = fModel.ErrorIndicator() ? QColor(Qt::red) : palette().color(QPalette::Button);
+  fError->setStyleSheet(QString("background: %1; border: 1px solid gray; border-radius: 8px;").arg(face.name()));
+}
+
+void TTabMagnetView::ShowBottomAxes() {
+  const bool byTime = fModel.DrawingByTime();
+  for (TTabChart& ch : fCharts) {
+    const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
+    UseOrdinateLabels(ch.Model, km, byTime ? nullptr : &fModel.Trace);
+    ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
+    // Over numbers the axis runs automatically from 0.
+    if (byTime) ch.Model.SetAxisAutomatic(axBottom);
+    ch.Model.Changed(TChartChange::Structure);
+  }
 }
 
 }  // namespace orb

@@ -22,10 +22,14 @@ class TTabMagnetView : public TTabView {
   TTabChart& Chart(int Rail) { return fCharts[static_cast<std::size_t>(Rail)]; }
   QCheckBox* DrawingByTimeBox() const { return fByTime; }
   // The recording pause is on (the pause button down): only then may the
-  // operator switch "Без учёта движ.". Unset: always.
+  // operator switch "Без учёта движ."; recording going on unticks it.
+  // Unset: always paused.
   std::function<bool()> PauseDown;
 
  private:
+  // The bottom axes' titles and numbers for the chosen x (ordinate or numbers).
+  void ShowBottomAxes();
+
   TMagnetTabModel& fModel;
   std::array<TTabChart, 2> fCharts;
   std::array<int, 2> fThreshold{};

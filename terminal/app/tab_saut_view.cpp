@@ -117,6 +117,8 @@ void TTabSAUTView::Refresh() {
   fNav[2]->setEnabled(b.Next);
   fNav[3]->setEnabled(b.End);
   fManual->setText(QText(fModel.ManualLengthCaption()));
+  // The length track bar only for the hand-set length.
+  fLength->setVisible(fModes.SAUTGraphBottomAxisManual);
   fChart.Model.BeginUpdate();
   fChart.Sync();
   fChart.SetRange(axBottom, fModel.Bottom());

@@ -71,7 +71,7 @@ void TTermApp::WireCommands() {
   w.Wire("frequency", [this, &d] { Guarded("выборе частоты АЛСН", [&] { d.Frequency(); }); });
   // A new carrier: its limit lines and the tabs' texts.
   d.OnFrequencyChanged = [&t, &live](int) {
-    live.Als().RedrawLimits();
+    live.Als().AfterChangeFreqALSN();
     t.Refresh();
   };
   form_.AskWorkChannel = [this, &d] {
@@ -84,6 +84,8 @@ void TTermApp::WireCommands() {
 
   // The tab views' commands.
   w.Wire("timeWay", [&t] { t.Als()->TimeWayChange(); });
+  // The one F6 of the program also works in the ALS tab's own window.
+  t.Als()->addAction(w.Action("timeWay"));
   w.Wire("showLimits", [&t, &live] {
     live.Als().Graph().ShowLimits();
     t.Refresh();

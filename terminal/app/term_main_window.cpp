@@ -105,6 +105,24 @@ class TElidedLabel : public QLabel {
   }
 };
 
+// A panel of the status bar: as wide as the panel's own width, wider when
+// its text needs it, so that a state is never cut.
+class TPanelLabel : public QLabel {
+ public:
+  explicit TPanelLabel(int Width) : width_(Width) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFrameShape(QFrame::StyledPanel);
+  }
+  QSize sizeHint() const override {
+    const int need = fontMetrics().horizontalAdvance(text()) + 2 * frameWidth() + 2 * margin() + 8;
+    return {std::max(width_, need), QLabel::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  int width_;
+};
+
 QLineEdit* ReadOnlyField(const QString& text) {
   auto* e = new QLineEdit(text);
   e->setReadOnly(true);
@@ -137,20 +155,25 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   column->addWidget(pages_, 1);
   setCentralWidget(central);
 
-  // Each message in a field of its own: a long one is cut with "…" there
-  // (whole in its tooltip), never running into the next.
+  // The five panels, each at least its width and wide enough for its text;
+  // a panel nothing writes (the first three: the free space is not shown,
+  // the second is drawn empty, the third is never written) takes no room
+  // while it is empty, so that the messages have the line.
   for (int i = 0; i < kStatusPanelCount; ++i) {
-    auto* l = new TElidedLabel;
-    l->setFixedWidth(kStatusPanelWidths[i]);
-    l->setFrameShape(QFrame::StyledPanel);
+    auto* l = new TPanelLabel(kStatusPanelWidths[i]);
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
+  // The program's messages (what the start waits for, a notice without a
+  // notification area), each in a field of its own, shown while there is
+  // one: whole in its field (cut with "…" only when even the line is too
+  // short, and then whole in its tooltip).
   wait_ = new TElidedLabel;
   wait_->setFrameShape(QFrame::StyledPanel);
   statusBar()->addWidget(wait_, 1);
   notice_ = new TElidedLabel;
   notice_->setFrameShape(QFrame::StyledPanel);
+  notice_->hide();
   statusBar()->addWidget(notice_, 2);
   host_ = new QLabel;
   host_->setFrameShape(QFrame::StyledPanel);
@@ -159,7 +182,10 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   statusBar()->addPermanentWidget(host_);
   noticeTimer_ = new QTimer(this);
   noticeTimer_->setSingleShot(true);
-  connect(noticeTimer_, &QTimer::timeout, notice_, &QLabel::clear);
+  connect(noticeTimer_, &QTimer::timeout, this, [this] {
+    notice_->clear();
+    ShowMessages();
+  });
 
   Wire("screenshot", [this] { SaveScreenshot(); });
   Wire("showAdc", [this] { form_.ToggleShowADC(); });
@@ -282,6 +308,9 @@ void TTermMainWindow::BuildToolStrip() {
   bar->addSeparator();
 
   workChannel_ = new QToolButton;
+  workChannel_->setObjectName("sbtWorkChannel");
+  // The button is the F7 command's: its hint too.
+  workChannel_->setToolTip(Action("channel")->toolTip());
   connect(workChannel_, &QToolButton::clicked, this, [this] { Action("channel")->trigger(); });
   bar->addWidget(workChannel_);
   bar->addSeparator();
@@ -480,6 +509,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   auto* dbRow = new QHBoxLayout;
   dbRow->addWidget(new QLabel("БД:"));
   routeDataBase_ = ReadOnlyField({});
+  routeDataBase_->setObjectName("edRouteFromBD");
   dbRow->addWidget(routeDataBase_, 1);
   layout->addLayout(dbRow);
   auto* tripRow = new QHBoxLayout;
@@ -606,6 +636,8 @@ void TTermMainWindow::Refresh() {
   for (int i = 0; i < kStatusPanelCount; ++i) {
     panels_[i]->setText(Q(panels[i].Text));
     panels_[i]->setStyleSheet(panels[i].Red ? "color: red" : "");
+    // The link's and the data's state always; the others while written.
+    panels_[i]->setVisible(i >= kPanelLink || !panels[i].Text.empty());
   }
   RefreshMemo();
   RefreshRoute();
@@ -617,14 +649,15 @@ void TTermMainWindow::Refresh() {
   const std::string wait = form_.WaitText();
   wait_->setText(Q(wait));
   wait_->setVisible(!wait.empty());
+  ShowMessages();
   start->setToolTip(Q(wait.empty() || capturing ? form_.StartHint() : wait));
   QAction* pause = Action("pause");
   pause->setEnabled(form_.PauseEnabled());
   pause->setChecked(form_.PauseDown());
   pause->setToolTip(Q(form_.PauseHint()));
   for (const auto& entry : wired_) Action(entry.first)->setEnabled(true);
-  // The marker command needs the trip's markers.
-  if (wired_.count("marker")) Action("marker")->setEnabled(form_.MarkersAvailable());
+  // The marker command: while a capture runs with the trip's markers.
+  if (wired_.count("marker")) Action("marker")->setEnabled(form_.MarkerEnabled());
   for (QPushButton* b : blockButtons_) b->setEnabled(form_.BlockButtonsEnabled());
   for (auto& [box, flag] : modeBoxes_) {
     box->setEnabled(form_.ModeControlsEnabled());
@@ -677,7 +710,10 @@ void TTermMainWindow::ShowNotice(const QString& Title, const QString& Text, bool
   // Without a notification area the status line carries it for a while.
   notice_->setText(Title + ": " + text.simplified());
   noticeTimer_->start(kNoticeShowMs);
+  ShowMessages();
 }
+
+void TTermMainWindow::ShowMessages() { notice_->setVisible(!notice_->text().isEmpty()); }
 
 void TTermMainWindow::ActivateSheet(int Sheet) {
   if (Sheet == static_cast<int>(TTermSheet::Main)) {

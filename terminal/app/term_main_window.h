@@ -146,6 +146,8 @@ class TTermMainWindow : public QMainWindow {
   void BuildToolStrip();
   QWidget* BuildMainSheet();
   void RefreshMemo();
+  // The notice's field shows while it has one.
+  void ShowMessages();
   void RefreshRoute();
   QWidget* BuildRoutePanel();
   QWidget* BuildSchemeStrip();

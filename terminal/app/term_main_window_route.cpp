@@ -47,8 +47,8 @@ QWidget* TTermMainWindow::BuildRouteCombos() {
 
 void TTermMainWindow::RefreshRouteCombos() {
   TTerminalEngine& engine = form_.Engine();
-  // The combo boxes belong to routes from the database.
-  const bool visible = engine.Modes().DataBase;
+  // The combo boxes belong to routes from the database (and their trips).
+  const bool visible = engine.RouteChoice().RouteControlsShown();
   for (QWidget* w : routeCombos_) w->setVisible(visible);
   for (QWidget* w : routeComboCaptions_) w->setVisible(visible);
   ApplyDrawerSettings();

@@ -31,6 +31,29 @@ TTripParamsPanel::TTripParamsPanel(TTermMainForm& Form, QWidget* Parent) : QGrou
   TTripParameters& trip = form_.Engine().TripParameters();
   auto* column = new QVBoxLayout(this);
 
+  // The locomotive and the train (pnlTypeTrain): on top, the only part the
+  // magnetisation device shows.
+  auto* typeTrain = new QWidget;
+  typeTrain->setObjectName("pnlTypeTrain");
+  auto* trainForm = new QFormLayout(typeTrain);
+  trainForm->setContentsMargins(0, 0, 0, 0);
+  locomotive_ = new QLineEdit;
+  locomotive_->setMaxLength(32);
+  connect(locomotive_, &QLineEdit::editingFinished, this, [this, &trip] {
+    if (!updating_) trip.SetLocomotiveType(locomotive_->text().toStdString());
+  });
+  trainForm->addRow("Тип локомотива:", locomotive_);
+  train_ = new QLineEdit;
+  train_->setMaxLength(9);
+  InstallKeyFilter(train_, IntKeys());
+  connect(train_, &QLineEdit::editingFinished, this, [this] { TakeTrainNumber(); });
+  trainForm->addRow("Номер поезда:", train_);
+  column->addWidget(typeTrain);
+
+  // The trip parameters (pnlPreOptions): channel, offset, antenna heights.
+  preOptions_ = new QWidget;
+  preOptions_->setObjectName("pnlPreOptions");
+  auto* pre = Marginless<QVBoxLayout>(preOptions_);
   // The work channel: chosen here on the kinds below 2 (F7 on every kind).
   auto* channels = new QHBoxLayout;
   channels->addWidget(new QLabel("Приёмный канал:"));
@@ -44,7 +67,7 @@ TTripParamsPanel::TTripParamsPanel(TTermMainForm& Form, QWidget* Parent) : QGrou
     channels->addWidget(channel_[i]);
   }
   channels->addStretch(1);
-  column->addLayout(channels);
+  pre->addLayout(channels);
 
   auto* form = new QFormLayout;
   offset_ = new QLineEdit;
@@ -52,46 +75,58 @@ TTripParamsPanel::TTripParamsPanel(TTermMainForm& Form, QWidget* Parent) : QGrou
   InstallKeyFilter(offset_, FilterFloatKey);
   connect(offset_, &QLineEdit::editingFinished, this, [this] { TakeOffset(); });
   form->addRow(Q(kind.OffsetCaption), offset_);
+  pre->addLayout(form);
 
-  locomotive_ = new QLineEdit;
-  locomotive_->setMaxLength(32);
-  connect(locomotive_, &QLineEdit::editingFinished, this, [this, &trip] {
-    if (!updating_) trip.SetLocomotiveType(locomotive_->text().toStdString());
-  });
-  form->addRow("Тип локомотива:", locomotive_);
-
-  train_ = new QLineEdit;
-  train_->setMaxLength(9);
-  InstallKeyFilter(train_, IntKeys());
-  connect(train_, &QLineEdit::editingFinished, this, [this] { TakeTrainNumber(); });
-  form->addRow("Номер поезда:", train_);
-  column->addLayout(form);
-
-  // The antenna heights over the right and the left rail (kinds above 1).
+  // The antenna heights over the right and the left rail (kinds above 1):
+  // a caption, and for each rail its caption, its edit and a track bar from
+  // 500 mm (top) down to 100 mm, with the ends written beside it.
   heights_ = new QWidget;
-  auto* heightRow = Marginless<QHBoxLayout>(heights_);
-  const char* captions[2] = {"Высота антенны над правым рельсом, мм:", "Высота антенны над левым рельсом, мм:"};
+  heights_->setObjectName("pnlAltitude");
+  auto* heightColumn = Marginless<QVBoxLayout>(heights_);
+  heightCaptions_[0] = new QLabel("Высота антенны АЛА над рельсами, мм:");
+  heightColumn->addWidget(heightCaptions_[0]);
+  auto* heightRow = new QHBoxLayout;
+  const char* captions[2] = {"Над правым рельсом:", "Над левым рельсом:"};
   for (int side = 0; side < 2; ++side) {
     auto* box = new QVBoxLayout;
-    box->addWidget(new QLabel(captions[side]));
+    heightCaptions_[side + 1] = new QLabel(captions[side]);
+    box->addWidget(heightCaptions_[side + 1]);
     height_[side] = new QLineEdit;
     height_[side]->setMaxLength(3);
+    height_[side]->setMaximumWidth(60);
     InstallKeyFilter(height_[side], IntKeys());
     connect(height_[side], &QLineEdit::editingFinished, this,
             [this, side] { TakeHeight(side, height_[side]->text()); });
+    box->addWidget(height_[side]);
+    auto* trackRow = new QHBoxLayout;
     track_[side] = new QSlider(Qt::Vertical);
+    track_[side]->setObjectName(side == 0 ? "tbAltitudeRight" : "tbAltitudeLeft");
     track_[side]->setRange(static_cast<int>(kMinAntennaHeight), static_cast<int>(kMaxAntennaHeight));
+    // The position runs the other way: the highest antenna on top.
+    track_[side]->setInvertedAppearance(true);
+    track_[side]->setTickPosition(QSlider::TicksRight);
+    track_[side]->setTickInterval(50);
+    track_[side]->setMinimumHeight(kAntennaTrackHeight);
     connect(track_[side], &QSlider::valueChanged, this, [this, side](int position) {
       if (updating_) return;
       ShowHeight(side, form_.Engine().TripParameters().ApplyHeightFromTrack(side == 0, position));
     });
-    box->addWidget(height_[side]);
-    box->addWidget(track_[side], 1);
+    trackRow->addWidget(track_[side]);
+    auto* ends = new QVBoxLayout;
+    ends->addWidget(new QLabel(QString::number(kMaxAntennaHeight)));
+    ends->addStretch(1);
+    ends->addWidget(new QLabel(QString::number(kMinAntennaHeight)));
+    trackRow->addLayout(ends);
+    trackRow->addStretch(1);
+    box->addLayout(trackRow, 1);
     heightRow->addLayout(box);
   }
+  heightColumn->addLayout(heightRow, 1);
   heights_->setVisible(kind.AntennaHeights);
-  column->addWidget(heights_);
-  setVisible(!kind.Magnetisation);
+  pre->addWidget(heights_);
+  column->addWidget(preOptions_);
+  // The magnetisation device keeps the locomotive and the train only.
+  preOptions_->setVisible(!kind.Magnetisation);
   Refresh();
 }
 
@@ -115,6 +150,7 @@ void TTripParamsPanel::Refresh() {
     height_[side]->setEnabled(sets.Altitude.Enabled);
     track_[side]->setEnabled(sets.Altitude.Enabled);
   }
+  for (QLabel* caption : heightCaptions_) caption->setEnabled(sets.Altitude.Enabled);
   updating_ = false;
 }
 

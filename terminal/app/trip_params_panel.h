@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <cstdint>
 
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
@@ -29,6 +30,11 @@ class TTripParamsPanel : public QGroupBox {
   QLineEdit* Height(bool Right) const { return height_[Right ? 0 : 1]; }
   QLineEdit* Locomotive() const { return locomotive_; }
   QLineEdit* TrainNumber() const { return train_; }
+  QSlider* HeightTrack(bool Right) const { return track_[Right ? 0 : 1]; }
+  // The trip parameters of the kinds but 100 (channel, offset, heights).
+  QWidget* PreOptions() const { return preOptions_; }
+  // The smallest height of an antenna-height track bar, pixels.
+  static constexpr int kAntennaTrackHeight = 120;
 
  private:
   // A typed value the trip parameters refused: the warning, and the field
@@ -45,6 +51,8 @@ class TTripParamsPanel : public QGroupBox {
   QLineEdit* height_[2] = {};  // right, left
   QSlider* track_[2] = {};
   QWidget* heights_ = nullptr;
+  QWidget* preOptions_ = nullptr;
+  QLabel* heightCaptions_[3] = {};
   QLineEdit* locomotive_ = nullptr;
   QLineEdit* train_ = nullptr;
   bool updating_ = false;

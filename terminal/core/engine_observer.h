@@ -65,6 +65,10 @@ struct TFrameContext {
   const TModes& Modes;
   // The operator-marker label recorded with this frame's block ("" none).
   std::string BlockLabel;
+  // The ALSN step found the working carrier's frequency in this frame.
+  bool FrequencyFound = false;
+  // Recording pauses at this frame (the car stands, or the operator's pause).
+  bool RecordPaused = false;
 };
 
 class IEngineObserver {

@@ -313,6 +313,11 @@ void TAlsTabModel::RedrawLimits() {
   fGraph.DrawLimits(fSets.MinCurr[i], fSets.MaxCurr[i], fSets.MinCurr_EN, fSets.MaxCurr_EN);
 }
 
+void TAlsTabModel::AfterChangeFreqALSN() {
+  fFreqText.clear();
+  RedrawLimits();
+}
+
 void TAlsTabModel::DrawFrequency(float Hz) { fFreqText = Format("%3.2F ", {static_cast<double>(Hz)}); }
 
 void TAlsTabModel::ShowKPTChange(const TALSNEvaluation& Ev) {

@@ -54,6 +54,9 @@ int OscScalePosition(double Hi, int Max);
 // for the envelope.
 TAxisRange OscManualRange(int Max, int Position, bool Envelope);
 
+// The half width of the graph's window over ordinate, km.
+inline constexpr float kAlsOrdinateHalfWindowKm = 1.5f;
+
 class TAlsGraphModel {
  public:
   // What the graph reads of the settings at each call.
@@ -173,6 +176,11 @@ class TAlsTabModel {
   // The ALSN and ALS-EN limit lines of the graph from the settings (the
   // traction and the carrier choose the ALSN pair).
   void RedrawLimits();
+  // A new working carrier: its limit lines; the measured frequency is
+  // cleared until a frame finds the new carrier.
+  void AfterChangeFreqALSN();
+  // The graph's title: "Графики токов АЛС" with ALS-EN, else "График тока АЛС".
+  std::string GraphTitle() const { return fModes.ALS_EN ? "Графики токов АЛС" : "График тока АЛС"; }
 
   // --- Markers.
   // The trip's markers changed (creation times, days); the graph's samples are looked up.

@@ -98,6 +98,12 @@ class TJointsTabModel {
   void SetThresholdPosition(int Position);  // TrackBar4, 0..100
   void SetAutoHold(bool On);
   void SetDoubleHold(bool On);
+  // "Двойной порог" is offered for the receiver type 3 (УОИС-2.5) only,
+  // ticked there when the double threshold is set.
+  bool DoubleHoldOffered() const { return fSets.StateUOR.ORB_JST_Type == 3; }
+  bool DoubleHoldShown() const { return DoubleHoldOffered() && fSets.ModeUOR.DoubleHold; }
+  // The receiver's temperature and its caption (VisibleTermSOIS).
+  bool TermVisible() const { return fModes.VisibleTermSOIS; }
   void SetLevelScale(int Rail, int Position, int Max);
 
   std::array<TSoisChart, 2> Charts;  // 0 right, 1 left

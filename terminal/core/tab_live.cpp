@@ -58,6 +58,7 @@ void TLiveTabs::OnPathJump(int Kind, std::int64_t, std::int64_t) {
 }
 
 void TLiveTabs::OnMeasurementRestarted() {
+  PressStartButton();
   fAls.Clear();
   fTrc.Clear();
   fMagnet.Clear();
@@ -114,8 +115,15 @@ void TLiveTabs::MarkersCountChanged() {
   Changed();
 }
 
+void TLiveTabs::PressStartButton() {
+  // Both oscillograms scale themselves while a measurement runs.
+  fModes.AutoScaleALSN = fModes.AutoScaleALS_EN = true;
+}
+
 void TLiveTabs::OnCaptureStarted(const std::string& TripDir) {
   fCaptureStart = Time();
+  PressStartButton();
+  fShownHz = fSets.SelectHz;
   // The engine made new processing objects; until the first frame hands
   // them over the tabs read none of the old ones.
   fAls.SetProcessing(fIdleALSN);
@@ -170,8 +178,17 @@ void TLiveTabs::FrameALS(const TFrameContext& C) {
   if (&fAls.Processing() != C.ALSN) fAls.SetProcessing(*C.ALSN);
   TALSNProcessing& p = *C.ALSN;
   const t_dsp2term_save& dsp = C.Frame.dsp_data.dsp_save;
+  // Over ordinate the graph's window is 1.5 km of path either side of the
+  // newest point, in samples of the wheel as it is now.
+  fAls.Graph().Options().WindowSamples = fWagon.DistanceToSamples(kAlsOrdinateHalfWindowKm, 0);
+  // A carrier changed by any means (dialog, route, service system): the
+  // measured frequency of the old one goes.
+  if (fSets.SelectHz != fShownHz) {
+    fShownHz = fSets.SelectHz;
+    fAls.AfterChangeFreqALSN();
+  }
   if (fModes.ALSN) {
-    if (p.MeasuredFrequency() > 0) fAls.DrawFrequency(p.MeasuredFrequency());
+    if (C.FrequencyFound && p.MeasuredFrequency() > 0) fAls.DrawFrequency(p.MeasuredFrequency());
     if (C.NewALSNCode) fAls.ShowEvaluatedCode();
     // A completed accumulator starts over at its first frame slot.
     if (p.ALSNOsc().Counter == 0 && !p.ALSNOsc().Samples.empty()) fAls.DrawOscALSN();
@@ -240,6 +257,8 @@ void TLiveTabs::OnFrame(const TFrameContext& C) {
     fMagnet.ApplyTypeDMP(fSets.TypeDMP);
     fScaledTypeDMP = fSets.TypeDMP;
   }
+  // "Без учёта движ." goes off once recording goes on.
+  fMagnet.RecordingPaused(C.RecordPaused);
   fDMP.FillDMPPoints(C.Frame.syn_data, fWagon, fSets);
   fMagnet.Draw(fDMP.Points(), C.Frame.syn_data.DMPCount > 0, fDMP.DecimationStep(), &fWagon);
   FrameSpectrum(C);

@@ -104,6 +104,8 @@ class TLiveTabs : public IEngineObserver {
     if (OnChanged) OnChanged();
   }
   void FrameALS(const TFrameContext& Context);
+  // The start (and restart) of a measurement: both "Автомасштаб" boxes ticked.
+  void PressStartButton();
   void FrameSpectrum(const TFrameContext& Context);
   TDateTime Time() const { return Clock ? Clock() : Now(); }
   void OpenMarkers(const std::string& TripDir);
@@ -136,6 +138,8 @@ class TLiveTabs : public IEngineObserver {
   TMarkersTabModel fMarkers;
   bool fSpectrumStarted = false;
   std::int32_t fScaledTypeDMP = 0;
+  // The working carrier the ALS tab's measured frequency belongs to.
+  int fShownHz = 0;
 };
 
 }  // namespace orb

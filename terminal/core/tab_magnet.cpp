@@ -154,7 +154,15 @@ void TMagnetTabModel::ApplyTypeDMP(std::int32_t TypeDMP) {
 void TMagnetTabModel::SetDrawingByTime(bool On) {
   fModes.DrawingByTimeDMP = On;
   ClearGraph();
+  for (TMagnetChart& c : Charts) {
+    c.Km.Clear();
+    c.Pickets.Clear();
+  }
   if (OnSendSynWord) OnSendSynWord();
+}
+
+void TMagnetTabModel::RecordingPaused(bool Paused) {
+  if (!Paused && fModes.DrawingByTimeDMP) SetDrawingByTime(false);
 }
 
 std::string TMagnetTabModel::BottomTitle() const {

@@ -51,7 +51,15 @@ class TMagnetTabModel {
   void ApplyTypeDMP(std::int32_t TypeDMP);
   // "Без учёта движ.": the graphs start again and the synchroniser's control
   // word (which carries the choice) is sent again through OnSendSynWord.
+  // The marks of the ordinate go too: over numbers nothing else stands on
+  // the bottom axis.
   void SetDrawingByTime(bool On);
+  bool DrawingByTime() const { return fModes.DrawingByTimeDMP; }
+  // The recording pause changed (Paused: the pause button is down). The box
+  // may be switched only while recording pauses; once recording goes on a
+  // ticked box is unticked (the graphs go back to the ordinate), so that it
+  // never stays ticked where it cannot be changed.
+  void RecordingPaused(bool Paused);
   std::function<void()> OnSendSynWord;
   // The bottom axis' title: "Отcчёты, ед." over consecutive numbers (the c is
   // the Latin letter, as the page always had it), else "Ордината, км.".

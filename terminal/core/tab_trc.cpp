@@ -8,7 +8,11 @@
 #include "terminal/core/tab_als.h"
 
 namespace orb {
+
 namespace {
+
+// The least current the calibration feed shows ("%5.2F": 0,01 A).
+constexpr float kLeastShownCurrent = 0.005f;
 
 constexpr std::size_t kTRCGraphPoints = 50;
 
@@ -136,8 +140,10 @@ std::optional<double> TTrcTabModel::LastCurrent(int Carrier) const {
   if (!fDetector || Carrier < 0 || Carrier >= kTonalCarriers) return std::nullopt;  // no capture: nothing measured
   const TTRC& trc = fDetector->GetTRC(static_cast<TTonalFreq>(Carrier));
   if (trc.FullCount() == 0) return std::nullopt;
+  // A carrier without a track circuit keeps the noise of its band in its
+  // list: a current that shows as 0,00 is no current measured.
   const float c = trc.LastTRC().Params.Curr;
-  return c > 0 ? std::optional<double>(c) : std::nullopt;
+  return c >= kLeastShownCurrent ? std::optional<double>(c) : std::nullopt;
 }
 
 std::array<std::string, kTonalCarriers> TTrcTabModel::CalibrationTexts() const {

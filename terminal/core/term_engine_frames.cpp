@@ -72,6 +72,7 @@ void TTerminalEngine::ProcessDataBlock() {
   const t_dsp2term_disp* disp = &frame_->dsp_data.dsp_disp;
   TDetectorOutputs out{&Sets(), route_.get(), collect_.get()};
   bool newCode = false;
+  bool frequencyFound = false;
   bool recorded = false;
   std::string label;
   collect_->SetFrameCounter(blockCounter_);
@@ -83,7 +84,7 @@ void TTerminalEngine::ProcessDataBlock() {
     Step(P, E, "АЛСН", false, [&] {
       alsn_->SetFrameCounter(blockCounter_);
       alsn_->AccumulateALSNOsc(disp);
-      alsn_->ReadALSNFrequency(dsp);
+      frequencyFound = alsn_->ReadALSNFrequency(dsp);
       if (!alsn_->ReadALSNCode(dsp)) return;
       newCode = true;
       const std::int32_t files = recorder_.TripFiles() ? recorder_.TripFiles()->FilesCount() : 1;
@@ -143,8 +144,9 @@ void TTerminalEngine::ProcessDataBlock() {
                                                             : " Прекратился приём данных от УОИС.");
     });
   if (Modes().SAUT) Step(P, E, "САУТ", false, [&] { saut_->ProcessSAUTFrame(*frame_); });
+  bool paused = false;
   {
-    const bool paused = IsRecordPaused();
+    paused = IsRecordPaused();
     collect_->SetRecordPaused(paused);
     if (!paused) {
       // A block that cannot be written (a full disk) is counted: the journal
@@ -182,6 +184,8 @@ void TTerminalEngine::ProcessDataBlock() {
   TFrameContext ctx{*frame_, blockCounter_, recorded, newCode, *wagon_, ordinate, wagon_->CurrentSpeed(),
                     alsn_.get(), tonal_.get(), joints_.get(), saut_->Processing().Initialized() ? &saut_->Processing() : nullptr,
                     findings_.get(), Sets(), Modes(), label};
+  ctx.FrequencyFound = frequencyFound;
+  ctx.RecordPaused = paused;
   Notify([&](IEngineObserver& o) { o.OnFrame(ctx); });
   collect_->ClearFrameEvents();
 }

@@ -5,6 +5,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "platform/file_operations.h"
+#include "platform/about_box.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
 #include "processing/alsn.h"
@@ -60,9 +61,9 @@ TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version) {
   k.RebootCaption = "Перезагр. " + unit;
   k.PowerOffCaption = "Выкл. " + unit;
   k.AddressCaption = unit + ":";
-  // The program's role and the device's one name, as the About box gives them.
-  k.Caption = k.Magnetisation ? "Терминал устройства определения остаточной намагниченности рельсов ТОЛМ"
-                              : "Терминал измерительного комплекса для контроля рельсовых цепей и АЛС (ОРБ-АЛС) " + Version;
+  // The product's one name, as the About box gives it: the complex followed
+  // by " (ОРБ)" and the version; the magnetisation device by its name.
+  k.Caption = k.Magnetisation ? ProductLine(TypeWagon) : ProductLine(TypeWagon) + " (ОРБ) " + Version;
   return k;
 }
 
@@ -482,6 +483,8 @@ bool TTermMainForm::SheetVisible(TTermSheet Sheet) const {
 }
 
 bool TTermMainForm::ModeControlsEnabled() const { return !engine_.Capturing(); }
+
+bool TTermMainForm::MarkerEnabled() const { return engine_.Capturing() && !markersImpossible_; }
 
 void TTermMainForm::ShowPosition() {
   const TRailWagon& w = engine_.Wagon();

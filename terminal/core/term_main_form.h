@@ -53,8 +53,9 @@ struct TKindLook {
   bool Magnetisation = false;     // kind 100: measurement choice and trip block hidden
   std::string OffsetCaption, OffsetHint;
   std::string StateCaption, RestartCaption, RebootCaption, PowerOffCaption, AddressCaption;
-  // The window caption: the terminal of its device, for every kind but 100
-  // followed by " (ОРБ-АЛС)" and the version.
+  // The window caption: the product's full name (ProductLine, as the About
+  // box names it), for every kind but 100 followed by " (ОРБ)", then a blank
+  // and the version.
   std::string Caption;
 };
 TKindLook KindLook(std::uint8_t TypeWagon, const std::string& Version);
@@ -202,6 +203,9 @@ class TTermMainForm : public IEngineObserver {
   // page hidden and the marker command off until the next capture.
   void MarkersImpossible(const std::string& Error);
   bool MarkersAvailable() const { return !markersImpossible_; }
+  // The operator-marker button ("Метка", Ctrl+E): on while a capture runs
+  // with the trip's markers; off before the first start and after a stop.
+  bool MarkerEnabled() const;
   // The ШЧ division of the route's current object ("" without a route or
   // division: the label is hidden).
   std::string DivisionText() const;

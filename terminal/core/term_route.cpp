@@ -55,6 +55,7 @@ std::uint8_t TRouteChoice::SelectRouteSource(std::uint8_t Source) {
       }
     }
     if (RefreshRouteSelection()) {
+      ShowRouteControls(source);
       if (OnSaveModes) OnSaveModes();
       return source;
     }
@@ -62,6 +63,7 @@ std::uint8_t TRouteChoice::SelectRouteSource(std::uint8_t Source) {
     --source;
   }
   modes_.SelectRoute = source;
+  ShowRouteControls(source);
   return source;
 }
 
@@ -120,9 +122,21 @@ bool TRouteChoice::OpenDataBaseSession() {
   return true;
 }
 
-std::string TRouteChoice::DataBaseText() const {
-  if (!modes_.DataBase || !dm_) return "БД не подключена";
-  return Format("%S (версия %3D)", {dm_->DataBaseName(), dbVersion_});
+void TRouteChoice::ShowRouteControls(std::uint8_t Source) {
+  switch (Source) {
+    case kRouteDataBase:
+      routeControls_ = modes_.DataBase && dm_;
+      shownDataBase_ = routeControls_ ? Format("%S (версия %3D)", {dm_->DataBaseName(), dbVersion_})
+                                      : std::string(kNoDataBaseText);
+      break;
+    case kRouteContinue:
+      // The continued trip is the database route's trip: its database stays named.
+      break;
+    default:
+      routeControls_ = false;
+      shownDataBase_ = kNoDataBaseText;
+      break;
+  }
 }
 
 std::string TRouteChoice::DataBaseName() const { return modes_.DataBase && dm_ ? dm_->DataBaseName() : std::string(); }

@@ -41,6 +41,9 @@ inline constexpr float kEmptyRouteLength = 10000.0f;
 // Largest scheme scale of the scale edit (metres per pixel).
 inline constexpr std::uint32_t kMaxRouteScale = 100;
 
+// The database line without a database.
+inline constexpr const char* kNoDataBaseText = "БД не подключена";
+
 class TRouteChoice {
  public:
   TRouteChoice(TSets& Sets, TModes& Modes, TORBBranches& Branches, TORBBranchDrawer& Drawer, IUserPrompts& Prompts,
@@ -77,8 +80,13 @@ class TRouteChoice {
   // Texts of the main sheet.
   const std::string& CurrentRouteText() const { return currentRoute_; }
   const std::string& TripFromPathText() const { return tripFromPath_; }
-  // "<database> (версия  65)" or "БД не подключена".
-  std::string DataBaseText() const;
+  // The database line of the main sheet: "<database> (версия  65)" while
+  // the route comes from the database, also once its trip is continued (the
+  // stop of a trip on a database route chooses the continuation); "БД не
+  // подключена" without a route, and until a database is opened.
+  const std::string& DataBaseText() const { return shownDataBase_; }
+  // The route's combo boxes are shown (with the database line's database).
+  bool RouteControlsShown() const { return routeControls_; }
   // The open database's file and version (empty and 0 without one).
   std::string DataBaseName() const;
   int DataBaseVersion() const;
@@ -101,12 +109,16 @@ class TRouteChoice {
 
  private:
   bool OpenDataBaseSession();
+  // The database line and the route's combo boxes for the source that held.
+  void ShowRouteControls(std::uint8_t Source);
   bool FillRouteList();
   bool ContinueTrip();
   bool ChooseTripFolder();
   void RouteLoaded();
   std::string DeviceName() const;
 
+  std::string shownDataBase_ = kNoDataBaseText;
+  bool routeControls_ = false;
   TSets& sets_;
   TModes& modes_;
   TORBBranches& branches_;

@@ -84,6 +84,8 @@ TEditCheck TTripParameters::SetOffset(const std::string& Metres) {
 }
 
 std::string TTripParameters::OffsetText() const {
+  // No offset shows as an empty field.
+  if (sets_.Offset_KPI == 0) return {};
   return Format(TerminalFormat(), "%1.2F", {static_cast<double>(sets_.Offset_KPI) * 1000.0});
 }
 

@@ -68,6 +68,8 @@ inline QStringList ClippedTexts(QWidget& Root) {
     if (!l->isVisibleTo(&Root) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())) continue;
     // The status line's passing notices are not the window's own texts.
     if (qobject_cast<QStatusBar*>(l->parentWidget())) continue;
+    // A text cut with "…" whose hint holds the whole of it is shown whole there.
+    if (l->toolTip() == l->text()) continue;
     const QFontMetrics m(l->font());
     const int room = l->contentsRect().width() - 2 * std::max(0, l->margin()) - std::max(0, l->indent());
     const QString text = detail::Plain(l->text());

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <string>
@@ -50,6 +53,47 @@ TEST(TabDocker, ClosingUndocksAndClosingTheWindowDocksBack) {
   EXPECT_TRUE(docker.IsDocked(trc));
   ASSERT_EQ(changes.size(), 3u);
   EXPECT_EQ(changes[1], std::make_pair(als, true));
+  docker.Dock(als);
+}
+
+// A tab torn off by dragging it from the tab bar onto the window's surface:
+// its window opens where it was let go, whole on the screen; a drag let go
+// on the tab bar, a click, and a page without a form tear nothing off.
+TEST(TabDocker, DraggingATabOntoTheWindowTearsItOff) {
+  QWidget window;
+  auto* tabs = new QTabWidget(&window);
+  window.resize(800, 600);
+  tabs->setGeometry(0, 0, 800, 600);
+  TTabDocker docker(tabs);
+  tabs->addTab(new QWidget, " Главная ");  // a page of no tab form
+  auto* als = new QWidget;
+  docker.AddForm(als, " АЛС ");
+  window.show();
+  QApplication::processEvents();
+  QTabBar* bar = tabs->tabBar();
+  auto drag = [&](int tab, QPoint to) {
+    const QPoint from = bar->tabRect(tab).center();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+      QApplication::sendEvent(bar, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, from + QPoint(0, 3), Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  };
+  // A click, a drag along the tab bar, the main sheet's tab: nothing.
+  drag(1, bar->tabRect(1).center());
+  drag(1, bar->tabRect(1).center() + QPoint(bar->tabRect(1).width() / 3, 0));
+  drag(0, QPoint(200, 300));
+  EXPECT_TRUE(docker.IsDocked(als));
+  // Let go on the window's surface: torn off, on the screen.
+  drag(1, QPoint(300, 300));
+  ASSERT_FALSE(docker.IsDocked(als));
+  EXPECT_TRUE(als->isWindow());
+  EXPECT_TRUE(als->isVisible());
+  const QRect screen = als->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(als->frameGeometry())) << als->frameGeometry().x() << "," << als->frameGeometry().y();
   docker.Dock(als);
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -27,6 +28,8 @@
 
 #include "model/geo_operations.h"
 #include "platform/build_info.h"
+#include "platform/registry.h"
+#include "testing/temp_dir.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"
 #include "terminal/app/dlg_options.h"
@@ -287,11 +290,62 @@ TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
   EXPECT_TRUE(texts.contains(QString::fromStdString(BuildDateLine())));
   EXPECT_TRUE(texts.contains(kLicenceLine));
   EXPECT_FALSE(texts.join(" ").contains("000-00")) << "no invented contacts";
+  // Without installation data the maker is the system itself, no links.
+  EXPECT_TRUE(texts.contains(kMakerDefaultName));
+  EXPECT_EQ(about.Link("linkMail"), nullptr);
   about.open();
   EXPECT_TRUE(Render(about, "dialog_about"));
   QTest::keyClick(&about, Qt::Key_A);
   EXPECT_FALSE(about.isVisible());
   EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+// The maker's block as the installation names it: the name, telephone and
+// fax, the web site, the download page and the mail box; a click on a link
+// opens its address and leaves the box open.
+TEST(TerminalDialogs, AboutShowsTheMakersContactsAndLinks) {
+  testing::TempDir root("orb-about-maker");
+  testing::ScopedEnv env("ORB_ROOT", root.Str());
+  {
+    TRegistryStore store;
+    ASSERT_TRUE(store.OpenKey(kMakerKey, true));
+    store.WriteString("Name", "Лаборатория путевых измерений");
+    store.WriteString("Phone", "100-200");
+    store.WriteString("Fax", "100-201");
+    store.WriteString("Site", "orb.example.org");
+    store.WriteString("Download", "orb.example.org/download");
+    store.WriteString("Mail", "orb@example.org");
+  }
+  TFrmAbout about(TAboutModel(TProgramKind::Terminal, kKindSSPS, "2.1.3.17"));
+  std::vector<QUrl> opened;
+  about.OpenUrl = [&](const QUrl& u) { opened.push_back(u); };
+  QStringList texts;
+  for (auto* label : about.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Лаборатория путевых измерений"));
+  EXPECT_TRUE(texts.contains("Тел.: 100-200,  факс: 100-201"));
+  about.show();
+  struct Case {
+    const char* link;
+    const char* text;
+    QString url;
+  };
+  const Case cases[] = {
+      {"linkSite", "orb.example.org", "http://orb.example.org"},
+      {"linkDownload", "orb.example.org/download", "http://orb.example.org/download"},
+      {"linkMail", "orb@example.org",
+       "mailto:orb@example.org?subject=Предложения и замечания к Терминалу ОРБ-АЛС&body=Терминал ОРБ-АЛС версия 2.1.3.17"},
+  };
+  for (const Case& c : cases) {
+    QLabel* link = about.Link(c.link);
+    ASSERT_NE(link, nullptr) << c.link;
+    EXPECT_EQ(link->text(), c.text);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    opened.clear();
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u) << c.link;
+    EXPECT_EQ(opened[0], QUrl(c.url)) << opened[0].toString().toStdString();
+    EXPECT_TRUE(about.isVisible()) << c.link;
+  }
 }
 
 TEST(TerminalDialogs, JournalTabShowsAndSavesTheJournal) {

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTextEdit>
+#include <QTableWidget>
+#include <QScrollBar>
+#include <QTest>
 #include <QMessageBox>
 #include <chrono>
 #include <cmath>
@@ -44,6 +47,7 @@
 #include "branches/branch_lines.h"
 #include "links/host_conn.h"
 #include "media/orb_markers.h"
+#include "platform/about_box.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
 #include "platform/datetime.h"
@@ -60,6 +64,7 @@
 #include "terminal/app/dlg_terminal.h"
 #include "terminal/app/tab_als_view.h"
 #include "terminal/app/tab_joints_view.h"
+#include "terminal/app/tab_magnet_view.h"
 #include "terminal/app/tab_markers_view.h"
 #include "terminal/app/tab_saut_view.h"
 #include "terminal/app/tab_journal_view.h"
@@ -75,7 +80,10 @@
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
+#include "terminal/core/term_version.h"
 #include "testing/temp_dir.h"
+#include "widgets/chart_widget.h"
+#include "widgets/tests/chart_ticks.h"
 #include "widgets/qt_dispatcher.h"
 // clang-format on
 #undef signals
@@ -755,6 +763,324 @@ TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
   EXPECT_EQ(rig.engine->Modes().CalibrFileName, current);
   EXPECT_NEAR(rig.engine->Sets().KoefALSN[ch][1], before, 1e-12);
 }
+
+
+
+// --- The window's parts as the operator reads them, at the car's two screens.
+
+// A text of a label shown whole in its field (or, cut with "…", whole in its hint).
+::testing::AssertionResult ShownWhole(const QLabel* Label) {
+  if (!Label->isVisible()) return ::testing::AssertionFailure() << "hidden: " << Label->text().toStdString();
+  const int need = Label->fontMetrics().horizontalAdvance(Label->text());
+  const int room = Label->contentsRect().width() - 4;
+  if (need <= room) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << Label->text().toStdString() << "' needs " << need << " px, has "
+                                       << room;
+}
+
+// The widget of a tab chart.
+TChartWidget* ChartOf(QWidget* View, TTabChart& Chart) {
+  for (TChartWidget* w : View->findChildren<TChartWidget*>())
+    if (w->Model() == &Chart.Model) return w;
+  return nullptr;
+}
+
+class WindowParts : public OperatorWindow, public ::testing::WithParamInterface<QSize> {
+ protected:
+  void OpenAtSize(const std::string& ExtraModes = "", const std::string& ExtraShCh = "",
+                  const std::string& ExtraScenario = "") {
+    Open(ExtraModes, ExtraShCh, ExtraScenario);
+    Window().resize(GetParam());
+    QApplication::processEvents();
+  }
+  // The page of a tab view brought to the front and laid out.
+  void ShowPage(QWidget* View) {
+    Window().Pages()->setCurrentWidget(View->parentWidget());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    app->Tabs().Refresh();
+    QApplication::processEvents();
+  }
+};
+
+// The main sheet, the tool bar and the status line (the terminal's start,
+// its captures, its keys): the caption names the product once; an offset of
+// 0 is an empty field; the channel button has its hint; F6 is one key of
+// one command; "Метка" only while a capture runs; the start ticks both
+// "Автомасштаб" boxes; every message whole in its field.
+TEST_P(WindowParts, MainSheetCommandsAndMessages) {
+  OpenAtSize("ALS_EN=1\r\n");
+  TTermMainWindow& w = Window();
+  EXPECT_EQ(w.windowTitle().toStdString(), ProductLine(1) + " (ОРБ) " + OwnVersionText());
+  EXPECT_EQ(w.windowTitle().count("ОРБ-АЛС"), 1);
+  EXPECT_TRUE(app->TripParams().Offset()->text().isEmpty());
+  auto* channel = w.findChild<QToolButton*>("sbtWorkChannel");
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->text(), "ПК 1");
+  EXPECT_EQ(channel->toolTip(), " Приёмный канал: 1 или 2 ");
+  int f6 = 0;
+  for (const QAction* a : w.findChildren<QAction*>()) f6 += a->shortcut() == QKeySequence(Qt::Key_F6);
+  EXPECT_EQ(f6, 1);
+  EXPECT_FALSE(w.Action("marker")->isEnabled());
+  // What the start waits for, whole.
+  ASSERT_TRUE(PumpUntil([&] { return w.WaitLine()->isVisible(); }, 10s));
+  EXPECT_TRUE(ShownWhole(w.WaitLine()));
+
+  WaitReady();
+  TTabALSView& als = *app->Tabs().Als();
+  QCheckBox* autoScale[2] = {};
+  int k = 0;
+  for (QCheckBox* b : als.findChildren<QCheckBox*>())
+    if (b->text() == "Автомасштаб" && k < 2) autoScale[k++] = b;
+  ASSERT_EQ(k, 2);
+  StartCapture();
+  EXPECT_TRUE(w.Action("marker")->isEnabled());
+  ShowPage(&als);
+  EXPECT_TRUE(autoScale[0]->isChecked());
+  EXPECT_TRUE(autoScale[1]->isChecked());
+  EXPECT_TRUE(engine->Modes().AutoScaleALSN && engine->Modes().AutoScaleALS_EN);
+
+  // F6 pressed in the window switches the graph (no ambiguous key).
+  ASSERT_TRUE(PumpUntil([&] { return !app->Tabs().Tabs().Als().Processing().Graph().empty(); }));
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  const bool byTime = engine->Modes().DrawingByTimeALS;
+  QTest::keyClick(&w, Qt::Key_F6);
+  EXPECT_NE(engine->Modes().DrawingByTimeALS, byTime);
+
+  // The messages of the status line, whole: the data state, a notice.
+  engine->OnStatus(kPanelData, "Не подтвержд. получение упр. слова!", true);
+  w.ShowNotice("Шлейф САУТ-Ц",
+               "Частота несущей  19,622 кГц\rТок в шлейфе      1,00 А\rДлина шлейфа     15,00 м\r"
+               "Ордината шлейфа  12,345 км",
+               false);
+  QApplication::processEvents();
+  // A notice longer than the line is cut with "…" and whole in its hint.
+  ASSERT_FALSE(w.NoticeLine()->isHidden());
+  w.grab();
+  EXPECT_TRUE(ShownWhole(w.NoticeLine()) || w.NoticeLine()->toolTip() == w.NoticeLine()->text());
+  EXPECT_TRUE(ShownWhole(w.StatusPanel(kPanelData)));
+
+  w.Action("start")->trigger();
+  ASSERT_FALSE(engine->Capturing());
+  EXPECT_FALSE(w.Action("marker")->isEnabled());
+}
+
+// The ALS tab: its graph's title by ALS-EN, the measured carrier cleared by
+// a new carrier, the graph over ordinate (F6) around the car with its
+// current points and kilometre marks numbered in km, the code grid's every
+// column and the two oscillograms' plots at the screen's size.
+TEST_P(WindowParts, ALSTab) {
+  OpenAtSize("ALS_EN=1\r\n");
+  WaitReady();
+  StartCapture();
+  TTabALSView& als = *app->Tabs().Als();
+  TAlsTabModel& model = app->Tabs().Tabs().Als();
+  ShowPage(&als);
+  EXPECT_EQ(als.Graph().Model.Title, "Графики токов АЛС");
+
+  // The measured frequency of the carrier; F5 to 75 Hz clears it (the
+  // simulator's code is at 50 Hz: it stays empty).
+  ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  Window().Action("frequency")->trigger();
+  const std::int64_t now = engine->RecordedBlocks();
+  ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > now + 3; }));
+  EXPECT_EQ(model.FrequencyText(), "");
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(50)->click(); });
+  Window().Action("frequency")->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
+
+  // Over ordinate: the window is 1.5 km either side of the newest point; the
+  // points are in it, the kilometre posts passed are marked.
+  Window().Action("timeWay")->trigger();
+  ASSERT_FALSE(model.Graph().Options().DrawingByTime);
+  const TGraphCurrentArray& graph = model.Processing().Graph();
+  const std::size_t from = graph.size();
+  ASSERT_TRUE(PumpUntil([&] { return graph.size() > from + 20; }, 60s));
+  EXPECT_TRUE(PumpUntil([&] { return !model.Graph().Km.Empty(); }, 60s));
+  als.Refresh();
+  TChartWidget* chart = ChartOf(&als, als.Graph());
+  ASSERT_NE(chart, nullptr);
+  chart->ReplotNow();
+  const QCPRange shown = chart->PlotAxis(axBottom)->range();
+  const double last = static_cast<double>(graph.back().Samples);
+  const double half = static_cast<double>(engine->Wagon().DistanceToSamples(1.5f, 0));
+  EXPECT_LE(shown.lower, last);
+  EXPECT_GE(shown.upper, last);
+  EXPECT_NEAR(shown.upper - shown.lower, 2 * half, 0.5 * half);
+  int inside = 0;
+  const TChartSeries& alsn = als.Graph().Model.Series(als.Graph().Model.FindSeries("Ток АЛСН"));
+  for (double x : alsn.X) inside += x >= shown.lower && x <= shown.upper;
+  EXPECT_GT(inside, 10);
+  // The axis numbers the ordinates of the car, in km.
+  const std::optional<double> at = model.Graph().Trace.OrdinateAt(last);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_NEAR(*at, graph.back().Ordinate, 0.01);
+  const QStringList ticks = testing::TicksInRange(*chart, axBottom);
+  ASSERT_GE(ticks.size(), 2);
+  for (const QString& t : ticks) {
+    const double km = QString(t).replace(',', '.').toDouble();
+    EXPECT_NEAR(km, graph.back().Ordinate, 3.0) << t.toStdString();
+  }
+  const TTabSeries& km = model.Graph().Km;
+  EXPECT_GE(km.X.back(), shown.lower - 2 * half);
+
+  // At the screen's size: every column of the code grid without a scroll
+  // bar, each oscillogram's plot at least 120 px high.
+  Window().Pages()->setCurrentWidget(als.parentWidget());
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  Window().grab();
+  // The page holds all of it: nothing pushed off its bottom.
+  EXPECT_LE(als.minimumSizeHint().height(), als.height());
+  TChartWidget* graphWidget = ChartOf(&als, als.Graph());
+  EXPECT_LE(graphWidget->mapTo(&als, QPoint(0, graphWidget->height())).y(), als.height());
+  QTableWidget* grid = als.GridALSN();
+  EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+  for (int c = 0; c < grid->columnCount(); ++c)
+    EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width() + 1)
+        << grid->horizontalHeaderItem(c)->text().toStdString();
+  for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN()}) {
+    TChartWidget* w = ChartOf(&als, *osc);
+    ASSERT_NE(w, nullptr);
+    w->ReplotNow();
+    EXPECT_GE(w->axisRect()->height(), 120) << osc->Model.Title;
+    const QStringList left = testing::TicksInRange(*w, axLeft);
+    EXPECT_LE(left.size() * w->fontMetrics().height(), w->axisRect()->height()) << osc->Model.Title;
+  }
+}
+
+// The dialogs and tabs of a capture with ТРЦ and САУТ on: the calibration
+// dialog's tonal feed (a carrier without a circuit shows nothing), its
+// SAUT-from-ALSN group (the coefficients in use, the carrier's group); the
+// SAUT tab's length track bar only by hand; the joints tab's double
+// threshold by receiver type and its temperature by the settings; the
+// magnetic field's indicator and its motion box once the car moves.
+TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
+  OpenAtSize("TRC=1\r\nSAUT=1\r\nIzS=1\r\nDMP=1\r\nVisibleTermSOIS=0\r\n", "",
+             "tonal from=-50 to=601000 hz=420 mod=8 current=1.0\n");
+  WaitReady();
+  StartCapture();
+  const int ch = engine->Sets().Work_Ch;
+  bool fed = false;
+  WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
+    fed = PumpUntil([&] { return !d.MeasuredTRC(0)->text().trimmed().isEmpty(); }, 60s);
+    const std::int64_t now = engine->RecordedBlocks();
+    PumpUntil([&] { return engine->RecordedBlocks() > now + 5; });
+    for (int c = 1; c < kTonalCarriers; ++c) EXPECT_EQ(d.MeasuredTRC(c)->text(), "") << c;
+    auto* carrier = d.findChild<QGroupBox*>("RadioGroup1");
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_EQ(carrier->title(), " Частота АЛСН ");
+    for (int i = 0; i < kSAUTCarriers; ++i)
+      EXPECT_EQ(d.SAUTCoefficient(i)->text().toStdString(),
+                Format(CommaFormatSettings(), "  %5.2F", {engine->Sets().Koef_SAUT[ch][i]}))
+          << i;
+    d.reject();
+  });
+  Window().Action("calibration")->trigger();
+  EXPECT_TRUE(fed);
+
+  // САУТ: the length track bar with "Показать до…" only.
+  auto* saut = app->Tabs().Saut();
+  ShowPage(saut);
+  QCheckBox* manual = nullptr;
+  for (QCheckBox* b : saut->findChildren<QCheckBox*>())
+    if (b->text().startsWith("Показать до")) manual = b;
+  ASSERT_NE(manual, nullptr);
+  QSlider* length = nullptr;
+  for (QSlider* sl : saut->findChildren<QSlider*>())
+    if (sl->orientation() == Qt::Horizontal) length = sl;
+  ASSERT_NE(length, nullptr);
+  for (bool on : {false, true, false}) {
+    manual->setChecked(on);
+    saut->Refresh();
+    EXPECT_EQ(length->isVisible(), on) << on;
+  }
+
+  // Изо. стыки: "Двойной порог" for the receiver type 3 only; no temperature
+  // caption without its value.
+  auto* joints = app->Tabs().Joints();
+  ShowPage(joints);
+  QCheckBox* twice = nullptr;
+  for (QCheckBox* b : joints->findChildren<QCheckBox*>())
+    if (b->text() == "Двойной порог") twice = b;
+  ASSERT_NE(twice, nullptr);
+  for (std::uint32_t type : {2u, 3u, 1u}) {
+    engine->Sets().StateUOR.ORB_JST_Type = type;
+    joints->Refresh();
+    EXPECT_EQ(twice->isVisible(), type == 3) << type;
+  }
+  for (QLabel* l : joints->findChildren<QLabel*>())
+    EXPECT_FALSE(l->text() == "Температура приём.УОИС" && l->isVisible());
+
+  // Магн. поле: the indicator has the button's face; "Без учёта движ." is
+  // off and disabled while the car moves (recording).
+  auto* magnet = app->Tabs().Magnet();
+  ShowPage(magnet);
+  ASSERT_TRUE(PumpUntil([&] { return !engine->RecordPaused(); }));
+  magnet->Refresh();
+  EXPECT_FALSE(magnet->DrawingByTimeBox()->isEnabled());
+  EXPECT_FALSE(magnet->DrawingByTimeBox()->isChecked());
+  for (QLabel* l : magnet->findChildren<QLabel*>())
+    EXPECT_FALSE(l->styleSheet().contains("lime")) << l->styleSheet().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
+                         [](const ::testing::TestParamInfo<QSize>& i) {
+                           return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
+                         });
+
+
+// The trip parameters by the terminal's kind, at the car's two screens: the
+// ССПС car has no antenna heights; a Стенвар complex has the two heights,
+// each with its caption and a track bar of its own height, 500 mm on top and
+// 100 mm below; the magnetisation device keeps only the locomotive and the
+// train, on top of the main sheet.
+class KindWindow : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(KindWindow, TripParametersOfEachKind) {
+  struct Case {
+    int kind;
+    bool preOptions, heights;
+  };
+  for (const Case& c : {Case{1, true, false}, Case{2, true, true}, Case{100, false, false}}) {
+    SCOPED_TRACE(c.kind);
+    test::TerminalRig rig("orb-term-kinds");
+    rig.WriteSettings("TypeWagon=" + std::to_string(c.kind) + "\r\n", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+    rig.MakeEngine();
+    rig.form->Wait = [](int) {};
+    TTermMainWindow& w = rig.MakeApp();
+    w.resize(GetParam());
+    w.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    TTripParamsPanel& trip = rig.app->TripParams();
+    EXPECT_TRUE(trip.isVisible());
+    EXPECT_EQ(trip.PreOptions()->isVisible(), c.preOptions);
+    EXPECT_TRUE(trip.Locomotive()->isVisible());
+    EXPECT_TRUE(trip.TrainNumber()->isVisible());
+    // The locomotive and the train stand on top of the sheet's middle.
+    EXPECT_LT(trip.Locomotive()->mapTo(&w, QPoint(0, 0)).y(), rig.app->Window().RouteSource(0)->mapTo(&w, QPoint(0, 0)).y());
+    for (bool right : {true, false}) {
+      QSlider* track = trip.HeightTrack(right);
+      EXPECT_EQ(track->isVisible(), c.heights);
+      if (!c.heights) continue;
+      EXPECT_GE(track->height(), TTripParamsPanel::kAntennaTrackHeight);
+      EXPECT_GE(track->width(), 16);
+    }
+    if (c.heights) {
+      QStringList texts;
+      for (QLabel* l : trip.findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+      for (const char* t : {"Над правым рельсом:", "Над левым рельсом:", "500", "100"})
+        EXPECT_TRUE(texts.contains(t)) << t;
+    }
+    rig.Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KindWindow, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
+                         [](const ::testing::TestParamInfo<QSize>& i) {
+                           return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
+                         });
 
 }  // namespace
 }  // namespace orb

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QThread>
 #include <QTimer>
@@ -123,6 +124,16 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   EXPECT_FALSE(opened.empty());
   EXPECT_EQ(followed, sector);
   EXPECT_NE(followed, opened);
+
+  // The main sheet after the route's end, as after an operator's stop: the
+  // next capture continues the trip on the database's route, whose database
+  // is still named, with the route's combo boxes.
+  Window().Refresh();
+  EXPECT_TRUE(Window().RouteSource(2)->isChecked());
+  auto* dbLine = Window().findChild<QLineEdit*>("edRouteFromBD");
+  ASSERT_NE(dbLine, nullptr);
+  EXPECT_NE(dbLine->text().indexOf("(версия  65)"), -1) << dbLine->text().toStdString();
+  EXPECT_TRUE(Window().RouteCombo(0)->isVisibleTo(&Window()));
 
   std::vector<std::string> passed;
   for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);

@@ -136,8 +136,23 @@ TEST_F(TabViews, ControlsReachTheModels) {
   EXPECT_EQ(engine->Modes().DrawingByTimeALS, tabs.Als().Graph().Options().DrawingByTime);
   EXPECT_EQ(als.Graph().Model.Axis(axBottom).Title, tabs.Als().Graph().BottomCaption());
 
-  // The oscillogram's hand scale starts from the signal's own range, not
-  // from the scale's end where a few amperes are a flat line.
+  // The start ticks both "Автомасштаб" boxes; unticked, the oscillogram's
+  // hand scale starts from the signal's own range, not from the scale's end
+  // where a few amperes are a flat line.
+  QCheckBox* autoScale = nullptr;
+  int ticked = 0;
+  for (QCheckBox* b : als.findChildren<QCheckBox*>())
+    if (b->text() == "Автомасштаб") {
+      if (!autoScale) autoScale = b;
+      ticked += b->isChecked();
+    }
+  ASSERT_NE(autoScale, nullptr);
+  EXPECT_EQ(ticked, 2);
+  for (QCheckBox* b : als.findChildren<QCheckBox*>())
+    if (b->text() == "Автомасштаб") b->click();
+  EXPECT_FALSE(engine->Modes().AutoScaleALSN);
+  EXPECT_FALSE(engine->Modes().AutoScaleALS_EN);
+  als.Refresh();
   const TTabSeries& osc = tabs.Als().OscALSN();
   const double peak = std::max(std::abs(osc.MaxY()), std::abs(osc.MinY()));
   ASSERT_GT(peak, 0);
@@ -235,13 +250,13 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
   const std::vector<Case> cases = {
       {views->Als(),
        {"Автоматическая локомотивная сигнализация", "Осциллограмма тока АЛСН", "Время, мс", "Ток, А", "Автомасштаб",
-        "Нф", "Ф", "Ог", "График токов АЛС", "Точки графика", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)",
+        "Нф", "Ф", "Ог", engine->Modes().ALS_EN ? "Графики токов АЛС" : "График тока АЛС", "Точки графика", "Отображать графики по ОРДИНАТЕ или по ВРЕМЕНИ (F6)",
         "Ток АЛСН", "Ток АЛС-ЕН", "Допуск АЛСН", "Допуск АЛС-ЕН", "Метки", "Чередов. КПТ", "Ген. ТРЦ", "Изо. стыки",
         "Километры", "Пикеты"}},
       {views->Joints(),
        {"Система регистрации изолирующих стыков", "Ответ УОИС правого рельса", "Ответ УОИС левого рельса",
         "Ордината, км", "Уровень сигнала УОИС, %", "Масштаб правого графика СОИС", "Масштаб левого графика СОИС",
-        "Логарифмический", "Фильтр.", "Без учёта движ.", "Автоподстройка", "Двойной порог", "Правых СТЫКОВ",
+        "Логарифмический", "Фильтр.", "Без учёта движ.", "Автоподстройка", "Правых СТЫКОВ",
         "Левых СТЫКОВ", "Температура приём.УОИС", "Порог / сигнал: 0,74", "Км", "Пикеты"}},
       {views->Spectrum(),
        {"Спектр сигнала с приёмных катушек", "Осциллограмма сигнала с приёмных катушек", "Отсчёты", "мс",

@@ -222,6 +222,39 @@ TEST(MagnetTab, MagnetisedSpotOfASynthesisedRun) {
 namespace orb {
 namespace {
 
+// "Без учёта движ." ticked at a stop after a run: the kilometre and picket
+// marks of the run go with the ordinate, so that the bottom axis holds the
+// consecutive numbers alone; recording going on unticks it.
+TEST(MagnetTab, OverNumbersAtAStopOnlyTheNumbersStandOnTheAxis) {
+  TSets sets;
+  TModes modes;
+  TMagnetTabModel m(sets, modes);
+  int sent = 0;
+  m.OnSendSynWord = [&] { ++sent; };
+  for (TMagnetChart& c : m.Charts) {
+    c.Km.Add(1.2e6, 0, kTabColorDefault, "12");
+    c.Pickets.Add(1.1e6, 0, kTabColorDefault, "5");
+  }
+  m.SetDrawingByTime(true);
+  std::vector<TPointDMP> standing(30);
+  for (auto& p : standing) p.Samples = 1'200'000;
+  m.Draw(standing, false, 1, nullptr);
+  for (const TMagnetChart& c : m.Charts) {
+    EXPECT_TRUE(c.Km.Empty());
+    EXPECT_TRUE(c.Pickets.Empty());
+    for (const TTabSeries& v : c.Values)
+      if (!v.Empty()) EXPECT_LT(v.X.back(), 30.5);
+  }
+  // Paused: the box stays; recording: it goes off, the graphs over ordinate.
+  m.RecordingPaused(true);
+  EXPECT_TRUE(m.DrawingByTime());
+  m.RecordingPaused(false);
+  EXPECT_FALSE(m.DrawingByTime());
+  EXPECT_FALSE(modes.DrawingByTimeDMP);
+  EXPECT_EQ(sent, 2);
+  EXPECT_EQ(m.BottomTitle(), "Ордината, км.");
+}
+
 TEST(MagnetTab, TimeChoiceResendsTheSynchroniserWordAndRetitlesTheAxis) {
   TSets sets;
   TModes modes;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/about_box.h"
 #include "platform/dispatcher.h"
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
@@ -59,12 +60,9 @@ TEST(TermKindLook, KindsAreTestedAsBelowTwoTwoAboveOneAndHundred) {
     EXPECT_EQ(k.Magnetisation, c.magnetisation);
     EXPECT_EQ(k.RestartCaption, c.restart);
     EXPECT_EQ(k.OffsetCaption, c.typeWagon < 2 ? "   Вынос приёмных катушек, в метрах:" : "   Вынос антенны АЛА, в метрах:");
-    // The program's role first, then its device's one name (with the version
-    // for every kind but 100).
-    EXPECT_TRUE(k.Caption.starts_with("Терминал ")) << k.Caption;
-    const bool withVersion = k.Caption.ends_with(" (ОРБ-АЛС) 1.2.3.4");
-    EXPECT_EQ(withVersion, c.typeWagon != 100) << k.Caption;
-    EXPECT_EQ(k.Caption.ends_with(" ТОЛМ"), c.typeWagon == 100) << k.Caption;
+    // The product's one name, as the About box gives it; " (ОРБ)" and the
+    // version for every kind but 100.
+    EXPECT_EQ(k.Caption, c.typeWagon == 100 ? ProductLine(100) : ProductLine(c.typeWagon) + " (ОРБ) 1.2.3.4");
   }
   EXPECT_EQ(KindLook(100, "1").AddressCaption, "БПЦ:");
   TTermSheet sheet{};
@@ -392,7 +390,7 @@ TEST_F(MainForm, TheMagnetisationDeviceShowsOnlyItsSheetsAndBringsTheFieldToTheF
   for (int i = 0; i < kTermSheetCount; ++i)
     if (form->SheetVisible(static_cast<TTermSheet>(i))) shown.push_back(TermSheetTitle(static_cast<TTermSheet>(i)));
   EXPECT_EQ(shown, (std::vector<std::string>{" Главная ", "Магн. поле", " Метки ", "Протокол"}));
-  EXPECT_EQ(form->Kind().Caption.find("ОРБ"), std::string::npos);
+  EXPECT_EQ(form->Kind().Caption, "Устройство определения остаточной намагниченности рельсов ТОЛМ");
   engine->StopCapture(kStopOperator);
 }
 
