@@ -447,6 +447,16 @@ void FbDatabase::Open() {
   if (!adopted_) CallWatch::Instance().Add(this, name_, params_, CallTimeout);
 }
 
+void FbDatabase::ExecuteImmediate(FbTransaction& tra, const std::string& text) {
+  if (!attachment_) Fail("Нет подключения к базе данных");
+  if (!tra.Active()) Fail("Транзакция не активна");
+  BusyScope busy(*this);
+  if (OnStatement) OnStatement(text);
+  Call([&](ThrowStatusWrapper& st) {
+    attachment_->execute(&st, tra.Handle(), 0, text.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
 void FbDatabase::Adopt(IAttachment* attachment) {
   if (attachment_) Fail("Подключение к базе данных уже открыто");
   attachment_ = attachment;
@@ -483,6 +493,13 @@ void FbDatabase::Close() {
 
 // ------------------------------------------------------------- transaction
 
+namespace {
+std::uint64_t NextTransactionSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+}  // namespace
+
 FbTransaction::FbTransaction(FbDatabase& db) : db_(db) { db_.transactions_.push_back(this); }
 
 FbTransaction::~FbTransaction() {
@@ -500,6 +517,7 @@ void FbTransaction::Start() {
   FbDatabase::BusyScope busy(db_);
   if (tra_) Fail("Транзакция уже активна");
   if (!db_.Connected()) Fail("Нет подключения к базе данных");
+  serial_ = NextTransactionSerial();
   tra_ = Call([&](ThrowStatusWrapper& st) {
     IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
     try {
@@ -524,6 +542,7 @@ void FbTransaction::Start() {
 
 void FbTransaction::Adopt(ITransaction* transaction) {
   if (tra_) Fail("Транзакция уже активна");
+  serial_ = NextTransactionSerial();
   tra_ = transaction;
   adopted_ = transaction != nullptr;
 }
@@ -569,7 +588,69 @@ void FbTransaction::Rollback() {
 
 FbStatement::FbStatement(FbDatabase& db, FbTransaction& tra) : db_(db), tra_(tra) {}
 
-FbStatement::~FbStatement() { Free(); }
+FbStatement::~FbStatement() {
+  Free();
+  DropParked();
+}
+
+namespace {
+
+// A statement freed on the server now, not left for the detach to free (a
+// freed statement's interface is released with it).
+void FreeStatement(IStatement* s) {
+  bool freed = false;
+  Quietly([&](ThrowStatusWrapper& st) {
+    s->free(&st);
+    freed = true;
+  });
+  if (!freed) s->release();
+}
+
+}  // namespace
+
+bool FbStatement::Reusable() const {
+  return stmt_ && preparedIn_ != 0 && preparedIn_ == tra_.Serial() &&
+         (stmtType_ == isc_info_sql_stmt_select || stmtType_ == isc_info_sql_stmt_insert ||
+          stmtType_ == isc_info_sql_stmt_update || stmtType_ == isc_info_sql_stmt_delete ||
+          stmtType_ == isc_info_sql_stmt_exec_procedure || stmtType_ == isc_info_sql_stmt_select_for_upd);
+}
+
+void FbStatement::Park() {
+  constexpr std::size_t kMaxParked = 32;
+  if (!Reusable() || parked_.size() >= kMaxParked || parked_.count(cmd_.Text())) return;
+  Close();
+  parked_[cmd_.Text()] = Parked{stmt_, outMeta_, stmtType_, out_, outBuf_.size()};
+  stmt_ = nullptr;
+  outMeta_ = nullptr;
+  out_.clear();
+  outBuf_.clear();
+}
+
+bool FbStatement::Unpark(const SqlCommand& cmd) {
+  if (parkedIn_ == 0 || parkedIn_ != tra_.Serial()) return false;
+  auto it = parked_.find(cmd.Text());
+  if (it == parked_.end()) return false;
+  Park();
+  Free();
+  stmt_ = it->second.Stmt;
+  outMeta_ = it->second.OutMeta;
+  stmtType_ = it->second.Type;
+  out_ = std::move(it->second.Out);
+  outBuf_.assign(it->second.BufLength, 0);
+  parked_.erase(it);
+  cmd_ = cmd;
+  preparedIn_ = parkedIn_;
+  return true;
+}
+
+void FbStatement::DropParked() {
+  for (auto& [text, p] : parked_) {
+    if (p.OutMeta) p.OutMeta->release();
+    if (p.Stmt) FreeStatement(p.Stmt);
+  }
+  parked_.clear();
+  parkedIn_ = 0;
+}
 
 void FbStatement::Free() {
   FbDatabase::BusyScope busy(db_);
@@ -583,16 +664,9 @@ void FbStatement::Free() {
     outMeta_ = nullptr;
   }
   if (stmt_) {
-    // Freed on the server now, not left for the detach to free (a freed
-    // statement's interface is released with it).
     IStatement* s = stmt_;
     stmt_ = nullptr;
-    bool freed = false;
-    Quietly([&](ThrowStatusWrapper& st) {
-      s->free(&st);
-      freed = true;
-    });
-    if (!freed) s->release();
+    FreeStatement(s);
   }
   out_.clear();
   outBuf_.clear();
@@ -611,6 +685,7 @@ void FbStatement::Prepare(const SqlCommand& cmd) {
                                      IStatement::PREPARE_PREFETCH_METADATA);
   });
   cmd_ = cmd;
+  preparedIn_ = tra_.Serial();
   Describe();
 }
 
@@ -638,9 +713,19 @@ void FbStatement::Describe() {
 
 void FbStatement::ExecQuery(const SqlCommand& cmd) {
   FbDatabase::BusyScope busy(db_);
-  // Prepared anew each time: a definition changed meanwhile (a procedure
-  // altered) is always seen.
-  Prepare(cmd);
+  // Prepared anew for each transaction: a definition changed meanwhile (a
+  // procedure altered) is always seen. Within one transaction a statement
+  // of a text run before runs again as prepared (a server saves its round
+  // trips: a branch line's import runs thousands of them).
+  if (Reusable() && cmd.Text() == cmd_.Text()) {
+    Close();
+    cmd_ = cmd;
+  } else if (!Unpark(cmd)) {
+    if (parkedIn_ != tra_.Serial() || tra_.Serial() == 0) DropParked();
+    Park();
+    Prepare(cmd);
+    if (parked_.empty() || parkedIn_ == 0) parkedIn_ = preparedIn_;
+  }
   if (!tra_.Active()) Fail("Транзакция не активна");
   if (stmtType_ == isc_info_sql_stmt_start_trans || stmtType_ == isc_info_sql_stmt_commit ||
       stmtType_ == isc_info_sql_stmt_rollback)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,9 @@ class FbDatabase {
   void Adopt(Firebird::IAttachment* attachment);
 
   Firebird::IAttachment* Attachment() const { return attachment_; }
+  // A statement without parameters or rows (a savepoint) run at once in the
+  // transaction: one round trip to a server, nothing kept prepared.
+  void ExecuteImmediate(FbTransaction& tra, const std::string& text);
 
   // Seconds a transaction of this connection waits for a row another
   // transaction holds before the statement fails with a lock conflict
@@ -157,6 +161,8 @@ class FbTransaction {
   void Rollback();
   bool Active() const { return tra_ != nullptr; }
   Firebird::ITransaction* Handle() const { return tra_; }
+  // A number of its own for each transaction started (0 when none is active).
+  std::uint64_t Serial() const { return tra_ ? serial_ : 0; }
   // Runs in a transaction that is not ours (see FbDatabase::Adopt): Commit
   // and Rollback only release the reference passed in; whoever started the
   // transaction ends it.
@@ -174,6 +180,7 @@ class FbTransaction {
   FbDatabase& db_;
   Firebird::ITransaction* tra_ = nullptr;
   bool adopted_ = false;
+  std::uint64_t serial_ = 0;
 };
 
 class FbStatement;
@@ -242,6 +249,11 @@ class FbStatement {
     int Scale = 0;
   };
   void Free();
+  // Statements of this transaction kept prepared for their text to run again.
+  void Park();
+  bool Unpark(const SqlCommand& cmd);
+  void DropParked();
+  bool Reusable() const;
   void Describe();
   void Fetch();
   std::string ReadBlob(unsigned index) const;
@@ -257,6 +269,17 @@ class FbStatement {
   std::vector<unsigned char> outBuf_;
   bool open_ = false;
   bool eof_ = true;
+  // The transaction the statement was prepared in (its serial number).
+  std::uint64_t preparedIn_ = 0;
+  struct Parked {
+    Firebird::IStatement* Stmt = nullptr;
+    Firebird::IMessageMetadata* OutMeta = nullptr;
+    unsigned Type = 0;
+    std::vector<OutField> Out;
+    std::size_t BufLength = 0;
+  };
+  std::map<std::string, Parked> parked_;
+  std::uint64_t parkedIn_ = 0;
 };
 
 // One statement of a script with its position.

@@ -661,10 +661,9 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   }
   // Inside a running operation: a savepoint of this depth.
   RequireConnected();
-  if (!ibspORB_) ibspORB_ = std::make_unique<FbStatement>(*ibdtbsORB_, *ibtrnsctnORB_);
   std::string name = "ORB_OP_" + std::to_string(opDepth_);
   ResetFastFields();
-  ibspORB_->ExecQuery(SqlCommand::Raw("SAVEPOINT " + name));
+  OnConnection([&] { ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "SAVEPOINT " + name); });
   ++opDepth_;
   try {
     body();
@@ -674,13 +673,13 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
     ResetFastFields();
     ResetFields();
     try {
-      ibspORB_->ExecQuery(SqlCommand::Raw("ROLLBACK TO SAVEPOINT " + name));
+      ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "ROLLBACK TO SAVEPOINT " + name);
     } catch (...) {
     }
     throw;
   }
   ResetFastFields();
-  ibspORB_->ExecQuery(SqlCommand::Raw("RELEASE SAVEPOINT " + name + " ONLY"));
+  OnConnection([&] { ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "RELEASE SAVEPOINT " + name + " ONLY"); });
 }
 
 int TdtmdlORB::NewObjectKey(const std::string& kind) {

@@ -1,0 +1,73 @@
+// Storing a branch line of about 10 000 objects (the editor's import of a
+// branch file) over a Firebird server on loopback, beside the same store on
+// the embedded engine measured first in the same run: each object costs round
+// trips to the server, and the store should stay within 2 times the embedded
+// one (x_ref).
+//
+// Run from the build tree (build/bench/bench_database_server_store): a
+// private server on 127.0.0.1 is started for the run (/usr/sbin/firebird);
+// the databases are made from ../ORBBD/SQL in a temporary install root,
+// which is removed afterwards.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "bench/big_branch_fixture.h"
+#include "bench/reference.h"
+
+namespace orb {
+namespace {
+
+using bench::TheFixture;
+namespace fs = std::filesystem;
+
+// A line of its own for each store: its stations are new to the database.
+int StoreLine(TdtmdlORB& dm) {
+  static int n = 0;
+  auto line = bench::BigBranch(bench::kBlocksPerWay, "Линия " + std::to_string(++n));
+  const int key = dm.BranchLineToBD(*line);
+  if (key <= 0) throw std::runtime_error("the line could not be stored");
+  return line->ComponentCount();
+}
+
+// The same database on the private server, connected as the editor.
+TdtmdlORB& ServerModule() {
+  static std::unique_ptr<TdtmdlORB> dm = [] {
+    bench::Fixture& f = TheFixture();
+    auto* server = testing::PrivateFirebirdServer::Get();
+    if (!server) throw std::runtime_error(testing::PrivateFirebirdServer::StartError());
+    const fs::path file = server->DataDir() / "bench.fdb";
+    f.Module().DisConnect();
+    fs::copy_file(f.Module().DataBaseName(), file, fs::copy_options::overwrite_existing);
+    f.Module().Connect("BDEDITOR");
+    TRegistryStore reg(fs::path(getenv("ORB_ROOT")) / "registry.ini");
+    reg.OpenKey(TdtmdlORB::kRegKey, true);
+    const std::string local = reg.ReadString("BDPath");
+    reg.WriteString("BDPath", server->RemoteName(file));
+    reg.WriteString("Password", server->Password());
+    // The editor's lock of this install root is the fixture's: the server's
+    // module serves the viewer's kind, the same operations.
+    auto m = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
+    m->Connect("BDEDITOR");
+    reg.WriteString("BDPath", local);
+    return m;
+  }();
+  return *dm;
+}
+
+void BM_StoreLineOverServer(benchmark::State& state) {
+  bench::Fixture& f = TheFixture();
+  TdtmdlORB& server = ServerModule();
+  static double embedded = 0;
+  int objects = 0;
+  if (embedded == 0) embedded = bench::MedianSeconds([&] { objects = StoreLine(f.Module()); }, 1);
+  const bench::TLoopClock loop;
+  for (auto _ : state) objects = StoreLine(server);
+  state.counters["objects"] = objects;
+  bench::PutReference(state, "the same store on the embedded engine", embedded, loop);
+}
+BENCHMARK(BM_StoreLineOverServer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace orb
+
