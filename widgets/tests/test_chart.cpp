@@ -77,6 +77,25 @@ TEST_F(ChartImage, ColourRunsAndGapsOfALine) {
   EXPECT_TRUE(ColourNear(Pixel(49.5, 50), kRed, 1));
 }
 
+// A bar up to the top of its axis keeps its label: drawn inside the plot,
+// under the bar's top, not above the plot where it would be cut away.
+TEST_F(ChartImage, ALabelOfABarAtTheTopStaysInThePlot) {
+  int s = model.AddSeries({.Title = "Чередов. КПТ", .Kind = TSeriesKind::Bars, .Color = kRed,
+                           .LabelsVisible = true, .BarWidthPercent = 2});
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 100);
+  model.Add(s, 50, 100, clChartDefault, "КПТ-7 КПТ-5");
+  Render();
+  // Red pixels of the label beside the bar's own column.
+  const int bar = Pixel(50, 100).x();
+  const QColor red = ChartColorToQColor(kRed);
+  int label = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      label += std::abs(x - bar) > 12 && image.pixelColor(x, y) == red;
+  EXPECT_GT(label, 10);
+}
+
 TEST_F(ChartImage, DecimationKeepsTheExtremesOfAMillionPoints) {
   int s = model.AddSeries({.Title = "Осциллограмма", .Kind = TSeriesKind::FastLine, .Color = kBlue});
   const int n = 1000000;

@@ -33,6 +33,7 @@
 
 #include "platform/format.h"
 #include "platform/ini_file.h"
+#include "platform/about_box.h"
 #include "platform/prompts.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/terminal_guard.h"
@@ -40,6 +41,7 @@
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
+#include "terminal/core/term_version.h"
 #include "testing/temp_dir.h"
 #include "widgets/dock_tabs.h"
 #include "widgets/event_guard.h"
@@ -83,8 +85,8 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     TTermMainWindow window(form);
     window.GeometryFile = ini;
     EXPECT_EQ(window.minimumSize(), QSize(kMainMinWidth, kMainMinHeight));
-    EXPECT_TRUE(window.windowTitle().startsWith("Терминал ")) << window.windowTitle().toStdString();
-    EXPECT_TRUE(window.windowTitle().contains(" (ОРБ-АЛС) ")) << window.windowTitle().toStdString();
+    // The product's one name, " (ОРБ)" and the version.
+    EXPECT_EQ(window.windowTitle().toStdString(), ProductLine(1) + " (ОРБ) " + OwnVersionText());
 
     // Tab views plug in; a terminal sheet waits for the first start, any
     // other page is shown at once.

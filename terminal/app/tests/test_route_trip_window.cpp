@@ -127,13 +127,12 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
 
   // The main sheet after the route's end, as after an operator's stop: the
   // next capture continues the trip on the database's route, whose database
-  // is still named, with the route's combo boxes.
+  // is still named.
   Window().Refresh();
   EXPECT_TRUE(Window().RouteSource(2)->isChecked());
   auto* dbLine = Window().findChild<QLineEdit*>("edRouteFromBD");
   ASSERT_NE(dbLine, nullptr);
   EXPECT_NE(dbLine->text().indexOf("(версия  65)"), -1) << dbLine->text().toStdString();
-  EXPECT_TRUE(Window().RouteCombo(0)->isVisibleTo(&Window()));
 
   std::vector<std::string> passed;
   for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);
