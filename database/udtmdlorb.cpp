@@ -254,11 +254,14 @@ void TdtmdlORB::SetupRegistryKey() {
 
 TdtmdlORB::~TdtmdlORB() {
   if (dtmdlORB == this) dtmdlORB = nullptr;
-  DisConnect();
+  // The machine's count of data modules drops before the detach: a program
+  // that gives up on a detach its server never answers (and ends) leaves no
+  // count raised behind it.
   try {
     if (countIncremented_) DecClientsCount();
   } catch (...) {
   }
+  DisConnect();
   if (lock_) lock_->Release();
   lock_.reset();
   try {

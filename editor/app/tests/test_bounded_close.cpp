@@ -147,6 +147,14 @@ TEST(EditorClose, AStoppedServerHoldsTheCloseNoLongerThanItsBound) {
   const std::string log = testing::ReadFileBytes(root.Path() / "log" / kEditorLogName);
   EXPECT_NE(log.find("Отключение от БД не завершилось за 5 с"), std::string::npos) << log;
 
+  // The editor that gave up on its detach counts no longer among the
+  // machine's data modules.
+  {
+    TRegistryStore reg(root.Path() / "registry.ini");
+    ASSERT_TRUE(reg.OpenKey(TdtmdlORB::kRegKey, false));
+    EXPECT_EQ(reg.ReadInteger("ClientsCount"), 0);
+  }
+
   // Resumed, the server lets the next user in.
   kill(serverPid, SIGCONT);
   TdtmdlORB next(TORBPro::orbproBDEditor);

@@ -13,7 +13,9 @@
 #include <QWidget>
 #include <string>
 
+#include "analysis/resources_bd.h"
 #include "testing/widget_image.h"
+#include "widgets/chart_widget.h"
 
 namespace orb::testing {
 
@@ -25,6 +27,30 @@ inline QImage RenderToFile(QWidget& w, const std::string& name) {
   QImage img = w.grab().toImage();
   img.save(QString::fromStdString(name + ".png"));
   return img;
+}
+
+// Lets a window lay itself out: the charts' minimum heights follow their
+// first layout, the window's layout follows them (each shown chart drawn
+// with its data as it stands).
+inline void SettleCharts(QWidget& w) {
+  for (int pass = 0; pass < 4; ++pass) {
+    QApplication::processEvents();
+    for (TChartWidget* c : w.findChildren<TChartWidget*>())
+      if (c->isVisible()) {
+        c->SyncNow();
+        c->replot();
+      }
+  }
+  QApplication::processEvents();
+}
+
+// The entry of a loaded trip that holds a data point; -1 when none does.
+inline int EntryOfPoint(const analysis::TInfoDB& Trip, int Point) {
+  for (int i = 0; i < Trip.Count; ++i) {
+    const analysis::TData& d = Trip.Data[static_cast<std::size_t>(i)];
+    if (d.DataPointBegin <= Point && Point <= d.DataPointEnd) return i;
+  }
+  return -1;
 }
 
 // The window's tool button whose hint or text is label; nullptr when none.

@@ -75,23 +75,10 @@ struct JunctionWindow {
   }
   // Lets the window lay itself out: the charts' minimum heights follow their
   // first layout, the window's layout follows them.
-  void Settle() const {
-    for (int pass = 0; pass < 4; ++pass) {
-      QApplication::processEvents();
-      for (TChartWidget* c : w->findChildren<TChartWidget*>())
-        if (c->isVisible()) c->replot();
-    }
-    QApplication::processEvents();
-  }
+  void Settle() const { testing::SettleCharts(*w); }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
   // The entry holding a data point.
-  int EntryOf(int Point) const {
-    for (int i = 0; i < trip().Count; ++i) {
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(i)];
-      if (d.DataPointBegin <= Point && Point <= d.DataPointEnd) return i;
-    }
-    return -1;
-  }
+  int EntryOf(int Point) const { return testing::EntryOfPoint(trip(), Point); }
   // The first entry of the named rail circuit and one of its points.
   TNumberRecord PositionIn(const std::string& NameRC) const {
     for (const analysis::TNumObj& o : trip().NumObj) {

@@ -75,14 +75,7 @@ struct PartsWindow {
     w->show();
     if (Open) testing::OpenFirstTrip(*w, dir.Str("data"));
   }
-  void Settle() const {
-    for (int pass = 0; pass < 4; ++pass) {
-      QApplication::processEvents();
-      for (TChartWidget* c : w->findChildren<TChartWidget*>())
-        if (c->isVisible()) c->replot();
-    }
-    QApplication::processEvents();
-  }
+  void Settle() const { testing::SettleCharts(*w); }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
   TNumberRecord PositionIn(const std::string& NameRC) const {
     for (const analysis::TNumObj& o : trip().NumObj) {

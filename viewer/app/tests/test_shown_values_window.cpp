@@ -100,24 +100,9 @@ struct ShownWindow {
     ASSERT_TRUE(w->MainPanelVisible());
     ASSERT_NE(trip().PathFile.find(Folder), std::string::npos) << trip().PathFile;
   }
-  void Settle() const {
-    for (int pass = 0; pass < 3; ++pass) {
-      QApplication::processEvents();
-      for (TChartWidget* c : w->findChildren<TChartWidget*>())
-        if (c->isVisible()) {
-          c->SyncNow();
-          c->replot();
-        }
-    }
-  }
+  void Settle() const { testing::SettleCharts(*w); }
   const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  int EntryOf(int Point) const {
-    for (int i = 0; i < trip().Count; ++i) {
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(i)];
-      if (d.DataPointBegin <= Point && Point <= d.DataPointEnd) return i;
-    }
-    return -1;
-  }
+  int EntryOf(int Point) const { return testing::EntryOfPoint(trip(), Point); }
   // The window's table that shows the grid model.
   QTableWidget* Table(const TGridModel& Model) const {
     for (TResultGridView* g : w->PagesView()->Grids())
