@@ -202,7 +202,6 @@ class TTermMainForm : public IEngineObserver {
   // The trip's operator markers could not be made: journalled, the markers
   // page hidden and the marker command off until the next capture.
   void MarkersImpossible(const std::string& Error);
-  bool MarkersAvailable() const { return !markersImpossible_; }
   // The operator-marker button ("Метка", Ctrl+E): on while a capture runs
   // with the trip's markers; off before the first start and after a stop.
   bool MarkerEnabled() const;

@@ -91,12 +91,6 @@ class TRouteChoice {
   std::string DataBaseName() const;
   int DataBaseVersion() const;
   bool RouteReady() const { return routeReady_; }
-  // Why the routes dropped from the list could not be travelled: one
-  // "route: reason" text each, of the last filling of the list.
-  const std::vector<std::string>& DroppedRoutes() const { return dropped_; }
-  // The database's answer when the chosen route's content could not be
-  // read (empty when it was read).
-  const std::string& RouteLoadError() const { return loadError_; }
   TdtmdlORB* DataModule() const { return dm_.get(); }
   // A data module the source left is kept until this call frees it (its
   // farewell to the server may wait on the server): a capture's end frees
