@@ -10,10 +10,11 @@
 
 namespace orb {
 
-EEditConflict::EEditConflict(const std::string& object, std::vector<std::string> columns)
+EEditConflict::EEditConflict(const std::string& object, std::vector<std::string> columns, std::string stored)
     : ERailObjError(object + ": объект изменён другим пользователем после того, как вы его открыли!"),
       object_(object),
-      columns_(std::move(columns)) {}
+      columns_(std::move(columns)),
+      stored_(std::move(stored)) {}
 
 EObjectDeleted::EObjectDeleted(const std::string& object)
     : ERailObjError(object + ": объект удалён из БД другим пользователем!") {}

@@ -26,14 +26,19 @@ namespace orb {
 // The object was changed by another user since the editor read it.
 class EEditConflict : public ERailObjError {
  public:
-  EEditConflict(const std::string& object, std::vector<std::string> columns);
+  // `stored`: the stored values as the user reads them ("caption: value"
+  // lines), when they are not those of the one object the editor shows (an
+  // update over several rows names each row it found changed).
+  EEditConflict(const std::string& object, std::vector<std::string> columns, std::string stored = {});
   const std::string& Object() const { return object_; }
   // The columns both users changed, in capitals.
   const std::vector<std::string>& Columns() const { return columns_; }
+  const std::string& StoredText() const { return stored_; }
 
  private:
   std::string object_;
   std::vector<std::string> columns_;
+  std::string stored_;
 };
 
 // The object's row is gone: another user deleted it.

@@ -368,6 +368,7 @@ bool TParamEditor::StartEdit() {
   Edit = !group;
   ReversePasteEnabled = false;
   HintBody.clear();
+  groupSeen_.clear();
   if (group) {
     rows_.clear();
     TParamPatterns& b = *pp.BlockPrmPatterns();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -214,6 +215,10 @@ class TParamEditor {
   // them already) and the question whether to write the user's values over
   // them; true for OK.
   bool AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown);
+  // The edit of all block sections of the current way: the sections' stored
+  // values checked against those the editor read before the group update
+  // writes them (see UpdateBlocksGroup).
+  void CheckWayBlocksGroup(const THaulWay& way, const TBlockParams& group);
 
   // Reading rows: each raises EParamValue with the parameter named.
   const TParamRow& Row(std::string_view caption, int n = 1) const;
@@ -313,6 +318,9 @@ class TParamEditor {
   std::vector<TParamRow> rows_;
   // The object whose parameters were shown (edit mode writes it).
   bool newOtherObject_ = false;
+  // Block sections another user added to the way being edited as a group,
+  // with the values the user has been shown (key, then the group's columns).
+  std::map<std::int32_t, std::vector<std::int16_t>> groupSeen_;
 };
 
 // Right bound of the tonal circuits of a block section: its signal ordinate

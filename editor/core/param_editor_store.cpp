@@ -64,6 +64,75 @@ void ReloadStored(TdtmdlORB& dm, T& object, const char* updateText, const record
 constexpr char sqlCheckStation[] =
     "update STATIONS set NAME = '%S', AXIS_LATITUDE = %.7F, AXIS_LONGITUDE = %.7F where STN_KEY = %D";
 
+// The station's axis ordinate on the current branch line (its node's).
+constexpr char sqlCheckStationNode[] =
+    "update BRANCH_NODES set AXIS_ORDINATE = %.3F where (BRANCH_KEY = %D) and (STN_KEY = %D)";
+const records::TRecordTable<TStationParams>& StationNodes() {
+  static const records::TRecordTable<TStationParams> t{"BRANCH_NODES",
+                                                       {{"AXIS_ORDINATE", &TStationParams::AxisOrdinate},
+                                                        {"BRANCH_KEY", &TStationParams::BranchKey},
+                                                        {"STN_KEY", &TStationParams::StnKey}}};
+  return t;
+}
+
+// A track circuit's name: the block section's own circuit keeps it in its
+// block section's row, a circuit ended by a translation in the translation's.
+constexpr char sqlCheckBlockTCName[] = "update BLOCKS set TC_NAME = '%S' where BLOCK_KEY = %D";
+constexpr char sqlCheckTranslTCName[] = "update BLOCK_TRANSLATIONS set TC_NAME = '%S' where TRANSL_KEY = %D";
+const records::TRecordTable<TTCParams>& BlockCircuits() {
+  static const records::TRecordTable<TTCParams> t{
+      "BLOCKS", {{"TC_NAME", &TTCParams::Name, kCircuitNameCapacity}, {"BLOCK_KEY", &TTCParams::BlockKey}}};
+  return t;
+}
+const records::TRecordTable<TTCParams>& TranslCircuits() {
+  static const records::TRecordTable<TTCParams> t{
+      "BLOCK_TRANSLATIONS", {{"TC_NAME", &TTCParams::Name, kCircuitNameCapacity}, {"TRANSL_KEY", &TTCParams::TranslKey}}};
+  return t;
+}
+const char* CircuitNameText(const TTCParams& p) { return p.TCNumber != 0 ? sqlCheckTranslTCName : sqlCheckBlockTCName; }
+const records::TRecordTable<TTCParams>& CircuitTable(const TTCParams& p) {
+  return p.TCNumber != 0 ? TranslCircuits() : BlockCircuits();
+}
+
+// The columns of a session's row the editor changes.
+const records::TRecordTable<TSessionParams>& Sessions() {
+  static const records::TRecordTable<TSessionParams> t{"SESSIONS",
+                                                       {{"NAME", &TSessionParams::Name, kSessionNameCapacity},
+                                                        {"CLOSED", &TSessionParams::Closed},
+                                                        {"SN_KEY", &TSessionParams::SnKey}}};
+  return t;
+}
+
+// The values of a block section that the update of all sections of a way
+// writes, as its stored procedure names them.
+struct TGroupColumn {
+  const char* Name;
+  std::int16_t TBlockParams::*Field;
+};
+constexpr TGroupColumn kGroupColumns[] = {
+    {"SUPPLY_FREQ", &TBlockParams::SupplyFreq}, {"KPT", &TBlockParams::KPT},
+    {"TONAL", &TBlockParams::Tonal},           {"DIELECTRIC_JOINT", &TBlockParams::DielectricJoint},
+    {"AUTO_CORRECTION", &TBlockParams::AutoCorrection}, {"SIGNAL_OFFSET", &TBlockParams::SignalOffset}};
+constexpr char sqlSelectGroupWay[] = "select HAUL_WAY_KEY from HAUL_WAYS where HAUL_WAY_KEY = %D";
+constexpr char sqlSelectWayBlocksLocked[] =
+    "select BLOCK_KEY, NAME, SUPPLY_FREQ, KPT, TONAL, DIELECTRIC_JOINT, AUTO_CORRECTION, SIGNAL_OFFSET "
+    "from BLOCKS where WAY_KEY = %D for update with lock";
+
+// The lines "caption: value" of the parameters the object shows otherwise
+// than `shown` (its parameter strings as they were), each after `prefix`.
+std::string ChangedParamLines(const std::string& shown, const TRailObject& obj, const std::string& prefix = {}) {
+  TStringList before, after;
+  before.SetCommaText(shown);
+  after.SetCommaText(obj.ParamStrings());
+  std::string lines;
+  for (int i = 0; i < after.Count(); ++i) {
+    std::string caption = after.Names(i);
+    if (caption.empty() || before.Values(caption) == after.ValueFromIndex(i)) continue;
+    lines += "\r\n    " + prefix + caption + ": " + after.ValueFromIndex(i);
+  }
+  return lines;
+}
+
 }  // namespace
 
 void TParamEditor::ReloadStoredValues(TRailObject& obj) {
@@ -84,7 +153,23 @@ void TParamEditor::ReloadStoredValues(TRailObject& obj) {
     case rocOtherObject:
       ReloadStored(*dm_, static_cast<TOtherObject&>(obj), sqlUpdateOtherObj, records::OtherObjects());
       break;
-    case rocStation: ReloadStored(*dm_, static_cast<TStation&>(obj), sqlCheckStation, records::Stations()); break;
+    case rocStation: {
+      auto& st = static_cast<TStation&>(obj);
+      ReloadStored(*dm_, st, sqlCheckStation, records::Stations());
+      TStationParams p = st.Params();
+      p.BranchKey = line->BranchParams().BranchKey;
+      if (ReadStoredValues(*dm_, sqlCheckStationNode, StationNodes(), p)) {
+        TStationParams shown = st.Params();
+        shown.AxisOrdinate = p.AxisOrdinate;
+        st.SetParams(shown);
+        st.ParamsToParamsList();
+      }
+      break;
+    }
+    case rocTC:
+      if (auto* tc = dynamic_cast<TTC*>(&obj); tc && tc->ObjType() == rocTC)
+        ReloadStored(*dm_, *tc, CircuitNameText(tc->Params()), CircuitTable(tc->Params()));
+      break;
     default: break;
   }
 }
@@ -98,17 +183,8 @@ std::string ObjectTitleOf(const TRailObject& o) {
 }
 
 bool TParamEditor::AskApplyOverConflict(const EEditConflict& e, const TRailObject* obj, const std::string& shown) {
-  std::string stored;
-  if (obj) {
-    TStringList before, after;
-    before.SetCommaText(shown);
-    after.SetCommaText(obj->ParamStrings());
-    for (int i = 0; i < after.Count(); ++i) {
-      std::string caption = after.Names(i);
-      if (caption.empty() || before.Values(caption) == after.ValueFromIndex(i)) continue;
-      stored += "\r\n    " + caption + ": " + after.ValueFromIndex(i);
-    }
-  }
+  std::string stored = e.StoredText();
+  if (stored.empty() && obj) stored = ChangedParamLines(shown, *obj);
   std::string text = std::string(e.what());
   if (!stored.empty()) text += "\r\nСейчас в БД:" + stored;
   text += "\r\n\r\nЗаписать ваши значения поверх сохранённых?\r\n"
@@ -352,10 +428,19 @@ void TParamEditor::EditRoute() {
 }
 
 void TParamEditor::EditSession() {
-  TSessionParams p = branches_.CurrentBranch()->SessionParams();
+  TBranchLine* line = branches_.CurrentBranch();
+  TSessionParams p = line->SessionParams();
   p.Name = ReadText("Название", kSessionNameCapacity);
   p.Closed = ReadPosition("Завершен");
-  dm_->EditSession(p);
+  TSessionParams read = line->SessionParams();
+  try {
+    StoreEditedRecord<TSessionParams>(*dm_, sqlEditSession, Sessions(), read, p, ObjectTitleOf(*line),
+                                      [&](const TSessionParams& merged) { dm_->EditSession(merged); });
+  } catch (const EEditConflict&) {
+    line->SessionParams() = read;
+    line->UpdateParamsList();
+    throw;
+  }
 }
 
 void TParamEditor::EditStation() {
@@ -366,11 +451,29 @@ void TParamEditor::EditStation() {
   p.StnKey = st->Params().StnKey;
   p.NodeKey = st->Params().NodeKey;
   p.BranchKey = CurrentLineKey();
-  StoreEdited<TStation, TStationParams>(*dm_, *st, sqlCheckStation, records::Stations(), p, [&](const TStationParams& merged) {
-    TStationParams w = merged;
-    w.AxisOrdinate = p.AxisOrdinate;
-    w.BranchKey = p.BranchKey;
-    dm_->UpdateStation(w);
+  // Both rows in one transaction: the station's own (name, place) and its
+  // node's on this line (the axis ordinate), each value checked.
+  dm_->RunOperation([&] {
+    TStationParams readNode = st->Params();
+    readNode.BranchKey = p.BranchKey;
+    float ordinate = p.AxisOrdinate;
+    try {
+      StoreEditedRecord<TStationParams>(*dm_, sqlCheckStationNode, StationNodes(), readNode, p, ObjectTitleOf(*st),
+                                        [&](const TStationParams& merged) { ordinate = merged.AxisOrdinate; });
+    } catch (const EEditConflict&) {
+      TStationParams shown = st->Params();
+      shown.AxisOrdinate = readNode.AxisOrdinate;
+      st->SetParams(shown);
+      st->ParamsToParamsList();
+      throw;
+    }
+    StoreEdited<TStation, TStationParams>(*dm_, *st, sqlCheckStation, records::Stations(), p,
+                                          [&](const TStationParams& merged) {
+                                            TStationParams w = merged;
+                                            w.AxisOrdinate = ordinate;
+                                            w.BranchKey = p.BranchKey;
+                                            dm_->UpdateStation(w);
+                                          });
   });
 }
 
@@ -473,7 +576,76 @@ void TParamEditor::UpdateBlocksGroup() {
   TBlockParams p;
   ReadBlockKind(p);
   p.SignalOffset = ReadInt16("Смещ. конца БУ от светоф., м");
-  dm_->UpdateBlocksGroup(way->Params().HaulWayKey, p);
+  // The update writes these values into every section of the way: first the
+  // sections' stored values are checked, in the same transaction.
+  dm_->RunOperation([&] {
+    CheckWayBlocksGroup(*way, p);
+    dm_->UpdateBlocksGroup(way->Params().HaulWayKey, p);
+  });
+}
+
+void TParamEditor::CheckWayBlocksGroup(const THaulWay& way, const TBlockParams& group) {
+  const std::string title = ObjectTitleOf(way);
+  const int wayKey = way.Params().HaulWayKey;
+  dm_->SendFastSQL(SqlFormat(sqlSelectGroupWay, {wayKey}));
+  const bool exists = !dm_->EofFast();
+  dm_->ResetFastFields();
+  if (!exists) throw EObjectDeleted(title);
+  struct TStoredBlock {
+    TBlockParams Row;
+    std::string Name;
+  };
+  std::vector<TStoredBlock> stored;
+  try {
+    dm_->ForEachFastRecord(SqlFormat(sqlSelectWayBlocksLocked, {wayKey}), [&] {
+      TStoredBlock b;
+      b.Row.BlockKey = dm_->FastFieldByName("BLOCK_KEY").AsInteger();
+      b.Name = TrimRight(dm_->FastFieldByName("NAME").AsString());
+      for (const TGroupColumn& c : kGroupColumns) b.Row.*c.Field = dm_->FastFieldByName(c.Name).AsShort();
+      stored.push_back(std::move(b));
+    });
+  } catch (const std::exception& e) {
+    if (IsLockConflict(e)) throw EObjectLocked(title);
+    throw;
+  }
+  // A section's value another user stored since this editor read it, and
+  // that the group would now overwrite with another one, is a conflict; the
+  // editor then shows the stored values, so that applying again (after the
+  // user has seen them) writes over them.
+  std::vector<std::string> columns;
+  std::string told;
+  for (const TStoredBlock& s : stored) {
+    TBlock* known = nullptr;
+    for (int i = 0; i < way.BlocksCount() && !known; ++i)
+      if (way.GetBlock(i)->Params().BlockKey == s.Row.BlockKey) known = way.GetBlock(i);
+    auto seen = groupSeen_.find(s.Row.BlockKey);
+    bool conflict = false;
+    for (std::size_t i = 0; i < std::size(kGroupColumns); ++i) {
+      const TGroupColumn& c = kGroupColumns[i];
+      const std::int16_t value = s.Row.*c.Field;
+      if (value == group.*c.Field) continue;
+      if (known && value == known->Params().*c.Field) continue;
+      if (!known && seen != groupSeen_.end() && value == seen->second[i]) continue;
+      conflict = true;
+      if (std::find(columns.begin(), columns.end(), c.Name) == columns.end()) columns.push_back(c.Name);
+    }
+    if (!conflict) continue;
+    if (known) {
+      const std::string shown = known->ParamStrings();
+      TBlockParams b = known->Params();
+      for (const TGroupColumn& c : kGroupColumns) b.*c.Field = s.Row.*c.Field;
+      known->SetParams(b);
+      known->ParamsToParamsList();
+      told += ChangedParamLines(shown, *known, ObjectTitleOf(*known) + ", ");
+    } else {
+      std::vector<std::int16_t>& values = groupSeen_[s.Row.BlockKey];
+      values.clear();
+      for (const TGroupColumn& c : kGroupColumns) values.push_back(s.Row.*c.Field);
+      told += "\r\n    " + ORBPrmPatterns().GetObjTypeCaption(rocBlock) + " " + Quoted(s.Name) +
+              ": добавлен другим пользователем";
+    }
+  }
+  if (!columns.empty()) throw EEditConflict(title, columns, told);
 }
 
 void TParamEditor::EditTC() {
@@ -483,7 +655,9 @@ void TParamEditor::EditTC() {
   if (!t || tc->ObjType() != rocTC) throw ERailObjError("Неверный тип РЦ!");
   TTCParams p = t->Params();
   p.Name = ReadText("Название", kCircuitNameCapacity);
-  dm_->UpdateTC(p);
+  // Only the name is written, checked against the name stored now.
+  StoreEdited<TTC, TTCParams>(*dm_, *t, CircuitNameText(p), CircuitTable(p), p,
+                              [&](const TTCParams& merged) { dm_->UpdateTC(merged); });
 }
 
 void TParamEditor::EditTransl() {

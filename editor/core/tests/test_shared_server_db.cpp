@@ -4,7 +4,9 @@
 // other's stored change unseen.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <functional>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_objects_support.h"
@@ -64,6 +66,21 @@ struct EditorSide {
     Select(obj);
     EXPECT_TRUE(ed->StartEdit());
   }
+  // A double click on a way: all its block sections edited together.
+  void BeginWayGroup() {
+    Select(Haul()->GetWay(0));
+    ed->EditAllWayBlocks = true;
+    EXPECT_TRUE(ed->StartEdit());
+    // The form starts empty: the user types the values the first section has.
+    TStringList shown;
+    shown.SetCommaText(Block(0)->ParamStrings());
+    for (int i = 1; i < ed->Count(); ++i) {
+      const std::string caption = ed->Rows()[static_cast<std::size_t>(i)].Caption;
+      EXPECT_TRUE(ed->SetValue(i, shown.Values(caption))) << caption << " = " << shown.Values(caption);
+    }
+  }
+  TRailObject* Station(int i) { return branches.CurrentBranch()->GetBranchItem(2 * i); }
+  TRailObject* Circuit(int block) { return Block(block)->GetTC(0); }
   bool Finish(std::initializer_list<std::pair<const char*, std::string>> values) {
     for (const auto& [caption, value] : values) {
       int row = ed->RowOf(caption);
@@ -257,6 +274,116 @@ TEST_F(SharedServerTest, AfterAServerRestartTheLossIsToldAndTheEditInProgressIsK
   EXPECT_TRUE(two_.ed->Apply()) << two_.prompts.Last().text;
   EXPECT_EQ(Column("SIGNAL_OFFSET", "BLOCKS", "BLOCK_KEY", block), 33);
 }
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// One object both users edit: the second began editing before the first
+// applied. What the first stored is kept, or the second is told before
+// anything is written over it.
+struct TConcurrentEdit {
+  const char* name;
+  std::function<TRailObject*(EditorSide&)> object;
+  bool wayGroup;  // the second user edits all block sections of the way
+  const char* firstCaption;
+  std::function<std::string(EditorSide&)> firstValue;
+  const char* secondCaption;
+  std::function<std::string(EditorSide&)> secondValue;
+  // Filled with the object's key: 1 when the first user's value is stored.
+  const char* firstStored;
+  const char* secondStored;  // 1 when the second user's value is stored
+  bool told;                 // the second is asked first
+  TPromptResult answer;      // and answers so
+};
+
+std::string Text(const char* s) { return s; }
+
+void PrintTo(const TConcurrentEdit& c, std::ostream* os) { *os << c.name; }
+
+const TConcurrentEdit kConcurrentEdits[] = {
+    {"whole way over a section's offset, cancelled", [](EditorSide& u) { return u.Block(1); }, true,
+     "Смещ. конца БУ от светоф., м", [](EditorSide&) { return Text("10"); }, "Смещ. конца БУ от светоф., м",
+     [](EditorSide&) { return Text("20"); }, "select count(*) from BLOCKS where BLOCK_KEY = %D and SIGNAL_OFFSET = 10",
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and SIGNAL_OFFSET = 20", true, TPromptResult::Cancel},
+    {"whole way over a section's offset, confirmed", [](EditorSide& u) { return u.Block(1); }, true,
+     "Смещ. конца БУ от светоф., м", [](EditorSide&) { return Text("10"); }, "Смещ. конца БУ от светоф., м",
+     [](EditorSide&) { return Text("20"); }, "select count(*) from BLOCKS where BLOCK_KEY = %D and SIGNAL_OFFSET = 10",
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and SIGNAL_OFFSET = 20", true, TPromptResult::Ok},
+    {"track circuit name over a name, cancelled", [](EditorSide& u) { return u.Circuit(0); }, false, "Название",
+     [](EditorSide&) { return Text("1П-А"); }, "Название", [](EditorSide&) { return Text("1П-Б"); },
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-А'",
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-Б'", true, TPromptResult::Cancel},
+    {"track circuit name over a name, confirmed", [](EditorSide& u) { return u.Circuit(0); }, false, "Название",
+     [](EditorSide&) { return Text("1П-А"); }, "Название", [](EditorSide&) { return Text("1П-Б"); },
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-А'",
+     "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-Б'", true, TPromptResult::Ok},
+    {"station name beside an axis ordinate", [](EditorSide& u) { return u.Station(0); }, false, "Ордината оси, км",
+     [](EditorSide& u) { return u.texts.StringFromOrdinate(9.5f); }, "Название",
+     [](EditorSide&) { return Text("Альфа-2"); },
+     "select count(*) from BRANCH_NODES where STN_KEY = %D and AXIS_ORDINATE between 9.4995 and 9.5005",
+     "select count(*) from STATIONS where STN_KEY = %D and NAME = 'Альфа-2'", false, TPromptResult::Ok},
+    {"station axis ordinate over an ordinate, cancelled", [](EditorSide& u) { return u.Station(0); }, false,
+     "Ордината оси, км", [](EditorSide& u) { return u.texts.StringFromOrdinate(9.5f); }, "Ордината оси, км",
+     [](EditorSide& u) { return u.texts.StringFromOrdinate(9.25f); },
+     "select count(*) from BRANCH_NODES where STN_KEY = %D and AXIS_ORDINATE between 9.4995 and 9.5005",
+     "select count(*) from BRANCH_NODES where STN_KEY = %D and AXIS_ORDINATE between 9.2495 and 9.2505", true,
+     TPromptResult::Cancel},
+};
+
+class ConcurrentEditTest : public SharedServerTest, public ::testing::WithParamInterface<TConcurrentEdit> {};
+
+TEST_P(ConcurrentEditTest, TheSecondUserNeverUndoesTheFirstUnseen) {
+  const TConcurrentEdit& c = GetParam();
+  TRailObject* mine = c.object(two_);
+  // The row the checks name: a circuit's is its block section's.
+  int key = mine->ObjKey();
+  if (mine->ObjType() == rocTC) key = mine->RailParent()->ObjKey();
+  if (auto* st = dynamic_cast<TStation*>(mine)) key = st->Params().StnKey;
+  // The object the second user is told of, as that user knows it.
+  const std::string title = ObjectTitleOf(c.wayGroup ? *two_.Haul()->GetWay(0) : *mine);
+  if (c.wayGroup) two_.BeginWayGroup();
+  else two_.Begin(mine);
+  ASSERT_TRUE(two_.ed->Editing);
+
+  ASSERT_TRUE(one_.Edit(c.object(one_), {{c.firstCaption, c.firstValue(one_)}})) << one_.prompts.Last().text;
+  ASSERT_EQ(Value(SqlFormat(c.firstStored, {key})), 1);
+  ASSERT_TRUE(one_.prompts.Records().empty()) << one_.prompts.Last().text;
+
+  two_.prompts.QueueAnswer(c.answer);
+  const bool applied = two_.Finish({{c.secondCaption, c.secondValue(two_)}});
+  if (!c.told) {
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(two_.prompts.Records().empty()) << two_.prompts.Last().text;
+    EXPECT_EQ(Value(SqlFormat(c.firstStored, {key})), 1);  // both changes kept
+    EXPECT_EQ(Value(SqlFormat(c.secondStored, {key})), 1);
+    return;
+  }
+  ASSERT_EQ(two_.prompts.Records().size(), 1u) << "the second user was not told";
+  const auto box = two_.prompts.Last();
+  EXPECT_EQ(box.caption, kConflictTitle);
+  EXPECT_NE(box.text.find("изменён другим пользователем"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(title), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(std::string(c.firstCaption) + ": " + c.firstValue(one_)), std::string::npos) << box.text;
+  if (c.answer == TPromptResult::Cancel) {
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(Value(SqlFormat(c.firstStored, {key})), 1);
+    EXPECT_EQ(Value(SqlFormat(c.secondStored, {key})), 0);
+    EXPECT_FALSE(two_.ed->Editing);
+  } else {
+    EXPECT_TRUE(applied) << two_.prompts.Last().text;
+    EXPECT_EQ(Value(SqlFormat(c.secondStored, {key})), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentEditTest, ::testing::ValuesIn(kConcurrentEdits),
+                         [](const ::testing::TestParamInfo<TConcurrentEdit>& i) {
+                           std::string n;
+                           for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace orb
