@@ -1553,7 +1553,7 @@ void TEditorMainWindow::CmdSettings() {
     std::string defaults;
     if (!model.Apply(*prompts_, bd, ed, defaults, settings_.OrdinType(), texts_)) return false;
     try {
-      dm_->SetBDPref(bd);
+      if (!StoreBDPreferences(*dm_, model.ReadBDPref(), bd, *prompts_)) return false;
     } catch (const std::exception& e) {
       ShowErrorBox(*prompts_, "Настройки", e);
       return false;

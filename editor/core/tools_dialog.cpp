@@ -1,5 +1,7 @@
 #include "editor/core/tools_dialog.h"
 
+#include "database/edit_check.h"
+#include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/editor_settings.h"
 #include "editor/core/editor_texts.h"
@@ -73,7 +75,8 @@ const TParamPattern* ParameterOf(int kind, const std::string& caption) {
 
 }  // namespace
 
-TToolsModel::TToolsModel(const TStringList& bdPref, const TStringList& editorPref, const std::string& defaults) {
+TToolsModel::TToolsModel(const TStringList& bdPref, const TStringList& editorPref, const std::string& defaults)
+    : readBD_(bdPref) {
   for (int i = 0; i < bdPref.Count(); ++i) {
     int type = TdtmdlORB::PreferenceType(bdPref, i);
     bd_.push_back({bdPref.Names(i), Shown(type, bdPref.ValueFromIndex(i)), type, ChoicesOf(type)});
@@ -240,6 +243,63 @@ bool TToolsModel::Apply(IUserPrompts& prompts, TStringList& bdPref, TStringList&
   }
   defaults = converted.GridDelimitedText();
   return true;
+}
+
+}  // namespace orb
+
+namespace orb {
+
+namespace {
+
+constexpr char kPreferencesObject[] = "Настройки БД";
+constexpr char sqlSelectPreferenceLocked[] = "select PREF_VALUE from PREFERENCES where CAPTION = '%S' with lock";
+
+}  // namespace
+
+bool StoreBDPreferences(TdtmdlORB& dm, TStringList& read, const TStringList& edited, IUserPrompts& prompts) {
+  for (;;) {
+    try {
+      dm.RunOperation([&] {
+        std::vector<std::string> conflicts;
+        std::string told;
+        for (int i = 0; i < edited.Count(); ++i) {
+          const std::string caption = edited.Names(i), value = edited.ValueFromIndex(i);
+          const int r = read.IndexOfName(caption);
+          if (r >= 0 && read.ValueFromIndex(r) == value) continue;  // not changed here: the stored value stays
+          try {
+            dm.SendFastSQL(SqlFormat(sqlSelectPreferenceLocked, {caption}));
+          } catch (const std::exception& e) {
+            if (IsLockConflict(e)) throw EObjectLocked(kPreferencesObject);
+            throw;
+          }
+          const bool found = !dm.EofFast();
+          const std::string stored = found ? dm.FastFieldByName("PREF_VALUE").AsString() : std::string();
+          dm.ResetFastFields();
+          if (!found || stored == value) continue;
+          if (r >= 0 && stored != read.ValueFromIndex(r)) {
+            conflicts.push_back(caption);
+            told += "\r\n    " + caption + ": " + Shown(TdtmdlORB::PreferenceType(edited, i), stored);
+            read.SetStrings(r, caption + "=" + stored);
+            continue;
+          }
+          dm.SendFastSQL(SqlFormat(sqlUpdatePreference, {value, caption}));
+          dm.ResetFastFields();
+        }
+        if (!conflicts.empty()) throw EEditConflict(kPreferencesObject, conflicts, told);
+      });
+    } catch (const EEditConflict& e) {
+      std::string text = std::string(e.what()) + "\r\nСейчас в БД:" + e.StoredText() +
+                         "\r\n\r\nЗаписать ваши значения поверх сохранённых?\r\n"
+                         "(\"Отмена\" - оставить сохранённые значения, ваши изменения не записываются.)";
+      if (!prompts.AskOkCancel(kConflictTitle, text, TPromptIcon::Warning)) return false;
+      continue;
+    }
+    for (int i = 0; i < edited.Count(); ++i) {
+      const int r = read.IndexOfName(edited.Names(i));
+      if (r >= 0) read.SetStrings(r, edited.Strings(i));
+    }
+    return true;
+  }
 }
 
 }  // namespace orb

@@ -14,6 +14,7 @@
 namespace orb {
 
 class TEditorTexts;
+class TdtmdlORB;
 
 // One line of a preference page: caption, shown value (a choice by its
 // caption, a decimal with the user's comma), type, and the pick list of a
@@ -68,11 +69,24 @@ class TToolsModel {
   bool Apply(IUserPrompts& prompts, TStringList& bdPref, TStringList& editorPref, std::string& defaults,
              int oldOrdinType, const TEditorTexts& texts);
 
+  // The database lines as the dialog read them (what StoreBDPreferences
+  // compares the stored ones with).
+  TStringList& ReadBDPref() { return readBD_; }
+
  private:
   bool RowsFilled() const;
   std::vector<TPrefRow> bd_, editor_;
   TGridEditorModel grid_;
   std::vector<int> bdTypes_;
+  TStringList readBD_;
 };
+
+// The database preferences of "Применить" written over the stored ones: only
+// the lines the user changed from `read`, each checked against the value
+// stored now. A value another user stored since the dialog read it (and that
+// differs from the user's) is shown with the question whether to write over
+// it: OK writes, "Отмена" writes nothing and returns false. `read` holds the
+// stored values afterwards.
+bool StoreBDPreferences(TdtmdlORB& dm, TStringList& read, const TStringList& edited, IUserPrompts& prompts);
 
 }  // namespace orb

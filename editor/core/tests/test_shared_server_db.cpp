@@ -13,6 +13,7 @@
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor.h"
+#include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
 
 namespace orb {
@@ -384,6 +385,52 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentEditTest, ::testing::ValuesIn(kConcurr
                            for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return n;
                          });
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// "Настройки": both users opened the dialog, the first applied; the second's
+// "Применить" writes only what that user changed, and asks before it writes
+// over the value the first stored.
+TEST_F(SharedServerTest, DatabasePreferencesOfTwoUsers) {
+  const std::string ways = "Число путей нового перегона", length = "Длина нового блок-участка, м";
+  struct TCase {
+    std::string second;  // the row the second user changes
+    std::string value;
+    bool told;
+    std::string waysStored, lengthStored;
+  };
+  for (const TCase& c : {TCase{length, "1500", false, "3", "1500"}, TCase{ways, "4", true, "3", "1000"}}) {
+    SCOPED_TRACE(c.second);
+    Exec("update PREFERENCES set PREF_VALUE = DEF_VALUE");
+    TToolsModel first(one_.dm->BDPref(), TStringList(), ""), second(two_.dm->BDPref(), TStringList(), "");
+    auto apply = [](EditorSide& user, TToolsModel& model, const std::string& caption, const std::string& value) {
+      for (TPrefRow& r : model.BDRows())
+        if (r.Caption == caption) r.Value = value;
+      TStringList bd, ed;
+      std::string defaults;
+      EXPECT_TRUE(model.Apply(user.prompts, bd, ed, defaults, 0, user.texts));
+      return StoreBDPreferences(*user.dm, model.ReadBDPref(), bd, user.prompts);
+    };
+    ASSERT_TRUE(apply(one_, first, ways, "3"));
+    two_.prompts.QueueAnswer(TPromptResult::Cancel);
+    const std::size_t boxes = two_.prompts.Records().size();
+    EXPECT_EQ(apply(two_, second, c.second, c.value), !c.told);
+    EXPECT_EQ(Text("select PREF_VALUE from PREFERENCES where PREF_KEY = 1"), c.waysStored);
+    EXPECT_EQ(Text("select PREF_VALUE from PREFERENCES where PREF_KEY = 2"), c.lengthStored);
+    if (c.told) {
+      ASSERT_EQ(two_.prompts.Records().size(), boxes + 1);
+      EXPECT_EQ(two_.prompts.Last().caption, kConflictTitle);
+      EXPECT_NE(two_.prompts.Last().text.find("изменён другим пользователем"), std::string::npos);
+      EXPECT_NE(two_.prompts.Last().text.find(ways + ": 3"), std::string::npos) << two_.prompts.Last().text;
+    } else {
+      EXPECT_EQ(two_.prompts.Records().size(), boxes);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace orb
