@@ -137,6 +137,28 @@ std::vector<std::string> StoreEditedRecord(TdtmdlORB& dm, const char* updateText
 }
 
 // The values an update text writes, read from the object's stored row into
+// `stored` in the running operation, under a row lock (EObjectDeleted
+// without a row, EObjectLocked past the lock wait); true when any of them
+// differs from `read` (another user changed the object since it was read).
+template <class P>
+bool StoredValuesDiffer(TdtmdlORB& dm, const char* updateText, const records::TRecordTable<P>& table, const P& read,
+                        P& stored, const std::string& object) {
+  SqlCommand readCmd = records::RecordStatement(updateText, table, read);
+  edit_check::TLockedSelect select = edit_check::LockedSelectOf(table.Table, readCmd, updateText);
+  stored = read;
+  edit_check::SelectLocked(dm, object, select);
+  for (std::size_t i = 0; i < select.SetCount; ++i)
+    for (const records::TColumn<P>& c : table.Columns)
+      if (c.Name == select.Columns[i])
+        std::visit(records::detail::TReadMember<P>{stored, dm.FastFieldByName(c.Name), c.Capacity}, c.Field);
+  dm.ResetFastFields();
+  SqlCommand storedCmd = records::RecordStatement(updateText, table, stored);
+  for (std::size_t i = 0; i < select.SetCount; ++i)
+    if (!edit_check::SameValue(readCmd.Params()[i], storedCmd.Params()[i])) return true;
+  return false;
+}
+
+// The values an update text writes, read from the object's stored row into
 // the record (another user's latest change); false when the row is gone.
 template <class P>
 bool ReadStoredValues(TdtmdlORB& dm, const char* updateText, const records::TRecordTable<P>& table, P& record) {

@@ -1,8 +1,10 @@
 #include "editor/core/delete_objects.h"
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/edit_check.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/param_editor.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
@@ -83,6 +85,14 @@ void TObjectDeleter::Remember() {
   }
 }
 
+void TObjectDeleter::Refresh() {
+  try {
+    catalogue_.RefreshDisplay(true, false);
+  } catch (const std::exception& e) {
+    prompts_.ShowWarning(kTitle, e.what());
+  }
+}
+
 bool TObjectDeleter::Execute(bool quickDelete) {
   // Only the database's own lines are deleted from it.
   if (!catalogue_.DatabaseLinesShown()) return false;
@@ -92,26 +102,63 @@ bool TObjectDeleter::Execute(bool quickDelete) {
   if (questions.empty()) return false;
   for (const auto& q : questions)
     if (!AskOkCancel(prompts_, kTitle, q)) return false;
-  try {
-    if (line->BranchType() == brtpRoute) {
-      dm_.DeleteRoute(branches_);
-    } else {
-      switch (obj->ObjType()) {
-        case rocBranch: dm_.DeleteBranch(branches_); break;
-        case rocStation: dm_.DeleteStation(branches_); break;
-        case rocHaulWay: dm_.DeleteHaulWay(branches_); break;
-        case rocBlock: dm_.DeleteBlocks(branches_); break;
-        case rocJTC: dm_.DeleteJTCs(branches_); break;
-        case rocTranslation: dm_.DeleteTransls(branches_); break;
-        case rocSAUT: dm_.DeleteSaut(branches_); break;
-        case rocOtherObject: dm_.DeleteOtherObj(branches_); break;
-        default: return false;
+  const TRailObjConst kind = line->BranchType() == brtpRoute ? rocBranch : obj->ObjType();
+  switch (kind) {
+    case rocBranch: case rocStation: case rocHaulWay: case rocBlock: case rocJTC: case rocTranslation: case rocSAUT:
+    case rocOtherObject: break;
+    default: return false;
+  }
+  const std::string title = ObjectTitleOf(line->BranchType() == brtpRoute || kind == rocBranch ? *line : *obj);
+  // What is deleted is what the user saw: the rows as stored now are
+  // compared with the shown ones in the deleting transaction; another user's
+  // change since is shown and the question asked again.
+  std::vector<std::int32_t> seenAdded;
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      dm_.RunOperation([&] {
+        const std::string changed = StoredChangesBeforeDelete(dm_, branches_, seenAdded);
+        if (!changed.empty()) throw EEditConflict(title, {}, changed);
+        if (line->BranchType() == brtpRoute) {
+          dm_.DeleteRoute(branches_);
+          return;
+        }
+        switch (kind) {
+          case rocBranch: dm_.DeleteBranch(branches_); break;
+          case rocStation: dm_.DeleteStation(branches_); break;
+          case rocHaulWay: dm_.DeleteHaulWay(branches_); break;
+          case rocBlock: dm_.DeleteBlocks(branches_); break;
+          case rocJTC: dm_.DeleteJTCs(branches_); break;
+          case rocTranslation: dm_.DeleteTransls(branches_); break;
+          case rocSAUT: dm_.DeleteSaut(branches_); break;
+          case rocOtherObject: dm_.DeleteOtherObj(branches_); break;
+          default: break;
+        }
+      });
+    } catch (const EEditConflict& e) {
+      dm_.Rollback();
+      const std::string text = std::string(e.what()) + "\r\nСейчас в БД:" + e.StoredText() +
+                               "\r\n\r\nВсё равно удалить?";
+      if (prompts_.AskOkCancel(kConflictTitle, text, TPromptIcon::Warning)) {
+        again = true;
+        continue;
       }
+      // Kept: shown again as stored now.
+      if (kind == rocBranch) catalogue_.SaveObject(rocBranch, LineKey(*line), LineKey(*line));
+      else catalogue_.SaveObject(obj->ObjType(), obj->ObjKey(), LineKey(*line));
+      Refresh();
+      return false;
+    } catch (const EObjectDeleted& e) {
+      dm_.Rollback();
+      prompts_.ShowWarning(kTitle, e.what());
+      Remember();
+      Refresh();
+      return false;
+    } catch (const std::exception& e) {
+      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
+      dm_.Rollback();
+      return false;
     }
-  } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
-    dm_.Rollback();
-    return false;
   }
   Remember();
   catalogue_.RefreshDisplay(true, false);

@@ -30,6 +30,8 @@ class TObjectDeleter {
 
  private:
   void Remember();
+  // The display read again from the database (errors told).
+  void Refresh();
   TdtmdlORB& dm_;
   TORBBranches& branches_;
   TCatalogueController& catalogue_;

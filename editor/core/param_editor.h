@@ -39,6 +39,15 @@ class EEditConflict;
 
 // How the editor names an object in its messages: its kind and name.
 std::string ObjectTitleOf(const TRailObject& o);
+
+// Before the catalogue's current object (or route) is deleted: its rows as
+// stored now compared with what the editor shows, in the running operation,
+// under row locks. EObjectDeleted when its row is gone; else the lines
+// "object, caption: value" of what another user changed since (the objects
+// then show the stored values) and of the objects another user added to a
+// group being deleted (their keys go into `seenAdded`, so that they are told
+// once); empty when nothing changed.
+std::string StoredChangesBeforeDelete(TdtmdlORB& dm, TORBBranches& branches, std::vector<std::int32_t>& seenAdded);
 // The title of the question after another user's change.
 inline constexpr char kConflictTitle[] = "Объект изменён другим пользователем";
 

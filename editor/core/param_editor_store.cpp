@@ -174,6 +174,133 @@ void TParamEditor::ReloadStoredValues(TRailObject& obj) {
   }
 }
 
+namespace {
+
+// The object's stored values compared with those it shows: a change another
+// user made is put into the object and told.
+template <class T, class P>
+void CheckObjectStored(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table,
+                       std::string& told) {
+  P stored;
+  const std::string title = ObjectTitleOf(object);
+  if (!StoredValuesDiffer(dm, updateText, table, object.Params(), stored, title)) return;
+  const std::string shown = object.ParamStrings();
+  object.SetParams(stored);
+  object.ParamsToParamsList();
+  const std::string lines = ChangedParamLines(shown, object, title + ", ");
+  told += lines.empty() ? "\r\n    " + title + ": изменён" : lines;
+}
+
+template <class P>
+void CheckLineStored(TdtmdlORB& dm, TBranchLine& line, P& params, const char* updateText,
+                     const records::TRecordTable<P>& table, std::string& told) {
+  P stored;
+  const std::string title = ObjectTitleOf(line);
+  if (!StoredValuesDiffer(dm, updateText, table, params, stored, title)) return;
+  const std::string shown = line.ParamStrings();
+  params = stored;
+  line.UpdateParamsList();
+  const std::string lines = ChangedParamLines(shown, line, title + ", ");
+  told += lines.empty() ? "\r\n    " + title + ": изменён" : lines;
+}
+
+// The rows of a group another user added: keys the editor does not show.
+constexpr char sqlWayBlockKeys[] = "select BLOCK_KEY as OBJ_KEY, NAME as OBJ_NAME from BLOCKS where WAY_KEY = %D";
+constexpr char sqlBlockJTCKeys[] = "select JTC_KEY as OBJ_KEY, NAME as OBJ_NAME from JTCS where BLOCK_KEY = %D";
+constexpr char sqlBlockTranslKeys[] =
+    "select TRANSL_KEY as OBJ_KEY, cast(TRANSL_NUMBER as varchar(10)) as OBJ_NAME from BLOCK_TRANSLATIONS "
+    "where BLOCK_KEY = %D";
+
+void CheckNoneAdded(TdtmdlORB& dm, const char* sql, int parentKey, const std::vector<std::int32_t>& known,
+                    TRailObjConst kind, std::vector<std::int32_t>& seenAdded, std::string& told) {
+  dm.ForEachFastRecord(SqlFormat(sql, {parentKey}), [&] {
+    const std::int32_t key = dm.FastFieldByName("OBJ_KEY").AsInteger();
+    if (std::find(known.begin(), known.end(), key) != known.end()) return;
+    if (std::find(seenAdded.begin(), seenAdded.end(), key) != seenAdded.end()) return;
+    seenAdded.push_back(key);
+    told += "\r\n    " + ORBPrmPatterns().GetObjTypeCaption(kind) + " " +
+            Quoted(TrimRight(dm.FastFieldByName("OBJ_NAME").AsString())) + ": добавлен другим пользователем";
+  });
+}
+
+}  // namespace
+
+std::string StoredChangesBeforeDelete(TdtmdlORB& dm, TORBBranches& branches, std::vector<std::int32_t>& seenAdded) {
+  TBranchLine* line = branches.CurrentBranch();
+  TRailObject* obj = branches.CurrentObject();
+  std::string told;
+  if (!line || !obj) return told;
+  if (line->BranchType() == brtpRoute) {
+    CheckLineStored(dm, *line, line->RouteParams(), sqlUpdateRoute, records::Routes(), told);
+    return told;
+  }
+  switch (obj->ObjType()) {
+    case rocBranch:
+      CheckLineStored(dm, *line, line->BranchParams(), sqlUpdateBranch, records::BranchLines(), told);
+      break;
+    case rocStation:
+      if (auto* st = dynamic_cast<TStation*>(obj)) {
+        CheckObjectStored(dm, *st, sqlCheckStation, records::Stations(), told);
+        TStationParams read = st->Params(), stored;
+        read.BranchKey = LineKey(*line);
+        if (StoredValuesDiffer(dm, sqlCheckStationNode, StationNodes(), read, stored, ObjectTitleOf(*st))) {
+          const std::string shown = st->ParamStrings();
+          TStationParams p = st->Params();
+          p.AxisOrdinate = stored.AxisOrdinate;
+          st->SetParams(p);
+          st->ParamsToParamsList();
+          told += ChangedParamLines(shown, *st, ObjectTitleOf(*st) + ", ");
+        }
+      }
+      break;
+    case rocHaulWay:
+      if (auto* way = dynamic_cast<THaulWay*>(obj)) CheckObjectStored(dm, *way, sqlUpdateHaulWay, records::HaulWays(), told);
+      break;
+    case rocBlock:
+      if (auto* way = dynamic_cast<TWay*>(obj->RailParent())) {
+        std::vector<std::int32_t> known;
+        for (int i = 0; i < way->BlocksCount(); ++i) {
+          TBlock& b = *way->GetBlock(i);
+          known.push_back(b.Params().BlockKey);
+          CheckObjectStored(dm, b, sqlUpdateBlock, records::Blocks(), told);
+        }
+        CheckNoneAdded(dm, sqlWayBlockKeys, way->ObjKey(), known, rocBlock, seenAdded, told);
+      }
+      break;
+    case rocJTC:
+      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent())) {
+        std::vector<std::int32_t> known;
+        for (int i = 0; i < block->JTCsCount(); ++i) {
+          TJTC& j = *block->GetJTC(i);
+          known.push_back(j.Params().JTCKey);
+          CheckObjectStored(dm, j, sqlUpdateJTC, records::JTCs(), told);
+        }
+        CheckNoneAdded(dm, sqlBlockJTCKeys, block->Params().BlockKey, known, rocJTC, seenAdded, told);
+      }
+      break;
+    case rocTranslation:
+      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent())) {
+        std::vector<std::int32_t> known;
+        for (int i = 0; i < block->TranslationsCount(); ++i) {
+          TTranslation& t = *block->GetTranslation(i);
+          known.push_back(t.Params().TranslKey);
+          CheckObjectStored(dm, t, sqlUpdateTransl, records::Translations(), told);
+        }
+        CheckNoneAdded(dm, sqlBlockTranslKeys, block->Params().BlockKey, known, rocTranslation, seenAdded, told);
+      }
+      break;
+    case rocSAUT:
+      if (auto* s = dynamic_cast<TSaut*>(obj)) CheckObjectStored(dm, *s, sqlUpdateSaut, records::SautPoints(), told);
+      break;
+    case rocOtherObject:
+      if (auto* o = dynamic_cast<TOtherObject*>(obj))
+        CheckObjectStored(dm, *o, sqlUpdateOtherObj, records::OtherObjects(), told);
+      break;
+    default: break;
+  }
+  return told;
+}
+
 std::string ObjectTitleOf(const TRailObject& o) {
   std::string name = Trim(o.ObjName());
   auto* line = dynamic_cast<const TBranchLine*>(&o);
@@ -495,7 +622,11 @@ void TParamEditor::EditHaulWay() {
     if (p.WayNumber < 0) throw EParamValue("Номер пути не может быть отрицательным!");
     p.Name = p.WayNumber == 0 ? std::string() : IntToRoman(p.WayNumber);
   }
-  p.Even = ReadPosition("Четный");
+  // A way with block sections keeps its direction: its row is shown read-only
+  // (without its list of choices) and the way's own value stays.
+  auto* edited = Edit ? dynamic_cast<THaulWay*>(branches_.CurrentObject()) : nullptr;
+  if (edited && Row("Четный").ReadOnly) p.Even = edited->Params().Even;
+  else p.Even = ReadPosition("Четный");
   if (!Edit && haul && haul->Params().SingleWay == 1) p.Name = Utf8Left(p.Name + (p.Even == 1 ? "Ч" : "Н"), 10);
   p.EvenOrdinate = ReadOrdinate("Ордината Ч, км");
   p.OddOrdinate = ReadOrdinate("Ордината Н, км");

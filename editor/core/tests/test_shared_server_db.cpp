@@ -11,6 +11,7 @@
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_objects_support.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/delete_objects.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor.h"
 #include "editor/core/tools_dialog.h"
@@ -321,6 +322,10 @@ const TConcurrentEdit kConcurrentEdits[] = {
      [](EditorSide&) { return Text("1П-А"); }, "Название", [](EditorSide&) { return Text("1П-Б"); },
      "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-А'",
      "select count(*) from BLOCKS where BLOCK_KEY = %D and TC_NAME = '1П-Б'", true, TPromptResult::Ok},
+    {"way name beside wrong-way travel", [](EditorSide& u) { return static_cast<TRailObject*>(u.Haul()->GetWay(0)); },
+     false, "Название", [](EditorSide&) { return Text("1П-Н"); }, "Возм. движ. по неправ. пути",
+     [](EditorSide&) { return Text("да"); }, "select count(*) from HAUL_WAYS where HAUL_WAY_KEY = %D and NAME = '1П-Н'",
+     "select count(*) from HAUL_WAYS where HAUL_WAY_KEY = %D and WRONG_WAY = 1", false, TPromptResult::Ok},
     {"station name beside an axis ordinate", [](EditorSide& u) { return u.Station(0); }, false, "Ордината оси, км",
      [](EditorSide& u) { return u.texts.StringFromOrdinate(9.5f); }, "Название",
      [](EditorSide&) { return Text("Альфа-2"); },
@@ -431,6 +436,74 @@ TEST_F(SharedServerTest, DatabasePreferencesOfTwoUsers) {
     }
   }
 }
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// "Удалить" on what the second user saw, after the first user changed it:
+// the second is shown the stored values and asked again.
+struct TConcurrentDelete {
+  const char* name;
+  std::function<TRailObject*(EditorSide&)> deleted;  // selected by the second user
+  std::function<TRailObject*(EditorSide&)> edited;   // changed by the first
+  const char* caption;
+  const char* value;
+  std::function<int(EditorSide&)> key;
+  const char* remaining;  // the rows left, of that key
+  TPromptResult answer;
+  long long left;
+};
+
+void PrintTo(const TConcurrentDelete& c, std::ostream* os) { *os << c.name; }
+
+TRailObject* WayOf(EditorSide& u) { return u.Haul()->GetWay(0); }
+int WayKey(EditorSide& u) { return WayOf(u)->ObjKey(); }
+
+const TConcurrentDelete kConcurrentDeletes[] = {
+    {"sections of a way kept", [](EditorSide& u) { return static_cast<TRailObject*>(u.Block(0)); },
+     [](EditorSide& u) { return static_cast<TRailObject*>(u.Block(1)); }, "Смещ. конца БУ от светоф., м", "10", WayKey,
+     "select count(*) from BLOCKS where WAY_KEY = %D", TPromptResult::Cancel, 2},
+    {"sections of a way deleted when seen", [](EditorSide& u) { return static_cast<TRailObject*>(u.Block(0)); },
+     [](EditorSide& u) { return static_cast<TRailObject*>(u.Block(1)); }, "Смещ. конца БУ от светоф., м", "10", WayKey,
+     "select count(*) from BLOCKS where WAY_KEY = %D", TPromptResult::Ok, 0},
+    {"way kept", WayOf, WayOf, "Название", "1П-Н", WayKey, "select count(*) from HAUL_WAYS where HAUL_WAY_KEY = %D",
+     TPromptResult::Cancel, 1},
+    {"branch kept", [](EditorSide& u) { return static_cast<TRailObject*>(u.branches.CurrentBranch()); },
+     [](EditorSide& u) { return static_cast<TRailObject*>(u.branches.CurrentBranch()); }, "Название", "Альфа - Бета 2",
+     [](EditorSide& u) { return u.branches.CurrentBranch()->BranchParams().BranchKey; },
+     "select count(*) from BRANCH_LINES where BRANCH_KEY = %D", TPromptResult::Cancel, 1},
+};
+
+class ConcurrentDeleteTest : public SharedServerTest, public ::testing::WithParamInterface<TConcurrentDelete> {};
+
+TEST_P(ConcurrentDeleteTest, TheSecondUserDeletesOnlyWhatWasSeen) {
+  const TConcurrentDelete& c = GetParam();
+  const int key = c.key(two_);
+  two_.Select(c.deleted(two_));
+  const std::string title = ObjectTitleOf(*c.deleted(two_));
+  ASSERT_TRUE(one_.Edit(c.edited(one_), {{c.caption, c.value}})) << one_.prompts.Last().text;
+
+  TObjectDeleter deleter(*two_.dm, two_.branches, *two_.c, two_.prompts);
+  two_.prompts.QueueAnswer(TPromptResult::Ok);  // "Вы действительно хотите удалить ..."
+  two_.prompts.QueueAnswer(c.answer);
+  EXPECT_EQ(deleter.Execute(false), c.answer == TPromptResult::Ok);
+  ASSERT_EQ(two_.prompts.Records().size(), 2u) << "the second user was not told";
+  const auto box = two_.prompts.Records()[1];
+  EXPECT_EQ(box.caption, kConflictTitle);
+  EXPECT_NE(box.text.find(title + ": объект изменён другим пользователем"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(std::string(c.caption) + ": " + c.value), std::string::npos) << box.text;
+  EXPECT_EQ(Value(SqlFormat(c.remaining, {key})), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentDeleteTest, ::testing::ValuesIn(kConcurrentDeletes),
+                         [](const ::testing::TestParamInfo<TConcurrentDelete>& i) {
+                           std::string n;
+                           for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace orb
