@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/sqlstrings.h"
 #include "database/trip_files.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
@@ -170,6 +171,23 @@ int TBranchFiles::LoadBranchFile() {
   return key;
 }
 
+namespace {
+
+constexpr char sqlSelectSessionGuidLocked[] = "select SN_GUID from SESSIONS where SN_KEY = %D with lock";
+
+}  // namespace
+
+void TBranchFiles::DeleteSessionRow() {
+  const TSessionParams& sp = branches_.CurrentBranch()->SessionParams();
+  dm_->RunOperation([&] {
+    dm_->SendFastSQL(SqlFormat(sqlSelectSessionGuidLocked, {sp.SnKey}));
+    const bool found = !dm_->EofFast();
+    const std::string guid = found ? Trim(dm_->FastFieldByName("SN_GUID").AsString()) : std::string();
+    dm_->ResetFastFields();
+    if (found && AsciiSameText(guid, Trim(sp.SnGUID))) dm_->DeleteSession(branches_);
+  });
+}
+
 bool TBranchFiles::DeleteSessionWithFolder() {
   TBranchLine* line = branches_.CurrentBranch();
   if (!dm_ || !line || line->BranchType() != brtpSession) return false;
@@ -178,7 +196,7 @@ bool TBranchFiles::DeleteSessionWithFolder() {
   const std::string title = "Удаление сеанса";
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) {
-    dm_->DeleteSession(branches_);
+    DeleteSessionRow();
     prompts_.ShowWarning(title, "Сеанс \"" + name + "\" удален из БД.\r\nКаталог сеанса \"" + folder + "\" не найден!");
     return true;
   }
@@ -192,7 +210,7 @@ bool TBranchFiles::DeleteSessionWithFolder() {
   // session file in it) stays.
   bool removed = DeletableFolder(folder) && UnderDataFolder(folder) && TripFolder(folder) && DeleteFolder(folder) &&
                  !fs::exists(folder, ec);
-  dm_->DeleteSession(branches_);
+  DeleteSessionRow();
   prompts_.ShowInfo(title, removed ? "Сеанс \"" + name + "\" удален из БД.\r\nКаталог сеанса \"" + folder + "\" удален."
                                    : "Сеанс \"" + name + "\" удален из БД.\r\nНе удалось удалить каталог сеанса \"" +
                                          folder + "\"!");

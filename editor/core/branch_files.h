@@ -35,6 +35,9 @@ class TBranchFiles {
   bool DeleteSessionWithFolder();
 
  private:
+  // The current session's row, deleted only when it is that session (the same
+  // GUID): the key a session file carries may name another trip's row here.
+  void DeleteSessionRow();
   TdtmdlORB* dm_;
   TORBBranches& branches_;
   TCatalogueController& catalogue_;

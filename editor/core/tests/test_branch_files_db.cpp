@@ -135,6 +135,14 @@ TEST_F(BranchFilesTest, OnlyATripFolderInADataFolderGoesWithItsSession) {
   EXPECT_FALSE(fs::exists(other));
 }
 
+TEST_F(BranchFilesTest, OnlyTheSessionsOwnRowGoes) {
+  // The key names another trip's row (a session file of another database).
+  CurrentSession(Root() / "нет такого");
+  Exec("update SESSIONS set SN_GUID = '{H}'");
+  EXPECT_TRUE(files_->DeleteSessionWithFolder());
+  EXPECT_EQ(Count("SESSIONS"), 1);
+}
+
 TEST_F(BranchFilesTest, ASessionWhoseFolderIsGone) {
   fs::path trip = Root() / "нет такого";
   CurrentSession(trip);
