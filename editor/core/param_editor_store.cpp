@@ -138,7 +138,9 @@ std::string ChangedParamLines(const std::string& shown, const TRailObject& obj, 
 void TParamEditor::ReloadStoredValues(TRailObject& obj) {
   if (!dm_ || !dm_->Connected()) return;
   TBranchLine* line = branches_.CurrentBranch();
-  if (!line || line->BranchType() != brtpBranch || obj.ObjKey() <= 0) return;
+  if (!line || line->BranchType() != brtpBranch) return;
+  // A block section's own track circuit has no key of its own: its row is its section's.
+  if (obj.ObjKey() <= 0 && obj.ObjType() != rocTC) return;
   switch (obj.ObjType()) {
     case rocHaul: ReloadStored(*dm_, static_cast<THaul&>(obj), sqlUpdateHaul, records::Hauls()); break;
     case rocHaulWay:

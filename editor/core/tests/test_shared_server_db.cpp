@@ -246,13 +246,25 @@ namespace orb {
 namespace {
 
 TEST_F(SharedServerTest, AnObjectSelectedAgainShowsWhatAnotherUserStored) {
-  const char* offset = "Смещ. конца БУ от светоф., м";
-  two_.Select(two_.Block(0));
-  EXPECT_EQ(two_.ed->Value(offset), "0");
-  ASSERT_TRUE(one_.Edit(one_.Block(0), {{offset, "12"}})) << one_.prompts.Last().text;
-  two_.Select(two_.Block(1));
-  two_.Select(two_.Block(0));
-  EXPECT_EQ(two_.ed->Value(offset), "12");
+  struct TCase {
+    std::function<TRailObject*(EditorSide&)> object;
+    const char* caption;
+    std::string value;
+  };
+  const TCase cases[] = {
+      {[](EditorSide& u) { return static_cast<TRailObject*>(u.Block(0)); }, "Смещ. конца БУ от светоф., м", "12"},
+      {[](EditorSide& u) { return u.Circuit(0); }, "Название", "1П-В"},
+      {[](EditorSide& u) { return u.Station(0); }, "Ордината оси, км", one_.texts.StringFromOrdinate(9.5f)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.caption);
+    two_.Select(c.object(two_));
+    EXPECT_NE(two_.ed->Value(c.caption), c.value);
+    ASSERT_TRUE(one_.Edit(c.object(one_), {{c.caption, c.value}})) << one_.prompts.Last().text;
+    two_.Select(two_.Block(1));
+    two_.Select(c.object(two_));
+    EXPECT_EQ(two_.ed->Value(c.caption), c.value);
+  }
 }
 
 TEST_F(SharedServerTest, AfterAServerRestartTheLossIsToldAndTheEditInProgressIsKept) {
