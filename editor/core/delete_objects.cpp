@@ -155,8 +155,14 @@ bool TObjectDeleter::Execute(bool quickDelete) {
       Refresh();
       return false;
     } catch (const std::exception& e) {
-      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
       dm_.Rollback();
+      if (dynamic_cast<const EObjectLocked*>(&e) || IsLockConflict(e)) {
+        // Another user's transaction held the rows past the lock wait.
+        prompts_.ShowWarning(kTitle, title + ": объект сейчас изменяет другой пользователь.\r\n"
+                                             "Повторите удаление через несколько секунд.");
+        return false;
+      }
+      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
       return false;
     }
   }

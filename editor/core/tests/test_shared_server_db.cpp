@@ -510,6 +510,31 @@ TEST_P(ConcurrentDeleteTest, TheSecondUserDeletesOnlyWhatWasSeen) {
   EXPECT_EQ(Value(SqlFormat(c.remaining, {key})), c.left);
 }
 
+TEST_F(SharedServerTest, ADeleteOfRowsAnotherUserHoldsOrDeletedIsReported) {
+  const int way = two_.Haul()->GetWay(0)->ObjKey();
+  TObjectDeleter deleter(*two_.dm, two_.branches, *two_.c, two_.prompts);
+  two_.Select(two_.Block(0));
+  dm_->StartTransaction();  // the first user's transaction holds a section
+  dm_->SendFastSQL(SqlFormat("update BLOCKS set SIGNAL_OFFSET = 5 where BLOCK_KEY = %D", {two_.Block(1)->ObjKey()}));
+  two_.prompts.QueueAnswer(TPromptResult::Ok);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(deleter.Execute(false));
+  auto waited = std::chrono::steady_clock::now() - started;
+  dm_->Rollback();
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_NE(two_.prompts.Last().text.find("Повторите удаление"), std::string::npos) << two_.prompts.Last().text;
+  EXPECT_EQ(Count("BLOCKS", "WAY_KEY = " + std::to_string(way)), 2);
+
+  // Gone meanwhile: said so, nothing else.
+  two_.Select(two_.Haul()->GetWay(0));
+  Exec(SqlFormat(sqlDeleteWayBlocks, {way}));
+  Exec(SqlFormat(sqlDeleteHaulWay, {way}));
+  two_.prompts.QueueAnswer(TPromptResult::Ok);
+  EXPECT_FALSE(deleter.Execute(false));
+  EXPECT_NE(two_.prompts.Last().text.find("удалён из БД другим пользователем"), std::string::npos)
+      << two_.prompts.Last().text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentDeleteTest, ::testing::ValuesIn(kConcurrentDeletes),
                          [](const ::testing::TestParamInfo<TConcurrentDelete>& i) {
                            std::string n;
