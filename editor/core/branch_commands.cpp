@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "branches/branch_lines_catalogue.h"
+#include "database/edit_check.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/db_connection.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr char kNoStation[] = "Не выбрана станция для объединения!";
 constexpr char kShiftTitle[] = "Сдвиг ординат ветки";
 constexpr char kKilometresFilter[] = "CSV-файлы|*.csv|Все файлы|*.*";
+constexpr char sqlSelectDirKilometresLocked[] =
+    "select KM_VALUE, KM_LENGTH from KILOMETRES where DIR_KEY = %D for update with lock";
 
 std::string NameOf(const TRailObject* obj) { return obj ? TrimRight(obj->ObjName()) : std::string(); }
 
@@ -190,35 +193,77 @@ int TBranchCommands::LoadKilometres() {
     if (CloseWait) CloseWait();
     ShowMessageBox(prompts_, "Загрузка километров", Format("Загружено %D километров", {counter}), false);
   };
+  // Kilometres another user changed since the line was read, whose length
+  // the file would change again: kept, and told after the import.
+  std::string kept;
+  TNodesDirection* dir = line->GetNodesDirection(0);
   try {
     std::vector<std::string> lines = TextFileLines(ReadWholeFile(*file));
-    TNodesDirection* dir = line->GetNodesDirection(0);
     const int dirKey = dir->Params().DirKey;
     if (ShowWait) ShowWait();
     const std::size_t n = lines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      int k = 0, l = 0;
-      if (!ReadKilometreLine(lines[i], k, l)) continue;
-      if (dir->KMPresent(k)) {
-        ++counter;
-        try {
-          if (k < -32768 || k > 32767) throw ERangeError("Range check error");
-          TKilometerParams km;
-          km.KMValue = static_cast<std::int16_t>(k);
-          km.KMLength = static_cast<float>(l);
-          km.DirKey = dirKey;
-          dm_.UpdateKilometer(km, true);
-        } catch (const std::exception&) {
-          --counter;
-        }
+    // One transaction: the direction's stored lengths read under row locks,
+    // then every line of the file (a refused one taken back on its own).
+    dm_.RunOperation([&] {
+      std::vector<std::pair<int, double>> stored;
+      try {
+        dm_.ForEachFastRecord(SqlFormat(sqlSelectDirKilometresLocked, {dirKey}), [&] {
+          stored.emplace_back(dm_.FastFieldByName("KM_VALUE").AsInteger(), dm_.FastFieldByName("KM_LENGTH").AsDouble());
+        });
+      } catch (const std::exception& e) {
+        if (IsLockConflict(e)) throw EObjectLocked(ObjectTitleOf(*dir));
+        throw;
       }
-      if (LoadedPercent) LoadedPercent(static_cast<int>(RoundHalfEven(100.0 * static_cast<double>(i) / n)));
-    }
+      for (std::size_t i = 0; i < n; ++i) {
+        int k = 0, l = 0;
+        if (!ReadKilometreLine(lines[i], k, l)) continue;
+        if (dir->KMPresent(k)) {
+          TKilometer* shown = nullptr;
+          for (int j = 0; j < dir->KilometresCount() && !shown; ++j)
+            if (dir->GetKilometer(j)->Params().KMValue == k) shown = dir->GetKilometer(j);
+          auto now = std::find_if(stored.begin(), stored.end(), [&](const auto& s) { return s.first == k; });
+          if (shown && now != stored.end() && std::fabs(now->second - shown->Params().KMLength) > 0.0005 &&
+              std::fabs(now->second - l) > 0.0005) {
+            const std::string before = shown->ParamStrings();
+            TKilometerParams p = shown->Params();
+            p.KMLength = static_cast<float>(now->second);
+            shown->SetParams(p);
+            shown->ParamsToParamsList();
+            const std::string title = ObjectTitleOf(*shown);
+            TStringList a, b;
+            a.SetCommaText(before);
+            b.SetCommaText(shown->ParamStrings());
+            for (int r = 0; r < b.Count(); ++r)
+              if (!b.Names(r).empty() && a.Values(b.Names(r)) != b.ValueFromIndex(r))
+                kept += "\r\n    " + title + ", " + b.Names(r) + ": " + b.ValueFromIndex(r);
+          } else {
+            ++counter;
+            try {
+              if (k < -32768 || k > 32767) throw ERangeError("Range check error");
+              TKilometerParams km;
+              km.KMValue = static_cast<std::int16_t>(k);
+              km.KMLength = static_cast<float>(l);
+              km.DirKey = dirKey;
+              dm_.UpdateKilometer(km, true);
+            } catch (const std::exception&) {
+              --counter;
+            }
+          }
+        }
+        if (LoadedPercent) LoadedPercent(static_cast<int>(RoundHalfEven(100.0 * static_cast<double>(i) / n)));
+      }
+    });
   } catch (...) {
+    counter = 0;  // nothing of the file was stored
     report();
     throw;
   }
   report();
+  if (!kept.empty())
+    prompts_.ShowWarning(kConflictTitle, EEditConflict(ObjectTitleOf(*dir), {}).what() + std::string("\r\nСейчас в БД:") +
+                                             kept +
+                                             "\r\n\r\nЭти длины из файла не записаны; чтобы записать их поверх "
+                                             "сохранённых, загрузите файл ещё раз.");
   return counter;
 }
 

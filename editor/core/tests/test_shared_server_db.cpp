@@ -6,10 +6,14 @@
 
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <functional>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_objects_support.h"
+#include "editor/core/tests/editor_db_fixture.h"
+#include "platform/cp1251.h"
+#include "editor/core/branch_commands.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/editor_texts.h"
@@ -541,6 +545,47 @@ INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentDeleteTest, ::testing::ValuesIn(kConcu
                            for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return n;
                          });
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// Kilometre lengths from a file: a length another user stored since the
+// line was read is kept and told; the file loaded again writes over it.
+TEST_F(SharedServerTest, KilometresFromAFileKeepAnotherUsersLength) {
+  Exec("execute procedure REFRESH_NODES_DIRECTIONS");
+  for (EditorSide* u : {&one_, &two_}) {
+    u->c->SaveObject(rocBranch, branch_, branch_);
+    u->c->RefreshDisplay(true, false);
+    ASSERT_GT(u->branches.CurrentBranch()->NodesDirectionsCount(), 0);
+  }
+  auto km = [](EditorSide& u, int i) { return u.branches.CurrentBranch()->GetNodesDirection(0)->GetKilometer(i); };
+  ASSERT_GE(two_.branches.CurrentBranch()->GetNodesDirection(0)->KilometresCount(), 2);
+  const int k0 = km(two_, 0)->Params().KMValue, k1 = km(two_, 1)->Params().KMValue;
+  ASSERT_TRUE(one_.Edit(km(one_, 0), {{"Длина, м", "1005"}})) << one_.prompts.Last().text;
+
+  fs::path csv = Root() / "км.csv";
+  std::ofstream(csv, std::ios::binary) << Utf8ToCp1251("1;П;" + std::to_string(k0) + ";990\r\n1;П;" +
+                                                       std::to_string(k1) + ";995\r\n");
+  dbtest::AnswerDialogs dialogs;
+  TBranchCommands commands(*two_.dm, two_.branches, *two_.c, two_.prompts, dialogs);
+  auto length = [&](int k) {
+    return Value(SqlFormat("select cast(KM_LENGTH as integer) from KILOMETRES where KM_VALUE = %D", {k}));
+  };
+  dialogs.answers.push_back(csv.string());
+  EXPECT_EQ(commands.LoadKilometres(), 1);
+  EXPECT_EQ(length(k0), 1005);  // the first user's length
+  EXPECT_EQ(length(k1), 995);
+  EXPECT_EQ(two_.prompts.Last().caption, kConflictTitle);
+  EXPECT_NE(two_.prompts.Last().text.find("изменён другим пользователем"), std::string::npos);
+  EXPECT_NE(two_.prompts.Last().text.find(": 1005"), std::string::npos) << two_.prompts.Last().text;
+
+  dialogs.answers.push_back(csv.string());  // seen: loaded again, written over it
+  EXPECT_EQ(commands.LoadKilometres(), 2);
+  EXPECT_EQ(length(k0), 990);
+}
 
 }  // namespace
 }  // namespace orb
