@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QMessageBox>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1022,6 +1023,102 @@ TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
   EXPECT_FALSE(magnet->DrawingByTimeBox()->isChecked());
   for (QLabel* l : magnet->findChildren<QLabel*>())
     EXPECT_FALSE(l->styleSheet().contains("lime")) << l->styleSheet().toStdString();
+}
+
+// The chart of a view by its title.
+TChartWidget* ChartTitled(QWidget* View, const std::string& Title) {
+  for (TChartWidget* w : View->findChildren<TChartWidget*>())
+    if (w->Model() && w->Model()->Title == Title) return w;
+  return nullptr;
+}
+
+// The magnetic field at a stop over a magnetised spot: "Без учёта движ."
+// may be ticked only while the car stands; ticked, the block sends its
+// points by time, the charts grow over consecutive numbers and the bottom
+// axis runs over them alone (the curve across the plot); points in error
+// turn the round indicator red for their frames, else it has the button's
+// face; once the car goes on the box is unticked and disabled, the graphs
+// back over the ordinate.
+TEST_P(WindowParts, MagneticFieldOverNumbersAtAStop) {
+  // The run starts with the recording.
+  hostsim::HostSimConfig config = hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=stop duration=36000
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=60
+speed t=20 v=60
+speed t=22 v=0
+speed t=80 v=0
+speed t=82 v=60
+speed t=36000 v=60
+magnet at=350 length=6 x=400 y=-300 z=200
+fault kind=dmp_error from=50 to=51
+)"),
+                                                          3);
+  config.Synth.HoldUntilRecording = true;
+  // Paced, so that the stop lasts while the operator ticks the box.
+  config.Realtime = true;
+  config.FramePeriod = 150ms;
+  StartSimulator(config);
+  WriteSettings("DMP=1\r\n", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+  MakeEngine(true);
+  MakeApp().resize(GetParam());
+  Window().show();
+  WaitReady();
+  StartCapture();
+  QWidget* magnet = app->Tabs().Magnet();
+  ShowPage(magnet);
+  auto* box = magnet->findChild<QCheckBox*>("cbTimeWayDMP");
+  auto* indicator = magnet->findChild<QLabel*>("Shape1");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(box->text(), "Без учёта движ.");
+  const QString face = magnet->palette().color(QPalette::Button).name();
+  auto indicatorIs = [&](const QString& Colour) { return indicator->styleSheet().contains("background: " + Colour); };
+  EXPECT_TRUE(indicatorIs(face)) << indicator->styleSheet().toStdString();
+  TChartWidget* right = ChartTitled(magnet, "Магнитограмма правого рельса");
+  ASSERT_NE(right, nullptr);
+  const TMagnetTabModel& model = app->Tabs().Tabs().Magnet();
+
+  // Moving: the box cannot be ticked.
+  EXPECT_FALSE(box->isEnabled());
+  // Standing: the box is there; ticked, the points come by time.
+  ASSERT_TRUE(PumpUntil([&] { return box->isEnabled(); }, 30s));
+  ASSERT_TRUE(engine->RecordPaused());
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  ASSERT_TRUE(box->isChecked());
+  ASSERT_TRUE(engine->Modes().DrawingByTimeDMP);
+  ASSERT_TRUE(PumpUntil([&] { return model.Charts[0].Values[0].Count() >= 60; }, 20s));
+  ASSERT_TRUE(engine->RecordPaused());
+  app->Tabs().Refresh();
+  Window().grab();
+  right->ReplotNow();
+  // The magnitude as the chart shows it: 0, 1, 2, ...
+  const TChartSeries& values = right->Model()->Series(right->Model()->FindSeries("Модуль"));
+  ASSERT_FALSE(values.X.empty());
+  const double first = values.X.front(), last = values.X.back();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, static_cast<double>(values.X.size() - 1));
+  const QCPRange shown = right->PlotAxis(axBottom)->range();
+  EXPECT_LE(shown.lower, first);
+  EXPECT_GE(shown.upper, last);
+  EXPECT_GE(last - first, 0.8 * shown.size()) << shown.lower << " .. " << shown.upper;
+  EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Отcчёты, ед.");
+  for (QString t : testing::TicksInRange(*right, axBottom))
+    EXPECT_LE(t.remove(' ').remove(QChar(0xA0)).replace(',', '.').toDouble(), last + 1) << t.toStdString();
+  // The spot under the car: the magnitude, within the left axis.
+  const double peak = *std::max_element(values.Y.begin(), values.Y.end());
+  EXPECT_GT(peak, 1.0);
+  EXPECT_GE(right->PlotAxis(axLeft)->range().upper, peak);
+
+  // Points in error while standing: red for their frames, then the face again.
+  EXPECT_TRUE(PumpUntil([&] { return indicatorIs(QColor(Qt::red).name()); }, 30s)) << indicator->styleSheet().toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return indicatorIs(face); }, 10s));
+
+  // Going on: unticked, disabled, over the ordinate again.
+  ASSERT_TRUE(PumpUntil([&] { return !engine->RecordPaused(); }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return !box->isChecked(); }, 5s));
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_FALSE(engine->Modes().DrawingByTimeDMP);
+  EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Ордината, км.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
