@@ -151,7 +151,11 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   docker_->OnDockChanged = [this](QWidget*, bool) { Refresh(); };
   auto* central = new QWidget;
   auto* column = Marginless<QVBoxLayout>(central);
-  column->addWidget(BuildSchemeStrip());
+  QWidget* strip = BuildSchemeStrip();
+  column->addWidget(strip);
+  // A tab dragged onto the window's surface is torn off at once; dragged
+  // onto the route scheme's strip it is let go there, and stays.
+  docker_->EndDragsOn(strip);
   column->addWidget(pages_, 1);
   setCentralWidget(central);
 
@@ -530,6 +534,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
 QWidget* TTermMainWindow::BuildSchemeStrip() {
   TTerminalEngine& engine = form_.Engine();
   auto* strip = new QWidget;
+  strip->setObjectName("Panel25");
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(2, 0, 2, 0);
   scheme_ = new TBranchSchemeWidget;

@@ -22,10 +22,12 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QScrollBar>
@@ -84,6 +86,7 @@
 #include "terminal/core/term_version.h"
 #include "testing/temp_dir.h"
 #include "widgets/chart_widget.h"
+#include "widgets/dock_tabs.h"
 #include "widgets/tests/chart_ticks.h"
 #include "widgets/qt_dispatcher.h"
 // clang-format on
@@ -1023,6 +1026,73 @@ TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
   EXPECT_FALSE(magnet->DrawingByTimeBox()->isChecked());
   for (QLabel* l : magnet->findChildren<QLabel*>())
     EXPECT_FALSE(l->styleSheet().contains("lime")) << l->styleSheet().toStdString();
+}
+
+// A tab torn off with the mouse as the operator does it: pressed on its tab
+// and dragged onto the window, it becomes a window of its own the moment it
+// gets there, whole on the screen, and closing that window puts it back. A
+// click, a drag along the tab bar or let go outside the window, one that
+// reaches the route scheme's strip (it ends there) and the main sheet's tab
+// tear nothing off.
+TEST_P(WindowParts, ATabIsTornOffByDraggingItOntoTheWindow) {
+  OpenAtSize();
+  WaitReady();
+  StartCapture();
+  TTermMainWindow& w = Window();
+  QTabWidget* pages = w.Pages();
+  QTabBar* bar = pages->tabBar();
+  QWidget* strip = w.findChild<QWidget*>("Panel25");
+  ASSERT_NE(strip, nullptr);
+  QWindow* handle = w.windowHandle();
+  ASSERT_NE(handle, nullptr);
+  QWidget* als = app->Tabs().Als();
+  QWidget* markers = app->Tabs().Markers();
+  auto tabOf = [&](QWidget* View) { return pages->indexOf(View->parentWidget()); };
+  auto docked = [&](QWidget* View) { return !View->isWindow() && pages->isTabVisible(tabOf(View)); };
+  ASSERT_TRUE(docked(als) && docked(markers));
+  auto onWindow = [&](QWidget* On, QPoint P) { return On->mapTo(&w, P); };
+  const QPoint page = onWindow(pages, QPoint(pages->width() / 2, bar->height() + 60));
+  // Pressed on a tab, moved through the points (window coordinates), let go
+  // at the last unless Release is false.
+  auto drag = [&](int Tab, const std::vector<QPoint>& Path, bool Release = true) {
+    QTest::mousePress(handle, Qt::LeftButton, {}, onWindow(bar, bar->tabRect(Tab).center()));
+    for (const QPoint& p : Path) QTest::mouseMove(handle, p);
+    if (Release) QTest::mouseRelease(handle, Qt::LeftButton, {}, Path.back());
+    QApplication::processEvents();
+  };
+  const int alsTab = tabOf(als);
+  const QPoint alsCentre = onWindow(bar, bar->tabRect(alsTab).center());
+  drag(alsTab, {alsCentre});                                    // a click
+  drag(alsTab, {alsCentre + QPoint(TTabDocker::kDragStart + 3, 0)});  // along the bar
+  drag(alsTab, {QPoint(w.width() + 40, alsCentre.y())});       // let go outside
+  drag(alsTab, {onWindow(strip, strip->rect().center()), page});  // ends on the strip
+  EXPECT_TRUE(docked(als));
+  drag(0, {page});  // the main sheet
+  EXPECT_TRUE(pages->isTabVisible(0));
+  EXPECT_TRUE(docked(als));
+
+  // Onto the page below the tab bar: torn off there, before it is let go.
+  drag(tabOf(als), {page}, false);
+  EXPECT_TRUE(als->isWindow());
+  EXPECT_TRUE(als->isVisible());
+  EXPECT_FALSE(pages->isTabVisible(alsTab));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, page);
+  const QRect screen = als->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(als->frameGeometry()));
+  // Closed, it goes back into its tab.
+  als->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(docked(als));
+
+  // Let go at the window's far corner (the status line): whole on the screen.
+  const QPoint corner(w.width() - 3, w.height() - 3);
+  drag(tabOf(markers), {corner});
+  ASSERT_TRUE(markers->isWindow());
+  EXPECT_TRUE(markers->isVisible());
+  EXPECT_TRUE(markers->screen()->availableGeometry().contains(markers->frameGeometry()));
+  markers->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(docked(markers));
 }
 
 // The chart of a view by its title.
