@@ -165,6 +165,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // while it is empty, so that the messages have the line.
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* l = new TPanelLabel(kStatusPanelWidths[i]);
+    l->setObjectName(QString("StatusPanel%1").arg(i));
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
@@ -423,12 +424,13 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   memo_->setMinimumWidth(380);
   state->addWidget(memo_, 1);
   auto* buttons = new QHBoxLayout;
-  const std::pair<std::string, void (TTermMainForm::*)()> blockCommands[] = {
-      {kind.RestartCaption, &TTermMainForm::RestartBlock},
-      {kind.RebootCaption, &TTermMainForm::RebootBlock},
-      {kind.PowerOffCaption, &TTermMainForm::PowerOffBlock}};
-  for (const auto& [caption, command] : blockCommands) {
+  const std::tuple<std::string, const char*, void (TTermMainForm::*)()> blockCommands[] = {
+      {kind.RestartCaption, "sbtRestartBIV", &TTermMainForm::RestartBlock},
+      {kind.RebootCaption, "sbtReloadBIV", &TTermMainForm::RebootBlock},
+      {kind.PowerOffCaption, "sbtDisabledBIV", &TTermMainForm::PowerOffBlock}};
+  for (const auto& [caption, name, command] : blockCommands) {
     auto* b = new QPushButton(Q(caption));
+    b->setObjectName(name);
     auto cmd = command;
     connect(b, &QPushButton::clicked, this, [this, cmd] { (form_.*cmd)(); });
     buttons->addWidget(b);
@@ -480,6 +482,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   const char* sources[] = {"Без маршрута", "Выбрать маршрут…", "Продолжить поездку"};
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(sources[i]);
+    radio->setObjectName(QString("rgSelectRouts%1").arg(i));
     connect(radio, &QRadioButton::clicked, this, [this, i] {
       if (updatingRoute_) return;
       form_.SelectRouteSource(static_cast<std::uint8_t>(i));

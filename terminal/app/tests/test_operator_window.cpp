@@ -190,7 +190,7 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
   als.Graph().Model.SetVisible(trc, false);
   als.Graph().Model.OnLegendCheck(trc, false);
 
-  TTripParamsPanel& trip = app->TripParams();
+  TTripParamsPanel& trip = *Window().findChild<TTripParamsPanel*>();
   Enter(trip.Locomotive(), "ТЭП70");
   Enter(trip.TrainNumber(), "1234");
   Enter(trip.Offset(), "12,5");
@@ -445,24 +445,24 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     EXPECT_FALSE(d.SAUTFromALSNGroup()->isChecked());
     EXPECT_FALSE(d.SAUTByALSN(0)->isEnabled());
     // The channel radio makes its channel the working one, written at once.
-    d.ChannelButton(1 - ch)->click();
+    test::Named<QRadioButton>(d, ch == 0 ? "rbtRightChannel" : "rbtLeftChannel")->click();
     EXPECT_EQ(engine->Sets().Work_Ch, 1 - ch);
     EXPECT_EQ(SavedSettings()->Sets.Work_Ch, 1 - ch);
-    d.ChannelButton(ch)->click();
+    test::Named<QRadioButton>(d, ch == 0 ? "rbtLeftChannel" : "rbtRightChannel")->click();
     EXPECT_EQ(engine->Sets().Work_Ch, ch);
     // A carrier button makes its carrier the working one, written at once.
-    d.CarrierButton(2)->click();
+    test::Named<QPushButton>(d, "btSet_75Hz")->click();
     EXPECT_EQ(engine->Sets().SelectHz, 75);
     EXPECT_EQ(SavedSettings()->Sets.SelectHz, 75);
-    d.CarrierButton(1)->click();
+    test::Named<QPushButton>(d, "btSet_50Hz")->click();
     measured = PumpUntil([&] { return dialogs.CalibrationModel().CalibrCurrentALSN > 0; }, 30s);
     const float current = dialogs.CalibrationModel().CalibrCurrentALSN;
     // A true value of 0 is refused: the field empties, nothing changes.
-    d.TrueALSN(1)->setText("0");
+    test::Named<QLineEdit>(d, "Edit4")->setText("0");
     d.SetALSN(1)->click();
-    EXPECT_TRUE(d.TrueALSN(1)->text().isEmpty());
+    EXPECT_TRUE(test::Named<QLineEdit>(d, "Edit4")->text().isEmpty());
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
-    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    test::Named<QLineEdit>(d, "Edit4")->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
     d.SetALSN(1)->click();
     // The correction is kept in the temporary calibration file, now the
     // current one of the files' page.
@@ -473,7 +473,7 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     d.GroupCancel(0)->click();
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
     EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], before, 1e-12);
-    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    test::Named<QLineEdit>(d, "Edit4")->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
     d.SetALSN(1)->click();
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], corrected);
     d.EnterButton()->click();
@@ -500,8 +500,8 @@ TEST_F(OperatorWindow, CalibrationReachesTheRunningTonalDetector) {
   bool measured = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
     measured = PumpUntil([&] { return !d.MeasuredTRC(0)->text().trimmed().isEmpty(); }, 60s);
-    d.TrueTRC(0)->setText("2,5");
-    d.SetTRC(0)->click();
+    test::Named<QLineEdit>(d, "Edit10")->setText("2,5");
+    test::Named<QPushButton>(d, "btSelTRC420")->click();
     d.EnterButton()->click();
   });
   Window().Action("calibration")->trigger();
@@ -528,7 +528,7 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   auto factor = [&] { return static_cast<double>(engine->Saut().Koef().K(0)); };
   EXPECT_EQ(engine->Wagon().SelectChannelsDPS(), scAll);
 
-  Enter(app->TripParams().Height(true), "250");
+  Enter(Window().findChild<TTripParamsPanel*>()->Height(true), "250");
   EXPECT_EQ(sets.Altitude.ValueRight, 250u);
   EXPECT_EQ(engine->Saut().Koef().Altitude, 250u);
 
@@ -541,8 +541,8 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   const double before = sets.Koef_SAUT[1 - ch][0];
   WhenOpen<TDlgCalibration>([](TDlgCalibration& d) {
     d.MeasuredSAUT(0)->setText("3");
-    d.TrueSAUT(0)->setText("1,5");
-    d.SetSAUT(0)->click();  // the question is answered Yes
+    test::Named<QLineEdit>(d, "Edit39")->setText("1,5");
+    test::Named<QPushButton>(d, "bbtSelSAUT13")->click();  // the question is answered Yes
     d.EnterButton()->click();
   });
   Window().Action("calibration")->trigger();
@@ -746,7 +746,7 @@ TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
   bool corrected = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
     rig.app->Dialogs().CalibrationModel().CalibrCurrentALSN = 3.0f;
-    d.TrueALSN(1)->setText("3,3");
+    test::Named<QLineEdit>(d, "Edit4")->setText("3,3");
     d.SetALSN(1)->click();
     corrected = std::abs(e.Sets().KoefALSN[ch][1] / before - 1.1) < 1e-6;
     for (QPushButton* b : d.findChildren<QPushButton*>())
@@ -816,7 +816,7 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   TTermMainWindow& w = Window();
   EXPECT_EQ(w.windowTitle().toStdString(), ProductLine(1) + " (ОРБ) " + OwnVersionText());
   EXPECT_EQ(w.windowTitle().count("ОРБ-АЛС"), 1);
-  EXPECT_TRUE(app->TripParams().Offset()->text().isEmpty());
+  EXPECT_TRUE(Window().findChild<TTripParamsPanel*>()->Offset()->text().isEmpty());
   auto* channel = w.findChild<QToolButton*>("sbtWorkChannel");
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(channel->text(), "ПК 1");
@@ -862,7 +862,7 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   ASSERT_FALSE(w.NoticeLine()->isHidden());
   w.grab();
   EXPECT_TRUE(ShownWhole(w.NoticeLine()) || w.NoticeLine()->toolTip() == w.NoticeLine()->text());
-  EXPECT_TRUE(ShownWhole(w.StatusPanel(kPanelData)));
+  EXPECT_TRUE(ShownWhole(test::StatusPanel(w, kPanelData)));
 
   w.Action("start")->trigger();
   ASSERT_FALSE(engine->Capturing());
@@ -975,7 +975,7 @@ TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(carrier->title(), " Частота АЛСН ");
     for (int i = 0; i < kSAUTCarriers; ++i)
-      EXPECT_EQ(d.SAUTCoefficient(i)->text().toStdString(),
+      EXPECT_EQ(test::Named<QLineEdit>(d, QString("Edit%1").arg(i == 0 ? 37 : 24 + i))->text().toStdString(),
                 Format(CommaFormatSettings(), "  %5.2F", {engine->Sets().Koef_SAUT[ch][i]}))
           << i;
     d.reject();
@@ -1219,15 +1219,15 @@ TEST_P(KindWindow, TripParametersOfEachKind) {
     w.resize(GetParam());
     w.show();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    TTripParamsPanel& trip = rig.app->TripParams();
+    TTripParamsPanel& trip = *rig.app->Window().findChild<TTripParamsPanel*>();
     EXPECT_TRUE(trip.isVisible());
     EXPECT_EQ(trip.PreOptions()->isVisible(), c.preOptions);
     EXPECT_TRUE(trip.Locomotive()->isVisible());
     EXPECT_TRUE(trip.TrainNumber()->isVisible());
     // The locomotive and the train stand on top of the sheet's middle.
-    EXPECT_LT(trip.Locomotive()->mapTo(&w, QPoint(0, 0)).y(), rig.app->Window().RouteSource(0)->mapTo(&w, QPoint(0, 0)).y());
+    EXPECT_LT(trip.Locomotive()->mapTo(&w, QPoint(0, 0)).y(), test::RouteSource(rig.app->Window(), 0)->mapTo(&w, QPoint(0, 0)).y());
     for (bool right : {true, false}) {
-      QSlider* track = trip.HeightTrack(right);
+      auto* track = test::Named<QSlider>(trip, right ? "tbAltitudeRight" : "tbAltitudeLeft");
       EXPECT_EQ(track->isVisible(), c.heights);
       if (!c.heights) continue;
       EXPECT_GE(track->height(), TTripParamsPanel::kAntennaTrackHeight);
