@@ -58,7 +58,6 @@ class TTermDialogs : public QObject {
 
 
   TOptionsModel& OptionsModel() { return *fOptions; }
-  TCalibrationModel& CalibrationModel() { return *fCalibration; }
   TWheelRunModel& WheelRun() { return *fRun; }
   TDlgCalibration* CalibrationDialog() const { return fCalibrationDlg; }
 

@@ -220,11 +220,11 @@ TEST(TerminalDialogs, FrequencyAndChannel) {
   sets.SelectHz = 50;
   TDlgFrequency freq(sets);
   freq.open();
-  freq.CarrierButton(50)->click();  // the working carrier: Cancel
+  test::Named<QPushButton>(freq, "btHz50")->click();  // the working carrier: Cancel
   EXPECT_EQ(freq.result(), QDialog::Rejected);
   EXPECT_EQ(sets.SelectHz, 50);
   freq.open();
-  freq.CarrierButton(75)->click();
+  test::Named<QPushButton>(freq, "btHz75")->click();
   EXPECT_EQ(freq.result(), QDialog::Accepted);
   EXPECT_EQ(sets.SelectHz, 75);
   freq.open();
@@ -408,7 +408,7 @@ TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
 
   int hz = 0;
   dialogs.OnFrequencyChanged = [&](int h) { hz = h; };
-  test::WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  test::WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   EXPECT_TRUE(dialogs.Frequency());
   EXPECT_EQ(hz, 75);
 

@@ -254,7 +254,7 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
   // F5: 75 Hz. The block gets the words of the new carrier, the file keeps it.
   ASSERT_EQ(Window().Action("frequency")->shortcut(), QKeySequence(Qt::Key_F5));
   const std::size_t sent = ControlRecords().size();
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   Window().Action("frequency")->trigger();
   EXPECT_EQ(engine->Sets().SelectHz, 75);
   ASSERT_TRUE(PumpUntil([&] { return ControlRecords().size() > sent; }));
@@ -438,7 +438,6 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
   StartCapture();
   const int ch = engine->Sets().Work_Ch;
   const double before = engine->Sets().KoefALSN[ch][1];
-  TTermDialogs& dialogs = app->Dialogs();
   bool measured = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
     // The SAUT-from-ALSN group opens with its check box only.
@@ -455,8 +454,11 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     EXPECT_EQ(engine->Sets().SelectHz, 75);
     EXPECT_EQ(SavedSettings()->Sets.SelectHz, 75);
     test::Named<QPushButton>(d, "btSet_50Hz")->click();
-    measured = PumpUntil([&] { return dialogs.CalibrationModel().CalibrCurrentALSN > 0; }, 30s);
-    const float current = dialogs.CalibrationModel().CalibrCurrentALSN;
+    // The 50 Hz row's measured current, as the ALS tab feeds it.
+    QLineEdit* measuredField = test::Named<QLineEdit>(d, "Edit3");
+    auto shown = [&] { return measuredField->text().trimmed().replace(',', '.').toDouble(); };
+    measured = PumpUntil([&] { return shown() > 0; }, 30s);
+    const double current = shown();
     // A true value of 0 is refused: the field empties, nothing changes.
     test::Named<QLineEdit>(d, "Edit4")->setText("0");
     d.SetALSN(1)->click();
@@ -745,7 +747,7 @@ TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
   std::this_thread::sleep_for(1100ms);
   bool corrected = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
-    rig.app->Dialogs().CalibrationModel().CalibrCurrentALSN = 3.0f;
+    d.SetMeasuredALSN(3.0);  // as the ALS tab of a capture feeds it
     test::Named<QLineEdit>(d, "Edit4")->setText("3,3");
     d.SetALSN(1)->click();
     corrected = std::abs(e.Sets().KoefALSN[ch][1] / before - 1.1) < 1e-6;
@@ -885,12 +887,12 @@ TEST_P(WindowParts, ALSTab) {
   // The measured frequency of the carrier; F5 to 75 Hz clears it (the
   // simulator's code is at 50 Hz: it stays empty).
   ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   Window().Action("frequency")->trigger();
   const std::int64_t now = engine->RecordedBlocks();
   ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > now + 3; }));
   EXPECT_EQ(model.FrequencyText(), "");
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(50)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz50")->click(); });
   Window().Action("frequency")->trigger();
   ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
 
