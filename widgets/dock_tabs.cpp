@@ -23,13 +23,32 @@ QWidget* TTabDocker::FormOfPage(QWidget* page) const {
   return nullptr;
 }
 
+void TTabDocker::EndDragsOn(QWidget* widget) {
+  if (widget) dragEnds_.emplace_back(widget);
+}
+
+TTabDocker::TDragTarget TTabDocker::TargetAt(const QPoint& global) const {
+  auto under = [&global](const QWidget* w) { return w->isVisible() && w->rect().contains(w->mapFromGlobal(global)); };
+  if (!under(tabs_->window())) return TDragTarget::Outside;
+  if (under(tabs_->tabBar())) return TDragTarget::TabBar;
+  for (const QPointer<QWidget>& w : dragEnds_)
+    if (w && w->window() == tabs_->window() && under(w)) return TDragTarget::DragEnd;
+  return TDragTarget::Surface;
+}
+
+void TTabDocker::DragTo(const QPoint& global, bool Release) {
+  QWidget* page = pressedPage_;
+  const TDragTarget target = TargetAt(global);
+  // Over the window's surface the tab drops at once; a drag end ends the
+  // drag; the tab bar and the world outside keep it going until let go.
+  if (!Release && target != TDragTarget::Surface && target != TDragTarget::DragEnd) return;
+  pressedPage_ = nullptr;
+  dragging_ = false;
+  tabs_->tabBar()->unsetCursor();
+  if (target == TDragTarget::Surface && page) Drop(page, global);
+}
+
 void TTabDocker::Drop(QWidget* page, const QPoint& global) {
-  // Only the window's own surface takes the tab: not the tab bar it came from.
-  QWidget* window = tabs_->window();
-  const QPoint onWindow = window->mapFromGlobal(global);
-  if (!window->rect().contains(onWindow)) return;
-  QTabBar* bar = tabs_->tabBar();
-  if (bar->rect().contains(bar->mapFromGlobal(global))) return;
   QWidget* form = FormOfPage(page);
   if (!form) return;  // a page of no tab form (the main sheet)
   Entry* e = Find(form);
@@ -133,21 +152,21 @@ bool TTabDocker::eventFilter(QObject* watched, QEvent* event) {
       }
       case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(event);
-        if (pressedPage_ && (m->buttons() & Qt::LeftButton) &&
-            (m->globalPosition().toPoint() - pressedAt_).manhattanLength() >= kDragStart && !dragging_) {
+        if (!pressedPage_ || !(m->buttons() & Qt::LeftButton)) break;
+        const QPoint at = m->globalPosition().toPoint();
+        if (!dragging_ && (at - pressedAt_).manhattanLength() >= kDragStart) {
           dragging_ = true;
           if (FormOfPage(pressedPage_)) bar->setCursor(Qt::DragMoveCursor);
         }
+        if (dragging_) DragTo(at, false);
         break;
       }
       case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(event);
-        QWidget* page = pressedPage_;
-        const bool dropped = dragging_ && m->button() == Qt::LeftButton;
+        if (dragging_ && m->button() == Qt::LeftButton) DragTo(m->globalPosition().toPoint(), true);
         pressedPage_ = nullptr;
         dragging_ = false;
         bar->unsetCursor();
-        if (dropped && page) Drop(page, m->globalPosition().toPoint());
         break;
       }
       default:

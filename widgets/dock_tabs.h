@@ -1,22 +1,28 @@
 // Docking of tab views: each form lives in a page of a QTabWidget or, undocked,
 // as a window of its own. A tab form is never closed: closing its window
 // docks it back, and asking a docked form to close (ToggleDock) undocks it.
-// A tab is torn off by dragging it: pressed on the tab bar, moved at least
-// kDragStart pixels and let go on the window's surface off the tab bar; the
-// window opens there, whole on the screen. The place of an undocked window
-// is remembered and used again the next time.
+// A tab is torn off by dragging it: pressed on the tab bar and moved at
+// least kDragStart pixels, it is dropped the moment it reaches the window's
+// surface off the tab bar (or where it is let go there); its window opens at
+// that point, whole on the screen. A drag that reaches a widget named by
+// EndDragsOn ends there and tears nothing off; one let go on the tab bar or
+// outside the window neither. The place of an undocked window is remembered
+// and used again the next time.
 //
 //   TTabDocker docker(ui->pages);
 //   docker.AddForm(alsTab, " АЛС ");
+//   docker.EndDragsOn(ui->schemeStrip);  // dragging a tab there drops nothing
 //   docker.ToggleDock(alsTab);           // the tab form's close command
 #pragma once
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QTabWidget;
 class QWidget;
@@ -35,6 +41,8 @@ class TTabDocker : public QObject {
   void Undock(QWidget* form);
   // Undocks a docked form, docks an undocked one.
   void ToggleDock(QWidget* form);
+  // A widget of the window on which a dragged tab's drag ends without a drop.
+  void EndDragsOn(QWidget* widget);
 
   // Called after a form was docked (true) or undocked (false).
   std::function<void(QWidget* form, bool docked)> OnDockChanged;
@@ -54,6 +62,13 @@ class TTabDocker : public QObject {
   Entry* Find(QWidget* form);
   const Entry* Find(QWidget* form) const;
   QWidget* FormOfPage(QWidget* page) const;
+  // What lies under a point of the screen for a dragged tab.
+  enum class TDragTarget { Outside, TabBar, DragEnd, Surface };
+  TDragTarget TargetAt(const QPoint& global) const;
+  // The dragged tab at a point of the screen: dropped on the surface (the
+  // drag ends), the drag ended on a drag end; Release: the button let go
+  // there (the drag ends wherever it is).
+  void DragTo(const QPoint& global, bool Release);
   // A drop of a dragged tab at a point of the screen.
   void Drop(QWidget* page, const QPoint& global);
   // Keeps a window whole within the screen it is on.
@@ -61,6 +76,7 @@ class TTabDocker : public QObject {
 
   QTabWidget* tabs_;
   std::map<QWidget*, Entry> forms_;
+  std::vector<QPointer<QWidget>> dragEnds_;
   // The drag of a tab: the page pressed, where, and whether it moved enough.
   QWidget* pressedPage_ = nullptr;
   QPoint pressedAt_;

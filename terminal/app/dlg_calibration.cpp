@@ -90,7 +90,39 @@ TDlgCalibration::TDlgCalibration(TCalibrationModel& Model, TWheelRunModel& Run, 
   buttons->addWidget(fEnter);
   buttons->addWidget(cancel);
   box->addLayout(buttons);
+  NameControls();
   resize(560, 670);
+}
+
+void TDlgCalibration::NameControls() {
+  auto name = [](QWidget* w, const QString& n) { w->setObjectName(n); };
+  name(fChannel[0], "rbtLeftChannel");
+  name(fChannel[1], "rbtRightChannel");
+  for (int i = 0; i < 3; ++i) {
+    const QString hz = QString::number(kALSNHz[i]);
+    name(fCarrier[i], "btSet_" + hz + "Hz");
+    name(fALSNMeasured[i], QString("Edit%1").arg(1 + 2 * i));
+    name(fALSNTrue[i], QString("Edit%1").arg(2 + 2 * i));
+    name(fALSNSet[i], "btSel" + hz);
+  }
+  name(fENMeasured, "Edit7");
+  name(fENTrue, "Edit8");
+  name(fENSet, "btSelALS_EN");
+  for (int i = 0; i < 8; ++i) {
+    name(fTRCMeasured[i], QString("Edit%1").arg(9 + 2 * i));
+    name(fTRCTrue[i], QString("Edit%1").arg(10 + 2 * i));
+    name(fTRCSet[i], QString("btSelTRC") + kTRCHz[i]);
+  }
+  const int measured[5] = {38, 29, 30, 31, 32}, typed[5] = {39, 33, 34, 35, 36}, coeff[5] = {37, 25, 26, 27, 28};
+  const char* set[5] = {"13", "19", "21", "23", "30"};
+  for (int i = 0; i < 5; ++i) {
+    name(fSAUTMeasured[i], QString("Edit%1").arg(measured[i]));
+    name(fSAUTTrue[i], QString("Edit%1").arg(typed[i]));
+    name(fSAUTSet[i], QString("bbtSelSAUT") + set[i]);
+    name(fSAUTCoeff[i], QString("Edit%1").arg(coeff[i]));
+  }
+  name(fGroups[1], "GroupBox3");
+  name(fGroups[3], "GroupBox5");
 }
 
 void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {

@@ -56,29 +56,27 @@ class TDlgCalibration : public TModelDialog {
   void SetMeasuredALSN(double Current);
   void SetMeasuredALSEN(double Current);
 
+  // The rows' fields and buttons by their object names: the channel radio
+  // "rbtLeftChannel"/"rbtRightChannel"; the ALSN carriers' buttons
+  // "btSet_25Hz".."btSet_75Hz", measured "Edit1", "Edit3", "Edit5", true
+  // "Edit2", "Edit4", "Edit6", "btSel25".."btSel75"; ALS-EN "Edit7", "Edit8",
+  // "btSelALS_EN" in "GroupBox3"; ТРЦ 420..5555 Hz measured "Edit9".."Edit23",
+  // true "Edit10".."Edit24", "btSelTRC420".."btSelTRC5555"; SAUT 13060..30978
+  // Hz (in "GroupBox5") measured "Edit38", "Edit29".."Edit32", true "Edit39",
+  // "Edit33".."Edit36", "bbtSelSAUT13", "19", "21", "23", "30"; the
+  // SAUT-from-ALSN coefficients "Edit37", "Edit25".."Edit28".
   QTabWidget* Pages() const { return fPages; }
-  QLineEdit* TrueALSN(int Carrier) const { return fALSNTrue[Carrier]; }
   QPushButton* SetALSN(int Carrier) const { return fALSNSet[Carrier]; }
   QLineEdit* TrueALSEN() const { return fENTrue; }
-  QLineEdit* TrueTRC(int Carrier) const { return fTRCTrue[Carrier]; }
-  QPushButton* SetTRC(int Carrier) const { return fTRCSet[Carrier]; }
   QLineEdit* MeasuredSAUT(int Carrier) const { return fSAUTMeasured[Carrier]; }
-  QLineEdit* TrueSAUT(int Carrier) const { return fSAUTTrue[Carrier]; }
-  QPushButton* SetSAUT(int Carrier) const { return fSAUTSet[Carrier]; }
   QLineEdit* MeasuredTRC(int Carrier) const { return fTRCMeasured[Carrier]; }
   QPushButton* SAUTByALSN(int Carrier) const { return fSAUTCalc[Carrier]; }
-  // The SAUT-from-ALSN group's coefficient field of a carrier.
-  QLineEdit* SAUTCoefficient(int Carrier) const { return fSAUTCoeff[Carrier]; }
   // The working carrier's buttons (25, 50, 75 Hz), the channel radio, the
   // groups' "Отмена" (ALSN, ALS-EN, ТРЦ, SAUT manual, SAUT from ALSN) and
   // the check box that opens the SAUT-from-ALSN group.
-  QPushButton* CarrierButton(int Index) const { return fCarrier[Index]; }
-  QRadioButton* ChannelButton(int Channel) const { return fChannel[Channel]; }
   QPushButton* GroupCancel(int Group) const { return fGroupCancel[Group]; }
   QGroupBox* SAUTFromALSNGroup() const { return fSAUTAuto; }
-  // The correction groups (ALSN, ALS-EN, ТРЦ, SAUT manual), titled with the
-  // working channel, and the caption over the measured values.
-  QGroupBox* CorrectionGroup(int Group) const { return fGroups[Group]; }
+  // The caption over the measured values.
   QLabel* MeasuredCaption() const { return fMeasuredCaption; }
   QToolButton* StartRun() const { return fStart; }
   QToolButton* StopRun() const { return fStop; }
@@ -94,6 +92,8 @@ class TDlgCalibration : public TModelDialog {
   void CancelModel() override;
 
  private:
+  // The object names of the rows' controls.
+  void NameControls();
   // The pages with a vertical box fill it (see BoxPage).
   void MakeALSPage(QWidget* page, QVBoxLayout* box);
   QWidget* MakeTRCPage();

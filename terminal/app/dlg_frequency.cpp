@@ -20,6 +20,7 @@ TDlgFrequency::TDlgFrequency(TSets& Sets, QWidget* parent) : QDialog(parent), fS
   const int hz[3] = {25, 50, 75};
   for (int i = 0; i < 3; ++i) {
     fHz[i] = new QPushButton(QString("%1 Гц").arg(hz[i]), this);
+    fHz[i]->setObjectName(QString("btHz%1").arg(hz[i]));
     connect(fHz[i], &QPushButton::clicked, this, [this, h = hz[i]] { Choose(h); });
     row->addWidget(fHz[i]);
   }
@@ -28,15 +29,6 @@ TDlgFrequency::TDlgFrequency(TSets& Sets, QWidget* parent) : QDialog(parent), fS
   connect(fCancel, &QPushButton::clicked, this, &QDialog::reject);
   box->addWidget(fCancel, 0, Qt::AlignRight);
   resize(308, 137);
-}
-
-QPushButton* TDlgFrequency::CarrierButton(int Hz) const {
-  switch (Hz) {
-    case 25: return fHz[0];
-    case 50: return fHz[1];
-    case 75: return fHz[2];
-    default: return nullptr;
-  }
 }
 
 void TDlgFrequency::Choose(int Hz) {

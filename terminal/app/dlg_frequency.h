@@ -16,8 +16,7 @@ class TDlgFrequency : public QDialog {
   Q_OBJECT
  public:
   explicit TDlgFrequency(TSets& Sets, QWidget* parent = nullptr);
-  // The carrier buttons 25, 50, 75 Hz and "Отмена".
-  QPushButton* CarrierButton(int Hz) const;
+  // The carrier buttons 25, 50, 75 Hz are "btHz25", "btHz50", "btHz75".
   QPushButton* CancelButton() const { return fCancel; }
 
  private:

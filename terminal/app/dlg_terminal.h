@@ -58,13 +58,8 @@ class TTermDialogs : public QObject {
 
 
   TOptionsModel& OptionsModel() { return *fOptions; }
-  TCalibrationModel& CalibrationModel() { return *fCalibration; }
   TWheelRunModel& WheelRun() { return *fRun; }
-  TDlgOptions* OptionsDialog() const { return fOptionsDlg; }
   TDlgCalibration* CalibrationDialog() const { return fCalibrationDlg; }
-  TDlgFrequency* FrequencyDialog() const { return fFrequencyDlg; }
-  TDlgChannel* ChannelDialog() const { return fChannelDlg; }
-  TDlgOrdinate* OrdinateDialog() const { return fOrdinateDlg; }
 
  private:
   bool RouteReady() const;

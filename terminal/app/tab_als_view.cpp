@@ -232,8 +232,12 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
   fKinds[k] = new QButtonGroup(box);
   const char* texts[] = {"Нф", "Ф", "Ог"};
   const char* hints[] = {"Без фильтрации", "После фильтрации", "Огибающая"};
+  // "Нф", "Ф", "Ог" of the ALSN and of the second oscillogram.
+  const char* names[2][3] = {{"SpeedButton3", "SpeedButton7", "SpeedButton6"},
+                             {"SpeedButton8", "SpeedButton9", "SpeedButton10"}};
   for (int i = 0; i < 3; ++i) {
     QToolButton* b = MakeToolButton(texts[i], hints[i], true, box);
+    b->setObjectName(names[k][i]);
     fKinds[k]->addButton(b, i);
     kinds->addWidget(b);
   }
@@ -264,10 +268,6 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
     if (OnSendWords) OnSendWords();
   });
   return box;
-}
-
-QAbstractButton* TTabALSView::OscKindButton(bool First, TOscKind Kind) const {
-  return fKinds[First ? 0 : 1]->button(static_cast<int>(Kind));
 }
 
 void TTabALSView::ApplyOscScale(bool First) {

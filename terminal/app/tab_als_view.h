@@ -37,8 +37,9 @@ class TTabALSView : public TTabView {
   TTabChart& OscALSEN() { return fOscALSEN; }
   QTableWidget* GridALSN() const { return fGridALSN; }
   QTableWidget* GridALSEN() const { return fGridALSEN; }
-  // A kind button of the ALSN (First) or the second oscillogram.
-  QAbstractButton* OscKindButton(bool First, TOscKind Kind) const;
+  // The kind buttons "Нф", "Ф", "Ог" of the ALSN oscillogram are
+  // "SpeedButton3", "SpeedButton7", "SpeedButton6", of the second one
+  // "SpeedButton8", "SpeedButton9", "SpeedButton10".
 
  private:
   QWidget* MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First);

@@ -22,7 +22,6 @@ class TTabJointsView : public TTabView {
   QCheckBox* ByTimeBox() const { return fByTime; }
   QLabel* BoostLabel() const { return fBoost; }
   QLabel* FrequencyLabel() const { return fFrequency; }
-  QLabel* Shape(int Rail) const { return fShapes[static_cast<std::size_t>(Rail)]; }
 
   TTabChart& Chart(int Rail) { return fCharts[static_cast<std::size_t>(Rail)]; }
 

@@ -46,12 +46,14 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
 
   auto* controls = new QHBoxLayout;
   fByTime = new QCheckBox("Без учёта движ.", this);
+  fByTime->setObjectName("cbTimeWayDMP");
   fByTime->setChecked(Modes.DrawingByTimeDMP);
   fScreen = MakeSlider(Qt::Horizontal, 10, 500, fModel.ScreenPosition(), this);
   fScreen->setToolTip("Расстояние, отображаемое на графике");
   fScreenText = new QLabel(this);
   auto* clear = new QPushButton("Очистить", this);
   fError = new QLabel(this);
+  fError->setObjectName("Shape1");
   fError->setFixedSize(16, 16);
   controls->addWidget(fByTime);
   controls->addWidget(new QLabel("Отображать на графике:", this));

@@ -46,8 +46,10 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
   const char* glyphs[] = {"|<", "<", ">", ">|"};
   const char* hints[] = {"Первый шлейф САУТ", "К предыдущему шлейфу САУТ", "К следующему шлейфу САУТ",
                          "Последний шлейф САУТ"};
+  const char* names[] = {"sbBeginSAUT", "sbPrevSAUT", "sbNextSAUT", "sbEndSAUT"};
   for (int i = 0; i < 4; ++i) {
     fNav[static_cast<std::size_t>(i)] = MakeToolButton(glyphs[i], hints[i], false, data);
+    fNav[static_cast<std::size_t>(i)]->setObjectName(names[i]);
     nav->addWidget(fNav[static_cast<std::size_t>(i)]);
     connect(fNav[static_cast<std::size_t>(i)], &QToolButton::clicked, this, [this, i] {
       fModel.Navigate(static_cast<TSautNavigation>(i));

@@ -21,7 +21,7 @@ class TTabSAUTView : public TTabView {
 
   TTabChart& Chart() { return fChart; }
   QTableWidget* Grid() const { return fGrid; }
-  QToolButton* NavigationButton(TSautNavigation Button) const { return fNav[static_cast<int>(Button)]; }
+  // The paging buttons are "sbBeginSAUT", "sbPrevSAUT", "sbNextSAUT", "sbEndSAUT".
 
  private:
   TSautTabModel& fModel;

@@ -39,7 +39,6 @@ class TTermApp {
   TTermMainWindow& Window() { return *window_; }
   TTabViews& Tabs() { return *tabs_; }
   TTermDialogs& Dialogs() { return *dialogs_; }
-  TTripParamsPanel& TripParams() { return *tripParams_; }
 
  private:
   void WireCommands();

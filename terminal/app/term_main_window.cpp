@@ -151,7 +151,11 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   docker_->OnDockChanged = [this](QWidget*, bool) { Refresh(); };
   auto* central = new QWidget;
   auto* column = Marginless<QVBoxLayout>(central);
-  column->addWidget(BuildSchemeStrip());
+  QWidget* strip = BuildSchemeStrip();
+  column->addWidget(strip);
+  // A tab dragged onto the window's surface is torn off at once; dragged
+  // onto the route scheme's strip it is let go there, and stays.
+  docker_->EndDragsOn(strip);
   column->addWidget(pages_, 1);
   setCentralWidget(central);
 
@@ -161,6 +165,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // while it is empty, so that the messages have the line.
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* l = new TPanelLabel(kStatusPanelWidths[i]);
+    l->setObjectName(QString("StatusPanel%1").arg(i));
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
@@ -419,12 +424,13 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   memo_->setMinimumWidth(380);
   state->addWidget(memo_, 1);
   auto* buttons = new QHBoxLayout;
-  const std::pair<std::string, void (TTermMainForm::*)()> blockCommands[] = {
-      {kind.RestartCaption, &TTermMainForm::RestartBlock},
-      {kind.RebootCaption, &TTermMainForm::RebootBlock},
-      {kind.PowerOffCaption, &TTermMainForm::PowerOffBlock}};
-  for (const auto& [caption, command] : blockCommands) {
+  const std::tuple<std::string, const char*, void (TTermMainForm::*)()> blockCommands[] = {
+      {kind.RestartCaption, "sbtRestartBIV", &TTermMainForm::RestartBlock},
+      {kind.RebootCaption, "sbtReloadBIV", &TTermMainForm::RebootBlock},
+      {kind.PowerOffCaption, "sbtDisabledBIV", &TTermMainForm::PowerOffBlock}};
+  for (const auto& [caption, name, command] : blockCommands) {
     auto* b = new QPushButton(Q(caption));
+    b->setObjectName(name);
     auto cmd = command;
     connect(b, &QPushButton::clicked, this, [this, cmd] { (form_.*cmd)(); });
     buttons->addWidget(b);
@@ -476,6 +482,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   const char* sources[] = {"Без маршрута", "Выбрать маршрут…", "Продолжить поездку"};
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(sources[i]);
+    radio->setObjectName(QString("rgSelectRouts%1").arg(i));
     connect(radio, &QRadioButton::clicked, this, [this, i] {
       if (updatingRoute_) return;
       form_.SelectRouteSource(static_cast<std::uint8_t>(i));
@@ -530,6 +537,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
 QWidget* TTermMainWindow::BuildSchemeStrip() {
   TTerminalEngine& engine = form_.Engine();
   auto* strip = new QWidget;
+  strip->setObjectName("Panel25");
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(2, 0, 2, 0);
   scheme_ = new TBranchSchemeWidget;

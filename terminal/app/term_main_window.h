@@ -106,8 +106,11 @@ class TTermMainWindow : public QMainWindow {
   // Takes the model's state into the widgets.
   void Refresh();
 
-  // The widgets tests look at.
-  QLabel* StatusPanel(int Index) const { return panels_.at(Index); }
+  // Widgets of the window (the others by their object names: the status
+  // panels "StatusPanel0".."StatusPanel4", the block buttons "sbtRestartBIV",
+  // "sbtReloadBIV", "sbtDisabledBIV", the route sources "rgSelectRouts0".."2",
+  // the route's combo boxes "cmbRouteCE", "cmbRouteWays", "cmbRouteRC",
+  // "cmbNextWay").
   QLabel* LightPicture() const { return light_; }
   // The status line's notice (without a notification area).
   QLabel* NoticeLine() const { return notice_; }
@@ -121,12 +124,8 @@ class TTermMainWindow : public QMainWindow {
   QPlainTextEdit* InfoMemo() const { return memo_; }
   QToolButton* OrdinateButton() const { return ordinate_; }
   QLabel* SpeedLabel() const { return speed_; }
-  QPushButton* BlockButton(int Index) const { return blockButtons_.at(Index); }
-  QRadioButton* RouteSource(int Source) const { return routeSources_.at(Source); }
   QLineEdit* CurrentRoute() const { return currentRoute_; }
   TBranchSchemeWidget* Scheme() const { return scheme_; }
-  // The route's combo boxes: 0 route section, 1 way, 2 block section, 3 next way.
-  QComboBox* RouteCombo(int Index) const;
 
   // The scheme takes the drawer settings (scale bounds, hints of the car,
   // shading, centred marker, manual correction).

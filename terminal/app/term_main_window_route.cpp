@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QWidget>
+#include <tuple>
 
 #include "branches/branch_lines_drawer.h"
 #include "terminal/app/term_main_window.h"
@@ -25,15 +26,16 @@ QWidget* TTermMainWindow::BuildRouteCombos() {
   views_->SetHighLightSelectedControl(false);
   auto* box = new QWidget;
   auto* grid = Marginless<QGridLayout>(box);
-  const std::pair<const char*, TCatalogueList> combos[] = {{"Участок маршрута", clBranchItemsList},
-                                                           {"Путь", clWayList},
-                                                           {"БУ", clBlockList},
-                                                           {"Сл.путь", clNextWayList}};
+  const std::tuple<const char*, const char*, TCatalogueList> combos[] = {
+      {"Участок маршрута", "cmbRouteCE", clBranchItemsList},
+      {"Путь", "cmbRouteWays", clWayList},
+      {"БУ", "cmbRouteRC", clBlockList},
+      {"Сл.путь", "cmbNextWay", clNextWayList}};
   int column = 0;
-  for (const auto& [caption, role] : combos) {
+  for (const auto& [caption, name, role] : combos) {
     auto* label = new QLabel(caption);
     auto* combo = new QComboBox;
-    combo->setObjectName(caption);
+    combo->setObjectName(name);
     views_->BindList(role, combo, [this] { Refresh(); });
     grid->addWidget(label, 0, column);
     grid->addWidget(combo, 1, column);
@@ -82,7 +84,5 @@ void TTermMainWindow::ShowPercentScale() {
   scaleEdit_->setText(QString::number(scheme_->PercentScale()));
   updatingRoute_ = was;
 }
-
-QComboBox* TTermMainWindow::RouteCombo(int Index) const { return routeCombos_.at(static_cast<std::size_t>(Index)); }
 
 }  // namespace orb

@@ -19,6 +19,7 @@ class TTermMainForm;
 struct TEditCheck;
 
 class TTripParamsPanel : public QGroupBox {
+  Q_OBJECT
  public:
   explicit TTripParamsPanel(TTermMainForm& Form, QWidget* Parent = nullptr);
 
@@ -30,7 +31,7 @@ class TTripParamsPanel : public QGroupBox {
   QLineEdit* Height(bool Right) const { return height_[Right ? 0 : 1]; }
   QLineEdit* Locomotive() const { return locomotive_; }
   QLineEdit* TrainNumber() const { return train_; }
-  QSlider* HeightTrack(bool Right) const { return track_[Right ? 0 : 1]; }
+  // The antenna heights' track bars are "tbAltitudeRight" and "tbAltitudeLeft".
   // The trip parameters of the kinds but 100 (channel, offset, heights).
   QWidget* PreOptions() const { return preOptions_; }
   // The smallest height of an antenna-height track bar, pixels.

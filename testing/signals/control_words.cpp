@@ -38,6 +38,8 @@ std::uint32_t ControlWords::SautHold(int k) const {
 
 bool ControlWords::DMPHighResolution() const { return Bit(b_.SYN_Part.SynParams.CtrlWord, 5); }
 
+bool ControlWords::DMPByTime() const { return Bit(b_.SYN_Part.SynParams.CtrlWord, 4); }
+
 std::uint32_t MakeInf0(const ControlSettings& s) {
   std::uint32_t v = 0;
   switch (s.ALSNCarrierHz) {

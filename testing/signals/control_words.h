@@ -10,7 +10,9 @@
 //   channel, bit 11 raw SAUT samples (two 16-bit samples per code word).
 // - Inf[10..14]: the SAUT field thresholds (raw level) of 19, 23, 27, 31 and
 //   13 kHz; 0 takes the default (1000, 1500 for 23 kHz).
-// - SynParams.CtrlWord bit 5: ДМП points every 5 cm (set) or 10 cm.
+// - SynParams.CtrlWord bit 5: ДМП points every 5 cm (set) or 10 cm; bit 4:
+//   ДМП points by time, whether the car moves or stands (kDMPByTimePoints a
+//   frame).
 // - Inf[127]: 1 while the terminal records.
 // The computer echoes Inf[0..99] in the frame's ReInf.
 #pragma once
@@ -38,6 +40,7 @@ class ControlWords {
   bool SautRawOn() const;
   std::uint32_t SautHold(int k) const;
   bool DMPHighResolution() const;
+  bool DMPByTime() const;
   // Inf[127]: the terminal records.
   bool Capturing() const { return b_.DSP_Part.Inf[127] != 0; }
   const TFromTermData& Block() const { return b_; }

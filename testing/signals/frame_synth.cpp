@@ -161,9 +161,16 @@ void FrameSynthesizer::Impl::DMP(t_host2term& f) {
   const double dEnd = run.Travelled(tEnd);
 
   std::vector<double> times;
-  while (nextDMP <= dEnd) {
-    times.push_back(run.TimeAtTravelled(nextDMP, t0, tEnd));
-    nextDMP += spacing;
+  if (ControlWords(control).DMPByTime()) {
+    // By time: evenly over the frame; by way again, the next point lies
+    // ahead of the way travelled by then.
+    for (int j = 0; j < kDMPByTimePoints; ++j) times.push_back(t0 + (tEnd - t0) * (j + 1) / kDMPByTimePoints);
+    while (nextDMP <= dEnd) nextDMP += spacing;
+  } else {
+    while (nextDMP <= dEnd) {
+      times.push_back(run.TimeAtTravelled(nextDMP, t0, tEnd));
+      nextDMP += spacing;
+    }
   }
   std::int32_t reported = static_cast<std::int32_t>(times.size());
 

@@ -12,7 +12,9 @@
 //   when the control block asks for low resolution); DMPDistance is the path
 //   count there; ADC1..3 are 2048 plus a few steps of noise plus the
 //   magnetised spots; DMPCount above 560 reports a FIFO overflow (the first
-//   560 points filled).
+//   560 points filled). While the control block asks for points by time
+//   (synchroniser word bit 4) they come evenly over the frame instead,
+//   kDMPByTimePoints a frame, moving or standing.
 // - ALSN, per coil, while the coils lie in a section: the carrier bit and its
 //   measured frequency in every sub-sample; once per code cycle, in the
 //   sub-sample where a cycle that the coil heard whole ends, the code bit with
@@ -64,6 +66,8 @@ inline constexpr int kSautCodePerSubSample = kSAUTCodeRows - 1;      // 1200 new
 inline constexpr double kSautCodeRate = kSautCodePerSubSample * kSubSamples / 0.448;  // 66964.29
 inline constexpr double kSautRawRate = 2 * kSautCodeRate;            // 133928.57
 inline constexpr double kFrameSeconds = 0.448;
+// ДМП points of a frame taken by time.
+inline constexpr int kDMPByTimePoints = 100;
 inline constexpr double kSubSampleSecs = 0.01792;
 
 struct SynthOptions {

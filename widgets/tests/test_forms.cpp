@@ -97,6 +97,42 @@ TEST(TabDocker, DraggingATabOntoTheWindowTearsItOff) {
   docker.Dock(als);
 }
 
+// The tab drops the moment it reaches the window's surface, still pressed; a
+// drag that reaches a drag end (a strip above the tabs) ends there, and
+// moving on to the surface afterwards tears nothing off.
+TEST(TabDocker, ATabDropsOnReachingTheSurfaceAndADragEndStopsTheDrag) {
+  QWidget window;
+  window.resize(800, 600);
+  auto* strip = new QWidget(&window);
+  strip->setGeometry(0, 0, 800, 60);
+  auto* tabs = new QTabWidget(&window);
+  tabs->setGeometry(0, 60, 800, 540);
+  TTabDocker docker(tabs);
+  docker.EndDragsOn(strip);
+  auto* als = new QWidget;
+  docker.AddForm(als, " АЛС ");
+  window.show();
+  QApplication::processEvents();
+  QTabBar* bar = tabs->tabBar();
+  auto send = [&](QEvent::Type type, QPoint onWindow, Qt::MouseButtons buttons) {
+    const QPoint at = bar->mapFrom(&window, onWindow);
+    QMouseEvent e(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(bar, &e);
+  };
+  const QPoint tab = bar->mapTo(&window, bar->tabRect(0).center());
+  send(QEvent::MouseButtonPress, tab, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(400, 30), Qt::LeftButton);  // the strip
+  send(QEvent::MouseMove, QPoint(400, 300), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::NoButton);
+  EXPECT_TRUE(docker.IsDocked(als));
+  send(QEvent::MouseButtonPress, tab, Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(400, 300), Qt::LeftButton);
+  EXPECT_FALSE(docker.IsDocked(als));  // before it is let go
+  send(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::NoButton);
+  EXPECT_FALSE(docker.IsDocked(als));
+  docker.Dock(als);
+}
+
 TEST(KeyFilter, AppliesTheFilterToTypedKeys) {
   QLineEdit edit;
   // ',' only once and never first; '.' types as ','; letters are swallowed.

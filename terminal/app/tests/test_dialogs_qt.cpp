@@ -152,8 +152,8 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
   dlg.open();
   // Only the working carrier's row takes a true value (the measured current
   // comes from a capture: see the operator window's test).
-  EXPECT_FALSE(dlg.TrueALSN(0)->isEnabled());
-  EXPECT_TRUE(dlg.TrueALSN(1)->isEnabled());
+  EXPECT_FALSE(test::Named<QLineEdit>(dlg, "Edit2")->isEnabled());
+  EXPECT_TRUE(test::Named<QLineEdit>(dlg, "Edit4")->isEnabled());
   // The dialog's texts; the groups name the working channel.
   const std::set<std::string> shown = test::WindowTexts(dlg);
   for (const char* t : {" Корректировка коэффициентов", "   Канал     ПК 1", "   Канал    ПК 2", " АЛС", " ТРЦ",
@@ -166,9 +166,9 @@ TEST(TerminalDialogs, CalibrationRowsAndTheWheelRun) {
                         " Корректировать коэффициенты тока САУТ по данным коэффициентов тока АЛСН",
                         "Вычислить", "Вычислить на всех частотах САУТ"})
     EXPECT_TRUE(shown.count(t)) << t;
-  dlg.ChannelButton(1)->click();
-  EXPECT_EQ(dlg.CorrectionGroup(2)->title().toStdString(), " Корректировка коэффициентов тока ТРЦ по каналу ПК 2 ");
-  dlg.ChannelButton(0)->click();
+  test::Named<QRadioButton>(dlg, "rbtRightChannel")->click();
+  EXPECT_TRUE(test::WindowTexts(dlg).count(" Корректировка коэффициентов тока ТРЦ по каналу ПК 2 "));
+  test::Named<QRadioButton>(dlg, "rbtLeftChannel")->click();
 
   // A measured run of 2 km that truly was 2,2 km.
   dlg.Pages()->setCurrentIndex(3);
@@ -220,11 +220,11 @@ TEST(TerminalDialogs, FrequencyAndChannel) {
   sets.SelectHz = 50;
   TDlgFrequency freq(sets);
   freq.open();
-  freq.CarrierButton(50)->click();  // the working carrier: Cancel
+  test::Named<QPushButton>(freq, "btHz50")->click();  // the working carrier: Cancel
   EXPECT_EQ(freq.result(), QDialog::Rejected);
   EXPECT_EQ(sets.SelectHz, 50);
   freq.open();
-  freq.CarrierButton(75)->click();
+  test::Named<QPushButton>(freq, "btHz75")->click();
   EXPECT_EQ(freq.result(), QDialog::Accepted);
   EXPECT_EQ(sets.SelectHz, 75);
   freq.open();
@@ -395,9 +395,9 @@ TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
   TTerminalEngine engine(config, dispatcher, prompts);
   TTermDialogs dialogs(engine, prompts, nullptr);
 
-  QTimer::singleShot(0, [&] {
-    Retype(dialogs.OptionsDialog()->Field(TOptionsField::Wheel), "1,3");
-    dialogs.OptionsDialog()->EnterButton()->click();
+  test::WhenOpen<TDlgOptions>([](TDlgOptions& d) {
+    Retype(d.Field(TOptionsField::Wheel), "1,3");
+    d.EnterButton()->click();
   });
   EXPECT_TRUE(dialogs.Options());
   {
@@ -408,19 +408,19 @@ TEST(TerminalDialogs, EngineCommandsRunTheirDialogs) {
 
   int hz = 0;
   dialogs.OnFrequencyChanged = [&](int h) { hz = h; };
-  QTimer::singleShot(0, [&] { dialogs.FrequencyDialog()->CarrierButton(75)->click(); });
+  test::WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   EXPECT_TRUE(dialogs.Frequency());
   EXPECT_EQ(hz, 75);
 
   // Before a trip without route the empty route starts at the ordinate.
-  QTimer::singleShot(0, [&] {
-    Retype(dialogs.OrdinateDialog()->Field(0), "15");
-    dialogs.OrdinateDialog()->OkButton()->click();
+  test::WhenOpen<TDlgOrdinate>([](TDlgOrdinate& d) {
+    Retype(d.Field(0), "15");
+    d.OkButton()->click();
   });
   EXPECT_TRUE(dialogs.Ordinate());
   EXPECT_FLOAT_EQ(engine.Wagon().StartOrdinate(), 15);
 
-  QTimer::singleShot(0, [&] { dialogs.ChannelDialog()->Item(1)->click(); });
+  test::WhenOpen<TDlgChannel>([](TDlgChannel& d) { d.Item(1)->click(); });
   EXPECT_EQ(dialogs.Channel(), TMeasuringChannel::PK2);
 
   engine.Journal().Paste("Строка журнала");

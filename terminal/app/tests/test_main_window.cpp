@@ -130,9 +130,9 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_TRUE(window.WaitLine()->isHidden());
     EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
     EXPECT_TRUE(window.Action("start")->isEnabled());
-    EXPECT_EQ(window.StatusPanel(kPanelLink)->text(), " Соединение установлено.");
+    EXPECT_EQ(test::StatusPanel(window, kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
-    EXPECT_TRUE(window.RouteSource(0)->isChecked());
+    EXPECT_TRUE(test::RouteSource(window, 0)->isChecked());
     // F7 switches the receiver channel and back.
     const int channel = engine.Sets().Work_Ch;
     window.Action("channel")->trigger();
@@ -187,12 +187,12 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     ASSERT_TRUE(engine.Capturing());
     EXPECT_TRUE(window.Action("start")->isChecked());
     EXPECT_EQ(window.Action("start")->toolTip(), " СТОП (F11)");
-    EXPECT_FALSE(window.BlockButton(0)->isEnabled());
-    EXPECT_FALSE(window.RouteSource(1)->isEnabled());  // the route is locked while capturing
+    EXPECT_FALSE(test::Named<QPushButton>(window, "sbtRestartBIV")->isEnabled());
+    EXPECT_FALSE(test::RouteSource(window, 1)->isEnabled());  // the route is locked while capturing
     // Frames are recorded and shown: the data panel, the speed of the run,
     // the ordinate and the light of the code.
     ASSERT_TRUE(PumpUntil([&] {
-      return engine.RecordedBlocks() >= 3 && window.StatusPanel(kPanelData)->text() == "Данные приняты" &&
+      return engine.RecordedBlocks() >= 3 && test::StatusPanel(window, kPanelData)->text() == "Данные приняты" &&
              window.SpeedLabel()->text().startsWith("60,") && !window.OrdinateButton()->text().isEmpty() &&
              form.LightPicture() != kLightDark;
     }));

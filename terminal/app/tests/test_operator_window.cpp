@@ -22,15 +22,18 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QTextEdit>
 #include <QTableWidget>
 #include <QScrollBar>
 #include <QTest>
 #include <QMessageBox>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -83,6 +86,7 @@
 #include "terminal/core/term_version.h"
 #include "testing/temp_dir.h"
 #include "widgets/chart_widget.h"
+#include "widgets/dock_tabs.h"
 #include "widgets/tests/chart_ticks.h"
 #include "widgets/qt_dispatcher.h"
 // clang-format on
@@ -186,7 +190,7 @@ TEST_F(OperatorWindow, SettingsChangedInTheWindowReachTheFileUpToTheClose) {
   als.Graph().Model.SetVisible(trc, false);
   als.Graph().Model.OnLegendCheck(trc, false);
 
-  TTripParamsPanel& trip = app->TripParams();
+  TTripParamsPanel& trip = *Window().findChild<TTripParamsPanel*>();
   Enter(trip.Locomotive(), "ТЭП70");
   Enter(trip.TrainNumber(), "1234");
   Enter(trip.Offset(), "12,5");
@@ -250,7 +254,7 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
   // F5: 75 Hz. The block gets the words of the new carrier, the file keeps it.
   ASSERT_EQ(Window().Action("frequency")->shortcut(), QKeySequence(Qt::Key_F5));
   const std::size_t sent = ControlRecords().size();
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   Window().Action("frequency")->trigger();
   EXPECT_EQ(engine->Sets().SelectHz, 75);
   ASSERT_TRUE(PumpUntil([&] { return ControlRecords().size() > sent; }));
@@ -434,31 +438,33 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
   StartCapture();
   const int ch = engine->Sets().Work_Ch;
   const double before = engine->Sets().KoefALSN[ch][1];
-  TTermDialogs& dialogs = app->Dialogs();
   bool measured = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
     // The SAUT-from-ALSN group opens with its check box only.
     EXPECT_FALSE(d.SAUTFromALSNGroup()->isChecked());
     EXPECT_FALSE(d.SAUTByALSN(0)->isEnabled());
     // The channel radio makes its channel the working one, written at once.
-    d.ChannelButton(1 - ch)->click();
+    test::Named<QRadioButton>(d, ch == 0 ? "rbtRightChannel" : "rbtLeftChannel")->click();
     EXPECT_EQ(engine->Sets().Work_Ch, 1 - ch);
     EXPECT_EQ(SavedSettings()->Sets.Work_Ch, 1 - ch);
-    d.ChannelButton(ch)->click();
+    test::Named<QRadioButton>(d, ch == 0 ? "rbtLeftChannel" : "rbtRightChannel")->click();
     EXPECT_EQ(engine->Sets().Work_Ch, ch);
     // A carrier button makes its carrier the working one, written at once.
-    d.CarrierButton(2)->click();
+    test::Named<QPushButton>(d, "btSet_75Hz")->click();
     EXPECT_EQ(engine->Sets().SelectHz, 75);
     EXPECT_EQ(SavedSettings()->Sets.SelectHz, 75);
-    d.CarrierButton(1)->click();
-    measured = PumpUntil([&] { return dialogs.CalibrationModel().CalibrCurrentALSN > 0; }, 30s);
-    const float current = dialogs.CalibrationModel().CalibrCurrentALSN;
+    test::Named<QPushButton>(d, "btSet_50Hz")->click();
+    // The 50 Hz row's measured current, as the ALS tab feeds it.
+    QLineEdit* measuredField = test::Named<QLineEdit>(d, "Edit3");
+    auto shown = [&] { return measuredField->text().trimmed().replace(',', '.').toDouble(); };
+    measured = PumpUntil([&] { return shown() > 0; }, 30s);
+    const double current = shown();
     // A true value of 0 is refused: the field empties, nothing changes.
-    d.TrueALSN(1)->setText("0");
+    test::Named<QLineEdit>(d, "Edit4")->setText("0");
     d.SetALSN(1)->click();
-    EXPECT_TRUE(d.TrueALSN(1)->text().isEmpty());
+    EXPECT_TRUE(test::Named<QLineEdit>(d, "Edit4")->text().isEmpty());
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
-    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    test::Named<QLineEdit>(d, "Edit4")->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
     d.SetALSN(1)->click();
     // The correction is kept in the temporary calibration file, now the
     // current one of the files' page.
@@ -469,7 +475,7 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
     d.GroupCancel(0)->click();
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], before);
     EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], before, 1e-12);
-    d.TrueALSN(1)->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
+    test::Named<QLineEdit>(d, "Edit4")->setText(QString::number(2 * current, 'f', 3).replace('.', ','));
     d.SetALSN(1)->click();
     EXPECT_DOUBLE_EQ(engine->Sets().KoefALSN[ch][1], corrected);
     d.EnterButton()->click();
@@ -496,8 +502,8 @@ TEST_F(OperatorWindow, CalibrationReachesTheRunningTonalDetector) {
   bool measured = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
     measured = PumpUntil([&] { return !d.MeasuredTRC(0)->text().trimmed().isEmpty(); }, 60s);
-    d.TrueTRC(0)->setText("2,5");
-    d.SetTRC(0)->click();
+    test::Named<QLineEdit>(d, "Edit10")->setText("2,5");
+    test::Named<QPushButton>(d, "btSelTRC420")->click();
     d.EnterButton()->click();
   });
   Window().Action("calibration")->trigger();
@@ -524,7 +530,7 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   auto factor = [&] { return static_cast<double>(engine->Saut().Koef().K(0)); };
   EXPECT_EQ(engine->Wagon().SelectChannelsDPS(), scAll);
 
-  Enter(app->TripParams().Height(true), "250");
+  Enter(Window().findChild<TTripParamsPanel*>()->Height(true), "250");
   EXPECT_EQ(sets.Altitude.ValueRight, 250u);
   EXPECT_EQ(engine->Saut().Koef().Altitude, 250u);
 
@@ -537,8 +543,8 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   const double before = sets.Koef_SAUT[1 - ch][0];
   WhenOpen<TDlgCalibration>([](TDlgCalibration& d) {
     d.MeasuredSAUT(0)->setText("3");
-    d.TrueSAUT(0)->setText("1,5");
-    d.SetSAUT(0)->click();  // the question is answered Yes
+    test::Named<QLineEdit>(d, "Edit39")->setText("1,5");
+    test::Named<QPushButton>(d, "bbtSelSAUT13")->click();  // the question is answered Yes
     d.EnterButton()->click();
   });
   Window().Action("calibration")->trigger();
@@ -741,8 +747,8 @@ TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
   std::this_thread::sleep_for(1100ms);
   bool corrected = false;
   WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
-    rig.app->Dialogs().CalibrationModel().CalibrCurrentALSN = 3.0f;
-    d.TrueALSN(1)->setText("3,3");
+    d.SetMeasuredALSN(3.0);  // as the ALS tab of a capture feeds it
+    test::Named<QLineEdit>(d, "Edit4")->setText("3,3");
     d.SetALSN(1)->click();
     corrected = std::abs(e.Sets().KoefALSN[ch][1] / before - 1.1) < 1e-6;
     for (QPushButton* b : d.findChildren<QPushButton*>())
@@ -812,7 +818,7 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   TTermMainWindow& w = Window();
   EXPECT_EQ(w.windowTitle().toStdString(), ProductLine(1) + " (ОРБ) " + OwnVersionText());
   EXPECT_EQ(w.windowTitle().count("ОРБ-АЛС"), 1);
-  EXPECT_TRUE(app->TripParams().Offset()->text().isEmpty());
+  EXPECT_TRUE(Window().findChild<TTripParamsPanel*>()->Offset()->text().isEmpty());
   auto* channel = w.findChild<QToolButton*>("sbtWorkChannel");
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(channel->text(), "ПК 1");
@@ -858,7 +864,7 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   ASSERT_FALSE(w.NoticeLine()->isHidden());
   w.grab();
   EXPECT_TRUE(ShownWhole(w.NoticeLine()) || w.NoticeLine()->toolTip() == w.NoticeLine()->text());
-  EXPECT_TRUE(ShownWhole(w.StatusPanel(kPanelData)));
+  EXPECT_TRUE(ShownWhole(test::StatusPanel(w, kPanelData)));
 
   w.Action("start")->trigger();
   ASSERT_FALSE(engine->Capturing());
@@ -881,12 +887,12 @@ TEST_P(WindowParts, ALSTab) {
   // The measured frequency of the carrier; F5 to 75 Hz clears it (the
   // simulator's code is at 50 Hz: it stays empty).
   ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(75)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz75")->click(); });
   Window().Action("frequency")->trigger();
   const std::int64_t now = engine->RecordedBlocks();
   ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > now + 3; }));
   EXPECT_EQ(model.FrequencyText(), "");
-  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { d.CarrierButton(50)->click(); });
+  WhenOpen<TDlgFrequency>([](TDlgFrequency& d) { test::Named<QPushButton>(d, "btHz50")->click(); });
   Window().Action("frequency")->trigger();
   ASSERT_TRUE(PumpUntil([&] { return !model.FrequencyText().empty(); }));
 
@@ -971,7 +977,7 @@ TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(carrier->title(), " Частота АЛСН ");
     for (int i = 0; i < kSAUTCarriers; ++i)
-      EXPECT_EQ(d.SAUTCoefficient(i)->text().toStdString(),
+      EXPECT_EQ(test::Named<QLineEdit>(d, QString("Edit%1").arg(i == 0 ? 37 : 24 + i))->text().toStdString(),
                 Format(CommaFormatSettings(), "  %5.2F", {engine->Sets().Koef_SAUT[ch][i]}))
           << i;
     d.reject();
@@ -1024,6 +1030,169 @@ TEST_P(WindowParts, TabsAndCalibrationOfACapture) {
     EXPECT_FALSE(l->styleSheet().contains("lime")) << l->styleSheet().toStdString();
 }
 
+// A tab torn off with the mouse as the operator does it: pressed on its tab
+// and dragged onto the window, it becomes a window of its own the moment it
+// gets there, whole on the screen, and closing that window puts it back. A
+// click, a drag along the tab bar or let go outside the window, one that
+// reaches the route scheme's strip (it ends there) and the main sheet's tab
+// tear nothing off.
+TEST_P(WindowParts, ATabIsTornOffByDraggingItOntoTheWindow) {
+  OpenAtSize();
+  WaitReady();
+  StartCapture();
+  TTermMainWindow& w = Window();
+  QTabWidget* pages = w.Pages();
+  QTabBar* bar = pages->tabBar();
+  QWidget* strip = w.findChild<QWidget*>("Panel25");
+  ASSERT_NE(strip, nullptr);
+  QWindow* handle = w.windowHandle();
+  ASSERT_NE(handle, nullptr);
+  QWidget* als = app->Tabs().Als();
+  QWidget* markers = app->Tabs().Markers();
+  auto tabOf = [&](QWidget* View) { return pages->indexOf(View->parentWidget()); };
+  auto docked = [&](QWidget* View) { return !View->isWindow() && pages->isTabVisible(tabOf(View)); };
+  ASSERT_TRUE(docked(als) && docked(markers));
+  auto onWindow = [&](QWidget* On, QPoint P) { return On->mapTo(&w, P); };
+  const QPoint page = onWindow(pages, QPoint(pages->width() / 2, bar->height() + 60));
+  // Pressed on a tab, moved through the points (window coordinates), let go
+  // at the last unless Release is false.
+  auto drag = [&](int Tab, const std::vector<QPoint>& Path, bool Release = true) {
+    QTest::mousePress(handle, Qt::LeftButton, {}, onWindow(bar, bar->tabRect(Tab).center()));
+    for (const QPoint& p : Path) QTest::mouseMove(handle, p);
+    if (Release) QTest::mouseRelease(handle, Qt::LeftButton, {}, Path.back());
+    QApplication::processEvents();
+  };
+  const int alsTab = tabOf(als);
+  const QPoint alsCentre = onWindow(bar, bar->tabRect(alsTab).center());
+  drag(alsTab, {alsCentre});                                    // a click
+  drag(alsTab, {alsCentre + QPoint(TTabDocker::kDragStart + 3, 0)});  // along the bar
+  drag(alsTab, {QPoint(w.width() + 40, alsCentre.y())});       // let go outside
+  drag(alsTab, {onWindow(strip, strip->rect().center()), page});  // ends on the strip
+  EXPECT_TRUE(docked(als));
+  drag(0, {page});  // the main sheet
+  EXPECT_TRUE(pages->isTabVisible(0));
+  EXPECT_TRUE(docked(als));
+
+  // Onto the page below the tab bar: torn off there, before it is let go.
+  drag(tabOf(als), {page}, false);
+  EXPECT_TRUE(als->isWindow());
+  EXPECT_TRUE(als->isVisible());
+  EXPECT_FALSE(pages->isTabVisible(alsTab));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, page);
+  const QRect screen = als->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(als->frameGeometry()));
+  // Closed, it goes back into its tab.
+  als->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(docked(als));
+
+  // Let go at the window's far corner (the status line): whole on the screen.
+  const QPoint corner(w.width() - 3, w.height() - 3);
+  drag(tabOf(markers), {corner});
+  ASSERT_TRUE(markers->isWindow());
+  EXPECT_TRUE(markers->isVisible());
+  EXPECT_TRUE(markers->screen()->availableGeometry().contains(markers->frameGeometry()));
+  markers->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(docked(markers));
+}
+
+// The chart of a view by its title.
+TChartWidget* ChartTitled(QWidget* View, const std::string& Title) {
+  for (TChartWidget* w : View->findChildren<TChartWidget*>())
+    if (w->Model() && w->Model()->Title == Title) return w;
+  return nullptr;
+}
+
+// The magnetic field at a stop over a magnetised spot: "Без учёта движ."
+// may be ticked only while the car stands; ticked, the block sends its
+// points by time, the charts grow over consecutive numbers and the bottom
+// axis runs over them alone (the curve across the plot); points in error
+// turn the round indicator red for their frames, else it has the button's
+// face; once the car goes on the box is unticked and disabled, the graphs
+// back over the ordinate.
+TEST_P(WindowParts, MagneticFieldOverNumbersAtAStop) {
+  // The run starts with the recording.
+  hostsim::HostSimConfig config = hostsim::LoopbackConfig(signals::ParseScenario(R"(scenario name=stop duration=36000
+car kind=wheel diameter=0.916 imp=42 base=7 coil=1
+speed t=0 v=60
+speed t=20 v=60
+speed t=22 v=0
+speed t=80 v=0
+speed t=82 v=60
+speed t=36000 v=60
+magnet at=350 length=6 x=400 y=-300 z=200
+fault kind=dmp_error from=50 to=51
+)"),
+                                                          3);
+  config.Synth.HoldUntilRecording = true;
+  // Paced, so that the stop lasts while the operator ticks the box.
+  config.Realtime = true;
+  config.FramePeriod = 150ms;
+  StartSimulator(config);
+  WriteSettings("DMP=1\r\n", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+  MakeEngine(true);
+  MakeApp().resize(GetParam());
+  Window().show();
+  WaitReady();
+  StartCapture();
+  QWidget* magnet = app->Tabs().Magnet();
+  ShowPage(magnet);
+  auto* box = magnet->findChild<QCheckBox*>("cbTimeWayDMP");
+  auto* indicator = magnet->findChild<QLabel*>("Shape1");
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(box->text(), "Без учёта движ.");
+  const QString face = magnet->palette().color(QPalette::Button).name();
+  auto indicatorIs = [&](const QString& Colour) { return indicator->styleSheet().contains("background: " + Colour); };
+  EXPECT_TRUE(indicatorIs(face)) << indicator->styleSheet().toStdString();
+  TChartWidget* right = ChartTitled(magnet, "Магнитограмма правого рельса");
+  ASSERT_NE(right, nullptr);
+  const TMagnetTabModel& model = app->Tabs().Tabs().Magnet();
+
+  // Moving: the box cannot be ticked.
+  EXPECT_FALSE(box->isEnabled());
+  // Standing: the box is there; ticked, the points come by time.
+  ASSERT_TRUE(PumpUntil([&] { return box->isEnabled(); }, 30s));
+  ASSERT_TRUE(engine->RecordPaused());
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  ASSERT_TRUE(box->isChecked());
+  ASSERT_TRUE(engine->Modes().DrawingByTimeDMP);
+  ASSERT_TRUE(PumpUntil([&] { return model.Charts[0].Values[0].Count() >= 60; }, 20s));
+  ASSERT_TRUE(engine->RecordPaused());
+  app->Tabs().Refresh();
+  Window().grab();
+  right->ReplotNow();
+  // The magnitude as the chart shows it: 0, 1, 2, ...
+  const TChartSeries& values = right->Model()->Series(right->Model()->FindSeries("Модуль"));
+  ASSERT_FALSE(values.X.empty());
+  const double first = values.X.front(), last = values.X.back();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, static_cast<double>(values.X.size() - 1));
+  const QCPRange shown = right->PlotAxis(axBottom)->range();
+  EXPECT_LE(shown.lower, first);
+  EXPECT_GE(shown.upper, last);
+  EXPECT_GE(last - first, 0.8 * shown.size()) << shown.lower << " .. " << shown.upper;
+  EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Отcчёты, ед.");
+  for (QString t : testing::TicksInRange(*right, axBottom))
+    EXPECT_LE(t.remove(' ').remove(QChar(0xA0)).replace(',', '.').toDouble(), last + 1) << t.toStdString();
+  // The spot under the car: the magnitude, within the left axis.
+  const double peak = *std::max_element(values.Y.begin(), values.Y.end());
+  EXPECT_GT(peak, 1.0);
+  EXPECT_GE(right->PlotAxis(axLeft)->range().upper, peak);
+
+  // Points in error while standing: red for their frames, then the face again.
+  EXPECT_TRUE(PumpUntil([&] { return indicatorIs(QColor(Qt::red).name()); }, 30s)) << indicator->styleSheet().toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return indicatorIs(face); }, 10s));
+
+  // Going on: unticked, disabled, over the ordinate again.
+  ASSERT_TRUE(PumpUntil([&] { return !engine->RecordPaused(); }, 30s));
+  ASSERT_TRUE(PumpUntil([&] { return !box->isChecked(); }, 5s));
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_FALSE(engine->Modes().DrawingByTimeDMP);
+  EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Ордината, км.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
                          [](const ::testing::TestParamInfo<QSize>& i) {
                            return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
@@ -1052,15 +1221,15 @@ TEST_P(KindWindow, TripParametersOfEachKind) {
     w.resize(GetParam());
     w.show();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    TTripParamsPanel& trip = rig.app->TripParams();
+    TTripParamsPanel& trip = *rig.app->Window().findChild<TTripParamsPanel*>();
     EXPECT_TRUE(trip.isVisible());
     EXPECT_EQ(trip.PreOptions()->isVisible(), c.preOptions);
     EXPECT_TRUE(trip.Locomotive()->isVisible());
     EXPECT_TRUE(trip.TrainNumber()->isVisible());
     // The locomotive and the train stand on top of the sheet's middle.
-    EXPECT_LT(trip.Locomotive()->mapTo(&w, QPoint(0, 0)).y(), rig.app->Window().RouteSource(0)->mapTo(&w, QPoint(0, 0)).y());
+    EXPECT_LT(trip.Locomotive()->mapTo(&w, QPoint(0, 0)).y(), test::RouteSource(rig.app->Window(), 0)->mapTo(&w, QPoint(0, 0)).y());
     for (bool right : {true, false}) {
-      QSlider* track = trip.HeightTrack(right);
+      auto* track = test::Named<QSlider>(trip, right ? "tbAltitudeRight" : "tbAltitudeLeft");
       EXPECT_EQ(track->isVisible(), c.heights);
       if (!c.heights) continue;
       EXPECT_GE(track->height(), TTripParamsPanel::kAntennaTrackHeight);

@@ -86,14 +86,14 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   ASSERT_TRUE(PumpUntil([&] { return form->StartEnabled() && engine->LinkState() == stWork; }, 120s));
   // The database route, chosen in the window; at station B the operator
   // picks the next way, then goes back to the start of the route.
-  Window().RouteSource(1)->click();
+  test::RouteSource(Window(), 1)->click();
   ASSERT_EQ(engine->Modes().SelectRoute, 1);
-  QComboBox* items = Window().RouteCombo(0);
+  QComboBox* items = test::RouteCombo(Window(), 0);
   ASSERT_EQ(items->count(), 5);
   Pick(items, 2);
   ASSERT_NE(engine->Branches().CurrentStation(), nullptr);
-  ASSERT_EQ(Window().RouteCombo(3)->count(), 1);
-  Pick(Window().RouteCombo(3), 0);
+  ASSERT_EQ(test::RouteCombo(Window(), 3)->count(), 1);
+  Pick(test::RouteCombo(Window(), 3), 0);
   auto* haul = static_cast<THaul*>(engine->Drawer().Branch()->GetBranchItem(3));
   ASSERT_NE(haul->SelectedWay(), nullptr);
   Pick(items, 0);
@@ -129,7 +129,7 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   // next capture continues the trip on the database's route, whose database
   // is still named.
   Window().Refresh();
-  EXPECT_TRUE(Window().RouteSource(2)->isChecked());
+  EXPECT_TRUE(test::RouteSource(Window(), 2)->isChecked());
   auto* dbLine = Window().findChild<QLineEdit*>("edRouteFromBD");
   ASSERT_NE(dbLine, nullptr);
   EXPECT_NE(dbLine->text().indexOf("(версия  65)"), -1) << dbLine->text().toStdString();

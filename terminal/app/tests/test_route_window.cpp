@@ -67,12 +67,12 @@ struct RouteWindow : ::testing::Test, test::TerminalRig {
 
 TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   // No route: no combo boxes, no division.
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(window->RouteCombo(i)->isHidden());
-  window->RouteSource(1)->click();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::RouteCombo(*window, i)->isHidden());
+  test::RouteSource(*window, 1)->click();
   ASSERT_EQ(engine->Modes().SelectRoute, 1);
   ASSERT_NE(engine->Drawer().Branch(), nullptr);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(window->RouteCombo(i)->isHidden()) << i;
-  QComboBox* items = window->RouteCombo(0);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(test::RouteCombo(*window, i)->isHidden()) << i;
+  QComboBox* items = test::RouteCombo(*window, 0);
   EXPECT_EQ(Items(items), (QStringList{"A", "A - B", "B", "B - C", "C"}));
 
   // The database gives block section 2 a supply of 75 Hz and station B a division.
@@ -88,10 +88,10 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   // frequency of its supply.
   items->setCurrentIndex(1);
   items->activated(1);
-  EXPECT_EQ(Items(window->RouteCombo(1)), QStringList{"1"});
-  EXPECT_EQ(Items(window->RouteCombo(2)), (QStringList{"1", "2"}));
+  EXPECT_EQ(Items(test::RouteCombo(*window, 1)), QStringList{"1"});
+  EXPECT_EQ(Items(test::RouteCombo(*window, 2)), (QStringList{"1", "2"}));
   EXPECT_TRUE(division->isHidden());
-  QComboBox* blocks = window->RouteCombo(2);
+  QComboBox* blocks = test::RouteCombo(*window, 2);
   blocks->setCurrentIndex(1);
   blocks->activated(1);
   EXPECT_EQ(engine->Branches().CurrentBlock(), block2);
@@ -104,7 +104,7 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   EXPECT_EQ(engine->Branches().CurrentStation()->ObjName(), "B");
   EXPECT_FALSE(division->isHidden());
   EXPECT_EQ(division->text(), "12");
-  QComboBox* next = window->RouteCombo(3);
+  QComboBox* next = test::RouteCombo(*window, 3);
   ASSERT_EQ(Items(next), QStringList{"1"});
   next->setCurrentIndex(0);
   next->activated(0);
@@ -141,8 +141,8 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   EXPECT_FALSE(engine->Drawer().ManualCorrection());
 
   // Back to no route: the combo boxes go.
-  window->RouteSource(0)->click();
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(window->RouteCombo(i)->isHidden());
+  test::RouteSource(*window, 0)->click();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::RouteCombo(*window, i)->isHidden());
 }
 
 }  // namespace

@@ -165,10 +165,10 @@ TEST_F(TabViews, ControlsReachTheModels) {
   // An oscillogram kind button sets the modes.
   int sent = 0;
   als.OnSendWords = [&] { ++sent; };
-  als.OscKindButton(true, TOscKind::Filtered)->click();
+  test::Named<QAbstractButton>(als, "SpeedButton7")->click();
   EXPECT_EQ(engine->Modes().FilterOnALSN, 1);
   EXPECT_EQ(als.OscALSN().Model.Title, OscTitleALSN(TOscKind::Filtered));
-  als.OscKindButton(true, TOscKind::Envelope)->click();
+  test::Named<QAbstractButton>(als, "SpeedButton6")->click();
   EXPECT_EQ(engine->Modes().DetectALSN, 1);
   EXPECT_EQ(engine->Modes().FilterOnALSN, 0);
   EXPECT_EQ(sent, 2);
@@ -218,8 +218,8 @@ TEST_F(TabViews, ControlsReachTheModels) {
   // SAUT: no points, no paging.
   TTabSAUTView& saut = *views->Saut();
   Render(saut, "saut");
-  for (auto b : {TSautNavigation::Begin, TSautNavigation::Prev, TSautNavigation::Next, TSautNavigation::End})
-    EXPECT_FALSE(saut.NavigationButton(b)->isEnabled());
+  for (const char* b : {"sbBeginSAUT", "sbPrevSAUT", "sbNextSAUT", "sbEndSAUT"})
+    EXPECT_FALSE(test::Named<QAbstractButton>(saut, b)->isEnabled()) << b;
   // A point handed to the tab shows in its table, its labels and its chart.
   const TSautPoint p = test::OneLoopSautPoint(12.5f);
   tabs.Saut().NewPoint(p);

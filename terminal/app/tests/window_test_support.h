@@ -3,11 +3,15 @@
 // rendered window is the programs' common one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +37,27 @@ inline bool PumpUntil(const std::function<bool()>& Done, std::chrono::seconds Bo
     QThread::msleep(5);
   }
   return Done();
+}
+
+// A widget of a window by its object name; a missing one fails the test
+// (and is null).
+template <class T = QWidget>
+T* Named(const QWidget& W, const QString& Name) {
+  T* found = W.findChild<T*>(Name);
+  if (!found) ADD_FAILURE() << "no widget " << Name.toStdString();
+  return found;
+}
+
+// The main window's status panel (0..4), route source (0 none, 1 a route of
+// the database, 2 the trip continued) and route combo box (0 route section,
+// 1 way, 2 block section, 3 next way).
+inline QLabel* StatusPanel(const QWidget& W, int Index) { return Named<QLabel>(W, QString("StatusPanel%1").arg(Index)); }
+inline QRadioButton* RouteSource(const QWidget& W, int Source) {
+  return Named<QRadioButton>(W, QString("rgSelectRouts%1").arg(Source));
+}
+inline QComboBox* RouteCombo(const QWidget& W, int Index) {
+  static const char* const kNames[] = {"cmbRouteCE", "cmbRouteWays", "cmbRouteRC", "cmbNextWay"};
+  return Named<QComboBox>(W, kNames[Index]);
 }
 
 // Runs Act on the next modal dialog once it is open (within the command that

@@ -160,6 +160,37 @@ TEST(FrameMotion, DMPPointsFollowTheWayAndTheResolution) {
   EXPECT_EQ(f->syn_data.Control & (1u << 5), 0u);
 }
 
+// Points by time when the control block asks for them: standing, each frame
+// carries its points at the car's place over a magnetised spot; moving, as
+// many again, along the frame's way; by way again, the next point lies ahead.
+TEST(FrameMotion, DMPPointsByTimeComeStandingOrMoving) {
+  Scenario sc = WithSpeeds({{0, 0}, {2, 0}, {2.5, 60}});
+  sc.Magnets = {{0.0, 1.0, true, true, 400, 0, 0}};
+  FrameSynthesizer syn(sc);
+  ControlSettings cs;
+  TFromTermData block = MakeControlBlock(cs);
+  block.SYN_Part.SynParams.CtrlWord |= 1u << 4;
+  syn.ApplyControl(block);
+  const auto standing = syn.Next();
+  const auto& y = standing->syn_data;
+  ASSERT_EQ(y.DMPCount, kDMPByTimePoints);
+  for (int j = 0; j < y.DMPCount; ++j) {
+    EXPECT_EQ(y.DMPDistance[j], sc.Car.StartCount);
+    EXPECT_NEAR(y.ADC1[0][j], 2048 + 400, 4);
+  }
+  for (int n = 1; n < 8; ++n) syn.Next();  // 3.584 s: moving
+  const auto moving = syn.Next();
+  ASSERT_EQ(moving->syn_data.DMPCount, kDMPByTimePoints);
+  EXPECT_GT(moving->syn_data.DMPDistance[kDMPByTimePoints - 1], moving->syn_data.DMPDistance[0]);
+
+  syn.ApplyControl(MakeControlBlock(cs));
+  const auto byWay = syn.Next();
+  EXPECT_GE(byWay->syn_data.DMPCount, 148);
+  EXPECT_LE(byWay->syn_data.DMPCount, 150);
+  EXPECT_GT(syn.Truth().DMPPositions.front(), 0.0);
+  EXPECT_GE(byWay->syn_data.DMPDistance[0], moving->syn_data.DMPDistance[kDMPByTimePoints - 1]);
+}
+
 TEST(FrameMotion, DMPFaultWindows) {
   Scenario sc = WithSpeeds({{0, 60}});
   sc.DMPOverflow = {{1.0, 1.4}};
