@@ -745,6 +745,9 @@ void TViewDataFrm::ShowInfo(const std::string& Info) {
 bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == fMainPanel; }
 
 void TViewDataFrm::ShowMainPanel(bool Show) {
+  // The pages are made before they are first shown (and the splitter gives
+  // them the room of their fullest one).
+  if (Show) fPagesView->EnsureBuilt();
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
   ControlButtonsEnabled(Show);
   if (Show) PlaceMainSplitter();
@@ -1029,15 +1032,16 @@ void TViewDataFrm::MakeSignalPages() {
   connect(fPages, &QTabWidget::currentChanged, this, [this] {
     if (fNavLine) fPagesView->Redraw();
   });
-  // The debug mode's report of the rails' magnetisation at the markers.
-  if (fDebug) {
+  // The debug mode's report of the rails' magnetisation at the markers,
+  // under the magnetic page's chart once the pages are made.
+  if (fDebug) fPagesView->OnBuilt = [this] {
     QWidget* page = fPages->widget(pgMagnet);
     fMagnReport = Button(page, "Отмеч. точки в отчет", "Отмеч. точки в отчет");
     fMagnReport->setObjectName("spdbtnMagnReport");
-    fMagnReport->setEnabled(false);
+    fMagnReport->setEnabled(fMarkers.MagnetReportEnabled());
     page->layout()->addWidget(fMagnReport);
     connect(fMagnReport, &QToolButton::clicked, this, [this] { CreateMagnetReport(); });
-  }
+  };
   fFavourites = new TFavourites(this, fCaptures);
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
