@@ -382,8 +382,9 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     return col;
   };
   row->addWidget(side(false));
+  // The chart takes its model when the panel is first shown (a chart with a
+  // model draws itself, hidden or not).
   fChart = new TChartWidget(graph);
-  fChart->SetModel(&fChartModel);
   fChart->SetMinimumPlotHeight(TSignalPagesView::kMinPlotHeight);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
@@ -746,8 +747,11 @@ bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == 
 
 void TViewDataFrm::ShowMainPanel(bool Show) {
   // The pages are made before they are first shown (and the splitter gives
-  // them the room of their fullest one).
-  if (Show) fPagesView->EnsureBuilt();
+  // them the room of their fullest one); the trip chart takes its model.
+  if (Show) {
+    fPagesView->EnsureBuilt();
+    fChart->SetModel(&fChartModel);
+  }
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
   ControlButtonsEnabled(Show);
   if (Show) PlaceMainSplitter();
