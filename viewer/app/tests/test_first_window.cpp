@@ -59,8 +59,10 @@ TEST(ViewerFirstWindow, SignalPagesAreMadeOnFirstNeedAndShownAtOnce) {
   for (const bool debug : {false, true}) {
     FirstWindow f(debug);
     TViewDataFrm& w = *f.w;
-    // The first window: the trip-open form, no page made yet.
+    // The first window: the trip-open form, neither the main panel nor a
+    // page made yet.
     EXPECT_FALSE(w.MainPanelVisible());
+    EXPECT_EQ(w.findChild<QWidget*>("splMain"), nullptr);
     EXPECT_FALSE(w.PagesView()->Built());
     EXPECT_TRUE(w.Pages()->findChildren<TChartWidget*>().isEmpty());
     EXPECT_EQ(w.findChild<QToolButton*>("spdbtnMagnReport"), nullptr);
