@@ -172,7 +172,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     if (fSchemeWidget) fSchemeWidget->update();
   };
   MakeChartSeries();
-  MakeSignalPages();
+  MakeFavourites();
   fChartModel.OnClick = [this](double x, double) { fNav.ChartClicked(x); };
   fChartModel.OnWheel = [this](int delta) { fScheme.ScroolScale(delta); };
   // The legend: the circuits' names follow the circuits, each upper limit
@@ -208,7 +208,7 @@ TViewDataFrm::~TViewDataFrm() {
   BindSchemeDrawer(false);
   // The pages' charts let go of their models before the models go.
   if (fPagesView) fPagesView->ReleaseModels();
-  fSignalPages->Osc.SpectrumDone();
+  if (fSignalPages) fSignalPages->Osc.SpectrumDone();
   SaveSettings();
 }
 
@@ -1030,11 +1030,12 @@ void TViewDataFrm::TripLoaded() {
 }
 
 void TViewDataFrm::EnsureMainPanel() const {
-  // Only the panel's widgets are made late: the window is not const.
+  // Only the panel and its pages are made late: the window is not const.
   auto* self = const_cast<TViewDataFrm*>(this);
   if (self->fMainPanel) return;
   self->fMainPanel = self->MakeMainPanel();
   self->fStack->insertWidget(0, self->fMainPanel);
+  self->fSignalPages = std::make_unique<TSignalPages>(self->fTrip, self->fSettings);
   self->MakePagesView();
 }
 
@@ -1067,8 +1068,7 @@ void TViewDataFrm::MakePagesView() {
   };
 }
 
-void TViewDataFrm::MakeSignalPages() {
-  fSignalPages = std::make_unique<TSignalPages>(fTrip, fSettings);
+void TViewDataFrm::MakeFavourites() {
   fFavourites = new TFavourites(this, fCaptures);
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };

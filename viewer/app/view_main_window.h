@@ -98,7 +98,10 @@ class TViewDataFrm : public QMainWindow {
     EnsureMainPanel();
     return fPages;
   }
-  TSignalPages& SignalPages() { return *fSignalPages; }
+  TSignalPages& SignalPages() {
+    EnsureMainPanel();
+    return *fSignalPages;
+  }
   TSignalPagesView* PagesView() const {
     EnsureMainPanel();
     return fPagesView;
@@ -155,7 +158,9 @@ class TViewDataFrm : public QMainWindow {
   void RebuildChart();
   void DrawSide(bool Right);
   void PositionChanged();
-  void MakeSignalPages();
+  // The favourites of the window's parts (the signal pages come with the
+  // main panel).
+  void MakeFavourites();
   // The last capture to a file the user names, or to the printer.
   void SaveSelected();
   void PrintSelected();
