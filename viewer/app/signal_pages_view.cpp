@@ -65,6 +65,9 @@ void AddContent(QWidget* page, QWidget* content) {
   } else {
     box->addWidget(scroll, 1);
   }
+  // A page already on screen shows its content at once (a layout would
+  // show it only with the next events).
+  if (page->isVisible()) scroll->show();
 }
 
 // Makes W a panel of the page that the favourites offer under its keyword.
@@ -91,7 +94,15 @@ std::pair<QWidget*, QHBoxLayout*> ContentRow(QWidget* page) {
 }  // namespace
 
 TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs)
-    : QObject(Tabs), fPages(Pages), fSettings(Settings), fTabs(Tabs) {
+    : QObject(Tabs), fPages(Pages), fSettings(Settings), fTabs(Tabs) {}
+
+void TSignalPagesView::EnsureBuilt() const {
+  // The view itself is not const: its widgets are only made late.
+  if (!fBuilt) const_cast<TSignalPagesView*>(this)->Build();
+}
+
+void TSignalPagesView::Build() {
+  fBuilt = true;
   BuildRowPage(pgALS, &TSignalPagesView::BuildALS);
   BuildRowPage(pgTRC, &TSignalPagesView::BuildTRC);
   BuildRowPage(pgSAUT, &TSignalPagesView::BuildSAUT);
@@ -101,6 +112,7 @@ TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Setting
   BuildRowPage(pgRC, &TSignalPagesView::BuildRC);
   BuildRowPage(pgJoints, &TSignalPagesView::BuildJoints);
   SyncGrids();
+  if (OnBuilt) OnBuilt();
 }
 
 QWidget* TSignalPagesView::Page(int Index) const { return fTabs->widget(Index); }
@@ -455,6 +467,7 @@ void TSignalPagesView::BuildJoints(QWidget* content, QHBoxLayout* row) {
 }
 
 void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {
+  EnsureBuilt();
   fALSENPanel->setVisible(Layout.ALSENPanel);
   fPhaseButton->setVisible(Layout.ALSENPhaseButton);
   fRCPanelALSN->setVisible(Layout.RCPanelALSN);
@@ -467,10 +480,14 @@ void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {
 }
 
 void TSignalPagesView::SetENHeader(const std::string& Caption) {
+  EnsureBuilt();
   fENHeader->setText(QString::fromStdString(Caption));
 }
 
-std::string TSignalPagesView::ENHeader() const { return fENHeader->text().toStdString(); }
+std::string TSignalPagesView::ENHeader() const {
+  EnsureBuilt();
+  return fENHeader->text().toStdString();
+}
 
 void TSignalPagesView::ReleaseModels() {
   for (TChartWidget* c : fCharts) c->SetModel(nullptr);
@@ -481,6 +498,7 @@ void TSignalPagesView::SyncGrids() {
 }
 
 void TSignalPagesView::TripLoaded() {
+  EnsureBuilt();
   fSyncing = true;
   fSAUTList->clear();
   fSAUTPoint->SetPoints(fPages.SAUTPoints(), {fSettings.MinCurrSaut, fSettings.MaxCurrSaut});
@@ -509,6 +527,7 @@ void TSignalPagesView::TripLoaded() {
 
 void TSignalPagesView::Redraw() {
   if (!Position) return;
+  EnsureBuilt();
   const int page = fTabs->currentIndex();
   fPages.DrawOscillogramsAndGrids(page, Position());
   if (page == pgSAUT) {

@@ -1,7 +1,10 @@
 // The signal pages' widgets: charts through the chart facade, the result
 // grids, and each page's buttons and sliders, over the core TSignalPages.
 // The main window hands in its page control; the view fills each page and
-// redraws the shown one when the position or the page changes.
+// redraws the shown one when the position or the page changes. The pages'
+// widgets are made on their first need (the panel shown, a trip loaded, any
+// of the accessors below), not with the view: the window's first show does
+// not wait for them.
 #pragma once
 
 #include <QObject>
@@ -43,32 +46,66 @@ class TSignalPagesView : public QObject {
   // A SAUT point was chosen in the list: the route scheme goes there.
   std::function<void(double Distance)> MoveTo;
 
+  // Makes the pages' widgets, once; every accessor and command below calls it.
+  void EnsureBuilt() const;
+  bool Built() const { return fBuilt; }
+  // Called once the pages' widgets were made (the window adds its own).
+  std::function<void()> OnBuilt;
+
   // Draws the shown page for the position and refreshes its grids.
   void Redraw();
   // After a trip was loaded: the SAUT list and the spectrum controls.
   void TripLoaded();
   // Widgets by page (tests render and capture them).
-  const std::vector<TChartWidget*>& Charts() const { return fCharts; }
-  const std::vector<TResultGridView*>& Grids() const { return fGrids; }
-  QListWidget* SAUTList() const { return fSAUTList; }
-  TSautPointView* SAUTPoint() const { return fSAUTPoint; }
+  const std::vector<TChartWidget*>& Charts() const {
+    EnsureBuilt();
+    return fCharts;
+  }
+  const std::vector<TResultGridView*>& Grids() const {
+    EnsureBuilt();
+    return fGrids;
+  }
+  QListWidget* SAUTList() const {
+    EnsureBuilt();
+    return fSAUTList;
+  }
+  TSautPointView* SAUTPoint() const {
+    EnsureBuilt();
+    return fSAUTPoint;
+  }
   // The panels of the selected signals (the main window's layout).
   void ApplyLayout(const TMainLayout& Layout);
   // "Параметры сигнала АЛС-ЕН (<code table>)" above the ALS-EN table.
   void SetENHeader(const std::string& Caption);
   std::string ENHeader() const;
   // The labels of the rail-circuit page shown when no code was found.
-  QLabel* NoCodeALSNLabel() const { return fNoCodeALSN; }
-  QLabel* NoCodeALSENLabel() const { return fNoCodeALSEN; }
-  QWidget* ALSENPanel() const { return fALSENPanel; }
+  QLabel* NoCodeALSNLabel() const {
+    EnsureBuilt();
+    return fNoCodeALSN;
+  }
+  QLabel* NoCodeALSENLabel() const {
+    EnsureBuilt();
+    return fNoCodeALSEN;
+  }
+  QWidget* ALSENPanel() const {
+    EnsureBuilt();
+    return fALSENPanel;
+  }
   // The spectrum's sliders (amplitude, least and greatest frequency) and
   // the labels that name their values.
-  std::array<QSlider*, 3> SpectrumSliders() const { return {fAmpl, fMinF, fMaxF}; }
-  std::array<QLabel*, 3> SpectrumSliderLabels() const { return {fAmplLabel, fMinFLabel, fMaxFLabel}; }
-  // The charts show no model any more (before the models go).
+  std::array<QSlider*, 3> SpectrumSliders() const {
+    EnsureBuilt();
+    return {fAmpl, fMinF, fMaxF};
+  }
+  std::array<QLabel*, 3> SpectrumSliderLabels() const {
+    EnsureBuilt();
+    return {fAmplLabel, fMinFLabel, fMaxFLabel};
+  }
+  // The charts show no model any more (before the models go); makes nothing.
   void ReleaseModels();
 
  private:
+  void Build();
   QWidget* Page(int Index) const;
   TChartWidget* Chart(TChartModel& Model, QWidget* Parent, const char* Keyword);
   TResultGridView* Grid(const TGridModel& Model, int FixedRows, int FixedCols, QWidget* Parent, const char* Keyword);
@@ -108,6 +145,7 @@ class TSignalPagesView : public QObject {
   QWidget *fRCPanelALSN = nullptr, *fRCPanelALSEN = nullptr, *fRCPanelTRC = nullptr, *fRCPanelMagnet = nullptr;
   QToolButton* fPhaseButton = nullptr;
   bool fSyncing = false;
+  bool fBuilt = false;
 };
 
 }  // namespace orb

@@ -135,9 +135,9 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   auto* box = Marginless<QVBoxLayout>(central);
   QWidget* toolBar = MakeToolBar();
   box->addWidget(toolBar);
+  // The main panel is made when first needed (see EnsureMainPanel): the
+  // first window shows the trip-open form alone.
   fStack = new QStackedWidget(central);
-  fMainPanel = MakeMainPanel();
-  fStack->addWidget(fMainPanel);
   fTripOpen = new TFormOpenFileORBBD(fOpenModel, fPrompts, fEditor, fStack);
   fTripOpen->OnTripLoaded = [this] { TripLoaded(); };
   fTripOpen->OnClosed = [this] { ShowMainPanel(true); };
@@ -159,6 +159,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     fSchemeLink.SchemeMoved();
     SyncRCList();
     fNav.SchemeLabelChanged();
+    if (!fMainPanel) return;
     EnableRecordButtons();
     fSchemeWidget->update();
   };
@@ -168,10 +169,10 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     if (fTripChart) {
       fChartModel.EditSeries(fSer.RCNames).Visible = fTripChart->RCNamesActive(fScheme.RtScale());
     }
-    fSchemeWidget->update();
+    if (fSchemeWidget) fSchemeWidget->update();
   };
   MakeChartSeries();
-  MakeSignalPages();
+  MakeFavourites();
   fChartModel.OnClick = [this](double x, double) { fNav.ChartClicked(x); };
   fChartModel.OnWheel = [this](int delta) { fScheme.ScroolScale(delta); };
   // The legend: the circuits' names follow the circuits, each upper limit
@@ -207,7 +208,7 @@ TViewDataFrm::~TViewDataFrm() {
   BindSchemeDrawer(false);
   // The pages' charts let go of their models before the models go.
   if (fPagesView) fPagesView->ReleaseModels();
-  fSignalPages->Osc.SpectrumDone();
+  if (fSignalPages) fSignalPages->Osc.SpectrumDone();
   SaveSettings();
 }
 
@@ -320,6 +321,7 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fSchemeWidget = new TBranchSchemeWidget(route);
   fSchemeWidget->SetScrollByDistance(false);
   fSchemeWidget->SetShowPOrdin(fSettings.SelectOrdinateP);
+  fSchemeWidget->SetFixedCursor(fCursorsFixed);
   fSchemeWidget->OnPaintError = [this](const std::string& Message) {
     fSettingsFile.WriteLog("Error  Ошибка схемы маршрута: " + Message);
   };
@@ -382,8 +384,9 @@ QWidget* TViewDataFrm::MakeMainPanel() {
     return col;
   };
   row->addWidget(side(false));
+  // The chart takes its model when the panel is first shown (a chart with a
+  // model draws itself, hidden or not).
   fChart = new TChartWidget(graph);
-  fChart->SetModel(&fChartModel);
   fChart->SetMinimumPlotHeight(TSignalPagesView::kMinPlotHeight);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
@@ -690,6 +693,10 @@ void TViewDataFrm::RebuildChart() {
 }
 
 void TViewDataFrm::BindSchemeDrawer(bool Bind) {
+  // The strip is a part of the main panel: bound, it is made; unbound, a
+  // strip never made has nothing to let go of.
+  if (Bind) EnsureMainPanel();
+  else if (!fSchemeWidget) return;
   ITripLoader* loader = Bind ? fOpenModel.Loader() : nullptr;
   analysis::TStreamORBBD* stream = loader ? loader->Stream() : nullptr;
   TORBBranchDrawer* drawer = stream ? &stream->Drawer() : nullptr;
@@ -706,6 +713,7 @@ void TViewDataFrm::SyncRCList() {
 }
 
 void TViewDataFrm::RefreshMarkers() {
+  if (!fMarkerGrid) return;  // the panel is filled when it is made
   fMarkers.FillMarkersGrid();
   const TGridModel& g = fMarkers.Grid();
   fMarkerGrid->setRowCount(g.RowCount());
@@ -745,6 +753,13 @@ void TViewDataFrm::ShowInfo(const std::string& Info) {
 bool TViewDataFrm::MainPanelVisible() const { return fStack->currentWidget() == fMainPanel; }
 
 void TViewDataFrm::ShowMainPanel(bool Show) {
+  // The pages are made before they are first shown (and the splitter gives
+  // them the room of their fullest one); the trip chart takes its model.
+  if (Show) {
+    EnsureMainPanel();
+    fPagesView->EnsureBuilt();
+    fChart->SetModel(&fChartModel);
+  }
   fStack->setCurrentWidget(Show ? fMainPanel : static_cast<QWidget*>(fTripOpen));
   ControlButtonsEnabled(Show);
   if (Show) PlaceMainSplitter();
@@ -842,7 +857,7 @@ void TViewDataFrm::ShowOptions() {
     // settings stay applied.
     try {
       if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings))
-        fPagesView->Redraw();
+        PagesView()->Redraw();
     } catch (const std::exception& e) {
       fSettingsFile.WriteLog(std::string("Поиск отказов: ") + e.what());
       ShowErrorBox(fPrompts, "Параметры", e);
@@ -899,6 +914,7 @@ void TViewDataFrm::UpdateFormCaption() {
 }
 
 void TViewDataFrm::ChooseSignal(bool Right, TDrawSignal Kind) {
+  EnsureMainPanel();
   const auto& menu = fSelectors.Menu(Right);
   const int item = FindSignalMenuItem(menu, Kind, Right);
   const TDrawSignal chosen = fSelectors.Choose(Right, item);
@@ -933,6 +949,7 @@ bool TViewDataFrm::HasRoute() {
 }
 
 void TViewDataFrm::UpdateFormBySelectedSignals() {
+  EnsureMainPanel();
   const bool route = HasRoute();
   TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, route, fSettings.ShowGEO);
   for (int p = 0; p < kSignalPages; ++p) fPages->setTabVisible(p, l.PageVisible[p]);
@@ -960,6 +977,7 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
 }
 
 void TViewDataFrm::TripLoaded() {
+  EnsureMainPanel();
   ITripLoader* loader = fOpenModel.Loader();
   fScheme.SetTrip(&fTrip);
   BindSchemeDrawer(true);
@@ -1011,8 +1029,17 @@ void TViewDataFrm::TripLoaded() {
   ShowInfo("");
 }
 
-void TViewDataFrm::MakeSignalPages() {
-  fSignalPages = std::make_unique<TSignalPages>(fTrip, fSettings);
+void TViewDataFrm::EnsureMainPanel() const {
+  // Only the panel and its pages are made late: the window is not const.
+  auto* self = const_cast<TViewDataFrm*>(this);
+  if (self->fMainPanel) return;
+  self->fMainPanel = self->MakeMainPanel();
+  self->fStack->insertWidget(0, self->fMainPanel);
+  self->fSignalPages = std::make_unique<TSignalPages>(self->fTrip, self->fSettings);
+  self->MakePagesView();
+}
+
+void TViewDataFrm::MakePagesView() {
   fPagesView = new TSignalPagesView(*fSignalPages, fSettings, fPages);
   fPagesView->Position = [this] {
     TSignalPages::TPosition p;
@@ -1029,22 +1056,27 @@ void TViewDataFrm::MakeSignalPages() {
   connect(fPages, &QTabWidget::currentChanged, this, [this] {
     if (fNavLine) fPagesView->Redraw();
   });
-  // The debug mode's report of the rails' magnetisation at the markers.
-  if (fDebug) {
+  // The debug mode's report of the rails' magnetisation at the markers,
+  // under the magnetic page's chart once the pages are made.
+  if (fDebug) fPagesView->OnBuilt = [this] {
     QWidget* page = fPages->widget(pgMagnet);
     fMagnReport = Button(page, "Отмеч. точки в отчет", "Отмеч. точки в отчет");
     fMagnReport->setObjectName("spdbtnMagnReport");
-    fMagnReport->setEnabled(false);
+    fMagnReport->setEnabled(fMarkers.MagnetReportEnabled());
     page->layout()->addWidget(fMagnReport);
     connect(fMagnReport, &QToolButton::clicked, this, [this] { CreateMagnetReport(); });
-  }
+  };
+}
+
+void TViewDataFrm::MakeFavourites() {
   fFavourites = new TFavourites(this, fCaptures);
   fFavourites->ShowInfo = [this](const std::string& s) { ShowInfo(s); };
   fFavourites->WhiteBack = [this] { return fSettings.WhiteBack; };
   fFavourites->Captured = [this] { EnableSnapShotButtons(fAddSelected->isEnabled()); };
   fFavourites->CanCapture = [this] { return fAddSelected->isEnabled(); };
   fFavourites->FixCursors = [this](bool Fixed) {
-    fSchemeWidget->SetFixedCursor(Fixed);
+    fCursorsFixed = Fixed;  // the main panel's strip takes it when made
+    if (fSchemeWidget) fSchemeWidget->SetFixedCursor(Fixed);
     if (fTripOpen && fTripOpen->RouteScheme()) fTripOpen->RouteScheme()->SetFixedCursor(Fixed);
   };
   fFavourites->Context = [this] {

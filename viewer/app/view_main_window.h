@@ -76,20 +76,42 @@ class TViewDataFrm : public QMainWindow {
   TNavLine* NavLine() const { return fNavLine.get(); }
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
-  TBranchSchemeWidget* SchemeWidget() const { return fSchemeWidget; }
-  TChartWidget* TripChartWidget() const { return fChart; }
-  QListWidget* RCList() const { return fRCList; }
+  // The main panel's parts (asked for, the panel is made).
+  TBranchSchemeWidget* SchemeWidget() const {
+    EnsureMainPanel();
+    return fSchemeWidget;
+  }
+  TChartWidget* TripChartWidget() const {
+    EnsureMainPanel();
+    return fChart;
+  }
+  QListWidget* RCList() const {
+    EnsureMainPanel();
+    return fRCList;
+  }
   TChartModel& TripChartModel() { return fChartModel; }
   const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
   TMarkerPanel& Markers() { return fMarkers; }
   bool MainPanelVisible() const;
   const TStatusLine& Status() const { return fStatus; }
-  QTabWidget* Pages() const { return fPages; }
-  TSignalPages& SignalPages() { return *fSignalPages; }
-  TSignalPagesView* PagesView() const { return fPagesView; }
+  QTabWidget* Pages() const {
+    EnsureMainPanel();
+    return fPages;
+  }
+  TSignalPages& SignalPages() {
+    EnsureMainPanel();
+    return *fSignalPages;
+  }
+  TSignalPagesView* PagesView() const {
+    EnsureMainPanel();
+    return fPagesView;
+  }
   TCustomBitmaps& Captures() { return fCaptures; }
   TFavourites* Favourites() const { return fFavourites; }
-  TMarkerSoundBar* MarkerSound() const { return fSoundBar; }
+  TMarkerSoundBar* MarkerSound() const {
+    EnsureMainPanel();
+    return fSoundBar;
+  }
   // The help launcher (its port is the help window) and a help request of a context.
   TManuscope& Help() { return fHelp; }
   void HelpRequest(int Context);
@@ -124,14 +146,21 @@ class TViewDataFrm : public QMainWindow {
 
  private:
   QWidget* MakeToolBar();
+  // The main panel (route, trip chart, signal pages, markers) is made on its
+  // first need, not with the window: the first window shows the trip-open
+  // form alone.
+  void EnsureMainPanel() const;
   QWidget* MakeMainPanel();
+  void MakePagesView();
   QWidget* MakeMarkerPanel();
   QWidget* MakeBottomBar();
   void MakeChartSeries();
   void RebuildChart();
   void DrawSide(bool Right);
   void PositionChanged();
-  void MakeSignalPages();
+  // The favourites of the window's parts (the signal pages come with the
+  // main panel).
+  void MakeFavourites();
   // The last capture to a file the user names, or to the printer.
   void SaveSelected();
   void PrintSelected();
@@ -202,6 +231,8 @@ class TViewDataFrm : public QMainWindow {
   QSplitter* fMainSplitter = nullptr;
   bool fSplitterPlaced = false;  // its sizes set once the window has its size
   QWidget* fMainPanel = nullptr;
+  // The favourites' capture holds the route strips' cursors.
+  bool fCursorsFixed = false;
   TFormOpenFileORBBD* fTripOpen = nullptr;
   TFormReportRoad* fProtocol = nullptr;  // made when first shown
   TfrmTextEditor* fEditor = nullptr;

@@ -372,6 +372,9 @@ TEST(ViewerPartsWindow, ToolBarAndMarkerList) {
   for (const QSize size : kScreens) {
     const std::string at = At(size);
     PartsWindow fresh(size, false);
+    // The main panel without a trip: the trip-open form closed.
+    for (QPushButton* p : fresh.w->TripOpenForm()->findChildren<QPushButton*>())
+      if (p->text().trimmed() == "Закрыть") p->click();
     for (QToolButton* b : {testing::ToolButton(*fresh.w, "Сигнал левой оси"), testing::ToolButton(*fresh.w, "Сигнал правой оси")}) {
       ASSERT_NE(b, nullptr);
       EXPECT_NE(b->text().toStdString(), "--") << at;
