@@ -27,6 +27,12 @@ void TTabDocker::EndDragsOn(QWidget* widget) {
   if (widget) dragEnds_.emplace_back(widget);
 }
 
+void TTabDocker::DragsFromSurface(QWidget* page) {
+  if (!page || tabs_->indexOf(page) < 0) return;
+  dragSurfaces_.emplace_back(page);
+  page->installEventFilter(this);
+}
+
 TTabDocker::TDragTarget TTabDocker::TargetAt(const QPoint& global) const {
   auto under = [&global](const QWidget* w) { return w->isVisible() && w->rect().contains(w->mapFromGlobal(global)); };
   if (!under(tabs_->window())) return TDragTarget::Outside;
@@ -138,35 +144,61 @@ void TTabDocker::ToggleDock(QWidget* form) {
     Dock(form);
 }
 
+void TTabDocker::Press(QWidget* page, const QPoint& global) {
+  pressedPage_ = page;
+  pressedAt_ = global;
+  dragging_ = false;
+}
+
+void TTabDocker::Move(const QPoint& global, Qt::MouseButtons buttons, QWidget* cursorOn) {
+  if (!pressedPage_ || !(buttons & Qt::LeftButton)) return;
+  if (!dragging_ && (global - pressedAt_).manhattanLength() >= kDragStart) {
+    dragging_ = true;
+    if (FormOfPage(pressedPage_)) cursorOn->setCursor(Qt::DragMoveCursor);
+  }
+  if (dragging_) DragTo(global, false);
+}
+
+void TTabDocker::Release(const QPoint& global, Qt::MouseButton button, QWidget* cursorOn) {
+  if (dragging_ && button == Qt::LeftButton) DragTo(global, true);
+  pressedPage_ = nullptr;
+  dragging_ = false;
+  cursorOn->unsetCursor();
+}
+
 bool TTabDocker::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tabs_->tabBar()) {
-    auto* bar = tabs_->tabBar();
+  auto* bar = tabs_->tabBar();
+  // The page pressed: a tab of the bar, or a page by its own surface.
+  QWidget* surface = nullptr;
+  if (watched != bar)
+    for (const QPointer<QWidget>& w : dragSurfaces_)
+      if (w && w == watched) surface = w;
+  if (watched == bar || surface) {
+    QWidget* on = surface ? surface : bar;
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(event);
-        const int index = m->button() == Qt::LeftButton ? bar->tabAt(m->position().toPoint()) : -1;
-        pressedPage_ = index >= 0 ? tabs_->widget(index) : nullptr;
-        pressedAt_ = m->globalPosition().toPoint();
-        dragging_ = false;
+        QWidget* page = nullptr;
+        if (m->button() == Qt::LeftButton) {
+          if (surface) {
+            // Pressed on one of its controls, the press is the control's.
+            if (!surface->childAt(m->position().toPoint())) page = surface;
+          } else {
+            const int index = bar->tabAt(m->position().toPoint());
+            page = index >= 0 ? tabs_->widget(index) : nullptr;
+          }
+        }
+        Press(page, m->globalPosition().toPoint());
         break;
       }
       case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(event);
-        if (!pressedPage_ || !(m->buttons() & Qt::LeftButton)) break;
-        const QPoint at = m->globalPosition().toPoint();
-        if (!dragging_ && (at - pressedAt_).manhattanLength() >= kDragStart) {
-          dragging_ = true;
-          if (FormOfPage(pressedPage_)) bar->setCursor(Qt::DragMoveCursor);
-        }
-        if (dragging_) DragTo(at, false);
+        Move(m->globalPosition().toPoint(), m->buttons(), on);
         break;
       }
       case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(event);
-        if (dragging_ && m->button() == Qt::LeftButton) DragTo(m->globalPosition().toPoint(), true);
-        pressedPage_ = nullptr;
-        dragging_ = false;
-        bar->unsetCursor();
+        Release(m->globalPosition().toPoint(), m->button(), on);
         break;
       }
       default:

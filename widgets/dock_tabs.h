@@ -6,8 +6,9 @@
 // surface off the tab bar (or where it is let go there); its window opens at
 // that point, whole on the screen. A drag that reaches a widget named by
 // EndDragsOn ends there and tears nothing off; one let go on the tab bar or
-// outside the window neither. The place of an undocked window is remembered
-// and used again the next time.
+// outside the window neither. A page named by DragsFromSurface is dragged by
+// a press on its own free surface as well. The place of an undocked window is
+// remembered and used again the next time.
 //
 //   TTabDocker docker(ui->pages);
 //   docker.AddForm(alsTab, " АЛС ");
@@ -43,6 +44,9 @@ class TTabDocker : public QObject {
   void ToggleDock(QWidget* form);
   // A widget of the window on which a dragged tab's drag ends without a drop.
   void EndDragsOn(QWidget* widget);
+  // A page whose own surface (pressed where none of its controls is) starts
+  // a drag of the page, as its tab does.
+  void DragsFromSurface(QWidget* page);
 
   // Called after a form was docked (true) or undocked (false).
   std::function<void(QWidget* form, bool docked)> OnDockChanged;
@@ -71,12 +75,18 @@ class TTabDocker : public QObject {
   void DragTo(const QPoint& global, bool Release);
   // A drop of a dragged tab at a point of the screen.
   void Drop(QWidget* page, const QPoint& global);
+  // The mouse on the tab bar or on a page's own surface: a press picks the
+  // page to drag, a move drags it, a release ends the drag.
+  void Press(QWidget* page, const QPoint& global);
+  void Move(const QPoint& global, Qt::MouseButtons buttons, QWidget* cursorOn);
+  void Release(const QPoint& global, Qt::MouseButton button, QWidget* cursorOn);
   // Keeps a window whole within the screen it is on.
   static void KeepOnScreen(QWidget* window);
 
   QTabWidget* tabs_;
   std::map<QWidget*, Entry> forms_;
   std::vector<QPointer<QWidget>> dragEnds_;
+  std::vector<QPointer<QWidget>> dragSurfaces_;
   // The drag of a tab: the page pressed, where, and whether it moved enough.
   QWidget* pressedPage_ = nullptr;
   QPoint pressedAt_;

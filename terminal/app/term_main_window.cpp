@@ -156,6 +156,9 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // A tab dragged onto the window's surface is torn off at once; dragged
   // onto the route scheme's strip it is let go there, and stays.
   docker_->EndDragsOn(strip);
+  // The main sheet is dragged by its free surface too; it has no window of
+  // its own, so the drag ends on the window with nothing torn off.
+  docker_->DragsFromSurface(pages_->widget(0));
   column->addWidget(pages_, 1);
   setCentralWidget(central);
 

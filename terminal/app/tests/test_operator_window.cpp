@@ -1072,6 +1072,26 @@ TEST_P(WindowParts, ATabIsTornOffByDraggingItOntoTheWindow) {
   drag(0, {page});  // the main sheet
   EXPECT_TRUE(pages->isTabVisible(0));
   EXPECT_TRUE(docked(als));
+  // The main sheet pressed on its free surface and dragged: nothing comes
+  // off, and the next drag of a tab is not disturbed by it.
+  pages->setCurrentIndex(0);
+  QApplication::processEvents();
+  QWidget* sheet = pages->widget(0);
+  QPoint free(-1, -1);
+  for (int y = sheet->height() - 4; y > 4 && free.x() < 0; y -= 7)
+    for (int x = 4; x < sheet->width() - 4; x += 7)
+      if (!sheet->childAt(x, y)) {
+        free = QPoint(x, y);
+        break;
+      }
+  ASSERT_GE(free.x(), 0) << "the main sheet has no free surface";
+  QTest::mousePress(handle, Qt::LeftButton, {}, onWindow(sheet, free));
+  QTest::mouseMove(handle, onWindow(sheet, free + QPoint(TTabDocker::kDragStart + 10, 0)));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, onWindow(sheet, free + QPoint(TTabDocker::kDragStart + 10, 0)));
+  QApplication::processEvents();
+  EXPECT_TRUE(pages->isTabVisible(0));
+  EXPECT_FALSE(sheet->isWindow());
+  EXPECT_TRUE(docked(als) && docked(markers));
 
   // Onto the page below the tab bar: torn off there, before it is let go.
   drag(tabOf(als), {page}, false);
