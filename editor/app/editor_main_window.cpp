@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -69,6 +70,7 @@
 #include "widgets/layouts.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
+#include "widgets/worker_wait.h"
 
 namespace orb {
 
@@ -90,6 +92,13 @@ constexpr char kNoDatabaseForAdding[] =
     "(\"Файл\" - \"Создать БД\").";
 // The coarsest scale of the scheme the wheel reaches, metres per pixel.
 constexpr int kSchemeMaxScale = 100;
+// The box of a database call that keeps the window waiting.
+constexpr char kDatabaseWaitText[] = "Ожидание ответа сервера БД…";
+// What a call ended by "Отмена" reports (the error box shows its last line).
+constexpr char kDatabaseWaitCancelled[] = "Ожидание ответа сервера БД прервано пользователем.";
+constexpr char kDatabaseWaitDropped[] =
+    "Ожидание ответа сервера БД прервано пользователем: соединение с сервером разорвано, оно будет установлено "
+    "заново при следующем действии.";
 
 }  // namespace
 
@@ -123,6 +132,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   helpKeys_ = new THelpKeyFilter(this);
   helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
+  RunDatabaseCallsOffThread();
   db_ = std::make_unique<TDataModuleDatabase>(*dm_);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
   flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
@@ -137,10 +147,38 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 }
 
 TEditorMainWindow::~TEditorMainWindow() {
+  if (dbWait_) SetThreadCallRunner(nullptr);
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
   branches_.SetView(nullptr);
   CloseSteps();
+}
+
+void TEditorMainWindow::RunDatabaseCallsOffThread() {
+  dbWait_ = new TWorkerWait(this, kDatabaseWaitText);
+  // "Отмена": the running statement is asked to end; when the server does not
+  // answer that either, the connection is cut (made again at the next action).
+  dbWait_->OnCancel = [this](bool force) {
+    if (FbDatabase* db = dm_ ? dm_->Database() : nullptr) db->CancelCall(force);
+  };
+  // While a call is waited for, the lists and the scheme are not drawn: the
+  // catalogue they show may be half-read.
+  dbWait_->OnWaiting = [this](bool waiting) {
+    if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
+  };
+  SetThreadCallRunner([this](const std::function<void()>& call) { RunDatabaseCall(call); });
+}
+
+void TEditorMainWindow::RunDatabaseCall(const std::function<void()>& call) {
+  try {
+    dbWait_->Run(call);
+  } catch (const EDatabaseError& e) {
+    if (dbWait_->Busy() || !dbWait_->Cancelled()) throw;
+    WriteLog(std::string("Отмена ожидания сервера БД: ") + e.what());
+    // The error keeps its kind (a cut connection is a lost one); the user reads why.
+    throw EDatabaseError(dbWait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled, e.SqlCode(),
+                         e.GdsCode(), e.SqlState());
+  }
 }
 
 QAction* TEditorMainWindow::Action(const std::string& caption) const {
@@ -646,6 +684,13 @@ bool TEditorMainWindow::Start() {
 }
 
 void TEditorMainWindow::closeEvent(QCloseEvent* event) {
+  if (dbWait_ && dbWait_->Busy()) {
+    // A database call is waited for: it is ended first, then the window closes.
+    event->ignore();
+    dbWait_->Cancel();
+    QTimer::singleShot(50, this, [this] { close(); });
+    return;
+  }
   CloseSteps();
   event->accept();
 }

@@ -43,6 +43,7 @@ namespace orb {
 
 class TdtmdlORB;
 class TWaitDialog;
+class TWorkerWait;
 class TParamPanel;
 class TDorvikDatabase;
 class TRouteBuilder;
@@ -96,6 +97,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QTableWidget* Params() const { return params_; }
   TParamEditor* ParamEditor() const { return paramEditor_.get(); }
   TParamPanel* ParamPanel() const { return paramPanel_; }
+  // Runs the window's database calls on a worker (its box: "Ожидание ответа сервера БД…").
+  TWorkerWait* DatabaseWait() const { return dbWait_; }
   TRoutePanel* RoutePanel() const { return routePanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
@@ -121,6 +124,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   void BuildWidgets();
   void BuildParamPanel();
+  // From now on the database calls of this thread run on the worker of dbWait_.
+  void RunDatabaseCallsOffThread();
+  void RunDatabaseCall(const std::function<void()>& call);
   void WireBranchCommands();
   // The folder whose "ORBBD" holds the branch files: the install root.
   std::filesystem::path FilesRoot() const;
@@ -213,6 +219,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TWaitGuard wait_;
   TWaitDialog* waitDialog_ = nullptr;
   TWaitDialog* scriptWait_ = nullptr;
+  TWorkerWait* dbWait_ = nullptr;
   TEditorCommands commands_;
   int selectedList_ = 0;
   std::pair<std::int32_t, std::int32_t> nodesShown_{0, 0};  // station and branch keys of "Узлы станции"
