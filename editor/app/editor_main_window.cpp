@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
@@ -100,6 +102,24 @@ constexpr char kDatabaseWaitDropped[] =
     "Ожидание ответа сервера БД прервано пользователем: соединение с сервером разорвано, оно будет установлено "
     "заново при следующем действии.";
 
+// The data module as the connection flow reaches it, connected already when
+// the window was made: the flow's first connection as the editor's user then
+// uses that connection instead of making another.
+class TEarlyConnectedDatabase : public TDataModuleDatabase {
+ public:
+  TEarlyConnectedDatabase(TdtmdlORB& dm, bool connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
+  void Connect(const std::string& userName) override {
+    if (std::exchange(early_, false) && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
+        dm_.Database() && dm_.Database()->DatabaseName() == dm_.ConnectionName())
+      return;
+    TDataModuleDatabase::Connect(userName);
+  }
+
+ private:
+  TdtmdlORB& dm_;
+  bool early_;
+};
+
 }  // namespace
 
 TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
@@ -125,15 +145,33 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
     ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
     failed_ = true;
   }
-  BuildWidgets();
-  BuildMenus();
-  // F1 in the window and in its dialogs: the editor's page of the manual.
-  FillHelpContext(this, kHelpEditorWindow);
-  helpKeys_ = new THelpKeyFilter(this);
-  helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
+  // The database file of this machine is opened while the widgets are made
+  // (the engine's start is the longer part of the editor's); the widgets
+  // leave the data module alone until then. A server's database is opened as
+  // the window is shown, where a server that does not answer is waited for
+  // with the window up.
+  bool early = false;
+  {
+    std::jthread connecting;
+    if (dm_ && dm_->ModuleErrors().Empty() && TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty())
+      connecting = std::jthread([this, &early] {
+        try {
+          dm_->Connect(kEditorUser);
+          early = dm_->Connected();
+        } catch (...) {
+          // The connection of the window's showing reports it.
+        }
+      });
+    BuildWidgets();
+    BuildMenus();
+    // F1 in the window and in its dialogs: the editor's page of the manual.
+    FillHelpContext(this, kHelpEditorWindow);
+    helpKeys_ = new THelpKeyFilter(this);
+    helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
+  }
   if (failed_) return;
   RunDatabaseCallsOffThread();
-  db_ = std::make_unique<TDataModuleDatabase>(*dm_);
+  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, early);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
   flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
   drawer_.SetEditMode(true);
@@ -170,6 +208,11 @@ void TEditorMainWindow::RunDatabaseCallsOffThread() {
 }
 
 void TEditorMainWindow::RunDatabaseCall(const std::function<void()>& call) {
+  // The embedded engine answers from this process: its calls run here (a
+  // hand-over per call costs more than it saves on a busy machine). A server
+  // may stop answering: its calls go to the worker.
+  const FbDatabase* db = dm_ ? dm_->Database() : nullptr;
+  if (!db || TdtmdlORB::ExtractServer(db->DatabaseName()).empty()) return call();
   try {
     dbWait_->Run(call);
   } catch (const EDatabaseError& e) {
