@@ -107,9 +107,9 @@ constexpr char kDatabaseWaitDropped[] =
 // uses that connection instead of making another.
 class TEarlyConnectedDatabase : public TDataModuleDatabase {
  public:
-  TEarlyConnectedDatabase(TdtmdlORB& dm, bool connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
+  TEarlyConnectedDatabase(TdtmdlORB& dm, const bool& connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
   void Connect(const std::string& userName) override {
-    if (std::exchange(early_, false) && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
+    if (std::exchange(first_, false) && early_ && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
         dm_.Database() && dm_.Database()->DatabaseName() == dm_.ConnectionName())
       return;
     TDataModuleDatabase::Connect(userName);
@@ -117,7 +117,8 @@ class TEarlyConnectedDatabase : public TDataModuleDatabase {
 
  private:
   TdtmdlORB& dm_;
-  bool early_;
+  const bool& early_;
+  bool first_ = true;
 };
 
 }  // namespace
@@ -145,33 +146,29 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
     ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
     failed_ = true;
   }
-  // The database file of this machine is opened while the widgets are made
-  // (the engine's start is the longer part of the editor's); the widgets
-  // leave the data module alone until then. A server's database is opened as
-  // the window is shown, where a server that does not answer is waited for
-  // with the window up.
-  bool early = false;
-  {
-    std::jthread connecting;
-    if (dm_ && dm_->ModuleErrors().Empty() && TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty())
-      connecting = std::jthread([this, &early] {
-        try {
-          dm_->Connect(kEditorUser);
-          early = dm_->Connected();
-        } catch (...) {
-          // The connection of the window's showing reports it.
-        }
-      });
-    BuildWidgets();
-    BuildMenus();
-    // F1 in the window and in its dialogs: the editor's page of the manual.
-    FillHelpContext(this, kHelpEditorWindow);
-    helpKeys_ = new THelpKeyFilter(this);
-    helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
-  }
+  // The database file of this machine is opened on a thread of its own
+  // while the window is made and shown (the engine's start is the longer part
+  // of the editor's); the window leaves the data module alone until Start. A
+  // server's database is opened by Start, where a server that does not answer
+  // is waited for with the window up.
+  if (dm_ && dm_->ModuleErrors().Empty() && TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty())
+    earlyConnection_ = std::jthread([this] {
+      try {
+        dm_->Connect(kEditorUser);
+        earlyConnected_ = dm_->Connected();
+      } catch (...) {
+        // Start's connection reports it.
+      }
+    });
+  BuildWidgets();
+  BuildMenus();
+  // F1 in the window and in its dialogs: the editor's page of the manual.
+  FillHelpContext(this, kHelpEditorWindow);
+  helpKeys_ = new THelpKeyFilter(this);
+  helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
   RunDatabaseCallsOffThread();
-  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, early);
+  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, earlyConnected_);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
   flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
   drawer_.SetEditMode(true);
@@ -185,11 +182,16 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 }
 
 TEditorMainWindow::~TEditorMainWindow() {
+  JoinEarlyConnection();
   if (dbWait_) SetThreadCallRunner(nullptr);
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
   branches_.SetView(nullptr);
   CloseSteps();
+}
+
+void TEditorMainWindow::JoinEarlyConnection() {
+  if (earlyConnection_.joinable()) earlyConnection_.join();
 }
 
 void TEditorMainWindow::RunDatabaseCallsOffThread() {
@@ -649,6 +651,7 @@ void TEditorMainWindow::SaveSettings() {
 }
 
 void TEditorMainWindow::CloseSteps() {
+  JoinEarlyConnection();
   if (closed_) return;
   closed_ = true;
   SaveSettings();
@@ -671,6 +674,7 @@ void TEditorMainWindow::CloseSteps() {
 }
 
 bool TEditorMainWindow::Start() {
+  JoinEarlyConnection();
   if (failed_) return false;
   {
     // The script box works on the open database as long as the data module does.
