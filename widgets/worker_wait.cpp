@@ -90,6 +90,20 @@ void TWorkerWait::Run(const std::function<void()>& call) {
     // alone takes the user's input).
     ++depth_;
     cancelled_ = forced_ = false;
+    // Whatever happens here, the call has ended before its job goes.
+    struct Ending {
+      TWorkerWait& w;
+      Job& job;
+      ~Ending() {
+        {
+          std::unique_lock<std::mutex> lock(w.m_);
+          w.done_.wait(lock, [&] { return job.Done; });
+        }
+        w.HideBox();
+        --w.depth_;
+        if (w.OnWaiting) w.OnWaiting(false);
+      }
+    } ending{*this, job};
     if (OnWaiting) OnWaiting(true);
     ShowBox();
     while (!WaitDone(job, kEventRound)) {
@@ -100,9 +114,6 @@ void TWorkerWait::Run(const std::function<void()>& call) {
         if (OnCancel) OnCancel(true);
       }
     }
-    HideBox();
-    if (OnWaiting) OnWaiting(false);
-    --depth_;
   } else {
     cancelled_ = forced_ = false;
   }

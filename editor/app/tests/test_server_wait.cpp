@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -60,6 +62,62 @@ class ServerWaitTest : public dbtest::ObjectsTest {
   NoDialogs dialogs_;
 };
 
+// Watches the window's wait box during an action: when it shows, its text
+// and the time; the window's own timer's ticks while it is up; after half a
+// second "Отмена" pressed.
+class BoxAnswer {
+ public:
+  explicit BoxAnswer(TEditorMainWindow& w) : w_(w), start_(Clock::now()) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { ++ticks_; });
+    ticker_.start(50);
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
+    watch_.start(20);
+  }
+  // Seconds from the start to the box, to the end (Finish), the ticks with the box up.
+  double boxAfter = -1, took = -1;
+  int ticksWithBox = 0;
+  std::string text;
+  bool modal = false;
+  void Finish() {
+    took = std::chrono::duration<double>(Clock::now() - start_).count();
+    watch_.stop();
+  }
+
+ private:
+  void Look() {
+    QDialog* box = w_.DatabaseWait()->Box();
+    if (!box || !box->isVisible()) return;
+    const double now = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (boxAfter < 0) {
+      boxAfter = now;
+      ticksAtBox_ = ticks_;
+      modal = QApplication::activeModalWidget() == box;
+      if (auto* label = box->findChild<QLabel*>()) text = label->text().toStdString();
+    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
+      ticksWithBox = ticks_ - ticksAtBox_;
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == "Отмена") b->click();
+    }
+  }
+  TEditorMainWindow& w_;
+  Clock::time_point start_;
+  QTimer ticker_, watch_;
+  int ticks_ = 0, ticksAtBox_ = 0;
+};
+
+// The box after about a second, modal, the window's events handled while it
+// is up; "Отмена" ends the wait well before the server's own bounds would.
+void ExpectAnsweredBox(const BoxAnswer& a) {
+  EXPECT_GE(a.boxAfter, 0.9);
+  EXPECT_LT(a.boxAfter, 3.0);
+  EXPECT_TRUE(a.modal);
+  EXPECT_GE(a.ticksWithBox, 5);
+  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
+  EXPECT_LT(a.took, a.boxAfter + 3.0);
+}
+
+constexpr char kCancelled[] = "Ожидание ответа сервера БД прервано пользователем";
+
 TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdit) {
   TEditorMainWindow w(options_);
   w.resize(1200, 800);
@@ -75,50 +133,15 @@ TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdi
   ASSERT_TRUE(ed.Editing);
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Название"), "Бета-Новая"));
 
-  // Once the box is shown, the window's own timer ticks on; after half a
-  // second the box is answered with "Отмена".
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(50);
-  const auto start = Clock::now();
-  double boxAfter = -1;
-  int ticksAtBox = 0, ticksWithBox = 0;
-  std::string boxText;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    QDialog* box = w.DatabaseWait()->Box();
-    if (!box || !box->isVisible()) return;
-    const double now = std::chrono::duration<double>(Clock::now() - start).count();
-    if (boxAfter < 0) {
-      boxAfter = now;
-      ticksAtBox = ticks;
-      EXPECT_EQ(QApplication::activeModalWidget(), box);
-      if (auto* label = box->findChild<QLabel*>()) boxText = label->text().toStdString();
-    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
-      ticksWithBox = ticks - ticksAtBox;
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == "Отмена") b->click();
-    }
-  });
-  watch.start(20);
   const std::size_t said = prompts_.Count();
   server_->Pause();
+  BoxAnswer answer(w);
   w.ParamPanel()->ApplyButton()->click();
-  const double took = std::chrono::duration<double>(Clock::now() - start).count();
-  watch.stop();
-
-  // The box after about a second, the window's events handled with it;
-  // "Отмена" ended the wait well before the server's own bounds would.
-  EXPECT_GE(boxAfter, 0.9);
-  EXPECT_LT(boxAfter, 3.0);
-  EXPECT_GE(ticksWithBox, 5);
-  EXPECT_EQ(boxText, "Ожидание ответа сервера БД…");
-  EXPECT_LT(took, boxAfter + 3.0);
+  answer.Finish();
+  ExpectAnsweredBox(answer);
   // Said in Russian, the edit in progress kept with the typed value.
   ASSERT_GT(prompts_.Count(), said);
-  EXPECT_NE(prompts_.Last().text.find("Ожидание ответа сервера БД прервано пользователем"), std::string::npos)
-      << prompts_.Last().text;
+  EXPECT_NE(prompts_.Last().text.find(kCancelled), std::string::npos) << prompts_.Last().text;
   EXPECT_TRUE(ed.Editing);
   EXPECT_EQ(ed.Value("Название"), "Бета-Новая");
   EXPECT_FALSE(w.DatabaseWait()->Box()->isVisible());
@@ -130,6 +153,36 @@ TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdi
   EXPECT_EQ(prompts_.Count(), before) << prompts_.Last().text;
   EXPECT_FALSE(ed.Editing);
   EXPECT_NE(w.Branches().FindStationByName("Бета-Новая"), nullptr);  // read back from the database
+}
+
+TEST_F(ServerWaitTest, AStoppedServerUnderTheCatalogueShowsTheBoxAndOtmenaGivesTheWindowBack) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start()) << (prompts_.Count() ? prompts_.Last().text : "");
+  ASSERT_EQ(w.CatalogueList()->count(), 1);  // "Альфа - Гамма"
+
+  // "Маршруты" while the server does not answer: the box, "Отмена", the
+  // reason told; the window's commands are there again.
+  const std::size_t said = prompts_.Count();
+  server_->Pause();
+  BoxAnswer answer(w);
+  w.CatalogueCombo()->setCurrentIndex(1);
+  answer.Finish();
+  ExpectAnsweredBox(answer);
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_NE(prompts_.Last().text.find(kCancelled), std::string::npos) << prompts_.Last().text;
+  EXPECT_TRUE(w.centralWidget()->updatesEnabled());
+  EXPECT_TRUE(w.menuBar()->isEnabled());
+
+  // The server goes on: the branches are listed again from it.
+  server_->Resume();
+  const std::size_t before = prompts_.Count();
+  w.CatalogueCombo()->setCurrentIndex(0);
+  EXPECT_EQ(prompts_.Count(), before) << prompts_.Last().text;
+  ASSERT_EQ(w.CatalogueList()->count(), 1);
+  EXPECT_EQ(w.CatalogueList()->item(0)->text().toStdString().find("Альфа"), 0u)
+      << w.CatalogueList()->item(0)->text().toStdString();
 }
 
 }  // namespace
