@@ -86,6 +86,17 @@ double SecondsToProbe(const char* Program, const char* Probe = "1", const char* 
   return seconds;
 }
 
+// The machine's 1-minute load average (a start on a busy machine is slower,
+// the reference's too); -1 when it cannot be read.
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
 // Each iteration starts the program, then the reference; the figures are the
 // program's median and the reference's median.
 void FirstWindow(benchmark::State& state, const char* Program) {
@@ -104,6 +115,7 @@ void FirstWindow(benchmark::State& state, const char* Program) {
   }
   const double median = orb::bench::Median(own);
   state.counters["median_ms"] = median * 1e3;
+  state.counters["load_1min"] = LoadAverage();
   orb::bench::PutReference(state, "a bare Qt window", orb::bench::Median(ref), median);
 }
 
@@ -187,6 +199,7 @@ void BM_OrbatlasCatalogue(benchmark::State& state) {
   }
   const double median = orb::bench::Median(own);
   state.counters["median_ms"] = median * 1e3;
+  state.counters["load_1min"] = LoadAverage();
   orb::bench::PutReference(state, "the engine's attach and query (isql-fb)", orb::bench::Median(ref), median);
 }
 BENCHMARK(BM_OrbatlasCatalogue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -88,9 +89,12 @@ std::string StatusText(const ISC_STATUS* vector) {
   throw EDatabaseError(msg.empty() ? "Ошибка базы данных" : msg, sqlCode, gds, state);
 }
 
+// The runner of this thread's calls (SetThreadCallRunner); empty: none.
+thread_local FbCallRunner tlsCallRunner;
+
 // Runs f with a status wrapper; a Firebird error becomes EDatabaseError.
 template <class F>
-auto Call(F&& f) {
+auto CallHere(F&& f) {
   ThrowStatusWrapper st(Master()->getStatus());
   try {
     if constexpr (std::is_void_v<decltype(f(st))>) {
@@ -112,15 +116,38 @@ auto Call(F&& f) {
   }
 }
 
+// CallHere on this thread's runner when it has one, else here.
+template <class F>
+auto Call(F&& f) {
+  using Result = decltype(CallHere(f));
+  if (!tlsCallRunner) return CallHere(f);
+  if constexpr (std::is_void_v<Result>) {
+    tlsCallRunner([&] { CallHere(f); });
+  } else {
+    std::optional<Result> result;
+    tlsCallRunner([&] { result.emplace(CallHere(f)); });
+    return std::move(*result);
+  }
+}
+
 // Runs f and ignores every error (cleanup paths).
 template <class F>
-void Quietly(F&& f) noexcept {
+void QuietlyHere(F&& f) noexcept {
   ThrowStatusWrapper st(Master()->getStatus());
   try {
     f(st);
   } catch (...) {
   }
   st.dispose();
+}
+
+template <class F>
+void Quietly(F&& f) noexcept {
+  if (!tlsCallRunner) return QuietlyHere(f);
+  try {
+    tlsCallRunner([&] { QuietlyHere(f); });
+  } catch (...) {
+  }
 }
 
 [[noreturn]] void Fail(const std::string& msg) { throw EDatabaseError(msg, -901, 0, "HY000"); }
@@ -263,8 +290,8 @@ namespace {
 
 // An attachment to the database `name` with the connection's parameters.
 IAttachment* AttachWith(const std::string& name, const FbConnectParams& params) {
-  Utf8CTypeScope utf8;
   return Call([&](ThrowStatusWrapper& st) {
+    Utf8CTypeScope utf8;  // on the thread that attaches
     IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     IProvider* prov = nullptr;
     try {
@@ -431,6 +458,30 @@ class CallWatch {
 };
 
 void UnwatchDatabase(const FbDatabase* db) { CallWatch::Instance().Remove(db); }
+
+void SetThreadCallRunner(FbCallRunner runner) { tlsCallRunner = std::move(runner); }
+
+void FbDatabase::CancelCall(bool drop) {
+  IAttachment* att = adopted_ ? nullptr : attachment_;
+  std::string host, port;
+  const bool server = drop && ServerOf(name_, host, port);
+  if (!att && !server) return;
+  if (att) att->addRef();
+  // On a thread of its own: the engine's cancel may wait for the connection.
+  std::thread([att, drop, server, host, port] {
+    if (att) {
+      ThrowStatusWrapper st(Master()->getStatus());
+      try {
+        att->cancelOperation(&st, drop ? fb_cancel_abort : fb_cancel_raise);
+      } catch (...) {
+      }
+      st.dispose();
+    }
+    // A connection still being made, or one the engine's abort left waiting.
+    if (server) CutConnections(host, port);
+    if (att) att->release();
+  }).detach();
+}
 
 FbDatabase::BusyScope::BusyScope(const FbDatabase& db) : db_(db) {
   if (db_.busyDepth_++ == 0) db_.busySince_.store(SteadyMs());

@@ -64,6 +64,16 @@ class FbTransaction;
 // the first attach; the shutdown at the process's exit is left as it is.
 void RefuseClientSignalShutdown();
 
+// Where the calls of this thread to the client library run. A program's
+// window thread hands each call to its runner (which runs it on a worker of
+// its own and waits, handling the window's events meanwhile); the runner
+// returns when the call has ended and passes on what it raised. Calls are run
+// one at a time, so a connection is never used by two threads at once.
+// Without a runner (the default, and on every other thread) a call runs on
+// the calling thread. An empty runner removes it.
+using FbCallRunner = std::function<void(const std::function<void()>& call)>;
+void SetThreadCallRunner(FbCallRunner runner);
+
 // Parameters of a connection.
 struct FbConnectParams {
   std::string UserName;
@@ -100,6 +110,12 @@ class FbDatabase {
   void Adopt(Firebird::IAttachment* attachment);
 
   Firebird::IAttachment* Attachment() const { return attachment_; }
+  // Called from another thread while a call of this connection runs (or its
+  // open is under way): without drop, asks the engine to end the running
+  // statement (it fails as cancelled, the connection stays); with drop, the
+  // connection is cut on this side (the waiting call fails at once with a
+  // lost connection; a server is never waited for). Never blocks the caller.
+  void CancelCall(bool drop);
   // A statement without parameters or rows (a savepoint) run at once in the
   // transaction: one round trip to a server, nothing kept prepared.
   void ExecuteImmediate(FbTransaction& tra, const std::string& text);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,6 +37,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -69,6 +72,7 @@
 #include "widgets/layouts.h"
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
+#include "widgets/worker_wait.h"
 
 namespace orb {
 
@@ -90,6 +94,32 @@ constexpr char kNoDatabaseForAdding[] =
     "(\"Файл\" - \"Создать БД\").";
 // The coarsest scale of the scheme the wheel reaches, metres per pixel.
 constexpr int kSchemeMaxScale = 100;
+// The box of a database call that keeps the window waiting.
+constexpr char kDatabaseWaitText[] = "Ожидание ответа сервера БД…";
+// What a call ended by "Отмена" reports (the error box shows its last line).
+constexpr char kDatabaseWaitCancelled[] = "Ожидание ответа сервера БД прервано пользователем.";
+constexpr char kDatabaseWaitDropped[] =
+    "Ожидание ответа сервера БД прервано пользователем: соединение с сервером разорвано, оно будет установлено "
+    "заново при следующем действии.";
+
+// The data module as the connection flow reaches it, connected already when
+// the window was made: the flow's first connection as the editor's user then
+// uses that connection instead of making another.
+class TEarlyConnectedDatabase : public TDataModuleDatabase {
+ public:
+  TEarlyConnectedDatabase(TdtmdlORB& dm, const bool& connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
+  void Connect(const std::string& userName) override {
+    if (std::exchange(first_, false) && early_ && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
+        dm_.Database() && dm_.Database()->DatabaseName() == dm_.ConnectionName())
+      return;
+    TDataModuleDatabase::Connect(userName);
+  }
+
+ private:
+  TdtmdlORB& dm_;
+  const bool& early_;
+  bool first_ = true;
+};
 
 }  // namespace
 
@@ -116,6 +146,20 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
     ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
     failed_ = true;
   }
+  // The database file of this machine is opened on a thread of its own
+  // while the window is made and shown (the engine's start is the longer part
+  // of the editor's); the window leaves the data module alone until Start. A
+  // server's database is opened by Start, where a server that does not answer
+  // is waited for with the window up.
+  if (dm_ && dm_->ModuleErrors().Empty() && TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty())
+    earlyConnection_ = std::jthread([this] {
+      try {
+        dm_->Connect(kEditorUser);
+        earlyConnected_ = dm_->Connected();
+      } catch (...) {
+        // Start's connection reports it.
+      }
+    });
   BuildWidgets();
   BuildMenus();
   // F1 in the window and in its dialogs: the editor's page of the manual.
@@ -123,7 +167,8 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   helpKeys_ = new THelpKeyFilter(this);
   helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
-  db_ = std::make_unique<TDataModuleDatabase>(*dm_);
+  RunDatabaseCallsOffThread();
+  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, earlyConnected_);
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
   flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
   drawer_.SetEditMode(true);
@@ -137,10 +182,48 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 }
 
 TEditorMainWindow::~TEditorMainWindow() {
+  JoinEarlyConnection();
+  if (dbWait_) SetThreadCallRunner(nullptr);
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
   branches_.SetView(nullptr);
   CloseSteps();
+}
+
+void TEditorMainWindow::JoinEarlyConnection() {
+  if (earlyConnection_.joinable()) earlyConnection_.join();
+}
+
+void TEditorMainWindow::RunDatabaseCallsOffThread() {
+  dbWait_ = new TWorkerWait(this, kDatabaseWaitText);
+  // "Отмена": the running statement is asked to end; when the server does not
+  // answer that either, the connection is cut (made again at the next action).
+  dbWait_->OnCancel = [this](bool force) {
+    if (FbDatabase* db = dm_ ? dm_->Database() : nullptr) db->CancelCall(force);
+  };
+  // While a call is waited for, the lists and the scheme are not drawn: the
+  // catalogue they show may be half-read.
+  dbWait_->OnWaiting = [this](bool waiting) {
+    if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
+  };
+  SetThreadCallRunner([this](const std::function<void()>& call) { RunDatabaseCall(call); });
+}
+
+void TEditorMainWindow::RunDatabaseCall(const std::function<void()>& call) {
+  // The embedded engine answers from this process: its calls run here (a
+  // hand-over per call costs more than it saves on a busy machine). A server
+  // may stop answering: its calls go to the worker.
+  const FbDatabase* db = dm_ ? dm_->Database() : nullptr;
+  if (!db || TdtmdlORB::ExtractServer(db->DatabaseName()).empty()) return call();
+  try {
+    dbWait_->Run(call);
+  } catch (const EDatabaseError& e) {
+    if (dbWait_->Busy() || !dbWait_->Cancelled()) throw;
+    WriteLog(std::string("Отмена ожидания сервера БД: ") + e.what());
+    // The error keeps its kind (a cut connection is a lost one); the user reads why.
+    throw EDatabaseError(dbWait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled, e.SqlCode(),
+                         e.GdsCode(), e.SqlState());
+  }
 }
 
 QAction* TEditorMainWindow::Action(const std::string& caption) const {
@@ -568,6 +651,7 @@ void TEditorMainWindow::SaveSettings() {
 }
 
 void TEditorMainWindow::CloseSteps() {
+  JoinEarlyConnection();
   if (closed_) return;
   closed_ = true;
   SaveSettings();
@@ -590,6 +674,7 @@ void TEditorMainWindow::CloseSteps() {
 }
 
 bool TEditorMainWindow::Start() {
+  JoinEarlyConnection();
   if (failed_) return false;
   {
     // The script box works on the open database as long as the data module does.
@@ -646,6 +731,13 @@ bool TEditorMainWindow::Start() {
 }
 
 void TEditorMainWindow::closeEvent(QCloseEvent* event) {
+  if (dbWait_ && dbWait_->Busy()) {
+    // A database call is waited for: it is ended first, then the window closes.
+    event->ignore();
+    dbWait_->Cancel();
+    QTimer::singleShot(50, this, [this] { close(); });
+    return;
+  }
   CloseSteps();
   event->accept();
 }

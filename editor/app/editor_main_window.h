@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "branches/branch_lines_catalogue.h"
@@ -43,6 +44,7 @@ namespace orb {
 
 class TdtmdlORB;
 class TWaitDialog;
+class TWorkerWait;
 class TParamPanel;
 class TDorvikDatabase;
 class TRouteBuilder;
@@ -76,8 +78,14 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   // ---- for the program's tests ----
   TORBBranches& Branches() { return branches_; }
-  TCatalogueController& Catalogue() { return *catalogue_; }
-  TdtmdlORB* DataModule() { return dm_.get(); }
+  TCatalogueController& Catalogue() {
+    JoinEarlyConnection();
+    return *catalogue_;
+  }
+  TdtmdlORB* DataModule() {
+    JoinEarlyConnection();
+    return dm_.get();
+  }
   TDorvikDatabase* Dorvik() const { return dorvik_.get(); }
   const TEditorSettings& Settings() const { return settings_; }
   const TEditorCommands& Commands() const { return commands_; }
@@ -94,8 +102,13 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   QListWidget* ResultsList() const { return resultsList_; }
   QListWidget* ResultItems() const { return resultItems_; }
   QTableWidget* Params() const { return params_; }
-  TParamEditor* ParamEditor() const { return paramEditor_.get(); }
+  TParamEditor* ParamEditor() {
+    JoinEarlyConnection();
+    return paramEditor_.get();
+  }
   TParamPanel* ParamPanel() const { return paramPanel_; }
+  // Runs the window's database calls on a worker (its box: "Ожидание ответа сервера БД…").
+  TWorkerWait* DatabaseWait() const { return dbWait_; }
   TRoutePanel* RoutePanel() const { return routePanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
@@ -121,6 +134,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   void BuildWidgets();
   void BuildParamPanel();
+  // From now on the database calls of this thread run on the worker of dbWait_.
+  void RunDatabaseCallsOffThread();
+  void RunDatabaseCall(const std::function<void()>& call);
   void WireBranchCommands();
   // The folder whose "ORBBD" holds the branch files: the install root.
   std::filesystem::path FilesRoot() const;
@@ -213,6 +229,12 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TWaitGuard wait_;
   TWaitDialog* waitDialog_ = nullptr;
   TWaitDialog* scriptWait_ = nullptr;
+  TWorkerWait* dbWait_ = nullptr;
+  // The database file of this machine opened while the window is made and
+  // shown; the data module is this thread's again once it has ended.
+  std::jthread earlyConnection_;
+  bool earlyConnected_ = false;
+  void JoinEarlyConnection();
   TEditorCommands commands_;
   int selectedList_ = 0;
   std::pair<std::int32_t, std::int32_t> nodesShown_{0, 0};  // station and branch keys of "Узлы станции"

@@ -1,0 +1,189 @@
+// The editor's window while its database server does not answer: the test's
+// private Firebird server on 127.0.0.1 is stopped (SIGSTOP) under an apply.
+// The window's database calls run on a worker: the window goes on handling
+// its events, a box with "Отмена" comes after about a second, and "Отмена"
+// gives the window back at once with the typed values kept; the server
+// resumed, the same apply stores them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+
+#include "editor/app/param_panel.h"
+#include "editor/app/tests/main_window_fixture.h"
+#include "editor/core/param_editor.h"
+#include "platform/registry.h"
+#include "testing/firebird.h"
+#include "widgets/worker_wait.h"
+
+namespace orb::apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class ServerWaitTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    ObjectsTest::SetUp();
+    server_ = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
+    // The test's database on the server.
+    dm_.reset();
+    const fs::path file = server_->DataDir() / (Root().filename().string() + ".fdb");
+    fs::copy_file(dbtest::TemplateDatabase(), file, fs::copy_options::overwrite_existing);
+    dbtest::WriteDbSettings(Root(), server_->RemoteName(file));
+    {
+      TRegistryStore reg(Root() / "registry.ini");
+      reg.OpenKey(TdtmdlORB::kRegKey, true);
+      reg.WriteString("Password", server_->Password());
+    }
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    dm_->Connect("BDEDITOR");
+    AddRoad(1, "Северная", {7});
+    StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    dm_.reset();  // the window has the editor's data module
+    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
+  }
+  void TearDown() override {
+    if (server_) server_->Resume();
+    ObjectsTest::TearDown();
+  }
+  testing::PrivateFirebirdServer* server_ = nullptr;
+  TEditorOptions options_;
+  NoDialogs dialogs_;
+};
+
+// Watches the window's wait box during an action: when it shows, its text
+// and the time; the window's own timer's ticks while it is up; after half a
+// second "Отмена" pressed.
+class BoxAnswer {
+ public:
+  explicit BoxAnswer(TEditorMainWindow& w) : w_(w), start_(Clock::now()) {
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { ++ticks_; });
+    ticker_.start(50);
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
+    watch_.start(20);
+  }
+  // Seconds from the start to the box, to the end (Finish), the ticks with the box up.
+  double boxAfter = -1, took = -1;
+  int ticksWithBox = 0;
+  std::string text;
+  bool modal = false;
+  void Finish() {
+    took = std::chrono::duration<double>(Clock::now() - start_).count();
+    watch_.stop();
+  }
+
+ private:
+  void Look() {
+    QDialog* box = w_.DatabaseWait()->Box();
+    if (!box || !box->isVisible()) return;
+    const double now = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (boxAfter < 0) {
+      boxAfter = now;
+      ticksAtBox_ = ticks_;
+      modal = QApplication::activeModalWidget() == box;
+      if (auto* label = box->findChild<QLabel*>()) text = label->text().toStdString();
+    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
+      ticksWithBox = ticks_ - ticksAtBox_;
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == "Отмена") b->click();
+    }
+  }
+  TEditorMainWindow& w_;
+  Clock::time_point start_;
+  QTimer ticker_, watch_;
+  int ticks_ = 0, ticksAtBox_ = 0;
+};
+
+// The box after about a second, modal, the window's events handled while it
+// is up; "Отмена" ends the wait well before the server's own bounds would.
+void ExpectAnsweredBox(const BoxAnswer& a) {
+  EXPECT_GE(a.boxAfter, 0.9);
+  EXPECT_LT(a.boxAfter, 3.0);
+  EXPECT_TRUE(a.modal);
+  EXPECT_GE(a.ticksWithBox, 5);
+  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
+  EXPECT_LT(a.took, a.boxAfter + 3.0);
+}
+
+constexpr char kCancelled[] = "Ожидание ответа сервера БД прервано пользователем";
+
+TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdit) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start()) << (prompts_.Count() ? prompts_.Last().text : "");
+  w.CatalogueList()->setCurrentRow(0);
+  QListWidget* items = w.ContentList("Станции - Перегоны");
+  items->setCurrentRow(2);
+  emit items->itemClicked(items->currentItem());
+  ASSERT_TRUE(w.Branches().CurrentStation() && w.Branches().CurrentStation()->ObjName() == "Бета");
+  w.Action("Редактировать")->trigger();
+  TParamEditor& ed = *w.ParamEditor();
+  ASSERT_TRUE(ed.Editing);
+  ASSERT_TRUE(ed.SetValue(ed.RowOf("Название"), "Бета-Новая"));
+
+  const std::size_t said = prompts_.Count();
+  server_->Pause();
+  BoxAnswer answer(w);
+  w.ParamPanel()->ApplyButton()->click();
+  answer.Finish();
+  ExpectAnsweredBox(answer);
+  // Said in Russian, the edit in progress kept with the typed value.
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_NE(prompts_.Last().text.find(kCancelled), std::string::npos) << prompts_.Last().text;
+  EXPECT_TRUE(ed.Editing);
+  EXPECT_EQ(ed.Value("Название"), "Бета-Новая");
+  EXPECT_FALSE(w.DatabaseWait()->Box()->isVisible());
+
+  // The server goes on: the same apply connects again and stores the name.
+  server_->Resume();
+  const std::size_t before = prompts_.Count();
+  w.ParamPanel()->ApplyButton()->click();
+  EXPECT_EQ(prompts_.Count(), before) << prompts_.Last().text;
+  EXPECT_FALSE(ed.Editing);
+  EXPECT_NE(w.Branches().FindStationByName("Бета-Новая"), nullptr);  // read back from the database
+}
+
+TEST_F(ServerWaitTest, AStoppedServerUnderTheCatalogueShowsTheBoxAndOtmenaGivesTheWindowBack) {
+  TEditorMainWindow w(options_);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.Start()) << (prompts_.Count() ? prompts_.Last().text : "");
+  ASSERT_EQ(w.CatalogueList()->count(), 1);  // "Альфа - Гамма"
+
+  // "Маршруты" while the server does not answer: the box, "Отмена", the
+  // reason told; the window's commands are there again.
+  const std::size_t said = prompts_.Count();
+  server_->Pause();
+  BoxAnswer answer(w);
+  w.CatalogueCombo()->setCurrentIndex(1);
+  answer.Finish();
+  ExpectAnsweredBox(answer);
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_NE(prompts_.Last().text.find(kCancelled), std::string::npos) << prompts_.Last().text;
+  EXPECT_TRUE(w.centralWidget()->updatesEnabled());
+  EXPECT_TRUE(w.menuBar()->isEnabled());
+
+  // The server goes on: the branches are listed again from it.
+  server_->Resume();
+  const std::size_t before = prompts_.Count();
+  w.CatalogueCombo()->setCurrentIndex(0);
+  EXPECT_EQ(prompts_.Count(), before) << prompts_.Last().text;
+  ASSERT_EQ(w.CatalogueList()->count(), 1);
+  EXPECT_EQ(w.CatalogueList()->item(0)->text().toStdString().find("Альфа"), 0u)
+      << w.CatalogueList()->item(0)->text().toStdString();
+}
+
+}  // namespace
+}  // namespace orb::apptest

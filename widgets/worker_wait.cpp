@@ -1,0 +1,157 @@
+#include "widgets/worker_wait.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/qt_text.h"
+
+namespace orb {
+
+namespace {
+
+// Between two rounds of events.
+constexpr std::chrono::milliseconds kEventRound{15};
+
+// The box: its close (Esc, the title bar) is "Отмена" too.
+class TWaitBox : public QDialog {
+ public:
+  TWaitBox(QWidget* parent, std::function<void()> cancel) : QDialog(parent), cancel_(std::move(cancel)) {}
+  void reject() override { cancel_(); }
+
+ private:
+  std::function<void()> cancel_;
+};
+
+}  // namespace
+
+TWorkerWait::TWorkerWait(QWidget* parent, std::string text)
+    : QObject(parent), parent_(parent), text_(std::move(text)), worker_([this] { Work(); }) {}
+
+TWorkerWait::~TWorkerWait() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void TWorkerWait::Work() {
+  for (;;) {
+    Job* job = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = jobs_.front();
+    }
+    std::exception_ptr error;
+    try {
+      (*job->Call)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      jobs_.pop_front();
+      job->Error = error;
+      job->Done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+bool TWorkerWait::WaitDone(Job& job, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(m_);
+  return done_.wait_for(lock, limit, [&] { return job.Done; });
+}
+
+void TWorkerWait::Run(const std::function<void()>& call) {
+  Job job;
+  job.Call = &call;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    jobs_.push_back(&job);
+  }
+  wake_.notify_all();
+  if (depth_ > 0) {
+    // Made from an event handled while another call is waited for: its turn
+    // comes after that one, and nothing else runs meanwhile.
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return job.Done; });
+  } else if (!WaitDone(job, BoxDelay)) {
+    // A quick call is simply waited for: the window's events wait with it,
+    // and nothing runs in the middle of the work that made the call. A long
+    // one gets the box, and the events are handled from then on (the box
+    // alone takes the user's input).
+    ++depth_;
+    cancelled_ = forced_ = false;
+    // Whatever happens here, the call has ended before its job goes.
+    struct Ending {
+      TWorkerWait& w;
+      Job& job;
+      ~Ending() {
+        {
+          std::unique_lock<std::mutex> lock(w.m_);
+          w.done_.wait(lock, [&] { return job.Done; });
+        }
+        w.HideBox();
+        --w.depth_;
+        if (w.OnWaiting) w.OnWaiting(false);
+      }
+    } ending{*this, job};
+    if (OnWaiting) OnWaiting(true);
+    ShowBox();
+    while (!WaitDone(job, kEventRound)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (!box_->isVisible()) ShowBox();
+      if (cancelled_ && !forced_ && std::chrono::steady_clock::now() - cancelAt_ >= ForceDelay) {
+        forced_ = true;
+        if (OnCancel) OnCancel(true);
+      }
+    }
+  } else {
+    cancelled_ = forced_ = false;
+  }
+  if (job.Error) std::rethrow_exception(job.Error);
+}
+
+void TWorkerWait::Cancel() {
+  if (depth_ == 0 || cancelled_) return;
+  cancelled_ = true;
+  cancelAt_ = std::chrono::steady_clock::now();
+  if (cancelButton_) cancelButton_->setEnabled(false);
+  if (OnCancel) OnCancel(false);
+}
+
+void TWorkerWait::ShowBox() {
+  if (!box_) {
+    box_ = new TWaitBox(parent_, [this] { Cancel(); });
+    box_->setObjectName("WorkerWaitBox");
+    box_->setWindowTitle(Q(text_));
+    box_->setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(box_);
+    label_ = new QLabel(Q(text_), box_);
+    layout->addWidget(label_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancelButton_ = new QPushButton("Отмена", box_);
+    buttons->addWidget(cancelButton_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { Cancel(); });
+  }
+  cancelButton_->setEnabled(!cancelled_);
+  box_->show();
+  box_->raise();
+}
+
+void TWorkerWait::HideBox() {
+  if (box_) box_->hide();
+}
+
+}  // namespace orb
