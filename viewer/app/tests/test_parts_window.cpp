@@ -3,9 +3,8 @@
 // axis items, the trip chart's layers in their legend's colours, the wheel,
 // the tool bar, the marker list and the trip-open form's texts, and Qt's own
 // dialogs in Russian.
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/junction_trip.h"
-#include "testing/trips/loaded_trip.h"
+// First: the trip's synthesis comes before Qt.
+#include "viewer/app/tests/junction_window.h"
 
 #include <gtest/gtest.h>
 
@@ -54,47 +53,15 @@ std::string At(QSize s) { return std::to_string(s.width()) + "x" + std::to_strin
 
 // The junction trip with a one-loop SAUT point in "1П" whose current
 // (0,99 A) is over the upper limit, opened in the main window.
-struct PartsWindow {
-  testing::TempDir dir{"viewer-parts"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  testing::JunctionTrip rec{dir.Str("data/2025.01.15 10-00")};
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
-  std::unique_ptr<TViewDataFrm> w;
-
-  explicit PartsWindow(QSize Size = {1600, 1000}, bool Open = true, bool Debug = false) {
-    testing::WriteFileBytes(dir.Str("data/2025.01.15 10-00/p.saut"),
-                            testing::SautPointFile(0.5f, rec.rec.EndCounts[12], analysis::StoredFileStem(rec.rec.Files[0]),
-                                                   {0.1f, 0.4f, 0.2f},
-                                                   [](TSAUTOutInf& inf, TSAUTCalibrKoef&) { inf.I1 = 0.99f; inf.Samples1 = 0.99f; }));
-    file.LoadProgramSettings(settings);
-    settings.SelectDirSession = dir.Str("data");
-    w = std::make_unique<TViewDataFrm>(settings, file, prompts, Debug, MakeTripLoaderFactory(settings));
-    w->resize(Size);
-    w->show();
-    if (Open) testing::OpenFirstTrip(*w, dir.Str("data"));
-  }
-  void Settle() const { testing::SettleCharts(*w); }
-  const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  TNumberRecord PositionIn(const std::string& NameRC) const {
-    for (const analysis::TNumObj& o : trip().NumObj) {
-      if (o.NameRC != NameRC) continue;
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
-      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
-    }
-    return {-1, -1};
-  }
-  void ShowPage(int Page) const {
-    w->Pages()->setCurrentIndex(Page);
-    w->PagesView()->Redraw();
-    Settle();
-  }
-  TChartWidget* ChartOf(const TChartModel& Model) const {
-    for (TChartWidget* c : w->findChildren<TChartWidget*>())
-      if (c->Model() == &Model) return c;
-    return nullptr;
-  }
+struct PartsWindow : testing::JunctionWindow {
+  explicit PartsWindow(QSize Size = {1600, 1000}, bool Open = true, bool Debug = false)
+      : testing::JunctionWindow("viewer-parts", {.Size = Size,
+                                                 .Open = Open,
+                                                 .Debug = Debug,
+                                                 .Point = [](TSAUTOutInf& inf, TSAUTCalibrKoef&) {
+                                                   inf.I1 = 0.99f;
+                                                   inf.Samples1 = 0.99f;
+                                                 }}) {}
 };
 
 // The pixels of a colour (0x00BBGGRR) within a box of the image.

@@ -5,11 +5,8 @@
 // there again when the trip is opened anew.
 #include <gtest/gtest.h>
 
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/engine_trip.h"
-#include "tools/demo/demo_route.h"
-using TScenario = orb::signals::Scenario;
-inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn"); }
+// First: the synthesis comes before Qt.
+#include "viewer/app/tests/demo_trip_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,25 +37,12 @@ namespace {
 TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
   testing::TempDir dir("viewer-recorded");
   testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoRun(), dir.Str("recorder"), o);
+  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  const std::string data = dir.Str("recorder/DataFiles");
-
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = data;
-  auto open = [&](TViewDataFrm& w) {
-    w.resize(1280, 900);
-    w.show();
-    testing::OpenFirstTrip(w, data);
-  };
+  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
   {
-    TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-    open(w);
+    const std::unique_ptr<TViewDataFrm> window = viewer.Open({1280, 900});
+    TViewDataFrm& w = *window;
     ASSERT_TRUE(w.MainPanelVisible());
     // The preview read the trip's session: its objects and their recording file.
     QTableWidget* objects = w.TripOpenForm()->BranchGrid();
@@ -109,8 +93,8 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     }
   }
   // Opened again: the marker was saved with the trip.
-  TViewDataFrm again(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  open(again);
+  const std::unique_ptr<TViewDataFrm> reopened = viewer.Open({1280, 900});
+  TViewDataFrm& again = *reopened;
   ASSERT_NE(again.Markers().Markers(), nullptr);
   EXPECT_EQ(again.Markers().Markers()->MarkersCount(), 1);
   EXPECT_FALSE(again.Markers().Grid().Text(2, 1).empty());  // the ordinate text
