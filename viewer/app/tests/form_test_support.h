@@ -1,6 +1,6 @@
 // Helpers of the viewer's form tests: render a widget to a PNG file of the
 // test's run folder and check that it shows something, find a tool button,
-// open a trip and step through it.
+// the trip chart and the route strip, open a trip and step through it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "analysis/resources_bd.h"
 #include "testing/widget_image.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
 namespace orb::testing {
@@ -57,6 +58,24 @@ inline int EntryOfPoint(const analysis::TInfoDB& Trip, int Point) {
 inline QToolButton* ToolButton(QWidget& w, const QString& label) {
   for (QToolButton* b : w.findChildren<QToolButton*>())
     if (b->toolTip() == label || b->text() == label) return b;
+  return nullptr;
+}
+
+// The main window's trip chart: the chart widget that draws its trip chart
+// model; nullptr when none does.
+template <class TMainWindow>
+TChartWidget* TripChart(TMainWindow& w) {
+  for (TChartWidget* c : w.template findChildren<TChartWidget*>())
+    if (c->Model() == &w.TripChartModel()) return c;
+  return nullptr;
+}
+
+// The main window's route strip: its branch scheme, not the trip-open
+// form's preview; nullptr when there is none.
+template <class TMainWindow>
+TBranchSchemeWidget* RouteStrip(TMainWindow& w) {
+  for (TBranchSchemeWidget* s : w.template findChildren<TBranchSchemeWidget*>())
+    if (s != w.TripOpenForm()->RouteScheme()) return s;
   return nullptr;
 }
 

@@ -106,7 +106,7 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   }
   // The rising kilometres before the junction and the falling ones after.
   EXPECT_TRUE(picketKm.count("11") && picketKm.count("5")) << ::testing::PrintToString(picketKm);
-  TChartWidget* axisPlot = w.TripChartWidget();
+  TChartWidget* axisPlot = testing::TripChart(w);
   ASSERT_NE(axisPlot, nullptr);
   for (const double metresPerPixel : {w.Scheme().RtScale(), 2.0}) {
     w.Scheme().SetRtScale(metresPerPixel);
@@ -308,7 +308,7 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
     EXPECT_LE(w.minimumSizeHint().height(), size.height()) << at;
 
     // The trip chart: its plot readable, its legend whole under it.
-    TChartWidget* chart = w.TripChartWidget();
+    TChartWidget* chart = testing::TripChart(w);
     EXPECT_GE(chart->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << at;
     EXPECT_LE(chart->legend->outerRect().bottom(), chart->height()) << at;
     EXPECT_LT(chart->legend->outerRect().height(), chart->axisRect()->height()) << at;
@@ -381,7 +381,8 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   TViewDataFrm& w = *j.w;
   ASSERT_TRUE(w.MainPanelVisible());
   w.SelectKm(true);
-  TBranchSchemeWidget& strip = *w.SchemeWidget();
+  ASSERT_NE(testing::RouteStrip(w), nullptr);
+  TBranchSchemeWidget& strip = *testing::RouteStrip(w);
   ASSERT_NE(strip.Drawer(), nullptr);
   ASSERT_NE(strip.Drawer()->Branch(), nullptr);
   // The track-department ordinate as the options say.
@@ -417,7 +418,7 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   // marker and the chart's bar are at one x of the window, at the whole
   // trip's scale and zoomed in, on both screen sizes.
   w.SelectKm(true);
-  TChartWidget* plot = w.TripChartWidget();
+  TChartWidget* plot = testing::TripChart(w);
   ASSERT_NE(plot, nullptr);
   for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
     w.resize(size);

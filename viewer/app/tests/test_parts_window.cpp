@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -141,18 +142,25 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
     ASSERT_NE(bpf, nullptr);
     EXPECT_TRUE(bpf->PlotAxis(axTop)->visible()) << at;
     EXPECT_TRUE(TickLabels(*bpf, axTop).contains("25")) << at << " " << TickLabels(*bpf, axTop).join(' ').toStdString();
-    const auto labels = w.PagesView()->SpectrumSliderLabels();
-    const auto sliders = w.PagesView()->SpectrumSliders();
+    // Each slider's label beside it tells its value, as the slider's hint does.
+    QWidget* spectrum = w.Pages()->widget(pgSpectrum);
     const char* texts[3] = {"Максимум:  1089 отсч.", "Минимальная:     0 Гц", "Максимальная:    49 Гц"};
+    std::array<QLabel*, 3> labels{};
     for (int k = 0; k < 3; ++k) {
-      ASSERT_NE(labels[static_cast<std::size_t>(k)], nullptr);
-      EXPECT_EQ(labels[static_cast<std::size_t>(k)]->text().toStdString(), texts[k]) << at;
+      for (QLabel* l : spectrum->findChildren<QLabel*>())
+        if (l->text() == QString::fromUtf8(texts[k])) labels[static_cast<std::size_t>(k)] = l;
+      ASSERT_NE(labels[static_cast<std::size_t>(k)], nullptr) << at << " " << texts[k];
       ExpectWholeLabel(labels[static_cast<std::size_t>(k)], at + " " + texts[k]);
     }
-    sliders[2]->setValue(999);
+    QSlider* maxFrequency = nullptr;
+    for (QSlider* slider : spectrum->findChildren<QSlider*>())
+      if (slider->toolTip() == QString::fromUtf8(texts[2])) maxFrequency = slider;
+    ASSERT_NE(maxFrequency, nullptr) << at;
+    maxFrequency->setValue(999);
     j.Settle();
-    testing::RenderToFile(*w.Pages()->widget(pgSpectrum), "parts_spectrum_" + at);
+    testing::RenderToFile(*spectrum, "parts_spectrum_" + at);
     EXPECT_EQ(labels[2]->text().toStdString(), "Максимальная:  6993 Гц");
+    EXPECT_EQ(maxFrequency->toolTip(), labels[2]->text());
     // The tonal carriers over 4 kHz (one at least where the width thins them).
     const QStringList wide = TickLabels(*bpf, axTop);
     EXPECT_TRUE(wide.contains("4545") || wide.contains("5000") || wide.contains("5555")) << at;
@@ -246,7 +254,8 @@ TEST(ViewerPartsWindow, TripChartLayersTakeTheirLegendColours) {
     ASSERT_NE(add, nullptr);
     add->click();
     TChartModel& model = w.TripChartModel();
-    TChartWidget& chart = *w.TripChartWidget();
+    ASSERT_NE(testing::TripChart(w), nullptr);
+    TChartWidget& chart = *testing::TripChart(w);
     for (const bool km : {true, false}) {
       w.SelectKm(km);
       w.Scheme().Scale(sclTrip, false);
@@ -310,7 +319,8 @@ TEST(ViewerPartsWindow, FullHeightBarShowsItsLabel) {
 TEST(ViewerPartsWindow, WheelOverTheTripChartScales) {
   PartsWindow j;
   TViewDataFrm& w = *j.w;
-  TChartWidget& chart = *w.TripChartWidget();
+  ASSERT_NE(testing::TripChart(w), nullptr);
+  TChartWidget& chart = *testing::TripChart(w);
   struct Case {
     int Delta;
     bool Coarser;

@@ -29,6 +29,7 @@
 #include "viewer/app/view_main_window.h"
 #include "branches/branch_lines_drawer.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/tests/layout_check.h"
 
 namespace orb {
@@ -51,8 +52,10 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     EXPECT_TRUE(objects->item(1, 1)->text().endsWith(".orb"));
     EXPECT_EQ(w.TripOpenForm()->DistrictsGrid()->item(0, 0)->text(), "A - C");
     // ... and drew its route.
-    ASSERT_NE(w.TripOpenForm()->RouteDrawer()->Branch(), nullptr);
-    EXPECT_GT(w.TripOpenForm()->RouteDrawer()->MainLen(), 0);
+    const TORBBranchDrawer* preview = w.TripOpenForm()->RouteScheme()->Drawer();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Branch(), nullptr);
+    EXPECT_GT(preview->MainLen(), 0);
     EXPECT_TRUE(testing::HasContent(w.TripOpenForm()->RoutePreview()->grab().toImage()));
     const analysis::TInfoDB& trip = w.LoadedTrip();
     // The demo line's six objects, each with its points.

@@ -195,7 +195,7 @@ TEST(ViewerShownValues, TheRightSignalHasAnAxisWithNumbersAndTitle) {
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     QToolButton* right = testing::ToolButton(*s.w, "Сигнал правой оси");
     ASSERT_NE(right, nullptr);
-    TChartWidget* chart = s.w->TripChartWidget();
+    TChartWidget* chart = testing::TripChart(*s.w);
     struct Case {
       const char* item;
       const char* title;
@@ -400,7 +400,7 @@ TEST(ViewerShownValues, ACaptureIsSavedAsAPngNamedSo) {
   TViewDataFrm& w = *s.w;
   s.settings.OpenDialog = s.dir.Str("pictures") + "/";
   fs::create_directories(s.dir / "pictures");
-  w.Favourites()->SnapShot(w.TripChartWidget());
+  w.Favourites()->SnapShot(testing::TripChart(w));
   ASSERT_EQ(w.Captures().BitmapsCount(), 1);
   QString suggested;
   w.AskImageFileName = [&](const QString& Start) {

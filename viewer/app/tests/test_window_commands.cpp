@@ -145,7 +145,8 @@ TEST_F(ViewerWindowCommands, NewMarkerTextFollowsTheOrdinateNotation) {
 TEST_F(ViewerWindowCommands, AClipIsRecordedPlayedToItsEndAndDeleted) {
   Open(false);
   Click("spdbtnAddMarker");
-  TMarkerSoundBar* bar = w->MarkerSound();
+  auto* bar = w->findChild<TMarkerSoundBar*>();
+  ASSERT_NE(bar, nullptr);
   QToolButton* sound = bar->SoundButton();
   ASSERT_TRUE(sound->isEnabled());
   EXPECT_FALSE(bar->DelSoundButton()->isEnabled());  // no clip yet: the button records
@@ -212,7 +213,9 @@ TEST_F(ViewerWindowCommands, ClipsUseTheSoundDevicesChosenInTheOptions) {
   EXPECT_EQ(settings.OutputDevice, 1);
 
   Click("spdbtnAddMarker");
-  QToolButton* sound = w->MarkerSound()->SoundButton();
+  auto* bar = w->findChild<TMarkerSoundBar*>();
+  ASSERT_NE(bar, nullptr);
+  QToolButton* sound = bar->SoundButton();
   backend->Release(3);
   sound->click();  // recording
   ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
@@ -309,11 +312,11 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
     QApplication::sendEvent(w->TripOpenForm(), &press);
     refused = w->Status().Text();
-    fixed = {w->Favourites()->CaptureActive(), w->SchemeWidget()->FixedCursor(),
+    fixed = {w->Favourites()->CaptureActive(), testing::RouteStrip(*w)->FixedCursor(),
              w->TripOpenForm()->RouteScheme()->FixedCursor()};
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(w->TripOpenForm(), &release);
-    fixed.push_back(w->SchemeWidget()->FixedCursor() || w->TripOpenForm()->RouteScheme()->FixedCursor());
+    fixed.push_back(testing::RouteStrip(*w)->FixedCursor() || w->TripOpenForm()->RouteScheme()->FixedCursor());
   };
   const struct {
     bool noRoute, protocol;
