@@ -61,10 +61,6 @@ class TSignalPagesView : public QObject {
   QLabel* NoCodeALSNLabel() const { return fNoCodeALSN; }
   QLabel* NoCodeALSENLabel() const { return fNoCodeALSEN; }
   QWidget* ALSENPanel() const { return fALSENPanel; }
-  // The spectrum's sliders (amplitude, least and greatest frequency) and
-  // the labels that name their values.
-  std::array<QSlider*, 3> SpectrumSliders() const { return {fAmpl, fMinF, fMaxF}; }
-  std::array<QLabel*, 3> SpectrumSliderLabels() const { return {fAmplLabel, fMinFLabel, fMaxFLabel}; }
   // The charts show no model any more (before the models go).
   void ReleaseModels();
 

@@ -67,8 +67,6 @@ class TViewDataFrm : public QMainWindow {
 
   // The parts tests and the program drive.
   TTripOpenModel& OpenModel() { return fOpenModel; }
-  TFormOpenFileORBBD* TripOpenForm() const { return fTripOpen; }
-  TFormReportRoad* ProtocolForm() const { return fProtocol; }
   // The protocol form in place of the window's content; the options dialog; the help document.
   void ShowProtocolForm();
   void ShowOptions();
@@ -76,8 +74,6 @@ class TViewDataFrm : public QMainWindow {
   TNavLine* NavLine() const { return fNavLine.get(); }
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
-  TBranchSchemeWidget* SchemeWidget() const { return fSchemeWidget; }
-  TChartWidget* TripChartWidget() const { return fChart; }
   QListWidget* RCList() const { return fRCList; }
   TChartModel& TripChartModel() { return fChartModel; }
   const analysis::TInfoDB& LoadedTrip() const { return fTrip; }
@@ -89,7 +85,6 @@ class TViewDataFrm : public QMainWindow {
   TSignalPagesView* PagesView() const { return fPagesView; }
   TCustomBitmaps& Captures() { return fCaptures; }
   TFavourites* Favourites() const { return fFavourites; }
-  TMarkerSoundBar* MarkerSound() const { return fSoundBar; }
   // The help launcher (its port is the help window) and a help request of a context.
   TManuscope& Help() { return fHelp; }
   void HelpRequest(int Context);

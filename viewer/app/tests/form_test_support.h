@@ -1,6 +1,7 @@
 // Helpers of the viewer's form tests: render a widget to a PNG file of the
 // test's run folder and check that it shows something, find a tool button,
-// the trip chart and the route strip, open a trip and step through it.
+// the window's pages, the trip chart and the route strip, open a trip and
+// step through it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include "analysis/resources_bd.h"
 #include "testing/widget_image.h"
+#include "viewer/app/protocol_form.h"
+#include "viewer/app/trip_open_form.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
@@ -61,6 +64,19 @@ inline QToolButton* ToolButton(QWidget& w, const QString& label) {
   return nullptr;
 }
 
+// The main window's trip-open form (a page of the window).
+template <class TMainWindow>
+TFormOpenFileORBBD* OpenForm(TMainWindow& w) {
+  return w.template findChild<TFormOpenFileORBBD*>();
+}
+
+// The main window's protocol page once "Протокол проезда" has made it;
+// nullptr before.
+template <class TMainWindow>
+TFormReportRoad* ProtocolPage(TMainWindow& w) {
+  return w.template findChild<TFormReportRoad*>();
+}
+
 // The main window's trip chart: the chart widget that draws its trip chart
 // model; nullptr when none does.
 template <class TMainWindow>
@@ -75,7 +91,7 @@ TChartWidget* TripChart(TMainWindow& w) {
 template <class TMainWindow>
 TBranchSchemeWidget* RouteStrip(TMainWindow& w) {
   for (TBranchSchemeWidget* s : w.template findChildren<TBranchSchemeWidget*>())
-    if (s != w.TripOpenForm()->RouteScheme()) return s;
+    if (s != testing::OpenForm(w)->RouteScheme()) return s;
   return nullptr;
 }
 
@@ -84,9 +100,9 @@ TBranchSchemeWidget* RouteStrip(TMainWindow& w) {
 template <class TMainWindow>
 void OpenFirstTrip(TMainWindow& w, const std::string& Data) {
   w.OpenModel().OpenDataDirectory(Data);
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
 }
 
 // On an opened trip of the main window: the right arrow steps the navigation

@@ -366,9 +366,9 @@ TEST(ViewerAnalystWindow, PagesClearWhatHasNoData) {
 
   // The same trip without its SAUT point, opened again.
   std::filesystem::remove(j.dir / "data/2025.01.15 10-00/p.saut");
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_TRUE(j.trip().AllSAUT.empty());
   tabs->setCurrentIndex(pgSAUT);
   w.PagesView()->Redraw();
@@ -502,9 +502,9 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   // old loader, going, leaves the new trip's readers alone) and the strip
   // draws the new loader's drawer.
   const analysis::TStreamORBBD* first = w.OpenModel().Loader()->Stream();
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_NE(w.OpenModel().Loader(), nullptr);
   EXPECT_NE(w.OpenModel().Loader()->Stream(), first);
   EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());

@@ -418,7 +418,7 @@ TEST(ViewerPartsWindow, TripOpenFormNamesWholeAndSaysWhyNot) {
     // A trip whose only recording is damaged.
     std::filesystem::create_directories(j.dir / "data/2025.01.16 10-00");
     testing::WriteFileBytes(j.dir.Str("data/2025.01.16 10-00/trip 000.orb"), std::vector<std::uint8_t>(100, 7));
-    TFormOpenFileORBBD& form = *j.w->TripOpenForm();
+    TFormOpenFileORBBD& form = *testing::OpenForm(*j.w);
     form.SelectData();
     form.SelectLine(0);
     j.Settle();

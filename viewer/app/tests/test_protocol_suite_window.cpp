@@ -179,7 +179,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
   protocol->click();
-  TFormReportRoad* page = w.ProtocolForm();
+  TFormReportRoad* page = testing::ProtocolPage(w);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->isVisible());
   // The ticks stay as the user left them when the page is shown again.
@@ -361,7 +361,7 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   ASSERT_GT(magnet, 0.0f);
 
   testing::ToolButton(w, "Протокол проезда")->click();
-  TFormReportRoad* page = w.ProtocolForm();
+  TFormReportRoad* page = testing::ProtocolPage(w);
   ASSERT_NE(page, nullptr);
   ClickOption(*page, "PDF");
 

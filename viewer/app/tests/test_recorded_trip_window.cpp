@@ -46,17 +46,17 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     TViewDataFrm& w = *window;
     ASSERT_TRUE(w.MainPanelVisible());
     // The preview read the trip's session: its objects and their recording file.
-    QTableWidget* objects = w.TripOpenForm()->BranchGrid();
+    QTableWidget* objects = testing::OpenForm(w)->BranchGrid();
     ASSERT_EQ(objects->rowCount(), 6);
     EXPECT_EQ(objects->item(1, 0)->text(), "1П");
     EXPECT_TRUE(objects->item(1, 1)->text().endsWith(".orb"));
-    EXPECT_EQ(w.TripOpenForm()->DistrictsGrid()->item(0, 0)->text(), "A - C");
+    EXPECT_EQ(testing::OpenForm(w)->DistrictsGrid()->item(0, 0)->text(), "A - C");
     // ... and drew its route.
-    const TORBBranchDrawer* preview = w.TripOpenForm()->RouteScheme()->Drawer();
+    const TORBBranchDrawer* preview = testing::OpenForm(w)->RouteScheme()->Drawer();
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->Branch(), nullptr);
     EXPECT_GT(preview->MainLen(), 0);
-    EXPECT_TRUE(testing::HasContent(w.TripOpenForm()->RoutePreview()->grab().toImage()));
+    EXPECT_TRUE(testing::HasContent(testing::OpenForm(w)->RoutePreview()->grab().toImage()));
     const analysis::TInfoDB& trip = w.LoadedTrip();
     // The demo line's six objects, each with its points.
     ASSERT_EQ(trip.Count, 6);
@@ -87,7 +87,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     // The protocol's form in the window fits both screen sizes: its texts,
     // lists and tables whole.
     w.ShowProtocolForm();
-    ASSERT_NE(w.ProtocolForm(), nullptr);
+    ASSERT_NE(testing::ProtocolPage(w), nullptr);
     for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
       const std::string name = "protocol_form_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
       EXPECT_TRUE(testing::HasContent(testing::RenderAtSize(w, size, name))) << name;

@@ -89,14 +89,14 @@ struct ShownWindow {
   // Opens the trip of the folder through the trip-open form.
   void Open(const std::string& Folder) {
     w->OpenModel().OpenDataDirectory(dir.Str("data"));
-    w->TripOpenForm()->SelectData();
-    QListWidget* list = w->TripOpenForm()->TripList();
+    testing::OpenForm(*w)->SelectData();
+    QListWidget* list = testing::OpenForm(*w)->TripList();
     int line = -1;
     for (int i = 0; i < list->count(); ++i)
       if (list->item(i)->text().contains(QString::fromStdString(Folder))) line = i;
     ASSERT_GE(line, 0) << Folder;
-    w->TripOpenForm()->SelectLine(line);
-    w->TripOpenForm()->OpenTrip();
+    testing::OpenForm(*w)->SelectLine(line);
+    testing::OpenForm(*w)->OpenTrip();
     ASSERT_TRUE(w->MainPanelVisible());
     ASSERT_NE(trip().PathFile.find(Folder), std::string::npos) << trip().PathFile;
   }
@@ -513,7 +513,7 @@ TEST(ViewerShownValues, TheTrainNumberIsStoredOnEnterAndNeverAsZero) {
     info.SetExtraHeader(h);
   }
   s.Make();
-  TFormOpenFileORBBD& form = *s.w->TripOpenForm();
+  TFormOpenFileORBBD& form = *testing::OpenForm(*s.w);
   s.w->OpenModel().OpenDataDirectory(s.dir.Str("data"));
   form.SelectData();
   form.SelectLine(0);
