@@ -706,7 +706,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
       x.Curr = e.Current;
       fMaxCurrALSEN = std::max<double>(fMaxCurrALSEN, e.Current);
       x.Kcal = kcal;
-      x.DeCode.Decod = e.Code > 0;
+      x.DeCode.Decod = ALSENCodeValid(e.Code);
       // A negative code (no code, noise) shows as the byte it would be.
       x.DeCode.Code = "$" + IntToHex(static_cast<unsigned long long>(e.Code) & 0xFFu, 2);
       x.DeCode.K1 = ALSENCodeHighText(e.Code);

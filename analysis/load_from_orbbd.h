@@ -152,7 +152,6 @@ class TStreamORBBD {
   void UpdateRCFailAndAVG();
   // The limits the next fault search uses (the viewer's options changed).
   void SetFaultLimits(const TFaultLimits& Limits) { fSettings.Limits = Limits; }
-  const TFaultLimits& FaultLimits() const { return fSettings.Limits; }
   void CalcMainALSNColors();
 
   // The filtered ALSN signal of the six blocks ending at the position's
@@ -194,10 +193,8 @@ class TStreamORBBD {
   TRailWagon* Wagon() const { return fWagon.get(); }
   TORBBranches& Branches() { return *fBranches; }
   TORBBranchDrawer& Drawer() { return *fDrawer; }
-  TALSNDetector* ALSNDetector() const { return fALSN.get(); }
   TALSENDetector* ALSENDetector() const { return fALSEN.get(); }
   TDMPDetector* DMPDetector() const { return fDMP.get(); }
-  TTonalDetector* TonalDetector() const { return fTonal.get(); }
 
   // What went wrong while loading (also written to the program log).
   const std::vector<std::string>& Notes() const { return fNotes; }

@@ -218,7 +218,6 @@ class TRailWagon : public TProcessBlock {
   TOrdinateAxis& OrdinAxisTRC() { return fOrdinAxisTRC; }
   TOrdinateAxis& OrdinAxisSOIS() { return fOrdinAxisSOIS; }
   TOrdinateAxis& OrdinAxisDMP() { return fOrdinAxisDMP; }
-  const TORBTimeMeasurer& TimeMeasurer() const { return fTimeMeasurer; }
 
  protected:
   void Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool Live, const t_geoparams& GEO,

@@ -51,8 +51,6 @@ class TFormReportRoad : public QWidget {
   QPlainTextEdit* ValueEdit() const { return fValue; }
   QToolButton* EditValueButton() const { return fEditValue; }
   QPushButton* ApplyValueButton() const { return fApply; }
-  // The RC-list button of the given index (0 untick all .. 5 hauls).
-  QToolButton* CircuitButton(int i) const { return fRCButtons[i]; }
 
   // Picks the file of a new user form (a save dialog; tests replace it).
   std::function<std::string(const std::string& Folder)> AskFormFile;

@@ -91,16 +91,6 @@ class TSignalPagesView : public QObject {
     EnsureBuilt();
     return fALSENPanel;
   }
-  // The spectrum's sliders (amplitude, least and greatest frequency) and
-  // the labels that name their values.
-  std::array<QSlider*, 3> SpectrumSliders() const {
-    EnsureBuilt();
-    return {fAmpl, fMinF, fMaxF};
-  }
-  std::array<QLabel*, 3> SpectrumSliderLabels() const {
-    EnsureBuilt();
-    return {fAmplLabel, fMinFLabel, fMaxFLabel};
-  }
   // The charts show no model any more (before the models go); makes nothing.
   void ReleaseModels();
 

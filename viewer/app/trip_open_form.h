@@ -59,11 +59,10 @@ class TFormOpenFileORBBD : public QWidget {
   QListWidget* TripList() const { return fList; }
   QTableWidget* InfoGrid() const { return fInfo; }
   QComboBox* DirsBox() const { return fDirs; }
-  // The selected trip's route scheme and the drawer it shows (no line for
-  // a trip without a session).
+  // The selected trip's route scheme (no line for a trip without a
+  // session).
   QWidget* RoutePreview() const;
   TBranchSchemeWidget* RouteScheme() const { return fSchema; }
-  TORBBranchDrawer* RouteDrawer() const { return fPreviewDrawer.get(); }
   QTableWidget* DistrictsGrid() const { return fDistricts; }
   QTableWidget* BranchGrid() const { return fBranch; }
   QPushButton* OpenButton() const { return fOpen; }

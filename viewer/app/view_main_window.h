@@ -67,8 +67,6 @@ class TViewDataFrm : public QMainWindow {
 
   // The parts tests and the program drive.
   TTripOpenModel& OpenModel() { return fOpenModel; }
-  TFormOpenFileORBBD* TripOpenForm() const { return fTripOpen; }
-  TFormReportRoad* ProtocolForm() const { return fProtocol; }
   // The protocol form in place of the window's content; the options dialog; the help document.
   void ShowProtocolForm();
   void ShowOptions();
@@ -77,14 +75,6 @@ class TViewDataFrm : public QMainWindow {
   TNavigationController& Navigation() { return fNav; }
   TRouteScheme& Scheme() { return fScheme; }
   // The main panel's parts (asked for, the panel is made).
-  TBranchSchemeWidget* SchemeWidget() const {
-    EnsureMainPanel();
-    return fSchemeWidget;
-  }
-  TChartWidget* TripChartWidget() const {
-    EnsureMainPanel();
-    return fChart;
-  }
   QListWidget* RCList() const {
     EnsureMainPanel();
     return fRCList;
@@ -108,10 +98,6 @@ class TViewDataFrm : public QMainWindow {
   }
   TCustomBitmaps& Captures() { return fCaptures; }
   TFavourites* Favourites() const { return fFavourites; }
-  TMarkerSoundBar* MarkerSound() const {
-    EnsureMainPanel();
-    return fSoundBar;
-  }
   // The help launcher (its port is the help window) and a help request of a context.
   TManuscope& Help() { return fHelp; }
   void HelpRequest(int Context);

@@ -69,18 +69,30 @@ bool Overlaps(const TBlockResultsParams& a, Planted p) {
   return a.BeginDistance < p.To - 0.001 && p.From + 0.001 < a.EndDistance;
 }
 
+// A trip folder loaded as the viewer loads it, and what orbtrip-dump prints
+// of it.
+struct ReadTrip {
+  TInfoDB trip;
+  std::unique_ptr<TStreamORBBD> loader;
+
+  explicit ReadTrip(const std::string& Folder) {
+    OpenTripFolder(trip, Folder);
+    loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{});
+    loader->Execute(false);
+  }
+  std::string Json() const { return tripdump::TripJson(trip, *loader, false); }
+};
+
 TEST(RecordedTrip, LoadsWithThePlantedFaultsAndNothingElse) {
   testing::TempDir root{"orb-e2e"};
   const testing::EngineTrip rec = RecordFaultyRun(root);
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
-  TInfoDB trip;
-  OpenTripFolder(trip, rec.TripDir);
-  TStreamORBBD loader(trip, TLoaderSettings{});
-  loader.Execute(false);
-  const std::string json = tripdump::TripJson(trip, loader, false);
-  SCOPED_TRACE(json);
+  const ReadTrip read(rec.TripDir);
+  const TInfoDB& trip = read.trip;
+  const TStreamORBBD& loader = *read.loader;
+  SCOPED_TRACE(read.Json());
   EXPECT_TRUE(loader.Notes().empty());
   ASSERT_GT(trip.Count, 0);
   EXPECT_GT(trip.DataPoint.size(), 50u);
@@ -157,12 +169,10 @@ TEST(RecordedTrip, ReadingATripWritesNothingIntoIt) {
   fs::last_write_time(saved[4], fs::file_time_type::clock::now() + std::chrono::hours(1));
   const auto before = FolderBytes(rec.TripDir);
 
-  TInfoDB trip;
-  OpenTripFolder(trip, rec.TripDir);
-  TStreamORBBD loader(trip, TLoaderSettings{});
-  loader.Execute(false);
-  const std::string json = tripdump::TripJson(trip, loader, false);
-  SCOPED_TRACE(json);
+  const ReadTrip read(rec.TripDir);
+  const TInfoDB& trip = read.trip;
+  const TStreamORBBD& loader = *read.loader;
+  SCOPED_TRACE(read.Json());
   EXPECT_EQ(trip.SnFileName, "A - C.orbsn");
   EXPECT_EQ(trip.Count, 6);
   EXPECT_TRUE(std::any_of(trip.Data.begin(), trip.Data.end(), [](const TData& d) { return !d.ALSNFail.Empty(); }));
@@ -183,14 +193,8 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   testing::TempDir root{"orb-e2e"};
   const testing::EngineTrip rec = RecordFaultyRun(root);
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  auto load = [&](TInfoDB& trip) {
-    OpenTripFolder(trip, rec.TripDir);
-    auto loader = std::make_unique<TStreamORBBD>(trip, TLoaderSettings{});
-    loader->Execute(false);
-    return loader;
-  };
-  TInfoDB first;
-  load(first);
+  const ReadTrip firstRead(rec.TripDir);
+  const TInfoDB& first = firstRead.trip;
   ASSERT_EQ(first.Count, 6);
   ASSERT_EQ(first.NumObj[4].NameRC, "9П");
   // The terminal wrote the file of the line's SAUT point; it lies in 9П.
@@ -206,8 +210,9 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   testing::WriteFileBytes(fs::path(rec.TripDir) / "a.saut", SautPoint(count, recording));
   testing::WriteFileBytes(fs::path(rec.TripDir) / "b.saut", SautPoint(count, "2020.01.01 00-00 (0,000 км)"));
   {
-    TInfoDB trip;
-    const auto loader = load(trip);
+    const ReadTrip read(rec.TripDir);
+    const TInfoDB& trip = read.trip;
+    const auto& loader = read.loader;
     ASSERT_EQ(trip.AllSAUT.size(), 3u);
     const auto own = std::find_if(trip.AllSAUT.begin(), trip.AllSAUT.end(), [](const analysis::TSAUT& s) {
       return s.RCIndex >= 0 && std::abs(s.Dist_SAUT - 1.95) < 0.02;
@@ -227,8 +232,9 @@ TEST(RecordedTrip, SAUTPointsAndDamagedFilesLoadAsFarAsTheyCan) {
   // The recording file missing: the route loads without data, with notes.
   fs::rename(fs::path(rec.TripDir) / (recording + ".orb"), root / "away.orb");
   {
-    TInfoDB trip;
-    const auto loader = load(trip);
+    const ReadTrip read(rec.TripDir);
+    const TInfoDB& trip = read.trip;
+    const auto& loader = read.loader;
     EXPECT_EQ(trip.Count, 6);
     EXPECT_TRUE(trip.DataPoint.empty());
     EXPECT_FALSE(loader->Notes().empty());
@@ -314,12 +320,10 @@ TEST(RecordedTrip, ATerminalKilledBeforeTheFirstObjectsResultLeavesATripThatLoad
   ASSERT_FALSE(fs::exists(fs::path(trip) / "A - C.orbsn"));
   ASSERT_TRUE(fs::exists(fs::path(trip) / "ORBResults" / "A - C.orbsn"));
 
-  TInfoDB loaded;
-  OpenTripFolder(loaded, trip);
-  TStreamORBBD loader(loaded, TLoaderSettings{});
-  loader.Execute(false);
-  const std::string json = tripdump::TripJson(loaded, loader, false);
-  SCOPED_TRACE(json);
+  const ReadTrip read(trip);
+  const TInfoDB& loaded = read.trip;
+  const TStreamORBBD& loader = *read.loader;
+  SCOPED_TRACE(read.Json());
   // The frames recorded load over the stretch they measured, with a note.
   EXPECT_FALSE(loader.Cancelled());
   ASSERT_EQ(loaded.Count, 1);
@@ -365,12 +369,10 @@ TEST(RecordedTrip, ATerminalKilledOnTheWayLeavesTheOpenStretchItsBlocks) {
     EXPECT_FALSE(open.RawFileName.empty());
   }
 
-  TInfoDB loaded;
-  OpenTripFolder(loaded, trip);
-  TStreamORBBD loader(loaded, TLoaderSettings{});
-  loader.Execute(false);
-  const std::string json = tripdump::TripJson(loaded, loader, false);
-  SCOPED_TRACE(json);
+  const ReadTrip read(trip);
+  const TInfoDB& loaded = read.trip;
+  const TStreamORBBD& loader = *read.loader;
+  SCOPED_TRACE(read.Json());
   ASSERT_GE(loaded.Count, 2);
   const std::int64_t blocks = loader.Files()->DataBlocksCount();
   ASSERT_GE(blocks, atSession + 15);
@@ -403,11 +405,7 @@ TEST(RecordedTrip, AHeadlessTerminalThatCouldNotWriteFramesSaysSoAndExits3) {
   // The frames written before the disk filled make a trip that loads.
   const std::string trip = run.TripDir();
   ASSERT_FALSE(trip.empty()) << out;
-  TInfoDB loaded;
-  OpenTripFolder(loaded, trip);
-  TStreamORBBD loader(loaded, TLoaderSettings{});
-  loader.Execute(false);
-  EXPECT_GT(loaded.XAxis.size(), 0u);
+  EXPECT_GT(ReadTrip(trip).trip.XAxis.size(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Helpers of the viewer's form tests: render a widget to a PNG file of the
 // test's run folder and check that it shows something, find a tool button,
-// open a trip and step through it.
+// the window's pages, the trip chart and the route strip, open a trip and
+// step through it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 
 #include "analysis/resources_bd.h"
 #include "testing/widget_image.h"
+#include "viewer/app/protocol_form.h"
+#include "viewer/app/trip_open_form.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
 namespace orb::testing {
@@ -60,14 +64,45 @@ inline QToolButton* ToolButton(QWidget& w, const QString& label) {
   return nullptr;
 }
 
+// The main window's trip-open form (a page of the window).
+template <class TMainWindow>
+TFormOpenFileORBBD* OpenForm(TMainWindow& w) {
+  return w.template findChild<TFormOpenFileORBBD*>();
+}
+
+// The main window's protocol page once "Протокол проезда" has made it;
+// nullptr before.
+template <class TMainWindow>
+TFormReportRoad* ProtocolPage(TMainWindow& w) {
+  return w.template findChild<TFormReportRoad*>();
+}
+
+// The main window's trip chart: the chart widget that draws its trip chart
+// model; nullptr when none does.
+template <class TMainWindow>
+TChartWidget* TripChart(TMainWindow& w) {
+  for (TChartWidget* c : w.template findChildren<TChartWidget*>())
+    if (c->Model() == &w.TripChartModel()) return c;
+  return nullptr;
+}
+
+// The main window's route strip: its branch scheme, not the trip-open
+// form's preview; nullptr when there is none.
+template <class TMainWindow>
+TBranchSchemeWidget* RouteStrip(TMainWindow& w) {
+  for (TBranchSchemeWidget* s : w.template findChildren<TBranchSchemeWidget*>())
+    if (s != testing::OpenForm(w)->RouteScheme()) return s;
+  return nullptr;
+}
+
 // Opens the first trip of the folder Data in the main window through its
 // trip-open form, as the user does.
 template <class TMainWindow>
 void OpenFirstTrip(TMainWindow& w, const std::string& Data) {
   w.OpenModel().OpenDataDirectory(Data);
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
 }
 
 // On an opened trip of the main window: the right arrow steps the navigation

@@ -3,9 +3,8 @@
 // and the ordinate notation follow the route, the rail-circuit page names
 // the circuit by its parents and tells when no code was found, the SAUT page
 // shows its point, and the coil-set buttons decode the trip again.
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/junction_trip.h"
-#include "testing/trips/loaded_trip.h"
+// First: the trip's synthesis comes before Qt.
+#include "viewer/app/tests/junction_window.h"
 
 #include <gtest/gtest.h>
 
@@ -43,51 +42,17 @@
 namespace orb {
 namespace {
 
-// A one-loop SAUT point at a path count of a recording file.
-void WriteSautPoint(const std::string& FileName, std::uint32_t ImpDP, const std::string& Recording) {
-  testing::WriteFileBytes(FileName, testing::SautPointFile(0.5f, ImpDP, Recording, {0.1f, 0.4f, 0.2f}));
-}
-
-struct JunctionWindow {
-  testing::TempDir dir{"viewer-junction"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  testing::JunctionTrip rec{dir.Str("data/2025.01.15 10-00")};
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
-  std::unique_ptr<TViewDataFrm> w;
-
+// The junction window in an ordinate notation (OrdinateP: by the P
+// ordinates), its SAUT page on.
+struct JunctionWindow : testing::JunctionWindow {
   explicit JunctionWindow(int TypeOrdin, bool OrdinateP = false, QSize Size = {1600, 1000},
-                          const std::function<void(TViewerSettings&)>& Tweak = {}) {
-    // The SAUT point in the middle of "1П".
-    WriteSautPoint(dir.Str("data/2025.01.15 10-00/p.saut"), rec.rec.EndCounts[12],
-                   analysis::StoredFileStem(rec.rec.Files[0]));
-    file.LoadProgramSettings(settings);
-    settings.SelectDirSession = dir.Str("data");
-    settings.TypeOrdin = TypeOrdin;
-    settings.SelectOrdinateP = OrdinateP;
-    settings.SelectedSignals.SAUT = true;
-    if (Tweak) Tweak(settings);
-    w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-    w->resize(Size);
-    w->show();
-    testing::OpenFirstTrip(*w, dir.Str("data"));
-  }
-  // Lets the window lay itself out: the charts' minimum heights follow their
-  // first layout, the window's layout follows them.
-  void Settle() const { testing::SettleCharts(*w); }
-  const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  // The entry holding a data point.
-  int EntryOf(int Point) const { return testing::EntryOfPoint(trip(), Point); }
-  // The first entry of the named rail circuit and one of its points.
-  TNumberRecord PositionIn(const std::string& NameRC) const {
-    for (const analysis::TNumObj& o : trip().NumObj) {
-      if (o.NameRC != NameRC) continue;
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
-      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
-    }
-    return {-1, -1};
-  }
+                          const std::function<void(TViewerSettings&)>& Tweak = {})
+      : testing::JunctionWindow("viewer-junction", {.Size = Size, .Settings = [=](TViewerSettings& s) {
+                                                      s.TypeOrdin = TypeOrdin;
+                                                      s.SelectOrdinateP = OrdinateP;
+                                                      s.SelectedSignals.SAUT = true;
+                                                      if (Tweak) Tweak(s);
+                                                    }}) {}
 };
 
 TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
@@ -141,7 +106,7 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   }
   // The rising kilometres before the junction and the falling ones after.
   EXPECT_TRUE(picketKm.count("11") && picketKm.count("5")) << ::testing::PrintToString(picketKm);
-  TChartWidget* axisPlot = w.TripChartWidget();
+  TChartWidget* axisPlot = testing::TripChart(w);
   ASSERT_NE(axisPlot, nullptr);
   for (const double metresPerPixel : {w.Scheme().RtScale(), 2.0}) {
     w.Scheme().SetRtScale(metresPerPixel);
@@ -343,7 +308,7 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
     EXPECT_LE(w.minimumSizeHint().height(), size.height()) << at;
 
     // The trip chart: its plot readable, its legend whole under it.
-    TChartWidget* chart = w.TripChartWidget();
+    TChartWidget* chart = testing::TripChart(w);
     EXPECT_GE(chart->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << at;
     EXPECT_LE(chart->legend->outerRect().bottom(), chart->height()) << at;
     EXPECT_LT(chart->legend->outerRect().height(), chart->axisRect()->height()) << at;
@@ -401,9 +366,9 @@ TEST(ViewerAnalystWindow, PagesClearWhatHasNoData) {
 
   // The same trip without its SAUT point, opened again.
   std::filesystem::remove(j.dir / "data/2025.01.15 10-00/p.saut");
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_TRUE(j.trip().AllSAUT.empty());
   tabs->setCurrentIndex(pgSAUT);
   w.PagesView()->Redraw();
@@ -416,7 +381,8 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   TViewDataFrm& w = *j.w;
   ASSERT_TRUE(w.MainPanelVisible());
   w.SelectKm(true);
-  TBranchSchemeWidget& strip = *w.SchemeWidget();
+  ASSERT_NE(testing::RouteStrip(w), nullptr);
+  TBranchSchemeWidget& strip = *testing::RouteStrip(w);
   ASSERT_NE(strip.Drawer(), nullptr);
   ASSERT_NE(strip.Drawer()->Branch(), nullptr);
   // The track-department ordinate as the options say.
@@ -452,7 +418,7 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   // marker and the chart's bar are at one x of the window, at the whole
   // trip's scale and zoomed in, on both screen sizes.
   w.SelectKm(true);
-  TChartWidget* plot = w.TripChartWidget();
+  TChartWidget* plot = testing::TripChart(w);
   ASSERT_NE(plot, nullptr);
   for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
     w.resize(size);
@@ -536,9 +502,9 @@ TEST(ViewerAnalystWindow, RouteSchemeDrawsTheRouteUnderThePosition) {
   // old loader, going, leaves the new trip's readers alone) and the strip
   // draws the new loader's drawer.
   const analysis::TStreamORBBD* first = w.OpenModel().Loader()->Stream();
-  w.TripOpenForm()->SelectData();
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectData();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_NE(w.OpenModel().Loader(), nullptr);
   EXPECT_NE(w.OpenModel().Loader()->Stream(), first);
   EXPECT_EQ(strip.Drawer(), &w.OpenModel().Loader()->Stream()->Drawer());

@@ -5,12 +5,8 @@
 // compared with the loaded trip's records and with a fresh drawing.
 #include <gtest/gtest.h>
 
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/engine_trip.h"
-#include "tools/demo/demo_route.h"
-inline orb::signals::Scenario DemoCoilRun() {
-  return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn");
-}
+// First: the synthesis comes before Qt.
+#include "viewer/app/tests/demo_trip_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,21 +39,12 @@ QString Cell(const TSignalPagesView& View, const TGridModel& Model, int Col, int
 TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
   testing::TempDir dir("viewer-coil-set");
   testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoCoilRun(), dir.Str("recorder"), o);
+  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  const std::string data = dir.Str("recorder/DataFiles");
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = data;
-  settings.SelectedSignals.ALSEN = true;
-  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  w.resize(1600, 1000);
-  w.show();
-  testing::OpenFirstTrip(w, data);
+  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
+  viewer.settings.SelectedSignals.ALSEN = true;
+  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   w.Pages()->setCurrentIndex(pgALS);
   QToolButton* pk1 = testing::ToolButton(w, "ПК1");

@@ -68,7 +68,7 @@ TEST_F(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
       }
     };
     w.OpenModel().OpenDataDirectory(dir.Str("data"));
-    w.TripOpenForm()->SelectData();
+    testing::OpenForm(w)->SelectData();
     fits("viewer_trip_open", true);
 
     testing::OpenFirstTrip(w, dir.Str("data"));
@@ -127,7 +127,7 @@ TEST_F(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
       loader->onExecute = [&window, progress] {
         // The tool bar waits while the trip loads.
         EXPECT_FALSE(window->findChild<QWidget*>("pnlToolBar")->isEnabled());
-        window->TripOpenForm()->CloseButton()->click();  // "Отмена" while it loads
+        testing::OpenForm(*window)->CloseButton()->click();  // "Отмена" while it loads
         bool cancel = false;
         progress("Чтение", 50, cancel);
       };
@@ -138,19 +138,19 @@ TEST_F(ViewerMainWindow, ACancelledLoadKeepsTheLoadedTrip) {
   w.show();
   testing::TBoxCloser closer;
   w.OpenModel().OpenDataDirectory(dir.Str("data"));
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_TRUE(w.MainPanelVisible());
   const ITripLoader* first = w.OpenModel().Loader();
   const std::string path = w.LoadedTrip().PathFile;
   const std::size_t points = w.TripChartModel().Series(0).Count();
 
   w.OpenRoad();
-  w.TripOpenForm()->SelectLine(1);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectLine(1);
+  testing::OpenForm(w)->OpenTrip();
   EXPECT_EQ(loads, 2);
   EXPECT_FALSE(w.MainPanelVisible());
-  w.TripOpenForm()->CloseButton()->click();  // the form closes: back to the trip
+  testing::OpenForm(w)->CloseButton()->click();  // the form closes: back to the trip
   ASSERT_TRUE(w.MainPanelVisible());
   EXPECT_EQ(w.OpenModel().Loader(), first);
   EXPECT_TRUE(w.findChild<QWidget*>("pnlToolBar")->isEnabled());
@@ -228,15 +228,15 @@ TEST_F(ViewerMainWindow, TheTripFolderIsChosenThroughTheFolderDialog) {
   w.show();
   w.OpenModel().OpenDataDirectory(dir.Str("data"));
   QToolButton* choose = nullptr;
-  for (auto* b : w.TripOpenForm()->findChildren<QToolButton*>())
+  for (auto* b : testing::OpenForm(w)->findChildren<QToolButton*>())
     if (b->toolTip() == "Выбор каталога с поездками") choose = b;
   ASSERT_NE(choose, nullptr);
   prompts.QueueFolder(std::nullopt);
   choose->click();
-  EXPECT_EQ(w.TripOpenForm()->TripList()->count(), 1);
+  EXPECT_EQ(testing::OpenForm(w)->TripList()->count(), 1);
   prompts.QueueFolder(dir.Str("other"));
   choose->click();
-  EXPECT_EQ(w.TripOpenForm()->TripList()->count(), 2);
+  EXPECT_EQ(testing::OpenForm(w)->TripList()->count(), 2);
   const auto records = prompts.Records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_TRUE(records[1].isFolder);
@@ -258,8 +258,8 @@ TEST_F(ViewerMainWindow, TheMarkerMemoTextIsSaved) {
   w.resize(1280, 900);
   w.show();
   w.OpenModel().OpenDataDirectory(dir.Str("data"));
-  w.TripOpenForm()->SelectLine(0);
-  w.TripOpenForm()->OpenTrip();
+  testing::OpenForm(w)->SelectLine(0);
+  testing::OpenForm(w)->OpenTrip();
   ASSERT_TRUE(w.MainPanelVisible());
   QToolButton* add = testing::ToolButton(w, "Добавить метку");
   ASSERT_NE(add, nullptr);

@@ -3,13 +3,13 @@
 // axis items, the trip chart's layers in their legend's colours, the wheel,
 // the tool bar, the marker list and the trip-open form's texts, and Qt's own
 // dialogs in Russian.
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/junction_trip.h"
-#include "testing/trips/loaded_trip.h"
+// First: the trip's synthesis comes before Qt.
+#include "viewer/app/tests/junction_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -54,47 +54,15 @@ std::string At(QSize s) { return std::to_string(s.width()) + "x" + std::to_strin
 
 // The junction trip with a one-loop SAUT point in "1П" whose current
 // (0,99 A) is over the upper limit, opened in the main window.
-struct PartsWindow {
-  testing::TempDir dir{"viewer-parts"};
-  testing::ScopedEnv root{"ORB_ROOT", dir.Str("root")};
-  testing::JunctionTrip rec{dir.Str("data/2025.01.15 10-00")};
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("view.log")};
-  std::unique_ptr<TViewDataFrm> w;
-
-  explicit PartsWindow(QSize Size = {1600, 1000}, bool Open = true, bool Debug = false) {
-    testing::WriteFileBytes(dir.Str("data/2025.01.15 10-00/p.saut"),
-                            testing::SautPointFile(0.5f, rec.rec.EndCounts[12], analysis::StoredFileStem(rec.rec.Files[0]),
-                                                   {0.1f, 0.4f, 0.2f},
-                                                   [](TSAUTOutInf& inf, TSAUTCalibrKoef&) { inf.I1 = 0.99f; inf.Samples1 = 0.99f; }));
-    file.LoadProgramSettings(settings);
-    settings.SelectDirSession = dir.Str("data");
-    w = std::make_unique<TViewDataFrm>(settings, file, prompts, Debug, MakeTripLoaderFactory(settings));
-    w->resize(Size);
-    w->show();
-    if (Open) testing::OpenFirstTrip(*w, dir.Str("data"));
-  }
-  void Settle() const { testing::SettleCharts(*w); }
-  const analysis::TInfoDB& trip() const { return w->LoadedTrip(); }
-  TNumberRecord PositionIn(const std::string& NameRC) const {
-    for (const analysis::TNumObj& o : trip().NumObj) {
-      if (o.NameRC != NameRC) continue;
-      const analysis::TData& d = trip().Data[static_cast<std::size_t>(o.RCIndex)];
-      return {o.RCIndex, (d.DataPointBegin + d.DataPointEnd) / 2};
-    }
-    return {-1, -1};
-  }
-  void ShowPage(int Page) const {
-    w->Pages()->setCurrentIndex(Page);
-    w->PagesView()->Redraw();
-    Settle();
-  }
-  TChartWidget* ChartOf(const TChartModel& Model) const {
-    for (TChartWidget* c : w->findChildren<TChartWidget*>())
-      if (c->Model() == &Model) return c;
-    return nullptr;
-  }
+struct PartsWindow : testing::JunctionWindow {
+  explicit PartsWindow(QSize Size = {1600, 1000}, bool Open = true, bool Debug = false)
+      : testing::JunctionWindow("viewer-parts", {.Size = Size,
+                                                 .Open = Open,
+                                                 .Debug = Debug,
+                                                 .Point = [](TSAUTOutInf& inf, TSAUTCalibrKoef&) {
+                                                   inf.I1 = 0.99f;
+                                                   inf.Samples1 = 0.99f;
+                                                 }}) {}
 };
 
 // The pixels of a colour (0x00BBGGRR) within a box of the image.
@@ -174,18 +142,25 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
     ASSERT_NE(bpf, nullptr);
     EXPECT_TRUE(bpf->PlotAxis(axTop)->visible()) << at;
     EXPECT_TRUE(TickLabels(*bpf, axTop).contains("25")) << at << " " << TickLabels(*bpf, axTop).join(' ').toStdString();
-    const auto labels = w.PagesView()->SpectrumSliderLabels();
-    const auto sliders = w.PagesView()->SpectrumSliders();
+    // Each slider's label beside it tells its value, as the slider's hint does.
+    QWidget* spectrum = w.Pages()->widget(pgSpectrum);
     const char* texts[3] = {"Максимум:  1089 отсч.", "Минимальная:     0 Гц", "Максимальная:    49 Гц"};
+    std::array<QLabel*, 3> labels{};
     for (int k = 0; k < 3; ++k) {
-      ASSERT_NE(labels[static_cast<std::size_t>(k)], nullptr);
-      EXPECT_EQ(labels[static_cast<std::size_t>(k)]->text().toStdString(), texts[k]) << at;
+      for (QLabel* l : spectrum->findChildren<QLabel*>())
+        if (l->text() == QString::fromUtf8(texts[k])) labels[static_cast<std::size_t>(k)] = l;
+      ASSERT_NE(labels[static_cast<std::size_t>(k)], nullptr) << at << " " << texts[k];
       ExpectWholeLabel(labels[static_cast<std::size_t>(k)], at + " " + texts[k]);
     }
-    sliders[2]->setValue(999);
+    QSlider* maxFrequency = nullptr;
+    for (QSlider* slider : spectrum->findChildren<QSlider*>())
+      if (slider->toolTip() == QString::fromUtf8(texts[2])) maxFrequency = slider;
+    ASSERT_NE(maxFrequency, nullptr) << at;
+    maxFrequency->setValue(999);
     j.Settle();
-    testing::RenderToFile(*w.Pages()->widget(pgSpectrum), "parts_spectrum_" + at);
+    testing::RenderToFile(*spectrum, "parts_spectrum_" + at);
     EXPECT_EQ(labels[2]->text().toStdString(), "Максимальная:  6993 Гц");
+    EXPECT_EQ(maxFrequency->toolTip(), labels[2]->text());
     // The tonal carriers over 4 kHz (one at least where the width thins them).
     const QStringList wide = TickLabels(*bpf, axTop);
     EXPECT_TRUE(wide.contains("4545") || wide.contains("5000") || wide.contains("5555")) << at;
@@ -279,7 +254,8 @@ TEST(ViewerPartsWindow, TripChartLayersTakeTheirLegendColours) {
     ASSERT_NE(add, nullptr);
     add->click();
     TChartModel& model = w.TripChartModel();
-    TChartWidget& chart = *w.TripChartWidget();
+    ASSERT_NE(testing::TripChart(w), nullptr);
+    TChartWidget& chart = *testing::TripChart(w);
     for (const bool km : {true, false}) {
       w.SelectKm(km);
       w.Scheme().Scale(sclTrip, false);
@@ -343,7 +319,8 @@ TEST(ViewerPartsWindow, FullHeightBarShowsItsLabel) {
 TEST(ViewerPartsWindow, WheelOverTheTripChartScales) {
   PartsWindow j;
   TViewDataFrm& w = *j.w;
-  TChartWidget& chart = *w.TripChartWidget();
+  ASSERT_NE(testing::TripChart(w), nullptr);
+  TChartWidget& chart = *testing::TripChart(w);
   struct Case {
     int Delta;
     bool Coarser;
@@ -373,7 +350,7 @@ TEST(ViewerPartsWindow, ToolBarAndMarkerList) {
     const std::string at = At(size);
     PartsWindow fresh(size, false);
     // The main panel without a trip: the trip-open form closed.
-    for (QPushButton* p : fresh.w->TripOpenForm()->findChildren<QPushButton*>())
+    for (QPushButton* p : testing::OpenForm(*fresh.w)->findChildren<QPushButton*>())
       if (p->text().trimmed() == "Закрыть") p->click();
     for (QToolButton* b : {testing::ToolButton(*fresh.w, "Сигнал левой оси"), testing::ToolButton(*fresh.w, "Сигнал правой оси")}) {
       ASSERT_NE(b, nullptr);
@@ -444,7 +421,7 @@ TEST(ViewerPartsWindow, TripOpenFormNamesWholeAndSaysWhyNot) {
     // A trip whose only recording is damaged.
     std::filesystem::create_directories(j.dir / "data/2025.01.16 10-00");
     testing::WriteFileBytes(j.dir.Str("data/2025.01.16 10-00/trip 000.orb"), std::vector<std::uint8_t>(100, 7));
-    TFormOpenFileORBBD& form = *j.w->TripOpenForm();
+    TFormOpenFileORBBD& form = *testing::OpenForm(*j.w);
     form.SelectData();
     form.SelectLine(0);
     j.Settle();

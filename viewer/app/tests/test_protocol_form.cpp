@@ -70,8 +70,11 @@ TEST(ProtocolForm, ListsOfTheTripAndTheirButtons) {
   f.form->Districts()->item(0)->setCheckState(Qt::Checked);
   ASSERT_EQ(f.form->Circuits()->count(), 6);
   EXPECT_EQ(f.form->Circuits()->item(0)->checkState(), Qt::Checked);
-  f.form->CircuitButton(0)->click();  // untick all
-  f.form->CircuitButton(4)->click();  // stations
+  for (const char* press : {"Снять все", "Станции"}) {
+    QToolButton* b = testing::ToolButton(*f.form, press);
+    ASSERT_NE(b, nullptr) << press;
+    b->click();
+  }
   std::vector<bool> ticked;
   for (int i = 0; i < 6; ++i) ticked.push_back(f.form->Circuits()->item(i)->checkState() == Qt::Checked);
   EXPECT_EQ(ticked, (std::vector<bool>{true, false, false, true, false, false}));

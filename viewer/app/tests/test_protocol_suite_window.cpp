@@ -9,12 +9,10 @@
 // another, and each picture shows more than an empty frame.
 #include <gtest/gtest.h>
 
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/engine_trip.h"
-#include "tools/demo/demo_route.h"
-using TScenario = orb::signals::Scenario;
-using TMagnetSpot = orb::signals::MagnetSpot;
-inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn"); }
+// First: the synthesis comes before Qt.
+#include "viewer/app/tests/demo_trip_window.h"
+using TScenario = orb::testing::Scenario;
+using TMagnetSpot = orb::testing::MagnetSpot;
 
 #include <QImage>
 #include <QListWidget>
@@ -165,36 +163,23 @@ std::string Squeezed(const std::string& text) {
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   testing::TempDir dir("protocol-suite-window");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  {
-    TIniFile ini(dir.Path() / "root" / "orbrecorder.ini");
-    for (const char* mode : {"ALSN", "ALS_EN", "SAUT"}) ini.WriteInteger("Modes", mode, 1);
-    fs::create_directories(dir.Path() / "root");
-    ini.UpdateFile();
-  }
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoRun(), dir.Str("root"), o);
+  testing::SetRecorderModes(dir / "root", {"ALSN", "ALS_EN", "SAUT"});
+  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("root"));
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = fs::path(rec.TripDir).parent_path().string();
-  settings.SelectedSignals.ALSEN = true;
-  settings.SelectedSignals.SAUT = true;
-  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  w.resize(1600, 1000);
-  w.show();
-  testing::OpenFirstTrip(w, settings.SelectDirSession);
+  testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
+  viewer.settings.SelectedSignals.ALSEN = true;
+  viewer.settings.SelectedSignals.SAUT = true;
+  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
 
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
   protocol->click();
-  TFormReportRoad* page = w.ProtocolForm();
+  TFormReportRoad* page = testing::ProtocolPage(w);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->isVisible());
   // The ticks stay as the user left them when the page is shown again.
@@ -340,37 +325,24 @@ void SetOption(TFormReportRoad& page, const char* text, bool on) {
 TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   testing::TempDir dir("protocol-combinations");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
-  {
-    TIniFile ini(dir.Path() / "root" / "orbrecorder.ini");
-    for (const char* mode : {"ALSN", "ALS_EN", "SAUT", "DMP"}) ini.WriteInteger("Modes", mode, 1);
-    fs::create_directories(dir.Path() / "root");
-    ini.UpdateFile();
-  }
-  TScenario run = DemoRun();
+  testing::SetRecorderModes(dir / "root", {"ALSN", "ALS_EN", "SAUT", "DMP"});
+  TScenario run = testing::DemoRun();
   for (double at : {120.0, 550.0, 900.0, 1450.0, 1900.0}) {
     TMagnetSpot spot;
     spot.At = at;
     spot.X = 400, spot.Y = -300, spot.Z = 200;
     run.Magnets.push_back(spot);
   }
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(run, dir.Str("root"), o);
+  const testing::EngineTrip rec = testing::RecordDemoLine(run, dir.Str("root"));
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = fs::path(rec.TripDir).parent_path().string();
-  settings.SelectedSignals.ALSEN = true;
-  settings.SelectedSignals.SAUT = true;
-  settings.SelectedSignals.Magnet = true;
-  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  w.resize(1600, 1000);
-  w.show();
-  testing::OpenFirstTrip(w, settings.SelectDirSession);
+  testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
+  viewer.settings.SelectedSignals.ALSEN = true;
+  viewer.settings.SelectedSignals.SAUT = true;
+  viewer.settings.SelectedSignals.Magnet = true;
+  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
   ASSERT_EQ(trip.Districts.size(), 1u);
@@ -389,7 +361,7 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   ASSERT_GT(magnet, 0.0f);
 
   testing::ToolButton(w, "Протокол проезда")->click();
-  TFormReportRoad* page = w.ProtocolForm();
+  TFormReportRoad* page = testing::ProtocolPage(w);
   ASSERT_NE(page, nullptr);
   ClickOption(*page, "PDF");
 

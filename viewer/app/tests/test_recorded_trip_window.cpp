@@ -5,11 +5,8 @@
 // there again when the trip is opened anew.
 #include <gtest/gtest.h>
 
-// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
-#include "testing/trips/engine_trip.h"
-#include "tools/demo/demo_route.h"
-using TScenario = orb::signals::Scenario;
-inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFilesDir() + "/demo-line.scn"); }
+// First: the synthesis comes before Qt.
+#include "viewer/app/tests/demo_trip_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,6 +29,7 @@ inline TScenario DemoRun() { return orb::signals::LoadScenarioFile(orb::DemoFile
 #include "viewer/app/view_main_window.h"
 #include "branches/branch_lines_drawer.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/branch_scheme.h"
 #include "widgets/tests/layout_check.h"
 
 namespace orb {
@@ -40,36 +38,25 @@ namespace {
 TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
   testing::TempDir dir("viewer-recorded");
   testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
-  testing::EngineTripOptions o;
-  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
-  const testing::EngineTrip rec = testing::RecordEngineTrip(DemoRun(), dir.Str("recorder"), o);
+  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
   ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  const std::string data = dir.Str("recorder/DataFiles");
-
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = data;
-  auto open = [&](TViewDataFrm& w) {
-    w.resize(1280, 900);
-    w.show();
-    testing::OpenFirstTrip(w, data);
-  };
+  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
   {
-    TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-    open(w);
+    const std::unique_ptr<TViewDataFrm> window = viewer.Open({1280, 900});
+    TViewDataFrm& w = *window;
     ASSERT_TRUE(w.MainPanelVisible());
     // The preview read the trip's session: its objects and their recording file.
-    QTableWidget* objects = w.TripOpenForm()->BranchGrid();
+    QTableWidget* objects = testing::OpenForm(w)->BranchGrid();
     ASSERT_EQ(objects->rowCount(), 6);
     EXPECT_EQ(objects->item(1, 0)->text(), "1П");
     EXPECT_TRUE(objects->item(1, 1)->text().endsWith(".orb"));
-    EXPECT_EQ(w.TripOpenForm()->DistrictsGrid()->item(0, 0)->text(), "A - C");
+    EXPECT_EQ(testing::OpenForm(w)->DistrictsGrid()->item(0, 0)->text(), "A - C");
     // ... and drew its route.
-    ASSERT_NE(w.TripOpenForm()->RouteDrawer()->Branch(), nullptr);
-    EXPECT_GT(w.TripOpenForm()->RouteDrawer()->MainLen(), 0);
-    EXPECT_TRUE(testing::HasContent(w.TripOpenForm()->RoutePreview()->grab().toImage()));
+    const TORBBranchDrawer* preview = testing::OpenForm(w)->RouteScheme()->Drawer();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Branch(), nullptr);
+    EXPECT_GT(preview->MainLen(), 0);
+    EXPECT_TRUE(testing::HasContent(testing::OpenForm(w)->RoutePreview()->grab().toImage()));
     const analysis::TInfoDB& trip = w.LoadedTrip();
     // The demo line's six objects, each with its points.
     ASSERT_EQ(trip.Count, 6);
@@ -100,7 +87,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     // The protocol's form in the window fits both screen sizes: its texts,
     // lists and tables whole.
     w.ShowProtocolForm();
-    ASSERT_NE(w.ProtocolForm(), nullptr);
+    ASSERT_NE(testing::ProtocolPage(w), nullptr);
     for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
       const std::string name = "protocol_form_" + std::to_string(size.width()) + "x" + std::to_string(size.height());
       EXPECT_TRUE(testing::HasContent(testing::RenderAtSize(w, size, name))) << name;
@@ -109,8 +96,8 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     }
   }
   // Opened again: the marker was saved with the trip.
-  TViewDataFrm again(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  open(again);
+  const std::unique_ptr<TViewDataFrm> reopened = viewer.Open({1280, 900});
+  TViewDataFrm& again = *reopened;
   ASSERT_NE(again.Markers().Markers(), nullptr);
   EXPECT_EQ(again.Markers().Markers()->MarkersCount(), 1);
   EXPECT_FALSE(again.Markers().Grid().Text(2, 1).empty());  // the ordinate text

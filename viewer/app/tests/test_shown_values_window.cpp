@@ -89,14 +89,14 @@ struct ShownWindow {
   // Opens the trip of the folder through the trip-open form.
   void Open(const std::string& Folder) {
     w->OpenModel().OpenDataDirectory(dir.Str("data"));
-    w->TripOpenForm()->SelectData();
-    QListWidget* list = w->TripOpenForm()->TripList();
+    testing::OpenForm(*w)->SelectData();
+    QListWidget* list = testing::OpenForm(*w)->TripList();
     int line = -1;
     for (int i = 0; i < list->count(); ++i)
       if (list->item(i)->text().contains(QString::fromStdString(Folder))) line = i;
     ASSERT_GE(line, 0) << Folder;
-    w->TripOpenForm()->SelectLine(line);
-    w->TripOpenForm()->OpenTrip();
+    testing::OpenForm(*w)->SelectLine(line);
+    testing::OpenForm(*w)->OpenTrip();
     ASSERT_TRUE(w->MainPanelVisible());
     ASSERT_NE(trip().PathFile.find(Folder), std::string::npos) << trip().PathFile;
   }
@@ -195,7 +195,7 @@ TEST(ViewerShownValues, TheRightSignalHasAnAxisWithNumbersAndTitle) {
     const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
     QToolButton* right = testing::ToolButton(*s.w, "Сигнал правой оси");
     ASSERT_NE(right, nullptr);
-    TChartWidget* chart = s.w->TripChartWidget();
+    TChartWidget* chart = testing::TripChart(*s.w);
     struct Case {
       const char* item;
       const char* title;
@@ -400,7 +400,7 @@ TEST(ViewerShownValues, ACaptureIsSavedAsAPngNamedSo) {
   TViewDataFrm& w = *s.w;
   s.settings.OpenDialog = s.dir.Str("pictures") + "/";
   fs::create_directories(s.dir / "pictures");
-  w.Favourites()->SnapShot(w.TripChartWidget());
+  w.Favourites()->SnapShot(testing::TripChart(w));
   ASSERT_EQ(w.Captures().BitmapsCount(), 1);
   QString suggested;
   w.AskImageFileName = [&](const QString& Start) {
@@ -513,7 +513,7 @@ TEST(ViewerShownValues, TheTrainNumberIsStoredOnEnterAndNeverAsZero) {
     info.SetExtraHeader(h);
   }
   s.Make();
-  TFormOpenFileORBBD& form = *s.w->TripOpenForm();
+  TFormOpenFileORBBD& form = *testing::OpenForm(*s.w);
   s.w->OpenModel().OpenDataDirectory(s.dir.Str("data"));
   form.SelectData();
   form.SelectLine(0);

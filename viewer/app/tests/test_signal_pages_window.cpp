@@ -123,7 +123,7 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   ASSERT_NE(trcChart, nullptr);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
   auto fixed = [&] {
-    return std::vector<bool>{w.SchemeWidget()->FixedCursor(), w.TripOpenForm()->RouteScheme()->FixedCursor()};
+    return std::vector<bool>{testing::RouteStrip(w)->FixedCursor(), testing::OpenForm(w)->RouteScheme()->FixedCursor()};
   };
   EXPECT_EQ(fixed(), (std::vector<bool>{false, false}));
   QApplication::sendEvent(trcChart, &press);

@@ -145,7 +145,8 @@ TEST_F(ViewerWindowCommands, NewMarkerTextFollowsTheOrdinateNotation) {
 TEST_F(ViewerWindowCommands, AClipIsRecordedPlayedToItsEndAndDeleted) {
   Open(false);
   Click("spdbtnAddMarker");
-  TMarkerSoundBar* bar = w->MarkerSound();
+  auto* bar = w->findChild<TMarkerSoundBar*>();
+  ASSERT_NE(bar, nullptr);
   QToolButton* sound = bar->SoundButton();
   ASSERT_TRUE(sound->isEnabled());
   EXPECT_FALSE(bar->DelSoundButton()->isEnabled());  // no clip yet: the button records
@@ -212,7 +213,9 @@ TEST_F(ViewerWindowCommands, ClipsUseTheSoundDevicesChosenInTheOptions) {
   EXPECT_EQ(settings.OutputDevice, 1);
 
   Click("spdbtnAddMarker");
-  QToolButton* sound = w->MarkerSound()->SoundButton();
+  auto* bar = w->findChild<TMarkerSoundBar*>();
+  ASSERT_NE(bar, nullptr);
+  QToolButton* sound = bar->SoundButton();
   backend->Release(3);
   sound->click();  // recording
   ASSERT_TRUE(sound->isChecked()) << w->Status().Text();
@@ -307,13 +310,13 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
   FolderLoader::While = [&] {
     for (const char* n : names) during[n] = Named<QToolButton>(*w, n)->isEnabled();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
-    QApplication::sendEvent(w->TripOpenForm(), &press);
+    QApplication::sendEvent(testing::OpenForm(*w), &press);
     refused = w->Status().Text();
-    fixed = {w->Favourites()->CaptureActive(), w->SchemeWidget()->FixedCursor(),
-             w->TripOpenForm()->RouteScheme()->FixedCursor()};
+    fixed = {w->Favourites()->CaptureActive(), testing::RouteStrip(*w)->FixedCursor(),
+             testing::OpenForm(*w)->RouteScheme()->FixedCursor()};
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
-    QApplication::sendEvent(w->TripOpenForm(), &release);
-    fixed.push_back(w->SchemeWidget()->FixedCursor() || w->TripOpenForm()->RouteScheme()->FixedCursor());
+    QApplication::sendEvent(testing::OpenForm(*w), &release);
+    fixed.push_back(testing::RouteStrip(*w)->FixedCursor() || testing::OpenForm(*w)->RouteScheme()->FixedCursor());
   };
   const struct {
     bool noRoute, protocol;
@@ -338,7 +341,7 @@ TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARo
   EXPECT_FALSE(Named<QToolButton>(*w, "sbOpenRoad")->isEnabled());
   EXPECT_FALSE(Named<QToolButton>(*w, "sbProtocol")->isEnabled());
   // Its data-directory box changes only by choosing an item.
-  QComboBox* dirs = w->TripOpenForm()->DirsBox();
+  QComboBox* dirs = testing::OpenForm(*w)->DirsBox();
   const QString before = dirs->currentText();
   testing::TypeKeys(dirs, "/tmp");
   if (dirs->lineEdit()) testing::TypeKeys(dirs->lineEdit(), "/tmp");
@@ -364,7 +367,7 @@ TEST_F(ViewerWindowCommands, ExitClosesTheHelpWindowToo) {
 TEST_F(ViewerWindowCommands, TripListRefreshesWhenTheWindowComesBack) {
   Open(false);
   w->OpenRoad();
-  w->TripOpenForm()->SelectLine(0);
+  testing::OpenForm(*w)->SelectLine(0);
   QWidget other;
   other.show();
   other.activateWindow();
@@ -411,9 +414,9 @@ TEST_F(ViewerWindowCommands, F1InEachWindowAsksForItsPage) {
   PressF1(Named<QWidget>(*w, "ctGraf"));  // the main window
   Named<QToolButton>(*w, "sbHelp")->click();
   w->ShowProtocolForm();
-  PressF1(w->ProtocolForm());
+  PressF1(testing::ProtocolPage(*w));
   w->OpenRoad();
-  PressF1(w->TripOpenForm());
+  PressF1(testing::OpenForm(*w));
   // The options dialog is modal: F1 in it, then it is closed.
   QTimer::singleShot(0, [] {
     QWidget* dialog = QApplication::activeModalWidget();

@@ -1,0 +1,78 @@
+// A trip the terminal engine recorded from the measuring computer's
+// simulator along the demo line, and the viewer's main window opened on it
+// through its trip-open form, as the user opens it. Include it first: the
+// synthesis must come before Qt, whose "signals" keyword would hide its
+// namespace.
+#pragma once
+
+#include "testing/trips/engine_trip.h"
+#include "tools/demo/demo_route.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "platform/ini_file.h"
+
+// The synthesis' names, before Qt.
+namespace orb::testing {
+
+using Scenario = signals::Scenario;
+using MagnetSpot = signals::MagnetSpot;
+
+// The demo line's run as its scenario file describes it.
+inline Scenario DemoRun() { return signals::LoadScenarioFile(DemoFilesDir() + "/demo-line.scn"); }
+
+// The measuring modes the recorder starts with, written to its settings
+// file in the folder Root.
+inline void SetRecorderModes(const std::filesystem::path& Root, std::initializer_list<const char*> Modes) {
+  std::filesystem::create_directories(Root);
+  TIniFile ini(Root / "orbrecorder.ini");
+  for (const char* mode : Modes) ini.WriteInteger("Modes", mode, 1);
+  ini.UpdateFile();
+}
+
+// Records Run along the demo line in the folder Root.
+inline EngineTrip RecordDemoLine(const Scenario& Run, const std::string& Root) {
+  EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  return RecordEngineTrip(Run, Root, o);
+}
+
+}  // namespace orb::testing
+
+#include <QSize>
+
+#include "testing/temp_dir.h"
+#include "viewer/app/tests/form_test_support.h"
+#include "viewer/app/trip_open_form.h"
+#include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_loader.h"
+#include "viewer/core/viewer_settings.h"
+
+namespace orb::testing {
+
+// The viewer's settings as the program reads them from <dir>/orbview.ini,
+// its trips in the folder Data; Open makes a main window on them.
+struct ViewerRig {
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file;
+
+  ViewerRig(const TempDir& Dir, const std::string& Data)
+      : file(Dir / "orbview.ini", prompts, Dir.Str("view.log")) {
+    file.LoadProgramSettings(settings);
+    settings.SelectDirSession = Data;
+  }
+  // A main window at Size with the first trip of the folder opened.
+  std::unique_ptr<TViewDataFrm> Open(QSize Size) {
+    auto w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
+    w->resize(Size);
+    w->show();
+    OpenFirstTrip(*w, settings.SelectDirSession);
+    return w;
+  }
+};
+
+}  // namespace orb::testing
