@@ -625,7 +625,7 @@ std::unique_ptr<std::istream> TdtmdlORB::FieldToBlobStream(std::string_view name
 }
 
 void TdtmdlORB::ExecKeyStatement(std::string_view sqlText, int key) {
-  RunOperation([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
+  RunStatement([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
 }
 
 void TdtmdlORB::AbandonTransaction() noexcept {
@@ -685,6 +685,24 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   OnConnection([&] { ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "RELEASE SAVEPOINT " + name + " ONLY"); });
 }
 
+void TdtmdlORB::RunStatement(const std::function<void()>& body) {
+  if (opDepth_ == 0) {
+    RunOperation(body);
+    return;
+  }
+  RequireConnected();
+  ResetFastFields();
+  try {
+    body();
+  } catch (...) {
+    try {
+      ResetFastFields();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 int TdtmdlORB::NewObjectKey(const std::string& kind) {
   return OperationInt(*this, SqlFormat(sqlNewObjectKey, {kind}), "OBJ_KEY");
 }
@@ -707,7 +725,7 @@ std::vector<std::vector<int>> TdtmdlORB::NewObjectKeys(const std::vector<std::pa
   const SqlCommand cmd("EXECUTE BLOCK (" + decls + ") RETURNS (KIND_NO INTEGER, OBJ_KEY INTEGER) AS DECLARE I INTEGER;\nBEGIN\n" +
                            body + "END",
                        std::move(params));
-  RunOperation([&] {
+  RunStatement([&] {
     ForEachFastRecord(cmd, [&] {
       keys.at(static_cast<std::size_t>(FastFieldByName("KIND_NO").AsInteger()))
           .push_back(FastFieldByName("OBJ_KEY").AsInteger());

@@ -325,6 +325,11 @@ class TdtmdlORB {
   // what becomes of the rest. A transaction some earlier operation left open
   // is rolled back and reported (StartTransaction), never committed.
   void RunOperation(const std::function<void()>& body);
+  // An operation whose body sends one statement and reads what it answers:
+  // inside a running operation without a savepoint of its own (a failing
+  // statement takes back its own work; a round trip less each way to a
+  // server), else as RunOperation.
+  void RunStatement(const std::function<void()>& body);
   bool InOperation() const { return opDepth_ > 0; }
   // A new key of an object kind (BRANCH, STATION, HAUL ...).
   int NewObjectKey(const std::string& kind);

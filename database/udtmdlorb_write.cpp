@@ -87,7 +87,7 @@ T* CurrentAs(TRailObject* o, const char* what) {
 // The named insert or update text for the record, in one operation.
 template <class P>
 void StoreRecord(TdtmdlORB& dm, const char* text, const records::TRecordTable<P>& table, const P& record) {
-  dm.RunOperation([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
+  dm.RunStatement([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
 }
 
 // A new object: its record under a new key of the object kind.
@@ -475,7 +475,7 @@ void TdtmdlORB::DeleteJTCs(TORBBranches& Branches) {
 }
 
 void TdtmdlORB::UpdateTC(const TTCParams& p) {
-  RunOperation([&] { SendFastSQL(TCNameCommand(p)); });
+  RunStatement([&] { SendFastSQL(TCNameCommand(p)); });
 }
 
 void TdtmdlORB::SautToBase(TSautParams& p) {
