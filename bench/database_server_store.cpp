@@ -70,10 +70,18 @@ void BM_StoreLineOverServer(benchmark::State& state) {
   if (embedded == 0) embedded = bench::MedianSeconds([&] { embeddedObjects = StoreLine(f.Module()); }, 1);
   const bench::TLoopClock loop;
   for (auto _ : state) objects = StoreLine(server);
+  const double perStore = loop.Seconds() / static_cast<double>(state.iterations());
   // The objects stored on each side: the same line, the same count.
   state.counters["objects"] = objects;
   state.counters["ref_objects"] = embeddedObjects;
-  bench::PutReference(state, "the same store on the embedded engine", embedded, loop);
+  // Statements sent to the server a store (out of the timing: the log of
+  // statements costs time of its own), a round trip each or more.
+  int statements = 0;
+  server.Database()->OnStatement = [&](const std::string&) { ++statements; };
+  StoreLine(server);
+  server.Database()->OnStatement = nullptr;
+  state.counters["statements"] = statements;
+  bench::PutReference(state, "the same store on the embedded engine", embedded, perStore);
 }
 BENCHMARK(BM_StoreLineOverServer)->Unit(benchmark::kMillisecond)->Iterations(1);
 

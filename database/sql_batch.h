@@ -61,8 +61,8 @@ class SqlBatch {
   // of a message.
   static constexpr std::size_t kMaxText = 60000;
   static constexpr std::size_t kMaxMessage = 60000;
-  static constexpr std::size_t kMaxParams = 128;
-  static constexpr std::size_t kRowsPerBlock = 16;
+  static constexpr std::size_t kMaxParams = 256;
+  static constexpr std::size_t kRowsPerBlock = 32;
 
  private:
   struct Item {
