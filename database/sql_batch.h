@@ -79,6 +79,6 @@ class SqlBatch {
 // keys, Chunk keys a statement (the last one filled up with its last key, so
 // that every statement has the same text): the statements in order.
 std::vector<SqlCommand> RowsByKeys(const char* table, const char* keyColumn, const std::vector<int>& keys,
-                                   std::size_t Chunk = 128);
+                                   std::size_t Chunk = 256);
 
 }  // namespace orb

@@ -280,9 +280,16 @@ void TdtmdlORB::StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams
   RunOperation([&] {
     const bool even = BranchPrms.Even == 1;
     const int oldNode1 = StnPrms1.NodeKey, oldNode2 = StnPrms2.NodeKey;
-    if (StnPrms1.StnKey >= 0) StnPrms1.NodeKey = NewObjectKey("BRANCH_NODE");
-    if (StnPrms2.StnKey >= 0) StnPrms2.NodeKey = NewObjectKey("BRANCH_NODE");
-    HaulPrms.HaulKey = NewObjectKey("HAUL");
+    // The keys of the new nodes, the haul and the new stations, in one statement.
+    const int nodes = (StnPrms1.StnKey >= 0 ? 1 : 0) + (StnPrms2.StnKey >= 0 ? 1 : 0);
+    const int stations = (StnPrms1.StnKey == 0 ? 1 : 0) + (StnPrms2.StnKey == 0 ? 1 : 0);
+    const std::vector<std::vector<int>> keys =
+        NewObjectKeys({{"BRANCH_NODE", nodes}, {"HAUL", 1}, {"STATION", stations}});
+    auto nodeKey = keys[0].begin();
+    auto stationKey = keys[2].begin();
+    if (StnPrms1.StnKey >= 0) StnPrms1.NodeKey = *nodeKey++;
+    if (StnPrms2.StnKey >= 0) StnPrms2.NodeKey = *nodeKey++;
+    HaulPrms.HaulKey = keys[1].front();
     auto storeStation = [&](TStationParams& s, bool first) {
       bool evenHaulSide = first ? even : !even;
       s.EvenHaulKey = evenHaulSide ? HaulPrms.HaulKey : -1;
@@ -290,7 +297,7 @@ void TdtmdlORB::StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams
       if (s.StnKey >= 0) {
         bool isNew = s.StnKey == 0;
         if (isNew) {
-          s.StnKey = NewObjectKey("STATION");
+          s.StnKey = *stationKey++;
           SendFastSQL(SqlFormat(sqlEditStation, {1, s.StnKey, s.Name, s.AxisLatitude, s.AxisLongitude}));
         }
         SendFastSQL(SqlFormat(sqlNewBranchNode, {s.NodeKey, s.BranchKey, s.StnKey, s.EvenHaulKey, s.OddHaulKey,
