@@ -57,8 +57,8 @@ class SqlBatch {
   using Executor = std::function<std::vector<std::string>(const Block&)>;
   std::vector<std::string> Run(const Executor& Execute) const;
 
-  // Limits of one block, below the engine's 64 KB of a statement's text and
-  // of a message.
+  // Limits of one block: below the engine's 64 KB of a statement's text and
+  // of a message; parameters and statements few enough for a quick prepare.
   static constexpr std::size_t kMaxText = 60000;
   static constexpr std::size_t kMaxMessage = 60000;
   static constexpr std::size_t kMaxParams = 256;

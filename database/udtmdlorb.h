@@ -333,8 +333,8 @@ class TdtmdlORB {
   bool InOperation() const { return opDepth_ > 0; }
   // A new key of an object kind (BRANCH, STATION, HAUL ...).
   int NewObjectKey(const std::string& kind);
-  // Count new keys of each kind, in one statement: the keys NewObjectKey
-  // gives one after the other, kind by kind.
+  // For each kind as many new keys as its count, in one statement: the keys
+  // NewObjectKey would give one call after the other, kind by kind.
   std::vector<std::vector<int>> NewObjectKeys(const std::vector<std::pair<std::string, int>>& counts);
   // Runs the statements of a batch in the module's transaction; the values
   // its selects answer, by index.
