@@ -1,4 +1,4 @@
-// Storing a branch line of about 10 000 objects (the editor's import of a
+// Storing a branch line of 10 181 objects (the editor's import of a
 // branch file) over a Firebird server on loopback, beside the same store on
 // the embedded engine measured first in the same run: each object costs round
 // trips to the server, and the store should stay within 2 times the embedded
@@ -21,10 +21,16 @@ namespace {
 using bench::TheFixture;
 namespace fs = std::filesystem;
 
+// Block sections a way: 20 hauls of two ways, 6 objects a block section
+// (a block, two translations, two tonal circuits, a SAUT point) and the
+// stations, hauls and ways: 10 181 objects in the line stored.
+constexpr int kBlocksPerWay = 42;
+
 // A line of its own for each store: its stations are new to the database.
+// The objects of the line stored.
 int StoreLine(TdtmdlORB& dm) {
   static int n = 0;
-  auto line = bench::BigBranch(bench::kBlocksPerWay, "Линия " + std::to_string(++n));
+  auto line = bench::BigBranch(kBlocksPerWay, "Линия " + std::to_string(++n));
   const int key = dm.BranchLineToBD(*line);
   if (key <= 0) throw std::runtime_error("the line could not be stored");
   return line->ComponentCount();
@@ -59,12 +65,23 @@ void BM_StoreLineOverServer(benchmark::State& state) {
   bench::Fixture& f = TheFixture();
   TdtmdlORB& server = ServerModule();
   static double embedded = 0;
+  static int embeddedObjects = 0;
   int objects = 0;
-  if (embedded == 0) embedded = bench::MedianSeconds([&] { objects = StoreLine(f.Module()); }, 1);
+  if (embedded == 0) embedded = bench::MedianSeconds([&] { embeddedObjects = StoreLine(f.Module()); }, 1);
   const bench::TLoopClock loop;
   for (auto _ : state) objects = StoreLine(server);
+  const double perStore = loop.Seconds() / static_cast<double>(state.iterations());
+  // The objects stored on each side: the same line, the same count.
   state.counters["objects"] = objects;
-  bench::PutReference(state, "the same store on the embedded engine", embedded, loop);
+  state.counters["ref_objects"] = embeddedObjects;
+  // Statements sent to the server a store (out of the timing: the log of
+  // statements costs time of its own), a round trip each or more.
+  int statements = 0;
+  server.Database()->OnStatement = [&](const std::string&) { ++statements; };
+  StoreLine(server);
+  server.Database()->OnStatement = nullptr;
+  state.counters["statements"] = statements;
+  bench::PutReference(state, "the same store on the embedded engine", embedded, perStore);
 }
 BENCHMARK(BM_StoreLineOverServer)->Unit(benchmark::kMillisecond)->Iterations(1);
 

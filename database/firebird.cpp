@@ -667,7 +667,7 @@ bool FbStatement::Reusable() const {
 }
 
 void FbStatement::Park() {
-  constexpr std::size_t kMaxParked = 32;
+  constexpr std::size_t kMaxParked = 128;
   if (!Reusable() || parked_.size() >= kMaxParked || parked_.count(cmd_.Text())) return;
   Close();
   parked_[cmd_.Text()] = Parked{stmt_, outMeta_, stmtType_, out_, outBuf_.size()};

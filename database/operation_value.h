@@ -1,6 +1,6 @@
 // The value a query answers in its first record's named column, read in one
-// operation of the data module (a transaction of its own, or a savepoint of
-// the running operation).
+// operation of the data module (a transaction of its own, or within the
+// running operation: RunStatement).
 #pragma once
 
 #include <string>
@@ -13,7 +13,7 @@ namespace orb {
 template <class T>
 T OperationValue(TdtmdlORB& dm, const SqlCommand& cmd, std::string_view column, T (FbField::*as)() const) {
   T value{};
-  dm.RunOperation([&] {
+  dm.RunStatement([&] {
     dm.SendFastSQL(cmd);
     value = (dm.FastFieldByName(column).*as)();
     dm.ResetFastFields();

@@ -625,7 +625,7 @@ std::unique_ptr<std::istream> TdtmdlORB::FieldToBlobStream(std::string_view name
 }
 
 void TdtmdlORB::ExecKeyStatement(std::string_view sqlText, int key) {
-  RunOperation([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
+  RunStatement([&] { SendFastSQL(SqlFormat(sqlText, {key})); });
 }
 
 void TdtmdlORB::AbandonTransaction() noexcept {
@@ -685,8 +685,56 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   OnConnection([&] { ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "RELEASE SAVEPOINT " + name + " ONLY"); });
 }
 
+void TdtmdlORB::RunStatement(const std::function<void()>& body) {
+  if (opDepth_ == 0) {
+    RunOperation(body);
+    return;
+  }
+  RequireConnected();
+  ResetFastFields();
+  try {
+    body();
+  } catch (...) {
+    try {
+      ResetFastFields();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 int TdtmdlORB::NewObjectKey(const std::string& kind) {
   return OperationInt(*this, SqlFormat(sqlNewObjectKey, {kind}), "OBJ_KEY");
+}
+
+std::vector<std::vector<int>> TdtmdlORB::NewObjectKeys(const std::vector<std::pair<std::string, int>>& counts) {
+  // One block: the key procedure called as often as each kind needs (its
+  // text the same for the same number of kinds).
+  std::string decls, body;
+  std::vector<SqlParam> params;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    const std::string n = std::to_string(k);
+    decls += (k ? ", " : "") + ("K" + n + " VARCHAR(30) CHARACTER SET UTF8 = ?, N" + n + " BIGINT = ?");
+    body += "KIND_NO = " + n + "; I = 0;\nWHILE (I < N" + n + ") DO BEGIN SELECT OBJ_KEY FROM NEW_OBJECT_KEY(:K" + n +
+            ") INTO :OBJ_KEY; SUSPEND; I = I + 1; END\n";
+    params.emplace_back(counts[k].first);
+    params.emplace_back(static_cast<long long>(std::max(0, counts[k].second)));
+  }
+  std::vector<std::vector<int>> keys(counts.size());
+  if (counts.empty()) return keys;
+  const SqlCommand cmd("EXECUTE BLOCK (" + decls + ") RETURNS (KIND_NO INTEGER, OBJ_KEY INTEGER) AS DECLARE I INTEGER;\nBEGIN\n" +
+                           body + "END",
+                       std::move(params));
+  RunStatement([&] {
+    ForEachFastRecord(cmd, [&] {
+      keys.at(static_cast<std::size_t>(FastFieldByName("KIND_NO").AsInteger()))
+          .push_back(FastFieldByName("OBJ_KEY").AsInteger());
+    });
+  });
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    if (static_cast<int>(keys[k].size()) != std::max(0, counts[k].second))
+      throw ERailObjError("Ключи объектов выданы не все: " + counts[k].first);
+  return keys;
 }
 
 // ----------------------------------------------------------------- version

@@ -31,6 +31,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,7 @@
 #include "database/isql_runner.h"
 #include "database/rail_divisions.h"
 #include "database/server_control.h"
+#include "database/sql_batch.h"
 #include "database/sql_command.h"
 #include "database/trip_files.h"
 #include "model/rail_objects_branch.h"
@@ -323,9 +325,26 @@ class TdtmdlORB {
   // what becomes of the rest. A transaction some earlier operation left open
   // is rolled back and reported (StartTransaction), never committed.
   void RunOperation(const std::function<void()>& body);
+  // An operation whose body sends one statement and reads what it answers:
+  // inside a running operation without a savepoint of its own (a failing
+  // statement takes back its own work; a round trip less each way to a
+  // server), else as RunOperation.
+  void RunStatement(const std::function<void()>& body);
   bool InOperation() const { return opDepth_ > 0; }
   // A new key of an object kind (BRANCH, STATION, HAUL ...).
   int NewObjectKey(const std::string& kind);
+  // For each kind as many new keys as its count, in one statement: the keys
+  // NewObjectKey would give one call after the other, kind by kind.
+  std::vector<std::vector<int>> NewObjectKeys(const std::vector<std::pair<std::string, int>>& counts);
+  // Runs the statements of a batch in the module's transaction; the values
+  // its selects answer, by index.
+  std::vector<std::string> RunBatch(const SqlBatch& batch);
+
+  // A branch file's hauls are stored a haul at a time in a few statements
+  // (few round trips to a server); off: object by object. The rows stored
+  // are the same either way; a haul whose statements fail is stored object
+  // by object, each failure asked about.
+  bool BatchImport = true;
 
   // ---- roads, divisions, route hauls (the editor's reference data) ----
   std::vector<std::unique_ptr<TRailDivisions>>& RailDivisionsList() { return fRailDivisionsList_; }
@@ -592,6 +611,12 @@ class TdtmdlORB {
   TKeyedList fFindResults_;
 
   bool StoreHaulContent(THaul& Haul, int NewHaulKey);
+  bool StoreHaulContentAtOnce(THaul& Haul, int NewHaulKey);
+  void StoreHaulBatches(THaul& Haul, int NewHaulKey);
+  bool StoreHaulObjects(THaul& Haul, int NewHaulKey);
+  bool DivisionPresent(int RoadKey, int Division);
+  // Road and division pairs of the import under way found in the database.
+  std::set<std::pair<int, int>> importDivisions_;
   bool AskContinue(const std::exception& e);
 };
 

@@ -25,7 +25,7 @@ constexpr char kNotFound[] = "Объект не найден в базе дан�
 // selects the whole row. ERailObjError when no record has the key.
 template <class P>
 void ReadOneRecord(TdtmdlORB& dm, const char* sql, int key, const records::TRecordTable<P>& table, P& record) {
-  dm.RunOperation([&] {
+  dm.RunStatement([&] {
     dm.SendFastSQL(SqlFormat(sql, {key}));
     if (dm.EofFast()) throw ERailObjError(kNotFound);
     records::ReadColumns(table, [&](const char* name) { return dm.FastFieldByName(name); }, record);
@@ -309,7 +309,7 @@ const TKeyedList& TdtmdlORB::FindStnOrHaul(bool FindStation, bool UseBranchKey, 
 }
 
 void TdtmdlORB::MakeBranchName(int aBranchKey) {
-  RunOperation([&] { SendFastSQL(SqlFormat(sqlMakeBranchName, {aBranchKey})); });
+  RunStatement([&] { SendFastSQL(SqlFormat(sqlMakeBranchName, {aBranchKey})); });
 }
 
 // ----------------------------------------------------------- catalogue folder

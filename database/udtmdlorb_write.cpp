@@ -1,11 +1,15 @@
 // Writing railway objects: branch lines with their stations, nodes and hauls,
 // ways and everything on them, kilometre lengths, routes, and the import of a
 // whole branch line from a branch file.
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/operation_value.h"
 #include "database/record_columns.h"
+#include "database/sql_batch.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
@@ -83,7 +87,7 @@ T* CurrentAs(TRailObject* o, const char* what) {
 // The named insert or update text for the record, in one operation.
 template <class P>
 void StoreRecord(TdtmdlORB& dm, const char* text, const records::TRecordTable<P>& table, const P& record) {
-  dm.RunOperation([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
+  dm.RunStatement([&] { dm.SendFastSQL(records::RecordStatement(text, table, record)); });
 }
 
 // A new object: its record under a new key of the object kind.
@@ -118,6 +122,155 @@ TBranchLine& CurrentLine(TORBBranches& Branches) {
   return *Branches.CurrentBranch();
 }
 
+// The group procedures' statements.
+SqlCommand BlocksGroupCommand(const TBlockParams& p, const std::vector<std::string>& SignOrdins) {
+  return SqlFormat(sqlNewBlocksGroup, {p.WayKey, p.Signal, GroupListText(SignOrdins), p.SupplyFreq, p.KPT, p.Tonal,
+                                       p.DielectricJoint, p.AutoCorrection, p.RoadKey, p.Division, p.SignalOffset});
+}
+
+SqlCommand TranslGroupCommand(const TTranslationParams& p, const std::vector<std::string>& SignOrdins) {
+  return SqlFormat(sqlNewTranslGroup, {p.BlockKey, p.TranslNumber, GroupListText(SignOrdins)});
+}
+
+SqlCommand JTCGroupCommand(const TJTCParams& p, const std::vector<std::string>& JTCsNames,
+                           const std::vector<std::string>& Ordins, const std::vector<std::string>& Freqs,
+                           const std::vector<std::string>& Modulations) {
+  return SqlFormat(sqlNewJTCGroup, {p.BlockKey, p.JTCNumber, p.JTCGenerator, GroupListText(JTCsNames),
+                                    GroupListText(Ordins), GroupListText(Freqs), GroupListText(Modulations)});
+}
+
+// The name of a track circuit: a translation's, or the block section's own one.
+SqlCommand TCNameCommand(const TTCParams& p) {
+  return p.TCNumber != 0 ? SqlFormat(sqlSetTranslTCName, {p.Name, p.TranslKey})
+                         : SqlFormat(sqlSetBlockTCName, {p.Name, p.BlockKey});
+}
+
+// ---- a haul of a branch file: what each of its objects stores
+
+// The signal ordinates a way's block sections are made at (the last one
+// ends at the way's end).
+std::vector<std::string> WayBlockOrdinates(const THaulWay& way) {
+  std::vector<std::string> ordins;
+  for (int j = 0; j + 1 < way.BlocksCount(); ++j) ordins.push_back(Ordin3(way.GetBlock(j)->Params().SignalOrdinate));
+  return ordins;
+}
+
+std::vector<std::string> BlockTranslOrdinates(const TBlock& block) {
+  std::vector<std::string> ordins;
+  for (int t = 0; t < block.TranslationsCount(); ++t)
+    ordins.push_back(Ordin3(block.GetTranslation(t)->Params().TranslOrdinate));
+  return ordins;
+}
+
+// The lists of a block section's tonal track circuits.
+struct TJTCLists {
+  std::vector<std::string> Names, Ordins, Freqs, Mods;
+};
+
+TJTCLists BlockJTCLists(const TBlock& block) {
+  TJTCLists l;
+  for (int k = 0; k < block.JTCsCount(); ++k) {
+    const TJTCParams& fj = block.GetJTC(k)->Params();
+    l.Names.push_back(TrimRight(fj.Name));
+    l.Ordins.push_back(Ordin3(fj.Ordinate));
+    l.Freqs.push_back(IntToStr(fj.Frequency));
+    l.Mods.push_back(IntToStr(fj.Modulation));
+  }
+  return l;
+}
+
+// A block section's own values over the row its group made (the group gave
+// every block the first one's).
+void TakeFileBlock(TBlockParams& row, const TBlockParams& fb) {
+  row.Name = fb.Name;
+  row.Signal = fb.Signal;
+  row.SignalLatitude = fb.SignalLatitude;
+  row.SignalLongitude = fb.SignalLongitude;
+  row.SupplyFreq = fb.SupplyFreq;
+  row.KPT = fb.KPT;
+  row.Tonal = fb.Tonal;
+  row.DielectricJoint = fb.DielectricJoint;
+  row.RoadKey = fb.RoadKey;
+  row.Division = fb.Division;
+  row.SignalOffset = fb.SignalOffset;
+  row.AutoCorrection = fb.AutoCorrection;
+}
+
+void TakeFileTransl(TTranslationParams& row, const TTranslationParams& ft) {
+  row.TranslNumber = ft.TranslNumber;  // the file's numbering, whatever the group gave
+  row.TranslLatitude = ft.TranslLatitude;
+  row.TranslLongitude = ft.TranslLongitude;
+  row.Enabled = ft.Enabled;
+}
+
+void TakeFileJTC(TJTCParams& row, const TJTCParams& fj) {
+  row.JTCGenerator = fj.JTCGenerator;
+  row.Latitude = fj.Latitude;
+  row.Longitude = fj.Longitude;
+  row.Joint = fj.Joint;
+}
+
+// The named track circuits of a block section of a file, in order, under
+// the keys they are stored at: a translation's circuit under the key of its
+// translation; a circuit numbered after a translation the block has not got
+// is the block section's own one when the block has no other.
+std::vector<TTCParams> BlockCircuits(const TBlock& fileBlock, int blockKey, const std::vector<int>& translKeys) {
+  std::vector<TTCParams> circuits;
+  bool ownCircuit = false;
+  for (int c = 0; c < fileBlock.TCsCount() && !ownCircuit; ++c) ownCircuit = fileBlock.GetTC(c)->Params().TCNumber <= 0;
+  auto translIndex = [&](std::int32_t TranslKey) {
+    for (int t = 0; t < fileBlock.TranslationsCount(); ++t)
+      if (fileBlock.GetTranslation(t)->Params().TranslKey == TranslKey) return t;
+    return -1;
+  };
+  for (int c = 0; c < fileBlock.TCsCount(); ++c) {
+    TTCParams tc = fileBlock.GetTC(c)->Params();
+    if (tc.Name.empty()) continue;
+    if (tc.TCNumber > 0 && !ownCircuit && translIndex(tc.TranslKey) < 0) {
+      tc.TCNumber = 0;
+      ownCircuit = true;
+    }
+    if (tc.TCNumber <= 0) {
+      tc.TCNumber = 0;
+      tc.BlockKey = blockKey;
+    } else {
+      const int found = translIndex(tc.TranslKey);
+      if (found < 0 || found >= static_cast<int>(translKeys.size())) continue;
+      tc.TranslKey = translKeys[static_cast<std::size_t>(found)];
+    }
+    circuits.push_back(tc);
+  }
+  return circuits;
+}
+
+// The fast statement's current row (kept out of line: inlined into the loop
+// over rows it makes the compiler see texts in records that have none).
+template <class P>
+[[gnu::noinline]] void ReadRow(TdtmdlORB& dm, const records::TRecordTable<P>& description, P& row) {
+  records::ReadColumns(description, [&](const char* name) { return dm.FastFieldByName(name); }, row);
+}
+
+// The whole rows of a table for the keys, by key.
+template <class P>
+std::map<int, P> ReadRows(TdtmdlORB& dm, const char* table, const char* keyColumn, std::int32_t P::*key,
+                          const std::vector<int>& keys, const records::TRecordTable<P>& description) {
+  std::map<int, P> rows;
+  for (const SqlCommand& cmd : RowsByKeys(table, keyColumn, keys))
+    dm.ForEachFastRecord(cmd, [&] {
+      P row;
+      ReadRow(dm, description, row);
+      rows[row.*key] = row;
+    });
+  return rows;
+}
+
+template <class P>
+const P& RowOf(const std::map<int, P>& rows, int key) {
+  auto it = rows.find(key);
+  if (it == rows.end()) throw ERailObjError("Объект не найден в базе данных");
+  return it->second;
+}
+
 }  // namespace
 
 // ------------------------------------------------- branch lines, stations
@@ -127,9 +280,16 @@ void TdtmdlORB::StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams
   RunOperation([&] {
     const bool even = BranchPrms.Even == 1;
     const int oldNode1 = StnPrms1.NodeKey, oldNode2 = StnPrms2.NodeKey;
-    if (StnPrms1.StnKey >= 0) StnPrms1.NodeKey = NewObjectKey("BRANCH_NODE");
-    if (StnPrms2.StnKey >= 0) StnPrms2.NodeKey = NewObjectKey("BRANCH_NODE");
-    HaulPrms.HaulKey = NewObjectKey("HAUL");
+    // The keys of the new nodes, the haul and the new stations, in one statement.
+    const int nodes = (StnPrms1.StnKey >= 0 ? 1 : 0) + (StnPrms2.StnKey >= 0 ? 1 : 0);
+    const int stations = (StnPrms1.StnKey == 0 ? 1 : 0) + (StnPrms2.StnKey == 0 ? 1 : 0);
+    const std::vector<std::vector<int>> keys =
+        NewObjectKeys({{"BRANCH_NODE", nodes}, {"HAUL", 1}, {"STATION", stations}});
+    auto nodeKey = keys[0].begin();
+    auto stationKey = keys[2].begin();
+    if (StnPrms1.StnKey >= 0) StnPrms1.NodeKey = *nodeKey++;
+    if (StnPrms2.StnKey >= 0) StnPrms2.NodeKey = *nodeKey++;
+    HaulPrms.HaulKey = keys[1].front();
     auto storeStation = [&](TStationParams& s, bool first) {
       bool evenHaulSide = first ? even : !even;
       s.EvenHaulKey = evenHaulSide ? HaulPrms.HaulKey : -1;
@@ -137,7 +297,7 @@ void TdtmdlORB::StnAndHaulToBase(const TBranchParams& BranchPrms, TStationParams
       if (s.StnKey >= 0) {
         bool isNew = s.StnKey == 0;
         if (isNew) {
-          s.StnKey = NewObjectKey("STATION");
+          s.StnKey = *stationKey++;
           SendFastSQL(SqlFormat(sqlEditStation, {1, s.StnKey, s.Name, s.AxisLatitude, s.AxisLongitude}));
         }
         SendFastSQL(SqlFormat(sqlNewBranchNode, {s.NodeKey, s.BranchKey, s.StnKey, s.EvenHaulKey, s.OddHaulKey,
@@ -275,11 +435,7 @@ void TdtmdlORB::DeleteHaulWay(TORBBranches& Branches) {
 }
 
 std::vector<int> TdtmdlORB::BlocksGroupToBase(const TBlockParams& p, const std::vector<std::string>& SignOrdins) {
-  return GroupToBase(
-      *this,
-      SqlFormat(sqlNewBlocksGroup, {p.WayKey, p.Signal, GroupListText(SignOrdins), p.SupplyFreq, p.KPT, p.Tonal,
-                                    p.DielectricJoint, p.AutoCorrection, p.RoadKey, p.Division, p.SignalOffset}),
-      "BLOCKS_KEYS");
+  return GroupToBase(*this, BlocksGroupCommand(p, SignOrdins), "BLOCKS_KEYS");
 }
 
 void TdtmdlORB::UpdateBlock(const TBlockParams& p) { StoreRecord(*this, sqlUpdateBlock, records::Blocks(), p); }
@@ -302,8 +458,7 @@ void TdtmdlORB::DeleteBlocks(TORBBranches& Branches) {
 }
 
 std::vector<int> TdtmdlORB::TranslGroupToBase(const TTranslationParams& p, const std::vector<std::string>& SignOrdins) {
-  return GroupToBase(*this, SqlFormat(sqlNewTranslGroup, {p.BlockKey, p.TranslNumber, GroupListText(SignOrdins)}),
-                     "TRANSLS_KEYS");
+  return GroupToBase(*this, TranslGroupCommand(p, SignOrdins), "TRANSLS_KEYS");
 }
 
 void TdtmdlORB::UpdateTransl(const TTranslationParams& p) {
@@ -317,11 +472,7 @@ void TdtmdlORB::DeleteTransls(TORBBranches& Branches) {
 std::vector<int> TdtmdlORB::JTCSToBase(const TJTCParams& p, const std::vector<std::string>& JTCsNames,
                                        const std::vector<std::string>& Ordins, const std::vector<std::string>& Freqs,
                                        const std::vector<std::string>& Modulations) {
-  return GroupToBase(
-      *this,
-      SqlFormat(sqlNewJTCGroup, {p.BlockKey, p.JTCNumber, p.JTCGenerator, GroupListText(JTCsNames),
-                                 GroupListText(Ordins), GroupListText(Freqs), GroupListText(Modulations)}),
-      "JTCS_KEYS");
+  return GroupToBase(*this, JTCGroupCommand(p, JTCsNames, Ordins, Freqs, Modulations), "JTCS_KEYS");
 }
 
 void TdtmdlORB::UpdateJTC(const TJTCParams& p) { StoreRecord(*this, sqlUpdateJTC, records::JTCs(), p); }
@@ -331,12 +482,7 @@ void TdtmdlORB::DeleteJTCs(TORBBranches& Branches) {
 }
 
 void TdtmdlORB::UpdateTC(const TTCParams& p) {
-  RunOperation([&] {
-    if (p.TCNumber != 0)
-      SendFastSQL(SqlFormat(sqlSetTranslTCName, {p.Name, p.TranslKey}));
-    else
-      SendFastSQL(SqlFormat(sqlSetBlockTCName, {p.Name, p.BlockKey}));
-  });
+  RunStatement([&] { SendFastSQL(TCNameCommand(p)); });
 }
 
 void TdtmdlORB::SautToBase(TSautParams& p) {
@@ -419,6 +565,196 @@ bool TdtmdlORB::AskContinue(const std::exception& e) {
 // The contents of one haul of a branch file under the new haul. False when the
 // user stopped the import.
 bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
+  if (BatchImport && StoreHaulContentAtOnce(Haul, NewHaulKey)) return true;
+  return StoreHaulObjects(Haul, NewHaulKey);
+}
+
+// Whether the road and division of a block section need nothing of
+// CheckDivision (no division to add, no road to look for), known for the
+// import under way.
+bool TdtmdlORB::DivisionPresent(int RoadKey, int Division) {
+  if (RoadKey <= 0 || Division <= 0) return true;
+  if (importDivisions_.count({RoadKey, Division})) return true;
+  const int index = RoadIndexByKey(RoadKey);
+  if (index < 0 || !fRailDivisionsList_[static_cast<std::size_t>(index)]->ExistsDivision(Division)) return false;
+  importDivisions_.insert({RoadKey, Division});
+  return true;
+}
+
+// The contents of a haul in a few statements, each of many objects, stored
+// all or nothing (a savepoint of their own): the ways with their block
+// sections, the block sections' own values with their translations and
+// tonal circuits, then the values of those and the track circuits, SAUT
+// points and other objects. Every object is stored by the same statement,
+// with the same values and under a key of the same generator in the same
+// order as object by object, so the rows are the same. False, with nothing
+// stored, when a statement fails or a block section's division is not in
+// the database yet: the objects are then stored one by one, whose failures
+// are asked about.
+bool TdtmdlORB::StoreHaulContentAtOnce(THaul& Haul, int NewHaulKey) {
+  try {
+    for (int w = 0; w < Haul.WaysCount(); ++w) {
+      const THaulWay& way = *Haul.GetWay(w);
+      for (int j = 0; j < way.BlocksCount(); ++j) {
+        const TBlockParams& fb = way.GetBlock(j)->Params();
+        if (!DivisionPresent(fb.RoadKey, fb.Division)) return false;
+      }
+    }
+    RunOperation([&] { StoreHaulBatches(Haul, NewHaulKey); });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TdtmdlORB::StoreHaulBatches(THaul& Haul, int NewHaulKey) {
+  const int ways = Haul.WaysCount();
+  int sauts = 0, others = 0;
+  for (int w = 0; w < ways; ++w) {
+    const THaulWay& way = *Haul.GetWay(w);
+    for (int j = 0; j < way.BlocksCount(); ++j) sauts += way.GetBlock(j)->SautPaintsCount();
+    others += way.OtherObjectsCount();
+  }
+  const std::vector<std::vector<int>> keys = NewObjectKeys({{"HAUL_WAY", ways}, {"SAUT", sauts}, {"OTHER_OBJECT", others}});
+  const std::vector<int>& wayKeys = keys[0];
+  auto sautKey = keys[1].begin();
+  auto otherKey = keys[2].begin();
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Characters of a list of n keys at the most.
+  auto keysChars = [](int n) { return static_cast<std::size_t>(n) * 12 + 16; };
+
+  // The ways and their block sections.
+  SqlBatch ways1;
+  std::vector<THaulWayParams> wayRows(static_cast<std::size_t>(ways));
+  std::vector<std::size_t> blocksResult(static_cast<std::size_t>(ways), kNone);
+  for (int w = 0; w < ways; ++w) {
+    const THaulWay& way = *Haul.GetWay(w);
+    THaulWayParams& wp = wayRows[static_cast<std::size_t>(w)];
+    wp = way.Params();
+    wp.HaulKey = NewHaulKey;
+    wp.HaulWayKey = wayKeys[static_cast<std::size_t>(w)];
+    ways1.Add(records::RecordStatement(sqlInsertHaulWay, records::HaulWays(), wp));
+    if (way.BlocksCount() > 0) {
+      TBlockParams first = way.GetBlock(0)->Params();
+      first.WayKey = wp.HaulWayKey;
+      blocksResult[static_cast<std::size_t>(w)] =
+          ways1.AddValue(BlocksGroupCommand(first, WayBlockOrdinates(way)), keysChars(way.BlocksCount()));
+    }
+  }
+  std::vector<std::string> values = RunBatch(ways1);
+  std::vector<std::vector<int>> blockKeys(static_cast<std::size_t>(ways));
+  std::vector<int> allBlocks;
+  for (int w = 0; w < ways; ++w) {
+    const std::size_t r = blocksResult[static_cast<std::size_t>(w)];
+    if (r == kNone) continue;
+    std::vector<int>& bk = blockKeys[static_cast<std::size_t>(w)];
+    bk = GroupKeys(values[r]);
+    bk.resize(std::min(bk.size(), static_cast<std::size_t>(Haul.GetWay(w)->BlocksCount())));
+    allBlocks.insert(allBlocks.end(), bk.begin(), bk.end());
+  }
+
+  // The block sections' own values, their translations and tonal circuits.
+  const std::map<int, TBlockParams> blockRows =
+      ReadRows(*this, "BLOCKS", "BLOCK_KEY", &TBlockParams::BlockKey, allBlocks, records::Blocks());
+  SqlBatch blocks;
+  std::vector<std::vector<std::size_t>> translResult(static_cast<std::size_t>(ways)), jtcResult(static_cast<std::size_t>(ways));
+  for (int w = 0; w < ways; ++w) {
+    const THaulWay& way = *Haul.GetWay(w);
+    const std::vector<int>& bk = blockKeys[static_cast<std::size_t>(w)];
+    translResult[static_cast<std::size_t>(w)].assign(bk.size(), kNone);
+    jtcResult[static_cast<std::size_t>(w)].assign(bk.size(), kNone);
+    for (std::size_t j = 0; j < bk.size(); ++j) {
+      const TBlock& fileBlock = *way.GetBlock(static_cast<int>(j));
+      TBlockParams row = RowOf(blockRows, bk[j]);
+      TakeFileBlock(row, fileBlock.Params());
+      blocks.Add(records::RecordStatement(sqlUpdateBlock, records::Blocks(), row));
+      if (fileBlock.TranslationsCount() > 0) {
+        TTranslationParams first = fileBlock.GetTranslation(0)->Params();
+        first.BlockKey = bk[j];
+        translResult[static_cast<std::size_t>(w)][j] = blocks.AddValue(
+            TranslGroupCommand(first, BlockTranslOrdinates(fileBlock)), keysChars(fileBlock.TranslationsCount()));
+      }
+      if (fileBlock.JTCsCount() > 0) {
+        const TJTCLists l = BlockJTCLists(fileBlock);
+        TJTCParams first = fileBlock.GetJTC(0)->Params();
+        first.BlockKey = bk[j];
+        jtcResult[static_cast<std::size_t>(w)][j] = blocks.AddValue(
+            JTCGroupCommand(first, l.Names, l.Ordins, l.Freqs, l.Mods), keysChars(fileBlock.JTCsCount()));
+      }
+    }
+  }
+  values = RunBatch(blocks);
+  std::vector<std::vector<std::vector<int>>> translKeys(static_cast<std::size_t>(ways)), jtcKeys(static_cast<std::size_t>(ways));
+  std::vector<int> allTransls, allJTCs;
+  for (int w = 0; w < ways; ++w) {
+    const THaulWay& way = *Haul.GetWay(w);
+    const std::size_t n = blockKeys[static_cast<std::size_t>(w)].size();
+    translKeys[static_cast<std::size_t>(w)].resize(n);
+    jtcKeys[static_cast<std::size_t>(w)].resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const TBlock& fileBlock = *way.GetBlock(static_cast<int>(j));
+      if (const std::size_t r = translResult[static_cast<std::size_t>(w)][j]; r != kNone) {
+        std::vector<int>& tk = translKeys[static_cast<std::size_t>(w)][j];
+        tk = GroupKeys(values[r]);
+        tk.resize(std::min(tk.size(), static_cast<std::size_t>(fileBlock.TranslationsCount())));
+        allTransls.insert(allTransls.end(), tk.begin(), tk.end());
+      }
+      if (const std::size_t r = jtcResult[static_cast<std::size_t>(w)][j]; r != kNone) {
+        std::vector<int>& jk = jtcKeys[static_cast<std::size_t>(w)][j];
+        jk = GroupKeys(values[r]);
+        jk.resize(std::min(jk.size(), static_cast<std::size_t>(fileBlock.JTCsCount())));
+        allJTCs.insert(allJTCs.end(), jk.begin(), jk.end());
+      }
+    }
+  }
+
+  // The values of the translations and tonal circuits, the track circuits'
+  // names, the SAUT points and the other objects.
+  const std::map<int, TTranslationParams> translRows = ReadRows(*this, "BLOCK_TRANSLATIONS", "TRANSL_KEY",
+                                                                &TTranslationParams::TranslKey, allTransls,
+                                                                records::Translations());
+  const std::map<int, TJTCParams> jtcRows =
+      ReadRows(*this, "JTCS", "JTC_KEY", &TJTCParams::JTCKey, allJTCs, records::JTCs());
+  SqlBatch rest;
+  for (int w = 0; w < ways; ++w) {
+    const THaulWay& way = *Haul.GetWay(w);
+    const std::vector<int>& bk = blockKeys[static_cast<std::size_t>(w)];
+    for (std::size_t j = 0; j < bk.size(); ++j) {
+      const TBlock& fileBlock = *way.GetBlock(static_cast<int>(j));
+      const std::vector<int>& tk = translKeys[static_cast<std::size_t>(w)][j];
+      for (std::size_t t = 0; t < tk.size(); ++t) {
+        TTranslationParams row = RowOf(translRows, tk[t]);
+        TakeFileTransl(row, fileBlock.GetTranslation(static_cast<int>(t))->Params());
+        rest.Add(records::RecordStatement(sqlUpdateTransl, records::Translations(), row));
+      }
+      for (const TTCParams& tc : BlockCircuits(fileBlock, bk[j], tk)) rest.Add(TCNameCommand(tc));
+      const std::vector<int>& jk = jtcKeys[static_cast<std::size_t>(w)][j];
+      for (std::size_t k = 0; k < jk.size(); ++k) {
+        TJTCParams row = RowOf(jtcRows, jk[k]);
+        TakeFileJTC(row, fileBlock.GetJTC(static_cast<int>(k))->Params());
+        rest.Add(records::RecordStatement(sqlUpdateJTC, records::JTCs(), row));
+      }
+      for (int s = 0; s < fileBlock.SautPaintsCount(); ++s) {
+        TSautParams sp = fileBlock.GetSautPoint(s)->Params();
+        sp.ParentKey = bk[j];
+        sp.SautKey = *sautKey++;
+        rest.Add(records::RecordStatement(sqlInsertSaut, records::SautPoints(), sp));
+      }
+    }
+    for (int o = 0; o < way.OtherObjectsCount(); ++o) {
+      TOtherObjectParams op = way.GetOtherObject(o)->Params();
+      op.ParentKey = wayRows[static_cast<std::size_t>(w)].HaulWayKey;
+      op.OthObjKey = *otherKey++;
+      rest.Add(records::RecordStatement(sqlInsertOtherObj, records::OtherObjects(), op));
+    }
+  }
+  RunBatch(rest);
+}
+
+// The contents of a haul object by object, each step asked about when it
+// fails: its own statements are taken back and the user skips it or stops
+// the import (false).
+bool TdtmdlORB::StoreHaulObjects(THaul& Haul, int NewHaulKey) {
   // One step the user is asked about when it fails: its own statements are
   // taken back and the user skips it (true) or stops the import.
   auto asked = [&](const std::function<void()>& step) -> bool {
@@ -441,36 +777,21 @@ bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
       if (!asked([&] { HaulWayToBase(wp); })) continue;
       std::vector<int> blockKeys;
       if (way.BlocksCount() > 0) {
-        std::vector<std::string> ordins;
-        for (int j = 0; j + 1 < way.BlocksCount(); ++j) ordins.push_back(Ordin3(way.GetBlock(j)->Params().SignalOrdinate));
         TBlockParams first = way.GetBlock(0)->Params();
         first.WayKey = wp.HaulWayKey;
         if (!asked([&] {
               CheckDivision(first.RoadKey, first.Division);
-              blockKeys = BlocksGroupToBase(first, ordins);
+              blockKeys = BlocksGroupToBase(first, WayBlockOrdinates(way));
             }))
           continue;
       }
       for (int j = 0; j < way.BlocksCount() && j < static_cast<int>(blockKeys.size()); ++j) {
         const TBlock& fileBlock = *way.GetBlock(j);
-        const TBlockParams& fb = fileBlock.Params();
         const int blockKey = blockKeys[static_cast<std::size_t>(j)];
-        // The block section's own values (the group gave every block the first one's).
         if (!asked([&] {
               TBlockParams row;
               GetBlockParams(blockKey, row);
-              row.Name = fb.Name;
-              row.Signal = fb.Signal;
-              row.SignalLatitude = fb.SignalLatitude;
-              row.SignalLongitude = fb.SignalLongitude;
-              row.SupplyFreq = fb.SupplyFreq;
-              row.KPT = fb.KPT;
-              row.Tonal = fb.Tonal;
-              row.DielectricJoint = fb.DielectricJoint;
-              row.RoadKey = fb.RoadKey;
-              row.Division = fb.Division;
-              row.SignalOffset = fb.SignalOffset;
-              row.AutoCorrection = fb.AutoCorrection;
+              TakeFileBlock(row, fileBlock.Params());
               CheckDivision(row.RoadKey, row.Division);
               UpdateBlock(row);
             }))
@@ -478,75 +799,32 @@ bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
         // Translations and the names of the track circuits they end.
         std::vector<int> translKeys;
         if (fileBlock.TranslationsCount() > 0) {
-          std::vector<std::string> ordins;
-          for (int t = 0; t < fileBlock.TranslationsCount(); ++t)
-            ordins.push_back(Ordin3(fileBlock.GetTranslation(t)->Params().TranslOrdinate));
           TTranslationParams first = fileBlock.GetTranslation(0)->Params();
           first.BlockKey = blockKey;
-          if (asked([&] { translKeys = TranslGroupToBase(first, ordins); })) {
+          if (asked([&] { translKeys = TranslGroupToBase(first, BlockTranslOrdinates(fileBlock)); })) {
             for (int t = 0; t < fileBlock.TranslationsCount() && t < static_cast<int>(translKeys.size()); ++t) {
-              const TTranslationParams& ft = fileBlock.GetTranslation(t)->Params();
               asked([&] {
                 TTranslationParams row;
                 GetTranslParams(translKeys[static_cast<std::size_t>(t)], row);
-                row.TranslNumber = ft.TranslNumber;  // the file's numbering, whatever the group gave
-                row.TranslLatitude = ft.TranslLatitude;
-                row.TranslLongitude = ft.TranslLongitude;
-                row.Enabled = ft.Enabled;
+                TakeFileTransl(row, fileBlock.GetTranslation(t)->Params());
                 UpdateTransl(row);
               });
             }
           }
         }
-        // A circuit numbered after a translation the block has not got is
-        // the block section's own one when the block has no other.
-        bool ownCircuit = false;
-        for (int c = 0; c < fileBlock.TCsCount() && !ownCircuit; ++c) ownCircuit = fileBlock.GetTC(c)->Params().TCNumber <= 0;
-        auto translIndex = [&](std::int32_t TranslKey) {
-          for (int t = 0; t < fileBlock.TranslationsCount(); ++t)
-            if (fileBlock.GetTranslation(t)->Params().TranslKey == TranslKey) return t;
-          return -1;
-        };
-        for (int c = 0; c < fileBlock.TCsCount(); ++c) {
-          TTCParams tc = fileBlock.GetTC(c)->Params();
-          if (tc.Name.empty()) continue;
-          if (tc.TCNumber > 0 && !ownCircuit && translIndex(tc.TranslKey) < 0) {
-            tc.TCNumber = 0;
-            ownCircuit = true;
-          }
-          if (tc.TCNumber <= 0) {
-            tc.TCNumber = 0;
-            tc.BlockKey = blockKey;
-          } else {
-            const int found = translIndex(tc.TranslKey);
-            if (found < 0 || found >= static_cast<int>(translKeys.size())) continue;
-            tc.TranslKey = translKeys[static_cast<std::size_t>(found)];
-          }
-          asked([&] { UpdateTC(tc); });
-        }
+        for (const TTCParams& tc : BlockCircuits(fileBlock, blockKey, translKeys)) asked([&] { UpdateTC(tc); });
         // Tonal track circuits.
         if (fileBlock.JTCsCount() > 0) {
-          std::vector<std::string> names, ordins, freqs, mods;
-          for (int k = 0; k < fileBlock.JTCsCount(); ++k) {
-            const TJTCParams& fj = fileBlock.GetJTC(k)->Params();
-            names.push_back(TrimRight(fj.Name));
-            ordins.push_back(Ordin3(fj.Ordinate));
-            freqs.push_back(IntToStr(fj.Frequency));
-            mods.push_back(IntToStr(fj.Modulation));
-          }
+          const TJTCLists l = BlockJTCLists(fileBlock);
           TJTCParams first = fileBlock.GetJTC(0)->Params();
           first.BlockKey = blockKey;
           std::vector<int> jtcKeys;
-          if (asked([&] { jtcKeys = JTCSToBase(first, names, ordins, freqs, mods); })) {
+          if (asked([&] { jtcKeys = JTCSToBase(first, l.Names, l.Ordins, l.Freqs, l.Mods); })) {
             for (int k = 0; k < fileBlock.JTCsCount() && k < static_cast<int>(jtcKeys.size()); ++k) {
-              const TJTCParams& fj = fileBlock.GetJTC(k)->Params();
               asked([&] {
                 TJTCParams row;
                 GetJTCParams(jtcKeys[static_cast<std::size_t>(k)], row);
-                row.JTCGenerator = fj.JTCGenerator;
-                row.Latitude = fj.Latitude;
-                row.Longitude = fj.Longitude;
-                row.Joint = fj.Joint;
+                TakeFileJTC(row, fileBlock.GetJTC(k)->Params());
                 UpdateJTC(row);
               });
             }
@@ -570,6 +848,17 @@ bool TdtmdlORB::StoreHaulContent(THaul& Haul, int NewHaulKey) {
   return true;
 }
 
+std::vector<std::string> TdtmdlORB::RunBatch(const SqlBatch& batch) {
+  return batch.Run([&](const SqlBatch::Block& b) {
+    std::vector<std::string> values;
+    SendFastSQL(b.Cmd);
+    if (!b.Results.empty() && EofFast()) throw ERailObjError("Пакет операторов не вернул значений");
+    for (std::size_t r = 0; r < b.Results.size(); ++r) values.push_back(FastFieldByName("R" + std::to_string(r)).AsString());
+    ResetFastFields();
+    return values;
+  });
+}
+
 int TdtmdlORB::BranchLineToBD(TBranchLine& BranchLine) {
   const int stations = BranchLine.StationsCount();
   if (stations < 2) throw Exception("ветка содержит менее чем 2 станции");
@@ -581,6 +870,11 @@ int TdtmdlORB::BranchLineToBD(TBranchLine& BranchLine) {
   } stop{progress_};
 
   int branchKey = -1;
+  importDivisions_.clear();
+  struct ForgetDivisions {
+    std::set<std::pair<int, int>>& d;
+    ~ForgetDivisions() { d.clear(); }
+  } forget{importDivisions_};
   RunOperation([&] {
     TBranchParams bp = BranchLine.BranchParams();
     // A route or session line has no branch record of its own: the line runs

@@ -4,8 +4,10 @@
 
 #include "database/tests/branch_file.h"
 #include "database/tests/db_objects_support.h"
+#include "database/tests/import_both_ways.h"
 #include "database/tests/tree_compare.h"
 #include "platform/component_stream.h"
+#include "database/sql_batch.h"
 #include "testing/messages.h"
 #include "tools/demo/demo_route.h"
 
@@ -336,6 +338,79 @@ TEST_F(ImportTest, AContentStreamTheServerAnswersIsLoadedAsItStands) {
   const TBranchLine& line = *cat.CurrentBranch();
   ASSERT_EQ(line.StationsCount(), 3);
   EXPECT_EQ(line.GetStation(2)->Params().Name, "Псков");
+}
+
+// A haul at a time or object by object, the database holds the same rows
+// under the same keys: the file's line and the demo route line after it.
+// Where a statement of a haul fails, the haul is stored object by object: the
+// user is asked the same and the same objects are stored.
+TEST_F(ImportTest, AHaulAtATimeStoresTheSameRowsAsObjectByObject) {
+  const std::string second = (Root() / "second.fdb").string();
+  dm_->DisConnect();
+  dbtest::fs::copy_file(db_, second);
+  dm_->Connect("BDEDITOR");
+  TBranchLine file(nullptr), route(nullptr), many(nullptr);
+  BuildFileBranch(file);
+  BuildCyrillicRoute(route);
+  dbtest::BuildManyHauls(many, "Линия", 6, 1);
+  for (TBranchLine* line : {&file, &route}) {
+    const dbtest::TStoredBothWays both = dbtest::StoreBothWays(*dm_, prompts_, *line, db_, second);
+    EXPECT_TRUE(both.AskedAtOnce.empty());
+    dbtest::ExpectSameDatabase(both.ObjectByObject, both.AtOnce);
+  }
+  const dbtest::TStoredBothWays both = dbtest::StoreBothWays(*dm_, prompts_, many, db_, second);
+  EXPECT_TRUE(both.AskedObjectByObject.empty());
+  EXPECT_TRUE(both.AskedAtOnce.empty());
+  dbtest::ExpectSameDatabase(both.ObjectByObject, both.AtOnce);
+  EXPECT_GT(both.AtOnce.at("BLOCKS").size(), 60u);
+  EXPECT_GT(both.AtOnce.at("BLOCK_TRANSLATIONS").size(), 100u);
+  // Far fewer statements (round trips to a server) than object by object.
+  EXPECT_LT(both.StatementsAtOnce * 10, both.StatementsObjectByObject)
+      << both.StatementsAtOnce << " " << both.StatementsObjectByObject;
+
+  // A tonal circuit's name too long for its column: its group fails.
+  TBranchLine bad(nullptr);
+  FileBranchOptions o;
+  o.BranchName = "Вторая";
+  BuildFileBranch(bad, o);
+  for (int s = 0; s < bad.StationsCount(); ++s) bad.GetStation(s)->Params().Name += " 2";
+  bad.GetHaul(0)->GetWay(0)->GetBlock(0)->GetJTC(0)->Params().Name = std::string(40, 'T');
+  prompts_.SetDefaultAnswer(TPromptResult::Ok);
+  const dbtest::TStoredBothWays failing = dbtest::StoreBothWays(*dm_, prompts_, bad, db_, second);
+  ASSERT_EQ(failing.AskedObjectByObject.size(), 1u);
+  EXPECT_EQ(failing.AskedAtOnce, failing.AskedObjectByObject);
+  dbtest::ExpectSameRowCounts(failing.ObjectByObject, failing.AtOnce);
+  EXPECT_EQ(failing.AtOnce.at("JTCS").size(), both.AtOnce.at("JTCS").size());
+}
+
+// Many statements in few blocks: split within the engine's limits of a
+// statement's text and messages, each value bound and answered by index.
+TEST_F(ImportTest, ABatchOfManyStatementsIsSplitWithinTheEnginesLimits) {
+  std::string name;
+  for (int k = 0; k < 22; ++k) name += "Ж";
+  SqlBatch batch;
+  std::vector<std::size_t> results;
+  for (int k = 1; k <= 1500; ++k) {
+    batch.Add(SqlFormat(sqlInsertOtherObj, {k, 7, name, 1.5 + k, 0.0, 0.0, 10, 1}));
+    if (k % 50 == 0)
+      results.push_back(batch.AddValue(SqlFormat("select NAME || '%S' from OTHER_OBJECTS where OBJ_KEY = %D", {"'; --", k}), 300));
+  }
+  const auto blocks = batch.Blocks();
+  EXPECT_GT(blocks.size(), 3u);
+  for (const auto& b : blocks) EXPECT_LE(b.Cmd.Text().size(), SqlBatch::kMaxText);
+  std::vector<std::string> values;
+  dm_->RunOperation([&] { values = dm_->RunBatch(batch); });
+  EXPECT_EQ(Count("OTHER_OBJECTS"), 1500);
+  EXPECT_EQ(Count("OTHER_OBJECTS", "OBJ_ORDINATE = 1501.5 and NAME = '" + name + "'"), 1);
+  ASSERT_EQ(values.size(), results.size());
+  for (std::size_t i : results) EXPECT_EQ(values[i], name + "'; --");
+
+  // One failing statement: its block is not done at all.
+  SqlBatch failing;
+  failing.Add(SqlFormat(sqlInsertOtherObj, {5000, 7, "a", 1.0, 0.0, 0.0, 10, 1}));
+  failing.Add(SqlFormat(sqlInsertOtherObj, {5001, 7, std::string(40, 'x'), 1.0, 0.0, 0.0, 10, 1}));
+  EXPECT_THROW(dm_->RunOperation([&] { dm_->RunBatch(failing); }), EDatabaseError);
+  EXPECT_EQ(Count("OTHER_OBJECTS"), 1500);
 }
 
 // Blobs are read whole whatever their size: empty, within one segment, at a

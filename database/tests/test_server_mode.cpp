@@ -11,6 +11,7 @@
 
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
+#include "database/tests/import_both_ways.h"
 #include "model/rail_objects_types.h"
 
 namespace orb {
@@ -177,6 +178,29 @@ TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {
   }
   dm.Connect("BDEDITOR");
   EXPECT_EQ(dm.ORBBDVersion(), 65);
+}
+
+// A branch line stored over the server a haul at a time holds the same rows
+// under the same keys as stored object by object, in far fewer statements.
+TEST_F(SharedServerModeTest, AHaulAtATimeStoresTheSameRowsOverTheServer) {
+  const fs::path second = server_->DataDir() / (Root().filename().string() + "-2.fdb");
+  fs::copy_file(dbtest::TemplateDatabase(), second, fs::copy_options::overwrite_existing);
+  RegisterRailObjectClasses();
+  ScriptedPrompts prompts;
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  dm.Prompts = &prompts;
+  dm.Connect("BDEDITOR");
+  TBranchLine line(nullptr);
+  dbtest::BuildManyHauls(line, "Линия", 5, 0);
+  const dbtest::TStoredBothWays both = dbtest::StoreBothWays(dm, prompts, line, remote_, server_->RemoteName(second));
+  EXPECT_TRUE(both.AskedObjectByObject.empty());
+  EXPECT_TRUE(both.AskedAtOnce.empty());
+  dbtest::ExpectSameDatabase(both.ObjectByObject, both.AtOnce);
+  EXPECT_GT(both.AtOnce.at("JTCS").size(), 80u);
+  EXPECT_LT(both.StatementsAtOnce * 10, both.StatementsObjectByObject)
+      << both.StatementsAtOnce << " " << both.StatementsObjectByObject;
+  dm.DisConnect();
+  fs::remove(second);
 }
 
 TEST_F(SharedServerModeTest, AfterAServerRestartTheLossIsToldAndTheNextOperationConnectsAgain) {
