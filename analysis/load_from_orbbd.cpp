@@ -329,6 +329,10 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fLastDataPoint.BlockNumber = -1;
   fALSENList.clear();
   fTrip->TRCArr.Clear();
+  // The carriers' currents as the trackers calibrate them: kept as the
+  // counts they were calibrated from.
+  for (int c = 0; c < kTonalCarriers; ++c)
+    fTrip->TRCArr.SetCurrentFactor(c, fTonal->GetTRC(static_cast<TTonalFreq>(c)).KoeffFront());
   fTrip->TG.clear();
   // A block gives a place a sub-sample, and a tonal frame a sub-sample of
   // each carrier at most.

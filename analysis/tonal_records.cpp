@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <new>
 
 namespace orb::analysis {
@@ -39,7 +40,7 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   f.Params.Freq = p.Freq;
   f.Params.Freq_Real = std::bit_cast<float>(p.FreqReal);
   f.Params.Freq_Mod_Real = std::bit_cast<float>(p.FreqModReal);
-  f.Params.Curr = c.Current[k];
+  f.Params.Curr = c.CurrentAt(k);
   return f;
 }
 
@@ -108,7 +109,7 @@ std::uint32_t TTonalRecords::ParamIndex(const TCarrierColumns& C, std::size_t k)
 }
 
 void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
-  const std::size_t k = C.Current.size();  // the frame's number (its current not yet kept)
+  const std::size_t k = C.Frames();  // the frame's number (its place not yet kept)
   if (C.ParamByRuns) {
     if (!C.ParamRun.empty() && C.ParamRun.back() == Param) return;
     // Runs take 8 bytes where a frame takes 2: past a run in four frames the
@@ -157,12 +158,57 @@ void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
   C.PlaceSteps.push_back(0);
 }
 
+void TTonalRecords::WidenCurrents(TCarrierColumns& C, int Bytes) {
+  const std::size_t n = C.CurrentBytes == 1 ? C.Count8.size() : C.Count16.size();
+  if (Bytes == 2) {
+    C.Count16.reserve(std::max(C.Count8.capacity(), n + 1));
+    for (std::size_t k = 0; k < n; ++k) C.Count16.push_back(C.Count8[k]);
+  } else {
+    C.Current.reserve(std::max({C.Count8.capacity(), C.Count16.capacity(), n + 1}));
+    for (std::size_t k = 0; k < n; ++k) C.Current.push_back(C.CurrentAt(k));
+    C.Count16.clear();
+  }
+  C.Count8.clear();
+  C.CurrentBytes = Bytes;
+}
+
+void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
+  if (C.CurrentBytes < 4) {
+    // The whole count the current was calibrated from, if it was: the
+    // count calibrated again gives the current bit for bit.
+    const double factor = C.CurrentFactor;
+    const double q = factor != 0 ? std::nearbyint(static_cast<double>(Current) / factor) : 0;
+    if (q >= 0 && q <= 0xFFFF) {
+      const auto count = static_cast<std::uint32_t>(q);
+      if (std::bit_cast<std::uint32_t>(C.Counted(count)) == std::bit_cast<std::uint32_t>(Current)) {
+        if (C.CurrentBytes == 1 && count <= 0xFF) {
+          C.Count8.push_back(static_cast<std::uint8_t>(count));
+          return;
+        }
+        if (C.CurrentBytes == 1) WidenCurrents(C, 2);
+        C.Count16.push_back(static_cast<std::uint16_t>(count));
+        return;
+      }
+    }
+    WidenCurrents(C, 4);
+  }
+  C.Current.push_back(Current);
+}
+
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
   AppendParam(c, ParamOf(c, Frame));
   c.LastPlace = PlaceOf(Frame, c.LastPlace);
   AppendPlace(c, c.LastPlace);
-  c.Current.push_back(float{Frame.Params.Curr});
+  AppendCurrent(c, float{Frame.Params.Curr});
+}
+
+void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {
+  TCarrierColumns& c = fCarriers[Carrier];
+  if (std::bit_cast<std::uint64_t>(c.CurrentFactor) == std::bit_cast<std::uint64_t>(Factor)) return;
+  // The counts kept so far stand for their own factor's currents.
+  if (c.Frames() > 0 && c.CurrentBytes < 4) WidenCurrents(c, 4);
+  c.CurrentFactor = Factor;
 }
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }
@@ -176,7 +222,9 @@ void TTonalRecords::Reserve(std::size_t Frames) {
   for (TCarrierColumns& c : fCarriers) {
     c.PlaceRuns.reserve(Frames / kPlaceRun + 1);
     c.PlaceSteps.reserve(Frames);
-    c.Current.reserve(Frames);
+    if (c.CurrentBytes == 1) c.Count8.reserve(Frames);
+    else if (c.CurrentBytes == 2) c.Count16.reserve(Frames);
+    else c.Current.reserve(Frames);
   }
 }
 
@@ -190,6 +238,8 @@ void TTonalRecords::Compact() {
     Shrink(c.PlaceRuns);
     Shrink(c.PlaceSteps);
     Shrink(c.WidePlaces);
+    Shrink(c.Count8);
+    Shrink(c.Count16);
     Shrink(c.Current);
     Shrink(c.ParamFrom);
     Shrink(c.ParamRun);
@@ -203,7 +253,8 @@ std::size_t TTonalRecords::HeldBytes() const {
                   fParamIndex.size() * (sizeof(TParamKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
                   fParamIndex.bucket_count() * sizeof(void*);
   for (const TCarrierColumns& c : fCarriers)
-    n += Capacity(c.PlaceRuns) + Capacity(c.PlaceSteps) + Capacity(c.WidePlaces) + Capacity(c.Current) +
+    n += Capacity(c.PlaceRuns) + Capacity(c.PlaceSteps) + Capacity(c.WidePlaces) + Capacity(c.Count8) +
+         Capacity(c.Count16) + Capacity(c.Current) +
          Capacity(c.ParamFrom) + Capacity(c.ParamRun) + Capacity(c.Param) + Capacity(c.WideParam);
   return n;
 }
@@ -218,6 +269,8 @@ std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() co
   add(fTime);
   for (const TCarrierColumns& c : fCarriers) {
     add(c.PlaceSteps);
+    add(c.Count8);
+    add(c.Count16);
     add(c.Current);
   }
   return r;
