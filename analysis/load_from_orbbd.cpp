@@ -341,12 +341,10 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   AdviseLargePages(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
-  // An ALS-EN point a block at most, in the trip and in each coil's channel.
+  // An ALS-EN point a block at most. The coils' channels keep their last
+  // point alone: the trip takes each block's as it is decoded.
   fTrip->ALSEN.reserve(blocks);
-  for (const TPK pk : {PK1, PK2}) {
-    TALSENChannel& ch = fALSEN->Channel(pk);
-    ch.Reserve(static_cast<std::size_t>(ch.ALSENPointsCount()) + blocks);
-  }
+  for (const TPK pk : {PK1, PK2}) fALSEN->Channel(pk).KeepPoints = false;
   // The room just reserved is mapped in on a thread of its own while the
   // loop fills it, instead of page by page under the loop.
   fPages = std::make_unique<TPageMapper>();
@@ -463,10 +461,6 @@ void TStreamORBBD::PlanRoom() {
   plan(fTrip->DMPPointsR);
   plan(fTrip->DMPPointsL);
   if (fPages) fPages->MapRoom(fTrip->ALSEN, room(fTrip->ALSEN.size()));
-  for (const TPK pk : {PK1, PK2}) {
-    TALSENChannel& ch = fALSEN->Channel(pk);
-    ch.Reserve(room(static_cast<std::size_t>(ch.ALSENPointsCount())), fPages.get());
-  }
 }
 
 void TStreamORBBD::StartTonalStage() {
