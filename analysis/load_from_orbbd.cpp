@@ -338,7 +338,6 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // each carrier at most.
   const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
   fTrip->XAxis.reserve(blocks * kSubSamples);
-  AdviseLargePages(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
   // An ALS-EN point a block at most. The coils' channels keep their last
@@ -349,7 +348,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // loop fills it, instead of page by page under the loop.
   fPages = std::make_unique<TPageMapper>();
   for (const auto& [data, bytes] : fTrip->TRCArr.ColumnsRoom()) fPages->Map(data, bytes);
-  fPages->MapRoom(fTrip->XAxis, fTrip->XAxis.capacity());
+  for (const auto& [data, bytes] : fTrip->XAxis.Room(blocks * kSubSamples)) fPages->Map(data, bytes);
 
   // The entries' blocks are read ahead on a thread of their own while the
   // detectors run; nothing else reads the files until the loop ends.
@@ -704,14 +703,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
       x.Curr = e.Current;
       fMaxCurrALSEN = std::max<double>(fMaxCurrALSEN, e.Current);
       x.Kcal = kcal;
-      x.DeCode.Decod = e.Code > 0;
-      // A negative code (no code, noise) shows as the byte it would be.
-      x.DeCode.Code = "$" + IntToHex(static_cast<unsigned long long>(e.Code) & 0xFFu, 2);
-      x.DeCode.K1 = ALSENCodeHighText(e.Code);
-      x.DeCode.K2 = ALSENCodeLowText(e.Code);
-      x.DeCode.Dv = ALSENCodeSignText(e.Code, table);
-      x.DeCode.BU = ALSENCodeBlocksText(e.Code, table);
-      x.DeCode.Km = ALSENCodeSpeedText(e.Code, 0, table);
+      x.DeCode = CodeTexts(e.Code, table);
       x.Time = e.Time;
       x.KPIDist = e.Distance;
       x.KPIOrd = e.Ordinate;
@@ -725,6 +717,39 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   fHaveDataPoint = true;
   fLastDataPoint = D;
   fTrip->DataPoint.push_back(std::move(D));
+}
+
+namespace {
+
+TDecodeEN MakeCodeTexts(std::int32_t Code, TALSENTable Table) {
+  TDecodeEN d;
+  d.Decod = Code > 0;
+  // A negative code (no code, noise) shows as the byte it would be.
+  d.Code = "$" + IntToHex(static_cast<unsigned long long>(Code) & 0xFFu, 2);
+  d.K1 = ALSENCodeHighText(Code);
+  d.K2 = ALSENCodeLowText(Code);
+  d.Dv = ALSENCodeSignText(Code, Table);
+  d.BU = ALSENCodeBlocksText(Code, Table);
+  d.Km = ALSENCodeSpeedText(Code, 0, Table);
+  return d;
+}
+
+}  // namespace
+
+// The texts of an ALS-EN code, made once a load for each code met.
+const TDecodeEN& TStreamORBBD::CodeTexts(std::int32_t Code, TALSENTable Table) {
+  constexpr std::int32_t kFirst = -2, kLast = 255;
+  if (fCodeTexts.empty() || fCodeTextsTable != Table) {
+    fCodeTexts.assign(kLast - kFirst + 1, std::nullopt);
+    fCodeTextsTable = Table;
+  }
+  if (Code < kFirst || Code > kLast) {
+    fOddCodeTexts = MakeCodeTexts(Code, Table);
+    return fOddCodeTexts;
+  }
+  std::optional<TDecodeEN>& d = fCodeTexts[static_cast<std::size_t>(Code - kFirst)];
+  if (!d) d = MakeCodeTexts(Code, Table);
+  return *d;
 }
 
 void TStreamORBBD::CollectTonal() {
