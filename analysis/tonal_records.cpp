@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "processing/orb_time.h"
+
 namespace orb::analysis {
 
 namespace {
@@ -35,13 +37,39 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   TLinkTRC f{};
   f.Distance = r.fDistance[place];
   f.Ordinate = r.fOrdinate[place];
-  f.Time = r.fTime[place];
+  f.Time = r.PlaceTime(place);
   f.Params.Modulation = p.Modulation;
   f.Params.Freq = p.Freq;
   f.Params.Freq_Real = std::bit_cast<float>(p.FreqReal);
   f.Params.Freq_Mod_Real = std::bit_cast<float>(p.FreqModReal);
   f.Params.Curr = c.CurrentAt(k);
   return f;
+}
+
+namespace {
+
+// The time of sub-sample number Code on the block clock.
+double ClockTime(std::uint32_t Code) {
+  return SubSampleTimeOf(TORBTimeMeasurer::BlockToTime((Code + 24) / 25), static_cast<int>((Code + 24) % 25));
+}
+
+}  // namespace
+
+bool TTonalRecords::ClockCode(double Time, std::uint32_t& Code) {
+  // The sub-sample nearest the time: 25 a block, 17.92 ms apart.
+  const double n = std::nearbyint(Time * (kSecondsPerDay / kSubSampleSeconds));
+  if (!(n >= 0 && n < 4.0e9)) return false;
+  const auto code = static_cast<std::uint32_t>(n);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(Time);
+  // The carriers meet the same sub-samples: a time found on the clock is
+  // remembered a while.
+  TClockMemo& memo = fClockMemo[code % fClockMemo.size()];
+  if (memo.Code != code || memo.Bits != bits) {
+    if (std::bit_cast<std::uint64_t>(ClockTime(code)) != bits) return false;
+    memo = {bits, code};
+  }
+  Code = code;
+  return true;
 }
 
 std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After) {
@@ -57,9 +85,13 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After)
   // looked for in a pair of slots; a new place takes the slot of the older
   // one, so that two places of a block that meet in a pair both stay.
   const std::size_t slot = static_cast<std::size_t>(((t ^ d) * 0x9E3779B97F4A7C15ull) >> 56) * 2;
+  // The kept times are numbers on the block clock until one is not.
+  std::uint32_t code = 0;
+  const bool onClock = !fWideTime && ClockCode(time, code);
   auto same = [&](std::uint32_t i) {
     return i < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[i]) == d &&
-           std::bit_cast<std::uint32_t>(fOrdinate[i]) == o && std::bit_cast<std::uint64_t>(fTime[i]) == t;
+           std::bit_cast<std::uint32_t>(fOrdinate[i]) == o &&
+           (fWideTime ? std::bit_cast<std::uint64_t>(fTime[i]) == t : onClock && fTimeCode[i] == code);
   };
   // Most often it is the place right after the carrier's last one.
   if (After != UINT32_MAX && same(After + 1)) return After + 1;
@@ -74,8 +106,25 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After)
   recent = static_cast<std::uint32_t>(fDistance.size());
   fDistance.push_back(distance);
   fOrdinate.push_back(ordinate);
-  fTime.push_back(time);
+  if (onClock) {
+    fTimeCode.push_back(code);
+  } else {
+    WidenTimes();
+    fTime.push_back(time);
+  }
   return recent;
+}
+
+double TTonalRecords::PlaceTime(std::size_t i) const { return fWideTime ? fTime[i] : ClockTime(fTimeCode[i]); }
+
+void TTonalRecords::WidenTimes() {
+  if (fWideTime) return;
+  TPodColumn<double> times;
+  times.reserve(std::max(fTimeCode.capacity(), fTimeCode.size() + 1));
+  for (const std::uint32_t c : fTimeCode) times.push_back(ClockTime(c));
+  fTime = std::move(times);
+  fTimeCode.clear();
+  fWideTime = true;
 }
 
 std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
@@ -218,7 +267,8 @@ void TTonalRecords::Reserve(std::size_t Frames) {
   const std::size_t places = Frames + Frames / 16;
   fDistance.reserve(places);
   fOrdinate.reserve(places);
-  fTime.reserve(places);
+  if (fWideTime) fTime.reserve(places);
+  else fTimeCode.reserve(places);
   for (TCarrierColumns& c : fCarriers) {
     c.PlaceRuns.reserve(Frames / kPlaceRun + 1);
     c.PlaceSteps.reserve(Frames);
@@ -231,6 +281,7 @@ void TTonalRecords::Reserve(std::size_t Frames) {
 void TTonalRecords::Compact() {
   Shrink(fDistance);
   Shrink(fOrdinate);
+  Shrink(fTimeCode);
   Shrink(fTime);
   Shrink(fParams);
   fParamIndex = {};
@@ -249,7 +300,7 @@ void TTonalRecords::Compact() {
 }
 
 std::size_t TTonalRecords::HeldBytes() const {
-  std::size_t n = sizeof(fRecentPlaces) + Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTime) + Capacity(fParams) +
+  std::size_t n = sizeof(fRecentPlaces) + Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTimeCode) + Capacity(fTime) + Capacity(fParams) +
                   fParamIndex.size() * (sizeof(TParamKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
                   fParamIndex.bucket_count() * sizeof(void*);
   for (const TCarrierColumns& c : fCarriers)
@@ -266,6 +317,7 @@ std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() co
   };
   add(fDistance);
   add(fOrdinate);
+  add(fTimeCode);
   add(fTime);
   for (const TCarrierColumns& c : fCarriers) {
     add(c.PlaceSteps);

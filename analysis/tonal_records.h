@@ -257,10 +257,25 @@ class TTonalRecords {
   static void WidenCurrents(TCarrierColumns& C, int Bytes);
   std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const;
 
-  // Places: route distance (km), ordinate (km), time (TDateTime).
+  // Places: route distance (km), ordinate (km), time (TDateTime). A time is
+  // kept as the number of its sub-sample on the block clock (the 25 of
+  // block n numbered 25 n - 24 .. 25 n) while the clock gives every time
+  // back, else as it is (fWideTime).
   TPodColumn<float> fDistance;
   TPodColumn<float> fOrdinate;
+  TPodColumn<std::uint32_t> fTimeCode;
   TPodColumn<double> fTime;
+  bool fWideTime = false;
+  double PlaceTime(std::size_t i) const;
+  // Code := the number of the time's sub-sample on the block clock, when the
+  // clock gives the time back bit for bit.
+  bool ClockCode(double Time, std::uint32_t& Code);
+  void WidenTimes();
+  struct TClockMemo {
+    std::uint64_t Bits = 0;
+    std::uint32_t Code = UINT32_MAX;
+  };
+  std::array<TClockMemo, 64> fClockMemo{};
   // The last places by their time: where a frame's place is looked for (a
   // place not found is added again, which costs memory only).
   std::array<std::uint32_t, 512> fRecentPlaces;

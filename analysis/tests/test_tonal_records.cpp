@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "processing/orb_time.h"
+
 namespace orb::analysis {
 namespace {
 
@@ -232,23 +234,30 @@ TEST(TonalRecords, CurrentsCalibratedFromCountsStayExact) {
   ExpectTracks(copy, want);
 }
 
-TEST(TonalRecords, CurrentsOfSmallCountsTakeAByte) {
-  // One carrier whose currents are counts below 256: a frame takes its count
-  // (a byte) and its step from the run's place, and a share of its run.
+TEST(TonalRecords, CurrentsOfSmallCountsAndTimesOnTheBlockClockTakeLittle) {
+  // One carrier whose currents are counts below 256, measured at the
+  // sub-samples of the block clock: a frame takes its count (a byte) and its
+  // step from the run's place, and a share of its run; a place its distance,
+  // ordinate and the number of its sub-sample. A time off the clock among
+  // them turns the times whole, and every frame still reads back bit for bit.
   constexpr int kFrames = 50000;
   const double factor = 0.000126;
-  TTonalRecords r;
-  r.SetCurrentFactor(7, factor);
-  std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
-  for (int i = 0; i < kFrames; ++i) {
-    const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 7, 46000 + i / 86400.0,
-                             static_cast<float>(static_cast<float>(i % 40) * factor), 5555, 5555.f, 0, 0.f);
-    r.Append(7, f);
-    want[7].push_back(f);
+  for (const int offClock : {-1, 30000}) {
+    TTonalRecords r;
+    r.SetCurrentFactor(7, factor);
+    std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+    for (int i = 0; i < kFrames; ++i) {
+      double time = SubSampleTimeOf(TORBTimeMeasurer::BlockToTime(i / kSubSamples + 1), i % kSubSamples);
+      if (i == offClock) time += 1e-9;
+      const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 7, time,
+                               static_cast<float>(static_cast<float>(i % 40) * factor), 5555, 5555.f, 0, 0.f);
+      r.Append(7, f);
+      want[7].push_back(f);
+    }
+    r.Compact();
+    ExpectTracks(r, want);
+    if (offClock < 0) EXPECT_LE(r.HeldBytes(), std::size_t{kFrames} * (2 + 12) * 11 / 10 + 4096);
   }
-  r.Compact();
-  ExpectTracks(r, want);
-  EXPECT_LE(r.HeldBytes(), std::size_t{kFrames} * (2 + 16) * 11 / 10 + 4096);
 }
 
 }  // namespace
