@@ -334,6 +334,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   for (int c = 0; c < kTonalCarriers; ++c)
     fTrip->TRCArr.SetCurrentFactor(c, fTonal->GetTRC(static_cast<TTonalFreq>(c)).KoeffFront());
   fTrip->TG.clear();
+  KeepLargeBlocksApart();
   // A block gives a place a sub-sample, and a tonal frame a sub-sample of
   // each carrier at most.
   const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
@@ -441,25 +442,29 @@ void TStreamORBBD::PlanRoom() {
   const std::int64_t done = fBlocksLoaded, total = fBlocksToLoad;
   fNextRoomPlan = done * 4;
   if (done <= 0 || total <= done) return;
-  auto room = [&](std::size_t Now) {
+  // The values predicted, and the room reserved: a little more.
+  auto predicted = [&](std::size_t Now) {
     const auto n = static_cast<std::int64_t>(Now);
-    return static_cast<std::size_t>(n + n * (total - done) / done + n / 8 + 64);
+    return static_cast<std::size_t>(n + n * (total - done) / done);
   };
+  auto room = [&](std::size_t Now) { return predicted(Now) + Now / 8 + 64; };
   for (const TPK pk : {PK1, PK2})
     for (int c = 0; c < 3; ++c) {
       TALSNChannel& ch = fALSN->Channel(pk, c);
-      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())), fPages.get());
+      const auto n = static_cast<std::size_t>(ch.ALSNPointsCount());
+      ch.Reserve(room(n));
+      if (fPages) ch.MapRoom(*fPages, predicted(n));
     }
   // The trip's own lists are mapped in ahead as far as they are predicted
-  // to grow (the ALS-EN points have their room from the start).
+  // to grow (the ALS-EN points have their room from the start); the room
+  // beyond is mapped in only where it is used.
   auto plan = [&](auto& List) {
-    const std::size_t n = room(List.size());
-    List.reserve(n);
-    if (fPages) fPages->MapRoom(List, n);
+    List.reserve(room(List.size()));
+    if (fPages) fPages->MapRoom(List, predicted(List.size()));
   };
   plan(fTrip->DMPPointsR);
   plan(fTrip->DMPPointsL);
-  if (fPages) fPages->MapRoom(fTrip->ALSEN, room(fTrip->ALSEN.size()));
+  if (fPages) fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
 }
 
 void TStreamORBBD::StartTonalStage() {
