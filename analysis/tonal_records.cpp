@@ -265,6 +265,7 @@ void TTonalRecords::Clear() { *this = TTonalRecords{}; }
 void TTonalRecords::Reserve(std::size_t Frames) {
   // A few places more than frames: a place met again is not always found.
   const std::size_t places = Frames + Frames / 16;
+  fPlannedPlaces = Frames;
   fDistance.reserve(places);
   fOrdinate.reserve(places);
   if (fWideTime) fTime.reserve(places);
@@ -312,13 +313,16 @@ std::size_t TTonalRecords::HeldBytes() const {
 
 std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() const {
   std::vector<std::pair<const void*, std::size_t>> r;
-  auto add = [&](const auto& Column) {
-    if (Column.capacity() > 0) r.emplace_back(Column.data(), Capacity(Column));
+  auto add = [&](const auto& Column, std::size_t Values = SIZE_MAX) {
+    const std::size_t n = std::min(Values, Column.capacity());
+    if (n > 0) r.emplace_back(Column.data(), n * sizeof(Column[0]));
   };
-  add(fDistance);
-  add(fOrdinate);
-  add(fTimeCode);
-  add(fTime);
+  // The places as many as the frames reserved for: the few more reserved
+  // are mapped in only if used.
+  add(fDistance, fPlannedPlaces);
+  add(fOrdinate, fPlannedPlaces);
+  add(fTimeCode, fPlannedPlaces);
+  add(fTime, fPlannedPlaces);
   for (const TCarrierColumns& c : fCarriers) {
     add(c.PlaceSteps);
     add(c.Count8);

@@ -266,6 +266,7 @@ class TTonalRecords {
   TPodColumn<std::uint32_t> fTimeCode;
   TPodColumn<double> fTime;
   bool fWideTime = false;
+  std::size_t fPlannedPlaces = 0;  // places the last Reserve expects
   double PlaceTime(std::size_t i) const;
   // Code := the number of the time's sub-sample on the block clock, when the
   // clock gives the time back bit for bit.
