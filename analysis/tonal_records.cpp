@@ -57,7 +57,8 @@ double ClockTime(std::uint32_t Code) {
 
 bool TTonalRecords::ClockCode(double Time, std::uint32_t& Code) {
   // The sub-sample nearest the time: 25 a block, 17.92 ms apart.
-  const double n = std::nearbyint(Time * (kSecondsPerDay / kSubSampleSeconds));
+  // (Rounded by hand: the clock tells whether the number is the time's.)
+  const double n = Time * (kSecondsPerDay / kSubSampleSeconds) + 0.5;
   if (!(n >= 0 && n < 4.0e9)) return false;
   const auto code = static_cast<std::uint32_t>(n);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(Time);
@@ -225,9 +226,10 @@ void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
   if (C.CurrentBytes < 4) {
     // The whole count the current was calibrated from, if it was: the
     // count calibrated again gives the current bit for bit.
-    const double factor = C.CurrentFactor;
-    const double q = factor != 0 ? std::nearbyint(static_cast<double>(Current) / factor) : 0;
-    if (q >= 0 && q <= 0xFFFF) {
+    // (Rounded by hand, and divided as a product: the count calibrated
+    // again tells whether it is the current's.)
+    const double q = static_cast<double>(Current) * C.CurrentInverse + 0.5;
+    if (q >= 0 && q < 0x10000) {
       const auto count = static_cast<std::uint32_t>(q);
       if (std::bit_cast<std::uint32_t>(C.Counted(count)) == std::bit_cast<std::uint32_t>(Current)) {
         if (C.CurrentBytes == 1 && count <= 0xFF) {
@@ -258,6 +260,7 @@ void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {
   // The counts kept so far stand for their own factor's currents.
   if (c.Frames() > 0 && c.CurrentBytes < 4) WidenCurrents(c, 4);
   c.CurrentFactor = Factor;
+  c.CurrentInverse = Factor != 0 ? 1 / Factor : 0;
 }
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }

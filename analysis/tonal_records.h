@@ -222,6 +222,7 @@ class TTonalRecords {
     // The currents: counts of CurrentFactor in CurrentBytes bytes (1, 2), or
     // with CurrentBytes 4 the currents themselves.
     double CurrentFactor = 0;
+    double CurrentInverse = 0;  // 1 / CurrentFactor (0 without a factor)
     int CurrentBytes = 1;
     TPodColumn<std::uint8_t> Count8;
     TPodColumn<std::uint16_t> Count16;
