@@ -117,6 +117,8 @@ class TALSNChannel {
     fPoints.reserve(Points);
     if (Pages) Pages->MapRoom(fPoints, Points);
   }
+  // Maps in the room for Points points in all (as far as it is reserved).
+  void MapRoom(TPageMapper& Pages, std::size_t Points) const { Pages.MapRoom(fPoints, Points); }
   float LastJumpValue() const { return fJump.LastJumpValue(); }
   TPK PK() const { return fPK; }
   int Carrier() const { return fCarrier; }

@@ -33,7 +33,8 @@ void TALSENChannel::Put(const t_dsp2term_save& DSP, TPK Data, const TRailWagon* 
       p.FileIndex = Wagon->FileIndex();
       p.BlockIndex = Wagon->BlockIndex();
     }
-    fPoints.push_back(p);
+    if (KeepPoints || fPoints.empty()) fPoints.push_back(p);
+    else fPoints.back() = p;
     fHasPoint = true;
     break;
   }

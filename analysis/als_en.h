@@ -50,6 +50,9 @@ class TALSENChannel {
   double Koeff = 1.0;
   float CurrLimitMin = 0.25f;
   float CurrLimitMax = 3.0f;
+  // False: the channel keeps its last point alone (a trip's load reads no
+  // other), and counts at most that one.
+  bool KeepPoints = true;
 
  private:
   TPK fPK;

@@ -1,5 +1,6 @@
 #include "analysis/large_pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +29,13 @@ void AdviseLargePages(const void* Data, std::size_t Bytes) {
   const auto to = (reinterpret_cast<std::uintptr_t>(Data) + Bytes) & ~(kLargePage - 1);
   // Only advice: where the system has no large pages the block keeps small ones.
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void KeepLargeBlocksApart() {
+#ifdef M_MMAP_THRESHOLD
+  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
+  (void)once;
+#endif
 }
 
 void* AllocateLargePaged(std::size_t Bytes) {

@@ -25,6 +25,11 @@ namespace orb::analysis {
 void* AllocateLargePaged(std::size_t Bytes);
 // Asks for large pages under the whole large pages inside Bytes at Data.
 void AdviseLargePages(const void* Data, std::size_t Bytes);
+// Blocks of the general allocator above 128 KiB come in pages of their own
+// from now on, given back to the system when freed. (The allocator would
+// otherwise raise that bound once such a block is freed, and a loaded trip's
+// lists that grew or were given up would stay mapped in its heap.)
+void KeepLargeBlocksApart();
 
 // Maps in, on a thread of its own, the pages of the blocks it is given, in
 // the order given. A block may go away meanwhile (a list that outgrew its

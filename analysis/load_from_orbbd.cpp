@@ -329,25 +329,27 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   fLastDataPoint.BlockNumber = -1;
   fALSENList.clear();
   fTrip->TRCArr.Clear();
+  // The carriers' currents as the trackers calibrate them: kept as the
+  // counts they were calibrated from.
+  for (int c = 0; c < kTonalCarriers; ++c)
+    fTrip->TRCArr.SetCurrentFactor(c, fTonal->GetTRC(static_cast<TTonalFreq>(c)).KoeffFront());
   fTrip->TG.clear();
+  KeepLargeBlocksApart();
   // A block gives a place a sub-sample, and a tonal frame a sub-sample of
   // each carrier at most.
   const auto blocks = static_cast<std::size_t>(std::max<std::int64_t>(fFiles->DataBlocksCount(), 0));
   fTrip->XAxis.reserve(blocks * kSubSamples);
-  AdviseLargePages(fTrip->XAxis.data(), fTrip->XAxis.capacity() * sizeof(TXAxisValue));
   fTrip->DataPoint.reserve(blocks);
   if (fSettings.Limits.TypeWagon != 100) fTrip->TRCArr.Reserve(blocks * kSubSamples);
-  // An ALS-EN point a block at most, in the trip and in each coil's channel.
+  // An ALS-EN point a block at most. The coils' channels keep their last
+  // point alone: the trip takes each block's as it is decoded.
   fTrip->ALSEN.reserve(blocks);
-  for (const TPK pk : {PK1, PK2}) {
-    TALSENChannel& ch = fALSEN->Channel(pk);
-    ch.Reserve(static_cast<std::size_t>(ch.ALSENPointsCount()) + blocks);
-  }
+  for (const TPK pk : {PK1, PK2}) fALSEN->Channel(pk).KeepPoints = false;
   // The room just reserved is mapped in on a thread of its own while the
   // loop fills it, instead of page by page under the loop.
   fPages = std::make_unique<TPageMapper>();
   for (const auto& [data, bytes] : fTrip->TRCArr.ColumnsRoom()) fPages->Map(data, bytes);
-  fPages->MapRoom(fTrip->XAxis, fTrip->XAxis.capacity());
+  for (const auto& [data, bytes] : fTrip->XAxis.Room(blocks * kSubSamples)) fPages->Map(data, bytes);
 
   // The entries' blocks are read ahead on a thread of their own while the
   // detectors run; nothing else reads the files until the loop ends.
@@ -440,29 +442,29 @@ void TStreamORBBD::PlanRoom() {
   const std::int64_t done = fBlocksLoaded, total = fBlocksToLoad;
   fNextRoomPlan = done * 4;
   if (done <= 0 || total <= done) return;
-  auto room = [&](std::size_t Now) {
+  // The values predicted, and the room reserved: a little more.
+  auto predicted = [&](std::size_t Now) {
     const auto n = static_cast<std::int64_t>(Now);
-    return static_cast<std::size_t>(n + n * (total - done) / done + n / 8 + 64);
+    return static_cast<std::size_t>(n + n * (total - done) / done);
   };
+  auto room = [&](std::size_t Now) { return predicted(Now) + Now / 8 + 64; };
   for (const TPK pk : {PK1, PK2})
     for (int c = 0; c < 3; ++c) {
       TALSNChannel& ch = fALSN->Channel(pk, c);
-      ch.Reserve(room(static_cast<std::size_t>(ch.ALSNPointsCount())), fPages.get());
+      const auto n = static_cast<std::size_t>(ch.ALSNPointsCount());
+      ch.Reserve(room(n));
+      if (fPages) ch.MapRoom(*fPages, predicted(n));
     }
   // The trip's own lists are mapped in ahead as far as they are predicted
-  // to grow (the ALS-EN points have their room from the start).
+  // to grow (the ALS-EN points have their room from the start); the room
+  // beyond is mapped in only where it is used.
   auto plan = [&](auto& List) {
-    const std::size_t n = room(List.size());
-    List.reserve(n);
-    if (fPages) fPages->MapRoom(List, n);
+    List.reserve(room(List.size()));
+    if (fPages) fPages->MapRoom(List, predicted(List.size()));
   };
   plan(fTrip->DMPPointsR);
   plan(fTrip->DMPPointsL);
-  if (fPages) fPages->MapRoom(fTrip->ALSEN, room(fTrip->ALSEN.size()));
-  for (const TPK pk : {PK1, PK2}) {
-    TALSENChannel& ch = fALSEN->Channel(pk);
-    ch.Reserve(room(static_cast<std::size_t>(ch.ALSENPointsCount())), fPages.get());
-  }
+  if (fPages) fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
 }
 
 void TStreamORBBD::StartTonalStage() {
@@ -706,14 +708,7 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
       x.Curr = e.Current;
       fMaxCurrALSEN = std::max<double>(fMaxCurrALSEN, e.Current);
       x.Kcal = kcal;
-      x.DeCode.Decod = ALSENCodeValid(e.Code);
-      // A negative code (no code, noise) shows as the byte it would be.
-      x.DeCode.Code = "$" + IntToHex(static_cast<unsigned long long>(e.Code) & 0xFFu, 2);
-      x.DeCode.K1 = ALSENCodeHighText(e.Code);
-      x.DeCode.K2 = ALSENCodeLowText(e.Code);
-      x.DeCode.Dv = ALSENCodeSignText(e.Code, table);
-      x.DeCode.BU = ALSENCodeBlocksText(e.Code, table);
-      x.DeCode.Km = ALSENCodeSpeedText(e.Code, 0, table);
+      x.DeCode = CodeTexts(e.Code, table);
       x.Time = e.Time;
       x.KPIDist = e.Distance;
       x.KPIOrd = e.Ordinate;
@@ -727,6 +722,39 @@ void TStreamORBBD::DecodeALS(std::int64_t k, const TORBDataBlockTm& Block) {
   fHaveDataPoint = true;
   fLastDataPoint = D;
   fTrip->DataPoint.push_back(std::move(D));
+}
+
+namespace {
+
+TDecodeEN MakeCodeTexts(std::int32_t Code, TALSENTable Table) {
+  TDecodeEN d;
+  d.Decod = ALSENCodeValid(Code);
+  // A negative code (no code, noise) shows as the byte it would be.
+  d.Code = "$" + IntToHex(static_cast<unsigned long long>(Code) & 0xFFu, 2);
+  d.K1 = ALSENCodeHighText(Code);
+  d.K2 = ALSENCodeLowText(Code);
+  d.Dv = ALSENCodeSignText(Code, Table);
+  d.BU = ALSENCodeBlocksText(Code, Table);
+  d.Km = ALSENCodeSpeedText(Code, 0, Table);
+  return d;
+}
+
+}  // namespace
+
+// The texts of an ALS-EN code, made once a load for each code met.
+const TDecodeEN& TStreamORBBD::CodeTexts(std::int32_t Code, TALSENTable Table) {
+  constexpr std::int32_t kFirst = -2, kLast = 255;
+  if (fCodeTexts.empty() || fCodeTextsTable != Table) {
+    fCodeTexts.assign(kLast - kFirst + 1, std::nullopt);
+    fCodeTextsTable = Table;
+  }
+  if (Code < kFirst || Code > kLast) {
+    fOddCodeTexts = MakeCodeTexts(Code, Table);
+    return fOddCodeTexts;
+  }
+  std::optional<TDecodeEN>& d = fCodeTexts[static_cast<std::size_t>(Code - kFirst)];
+  if (!d) d = MakeCodeTexts(Code, Table);
+  return *d;
 }
 
 void TStreamORBBD::CollectTonal() {

@@ -216,6 +216,7 @@ class TStreamORBBD {
   void LoadEntry(int i);
   void AddGapPoints(int i);
   void DecodeALS(std::int64_t k, const TORBDataBlockTm& Block);
+  const TDecodeEN& CodeTexts(std::int32_t Code, TALSENTable Table);
   void CollectTonal();
   void StartTonalStage();
   void PutTonal(const TORBDataBlock& Block);
@@ -277,6 +278,11 @@ class TStreamORBBD {
   TMainSet fMainSet;
   TORBExtraHeaderBlock fExtraHeader;
   std::vector<TALSENPoint> fALSENList;
+  // The ALS-EN codes' texts met so far (codes -2 .. 255) in the code table
+  // fCodeTextsTable, and the last text of a code outside them.
+  std::vector<std::optional<TDecodeEN>> fCodeTexts;
+  TALSENTable fCodeTextsTable{};
+  TDecodeEN fOddCodeTexts;
   TFaultBase fFaultBase;
   std::vector<std::string> fNotes;
   bool fCancelled = false;

@@ -1,8 +1,26 @@
 #include "analysis/resources.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "platform/format.h"
 
 namespace orb::analysis {
+
+const std::string& TSharedText::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+TSharedText::TSharedText(const std::string& Text) {
+  if (Text.empty()) return;
+  // The texts of the run, never given back: a record may live as long as
+  // the program (and be destroyed after any other static object).
+  static std::mutex* const lock = new std::mutex;
+  static std::unordered_set<std::string>* const texts = new std::unordered_set<std::string>;
+  std::lock_guard l(*lock);
+  fText = &*texts->insert(Text).first;
+}
 
 void ClearSignalArrays(TOscWorkBuffers& Buffers) { Buffers = TOscWorkBuffers{}; }
 

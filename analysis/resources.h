@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,35 @@ struct TALSN {
   TDecod DecodePlace;
 };
 
+// A text that many records share (the texts of an ALS-EN code, the same for
+// every point of the code): one copy of each distinct text is made for the
+// program's run, and the record keeps a pointer to it. Reads as the
+// std::string it holds.
+class TSharedText {
+ public:
+  TSharedText() = default;
+  TSharedText(const std::string& Text);  // a text as any string is one
+  TSharedText(const char* Text) : TSharedText(std::string(Text)) {}
+  const std::string& str() const { return fText ? *fText : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return fText == nullptr || fText->empty(); }
+  const char* c_str() const { return str().c_str(); }
+  std::size_t size() const { return str().size(); }
+  friend bool operator==(const TSharedText& a, const TSharedText& b) { return a.str() == b.str(); }
+  friend bool operator==(const TSharedText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const TSharedText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& o, const TSharedText& t) { return o << t.str(); }
+
+ private:
+  static const std::string& Empty();
+  const std::string* fText = nullptr;
+};
+
 // Texts of an ALS-EN code from the code table.
 struct TDecodeEN {
-  std::string Code;    // "$" and two hexadecimal digits
+  TSharedText Code;    // "$" and two hexadecimal digits
   bool Decod = false;  // the code is in the table
-  std::string Types, K1, K2, Dv, BU, Km;
+  TSharedText Types, K1, K2, Dv, BU, Km;
 };
 
 struct TALSEN {

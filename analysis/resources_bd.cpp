@@ -45,7 +45,7 @@ void BindPass(TInfoDB& Trip, const Points& points, Key key, Setter set) {
 }
 
 template <class Field>
-TDateTime AxisLookup(const std::vector<TXAxisValue>& axis, double x, Field key, bool wantTime) {
+TDateTime AxisLookup(const TXAxis& axis, double x, Field key, bool wantTime) {
   if (axis.empty()) return 0;
   auto result = [&](std::size_t k) { return wantTime ? axis[k].Time : axis[k].Distance; };
   std::size_t lo = 0;

@@ -39,6 +39,7 @@
 
 #include "analysis/resources.h"
 #include "analysis/tonal_records.h"
+#include "analysis/x_axis.h"
 #include "model/rail_objects_results.h"
 #include "platform/format.h"
 #include "processing/tonal.h"
@@ -100,11 +101,6 @@ struct TTG {
   float Fmeas = 0;
   float FMmeas = 0;
   std::string Code;  // "%D/%D": carrier Hz / modulation Hz
-};
-
-struct TXAxisValue {
-  TDateTime Time = 0;
-  double Distance = 0;
 };
 
 struct TDistrict {
@@ -212,7 +208,7 @@ struct TInfoDB {
   std::vector<TTG> TG;
   std::shared_ptr<TORBMarkers> Markers;
   std::int32_t Count = 0;
-  std::vector<TXAxisValue> XAxis;
+  TXAxis XAxis;
   std::vector<TDistrict> Districts;
   std::vector<TBU> BUList;
   // The route's ordinate of a route distance and the direction of motion

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <new>
+
+#include "processing/orb_time.h"
 
 namespace orb::analysis {
 
@@ -34,13 +37,40 @@ TLinkTRC TTonalTrack::operator[](std::size_t k) const {
   TLinkTRC f{};
   f.Distance = r.fDistance[place];
   f.Ordinate = r.fOrdinate[place];
-  f.Time = r.fTime[place];
+  f.Time = r.PlaceTime(place);
   f.Params.Modulation = p.Modulation;
   f.Params.Freq = p.Freq;
   f.Params.Freq_Real = std::bit_cast<float>(p.FreqReal);
   f.Params.Freq_Mod_Real = std::bit_cast<float>(p.FreqModReal);
-  f.Params.Curr = c.Current[k];
+  f.Params.Curr = c.CurrentAt(k);
   return f;
+}
+
+namespace {
+
+// The time of sub-sample number Code on the block clock.
+double ClockTime(std::uint32_t Code) {
+  return SubSampleTimeOf(TORBTimeMeasurer::BlockToTime((Code + 24) / 25), static_cast<int>((Code + 24) % 25));
+}
+
+}  // namespace
+
+bool TTonalRecords::ClockCode(double Time, std::uint32_t& Code) {
+  // The sub-sample nearest the time: 25 a block, 17.92 ms apart.
+  // (Rounded by hand: the clock tells whether the number is the time's.)
+  const double n = Time * (kSecondsPerDay / kSubSampleSeconds) + 0.5;
+  if (!(n >= 0 && n < 4.0e9)) return false;
+  const auto code = static_cast<std::uint32_t>(n);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(Time);
+  // The carriers meet the same sub-samples: a time found on the clock is
+  // remembered a while.
+  TClockMemo& memo = fClockMemo[code % fClockMemo.size()];
+  if (memo.Code != code || memo.Bits != bits) {
+    if (std::bit_cast<std::uint64_t>(ClockTime(code)) != bits) return false;
+    memo = {bits, code};
+  }
+  Code = code;
+  return true;
 }
 
 std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After) {
@@ -56,9 +86,13 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After)
   // looked for in a pair of slots; a new place takes the slot of the older
   // one, so that two places of a block that meet in a pair both stay.
   const std::size_t slot = static_cast<std::size_t>(((t ^ d) * 0x9E3779B97F4A7C15ull) >> 56) * 2;
+  // The kept times are numbers on the block clock until one is not.
+  std::uint32_t code = 0;
+  const bool onClock = !fWideTime && ClockCode(time, code);
   auto same = [&](std::uint32_t i) {
     return i < fDistance.size() && std::bit_cast<std::uint32_t>(fDistance[i]) == d &&
-           std::bit_cast<std::uint32_t>(fOrdinate[i]) == o && std::bit_cast<std::uint64_t>(fTime[i]) == t;
+           std::bit_cast<std::uint32_t>(fOrdinate[i]) == o &&
+           (fWideTime ? std::bit_cast<std::uint64_t>(fTime[i]) == t : onClock && fTimeCode[i] == code);
   };
   // Most often it is the place right after the carrier's last one.
   if (After != UINT32_MAX && same(After + 1)) return After + 1;
@@ -73,8 +107,25 @@ std::uint32_t TTonalRecords::PlaceOf(const TLinkTRC& Frame, std::uint32_t After)
   recent = static_cast<std::uint32_t>(fDistance.size());
   fDistance.push_back(distance);
   fOrdinate.push_back(ordinate);
-  fTime.push_back(time);
+  if (onClock) {
+    fTimeCode.push_back(code);
+  } else {
+    WidenTimes();
+    fTime.push_back(time);
+  }
   return recent;
+}
+
+double TTonalRecords::PlaceTime(std::size_t i) const { return fWideTime ? fTime[i] : ClockTime(fTimeCode[i]); }
+
+void TTonalRecords::WidenTimes() {
+  if (fWideTime) return;
+  TPodColumn<double> times;
+  times.reserve(std::max(fTimeCode.capacity(), fTimeCode.size() + 1));
+  for (const std::uint32_t c : fTimeCode) times.push_back(ClockTime(c));
+  fTime = std::move(times);
+  fTimeCode.clear();
+  fWideTime = true;
 }
 
 std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
@@ -108,7 +159,7 @@ std::uint32_t TTonalRecords::ParamIndex(const TCarrierColumns& C, std::size_t k)
 }
 
 void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
-  const std::size_t k = C.Current.size();  // the frame's number (its current not yet kept)
+  const std::size_t k = C.Frames();  // the frame's number (its place not yet kept)
   if (C.ParamByRuns) {
     if (!C.ParamRun.empty() && C.ParamRun.back() == Param) return;
     // Runs take 8 bytes where a frame takes 2: past a run in four frames the
@@ -157,12 +208,59 @@ void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
   C.PlaceSteps.push_back(0);
 }
 
+void TTonalRecords::WidenCurrents(TCarrierColumns& C, int Bytes) {
+  const std::size_t n = C.CurrentBytes == 1 ? C.Count8.size() : C.Count16.size();
+  if (Bytes == 2) {
+    C.Count16.reserve(std::max(C.Count8.capacity(), n + 1));
+    for (std::size_t k = 0; k < n; ++k) C.Count16.push_back(C.Count8[k]);
+  } else {
+    C.Current.reserve(std::max({C.Count8.capacity(), C.Count16.capacity(), n + 1}));
+    for (std::size_t k = 0; k < n; ++k) C.Current.push_back(C.CurrentAt(k));
+    C.Count16.clear();
+  }
+  C.Count8.clear();
+  C.CurrentBytes = Bytes;
+}
+
+void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
+  if (C.CurrentBytes < 4) {
+    // The whole count the current was calibrated from, if it was: the
+    // count calibrated again gives the current bit for bit.
+    // (Rounded by hand, and divided as a product: the count calibrated
+    // again tells whether it is the current's.)
+    const double q = static_cast<double>(Current) * C.CurrentInverse + 0.5;
+    if (q >= 0 && q < 0x10000) {
+      const auto count = static_cast<std::uint32_t>(q);
+      if (std::bit_cast<std::uint32_t>(C.Counted(count)) == std::bit_cast<std::uint32_t>(Current)) {
+        if (C.CurrentBytes == 1 && count <= 0xFF) {
+          C.Count8.push_back(static_cast<std::uint8_t>(count));
+          return;
+        }
+        if (C.CurrentBytes == 1) WidenCurrents(C, 2);
+        C.Count16.push_back(static_cast<std::uint16_t>(count));
+        return;
+      }
+    }
+    WidenCurrents(C, 4);
+  }
+  C.Current.push_back(Current);
+}
+
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
   AppendParam(c, ParamOf(c, Frame));
   c.LastPlace = PlaceOf(Frame, c.LastPlace);
   AppendPlace(c, c.LastPlace);
-  c.Current.push_back(float{Frame.Params.Curr});
+  AppendCurrent(c, float{Frame.Params.Curr});
+}
+
+void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {
+  TCarrierColumns& c = fCarriers[Carrier];
+  if (std::bit_cast<std::uint64_t>(c.CurrentFactor) == std::bit_cast<std::uint64_t>(Factor)) return;
+  // The counts kept so far stand for their own factor's currents.
+  if (c.Frames() > 0 && c.CurrentBytes < 4) WidenCurrents(c, 4);
+  c.CurrentFactor = Factor;
+  c.CurrentInverse = Factor != 0 ? 1 / Factor : 0;
 }
 
 void TTonalRecords::Clear() { *this = TTonalRecords{}; }
@@ -170,19 +268,24 @@ void TTonalRecords::Clear() { *this = TTonalRecords{}; }
 void TTonalRecords::Reserve(std::size_t Frames) {
   // A few places more than frames: a place met again is not always found.
   const std::size_t places = Frames + Frames / 16;
+  fPlannedPlaces = Frames;
   fDistance.reserve(places);
   fOrdinate.reserve(places);
-  fTime.reserve(places);
+  if (fWideTime) fTime.reserve(places);
+  else fTimeCode.reserve(places);
   for (TCarrierColumns& c : fCarriers) {
     c.PlaceRuns.reserve(Frames / kPlaceRun + 1);
     c.PlaceSteps.reserve(Frames);
-    c.Current.reserve(Frames);
+    if (c.CurrentBytes == 1) c.Count8.reserve(Frames);
+    else if (c.CurrentBytes == 2) c.Count16.reserve(Frames);
+    else c.Current.reserve(Frames);
   }
 }
 
 void TTonalRecords::Compact() {
   Shrink(fDistance);
   Shrink(fOrdinate);
+  Shrink(fTimeCode);
   Shrink(fTime);
   Shrink(fParams);
   fParamIndex = {};
@@ -190,6 +293,8 @@ void TTonalRecords::Compact() {
     Shrink(c.PlaceRuns);
     Shrink(c.PlaceSteps);
     Shrink(c.WidePlaces);
+    Shrink(c.Count8);
+    Shrink(c.Count16);
     Shrink(c.Current);
     Shrink(c.ParamFrom);
     Shrink(c.ParamRun);
@@ -199,25 +304,32 @@ void TTonalRecords::Compact() {
 }
 
 std::size_t TTonalRecords::HeldBytes() const {
-  std::size_t n = sizeof(fRecentPlaces) + Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTime) + Capacity(fParams) +
+  std::size_t n = sizeof(fRecentPlaces) + Capacity(fDistance) + Capacity(fOrdinate) + Capacity(fTimeCode) + Capacity(fTime) + Capacity(fParams) +
                   fParamIndex.size() * (sizeof(TParamKey) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
                   fParamIndex.bucket_count() * sizeof(void*);
   for (const TCarrierColumns& c : fCarriers)
-    n += Capacity(c.PlaceRuns) + Capacity(c.PlaceSteps) + Capacity(c.WidePlaces) + Capacity(c.Current) +
+    n += Capacity(c.PlaceRuns) + Capacity(c.PlaceSteps) + Capacity(c.WidePlaces) + Capacity(c.Count8) +
+         Capacity(c.Count16) + Capacity(c.Current) +
          Capacity(c.ParamFrom) + Capacity(c.ParamRun) + Capacity(c.Param) + Capacity(c.WideParam);
   return n;
 }
 
 std::vector<std::pair<const void*, std::size_t>> TTonalRecords::ColumnsRoom() const {
   std::vector<std::pair<const void*, std::size_t>> r;
-  auto add = [&](const auto& Column) {
-    if (Column.capacity() > 0) r.emplace_back(Column.data(), Capacity(Column));
+  auto add = [&](const auto& Column, std::size_t Values = SIZE_MAX) {
+    const std::size_t n = std::min(Values, Column.capacity());
+    if (n > 0) r.emplace_back(Column.data(), n * sizeof(Column[0]));
   };
-  add(fDistance);
-  add(fOrdinate);
-  add(fTime);
+  // The places as many as the frames reserved for: the few more reserved
+  // are mapped in only if used.
+  add(fDistance, fPlannedPlaces);
+  add(fOrdinate, fPlannedPlaces);
+  add(fTimeCode, fPlannedPlaces);
+  add(fTime, fPlannedPlaces);
   for (const TCarrierColumns& c : fCarriers) {
     add(c.PlaceSteps);
+    add(c.Count8);
+    add(c.Count16);
     add(c.Current);
   }
   return r;

@@ -15,8 +15,11 @@
 // come from a short list of their distinct values and are kept as the
 // frames where they change (a carrier's frequency and modulation stay put
 // while a circuit is heard), or per frame where they change too often. The
-// current is kept as it is. A frame then takes about 5 bytes of its own and
-// a part of a place.
+// current is the carrier's calibration factor times a whole count of the
+// measuring computer (SetCurrentFactor): while every frame's current is such
+// a count below 256 (65 536) calibrated exactly as the detector calibrates
+// it, the count is kept in a byte (two bytes), else the current itself. A
+// frame then takes about 2 to 3 bytes of its own and a part of a place.
 #pragma once
 
 #include <array>
@@ -173,6 +176,11 @@ class TTonalRecords {
 
   // Appends a frame to carrier Carrier (0 .. kTonalCarriers-1).
   void Append(int Carrier, const TLinkTRC& Frame);
+  // The factor the carrier's currents are calibrated with (the detector's
+  // KoeffFront): a current that is this factor times a whole count is kept
+  // as the count. Any current reads back as appended, whatever the factor
+  // (0, the default: none is a count but 0).
+  void SetCurrentFactor(int Carrier, double Factor);
   // Drops every frame (of every carrier).
   void Clear();
   // Room for Frames frames of every carrier (and as many places), so that
@@ -211,6 +219,13 @@ class TTonalRecords {
     TPodColumn<std::uint32_t> PlaceRuns;
     TPodColumn<std::uint8_t> PlaceSteps;
     TPodColumn<std::uint32_t> WidePlaces;
+    // The currents: counts of CurrentFactor in CurrentBytes bytes (1, 2), or
+    // with CurrentBytes 4 the currents themselves.
+    double CurrentFactor = 0;
+    double CurrentInverse = 0;  // 1 / CurrentFactor (0 without a factor)
+    int CurrentBytes = 1;
+    TPodColumn<std::uint8_t> Count8;
+    TPodColumn<std::uint16_t> Count16;
     TPodColumn<float> Current;
     // The parameters: by the frames where they change (ParamFrom, ParamRun)
     // while ParamByRuns, else one per frame: Param while the parameter list
@@ -221,6 +236,12 @@ class TTonalRecords {
     TPodColumn<std::uint32_t> WideParam;
     std::uint32_t LastParam = 0;
     std::uint32_t LastPlace = UINT32_MAX;
+    std::size_t Frames() const { return PlaceSteps.size(); }
+    // A count's current as the detector calibrates it.
+    float Counted(std::uint32_t Count) const { return static_cast<float>(static_cast<float>(Count) * CurrentFactor); }
+    float CurrentAt(std::size_t k) const {
+      return CurrentBytes == 1 ? Counted(Count8[k]) : CurrentBytes == 2 ? Counted(Count16[k]) : Current[k];
+    }
     std::uint32_t Place(std::size_t k) const {
       const std::uint32_t run = PlaceRuns[k / kPlaceRun];
       return run & kWideRun ? WidePlaces[(run & ~kWideRun) + k % kPlaceRun] : run + PlaceSteps[k];
@@ -232,12 +253,31 @@ class TTonalRecords {
   std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
   static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
   void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
+  static void AppendCurrent(TCarrierColumns& C, float Current);
+  // The carrier's currents kept in Bytes bytes (wider than now) from now on.
+  static void WidenCurrents(TCarrierColumns& C, int Bytes);
   std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const;
 
-  // Places: route distance (km), ordinate (km), time (TDateTime).
+  // Places: route distance (km), ordinate (km), time (TDateTime). A time is
+  // kept as the number of its sub-sample on the block clock (the 25 of
+  // block n numbered 25 n - 24 .. 25 n) while the clock gives every time
+  // back, else as it is (fWideTime).
   TPodColumn<float> fDistance;
   TPodColumn<float> fOrdinate;
+  TPodColumn<std::uint32_t> fTimeCode;
   TPodColumn<double> fTime;
+  bool fWideTime = false;
+  std::size_t fPlannedPlaces = 0;  // places the last Reserve expects
+  double PlaceTime(std::size_t i) const;
+  // Code := the number of the time's sub-sample on the block clock, when the
+  // clock gives the time back bit for bit.
+  bool ClockCode(double Time, std::uint32_t& Code);
+  void WidenTimes();
+  struct TClockMemo {
+    std::uint64_t Bits = 0;
+    std::uint32_t Code = UINT32_MAX;
+  };
+  std::array<TClockMemo, 64> fClockMemo{};
   // The last places by their time: where a frame's place is looked for (a
   // place not found is added again, which costs memory only).
   std::array<std::uint32_t, 512> fRecentPlaces;
@@ -247,12 +287,12 @@ class TTonalRecords {
   TCarrierColumns fCarriers[kTonalCarriers];
 };
 
-inline std::size_t TTonalTrack::size() const { return fRecords->fCarriers[fCarrier].Current.size(); }
+inline std::size_t TTonalTrack::size() const { return fRecords->fCarriers[fCarrier].Frames(); }
 
 inline float TTonalTrack::Distance(std::size_t k) const {
   return fRecords->fDistance[fRecords->fCarriers[fCarrier].Place(k)];
 }
 
-inline float TTonalTrack::Current(std::size_t k) const { return fRecords->fCarriers[fCarrier].Current[k]; }
+inline float TTonalTrack::Current(std::size_t k) const { return fRecords->fCarriers[fCarrier].CurrentAt(k); }
 
 }  // namespace orb::analysis

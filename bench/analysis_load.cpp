@@ -9,8 +9,9 @@
 // (the second loads a trip recorded elsewhere, BM_ViewerLoadRecorded and
 // BM_TripDumpRecorded: the long line's four hours, README).
 // Targets: at least 2000 blocks per second on one core; the viewer's load of
-// the four-hour trip at 25 000 blocks per second and within 3 x `cat`, at most
-// 4 000 bytes of peak resident memory per block; orbtrip-dump alike; the
+// the four-hour trip at 25 000 blocks per second and within 1.5 x `cat`, in at
+// most 1.0 s of processor time (user and system, about 31 us a block), at
+// most 2 500 bytes of peak resident memory per block; orbtrip-dump alike; the
 // fault search alone within 0.5 s for a 4-hour trip
 // (about 32 000 blocks, extrapolated from the trip measured here).
 #include <benchmark/benchmark.h>

@@ -1,6 +1,9 @@
 #include "links/orb_file_read_ahead.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "links/orb_file.h"
@@ -9,17 +12,23 @@ namespace orb {
 
 namespace {
 
+static_assert(std::is_trivially_copyable_v<TORBDataBlockTm>, "a block lives in zeroed memory");
+
 void ReadFromSet(TORBFiles& Files, std::int64_t Index, TORBDataBlockTm& Block) { Files.GetBlock(Index, Block); }
 
 }  // namespace
 
 TORBBlockReadAhead::TORBBlockReadAhead(TORBFiles& Files, std::vector<TRange> Ranges, std::size_t Slots, TReadBlock Read)
     : fFiles(Files), fRanges(std::move(Ranges)), fRead(Read ? Read : &ReadFromSet), fSlots(std::max<std::size_t>(Slots, 2)) {
-  // Zeroed as the caller's own block is: the parts a reader leaves out
-  // (the oscillograms) read as zero.
-  for (TSlot& s : fSlots) s.Block = std::make_unique<TORBDataBlockTm>();
+  // One zeroed allocation for all: large enough to come in fresh pages,
+  // which read as zero without being written.
+  fBlocks.reset(static_cast<TORBDataBlockTm*>(std::calloc(fSlots.size(), sizeof(TORBDataBlockTm))));
+  if (!fBlocks) throw std::bad_alloc();
+  for (std::size_t i = 0; i < fSlots.size(); ++i) fSlots[i].Block = &fBlocks[i];
   fThread = std::thread([this] { Run(); });
 }
+
+void TORBBlockReadAhead::TFreeBlocks::operator()(TORBDataBlockTm* p) const { std::free(p); }
 
 TORBBlockReadAhead::~TORBBlockReadAhead() { Stop(); }
 
@@ -101,7 +110,7 @@ const TORBDataBlockTm* TORBBlockReadAhead::Get(std::size_t Range, std::int64_t I
       std::rethrow_exception(e);
     }
     fHolding = true;
-    return s.Block.get();
+    return s.Block;
   }
   l.unlock();
   Stop();

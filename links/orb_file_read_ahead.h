@@ -56,7 +56,7 @@ class TORBBlockReadAhead {
 
  private:
   struct TSlot {
-    std::unique_ptr<TORBDataBlockTm> Block;
+    TORBDataBlockTm* Block = nullptr;  // in fBlocks
     std::size_t Range = 0;
     std::int64_t Index = 0;
     std::exception_ptr Error;
@@ -66,6 +66,13 @@ class TORBBlockReadAhead {
   TORBFiles& fFiles;
   const std::vector<TRange> fRanges;
   const TReadBlock fRead;
+  // The slots' blocks, zero as the caller's own block is (the parts a
+  // reader leaves out, the oscillograms, read as zero) and in pages of their
+  // own: the parts never read are never mapped in.
+  struct TFreeBlocks {
+    void operator()(TORBDataBlockTm* p) const;
+  };
+  std::unique_ptr<TORBDataBlockTm[], TFreeBlocks> fBlocks;
   std::vector<TSlot> fSlots;
   std::mutex fLock;
   std::condition_variable fReadable, fWritable;

@@ -27,8 +27,7 @@ std::int64_t TORBTimeMeasurer::TimeToBlock(double BlockTime) {
 
 double TORBTimeMeasurer::SubSampleTime(int Index) const {
   if (Index < 0 || Index > 24) throw ERangeError("sub-sample index out of range: " + std::to_string(Index));
-  const double t = fTime - (24 - Index) * kSubSampleSeconds / kSecondsPerDay;
-  return t < 0 ? 0 : t;
+  return SubSampleTimeOf(fTime, Index);
 }
 
 double TORBTimeMeasurer::GetDMPTime(int Index, int Count) const {

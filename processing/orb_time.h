@@ -11,6 +11,13 @@ inline constexpr double kBlockSeconds = 0.448;
 inline constexpr double kSubSampleSeconds = 0.01792;
 inline constexpr double kSecondsPerDay = 86400.0;
 
+// Time of sub-sample Index (0..24, unchecked) of the block that ends at
+// BlockTime; never negative.
+inline double SubSampleTimeOf(double BlockTime, int Index) {
+  const double t = BlockTime - (24 - Index) * kSubSampleSeconds / kSecondsPerDay;
+  return t < 0 ? 0 : t;
+}
+
 class TORBTimeMeasurer {
  public:
   TORBTimeMeasurer() { Reset(); }

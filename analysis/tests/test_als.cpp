@@ -270,6 +270,33 @@ TEST(ALSENDetector, NoiseAndLimitsOfTheFirstSlot) {
   }
 }
 
+TEST(ALSENDetector, AChannelWithoutItsPointsGivesEachBlocksPoint) {
+  // The trip loader's channels keep their last point alone: each block's
+  // point is the one a channel that keeps them all gives.
+  TALSENDetector all, last;
+  last.Channel(PK1).KeepPoints = false;
+  for (TALSENDetector* d : {&all, &last}) d->Channel(PK1).Koeff = 0.001;
+  for (int k = 0; k < 5; ++k) {
+    Block b;
+    if (k != 2) {  // a block without a point between
+      b.dsp->Inf[3 + k] |= 1u << InfALSENBit(PK1);
+      b.dsp->Code_ALS_EN[PK1][3 + k] = 0x20 + k;
+      b.dsp->Crnt_ALS_EN[PK1][3 + k] = 500 + 100 * k;
+    }
+    b.Put(all);
+    b.Put(last);
+    TALSENPoint a, l;
+    ASSERT_EQ(all.Channel(PK1).DecodeCurr(a), k != 2);
+    ASSERT_EQ(last.Channel(PK1).DecodeCurr(l), k != 2);
+    if (k == 2) continue;
+    EXPECT_EQ(l.Code, a.Code);
+    EXPECT_EQ(l.Code, 0x20 + k);
+    EXPECT_EQ(l.Current, a.Current);
+  }
+  EXPECT_EQ(all.Channel(PK1).ALSENPointsCount(), 4);
+  EXPECT_EQ(last.Channel(PK1).ALSENPointsCount(), 1);
+}
+
 TEST(ALSENDetector, ANewDetectorResetsTheLineType) {
   TALSENDetector first;
   first.SetTableIndex(TALSENTable::entblAdlerSochi);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
+#include "processing/orb_time.h"
+
 #include <string>
 #include <vector>
 
@@ -30,6 +35,51 @@ TEST(TripAxis, DistanceAndTimeLookUpTheLowerBracketingPoint) {
     EXPECT_EQ(TimeToDistance(t, c.time + 5), std::min(4.0, c.time / 10)) << c.time;
   }
   EXPECT_EQ(TimeToDistance(t, 5), 1.0);
+}
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(TripAxis, ValuesReadBackBitForBit) {
+  // The sub-samples of blocks as the block clock and the position model
+  // give them (kept compact), then values off the clock (a time of its own,
+  // the start's clamped times) and a distance finer than a float: each
+  // column turns whole from there, and every value reads back as appended,
+  // at every length along the way.
+  struct Case {
+    const char* what;
+    int offClockBlock;      // block whose sub-sample 3 is off the clock (-1: none)
+    int fineDistanceBlock;  // block whose sub-sample 7 has a double distance (-1: none)
+  };
+  for (const Case& c : {Case{"on the clock", -1, -1}, Case{"a time off the clock", 5, -1},
+                        Case{"a fine distance", -1, 9}, Case{"both", 12, 4}}) {
+    TXAxis axis;
+    axis.reserve(40 * kSubSamples);
+    std::vector<TXAxisValue> want;
+    for (int b = 0; b < 40; ++b) {
+      const double blockTime = (b + 1) * kBlockSeconds / kSecondsPerDay;
+      for (int s = 0; s < kSubSamples; ++s) {
+        TXAxisValue v{SubSampleTimeOf(blockTime, s), static_cast<double>(static_cast<float>(0.0123f * (b * 25 + s)))};
+        if (b == c.offClockBlock && s == 3) v.Time += 1e-12;
+        if (b == c.fineDistanceBlock && s == 7) v.Distance = 0.1;
+        axis.push_back(v);
+        want.push_back(v);
+        ASSERT_EQ(axis.size(), want.size());
+        for (std::size_t k : {std::size_t{0}, want.size() / 2, want.size() - 1}) {
+          ASSERT_EQ(Bits(axis[k].Time), Bits(want[k].Time)) << c.what << " " << k;
+          ASSERT_EQ(Bits(axis[k].Distance), Bits(want[k].Distance)) << c.what << " " << k;
+        }
+      }
+    }
+    const TXAxis copy = axis;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(Bits(copy[k].Time), Bits(want[k].Time)) << c.what << " " << k;
+      EXPECT_EQ(Bits(copy[k].Distance), Bits(want[k].Distance)) << c.what << " " << k;
+    }
+    EXPECT_EQ(Bits(axis.back().Time), Bits(want.back().Time));
+    // On the clock with float distances a sub-sample takes about 4 bytes.
+    if (c.offClockBlock < 0 && c.fineDistanceBlock < 0)
+      EXPECT_LE(axis.HeldBytes(), want.size() * 5 + 256) << c.what;
+  }
 }
 
 TNumObj Element(int rc, const std::string& bu, const std::string& obj = "Альфа - Бета",

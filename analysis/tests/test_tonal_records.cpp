@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "processing/orb_time.h"
+
 namespace orb::analysis {
 namespace {
 
@@ -195,6 +197,67 @@ TEST(TonalRecords, ManyDistinctParametersStayExact) {
     want[0].push_back(b);
   }
   ExpectTracks(r, want);
+}
+
+TEST(TonalRecords, CurrentsCalibratedFromCountsStayExact) {
+  // Currents as the trackers calibrate them, float(float(count) x factor):
+  // carrier 0 with counts below 256 only, carrier 1 with counts that grow
+  // past a byte and then past two, carrier 2 with a current no count gives
+  // (and a NaN) among its counts, carrier 3 whose factor changes after some
+  // frames, carrier 4 without a factor. Every current reads back bit for
+  // bit, whatever the width it is kept in.
+  const double factors[kTonalCarriers] = {0.000262, 0.000237, 0.00021, 0.000187, 0, 1, 1, 1};
+  auto calibrated = [](std::uint32_t Count, double Factor) {
+    return static_cast<float>(static_cast<float>(Count) * Factor);
+  };
+  TTonalRecords r;
+  for (int c = 0; c < kTonalCarriers; ++c) r.SetCurrentFactor(c, factors[c]);
+  std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+  auto put = [&](int c, int i, float Curr) {
+    const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 7, 46000 + i / 86400.0, Curr, 480, 480.f, 12, 12.f);
+    r.Append(c, f);
+    want[static_cast<std::size_t>(c)].push_back(f);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const auto k = static_cast<std::uint32_t>(i);
+    put(0, i, calibrated(k % 256, factors[0]));
+    put(1, i, calibrated(i < 1000 ? k % 200 : i < 2000 ? 200 + k * 7 : 60000 + k * 3, factors[1]));
+    put(2, i, i == 500 ? 0.3f : i == 501 ? std::numeric_limits<float>::quiet_NaN() : calibrated(k % 300, factors[2]));
+    if (i == 1500) r.SetCurrentFactor(3, 0.5);
+    put(3, i, calibrated(k % 256, i < 1500 ? factors[3] : 0.5));
+    put(4, i, i % 2 ? 0.0f : 0.125f);
+  }
+  ExpectTracks(r, want);
+  r.Compact();
+  ExpectTracks(r, want);
+  const TTonalRecords copy = r;
+  ExpectTracks(copy, want);
+}
+
+TEST(TonalRecords, CurrentsOfSmallCountsAndTimesOnTheBlockClockTakeLittle) {
+  // One carrier whose currents are counts below 256, measured at the
+  // sub-samples of the block clock: a frame takes its count (a byte) and its
+  // step from the run's place, and a share of its run; a place its distance,
+  // ordinate and the number of its sub-sample. A time off the clock among
+  // them turns the times whole, and every frame still reads back bit for bit.
+  constexpr int kFrames = 50000;
+  const double factor = 0.000126;
+  for (const int offClock : {-1, 30000}) {
+    TTonalRecords r;
+    r.SetCurrentFactor(7, factor);
+    std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+    for (int i = 0; i < kFrames; ++i) {
+      double time = SubSampleTimeOf(TORBTimeMeasurer::BlockToTime(i / kSubSamples + 1), i % kSubSamples);
+      if (i == offClock) time += 1e-9;
+      const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 7, time,
+                               static_cast<float>(static_cast<float>(i % 40) * factor), 5555, 5555.f, 0, 0.f);
+      r.Append(7, f);
+      want[7].push_back(f);
+    }
+    r.Compact();
+    ExpectTracks(r, want);
+    if (offClock < 0) EXPECT_LE(r.HeldBytes(), std::size_t{kFrames} * (2 + 12) * 11 / 10 + 4096);
+  }
 }
 
 }  // namespace
