@@ -759,6 +759,12 @@ TOOWriter& TReportWriter::OOW() {
   return *oow_;
 }
 
+struct TReportWriter::TRunMake {
+  std::string Key;
+  std::vector<std::string> Names;
+  std::vector<TTablePiece> Pieces;
+};
+
 void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
   // The runs go in before the paragraph the cursor is in, and a stored
   // file's paragraph after its last table comes in as the one after it: the
@@ -786,6 +792,16 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
            one ? first.second : first.second + " … " + last.second, [&] { InsertRuns(together, after); });
     together.clear();
   };
+  // What each run is made of, and how many runs of these are like each: a
+  // run that another like it follows is stored when first met, so that none
+  // of them is written part by part.
+  std::vector<TRunMake> makes;
+  makes.reserve(Runs.size());
+  std::map<std::string, int> alike;
+  for (const std::vector<TRunPart>& run : Runs) {
+    makes.push_back(MakeRun(run, after));
+    ++alike[makes.back().Key];
+  }
   for (std::size_t i = 0; i < Runs.size(); ++i) {
     const TRunPart& head = Runs[i].front();
     const std::pair<std::string, std::string> named =
@@ -793,7 +809,8 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
                    : std::pair{head.Image->PartCaption, head.Image->PartName};
     TFilledRun filled;
     bool stored = false;
-    Naming(named.first, named.second, [&] { stored = FillRun(Runs[i], after, filled); });
+    const bool repeats = --alike[makes[i].Key] > 0;
+    Naming(named.first, named.second, [&] { stored = FillRun(Runs[i], after, makes[i], repeats, filled); });
     if (i > 0 && !(stored && !together.empty() && together.size() < kRunsPerInsert)) {
       insert();
       WritePageBreak();
@@ -810,32 +827,38 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
   insert();
 }
 
-bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled) {
-  std::vector<std::string> names;
-  std::vector<TTablePiece> pieces;
-  pieces.reserve(Run.size());
+TReportWriter::TRunMake TReportWriter::MakeRun(const std::vector<TRunPart>& Run, const TLook& After) const {
+  TRunMake make;
+  make.Pieces.reserve(Run.size());
   // What the run is made of, its tables' joined cells with them; the
   // paragraphs inside a run of several parts have the cursor's look too.
-  std::string key;
   for (const TRunPart& part : Run) {
     std::string k;
     if (part.Table) {
-      names.push_back(part.Table->PartName + std::to_string(part.Piece));
-      pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
+      make.Names.push_back(part.Table->PartName + std::to_string(part.Piece));
+      make.Pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
       k = "T" + PieceKey(*part.Table, part.Last - part.First + 1);
-      for (const TJoin& m : LikeCellJoins(*part.Table, pieces.back()))
+      for (const TJoin& m : LikeCellJoins(*part.Table, make.Pieces.back()))
         k += "J" + std::to_string(m.Col) + ":" + std::to_string(m.From) + "-" + std::to_string(m.To) + ";";
     } else {
-      names.push_back(part.Image->PartName);
+      make.Names.push_back(part.Image->PartName);
       k = "I" + std::to_string(part.Image->Width) + "x" + std::to_string(part.Image->Height);
     }
-    key += std::to_string(k.size()) + ":" + k;
+    make.Key += std::to_string(k.size()) + ":" + k;
   }
   if (Run.size() > 1)
-    for (const auto& [name, value] : After) key += name + "=" + value.Describe() + ";";
-  TStoredPiece& stored = pieces_[key];
-  // A run met for the first time is written part by part.
-  if (++stored.Uses < 2) return false;
+    for (const auto& [name, value] : After) make.Key += name + "=" + value.Describe() + ";";
+  return make;
+}
+
+bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TRunMake& Make, bool Repeats,
+                            TFilledRun& Filled) {
+  std::vector<std::string>& names = Make.Names;
+  const std::vector<TTablePiece>& pieces = Make.Pieces;
+  TStoredPiece& stored = pieces_[Make.Key];
+  // A run met for the first time is written part by part, unless one like
+  // it follows.
+  if (++stored.Uses < 2 && !Repeats) return false;
   // A run with a text its stored file cannot hold is written part by part.
   for (const TTablePiece& piece : pieces)
     for (int r = piece.Head; r < piece.Rows; ++r)

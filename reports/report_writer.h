@@ -26,7 +26,8 @@
 // the cells to the right of a horizontal merge, so a left-to-right order
 // would address the wrong cells. A piece like one met before (the same head,
 // looks, column widths and number of rows, data rows of single cells) is not
-// made again: the second time, the piece's table is made once in a hidden
+// made again: the second time (or the first, when one like it follows among
+// the parts waiting to be written), the piece's table is made once in a hidden
 // document of its own, with a mark in each data cell, and stored as an
 // OpenDocument text in a temporary folder of the writer's; for that piece and
 // every later one like it the writer puts the piece's name and data texts in
@@ -122,11 +123,17 @@ class TReportWriter {
   // page break between each two: the runs stored before go in together, a
   // file of several runs with one call.
   void WriteRuns(const std::vector<std::vector<TRunPart>>& Runs);
+  // What a run is made of (its pieces laid out with their texts, the names
+  // its tables and pictures ask for, and the key of runs like it).
+  struct TRunMake;
+  TRunMake MakeRun(const std::vector<TRunPart>& Run, const TLook& After) const;
   // The run as a copy of its stored file's content (stored now when met the
-  // second time); false when it is to be written part by part (met the first
-  // time, or a text its stored file cannot hold). After: the look of the
-  // paragraph the runs go before.
-  bool FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled);
+  // second time, or the first time when Repeats: a run like it follows);
+  // false when it is to be written part by part (met the first time with
+  // none like it to follow, or a text its stored file cannot hold). After:
+  // the look of the paragraph the runs go before.
+  bool FillRun(const std::vector<TRunPart>& Run, const TLook& After, TRunMake& Make, bool Repeats,
+               TFilledRun& Filled);
   // Inserts the runs as one file, a page break between each two.
   void InsertRuns(const std::vector<TFilledRun>& Runs, const TLook& After);
   void WritePageBreak();

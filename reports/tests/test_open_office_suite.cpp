@@ -483,9 +483,10 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
       table("B" + k, value('B', s));
     }
   };
-  TReportData report, half;
+  TReportData report, half, two;
   make(report, kSections);
   make(half, kSections / 2);
+  make(two, 2);
   // The document's paragraphs and tables in order: a paragraph by its look,
   // its break and the kinds of its portions.
   auto outline = [](TReportWriter& w) {
@@ -533,10 +534,15 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     partByPart = outline(writer);
     writer.BreakSave = true;
   }
-  long long halfCalls = 0;
+  long long halfCalls = 0, twoCalls = 0;
   {
     TReportWriter writer({&Suite(), {}}, dir.Str("half.pdf"));
     halfCalls = write(writer, true, half);
+    writer.BreakSave = true;
+  }
+  {
+    TReportWriter writer({&Suite(), {}}, dir.Str("two.pdf"));
+    twoCalls = write(writer, true, two);
     writer.BreakSave = true;
   }
   TReportWriter writer({&Suite(), {}}, dir.Str("runs.pdf"));
@@ -546,6 +552,10 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
   // written part by part.
   EXPECT_LT(calls, partByPartCalls);
   EXPECT_LT((calls - halfCalls) * kSections, partByPartCalls) << calls << " " << halfCalls << " " << partByPartCalls;
+  // The first of two like sections is stored at once rather than written
+  // part by part first and then made again for its stored file: the two
+  // cost fewer calls than four sections written part by part.
+  EXPECT_LT(twoCalls * kSections, 4 * partByPartCalls) << twoCalls << " " << partByPartCalls;
   auto text = [&](const std::string& table, const std::string& cell) {
     return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
   };
