@@ -158,6 +158,14 @@ class TReportWriter {
   // a document of its own; After: the look of the paragraph it goes before.
   void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run, const std::vector<TTablePiece>& Pieces,
                 const TLook& After);
+  // Stores several runs the same way, all in one hidden document and one
+  // file, each with its own part of the file's content.
+  struct TToStore {
+    TStoredPiece* Stored;
+    const std::vector<TRunPart>* Run;
+    const std::vector<TTablePiece>* Pieces;
+  };
+  void StoreRuns(const std::vector<TToStore>& Runs, const TLook& After);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -194,6 +202,7 @@ class TReportWriter {
     std::vector<std::string> Names;
     std::string Head, BodyOpen, Fonts, Styles, Body, BreakStyle, Manifest;
   };
+  // Several runs stored in one file share its styles, fonts and package.
   std::vector<TRunPart> pending_;
   std::map<std::string, TStoredPiece> pieces_;
   std::string piecesDir_;
