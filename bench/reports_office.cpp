@@ -12,7 +12,10 @@
 // table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,8 +128,7 @@ void BM_ProtocolTableBatched(benchmark::State& state) {
 
 // The suite's own conversion of a stored DOC: opened, then stored again as
 // DOC or exported as PDF, and closed (the reference of the protocol's time).
-double SuiteConversionSeconds(TUnoOfficeBridge& bridge, const std::string& Doc, const std::string& Out, bool Pdf) {
-  const bench::TLoopClock clock;
+void SuiteConversion(TUnoOfficeBridge& bridge, const std::string& Doc, const std::string& Out, bool Pdf) {
   TOOWriter writer(bridge);
   writer.SetConnect(true);
   writer.OpenDocument(Doc, {oomHidden}, ommAlways);
@@ -135,43 +137,148 @@ double SuiteConversionSeconds(TUnoOfficeBridge& bridge, const std::string& Doc, 
   else
     writer.SaveDocument(Out, "Word97");
   writer.CloseDocument();
-  return clock.Seconds();
+}
+
+// The 1-minute load average of the machine.
+double Load1() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+using TProfile = std::map<std::string, TUnoOfficeBridge::TCallStat>;
+
+// One timed side of a round: the suite is started before the clock (and
+// left to run), the side's work is timed, and a suite started within it is
+// a failure of the measurement. The side's suite calls are added to Profile,
+// the time the suite took to be ready before the clock to Ready.
+template <class F>
+double TimedSide(TUnoOfficeBridge& bridge, F&& Work, bool& StartedWithin, TProfile* Profile, double& Ready) {
+  {
+    const bench::TLoopClock ready;
+    TOOWriter connect(bridge);
+    connect.SetConnect(true);
+    Ready += ready.Seconds();
+  }
+  const int starts = bridge.Starts();
+  bridge.ResetCallProfile();
+  const bench::TLoopClock clock;
+  Work();
+  const double s = clock.Seconds();
+  StartedWithin = StartedWithin || bridge.Starts() != starts;
+  if (Profile)
+    for (const auto& [what, stat] : bridge.CallProfile()) {
+      (*Profile)[what].Count += stat.Count;
+      (*Profile)[what].Seconds += stat.Seconds;
+    }
+  return s;
+}
+
+// Prints a side's profile over Rounds rounds (what took longest first) to
+// the standard error.
+void PrintProfile(const char* Title, const TProfile& Profile, const std::vector<double>& Times, double Ready) {
+  std::vector<std::pair<std::string, TUnoOfficeBridge::TCallStat>> byTime(Profile.begin(), Profile.end());
+  std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.second.Seconds > b.second.Seconds; });
+  const double n = static_cast<double>(std::max<std::size_t>(1, Times.size()));
+  std::fprintf(stderr, "%s, per round: count, ms\n", Title);
+  double inCalls = 0;
+  for (const auto& [what, stat] : byTime) {
+    inCalls += stat.Seconds;
+    if (stat.Seconds * 1e3 / n >= 1.0)
+      std::fprintf(stderr, "  %8.1f %10.1f  %s\n", static_cast<double>(stat.Count) / n, stat.Seconds * 1e3 / n,
+                   what.c_str());
+  }
+  double total = 0;
+  for (double v : Times) total += v;
+  std::fprintf(stderr, "  in the calls %.1f ms of %.1f ms; suite ready before the clock %.1f ms\n",
+               inCalls * 1e3 / n, total * 1e3 / n, Ready * 1e3 / n);
+}
+
+std::string Figure(double v, int Decimals) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.*f", Decimals, v);
+  std::string r = b;
+  for (char& c : r)
+    if (c == '.') c = ',';
+  return r;
 }
 
 // The protocol as the viewer writes it with charts: per block section its
-// ALSN table, chart picture and magnetisation table. The reference: the
-// suite's own conversion of the same protocol stored as DOC. The machine's
-// load changes while the benchmark runs, so the protocol and its reference
-// take turns, three rounds: the time is the protocol's median, x_ref the
-// median of the rounds' ratios.
+// ALSN table, chart picture and magnetisation table, stored as DOC (Arg 0)
+// or PDF (Arg 1). The reference: the suite's own conversion of the same
+// protocol stored as DOC, to DOC or to PDF. Both sides alike: the suite runs
+// before either side's clock starts (its start is counted on neither), a
+// side ends when its document is stored and closed, and a first round of
+// both (the suite's and this process's first use of the filters, fonts and
+// pictures) is dropped. The machine's load changes while the benchmark runs,
+// so the protocol and its reference take turns, which of them goes first
+// alternating from round to round: $ORB_BENCH_ROUNDS rounds (12 when
+// unset). The time is the protocol's median, x_ref the median of the
+// rounds' ratios, x_min and x_max their range, load1 the median of the
+// 1-minute load at the rounds' starts; the label lists each round's ratio
+// and load. build_ms: the protocol's parts made from the trip (the part of
+// its time spent before the suite is asked for anything). With
+// $ORB_BENCH_PROFILE set, the suite calls of the protocol's rounds, by what
+// they did, go to the standard error.
 void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
-  constexpr int kRounds = 3;
+  int rounds = 12;
+  if (const char* r = std::getenv("ORB_BENCH_ROUNDS"); r && std::atoi(r) > 0) rounds = std::atoi(r);
   bench::TProtocol300 p;
   TUnoOfficeBridge& bridge = Bridge();
   const std::string out = p.Dir.Str(pdf ? "p.pdf" : "p.doc"), doc = p.Dir.Str("p.doc");
   // The same protocol as DOC for the reference of the PDF (not timed).
-  if (pdf) p.Build(800, 500)->InsertToOODoc({.Bridge = &bridge}, doc, opoLandscape);
+  if (pdf) p.Build(800, 500)->InsertToOODoc({.Bridge = &bridge, .ShowDocument = {}}, doc, opoLandscape);
   int parts = 0;
   long long calls = 0;
-  std::vector<double> own, reference, ratios;
+  bool startedWithin = false;
+  std::vector<double> own, reference, ratios, loads, builds;
+  TProfile ownProfile, refProfile;
+  double ownReady = 0, refReady = 0;
+  std::string label;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      TOOWriter warmup(bridge);  // the suite's start is not measured
-      warmup.SetConnect(true);
-      const bench::TLoopClock clock;
-      const long long callsBefore = bridge.Calls();
-      // Pictures of the size the viewer's charts have.
-      auto report = p.Build(800, 500);
-      parts = report->PartsCount();
-      report->InsertToOODoc({.Bridge = &bridge}, out, opoLandscape);
-      own.push_back(clock.Seconds());
-      calls = bridge.Calls() - callsBefore;
-      reference.push_back(SuiteConversionSeconds(bridge, doc, p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf));
-      ratios.push_back(own.back() / reference.back());
+    for (int round = 0; round <= rounds; ++round) {
+      const double load = Load1();
+      const bool warmUp = round == 0;
+      double ownSeconds = 0, buildSeconds = 0, refSeconds = 0, ready = 0;
+      auto protocol = [&] {
+        ownSeconds = TimedSide(
+            bridge,
+            [&] {
+              const bench::TLoopClock build;
+              // Pictures of the size the viewer's charts have.
+              auto report = p.Build(800, 500);
+              buildSeconds = build.Seconds();
+              parts = report->PartsCount();
+              const long long callsBefore = bridge.Calls();
+              report->InsertToOODoc({.Bridge = &bridge, .ShowDocument = {}}, out, opoLandscape);
+              calls = bridge.Calls() - callsBefore;
+            },
+            startedWithin, warmUp ? nullptr : &ownProfile, warmUp ? ready : ownReady);
+      };
+      auto conversion = [&] {
+        refSeconds = TimedSide(
+            bridge, [&] { SuiteConversion(bridge, doc, p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf); },
+            startedWithin, warmUp ? nullptr : &refProfile, warmUp ? ready : refReady);
+      };
+      // The reference of the DOC converts the protocol stored last.
+      if (round % 2 == 0) {
+        protocol();
+        conversion();
+      } else {
+        conversion();
+        protocol();
+      }
+      if (warmUp) continue;
+      own.push_back(ownSeconds);
+      builds.push_back(buildSeconds);
+      reference.push_back(refSeconds);
+      ratios.push_back(ownSeconds / refSeconds);
+      loads.push_back(load);
+      label += " " + Figure(ratios.back(), 2) + "@" + Figure(load, 1);
     }
     state.SetIterationTime(bench::Median(own));
   }
+  if (startedWithin) state.SkipWithError("the suite was started within a timed side");
   // The protocol is kept where $ORB_BENCH_KEEP says, to compare documents of
   // two builds.
   if (const char* keep = std::getenv("ORB_BENCH_KEEP"); keep && *keep) {
@@ -180,14 +287,25 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
     std::filesystem::copy_file(out, std::filesystem::path(keep) / (pdf ? "p.pdf" : "p.doc"),
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
+  if (std::getenv("ORB_BENCH_PROFILE")) {
+    std::fprintf(stderr, "Parts made from the trip: %.1f ms (median)\n", bench::Median(builds) * 1e3);
+    PrintProfile(pdf ? "Suite calls of the protocol (PDF)" : "Suite calls of the protocol (DOC)", ownProfile, own,
+                 ownReady);
+    PrintProfile(pdf ? "Suite calls of the conversion to PDF" : "Suite calls of the conversion to DOC", refProfile,
+                 reference, refReady);
+  }
   state.counters["calls"] = static_cast<double>(calls);
   state.counters["parts"] = parts;
+  state.counters["build_ms"] = bench::Median(builds) * 1e3;
   bench::PutReference(state, "", bench::Median(reference), bench::Median(own));
   state.counters["x_ref"] = bench::Median(ratios);
-  std::string rounds;
-  for (double r : ratios) rounds += " " + std::to_string(r).substr(0, 4);
+  if (!ratios.empty()) {
+    state.counters["x_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_max"] = *std::max_element(ratios.begin(), ratios.end());
+  }
+  state.counters["load1"] = bench::Median(loads);
   state.SetLabel(std::string("reference: the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC") +
-                 "; rounds" + rounds);
+                 "; rounds (ratio@load)" + label);
 }
 
 BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
@@ -196,3 +314,4 @@ BENCHMARK(BM_ProtocolTableCellByCell)->Iterations(1)->Unit(benchmark::kSecond)->
 
 }  // namespace
 }  // namespace orb
+

@@ -156,10 +156,13 @@ void ReplaceEntries(const std::string& file, const std::vector<std::pair<std::st
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
     if (name && std::strncmp(name, "Pictures/", 9) == 0) zip_delete(za, static_cast<zip_uint64_t>(i));
   }
+  // The entries are stored as they are: the file is read once, by the
+  // suite, right after it is written, and pictures do not shrink.
   for (const auto& [name, bytes] : entries) {
     zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
-    if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
-      if (src) zip_source_free(src);
+    const zip_int64_t i = src ? zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE) : -1;
+    if (i < 0 || zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) != 0) {
+      if (src && i < 0) zip_source_free(src);
       zip_discard(za);
       throw Exception("Не удалось записать временный файл таблицы " + file);
     }
@@ -263,6 +266,15 @@ bool PlainCellText(const std::string& t) {
     const auto ch = static_cast<unsigned char>(c);
     return ch != '\r' && (ch < 0x20 || ch == 0x7F);
   });
+}
+
+// The data texts of the pieces are all such texts.
+bool PlainDataTexts(const std::vector<TTablePiece>& pieces) {
+  for (const TTablePiece& piece : pieces)
+    for (int r = piece.Head; r < piece.Rows; ++r)
+      for (const std::string& text : piece.Texts[static_cast<std::size_t>(r)])
+        if (!PlainCellText(text)) return false;
+  return true;
 }
 
 void AppendEscaped(std::string& r, char ch) {
@@ -759,6 +771,12 @@ TOOWriter& TReportWriter::OOW() {
   return *oow_;
 }
 
+struct TReportWriter::TRunMake {
+  std::string Key;
+  std::vector<std::string> Names;
+  std::vector<TTablePiece> Pieces;
+};
+
 void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
   // The runs go in before the paragraph the cursor is in, and a stored
   // file's paragraph after its last table comes in as the one after it: the
@@ -786,14 +804,47 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
            one ? first.second : first.second + " … " + last.second, [&] { InsertRuns(together, after); });
     together.clear();
   };
+  // What each run is made of, and how many runs of these are like each: a
+  // run that another like it follows is stored when first met, so that none
+  // of them is written part by part.
+  std::vector<TRunMake> makes;
+  makes.reserve(Runs.size());
+  std::map<std::string, int> alike;
+  for (const std::vector<TRunPart>& run : Runs) {
+    makes.push_back(MakeRun(run, after));
+    ++alike[makes.back().Key];
+  }
+  auto naming = [](const std::vector<TRunPart>& run) {
+    const TRunPart& head = run.front();
+    return head.Table ? std::pair{head.Table->PartCaption, head.Table->PartName + std::to_string(head.Piece)}
+                      : std::pair{head.Image->PartCaption, head.Image->PartName};
+  };
+  // The runs of several kinds to be stored now are stored together, in one
+  // hidden document (each kind at its first run here).
+  {
+    std::vector<TToStore> toStore;
+    std::set<std::string> chosen;
+    std::pair<std::string, std::string> firstNamed;
+    for (std::size_t i = 0; i < Runs.size(); ++i) {
+      const std::string& key = makes[i].Key;
+      if (chosen.count(key)) continue;
+      const auto known = pieces_.find(key);
+      const int uses = known == pieces_.end() ? 0 : known->second.Uses;
+      if ((known != pieces_.end() && !known->second.File.empty()) || uses + alike[key] < 2 ||
+          !PlainDataTexts(makes[i].Pieces))
+        continue;
+      if (toStore.empty()) firstNamed = naming(Runs[i]);
+      chosen.insert(key);
+      toStore.push_back({&pieces_[key], &Runs[i], &makes[i].Pieces});
+    }
+    if (toStore.size() > 1) Naming(firstNamed.first, firstNamed.second, [&] { StoreRuns(toStore, after); });
+  }
   for (std::size_t i = 0; i < Runs.size(); ++i) {
-    const TRunPart& head = Runs[i].front();
-    const std::pair<std::string, std::string> named =
-        head.Table ? std::pair{head.Table->PartCaption, head.Table->PartName + std::to_string(head.Piece)}
-                   : std::pair{head.Image->PartCaption, head.Image->PartName};
+    const std::pair<std::string, std::string> named = naming(Runs[i]);
     TFilledRun filled;
     bool stored = false;
-    Naming(named.first, named.second, [&] { stored = FillRun(Runs[i], after, filled); });
+    const bool repeats = --alike[makes[i].Key] > 0;
+    Naming(named.first, named.second, [&] { stored = FillRun(Runs[i], after, makes[i], repeats, filled); });
     if (i > 0 && !(stored && !together.empty() && together.size() < kRunsPerInsert)) {
       insert();
       WritePageBreak();
@@ -810,37 +861,40 @@ void TReportWriter::WriteRuns(const std::vector<std::vector<TRunPart>>& Runs) {
   insert();
 }
 
-bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled) {
-  std::vector<std::string> names;
-  std::vector<TTablePiece> pieces;
-  pieces.reserve(Run.size());
+TReportWriter::TRunMake TReportWriter::MakeRun(const std::vector<TRunPart>& Run, const TLook& After) const {
+  TRunMake make;
+  make.Pieces.reserve(Run.size());
   // What the run is made of, its tables' joined cells with them; the
   // paragraphs inside a run of several parts have the cursor's look too.
-  std::string key;
   for (const TRunPart& part : Run) {
     std::string k;
     if (part.Table) {
-      names.push_back(part.Table->PartName + std::to_string(part.Piece));
-      pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
+      make.Names.push_back(part.Table->PartName + std::to_string(part.Piece));
+      make.Pieces.push_back(LayOutPiece(*part.Table, part.First, part.Last, true));
       k = "T" + PieceKey(*part.Table, part.Last - part.First + 1);
-      for (const TJoin& m : LikeCellJoins(*part.Table, pieces.back()))
+      for (const TJoin& m : LikeCellJoins(*part.Table, make.Pieces.back()))
         k += "J" + std::to_string(m.Col) + ":" + std::to_string(m.From) + "-" + std::to_string(m.To) + ";";
     } else {
-      names.push_back(part.Image->PartName);
+      make.Names.push_back(part.Image->PartName);
       k = "I" + std::to_string(part.Image->Width) + "x" + std::to_string(part.Image->Height);
     }
-    key += std::to_string(k.size()) + ":" + k;
+    make.Key += std::to_string(k.size()) + ":" + k;
   }
   if (Run.size() > 1)
-    for (const auto& [name, value] : After) key += name + "=" + value.Describe() + ";";
-  TStoredPiece& stored = pieces_[key];
-  // A run met for the first time is written part by part.
-  if (++stored.Uses < 2) return false;
+    for (const auto& [name, value] : After) make.Key += name + "=" + value.Describe() + ";";
+  return make;
+}
+
+bool TReportWriter::FillRun(const std::vector<TRunPart>& Run, const TLook& After, TRunMake& Make, bool Repeats,
+                            TFilledRun& Filled) {
+  std::vector<std::string>& names = Make.Names;
+  const std::vector<TTablePiece>& pieces = Make.Pieces;
+  TStoredPiece& stored = pieces_[Make.Key];
+  // A run met for the first time is written part by part, unless one like
+  // it follows.
+  if (++stored.Uses < 2 && !Repeats) return false;
   // A run with a text its stored file cannot hold is written part by part.
-  for (const TTablePiece& piece : pieces)
-    for (int r = piece.Head; r < piece.Rows; ++r)
-      for (const std::string& text : piece.Texts[static_cast<std::size_t>(r)])
-        if (!PlainCellText(text)) return false;
+  if (!PlainDataTexts(pieces)) return false;
   if (stored.File.empty()) StoreRun(stored, Run, pieces, After);
   const std::string& s = stored.Body;
   // The names of the run's tables and pictures in the file, and the piece of
@@ -928,7 +982,9 @@ void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook&
   std::set<std::string> fontNames;
   for (std::size_t i = 0; i < Runs.size(); ++i) {
     const TStoredPiece& stored = *Runs[i].Stored;
-    if (std::find(used.begin(), used.end(), &stored) == used.end()) {
+    // The styles and fonts once per stored file (runs stored together share them).
+    if (std::find_if(used.begin(), used.end(), [&](const TStoredPiece* u) { return u->File == stored.File; }) ==
+        used.end()) {
       used.push_back(&stored);
       styles += stored.Styles;
       // Each font once, by its name.
@@ -1004,6 +1060,11 @@ void TReportWriter::Naming(const std::string& Caption, const std::string& Name, 
 
 void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run,
                              const std::vector<TTablePiece>& Pieces, const TLook& After) {
+  StoreRuns({{&Stored, &Run, &Pieces}}, After);
+}
+
+void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& After) {
+  if (Runs.empty()) return;
   if (piecesDir_.empty()) {
     std::string dir = GetEnvVar("TMPDIR");
     if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
@@ -1012,50 +1073,67 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
     piecesDir_ = pattern;
   }
   const std::string file = IncludePathDelimiter(piecesDir_) + std::to_string(++storedPieces_) + ".odt";
-  // The run is made in a hidden document of its own, on a page like the
-  // protocol's, the way the protocol's document would have it, with a mark in
-  // each data cell.
+  // The runs are made in a hidden document of their own, on a page like the
+  // protocol's, the way the protocol's document would have them, with a
+  // mark in each data cell; a paragraph with a mark of its own parts each
+  // run from the next.
+  auto splitMark = [](std::size_t k) { return "ORBSPLIT" + std::to_string(k) + kCellMarkEnd; };
   TOOWriter w(*output_.Bridge);
   w.SetConnect(true);
   if (!w.Connect()) throw Exception(kNoOfficeText);
   w.OpenDocument("", {oomHidden}, ommAlways);
-  std::vector<std::string> names;
-  std::size_t table = 0;
+  std::vector<std::vector<std::string>> names(Runs.size());
   try {
     w.Printer().SetPaperFormat(opfA4);
     w.Printer().SetPaperOrientation(paper_);
     w.Document()->Invoke("lockControllers", {});
     TOOModelCursor& c = w.ModelCursor();
     if (!After.empty()) c.Obj()->SetProperties(After);
-    for (std::size_t i = 0; i < Run.size(); ++i) {
-      const TRunPart& part = Run[i];
-      names.push_back(kStoredPiece + std::to_string(storedPieces_) + "_" + std::to_string(i));
-      c.TOOBaseCursor::GotoEnd(false);
-      if (part.Image) {
-        PlaceImage(w, c, *part.Image, names.back(), false);
+    for (std::size_t k = 0; k < Runs.size(); ++k) {
+      const std::vector<TRunPart>& Run = *Runs[k].Run;
+      const std::vector<TTablePiece>& Pieces = *Runs[k].Pieces;
+      if (k > 0) {
         c.TOOBaseCursor::GotoEnd(false);
         c.SetText("\r");
         c.CollapseToEnd();
-        continue;
-      }
-      // A table after a picture: the suite's insert of a stored piece keeps
-      // the paragraph it goes in before the table.
-      if (i > 0) {
+        c.SetText(splitMark(k));
+        c.CollapseToEnd();
         c.SetText("\r");
         c.CollapseToEnd();
       }
-      TTablePiece piece = LayOutPiece(*part.Table, part.First, part.Last, false);
-      for (int r = piece.Head; r < piece.Rows; ++r)
-        for (int k = 0; k < piece.Cols; ++k)
-          piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = CellMark(i, r, k);
-      // The joined cells are joined here already, each showing its first
-      // cell's mark.
-      JoinCells(BuildPiece(w, c, names.back(), *part.Table, piece), LikeCellJoins(*part.Table, Pieces[table++]), piece);
-      c.TOOBaseCursor::GotoEnd(false);
-      if (!After.empty()) c.Obj()->SetProperties(After);
-      if (i + 1 < Run.size()) {
-        c.SetText("\r");
-        c.CollapseToEnd();
+      std::size_t table = 0;
+      for (std::size_t i = 0; i < Run.size(); ++i) {
+        const TRunPart& part = Run[i];
+        names[k].push_back(kStoredPiece + std::to_string(storedPieces_) + "_" +
+                           (k > 0 ? std::to_string(k) + "_" : std::string()) + std::to_string(i));
+        c.TOOBaseCursor::GotoEnd(false);
+        if (part.Image) {
+          PlaceImage(w, c, *part.Image, names[k].back(), false);
+          c.TOOBaseCursor::GotoEnd(false);
+          c.SetText("\r");
+          c.CollapseToEnd();
+          continue;
+        }
+        // A table after a picture: the suite's insert of a stored piece keeps
+        // the paragraph it goes in before the table.
+        if (i > 0) {
+          c.SetText("\r");
+          c.CollapseToEnd();
+        }
+        TTablePiece piece = LayOutPiece(*part.Table, part.First, part.Last, false);
+        for (int r = piece.Head; r < piece.Rows; ++r)
+          for (int col = 0; col < piece.Cols; ++col)
+            piece.Texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = CellMark(i, r, col);
+        // The joined cells are joined here already, each showing its first
+        // cell's mark.
+        JoinCells(BuildPiece(w, c, names[k].back(), *part.Table, piece),
+                  LikeCellJoins(*part.Table, Pieces[table++]), piece);
+        c.TOOBaseCursor::GotoEnd(false);
+        if (!After.empty()) c.Obj()->SetProperties(After);
+        if (i + 1 < Run.size()) {
+          c.SetText("\r");
+          c.CollapseToEnd();
+        }
       }
     }
     // Without the first page's picture, which the suite would lay out and
@@ -1090,24 +1168,48 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
   const std::string styles =
       stylesFrom == std::string::npos ? std::string() : content.substr(stylesFrom, stylesTo - stylesFrom);
   const std::set<std::string> defined = DefinedStyles(styles);
-  Stored.Head = content.substr(0, head);
-  Stored.Fonts = fontsFrom == std::string::npos ? std::string() : content.substr(fontsFrom, fontsTo - fontsFrom);
-  Stored.Styles = RenamedStyles(styles, defined, prefix);
-  Stored.BodyOpen = content.substr(bodyOpen, bodyFrom - bodyOpen);
-  Stored.Body = RenamedStyles(content.substr(bodyFrom, textTo - bodyFrom), defined, prefix);
-  // The page break after the run: a paragraph of the look of its last one.
-  const std::string last = "<text:p text:style-name=\"";
-  const std::size_t p = Stored.Body.rfind(last);
-  if (p == std::string::npos) throw corrupt();
-  const std::size_t from = p + last.size();
-  Stored.BreakStyle = prefix + "PageBreak";
-  const std::string breakStyle =
-      PageBreakStyle(Stored.Styles, Stored.Body.substr(from, Stored.Body.find('"', from) - from), Stored.BreakStyle);
-  if (breakStyle.empty()) throw corrupt();
-  Stored.Styles += breakStyle;
-  Stored.Manifest = std::move(manifest);
-  Stored.File = file;
-  Stored.Names = names;
+  std::string renamed = RenamedStyles(styles, defined, prefix);
+  const std::string body = RenamedStyles(content.substr(bodyFrom, textTo - bodyFrom), defined, prefix);
+  // Each run's part of the body: up to the paragraph with the next run's
+  // mark.
+  std::vector<std::string> bodies;
+  for (std::size_t k = 0, at = 0; k < Runs.size(); ++k) {
+    if (k + 1 == Runs.size()) {
+      bodies.push_back(body.substr(at));
+      break;
+    }
+    const std::size_t mark = body.find(splitMark(k + 1), at);
+    const std::size_t open = mark == std::string::npos ? mark : body.rfind("<text:p ", mark);
+    const std::size_t close = mark == std::string::npos ? mark : body.find("</text:p>", mark);
+    if (open == std::string::npos || close == std::string::npos || open < at) throw corrupt();
+    bodies.push_back(body.substr(at, open - at));
+    at = close + std::strlen("</text:p>");
+  }
+  // The page break after each run: a paragraph of the look of its last one.
+  std::vector<std::string> breaks;
+  for (std::size_t k = 0; k < Runs.size(); ++k) {
+    const std::string last = "<text:p text:style-name=\"";
+    const std::size_t p = bodies[k].rfind(last);
+    if (p == std::string::npos) throw corrupt();
+    const std::size_t from = p + last.size();
+    breaks.push_back(prefix + "PageBreak" + (k > 0 ? std::to_string(k) : std::string()));
+    const std::string breakStyle =
+        PageBreakStyle(renamed, bodies[k].substr(from, bodies[k].find('"', from) - from), breaks.back());
+    if (breakStyle.empty()) throw corrupt();
+    renamed += breakStyle;
+  }
+  for (std::size_t k = 0; k < Runs.size(); ++k) {
+    TStoredPiece& Stored = *Runs[k].Stored;
+    Stored.Head = content.substr(0, head);
+    Stored.Fonts = fontsFrom == std::string::npos ? std::string() : content.substr(fontsFrom, fontsTo - fontsFrom);
+    Stored.Styles = renamed;
+    Stored.BodyOpen = content.substr(bodyOpen, bodyFrom - bodyOpen);
+    Stored.Body = std::move(bodies[k]);
+    Stored.BreakStyle = breaks[k];
+    Stored.Manifest = manifest;
+    Stored.File = file;
+    Stored.Names = std::move(names[k]);
+  }
 }
 
 TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::string& Name,

@@ -26,7 +26,8 @@
 // the cells to the right of a horizontal merge, so a left-to-right order
 // would address the wrong cells. A piece like one met before (the same head,
 // looks, column widths and number of rows, data rows of single cells) is not
-// made again: the second time, the piece's table is made once in a hidden
+// made again: the second time (or the first, when one like it follows among
+// the parts waiting to be written), the piece's table is made once in a hidden
 // document of its own, with a mark in each data cell, and stored as an
 // OpenDocument text in a temporary folder of the writer's; for that piece and
 // every later one like it the writer puts the piece's name and data texts in
@@ -122,11 +123,17 @@ class TReportWriter {
   // page break between each two: the runs stored before go in together, a
   // file of several runs with one call.
   void WriteRuns(const std::vector<std::vector<TRunPart>>& Runs);
+  // What a run is made of (its pieces laid out with their texts, the names
+  // its tables and pictures ask for, and the key of runs like it).
+  struct TRunMake;
+  TRunMake MakeRun(const std::vector<TRunPart>& Run, const TLook& After) const;
   // The run as a copy of its stored file's content (stored now when met the
-  // second time); false when it is to be written part by part (met the first
-  // time, or a text its stored file cannot hold). After: the look of the
-  // paragraph the runs go before.
-  bool FillRun(const std::vector<TRunPart>& Run, const TLook& After, TFilledRun& Filled);
+  // second time, or the first time when Repeats: a run like it follows);
+  // false when it is to be written part by part (met the first time with
+  // none like it to follow, or a text its stored file cannot hold). After:
+  // the look of the paragraph the runs go before.
+  bool FillRun(const std::vector<TRunPart>& Run, const TLook& After, TRunMake& Make, bool Repeats,
+               TFilledRun& Filled);
   // Inserts the runs as one file, a page break between each two.
   void InsertRuns(const std::vector<TFilledRun>& Runs, const TLook& After);
   void WritePageBreak();
@@ -151,6 +158,14 @@ class TReportWriter {
   // a document of its own; After: the look of the paragraph it goes before.
   void StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& Run, const std::vector<TTablePiece>& Pieces,
                 const TLook& After);
+  // Stores several runs the same way, all in one hidden document and one
+  // file, each with its own part of the file's content.
+  struct TToStore {
+    TStoredPiece* Stored;
+    const std::vector<TRunPart>* Run;
+    const std::vector<TTablePiece>* Pieces;
+  };
+  void StoreRuns(const std::vector<TToStore>& Runs, const TLook& After);
   // The look of a cell or range; with Base, only what differs from it; its
   // borders only when Borders, and then only those that differ from
   // BordersBase's. Text gives the wrapper of its characters and paragraphs,
@@ -187,6 +202,7 @@ class TReportWriter {
     std::vector<std::string> Names;
     std::string Head, BodyOpen, Fonts, Styles, Body, BreakStyle, Manifest;
   };
+  // Several runs stored in one file share its styles, fonts and package.
   std::vector<TRunPart> pending_;
   std::map<std::string, TStoredPiece> pieces_;
   std::string piecesDir_;

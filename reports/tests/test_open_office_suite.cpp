@@ -443,7 +443,9 @@ TEST(OpenOfficeSuite, ScreenshotAndMagnetisationDocumentsOfATrip) {
 // Block sections as the protocol writes them, a page break before each but
 // the first: a table piece, the chart's paragraph, another table piece (the
 // first with equal neighbours of a joined column in one cell); the fifth
-// section's table holds a tab, which its stored file cannot hold. Written
+// section's table holds a tab, which its stored file cannot hold; every
+// fourth section's second table has a row more (a second kind of run, stored
+// in the same hidden document as the first kind). Written
 // with its runs together, the document has the same paragraphs, looks, page
 // breaks, tables and pictures as written part by part: the sections met
 // again go in together, with one call for many, the fifth part by part
@@ -471,6 +473,7 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
       t.AddHeaderCellMerge(MakeMergedCell("значение", 1, 0, 1, 0, {fsBold}, false));
       for (int i = 0; i < 2; ++i) t.AddRowCellMerge(MakeMergedCell(t.FieldNames()[static_cast<std::size_t>(i)], i, 0, i, 0, {}, false));
       t.AddRow({name, value});
+      if (name[0] == 'B' && name.size() > 1 && std::stoi(name.substr(1)) % 4 == 3) t.AddRow({name, value + "!"});
       if (name[0] != 'A') return;
       t.AddRow({name, value + "+"});
       t.SetJoinLikeCells(0, true);
@@ -483,9 +486,10 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
       table("B" + k, value('B', s));
     }
   };
-  TReportData report, half;
+  TReportData report, half, two;
   make(report, kSections);
   make(half, kSections / 2);
+  make(two, 2);
   // The document's paragraphs and tables in order: a paragraph by its look,
   // its break and the kinds of its portions.
   auto outline = [](TReportWriter& w) {
@@ -533,19 +537,31 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     partByPart = outline(writer);
     writer.BreakSave = true;
   }
-  long long halfCalls = 0;
+  long long halfCalls = 0, twoCalls = 0;
   {
     TReportWriter writer({&Suite(), {}}, dir.Str("half.pdf"));
     halfCalls = write(writer, true, half);
     writer.BreakSave = true;
   }
+  {
+    TReportWriter writer({&Suite(), {}}, dir.Str("two.pdf"));
+    twoCalls = write(writer, true, two);
+    writer.BreakSave = true;
+  }
   TReportWriter writer({&Suite(), {}}, dir.Str("runs.pdf"));
+  Suite().ResetCallProfile();
   const long long calls = write(writer, true, report);
   EXPECT_EQ(outline(writer), partByPart);
+  // Both kinds of runs were stored in one hidden document.
+  EXPECT_EQ(Suite().CallProfile()["invoke loadComponentFromURL"].Count, 1);
   // The second half of the sections costs fewer calls than one section
   // written part by part.
   EXPECT_LT(calls, partByPartCalls);
   EXPECT_LT((calls - halfCalls) * kSections, partByPartCalls) << calls << " " << halfCalls << " " << partByPartCalls;
+  // The first of two like sections is stored at once rather than written
+  // part by part first and then made again for its stored file: the two
+  // cost fewer calls than four sections written part by part.
+  EXPECT_LT(twoCalls * kSections, 4 * partByPartCalls) << twoCalls << " " << partByPartCalls;
   auto text = [&](const std::string& table, const std::string& cell) {
     return writer.OOW().Tables().Table(table).Obj()->Invoke("getCellByName", {cell}).AsObject()->Invoke("getString").AsString();
   };
@@ -557,6 +573,7 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     EXPECT_EQ(text("A" + n + "0", "A2"), "A" + n);  // the joined cell
     EXPECT_EQ(text("B" + n + "0", "B2"), value('B', s));
     EXPECT_EQ(text("B" + n + "0", "A1"), "номер");
+    if (s % 4 == 3) EXPECT_EQ(text("B" + n + "0", "B3"), value('B', s) + "!");
     ASSERT_TRUE(graphics->Invoke("hasByName", {"G" + n}).AsBool()) << n;
     EXPECT_EQ(graphics->Invoke("getByName", {"G" + n}).AsObject()->GetProperty("Height").AsInt(), 7500);
   }

@@ -163,6 +163,17 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   int Generation = 0;  // counts connections; objects of an older one are gone
   int Starts = 0;
   std::atomic<long long> Calls{0};
+  // The calls by what they did (see CallProfile).
+  mutable std::mutex ProfileMutex;
+  std::map<std::string, TUnoOfficeBridge::TCallStat> Profile;
+  // Adds one call of What that started at Start to the profile.
+  void Profiled(const std::string& What, std::chrono::steady_clock::time_point Start) {
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    std::lock_guard lock(ProfileMutex);
+    TUnoOfficeBridge::TCallStat& stat = Profile[What];
+    ++stat.Count;
+    stat.Seconds += s;
+  }
 
   // Watchdog.
   std::mutex Mutex;
@@ -486,12 +497,19 @@ class TUnoObject : public IOfficeObject {
       std::set<std::string>& known = kind_.empty() ? known_ : bridge_->KnownMethods[kind_];
       if (!known.count(method)) {
         ++bridge_->Calls;
-        if (!Invocation()->hasMethod(U(method))) throw EOfficeError("The object has no method " + method);
+        const auto start = std::chrono::steady_clock::now();
+        const bool has = Invocation()->hasMethod(U(method));
+        bridge_->Profiled("lookup", start);
+        if (!has) throw EOfficeError("The object has no method " + method);
         known.insert(method);
       }
+      const Reference<css::script::XInvocation2>& invocation = Invocation();
       Sequence<sal_Int16> outIndex;
       Sequence<Any> out;
-      return Invocation()->invoke(U(method), in, outIndex, out);
+      const auto start = std::chrono::steady_clock::now();
+      Any r = invocation->invoke(U(method), in, outIndex, out);
+      bridge_->Profiled("invoke " + method, start);
+      return r;
     }), method == "createInstance" && !args.empty() && args[0].Kind() == TOfficeValue::TKind::String
             ? method + "(" + args[0].AsString() + ")"
             : method);
@@ -503,7 +521,13 @@ class TUnoObject : public IOfficeObject {
   }
   TOfficeValue GetProperty(const std::string& name) override {
     try {
-      return bridge_->FromAny(bridge_->Guarded([&] { return Invocation()->getValue(U(name)); }));
+      return bridge_->FromAny(bridge_->Guarded([&] {
+        const Reference<css::script::XInvocation2>& invocation = Invocation();
+        const auto start = std::chrono::steady_clock::now();
+        Any r = invocation->getValue(U(name));
+        bridge_->Profiled("get " + name, start);
+        return r;
+      }));
     } catch (const EOfficeError& e) {
       throw EOfficeError("Property " + name + ": " + e.Message());
     }
@@ -511,7 +535,12 @@ class TUnoObject : public IOfficeObject {
   void SetProperty(const std::string& name, const TOfficeValue& value) override {
     Any a = bridge_->ToAny(value);
     try {
-      bridge_->Guarded([&] { Invocation()->setValue(U(name), a); });
+      bridge_->Guarded([&] {
+        const Reference<css::script::XInvocation2>& invocation = Invocation();
+        const auto start = std::chrono::steady_clock::now();
+        invocation->setValue(U(name), a);
+        bridge_->Profiled("set " + name, start);
+      });
     } catch (const EOfficeError& e) {
       throw EOfficeError("Property " + name + ": " + e.Message());
     }
@@ -532,8 +561,10 @@ class TUnoObject : public IOfficeObject {
       anys.getArray()[i++] = bridge_->ToAny(*value);
     }
     const bool taken = bridge_->Guarded([&] {
+      const auto start = std::chrono::steady_clock::now();
       try {
         multi_->setPropertyValues(names, anys);
+        bridge_->Profiled("setPropertyValues", start);
         return true;
       } catch (const css::lang::IllegalArgumentException&) {
       } catch (const css::beans::UnknownPropertyException&) {
@@ -556,8 +587,12 @@ class TUnoObject : public IOfficeObject {
       multiAsked_ = true;
       auto known = kind_.empty() ? bridge_->MultiPropertyKinds.end() : bridge_->MultiPropertyKinds.find(kind_);
       if (known != bridge_->MultiPropertyKinds.end() && !known->second) return multi_;
-      multi_ = bridge_->Guarded(
-          [&] { return Reference<css::beans::XMultiPropertySet>(object_, UNO_QUERY); });
+      multi_ = bridge_->Guarded([&] {
+        const auto start = std::chrono::steady_clock::now();
+        Reference<css::beans::XMultiPropertySet> m(object_, UNO_QUERY);
+        bridge_->Profiled("query multi-property set", start);
+        return m;
+      });
       if (!kind_.empty()) bridge_->MultiPropertyKinds[kind_] = multi_.is();
     }
     return multi_;
@@ -574,8 +609,10 @@ class TUnoObject : public IOfficeObject {
       // offers only this (old) way of passing the object.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      const auto start = std::chrono::steady_clock::now();
       invocation_.set(bridge_->InvocationFactory->createInstanceWithArguments(args), UNO_QUERY_THROW);
 #pragma GCC diagnostic pop
+      bridge_->Profiled("adapter", start);
     }
     return invocation_;
   }
@@ -740,6 +777,14 @@ int TUnoOfficeBridge::SuitePid() const {
 }
 int TUnoOfficeBridge::Starts() const { return impl_->Starts; }
 long long TUnoOfficeBridge::Calls() const { return impl_->Calls; }
+std::map<std::string, TUnoOfficeBridge::TCallStat> TUnoOfficeBridge::CallProfile() const {
+  std::lock_guard lock(impl_->ProfileMutex);
+  return impl_->Profile;
+}
+void TUnoOfficeBridge::ResetCallProfile() {
+  std::lock_guard lock(impl_->ProfileMutex);
+  impl_->Profile.clear();
+}
 void TUnoOfficeBridge::SetCallTimeoutMs(int ms) {
   std::lock_guard lock(impl_->Mutex);
   impl_->Options.CallTimeoutMs = ms;

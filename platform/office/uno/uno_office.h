@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,15 @@ class TUnoOfficeBridge : public IOfficeBridge {
   int Starts() const;
   // Remote calls made so far (for the benchmarks).
   long long Calls() const;
+  // The calls made so far by what they did ("invoke getText", "set
+  // CharHeight", "setPropertyValues", "lookup", "adapter"): how many and
+  // their wall time in seconds, for the benchmarks' profiles.
+  struct TCallStat {
+    long long Count = 0;
+    double Seconds = 0;
+  };
+  std::map<std::string, TCallStat> CallProfile() const;
+  void ResetCallProfile();
   // Changes the longest time one call may take.
   void SetCallTimeoutMs(int ms);
 
