@@ -45,6 +45,16 @@ inline void WriteDbSettings(const fs::path& root, const std::string& bdPath) {
   reg.WriteString("ServerPath", testing::FirebirdTestRoot().string());
 }
 
+// Settings of the data module in the store at root for a database on the
+// private server: its name there and the server's password.
+inline void WriteServerDbSettings(const fs::path& root, const testing::PrivateFirebirdServer& server,
+                                  const std::string& remote) {
+  WriteDbSettings(root, remote);
+  TRegistryStore reg(root / "registry.ini");
+  reg.OpenKey(TdtmdlORB::kRegKey, true);
+  reg.WriteString("Password", server.Password());
+}
+
 // A database made from the create script by CreateBD. Made once for a given
 // script and kept beside the SQL folder of the build, so that the test
 // programs (one process per test) only copy it; programs that start at the
@@ -81,6 +91,14 @@ inline const fs::path& TemplateDatabase() {
     fs::rename(target.string() + ".tmp", target);
   }
   file = target;
+  return file;
+}
+
+// A fresh copy of the template database on the private server, named after
+// the test's root; its file there.
+inline fs::path TemplateOnServer(const testing::PrivateFirebirdServer& server, const fs::path& root) {
+  const fs::path file = server.DataDir() / (root.filename().string() + ".fdb");
+  fs::copy_file(TemplateDatabase(), file, fs::copy_options::overwrite_existing);
   return file;
 }
 

@@ -27,10 +27,7 @@ class ServerModeTest : public dbtest::DbTest {
     server_ = testing::PrivateFirebirdServer::Get();
     ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
     remote_ = server_->RemoteName(server_->DataDir() / (Root().filename().string() + ".fdb"));
-    dbtest::WriteDbSettings(Root(), remote_);
-    TRegistryStore reg(Root() / "registry.ini");
-    reg.OpenKey(TdtmdlORB::kRegKey, true);
-    reg.WriteString("Password", server_->Password());
+    dbtest::WriteServerDbSettings(Root(), *server_, remote_);
   }
   testing::PrivateFirebirdServer* server_ = nullptr;
   std::string remote_;
@@ -114,13 +111,11 @@ class SharedServerModeTest : public dbtest::DbTest {
     if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
     server_ = testing::PrivateFirebirdServer::Get();
     ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
-    file_ = server_->DataDir() / (Root().filename().string() + ".fdb");
-    fs::copy_file(dbtest::TemplateDatabase(), file_, fs::copy_options::overwrite_existing);
+    file_ = dbtest::TemplateOnServer(*server_, Root());
     remote_ = server_->RemoteName(file_);
-    dbtest::WriteDbSettings(Root(), remote_);
+    dbtest::WriteServerDbSettings(Root(), *server_, remote_);
     TRegistryStore reg(Root() / "registry.ini");
     reg.OpenKey(TdtmdlORB::kRegKey, true);
-    reg.WriteString("Password", server_->Password());
     // Short bounds keep the test short; the programs' defaults are a few seconds.
     reg.WriteString("ConnectTimeout", "2");
     reg.WriteString("CallTimeout", "2");

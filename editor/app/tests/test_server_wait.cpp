@@ -38,14 +38,7 @@ class ServerWaitTest : public dbtest::ObjectsTest {
     ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
     // The test's database on the server.
     dm_.reset();
-    const fs::path file = server_->DataDir() / (Root().filename().string() + ".fdb");
-    fs::copy_file(dbtest::TemplateDatabase(), file, fs::copy_options::overwrite_existing);
-    dbtest::WriteDbSettings(Root(), server_->RemoteName(file));
-    {
-      TRegistryStore reg(Root() / "registry.ini");
-      reg.OpenKey(TdtmdlORB::kRegKey, true);
-      reg.WriteString("Password", server_->Password());
-    }
+    dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
     dm_->Connect("BDEDITOR");
     AddRoad(1, "Северная", {7});

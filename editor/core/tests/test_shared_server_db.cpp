@@ -108,6 +108,14 @@ struct EditorSide {
   }
 };
 
+// A case's name as a test's name: letters and digits kept, the rest '_'.
+template <class TCase>
+std::string CaseName(const ::testing::TestParamInfo<TCase>& i) {
+  std::string n;
+  for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return n;
+}
+
 class SharedServerTest : public dbtest::ObjectsTest {
  protected:
   void SetUp() override {
@@ -117,9 +125,7 @@ class SharedServerTest : public dbtest::ObjectsTest {
     ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
     // The test's database moves onto the server.
     dm_.reset();
-    fs::path file = server_->DataDir() / (Root().filename().string() + ".fdb");
-    fs::copy_file(dbtest::TemplateDatabase(), file, fs::copy_options::overwrite_existing);
-    remote_ = server_->RemoteName(file);
+    remote_ = server_->RemoteName(dbtest::TemplateOnServer(*server_, Root()));
     UseServer(Root());
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
     dm_->Connect("BDEDITOR");
@@ -147,12 +153,7 @@ class SharedServerTest : public dbtest::ObjectsTest {
     ORBPrmPatterns().RestoreDefaultPatternTypes();
     ObjectsTest::TearDown();
   }
-  void UseServer(const fs::path& root) {
-    dbtest::WriteDbSettings(root, remote_);
-    TRegistryStore reg(root / "registry.ini");
-    reg.OpenKey(TdtmdlORB::kRegKey, true);
-    reg.WriteString("Password", server_->Password());
-  }
+  void UseServer(const fs::path& root) { dbtest::WriteServerDbSettings(root, *server_, remote_); }
   long long Column(const char* column, const char* table, const char* key, int value) {
     return Value(SqlCommand::Raw(std::string("select ") + column + " from " + table + " where " + key + " = " +
                                  std::to_string(value)));
@@ -401,11 +402,7 @@ TEST_P(ConcurrentEditTest, TheSecondUserNeverUndoesTheFirstUnseen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentEditTest, ::testing::ValuesIn(kConcurrentEdits),
-                         [](const ::testing::TestParamInfo<TConcurrentEdit>& i) {
-                           std::string n;
-                           for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n;
-                         });
+                         CaseName<TConcurrentEdit>);
 
 }  // namespace
 }  // namespace orb
@@ -540,11 +537,7 @@ TEST_F(SharedServerTest, ADeleteOfRowsAnotherUserHoldsOrDeletedIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConcurrentDeleteTest, ::testing::ValuesIn(kConcurrentDeletes),
-                         [](const ::testing::TestParamInfo<TConcurrentDelete>& i) {
-                           std::string n;
-                           for (char ch : std::string(i.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n;
-                         });
+                         CaseName<TConcurrentDelete>);
 
 }  // namespace
 }  // namespace orb
