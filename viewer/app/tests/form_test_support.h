@@ -81,6 +81,7 @@ TFormReportRoad* ProtocolPage(TMainWindow& w) {
 // model; nullptr when none does.
 template <class TMainWindow>
 TChartWidget* TripChart(TMainWindow& w) {
+  w.Pages();  // the main panel is made on its first need
   for (TChartWidget* c : w.template findChildren<TChartWidget*>())
     if (c->Model() == &w.TripChartModel()) return c;
   return nullptr;
@@ -90,6 +91,7 @@ TChartWidget* TripChart(TMainWindow& w) {
 // form's preview; nullptr when there is none.
 template <class TMainWindow>
 TBranchSchemeWidget* RouteStrip(TMainWindow& w) {
+  w.Pages();  // the main panel is made on its first need
   for (TBranchSchemeWidget* s : w.template findChildren<TBranchSchemeWidget*>())
     if (s != testing::OpenForm(w)->RouteScheme()) return s;
   return nullptr;
