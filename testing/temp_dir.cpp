@@ -67,4 +67,15 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+std::vector<std::pair<std::string, std::string>> OffscreenProgramEnvironment(const TempDir& dir,
+                                                                              const std::filesystem::path& root) {
+  std::filesystem::create_directories(dir / "runtime");
+  std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  return {{"ORB_ROOT", root.string()},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+          {"HOME", dir.Str("home")}};
+}
+
 }  // namespace orb::testing

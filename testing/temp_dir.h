@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orb::testing {
@@ -33,6 +34,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The environment of one of the system's windowed programs started by a test
+// offscreen: its install root, and a runtime folder and home of its own below
+// dir (the runtime folder made, private as Qt wants it).
+std::vector<std::pair<std::string, std::string>> OffscreenProgramEnvironment(const TempDir& dir,
+                                                                              const std::filesystem::path& root);
 
 // Writes bytes to a file (replacing it); raises std::runtime_error on failure.
 void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);

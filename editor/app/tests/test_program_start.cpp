@@ -24,13 +24,8 @@ TEST(EditorProgram, ASettingsFileThatCannotBeReadIsAClearErrorNotAnAbort) {
   testing::TempDir dir{"orb-atlas-start"};
   const fs::path root = dir / "root";
   fs::create_directories(root / "orbbd.ini");
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   TExecOptions o;
-  o.Environment = {{"ORB_ROOT", root.string()},
-                   {"QT_QPA_PLATFORM", "offscreen"},
-                   {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-                   {"HOME", dir.Str("home")}};
+  o.Environment = testing::OffscreenProgramEnvironment(dir, root);
   TChildProcess atlas;
   ASSERT_TRUE(atlas.Start({ORBATLAS_PATH}, dir.Str("out.txt"), o)) << atlas.Result().Error;
   const std::string said = "Программа не может начать работу: ";

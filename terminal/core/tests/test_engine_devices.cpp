@@ -222,6 +222,24 @@ TEST(HeadlessTerminal, UsesTheBoxAndTheAddressItIsGivenAndSummarisesTheStop) {
   EXPECT_EQ(text.find("UsedPDV=1"), std::string::npos);
 }
 
+// orbrecorder --headless against the simulator (started here), 60 frames
+// without a route: its exit status and what it printed.
+struct THeadlessRun {
+  int rc = 0;
+  std::string out, err;
+};
+THeadlessRun RunSixtyFramesWithoutRoute(hostsim::HostSimulator& sim, const testing::TempDir& root) {
+  sim.Start();
+  std::ostringstream out, err;
+  THeadlessRun run;
+  run.rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                        "--route", "none:100", "--frames", "60", "--seconds", "60"},
+                       out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
 // Seven stray bytes from the measuring computer in the middle of a capture:
 // the terminal finds the frames again at once, the journal says once how
 // many bytes were passed over, and the trip is one recording file of whole
@@ -230,14 +248,10 @@ TEST(HeadlessTerminal, StrayBytesFromTheMeasuringComputerSpoilNothingOfTheTrip) 
   hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
   config.StrayAfter = 30;
   hostsim::HostSimulator sim(config);
-  sim.Start();
   testing::TempDir root("orb-headless-stray");
-  std::ostringstream out, err;
-  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
-                              "--route", "none:100", "--frames", "60", "--seconds", "60"},
-                             out, err);
-  const std::string o = out.str();
-  ASSERT_EQ(rc, 0) << err.str() << o;
+  const THeadlessRun run = RunSixtyFramesWithoutRoute(sim, root);
+  const std::string& o = run.out;
+  ASSERT_EQ(run.rc, 0) << run.err << o;
   ASSERT_GT(sim.FramesSent(), 31);
   int skipped = 0;
   for (std::size_t at = o.find("пропущено 7 байт"); at != std::string::npos; at = o.find("пропущено 7 байт", at + 1))
@@ -257,14 +271,10 @@ TEST(HeadlessTerminal, ALinkThatComesBackAtTheFirstAttemptIsToldAsBrokenFirst) {
   hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
   config.BreakAfter = 40;
   hostsim::HostSimulator sim(config);
-  sim.Start();
   testing::TempDir root("orb-headless-break");
-  std::ostringstream out, err;
-  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
-                              "--route", "none:100", "--frames", "60", "--seconds", "60"},
-                             out, err);
-  const std::string o = out.str();
-  ASSERT_EQ(rc, 0) << err.str() << o;
+  const THeadlessRun run = RunSixtyFramesWithoutRoute(sim, root);
+  const std::string& o = run.out;
+  ASSERT_EQ(run.rc, 0) << run.err << o;
   EXPECT_GE(sim.Connections(), 2);
   const auto summary = o.find("Trip directory:");
   const auto broken = o.find("#Соединение Терминала c БИВм разорвано.");

@@ -24,13 +24,8 @@ TEST(ViewerProgram, ASignalEndsItWithoutWaitingOnTheSettingsBox) {
   testing::TempDir dir{"orb-view-signal"};
   const fs::path root = dir / "root";
   fs::create_directories(root / "orbview.ini");  // cannot be written
-  fs::create_directories(dir / "runtime");
-  fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   TExecOptions o;
-  o.Environment = {{"ORB_ROOT", root.string()},
-                   {"QT_QPA_PLATFORM", "offscreen"},
-                   {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-                   {"HOME", dir.Str("home")}};
+  o.Environment = testing::OffscreenProgramEnvironment(dir, root);
   TChildProcess view;
   ASSERT_TRUE(view.Start({ORBVIEW_PATH}, dir.Str("out.txt"), o)) << view.Result().Error;
   const fs::path log = root / cGlobalLog::FileName;
