@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "database/firebird.h"
+#include "database/udtmdlorb.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -152,6 +154,33 @@ void TWorkerWait::ShowBox() {
 
 void TWorkerWait::HideBox() {
   if (box_) box_->hide();
+}
+
+TDatabaseWait::TDatabaseWait(QWidget* window, std::function<FbDatabase*()> database,
+                             std::function<void(const std::string&)> log)
+    : wait_(new TWorkerWait(window, kDatabaseWaitText)), database_(std::move(database)), log_(std::move(log)) {
+  wait_->OnCancel = [this](bool force) {
+    if (FbDatabase* db = database_ ? database_() : nullptr) db->CancelCall(force);
+  };
+  SetThreadCallRunner([this](const std::function<void()>& call) { Run(call); });
+}
+
+TDatabaseWait::~TDatabaseWait() {
+  SetThreadCallRunner(nullptr);
+  wait_->OnCancel = nullptr;
+}
+
+void TDatabaseWait::Run(const std::function<void()>& call) {
+  const FbDatabase* db = database_ ? database_() : nullptr;
+  if (!db || TdtmdlORB::ExtractServer(db->DatabaseName()).empty()) return call();
+  try {
+    wait_->Run(call);
+  } catch (const EDatabaseError& e) {
+    if (wait_->Busy() || !wait_->Cancelled()) throw;
+    if (log_) log_(std::string("Отмена ожидания сервера БД: ") + e.what());
+    throw EDatabaseError(wait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled, e.SqlCode(), e.GdsCode(),
+                         e.SqlState());
+  }
 }
 
 }  // namespace orb

@@ -25,6 +25,8 @@ class QWidget;
 
 namespace orb {
 
+class FbDatabase;
+
 class TWorkerWait : public QObject {
  public:
   // The box belongs to parent (centred on it); Text is what it says.
@@ -86,6 +88,50 @@ class TWorkerWait : public QObject {
   QDialog* box_ = nullptr;
   QLabel* label_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+};
+
+// The box of a database call that keeps a window waiting.
+inline constexpr char kDatabaseWaitText[] = "Ожидание ответа сервера БД…";
+// What a call ended by "Отмена" reports (an error box shows its last line):
+// the server answered the cancel, or the connection was cut.
+inline constexpr char kDatabaseWaitCancelled[] = "Ожидание ответа сервера БД прервано пользователем.";
+inline constexpr char kDatabaseWaitDropped[] =
+    "Ожидание ответа сервера БД прервано пользователем: соединение с сервером разорвано, оно будет установлено "
+    "заново при следующем действии.";
+
+// A window's waits for its database server. While it lives, the database
+// calls of the thread that made it (the window's) to a server run on a
+// TWorkerWait of the window, whose box says kDatabaseWaitText; the calls to
+// the embedded engine stay on the window's thread (it answers from this
+// process, and a hand-over per call costs more than it saves). "Отмена" asks
+// the server to end the running statement and, when it does not answer that
+// either, cuts the connection (made again at the next action); the call so
+// ended raises EDatabaseError with kDatabaseWaitCancelled or
+// kDatabaseWaitDropped (keeping its kind: a cut connection is a lost one),
+// and its own error goes to the log.
+//
+//   dbWait_ = std::make_unique<TDatabaseWait>(this, [this] { return dm_->Database(); }, WriteLog);
+class TDatabaseWait {
+ public:
+  // Database: the connection the window's calls use now (null: none), asked
+  // at each call and at "Отмена". Log: a line for the program's log.
+  TDatabaseWait(QWidget* window, std::function<FbDatabase*()> database, std::function<void(const std::string&)> log);
+  // The window's calls run on its thread again.
+  ~TDatabaseWait();
+  TDatabaseWait(const TDatabaseWait&) = delete;
+  TDatabaseWait& operator=(const TDatabaseWait&) = delete;
+
+  // The worker and its box (a child of the window).
+  TWorkerWait& Wait() const { return *wait_; }
+  // A call to the server is under way.
+  bool Busy() const { return wait_->Busy(); }
+
+ private:
+  void Run(const std::function<void()>& call);
+
+  TWorkerWait* wait_;
+  std::function<FbDatabase*()> database_;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace orb

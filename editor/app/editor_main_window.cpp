@@ -94,13 +94,6 @@ constexpr char kNoDatabaseForAdding[] =
     "(\"Файл\" - \"Создать БД\").";
 // The coarsest scale of the scheme the wheel reaches, metres per pixel.
 constexpr int kSchemeMaxScale = 100;
-// The box of a database call that keeps the window waiting.
-constexpr char kDatabaseWaitText[] = "Ожидание ответа сервера БД…";
-// What a call ended by "Отмена" reports (the error box shows its last line).
-constexpr char kDatabaseWaitCancelled[] = "Ожидание ответа сервера БД прервано пользователем.";
-constexpr char kDatabaseWaitDropped[] =
-    "Ожидание ответа сервера БД прервано пользователем: соединение с сервером разорвано, оно будет установлено "
-    "заново при следующем действии.";
 
 // The data module as the connection flow reaches it, connected already when
 // the window was made: the flow's first connection as the editor's user then
@@ -183,7 +176,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 
 TEditorMainWindow::~TEditorMainWindow() {
   JoinEarlyConnection();
-  if (dbWait_) SetThreadCallRunner(nullptr);
+  dbWait_.reset();
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
   branches_.SetView(nullptr);
@@ -195,36 +188,18 @@ void TEditorMainWindow::JoinEarlyConnection() {
 }
 
 void TEditorMainWindow::RunDatabaseCallsOffThread() {
-  dbWait_ = new TWorkerWait(this, kDatabaseWaitText);
   // "Отмена": the running statement is asked to end; when the server does not
   // answer that either, the connection is cut (made again at the next action).
-  dbWait_->OnCancel = [this](bool force) {
-    if (FbDatabase* db = dm_ ? dm_->Database() : nullptr) db->CancelCall(force);
-  };
+  dbWait_ = std::make_unique<TDatabaseWait>(
+      this, [this] { return dm_ ? dm_->Database() : nullptr; }, [this](const std::string& line) { WriteLog(line); });
   // While a call is waited for, the lists and the scheme are not drawn: the
   // catalogue they show may be half-read.
-  dbWait_->OnWaiting = [this](bool waiting) {
+  dbWait_->Wait().OnWaiting = [this](bool waiting) {
     if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
   };
-  SetThreadCallRunner([this](const std::function<void()>& call) { RunDatabaseCall(call); });
 }
 
-void TEditorMainWindow::RunDatabaseCall(const std::function<void()>& call) {
-  // The embedded engine answers from this process: its calls run here (a
-  // hand-over per call costs more than it saves on a busy machine). A server
-  // may stop answering: its calls go to the worker.
-  const FbDatabase* db = dm_ ? dm_->Database() : nullptr;
-  if (!db || TdtmdlORB::ExtractServer(db->DatabaseName()).empty()) return call();
-  try {
-    dbWait_->Run(call);
-  } catch (const EDatabaseError& e) {
-    if (dbWait_->Busy() || !dbWait_->Cancelled()) throw;
-    WriteLog(std::string("Отмена ожидания сервера БД: ") + e.what());
-    // The error keeps its kind (a cut connection is a lost one); the user reads why.
-    throw EDatabaseError(dbWait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled, e.SqlCode(),
-                         e.GdsCode(), e.SqlState());
-  }
-}
+TWorkerWait* TEditorMainWindow::DatabaseWait() const { return dbWait_ ? &dbWait_->Wait() : nullptr; }
 
 QAction* TEditorMainWindow::Action(const std::string& caption) const {
   auto it = actions_.find(caption);
@@ -734,7 +709,7 @@ void TEditorMainWindow::closeEvent(QCloseEvent* event) {
   if (dbWait_ && dbWait_->Busy()) {
     // A database call is waited for: it is ended first, then the window closes.
     event->ignore();
-    dbWait_->Cancel();
+    dbWait_->Wait().Cancel();
     QTimer::singleShot(50, this, [this] { close(); });
     return;
   }

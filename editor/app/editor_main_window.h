@@ -44,6 +44,7 @@ namespace orb {
 
 class TdtmdlORB;
 class TWaitDialog;
+class TDatabaseWait;
 class TWorkerWait;
 class TParamPanel;
 class TDorvikDatabase;
@@ -108,7 +109,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   }
   TParamPanel* ParamPanel() const { return paramPanel_; }
   // Runs the window's database calls on a worker (its box: "Ожидание ответа сервера БД…").
-  TWorkerWait* DatabaseWait() const { return dbWait_; }
+  TWorkerWait* DatabaseWait() const;
   TRoutePanel* RoutePanel() const { return routePanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
@@ -134,9 +135,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   void BuildWidgets();
   void BuildParamPanel();
-  // From now on the database calls of this thread run on the worker of dbWait_.
+  // From now on the database calls of this thread to a server run on the worker of dbWait_.
   void RunDatabaseCallsOffThread();
-  void RunDatabaseCall(const std::function<void()>& call);
   void WireBranchCommands();
   // The folder whose "ORBBD" holds the branch files: the install root.
   std::filesystem::path FilesRoot() const;
@@ -229,7 +229,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TWaitGuard wait_;
   TWaitDialog* waitDialog_ = nullptr;
   TWaitDialog* scriptWait_ = nullptr;
-  TWorkerWait* dbWait_ = nullptr;
+  std::unique_ptr<TDatabaseWait> dbWait_;
   // The database file of this machine opened while the window is made and
   // shown; the data module is this thread's again once it has ended.
   std::jthread earlyConnection_;

@@ -35,7 +35,9 @@
 #include "platform/ini_file.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
+#include "terminal/core/term_journal.h"
 #include "terminal/core/term_main_form.h"
+#include "terminal/core/term_route.h"
 #include "terminal/core/terminal_helpers.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/catalogue_views.h"
@@ -45,6 +47,7 @@
 #include "widgets/layouts.h"
 #include "widgets/qt_text.h"
 #include "widgets/window_geometry.h"
+#include "widgets/worker_wait.h"
 
 namespace orb {
 
@@ -230,10 +233,28 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   };
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { form_.Tick(NowMs()); });
+  // The route choice's calls to a database server run on a worker; "Отмена"
+  // ends the one waited for, and the route choice tells why it failed.
+  dbWait_ = std::make_unique<TDatabaseWait>(
+      this,
+      [this] {
+        TdtmdlORB* dm = form_.Engine().RouteChoice().DataModule();
+        return dm ? dm->Database() : nullptr;
+      },
+      [this](const std::string& line) {
+        form_.Engine().Journal().ExceptToProtocol(pesOption, petException, "выборе маршрута", line);
+      });
+  // While a call is waited for, the window's timers and the block's data go
+  // on; the route's parts and the scheme wait for the catalogue to be read.
+  dbWait_->Wait().OnWaiting = [this](bool waiting) {
+    dbWaiting_ = waiting;
+    if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
+  };
   Refresh();
 }
 
 TTermMainWindow::~TTermMainWindow() {
+  dbWait_.reset();
   form_.Engine().OnLinkWarning = nullptr;
   form_.OnChanged = nullptr;
   form_.OnCloseReady = nullptr;
@@ -242,6 +263,8 @@ TTermMainWindow::~TTermMainWindow() {
   form_.OnActivateSheet = nullptr;
   delete clock_;
 }
+
+TWorkerWait* TTermMainWindow::DatabaseWait() const { return dbWait_ ? &dbWait_->Wait() : nullptr; }
 
 std::int64_t TTermMainWindow::NowMs() const { return clock_->elapsed(); }
 
@@ -502,6 +525,7 @@ QWidget* TTermMainWindow::BuildRoutePanel() {
   auto* filterRow = new QHBoxLayout;
   filterRow->addWidget(new QLabel("Фильтр:"));
   routeFilter_ = new QLineEdit;
+  routeFilter_->setObjectName("edFilteringRoutes");
   filterRow->addWidget(routeFilter_, 1);
   layout->addLayout(filterRow);
   connect(routeFilter_, &QLineEdit::textEdited, this, [this, &route](const QString& text) {
@@ -651,7 +675,7 @@ void TTermMainWindow::Refresh() {
     panels_[i]->setVisible(i >= kPanelLink || !panels[i].Text.empty());
   }
   RefreshMemo();
-  RefreshRoute();
+  if (!dbWaiting_) RefreshRoute();
 
   QAction* start = Action("start");
   start->setEnabled(form_.StartEnabled() || capturing);
@@ -793,6 +817,14 @@ void TTermMainWindow::changeEvent(QEvent* Event) {
 }
 
 void TTermMainWindow::closeEvent(QCloseEvent* Event) {
+  if (dbWait_ && dbWait_->Busy()) {
+    // A call to the database server is waited for: it is ended first, then
+    // the window closes.
+    Event->ignore();
+    dbWait_->Wait().Cancel();
+    QTimer::singleShot(50, this, [this] { close(); });
+    return;
+  }
   if (!form_.CloseQuery()) {
     Event->ignore();
     return;

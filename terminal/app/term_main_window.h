@@ -19,7 +19,10 @@
 // "autoScaleTRC". A command nobody wired stays disabled; the window wires
 // start, pause, screenshot, showAdc and help itself.
 // The block's commands of its engine run on their worker thread: the window
-// never waits for the block.
+// never waits for the block. The route choice's reads of a database server
+// (at the start and when a route is chosen) run on a worker too: a server
+// that does not answer within a second gets a box with "Отмена", and the
+// window goes on meanwhile (see widgets/worker_wait.h).
 #pragma once
 
 #include <QMainWindow>
@@ -57,8 +60,10 @@ namespace orb {
 
 class TBranchSchemeWidget;
 class TCatalogueViews;
+class TDatabaseWait;
 class TTabDocker;
 class TTermMainForm;
+class TWorkerWait;
 
 class TTermMainWindow : public QMainWindow {
   Q_OBJECT
@@ -126,6 +131,8 @@ class TTermMainWindow : public QMainWindow {
   QLabel* SpeedLabel() const { return speed_; }
   QLineEdit* CurrentRoute() const { return currentRoute_; }
   TBranchSchemeWidget* Scheme() const { return scheme_; }
+  // The wait for the database server and its box.
+  TWorkerWait* DatabaseWait() const;
 
   // The scheme takes the drawer settings (scale bounds, hints of the car,
   // shading, centred marker, manual correction).
@@ -207,6 +214,10 @@ class TTermMainWindow : public QMainWindow {
   QElapsedTimer* clock_ = nullptr;
   bool shown_ = false;
   QMessageBox* linkWarning_ = nullptr;
+  std::unique_ptr<TDatabaseWait> dbWait_;
+  // A call to the database server is waited for: the route's parts are not
+  // shown anew (the catalogue may be half-read).
+  bool dbWaiting_ = false;
 };
 
 }  // namespace orb

@@ -189,7 +189,20 @@ bool TRouteChoice::FillRouteList() {
     else
       dm_->FillRouteContent(branches_);
   };
-  dm_->FillRoutes(branches_, true);
+  // The list's failures other than a lost connection leave it as read so
+  // far; a lost connection (a server that stopped answering, a wait the
+  // operator ended) is told, with the list left empty.
+  try {
+    dm_->FillRoutes(branches_, true);
+  } catch (const std::exception& e) {
+    loadError_ = e.what();
+    branches_.ClearLines();
+    currentRoute_.clear();
+    routeReady_ = false;
+    prompts_.ShowWarning("Терминал " + DeviceName(),
+                         std::string("Список маршрутов не прочитан из базы данных!") + kCRLF + "Причина: " + loadError_);
+    return false;
+  }
   return SelectRoute(0);
 }
 

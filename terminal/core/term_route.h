@@ -5,8 +5,8 @@
 // The database is opened only while routes come from it: a data module of the
 // terminal's kind, connected as TERMINAL, whose database must be of the
 // version this program reads. A source that cannot be had falls back: no
-// database connection, a wrong version or an empty route list fall back to no
-// route; a trip that cannot be continued falls back to the database's routes
+// database connection, a wrong version, a route list that cannot be read or
+// an empty one fall back to no route; a trip that cannot be continued falls back to the database's routes
 // (and so on). The fallbacks are a bounded loop, never a handler calling
 // itself.
 //

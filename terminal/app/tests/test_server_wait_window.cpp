@@ -1,0 +1,203 @@
+// The terminal's window while its database server does not answer: the
+// demo line's route on the test's private Firebird server on 127.0.0.1,
+// stopped (SIGSTOP) at the start and under a route choice. The window's
+// reads of the server run on a worker: a box with "Отмена" comes after about
+// a second while the window's timers go on, "Отмена" ends the wait at once
+// with the reason told in Russian, and the server resumed, the next route
+// choice reads the routes again.
+#include <gtest/gtest.h>
+
+// The simulator's headers first: their namespace "signals" is a Qt keyword.
+#include "terminal/app/tests/terminal_rig.h"
+// clang-format off
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "branches/branch_lines_drawer.h"
+#include "database/tests/db_test_support.h"
+#include "model/rail_objects.h"
+#include "platform/registry.h"
+#include "terminal/app/term_main_window.h"
+#include "terminal/app/tests/window_test_support.h"
+#include "terminal/core/term_engine.h"
+#include "terminal/core/term_main_form.h"
+#include "testing/firebird.h"
+#include "tools/demo/demo_route.h"
+#include "widgets/worker_wait.h"
+// clang-format on
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kCancelled[] = "Ожидание ответа сервера БД прервано пользователем";
+
+// Watches the window's wait box during an action: when it shows, its text,
+// the ticks of the window's own timers while it is up; after half a second
+// "Отмена" pressed.
+class BoxAnswer {
+ public:
+  explicit BoxAnswer(TTermMainWindow& w) : w_(w), start_(Clock::now()) {
+    for (QTimer* t : w.findChildren<QTimer*>())
+      if (!t->isSingleShot()) QObject::connect(t, &QTimer::timeout, &watch_, [this] { ++ticks_; });
+    QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
+    watch_.start(20);
+  }
+  // Seconds from the start to the box and to the end (Finish); the window's
+  // timer ticks while the box was up; the box's text and modality.
+  double boxAfter = -1, took = -1;
+  int ticksWithBox = 0;
+  std::string text;
+  bool modal = false;
+  void Finish() {
+    took = std::chrono::duration<double>(Clock::now() - start_).count();
+    watch_.stop();
+  }
+
+ private:
+  void Look() {
+    QDialog* box = w_.DatabaseWait() ? w_.DatabaseWait()->Box() : nullptr;
+    if (!box || !box->isVisible()) return;
+    const double now = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (boxAfter < 0) {
+      boxAfter = now;
+      ticksAtBox_ = ticks_;
+      modal = QApplication::activeModalWidget() == box;
+      if (auto* label = box->findChild<QLabel*>()) text = label->text().toStdString();
+    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
+      ticksWithBox = ticks_ - ticksAtBox_;
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == "Отмена") b->click();
+    }
+  }
+  TTermMainWindow& w_;
+  Clock::time_point start_;
+  QTimer watch_;
+  int ticks_ = 0, ticksAtBox_ = 0;
+};
+
+// The box after about a second, modal, the window's timers ticking while it
+// is up (none at the start: the window's timer starts once it is shown);
+// "Отмена" ends the wait long before the server's own bounds would.
+void ExpectAnsweredBox(const BoxAnswer& a, int minTicks) {
+  EXPECT_GE(a.boxAfter, 0.9);
+  EXPECT_LT(a.boxAfter, 3.0);
+  EXPECT_TRUE(a.modal);
+  EXPECT_GE(a.ticksWithBox, minTicks);
+  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
+  EXPECT_LT(a.took, a.boxAfter + 3.0);
+}
+
+struct ServerWaitWindow : ::testing::Test, test::TerminalRig {
+  std::unique_ptr<testing::ScopedEnv> env;
+  std::unique_ptr<TTermMainWindow> window;
+  testing::PrivateFirebirdServer* server = nullptr;
+
+  ServerWaitWindow() : TerminalRig("orb-server-wait-window") {}
+
+  void SetUp() override {
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    env = std::make_unique<testing::ScopedEnv>("ORB_ROOT", root.Str());
+    testing::FirebirdTestRoot();
+    RegisterRailObjectClasses();
+    server = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server, nullptr) << testing::PrivateFirebirdServer::StartError();
+    // The demo line's route in the test's database on the server; the
+    // server's own bounds far beyond the test's waits.
+    dbtest::WriteServerDbSettings(root.Path(), *server,
+                                  server->RemoteName(dbtest::TemplateOnServer(*server, root.Path())));
+    {
+      TRegistryStore reg(root.Path() / "registry.ini");
+      reg.OpenKey(TdtmdlORB::kRegKey, true);
+      reg.WriteString("ConnectTimeout", "30");
+      reg.WriteString("CallTimeout", "30");
+    }
+    {
+      TdtmdlORB dm(TORBPro::orbproBDEditor);
+      dm.Connect("SYSDBA");
+      StoreDemoRoute(dm);
+    }
+    WriteSettings();
+    MakeEngine();
+    window = std::make_unique<TTermMainWindow>(*form);
+    window->resize(1280, 860);
+  }
+  void TearDown() override {
+    if (server) server->Resume();
+    window.reset();
+    Close();
+  }
+  std::string LastPrompt() const { return prompts.Count() ? prompts.Last().text : std::string(); }
+};
+
+TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBoxAndOtmenaGivesTheWindowBack) {
+  // The start chooses the stored source, the database's routes, while the
+  // server does not answer: the box, "Отмена", the reason told; no route.
+  engine->Sets().SelectRouteDef = kRouteDataBase;
+  server->Pause();
+  {
+    BoxAnswer answer(*window);
+    window->show();
+    answer.Finish();
+    ExpectAnsweredBox(answer, 0);
+  }
+  ASSERT_GE(prompts.Count(), 1u);
+  EXPECT_NE(LastPrompt().find("Не удалось подключиться к базе данных"), std::string::npos) << LastPrompt();
+  EXPECT_NE(LastPrompt().find(kCancelled), std::string::npos) << LastPrompt();
+  EXPECT_EQ(engine->Modes().SelectRoute, kRouteNone);
+  EXPECT_TRUE(JournalHas("Отмена ожидания сервера БД")) << "the cancelled wait is journalled";
+  EXPECT_FALSE(window->DatabaseWait()->Box()->isVisible());
+  EXPECT_TRUE(window->centralWidget()->updatesEnabled());
+
+  // The server goes on: the database's routes are chosen from it.
+  server->Resume();
+  std::size_t said = prompts.Count();
+  test::RouteSource(*window, kRouteDataBase)->click();
+  EXPECT_EQ(prompts.Count(), said) << LastPrompt();
+  ASSERT_EQ(engine->Modes().SelectRoute, kRouteDataBase);
+  ASSERT_NE(engine->Drawer().Branch(), nullptr);
+  EXPECT_EQ(window->CurrentRoute()->text().toStdString(), kDemoRouteName);
+
+  // The route list filtered while the server does not answer: the box with
+  // the window's timers going on, "Отмена", the reason told; the window's
+  // commands are there again.
+  QLineEdit* filter = test::Named<QLineEdit>(*window, "edFilteringRoutes");
+  ASSERT_NE(filter, nullptr);
+  ASSERT_TRUE(filter->isEnabled());
+  said = prompts.Count();
+  server->Pause();
+  {
+    BoxAnswer answer(*window);
+    QTest::keyClicks(filter, "A");
+    answer.Finish();
+    ExpectAnsweredBox(answer, 3);
+  }
+  ASSERT_GT(prompts.Count(), said);
+  EXPECT_NE(LastPrompt().find(kCancelled), std::string::npos) << LastPrompt();
+  EXPECT_TRUE(window->centralWidget()->updatesEnabled());
+  EXPECT_TRUE(filter->isEnabled());
+
+  // The server goes on: the next choice connects again and lists the route.
+  server->Resume();
+  said = prompts.Count();
+  filter->clear();
+  QTest::keyClicks(filter, "A");
+  EXPECT_EQ(prompts.Count(), said) << LastPrompt();
+  ASSERT_NE(engine->Drawer().Branch(), nullptr);
+  EXPECT_EQ(window->CurrentRoute()->text().toStdString(), kDemoRouteName);
+}
+
+}  // namespace
+}  // namespace orb
