@@ -54,6 +54,40 @@ bool PortAnswers(int port) {
   return ok;
 }
 
+// The inodes of the sockets listening on port (on any address), from the
+// system's tables of TCP sockets.
+std::vector<unsigned long> ListeningSockets(int port) {
+  std::vector<unsigned long> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode"
+      char local[80] = {0};
+      unsigned state = 0;
+      unsigned long inode = 0;
+      if (std::sscanf(line.c_str(), " %*d: %79s %*s %x %*s %*s %*s %*u %*u %lu", local, &state, &inode) != 3) continue;
+      const char* colon = std::strrchr(local, ':');
+      if (state == 0x0A && colon && std::strtol(colon + 1, nullptr, 16) == port) inodes.push_back(inode);  // LISTEN
+    }
+  }
+  return inodes;
+}
+
+// Whether the process pid listens on port.
+bool ProcessListensOn(int pid, int port) {
+  const std::vector<unsigned long> inodes = ListeningSockets(port);
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(it->path(), linkError).string();
+    for (unsigned long inode : inodes)
+      if (target == "socket:[" + std::to_string(inode) + "]") return true;
+  }
+  return false;
+}
+
 int FreePort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) return 0;
@@ -279,7 +313,9 @@ bool PrivateFirebirdServer::Launch(std::string& error) {
     return false;
   }
   for (int i = 0; i < 100; ++i) {
-    if (PortAnswers(port_)) return true;
+    // The port answers for this server only when this server listens on it:
+    // while it was down (a restart), another program may have taken it.
+    if (PortAnswers(port_) && ProcessListensOn(pid_, port_)) return true;
     int status;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;

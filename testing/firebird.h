@@ -62,8 +62,9 @@ class PrivateFirebirdServer {
   void Pause();
   void Resume();
   // Ends the server process and starts it anew on the same port with the
-  // same files (a restart: every connection is dropped). False when it did
-  // not come back.
+  // same files (a restart: every connection is dropped). It is back when it
+  // listens on the port itself (not when another program that took the port
+  // meanwhile answers there). False when it did not come back.
   bool Restart();
   ~PrivateFirebirdServer();
 

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
@@ -209,6 +211,43 @@ TEST_F(SharedServerModeTest, AfterAServerRestartTheLossIsToldAndTheNextOperation
   EXPECT_TRUE(dm.Connected());
   EXPECT_EQ(dm.ORBBDVersion(), 65);
   EXPECT_FALSE(dm.ConnectionLost());
+}
+
+// Another program may take the port while the server is down for its
+// restart: the restart waits for its own server to listen there, and the
+// connections made after it reach that server.
+TEST_F(SharedServerModeTest, ARestartIsOverOnlyWhenItsOwnServerListensOnThePort) {
+  const int port = server_->Port();
+  std::atomic<bool> listening{false};
+  std::thread other([port, &listening] {
+    // Takes the port as soon as it is free, holds it for a second (a socket
+    // of its own: the server started meanwhile does not inherit it).
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+      int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(s, 8) == 0) {
+        listening = true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        close(s);
+        return;
+      }
+      close(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const bool restarted = server_->Restart();
+  other.join();
+  ASSERT_TRUE(listening) << "the port was not free for a moment";
+  ASSERT_TRUE(restarted);
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  dm.Connect("BDEDITOR");
+  EXPECT_EQ(dm.ORBBDVersion(), 65);
 }
 
 TEST_F(SharedServerModeTest, TheServerNamedAnewIsTheOneTriedAndFailuresAreToldInRussian) {
