@@ -138,10 +138,10 @@ bool MissingFromCache(CacheState& cache, const std::string& key) {
 }
 
 // The loaded objects: their file names and sonames, and whether any has a
-// run path (which the loader would search first); made again whenever an
-// object comes or goes.
+// run path (which the loader would search first) or a soname that cannot be
+// read; made again whenever an object comes or goes.
 struct LoadedState {
-  bool read = false, runPath = false;
+  bool read = false, uncertain = false;
   unsigned long long adds = 0, subs = 0;
   std::unordered_set<std::string> names;  // as LoaderKey writes them
   std::vector<std::string> files;         // file names as they are
@@ -176,7 +176,7 @@ void NoteObject(const dl_phdr_info* info, LoadedState& state) {
     ElfW(Xword) soname = 0;
     bool hasSoname = false;
     for (; dyn->d_tag != DT_NULL; ++dyn) {
-      if (dyn->d_tag == DT_RPATH || dyn->d_tag == DT_RUNPATH) state.runPath = true;
+      if (dyn->d_tag == DT_RPATH || dyn->d_tag == DT_RUNPATH) state.uncertain = true;
       if (dyn->d_tag == DT_STRTAB) strtab = dyn->d_un.d_ptr;
       if (dyn->d_tag == DT_SONAME) {
         soname = dyn->d_un.d_val;
@@ -189,14 +189,14 @@ void NoteObject(const dl_phdr_info* info, LoadedState& state) {
     if (strtab < info->dlpi_addr) strtab += info->dlpi_addr;
     const ElfW(Addr) at = strtab + soname;
     if (!InSegments(info, at, 1)) {
-      state.runPath = true;  // a soname that cannot be read: nothing is certain
+      state.uncertain = true;  // a soname that cannot be read
       continue;
     }
     const char* name = reinterpret_cast<const char*>(at);
     size_t length = 0;
     while (length < 4096 && InSegments(info, at + length, 1) && name[length]) ++length;
     if (length == 4096 || !InSegments(info, at + length, 1)) {
-      state.runPath = true;
+      state.uncertain = true;
       continue;
     }
     state.names.insert(LoaderKey(name));
@@ -227,16 +227,18 @@ int VisitObject(dl_phdr_info* info, size_t size, void* data) {
   return 0;
 }
 
-// True when no loaded object answers to Name and none has a run path.
+// True when no loaded object answers to Name, none has a run path and every
+// soname could be read.
 bool MissingFromLoaded(LoadedState& state, const std::string& key, const char* name) {
   Walk walk{&state};
   dl_iterate_phdr(VisitObject, &walk);
-  if (state.runPath || state.names.count(key)) return false;
-  // A file a library was loaded from under a longer name of the same start
-  // (libx.so.1 from libx.so.1.2): taken as that library, to be sure.
+  if (state.uncertain || state.names.count(key)) return false;
+  // A library loaded from a file of a longer version (libx.so.1 from
+  // libx.so.1.2) answers to the shorter name by its soname: taken so here
+  // also when its soname could not be read.
   const size_t length = std::strlen(name);
   for (const std::string& file : state.files)
-    if (file.compare(0, length, name) == 0) return false;
+    if (file.size() > length && file.compare(0, length, name) == 0 && file[length] == '.') return false;
   return true;
 }
 

@@ -61,11 +61,18 @@ TEST(LibraryLookup, MissingOnlyWhatTheLoaderCannotFind) {
   for (const std::string& name : {icu, "libicuuc.so.0" + version, std::string("libc.so.6")})
     EXPECT_FALSE(LibraryCertainlyMissing(name.c_str())) << name;
   // The engine's vain names are answered here (this test program has no run
-  // path of its own, as the editor has none).
-  for (const char* name : {"libicuuc.so.5", "libicuuc.so.5_2", "libicuuc.so.419", "libicui18n.so.4_8"}) {
+  // path of its own, as the editor has none), also with the machine's ICU
+  // loaded, whose name starts as the engine's "libicuuc.so.7" does.
+  void* loaded = ::dlopen(icu.c_str(), RTLD_LAZY);
+  ASSERT_NE(loaded, nullptr) << ::dlerror();
+  for (const std::string& name : {std::string("libicuuc.so.5"), std::string("libicuuc.so.5_2"),
+                                  std::string("libicuuc.so.419"), std::string("libicui18n.so.4_8"),
+                                  "libicuuc.so." + version.substr(0, 1)}) {
     if (LoaderFinds(name)) continue;  // a machine that has it
-    EXPECT_TRUE(LibraryCertainlyMissing(name)) << name;
+    EXPECT_TRUE(LibraryCertainlyMissing(name.c_str())) << name;
   }
+  EXPECT_FALSE(LibraryCertainlyMissing(icu.c_str()));
+  ::dlclose(loaded);
   EXPECT_GT(missing, 0);
   EXPECT_FALSE(LibraryCertainlyMissing(nullptr));
 
@@ -75,11 +82,15 @@ TEST(LibraryLookup, MissingOnlyWhatTheLoaderCannotFind) {
   EXPECT_FALSE(LibraryCertainlyMissing("libicuuc.so.5_2"));
   ::unsetenv("LD_LIBRARY_PATH");
 
-  // A library loaded from a folder of its own is taken as found by its name.
-  fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", dir / "libicuzz.so.1");
-  void* own = ::dlopen((dir / "libicuzz.so.1").c_str(), RTLD_LAZY);
+  // A library loaded from a folder of its own is taken as found by its file
+  // name, and by that name without the last part of its version.
+  fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", dir / "libicuzz.so.1.2");
+  EXPECT_TRUE(LibraryCertainlyMissing("libicuzz.so.1"));
+  void* own = ::dlopen((dir / "libicuzz.so.1.2").c_str(), RTLD_LAZY);
   ASSERT_NE(own, nullptr) << ::dlerror();
+  EXPECT_FALSE(LibraryCertainlyMissing("libicuzz.so.1.2"));
   EXPECT_FALSE(LibraryCertainlyMissing("libicuzz.so.1"));
+  EXPECT_TRUE(LibraryCertainlyMissing("libicuzz.so.12"));
   ::dlclose(own);
 }
 
