@@ -31,8 +31,10 @@
 // ever, but the embedded engine's long search for the ICU library is answered
 // at once for the names the loader certainly cannot find (the engine opens
 // the database file while the window is made, and would hold the loader all
-// that time). The loader's own dlopen is reached by a tail call, so that it
-// sees the caller it always sees.
+// that time). The loader's own dlopen is reached by a tail call (in an
+// optimised build), so that it sees the caller it always sees; no library of
+// the program has a run path of its own, so that a build without the tail call
+// finds the same libraries.
 extern "C" void* dlopen(const char* file, int mode) noexcept {
   using Open = void* (*)(const char*, int) noexcept;
   static const auto loaderOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
