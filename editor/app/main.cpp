@@ -4,6 +4,8 @@
 // window is shown and ends before the database is opened (the start
 // benchmark's probe); ORB_FIRST_WINDOW_PROBE=catalogue: once the database's
 // catalogue is shown.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
 #include "database/firebird.h"
+#include "database/library_lookup.h"
 #include "editor/core/editor_start.h"
 #include "model/rail_objects_streams.h"
 #include "platform/named_lock.h"
@@ -24,7 +27,22 @@
 #include "widgets/single_instance.h"
 #include "widgets/term_signal.h"
 
+// The program's dlopen: every library is loaded by the dynamic loader as
+// ever, but the embedded engine's long search for the ICU library is answered
+// at once for the names the loader certainly cannot find (the engine opens
+// the database file while the window is made, and would hold the loader all
+// that time). The loader's own dlopen is reached by a tail call (in an
+// optimised build), so that it sees the caller it always sees; no library of
+// the program has a run path of its own, so that a build without the tail call
+// finds the same libraries.
+extern "C" void* dlopen(const char* file, int mode) noexcept {
+  using Open = void* (*)(const char*, int) noexcept;
+  static const auto loaderOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+  return loaderOpen(orb::LibraryToOpen(file), mode);
+}
+
 int main(int argc, char** argv) {
+  orb::EnableQuickIcuLookup();
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
   orb::TGuardedApplication app(argc, argv);
