@@ -254,6 +254,19 @@ void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   AppendCurrent(c, float{Frame.Params.Curr});
 }
 
+std::uint32_t TTonalRecords::AddPlace(const TLinkTRC& Frame) {
+  fLastAddedPlace = PlaceOf(Frame, fLastAddedPlace);
+  return fLastAddedPlace;
+}
+
+void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame) {
+  TCarrierColumns& c = fCarriers[Carrier];
+  AppendParam(c, ParamOf(c, Frame));
+  c.LastPlace = Place;
+  AppendPlace(c, Place);
+  AppendCurrent(c, float{Frame.Params.Curr});
+}
+
 void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {
   TCarrierColumns& c = fCarriers[Carrier];
   if (std::bit_cast<std::uint64_t>(c.CurrentFactor) == std::bit_cast<std::uint64_t>(Factor)) return;

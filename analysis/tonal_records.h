@@ -176,6 +176,13 @@ class TTonalRecords {
 
   // Appends a frame to carrier Carrier (0 .. kTonalCarriers-1).
   void Append(int Carrier, const TLinkTRC& Frame);
+  // The frames of one block, whose carriers measure at the same sub-samples:
+  // the place of a sub-sample (Frame's distance, ordinate and time) kept
+  // once, its number for AppendAt, and a frame appended at such a place (its
+  // own: the frame's place fields are not read). Read back, the frames are
+  // those Append would keep.
+  std::uint32_t AddPlace(const TLinkTRC& Frame);
+  void AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame);
   // The factor the carrier's currents are calibrated with (the detector's
   // KoeffFront): a current that is this factor times a whole count is kept
   // as the count. Any current reads back as appended, whatever the factor
@@ -281,6 +288,7 @@ class TTonalRecords {
   // The last places by their time: where a frame's place is looked for (a
   // place not found is added again, which costs memory only).
   std::array<std::uint32_t, 512> fRecentPlaces;
+  std::uint32_t fLastAddedPlace = UINT32_MAX;  // AddPlace's last
   std::vector<TParamKey> fParams;
   std::unordered_map<TParamKey, std::uint32_t, TParamKeyHash> fParamIndex;  // built while appending
   bool fWide = false;

@@ -290,6 +290,16 @@ TEST(TonalDetector, PlacesTakenBeforehandGiveWhatTheTrackersInStepGive) {
   auto work = [&] {
     for (auto& q : queue) {
       late->PutFrame(q->frame, q->places);
+      // Each entry of the block was taken at the sub-sample it names.
+      for (int c = 0; c < kTonalCarriers; ++c) {
+        const TTRC& t = late->GetTRC(static_cast<TTonalFreq>(c));
+        for (int i = 0; i < t.CadrCount(); ++i) {
+          const TLinkTRC e = t.GetCadrTRC(i);
+          const TSubSamplePlaces::TPlace& at = q->places.At(t.CadrSubSample(i));
+          EXPECT_EQ(std::int64_t{e.Sample}, at.Sample);
+          EXPECT_EQ(double{e.Time}, at.Time);
+        }
+      }
       collect(*late, behind);
     }
     queue.clear();
