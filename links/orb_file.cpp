@@ -454,6 +454,30 @@ void TORBFileStream::GetDataBlock(std::int64_t Index, TORBDataBlock& Block) {
   ReadInto(fDataIndexes[static_cast<std::size_t>(Index)], reinterpret_cast<std::uint8_t*>(&Block), false, true);
 }
 
+void TORBFileStream::ReadDataHead(std::int64_t Index, TORBDataBlock& Block) {
+  if (Index < 0 || Index >= DataBlocksCount()) {
+    ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
+  }
+  ReadAt(BlockNumberToOffset(fDataIndexes[static_cast<std::size_t>(Index)]), &Block, kShortHeadSize);
+}
+
+bool TORBFileStream::ReadDataRest(std::int64_t Index, TORBDataBlock& Block, TORBDataBlock* Next) {
+  const std::int64_t n = fDataIndexes[static_cast<std::size_t>(Index)];
+  const TORBBlockKind kind = BlockKindOf(Block.Signature);
+  if (kind == TORBBlockKind::Unknown) ThrowFile("Неверная сигнатура блока данных!");
+  if (kind != TORBBlockKind::Data) return false;
+  auto* dst = reinterpret_cast<std::uint8_t*>(&Block);
+  const std::int64_t tail = BlockNumberToOffset(n) + static_cast<std::int64_t>(kSynPartOffset);
+  // The block's tail and the next block's head lie side by side.
+  const auto next = static_cast<std::size_t>(Index + 1);
+  if (Next && next < fDataIndexes.size() && fDataIndexes[next] == n + 1 && !fMapping &&
+      PReadBothAtOnce(fFile.Get(), dst + kSynPartOffset, kShortTailSize, Next, kShortHeadSize, tail)) {
+    return true;
+  }
+  ReadAt(tail, dst + kSynPartOffset, kShortTailSize);
+  return false;
+}
+
 std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {
   if (Index < 0 || Index >= DataBlocksCount()) {
     ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));

@@ -65,6 +65,15 @@ void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2,
   PReadExact(fd, static_cast<std::uint8_t*>(buf2) + in2, n2 - in2, off + static_cast<std::int64_t>(got), name);
 }
 
+bool PReadBothAtOnce(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off) {
+  iovec iov[2] = {{buf1, n1}, {buf2, n2}};
+  ssize_t r;
+  do {
+    r = ::preadv(fd, iov, 2, static_cast<off_t>(off));
+  } while (r < 0 && errno == EINTR);
+  return r >= 0 && static_cast<std::size_t>(r) == n1 + n2;
+}
+
 void PWriteAllOrNothing(int fd, const TWritePiece* pieces, int count, std::int64_t off, std::int64_t oldSize,
                         const std::string& name) {
   std::int64_t pos = off;

@@ -44,6 +44,11 @@ std::size_t PReadUpTo(int fd, void* buf, std::size_t n, std::int64_t off, const 
 void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off,
                  const std::string& name);
 
+// The same in one call of the system, without retrying: true when it read
+// both pieces whole; false after an error or a short read (what either
+// place holds is then not to be relied on).
+bool PReadBothAtOnce(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off);
+
 // Writes the pieces at offset off, all of them or nothing: when the system
 // refuses a part (disk full, size limit) the file is cut back to its previous
 // size oldSize and EORBFileIOError is raised. The file then holds exactly what it
