@@ -527,6 +527,16 @@ bool TORBFileStream::ReadDataRest(std::int64_t Index, TORBDataBlock& Block, TORB
   return false;
 }
 
+bool TORBFileStream::RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const {
+  if (!ReadsInTurn() || Index < 0 || Index >= DataBlocksCount()) return false;
+  const std::int64_t n = fDataIndexes[static_cast<std::size_t>(Index)];
+  const auto next = static_cast<std::size_t>(Index + 1);
+  Fd = fFile.Get();
+  Offset = BlockNumberToOffset(n) + static_cast<std::int64_t>(kSynPartOffset);
+  NextFollows = next < fDataIndexes.size() && fDataIndexes[next] == n + 1;
+  return true;
+}
+
 std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {
   if (Index < 0 || Index >= DataBlocksCount()) {
     ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));

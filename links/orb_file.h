@@ -175,6 +175,10 @@ class TORBFileStream {
   bool ReadsInTurn() const { return fIgnoreOscillograms && !fShort && !fMapping && !fCacheBlocks; }
   void ReadDataHead(std::int64_t Index, TORBDataBlock& Block);
   bool ReadDataRest(std::int64_t Index, TORBDataBlock& Block, TORBDataBlock* Next);
+  // Where ReadDataRest reads data block Index's rest (the file's descriptor
+  // and the offset), and whether data block Index + 1 follows it in the
+  // file; false where the file is not read in turn.
+  bool RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const;
   // The sample counter of data block Index: read alone once, then kept
   // (blocks already written never change).
   std::uint32_t DataBlockSample(std::int64_t Index);
@@ -305,6 +309,10 @@ class TORBFiles {
   // without their oscillograms and that block follows in the same file: the
   // result tells whether it did (the next call then passes HaveHead).
   bool GetBlockInTurn(std::int64_t Index, TORBDataBlockTm& Block, bool HaveHead, TORBDataBlockTm* Next);
+  // The place of data block Index's rest for a reader of the blocks in turn
+  // that reads many at once (TORBFileStream::RestPlace); false where the
+  // file holding it is not read in turn.
+  bool RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const;
   void GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t FromIndex, std::int64_t ToIndex);
   void GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t Index, TDateTime TimeBefore,
                     TDateTime TimeAfter);

@@ -64,6 +64,8 @@ class TORBBlockReadAhead {
     std::exception_ptr Error;
   };
   void Run();
+  // Blocks read in one batch at most.
+  static constexpr std::size_t kBatchBlocks = 8;
 
   TORBFiles& fFiles;
   const std::vector<TRange> fRanges;

@@ -288,6 +288,14 @@ bool TORBFiles::GetBlockInTurn(std::int64_t Index, TORBDataBlockTm& Block, bool 
   return f.ReadDataRest(bn, Block.Data, Next ? &Next->Data : nullptr);
 }
 
+bool TORBFiles::RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const {
+  const auto blocksOf = [this](std::size_t i) { return fFileList[i]->DataBlocksCount(); };
+  int fi = 0;
+  std::int64_t bn = 0;
+  if (!LocateInParts(fFileList.size(), blocksOf, Index, fi, bn)) return false;
+  return fFileList[static_cast<std::size_t>(fi)]->RestPlace(bn, Fd, Offset, NextFollows);
+}
+
 std::unique_ptr<TORBDataBlockTm> TORBFiles::GetBlock(std::int64_t Index) {
   auto b = std::make_unique<TORBDataBlockTm>();
   GetBlock(Index, *b);

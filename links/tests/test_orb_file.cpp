@@ -396,7 +396,9 @@ TEST(ORBFileRead, ABatchOfReadsReadsWhatEachReadAloneReads) {
   // A queue of 8, and none (the system takes no queue of 0: read by read).
   for (const unsigned depth : {8u, 0u}) {
     fileio::TBatchReader reader(depth);
-    if (depth == 0) EXPECT_FALSE(reader.Batched());
+    if (depth == 0) {
+      EXPECT_FALSE(reader.Batched());
+    }
     constexpr std::size_t kPieces = 40;
     std::vector<std::vector<std::uint8_t>> a(kPieces, std::vector<std::uint8_t>(300)), b(kPieces, std::vector<std::uint8_t>(200));
     std::vector<fileio::TBatchReader::TRead> reads(kPieces);
