@@ -466,7 +466,11 @@ void TStreamORBBD::PlanRoom() {
   };
   plan(fTrip->DMPPointsR);
   plan(fTrip->DMPPointsL);
-  if (fPages) fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
+  if (fPages) {
+    fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
+    // The data points have room for a point a block: the part predicted.
+    fPages->MapRoom(fTrip->DataPoint, predicted(fTrip->DataPoint.size()));
+  }
 }
 
 void TStreamORBBD::StartTonalStage() {

@@ -210,11 +210,15 @@ void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
 
 void TTonalRecords::WidenCurrents(TCarrierColumns& C, int Bytes) {
   const std::size_t n = C.CurrentBytes == 1 ? C.Count8.size() : C.Count16.size();
+  // The wider column takes the room the narrower had, mapped in at once
+  // rather than a page at a time as it fills.
   if (Bytes == 2) {
     C.Count16.reserve(std::max(C.Count8.capacity(), n + 1));
+    MapForWriting(C.Count16.data(), C.Count16.capacity() * sizeof(std::uint16_t));
     for (std::size_t k = 0; k < n; ++k) C.Count16.push_back(C.Count8[k]);
   } else {
     C.Current.reserve(std::max({C.Count8.capacity(), C.Count16.capacity(), n + 1}));
+    MapForWriting(C.Current.data(), C.Current.capacity() * sizeof(float));
     for (std::size_t k = 0; k < n; ++k) C.Current.push_back(C.CurrentAt(k));
     C.Count16.clear();
   }
