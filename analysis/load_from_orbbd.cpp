@@ -434,7 +434,9 @@ void TStreamORBBD::StartReadAhead() {
     fBlocksToLoad += r.Last - r.First + 1;
   }
   fReadAhead.reset();
-  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges));
+  // A ring of 32 blocks: the reader and the loop wake each other every
+  // dozen blocks or so (the blocks' oscillograms, never read, take no memory).
+  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges), 32);
 }
 
 // The lists whose length the blocks do not tell beforehand get the room
@@ -466,11 +468,7 @@ void TStreamORBBD::PlanRoom() {
   };
   plan(fTrip->DMPPointsR);
   plan(fTrip->DMPPointsL);
-  if (fPages) {
-    fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
-    // The data points have room for a point a block: the part predicted.
-    fPages->MapRoom(fTrip->DataPoint, predicted(fTrip->DataPoint.size()));
-  }
+  if (fPages) fPages->MapRoom(fTrip->ALSEN, predicted(fTrip->ALSEN.size()));
 }
 
 void TStreamORBBD::StartTonalStage() {
