@@ -796,14 +796,19 @@ void TStreamORBBD::CollectTonal() {
   }
   for (int c = 0; c < kTonalCarriers; ++c) {
     const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
+    // Each frame as GetCadrTRC gives it: the entry with its current
+    // calibrated by the front factor.
+    const double front = t.KoeffFront();
     for (std::int32_t f = 0; f < t.CadrCount(); ++f) {
-      const TLinkTRC frame = t.GetCadrTRC(f);
+      const TLinkTRC& entry = t.CadrEntry(f);
+      const float current = static_cast<float>(entry.Params.Curr * front);
       const TPlaceBits& p = places[static_cast<std::size_t>(t.CadrSubSample(f))];
-      const TPlaceBits own = bitsOf(frame, p.Place);
-      if (own.Distance == p.Distance && own.Ordinate == p.Ordinate && own.Time == p.Time)
-        fTrip->TRCArr.AppendAt(c, p.Place, frame);
-      else
-        fTrip->TRCArr.Append(c, frame);
+      const TPlaceBits own = bitsOf(entry, p.Place);
+      if (own.Distance == p.Distance && own.Ordinate == p.Ordinate && own.Time == p.Time) {
+        fTrip->TRCArr.AppendAt(c, p.Place, entry.Params, current);
+      } else {
+        fTrip->TRCArr.Append(c, t.GetCadrTRC(f));
+      }
     }
     TLinkTRC L{};
     if (t.Detected(L)) {

@@ -128,10 +128,10 @@ void TTonalRecords::WidenTimes() {
   fWideTime = true;
 }
 
-std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
-  const float freqReal = Frame.Params.Freq_Real, freqModReal = Frame.Params.Freq_Mod_Real;
-  const TParamKey key{Frame.Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
-                      Frame.Params.Modulation};
+std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TParamTRC& Params) {
+  const float freqReal = Params.Freq_Real, freqModReal = Params.Freq_Mod_Real;
+  const TParamKey key{Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
+                      Params.Modulation};
   if (C.LastParam < fParams.size() && fParams[C.LastParam] == key) return C.LastParam;
   if (fParamIndex.size() != fParams.size()) {  // after Compact
     fParamIndex.clear();
@@ -252,7 +252,7 @@ void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
 
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
-  AppendParam(c, ParamOf(c, Frame));
+  AppendParam(c, ParamOf(c, Frame.Params));
   c.LastPlace = PlaceOf(Frame, c.LastPlace);
   AppendPlace(c, c.LastPlace);
   AppendCurrent(c, float{Frame.Params.Curr});
@@ -264,11 +264,15 @@ std::uint32_t TTonalRecords::AddPlace(const TLinkTRC& Frame) {
 }
 
 void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame) {
+  AppendAt(Carrier, Place, Frame.Params, float{Frame.Params.Curr});
+}
+
+void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current) {
   TCarrierColumns& c = fCarriers[Carrier];
-  AppendParam(c, ParamOf(c, Frame));
+  AppendParam(c, ParamOf(c, Params));
   c.LastPlace = Place;
   AppendPlace(c, Place);
-  AppendCurrent(c, float{Frame.Params.Curr});
+  AppendCurrent(c, Current);
 }
 
 void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {

@@ -183,6 +183,9 @@ class TTonalRecords {
   // those Append would keep.
   std::uint32_t AddPlace(const TLinkTRC& Frame);
   void AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame);
+  // The same for a frame of parameters Params with the current Current
+  // (Params.Curr is not read).
+  void AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current);
   // The factor the carrier's currents are calibrated with (the detector's
   // KoeffFront): a current that is this factor times a whole count is kept
   // as the count. Any current reads back as appended, whatever the factor
@@ -257,7 +260,7 @@ class TTonalRecords {
 
   // The place of a frame (added when new); After: the carrier's last place.
   std::uint32_t PlaceOf(const TLinkTRC& Frame, std::uint32_t After);
-  std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
+  std::uint32_t ParamOf(TCarrierColumns& C, const TParamTRC& Params);
   static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
   void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
   static void AppendCurrent(TCarrierColumns& C, float Current);

@@ -298,6 +298,11 @@ TEST(TonalDetector, PlacesTakenBeforehandGiveWhatTheTrackersInStepGive) {
           const TSubSamplePlaces::TPlace& at = q->places.At(t.CadrSubSample(i));
           EXPECT_EQ(std::int64_t{e.Sample}, at.Sample);
           EXPECT_EQ(double{e.Time}, at.Time);
+          // The entry as kept is the copy with its current raw.
+          TLinkTRC kept = t.CadrEntry(i);
+          EXPECT_EQ(float{e.Params.Curr}, static_cast<float>(kept.Params.Curr * t.KoeffFront()));
+          kept.Params.Curr = e.Params.Curr;
+          EXPECT_EQ(std::memcmp(&kept, &e, sizeof e), 0);
         }
       }
       collect(*late, behind);
