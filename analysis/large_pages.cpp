@@ -13,16 +13,14 @@ namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
 
-// Maps in the pages of Bytes at Data for writing without touching what they
-// hold (only a hint: where the system cannot, the pages come as written).
+}  // namespace
+
 void MapForWriting(const void* Data, std::size_t Bytes) {
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto from = reinterpret_cast<std::uintptr_t>(Data) & ~(page - 1);
   const auto to = reinterpret_cast<std::uintptr_t>(Data) + Bytes;
   if (Bytes > 0) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
-
-}  // namespace
 
 void AdviseLargePages(const void* Data, std::size_t Bytes) {
   const auto from = (reinterpret_cast<std::uintptr_t>(Data) + kLargePage - 1) & ~(kLargePage - 1);

@@ -25,6 +25,10 @@ namespace orb::analysis {
 void* AllocateLargePaged(std::size_t Bytes);
 // Asks for large pages under the whole large pages inside Bytes at Data.
 void AdviseLargePages(const void* Data, std::size_t Bytes);
+// Maps in the pages of Bytes at Data for writing now, in one call, without
+// touching what they hold (only a hint: where the system cannot, the pages
+// come as they are written, one by one).
+void MapForWriting(const void* Data, std::size_t Bytes);
 // Blocks of the general allocator above 128 KiB come in pages of their own
 // from now on, given back to the system when freed. (The allocator would
 // otherwise raise that bound once such a block is freed, and a loaded trip's

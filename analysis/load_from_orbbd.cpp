@@ -1,6 +1,8 @@
 #include "analysis/load_from_orbbd.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -432,7 +434,9 @@ void TStreamORBBD::StartReadAhead() {
     fBlocksToLoad += r.Last - r.First + 1;
   }
   fReadAhead.reset();
-  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges));
+  // A ring of 32 blocks: the reader and the loop wake each other every
+  // dozen blocks or so (the blocks' oscillograms, never read, take no memory).
+  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges), 32);
 }
 
 // The lists whose length the blocks do not tell beforehand get the room
@@ -758,9 +762,54 @@ const TDecodeEN& TStreamORBBD::CodeTexts(std::int32_t Code, TALSENTable Table) {
 }
 
 void TStreamORBBD::CollectTonal() {
+  // The carriers measure at the block's sub-samples: the place of each
+  // sub-sample met is kept once, in their order, from the first carrier's
+  // frame there, and the frames taken there are appended at it (a frame
+  // whose place is not that one's, if any, finds its own).
+  struct TFirst {
+    std::int8_t Carrier = -1, Frame = 0;
+  };
+  std::array<TFirst, kSubSamples> first{};
   for (int c = 0; c < kTonalCarriers; ++c) {
     const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
-    for (std::int32_t f = 0; f < t.CadrCount(); ++f) fTrip->TRCArr.Append(c, t.GetCadrTRC(f));
+    for (std::int32_t f = 0; f < t.CadrCount(); ++f) {
+      TFirst& at = first[static_cast<std::size_t>(t.CadrSubSample(f))];
+      if (at.Carrier < 0) at = {static_cast<std::int8_t>(c), static_cast<std::int8_t>(f)};
+    }
+  }
+  struct TPlaceBits {
+    std::uint32_t Place, Distance, Ordinate;
+    std::uint64_t Time;
+  };
+  auto bitsOf = [](const TLinkTRC& Frame, std::uint32_t Place) {
+    const float d = Frame.Distance, o = Frame.Ordinate;
+    const double t = Frame.Time;
+    return TPlaceBits{Place, std::bit_cast<std::uint32_t>(d), std::bit_cast<std::uint32_t>(o),
+                      std::bit_cast<std::uint64_t>(t)};
+  };
+  std::array<TPlaceBits, kSubSamples> places;
+  for (int s = 0; s < kSubSamples; ++s) {
+    const TFirst& at = first[static_cast<std::size_t>(s)];
+    if (at.Carrier < 0) continue;
+    const TLinkTRC frame = fTonal->GetTRC(static_cast<TTonalFreq>(at.Carrier)).GetCadrTRC(at.Frame);
+    places[static_cast<std::size_t>(s)] = bitsOf(frame, fTrip->TRCArr.AddPlace(frame));
+  }
+  for (int c = 0; c < kTonalCarriers; ++c) {
+    const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
+    // Each frame as GetCadrTRC gives it: the entry with its current
+    // calibrated by the front factor.
+    const double front = t.KoeffFront();
+    for (std::int32_t f = 0; f < t.CadrCount(); ++f) {
+      const TLinkTRC& entry = t.CadrEntry(f);
+      const float current = static_cast<float>(entry.Params.Curr * front);
+      const TPlaceBits& p = places[static_cast<std::size_t>(t.CadrSubSample(f))];
+      const TPlaceBits own = bitsOf(entry, p.Place);
+      if (own.Distance == p.Distance && own.Ordinate == p.Ordinate && own.Time == p.Time) {
+        fTrip->TRCArr.AppendAt(c, p.Place, entry.Params, current);
+      } else {
+        fTrip->TRCArr.Append(c, t.GetCadrTRC(f));
+      }
+    }
     TLinkTRC L{};
     if (t.Detected(L)) {
       TTG g;

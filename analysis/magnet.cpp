@@ -37,7 +37,10 @@ void TMinMaxDecimator::Add(const TPointDMP& aPoint, const IRouteDrawer* Route) {
   } else if (aPoint.Magn < fMin.Point.Magn) {
     fMin = TExtreme{aPoint, Route};
   }
-  if (++fFill < fWindowSize) return;
+  if (++fFill == fWindowSize) EndWindow();
+}
+
+void TMinMaxDecimator::EndWindow() {
   fFill = 0;
   const TPointDMP mx = fMax.Placed(), mn = fMin.Placed();
   if (mn.Distance < mx.Distance) {
@@ -73,29 +76,35 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
   const std::int32_t placed = RailWagon ? RailWagon->DMPCount() : 0;
   const IRouteDrawer* route = RailWagon ? RailWagon->Route() : nullptr;
   for (std::int32_t p = 0; p < count; ++p) {
-    TPointDMP r;
-    // Both rails' points stand at the same place.
-    if (RailWagon && p < placed) {
-      r.Time = RailWagon->Time();
-      r.Samples = RailWagon->GetDMPSample(p);
-      r.Distance = RailWagon->DMPPointRouteDistance(p);
-      r.FileIndex = RailWagon->FileIndex();
-      r.BlockIndex = RailWagon->BlockIndex();
-    }
-    TPointDMP l = r;
-    r.MagnX = axis(SYN.ADC1[0][p]);
-    r.MagnY = axis(SYN.ADC2[0][p]);
-    r.MagnZ = axis(SYN.ADC3[0][p]);
-    l.MagnX = axis(SYN.ADC1[1][p]);
-    l.MagnY = axis(SYN.ADC2[1][p]);
-    l.MagnZ = axis(SYN.ADC3[1][p]);
-    for (TPointDMP* q : {&r, &l}) {
-      q->Magn = std::sqrt(q->MagnX * q->MagnX + q->MagnY * q->MagnY + q->MagnZ * q->MagnZ);
-    }
+    const float rx = axis(SYN.ADC1[0][p]), ry = axis(SYN.ADC2[0][p]), rz = axis(SYN.ADC3[0][p]);
+    const float lx = axis(SYN.ADC1[1][p]), ly = axis(SYN.ADC2[1][p]), lz = axis(SYN.ADC3[1][p]);
+    const float rm = std::sqrt(rx * rx + ry * ry + rz * rz), lm = std::sqrt(lx * lx + ly * ly + lz * lz);
+    // Both rails' points stand at the same place, worked out once for
+    // the rail that keeps the point (most are no extreme of their window).
+    TPointDMP place;
+    bool placeMade = false;
+    auto at = [&](float X, float Y, float Z, float Magn) {
+      if (!placeMade) {
+        if (RailWagon && p < placed) {
+          place.Time = RailWagon->Time();
+          place.Samples = RailWagon->GetDMPSample(p);
+          place.Distance = RailWagon->DMPPointRouteDistance(p);
+          place.FileIndex = RailWagon->FileIndex();
+          place.BlockIndex = RailWagon->BlockIndex();
+        }
+        placeMade = true;
+      }
+      TPointDMP q = place;
+      q.MagnX = X;
+      q.MagnY = Y;
+      q.MagnZ = Z;
+      q.Magn = Magn;
+      return q;
+    };
     // A point the wagon places gets its ordinate on the route when it is kept.
-    const IRouteDrawer* at = p < placed ? route : nullptr;
-    fRight.Add(r, at);
-    fLeft.Add(l, at);
+    const IRouteDrawer* placedOn = p < placed ? route : nullptr;
+    fRight.AddMade(rm, [&] { return at(rx, ry, rz, rm); }, placedOn);
+    fLeft.AddMade(lm, [&] { return at(lx, ly, lz, lm); }, placedOn);
   }
 }
 

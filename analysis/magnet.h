@@ -31,6 +31,17 @@ class TMinMaxDecimator {
   // Route, when given, places a point that is kept: its ordinate is worked
   // out from its distance then (the points a window drops need none).
   void Add(const TPointDMP& aPoint, const IRouteDrawer* Route = nullptr);
+  // The same for a point of magnitude Magn that Make() gives: made only
+  // where the window may keep it (a point that is no extreme of its window
+  // is only counted).
+  template <class Make>
+  void AddMade(float Magn, Make&& make, const IRouteDrawer* Route = nullptr) {
+    if (fWindowSize == 0 || fFill == 0 || Magn > fMax.Point.Magn || Magn < fMin.Point.Magn) {
+      Add(make(), Route);
+      return;
+    }
+    if (++fFill == fWindowSize) EndWindow();
+  }
   // Empties the output list; a half-filled window is kept.
   void Reset() { fPoints.clear(); }
   std::int32_t DecimKoeff() const { return fDecimKoeff; }
@@ -41,6 +52,7 @@ class TMinMaxDecimator {
   const std::vector<TPointDMP>& Points() const { return fPoints; }
 
  private:
+  void EndWindow();
   struct TExtreme {
     TPointDMP Point;
     const IRouteDrawer* Route = nullptr;

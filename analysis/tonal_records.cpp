@@ -128,10 +128,10 @@ void TTonalRecords::WidenTimes() {
   fWideTime = true;
 }
 
-std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TLinkTRC& Frame) {
-  const float freqReal = Frame.Params.Freq_Real, freqModReal = Frame.Params.Freq_Mod_Real;
-  const TParamKey key{Frame.Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
-                      Frame.Params.Modulation};
+std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TParamTRC& Params) {
+  const float freqReal = Params.Freq_Real, freqModReal = Params.Freq_Mod_Real;
+  const TParamKey key{Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
+                      Params.Modulation};
   if (C.LastParam < fParams.size() && fParams[C.LastParam] == key) return C.LastParam;
   if (fParamIndex.size() != fParams.size()) {  // after Compact
     fParamIndex.clear();
@@ -210,11 +210,15 @@ void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
 
 void TTonalRecords::WidenCurrents(TCarrierColumns& C, int Bytes) {
   const std::size_t n = C.CurrentBytes == 1 ? C.Count8.size() : C.Count16.size();
+  // The wider column takes the room the narrower had, mapped in at once
+  // rather than a page at a time as it fills.
   if (Bytes == 2) {
     C.Count16.reserve(std::max(C.Count8.capacity(), n + 1));
+    MapForWriting(C.Count16.data(), C.Count16.capacity() * sizeof(std::uint16_t));
     for (std::size_t k = 0; k < n; ++k) C.Count16.push_back(C.Count8[k]);
   } else {
     C.Current.reserve(std::max({C.Count8.capacity(), C.Count16.capacity(), n + 1}));
+    MapForWriting(C.Current.data(), C.Current.capacity() * sizeof(float));
     for (std::size_t k = 0; k < n; ++k) C.Current.push_back(C.CurrentAt(k));
     C.Count16.clear();
   }
@@ -248,10 +252,27 @@ void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
 
 void TTonalRecords::Append(int Carrier, const TLinkTRC& Frame) {
   TCarrierColumns& c = fCarriers[Carrier];
-  AppendParam(c, ParamOf(c, Frame));
+  AppendParam(c, ParamOf(c, Frame.Params));
   c.LastPlace = PlaceOf(Frame, c.LastPlace);
   AppendPlace(c, c.LastPlace);
   AppendCurrent(c, float{Frame.Params.Curr});
+}
+
+std::uint32_t TTonalRecords::AddPlace(const TLinkTRC& Frame) {
+  fLastAddedPlace = PlaceOf(Frame, fLastAddedPlace);
+  return fLastAddedPlace;
+}
+
+void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame) {
+  AppendAt(Carrier, Place, Frame.Params, float{Frame.Params.Curr});
+}
+
+void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current) {
+  TCarrierColumns& c = fCarriers[Carrier];
+  AppendParam(c, ParamOf(c, Params));
+  c.LastPlace = Place;
+  AppendPlace(c, Place);
+  AppendCurrent(c, Current);
 }
 
 void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {

@@ -176,6 +176,16 @@ class TTonalRecords {
 
   // Appends a frame to carrier Carrier (0 .. kTonalCarriers-1).
   void Append(int Carrier, const TLinkTRC& Frame);
+  // The frames of one block, whose carriers measure at the same sub-samples:
+  // the place of a sub-sample (Frame's distance, ordinate and time) kept
+  // once, its number for AppendAt, and a frame appended at such a place (its
+  // own: the frame's place fields are not read). Read back, the frames are
+  // those Append would keep.
+  std::uint32_t AddPlace(const TLinkTRC& Frame);
+  void AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& Frame);
+  // The same for a frame of parameters Params with the current Current
+  // (Params.Curr is not read).
+  void AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current);
   // The factor the carrier's currents are calibrated with (the detector's
   // KoeffFront): a current that is this factor times a whole count is kept
   // as the count. Any current reads back as appended, whatever the factor
@@ -250,7 +260,7 @@ class TTonalRecords {
 
   // The place of a frame (added when new); After: the carrier's last place.
   std::uint32_t PlaceOf(const TLinkTRC& Frame, std::uint32_t After);
-  std::uint32_t ParamOf(TCarrierColumns& C, const TLinkTRC& Frame);
+  std::uint32_t ParamOf(TCarrierColumns& C, const TParamTRC& Params);
   static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
   void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
   static void AppendCurrent(TCarrierColumns& C, float Current);
@@ -281,6 +291,7 @@ class TTonalRecords {
   // The last places by their time: where a frame's place is looked for (a
   // place not found is added again, which costs memory only).
   std::array<std::uint32_t, 512> fRecentPlaces;
+  std::uint32_t fLastAddedPlace = UINT32_MAX;  // AddPlace's last
   std::vector<TParamKey> fParams;
   std::unordered_map<TParamKey, std::uint32_t, TParamKeyHash> fParamIndex;  // built while appending
   bool fWide = false;

@@ -182,6 +182,10 @@ namespace {
 // threads, each taking a part of at least this many blocks.
 constexpr std::int64_t kParallelHeadsBlocks = 2048;
 constexpr std::int64_t kHeadReaders = 4;
+// Files of at least this many blocks have their heads read in batches where
+// the system reads batches, this many heads a batch.
+constexpr std::int64_t kBatchHeadsBlocks = 64;
+constexpr std::int64_t kHeadsBatch = 256;
 }  // namespace
 
 void TORBFileStream::BuildIndexes() {
@@ -198,15 +202,60 @@ void TORBFileStream::BuildIndexes() {
     sample = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
   };
   // A long file's heads are one small read a block, tens of thousands of
-  // them: they are read on a few threads at once (through the descriptor,
-  // which any thread may read), each a part of the file, and worked through
+  // them: they are read in batches (below), or where the system reads no
+  // batches on a few threads at once (through the descriptor, which any
+  // thread may read), each a part of the file, and worked through
   // in order below. A part stops at a read that fails; the first failure in
   // the file's order is raised once the blocks before it have been worked
   // through.
   std::vector<std::uint32_t> sigs, samples;
+  bool batched = false;
   std::int64_t failedAt = fCount;
   std::exception_ptr failure;
-  const bool parallel = withSample && !fMapping && fCount >= 2 * kParallelHeadsBlocks;
+  bool parallel = withSample && !fMapping && fCount >= kBatchHeadsBlocks;
+  if (parallel) {
+    // Where the system takes many reads at once, the heads are read so, in
+    // batches, on this thread; a head the batch did not read whole is read
+    // again alone, which raises what went wrong with it.
+    TBatchReader reader(static_cast<unsigned>(kHeadsBatch));
+    if (reader.Batched()) {
+      sigs.resize(static_cast<std::size_t>(fCount));
+      samples.resize(static_cast<std::size_t>(fCount));
+      std::vector<std::uint8_t> heads(static_cast<std::size_t>(kHeadsBatch) * kHead);
+      std::vector<TBatchReader::TRead> reads(static_cast<std::size_t>(kHeadsBatch));
+      for (std::int64_t from = 0; from < fCount && failedAt == fCount; from += kHeadsBatch) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kHeadsBatch, fCount - from));
+        for (std::size_t j = 0; j < n; ++j) {
+          TBatchReader::TRead& r = reads[j];
+          r.Fd = fFile.Get();
+          r.Offset = BlockNumberToOffset(from + static_cast<std::int64_t>(j));
+          r.Parts[0] = {heads.data() + j * kHead, kHead};
+          r.Count = 1;
+        }
+        reader.Run(reads.data(), n);
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::int64_t i = from + static_cast<std::int64_t>(j);
+          const std::span<const std::uint8_t> bytes(heads.data() + j * kHead, kHead);
+          try {
+            if (reads[j].Got == static_cast<std::int64_t>(kHead)) {
+              sigs[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, 0);
+              samples[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
+            } else {
+              readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
+            }
+          } catch (...) {
+            failedAt = i;
+            failure = std::current_exception();
+            break;
+          }
+        }
+      }
+      parallel = false;
+      batched = true;
+    } else {
+      parallel = fCount >= 2 * kParallelHeadsBlocks;
+    }
+  }
   if (parallel) {
     const std::int64_t parts = std::min(kHeadReaders, fCount / kParallelHeadsBlocks);
     const std::int64_t per = (fCount + parts - 1) / parts;
@@ -248,7 +297,7 @@ void TORBFileStream::BuildIndexes() {
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
-    if (parallel) {
+    if (parallel || batched) {
       if (i == failedAt) std::rethrow_exception(failure);
       sig = sigs[static_cast<std::size_t>(i)];
       sample = samples[static_cast<std::size_t>(i)];
@@ -452,6 +501,40 @@ void TORBFileStream::GetDataBlock(std::int64_t Index, TORBDataBlock& Block) {
     ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
   }
   ReadInto(fDataIndexes[static_cast<std::size_t>(Index)], reinterpret_cast<std::uint8_t*>(&Block), false, true);
+}
+
+void TORBFileStream::ReadDataHead(std::int64_t Index, TORBDataBlock& Block) {
+  if (Index < 0 || Index >= DataBlocksCount()) {
+    ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));
+  }
+  ReadAt(BlockNumberToOffset(fDataIndexes[static_cast<std::size_t>(Index)]), &Block, kShortHeadSize);
+}
+
+bool TORBFileStream::ReadDataRest(std::int64_t Index, TORBDataBlock& Block, TORBDataBlock* Next) {
+  const std::int64_t n = fDataIndexes[static_cast<std::size_t>(Index)];
+  const TORBBlockKind kind = BlockKindOf(Block.Signature);
+  if (kind == TORBBlockKind::Unknown) ThrowFile("Неверная сигнатура блока данных!");
+  if (kind != TORBBlockKind::Data) return false;
+  auto* dst = reinterpret_cast<std::uint8_t*>(&Block);
+  const std::int64_t tail = BlockNumberToOffset(n) + static_cast<std::int64_t>(kSynPartOffset);
+  // The block's tail and the next block's head lie side by side.
+  const auto next = static_cast<std::size_t>(Index + 1);
+  if (Next && next < fDataIndexes.size() && fDataIndexes[next] == n + 1 && !fMapping &&
+      PReadBothAtOnce(fFile.Get(), dst + kSynPartOffset, kShortTailSize, Next, kShortHeadSize, tail)) {
+    return true;
+  }
+  ReadAt(tail, dst + kSynPartOffset, kShortTailSize);
+  return false;
+}
+
+bool TORBFileStream::RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const {
+  if (!ReadsInTurn() || Index < 0 || Index >= DataBlocksCount()) return false;
+  const std::int64_t n = fDataIndexes[static_cast<std::size_t>(Index)];
+  const auto next = static_cast<std::size_t>(Index + 1);
+  Fd = fFile.Get();
+  Offset = BlockNumberToOffset(n) + static_cast<std::int64_t>(kSynPartOffset);
+  NextFollows = next < fDataIndexes.size() && fDataIndexes[next] == n + 1;
+  return true;
 }
 
 std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {

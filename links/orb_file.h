@@ -164,6 +164,21 @@ class TORBFileStream {
   // the kind of the block. A settings block's record is in the first 380
   // bytes (DecodeSetRecord).
   TORBBlockKind ReadBlock(std::int64_t n, TORBDataBlock& Block);
+  // Data blocks read in turn without their oscillograms (the trip loader's
+  // reading ahead): true when this file reads them so (IgnoreOscillograms
+  // on a file of full blocks, neither mapped nor cached; else GetDataBlock
+  // serves). ReadDataHead reads the part of data block Index before its
+  // oscillograms into Block; ReadDataRest then the rest GetDataBlock reads
+  // (raising what GetDataBlock raises), and with the same read the head of
+  // data block Index + 1 into Next, when Next is given and that block
+  // follows in the file: whether Next got its head.
+  bool ReadsInTurn() const { return fIgnoreOscillograms && !fShort && !fMapping && !fCacheBlocks; }
+  void ReadDataHead(std::int64_t Index, TORBDataBlock& Block);
+  bool ReadDataRest(std::int64_t Index, TORBDataBlock& Block, TORBDataBlock* Next);
+  // Where ReadDataRest reads data block Index's rest (the file's descriptor
+  // and the offset), and whether data block Index + 1 follows it in the
+  // file; false where the file is not read in turn.
+  bool RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const;
   // The sample counter of data block Index: read alone once, then kept
   // (blocks already written never change).
   std::uint32_t DataBlockSample(std::int64_t Index);
@@ -287,6 +302,17 @@ class TORBFiles {
 
   void GetBlock(std::int64_t Index, TORBDataBlockTm& Block);
   std::unique_ptr<TORBDataBlockTm> GetBlock(std::int64_t Index);
+  // Data block Index into Block as GetBlock reads it, for a reader of the
+  // blocks in turn: with HaveHead, Block holds the block's head already
+  // (the last call read it into its Next). Next, when given, receives with
+  // the same read the head of data block Index + 1 where the files are read
+  // without their oscillograms and that block follows in the same file: the
+  // result tells whether it did (the next call then passes HaveHead).
+  bool GetBlockInTurn(std::int64_t Index, TORBDataBlockTm& Block, bool HaveHead, TORBDataBlockTm* Next);
+  // The place of data block Index's rest for a reader of the blocks in turn
+  // that reads many at once (TORBFileStream::RestPlace); false where the
+  // file holding it is not read in turn.
+  bool RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const;
   void GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t FromIndex, std::int64_t ToIndex);
   void GetORBBlocks(std::vector<TORBDataBlockTm>& Blocks, std::int64_t Index, TDateTime TimeBefore,
                     TDateTime TimeAfter);

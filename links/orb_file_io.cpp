@@ -5,7 +5,15 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <linux/io_uring.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 
 
 namespace orb {
@@ -63,6 +71,142 @@ void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2,
   }
   std::size_t in2 = got - n1;
   PReadExact(fd, static_cast<std::uint8_t*>(buf2) + in2, n2 - in2, off + static_cast<std::int64_t>(got), name);
+}
+
+bool PReadBothAtOnce(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off) {
+  iovec iov[2] = {{buf1, n1}, {buf2, n2}};
+  ssize_t r;
+  do {
+    r = ::preadv(fd, iov, 2, static_cast<off_t>(off));
+  } while (r < 0 && errno == EINTR);
+  return r >= 0 && static_cast<std::size_t>(r) == n1 + n2;
+}
+
+TBatchReader::TBatchReader(unsigned Depth) {
+#if defined(__NR_io_uring_setup) && defined(__NR_io_uring_enter)
+  io_uring_params p{};
+  const long fd = ::syscall(__NR_io_uring_setup, Depth, &p);
+  if (fd < 0) return;  // no queue to be had (an old system, or one that forbids it)
+  fRing = static_cast<int>(fd);
+  fDepth = p.sq_entries;
+  fSqMapSize = p.sq_off.array + p.sq_entries * sizeof(unsigned);
+  fCqMapSize = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
+  const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
+  if (single) fSqMapSize = fCqMapSize = std::max(fSqMapSize, fCqMapSize);
+  fSqMap = ::mmap(nullptr, fSqMapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fRing, IORING_OFF_SQ_RING);
+  if (fSqMap == MAP_FAILED) {
+    fSqMap = nullptr;
+    Close();
+    return;
+  }
+  if (!single) {
+    fCqMap = ::mmap(nullptr, fCqMapSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fRing, IORING_OFF_CQ_RING);
+    if (fCqMap == MAP_FAILED) {
+      fCqMap = nullptr;
+      Close();
+      return;
+    }
+  }
+  fSqesSize = p.sq_entries * sizeof(io_uring_sqe);
+  fSqes = ::mmap(nullptr, fSqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fRing, IORING_OFF_SQES);
+  if (fSqes == MAP_FAILED) {
+    fSqes = nullptr;
+    Close();
+    return;
+  }
+  auto* sq = static_cast<char*>(fSqMap);
+  auto* cq = static_cast<char*>(single ? fSqMap : fCqMap);
+  fSqHead = reinterpret_cast<unsigned*>(sq + p.sq_off.head);
+  fSqTail = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
+  fSqMask = reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
+  fSqArray = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
+  fCqHead = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
+  fCqTail = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
+  fCqMask = reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
+  fCqes = cq + p.cq_off.cqes;
+#else
+  (void)Depth;
+#endif
+}
+
+TBatchReader::~TBatchReader() { Close(); }
+
+void TBatchReader::Close() {
+  if (fSqes) ::munmap(fSqes, fSqesSize);
+  if (fCqMap) ::munmap(fCqMap, fCqMapSize);
+  if (fSqMap) ::munmap(fSqMap, fSqMapSize);
+  fSqes = fCqMap = fSqMap = nullptr;
+  if (fRing >= 0) ::close(fRing);
+  fRing = -1;
+}
+
+bool TBatchReader::RunBatch(TRead* Reads, std::size_t Count) {
+#if defined(__NR_io_uring_setup) && defined(__NR_io_uring_enter)
+  auto* sqes = static_cast<io_uring_sqe*>(fSqes);
+  auto* cqes = static_cast<io_uring_cqe*>(fCqes);
+  unsigned tail = *fSqTail;
+  const unsigned mask = *fSqMask;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const unsigned at = tail & mask;
+    io_uring_sqe& e = sqes[at];
+    std::memset(&e, 0, sizeof e);
+    e.opcode = IORING_OP_READV;
+    e.fd = Reads[i].Fd;
+    e.addr = reinterpret_cast<std::uint64_t>(Reads[i].Parts);
+    e.len = static_cast<unsigned>(Reads[i].Count);
+    e.off = static_cast<std::uint64_t>(Reads[i].Offset);
+    e.user_data = i;
+    fSqArray[at] = at;
+    ++tail;
+  }
+  __atomic_store_n(fSqTail, tail, __ATOMIC_RELEASE);
+  std::size_t submitted = 0, done = 0;
+  int failures = 0;
+  while (done < Count) {
+    const long r = ::syscall(__NR_io_uring_enter, fRing, static_cast<unsigned>(Count - submitted),
+                             static_cast<unsigned>(Count - done), IORING_ENTER_GETEVENTS, nullptr, 0);
+    if (r >= 0) {
+      submitted += static_cast<std::size_t>(r);
+    } else if (errno != EINTR && errno != EAGAIN && errno != EBUSY) {
+      // The queue fails: given up once no read of it is under way (their
+      // places are the caller's); what it did not read is read one by one.
+      if (submitted == done || ++failures > 1000) {
+        Close();
+        return false;
+      }
+    }
+    unsigned head = *fCqHead;
+    const unsigned cqTail = __atomic_load_n(fCqTail, __ATOMIC_ACQUIRE);
+    for (; head != cqTail; ++head) {
+      const io_uring_cqe& c = cqes[head & *fCqMask];
+      Reads[c.user_data].Got = c.res;
+      ++done;
+    }
+    __atomic_store_n(fCqHead, head, __ATOMIC_RELEASE);
+  }
+  return true;
+#else
+  (void)Reads;
+  (void)Count;
+  return false;
+#endif
+}
+
+void TBatchReader::Run(TRead* Reads, std::size_t Count) {
+  for (std::size_t i = 0; i < Count; ++i) Reads[i].Got = INT64_MIN;
+  for (std::size_t from = 0; Batched() && from < Count; from += fDepth) {
+    if (!RunBatch(Reads + from, std::min<std::size_t>(fDepth, Count - from))) break;
+  }
+  // Read one by one what no batch read.
+  for (std::size_t i = 0; i < Count; ++i) {
+    TRead& r = Reads[i];
+    if (r.Got != INT64_MIN) continue;
+    ssize_t got;
+    do {
+      got = ::preadv(r.Fd, r.Parts, r.Count, static_cast<off_t>(r.Offset));
+    } while (got < 0 && errno == EINTR);
+    r.Got = got < 0 ? -errno : got;
+  }
 }
 
 void PWriteAllOrNothing(int fd, const TWritePiece* pieces, int count, std::int64_t off, std::int64_t oldSize,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,51 @@ std::size_t PReadUpTo(int fd, void* buf, std::size_t n, std::int64_t off, const 
 // one call (a short recording block into its full layout).
 void PReadExact2(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off,
                  const std::string& name);
+
+// The same in one call of the system, without retrying: true when it read
+// both pieces whole; false after an error or a short read (what either
+// place holds is then not to be relied on).
+bool PReadBothAtOnce(int fd, void* buf1, std::size_t n1, void* buf2, std::size_t n2, std::int64_t off);
+
+// Many reads handed to the system at once: a queue of the process's own
+// (Linux io_uring) where the system offers one, read by read otherwise. A
+// read of tens of thousands of small pieces (a recording's block heads)
+// then costs the system a call per batch instead of one per piece.
+class TBatchReader {
+ public:
+  // Consecutive bytes of a file at Offset into up to two places; Got
+  // receives the bytes read, or -errno.
+  struct TRead {
+    int Fd = -1;
+    std::int64_t Offset = 0;
+    struct iovec Parts[2] = {};
+    int Count = 1;
+    std::int64_t Got = 0;
+  };
+  explicit TBatchReader(unsigned Depth = 256);
+  ~TBatchReader();
+  TBatchReader(const TBatchReader&) = delete;
+  TBatchReader& operator=(const TBatchReader&) = delete;
+  // Whether the reads go to the system in batches.
+  bool Batched() const { return fRing >= 0; }
+  // Every read of Reads, the whole batch read when this returns.
+  void Run(TRead* Reads, std::size_t Count);
+
+ private:
+  bool RunBatch(TRead* Reads, std::size_t Count);
+  void Close();
+  int fRing = -1;
+  unsigned fDepth = 0;
+  void* fSqMap = nullptr;
+  std::size_t fSqMapSize = 0;
+  void* fCqMap = nullptr;
+  std::size_t fCqMapSize = 0;
+  void* fSqes = nullptr;
+  std::size_t fSqesSize = 0;
+  unsigned *fSqHead = nullptr, *fSqTail = nullptr, *fSqMask = nullptr, *fSqArray = nullptr;
+  unsigned *fCqHead = nullptr, *fCqTail = nullptr, *fCqMask = nullptr;
+  void* fCqes = nullptr;
+};
 
 // Writes the pieces at offset off, all of them or nothing: when the system
 // refuses a part (disk full, size limit) the file is cut back to its previous

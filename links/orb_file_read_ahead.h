@@ -38,7 +38,9 @@ class TORBBlockReadAhead {
   struct TRange {
     std::int64_t First = 0, Last = -1;
   };
-  // How a block is read (the set's GetBlock unless a test gives another).
+  // How a block is read (the set's GetBlock unless a test gives another:
+  // the set itself reads a block's tail and the next block's head at once,
+  // GetBlockInTurn). A ring holds at least 3 slots.
   using TReadBlock = void (*)(TORBFiles& Files, std::int64_t Index, TORBDataBlockTm& Block);
 
   TORBBlockReadAhead(TORBFiles& Files, std::vector<TRange> Ranges, std::size_t Slots = 16, TReadBlock Read = nullptr);
@@ -62,6 +64,8 @@ class TORBBlockReadAhead {
     std::exception_ptr Error;
   };
   void Run();
+  // Blocks read in one batch at most.
+  static constexpr std::size_t kBatchBlocks = 8;
 
   TORBFiles& fFiles;
   const std::vector<TRange> fRanges;

@@ -274,6 +274,28 @@ void TORBFiles::GetBlock(std::int64_t Index, TORBDataBlockTm& Block) {
   Block.Time = DataBlockNumberToTime(Index);
 }
 
+bool TORBFiles::GetBlockInTurn(std::int64_t Index, TORBDataBlockTm& Block, bool HaveHead, TORBDataBlockTm* Next) {
+  int fi = 0;
+  std::int64_t bn = 0;
+  FindBlockByIndex(Index, fi, bn);
+  TORBFileStream& f = *fFileList[static_cast<std::size_t>(fi)];
+  Block.Time = DataBlockNumberToTime(Index);
+  if (!f.ReadsInTurn()) {
+    f.GetDataBlock(bn, Block.Data);
+    return false;
+  }
+  if (!HaveHead) f.ReadDataHead(bn, Block.Data);
+  return f.ReadDataRest(bn, Block.Data, Next ? &Next->Data : nullptr);
+}
+
+bool TORBFiles::RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset, bool& NextFollows) const {
+  const auto blocksOf = [this](std::size_t i) { return fFileList[i]->DataBlocksCount(); };
+  int fi = 0;
+  std::int64_t bn = 0;
+  if (!LocateInParts(fFileList.size(), blocksOf, Index, fi, bn)) return false;
+  return fFileList[static_cast<std::size_t>(fi)]->RestPlace(bn, Fd, Offset, NextFollows);
+}
+
 std::unique_ptr<TORBDataBlockTm> TORBFiles::GetBlock(std::int64_t Index) {
   auto b = std::make_unique<TORBDataBlockTm>();
   GetBlock(Index, *b);

@@ -576,7 +576,12 @@ std::string FormatOrdinateKMPK(double ordinate, std::string_view a, std::string_
   long long picket = Trunc((ordinate - static_cast<double>(Trunc(ordinate))) * 10) + 1;
   double tenths = ordinate * 10;
   long long metres = RoundHalfEven((tenths - static_cast<double>(Trunc(tenths))) * 100);
-  return FormatPoint("%D%S%S%S%D%Sп%S+%S%D", {km, b, c, a, picket, b, a, b, metres});
+  // "%D%S%S%S%D%Sп%S+%S%D" of km, b, c, a, picket, b, a, b, metres, put
+  // together directly: a trip's load writes tens of thousands of these.
+  std::string s = std::to_string(km);
+  s.append(b).append(c).append(a).append(std::to_string(picket)).append(b).append("п").append(a);
+  s.append("+").append(b).append(std::to_string(metres));
+  return s;
 }
 
 }  // namespace orb

@@ -172,6 +172,7 @@ void TTRC::Put(const TTonalFrame& CurrTRC, TSubSamplePlaces* Places) {
         l->Index = Places->BlockIndex();
       }
     }
+    fCadrSub[static_cast<std::size_t>(fCadrCount)] = static_cast<std::uint8_t>(s);
     ++fCadrCount;
     fPauseCounter = 0;
     Step();

@@ -146,6 +146,16 @@ class TTRC {
 
   std::int32_t FullCount() const { return static_cast<std::int32_t>(fTRCList.size()); }
   std::int32_t CadrCount() const { return fCadrCount; }
+  // The sub-sample of the block (0 .. 24) the Index-th entry added in the
+  // current block was taken at (0 <= Index < CadrCount, unchecked): entries
+  // of one sub-sample share its place, whatever the carrier.
+  int CadrSubSample(std::int32_t Index) const { return fCadrSub[static_cast<std::size_t>(Index)]; }
+  // The Index-th entry added in the current block as the list keeps it (its
+  // current raw: GetCadrTRC's copy is this one calibrated), 0 <= Index <
+  // CadrCount, unchecked.
+  const TLinkTRC& CadrEntry(std::int32_t Index) const {
+    return fTRCList[fTRCList.size() - static_cast<std::size_t>(fCadrCount) + static_cast<std::size_t>(Index)];
+  }
   TTonalFreq Frequency() const { return fFrequency; }
   const TStateRec& State() const { return fState; }
   // The record of the last finished detection (Detected false when it was
@@ -174,6 +184,7 @@ class TTRC {
   TLinkTRC fCurrLinkTRC{};
   TLinkTRC fCurrLinkTRCBack{};
   std::int32_t fCadrCount = 0;
+  std::array<std::uint8_t, kSubSamples> fCadrSub{};
   TStateRec fState;
   TLinkTRC fDetTRC{};
   std::int32_t fPauseCounter = 0;

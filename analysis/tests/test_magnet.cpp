@@ -14,7 +14,9 @@ namespace {
 
 std::vector<std::pair<float, float>> Decimate(int n, std::initializer_list<float> magns,
                                               std::initializer_list<float> dists = {}) {
-  TMinMaxDecimator d(n);
+  // Each point also to a decimator that makes the points it may keep only:
+  // the two keep the same.
+  TMinMaxDecimator d(n), made(n);
   std::vector<float> ds(dists);
   int k = 0;
   for (float m : magns) {
@@ -22,10 +24,13 @@ std::vector<std::pair<float, float>> Decimate(int n, std::initializer_list<float
     p.Magn = m;
     p.Distance = ds.empty() ? static_cast<float>(k) : ds[static_cast<std::size_t>(k)];
     d.Add(p);
+    made.AddMade(m, [&] { return p; });
     ++k;
   }
-  std::vector<std::pair<float, float>> out;  // (distance, magnitude)
+  std::vector<std::pair<float, float>> out, madeOut;  // (distance, magnitude)
   for (const TPointDMP& p : d.Points()) out.emplace_back(p.Distance, p.Magn);
+  for (const TPointDMP& p : made.Points()) madeOut.emplace_back(p.Distance, p.Magn);
+  EXPECT_EQ(madeOut, out);
   return out;
 }
 
@@ -41,6 +46,31 @@ TEST(MinMaxDecimator, WindowsGiveTheirExtremesInDistanceOrder) {
   EXPECT_EQ(Decimate(2, {2, 8, 4, 6}, {1, 1, 1, 1}), (Out{{1, 8}, {1, 2}}));
   // An unfinished window gives nothing yet.
   EXPECT_EQ(Decimate(3, {5, 1, 9, 9, 1}), Out{});
+}
+
+TEST(MinMaxDecimator, PointsThatAreNoExtremeAreNotMade) {
+  // Long windows over noise: the points made are the windows' first and
+  // those that beat an extreme, far fewer than those counted.
+  TMinMaxDecimator d(50), made(50);
+  int making = 0;
+  std::uint32_t noise = 12345;
+  for (int i = 0; i < 10000; ++i) {
+    TPointDMP p;
+    noise = noise * 1664525u + 1013904223u;
+    p.Magn = static_cast<float>(noise >> 8) / 65536.0f;
+    p.Distance = static_cast<float>(i);
+    d.Add(p);
+    made.AddMade(p.Magn, [&] {
+      ++making;
+      return p;
+    });
+  }
+  ASSERT_EQ(made.DMPPointsCount(), d.DMPPointsCount());
+  for (std::size_t i = 0; i < d.DMPPointsCount(); ++i) {
+    EXPECT_EQ(made.Point(i).Distance, d.Point(i).Distance) << i;
+    EXPECT_EQ(made.Point(i).Magn, d.Point(i).Magn) << i;
+  }
+  EXPECT_LT(making, 10000 / 4);
 }
 
 TEST(MinMaxDecimator, ResetKeepsTheHalfFilledWindow) {

@@ -182,6 +182,37 @@ TEST(TonalRecords, CarriersHeardNowAndThenKeepTheirPlaces) {
   ExpectTracks(r, want);
 }
 
+TEST(TonalRecords, FramesAtTheirBlocksPlacesReadBackAsAppendedOneByOne) {
+  // Blocks of 25 sub-samples whose places are kept once (AddPlace) and the
+  // carriers' frames appended at them: carriers heard at a few sub-samples
+  // of a block only, one whose frames come one by one in between, and a
+  // place that is met again (the block clock's time of another block).
+  TTonalRecords byBlock, oneByOne;
+  std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
+  for (int b = 0; b < 300; ++b) {
+    std::uint32_t place[kSubSamples];
+    for (int s = 0; s < kSubSamples; ++s) {
+      const int i = b * kSubSamples + s;
+      const double time = b == 200 && s == 3 ? 46000.0 : 46000 + i / 86400.0;
+      place[s] = byBlock.AddPlace(Frame(0.001f * static_cast<float>(i), 10 - 0.001f * static_cast<float>(i), time, 0));
+      for (int c = 0; c < kTonalCarriers; ++c) {
+        if (c == 2 ? s % 7 != 0 : c == 6 ? (b % 5 != 0 || s > 3) : false) continue;
+        const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 10 - 0.001f * static_cast<float>(i), time,
+                                 static_cast<float>((i + c) % 300), kTonalFreqHz[c], 419.5f + static_cast<float>(b % 3),
+                                 static_cast<std::uint8_t>(8 + 4 * (b % 2)), 8.25f);
+        if (c == 5) byBlock.Append(c, f);
+        else byBlock.AppendAt(c, place[s], f);
+        oneByOne.Append(c, f);
+        want[static_cast<std::size_t>(c)].push_back(f);
+      }
+    }
+  }
+  ExpectTracks(byBlock, want);
+  EXPECT_LE(byBlock.HeldBytes(), oneByOne.HeldBytes());
+  byBlock.Compact();
+  ExpectTracks(byBlock, want);
+}
+
 TEST(TonalRecords, ManyDistinctParametersStayExact) {
   // More distinct parameter sets than a 16-bit index tells apart.
   constexpr int kFrames = 70000;

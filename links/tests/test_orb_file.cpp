@@ -325,8 +325,9 @@ TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
   EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path, false, nullptr, true); }), "Неверная сигнатура блока данных!");
 }
 
-// A long file's block heads are read on several threads: its index is the
-// one a block-by-block reading gives, an unwritten tail is left out and an
+// A long file's block heads are read in batches (or on several threads
+// where the system reads no batches): its index is the one a block-by-block
+// reading gives, an unwritten tail is left out and an
 // unknown block amid good ones is an error, wherever they fall. The file is
 // sparse: only the heads of its blocks are written.
 TEST(ORBFileOpen, LongFileIndexIsTheSameReadInParts) {
@@ -379,6 +380,51 @@ TEST(ORBFileOpen, LongFileIndexIsTheSameReadInParts) {
     write(kBlocks, at);
     EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!") << at;
   }
+}
+
+// A batch of reads gives every piece what a read of its own gives: pieces
+// in two places, more pieces than the queue holds at once, a piece the file
+// ends in (read short), one beyond its end and one of a closed descriptor.
+TEST(ORBFileRead, ABatchOfReadsReadsWhatEachReadAloneReads) {
+  TempDir tmp;
+  const std::string path = (tmp / "bytes.bin").string();
+  std::vector<std::uint8_t> bytes(100000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  WriteFileBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // A queue of 8, and none (the system takes no queue of 0: read by read).
+  for (const unsigned depth : {8u, 0u}) {
+    fileio::TBatchReader reader(depth);
+    if (depth == 0) {
+      EXPECT_FALSE(reader.Batched());
+    }
+    constexpr std::size_t kPieces = 40;
+    std::vector<std::vector<std::uint8_t>> a(kPieces, std::vector<std::uint8_t>(300)), b(kPieces, std::vector<std::uint8_t>(200));
+    std::vector<fileio::TBatchReader::TRead> reads(kPieces);
+    for (std::size_t i = 0; i < kPieces; ++i) {
+      reads[i].Fd = fd;
+      reads[i].Offset = static_cast<std::int64_t>(i * 2437);
+      reads[i].Parts[0] = {a[i].data(), a[i].size()};
+      reads[i].Parts[1] = {b[i].data(), b[i].size()};
+      reads[i].Count = i % 3 == 0 ? 1 : 2;
+    }
+    reads[37].Offset = 100000 - 350;  // the file ends in the second part
+    reads[38].Offset = 200000;        // beyond the end
+    reads[39].Fd = -1;                // no file
+    reader.Run(reads.data(), reads.size());
+    for (std::size_t i = 0; i + 2 < kPieces; ++i) {
+      const std::size_t want = std::min<std::size_t>(reads[i].Count == 1 ? 300 : 500, bytes.size() - static_cast<std::size_t>(reads[i].Offset));
+      ASSERT_EQ(reads[i].Got, static_cast<std::int64_t>(want)) << i;
+      for (std::size_t k = 0; k < want; ++k) {
+        const std::uint8_t got = k < 300 ? a[i][k] : b[i][k - 300];
+        ASSERT_EQ(got, bytes[static_cast<std::size_t>(reads[i].Offset) + k]) << i << " " << k;
+      }
+    }
+    EXPECT_EQ(reads[38].Got, 0);
+    EXPECT_EQ(reads[39].Got, -EBADF);
+  }
+  ::close(fd);
 }
 
 TEST(ORBFileOpen, BlockNumbersOutsideTheFileAreRefused) {

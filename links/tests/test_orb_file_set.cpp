@@ -303,29 +303,52 @@ TEST(ORBFiles, BlocksReadAheadAreTheBlocksOfTheSet) {
   TempDir tmp;
   MakeRecording(tmp / "a.orb", 10, At(9), 1.0, 0);
   MakeRecording(tmp / "b.orb", 10, At(10), 1.0, 10);
+  // A file with a settings block among its data blocks, and a file of
+  // short blocks (read a block at a time).
+  MakeRecording(tmp / "c.orb", 3, At(11), 1.0, 20);
+  {
+    TORBFileStream c((tmp / "c.orb").string(), false, nullptr, false, {}, true);
+    TORBSetBlock set;
+    set.SetBlock.Signature = kBlockSigSet;
+    c.AddSetBlock(set);
+    auto frame = MakeFrame(0);
+    auto block = std::make_unique<TORBDataBlock>();
+    for (std::uint32_t i = 23; i < 26; ++i) {
+      recording_test::FillFrame(*frame, i);
+      HostFrameToDataBlock(*frame, "", *block);
+      c.AddDataBlock(*block);
+    }
+  }
+  MakeRecording(tmp / "d.orb0", 3, At(12), 1.0, 26);
   TORBFiles ahead(tmp.Path().string(), false), direct(tmp.Path().string(), false);
+  ASSERT_EQ(direct.DataBlocksCount(), 29);
   ahead.SetIgnoreOscillograms(true);
   direct.SetIgnoreOscillograms(true);
-  // Ranges across both files, sharing their end blocks, one of them passed
-  // over by the caller, one left early; a ring of two so that the reader
-  // waits for the caller all the time.
-  const std::vector<TORBBlockReadAhead::TRange> ranges = {{0, 4}, {4, 11}, {11, 12}, {12, 19}, {19, 19}};
-  TORBBlockReadAhead read(ahead, ranges, 2);
-  TORBDataBlockTm want{};  // zeros where the oscillograms are left out, as in the read-ahead's blocks
-  auto check = [&](std::size_t r, std::int64_t k) {
-    const TORBDataBlockTm* got = read.Get(r, k);
-    ASSERT_NE(got, nullptr) << r << " " << k;
-    direct.GetBlock(k, want);
-    EXPECT_EQ(std::memcmp(&got->Data, &want.Data, sizeof want.Data), 0) << k;
-    EXPECT_EQ(got->Time, want.Time) << k;
-  };
-  for (std::int64_t k = 0; k <= 4; ++k) check(0, k);
-  for (std::int64_t k = 4; k <= 7; ++k) check(1, k);  // range 1 left at block 7, range 2 passed over
-  for (std::int64_t k = 12; k <= 19; ++k) check(3, k);
-  check(4, 19);
-  // Past the sequence (or off it) nothing more is read ahead: the caller
-  // reads the set itself from then on.
-  EXPECT_EQ(read.Get(4, 19), nullptr);
+  // Ranges across the files, sharing their end blocks, one of them passed
+  // over by the caller, one left early; a ring of a few slots so that the
+  // reader waits for the caller all the time, and one that it reads ahead
+  // into several blocks at once.
+  const std::vector<TORBBlockReadAhead::TRange> ranges = {{0, 4}, {4, 11}, {11, 12}, {12, 19}, {19, 19}, {20, 28}};
+  for (const std::size_t slots : {std::size_t{2}, std::size_t{16}}) {
+    TORBBlockReadAhead read(ahead, ranges, slots);
+    TORBDataBlockTm want{};  // zeros where the oscillograms are left out, as in the read-ahead's blocks
+    auto check = [&](std::size_t r, std::int64_t k) {
+      const TORBDataBlockTm* got = read.Get(r, k);
+      ASSERT_NE(got, nullptr) << r << " " << k;
+      direct.GetBlock(k, want);
+      EXPECT_EQ(std::memcmp(&got->Data, &want.Data, sizeof want.Data), 0) << k;
+      EXPECT_EQ(got->Time, want.Time) << k;
+    };
+    for (std::int64_t k = 0; k <= 4; ++k) check(0, k);
+    for (std::int64_t k = 4; k <= 7; ++k) check(1, k);  // range 1 left at block 7, range 2 passed over
+    for (std::int64_t k = 12; k <= 19; ++k) check(3, k);
+    check(4, 19);
+    for (std::int64_t k = 20; k <= 28; ++k) check(5, k);
+    // Past the sequence (or off it) nothing more is read ahead: the caller
+    // reads the set itself from then on.
+    EXPECT_EQ(read.Get(5, 28), nullptr);
+  }
+  TORBDataBlockTm want{};
   ahead.GetBlock(3, want);
   EXPECT_EQ(SampleCounter(want.Data), 3u * 25 + 25);
 }

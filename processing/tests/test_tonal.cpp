@@ -290,6 +290,21 @@ TEST(TonalDetector, PlacesTakenBeforehandGiveWhatTheTrackersInStepGive) {
   auto work = [&] {
     for (auto& q : queue) {
       late->PutFrame(q->frame, q->places);
+      // Each entry of the block was taken at the sub-sample it names.
+      for (int c = 0; c < kTonalCarriers; ++c) {
+        const TTRC& t = late->GetTRC(static_cast<TTonalFreq>(c));
+        for (int i = 0; i < t.CadrCount(); ++i) {
+          const TLinkTRC e = t.GetCadrTRC(i);
+          const TSubSamplePlaces::TPlace& at = q->places.At(t.CadrSubSample(i));
+          EXPECT_EQ(std::int64_t{e.Sample}, at.Sample);
+          EXPECT_EQ(double{e.Time}, at.Time);
+          // The entry as kept is the copy with its current raw.
+          TLinkTRC kept = t.CadrEntry(i);
+          EXPECT_EQ(float{e.Params.Curr}, static_cast<float>(kept.Params.Curr * t.KoeffFront()));
+          kept.Params.Curr = e.Params.Curr;
+          EXPECT_EQ(std::memcmp(&kept, &e, sizeof e), 0);
+        }
+      }
       collect(*late, behind);
     }
     queue.clear();
