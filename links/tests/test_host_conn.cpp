@@ -338,7 +338,13 @@ TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
   const auto stalled = NetClock::now();
   ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, 5s));
   EXPECT_GE(NetClock::now() - stalled, 250ms);
-  EXPECT_NE(link.LastError().find("middle of a frame"), std::string::npos) << link.LastError();
+  // Either bound says so: the silence after the last byte, or the frame not
+  // whole since its first (on a busy machine the 100 000 bytes may arrive
+  // over a while, and the second bound is then reached first).
+  const std::string& error = link.LastError();
+  EXPECT_TRUE(error.find("middle of a frame") != std::string::npos ||
+              error.find("No whole frame") != std::string::npos)
+      << error;
 
   // The link is made again and the next connection starts with a whole frame.
   ASSERT_TRUE(host.Accept());
