@@ -220,6 +220,29 @@ TEST(OpenOfficeCursors, PageFieldsAreInsertedWithoutAbsorbingTheText) {
   EXPECT_EQ(d.office.HeaderText(), "ОРБ стр [TextField.PageNumber] из [TextField.PageCount]");
 }
 
+TEST(OpenOfficeCursors, AppendedTextGoesInAtTheCursorWhichStaysAfterIt) {
+  Document d;
+  TOOModelCursor& header = d.writer.PageStyles().Style(0).ModelCursor(owhHeader);
+  int changes = 0;
+  header.FOnTextChange = [&](TOOBaseCursor*) { ++changes; };
+  header.AppendText("ОРБ");
+  d.office.ClearCalls();
+  header.AppendText(" стр ");
+  header.InsertPageNumber();
+  header.CollapseToEnd();
+  header.AppendText("\n");
+  EXPECT_EQ(d.office.HeaderText(), "ОРБ стр [TextField.PageNumber]\n");
+  EXPECT_EQ(changes, 4);
+  // One call a text; the cursor's text was asked for once, before.
+  EXPECT_THAT(d.office.Calls(),
+              ElementsAre("HeaderText.insertString(<object>, \" стр \", false)",
+                          "Document.createInstance(\"com.sun.star.text.TextField.PageNumber\")",
+                          "TextField.PageNumber.NumberingType := short 4",
+                          "TextField.PageNumber.SubType := PageNumberType(1)",
+                          "HeaderText.insertTextContent(<object>, <object>, false)", "HeaderTextCursor.collapseToEnd()",
+                          "HeaderText.insertString(<object>, \"\n\", false)"));
+}
+
 TEST(OpenOfficeCursors, WriterCursorsAreRequired) {
   Document d;
   d.writer.Tables().Insert(2, 2, "T", d.writer.ViewCursor());
