@@ -431,6 +431,8 @@ class TOOBaseTextCursor : public TOOBaseCursor {
   // it: what SetText and CollapseToEnd do, in one call to the suite (the
   // cursor's text is asked for once).
   void AppendText(const std::string& value);
+  // Binds the cursor made in the given text (which it then need not ask for).
+  void BindInText(TOfficeObjectPtr cursor, TOfficeObjectPtr text);
   void CollapseToEnd();
   void CollapseToStart();
   bool IsCollapsed() const;

@@ -183,6 +183,12 @@ const TOfficeObjectPtr& TOOBaseTextCursor::TextObj() {
   return FTextObj;
 }
 
+void TOOBaseTextCursor::BindInText(TOfficeObjectPtr cursor, TOfficeObjectPtr text) {
+  Bind(std::move(cursor));
+  FTextObj = std::move(text);
+  FTextOf = FObj;
+}
+
 void TOOBaseTextCursor::AppendText(const std::string& value) {
   // Not absorbing: the text goes in at the cursor, which ends up after it.
   Call(TextObj(), "insertString", {FObj, value, false});

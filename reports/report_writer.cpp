@@ -1089,16 +1089,14 @@ void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& Af
     for (std::size_t k = 0; k < Runs.size(); ++k) {
       const std::vector<TRunPart>& Run = *Runs[k].Run;
       const std::vector<TTablePiece>& Pieces = *Runs[k].Pieces;
-      if (k > 0) {
-        c.TOOBaseCursor::GotoEnd(false);
-        c.AppendText("\r" + splitMark(k) + "\r");
-      }
+      // The cursor stays at the document's end: each text goes in at it,
+      // and it is taken there after each table and picture.
+      if (k > 0) c.AppendText("\r" + splitMark(k) + "\r");
       std::size_t table = 0;
       for (std::size_t i = 0; i < Run.size(); ++i) {
         const TRunPart& part = Run[i];
         names[k].push_back(kStoredPiece + std::to_string(storedPieces_) + "_" +
                            (k > 0 ? std::to_string(k) + "_" : std::string()) + std::to_string(i));
-        c.TOOBaseCursor::GotoEnd(false);
         if (part.Image) {
           PlaceImage(w, c, *part.Image, names[k].back(), false);
           c.TOOBaseCursor::GotoEnd(false);
@@ -1107,9 +1105,7 @@ void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& Af
         }
         // A table after a picture: the suite's insert of a stored piece keeps
         // the paragraph it goes in before the table.
-        if (i > 0) {
-          c.AppendText("\r");
-        }
+        if (i > 0) c.AppendText("\r");
         TTablePiece piece = LayOutPiece(*part.Table, part.First, part.Last, false);
         for (int r = piece.Head; r < piece.Rows; ++r)
           for (int col = 0; col < piece.Cols; ++col)
@@ -1120,9 +1116,7 @@ void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& Af
                   LikeCellJoins(*part.Table, Pieces[table++]), piece);
         c.TOOBaseCursor::GotoEnd(false);
         if (!After.empty()) c.Obj()->SetProperties(After);
-        if (i + 1 < Run.size()) {
-          c.AppendText("\r");
-        }
+        if (i + 1 < Run.size()) c.AppendText("\r");
       }
     }
     // Without the first page's picture, which the suite would lay out and

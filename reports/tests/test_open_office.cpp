@@ -212,7 +212,8 @@ TEST(OpenOfficeCursors, PageFieldsAreInsertedWithoutAbsorbingTheText) {
   EXPECT_THAT(d.office.Calls(),
               ElementsAre("Document.createInstance(\"com.sun.star.text.TextField.PageNumber\")",
                           "TextField.PageNumber.NumberingType := short 4",
-                          "TextField.PageNumber.SubType := PageNumberType(1)", "HeaderTextCursor.getText()",
+                          "TextField.PageNumber.SubType := PageNumberType(1)",
+                          // the cursor was made in the header's text: no need to ask it
                           "HeaderText.insertTextContent(<object>, <object>, false)"));
   header.SetText(" из ");
   header.CollapseToEnd();
@@ -233,7 +234,7 @@ TEST(OpenOfficeCursors, AppendedTextGoesInAtTheCursorWhichStaysAfterIt) {
   header.AppendText("\n");
   EXPECT_EQ(d.office.HeaderText(), "ОРБ стр [TextField.PageNumber]\n");
   EXPECT_EQ(changes, 4);
-  // One call a text; the cursor's text was asked for once, before.
+  // One call a text: the cursor knows the text it was made in.
   EXPECT_THAT(d.office.Calls(),
               ElementsAre("HeaderText.insertString(<object>, \" стр \", false)",
                           "Document.createInstance(\"com.sun.star.text.TextField.PageNumber\")",
