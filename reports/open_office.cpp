@@ -381,7 +381,8 @@ void TOOWriter::OpenDocument(const std::string& fileName, const TOpenOM& openMod
   TOpenOffice::OpenDocument(fileName, openMode, macro);
   FSD.reset();
   FSF.reset();
-  FModelCursor.Bind(CallObject(CallObject(DocumentObj(), "getText"), "createTextCursor"));
+  TOfficeObjectPtr text = CallObject(DocumentObj(), "getText");
+  FModelCursor.BindInText(CallObject(text, "createTextCursor"), text);
   FViewCursor.Bind(CallObject(CallObject(DocumentObj(), "getCurrentController"), "getViewCursor"));
   FViewCursor.GotoEnd(false);
   FModelCursor.GotoEnd(false);

@@ -427,6 +427,12 @@ class TOOBaseTextCursor : public TOOBaseCursor {
   void GotoEnd(bool expand) override;
   std::string Text() const;
   void SetText(const std::string& value);
+  // Inserts the text at the (collapsed) cursor, which stays collapsed after
+  // it: what SetText and CollapseToEnd do, in one call to the suite (the
+  // cursor's text is asked for once).
+  void AppendText(const std::string& value);
+  // Binds the cursor made in the given text (which it then need not ask for).
+  void BindInText(TOfficeObjectPtr cursor, TOfficeObjectPtr text);
   void CollapseToEnd();
   void CollapseToStart();
   bool IsCollapsed() const;
@@ -441,9 +447,14 @@ class TOOBaseTextCursor : public TOOBaseCursor {
   void TextChanged() {
     if (FOnTextChange) FOnTextChange(this);
   }
+  // The text the cursor moves in, asked for once per cursor object.
+  const TOfficeObjectPtr& TextObj();
 
  private:
   bool Go(const char* method, int count, bool expand);
+  // The text the cursor was made in, and the cursor it was asked of.
+  TOfficeObjectPtr FTextObj;
+  std::weak_ptr<IOfficeObject> FTextOf;
 };
 
 // Fails with "Cursor must be a Writer property." unless the cursor is a Writer cursor.
@@ -673,6 +684,10 @@ class TOOTable : public TOOPropertyOwner {
   // All separators in one write (positions left to right; surplus ones are
   // ignored).
   void SetColumnSeparators(const std::vector<int>& positions);
+  // The separators of a table just made with positions.size() + 1 columns
+  // and no merged cells (each separator visible), written without reading
+  // them first.
+  void SetNewTableColumnSeparators(const std::vector<int>& positions);
   // The texts of the cells from (left, top), one row of texts per table row,
   // written in one call; the table must not have merged cells yet.
   void SetTexts(int left, int top, const std::vector<std::vector<std::string>>& rows);

@@ -292,7 +292,8 @@ TOOModelCursor& TOOWriterPageStyle::ModelCursor(TOpenWH kind) {
                                          "FooterText", "FooterTextLeft", "FooterTextRight"};
     FModelCursor.Bind(nullptr);
     TOfficeObjectPtr text = Read(kTexts[kind]).AsObject();
-    FModelCursor.Bind(CallObject(CallObject(text, "getText"), "createTextCursor"));
+    text = CallObject(text, "getText");
+    FModelCursor.BindInText(CallObject(text, "createTextCursor"), text);
     FOldCursorType = kind;
   }
   FModelCursor.FDocument = FDocument;

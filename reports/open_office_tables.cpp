@@ -123,6 +123,16 @@ void TOOTable::SetColumnSeparators(const std::vector<int>& positions) {
   Write("TableColumnSeparators", separators);
 }
 
+void TOOTable::SetNewTableColumnSeparators(const std::vector<int>& positions) {
+  std::vector<TOfficeValue> items;
+  items.reserve(positions.size());
+  for (int p : positions)
+    items.push_back(TOfficeValue::Struct("com.sun.star.text.TableColumnSeparator",
+                                         {{"Position", TOfficeValue::Short(static_cast<std::int16_t>(p))},
+                                          {"IsVisible", true}}));
+  Write("TableColumnSeparators", TOfficeValue::Sequence(std::move(items), "com.sun.star.text.TableColumnSeparator"));
+}
+
 void TOOTable::SetTexts(int left, int top, const std::vector<std::vector<std::string>>& rows) {
   if (rows.empty() || rows[0].empty()) return;
   std::vector<TOfficeValue> data;

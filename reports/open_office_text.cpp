@@ -175,6 +175,26 @@ void TOOBaseTextCursor::SetText(const std::string& value) {
   TextChanged();
 }
 
+const TOfficeObjectPtr& TOOBaseTextCursor::TextObj() {
+  if (!FTextObj || FTextOf.lock() != Obj()) {
+    FTextObj = CallObject(FObj, "getText");
+    FTextOf = FObj;
+  }
+  return FTextObj;
+}
+
+void TOOBaseTextCursor::BindInText(TOfficeObjectPtr cursor, TOfficeObjectPtr text) {
+  Bind(std::move(cursor));
+  FTextObj = std::move(text);
+  FTextOf = FObj;
+}
+
+void TOOBaseTextCursor::AppendText(const std::string& value) {
+  // Not absorbing: the text goes in at the cursor, which ends up after it.
+  Call(TextObj(), "insertString", {FObj, value, false});
+  TextChanged();
+}
+
 void TOOBaseTextCursor::CollapseToEnd() { Call(FObj, "collapseToEnd"); }
 void TOOBaseTextCursor::CollapseToStart() { Call(FObj, "collapseToStart"); }
 bool TOOBaseTextCursor::IsCollapsed() const { return Call(FObj, "isCollapsed").AsBool(); }
@@ -193,7 +213,7 @@ TOfficeObjectPtr TOOTextCursor::NewField(const char* service) {
 }
 
 void TOOTextCursor::InsertField(const TOfficeObjectPtr& field) {
-  Call(CallObject(FObj, "getText"), "insertTextContent", {FObj, field, false});
+  Call(TextObj(), "insertTextContent", {FObj, field, false});
   TextChanged();
 }
 

@@ -608,19 +608,21 @@ void TReportWriter::AddHeadLine(const std::string& HeadText) {
   style.SetHeaderHeight(1000);
   style.Margin().SetTop(1000);
   TOOModelCursor& header = style.ModelCursor(owhHeader);
-  header.Font().SetFontName("Arial");
-  header.Font().SetHeight(12);
-  header.Para().SetHoriAlignment(ophBlock);
-  header.SetText(HeadLineText(HeadText));
-  header.CollapseToEnd();
+  {
+    TOOPropertyBatch batch;  // the header's look in one call
+    header.Font().SetFontName("Arial");
+    header.Font().SetHeight(12);
+    header.Para().SetHoriAlignment(ophBlock);
+    batch.Send();
+  }
+  // Each text goes in at the cursor, which stays collapsed after it.
+  header.AppendText(HeadLineText(HeadText));
   header.InsertPageNumber();
   header.CollapseToEnd();
-  header.SetText(std::string(kNbsp) + "из" + kNbsp);
-  header.CollapseToEnd();
+  header.AppendText(std::string(kNbsp) + "из" + kNbsp);
   header.InsertPageCount();
   header.CollapseToEnd();
-  header.SetText("\n");
-  header.CollapseToEnd();
+  header.AppendText("\n");
 }
 
 void TReportWriter::AddText(const TReportText& AText) {
@@ -635,8 +637,7 @@ void TReportWriter::AddText(const TReportText& AText) {
     c.Para().Margin().SetBottom(50);
     batch.Send();
   }
-  c.SetText(AText.Params.Text);
-  c.CollapseToEnd();
+  c.AppendText(AText.Params.Text);
 }
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
@@ -655,8 +656,7 @@ void TReportWriter::WriteImage(const TReportImage& AImage) {
     atEnd_ = false;
     PlaceImage(*oow_, c, AImage, AImage.PartName, true);
     TOOTextCursor& after = Cursor();
-    after.SetText("\r");
-    after.CollapseToEnd();
+    after.AppendText("\r");
   });
 }
 
@@ -711,8 +711,8 @@ void TReportWriter::AddPageBreak() {
 
 void TReportWriter::WritePageBreak() {
   TOOTextCursor& c = Cursor();
+  // The cursor is collapsed at the end already.
   c.Para().SetBreakType(obtPageBefore);
-  c.CollapseToEnd();
 }
 
 void TReportWriter::AddTable(const TReportTable& ATable) {
@@ -1022,8 +1022,7 @@ void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook&
   oow_->Tables().InsertStored(file, c);
   TOOTextCursor& end = Cursor();
   if (!After.empty()) end.Obj()->SetProperties(After);
-  end.SetText("\r");
-  end.CollapseToEnd();
+  end.AppendText("\r");
 }
 
 void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
@@ -1032,13 +1031,11 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
     TOOTextCursor& c = Cursor();
     const TTablePiece piece = LayOutPiece(ATable, f, l, true);
     atEnd_ = false;
-    c.SetText("\r");
-    c.CollapseToEnd();
+    c.AppendText("\r");
     TOOTable& table = BuildPiece(*oow_, c, TakeTableName(wanted), ATable, piece);
     JoinCells(table, LikeCellJoins(ATable, piece), piece);
     TOOTextCursor& end = Cursor();
-    end.SetText("\r");
-    end.CollapseToEnd();
+    end.AppendText("\r");
   });
 }
 
@@ -1092,34 +1089,23 @@ void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& Af
     for (std::size_t k = 0; k < Runs.size(); ++k) {
       const std::vector<TRunPart>& Run = *Runs[k].Run;
       const std::vector<TTablePiece>& Pieces = *Runs[k].Pieces;
-      if (k > 0) {
-        c.TOOBaseCursor::GotoEnd(false);
-        c.SetText("\r");
-        c.CollapseToEnd();
-        c.SetText(splitMark(k));
-        c.CollapseToEnd();
-        c.SetText("\r");
-        c.CollapseToEnd();
-      }
+      // The cursor stays at the document's end: each text goes in at it,
+      // and it is taken there after each table and picture.
+      if (k > 0) c.AppendText("\r" + splitMark(k) + "\r");
       std::size_t table = 0;
       for (std::size_t i = 0; i < Run.size(); ++i) {
         const TRunPart& part = Run[i];
         names[k].push_back(kStoredPiece + std::to_string(storedPieces_) + "_" +
                            (k > 0 ? std::to_string(k) + "_" : std::string()) + std::to_string(i));
-        c.TOOBaseCursor::GotoEnd(false);
         if (part.Image) {
           PlaceImage(w, c, *part.Image, names[k].back(), false);
           c.TOOBaseCursor::GotoEnd(false);
-          c.SetText("\r");
-          c.CollapseToEnd();
+          c.AppendText("\r");
           continue;
         }
         // A table after a picture: the suite's insert of a stored piece keeps
         // the paragraph it goes in before the table.
-        if (i > 0) {
-          c.SetText("\r");
-          c.CollapseToEnd();
-        }
+        if (i > 0) c.AppendText("\r");
         TTablePiece piece = LayOutPiece(*part.Table, part.First, part.Last, false);
         for (int r = piece.Head; r < piece.Rows; ++r)
           for (int col = 0; col < piece.Cols; ++col)
@@ -1130,10 +1116,7 @@ void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& Af
                   LikeCellJoins(*part.Table, Pieces[table++]), piece);
         c.TOOBaseCursor::GotoEnd(false);
         if (!After.empty()) c.Obj()->SetProperties(After);
-        if (i + 1 < Run.size()) {
-          c.SetText("\r");
-          c.CollapseToEnd();
-        }
+        if (i + 1 < Run.size()) c.AppendText("\r");
       }
     }
     // Without the first page's picture, which the suite would lay out and
@@ -1222,7 +1205,7 @@ TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::
   std::vector<int> separators;
   int s = 0;
   for (int i = 0; i + 1 < C; ++i) separators.push_back(s = CheckedSum(s, ATable.ColWidth(i)));
-  if (!separators.empty()) table.SetColumnSeparators(separators);
+  if (!separators.empty()) table.SetNewTableColumnSeparators(separators);
 
   // Every suite call costs a round trip, so the texts go in with one call,
   // and the looks by region (head rows, data rows) with one range each plus

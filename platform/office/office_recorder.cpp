@@ -307,6 +307,12 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
       if (cursor->Methods.count("#insert")) cursor->Methods["#insert"]({TValue(contentName(Arg(a, 1))), Arg(a, 2)});
       return TValue();
     };
+    text->Methods["insertString"] = [=](const TArgs& a) {
+      auto cursor = std::dynamic_pointer_cast<TFakeOfficeObject>(Arg(a, 0).AsObject());
+      if (!cursor || !cursor->Methods.count("#insert")) throw EOfficeError("insertString: no cursor");
+      cursor->Methods["#insert"]({Arg(a, 1), Arg(a, 2)});
+      return TValue();
+    };
     text->Methods["removeTextContent"] = [=](const TArgs& a) {
       auto content = std::dynamic_pointer_cast<TFakeOfficeObject>(Arg(a, 0).AsObject());
       for (auto* list : {&doc->Graphics, &doc->Frames, &doc->Bookmarks})

@@ -212,12 +212,36 @@ TEST(OpenOfficeCursors, PageFieldsAreInsertedWithoutAbsorbingTheText) {
   EXPECT_THAT(d.office.Calls(),
               ElementsAre("Document.createInstance(\"com.sun.star.text.TextField.PageNumber\")",
                           "TextField.PageNumber.NumberingType := short 4",
-                          "TextField.PageNumber.SubType := PageNumberType(1)", "HeaderTextCursor.getText()",
+                          "TextField.PageNumber.SubType := PageNumberType(1)",
+                          // the cursor was made in the header's text: no need to ask it
                           "HeaderText.insertTextContent(<object>, <object>, false)"));
   header.SetText(" из ");
   header.CollapseToEnd();
   header.InsertPageCount();
   EXPECT_EQ(d.office.HeaderText(), "ОРБ стр [TextField.PageNumber] из [TextField.PageCount]");
+}
+
+TEST(OpenOfficeCursors, AppendedTextGoesInAtTheCursorWhichStaysAfterIt) {
+  Document d;
+  TOOModelCursor& header = d.writer.PageStyles().Style(0).ModelCursor(owhHeader);
+  int changes = 0;
+  header.FOnTextChange = [&](TOOBaseCursor*) { ++changes; };
+  header.AppendText("ОРБ");
+  d.office.ClearCalls();
+  header.AppendText(" стр ");
+  header.InsertPageNumber();
+  header.CollapseToEnd();
+  header.AppendText("\n");
+  EXPECT_EQ(d.office.HeaderText(), "ОРБ стр [TextField.PageNumber]\n");
+  EXPECT_EQ(changes, 4);
+  // One call a text: the cursor knows the text it was made in.
+  EXPECT_THAT(d.office.Calls(),
+              ElementsAre("HeaderText.insertString(<object>, \" стр \", false)",
+                          "Document.createInstance(\"com.sun.star.text.TextField.PageNumber\")",
+                          "TextField.PageNumber.NumberingType := short 4",
+                          "TextField.PageNumber.SubType := PageNumberType(1)",
+                          "HeaderText.insertTextContent(<object>, <object>, false)", "HeaderTextCursor.collapseToEnd()",
+                          "HeaderText.insertString(<object>, \"\n\", false)"));
 }
 
 TEST(OpenOfficeCursors, WriterCursorsAreRequired) {

@@ -62,7 +62,8 @@ TEST(ReportData, ACancelWritesThePartOfItsStepButStoresNothing) {
     EXPECT_EQ(r.steps.back(), (Step{kReportCancelledText, 0}));
     EXPECT_EQ(std::string(kReportCancelledText).substr(0, 1), "C");  // the Latin letter
     EXPECT_TRUE(r.office.Stored().empty()) << "cancel at " << k;
-    const auto setText = r.office.CallsOf("ModelCursor.setString");
+    // Each text part goes in at the document's cursor.
+    const auto setText = r.office.CallsOf("Text.insertString");
     EXPECT_EQ(setText.size(), static_cast<std::size_t>(k + 1));
   }
 }

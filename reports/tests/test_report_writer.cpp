@@ -96,6 +96,10 @@ TEST(ReportWriter, SeparatorsAccumulateAndTheLastColumnTakesTheRest) {
   std::vector<int> positions;
   for (const auto& s : seps.Items()) positions.push_back(s.Member("Position").AsInt());
   EXPECT_THAT(positions, ElementsAre(3360, 3920, 4420, 9170));
+  // A new table's separators are written as they are (each visible), not
+  // read from the suite first.
+  for (const auto& s : seps.Items()) EXPECT_TRUE(s.Member("IsVisible").AsBool());
+  EXPECT_THAT(w.office.Calls(), ::testing::Not(::testing::Contains(::testing::EndsWith(".TableColumnSeparators"))));
 }
 
 TEST(ReportWriter, HeadCellsAreMergedFromRightToLeftAndFormatted) {
