@@ -22,6 +22,7 @@
 #include "platform/registry.h"
 #include "testing/firebird.h"
 #include "widgets/worker_wait.h"
+#include "widgets/tests/wait_box_answer.h"
 
 namespace orb::apptest {
 namespace {
@@ -55,48 +56,7 @@ class ServerWaitTest : public dbtest::ObjectsTest {
   NoDialogs dialogs_;
 };
 
-// Watches the window's wait box during an action: when it shows, its text
-// and the time; the window's own timer's ticks while it is up; after half a
-// second "Отмена" pressed.
-class BoxAnswer {
- public:
-  explicit BoxAnswer(TEditorMainWindow& w) : w_(w), start_(Clock::now()) {
-    QObject::connect(&ticker_, &QTimer::timeout, [this] { ++ticks_; });
-    ticker_.start(50);
-    QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
-    watch_.start(20);
-  }
-  // Seconds from the start to the box, to the end (Finish), the ticks with the box up.
-  double boxAfter = -1, took = -1;
-  int ticksWithBox = 0;
-  std::string text;
-  bool modal = false;
-  void Finish() {
-    took = std::chrono::duration<double>(Clock::now() - start_).count();
-    watch_.stop();
-  }
-
- private:
-  void Look() {
-    QDialog* box = w_.DatabaseWait()->Box();
-    if (!box || !box->isVisible()) return;
-    const double now = std::chrono::duration<double>(Clock::now() - start_).count();
-    if (boxAfter < 0) {
-      boxAfter = now;
-      ticksAtBox_ = ticks_;
-      modal = QApplication::activeModalWidget() == box;
-      if (auto* label = box->findChild<QLabel*>()) text = label->text().toStdString();
-    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
-      ticksWithBox = ticks_ - ticksAtBox_;
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == "Отмена") b->click();
-    }
-  }
-  TEditorMainWindow& w_;
-  Clock::time_point start_;
-  QTimer ticker_, watch_;
-  int ticks_ = 0, ticksAtBox_ = 0;
-};
+using BoxAnswer = test::WaitBoxAnswer;
 
 // The box after about a second, modal, the window's events handled while it
 // is up; "Отмена" ends the wait well before the server's own bounds would.
@@ -128,7 +88,7 @@ TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdi
 
   const std::size_t said = prompts_.Count();
   server_->Pause();
-  BoxAnswer answer(w);
+  BoxAnswer answer([&] { return w.DatabaseWait()->Box(); });
   w.ParamPanel()->ApplyButton()->click();
   answer.Finish();
   ExpectAnsweredBox(answer);
@@ -159,7 +119,7 @@ TEST_F(ServerWaitTest, AStoppedServerUnderTheCatalogueShowsTheBoxAndOtmenaGivesT
   // reason told; the window's commands are there again.
   const std::size_t said = prompts_.Count();
   server_->Pause();
-  BoxAnswer answer(w);
+  BoxAnswer answer([&] { return w.DatabaseWait()->Box(); });
   w.CatalogueCombo()->setCurrentIndex(1);
   answer.Finish();
   ExpectAnsweredBox(answer);

@@ -34,6 +34,7 @@
 #include "testing/firebird.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/worker_wait.h"
+#include "widgets/tests/wait_box_answer.h"
 // clang-format on
 
 namespace orb {
@@ -44,49 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kCancelled[] = "Ожидание ответа сервера БД прервано пользователем";
 
-// Watches the window's wait box during an action: when it shows, its text,
-// the ticks of the window's own timers while it is up; after half a second
-// "Отмена" pressed.
-class BoxAnswer {
- public:
-  explicit BoxAnswer(TTermMainWindow& w) : w_(w), start_(Clock::now()) {
-    for (QTimer* t : w.findChildren<QTimer*>())
-      if (!t->isSingleShot()) QObject::connect(t, &QTimer::timeout, &watch_, [this] { ++ticks_; });
-    QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
-    watch_.start(20);
-  }
-  // Seconds from the start to the box and to the end (Finish); the window's
-  // timer ticks while the box was up; the box's text and modality.
-  double boxAfter = -1, took = -1;
-  int ticksWithBox = 0;
-  std::string text;
-  bool modal = false;
-  void Finish() {
-    took = std::chrono::duration<double>(Clock::now() - start_).count();
-    watch_.stop();
-  }
-
- private:
-  void Look() {
-    QDialog* box = w_.DatabaseWait() ? w_.DatabaseWait()->Box() : nullptr;
-    if (!box || !box->isVisible()) return;
-    const double now = std::chrono::duration<double>(Clock::now() - start_).count();
-    if (boxAfter < 0) {
-      boxAfter = now;
-      ticksAtBox_ = ticks_;
-      modal = QApplication::activeModalWidget() == box;
-      if (auto* label = box->findChild<QLabel*>()) text = label->text().toStdString();
-    } else if (now - boxAfter >= 0.5 && ticksWithBox == 0) {
-      ticksWithBox = ticks_ - ticksAtBox_;
-      for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == "Отмена") b->click();
-    }
-  }
-  TTermMainWindow& w_;
-  Clock::time_point start_;
-  QTimer watch_;
-  int ticks_ = 0, ticksAtBox_ = 0;
-};
+using BoxAnswer = test::WaitBoxAnswer;
 
 // The box after about a second, modal, the window's timers ticking while it
 // is up (none at the start: the window's timer starts once it is shown);
@@ -148,7 +107,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   engine->Sets().SelectRouteDef = kRouteDataBase;
   server->Pause();
   {
-    BoxAnswer answer(*window);
+    BoxAnswer answer([&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; }, window.get());
     window->show();
     answer.Finish();
     ExpectAnsweredBox(answer, 0);
@@ -179,7 +138,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   said = prompts.Count();
   server->Pause();
   {
-    BoxAnswer answer(*window);
+    BoxAnswer answer([&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; }, window.get());
     QTest::keyClicks(filter, "A");
     answer.Finish();
     ExpectAnsweredBox(answer, 3);
