@@ -189,9 +189,9 @@ bool TRouteChoice::FillRouteList() {
     else
       dm_->FillRouteContent(branches_);
   };
-  // The list's failures other than a lost connection leave it as read so
-  // far; a lost connection (a server that stopped answering, a wait the
-  // operator ended) is told, with the list left empty.
+  // A list that cannot be read (a server that stopped answering, a wait the
+  // operator ended, the engine's own error) is told with its reason, and
+  // the list is left empty: no route is chosen from half a catalogue.
   try {
     dm_->FillRoutes(branches_, true);
   } catch (const std::exception& e) {
