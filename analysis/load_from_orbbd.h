@@ -93,6 +93,9 @@ struct TLoaderSettings {
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly = false);
 // Whether this process may write into the trip folder.
 bool TripFolderWritable(const std::string& Folder);
+// The session file the loader reads for the trip record (SnFileName in
+// PathFile, or as it is when it is a full name); empty without one.
+std::string SessionFileOf(const TInfoDB& Trip);
 
 // The per-circuit records of a session before its trip is loaded (the
 // trip-open form's preview): one NumObj and ArrObj element per block result

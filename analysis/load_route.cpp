@@ -52,8 +52,12 @@ bool OpenStretch(const TBranchLine& Session, int r) {
 
 }  // namespace
 
+std::string SessionFileOf(const TInfoDB& Trip) {
+  return Trip.SnFileName.empty() ? std::string() : JoinPath(Trip.PathFile, Trip.SnFileName);
+}
+
 void TStreamORBBD::SetUpRoute(const TBranchLine* SessionBranch) {
-  const std::string sn = fTrip->SnFileName.empty() ? std::string() : JoinPath(fTrip->PathFile, fTrip->SnFileName);
+  const std::string sn = SessionFileOf(*fTrip);
   if (!sn.empty() && fs::exists(sn)) {
     if (SessionBranch) {
       fBranches->LoadSingleBranch(*SessionBranch);

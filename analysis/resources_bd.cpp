@@ -1,5 +1,7 @@
 #include "analysis/resources_bd.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -363,6 +365,27 @@ std::string Int1GrRangeText(const TTimeParamALSN& p, const TFormatSettings& fs) 
 }
 std::string Int1YlRangeText(const TTimeParamALSN& p, const TFormatSettings& fs) {
   return Range(Int1MinYlText(p, fs), Int1MaxYlText(p, fs));
+}
+
+// ---------------------------------------------------------------------------
+// A session file read before the load.
+
+bool FileStampOf(const std::string& FileName, TFileStamp& Stamp) {
+  struct stat st;
+  if (::stat(FileName.c_str(), &st) != 0) return false;
+  auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  Stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+  Stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+  Stamp.Size = static_cast<std::int64_t>(st.st_size);
+  Stamp.Modified = ns(st.st_mtim);
+  Stamp.Changed = ns(st.st_ctim);
+  return true;
+}
+
+const TBranchLine* SessionLineOf(const TSessionRead* Read, const std::string& FileName) {
+  if (!Read || !Read->Line || FileName.empty()) return nullptr;
+  TFileStamp now;
+  return FileStampOf(FileName, now) && now == Read->Stamp ? Read->Line.get() : nullptr;
 }
 
 }  // namespace orb::analysis

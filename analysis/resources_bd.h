@@ -191,11 +191,38 @@ struct TData {
   float Speed = 0;  // m/s
 };
 
+// A file as it is on the disk: which file (device, inode), its size and the
+// times of its last change (contents, and any change at all). A file written
+// or replaced since has another stamp.
+struct TFileStamp {
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t Modified = 0, Changed = 0;  // ns
+  bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of a file now; false when it cannot be read.
+bool FileStampOf(const std::string& FileName, TFileStamp& Stamp);
+
+// A session file read before its trip is loaded (the trip-open form reads it
+// for its preview): the line it held and the file's stamp from before it was
+// read.
+struct TSessionRead {
+  TFileStamp Stamp;
+  std::shared_ptr<const TBranchLine> Line;
+};
+// Read's line when the file FileName is the one read and unchanged since,
+// else null.
+const TBranchLine* SessionLineOf(const TSessionRead* Read, const std::string& FileName);
+
 // The loaded trip.
 struct TInfoDB {
   std::string PathFile;    // trip directory
   std::string SnFileName;  // session file
   std::string SessName;
+  // The session file as read before the load, if it was: the loader takes
+  // its line instead of reading the file again (when the file it opens is
+  // that one, unchanged) and lets it go.
+  std::shared_ptr<const TSessionRead> SessionRead;
   std::vector<TBlockResultsParams> ArrObj;
   std::vector<TNumObj> NumObj;
   std::vector<TDataPoint> DataPoint;

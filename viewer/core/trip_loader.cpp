@@ -1,5 +1,7 @@
 #include "viewer/core/trip_loader.h"
 
+#include <utility>
+
 #include "analysis/load_from_orbbd.h"
 #include "media/orb_markers.h"
 #include "platform/datetime.h"
@@ -51,7 +53,10 @@ class TAnalysisLoader final : public ITripLoader, public ILoaderHost {
                   std::function<void(const std::string&)> LogLine)
       : fProgress(std::move(Progress)), fLog(std::move(LogLine)) {
     OpenTripFolder(Trip, Trip.PathFile);
-    fLoader = std::make_unique<TStreamORBBD>(Trip, Settings, this);
+    // The session line read before the load serves while its file is the
+    // one the loader opens, unchanged; it is let go once the route is set up.
+    const std::shared_ptr<const TSessionRead> read = std::exchange(Trip.SessionRead, nullptr);
+    fLoader = std::make_unique<TStreamORBBD>(Trip, Settings, this, SessionLineOf(read.get(), SessionFileOf(Trip)));
   }
 
   std::int64_t DataBlocksCount() const override {

@@ -171,8 +171,14 @@ void TTripOpenModel::SelectLine(int Index) {
 
 void TTripOpenModel::FillSessionPreview(TTripPreview& p) {
   RegisterRailObjectClasses();
-  TBranchLine session(nullptr);
+  // The line read stays for the load, with the file's stamp from before it
+  // was read: the loader takes it while the file is unchanged.
+  analysis::TFileStamp stamp;
+  const bool stamped = analysis::FileStampOf(p.SessionFile, stamp);
+  auto line = std::make_shared<TBranchLine>(nullptr);
+  TBranchLine& session = *line;
   ReadComponentFromTextFile(p.SessionFile, &session);
+  if (stamped) p.SessionRead = std::make_shared<const analysis::TSessionRead>(analysis::TSessionRead{stamp, line});
   const TSessionParams& sp = session.SessionParams();
   p.SessionName = sp.Name.empty() ? session.ObjName() : sp.Name;
   p.SessionTimes = sp.StartTime + " - " + sp.FinishTime;
@@ -219,6 +225,9 @@ TOpenResult TTripOpenModel::Open() {
   auto pending = std::make_unique<TInfoDB>();
   pending->PathFile = IncludePathDelimiter(fPreview.Folder);
   pending->SnFileName = fPreview.SessionFile;
+  // The session the preview read goes to the loader (and is not kept here:
+  // a load started again reads the file).
+  pending->SessionRead = std::move(fPreview.SessionRead);
   pending->SessName = fLines[fSelected].Name;
   DoLog("Пошла загрузка");
   if (!LoaderFactory) return TOpenResult::NoLoader;

@@ -111,6 +111,8 @@ struct TTripPreview {
   std::string SessionName, SessionTimes, DBVersion;
   std::vector<std::array<std::string, 4>> Circuits;
   std::vector<std::array<std::string, 5>> Districts;
+  // The session file as read for the preview (handed to the loader by Open).
+  std::shared_ptr<const analysis::TSessionRead> SessionRead;
 };
 
 enum class TOpenResult { Loaded, Cancelled, Empty, NoLoader };

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "analysis/load_from_orbbd.h"
+#include "model/rail_objects.h"
+#include "platform/component_stream.h"
 #include "testing/temp_dir.h"
+#include "testing/trips/junction_trip.h"
 #include "testing/trips/trip_recording.h"
 #include "viewer/core/tests/opened_trip.h"
 
@@ -87,6 +92,64 @@ TEST(ViewerTripLoader, TheCancelFlagStopsTheLoadAfterTheFilesOrAfterTheRoute) {
     EXPECT_FALSE(logged("Загрузка РЦ номер 0")) << ::testing::PrintToString(log);
     EXPECT_EQ(opened.model.Loader(), nullptr);
     EXPECT_TRUE(opened.trip.DataPoint.empty());
+  }
+}
+
+// The session file the trip-open form read for its preview is not read
+// again by the load while it stays as it was: the trip loads as from the
+// file. Written again between the selection and the load (the form's
+// restore, another program), the file is read anew.
+TEST(ViewerTripLoader, TheSessionReadForThePreviewServesTheLoadUntilItsFileChanges) {
+  RegisterRailObjectClasses();
+  testing::TempDir dir("viewer-loader-session");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
+  const std::string folder = dir.Str("data/2025.01.15 10-00 (Узел)");
+  const testing::JunctionTrip junction(folder);
+  const std::string session = folder + "/Узел.orbsn";
+  auto names = [](const analysis::TInfoDB& Trip) {
+    std::vector<std::string> r;
+    for (const analysis::TNumObj& n : Trip.NumObj) r.push_back(n.ParentName);
+    return r;
+  };
+  // The trip as the loader reads it from its files alone.
+  analysis::TInfoDB direct;
+  analysis::OpenTripFolder(direct, folder);
+  ASSERT_FALSE(direct.SessionRead);
+  analysis::TStreamORBBD loader(direct, analysis::TLoaderSettings{});
+  loader.Execute(false);
+  ASSERT_EQ(names(direct), junction.ResultNames);
+
+  for (const bool rewritten : {false, true}) {
+    testing::OpenedTrip opened;
+    opened.model.LoaderFactory = MakeTripLoaderFactory(opened.settings);
+    opened.model.OpenDataDirectory(dir.Str("data"));
+    opened.model.SelectLine(0);
+    ASSERT_TRUE(opened.model.Preview().SessionRead) << rewritten;
+    if (rewritten) {
+      // The last result's input current changed in the file after the
+      // preview read it.
+      std::unique_ptr<TBranchLine> line(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(session)));
+      ASSERT_TRUE(line);
+      TBlockResults* last = line->GetBlockResult(line->BlockResultsCount() - 1);
+      last->Params().IinALSN = 7.5f;
+      last->ParamsToParamsList();
+      line->SaveToFile(session);
+    }
+    ASSERT_EQ(opened.model.Open(), TOpenResult::Loaded) << rewritten;
+    EXPECT_EQ(names(opened.trip), junction.ResultNames) << rewritten;
+    ASSERT_FALSE(opened.trip.ArrObj.empty());
+    EXPECT_EQ(opened.trip.ArrObj.back().IinALSN, rewritten ? 7.5f : direct.ArrObj.back().IinALSN);
+    // Handed over: neither the form nor the loaded trip keeps it.
+    EXPECT_FALSE(opened.model.Preview().SessionRead);
+    EXPECT_FALSE(opened.trip.SessionRead);
+    // The entries lie where the file puts them.
+    ASSERT_EQ(opened.trip.Count, direct.Count) << rewritten;
+    for (std::size_t i = 0; i < direct.Data.size(); ++i) {
+      EXPECT_EQ(opened.trip.Data[i].Dist, direct.Data[i].Dist) << i;
+      EXPECT_EQ(opened.trip.Data[i].OrdP, direct.Data[i].OrdP) << i;
+      EXPECT_EQ(opened.trip.Data[i].DataPointEnd, direct.Data[i].DataPointEnd) << i;
+    }
   }
 }
 
