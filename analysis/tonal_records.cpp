@@ -128,11 +128,15 @@ void TTonalRecords::WidenTimes() {
   fWideTime = true;
 }
 
-std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TParamTRC& Params) {
+inline std::uint32_t TTonalRecords::ParamOf(TCarrierColumns& C, const TParamTRC& Params) {
   const float freqReal = Params.Freq_Real, freqModReal = Params.Freq_Mod_Real;
   const TParamKey key{Params.Freq, std::bit_cast<std::uint32_t>(freqReal), std::bit_cast<std::uint32_t>(freqModReal),
                       Params.Modulation};
   if (C.LastParam < fParams.size() && fParams[C.LastParam] == key) return C.LastParam;
+  return ParamOfRest(C, key);
+}
+
+std::uint32_t TTonalRecords::ParamOfRest(TCarrierColumns& C, const TParamKey& key) {
   if (fParamIndex.size() != fParams.size()) {  // after Compact
     fParamIndex.clear();
     for (std::size_t i = 0; i < fParams.size(); ++i) fParamIndex.emplace(fParams[i], static_cast<std::uint32_t>(i));
@@ -158,10 +162,14 @@ std::uint32_t TTonalRecords::ParamIndex(const TCarrierColumns& C, std::size_t k)
   return C.ParamRun[static_cast<std::size_t>(it - from) - 1];
 }
 
-void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
+inline void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
+  if (C.ParamByRuns && !C.ParamRun.empty() && C.ParamRun.back() == Param) return;
+  AppendParamRest(C, Param);
+}
+
+void TTonalRecords::AppendParamRest(TCarrierColumns& C, std::uint32_t Param) const {
   const std::size_t k = C.Frames();  // the frame's number (its place not yet kept)
   if (C.ParamByRuns) {
-    if (!C.ParamRun.empty() && C.ParamRun.back() == Param) return;
     // Runs take 8 bytes where a frame takes 2: past a run in four frames the
     // carrier keeps one per frame.
     if (C.ParamRun.size() < 16 + k / 4) {
@@ -182,7 +190,19 @@ void TTonalRecords::AppendParam(TCarrierColumns& C, std::uint32_t Param) const {
   else C.Param.push_back(static_cast<std::uint16_t>(Param));
 }
 
-void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
+inline void TTonalRecords::AppendPlace(TCarrierColumns& C, std::uint32_t Place) {
+  const std::size_t k = C.PlaceSteps.size();
+  if (k % kPlaceRun != 0 && Place < kWideRun) {
+    const std::uint32_t run = C.PlaceRuns[k / kPlaceRun];
+    if (!(run & kWideRun) && Place >= run && Place - run <= 0xFF) {
+      C.PlaceSteps.push_back(static_cast<std::uint8_t>(Place - run));
+      return;
+    }
+  }
+  AppendPlaceRest(C, Place);
+}
+
+void TTonalRecords::AppendPlaceRest(TCarrierColumns& C, std::uint32_t Place) {
   if (Place >= kWideRun) throw std::bad_alloc();  // no room for the place's number
   const std::size_t k = C.PlaceSteps.size();
   const std::size_t inRun = k % kPlaceRun;
@@ -226,7 +246,28 @@ void TTonalRecords::WidenCurrents(TCarrierColumns& C, int Bytes) {
   C.CurrentBytes = Bytes;
 }
 
-void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
+inline void TTonalRecords::AppendCurrent(TCarrierColumns& C, float Current) {
+  if (C.CurrentBytes < 4) {
+    // (As below.)
+    const double q = static_cast<double>(Current) * C.CurrentInverse + 0.5;
+    if (q >= 0 && q < 0x10000) {
+      const auto count = static_cast<std::uint32_t>(q);
+      if (std::bit_cast<std::uint32_t>(C.Counted(count)) == std::bit_cast<std::uint32_t>(Current)) {
+        if (C.CurrentBytes == 2) {
+          C.Count16.push_back(static_cast<std::uint16_t>(count));
+          return;
+        }
+        if (count <= 0xFF) {
+          C.Count8.push_back(static_cast<std::uint8_t>(count));
+          return;
+        }
+      }
+    }
+  }
+  AppendCurrentRest(C, Current);
+}
+
+void TTonalRecords::AppendCurrentRest(TCarrierColumns& C, float Current) {
   if (C.CurrentBytes < 4) {
     // The whole count the current was calibrated from, if it was: the
     // count calibrated again gives the current bit for bit.

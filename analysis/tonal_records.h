@@ -260,10 +260,17 @@ class TTonalRecords {
 
   // The place of a frame (added when new); After: the carrier's last place.
   std::uint32_t PlaceOf(const TLinkTRC& Frame, std::uint32_t After);
+  // The appends of a frame's columns: the frequent case (the parameters of
+  // the carrier's last frame, a place close to its run's, a current kept as
+  // a count) inline, the rest in the ...Rest routines.
   std::uint32_t ParamOf(TCarrierColumns& C, const TParamTRC& Params);
+  std::uint32_t ParamOfRest(TCarrierColumns& C, const TParamKey& Key);
   static void AppendPlace(TCarrierColumns& C, std::uint32_t Place);
+  static void AppendPlaceRest(TCarrierColumns& C, std::uint32_t Place);
   void AppendParam(TCarrierColumns& C, std::uint32_t Param) const;
+  void AppendParamRest(TCarrierColumns& C, std::uint32_t Param) const;
   static void AppendCurrent(TCarrierColumns& C, float Current);
+  static void AppendCurrentRest(TCarrierColumns& C, float Current);
   // The carrier's currents kept in Bytes bytes (wider than now) from now on.
   static void WidenCurrents(TCarrierColumns& C, int Bytes);
   std::uint32_t ParamIndex(const TCarrierColumns& C, std::size_t k) const;
