@@ -62,7 +62,7 @@ bool TTRC::Detected(TLinkTRC& TRC) const {
   return true;
 }
 
-void TTRC::FillParams(const TTonalFrame& F, int Coil, int Sub, TParamTRC& P) const {
+inline void TTRC::FillParams(const TTonalFrame& F, int Coil, int Sub, TParamTRC& P) const {
   const std::uint32_t word = Words(F, Coil)[fFrequency][Sub];
   std::uint32_t code = (word >> 16) & 3u;
   if (code == 3) code = 0;
@@ -95,7 +95,7 @@ TSubSamplePlaces::TSubSamplePlaces(const TRailWagon& Wagon, const IRouteDrawer& 
   }
 }
 
-const TSubSamplePlaces::TPlace& TSubSamplePlaces::At(int Sub) {
+const TSubSamplePlaces::TPlace& TSubSamplePlaces::Work(int Sub) {
   TPlace& p = fPlaces[static_cast<std::size_t>(Sub)];
   const std::uint32_t bit = 1u << Sub;
   if (!(fDone & bit)) {

@@ -113,11 +113,15 @@ class TSubSamplePlaces {
   // block when the model goes on (and may be read on another thread, while
   // the route stays as it is).
   TSubSamplePlaces(const TRailWagon& Wagon, const IRouteDrawer& Route);
-  const TPlace& At(int Sub);
+  const TPlace& At(int Sub) {
+    // Worked out once a block; every carrier asks.
+    return fDone & (1u << Sub) ? fPlaces[static_cast<std::size_t>(Sub)] : Work(Sub);
+  }
   std::int32_t FileIndex() const { return fFileIndex; }
   std::int32_t BlockIndex() const { return fBlockIndex; }
 
  private:
+  const TPlace& Work(int Sub);
   const TRailWagon* fWagon;
   const IRouteDrawer* fRoute = nullptr;
   std::uint32_t fDone = 0;
