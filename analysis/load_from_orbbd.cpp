@@ -798,18 +798,25 @@ void TStreamORBBD::CollectTonal() {
     const TTRC& t = fTonal->GetTRC(static_cast<TTonalFreq>(c));
     // Each frame as GetCadrTRC gives it: the entry with its current
     // calibrated by the front factor.
+    // The frames at their sub-sample's place go in together (in their
+    // order with any other).
     const double front = t.KoeffFront();
+    std::array<TTonalRecords::TFrameAt, kSubSamples> at;
+    std::size_t pending = 0;
     for (std::int32_t f = 0; f < t.CadrCount(); ++f) {
       const TLinkTRC& entry = t.CadrEntry(f);
       const float current = static_cast<float>(entry.Params.Curr * front);
       const TPlaceBits& p = places[static_cast<std::size_t>(t.CadrSubSample(f))];
       const TPlaceBits own = bitsOf(entry, p.Place);
       if (own.Distance == p.Distance && own.Ordinate == p.Ordinate && own.Time == p.Time) {
-        fTrip->TRCArr.AppendAt(c, p.Place, entry.Params, current);
+        at[pending++] = {p.Place, &entry.Params, current};
       } else {
+        fTrip->TRCArr.AppendAt(c, at.data(), pending);
+        pending = 0;
         fTrip->TRCArr.Append(c, t.GetCadrTRC(f));
       }
     }
+    fTrip->TRCArr.AppendAt(c, at.data(), pending);
     TLinkTRC L{};
     if (t.Detected(L)) {
       TTG g;

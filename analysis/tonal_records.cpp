@@ -316,6 +316,17 @@ void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& 
   AppendCurrent(c, Current);
 }
 
+void TTonalRecords::AppendAt(int Carrier, const TFrameAt* Frames, std::size_t Count) {
+  TCarrierColumns& c = fCarriers[Carrier];
+  for (std::size_t i = 0; i < Count; ++i) {
+    const TFrameAt& f = Frames[i];
+    AppendParam(c, ParamOf(c, *f.Params));
+    c.LastPlace = f.Place;
+    AppendPlace(c, f.Place);
+    AppendCurrent(c, f.Current);
+  }
+}
+
 void TTonalRecords::SetCurrentFactor(int Carrier, double Factor) {
   TCarrierColumns& c = fCarriers[Carrier];
   if (std::bit_cast<std::uint64_t>(c.CurrentFactor) == std::bit_cast<std::uint64_t>(Factor)) return;

@@ -186,6 +186,13 @@ class TTonalRecords {
   // The same for a frame of parameters Params with the current Current
   // (Params.Curr is not read).
   void AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current);
+  // Frames of one carrier so, in their order (those of a block at once).
+  struct TFrameAt {
+    std::uint32_t Place;
+    const TParamTRC* Params;
+    float Current;
+  };
+  void AppendAt(int Carrier, const TFrameAt* Frames, std::size_t Count);
   // The factor the carrier's currents are calibrated with (the detector's
   // KoeffFront): a current that is this factor times a whole count is kept
   // as the count. Any current reads back as appended, whatever the factor

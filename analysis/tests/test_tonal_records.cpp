@@ -185,27 +185,48 @@ TEST(TonalRecords, CarriersHeardNowAndThenKeepTheirPlaces) {
 TEST(TonalRecords, FramesAtTheirBlocksPlacesReadBackAsAppendedOneByOne) {
   // Blocks of 25 sub-samples whose places are kept once (AddPlace) and the
   // carriers' frames appended at them: carriers heard at a few sub-samples
-  // of a block only, one whose frames come one by one in between, and a
-  // place that is met again (the block clock's time of another block).
+  // of a block only, one whose frames come one by one in between, two whose
+  // frames of a block go in together (one of them with parameters that
+  // change within the block, and currents of one byte, then two, then
+  // none), and a place that is met again (the block clock's time of
+  // another block).
   TTonalRecords byBlock, oneByOne;
+  byBlock.SetCurrentFactor(7, 0.25);
+  oneByOne.SetCurrentFactor(7, 0.25);
   std::vector<std::vector<TLinkTRC>> want(kTonalCarriers);
   for (int b = 0; b < 300; ++b) {
     std::uint32_t place[kSubSamples];
+    std::vector<TLinkTRC> together[kTonalCarriers];
+    std::vector<TTonalRecords::TFrameAt> at[kTonalCarriers];
+    for (auto& t : together) t.reserve(kSubSamples);
     for (int s = 0; s < kSubSamples; ++s) {
       const int i = b * kSubSamples + s;
       const double time = b == 200 && s == 3 ? 46000.0 : 46000 + i / 86400.0;
       place[s] = byBlock.AddPlace(Frame(0.001f * static_cast<float>(i), 10 - 0.001f * static_cast<float>(i), time, 0));
       for (int c = 0; c < kTonalCarriers; ++c) {
         if (c == 2 ? s % 7 != 0 : c == 6 ? (b % 5 != 0 || s > 3) : false) continue;
-        const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 10 - 0.001f * static_cast<float>(i), time,
-                                 static_cast<float>((i + c) % 300), kTonalFreqHz[c], 419.5f + static_cast<float>(b % 3),
-                                 static_cast<std::uint8_t>(8 + 4 * (b % 2)), 8.25f);
-        if (c == 5) byBlock.Append(c, f);
-        else byBlock.AppendAt(c, place[s], f);
+        // Carrier 7's currents: quarters of counts below 256, up to 1000,
+        // then a current no count gives.
+        const float current = c != 7 ? static_cast<float>((i + c) % 300)
+                              : b < 100 ? 0.25f * static_cast<float>(i % 200)
+                              : b < 200 ? 0.25f * static_cast<float>(i % 1000)
+                                        : 0.1f * static_cast<float>(i);
+        const float freqReal = 419.5f + static_cast<float>(c == 7 ? s % 4 : b % 3);
+        const TLinkTRC f = Frame(0.001f * static_cast<float>(i), 10 - 0.001f * static_cast<float>(i), time, current,
+                                 kTonalFreqHz[c], freqReal, static_cast<std::uint8_t>(8 + 4 * (b % 2)), 8.25f);
+        if (c == 5) {
+          byBlock.Append(c, f);
+        } else if (c == 3 || c == 7) {
+          together[c].push_back(f);
+          at[c].push_back({place[s], &together[c].back().Params, current});
+        } else {
+          byBlock.AppendAt(c, place[s], f);
+        }
         oneByOne.Append(c, f);
         want[static_cast<std::size_t>(c)].push_back(f);
       }
     }
+    for (int c : {3, 7}) byBlock.AppendAt(c, at[c].data(), at[c].size());
   }
   ExpectTracks(byBlock, want);
   EXPECT_LE(byBlock.HeldBytes(), oneByOne.HeldBytes());
