@@ -75,16 +75,17 @@ void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN
   auto axis = [k](std::uint16_t adc) { return static_cast<float>((static_cast<int>(adc) - 2048) * k); };
   const std::int32_t placed = RailWagon ? RailWagon->DMPCount() : 0;
   const IRouteDrawer* route = RailWagon ? RailWagon->Route() : nullptr;
+  TPointDMP place;
   for (std::int32_t p = 0; p < count; ++p) {
     const float rx = axis(SYN.ADC1[0][p]), ry = axis(SYN.ADC2[0][p]), rz = axis(SYN.ADC3[0][p]);
     const float lx = axis(SYN.ADC1[1][p]), ly = axis(SYN.ADC2[1][p]), lz = axis(SYN.ADC3[1][p]);
     const float rm = std::sqrt(rx * rx + ry * ry + rz * rz), lm = std::sqrt(lx * lx + ly * ly + lz * lz);
     // Both rails' points stand at the same place, worked out once for
     // the rail that keeps the point (most are no extreme of their window).
-    TPointDMP place;
     bool placeMade = false;
     auto at = [&](float X, float Y, float Z, float Magn) {
       if (!placeMade) {
+        place = TPointDMP{};
         if (RailWagon && p < placed) {
           place.Time = RailWagon->Time();
           place.Samples = RailWagon->GetDMPSample(p);
