@@ -1,7 +1,7 @@
 // Single-instance start of a program over a named lock (platform/named_lock.h):
 // the first start holds the lock and listens on a local socket beside the lock
-// file; a second start finds the lock held, tells the first to come forward
-// and ends.
+// file (a Unix stream socket only its user may reach); a second start finds
+// the lock held, tells the first to come forward and ends.
 //
 //   orb::TSingleInstance instance("orbrecorder");
 //   if (!instance.Start())                            // the other one came forward,
@@ -13,10 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/named_lock.h"
 
-class QLocalServer;
+class QSocketNotifier;
 class QWidget;
 
 namespace orb {
@@ -45,11 +46,17 @@ class TSingleInstance : public QObject {
   std::string SocketPath() const;
 
  private:
+  struct TCaller;
+  bool Listen();
   void Accept();
+  void Hear(TCaller& caller);
   bool AskFirst();
 
   TNamedLock lock_;
-  QLocalServer* server_ = nullptr;
+  int server_ = -1;            // the listening socket
+  std::string listened_;       // its path, removed as the instance ends
+  QSocketNotifier* serverNotifier_ = nullptr;
+  std::vector<std::unique_ptr<TCaller>> callers_;
   std::string failure_;
 };
 

@@ -1,11 +1,17 @@
 // Single-instance start, and the window-geometry store.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cstdio>
+#include <string>
 
 #include "platform/ini_file.h"
 #include "testing/temp_dir.h"
@@ -29,12 +35,36 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward) {
   ASSERT_TRUE(first.Start());
   int activations = 0;
   first.OnActivate = [&] { ++activations; };
+  // Only its user reaches the first one.
+  struct stat socketFile {};
+  ASSERT_EQ(::stat(first.SocketPath().c_str(), &socketFile), 0);
+  EXPECT_TRUE(S_ISSOCK(socketFile.st_mode));
+  EXPECT_EQ(socketFile.st_mode & 077, 0u);
+  // A caller that says something else, or a long line, brings nothing forward.
+  for (const std::string& said : {std::string("show\n"), std::string(200, 'x')}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", first.SocketPath().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::write(fd, said.data(), said.size()), static_cast<ssize_t>(said.size()));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ::close(fd);
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(activations, 0);
 
   TSingleInstance second("orbrecorder");
   EXPECT_FALSE(second.Start());
   EXPECT_FALSE(second.First());
   for (int i = 0; i < 200 && activations == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(activations, 1);
+
+  // The next second start is heard as well.
+  TSingleInstance third("orbrecorder");
+  EXPECT_FALSE(third.Start());
+  for (int i = 0; i < 200 && activations < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(activations, 2);
 
   // Another program kind is not affected.
   TSingleInstance viewer("orbview");
@@ -49,6 +79,8 @@ TEST(SingleInstance, TheNextStartAfterTheFirstEndedIsFirst) {
     TSingleInstance first("orbatlas");
     ASSERT_TRUE(first.Start());
   }
+  // Its socket went with it.
+  EXPECT_FALSE(std::filesystem::exists(TSingleInstance("orbatlas").SocketPath()));
   TSingleInstance again("orbatlas");
   EXPECT_TRUE(again.Start());
 }
