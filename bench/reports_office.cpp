@@ -188,25 +188,22 @@ double OwnCpuSeconds() {
 }
 
 // Waits until the suite is quiet: its processor time has not grown for
-// kQuietMs (read every kPollMs), at most kLongestSettleMs. Returns the time
-// from the call to the last reading at which the suite was still working (0
-// when it was quiet from the start), in seconds.
+// kQuietMs (read every kPollMs), at most kLongestSettleMs.
 constexpr int kPollMs = 10, kQuietMs = 300, kLongestSettleMs = 5000;
-double SettleSuite(int Pid) {
+void SettleSuite(int Pid) {
   const bench::TLoopClock clock;
-  double cpu = ProcessCpuSeconds(Pid), busyUntil = 0, quietSince = 0;
-  if (cpu < 0) return 0;
+  double cpu = ProcessCpuSeconds(Pid), quietSince = 0;
+  if (cpu < 0) return;
   while (clock.Seconds() * 1e3 < kLongestSettleMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     const double now = clock.Seconds(), c = ProcessCpuSeconds(Pid);
     if (c != cpu) {
       cpu = c;
-      busyUntil = quietSince = now;
+      quietSince = now;
     } else if ((now - quietSince) * 1e3 >= kQuietMs) {
       break;
     }
   }
-  return busyUntil;
 }
 
 // Waits until process Pid has ended (or is a zombie), at most
@@ -315,11 +312,12 @@ std::string Figure(double v, int Decimals) {
 // The protocol as the viewer writes it with charts: per block section its
 // ALSN table, chart picture and magnetisation table, stored as DOC (Arg 0)
 // or PDF (Arg 1). The reference: the suite's own conversion of the same
-// protocol stored as DOC, to DOC or to PDF. Both sides alike: the suite runs
-// before either side's clock starts (its start is counted on neither), a
-// side ends when its document is stored and closed, and a first round of
-// both (the suite's and this process's first use of the filters, fonts and
-// pictures) is dropped. The machine's load changes while the benchmark runs,
+// protocol stored as DOC, to DOC or to PDF. Both sides alike (TimedSide):
+// each starts the suite before its clock (the start counted on neither
+// side) and waits for it to be quiet, a side ends when its document is
+// stored and closed (which ends the suite), and the ending suite is gone
+// before the next side begins; a first round of both (the suite's and this
+// process's first use of the filters, fonts and pictures) is dropped. The machine's load changes while the benchmark runs,
 // so the protocol and its reference take turns, which of them goes first
 // alternating from round to round: $ORB_BENCH_ROUNDS rounds (12 when
 // unset). The time is the protocol's median, x_ref the median of the
@@ -328,7 +326,8 @@ std::string Figure(double v, int Decimals) {
 // and load. build_ms: the protocol's parts made from the trip (the part of
 // its time spent before the suite is asked for anything). With
 // $ORB_BENCH_PROFILE set, the suite calls of the protocol's rounds, by what
-// they did, go to the standard error.
+// they did, each round's times, and each side's processor time (this
+// process's and the suite's) go to the standard error.
 void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
   int rounds = 12;
