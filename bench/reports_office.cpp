@@ -15,10 +15,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
 #include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench/protocol_trip.h"
 #include "bench/reference.h"
@@ -147,23 +153,121 @@ double Load1() {
 
 using TProfile = std::map<std::string, TUnoOfficeBridge::TCallStat>;
 
-// One timed side of a round: the suite is started before the clock (and
-// left to run), the side's work is timed, and a suite started within it is
-// a failure of the measurement. The side's suite calls are added to Profile,
-// the time the suite took to be ready before the clock to Ready.
+// The processor time process Pid has used so far (user and system), in
+// seconds, or -1 when it cannot be read.
+double ProcessCpuSeconds(int Pid) {
+  if (Pid <= 0) return -1;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(Pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char buffer[1024] = {0};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = 0;
+  // The fields after the command's name (which may hold blanks) in parentheses.
+  const char* p = std::strrchr(buffer, ')');
+  if (!p) return -1;
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time of this process's ended children (the suites it
+// started and waited for), in seconds.
+double EndedChildrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// This process's processor time so far, in seconds (all its threads).
+double OwnCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Waits until the suite is quiet: its processor time has not grown for
+// kQuietMs (read every kPollMs), at most kLongestSettleMs.
+constexpr int kPollMs = 10, kQuietMs = 300, kLongestSettleMs = 5000;
+void SettleSuite(int Pid) {
+  const bench::TLoopClock clock;
+  double cpu = ProcessCpuSeconds(Pid), quietSince = 0;
+  if (cpu < 0) return;
+  while (clock.Seconds() * 1e3 < kLongestSettleMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    const double now = clock.Seconds(), c = ProcessCpuSeconds(Pid);
+    if (c != cpu) {
+      cpu = c;
+      quietSince = now;
+    } else if ((now - quietSince) * 1e3 >= kQuietMs) {
+      break;
+    }
+  }
+}
+
+// Waits until process Pid has ended (or is a zombie), at most
+// kLongestSettleMs; returns the time waited, in seconds.
+double WaitForEnd(int Pid) {
+  const bench::TLoopClock clock;
+  while (Pid > 0 && clock.Seconds() * 1e3 < kLongestSettleMs) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(Pid) + "/stat").c_str(), "r");
+    if (!f) break;
+    char buffer[512] = {0};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    buffer[n] = 0;
+    const char* p = std::strrchr(buffer, ')');
+    if (!p || p[1] == 0 || p[2] == 'Z' || p[2] == 'X') break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return clock.Seconds();
+}
+
+// What a side's rounds spent beside its wall time: the processor time of
+// this process and of the suite within the side, the time the suite took to
+// be ready before the clock, to become quiet after that, and to end after
+// the side (its last document closed ends it).
+struct TSideCost {
+  double OwnCpu = 0, SuiteCpu = 0, Ready = 0, Quiet = 0, End = 0;
+};
+
+// One timed side of a round, the same for the protocol and its reference:
+// a suite is started before the clock (its start counted on neither side)
+// and is quiet when the clock starts; the side's work is timed; the suite
+// ends when the side closes its last document, and the side waits for it
+// to be gone, so that the next side's suite does not share the machine with
+// an ending one (the user does not wait for it, so neither side counts it).
+// A suite started within the work is a failure of the measurement. The
+// side's suite calls are added to Profile, its processor times to Cost.
 template <class F>
-double TimedSide(TUnoOfficeBridge& bridge, F&& Work, bool& StartedWithin, TProfile* Profile, double& Ready) {
+double TimedSide(TUnoOfficeBridge& bridge, F&& Work, bool& StartedWithin, TProfile* Profile, TSideCost& Cost) {
   {
     const bench::TLoopClock ready;
     TOOWriter connect(bridge);
     connect.SetConnect(true);
-    Ready += ready.Seconds();
+    Cost.Ready += ready.Seconds();
+  }
+  const int pid = bridge.SuitePid();
+  {
+    const bench::TLoopClock quiet;
+    SettleSuite(pid);
+    Cost.Quiet += quiet.Seconds();
   }
   const int starts = bridge.Starts();
   bridge.ResetCallProfile();
+  const double ownCpu = OwnCpuSeconds(), suiteCpu = ProcessCpuSeconds(pid), ended = EndedChildrenCpuSeconds();
   const bench::TLoopClock clock;
   Work();
   const double s = clock.Seconds();
+  Cost.OwnCpu += OwnCpuSeconds() - ownCpu;
+  Cost.End += WaitForEnd(pid);
+  // The side's suite has ended (its time is then among the ended children's)
+  // or still runs.
+  if (const double c = ProcessCpuSeconds(pid); c >= 0 && suiteCpu >= 0)
+    Cost.SuiteCpu += c - suiteCpu;
+  else if (suiteCpu >= 0)
+    Cost.SuiteCpu += EndedChildrenCpuSeconds() - ended - suiteCpu;
   StartedWithin = StartedWithin || bridge.Starts() != starts;
   if (Profile)
     for (const auto& [what, stat] : bridge.CallProfile()) {
@@ -175,7 +279,7 @@ double TimedSide(TUnoOfficeBridge& bridge, F&& Work, bool& StartedWithin, TProfi
 
 // Prints a side's profile over Rounds rounds (what took longest first) to
 // the standard error.
-void PrintProfile(const char* Title, const TProfile& Profile, const std::vector<double>& Times, double Ready) {
+void PrintProfile(const char* Title, const TProfile& Profile, const std::vector<double>& Times, const TSideCost& Cost) {
   std::vector<std::pair<std::string, TUnoOfficeBridge::TCallStat>> byTime(Profile.begin(), Profile.end());
   std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.second.Seconds > b.second.Seconds; });
   const double n = static_cast<double>(std::max<std::size_t>(1, Times.size()));
@@ -189,8 +293,11 @@ void PrintProfile(const char* Title, const TProfile& Profile, const std::vector<
   }
   double total = 0;
   for (double v : Times) total += v;
-  std::fprintf(stderr, "  in the calls %.1f ms of %.1f ms; suite ready before the clock %.1f ms\n",
-               inCalls * 1e3 / n, total * 1e3 / n, Ready * 1e3 / n);
+  std::fprintf(stderr,
+               "  in the calls %.1f ms of %.1f ms; processor: this process %.1f ms, the suite %.1f ms; before the "
+               "clock, the suite ready %.1f ms and quiet %.1f ms more; after it, the suite ended in %.1f ms\n",
+               inCalls * 1e3 / n, total * 1e3 / n, Cost.OwnCpu * 1e3 / n, Cost.SuiteCpu * 1e3 / n,
+               Cost.Ready * 1e3 / n, Cost.Quiet * 1e3 / n, Cost.End * 1e3 / n);
 }
 
 std::string Figure(double v, int Decimals) {
@@ -205,11 +312,12 @@ std::string Figure(double v, int Decimals) {
 // The protocol as the viewer writes it with charts: per block section its
 // ALSN table, chart picture and magnetisation table, stored as DOC (Arg 0)
 // or PDF (Arg 1). The reference: the suite's own conversion of the same
-// protocol stored as DOC, to DOC or to PDF. Both sides alike: the suite runs
-// before either side's clock starts (its start is counted on neither), a
-// side ends when its document is stored and closed, and a first round of
-// both (the suite's and this process's first use of the filters, fonts and
-// pictures) is dropped. The machine's load changes while the benchmark runs,
+// protocol stored as DOC, to DOC or to PDF. Both sides alike (TimedSide):
+// each starts the suite before its clock (the start counted on neither
+// side) and waits for it to be quiet, a side ends when its document is
+// stored and closed (which ends the suite), and the ending suite is gone
+// before the next side begins; a first round of both (the suite's and this
+// process's first use of the filters, fonts and pictures) is dropped. The machine's load changes while the benchmark runs,
 // so the protocol and its reference take turns, which of them goes first
 // alternating from round to round: $ORB_BENCH_ROUNDS rounds (12 when
 // unset). The time is the protocol's median, x_ref the median of the
@@ -218,7 +326,8 @@ std::string Figure(double v, int Decimals) {
 // and load. build_ms: the protocol's parts made from the trip (the part of
 // its time spent before the suite is asked for anything). With
 // $ORB_BENCH_PROFILE set, the suite calls of the protocol's rounds, by what
-// they did, go to the standard error.
+// they did, each round's times, and each side's processor time (this
+// process's and the suite's) go to the standard error.
 void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
   int rounds = 12;
@@ -233,13 +342,13 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   bool startedWithin = false;
   std::vector<double> own, reference, ratios, loads, builds;
   TProfile ownProfile, refProfile;
-  double ownReady = 0, refReady = 0;
-  std::string label;
+  TSideCost ownCost, refCost, warmUpCost;
+  std::string label, perRound;
   for (auto _ : state) {
     for (int round = 0; round <= rounds; ++round) {
       const double load = Load1();
       const bool warmUp = round == 0;
-      double ownSeconds = 0, buildSeconds = 0, refSeconds = 0, ready = 0;
+      double ownSeconds = 0, buildSeconds = 0, refSeconds = 0;
       auto protocol = [&] {
         ownSeconds = TimedSide(
             bridge,
@@ -253,12 +362,12 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
               report->InsertToOODoc({.Bridge = &bridge, .ShowDocument = {}}, out, opoLandscape);
               calls = bridge.Calls() - callsBefore;
             },
-            startedWithin, warmUp ? nullptr : &ownProfile, warmUp ? ready : ownReady);
+            startedWithin, warmUp ? nullptr : &ownProfile, warmUp ? warmUpCost : ownCost);
       };
       auto conversion = [&] {
         refSeconds = TimedSide(
             bridge, [&] { SuiteConversion(bridge, doc, p.Dir.Str(pdf ? "again.pdf" : "again.doc"), pdf); },
-            startedWithin, warmUp ? nullptr : &refProfile, warmUp ? ready : refReady);
+            startedWithin, warmUp ? nullptr : &refProfile, warmUp ? warmUpCost : refCost);
       };
       // The reference of the DOC converts the protocol stored last.
       if (round % 2 == 0) {
@@ -275,6 +384,11 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
       ratios.push_back(ownSeconds / refSeconds);
       loads.push_back(load);
       label += " " + Figure(ratios.back(), 2) + "@" + Figure(load, 1);
+      char line[160];
+      std::snprintf(line, sizeof line, "  %2d %-10s %8.1f %8.1f %8.1f %5.2f %5.1f\n", round,
+                    round % 2 == 0 ? "protocol" : "reference", ownSeconds * 1e3, buildSeconds * 1e3, refSeconds * 1e3,
+                    ratios.back(), load);
+      perRound += line;
     }
     state.SetIterationTime(bench::Median(own));
   }
@@ -289,10 +403,12 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   }
   if (std::getenv("ORB_BENCH_PROFILE")) {
     std::fprintf(stderr, "Parts made from the trip: %.1f ms (median)\n", bench::Median(builds) * 1e3);
+    std::fprintf(stderr, "Rounds: first side, protocol ms (its parts made ms), reference ms, ratio, load\n%s",
+                 perRound.c_str());
     PrintProfile(pdf ? "Suite calls of the protocol (PDF)" : "Suite calls of the protocol (DOC)", ownProfile, own,
-                 ownReady);
+                 ownCost);
     PrintProfile(pdf ? "Suite calls of the conversion to PDF" : "Suite calls of the conversion to DOC", refProfile,
-                 reference, refReady);
+                 reference, refCost);
   }
   state.counters["calls"] = static_cast<double>(calls);
   state.counters["parts"] = parts;

@@ -3,6 +3,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,67 @@ namespace orb {
 
 TReportBitmap::TReportBitmap(int width, int height, std::uint32_t fill)
     : Width(width), Height(height), Pixels(static_cast<std::size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0), fill) {}
+
+TPackedBitmap::TPackedBitmap(const TReportBitmap& bitmap) {
+  if (bitmap.Empty()) return;
+  width_ = bitmap.Width;
+  height_ = bitmap.Height;
+  rowStart_.reserve(static_cast<std::size_t>(height_) + 1);
+  rawRow_.reserve(static_cast<std::size_t>(height_));
+  const std::size_t w = static_cast<std::size_t>(width_);
+  const std::uint32_t* row = bitmap.Pixels.data();
+  for (int y = 0; y < height_; ++y, row += w) {
+    const std::size_t start = words_.size();
+    rowStart_.push_back(start);
+    // Runs while they take fewer words than the pixels.
+    bool runs = true;
+    for (std::size_t x = 0; x < w;) {
+      const std::uint32_t colour = row[x];
+      std::size_t end = x + 1;
+      // Sixteen pixels at a time while all are of the run (the compiler
+      // compares them together), then one at a time.
+      for (; end + 16 <= w; end += 16) {
+        bool same = true;
+        for (std::size_t k = 0; k < 16; ++k) same &= row[end + k] == colour;
+        if (!same) break;
+      }
+      while (end < w && row[end] == colour) ++end;
+      if (words_.size() - start + 2 > w) {
+        runs = false;
+        break;
+      }
+      words_.push_back(static_cast<std::uint32_t>(end - x));
+      words_.push_back(colour);
+      x = end;
+    }
+    if (!runs) {
+      words_.resize(start);
+      words_.insert(words_.end(), row, row + w);
+    }
+    rawRow_.push_back(!runs);
+  }
+  rowStart_.push_back(words_.size());
+  words_.shrink_to_fit();
+}
+
+TReportBitmap TPackedBitmap::Unpacked() const {
+  TReportBitmap b;
+  if (Empty()) return b;
+  b.Width = width_;
+  b.Height = height_;
+  b.Pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  std::uint32_t* out = b.Pixels.data();
+  for (std::size_t y = 0; y < rawRow_.size(); ++y) {
+    const std::uint32_t* from = words_.data() + rowStart_[y];
+    const std::uint32_t* to = words_.data() + rowStart_[y + 1];
+    if (rawRow_[y]) {
+      out = std::copy(from, to, out);
+    } else {
+      for (; from != to; from += 2) out = std::fill_n(out, from[0], from[1]);
+    }
+  }
+  return b;
+}
 
 TBitmapFormat BitmapFormatOfFile(const std::string& fileName) {
   const auto slash = fileName.find_last_of("/\\");

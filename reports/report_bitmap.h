@@ -21,6 +21,32 @@ struct TReportBitmap {
   void SetPixel(int x, int y, std::uint32_t argb) { Pixels[static_cast<std::size_t>(y) * Width + x] = argb; }
 };
 
+// A picture kept in little memory: each row as runs of pixels of one colour
+// (a chart is mostly its background and lines), a row that runs do not make
+// smaller as its pixels. A report holds many pictures the size of a chart
+// until they are written, and the pixels of each would otherwise stay in
+// memory all that time.
+class TPackedBitmap {
+ public:
+  TPackedBitmap() = default;
+  explicit TPackedBitmap(const TReportBitmap& bitmap);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  // The picture, pixel for pixel as it was packed.
+  TReportBitmap Unpacked() const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  // Per row: where its words start in words_, and whether they are its
+  // pixels (else pairs of a run's length and colour); one more start for
+  // the end.
+  std::vector<std::size_t> rowStart_;
+  std::vector<bool> rawRow_;
+  std::vector<std::uint32_t> words_;
+};
+
 enum class TBitmapFormat { Bmp, Jpeg, Png };
 
 // The file format of a file name: ".bmp" bitmap, ".jpg" JPEG, ".png" PNG, any

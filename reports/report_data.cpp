@@ -183,7 +183,7 @@ int TReportTable::RowCount() const {
 // ---------------------------------------------------------------------------
 
 void TReportImage::AddToWriter(TReportWriter& Writer) { Writer.AddImage(*this); }
-void TReportImage::SaveToFile(const std::string& FileName) { SaveBitmapToFile(Image, FileName); }
+void TReportImage::SaveToFile(const std::string& FileName) { SaveBitmapToFile(Image.Unpacked(), FileName); }
 void TReportPageBreak::AddToWriter(TReportWriter& Writer) { Writer.AddPageBreak(); }
 
 // ---------------------------------------------------------------------------

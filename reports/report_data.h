@@ -166,15 +166,17 @@ class TReportTable : public TReportPart {
 
 class TReportImage : public TReportPart {
  public:
+  // The picture is kept packed (see TPackedBitmap); the caller's pixels are
+  // let go when the part is made.
   TReportImage(std::string name, std::string caption, TReportBitmap image)
-      : TReportPart(std::move(name), std::move(caption)), Image(std::move(image)), Width(Image.Width),
-        Height(Image.Height) {}
+      : TReportPart(std::move(name), std::move(caption)), Image(image), Width(Image.Width()),
+        Height(Image.Height()) {}
   void AddToWriter(TReportWriter& Writer) override;
   // The format by the extension (see BitmapFormatOfFile).
   void SaveToFile(const std::string& FileName) override;
   std::string FileExtension() const override { return ".png"; }
 
-  TReportBitmap Image;
+  TPackedBitmap Image;
   int Width;
   int Height;
 };

@@ -98,7 +98,9 @@ std::string TempPictureFile() {
 }
 
 // A picture's file bytes as the document takes them.
-std::string EncodedPicture(const TReportImage& AImage) { return EncodeBitmap(AImage.Image, BitmapFormatOfFile(".jpg")); }
+std::string EncodedPicture(const TReportImage& AImage) {
+  return EncodeBitmap(AImage.Image.Unpacked(), BitmapFormatOfFile(".jpg"));
+}
 
 // The paragraph and character properties the writer gives the document's
 // paragraphs, which a paragraph split off another takes over from it.

@@ -184,5 +184,51 @@ TEST(ReportData, PlainFilesOfTheParts) {
   EXPECT_EQ(testing::ReadFileBytes(dir / "a.bmp").size(), 54u + 2 * 12);
 }
 
+// A report's picture is kept packed: what it gives back (and so every file
+// made of it) is the picture given, pixel for pixel, whether its rows are
+// runs of a colour, pixels that runs would not make smaller, or a mix, and
+// for widths that are and are not multiples of the sixteen pixels compared
+// at a time.
+TEST(ReportData, APackedPictureGivesBackEveryPixel) {
+  auto drawn = [](int w, int h, auto colour) {
+    TReportBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, colour(x, y));
+    return b;
+  };
+  const struct {
+    const char* what;
+    TReportBitmap picture;
+  } cases[] = {
+      {"one colour", TReportBitmap(800, 5, 0xFFFFFFFFu)},
+      {"one pixel", TReportBitmap(1, 1, 0xFF000000u)},
+      {"a chart's lines on a background",
+       drawn(37, 6, [](int x, int y) { return x == 16 || x == 36 || y == 2 ? 0xFF0000FFu : 0xFFFFFFFFu; })},
+      {"a run ending at a sixteen-pixel block's edge",
+       drawn(48, 2, [](int x, int) { return x < 32 ? 0xFF111111u : 0xFF222222u; })},
+      {"every pixel its own (rows kept as pixels)",
+       drawn(19, 3, [](int x, int y) { return 0xFF000000u + static_cast<std::uint32_t>(x * 7 + y); })},
+      {"rows of both kinds",
+       drawn(20, 4, [](int x, int y) { return y % 2 ? 0xFF000000u + static_cast<std::uint32_t>(x) : 0xFFABCDEFu; })},
+  };
+  for (const auto& c : cases) {
+    const TPackedBitmap packed(c.picture);
+    EXPECT_EQ(packed.Width(), c.picture.Width) << c.what;
+    EXPECT_EQ(packed.Height(), c.picture.Height) << c.what;
+    const TReportBitmap back = packed.Unpacked();
+    EXPECT_EQ(back.Width, c.picture.Width) << c.what;
+    EXPECT_EQ(back.Height, c.picture.Height) << c.what;
+    EXPECT_EQ(back.Pixels, c.picture.Pixels) << c.what;
+  }
+  EXPECT_TRUE(TPackedBitmap(TReportBitmap()).Unpacked().Empty());
+  // The part's size is the picture's.
+  TReportData report;
+  const TReportImage& image = report.CreateImage("Рисунок", "", cases[2].picture);
+  EXPECT_EQ(image.Width, 37);
+  EXPECT_EQ(image.Height, 6);
+  EXPECT_EQ(EncodeBitmap(image.Image.Unpacked(), TBitmapFormat::Png),
+            EncodeBitmap(cases[2].picture, TBitmapFormat::Png));
+}
+
 }  // namespace
 }  // namespace orb
