@@ -309,11 +309,8 @@ void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TLinkTRC& F
 }
 
 void TTonalRecords::AppendAt(int Carrier, std::uint32_t Place, const TParamTRC& Params, float Current) {
-  TCarrierColumns& c = fCarriers[Carrier];
-  AppendParam(c, ParamOf(c, Params));
-  c.LastPlace = Place;
-  AppendPlace(c, Place);
-  AppendCurrent(c, Current);
+  const TFrameAt frame{Place, &Params, Current};
+  AppendAt(Carrier, &frame, 1);
 }
 
 void TTonalRecords::AppendAt(int Carrier, const TFrameAt* Frames, std::size_t Count) {

@@ -153,21 +153,28 @@ double Load1() {
 
 using TProfile = std::map<std::string, TUnoOfficeBridge::TCallStat>;
 
-// The processor time process Pid has used so far (user and system), in
-// seconds, or -1 when it cannot be read.
-double ProcessCpuSeconds(int Pid) {
-  if (Pid <= 0) return -1;
+// The fields of /proc/Pid/stat after the command's name (which may hold
+// blanks, in parentheses): the state first; empty when the process is gone.
+std::string StatFields(int Pid) {
+  if (Pid <= 0) return {};
   std::FILE* f = std::fopen(("/proc/" + std::to_string(Pid) + "/stat").c_str(), "r");
-  if (!f) return -1;
+  if (!f) return {};
   char buffer[1024] = {0};
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
   std::fclose(f);
   buffer[n] = 0;
-  // The fields after the command's name (which may hold blanks) in parentheses.
   const char* p = std::strrchr(buffer, ')');
-  if (!p) return -1;
+  return p && p[1] == ' ' ? std::string(p + 2) : std::string();
+}
+
+// The processor time process Pid has used so far (user and system), in
+// seconds, or -1 when it cannot be read.
+double ProcessCpuSeconds(int Pid) {
+  const std::string fields = StatFields(Pid);
   unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  if (fields.empty() ||
+      std::sscanf(fields.c_str(), "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+    return -1;
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -211,14 +218,8 @@ void SettleSuite(int Pid) {
 double WaitForEnd(int Pid) {
   const bench::TLoopClock clock;
   while (Pid > 0 && clock.Seconds() * 1e3 < kLongestSettleMs) {
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(Pid) + "/stat").c_str(), "r");
-    if (!f) break;
-    char buffer[512] = {0};
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-    std::fclose(f);
-    buffer[n] = 0;
-    const char* p = std::strrchr(buffer, ')');
-    if (!p || p[1] == 0 || p[2] == 'Z' || p[2] == 'X') break;
+    const std::string fields = StatFields(Pid);
+    if (fields.empty() || fields[0] == 'Z' || fields[0] == 'X') break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   return clock.Seconds();
