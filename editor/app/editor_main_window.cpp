@@ -100,7 +100,8 @@ constexpr int kSchemeMaxScale = 100;
 // uses that connection instead of making another.
 class TEarlyConnectedDatabase : public TDataModuleDatabase {
  public:
-  TEarlyConnectedDatabase(TdtmdlORB& dm, const std::atomic<bool>& connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
+  TEarlyConnectedDatabase(TdtmdlORB& dm, const std::atomic<bool>& connected)
+      : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
   void Connect(const std::string& userName) override {
     if (std::exchange(first_, false) && early_ && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
         dm_.Database() && dm_.Database()->DatabaseName() == dm_.ConnectionName())

@@ -254,7 +254,8 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
   std::vector<char> record(static_cast<std::size_t>(size));
   int records = Px().PX_get_num_records(d);
   for (int r = 0; r < records; ++r) {
-    if (!Px().PX_get_record(d, r, record.data())) throw damaged("запись " + std::to_string(r + 1) + " не читается");
+    if (!Px().PX_get_record(d, r, record.data()))
+      throw damaged("запись " + std::to_string(r + 1) + " не читается");
     std::vector<TDorvikValue> row(static_cast<std::size_t>(fields));
     int offset = 0;
     for (int i = 0; i < fields; ++i) {
