@@ -648,6 +648,13 @@ void TdtmdlORB::InOwnTransaction(const std::function<void()>& body) {
   }
 }
 
+void TdtmdlORB::PrepareAhead(const std::vector<SqlCommand>& commands) {
+  InOwnTransaction([&] {
+    for (const SqlCommand& cmd : commands)
+      OnConnection([&] { FbStatement(*ibdtbsORB_, *ibtrnsctnORB_).Prepare(cmd); });
+  });
+}
+
 void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   if (opDepth_ == 0) {
     InOwnTransaction([&] {

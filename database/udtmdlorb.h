@@ -203,6 +203,11 @@ class TdtmdlORB {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // Prepares each statement once and lets it go, in a transaction of its own:
+  // the engine then holds the metadata (and loads the libraries) the
+  // statements need, so that their first real run does not wait for that.
+  // Nothing is run; an error is passed on and the module stays usable.
+  void PrepareAhead(const std::vector<SqlCommand>& commands);
 
   void SendFastSQL(const SqlCommand& cmd);
   void SendSQL(const SqlCommand& cmd);

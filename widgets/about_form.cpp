@@ -94,3 +94,7 @@ void TFrmAbout::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_about_form.cpp"

@@ -608,3 +608,7 @@ void TBranchSchemeWidget::leaveEvent(QEvent* event) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_branch_scheme.cpp"

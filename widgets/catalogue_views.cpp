@@ -471,3 +471,7 @@ void TCatalogueViews::NextWayListClick(int index) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_catalogue_views.cpp"

@@ -879,3 +879,7 @@ QImage RenderChart(TChartModel& model, const QSize& size, bool print) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_chart_widget.cpp"

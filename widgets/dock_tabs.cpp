@@ -220,3 +220,7 @@ bool TTabDocker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_dock_tabs.cpp"

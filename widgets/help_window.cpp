@@ -174,3 +174,7 @@ bool THelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_help_window.cpp"

@@ -233,3 +233,7 @@ void BringToFront(QWidget* window) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_single_instance.cpp"

@@ -89,3 +89,7 @@ void TValueListEditor::ApplyRowFlags(int row) {
 }
 
 }  // namespace orb
+
+// The meta-object code of this file's classes is compiled with it, so that a
+// program links only the widgets it uses (and their libraries).
+#include "moc_value_list_editor.cpp"

@@ -211,6 +211,17 @@ TEST_F(DatabaseTest, StaleTransactionIsRolledBackWithAnError) {
   EXPECT_EQ(Count("RAIL_ROADS"), 0);
 }
 
+TEST_F(DatabaseTest, PreparedAheadStatementsRunNothingAndAFaultyOneLeavesTheModuleUsable) {
+  dm_->PrepareAhead({SqlFormat(sqlGetBDVersion, {}), SqlCommand::Raw("insert into RAIL_ROADS values (5, 'Юг')"),
+                     SqlFormat(sqlGetBranchContent, {0})});
+  EXPECT_FALSE(dm_->InTransaction());
+  EXPECT_EQ(Count("RAIL_ROADS"), 0);  // prepared, never run
+  EXPECT_THROW(dm_->PrepareAhead({SqlFormat(sqlSelectRoads, {}), SqlCommand::Raw("select * from NO_SUCH_TABLE")}),
+               EDatabaseError);
+  EXPECT_FALSE(dm_->InTransaction());
+  EXPECT_EQ(Count("RAIL_ROADS"), 0);
+}
+
 TEST_F(DatabaseTest, FailedStatementLeavesNothingAndKeyStatementCommits) {
   dm_->StartTransaction();
   dm_->SendFastSQL(SqlCommand::Raw("insert into RAIL_ROADS values (1, 'Р')"));

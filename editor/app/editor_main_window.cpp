@@ -3,11 +3,11 @@
 #include "editor/app/editor_guard.h"
 
 #include <QAbstractSpinBox>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include <QAction>
@@ -100,7 +100,8 @@ constexpr int kSchemeMaxScale = 100;
 // uses that connection instead of making another.
 class TEarlyConnectedDatabase : public TDataModuleDatabase {
  public:
-  TEarlyConnectedDatabase(TdtmdlORB& dm, const bool& connected) : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
+  TEarlyConnectedDatabase(TdtmdlORB& dm, const std::atomic<bool>& connected)
+      : TDataModuleDatabase(dm), dm_(dm), early_(connected) {}
   void Connect(const std::string& userName) override {
     if (std::exchange(first_, false) && early_ && dm_.Connected() && !dm_.ConnectionLost() && dm_.UserName() == userName &&
         dm_.Database() && dm_.Database()->DatabaseName() == dm_.ConnectionName())
@@ -110,7 +111,7 @@ class TEarlyConnectedDatabase : public TDataModuleDatabase {
 
  private:
   TdtmdlORB& dm_;
-  const bool& early_;
+  const std::atomic<bool>& early_;
   bool first_ = true;
 };
 
@@ -133,26 +134,18 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
     dialogs_ = ownDialogs_.get();
   }
   wait_.MainFormCreating = true;
+  // The database file of this machine is opened on a thread of its own
+  // while the program starts and the window is made and shown (the engine's
+  // start is the longer part of the editor's); the window leaves the data
+  // module alone until Start. A server's database is opened by Start, where a
+  // server that does not answer is waited for with the window up.
+  early_ = options_.Early ? std::move(options_.Early) : std::make_shared<TEditorEarlyConnection>();
   try {
-    dm_ = std::make_unique<TdtmdlORB>(TdtmdlORB::kOwnerBDEditor);
+    dm_ = early_->TakeModule();
   } catch (const std::exception& e) {
     ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
     failed_ = true;
   }
-  // The database file of this machine is opened on a thread of its own
-  // while the window is made and shown (the engine's start is the longer part
-  // of the editor's); the window leaves the data module alone until Start. A
-  // server's database is opened by Start, where a server that does not answer
-  // is waited for with the window up.
-  if (dm_ && dm_->ModuleErrors().Empty() && TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty())
-    earlyConnection_ = std::jthread([this] {
-      try {
-        dm_->Connect(kEditorUser);
-        earlyConnected_ = dm_->Connected();
-      } catch (...) {
-        // Start's connection reports it.
-      }
-    });
   BuildWidgets();
   BuildMenus();
   // F1 in the window and in its dialogs: the editor's page of the manual.
@@ -161,7 +154,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   helpKeys_->OnHelp = [this](int context) { ShowHelpPage(context); };
   if (failed_) return;
   RunDatabaseCallsOffThread();
-  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, earlyConnected_);
+  db_ = std::make_unique<TEarlyConnectedDatabase>(*dm_, early_->Connected());
   catalogue_ = std::make_unique<TCatalogueController>(branches_, dm_.get(), *prompts_);
   flow_ = std::make_unique<TConnectionFlow>(*db_, *prompts_, *dialogs_);
   drawer_.SetEditMode(true);
@@ -184,7 +177,7 @@ TEditorMainWindow::~TEditorMainWindow() {
 }
 
 void TEditorMainWindow::JoinEarlyConnection() {
-  if (earlyConnection_.joinable()) earlyConnection_.join();
+  if (early_) early_->Join();
 }
 
 void TEditorMainWindow::RunDatabaseCallsOffThread() {

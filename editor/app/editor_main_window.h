@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "branches/branch_lines_catalogue.h"
@@ -18,6 +17,7 @@
 #include "editor/core/db_connection.h"
 #include "editor/core/editor_settings.h"
 #include "editor/core/editor_start.h"
+#include "editor/core/early_connection.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/main_state.h"
 #include "editor/core/param_editor.h"
@@ -64,6 +64,9 @@ struct TEditorOptions {
   // Ports; the Qt ones when not given.
   IUserPrompts* Prompts = nullptr;
   IFileDialogs* Dialogs = nullptr;
+  // The database file opened while the program starts (main makes it before
+  // Qt); the window makes its own when not given.
+  std::shared_ptr<TEditorEarlyConnection> Early;
 };
 
 class TEditorMainWindow : public QMainWindow, private IBranchesView {
@@ -230,10 +233,10 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   TWaitDialog* waitDialog_ = nullptr;
   TWaitDialog* scriptWait_ = nullptr;
   std::unique_ptr<TDatabaseWait> dbWait_;
-  // The database file of this machine opened while the window is made and
-  // shown; the data module is this thread's again once it has ended.
-  std::jthread earlyConnection_;
-  bool earlyConnected_ = false;
+  // The database file of this machine opened while the program starts and the
+  // window is made and shown; the data module is this thread's again once it
+  // has ended (JoinEarlyConnection). It goes before the module.
+  std::shared_ptr<TEditorEarlyConnection> early_;
   void JoinEarlyConnection();
   TEditorCommands commands_;
   int selectedList_ = 0;

@@ -16,6 +16,7 @@
 
 #include "editor/app/editor_guard.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/core/early_connection.h"
 #include "database/firebird.h"
 #include "database/library_lookup.h"
 #include "editor/core/editor_start.h"
@@ -45,6 +46,14 @@ int main(int argc, char** argv) {
   orb::EnableQuickIcuLookup();
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
+  orb::RegisterRailObjectClasses();
+  // SIGTERM and SIGINT close the window as its close button does (also while
+  // a box of the start is open); the database is detached as the window goes.
+  // The engine is told so before its first attach.
+  orb::RefuseClientSignalShutdown();
+  // A first editor opens its database file while Qt and the window are made.
+  std::shared_ptr<orb::TEditorEarlyConnection> early;
+  if (!orb::TNamedLock::IsHeld(orb::kEditorInstanceName)) early = std::make_shared<orb::TEditorEarlyConnection>();
   orb::TGuardedApplication app(argc, argv);
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   orb::NameEditorApplication();
@@ -60,16 +69,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (orb::DecideStart(first, switches.SecondAsked) == orb::TStartDecision::Activate) return 0;
-  orb::RegisterRailObjectClasses();
 
   orb::TEditorOptions options;
   options.Switches = switches;
   options.SecondInstance = !first && switches.SecondAsked;
   options.Paths = orb::MakeEditorPaths(std::filesystem::path(QApplication::applicationDirPath().toStdString()));
+  options.Early = std::move(early);
   orb::GuardEditorEvents(options.Paths);
-  // SIGTERM and SIGINT close the window as its close button does (also while
-  // a box of the start is open); the database is detached as the window goes.
-  orb::RefuseClientSignalShutdown();
   QWidget* shown = nullptr;
   orb::TTermSignal term([&shown] {
     if (shown) shown->close();

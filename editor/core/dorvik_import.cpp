@@ -14,10 +14,10 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -32,9 +32,67 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void BootPxlib() {
-  static std::once_flag once;
-  std::call_once(once, [] { PX_boot(); });
+// pxlib is opened when the first table is read, so that a start of the editor
+// that never reads the outside district database does not load it (nor the
+// many libraries it stands on). A library that cannot be opened is an error of
+// that reading; the next reading tries again.
+struct TPxlib {
+  decltype(&::PX_boot) PX_boot;
+  decltype(&::PX_new2) PX_new2;
+  decltype(&::PX_new3) PX_new3;
+  decltype(&::PX_create_fp) PX_create_fp;
+  decltype(&::PX_set_parameter) PX_set_parameter;
+  decltype(&::PX_close) PX_close;
+  decltype(&::PX_delete) PX_delete;
+  decltype(&::PX_open_file) PX_open_file;
+  decltype(&::PX_get_num_fields) PX_get_num_fields;
+  decltype(&::PX_get_fields) PX_get_fields;
+  decltype(&::PX_get_num_records) PX_get_num_records;
+  decltype(&::PX_get_record) PX_get_record;
+  decltype(&::PX_get_data_alpha) PX_get_data_alpha;
+  decltype(&::PX_get_data_short) PX_get_data_short;
+  decltype(&::PX_get_data_long) PX_get_data_long;
+  decltype(&::PX_get_data_double) PX_get_data_double;
+  decltype(&::PX_get_data_bcd) PX_get_data_bcd;
+  decltype(&::px_decrypt_db_block) px_decrypt_db_block;
+};
+
+template <class F>
+void Bind(void* library, F& f, const char* name) {
+  f = reinterpret_cast<F>(dlsym(library, name));
+  if (!f) throw EDorvikError(std::string("В библиотеке pxlib нет функции ") + name + "!");
+}
+
+const TPxlib& Px() {
+  static const TPxlib px = [] {
+    void* h = dlopen(ORB_PXLIB_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      const char* why = dlerror();
+      throw EDorvikError(std::string("Библиотека pxlib не загружается: ") + (why ? why : ORB_PXLIB_SONAME));
+    }
+    TPxlib lib{};
+    Bind(h, lib.PX_boot, "PX_boot");
+    Bind(h, lib.PX_new2, "PX_new2");
+    Bind(h, lib.PX_new3, "PX_new3");
+    Bind(h, lib.PX_create_fp, "PX_create_fp");
+    Bind(h, lib.PX_set_parameter, "PX_set_parameter");
+    Bind(h, lib.PX_close, "PX_close");
+    Bind(h, lib.PX_delete, "PX_delete");
+    Bind(h, lib.PX_open_file, "PX_open_file");
+    Bind(h, lib.PX_get_num_fields, "PX_get_num_fields");
+    Bind(h, lib.PX_get_fields, "PX_get_fields");
+    Bind(h, lib.PX_get_num_records, "PX_get_num_records");
+    Bind(h, lib.PX_get_record, "PX_get_record");
+    Bind(h, lib.PX_get_data_alpha, "PX_get_data_alpha");
+    Bind(h, lib.PX_get_data_short, "PX_get_data_short");
+    Bind(h, lib.PX_get_data_long, "PX_get_data_long");
+    Bind(h, lib.PX_get_data_double, "PX_get_data_double");
+    Bind(h, lib.PX_get_data_bcd, "PX_get_data_bcd");
+    Bind(h, lib.px_decrypt_db_block, "px_decrypt_db_block");
+    lib.PX_boot();
+    return lib;
+  }();
+  return px;
 }
 
 // pxlib reports through this handler; the last message becomes the error's text.
@@ -51,19 +109,19 @@ unsigned long PasswordChecksum(const std::string& password) {
   static char buffer[1 << 16];
   FILE* fp = fmemopen(buffer, sizeof buffer, "w+");
   if (!fp) return 0;
-  pxdoc_t* d = PX_new2(PxError, nullptr, nullptr, nullptr);
+  pxdoc_t* d = Px().PX_new2(PxError, nullptr, nullptr, nullptr);
   auto* field = static_cast<pxfield_t*>(std::malloc(sizeof(pxfield_t)));
   field->px_fname = strdup("A");
   field->px_ftype = pxfShort;
   field->px_flen = 2;
   field->px_fdc = 0;
   unsigned long sum = 0;
-  if (PX_create_fp(d, field, 1, fp, pxfFileTypNonIndexDB) == 0) {
-    PX_set_parameter(d, "password", password.c_str());
+  if (Px().PX_create_fp(d, field, 1, fp, pxfFileTypNonIndexDB) == 0) {
+    Px().PX_set_parameter(d, "password", password.c_str());
     sum = d->px_head->px_encryption;
-    PX_close(d);
+    Px().PX_close(d);
   }
-  PX_delete(d);
+  Px().PX_delete(d);
   std::fclose(fp);
   return sum;
 }
@@ -135,7 +193,7 @@ void CheckParadoxFile(const fs::path& file, const std::string& tableName) {
     const std::size_t at = headerSize + (std::size_t{block} - 1) * blockSize;
     if (at + blockSize > size) throw damaged("блок " + std::to_string(block) + " за концом файла");
     if (key != 0)
-      px_decrypt_db_block(bytes.data() + at, plain.data(), key, blockSize, block);
+      Px().px_decrypt_db_block(bytes.data() + at, plain.data(), key, blockSize, block);
     else
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), blockSize, plain.begin());
     const auto addSize = static_cast<std::int16_t>(Le(plain, 4, 2));
@@ -154,16 +212,16 @@ int TDorvikTable::Column(std::string_view name) const {
 }
 
 TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName, const std::string& password) {
-  BootPxlib();
+  Px();
   ErrorSink sink;
-  pxdoc_t* d = PX_new3(PxError, nullptr, nullptr, nullptr, &sink);
+  pxdoc_t* d = Px().PX_new3(PxError, nullptr, nullptr, nullptr, &sink);
   if (!d) throw EDorvikError("Таблица " + tableName + " не прочитана!");
   struct Guard {
     pxdoc_t* d;
     bool open = false;
     ~Guard() {
-      if (open) PX_close(d);
-      PX_delete(d);
+      if (open) Px().PX_close(d);
+      Px().PX_delete(d);
     }
   } guard{d};
   auto damaged = [&](const std::string& what) {
@@ -172,18 +230,18 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
   // pxlib follows the file's block numbers as they stand: a damaged chain
   // would make it read past the file or loop for good.
   CheckParadoxFile(file, tableName);
-  if (PX_open_file(d, file.string().c_str()) < 0) throw damaged("файл не открывается");
+  if (Px().PX_open_file(d, file.string().c_str()) < 0) throw damaged("файл не открывается");
   guard.open = true;
   pxhead_t* head = d->px_head;
   if (!head || head->px_numfields <= 0 || head->px_recordsize <= 0) throw damaged("нет заголовка");
   if (head->px_encryption != 0 && head->px_encryption != PasswordChecksum(password))
     throw EDorvikError("Неверный пароль таблицы " + tableName + "!");
-  PX_set_parameter(d, "targetencoding", "UTF-8");
+  Px().PX_set_parameter(d, "targetencoding", "UTF-8");
 
   TDorvikTable t;
   t.Name = tableName;
-  int fields = PX_get_num_fields(d);
-  pxfield_t* f = PX_get_fields(d);
+  int fields = Px().PX_get_num_fields(d);
+  pxfield_t* f = Px().PX_get_fields(d);
   int size = 0;
   for (int i = 0; i < fields; ++i) {
     // Every field takes bytes of its record; a field of none is damage, and
@@ -194,9 +252,10 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
   }
   if (size != head->px_recordsize) throw damaged("длина записи не совпадает с полями");
   std::vector<char> record(static_cast<std::size_t>(size));
-  int records = PX_get_num_records(d);
+  int records = Px().PX_get_num_records(d);
   for (int r = 0; r < records; ++r) {
-    if (!PX_get_record(d, r, record.data())) throw damaged("запись " + std::to_string(r + 1) + " не читается");
+    if (!Px().PX_get_record(d, r, record.data()))
+      throw damaged("запись " + std::to_string(r + 1) + " не читается");
     std::vector<TDorvikValue> row(static_cast<std::size_t>(fields));
     int offset = 0;
     for (int i = 0; i < fields; ++i) {
@@ -206,7 +265,7 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
       switch (f[i].px_ftype) {
         case pxfAlpha: {
           char* s = nullptr;
-          if (PX_get_data_alpha(d, data, len, &s) > 0 && s) {
+          if (Px().PX_get_data_alpha(d, data, len, &s) > 0 && s) {
             v.Null = false;
             v.IsText = true;
             v.Text = s;
@@ -216,25 +275,25 @@ TDorvikTable ReadDorvikTable(const fs::path& file, const std::string& tableName,
         }
         case pxfShort: {
           short x = 0;
-          if (PX_get_data_short(d, data, len, &x) > 0) v = {false, false, static_cast<double>(x), {}};
+          if (Px().PX_get_data_short(d, data, len, &x) > 0) v = {false, false, static_cast<double>(x), {}};
           break;
         }
         case pxfLong:
         case pxfAutoInc: {
           long x = 0;
-          if (PX_get_data_long(d, data, len, &x) > 0) v = {false, false, static_cast<double>(x), {}};
+          if (Px().PX_get_data_long(d, data, len, &x) > 0) v = {false, false, static_cast<double>(x), {}};
           break;
         }
         case pxfNumber:
         case pxfCurrency: {
           double x = 0;
-          if (PX_get_data_double(d, data, len, &x) > 0) v = {false, false, x, {}};
+          if (Px().PX_get_data_double(d, data, len, &x) > 0) v = {false, false, x, {}};
           break;
         }
         case pxfBCD: {
           char* s = nullptr;
           double x = 0;
-          if (PX_get_data_bcd(d, reinterpret_cast<unsigned char*>(data), f[i].px_fdc, &s) > 0 && s &&
+          if (Px().PX_get_data_bcd(d, reinterpret_cast<unsigned char*>(data), f[i].px_fdc, &s) > 0 && s &&
               TryStrToFloatPoint(s, x))
             v = {false, false, x, {}};
           if (s) d->free(d, s);

@@ -1,0 +1,44 @@
+// The editor's database file of this machine opened on a thread of its own as
+// soon as the program starts, while Qt and the window are made: the engine's
+// start, the attach, and the first preparing of the statements the catalogue
+// runs first (the engine then holds their metadata and has loaded the
+// database's content library) are the longer part of the editor's start.
+//
+// The data module is made on the caller's thread; a server's database is not
+// opened here (Start waits for a server with the window up). The window takes
+// the module with TakeModule at once, but leaves it alone until Join has
+// returned, and keeps this object (which joins as it goes) no longer than the
+// module.
+#pragma once
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+
+namespace orb {
+
+class TdtmdlORB;
+
+class TEditorEarlyConnection {
+ public:
+  TEditorEarlyConnection();
+  ~TEditorEarlyConnection();
+  TEditorEarlyConnection(const TEditorEarlyConnection&) = delete;
+  TEditorEarlyConnection& operator=(const TEditorEarlyConnection&) = delete;
+
+  // The module (connected or not, the thread may still run: see above), or
+  // the error that made it impossible to make it.
+  std::unique_ptr<TdtmdlORB> TakeModule();
+  // True when the thread connected as the editor's user (read after Join).
+  const std::atomic<bool>& Connected() const { return connected_; }
+  // Waits for the thread; the module is the caller's alone afterwards.
+  void Join();
+
+ private:
+  std::unique_ptr<TdtmdlORB> dm_;
+  std::exception_ptr made_;
+  std::atomic<bool> connected_ = false;
+  std::jthread thread_;
+};
+
+}  // namespace orb
