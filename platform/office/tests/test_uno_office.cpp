@@ -111,6 +111,41 @@ TEST(UnoOffice, SeveralPropertiesGoInOneCallWhereTheObjectTakesThem) {
   document->Invoke("close", {true});
 }
 
+TEST(UnoOffice, AnObjectOnlyWrittenGetsItsPropertiesWithoutAnInvocationAdapter) {
+  auto document = NewDocument();
+  auto text = document->Invoke("getText").AsObject();
+  auto cursor = text->Invoke("createTextCursor").AsObject();
+  auto table = document->Invoke("createInstance", {"com.sun.star.text.TextTable"}).AsObject();
+  table->Invoke("initialize", {2, 2});
+  text->Invoke("insertTextContent", {cursor, table, false});
+  // The first cell of the kind finds its property set; the second is written
+  // straight away.
+  table->Invoke("getCellByName", {"A1"}).AsObject()->SetProperty("BackColor", 0x0000FF);
+  auto adapters = [] {
+    auto profile = Suite().CallProfile();
+    return profile.count("adapter") ? profile["adapter"].Count : 0;
+  };
+  auto cell = table->Invoke("getCellByName", {"B2"}).AsObject();
+  const long long before = adapters();
+  // A plain integer reaches the 16-bit property, a structure its members.
+  cell->SetProperty("VertOrient", 2);
+  cell->SetProperty("BackColor", 0x00FF00);
+  cell->SetProperty("TopBorder", TOfficeValue::Struct("com.sun.star.table.BorderLine",
+                                                      {{"Color", 0xFF0000}, {"OuterLineWidth", 20}}));
+  EXPECT_EQ(adapters(), before);
+  // A name the set does not know goes to the adapter, which says what is wrong.
+  try {
+    cell->SetProperty("NoSuchProperty", 1);
+    ADD_FAILURE() << "an unknown property was taken";
+  } catch (const EOfficeError& e) {
+    EXPECT_NE(std::string(e.what()).find("NoSuchProperty"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(cell->GetProperty("VertOrient").AsInt(), 2);
+  EXPECT_EQ(cell->GetProperty("BackColor").AsInteger(), 0x00FF00);
+  EXPECT_EQ(cell->GetProperty("TopBorder").Member("Color").AsInteger(), 0xFF0000);
+  document->Invoke("close", {true});
+}
+
 // Whether every thread of the process has stopped. A stop signal stops the
 // other threads only once the one that took it has run; on a busy machine a
 // thread may still answer a call until then.

@@ -19,6 +19,8 @@
 #include <com/sun/star/beans/PropertyVetoException.hpp>
 #include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -465,6 +467,10 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   std::map<std::string, std::set<std::string>> KnownMethods;
   // Whether objects of a kind take several properties in one call.
   std::map<std::string, bool> MultiPropertyKinds;
+  // Whether objects of a kind have a property set, and the types of the
+  // properties written through it (a property it lacks has no entry).
+  std::map<std::string, bool> PropertySetKinds;
+  std::map<std::string, std::map<std::string, css::uno::Type>> PropertyTypes;
   Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
     css::uno::Type t(type->getTypeClass(), type->getName());
     if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
@@ -536,6 +542,10 @@ class TUnoObject : public IOfficeObject {
     Any a = bridge_->ToAny(value);
     try {
       bridge_->Guarded([&] {
+        // An object of a known kind that has not been called otherwise is
+        // written through its property set: the suite's invocation adapter
+        // (an introspection of the object) would cost more than the write.
+        if (!invocation_.is() && SetDirectly(name, a)) return;
         const Reference<css::script::XInvocation2>& invocation = Invocation();
         const auto start = std::chrono::steady_clock::now();
         invocation->setValue(U(name), a);
@@ -598,6 +608,59 @@ class TUnoObject : public IOfficeObject {
     return multi_;
   }
 
+  // Writes a property through the object's property set, its value converted
+  // to the property's type (looked up once for each kind of object) as the
+  // invocation adapter would convert it; false when the object's kind is not
+  // known, it has no property set, the property is not one of the set's, or
+  // the set refuses the value (the adapter then writes it, or says why not).
+  bool SetDirectly(const std::string& name, const Any& value) {
+    if (kind_.empty()) return false;
+    if (generation_ != bridge_->Generation)
+      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    if (!propertySetAsked_) {
+      propertySetAsked_ = true;
+      auto known = bridge_->PropertySetKinds.find(kind_);
+      if (known != bridge_->PropertySetKinds.end() && !known->second) return false;
+      const auto start = std::chrono::steady_clock::now();
+      propertySet_.set(object_, UNO_QUERY);
+      bridge_->Profiled("query property set", start);
+      bridge_->PropertySetKinds[kind_] = propertySet_.is();
+    }
+    if (!propertySet_.is()) return false;
+    std::map<std::string, css::uno::Type>& types = bridge_->PropertyTypes[kind_];
+    auto type = types.find(name);
+    if (type == types.end()) {
+      // A property the set does not list is kept as of no type.
+      const auto start = std::chrono::steady_clock::now();
+      Reference<css::beans::XPropertySetInfo> info = propertySet_->getPropertySetInfo();
+      css::uno::Type found;
+      if (info.is() && info->hasPropertyByName(U(name))) found = info->getPropertyByName(U(name)).Type;
+      type = types.emplace(name, found).first;
+      bridge_->Profiled("property type", start);
+    }
+    if (type->second.getTypeClass() == css::uno::TypeClass_VOID) return false;
+    Any converted = value;
+    if (value.getValueType() != type->second && type->second.getTypeClass() != css::uno::TypeClass_ANY) {
+      try {
+        converted = LocalUno().Converter->convertTo(value, type->second);
+      } catch (const css::uno::Exception&) {
+        return false;
+      }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      propertySet_->setPropertyValue(U(name), converted);
+    } catch (const css::lang::IllegalArgumentException&) {
+      return false;
+    } catch (const css::beans::UnknownPropertyException&) {
+      return false;
+    } catch (const css::beans::PropertyVetoException&) {
+      return false;
+    }
+    bridge_->Profiled("set " + name, start);
+    return true;
+  }
+
   const Reference<css::script::XInvocation2>& Invocation() {
     if (generation_ != bridge_->Generation)
       throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
@@ -623,6 +686,8 @@ class TUnoObject : public IOfficeObject {
   Reference<css::script::XInvocation2> invocation_;
   Reference<css::beans::XMultiPropertySet> multi_;
   bool multiAsked_ = false;
+  Reference<css::beans::XPropertySet> propertySet_;
+  bool propertySetAsked_ = false;
   std::string kind_;
   std::set<std::string> known_;
 };
