@@ -111,7 +111,11 @@ TEST(UnoOffice, SeveralPropertiesGoInOneCallWhereTheObjectTakesThem) {
   document->Invoke("close", {true});
 }
 
-TEST(UnoOffice, AnObjectOnlyWrittenGetsItsPropertiesWithoutAnInvocationAdapter) {
+TEST(UnoOffice, ObjectsAreCalledAndWrittenWithoutInvocationAdapters) {
+  auto adapters = [] {
+    auto profile = Suite().CallProfile();
+    return profile.count("adapter") ? profile["adapter"].Count : 0;
+  };
   auto document = NewDocument();
   auto text = document->Invoke("getText").AsObject();
   auto cursor = text->Invoke("createTextCursor").AsObject();
@@ -121,10 +125,6 @@ TEST(UnoOffice, AnObjectOnlyWrittenGetsItsPropertiesWithoutAnInvocationAdapter) 
   // The first cell of the kind finds its property set; the second is written
   // straight away.
   table->Invoke("getCellByName", {"A1"}).AsObject()->SetProperty("BackColor", 0x0000FF);
-  auto adapters = [] {
-    auto profile = Suite().CallProfile();
-    return profile.count("adapter") ? profile["adapter"].Count : 0;
-  };
   auto cell = table->Invoke("getCellByName", {"B2"}).AsObject();
   const long long before = adapters();
   // A plain integer reaches the 16-bit property, a structure its members.
@@ -132,6 +132,12 @@ TEST(UnoOffice, AnObjectOnlyWrittenGetsItsPropertiesWithoutAnInvocationAdapter) 
   cell->SetProperty("BackColor", 0x00FF00);
   cell->SetProperty("TopBorder", TOfficeValue::Struct("com.sun.star.table.BorderLine",
                                                       {{"Color", 0xFF0000}, {"OuterLineWidth", 20}}));
+  // A plain integer reaches a 16-bit parameter, an object the interface it is passed as.
+  auto other = text->Invoke("createTextCursor").AsObject();
+  other->Invoke("setString", {"Проверка"});
+  other->Invoke("gotoStart", {false});
+  EXPECT_TRUE(other->Invoke("goRight", {3, true}).AsBool());
+  EXPECT_EQ(other->Invoke("getString").AsString(), "Про");
   EXPECT_EQ(adapters(), before);
   // A name the set does not know goes to the adapter, which says what is wrong.
   try {
@@ -140,6 +146,7 @@ TEST(UnoOffice, AnObjectOnlyWrittenGetsItsPropertiesWithoutAnInvocationAdapter) 
   } catch (const EOfficeError& e) {
     EXPECT_NE(std::string(e.what()).find("NoSuchProperty"), std::string::npos) << e.what();
   }
+  EXPECT_THROW(other->Invoke("noSuchMethod"), EOfficeError);
   EXPECT_EQ(cell->GetProperty("VertOrient").AsInt(), 2);
   EXPECT_EQ(cell->GetProperty("BackColor").AsInteger(), 0x00FF00);
   EXPECT_EQ(cell->GetProperty("TopBorder").Member("Color").AsInteger(), 0xFF0000);

@@ -29,10 +29,14 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XSingleServiceFactory.hpp>
+#include <com/sun/star/lang/XTypeProvider.hpp>
 #include <com/sun/star/reflection/InvocationTargetException.hpp>
+#include <com/sun/star/reflection/ParamInfo.hpp>
+#include <com/sun/star/reflection/ParamMode.hpp>
 #include <com/sun/star/reflection/XIdlArray.hpp>
 #include <com/sun/star/reflection/XIdlClass.hpp>
 #include <com/sun/star/reflection/XIdlField2.hpp>
+#include <com/sun/star/reflection/XIdlMethod.hpp>
 #include <com/sun/star/reflection/XIdlReflection.hpp>
 #include <com/sun/star/reflection/theCoreReflection.hpp>
 #include <com/sun/star/script/Converter.hpp>
@@ -471,6 +475,10 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   // properties written through it (a property it lacks has no entry).
   std::map<std::string, bool> PropertySetKinds;
   std::map<std::string, std::map<std::string, css::uno::Type>> PropertyTypes;
+  // The interfaces of the objects of a kind, and the methods called on them
+  // without an invocation adapter (empty: the adapter is asked).
+  std::map<std::string, std::vector<Reference<css::reflection::XIdlClass>>> KindInterfaces;
+  std::map<std::string, std::map<std::string, Reference<css::reflection::XIdlMethod>>> DirectMethods;
   Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
     css::uno::Type t(type->getTypeClass(), type->getName());
     if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
@@ -497,6 +505,14 @@ class TUnoObject : public IOfficeObject {
     Sequence<Any> in(static_cast<sal_Int32>(args.size()));
     for (std::size_t i = 0; i < args.size(); ++i) in.getArray()[i] = bridge_->ToAny(args[i]);
     TOfficeValue result = bridge_->FromAny(bridge_->Guarded([&] {
+      // An object of a known kind that has not been called through an adapter
+      // yet is called through the method of its interface, found once for
+      // its kind here: the suite's invocation adapter (an introspection of
+      // the object) would cost more than the call.
+      if (!invocation_.is()) {
+        Any r;
+        if (InvokeDirectly(method, in, r)) return r;
+      }
       // Asking the suite's invocation adapter for a method the object lacks
       // ends the suite's process, so each method is looked up once first,
       // for each kind of object.
@@ -606,6 +622,71 @@ class TUnoObject : public IOfficeObject {
       if (!kind_.empty()) bridge_->MultiPropertyKinds[kind_] = multi_.is();
     }
     return multi_;
+  }
+
+  // The method of that name of the object's one interface that has it, its
+  // parameters all read only; empty when the kind is not known, the object
+  // does not list its interfaces, or none or several have such a method.
+  Reference<css::reflection::XIdlMethod> DirectMethod(const std::string& method) {
+    std::map<std::string, Reference<css::reflection::XIdlMethod>>& methods = bridge_->DirectMethods[kind_];
+    auto found = methods.find(method);
+    if (found != methods.end()) return found->second;
+    auto interfaces = bridge_->KindInterfaces.find(kind_);
+    if (interfaces == bridge_->KindInterfaces.end()) {
+      std::vector<Reference<css::reflection::XIdlClass>> classes;
+      const auto start = std::chrono::steady_clock::now();
+      Reference<css::lang::XTypeProvider> provider(object_, UNO_QUERY);
+      if (provider.is())
+        for (const css::uno::Type& type : provider->getTypes())
+          if (type.getTypeClass() == css::uno::TypeClass_INTERFACE)
+            if (Reference<css::reflection::XIdlClass> c = LocalUno().Reflection->forName(type.getTypeName()); c.is())
+              classes.push_back(c);
+      bridge_->Profiled("interfaces", start);
+      interfaces = bridge_->KindInterfaces.emplace(kind_, std::move(classes)).first;
+    }
+    Reference<css::reflection::XIdlMethod> chosen;
+    bool several = false;
+    for (const Reference<css::reflection::XIdlClass>& c : interfaces->second) {
+      Reference<css::reflection::XIdlMethod> m = c->getMethod(U(method));
+      if (!m.is()) continue;
+      // An interface inherited by several of the object's is one.
+      if (chosen.is() && m->getDeclaringClass()->getName() != chosen->getDeclaringClass()->getName()) several = true;
+      chosen = m;
+    }
+    if (several) chosen.clear();
+    if (chosen.is())
+      for (const css::reflection::ParamInfo& p : chosen->getParameterInfos())
+        if (p.aMode != css::reflection::ParamMode_IN) chosen.clear();
+    methods.emplace(method, chosen);
+    return chosen;
+  }
+
+  // Calls the method through its interface, the arguments converted to its
+  // parameters' types as the invocation adapter would convert them; false
+  // (nothing called) when there is no such one method for the kind, the
+  // arguments do not fit its parameters, or the call refuses them.
+  bool InvokeDirectly(const std::string& method, const Sequence<Any>& in, Any& result) {
+    if (kind_.empty()) return false;
+    if (generation_ != bridge_->Generation)
+      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    Reference<css::reflection::XIdlMethod> m = DirectMethod(method);
+    if (!m.is()) return false;
+    const Sequence<Reference<css::reflection::XIdlClass>> types = m->getParameterTypes();
+    if (types.getLength() != in.getLength()) return false;
+    Sequence<Any> args(in.getLength());
+    try {
+      for (sal_Int32 i = 0; i < in.getLength(); ++i) args.getArray()[i] = bridge_->ConvertTo(in[i], types[i]);
+    } catch (const css::uno::Exception&) {
+      return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      result = m->invoke(Any(object_), args);
+    } catch (const css::lang::IllegalArgumentException&) {
+      return false;  // refused before the call (the method's own errors come as InvocationTargetException)
+    }
+    bridge_->Profiled("invoke " + method, start);
+    return true;
   }
 
   // Writes a property through the object's property set, its value converted
