@@ -634,6 +634,7 @@ class TUnoObject : public IOfficeObject {
     auto interfaces = bridge_->KindInterfaces.find(kind_);
     if (interfaces == bridge_->KindInterfaces.end()) {
       std::vector<Reference<css::reflection::XIdlClass>> classes;
+      bridge_->Calls += 2;
       const auto start = std::chrono::steady_clock::now();
       Reference<css::lang::XTypeProvider> provider(object_, UNO_QUERY);
       if (provider.is())
@@ -702,6 +703,7 @@ class TUnoObject : public IOfficeObject {
       propertySetAsked_ = true;
       auto known = bridge_->PropertySetKinds.find(kind_);
       if (known != bridge_->PropertySetKinds.end() && !known->second) return false;
+      ++bridge_->Calls;
       const auto start = std::chrono::steady_clock::now();
       propertySet_.set(object_, UNO_QUERY);
       bridge_->Profiled("query property set", start);
@@ -712,6 +714,7 @@ class TUnoObject : public IOfficeObject {
     auto type = types.find(name);
     if (type == types.end()) {
       // A property the set does not list is kept as of no type.
+      bridge_->Calls += 3;
       const auto start = std::chrono::steady_clock::now();
       Reference<css::beans::XPropertySetInfo> info = propertySet_->getPropertySetInfo();
       css::uno::Type found;
