@@ -472,17 +472,19 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   // Whether objects of a kind take several properties in one call.
   std::map<std::string, bool> MultiPropertyKinds;
   // Whether objects of a kind have a property set, and the types of the
-  // properties written through it (a property it lacks has no entry).
+  // properties written through it (a property it lacks is of no type).
   std::map<std::string, bool> PropertySetKinds;
   std::map<std::string, std::map<std::string, css::uno::Type>> PropertyTypes;
   // The interfaces of the objects of a kind, and the methods called on them
   // without an invocation adapter (empty: the adapter is asked).
   std::map<std::string, std::vector<Reference<css::reflection::XIdlClass>>> KindInterfaces;
   std::map<std::string, std::map<std::string, Reference<css::reflection::XIdlMethod>>> DirectMethods;
-  Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
-    css::uno::Type t(type->getTypeClass(), type->getName());
+  Any ConvertTo(const Any& a, const css::uno::Type& t) {
     if (a.getValueType() == t || t.getTypeClass() == css::uno::TypeClass_ANY) return a;
     return LocalUno().Converter->convertTo(a, t);
+  }
+  Any ConvertTo(const Any& a, const Reference<css::reflection::XIdlClass>& type) {
+    return ConvertTo(a, css::uno::Type(type->getTypeClass(), type->getName()));
   }
   Reference<css::reflection::XIdlClass> Class(const std::string& typeName) {
     Reference<css::reflection::XIdlClass> c = LocalUno().Reflection->forName(U(typeName));
@@ -607,8 +609,7 @@ class TUnoObject : public IOfficeObject {
   // The object's multi-property set (empty when it has none), asked for once;
   // objects of a kind known to lack one are not asked.
   const Reference<css::beans::XMultiPropertySet>& MultiPropertySet() {
-    if (generation_ != bridge_->Generation)
-      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    RequireCurrent();
     if (!multiAsked_) {
       multiAsked_ = true;
       auto known = kind_.empty() ? bridge_->MultiPropertyKinds.end() : bridge_->MultiPropertyKinds.find(kind_);
@@ -668,8 +669,7 @@ class TUnoObject : public IOfficeObject {
   // arguments do not fit its parameters, or the call refuses them.
   bool InvokeDirectly(const std::string& method, const Sequence<Any>& in, Any& result) {
     if (kind_.empty()) return false;
-    if (generation_ != bridge_->Generation)
-      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    RequireCurrent();
     Reference<css::reflection::XIdlMethod> m = DirectMethod(method);
     if (!m.is()) return false;
     const Sequence<Reference<css::reflection::XIdlClass>> types = m->getParameterTypes();
@@ -697,8 +697,7 @@ class TUnoObject : public IOfficeObject {
   // the set refuses the value (the adapter then writes it, or says why not).
   bool SetDirectly(const std::string& name, const Any& value) {
     if (kind_.empty()) return false;
-    if (generation_ != bridge_->Generation)
-      throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+    RequireCurrent();
     if (!propertySetAsked_) {
       propertySetAsked_ = true;
       auto known = bridge_->PropertySetKinds.find(kind_);
@@ -723,13 +722,11 @@ class TUnoObject : public IOfficeObject {
       bridge_->Profiled("property type", start);
     }
     if (type->second.getTypeClass() == css::uno::TypeClass_VOID) return false;
-    Any converted = value;
-    if (value.getValueType() != type->second && type->second.getTypeClass() != css::uno::TypeClass_ANY) {
-      try {
-        converted = LocalUno().Converter->convertTo(value, type->second);
-      } catch (const css::uno::Exception&) {
-        return false;
-      }
+    Any converted;
+    try {
+      converted = bridge_->ConvertTo(value, type->second);
+    } catch (const css::uno::Exception&) {
+      return false;
     }
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -745,9 +742,14 @@ class TUnoObject : public IOfficeObject {
     return true;
   }
 
-  const Reference<css::script::XInvocation2>& Invocation() {
+  // An object of a suite that was started again is gone.
+  void RequireCurrent() const {
     if (generation_ != bridge_->Generation)
       throw EOfficeError("Объект офисного пакета недоступен: пакет был перезапущен.");
+  }
+
+  const Reference<css::script::XInvocation2>& Invocation() {
+    RequireCurrent();
     if (!invocation_.is()) {
       Sequence<Any> args(1);
       args.getArray()[0] <<= object_;
