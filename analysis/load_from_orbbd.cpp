@@ -357,6 +357,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // detectors run; nothing else reads the files until the loop ends.
   StartReadAhead();
   StartTonalStage();
+  if (fSettings.Limits.TypeWagon != 100) StartSAUTFiles();
   struct TStopReadAhead {
     std::unique_ptr<TORBBlockReadAhead>& Ahead;
     std::unique_ptr<TPageMapper>& Pages;

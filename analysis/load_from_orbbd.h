@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -226,6 +227,10 @@ class TStreamORBBD {
   void CollectMagnet();
   void CalcRealLengths();
   void BindTGToRCs();
+  // The trip's SAUT files, read on a thread of their own while the blocks
+  // load (StartSAUTFiles), and the points made of them (LoadSAUTPoints: the
+  // files read here when they were not read ahead).
+  void StartSAUTFiles();
   void LoadSAUTPoints();
   void PlaceSAUTPointsAtStations();
   std::string OrdText(double Ordinate, const char* Kind) const;
@@ -264,6 +269,7 @@ class TStreamORBBD {
   std::unique_ptr<TORBBlockReadAhead> fReadAhead;
   // While the entries load: the lists' room mapped in ahead of the loop.
   std::unique_ptr<TPageMapper> fPages;
+  std::future<std::unique_ptr<c_SautFinder>> fSautFiles;
   // While the entries load: the tonal trackers run on a stage of their own,
   // each block's tonal results at their places taken when the block was
   // read (each entry waits for them at its end). Null: they run here.

@@ -2,6 +2,11 @@
 // their entries and placed on the route.
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "analysis/load_from_orbbd.h"
 #include "analysis/saut_rdr.h"
@@ -83,28 +88,54 @@ TSAUT SAUTPointOfFile(const TSAUTPointFile& f, const TAltitudeSignal& k) {
   return s;
 }
 
+namespace {
+// The SAUT files beside the trip's first recording file.
+std::string FirstRecordingFile(const TInfoDB& Trip) {
+  return (std::filesystem::path(Trip.PathFile) / StoredFileStem(Trip.ArrObj.front().RawFileName)).string() + ".orb";
+}
+}  // namespace
+
+void TStreamORBBD::StartSAUTFiles() {
+  fSautFiles = {};
+  if (fTrip->Count <= 0) return;
+  try {
+    fSautFiles = std::async(std::launch::async, [first = FirstRecordingFile(*fTrip)] {
+      return std::make_unique<c_SautFinder>(first);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the files are read when the points are made.
+  }
+}
+
 void TStreamORBBD::LoadSAUTPoints() {
+  // The files read ahead are waited for (and what reading them threw is
+  // raised) before anything else: the reading never outlives the load.
+  std::unique_ptr<c_SautFinder> ahead = fSautFiles.valid() ? fSautFiles.get() : nullptr;
   fTrip->AllSAUT.clear();
   if (fTrip->Count <= 0) return;
-  const std::string first =
-      (std::filesystem::path(fTrip->PathFile) / StoredFileStem(fTrip->ArrObj.front().RawFileName)).string() + ".orb";
-  c_SautFinder finder(first);
+  if (!ahead) ahead = std::make_unique<c_SautFinder>(FirstRecordingFile(*fTrip));
+  const c_SautFinder& finder = *ahead;
   for (const std::string& r : finder.Rejected()) Note("Файл САУТ пропущен: " + r);
+  // Each entry's recording file as a point names it, once for all points.
+  std::vector<std::string> entryNames(static_cast<std::size_t>(fTrip->Count));
+  for (std::size_t e = 0; e < entryNames.size(); ++e)
+    entryNames[e] = Utf8Left(StoredFileStem(fTrip->ArrObj[e].RawFileName), 31);
   for (int n = 0; n < finder.FileCount(); ++n) {
     const TSautFile& file = *finder.GetReader(n);
     TSAUT s = SAUTPointOfFile(file.Point, fMainSet.AltitudeParams.Koef);
     const std::string stored = file.Point.Header.FileName;
+    const std::string storedStem = StoredFileStem(stored);
     for (int e = 0; e < fTrip->Count; ++e) {
       const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(e)];
       const TData& d = fTrip->Data[static_cast<std::size_t>(e)];
       bool match = fTrip->Count == 1;
       if (!match && !d.RouteBreak) {
-        const std::string name = Utf8Left(StoredFileStem(a.RawFileName), 31);
+        const std::string& name = entryNames[static_cast<std::size_t>(e)];
         const double ks = d.distPerCount;
         const std::int64_t offset = ks > 0 ? RoundHalfEven(fWagon->OffsetKPI() / ks) : 0;
         const std::int64_t count = offset + static_cast<std::int64_t>(file.Point.Inf.ImpDP);
         const std::int64_t lo = e > 0 ? fTrip->ArrObj[static_cast<std::size_t>(e - 1)].RawFileBlockEndSample : 0;
-        match = (stored == name || StoredFileStem(stored) == name) && lo <= count && count <= a.RawFileBlockEndSample;
+        match = (stored == name || storedStem == name) && lo <= count && count <= a.RawFileBlockEndSample;
       }
       if (!match) continue;
       TData& dm = fTrip->Data[static_cast<std::size_t>(e)];

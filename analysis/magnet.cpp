@@ -1,6 +1,11 @@
 #include "analysis/magnet.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/exception.h"
 
@@ -40,6 +45,23 @@ void TMinMaxDecimator::Add(const TPointDMP& aPoint, const IRouteDrawer* Route) {
   if (++fFill == fWindowSize) EndWindow();
 }
 
+std::size_t TMinMaxDecimator::CountWithin(const float* Magn, std::size_t Count) {
+  if (fWindowSize == 0 || fFill == 0) return 0;
+  const std::size_t most = std::min(Count, fWindowSize - fFill - 1);
+  const float mx = fMax.Point.Magn, mn = fMin.Point.Magn;
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  const __m128 vmx = _mm_set1_ps(mx), vmn = _mm_set1_ps(mn);
+  for (; n + 4 <= most; n += 4) {
+    const __m128 v = _mm_loadu_ps(Magn + n);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(v, vmx), _mm_cmplt_ps(v, vmn))) != 0) break;
+  }
+#endif
+  while (n < most && !(Magn[n] > mx) && !(Magn[n] < mn)) ++n;
+  fFill += n;
+  return n;
+}
+
 void TMinMaxDecimator::EndWindow() {
   fFill = 0;
   const TPointDMP mx = fMax.Placed(), mn = fMin.Placed();
@@ -66,47 +88,84 @@ void TDMPDetector::Reset() {
   fLeft.Reset();
 }
 
+namespace {
+
+// A sensor's axis in mT: the ADC count from its zero at 2048, scaled in
+// double and then rounded to float.
+float Axis(std::uint16_t Adc, double K) { return static_cast<float>((static_cast<int>(Adc) - 2048) * K); }
+
+// The field's magnitude at each of a sensor's Count points, |(x, y, z)| in
+// float, as Axis and the sum of the squares in that order give it; four
+// points at a time where the processor has SSE2 (the same roundings: the
+// scaling in double, each product and sum in float, a rounded square root).
+void Magnitudes(const std::uint16_t* X, const std::uint16_t* Y, const std::uint16_t* Z, std::int32_t Count,
+                double K, float* Magn) {
+  std::int32_t p = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), offset = _mm_set1_epi32(2048);
+  const __m128d k = _mm_set1_pd(K);
+  auto axis4 = [&](const std::uint16_t* A) {
+    const __m128i counts = _mm_sub_epi32(
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(A)), zero), offset);
+    const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(counts), k));
+    const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(counts, 0x4E)), k));
+    return _mm_movelh_ps(lo, hi);
+  };
+  for (; p + 4 <= Count; p += 4) {
+    const __m128 x = axis4(X + p), y = axis4(Y + p), z = axis4(Z + p);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    _mm_storeu_ps(Magn + p, _mm_sqrt_ps(sum));
+  }
+#endif
+  for (; p < Count; ++p) {
+    const float x = Axis(X[p], K), y = Axis(Y[p], K), z = Axis(Z[p], K);
+    Magn[p] = std::sqrt(x * x + y * y + z * z);
+  }
+}
+
+}  // namespace
+
 void TDMPDetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& SYN, bool /*Live*/,
                            const t_geoparams& /*GEO*/, const t_dsp2term_disp* /*Disp*/) {
   // The count comes from the file: never more than the block holds.
   const std::int32_t count = std::min<std::int32_t>(SYN.DMPCount, kDMPMaxPoints);
   if (count < 1) return;
   const double k = fKoefmT;
-  auto axis = [k](std::uint16_t adc) { return static_cast<float>((static_cast<int>(adc) - 2048) * k); };
+  // Both rails' magnitudes first, for the whole block: most points are no
+  // extreme of their window, and only the magnitude of those is needed.
+  float magnR[kDMPMaxPoints], magnL[kDMPMaxPoints];
+  Magnitudes(SYN.ADC1[0], SYN.ADC2[0], SYN.ADC3[0], count, k, magnR);
+  Magnitudes(SYN.ADC1[1], SYN.ADC2[1], SYN.ADC3[1], count, k, magnL);
   const std::int32_t placed = RailWagon ? RailWagon->DMPCount() : 0;
   const IRouteDrawer* route = RailWagon ? RailWagon->Route() : nullptr;
-  TPointDMP place;
-  for (std::int32_t p = 0; p < count; ++p) {
-    const float rx = axis(SYN.ADC1[0][p]), ry = axis(SYN.ADC2[0][p]), rz = axis(SYN.ADC3[0][p]);
-    const float lx = axis(SYN.ADC1[1][p]), ly = axis(SYN.ADC2[1][p]), lz = axis(SYN.ADC3[1][p]);
-    const float rm = std::sqrt(rx * rx + ry * ry + rz * rz), lm = std::sqrt(lx * lx + ly * ly + lz * lz);
-    // Both rails' points stand at the same place, worked out once for
-    // the rail that keeps the point (most are no extreme of their window).
-    bool placeMade = false;
-    auto at = [&](float X, float Y, float Z, float Magn) {
-      if (!placeMade) {
-        place = TPointDMP{};
-        if (RailWagon && p < placed) {
-          place.Time = RailWagon->Time();
-          place.Samples = RailWagon->GetDMPSample(p);
-          place.Distance = RailWagon->DMPPointRouteDistance(p);
-          place.FileIndex = RailWagon->FileIndex();
-          place.BlockIndex = RailWagon->BlockIndex();
-        }
-        placeMade = true;
-      }
-      TPointDMP q = place;
-      q.MagnX = X;
-      q.MagnY = Y;
-      q.MagnZ = Z;
-      q.Magn = Magn;
-      return q;
-    };
-    // A point the wagon places gets its ordinate on the route when it is kept.
-    const IRouteDrawer* placedOn = p < placed ? route : nullptr;
-    fRight.AddMade(rm, [&] { return at(rx, ry, rz, rm); }, placedOn);
-    fLeft.AddMade(lm, [&] { return at(lx, ly, lz, lm); }, placedOn);
-  }
+  // Point p of a coil: its place, as the wagon has it, and its field.
+  auto pointAt = [&](std::int32_t p, int Coil, float Magn) {
+    TPointDMP q;
+    if (RailWagon && p < placed) {
+      q.Time = RailWagon->Time();
+      q.Samples = RailWagon->GetDMPSample(p);
+      q.Distance = RailWagon->DMPPointRouteDistance(p);
+      q.FileIndex = RailWagon->FileIndex();
+      q.BlockIndex = RailWagon->BlockIndex();
+    }
+    q.MagnX = Axis(SYN.ADC1[Coil][p], k);
+    q.MagnY = Axis(SYN.ADC2[Coil][p], k);
+    q.MagnZ = Axis(SYN.ADC3[Coil][p], k);
+    q.Magn = Magn;
+    return q;
+  };
+  // Each rail's points in turn (each rail has a list of its own): the runs
+  // of points within their window's extremes are only counted; a point the
+  // wagon places gets its ordinate on the route when it is kept.
+  auto rail = [&](TMinMaxDecimator& Rail, const float* Magn, int Coil) {
+    for (std::int32_t p = 0; p < count; ++p) {
+      p += static_cast<std::int32_t>(Rail.CountWithin(Magn + p, static_cast<std::size_t>(count - p)));
+      if (p >= count) break;
+      Rail.AddMade(Magn[p], [&] { return pointAt(p, Coil, Magn[p]); }, p < placed ? route : nullptr);
+    }
+  };
+  rail(fRight, magnR, 0);
+  rail(fLeft, magnL, 1);
 }
 
 void TGEODetector::Process(const t_dsp2term_save& /*DSP*/, const t_syn2host& /*SYN*/, bool /*Live*/,

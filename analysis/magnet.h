@@ -42,6 +42,10 @@ class TMinMaxDecimator {
     }
     if (++fFill == fWindowSize) EndWindow();
   }
+  // Of the next Count magnitudes, how many in a row Add would only count
+  // (a window has begun, and none of them is beyond its extremes so far),
+  // short of the one that ends the window; those are counted here.
+  std::size_t CountWithin(const float* Magn, std::size_t Count);
   // Empties the output list; a half-filled window is kept.
   void Reset() { fPoints.clear(); }
   std::int32_t DecimKoeff() const { return fDecimKoeff; }

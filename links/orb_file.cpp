@@ -202,77 +202,60 @@ void TORBFileStream::BuildIndexes() {
     sample = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
   };
   // A long file's heads are one small read a block, tens of thousands of
-  // them: they are read in batches (below), or where the system reads no
-  // batches on a few threads at once (through the descriptor, which any
-  // thread may read), each a part of the file, and worked through
-  // in order below. A part stops at a read that fails; the first failure in
-  // the file's order is raised once the blocks before it have been worked
-  // through.
+  // them: they are read ahead, a long file in parts on a few threads at once
+  // (through the descriptor, which any thread may read), each part in
+  // batches where the system takes many reads at once, else one read a
+  // head, and worked through in order below. A head a batch did not read
+  // whole is read again alone, which raises what went wrong with it; a part
+  // stops at a read that fails, and the first failure in the file's order is
+  // raised once the blocks before it have been worked through.
   std::vector<std::uint32_t> sigs, samples;
-  bool batched = false;
   std::int64_t failedAt = fCount;
   std::exception_ptr failure;
-  bool parallel = withSample && !fMapping && fCount >= kBatchHeadsBlocks;
-  if (parallel) {
-    // Where the system takes many reads at once, the heads are read so, in
-    // batches, on this thread; a head the batch did not read whole is read
-    // again alone, which raises what went wrong with it.
-    TBatchReader reader(static_cast<unsigned>(kHeadsBatch));
-    if (reader.Batched()) {
-      sigs.resize(static_cast<std::size_t>(fCount));
-      samples.resize(static_cast<std::size_t>(fCount));
-      std::vector<std::uint8_t> heads(static_cast<std::size_t>(kHeadsBatch) * kHead);
-      std::vector<TBatchReader::TRead> reads(static_cast<std::size_t>(kHeadsBatch));
-      for (std::int64_t from = 0; from < fCount && failedAt == fCount; from += kHeadsBatch) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kHeadsBatch, fCount - from));
-        for (std::size_t j = 0; j < n; ++j) {
-          TBatchReader::TRead& r = reads[j];
-          r.Fd = fFile.Get();
-          r.Offset = BlockNumberToOffset(from + static_cast<std::int64_t>(j));
-          r.Parts[0] = {heads.data() + j * kHead, kHead};
-          r.Count = 1;
-        }
-        reader.Run(reads.data(), n);
-        for (std::size_t j = 0; j < n; ++j) {
-          const std::int64_t i = from + static_cast<std::int64_t>(j);
-          const std::span<const std::uint8_t> bytes(heads.data() + j * kHead, kHead);
-          try {
-            if (reads[j].Got == static_cast<std::int64_t>(kHead)) {
-              sigs[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, 0);
-              samples[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
-            } else {
-              readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
-            }
-          } catch (...) {
-            failedAt = i;
-            failure = std::current_exception();
-            break;
-          }
-        }
-      }
-      parallel = false;
-      batched = true;
-    } else {
-      parallel = fCount >= 2 * kParallelHeadsBlocks;
-    }
-  }
-  if (parallel) {
-    const std::int64_t parts = std::min(kHeadReaders, fCount / kParallelHeadsBlocks);
-    const std::int64_t per = (fCount + parts - 1) / parts;
+  const bool ahead = withSample && !fMapping && fCount >= kBatchHeadsBlocks;
+  if (ahead) {
     sigs.resize(static_cast<std::size_t>(fCount));
     samples.resize(static_cast<std::size_t>(fCount));
+    const std::int64_t parts =
+        fCount >= 2 * kParallelHeadsBlocks ? std::min(kHeadReaders, fCount / kParallelHeadsBlocks) : 1;
+    const std::int64_t per = (fCount + parts - 1) / parts;
     std::vector<std::int64_t> partFailedAt(static_cast<std::size_t>(parts), fCount);
     std::vector<std::exception_ptr> partFailure(static_cast<std::size_t>(parts));
     auto readPart = [&](std::int64_t part) {
-      const std::int64_t end = std::min(fCount, (part + 1) * per);
-      for (std::int64_t i = part * per; i < end; ++i) {
-        try {
-          readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
-        } catch (...) {
-          partFailedAt[static_cast<std::size_t>(part)] = i;
-          partFailure[static_cast<std::size_t>(part)] = std::current_exception();
-          return;
+      const std::int64_t begin = part * per, end = std::min(fCount, (part + 1) * per);
+      std::int64_t i = begin;
+      try {
+        TBatchReader reader(static_cast<unsigned>(kHeadsBatch));
+        if (reader.Batched()) {
+          std::vector<std::uint8_t> heads(static_cast<std::size_t>(kHeadsBatch) * kHead);
+          std::vector<TBatchReader::TRead> reads(static_cast<std::size_t>(kHeadsBatch));
+          for (std::int64_t from = begin; from < end; from += kHeadsBatch) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(kHeadsBatch, end - from));
+            for (std::size_t j = 0; j < n; ++j) {
+              TBatchReader::TRead& r = reads[j];
+              r.Fd = fFile.Get();
+              r.Offset = BlockNumberToOffset(from + static_cast<std::int64_t>(j));
+              r.Parts[0] = {heads.data() + j * kHead, kHead};
+              r.Count = 1;
+            }
+            reader.Run(reads.data(), n);
+            for (std::size_t j = 0; j < n; ++j) {
+              i = from + static_cast<std::int64_t>(j);
+              const std::span<const std::uint8_t> bytes(heads.data() + j * kHead, kHead);
+              if (reads[j].Got == static_cast<std::int64_t>(kHead)) {
+                sigs[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, 0);
+                samples[static_cast<std::size_t>(i)] = GetLE<std::uint32_t>(bytes, kSampleCounterOffset);
+              } else {
+                readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
+              }
+            }
+          }
+        } else {
+          for (; i < end; ++i) readHead(i, sigs[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i)]);
         }
+      } catch (...) {
+        partFailedAt[static_cast<std::size_t>(part)] = i;
+        partFailure[static_cast<std::size_t>(part)] = std::current_exception();
       }
     };
     std::vector<std::thread> readers;
@@ -297,7 +280,7 @@ void TORBFileStream::BuildIndexes() {
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
-    if (parallel || batched) {
+    if (ahead) {
       if (i == failedAt) std::rethrow_exception(failure);
       sig = sigs[static_cast<std::size_t>(i)];
       sample = samples[static_cast<std::size_t>(i)];

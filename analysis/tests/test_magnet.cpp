@@ -2,6 +2,7 @@
 // samples, a synthesised magnetised spot, and the biquad section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -14,24 +15,33 @@ namespace {
 
 std::vector<std::pair<float, float>> Decimate(int n, std::initializer_list<float> magns,
                                               std::initializer_list<float> dists = {}) {
-  // Each point also to a decimator that makes the points it may keep only:
-  // the two keep the same.
-  TMinMaxDecimator d(n), made(n);
-  std::vector<float> ds(dists);
-  int k = 0;
-  for (float m : magns) {
+  // Each point also to a decimator that makes the points it may keep only,
+  // and to one that passes over the runs CountWithin counts: all three
+  // keep the same.
+  TMinMaxDecimator d(n), made(n), runs(n);
+  std::vector<float> ds(dists), ms(magns);
+  auto point = [&](std::size_t k) {
     TPointDMP p;
-    p.Magn = m;
-    p.Distance = ds.empty() ? static_cast<float>(k) : ds[static_cast<std::size_t>(k)];
-    d.Add(p);
-    made.AddMade(m, [&] { return p; });
-    ++k;
+    p.Magn = ms[k];
+    p.Distance = ds.empty() ? static_cast<float>(k) : ds[k];
+    return p;
+  };
+  for (std::size_t k = 0; k < ms.size(); ++k) {
+    d.Add(point(k));
+    made.AddMade(ms[k], [&] { return point(k); });
   }
-  std::vector<std::pair<float, float>> out, madeOut;  // (distance, magnitude)
-  for (const TPointDMP& p : d.Points()) out.emplace_back(p.Distance, p.Magn);
-  for (const TPointDMP& p : made.Points()) madeOut.emplace_back(p.Distance, p.Magn);
-  EXPECT_EQ(madeOut, out);
-  return out;
+  for (std::size_t k = 0; k < ms.size(); ++k) {
+    k += runs.CountWithin(ms.data() + k, ms.size() - k);
+    if (k < ms.size()) runs.AddMade(ms[k], [&] { return point(k); });
+  }
+  auto of = [](const TMinMaxDecimator& D) {
+    std::vector<std::pair<float, float>> out;  // (distance, magnitude)
+    for (const TPointDMP& p : D.Points()) out.emplace_back(p.Distance, p.Magn);
+    return out;
+  };
+  EXPECT_EQ(of(made), of(d));
+  EXPECT_EQ(of(runs), of(d));
+  return of(d);
 }
 
 using Out = std::vector<std::pair<float, float>>;
@@ -71,6 +81,42 @@ TEST(MinMaxDecimator, PointsThatAreNoExtremeAreNotMade) {
     EXPECT_EQ(made.Point(i).Magn, d.Point(i).Magn) << i;
   }
   EXPECT_LT(making, 10000 / 4);
+}
+
+TEST(MinMaxDecimator, RunsWithinTheExtremesAreCountedUpToTheWindowsLastPoint) {
+  // Noise over windows of several lengths, the runs passed over in pieces
+  // of several lengths (a window ending within a piece, or after it).
+  for (int n : {1, 2, 3, 7, 50}) {
+    for (std::size_t piece : {1u, 3u, 4u, 13u, 560u}) {
+      SCOPED_TRACE(testing::Message() << "window " << 2 * n << ", piece " << piece);
+      TMinMaxDecimator d(n), runs(n);
+      std::vector<float> ms(3000);
+      std::uint32_t noise = 777;
+      for (float& m : ms) {
+        noise = noise * 1664525u + 1013904223u;
+        m = static_cast<float>((noise >> 8) % 64);  // equal values too
+      }
+      auto point = [&](std::size_t k) {
+        TPointDMP p;
+        p.Magn = ms[k];
+        p.Distance = static_cast<float>(k);
+        return p;
+      };
+      for (std::size_t k = 0; k < ms.size(); ++k) d.Add(point(k));
+      for (std::size_t from = 0; from < ms.size(); from += piece) {
+        const std::size_t to = std::min(ms.size(), from + piece);
+        for (std::size_t k = from; k < to; ++k) {
+          k += runs.CountWithin(ms.data() + k, to - k);
+          if (k < to) runs.AddMade(ms[k], [&] { return point(k); });
+        }
+      }
+      ASSERT_EQ(runs.DMPPointsCount(), d.DMPPointsCount());
+      for (std::size_t i = 0; i < d.DMPPointsCount(); ++i) {
+        EXPECT_EQ(runs.Point(i).Distance, d.Point(i).Distance) << i;
+        EXPECT_EQ(runs.Point(i).Magn, d.Point(i).Magn) << i;
+      }
+    }
+  }
 }
 
 TEST(MinMaxDecimator, ResetKeepsTheHalfFilledWindow) {
@@ -126,6 +172,39 @@ TEST(DMPDetector, ScaleAndCountOfTheSensorSamples) {
   EXPECT_EQ(det.DMPPointsLCount(), 0u);
   det.SetDecimKoeff(-3);
   EXPECT_EQ(det.DecimKoeff(), 1);
+}
+
+TEST(DMPDetector, EveryPointsFieldIsTheSensorsScaledAxesAndTheirMagnitude) {
+  // Every point kept (no decimation), of a count that is no multiple of the
+  // points worked at a time: each as the scalar formula gives it, bit for bit.
+  TDMPDetector det;
+  det.SetDecimKoeff(1);
+  auto dsp = std::make_unique<t_dsp2term_save>();
+  auto syn = std::make_unique<t_syn2host>();
+  t_geoparams geo{};
+  std::uint32_t noise = 99;
+  for (int s = 0; s < kCoils; ++s)
+    for (int p = 0; p < kDMPMaxPoints; ++p)
+      for (std::uint16_t* a : {&syn->ADC1[s][p], &syn->ADC2[s][p], &syn->ADC3[s][p]}) {
+        noise = noise * 1664525u + 1013904223u;
+        *a = static_cast<std::uint16_t>((noise >> 12) % 4096);
+      }
+  det.SetKoefDMPGs(0.024420025f);
+  const double k = 0.024420025f / 10.0f;
+  syn->DMPCount = kDMPMaxPoints - 1;
+  det.PutData(*dsp, *syn, geo);
+  auto axis = [&](std::uint16_t adc) { return static_cast<float>((static_cast<int>(adc) - 2048) * k); };
+  for (int s = 0; s < kCoils; ++s) {
+    ASSERT_EQ((s == 0 ? det.DMPPointsRCount() : det.DMPPointsLCount()), static_cast<std::size_t>(kDMPMaxPoints - 1));
+    for (int p = 0; p < kDMPMaxPoints - 1; ++p) {
+      const TPointDMP& q = s == 0 ? det.GetDMPPointR(static_cast<std::size_t>(p)) : det.GetDMPPointL(static_cast<std::size_t>(p));
+      const float x = axis(syn->ADC1[s][p]), y = axis(syn->ADC2[s][p]), z = axis(syn->ADC3[s][p]);
+      EXPECT_EQ(q.MagnX, x);
+      EXPECT_EQ(q.MagnY, y);
+      EXPECT_EQ(q.MagnZ, z);
+      EXPECT_EQ(q.Magn, std::sqrt(x * x + y * y + z * z)) << s << " " << p;
+    }
+  }
 }
 
 TEST(DMPDetector, SynthesisedSpotIsFoundAtItsPlace) {
