@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "model/geo_operations.h"
@@ -36,10 +37,23 @@ bool IsAsciiText(std::string_view s) {
   return true;
 }
 
+// A hash that ASCII letter case does not change: bit 5 of every byte is
+// left out, the first and the last eight bytes and the length taken in.
 std::uint32_t AsciiFoldedHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiUpperChar(c))) * 16777619u;
-  return h;
+  constexpr std::uint64_t kCase = 0xDFDFDFDFDFDFDFDFull;
+  std::uint64_t a = 0, b = 0;
+  if (s.size() >= 8) {
+    std::memcpy(&a, s.data(), 8);
+    std::memcpy(&b, s.data() + s.size() - 8, 8);
+  } else if (!s.empty()) {
+    std::memcpy(&a, s.data(), s.size());
+  }
+  std::uint64_t h = (a & kCase) * 0x9E3779B97F4A7C15ull;
+  h ^= (b & kCase) + s.size();
+  h *= 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  h *= 0x165667B19E3779F9ull;
+  return static_cast<std::uint32_t>(h >> 32);
 }
 
 }  // namespace
@@ -60,6 +74,7 @@ TParamsReader::TParamsReader(std::string_view ParamsList) {
   while (p < n && blank(t[p])) ++p;
   while (p < n) {
     const std::size_t begin = text_.size();
+    std::size_t eq = std::string_view::npos;  // the first '=' of the item, from its start
     if (t[p] == kParamsQuote) {
       std::size_t i = p + 1;
       p = n;
@@ -77,15 +92,17 @@ TParamsReader::TParamsReader(std::string_view ParamsList) {
         p = i + 1;
         break;
       }
+      eq = std::string_view(text_).substr(begin).find('=');
     } else {
       std::size_t b = p;
-      while (p < n && t[p] != kParamsDelimiter && static_cast<unsigned char>(t[p]) > ' ') ++p;
+      for (; p < n && t[p] != kParamsDelimiter && static_cast<unsigned char>(t[p]) > ' '; ++p)
+        if (t[p] == '=' && eq == std::string_view::npos) eq = p - b;
       text_.append(t.substr(b, p - b));
     }
-    AddItem(begin);
+    AddItem(begin, eq);
     while (p < n && blank(t[p])) ++p;
     if (p < n && t[p] == kParamsDelimiter) {
-      if (p + 1 == n) AddItem(text_.size());
+      if (p + 1 == n) AddItem(text_.size(), std::string_view::npos);
       do {
         ++p;
       } while (p < n && blank(t[p]));
@@ -117,12 +134,11 @@ TParamsReader::TParamsReader(std::string_view ParamsList) {
   }
 }
 
-void TParamsReader::AddItem(std::size_t begin) {
+void TParamsReader::AddItem(std::size_t begin, std::size_t eq) {
   Item item;
   item.begin = begin;
   item.size = text_.size() - begin;
   std::string_view s = std::string_view(text_).substr(begin);
-  std::size_t eq = s.find('=');
   if (eq == std::string_view::npos) {
     item.nameLength = kNoName;
   } else {

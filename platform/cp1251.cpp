@@ -151,30 +151,11 @@ int CodePointToCp1251(char32_t cp) {
   return b ? b : -1;
 }
 
-std::string Utf8ToCp1251(std::string_view utf8) {
-  // One byte for every character, and a character takes at least one byte.
-  std::string out(utf8.size(), '\0');
-  char* o = out.data();
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    auto c = static_cast<unsigned char>(utf8[pos]);
-    if (c < 0x80) {
-      *o++ = static_cast<char>(c);
-      ++pos;
-      continue;
-    }
-    int b = CodePointToCp1251(Utf8Next(utf8, pos));
-    *o++ = b < 0 ? '?' : static_cast<char>(b);
-  }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
-}
-
 namespace {
 
-// The length of the ASCII run at the start of s, eight bytes at a time.
-std::size_t AsciiPrefix(std::string_view s) {
-  std::size_t i = 0;
+// The end of the ASCII run of s that starts at from, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view s, std::size_t from) {
+  std::size_t i = from;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
@@ -186,29 +167,49 @@ std::size_t AsciiPrefix(std::string_view s) {
 
 }  // namespace
 
+std::string Utf8ToCp1251(std::string_view utf8) {
+  // One byte for every character, and a character takes at least one byte.
+  std::string out(utf8.size(), '\0');
+  char* o = out.data();
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t ascii = AsciiRunEnd(utf8, pos);
+    if (ascii > pos) {
+      std::memcpy(o, utf8.data() + pos, ascii - pos);
+      o += ascii - pos;
+      pos = ascii;
+      if (pos == utf8.size()) break;
+    }
+    int b = CodePointToCp1251(Utf8Next(utf8, pos));
+    *o++ = b < 0 ? '?' : static_cast<char>(b);
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
 void Cp1251AppendUtf8(std::string& out, std::string_view cp1251) {
-  const std::size_t ascii = AsciiPrefix(cp1251);
-  if (ascii == cp1251.size()) {
+  std::size_t pos = AsciiRunEnd(cp1251, 0);
+  if (pos == cp1251.size()) {
     out.append(cp1251);
     return;
   }
   const auto& forms = Utf8Forms();
-  std::size_t n = ascii;
-  for (std::size_t i = ascii; i < cp1251.size(); ++i) n += forms[static_cast<unsigned char>(cp1251[i])].len;
+  std::size_t n = pos;
+  for (std::size_t i = pos; i < cp1251.size(); ++i) n += forms[static_cast<unsigned char>(cp1251[i])].len;
   const std::size_t at = out.size();
   out.resize(at + n);
   char* o = out.data() + at;
-  std::memcpy(o, cp1251.data(), ascii);
-  o += ascii;
-  for (std::size_t i = ascii; i < cp1251.size(); ++i) {
-    const char c = cp1251[i];
-    const Utf8Form& f = forms[static_cast<unsigned char>(c)];
-    if (f.len == 1) {
-      *o++ = c;
-    } else {
-      std::memcpy(o, f.bytes, f.len);
-      o += f.len;
-    }
+  std::memcpy(o, cp1251.data(), pos);
+  o += pos;
+  while (pos < cp1251.size()) {
+    const Utf8Form& f = forms[static_cast<unsigned char>(cp1251[pos])];
+    std::memcpy(o, f.bytes, f.len);
+    o += f.len;
+    ++pos;
+    const std::size_t ascii = AsciiRunEnd(cp1251, pos);
+    std::memcpy(o, cp1251.data() + pos, ascii - pos);
+    o += ascii - pos;
+    pos = ascii;
   }
 }
 
