@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "model/geo_operations.h"
@@ -28,31 +29,181 @@ constexpr int kMaxChainLength = 64;
 
 // --- parameter lists ---
 
-TParamsReader::TParamsReader(std::string_view ParamsList) {
-  list_.Delimiter = kParamsDelimiter;
-  list_.QuoteChar = kParamsQuote;
-  list_.SetDelimitedText(ParamsList);
+namespace {
+
+bool IsAsciiText(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
-std::int32_t TParamsReader::Int(std::string_view Key) const { return StrToIntDef(Str(Key), 0); }
+// A hash that ASCII letter case does not change: bit 5 of every byte is
+// left out, the first and the last eight bytes and the length taken in.
+std::uint32_t AsciiFoldedHash(std::string_view s) {
+  constexpr std::uint64_t kCase = 0xDFDFDFDFDFDFDFDFull;
+  std::uint64_t a = 0, b = 0;
+  if (s.size() >= 8) {
+    std::memcpy(&a, s.data(), 8);
+    std::memcpy(&b, s.data() + s.size() - 8, 8);
+  } else if (!s.empty()) {
+    std::memcpy(&a, s.data(), s.size());
+  }
+  std::uint64_t h = (a & kCase) * 0x9E3779B97F4A7C15ull;
+  h ^= (b & kCase) + s.size();
+  h *= 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  h *= 0x165667B19E3779F9ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+}  // namespace
+
+// The items as TStringList::SetDelimitedText splits the list with delimiter
+// ';' and quote '"': leading codes 1..32 skipped, an unquoted item ending at
+// the delimiter or a code of 32 or below, a quoted one at its closing quote
+// (doubled quotes inside made single), a delimiter at the very end adding an
+// empty item, and the text ending at a NUL character.
+TParamsReader::TParamsReader(std::string_view ParamsList) {
+  auto nul = ParamsList.find('\0');
+  if (nul != std::string_view::npos) ParamsList = ParamsList.substr(0, nul);
+  const std::string_view t = ParamsList;
+  const std::size_t n = t.size();
+  auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= ' '; };
+  text_.reserve(n);
+  std::size_t p = 0;
+  while (p < n && blank(t[p])) ++p;
+  while (p < n) {
+    const std::size_t begin = text_.size();
+    std::size_t eq = std::string_view::npos;  // the first '=' of the item, from its start
+    if (t[p] == kParamsQuote) {
+      std::size_t i = p + 1;
+      p = n;
+      while (i < n) {
+        std::size_t q = t.find(kParamsQuote, i);
+        if (q == std::string_view::npos) q = n;
+        text_.append(t.substr(i, q - i));
+        i = q;
+        if (i >= n) break;
+        if (i + 1 < n && t[i + 1] == kParamsQuote) {
+          text_ += kParamsQuote;
+          i += 2;
+          continue;
+        }
+        p = i + 1;
+        break;
+      }
+      eq = std::string_view(text_).substr(begin).find('=');
+    } else {
+      std::size_t b = p;
+      for (; p < n && t[p] != kParamsDelimiter && static_cast<unsigned char>(t[p]) > ' '; ++p)
+        if (t[p] == '=' && eq == std::string_view::npos) eq = p - b;
+      text_.append(t.substr(b, p - b));
+    }
+    AddItem(begin, eq);
+    while (p < n && blank(t[p])) ++p;
+    if (p < n && t[p] == kParamsDelimiter) {
+      if (p + 1 == n) AddItem(text_.size(), std::string_view::npos);
+      do {
+        ++p;
+      } while (p < n && blank(t[p]));
+    }
+  }
+  // Open addressing, at most half full; an ASCII name enters only when no
+  // item before it bears it.
+  std::size_t size = 8;
+  while (size < 2 * items_.size()) size *= 2;
+  slots_.assign(size, -1);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (item.nameLength == kNoName) continue;
+    if (!item.ascii) {
+      otherNames_.push_back(static_cast<int>(i));
+      continue;
+    }
+    std::size_t s = item.hash & (size - 1);
+    for (;; s = (s + 1) & (size - 1)) {
+      if (slots_[s] < 0) {
+        slots_[s] = static_cast<int>(i);
+        break;
+      }
+      const Item& other = items_[static_cast<std::size_t>(slots_[s])];
+      if (other.hash == item.hash && other.nameLength == item.nameLength &&
+          AsciiSameText(ItemName(other), ItemName(item)))
+        break;
+    }
+  }
+}
+
+void TParamsReader::AddItem(std::size_t begin, std::size_t eq) {
+  Item item;
+  item.begin = begin;
+  item.size = text_.size() - begin;
+  std::string_view s = std::string_view(text_).substr(begin);
+  if (eq == std::string_view::npos) {
+    item.nameLength = kNoName;
+  } else {
+    item.nameLength = eq;
+    item.ascii = IsAsciiText(s.substr(0, eq));
+    if (item.ascii) item.hash = AsciiFoldedHash(s.substr(0, eq));
+  }
+  items_.push_back(item);
+}
+
+int TParamsReader::IndexOfName(std::string_view Key) const {
+  int found = -1;
+  // Between ASCII texts the list's comparison is ASCII case folding.
+  if (IsAsciiText(Key)) {
+    const std::uint32_t hash = AsciiFoldedHash(Key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash & mask; slots_[s] >= 0; s = (s + 1) & mask) {
+      const Item& item = items_[static_cast<std::size_t>(slots_[s])];
+      if (item.hash == hash && item.nameLength == Key.size() && AsciiSameText(ItemName(item), Key)) {
+        found = slots_[s];
+        break;
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const Item& item = items_[i];
+      if (item.ascii && TStringList::Compare(ItemName(item), Key) == 0) {
+        found = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  for (int i : otherNames_) {
+    if (found >= 0 && i > found) break;
+    if (TStringList::Compare(ItemName(items_[static_cast<std::size_t>(i)]), Key) == 0) return i;
+  }
+  return found;
+}
+
+std::string_view TParamsReader::Value(std::string_view Key) const {
+  int i = IndexOfName(Key);
+  if (i < 0) return {};
+  const Item& item = items_[static_cast<std::size_t>(i)];
+  return std::string_view(text_).substr(item.begin + item.nameLength + 1, item.size - item.nameLength - 1);
+}
+
+std::int32_t TParamsReader::Int(std::string_view Key) const { return StrToIntDef(Value(Key), 0); }
 
 std::int16_t TParamsReader::Int16(std::string_view Key) const {
-  int v = StrToIntDef(Str(Key), 0);
+  int v = StrToIntDef(Value(Key), 0);
   if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max())
     throw ERangeError("Range check error");
   return static_cast<std::int16_t>(v);
 }
 
 std::int64_t TParamsReader::Int64(std::string_view Key, std::int64_t Default) const {
-  return StrToInt64Def(Str(Key), Default);
+  return StrToInt64Def(Value(Key), Default);
 }
 
 float TParamsReader::Float(std::string_view Key, float Default) const {
-  return static_cast<float>(StrToFloatDefPoint(Str(Key), Default));
+  return static_cast<float>(StrToFloatDefPoint(Value(Key), Default));
 }
 
 std::string TParamsReader::Text(std::string_view Key, std::size_t Capacity) const {
-  return FixedText(Str(Key), Capacity);
+  return FixedText(Value(Key), Capacity);
 }
 
 std::string TParamsReader::TrimmedText(std::string_view Key, std::size_t Capacity) const {

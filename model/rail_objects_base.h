@@ -41,9 +41,9 @@ class TParamsReader {
  public:
   explicit TParamsReader(std::string_view ParamsList);
 
-  bool Has(std::string_view Key) const { return list_.IndexOfName(Key) >= 0; }
+  bool Has(std::string_view Key) const { return IndexOfName(Key) >= 0; }
   // The value as it stands.
-  std::string Str(std::string_view Key) const { return list_.Values(Key); }
+  std::string Str(std::string_view Key) const { return std::string(Value(Key)); }
   // A 32-bit integer, 0 when the text is not one.
   std::int32_t Int(std::string_view Key) const;
   // A 16-bit integer, 0 when the text is not an integer; an integer outside
@@ -59,7 +59,31 @@ class TParamsReader {
   std::string TrimmedText(std::string_view Key, std::size_t Capacity) const;
 
  private:
-  TStringList list_;
+  // One item: its text in text_, and the length of its name (the text before
+  // the first '='; kNoName when there is no '='). An ASCII name is found
+  // through slots_ by the hash of its capitals, any other by comparison.
+  struct Item {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+    std::size_t nameLength = 0;
+    std::uint32_t hash = 0;
+    bool ascii = false;
+  };
+  static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
+
+  // The item from begin to the end of text_, its first '=' at eq (npos: none).
+  void AddItem(std::size_t begin, std::size_t eq);
+  std::string_view ItemName(const Item& item) const { return std::string_view(text_).substr(item.begin, item.nameLength); }
+  // The first item whose name is Key, letter case ignored as a string list
+  // ignores it; -1 when there is none.
+  int IndexOfName(std::string_view Key) const;
+  // The value of that item; empty when there is none.
+  std::string_view Value(std::string_view Key) const;
+
+  std::string text_;             // the items' texts one after another, unquoted
+  std::vector<Item> items_;
+  std::vector<int> slots_;       // item indexes by hash, -1 free; a power of two long
+  std::vector<int> otherNames_;  // the items with a name that is not ASCII
 };
 
 // Builds one parameter list in the kind's fixed key order. An item is quoted

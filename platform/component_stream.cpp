@@ -365,9 +365,11 @@ template std::int64_t TReader::ReadLE<std::int64_t>();
 template float TReader::ReadLE<float>();
 template double TReader::ReadLE<double>();
 
-std::string TReader::ReadBytes(std::size_t n) {
+std::string TReader::ReadBytes(std::size_t n) { return std::string(ReadView(n)); }
+
+std::string_view TReader::ReadView(std::size_t n) {
   Need(n);
-  std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
+  std::string_view s(reinterpret_cast<const char*>(data_.data() + pos_), n);
   pos_ += n;
   return s;
 }
@@ -386,14 +388,16 @@ std::string TReader::ReadRawStr() {
   return ReadBytes(n);
 }
 
-std::string TReader::ReadAnsiBytes(TValueType kind) {
-  if (kind == vaString) return ReadBytes(ReadByte());
-  return ReadBytes(ReadLength(1));
+std::string TReader::ReadAnsiBytes(TValueType kind) { return std::string(ReadAnsiView(kind)); }
+
+std::string_view TReader::ReadAnsiView(TValueType kind) {
+  if (kind == vaString) return ReadView(ReadByte());
+  return ReadView(ReadLength(1));
 }
 
 std::string TReader::ReadWideUtf8(TValueType kind) {
   std::string out;
-  if (kind == vaUTF8String) return CleanUtf8(ReadBytes(ReadLength(1)));
+  if (kind == vaUTF8String) return CleanUtf8(ReadView(ReadLength(1)));
   std::uint32_t n = ReadLength(2);
   out.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -446,7 +450,10 @@ void TReader::CheckValue(TValueType kind) {
   }
 }
 
-std::string TReader::ReadStr() { return Cp1251ToUtf8(ReadRawStr()); }
+std::string TReader::ReadStr() {
+  std::size_t n = ReadByte();
+  return Cp1251ToUtf8(ReadView(n));
+}
 
 std::string TReader::ReadString() {
   std::size_t at = pos_;
@@ -454,7 +461,7 @@ std::string TReader::ReadString() {
   switch (k) {
     case vaString:
     case vaLString:
-      return Cp1251ToUtf8(ReadAnsiBytes(k));
+      return Cp1251ToUtf8(ReadAnsiView(k));
     case vaWString:
     case vaUTF8String:
       return ReadWideUtf8(k);

@@ -267,9 +267,11 @@ class TReader : public TFiler {
   template <class T>
   T ReadLE();
   std::string ReadBytes(std::size_t n);
+  std::string_view ReadView(std::size_t n);    // n bytes, valid as long as the data
   std::uint32_t ReadLength(std::size_t unit);  // a 4-byte length whose data must be left
   std::string ReadRawStr();                    // short string, bytes as they are
   std::string ReadAnsiBytes(TValueType kind);  // vaString/vaLString bytes
+  std::string_view ReadAnsiView(TValueType kind);
   std::string ReadWideUtf8(TValueType kind);   // vaWString/vaUTF8String as UTF-8
   long double ReadExtendedData();
   [[noreturn]] void Fail(const std::string& what) const;

@@ -56,16 +56,6 @@ std::string FloatText(F value, bool keepFloat) {
   return s;
 }
 
-// The code page 1251 byte of a character, or -1 when the code page has not got it.
-int Cp1251Byte(char32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  std::string u;
-  Utf8Append(u, cp);
-  std::string b = Utf8ToCp1251(u);
-  if (b.size() != 1 || b[0] == '?') return -1;
-  return static_cast<unsigned char>(b[0]);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -208,7 +198,7 @@ class ComponentTextWriter {
         std::size_t pos = 0;
         while (pos < utf8.size()) {
           char32_t cp = Utf8Next(utf8, pos);
-          int b = cp >= 32 && cp != '\'' ? Cp1251Byte(cp) : -1;
+          int b = cp >= 32 && cp != '\'' ? CodePointToCp1251(cp) : -1;
           units.push_back({b >= 0, static_cast<std::uint8_t>(b < 0 ? 0 : b), static_cast<std::uint32_t>(cp)});
         }
         WriteText(units);
@@ -425,20 +415,24 @@ class ComponentTextParser {
     }
   }
 
+  // A string token: its code page 1251 bytes go to str_ (a character the
+  // code page has not got as '?'); once it holds such a character (wide_),
+  // its UTF-8 text goes to text_ as well.
   void ReadStringToken() {
-    std::string val;
+    str_.clear();
+    text_.clear();
+    wide_ = false;
     for (;;) {
       if (p_ < s_.size() && s_[p_] == '\'') {
         ++p_;
         for (;;) {
           std::size_t start = p_;
           while (p_ < s_.size() && s_[p_] != '\'' && s_[p_] != '\r' && s_[p_] != '\n') ++p_;
-          std::string_view run = s_.substr(start, p_ - start);
-          val += utf8_ ? CleanUtf8(run) : Cp1251ToUtf8(run);
+          AppendRun(s_.substr(start, p_ - start));
           if (p_ >= s_.size() || s_[p_] != '\'') Error("unterminated string");
           ++p_;
           if (p_ < s_.size() && s_[p_] == '\'') {
-            val += '\'';
+            AppendCode(U'\'');
             ++p_;
             continue;
           }
@@ -459,13 +453,45 @@ class ComponentTextParser {
           ++p_;
         }
         if (digits == 0 || (code >= 0xD800 && code <= 0xDFFF)) Error("invalid character code");
-        Utf8Append(val, code);
+        AppendCode(code);
       } else {
         break;
       }
     }
-    text_ = std::move(val);
     tok_ = tString;
+  }
+
+  // Text between quotes: code page 1251 bytes as they are, or UTF-8 (malformed
+  // bytes read as '?').
+  void AppendRun(std::string_view run) {
+    if (!utf8_) {
+      str_.append(run);
+      if (wide_) Cp1251AppendUtf8(text_, run);
+      return;
+    }
+    std::size_t pos = 0;
+    while (pos < run.size()) {
+      std::size_t ascii = pos;
+      while (ascii < run.size() && static_cast<unsigned char>(run[ascii]) < 0x80) ++ascii;
+      if (ascii > pos) {
+        str_.append(run.substr(pos, ascii - pos));
+        if (wide_) text_.append(run.substr(pos, ascii - pos));
+        pos = ascii;
+        continue;
+      }
+      AppendCode(Utf8Next(run, pos));
+    }
+  }
+
+  void AppendCode(char32_t cp) {
+    int b = CodePointToCp1251(cp);
+    if (b < 0 && !wide_) {
+      // Every character so far has its byte, so the bytes give the text.
+      wide_ = true;
+      Cp1251AppendUtf8(text_, str_);
+    }
+    str_ += b < 0 ? '?' : static_cast<char>(b);
+    if (wide_) Utf8Append(text_, cp);
   }
 
   void ReadNumber() {
@@ -637,19 +663,33 @@ class ComponentTextParser {
         Next();
         return;
       case tString: {
-        std::string val = text_;
+        // Pieces joined by '+': a long string when the code page has every
+        // character of the whole text, a wide string otherwise.
+        valBytes_ = str_;
+        bool wide = wide_;
+        if (wide) valText_ = text_;
         Next();
         while (IsChar('+')) {
           Next();
           if (tok_ != tString) Expected("a string");
-          val += text_;
+          if (wide_ && !wide) {
+            wide = true;
+            valText_.clear();
+            Cp1251AppendUtf8(valText_, valBytes_);
+          }
+          valBytes_ += str_;
+          if (wide) {
+            if (wide_)
+              valText_ += text_;
+            else
+              Cp1251AppendUtf8(valText_, str_);
+          }
           Next();
         }
-        std::string ansi = Utf8ToCp1251(val);
-        if (Cp1251ToUtf8(ansi) == val)
-          w_.WriteAnsiString(ansi);
+        if (wide)
+          w_.WriteWideString(valText_);
         else
-          w_.WriteWideString(val);
+          w_.WriteAnsiString(valBytes_);
         return;
       }
       case tSymbol:
@@ -756,7 +796,11 @@ class ComponentTextParser {
   int line_ = 1;
   int tokLine_ = 1;
   Tok tok_ = tEOF;
-  std::string text_;
+  std::string text_;  // a symbol; a string's UTF-8 text when wide_
+  std::string str_;   // a string's code page 1251 bytes
+  bool wide_ = false;
+  std::string valBytes_;  // a string value being joined
+  std::string valText_;
   std::string numText_;
   char suffix_ = 0;
   char ch_ = 0;
@@ -774,6 +818,7 @@ std::vector<std::uint8_t> ObjectTextToBinary(std::string_view text) {
     throw EParserError("Component text: UTF-16 text is not supported");
   }
   std::vector<std::uint8_t> out;
+  out.reserve(text.size());  // the binary form is the shorter one
   ComponentTextParser parser(text, utf8, out);
   parser.Convert();
   return out;

@@ -1,7 +1,7 @@
 #include "platform/cp1251.h"
 
 #include <array>
-#include <unordered_map>
+#include <cstring>
 
 #include "platform/format.h"
 
@@ -23,11 +23,35 @@ char32_t ByteToCodePoint(unsigned char b) {
   return 0x0410 + (b - 0xC0);
 }
 
-const std::unordered_map<char32_t, unsigned char>& ReverseTable() {
+// The code page byte of every code point below kReverseSize that has one (0:
+// none; no code point above 0x7F maps to byte 0).
+constexpr char32_t kReverseSize = 0x2200;  // past the largest code point of kHigh
+
+const std::array<unsigned char, kReverseSize>& ReverseTable() {
   static const auto table = [] {
-    std::unordered_map<char32_t, unsigned char> m;
-    for (int b = 0x80; b < 0x100; ++b) m[ByteToCodePoint(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
-    return m;
+    std::array<unsigned char, kReverseSize> t{};
+    for (int b = 0x80; b < 0x100; ++b) t[ByteToCodePoint(static_cast<unsigned char>(b))] = static_cast<unsigned char>(b);
+    return t;
+  }();
+  return table;
+}
+
+// The UTF-8 form of every byte of the code page: its length and bytes.
+struct Utf8Form {
+  unsigned char len;
+  char bytes[3];
+};
+
+const std::array<Utf8Form, 256>& Utf8Forms() {
+  static const auto table = [] {
+    std::array<Utf8Form, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      std::string u;
+      Utf8Append(u, ByteToCodePoint(static_cast<unsigned char>(b)));
+      t[b].len = static_cast<unsigned char>(u.size());
+      for (std::size_t i = 0; i < u.size(); ++i) t[b].bytes[i] = u[i];
+    }
+    return t;
   }();
   return table;
 }
@@ -95,43 +119,103 @@ char32_t Utf8Next(std::string_view s, std::size_t& pos) {
 
 void Utf8Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    out.push_back(static_cast<char>(cp));
+    return;
   }
+  char b[4];
+  std::size_t n;
+  if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
 }
 
+int CodePointToCp1251(char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(cp - 0x0410 + 0xC0);
+  if (cp >= kReverseSize) return -1;
+  unsigned char b = ReverseTable()[cp];
+  return b ? b : -1;
+}
+
+namespace {
+
+// The end of the ASCII run of s that starts at from, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 std::string Utf8ToCp1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  const auto& rev = ReverseTable();
+  // One byte for every character, and a character takes at least one byte.
+  std::string out(utf8.size(), '\0');
+  char* o = out.data();
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    char32_t cp = Utf8Next(utf8, pos);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else {
-      auto it = rev.find(cp);
-      out += it == rev.end() ? '?' : static_cast<char>(it->second);
+    const std::size_t ascii = AsciiRunEnd(utf8, pos);
+    if (ascii > pos) {
+      std::memcpy(o, utf8.data() + pos, ascii - pos);
+      o += ascii - pos;
+      pos = ascii;
+      if (pos == utf8.size()) break;
     }
+    int b = CodePointToCp1251(Utf8Next(utf8, pos));
+    *o++ = b < 0 ? '?' : static_cast<char>(b);
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
+}
+
+void Cp1251AppendUtf8(std::string& out, std::string_view cp1251) {
+  std::size_t pos = AsciiRunEnd(cp1251, 0);
+  if (pos == cp1251.size()) {
+    out.append(cp1251);
+    return;
+  }
+  const auto& forms = Utf8Forms();
+  std::size_t n = pos;
+  for (std::size_t i = pos; i < cp1251.size(); ++i) n += forms[static_cast<unsigned char>(cp1251[i])].len;
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  char* o = out.data() + at;
+  std::memcpy(o, cp1251.data(), pos);
+  o += pos;
+  while (pos < cp1251.size()) {
+    const Utf8Form& f = forms[static_cast<unsigned char>(cp1251[pos])];
+    std::memcpy(o, f.bytes, f.len);
+    o += f.len;
+    ++pos;
+    const std::size_t ascii = AsciiRunEnd(cp1251, pos);
+    std::memcpy(o, cp1251.data() + pos, ascii - pos);
+    o += ascii - pos;
+    pos = ascii;
+  }
 }
 
 std::string Cp1251ToUtf8(std::string_view cp1251) {
   std::string out;
-  out.reserve(cp1251.size() * 2);
-  for (char c : cp1251) Utf8Append(out, ByteToCodePoint(static_cast<unsigned char>(c)));
+  Cp1251AppendUtf8(out, cp1251);
   return out;
 }
 

@@ -15,6 +15,11 @@ std::string Utf8ToCp1251(std::string_view utf8);
 
 // Code page 1251 → UTF-8; the one unassigned byte (0x98) becomes '?'.
 std::string Cp1251ToUtf8(std::string_view cp1251);
+// The same, appended to out.
+void Cp1251AppendUtf8(std::string& out, std::string_view cp1251);
+
+// The code page 1251 byte of a code point; -1 when the code page has not got it.
+int CodePointToCp1251(char32_t cp);
 
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view utf8);

@@ -214,19 +214,30 @@ std::string FloatToStr(double value, const TFormatSettings& fs) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& fs) {
-  std::string t = Trim(text);
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  const std::string_view t = text.substr(first, last - first);
   if (t.empty()) return false;
-  std::string norm;
+  // The number in the form from_chars reads; never longer than the text.
+  char small[64];
+  std::string large;
+  char* norm = small;
+  if (t.size() > sizeof small) {
+    large.resize(t.size());
+    norm = large.data();
+  }
+  std::size_t n = 0;
   std::size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') norm += t[i++];
+  if (t[i] == '+' || t[i] == '-') norm[n++] = t[i++];
   bool digitsSeen = false, sepSeen = false;
   for (; i < t.size(); ++i) {
     char c = t[i];
     if (c >= '0' && c <= '9') {
-      norm += c;
+      norm[n++] = c;
       digitsSeen = true;
     } else if (c == fs.DecimalSeparator && !sepSeen) {
-      norm += '.';
+      norm[n++] = '.';
       sepSeen = true;
     } else {
       break;
@@ -234,23 +245,22 @@ bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& 
   }
   if (!digitsSeen) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    std::string ex = "e";
+    norm[n++] = 'e';
     ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ex += t[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm[n++] = t[i++];
     bool expDigits = false;
     for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-      ex += t[i];
+      norm[n++] = t[i];
       expDigits = true;
     }
     if (!expDigits) return false;
-    norm += ex;
   }
   if (i != t.size()) return false;
-  const char* b = norm.data();
+  const char* b = norm;
   if (*b == '+') ++b;
   double v = 0;
-  auto [p, ec] = std::from_chars(b, norm.data() + norm.size(), v);
-  if (ec != std::errc() || p != norm.data() + norm.size()) return false;
+  auto [p, ec] = std::from_chars(b, norm + n, v);
+  if (ec != std::errc() || p != norm + n) return false;
   value = v;
   return true;
 }

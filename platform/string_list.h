@@ -109,7 +109,9 @@ class TStringListOf {
   std::string DelimitedText() const { return ComposeDelimitedText(StringsVector(), Delimiter, QuoteChar, StrictDelimiter); }
   void SetDelimitedText(std::string_view text) {
     Clear();
-    for (auto& s : ParseDelimitedText(text, Delimiter, QuoteChar, StrictDelimiter)) Add(std::move(s));
+    std::vector<std::string> parts = ParseDelimitedText(text, Delimiter, QuoteChar, StrictDelimiter);
+    items_.reserve(parts.size());
+    for (auto& s : parts) Add(std::move(s));
   }
   std::string CommaText() const { return ComposeDelimitedText(StringsVector(), ',', '"', false); }
   void SetCommaText(std::string_view text) {

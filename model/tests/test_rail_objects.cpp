@@ -194,6 +194,38 @@ TEST(ParameterLists, RawParsing) {
   EXPECT_EQ(l.Count(), 2);  // a ';' at the very end adds an empty item
 }
 
+TEST(ParameterLists, LookupsFindWhatTheStringListFinds) {
+  // The first item of a name wins, letter case ignored for Latin and
+  // Cyrillic names alike; items without '=' have no name.
+  const std::string lists[] = {
+      "a=1;A=2;b=3",
+      "key=1;\"KEY=2\";kEy=3;key",
+      "\"имя=Ст. 1\";ИМЯ=2;Имя_2=3;x=4",
+      "=empty;a==b;\"c=\"\"q\"\"\";d=",
+      "a=1;",
+      ";;a=1; ;b",
+      "\"open=no end",
+      std::string("a=1;b=2\0;c=3", 13),
+      "\xC1\xA1=overlong;a=plain",  // an overlong 'a' reads as 'a'
+      "ё=1;Ё=2;е=3",
+      "x=1 y=2\tz=3",
+  };
+  const char* keys[] = {"a", "A", "b", "key", "KEY", "имя", "ИМЯ", "Имя_2", "x", "", "c", "d", "open",
+                        "ё",  "Ё", "е", "Е", "y", "z",   "missing"};
+  for (const auto& list : lists) {
+    TStringList l;
+    l.Delimiter = ';';
+    l.QuoteChar = '"';
+    l.SetDelimitedText(list);
+    TParamsReader r(list);
+    for (const char* key : keys) {
+      SCOPED_TRACE(list + " / " + key);
+      EXPECT_EQ(l.IndexOfName(key) >= 0, r.Has(key));
+      EXPECT_EQ(l.Values(key), r.Str(key));
+    }
+  }
+}
+
 TEST(ParameterLists, StationRoundTripsAnyName) {
   TBranchLine branch(nullptr);
   TStation* st = branch.AddStation(StationAt("x", 1));

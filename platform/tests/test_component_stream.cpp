@@ -605,6 +605,37 @@ TEST_F(ComponentStream, TextReaderAcceptsThePlatformSyntax) {
   }
 }
 
+TEST_F(ComponentStream, StringPiecesJoinIntoOneValue) {
+  // A value is a long string when code page 1251 has every character of all
+  // its pieces, else a wide string, whichever piece holds the other character.
+  struct Case {
+    std::string value;  // the text after "P = ", code page 1251 unless utf8
+    bool utf8;
+    std::string expected;  // UTF-8
+    bool wide;
+  } cases[] = {
+      {"'a' + 'b'", false, "ab", false},
+      {"'\xC6' + #20013 + 'x'", false, "Ж中x", true},
+      {"#20013'\xC6' + '\xF1' + ''", false, "中Жс", true},
+      {"'a'#$98 + #152 + #1025#1105", false, "a\u0098\u0098Ёё", false},
+      {"'it''s' + #$2122", false, "it's™", false},
+      {"'\xD0\x94\xD0\xB0\xE4\xB8\xADx'", true, "Да中x", true},
+      {"'a\xC3x' + '\xD0\x81' + '\xE2\x82\xAC'", true, "a?xЁ€", false},
+      {"'x' + '\xF0\x9F\x99\x82' + 'y'", true, "x\U0001F642y", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string text = (c.utf8 ? "\xEF\xBB\xBF" : "") + OnePropertyText(c.value);
+    Bytes expected = OneProperty([&](TWriter& w, Bytes&) {
+      if (c.wide)
+        w.WriteWideString(c.expected);
+      else
+        w.WriteString(c.expected);
+    });
+    EXPECT_EQ(expected, ObjectTextToBinary(text));
+  }
+}
+
 TEST_F(ComponentStream, TextFiles) {
   TempDir dir;
   auto tree = SmallTree();

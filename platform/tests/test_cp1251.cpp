@@ -20,6 +20,26 @@ TEST(Cp1251, KnownLettersAndUnmappable) {
   EXPECT_EQ("°’”", Cp1251ToUtf8("\xB0\x92\x94"));
 }
 
+TEST(Cp1251, CodePointsOfTheCodePage) {
+  // Every byte's own code point, and none of the code points around them that
+  // the code page has not got.
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8 = Cp1251ToUtf8(std::string(1, static_cast<char>(b)));
+    std::size_t pos = 0;
+    EXPECT_EQ(b, CodePointToCp1251(Utf8Next(utf8, pos))) << b;
+  }
+  for (char32_t cp : {U'\u0080', U'\u00A1', U'\u0400', U'\u040D', U'\u0450', U'\u0492', U'\u2121', U'\u2200',
+                      U'\u4E2D', U'\U0001F642'})
+    EXPECT_EQ(-1, CodePointToCp1251(cp)) << static_cast<unsigned>(cp);
+  // Long ASCII runs before and after other characters.
+  std::string ascii(20, 'a');
+  EXPECT_EQ(ascii + "Ж" + ascii + "\u0098", Cp1251ToUtf8(ascii + "\xC6" + ascii + "\x98"));
+  EXPECT_EQ(ascii + "\xC6?" + ascii, Utf8ToCp1251(ascii + "Ж中" + ascii));
+  std::string out = "x";
+  Cp1251AppendUtf8(out, "\xC0" + ascii);
+  EXPECT_EQ("xА" + ascii, out);
+}
+
 TEST(Utf8, CountsCutsAndCases) {
   EXPECT_EQ(5u, Utf8Length("Ст-1a"));
   EXPECT_EQ("Ст", Utf8Left("Станция", 2));
