@@ -382,6 +382,7 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  DrainTonal();
   fTonalStage.reset();
   fReadAhead.reset();
   fPages.reset();
@@ -474,6 +475,8 @@ void TStreamORBBD::PlanRoom() {
 
 void TStreamORBBD::StartTonalStage() {
   fTonalStage.reset();
+  fTonalFailures.clear();
+  fTonalFailedEntry = -1;
   // The stage's ordinates read the route's trace while the position model
   // moves the route drawer along it: on a route with its block results the
   // drawer only selects the results there, and leaves the trace as it is
@@ -483,18 +486,44 @@ void TStreamORBBD::StartTonalStage() {
     return;
   try {
     fTonalStage = std::make_unique<TWorkStage<TTonalBlock>>(64, [this](TTonalBlock& Block) {
-      fTonal->PutFrame(Block.Frame, *Block.Places);
-      CollectTonal();
+      if (Block.Entry == fTonalFailedEntry) return;
+      try {
+        fTonal->PutFrame(Block.Frame, *Block.Places);
+        CollectTonal();
+      } catch (...) {
+        fTonalFailedEntry = Block.Entry;
+        fTonalFailures.push_back({Block.Entry, std::current_exception()});
+      }
     });
   } catch (const std::system_error&) {
     // No thread to be had: the trackers run on this thread.
   }
 }
 
+void TStreamORBBD::DrainTonal(int Skip) {
+  if (!fTonalStage) return;
+  std::exception_ptr lost;
+  try {
+    fTonalStage->Drain();
+  } catch (...) {
+    lost = std::current_exception();  // a failure the stage could not keep
+  }
+  std::vector<TTonalFailure> failures = std::exchange(fTonalFailures, {});
+  if (lost) failures.push_back({fTonalFailedEntry, lost});
+  for (const TTonalFailure& f : failures) {
+    if (f.Entry == Skip) continue;
+    try {
+      std::rethrow_exception(f.Error);
+    } catch (const std::exception& e) {
+      Note("Error  Ошибка загрузки РЦ " + IntToStr(f.Entry) + ": " + e.what());
+    }
+  }
+}
+
 // A block's tonal results to the trackers: on their stage, with a copy of the
 // results and the block's places as the position model has them now, or
 // here.
-void TStreamORBBD::PutTonal(const TORBDataBlock& Block) {
+void TStreamORBBD::PutTonal(const TORBDataBlock& Block, int Entry) {
   if (!fTonalStage) {
     fTonal->PutData(Block.DSP_Part, Block.SYN_Part, Block.GEO_Part);
     CollectTonal();
@@ -507,6 +536,7 @@ void TStreamORBBD::PutTonal(const TORBDataBlock& Block) {
   std::memcpy(t.Frame.AmplitudesPK1, f.AmplitudesPK1, sizeof f.AmplitudesPK1);
   std::memcpy(t.Frame.AmplitudesPK2, f.AmplitudesPK2, sizeof f.AmplitudesPK2);
   t.Places.emplace(*fWagon, *fRoute);
+  t.Entry = Entry;
   fTonalStage->Push();
 }
 
@@ -526,6 +556,8 @@ void TStreamORBBD::LoadEntry(int i) {
   const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(i)];
   TData& d = fTrip->Data[static_cast<std::size_t>(i)];
   if (a.BlockResKey == -1 && a.FullMeasure == 0) {
+    // The gap's records follow those of the blocks before it.
+    DrainTonal();
     AddGapPoints(i);
     return;
   }
@@ -578,7 +610,7 @@ void TStreamORBBD::LoadEntry(int i) {
         fTrip->DataPoint.push_back(std::move(p));
       } else {
         DecodeALS(k, block);
-        PutTonal(blk);
+        PutTonal(blk, i);
       }
       fGEO->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       fDMP->Reset();
@@ -594,16 +626,10 @@ void TStreamORBBD::LoadEntry(int i) {
         ShowProgress(Format("  Загрузка данных - блок №%D...", {k}), e - b, k - b);
       }
     }
-    // The entry's tonal results are all in before the next entry begins.
-    if (fTonalStage) fTonalStage->Drain();
   } catch (...) {
-    if (fTonalStage) {
-      try {
-        fTonalStage->Drain();
-      } catch (...) {
-        // The entry failed here first: that error is the entry's.
-      }
-    }
+    // The entry failed here: that error is the entry's, not one its tonal
+    // results may have met (those of the entries before are noted first).
+    DrainTonal(i);
     placeTexts();
     if (d.BlockResNumber >= 0 && Branch() && d.BlockResNumber < Branch()->BlockResultsCount()) {
       const TBlockResults* res = Branch()->GetBlockResult(d.BlockResNumber);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
@@ -223,7 +224,7 @@ class TStreamORBBD {
   const TDecodeEN& CodeTexts(std::int32_t Code, TALSENTable Table);
   void CollectTonal();
   void StartTonalStage();
-  void PutTonal(const TORBDataBlock& Block);
+  void PutTonal(const TORBDataBlock& Block, int Entry);
   void CollectMagnet();
   void CalcRealLengths();
   void BindTGToRCs();
@@ -272,12 +273,28 @@ class TStreamORBBD {
   std::future<std::unique_ptr<c_SautFinder>> fSautFiles;
   // While the entries load: the tonal trackers run on a stage of their own,
   // each block's tonal results at their places taken when the block was
-  // read (each entry waits for them at its end). Null: they run here.
+  // read. Null: they run here. The stage runs on from one entry to the
+  // next: it is waited for where the trip's tonal records are written
+  // here too (an entry without blocks) and once the entries are loaded.
   struct TTonalBlock {
     TTonalFrame Frame;
     std::optional<TSubSamplePlaces> Places;
+    int Entry = -1;
   };
   std::unique_ptr<TWorkStage<TTonalBlock>> fTonalStage;
+  // The stage's failures since it was last waited for, each with its entry
+  // (the rest of an entry's blocks are passed over after it failed), and
+  // the entry that failed last (the stage's own while it runs).
+  struct TTonalFailure {
+    int Entry;
+    std::exception_ptr Error;
+  };
+  std::vector<TTonalFailure> fTonalFailures;
+  int fTonalFailedEntry = -1;
+  // Waits until the stage has worked every block given to it, and notes
+  // each failure as the failure of its entry (but Skip's, an entry that
+  // failed here: that failure is the entry's).
+  void DrainTonal(int Skip = -1);
   std::vector<std::int64_t> fEntryRange;
   // Blocks the entries read, those read so far, and when the lists' room is
   // next planned (PlanRoom).
