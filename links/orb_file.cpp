@@ -520,6 +520,27 @@ bool TORBFileStream::RestPlace(std::int64_t Index, int& Fd, std::int64_t& Offset
   return true;
 }
 
+std::int64_t TORBFileStream::FirstDataBlockAtSample(std::uint32_t Sample) {
+  const std::int64_t n = DataBlocksCount();
+  if (static_cast<std::int64_t>(fDataSamples.size()) != n) {
+    // Counters still to be read: read in order up to the first that reaches
+    // Sample.
+    for (std::int64_t i = 0; i < n; ++i)
+      if (DataBlockSample(i) >= Sample) return i;
+    return n;
+  }
+  // The first counter that reaches Sample stands where the counters' running
+  // maximum first does (a counter falls back where the car reversed), and
+  // that is found by halving.
+  if (fSampleMax.size() != fDataSamples.size()) {
+    fSampleMax.resize(fDataSamples.size());
+    std::uint32_t most = 0;
+    for (std::size_t i = 0; i < fDataSamples.size(); ++i) fSampleMax[i] = most = std::max(most, fDataSamples[i]);
+  }
+  return std::partition_point(fSampleMax.begin(), fSampleMax.end(), [&](std::uint32_t v) { return v < Sample; }) -
+         fSampleMax.begin();
+}
+
 std::uint32_t TORBFileStream::DataBlockSample(std::int64_t Index) {
   if (Index < 0 || Index >= DataBlocksCount()) {
     ThrowFile(FormatPoint("Индекс блока данных %D выходит за границы (%D-%D)", {Index, 0, DataBlocksCount() - 1}));

@@ -182,6 +182,9 @@ class TORBFileStream {
   // The sample counter of data block Index: read alone once, then kept
   // (blocks already written never change).
   std::uint32_t DataBlockSample(std::int64_t Index);
+  // The first data block whose sample counter is at least Sample
+  // (DataBlocksCount() when none is).
+  std::int64_t FirstDataBlockAtSample(std::uint32_t Sample);
 
   // Copies blocks BeginBlock..EndBlock of Source (swapped when reversed,
   // clamped to Source's blocks) to the end of this file.
@@ -221,6 +224,9 @@ class TORBFileStream {
   std::vector<std::int64_t> fSetIndexes;
   // The sample counters of the first data blocks, as far as they were asked.
   std::vector<std::uint32_t> fDataSamples;
+  // Their running maximum, made once every counter is known (as many values
+  // as the counters it was made of).
+  std::vector<std::uint32_t> fSampleMax;
   bool fWriteMode = false;
   bool fIgnoreOscillograms = false;
   bool fMapping = false;

@@ -260,10 +260,7 @@ std::int64_t TORBFiles::FindBlockBySample(const std::string& FileName, std::uint
   TORBFileStream& f = *fFileList[static_cast<std::size_t>(fi)];
   const std::int64_t n = f.DataBlocksCount();
   if (n == 0) return -1;
-  for (std::int64_t i = 0; i < n; ++i) {
-    if (f.DataBlockSample(i) >= Sample) return FindBlockPlace(fi, i);
-  }
-  return FindBlockPlace(fi, n - 1);
+  return FindBlockPlace(fi, std::min(f.FirstDataBlockAtSample(Sample), n - 1));
 }
 
 void TORBFiles::GetBlock(std::int64_t Index, TORBDataBlockTm& Block) {

@@ -41,6 +41,19 @@ void MakeRecording(const std::filesystem::path& path, int n, TDateTime start, do
   }
 }
 
+// A recording whose data blocks carry the sample counters given.
+void MakeRecordingCounted(const std::filesystem::path& path, TDateTime start, const std::vector<std::uint32_t>& counters) {
+  TORBFileStream f(path.string(), TORBHeaderBlock{}, TORBExtraHeaderBlock{}, start);
+  auto frame = MakeFrame(0);
+  auto block = std::make_unique<TORBDataBlock>();
+  for (std::size_t i = 0; i < counters.size(); ++i) {
+    recording_test::FillFrame(*frame, static_cast<std::uint32_t>(i));
+    HostFrameToDataBlock(*frame, "", *block);
+    block->DSP_Part.Imp_DP[kSubSamples - 1] = counters[i];
+    f.AddDataBlock(*block);
+  }
+}
+
 std::vector<std::string> Names(const TORBFiles& set) {
   std::vector<std::string> r;
   for (int i = 0; i < set.FilesCount(); ++i) r.push_back(ExtractFileName(set.GetFile(i).FileName()));
@@ -197,6 +210,24 @@ TEST(ORBFiles, SearchesBySampleAndCollectsBlocksAroundAnIndex) {
   EXPECT_EQ(set.FindBlockBySample(a, 100000), 9);  // beyond every counter: the last block
   EXPECT_EQ(set.FindBlockBySample(b, 275), 10);
   EXPECT_EQ(set.FindBlockBySample(set.GetFile(2).FileName(), 1), -1);  // a file without data blocks
+  {
+    // Counters that fall back where the car reversed: the first block whose
+    // counter reaches the one asked for, as a walk from the first finds it.
+    TempDir own;
+    const std::vector<std::uint32_t> counters = {10, 30, 20, 50, 40, 40, 60, 55, 70};
+    MakeRecordingCounted(own / "r.orb", At(9), counters);
+    TORBFiles reversed(own.Path().string(), false);
+    const std::string r = reversed.GetFile(0).FileName();
+    for (std::uint32_t sample : {0u, 10u, 11u, 25u, 30u, 31u, 45u, 50u, 56u, 60u, 61u, 70u, 71u}) {
+      std::int64_t walked = static_cast<std::int64_t>(counters.size()) - 1;
+      for (std::size_t k = 0; k < counters.size(); ++k)
+        if (counters[k] >= sample) {
+          walked = static_cast<std::int64_t>(k);
+          break;
+        }
+      EXPECT_EQ(reversed.FindBlockBySample(r, sample), walked) << sample;
+    }
+  }
   EXPECT_EQ(ErrorOf([&] { set.FindBlockBySample("nowhere.orb", 1); }),
             "файла nowhere.orb нет в списке файлов поездки");
 
