@@ -347,17 +347,6 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   // point alone: the trip takes each block's as it is decoded.
   fTrip->ALSEN.reserve(blocks);
   for (const TPK pk : {PK1, PK2}) fALSEN->Channel(pk).KeepPoints = false;
-  // The room just reserved is mapped in on a thread of its own while the
-  // loop fills it, instead of page by page under the loop.
-  fPages = std::make_unique<TPageMapper>();
-  for (const auto& [data, bytes] : fTrip->TRCArr.ColumnsRoom()) fPages->Map(data, bytes);
-  for (const auto& [data, bytes] : fTrip->XAxis.Room(blocks * kSubSamples)) fPages->Map(data, bytes);
-
-  // The entries' blocks are read ahead on a thread of their own while the
-  // detectors run; nothing else reads the files until the loop ends.
-  StartReadAhead();
-  StartTonalStage();
-  if (fSettings.Limits.TypeWagon != 100) StartSAUTFiles();
   struct TStopReadAhead {
     std::unique_ptr<TORBBlockReadAhead>& Ahead;
     std::unique_ptr<TPageMapper>& Pages;
@@ -368,6 +357,18 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Pages.reset();
     }
   } stopReadAhead{fReadAhead, fPages, fTonalStage};
+  // The entries' blocks are read ahead on a thread of their own while the
+  // detectors run; nothing else reads the files until the loop ends. The
+  // threads and their rings are made before the room below is mapped in:
+  // making them waits for the mapping otherwise.
+  StartReadAhead();
+  StartTonalStage();
+  if (fSettings.Limits.TypeWagon != 100) StartSAUTFiles();
+  // The room just reserved is mapped in on a thread of its own while the
+  // loop fills it, instead of page by page under the loop.
+  fPages = std::make_unique<TPageMapper>();
+  for (const auto& [data, bytes] : fTrip->TRCArr.ColumnsRoom()) fPages->Map(data, bytes);
+  for (const auto& [data, bytes] : fTrip->XAxis.Room(blocks * kSubSamples)) fPages->Map(data, bytes);
   for (int i = 0; i < fDataCount; ++i) {
     if (CancelRequested()) break;
     Log("Загрузка РЦ номер " + IntToStr(i));
