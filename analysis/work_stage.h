@@ -11,9 +11,7 @@
 // producer fills the slot Slot() gives (waiting while every slot is queued)
 // and queues it with Push. Where Work throws, the items after it up to the
 // next Drain are passed over and Drain rethrows that error. The producer and
-// the stage wake each other only every few items, not for every one; after
-// a Drain the stage starts on the first item pushed (it has nothing else to
-// do, and the producer's next Drain would wait for what it left queued).
+// the stage wake each other only every few items, not for every one.
 #pragma once
 
 #include <algorithm>
@@ -62,13 +60,12 @@ class TWorkStage {
   // Queues the slot Slot() gave.
   void Push() {
     const std::uint64_t queued = fPushed.fetch_add(1) + 1 - fDone.load();
-    if ((queued >= fWakeAt || fDrained.load()) && fStageSleeps.load()) WakeStage();
+    if (queued >= fWakeAt && fStageSleeps.load()) WakeStage();
   }
   // Waits until every item pushed is worked; rethrows the first error a
   // work raised since the last Drain.
   void Drain() {
     WaitDone(fPushed.load(std::memory_order_relaxed));
-    fDrained.store(true);
     if (std::exception_ptr e = std::exchange(fError, nullptr)) std::rethrow_exception(e);
   }
 
@@ -104,9 +101,8 @@ class TWorkStage {
         // Asleep until a few items wait (or the producer waits for them).
         fStageWake.wait(l, [&] {
           const std::uint64_t queued = fPushed.load() - done;
-          return fStop || queued >= fWakeAt || (queued > 0 && (fHurry.load() || fDrained.load()));
+          return fStop || queued >= fWakeAt || (queued > 0 && fHurry.load());
         });
-        fDrained.store(false);
         fStageSleeps.store(false);
         if (fStop) return;
       }
@@ -131,9 +127,6 @@ class TWorkStage {
   const std::uint64_t fWakeAt;
   std::atomic<std::uint64_t> fPushed{0}, fDone{0};
   std::atomic<bool> fStageSleeps{false}, fProducerWaits{false}, fHurry{false};
-  // Set by Drain, cleared by the stage when it wakes: its first item then
-  // wakes it.
-  std::atomic<bool> fDrained{false};
   std::uint64_t fDoneWanted = 0;  // under fLock
   bool fStop = false;             // under fLock
   // The first error since the last Drain: written by the stage, read and
