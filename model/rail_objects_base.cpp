@@ -58,55 +58,16 @@ std::uint32_t AsciiFoldedHash(std::string_view s) {
 
 }  // namespace
 
-// The items as TStringList::SetDelimitedText splits the list with delimiter
-// ';' and quote '"': leading codes 1..32 skipped, an unquoted item ending at
-// the delimiter or a code of 32 or below, a quoted one at its closing quote
-// (doubled quotes inside made single), a delimiter at the very end adding an
-// empty item, and the text ending at a NUL character.
+// The items as a string list splits the list (delimiter ';', quote '"').
 TParamsReader::TParamsReader(std::string_view ParamsList) {
-  auto nul = ParamsList.find('\0');
-  if (nul != std::string_view::npos) ParamsList = ParamsList.substr(0, nul);
-  const std::string_view t = ParamsList;
-  const std::size_t n = t.size();
-  auto blank = [](char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= ' '; };
-  text_.reserve(n);
-  std::size_t p = 0;
-  while (p < n && blank(t[p])) ++p;
-  while (p < n) {
-    const std::size_t begin = text_.size();
-    std::size_t eq = std::string_view::npos;  // the first '=' of the item, from its start
-    if (t[p] == kParamsQuote) {
-      std::size_t i = p + 1;
-      p = n;
-      while (i < n) {
-        std::size_t q = t.find(kParamsQuote, i);
-        if (q == std::string_view::npos) q = n;
-        text_.append(t.substr(i, q - i));
-        i = q;
-        if (i >= n) break;
-        if (i + 1 < n && t[i + 1] == kParamsQuote) {
-          text_ += kParamsQuote;
-          i += 2;
-          continue;
-        }
-        p = i + 1;
-        break;
-      }
-      eq = std::string_view(text_).substr(begin).find('=');
-    } else {
-      std::size_t b = p;
-      for (; p < n && t[p] != kParamsDelimiter && static_cast<unsigned char>(t[p]) > ' '; ++p)
-        if (t[p] == '=' && eq == std::string_view::npos) eq = p - b;
-      text_.append(t.substr(b, p - b));
-    }
-    AddItem(begin, eq);
-    while (p < n && blank(t[p])) ++p;
-    if (p < n && t[p] == kParamsDelimiter) {
-      if (p + 1 == n) AddItem(text_.size(), std::string_view::npos);
-      do {
-        ++p;
-      } while (p < n && blank(t[p]));
-    }
+  std::vector<std::size_t> ends;
+  text_.reserve(ParamsList.size());
+  SplitDelimitedText(ParamsList, kParamsDelimiter, kParamsQuote, false, text_, ends);
+  items_.reserve(ends.size());
+  std::size_t begin = 0;
+  for (std::size_t end : ends) {
+    AddItem(begin, end);
+    begin = end;
   }
   // Open addressing, at most half full; an ASCII name enters only when no
   // item before it bears it.
@@ -134,11 +95,12 @@ TParamsReader::TParamsReader(std::string_view ParamsList) {
   }
 }
 
-void TParamsReader::AddItem(std::size_t begin, std::size_t eq) {
+void TParamsReader::AddItem(std::size_t begin, std::size_t end) {
   Item item;
   item.begin = begin;
-  item.size = text_.size() - begin;
-  std::string_view s = std::string_view(text_).substr(begin);
+  item.size = end - begin;
+  const std::string_view s = std::string_view(text_).substr(begin, item.size);
+  const std::size_t eq = s.find('=');
   if (eq == std::string_view::npos) {
     item.nameLength = kNoName;
   } else {

@@ -71,8 +71,8 @@ class TParamsReader {
   };
   static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
 
-  // The item from begin to the end of text_, its first '=' at eq (npos: none).
-  void AddItem(std::size_t begin, std::size_t eq);
+  // The item from begin to end of text_.
+  void AddItem(std::size_t begin, std::size_t end);
   std::string_view ItemName(const Item& item) const { return std::string_view(text_).substr(item.begin, item.nameLength); }
   // The first item whose name is Key, letter case ignored as a string list
   // ignores it; -1 when there is none.

@@ -24,23 +24,34 @@ std::string AnsiQuotedStr(std::string_view s, char quote) {
   return r;
 }
 
+namespace {
+
+// The quoted text at pos (a quote character) appended to out, as
+// AnsiExtractQuotedStr reads it.
+void AppendQuotedStr(std::string_view s, std::size_t& pos, char quote, std::string& out) {
+  std::size_t i = pos + 1;
+  while (i < s.size()) {
+    std::size_t q = s.find(quote, i);
+    if (q == std::string_view::npos) break;
+    out.append(s.substr(i, q - i));
+    if (q + 1 < s.size() && s[q + 1] == quote) {
+      out += quote;
+      i = q + 2;
+      continue;
+    }
+    pos = q + 1;
+    return;
+  }
+  if (i < s.size()) out.append(s.substr(i));
+  pos = s.size();
+}
+
+}  // namespace
+
 std::string AnsiExtractQuotedStr(std::string_view s, std::size_t& pos, char quote) {
   if (pos >= s.size() || s[pos] != quote) return {};
   std::string r;
-  std::size_t i = pos + 1;
-  while (i < s.size()) {
-    if (s[i] == quote) {
-      if (i + 1 < s.size() && s[i + 1] == quote) {
-        r += quote;
-        i += 2;
-        continue;
-      }
-      pos = i + 1;
-      return r;
-    }
-    r += s[i++];
-  }
-  pos = s.size();
+  AppendQuotedStr(s, pos, quote, r);
   return r;
 }
 
@@ -64,9 +75,8 @@ std::string ComposeDelimitedText(const std::vector<std::string>& items, char del
   return r;
 }
 
-std::vector<std::string> ParseDelimitedText(std::string_view text, char delimiter, char quoteChar,
-                                            bool strictDelimiter) {
-  std::vector<std::string> out;
+void SplitDelimitedText(std::string_view text, char delimiter, char quoteChar, bool strictDelimiter,
+                        std::string& Texts, std::vector<std::size_t>& Ends) {
   // The text ends at a NUL character, as the original's did.
   auto nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
@@ -75,20 +85,35 @@ std::vector<std::string> ParseDelimitedText(std::string_view text, char delimite
     while (p < n && IsBlank(text[p])) ++p;
   while (p < n) {
     if (text[p] == quoteChar) {
-      out.push_back(AnsiExtractQuotedStr(text, p, quoteChar));
+      AppendQuotedStr(text, p, quoteChar, Texts);
     } else {
       std::size_t b = p;
       while (p < n && text[p] != delimiter && (strictDelimiter || static_cast<unsigned char>(text[p]) > ' ')) ++p;
-      out.emplace_back(text.substr(b, p - b));
+      Texts.append(text.substr(b, p - b));
     }
+    Ends.push_back(Texts.size());
     if (!strictDelimiter)
       while (p < n && IsBlank(text[p])) ++p;
     if (p < n && text[p] == delimiter) {
-      if (p + 1 == n) out.emplace_back();
+      if (p + 1 == n) Ends.push_back(Texts.size());
       do {
         ++p;
       } while (!strictDelimiter && p < n && IsBlank(text[p]));
     }
+  }
+}
+
+std::vector<std::string> ParseDelimitedText(std::string_view text, char delimiter, char quoteChar,
+                                            bool strictDelimiter) {
+  std::string texts;
+  std::vector<std::size_t> ends;
+  SplitDelimitedText(text, delimiter, quoteChar, strictDelimiter, texts, ends);
+  std::vector<std::string> out;
+  out.reserve(ends.size());
+  std::size_t begin = 0;
+  for (std::size_t end : ends) {
+    out.emplace_back(texts, begin, end - begin);
+    begin = end;
   }
   return out;
 }

@@ -26,6 +26,10 @@ std::string ComposeDelimitedText(const std::vector<std::string>& items, char del
 // empty item.
 std::vector<std::string> ParseDelimitedText(std::string_view text, char delimiter, char quoteChar,
                                             bool strictDelimiter);
+// The same items appended one after another to Texts, and where each ends
+// there (just past its last byte) to Ends.
+void SplitDelimitedText(std::string_view text, char delimiter, char quoteChar, bool strictDelimiter,
+                        std::string& Texts, std::vector<std::size_t>& Ends);
 
 // S in quotes, inner quote characters doubled.
 std::string AnsiQuotedStr(std::string_view s, char quote);
