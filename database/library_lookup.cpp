@@ -243,13 +243,15 @@ bool MissingFromLoaded(LoadedState& state, const std::string& key, const char* n
 }
 
 // The loader's default folders with their hardware subfolders that exist,
-// found once: the loader itself looks at a folder it found missing no more.
-const std::vector<std::string>& SearchFolders() {
-  static const std::vector<std::string> folders = [] {
-    std::vector<std::string> found;
+// found once and held open: the loader itself looks at a folder it found
+// missing no more, and a name is then looked up in each held folder alone,
+// without walking the folder's path again for every name.
+const std::vector<int>& SearchFolders() {
+  static const std::vector<int> folders = [] {
+    std::vector<int> found;
     auto add = [&found](const std::string& folder) {
-      struct stat st {};
-      if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) found.push_back(folder + "/");
+      const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) found.push_back(fd);
     };
     for (const char* folder : kDefaultFolders) {
       const std::string base = folder;
@@ -268,9 +270,9 @@ const std::vector<std::string>& SearchFolders() {
 }
 
 bool MissingFromFolders(const char* name) {
-  for (const std::string& folder : SearchFolders()) {
+  for (const int folder : SearchFolders()) {
     struct stat st {};
-    if (::lstat((folder + name).c_str(), &st) == 0 || errno != ENOENT) return false;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
   }
   return true;
 }
@@ -306,6 +308,32 @@ const char* LibraryToOpen(const char* file) noexcept {
   std::strcpy(refused, kRefusedFolder);
   std::strcat(refused, file);
   return refused;
+}
+
+namespace {
+// The refusal a thread's dlerror has still to tell (of trivial type, as above).
+thread_local char refusal[256 + 64];
+thread_local bool refusalPending = false;
+}  // namespace
+
+bool RefuseOpen(const char* opened) noexcept {
+  if (!opened || std::strncmp(opened, kRefusedFolder, sizeof kRefusedFolder - 1) != 0) return false;
+  // The loader's own words for a name it finds nowhere.
+  const char* name = opened + sizeof kRefusedFolder - 1;
+  std::strncpy(refusal, name, 256);
+  refusal[256] = '\0';
+  std::strcat(refusal, ": cannot open shared object file: No such file or directory");
+  refusalPending = true;
+  return true;
+}
+
+void ForgetRefusal() noexcept { refusalPending = false; }
+
+char* ErrorToTell(char* loaderError) noexcept {
+  const bool pending = refusalPending;
+  refusalPending = false;
+  if (loaderError) return loaderError;
+  return pending ? refusal : nullptr;
 }
 
 void EnableQuickIcuLookup() noexcept { quickIcuLookup.store(true, std::memory_order_relaxed); }

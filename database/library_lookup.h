@@ -30,6 +30,22 @@ bool LibraryCertainlyMissing(const char* name);
 // loader refuses with its usual error (dlerror tells why) without searching.
 const char* LibraryToOpen(const char* file) noexcept;
 
+// True when Opened is such a refused path: the program's dlopen then answers
+// it with no library at once, without the loader (whose refusal of the path
+// costs as much as a search), after dropping the error the loader still
+// holds (this refusal is newer), and keeps the loader's own words for a name
+// it cannot find for the program's dlerror (ErrorToTell).
+bool RefuseOpen(const char* opened) noexcept;
+
+// A call that goes to the loader answers for itself: the refusal the calling
+// thread has not told yet is dropped.
+void ForgetRefusal() noexcept;
+
+// What the program's dlerror tells, given what the loader's dlerror just
+// gave: the loader's error when it has one (it is newer than any refusal),
+// else the calling thread's refusal not told yet, once; null when neither.
+char* ErrorToTell(char* loaderError) noexcept;
+
 // Switches the quick answer on for the rest of the program (off until then).
 void EnableQuickIcuLookup() noexcept;
 

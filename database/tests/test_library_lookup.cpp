@@ -109,6 +109,27 @@ TEST(LibraryLookup, OnlyIcuNamesTheLoaderCannotFindAreRefusedOnceSwitchedOn) {
   ASSERT_NE(why, nullptr);
   EXPECT_NE(std::strstr(why, "libicuuc.so.5_2"), nullptr) << why;
 
+  // The program's dlopen answers a refused path itself, and its dlerror then
+  // tells the loader's own words for the name, once; an error of the loader
+  // that came after the refusal, or a call to the loader, takes its place.
+  constexpr char kWords[] = "libicuuc.so.5_2: cannot open shared object file: No such file or directory";
+  char loaderWords[] = "a later error of the loader";
+  EXPECT_TRUE(RefuseOpen(refused));
+  const char* said = ErrorToTell(nullptr);
+  ASSERT_NE(said, nullptr);
+  EXPECT_STREQ(said, kWords);
+  EXPECT_EQ(ErrorToTell(nullptr), nullptr);
+  EXPECT_TRUE(RefuseOpen(refused));
+  EXPECT_EQ(ErrorToTell(loaderWords), loaderWords);
+  EXPECT_EQ(ErrorToTell(nullptr), nullptr);
+  EXPECT_TRUE(RefuseOpen(refused));
+  ForgetRefusal();
+  EXPECT_EQ(ErrorToTell(nullptr), nullptr);
+  for (const char* other : {"libicuuc.so.5_2", "/usr/lib/libicuuc.so.5_2", "/dev/nullx/libicuuc.so.5", ""})
+    EXPECT_FALSE(RefuseOpen(other)) << other;
+  EXPECT_FALSE(RefuseOpen(nullptr));
+  EXPECT_EQ(ErrorToTell(nullptr), nullptr);
+
   for (const std::string& name : {icu, std::string("libc.so.6"), std::string("libnothere.so.1"),
                                   std::string("/usr/lib/libicuuc.so.5_2")})
     EXPECT_EQ(LibraryToOpen(name.c_str()), name.c_str()) << name;

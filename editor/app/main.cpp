@@ -28,19 +28,37 @@
 #include "widgets/single_instance.h"
 #include "widgets/term_signal.h"
 
+// The loader's own dlerror.
+namespace {
+char* LoaderError() noexcept {
+  using Error = char* (*)() noexcept;
+  static const auto loaderError = reinterpret_cast<Error>(dlsym(RTLD_NEXT, "dlerror"));
+  return loaderError();
+}
+}  // namespace
+
 // The program's dlopen: every library is loaded by the dynamic loader as
 // ever, but the embedded engine's long search for the ICU library is answered
 // at once for the names the loader certainly cannot find (the engine opens
 // the database file while the window is made, and would hold the loader all
-// that time). The loader's own dlopen is reached by a tail call (in an
-// optimised build), so that it sees the caller it always sees; no library of
-// the program has a run path of its own, so that a build without the tail call
-// finds the same libraries.
+// that time): no library, and dlerror tells why in the loader's words. The
+// loader's own dlopen is reached by a tail call (in an optimised build), so
+// that it sees the caller it always sees; no library of the program has a run
+// path of its own, so that a build without the tail call finds the same
+// libraries.
 extern "C" void* dlopen(const char* file, int mode) noexcept {
   using Open = void* (*)(const char*, int) noexcept;
   static const auto loaderOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
-  return loaderOpen(orb::LibraryToOpen(file), mode);
+  const char* opened = orb::LibraryToOpen(file);
+  if (opened != file && orb::RefuseOpen(opened)) {
+    LoaderError();  // older than this refusal: gone, as the loader's own would be
+    return nullptr;
+  }
+  orb::ForgetRefusal();
+  return loaderOpen(opened, mode);
 }
+
+extern "C" char* dlerror() noexcept { return orb::ErrorToTell(LoaderError()); }
 
 int main(int argc, char** argv) {
   orb::EnableQuickIcuLookup();
