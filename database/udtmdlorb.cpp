@@ -692,6 +692,32 @@ void TdtmdlORB::RunOperation(const std::function<void()>& body) {
   OnConnection([&] { ibdtbsORB_->ExecuteImmediate(*ibtrnsctnORB_, "RELEASE SAVEPOINT " + name + " ONLY"); });
 }
 
+void TdtmdlORB::ReadTogether(const std::function<void()>& reads) {
+  if (opDepth_ > 0) {
+    reads();
+    return;
+  }
+  bool ran = false, raised = false;
+  try {
+    RunOperation([&] {
+      ran = true;
+      try {
+        reads();
+      } catch (...) {
+        raised = true;
+        throw;
+      }
+    });
+  } catch (const ELostConnection&) {
+    throw;  // as the first read alone would raise it
+  } catch (...) {
+    if (raised) throw;
+    // Not started: each read on its own. Done but not committed: what the
+    // reads read stands (nothing was written).
+    if (!ran) reads();
+  }
+}
+
 void TdtmdlORB::RunStatement(const std::function<void()>& body) {
   if (opDepth_ == 0) {
     RunOperation(body);

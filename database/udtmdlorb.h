@@ -336,6 +336,11 @@ class TdtmdlORB {
   // server), else as RunOperation.
   void RunStatement(const std::function<void()>& body);
   bool InOperation() const { return opDepth_ > 0; }
+  // Reads that each answer their own failure run in one operation: one
+  // transaction in place of one per read. When that operation cannot be
+  // started they run each on its own, as they would alone; what the reads
+  // raise themselves is raised, and so is a lost connection.
+  void ReadTogether(const std::function<void()>& reads);
   // A new key of an object kind (BRANCH, STATION, HAUL ...).
   int NewObjectKey(const std::string& kind);
   // For each kind as many new keys as its count, in one statement: the keys

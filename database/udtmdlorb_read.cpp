@@ -80,13 +80,15 @@ int TdtmdlORB::FindRailNumberByKey(int RailKey) const {
 }
 
 void TdtmdlORB::GetRoads() {
-  fRailDivisionsList_.clear();
-  std::int16_t index = 0;
-  ListRecords(*this, SqlFormat(sqlSelectRoads, {}), [&] {
-    fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
-        TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
+  ReadTogether([&] {
+    fRailDivisionsList_.clear();
+    std::int16_t index = 0;
+    ListRecords(*this, SqlFormat(sqlSelectRoads, {}), [&] {
+      fRailDivisionsList_.push_back(std::make_unique<TRailDivisions>(
+          TrimRight(FastFieldByName("NAME").AsString()), FastFieldByName("ROAD_KEY").AsShort(), index++, this));
+    });
+    for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i) GetRoadDivisions(static_cast<int>(i));
   });
-  for (std::size_t i = 0; i < fRailDivisionsList_.size(); ++i) GetRoadDivisions(static_cast<int>(i));
 }
 
 void TdtmdlORB::GetRoadDivisions(int aRoadIndex) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 
+#include "database/operation_value.h"
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
@@ -220,6 +222,50 @@ TEST_F(DatabaseTest, PreparedAheadStatementsRunNothingAndAFaultyOneLeavesTheModu
                EDatabaseError);
   EXPECT_FALSE(dm_->InTransaction());
   EXPECT_EQ(Count("RAIL_ROADS"), 0);
+}
+
+TEST_F(DatabaseTest, ReadsTogetherShareOneTransactionAndEachAnswersItsOwnFailure) {
+  dm_->StartTransaction();
+  dm_->SendFastSQL(SqlCommand::Raw("insert into RAIL_ROADS values (1, 'Р')"));
+  dm_->Commit();
+  const auto read = [&](const char* text) {
+    int value = -1;
+    try {
+      value = OperationInt(*dm_, SqlCommand::Raw(text), "N");
+    } catch (const std::exception&) {
+      value = 0;  // a failed read answers 0, as the module's reads do
+    }
+    return value;
+  };
+  int first = 0, failed = -1, last = 0;
+  bool inOne = true;
+  dm_->ReadTogether([&] {
+    first = read("select count(*) as N from RAIL_ROADS");
+    inOne = inOne && dm_->InOperation();
+    failed = read("select count(*) as N from NO_SUCH_TABLE");
+    last = read("select max(ROAD_KEY) as N from RAIL_ROADS");
+    inOne = inOne && dm_->InOperation();
+  });
+  EXPECT_TRUE(inOne);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(last, 1);  // the failed read left the transaction usable
+  EXPECT_FALSE(dm_->InTransaction());
+
+  // What the reads raise themselves is raised, and no transaction is left.
+  EXPECT_THROW(dm_->ReadTogether([] { throw std::runtime_error("reads"); }), std::runtime_error);
+  EXPECT_FALSE(dm_->InTransaction());
+
+  // Without a connection the reads run each on its own (and answer their
+  // own failures), as they would alone.
+  dm_->DisConnect();
+  int runs = 0;
+  EXPECT_NO_THROW(dm_->ReadTogether([&] {
+    ++runs;
+    failed = read("select count(*) as N from RAIL_ROADS");
+  }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(failed, 0);
 }
 
 TEST_F(DatabaseTest, FailedStatementLeavesNothingAndKeyStatementCommits) {

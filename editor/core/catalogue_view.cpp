@@ -257,10 +257,16 @@ void TCatalogueController::FillRoads() {
 
 void TCatalogueController::CheckRoadBranches(bool reset) {
   if (roadMenu_.empty()) return;
-  roadMenu_[0].Count = dm_->GetRoadBranchesCount(0);
+  // The counts in one transaction (a database of many roads would otherwise
+  // start as many transactions).
+  dm_->ReadTogether([&] {
+    roadMenu_[0].Count = dm_->GetRoadBranchesCount(0);
+    if (roadMenu_[0].Count != 0)
+      for (std::size_t i = 1; i < roadMenu_.size(); ++i)
+        roadMenu_[i].Count = dm_->GetRoadBranchesCount(roadMenu_[i].Tag);
+  });
   bool none = false;
   if (roadMenu_[0].Count != 0) {
-    for (std::size_t i = 1; i < roadMenu_.size(); ++i) roadMenu_[i].Count = dm_->GetRoadBranchesCount(roadMenu_[i].Tag);
     if (dm_->FltrRoad() > 0 && checkedRoad_ > 0 && roadMenu_[checkedRoad_].Count == 0) {
       if (reset) dm_->SetFltrRoad(-1);
       emptyNotice_ = "В выбранной ж. д. нет веток!";
