@@ -911,6 +911,16 @@ void ReadSessionRecord(const TdtmdlORB& dm, TSessionParams& Params) {
   ReadSessionFields([&](const char* name) { return dm.FastFieldByName(name); }, Params);
 }
 
+std::vector<SqlCommand> BranchContentStatements() {
+  std::vector<SqlCommand> commands;
+  for (const char* text : {sqlContentBranch, sqlContentNodes, sqlContentHauls, sqlContentWays, sqlContentBlocks,
+                           sqlContentTransls, sqlContentJTCs, sqlContentBlockSauts, sqlContentStationSauts,
+                           sqlContentOthers, sqlContentDirection, sqlContentKilometres})
+    commands.push_back(SqlFormat(text, {0}));
+  commands.push_back(SqlFormat(sqlContentRoads, {}));
+  return commands;
+}
+
 std::vector<std::uint8_t> BranchStream(ContentRows& dm, int BranchKey) {
   return WriteContent([&](CLine& line) {
     Reader r(dm);

@@ -78,6 +78,10 @@ std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey);
 std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey);
 // The same from rows the caller's transaction reads.
 std::vector<std::uint8_t> BranchStream(ContentRows& rows, int BranchKey);
+// The statements a branch's content runs (of a branch that does not exist):
+// a program prepares them ahead, so that the engine holds their tables'
+// metadata before the first content is read.
+std::vector<SqlCommand> BranchContentStatements();
 std::vector<std::uint8_t> RouteStream(ContentRows& rows, int RouteKey);
 std::vector<std::uint8_t> SessionStream(ContentRows& rows, int SnKey);
 // A session's content built in rounds, as GET_SESSION_CONTENT answers a

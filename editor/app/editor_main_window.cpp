@@ -642,6 +642,12 @@ void TEditorMainWindow::CloseSteps() {
 }
 
 bool TEditorMainWindow::Start() {
+  if (early_ && !early_->Finished()) {
+    // The database is still being opened: the window shown meanwhile is drawn
+    // (no input, no signal and no second start is taken before the catalogue).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    if (closed_) return false;
+  }
   JoinEarlyConnection();
   if (failed_) return false;
   {
@@ -830,13 +836,21 @@ void TEditorMainWindow::ContentCleared(TORBBranches&) {
 }
 
 void TEditorMainWindow::CurrentObjectChanged(TORBBranches&, TRailObject* obj) {
+  paramsShownFor_ = nullptr;
   FillContent();
   SelectTreeItem(obj);
   FillParams(obj);
+  paramsShownFor_ = obj;
   UpdateCommands();
 }
 
-void TEditorMainWindow::ShowParams(TORBBranches&, TRailObject* obj) { FillParams(obj); }
+void TEditorMainWindow::ShowParams(TORBBranches&, TRailObject* obj) {
+  // The catalogue tells the new current object, then shows its parameters:
+  // those just shown (with the stored values read again) are not read twice.
+  const TRailObject* shown = std::exchange(paramsShownFor_, nullptr);
+  if (obj && shown == obj) return;
+  FillParams(obj);
+}
 
 void TEditorMainWindow::FillContent() {
   auto fill = [&](const char* caption, int count, auto get) {

@@ -243,6 +243,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   std::pair<std::int32_t, std::int32_t> nodesShown_{0, 0};  // station and branch keys of "Узлы станции"
   bool failed_ = false;
   bool closed_ = false;
+  // The object whose parameters CurrentObjectChanged showed last, until the
+  // ShowParams that follows it.
+  TRailObject* paramsShownFor_ = nullptr;
   bool filling_ = false;
 
   std::map<std::string, QAction*> actions_;

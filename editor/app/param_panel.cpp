@@ -328,8 +328,10 @@ void TParamPanel::ModeChanged() {
   pasteReverse_->setEnabled(editor_.ReversePasteEnabled);
   Refill();
   if (editing && editor_.FocusRow >= 0 && editor_.FocusRow < editor_.Count()) {
-    table_->setCurrentCell(editor_.FocusRow, 1);
+    // The table first: the cell's editor opened then keeps the focus (taken
+    // from it afterwards, the editor would close at once in an active window).
     if (table_->isVisible()) table_->setFocus();
+    table_->setCurrentCell(editor_.FocusRow, 1);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "database/content_reader.h"
 #include "database/sql_command.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
@@ -9,26 +10,38 @@
 
 namespace orb {
 
+std::vector<SqlCommand> EditorStatementsAhead() {
+  std::vector<SqlCommand> ahead = {SqlFormat(sqlGetBDVersion, {}),      SqlFormat(sqlSelectRoads, {}),
+                                   SqlFormat(sqlRoadBranchesCount, {0}), SqlFormat(sqlSelectDivisions, {0}),
+                                   SqlFormat(sqlSelectPreferences, {}),  SqlFormat(sqlGetBranches, {}),
+                                   SqlFormat(sqlGetRoutes, {0, 0, 0}),   SqlFormat(sqlGetBranchContent, {0}),
+                                   SqlFormat(sqlGetBranchWays, {0})};
+  for (SqlCommand& cmd : content::BranchContentStatements()) ahead.push_back(std::move(cmd));
+  return ahead;
+}
+
 TEditorEarlyConnection::TEditorEarlyConnection() {
   try {
     dm_ = std::make_unique<TdtmdlORB>(TdtmdlORB::kOwnerBDEditor);
   } catch (...) {
     made_ = std::current_exception();
+    finished_ = true;
     return;
   }
-  if (!dm_->ModuleErrors().Empty() || !TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty()) return;
+  if (!dm_->ModuleErrors().Empty() || !TdtmdlORB::ExtractServer(dm_->ConnectionName()).empty()) {
+    finished_ = true;
+    return;
+  }
   thread_ = std::jthread([this, dm = dm_.get()] {
+    struct Ended {
+      std::atomic<bool>& finished;
+      ~Ended() { finished.store(true, std::memory_order_release); }
+    } ended{finished_};
     try {
       dm->Connect(kEditorUser);
       connected_ = dm->Connected();
       if (!connected_) return;
-      // What the first showing of the catalogue runs: the version, the roads,
-      // the divisions, the preferences, the branches, the routes and the
-      // content of a branch.
-      dm->PrepareAhead({SqlFormat(sqlGetBDVersion, {}), SqlFormat(sqlSelectRoads, {}),
-                         SqlFormat(sqlSelectDivisions, {0}), SqlFormat(sqlSelectPreferences, {}),
-                         SqlFormat(sqlGetBranches, {}), SqlFormat(sqlGetRoutes, {0, 0, 0}),
-                         SqlFormat(sqlGetBranchContent, {0})});
+      dm->PrepareAhead(EditorStatementsAhead());
     } catch (...) {
       // The window's own connection and reads report what fails.
     }

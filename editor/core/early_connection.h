@@ -3,6 +3,7 @@
 // start, the attach, and the first preparing of the statements the catalogue
 // runs first (the engine then holds their metadata and has loaded the
 // database's content library) are the longer part of the editor's start.
+// The window is drawn meanwhile (Finished tells whether there is time to).
 //
 // The data module is made on the caller's thread; a server's database is not
 // opened here (Start waits for a server with the window up). The window takes
@@ -14,10 +15,19 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include "database/sql_command.h"
 
 namespace orb {
 
 class TdtmdlORB;
+
+// What the first showing of the catalogue runs, prepared ahead: the version,
+// the roads and their branch counts, the divisions, the preferences, the
+// branches, the routes, the content of a branch (with the statements its
+// content procedure runs itself) and its ways.
+std::vector<SqlCommand> EditorStatementsAhead();
 
 class TEditorEarlyConnection {
  public:
@@ -31,6 +41,8 @@ class TEditorEarlyConnection {
   std::unique_ptr<TdtmdlORB> TakeModule();
   // True when the thread connected as the editor's user (read after Join).
   const std::atomic<bool>& Connected() const { return connected_; }
+  // True once the thread has ended (Join then returns at once).
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
   // Waits for the thread; the module is the caller's alone afterwards.
   void Join();
 
@@ -38,6 +50,7 @@ class TEditorEarlyConnection {
   std::unique_ptr<TdtmdlORB> dm_;
   std::exception_ptr made_;
   std::atomic<bool> connected_ = false;
+  std::atomic<bool> finished_ = false;
   std::jthread thread_;
 };
 

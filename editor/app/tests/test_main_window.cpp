@@ -395,6 +395,7 @@ TEST_F(MainWindowTest, DeleteKeyRemovesTheCurrentStation) {
 
 TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   std::unique_ptr<TEditorMainWindow> window = StartAtBeta();
+  QApplication::processEvents();  // the window active, as the program's is once started
   TEditorMainWindow& w = *window;
   ASSERT_NE(w.Branches().CurrentStation(), nullptr);
   QAction* copyForAdding = w.ParamPanel()->CopyForAddAction();

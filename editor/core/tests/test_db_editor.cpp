@@ -9,6 +9,7 @@
 #include "editor/core/catalogue_view.h"
 #include "editor/core/db_connection.h"
 #include "editor/core/delete_objects.h"
+#include "editor/core/early_connection.h"
 #include "editor/core/small_dialogs.h"
 
 namespace orb {
@@ -68,6 +69,16 @@ TEST_F(CatalogueTest, RailwayMenuCountsAndNotices) {
   EXPECT_EQ(dm_->FltrDivis(), 10);
   ASSERT_EQ(branches_.BranchCount(), 1);
   EXPECT_EQ(branches_.GetBranch(0)->ObjKey(), b2_);
+}
+
+// The editor's start prepares these ahead on its own thread and says nothing
+// of a failure there (the window's reads report it): each must prepare on the
+// editor's database, the content procedure's own statements with them.
+TEST_F(CatalogueTest, EveryStatementTheStartPreparesAheadPrepares) {
+  const std::vector<SqlCommand> ahead = EditorStatementsAhead();
+  EXPECT_GT(ahead.size(), 10u);
+  for (const SqlCommand& cmd : ahead) EXPECT_NO_THROW(dm_->PrepareAhead({cmd})) << cmd.Text();
+  EXPECT_EQ(branches_.BranchCount(), 0);  // nothing was run
 }
 
 TEST_F(CatalogueTest, NameFilterAndUnknownSavedRailway) {
