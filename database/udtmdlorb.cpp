@@ -775,7 +775,7 @@ std::vector<std::vector<int>> TdtmdlORB::NewObjectKeys(const std::vector<std::pa
 int TdtmdlORB::ORBBDVersion() {
   if (!Connected()) return 0;
   int v = 0;
-  InOwnTransaction([&] {
+  RunOperation([&] {
     SendFastSQL(SqlFormat(sqlGetBDVersion, {}));
     v = FastFieldByName("VERSION").AsInteger();
     ResetFastFields();
@@ -793,7 +793,7 @@ bool TdtmdlORB::CheckBDVersion(int& currentBDVersion) {
 void TdtmdlORB::GetBDPreferences() {
   fBDPref_.Clear();
   fDefBDPref_.Clear();
-  InOwnTransaction([&] {
+  RunOperation([&] {
     ForEachFastRecord(SqlFormat(sqlSelectPreferences, {}), [&] {
       std::string caption = FastFieldByName("CAPTION").AsString();
       auto type = reinterpret_cast<void*>(static_cast<std::intptr_t>(FastFieldByName("PREF_TYPE").AsInteger()));

@@ -691,8 +691,12 @@ bool TEditorMainWindow::Start() {
   combo_->setCurrentIndex(kind);
   filling_ = false;
   catalogue_->ResetPrevSelBranchType();
-  catalogue_->CatalogueComboChange(kind, false);
-  catalogue_->RefreshDisplay(false, true);
+  // The catalogue's first reads (the lines, the first line's content, its
+  // ways and parameters, the railways' branch counts) in one transaction.
+  dm_->ReadTogether([&] {
+    catalogue_->CatalogueComboChange(kind, false);
+    catalogue_->RefreshDisplay(false, true);
+  });
   if (TBranchLine* line = branches_.CurrentBranch(); line && line->BranchType() == brtpBranch) {
     int number = line->BranchParams().Even == 1 ? 2 : -1;
     catalogue_->DontClickGroup = true;

@@ -110,7 +110,10 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
         } catch (const std::exception& e) {
           failed(e, "Ошибка при загрузке ветки", false);
           if (Drawer) Drawer->Clear();
-          dm_->Rollback();
+          // Inside an operation (reads made together) the failed read undid its
+          // own part already, and the reads after it go on in the operation's
+          // transaction.
+          if (!dm_->InOperation()) dm_->Rollback();
           throw;
         }
         if (CloseWait) CloseWait();

@@ -31,6 +31,7 @@ std::string TDataModuleDatabase::CreateAutoBDBackup(const std::string& versionTe
   return dm_.CreateAutoBDBackup(versionText);
 }
 void TDataModuleDatabase::GetRoads() { dm_.GetRoads(); }
+void TDataModuleDatabase::ReadTogether(const std::function<void()>& reads) { dm_.ReadTogether(reads); }
 void TDataModuleDatabase::GetBDPreferences() { dm_.GetBDPreferences(); }
 void TDataModuleDatabase::SetTraceFlags(int flags) { dm_.SetTraceFlags(flags); }
 bool TDataModuleDatabase::CreateBD(const std::string& name, const std::string& script, const std::string& sqlDir,
@@ -87,9 +88,12 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
     if (ConnectAndCheckVersion(skip, error)) {
       bdLoaded_ = db_.Connected();
       if (bdLoaded_) {
-        if (OnConnected) OnConnected();
-        if (DebugMode) db_.SetTraceFlags(1023);
-        db_.GetBDPreferences();
+        // The railways' menu and the preferences read together.
+        db_.ReadTogether([&] {
+          if (OnConnected) OnConnected();
+          if (DebugMode) db_.SetTraceFlags(1023);
+          db_.GetBDPreferences();
+        });
       }
       return true;
     }
@@ -122,10 +126,15 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
   if (skip) return true;
   try {
     db_.Connect(kEditorUser);
-    bool ok = false;
+    bool ok = false, roadsRead = false;
     if (db_.Connected()) {
       int version = 0;
-      if (db_.CheckBDVersion(version)) {
+      // The version and, when it is this editor's, the roads read together.
+      db_.ReadTogether([&] {
+        roadsRead = db_.CheckBDVersion(version);
+        if (roadsRead) db_.GetRoads();
+      });
+      if (roadsRead) {
         ok = true;
       } else if (version > kVersion) {
         ShowMessageBox(prompts_, kLoadTitle,
@@ -147,10 +156,10 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
                        false);
       }
     }
-    if (ok)
-      db_.GetRoads();
-    else
+    if (!ok)
       db_.DisConnect();
+    else if (!roadsRead)
+      db_.GetRoads();  // of the database just updated
     return ok;
   } catch (const std::exception& e) {
     error = e.what();

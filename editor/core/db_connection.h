@@ -36,6 +36,9 @@ class IEditorDatabase {
   virtual std::string CreateAutoBDBackup(const std::string& versionText) = 0;
   virtual void GetRoads() = 0;
   virtual void GetBDPreferences() = 0;
+  // Reads that each answer their own failure, in one transaction (see
+  // TdtmdlORB::ReadTogether).
+  virtual void ReadTogether(const std::function<void()>& reads) = 0;
   virtual void SetTraceFlags(int flags) = 0;
   virtual bool CreateBD(const std::string& name, const std::string& script, const std::string& sqlDir,
                         const std::string& logDir) = 0;
@@ -66,6 +69,7 @@ class TDataModuleDatabase : public IEditorDatabase {
   std::string CreateAutoBDBackup(const std::string& versionText) override;
   void GetRoads() override;
   void GetBDPreferences() override;
+  void ReadTogether(const std::function<void()>& reads) override;
   void SetTraceFlags(int flags) override;
   bool CreateBD(const std::string& name, const std::string& script, const std::string& sqlDir,
                 const std::string& logDir) override;

@@ -36,6 +36,7 @@
 #include <fstream>
 #include <utility>
 
+#include "database/operation_value.h"
 #include "database/tests/db_objects_support.h"
 #include "database/tests/trip_session.h"
 #include "database/udtmdlorb.h"
@@ -287,6 +288,71 @@ TEST_F(DemoLineTest, AFailureUnderTheCatalogueComboBoxIsShownAndTheEditorGoesOn)
   w.CatalogueCombo()->setCurrentIndex(0);
   w.CatalogueCombo()->setCurrentIndex(2);
   ASSERT_EQ(w.CatalogueList()->count(), 1);
+  ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
+}
+
+// The start reads its catalogue in a few transactions, not one per read; a
+// first branch whose content fails is said, and the reads after it (the
+// railways' branch counts) are still made.
+TEST_F(MainWindowTest, TheStartReadsItsCatalogueTogetherAndAFailedFirstBranchLeavesTheRestRead) {
+  auto asAdmin = [](const std::function<void(TdtmdlORB&)>& f) {
+    TdtmdlORB admin(TORBPro::orbproTerminal);
+    admin.Connect("SYSDBA");
+    f(admin);
+  };
+  auto lastTransaction = [&] {
+    int n = 0;
+    asAdmin([&](TdtmdlORB& admin) {
+      n = OperationInt(admin, SqlCommand::Raw("select CURRENT_TRANSACTION as N from RDB$DATABASE"), "N");
+    });
+    return n;
+  };
+  auto branchContent = [&](const std::string& body) {
+    asAdmin([&](TdtmdlORB& admin) {
+      admin.RunOperation([&] {
+        admin.SendFastSQL(SqlCommand::Raw("ALTER PROCEDURE GET_BRANCH_CONTENT (IN_BRANCH_KEY INTEGER) "
+                                          "RETURNS (BRANCH_LINE_BLOB BLOB SUB_TYPE BINARY) " + body));
+      });
+    });
+  };
+  const int probe = lastTransaction(), probeCost = lastTransaction() - probe;
+  {
+    TEditorMainWindow w(options_);
+    w.show();
+    const int before = lastTransaction();
+    ASSERT_TRUE(w.Start());
+    const int used = lastTransaction() - before - probeCost;
+    // The connection's checks, the railways with the preferences, and the
+    // catalogue with its first branch.
+    EXPECT_LE(used, 4) << used;
+    EXPECT_EQ(w.CatalogueList()->count(), 2);
+    ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+    EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
+    ASSERT_EQ(w.Catalogue().RoadMenu().size(), 3u);
+    EXPECT_EQ(w.Catalogue().RoadMenu()[1].Count, 2);
+  }
+
+  branchContent("AS DECLARE I INTEGER; BEGIN I = 1 / 0; SUSPEND; END");
+  TEditorMainWindow w(options_);
+  w.show();
+  const std::size_t before = prompts_.Count();
+  ASSERT_TRUE(w.Start());
+  ASSERT_EQ(prompts_.Count(), before + 1);
+  EXPECT_EQ(prompts_.Last().caption, "Ошибка при загрузке ветки");
+  EXPECT_NE(prompts_.Last().text.find("divide"), std::string::npos) << prompts_.Last().text;
+  EXPECT_EQ(w.CatalogueList()->count(), 2);
+  ASSERT_EQ(w.Catalogue().RoadMenu().size(), 3u);
+  EXPECT_EQ(w.Catalogue().RoadMenu()[0].Count, 2);
+  EXPECT_EQ(w.Catalogue().RoadMenu()[1].Count, 2);
+  EXPECT_EQ(w.Catalogue().EmptyNotice(), "");
+  ASSERT_NE(w.DataModule(), nullptr);
+  EXPECT_FALSE(w.DataModule()->InTransaction());
+
+  // The second branch loads, and the first once its content can be read.
+  w.CatalogueList()->setCurrentRow(1);
+  branchContent("EXTERNAL NAME 'orb_content!get_branch_content' ENGINE UDR");
+  w.CatalogueList()->setCurrentRow(0);
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
 }

@@ -58,6 +58,10 @@ class FakeDatabase : public IEditorDatabase {
   }
   void GetRoads() override { calls.push_back("roads"); }
   void GetBDPreferences() override { calls.push_back("prefs"); }
+  void ReadTogether(const std::function<void()>& reads) override {
+    calls.push_back("together");
+    reads();
+  }
   void SetTraceFlags(int f) override { calls.push_back("trace " + std::to_string(f)); }
   bool CreateBD(const std::string& n, const std::string& s, const std::string&, const std::string&) override {
     calls.push_back("create " + n + " " + s);
