@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
 #include <QWidget>
 #include <cstddef>
@@ -54,6 +57,20 @@ class ForegroundKeeper {
   QPointer<QWidget> window_;
 };
 
+// The title stands whole in the title bar beside the window's icon and
+// buttons: the box is made at least that wide (Qt's own allowance for the
+// title leaves the window manager too little room, which then cuts it).
+void KeepTitleWhole(QMessageBox& box) {
+  constexpr int kTitleBarButtons = 160;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 template <typename F>
@@ -82,6 +99,7 @@ TPromptResult TQtPrompts::MessageBox(const std::string& caption, const std::stri
     for (std::size_t i = 0; i < results.size(); ++i)
       if (results[i] == TPromptResult::Cancel) escape = i;
     box.setEscapeButton(pushButtons[escape]);
+    KeepTitleWhole(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < pushButtons.size(); ++i)

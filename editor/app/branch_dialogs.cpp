@@ -12,8 +12,10 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
+#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -21,6 +23,7 @@ namespace orb {
 TBranchOffsetDialog::TBranchOffsetDialog(QWidget* parent, TBranchOffsetModel& model, IUserPrompts& prompts)
     : QDialog(parent), model_(model), prompts_(prompts) {
   setObjectName("frmBranchOffset");
+  FillHelpContext(this, kHelpBranchOffset);  // F1: this dialog's page of the manual
   setWindowTitle("Сдвиг ординат всех объектов ветки");
   model_.Show();
   auto* layout = new QVBoxLayout(this);
@@ -76,6 +79,7 @@ TRouteCheckDialog::TRouteCheckDialog(QWidget* parent, TRouteCheck& check, IFileD
                                      IUserPrompts& prompts, std::string logDir)
     : QDialog(parent), check_(check), dialogs_(dialogs), prompts_(prompts), logDir_(std::move(logDir)) {
   setObjectName("frmLog");
+  FillHelpContext(this, kHelpRouteCheck);  // F1: this dialog's page of the manual
   setWindowTitle(TRouteCheck::kTitle);
   resize(560, 420);
   auto* layout = new QVBoxLayout(this);

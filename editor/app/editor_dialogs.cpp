@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
 #include "platform/user_messages.h"
 #include "platform/string_list.h"
+#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -181,6 +183,7 @@ void TWaitDialog::keyPressEvent(QKeyEvent* event) {
 
 TPathDialog::TPathDialog(QWidget* parent, TPathDialogModel& model) : QDialog(parent, Qt::Tool), model_(model) {
   setObjectName("frmPath");
+  FillHelpContext(this, kHelpDatabaseChoice);  // F1: this dialog's page of the manual
   setWindowTitle(Q(model.Caption()));
   auto* grid = new QGridLayout(this);
   int row = 0;
@@ -251,6 +254,7 @@ void TPathDialog::Accept() {
 
 TDivisionsDialog::TDivisionsDialog(QWidget* parent, TDivisionsModel& model) : QDialog(parent), model_(model) {
   setObjectName("frmDivisions");
+  FillHelpContext(this, kHelpDivisions);  // F1: this dialog's page of the manual
   setWindowTitle("Список ШЧ");
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
@@ -291,6 +295,7 @@ void TDivisionsDialog::Delete() {
 
 TFindDialog::TFindDialog(QWidget* parent, TFindModel& model) : QDialog(parent), model_(model) {
   setObjectName("frmFind");
+  FillHelpContext(this, kHelpFindStation);  // F1: this dialog's page of the manual
   setWindowTitle("Найти станцию (перегон)");
   auto* layout = new QVBoxLayout(this);
   kind_ = new QComboBox(this);
@@ -314,6 +319,10 @@ void TFindDialog::Run() {
   kind_->setEnabled(!model_.OnlyStn);
   select_->setText(model_.SelectButton ? "Выбрать" : "Закрыть");
   name_->setText(Q(model_.FindName));
+  // The keys typed from the start go into the name: the start text is
+  // selected, so that the first key begins a new search.
+  name_->setFocus();
+  name_->selectAll();
   model_.Show();
   kind_->setCurrentIndex(model_.StationsChosen() ? 0 : 1);
   Fill();

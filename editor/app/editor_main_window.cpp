@@ -81,6 +81,13 @@ namespace {
 // The longest the close waits for the database's detach.
 constexpr std::chrono::milliseconds kDetachLimit{5000};
 
+// A track circuit without a name and without results (the block section's
+// own circuit as the database makes it with a new block section) has no line
+// of its own in the lists and the tree.
+bool Unlisted(const TRailObject& obj) {
+  return obj.ObjType() == rocTC && Trim(obj.ObjName()).empty() && obj.RailObjectsCount() == 0;
+}
+
 TRailObject* ObjectOf(const QListWidgetItem* item) {
   return item ? reinterpret_cast<TRailObject*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
 }
@@ -121,6 +128,10 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
   setObjectName("frmBDEditorMain");
   setMinimumSize(1000, 700);
+  // The numbers the user reads (route check, station nodes, the tree's
+  // nodes, the scheme) with the desktop's decimal comma; the database's
+  // statements and the parameter rows keep the point.
+  UserFormatSettings().DecimalSeparator = ',';
   if (options_.Prompts) {
     prompts_ = options_.Prompts;
   } else {
@@ -277,8 +288,11 @@ void TEditorMainWindow::BuildWidgets() {
       // highlight (after the key is done with: the lists are filled anew).
       connect(
           list, &QListWidget::currentRowChanged, this,
-          [this, list, tag] {
+          [this, list, tag](int row) {
             if (filling_ || !catalogue_ || (paramEditor_ && paramEditor_->Editing)) return;
+            // Only a row the user moved to, and still there: a list cleared by
+            // a reload (row -1) or refilled since chooses nothing.
+            if (row < 0 || row != list->currentRow()) return;
             TRailObject* obj = ObjectOf(list->currentItem());
             if (obj && obj != branches_.CurrentObject()) ContentClicked(list, tag);
           },
@@ -483,11 +497,11 @@ void TEditorMainWindow::BuildMenus() {
                         "Сохранить ветку (маршрут, сеанс) как ..."})
     bar->addAction(Action(c));
   auto dropDown = [&](QMenu* menu, const char* hint) {
+    // The button is the menu's own action: enabled and disabled with the menu item.
     auto* b = new QToolButton(bar);
-    b->setMenu(menu);
+    menu->menuAction()->setToolTip(hint);
+    b->setDefaultAction(menu->menuAction());
     b->setPopupMode(QToolButton::InstantPopup);
-    b->setText(menu->title());
-    b->setToolTip(hint);
     bar->addWidget(b);
   };
   dropDown(roadMenu_, "Фильтрация по ж. д. ");
@@ -833,7 +847,10 @@ void TEditorMainWindow::ContentChanged(TORBBranches&) {
 }
 
 void TEditorMainWindow::ContentCleared(TORBBranches&) {
-  for (auto& [name, list] : lists_) list->clear();
+  for (auto& [name, list] : lists_) {
+    QSignalBlocker block(list);  // emptied by the program, not chosen by the user
+    list->clear();
+  }
   tree_->clear();
   params_->setRowCount(0);
   scheme_->update();
@@ -864,7 +881,7 @@ void TEditorMainWindow::FillContent() {
     TRailObject* current = branches_.CurrentObject();
     for (int i = 0; i < count; ++i) {
       TRailObject* obj = get(i);
-      if (!obj) continue;
+      if (!obj || Unlisted(*obj)) continue;
       auto* item = new QListWidgetItem(Q(obj->ObjName()), list);
       item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
       if (auto* st = dynamic_cast<TStation*>(obj); st && st->Params().Nodal == 1 &&
@@ -933,6 +950,7 @@ void TEditorMainWindow::FillTree() {
     std::function<void(TRailObject*, QTreeWidgetItem*)> add = [&](TRailObject* obj, QTreeWidgetItem* parent) {
       for (int i = 0; i < obj->RailObjectsCount(); ++i) {
         TRailObject* child = obj->GetRailObject(i);
+        if (Unlisted(*child)) continue;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         item->setText(0, Q(child->ObjName()));
         item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(child)));
@@ -1007,6 +1025,7 @@ void TEditorMainWindow::ContentClicked(QListWidget* list, int tag) {
   selectedList_ = tag;
   TRailObject* obj = ObjectOf(list->currentItem());
   if (obj) branches_.SelectObject(obj, false);
+  catalogue_->ContentClicked(tag);
   UpdateCommands();
 }
 
@@ -1196,7 +1215,12 @@ void TEditorMainWindow::ShowLoadingWait() {
 
 void TEditorMainWindow::CloseWaitForm() {
   if (!wait_.Close()) return;
-  if (waitDialog_) waitDialog_->deleteLater();
+  // Hidden at once: a box shown next (its own event loop) would otherwise
+  // open under the wait window, which stays on top until it is deleted.
+  if (waitDialog_) {
+    waitDialog_->hide();
+    waitDialog_->deleteLater();
+  }
   waitDialog_ = nullptr;
   scheme_->SetNavigation(true);
   centralWidget()->setEnabled(true);

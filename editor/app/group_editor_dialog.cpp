@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "platform/string_list.h"
+#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -68,6 +70,7 @@ class GroupDelegate : public QStyledItemDelegate {
 TGroupEditorDialog::TGroupEditorDialog(QWidget* parent, TGroupEditorSetup& setup, IUserPrompts& prompts)
     : QDialog(parent), model_(setup), prompts_(prompts) {
   setObjectName("frmGroupEditor");
+  FillHelpContext(this, kHelpSignalPoints);  // F1: this dialog's page of the manual
   setWindowTitle(Q(setup.Caption.empty() ? "Ординаты сигнальных точек" : setup.Caption));
   bool tonal = setup.Mode == TGroupEditorMode::TonalParams;
   auto* layout = new QVBoxLayout(this);

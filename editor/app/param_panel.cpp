@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "editor/app/editor_dialogs.h"
 #include "editor/core/key_events.h"
@@ -170,6 +171,8 @@ TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* p
   hint_ = new QTextEdit(this);
   hint_->setObjectName("rchedtNewObject");
   hint_->setReadOnly(true);
+  hint_->setLineWrapMode(QTextEdit::WidgetWidth);
+  hint_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   hint_->setVisible(false);
   table_ = new QTableWidget(0, 2, this);
   table_->setObjectName("vlstdtrParams");
@@ -303,11 +306,15 @@ void TParamPanel::FitColumns() {
 
 void TParamPanel::FitHint() {
   if (hint_->isHidden()) return;
-  QTextDocument* doc = hint_->document();
-  // The hint spans the panel (its layout has no margins).
-  doc->setTextWidth(std::max(1, width() - 2 * hint_->frameWidth()));
-  const int need = static_cast<int>(std::ceil(doc->size().height())) + 2 * hint_->frameWidth() + 4;
-  hint_->setFixedHeight(std::min(need, std::max(60, height() / 2)));
+  // The box wraps its text at its own width (it never scrolls sideways); its
+  // height is measured on a copy wrapped as the box will wrap it (the box
+  // spans the panel, whose layout has no margins), so that the box's own
+  // document keeps the width the box gives it.
+  const std::unique_ptr<QTextDocument> doc(hint_->document()->clone());
+  const int frame = 2 * hint_->frameWidth();
+  doc->setTextWidth(std::max(1, width() - frame));
+  const int need = static_cast<int>(std::ceil(doc->size().height())) + frame + 4;
+  hint_->setFixedHeight(std::min(need, std::max(60, height() * 2 / 3)));
 }
 
 void TParamPanel::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include "database/udtmdlorb.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
+#include "platform/format.h"
 #include "platform/user_messages.h"
 
 namespace orb {
@@ -380,6 +381,14 @@ void TCatalogueController::WayGroupClick(int index) {
   RestoreDistance();
 }
 
+void TCatalogueController::ContentClicked(int kind) {
+  if (kind != rocHaulWay || selectedWay_ < 0) return;
+  auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());
+  if (!way || SignedWayNumber(way->Params().WayNumber, way->Params().Even) == branches_.BranchWayNumber()) return;
+  selectedWay_ = -1;
+  if (WayGroupChanged) WayGroupChanged();
+}
+
 void TCatalogueController::SetTreeMode(bool tree) {
   SaveCurrentObject();
   branches_.SetTreeMode(tree);
@@ -392,7 +401,20 @@ void TCatalogueController::FillStationNodes() {
   stationNodes_.clear();
   TStation* station = branches_.CurrentStation();
   if (!station || !dm_ || !Connected()) return;
-  for (const auto& [caption, key] : dm_->FindNodes(station->ObjKey())) stationNodes_.push_back({caption, key});
+  for (const auto& [caption, key] : dm_->FindNodes(station->ObjKey()))
+    stationNodes_.push_back({StationNodeCaption(caption), key});
+}
+
+std::string StationNodeCaption(const std::string& line) {
+  // The database writes the ordinate with a point; the user reads the comma.
+  const std::size_t end = line.find(' ');
+  const std::string number = line.substr(0, end);
+  double value = 0;
+  if (!TryStrToFloatPoint(number, value)) return line;
+  std::string shown = number;
+  for (char& c : shown)
+    if (c == '.') c = UserFormatSettings().DecimalSeparator;
+  return end == std::string::npos ? shown : shown + line.substr(end);
 }
 
 int TCatalogueController::CurrentStationNode() const {

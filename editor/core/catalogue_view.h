@@ -48,6 +48,9 @@ int SignedWayNumber(int number, int even);
 bool TreeNodeExpanded(int button, int depth);
 // The database key of a line: its branch, route or session key.
 std::int32_t LineKey(const TBranchLine& line);
+// A line of "Узлы станции" as the database gives it ("12.346   Альфа - Гамма")
+// with the user's decimal separator.
+std::string StationNodeCaption(const std::string& line);
 // Columns of the way group: as many as ways below 7, else 6.
 int WayGroupColumns(int ways);
 // The items of block results as "Результаты измерений РЦ" lists them: ALSN,
@@ -143,6 +146,10 @@ class TCatalogueController {
   // The combo box; byUser: the change came from the user or a command.
   void CatalogueComboChange(int kind, bool byUser);
   void WayGroupClick(int index);
+  // A click in a content list of that kind (after the catalogue made the
+  // object current): a way in "Пути" that the scheme does not follow leaves
+  // no item of "Пути ветки " chosen.
+  void ContentClicked(int kind);
   // "Списки" (false) and "Дерево" (true).
   void SetTreeMode(bool tree);
 

@@ -1,6 +1,7 @@
 #include "editor/core/param_editor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -35,6 +36,21 @@ std::vector<std::string> CommaItems(const std::string& text) {
   TStringList l;
   l.SetCommaText(text);
   return l.StringsVector();
+}
+
+// A coordinate in degrees is stored as a single-precision number: its
+// seven decimals are those of the number the user stored ("55.4000000"),
+// not of its nearest binary value ("55.4000020").
+std::string CoordinateWithoutNoise(const std::string& caption, const std::string& value) {
+  if (caption.find("Широта") == std::string::npos && caption.find("Долгота") == std::string::npos) return value;
+  double d = 0;
+  if (!TryStrToFloatPoint(Trim(value), d)) return value;  // degrees, minutes and seconds
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, static_cast<float>(d));
+  if (written.ec != std::errc()) return value;
+  double shortest = 0;
+  if (std::from_chars(text, written.ptr, shortest).ec != std::errc()) return value;
+  return FloatToStrPoint(shortest, 7);
 }
 
 }  // namespace
@@ -249,7 +265,7 @@ void TParamEditor::ShowObject(const TRailObject* obj) {
     for (int i = 0; i < l.Count(); ++i) {
       TParamRow r;
       r.Caption = l.Names(i).empty() && l.Strings(i).find('=') == std::string::npos ? l.Strings(i) : l.Names(i);
-      r.Value = l.ValueFromIndex(i);
+      r.Value = CoordinateWithoutNoise(r.Caption, l.ValueFromIndex(i));
       r.ReadOnly = true;
       rows_.push_back(std::move(r));
     }

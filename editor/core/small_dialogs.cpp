@@ -7,6 +7,7 @@
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_start.h"
 #include "model/rail_objects.h"
+#include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
 
@@ -58,6 +59,7 @@ namespace {
 template <class F>
 bool ChangeDivision(IUserPrompts& prompts, const char* title, const std::string& text, F change) {
   try {
+    if (Trim(text).empty()) throw Exception("Не все поля заполнены!");
     change(StrToInt(Trim(text)));
     return true;
   } catch (const std::exception& e) {

@@ -20,7 +20,7 @@
 
 namespace orb::apptest {
 
-// File dialogs that are cancelled, but for a save dialog given an answer.
+// File dialogs that are cancelled, but for a save or open dialog given an answer.
 class NoDialogs : public IFileDialogs {
  public:
   std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&,
@@ -33,8 +33,9 @@ class NoDialogs : public IFileDialogs {
   std::optional<std::string> OpenFile(const std::string&, const std::string&, const std::string&,
                                       const std::string& folder) override {
     folders.push_back(folder);
-    return std::nullopt;
+    return std::exchange(openAnswer, std::nullopt);
   }
+  std::optional<std::string> openAnswer;
   // The folders the dialogs opened in, and the names the save dialogs proposed.
   std::vector<std::string> folders, names;
 };

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,12 @@ TEST_F(DemoLineTest, ACircuitStaysInItsBlockSectionAndTheRouteCheckFindsItsGap) 
     if (l.find("\"2\"") != std::string::npos) ++inBlock;
   EXPECT_GE(inBlock, 49u);
   EXPECT_LE(inBlock, 51u);
+  // The distances and ordinates with the decimal comma.
+  const QRegularExpression line("^Расст\\. [0-9]+,[0-9]{3}, орд\\. -?[0-9]+,[0-9]{3} км, ");
+  std::vector<std::string> pointed;
+  for (const std::string& l : lines)
+    if (!line.match(QString::fromStdString(l)).hasMatch()) pointed.push_back(l);
+  EXPECT_TRUE(pointed.empty()) << pointed.size() << " lines, the first: " << pointed.front();
 }
 
 }  // namespace
