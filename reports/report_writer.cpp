@@ -1,5 +1,6 @@
 #include "reports/report_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -526,11 +527,13 @@ void TReportWriter::Release() {
   // The stored pieces go with the writer, whatever happens to the document.
   struct TRemoveDir {
     std::string Dir;
+    std::unique_ptr<TWorkFolder>& Own;
     ~TRemoveDir() {
       std::error_code ec;
       if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+      Own.reset();
     }
-  } removePieces{piecesDir_};
+  } removePieces{piecesDir_, ownWork_};
   bool stored = false;
   try {
     // Parts not written yet are written unless nothing is stored.
@@ -567,7 +570,9 @@ void TReportWriter::Release() {
         } catch (...) {
           // The store's own error is the one to tell.
         }
-        throw EReportWriteError("Не удалось сохранить документ " + file, e.what());
+        // The suite's reason is the user's to read too (a folder without the
+        // right to write, a full disk): it is part of the message.
+        throw EReportWriteError("Не удалось сохранить документ " + file + "\n" + e.what(), "");
       }
       stored = true;
       // The suite runs headless: the document is closed and the stored file
@@ -1065,11 +1070,13 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
 void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& After) {
   if (Runs.empty()) return;
   if (piecesDir_.empty()) {
-    std::string dir = GetEnvVar("TMPDIR");
-    if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
-    std::string pattern = IncludePathDelimiter(dir) + "orb-tables-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Exception("Не удалось создать временную папку таблиц");
-    piecesDir_ = pattern;
+    // In the build's work folder, which a build killed meanwhile leaves for
+    // the next one to clear.
+    TWorkFolder* work = output_.Work;
+    if (!work) work = (ownWork_ = std::make_unique<TWorkFolder>()).get();
+    const std::string dir = IncludePathDelimiter(work->Path()) + "tables";
+    if (::mkdir(dir.c_str(), 0700) != 0) throw Exception("Не удалось создать временную папку таблиц");
+    piecesDir_ = dir;
   }
   const std::string file = IncludePathDelimiter(piecesDir_) + std::to_string(++storedPieces_) + ".odt";
   // The runs are made in a hidden document of their own, on a page like the

@@ -37,6 +37,7 @@ using TMagnetSpot = orb::testing::MagnetSpot;
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/tests/message_boxes.h"
 
 namespace orb {
 namespace {
@@ -196,7 +197,12 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ClickOption(*page, "PDF");
   TypeHeader(*page, "АЛС", "Раздел АЛС");
   TypeHeader(*page, "САУТ", "Точка САУТ");
-  page->CreateButton()->click();
+  {
+    // Nothing here shows the document: a box says so.
+    testing::TBoxCloser closer;
+    page->CreateButton()->click();
+    EXPECT_EQ(closer.Boxes.size(), 1u);
+  }
 
   std::string pdf;
   for (const auto& e : fs::directory_iterator(fs::path(rec.TripDir) / "Протокол"))
@@ -395,15 +401,19 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Options);
     for (const auto& [bit, text] : options) SetOption(*page, text, (c.Options & bit) != 0);
+    testing::TBoxCloser closer;
     page->CreateButton()->click();
     // The status line says where the document was written, and that
-    // nothing here could show it.
+    // nothing here could show it; so does a box, with the file's full path.
     const std::string shown = w.Status().Text();
     const std::string status = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
     const std::string done = "Создание документа завершено: ";
     ASSERT_EQ(status.rfind(done, 0), 0u) << status;
     const std::string pdf = status.substr(done.size(), status.find(".pdf") + 4 - done.size());
     EXPECT_EQ(status.substr(done.size() + pdf.size()), ". Программа просмотра документа не найдена, откройте файл вручную.");
+    ASSERT_EQ(closer.Boxes.size(), 1u);
+    EXPECT_EQ(closer.Boxes[0].Text.toStdString(),
+              done + pdf + ".\nПрограмма просмотра документа не найдена, откройте файл вручную.");
     ASSERT_TRUE(fs::exists(pdf)) << pdf;
     ++written;
     // The same form's protocol again: "(2)", "(3)" … before the extension.
