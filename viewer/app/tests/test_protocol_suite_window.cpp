@@ -119,6 +119,7 @@ void TypeHeader(TFormReportRoad& page, const char* section, const char* text) {
 // as short dark runs (where no line of the plot runs on).
 struct TPictureTicks {
   int Left = 0, Bottom = 0;
+  int PlotHeight = 0;  // the left axis' length
 };
 TPictureTicks TicksOfPicture(const QImage& img) {
   auto dark = [&](int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 128; };
@@ -132,6 +133,7 @@ TPictureTicks TicksOfPicture(const QImage& img) {
     }
   TPictureTicks t;
   if (axisX < 0 || longest < 60) return t;
+  t.PlotHeight = longest;
   // Short runs across a line parallel to the axis, not a line running on.
   auto count = [&](int from, int to, auto at, auto beyond) {
     int n = 0;
@@ -431,6 +433,24 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
     EXPECT_EQ(heads, c.MagnetHeads < 0 ? sections : c.MagnetHeads) << text;
     const int pictures = static_cast<int>(PicturePages(pdf).size());
     EXPECT_EQ(pictures, c.SectionPictures * withPicture + (c.SAUTPictures ? points : 0));
+    // The magnetisation chart alone is laid out as the other pictures: its
+    // path axis below with its ticks, and a plot of some height.
+    if ((c.Options & N) && !(c.Options & (G | U))) {
+      const std::string prefix = (dir.Path() / ("magnet" + std::to_string(c.Options))).string();
+      RunTool({"pdfimages", "-png", pdf, prefix});
+      int seen = 0;
+      for (const auto& e : fs::directory_iterator(dir.Path())) {
+        if (e.path().filename().string().rfind(fs::path(prefix).filename().string() + "-", 0) != 0) continue;
+        const QImage img(QString::fromStdString(e.path().string()));
+        ASSERT_FALSE(img.isNull());
+        const TPictureTicks ticks = TicksOfPicture(img);
+        EXPECT_GE(ticks.Left, 3) << e.path();
+        EXPECT_GE(ticks.Bottom, 3) << e.path();
+        EXPECT_GE(ticks.PlotHeight, 120) << e.path();
+        ++seen;
+      }
+      EXPECT_EQ(seen, pictures);
+    }
   }
 }
 
