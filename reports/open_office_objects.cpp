@@ -450,9 +450,26 @@ void TOOPrinter::PrintWith(const char* method, const TOpenPT& options) {
   const bool existed = !file.empty() && !ec;
   Call(Document(), method, {PrintOptions(options)});
   if (file.empty()) return;
-  const auto after = std::filesystem::last_write_time(file, ec);
-  if (ec || (existed && after == before) || std::filesystem::file_size(file, ec) == 0)
-    throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
+  auto written = [&] {
+    const auto after = std::filesystem::last_write_time(file, ec);
+    return !ec && !(existed && after == before) && std::filesystem::file_size(file, ec) > 0 && !ec;
+  };
+  // A suite with no printer at all reports none by name.
+  if (!written() && Name().empty()) StorePagesAsPDF(options);
+  if (!written()) throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
+}
+
+void TOOPrinter::StorePagesAsPDF(const TOpenPT& options) {
+  const bool sheets = Call(Document(), "supportsService", {"com.sun.star.sheet.SpreadsheetDocument"}).AsBool();
+  std::vector<std::pair<std::string, TOfficeValue>> filterData;
+  if (options.count(optPages) && !FPages.empty()) filterData.emplace_back("PageRange", FPages);
+  std::vector<TOfficeValue> args = {
+      MakePropertyValue("FilterName", std::string(sheets ? "calc_pdf_Export" : "writer_pdf_Export")),
+      MakePropertyValue("Overwrite", true)};
+  if (!filterData.empty())
+    args.push_back(MakePropertyValue("FilterData", TOfficeValue::PropertyValues(std::move(filterData))));
+  Call(Document(), "storeToURL",
+       {FFileName, TOfficeValue::Sequence(std::move(args), "com.sun.star.beans.PropertyValue")});
 }
 
 void TOOPrinter::Print(const TOpenPT& options) { PrintWith("print", options); }

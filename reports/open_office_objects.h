@@ -259,7 +259,10 @@ class TOOPrinter {
   void SetPages(const std::string& value) { FPages = value; }
   // Prints the document with the options given, in the order copy count,
   // file name, collation, pages; printing to a file waits for the file and
-  // fails when the suite wrote none.
+  // fails when the suite wrote none. A suite without any printer (built
+  // without a printer system: no queue, not even its generic printer) prints
+  // to a file the pages as it writes them for print, in PDF (the pages
+  // option kept, each page once).
   void Print(const TOpenPT& options);
   TOfficeObjectPtr FDocument;
 
@@ -270,6 +273,8 @@ class TOOPrinter {
   // Calls the document's print method with the options; printed to a file,
   // fails (EOfficeError) when the file was not written.
   void PrintWith(const char* method, const TOpenPT& options);
+  // The pages to the print file as PDF, through the suite's PDF export.
+  void StorePagesAsPDF(const TOpenPT& options);
   const TOfficeObjectPtr& Document() const;
 
   int FCopyCount = 1;

@@ -10,6 +10,7 @@
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "reports/protocol_options.h"
+#include "reports/work_folder.h"
 
 namespace orb {
 
@@ -103,23 +104,7 @@ std::unique_ptr<TReportData> TProtocolBuilder::BuildReport() {
 
 std::string TProtocolBuilder::BuildProtocol(const TReportOutput& Output) {
   std::unique_ptr<TReportData> report = BuildReport();
-  const std::string file = ProtocolFileName(trip_, context_, PdfWanted());
-  const std::string folder = ExcludePathDelimiter(ExtractFilePath(file));
-  const bool folderExisted = DirectoryExists(folder);
-  const std::string written = MakeValidFileName(file);
-  const bool fileExisted = FileExists(written);
-  ForceDirectories(folder);
-  try {
-    report->InsertToOODoc(Output, file, opoLandscape);
-  } catch (...) {
-    // A protocol that stopped half-way (the suite ended, the program was told
-    // to end) leaves no half-filled document, nor a folder made for it.
-    std::error_code ec;
-    if (!fileExisted) std::filesystem::remove(written, ec);
-    if (!folderExisted) std::filesystem::remove(folder, ec);  // only when empty
-    throw;
-  }
-  return written;
+  return WriteReportDocument(*report, Output, ProtocolFileName(trip_, context_, PdfWanted()), opoLandscape);
 }
 
 void TProtocolBuilder::WriteDistrictPart(TReportData& R, int District, bool Last) {

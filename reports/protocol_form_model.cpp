@@ -206,11 +206,12 @@ void TProtocolFormModel::Create() {
   const bool cancelled = cancel_;
   restore();
   if (cancelled || built.File.empty()) return;
-  std::string text = std::string(kReportDoneText) + ": " + built.File;
-  if (!built.Shown) text += ". Программа просмотра документа не найдена, откройте файл вручную.";
+  const std::string text = DocumentStoredText(built.File, built.Shown);
   if (Log) Log(text);
   status_ = text;
   if (ShowStatus) ShowStatus(text);
+  // Where nothing showed the document, a box says so, with its full path.
+  if (!built.Shown && ShowMessage) ShowMessage(DocumentStoredText(built.File, false, ".\n"));
 }
 
 void TProtocolFormModel::Close() {

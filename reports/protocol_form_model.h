@@ -90,12 +90,15 @@ class TProtocolFormModel {
   };
   // Runs the protocol build with the progress procedure given (set by the
   // program). The status line then says where the document was stored, and
-  // that no program showed it when none could.
+  // that no program showed it when none could, as does a box (ShowMessage).
   std::function<TBuilt(const TProgressOperationProc& Step)> RunBuild;
   // Shows a stored document with the desktop's opener (the program the
   // desktop associates with its type); false when nothing could. Set by the
   // program; empty: nothing is shown.
   std::function<bool(const std::string& File)> OpenDocument;
+  // A message box of the program (no title, an OK button): that no program
+  // showed the stored document.
+  std::function<void(const std::string& Text)> ShowMessage;
   // Lets the window repaint and take a click (the program's event loop).
   std::function<void()> ProcessEvents;
   // The status line and progress bar of the main window.

@@ -230,6 +230,12 @@ std::string ReportPartFailedText(const std::string& Caption, const std::string& 
   return text;
 }
 
+std::string DocumentStoredText(const std::string& File, bool Shown, const std::string& Separator) {
+  std::string text = std::string(kReportDoneText) + ": " + File;
+  if (!Shown) text += Separator + kNoDocumentViewerText;
+  return text;
+}
+
 std::string ReportErrorLogText(const std::exception& e) {
   const auto* w = dynamic_cast<const EReportWriteError*>(&e);
   return w && !w->Detail().empty() ? std::string(e.what()) + ": " + w->Detail() : std::string(e.what());

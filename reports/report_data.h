@@ -26,6 +26,7 @@ namespace orb {
 
 class TReportWriter;
 class IOfficeBridge;
+class TWorkFolder;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
@@ -197,6 +198,9 @@ class TReportPageBreak : public TReportPart {
 struct TReportOutput {
   IOfficeBridge* Bridge = nullptr;
   std::function<void(const std::string& FileName)> ShowDocument;
+  // The build's work folder (work_folder.h), where the writer keeps its
+  // temporary files; none: the writer makes one of its own.
+  TWorkFolder* Work = nullptr;
 };
 
 // A failure while a document was written: what failed in the user's words
@@ -218,6 +222,12 @@ std::string ReportPartFailedText(const std::string& Caption, const std::string& 
 std::string ReportErrorLogText(const std::exception& e);
 
 inline constexpr const char* kReportDoneText = "Создание документа завершено";
+// Said after the stored file's name when no program could show it.
+inline constexpr const char* kNoDocumentViewerText = "Программа просмотра документа не найдена, откройте файл вручную.";
+// What the user is told of a stored document: kReportDoneText and its file,
+// and kNoDocumentViewerText on a line of its own when nothing showed it
+// (Separator: between the two, ". " for a status line, ".\n" for a box).
+std::string DocumentStoredText(const std::string& File, bool Shown, const std::string& Separator = ". ");
 // The first letter is the Latin C, as the program has always shown it.
 inline constexpr const char* kReportCancelledText = "Cоздание документа прервано пользователем";
 

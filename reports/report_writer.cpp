@@ -44,10 +44,10 @@ std::string UpperExtension(const std::string& fileName) {
   return UpperCase(fileName.substr(dot));
 }
 
-// A picture file of our own in the temporary folder (never a predictable name).
-std::string TempPictureFile() {
-  std::string dir = GetEnvVar("TMPDIR");
-  if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
+// A picture file of our own (never a predictable name) in Dir, else in the
+// temporary folder.
+std::string TempPictureFile(const std::string& Dir) {
+  const std::string dir = Dir.empty() ? WorkTempDir() : Dir;
   std::string pattern = IncludePathDelimiter(dir) + "orb-picture-XXXXXX.jpg";
   const int fd = mkstemps(pattern.data(), 4);
   if (fd < 0) throw Exception("Не удалось создать временный файл рисунка");
@@ -158,11 +158,13 @@ void TReportWriter::Release() {
   // The stored pieces go with the writer, whatever happens to the document.
   struct TRemoveDir {
     std::string Dir;
+    std::unique_ptr<TWorkFolder>& Own;
     ~TRemoveDir() {
       std::error_code ec;
       if (!Dir.empty()) std::filesystem::remove_all(Dir, ec);
+      Own.reset();
     }
-  } removePieces{piecesDir_};
+  } removePieces{piecesDir_, ownWork_};
   bool stored = false;
   try {
     // Parts not written yet are written unless nothing is stored.
@@ -199,7 +201,9 @@ void TReportWriter::Release() {
         } catch (...) {
           // The store's own error is the one to tell.
         }
-        throw EReportWriteError("Не удалось сохранить документ " + file, e.what());
+        // The suite's reason is the user's to read too (a folder without the
+        // right to write, a full disk): it is part of the message.
+        throw EReportWriteError("Не удалось сохранить документ " + file + "\n" + e.what(), "");
       }
       stored = true;
       // The suite runs headless: the document is closed and the stored file
@@ -321,7 +325,8 @@ void TReportWriter::PlaceImage(TOOWriter& w, TOOTextCursor& c, const TReportImag
     frame.SetGraphic(known->second);
     return;
   }
-  const std::string temp = TempPictureFile();
+  // In the build's work folder, which the next build clears when this one is killed.
+  const std::string temp = TempPictureFile(output_.Work ? output_.Work->Path() : std::string());
   try {
     SaveEncodedBitmap(bytes, temp);
     TOfficeValue graphic = frame.LoadFromFile(temp);

@@ -57,6 +57,7 @@
 
 #include "reports/open_office.h"
 #include "reports/report_data.h"
+#include "reports/work_folder.h"
 
 namespace orb {
 
@@ -205,7 +206,8 @@ class TReportWriter {
   // Several runs stored in one file share its styles, fonts and package.
   std::vector<TRunPart> pending_;
   std::map<std::string, TStoredPiece> pieces_;
-  std::string piecesDir_;
+  std::string piecesDir_;  // in the build's work folder
+  std::unique_ptr<TWorkFolder> ownWork_;  // when the build gave none
   int storedPieces_ = 0;
   int pictureFiles_ = 0;  // pictures written into stored files so far
   TOpenPO paper_ = opoPortrait;

@@ -3,6 +3,7 @@
 #include "reports/report_writer.h"
 #include "reports/report_writer_parts.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -660,11 +661,13 @@ void TReportWriter::StoreRun(TStoredPiece& Stored, const std::vector<TRunPart>& 
 void TReportWriter::StoreRuns(const std::vector<TToStore>& Runs, const TLook& After) {
   if (Runs.empty()) return;
   if (piecesDir_.empty()) {
-    std::string dir = GetEnvVar("TMPDIR");
-    if (dir.empty()) dir = std::filesystem::temp_directory_path().string();
-    std::string pattern = IncludePathDelimiter(dir) + "orb-tables-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Exception("Не удалось создать временную папку таблиц");
-    piecesDir_ = pattern;
+    // In the build's work folder, which a build killed meanwhile leaves for
+    // the next one to clear.
+    TWorkFolder* work = output_.Work;
+    if (!work) work = (ownWork_ = std::make_unique<TWorkFolder>()).get();
+    const std::string dir = IncludePathDelimiter(work->Path()) + "tables";
+    if (::mkdir(dir.c_str(), 0700) != 0) throw Exception("Не удалось создать временную папку таблиц");
+    piecesDir_ = dir;
   }
   const std::string file = IncludePathDelimiter(piecesDir_) + std::to_string(++storedPieces_) + ".odt";
   // The runs are made in a hidden document of their own, on a page like the

@@ -8,6 +8,7 @@
 #include "platform/format.h"
 #include "platform/registry.h"
 #include "platform/string_list.h"
+#include "reports/work_folder.h"
 
 namespace orb {
 
@@ -22,9 +23,7 @@ std::string LowerFirst(const std::string& s) {
 }
 
 std::string Write(TReportData& report, const TReportOutput& Output, const std::string& file) {
-  ForceDirectories(ExtractFilePath(file));
-  report.InsertToOODoc(Output, file, opoLandscape);
-  return MakeValidFileName(file);
+  return WriteReportDocument(report, Output, file, opoLandscape);
 }
 
 }  // namespace

@@ -762,10 +762,27 @@ TEST(OpenOfficePrinter, PrintOptionsGoAsPropertyValuesOfThePrintCall) {
   // A print to a file that the suite does not write (no printer to print
   // with) is an error, not a silent success; a file from before that stays
   // as it was is none of this print's.
-  d.office.Documents().back()->Methods["printPages"] = [](const TOfficeArgs&) { return TOfficeValue(); };
+  auto& methods = d.office.Documents().back()->Methods;
+  methods["printPages"] = [](const TOfficeArgs&) { return TOfficeValue(); };
   EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
   printer.SetFileName(dir.Str("нет.ps"));
   EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
+  // A suite without any printer (no name): the pages go to the file as the
+  // suite writes them, in PDF, with the pages asked for.
+  printer.SetName("");
+  std::vector<std::string> stores;
+  methods["storeToURL"] = [&](const TOfficeArgs& a) {
+    stores.push_back(a.at(0).AsString() + " " + a.at(1).Describe());
+    testing::WriteFileBytes(dir / "нет.ps", "%PDF-1.6");
+    return TOfficeValue();
+  };
+  printer.PrintPages({optFileName, optPages});
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(stores[0], FileNameToURL(dir.Str("нет.ps")) +
+                           " [PropertyValue{Name=\"FilterName\", Value=\"writer_pdf_Export\"}, PropertyValue{Name=\"Overwrite\", "
+                           "Value=true}, PropertyValue{Name=\"FilterData\", Value=[PropertyValue{Name=\"PageRange\", "
+                           "Value=\"1-2;5\"}]}]");
+  EXPECT_EQ(testing::ReadFileBytes(dir / "нет.ps"), "%PDF-1.6");
   // The options stay on this side across a release.
   printer.Release();
   EXPECT_EQ(d.writer.Printer().CopyCount(), 3);

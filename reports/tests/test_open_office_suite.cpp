@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -184,11 +185,12 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
 
 // A bookmark, a number format of a cell and the document's locale stay in
 // the stored document: opened again, the suite finds them where they were.
-// The document's printer (on a machine with no printer at all): A4 once
-// told so, and the page with it; a print to a file writes the file, or fails
-// with an error, never returning with nothing printed. The report writer's
-// document is stored on A4 pages.
-TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
+// The document's printer (on a machine with no printer queue): A4 once told
+// so, and the page with it; a print to a file writes the file, as the suite
+// writes it (PostScript through its generic printer, or PDF where the suite
+// has no printer at all), with the document's text and the pages asked for.
+// The report writer's document is stored on A4 pages.
+TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
   testing::TempDir dir;
   TOOWriter writer(Suite());
   writer.SetConnect(true);
@@ -199,19 +201,29 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
   EXPECT_EQ(writer.Printer().PaperFormat(), opfA4);
   EXPECT_NEAR(writer.PageStyles().Style(0).Width(), 21000, 1);
   EXPECT_NEAR(writer.PageStyles().Style(0).Height(), 29700, 1);
-  writer.ModelCursor().SetText("Печать в файл");
+  TOOModelCursor& c = writer.ModelCursor();
+  c.SetText("Печать в файл");
+  c.GotoEnd(false);
+  c.AppendText("\r");
+  c.GotoEnd(false);
+  c.SetBreakType(obtPageBefore);
+  c.AppendText("Вторая страница");
   const std::string out = dir.Str("печать.ps");
   for (bool pages : {false, true}) {
     SCOPED_TRACE(pages);
     std::filesystem::remove(out);
     writer.Printer().SetFileName(out);
-    try {
-      pages ? writer.Printer().PrintPages({optFileName}) : writer.Printer().Print({optFileName});
-      ASSERT_TRUE(std::filesystem::exists(out));
-      EXPECT_GT(std::filesystem::file_size(out), 0u);
-    } catch (const EOfficeError& e) {
-      EXPECT_EQ(std::string(e.what()), "Печать в файл " + out + " не выполнена: офисный пакет не записал файл.");
-    }
+    writer.Printer().SetPages("2");
+    pages ? writer.Printer().PrintPages({optFileName, optPages}) : writer.Printer().Print({optFileName});
+    ASSERT_TRUE(std::filesystem::exists(out));
+    const std::string bytes = testing::ReadFileBytes(out);
+    ASSERT_TRUE(bytes.rfind("%PDF", 0) == 0 || bytes.rfind("%!PS", 0) == 0) << bytes.substr(0, 16);
+    if (bytes.rfind("%PDF", 0) != 0) continue;
+    TExecResult text = ExecAndWait({"pdftotext", out, dir.Str("печать.txt")}, "", 30000);
+    ASSERT_TRUE(text.Success()) << text.Error;
+    const std::string printed = testing::ReadFileBytes(dir / "печать.txt");
+    EXPECT_NE(printed.find("Вторая страница"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Печать в файл") != std::string::npos, !pages) << printed;
   }
   writer.CloseDocument();
 
@@ -228,6 +240,27 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFileOrFails) {
   ASSERT_TRUE(info.Success()) << info.Error;
   EXPECT_NE(testing::ReadFileBytes(dir.Path() / "info.txt").find("(A4)"), std::string::npos)
       << testing::ReadFileBytes(dir.Path() / "info.txt");
+}
+
+// A store the suite refuses (a folder in the place of the file): the error
+// names the file and gives the suite's reason on the next line; what is in
+// the way stays.
+TEST(OpenOfficeSuite, AStoreTheSuiteRefusesTellsItsReason) {
+  testing::TempDir dir;
+  const std::string file = dir.Str("протокол.pdf");
+  std::filesystem::create_directories(file);
+  TReportWriter writer(TReportOutput{&Suite(), {}}, file);
+  try {
+    writer.Release();
+    ADD_FAILURE() << "stored";
+  } catch (const EReportWriteError& e) {
+    const std::string head = "Не удалось сохранить документ " + file + "\n";
+    const std::string text = e.what();
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_GT(text.size(), head.size() + 10) << text;
+    std::cout << "[ reason   ] " << text.substr(head.size()) << std::endl;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
 TEST(OpenOfficeSuite, BookmarksNumberFormatsAndTheLocaleAreStored) {

@@ -7,10 +7,15 @@
 #include <filesystem>
 #include <iterator>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/office/office_recorder.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_options.h"
 #include "reports/report_writer.h"
+#include "reports/work_folder.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/tests/synthetic_trip.h"
 
@@ -562,6 +567,87 @@ TEST(ProtocolBuilder, AProtocolThatStopsHalfWayLeavesNothingBehind) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "2024.05.06 07-08" / "Протокол"),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// A file of the user's named like the protocol folder: the protocol is not
+// made, the error names the folder that could not be made, and the file stays
+// as it was (the suite had ended too, as when the build itself fails).
+TEST(ProtocolBuilder, AFileInThePlaceOfTheProtocolFolderStays) {
+  testing::TempDir dir;
+  TInfoDB trip = Trip();
+  trip.PathFile = dir.Str("2024.05.06 07-08");
+  const auto userFile = dir.Write("2024.05.06 07-08/Протокол", "записи пользователя");
+  TProtocolContext c;
+  c.StartTime = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0);
+  Options o;
+  TEndedSuite ended;
+  try {
+    TProtocolBuilder(trip, o.tree(), {}, c).BuildProtocol({.Bridge = &ended});
+    ADD_FAILURE() << "built";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "не удалось создать каталог " + userFile.string());
+  }
+  ASSERT_TRUE(std::filesystem::is_regular_file(userFile));
+  EXPECT_EQ(testing::ReadFileBytes(userFile), "записи пользователя");
+}
+
+// The temporary folder's work folders (orb-tables-*).
+std::vector<std::filesystem::path> WorkFolders(const std::filesystem::path& tmp) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(tmp))
+    if (e.path().filename().string().rfind("orb-tables-", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
+// A protocol killed (SIGKILL) while it is written leaves its work folder and
+// the protocol folder it made; the next protocol, of another trip, clears
+// both. A folder "Протокол" the user made, empty or not, and the work folder
+// of a build still running stay.
+TEST(ProtocolBuilder, TheNextProtocolClearsWhatAKilledOneLeft) {
+  testing::TempDir dir;
+  const std::filesystem::path tmp = dir / "tmp";
+  std::filesystem::create_directories(tmp);
+  testing::ScopedEnv tmpdir("TMPDIR", tmp.string());
+
+  TProtocolContext c;
+  c.StartTime = EncodeDate(2024, 5, 6) + EncodeTime(7, 8, 9, 0);
+  Options o;
+  TInfoDB killed = Trip();
+  killed.PathFile = dir.Str("поездка 1");
+  std::filesystem::create_directories(killed.PathFile);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TRecordingOffice office;
+    TProtocolBuilder b(killed, o.tree(), {}, c);
+    b.OnStep = [](const std::string&, int, bool&) { ::raise(SIGKILL); };
+    try {
+      b.BuildProtocol({.Bridge = &office});
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(WorkFolders(tmp).size(), 1u);
+  ASSERT_TRUE(std::filesystem::is_directory(dir / "поездка 1" / "Протокол"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "поездка 1" / "Протокол"));
+
+  dir.Write("поездка 2/Протокол/мой.doc", "x");
+  std::filesystem::create_directories(dir / "поездка 3" / "Протокол");
+  TWorkFolder running;
+  TInfoDB next = Trip();
+  next.PathFile = dir.Str("поездка 4");
+  std::filesystem::create_directories(next.PathFile);
+  TRecordingOffice office;
+  const std::string file = TProtocolBuilder(next, o.tree(), {}, c).BuildProtocol({.Bridge = &office});
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), dir / "поездка 4" / "Протокол");
+  EXPECT_FALSE(std::filesystem::exists(dir / "поездка 1" / "Протокол"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "поездка 1"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "поездка 2" / "Протокол" / "мой.doc"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "поездка 3" / "Протокол"));
+  EXPECT_EQ(WorkFolders(tmp), std::vector<std::filesystem::path>{running.Path()});
 }
 
 }  // namespace

@@ -291,8 +291,9 @@ TEST(ReportWriter, AFailureNamesThePartItHappenedIn) {
     w.writer->Release();
     ADD_FAILURE() << "stored";
   } catch (const EReportWriteError& e) {
-    EXPECT_STREQ(e.what(), "Не удалось сохранить документ /tmp/r/протокол.pdf");
-    EXPECT_EQ(e.Detail(), suiteText);
+    // The suite's reason is told with it, in the box as in the log.
+    EXPECT_EQ(std::string(e.what()), "Не удалось сохранить документ /tmp/r/протокол.pdf\n" + suiteText);
+    EXPECT_EQ(ReportErrorLogText(e), e.what());
   }
   EXPECT_TRUE(w.shown.empty());
 }

@@ -13,7 +13,7 @@
 #include <QPrinter>
 
 #include "reports/report_data.h"
-#include "viewer/core/help_launcher.h"
+#include "viewer/app/protocol_form.h"
 #include "viewer/core/marker_panel.h"
 #include "widgets/chart_widget.h"
 #ifdef ORB_HAVE_OFFICE
@@ -90,14 +90,15 @@ void PrintCapture(const TCustomBitmap& Bitmap, QPrinter& Printer, int ScreenDpi,
 }
 
 namespace {
-TReportOutput DocumentOutput(IOfficeBridge* Office) {
+// The output of a document command: the stored file shown by the desktop's
+// handler, whether it was recorded in Shown.
+TReportOutput DocumentOutput(IOfficeBridge* Office, bool& Shown) {
   TReportOutput out;
   out.Bridge = Office;
-  if (Office) return out;
-  out.ShowDocument = [](const std::string& file) { OpenWithDesktop(file); };
+  out.ShowDocument = [&Shown](const std::string& file) { Shown = OpenWithDesktopServices(file); };
 #ifdef ORB_HAVE_OFFICE
   static TUnoOfficeBridge suite;
-  out.Bridge = &suite;
+  if (!out.Bridge) out.Bridge = &suite;
 #endif
   return out;
 }
@@ -108,16 +109,22 @@ void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword) {
   Widget->setProperty("orbKeyword", QString::fromUtf8(Keyword));
 }
 
-std::string DocumentDoneText(const std::string& File) { return std::string(kReportDoneText) + ": " + File; }
-
-std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
-                                    const TProgressOperationProc& Step) {
-  return WriteCapturesDocument(List, DocumentOutput(Office), TripFolder, Step);
+std::string DocumentWrittenText(const TDocumentWritten& Written, bool Box) {
+  return DocumentStoredText(Written.File, Written.Shown, Box ? ".\n" : ". ");
 }
 
-std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers, const analysis::TInfoDB& Trip,
-                                const TProgressOperationProc& Step) {
-  return Markers.WriteMagnetReport(Trip, DocumentOutput(Office), Step);
+TDocumentWritten WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
+                                         const TProgressOperationProc& Step) {
+  TDocumentWritten written;
+  written.File = WriteCapturesDocument(List, DocumentOutput(Office, written.Shown), TripFolder, Step);
+  return written;
+}
+
+TDocumentWritten WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers,
+                                     const analysis::TInfoDB& Trip, const TProgressOperationProc& Step) {
+  TDocumentWritten written;
+  written.File = Markers.WriteMagnetReport(Trip, DocumentOutput(Office, written.Shown), Step);
+  return written;
 }
 
 TRCImageRenderer::TRCImageRenderer(TRCImageCharts& Charts)
@@ -133,6 +140,10 @@ TRCImageRenderer::~TRCImageRenderer() = default;
 QImage TRCImageRenderer::Render(int RCIndex, bool ShowALS, bool ShowMagnet) {
   const TRCImageSize size = RCImageSize(ShowALS, ShowMagnet);
   if (size.Width == 0) return {};
+  // One chart alone is laid out as the page shows it alone: the magnetic
+  // chart with its marks and path axis below and the circuits' layers.
+  const TRCGraphLayout kept = fCharts.Layout();
+  if (ShowALS != ShowMagnet) fCharts.ApplyLayout(UpdateRCGraph(ShowALS, ShowMagnet));
   fCharts.ShowRCMagnKM = ShowMagnet && !ShowALS;
   fCharts.Draw({RCIndex, 0});
   fCharts.ShowRCMagnKM = false;
@@ -148,6 +159,7 @@ QImage TRCImageRenderer::Render(int RCIndex, bool ShowALS, bool ShowMagnet) {
     p.drawImage(0, size.ALSHeight, fMagnet->RenderImage({size.Width, size.MagnetHeight}));
   }
   p.end();
+  if (ShowALS != ShowMagnet) fCharts.ApplyLayout(kept);
   return out;
 }
 

@@ -41,17 +41,24 @@ class TMarkerPanel;
 // and its keyword (the title of its captures).
 void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword);
 
-// The status once a document is written: the report's closing text and the file.
-std::string DocumentDoneText(const std::string& File);
+// What a document command left: the stored file ("" when nothing was
+// stored) and whether the desktop's handler showed it.
+struct TDocumentWritten {
+  std::string File;
+  bool Shown = false;
+};
+
+// What the status line (Box false) or the box (true) says of it: the file,
+// and that no program showed it when none did.
+std::string DocumentWrittenText(const TDocumentWritten& Written, bool Box = false);
 
 // The documents of the captures and of the markers' magnetisation, written
 // through Office (null: the office suite, started once and kept for the
-// program's run, and the stored file shown by the desktop's handler); the
-// stored file's name.
-std::string WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
-                                    const TProgressOperationProc& Step);
-std::string WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers, const analysis::TInfoDB& Trip,
-                                const TProgressOperationProc& Step);
+// program's run); the stored file is shown by the desktop's handler.
+TDocumentWritten WriteCapturesDocumentBy(IOfficeBridge* Office, TCustomBitmaps& List, const std::string& TripFolder,
+                                         const TProgressOperationProc& Step);
+TDocumentWritten WriteMagnetReportBy(IOfficeBridge* Office, const TMarkerPanel& Markers,
+                                     const analysis::TInfoDB& Trip, const TProgressOperationProc& Step);
 
 class TChartWidget;
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,12 +17,13 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "platform/user_messages.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_form_model.h"
+#include "viewer/core/help_launcher.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_open.h"
 #include "widgets/chart_widget.h"
@@ -272,6 +272,7 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
     FillTree();
     Refresh();
   });
+  fModel.ShowMessage = [this](const std::string& text) { fMessage = text; };
   connect(fCreate, &QPushButton::clicked, this, [this] {
     SetBusy(true);
     // The model tells a failed build in the status line and the log; what
@@ -285,6 +286,11 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
       if (fModel.ShowStatus) fModel.ShowStatus(kProtocolFailedText);
     }
     SetBusy(false);
+    if (!fMessage.empty()) {
+      const std::string text = std::exchange(fMessage, {});
+      TQtPrompts prompts;
+      prompts.ShowWarning("", text);
+    }
   });
   connect(fClose, &QPushButton::clicked, this, [this] { fModel.Close(); });
 
@@ -426,10 +432,11 @@ class TProtocolPageParts : public QObject {
 
 bool OpenWithDesktopServices(const std::string& File) {
   // Without a desktop (the offscreen and minimal platforms) nothing could
-  // show it.
+  // show it. The desktop's opener is waited for: Qt's own only starts it and
+  // reads as done whether or not a program showed the document.
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(File)));
+  return OpenWithDesktop(File);
 }
 
 void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings) {

@@ -77,6 +77,7 @@ class TFormReportRoad : public QWidget {
   TOptionsNode* fSelectedNode = nullptr;
   std::string fSelectedName;  // of fSelectedNode, kept when the nodes are made anew
   bool fFilling = false;
+  std::string fMessage;  // the build's box, shown once the form is itself again
   QWidget *fLeft, *fMiddle, *fRight, *fEditor;
   QListWidget *fDistricts, *fCircuits;
   QComboBox* fForms;

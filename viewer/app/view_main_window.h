@@ -45,6 +45,7 @@ class TfrmTextEditor;
 class TMarkerSoundBar;
 class THelpKeyFilter;
 class IOfficeBridge;
+struct TDocumentWritten;
 
 // The trip chart's bottom axis for the navigation.
 class TChartXAxis : public IChartXAxis {
@@ -155,7 +156,7 @@ class TViewDataFrm : public QMainWindow {
   void EnableSnapShotButtons(bool Enabled);
   TProgressOperationProc OperationProgress();
   // A document made: the progress full, its file named in the status.
-  void DocumentWritten(const std::string& File);
+  void DocumentWritten(const TDocumentWritten& Written);
   void ShowMainPanel(bool Show);
   // The pages' and the trip chart's shares of the height: as the user left
   // them, else the window's own choice (once the window has its size).

@@ -196,10 +196,12 @@ TProgressOperationProc TViewDataFrm::OperationProgress() {
   };
 }
 
-void TViewDataFrm::DocumentWritten(const std::string& File) {
-  if (File.empty()) return;  // nothing was written
+void TViewDataFrm::DocumentWritten(const TDocumentWritten& Written) {
+  if (Written.File.empty()) return;  // nothing was written
   fProgress->setValue(100);
-  ShowInfo(DocumentDoneText(File));
+  ShowInfo(DocumentWrittenText(Written));
+  // Where nothing showed the document, a box says so, with its full path.
+  if (!Written.Shown) fPrompts.ShowWarning("", DocumentWrittenText(Written, true));
 }
 
 void TViewDataFrm::CreateCapturesDocument() {

@@ -25,7 +25,9 @@ inline constexpr const char* kHelpOpenErrorText = "Ошибка при откр�
 // Whether a desktop session can show documents (a display is named).
 bool DesktopSessionAvailable();
 // Opens a stored document with the desktop's handler (xdg-open); false when
-// there is no desktop session or the handler failed.
+// there is no desktop session or the handler could not open it (it ended
+// with an error within 3 s). A handler still running then runs the program
+// that shows the document, which is left running.
 bool OpenWithDesktop(const std::string& FileName);
 
 class TManuscope {

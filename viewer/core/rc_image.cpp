@@ -26,7 +26,7 @@ TRCImageSize RCImageSize(bool ShowALS, bool ShowMagnet, int ALSChartHeight, int 
   if (!ShowALS && !ShowMagnet) return s;
   s.Width = 800;
   s.ALSHeight = ShowALS ? ALSChartHeight : 0;
-  s.MagnetHeight = ShowMagnet ? MagnetChartHeight : 0;
+  s.MagnetHeight = ShowMagnet ? (ShowALS ? MagnetChartHeight : ALSChartHeight + MagnetChartHeight) : 0;
   s.Height = s.ALSHeight + s.MagnetHeight;
   return s;
 }
@@ -82,6 +82,7 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
 }
 
 void TRCImageCharts::ApplyLayout(const TRCGraphLayout& Layout) {
+  fLayout = Layout;
   fLayersOnALS = Layout.LayersOnALSChart;
   const int side = Layout.MarksOnMagnetTop ? axTop : axBottom;
   for (int s : {MagnKm, MagnPickets, MagnR, MagnL}) ChartMagnet.EditSeries(s).XAxis = side;

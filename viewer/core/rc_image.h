@@ -23,7 +23,8 @@ struct TRCGraphLayout {
 };
 TRCGraphLayout UpdateRCGraph(bool ALS, bool Magnet);
 
-// The picture's size: 800 pixels wide, the heights of the shown charts.
+// The picture's size: 800 pixels wide, the heights of the shown charts; the
+// magnetic chart alone fills the height of both, as it fills the page.
 struct TRCImageSize {
   int Width = 0, Height = 0;
   int ALSHeight = 0, MagnetHeight = 0;
@@ -49,6 +50,7 @@ class TRCImageCharts {
   // and on which axis of the magnetic chart its marks and rails lie.
   void ApplyLayout(const TRCGraphLayout& Layout);
   bool LayersOnALSChart() const { return fLayersOnALS; }
+  const TRCGraphLayout& Layout() const { return fLayout; }
   // Both charts for the block section of route entry NData.
   void Draw(const analysis::TNumberRecord& P);
   // The stretch drawn last (-1 when none).
@@ -61,6 +63,7 @@ class TRCImageCharts {
   ITripSignals*& fSignals;
   double fMin = -1, fMax = -1;
   bool fLayersOnALS = true;
+  TRCGraphLayout fLayout;
 };
 
 }  // namespace orb

@@ -241,13 +241,24 @@ TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
     written = WriteTripProtocol(f.trip, f.options, f.settings, run);
     return TProtocolFormModel::TBuilt{written, false};
   };
-  f.form->CreateButton()->click();
+  {
+    testing::TBoxCloser closer;
+    closer.WhileOpen = [&] { EXPECT_TRUE(f.form->CreateButton()->isEnabled()); };
+    f.form->CreateButton()->click();
+    // The status line says where the document is, and that nothing showed
+    // it; so does a box, once the form is done, with the file's full path.
+    ASSERT_EQ(closer.Boxes.size(), 1u);
+    EXPECT_EQ(closer.Boxes[0].Title, QString());
+    EXPECT_EQ(closer.Boxes[0].Text.toStdString(),
+              "Создание документа завершено: " + written +
+                  ".\nПрограмма просмотра документа не найдена, откройте файл вручную.");
+  }
   ASSERT_EQ(office.Stored().size(), 1u);
   EXPECT_NE(office.Stored()[0].find(".doc|MS Word 97"), std::string::npos);
-  // The status line says where the document is, and that nothing showed it.
   ASSERT_GE(statuses.size(), 2u);
   EXPECT_EQ(statuses[statuses.size() - 2], kReportDoneText);
   EXPECT_NE(written.find(".doc"), std::string::npos) << written;
+  EXPECT_EQ(written.front(), '/');
   EXPECT_EQ(statuses.back(), std::string(kReportDoneText) + ": " + written +
                                  ". Программа просмотра документа не найдена, откройте файл вручную.");
   EXPECT_TRUE(office.Calls().size() > 100);
@@ -295,7 +306,9 @@ TEST(ProtocolForm, ASectionWithoutATickedCircuitIsLeftOut) {
   };
   auto pictures = [&] {
     office.ClearCalls();
+    testing::TBoxCloser closer;  // no program shows the document
     f.form->CreateButton()->click();
+    EXPECT_EQ(closer.Boxes.size(), 1u);
     int n = 0;
     for (const auto& call : office.Calls()) n += call.find("queryGraphic(") != std::string::npos;
     return n;
@@ -353,8 +366,15 @@ TEST(ProtocolForm, PicturesAreMadeForPrint) {
   // The magnetic chart alone names the section itself; under the current
   // chart it names nothing (the upper chart does).
   const TChartWidget& magnet = source.RailCircuitRenderer().MagnetChart();
-  ASSERT_FALSE(pictures.RailCircuit(0, false, true).Empty());
+  const TReportBitmap magnetOnly = pictures.RailCircuit(0, false, true);
+  ASSERT_FALSE(magnetOnly.Empty());
   EXPECT_EQ(TitleOf(magnet), QStringLiteral("станции Станция 0"));
+  // Alone, the magnetic chart is laid out as the others: its path axis
+  // below with its ticks, none on top, and room for its plot.
+  EXPECT_EQ(magnetOnly.Width, 800);
+  EXPECT_GE(magnet.axisRect()->height(), 120);
+  EXPECT_FALSE(magnet.axisRect()->axis(QCPAxis::atTop)->visible());
+  EXPECT_GE(testing::TicksInRange(magnet, axBottom).size(), 3);
   ASSERT_FALSE(pictures.RailCircuit(0, true, true).Empty());
   EXPECT_EQ(TitleOf(als), QStringLiteral("станции Станция 0"));
   EXPECT_EQ(TitleOf(magnet), QString());

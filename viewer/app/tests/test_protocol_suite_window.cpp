@@ -37,6 +37,7 @@ using TMagnetSpot = orb::testing::MagnetSpot;
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
 #include "viewer/core/trip_loader.h"
+#include "widgets/tests/message_boxes.h"
 
 namespace orb {
 namespace {
@@ -118,6 +119,7 @@ void TypeHeader(TFormReportRoad& page, const char* section, const char* text) {
 // as short dark runs (where no line of the plot runs on).
 struct TPictureTicks {
   int Left = 0, Bottom = 0;
+  int PlotHeight = 0;  // the left axis' length
 };
 TPictureTicks TicksOfPicture(const QImage& img) {
   auto dark = [&](int x, int y) { return img.valid(x, y) && qGray(img.pixel(x, y)) < 128; };
@@ -131,6 +133,7 @@ TPictureTicks TicksOfPicture(const QImage& img) {
     }
   TPictureTicks t;
   if (axisX < 0 || longest < 60) return t;
+  t.PlotHeight = longest;
   // Short runs across a line parallel to the axis, not a line running on.
   auto count = [&](int from, int to, auto at, auto beyond) {
     int n = 0;
@@ -196,7 +199,12 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ClickOption(*page, "PDF");
   TypeHeader(*page, "АЛС", "Раздел АЛС");
   TypeHeader(*page, "САУТ", "Точка САУТ");
-  page->CreateButton()->click();
+  {
+    // Nothing here shows the document: a box says so.
+    testing::TBoxCloser closer;
+    page->CreateButton()->click();
+    EXPECT_EQ(closer.Boxes.size(), 1u);
+  }
 
   std::string pdf;
   for (const auto& e : fs::directory_iterator(fs::path(rec.TripDir) / "Протокол"))
@@ -395,15 +403,19 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Options);
     for (const auto& [bit, text] : options) SetOption(*page, text, (c.Options & bit) != 0);
+    testing::TBoxCloser closer;
     page->CreateButton()->click();
     // The status line says where the document was written, and that
-    // nothing here could show it.
+    // nothing here could show it; so does a box, with the file's full path.
     const std::string shown = w.Status().Text();
     const std::string status = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
     const std::string done = "Создание документа завершено: ";
     ASSERT_EQ(status.rfind(done, 0), 0u) << status;
     const std::string pdf = status.substr(done.size(), status.find(".pdf") + 4 - done.size());
     EXPECT_EQ(status.substr(done.size() + pdf.size()), ". Программа просмотра документа не найдена, откройте файл вручную.");
+    ASSERT_EQ(closer.Boxes.size(), 1u);
+    EXPECT_EQ(closer.Boxes[0].Text.toStdString(),
+              done + pdf + ".\nПрограмма просмотра документа не найдена, откройте файл вручную.");
     ASSERT_TRUE(fs::exists(pdf)) << pdf;
     ++written;
     // The same form's protocol again: "(2)", "(3)" … before the extension.
@@ -421,6 +433,24 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
     EXPECT_EQ(heads, c.MagnetHeads < 0 ? sections : c.MagnetHeads) << text;
     const int pictures = static_cast<int>(PicturePages(pdf).size());
     EXPECT_EQ(pictures, c.SectionPictures * withPicture + (c.SAUTPictures ? points : 0));
+    // The magnetisation chart alone is laid out as the other pictures: its
+    // path axis below with its ticks, and a plot of some height.
+    if ((c.Options & N) && !(c.Options & (G | U))) {
+      const std::string prefix = (dir.Path() / ("magnet" + std::to_string(c.Options))).string();
+      RunTool({"pdfimages", "-png", pdf, prefix});
+      int seen = 0;
+      for (const auto& e : fs::directory_iterator(dir.Path())) {
+        if (e.path().filename().string().rfind(fs::path(prefix).filename().string() + "-", 0) != 0) continue;
+        const QImage img(QString::fromStdString(e.path().string()));
+        ASSERT_FALSE(img.isNull());
+        const TPictureTicks ticks = TicksOfPicture(img);
+        EXPECT_GE(ticks.Left, 3) << e.path();
+        EXPECT_GE(ticks.Bottom, 3) << e.path();
+        EXPECT_GE(ticks.PlotHeight, 120) << e.path();
+        ++seen;
+      }
+      EXPECT_EQ(seen, pictures);
+    }
   }
 }
 

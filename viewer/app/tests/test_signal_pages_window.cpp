@@ -167,7 +167,7 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   EXPECT_TRUE(testing::HasContent(rc));
   EXPECT_EQ(tabs->currentIndex(), shown);
   rc.save("rc_image.png");
-  EXPECT_EQ(renderer.Render(0, false, true).height(), 200);
+  EXPECT_EQ(renderer.Render(0, false, true).height(), 500);
   EXPECT_TRUE(renderer.Render(0, false, false).isNull());
 }
 

@@ -260,6 +260,15 @@ TEST_F(ViewerWindowCommands, TripChartCapturedByKeywordGoesIntoTheScreenshotDocu
   const std::string done = w->Status().Text();
   EXPECT_NE(done.find("Создание документа завершено: "), std::string::npos) << done;
   EXPECT_NE(done.find("Протокол/2024.05.06 07-08 снимки экрана.doc"), std::string::npos) << done;
+  // Nothing here shows the document (no desktop): the status line and a
+  // box say so, the box with the file's full path.
+  const std::string file = dir.Str("data/2024.05.06 07-08/Протокол/2024.05.06 07-08 снимки экрана.doc");
+  EXPECT_EQ(done.substr(done.find_first_not_of(' ')),
+            "Создание документа завершено: " + file + ". Программа просмотра документа не найдена, откройте файл вручную.");
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Last().caption, "");
+  EXPECT_EQ(prompts.Last().text, "Создание документа завершено: " + file +
+                                     ".\nПрограмма просмотра документа не найдена, откройте файл вручную.");
   EXPECT_NE(office.BodyText().find("[TextGraphicObject]"), std::string::npos);
   EXPECT_EQ(w->Captures().BitmapsCount(), 0);
   EXPECT_FALSE(Named<QToolButton>(*w, "spdbtnCreateDocSD")->isEnabled());
@@ -298,6 +307,16 @@ TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) 
   EXPECT_EQ(table->CellText("B2"), "у моста");
   EXPECT_EQ(table->CellText("C2"), "2,000000");
   EXPECT_EQ(table->CellText("G2"), "4,000000");
+
+  // A store the suite refuses: the box gives the suite's reason with the
+  // file, and nothing is stored.
+  const std::string reason = "SfxBaseModel::impl_store failed: 0x507(Error Area:Io Class:Access Code:7)";
+  office.FailingCalls["storeAsURL"] = reason;
+  Click("spdbtnMagnReport");
+  EXPECT_EQ(office.Stored().size(), 1u);
+  EXPECT_EQ(prompts.Last().text, "Не удалось сохранить документ " +
+                                     dir.Str("data/2024.05.06 07-08/Протокол/2024.05.06 07-08 магнитное поле.doc") +
+                                     "\n" + reason);
 }
 
 TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARoute) {

@@ -2,7 +2,13 @@
 // and what happens when the manual cannot be shown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include <signal.h>
+
 #include "platform/exception.h"
+#include "platform/file_operations.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/help_launcher.h"
 
@@ -52,6 +58,35 @@ TEST(HelpLauncher, AManualThatCannotBeShownIsAClearError) {
   testing::ScopedEnv wayland("WAYLAND_DISPLAY", "");
   EXPECT_FALSE(DesktopSessionAvailable());
   EXPECT_FALSE(OpenWithDesktop("/tmp/x.pdf"));
+}
+
+// The desktop's opener (xdg-open) as it answers: ended with an error (no
+// program for the document: "no method available"), ended well (a desktop
+// environment's opener hands the document on), or still running (without a
+// desktop environment it runs the program that shows the document, which is
+// left running).
+TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocument) {
+  testing::TempDir dir;
+  testing::ScopedEnv display("DISPLAY", ":77");
+  testing::ScopedEnv path("PATH", dir.Str("bin") + ":" + GetEnvVar("PATH"));
+  const std::string pidFile = dir.Str("viewer.pid");
+  const std::string document = dir.Write("Протокол/протокол.pdf", "%PDF").string();
+  const struct {
+    std::string script;
+    bool shown;
+  } cases[] = {{"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false},
+               {"exit 0", true},
+               {"echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile + "'; exec sleep 60", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto opener = dir.Write("bin/xdg-open", "#!/bin/sh\n[ \"$1\" = '" + document + "' ] || exit 9\n" + c.script + "\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    EXPECT_EQ(OpenWithDesktop(document), c.shown);
+  }
+  // The program that shows the document runs on.
+  const int pid = std::stoi(testing::ReadFileBytes(pidFile));
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ::kill(pid, SIGKILL);
 }
 
 }  // namespace

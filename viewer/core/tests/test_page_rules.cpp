@@ -310,7 +310,7 @@ TEST(RCImage, LayoutAndPictureSize) {
   const TRCImageSize both = RCImageSize(true, true, 300, 200);
   EXPECT_EQ(both.Width, 800);
   EXPECT_EQ(both.Height, 500);
-  EXPECT_EQ(RCImageSize(false, true, 300, 200).Height, 200);
+  EXPECT_EQ(RCImageSize(false, true, 300, 200).Height, 500);  // it fills the page
   EXPECT_EQ(RCImageSize(false, false).Width, 0);
 }
 
