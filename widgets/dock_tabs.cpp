@@ -1,17 +1,14 @@
 #include "widgets/dock_tabs.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-
 #include "widgets/layouts.h"
+#include "widgets/window_geometry.h"
 
 namespace orb {
 
@@ -63,21 +60,7 @@ void TTabDocker::Drop(QWidget* page, const QPoint& global) {
   Undock(form);
 }
 
-void TTabDocker::KeepOnScreen(QWidget* window) {
-  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // The frame (title bar and borders) counts: the window is whole in the area.
-  const QRect frame = window->frameGeometry();
-  const QMargins border(window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
-                        frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
-  const QSize room(area.width() - border.left() - border.right(), area.height() - border.top() - border.bottom());
-  QRect g = window->geometry();
-  g.setSize(g.size().boundedTo(room));
-  g.moveLeft(std::clamp(g.left(), area.left() + border.left(), area.right() - border.right() - g.width() + 1));
-  g.moveTop(std::clamp(g.top(), area.top() + border.top(), area.bottom() - border.bottom() - g.height() + 1));
-  if (g != window->geometry()) window->setGeometry(g);
-}
+void TTabDocker::KeepOnScreen(QWidget* window) { KeepWholeOnScreen(*window); }
 
 TTabDocker::Entry* TTabDocker::Find(QWidget* form) {
   auto it = forms_.find(form);

@@ -12,6 +12,7 @@
 
 #include "platform/registry.h"
 #include "widgets/layouts.h"
+#include "widgets/window_geometry.h"
 
 #ifdef ORB_HAVE_QT_HELP
 #include <QHelpContentWidget>
@@ -124,7 +125,15 @@ void THelpWindow::ShowInFront() {
     if (isVisible()) hide();
     own->setTransientParent(host);
   }
+  // A window that opens is placed over the window that asked for it, whole
+  // on that window's screen (centred over a dialog low on the screen, it would
+  // reach below the screen's edge).
+  if (!isVisible()) {
+    QWidget* asking = modal ? modal->window() : QApplication::activeWindow();
+    PlaceOver(*this, asking == this ? nullptr : asking);
+  }
   show();
+  KeepWholeOnScreen(*this);
   raise();
   activateWindow();
 }

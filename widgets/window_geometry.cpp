@@ -1,6 +1,7 @@
 #include "widgets/window_geometry.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -8,6 +9,29 @@
 #include "platform/ini_file.h"
 
 namespace orb {
+
+namespace {
+
+// The frame around a top-level window (none before the window system has
+// framed it).
+QMargins FrameOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect inner = window.geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                  frame.bottom() - inner.bottom());
+}
+
+// The rectangle r of a window with the frame border, cut and moved whole into
+// area.
+QRect FitInto(QRect r, const QMargins& border, const QRect& area) {
+  const QSize room(area.width() - border.left() - border.right(), area.height() - border.top() - border.bottom());
+  r.setSize(r.size().boundedTo(room));
+  r.moveLeft(std::clamp(r.left(), area.left() + border.left(), area.right() - border.right() - r.width() + 1));
+  r.moveTop(std::clamp(r.top(), area.top() + border.top(), area.bottom() - border.bottom() - r.height() + 1));
+  return r;
+}
+
+}  // namespace
 
 void SaveWindowGeometry(TIniFile& ini, const std::string& section, const QWidget& window) {
   // The normal geometry, so that a maximised window comes back to its size
@@ -39,6 +63,26 @@ bool RestoreWindowGeometry(const TIniFile& ini, const std::string& section, QWid
   window.setGeometry(r);
   if (ini.ReadBool(section, "Maximized", false)) window.setWindowState(window.windowState() | Qt::WindowMaximized);
   return true;
+}
+
+void PlaceOver(QWidget& window, const QWidget* Over) {
+  const QWidget* over = Over ? Over->window() : nullptr;
+  QScreen* screen = over && over->screen() ? over->screen() : window.screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QMargins border = FrameOf(window);
+  if (border.isNull() && over) border = FrameOf(*over);
+  QRect r(QPoint(), window.size());
+  r.moveCenter(over ? over->geometry().center() : area.center());
+  window.setGeometry(FitInto(r, border, area));
+}
+
+void KeepWholeOnScreen(QWidget& window) {
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect r = FitInto(window.geometry(), FrameOf(window), screen->availableGeometry());
+  if (r != window.geometry()) window.setGeometry(r);
 }
 
 }  // namespace orb

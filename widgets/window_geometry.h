@@ -19,4 +19,15 @@ void SaveWindowGeometry(TIniFile& ini, const std::string& section, const QWidget
 // a size larger than that screen is cut to it.
 bool RestoreWindowGeometry(const TIniFile& ini, const std::string& section, QWidget& window);
 
+// Places a top-level window before it is shown: centred over Over (a window
+// or a widget in one; none: on the screen), cut to the available area of
+// Over's screen and moved into it, so that it opens whole on that screen, its
+// frame too (the frame of a window never shown is taken to be Over's). The
+// place is the program's own: the window system does not centre the window
+// over its parent window again.
+void PlaceOver(QWidget& window, const QWidget* Over);
+// Moves (and, where needed, shrinks) a shown top-level window so that it lies
+// whole, its frame too, in the available area of its screen.
+void KeepWholeOnScreen(QWidget& window);
+
 }  // namespace orb

@@ -61,6 +61,7 @@ extern "C" void* dlopen(const char* file, int mode) noexcept {
 extern "C" char* dlerror() noexcept { return orb::ErrorToTell(LoaderError()); }
 
 int main(int argc, char** argv) {
+  orb::UseRussianLocale();  // first: the early connection below is a thread
   orb::EnableQuickIcuLookup();
   std::vector<std::string> args(argv, argv + argc);
   orb::TEditorSwitches switches = orb::ParseEditorSwitches(args);
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   if (!orb::TNamedLock::IsHeld(orb::kEditorInstanceName)) early = std::make_shared<orb::TEditorEarlyConnection>();
   orb::TGuardedApplication app(argc, argv);
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
+  if (orb::ReportQtLocaleIfAsked()) return 0;
   orb::NameEditorApplication();
 
   // A start with "second" beside a running editor runs without asking it to

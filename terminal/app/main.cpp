@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  orb::UseRussianLocale();
   orb::TGuardedApplication app(argc, argv);
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
+  if (orb::ReportQtLocaleIfAsked()) return 0;
   QApplication::setApplicationName("orbrecorder");
   // No application display name while the window runs: the window system
   // would add it to the window's caption, which names the product itself.

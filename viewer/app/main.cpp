@@ -61,8 +61,10 @@ class TEndingPrompts final : public orb::IUserPrompts {
 
 int main(int argc, char** argv) {
   const bool debug = ParseDebugFlag(argc, argv);
+  orb::UseRussianLocale();
   orb::TGuardedApplication app(argc, argv);
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
+  if (orb::ReportQtLocaleIfAsked()) return 0;
   orb::TSingleInstance instance("orbview");
   if (!instance.Start()) {
     // A start that cannot be made ends with 2, as every program's does.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "testing/temp_dir.h"
@@ -34,6 +36,47 @@ TEST(HelpWindow, EachHelpContextShowsItsPageOfTheManual) {
   }
   EXPECT_FALSE(help.ShowPage(999));
   EXPECT_EQ(help.CurrentTitle().toStdString(), "Руководство пользователя ОРБ-АЛС");  // stays
+}
+
+// Asked for from a dialog anywhere on either screen (also low in a corner),
+// the window opens over the dialog, whole on the dialog's screen: its place
+// is the program's own, so that the window system does not centre it over
+// the dialog past the screen's edge.
+TEST(HelpWindow, OpensWholeOnTheScreenOfTheDialogThatAskedForIt) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2) << "the test runs on the screens of help_window_screens.json";
+  ASSERT_EQ(screens[0]->geometry().size(), QSize(1600, 1000));
+  ASSERT_EQ(screens[1]->geometry().size(), QSize(1280, 800));
+  testing::TempDir dir("help-window-place");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  for (QScreen* screen : screens) {
+    const QRect area = screen->availableGeometry();
+    const QSize size(560, 420);
+    const QPoint places[] = {area.bottomRight() - QPoint(size.width() + 10, size.height() + 40),
+                             QPoint(area.center().x() - size.width() / 2, area.bottom() - size.height() - 40),
+                             area.center() - QPoint(size.width() / 2, size.height() / 2), area.topLeft() + QPoint(8, 30)};
+    for (const QPoint& place : places) {
+      SCOPED_TRACE(::testing::Message() << "screen " << screen->geometry().width() << "x"
+                                        << screen->geometry().height() << ", dialog at " << place.x() << ","
+                                        << place.y());
+      QDialog dialog;
+      dialog.setWindowModality(Qt::ApplicationModal);
+      dialog.setGeometry(QRect(place, size));
+      dialog.show();
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+      THelpWindow help;
+      ASSERT_TRUE(help.OpenManual());
+      QApplication::processEvents();
+      EXPECT_TRUE(help.testAttribute(Qt::WA_Moved));
+      EXPECT_EQ(help.screen(), screen);
+      const QRect frame = help.frameGeometry();
+      EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+      EXPECT_TRUE(frame.intersects(dialog.frameGeometry()));
+      dialog.close();
+    }
+  }
 }
 
 TEST(HelpWindow, MissingManualIsReported) {

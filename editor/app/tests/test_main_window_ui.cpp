@@ -28,6 +28,7 @@
 #include "editor/app/tests/main_window_fixture.h"
 #include "editor/app/tools_window.h"
 #include "model/rail_objects.h"
+#include "widgets/tests/manual_captions.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/help_window.h"
 #include "widgets/value_list_editor.h"
@@ -280,6 +281,21 @@ TEST_F(MainWindowTest, AddingWithoutADatabaseSaysWhy) {
     EXPECT_EQ(prompts_.Last().text.rfind("Нет соединения с БД!", 0), 0u) << prompts_.Last().text;
     EXPECT_FALSE(w.ParamEditor()->Editing);
   }
+}
+
+// The manual's page of the editor names the window's own captions: its
+// menus and commands (in the debug mode, whose commands the page names too)
+// and its catalogues.
+TEST_F(MainWindowTest, TheManualNamesTheWindowsOwnCaptions) {
+  options_.Switches.DebugMode = true;
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  const std::set<std::string> shown = testing::ShownCaptions(w);
+  const std::vector<std::string> quoted = testing::ManualCaptions("orbatlas.html");
+  EXPECT_GE(quoted.size(), 8u);
+  for (const std::string& caption : quoted)
+    EXPECT_TRUE(shown.count(caption)) << "the manual names \"" << caption << "\", the editor's window has no such caption";
 }
 
 }  // namespace

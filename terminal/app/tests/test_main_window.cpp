@@ -48,6 +48,7 @@
 #include "widgets/help_window.h"
 #include "widgets/qt_dispatcher.h"
 #include "widgets/single_instance.h"
+#include "widgets/tests/manual_captions.h"
 #include "widgets/tests/message_boxes.h"
 // clang-format on
 #undef signals
@@ -271,6 +272,22 @@ TEST(TermMainWindow, HelpOpensTheManualOfTheInstallRootAtTheTerminalsPage) {
   EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
   EXPECT_EQ(prompts.Count(), 0u);  // no error
   help.close();
+}
+
+// The manual's page of the terminal and its steps of a recording name the
+// window's own captions (the buttons as the window shows them).
+TEST(TermMainWindow, TheManualNamesTheWindowsOwnCaptions) {
+  test::TerminalRig rig("orb-term-manual");
+  rig.WriteSettings();
+  rig.MakeEngine();
+  auto [engine, form, prompts] = rig.Parts();
+  TTermMainWindow window(form);
+  const std::set<std::string> shown = testing::ShownCaptions(window);
+  std::vector<std::string> quoted = testing::ManualCaptions("orbrecorder.html");
+  for (const std::string& c : testing::ManualCaptions("workflow.html", "2.")) quoted.push_back(c);
+  EXPECT_GE(quoted.size(), 8u);
+  for (const std::string& caption : quoted)
+    EXPECT_TRUE(shown.count(caption)) << "the manual names \"" << caption << "\", the terminal's window has no such caption";
 }
 
 // A close while the block answers its initialisation waits for the answer

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -44,6 +46,7 @@
 #include "platform/component_stream.h"
 #include "widgets/chart_widget.h"
 #include "widgets/qt_translations.h"
+#include "widgets/tests/manual_captions.h"
 
 namespace orb {
 namespace {
@@ -449,6 +452,45 @@ TEST(ViewerPartsWindow, TripOpenFormNamesWholeAndSaysWhyNot) {
     EXPECT_EQ(why.rfind("Поездку открыть нельзя: trip 000.orb", 0), 0u) << why;
     EXPECT_NE(j.w->Status().Text().find(why), std::string::npos) << j.w->Status().Text();
   }
+}
+
+// The manual's pages of the analysis program name the captions of the
+// windows they describe: the main window with its trip-open form and its
+// protocol form (in the debug mode, whose buttons the manual names too), and
+// the options dialog (with the button that opens it).
+TEST(ViewerPartsWindow, TheManualNamesTheWindowsOwnCaptions) {
+  PartsWindow j({1600, 1000}, true, /*Debug=*/true);
+  TViewDataFrm& w = *j.w;
+  std::set<std::string> options;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      options = testing::ShownCaptions(*dialog);
+      dialog->reject();
+    }
+  });
+  auto* optionsButton = w.findChild<QToolButton*>("sbOption");
+  ASSERT_NE(optionsButton, nullptr);
+  optionsButton->click();
+  ASSERT_FALSE(options.empty());
+  w.ShowProtocolForm();
+  const std::set<std::string> main = testing::ShownCaptions(w);
+  options.insert(main.begin(), main.end());  // the dialog opens from the main window's button
+  const struct {
+    const char* page;
+    const char* section;
+    const std::set<std::string>& window;
+  } pages[] = {{"orbview.html", "", main},          {"orbview-trip-open.html", "", main},
+               {"orbview-protocol.html", "", main}, {"workflow.html", "3.", main},
+               {"workflow.html", "4.", main},       {"orbview-options.html", "", options}};
+  std::size_t named = 0;
+  for (const auto& p : pages) {
+    const std::vector<std::string> quoted = testing::ManualCaptions(p.page, p.section);
+    named += quoted.size();
+    for (const std::string& caption : quoted)
+      EXPECT_TRUE(p.window.count(caption)) << p.page << " " << p.section << " names \"" << caption
+                                           << "\", the window it describes has no such caption";
+  }
+  EXPECT_GE(named, 30u);
 }
 
 }  // namespace
