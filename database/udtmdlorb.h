@@ -548,7 +548,8 @@ class TdtmdlORB {
   std::string StartUpErrorMessage() const;
   // A Russian sentence on a failed connection, put before the server's own text.
   static std::string ConnectFailureText(const EDatabaseError& e, const std::string& name,
-                                        const std::string& userName);
+                                        const std::string& userName, const std::string& reason);
+  static bool OurText(const std::string& text);
   void TakeLock();
   void SetupFirebirdVariable();
   void SetupRegistryKey();
