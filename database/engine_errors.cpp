@@ -13,6 +13,7 @@ namespace orb {
 namespace {
 
 std::mutex logMutex;
+constexpr char kContentModule[] = "liborb_content.so";
 std::function<void(const std::string&)>& LogSink() {
   static std::function<void(const std::string&)> sink;
   return sink;
@@ -30,9 +31,11 @@ std::string OnServer(const std::string& server) { return server.empty() ? std::s
 
 TEngineFailure EngineFailureOf(const EDatabaseError& e) {
   if (Has(e, isc_login)) return TEngineFailure::Login;
+  // The engine's own words for an external routine whose module it cannot load.
+  if (e.EngineText().find("UDR module not loaded") != std::string::npos) return TEngineFailure::NoContentModule;
   if (Has(e, isc_io_error)) {
     // The operation the engine names: "lock" is another engine holding the file.
-    if (e.Message().find("during \"lock\"") != std::string::npos || e.OsError() == EAGAIN) return TEngineFailure::LockConflict;
+    if (e.EngineText().find("during \"lock\"") != std::string::npos || e.OsError() == EAGAIN) return TEngineFailure::LockConflict;
     if (e.OsError() == ENOENT || e.OsError() == ENOTDIR) return TEngineFailure::NoFile;
     if (e.OsError() == EACCES || e.OsError() == EPERM || e.OsError() == EROFS) return TEngineFailure::NoAccess;
     if (Has(e, isc_io_read_err)) return TEngineFailure::Damaged;
@@ -78,6 +81,13 @@ std::string EngineFailureText(const EDatabaseError& e, const std::string& name, 
       return server.empty() ? std::string("Сервер БД недоступен.") : "Нет связи с сервером БД " + server + ".";
     case TEngineFailure::LostConnection:
       return "Потеряно соединение с сервером!" + (server.empty() ? std::string() : " Сервер БД: " + server + ".");
+    case TEngineFailure::NoContentModule:
+      return (server.empty() ? std::string("Ядро БД не нашло модуль содержимого БД ")
+                             : "Сервер БД " + server + " не нашёл модуль содержимого БД ") +
+             kContentModule + ": скопируйте его в каталог plugins/udr " +
+             (server.empty() ? "Firebird" : "сервера Firebird") +
+             " (или в каталог, который задаёт plugins.conf) и перезапустите " +
+             (server.empty() ? "программу." : "сервер.");
     case TEngineFailure::Other:
       break;
   }

@@ -23,6 +23,7 @@ enum class TEngineFailure {
   NoServer,        // the server is not reached
   Login,           // the server refused the user or the password
   LostConnection,  // the connection broke
+  NoContentModule, // the engine finds no module of the content procedures
 };
 
 TEngineFailure EngineFailureOf(const EDatabaseError& e);

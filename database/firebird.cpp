@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -485,6 +486,32 @@ class CallWatch {
 void UnwatchDatabase(const FbDatabase* db) { CallWatch::Instance().Remove(db); }
 
 void SetThreadCallRunner(FbCallRunner runner) { tlsCallRunner = std::move(runner); }
+
+std::shared_ptr<void> FbDatabase::BoundCalls(std::chrono::milliseconds limit) const {
+  std::string host, port;
+  if (adopted_ || !ServerOf(name_, host, port)) return nullptr;
+  struct Bound {
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+  };
+  auto bound = std::make_shared<Bound>();
+  std::thread([bound, limit, host, port, this] {
+    std::unique_lock<std::mutex> lock(bound->m);
+    if (bound->cv.wait_for(lock, limit, [&] { return bound->over; })) return;
+    // Still waiting on the server: it does not answer. The guard's owner is
+    // inside a call of this connection, so the connection still lives.
+    SetCutReason("сервер не ответил за " + std::to_string((limit.count() + 500) / 1000) + " с");
+    CutConnections(host, port);
+  }).detach();
+  return std::shared_ptr<void>(nullptr, [bound](void*) {
+    {
+      std::lock_guard<std::mutex> lock(bound->m);
+      bound->over = true;
+    }
+    bound->cv.notify_all();
+  });
+}
 
 std::string FbDatabase::CutReason() const {
   std::lock_guard<std::mutex> lock(reasonMutex_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -51,11 +52,14 @@ class EDatabaseError : public Exception {
   // number it carries (0 when none).
   const std::vector<long>& Codes() const { return codes_; }
   int OsError() const { return osError_; }
+  // The engine's own text (also when the error is told otherwise).
+  std::string EngineText() const { return engineText_.empty() ? std::string(what()) : engineText_; }
   // The same error told with another text.
   EDatabaseError Retold(const std::string& message) const {
     EDatabaseError e(message, sqlCode_, gdsCode_, sqlState_);
     e.codes_ = codes_;
     e.osError_ = osError_;
+    e.engineText_ = EngineText();
     return e;
   }
   void SetCodes(std::vector<long> codes, int osError) {
@@ -69,6 +73,7 @@ class EDatabaseError : public Exception {
   std::string sqlState_;
   std::vector<long> codes_;
   int osError_ = 0;
+  std::string engineText_;
 };
 
 class FbTransaction;
@@ -134,6 +139,11 @@ class FbDatabase {
   // connection is cut on this side (the waiting call fails at once with a
   // lost connection; a server is never waited for). Never blocks the caller.
   void CancelCall(bool drop);
+  // From now until the guard returned goes: a server that leaves a call of
+  // this program unanswered for `limit` is not waited for, its connections
+  // are cut (the close of a connection, which must never wait on a server
+  // that does not answer). Null for a database without a server part.
+  std::shared_ptr<void> BoundCalls(std::chrono::milliseconds limit) const;
   // Why this side ended the last call or connect to a server, as the user
   // reads it ("сервер не ответил за 8 с", "ожидание прервано
   // пользователем"); empty when the engine ended it itself. Cleared when the

@@ -29,6 +29,8 @@ constexpr char kNotConnected[] = "Нет подключения к базе да
 constexpr int kConnectTimeout = 5;
 // Seconds of an unanswered call before the server is checked (setting CallTimeout).
 constexpr int kCallTimeout = 5;
+// How long a close waits on a server.
+constexpr std::chrono::milliseconds kCloseLimit{700};
 
 // Makes a Firebird root for the programs at dir when it has none: links to
 // the system's plugins and messages, a copy of its character sets, and a
@@ -435,7 +437,7 @@ void TdtmdlORB::Connect(const std::string& userName) {
     std::string told = ConnectFailureText(e, name, userName, reason);
     if (EngineFailureOf(e) == TEngineFailure::Other && reason.empty() && !OurText(e.Message()))
       told += "\r\n" + e.Message();  // nothing better to tell
-    if (!OurText(e.Message())) LogEngineError(told, e.Message());
+    if (!OurText(e.Message())) LogEngineError(told, e.EngineText());
     throw e.Retold(told);
   } catch (...) {
     DisConnect();
@@ -455,13 +457,14 @@ std::string TdtmdlORB::ConnectFailureText(const EDatabaseError& e, const std::st
   if (TrimRight(ExtractBDPath(name)).empty())
     return "Не удалось подключиться к БД: не задан файл БД (значение BDPath в registry.ini).";
   const std::string server = ExtractServer(name);
-  if (!reason.empty())
-    return (server.empty() ? std::string("Сервер БД недоступен") : "Нет связи с сервером БД " + server) +
-           ": " + reason + ".";
   if (OurText(e.Message())) {
+    // Told already in the user's words (a wait the user ended).
     const std::string head = server.empty() ? std::string() : "Нет связи с сервером БД " + server + ".\r\n";
     return head + e.Message();
   }
+  if (!reason.empty())
+    return (server.empty() ? std::string("Сервер БД недоступен") : "Нет связи с сервером БД " + server) +
+           ": " + reason + ".";
   std::string text = EngineFailureText(e, name, userName);
   if (EngineFailureOf(e) == TEngineFailure::LostConnection)
     text = "Нет связи с сервером БД " + server + ".";  // lost while being made: never reached
@@ -471,6 +474,9 @@ std::string TdtmdlORB::ConnectFailureText(const EDatabaseError& e, const std::st
 void TdtmdlORB::DisConnect() {
   lost_ = false;
   if (!ibdtbsORB_) return;
+  // A close never waits on a server that does not answer: after a moment its
+  // connections are cut (the server rolls back what they held).
+  std::shared_ptr<void> bound = ibdtbsORB_->BoundCalls(kCloseLimit);
   try {
     if (ibqrORB_) ibqrORB_->Close();
     if (ibsqlORB_) ibsqlORB_->Close();
@@ -485,6 +491,7 @@ void TdtmdlORB::DisConnect() {
   } catch (...) {
   }
   ibtrnsctnORB_.reset();
+  bound.reset();  // before the connection it watches goes
   ibdtbsORB_.reset();
 }
 
@@ -524,7 +531,7 @@ auto TdtmdlORB::OnConnection(F&& f) -> decltype(f()) {
     // codes: who asks for a lock conflict still finds it.
     const std::string told = EngineFailureText(e, ibdtbsORB_ ? ibdtbsORB_->DatabaseName() : DataBaseName(), userName_);
     if (told.empty()) throw;
-    LogEngineError(told, e.Message());
+    LogEngineError(told, e.EngineText());
     throw e.Retold(told);
   }
 }
@@ -542,6 +549,17 @@ void TdtmdlORB::Reconnect() {
     LostConnection(e);
   }
   lost_ = false;
+  if (OnReconnected) OnReconnected();
+}
+
+void TdtmdlORB::ReadAgainAfterRestart(const std::function<void()>& read) {
+  const bool lostBefore = lost_;
+  try {
+    read();
+  } catch (const ELostConnection&) {
+    if (lostBefore || !lost_ || opDepth_ > 0 || (ibdtbsORB_ && !ibdtbsORB_->CutReason().empty())) throw;
+    read();
+  }
 }
 
 void TdtmdlORB::SetTraceFlags(int flags) { traceFlags_ = flags; }

@@ -44,6 +44,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "database/engine_errors.h"
 #include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
@@ -169,6 +170,8 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 
 TEditorMainWindow::~TEditorMainWindow() {
   JoinEarlyConnection();
+  SetEngineErrorLog(nullptr);
+  if (dm_) dm_->OnReconnected = nullptr;
   dbWait_.reset();
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
@@ -181,6 +184,8 @@ void TEditorMainWindow::JoinEarlyConnection() {
 }
 
 void TEditorMainWindow::RunDatabaseCallsOffThread() {
+  // The database engine's own texts of the failures the user is told.
+  SetEngineErrorLog([this](const std::string& line) { WriteLog(line); });
   // "Отмена": the running statement is asked to end; when the server does not
   // answer that either, the connection is cut (made again at the next action).
   dbWait_ = std::make_unique<TDatabaseWait>(
@@ -392,6 +397,14 @@ void TEditorMainWindow::BuildWidgets() {
       // Loading errors were shown by the loader; anything else is shown here.
       if (!dynamic_cast<const Exception*>(&e)) ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
     }
+    UpdateCommands();
+  });
+  // A click on the line already current reads it again from the database
+  // (another user's changes); a line another user deleted is said so.
+  connect(catalogueList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (filling_ || !catalogue_ || !item || !catalogue_->DatabaseLinesShown()) return;
+    if (catalogueList_->row(item) != rowAtPress_ || (paramEditor_ && paramEditor_->Editing)) return;
+    RunShowingFailure(*prompts_, [&] { catalogue_->ReloadCurrentLine(); });
     UpdateCommands();
   });
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -650,6 +663,15 @@ bool TEditorMainWindow::Start() {
   }
   JoinEarlyConnection();
   if (failed_) return false;
+  // A connection made again after it broke: what the window shows is read
+  // again once the action that made it has ended.
+  dm_->OnReconnected = [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (closed_ || !catalogue_ || (paramEditor_ && paramEditor_->Editing)) return;
+      RunShowingFailure(*prompts_, [&] { catalogue_->RereadShown(); });
+      UpdateCommands();
+    });
+  };
   {
     // The script box works on the open database as long as the data module does.
     QSignalBlocker block(useCurrentBD_);
@@ -728,6 +750,7 @@ bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
     // commands of a database catalogue list follow it at once (also when the
     // line clicked is the current one already).
     if (catalogueList_ && watched == catalogueList_->viewport()) {
+      rowAtPress_ = catalogueList_->currentRow();
       const int kind = catalogue_ ? catalogue_->SelBranchType() : -1;
       selectedList_ = kind == sbtBranches || kind == sbtRoutes ? rocBranch : 0;
       if (selectedList_ == rocBranch) UpdateCommands();

@@ -213,6 +213,8 @@ class TTermMainWindow : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;
   bool shown_ = false;
+  // The window was drawn before the first database wait's box stood over it.
+  bool drawnForWait_ = false;
   QMessageBox* linkWarning_ = nullptr;
   std::unique_ptr<TDatabaseWait> dbWait_;
   // A call to the database server is waited for: the route's parts are not
