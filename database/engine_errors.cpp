@@ -36,8 +36,14 @@ TEngineFailure EngineFailureOf(const EDatabaseError& e) {
   if (Has(e, isc_io_error)) {
     // The operation the engine names: "lock" is another engine holding the file.
     if (e.EngineText().find("during \"lock\"") != std::string::npos || e.OsError() == EAGAIN) return TEngineFailure::LockConflict;
-    if (e.OsError() == ENOENT || e.OsError() == ENOTDIR) return TEngineFailure::NoFile;
-    if (e.OsError() == EACCES || e.OsError() == EPERM || e.OsError() == EROFS) return TEngineFailure::NoAccess;
+    // A server passes the system's error on as its text (in the server's
+    // own, English, words).
+    const std::string text = e.EngineText();
+    const int os = e.OsError();
+    if (os == ENOENT || os == ENOTDIR || (os == 0 && text.find("No such file or directory") != std::string::npos))
+      return TEngineFailure::NoFile;
+    if (os == EACCES || os == EPERM || os == EROFS || (os == 0 && text.find("Permission denied") != std::string::npos))
+      return TEngineFailure::NoAccess;
     if (Has(e, isc_io_read_err)) return TEngineFailure::Damaged;
     return TEngineFailure::NotOpened;
   }

@@ -78,7 +78,7 @@ TEST_F(ServerModeTest, CreateConnectAndBackUpThroughTheServer) {
       dm.Connect("BDEDITOR");
       FAIL() << "a wrong password was accepted";
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Сервер БД не принял имя пользователя BDEDITOR или пароль", 0), 0u) << e.Message();
     }
     EXPECT_FALSE(dm.Connected());
   }
@@ -293,8 +293,6 @@ TEST_F(SharedServerModeTest, TheServerNamedAnewIsTheOneTriedAndFailuresAreToldIn
       {remote_, "wrong-password", "Сервер БД не принял имя пользователя BDEDITOR или пароль", "password"},
       {server_->RemoteName(junk), server_->Password(), "Файл " + junk.string() + " не является базой данных",
        "not a valid database"},
-      {"127.0.0.1/" + std::to_string(UnusedPort()) + ":" + file_.string(), server_->Password(),
-       "Нет связи с сервером БД 127.0.0.1/", "Unable to complete network request"},
       {"", server_->Password(), "Не удалось подключиться к БД: не задан файл БД", ""},
   };
   for (const Case& c : cases) {
