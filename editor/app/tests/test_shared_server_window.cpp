@@ -55,7 +55,9 @@ class SharedServerWindowTest : public dbtest::ObjectsTest {
   }
   // The other user's data module, connected anew (after a restart).
   TdtmdlORB& Other() {
-    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    // A module of another program kind: the window's own takes the editor's.
+    dm_.reset();
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
     dm_->Connect("BDEDITOR");
     return *dm_;
   }
@@ -82,7 +84,7 @@ class SharedServerWindowTest : public dbtest::ObjectsTest {
   }
   static int Blocks(TEditorMainWindow& w) {
     auto* haul = dynamic_cast<THaul*>(w.Branches().CurrentBranch()->GetBranchItem(1));
-    return haul && haul->GetWay(0) ? haul->GetWay(0)->BlockCount() : -1;
+    return haul && haul->GetWay(0) ? haul->GetWay(0)->BlocksCount() : -1;
   }
   std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
   testing::PrivateFirebirdServer* server_ = nullptr;
@@ -152,12 +154,13 @@ TEST_F(SharedServerWindowTest, AFailedReadIsToldAndAReconnectReadsAgainWhatIsSho
 // when it is chosen from what the window still shows.
 TEST_F(SharedServerWindowTest, ClickingTheBranchAgainReadsItsContentAgain) {
   auto w = Started();
-  ASSERT_EQ(Blocks(*w), 2);
-  StoreBlocks(way_, {"11.500"});  // one more section
+  const int shown = Blocks(*w);
+  ASSERT_EQ(shown, 2);
+  const std::size_t added = StoreBlocks(way_, {"11.500"}).size();  // a group of its own
   const std::size_t said = prompts_.Count();
   MouseClick(w->CatalogueList(), 0);
   EXPECT_EQ(prompts_.Count(), said) << Said();
-  EXPECT_EQ(Blocks(*w), 3);
+  EXPECT_EQ(Blocks(*w), shown + static_cast<int>(added));
 
   // Deleted by the other user while shown: chosen, it is said so.
   auto* haul = dynamic_cast<THaul*>(w->Branches().CurrentBranch()->GetBranchItem(1));
@@ -167,7 +170,7 @@ TEST_F(SharedServerWindowTest, ClickingTheBranchAgainReadsItsContentAgain) {
   ASSERT_GT(prompts_.Count(), said);
   EXPECT_NE(prompts_.Last().text.find("объект удалён из БД другим пользователем!"), std::string::npos) << Said();
   MouseClick(w->CatalogueList(), 0);
-  EXPECT_EQ(Blocks(*w), 2);
+  EXPECT_EQ(Blocks(*w), shown + static_cast<int>(added) - 1);
 }
 
 // A route the other user deleted: clicked, it is said so and the list
