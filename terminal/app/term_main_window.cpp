@@ -808,9 +808,12 @@ QRect TTermMainWindow::ToolBarArea() const {
   return QRect(toolBar_->mapToGlobal(QPoint(0, 0)), toolBar_->size());
 }
 
-void TTermMainWindow::showEvent(QShowEvent* Event) {
-  QMainWindow::showEvent(Event);
-  if (shown_) return;
+void TTermMainWindow::setVisible(bool Visible) {
+  QMainWindow::setVisible(Visible);
+  // The first showing starts the terminal once the window itself is on the
+  // screen (its show event comes before that): a box of the start's waits
+  // then stands over the window.
+  if (!Visible || shown_ || !isVisible()) return;
   shown_ = true;
   form_.Show();
   ScaleRouteScheme();

@@ -140,11 +140,12 @@ class TTermMainWindow : public QMainWindow {
   // The scheme scaled for the chosen route source: the current block
   // section of a route; the track bar and the edit show the percent scale.
   void ScaleRouteScheme();
+  // The first showing starts the terminal (the window on the screen first).
+  void setVisible(bool Visible) override;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  void showEvent(QShowEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
