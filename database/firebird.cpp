@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -93,7 +94,21 @@ namespace firebird_calls {
   char state[6] = {0};
   fb_sqlstate(state, v);
   long gds = (v[0] == isc_arg_gds) ? static_cast<long>(v[1]) : 0;
-  throw EDatabaseError(msg.empty() ? "Ошибка базы данных" : msg, sqlCode, gds, state);
+  std::vector<long> codes;
+  int osError = 0;
+  for (const ISC_STATUS* p = v; *p != isc_arg_end;) {
+    const ISC_STATUS kind = *p++;
+    if (kind == isc_arg_cstring) {
+      p += 2;  // length and text
+      continue;
+    }
+    if (kind == isc_arg_gds) codes.push_back(static_cast<long>(*p));
+    if (kind == isc_arg_unix) osError = static_cast<int>(*p);
+    ++p;
+  }
+  EDatabaseError e(msg.empty() ? "Ошибка базы данных" : msg, sqlCode, gds, state);
+  e.SetCodes(std::move(codes), osError);
+  throw e;
 }
 
 [[noreturn]] void Fail(const std::string& msg) { throw EDatabaseError(msg, -901, 0, "HY000"); }
@@ -374,6 +389,17 @@ class CallWatch {
       }
       for (auto& [db, e] : due) {
         bool answers = ServerAnswers(e.Name, e.Params, std::min(e.Timeout, 3));
+        if (!answers) {
+          // Every call of this program to that server is cut: each is told
+          // how long its server left it unanswered.
+          std::lock_guard<std::mutex> lock(m_);
+          const long long now = SteadyMs();
+          for (auto& [other, o] : watched_) {
+            const long long since = other->busySince_.load();
+            if (o.Host != e.Host || o.Port != e.Port || since == 0) continue;
+            other->SetCutReason("сервер не ответил за " + std::to_string((now - since + 500) / 1000) + " с");
+          }
+        }
         if (!answers) CutConnections(e.Host, e.Port);
         std::lock_guard<std::mutex> lock(m_);
         auto it = watched_.find(db);
@@ -390,7 +416,44 @@ void UnwatchDatabase(const FbDatabase* db) { CallWatch::Instance().Remove(db); }
 
 void SetThreadCallRunner(FbCallRunner runner) { tlsCallRunner = std::move(runner); }
 
+std::shared_ptr<void> FbDatabase::BoundCalls(std::chrono::milliseconds limit) const {
+  std::string host, port;
+  if (adopted_ || !ServerOf(name_, host, port)) return nullptr;
+  struct Bound {
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+  };
+  auto bound = std::make_shared<Bound>();
+  std::thread([bound, limit, host, port, this] {
+    std::unique_lock<std::mutex> lock(bound->m);
+    if (bound->cv.wait_for(lock, limit, [&] { return bound->over; })) return;
+    // Still waiting on the server: it does not answer. The guard's owner is
+    // inside a call of this connection, so the connection still lives.
+    SetCutReason("сервер не ответил за " + std::to_string((limit.count() + 500) / 1000) + " с");
+    CutConnections(host, port);
+  }).detach();
+  return std::shared_ptr<void>(nullptr, [bound](void*) {
+    {
+      std::lock_guard<std::mutex> lock(bound->m);
+      bound->over = true;
+    }
+    bound->cv.notify_all();
+  });
+}
+
+std::string FbDatabase::CutReason() const {
+  std::lock_guard<std::mutex> lock(reasonMutex_);
+  return cutReason_;
+}
+
+void FbDatabase::SetCutReason(const std::string& reason) const {
+  std::lock_guard<std::mutex> lock(reasonMutex_);
+  cutReason_ = reason;
+}
+
 void FbDatabase::CancelCall(bool drop) {
+  SetCutReason("ожидание прервано пользователем");
   IAttachment* att = adopted_ ? nullptr : attachment_;
   std::string host, port;
   const bool server = drop && ServerOf(name_, host, port);
@@ -413,7 +476,10 @@ void FbDatabase::CancelCall(bool drop) {
 }
 
 FbDatabase::BusyScope::BusyScope(const FbDatabase& db) : db_(db) {
-  if (db_.busyDepth_++ == 0) db_.busySince_.store(SteadyMs());
+  if (db_.busyDepth_++ == 0) {
+    db_.SetCutReason({});
+    db_.busySince_.store(SteadyMs());
+  }
 }
 
 FbDatabase::BusyScope::~BusyScope() {
@@ -423,7 +489,20 @@ FbDatabase::BusyScope::~BusyScope() {
 void FbDatabase::Open() {
   if (attachment_) return;
   if (name_.empty()) Fail("Не задано имя базы данных");
-  attachment_ = AttachWith(name_, params_);
+  SetCutReason({});
+  const long long start = SteadyMs();
+  try {
+    attachment_ = AttachWith(name_, params_);
+  } catch (const EDatabaseError& e) {
+    // A server that took the connection but never answered it: the client
+    // gave up at the connect time-out.
+    const long long took = SteadyMs() - start;
+    std::string host, port;
+    if (CutReason().empty() && params_.ConnectTimeout > 0 && took >= params_.ConnectTimeout * 1000LL - 300 &&
+        ServerOf(name_, host, port))
+      SetCutReason("сервер не ответил за " + std::to_string((took + 500) / 1000) + " с");
+    throw;
+  }
   if (!adopted_) CallWatch::Instance().Add(this, name_, params_, CallTimeout);
 }
 

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,11 +49,32 @@ class EDatabaseError : public Exception {
   const std::string& SqlState() const { return sqlState_; }
   // True when the error says the connection to the database is lost.
   bool ConnectionLost() const;
+  // Every error code of the status vector, in order, and the system's error
+  // number it carries (0 when none).
+  const std::vector<long>& Codes() const { return codes_; }
+  int OsError() const { return osError_; }
+  // The engine's own text (also when the error is told otherwise).
+  std::string EngineText() const { return engineText_.empty() ? std::string(what()) : engineText_; }
+  // The same error told with another text.
+  EDatabaseError Retold(const std::string& message) const {
+    EDatabaseError e(message, sqlCode_, gdsCode_, sqlState_);
+    e.codes_ = codes_;
+    e.osError_ = osError_;
+    e.engineText_ = EngineText();
+    return e;
+  }
+  void SetCodes(std::vector<long> codes, int osError) {
+    codes_ = std::move(codes);
+    osError_ = osError;
+  }
 
  private:
   int sqlCode_;
   long gdsCode_;
   std::string sqlState_;
+  std::vector<long> codes_;
+  int osError_ = 0;
+  std::string engineText_;
 };
 
 class FbTransaction;
@@ -117,6 +140,16 @@ class FbDatabase {
   // connection is cut on this side (the waiting call fails at once with a
   // lost connection; a server is never waited for). Never blocks the caller.
   void CancelCall(bool drop);
+  // From now until the guard returned goes: a server that leaves a call of
+  // this program unanswered for `limit` is not waited for, its connections
+  // are cut (the close of a connection, which must never wait on a server
+  // that does not answer). Null for a database without a server part.
+  std::shared_ptr<void> BoundCalls(std::chrono::milliseconds limit) const;
+  // Why this side ended the last call or connect to a server, as the user
+  // reads it ("сервер не ответил за 8 с", "ожидание прервано
+  // пользователем"); empty when the engine ended it itself. Cleared when the
+  // next call or connect begins.
+  std::string CutReason() const;
   // A statement without parameters or rows (a savepoint) run at once in the
   // transaction: one round trip to a server, nothing kept prepared.
   void ExecuteImmediate(FbTransaction& tra, const std::string& text);
@@ -152,6 +185,9 @@ class FbDatabase {
  private:
   friend class FbTransaction;
   friend class CallWatch;
+  void SetCutReason(const std::string& reason) const;
+  mutable std::mutex reasonMutex_;
+  mutable std::string cutReason_;
   mutable int busyDepth_ = 0;
   mutable std::atomic<long long> busySince_{0};  // steady milliseconds; 0 when idle
   std::vector<FbTransaction*> transactions_;

@@ -228,7 +228,7 @@ void FbScriptRunner::Run(std::string_view script, bool execute) {
       }
       std::string msg = e.Message() + "\r\nСтрока " + std::to_string(s.Line) + ": " + s.Text;
       if (!execute && OnParseError) OnParseError(msg, s.Line);
-      throw EDatabaseError(msg, e.SqlCode(), e.GdsCode(), e.SqlState());
+      throw e.Retold(msg);
     }
     if (definition) definitionSeen = true;
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "database/engine_errors.h"
 #include "database/operation_value.h"
 #include "database/sqlstrings.h"
 #include "model/rail_objects_types.h"
@@ -28,6 +29,8 @@ constexpr char kNotConnected[] = "Нет подключения к базе да
 constexpr int kConnectTimeout = 5;
 // Seconds of an unanswered call before the server is checked (setting CallTimeout).
 constexpr int kCallTimeout = 5;
+// How long a close waits on a server.
+constexpr std::chrono::milliseconds kCloseLimit{700};
 
 // Makes a Firebird root for the programs at dir when it has none: links to
 // the system's plugins and messages, a copy of its character sets, and a
@@ -428,10 +431,14 @@ void TdtmdlORB::Connect(const std::string& userName) {
   try {
     ibdtbsORB_->Open();
   } catch (const EDatabaseError& e) {
-    std::string name = ibdtbsORB_->DatabaseName();
+    const std::string name = ibdtbsORB_->DatabaseName();
+    const std::string reason = ibdtbsORB_->CutReason();
     DisConnect();
-    throw EDatabaseError(ConnectFailureText(e, name, userName) + "\r\n" + e.Message(), e.SqlCode(), e.GdsCode(),
-                         e.SqlState());
+    std::string told = ConnectFailureText(e, name, userName, reason);
+    if (EngineFailureOf(e) == TEngineFailure::Other && reason.empty() && !OurText(e.Message()))
+      told += "\r\n" + e.Message();  // nothing better to tell
+    if (!OurText(e.Message())) LogEngineError(told, e.EngineText());
+    throw e.Retold(told);
   } catch (...) {
     DisConnect();
     throw;
@@ -439,32 +446,37 @@ void TdtmdlORB::Connect(const std::string& userName) {
   userName_ = userName;
 }
 
+bool TdtmdlORB::OurText(const std::string& text) {
+  // The engine's texts are English; this program's own (a wait the user
+  // ended, an empty name) are Russian.
+  return !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80;
+}
+
 std::string TdtmdlORB::ConnectFailureText(const EDatabaseError& e, const std::string& name,
-                                          const std::string& userName) {
+                                          const std::string& userName, const std::string& reason) {
+  if (TrimRight(ExtractBDPath(name)).empty())
+    return "Не удалось подключиться к БД: не задан файл БД (значение BDPath в registry.ini).";
   const std::string server = ExtractServer(name);
-  const std::string path = ExtractBDPath(name);
-  switch (e.GdsCode()) {
-    case isc_login:
-      return "Сервер БД не принял имя пользователя " + userName + " или пароль (пароль задают переменная "
-             "окружения ORB_DB_PASSWORD или значение Password в registry.ini).";
-    case isc_io_error:
-      return "Файл БД не найден или не открывается" + (server.empty() ? std::string() : " на сервере " + server) +
-             ": " + path + ".";
-    case isc_bad_db_format:
-    case isc_wrong_ods:
-      return "Файл " + path + " не является базой данных Firebird этой версии.";
-    default:
-      break;
+  if (OurText(e.Message())) {
+    // Told already in the user's words (a wait the user ended).
+    const std::string head = server.empty() ? std::string() : "Нет связи с сервером БД " + server + ".\r\n";
+    return head + e.Message();
   }
-  if (e.ConnectionLost() || e.GdsCode() == isc_net_connect_err || e.GdsCode() == isc_net_connect_listen_err ||
-      e.GdsCode() == isc_unavailable)
-    return server.empty() ? std::string("Сервер БД недоступен.") : "Нет связи с сервером БД " + server + ".";
-  return "Не удалось подключиться к БД " + name + ".";
+  if (!reason.empty())
+    return (server.empty() ? std::string("Сервер БД недоступен") : "Нет связи с сервером БД " + server) +
+           ": " + reason + ".";
+  std::string text = EngineFailureText(e, name, userName);
+  if (EngineFailureOf(e) == TEngineFailure::LostConnection)
+    text = "Нет связи с сервером БД " + server + ".";  // lost while being made: never reached
+  return text.empty() ? "Не удалось подключиться к БД " + name + "." : text;
 }
 
 void TdtmdlORB::DisConnect() {
   lost_ = false;
   if (!ibdtbsORB_) return;
+  // A close never waits on a server that does not answer: after a moment its
+  // connections are cut (the server rolls back what they held).
+  std::shared_ptr<void> bound = ibdtbsORB_->BoundCalls(kCloseLimit);
   try {
     if (ibqrORB_) ibqrORB_->Close();
     if (ibsqlORB_) ibsqlORB_->Close();
@@ -479,6 +491,7 @@ void TdtmdlORB::DisConnect() {
   } catch (...) {
   }
   ibtrnsctnORB_.reset();
+  bound.reset();  // before the connection it watches goes
   ibdtbsORB_.reset();
 }
 
@@ -491,9 +504,19 @@ void TdtmdlORB::RequireConnected() const {
 
 void TdtmdlORB::LostConnection(const std::exception& cause) {
   lost_ = true;
-  std::string reason = cause.what();
-  throw ELostConnection(reason.empty() || reason == kLostConnection ? std::string(kLostConnection)
-                                                                     : std::string(kLostConnection) + "\r\n" + reason);
+  const std::string text = cause.what();
+  const std::string cut = ibdtbsORB_ ? ibdtbsORB_->CutReason() : std::string();
+  std::string reason;
+  if (text.empty() || text == kLostConnection) {
+  } else if (OurText(text)) {
+    reason = text;  // told already in the user's words
+  } else {
+    const std::string server = ExtractServer(ibdtbsORB_ ? ibdtbsORB_->DatabaseName() : DataBaseName());
+    reason = !cut.empty() ? "Причина: " + cut + "."
+                          : "Причина: сервер БД " + server + " разорвал соединение (остановлен или перезапущен).";
+    LogEngineError(std::string(kLostConnection) + " " + reason, text);
+  }
+  throw ELostConnection(reason.empty() ? std::string(kLostConnection) : std::string(kLostConnection) + "\r\n" + reason);
 }
 
 template <class F>
@@ -502,7 +525,14 @@ auto TdtmdlORB::OnConnection(F&& f) -> decltype(f()) {
     return f();
   } catch (const EDatabaseError& e) {
     if (e.ConnectionLost()) LostConnection(e);
-    throw;
+    if (OurText(e.Message())) throw;
+    // The engine's usual failures in the user's words (a damaged file, a
+    // lock conflict); its own text goes to the log. The error keeps its
+    // codes: who asks for a lock conflict still finds it.
+    const std::string told = EngineFailureText(e, ibdtbsORB_ ? ibdtbsORB_->DatabaseName() : DataBaseName(), userName_);
+    if (told.empty()) throw;
+    LogEngineError(told, e.EngineText());
+    throw e.Retold(told);
   }
 }
 
@@ -519,6 +549,17 @@ void TdtmdlORB::Reconnect() {
     LostConnection(e);
   }
   lost_ = false;
+  if (OnReconnected) OnReconnected();
+}
+
+void TdtmdlORB::ReadAgainAfterRestart(const std::function<void()>& read) {
+  const bool lostBefore = lost_;
+  try {
+    read();
+  } catch (const ELostConnection&) {
+    if (lostBefore || !lost_ || opDepth_ > 0 || (ibdtbsORB_ && !ibdtbsORB_->CutReason().empty())) throw;
+    read();
+  }
 }
 
 void TdtmdlORB::SetTraceFlags(int flags) { traceFlags_ = flags; }

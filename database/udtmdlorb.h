@@ -192,6 +192,14 @@ class TdtmdlORB {
   bool Connected() const;
   // The connection broke and has not been made again yet.
   bool ConnectionLost() const { return lost_; }
+  // Called when an operation has made a broken connection again (the
+  // program then reads again what it shows).
+  std::function<void()> OnReconnected;
+  // Runs a read (outside any operation). When the read finds the connection
+  // broken by a server that went away meanwhile (a restart; not a wait this
+  // side gave up or the user ended), it is run once more: that run connects
+  // again. Only for reads: a write is never repeated unseen.
+  void ReadAgainAfterRestart(const std::function<void()>& read);
   const std::string& UserName() const { return userName_; }
 
   // Starts the module's transaction. A transaction still active from an
@@ -548,7 +556,8 @@ class TdtmdlORB {
   std::string StartUpErrorMessage() const;
   // A Russian sentence on a failed connection, put before the server's own text.
   static std::string ConnectFailureText(const EDatabaseError& e, const std::string& name,
-                                        const std::string& userName);
+                                        const std::string& userName, const std::string& reason);
+  static bool OurText(const std::string& text);
   void TakeLock();
   void SetupFirebirdVariable();
   void SetupRegistryKey();

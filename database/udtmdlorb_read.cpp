@@ -5,6 +5,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/engine_errors.h"
 #include "database/operation_value.h"
 #include "database/record_columns.h"
 #include "database/sqlstrings.h"
@@ -34,14 +35,17 @@ void ReadOneRecord(TdtmdlORB& dm, const char* sql, int key, const records::TReco
 }
 
 // A swallowed failure: what was read so far stays, nothing is reported. A
-// lost connection is always reported: an empty list would tell the user
-// something false about the database.
+// lost connection and the engine's own failures (a damaged file, a lock
+// conflict, a server that does not answer) are always reported: an empty
+// list would tell the user something false about the database.
 template <class F>
 void Swallow(F&& f) {
   try {
     f();
   } catch (const ELostConnection&) {
     throw;
+  } catch (const EDatabaseError& e) {
+    if (EngineFailureOf(e) != TEngineFailure::Other) throw;
   } catch (...) {
   }
 }

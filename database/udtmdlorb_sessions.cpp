@@ -3,6 +3,7 @@
 // sessions and loading one session's content.
 #include "branches/branch_lines_catalogue.h"
 #include "database/content_reader.h"
+#include "database/engine_errors.h"
 #include "database/operation_value.h"
 #include "database/record_columns.h"
 #include "database/sqlstrings.h"
@@ -161,6 +162,8 @@ void TdtmdlORB::FillSessions(TORBBranches& Branches, bool DataInName, bool Filte
     });
   } catch (const ELostConnection&) {
     throw;
+  } catch (const EDatabaseError& e) {
+    if (EngineFailureOf(e) != TEngineFailure::Other) throw;  // never an empty list for a damaged file
   } catch (...) {
   }
 }

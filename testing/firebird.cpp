@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -207,6 +208,24 @@ const fs::path& FirebirdTestRoot() {
   }
   static fs::path root = holder.dir / "root";
   return root;
+}
+
+bool DamageMiddlePages(const fs::path& file) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char header[18] = {};
+  if (!f.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  const std::uint32_t pageSize = header[16] | (header[17] << 8);  // the header page's page size
+  if (pageSize < 1024) return false;
+  const std::uintmax_t pages = fs::file_size(file) / pageSize;
+  if (pages <= 20) return false;
+  std::mt19937 random(20261217);
+  std::string junk(pageSize, '\0');
+  for (std::uintmax_t p = pages / 4; p < pages * 3 / 4; p += 3) {
+    for (char& c : junk) c = static_cast<char>(random());
+    f.seekp(static_cast<std::streamoff>(p * pageSize));
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  return static_cast<bool>(f);
 }
 
 std::string IsqlPath() { return "/usr/bin/isql-fb"; }

@@ -26,6 +26,11 @@ void MakeFirebirdRoot(const std::filesystem::path& dir, const std::vector<std::s
 // before the first use of the client library. Removed when the program ends.
 const std::filesystem::path& FirebirdTestRoot();
 
+// Damages a database file as a failing disk would: every third page of its
+// middle half overwritten with bytes of a fixed seed (the header and the
+// pages at its start stay whole). False when the file is too small for that.
+bool DamageMiddlePages(const std::filesystem::path& file);
+
 // The command-line tools.
 std::string IsqlPath();
 std::string GbakPath();

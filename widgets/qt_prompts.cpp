@@ -23,7 +23,7 @@ namespace orb {
 
 const char* TQtPrompts::ButtonText(TPromptResult button) {
   // In the order of TPromptResult.
-  static constexpr const char* kTexts[] = {"OK", "Отмена", "Да", "Нет", "Прервать", "Повторить", "Пропустить"};
+  static constexpr const char* kTexts[] = {"OK", "Отмена", "Да", "Нет", "Прервать", "Повтор", "Пропустить"};
   return OfEnum(kTexts, button, "");
 }
 

@@ -25,7 +25,7 @@ class TQtPrompts : public IUserPrompts {
   bool SelectFolder(const std::string& title, const std::string& initialFolder, std::string& folder) override;
 
   // The text of a button: "OK", "Отмена", "Да", "Нет", "Прервать",
-  // "Повторить", "Пропустить".
+  // "Повтор", "Пропустить" (the words the boxes tell the user to press).
   static const char* ButtonText(TPromptResult button);
 
  private:

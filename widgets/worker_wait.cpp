@@ -178,8 +178,7 @@ void TDatabaseWait::Run(const std::function<void()>& call) {
   } catch (const EDatabaseError& e) {
     if (wait_->Busy() || !wait_->Cancelled()) throw;
     if (log_) log_(std::string("Отмена ожидания сервера БД: ") + e.what());
-    throw EDatabaseError(wait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled, e.SqlCode(), e.GdsCode(),
-                         e.SqlState());
+    throw e.Retold(wait_->Forced() ? kDatabaseWaitDropped : kDatabaseWaitCancelled);
   }
 }
 

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "database/engine_errors.h"
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
 #include "database/tests/import_both_ways.h"
@@ -76,7 +78,7 @@ TEST_F(ServerModeTest, CreateConnectAndBackUpThroughTheServer) {
       dm.Connect("BDEDITOR");
       FAIL() << "a wrong password was accepted";
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind("Сервер БД не принял имя пользователя BDEDITOR или пароль", 0), 0u) << e.Message();
     }
     EXPECT_FALSE(dm.Connected());
   }
@@ -273,24 +275,83 @@ TEST_F(SharedServerModeTest, TheServerNamedAnewIsTheOneTriedAndFailuresAreToldIn
   EXPECT_EQ(dm.ORBBDVersion(), 65);
   dm.DisConnect();
 
-  // The server's own refusals get a Russian sentence before its text.
+  // The server's own refusals get a Russian sentence naming the file or the
+  // server; the engine's text goes to the log, never to the user.
+  std::vector<std::string> log;
+  SetEngineErrorLog([&](const std::string& line) { log.push_back(line); });
+  const fs::path junk = server_->DataDir() / (Root().filename().string() + "-junk.fdb");
+  {
+    std::ofstream out(junk, std::ios::binary);
+    for (int i = 0; i < 20000; ++i) out << "not a database ";
+  }
   struct Case {
     std::string name, password, sentence, original;
   } cases[] = {
-      {server_->RemoteName(server_->DataDir() / "missing.fdb"), server_->Password(), "Файл БД не найден", "I/O error"},
-      {remote_, "wrong-password", "не принял имя пользователя BDEDITOR или пароль", "password"},
+      {server_->RemoteName(server_->DataDir() / "missing.fdb"), server_->Password(),
+       "Файл БД не найден на сервере " + server_->Host() + ": " + (server_->DataDir() / "missing.fdb").string() + ".",
+       "I/O error"},
+      {remote_, "wrong-password", "Сервер БД не принял имя пользователя BDEDITOR или пароль", "password"},
+      {server_->RemoteName(junk), server_->Password(), "Файл " + junk.string() + " не является базой данных",
+       "not a valid database"},
+      {"", server_->Password(), "Не удалось подключиться к БД: не задан файл БД", ""},
   };
   for (const Case& c : cases) {
     dm.SetDataBaseName(c.name);
     testing::ScopedEnv pw("ORB_DB_PASSWORD", c.password);
+    log.clear();
     try {
       dm.Connect("BDEDITOR");
       ADD_FAILURE() << c.name;
     } catch (const EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(c.sentence), std::string::npos) << e.Message();
-      EXPECT_NE(e.Message().find(c.original), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().rfind(c.sentence, 0), 0u) << e.Message();
+      if (c.original.empty()) continue;
+      EXPECT_EQ(e.Message().find(c.original), std::string::npos) << e.Message();
+      ASSERT_EQ(log.size(), 1u) << c.name;
+      EXPECT_NE(log[0].find(c.original), std::string::npos) << log[0];
+      EXPECT_NE(log[0].find(c.sentence), std::string::npos) << log[0];
     }
   }
+  SetEngineErrorLog(nullptr);
+  fs::remove(junk);
+}
+
+// A stopped server: the connection and the call each say they gave up
+// because the server did not answer, and a close never waits on it.
+TEST_F(SharedServerModeTest, AStoppedServerIsToldAsNotAnsweringAndACloseDoesNotWaitOnIt) {
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  dm.Connect("BDEDITOR");
+  ASSERT_EQ(dm.ORBBDVersion(), 65);
+  Resumed resumed{server_};
+  server_->Pause();
+  auto t0 = Clock::now();
+  dm.DisConnect();
+  EXPECT_LT(Seconds(t0), 1.5);
+
+  // A new connection: given up at its bound (2 s here).
+  t0 = Clock::now();
+  try {
+    dm.Connect("BDEDITOR");
+    ADD_FAILURE() << "connected to a stopped server";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()), "Нет связи с сервером БД " + server_->Host() + ": сервер не ответил за 2 с.");
+  }
+  EXPECT_LT(Seconds(t0), 5.0);
+
+  // A call on an open connection.
+  server_->Resume();
+  dm.Connect("BDEDITOR");
+  server_->Pause();
+  try {
+    dm.ORBBDVersion();
+    ADD_FAILURE() << "a stopped server answered";
+  } catch (const ELostConnection& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("Потеряно соединение с сервером!\r\nПричина: сервер не ответил за ", 0), 0u) << text;
+    EXPECT_EQ(text.find("connection"), std::string::npos) << text;
+  }
+  t0 = Clock::now();
+  dm.DisConnect();
+  EXPECT_LT(Seconds(t0), 1.5);
 }
 
 }  // namespace

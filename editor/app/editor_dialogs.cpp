@@ -192,9 +192,15 @@ TPathDialog::TPathDialog(QWidget* parent, TPathDialogModel& model) : QDialog(par
     local_->setChecked(model.Local);
     serverCaption_ = new QLabel("Сервер:", this);
     server_ = new QLineEdit(Q(model.Server), this);
+    server_->setObjectName("edtServer");
+    server_->setPlaceholderText(Q(TPathDialogModel::ServerHint()));
+    server_->setToolTip(Q(TPathDialogModel::ServerHint()));
+    passwordNote_ = new QLabel(Q(TPathDialogModel::PasswordNote()), this);
+    passwordNote_->setObjectName("lblPasswordNote");
     grid->addWidget(local_, row++, 0, 1, 3);
     grid->addWidget(serverCaption_, row, 0);
     grid->addWidget(server_, row++, 1, 1, 2);
+    grid->addWidget(passwordNote_, row++, 1, 1, 2);
     connect(local_, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
   }
   grid->addWidget(new QLabel(Q(model.PathCaption()), this), row, 0);
@@ -237,6 +243,7 @@ void TPathDialog::UpdateEnabling() {
   bool local = local_->isChecked();
   serverCaption_->setEnabled(!local);
   server_->setEnabled(!local);
+  passwordNote_->setEnabled(!local);
   browse_->setEnabled(local);
   server_->setStyleSheet(local ? "background: palette(button);" : "background: white;");
 }

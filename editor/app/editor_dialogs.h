@@ -74,6 +74,7 @@ class TPathDialog : public QDialog {
   TPathDialogModel& model_;
   QCheckBox* local_ = nullptr;
   QLabel* serverCaption_ = nullptr;
+  QLabel* passwordNote_ = nullptr;
   QLineEdit* server_ = nullptr;
   QLineEdit* path_ = nullptr;
   QPushButton* browse_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include "database/engine_errors.h"
 #include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
@@ -139,6 +140,8 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
 
 TEditorMainWindow::~TEditorMainWindow() {
   JoinEarlyConnection();
+  SetEngineErrorLog(nullptr);
+  if (dm_) dm_->OnReconnected = nullptr;
   dbWait_.reset();
   qApp->removeEventFilter(this);
   scheme_->SetDrawer(nullptr);  // the drawer goes before the window's children
@@ -151,6 +154,8 @@ void TEditorMainWindow::JoinEarlyConnection() {
 }
 
 void TEditorMainWindow::RunDatabaseCallsOffThread() {
+  // The database engine's own texts of the failures the user is told.
+  SetEngineErrorLog([this](const std::string& line) { WriteLog(line); });
   // "Отмена": the running statement is asked to end; when the server does not
   // answer that either, the connection is cut (made again at the next action).
   dbWait_ = std::make_unique<TDatabaseWait>(
@@ -312,6 +317,15 @@ bool TEditorMainWindow::Start() {
   }
   JoinEarlyConnection();
   if (failed_) return false;
+  // A connection made again after it broke: what the window shows is read
+  // again once the action that made it has ended.
+  dm_->OnReconnected = [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (closed_ || !catalogue_ || (paramEditor_ && paramEditor_->Editing)) return;
+      RunShowingFailure(*prompts_, [&] { catalogue_->RereadShown(); });
+      UpdateCommands();
+    });
+  };
   {
     // The script box works on the open database as long as the data module does.
     QSignalBlocker block(useCurrentBD_);

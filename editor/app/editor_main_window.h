@@ -246,6 +246,9 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   std::pair<std::int32_t, std::int32_t> nodesShown_{0, 0};  // station and branch keys of "Узлы станции"
   bool failed_ = false;
   bool closed_ = false;
+  // The catalogue row current when the mouse went down in the list last (a
+  // click on it reads the line again).
+  int rowAtPress_ = -1;
   // The object whose parameters CurrentObjectChanged showed last, until the
   // ShowParams that follows it.
   TRailObject* paramsShownFor_ = nullptr;

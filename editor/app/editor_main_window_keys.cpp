@@ -55,6 +55,7 @@ bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
     // commands of a database catalogue list follow it at once (also when the
     // line clicked is the current one already).
     if (catalogueList_ && watched == catalogueList_->viewport()) {
+      rowAtPress_ = catalogueList_->currentRow();
       const int kind = catalogue_ ? catalogue_->SelBranchType() : -1;
       selectedList_ = kind == sbtBranches || kind == sbtRoutes ? rocBranch : 0;
       if (selectedList_ == rocBranch) UpdateCommands();

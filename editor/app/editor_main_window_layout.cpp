@@ -254,6 +254,14 @@ void TEditorMainWindow::BuildWidgets() {
     }
     UpdateCommands();
   });
+  // A click on the line already current reads it again from the database
+  // (another user's changes); a line another user deleted is said so.
+  connect(catalogueList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    if (filling_ || !catalogue_ || !item || !catalogue_->DatabaseLinesShown()) return;
+    if (catalogueList_->row(item) != rowAtPress_ || (paramEditor_ && paramEditor_->Editing)) return;
+    RunShowingFailure(*prompts_, [&] { catalogue_->ReloadCurrentLine(); });
+    UpdateCommands();
+  });
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (filling_ || !catalogue_) return;
     RunShowingFailure(*prompts_, [&] { catalogue_->CatalogueComboChange(index, true); });

@@ -262,9 +262,13 @@ void TParamPanel::UpdateRow(int row) {
     QFont font = table_->font();
     bool bold = editor_.Editing ? r.Kind == roptCaption : row == 0;
     font.setBold(bold);
+    // A value whose stored one could not be read: grey and slanted (the box
+    // told why).
+    font.setItalic(r.NotRead && c == 1);
     item->setFont(font);
     item->setBackground(editor_.Editing ? kEditingColour : QColor(Qt::white));
-    bool grey = editor_.Editing && (r.Kind == roptReadOnly || (r.ReadOnly && r.Style != esPickList && c == 1));
+    bool grey = (r.NotRead && c == 1) ||
+                (editor_.Editing && (r.Kind == roptReadOnly || (r.ReadOnly && r.Style != esPickList && c == 1)));
     item->setForeground(grey ? kReadOnlyText : table_->palette().color(QPalette::WindowText));
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (!editor_.Editing || editor_.Selectable(row)) flags |= Qt::ItemIsSelectable;

@@ -2,7 +2,9 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
+#include "database/edit_check.h"
 #include "database/udtmdlorb.h"
+#include "editor/core/param_editor.h"
 #include "model/prm_patterns.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
@@ -57,11 +59,21 @@ bool TCatalogueController::FillBranchList(int kind) {
   emptyNotice_.clear();
   bool filled = false;
   switch (kind) {
+    // A list read over a connection a server restart broke is read again
+    // at once: the switch connects again and fills the list.
     case sbtBranches:
-      if ((filled = Connected())) dm_->GetBranches(branches_);
+      if ((filled = Connected()))
+        dm_->ReadAgainAfterRestart([&] {
+          branches_.ClearLines();
+          dm_->GetBranches(branches_);
+        });
       break;
     case sbtRoutes:
-      if ((filled = Connected())) dm_->FillRoutes(branches_, false);
+      if ((filled = Connected()))
+        dm_->ReadAgainAfterRestart([&] {
+          branches_.ClearLines();
+          dm_->FillRoutes(branches_, false);
+        });
       break;
     case sbtFiles:
       TdtmdlORB::FillFileLines(branches_, TBranchTypes{brtpBranch, brtpRoute, brtpSession}, true);
@@ -102,10 +114,13 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
       if (branches_.CurrentBranch()) {
         if (ShowWait) ShowWait();
         try {
-          dm_->GetBranchContent(branches_);
           std::vector<TWayItem> items;
-          for (const auto& [name, number] : dm_->GetBranchWays(line.BranchParams().BranchKey))
-            items.push_back({name, number});
+          ReadLine([&] {
+            items.clear();
+            dm_->GetBranchContent(branches_);
+            for (const auto& [name, number] : dm_->GetBranchWays(line.BranchParams().BranchKey))
+              items.push_back({name, number});
+          });
           FillWayGroup(items, WayGroupColumns(static_cast<int>(items.size())));
           SelectWayRadio(branches_.BranchWayNumber());
         } catch (const std::exception& e) {
@@ -125,7 +140,7 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
       if (branches_.CurrentBranch()) {
         if (ShowWait) ShowWait();
         try {
-          dm_->FillRouteContent(branches_);
+          ReadLine([&] { dm_->FillRouteContent(branches_); });
         } catch (const std::exception& e) {
           failed(e, "Ошибка при загрузке маршрута", true);
           throw;
@@ -167,6 +182,40 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
       break;
     default:
       break;
+  }
+}
+
+void TCatalogueController::ReadLine(const std::function<void()>& read) {
+  // Outside reads made together a server restart found on the way is
+  // answered by reading again (connected anew).
+  if (dm_->InOperation())
+    read();
+  else
+    dm_->ReadAgainAfterRestart(read);
+}
+
+bool TCatalogueController::ReloadCurrentLine() {
+  TBranchLine* line = branches_.CurrentBranch();
+  if (!line || !DatabaseLinesShown() || !Connected()) return false;
+  const bool route = selBranchType_ == sbtRoutes;
+  const std::int32_t key = LineKey(*line);
+  const std::string title = ObjectTitleOf(*line);
+  SaveCurrentObject();
+  if (SavedBranchKey != key || SavedObjKey <= 0) SaveObject(line->ObjType(), line->ObjKey(), key);
+  RefreshDisplay(true, false);
+  const TBranchLine* found = route ? branches_.FindRouteByKey(key) : branches_.FindBranchByKey(key);
+  if (found) return true;
+  // Another user deleted it: said so, the list shows what the database holds.
+  prompts_.ShowWarning(kConflictTitle, EObjectDeleted(title).what());
+  return false;
+}
+
+void TCatalogueController::RereadShown() {
+  if (!Connected() || !DatabaseLinesShown()) return;
+  if (branches_.CurrentBranch()) {
+    ReloadCurrentLine();
+  } else {
+    RefreshDisplay(false, false);
   }
 }
 
@@ -263,11 +312,13 @@ void TCatalogueController::CheckRoadBranches(bool reset) {
   if (roadMenu_.empty()) return;
   // The counts in one transaction (a database of many roads would otherwise
   // start as many transactions).
-  dm_->ReadTogether([&] {
+  ReadLine([&] {
+   dm_->ReadTogether([&] {
     roadMenu_[0].Count = dm_->GetRoadBranchesCount(0);
     if (roadMenu_[0].Count != 0)
       for (std::size_t i = 1; i < roadMenu_.size(); ++i)
         roadMenu_[i].Count = dm_->GetRoadBranchesCount(roadMenu_[i].Tag);
+   });
   });
   bool none = false;
   if (roadMenu_[0].Count != 0) {

@@ -122,6 +122,13 @@ class TCatalogueController {
   // The catalogue's branch-data event.
   void LoadBranchData(TBranchLine& line);
   void RefreshDisplay(bool afterEdit, bool afterLoading);
+  // The current branch or route read again from the database (a click on
+  // the line already current): the lists refilled, the current object
+  // selected again; a line another user deleted is said so. False when the
+  // line is gone or none is shown.
+  bool ReloadCurrentLine();
+  // What the window shows read again (after the connection was made anew).
+  void RereadShown();
   void SaveObject(TRailObjConst kind, std::int32_t key, std::int32_t branchKey);
   // The current object (with the current line's key) remembered.
   void SaveCurrentObject();
@@ -171,6 +178,7 @@ class TCatalogueController {
 
  private:
   bool Connected() const;
+  void ReadLine(const std::function<void()>& read);
   std::vector<TStationNode> stationNodes_;
   void FillWayGroup(const std::vector<TWayItem>& items, int columns);
 

@@ -252,11 +252,21 @@ void TParamEditor::Changed() {
 
 void TParamEditor::ShowObject(const TRailObject* obj) {
   rows_.clear();
+  // A read of the stored values that fails is told, and the values it would
+  // have replaced are shown as not read (they are what was loaded before).
+  std::string failure, failureTitle;
   if (obj && !Editing) {
     try {
-      ReloadStoredValues(const_cast<TRailObject&>(*obj));
-    } catch (const std::exception&) {
-      // Shown as loaded; the next database action reports what went wrong.
+      if (dm_)
+        dm_->ReadAgainAfterRestart([&] { ReloadStoredValues(const_cast<TRailObject&>(*obj)); });
+      else
+        ReloadStoredValues(const_cast<TRailObject&>(*obj));
+    } catch (const EObjectDeleted& e) {
+      failure = e.what();
+      failureTitle = kConflictTitle;
+    } catch (const std::exception& e) {
+      failure = e.what();
+      failureTitle = "Соединение с БД";
     }
   }
   if (obj) {
@@ -267,10 +277,12 @@ void TParamEditor::ShowObject(const TRailObject* obj) {
       r.Caption = l.Names(i).empty() && l.Strings(i).find('=') == std::string::npos ? l.Strings(i) : l.Names(i);
       r.Value = CoordinateWithoutNoise(r.Caption, l.ValueFromIndex(i));
       r.ReadOnly = true;
+      r.NotRead = !failure.empty() && i > 0;
       rows_.push_back(std::move(r));
     }
   }
   Changed();
+  if (!failure.empty()) prompts_.ShowWarning(failureTitle, failure);
 }
 
 void TParamEditor::SetKind(TParamRow& row, TRailObjParmType kind) {

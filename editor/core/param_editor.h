@@ -61,6 +61,8 @@ struct TParamRow {
   TEditStyle Style = esSimple;
   std::string Mask;      // the catalogue's edit mask
   std::string PickList;  // comma text
+  // The value as loaded: reading the stored one failed (drawn so).
+  bool NotRead = false;
   std::vector<std::string> PickItems() const;
 };
 

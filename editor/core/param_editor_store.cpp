@@ -51,11 +51,12 @@ void StoreEdited(TdtmdlORB& dm, T& object, const char* updateText, const records
   }
 }
 
-// The object's editable values as stored now, put into the object.
+// The object's editable values as stored now, put into the object;
+// EObjectDeleted when another user deleted its row.
 template <class T, class P>
 void ReloadStored(TdtmdlORB& dm, T& object, const char* updateText, const records::TRecordTable<P>& table) {
   P record = object.Params();
-  if (!ReadStoredValues(dm, updateText, table, record)) return;
+  if (!ReadStoredValues(dm, updateText, table, record)) throw EObjectDeleted(ObjectTitleOf(object));
   object.SetParams(record);
   object.ParamsToParamsList();
 }
@@ -139,6 +140,8 @@ void TParamEditor::ReloadStoredValues(TRailObject& obj) {
   if (!dm_ || !dm_->Connected()) return;
   TBranchLine* line = branches_.CurrentBranch();
   if (!line || line->BranchType() != brtpBranch) return;
+  // A branch of a file or an outside district holds keys of its own source.
+  if (!catalogue_.DatabaseLinesShown()) return;
   // A block section's own track circuit has no key of its own: its row is its section's.
   if (obj.ObjKey() <= 0 && obj.ObjType() != rocTC) return;
   switch (obj.ObjType()) {

@@ -31,6 +31,12 @@ std::string TPathDialogModel::Caption() const {
   return IsServerPath ? "Выбор сервера и файла БД" : "Выбор каталога с файлами *.orbbr, *.orbrt, *.orbsn";
 }
 
+const char* TPathDialogModel::ServerHint() { return "имя или адрес сервера, с портом через \"/\": dbserver, dbserver/3050, 192.168.0.5/3051"; }
+
+const char* TPathDialogModel::PasswordNote() {
+  return "Пароль: переменная окружения ORB_DB_PASSWORD или значение Password в registry.ini";
+}
+
 std::string TPathDialogModel::PathCaption() const { return IsServerPath ? "Файл БД" : "Текущий каталог"; }
 
 std::string TPathDialogModel::DataBaseName() const {

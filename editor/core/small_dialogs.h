@@ -31,6 +31,11 @@ class TPathDialogModel {
 
   std::string Caption() const;
   std::string PathCaption() const;
+  // Server mode: the forms a server is written in (the field's hint), and
+  // where the password of the connection comes from (the dialog asks for
+  // none; said beside the server field).
+  static const char* ServerHint();
+  static const char* PasswordNote();
   // The database name of the fields: the path, or server, ":" and path.
   std::string DataBaseName() const;
   // Folder mode: only a folder chosen with the button counts.

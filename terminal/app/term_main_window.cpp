@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFormLayout>
@@ -248,6 +249,14 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // on; the route's parts and the scheme wait for the catalogue to be read.
   dbWait_->Wait().OnWaiting = [this](bool waiting) {
     dbWaiting_ = waiting;
+    // A wait at the start (the route choice of the first showing) comes
+    // before the window was ever drawn: it is drawn now, so that the box
+    // stands over the window, not over nothing.
+    if (waiting && centralWidget() && !drawnForWait_) {
+      drawnForWait_ = true;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      centralWidget()->repaint();
+    }
     if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
   };
   Refresh();
@@ -799,9 +808,12 @@ QRect TTermMainWindow::ToolBarArea() const {
   return QRect(toolBar_->mapToGlobal(QPoint(0, 0)), toolBar_->size());
 }
 
-void TTermMainWindow::showEvent(QShowEvent* Event) {
-  QMainWindow::showEvent(Event);
-  if (shown_) return;
+void TTermMainWindow::setVisible(bool Visible) {
+  QMainWindow::setVisible(Visible);
+  // The first showing starts the terminal once the window itself is on the
+  // screen (its show event comes before that): a box of the start's waits
+  // then stands over the window.
+  if (!Visible || shown_ || !isVisible()) return;
   shown_ = true;
   form_.Show();
   ScaleRouteScheme();

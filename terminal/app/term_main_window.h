@@ -140,11 +140,12 @@ class TTermMainWindow : public QMainWindow {
   // The scheme scaled for the chosen route source: the current block
   // section of a route; the track bar and the edit show the percent scale.
   void ScaleRouteScheme();
+  // The first showing starts the terminal (the window on the screen first).
+  void setVisible(bool Visible) override;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void changeEvent(QEvent* Event) override;
-  void showEvent(QShowEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -213,6 +214,8 @@ class TTermMainWindow : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   QElapsedTimer* clock_ = nullptr;
   bool shown_ = false;
+  // The window was drawn before the first database wait's box stood over it.
+  bool drawnForWait_ = false;
   QMessageBox* linkWarning_ = nullptr;
   std::unique_ptr<TDatabaseWait> dbWait_;
   // A call to the database server is waited for: the route's parts are not

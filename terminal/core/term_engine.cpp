@@ -9,6 +9,7 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
+#include "database/engine_errors.h"
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -108,6 +109,10 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   routeChoice_->OnDataBaseOpened = [this](const std::string& name, int version) {
     journal_->AddVersionsBDInProtocol(version, name);
   };
+  // The database engine's own texts of the failures the operator is told.
+  SetEngineErrorLog([this](const std::string& line) {
+    journal_->ExceptToProtocol(pesOption, petException, "выборе маршрута", line);
+  });
   routeChoice_->OnSaveModes = [this] { settings_->SaveModes(); };
   drawer_->OnOrdinJump = [this](TORBBranchDrawer&, float jump, bool withCorrection, bool) {
     OnRouteOrdinJump(withCorrection, jump < 0, jump);
@@ -194,6 +199,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
 }
 
 TTerminalEngine::~TTerminalEngine() {
+  SetEngineErrorLog(nullptr);
   try {
     Close();
   } catch (...) {

@@ -106,7 +106,7 @@ TEST(QtPrompts, BoxesShowRussianButtonsAndReturnThePressedOne) {
       {TPromptButtons::OkCancel, "Отмена", {"OK", "Отмена"}, TPromptResult::Cancel},
       {TPromptButtons::YesNo, "Нет", {"Да", "Нет"}, TPromptResult::No},
       {TPromptButtons::YesNoCancel, "Да", {"Да", "Нет", "Отмена"}, TPromptResult::Yes},
-      {TPromptButtons::AbortRetryIgnore, "Пропустить", {"Прервать", "Повторить", "Пропустить"}, TPromptResult::Ignore},
+      {TPromptButtons::AbortRetryIgnore, "Пропустить", {"Прервать", "Повтор", "Пропустить"}, TPromptResult::Ignore},
       // Closing counts as Cancel where there is one, else as the last button.
       {TPromptButtons::YesNoCancel, "", {"Да", "Нет", "Отмена"}, TPromptResult::Cancel},
       {TPromptButtons::YesNo, "", {"Да", "Нет"}, TPromptResult::No},

@@ -1,9 +1,9 @@
 // Closing the editor while its database server does not answer: the editor
 // runs in a second process of this test program, connected to the test's
 // private Firebird server on 127.0.0.1; the server is stopped (SIGSTOP) so
-// that the detach of the close cannot finish. The close gives up waiting
-// after its bound and ends the editor with its settings saved; the server,
-// resumed, serves the next user at once.
+// that the detach of the close cannot finish. The close waits on the server
+// no longer than about a second and ends the editor with its settings saved;
+// the server, resumed, serves the next user at once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 // Set in the second process: the server's process id. ORB_ROOT names the
 // install root the first process made.
 constexpr char kEditorRole[] = "ORB_TEST_CLOSING_EDITOR";
-constexpr char kTestName[] = "EditorClose.AStoppedServerHoldsTheCloseNoLongerThanItsBound";
+constexpr char kTestName[] = "EditorClose.AStoppedServerHoldsTheCloseNoLongerThanASecond";
 
 class NoFileDialogs : public IFileDialogs {
  public:
@@ -70,8 +70,8 @@ pid_t ServerProcess() {
 }
 
 // The second process: the editor started on the server's database; once it
-// is connected the server is stopped and the window closed. The close ends
-// the process itself when the detach outlasts its bound.
+// is connected the server is stopped and the window closed; the time the
+// close took is written beside the settings.
 [[noreturn]] void RunClosingEditor(pid_t server, const fs::path& root) {
   ScriptedPrompts prompts;
   NoFileDialogs dialogs;
@@ -90,12 +90,14 @@ pid_t ServerProcess() {
   }
   std::ofstream(root / "connected") << "1";
   kill(server, SIGSTOP);
+  const auto t0 = Clock::now();
   w->close();
-  std::cerr << "the close ended without waiting for the detach" << std::endl;
-  std::_Exit(4);
+  std::ofstream(root / "closed")
+      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  std::_Exit(0);
 }
 
-TEST(EditorClose, AStoppedServerHoldsTheCloseNoLongerThanItsBound) {
+TEST(EditorClose, AStoppedServerHoldsTheCloseNoLongerThanASecond) {
   if (const char* server = std::getenv(kEditorRole)) RunClosingEditor(std::atoi(server), std::getenv("ORB_ROOT"));
   if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
   testing::FirebirdTestRoot();
@@ -142,10 +144,12 @@ TEST(EditorClose, AStoppedServerHoldsTheCloseNoLongerThanItsBound) {
   ASSERT_TRUE(fs::exists(root.Path() / "connected")) << output();
   EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(editor.exitCode(), 0) << output();
-  // The close saved the settings and logged the detach it gave up on.
+  // The close waited no longer than about a second on the server, and saved
+  // the settings.
+  ASSERT_TRUE(fs::exists(root.Path() / "closed")) << output();
+  const long long tookMs = std::stoll(testing::ReadFileBytes(root.Path() / "closed"));
+  EXPECT_LT(tookMs, 1200);
   EXPECT_TRUE(fs::exists(root.Path() / "orbbd.ini"));
-  const std::string log = testing::ReadFileBytes(root.Path() / "log" / kEditorLogName);
-  EXPECT_NE(log.find("Отключение от БД не завершилось за 5 с"), std::string::npos) << log;
 
   // The editor that gave up on its detach counts no longer among the
   // machine's data modules.

@@ -278,13 +278,14 @@ TEST_F(SharedServerTest, AfterAServerRestartTheLossIsToldAndTheEditInProgressIsK
   two_.Begin(two_.Block(0));
   ASSERT_TRUE(server_->Restart());
 
-  // The catalogue of the first user: the loss, not an empty database.
-  EXPECT_THROW(one_.c->RefreshDisplay(false, false), ELostConnection);
+  // The catalogue of the first user: read again at once over a connection
+  // made anew, never an empty database.
+  EXPECT_NO_THROW(one_.c->RefreshDisplay(false, false));
   EXPECT_NE(one_.c->EmptyNotice(), "В текущей БД нет веток!");
-  one_.c->RefreshDisplay(false, false);  // connected again
   EXPECT_GT(one_.branches.BranchCount(), 0);
 
-  // The second user's apply: told, the typed value kept; applying again writes it.
+  // The second user's apply (a write is never repeated unseen): told, the
+  // typed value kept; applying again writes it.
   EXPECT_FALSE(two_.Finish({{offset, "33"}}));
   EXPECT_NE(two_.prompts.Last().text.find("Потеряно соединение с сервером!"), std::string::npos)
       << two_.prompts.Last().text;

@@ -12,6 +12,7 @@
 // clang-format off
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +60,28 @@ void ExpectAnsweredBox(const BoxAnswer& a, int minTicks) {
   EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
   EXPECT_LT(a.took, a.boxAfter + 3.0);
 }
+
+// The paints of a widget, and how many it had when a box first showed.
+class PaintsBeforeBox : public QObject {
+ public:
+  PaintsBeforeBox(QWidget* widget, std::function<QDialog*()> box) : box_(std::move(box)) {
+    widget->installEventFilter(this);
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] {
+      QDialog* b = box_();
+      if (b && b->isVisible() && before < 0) before = paints;
+    });
+    poll_.start(5);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0, before = -1;
+
+ private:
+  std::function<QDialog*()> box_;
+  QTimer poll_;
+};
 
 struct ServerWaitWindow : ::testing::Test, test::TerminalRig {
   std::unique_ptr<testing::ScopedEnv> env;
@@ -107,10 +131,14 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   engine->Sets().SelectRouteDef = kRouteDataBase;
   server->Pause();
   {
-    BoxAnswer answer([&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; }, window.get());
+    auto box = [&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; };
+    // The box stands over the window drawn, not over nothing.
+    PaintsBeforeBox paints(window->centralWidget(), box);
+    BoxAnswer answer(box, window.get());
     window->show();
     answer.Finish();
     ExpectAnsweredBox(answer, 0);
+    EXPECT_GT(paints.before, 0) << "the window was not drawn under the start-up box";
   }
   ASSERT_GE(prompts.Count(), 1u);
   EXPECT_NE(LastPrompt().find("Не удалось подключиться к базе данных"), std::string::npos) << LastPrompt();

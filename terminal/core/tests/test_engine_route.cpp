@@ -315,13 +315,32 @@ TEST_F(EngineRoute, ARouteThatCannotBeTravelledOrReadIsNamedWithTheReason) {
   ASSERT_GE(prompts.Count(), 1u);
   const std::string refused = prompts.Records()[0].text;
   EXPECT_EQ(refused.rfind("Маршрут \"A - C\" не прочитан из базы данных!\r\nПричина: ", 0), 0u) << refused;
-  EXPECT_NE(refused.find("UDR module not loaded"), std::string::npos) << refused;
+  // The module and where it goes, not the engine's words.
+  EXPECT_NE(refused.find("модуль содержимого БД liborb_content.so"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("plugins/udr"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("UDR module not loaded"), std::string::npos) << refused;
   engine->Close();
   engine.reset();
 
   std::ostringstream out, err;
   EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", root.Str(), "--route", "db:A - C"}, out, err), 2);
-  EXPECT_NE(err.str().find("UDR module not loaded"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("liborb_content.so"), std::string::npos) << err.str();
+}
+
+// A damaged database file (pages in its middle overwritten) is never taken
+// for one without routes: the engine's failure reaches the operator in
+// Russian, naming the file, and no "Ни одного маршрута не найдено!".
+TEST_F(EngineRoute, ADamagedDatabaseIsToldNotTakenForAnEmptyOne) {
+  MakeDemoDatabase();
+  ASSERT_TRUE(testing::DamageMiddlePages(db));
+  auto engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_GE(prompts.Count(), 1u);
+  std::string all;
+  for (const auto& r : prompts.Records()) all += r.text + "\n";
+  EXPECT_NE(all.find("Файл БД " + db + " повреждён"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Ни одного маршрута не найдено!"), std::string::npos) << all;
+  EXPECT_EQ(all.find("page"), std::string::npos) << all;
 }
 
 TEST_F(EngineRoute, AFirebirdDatabaseOfAnotherSchemaIsNamedAndRefused) {

@@ -1,0 +1,204 @@
+// The editor's window beside another user on one database server (the
+// test's private Firebird server on 127.0.0.1): what the window shows is
+// what the server holds, or it says it is not. The other user is the test's
+// own data module; the server is restarted (every connection dropped) and
+// stopped (SIGSTOP) under the window's reads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <chrono>
+#include <filesystem>
+
+#include "database/sqlstrings.h"
+#include "editor/app/tests/main_window_fixture.h"
+#include "editor/core/param_editor.h"
+#include "model/rail_objects.h"
+#include "platform/registry.h"
+#include "testing/firebird.h"
+
+namespace orb::apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class SharedServerWindowTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    ObjectsTest::SetUp();
+    server_ = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
+    dm_.reset();
+    dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
+    {
+      // Short bounds keep the test short; the programs' defaults are a few seconds.
+      TRegistryStore reg(Root() / "registry.ini");
+      reg.OpenKey(TdtmdlORB::kRegKey, true);
+      reg.WriteString("ConnectTimeout", "2");
+      reg.WriteString("CallTimeout", "2");
+    }
+    Other();
+    AddRoad(1, "Северная", {7});
+    branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    way_ = StoreEvenWay(FirstHaul(branch_), "1П", 10.1f, 11.9f).HaulWayKey;
+    blocks_ = StoreBlocks(way_, {"11.000"});
+    route_ = dm_->RouteToBase(std::to_string(FirstHaul(branch_)), "Альфа - Бета");
+    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
+  }
+  void TearDown() override {
+    if (server_) server_->Resume();
+    ObjectsTest::TearDown();
+  }
+  // The other user's data module, connected anew (after a restart).
+  TdtmdlORB& Other() {
+    // A module of another program kind: the window's own takes the editor's.
+    dm_.reset();
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
+    dm_->Connect("BDEDITOR");
+    return *dm_;
+  }
+  std::unique_ptr<TEditorMainWindow> Started() {
+    auto w = std::make_unique<TEditorMainWindow>(options_);
+    w->resize(1200, 800);
+    w->show();
+    EXPECT_TRUE(w->Start()) << (prompts_.Count() ? prompts_.Last().text : "");
+    w->CatalogueList()->setCurrentRow(0);
+    return w;
+  }
+  static void Click(QListWidget* list, int row) {
+    list->setCurrentRow(row);
+    emit list->itemClicked(list->item(row));
+  }
+  // A click of the mouse on a row of a list.
+  static void MouseClick(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    const QPoint global = list->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+  }
+  static int Blocks(TEditorMainWindow& w) {
+    auto* haul = dynamic_cast<THaul*>(w.Branches().CurrentBranch()->GetBranchItem(1));
+    return haul && haul->GetWay(0) ? haul->GetWay(0)->BlocksCount() : -1;
+  }
+  std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
+  testing::PrivateFirebirdServer* server_ = nullptr;
+  TEditorOptions options_;
+  NoDialogs dialogs_;
+  int branch_ = 0, way_ = 0, route_ = 0;
+  std::vector<int> blocks_;
+};
+
+// Kill and restart the server; the other user renames a station; a click
+// on it shows the stored name, with nothing to tell: the read that found the
+// connection broken connects again and reads.
+TEST_F(SharedServerWindowTest, AfterAServerRestartAClickShowsWhatTheOtherUserStored) {
+  auto w = Started();
+  QListWidget* items = w->ContentList("Станции - Перегоны");
+  Click(items, 0);
+  ASSERT_TRUE(server_->Restart());
+  Other();
+  Exec("update STATIONS set NAME = 'Бета-2' where NAME = 'Бета'");
+  const std::size_t said = prompts_.Count();
+  Click(items, 2);
+  EXPECT_EQ(prompts_.Count(), said) << Said();
+  EXPECT_EQ(w->ParamEditor()->Value("Название"), "Бета-2");
+}
+
+// A read on a stopped server: given up after its bound, told with the
+// reason, the values shown as not read. The server back, the next action
+// connects again and the window reads again what it shows (a station another
+// user renamed meanwhile).
+TEST_F(SharedServerWindowTest, AFailedReadIsToldAndAReconnectReadsAgainWhatIsShown) {
+  auto w = Started();
+  QListWidget* items = w->ContentList("Станции - Перегоны");
+  Click(items, 0);
+  const std::size_t said = prompts_.Count();
+  server_->Pause();
+  const auto t0 = Clock::now();
+  Click(items, 4);  // "Гамма"
+  const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+  EXPECT_LT(took, 9.0);
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_EQ(prompts_.Last().caption, "Соединение с БД");
+  EXPECT_NE(prompts_.Last().text.find("Потеряно соединение с сервером!"), std::string::npos) << Said();
+  EXPECT_NE(prompts_.Last().text.find("сервер не ответил за "), std::string::npos) << Said();
+  EXPECT_EQ(prompts_.Last().text.find("connection"), std::string::npos) << Said();
+  const TParamEditor& ed = *w->ParamEditor();
+  ASSERT_GT(ed.Count(), 1);
+  EXPECT_EQ(ed.Value("Название"), "Гамма");
+  EXPECT_FALSE(ed.Rows()[0].NotRead);
+  EXPECT_TRUE(ed.Rows()[1].NotRead);
+
+  server_->Resume();
+  Other();
+  Exec("update STATIONS set NAME = 'Альфа-2' where NAME = 'Альфа'");
+  const std::size_t before = prompts_.Count();
+  Click(items, 2);  // the action that connects again
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(prompts_.Count(), before) << Said();
+  items = w->ContentList("Станции - Перегоны");
+  ASSERT_GT(items->count(), 0);
+  EXPECT_EQ(items->item(0)->text().toStdString().find("Альфа-2"), 0u) << items->item(0)->text().toStdString();
+  EXPECT_EQ(w->Branches().CurrentStation() ? w->Branches().CurrentStation()->ObjName() : "", "Бета");
+  EXPECT_FALSE(w->ParamEditor()->Rows()[1].NotRead);
+}
+
+// Block sections the other user adds or deletes appear or go when the
+// branch is clicked again; a section the other user deleted is said so
+// when it is chosen from what the window still shows.
+TEST_F(SharedServerWindowTest, ClickingTheBranchAgainReadsItsContentAgain) {
+  auto w = Started();
+  const int shown = Blocks(*w);
+  ASSERT_EQ(shown, 2);
+  const std::size_t added = StoreBlocks(way_, {"11.500"}).size();  // a group of its own
+  const std::size_t said = prompts_.Count();
+  MouseClick(w->CatalogueList(), 0);
+  EXPECT_EQ(prompts_.Count(), said) << Said();
+  EXPECT_EQ(Blocks(*w), shown + static_cast<int>(added));
+
+  // Deleted by the other user while shown: chosen, it is said so.
+  auto* haul = dynamic_cast<THaul*>(w->Branches().CurrentBranch()->GetBranchItem(1));
+  TRailObject* block = haul->GetWay(0)->GetBlock(0);
+  dm_->ExecKeyStatement("delete from BLOCKS where BLOCK_KEY = %D", block->ObjKey());
+  w->Branches().SelectObject(block, false);
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_NE(prompts_.Last().text.find("объект удалён из БД другим пользователем!"), std::string::npos) << Said();
+  MouseClick(w->CatalogueList(), 0);
+  EXPECT_EQ(Blocks(*w), shown + static_cast<int>(added) - 1);
+}
+
+// A route the other user deleted: clicked, it is said so and the list
+// shows what the database holds.
+TEST_F(SharedServerWindowTest, ARouteTheOtherUserDeletedIsSaidSoWhenClicked) {
+  auto w = Started();
+  w->CatalogueCombo()->setCurrentIndex(1);
+  ASSERT_EQ(w->CatalogueList()->count(), 1);
+  dm_->ExecKeyStatement(sqlDeleteRoute, route_);
+  const std::size_t said = prompts_.Count();
+  MouseClick(w->CatalogueList(), 0);
+  ASSERT_GT(prompts_.Count(), said);
+  EXPECT_NE(prompts_.Last().text.find("объект удалён из БД другим пользователем!"), std::string::npos) << Said();
+  EXPECT_EQ(w->Branches().RouteCount(), 0);
+}
+
+// After a server restart the switch to "Маршруты" connects again and fills
+// the list, with nothing to tell.
+TEST_F(SharedServerWindowTest, ACatalogueSwitchAfterAServerRestartFillsTheList) {
+  auto w = Started();
+  ASSERT_TRUE(server_->Restart());
+  const std::size_t said = prompts_.Count();
+  w->CatalogueCombo()->setCurrentIndex(1);
+  EXPECT_EQ(prompts_.Count(), said) << Said();
+  ASSERT_EQ(w->CatalogueList()->count(), 1);
+  EXPECT_EQ(w->CatalogueList()->item(0)->text().toStdString().find("Альфа - Бета"), 0u)
+      << w->CatalogueList()->item(0)->text().toStdString();
+}
+
+}  // namespace
+}  // namespace orb::apptest
