@@ -80,9 +80,9 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
     }
   };
   settings_->OnExcept = journal_->ExceptSink();
-  devices_ = std::make_unique<TTerminalDevices>(dispatcher_, *journal_, Modes(),
-                                                TTerminalDevices::TBoxCommands{[this] { GoToNearestKM(); },
-                                                                               [this] { MarkBound(); }});
+  devices_ = std::make_unique<TTerminalDevices>(
+      dispatcher_, *journal_, Modes(),
+      TTerminalDevices::TBoxCommands{.GoToNearestKM = [this] { GoToNearestKM(); }, .MarkBound = [this] { MarkBound(); }});
   journal_->OnWarning = [this](const std::string& text) { prompts_.ShowWarning(" " + DeviceName(Modes()), text); };
   settings_->LoadSettings();
   // The install root's data folder is made as an installer would make it.
