@@ -23,18 +23,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ServerModeTest : public dbtest::DbTest {
+// A test against the private Firebird server (skipped where no server is
+// installed), whose database settings name the server's file Database().
+class OnServerTest : public dbtest::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
     if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
     server_ = testing::PrivateFirebirdServer::Get();
     ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
-    remote_ = server_->RemoteName(server_->DataDir() / (Root().filename().string() + ".fdb"));
+    file_ = Database();
+    remote_ = server_->RemoteName(file_);
     dbtest::WriteServerDbSettings(Root(), *server_, remote_);
   }
+  virtual fs::path Database() = 0;
   testing::PrivateFirebirdServer* server_ = nullptr;
+  fs::path file_;
   std::string remote_;
+};
+
+// A database the test creates on the server.
+class ServerModeTest : public OnServerTest {
+ protected:
+  fs::path Database() override { return server_->DataDir() / (Root().filename().string() + ".fdb"); }
 };
 
 TEST_F(ServerModeTest, CreateConnectAndBackUpThroughTheServer) {
@@ -108,16 +119,13 @@ int UnusedPort() {
 
 using Clock = std::chrono::steady_clock;
 
-class SharedServerModeTest : public dbtest::DbTest {
+// The template database put on the server, with short bounds on the waits.
+class SharedServerModeTest : public OnServerTest {
  protected:
+  fs::path Database() override { return dbtest::TemplateOnServer(*server_, Root()); }
   void SetUp() override {
-    DbTest::SetUp();
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
-    server_ = testing::PrivateFirebirdServer::Get();
-    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
-    file_ = dbtest::TemplateOnServer(*server_, Root());
-    remote_ = server_->RemoteName(file_);
-    dbtest::WriteServerDbSettings(Root(), *server_, remote_);
+    OnServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     TRegistryStore reg(Root() / "registry.ini");
     reg.OpenKey(TdtmdlORB::kRegKey, true);
     // Short bounds keep the test short; the programs' defaults are a few seconds.
@@ -132,9 +140,6 @@ class SharedServerModeTest : public dbtest::DbTest {
   static double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
   }
-  testing::PrivateFirebirdServer* server_ = nullptr;
-  fs::path file_;
-  std::string remote_;
 };
 
 TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {

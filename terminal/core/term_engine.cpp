@@ -1,6 +1,6 @@
 // The terminal engine's making and ending: the parts wired together at
-// construction, the observers, the status and information lines, the
-// guarded steps, and the close.
+// construction, the devices started, the observers, the status and
+// information lines, the guarded steps, and the close.
 #include "terminal/core/term_engine.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "processing/branch_drawer_route.h"
 #include "processing/data_to_base.h"
 #include "processing/detector_findings.h"
+#include "processing/alsn.h"
 #include "processing/rail_wagon.h"
 #include "processing/saut_process_files.h"
 #include "processing/tonal.h"
@@ -80,6 +81,9 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
     }
   };
   settings_->OnExcept = journal_->ExceptSink();
+  devices_ = std::make_unique<TTerminalDevices>(
+      dispatcher_, *journal_, Modes(),
+      TTerminalDevices::TBoxCommands{.GoToNearestKM = [this] { GoToNearestKM(); }, .MarkBound = [this] { MarkBound(); }});
   journal_->OnWarning = [this](const std::string& text) { prompts_.ShowWarning(" " + DeviceName(Modes()), text); };
   settings_->LoadSettings();
   // The install root's data folder is made as an installer would make it.
@@ -253,6 +257,44 @@ bool TTerminalEngine::Step(TProtocolExceptSource PES, TProtocolExceptType PET, c
   }
 }
 
+void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServSysPort) {
+  devices_->Stop();
+  TTermServSysHost::TLive live;
+  live.ALSN = [this] { return alsn_.get(); };
+  live.Tonal = [this] { return tonal_.get(); };
+  live.SAUT = [this] { return saut_->Processing().Initialized() ? saut_.get() : nullptr; };
+  live.Applied = [this](TServSysMeasurement m) {
+    switch (m) {
+      case ssmALSN: settings_->SaveALSNKoefs(); break;
+      case ssmALS_EN: settings_->SaveALSENKoefs(); break;
+      case ssmTRC:
+      case ssmSAUT: settings_->SaveSets(); break;
+      default:
+        CopyIntoTrip(config_.IniFile.string());
+        CopyCalibrateFile();
+    }
+  };
+  servSysHost_ = std::make_unique<TTermServSysHost>(*this, std::move(live));
+  TServSysSettings ss = ServSysSettingsFrom(Modes());
+  if (ServSysPort >= 0) ss.Port = ServSysPort;
+  devices_->Start(ButtonBoxSettingsFrom(Sets(), Modes()), ButtonBoxDevice, ss,
+                  [this](TRawFrame& frame) { servSysHost_->Query(frame); });
+  KeepAddressInUse();
+}
+
+void TTerminalEngine::KeepAddressInUse() {
+  if (host_) {
+    Modes().IP = host_->IP();
+    Modes().Port = host_->Port();
+  }
+  if (TServSysThread* servSys = devices_->ServSys()) Modes().PortSS = servSys->Port();
+}
+
+void TTerminalEngine::PathJump(int Kind, std::int64_t BeginCount, std::int64_t EndCount, float Jump) {
+  journal_->JampDistToProtocol(static_cast<std::uint8_t>(Kind), BeginCount, EndCount, Jump);
+  Notify([&](IEngineObserver& o) { o.OnPathJump(Kind, BeginCount, EndCount); });
+}
+
 void TTerminalEngine::ApplyWagonSettings() { ApplySettingsToWagon(*wagon_, Sets(), Modes()); }
 
 void TTerminalEngine::Close() {
@@ -262,7 +304,7 @@ void TTerminalEngine::Close() {
   // Every thread ends before anything it could call into is freed.
   DisconnectHost();
   multicast_.reset();
-  StopDevices();
+  devices_->Stop();
   if (blockController_) {
     // The block's last answers (a stop of its program) reach the memo.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -42,6 +42,7 @@
 #include "terminal/core/engine_observer.h"
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_calibr.h"
+#include "terminal/core/term_devices.h"
 #include "terminal/core/term_journal.h"
 #include "terminal/core/term_route.h"
 #include "terminal/core/term_trip_params.h"
@@ -162,11 +163,11 @@ class TTerminalEngine {
   // Modes; both hold over the settings file's re-reading.
   void StartDevices(const std::string& ButtonBoxDevice = {}, int ServSysPort = -1);
   // The box is polled: the settings use it, or a device was given.
-  bool ButtonBoxInUse() const { return settings_->Modes.UsedPDV || !buttonBoxDevice_.empty(); }
+  bool ButtonBoxInUse() const { return devices_->ButtonBoxInUse(); }
   // Null when not in use, not opened, or dropped after a failure.
-  c_CommPort* ButtonBox() const { return buttonBox_.get(); }
+  c_CommPort* ButtonBox() const { return devices_->ButtonBox(); }
   // Null when the server could not start.
-  TServSysThread* ServSys() const { return servSys_.get(); }
+  TServSysThread* ServSys() const { return devices_->ServSys(); }
 
   // --- Route.
   // No route: an empty route from the ordinate, 10000 km in the direction of
@@ -369,13 +370,11 @@ class TTerminalEngine {
   std::int64_t NowMs() const { return nowMs_; }
   TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
   void Notify(const std::function<void(IEngineObserver&)>& Fn);
-  // The frame loop's devices: the button box's poll; the raw SAUT files of
-  // a capture (made at its start, one block per recorded frame).
   TNoticeSink NoticeSink(int Sheet);
-  void PollButtonBoxStep();
+  // The raw SAUT files of a capture (made at its start, one block per
+  // recorded frame).
   void CreateRawSAUTFiles();
   void WriteRawSAUTBlock();
-  void StopDevices();
   // After the settings file was read again: the link's address, the service
   // system's port and the box given to StartDevices back into Modes.
   void KeepAddressInUse();
@@ -422,12 +421,11 @@ class TTerminalEngine {
   TTripRecorder recorder_;
   std::vector<TPassedItem> passed_;
   std::unique_ptr<tMCThread> multicast_;
-  std::unique_ptr<c_CommPort> buttonBox_;
   std::unique_ptr<TTermServSysHost> servSysHost_;
-  std::unique_ptr<TServSysThread> servSys_;
+  // The button box and the service-system server (ended before the host
+  // their queries go to).
+  std::unique_ptr<TTerminalDevices> devices_;
   std::string multicastInterface_;
-  // The box device given to StartDevices (empty: the settings' port).
-  std::string buttonBoxDevice_;
   bool blockOnWorker_ = false;
 
   bool capturing_ = false;

@@ -169,7 +169,7 @@ void TTerminalEngine::ProcessDataBlock() {
     }
   }
   // The last letter of the place is the Latin e, as the journal always had it.
-  Step(P, E, "работe с ПДВ", false, [&] { PollButtonBoxStep(); });
+  Step(P, E, "работe с ПДВ", false, [&] { devices_->Poll(); });
   Step(P, E, "сохранении в базу данных", false, [&] {
     // The results of the objects passed name the recording file that holds them.
     collect_->BlockResultsParams().RawFileName = recorder_.RecordFileName();
