@@ -111,7 +111,12 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fOpenModel.LoaderFactory = std::move(LoaderFactory);
   fOpenModel.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
   fOpenModel.ShowInfo = [this](const std::string& s) { ShowInfo(s); };
-  fOpenModel.ShowProgress = [this](int p) { fProgress->setValue(p); };
+  // The bar is repainted at once, as the status text is: long work runs on
+  // this thread between its passes of the event loop.
+  fOpenModel.ShowProgress = [this](int p) {
+    fProgress->setValue(p);
+    fProgress->repaint();
+  };
   fOpenModel.ProcessEvents = [] {
     static bool inside = false;  // the progress callback may come back here
     if (inside) return;
@@ -185,11 +190,6 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     if (follower >= 0) fChartModel.SetVisible(follower, Visible);
   };
   fChartModel.OnDoubleClick = [this](double, double) { fScheme.Scale(sclBlock, true); };
-  fChartModel.OnZoom = [this] {
-    const auto r = fChartModel.EffectiveRange(axBottom);
-    fNav.ChartPanned(r.first, r.second);
-    fNav.ChartPanEnded();
-  };
   qApp->installEventFilter(this);
   // Help: F1 asks for the page of the window it is pressed in.
   fHelp.Open = [] { return THelpWindow::Instance().OpenManual(); };
@@ -390,6 +390,11 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fChart->SetMinimumPlotHeight(TSignalPagesView::kMinPlotHeight);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
+  // The right button pans the trip along the route (the scheme follows);
+  // the left one places the navigation line.
+  fChart->SetPanMode(true);
+  fChart->OnPan = [this](double Min, double Max) { fNav.ChartPanned(Min, Max); };
+  fChart->OnPanEnd = [this] { fNav.ChartPanEnded(); };
   connect(fChart, &QCustomPlot::afterLayout, this, [this] { AlignRouteStrip(); });
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
@@ -646,6 +651,14 @@ void TViewDataFrm::DrawSide(bool Right) {
   PutSeries(fChartModel, fSer.RightMax, std::move(rmax));
   fChartModel.EditSeries(fSer.LeftMin).Visible = lOn;
   fChartModel.EditSeries(fSer.RightMin).Visible = rOn;
+  // Each side's lower limit is listed in the legend under its signal's
+  // limit title ("Доп. АЛСН"), and only for a signal with limits.
+  for (const bool right : {false, true}) {
+    const TDrawSignalInfo& info = DrawSignalInfo(right ? t.RightDrawSignal : t.LeftDrawSignal);
+    TChartSeries& limit = fChartModel.EditSeries(right ? fSer.RightMin : fSer.LeftMin);
+    limit.Title = info.LimitTitle;
+    limit.ShowInLegend = info.HasLimits;
+  }
   fChartModel.EditSeries(fSer.LeftMax).Visible = fChartModel.EditSeries(fSer.RightMax).Visible = t.Layers.Limits;
   fChartModel.Changed(TChartChange::Structure);
   fChartModel.EndUpdate();
@@ -771,7 +784,7 @@ void TViewDataFrm::PlaceMainSplitter() {
   const int total = fMainSplitter->height() - fMainSplitter->handleWidth();
   if (total <= 0) return;
   fSplitterPlaced = true;
-  const auto stored = fSettings.SplitterSizes.find(fMainSplitter->objectName().toStdString());
+  const auto stored = fSettings.SplitterSizes.find(SplitterKey());
   if (stored != fSettings.SplitterSizes.end() && stored->second.size() == 2) {
     fMainSplitter->setSizes({stored->second[0], stored->second[1]});
     return;
@@ -782,6 +795,12 @@ void TViewDataFrm::PlaceMainSplitter() {
   const int lower = fMainSplitter->widget(1)->minimumSizeHint().height();
   const int pages = std::min(kPagesRoom, std::max(total - lower, fPages->minimumSizeHint().height()));
   fMainSplitter->setSizes({pages, std::max(lower, total - pages)});
+}
+
+std::string TViewDataFrm::SplitterKey() const {
+  // The user's sizes belong to the window's size (a screen of its own):
+  // sizes kept at 1280x800 do not come back at 1600x1000.
+  return fMainSplitter->objectName().toStdString() + "_" + std::to_string(width()) + "x" + std::to_string(height());
 }
 
 void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
@@ -833,7 +852,10 @@ void TViewDataFrm::ShowProtocolForm() {
     TProtocolPageHooks hooks;
     hooks.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
     hooks.Status = [this](const std::string& s) { ShowInfo(s); };
-    hooks.Progress = [this](int p) { fProgress->setValue(p); };
+    hooks.Progress = [this](int p) {
+      fProgress->setValue(p);
+      fProgress->repaint();
+    };
     hooks.OnClose = [this] { ShowMainPanel(true); };
     hooks.Loader = [this] { return fOpenModel.Loader(); };
     // While the protocol is built the events still run: the tool bar's commands wait.
@@ -1037,6 +1059,10 @@ void TViewDataFrm::EnsureMainPanel() const {
   self->fStack->insertWidget(0, self->fMainPanel);
   self->fSignalPages = std::make_unique<TSignalPages>(self->fTrip, self->fSettings);
   self->MakePagesView();
+  // Before a trip: the pages the settings and the debug mode offer without
+  // a route (a trip re-lays them by its own).
+  const TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, false, fSettings.ShowGEO);
+  for (int p = 0; p < kSignalPages; ++p) self->fPages->setTabVisible(p, l.PageVisible[p]);
 }
 
 void TViewDataFrm::MakePagesView() {
@@ -1105,19 +1131,19 @@ void TViewDataFrm::MakeFavourites() {
 void TViewDataFrm::SaveSelected() {
   const TCustomBitmap* last = fCaptures.LastBitmap();
   if (!last) return;
-  const QString start = QString::fromStdString(fSettings.OpenDialog + SuggestImageFileName(last->Description()));
-  // The filters' extensions, PNG the default.
+  // The filters' extensions, PNG the default. The name is proposed with its
+  // extension: the dialog takes the text after a name's last dot for one
+  // ("2026.12.17 ... 0,038 км" holds dots) and would replace it.
   static const char* const kFilters[][2] = {{"PNG (*.png)", ".png"}, {"JPEG (*.jpg)", ".jpg"}, {"BMP (*.bmp)", ".bmp"}};
-  QString filter = kFilters[0][0];
-  QString name;
-  if (AskImageFileName) {
-    name = AskImageFileName(start);
-  } else {
-    QStringList filters;
-    for (const auto& f : kFilters) filters << f[0];
-    name = QFileDialog::getSaveFileName(this, QString(), start, filters.join(";;"), &filter);
-  }
-  if (name.isEmpty()) return;
+  QStringList filters;
+  for (const auto& f : kFilters) filters << f[0];
+  QFileDialog dialog(this, QString(), QString::fromStdString(fSettings.OpenDialog), filters.join(";;"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(QString::fromStdString(SuggestImageFileName(last->Description()) + kFilters[0][1]));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name = dialog.selectedFiles().first();
+  const QString filter = dialog.selectedNameFilter();
   std::string extension = kFilters[0][1];
   for (const auto& f : kFilters)
     if (filter == f[0]) extension = f[1];
@@ -1221,7 +1247,7 @@ void TViewDataFrm::SaveSettings() {
   if (fSplitterPlaced) {
     std::vector<int> sizes;
     for (int s : fMainSplitter->sizes()) sizes.push_back(s);
-    fSettings.SplitterSizes[fMainSplitter->objectName().toStdString()] = sizes;
+    fSettings.SplitterSizes[SplitterKey()] = sizes;
   }
   fOpenModel.StoreDirs();
   fSettingsFile.SaveProgramSettings(fSettings);
