@@ -37,6 +37,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -76,21 +77,43 @@ testing::JunctionWindowOptions Spectrum(QSize Size = {1600, 1000}) {
 struct TSaveDialogReader {
   QString Proposed;
   QString Answer;
+  int Tries = 0;
   void Arm() {
+    Proposed.clear();
+    Tries = 0;
+    Next();
+  }
+  void Next() {
     QTimer::singleShot(50, [this] { Read(); });
   }
+  // Until the dialog has closed (a busy machine may show it late, or its
+  // button late), within ten seconds.
   void Read() {
+    if (++Tries > 200) return;
+    // A question of the dialog's own (a file of that name there already)
+    // is answered Yes, so that the dialog never waits.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+        else box->reject();
+        Next();
+        return;
+      }
     for (QWidget* top : QApplication::topLevelWidgets()) {
       auto* d = qobject_cast<QFileDialog*>(top);
       if (!d || !d->isVisible()) continue;
       QLineEdit* name = d->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
-      Proposed = name->text();
-      if (!Answer.isEmpty()) name->setText(Answer);
-      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+      if (Proposed.isEmpty()) {
+        Proposed = name->text();
+        if (!Answer.isEmpty()) name->setText(Answer);
+      }
+      QPushButton* save = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+      if (save->isEnabled()) save->click();
+      Next();
       return;
     }
-    Arm();  // not open yet
+    if (Proposed.isEmpty()) Next();  // not open yet
   }
 };
 
