@@ -104,13 +104,11 @@ struct TSaveDialogReader {
       if (!d || !d->isVisible()) continue;
       QLineEdit* name = d->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
-      if (Proposed.isEmpty()) {
-        Proposed = name->text();
-        if (!Answer.isEmpty()) name->setText(Answer);
-      }
-      QPushButton* save = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
-      if (save->isEnabled()) save->click();
-      Next();
+      if (!Proposed.isEmpty()) return;
+      Proposed = name->text();
+      if (!Answer.isEmpty()) name->setText(Answer);
+      Next();  // a question the dialog may ask
+      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
       return;
     }
     if (Proposed.isEmpty()) Next();  // not open yet
