@@ -320,6 +320,11 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
   if (OnlyChangeChannel) {
     fDMP->SetDecimKoeff(fDecimKoeffDMP);
     fDMP->Reset();
+    // The ALSN channels start again too: a code transmitter kind left from
+    // the run before would show a change at the trip's start that the trip
+    // does not hold.
+    for (int pk = 0; pk < kCoils; ++pk)
+      for (int n = 0; n < 3; ++n) fALSN->Channel(static_cast<TPK>(pk), n).Reset();
     SetChannel(fChannel);
   }
   fBeginDistance = fEndDistance = 0;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QMap>
 #include <QSet>
 #include <QWheelEvent>
 #include <algorithm>
@@ -159,8 +160,8 @@ class TProviderTicker : public QCPAxisTicker {
 class TThinTextTicker : public QCPAxisTickerText {
  public:
   TThinTextTicker(QCPAxis* axis, const QFont& font, bool print = false,
-                  std::function<std::string(double)> provider = {})
-      : axis_(axis), metrics_(font), print_(print), provider_(std::move(provider)) {}
+                  std::function<std::string(double)> provider = {}, bool stack = false)
+      : axis_(axis), metrics_(font), print_(print), provider_(std::move(provider)), stack_(stack) {}
 
   void AddMark(double position, const QString& label, bool main) {
     if (!main && mTicks.contains(position)) return;  // a main mark's label wins
@@ -175,15 +176,26 @@ class TThinTextTicker : public QCPAxisTickerText {
       double tick, pixel, half;
     };
     std::vector<TPlaced> kept;
+    std::vector<int> rows;  // of kept, by their order
+    rows_.clear();
     for (const bool main : {true, false}) {
       for (auto it = mTicks.lowerBound(range.lower); it != mTicks.end() && it.key() <= range.upper; ++it) {
         if (main_.contains(it.key()) != main) continue;
         const TPlaced p{it.key(), axis_->coordToPixel(it.key()),
                         (horizontal ? metrics_.horizontalAdvance(it.value()) : metrics_.height()) / 2.0};
-        const bool free = std::none_of(kept.begin(), kept.end(), [&](const TPlaced& k) {
-          return std::abs(p.pixel - k.pixel) < p.half + k.half + kLabelGap;
-        });
-        if (free) kept.push_back(p);
+        // Stacked main marks take the first row where they overlap no
+        // label; others only the first row.
+        const int rowsTried = stack_ && main && horizontal ? kStackRows : 1;
+        for (int row = 0; row < rowsTried; ++row) {
+          bool free = true;
+          for (std::size_t k = 0; k < kept.size() && free; ++k)
+            free = rows[k] != row || std::abs(p.pixel - kept[k].pixel) >= p.half + kept[k].half + kLabelGap;
+          if (!free) continue;
+          kept.push_back(p);
+          rows.push_back(row);
+          if (row > 0) rows_.insert(p.tick, row);
+          break;
+        }
       }
     }
     std::sort(kept.begin(), kept.end(), [](const TPlaced& a, const TPlaced& b) { return a.tick < b.tick; });
@@ -193,18 +205,26 @@ class TThinTextTicker : public QCPAxisTickerText {
     return values_ ? AtLeastThreeTicks(range) : ticks;
   }
   QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
-    if (!values_) return QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
+    if (!values_) {
+      // A label of a further row: empty lines between it and the axis.
+      const QString label = QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
+      const QString gap(rows_.value(tick, 0), QChar('\n'));
+      return axis_->axisType() == QCPAxis::atTop ? label + gap : gap + label;
+    }
     if (provider_) return QString::fromStdString(provider_(tick));
     return locale.toString(tick, 'g', 6);
   }
 
  private:
   static constexpr double kLabelGap = 6;
+  static constexpr int kStackRows = 6;
   QCPAxis* axis_;
   QFontMetricsF metrics_;
   QSet<double> main_;
   bool print_;
   std::function<std::string(double)> provider_;
+  bool stack_;
+  QMap<double, int> rows_;  // the stacked labels' rows (1..) by tick
   bool values_ = false;  // the view shows value ticks
 };
 
@@ -324,7 +344,8 @@ void TSeriesPlottable::DrawLine(QCPPainter* painter, const TChartSeries& s, std:
   for (std::size_t i = first; i < last; ++i) {
     const double x = s.X[i];
     const float y = s.Y[i];
-    if (!std::isfinite(x) || !std::isfinite(y)) {
+    // A value a logarithmic axis cannot place (0 Hz) breaks the line too.
+    if (!std::isfinite(x) || !std::isfinite(y) || (mx.log && x <= 0) || (my.log && y <= 0)) {
       flush();
       havePrev = false;
       continue;
@@ -475,6 +496,14 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   overlayLayer_ = layer("navigation");
   overlayLayer_->setMode(QCPLayer::lmBuffered);
   connect(this, &QCustomPlot::beforeReplot, this, [this] { SyncNow(); });
+  // Ticks are placed before the layout of their replot: after the plot's
+  // size changed, once more, so that labels kept apart by their pixels are
+  // kept apart at the size shown.
+  connect(this, &QCustomPlot::afterLayout, this, [this] {
+    if (axisRect()->size() == tickedSize_) return;
+    tickedSize_ = axisRect()->size();
+    replot(QCustomPlot::rpQueuedReplot);
+  });
   connect(this, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) { LegendClicked(item); });
   axes_ = {yAxis, yAxis2, xAxis, xAxis2};
@@ -649,7 +678,8 @@ void TChartWidget::SyncAxes() {
           axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
         break;
       case TAxisLabelStyle::SeriesLabels: {
-        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font, print_, a.LabelProvider);
+        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font, print_, a.LabelProvider,
+                                                              stackedAxes_.contains(i));
         const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
         for (const int series : {a.LabelSeries, a.MinorLabelSeries}) {
           if (series < 0 || series >= model_->SeriesCount()) continue;
@@ -815,6 +845,18 @@ bool TChartWidget::OverLegend(const QPointF& pos) const {
 
 void TChartWidget::mousePressEvent(QMouseEvent* event) {
   QCustomPlot::mousePressEvent(event);
+  if (panMode_) {
+    if (!model_ || OverLegend(event->position())) return;
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+      setFocus(Qt::MouseFocusReason);
+      if (model_->OnClick) model_->OnClick(xAxis->pixelToCoord(pos.x()), yAxis->pixelToCoord(pos.y()));
+    } else if (event->button() == Qt::RightButton) {
+      panning_ = true;
+      panLast_ = pos;
+    }
+    return;
+  }
   pressed_ = event->button() == Qt::LeftButton && !OverLegend(event->position());
   dragging_ = false;
   pressPos_ = event->position().toPoint();
@@ -822,6 +864,19 @@ void TChartWidget::mousePressEvent(QMouseEvent* event) {
 
 void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
+  if (panning_ && model_) {
+    // The point under the mouse stays under it: the range moves by the
+    // drag's length in axis units.
+    const QPoint pos = event->position().toPoint();
+    QCPAxis* bottom = axes_[axBottom];
+    const double delta = bottom->pixelToCoord(panLast_.x()) - bottom->pixelToCoord(pos.x());
+    panLast_ = pos;
+    if (delta == 0) return;
+    const auto [lo, hi] = model_->EffectiveRange(axBottom);
+    model_->SetAxisRange(axBottom, lo + delta, hi + delta);
+    if (OnPan) OnPan(lo + delta, hi + delta);
+    return;
+  }
   if (!pressed_) return;
   const QPoint pos = event->position().toPoint();
   if (!dragging_ && (pos - pressPos_).manhattanLength() < kDragThreshold) return;
@@ -833,6 +888,13 @@ void TChartWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void TChartWidget::mouseReleaseEvent(QMouseEvent* event) {
   QCustomPlot::mouseReleaseEvent(event);
+  if (panMode_) {
+    if (event->button() == Qt::RightButton && panning_) {
+      panning_ = false;
+      if (OnPanEnd) OnPanEnd();
+    }
+    return;
+  }
   if (!pressed_ || !model_) return;
   pressed_ = false;
   const QPoint pos = event->position().toPoint();

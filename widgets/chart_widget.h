@@ -31,8 +31,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/chart_model.h"
@@ -80,6 +82,14 @@ class TChartWidget : public QCustomPlot {
   // lies on the frame.
   void SetPrintMode(bool on);
 
+  // The pan mode (the trip chart): a left press is a click at once (OnClick,
+  // no rubber band); a drag with the right button moves the bottom axis
+  // along: OnPan with the range now shown while it moves, OnPanEnd when the
+  // button is let go.
+  void SetPanMode(bool on) { panMode_ = on; }
+  std::function<void(double min, double max)> OnPan;
+  std::function<void()> OnPanEnd;
+
   // The axis of QCustomPlot that shows a model axis (tests, special drawing).
   QCPAxis* PlotAxis(int modelAxis) const;
 
@@ -87,6 +97,10 @@ class TChartWidget : public QCustomPlot {
   // height needs with its title, axes and legend around it (its minimum
   // height follows what stands around the plot at the widget's width).
   void SetMinimumPlotHeight(int pixels);
+  // A horizontal model axis labelled by marks (SeriesLabels) whose labels
+  // that would overlap stand in further rows away from the plot instead of
+  // being left out: every mark named.
+  void SetStackedLabels(int modelAxis) { stackedAxes_.insert(modelAxis); }
   int MinimumPlotHeight() const { return minPlot_; }
 
  protected:
@@ -123,10 +137,15 @@ class TChartWidget : public QCustomPlot {
   bool print_ = false;
   QPen screenLegendPen_;
   int minPlot_ = 0;
+  QSize tickedSize_;  // the plot's size its ticks were last placed for
+  QSet<int> stackedAxes_;
   bool pressed_ = false;
   bool dragging_ = false;
   QPoint pressPos_;
   QRubberBand* band_ = nullptr;
+  bool panMode_ = false;
+  bool panning_ = false;
+  QPoint panLast_;
 };
 
 // Renders a model into an image of the given size without showing anything

@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
       orb::ReportStartFailure(instance.Failure());
       return 2;
     }
-    QMessageBox box(QMessageBox::NoIcon, "", "Анализатор РЦ уже запущен.", QMessageBox::Ok);
+    // An empty title stands for the program's title (not the program file's
+    // name, which the application still has at this point).
+    QMessageBox box(QMessageBox::NoIcon, orb::kViewerTitle, "Анализатор РЦ уже запущен.", QMessageBox::Ok);
     box.exec();
     return 0;
   }

@@ -128,8 +128,16 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   fSautLength->setRange(70, 500);
   auto* lengthLabel = new QLabel(saut);
   connect(fSautLength, &QSlider::valueChanged, lengthLabel, [lengthLabel](int v) { lengthLabel->setNum(v); });
-  sautForm->addRow(QStringLiteral("Наибольшая длина для отображения шлейфов САУТ, м"), fSautLength);
-  sautForm->addRow(QString(), lengthLabel);
+  // The caption over its slider, the slider's value beside it: the long
+  // caption never runs into the slider.
+  auto* lengthCaption = new QLabel(QStringLiteral("Наибольшая длина для отображения шлейфов САУТ, м"), saut);
+  lengthCaption->setObjectName("lblSautTrackingLength");
+  sautForm->addRow(lengthCaption);
+  auto* lengthRow = new QHBoxLayout;
+  lengthRow->addWidget(fSautLength, 1);
+  lengthLabel->setMinimumWidth(lengthLabel->fontMetrics().horizontalAdvance("0000"));
+  lengthRow->addWidget(lengthLabel);
+  sautForm->addRow(lengthRow);
   fPages->addTab(saut, QStringLiteral("САУТ"));
 
   // Магн. поле.

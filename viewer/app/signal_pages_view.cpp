@@ -302,11 +302,16 @@ void TSignalPagesView::BuildMagnet() {
 
 void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
   auto* split = new QSplitter(Qt::Horizontal, content);
-  TChartWidget* osc = Chart(fPages.Osc.ChartOsc, split, "осциллограмму сигнала с приемных катушек");
+  // The oscillogram's panel: its button over its chart.
+  auto* oscPanel = new QWidget(split);
+  auto* ov = Marginless<QVBoxLayout>(oscPanel);
+  auto* expandOsc = Toggle(oscPanel, "Осц.", "Развернуть / свернуть осциллограмму");
+  ov->addWidget(expandOsc, 0, Qt::AlignLeft);
+  ov->addWidget(Chart(fPages.Osc.ChartOsc, oscPanel, "осциллограмму сигнала с приемных катушек"), 1);
   // The splitter keeps the oscillogram between 311 and 679 pixels.
-  osc->setMinimumWidth(311);
-  osc->setMaximumWidth(679);
-  split->addWidget(osc);
+  oscPanel->setMinimumWidth(311);
+  oscPanel->setMaximumWidth(679);
+  split->addWidget(oscPanel);
   auto* spectrum = new QWidget(split);
   auto* sv = Marginless<QVBoxLayout>(spectrum);
   auto* controls = new QHBoxLayout;
@@ -316,24 +321,25 @@ void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
   fMinF->setRange(0, 1000);
   fMaxF = new QSlider(Qt::Horizontal, spectrum);
   fMaxF->setRange(0, 1000);
-  // Each chart can take the whole page.
-  auto* expandOsc = Toggle(spectrum, "Осц.", "Развернуть / свернуть осциллограмму");
+  // Each chart can take the whole page; up again, the oscillogram has half.
   auto* expandSpectrum = Toggle(spectrum, "Спектр", "Развернуть / свернуть спектрограмму");
-  connect(expandOsc, &QToolButton::toggled, this, [osc, expandSpectrum, this](bool on) {
-    osc->setMaximumWidth(on ? QWIDGETSIZE_MAX : 679);
-    for (TChartWidget* c : fCharts)
-      if (c->Model() == &fPages.Osc.ChartBPF) c->setVisible(!on);
-    expandSpectrum->setEnabled(!on);
+  auto halves = [split] {
+    const int total = split->width() - split->handleWidth();
+    split->setSizes({total / 2, total - total / 2});
+  };
+  connect(expandOsc, &QToolButton::toggled, this, [oscPanel, spectrum, halves](bool on) {
+    oscPanel->setMaximumWidth(on ? QWIDGETSIZE_MAX : 679);
+    spectrum->setVisible(!on);
+    if (!on) halves();
   });
-  connect(expandSpectrum, &QToolButton::toggled, this, [osc, expandOsc](bool on) {
-    osc->setVisible(!on);
-    expandOsc->setEnabled(!on);
+  connect(expandSpectrum, &QToolButton::toggled, this, [oscPanel, halves](bool on) {
+    oscPanel->setVisible(!on);
+    if (!on) halves();
   });
   // Each slider beside the label of its value.
   fAmplLabel = new QLabel(spectrum);
   fMinFLabel = new QLabel(spectrum);
   fMaxFLabel = new QLabel(spectrum);
-  controls->addWidget(expandOsc);
   controls->addWidget(expandSpectrum);
   controls->addWidget(fDb);
   controls->addWidget(fLog);
@@ -350,7 +356,9 @@ void TSignalPagesView::BuildSpectrum(QWidget* content, QHBoxLayout* row) {
   fAmpl = new QSlider(Qt::Vertical, spectrum);
   fAmpl->setRange(1, 1000);
   chartRow->addWidget(fAmpl);
-  chartRow->addWidget(Chart(fPages.Osc.ChartBPF, spectrum, "спектрограмму сигнала с приемных катушек"), 1);
+  TChartWidget* bpf = Chart(fPages.Osc.ChartBPF, spectrum, "спектрограмму сигнала с приемных катушек");
+  bpf->SetStackedLabels(axTop);  // the nominal frequencies: 25, 50 and 75 Гц lie close together
+  chartRow->addWidget(bpf, 1);
   sv->addLayout(chartRow, 1);
   split->addWidget(spectrum);
   row->addWidget(split, 1);

@@ -193,6 +193,10 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
   });
   connect(fList, &QListWidget::currentRowChanged, this, [this](int row) { SelectLine(row); });
   connect(fOpen, &QPushButton::clicked, this, [this] { OpenTrip(); });
+  // A double click on a trip, or Enter in the list, opens it as "Открыть" does.
+  connect(fList, &QListWidget::itemActivated, this, [this] {
+    if (fOpen->isEnabled()) fOpen->click();
+  });
   connect(fClose, &QPushButton::clicked, this, [this] {
     if (Archiving()) {
       fArchiver->StopProcess();
@@ -208,13 +212,18 @@ TFormOpenFileORBBD::TFormOpenFileORBBD(TTripOpenModel& Model, IUserPrompts& Prom
     const std::string line = fModel.Lines()[row].Name;
     if (fMaintenance.DeleteTrip(fModel.CurrentDir(), line, line)) SelectData();
   });
+  // After a restore or its cancel the trip is previewed again: the two
+  // buttons follow what the folder holds now; the command's result stays
+  // in the status line.
   connect(fRestore, &QToolButton::clicked, this, [this] {
-    if (OnStatus) OnStatus(fMaintenance.RestoreRoute(fModel.Preview().Folder));
-    ShowPreview();
+    const std::string said = fMaintenance.RestoreRoute(fModel.Preview().Folder);
+    SelectLine(fModel.SelectedLine());
+    if (OnStatus) OnStatus(said);
   });
   connect(fCancelRestore, &QToolButton::clicked, this, [this] {
-    if (OnStatus) OnStatus(fMaintenance.TakeBackRestore(fModel.Preview().Folder));
-    ShowPreview();
+    const std::string said = fMaintenance.TakeBackRestore(fModel.Preview().Folder);
+    SelectLine(fModel.SelectedLine());
+    if (OnStatus) OnStatus(said);
   });
   SaveDialog = [this](const std::string& Title, const std::string& Path) {
     return QFileDialog::getSaveFileName(this, Q(Title), Q(Path), TTripMaintenance::ArchiveFilter).toStdString();
@@ -250,6 +259,10 @@ void TFormOpenFileORBBD::ArchiveTrip(bool WithOscillograms) {
     fArchiver->OnOperation = [this](const std::string& Operation, const std::string&) {
       if (OnStatus) OnStatus(Operation);
     };
+    // The fraction packed moves the main window's progress bar.
+    fArchiver->OnProgress = [this](int Progress) {
+      if (fModel.ShowProgress) fModel.ShowProgress(Progress);
+    };
   }
   // Locked while packing, but Close (which stops it).
   for (QWidget* w : findChildren<QWidget*>()) {
@@ -282,6 +295,8 @@ void TFormOpenFileORBBD::FillDirs() {
 void TFormOpenFileORBBD::SelectData() {
   fModel.SelectData();
   FillDirs();
+  // The trip loaded now is the one selected when the list comes back.
+  if (const int loaded = fModel.LoadedLine(); loaded >= 0) fList->setCurrentRow(loaded);
 }
 
 void TFormOpenFileORBBD::RefreshList() {

@@ -59,7 +59,12 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fOpenModel.LoaderFactory = std::move(LoaderFactory);
   fOpenModel.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
   fOpenModel.ShowInfo = [this](const std::string& s) { ShowInfo(s); };
-  fOpenModel.ShowProgress = [this](int p) { fProgress->setValue(p); };
+  // The bar is repainted at once, as the status text is: long work runs on
+  // this thread between its passes of the event loop.
+  fOpenModel.ShowProgress = [this](int p) {
+    fProgress->setValue(p);
+    fProgress->repaint();
+  };
   fOpenModel.ProcessEvents = [] {
     static bool inside = false;  // the progress callback may come back here
     if (inside) return;
@@ -133,11 +138,6 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
     if (follower >= 0) fChartModel.SetVisible(follower, Visible);
   };
   fChartModel.OnDoubleClick = [this](double, double) { fScheme.Scale(sclBlock, true); };
-  fChartModel.OnZoom = [this] {
-    const auto r = fChartModel.EffectiveRange(axBottom);
-    fNav.ChartPanned(r.first, r.second);
-    fNav.ChartPanEnded();
-  };
   qApp->installEventFilter(this);
   // Help: F1 asks for the page of the window it is pressed in.
   fHelp.Open = [] { return THelpWindow::Instance().OpenManual(); };
@@ -164,6 +164,12 @@ void TViewDataFrm::ShowInfo(const std::string& Info) {
   fStatus.ShowInfo(Info);
   fInfoText->setText(QString::fromStdString(fStatus.Text()));
   fInfoText->repaint();
+}
+
+std::string TViewDataFrm::SplitterKey() const {
+  // The user's sizes belong to the window's size (a screen of its own):
+  // sizes kept at 1280x800 do not come back at 1600x1000.
+  return fMainSplitter->objectName().toStdString() + "_" + std::to_string(width()) + "x" + std::to_string(height());
 }
 
 void TViewDataFrm::ControlButtonsEnabled(bool Enabled) {
@@ -297,7 +303,7 @@ void TViewDataFrm::SaveSettings() {
   if (fSplitterPlaced) {
     std::vector<int> sizes;
     for (int s : fMainSplitter->sizes()) sizes.push_back(s);
-    fSettings.SplitterSizes[fMainSplitter->objectName().toStdString()] = sizes;
+    fSettings.SplitterSizes[SplitterKey()] = sizes;
   }
   fOpenModel.StoreDirs();
   fSettingsFile.SaveProgramSettings(fSettings);

@@ -105,9 +105,6 @@ class TViewDataFrm : public QMainWindow {
   // The office the documents of the captures and of the markers are written
   // through (null: the office suite, the stored file shown by the desktop).
   IOfficeBridge* DocumentOffice = nullptr;
-  // The file name "Сохранить" saves the last capture to, asked with the
-  // suggested one (empty: not saved); null: the save dialog asks the user.
-  std::function<QString(const QString& Suggested)> AskImageFileName;
   // The document of the captured images; the magnetisation report of the markers.
   void CreateCapturesDocument();
   void CreateMagnetReport();
@@ -161,6 +158,8 @@ class TViewDataFrm : public QMainWindow {
   // The pages' and the trip chart's shares of the height: as the user left
   // them, else the window's own choice (once the window has its size).
   void PlaceMainSplitter();
+  // The settings' name of the main splitter's sizes at the window's size.
+  std::string SplitterKey() const;
   // The loaded trip has a route of its own (not the empty route of a trip
   // recorded without a session).
   bool HasRoute();

@@ -168,6 +168,14 @@ void TViewDataFrm::DrawSide(bool Right) {
   PutSeries(fChartModel, fSer.RightMax, std::move(rmax));
   fChartModel.EditSeries(fSer.LeftMin).Visible = lOn;
   fChartModel.EditSeries(fSer.RightMin).Visible = rOn;
+  // Each side's lower limit is listed in the legend under its signal's
+  // limit title ("Доп. АЛСН"), and only for a signal with limits.
+  for (const bool right : {false, true}) {
+    const TDrawSignalInfo& info = DrawSignalInfo(right ? t.RightDrawSignal : t.LeftDrawSignal);
+    TChartSeries& limit = fChartModel.EditSeries(right ? fSer.RightMin : fSer.LeftMin);
+    limit.Title = info.LimitTitle;
+    limit.ShowInLegend = info.HasLimits;
+  }
   fChartModel.EditSeries(fSer.LeftMax).Visible = fChartModel.EditSeries(fSer.RightMax).Visible = t.Layers.Limits;
   fChartModel.Changed(TChartChange::Structure);
   fChartModel.EndUpdate();

@@ -45,7 +45,10 @@ void TViewDataFrm::ShowProtocolForm() {
     TProtocolPageHooks hooks;
     hooks.Log = [this](const std::string& s) { fSettingsFile.WriteLog(s); };
     hooks.Status = [this](const std::string& s) { ShowInfo(s); };
-    hooks.Progress = [this](int p) { fProgress->setValue(p); };
+    hooks.Progress = [this](int p) {
+      fProgress->setValue(p);
+      fProgress->repaint();
+    };
     hooks.OnClose = [this] { ShowMainPanel(true); };
     hooks.Loader = [this] { return fOpenModel.Loader(); };
     // While the protocol is built the events still run: the tool bar's commands wait.
@@ -150,19 +153,19 @@ void TViewDataFrm::MakeFavourites() {
 void TViewDataFrm::SaveSelected() {
   const TCustomBitmap* last = fCaptures.LastBitmap();
   if (!last) return;
-  const QString start = QString::fromStdString(fSettings.OpenDialog + SuggestImageFileName(last->Description()));
-  // The filters' extensions, PNG the default.
+  // The filters' extensions, PNG the default. The name is proposed with its
+  // extension: the dialog takes the text after a name's last dot for one
+  // ("2026.12.17 ... 0,038 км" holds dots) and would replace it.
   static const char* const kFilters[][2] = {{"PNG (*.png)", ".png"}, {"JPEG (*.jpg)", ".jpg"}, {"BMP (*.bmp)", ".bmp"}};
-  QString filter = kFilters[0][0];
-  QString name;
-  if (AskImageFileName) {
-    name = AskImageFileName(start);
-  } else {
-    QStringList filters;
-    for (const auto& f : kFilters) filters << f[0];
-    name = QFileDialog::getSaveFileName(this, QString(), start, filters.join(";;"), &filter);
-  }
-  if (name.isEmpty()) return;
+  QStringList filters;
+  for (const auto& f : kFilters) filters << f[0];
+  QFileDialog dialog(this, QString(), QString::fromStdString(fSettings.OpenDialog), filters.join(";;"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("png");
+  dialog.selectFile(QString::fromStdString(SuggestImageFileName(last->Description()) + kFilters[0][1]));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name = dialog.selectedFiles().first();
+  const QString filter = dialog.selectedNameFilter();
   std::string extension = kFilters[0][1];
   for (const auto& f : kFilters)
     if (filter == f[0]) extension = f[1];

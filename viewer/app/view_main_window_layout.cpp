@@ -249,6 +249,11 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   fChart->SetMinimumPlotHeight(TSignalPagesView::kMinPlotHeight);
   SetCaptureKeyword(fChart, "ctGraf", "графики сигналов");
   new TChartCursorFilter(fChart);
+  // The right button pans the trip along the route (the scheme follows);
+  // the left one places the navigation line.
+  fChart->SetPanMode(true);
+  fChart->OnPan = [this](double Min, double Max) { fNav.ChartPanned(Min, Max); };
+  fChart->OnPanEnd = [this] { fNav.ChartPanEnded(); };
   connect(fChart, &QCustomPlot::afterLayout, this, [this] { AlignRouteStrip(); });
   row->addWidget(fChart, 1);
   row->addWidget(side(true));
@@ -414,7 +419,7 @@ void TViewDataFrm::PlaceMainSplitter() {
   const int total = fMainSplitter->height() - fMainSplitter->handleWidth();
   if (total <= 0) return;
   fSplitterPlaced = true;
-  const auto stored = fSettings.SplitterSizes.find(fMainSplitter->objectName().toStdString());
+  const auto stored = fSettings.SplitterSizes.find(SplitterKey());
   if (stored != fSettings.SplitterSizes.end() && stored->second.size() == 2) {
     fMainSplitter->setSizes({stored->second[0], stored->second[1]});
     return;
@@ -435,6 +440,10 @@ void TViewDataFrm::EnsureMainPanel() const {
   self->fStack->insertWidget(0, self->fMainPanel);
   self->fSignalPages = std::make_unique<TSignalPages>(self->fTrip, self->fSettings);
   self->MakePagesView();
+  // Before a trip: the pages the settings and the debug mode offer without
+  // a route (a trip re-lays them by its own).
+  const TMainLayout l = ComputeMainLayout(fSettings.SelectedSignals, fSettings.TypeWagon, fDebug, false, fSettings.ShowGEO);
+  for (int p = 0; p < kSignalPages; ++p) self->fPages->setTabVisible(p, l.PageVisible[p]);
 }
 
 void TViewDataFrm::MakePagesView() {

@@ -91,9 +91,9 @@ void TOptionsDialogModel::Defaults() {
     fields_[minFields[i]] = Fmt("%3.3f", mins[i]);
     fields_[maxFields[i]] = Fmt("%3.3f", 25.0);
   }
-  // The settings' own default of MinCurr_0 (the dialog once offered 4,0
-  // here, which the settings file repairs back to 6,0).
-  fields_[ofMinCurr0] = Fmt("%3.2f", 6.0);
+  // The dialog's default of the input-end current (the settings file's own
+  // default, for a value it does not hold, is 6,0).
+  fields_[ofMinCurr0] = Fmt("%3.2f", 4.0);
   fields_[ofMinCurrEN] = Fmt("%3.2f", 0.28);
   fields_[ofMaxCurrEN] = Fmt("%3.2f", 4.0);
   fields_[ofMinCurr0EN] = Fmt("%3.2f", 0.8);

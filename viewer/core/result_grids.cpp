@@ -384,15 +384,18 @@ void TResultGrids::ApplyCellRules(const TNumberRecord& P) {
 }
 
 std::string TResultGrids::TimeParamsClipboardText() const {
-  // The averages row and the start and end currents are not kept by the
-  // grids; their cells go out empty, as the layout has always had them.
+  // A cell the grid does not have (the start and end currents in a grid of
+  // fewer rows) goes out empty.
+  auto cell = [](const TGridModel& g, int Col, int Row) {
+    return Col < g.ColCount() && Row < g.RowCount() ? g.Text(Col, Row) : std::string();
+  };
   std::string s = "Среднее значение за интервал, мс";
   for (const char* h : {"Имп.1", "Инт.1", "Имп.2", "Инт.2", "Имп.3", "Инт.3", "Цикл"}) s += std::string("\t") + h;
   s += "\r\n";
-  for (int c = 2; c < TimeAmp.ColCount(); ++c) s += "\t" + TimeAmp.Text(c, 3);
-  s += "\r\nНачальное значение тока АЛСН, А\t";
-  s += "\r\nКонечное значение тока АЛСН, А\t";
-  s += "\r\nСреднее значение тока АЛС-ЕН, А\t";
+  for (int c = 2; c < TimeAmp.ColCount(); ++c) s += "\t" + cell(TimeAmp, c, 3);
+  s += "\r\nНачальное значение тока АЛСН, А\t" + cell(TimeAmp, 2, 4);
+  s += "\r\nКонечное значение тока АЛСН, А\t" + cell(TimeAmp, 2, 5);
+  s += "\r\nСреднее значение тока АЛС-ЕН, А\t" + cell(ALSEN, 1, 5);
   return s;
 }
 

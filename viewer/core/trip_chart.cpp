@@ -215,6 +215,12 @@ void TTripChart::DrawSpeed(TSeriesData& S) {
   const int n = std::min<int>(fLoader.DataCount, static_cast<int>(fTrip.Data.size()));
   for (int i = 0; i < n; ++i) {
     const TData& d = fTrip.Data[i];
+    // A break of the route: its record is never filled by a block (0 km,
+    // 0 km/h) and its two gap points stand for no travel; the line breaks.
+    if (d.RouteBreak) {
+      if (i < static_cast<int>(fTrip.ArrObj.size())) S.AddGap(ToAxis(fTrip.ArrObj[i].BeginDistance), clSpeed);
+      continue;
+    }
     if (!TrackCircuitHasData(fTrip, i)) {
       S.Add(ToAxis(d.KPIDist), d.Speed * 3.6, clSpeed,
             SelKmSc == mKm ? OrdinateLabel(d.KPIOrd, d.KPIOrdP) : TimeLabel(d.Time));

@@ -122,7 +122,16 @@ void TTripOpenModel::ChooseDirectory() {
   if (SelectFolderDialog(fPrompts, FolderDialogTitle, folder, CurrentDir())) OpenDataDirectory(folder);
 }
 
+int TTripOpenModel::LoadedLine() const {
+  if (fLoaded.PathFile.empty()) return -1;
+  for (std::size_t i = 0; i < fLines.size(); ++i)
+    if (NoTrailing(JoinPath(CurrentDir(), fLines[i].Name)) == NoTrailing(fLoaded.PathFile)) return static_cast<int>(i);
+  return -1;
+}
+
 void TTripOpenModel::SelectLine(int Index) {
+  // What the status said belongs to the trip selected before.
+  Info("");
   ClearPreview();
   if (Index < 0 || Index >= static_cast<int>(fLines.size())) return;
   fSelected = Index;
@@ -238,12 +247,14 @@ TOpenResult TTripOpenModel::Open() {
   } catch (const std::exception& e) {
     DoLog(std::string("Error  ") + e.what());
     fPrompts.MessageBox("", e.what(), TPromptIcon::None, TPromptButtons::Ok);
+    Info("");  // no loading step goes on
     return TOpenResult::Empty;
   }
   if (!fCancelLoading) {
     if (loader->DataBlocksCount() == 0) {
       DoLog(EmptyText);
       fPrompts.MessageBox("", EmptyText, TPromptIcon::None, TPromptButtons::Ok);
+      Info("");  // the opening's progress texts end with it
       return TOpenResult::Empty;
     }
     Info("Загрузка данных ...");

@@ -151,6 +151,8 @@ class TTripOpenModel {
   // Selecting line i (-1: none).
   void SelectLine(int Index);
   int SelectedLine() const { return fSelected; }
+  // The line of the trip loaded now (-1: none of the lines).
+  int LoadedLine() const;
   const TTripPreview& Preview() const { return fPreview; }
   // Open enabled for a selection; delete and archive only when the selected
   // trip is not the loaded one.

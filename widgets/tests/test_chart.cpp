@@ -77,6 +77,24 @@ TEST_F(ChartImage, ColourRunsAndGapsOfALine) {
   EXPECT_TRUE(ColourNear(Pixel(49.5, 50), kRed, 1));
 }
 
+// A spectrum on a logarithmic frequency axis: its 0 Гц bin cannot be
+// placed, and no line runs from it across the plot.
+TEST_F(ChartImage, AValueALogAxisCannotPlaceDrawsNoLine) {
+  int s = model.AddSeries({.Title = "Спектр", .Kind = TSeriesKind::FastLine, .Color = kBlue});
+  model.SetAxisRange(axBottom, 0.1, 7000);
+  model.SetLogarithmic(axBottom, true);
+  model.SetAxisRange(axLeft, 0, 100);
+  model.Add(s, 0, 50);
+  model.Add(s, 1, 90);
+  for (int f = 2; f <= 7000; f *= 2) model.Add(s, f, 10);
+  Render();
+  EXPECT_TRUE(ColourNear(Pixel(64, 10), kBlue));
+  EXPECT_TRUE(ColourNear(Pixel(1, 90), kBlue));
+  // Nothing at the height of the bins next to it, right of them.
+  for (double f : {4.0, 100.0, 3000.0})
+    for (double y : {50.0, 90.0}) EXPECT_FALSE(ColourNear(Pixel(f, y), kBlue)) << f << " " << y;
+}
+
 // A bar up to the top of its axis keeps its label: drawn inside the plot,
 // under the bar's top, not above the plot where it would be cut away.
 TEST_F(ChartImage, ALabelOfABarAtTheTopStaysInThePlot) {

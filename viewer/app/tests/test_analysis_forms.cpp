@@ -76,6 +76,8 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
     return answer;
   };
   form.OnStatus = [&](const std::string& s) { status.push_back(s); };
+  std::vector<int> progress;  // the main window's progress bar
+  rig.model.ShowProgress = [&](int p) { progress.push_back(p); };
   form.TripList()->setCurrentRow(0);
   ASSERT_TRUE(form.ArchiveButton(false)->isEnabled());
   // The two commands read apart: one packs everything, the other leaves the
@@ -110,6 +112,10 @@ TEST(ViewerTripOpenArchive, ButtonsPackTheSelectedTripWhereTheDialogSays) {
   EXPECT_NE(zip.find("2024.05.06 07-08/" + rec.Files[0]), std::string::npos);
   EXPECT_FALSE(form.Archiving());
   EXPECT_FALSE(status.empty());
+  // The archiver's fractions go to the bar (a trip this small is packed
+  // before its first report of a fraction), which is reset at the end.
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 0);
   EXPECT_TRUE(form.ArchiveButton(true)->isEnabled());
   EXPECT_EQ(testing::ReadFileBytes(first), recorded);
 

@@ -9,7 +9,11 @@
 #include "viewer/app/tests/demo_trip_window.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -36,6 +40,15 @@ QString Cell(const TSignalPagesView& View, const TGridModel& Model, int Col, int
   return {};
 }
 
+// The КПТ bars of the trip chart: (x, label).
+std::vector<std::pair<double, std::string>> KPTBars(TViewDataFrm& W) {
+  const TChartModel& chart = W.TripChartModel();
+  const TChartSeries& s = chart.Series(chart.FindSeries("КПТ"));
+  std::vector<std::pair<double, std::string>> bars;
+  for (std::size_t k = 0; k < s.Count(); ++k) bars.push_back({s.X[k], s.Labels[k]});
+  return bars;
+}
+
 TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
   testing::TempDir dir("viewer-coil-set");
   testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
@@ -55,6 +68,7 @@ TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
   ASSERT_NE(label, nullptr);
   TSignalPages& pages = w.SignalPages();
   const TSignalPagesView& view = *w.PagesView();
+  const auto freshBars = KPTBars(w);
   for (QToolButton* b : {pk2, pk1, pk2}) {
     // A place inside the trip first, so that the press has a picture to replace.
     const analysis::TInfoDB& before = w.LoadedTrip();
@@ -96,6 +110,38 @@ TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
     EXPECT_EQ(pages.Osc.ChartEN.Series(0).Y, en) << at;
     EXPECT_EQ(Cell(view, pages.Grids.ViewData, 0, 1), shownRow) << at;
     EXPECT_EQ(label->text(), shownLabel) << at;
+  }
+  // Back on the first set: the КПТ changes the trip holds, as a fresh load
+  // shows them, and none of the set loaded before.
+  pk1->click();
+  const auto bars = KPTBars(w);
+  EXPECT_EQ(bars, freshBars);
+  ASSERT_FALSE(bars.empty());
+  // The changes are those orbtrip-dump reads from the points' code
+  // transmitter kinds (the chart in distances).
+  QToolButton* km = testing::ToolButton(w, " Км или Сек на графиках токов (F6)");
+  ASSERT_NE(km, nullptr);
+  if (!km->isChecked()) km->click();
+  const auto kmBars = KPTBars(w);
+  ASSERT_EQ(kmBars.size(), bars.size());
+  QProcess dump;
+  dump.start(ORBTRIP_DUMP, {"--channel", "0", "--points", "--", QString::fromStdString(w.LoadedTrip().PathFile)});
+  ASSERT_TRUE(dump.waitForFinished(120000));
+  const QJsonArray points = QJsonDocument::fromJson(dump.readAllStandardOutput()).object()["alsn"].toArray();
+  ASSERT_FALSE(points.isEmpty());
+  // The dump's changes between the kinds 5 and 7.
+  std::vector<std::pair<double, std::string>> changes;
+  for (int k = 0; k + 1 < points.size(); ++k) {
+    const int from = points[k]["kpt"].toInt(), to = points[k + 1]["kpt"].toInt();
+    if ((from == 5 && to == 7) || (from == 7 && to == 5))
+      changes.push_back({points[k]["km"].toDouble(), Format("КПТ%D  КПТ%D", {from, to})});
+  }
+  ASSERT_EQ(kmBars.size(), changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    // The bar stands where the change is confirmed: a few points on.
+    EXPECT_EQ(kmBars[i].second, changes[i].second);
+    EXPECT_GE(kmBars[i].first, changes[i].first - 1e-3) << changes[i].second;
+    EXPECT_LT(kmBars[i].first, changes[i].first + 0.25) << changes[i].second;
   }
 }
 

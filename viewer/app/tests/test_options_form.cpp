@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QSlider>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -52,12 +53,32 @@ TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   clipped += testing::ClippedOnPages(dialog, *dialog.ALSNPages(), "options_dialog_alsn");
   EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
+  // The SAUT page: the loops' length caption stands clear of its slider.
+  for (int i = 0; i < dialog.Pages()->count(); ++i)
+    if (dialog.Pages()->tabText(i) == QStringLiteral("САУТ")) dialog.Pages()->setCurrentIndex(i);
+  QApplication::processEvents();
+  auto* caption = dialog.findChild<QLabel*>("lblSautTrackingLength");
+  ASSERT_NE(caption, nullptr);
+  QSlider* length = nullptr;
+  for (QSlider* sl : dialog.Pages()->currentWidget()->findChildren<QSlider*>()) length = sl;
+  ASSERT_NE(length, nullptr);
+  const QRect c(caption->mapTo(&dialog, QPoint()), caption->size()), l(length->mapTo(&dialog, QPoint()), length->size());
+  EXPECT_FALSE(c.intersects(l));
+  EXPECT_GE(caption->width(), caption->sizeHint().width());
+  dialog.Pages()->setCurrentIndex(alsnPage);
+
   dialog.Edit(ofCurrMaxConst)->setText(QStringLiteral("25"));
   dialog.EnterButton()->click();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_DOUBLE_EQ(settings.MinCurr_0, 1.5);
   EXPECT_EQ(settings.Level_SNR_ALSN, 42);
 
+  dialog.Activate();
+  // "По умолчанию" fills the fields with the dialog's defaults only.
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("По умолчанию")) b->click();
+  EXPECT_EQ(dialog.Edit(ofMinCurr0)->text(), QStringLiteral("4,00"));
+  EXPECT_DOUBLE_EQ(settings.MinCurr_0, 1.5);
   dialog.Activate();
   dialog.SNRUp()->click();
   EXPECT_EQ(settings.Level_SNR_ALSN, 43);

@@ -40,6 +40,7 @@
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/app/view_main_window.h"
+#include "viewer/core/trip_chart.h"
 #include "viewer/core/trip_loader.h"
 #include "model/rail_objects.h"
 #include "model/rail_objects_streams.h"
@@ -277,8 +278,11 @@ TEST(ViewerPartsWindow, TripChartLayersTakeTheirLegendColours) {
       }
       // The kilometre and picket marks name the axis only.
       for (const char* title : {"Км", "Пикеты"}) EXPECT_FALSE(model.Series(model.FindSeries(title)).Pointer) << title;
-      for (const char* title : {"Допуск Л", "Допуск П"}) {
+      // The lower limits, each under its side's signal's limit title.
+      for (const char* title : {DrawSignalInfo(DrawSignalFromInt(j.settings.LeftDrawSignal)).LimitTitle,
+                                DrawSignalInfo(DrawSignalFromInt(j.settings.RightDrawSignal)).LimitTitle}) {
         const int s = model.FindSeries(title);
+        ASSERT_GE(s, 0) << at << " " << title;
         const TChartSeries& series = model.Series(s);
         ASSERT_TRUE(series.Visible) << at << " " << title;
         ASSERT_GE(series.Count(), 2u);

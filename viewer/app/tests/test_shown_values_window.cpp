@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -391,38 +392,34 @@ TEST(ViewerShownValues, TheSAUTPageLeavesThePositionWhereItWas) {
   EXPECT_EQ(w.NavLine()->Position().NDataPoint, 0);
 }
 
-// "Сохранить" writes the last capture as the PNG its name says, the name
-// suggested from the trip (whose folder's name has dots) ending in ".png".
-TEST(ViewerShownValues, ACaptureIsSavedAsAPngNamedSo) {
-  ShownWindow s;
+// "Копировать" puts the time parameters on the clipboard, the ALS-EN value
+// among them: the cell (1, 5) of the ALS-EN table the window shows.
+TEST(ViewerShownValues, CopyTakesTheALSENValueOfTheTable) {
+  ShownWindow s(true);
   s.Make();
-  s.Open(kJunction);
-  TViewDataFrm& w = *s.w;
-  s.settings.OpenDialog = s.dir.Str("pictures") + "/";
-  fs::create_directories(s.dir / "pictures");
-  w.Favourites()->SnapShot(testing::TripChart(w));
-  ASSERT_EQ(w.Captures().BitmapsCount(), 1);
-  QString suggested;
-  w.AskImageFileName = [&](const QString& Start) {
-    suggested = Start;
-    return Start;  // the user takes the name offered
-  };
-  QToolButton* save = w.findChild<QToolButton*>("spdbtnSaveSelected");
-  ASSERT_NE(save, nullptr);
-  ASSERT_TRUE(save->isEnabled());
-  save->click();
-  EXPECT_TRUE(suggested.contains(kJunction)) << suggested.toStdString();
-  const fs::path png = (suggested + ".png").toStdString();
-  ASSERT_TRUE(fs::exists(png)) << png;
-  EXPECT_FALSE(fs::exists(suggested.toStdString()));
-  QFile f(QString::fromStdString(png.string()));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.read(4), QByteArray("\x89PNG", 4));
-  // A name the user gives with its extension keeps it.
-  w.AskImageFileName = [&](const QString&) { return QString::fromStdString(s.dir.Str("pictures/x.jpg")); };
-  save->click();
-  EXPECT_TRUE(fs::exists(s.dir / "pictures/x.jpg"));
-  EXPECT_FALSE(fs::exists(s.dir / "pictures/x.jpg.png"));
+  s.Open(kNoRoute);
+  const analysis::TInfoDB& trip = s.trip();
+  int point = -1;
+  for (int p = 0; p < static_cast<int>(trip.DataPoint.size()) && point < 0; ++p) {
+    const analysis::TDataPoint& d = trip.DataPoint[static_cast<std::size_t>(p)];
+    if (analysis::DataPointHasALSEN(trip, p) && d.ALSENEND - d.ALSENBGN >= 4) point = p;
+  }
+  ASSERT_GE(point, 0);
+  s.w->Pages()->setCurrentIndex(pgALS);
+  s.w->NavLine()->SetPosition({s.EntryOf(point), point});
+  QTableWidget* table = s.Table(s.w->SignalPages().Grids.ALSEN);
+  ASSERT_NE(table, nullptr);
+  const QString shown = ShownWindow::Text(table, 1, 5);
+  ASSERT_FALSE(shown.isEmpty());
+  QToolButton* copy = testing::ToolButton(*s.w, "Копировать временные параметры в буфер обмена");
+  ASSERT_NE(copy, nullptr);
+  QApplication::clipboard()->clear();
+  copy->click();
+  const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+  ASSERT_EQ(lines.size(), 5);
+  const QString head = "Среднее значение тока АЛС-ЕН, А\t";
+  ASSERT_TRUE(lines[4].startsWith(head)) << lines[4].toStdString();
+  EXPECT_EQ(lines[4].mid(head.size()).trimmed(), shown);
 }
 
 // A circuit whose current is below its limit by less than the cell's

@@ -105,7 +105,7 @@ class ViewerWindowCommands : public testing::ViewerHomeTest {
   std::string trip = dir.Str("data/2024.05.06 07-08");
 
   // KeepIni: the settings file as the window before left it.
-  void Open(bool debug, const std::string& ini = "", bool KeepIni = false) {
+  void Open(bool debug, const std::string& ini = "", bool KeepIni = false, QSize Size = {1400, 950}) {
     if (!KeepIni) dir.Write("orbview.ini", "[Viewer]\nSelectTime=1\nVisibleMarkers=1\n" + ini);
     dir.Write("data/2024.05.06 07-08/x.txt", "x");
     LoadSettings();
@@ -115,7 +115,7 @@ class ViewerWindowCommands : public testing::ViewerHomeTest {
                                          return std::make_unique<FolderLoader>(t);
                                        });
     w->DocumentOffice = &office;
-    w->resize(1400, 950);
+    w->resize(Size);
     w->show();
     testing::OpenFirstTrip(*w, dir.Str("data"));
     ASSERT_TRUE(w->MainPanelVisible());
@@ -413,6 +413,15 @@ TEST_F(ViewerWindowCommands, TheMainSplitterKeepsTheUsersSizes) {
   settings = TViewerSettings{};  // read back from the file only
   Open(false, "", true);
   EXPECT_EQ(Named<QSplitter>(*w, "splMain")->sizes(), set);
+  // Another screen: the window's own sizes there, not those of the first.
+  w->close();
+  w.reset();
+  settings = TViewerSettings{};
+  Open(false, "", true, {1280, 800});
+  const QList<int> other = Named<QSplitter>(*w, "splMain")->sizes();
+  EXPECT_NE(other, set);
+  EXPECT_LE(other[0] + other[1], total);
+  EXPECT_NE(other[0], total / 2 - 10);
 }
 
 void PressF1(QWidget* w) {

@@ -145,7 +145,7 @@ TEST(ViewerOptionsDialog, DefaultsAndKeyFilters) {
   EXPECT_EQ(d.model.Field(ofMinInt), "120");
   EXPECT_EQ(d.model.Field(ofCurrMaxVar), "25,000");
   EXPECT_EQ(d.model.Field(ofCurrMinAuto50), "1,200");
-  EXPECT_EQ(d.model.Field(ofMinCurr0), "6,00");
+  EXPECT_EQ(d.model.Field(ofMinCurr0), "4,00");
   EXPECT_EQ(d.model.Field(ofDeepPAM), "30");
   std::string typed;
   for (char32_t c : std::u32string(U"1б5ю,.x-")) {

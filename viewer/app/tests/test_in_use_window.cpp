@@ -1,0 +1,486 @@
+// The viewer as its user meets it on the junction trip (a route whose
+// ordinates jump back, a gap between two recording files): what the window
+// shows is read from the window itself (the real save dialog, the chart's
+// series and pixels, its tabs and status line) and compared with what
+// orbtrip-dump --points reads from the same trip.
+// Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/trips/junction_trip.h"
+#include "testing/trips/trip_recording.h"
+
+namespace orb::testing {
+// A trip folder whose recording files hold their headers only.
+inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
+  TripRecordingOptions none;
+  none.Frames = 0;
+  return RecordSyntheticTrip(signals::SteadyRun("empty", 5, 60), Folder, none);
+}
+}  // namespace orb::testing
+
+#include "viewer/app/tests/junction_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/format.h"
+#include "viewer/app/captures.h"
+#include "viewer/app/view_main_window.h"
+
+namespace orb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What orbtrip-dump --points says of a trip folder.
+QJsonObject TripDump(const std::string& Folder, int Channel = 0) {
+  QProcess p;
+  p.start(ORBTRIP_DUMP, {"--channel", QString::number(Channel), "--points", "--", QString::fromStdString(Folder)});
+  EXPECT_TRUE(p.waitForFinished(120000));
+  const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
+  EXPECT_TRUE(doc.isObject()) << p.readAllStandardError().toStdString();
+  return doc.object();
+}
+
+testing::JunctionWindowOptions Spectrum(QSize Size = {1600, 1000}) {
+  testing::JunctionWindowOptions o;
+  o.Size = Size;
+  o.Settings = [](TViewerSettings& s) { s.SelectedSignals.Spectrum = true; };
+  return o;
+}
+
+// The real save dialog while it is open: its proposed file name; Answer
+// (empty: the name proposed) is typed in and the dialog accepted.
+struct TSaveDialogReader {
+  QString Proposed;
+  QString Answer;
+  int Tries = 0;
+  void Arm() {
+    Proposed.clear();
+    Tries = 0;
+    Next();
+  }
+  void Next() {
+    QTimer::singleShot(50, [this] { Read(); });
+  }
+  // Until the dialog has closed (a busy machine may show it late, or its
+  // button late), within ten seconds.
+  void Read() {
+    if (++Tries > 200) return;
+    // A question of the dialog's own (a file of that name there already)
+    // is answered Yes, so that the dialog never waits.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+        else box->reject();
+        Next();
+        return;
+      }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* d = qobject_cast<QFileDialog*>(top);
+      if (!d || !d->isVisible()) continue;
+      QLineEdit* name = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      if (!Proposed.isEmpty()) return;
+      Proposed = name->text();
+      if (!Answer.isEmpty()) name->setText(Answer);
+      Next();  // a question the dialog may ask
+      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+      return;
+    }
+    if (Proposed.isEmpty()) Next();  // not open yet
+  }
+};
+
+// Избранное → "осциллограмму тока АЛСН" → Сохранить: the real dialog
+// proposes the capture's name whole, with ".png", and saves a PNG there.
+TEST(ViewerInUse, TheSaveDialogProposesTheCapturesWholeNameAsPng) {
+  testing::JunctionWindow s("viewer-in-use-save", {});
+  TViewDataFrm& w = *s.w;
+  s.settings.OpenDialog = s.dir.Str("pictures") + "/";
+  fs::create_directories(s.dir / "pictures");
+  s.ShowPage(pgALS);
+  QMenu menu;
+  w.Favourites()->FillMenu(menu);
+  QAction* osc = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text().contains("осциллограмму тока АЛСН")) osc = a;
+  ASSERT_NE(osc, nullptr);
+  osc->trigger();
+  ASSERT_EQ(w.Captures().BitmapsCount(), 1);
+  QToolButton* save = w.findChild<QToolButton*>("spdbtnSaveSelected");
+  ASSERT_TRUE(save->isEnabled());
+  TSaveDialogReader dialog;
+  dialog.Arm();
+  save->click();
+  // The trip, the title and the ordinate ("... 0,038 км"), then ".png".
+  EXPECT_TRUE(dialog.Proposed.startsWith("2025.01.15 10-00 ")) << dialog.Proposed.toStdString();
+  EXPECT_TRUE(dialog.Proposed.contains("Осциллограмма тока АЛСН")) << dialog.Proposed.toStdString();
+  EXPECT_TRUE(dialog.Proposed.endsWith(" км.png")) << dialog.Proposed.toStdString();
+  const fs::path png = s.dir / "pictures" / dialog.Proposed.toStdString();
+  ASSERT_TRUE(fs::exists(png)) << png;
+  QFile f(QString::fromStdString(png.string()));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(4), QByteArray("\x89PNG", 4));
+  // A name the user types with an extension of its own keeps it.
+  dialog.Answer = "x.jpg";
+  dialog.Arm();
+  save->click();
+  EXPECT_TRUE(fs::exists(s.dir / "pictures/x.jpg"));
+  EXPECT_FALSE(fs::exists(s.dir / "pictures/x.jpg.png"));
+}
+
+// Right selector "СКОР.": the speed line runs along the trip and breaks
+// where the trip has its gap, in both axis modes: no point goes back to the
+// start, none stands inside the gap.
+TEST(ViewerInUse, TheSpeedLineBreaksAtTheGap) {
+  testing::JunctionWindow s("viewer-in-use-speed", {});
+  TViewDataFrm& w = *s.w;
+  const QJsonObject dump = TripDump(s.dir.Str("data/2025.01.15 10-00"));
+  // The gap: the break entry's span.
+  double gapBegin = NAN, gapEnd = NAN;
+  for (const QJsonValue e : dump["entries"].toArray())
+    if (e["break"].toBool()) {
+      gapBegin = e["begin_km"].toDouble();
+      gapEnd = e["end_km"].toDouble();
+    }
+  ASSERT_TRUE(std::isfinite(gapBegin)) << "the trip has no gap";
+  const QJsonArray points = dump["alsn"].toArray();
+  ASSERT_GT(points.size(), 10);
+  QToolButton* right = testing::ToolButton(w, "Сигнал правой оси");
+  ASSERT_NE(right, nullptr);
+  for (QAction* a : right->menu()->actions())
+    if (a->text() == "СКОР.") a->trigger();
+  ASSERT_EQ(right->text(), "СКОР.");
+  const TChartModel& chart = w.TripChartModel();
+  const int speed = chart.FindSeries("Скорость");
+  ASSERT_GE(speed, 0);
+  QToolButton* km = testing::ToolButton(w, " Км или Сек на графиках токов (F6)");
+  ASSERT_NE(km, nullptr);
+  for (const bool distance : {true, false}) {
+    if (km->isChecked() != distance) km->click();
+    const TChartSeries& s2 = chart.Series(speed);
+    ASSERT_GT(s2.Count(), 10u);
+    const double gapB = distance ? gapBegin : analysis::DistanceToTime(s.trip(), gapBegin);
+    const double gapE = distance ? gapEnd : analysis::DistanceToTime(s.trip(), gapEnd);
+    double prev = -INFINITY;
+    bool gapSeen = false;
+    for (std::size_t k = 0; k < s2.Count(); ++k) {
+      if (!std::isfinite(s2.Y[k])) {
+        gapSeen = true;
+        continue;
+      }
+      // Along the trip, never back.
+      EXPECT_GE(s2.X[k], prev) << "point " << k << (distance ? " km" : " time");
+      prev = s2.X[k];
+      EXPECT_FALSE(s2.X[k] > gapB + 1e-9 && s2.X[k] < gapE - 1e-9) << "inside the gap: " << s2.X[k];
+    }
+    EXPECT_TRUE(gapSeen) << (distance ? "km" : "time");
+  }
+}
+
+// The selectors: the right menu offers every kind but the left side's, and
+// the left menu every kind but the right side's.
+TEST(ViewerInUse, EachSelectorsMenuLeavesOutTheOtherSidesSignal) {
+  testing::JunctionWindow s("viewer-in-use-menus", {});
+  TViewDataFrm& w = *s.w;
+  QToolButton* left = testing::ToolButton(w, "Сигнал левой оси");
+  QToolButton* right = testing::ToolButton(w, "Сигнал правой оси");
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  auto item = [](QToolButton* b, const char* text) -> QAction* {
+    for (QAction* a : b->menu()->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  auto enabledOf = [](QToolButton* b) {
+    std::map<std::string, bool> m;
+    for (QAction* a : b->menu()->actions()) m[a->text().toStdString()] = a->isEnabled();
+    return m;
+  };
+  for (const char* l : {"АЛСН", "ТРЦ", "СКОР."}) {
+    ASSERT_NE(item(left, l), nullptr) << l;
+    item(left, l)->trigger();
+    ASSERT_EQ(left->text(), l);
+    for (const auto& [text, on] : enabledOf(right)) EXPECT_EQ(on, text != l) << "right " << text << " with left " << l;
+    for (const auto& [text, on] : enabledOf(left))
+      EXPECT_EQ(on, text != right->text().toStdString()) << "left " << text;
+  }
+}
+
+// At 1280x800 every chart of the pages keeps its 120 px of plot; a page
+// taller than its room scrolls.
+TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
+  testing::JunctionWindow s("viewer-in-use-small", Spectrum({1280, 800}));
+  TViewDataFrm& w = *s.w;
+  s.settings.SelectedSignals.ALSEN = true;
+  w.UpdateFormBySelectedSignals();
+  for (int page : {pgALS, pgTRC, pgMagnet, pgSpectrum, pgRC}) {
+    if (!w.Pages()->isTabVisible(page)) continue;
+    s.ShowPage(page);
+    for (TChartWidget* c : w.Pages()->widget(page)->findChildren<TChartWidget*>()) {
+      if (!c->isVisible()) continue;
+      EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight)
+          << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title;
+    }
+  }
+}
+
+// "Осц." on the spectrum page: the oscillogram takes the page; the
+// spectrum with its tool row and sliders goes.
+TEST(ViewerInUse, TheOscillogramTakesTheSpectrumPage) {
+  testing::JunctionWindow s("viewer-in-use-osc", Spectrum());
+  TViewDataFrm& w = *s.w;
+  s.ShowPage(pgSpectrum);
+  QWidget* page = w.Pages()->widget(pgSpectrum);
+  QToolButton* osc = testing::ToolButton(*page, "Развернуть / свернуть осциллограмму");
+  QToolButton* db = testing::ToolButton(*page, "Амплитуда в децибелах");
+  ASSERT_NE(osc, nullptr);
+  ASSERT_NE(db, nullptr);
+  TChartWidget* oscChart = s.ChartOf(w.SignalPages().Osc.ChartOsc);
+  TChartWidget* bpf = s.ChartOf(w.SignalPages().Osc.ChartBPF);
+  ASSERT_TRUE(db->isVisible());
+  const int half = oscChart->width();
+  EXPECT_LT(half, page->width() * 3 / 4);
+  osc->click();
+  s.Settle();
+  EXPECT_TRUE(osc->isVisible());
+  EXPECT_FALSE(db->isVisible());
+  EXPECT_FALSE(bpf->isVisible());
+  for (QSlider* slider : page->findChildren<QSlider*>()) EXPECT_FALSE(slider->isVisible());
+  EXPECT_GT(oscChart->width(), page->width() * 9 / 10);
+  // Up again: both, the oscillogram at the left with half the page.
+  osc->click();
+  s.Settle();
+  EXPECT_TRUE(db->isVisible());
+  EXPECT_TRUE(bpf->isVisible());
+  EXPECT_LT(oscChart->width(), page->width() * 3 / 4);
+  // "Спектр": the spectrum takes the page, its own button stays.
+  QToolButton* spectrum = testing::ToolButton(*page, "Развернуть / свернуть спектрограмму");
+  spectrum->click();
+  s.Settle();
+  EXPECT_FALSE(oscChart->isVisible());
+  EXPECT_TRUE(spectrum->isVisible());
+  EXPECT_GT(bpf->width(), page->width() * 3 / 4);
+}
+
+// The trip-open form's status line speaks of the trip selected now: a
+// damaged trip's reason goes with the next selection; an empty trip leaves
+// no loading text behind.
+TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
+  testing::JunctionWindowOptions o;
+  o.Open = false;
+  testing::JunctionWindow s("viewer-in-use-status", o);
+  TViewDataFrm& w = *s.w;
+  // A damaged trip and one of headers only.
+  fs::create_directories(s.dir / "data/2025.01.16 11-00");
+  std::ofstream(s.dir / "data/2025.01.16 11-00/y.orb") << "not a recording";
+  testing::RecordHeadersOnly(s.dir.Str("data/2025.01.17 12-00"));
+  w.OpenModel().OpenDataDirectory(s.dir.Str("data"));
+  TFormOpenFileORBBD* form = testing::OpenForm(w);
+  form->SelectData();
+  QListWidget* list = form->TripList();
+  auto line = [&](const char* Name) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().contains(Name)) return i;
+    ADD_FAILURE() << Name;
+    return -1;
+  };
+  form->SelectLine(line("2025.01.16 11-00"));
+  EXPECT_EQ(w.Status().Text().rfind("  Поездку открыть нельзя: y.orb", 0), 0u) << w.Status().Text();
+  form->SelectLine(line("2025.01.15 10-00"));
+  EXPECT_EQ(Trim(w.Status().Text()), "") << w.Status().Text();
+  form->SelectLine(line("2025.01.17 12-00"));
+  form->OpenTrip();
+  EXPECT_EQ(s.prompts.Last().text, "Файл пуст.");
+  EXPECT_EQ(Trim(w.Status().Text()), "") << w.Status().Text();
+  EXPECT_FALSE(w.MainPanelVisible());
+}
+
+// Without the debug mode and without a trip, "Закрыть" shows the main panel
+// without the pages a trip or the debug mode brings.
+TEST(ViewerInUse, ClosingTheTripOpenFormShowsNoPagesOfATrip) {
+  testing::JunctionWindowOptions o;
+  o.Open = false;
+  testing::JunctionWindow s("viewer-in-use-close", o);
+  TViewDataFrm& w = *s.w;
+  QPushButton* close = nullptr;
+  for (QPushButton* b : testing::OpenForm(w)->findChildren<QPushButton*>())
+    if (b->text() == " Закрыть") close = b;
+  ASSERT_NE(close, nullptr);
+  close->click();
+  ASSERT_TRUE(w.MainPanelVisible());
+  QTabWidget* pages = w.Pages();
+  for (int p : {pgJoints, pgRC, pgGeo}) EXPECT_FALSE(pages->isTabVisible(p)) << pages->tabText(p).toStdString();
+  EXPECT_TRUE(pages->isTabVisible(pgALS));
+}
+
+// A mouse double click on a list's item, as the user makes it.
+void DoubleClick(QListWidget* List, int Row) {
+  QWidget* port = List->viewport();
+  const QPoint at = List->visualItemRect(List->item(Row)).center();
+  for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                               QEvent::MouseButtonRelease}) {
+    const bool down = t != QEvent::MouseButtonRelease;
+    QMouseEvent e(t, at, port->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(port, &e);
+  }
+}
+
+// A trip opens by a double click and by Enter in the list; the form shown
+// again has the trip loaded selected.
+TEST(ViewerInUse, ATripOpensByDoubleClickAndEnterAndIsSelectedAgain) {
+  testing::JunctionWindowOptions o;
+  o.Open = false;
+  testing::JunctionWindow s("viewer-in-use-open", o);
+  TViewDataFrm& w = *s.w;
+  fs::create_directories(s.dir / "data/2025.01.14 09-00");
+  std::ofstream(s.dir / "data/2025.01.14 09-00/y.orb") << "not a recording";
+  w.OpenModel().OpenDataDirectory(s.dir.Str("data"));
+  TFormOpenFileORBBD* form = testing::OpenForm(w);
+  form->SelectData();
+  QListWidget* list = form->TripList();
+  ASSERT_EQ(list->count(), 2);
+  ASSERT_TRUE(list->item(1)->text().contains("2025.01.15 10-00"));
+  DoubleClick(list, 1);
+  ASSERT_TRUE(w.MainPanelVisible());
+  EXPECT_NE(w.LoadedTrip().PathFile.find("2025.01.15 10-00"), std::string::npos);
+  // "Открыть сеанс поездки": the list with the loaded trip selected.
+  testing::ToolButton(w, "Открыть сеанс поездки")->click();
+  ASSERT_FALSE(w.MainPanelVisible());
+  EXPECT_EQ(list->currentRow(), 1);
+  // Enter in the list opens it again.
+  list->setFocus();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  EXPECT_TRUE(w.MainPanelVisible());
+}
+
+// A mouse drag over a widget with one button, in steps.
+void Drag(QWidget* W, Qt::MouseButton Button, QPoint From, QPoint To) {
+  auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(t, at, W->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : Button, held, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+  };
+  send(QEvent::MouseButtonPress, From, Button);
+  for (int k = 1; k <= 4; ++k) send(QEvent::MouseMove, From + (To - From) * k / 4, Button);
+  send(QEvent::MouseButtonRelease, To, Qt::NoButton);
+  QApplication::processEvents();
+}
+
+// The trip chart's mouse: a right drag pans the trip along the route and
+// the route scheme follows; a left press places the navigation line, and a
+// left drag zooms nothing (the layers' marks stay).
+TEST(ViewerInUse, TheRightButtonPansTheTripChartAndTheLeftPlacesTheLine) {
+  testing::JunctionWindow s("viewer-in-use-pan", {});
+  TViewDataFrm& w = *s.w;
+  TChartWidget* chart = testing::TripChart(w);
+  ASSERT_NE(chart, nullptr);
+  // The chart in distances, as the scheme.
+  QToolButton* km = testing::ToolButton(w, " Км или Сек на графиках токов (F6)");
+  if (!km->isChecked()) km->click();
+  w.Scheme().SetRtScale(0.5);
+  s.Settle();
+  const double begin = w.Scheme().BeginScreenDistance(), end = w.Scheme().EndScreenDistance();
+  ASSERT_LT(end - begin, s.rec.RouteLength / 2);
+  const QRect plot = chart->axisRect()->rect();
+  const QPoint mid = plot.center();
+  // Dragged to the left by a quarter of the plot: the trip moves on.
+  Drag(chart, Qt::RightButton, mid, mid - QPoint(plot.width() / 4, 0));
+  const double moved = w.Scheme().BeginScreenDistance() - begin;
+  EXPECT_NEAR(moved, (end - begin) / 4, (end - begin) / 20);
+  EXPECT_NEAR(w.Scheme().EndScreenDistance() - w.Scheme().BeginScreenDistance(), end - begin, (end - begin) / 100);
+  const auto shown = w.TripChartModel().EffectiveRange(axBottom);
+  EXPECT_NEAR(shown.first, w.Scheme().BeginScreenDistance(), (end - begin) / 100);
+  EXPECT_NEAR(shown.second, w.Scheme().EndScreenDistance(), (end - begin) / 100);
+  // A left drag: the line goes where it was pressed; nothing is zoomed.
+  const auto left = w.TripChartModel().EffectiveRange(axLeft);
+  const QPoint at = mid - QPoint(plot.width() / 8, 0);
+  const double pressed = chart->xAxis->pixelToCoord(at.x());
+  Drag(chart, Qt::LeftButton, at, at + QPoint(plot.width() / 4, plot.height() / 4));
+  EXPECT_FALSE(w.TripChartModel().Zoomed());
+  EXPECT_EQ(w.TripChartModel().EffectiveRange(axLeft), left);
+  EXPECT_NEAR(w.TripChartModel().EffectiveRange(axBottom).first, shown.first, 1e-6);
+  EXPECT_NEAR(w.NavLine()->Distance(), pressed, (end - begin) / 50);
+}
+
+// The top axis' labels as drawn: each nominal frequency once, none over
+// another.
+void ExpectNominalFrequenciesReadable(TChartWidget& Chart, const std::string& At) {
+  Chart.replot();
+  QApplication::processEvents();
+  QCPAxis* top = Chart.xAxis2;
+  const QVector<double> ticks = top->tickVector();
+  const QVector<QString> labels = top->tickVectorLabels();
+  std::vector<int> shown;
+  const QFontMetrics m(top->tickLabelFont());
+  std::vector<QRect> rects;
+  for (int i = 0; i < ticks.size(); ++i) {
+    const QStringList lines = labels[i].split('\n');
+    // A label stands in the row of its line with text (top axis: rows upwards).
+    int row = 0;
+    QString text;
+    for (int k = 0; k < lines.size(); ++k)
+      if (!lines[k].isEmpty()) {
+        text = lines[k];
+        row = lines.size() - 1 - k;
+      }
+    shown.push_back(text.toInt());
+    const int w = m.horizontalAdvance(text), x = int(top->coordToPixel(ticks[i]));
+    rects.push_back(QRect(x - w / 2, -row * m.height(), w, m.height()));
+  }
+  const std::vector<int> expected = {25, 50, 75, 175, 300, 420, 480, 580, 720, 780, 4545, 5000, 5555};
+  EXPECT_EQ(shown, expected) << At;
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    for (std::size_t k = i + 1; k < rects.size(); ++k)
+      EXPECT_FALSE(rects[i].intersects(rects[k])) << At << ": " << shown[i] << " over " << shown[k];
+  // Every label inside the chart.
+  EXPECT_GE(Chart.axisRect()->top() - top->offset(), 0) << At;
+}
+
+// The nominal frequencies over the spectrum: all thirteen labelled and
+// readable at the page's split and with the spectrum over the whole page.
+TEST(ViewerInUse, EveryNominalFrequencyIsLabelledAndReadable) {
+  testing::JunctionWindow s("viewer-in-use-nominal", Spectrum());
+  TViewDataFrm& w = *s.w;
+  QWidget* page = w.Pages()->widget(pgSpectrum);
+  s.ShowPage(pgSpectrum);
+  QSlider* max = nullptr;
+  for (QSlider* sl : page->findChildren<QSlider*>())
+    if (sl->orientation() == Qt::Horizontal && sl->toolTip().startsWith("Максимальная")) max = sl;
+  ASSERT_NE(max, nullptr);
+  max->setValue(999);
+  s.ShowPage(pgSpectrum);
+  TChartWidget* bpf = s.ChartOf(w.SignalPages().Osc.ChartBPF);
+  ExpectNominalFrequenciesReadable(*bpf, "split");
+  testing::ToolButton(*page, "Развернуть / свернуть спектрограмму")->click();
+  s.Settle();
+  ExpectNominalFrequenciesReadable(*bpf, "whole page");
+}
+
+}  // namespace
+}  // namespace orb
