@@ -469,15 +469,14 @@ void TStreamORBBD::BuildEntries() {
 }
 
 std::uint32_t TStreamORBBD::GetFirstORBSample(const std::string& ORBFileName) {
-  for (int f = 0; f < fFiles->FilesCount(); ++f) {
-    TORBFileStream& file = fFiles->GetFile(f);
-    if (file.FileName() == ORBFileName && file.DataBlocksCount() > 0) {
-      TORBDataBlock blk;
-      file.GetDataBlock(0, blk);
-      return blk.DSP_Part.Imp_DP[0];
-    }
-  }
-  return 0;
+  // By the set's own look-up: a copy left out stands for the file kept.
+  const int f = fFiles->IndexOfName(ORBFileName);
+  if (f < 0) return 0;
+  TORBFileStream& file = fFiles->GetFile(f);
+  if (file.DataBlocksCount() == 0) return 0;
+  TORBDataBlock blk;
+  file.GetDataBlock(0, blk);
+  return blk.DSP_Part.Imp_DP[0];
 }
 
 }  // namespace orb::analysis
