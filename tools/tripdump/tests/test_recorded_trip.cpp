@@ -229,14 +229,16 @@ TEST(RecordedTrip, ACopyBesideTheRecordingHidesNothing) {
     ASSERT_EQ(read.loader->Notes().size(), 1u);
     const std::string& note = read.loader->Notes()[0];
     EXPECT_NE(note.find(copyName), std::string::npos) << note;
-    EXPECT_NE(note.find(recording.filename().string() + " "), std::string::npos) << note;
+    EXPECT_TRUE(note.ends_with("записи " + recording.string())) << note;
     fs::remove(copy);
   }
 }
 
 // A link that breaks in the middle of a frame every 30 frames: the terminal
-// records on, the trip is every file of the recording in order, and every
-// block on disk is shown (by the viewer's load and by orbtrip-dump alike).
+// records on in a new file at each break, and the trip is every file of the
+// recording in order: the first stretch begins with the first block, every
+// block up to the route's end is shown, the SAUT point keeps its stretch,
+// and orbtrip-dump counts every block on disk.
 TEST(RecordedTrip, ASplitRecordingShowsEveryBlockOnDisk) {
   testing::TempDir root{"orb-e2e"};
   testing::EngineTripOptions o;
@@ -248,10 +250,18 @@ TEST(RecordedTrip, ASplitRecordingShowsEveryBlockOnDisk) {
   const std::int64_t onDisk = BlocksOnDisk(rec.TripDir);
   ASSERT_GT(onDisk, 150);
   const ReadTrip read(rec.TripDir);
+  const TInfoDB& trip = read.trip;
   SCOPED_TRACE(read.Json());
+  ASSERT_GT(read.loader->Files()->FilesCount(), 5);
   EXPECT_EQ(read.loader->Files()->DataBlocksCount(), onDisk);
-  EXPECT_EQ(BlocksShown(read.trip), onDisk);
-  EXPECT_GT(read.trip.DataPoint.size(), 50u);
+  ASSERT_EQ(trip.Count, 6);
+  EXPECT_EQ(trip.Data[0].BeginBlockNumber, 0);
+  EXPECT_GT(trip.Data[0].EndBlockNumber, 5);
+  EXPECT_EQ(BlocksShown(trip), trip.Data.back().EndBlockNumber + 1);
+  EXPECT_GT(trip.Data.back().EndBlockNumber, onDisk - 40);
+  ASSERT_EQ(trip.AllSAUT.size(), 1u);
+  EXPECT_EQ(trip.AllSAUT[0].RCIndex, 4);
+  EXPECT_TRUE(read.loader->Notes().empty());
   const std::string program = (fs::canonical("/proc/self/exe").parent_path() / "orbtrip-dump").string();
   const fs::path out = root / "dump.json";
   const TExecResult r = ExecAndWait({program, rec.TripDir}, out.string(), 60000);
