@@ -511,17 +511,16 @@ std::uint32_t HeadOf(const std::uint8_t* p) {
 
 // Bytes past the frame, into ahead_ (those there already count), read
 // without waiting: at least Want of them, more when they are there. False
-// when fewer than Want are there. A stream the peer has ended counts as
-// having nothing more when nothing is wanted (the close is seen as such
-// afterwards, and the frame before it goes as it came).
+// when fewer than Want are there. A stream the peer has ended has nothing
+// more (the close is seen as such afterwards; a frame held goes first).
 bool THostThread::ReadAhead(std::size_t Want) {
-  constexpr std::size_t kChunk = 65536;
-  while (ahead_.size() < std::max<std::size_t>(Want, 4)) {
+  const std::size_t target = std::max<std::size_t>(Want, 4);
+  const std::size_t cap = std::max<std::size_t>(target, 65536);
+  while (ahead_.size() < target) {
     std::uint8_t more[4096];
-    const std::size_t room = std::min(sizeof more, kChunk - std::min(kChunk, ahead_.size()));
-    if (room == 0) break;
+    const std::size_t room = std::min(sizeof more, cap - ahead_.size());
     NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(more, room));
-    if (io.status == NetIo::WouldBlock || (io.status == NetIo::Closed && Want == 0)) break;
+    if (io.status == NetIo::WouldBlock || io.status == NetIo::Closed) break;
     if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
     lastReceived_ = NetClock::now();
     ahead_.insert(ahead_.end(), more, more + io.bytes);
@@ -596,9 +595,13 @@ bool THostThread::FrameReceived() {
     const bool confirm = seeking_ || (!haveFrameHead_ && skipped_ > 0);
     if (!ReadAhead(confirm ? 4 : 0)) return false;
     if (haveFrameHead_ && !seeking_) {
+      // A frame start's word inside the frame: cut short by the next frame
+      // (which began there), or a word of the frame's own. The bytes after
+      // it tell: the frame that began inside ends as many bytes after this
+      // one, where the one after it begins.
       const std::size_t inside = FrameStartInside(head);
-      if (inside > 0 && ahead_.empty()) {
-        // Cut short, or a word of the frame's own: the next bytes tell.
+      if (inside > 0 && ahead_.size() < inside + 4 && !(ahead_.size() >= 4 && NextFrameFollows(head)) &&
+          !ReadAhead(inside + 4)) {
         if (!holding_) {
           holding_ = true;
           holdSince_ = NetClock::now();
@@ -606,7 +609,7 @@ bool THostThread::FrameReceived() {
         return false;
       }
       holding_ = false;
-      if (inside > 0 && !NextFrameFollows(head)) {
+      if (inside > 0 && !NextFrameFollows(head) && std::memcmp(ahead_.data() + inside, &head, 4) == 0) {
         // The next frame begins inside this one: this one was cut short.
         seeking_ = true;
         std::memmove(bytes.data(), bytes.data() + inside, kHostFrameSize - inside);
