@@ -623,7 +623,11 @@ void TStreamORBBD::LoadEntry(int i) {
       fDMP->PutData(blk.DSP_Part, blk.SYN_Part, blk.GEO_Part);
       CollectMagnet();
       if (!fNewMarkerStyle && fTrip->Markers) {
-        const std::string m = MarkerText(blk);
+        std::string m = MarkerText(blk);
+        // A label with control characters (a NUL, a line break) is a damaged
+        // one: it is shown without them, and the load says so.
+        if (std::erase_if(m, [](char c) { return static_cast<unsigned char>(c) < 0x20; }) > 0)
+          Note(FormatPoint("метка блока %D содержит недопустимые символы, они отброшены", {k}));
         // A marker of the recording itself is shown, not written.
         if (!m.empty()) fTrip->Markers->AddMarker(DataBlockNumberToTime(k), m, false);
       }

@@ -109,6 +109,16 @@ void FillTripObjects(TInfoDB& Trip, const TBranchLine& Session);
 // folder) without its folder and extension.
 std::string StoredFileStem(const std::string& FileName);
 
+// The recording files of one capture follow each other without a gap in the
+// recording (files A < B of the set).
+bool SameCapture(const TORBFiles& Files, int A, int B);
+// The first file of the capture file Index belongs to.
+int FirstFileOfCapture(const TORBFiles& Files, int Index);
+// The file of Index's capture where the odometer count lies: Index, or one
+// before it that reached the count (a result names the file current when it
+// was saved, a later one when the link broke meanwhile).
+int FileOfCount(TORBFiles& Files, int Index, std::uint32_t Count);
+
 // The caption of the ALS-EN parameters for a line type (0..2, other:
 // "неизвестный тип").
 std::string ENHeaderCaption(std::int32_t TypeALS_EN);

@@ -236,6 +236,31 @@ void FillTripObjects(TInfoDB& Trip, const TBranchLine& Session) {
   BuildDistricts(Trip);
 }
 
+bool SameCapture(const TORBFiles& Files, int A, int B) {
+  const std::int64_t from = Files.FindBlockPlace(A + 1, 0) - 1;
+  const std::int64_t to = Files.FindBlockPlace(B, 0) - 1;
+  for (int k = 0; k < Files.DataBreaksCount(); ++k) {
+    const std::int64_t at = Files.GetDataBreak(k).BeginIndex;
+    if (at >= from && at <= to) return false;
+  }
+  return true;
+}
+
+int FirstFileOfCapture(const TORBFiles& Files, int Index) {
+  while (Index > 0 && SameCapture(Files, Index - 1, Index)) --Index;
+  return Index;
+}
+
+int FileOfCount(TORBFiles& Files, int Index, std::uint32_t Count) {
+  while (Index > 0 && SameCapture(Files, Index - 1, Index)) {
+    TORBFileStream& before = Files.GetFile(Index - 1);
+    const std::int64_t n = before.DataBlocksCount();
+    if (n == 0 || before.DataBlockSample(n - 1) < Count) break;
+    --Index;
+  }
+  return Index;
+}
+
 void TStreamORBBD::BuildEntries() {
   TBranchLine* branch = Branch();
   fTrip->ArrObj.clear();
@@ -254,7 +279,11 @@ void TStreamORBBD::BuildEntries() {
   auto item = [&](int r) -> const TBlockResultsParams& { return branch->GetBlockResult(r)->Params(); };
   auto filePath = [&](const std::string& name) { return JoinPath(fTrip->PathFile, FileNameOnly(name)); };
 
-  const std::int64_t s0 = std::max<std::int64_t>(fFiles->FindBlockIndex(filePath(item(0).RawFileName), 0), 0);
+  // The recording begins with the first file of the capture the first item
+  // names (the terminal names the file current when it saves a result, which
+  // is a later one when the link broke before).
+  const int f0 = fFiles->IndexOfName(filePath(item(0).RawFileName));
+  const std::int64_t s0 = f0 < 0 ? 0 : fFiles->FindBlockPlace(FirstFileOfCapture(*fFiles, f0), 0);
   std::int64_t c0 = 0;
   if (fFiles->DataBlocksCount() > 0 && s0 < fFiles->DataBlocksCount()) {
     fFiles->GetBlock(s0, *fBlock);
@@ -284,9 +313,10 @@ void TStreamORBBD::BuildEntries() {
       d.EndBlockNumber = static_cast<std::int32_t>(fFiles->DataBlocksCount() - 1);
       return;
     }
-    const std::string path = filePath(fileName);
+    const int named = fFiles->IndexOfName(filePath(fileName));
+    const auto count = static_cast<std::uint32_t>(std::max<std::int64_t>(e, 0));
     const std::int64_t found =
-        fFiles->IndexOfName(path) >= 0 ? fFiles->FindBlockBySample(path, static_cast<std::uint32_t>(std::max<std::int64_t>(e, 0))) : -1;
+        named >= 0 ? fFiles->FindBlockBySample(fFiles->GetFile(FileOfCount(*fFiles, named, count)).FileName(), count) : -1;
     if (found < 0) {
       d.EndBlockNumber = d.BeginBlockNumber - 1;
       // An item of a session without a file name names its place instead.
@@ -469,15 +499,14 @@ void TStreamORBBD::BuildEntries() {
 }
 
 std::uint32_t TStreamORBBD::GetFirstORBSample(const std::string& ORBFileName) {
-  for (int f = 0; f < fFiles->FilesCount(); ++f) {
-    TORBFileStream& file = fFiles->GetFile(f);
-    if (file.FileName() == ORBFileName && file.DataBlocksCount() > 0) {
-      TORBDataBlock blk;
-      file.GetDataBlock(0, blk);
-      return blk.DSP_Part.Imp_DP[0];
-    }
-  }
-  return 0;
+  // By the set's own look-up: a copy left out stands for the file kept.
+  const int f = fFiles->IndexOfName(ORBFileName);
+  if (f < 0) return 0;
+  TORBFileStream& file = fFiles->GetFile(f);
+  if (file.DataBlocksCount() == 0) return 0;
+  TORBDataBlock blk;
+  file.GetDataBlock(0, blk);
+  return blk.DSP_Part.Imp_DP[0];
 }
 
 }  // namespace orb::analysis

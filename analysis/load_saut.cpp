@@ -1,5 +1,6 @@
 // SAUT points of a loaded trip: read from the trip's SAUT files, bound to
 // their entries and placed on the route.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -120,11 +121,29 @@ void TStreamORBBD::LoadSAUTPoints() {
   std::vector<std::string> entryNames(static_cast<std::size_t>(fTrip->Count));
   for (std::size_t e = 0; e < entryNames.size(); ++e)
     entryNames[e] = Utf8Left(StoredFileStem(fTrip->ArrObj[e].RawFileName), 31);
+  // The recording files of the set as a point names them, and each entry's
+  // file: a point recorded in another file of the entry's capture (the link
+  // broke meanwhile) is the entry's all the same.
+  std::vector<std::string> fileNames;
+  for (int f = 0; fFiles && f < fFiles->FilesCount(); ++f)
+    fileNames.push_back(Utf8Left(StoredFileStem(fFiles->GetFile(f).FileName()), 31));
+  auto fileNamed = [&](const std::string& stem) {
+    const auto it = std::find(fileNames.begin(), fileNames.end(), stem);
+    return it == fileNames.end() ? -1 : static_cast<int>(it - fileNames.begin());
+  };
+  std::vector<int> entryFiles(entryNames.size());
+  for (std::size_t e = 0; e < entryNames.size(); ++e) entryFiles[e] = fileNamed(entryNames[e]);
+  auto oneCapture = [&](int a, int b) {
+    return a >= 0 && b >= 0 && (a == b || SameCapture(*fFiles, std::min(a, b), std::max(a, b)));
+  };
   for (int n = 0; n < finder.FileCount(); ++n) {
     const TSautFile& file = *finder.GetReader(n);
     TSAUT s = SAUTPointOfFile(file.Point, fMainSet.AltitudeParams.Koef);
     const std::string stored = file.Point.Header.FileName;
     const std::string storedStem = StoredFileStem(stored);
+    // Named with or without the extension.
+    int pointFile = fileNamed(Utf8Left(stored, 31));
+    if (pointFile < 0) pointFile = fileNamed(Utf8Left(storedStem, 31));
     for (int e = 0; e < fTrip->Count; ++e) {
       const TBlockResultsParams& a = fTrip->ArrObj[static_cast<std::size_t>(e)];
       const TData& d = fTrip->Data[static_cast<std::size_t>(e)];
@@ -135,7 +154,8 @@ void TStreamORBBD::LoadSAUTPoints() {
         const std::int64_t offset = ks > 0 ? RoundHalfEven(fWagon->OffsetKPI() / ks) : 0;
         const std::int64_t count = offset + static_cast<std::int64_t>(file.Point.Inf.ImpDP);
         const std::int64_t lo = e > 0 ? fTrip->ArrObj[static_cast<std::size_t>(e - 1)].RawFileBlockEndSample : 0;
-        match = (stored == name || storedStem == name) && lo <= count && count <= a.RawFileBlockEndSample;
+        match = (stored == name || storedStem == name || oneCapture(pointFile, entryFiles[static_cast<std::size_t>(e)])) &&
+                lo <= count && count <= a.RawFileBlockEndSample;
       }
       if (!match) continue;
       TData& dm = fTrip->Data[static_cast<std::size_t>(e)];

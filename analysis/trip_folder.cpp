@@ -10,6 +10,8 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "database/trip_files.h"
+#include "links/orb_file.h"
+#include "platform/format.h"
 
 namespace orb::analysis {
 
@@ -88,10 +90,24 @@ bool ResultsBeyondSession(const std::string& Folder, const std::string& Session)
   }
 }
 
+// An entry named as a session that is no regular file (a FIFO, a device, a
+// folder, a dangling link): the trip is refused as it is, never given a
+// session rebuilt in that entry's place.
+void RefuseSessionThatIsNoFile(const std::string& Folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != TTripFiles::kSessionExt) continue;
+    std::error_code st;
+    if (!fs::is_regular_file(it->path(), st))
+      throw EORBFileError(FormatPoint("файл сеанса %S не является обычным файлом", {it->path().string()}));
+  }
+}
+
 }  // namespace
 
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
+  RefuseSessionThatIsNoFile(Folder);
   std::string sn = TTripFiles::FindORBSN(Folder);
   if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
     try {

@@ -117,6 +117,7 @@ void TdtmdlORB::Init(TDataModuleDeps deps) {
     server_ = deps.Server;
     serverInjected_ = true;
   }
+  lockFolder_ = deps.LockFolder;
   if (kindKnown_) TakeLock();
   try {
     fReg_ = deps.RegistryFile.empty() ? std::make_unique<TRegistryStore>()
@@ -181,11 +182,11 @@ std::string TdtmdlORB::StartUpErrorMessage() const {
 void TdtmdlORB::TakeLock() {
   std::string name = GetDMMutexName(orbpro_);
   try {
-    if (TNamedLock::IsHeld(name)) {
+    if (TNamedLock::IsHeld(name, lockFolder_)) {
       mdlerrs_.Include(dmerrMutexAlreadyCreated);
       return;
     }
-    auto lock = std::make_unique<TNamedLock>(name);
+    auto lock = std::make_unique<TNamedLock>(name, lockFolder_);
     if (!lock->TryTake()) {
       mdlerrs_.Include(dmerrMutexAlreadyCreated);
       return;

@@ -124,6 +124,9 @@ struct TDataModuleDeps {
   std::shared_ptr<IDataModuleEnvironment> Environment;
   // The server control (default: from BDPath and the settings).
   std::shared_ptr<IServerControl> Server;
+  // Where the program's lock lies (default: the run folder of OrbRoot()); a
+  // program on another install root keeps its lock there.
+  std::filesystem::path LockFolder;
 };
 
 class TdtmdlORB {
@@ -590,6 +593,7 @@ class TdtmdlORB {
   TORBPro orbpro_ = TORBPro::orbproBDEditor;
   bool kindKnown_ = false;
   std::unique_ptr<TNamedLock> lock_;
+  std::filesystem::path lockFolder_;
   std::unique_ptr<TRegistryStore> fReg_;
   std::shared_ptr<IDataModuleEnvironment> env_;
   std::shared_ptr<IServerControl> server_;

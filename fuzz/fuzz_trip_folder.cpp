@@ -1,8 +1,10 @@
 // A trip folder through the loader, read only as a dump reads it: the first
 // byte picks the file the rest becomes (the session file, the copy of the
 // session kept with the results, a result file, the operator markers' table
-// or a SAUT point file), beside a short recording; the folder is opened and
-// loaded as the viewer does.
+// or a SAUT point file), or the recording itself (alone, with a copy beside
+// it, or in two files); the folder is opened and loaded as the viewer does.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "analysis/load_from_orbbd.h"
@@ -26,8 +28,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   fs::remove_all(trip, ec);
   fs::create_directories(trip / "ORBResults");
-  const std::string name = kNames[data[0] % (sizeof kNames / sizeof *kNames)];
-  orb::fuzz::InputFile(data + 1, size - 1, "trip/" + name);
+  // Selectors past the names: recordings. 5: the recording; 6: the
+  // recording and a copy of it beside it under a name that sorts first; 7:
+  // a recording of two files, the first one's length in the input's first
+  // four bytes (little-endian).
+  constexpr std::size_t kNamed = sizeof kNames / sizeof *kNames;
+  const std::size_t selector = data[0] % (kNamed + 3);
+  if (selector < kNamed) {
+    orb::fuzz::InputFile(data + 1, size - 1, "trip/" + std::string(kNames[selector]));
+  } else if (selector == kNamed) {
+    orb::fuzz::InputFile(data + 1, size - 1, "trip/trip.orb");
+  } else if (selector == kNamed + 1) {
+    orb::fuzz::InputFile(data + 1, size - 1, "trip/trip.orb");
+    orb::fuzz::InputFile(data + 1, size - 1, "trip/trip - копия.orb");
+  } else {
+    std::uint32_t first = 0;
+    if (size >= 5) std::memcpy(&first, data + 1, 4);
+    const std::size_t rest = size >= 5 ? size - 5 : 0;
+    const std::size_t n = std::min<std::size_t>(first, rest);
+    const std::uint8_t* files = data + std::min<std::size_t>(size, 5);
+    orb::fuzz::InputFile(files, n, "trip/trip.orb");
+    orb::fuzz::InputFile(files + n, rest - n, "trip/trip(1).orb");
+  }
   return orb::fuzz::Run([&] {
     orb::analysis::TInfoDB info;
     orb::analysis::OpenTripFolder(info, trip.string(), true);

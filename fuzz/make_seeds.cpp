@@ -247,6 +247,78 @@ void TripFolderSeeds() {
   Put("trip_folder", "saut_point", FileBytes(gRoot / "saut_file" / "point"), 4);
 }
 
+// A recording file of a trip: a settings block and Blocks data blocks whose
+// path counts run on from First; Label goes into the second block.
+Bytes TripRecording(const fs::path& work, const std::string& name, orb::TDateTime start, std::uint32_t first,
+                    int blocks, const std::string& label = {}) {
+  using namespace orb;
+  const fs::path file = work / name;
+  {
+    TORBHeaderBlock header{};
+    TORBExtraHeaderBlock extra{};
+    TORBFileStream f(file.string(), header, extra, start);
+    auto set = std::make_unique<TORBSetBlock>();
+    f.AddSetBlock(*set);
+    auto block = std::make_unique<TORBDataBlock>();
+    for (int k = 0; k < blocks; ++k) {
+      std::memset(block.get(), 0, sizeof *block);
+      std::memcpy(&block->Signature, "BDAT", 4);
+      for (int i = 0; i < kSubSamples; ++i)
+        block->DSP_Part.Imp_DP[i] = first + static_cast<std::uint32_t>(250 * k + 10 * i);
+      block->SYN_Part.Speed = 17986;
+      if (k == 1 && !label.empty()) {
+        block->Marker[0] = static_cast<std::uint8_t>(label.size());
+        std::memcpy(block->Marker + 1, label.data(), label.size());
+      }
+      f.AddDataBlock(*block);
+    }
+  }
+  return FileBytes(file);
+}
+
+// The recordings of the trip folder's harness: one with a NUL in an
+// operator label, one with a copy beside it, one in two files.
+void TripRecordingSeeds(const fs::path& work) {
+  const orb::TDateTime start = 45672.5;
+  Put("trip_folder", "recording_nul_label", TripRecording(work, "trip.orb", start, 1000, 4, std::string("1\0" "2", 3)), 5);
+  Put("trip_folder", "recording_with_copy", TripRecording(work, "trip.orb", start, 1000, 4), 6);
+  Bytes two = TripRecording(work, "trip.orb", start, 1000, 3);
+  const Bytes second = TripRecording(work, "trip(1).orb", start + 20.0 / 86400, 1750, 3);
+  const auto length = static_cast<std::uint32_t>(two.size());
+  Bytes input(4);
+  std::memcpy(input.data(), &length, 4);
+  input.insert(input.end(), two.begin(), two.end());
+  input.insert(input.end(), second.begin(), second.end());
+  Put("trip_folder", "recording_in_two_files", input, 7);
+}
+
+// The stream of the measuring computer: junk before the first frame, and a
+// frame cut short by the next one.
+void HostStreamSeeds() {
+  using namespace orb;
+  auto frame = [](std::uint32_t k) {
+    auto f = std::make_unique<t_host2term>();
+    std::memset(f.get(), 0, sizeof *f);
+    f->dsp_data.version = 0x00010001;
+    for (int i = 0; i < kSubSamples; ++i) f->dsp_data.dsp_save.Imp_DP[i] = 1000 + 250 * k + 10 * static_cast<std::uint32_t>(i);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(f.get());
+    return Bytes(p, p + sizeof *f);
+  };
+  Bytes junk(700);
+  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::uint32_t k = 0; k < 2; ++k) {
+    const Bytes f = frame(k);
+    junk.insert(junk.end(), f.begin(), f.end());
+  }
+  Put("host_stream", "junk_at_start", junk);
+  Bytes cut;
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    const Bytes f = frame(k);
+    cut.insert(cut.end(), f.begin(), k == 1 ? f.begin() + 100000 : f.end());
+  }
+  Put("host_stream", "cut_frame", cut);
+}
+
 void TextSeeds() {
   auto put = [](const std::string& harness, const std::string& name, const std::string& text, int selector = -1) {
     Put(harness, name, Bytes(text.begin(), text.end()), selector);
@@ -342,7 +414,9 @@ int main(int argc, char** argv) {
   TableSeeds(work);
   QuerySeeds();
   HostFrameSeed();
+  HostStreamSeeds();
   TripFolderSeeds();
+  TripRecordingSeeds(work);
   TextSeeds();
   CalibrationSeed(work);
   ProtocolFormSeed(work);

@@ -18,6 +18,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -344,6 +345,7 @@ class TORBFiles {
   std::unique_ptr<TCounter> fFlushCounter;
   std::string fORBDir;
   std::vector<std::string> fNotes;
+  std::map<std::string, std::string> fCopyNames;  // a copy left out → the file kept in its place
 };
 
 }  // namespace orb

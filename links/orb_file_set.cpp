@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 
 #include "links/orb_file.h"
+#include "platform/cp1251.h"
+#include "platform/file_operations.h"
 #include "platform/format.h"
 
 namespace orb {
@@ -52,11 +55,31 @@ bool SameRecording(TORBFileStream& A, TORBFileStream& B) {
   return std::equal(std::begin(a.DSP_Part.Imp_DP), std::end(a.DSP_Part.Imp_DP), std::begin(b.DSP_Part.Imp_DP));
 }
 
+// The file still carries the name it was recorded under (its header keeps
+// that name's first 31 characters); a copy made beside it under another name
+// does not.
+bool NamedAsRecorded(const TORBFileStream& F) {
+  TORBHeaderBlock h;
+  h.SetFileNameText(Utf8Left(ExtractFileName(F.FileName()), 31));
+  return h.FileName == F.Header().FileName;
+}
+
+// Which of two files of one recording stays: the one with more data blocks
+// (a copy cut short loses), else the one that carries the name it was
+// recorded under, else the one placed first. Never a name's sort order: a
+// copy named "… - копия.orb" or "… (2).orb" sorts before its original.
+bool Keeps(const TORBFileStream& Candidate, const TORBFileStream& Kept) {
+  if (Candidate.DataBlocksCount() != Kept.DataBlocksCount())
+    return Candidate.DataBlocksCount() > Kept.DataBlocksCount();
+  return NamedAsRecorded(Candidate) && !NamedAsRecorded(Kept);
+}
+
 // The blocks of a recording are read once: a second copy of a file is left
-// out (the longer of the two stays), with a note. The files are in time
-// order; Current is moved off a file left out.
+// out, with a note naming both; the name of the file left out stands for the
+// one kept (a session names the file its results were recorded in). The
+// files are in time order; Current is moved off a file left out.
 void DropSecondCopies(std::vector<std::unique_ptr<TORBFileStream>>& Files, std::vector<std::string>& Notes,
-                      TORBFileStream*& Current) {
+                      std::map<std::string, std::string>& Aliases, TORBFileStream*& Current) {
   for (std::size_t i = 1; i < Files.size();) {
     std::size_t k = 0;
     while (k < i && !SameRecording(*Files[k], *Files[i])) ++k;
@@ -64,8 +87,12 @@ void DropSecondCopies(std::vector<std::unique_ptr<TORBFileStream>>& Files, std::
       ++i;
       continue;
     }
-    if (Files[i]->DataBlocksCount() > Files[k]->DataBlocksCount()) std::swap(Files[k], Files[i]);
+    if (Keeps(*Files[i], *Files[k])) std::swap(Files[k], Files[i]);
     Notes.push_back(FormatPoint("файл %S пропущен: копия записи %S", {Files[i]->FileName(), Files[k]->FileName()}));
+    for (auto& [alias, kept] : Aliases)
+      if (kept == Files[i]->FileName()) kept = Files[k]->FileName();
+    Aliases[Files[i]->FileName()] = Files[k]->FileName();
+    Aliases.erase(Files[k]->FileName());
     if (Current == Files[i].get()) Current = nullptr;
     Files.erase(Files.begin() + static_cast<std::ptrdiff_t>(i));
     if (!Current && !Files.empty()) Current = Files.back().get();
@@ -117,7 +144,7 @@ void TORBFiles::OpenDirectory() {
     PlaceFile(std::move(file));
   }
   if (firstError && fFileList.empty()) std::rethrow_exception(firstError);
-  DropSecondCopies(fFileList, fNotes, fNewFile);
+  DropSecondCopies(fFileList, fNotes, fCopyNames, fNewFile);
   DetectBreaks();
 }
 
@@ -251,7 +278,9 @@ int TORBFiles::IndexOfName(const std::string& FileName) const {
   for (std::size_t i = 0; i < fFileList.size(); ++i) {
     if (fFileList[i]->FileName() == FileName) return static_cast<int>(i);
   }
-  return -1;
+  // A copy left out is found as the file kept in its place.
+  const auto copy = fCopyNames.find(FileName);
+  return copy == fCopyNames.end() ? -1 : IndexOfName(copy->second);
 }
 
 std::int64_t TORBFiles::FindBlockBySample(const std::string& FileName, std::uint32_t Sample) {

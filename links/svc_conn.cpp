@@ -12,6 +12,9 @@ namespace {
 constexpr int kAcceptWaitMs = 250;
 constexpr int kClientWaitMs = 250;
 constexpr auto kAnswerTime = 5s;
+// While another client waits, the most a client may stay silent or leave
+// its answer untaken.
+constexpr std::chrono::milliseconds kGiveWay{1000};
 
 std::span<std::uint8_t> FrameBytes(TRawFrame& f) { return {reinterpret_cast<std::uint8_t*>(&f), sizeof(f)}; }
 }  // namespace
@@ -104,8 +107,8 @@ void TServSysThread::Execute() {
       }
       ++served_;
       const std::string who = client->Peer.AddressText();
-      if (!ServeClient(std::move(client->Fd)))
-        Notice("клиент " + who + " отключён: кадр не пришёл целиком за " + std::to_string(frameTime_.count()) + " мс");
+      const std::string dropped = ServeClient(std::move(client->Fd));
+      if (!dropped.empty()) Notice("клиент " + who + " отключён: " + dropped);
     }
   } catch (const EDispatcherStopped&) {
     // the main thread takes no more queries
@@ -121,34 +124,47 @@ bool TServSysThread::ClientWaiting() const { return (WaitFd(listener_.Get(), kNe
 
 // One client: frames are assembled from whatever pieces arrive; each whole
 // frame is answered before the next is read. A frame not whole by its
-// deadline drops the client when it is under way or another client waits.
-bool TServSysThread::ServeClient(UniqueFd client) {
+// deadline drops the client when it is under way or another client waits;
+// while another client waits, a client silent for kGiveWay (in the middle
+// of a frame or between frames) or one that takes no answer within it gives
+// way at once. The reason a client was dropped; empty when it left.
+std::string TServSysThread::ServeClient(UniqueFd client) {
   std::size_t have = 0;
   auto deadline = NetClock::now() + frameTime_;
+  auto lastHeard = NetClock::now();
+  const auto giveWay = std::min<std::chrono::milliseconds>(kGiveWay, frameTime_);
+  const std::string late = "кадр не пришёл целиком за " + std::to_string(frameTime_.count()) + " мс";
   for (;;) {
     const auto now = NetClock::now();
+    if (now - lastHeard >= giveWay && ClientWaiting())
+      return "молчит " + std::to_string(giveWay.count()) + " мс, а подключения ждёт другой клиент";
     if (now >= deadline) {
-      if (have > 0 || ClientWaiting()) return false;
+      if (have > 0 || ClientWaiting()) return late;
       deadline = now + frameTime_;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     unsigned ev = WaitFd(client.Get(), kNetReadable, static_cast<int>(std::min<long long>(left, kClientWaitMs)), &stop_);
-    if (ev & kNetStopped) return true;
+    if (ev & kNetStopped) return {};
     if (ev == 0) continue;
     auto bytes = FrameBytes(frame_);
     NetIo io = RecvSome(client.Get(), bytes.subspan(have));
     if (io.status == NetIo::WouldBlock) continue;
-    if (io.status != NetIo::Done) return true;  // the client left or reset its connection
+    if (io.status != NetIo::Done) return {};  // the client left or reset its connection
+    lastHeard = NetClock::now();
     have += io.bytes;
     if (have < sizeof(TRawFrame)) continue;
     have = 0;
     DoQuery(frame_);
     try {
-      if (!SendAll(client.Get(), FrameBytes(frame_), NetClock::now() + kAnswerTime, &stop_)) return true;
+      // A client that does not take its answer in time is stalled.
+      if (!SendAll(client.Get(), FrameBytes(frame_), NetClock::now() + std::min<NetClock::duration>(kAnswerTime, giveWay),
+                   &stop_))
+        return stop_.Raised() ? std::string() : "не принимает ответ";
     } catch (const ENetError&) {
-      return true;  // the client cannot take its answer: it goes
+      return {};  // the client cannot take its answer: it goes
     }
-    deadline = NetClock::now() + frameTime_;
+    lastHeard = NetClock::now();
+    deadline = lastHeard + frameTime_;
   }
 }
 

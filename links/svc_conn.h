@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,8 +124,9 @@ class TServSysThread {
 
  private:
   void Execute();
-  // False when the client was dropped for a frame not whole in time.
-  bool ServeClient(UniqueFd client);
+  // Why the client was dropped (a frame not whole in time, silent while
+  // another waits); empty when it left or the server stops.
+  std::string ServeClient(UniqueFd client);
   bool ClientWaiting() const;
   bool Allowed(const IPv4Endpoint& peer) const;
   void Notice(const std::string& message);
@@ -222,6 +224,11 @@ class IServSysHost {
   virtual TServSysModes Modes() const = 0;
   // The journal: the query line, and failures.
   virtual void ServSysCommandInProtocol(std::uint32_t Query) = 0;
+  // One query that came Times times in a row (the first included).
+  virtual void ServSysRepeatsInProtocol(std::uint32_t Query, std::uint64_t Times) {
+    (void)Query;
+    (void)Times;
+  }
   virtual void ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, const std::string& ExcStr1,
                                 const std::string& ExcStr2) = 0;
   // The live coefficients.
@@ -246,10 +253,23 @@ class IServSysHost {
   virtual TServSysTRC LatestTRC(int Carrier) = 0;
   virtual TServSysSAUT LatestSAUT() = 0;
   virtual TServSysBlockInfo BlockInfo() = 0;
+
+  // The query handler's own: the query journalled last and how often it has
+  // come in a row since.
+  std::uint32_t RepeatedQuery = 0;
+  std::uint64_t RepeatedTimes = 0;
+  std::optional<std::string> RepeatedFailure;  // the failure journalled last in the run
 };
 
+// A calibration coefficient the terminal takes: at least 1e-8, and small
+// enough that its product with the largest count stays a Single.
+bool CalibrationInRange(double K);
+
 // The query handler: checks the frame, runs its query and writes the answer
-// into the frame.
+// into the frame. A query that comes again and again (a service system that
+// polls) is journalled once, and its failure once as long as it fails alike;
+// its repeats are counted, and the count is journalled at 10, 100, 1000 …
+// and when another query comes.
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame);
 
 }  // namespace orb

@@ -3,6 +3,7 @@
 // frame goes back as it came.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "links/svc_conn.h"
 #include "platform/binary.h"
@@ -98,29 +99,40 @@ std::int32_t QuerySetCalibr(IServSysHost& host, Answer& a) {
     if (!std::isfinite(a.ArgF64(off))) throw EQueryFailed("от СО получен недопустимый калибровочный коэффициент!");
   }
   TServSysCalibration& k = host.Calibration();
-  auto take = [&](double& coefficient, std::size_t off, int index) {
-    double received = a.ArgF64(off);
-    if (std::fabs(coefficient - received) > 1e-9) {
-      coefficient = received;
-      host.NewCalibration(index, received);
-    }
+  // The coefficients of the selected measurements that the frame changes,
+  // each within the calibration's range, before any of them is taken.
+  struct Change {
+    double* Coefficient;
+    double Value;
+    int Index;
   };
-  if (m.ALSN) {
-    for (int i = 0; i < 3; ++i) take(k.KoefALSN[c][i], 12 + 8 * i, i);
-    host.CalibrationApplied(ssmALSN);
-  }
-  if (m.ALS_EN) {
-    take(k.KoefALS_EN[c], 36, 3);
-    host.CalibrationApplied(ssmALS_EN);
-  }
-  if (m.TRC) {
-    for (int i = 0; i < 8; ++i) take(k.Koef_TRC[c][i], 44 + 8 * i, 4 + i);
-    host.CalibrationApplied(ssmTRC);
-  }
-  if (m.SAUT) {
-    for (int i = 0; i < 5; ++i) take(k.Koef_SAUT[c][i], 108 + 8 * i, 12 + i);
-    host.CalibrationApplied(ssmSAUT);
-  }
+  std::vector<Change> changes;
+  auto look = [&](double& coefficient, std::size_t off, int index) {
+    const double received = a.ArgF64(off);
+    if (std::fabs(coefficient - received) <= 1e-9) return;
+    if (!CalibrationInRange(received))
+      throw EQueryFailed("от СО получен калибровочный коэффициент вне допуска!");
+    changes.push_back({&coefficient, received, index});
+  };
+  if (m.ALSN)
+    for (int i = 0; i < 3; ++i) look(k.KoefALSN[c][i], 12 + 8 * i, i);
+  if (m.ALS_EN) look(k.KoefALS_EN[c], 36, 3);
+  if (m.TRC)
+    for (int i = 0; i < 8; ++i) look(k.Koef_TRC[c][i], 44 + 8 * i, 4 + i);
+  if (m.SAUT)
+    for (int i = 0; i < 5; ++i) look(k.Koef_SAUT[c][i], 108 + 8 * i, 12 + i);
+  auto apply = [&](int from, int to, TServSysMeasurement measurement) {
+    for (const Change& ch : changes) {
+      if (ch.Index < from || ch.Index > to) continue;
+      *ch.Coefficient = ch.Value;
+      host.NewCalibration(ch.Index, ch.Value);
+    }
+    host.CalibrationApplied(measurement);
+  };
+  if (m.ALSN) apply(0, 2, ssmALSN);
+  if (m.ALS_EN) apply(3, 3, ssmALS_EN);
+  if (m.TRC) apply(4, 11, ssmTRC);
+  if (m.SAUT) apply(12, 16, ssmSAUT);
   host.CopySettingsToTrip();
   return kSSDone;
 }
@@ -194,6 +206,15 @@ std::int32_t QueryGetORBType(IServSysHost& host, Answer& a) {
 
 }  // namespace
 
+namespace {
+bool PowerOfTen(std::uint64_t n) {
+  while (n >= 10 && n % 10 == 0) n /= 10;
+  return n == 1;
+}
+}  // namespace
+
+bool CalibrationInRange(double K) { return K >= 1e-8 && K * 2147483647.0 < 3.4e38; }
+
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
   if (IoFrame.Signature != kServSysSignature) {
     IoFrame.Result = kSSFailed;
@@ -203,7 +224,16 @@ void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
     IoFrame.Result = kSSNoCapture;
     return;
   }
-  Host.ServSysCommandInProtocol(IoFrame.Query);
+  if (Host.RepeatedTimes > 0 && Host.RepeatedQuery == IoFrame.Query) {
+    if (PowerOfTen(++Host.RepeatedTimes)) Host.ServSysRepeatsInProtocol(IoFrame.Query, Host.RepeatedTimes);
+  } else {
+    if (Host.RepeatedTimes > 1 && !PowerOfTen(Host.RepeatedTimes))
+      Host.ServSysRepeatsInProtocol(Host.RepeatedQuery, Host.RepeatedTimes);
+    Host.ServSysCommandInProtocol(IoFrame.Query);
+    Host.RepeatedQuery = IoFrame.Query;
+    Host.RepeatedTimes = 1;
+    Host.RepeatedFailure.reset();
+  }
   Answer a(IoFrame);
   std::string failure;
   try {
@@ -224,7 +254,8 @@ void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
     IoFrame.Result = kSSFailed;
     failure = e.what();
   }
-  if (IoFrame.Result == kSSFailed) {
+  if (IoFrame.Result == kSSFailed && Host.RepeatedFailure != failure) {
+    Host.RepeatedFailure = failure;
     Host.ExceptToProtocol(pesSS, petException, Format(" (команды СО %S) ", {ServSysCommandName(IoFrame.Query)}),
                           failure);
   }

@@ -25,12 +25,12 @@ bool TryReadFile(const std::filesystem::path& fileName, std::string& out, std::s
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return false;
-    throw Exception("Cannot open file \"" + fileName.string() + "\": " + SysError(errno));
+    throw Exception("Не удалось открыть файл \"" + fileName.string() + "\": " + SysError(errno));
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw Exception("Cannot read file \"" + fileName.string() + "\": not a regular file");
+    throw Exception("Не удалось прочитать файл \"" + fileName.string() + "\": это не обычный файл");
   }
   out.clear();
   char buf[65536];
@@ -40,12 +40,12 @@ bool TryReadFile(const std::filesystem::path& fileName, std::string& out, std::s
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      throw Exception("Cannot read file \"" + fileName.string() + "\": " + SysError(err));
+      throw Exception("Не удалось прочитать файл \"" + fileName.string() + "\": " + SysError(err));
     }
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > maxSize) {
       ::close(fd);
-      throw Exception("Cannot read file \"" + fileName.string() + "\": the file is too large");
+      throw Exception("Не удалось прочитать файл \"" + fileName.string() + "\": файл слишком велик");
     }
     out.append(buf, static_cast<std::size_t>(n));
   }
@@ -103,7 +103,7 @@ std::string OneLine(std::string_view value) {
 std::string ReadWholeFile(const std::filesystem::path& fileName) {
   std::string out;
   if (!TryReadFile(fileName, out, static_cast<std::size_t>(-1)))
-    throw Exception("Cannot open file \"" + fileName.string() + "\": " + SysError(ENOENT));
+    throw Exception("Не удалось открыть файл \"" + fileName.string() + "\": " + SysError(ENOENT));
   return out;
 }
 
@@ -118,11 +118,11 @@ void WriteFileAtomically(const std::filesystem::path& fileName, std::string_view
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) throw Exception("Cannot write file \"" + fileName.string() + "\": " + SysError(errno));
+  if (fd < 0) throw Exception("Не удалось записать файл \"" + fileName.string() + "\": " + SysError(errno));
   auto fail = [&](int err) {
     ::close(fd);
     ::unlink(tmpl.c_str());
-    throw Exception("Cannot write file \"" + fileName.string() + "\": " + SysError(err));
+    throw Exception("Не удалось записать файл \"" + fileName.string() + "\": " + SysError(err));
   };
   struct stat st {};
   mode_t mode = (::stat(target.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~ProcessUmask());
@@ -140,12 +140,12 @@ void WriteFileAtomically(const std::filesystem::path& fileName, std::string_view
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    throw Exception("Cannot write file \"" + fileName.string() + "\": " + SysError(err));
+    throw Exception("Не удалось записать файл \"" + fileName.string() + "\": " + SysError(err));
   }
   if (::rename(tmpl.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    throw Exception("Cannot write file \"" + fileName.string() + "\": " + SysError(err));
+    throw Exception("Не удалось записать файл \"" + fileName.string() + "\": " + SysError(err));
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -40,28 +40,31 @@ bool TNamedLock::IsValidName(std::string_view name) {
   return true;
 }
 
-std::filesystem::path TNamedLock::LockFilePath(std::string_view name) {
+std::filesystem::path TNamedLock::LockFilePath(std::string_view name, const std::filesystem::path& folder) {
   CheckName(name);
-  return OrbRoot() / "run" / (std::string(name) + ".lock");
+  return (folder.empty() ? OrbRoot() / "run" : folder) / (std::string(name) + ".lock");
 }
 
-TNamedLock::TNamedLock(std::string name) : name_(std::move(name)) { CheckName(name_); }
+TNamedLock::TNamedLock(std::string name, std::filesystem::path folder)
+    : name_(std::move(name)), folder_(std::move(folder)) {
+  CheckName(name_);
+}
 
 TNamedLock::~TNamedLock() { Release(); }
 
 bool TNamedLock::TryTake() {
   if (fd_ >= 0) return true;
-  auto path = LockFilePath(name_);
+  auto path = LockFilePath(name_, folder_);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) throw Exception("Cannot open the lock file \"" + path.string() + "\": " + std::strerror(errno));
+  if (fd < 0) throw Exception("Не удалось открыть файл блокировки \"" + path.string() + "\": " + std::strerror(errno));
   struct flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
     int err = errno;
     ::close(fd);
     if (err == EAGAIN || err == EACCES) return false;
-    throw Exception("Cannot lock \"" + path.string() + "\": " + std::strerror(err));
+    throw Exception("Не удалось заблокировать файл \"" + path.string() + "\": " + std::strerror(err));
   }
   fd_ = fd;
   return true;
@@ -73,8 +76,8 @@ void TNamedLock::Release() {
   fd_ = -1;
 }
 
-bool TNamedLock::IsHeld(std::string_view name) {
-  auto path = LockFilePath(name);
+bool TNamedLock::IsHeld(std::string_view name, const std::filesystem::path& folder) {
+  auto path = LockFilePath(name, folder);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;  // no lock file: never taken on this machine
   struct flock fl = WholeFile(F_WRLCK);

@@ -1,5 +1,6 @@
-// Named locks between processes of one machine: lock files in OrbRoot()/run,
-// one per name, locked with open-file-description locks. A lock is taken
+// Named locks between processes of one machine: lock files in OrbRoot()/run
+// (or in the folder given, the run folder of another install root), one per
+// name, locked with open-file-description locks. A lock is taken
 // without waiting, released by Release, by the object's destruction, or by the
 // system when the holding process ends in any way. Whether a name is held can
 // be asked without taking the lock, so asking never disturbs a program that
@@ -20,8 +21,9 @@ namespace orb {
 
 class TNamedLock {
  public:
-  // Raises Exception for a name that is not valid (see IsValidName).
-  explicit TNamedLock(std::string name);
+  // Raises Exception for a name that is not valid (see IsValidName). Folder:
+  // where the lock file lies; empty: OrbRoot()/run.
+  explicit TNamedLock(std::string name, std::filesystem::path folder = {});
   ~TNamedLock();
   TNamedLock(const TNamedLock&) = delete;
   TNamedLock& operator=(const TNamedLock&) = delete;
@@ -38,17 +40,18 @@ class TNamedLock {
 
   // True when anybody (this process included) holds the named lock. Takes
   // nothing and creates nothing.
-  static bool IsHeld(std::string_view name);
+  static bool IsHeld(std::string_view name, const std::filesystem::path& folder = {});
 
   // Letters, digits, and the characters - _ . + (no path separators, no
   // "..", not starting with '.'), at most 100 bytes; non-ASCII letters are
   // allowed.
   static bool IsValidName(std::string_view name);
-  // OrbRoot()/run/<name>.lock
-  static std::filesystem::path LockFilePath(std::string_view name);
+  // <folder>/<name>.lock, OrbRoot()/run/<name>.lock without a folder
+  static std::filesystem::path LockFilePath(std::string_view name, const std::filesystem::path& folder = {});
 
  private:
   std::string name_;
+  std::filesystem::path folder_;
   int fd_ = -1;
 };
 

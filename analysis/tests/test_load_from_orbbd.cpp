@@ -2,6 +2,7 @@
 // records hold after a load, the fault search run again, cancel, and
 // damaged or empty trip folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -347,6 +348,32 @@ void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder) {
   Copy.ChangeEmptyRouteOrdins(0, 1);
   TTripFiles::CheckResultsDir(Folder);
   Copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
+}
+
+// A FIFO (or a folder) named as the session: the trip is refused with the
+// entry's name, the entry stays as it was, and nothing is made in its place.
+TEST(TripLoader, ASessionThatIsNoRegularFileIsRefusedNeverReplaced) {
+  testing::TempDir dir{"orb-trip"};
+  const std::string folder = dir.Str("trip");
+  testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(10));
+  RegisterRailObjectClasses();
+  TBranchLine copy(nullptr);
+  SaveSessionCopy(copy, folder);
+  const fs::path fifo = fs::path(folder) / "0,000 - 1,000.orbsn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (bool readOnly : {false, true}) {
+    TInfoDB trip;
+    try {
+      OpenTripFolder(trip, folder, readOnly);
+      ADD_FAILURE() << "a FIFO was taken as the session";
+    } catch (const EORBFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(fifo.string()), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".orbsn"); }), 1);
 }
 
 TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {

@@ -304,6 +304,40 @@ TEST_F(HostLink, StrayBytesBetweenFramesAreSkippedAndTheFramesAfterThemComeWhole
   EXPECT_FALSE(main.SawState(stConnBreak));
 }
 
+// Junk at a connection's start (here 1000 bytes, and one byte of a frame
+// start among them), and a frame cut short by the next one: the frame start
+// is found at the start as it is inside the stream, the cut frame is
+// refused, every whole frame comes, the journal hears once of each, and the
+// link stays up.
+TEST_F(HostLink, JunkAtTheStartAndACutFrameAreRefusedAndEveryWholeFrameComes) {
+  std::vector<std::string> journal;
+  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
+                             const std::string& what) { journal.push_back(where + ": " + what); };
+  constexpr int kFrames = 8;
+  main.Attach(link, kFrames);
+  link.Start();
+  ASSERT_TRUE(host.Accept());
+  std::vector<std::uint8_t> junk(1000);
+  std::mt19937 random(5);
+  for (auto& b : junk) b = static_cast<std::uint8_t>(random());
+  junk[500] = 0x03;  // the first byte of the version word
+  std::thread sender([&] {
+    ASSERT_TRUE(host.Send(junk));
+    for (int k = 0; k < kFrames; ++k) {
+      const std::vector<std::uint8_t> frame = MakeFrameBytes(static_cast<std::uint32_t>(k));
+      ASSERT_TRUE(host.Send(k == 4 ? std::span(frame).first(100000) : std::span(frame)));
+    }
+  });
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= static_cast<std::size_t>(kFrames - 1); }, 30s));
+  sender.join();
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 3, 5, 6, 7}));
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_NE(journal[0].find("пропущено 1000 байт"), std::string::npos) << journal[0];
+  EXPECT_NE(journal[1].find("пропущено 100000 байт"), std::string::npos) << journal[1];
+  EXPECT_TRUE(link.Connected());
+  EXPECT_FALSE(main.SawState(stConnBreak));
+}
+
 // A stream that has lost its frames for good (no frame start within two
 // frames) is broken and made again; the new connection starts clean.
 TEST_F(HostLink, AStreamWithoutFrameStartsIsBrokenAndMadeAgain) {

@@ -51,6 +51,10 @@ class FakeTerminal : public IServSysHost {
   bool Capturing() const override { return capturing; }
   TServSysModes Modes() const override { return modes; }
   void ServSysCommandInProtocol(std::uint32_t Query) override { journalled.push_back(Query); }
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> repeats;
+  void ServSysRepeatsInProtocol(std::uint32_t Query, std::uint64_t Times) override {
+    repeats.emplace_back(Query, Times);
+  }
   void ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, const std::string& ExcStr1,
                         const std::string& ExcStr2) override {
     EXPECT_EQ(PES, pesSS);
@@ -201,6 +205,58 @@ TEST(ServSysQuery, CalibrationOfTheWorkingChannelIsReadAndSet) {
   EXPECT_EQ(t.calibration.KoefALSN[1][1], 1.002);
   EXPECT_EQ(t.announced.size(), 1u);
   EXPECT_EQ(t.copies, 1);
+}
+
+// A coefficient outside the calibration's range (a finite 1e308, a zero)
+// is refused before anything changes; one inside it is taken.
+TEST(ServSysQuery, CalibrationValuesOutsideTheRangeAreRefused) {
+  FakeTerminal t;
+  TRawFrame get = Query(QC_GET_CALIBR);
+  OnServSysQuery(t, get);
+  TRawFrame set = get;
+  set.Query = QC_SET_CALIBR;
+  auto bytes = std::span(reinterpret_cast<std::uint8_t*>(&set), sizeof(set));
+  PutLE<double>(bytes, 12, 7.0);  // a good ALSN value beside the bad one
+  for (double bad : {1e308, 2e29, 0.0, 1e-9, -3.0}) {
+    SCOPED_TRACE(bad);
+    PutLE<double>(bytes, 44, bad);
+    OnServSysQuery(t, set);
+    EXPECT_EQ(set.Result, kSSFailed);
+    EXPECT_EQ(t.calibration.Koef_TRC[0][0], 10.0);
+    EXPECT_EQ(t.calibration.KoefALSN[0][0], 0.001);
+    EXPECT_TRUE(t.announced.empty());
+    EXPECT_EQ(t.copies, 0);
+  }
+  EXPECT_EQ(t.failures.back().second, "от СО получен калибровочный коэффициент вне допуска!");
+  PutLE<double>(bytes, 44, 1e20);
+  OnServSysQuery(t, set);
+  EXPECT_EQ(set.Result, kSSDone);
+  EXPECT_EQ(t.calibration.Koef_TRC[0][0], 1e20);
+  EXPECT_EQ(t.calibration.KoefALSN[0][0], 7.0);
+}
+
+// A service system that polls: 2000 queries in a row are journalled once,
+// their count at 10, 100 and 1000 and when another query comes; a failing
+// query repeated is journalled with its failure once.
+TEST(ServSysQuery, RepeatedQueriesAreJournalledOnceWithTheirCount) {
+  FakeTerminal t;
+  for (int i = 0; i < 2000; ++i) {
+    TRawFrame f = Query(QC_GET_ALSN);
+    OnServSysQuery(t, f);
+    ASSERT_EQ(f.Result, kSSDone);
+  }
+  TRawFrame other = Query(QC_PING);
+  OnServSysQuery(t, other);
+  EXPECT_EQ(t.journalled, (std::vector<std::uint32_t>{QC_GET_ALSN, QC_PING}));
+  using R = std::pair<std::uint32_t, std::uint64_t>;
+  EXPECT_EQ(t.repeats, (std::vector<R>{{QC_GET_ALSN, 10}, {QC_GET_ALSN, 100}, {QC_GET_ALSN, 1000}, {QC_GET_ALSN, 2000}}));
+  for (int i = 0; i < 5; ++i) {
+    TRawFrame f = Query(QS_SET_SOURCE_SIGNAL, 9);
+    OnServSysQuery(t, f);
+    EXPECT_EQ(f.Result, kSSFailed);
+  }
+  EXPECT_EQ(t.failures.size(), 1u);
+  EXPECT_EQ(t.journalled.size(), 3u);
 }
 
 TEST(ServSysQuery, LatestValuesAtTheirOffsets) {
@@ -453,6 +509,29 @@ TEST_F(ServSysServer, AClientWithoutAWholeFrameInTimeGivesWay) {
   ASSERT_TRUE(Answer(last.Get(), answer));
   EXPECT_EQ(answer.Result, kSSDone);
   EXPECT_EQ(server_->ErrString(), "");
+}
+
+// A client stalled half-way through a frame, or silent, holds nobody while
+// another waits: within about a second (far inside the frame time of 10 s)
+// it gives way and the other is served.
+TEST_F(ServSysServer, AStalledClientDoesNotHoldAnother) {
+  for (std::size_t part : {std::size_t{100}, std::size_t{0}}) {
+    SCOPED_TRACE(part);
+    UniqueFd stalled = Connect();
+    if (part > 0) Send(stalled.Get(), Query(QC_PING), 0, part);
+    dispatcher_.PumpFor(50ms);
+    UniqueFd next = Connect();
+    const auto asked = NetClock::now();
+    Send(next.Get(), Query(QC_GET_ALSEN));
+    TRawFrame answer{};
+    ASSERT_TRUE(Answer(next.Get(), answer));
+    EXPECT_EQ(answer.Query, QC_GET_ALSEN);
+    EXPECT_LT(NetClock::now() - asked, 3s);
+    EXPECT_TRUE(ClosedByServer(stalled.Get()));
+  }
+  dispatcher_.PumpFor(50ms);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_NE(notices_[0].find("другой клиент"), std::string::npos) << notices_[0];
 }
 
 TEST_F(ServSysServer, ASecondClientWaitsUntilTheFirstHasGone) {

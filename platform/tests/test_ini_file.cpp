@@ -175,7 +175,7 @@ TEST(IniFile, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
   }
   const std::string answer = read.get();
   EXPECT_TRUE(answered) << "the open waited on the FIFO";
-  EXPECT_NE(answer.find("not a regular file"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Не удалось прочитать файл \"" + fifo.string() + "\": это не обычный файл"), std::string::npos) << answer;
 }
 
 }  // namespace

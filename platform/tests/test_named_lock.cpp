@@ -53,6 +53,27 @@ TEST(NamedLock, TakenOnceAndQueriedWithoutTaking) {
   EXPECT_FALSE(TNamedLock::IsHeld("ORBViewerDMMutex"));  // released by destruction
 }
 
+// A lock of another install root lies in that root's folder; a lock file
+// that cannot be made is a Russian message naming it.
+TEST(NamedLock, AFolderOfItsOwnAndAClearErrorWhereNoneCanBeMade) {
+  TempDir dir;
+  ScopedEnv root("ORB_ROOT", (dir / "home").string());
+  TNamedLock here("ORBTerminalDMMutex", dir / "other" / "run");
+  ASSERT_TRUE(here.TryTake());
+  EXPECT_TRUE(std::filesystem::exists(dir / "other" / "run" / "ORBTerminalDMMutex.lock"));
+  EXPECT_TRUE(TNamedLock::IsHeld("ORBTerminalDMMutex", dir / "other" / "run"));
+  EXPECT_FALSE(TNamedLock::IsHeld("ORBTerminalDMMutex"));
+  orb::testing::WriteFileBytes(dir / "file", "x");
+  TNamedLock nowhere("ORBViewerDMMutex", dir / "file" / "run");
+  try {
+    nowhere.TryTake();
+    ADD_FAILURE() << "a lock file under a file";
+  } catch (const Exception& e) {
+    const std::string expected = "Не удалось открыть файл блокировки \"" + (dir / "file" / "run" / "ORBViewerDMMutex.lock").string() + "\": ";
+    EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+  }
+}
+
 TEST(NamedLock, HeldByAnotherProcessUntilItDies) {
   TempDir dir;
   ScopedEnv root("ORB_ROOT", dir.Path().string());

@@ -80,7 +80,13 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
       return 0.0;
     }
   };
-  settings_->OnExcept = journal_->ExceptSink();
+  // What reading the settings mends is journalled when it is found; the
+  // journal file of each trip gets those lines as well.
+  settings_->OnExcept = [this, sink = journal_->ExceptSink()](TProtocolExceptSource PES, TProtocolExceptType PET,
+                                                             const std::string& Where, const std::string& What) {
+    settingsNotices_.push_back(journal_->Lines().size());
+    sink(PES, PET, Where, What);
+  };
   devices_ = std::make_unique<TTerminalDevices>(
       dispatcher_, *journal_, Modes(),
       TTerminalDevices::TBoxCommands{.GoToNearestKM = [this] { GoToNearestKM(); }, .MarkBound = [this] { MarkBound(); }});
@@ -104,6 +110,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   route_ = std::make_unique<TBranchDrawerRoute>(*drawer_);
   TDataModuleDeps deps;
   deps.RegistryFile = config_.InstallRoot / "registry.ini";
+  deps.LockFolder = config_.InstallRoot / "run";  // the lock of this install root
   routeChoice_ = std::make_unique<TRouteChoice>(Sets(), Modes(), *branches_, *drawer_, prompts_, std::move(deps));
   routeChoice_->ExeDir = config_.ExeDir;
   routeChoice_->OnCreateEmptyRoute = [this] { SelectNoRoute(0); };

@@ -442,6 +442,7 @@ class TTerminalEngine {
   std::int64_t nowMs_ = 0;
   std::int64_t timer5Due_ = -1;  // -1: disabled
   std::size_t journalHeaderLine_ = 0;
+  std::vector<std::size_t> settingsNotices_;  // journal lines of the settings' mends
   // How the last block result ended: 0 whole, 1 partial, 2 after an
   // ordinate jump without correction, 3 a station part after such a jump.
   std::uint8_t partState_ = 0;

@@ -133,6 +133,8 @@ void TTerminalEngine::StartJournalFile(std::size_t FirstLine) {
   // lines already shown are written into it first.
   journal_->CreateProtocolFile(recorder_.RecordFilePath());
   const auto& lines = journal_->Lines();
+  for (std::size_t i : settingsNotices_)
+    if (i < FirstLine && i < lines.size()) journal_->AddDataInProtocolFile(lines[i].Text);
   for (std::size_t i = FirstLine; i < lines.size(); ++i) journal_->AddDataInProtocolFile(lines[i].Text);
 }
 

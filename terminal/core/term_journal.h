@@ -183,6 +183,8 @@ class TProtocol {
   void MarkJoint();
   void ChangeRouteItem(const std::string& MsgText);
   void ServSysCommandInProtocol(std::int32_t Command);
+  // One command of the service system that came Times times in a row.
+  void ServSysRepeatsInProtocol(std::int32_t Command, std::uint64_t Times);
   // The five lines of a multicast message just sent on the car's network.
   void AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg);
 

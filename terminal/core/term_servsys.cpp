@@ -45,6 +45,10 @@ void TTermServSysHost::ServSysCommandInProtocol(std::uint32_t Query) {
   engine_.Journal().ServSysCommandInProtocol(static_cast<std::int32_t>(Query));
 }
 
+void TTermServSysHost::ServSysRepeatsInProtocol(std::uint32_t Query, std::uint64_t Times) {
+  engine_.Journal().ServSysRepeatsInProtocol(static_cast<std::int32_t>(Query), Times);
+}
+
 void TTermServSysHost::ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, const std::string& ExcStr1,
                                         const std::string& ExcStr2) {
   engine_.Journal().ExceptToProtocol(PES, PET, ExcStr1, ExcStr2);

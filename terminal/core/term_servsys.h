@@ -32,6 +32,7 @@ class TTermServSysHost : public IServSysHost {
   bool Capturing() const override;
   TServSysModes Modes() const override;
   void ServSysCommandInProtocol(std::uint32_t Query) override;
+  void ServSysRepeatsInProtocol(std::uint32_t Query, std::uint64_t Times) override;
   void ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, const std::string& ExcStr1,
                         const std::string& ExcStr2) override;
   TServSysCalibration& Calibration() override;

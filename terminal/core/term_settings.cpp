@@ -1,6 +1,7 @@
 #include "terminal/core/term_settings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -573,14 +574,19 @@ void TSettingsFile::ReadSets(TSets& s) {
   // A diameter or step beyond what the options accept (a diameter typed in
   // millimetres) would make every frame a long run: the default instead, and
   // the journal says so.
+  // Each value is reported once, however often the file is read again.
+  const auto reportOnce = [this](std::optional<std::uint32_t>& reported, float value, const char* text) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    if (reported != bits && OnExcept) OnExcept(pesOption, petException, "ССПС", text);
+    reported = bits;
+  };
   if (!WheelDiameterInRange(s.DiametrWheel)) {
+    reportOnce(reportedDiameter_, s.DiametrWheel, "При чтении ini-файла DiameterWheel оказался вне допуска");
     s.DiametrWheel = TSets{}.DiametrWheel;
-    if (OnExcept) OnExcept(pesOption, petException, "ССПС", "При чтении ini-файла DiameterWheel оказался вне допуска");
   }
   if (!RoadStepInRange(s.ResolutionRoadStenvar)) {
+    reportOnce(reportedStep_, s.ResolutionRoadStenvar, "При чтении ini-файла ResolutionRoadStenvar оказался вне допуска");
     s.ResolutionRoadStenvar = TSets{}.ResolutionRoadStenvar;
-    if (OnExcept)
-      OnExcept(pesOption, petException, "ССПС", "При чтении ini-файла ResolutionRoadStenvar оказался вне допуска");
   }
   s.SavedFileSize = std::clamp(s.SavedFileSize, 52428800, 2097152000);
   for (auto& row : s.Hold_SAUT)

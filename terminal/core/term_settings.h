@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -270,6 +271,8 @@ class TSettingsFile {
 
   std::filesystem::path fileName_;
   std::filesystem::path installRoot_;
+  // The out-of-range wheel diameter and road step reported last.
+  std::optional<std::uint32_t> reportedDiameter_, reportedStep_;
   std::vector<TIniKey> modesKeys_;
   std::vector<TIniKey> dbKeys_;
   std::unique_ptr<TIniFile> ini_;

@@ -17,7 +17,10 @@ EngineTrip RecordEngineTrip(const signals::Scenario& Scenario, const std::string
     // Every measurement on, as the demo records.
     std::ofstream(ini) << "[Modes]\nALSN=1\nALS_EN=1\nTRC=1\nSAUT=1\nIzS=1\nDMP=1\n";
   }
-  hostsim::HostSimulator sim(hostsim::LoopbackConfig(Scenario, Options.Seed));
+  hostsim::HostSimConfig config = hostsim::LoopbackConfig(Scenario, Options.Seed);
+  config.BreakAfter = Options.BreakAfter;
+  config.BreakMidFrame = Options.BreakMidFrame;
+  hostsim::HostSimulator sim(config);
   sim.Start();
   std::vector<std::string> args{"--root",    Root,
                                 "--ini",     ini,

@@ -16,6 +16,10 @@ struct EngineTripOptions {
   std::int64_t MaxFrames = 100000;
   double MaxSeconds = 120;       // longest recording (the route's end stops it first)
   std::uint64_t Seed = 7;
+  // The simulator breaks each connection after this many frames (0: never),
+  // halfway through the next frame when BreakMidFrame.
+  std::int64_t BreakAfter = 0;
+  bool BreakMidFrame = false;
 };
 
 struct EngineTrip {

@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -61,24 +62,35 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (folder.empty() || !std::filesystem::is_directory(folder)) {
-    std::cerr << "orbtrip-dump: a trip folder is needed\n";
+  std::error_code isFolder;
+  if (folder.empty() || !std::filesystem::is_directory(folder, isFolder)) {
+    std::cerr << "orbtrip-dump: a trip folder is needed";
+    if (isFolder) std::cerr << " (" << folder << ": " << isFolder.message() << ")";
+    std::cerr << "\n";
     return 2;
   }
+  TInfoDB trip;
+  std::unique_ptr<TStreamORBBD> loader;
   try {
-    TInfoDB trip;
     // A dump reads the trip and writes nothing into it.
     settings.ReadOnly = true;
     OpenTripFolder(trip, folder, true);
-    TStreamORBBD loader(trip, settings, nullptr);
-    if (channel >= 0) loader.SetChannel(channel);
-    loader.Execute(false);
-    std::cout << tripdump::TripJson(trip, loader, points) << "\n";
-    if (!loader.Files() || loader.Files()->DataBlocksCount() == 0) {
+    loader = std::make_unique<TStreamORBBD>(trip, settings, nullptr);
+    if (channel >= 0) loader->SetChannel(channel);
+    loader->Execute(false);
+    std::cout << tripdump::TripJson(trip, *loader, points) << "\n";
+    if (!loader->Files() || loader->Files()->DataBlocksCount() == 0) {
       std::cerr << "orbtrip-dump: the recording holds no data block\n";
       return 1;
     }
   } catch (const std::exception& e) {
+    // What was read is printed all the same.
+    std::string json;
+    try {
+      json = loader ? tripdump::TripJson(trip, *loader, false) : std::string();
+    } catch (const std::exception&) {
+    }
+    std::cout << (json.empty() ? tripdump::UnloadedTripJson(trip, e.what()) : json) << "\n";
     std::cerr << "orbtrip-dump: " << e.what() << "\n";
     return 1;
   }

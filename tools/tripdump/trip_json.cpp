@@ -158,6 +158,13 @@ std::string MagnetDigest(const std::vector<TPointDMP>& Points) {
 
 }  // namespace
 
+std::string UnloadedTripJson(const TInfoDB& t, const std::string& Error) {
+  std::ostringstream o;
+  o << "{\n  \"path\": " << Str(t.PathFile) << ",\n  \"session\": " << Str(t.SnFileName)
+    << ",\n  \"blocks\": 0,\n  \"entries\": [],\n  \"notes\": [],\n  \"error\": " << Str(Error) << "\n}";
+  return o.str();
+}
+
 std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
   std::ostringstream o;
   o << "{\n  \"path\": " << Str(t.PathFile) << ",\n  \"session\": " << Str(t.SnFileName)

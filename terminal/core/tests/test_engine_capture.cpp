@@ -16,6 +16,7 @@
 #include "database/trip_files.h"
 #include "media/orb_files_info.h"
 #include "terminal/core/term_headless.h"
+#include "terminal/core/term_journal.h"
 #include "terminal/core/term_trip_params.h"
 #include "links/orb_file.h"
 #include "model/rail_objects.h"
@@ -164,6 +165,30 @@ TEST_F(EngineCapture, TripParametersChangedWhileRecordingReachTheRecordingsHeade
   EXPECT_TRUE(params.SetTrainNumber("1").Ok);
   EXPECT_EQ(TORBFileInfo(file).ExtraHeader().NumTrain, 2417u);
   sim.Stop();
+}
+
+// A wheel diameter in millimetres in the settings file is mended to the
+// default: the journal says so once, however often the file is read again,
+// and the trip's journal file has the line as well.
+TEST_F(EngineCapture, AMendedWheelDiameterIsJournalledOnceAndInTheTripsJournalFile) {
+  testing::WriteFileBytes(root / "orbrecorder.ini", "[ORB_ShCh]\nDiameterWheel=916\n");
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 5));
+  sim.Start();
+  auto engine = MakeEngineWithoutRoute(0.0f);
+  InitBlockAndConnect(*engine, sim);
+  ASSERT_TRUE(engine->StartCapture());
+  const std::string log = engine->Journal().ProtocolFileName();
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return engine->BlockCounter() >= 3; }));
+  engine->StopCapture(kStopOperator);
+  sim.Stop();
+  const std::string said = "При чтении ini-файла DiameterWheel оказался вне допуска";
+  int lines = 0;
+  for (const auto& l : engine->Journal().Lines()) lines += l.Text.find(said) != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_FLOAT_EQ(engine->Sets().DiametrWheel, 0.916f);
+  ASSERT_FALSE(log.empty());
+  const std::string text = testing::ReadFileBytes(log);
+  EXPECT_NE(text.find(Utf8ToUtf16LE(said)), std::string::npos);
 }
 
 TEST_F(EngineCapture, FramesOutsideACaptureChangeNothingAndTheDataTimeOutIsJournalled) {
@@ -329,7 +354,7 @@ TEST(Headless, AnUnwritableInstallRootIsAClearError) {
     std::filesystem::path root;
     std::string named, reason;
   } cases[] = {{dir / "file" / "root", (dir / "file").string(), "Not a directory"},
-               {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "not a regular file"}};
+               {dir / "root", (dir / "root" / "orbrecorder.ini").string(), "это не обычный файл"}};
   for (const auto& c : cases) {
     std::ostringstream out, err;
     EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", c.root.string(), "--route", "none"}, out, err), 2);

@@ -15,6 +15,8 @@
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
 #include "platform/component_stream.h"
+#include "platform/named_lock.h"
+#include "platform/user_messages.h"
 #include "processing/data_to_base.h"
 #include "terminal/core/term_headless.h"
 #include "terminal/core/term_session.h"
@@ -341,6 +343,26 @@ TEST_F(EngineRoute, ADamagedDatabaseIsToldNotTakenForAnEmptyOne) {
   EXPECT_NE(all.find("Файл БД " + db + " повреждён"), std::string::npos) << all;
   EXPECT_EQ(all.find("Ни одного маршрута не найдено!"), std::string::npos) << all;
   EXPECT_EQ(all.find("page"), std::string::npos) << all;
+}
+
+// A headless terminal on an install root of its own keeps its lock there: a
+// terminal running on the user's root does not refuse it the database.
+TEST_F(EngineRoute, AHeadlessTerminalKeepsItsLockUnderItsOwnRoot) {
+  MakeDemoDatabase();
+  testing::TempDir home("orb-home");
+  testing::ScopedEnv userRoot("ORB_ROOT", home.Str());
+  TNamedLock running(GetDMMutexName(TORBPro::orbproTerminal));
+  ASSERT_TRUE(running.TryTake());
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 5));
+  sim.Start();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", root.Str(), "--host",
+                         "127.0.0.1:" + std::to_string(sim.Port()), "--route", "db:A - C", "--frames", "5"},
+                        out, err),
+            0)
+      << out.str() << err.str();
+  EXPECT_EQ(err.str().find("уже подключено"), std::string::npos) << err.str();
+  EXPECT_TRUE(fs::exists(root / "run" / (GetDMMutexName(TORBPro::orbproTerminal) + ".lock")));
 }
 
 TEST_F(EngineRoute, AFirebirdDatabaseOfAnotherSchemaIsNamedAndRefused) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "analysis/load_from_orbbd.h"
@@ -182,6 +183,90 @@ TEST(RecordedTrip, ReadingATripWritesNothingIntoIt) {
   EXPECT_TRUE(after == before);  // no markers table, no clip folder, the session as it was
   for (const auto& [name, bytes] : after)
     if (!before.count(name)) ADD_FAILURE() << "made: " << name;
+}
+
+// The data blocks the recording files of a folder hold, file by file.
+std::int64_t BlocksOnDisk(const std::string& Folder) {
+  std::int64_t n = 0;
+  for (const auto& e : fs::directory_iterator(Folder))
+    if (e.path().extension() == ".orb") n += TORBFileStream(e.path().string()).DataBlocksCount();
+  return n;
+}
+
+// Blocks of the recording the entries show (each block once).
+std::int64_t BlocksShown(const TInfoDB& Trip) {
+  std::set<std::int32_t> shown;
+  for (const TData& d : Trip.Data)
+    for (std::int32_t b = d.BeginBlockNumber; b <= d.EndBlockNumber; ++b) shown.insert(b);
+  return static_cast<std::int64_t>(shown.size());
+}
+
+// A file manager's copy beside the recording under a name that sorts before
+// it: the recording the session names stays, the copy is left out with a
+// note naming both, and the trip loads as it did without the copy.
+TEST(RecordedTrip, ACopyBesideTheRecordingHidesNothing) {
+  testing::TempDir root{"orb-e2e"};
+  const testing::EngineTrip rec = RecordFaultyRun(root);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  fs::path recording;
+  for (const auto& f : fs::directory_iterator(rec.TripDir))
+    if (f.path().extension() == ".orb") recording = f.path();
+  ASSERT_FALSE(recording.empty());
+  const ReadTrip plain(rec.TripDir);
+  ASSERT_GT(plain.trip.DataPoint.size(), 50u);
+  for (const std::string copyName : {recording.stem().string() + " - копия.orb",
+                                     recording.stem().string() + " (copy).orb", recording.stem().string() + " (2).orb"}) {
+    SCOPED_TRACE(copyName);
+    const fs::path copy = recording.parent_path() / copyName;
+    fs::copy_file(recording, copy);
+    const ReadTrip read(rec.TripDir);
+    SCOPED_TRACE(read.Json());
+    ASSERT_EQ(read.loader->Files()->FilesCount(), 1);
+    EXPECT_EQ(read.loader->Files()->GetFile(0).FileName(), recording.string());
+    EXPECT_EQ(read.trip.Count, plain.trip.Count);
+    EXPECT_EQ(read.trip.DataPoint.size(), plain.trip.DataPoint.size());
+    EXPECT_EQ(BlocksShown(read.trip), BlocksShown(plain.trip));
+    ASSERT_EQ(read.loader->Notes().size(), 1u);
+    const std::string& note = read.loader->Notes()[0];
+    EXPECT_NE(note.find(copyName), std::string::npos) << note;
+    EXPECT_TRUE(note.ends_with("записи " + recording.string())) << note;
+    fs::remove(copy);
+  }
+}
+
+// A link that breaks in the middle of a frame every 30 frames: the terminal
+// records on in a new file at each break, and the trip is every file of the
+// recording in order: the first stretch begins with the first block, every
+// block up to the route's end is shown, the SAUT point keeps its stretch,
+// and orbtrip-dump counts every block on disk.
+TEST(RecordedTrip, ASplitRecordingShowsEveryBlockOnDisk) {
+  testing::TempDir root{"orb-e2e"};
+  testing::EngineTripOptions o;
+  o.RouteFile = DemoFilesDir() + "/demo-line.orbrt";
+  o.BreakAfter = 30;
+  o.BreakMidFrame = true;
+  const testing::EngineTrip rec = testing::RecordEngineTrip(FaultyRun(), root.Str("root"), o);
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  const std::int64_t onDisk = BlocksOnDisk(rec.TripDir);
+  ASSERT_GT(onDisk, 150);
+  const ReadTrip read(rec.TripDir);
+  const TInfoDB& trip = read.trip;
+  SCOPED_TRACE(read.Json());
+  ASSERT_GT(read.loader->Files()->FilesCount(), 5);
+  EXPECT_EQ(read.loader->Files()->DataBlocksCount(), onDisk);
+  ASSERT_EQ(trip.Count, 6);
+  EXPECT_EQ(trip.Data[0].BeginBlockNumber, 0);
+  EXPECT_GT(trip.Data[0].EndBlockNumber, 5);
+  EXPECT_EQ(BlocksShown(trip), trip.Data.back().EndBlockNumber + 1);
+  EXPECT_GT(trip.Data.back().EndBlockNumber, onDisk - 40);
+  ASSERT_EQ(trip.AllSAUT.size(), 1u);
+  EXPECT_EQ(trip.AllSAUT[0].RCIndex, 4);
+  EXPECT_TRUE(read.loader->Notes().empty());
+  const std::string program = (fs::canonical("/proc/self/exe").parent_path() / "orbtrip-dump").string();
+  const fs::path out = root / "dump.json";
+  const TExecResult r = ExecAndWait({program, rec.TripDir}, out.string(), 60000);
+  ASSERT_TRUE(r.Success()) << r.Error;
+  EXPECT_NE(testing::ReadFileBytes(out).find("\"blocks\": " + std::to_string(onDisk) + ","), std::string::npos);
 }
 
 // A SAUT point file of a trip's recording (or of another trip's), 50 m before C.

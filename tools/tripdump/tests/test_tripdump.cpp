@@ -120,6 +120,62 @@ TEST(TripDump, ARecordingWithoutDataBlocksEndsWith1) {
   EXPECT_NE(text.find("\"blocks\": 0"), std::string::npos) << text;
 }
 
+// A NUL byte in a block's operator label: the label is shown without it,
+// with a note, and the trip loads.
+TEST(TripDump, ALabelWithANulIsANote) {
+  testing::TempDir dir{"orb-dump-nul"};
+  testing::TripRecordingOptions o;
+  o.Markers = {{4, std::string("1\0" "2", 3)}};
+  testing::RecordSyntheticTrip(signals::SteadyRun("nul", 10), dir.Str("trip"), o);
+  const auto out = dir / "out.json";
+  const TExecResult r = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
+  const std::string json = testing::ReadFileBytes(out);
+  ASSERT_TRUE(r.Success()) << r.ExitCode << "\n" << json;
+  EXPECT_NE(json.find("\"text\": \"12\""), std::string::npos) << json;
+  EXPECT_NE(json.find("метка блока 4 содержит недопустимые символы"), std::string::npos) << json;
+}
+
+// Paths that cannot be walked (a folder that is a symbolic-link loop, one
+// inside a trip, a path longer than the system takes) and recordings whose
+// headers are bad: a clear error and an exit code, never an abort; a trip
+// that could not be opened still prints its JSON with the reason.
+TEST(TripDump, UnwalkablePathsAndBadHeadersEndWithAnExitCode) {
+  testing::TempDir dir{"orb-dump-hostile"};
+  std::filesystem::create_directory_symlink(dir / "loop", dir / "loop");
+  std::string deep = dir.Str("x");
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'd');
+  const auto out = dir / "out.json";
+  for (const std::string& path : {dir.Str("loop"), deep}) {
+    SCOPED_TRACE(path.substr(0, 80));
+    const TExecResult r = ExecAndWait({Program(), path}, out.string(), 60000);
+    EXPECT_TRUE(r.Exited) << r.Signal;
+    EXPECT_EQ(r.ExitCode, 2);
+  }
+  // A trip holding a link loop beside its recording loads.
+  testing::RecordSyntheticTrip(signals::SteadyRun("loop", 5), dir.Str("trip"));
+  std::filesystem::create_directory_symlink(dir / "trip" / "a.orb", dir / "trip" / "a.orb");
+  std::filesystem::create_directory_symlink(dir / "trip" / "b.orbsn", dir / "trip" / "b.orbsn");
+  {
+    const TExecResult r = ExecAndWait({Program(), dir.Str("trip")}, out.string(), 60000);
+    EXPECT_TRUE(r.Exited) << r.Signal;
+    EXPECT_EQ(testing::ReadFileBytes(out).rfind("{", 0), 0u);
+  }
+  // Recordings with bad headers only: exit 1 with the JSON of what was read.
+  std::filesystem::create_directories(dir / "bad");
+  std::string header(72 + 49 + 200, '\0');
+  header.replace(0, 4, "XXXX");
+  testing::WriteFileBytes(dir / "bad" / "a.orb", header);
+  const TExecResult r = ExecAndWait({Program(), dir.Str("bad")}, out.string(), 60000);
+  const std::string json = testing::ReadFileBytes(out);
+  EXPECT_EQ(r.ExitCode, 1) << json;
+  EXPECT_EQ(json.rfind("{", 0), 0u) << json;
+  EXPECT_NE(json.find("\"blocks\": 0"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"error\": "), std::string::npos) << json;
+  QJsonParseError error{};  // the error line follows the JSON
+  QJsonDocument::fromJson(QByteArray::fromStdString(json.substr(0, json.find("\n}") + 2)), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+}
+
 // A trip folder whose name begins with '-': after "--", or named as it
 // stands when it exists; an option that is no folder stays an error.
 TEST(TripDump, AFolderNamedLikeAnOptionIsTaken) {
