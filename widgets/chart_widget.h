@@ -15,7 +15,8 @@
 // over the plot. The legend, in rows under the plot (never over a series),
 // shows a check box per series (ShowInLegend); a click toggles the series'
 // Visible and calls OnLegendCheck. Labels taken from a mark series are
-// thinned where neighbours would overlap. The mouse wheel calls OnWheel, a click OnClick with the bottom
+// thinned where neighbours would overlap (or, with LabelRows, put into rows
+// away from the plot). The mouse wheel calls OnWheel, a click OnClick with the bottom
 // and left axis values, a double click OnDoubleClick.
 //
 // Lines are drawn straight from the model's columns: in each pixel column a

@@ -162,6 +162,8 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
     TChartSeries cs = ChartSeries(title, TSeriesKind::Bars, colour, bars);
     cs.BarWidthPercent = 2;
     cs.LabelsVisible = true;
+    // The number (the КПТ pair) beside its bar, where the bar does not hide it.
+    cs.LabelBesideBar = true;
     fGraph.Bind(*s, cs);
   }
   TChartSeries trc = ChartSeries("Ген. ТРЦ", TSeriesKind::Points, 0x800080);
@@ -174,7 +176,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fKm = fGraph.Bind(g.Km, km);
   TChartSeries pk = km;
   pk.Title = "Пикеты";
-  fGraph.Bind(g.Pickets, pk);
+  fPickets = fGraph.Bind(g.Pickets, pk);
   fGraph.OnActiveChanged = [this](TTabSeries& s, bool on) { GraphLegendChanged(s, on); };
 
   // The graph with its two controls in a column on its right.
@@ -333,7 +335,15 @@ void TTabALSView::Refresh() {
   fGridALSEN->setHorizontalHeaderLabels(h);
   SetGridRow(fGridALSEN, 0, fModel.ALSENRow());
   fKinds[1]->button(1)->setEnabled(true);
-  fKinds[1]->button(0)->setEnabled(g.Options().ALS_EN);
+  fKinds[1]->button(0)->setEnabled(fModes.ALS_EN);
+  // Without ALS-EN the second oscillogram is the filtered ALSN ("Ф" down),
+  // titled so; the first one is the raw ALSN.
+  if (!fModes.ALS_EN && fKinds[1]->checkedId() != static_cast<int>(TOscKind::Filtered)) {
+    fKinds[1]->button(static_cast<int>(TOscKind::Filtered))->setChecked(true);
+    SetOscKindALSEN(fModes, TOscKind::Filtered);
+    ApplyOscScale(false);
+    if (OnSendWords) OnSendWords();
+  }
 
   TChartModel& m = fGraph.Model;
   m.BeginUpdate();
@@ -342,8 +352,8 @@ void TTabALSView::Refresh() {
   m.Axis(axBottom).Title = g.BottomCaption();
   m.Axis(axRight).Visible = g.Options().ALS_EN;
   const bool byTime = g.Options().DrawingByTime;
-  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::Provider) == byTime)
-    UseOrdinateLabels(m, fKm, byTime ? nullptr : &g.Trace);
+  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::SeriesLabels) == byTime)
+    UseMarkLabels(m, fKm, fPickets, byTime ? nullptr : &g.Trace);
   fTimeWay->setChecked(!byTime);
   fGraph.SetRange(axLeft, g.Left());
   fGraph.SetRange(axRight, g.Right());

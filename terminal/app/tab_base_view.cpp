@@ -120,4 +120,16 @@ void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* T
   Model.Changed(TChartChange::Structure);
 }
 
+void UseMarkLabels(TChartModel& Model, int KmSeries, int PicketSeries, const TOrdinateTrace* Trace) {
+  TChartAxis& a = Model.Axis(axBottom);
+  a.LabelStyle = Trace ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
+  a.LabelSeries = Trace ? KmSeries : -1;
+  a.MinorLabelSeries = Trace ? PicketSeries : -1;
+  a.LabelProvider = nullptr;
+  if (Trace) a.LabelProvider = [Trace](double x) { return Trace->Label(x); };
+  // The marks' own texts are the axis labels: none of them in the plot.
+  for (int s : {KmSeries, PicketSeries}) Model.EditSeries(s).LabelsVisible = false;
+  Model.Changed(TChartChange::Structure);
+}
+
 }  // namespace orb

@@ -82,5 +82,10 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
 // ordinate there in km, and the kilometre posts of KmSeries are named at the
 // foot of the plot; without, plain numbers.
 void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace);
+// Over ordinate (a Trace): the bottom axis takes its labels from the marks,
+// the kilometre posts of KmSeries and between them the pickets of
+// PicketSeries (in a smaller font); where no mark is in view its ticks name
+// the ordinate there in km. Without a Trace: plain numbers.
+void UseMarkLabels(TChartModel& Model, int KmSeries, int PicketSeries, const TOrdinateTrace* Trace);
 
 }  // namespace orb

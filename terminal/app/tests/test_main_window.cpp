@@ -24,6 +24,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTextBrowser>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -217,7 +220,11 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     const std::string shot = window.SaveScreenshot();
     EXPECT_EQ(std::filesystem::path(shot).parent_path(), std::filesystem::path(trip));
     EXPECT_NE(shot.find(" км..png"), std::string::npos) << shot;
-    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+    // The picture is the whole window with its frame, not its inside only.
+    const QImage picture(QString::fromStdString(shot));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_NE(window.frameGeometry().size(), window.size());
+    EXPECT_EQ(picture.size(), window.frameGeometry().size());
 
     // The block on loopback is this computer: nothing is asked. Seen as a
     // block elsewhere, the close asks; Cancel keeps the window open.
@@ -271,6 +278,43 @@ TEST(TermMainWindow, HelpOpensTheManualOfTheInstallRootAtTheTerminalsPage) {
   EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
   EXPECT_EQ(prompts.Count(), 0u);  // no error
   help.close();
+}
+
+// F1 in each of the terminal's dialogs ("Настройка параметров",
+// "Корректировка коэффициентов", "Установка ординаты") opens the manual at
+// that dialog's part of the terminal's page, over the dialog.
+TEST(TermMainWindow, HelpKeyInADialogOpensItsPartOfTheManual) {
+  test::TerminalRig rig("orb-term-dialog-help");
+  testing::ScopedEnv orbRoot("ORB_ROOT", rig.root.Str());
+  const std::filesystem::path built = THelpWindow::CollectionFile();
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the manual is not built: " << built;
+  rig.WriteSettings();
+  rig.MakeEngine();
+  rig.MakeApp();
+  const struct {
+    const char* Command;
+    const char* Part;
+  } cases[] = {{"options", "options"}, {"calibration", "calibration"}, {"ordinate", "ordinate"}};
+  THelpWindow& help = THelpWindow::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    help.close();
+    QString part;
+    bool shown = false;
+    test::WhenOpen<QDialog>([&](QDialog& d) {
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(d.focusWidget() ? d.focusWidget() : &d, &f1);
+      QApplication::processEvents();
+      shown = help.isVisible();
+      if (auto* browser = help.findChild<QTextBrowser*>("helpBrowser")) part = browser->source().fragment();
+      help.close();
+      d.reject();
+    });
+    rig.Window().Action(c.Command)->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(part.toStdString(), c.Part);
+  }
+  EXPECT_EQ(rig.prompts.Count(), 0u);  // no error
 }
 
 // A close while the block answers its initialisation waits for the answer

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -213,6 +215,57 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   EXPECT_FALSE(Window().close());
   ASSERT_EQ(prompts.Count(), asked + 1);
   EXPECT_EQ(prompts.Last().text, "Выключить БИВм?");
+}
+
+// A route source without its route starts nothing: the database's routes
+// filtered down to none leave "Старт" disabled (F12 too) with the reason in
+// the status line, and a start asked for all the same is refused with the
+// reason in the journal, before any trip directory is made.
+TEST_F(RouteTripWindow, ARouteSourceWithoutItsRouteStartsNoCapture) {
+  Window().show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartEnabled() && engine->LinkState() == stWork; }, 120s));
+  test::RouteSource(Window(), 1)->click();
+  ASSERT_EQ(engine->Modes().SelectRoute, 1);
+  ASSERT_TRUE(Window().Action("start")->isEnabled());
+  auto* filter = Window().findChild<QLineEdit*>("edFilteringRoutes");
+  ASSERT_NE(filter, nullptr);
+  QTest::keyClicks(filter, "Z");
+  QApplication::processEvents();
+  ASSERT_EQ(engine->Branches().CurrentBranch(), nullptr);
+  EXPECT_FALSE(Window().Action("start")->isEnabled());
+  EXPECT_FALSE(form->StartEnabled());
+  EXPECT_EQ(Window().WaitLine()->text().toStdString(), "Старт недоступен: маршрут не выбран");
+  EXPECT_TRUE(Window().WaitLine()->isVisible());
+  Window().activateWindow();
+  QApplication::setActiveWindow(&Window());
+  QTest::keyClick(&Window(), Qt::Key_F12);
+  QApplication::processEvents();
+  EXPECT_FALSE(engine->Capturing());
+  EXPECT_FALSE(JournalHas("Начата поездка по маршруту"));
+
+  auto entries = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(engine->Modes().PathDataFiles, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      ++n;
+    return n;
+  };
+  const std::size_t before = entries();
+  EXPECT_FALSE(engine->StartCapture());
+  EXPECT_FALSE(engine->Capturing());
+  EXPECT_TRUE(JournalHas("аварийное завершение старта"));
+  EXPECT_TRUE(JournalHas("маршрут не выбран"));
+  EXPECT_FALSE(JournalHas("Начата поездка по маршруту"));
+  EXPECT_EQ(entries(), before);
+
+  // The filter emptied: the route is back, and so is the start.
+  filter->selectAll();
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QApplication::processEvents();
+  ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
+  EXPECT_TRUE(Window().Action("start")->isEnabled());
+  EXPECT_FALSE(Window().WaitLine()->isVisible());
 }
 
 }  // namespace
