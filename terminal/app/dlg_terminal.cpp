@@ -131,7 +131,8 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     for (int i = 0; i < enabled.Count(); ++i) {
       if (!enabled.Objects(i)) continue;
       l.Sectors.push_back(*enabled.Objects(i));
-      l.Texts.push_back(enabled.Strings(i));
+      // Each sector by what it admits: the range of the limits below.
+      l.Texts.push_back(SectorRangeText(*enabled.Objects(i)));
     }
     l.SectorIndex = fEngine.Drawer().FindCurrentSector();
     l.ItemIndex = s->FindEnabledIndex(l.SectorIndex);

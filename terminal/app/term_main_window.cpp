@@ -770,7 +770,7 @@ void TTermMainWindow::ActivateSheet(int Sheet) {
     if (sheet == Sheet && docker_->IsDocked(tabForm)) pages_->setCurrentWidget(tabForm->parentWidget());
 }
 
-QImage TTermMainWindow::WindowPicture() const {
+QImage TTermMainWindow::WindowPicture() {
   // The window as the screen shows it, its frame (title bar, borders) and
   // all.
   const QRect frame = frameGeometry();

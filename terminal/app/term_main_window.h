@@ -101,7 +101,7 @@ class TTermMainWindow : public QMainWindow {
   // it could not be written.
   std::string SaveScreenshot();
   // The picture the screenshot saves.
-  QImage WindowPicture() const;
+  QImage WindowPicture();
   // The manual at the page of a help context.
   void OpenHelp(int Context = kTerminalHelpContext);
 

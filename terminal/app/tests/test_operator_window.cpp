@@ -1047,7 +1047,7 @@ TEST_P(WindowParts, SpectrumTab) {
   EXPECT_LE(left.size() * osc->fontMetrics().height(), osc->axisRect()->height());
   // The time axis' caption within the chart.
   EXPECT_EQ(osc->PlotAxis(axBottom)->label().toStdString(), "мс");
-  EXPECT_GE(osc->height(), osc->minimumSizeHint().height());
+  EXPECT_GE(osc->height(), osc->minimumHeight());
   EXPECT_LE(osc->mapTo(&spectrum, QPoint(0, osc->height())).y(), spectrum.height());
 }
 

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QLabel>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -135,6 +136,44 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   auto* dbLine = Window().findChild<QLineEdit*>("edRouteFromBD");
   ASSERT_NE(dbLine, nullptr);
   EXPECT_NE(dbLine->text().indexOf("(версия  65)"), -1) << dbLine->text().toStdString();
+  // The route's end put the pause down.
+  EXPECT_TRUE(Window().Action("pause")->isChecked());
+  EXPECT_EQ(Window().Action("pause")->toolTip().toStdString(), " Пауза - запись не ведётся ");
+
+  // F8 now: the sector list, the admissible range, the quick buttons and
+  // the check of "Ввод" tell one range, the one the continued trip admits.
+  std::string item, limits, refusal;
+  float left = 0, right = 0;
+  std::vector<std::pair<double, bool>> quick;
+  bool accepted = false;
+  WhenOpen<TDlgOrdinate>([&](TDlgOrdinate& d) {
+    item = d.Sectors()->currentText().toStdString();
+    limits = d.Model().LimitsText();
+    left = d.Model().LeftLimit();
+    right = d.Model().RightLimit();
+    for (int i = 0; i < 5; ++i)
+      quick.emplace_back(d.QuickButton(i)->text().toDouble(), d.QuickButton(i)->isEnabled());
+    const TFormatSettings& comma = CommaFormatSettings();
+    const std::size_t asked = prompts.Count();
+    d.Field(0)->setText(QString::fromStdString(Format(comma, "%.3F", {std::min(left, right) - 0.5})));
+    d.OkButton()->click();
+    if (prompts.Count() > asked) refusal = prompts.Last().text;
+    d.Field(0)->setText(QString::fromStdString(Format(comma, "%.3F", {(left + right) / 2})));
+    d.OkButton()->click();
+    accepted = !d.isVisible();
+    if (!accepted) d.reject();
+  });
+  Window().Action("ordinate")->trigger();
+  {
+    const TFormatSettings& comma = CommaFormatSettings();
+    EXPECT_EQ(item, Format(comma, "от %.3F до %.3F км", {left, right}));
+    EXPECT_EQ(limits, Format(comma, "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.", {left, right}));
+    EXPECT_NE(refusal.find(Format(comma, "( от %.3F км. до %.3F км.)", {left, right})), std::string::npos) << refusal;
+    ASSERT_EQ(quick.size(), 5u);
+    for (const auto& [km, enabled] : quick)
+      EXPECT_EQ(enabled, km >= std::min(left, right) - 1e-6 && km <= std::max(left, right) + 1e-6) << km;
+    EXPECT_TRUE(accepted);
+  }
 
   std::vector<std::string> passed;
   for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);

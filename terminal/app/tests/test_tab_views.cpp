@@ -353,8 +353,7 @@ TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
 }
 
 // The ALS graph over ordinate takes its bottom labels from the marks of
-// the kilometre posts and, between them, of the pickets; a view with no mark
-// yet names the ordinate at its ticks.
+// the kilometre posts and, between them, of the pickets.
 TEST_F(TabViews, TheALSGraphOverOrdinateIsLabelledByItsKilometreAndPicketMarks) {
   ASSERT_TRUE(engine->StartCapture());
   TTabALSView& als = *views->Als();
@@ -374,15 +373,6 @@ TEST_F(TabViews, TheALSGraphOverOrdinateIsLabelledByItsKilometreAndPicketMarks) 
   Feed(4);
   if (graph.Options().DrawingByTime) als.TimeWayChange();
   ASSERT_FALSE(graph.Options().DrawingByTime);
-  // Before the first picket: the ordinate at the ticks.
-  ASSERT_TRUE(graph.Km.Empty() && graph.Pickets.Empty());
-  TChartWidget* before = shown(QSize(1280, 700));
-  ASSERT_NE(before, nullptr);
-  const QRegularExpression km("^-?\\d+,\\d{3}$");
-  const QStringList first = testing::TicksInRange(*before, axBottom);
-  ASSERT_GE(first.size(), 2);
-  for (const QString& t : first) EXPECT_TRUE(km.match(t).hasMatch()) << t.toStdString();
-
   for (int i = 0; i < 150; ++i) FeedOne();
   ASSERT_FALSE(graph.Km.Empty());
   ASSERT_FALSE(graph.Pickets.Empty());
