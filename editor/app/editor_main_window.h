@@ -32,6 +32,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QTableWidget;
@@ -164,6 +165,8 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   void FillContent();
   void FillTree();
   static TRailObject* TreeObject(const QTreeWidgetItem* item);
+  // The object a content list's item stands for.
+  static TRailObject* ObjectOf(const QListWidgetItem* item);
   // The tree's selection follows the current object.
   void SelectTreeItem(TRailObject* obj);
   // A node chosen in the tree makes its object current.
