@@ -84,6 +84,10 @@ struct TChartAxis {
   // from the plot, so that close marks are all named; one that finds no
   // room in any row is left out. 1: one row.
   int LabelRows = 1;
+  // For Value labels: the ticks stand at least this many pixels apart on
+  // the axis as it is laid out (fewer ticks on a short axis); 0: the usual
+  // number of ticks.
+  int MinTickSpacing = 0;
   int LabelFontSize = 0;  // 0: the chart's font size
   bool LabelBold = false;
   std::function<std::string(double)> LabelProvider;

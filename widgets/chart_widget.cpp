@@ -519,6 +519,7 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   overlayLayer_ = layer("navigation");
   overlayLayer_->setMode(QCPLayer::lmBuffered);
   connect(this, &QCustomPlot::beforeReplot, this, [this] { SyncNow(); });
+  connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::SpaceTicks);
   connect(this, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) { LegendClicked(item); });
   axes_ = {yAxis, yAxis2, xAxis, xAxis2};
@@ -599,6 +600,19 @@ void TChartWidget::SetMinimumPlotHeight(int pixels) {
   // Until the first layout shows what stands around the plot.
   setMinimumHeight(pixels + 60);
   connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::KeepPlotHeight, Qt::UniqueConnection);
+}
+
+void TChartWidget::SpaceTicks() {
+  if (!model_) return;
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) SpaceTicksOf(i);
+}
+
+void TChartWidget::SpaceTicksOf(int modelAxis) {
+  const TChartAxis& a = model_->Axis(modelAxis);
+  if (a.MinTickSpacing <= 0 || a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
+  QCPAxis* axis = axes_[modelAxis];
+  const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+  axis->ticker()->setTickCount(std::clamp(length / a.MinTickSpacing, 2, kUsualTickCount));
 }
 
 void TChartWidget::KeepPlotHeight() {
@@ -707,6 +721,7 @@ void TChartWidget::SyncAxes() {
         break;
       }
     }
+    SpaceTicksOf(i);
     auto [lo, hi] = model_->EffectiveRange(i);
     if (print_ && axis->orientation() == Qt::Vertical && !a.Logarithmic) PadValueRange(i, lo, hi);
     axis->setRange(lo, hi);

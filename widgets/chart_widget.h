@@ -109,6 +109,10 @@ class TChartWidget : public QCustomPlot {
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
   void KeepPlotHeight();
+  // Fewer ticks on an axis too short for its MinTickSpacing.
+  void SpaceTicks();
+  void SpaceTicksOf(int modelAxis);
+  static constexpr int kUsualTickCount = 5;
 
   TChartModel* model_ = nullptr;
   bool follow_ = false;

@@ -21,8 +21,12 @@ namespace orb {
 namespace {
 
 constexpr int kScaleMax = 50;
-// An oscillogram's chart: a plot of 120 px with its title and time axis.
-constexpr int kOscChartHeight = 197;
+// The plots at least this high, so that their labels stand apart: each
+// oscillogram's under its title and above its time axis ("Время, мс"), and
+// the current graph's (the chart, with its title, axis and legend, above
+// its 170 px), all of it on the narrower screen's page.
+constexpr int kOscPlotHeight = 75;
+constexpr int kGraphPlotHeight = 100;
 // The splitters' handles: thin, so that the page fits the narrower screen.
 constexpr int kSplitterHandle = 3;
 
@@ -142,6 +146,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   TChartModel& m = fGraph.Model;
   m.Title = fModel.GraphTitle();
   m.Axis(axLeft).Title = "Ток, А";
+  m.Axis(axLeft).MinTickSpacing = m.Axis(axRight).MinTickSpacing = kTabTickSpacing;
   const int bars = m.AddAxis(TAxisSide::Right, false);
   m.SetAxisRange(bars, 0, 100);
   const int alsn = fGraph.Bind(g.ALSN, ChartSeries("Ток АЛСН", TSeriesKind::Line, kColorALSN));
@@ -195,7 +200,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   gbar->addWidget(points);
   gbar->addStretch();
   auto* graph = MakeChart(fGraph, graphBox);
-  graph->setMinimumHeight(170);
+  graph->SetMinimumPlotHeight(kGraphPlotHeight);
   gv->addWidget(graph, 1);
   gv->addLayout(gbar);
   m.OnZoom = [this] { fModel.Graph().SetZoomed(true, fModel.Processing().Graph()); };
@@ -222,10 +227,8 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
   // the kind buttons and the hand scale, so that the chart has the height.
   auto* box = new QWidget;
   auto* row = Marginless<QHBoxLayout>(box);
-  // The plot itself at least 120 px high below the title and above the
-  // time axis.
   TChartWidget* chart = MakeChart(Chart, box);
-  chart->setMinimumHeight(kOscChartHeight);
+  chart->SetMinimumPlotHeight(kOscPlotHeight);
   row->addWidget(chart, 1);
   auto* side = new QVBoxLayout;
   fAuto[k] = new QCheckBox("Автомасштаб", box);

@@ -92,6 +92,7 @@ void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, con
   Chart.Model.Title = Series.Title;
   Chart.Model.LegendVisible = false;
   Chart.Model.Axis(axLeft).Title = Left;
+  Chart.Model.Axis(axLeft).MinTickSpacing = kTabTickSpacing;
   Chart.Model.Axis(axBottom).Title = Bottom;
   Chart.Bind(Series, ChartSeries("", TSeriesKind::FastLine, 0x800000));
 }

@@ -73,6 +73,8 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // An oscillogram on the chart: the series' title as the chart's, no legend,
 // the axes' titles, Series drawn as a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
+// The value ticks of a tab's short plots stand at least this far apart.
+inline constexpr int kTabTickSpacing = 30;
 // The view's layout within thin margins: Main taking the height, Controls
 // (if any) under it.
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);

@@ -995,7 +995,9 @@ TEST_P(WindowParts, ALSTab) {
   EXPECT_GE(km.X.back(), shown.lower - 2 * half);
 
   // At the screen's size: every column of the code grid without a scroll
-  // bar, each oscillogram's plot at least 120 px high.
+  // bar; each oscillogram's plot and the graph's high enough for their
+  // labels to stand apart, the whole of each chart on the page (its time
+  // axis and caption too).
   Window().Pages()->setCurrentWidget(als.parentWidget());
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   Window().grab();
@@ -1008,14 +1010,17 @@ TEST_P(WindowParts, ALSTab) {
   for (int c = 0; c < grid->columnCount(); ++c)
     EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width() + 1)
         << grid->horizontalHeaderItem(c)->text().toStdString();
-  for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN()}) {
+  for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN(), &als.Graph()}) {
     TChartWidget* w = ChartOf(&als, *osc);
     ASSERT_NE(w, nullptr);
     w->ReplotNow();
-    EXPECT_GE(w->axisRect()->height(), 120) << osc->Model.Title;
+    EXPECT_GE(w->axisRect()->height(), osc == &als.Graph() ? 100 : 75) << osc->Model.Title;
     const QStringList left = testing::TicksInRange(*w, axLeft);
-    EXPECT_LE(left.size() * w->fontMetrics().height(), w->axisRect()->height()) << osc->Model.Title;
+    EXPECT_LE(left.size() * (w->fontMetrics().height() + 4), w->axisRect()->height()) << osc->Model.Title;
+    EXPECT_GE(w->height(), w->minimumHeight()) << osc->Model.Title;
+    EXPECT_LE(w->mapTo(&als, QPoint(0, w->height())).y(), als.height()) << osc->Model.Title;
   }
+  EXPECT_EQ(als.Graph().Model.Axis(axBottom).Title, "Ордината, км");
 }
 
 // The spectrum tab at the screen's size: every carrier of the measured
@@ -1319,7 +1324,9 @@ fault kind=dmp_error from=50 to=51
   EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Ордината, км.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
+// The window on the car's two screens (1600×1000, 1280×800) under a window
+// manager: its inside, below the title bar.
+INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 981), QSize(1280, 781)),
                          [](const ::testing::TestParamInfo<QSize>& i) {
                            return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
                          });
