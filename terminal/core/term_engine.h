@@ -430,6 +430,10 @@ class TTerminalEngine {
   std::unique_ptr<c_CommPort> buttonBox_;
   std::unique_ptr<TTermServSysHost> servSysHost_;
   std::unique_ptr<TServSysThread> servSys_;
+  // Why the service-system server did not start (empty while it runs):
+  // journalled at the start of the program and again in each capture's
+  // journal.
+  std::string servSysFailure_;
   std::string multicastInterface_;
   // The box device given to StartDevices (empty: the settings' port).
   std::string buttonBoxDevice_;

@@ -184,6 +184,10 @@ bool TTerminalEngine::StartCapture() {
       }
       journal_->DrawType_DMP();
       journal_->DrawSettingsInProtocol();
+      // A service-system server that could not start is told in the trip's
+      // journal too, with its cause.
+      if (!servSys_ && !servSysFailure_.empty())
+        journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", servSysFailure_);
     });
     Step(S, petError, "чтении параметров движения", true, [&] {
       ApplyWagonSettings();

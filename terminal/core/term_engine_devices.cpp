@@ -107,14 +107,16 @@ void TTerminalEngine::StartDevices(const std::string& ButtonBoxDevice, int ServS
   TServSysSettings ss = ServSysSettingsFrom(Modes());
   if (ServSysPort >= 0) ss.Port = ServSysPort;
   std::string why;
+  servSysFailure_.clear();
   try {
     if (!StartServSystem(
             dispatcher_, ss, servSys_, [this](TServSysThread&, TRawFrame& frame) { servSysHost_->Query(frame); },
             journal_->ExceptSink(), &why))
-      journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", why);
+      servSysFailure_ = why.empty() ? std::string("порт ") + std::to_string(ss.Port) : why;
   } catch (const std::exception& e) {
-    journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", e.what());
+    servSysFailure_ = e.what();
   }
+  if (!servSysFailure_.empty()) journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", servSysFailure_);
   KeepAddressInUse();
 }
 

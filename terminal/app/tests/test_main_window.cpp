@@ -25,9 +25,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QDialog>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QTextBrowser>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +46,8 @@
 #include "platform/ini_file.h"
 #include "platform/about_box.h"
 #include "platform/prompts.h"
+#include "terminal/app/tab_journal_view.h"
+#include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/terminal_guard.h"
 #include "terminal/app/tests/window_test_support.h"
@@ -315,6 +325,56 @@ TEST(TermMainWindow, HelpKeyInADialogOpensItsPartOfTheManual) {
     EXPECT_EQ(part.toStdString(), c.Part);
   }
   EXPECT_EQ(rig.prompts.Count(), 0u);  // no error
+}
+
+// A service-system port already in use: the failure to start the server is
+// journalled with its cause (on the journal's page too), and again in the
+// journal of each capture.
+TEST(TermMainWindow, AServiceSystemPortInUseIsJournalledWithItsCause) {
+  const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(busy, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  socklen_t size = sizeof(at);
+  ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  test::TerminalRig rig("orb-term-servsys-busy");
+  rig.WriteSettings();
+  rig.MakeEngine();
+  TLiveWiringOptions live;
+  live.ServSysPort = ntohs(at.sin_port);
+  auto app = std::make_unique<TTermApp>(*rig.engine, *rig.form, rig.prompts, &rig.dispatcher, live);
+  EXPECT_EQ(rig.engine->ServSys(), nullptr);
+  auto failure = [](const std::string& Line) {
+    const std::string head = "(запуске сервера СО) произошла ошибка: ";
+    const std::size_t at = Line.find(head);
+    // The cause is there, whole, up to the line's final point.
+    return at != std::string::npos && Line.size() > at + head.size() + 3;
+  };
+  int lines = 0;
+  for (const auto& l : rig.engine->Journal().Lines()) lines += failure(l.Text);
+  EXPECT_EQ(lines, 1);
+  auto* page = app->Window().findChild<TTabJournalView*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->View()->toPlainText().contains("(запуске сервера СО) произошла ошибка: "));
+
+  ASSERT_TRUE(rig.engine->StartCapture());
+  const std::string trip = rig.engine->TripDir();
+  rig.engine->StopCapture(kStopOperator);
+  std::string text;
+  for (const auto& f : std::filesystem::directory_iterator(trip))
+    if (f.path().extension() == ".log") {
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2)
+                 .toStdString();
+    }
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(failure(text)) << text.substr(0, 400);
+  app.reset();
+  ::close(busy);
 }
 
 // A close while the block answers its initialisation waits for the answer
