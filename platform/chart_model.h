@@ -79,6 +79,15 @@ struct TChartAxis {
   // For SeriesLabels: a second mark series (pickets) whose labels fill the
   // room left between LabelSeries' ones.
   int MinorLabelSeries = -1;
+  // For SeriesLabels on a top or bottom axis: rows of labels. A label that
+  // would touch one already placed in a row goes into the next row, away
+  // from the plot, so that close marks are all named; one that finds no
+  // room in any row is left out. 1: one row.
+  int LabelRows = 1;
+  // For Value labels: the ticks stand at least this many pixels apart on
+  // the axis as it is laid out (fewer ticks on a short axis); 0: the usual
+  // number of ticks.
+  int MinTickSpacing = 0;
   int LabelFontSize = 0;  // 0: the chart's font size
   bool LabelBold = false;
   std::function<std::string(double)> LabelProvider;
@@ -109,6 +118,9 @@ struct TChartSeries {
   bool Visible = true;  // the legend check box
   bool ShowInLegend = true;
   bool LabelsVisible = false;  // the point labels drawn beside the points
+  // Bars: each label stands beside its bar (right of it, at its top), where
+  // the bar does not cover it; else over the bar's top.
+  bool LabelBesideBar = false;
   bool LabelBold = false;
   int LabelFontSize = 0;
   double BarWidthPercent = 0;  // Bars: width in % of the plot area's width; 0: BarWidth

@@ -1,11 +1,13 @@
 #include "widgets/chart_widget.h"
 
 #include <QLocale>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QMap>
 #include <QSet>
+#include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,8 @@ namespace {
 constexpr double kPixelLimit = 1e5;  // painters misbehave far outside the device
 constexpr std::size_t kMaxLabels = 5000;
 constexpr int kDragThreshold = 5;
+// Rows for the labels of a chart that stacks its crowded labels.
+constexpr int kStackRows = 6;
 
 double ClampPixel(double v) { return std::clamp(v, -kPixelLimit, kPixelLimit); }
 
@@ -155,13 +159,18 @@ class TProviderTicker : public QCPAxisTicker {
 // the room left between them. Dense marks stay readable, and a view between
 // two main marks still gets the minor ones.
 //
+// With several rows (a top or bottom axis), a label that would touch one
+// kept goes into the next row away from the plot instead of being left out.
+//
 // In print mode a view with fewer than three marks gets value ticks instead,
-// named by the provider when there is one.
+// named by the provider when there is one; on the screen a view without any
+// mark gets them when there is a provider.
 class TThinTextTicker : public QCPAxisTickerText {
  public:
   TThinTextTicker(QCPAxis* axis, const QFont& font, bool print = false,
-                  std::function<std::string(double)> provider = {}, bool stack = false)
-      : axis_(axis), metrics_(font), print_(print), provider_(std::move(provider)), stack_(stack) {}
+                  std::function<std::string(double)> provider = {}, int rows = 1)
+      : axis_(axis), metrics_(font), print_(print), provider_(std::move(provider)),
+        rows_(axis->orientation() == Qt::Horizontal ? std::max(1, rows) : 1) {}
 
   void AddMark(double position, const QString& label, bool main) {
     if (!main && mTicks.contains(position)) return;  // a main mark's label wins
@@ -174,57 +183,62 @@ class TThinTextTicker : public QCPAxisTickerText {
     const bool horizontal = axis_->orientation() == Qt::Horizontal;
     struct TPlaced {
       double tick, pixel, half;
+      int row;
     };
     std::vector<TPlaced> kept;
-    std::vector<int> rows;  // of kept, by their order
-    rows_.clear();
+    rowOf_.clear();
     for (const bool main : {true, false}) {
       for (auto it = mTicks.lowerBound(range.lower); it != mTicks.end() && it.key() <= range.upper; ++it) {
         if (main_.contains(it.key()) != main) continue;
-        const TPlaced p{it.key(), axis_->coordToPixel(it.key()),
-                        (horizontal ? metrics_.horizontalAdvance(it.value()) : metrics_.height()) / 2.0};
-        // Stacked main marks take the first row where they overlap no
-        // label; others only the first row.
-        const int rowsTried = stack_ && main && horizontal ? kStackRows : 1;
-        for (int row = 0; row < rowsTried; ++row) {
-          bool free = true;
-          for (std::size_t k = 0; k < kept.size() && free; ++k)
-            free = rows[k] != row || std::abs(p.pixel - kept[k].pixel) >= p.half + kept[k].half + kLabelGap;
-          if (!free) continue;
-          kept.push_back(p);
-          rows.push_back(row);
-          if (row > 0) rows_.insert(p.tick, row);
-          break;
+        TPlaced p{it.key(), axis_->coordToPixel(it.key()),
+                  (horizontal ? metrics_.horizontalAdvance(it.value()) : metrics_.height()) / 2.0, 0};
+        for (; p.row < rows_; ++p.row) {
+          const bool free = std::none_of(kept.begin(), kept.end(), [&](const TPlaced& k) {
+            return k.row == p.row && std::abs(p.pixel - k.pixel) < p.half + k.half + kLabelGap;
+          });
+          if (free) break;
         }
+        if (p.row == rows_) continue;
+        kept.push_back(p);
+        if (p.row > 0) rowOf_.insert(p.tick, p.row);
       }
     }
     std::sort(kept.begin(), kept.end(), [](const TPlaced& a, const TPlaced& b) { return a.tick < b.tick; });
     QVector<double> ticks;
     for (const TPlaced& p : kept) ticks.push_back(p.tick);
     values_ = print_ && ticks.size() < 3;
-    return values_ ? AtLeastThreeTicks(range) : ticks;
+    if (values_) return AtLeastThreeTicks(range);
+    // On the screen a view without a mark is named by the provider, at the
+    // usual ticks.
+    if (ticks.isEmpty() && provider_) {
+      values_ = true;
+      return QCPAxisTicker::createTickVector(QCPAxisTicker::getTickStep(range), range);
+    }
+    return ticks;
   }
   QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
-    if (!values_) {
-      // A label of a further row: empty lines between it and the axis.
-      const QString label = QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
-      const QString gap(rows_.value(tick, 0), QChar('\n'));
-      return axis_->axisType() == QCPAxis::atTop ? label + gap : gap + label;
+    if (values_) {
+      if (provider_) return QString::fromStdString(provider_(tick));
+      return locale.toString(tick, 'g', 6);
     }
-    if (provider_) return QString::fromStdString(provider_(tick));
-    return locale.toString(tick, 'g', 6);
+    const QString label = QCPAxisTickerText::getTickLabel(tick, locale, formatChar, precision);
+    const int row = rowOf_.value(tick, 0);
+    if (row == 0) return label;
+    // A further row: blank rows between the label and the axis.
+    QStringList blank;
+    for (int i = 0; i < row; ++i) blank << QString(QChar(0x00A0));
+    return axis_->axisType() == QCPAxis::atTop ? label + "\n" + blank.join("\n") : blank.join("\n") + "\n" + label;
   }
 
  private:
   static constexpr double kLabelGap = 6;
-  static constexpr int kStackRows = 6;
   QCPAxis* axis_;
   QFontMetricsF metrics_;
   QSet<double> main_;
   bool print_;
   std::function<std::string(double)> provider_;
-  bool stack_;
-  QMap<double, int> rows_;  // the stacked labels' rows (1..) by tick
+  int rows_;
+  QMap<double, int> rowOf_;  // the row of each label placed beyond the first
   bool values_ = false;  // the view shows value ticks
 };
 
@@ -263,6 +277,8 @@ class TSeriesPlottable : public QCPAbstractPlottable {
   void DrawBars(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last);
   void DrawPointers(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last);
   void DrawLabels(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last, bool above);
+  // A bar's width in pixels.
+  double BarPixelWidth(const TChartSeries& s);
 
   TChartModel* model_;
   int index_;
@@ -369,14 +385,16 @@ void TSeriesPlottable::DrawLine(QCPPainter* painter, const TChartSeries& s, std:
   lines.Draw(painter, pen);
 }
 
+double TSeriesPlottable::BarPixelWidth(const TChartSeries& s) {
+  const TAxisMapper mx(keyAxis());
+  if (s.BarWidthPercent > 0) return clipRect().width() * s.BarWidthPercent / 100.0;
+  if (s.BarWidth > 0 && !mx.log) return std::abs(mx.scale * s.BarWidth);
+  return 1;
+}
+
 void TSeriesPlottable::DrawBars(QCPPainter* painter, const TChartSeries& s, std::size_t first, std::size_t last) {
   const TAxisMapper mx(keyAxis()), my(valueAxis());
-  const QRect plot = clipRect();
-  double width = 1;
-  if (s.BarWidthPercent > 0)
-    width = plot.width() * s.BarWidthPercent / 100.0;
-  else if (s.BarWidth > 0 && !mx.log)
-    width = std::abs(mx.scale * s.BarWidth);
+  const double width = BarPixelWidth(s);
   const double base = my(s.BarBase);
   if (width < 2) {
     // Thin bars: one stroke per pixel column and colour, to the farthest top.
@@ -439,6 +457,8 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
   painter->setFont(font);
   const QFontMetrics metrics(font);
   const QRect plot = clipRect();
+  const bool beside = s.Kind == TSeriesKind::Bars && s.LabelBesideBar;
+  const double halfBar = beside ? BarPixelWidth(s) / 2 : 0;
   for (std::size_t i = first; i < last; ++i) {
     if (s.Labels[i].empty() || !std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
     const QString text = QString::fromStdString(s.Labels[i]);
@@ -449,6 +469,13 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
     double baseline = above ? py - 4 : py + metrics.ascent() + 4;
     if (baseline - metrics.ascent() < plot.top()) baseline = plot.top() + metrics.ascent() + 2;
     painter->setPen(ChartColorToQColor(s.ColorAt(i)));
+    if (beside) {
+      // Right of the bar; left of it where the plot ends first.
+      double left = px + halfBar + 2;
+      if (left + w > plot.right()) left = px - halfBar - 2 - w;
+      painter->drawText(QPointF(left, baseline), text);
+      continue;
+    }
     painter->drawText(QPointF(px - w / 2.0, baseline), text);
   }
 }
@@ -500,6 +527,7 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   // size changed, once more, so that labels kept apart by their pixels are
   // kept apart at the size shown.
   connect(this, &QCustomPlot::afterLayout, this, [this] {
+    SpaceTicks();
     if (axisRect()->size() == tickedSize_) return;
     tickedSize_ = axisRect()->size();
     replot(QCustomPlot::rpQueuedReplot);
@@ -584,6 +612,19 @@ void TChartWidget::SetMinimumPlotHeight(int pixels) {
   // Until the first layout shows what stands around the plot.
   setMinimumHeight(pixels + 60);
   connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::KeepPlotHeight, Qt::UniqueConnection);
+}
+
+void TChartWidget::SpaceTicks() {
+  if (!model_) return;
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) SpaceTicksOf(i);
+}
+
+void TChartWidget::SpaceTicksOf(int modelAxis) {
+  const TChartAxis& a = model_->Axis(modelAxis);
+  if (a.MinTickSpacing <= 0 || a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
+  QCPAxis* axis = axes_[modelAxis];
+  const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+  axis->ticker()->setTickCount(std::clamp(length / a.MinTickSpacing, 2, kUsualTickCount));
 }
 
 void TChartWidget::KeepPlotHeight() {
@@ -678,8 +719,8 @@ void TChartWidget::SyncAxes() {
           axis->setTicker(QSharedPointer<TProviderTicker>::create(a.LabelProvider));
         break;
       case TAxisLabelStyle::SeriesLabels: {
-        auto ticker = QSharedPointer<TThinTextTicker>::create(axis, font, print_, a.LabelProvider,
-                                                              stackedAxes_.contains(i));
+        auto ticker = QSharedPointer<TThinTextTicker>::create(
+            axis, font, print_, a.LabelProvider, stackedAxes_.contains(i) ? std::max(a.LabelRows, kStackRows) : a.LabelRows);
         const bool vertical = a.Side == TAxisSide::Left || a.Side == TAxisSide::Right;
         for (const int series : {a.LabelSeries, a.MinorLabelSeries}) {
           if (series < 0 || series >= model_->SeriesCount()) continue;
@@ -693,6 +734,7 @@ void TChartWidget::SyncAxes() {
         break;
       }
     }
+    SpaceTicksOf(i);
     auto [lo, hi] = model_->EffectiveRange(i);
     if (print_ && axis->orientation() == Qt::Vertical && !a.Logarithmic) PadValueRange(i, lo, hi);
     axis->setRange(lo, hi);

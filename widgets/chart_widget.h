@@ -15,7 +15,8 @@
 // over the plot. The legend, in rows under the plot (never over a series),
 // shows a check box per series (ShowInLegend); a click toggles the series'
 // Visible and calls OnLegendCheck. Labels taken from a mark series are
-// thinned where neighbours would overlap. The mouse wheel calls OnWheel, a click OnClick with the bottom
+// thinned where neighbours would overlap (or, with LabelRows, put into rows
+// away from the plot). The mouse wheel calls OnWheel, a click OnClick with the bottom
 // and left axis values, a double click OnDoubleClick.
 //
 // Lines are drawn straight from the model's columns: in each pixel column a
@@ -122,6 +123,10 @@ class TChartWidget : public QCustomPlot {
   void LegendClicked(QCPAbstractLegendItem* item);
   bool OverLegend(const QPointF& pos) const;
   void KeepPlotHeight();
+  // Fewer ticks on an axis too short for its MinTickSpacing.
+  void SpaceTicks();
+  void SpaceTicksOf(int modelAxis);
+  static constexpr int kUsualTickCount = 5;
 
   TChartModel* model_ = nullptr;
   bool follow_ = false;

@@ -36,7 +36,26 @@ TTabDocker::TDragTarget TTabDocker::TargetAt(const QPoint& global) const {
   if (under(tabs_->tabBar())) return TDragTarget::TabBar;
   for (const QPointer<QWidget>& w : dragEnds_)
     if (w && w->window() == tabs_->window() && under(w)) return TDragTarget::DragEnd;
+  if (InTabBarRow(global)) return TDragTarget::TabBar;
   return TDragTarget::Surface;
+}
+
+bool TTabDocker::InTabBarRow(const QPoint& global) const {
+  // The tab bar's row across the tab widget, up to a drag end just above
+  // it (the few pixels between them are no surface to drop a tab on): a
+  // tab dragged up through them to the drag end goes on.
+  QWidget* window = tabs_->window();
+  const QPoint p = window->mapFromGlobal(global);
+  const QRect pages(tabs_->mapTo(window, QPoint(0, 0)), tabs_->size());
+  const QRect bar(tabs_->tabBar()->mapTo(window, QPoint(0, 0)), tabs_->tabBar()->size());
+  int top = std::min(pages.top(), bar.top());
+  for (const QPointer<QWidget>& w : dragEnds_) {
+    if (!w || w->window() != window || !w->isVisible()) continue;
+    const QRect end(w->mapTo(window, QPoint(0, 0)), w->size());
+    const bool above = end.bottom() < bar.top() && end.left() <= pages.right() && end.right() >= pages.left();
+    if (above && end.bottom() >= top - kDragEndGap) top = std::min(top, end.bottom() + 1);
+  }
+  return p.x() >= pages.left() && p.x() <= pages.right() && p.y() >= top && p.y() <= bar.bottom();
 }
 
 void TTabDocker::DragTo(const QPoint& global, bool Release) {

@@ -6,7 +6,9 @@
 // surface off the tab bar (or where it is let go there); its window opens at
 // that point, whole on the screen. A drag that reaches a widget named by
 // EndDragsOn ends there and tears nothing off; one let go on the tab bar or
-// outside the window neither. A page named by DragsFromSurface is dragged by
+// outside the window neither. The tab bar's row across the tab widget, and
+// the few pixels between it and a drag end just above it, count as the tab
+// bar. A page named by DragsFromSurface is dragged by
 // a press on its own free surface as well. The place of an undocked window is
 // remembered and used again the next time.
 //
@@ -69,6 +71,10 @@ class TTabDocker : public QObject {
   // What lies under a point of the screen for a dragged tab.
   enum class TDragTarget { Outside, TabBar, DragEnd, Surface };
   TDragTarget TargetAt(const QPoint& global) const;
+  // The point lies in the tab bar's row of the tab widget, or between it
+  // and a drag end right above it (within kDragEndGap).
+  bool InTabBarRow(const QPoint& global) const;
+  static constexpr int kDragEndGap = 12;
   // The dragged tab at a point of the screen: dropped on the surface (the
   // drag ends), the drag ended on a drag end; Release: the button let go
   // there (the drag ends wherever it is).

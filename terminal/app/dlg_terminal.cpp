@@ -14,9 +14,11 @@
 #include "terminal/app/dlg_options.h"
 #include "terminal/app/dlg_ordinate.h"
 #include "terminal/app/tab_journal_view.h"
+#include "terminal/app/term_main_window.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_version.h"
 #include "widgets/about_form.h"
+#include "widgets/help_window.h"
 
 namespace orb {
 
@@ -55,6 +57,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
   o.TrackingLengthSAUT = [this](double) { Guard("настройке САУТ", [this] { fEngine.ApplyTrackingLengthSAUT(); }); };
   o.ExeDir = QCoreApplication::applicationDirPath().toStdString();
   fOptionsDlg = new TDlgOptions(o, Parent);
+  FillHelpContext(fOptionsDlg, TTermMainWindow::kOptionsHelpContext);
 
   fCalibration = std::make_unique<TCalibrationModel>(e.Sets(), fPrompts);
   TCalibrationModel& c = *fCalibration;
@@ -83,6 +86,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     return LastTRCCurrent ? LastTRCCurrent(Carrier) : std::optional<double>();
   };
   fCalibrationDlg = new TDlgCalibration(c, *fRun, e.Sets(), e.Modes(), Parent);
+  FillHelpContext(fCalibrationDlg, TTermMainWindow::kCalibrationHelpContext);
   fCalibrationDlg->SetCalibrationFiles(e.Calibration(), &e.Modes());
   fCalibrationDlg->SetNewCalibrate = [&e] { e.SetNewCalibrate(); };
   // The channel and the carrier chosen in the dialog reach the file and the block at once.
@@ -127,7 +131,8 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     for (int i = 0; i < enabled.Count(); ++i) {
       if (!enabled.Objects(i)) continue;
       l.Sectors.push_back(*enabled.Objects(i));
-      l.Texts.push_back(enabled.Strings(i));
+      // Each sector by what it admits: the range of the limits below.
+      l.Texts.push_back(SectorRangeText(*enabled.Objects(i)));
     }
     l.SectorIndex = fEngine.Drawer().FindCurrentSector();
     l.ItemIndex = s->FindEnabledIndex(l.SectorIndex);
@@ -135,6 +140,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     return l;
   };
   fOrdinateDlg = new TDlgOrdinate(z, Parent);
+  FillHelpContext(fOrdinateDlg, TTermMainWindow::kOrdinateHelpContext);
 }
 
 // The dialogs go before their models (unless their parent window took them).

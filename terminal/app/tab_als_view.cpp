@@ -21,8 +21,12 @@ namespace orb {
 namespace {
 
 constexpr int kScaleMax = 50;
-// An oscillogram's chart: a plot of 120 px with its title and time axis.
-constexpr int kOscChartHeight = 197;
+// The plots at least this high, so that their labels stand apart: each
+// oscillogram's under its title and above its time axis ("Время, мс"), and
+// the current graph's (the chart, with its title, axis and legend, above
+// its 170 px), all of it on the narrower screen's page.
+constexpr int kOscPlotHeight = 75;
+constexpr int kGraphPlotHeight = 100;
 // The splitters' handles: thin, so that the page fits the narrower screen.
 constexpr int kSplitterHandle = 3;
 
@@ -142,6 +146,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   TChartModel& m = fGraph.Model;
   m.Title = fModel.GraphTitle();
   m.Axis(axLeft).Title = "Ток, А";
+  m.Axis(axLeft).MinTickSpacing = m.Axis(axRight).MinTickSpacing = kTabTickSpacing;
   const int bars = m.AddAxis(TAxisSide::Right, false);
   m.SetAxisRange(bars, 0, 100);
   const int alsn = fGraph.Bind(g.ALSN, ChartSeries("Ток АЛСН", TSeriesKind::Line, kColorALSN));
@@ -162,6 +167,8 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
     TChartSeries cs = ChartSeries(title, TSeriesKind::Bars, colour, bars);
     cs.BarWidthPercent = 2;
     cs.LabelsVisible = true;
+    // The number (the КПТ pair) beside its bar, where the bar does not hide it.
+    cs.LabelBesideBar = true;
     fGraph.Bind(*s, cs);
   }
   TChartSeries trc = ChartSeries("Ген. ТРЦ", TSeriesKind::Points, 0x800080);
@@ -174,7 +181,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fKm = fGraph.Bind(g.Km, km);
   TChartSeries pk = km;
   pk.Title = "Пикеты";
-  fGraph.Bind(g.Pickets, pk);
+  fPickets = fGraph.Bind(g.Pickets, pk);
   fGraph.OnActiveChanged = [this](TTabSeries& s, bool on) { GraphLegendChanged(s, on); };
 
   // The graph with its two controls in a column on its right.
@@ -193,7 +200,7 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   gbar->addWidget(points);
   gbar->addStretch();
   auto* graph = MakeChart(fGraph, graphBox);
-  graph->setMinimumHeight(170);
+  graph->SetMinimumPlotHeight(kGraphPlotHeight);
   gv->addWidget(graph, 1);
   gv->addLayout(gbar);
   m.OnZoom = [this] { fModel.Graph().SetZoomed(true, fModel.Processing().Graph()); };
@@ -220,10 +227,8 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
   // the kind buttons and the hand scale, so that the chart has the height.
   auto* box = new QWidget;
   auto* row = Marginless<QHBoxLayout>(box);
-  // The plot itself at least 120 px high below the title and above the
-  // time axis.
   TChartWidget* chart = MakeChart(Chart, box);
-  chart->setMinimumHeight(kOscChartHeight);
+  chart->SetMinimumPlotHeight(kOscPlotHeight);
   row->addWidget(chart, 1);
   auto* side = new QVBoxLayout;
   fAuto[k] = new QCheckBox("Автомасштаб", box);
@@ -333,7 +338,15 @@ void TTabALSView::Refresh() {
   fGridALSEN->setHorizontalHeaderLabels(h);
   SetGridRow(fGridALSEN, 0, fModel.ALSENRow());
   fKinds[1]->button(1)->setEnabled(true);
-  fKinds[1]->button(0)->setEnabled(g.Options().ALS_EN);
+  fKinds[1]->button(0)->setEnabled(fModes.ALS_EN);
+  // Without ALS-EN the second oscillogram is the filtered ALSN ("Ф" down),
+  // titled so; the first one is the raw ALSN.
+  if (!fModes.ALS_EN && fKinds[1]->checkedId() != static_cast<int>(TOscKind::Filtered)) {
+    fKinds[1]->button(static_cast<int>(TOscKind::Filtered))->setChecked(true);
+    SetOscKindALSEN(fModes, TOscKind::Filtered);
+    ApplyOscScale(false);
+    if (OnSendWords) OnSendWords();
+  }
 
   TChartModel& m = fGraph.Model;
   m.BeginUpdate();
@@ -342,8 +355,8 @@ void TTabALSView::Refresh() {
   m.Axis(axBottom).Title = g.BottomCaption();
   m.Axis(axRight).Visible = g.Options().ALS_EN;
   const bool byTime = g.Options().DrawingByTime;
-  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::Provider) == byTime)
-    UseOrdinateLabels(m, fKm, byTime ? nullptr : &g.Trace);
+  if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::SeriesLabels) == byTime)
+    UseMarkLabels(m, fKm, fPickets, byTime ? nullptr : &g.Trace);
   fTimeWay->setChecked(!byTime);
   fGraph.SetRange(axLeft, g.Left());
   fGraph.SetRange(axRight, g.Right());

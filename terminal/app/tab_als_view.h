@@ -54,6 +54,7 @@ class TTabALSView : public TTabView {
   TModes& fModes;
   TTabChart fOscALSN, fOscALSEN, fGraph;
   int fKm = -1;
+  int fPickets = -1;
   std::vector<int> fCurrentSeries;
   QCheckBox* fAuto[2] = {};
   QSlider* fScale[2] = {};

@@ -92,6 +92,7 @@ void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, con
   Chart.Model.Title = Series.Title;
   Chart.Model.LegendVisible = false;
   Chart.Model.Axis(axLeft).Title = Left;
+  Chart.Model.Axis(axLeft).MinTickSpacing = kTabTickSpacing;
   Chart.Model.Axis(axBottom).Title = Bottom;
   Chart.Bind(Series, ChartSeries("", TSeriesKind::FastLine, 0x800000));
 }
@@ -117,6 +118,18 @@ void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* T
   TChartSeries& km = Model.EditSeries(KmSeries);
   km.LabelsVisible = Trace != nullptr;
   km.LabelBold = true;
+  Model.Changed(TChartChange::Structure);
+}
+
+void UseMarkLabels(TChartModel& Model, int KmSeries, int PicketSeries, const TOrdinateTrace* Trace) {
+  TChartAxis& a = Model.Axis(axBottom);
+  a.LabelStyle = Trace ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;
+  a.LabelSeries = Trace ? KmSeries : -1;
+  a.MinorLabelSeries = Trace ? PicketSeries : -1;
+  a.LabelProvider = nullptr;
+  if (Trace) a.LabelProvider = [Trace](double x) { return Trace->Label(x); };
+  // The marks' own texts are the axis labels: none of them in the plot.
+  for (int s : {KmSeries, PicketSeries}) Model.EditSeries(s).LabelsVisible = false;
   Model.Changed(TChartChange::Structure);
 }
 

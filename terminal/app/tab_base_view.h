@@ -73,6 +73,8 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // An oscillogram on the chart: the series' title as the chart's, no legend,
 // the axes' titles, Series drawn as a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
+// The value ticks of a tab's short plots stand at least this far apart.
+inline constexpr int kTabTickSpacing = 30;
 // The view's layout within thin margins: Main taking the height, Controls
 // (if any) under it.
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);
@@ -82,5 +84,10 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
 // ordinate there in km, and the kilometre posts of KmSeries are named at the
 // foot of the plot; without, plain numbers.
 void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace);
+// Over ordinate (a Trace): the bottom axis takes its labels from the marks,
+// the kilometre posts of KmSeries and between them the pickets of
+// PicketSeries (in a smaller font); where no mark is in view its ticks name
+// the ordinate there in km. Without a Trace: plain numbers.
+void UseMarkLabels(TChartModel& Model, int KmSeries, int PicketSeries, const TOrdinateTrace* Trace);
 
 }  // namespace orb

@@ -10,6 +10,13 @@
 
 namespace orb {
 
+namespace {
+// Rows of the carriers' labels over the spectrum.
+constexpr int kNominalLabelRows = 5;
+// The oscillogram's plot at least this high, so that its labels stand apart.
+constexpr int kOscPlotHeight = 100;
+}  // namespace
+
 TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle("Спектр сигнала с приёмных катушек");
 
@@ -23,7 +30,9 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   fSource->setCurrentIndex(fModel.Source());
   oscBar->addWidget(fTime, 1);
   oscBar->addWidget(fSource);
-  ov->addWidget(MakeChart(fOsc, oscBox), 1);
+  TChartWidget* osc = MakeChart(fOsc, oscBox);
+  osc->SetMinimumPlotHeight(kOscPlotHeight);
+  ov->addWidget(osc, 1);
   ov->addLayout(oscBar);
 
   TChartModel& s = fSpectrum.Model;
@@ -42,6 +51,9 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : 
   top.LabelStyle = TAxisLabelStyle::SeriesLabels;
   top.LabelSeries = marks;
   top.LabelBold = true;
+  // The carriers lie close on the frequency axis (25, 50 and 75 Hz; 420 and
+  // 480 Hz): each is named, in rows above the plot where they crowd.
+  top.LabelRows = kNominalLabelRows;
   top.Visible = true;
   top.Grid = false;
 

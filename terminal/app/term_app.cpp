@@ -16,6 +16,7 @@
 #include "terminal/core/tab_live.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
+#include "widgets/help_window.h"
 
 namespace orb {
 
@@ -34,10 +35,15 @@ TTermApp::TTermApp(TTerminalEngine& Engine, TTermMainForm& Form, IUserPrompts& P
   window_->AddTabForm(dialogs_->MakeJournalTab(nullptr), "Протокол");
   // Notices, the calibration dialog's live values, the devices.
   WireLiveParts(*window_, *tabs_, *dialogs_, Live);
+  // F1 in a dialog opens the manual at that dialog's page (the main
+  // window's own F1 is its command "help").
+  helpKeys_ = std::make_unique<THelpKeyFilter>();
+  helpKeys_->OnHelp = [this](int Context) { window_->OpenHelp(Context); };
 }
 
 // The dialogs and the tab views go before the window that holds them.
 TTermApp::~TTermApp() {
+  helpKeys_.reset();
   form_.OnChanged = nullptr;
   engine_.OnRouteSettingsChanged = nullptr;
   dialogs_.reset();

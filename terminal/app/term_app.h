@@ -25,6 +25,7 @@ class TTermMainWindow;
 class TTabViews;
 class TTermDialogs;
 class TTripParamsPanel;
+class THelpKeyFilter;
 
 class TTermApp {
  public:
@@ -54,6 +55,8 @@ class TTermApp {
   std::unique_ptr<TTabViews> tabs_;
   std::unique_ptr<TTermDialogs> dialogs_;
   TTripParamsPanel* tripParams_ = nullptr;  // the window's
+  // F1 in the dialogs: the manual at the dialog's page.
+  std::unique_ptr<THelpKeyFilter> helpKeys_;
 };
 
 }  // namespace orb

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -164,6 +165,19 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // its own, so the drag ends on the window with nothing torn off.
   docker_->DragsFromSurface(pages_->widget(0));
   column->addWidget(pages_, 1);
+  // A notice without a notification area: a line of its own over the status
+  // line, as many rows high as its text needs at the window's width, shown
+  // while there is one.
+  notice_ = new QLabel;
+  notice_->setObjectName("NoticeLine");
+  notice_->setWordWrap(true);
+  notice_->setFrameShape(QFrame::StyledPanel);
+  notice_->setTextFormat(Qt::PlainText);
+  QSizePolicy noticeSize(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  noticeSize.setHeightForWidth(true);
+  notice_->setSizePolicy(noticeSize);
+  notice_->hide();
+  column->addWidget(notice_);
   setCentralWidget(central);
 
   // The five panels, each at least its width and wide enough for its text;
@@ -176,17 +190,13 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
-  // The program's messages (what the start waits for, a notice without a
-  // notification area), each in a field of its own, shown while there is
-  // one: whole in its field (cut with "…" only when even the line is too
-  // short, and then whole in its tooltip).
+  // What the program waits for, in the field that takes the rest of the
+  // status line, shown while there is a wait: whole in its field (cut with
+  // "…" only when even the line is too short, and then whole in its
+  // tooltip).
   wait_ = new TElidedLabel;
   wait_->setFrameShape(QFrame::StyledPanel);
   statusBar()->addWidget(wait_, 1);
-  notice_ = new TElidedLabel;
-  notice_->setFrameShape(QFrame::StyledPanel);
-  notice_->hide();
-  statusBar()->addWidget(notice_, 2);
   host_ = new QLabel;
   host_->setFrameShape(QFrame::StyledPanel);
   host_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
@@ -216,14 +226,15 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   form_.OnChanged = [this] { Refresh(); };
   form_.OnCloseReady = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
   // The link-break warning waits for the operator without stopping the
-  // window, and goes once the link is back.
+  // window, until OK: a link back at once takes nothing away. A new break
+  // shows its own warning in place of one still open.
   form_.Engine().OnLinkWarning = [this](bool Show, const std::string& Caption, const std::string& Text) {
+    if (!Show) return;
     if (linkWarning_) {
       linkWarning_->close();
       linkWarning_->deleteLater();
       linkWarning_ = nullptr;
     }
-    if (!Show) return;
     linkWarning_ = new QMessageBox(QMessageBox::Warning, Q(Caption), Q(Text), QMessageBox::Ok, this);
     linkWarning_->setWindowModality(Qt::NonModal);
     linkWarning_->setAttribute(Qt::WA_DeleteOnClose);
@@ -768,18 +779,42 @@ void TTermMainWindow::ActivateSheet(int Sheet) {
     if (sheet == Sheet && docker_->IsDocked(tabForm)) pages_->setCurrentWidget(tabForm->parentWidget());
 }
 
+QImage TTermMainWindow::WindowPicture() {
+  // The window as the screen shows it, its frame (title bar, borders) and
+  // all.
+  const QRect frame = frameGeometry();
+  if (QScreen* s = screen()) {
+    const QPoint at = frame.topLeft() - s->geometry().topLeft();
+    const QPixmap shot = s->grabWindow(0, at.x(), at.y(), frame.width(), frame.height());
+    if (!shot.isNull() && shot.deviceIndependentSize().toSize() == frame.size()) return shot.toImage();
+  }
+  // A screen that cannot be read (no window system to ask): the window's
+  // own picture inside a frame drawn as wide as the window system's.
+  const QPoint inside = geometry().topLeft() - frame.topLeft();
+  QImage picture(frame.size(), QImage::Format_RGB32);
+  picture.fill(palette().color(QPalette::Dark));
+  QPainter painter(&picture);
+  if (inside.y() > fontMetrics().height()) {
+    painter.setPen(palette().color(QPalette::BrightText));
+    painter.drawText(QRect(inside.x() + 4, 0, width() - 8, inside.y()), Qt::AlignLeft | Qt::AlignVCenter,
+                     windowTitle());
+  }
+  painter.drawPixmap(inside, grab());
+  return picture;
+}
+
 std::string TTermMainWindow::SaveScreenshot() {
   const std::string file = form_.ScreenshotPath();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  if (!grab().save(Q(file), "PNG")) return {};
+  if (!WindowPicture().save(Q(file), "PNG")) return {};
   return file;
 }
 
-void TTermMainWindow::OpenHelp() {
-  // The user manual in the programs' help window, at the terminal's page.
+void TTermMainWindow::OpenHelp(int Context) {
+  // The user manual in the programs' help window, at the page asked for.
   THelpWindow& help = THelpWindow::Instance();
-  if (!help.OpenManual() || !help.ShowPage(kTerminalHelpContext))
+  if (!help.OpenManual() || !help.ShowPage(Context))
     form_.Prompts().MessageBox("", "Ошибка при открытии файла помощи.", TPromptIcon::Error, TPromptButtons::Ok);
 }
 

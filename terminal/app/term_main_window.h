@@ -25,6 +25,7 @@
 // window goes on meanwhile (see widgets/worker_wait.h).
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
@@ -90,11 +91,19 @@ class TTermMainWindow : public QMainWindow {
   // The help context of the terminal: its page of the user manual
   // (<install root>/Help/orb-manual.qhc), opened by F1 and "Справка".
   static constexpr int kTerminalHelpContext = 89;
+  // The pages of the terminal's dialogs (F1 while one is open).
+  static constexpr int kOptionsHelpContext = 90;
+  static constexpr int kCalibrationHelpContext = 91;
+  static constexpr int kOrdinateHelpContext = 92;
 
-  // Saves a picture of the window (Ctrl+C) where the model says; the file,
-  // empty when it could not be written.
+  // Saves a picture of the window (Ctrl+C) where the model says: the whole
+  // window with its frame, as it stands on the screen; the file, empty when
+  // it could not be written.
   std::string SaveScreenshot();
-  void OpenHelp();
+  // The picture the screenshot saves.
+  QImage WindowPicture();
+  // The manual at the page of a help context.
+  void OpenHelp(int Context = kTerminalHelpContext);
 
   // Where the window keeps its place and size (section "MainForm"); empty:
   // nowhere. RestoreGeometry: false when nothing was stored.
@@ -104,7 +113,7 @@ class TTermMainWindow : public QMainWindow {
   // The page in front as a TTermSheet number (-1: a page of no sheet).
   int ActiveSheet() const;
   // A notice for the operator: a balloon of the desktop's notification area
-  // where there is one, else the status line for kNoticeShowMs.
+  // where there is one, else the notice line over the status line for kNoticeShowMs.
   void ShowNotice(const QString& Title, const QString& Text, bool Error);
   static constexpr int kNoticeShowMs = 15000;
 
@@ -117,7 +126,7 @@ class TTermMainWindow : public QMainWindow {
   // the route's combo boxes "cmbRouteCE", "cmbRouteWays", "cmbRouteRC",
   // "cmbNextWay").
   QLabel* LightPicture() const { return light_; }
-  // The status line's notice (without a notification area).
+  // The notice's line over the status line (without a notification area).
   QLabel* NoticeLine() const { return notice_; }
   QLabel* WaitLine() const { return wait_; }
   QLabel* HostAddress() const { return host_; }

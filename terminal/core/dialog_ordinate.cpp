@@ -30,6 +30,10 @@ std::string OrdinateText(float Value, TOrdinType Type) {
   }
 }
 
+std::string SectorRangeText(const TRouteSector& Sector) {
+  return Format(CommaFormat(), "от %.3f до %.3f км", {Sector.LeftOrdinLimit, Sector.RightOrdinLimit});
+}
+
 TOrdinateModel::TOrdinateModel(TSets& Sets, const TModes& Modes, IUserPrompts& Prompts)
     : fSets(Sets), fModes(Modes), fPrompts(Prompts), fCopy(Sets) {}
 

@@ -26,6 +26,12 @@ inline constexpr const char* kOrdinateCaption = "  Установка ордин
 float OrdinateFromText(const std::string& Text, TOrdinType Type);
 std::string OrdinateText(float Value, TOrdinType Type);
 
+// A route sector as the dialog's list names it: by the ordinates it admits
+// now, from its left to its right limit ("от 2,000 до 2,100 км"); the same
+// as the sector's own text while it admits all of itself (a continued trip
+// admits only the part from its last block result on).
+std::string SectorRangeText(const TRouteSector& Sector);
+
 // The notation fields: decimal ("СЦБ"), km + picket + m, km + m.
 inline constexpr int kOrdinateFieldCount = 3;
 

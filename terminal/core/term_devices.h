@@ -46,6 +46,9 @@ class TTerminalDevices {
   c_CommPort* ButtonBox() const { return buttonBox_.get(); }
   // Null when the server could not start.
   TServSysThread* ServSys() const { return servSys_.get(); }
+  // Why the server did not start (empty while it runs): journalled at the
+  // start of the program and again in each capture's journal.
+  const std::string& ServSysFailure() const { return failure_; }
 
  private:
   IDispatcher& dispatcher_;
@@ -56,6 +59,7 @@ class TTerminalDevices {
   std::string boxDevice_;
   std::unique_ptr<c_CommPort> buttonBox_;
   std::unique_ptr<TServSysThread> servSys_;
+  std::string failure_;
 };
 
 }  // namespace orb

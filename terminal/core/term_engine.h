@@ -103,9 +103,9 @@ class TTerminalEngine {
   // (Sheet 2, the ТРЦ page); the window leaves it out while that page is in
   // front. Only when the settings show balloons.
   std::function<void(const TNotice& Notice, int Sheet)> OnNotice;
-  // The warning of a link break during a capture: Show at the break (with
-  // its caption and text), !Show once the link is back. Unset: the warning
-  // goes to the prompts, unless the link is back before it is shown.
+  // The warning of a link break during a capture (Show true, with its
+  // caption and text); it stays until the operator closes it with OK, also
+  // when the link is back at once. Unset: the warning goes to the prompts.
   std::function<void(bool Show, const std::string& Caption, const std::string& Text)> OnLinkWarning;
   // The clock (Now by default); also the journal's.
   std::function<TDateTime()> Clock;
@@ -180,6 +180,11 @@ class TTerminalEngine {
   std::uint8_t SelectRouteSource(std::uint8_t Source);
   // The route list, filter, scale and texts of the route choice.
   TRouteChoice& RouteChoice() { return *routeChoice_; }
+  // The chosen route source has its route: always without a route; with a
+  // route from the database or a continued trip, while the catalogue holds
+  // that route (a filter that leaves the list empty leaves none). A start
+  // without it is refused.
+  bool RouteChosen() const;
 
   // --- Route travel: the operator's corrections and marks.
   // The ordinate dialog's OK: the ordinate put into a sector of the route

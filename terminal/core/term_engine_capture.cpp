@@ -29,6 +29,9 @@ namespace orb {
 void TTerminalEngine::OpenTripSession() {
   float startDistance = -1;
   TBranchLine* branch = branches_->CurrentBranch();
+  // A trip is a session of its route (the empty route without one): no
+  // route, no session, no capture.
+  if (!RouteChosen()) throw Exception(kNoRouteChosen);
   collect_->ResetResultCollectors();
   if (Modes().SelectRoute == kRouteContinue) {
     // The session file of the trip is kept as its backup; the block results
@@ -183,6 +186,10 @@ bool TTerminalEngine::StartCapture() {
       }
       journal_->DrawType_DMP();
       journal_->DrawSettingsInProtocol();
+      // A service-system server that could not start is told in the trip's
+      // journal too, with its cause.
+      if (!devices_->ServSys() && !devices_->ServSysFailure().empty())
+        journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", devices_->ServSysFailure());
     });
     Step(S, petError, "чтении параметров движения", true, [&] {
       ApplyWagonSettings();
@@ -217,6 +224,9 @@ bool TTerminalEngine::StartCapture() {
       if (alsn_) alsn_->SetMeasurementStart(captureStart_);
     });
     Step(S, petError, "создании каталога для поездки", true, [&] {
+      // The trip's directory is named after its route: a route source
+      // without its route makes none (and records nothing).
+      if (!RouteChosen()) throw Exception(kNoRouteChosen);
       if (!DirectoryExists(Modes().PathDataFiles)) settings_->CheckDataDirectory(prompts_, config_.ExeDir);
       std::string caption;
       if (Modes().SelectRoute == kRouteDataBase && branches_->CurrentBranch())
@@ -408,6 +418,11 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   // The trip's files are all written: now the database module the route
   // source left may take its leave of the server.
   Step(pesCloseSessionBD, petException, "", false, [&] { routeChoice_->ReleaseRetiredModule(); });
+  // The route's end puts the pause down: nothing is recorded beyond it.
+  if (Source == kStopRouteEnd && !autoPause_) {
+    autoPause_ = true;
+    pauseWay_ = wagon_->CurrentWay();
+  }
   if (OnCaptureChanged) OnCaptureChanged(false);
   Notify([&](IEngineObserver& o) { o.OnCaptureStopped(Source); });
 }

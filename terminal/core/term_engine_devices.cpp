@@ -29,15 +29,17 @@ void TTerminalDevices::Start(TButtonBoxSettings Box, const std::string& BoxDevic
   }
 
   std::string why;
+  failure_.clear();
   try {
     if (!StartServSystem(
             dispatcher_, Server, servSys_,
             [query = std::move(Query)](TServSysThread&, TRawFrame& frame) { query(frame); }, journal_.ExceptSink(),
             &why))
-      journal_.ExceptToProtocol(pesSS, petException, "запуске сервера СО", why);
+      failure_ = why.empty() ? std::string("порт ") + std::to_string(Server.Port) : why;
   } catch (const std::exception& e) {
-    journal_.ExceptToProtocol(pesSS, petException, "запуске сервера СО", e.what());
+    failure_ = e.what();
   }
+  if (!failure_.empty()) journal_.ExceptToProtocol(pesSS, petException, "запуске сервера СО", failure_);
 }
 
 void TTerminalDevices::Stop() {

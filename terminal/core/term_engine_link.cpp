@@ -71,10 +71,7 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
   Status(kPanelLink, panel, State == stConnBreak);
   Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
   if (quiet) return;
-  if (attempts > 0) {
-    line += " Попыток соединения: " + std::to_string(attempts) + ".";
-    if (OnLinkWarning) OnLinkWarning(false, {}, {});
-  }
+  if (attempts > 0) line += " Попыток соединения: " + std::to_string(attempts) + ".";
   Info(line);
   if (capturing_ && graphPointCount_ > 0) {
     journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()), attempts);
@@ -82,16 +79,15 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
       Info(" ВНИМАНИЕ! " + line, true);
       journal_->DisconnectBIV(line);
       // The warning waits for the operator on the loop, never inside the
-      // link thread's call.
+      // link thread's call, and stays until the operator has read it (OK),
+      // whether or not the link is back meanwhile.
       std::string caption = " Соединение Терминала с " + unit;
       std::string text = "ВНИМАНИЕ! " + line +
                          "\r\n\r\nОстановите Рабочую программу,\r\nпроверьте сетевое соединение\r\nи СТАРТУЙТЕ ПОВТОРНО!";
       if (OnLinkWarning) {
         OnLinkWarning(true, caption, text);
       } else {
-        dispatcher_.Post([this, caption, text] {
-          if (linkDown_) prompts_.ShowWarning(caption, text);
-        });
+        dispatcher_.Post([this, caption, text] { prompts_.ShowWarning(caption, text); });
       }
     }
   }

@@ -31,6 +31,11 @@ std::uint8_t TTerminalEngine::SelectRouteSource(std::uint8_t Source) {
   return routeChoice_->SelectRouteSource(Source);
 }
 
+bool TTerminalEngine::RouteChosen() const {
+  if (settings_->Modes.SelectRoute == kRouteNone) return true;
+  return branches_->CurrentBranch() && !branches_->EmptyRouteActive();
+}
+
 void TTerminalEngine::ResetStartOrdinate() {
   if (drawer_->Branch() && !branches_->EmptyRouteActive())
     wagon_->SetStartOrdinate(static_cast<float>(drawer_->Ordin()));

@@ -258,7 +258,7 @@ void TProtocol::DrawCalibrateInProtocol() {
       Paste(prefix + Fmt(" Калибр. коэфф. АЛСН %2D Гц: %6D   (%5.8F)", {25 * (f + 1), CalibrValue(k), k}));
     }
     double ken = sets_.KoefALS_EN[c];
-    Paste(prefix + Fmt(" Калибр. коэфф. АЛС-ЕН 174.38 Гц: %6D   (%5.8F)", {CalibrValue(ken), ken}));
+    Paste(prefix + Fmt(" Калибр. коэфф. АЛС-ЕН 174,38 Гц: %6D   (%5.8F)", {CalibrValue(ken), ken}));
     for (int i = 0; i < 8; ++i) {
       double k = sets_.Koef_TRC[c][i];
       Paste(prefix + Fmt(" Калибр. коэфф. ТРЦ %S Гц: %6D (%5.8F)", {kTRCCarrierTexts[i], CalibrValue(k), k}));

@@ -252,7 +252,8 @@ std::string TTermMainForm::WaitText() const {
   if (closed_) return {};
   const std::string unit = MeasuringUnitName(engine_.Modes());
   if (closePending_) return "Программа закроется, когда " + unit + " ответит на текущую команду...";
-  if (engine_.Capturing() || startEnabled_) return {};
+  if (engine_.Capturing()) return {};
+  if (startEnabled_) return engine_.RouteChosen() ? std::string() : std::string("Старт недоступен: ") + kNoRouteChosen;
   const TBlockController* b = engine_.BlockController();
   if (b && b->CountingDown()) return "Старт недоступен: ожидается запуск программы " + unit + "...";
   return "Старт недоступен: ожидается ответ " + unit + " (инициализация)...";
@@ -328,8 +329,12 @@ void TTermMainForm::PowerOffBIV() {
 
 // --- Commands ---------------------------------------------------------------
 
+bool TTermMainForm::StartEnabled() const {
+  return startEnabled_ && (engine_.Capturing() || engine_.RouteChosen());
+}
+
 void TTermMainForm::Start() {
-  if (engine_.Capturing() || !startEnabled_) return;
+  if (engine_.Capturing() || !StartEnabled()) return;
   if (!channelChosen_ && engine_.Modes().TypeWagon < 2 && AskWorkChannel) {
     const std::uint8_t chosen = AskWorkChannel() == 0 ? 0 : 1;
     if (chosen != engine_.Sets().Work_Ch) SwitchWorkChannel();

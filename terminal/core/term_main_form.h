@@ -164,7 +164,9 @@ class TTermMainForm : public IEngineObserver {
   void SessionEnd();
 
   // --- Commands.
-  bool StartEnabled() const { return startEnabled_; }
+  // The start: the block is ready and the chosen route source has its
+  // route (the stop of a running capture always).
+  bool StartEnabled() const;
   bool PauseEnabled() const { return startEnabled_; }
   // The start/stop button and F12: a stop while capturing, else a start.
   void StartStop();

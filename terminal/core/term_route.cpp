@@ -151,7 +151,7 @@ bool TRouteChoice::RefreshRouteSelection() {
     case kRouteNone:
       branches_.ClearLines();
       if (OnCreateEmptyRoute) OnCreateEmptyRoute();
-      currentRoute_ = "маршрут не выбран";
+      currentRoute_ = kNoRouteChosen;
       return true;
     case kRouteDataBase:
       if (!dm_ || !dm_->Connected()) return false;

@@ -43,6 +43,9 @@ inline constexpr std::uint32_t kMaxRouteScale = 100;
 
 // The database line without a database.
 inline constexpr const char* kNoDataBaseText = "БД не подключена";
+// The current route's line without a route; also why a start is refused
+// while a route source has no route.
+inline constexpr const char* kNoRouteChosen = "маршрут не выбран";
 
 class TRouteChoice {
  public:

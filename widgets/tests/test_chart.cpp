@@ -114,6 +114,29 @@ TEST_F(ChartImage, ALabelOfABarAtTheTopStaysInThePlot) {
   EXPECT_GT(label, 10);
 }
 
+// A bar's label set beside it stands right of the bar, whole on the plot's
+// background: none of it on or left of the bar.
+TEST_F(ChartImage, ALabelBesideItsBarStandsRightOfIt) {
+  int s = model.AddSeries({.Title = "Метки", .Kind = TSeriesKind::Bars, .Color = kRed, .LabelsVisible = true,
+                           .LabelBesideBar = true, .BarWidthPercent = 2});
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 100);
+  model.Add(s, 50, 100, clChartDefault, "КПТ-7 КПТ-5");
+  Render();
+  const int bar = Pixel(50, 100).x();
+  const int half = widget.axisRect()->width() / 100 + 2;
+  const QColor red = ChartColorToQColor(kRed);
+  int left = 0, right = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) != red) continue;
+      left += x < bar - half;
+      right += x > bar + half;
+    }
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 10);
+}
+
 TEST_F(ChartImage, DecimationKeepsTheExtremesOfAMillionPoints) {
   int s = model.AddSeries({.Title = "Осциллограмма", .Kind = TSeriesKind::FastLine, .Color = kBlue});
   const int n = 1000000;

@@ -24,7 +24,18 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QDialog>
+#include <QTextEdit>
+#include <QKeyEvent>
+#include <QTextBrowser>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +46,8 @@
 #include "platform/ini_file.h"
 #include "platform/about_box.h"
 #include "platform/prompts.h"
+#include "terminal/app/tab_journal_view.h"
+#include "terminal/app/term_app.h"
 #include "terminal/app/term_main_window.h"
 #include "terminal/app/terminal_guard.h"
 #include "terminal/app/tests/window_test_support.h"
@@ -218,7 +231,11 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     const std::string shot = window.SaveScreenshot();
     EXPECT_EQ(std::filesystem::path(shot).parent_path(), std::filesystem::path(trip));
     EXPECT_NE(shot.find(" км..png"), std::string::npos) << shot;
-    EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull());
+    // The picture is the whole window with its frame, not its inside only.
+    const QImage picture(QString::fromStdString(shot));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_NE(window.frameGeometry().size(), window.size());
+    EXPECT_EQ(picture.size(), window.frameGeometry().size());
 
     // The block on loopback is this computer: nothing is asked. Seen as a
     // block elsewhere, the close asks; Cancel keeps the window open.
@@ -288,6 +305,93 @@ TEST(TermMainWindow, TheManualNamesTheWindowsOwnCaptions) {
   EXPECT_GE(quoted.size(), 8u);
   for (const std::string& caption : quoted)
     EXPECT_TRUE(shown.count(caption)) << "the manual names \"" << caption << "\", the terminal's window has no such caption";
+}
+
+// F1 in each of the terminal's dialogs ("Настройка параметров",
+// "Корректировка коэффициентов", "Установка ординаты") opens the manual at
+// that dialog's part of the terminal's page, over the dialog.
+TEST(TermMainWindow, HelpKeyInADialogOpensItsPartOfTheManual) {
+  test::TerminalRig rig("orb-term-dialog-help");
+  testing::ScopedEnv orbRoot("ORB_ROOT", rig.root.Str());
+  const std::filesystem::path built = THelpWindow::CollectionFile();
+  if (!std::filesystem::exists(built)) GTEST_SKIP() << "the manual is not built: " << built;
+  rig.WriteSettings();
+  rig.MakeEngine();
+  rig.MakeApp();
+  const struct {
+    const char* Command;
+    const char* Part;
+  } cases[] = {{"options", "options"}, {"calibration", "calibration"}, {"ordinate", "ordinate"}};
+  THelpWindow& help = THelpWindow::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    help.close();
+    QString part;
+    bool shown = false;
+    test::WhenOpen<QDialog>([&](QDialog& d) {
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(d.focusWidget() ? d.focusWidget() : &d, &f1);
+      QApplication::processEvents();
+      shown = help.isVisible();
+      if (auto* browser = help.findChild<QTextBrowser*>("helpBrowser")) part = browser->source().fragment();
+      help.close();
+      d.reject();
+    });
+    rig.Window().Action(c.Command)->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(part.toStdString(), c.Part);
+  }
+  EXPECT_EQ(rig.prompts.Count(), 0u);  // no error
+}
+
+// A service-system port already in use: the failure to start the server is
+// journalled with its cause (on the journal's page too), and again in the
+// journal of each capture.
+TEST(TermMainWindow, AServiceSystemPortInUseIsJournalledWithItsCause) {
+  const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(busy, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  socklen_t size = sizeof(at);
+  ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  test::TerminalRig rig("orb-term-servsys-busy");
+  rig.WriteSettings();
+  rig.MakeEngine();
+  TLiveWiringOptions live;
+  live.ServSysPort = ntohs(at.sin_port);
+  auto app = std::make_unique<TTermApp>(*rig.engine, *rig.form, rig.prompts, &rig.dispatcher, live);
+  EXPECT_EQ(rig.engine->ServSys(), nullptr);
+  auto failure = [](const std::string& Line) {
+    const std::string head = "(запуске сервера СО) произошла ошибка: ";
+    const std::size_t at = Line.find(head);
+    // The cause is there, whole, up to the line's final point.
+    return at != std::string::npos && Line.size() > at + head.size() + 3;
+  };
+  int lines = 0;
+  for (const auto& l : rig.engine->Journal().Lines()) lines += failure(l.Text);
+  EXPECT_EQ(lines, 1);
+  auto* page = app->Window().findChild<TTabJournalView*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->View()->toPlainText().contains("(запуске сервера СО) произошла ошибка: "));
+
+  ASSERT_TRUE(rig.engine->StartCapture());
+  const std::string trip = rig.engine->TripDir();
+  rig.engine->StopCapture(kStopOperator);
+  std::string text;
+  for (const auto& f : std::filesystem::directory_iterator(trip))
+    if (f.path().extension() == ".log") {
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2)
+                 .toStdString();
+    }
+  ASSERT_FALSE(text.empty());
+  EXPECT_TRUE(failure(text)) << text.substr(0, 400);
+  app.reset();
+  ::close(busy);
 }
 
 // A close while the block answers its initialisation waits for the answer

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QMessageBox>
+#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -70,6 +71,7 @@
 #include "terminal/app/tab_magnet_view.h"
 #include "terminal/app/tab_markers_view.h"
 #include "terminal/app/tab_saut_view.h"
+#include "terminal/app/tab_spectrum_view.h"
 #include "terminal/app/tab_journal_view.h"
 #include "terminal/app/tab_views.h"
 #include "terminal/app/term_app.h"
@@ -313,9 +315,9 @@ TEST_F(OperatorWindow, ControlWordsCarrierAndStopLineOfATripWithoutRoute) {
 // scale, the graph's axis (F6); F8 while capturing moves the ordinate.
 // The block's link breaks during a capture and comes back: the journal (and
 // its page) tells of the break once and of the return once with the
-// attempts; the warning of the break goes once the link is back; the speed
-// is not the last one measured meanwhile.
-TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarningGoesWithIt) {
+// attempts; the warning of the break stays after the link is back, until
+// OK; the speed is not the last one measured meanwhile.
+TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarningWaitsForOK) {
   Open();
   WaitReady();
   StartCapture();
@@ -338,9 +340,16 @@ TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarning
   EXPECT_FALSE(Window().LinkWarning()->isModal());
   EXPECT_NE(Window().LinkWarning()->text().indexOf("СТАРТУЙТЕ ПОВТОРНО!"), -1);
   EXPECT_EQ(Window().SpeedLabel()->text(), "0,00");
-  // The link is back: one line with the attempts, and the warning is gone.
+  // The link is back: one line with the attempts; the warning waits for
+  // the operator's OK.
+  QPointer<QMessageBox> warning = Window().LinkWarning();
   for (TConnState s : {stConnect, stWaitConn, stWaitOpen, stWork}) engine->OnHostConnectionState(s);
+  QApplication::processEvents();
   EXPECT_EQ(lines(back), 1);
+  ASSERT_FALSE(warning.isNull());
+  EXPECT_TRUE(warning->isVisible());
+  warning->button(QMessageBox::Ok)->click();
+  EXPECT_TRUE(PumpUntil([&] { return warning.isNull(); }, 5s));
   EXPECT_EQ(Window().LinkWarning(), nullptr);
   EXPECT_TRUE(engine->Capturing());
   // The journal's page shows both.
@@ -348,6 +357,37 @@ TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarning
   ASSERT_NE(journal, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return journal->View()->toPlainText().contains(back); }, 10s));
   EXPECT_TRUE(journal->View()->toPlainText().contains(broken));
+}
+
+// A real break the link recovers from at once (the block closes the
+// connection, the terminal connects again straight away): the warning of
+// the break is there after the link is back, until the operator's OK.
+TEST_F(OperatorWindow, AWarningOfABreakTheLinkRecoversFromAtOnceStaysUntilOK) {
+  hostsim::HostSimConfig run = hostsim::LoopbackConfig(test::LongGreenScenario(), 3);
+  run.BreakAfter = 150;
+  StartSimulator(run);
+  WriteSettings("", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+  MakeEngine(true);
+  MakeApp().resize(1280, 860);
+  Window().show();
+  WaitReady();
+  StartCapture();
+  const char* broken = "ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!";
+  const char* back = "Терминал соединён по сети c БИВм.";
+  // The break during the capture and the link back at once.
+  ASSERT_TRUE(PumpUntil([&] { return JournalHas(broken) && JournalHas(back) && engine->LinkState() == stWork; }, 90s));
+  QPointer<QMessageBox> warning = Window().LinkWarning();
+  ASSERT_FALSE(warning.isNull());
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_NE(warning->text().indexOf("СТАРТУЙТЕ ПОВТОРНО!"), -1);
+  // Frames come again and the warning is still there.
+  const std::int64_t now = engine->RecordedBlocks();
+  ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > now + 5; }));
+  ASSERT_FALSE(warning.isNull());
+  EXPECT_TRUE(warning->isVisible());
+  warning->button(QMessageBox::Ok)->click();
+  EXPECT_TRUE(PumpUntil([&] { return warning.isNull(); }, 5s));
+  EXPECT_TRUE(engine->Capturing());
 }
 
 TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
@@ -784,6 +824,16 @@ TEST(CalibrationWindow, ACancelledCorrectionIsNoCalibrationAfterARestart) {
                                        << room;
 }
 
+// A text of a word-wrapped label shown whole: every row of it in the label.
+::testing::AssertionResult WrappedWhole(const QLabel* Label) {
+  if (!Label->isVisible()) return ::testing::AssertionFailure() << "hidden: " << Label->text().toStdString();
+  const QRect room = Label->contentsRect();
+  const QRect need = Label->fontMetrics().boundingRect(room, Qt::TextWordWrap, Label->text());
+  if (need.height() <= room.height() && need.width() <= room.width()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << Label->text().toStdString() << "' needs " << need.width() << "x"
+                                       << need.height() << " px, has " << room.width() << "x" << room.height();
+}
+
 // The widget of a tab chart.
 TChartWidget* ChartOf(QWidget* View, TTabChart& Chart) {
   for (TChartWidget* w : View->findChildren<TChartWidget*>())
@@ -827,9 +877,18 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   for (const QAction* a : w.findChildren<QAction*>()) f6 += a->shortcut() == QKeySequence(Qt::Key_F6);
   EXPECT_EQ(f6, 1);
   EXPECT_FALSE(w.Action("marker")->isEnabled());
-  // What the start waits for, whole.
+  // What the start waits for, whole; and so is a notice shown meanwhile,
+  // on its own line, and the wait beside it.
   ASSERT_TRUE(PumpUntil([&] { return w.WaitLine()->isVisible(); }, 10s));
   EXPECT_TRUE(ShownWhole(w.WaitLine()));
+  w.ShowNotice("ВНИМАНИЕ! Произошла ошибка.",
+               "При обработке данных (запуске сервера СО) произошла ошибка.\rИнформация о ней занесена в "
+               "протокол.\rСообщите об этом разработчикам.",
+               true);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  w.grab();
+  EXPECT_TRUE(WrappedWhole(w.NoticeLine()));
+  if (w.WaitLine()->isVisible()) EXPECT_TRUE(ShownWhole(w.WaitLine()));
 
   WaitReady();
   TTabALSView& als = *app->Tabs().Als();
@@ -859,11 +918,13 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
                "Частота несущей  19,622 кГц\rТок в шлейфе      1,00 А\rДлина шлейфа     15,00 м\r"
                "Ордината шлейфа  12,345 км",
                false);
-  QApplication::processEvents();
-  // A notice longer than the line is cut with "…" and whole in its hint.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // A notice longer than the line wraps on its own line: whole, its
+  // ordinate too.
   ASSERT_FALSE(w.NoticeLine()->isHidden());
   w.grab();
-  EXPECT_TRUE(ShownWhole(w.NoticeLine()) || w.NoticeLine()->toolTip() == w.NoticeLine()->text());
+  EXPECT_TRUE(w.NoticeLine()->text().endsWith("Ордината шлейфа 12,345 км")) << w.NoticeLine()->text().toStdString();
+  EXPECT_TRUE(WrappedWhole(w.NoticeLine()));
   EXPECT_TRUE(ShownWhole(test::StatusPanel(w, kPanelData)));
 
   w.Action("start")->trigger();
@@ -918,21 +979,25 @@ TEST_P(WindowParts, ALSTab) {
   const TChartSeries& alsn = als.Graph().Model.Series(als.Graph().Model.FindSeries("Ток АЛСН"));
   for (double x : alsn.X) inside += x >= shown.lower && x <= shown.upper;
   EXPECT_GT(inside, 10);
-  // The axis numbers the ordinates of the car, in km.
+  // The axis is labelled by the marks: the kilometre posts and, between
+  // them, the pickets.
   const std::optional<double> at = model.Graph().Trace.OrdinateAt(last);
   ASSERT_TRUE(at.has_value());
   EXPECT_NEAR(*at, graph.back().Ordinate, 0.01);
+  std::set<std::string> marks;
+  for (const TTabSeries* s : {&model.Graph().Km, &model.Graph().Pickets})
+    for (std::size_t k = 0; k < s->X.size(); ++k)
+      if (s->X[k] >= shown.lower && s->X[k] <= shown.upper) marks.insert(s->Labels[k]);
   const QStringList ticks = testing::TicksInRange(*chart, axBottom);
   ASSERT_GE(ticks.size(), 2);
-  for (const QString& t : ticks) {
-    const double km = QString(t).replace(',', '.').toDouble();
-    EXPECT_NEAR(km, graph.back().Ordinate, 3.0) << t.toStdString();
-  }
+  for (const QString& t : ticks) EXPECT_TRUE(marks.count(t.toStdString())) << t.toStdString();
   const TTabSeries& km = model.Graph().Km;
   EXPECT_GE(km.X.back(), shown.lower - 2 * half);
 
   // At the screen's size: every column of the code grid without a scroll
-  // bar, each oscillogram's plot at least 120 px high.
+  // bar; each oscillogram's plot and the graph's high enough for their
+  // labels to stand apart, the whole of each chart on the page (its time
+  // axis and caption too).
   Window().Pages()->setCurrentWidget(als.parentWidget());
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   Window().grab();
@@ -945,14 +1010,50 @@ TEST_P(WindowParts, ALSTab) {
   for (int c = 0; c < grid->columnCount(); ++c)
     EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width() + 1)
         << grid->horizontalHeaderItem(c)->text().toStdString();
-  for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN()}) {
+  for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN(), &als.Graph()}) {
     TChartWidget* w = ChartOf(&als, *osc);
     ASSERT_NE(w, nullptr);
     w->ReplotNow();
-    EXPECT_GE(w->axisRect()->height(), 120) << osc->Model.Title;
+    EXPECT_GE(w->axisRect()->height(), osc == &als.Graph() ? 100 : 75) << osc->Model.Title;
     const QStringList left = testing::TicksInRange(*w, axLeft);
-    EXPECT_LE(left.size() * w->fontMetrics().height(), w->axisRect()->height()) << osc->Model.Title;
+    EXPECT_LE(left.size() * (w->fontMetrics().height() + 4), w->axisRect()->height()) << osc->Model.Title;
+    EXPECT_GE(w->height(), w->minimumHeight()) << osc->Model.Title;
+    EXPECT_LE(w->mapTo(&als, QPoint(0, w->height())).y(), als.height()) << osc->Model.Title;
   }
+  EXPECT_EQ(als.Graph().Model.Axis(axBottom).Title, "Ордината, км");
+}
+
+// The spectrum tab at the screen's size: every carrier of the measured
+// signals named over the spectrum (the close ones 25, 50 and 75 Hz and 420
+// and 480 Hz too), the oscillogram's plot high enough for its labels to
+// stand apart, "мс" under it.
+TEST_P(WindowParts, SpectrumTab) {
+  OpenAtSize("Spectrum=1\r\nTRC=1\r\nALS_EN=1\r\n");
+  WaitReady();
+  StartCapture();
+  TTabSpectrumView& spectrum = *app->Tabs().Spectrum();
+  ShowPage(&spectrum);
+  ASSERT_TRUE(PumpUntil([&] { return spectrum.Spectrum().Model.Series(0).Count() > 0; }));
+  spectrum.Refresh();
+  TChartWidget* chart = ChartOf(&spectrum, spectrum.Spectrum());
+  ASSERT_NE(chart, nullptr);
+  chart->ReplotNow();
+  std::set<std::string> named;
+  for (const QString& t : testing::TicksInRange(*chart, axTop))
+    for (const QString& part : t.split('\n'))
+      if (!part.trimmed().isEmpty() && part != QString(QChar(0x00A0))) named.insert(part.toStdString());
+  for (const char* hz : {"25", "50", "75", "175", "300", "420", "480", "580", "720", "780", "4545", "5000", "5555"})
+    EXPECT_TRUE(named.count(hz)) << hz << " Гц";
+  TChartWidget* osc = ChartOf(&spectrum, spectrum.Osc());
+  ASSERT_NE(osc, nullptr);
+  osc->ReplotNow();
+  EXPECT_GE(osc->axisRect()->height(), 100);
+  const QStringList left = testing::TicksInRange(*osc, axLeft);
+  EXPECT_LE(left.size() * osc->fontMetrics().height(), osc->axisRect()->height());
+  // The time axis' caption within the chart.
+  EXPECT_EQ(osc->PlotAxis(axBottom)->label().toStdString(), "мс");
+  EXPECT_GE(osc->height(), osc->minimumHeight());
+  EXPECT_LE(osc->mapTo(&spectrum, QPoint(0, osc->height())).y(), spectrum.height());
 }
 
 // The dialogs and tabs of a capture with ТРЦ and САУТ on: the calibration
@@ -1069,6 +1170,16 @@ TEST_P(WindowParts, ATabIsTornOffByDraggingItOntoTheWindow) {
   drag(alsTab, {QPoint(w.width() + 40, alsCentre.y())});       // let go outside
   drag(alsTab, {onWindow(strip, strip->rect().center()), page});  // ends on the strip
   EXPECT_TRUE(docked(als));
+  // Dragged straight up, pixel by pixel, through the few pixels between the
+  // tab bar and the strip, and let go on the strip: nothing comes off.
+  {
+    std::vector<QPoint> up;
+    const int stripBottom = onWindow(strip, QPoint(0, strip->height() - 1)).y();
+    for (int y = alsCentre.y(); y >= stripBottom - 3; --y) up.push_back(QPoint(alsCentre.x(), y));
+    drag(alsTab, up);
+    EXPECT_TRUE(docked(als));
+    EXPECT_FALSE(als->isWindow());
+  }
   drag(0, {page});  // the main sheet
   EXPECT_TRUE(pages->isTabVisible(0));
   EXPECT_TRUE(docked(als));
@@ -1213,7 +1324,9 @@ fault kind=dmp_error from=50 to=51
   EXPECT_EQ(right->Model()->Axis(axBottom).Title, "Ордината, км.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 1000), QSize(1280, 800)),
+// The window on the car's two screens (1600×1000, 1280×800) under a window
+// manager: its inside, below the title bar.
+INSTANTIATE_TEST_SUITE_P(Screens, WindowParts, ::testing::Values(QSize(1600, 981), QSize(1280, 781)),
                          [](const ::testing::TestParamInfo<QSize>& i) {
                            return std::to_string(i.param.width()) + "x" + std::to_string(i.param.height());
                          });

@@ -17,6 +17,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QLabel>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -133,6 +136,44 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   auto* dbLine = Window().findChild<QLineEdit*>("edRouteFromBD");
   ASSERT_NE(dbLine, nullptr);
   EXPECT_NE(dbLine->text().indexOf("(версия  65)"), -1) << dbLine->text().toStdString();
+  // The route's end put the pause down.
+  EXPECT_TRUE(Window().Action("pause")->isChecked());
+  EXPECT_EQ(Window().Action("pause")->toolTip().toStdString(), " Пауза - запись не ведётся ");
+
+  // F8 now: the sector list, the admissible range, the quick buttons and
+  // the check of "Ввод" tell one range, the one the continued trip admits.
+  std::string item, limits, refusal;
+  float left = 0, right = 0;
+  std::vector<std::pair<double, bool>> quick;
+  bool accepted = false;
+  WhenOpen<TDlgOrdinate>([&](TDlgOrdinate& d) {
+    item = d.Sectors()->currentText().toStdString();
+    limits = d.Model().LimitsText();
+    left = d.Model().LeftLimit();
+    right = d.Model().RightLimit();
+    for (int i = 0; i < 5; ++i)
+      quick.emplace_back(d.QuickButton(i)->text().toDouble(), d.QuickButton(i)->isEnabled());
+    const TFormatSettings& comma = CommaFormatSettings();
+    const std::size_t asked = prompts.Count();
+    d.Field(0)->setText(QString::fromStdString(Format(comma, "%.3F", {std::min(left, right) - 0.5})));
+    d.OkButton()->click();
+    if (prompts.Count() > asked) refusal = prompts.Last().text;
+    d.Field(0)->setText(QString::fromStdString(Format(comma, "%.3F", {(left + right) / 2})));
+    d.OkButton()->click();
+    accepted = !d.isVisible();
+    if (!accepted) d.reject();
+  });
+  Window().Action("ordinate")->trigger();
+  {
+    const TFormatSettings& comma = CommaFormatSettings();
+    EXPECT_EQ(item, Format(comma, "от %.3F до %.3F км", {left, right}));
+    EXPECT_EQ(limits, Format(comma, "Допустимый для ввода диапазон ординат от %.3F км. до %.3F км.", {left, right}));
+    EXPECT_NE(refusal.find(Format(comma, "( от %.3F км. до %.3F км.)", {left, right})), std::string::npos) << refusal;
+    ASSERT_EQ(quick.size(), 5u);
+    for (const auto& [km, enabled] : quick)
+      EXPECT_EQ(enabled, km >= std::min(left, right) - 1e-6 && km <= std::max(left, right) + 1e-6) << km;
+    EXPECT_TRUE(accepted);
+  }
 
   std::vector<std::string> passed;
   for (const auto& p : engine->PassedItems()) passed.push_back(p.ObjectName);
@@ -213,6 +254,57 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   EXPECT_FALSE(Window().close());
   ASSERT_EQ(prompts.Count(), asked + 1);
   EXPECT_EQ(prompts.Last().text, "Выключить БИВм?");
+}
+
+// A route source without its route starts nothing: the database's routes
+// filtered down to none leave "Старт" disabled (F12 too) with the reason in
+// the status line, and a start asked for all the same is refused with the
+// reason in the journal, before any trip directory is made.
+TEST_F(RouteTripWindow, ARouteSourceWithoutItsRouteStartsNoCapture) {
+  Window().show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartEnabled() && engine->LinkState() == stWork; }, 120s));
+  test::RouteSource(Window(), 1)->click();
+  ASSERT_EQ(engine->Modes().SelectRoute, 1);
+  ASSERT_TRUE(Window().Action("start")->isEnabled());
+  auto* filter = Window().findChild<QLineEdit*>("edFilteringRoutes");
+  ASSERT_NE(filter, nullptr);
+  QTest::keyClicks(filter, "Z");
+  QApplication::processEvents();
+  ASSERT_EQ(engine->Branches().CurrentBranch(), nullptr);
+  EXPECT_FALSE(Window().Action("start")->isEnabled());
+  EXPECT_FALSE(form->StartEnabled());
+  EXPECT_EQ(Window().WaitLine()->text().toStdString(), "Старт недоступен: маршрут не выбран");
+  EXPECT_TRUE(Window().WaitLine()->isVisible());
+  Window().activateWindow();
+  QApplication::setActiveWindow(&Window());
+  QTest::keyClick(&Window(), Qt::Key_F12);
+  QApplication::processEvents();
+  EXPECT_FALSE(engine->Capturing());
+  EXPECT_FALSE(JournalHas("Начата поездка по маршруту"));
+
+  auto entries = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(engine->Modes().PathDataFiles, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      ++n;
+    return n;
+  };
+  const std::size_t before = entries();
+  EXPECT_FALSE(engine->StartCapture());
+  EXPECT_FALSE(engine->Capturing());
+  EXPECT_TRUE(JournalHas("аварийное завершение старта"));
+  EXPECT_TRUE(JournalHas("маршрут не выбран"));
+  EXPECT_FALSE(JournalHas("Начата поездка по маршруту"));
+  EXPECT_EQ(entries(), before);
+
+  // The filter emptied: the route is back, and so is the start.
+  filter->selectAll();
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QApplication::processEvents();
+  ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
+  EXPECT_TRUE(Window().Action("start")->isEnabled());
+  EXPECT_FALSE(Window().WaitLine()->isVisible());
 }
 
 }  // namespace

@@ -295,9 +295,8 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
 }
 
 // The graphs over ordinate number their bottom axes in km at every size of
-// the car's screens, wherever the kilometre posts and pickets are: the ALS
-// graph over ordinate, the ТРЦ graph, both joints charts and both
-// magnetic-field charts.
+// the car's screens, wherever the kilometre posts and pickets are: the ТРЦ
+// graph, both joints charts and both magnetic-field charts.
 TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
   ASSERT_TRUE(engine->StartCapture());
   Feed(120);
@@ -309,7 +308,6 @@ TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
     const TOrdinateTrace* trace;
   };
   const std::vector<Case> cases = {
-      {views->Als(), &views->Als()->Graph(), &views->Tabs().Als().Graph().Trace},
       {views->Trc(), &views->Trc()->Graph(), &views->Tabs().Trc().Trace},
       {views->Joints(), &views->Joints()->Chart(0), &views->Tabs().Joints().Trace},
       {views->Joints(), &views->Joints()->Chart(1), &views->Tabs().Joints().Trace},
@@ -350,6 +348,53 @@ TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
         EXPECT_NEAR(to - from, engine->Sets().DMPScreenKm, 0.1) << name;
       }
     }
+  }
+  engine->StopCapture(kStopOperator);
+}
+
+// The ALS graph over ordinate takes its bottom labels from the marks of
+// the kilometre posts and, between them, of the pickets.
+TEST_F(TabViews, TheALSGraphOverOrdinateIsLabelledByItsKilometreAndPicketMarks) {
+  ASSERT_TRUE(engine->StartCapture());
+  TTabALSView& als = *views->Als();
+  TAlsGraphModel& graph = views->Tabs().Als().Graph();
+  auto shown = [&](const QSize& Size) {
+    als.resize(Size);
+    als.show();
+    QApplication::processEvents();
+    als.Refresh();
+    TChartWidget* widget = nullptr;
+    for (TChartWidget* w : als.findChildren<TChartWidget*>())
+      if (w->Model() == &als.Graph().Model) widget = w;
+    EXPECT_NE(widget, nullptr);
+    if (widget) widget->ReplotNow();
+    return widget;
+  };
+  Feed(4);
+  if (graph.Options().DrawingByTime) als.TimeWayChange();
+  ASSERT_FALSE(graph.Options().DrawingByTime);
+  for (int i = 0; i < 150; ++i) FeedOne();
+  ASSERT_FALSE(graph.Km.Empty());
+  ASSERT_FALSE(graph.Pickets.Empty());
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    SCOPED_TRACE(size.width());
+    TChartWidget* widget = shown(size);
+    ASSERT_NE(widget, nullptr);
+    const QCPRange range = widget->PlotAxis(axBottom)->range();
+    std::set<std::string> kms, pickets;
+    for (std::size_t k = 0; k < graph.Km.X.size(); ++k)
+      if (range.contains(graph.Km.X[k])) kms.insert(graph.Km.Labels[k]);
+    for (std::size_t k = 0; k < graph.Pickets.X.size(); ++k)
+      if (range.contains(graph.Pickets.X[k])) pickets.insert(graph.Pickets.Labels[k]);
+    ASSERT_FALSE(kms.empty());
+    const QStringList ticks = testing::TicksInRange(*widget, axBottom);
+    ASSERT_GE(ticks.size(), 3);
+    for (const QString& t : ticks) {
+      const std::string label = t.toStdString();
+      EXPECT_TRUE(kms.count(label) || pickets.count(label)) << label;
+    }
+    // Every kilometre post in view is named.
+    for (const std::string& k : kms) EXPECT_TRUE(ticks.contains(QString::fromStdString(k))) << k;
   }
   engine->StopCapture(kStopOperator);
 }
