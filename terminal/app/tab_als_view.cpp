@@ -121,6 +121,13 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   fGridALSN->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   fGridALSN->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fGridALSN->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  {
+    // Wide enough for every header whole: the oscillograms beside it give way.
+    int need = 2 * fGridALSN->frameWidth() +
+               (fGridALSN->verticalHeader()->isHidden() ? 0 : fGridALSN->verticalHeader()->sizeHint().width());
+    for (int c = 0; c < fGridALSN->columnCount(); ++c) need += fGridALSN->horizontalHeader()->sectionSizeHint(c);
+    fGridALSN->setMinimumWidth(need);
+  }
   v->addWidget(fGridALSN);
 
   fPartsEN = new QWidget(values);

@@ -46,9 +46,17 @@ inline std::string PlainCaption(const QString& Text) {
 
 // The captions a manual page quotes, in bold (<b>…</b>) or in «…»; with
 // Section, only those of the part under the heading (<h2>) that starts with
-// it.
-inline std::vector<std::string> ManualCaptions(const std::string& Page, const std::string& Section = "") {
+// it; with Except, all but the part under the heading that starts with it
+// (a page's part on other windows).
+inline std::vector<std::string> ManualCaptions(const std::string& Page, const std::string& Section = "",
+                                               const std::string& Except = "") {
   QString html = QString::fromStdString(ManualPageText(Page));
+  if (!Except.empty()) {
+    const qsizetype from = html.indexOf("<h2>" + QString::fromStdString(Except));
+    if (from < 0) return {"(no section " + Except + " in " + Page + ")"};
+    const qsizetype to = html.indexOf("<h2>", from + 4);
+    html.remove(from, to < 0 ? html.size() - from : to - from);
+  }
   if (!Section.empty()) {
     const qsizetype from = html.indexOf("<h2>" + QString::fromStdString(Section));
     if (from < 0) return {"(no section " + Section + " in " + Page + ")"};

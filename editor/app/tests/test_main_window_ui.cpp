@@ -285,14 +285,14 @@ TEST_F(MainWindowTest, AddingWithoutADatabaseSaysWhy) {
 
 // The manual's page of the editor names the window's own captions: its
 // menus and commands (in the debug mode, whose commands the page names too)
-// and its catalogues.
+// and its catalogues (the page's part on the editor's dialogs aside).
 TEST_F(MainWindowTest, TheManualNamesTheWindowsOwnCaptions) {
   options_.Switches.DebugMode = true;
   TEditorMainWindow w(options_);
   w.show();
   ASSERT_TRUE(w.Start());
   const std::set<std::string> shown = testing::ShownCaptions(w);
-  const std::vector<std::string> quoted = testing::ManualCaptions("orbatlas.html");
+  const std::vector<std::string> quoted = testing::ManualCaptions("orbatlas.html", "", "Окна редактора");
   EXPECT_GE(quoted.size(), 8u);
   for (const std::string& caption : quoted)
     EXPECT_TRUE(shown.count(caption)) << "the manual names \"" << caption << "\", the editor's window has no such caption";

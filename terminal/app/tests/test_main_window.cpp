@@ -292,14 +292,24 @@ TEST(TermMainWindow, HelpOpensTheManualOfTheInstallRootAtTheTerminalsPage) {
 }
 
 // The manual's page of the terminal and its steps of a recording name the
-// window's own captions (the buttons as the window shows them).
+// captions of the window and of its dialogs as they show them.
 TEST(TermMainWindow, TheManualNamesTheWindowsOwnCaptions) {
   test::TerminalRig rig("orb-term-manual");
   rig.WriteSettings();
   rig.MakeEngine();
-  auto [engine, form, prompts] = rig.Parts();
-  TTermMainWindow window(form);
-  const std::set<std::string> shown = testing::ShownCaptions(window);
+  rig.MakeApp();
+  std::set<std::string> shown = testing::ShownCaptions(rig.Window());
+  for (const char* command : {"options", "calibration", "ordinate"}) {
+    SCOPED_TRACE(command);
+    bool opened = false;
+    test::WhenOpen<QDialog>([&](QDialog& d) {
+      opened = true;
+      shown.merge(testing::ShownCaptions(d));
+      d.reject();
+    });
+    rig.Window().Action(command)->trigger();
+    EXPECT_TRUE(opened);
+  }
   std::vector<std::string> quoted = testing::ManualCaptions("orbrecorder.html");
   for (const std::string& c : testing::ManualCaptions("workflow.html", "2.")) quoted.push_back(c);
   EXPECT_GE(quoted.size(), 8u);

@@ -441,12 +441,13 @@ void ExpectNominalFrequenciesReadable(TChartWidget& Chart, const std::string& At
   std::vector<QRect> rects;
   for (int i = 0; i < ticks.size(); ++i) {
     const QStringList lines = labels[i].split('\n');
-    // A label stands in the row of its line with text (top axis: rows upwards).
+    // A label stands in the row of its line with text (top axis: rows
+    // upwards); the rows between it and the axis are blank.
     int row = 0;
     QString text;
     for (int k = 0; k < lines.size(); ++k)
-      if (!lines[k].isEmpty()) {
-        text = lines[k];
+      if (!lines[k].trimmed().isEmpty()) {
+        text = lines[k].trimmed();
         row = lines.size() - 1 - k;
       }
     shown.push_back(text.toInt());
