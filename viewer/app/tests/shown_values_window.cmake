@@ -11,6 +11,8 @@ if(TARGET orb_widgets AND TARGET orb_engine_trip)
     SOURCES qt_test_main.cpp test_coil_set_window.cpp
     DEPS orb_viewer_ui orb_engine_trip orb_demo orb_testing)
   # What orbtrip-dump reads from the same trip (the program is made in tools/).
-  add_dependencies(viewer_coil_set_window_test orbtrip-dump)
-  target_compile_definitions(viewer_coil_set_window_test PRIVATE ORBTRIP_DUMP="$<TARGET_FILE:orbtrip-dump>")
+  if(TARGET viewer_coil_set_window_test)
+    add_dependencies(viewer_coil_set_window_test orbtrip-dump)
+    target_compile_definitions(viewer_coil_set_window_test PRIVATE ORBTRIP_DUMP="$<TARGET_FILE:orbtrip-dump>")
+  endif()
 endif()
