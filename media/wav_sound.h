@@ -249,12 +249,17 @@ class TDXWaveSound final : public TWaveSound {
   // while playing: the rate the sound is played at.
   int Frequency() const;
   void SetFrequency(int v);
+  // Whether the device is asked for alone (off by default). The ALSA back end
+  // shares no cooperative level, so the flag is kept for the owner only.
+  bool Exclusive() const { return fExclusive; }
+  void SetExclusive(bool v) { fExclusive = v; }
 
  protected:
   TPcmFormat StreamFormat() const override;
 
  private:
   std::atomic<int> fFrequency{0};
+  bool fExclusive = false;
 };
 
 // Playback with the linear volume law.

@@ -158,6 +158,7 @@ TEST_F(MediaPlayback, VolumeAndPanAreLimitedAndActOnTheSamples) {
   s.SetPan(-120);
   EXPECT_EQ(s.Pan(), -100);
   s.SetPan(0);
+  EXPECT_FALSE(s.Exclusive());
   s.SetVolume(50);  // -15,05 dB
   s.Play(false);
   ASSERT_TRUE(WaitEnd());

@@ -16,6 +16,7 @@
 #include "editor/app/editor_main_window.h"
 #include "editor/app/tests/window_options.h"
 #include "model/rail_objects.h"
+#include "testing/firebird.h"
 #include "tools/demo/demo_route.h"
 
 namespace orb::apptest {
@@ -38,6 +39,31 @@ class NoDialogs : public IFileDialogs {
   std::optional<std::string> openAnswer;
   // The folders the dialogs opened in, and the names the save dialogs proposed.
   std::vector<std::string> folders, names;
+};
+
+// The window on a database that lies on the private Firebird server on
+// loopback (skipped where no server is installed); a test that stops the
+// server leaves it going on again. A test's own set-up goes on only when
+// IsSkipped() and HasFatalFailure() are false after this one's.
+class ServerWindowTest : public dbtest::ObjectsTest {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/sbin/firebird"))
+      GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
+    ObjectsTest::SetUp();
+    server_ = testing::PrivateFirebirdServer::Get();
+    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
+    // The test's database on the server.
+    dm_.reset();
+    dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
+  }
+  void TearDown() override {
+    if (server_) server_->Resume();
+    ObjectsTest::TearDown();
+  }
+  testing::PrivateFirebirdServer* server_ = nullptr;
+  TEditorOptions options_;
+  NoDialogs dialogs_;
 };
 
 class MainWindowTest : public dbtest::ObjectsTest {

@@ -30,16 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class ServerWaitTest : public dbtest::ObjectsTest {
+class ServerWaitTest : public ServerWindowTest {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
-    ObjectsTest::SetUp();
-    server_ = testing::PrivateFirebirdServer::Get();
-    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
-    // The test's database on the server.
-    dm_.reset();
-    dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
+    ServerWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
     dm_->Connect("BDEDITOR");
     AddRoad(1, "Северная", {7});
@@ -47,13 +42,6 @@ class ServerWaitTest : public dbtest::ObjectsTest {
     dm_.reset();  // the window has the editor's data module
     options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
   }
-  void TearDown() override {
-    if (server_) server_->Resume();
-    ObjectsTest::TearDown();
-  }
-  testing::PrivateFirebirdServer* server_ = nullptr;
-  TEditorOptions options_;
-  NoDialogs dialogs_;
 };
 
 using BoxAnswer = test::WaitBoxAnswer;

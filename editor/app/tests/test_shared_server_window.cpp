@@ -25,15 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class SharedServerWindowTest : public dbtest::ObjectsTest {
+class SharedServerWindowTest : public ServerWindowTest {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "the Firebird server /usr/sbin/firebird is not installed";
-    ObjectsTest::SetUp();
-    server_ = testing::PrivateFirebirdServer::Get();
-    ASSERT_NE(server_, nullptr) << testing::PrivateFirebirdServer::StartError();
-    dm_.reset();
-    dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
+    ServerWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     {
       // Short bounds keep the test short; the programs' defaults are a few seconds.
       TRegistryStore reg(Root() / "registry.ini");
@@ -48,10 +44,6 @@ class SharedServerWindowTest : public dbtest::ObjectsTest {
     blocks_ = StoreBlocks(way_, {"11.000"});
     route_ = dm_->RouteToBase(std::to_string(FirstHaul(branch_)), "Альфа - Бета");
     options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
-  }
-  void TearDown() override {
-    if (server_) server_->Resume();
-    ObjectsTest::TearDown();
   }
   // The other user's data module, connected anew (after a restart).
   TdtmdlORB& Other() {
@@ -87,9 +79,6 @@ class SharedServerWindowTest : public dbtest::ObjectsTest {
     return haul && haul->GetWay(0) ? haul->GetWay(0)->BlocksCount() : -1;
   }
   std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
-  testing::PrivateFirebirdServer* server_ = nullptr;
-  TEditorOptions options_;
-  NoDialogs dialogs_;
   int branch_ = 0, way_ = 0, route_ = 0;
   std::vector<int> blocks_;
 };
