@@ -113,6 +113,7 @@ bool RunISQL(const TIsqlRun& run, TScriptProgress& progress) {
   TExecResult result;
   TExecOptions options;
   options.Environment = run.Environment;
+  options.WorkingDirectory = run.WorkingDirectory;
   progress.Start(run.Description);
   std::thread worker([&] {
     try {

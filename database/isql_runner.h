@@ -4,6 +4,7 @@
 // and, near the end of the waiting time, a countdown.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -70,6 +71,7 @@ class TIsqlOutputScanner {
 struct TIsqlRun {
   std::vector<std::string> Argv;                               // the tool and its arguments
   std::vector<std::pair<std::string, std::string>> Environment;  // credentials for the tool
+  std::filesystem::path WorkingDirectory;                      // empty: the program's own
   std::string ScriptName;                                      // as the tool prints it
   std::string LogFile;
   std::string ErrFile;
