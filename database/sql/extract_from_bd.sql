@@ -1,9 +1,11 @@
 /*
   Loading the railway objects of another database into the one in use, first
-  half: run by the tool while it is connected to the other database, in the
-  merge's temporary folder (its working folder). It reads the other database
-  only and writes merge_data.sql there: the statements that the second half
-  (load_to_bd.sql) runs on the database in use in one transaction.
+  half: run by the tool while it is connected to the other database, with the
+  SQL folder as its working folder. It reads the other database only and
+  writes ../TBL/merge_data.sql (the merge's temporary folder beside the SQL
+  folder): the statements that the second half (load_to_bd.sql) runs on the
+  database in use in one transaction. No file name stands in the text but
+  these fixed ones.
 
   What is taken: the railways and their divisions, the directions with their
   kilometres, the branch lines with their stations, nodes, hauls, ways, block

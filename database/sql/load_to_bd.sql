@@ -1,8 +1,8 @@
 /*
   Loading the railway objects of another database into the one in use,
   second half: run by the tool while it is connected to the database in use,
-  in the merge's temporary folder, after extract_from_bd.sql has written
-  merge_data.sql there.
+  after extract_from_bd.sql has written ../TBL/merge_data.sql (the tool reads
+  it relative to the script it runs, which lies in the SQL folder).
 
   Everything runs in one transaction that the script's last COMMIT ends: a
   failing statement ends the tool (bail on error) without it, so the load
