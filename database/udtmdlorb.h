@@ -437,6 +437,8 @@ class TdtmdlORB {
   // The temporary folder of a merge: TBL beside the SQL folder (ORBBD/TBL
   // beside ORBBD/SQL), where the scripts reach it as ../TBL.
   static std::filesystem::path MergeTempDir(const std::string& SQLDir);
+  // The blocks of the statements that failed in the last script the tool ran.
+  const std::string& LastScriptErrors() const { return lastScriptErrors_; }
 
   // ---- writing railway objects ----
   // Questions of the branch import ("continue?"); without prompts a failing
@@ -594,6 +596,7 @@ class TdtmdlORB {
                       const std::string& logName);
 
   std::string ownerName_;
+  std::string lastScriptErrors_;
   TDMErrors mdlerrs_;
   TORBPro orbpro_ = TORBPro::orbproBDEditor;
   bool kindKnown_ = false;

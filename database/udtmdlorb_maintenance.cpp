@@ -111,6 +111,8 @@ bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const s
   run.WaitLimitMs = waitLimit;
   run.TailLimitMs = tailLimit;
   run.ProcessMessages = ProcessMessages;
+  lastScriptErrors_.clear();
+  run.Errors = &lastScriptErrors_;
   progress_.SetProc(&OnScriptProgressProc);
   return RunISQL(run, progress_);
 }

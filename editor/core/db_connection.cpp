@@ -50,6 +50,7 @@ bool TDataModuleDatabase::LoadFromBD(const std::string& other, const std::string
                                      const std::string& logDir) {
   return dm_.LoadFromBD(other, extractScript, loadScript, sqlDir, logDir);
 }
+std::string TDataModuleDatabase::LastScriptFailure() const { return IsqlFailureText(dm_.LastScriptErrors()); }
 void TDataModuleDatabase::StartTransaction() { dm_.StartTransaction(); }
 void TDataModuleDatabase::Commit() { dm_.Commit(); }
 void TDataModuleDatabase::Rollback() { dm_.Rollback(); }
@@ -304,6 +305,7 @@ bool TConnectionFlow::LoadFromDB() {
     bool merged = false;
     try {
       merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", SQLDir, LogDir);
+      if (!merged) reason = db_.LastScriptFailure();
     } catch (const std::exception& e) {
       // A script of the installation that cannot be read: the tool never ran.
       reason = CutExceptionText(e.what());

@@ -241,7 +241,9 @@ TEST_F(DatabaseFilesTest, ALoadThatFailsLeavesTheDatabaseInUseAsItWas) {
   prompts_.Clear();
   dialogs_.openAnswer = broken.string();
   w.Action("Загрузить из БД")->trigger();
-  EXPECT_TRUE(Told("Ошибка при загрузке данных!")) << (prompts_.Count() ? prompts_.Last().text : "");
+  // The box gives the database's own reason.
+  EXPECT_TRUE(Told("Ошибка при загрузке данных!\r\nНомер ШЧ отсутствует в списке дистанций дороги"))
+      << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(Told("Загрузка данных завершена успешно."));
   EXPECT_EQ(Stored(db_), before);
   EXPECT_EQ(Isql(db_, "select count(*) from STATIONS where NAME = 'О''Мега';"), "0");
