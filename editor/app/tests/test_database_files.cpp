@@ -152,6 +152,7 @@ TEST_F(DatabaseFilesTest, AnotherDatabaseIsLoadedIntoTheOneInUseWithNewKeys) {
   const std::string loaded = Isql(other.string(), "select NAME from BRANCH_LINES;");
   const std::string otherBefore = Stored(other.string());
   ASSERT_EQ(Isql(db_, "select max(BRANCH_KEY) from BRANCH_LINES;"), "2");
+  options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
   TEditorMainWindow w(options_);
   w.resize(1280, 800);
   w.show();
@@ -165,7 +166,7 @@ TEST_F(DatabaseFilesTest, AnotherDatabaseIsLoadedIntoTheOneInUseWithNewKeys) {
   EXPECT_EQ(fs::path(w.DataModule()->DataBasePath()), fs::path(db_));
   EXPECT_TRUE(w.DataModule()->Connected());
   EXPECT_EQ(w.Branches().BranchCount(), 3);
-  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(dbtest::SqlDir())));
+  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(options_.Paths.SQLDir.string())));
 
   // Read back by the query tool: the objects stored before are all there
   // under their keys, unchanged; the loaded ones came with keys of their own.
@@ -221,6 +222,7 @@ TEST_F(DatabaseFilesTest, ALoadThatFailsLeavesTheDatabaseInUseAsItWas) {
     dbtest::WriteDbSettings(Root(), db_);
   }
   const std::string before = Stored(db_);
+  options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
   TEditorMainWindow w(options_);
   w.resize(1280, 800);
   w.show();
@@ -249,7 +251,21 @@ TEST_F(DatabaseFilesTest, ALoadThatFailsLeavesTheDatabaseInUseAsItWas) {
   EXPECT_EQ(Isql(db_, "select count(*) from STATIONS where NAME = 'О''Мега';"), "0");
   EXPECT_TRUE(w.DataModule()->Connected());
   EXPECT_EQ(w.Branches().BranchCount(), 2);
-  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(dbtest::SqlDir())));
+  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(options_.Paths.SQLDir.string())));
+
+  // An installation without the scripts: the box names the missing file, and
+  // the editor is on its database again.
+  prompts_.Clear();
+  const fs::path load = options_.Paths.SQLDir / "load_to_bd.sql";
+  fs::remove(load);
+  dialogs_.openAnswer = broken.string();
+  w.Action("Загрузить из БД")->trigger();
+  ASSERT_GT(prompts_.Count(), 0u);
+  EXPECT_EQ(prompts_.Last().text.rfind("Ошибка при загрузке данных!\r\n", 0), 0u) << prompts_.Last().text;
+  EXPECT_NE(prompts_.Last().text.find(load.string()), std::string::npos) << prompts_.Last().text;
+  EXPECT_TRUE(w.DataModule()->Connected());
+  EXPECT_EQ(w.Branches().BranchCount(), 2);
+  EXPECT_EQ(Stored(db_), before);
 }
 
 }  // namespace

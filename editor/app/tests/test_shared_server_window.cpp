@@ -206,6 +206,7 @@ TEST_F(SharedServerWindowTest, ALocalDatabaseLoadedIntoTheOneOnTheServerIsWhatTh
   dbtest::WriteServerDbSettings(Root(), *server_, remote);
   Other();
 
+  options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
   auto w = Started();
   dialogs_.openAnswer = local.string();
   w->Action("Загрузить из БД")->trigger();

@@ -22,4 +22,16 @@ inline TEditorOptions WindowOptions(const std::filesystem::path& root, const std
   return options;
 }
 
+// A copy of the SQL folder of its own under root (root/ORBBD/SQL): the tools
+// write the scripts they assemble beside the SQL files, and a merge keeps
+// its data beside that folder, so tests that run at the same time share
+// neither.
+inline std::string OwnSqlDir(const std::filesystem::path& root) {
+  const std::filesystem::path dir = root / "ORBBD" / "SQL";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(SqlDir(), dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  return dir.string();
+}
+
 }  // namespace orb::dbtest
