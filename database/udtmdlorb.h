@@ -150,7 +150,6 @@ class TdtmdlORB {
   static std::string OwnerNameOf(TORBPro kind);
 
   TDMErrors ModuleErrors() const { return mdlerrs_; }
-  bool HoldsLock() const { return lock_ && lock_->Held(); }
 
   // ---- server (embedded: always found and running) ----
   bool FindServer();
@@ -398,10 +397,6 @@ class TdtmdlORB {
   // server answers, or, when it answers an empty one, the content assembled
   // from the tables, read into the current line.
   void GetContent(TORBBranches& Branches, std::string_view sqlText, int Key);
-  // The same content as a branch line of its own (no catalogue).
-  std::unique_ptr<TBranchLine> ReadBranchContent(int BranchKey);
-  std::unique_ptr<TBranchLine> ReadRouteContent(int RouteKey);
-  std::unique_ptr<TBranchLine> ReadSessionContent(int SnKey);
   // Ways of a branch: name with +number for an even way, -number for an odd one.
   const TKeyedList& GetBranchWays(int BranchKey);
   int GetDirKey(int BranchKey);
