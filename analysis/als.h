@@ -111,12 +111,8 @@ class TALSNChannel {
 
   const TALSNPoint& Point(std::size_t i) const;
   std::int32_t ALSNPointsCount() const { return static_cast<std::int32_t>(fPoints.size()); }
-  // Room for Points points in all, so that reaching them moves none; with
-  // Pages, the room is mapped in ahead of the points.
-  void Reserve(std::size_t Points, TPageMapper* Pages = nullptr) {
-    fPoints.reserve(Points);
-    if (Pages) Pages->MapRoom(fPoints, Points);
-  }
+  // Room for Points points in all (ReserveRoom).
+  void Reserve(std::size_t Points, TPageMapper* Pages = nullptr) { ReserveRoom(fPoints, Points, Pages); }
   // Maps in the room for Points points in all (as far as it is reserved).
   void MapRoom(TPageMapper& Pages, std::size_t Points) const { Pages.MapRoom(fPoints, Points); }
   float LastJumpValue() const { return fJump.LastJumpValue(); }

@@ -39,12 +39,8 @@ class TALSENChannel {
   void Reset();
   const TALSENPoint& Point(std::size_t i) const;
   std::int32_t ALSENPointsCount() const { return static_cast<std::int32_t>(fPoints.size()); }
-  // Room for Points points in all, so that reaching them moves none; with
-  // Pages, the room is mapped in ahead of the points.
-  void Reserve(std::size_t Points, TPageMapper* Pages = nullptr) {
-    fPoints.reserve(Points);
-    if (Pages) Pages->MapRoom(fPoints, Points);
-  }
+  // Room for Points points in all (ReserveRoom).
+  void Reserve(std::size_t Points, TPageMapper* Pages = nullptr) { ReserveRoom(fPoints, Points, Pages); }
   TPK PK() const { return fPK; }
 
   double Koeff = 1.0;

@@ -63,4 +63,12 @@ class TPageMapper {
   std::thread fThread;
 };
 
+// Room for Values values in all in L, so that reaching them moves none; with
+// Pages, the room is mapped in ahead of the values.
+template <class List>
+void ReserveRoom(List& L, std::size_t Values, TPageMapper* Pages) {
+  L.reserve(Values);
+  if (Pages) Pages->MapRoom(L, Values);
+}
+
 }  // namespace orb::analysis

@@ -80,27 +80,6 @@ TRailObjList* TBlockResults::ListOfKind(TRailObjConst aKind) {
   }
 }
 
-TALSNResults* TBlockResults::GetALSNResult(int Index) const {
-  return ListItem<TALSNResults>(fALSNResults, Index, "ALSNResults");
-}
-TALSENResults* TBlockResults::GetALSENResult(int Index) const {
-  return ListItem<TALSENResults>(fALSENResults, Index, "ALSENResults");
-}
-TJTCResults* TBlockResults::GetJTCResult(int Index) const {
-  return ListItem<TJTCResults>(fJTCResults, Index, "JTCResults");
-}
-TSAUTResults* TBlockResults::GetSautResult(int Index) const {
-  return ListItem<TSAUTResults>(fSautResults, Index, "SautResults");
-}
-TJoint* TBlockResults::GetJoint(int Index) const { return ListItem<TJoint>(fJoints, Index, "Joints"); }
-TKPTChange* TBlockResults::GetKPTChange(int Index) const {
-  return ListItem<TKPTChange>(fKPTChanges, Index, "KPTChanges");
-}
-TOrdinJump* TBlockResults::GetOrdinJump(int Index) const {
-  return ListItem<TOrdinJump>(fOrdinJumps, Index, "OrdinJumps");
-}
-TALSNFall* TBlockResults::GetALSNFall(int Index) const { return ListItem<TALSNFall>(fALSNFalls, Index, "ALSNFalls"); }
-
 // --- adding measurements ---
 
 template <class K, class TSource>
@@ -113,50 +92,22 @@ K* TBlockResults::NewResult(TRailObjList& aList, const TSource& Source) {
   return o;
 }
 
-TALSNResults* TBlockResults::AddALSNResults(const TALSNResultsParams& aParams) {
-  return NewResult<TALSNResults>(fALSNResults, aParams);
-}
-TALSNResults* TBlockResults::AddALSNResults(const std::string& aParamsList) {
-  return NewResult<TALSNResults>(fALSNResults, aParamsList);
-}
-TALSENResults* TBlockResults::AddALSENResults(const TALSENResultsParams& aParams) {
-  return NewResult<TALSENResults>(fALSENResults, aParams);
-}
-TALSENResults* TBlockResults::AddALSENResults(const std::string& aParamsList) {
-  return NewResult<TALSENResults>(fALSENResults, aParamsList);
-}
-TJTCResults* TBlockResults::AddJTCResults(const TJTCResultsParams& aParams) {
-  return NewResult<TJTCResults>(fJTCResults, aParams);
-}
-TJTCResults* TBlockResults::AddJTCResults(const std::string& aParamsList) {
-  return NewResult<TJTCResults>(fJTCResults, aParamsList);
-}
-TSAUTResults* TBlockResults::AddSautResults(const TSautResultsParams& aParams) {
-  return NewResult<TSAUTResults>(fSautResults, aParams);
-}
-TSAUTResults* TBlockResults::AddSautResults(const std::string& aParamsList) {
-  return NewResult<TSAUTResults>(fSautResults, aParamsList);
-}
-TJoint* TBlockResults::AddJoint(const TJointsParams& aParams) { return NewResult<TJoint>(fJoints, aParams); }
-TJoint* TBlockResults::AddJoint(const std::string& aParamsList) { return NewResult<TJoint>(fJoints, aParamsList); }
-TKPTChange* TBlockResults::AddKPTChange(const TKPTChangeParams& aParams) {
-  return NewResult<TKPTChange>(fKPTChanges, aParams);
-}
-TKPTChange* TBlockResults::AddKPTChange(const std::string& aParamsList) {
-  return NewResult<TKPTChange>(fKPTChanges, aParamsList);
-}
-TOrdinJump* TBlockResults::AddOrdinJump(const TOrdinJumpParams& aParams) {
-  return NewResult<TOrdinJump>(fOrdinJumps, aParams);
-}
-TOrdinJump* TBlockResults::AddOrdinJump(const std::string& aParamsList) {
-  return NewResult<TOrdinJump>(fOrdinJumps, aParamsList);
-}
-TALSNFall* TBlockResults::AddALSNFall(const TALSNFallParams& aParams) {
-  return NewResult<TALSNFall>(fALSNFalls, aParams);
-}
-TALSNFall* TBlockResults::AddALSNFall(const std::string& aParamsList) {
-  return NewResult<TALSNFall>(fALSNFalls, aParamsList);
-}
+// Each measurement kind K over its record P, in List: Get, the Index-th
+// (List named Name in the error), and Add, from a record or a parameter list.
+#define ORB_RESULT_KIND(K, P, List, Name, Get, Add)                                                 \
+  K* TBlockResults::Get(int Index) const { return ListItem<K>(List, Index, Name); }                 \
+  K* TBlockResults::Add(const P& aParams) { return NewResult<K>(List, aParams); }                   \
+  K* TBlockResults::Add(const std::string& aParamsList) { return NewResult<K>(List, aParamsList); }
+
+ORB_RESULT_KIND(TALSNResults, TALSNResultsParams, fALSNResults, "ALSNResults", GetALSNResult, AddALSNResults)
+ORB_RESULT_KIND(TALSENResults, TALSENResultsParams, fALSENResults, "ALSENResults", GetALSENResult, AddALSENResults)
+ORB_RESULT_KIND(TJTCResults, TJTCResultsParams, fJTCResults, "JTCResults", GetJTCResult, AddJTCResults)
+ORB_RESULT_KIND(TSAUTResults, TSautResultsParams, fSautResults, "SautResults", GetSautResult, AddSautResults)
+ORB_RESULT_KIND(TJoint, TJointsParams, fJoints, "Joints", GetJoint, AddJoint)
+ORB_RESULT_KIND(TKPTChange, TKPTChangeParams, fKPTChanges, "KPTChanges", GetKPTChange, AddKPTChange)
+ORB_RESULT_KIND(TOrdinJump, TOrdinJumpParams, fOrdinJumps, "OrdinJumps", GetOrdinJump, AddOrdinJump)
+ORB_RESULT_KIND(TALSNFall, TALSNFallParams, fALSNFalls, "ALSNFalls", GetALSNFall, AddALSNFall)
+#undef ORB_RESULT_KIND
 
 // The count of each source list is taken when its turn begins, so copying a
 // block result into itself doubles each list once.

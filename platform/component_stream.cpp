@@ -566,6 +566,25 @@ std::vector<std::string> TReader::ReadSet() {
   return r;
 }
 
+namespace {
+// The bytes of a value of fixed size after its type.
+std::size_t FixedValueSize(TValueType k) {
+  switch (k) {
+    case vaInt8:
+      return 1;
+    case vaInt16:
+      return 2;
+    case vaInt32:
+    case vaSingle:
+      return 4;
+    case vaExtended:
+      return 10;
+    default:  // the 64-bit integer, currency, date and double
+      return 8;
+  }
+}
+}  // namespace
+
 void TReader::SkipValue() { SkipValueAt(1); }
 
 void TReader::SkipValueAt(int depth) {
@@ -582,24 +601,18 @@ void TReader::SkipValueAt(int depth) {
       ReadListEnd();
       break;
     case vaInt8:
-      Need(1), pos_ += 1;
-      break;
     case vaInt16:
-      Need(2), pos_ += 2;
-      break;
     case vaInt32:
     case vaSingle:
-      Need(4), pos_ += 4;
-      break;
     case vaInt64:
     case vaCurrency:
     case vaDate:
     case vaDouble:
-      Need(8), pos_ += 8;
+    case vaExtended: {
+      const std::size_t n = FixedValueSize(k);
+      Need(n), pos_ += n;
       break;
-    case vaExtended:
-      Need(10), pos_ += 10;
-      break;
+    }
     case vaString:
     case vaIdent: {
       std::size_t n = ReadByte();

@@ -525,23 +525,30 @@ std::int32_t TDataToBase::NextNumber(std::int32_t& Counter, const TBlockResults&
   return ++Counter;
 }
 
+template <class P>
+P TDataToBase::Placed(P& Running, std::int32_t P::*Number, std::int64_t P::*Sample, float P::*Distance,
+                      float P::*Ordinate, const TBlockResults& Results, int Shown, const TDataToBaseParams& Rec) {
+  P p = Running;
+  p.*Number = NextNumber(Running.*Number, Results, Shown);
+  p.*Sample = Rec.Samples;
+  p.*Distance = Rec.Distance;
+  p.*Ordinate = Rec.Ordinate;
+  return p;
+}
+
 TKPTChange* TDataToBase::PutKPTChange(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TKPTChangeParams p = fKPTParams;
-  p.KPTNumber = NextNumber(fKPTParams.KPTNumber, Results, Results.KPTChangesCount());
-  p.KPTSample = Rec.Samples;
-  p.KPTDistance = Rec.Distance;
-  p.KPTOrdinate = Rec.Ordinate;
+  using P = TKPTChangeParams;
+  P p = Placed(fKPTParams, &P::KPTNumber, &P::KPTSample, &P::KPTDistance, &P::KPTOrdinate, Results,
+               Results.KPTChangesCount(), Rec);
   p.OldValue = Rec.KPT.Old_KPT;
   p.NewValue = Rec.KPT.New_KPT;
   return Results.AddKPTChange(p);
 }
 
 TJTCResults* TDataToBase::PutTRCResult(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TJTCResultsParams p = fJTCParams;
-  p.JTCResNumber = NextNumber(fJTCParams.JTCResNumber, Results, Results.JTCResultsCount());
-  p.GenSample = Rec.Samples;
-  p.GenDistance = Rec.Distance;
-  p.GenOrdinate = Rec.Ordinate;
+  using P = TJTCResultsParams;
+  P p = Placed(fJTCParams, &P::JTCResNumber, &P::GenSample, &P::GenDistance, &P::GenOrdinate, Results,
+               Results.JTCResultsCount(), Rec);
   p.Curr = Rec.TRC.Curr;
   p.F0 = Rec.TRC.F0;
   p.F0meas = Rec.TRC.F0Measure;
@@ -551,11 +558,9 @@ TJTCResults* TDataToBase::PutTRCResult(TBlockResults& Results, const TDataToBase
 }
 
 TSAUTResults* TDataToBase::PutSAUTResult(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TSautResultsParams p = fSautParams;
-  p.SautResNumber = NextNumber(fSautParams.SautResNumber, Results, Results.SautResultsCount());
-  p.SautSample = Rec.Samples;
-  p.SautDistance = Rec.Distance;
-  p.SautOrdinate = Rec.Ordinate;
+  using P = TSautResultsParams;
+  P p = Placed(fSautParams, &P::SautResNumber, &P::SautSample, &P::SautDistance, &P::SautOrdinate, Results,
+               Results.SautResultsCount(), Rec);
   p.Fsl1 = Rec.SAUT.F1;
   p.Fsl2 = Rec.SAUT.F2;
   p.Fsl1meas = Rec.SAUT.F1_Meas;
@@ -571,11 +576,9 @@ TSAUTResults* TDataToBase::PutSAUTResult(TBlockResults& Results, const TDataToBa
 }
 
 TJoint* TDataToBase::PutJoint(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TJointsParams p = fJointsParams;
-  p.JointNumber = NextNumber(fJointsParams.JointNumber, Results, Results.JointsCount());
-  p.JointSample = Rec.Samples;
-  p.JointDistance = Rec.Distance;
-  p.JointOrdinate = Rec.Ordinate;
+  using P = TJointsParams;
+  P p = Placed(fJointsParams, &P::JointNumber, &P::JointSample, &P::JointDistance, &P::JointOrdinate, Results,
+               Results.JointsCount(), Rec);
   p.JointResistanceR = Rec.JOINT.JointResistance_Right;
   p.JointResistanceL = Rec.JOINT.JointResistance_Left;
   p.JointType = Rec.JOINT.JointType;
@@ -583,21 +586,17 @@ TJoint* TDataToBase::PutJoint(TBlockResults& Results, const TDataToBaseParams& R
 }
 
 TOrdinJump* TDataToBase::PutOrdinJump(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TOrdinJumpParams p = fJumpParams;
-  p.JumpNumber = NextNumber(fJumpParams.JumpNumber, Results, Results.OrdinJumpsCount());
-  p.JumpSample = Rec.Samples;
-  p.JumpDistance = Rec.Distance;
-  p.JumpOrdinate = Rec.Ordinate;
+  using P = TOrdinJumpParams;
+  P p = Placed(fJumpParams, &P::JumpNumber, &P::JumpSample, &P::JumpDistance, &P::JumpOrdinate, Results,
+               Results.OrdinJumpsCount(), Rec);
   p.JumpValue = Rec.Jump;
   return Results.AddOrdinJump(p);
 }
 
 TALSNFall* TDataToBase::PutALSNFall(TBlockResults& Results, const TDataToBaseParams& Rec) {
-  TALSNFallParams p = fFallParams;
-  p.ALSNFallNumber = NextNumber(fFallParams.ALSNFallNumber, Results, Results.ALSNFallsCount());
-  p.ALSNFallSample = Rec.Samples;
-  p.ALSNFallDistance = Rec.Distance;
-  p.ALSNFallOrdinate = Rec.Ordinate;
+  using P = TALSNFallParams;
+  P p = Placed(fFallParams, &P::ALSNFallNumber, &P::ALSNFallSample, &P::ALSNFallDistance, &P::ALSNFallOrdinate,
+               Results, Results.ALSNFallsCount(), Rec);
   p.ALSNFallValue = Rec.Fall;
   return Results.AddALSNFall(p);
 }

@@ -380,6 +380,11 @@ class TDataToBase : public IDetectorFindings {
   // provisional block, the one it will get (Shown results of the kind are
   // already there).
   std::int32_t NextNumber(std::int32_t& Counter, const TBlockResults& Results, int Shown);
+  // A new result of a kind from its running record: the next number, and the
+  // place (sample, distance, ordinate) of the finding Rec.
+  template <class P>
+  P Placed(P& Running, std::int32_t P::*Number, std::int64_t P::*Sample, float P::*Distance, float P::*Ordinate,
+           const TBlockResults& Results, int Shown, const TDataToBaseParams& Rec);
 
   TDataBlockToBase& fList;
   const TRailWagon* fWagon = nullptr;

@@ -29,6 +29,18 @@ inline void CheckIndex(int index, int count, const char* what) {
     ThrowIndexOutOfRange(index, count, what);
 }
 
+// The value of one sub-sample, of one ДМП point.
+template <class T>
+T SubSampleAt(const std::array<T, kSubSamples>& values, int index) {
+  CheckIndex(index, kSubSamples, "sub-sample");
+  return values[static_cast<std::size_t>(index)];
+}
+template <class T>
+T DMPPointAt(const std::array<T, kDMPMaxPoints>& values, int index) {
+  CheckIndex(index, kDMPMaxPoints, "ДМП point");
+  return values[static_cast<std::size_t>(index)];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -219,25 +231,13 @@ void TRailWagon::NeedSYN() const {
   if (!fHaveData) throw Exception(kNoDMPSamples);
 }
 
-float TRailWagon::ExactWay(int Index) const {
-  CheckIndex(Index, kSubSamples, "sub-sample");
-  return fExactWayArr[Index];
-}
+float TRailWagon::ExactWay(int Index) const { return SubSampleAt(fExactWayArr, Index); }
 
-std::int64_t TRailWagon::ExCorrSmpl(int Index) const {
-  CheckIndex(Index, kSubSamples, "sub-sample");
-  return fExCorrSmplArr[Index];
-}
+std::int64_t TRailWagon::ExCorrSmpl(int Index) const { return SubSampleAt(fExCorrSmplArr, Index); }
 
-float TRailWagon::DMPWayAt(int Index) const {
-  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
-  return fDMPWayArr[Index];
-}
+float TRailWagon::DMPWayAt(int Index) const { return DMPPointAt(fDMPWayArr, Index); }
 
-std::int64_t TRailWagon::DMPCorrSmpl(int Index) const {
-  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
-  return fDMPCorrSmplArr[Index];
-}
+std::int64_t TRailWagon::DMPCorrSmpl(int Index) const { return DMPPointAt(fDMPCorrSmplArr, Index); }
 
 double TRailWagon::RouteDistance() const { return NeedRoute().Distance(); }
 double TRailWagon::RouteOrdinate() const { return NeedRoute().Ordin(); }
@@ -254,14 +254,12 @@ std::int32_t TRailWagon::DMPCount() const {
 
 std::int64_t TRailWagon::GetDSPSample(int Index) const {
   NeedDSP();
-  CheckIndex(Index, kSubSamples, "sub-sample");
-  return fImpDP[Index];
+  return SubSampleAt(fImpDP, Index);
 }
 
 std::int64_t TRailWagon::GetDMPSample(int Index) const {
   NeedSYN();
-  CheckIndex(Index, kDMPMaxPoints, "ДМП point");
-  return fDMPDistance[Index];
+  return DMPPointAt(fDMPDistance, Index);
 }
 
 double TRailWagon::DistancePerSample(std::int64_t A, std::int64_t B) const {

@@ -334,18 +334,17 @@ void TOOTableBorder::WriteLine(const char* line, const TOpenBorderLine& value) {
   Write("TableBorder", border);
 }
 
-TOpenBorderLine TOOTableBorder::Left() const { return ReadLine("LeftLine"); }
-void TOOTableBorder::SetLeft(TOpenBorderLine value) { WriteLine("LeftLine", value); }
-TOpenBorderLine TOOTableBorder::Right() const { return ReadLine("RightLine"); }
-void TOOTableBorder::SetRight(TOpenBorderLine value) { WriteLine("RightLine", value); }
-TOpenBorderLine TOOTableBorder::Top() const { return ReadLine("TopLine"); }
-void TOOTableBorder::SetTop(TOpenBorderLine value) { WriteLine("TopLine", value); }
-TOpenBorderLine TOOTableBorder::Bottom() const { return ReadLine("BottomLine"); }
-void TOOTableBorder::SetBottom(TOpenBorderLine value) { WriteLine("BottomLine", value); }
-TOpenBorderLine TOOTableBorder::Horizontal() const { return ReadLine("HorizontalLine"); }
-void TOOTableBorder::SetHorizontal(TOpenBorderLine value) { WriteLine("HorizontalLine", value); }
-TOpenBorderLine TOOTableBorder::Vertical() const { return ReadLine("VerticalLine"); }
-void TOOTableBorder::SetVertical(TOpenBorderLine value) { WriteLine("VerticalLine", value); }
+// Side() and SetSide(v) over the member SideLine of the table's border.
+#define ORB_OO_TABLE_LINE(Side)                                                         \
+  TOpenBorderLine TOOTableBorder::Side() const { return ReadLine(#Side "Line"); }      \
+  void TOOTableBorder::Set##Side(TOpenBorderLine value) { WriteLine(#Side "Line", value); }
+ORB_OO_TABLE_LINE(Left)
+ORB_OO_TABLE_LINE(Right)
+ORB_OO_TABLE_LINE(Top)
+ORB_OO_TABLE_LINE(Bottom)
+ORB_OO_TABLE_LINE(Horizontal)
+ORB_OO_TABLE_LINE(Vertical)
+#undef ORB_OO_TABLE_LINE
 
 void TOOTableBorder::SetAll(const TOpenBorderLine& value, TOpenTB lines) {
   TOfficeValue given = BorderLineValue(value), empty = BorderLineValue({});

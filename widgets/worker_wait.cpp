@@ -1,10 +1,12 @@
 #include "widgets/worker_wait.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "database/firebird.h"
@@ -158,7 +160,10 @@ void TWorkerWait::HideBox() {
 
 TDatabaseWait::TDatabaseWait(QWidget* window, std::function<FbDatabase*()> database,
                              std::function<void(const std::string&)> log)
-    : wait_(new TWorkerWait(window, kDatabaseWaitText)), database_(std::move(database)), log_(std::move(log)) {
+    : window_(window),
+      wait_(new TWorkerWait(window, kDatabaseWaitText)),
+      database_(std::move(database)),
+      log_(std::move(log)) {
   wait_->OnCancel = [this](bool force) {
     if (FbDatabase* db = database_ ? database_() : nullptr) db->CancelCall(force);
   };
@@ -168,6 +173,14 @@ TDatabaseWait::TDatabaseWait(QWidget* window, std::function<FbDatabase*()> datab
 TDatabaseWait::~TDatabaseWait() {
   SetThreadCallRunner(nullptr);
   wait_->OnCancel = nullptr;
+}
+
+bool TDatabaseWait::HoldClose(QCloseEvent* event) {
+  if (!Busy()) return false;
+  event->ignore();
+  wait_->Cancel();
+  QTimer::singleShot(50, window_, [w = window_] { w->close(); });
+  return true;
 }
 
 void TDatabaseWait::Run(const std::function<void()>& call) {

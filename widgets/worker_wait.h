@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+class QCloseEvent;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -125,10 +126,16 @@ class TDatabaseWait {
   TWorkerWait& Wait() const { return *wait_; }
   // A call to the server is under way.
   bool Busy() const { return wait_->Busy(); }
+  // The window's close while a call to the server is under way: the close is
+  // held back, the call ended (as by "Отмена"), and the window closed again
+  // a moment later; true then, false (nothing done) when no call is waited
+  // for.
+  bool HoldClose(QCloseEvent* event);
 
  private:
   void Run(const std::function<void()>& call);
 
+  QWidget* window_;
   TWorkerWait* wait_;
   std::function<FbDatabase*()> database_;
   std::function<void(const std::string&)> log_;

@@ -15,16 +15,13 @@
 #include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
-#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
 
 TBranchOffsetDialog::TBranchOffsetDialog(QWidget* parent, TBranchOffsetModel& model, IUserPrompts& prompts)
     : QDialog(parent), model_(model), prompts_(prompts) {
-  setObjectName("frmBranchOffset");
-  FillHelpContext(this, kHelpBranchOffset);  // F1: this dialog's page of the manual
-  setWindowTitle("Сдвиг ординат всех объектов ветки");
+  NameDialog(this, "frmBranchOffset", kHelpBranchOffset, "Сдвиг ординат всех объектов ветки");
   model_.Show();
   auto* layout = new QVBoxLayout(this);
   auto* bounds = new QFormLayout;
@@ -78,9 +75,7 @@ void TBranchOffsetDialog::Apply() {
 TRouteCheckDialog::TRouteCheckDialog(QWidget* parent, TRouteCheck& check, IFileDialogs& dialogs,
                                      IUserPrompts& prompts, std::string logDir)
     : QDialog(parent), check_(check), dialogs_(dialogs), prompts_(prompts), logDir_(std::move(logDir)) {
-  setObjectName("frmLog");
-  FillHelpContext(this, kHelpRouteCheck);  // F1: this dialog's page of the manual
-  setWindowTitle(TRouteCheck::kTitle);
+  NameDialog(this, "frmLog", kHelpRouteCheck, TRouteCheck::kTitle);
   resize(560, 420);
   auto* layout = new QVBoxLayout(this);
   auto* caption = new QLabel("Ошибки, выявленные при проверке", this);

@@ -23,6 +23,12 @@
 
 namespace orb {
 
+void NameDialog(QDialog* Dialog, const char* Name, int HelpContext, const QString& Title) {
+  Dialog->setObjectName(Name);
+  FillHelpContext(Dialog, HelpContext);  // F1: this dialog's page of the manual
+  Dialog->setWindowTitle(Title);
+}
+
 namespace {
 
 
@@ -182,9 +188,7 @@ void TWaitDialog::keyPressEvent(QKeyEvent* event) {
 // ---- server and file ----
 
 TPathDialog::TPathDialog(QWidget* parent, TPathDialogModel& model) : QDialog(parent, Qt::Tool), model_(model) {
-  setObjectName("frmPath");
-  FillHelpContext(this, kHelpDatabaseChoice);  // F1: this dialog's page of the manual
-  setWindowTitle(Q(model.Caption()));
+  NameDialog(this, "frmPath", kHelpDatabaseChoice, Q(model.Caption()));
   auto* grid = new QGridLayout(this);
   int row = 0;
   if (model.IsServerPath) {
@@ -260,9 +264,7 @@ void TPathDialog::Accept() {
 // ---- divisions ----
 
 TDivisionsDialog::TDivisionsDialog(QWidget* parent, TDivisionsModel& model) : QDialog(parent), model_(model) {
-  setObjectName("frmDivisions");
-  FillHelpContext(this, kHelpDivisions);  // F1: this dialog's page of the manual
-  setWindowTitle("Список ШЧ");
+  NameDialog(this, "frmDivisions", kHelpDivisions, "Список ШЧ");
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
   edit_ = new QLineEdit(this);
@@ -301,9 +303,7 @@ void TDivisionsDialog::Delete() {
 // ---- station search ----
 
 TFindDialog::TFindDialog(QWidget* parent, TFindModel& model) : QDialog(parent), model_(model) {
-  setObjectName("frmFind");
-  FillHelpContext(this, kHelpFindStation);  // F1: this dialog's page of the manual
-  setWindowTitle("Найти станцию (перегон)");
+  NameDialog(this, "frmFind", kHelpFindStation, "Найти станцию (перегон)");
   auto* layout = new QVBoxLayout(this);
   kind_ = new QComboBox(this);
   kind_->addItems({"Станция", "Перегон"});

@@ -24,6 +24,10 @@ namespace orb {
 
 class IUserPrompts;
 
+// An editor dialog's name, the page of the manual F1 shows in it, and its
+// title.
+void NameDialog(QDialog* Dialog, const char* Name, int HelpContext, const QString& Title);
+
 // Save and open dialogs (non-native, so that they behave the same everywhere).
 class TQtFileDialogs : public IFileDialogs {
  public:

@@ -385,13 +385,8 @@ bool TEditorMainWindow::Start() {
 }
 
 void TEditorMainWindow::closeEvent(QCloseEvent* event) {
-  if (dbWait_ && dbWait_->Busy()) {
-    // A database call is waited for: it is ended first, then the window closes.
-    event->ignore();
-    dbWait_->Wait().Cancel();
-    QTimer::singleShot(50, this, [this] { close(); });
-    return;
-  }
+  // A database call waited for is ended first, then the window closes.
+  if (dbWait_ && dbWait_->HoldClose(event)) return;
   CloseSteps();
   event->accept();
 }

@@ -18,7 +18,6 @@
 #include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "platform/string_list.h"
-#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 
 namespace orb {
@@ -69,9 +68,8 @@ class GroupDelegate : public QStyledItemDelegate {
 
 TGroupEditorDialog::TGroupEditorDialog(QWidget* parent, TGroupEditorSetup& setup, IUserPrompts& prompts)
     : QDialog(parent), model_(setup), prompts_(prompts) {
-  setObjectName("frmGroupEditor");
-  FillHelpContext(this, kHelpSignalPoints);  // F1: this dialog's page of the manual
-  setWindowTitle(Q(setup.Caption.empty() ? "Ординаты сигнальных точек" : setup.Caption));
+  NameDialog(this, "frmGroupEditor", kHelpSignalPoints,
+             Q(setup.Caption.empty() ? "Ординаты сигнальных точек" : setup.Caption));
   bool tonal = setup.Mode == TGroupEditorMode::TonalParams;
   auto* layout = new QVBoxLayout(this);
   grid_ = new QTableWidget(model_.RowCount(), model_.ColumnCount(), this);

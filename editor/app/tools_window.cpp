@@ -15,7 +15,6 @@
 #include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
-#include "widgets/help_window.h"
 #include "widgets/qt_text.h"
 #include "widgets/value_list_editor.h"
 
@@ -130,9 +129,7 @@ void TGridEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
 
 TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& prompts)
     : QDialog(parent), model_(model), prompts_(prompts) {
-  setObjectName("frmTools");
-  FillHelpContext(this, kHelpEditorSettings);  // F1: this dialog's page of the manual
-  setWindowTitle("Настройки");
+  NameDialog(this, "frmTools", kHelpEditorSettings, "Настройки");
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   bdPage_ = new TValueListEditor(tabs_);

@@ -51,6 +51,22 @@ void StoreEdited(TdtmdlORB& dm, T& object, const char* updateText, const records
   }
 }
 
+// The same for a line's own record (its branch, route or session record, as
+// Params gives it).
+template <class P>
+void StoreEditedLine(TdtmdlORB& dm, TBranchLine& line, P& (TBranchLine::*Params)(), const char* updateText,
+                     const records::TRecordTable<P>& table, const P& edited,
+                     const std::function<void(const P&)>& write = {}) {
+  P read = (line.*Params)();
+  try {
+    StoreEditedRecord(dm, updateText, table, read, edited, ObjectTitleOf(line), write);
+  } catch (const EEditConflict&) {
+    (line.*Params)() = read;
+    line.UpdateParamsList();
+    throw;
+  }
+}
+
 // The object's editable values as stored now, put into the object;
 // EObjectDeleted when another user deleted its row.
 template <class T, class P>
@@ -228,6 +244,22 @@ void CheckNoneAdded(TdtmdlORB& dm, const char* sql, int parentKey, const std::ve
   });
 }
 
+// A group of Count objects of one kind (Get gives each, Key its database
+// key): each checked as CheckObjectStored does, then the rows keysSql finds
+// under parentKey that are none of them told as added by another user.
+template <class Get, class P>
+void CheckGroupStored(TdtmdlORB& dm, int count, Get get, std::int32_t P::*key, const char* updateText,
+                      const records::TRecordTable<P>& table, const char* keysSql, int parentKey, TRailObjConst kind,
+                      std::vector<std::int32_t>& seenAdded, std::string& told) {
+  std::vector<std::int32_t> known;
+  for (int i = 0; i < count; ++i) {
+    auto& object = *get(i);
+    known.push_back(object.Params().*key);
+    CheckObjectStored(dm, object, updateText, table, told);
+  }
+  CheckNoneAdded(dm, keysSql, parentKey, known, kind, seenAdded, told);
+}
+
 }  // namespace
 
 std::string StoredChangesBeforeDelete(TdtmdlORB& dm, TORBBranches& branches, std::vector<std::int32_t>& seenAdded) {
@@ -262,37 +294,23 @@ std::string StoredChangesBeforeDelete(TdtmdlORB& dm, TORBBranches& branches, std
       if (auto* way = dynamic_cast<THaulWay*>(obj)) CheckObjectStored(dm, *way, sqlUpdateHaulWay, records::HaulWays(), told);
       break;
     case rocBlock:
-      if (auto* way = dynamic_cast<TWay*>(obj->RailParent())) {
-        std::vector<std::int32_t> known;
-        for (int i = 0; i < way->BlocksCount(); ++i) {
-          TBlock& b = *way->GetBlock(i);
-          known.push_back(b.Params().BlockKey);
-          CheckObjectStored(dm, b, sqlUpdateBlock, records::Blocks(), told);
-        }
-        CheckNoneAdded(dm, sqlWayBlockKeys, way->ObjKey(), known, rocBlock, seenAdded, told);
-      }
+      if (auto* way = dynamic_cast<TWay*>(obj->RailParent()))
+        CheckGroupStored(
+            dm, way->BlocksCount(), [way](int i) { return way->GetBlock(i); }, &TBlockParams::BlockKey, sqlUpdateBlock,
+            records::Blocks(), sqlWayBlockKeys, way->ObjKey(), rocBlock, seenAdded, told);
       break;
     case rocJTC:
-      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent())) {
-        std::vector<std::int32_t> known;
-        for (int i = 0; i < block->JTCsCount(); ++i) {
-          TJTC& j = *block->GetJTC(i);
-          known.push_back(j.Params().JTCKey);
-          CheckObjectStored(dm, j, sqlUpdateJTC, records::JTCs(), told);
-        }
-        CheckNoneAdded(dm, sqlBlockJTCKeys, block->Params().BlockKey, known, rocJTC, seenAdded, told);
-      }
+      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent()))
+        CheckGroupStored(
+            dm, block->JTCsCount(), [block](int i) { return block->GetJTC(i); }, &TJTCParams::JTCKey, sqlUpdateJTC,
+            records::JTCs(), sqlBlockJTCKeys, block->Params().BlockKey, rocJTC, seenAdded, told);
       break;
     case rocTranslation:
-      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent())) {
-        std::vector<std::int32_t> known;
-        for (int i = 0; i < block->TranslationsCount(); ++i) {
-          TTranslation& t = *block->GetTranslation(i);
-          known.push_back(t.Params().TranslKey);
-          CheckObjectStored(dm, t, sqlUpdateTransl, records::Translations(), told);
-        }
-        CheckNoneAdded(dm, sqlBlockTranslKeys, block->Params().BlockKey, known, rocTranslation, seenAdded, told);
-      }
+      if (auto* block = dynamic_cast<TBlock*>(obj->RailParent()))
+        CheckGroupStored(
+            dm, block->TranslationsCount(), [block](int i) { return block->GetTranslation(i); },
+            &TTranslationParams::TranslKey, sqlUpdateTransl, records::Translations(), sqlBlockTranslKeys,
+            block->Params().BlockKey, rocTranslation, seenAdded, told);
       break;
     case rocSAUT:
       if (auto* s = dynamic_cast<TSaut*>(obj)) CheckObjectStored(dm, *s, sqlUpdateSaut, records::SautPoints(), told);
@@ -534,14 +552,7 @@ void TParamEditor::EditBranch() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   p.Even = ReadPosition("Основное направление");
   p.BranchKey = line->BranchParams().BranchKey;
-  TBranchParams read = line->BranchParams();
-  try {
-    StoreEditedRecord(*dm_, sqlUpdateBranch, records::BranchLines(), read, p, ObjectTitleOf(*line));
-  } catch (const EEditConflict&) {
-    line->BranchParams() = read;
-    line->UpdateParamsList();
-    throw;
-  }
+  StoreEditedLine(*dm_, *line, &TBranchLine::BranchParams, sqlUpdateBranch, records::BranchLines(), p);
 }
 
 void TParamEditor::EditRoute() {
@@ -549,14 +560,7 @@ void TParamEditor::EditRoute() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   TBranchLine* line = branches_.CurrentBranch();
   p.RouteKey = line->RouteParams().RouteKey;
-  TRouteParams read = line->RouteParams();
-  try {
-    StoreEditedRecord(*dm_, sqlUpdateRoute, records::Routes(), read, p, ObjectTitleOf(*line));
-  } catch (const EEditConflict&) {
-    line->RouteParams() = read;
-    line->UpdateParamsList();
-    throw;
-  }
+  StoreEditedLine(*dm_, *line, &TBranchLine::RouteParams, sqlUpdateRoute, records::Routes(), p);
 }
 
 void TParamEditor::EditSession() {
@@ -564,15 +568,8 @@ void TParamEditor::EditSession() {
   TSessionParams p = line->SessionParams();
   p.Name = ReadText("Название", kSessionNameCapacity);
   p.Closed = ReadPosition("Завершен");
-  TSessionParams read = line->SessionParams();
-  try {
-    StoreEditedRecord<TSessionParams>(*dm_, sqlEditSession, Sessions(), read, p, ObjectTitleOf(*line),
-                                      [&](const TSessionParams& merged) { dm_->EditSession(merged); });
-  } catch (const EEditConflict&) {
-    line->SessionParams() = read;
-    line->UpdateParamsList();
-    throw;
-  }
+  StoreEditedLine<TSessionParams>(*dm_, *line, &TBranchLine::SessionParams, sqlEditSession, Sessions(), p,
+                                  [&](const TSessionParams& merged) { dm_->EditSession(merged); });
 }
 
 void TParamEditor::EditStation() {

@@ -30,6 +30,22 @@ std::string ColumnLetters(int col) {
 }
 std::string FakeCellName(int col, int row) { return ColumnLetters(col) + std::to_string(row + 1); }
 
+// The path of a "file://" URL, its "%XX" escapes decoded (a text without the
+// scheme is decoded as a whole).
+std::string PathOfURL(const std::string& url) {
+  const std::string encoded = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+  std::string path;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size()) {
+      path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += encoded[i];
+    }
+  }
+  return path;
+}
+
 // Column and row of a cell name ("AB12" → 27, 11).
 std::pair<int, int> ParseCellName(const std::string& name) {
   int col = 0;
@@ -178,18 +194,7 @@ TOfficeObjectPtr TRecordingOffice::ServiceManager() {
     return std::string();
   };
   provider->Methods["queryGraphicDescriptor"] = [this, urlOf](const TArgs& a) {
-    std::string url = urlOf(a);
-    const std::string encoded = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    std::string path;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-      if (encoded[i] == '%' && i + 2 < encoded.size()) {
-        path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        path += encoded[i];
-      }
-    }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOfURL(urlOf(a)), std::ios::binary);
     char magic[4] = {};
     in.read(magic, 4);
     std::string m(magic, 4);
@@ -672,16 +677,7 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
       if (pv.Member("Name").AsString() != "FileName") continue;
       const std::string url = pv.Member("Value").AsString();
       if (url.rfind("file://", 0) != 0) continue;
-      std::string file;
-      for (std::size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-          file += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-        } else {
-          file += url[i];
-        }
-      }
-      std::ofstream(file, std::ios::binary) << "%!PS fake print\n";
+      std::ofstream(PathOfURL(url), std::ios::binary) << "%!PS fake print\n";
     }
     return TValue();
   };

@@ -126,10 +126,8 @@ void TDlgCalibration::NameControls() {
 }
 
 void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
-  auto* alsn = new QGroupBox(page);
-  fGroups[0] = alsn;
-  auto* grid = new QGridLayout(alsn);
-  CorrectionHeader(grid, alsn);
+  QGridLayout* grid = CorrectionGroup(0, page);
+  QGroupBox* alsn = fGroups[0];
   for (int i = 0; i < 3; ++i) {
     // The carrier's button makes it the working one.
     fCarrier[i] = new QPushButton(QString("%1 Гц").arg(kALSNHz[i]), alsn);
@@ -165,11 +163,9 @@ void TDlgCalibration::MakeALSPage(QWidget* page, QVBoxLayout* box) {
 
 QWidget* TDlgCalibration::MakeTRCPage() {
   auto* whole = new QWidget;
-  auto* page = new QGroupBox(whole);
-  fGroups[2] = page;
+  QGridLayout* grid = CorrectionGroup(2, whole);
+  QGroupBox* page = fGroups[2];
   Marginless<QVBoxLayout>(whole)->addWidget(page);
-  auto* grid = new QGridLayout(page);
-  CorrectionHeader(grid, page);
   for (int i = 0; i < 8; ++i) {
     grid->addWidget(new QLabel(QString(kTRCHz[i]) + " Гц", page), i + 1, 0);
     fTRCMeasured[i] = ReadOnly(page);
@@ -189,10 +185,8 @@ QWidget* TDlgCalibration::MakeTRCPage() {
 }
 
 void TDlgCalibration::MakeSAUTPage(QWidget* page, QVBoxLayout* box) {
-  auto* manual = new QGroupBox(page);
-  fGroups[3] = manual;
-  auto* grid = new QGridLayout(manual);
-  CorrectionHeader(grid, manual);
+  QGridLayout* grid = CorrectionGroup(3, page);
+  QGroupBox* manual = fGroups[3];
   for (int i = 0; i < 5; ++i) {
     grid->addWidget(new QLabel(QString::fromStdString(SAUTCarrierText(i)), manual), i + 1, 0);
     fSAUTMeasured[i] = TypedField(manual);
@@ -468,9 +462,12 @@ void TDlgCalibration::AddGroupCancel(int Group, QGridLayout* Grid, int Row, int 
   Grid->addWidget(fGroupCancel[Group], Row, Column);
 }
 
-void TDlgCalibration::CorrectionHeader(QGridLayout* Grid, QWidget* Parent) {
-  Grid->addWidget(new QLabel("Измерено, А", Parent), 0, 1);
-  Grid->addWidget(new QLabel("Истинное значение, А", Parent), 0, 2);
+QGridLayout* TDlgCalibration::CorrectionGroup(int Group, QWidget* Parent) {
+  auto* group = fGroups[Group] = new QGroupBox(Parent);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(new QLabel("Измерено, А", group), 0, 1);
+  grid->addWidget(new QLabel("Истинное значение, А", group), 0, 2);
+  return grid;
 }
 
 QPushButton* TDlgCalibration::CorrectionRow(QGridLayout* Grid, int Row, QLineEdit* Measured, QLineEdit* True,

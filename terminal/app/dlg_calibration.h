@@ -112,8 +112,9 @@ class TDlgCalibration : public TModelDialog {
   QPushButton* ActionButton(const QString& Text, QWidget* Parent, std::function<void()> Do);
   // The group's "Отмена" in its grid (Group: the index of GroupCancel).
   void AddGroupCancel(int Group, QGridLayout* Grid, int Row, int Column, std::function<void()> Cancel);
-  // The captions over the measured and the true values.
-  void CorrectionHeader(QGridLayout* Grid, QWidget* Parent);
+  // A correction group (fGroups[Group], in Parent): its grid, whose first
+  // row holds the captions over the measured and the true values.
+  QGridLayout* CorrectionGroup(int Group, QWidget* Parent);
   // A row of the measured value, the true value and its "Установить" (Set).
   QPushButton* CorrectionRow(QGridLayout* Grid, int Row, QLineEdit* Measured, QLineEdit* True,
                              std::function<void()> Set);

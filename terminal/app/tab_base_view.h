@@ -73,6 +73,20 @@ TChartWidget* MakeChart(TTabChart& Chart, QWidget* parent);
 // An oscillogram on the chart: the series' title as the chart's, no legend,
 // the axes' titles, Series drawn as a dark red line.
 void BindOscillogram(TTabChart& Chart, TTabSeries& Series, const char* Left, const char* Bottom);
+
+// A tab view led by the oscillogram of its model's Series (the axes titled
+// Left and Bottom).
+class TOscillogramTabView : public TTabView {
+ public:
+  TTabChart& Osc() { return fOsc; }
+
+ protected:
+  TOscillogramTabView(TTabSeries& Series, const char* Left, const char* Bottom, QWidget* parent)
+      : TTabView(parent) {
+    BindOscillogram(fOsc, Series, Left, Bottom);
+  }
+  TTabChart fOsc;
+};
 // The value ticks of a tab's short plots stand at least this far apart.
 inline constexpr int kTabTickSpacing = 30;
 // The view's layout within thin margins: Main taking the height, Controls

@@ -17,10 +17,10 @@ constexpr int kNominalLabelRows = 5;
 constexpr int kOscPlotHeight = 100;
 }  // namespace
 
-TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
+TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent)
+    : TOscillogramTabView(Model.Osc, "Отсчёты", "мс", parent), fModel(Model) {
   setWindowTitle("Спектр сигнала с приёмных катушек");
 
-  BindOscillogram(fOsc, fModel.Osc, "Отсчёты", "мс");
   auto* oscBox = new QWidget;
   auto* ov = Marginless<QVBoxLayout>(oscBox);
   auto* oscBar = new QHBoxLayout;

@@ -11,17 +11,16 @@ class QComboBox;
 
 namespace orb {
 
-class TTabSpectrumView : public TTabView {
+class TTabSpectrumView : public TOscillogramTabView {
  public:
   explicit TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent = nullptr);
   void Refresh() override;
 
-  TTabChart& Osc() { return fOsc; }
   TTabChart& Spectrum() { return fSpectrum; }
 
  private:
   TSpectrumTabModel& fModel;
-  TTabChart fOsc, fSpectrum;
+  TTabChart fSpectrum;
   QComboBox* fSource = nullptr;
   QSlider* fTime = nullptr;
   QSlider* fAmpl = nullptr;

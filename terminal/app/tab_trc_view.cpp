@@ -18,10 +18,9 @@ constexpr int kOscMinWidth = 560;
 
 }  // namespace
 
-TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
+TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent)
+    : TOscillogramTabView(Model.Osc, "Ток, А", "Время, мс", parent), fModel(Model) {
   setWindowTitle("Тональные рельсовые цепи");
-
-  BindOscillogram(fOsc, fModel.Osc, "Ток, А", "Время, мс");
 
   auto* gridBox = new QWidget;
   auto* gv = Marginless<QVBoxLayout>(gridBox);

@@ -10,18 +10,17 @@ class QCheckBox;
 
 namespace orb {
 
-class TTabTRCView : public TTabView {
+class TTabTRCView : public TOscillogramTabView {
  public:
   explicit TTabTRCView(TTrcTabModel& Model, QWidget* parent = nullptr);
   void Refresh() override;
 
-  TTabChart& Osc() { return fOsc; }
   TTabChart& Graph() { return fGraph; }
   QTableWidget* Grid() const { return fGrid; }
 
  private:
   TTrcTabModel& fModel;
-  TTabChart fOsc, fGraph;
+  TTabChart fGraph;
   std::vector<int> fCarrierSeries;
   QTableWidget* fGrid = nullptr;
   QCheckBox* fPoints = nullptr;

@@ -864,14 +864,9 @@ void TTermMainWindow::changeEvent(QEvent* Event) {
 }
 
 void TTermMainWindow::closeEvent(QCloseEvent* Event) {
-  if (dbWait_ && dbWait_->Busy()) {
-    // A call to the database server is waited for: it is ended first, then
-    // the window closes.
-    Event->ignore();
-    dbWait_->Wait().Cancel();
-    QTimer::singleShot(50, this, [this] { close(); });
-    return;
-  }
+  // A call to the database server waited for is ended first, then the
+  // window closes.
+  if (dbWait_ && dbWait_->HoldClose(Event)) return;
   if (!form_.CloseQuery()) {
     Event->ignore();
     return;

@@ -57,44 +57,29 @@ class TSignalPagesView : public QObject {
   // After a trip was loaded: the SAUT list and the spectrum controls.
   void TripLoaded();
   // Widgets by page (tests render and capture them).
-  const std::vector<TChartWidget*>& Charts() const {
-    EnsureBuilt();
-    return fCharts;
-  }
-  const std::vector<TResultGridView*>& Grids() const {
-    EnsureBuilt();
-    return fGrids;
-  }
-  QListWidget* SAUTList() const {
-    EnsureBuilt();
-    return fSAUTList;
-  }
-  TSautPointView* SAUTPoint() const {
-    EnsureBuilt();
-    return fSAUTPoint;
-  }
+  const std::vector<TChartWidget*>& Charts() const { return BuiltPart(fCharts); }
+  const std::vector<TResultGridView*>& Grids() const { return BuiltPart(fGrids); }
+  QListWidget* SAUTList() const { return BuiltPart(fSAUTList); }
+  TSautPointView* SAUTPoint() const { return BuiltPart(fSAUTPoint); }
   // The panels of the selected signals (the main window's layout).
   void ApplyLayout(const TMainLayout& Layout);
   // "Параметры сигнала АЛС-ЕН (<code table>)" above the ALS-EN table.
   void SetENHeader(const std::string& Caption);
   std::string ENHeader() const;
   // The labels of the rail-circuit page shown when no code was found.
-  QLabel* NoCodeALSNLabel() const {
-    EnsureBuilt();
-    return fNoCodeALSN;
-  }
-  QLabel* NoCodeALSENLabel() const {
-    EnsureBuilt();
-    return fNoCodeALSEN;
-  }
-  QWidget* ALSENPanel() const {
-    EnsureBuilt();
-    return fALSENPanel;
-  }
+  QLabel* NoCodeALSNLabel() const { return BuiltPart(fNoCodeALSN); }
+  QLabel* NoCodeALSENLabel() const { return BuiltPart(fNoCodeALSEN); }
+  QWidget* ALSENPanel() const { return BuiltPart(fALSENPanel); }
   // The charts show no model any more (before the models go); makes nothing.
   void ReleaseModels();
 
  private:
+  // A part of the pages, built first if they are not yet.
+  template <class T>
+  const T& BuiltPart(const T& Part) const {
+    EnsureBuilt();
+    return Part;
+  }
   void Build();
   QWidget* Page(int Index) const;
   TChartWidget* Chart(TChartModel& Model, QWidget* Parent, const char* Keyword);
