@@ -7,6 +7,7 @@
 
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 
 #include <filesystem>
 #include <initializer_list>
