@@ -28,6 +28,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
@@ -35,6 +36,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,6 +51,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include "platform/format.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/view_main_window.h"
+#include "widgets/tests/typing.h"
 
 namespace orb {
 namespace {
@@ -86,6 +89,13 @@ struct TSaveDialogReader {
   void Next() {
     QTimer::singleShot(50, [this] { Read(); });
   }
+  // Whether the dialog has read its folder: a file of the name proposed
+  // there stands selected in its list.
+  bool FolderRead(QFileDialog& d) const {
+    if (!d.directory().exists(Proposed)) return true;
+    const auto* list = d.findChild<QListView*>("listView");
+    return !list || list->selectionModel()->hasSelection();
+  }
   // Until the dialog has closed (a busy machine may show it late, or its
   // button late), within ten seconds.
   void Read() {
@@ -104,9 +114,21 @@ struct TSaveDialogReader {
       if (!d || !d->isVisible()) continue;
       QLineEdit* name = d->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
-      if (!Proposed.isEmpty()) return;
-      Proposed = name->text();
-      if (!Answer.isEmpty()) name->setText(Answer);
+      if (Proposed.isEmpty()) Proposed = name->text();
+      // The dialog reads its folder on a thread of its own and, once read,
+      // selects the file of the name proposed; a name typed into the focused
+      // field takes that file's place. The answer is typed so, once the
+      // folder is read and the field has the focus (two seconds at most).
+      if (!Answer.isEmpty() && (!FolderRead(*d) || !name->hasFocus()) && Tries < 40) {
+        d->activateWindow();
+        name->setFocus();
+        Next();
+        return;
+      }
+      if (!Answer.isEmpty()) {
+        name->selectAll();
+        testing::TypeKeys(name, Answer);
+      }
       Next();  // a question the dialog may ask
       d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
       return;
