@@ -1,7 +1,6 @@
 // Shared helpers of the recording tests: synthetic host frames, error texts,
 // writes under a file-size limit and a little-endian byte builder for expected
-// layouts. Temporary folders and
-// file bytes come from testing/temp_dir.h.
+// layouts; the temporary folders and file bytes of testing/temp_dir.h.
 #pragma once
 
 #include <sys/resource.h>
@@ -21,8 +20,13 @@
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 #include "testing/messages.h"
+#include "testing/temp_dir.h"
 
 namespace orb::recording_test {
+
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
+using orb::testing::WriteFileBytes;
 
 // A frame whose every byte depends on its number n; the path counters grow
 // by 25 per frame so that sample searches have something to find.
