@@ -163,6 +163,13 @@ std::string Squeezed(const std::string& text) {
   return out;
 }
 
+// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown.
+std::unique_ptr<TViewDataFrm> OpenWithALSENAndSAUT(testing::ViewerRig& viewer) {
+  viewer.settings.SelectedSignals.ALSEN = true;
+  viewer.settings.SelectedSignals.SAUT = true;
+  return viewer.Open({1600, 1000});
+}
+
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   testing::TempDir dir("protocol-suite-window");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
@@ -172,9 +179,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
-  viewer.settings.SelectedSignals.ALSEN = true;
-  viewer.settings.SelectedSignals.SAUT = true;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer);
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
@@ -346,10 +351,8 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
-  viewer.settings.SelectedSignals.ALSEN = true;
-  viewer.settings.SelectedSignals.SAUT = true;
   viewer.settings.SelectedSignals.Magnet = true;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer);
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
