@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "links/orb_file_records.h"
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 #include "testing/messages.h"
@@ -27,6 +28,9 @@ namespace orb::recording_test {
 using orb::testing::ReadFileData;
 using orb::testing::TempDir;
 using orb::testing::WriteFileBytes;
+
+// A recorded block's sample counter (the last Imp_DP counter, block offset 132).
+inline std::uint32_t SampleCounter(const TORBDataBlock& Block) { return Block.DSP_Part.Imp_DP[kSubSamples - 1]; }
 
 // A frame whose every byte depends on its number n; the path counters grow
 // by 25 per frame so that sample searches have something to find.

@@ -17,6 +17,7 @@ using TMagnetSpot = orb::testing::MagnetSpot;
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -163,11 +164,24 @@ std::string Squeezed(const std::string& text) {
   return out;
 }
 
-// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown.
-std::unique_ptr<TViewDataFrm> OpenWithALSENAndSAUT(testing::ViewerRig& viewer) {
+// The values of the status line's bar while the trip loads and while the
+// protocol is made: it shows the fraction done of each step, and a step ends
+// full before the bar starts again.
+struct BarSteps {
+  std::vector<int> loading, building, *seen = &loading;
+  void Listen(TViewDataFrm& w) {
+    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [this](int v) { seen->push_back(v); });
+  }
+};
+
+// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown, its
+// bar's values going to Bar.
+std::unique_ptr<TViewDataFrm> OpenWithALSENAndSAUT(testing::ViewerRig& viewer, BarSteps& Bar) {
   viewer.settings.SelectedSignals.ALSEN = true;
   viewer.settings.SelectedSignals.SAUT = true;
-  return viewer.Open({1600, 1000});
+  return viewer.Open({1600, 1000}, [&](TViewDataFrm& w) { Bar.Listen(w); });
 }
 
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
@@ -179,10 +193,12 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
-  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer);
+  BarSteps bar;
+  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer, bar);
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
+  bar.seen = &bar.building;
 
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
@@ -209,6 +225,13 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     testing::TBoxCloser closer;
     page->CreateButton()->click();
     EXPECT_EQ(closer.Boxes.size(), 1u);
+  }
+  for (const std::vector<int>* values : {&bar.loading, &bar.building}) {
+    SCOPED_TRACE(::testing::PrintToString(*values));
+    EXPECT_GT(std::count_if(values->begin(), values->end(), [](int v) { return v > 0 && v < 100; }), 3);
+    EXPECT_NE(std::find(values->begin(), values->end(), 100), values->end());
+    for (std::size_t i = 1; i < values->size(); ++i)
+      if ((*values)[i] < (*values)[i - 1]) EXPECT_EQ((*values)[i - 1], 100) << "before " << (*values)[i] << " at " << i;
   }
 
   std::string pdf;
@@ -352,10 +375,12 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
   viewer.settings.SelectedSignals.Magnet = true;
-  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer);
+  BarSteps bar;
+  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer, bar);
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
+  bar.seen = &bar.building;
   ASSERT_EQ(trip.Districts.size(), 1u);
   // The trip has what each option shows: a block section's picture, SAUT
   // points, and magnetisation measured on the circuits.
