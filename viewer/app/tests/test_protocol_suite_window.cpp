@@ -176,12 +176,15 @@ struct BarSteps {
   }
 };
 
-// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown, its
-// bar's values going to Bar.
-std::unique_ptr<TViewDataFrm> OpenWithALSENAndSAUT(testing::ViewerRig& viewer, BarSteps& Bar) {
+// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown,
+// its bar's values going to Bar: the loading's, then from the main panel on
+// the protocol's.
+void OpenWithALSENAndSAUT(testing::ViewerRig& viewer, BarSteps& Bar, std::unique_ptr<TViewDataFrm>& Window) {
   viewer.settings.SelectedSignals.ALSEN = true;
   viewer.settings.SelectedSignals.SAUT = true;
-  return viewer.Open({1600, 1000}, [&](TViewDataFrm& w) { Bar.Listen(w); });
+  Window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) { Bar.Listen(w); });
+  ASSERT_TRUE(Window->MainPanelVisible());
+  Bar.seen = &Bar.building;
 }
 
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
@@ -194,11 +197,10 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
   BarSteps bar;
-  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer, bar);
+  std::unique_ptr<TViewDataFrm> window;
+  ASSERT_NO_FATAL_FAILURE(OpenWithALSENAndSAUT(viewer, bar, window));
   TViewDataFrm& w = *window;
-  ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
-  bar.seen = &bar.building;
 
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
@@ -376,11 +378,10 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
   viewer.settings.SelectedSignals.Magnet = true;
   BarSteps bar;
-  const std::unique_ptr<TViewDataFrm> window = OpenWithALSENAndSAUT(viewer, bar);
+  std::unique_ptr<TViewDataFrm> window;
+  ASSERT_NO_FATAL_FAILURE(OpenWithALSENAndSAUT(viewer, bar, window));
   TViewDataFrm& w = *window;
-  ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
-  bar.seen = &bar.building;
   ASSERT_EQ(trip.Districts.size(), 1u);
   // The trip has what each option shows: a block section's picture, SAUT
   // points, and magnetisation measured on the circuits.
