@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <chrono>
+#include <filesystem>
 
 #include "database/sqlstrings.h"
 #include "editor/app/tests/main_window_fixture.h"
@@ -21,6 +22,7 @@
 namespace orb::apptest {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 class SharedServerWindowTest : public ServerWindowTest {
