@@ -314,17 +314,11 @@ TEST(ALSENDetector, ANewDetectorResetsTheLineType) {
 // Synthesised run.
 
 TEST(ALSDetectorsOnSynthesisedBlocks, CodesKPTChangeFallAndALSEN) {
-  signals::Scenario sc;
-  sc.Name = "analysis";
-  sc.Duration = 120;
-  sc.Speed = {{0, 60}};
-  auto alsn = [&](double from, double to, int code, int kpt, double amps) {
-    sc.ALSN.push_back(signals::CodedSection(from, to, code, kpt, amps));
-  };
-  alsn(-50, 600, signals::kCodeZ, 7, 3.0);
-  alsn(600, 1200, signals::kCodeZ, 5, 3.0);
-  alsn(1200, 1600, signals::kCodeZh, 5, 1.2);
-  alsn(1600, 2100, signals::kCodeKZh, 5, 3.0);
+  signals::Scenario sc = signals::SteadyRun("analysis", 120);
+  sc.ALSN = signals::CodedStretch(-50, {{600, signals::kCodeZ, 7, 3.0},
+                                        {1200, signals::kCodeZ, 5, 3.0},
+                                        {1600, signals::kCodeZh, 5, 1.2},
+                                        {2100, signals::kCodeKZh, 5, 3.0}});
   sc.ALSEN.push_back({-50, 1000, 0x2A, 1.0, signals::kALSENCarrierHz});
   sc.ALSEN.push_back({1000, 2100, 0x65, 0.03, signals::kALSENCarrierHz});
 

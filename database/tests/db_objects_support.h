@@ -108,6 +108,20 @@ class ObjectsTest : public DbTest {
   // Way number 1, even, of a stored haul from odd to even ordinate, stored
   // through HaulWayToBase; its record with the new key.
   THaulWayParams StoreEvenWay(int haulKey, const std::string& name, float oddOrdinate, float evenOrdinate) {
+    THaulWayParams wp = EvenWay(haulKey, name, oddOrdinate, evenOrdinate);
+    dm_->HaulWayToBase(wp);
+    return wp;
+  }
+  // An odd way of the given number, likewise.
+  THaulWayParams StoreOddWay(int haulKey, const std::string& name, int number, float oddOrdinate,
+                             float evenOrdinate) {
+    THaulWayParams wp = EvenWay(haulKey, name, oddOrdinate, evenOrdinate);
+    wp.Even = 0;
+    wp.WayNumber = number;
+    dm_->HaulWayToBase(wp);
+    return wp;
+  }
+  static THaulWayParams EvenWay(int haulKey, const std::string& name, float oddOrdinate, float evenOrdinate) {
     THaulWayParams wp;
     wp.HaulKey = haulKey;
     wp.Name = name;
@@ -115,7 +129,6 @@ class ObjectsTest : public DbTest {
     wp.WayNumber = 1;
     wp.OddOrdinate = oddOrdinate;
     wp.EvenOrdinate = evenOrdinate;
-    dm_->HaulWayToBase(wp);
     return wp;
   }
 

@@ -59,6 +59,33 @@ inline void WriteServerDbSettings(const fs::path& root, const testing::PrivateFi
   reg.WriteString("Password", server.Password());
 }
 
+// Bounds of two seconds on connecting to the server and on each call, in the
+// store at root: they keep a test on a stopped server short (the programs'
+// defaults are a few seconds).
+inline void WriteShortServerBounds(const fs::path& root) {
+  TRegistryStore reg(root / "registry.ini");
+  reg.OpenKey(TdtmdlORB::kRegKey, true);
+  reg.WriteString("ConnectTimeout", "2");
+  reg.WriteString("CallTimeout", "2");
+}
+
+// The content procedure `procedure` of the database dm is connected to (as
+// SYSDBA) answers as the engine does where the procedure's module is
+// missing: a routine whose module is missing cannot be declared, so the
+// procedure, of the parameters `params` and the result `result`, raises the
+// engine's words.
+inline void MissTheContentModule(TdtmdlORB& dm, const std::string& procedure, const std::string& params,
+                                 const std::string& result) {
+  dm.RunOperation([&] {
+    dm.SendFastSQL(SqlCommand::Raw("create exception NO_CONTENT_MODULE 'UDR module not loaded'"));
+  });
+  dm.RunOperation([&] {
+    dm.SendFastSQL(SqlCommand::Raw("alter procedure " + procedure + " (" + params + ") returns (" + result +
+                                   ") as begin exception NO_CONTENT_MODULE; suspend; end"));
+    dm.SendFastSQL(SqlCommand::Raw("grant usage on exception NO_CONTENT_MODULE to procedure " + procedure));
+  });
+}
+
 // A database made from the create script by CreateBD. Made once for a given
 // script and kept beside the SQL folder of the build, so that the test
 // programs (one process per test) only copy it; programs that start at the

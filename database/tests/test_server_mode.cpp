@@ -126,11 +126,18 @@ class SharedServerModeTest : public OnServerTest {
   void SetUp() override {
     OnServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TRegistryStore reg(Root() / "registry.ini");
-    reg.OpenKey(TdtmdlORB::kRegKey, true);
-    // Short bounds keep the test short; the programs' defaults are a few seconds.
-    reg.WriteString("ConnectTimeout", "2");
-    reg.WriteString("CallTimeout", "2");
+    dbtest::WriteShortServerBounds(Root());
+  }
+  void TearDown() override {
+    if (server_) server_->Resume();
+    OnServerTest::TearDown();
+  }
+  // dm connected to the database, then the server stopped (it goes on again
+  // where the test resumes it, at the latest at the test's end).
+  void ConnectAndStop(TdtmdlORB& dm) {
+    dm.Connect("BDEDITOR");
+    ASSERT_EQ(dm.ORBBDVersion(), 65);
+    server_->Pause();
   }
   // The server goes on whatever the test did to it.
   struct Resumed {
@@ -144,11 +151,9 @@ class SharedServerModeTest : public OnServerTest {
 
 TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {
   TdtmdlORB dm(TORBPro::orbproBDEditor);
-  dm.Connect("BDEDITOR");
-  ASSERT_EQ(dm.ORBBDVersion(), 65);
+  ASSERT_NO_FATAL_FAILURE(ConnectAndStop(dm));
   {
     Resumed resumed{server_};
-    server_->Pause();
     // A call on the open connection.
     auto t0 = Clock::now();
     try {
@@ -324,10 +329,8 @@ TEST_F(SharedServerModeTest, TheServerNamedAnewIsTheOneTriedAndFailuresAreToldIn
 // because the server did not answer, and a close never waits on it.
 TEST_F(SharedServerModeTest, AStoppedServerIsToldAsNotAnsweringAndACloseDoesNotWaitOnIt) {
   TdtmdlORB dm(TORBPro::orbproBDEditor);
-  dm.Connect("BDEDITOR");
-  ASSERT_EQ(dm.ORBBDVersion(), 65);
+  ASSERT_NO_FATAL_FAILURE(ConnectAndStop(dm));
   Resumed resumed{server_};
-  server_->Pause();
   auto t0 = Clock::now();
   dm.DisConnect();
   EXPECT_LT(Seconds(t0), 1.5);

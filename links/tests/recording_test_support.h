@@ -1,7 +1,6 @@
 // Shared helpers of the recording tests: synthetic host frames, error texts,
 // writes under a file-size limit and a little-endian byte builder for expected
-// layouts. Temporary folders and
-// file bytes come from testing/temp_dir.h.
+// layouts; the temporary folders and file bytes of testing/temp_dir.h.
 #pragma once
 
 #include <sys/resource.h>
@@ -22,8 +21,13 @@
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 #include "testing/messages.h"
+#include "testing/temp_dir.h"
 
 namespace orb::recording_test {
+
+using orb::testing::ReadFileData;
+using orb::testing::TempDir;
+using orb::testing::WriteFileBytes;
 
 // A recorded block's sample counter (the last Imp_DP counter, block offset 132).
 inline std::uint32_t SampleCounter(const TORBDataBlock& Block) { return Block.DSP_Part.Imp_DP[kSubSamples - 1]; }

@@ -226,53 +226,38 @@ TEST(RemoteCtrl, TheQueriesFillTheirValues) {
 TEST(RemoteCtrl, TheLastAnswerOfTheBlockDecidesAndStrangersAndRubbishAreNotHeard) {
   struct Case {
     const char* name;
-    std::function<void(const t_MsgPacket&, const IPv4Endpoint&, FakeBlock&)> script;
     int result;
     std::int32_t param1;
+    std::function<void(const t_MsgPacket&, const IPv4Endpoint&, FakeBlock&)> script;
   };
   const Case cases[] = {
-      {"a correct answer, then a late one to another command",
-       [](auto& c, auto& from, FakeBlock& b) {
-         b.Reply(from, Packet(c.cmd, 7, 1));
-         b.Reply(from, Packet(kCmdPing, 9, 1));
-       },
-       1, 7},
-      {"only an answer to another command",
-       [](auto&, auto& from, FakeBlock& b) { b.Reply(from, Packet(kCmdPing, 9, 1)); }, kRemoteNoMatch, 0},
-      {"an answer without the signature is no answer",
+      {"a correct answer, then a late one to another command", 1, 7,
+       [](auto& c, auto& from, FakeBlock& b) { b.Reply(from, Packet(c.cmd, 7, 1)); b.Reply(from, Packet(kCmdPing, 9, 1)); }},
+      {"only an answer to another command", kRemoteNoMatch, 0,
+       [](auto&, auto& from, FakeBlock& b) { b.Reply(from, Packet(kCmdPing, 9, 1)); }},
+      {"an answer without the signature is no answer", 1, 7,
        [](auto& c, auto& from, FakeBlock& b) {
          b.Reply(from, Packet(c.cmd, 7, 1));
          t_MsgPacket forged = Packet(c.cmd, 9, 5);
          forged.sig = 0x58585858u;
          b.Reply(from, forged);
-       },
-       1, 7},
-      {"two correct answers: the second counts",
-       [](auto& c, auto& from, FakeBlock& b) {
-         b.Reply(from, Packet(c.cmd, 7, 1));
-         b.Reply(from, Packet(c.cmd, 8, 3));
-       },
-       3, 8},
-      {"a short datagram of the block",
-       [](auto&, auto& from, FakeBlock& b) {
-         const char shortAnswer[] = "GRDS";
-         b.ReplyBytes(from, shortAnswer, 4);
-       },
-       kRemoteNoMatch, 0},
-      {"an answer from another port is dropped",
-       [](auto& c, auto& from, FakeBlock& b) { b.ReplyFromStranger(from, Packet(c.cmd, 5, 1)); }, kRemoteNoAnswer, 0},
-      {"the block's answer holds against a stranger's after it",
+       }},
+      {"two correct answers: the second counts", 3, 8,
+       [](auto& c, auto& from, FakeBlock& b) { b.Reply(from, Packet(c.cmd, 7, 1)); b.Reply(from, Packet(c.cmd, 8, 3)); }},
+      {"a short datagram of the block", kRemoteNoMatch, 0,
+       [](auto&, auto& from, FakeBlock& b) { b.ReplyBytes(from, "GRDS", 4); }},
+      {"an answer from another port is dropped", kRemoteNoAnswer, 0,
+       [](auto& c, auto& from, FakeBlock& b) { b.ReplyFromStranger(from, Packet(c.cmd, 5, 1)); }},
+      {"the block's answer holds against a stranger's after it", 1, 6,
        [](auto& c, auto& from, FakeBlock& b) {
          b.Reply(from, Packet(c.cmd, 6, 1));
          b.ReplyFromStranger(from, Packet(kCmdPing, 5, 2));
-       },
-       1, 6},
-      {"an answer that comes after the time-out is not waited for",
+       }},
+      {"an answer that comes after the time-out is not waited for", kRemoteNoAnswer, 0,
        [](auto& c, auto& from, FakeBlock& b) {
          WaitFd(b.Stop().Fd(), kNetReadable, 250);
          b.Reply(from, Packet(c.cmd, 4, 1));
-       },
-       kRemoteNoAnswer, 0},
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,10 +60,29 @@ struct MainSide {
 // A link attached to the main side, to a peer on loopback; not started.
 class HostLink : public ::testing::Test {
  protected:
-  HostLink() { main.Attach(link); }
+  HostLink() {
+    main.Attach(link);
+    link.OnExceptMessage = [this](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
+                                  const std::string& what) { journal.push_back(where + ": " + what); };
+  }
+  // The link started and frame 0 of the measuring computer handed over.
+  void StartWithFrameZero() {
+    link.Start();
+    ASSERT_TRUE(host.Accept());
+    ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  }
+  // Frame 2 sent on the connection made again arrives whole, after frame 0.
+  void ExpectFrameTwoAfterZero() {
+    ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
+    EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+  }
   MainSide main;
   LoopbackHost host;
   THostThread link{main.dispatcher, "127.0.0.1", host.Port()};
+  // What the link told its journal.
+  std::vector<std::string> journal;
 };
 
 TEST_F(HostLink, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySwapping) {
@@ -277,9 +296,6 @@ TEST_F(HostLink, APeerThatAcceptsAndClosesIsAskedWithABackOffUntilAFrameComes) {
 // every later frame comes whole; the journal hears once of the 7 bytes; no
 // frame made of stray bytes reaches the main thread.
 TEST_F(HostLink, StrayBytesBetweenFramesAreSkippedAndTheFramesAfterThemComeWhole) {
-  std::vector<std::string> journal;
-  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
-                             const std::string& what) { journal.push_back(where + ": " + what); };
   constexpr int kFrames = 26;
   main.Attach(link, kFrames);
   link.Start();
@@ -310,9 +326,6 @@ TEST_F(HostLink, StrayBytesBetweenFramesAreSkippedAndTheFramesAfterThemComeWhole
 // refused, every whole frame comes, the journal hears once of each, and the
 // link stays up.
 TEST_F(HostLink, JunkAtTheStartAndACutFrameAreRefusedAndEveryWholeFrameComes) {
-  std::vector<std::string> journal;
-  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
-                             const std::string& what) { journal.push_back(where + ": " + what); };
   constexpr int kFrames = 8;
   main.Attach(link, kFrames);
   link.Start();
@@ -341,27 +354,19 @@ TEST_F(HostLink, JunkAtTheStartAndACutFrameAreRefusedAndEveryWholeFrameComes) {
 // A stream that has lost its frames for good (no frame start within two
 // frames) is broken and made again; the new connection starts clean.
 TEST_F(HostLink, AStreamWithoutFrameStartsIsBrokenAndMadeAgain) {
-  link.Start();
-  ASSERT_TRUE(host.Accept());
-  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(StartWithFrameZero());
   std::vector<std::uint8_t> noise(3 * kHostFrameSize, 0x55);
   std::thread sender([&] { host.Send(noise); });
   ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak); }, 20s));
   sender.join();
   EXPECT_NE(link.LastError().find("No frame start"), std::string::npos) << link.LastError();
   ASSERT_TRUE(host.Accept(10000));
-  ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
-  EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+  ExpectFrameTwoAfterZero();
 }
 
 TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
   link.SetDataTimeOut(300ms);
-  link.Start();
-  ASSERT_TRUE(host.Accept());
-  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(StartWithFrameZero());
   // Between frames silence is no fault.
   std::size_t before = main.states.size();
   main.dispatcher.PumpFor(600ms);
@@ -382,9 +387,7 @@ TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
 
   // The link is made again and the next connection starts with a whole frame.
   ASSERT_TRUE(host.Accept());
-  ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
-  EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+  ExpectFrameTwoAfterZero();
 }
 
 // A peer that drips a byte every 10 ms never completes a frame: the link
@@ -437,9 +440,6 @@ TEST_F(HostLink, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAg
 }
 
 TEST_F(HostLink, AFullOutQueueDropsNewMessagesAndTellsTheJournalOnce) {
-  std::vector<std::string> journal;
-  link.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
-                             const std::string& what) { journal.push_back(where + ": " + what); };
   link.SetOutQueueLimit(1000);
   const std::uint8_t payload[392] = {};
   auto queue = [&](char last) {

@@ -17,93 +17,48 @@ using links_test::MakeFrameBytes;
 
 struct WordsCase {
   const char* name;
+  bool noSAUT;  // every SAUT channel off before the change
   std::function<void(THostControlSettings&)> change;
   std::uint32_t inf0, inf1, inf2, uzpo, syn;
 };
 
 TEST(HostControlWords, AreBuiltFromTheSettings) {
-  auto noSAUT = [](THostControlSettings& s) { s.SelSAUT = TEnabledSAUT{false, false, false, false, false, false}; };
+  using S = THostControlSettings;
   const WordsCase cases[] = {
-      {"defaults", [](THostControlSettings&) {}, 0x000007E2, 0x00110011, 0x00000001, 0, 0x00020020},
-      {"50 Hz on channel 2 with ALS-EN, no SAUT",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.Work_Ch = 1;
-         s.ALS_EN = true;
-       },
+      {"defaults", false, [](S&) {}, 0x000007E2, 0x00110011, 0x00000001, 0, 0x00020020},
+      {"50 Hz on channel 2 with ALS-EN, no SAUT", true, [](S& s) { s.Work_Ch = 1; s.ALS_EN = true; },
        0x00120000, 0x00310031, 0x00010000, 0x1, 0x00020020},
-      {"ALSN filter 0, ALS-EN filter 1",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.ALS_EN = true;
-         s.FilterOnALS_EN = 1;
-       },
+      {"ALSN filter 0, ALS-EN filter 1", true, [](S& s) { s.ALS_EN = true; s.FilterOnALS_EN = 1; },
        0x00000012, 0x00510051, 0x00000002, 0, 0x00020020},
-      {"ALSN off, detection by hardware for ALS-EN, raw SAUT",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.ALSN = false;
-         s.DetectALS_EN = 1;
-         s.RecSAUTRaw = true;
-       },
+      {"ALSN off, detection by hardware for ALS-EN, raw SAUT", true,
+       [](S& s) { s.ALSN = false; s.DetectALS_EN = 1; s.RecSAUTRaw = true; },
        0x00000800, 0x00000000, 0x00000008, 0, 0x00020020},
-      {"ALSN detector 1, 25 Hz with gain, amplifier of the tonal channel",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.DetectALSN = 1;
-         s.SelectHz = 25;
-         s.BoostUZPO_25 = 1;
-         s.BoostUZPO_TRC = 1;
-         s.SelSAUT.SAUT_13 = true;
-       },
+      {"ALSN detector 1, 25 Hz with gain, amplifier of the tonal channel", true,
+       [](S& s) { s.DetectALSN = 1; s.SelectHz = 25; s.BoostUZPO_25 = 1; s.BoostUZPO_TRC = 1; s.SelSAUT.SAUT_13 = true; },
        0x00000401, 0x00180018, 0x00000001, 0x0000000A, 0x00020020},
-      {"75 Hz on channel 2, gains by carrier; filters 2 leave the words alone",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.Work_Ch = 1;
-         s.SelectHz = 75;
-         s.BoostUZPO_75 = 1;
-         s.BoostUZPO_TRC = 1;
-         s.FilterOnALSN = 2;
-         s.DetectALS_EN = 2;
+      {"75 Hz on channel 2, gains by carrier; filters 2 leave the words alone", true,
+       [](S& s) {
+         s.Work_Ch = 1; s.SelectHz = 75; s.BoostUZPO_75 = 1; s.BoostUZPO_TRC = 1;
+         s.FilterOnALSN = 2; s.DetectALS_EN = 2;
        },
        0x00040000, 0x00100010, 0x00000000, 0x00000015, 0x00020020},
-      {"an unknown carrier selects 50 Hz and no gain",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.SelectHz = 60;
-         s.BoostUZPO_50 = 1;
-       },
+      {"an unknown carrier selects 50 Hz and no gain", true, [](S& s) { s.SelectHz = 60; s.BoostUZPO_50 = 1; },
        0x00000002, 0x00110011, 0x00000001, 0, 0x00020020},
-      {"ALS-EN on a КСКП of type 5 takes the 175 Hz gain; kind 2 fixes the channel bit",
-       [&](THostControlSettings& s) {
-         noSAUT(s);
-         s.ALS_EN = true;
-         s.TypeKSKP = 5;
-         s.BoostUZPO_175 = 1;
-         s.TypeWagon = 2;
-       },
+      {"ALS-EN on a КСКП of type 5 takes the 175 Hz gain; kind 2 fixes the channel bit", true,
+       [](S& s) { s.ALS_EN = true; s.TypeKSKP = 5; s.BoostUZPO_175 = 1; s.TypeWagon = 2; },
        0x00000012, 0x00310031, 0x00000001, 0x00000009, 0x00020020},
-      {"synchroniser: correction, drawing by time, low resolution, one channel",
-       [&](THostControlSettings& s) {
-         s.CorrectionDPM = 1;
-         s.DrawingByTimeDMP = true;
-         s.ResolutionDMP = rdmpLow;
-         s.NumChannelsSyn = 1;
-       },
+      {"synchroniser: correction, drawing by time, low resolution, one channel", false,
+       [](S& s) { s.CorrectionDPM = 1; s.DrawingByTimeDMP = true; s.ResolutionDMP = rdmpLow; s.NumChannelsSyn = 1; },
        0x000007E2, 0x00110011, 0x00000001, 0, 0x00010018},
-      {"synchroniser: no channel count behaves as three",
-       [](THostControlSettings& s) {
-         s.NumChannelsSyn = 0;
-         s.CorrectionDPM = 2;
-       },
+      {"synchroniser: no channel count behaves as three", false, [](S& s) { s.NumChannelsSyn = 0; s.CorrectionDPM = 2; },
        0x000007E2, 0x00110011, 0x00000001, 0, 0x00030020},
-      {"synchroniser: three channels", [](THostControlSettings& s) { s.NumChannelsSyn = 3; }, 0x000007E2, 0x00110011,
-       0x00000001, 0, 0x00030020},
+      {"synchroniser: three channels", false, [](S& s) { s.NumChannelsSyn = 3; },
+       0x000007E2, 0x00110011, 0x00000001, 0, 0x00030020},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     THostControlSettings s;
+    if (c.noSAUT) s.SelSAUT = TEnabledSAUT{false, false, false, false, false, false};
     c.change(s);
     EXPECT_EQ(BuildInf0Word(s), c.inf0);
     EXPECT_EQ(BuildInf1Word(s), c.inf1);

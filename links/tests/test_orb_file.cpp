@@ -20,13 +20,7 @@
 namespace orb {
 namespace {
 
-using recording_test::ErrorOf;
-using recording_test::ExitCodeUnderFileSizeLimit;
-using recording_test::LeBytes;
-using recording_test::MakeFrame;
-using orb::testing::ReadFileData;
-using orb::testing::TempDir;
-using orb::testing::WriteFileBytes;
+using namespace recording_test;
 
 TORBHeaderBlock SomeHeader(double startOrdin = 12.5) {
   TORBHeaderBlock h;

@@ -16,12 +16,7 @@
 namespace orb {
 namespace {
 
-using recording_test::ErrorOf;
-using recording_test::ExitCodeUnderFileSizeLimit;
-using recording_test::LeBytes;
-using orb::testing::ReadFileData;
-using orb::testing::TempDir;
-using orb::testing::WriteFileBytes;
+using namespace recording_test;
 
 std::vector<std::int16_t> Repeat(std::int16_t v, std::size_t n) { return std::vector<std::int16_t>(n, v); }
 

@@ -1,11 +1,27 @@
 #include "platform/counter.h"
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace orb {
 namespace {
+
+// Moves the counter a step at a time ('+' Next, '-' Prev) and expects the
+// value after each step.
+void ExpectSteps(TCounter& c, const std::string& moves, const std::vector<int>& values) {
+  ASSERT_EQ(moves.size(), values.size());
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i] == '+') {
+      c.Next();
+    } else {
+      c.Prev();
+    }
+    EXPECT_EQ(c.Value(), values[i]) << "step " << i << " of " << moves;
+  }
+}
 
 TEST(TCounterTest, CreateOrdersTheBoundsAndStartsAtTheMinimum) {
   TCounter c(5, 2);
@@ -20,29 +36,16 @@ TEST(TCounterTest, WrappingCounterRunsRoundBothWays) {
   TCounter c(1, 2);
   c.ResetToMax();
   EXPECT_TRUE(c.Maximal());
-  c.Next();
-  EXPECT_EQ(c.Value(), 1);
-  c.Next();
-  EXPECT_EQ(c.Value(), 2);
-  c.Next();
-  EXPECT_EQ(c.Value(), 1);
-  c.Prev();
-  EXPECT_EQ(c.Value(), 2);
-  c.Prev();
-  EXPECT_EQ(c.Value(), 1);
+  ExpectSteps(c, "+++--", {1, 2, 1, 2, 1});
 }
 
 TEST(TCounterTest, SaturatingCounterStopsAtTheBounds) {
   TCounter c(0, 3);
   c.SetCikled(false);
   c.ResetToMax();
-  c.Next();
-  EXPECT_EQ(c.Value(), 3);
+  ExpectSteps(c, "+", {3});
   c.Reset();
-  c.Prev();
-  EXPECT_EQ(c.Value(), 0);
-  c.Next();
-  EXPECT_EQ(c.Value(), 1);
+  ExpectSteps(c, "-+", {0, 1});
 }
 
 TEST(TCounterTest, ValueIsLimitedButSetMinMaxLeavesItAlone) {

@@ -10,9 +10,7 @@
 namespace orb {
 namespace {
 
-using orb::testing::ReadFileBytes;
-using orb::testing::ScopedEnv;
-using orb::testing::TempDir;
+using namespace orb::testing;
 
 TEST(OrbRoot, ComesFromTheEnvironmentOrTheHomeFolder) {
   {

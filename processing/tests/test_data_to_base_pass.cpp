@@ -47,18 +47,12 @@ namespace {
 void FillPassRoute(TBranchLine& b) { FillDemoRoute(b); }
 
 signals::Scenario PassScenario() {
-  signals::Scenario sc;
-  sc.Name = "collection";
-  sc.Duration = 140;
-  sc.Speed = {{0, 60}};
-  auto alsn = [&](double from, double to, int code, int kpt, double amps) {
-    sc.ALSN.push_back(signals::CodedSection(from, to, code, kpt, amps));
-  };
-  alsn(-50, 400, signals::kCodeZ, 7, 3.0);
-  alsn(400, 700, signals::kCodeZ, 5, 3.0);
-  alsn(700, 1000, signals::kCodeZh, 5, 3.0);
-  alsn(1000, 1300, signals::kCodeZh, 5, 1.4);
-  alsn(1300, 2300, signals::kCodeZ, 5, 3.0);
+  signals::Scenario sc = signals::SteadyRun("collection", 140);
+  sc.ALSN = signals::CodedStretch(-50, {{400, signals::kCodeZ, 7, 3.0},
+                                        {700, signals::kCodeZ, 5, 3.0},
+                                        {1000, signals::kCodeZh, 5, 3.0},
+                                        {1300, signals::kCodeZh, 5, 1.4},
+                                        {2300, signals::kCodeZ, 5, 3.0}});
   sc.ALSEN.push_back({-50, 2300, 0x2A, 1.0, signals::kALSENCarrierHz});
   auto tonal = [&](double from, double to, int hz, int mod) {
     sc.Tonal.push_back(signals::HeardTonalCircuit(from, to, hz, mod));

@@ -85,6 +85,20 @@ std::string PdfText(const std::filesystem::path& pdf) {
   return ss.str();
 }
 
+// The writer connected to the suite with a new hidden document open.
+void OpenNewDocument(TOOWriter& writer) {
+  writer.SetConnect(true);
+  ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
+  writer.OpenDocument("", {oomHidden}, ommAlways);
+}
+
+// Likewise, printed on A4 paper of the given orientation.
+void OpenNewA4(TOOWriter& writer, TOpenPO orientation) {
+  ASSERT_NO_FATAL_FAILURE(OpenNewDocument(writer));
+  writer.Printer().SetPaperFormat(opfA4);
+  writer.Printer().SetPaperOrientation(orientation);
+}
+
 // A second bookmark of a name in use fails and adds nothing.
 void ExpectAppendFails(TOOWriter& writer, TOOModelCursor& cursor) {
   try {
@@ -99,11 +113,7 @@ void ExpectAppendFails(TOOWriter& writer, TOOModelCursor& cursor) {
 TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
   testing::TempDir dir;
   TOOWriter writer(Suite());
-  writer.SetConnect(true);
-  ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
-  writer.OpenDocument("", {oomHidden}, ommAlways);
-  writer.Printer().SetPaperFormat(opfA4);
-  writer.Printer().SetPaperOrientation(opoLandscape);
+  ASSERT_NO_FATAL_FAILURE(OpenNewA4(writer, opoLandscape));
   TOOWriterPageStyle& style = writer.PageStyles().Style(0);
   style.Margin().SetBottom(500);
   style.SetHeaderIsOn(true);
@@ -193,11 +203,7 @@ TEST(OpenOfficeSuite, DocumentWithHeaderTablePictureAndLandscapePage) {
 TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
   testing::TempDir dir;
   TOOWriter writer(Suite());
-  writer.SetConnect(true);
-  ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
-  writer.OpenDocument("", {oomHidden}, ommAlways);
-  writer.Printer().SetPaperFormat(opfA4);
-  writer.Printer().SetPaperOrientation(opoPortrait);
+  ASSERT_NO_FATAL_FAILURE(OpenNewA4(writer, opoPortrait));
   EXPECT_EQ(writer.Printer().PaperFormat(), opfA4);
   EXPECT_NEAR(writer.PageStyles().Style(0).Width(), 21000, 1);
   EXPECT_NEAR(writer.PageStyles().Style(0).Height(), 29700, 1);
@@ -269,9 +275,7 @@ TEST(OpenOfficeSuite, BookmarksNumberFormatsAndTheLocaleAreStored) {
   int stored = -1;
   {
     TOOWriter writer(Suite());
-    writer.SetConnect(true);
-    ASSERT_TRUE(writer.Connect()) << writer.ConnectError();
-    writer.OpenDocument("", {oomHidden}, ommAlways);
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument(writer));
     writer.SetDocLocale({"en", "US", ""});
     EXPECT_EQ(writer.GlobalLocale().DecimalSeparator(), ".");
     EXPECT_EQ(writer.GlobalLocale().DecimalSeparator("ru", "RU", ""), ",");

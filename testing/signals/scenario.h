@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,23 @@ struct ALSNSection {
 inline ALSNSection CodedSection(double from, double to, int code, int kpt, double current,
                                 int carrierHz = 25) {
   return {.From = from, .To = to, .CarrierHz = carrierHz, .Code = code, .KPT = kpt, .Current = current};
+}
+
+// Where a coded section of a stretch ends, its code, КПТ and current.
+struct CodedEnd {
+  double To;
+  int Code;
+  int KPT;
+  double Current;
+};
+// Coded sections one after the other from `from`, each up to its end.
+inline std::vector<ALSNSection> CodedStretch(double from, std::initializer_list<CodedEnd> ends) {
+  std::vector<ALSNSection> sections;
+  for (const CodedEnd& e : ends) {
+    sections.push_back(CodedSection(from, e.To, e.Code, e.KPT, e.Current));
+    from = e.To;
+  }
+  return sections;
 }
 
 // Default durations of a code: КПТ-5 З 350/120/220/120/220/570, Ж

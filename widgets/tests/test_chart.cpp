@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "widgets/chart_widget.h"
@@ -25,6 +26,16 @@ class ChartImage : public ::testing::Test {
     widget.SetModel(&model);
   }
   void Render() { image = widget.RenderImage(QSize(400, 300)); }
+  // A bar of the series at 50 up to the top of the axes 0 to 100, labelled
+  // "КПТ-7 КПТ-5", rendered; the bar's column.
+  int RenderBarAtTheTop(TChartSeries series) {
+    const int s = model.AddSeries(std::move(series));
+    model.SetAxisRange(axBottom, 0, 100);
+    model.SetAxisRange(axLeft, 0, 100);
+    model.Add(s, 50, 100, clChartDefault, "КПТ-7 КПТ-5");
+    Render();
+    return Pixel(50, 100).x();
+  }
   QPoint Pixel(double x, double y, int xAxis = axBottom, int yAxis = axLeft) const {
     return QPoint(int(std::lround(widget.PlotAxis(xAxis)->coordToPixel(x))),
                   int(std::lround(widget.PlotAxis(yAxis)->coordToPixel(y))));
@@ -98,14 +109,9 @@ TEST_F(ChartImage, AValueALogAxisCannotPlaceDrawsNoLine) {
 // A bar up to the top of its axis keeps its label: drawn inside the plot,
 // under the bar's top, not above the plot where it would be cut away.
 TEST_F(ChartImage, ALabelOfABarAtTheTopStaysInThePlot) {
-  int s = model.AddSeries({.Title = "Чередов. КПТ", .Kind = TSeriesKind::Bars, .Color = kRed,
-                           .LabelsVisible = true, .BarWidthPercent = 2});
-  model.SetAxisRange(axBottom, 0, 100);
-  model.SetAxisRange(axLeft, 0, 100);
-  model.Add(s, 50, 100, clChartDefault, "КПТ-7 КПТ-5");
-  Render();
+  const int bar = RenderBarAtTheTop(
+      {.Title = "Чередов. КПТ", .Kind = TSeriesKind::Bars, .Color = kRed, .LabelsVisible = true, .BarWidthPercent = 2});
   // Red pixels of the label beside the bar's own column.
-  const int bar = Pixel(50, 100).x();
   const QColor red = ChartColorToQColor(kRed);
   int label = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -117,13 +123,8 @@ TEST_F(ChartImage, ALabelOfABarAtTheTopStaysInThePlot) {
 // A bar's label set beside it stands right of the bar, whole on the plot's
 // background: none of it on or left of the bar.
 TEST_F(ChartImage, ALabelBesideItsBarStandsRightOfIt) {
-  int s = model.AddSeries({.Title = "Метки", .Kind = TSeriesKind::Bars, .Color = kRed, .LabelsVisible = true,
-                           .LabelBesideBar = true, .BarWidthPercent = 2});
-  model.SetAxisRange(axBottom, 0, 100);
-  model.SetAxisRange(axLeft, 0, 100);
-  model.Add(s, 50, 100, clChartDefault, "КПТ-7 КПТ-5");
-  Render();
-  const int bar = Pixel(50, 100).x();
+  const int bar = RenderBarAtTheTop({.Title = "Метки", .Kind = TSeriesKind::Bars, .Color = kRed, .LabelsVisible = true,
+                                     .LabelBesideBar = true, .BarWidthPercent = 2});
   const int half = widget.axisRect()->width() / 100 + 2;
   const QColor red = ChartColorToQColor(kRed);
   int left = 0, right = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
 #include "widgets/qt_translations.h"
@@ -26,15 +27,8 @@ namespace fs = std::filesystem;
 
 // Sets a file's time of change to a local date and time.
 void SetChanged(const fs::path& File, int Year, int Month, int Day, int Hour, int Minute) {
-  std::tm t{};
-  t.tm_year = Year - 1900;
-  t.tm_mon = Month - 1;
-  t.tm_mday = Day;
-  t.tm_hour = Hour;
-  t.tm_min = Minute;
-  t.tm_sec = 10;
-  t.tm_isdst = -1;
-  const timespec times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+  const std::time_t t = DateTimeToUnixLocal(EncodeDateTime(Year, Month, Day, Hour, Minute, 10, 0));
+  const timespec times[2] = {{t, 0}, {t, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, File.c_str(), times, 0), 0) << File;
 }
 

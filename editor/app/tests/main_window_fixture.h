@@ -2,8 +2,14 @@
 // the branches "Альфа - Бета - Гамма" and "Дельта - Эпсилон" (and what a test
 // adds), the test's prompts and file dialogs.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QListWidget>
+#include <QPushButton>
+#include <QString>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -13,8 +19,10 @@
 #include <vector>
 
 #include "database/tests/db_objects_support.h"
+#include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
 #include "editor/app/tests/window_options.h"
+#include "editor/core/param_editor.h"
 #include "model/rail_objects.h"
 #include "testing/firebird.h"
 #include "tools/demo/demo_route.h"
@@ -43,8 +51,8 @@ class NoDialogs : public IFileDialogs {
 
 // The window on a database that lies on the private Firebird server on
 // loopback (skipped where no server is installed); a test that stops the
-// server leaves it going on again. A test's own set-up goes on only when
-// IsSkipped() and HasFatalFailure() are false after this one's.
+// server leaves it going on again. A test's own set-up, SetUpOnServer(), runs
+// once the database is on the server.
 class ServerWindowTest : public dbtest::ObjectsTest {
  protected:
   void SetUp() override {
@@ -56,7 +64,9 @@ class ServerWindowTest : public dbtest::ObjectsTest {
     // The test's database on the server.
     dm_.reset();
     dbtest::WriteServerDbSettings(Root(), *server_, server_->RemoteName(dbtest::TemplateOnServer(*server_, Root())));
+    SetUpOnServer();
   }
+  virtual void SetUpOnServer() {}
   void TearDown() override {
     if (server_) server_->Resume();
     ObjectsTest::TearDown();
@@ -65,6 +75,43 @@ class ServerWindowTest : public dbtest::ObjectsTest {
   TEditorOptions options_;
   NoDialogs dialogs_;
 };
+
+// Runs f on the next modal dialog of the given class once it is shown.
+template <class D, class F>
+void WhenShown(F f) {
+  QTimer::singleShot(0, [f] {
+    for (int i = 0; i < 100; ++i) {
+      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        f(d);
+        return;
+      }
+      QApplication::processEvents();
+    }
+  });
+}
+
+// The row of a catalogue or content list that shows `text`; -1 when none.
+inline int RowOfText(QListWidget* list, const QString& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text() == text) return i;
+  return -1;
+}
+
+// Clicks a line of a list as the user does, and the events that follow run.
+inline void ClickRow(QListWidget* list, int row) {
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, list->count());
+  list->setCurrentRow(row);
+  emit list->itemClicked(list->item(row));
+  QApplication::processEvents();
+}
+
+// The window at its size, shown and started on its database.
+inline void ShowStarted(TEditorMainWindow& w, int width = 1200, int height = 800) {
+  w.resize(width, height);
+  w.show();
+  ASSERT_TRUE(w.Start());
+}
 
 class MainWindowTest : public dbtest::ObjectsTest {
  protected:
@@ -87,6 +134,42 @@ class MainWindowTest : public dbtest::ObjectsTest {
     emit items->itemClicked(items->currentItem());
     return items;
   }
+  // The first branch's first haul and its only way chosen in the lists.
+  static void ClickTheWay(TEditorMainWindow& w) {
+    ClickFirstBranchRow(w, 1);
+    QListWidget* ways = w.ContentList("Пути");
+    ASSERT_EQ(ways->count(), 1);
+    ClickRow(ways, 0);
+  }
+  // The window started and the first haul of the first branch in editing.
+  static void EditTheFirstHaul(TEditorMainWindow& w) {
+    ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
+    ClickFirstBranchRow(w, 1);
+    ASSERT_EQ(w.Branches().CurrentObject()->ObjType(), rocHaul);
+    w.Action("Редактировать")->trigger();
+    ASSERT_TRUE(w.ParamEditor()->Editing);
+  }
+  // "Выбрать каталог с файлами веток": the path dialog's "..." is answered
+  // with `folder`, and "Применить".
+  void ChooseBranchFilesFolder(TEditorMainWindow& w, const std::string& folder) {
+    prompts_.QueueFolder(folder);
+    WhenShown<TPathDialog>([](TPathDialog* d) {
+      for (auto* b : d->findChildren<QPushButton*>())
+        if (b->text() == "...") b->click();
+      for (auto* b : d->findChildren<QPushButton*>())
+        if (b->text() == "Применить") b->click();
+    });
+    w.Action("Выбрать каталог с файлами  веток (маршрутов, сеансов)")->trigger();
+  }
+  // The signal-point dialog's setup for two signals, 3 and 1.
+  static TGroupEditorSetup SignalPoints() {
+    TGroupEditorSetup setup;
+    setup.FloatItemCount = 2;
+    setup.FixedListText = "3 1";
+    setup.FixedCaption = "Номер сигнала";
+    setup.OrdinsColumnCaption = "Ордината сигнала, км";
+    return setup;
+  }
   virtual void MoreBranches() {}
   // The window started and shown, station "Бета" of the first branch current.
   std::unique_ptr<TEditorMainWindow> StartAtBeta() {
@@ -104,19 +187,31 @@ class MainWindowTest : public dbtest::ObjectsTest {
   int b1_ = 0;
 };
 
-// Runs f on the next modal dialog of the given class once it is shown.
-template <class D, class F>
-void WhenShown(F f) {
-  QTimer::singleShot(0, [f] {
-    for (int i = 0; i < 100; ++i) {
-      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-        f(d);
-        return;
-      }
-      QApplication::processEvents();
-    }
-  });
+// The mouse events of a double click, each given to send(type, buttons).
+template <class Send>
+void DoubleClick(Send send) {
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
+
+// A way on the haul Альфа - Бета (even, from 10.1 to 11.9 km).
+class WayTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override { way_ = StoreEvenWay(FirstHaul(b1_), "1", 10.1f, 11.9f); }
+  // The window started, the way chosen and "Блок-участки" begun with the
+  // senior signal 4.
+  static void BeginBlockSections(TEditorMainWindow& w) {
+    ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
+    ASSERT_NO_FATAL_FAILURE(ClickTheWay(w));
+    w.Action("Блок-участки")->trigger();
+    TParamEditor& ed = *w.ParamEditor();
+    ASSERT_TRUE(ed.Editing);
+    ASSERT_TRUE(ed.SetValue(ed.RowOf("Номер старшего сигнала"), "4"));
+  }
+  THaulWayParams way_;
+};
 
 // The demo line and its route "A - C" in the database besides the branches.
 class DemoLineTest : public MainWindowTest {

@@ -53,17 +53,8 @@ TEST_F(MainWindowTest, AMissingContentModuleIsNamedWithWhereItGoes) {
   {
     TdtmdlORB dm(TORBPro::orbproBDEditor);
     dm.Connect("SYSDBA");
-    // The engine's words for it (a routine whose module is missing cannot
-    // be declared, so the procedure answers as the engine would).
-    dm.RunOperation([&] {
-      dm.SendFastSQL(SqlCommand::Raw("create exception NO_CONTENT_MODULE 'UDR module not loaded'"));
-    });
-    dm.RunOperation([&] {
-      dm.SendFastSQL(SqlCommand::Raw("alter procedure GET_BRANCH_CONTENT (IN_BRANCH_KEY integer) "
-                                     "returns (BRANCH_LINE_BLOB blob sub_type binary) "
-                                     "as begin exception NO_CONTENT_MODULE; suspend; end"));
-      dm.SendFastSQL(SqlCommand::Raw("grant usage on exception NO_CONTENT_MODULE to procedure GET_BRANCH_CONTENT"));
-    });
+    dbtest::MissTheContentModule(dm, "GET_BRANCH_CONTENT", "IN_BRANCH_KEY integer",
+                                 "BRANCH_LINE_BLOB blob sub_type binary");
   }
   TEditorMainWindow w(options_);
   w.resize(1200, 800);

@@ -23,7 +23,7 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::MainWindowTest;
+using namespace apptest;
 
 class DatabaseFilesTest : public MainWindowTest {
  protected:
@@ -110,9 +110,7 @@ TEST_F(DatabaseFilesTest, CreateAndRestoreFromTheWindowReadBackByTheQueryTool) {
   if (!fs::exists(testing::IsqlPath())) GTEST_SKIP() << testing::IsqlPath() << " is not installed";
   options_.Switches = ParseEditorSwitches({"orbatlas", "debug"});
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
   const std::string branches = "select NAME from BRANCH_LINES order by NAME;";
   const std::string ownBranches = Isql(db_, branches);
   ASSERT_NE(ownBranches.find("Альфа - Гамма"), std::string::npos) << ownBranches;

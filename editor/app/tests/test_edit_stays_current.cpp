@@ -25,7 +25,7 @@
 namespace orb {
 namespace {
 
-using apptest::DemoLineTest;
+using namespace apptest;
 
 // The current object, the item current in its list and the panel's first
 // row name the same object.
@@ -85,9 +85,7 @@ class EditStaysCurrentTest : public DemoLineTest {
 
 TEST_F(EditStaysCurrentTest, TheHaulTheCircuitAndTheBlockSectionJustEditedStayCurrent) {
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
   w.CatalogueList()->setCurrentRow(0);
   ASSERT_EQ(w.CatalogueList()->currentItem()->text().toStdString(), kDemoRouteName);
   QApplication::processEvents();
@@ -114,12 +112,12 @@ TEST_F(EditStaysCurrentTest, TheHaulTheCircuitAndTheBlockSectionJustEditedStayCu
 
 // A way of the haul Альфа - Бета (even, 10.1 to 11.9 km) cut into two tonal
 // block sections; the first gets a group of tonal circuits.
-class NewCircuitsTest : public apptest::MainWindowTest {
+class NewCircuitsTest : public WayTest {
  protected:
   void MoreBranches() override {
-    const THaulWayParams way = StoreEvenWay(FirstHaul(b1_), "1", 10.1f, 11.9f);
+    WayTest::MoreBranches();
     TBlockParams bp;
-    bp.WayKey = way.HaulWayKey;
+    bp.WayKey = way_.HaulWayKey;
     bp.Tonal = 1;
     bp.Signal = 2;
     dm_->BlocksGroupToBase(bp, {"11.000"});
@@ -128,14 +126,8 @@ class NewCircuitsTest : public apptest::MainWindowTest {
 
 TEST_F(NewCircuitsTest, TheBlockSectionOfANewCircuitGroupStaysCurrent) {
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 1);
-  QListWidget* ways = w.ContentList("Пути");
-  ASSERT_EQ(ways->count(), 1);
-  ways->setCurrentRow(0);
-  emit ways->itemClicked(ways->item(0));
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
+  ASSERT_NO_FATAL_FAILURE(ClickTheWay(w));
   QListWidget* blocks = w.ContentList("Участки");
   ASSERT_EQ(blocks->count(), 2);
   blocks->setCurrentRow(1);

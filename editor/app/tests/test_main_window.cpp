@@ -75,10 +75,7 @@ bool ToolBarOverflows(QWidget& w) {
 }
 
 namespace fs = std::filesystem;
-using apptest::DemoLineTest;
-using apptest::MainWindowTest;
-using apptest::NoDialogs;
-using apptest::WhenShown;
+using namespace apptest;
 
 // A third branch through "Бета": a nodal station of two branches.
 class NodalStationTest : public MainWindowTest {
@@ -132,9 +129,7 @@ TEST_F(NodalStationTest, TheStationsNodesLeadToItsOtherBranchAndTheTreeSelects) 
 
 TEST_F(DemoLineTest, TheSchemeDrawsTheChosenRouteAtTheScaleOfThePreferences) {
   TEditorMainWindow w(options_);
-  w.resize(1400, 900);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1400, 900));
   TBranchSchemeWidget* scheme = w.Scheme();
   ASSERT_NE(scheme, nullptr);
   EXPECT_TRUE(scheme->isVisible());
@@ -218,9 +213,7 @@ TEST_F(DemoLineTest, TheStoredScaleAndOrdinateNotationActOnTheScheme) {
                                                 "Pref0=Масштаб схемы ветки, м/пкс=2\n"
                                                 "Pref1=Отображение путейской ординаты на схеме=1\n";
   TEditorMainWindow w(options_);
-  w.resize(1400, 900);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1400, 900));
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   TBranchSchemeWidget* scheme = w.Scheme();
   EXPECT_DOUBLE_EQ(scheme->RtScale(), 2);
@@ -606,13 +599,7 @@ TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
     if (type == QtWarningMsg && m.startsWith("edit:")) warnings << m;
   });
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 1);
-  ASSERT_EQ(w.Branches().CurrentObject()->ObjType(), rocHaul);
-  w.Action("Редактировать")->trigger();
-  ASSERT_TRUE(w.ParamEditor()->Editing);
+  ASSERT_NO_FATAL_FAILURE(EditTheFirstHaul(w));
   QTableWidget* t = w.Params();
   const int traction = w.ParamEditor()->RowOf("Род тяги");
   t->setCurrentCell(w.ParamEditor()->RowOf("Однопутный"), 1);
@@ -621,10 +608,7 @@ TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
     QMouseEvent e(type, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &e);
   };
-  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
-  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
-  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
-  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  DoubleClick(mouse);
   auto* box = qobject_cast<QComboBox*>(t->indexWidget(t->model()->index(traction, 1)));
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->view()->isVisible());
@@ -854,14 +838,7 @@ TEST_F(MainWindowTest, TheFolderOfBranchFilesIsChosenThroughTheFolderDialog) {
   ASSERT_TRUE(w.Start());
   const std::string before = w.Branches().FileBranchesDirName();
   const std::string chosen = Dir("branch files");
-  prompts_.QueueFolder(chosen);
-  WhenShown<TPathDialog>([](TPathDialog* d) {
-    for (auto* b : d->findChildren<QPushButton*>())
-      if (b->text() == "...") b->click();
-    for (auto* b : d->findChildren<QPushButton*>())
-      if (b->text() == "Применить") b->click();
-  });
-  w.Action("Выбрать каталог с файлами  веток (маршрутов, сеансов)")->trigger();
+  ChooseBranchFilesFolder(w, chosen);
   EXPECT_EQ(w.Branches().FileBranchesDirName(), chosen);
   bool asked = false;
   for (const auto& r : prompts_.Records())
@@ -927,11 +904,7 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
 }
 
 TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
-  TGroupEditorSetup setup;
-  setup.FloatItemCount = 2;
-  setup.FixedListText = "3 1";
-  setup.FixedCaption = "Номер сигнала";
-  setup.OrdinsColumnCaption = "Ордината сигнала, км";
+  TGroupEditorSetup setup = SignalPoints();
   TGroupEditorDialog d(nullptr, setup, prompts_);
   d.show();
   EXPECT_EQ(d.Grid()->rowCount(), 2);
@@ -946,29 +919,13 @@ TEST_F(MainWindowTest, SignalPointDialogKeepsItsRowsUntilAllAreFilled) {
   EXPECT_EQ(setup.FloatListText, "11.5 11.0");
 }
 
-// A way on the haul Альфа - Бета, from 10.1 to 11.9 km.
-class WayTest : public MainWindowTest {
- protected:
-  void MoreBranches() override { StoreEvenWay(FirstHaul(b1_), "1", 10.1f, 11.9f); }
-};
-
 // Decimal ordinates in the signal-point dialog of new block sections: typed
 // with the comma (or a point by habit), kept with points, shown again with
 // the comma, the bounds too.
 TEST_F(WayTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 1);
-  QListWidget* ways = w.ContentList("Пути");
-  ASSERT_EQ(ways->count(), 1);
-  ways->setCurrentRow(0);
-  emit ways->itemClicked(ways->item(0));
-  w.Action("Блок-участки")->trigger();
+  ASSERT_NO_FATAL_FAILURE(BeginBlockSections(w));
   TParamEditor& ed = *w.ParamEditor();
-  ASSERT_TRUE(ed.Editing);
-  ASSERT_TRUE(ed.SetValue(ed.RowOf("Номер старшего сигнала"), "4"));
   const int listRow = ed.RowOf("Ординаты сигн. точек, км");
   // The row's "…" button opens the dialog.
   auto openDialog = [&] {
@@ -1248,9 +1205,7 @@ TEST_F(MainWindowTest, ASessionsResultsStandInTheirPanel) {
     session.SaveToFile((folder / "Луга - Псков.orbsn").string());
   }
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   EXPECT_FALSE(w.ResultsPanel()->isVisible());
   w.Branches().SetFileBranchesDirName(folder.string());
   w.CatalogueCombo()->setCurrentIndex(2);  // "Из каталога"

@@ -31,29 +31,12 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::DemoLineTest;
-using apptest::MainWindowTest;
-using apptest::WhenShown;
-
-// The row of a catalogue or content list that shows `text`; -1 when none.
-int RowOfText(QListWidget* list, const QString& text) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text) return i;
-  return -1;
-}
+using namespace apptest;
 
 QStringList Texts(QListWidget* list) {
   QStringList r;
   for (int i = 0; i < list->count(); ++i) r << list->item(i)->text();
   return r;
-}
-
-// Clicks a line of a content list as the user does.
-void ClickRow(QListWidget* list, int row) {
-  ASSERT_GE(row, 0);
-  ASSERT_LT(row, list->count());
-  list->setCurrentRow(row);
-  emit list->itemClicked(list->item(row));
 }
 
 // Every empty row of a form the user can fill: the first item of a pick
@@ -81,9 +64,7 @@ std::int32_t DatabaseRouteKey(TEditorMainWindow& w) {
 // or reversed in the database, whatever keys it holds.
 TEST_F(DemoLineTest, ALineOfTheCatalogueFolderIsNeverWrittenToTheDatabase) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   const std::int32_t key = DatabaseRouteKey(w);
   ASSERT_GT(key, 0);
   const fs::path folder = Dir("files");
@@ -95,14 +76,7 @@ TEST_F(DemoLineTest, ALineOfTheCatalogueFolderIsNeverWrittenToTheDatabase) {
     file.SaveToFile((folder / "demo.orbrt").string());
   }
   w.CatalogueCombo()->setCurrentIndex(0);
-  prompts_.QueueFolder(folder.string());
-  WhenShown<TPathDialog>([](TPathDialog* d) {
-    for (auto* b : d->findChildren<QPushButton*>())
-      if (b->text() == "...") b->click();
-    for (auto* b : d->findChildren<QPushButton*>())
-      if (b->text() == "Применить") b->click();
-  });
-  w.Action("Выбрать каталог с файлами  веток (маршрутов, сеансов)")->trigger();
+  ChooseBranchFilesFolder(w, folder.string());
   ASSERT_EQ(w.CatalogueCombo()->currentText(), "Из каталога");
   ASSERT_EQ(w.CatalogueList()->count(), 1);
   // The file's line chosen with the mouse, as the user does.
@@ -136,9 +110,7 @@ TEST_F(DemoLineTest, ALineOfTheCatalogueFolderIsNeverWrittenToTheDatabase) {
 // it runs between, and shown selected under that name.
 TEST_F(MainWindowTest, ANewRouteIsNamedByItsEndStations) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   w.Branches().SetFileBranchesDirName(Dir("empty folder"));
   w.CatalogueCombo()->setCurrentIndex(2);  // "Из каталога"
   ASSERT_EQ(w.CatalogueList()->count(), 0);
@@ -170,11 +142,8 @@ TEST_F(MainWindowTest, ANewRouteIsNamedByItsEndStations) {
   EXPECT_EQ(prompts_.Last().text, "Вы действительно хотите удалить маршрут \"Альфа - Гамма\" ?");
 }
 
-// A way of the haul Альфа - Бета (even, 10.1 to 11.9 km) to be cut into block sections.
-class NewBlocksTest : public MainWindowTest {
- protected:
-  void MoreBranches() override { StoreEvenWay(FirstHaul(b1_), "1", 10.1f, 11.9f); }
-};
+// The way to be cut into block sections.
+using NewBlocksTest = WayTest;
 
 // "Блок-участки" with the senior signal 4: the sections are named and
 // numbered by their signals 4 and 2, the last one by the station's entrance
@@ -182,15 +151,8 @@ class NewBlocksTest : public MainWindowTest {
 // translation 2 stores the translations 2 and 1 the dialog showed.
 TEST_F(NewBlocksTest, NewBlockSectionsAndTranslationsHaveTheirNumbers) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 1);
-  ClickRow(w.ContentList("Пути"), 0);
-  w.Action("Блок-участки")->trigger();
+  ASSERT_NO_FATAL_FAILURE(BeginBlockSections(w));
   TParamEditor& ed = *w.ParamEditor();
-  ASSERT_TRUE(ed.Editing);
-  ASSERT_TRUE(ed.SetValue(ed.RowOf("Номер старшего сигнала"), "4"));
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Ординаты сигн. точек, км"), "10,7 11,3"));
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Тональный"), "нет"));
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Заканчивается изостыком"), "да"));
@@ -255,9 +217,7 @@ class JoinTest : public MainWindowTest {
 
 TEST_F(JoinTest, JoinedStationsLeaveEachBranchNamedByItsStations) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   auto join = [&](const char* branch, int row, const char* chosen) {
     const int line = RowOfText(w.CatalogueList(), branch);
     ASSERT_GE(line, 0) << branch;
@@ -301,9 +261,7 @@ TEST_F(JoinTest, JoinedStationsLeaveEachBranchNamedByItsStations) {
 TEST_F(DemoLineTest, ACircuitStaysInItsBlockSectionAndTheRouteCheckFindsItsGap) {
   options_.Switches = ParseEditorSwitches({"orbatlas", "debug"});
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   auto open2T = [&] {
     w.CatalogueCombo()->setCurrentIndex(0);
     w.CatalogueList()->setCurrentRow(RowOfText(w.CatalogueList(), kDemoRouteName));

@@ -37,9 +37,7 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::DemoLineTest;
-using apptest::MainWindowTest;
-using apptest::WhenShown;
+using namespace apptest;
 
 // A mouse button goes down on a line of a list, as the user presses it.
 void PressOn(QListWidget* list, int row) {
@@ -64,9 +62,7 @@ void Key(QWidget* w, int key) {
 // Home and End keys choose the object as a click does.
 TEST_F(DemoLineTest, TheListClickedLastAndTheKeysOfAListChoose) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   w.CatalogueCombo()->setCurrentIndex(1);  // "Маршруты": the route is current
   ASSERT_EQ(w.CatalogueList()->count(), 1);
   ASSERT_EQ(w.CatalogueList()->currentRow(), 0);
@@ -101,12 +97,7 @@ TEST_F(DemoLineTest, TheListClickedLastAndTheKeysOfAListChoose) {
 // pair and its release land on that box. The list stays open.
 TEST_F(MainWindowTest, ADoubleClickOnAPickListRowLeavesItsListOpen) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
-  ClickFirstBranchRow(w, 1);
-  w.Action("Редактировать")->trigger();
-  ASSERT_TRUE(w.ParamEditor()->Editing);
+  ASSERT_NO_FATAL_FAILURE(EditTheFirstHaul(w));
   QTableWidget* t = w.Params();
   const int traction = w.ParamEditor()->RowOf("Род тяги");
   const QPoint at = t->visualItemRect(t->item(traction, 1)).center();
@@ -127,10 +118,7 @@ TEST_F(MainWindowTest, ADoubleClickOnAPickListRowLeavesItsListOpen) {
     QApplication::processEvents();
 
   };
-  send(QEvent::MouseButtonPress, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, Qt::NoButton);
-  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  DoubleClick(send);
   auto* box = qobject_cast<QComboBox*>(t->indexWidget(t->model()->index(traction, 1)));
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->view()->isVisible());
@@ -142,11 +130,7 @@ TEST_F(MainWindowTest, ADoubleClickOnAPickListRowLeavesItsListOpen) {
 // tonal circuits' five columns (with their list boxes) fit without a
 // horizontal scroll bar.
 TEST_F(MainWindowTest, TheSignalPointDialogShowsItsColumnsWhole) {
-  TGroupEditorSetup ordinates;
-  ordinates.FloatItemCount = 2;
-  ordinates.FixedListText = "3 1";
-  ordinates.FixedCaption = "Номер сигнала";
-  ordinates.OrdinsColumnCaption = "Ордината сигнала, км";
+  TGroupEditorSetup ordinates = SignalPoints();
   TGroupEditorSetup tonal;
   tonal.Mode = TGroupEditorMode::TonalParams;
   tonal.Caption = "Параметры ТРЦ";
@@ -206,9 +190,7 @@ TEST_F(MainWindowTest, BranchFileDialogsOpenInTheInstallRoot) {
 // rows the user types and in those only shown.
 TEST_F(DemoLineTest, DecimalsReadWithTheCommaWhileEditing) {
   TEditorMainWindow w(options_);
-  w.resize(1200, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w));
   w.CatalogueList()->setCurrentRow(0);  // the demo line, stored as a branch
   ASSERT_EQ(w.CatalogueList()->currentItem()->text().toStdString(), kDemoRouteName);
   for (const auto& [list, row] : std::vector<std::pair<const char*, int>>{

@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "testing/firebird.h"
+#include "testing/offscreen_program.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -32,27 +33,19 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EditorProgram, ASettingsFileThatCannotBeReadIsAClearErrorNotAnAbort) {
-  testing::TempDir dir{"orb-atlas-start"};
-  const fs::path root = dir / "root";
-  fs::create_directories(root / "orbbd.ini");
-  TExecOptions o;
-  o.Environment = testing::OffscreenProgramEnvironment(dir, root);
-  TChildProcess atlas;
-  ASSERT_TRUE(atlas.Start({ORBATLAS_PATH}, dir.Str("out.txt"), o)) << atlas.Result().Error;
+  testing::OffscreenProgram atlas{"orb-atlas-start"};
+  ASSERT_TRUE(atlas.Start(ORBATLAS_PATH, "orbbd.ini")) << atlas.process.Result().Error;
   const std::string said = "Программа не может начать работу: ";
-  for (int i = 0; i < 600 && atlas.Running(); ++i) {
-    if (testing::ReadFileBytes(dir / "out.txt").find(said) != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const std::string out = testing::ReadFileBytes(dir / "out.txt");
+  atlas.WaitFor(atlas.dir / "out.txt", said);
+  const std::string out = atlas.Out();
   EXPECT_NE(out.find(said), std::string::npos) << out;
-  EXPECT_NE(out.find((root / "orbbd.ini").string()), std::string::npos) << out;
-  if (atlas.Running()) ::kill(atlas.Pid(), SIGTERM);  // closes the box
-  const bool ended = atlas.Wait(20000);
-  if (!ended) atlas.Kill();
+  EXPECT_NE(out.find((atlas.root / "orbbd.ini").string()), std::string::npos) << out;
+  if (atlas.process.Running()) ::kill(atlas.process.Pid(), SIGTERM);  // closes the box
+  const bool ended = atlas.process.Wait(20000);
+  if (!ended) atlas.process.Kill();
   ASSERT_TRUE(ended) << out;
-  EXPECT_TRUE(atlas.Result().Exited) << "signal " << atlas.Result().Signal << "\n" << out;
-  EXPECT_EQ(atlas.Result().ExitCode, 2) << out;
+  EXPECT_TRUE(atlas.process.Result().Exited) << "signal " << atlas.process.Result().Signal << "\n" << out;
+  EXPECT_EQ(atlas.process.Result().ExitCode, 2) << out;
 }
 
 // An install root with the demo's database (embedded) and orbatlas run on it

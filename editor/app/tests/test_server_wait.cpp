@@ -13,8 +13,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
-#include <chrono>
-#include <filesystem>
 
 #include "editor/app/param_panel.h"
 #include "editor/app/tests/main_window_fixture.h"
@@ -27,14 +25,9 @@
 namespace orb::apptest {
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 class ServerWaitTest : public ServerWindowTest {
  protected:
-  void SetUp() override {
-    ServerWindowTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  void SetUpOnServer() override {
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
     dm_->Connect("BDEDITOR");
     AddRoad(1, "Северная", {7});

@@ -27,16 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 class SharedServerWindowTest : public ServerWindowTest {
  protected:
-  void SetUp() override {
-    ServerWindowTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    {
-      // Short bounds keep the test short; the programs' defaults are a few seconds.
-      TRegistryStore reg(Root() / "registry.ini");
-      reg.OpenKey(TdtmdlORB::kRegKey, true);
-      reg.WriteString("ConnectTimeout", "2");
-      reg.WriteString("CallTimeout", "2");
-    }
+  void SetUpOnServer() override {
+    dbtest::WriteShortServerBounds(Root());
     Other();
     AddRoad(1, "Северная", {7});
     branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);

@@ -44,17 +44,7 @@ namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-using apptest::DemoLineTest;
-using apptest::MainWindowTest;
-using apptest::WhenShown;
-
-void ClickRow(QListWidget* list, int row) {
-  ASSERT_GE(row, 0);
-  ASSERT_LT(row, list->count());
-  list->setCurrentRow(row);
-  emit list->itemClicked(list->item(row));
-  QApplication::processEvents();
-}
+using namespace apptest;
 
 // The tool bar's button of a drop-down command.
 QToolButton* ToolButton(TEditorMainWindow& w, const QString& text) {
@@ -84,9 +74,7 @@ TEST_F(DemoLineTest, TheKilometreLoadsResultIsNotHiddenByTheWaitWindow) {
   std::ofstream(csv) << "a;b;1;1010\r\na;b;2;990\r\na;b;3;1000\r\na;b;4;1000\r\n";
   dialogs_.openAnswer = csv.string();
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
   w.CatalogueList()->setCurrentRow(0);
   ASSERT_EQ(w.CatalogueList()->currentItem()->text().toStdString(), kDemoRouteName);
   ASSERT_TRUE(w.Action("Загрузить километры")->isEnabled());
@@ -136,22 +124,13 @@ class TwoWaysTest : public MainWindowTest {
   void MoreBranches() override {
     const int haul = FirstHaul(b1_);
     StoreEvenWay(haul, "1", 10.2f, 11.8f);
-    THaulWayParams odd;
-    odd.HaulKey = haul;
-    odd.Name = "2";
-    odd.Even = 0;
-    odd.WayNumber = 1;
-    odd.OddOrdinate = 10.2f;
-    odd.EvenOrdinate = 11.8f;
-    dm_->HaulWayToBase(odd);
+    StoreOddWay(haul, "2", 1, 10.2f, 11.8f);
   }
 };
 
 TEST_F(TwoWaysTest, TheWayGroupLeavesAWayTheSchemeDoesNotFollow) {
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
   w.CatalogueList()->setCurrentRow(0);
   QApplication::processEvents();
   const QList<QRadioButton*> ways = w.WayGroup()->findChildren<QRadioButton*>();
@@ -353,9 +332,7 @@ TEST_F(MainWindowTest, CircuitsWithoutANameAreNotListed) {
   StoreBlocks(way.HaulWayKey, {"11.000"});
   dm_.reset();
   TEditorMainWindow w(options_);
-  w.resize(1280, 800);
-  w.show();
-  ASSERT_TRUE(w.Start());
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
   w.CatalogueList()->setCurrentRow(0);
   ClickRow(w.ContentList("Станции - Перегоны"), 1);
   ClickRow(w.ContentList("Пути"), 0);

@@ -102,14 +102,7 @@ TEST_F(CatalogueTest, RefreshAfterEditSelectsTheRememberedObject) {
   branches_.SelectBranch(branches_.Lines(blkBranches).IndexOfObject(branches_.FindBranchByKey(b1_)));
   int haul = FirstHaulKey();
   StoreEvenWay(haul, "1П", 10.1f, 11.9f);
-  THaulWayParams odd;
-  odd.HaulKey = haul;
-  odd.Name = "2П";
-  odd.Even = 0;
-  odd.WayNumber = 2;
-  odd.OddOrdinate = 10.1f;
-  odd.EvenOrdinate = 11.9f;
-  dm_->HaulWayToBase(odd);
+  const THaulWayParams odd = StoreOddWay(haul, "2П", 2, 10.1f, 11.9f);
 
   TStation* beta = branches_.FindStationByName("Бета");
   ASSERT_NE(beta, nullptr);

@@ -46,6 +46,19 @@ class DorvikTest : public ::testing::Test {
     for (int i = 0; i < districts.Count(); ++i) r.push_back(districts.Objects(i)->BranchParams().Name);
     return r;
   }
+  // The districts' table, opened with `password`, is refused with `message`
+  // and no district is kept.
+  void ExpectDistrictsRefused(const std::string& password, const std::string& message) {
+    TDorvikDatabase db(dir_, password);
+    db.Connect();
+    try {
+      db.GetDistricts(branches_, 0, "");
+      ADD_FAILURE() << "accepted: " << message;
+    } catch (const EDorvikError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
+  }
 
   testing::TempDir tmp_;
   fs::path dir_;
@@ -128,17 +141,7 @@ TEST_F(DorvikTest, ASegmentBecomesABranchWithBlocksAndCircuits) {
 }
 
 TEST_F(DorvikTest, BadTablesGiveClearErrorsAndNothingHalfBuilt) {
-  {
-    TDorvikDatabase db(dir_, "не тот");
-    db.Connect();
-    try {
-      db.GetDistricts(branches_, 0, "");
-      FAIL() << "a wrong password was accepted";
-    } catch (const EDorvikError& e) {
-      EXPECT_EQ(std::string(e.what()), "Неверный пароль таблицы DISTRICT!");
-    }
-    EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
-  }
+  ExpectDistrictsRefused("не тот", "Неверный пароль таблицы DISTRICT!");
   TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
   db.Connect();
   db.GetDistricts(branches_, 0, "");
@@ -211,15 +214,7 @@ TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
     }
     std::ofstream(dir_ / "DISTRICT.DB", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
-    TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
-    db.Connect();
-    try {
-      db.GetDistricts(branches_, 0, "");
-      ADD_FAILURE() << "accepted: " << c.what;
-    } catch (const EDorvikError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("Таблица DISTRICT повреждена: ") + c.what);
-    }
-    EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
+    ExpectDistrictsRefused(TDorvikDatabase::kDefaultTablePassword, std::string("Таблица DISTRICT повреждена: ") + c.what);
   }
 }
 
@@ -233,15 +228,7 @@ TEST_F(DorvikTest, AFieldOfNoBytesIsRefused) {
   std::vector<Cell> row(fields.size(), null);
   row[0] = std::string("x");
   WriteTable(dir_ / "DISTRICT.DB", fields, std::vector<std::vector<Cell>>(3000, row));
-  TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
-  db.Connect();
-  try {
-    db.GetDistricts(branches_, 0, "");
-    ADD_FAILURE() << "accepted";
-  } catch (const EDorvikError& e) {
-    EXPECT_EQ(std::string(e.what()), "Таблица DISTRICT повреждена: поле нулевой длины");
-  }
-  EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
+  ExpectDistrictsRefused(TDorvikDatabase::kDefaultTablePassword, "Таблица DISTRICT повреждена: поле нулевой длины");
 }
 
 TEST(DorvikFolder, AMissingFolderIsReported) {

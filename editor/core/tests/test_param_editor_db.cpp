@@ -84,6 +84,13 @@ class ParamEditorTest : public EditorDbTest {
     EXPECT_TRUE(ed_->Apply()) << prompts_.Last().text;
     return dynamic_cast<THaulWay*>(branches_.CurrentWay());
   }
+  // Block section `index` of the way WayWithBlocks() makes, chosen and in editing.
+  void EditBlockOfNewWay(int index) {
+    THaulWay* way = WayWithBlocks();
+    ASSERT_NE(way, nullptr);
+    Select(way->GetBlock(index));
+    ASSERT_TRUE(ed_->StartEdit());
+  }
 
   TEditorTexts texts_;
   std::unique_ptr<TParamEditor> ed_;
@@ -422,10 +429,7 @@ TEST_F(ParamEditorTest, BlockGroupsTheirObjectsAndTheGroupEdit) {
 }
 
 TEST_F(ParamEditorTest, TonalCircuitsAndAMissingDivision) {
-  THaulWay* way = WayWithBlocks();
-  ASSERT_NE(way, nullptr);
-  Select(way->GetBlock(1));
-  ASSERT_TRUE(ed_->StartEdit());
+  ASSERT_NO_FATAL_FAILURE(EditBlockOfNewWay(1));
   Fill({
       {"Тональный", "да"},
       {"Название", "3"},
@@ -464,10 +468,7 @@ TEST_F(ParamEditorTest, TonalCircuitsAndAMissingDivision) {
 }
 
 TEST_F(ParamEditorTest, CopyOneBlocksValuesIntoAnother) {
-  THaulWay* way = WayWithBlocks();
-  ASSERT_NE(way, nullptr);
-  Select(way->GetBlock(0));
-  ASSERT_TRUE(ed_->StartEdit());
+  ASSERT_NO_FATAL_FAILURE(EditBlockOfNewWay(0));
   Set("Питающая частота, Гц", "75");
   Set("Тип КПТ", "КПТ5");
   std::string copied = ed_->CopyText(false);

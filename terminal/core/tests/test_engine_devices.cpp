@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -222,44 +223,47 @@ TEST(HeadlessTerminal, UsesTheBoxAndTheAddressItIsGivenAndSummarisesTheStop) {
   EXPECT_EQ(text.find("UsedPDV=1"), std::string::npos);
 }
 
-// orbrecorder --headless against the simulator (started here), 60 frames
+// orbrecorder --headless in the folder Name against the simulator of the
+// long green scenario with the fault Fault sets (started here), 60 frames
 // without a route: its exit status and what it printed.
 struct THeadlessRun {
+  THeadlessRun(const char* Name, const std::function<void(hostsim::HostSimConfig&)>& Fault)
+      : sim(Config(Fault)), root(Name) {
+    sim.Start();
+    std::ostringstream o, e;
+    rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
+                      "--route", "none:100", "--frames", "60", "--seconds", "60"},
+                     o, e);
+    out = o.str();
+    err = e.str();
+  }
+  static hostsim::HostSimConfig Config(const std::function<void(hostsim::HostSimConfig&)>& Fault) {
+    hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
+    Fault(config);
+    return config;
+  }
+  hostsim::HostSimulator sim;
+  testing::TempDir root;
   int rc = 0;
   std::string out, err;
 };
-THeadlessRun RunSixtyFramesWithoutRoute(hostsim::HostSimulator& sim, const testing::TempDir& root) {
-  sim.Start();
-  std::ostringstream out, err;
-  THeadlessRun run;
-  run.rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(sim.Port()),
-                        "--route", "none:100", "--frames", "60", "--seconds", "60"},
-                       out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
 
 // Seven stray bytes from the measuring computer in the middle of a capture:
 // the terminal finds the frames again at once, the journal says once how
 // many bytes were passed over, and the trip is one recording file of whole
 // frames (no path jump, no new file).
 TEST(HeadlessTerminal, StrayBytesFromTheMeasuringComputerSpoilNothingOfTheTrip) {
-  hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
-  config.StrayAfter = 30;
-  hostsim::HostSimulator sim(config);
-  testing::TempDir root("orb-headless-stray");
-  const THeadlessRun run = RunSixtyFramesWithoutRoute(sim, root);
+  THeadlessRun run("orb-headless-stray", [](hostsim::HostSimConfig& c) { c.StrayAfter = 30; });
   const std::string& o = run.out;
   ASSERT_EQ(run.rc, 0) << run.err << o;
-  ASSERT_GT(sim.FramesSent(), 31);
+  ASSERT_GT(run.sim.FramesSent(), 31);
   int skipped = 0;
   for (std::size_t at = o.find("пропущено 7 байт"); at != std::string::npos; at = o.find("пропущено 7 байт", at + 1))
     ++skipped;
   EXPECT_EQ(skipped, 1) << o;
   EXPECT_EQ(o.find("недопустимо большим изменением пути"), std::string::npos) << o;
   int orbFiles = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Path() / "DataFiles"))
+  for (const auto& e : std::filesystem::recursive_directory_iterator(run.root.Path() / "DataFiles"))
     orbFiles += e.path().extension() == ".orb";
   EXPECT_EQ(orbFiles, 1);
 }
@@ -268,14 +272,10 @@ TEST(HeadlessTerminal, StrayBytesFromTheMeasuringComputerSpoilNothingOfTheTrip) 
 // next connection at once: the break is told first (memo and journal), then
 // the link's return; the capture goes on.
 TEST(HeadlessTerminal, ALinkThatComesBackAtTheFirstAttemptIsToldAsBrokenFirst) {
-  hostsim::HostSimConfig config = hostsim::LoopbackConfig(test::LongGreenScenario(), 7);
-  config.BreakAfter = 40;
-  hostsim::HostSimulator sim(config);
-  testing::TempDir root("orb-headless-break");
-  const THeadlessRun run = RunSixtyFramesWithoutRoute(sim, root);
+  THeadlessRun run("orb-headless-break", [](hostsim::HostSimConfig& c) { c.BreakAfter = 40; });
   const std::string& o = run.out;
   ASSERT_EQ(run.rc, 0) << run.err << o;
-  EXPECT_GE(sim.Connections(), 2);
+  EXPECT_GE(run.sim.Connections(), 2);
   const auto summary = o.find("Trip directory:");
   const auto broken = o.find("#Соединение Терминала c БИВм разорвано.");
   const auto back = o.find("# Соединение Терминала c БИВм установлено. Попыток соединения: 1.");

@@ -302,14 +302,7 @@ TEST_F(EngineRoute, ARouteThatCannotBeTravelledOrReadIsNamedWithTheReason) {
   {
     TdtmdlORB dm(TORBPro::orbproBDEditor);
     dm.Connect("SYSDBA");
-    dm.RunOperation([&] {
-      dm.SendFastSQL(SqlCommand::Raw("create exception NO_CONTENT_MODULE 'UDR module not loaded'"));
-    });
-    dm.RunOperation([&] {
-      dm.SendFastSQL(SqlCommand::Raw("alter procedure GET_ROUTE_CONTENT (IN_ROUTE_KEY integer) "
-                                     "returns (BRANCH_LINE_BLOB blob sub_type 0) as begin exception NO_CONTENT_MODULE; suspend; end"));
-      dm.SendFastSQL(SqlCommand::Raw("grant usage on exception NO_CONTENT_MODULE to procedure GET_ROUTE_CONTENT"));
-    });
+    dbtest::MissTheContentModule(dm, "GET_ROUTE_CONTENT", "IN_ROUTE_KEY integer", "BRANCH_LINE_BLOB blob sub_type 0");
   }
   prompts.Clear();
   engine = MakeEngine();

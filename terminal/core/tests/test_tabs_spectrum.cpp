@@ -222,15 +222,24 @@ TEST(MagnetTab, MagnetisedSpotOfASynthesisedRun) {
 namespace orb {
 namespace {
 
+// The magnetisation tab's model on its own settings, counting the
+// synchroniser words it sends.
+struct MagnetTabRig {
+  MagnetTabRig() {
+    m.OnSendSynWord = [this] { ++sent; };
+  }
+  TSets sets;
+  TModes modes;
+  TMagnetTabModel m{sets, modes};
+  int sent = 0;
+};
+
 // "Без учёта движ." ticked at a stop after a run: the kilometre and picket
 // marks of the run go with the ordinate, so that the bottom axis holds the
 // consecutive numbers alone; recording going on unticks it.
 TEST(MagnetTab, OverNumbersAtAStopOnlyTheNumbersStandOnTheAxis) {
-  TSets sets;
-  TModes modes;
-  TMagnetTabModel m(sets, modes);
-  int sent = 0;
-  m.OnSendSynWord = [&] { ++sent; };
+  MagnetTabRig rig;
+  TMagnetTabModel& m = rig.m;
   for (TMagnetChart& c : m.Charts) {
     c.Km.Add(1.2e6, 0, kTabColorDefault, "12");
     c.Pickets.Add(1.1e6, 0, kTabColorDefault, "5");
@@ -250,22 +259,19 @@ TEST(MagnetTab, OverNumbersAtAStopOnlyTheNumbersStandOnTheAxis) {
   EXPECT_TRUE(m.DrawingByTime());
   m.RecordingPaused(false);
   EXPECT_FALSE(m.DrawingByTime());
-  EXPECT_FALSE(modes.DrawingByTimeDMP);
-  EXPECT_EQ(sent, 2);
+  EXPECT_FALSE(rig.modes.DrawingByTimeDMP);
+  EXPECT_EQ(rig.sent, 2);
   EXPECT_EQ(m.BottomTitle(), "Ордината, км.");
 }
 
 TEST(MagnetTab, TimeChoiceResendsTheSynchroniserWordAndRetitlesTheAxis) {
-  TSets sets;
-  TModes modes;
-  TMagnetTabModel m(sets, modes);
-  int sent = 0;
-  m.OnSendSynWord = [&] { ++sent; };
+  MagnetTabRig rig;
+  TMagnetTabModel& m = rig.m;
   m.Charts[0].Values[0].Add(1, 1);
   EXPECT_EQ(m.BottomTitle(), "Ордината, км.");
   m.SetDrawingByTime(true);
-  EXPECT_EQ(sent, 1);
-  EXPECT_TRUE(modes.DrawingByTimeDMP);
+  EXPECT_EQ(rig.sent, 1);
+  EXPECT_TRUE(rig.modes.DrawingByTimeDMP);
   EXPECT_TRUE(m.Charts[0].Values[0].Empty());
   EXPECT_EQ(m.BottomTitle(), "Отcчёты, ед.");
 }

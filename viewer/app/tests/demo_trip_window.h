@@ -80,4 +80,14 @@ struct ViewerRig {
   }
 };
 
+// The demo line recorded in <folder Name>/recorder (the programs' root is
+// <Name>/root), and the viewer's settings on its trips.
+struct RecordedDemoLine {
+  explicit RecordedDemoLine(const std::string& Name) : dir(Name) {}
+  TempDir dir;
+  ScopedEnv rootEnv{"ORB_ROOT", dir.Str("root")};
+  const EngineTrip rec = RecordDemoLine(DemoRun(), dir.Str("recorder"));
+  ViewerRig viewer{dir, dir.Str("recorder/DataFiles")};
+};
+
 }  // namespace orb::testing

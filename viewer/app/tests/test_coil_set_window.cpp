@@ -50,11 +50,9 @@ std::vector<std::pair<double, std::string>> KPTBars(TViewDataFrm& W) {
 }
 
 TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
-  testing::TempDir dir("viewer-coil-set");
-  testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
-  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
-  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
+  testing::RecordedDemoLine demo("viewer-coil-set");
+  ASSERT_EQ(demo.rec.ExitCode, 0) << demo.rec.Output;
+  testing::ViewerRig& viewer = demo.viewer;
   viewer.settings.SelectedSignals.ALSEN = true;
   const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
   TViewDataFrm& w = *window;

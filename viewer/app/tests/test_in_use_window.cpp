@@ -75,6 +75,19 @@ testing::JunctionWindowOptions Spectrum(QSize Size = {1600, 1000}) {
   return o;
 }
 
+// A window whose trip is not opened.
+testing::JunctionWindowOptions NotOpened() {
+  testing::JunctionWindowOptions o;
+  o.Open = false;
+  return o;
+}
+
+// A trip folder whose recording is no recording.
+void WriteDamagedTrip(const fs::path& folder) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "y.orb") << "not a recording";
+}
+
 // The real save dialog while it is open: its proposed file name; Answer
 // (empty: the name proposed) is typed in and the dialog accepted.
 struct TSaveDialogReader {
@@ -314,13 +327,10 @@ TEST(ViewerInUse, TheOscillogramTakesTheSpectrumPage) {
 // damaged trip's reason goes with the next selection; an empty trip leaves
 // no loading text behind.
 TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
-  testing::JunctionWindowOptions o;
-  o.Open = false;
-  testing::JunctionWindow s("viewer-in-use-status", o);
+  testing::JunctionWindow s("viewer-in-use-status", NotOpened());
   TViewDataFrm& w = *s.w;
   // A damaged trip and one of headers only.
-  fs::create_directories(s.dir / "data/2025.01.16 11-00");
-  std::ofstream(s.dir / "data/2025.01.16 11-00/y.orb") << "not a recording";
+  WriteDamagedTrip(s.dir / "data/2025.01.16 11-00");
   testing::RecordHeadersOnly(s.dir.Str("data/2025.01.17 12-00"));
   w.OpenModel().OpenDataDirectory(s.dir.Str("data"));
   TFormOpenFileORBBD* form = testing::OpenForm(w);
@@ -346,9 +356,7 @@ TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
 // Without the debug mode and without a trip, "Закрыть" shows the main panel
 // without the pages a trip or the debug mode brings.
 TEST(ViewerInUse, ClosingTheTripOpenFormShowsNoPagesOfATrip) {
-  testing::JunctionWindowOptions o;
-  o.Open = false;
-  testing::JunctionWindow s("viewer-in-use-close", o);
+  testing::JunctionWindow s("viewer-in-use-close", NotOpened());
   TViewDataFrm& w = *s.w;
   QPushButton* close = nullptr;
   for (QPushButton* b : testing::OpenForm(w)->findChildren<QPushButton*>())
@@ -377,12 +385,9 @@ void DoubleClick(QListWidget* List, int Row) {
 // A trip opens by a double click and by Enter in the list; the form shown
 // again has the trip loaded selected.
 TEST(ViewerInUse, ATripOpensByDoubleClickAndEnterAndIsSelectedAgain) {
-  testing::JunctionWindowOptions o;
-  o.Open = false;
-  testing::JunctionWindow s("viewer-in-use-open", o);
+  testing::JunctionWindow s("viewer-in-use-open", NotOpened());
   TViewDataFrm& w = *s.w;
-  fs::create_directories(s.dir / "data/2025.01.14 09-00");
-  std::ofstream(s.dir / "data/2025.01.14 09-00/y.orb") << "not a recording";
+  WriteDamagedTrip(s.dir / "data/2025.01.14 09-00");
   w.OpenModel().OpenDataDirectory(s.dir.Str("data"));
   TFormOpenFileORBBD* form = testing::OpenForm(w);
   form->SelectData();

@@ -195,9 +195,7 @@ TEST_F(ViewerMainWindow, KilometreMarksFollowTheRoutesDirectionOverAnOrdinateJum
   w.show();
   testing::OpenFirstTrip(w, dir.Str("data"));
   ASSERT_TRUE(w.MainPanelVisible());
-  QToolButton* km = nullptr;
-  for (QToolButton* b : w.findChildren<QToolButton*>())
-    if (b->text() == "Км") km = b;
+  QToolButton* km = testing::ToolButton(w, "Км");
   ASSERT_NE(km, nullptr);
   ASSERT_FALSE(km->isChecked());
   km->click();

@@ -164,6 +164,29 @@ std::string Squeezed(const std::string& text) {
   return out;
 }
 
+// The values of the status line's bar while the trip loads and while the
+// protocol is made: it shows the fraction done of each step, and a step ends
+// full before the bar starts again.
+struct BarSteps {
+  std::vector<int> loading, building, *seen = &loading;
+  void Listen(TViewDataFrm& w) {
+    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [this](int v) { seen->push_back(v); });
+  }
+};
+
+// The main window at 1600×1000 on the rig's trip, ALS-EN and SAUT shown,
+// its bar's values going to Bar: the loading's, then from the main panel on
+// the protocol's.
+void OpenWithALSENAndSAUT(testing::ViewerRig& viewer, BarSteps& Bar, std::unique_ptr<TViewDataFrm>& Window) {
+  viewer.settings.SelectedSignals.ALSEN = true;
+  viewer.settings.SelectedSignals.SAUT = true;
+  Window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) { Bar.Listen(w); });
+  ASSERT_TRUE(Window->MainPanelVisible());
+  Bar.seen = &Bar.building;
+}
+
 TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   testing::TempDir dir("protocol-suite-window");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
@@ -173,21 +196,11 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
-  viewer.settings.SelectedSignals.ALSEN = true;
-  viewer.settings.SelectedSignals.SAUT = true;
-  // The status line's bar while the trip loads and while the protocol is
-  // made: it shows the fraction done of each step, and a step ends full
-  // before the bar starts again.
-  std::vector<int> loading, building, *seen = &loading;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) {
-    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
-    ASSERT_NE(bar, nullptr);
-    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen->push_back(v); });
-  });
+  BarSteps bar;
+  std::unique_ptr<TViewDataFrm> window;
+  ASSERT_NO_FATAL_FAILURE(OpenWithALSENAndSAUT(viewer, bar, window));
   TViewDataFrm& w = *window;
-  ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
-  seen = &building;
 
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
@@ -215,7 +228,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     page->CreateButton()->click();
     EXPECT_EQ(closer.Boxes.size(), 1u);
   }
-  for (const std::vector<int>* values : {&loading, &building}) {
+  for (const std::vector<int>* values : {&bar.loading, &bar.building}) {
     SCOPED_TRACE(::testing::PrintToString(*values));
     EXPECT_GT(std::count_if(values->begin(), values->end(), [](int v) { return v > 0 && v < 100; }), 3);
     EXPECT_NE(std::find(values->begin(), values->end(), 100), values->end());
@@ -363,22 +376,12 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   ASSERT_FALSE(rec.TripDir.empty()) << rec.Output;
 
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
-  viewer.settings.SelectedSignals.ALSEN = true;
-  viewer.settings.SelectedSignals.SAUT = true;
   viewer.settings.SelectedSignals.Magnet = true;
-  // The status line's bar while the trip loads and while the protocol is
-  // made: it shows the fraction done of each step, and a step ends full
-  // before the bar starts again.
-  std::vector<int> loading, building, *seen = &loading;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) {
-    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
-    ASSERT_NE(bar, nullptr);
-    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen->push_back(v); });
-  });
+  BarSteps bar;
+  std::unique_ptr<TViewDataFrm> window;
+  ASSERT_NO_FATAL_FAILURE(OpenWithALSENAndSAUT(viewer, bar, window));
   TViewDataFrm& w = *window;
-  ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
-  seen = &building;
   ASSERT_EQ(trip.Districts.size(), 1u);
   // The trip has what each option shows: a block section's picture, SAUT
   // points, and magnetisation measured on the circuits.

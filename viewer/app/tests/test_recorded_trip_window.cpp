@@ -37,11 +37,9 @@ namespace orb {
 namespace {
 
 TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
-  testing::TempDir dir("viewer-recorded");
-  testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
-  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
-  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
-  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
+  testing::RecordedDemoLine demo("viewer-recorded");
+  ASSERT_EQ(demo.rec.ExitCode, 0) << demo.rec.Output;
+  testing::ViewerRig& viewer = demo.viewer;
   {
     const std::unique_ptr<TViewDataFrm> window = viewer.Open({1280, 900});
     TViewDataFrm& w = *window;
@@ -116,7 +114,7 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     TProtocolOptions forms(TProtocolScope{kind, true, true}, DefaultProtocolFormsDir(), "");
     for (int i = 0; i < forms.Presets().Count(); ++i) names.push_back(forms.Presets().Strings(i));
   }
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+  for (const auto& e : std::filesystem::recursive_directory_iterator(demo.dir.Path()))
     names.push_back(e.path().filename().string());
   const std::set<std::string> allowed = {"orb",    "orbsn", "orbrslt", "orbrt",  "orbbr",       "saut",    "sautcd",
                                          "orbmrkrs", "wav", "log",     "ini",    "txt",         "rtf",     "pforb",

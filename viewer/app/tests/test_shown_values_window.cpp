@@ -239,6 +239,16 @@ TEST(ViewerShownValues, TheRightSignalHasAnAxisWithNumbersAndTitle) {
 // The rail-circuit page's times stand in the unit their headers name, and
 // the unit chosen in the options ("секунды") is the one of both pages'
 // headers at once, without a restart.
+// The open options dialog's choice of the ALSN intervals' unit (milliseconds
+// or "секунды"); null without it.
+QComboBox* IntervalUnitBox() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (dialog)
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) return box;
+  return nullptr;
+}
+
 TEST(ViewerShownValues, TimesStandInTheUnitTheirHeadersName) {
   ShownWindow s;
   s.Make();
@@ -276,15 +286,14 @@ TEST(ViewerShownValues, TimesStandInTheUnitTheirHeadersName) {
   // "секунды" in Параметры → АЛСН, then "Ввод".
   bool chosen = false;
   QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
-    for (QComboBox* box : dialog->findChildren<QComboBox*>())
-      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) {
-        EXPECT_EQ(box->currentIndex(), 0);
-        box->setCurrentIndex(1);
-        emit box->activated(1);
-        chosen = true;
-      }
+    if (QComboBox* unit = IntervalUnitBox()) {
+      EXPECT_EQ(unit->currentIndex(), 0);
+      unit->setCurrentIndex(1);
+      emit unit->activated(1);
+      chosen = true;
+    }
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
       if (b->text().trimmed() == "Ввод") b->click();
   });
@@ -298,10 +307,8 @@ TEST(ViewerShownValues, TimesStandInTheUnitTheirHeadersName) {
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    for (QComboBox* box : dialog->findChildren<QComboBox*>())
-      if (box->count() == 2 && box->itemText(1).startsWith("секунды")) {
-        EXPECT_EQ(box->currentIndex(), 1);
-      }
+    QComboBox* unit = IntervalUnitBox();
+    EXPECT_TRUE(unit && unit->currentIndex() == 1);
     dialog->reject();
   });
   w.ShowOptions();
