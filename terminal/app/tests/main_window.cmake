@@ -14,5 +14,5 @@ endif()
 if(TARGET orb_terminal_ui)
   orb_test(terminal_operator_window_test QT NO_MAIN TIMEOUT 300
     SOURCES test_operator_window.cpp
-    DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim)
+    DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
 endif()
