@@ -3,6 +3,8 @@
 // adds), the test's prompts and file dialogs.
 #pragma once
 #include <QApplication>
+#include <QDialog>
+#include <QTableView>
 #include <QListWidget>
 #include <QTimer>
 #include <filesystem>
@@ -14,6 +16,9 @@
 
 #include "database/tests/db_objects_support.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/param_panel.h"
+#include "editor/app/route_panel.h"
+#include "editor/app/tools_window.h"
 #include "editor/app/tests/window_options.h"
 #include "model/rail_objects.h"
 #include "testing/firebird.h"
@@ -103,6 +108,18 @@ class MainWindowTest : public dbtest::ObjectsTest {
   NoDialogs dialogs_;
   int b1_ = 0;
 };
+
+// The window's parts, found by their class or name as a user sees them.
+inline TParamPanel* ParamPanelOf(const QWidget& w) { return w.findChild<TParamPanel*>(); }
+inline TRoutePanel* RoutePanelOf(const QWidget& w) { return w.findChild<TRoutePanel*>(); }
+// The box "Ожидание ответа сервера БД…" (nullptr until the first long call).
+inline QDialog* DatabaseWaitBox(const QWidget& w) { return w.findChild<QDialog*>("WorkerWaitBox"); }
+// The preferences dialog's pages "Редактор" and "БД", and its grid's model.
+inline TValueListEditor* EditorPrefPage(const QWidget& d) { return d.findChild<TValueListEditor*>("vlstdtrEditorPref"); }
+inline TValueListEditor* DatabasePrefPage(const QWidget& d) { return d.findChild<TValueListEditor*>("vlstdtrBDPref"); }
+inline TGridEditorQtModel* GridModelOf(const TToolsDialog& d) {
+  return qobject_cast<TGridEditorQtModel*>(d.Grid()->model());
+}
 
 // Runs f on the next modal dialog of the given class once it is shown.
 template <class D, class F>
