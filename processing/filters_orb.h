@@ -123,6 +123,7 @@ class TAverageN {
   virtual ~TAverageN() = default;
 
   std::uint32_t Nmin() const { return fNmin; }
+  void SetNmin(std::uint32_t Value) { fNmin = Value; }
   std::uint32_t Nmax() const { return fNmax; }
   // Resizes the buffer (zeros, write position restarted); the count of values
   // pushed since the reset is kept.
