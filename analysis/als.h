@@ -122,7 +122,6 @@ class TALSNChannel {
   float LastJumpValue() const { return fJump.LastJumpValue(); }
   TPK PK() const { return fPK; }
   int Carrier() const { return fCarrier; }
-  TALSNJumpDetector& JumpDetector() { return fJump; }
 
   double Koeff = 1.0;
   float MeasFrequency = 0;

@@ -89,6 +89,8 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
                                          fHost->Progress(Op, Pos);
                                          if (fHost->CancelRequested()) Cancel = true;
                                        });
+  // The files are indexed: the bar shows that step whole.
+  if (!fHost->CancelRequested()) fHost->Progress("", 100);
   if (fs::path(fTrip->SnFileName).is_absolute())
     Note(TripFolderWritable(fTrip->PathFile)
              ? "Сеанс восстановлен в копии " + fTrip->SnFileName
@@ -388,6 +390,8 @@ void TStreamORBBD::Execute(bool OnlyChangeChannel) {
       Note("Error  Ошибка загрузки РЦ " + IntToStr(i) + ": " + e.what());
     }
   }
+  // Every entry loaded: the bar shows that step whole.
+  if (fDataCount > 0 && !CancelRequested()) ShowProgress("", fDataCount, fDataCount);
   DrainTonal();
   fTonalStage.reset();
   fReadAhead.reset();

@@ -493,6 +493,8 @@ void TStreamORBBD::BuildEntries() {
                        IntToHex(static_cast<unsigned long long>(a.RawFileBlockEndSample), 8));
     ShowProgress("  Загрузка маршрута " + res->ObjName() + " ...", items, r);
   }
+  // Every route item placed: the bar shows that step whole.
+  if (!fCancelled) ShowProgress("", items, items);
   fTrip->Count = static_cast<int>(fTrip->ArrObj.size());
   fDataCount = fTrip->Count;
   Log("Количество файлов за поездку " + IntToStr(fFiles->FilesCount()));

@@ -37,7 +37,7 @@ class TWorkStage {
   // where no thread can be had.
   TWorkStage(std::size_t Slots, TWork Work)
       : fWork(std::move(Work)), fSlots(std::max<std::size_t>(Slots, 4)), fWakeAt(fSlots.size() / 4) {
-    fThread = std::thread([this] { Run(); });
+    fThread = std::thread(&TWorkStage::Run, this);
   }
   ~TWorkStage() {
     {
@@ -86,9 +86,16 @@ class TWorkStage {
     // for more.
     fHurry.store(true);
     fStageWake.notify_one();
-    fProducerWake.wait(l, [&] { return fDone.load() >= Count; });
+    while (fDone.load() < Count) fProducerWake.wait(l);
     fProducerWaits.store(false);
     fHurry.store(false);
+  }
+
+  // True when a few items wait after the Done first ones, or any item the
+  // producer waits for.
+  bool EnoughQueued(std::uint64_t Done) const {
+    const std::uint64_t queued = fPushed.load() - Done;
+    return queued >= fWakeAt || (queued > 0 && fHurry.load());
   }
 
   void Run() {
@@ -99,10 +106,7 @@ class TWorkStage {
         std::unique_lock l(fLock);
         fStageSleeps.store(true);
         // Asleep until a few items wait (or the producer waits for them).
-        fStageWake.wait(l, [&] {
-          const std::uint64_t queued = fPushed.load() - done;
-          return fStop || queued >= fWakeAt || (queued > 0 && fHurry.load());
-        });
+        while (!fStop && !EnoughQueued(done)) fStageWake.wait(l);
         fStageSleeps.store(false);
         if (fStop) return;
       }

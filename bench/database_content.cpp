@@ -140,9 +140,11 @@ void TimeStreamIntoCatalogue(benchmark::State& state, const std::vector<std::uin
 
 void BM_ContentStreamIntoCatalogue(benchmark::State& state) {
   Fixture& f = TheFixture();
-  auto line = f.Module().ReadBranchContent(f.Key());
   std::vector<std::uint8_t> binary = content::BranchStream(f.Module(), f.Key());
-  TimeStreamIntoCatalogue(state, binary, line->ComponentCount());
+  RegisterRailObjectClasses();
+  TBranchLine line(nullptr);
+  ReadComponentFromBinary(binary, &line);
+  TimeStreamIntoCatalogue(state, binary, line.ComponentCount());
 }
 BENCHMARK(BM_ContentStreamIntoCatalogue)->Unit(benchmark::kMillisecond);
 

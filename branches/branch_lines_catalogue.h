@@ -122,12 +122,10 @@ class TORBBranches : public TComponent {
   int RouteCount() const { return fRouteLines.Count(); }
   int SessionCount() const { return fSessionLines.Count(); }
   int FileLinesCount() const { return fFileLines.Count(); }
-  int DorvikDistrictsCount() const { return fDorvikLines.Count(); }
   TBranchLine* GetBranch(int i) const { return fBranchLines.Objects(i); }
   TBranchLine* GetRoute(int i) const { return fRouteLines.Objects(i); }
   TBranchLine* GetSession(int i) const { return fSessionLines.Objects(i); }
   TBranchLine* GetFileLine(int i) const { return fFileLines.Objects(i); }
-  TBranchLine* GetDorvikDistrict(int i) const { return fDorvikLines.Objects(i); }
   // The list of a kind (text = line name, object = the line).
   const TStringListOf<TBranchLine>& Lines(TBranchListKind Kind) const;
 

@@ -90,13 +90,6 @@ TSchemeShape& TSchemeScene::AddText(TSchemeMark Mark, int X, int Y, const std::s
   return s;
 }
 
-std::vector<const TSchemeShape*> TSchemeScene::ShapesAt(int x, int y) const {
-  std::vector<const TSchemeShape*> r;
-  for (const TSchemeShape& s : shapes_)
-    if (s.Contains(x, y)) r.push_back(&s);
-  return r;
-}
-
 const TSchemeShape* TSchemeScene::Find(TSchemeMark Mark, const TRailObject* Object) const {
   for (const TSchemeShape& s : shapes_)
     if (s.Mark == Mark && (!Object || s.Object == Object)) return &s;

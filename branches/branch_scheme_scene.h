@@ -125,8 +125,6 @@ class TSchemeScene {
   const std::vector<TSchemeShape>& Shapes() const { return shapes_; }
   double BeginScreenDistance() const { return begin_; }
   double EndScreenDistance() const { return end_; }
-  // The shapes that cover (x, y), in drawing order.
-  std::vector<const TSchemeShape*> ShapesAt(int x, int y) const;
   // The first shape of a kind (of an object, when one is given).
   const TSchemeShape* Find(TSchemeMark Mark, const TRailObject* Object = nullptr) const;
   std::vector<const TSchemeShape*> FindAll(TSchemeMark Mark) const;

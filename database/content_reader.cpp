@@ -844,13 +844,6 @@ class ModuleRows : public ContentRows {
   TdtmdlORB& dm_;
 };
 
-std::unique_ptr<TBranchLine> ReadStream(const std::vector<std::uint8_t>& binary) {
-  RegisterRailObjectClasses();
-  auto line = std::make_unique<TBranchLine>(nullptr);
-  ReadComponentFromBinary(binary, line.get());
-  return line;
-}
-
 template <class F>
 void ReadSessionFields(F field, TSessionParams& Params) {
   Params.Name = FixedText(field("NAME").AsString(), kSessionNameCapacity);
@@ -1025,9 +1018,5 @@ std::vector<std::uint8_t> RouteStream(TdtmdlORB& dm, int RouteKey) {
 std::vector<std::uint8_t> SessionStream(TdtmdlORB& dm, int SnKey) {
   return InOperation(dm, [&](ContentRows& rows) { return SessionStream(rows, SnKey); });
 }
-
-std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey) { return ReadStream(BranchStream(dm, BranchKey)); }
-std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey) { return ReadStream(RouteStream(dm, RouteKey)); }
-std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey) { return ReadStream(SessionStream(dm, SnKey)); }
 
 }  // namespace orb::content

@@ -115,11 +115,6 @@ class TSessionContentRounds {
   std::vector<std::uint8_t> stream_;
 };
 
-// The same content read into a branch line of its own.
-std::unique_ptr<TBranchLine> ReadBranch(TdtmdlORB& dm, int BranchKey);
-std::unique_ptr<TBranchLine> ReadRoute(TdtmdlORB& dm, int RouteKey);
-std::unique_ptr<TBranchLine> ReadSession(TdtmdlORB& dm, int SnKey);
-
 // A session time as the session record keeps it ("dd.mm.yyyy hh:nn:ss"),
 // empty for none.
 std::string SessionTimeText(const FbField& Field);

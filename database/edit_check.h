@@ -101,18 +101,13 @@ std::vector<std::string> StoreEditedRecord(TdtmdlORB& dm, const char* updateText
   SqlCommand readCmd = records::RecordStatement(updateText, table, read);
   SqlCommand editedCmd = records::RecordStatement(updateText, table, edited);
   edit_check::TLockedSelect select = edit_check::LockedSelectOf(table.Table, editedCmd, updateText);
-  auto columnOf = [&](const std::string& name) -> const records::TColumn<P>& {
-    for (const records::TColumn<P>& c : table.Columns)
-      if (c.Name == name) return c;
-    records::detail::NoSuchColumn(table.Table, name);
-  };
   P stored = read;
   std::vector<std::string> written;
   try {
     dm.RunOperation([&] {
       edit_check::SelectLocked(dm, object, select);
       for (std::size_t i = 0; i < select.SetCount; ++i) {
-        const records::TColumn<P>& c = columnOf(select.Columns[i]);
+        const records::TColumn<P>& c = records::ColumnNamed(table, select.Columns[i]);
         std::visit(records::detail::TReadMember<P>{stored, dm.FastFieldByName(c.Name), c.Capacity}, c.Field);
       }
       dm.ResetFastFields();
@@ -121,7 +116,8 @@ std::vector<std::string> StoreEditedRecord(TdtmdlORB& dm, const char* updateText
       if (changed.empty() && !write) return;
       P merged = stored;
       for (std::size_t i : changed) {
-        std::visit([&](auto member) { merged.*member = edited.*member; }, columnOf(select.Columns[i]).Field);
+        std::visit(records::detail::TCopyMember<P>{merged, edited},
+                   records::ColumnNamed(table, select.Columns[i]).Field);
         written.push_back(select.Columns[i]);
       }
       if (write)

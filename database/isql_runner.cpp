@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/format.h"
 #include "platform/process.h"
@@ -18,6 +19,7 @@ namespace orb {
 namespace {
 
 constexpr char kFailedMark[] = "Statement failed";
+constexpr char kAfterLine[] = "After line ";
 constexpr std::size_t kReadChunk = 255;
 
 }  // namespace
@@ -91,11 +93,20 @@ void TIsqlOutputScanner::Feed(const std::string& bytes) {
       return;
     }
     std::size_t e = scriptName_.empty() ? std::string::npos : pending_.find(scriptName_, s);
-    if (e == std::string::npos) {
+    std::size_t end = e == std::string::npos ? std::string::npos : e + scriptName_.size();
+    // A statement of a file the script reads in ends its block with that
+    // file's name: the block ends with its "After line" line.
+    if (std::size_t a = pending_.find(kAfterLine, s); a != std::string::npos) {
+      std::size_t eol = pending_.find('\n', a);
+      if (eol != std::string::npos && (end == std::string::npos || eol < end)) {
+        end = eol;
+        if (end > a && pending_[end - 1] == '\r') --end;
+      }
+    }
+    if (end == std::string::npos) {
       pending_.erase(0, s);
       return;
     }
-    std::size_t end = e + scriptName_.size();
     std::string block = pending_.substr(s, end - s);
     pending_.erase(0, end);
     if (block.find("SQLCODE = -902") != std::string::npos || block.find("code = -902") != std::string::npos ||
@@ -113,6 +124,7 @@ bool RunISQL(const TIsqlRun& run, TScriptProgress& progress) {
   TExecResult result;
   TExecOptions options;
   options.Environment = run.Environment;
+  options.WorkingDirectory = run.WorkingDirectory;
   progress.Start(run.Description);
   std::thread worker([&] {
     try {
@@ -158,6 +170,7 @@ bool RunISQL(const TIsqlRun& run, TScriptProgress& progress) {
   }
   if (fd >= 0) close(fd);
 
+  if (run.Errors) *run.Errors = scanner.Errors();
   if (!scanner.Errors().empty() && !run.ErrFile.empty()) {
     std::ofstream err(run.ErrFile, std::ios::binary | std::ios::trunc);
     err << scanner.Errors();
@@ -165,6 +178,27 @@ bool RunISQL(const TIsqlRun& run, TScriptProgress& progress) {
   progress.Stop();
   // The tool echoes every statement it runs: a run that said nothing did nothing.
   return ok && result.Success() && total > 0 && scanner.Blocks() == 0 && !scanner.ConnectionLost();
+}
+
+std::string IsqlFailureText(const std::string& errors) {
+  std::size_t s = errors.find(kFailedMark);
+  if (s == std::string::npos) return {};
+  std::size_t end = errors.find(kFailedMark, s + 1);
+  std::string block = errors.substr(s, end == std::string::npos ? std::string::npos : end - s);
+  std::vector<std::string> lines;
+  std::size_t p = block.find('\n');  // past the heading
+  while (p != std::string::npos && p < block.size()) {
+    std::size_t q = block.find('\n', p + 1);
+    std::string line = block.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line[0] == '-') line.erase(0, 1);
+    if (!line.empty() && line.rfind(kAfterLine, 0) != 0) lines.push_back(line);
+    p = q;
+  }
+  for (const auto& l : lines)
+    for (unsigned char c : l)
+      if (c >= 0x80) return l;
+  return lines.empty() ? std::string() : lines.front();
 }
 
 }  // namespace orb

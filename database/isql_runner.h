@@ -4,6 +4,7 @@
 // and, near the end of the waiting time, a countdown.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -47,7 +48,8 @@ class TScriptProgress {
 
 // Finds the failed statements in the tool's output as it comes: a block runs
 // from "Statement failed" up to and including the script's name (the tool
-// ends each block with "After line N in file <script>").
+// ends each block with "After line N in file <script>"), or, for a statement
+// of a file the script reads in, up to the end of that "After line" line.
 class TIsqlOutputScanner {
  public:
   explicit TIsqlOutputScanner(std::string scriptName) : scriptName_(std::move(scriptName)) {}
@@ -70,6 +72,7 @@ class TIsqlOutputScanner {
 struct TIsqlRun {
   std::vector<std::string> Argv;                               // the tool and its arguments
   std::vector<std::pair<std::string, std::string>> Environment;  // credentials for the tool
+  std::filesystem::path WorkingDirectory;                      // empty: the program's own
   std::string ScriptName;                                      // as the tool prints it
   std::string LogFile;
   std::string ErrFile;
@@ -79,7 +82,15 @@ struct TIsqlRun {
   int TailLimitMs = 15000;
   // Called between reads (a program keeps its user interface alive here).
   std::function<void()> ProcessMessages;
+  // When given: receives the blocks of the failed statements.
+  std::string* Errors = nullptr;
 };
+
+// What a user reads of the failed statements' blocks: the first line of the
+// first block that is in the database's own language (the messages of its
+// checks), else that block's first line after its heading; without the
+// tool's leading "-". Empty without a block.
+std::string IsqlFailureText(const std::string& errors);
 
 // Runs the tool and waits for it. True only when it ran to its end in time
 // with exit code 0, printed its statements (it echoes them) and no statement

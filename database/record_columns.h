@@ -99,7 +99,26 @@ struct TMemberArg {
     Args.emplace_back(Record.*member);
   }
 };
+
+// Copies the member a column names from one record into another.
+template <class P>
+struct TCopyMember {
+  P& To;
+  const P& From;
+  template <class T>
+  void operator()(T P::*member) const {
+    To.*member = From.*member;
+  }
+};
 }  // namespace detail
+
+// The table's column of that name (NoSuchColumn when it has none).
+template <class P>
+const TColumn<P>& ColumnNamed(const TRecordTable<P>& table, std::string_view name) {
+  for (const TColumn<P>& c : table.Columns)
+    if (c.Name == name) return c;
+  detail::NoSuchColumn(table.Table, name);
+}
 
 // Fills every column of the record from a row; Field(name) gives the row's
 // field of that name.
@@ -114,13 +133,8 @@ void ReadColumns(const TRecordTable<P>& table, FieldOf Field, P& record) {
 template <class P>
 std::vector<SqlArg> ColumnArgs(std::string_view text, const TRecordTable<P>& table, const P& record) {
   std::vector<SqlArg> args;
-  for (const std::string& name : PlaceholderColumns(text)) {
-    const TColumn<P>* column = nullptr;
-    for (const TColumn<P>& c : table.Columns)
-      if (name == c.Name) column = &c;
-    if (!column) detail::NoSuchColumn(table.Table, name);
-    std::visit(detail::TMemberArg<P>{record, args}, column->Field);
-  }
+  for (const std::string& name : PlaceholderColumns(text))
+    std::visit(detail::TMemberArg<P>{record, args}, ColumnNamed(table, name).Field);
   return args;
 }
 

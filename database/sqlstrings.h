@@ -127,12 +127,4 @@ inline constexpr char sqlCheckTriggersState[] = "select * from CHECK_TRIGGERS_ST
 inline constexpr char sqlSelectPreferences[] = "select CAPTION, PREF_VALUE,PREF_TYPE, DEF_VALUE from PREFERENCES order by PREF_KEY";
 inline constexpr char sqlUpdatePreference[] = "update PREFERENCES set PREF_VALUE = '%S' where CAPTION = '%S'";
 
-// A named text and its name, for checks over all of them.
-struct TNamedSql {
-  const char* Name;
-  const char* Text;
-};
-// Every named text, script heads included, in the order above.
-const std::vector<TNamedSql>& AllNamedSqlTexts();
-
 }  // namespace orb

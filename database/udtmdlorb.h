@@ -150,7 +150,6 @@ class TdtmdlORB {
   static std::string OwnerNameOf(TORBPro kind);
 
   TDMErrors ModuleErrors() const { return mdlerrs_; }
-  bool HoldsLock() const { return lock_ && lock_->Held(); }
 
   // ---- server (embedded: always found and running) ----
   bool FindServer();
@@ -398,10 +397,6 @@ class TdtmdlORB {
   // server answers, or, when it answers an empty one, the content assembled
   // from the tables, read into the current line.
   void GetContent(TORBBranches& Branches, std::string_view sqlText, int Key);
-  // The same content as a branch line of its own (no catalogue).
-  std::unique_ptr<TBranchLine> ReadBranchContent(int BranchKey);
-  std::unique_ptr<TBranchLine> ReadRouteContent(int RouteKey);
-  std::unique_ptr<TBranchLine> ReadSessionContent(int SnKey);
   // Ways of a branch: name with +number for an even way, -number for an odd one.
   const TKeyedList& GetBranchWays(int BranchKey);
   int GetDirKey(int BranchKey);
@@ -430,9 +425,15 @@ class TdtmdlORB {
   // back when the user opens the trip).
   static void FillFileLines(TORBBranches& Branches, TBranchTypes ShowTypes, bool ShowRootDirFiles);
   // Merges the data of the database BDName into this one with the tool
-  // (SQLDir/bd_aggregation.sql made of the two scripts of SQLDir).
+  // (SQLDir/bd_aggregation.sql made of the two scripts of SQLDir), which
+  // works in SQLDir and keeps what it carries over in MergeTempDir.
   bool LoadFromBD(const std::string& BDName, const std::string& ExtractScriptFile, const std::string& LoadScriptFile,
                   const std::string& SQLDir, const std::string& LogDir);
+  // The temporary folder of a merge: TBL beside the SQL folder (ORBBD/TBL
+  // beside ORBBD/SQL), where the scripts reach it as ../TBL.
+  static std::filesystem::path MergeTempDir(const std::string& SQLDir);
+  // The blocks of the statements that failed in the last script the tool ran.
+  const std::string& LastScriptErrors() const { return lastScriptErrors_; }
 
   // ---- writing railway objects ----
   // Questions of the branch import ("continue?"); without prompts a failing
@@ -584,11 +585,13 @@ class TdtmdlORB {
   void AbandonTransaction() noexcept;
   bool RunScriptWithISQL(const std::vector<std::string>& lines, const std::string& scriptPath,
                          const std::string& logPrefix, const std::string& errPrefix, const std::string& logDir,
-                         const std::string& description, int waitLimit, int tailLimit);
+                         const std::string& description, int waitLimit, int tailLimit,
+                         const std::filesystem::path& workingDir = {});
   std::string RunGbak(const std::vector<std::string>& args, const std::string& resultFile,
                       const std::string& logName);
 
   std::string ownerName_;
+  std::string lastScriptErrors_;
   TDMErrors mdlerrs_;
   TORBPro orbpro_ = TORBPro::orbproBDEditor;
   bool kindKnown_ = false;

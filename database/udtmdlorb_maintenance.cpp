@@ -93,7 +93,7 @@ std::string ConnectOwnDatabase(const TdtmdlORB& dm) {
 bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const std::string& scriptPath,
                                   const std::string& logPrefix, const std::string& errPrefix,
                                   const std::string& logDir, const std::string& description, int waitLimit,
-                                  int tailLimit) {
+                                  int tailLimit, const fs::path& workingDir) {
   long long length = 0;
   WriteScript(scriptPath, lines, length);
   std::error_code ec;
@@ -102,6 +102,7 @@ bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const s
   TIsqlRun run;
   run.Argv = {IsqlPath(), "-i", scriptPath, "-q", "-e", "-m", "-b"};
   run.Environment = ToolEnvironment();
+  run.WorkingDirectory = workingDir;
   run.ScriptName = scriptPath;
   run.LogFile = InDir(logDir, logPrefix + stamp + ".txt").string();
   run.ErrFile = InDir(logDir, errPrefix + stamp + ".txt").string();
@@ -110,6 +111,8 @@ bool TdtmdlORB::RunScriptWithISQL(const std::vector<std::string>& lines, const s
   run.WaitLimitMs = waitLimit;
   run.TailLimitMs = tailLimit;
   run.ProcessMessages = ProcessMessages;
+  lastScriptErrors_.clear();
+  run.Errors = &lastScriptErrors_;
   progress_.SetProc(&OnScriptProgressProc);
   return RunISQL(run, progress_);
 }
@@ -462,8 +465,19 @@ bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& Extract
   auto load = ReadScriptLines(InDir(SQLDir, LoadScriptFile));
   lines.insert(lines.end(), load.begin(), load.end());
   lines.push_back("COMMIT;");
+  // The tool writes what it carries over into the temporary folder (its
+  // output relative to the working folder, its input relative to the script,
+  // both SQLDir): no name of a file stands in the scripts' text.
+  std::error_code ec;
+  fs::create_directories(MergeTempDir(SQLDir), ec);
   return RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
-                           LogDir, "загрузка данных из БД.", 600000, 15000);
+                           LogDir, "загрузка данных из БД.", 600000, 15000, fs::path(SQLDir));
+}
+
+fs::path TdtmdlORB::MergeTempDir(const std::string& SQLDir) {
+  fs::path dir = fs::path(SQLDir).lexically_normal();
+  if (dir.filename().empty()) dir = dir.parent_path();
+  return dir.parent_path() / "TBL";
 }
 
 }  // namespace orb

@@ -141,10 +141,6 @@ void TdtmdlORB::FillRoutes(TORBBranches& Branches, bool FilterIncorrect) {
 
 // ----------------------------------------------------------- content
 
-std::unique_ptr<TBranchLine> TdtmdlORB::ReadBranchContent(int BranchKey) { return content::ReadBranch(*this, BranchKey); }
-std::unique_ptr<TBranchLine> TdtmdlORB::ReadRouteContent(int RouteKey) { return content::ReadRoute(*this, RouteKey); }
-std::unique_ptr<TBranchLine> TdtmdlORB::ReadSessionContent(int SnKey) { return content::ReadSession(*this, SnKey); }
-
 void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int Key) {
   if (!Branches.CurrentBranch()) return;
   bool session = sqlText == sqlGetSessionContent;

@@ -5,7 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = orb::fuzz::InputFile(data, size, "table.csv");
   return orb::fuzz::Run([&] {
-    orb::TCSVTable t = orb::TCSVTable::FromFile(name);
+    orb::TCSVTable t(std::vector<std::string>{});
+    t.LoadFromFile(name);
     (void)t.CSVText();
   });
 }

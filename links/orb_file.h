@@ -119,13 +119,11 @@ class TORBFileStream {
   std::int64_t BlocksCount() const { return fCount; }
   std::int64_t DataBlocksCount() const { return static_cast<std::int64_t>(fDataIndexes.size()); }
   std::int64_t SetBlocksCount() const { return static_cast<std::int64_t>(fSetIndexes.size()); }
-  // Block numbers of the data and the settings blocks, in file order.
-  const std::vector<std::int64_t>& DataIndexes() const { return fDataIndexes; }
+  // Block numbers of the settings blocks, in file order.
   const std::vector<std::int64_t>& SetIndexes() const { return fSetIndexes; }
   // The last settings block of the file; all zeros when it has none.
   TORBSetBlock SetBlock() const;
   std::uint32_t BlockSize() const { return fHeader.BlockSize; }
-  bool IsShort() const { return fShort; }
   bool WriteMode() const { return fWriteMode; }
   bool IgnoreOscillograms() const { return fIgnoreOscillograms; }
   void SetIgnoreOscillograms(bool v) { fIgnoreOscillograms = v; }

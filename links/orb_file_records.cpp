@@ -21,7 +21,6 @@ TORBBlockKind BlockKindOf(std::uint32_t Signature) {
   }
 }
 
-std::string TORBHeaderBlock::FileNameText() const { return ReadShortString(FileName); }
 void TORBHeaderBlock::SetFileNameText(std::string_view utf8) { WriteShortString(FileName, utf8); }
 
 std::string TORBExtraHeaderBlock::TypeLocomotiveText() const { return ReadShortString(TypeLocomotive); }

@@ -71,7 +71,6 @@ struct TORBHeaderBlock {
   std::uint32_t BlockSize = 0;   // 64: 73232 or 25232
   std::uint32_t Offset = 0;      // 68: stored length of the extra header
 
-  std::string FileNameText() const;
   void SetFileNameText(std::string_view utf8);  // first 31 characters
   bool operator==(const TORBHeaderBlock&) const = default;
 };
@@ -119,8 +118,6 @@ static_assert(FrameRecord<TORBDataBlock>);
 
 std::string MarkerText(const TORBDataBlock& Block);
 void SetMarkerText(TORBDataBlock& Block, std::string_view utf8);  // first 31 characters
-// The block's sample counter (the last Imp_DP counter, block offset 132).
-inline std::uint32_t SampleCounter(const TORBDataBlock& Block) { return Block.DSP_Part.Imp_DP[kSubSamples - 1]; }
 
 // A data block with its time from the trip start (days).
 struct TORBDataBlockTm {

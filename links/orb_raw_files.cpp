@@ -85,8 +85,6 @@ TGUID NewTripGUID() {
   return g;
 }
 
-std::string TORBRawFileHeader::SignalsCaptionsText() const { return ReadShortString(SignalsCaptions); }
-std::string TORBRawFileHeader::MeasuringUnitsText() const { return ReadShortString(MeasuringUnits); }
 
 void EncodeRawHeader(const TORBRawFileHeader& h, std::span<std::uint8_t, kRawHeaderSize> out) {
   PutLE(out, 0, h.Signature);

@@ -70,8 +70,6 @@ struct TORBRawFileHeader {
   std::uint32_t ExtraCount = 0;                       // 829
   std::array<std::uint8_t, 607> Align{};              // 833
 
-  std::string SignalsCaptionsText() const;
-  std::string MeasuringUnitsText() const;
   bool operator==(const TORBRawFileHeader&) const = default;
 };
 

@@ -72,12 +72,6 @@ std::string TCSVValue::Text() const {
 
 TCSVTable::TCSVTable(const std::vector<std::string>& Names) { fStrings.Add(JoinLine(Names)); }
 
-TCSVTable TCSVTable::FromFile(const std::string& FileName) {
-  TCSVTable t;
-  t.LoadFromFile(FileName);
-  return t;
-}
-
 std::string TCSVTable::JoinLine(const std::vector<std::string>& fields) {
   std::vector<std::string> clean = fields;
   for (auto& f : clean)

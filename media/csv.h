@@ -64,8 +64,6 @@ class TCSVTable {
  public:
   // A table whose only line is the header made of the given names.
   explicit TCSVTable(const std::vector<std::string>& Names);
-  // A table loaded from a file.
-  static TCSVTable FromFile(const std::string& FileName);
 
   // Replaces all lines with those of the file. A file that starts with a
   // UTF-8 or UTF-16 byte-order mark is read in that encoding, any other as

@@ -1,7 +1,7 @@
 // The sound back end behind the playback and capture devices: device lists,
 // PCM streams moved block by block, and the capture inputs of a device's
 // mixer. The program uses ALSA; tests use the null back end
-// (media/sound_null.h). Having no sound device at all is a normal state: the
+// (testing/sound/sound_null.h). Having no sound device at all is a normal state: the
 // lists are empty and opening a stream raises ESoundError, which the devices
 // keep as their last error.
 #pragma once

@@ -90,7 +90,6 @@ class TBranchLine : public TRailObject {
   // Increments the counter of a kind and returns the new count (the adding
   // operations of every kind call it).
   int IncCount(TRailObjConst aKind);
-  int BlockCount() const { return KindCount(rocBlock); }
   int ALSNResultsCount() const { return KindCount(rocALSNResults); }
   int ALSENResultsCount() const { return KindCount(rocALSENResults); }
   int JTCResultsCount() const { return KindCount(rocJTCResults); }

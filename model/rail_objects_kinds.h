@@ -99,10 +99,16 @@ T* AddChild(TRailObject& Parent, TRailObjList& List, const TSource& Source, FEnt
   return child;
 }
 
+// The entry text of kinds listed by name: the child's name.
+template <class T>
+std::string NameEntryText(const T& child, int) {
+  return child.Params().Name;
+}
+
 // The same with the child's name as its entry text.
 template <class T, class TSource>
 T* AddNamedChild(TRailObject& Parent, TRailObjList& List, const TSource& Source) {
-  return AddChild<T>(Parent, List, Source, [](const T& child, int) { return child.Params().Name; });
+  return AddChild<T>(Parent, List, Source, NameEntryText<T>);
 }
 
 // The entry text of kinds listed by number: the kind's caption followed by

@@ -163,14 +163,19 @@ TEST(ALSNDetector, CurrentJumpReportsTheFallAndWhereItBegan) {
   ch.Koeff = 0.01;
   std::vector<bool> jumps;
   TALSNPoint p;
+  // Each point's cycle a little longer than the one before: the cycle tells
+  // which point the jump reports.
+  int cycle = 1600;
   for (double amps : {10.0, 10.0, 8.5, 8.4, 8.4}) {
-    PutPoints(det, {{amps, 1600}});
+    PutPoints(det, {{amps, cycle += 2}});
     jumps.push_back(ch.DecodeALSNJump(p));
   }
   EXPECT_EQ(jumps, (std::vector<bool>{false, false, false, false, true}));
   EXPECT_NEAR(ch.LastJumpValue(), -1.6, 1e-5);
   EXPECT_FLOAT_EQ(p.Current, 10.0f);
-  EXPECT_EQ(ch.JumpDetector().LastCurrIndex(), 1);
+  // The jump began at the second point.
+  ASSERT_NE(ch.Point(0).Cycl, ch.Point(1).Cycl);
+  EXPECT_EQ(p.Cycl, ch.Point(1).Cycl);
 
   // A fall that comes back within the interval is no jump.
   TALSNDetector det2;

@@ -76,7 +76,7 @@ TEST(Catalogue, LineNamesNumbersAndCounters) {
 
   c.ClearLines();
   EXPECT_EQ(c.ComponentCount(), 0);
-  EXPECT_EQ(c.BranchCount() + c.RouteCount() + c.SessionCount() + c.FileLinesCount() + c.DorvikDistrictsCount(), 0);
+  EXPECT_EQ(c.BranchCount() + c.RouteCount() + c.SessionCount() + c.FileLinesCount() + c.Lines(blkDorvik).Count(), 0);
   EXPECT_EQ(c.AddBranch(BranchNamed("x"))->Name(), "Branch1");
   // The district count goes on.
   TBranchLine* d2 = c.AddDorvikDistrict(BranchNamed("district"), 1, 2);

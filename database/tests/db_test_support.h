@@ -14,8 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "database/content_reader.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
+#include "model/rail_objects.h"
+#include "model/rail_objects_streams.h"
+#include "platform/component_stream.h"
 #include "platform/registry.h"
 #include "testing/firebird.h"
 #include "testing/temp_dir.h"
@@ -116,6 +120,16 @@ inline void InsertAlphaBetaLine(TdtmdlORB& dm) {
                                 SqlFormat(sqlSetNodeOddHaul, {1, 2}),
                                 SqlFormat(sqlInsertHaulWay, {1, 1, "1П", 1, 12.0, 0.0, 0.0, 10.0, 0.0, 0.0, 0, 1})})
     dm.SendFastSQL(cmd);
+}
+
+// A line's content stream (content::BranchStream, RouteStream or
+// SessionStream: the line as the programs assemble it from the tables when
+// the server gives none) read into a line of its own.
+inline std::unique_ptr<TBranchLine> LineOfStream(const std::vector<std::uint8_t>& stream) {
+  RegisterRailObjectClasses();
+  auto line = std::make_unique<TBranchLine>(nullptr);
+  ReadComponentFromBinary(stream, line.get());
+  return line;
 }
 
 // The first column of the first row a plain statement answers, read in one

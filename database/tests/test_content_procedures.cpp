@@ -122,7 +122,7 @@ TEST_P(ContentProceduresTest, AnswerTheContentWriterBytesOfBranchRouteAndSession
 
   // What the programs load through the procedure is the line the tables hold;
   // the loading shows the rounds' progress.
-  std::unique_ptr<TBranchLine> line = dm_->ReadSessionContent(sn);
+  std::unique_ptr<TBranchLine> line = dbtest::LineOfStream(content::SessionStream(*dm_, sn));
   std::vector<int> progress;
   dm_->OnChangeLoadedProcent = [&](int percent) { progress.push_back(percent); };
   TORBBranches cat;

@@ -9,6 +9,7 @@
 #include "database/operation_value.h"
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
+#include "database/tests/named_sql_texts.h"
 #include "model/rail_objects_types.h"
 #include "testing/messages.h"
 

@@ -218,7 +218,7 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
     bp.WayKey = wp.HaulWayKey;
     dm_->BlocksGroupToBase(bp, {});
   }
-  std::unique_ptr<TBranchLine> r = dm_->ReadRouteContent(route);
+  std::unique_ptr<TBranchLine> r = dbtest::LineOfStream(content::RouteStream(*dm_, route));
   ASSERT_EQ(r->BranchItemsCount(), 5);
   EXPECT_EQ(r->GetStation(0)->Params().Name, "А");
   EXPECT_EQ(r->GetStation(1)->Params().Name, "Б");
@@ -241,7 +241,7 @@ TEST_F(ImportTest, RouteOverTwoLinesJoinsAtTheirCommonStation) {
   EXPECT_EQ(line.StationsCount(), 3);
   EXPECT_TRUE(line.LoadedFull());
   EXPECT_NEAR(line.EndDistance(), 1.0 + 10.0, 1e-3);
-  EXPECT_THROW(dm_->ReadRouteContent(route + 100), ERailObjError);
+  EXPECT_THROW(content::RouteStream(*dm_, route + 100), ERailObjError);
 }
 
 // The demo line (a route line, no branch record of its own) under Cyrillic
@@ -283,7 +283,7 @@ TEST_F(ImportTest, RouteLineReadBackKeepsItsNamesCircuitsAndDirection) {
   TORBBranches cat;
   LoadOnlyRoute(cat);
   if (HasFatalFailure()) return;
-  const std::unique_ptr<TBranchLine> tables = dm_->ReadRouteContent(route);
+  const std::unique_ptr<TBranchLine> tables = dbtest::LineOfStream(content::RouteStream(*dm_, route));
   for (const TBranchLine* read : {cat.CurrentBranch(), tables.get()}) {
     // The same objects under the same names (the nodes are named by the database).
     std::vector<std::string> expected = ObjectNames(file), got = ObjectNames(*read);

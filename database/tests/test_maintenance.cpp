@@ -117,6 +117,26 @@ TEST(IsqlOutputScanner, BlocksAcrossChunks) {
   }
 }
 
+// A statement of a file the script reads in (INPUT) fails: its block ends
+// with that file's "After line" line, and the user reads the database's own
+// message of it.
+TEST(IsqlOutputScanner, BlockOfAFileReadIn) {
+  const std::string input =
+      "Statement failed, SQLSTATE = HY000\nexception 2\n-DIVISION_IS_ABSENT\n"
+      "-Номер ШЧ отсутствует в списке дистанций дороги\n-At trigger 'BLOCKS_BIU0' line: 6, col: 7\n"
+      "After line 29 in file ../TBL/merge_data.sql\n";
+  for (std::size_t chunk : {std::size_t(5), std::size_t(255)}) {
+    TIsqlOutputScanner sc("/sql/bd_aggregation.sql");
+    const std::string output = "SET ECHO OFF;\n" + input + "more output\n";
+    for (std::size_t i = 0; i < output.size(); i += chunk) sc.Feed(output.substr(i, chunk));
+    EXPECT_EQ(sc.Blocks(), 1);
+    EXPECT_EQ(sc.Errors(), input.substr(0, input.size() - 1) + "\r\n");
+    EXPECT_EQ(IsqlFailureText(sc.Errors()), "Номер ШЧ отсутствует в списке дистанций дороги");
+  }
+  EXPECT_EQ(IsqlFailureText(kFailedBlockText), "Dynamic SQL Error");
+  EXPECT_EQ(IsqlFailureText(""), "");
+}
+
 class RunIsqlTest : public DbTest {};
 
 TEST_F(RunIsqlTest, ExitCodeAndFailedStatementsDecide) {

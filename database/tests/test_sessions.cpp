@@ -249,7 +249,7 @@ TEST_F(SessionsTest, SessionOnARouteHasItsResultsUnderTheirObjects) {
   std::vector<std::pair<int, int>> parents{{0, stnA}, {4, transl}, {3, blocks[0]}, {1, wp.HaulWayKey}, {0, 99999}};
   int n = 0;
   for (auto [type, key] : parents) StoreSessionResult(sn_, dbtest::TripResult(++n, type, key));
-  std::unique_ptr<TBranchLine> s = dm_->ReadSessionContent(sn_);
+  std::unique_ptr<TBranchLine> s = dbtest::LineOfStream(content::SessionStream(*dm_, sn_));
   EXPECT_EQ(s->BranchType(), brtpSession);
   EXPECT_EQ(s->SessionParams().SnKey, sn_);
   ASSERT_EQ(s->StationsCount(), 2);

@@ -9,6 +9,7 @@
 #include "database/firebird.h"
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
+#include "database/tests/named_sql_texts.h"
 
 namespace orb {
 namespace {

@@ -50,6 +50,7 @@ bool TDataModuleDatabase::LoadFromBD(const std::string& other, const std::string
                                      const std::string& logDir) {
   return dm_.LoadFromBD(other, extractScript, loadScript, sqlDir, logDir);
 }
+std::string TDataModuleDatabase::LastScriptFailure() const { return IsqlFailureText(dm_.LastScriptErrors()); }
 void TDataModuleDatabase::StartTransaction() { dm_.StartTransaction(); }
 void TDataModuleDatabase::Commit() { dm_.Commit(); }
 void TDataModuleDatabase::Rollback() { dm_.Rollback(); }
@@ -285,14 +286,37 @@ bool TConnectionFlow::LoadFromDB() {
     // The editor's own database is connected again whatever happened.
     return Reconnect();
   }
-  bool merged = false;
+  // The temporary folder of the merge, empty at its start and gone at its end.
+  const fs::path temp = TdtmdlORB::MergeTempDir(SQLDir);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(temp, ec))) {
+    fs::remove_all(temp, ec);
+    if (ec || fs::exists(fs::symlink_status(temp, ec))) {
+      ShowMessageBox(prompts_, kMergeTitle, "Ошибка при очистке временного каталога!", true);
+      return Reconnect();
+    }
+  }
+  if (!fs::create_directories(temp, ec) || ec) {
+    ShowMessageBox(prompts_, kMergeTitle, "Ошибка при создании временного каталога!", true);
+    return Reconnect();
+  }
   if (MakeBackupBeforeUpdate("")) {
-    merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", SQLDir, LogDir);
+    std::string reason;
+    bool merged = false;
+    try {
+      merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", SQLDir, LogDir);
+      if (!merged) reason = db_.LastScriptFailure();
+    } catch (const std::exception& e) {
+      // A script of the installation that cannot be read: the tool never ran.
+      reason = CutExceptionText(e.what());
+    }
     if (merged)
       ShowMessageBox(prompts_, kMergeTitle, "Загрузка данных завершена успешно.", false);
     else
-      ShowMessageBox(prompts_, kMergeTitle, "Ошибка при загрузке данных!", true);
+      ShowMessageBox(prompts_, kMergeTitle,
+                     reason.empty() ? "Ошибка при загрузке данных!" : "Ошибка при загрузке данных!\r\n" + reason, true);
   }
+  fs::remove_all(temp, ec);
   if (db_.Connected()) db_.DisConnect();
   return Reconnect();
 }

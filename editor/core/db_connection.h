@@ -47,6 +47,9 @@ class IEditorDatabase {
                          std::string& error) = 0;
   virtual bool LoadFromBD(const std::string& other, const std::string& extractScript, const std::string& loadScript,
                           const std::string& sqlDir, const std::string& logDir) = 0;
+  // Why the last script of the tool failed, as a user reads it; empty when
+  // no statement failed.
+  virtual std::string LastScriptFailure() const = 0;
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -78,6 +81,7 @@ class TDataModuleDatabase : public IEditorDatabase {
                  std::string& error) override;
   bool LoadFromBD(const std::string& other, const std::string& extractScript, const std::string& loadScript,
                   const std::string& sqlDir, const std::string& logDir) override;
+  std::string LastScriptFailure() const override;
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;

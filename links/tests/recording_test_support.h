@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "links/orb_file_records.h"
 #include "platform/exception.h"
 #include "processing/frame_records.h"
 #include "testing/messages.h"
 
 namespace orb::recording_test {
+
+// A recorded block's sample counter (the last Imp_DP counter, block offset 132).
+inline std::uint32_t SampleCounter(const TORBDataBlock& Block) { return Block.DSP_Part.Imp_DP[kSubSamples - 1]; }
 
 // A frame whose every byte depends on its number n; the path counters grow
 // by 25 per frame so that sample searches have something to find.

@@ -102,7 +102,7 @@ TEST(ORBFileLayout, HeaderAndExtraHeaderBytesAreThoseOfTheFormat) {
   EXPECT_EQ(ReadFileData(path), want.b);
 
   TORBFileStream r(path);
-  EXPECT_EQ(r.Header().FileNameText(), Utf8Left(name, 31));
+  EXPECT_EQ(ReadShortString(r.Header().FileName), Utf8Left(name, 31));
   EXPECT_EQ(r.Header().StartTime, start);
   EXPECT_EQ(r.ExtraHeader(), SomeExtra());
   EXPECT_EQ(r.BlocksCount(), 0);
@@ -238,7 +238,7 @@ TEST(ORBFileOpen, RefusesWhatIsNotARecordingFile) {
   auto shortSig = variant("i.orb", [](auto& b) { b[3] = '0'; });
   TORBFileStream f(shortSig);
   EXPECT_EQ(f.DataBlocksCount(), 2);
-  EXPECT_FALSE(f.IsShort());
+  EXPECT_EQ(f.BlockSize(), kORBFullBlockSize);  // a full file, as its extension says
 }
 
 TEST(ORBFileOpen, OffsetZeroMeansNoTrainInformation) {
@@ -507,7 +507,18 @@ TEST(ORBFileRead, CacheRefillsAndAllReadersAgree) {
     EXPECT_EQ(plain.BlockOffsetToNumber(plain.BlockNumberToOffset(n)), n);
     EXPECT_EQ(plain.BlockOffsetToNumber(plain.BlockNumberToOffset(n) + plain.BlockSize() - 1), n);
   }
-  EXPECT_EQ(cached.DataIndexes(), plain.DataIndexes());
+  // A cached stream indexes the data blocks as the plain one does.
+  {
+    TORBFileStream indexed(path, false, nullptr, true);
+    ASSERT_EQ(indexed.DataBlocksCount(), plain.DataBlocksCount());
+    auto x = std::make_unique<TORBDataBlock>();
+    auto y = std::make_unique<TORBDataBlock>();
+    for (std::int64_t i = 0; i < plain.DataBlocksCount(); ++i) {
+      plain.GetDataBlock(i, *x);
+      indexed.GetDataBlock(i, *y);
+      ASSERT_TRUE(SameBytes(x.get(), y.get(), sizeof *x)) << i;
+    }
+  }
   EXPECT_EQ(mapped.SetIndexes(), plain.SetIndexes());
 
   auto a = std::make_unique<TORBDataBlock>();

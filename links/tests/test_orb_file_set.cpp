@@ -16,6 +16,7 @@ namespace {
 
 using recording_test::ErrorOf;
 using recording_test::MakeFrame;
+using recording_test::SampleCounter;
 using orb::testing::ReadFileData;
 using orb::testing::TempDir;
 using orb::testing::WriteFileBytes;

@@ -9,6 +9,7 @@
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
 #include "links/tests/recording_test_support.h"
+#include "platform/binary.h"
 #include "platform/cp1251.h"
 #include "platform/format.h"
 #include "testing/temp_dir.h"
@@ -19,6 +20,7 @@ namespace {
 
 using recording_test::FillFrame;
 using recording_test::MakeFrame;
+using recording_test::SampleCounter;
 using orb::testing::TempDir;
 
 const TDateTime kNow = EncodeDateTime(2013, 5, 14, 9, 30, 12, 0);
@@ -120,7 +122,7 @@ TEST(TripRecorder, RollsOverAtTheSizeLimitAndTheTripReadsBackBlockByBlock) {
   EXPECT_EQ(one.DataBlocksCount(), 286);
   EXPECT_EQ(two.SetIndexes(), (std::vector<std::int64_t>{0, 5}));
   EXPECT_EQ(two.DataBlocksCount(), 14);
-  EXPECT_EQ(one.Header().FileNameText(), Utf8Left(first, 31));
+  EXPECT_EQ(ReadShortString(one.Header().FileName), Utf8Left(first, 31));
   EXPECT_LT(one.Header().StartTime, two.Header().StartTime);
   EXPECT_EQ(one.Header().DspVers, 0x0A0B0C0Du);
   EXPECT_EQ(one.Header().HostVers, 0x03040506u);

@@ -9,6 +9,7 @@
 
 #include "links/orb_raw_files.h"
 #include "links/tests/recording_test_support.h"
+#include "platform/binary.h"
 #include "platform/cp1251.h"
 #include "testing/temp_dir.h"
 
@@ -68,8 +69,8 @@ TEST(RawFile, DefaultHeadersOfTheSignals) {
     EXPECT_EQ(h.SampleType, c.type);
     EXPECT_EQ(h.SampleSize, c.size);
     EXPECT_EQ(h.CalibrateFactor, c.factor);
-    EXPECT_EQ(h.SignalsCaptionsText(), c.caption);
-    EXPECT_EQ(h.MeasuringUnitsText(), c.unit);
+    EXPECT_EQ(ReadShortString(h.SignalsCaptions), c.caption);
+    EXPECT_EQ(ReadShortString(h.MeasuringUnits), c.unit);
     EXPECT_EQ(h.SignalsCount, 1u);
   }
   EXPECT_EQ(EmptyRawHeader().SampleType, 'N');

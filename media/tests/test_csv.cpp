@@ -172,7 +172,8 @@ TEST_F(MediaCSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
   t.AddRow({"метка", 1.5});
   t.SaveToFile(path_);
   EXPECT_EQ(orb::testing::ReadFileBytes(path_), "Text;N\r\xEC\xE5\xF2\xEA\xE0;1,5\r");
-  TCSVTable back = TCSVTable::FromFile(path_);
+  TCSVTable back({"Text", "N"});
+  back.LoadFromFile(path_);
   EXPECT_EQ(back.GetCellByName("text", 0).CellValue, "метка");
   EXPECT_DOUBLE_EQ(back.GetCellByName("N", 0).AsFloat(), 1.5);
   // Only the temporary file's final name remains.
@@ -181,14 +182,17 @@ TEST_F(MediaCSVFile, SavedAsCodePage1251WithCarriageReturnsOnly) {
 
 TEST_F(MediaCSVFile, ByteOrderMarksAreHonoured) {
   std::ofstream(path_, std::ios::binary) << "\xEF\xBB\xBF" << "a;b\r1;ж\r";
-  EXPECT_EQ(TCSVTable::FromFile(path_).GetCell(1, 0).CellValue, "ж");
+  TCSVTable utf8({"a", "b"});
+  utf8.LoadFromFile(path_);
+  EXPECT_EQ(utf8.GetCell(1, 0).CellValue, "ж");
   std::string u16 = "\xFF\xFE";
   for (char16_t c : std::u16string(u"a;b\r1;ж\r")) {
     u16 += static_cast<char>(c & 0xFF);
     u16 += static_cast<char>(c >> 8);
   }
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << u16;
-  TCSVTable t = TCSVTable::FromFile(path_);
+  TCSVTable t({"a", "b"});
+  t.LoadFromFile(path_);
   EXPECT_EQ(t.GetCell(1, 0).CellValue, "ж");
   t.SaveToFile(path_);  // written back as code page 1251
   EXPECT_EQ(orb::testing::ReadFileBytes(path_), "a;b\r1;\xE6\r");

@@ -9,7 +9,7 @@
 
 #include "media/media_errors.h"
 #include "platform/cp1251.h"
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "media/tests/sound_test_support.h"
 
 namespace orb {

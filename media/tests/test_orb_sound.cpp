@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "media/media_errors.h"
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "media/tests/sound_test_support.h"
 #include "platform/binary.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "media/tests/sound_test_support.h"
 
 namespace orb {

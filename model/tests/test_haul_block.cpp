@@ -316,7 +316,7 @@ TEST(KindNames, AddingNumbersNamesAndCounts) {
   EXPECT_EQ(s.Block->GetRailObject(1), jtc);  // translations, tonal circuits, track circuits ...
   EXPECT_EQ(s.Block->GetRailObject(2), own);
   EXPECT_EQ(b.KindCount(rocHaulWay), 2);
-  EXPECT_EQ(b.BlockCount(), 2);
+  EXPECT_EQ(b.KindCount(rocBlock), 2);
   EXPECT_EQ(b.KindCount(rocTC), 2);
   EXPECT_EQ(b.KindCount(rocJTC), 1);
   EXPECT_EQ(b.KindCount(rocTranslation), 1);

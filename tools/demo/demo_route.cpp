@@ -1,7 +1,5 @@
 #include "tools/demo/demo_route.h"
 
-#include <cstdlib>
-
 #include "branches/branch_lines.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
@@ -71,13 +69,6 @@ int StoreDemoRoute(TdtmdlORB& DataModule) {
     keys += (keys.empty() ? "" : " ") + std::to_string(hauls.Objects(i)->RouteHaulParams().HaulKey);
   }
   return DataModule.RouteToBase(keys, kDemoRouteName);
-}
-
-std::vector<std::string> DemoRouteObjectNames() { return {"A", "1П", "2Т", "B", "9П", "C"}; }
-
-std::string DemoFilesDir() {
-  if (const char* src = std::getenv("ORB_SOURCE_DIR"); src && *src) return std::string(src) + "/tools/demo";
-  return ORB_DEMO_DIR;
 }
 
 }  // namespace orb

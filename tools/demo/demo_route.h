@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace orb {
 
@@ -32,10 +31,5 @@ void WriteDemoRoute(const std::string& FileName);
 int StoreDemoRoute(TdtmdlORB& DataModule);
 // The name of that route.
 inline constexpr const char* kDemoRouteName = "A - C";
-// The route objects a run along the whole line passes, in order.
-std::vector<std::string> DemoRouteObjectNames();
-// The folder of the demo files in the source tree (ORB_SOURCE_DIR, else the
-// folder this file was compiled from).
-std::string DemoFilesDir();
 
 }  // namespace orb

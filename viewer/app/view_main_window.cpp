@@ -79,6 +79,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fInfoText = new QLabel(this);
   fInfoText->setMinimumWidth(651);
   fProgress = new QProgressBar(this);
+  fProgress->setObjectName("prgrsbrOperations");
   fProgress->setRange(0, 100);
   fProgress->setValue(0);
   statusBar()->addWidget(fInfoText, 1);

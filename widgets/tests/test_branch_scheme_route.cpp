@@ -66,8 +66,8 @@ class DemoRouteScheme : public ::testing::Test {
   }
   // The shapes drawn at (x, y) of a kind.
   bool DrawnAt(TSchemeMark mark, int x, int y, const TRailObject* obj = nullptr) {
-    for (const TSchemeShape* s : scheme.Scene().ShapesAt(x, y))
-      if (s->Mark == mark && (!obj || s->Object == obj)) return true;
+    for (const TSchemeShape& s : scheme.Scene().Shapes())
+      if (s.Contains(x, y) && s.Mark == mark && (!obj || s.Object == obj)) return true;
     return false;
   }
   int X(double distance) { return scheme.XOfDistance(distance); }

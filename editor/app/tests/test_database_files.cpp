@@ -1,7 +1,9 @@
 // The database in use replaced from the window's commands: a new empty
-// database, and a backup copy of the first restored into a third file. Each file is read back with the database's own
-// query tool, beside the editor that holds it (the engine loads the content
-// procedures of the program).
+// database, and a backup copy of the first restored into a third file; and
+// another database's railway objects loaded into the one in use ("Загрузить
+// из БД"). Each file is read back with the database's own query tool, beside
+// the editor that holds it (the engine loads the content procedures of the
+// program).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -55,6 +57,53 @@ class DatabaseFilesTest : public MainWindowTest {
       if (r.text == text) return true;
     return false;
   }
+  // Another database with a few railway objects whose keys are those of the
+  // database in use (both count from 1): the railway "Северная" (as in the
+  // one in use) and a new one, "Восточная" with division 2, and on it the
+  // branch "Бета - О'Мега" (the station "Бета" is also in the one in use)
+  // with a way, two block sections and a route over its haul.
+  void MakeOtherDatabase(const fs::path& other) {
+    fs::copy_file(dbtest::TemplateDatabase(), other);
+    dbtest::WriteDbSettings(Root(), other.string());
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    dm_->Connect("BDEDITOR");
+    AddRoad(1, "Северная", {7});
+    AddRoad(3, "Восточная", {2});
+    const int branch = StoreBranch({{"Бета", 5}, {"О'Мега", 9}}, 1, 3, 2);
+    const THaulWayParams way = StoreEvenWay(FirstHaul(branch), "1", 5.1f, 8.9f);
+    StoreBlocks(way.HaulWayKey, {"6.000", "8.000"});
+    Exec("insert into ROUTES (ROUTE_KEY, NAME) values (1, 'Бета - О''Мега')");
+    Exec("insert into ROUTE_HAULS (ROUTE_KEY, HAUL_INDEX, HAUL_KEY, BEGIN_STN_KEY, END_STN_KEY) "
+         "select 1, 0, H.HAUL_KEY, S1.STN_KEY, S2.STN_KEY from HAULS H, STATIONS S1, STATIONS S2 "
+         "where S1.NAME = 'Бета' and S2.NAME = 'О''Мега'");
+    dm_.reset();
+    dbtest::WriteDbSettings(Root(), db_);
+  }
+  // What the database in use held before a merge, as the query tool reads it.
+  std::string Stored(const std::string& db) {
+    return Isql(db,
+                "select BRANCH_KEY, ROAD_KEY, DIVISION, NAME, DIR_KEY from BRANCH_LINES order by BRANCH_KEY;"
+                "select STN_KEY, NAME from STATIONS order by STN_KEY;"
+                "select NODE_KEY, BRANCH_KEY, STN_KEY, AXIS_ORDINATE, EVEN_HAUL_KEY, ODD_HAUL_KEY from BRANCH_NODES "
+                "order by NODE_KEY;"
+                "select HAUL_KEY, BRANCH_KEY, EVEN_NODE_KEY, ODD_NODE_KEY from HAULS order by HAUL_KEY;"
+                "select ROAD_KEY, NAME from RAIL_ROADS order by ROAD_KEY;"
+                "select count(*) from BLOCKS; select count(*) from ROUTES; select count(*) from KILOMETRES;");
+  }
+  // The objects of the branch lines stored before (keys 1 and 2).
+  static std::string Kept() {
+    return "select BRANCH_KEY, ROAD_KEY, DIVISION, NAME, DIR_KEY from BRANCH_LINES where BRANCH_KEY <= 2 "
+           "order by BRANCH_KEY;"
+           "select STN_KEY, NAME from STATIONS where STN_KEY in (select STN_KEY from BRANCH_NODES "
+           "where BRANCH_KEY <= 2) order by STN_KEY;"
+           "select NODE_KEY, BRANCH_KEY, STN_KEY, AXIS_ORDINATE, EVEN_HAUL_KEY, ODD_HAUL_KEY from BRANCH_NODES "
+           "where BRANCH_KEY <= 2 order by NODE_KEY;"
+           "select HAUL_KEY, BRANCH_KEY, EVEN_NODE_KEY, ODD_NODE_KEY from HAULS where BRANCH_KEY <= 2 "
+           "order by HAUL_KEY;";
+  }
+  std::string Count(const std::string& db, const std::string& table) {
+    return Isql(db, "select count(*) from " + table + ";");
+  }
 };
 
 TEST_F(DatabaseFilesTest, CreateAndRestoreFromTheWindowReadBackByTheQueryTool) {
@@ -93,6 +142,114 @@ TEST_F(DatabaseFilesTest, CreateAndRestoreFromTheWindowReadBackByTheQueryTool) {
   EXPECT_EQ(fs::path(w.DataModule()->DataBasePath()), restored);
   EXPECT_EQ(Isql(restored, branches), ownBranches);
   EXPECT_GE(w.Branches().BranchCount(), 2);
+}
+
+TEST_F(DatabaseFilesTest, AnotherDatabaseIsLoadedIntoTheOneInUseWithNewKeys) {
+  if (!fs::exists(testing::IsqlPath())) GTEST_SKIP() << testing::IsqlPath() << " is not installed";
+  const fs::path other = Root() / "другая база.fdb";
+  MakeOtherDatabase(other);
+  const std::string kept = Isql(db_, Kept());
+  const std::string loaded = Isql(other.string(), "select NAME from BRANCH_LINES;");
+  const std::string otherBefore = Stored(other.string());
+  ASSERT_EQ(Isql(db_, "select max(BRANCH_KEY) from BRANCH_LINES;"), "2");
+  TEditorMainWindow w(options_);
+  w.resize(1280, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  ASSERT_EQ(w.Branches().BranchCount(), 2);
+
+  dialogs_.openAnswer = other.string();
+  w.Action("Загрузить из БД")->trigger();
+  ASSERT_TRUE(Told("Загрузка данных завершена успешно.")) << (prompts_.Count() ? prompts_.Last().text : "");
+  // The editor is on its own database again, with the loaded branch line.
+  EXPECT_EQ(fs::path(w.DataModule()->DataBasePath()), fs::path(db_));
+  EXPECT_TRUE(w.DataModule()->Connected());
+  EXPECT_EQ(w.Branches().BranchCount(), 3);
+  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(dbtest::SqlDir())));
+
+  // Read back by the query tool: the objects stored before are all there
+  // under their keys, unchanged; the loaded ones came with keys of their own.
+  EXPECT_EQ(Isql(db_, Kept()), kept);
+  EXPECT_EQ(Count(db_, "BRANCH_LINES"), "3");
+  EXPECT_EQ(Isql(db_, "select NAME from BRANCH_LINES where BRANCH_KEY > 2;"), loaded);
+  // "Бета" is the station stored before, now on two lines; "О'Мега" is new.
+  EXPECT_EQ(Isql(db_, "select NAME || ' ' || NODAL from STATIONS order by NAME;"),
+            "Альфа 0\nБета 1\nГамма 0\nДельта 0\nО'Мега 0\nЭпсилон 0");
+  EXPECT_EQ(Isql(db_, "select count(*) from BRANCH_NODES N join STATIONS S on S.STN_KEY = N.STN_KEY "
+                      "where S.NAME = 'Бета';"),
+            "2");
+  // The railway of the same name is the one stored; the new one and its
+  // division came along; the block sections lie on the loaded way.
+  EXPECT_EQ(Isql(db_, "select NAME from RAIL_ROADS order by NAME;"), "Восточная\nСеверная\nЮжная");
+  EXPECT_EQ(Isql(db_, "select count(*) from DIVISIONS D join RAIL_ROADS R on R.ROAD_KEY = D.ROAD_KEY "
+                      "where R.NAME = 'Восточная' and D.DIVISION = 2;"),
+            "1");
+  const std::string blocks = Count(other.string(), "BLOCKS");
+  EXPECT_NE(blocks, "0");
+  EXPECT_EQ(Isql(db_, "select count(*) from BLOCKS K join HAUL_WAYS W on W.HAUL_WAY_KEY = K.WAY_KEY "
+                      "join HAULS H on H.HAUL_KEY = W.HAUL_KEY where H.BRANCH_KEY > 2;"),
+            blocks);
+  // The route runs over the loaded haul, from the stored "Бета" to "О'Мега".
+  EXPECT_EQ(Isql(db_, "select R.NAME || ' / ' || S1.NAME || ' / ' || S2.NAME from ROUTES R "
+                      "join ROUTE_HAULS RH on RH.ROUTE_KEY = R.ROUTE_KEY "
+                      "join STATIONS S1 on S1.STN_KEY = RH.BEGIN_STN_KEY join STATIONS S2 on S2.STN_KEY = RH.END_STN_KEY "
+                      "join HAULS H on H.HAUL_KEY = RH.HAUL_KEY where H.BRANCH_KEY > 2;"),
+            "Бета - О'Мега / Бета / О'Мега");
+  // The other database was only read.
+  EXPECT_EQ(Stored(other.string()), otherBefore);
+}
+
+TEST_F(DatabaseFilesTest, ALoadThatFailsLeavesTheDatabaseInUseAsItWas) {
+  if (!fs::exists(testing::IsqlPath())) GTEST_SKIP() << testing::IsqlPath() << " is not installed";
+  // A file that is not a database, and a database whose last block section
+  // names a division that no railway lists (made with its checks off): its
+  // branch line, stations and way would load, the block section not.
+  const fs::path junk = Root() / "не база.fdb";
+  {
+    std::ofstream f(junk, std::ios::binary);
+    f << "это не база данных\n";
+  }
+  const fs::path broken = Root() / "broken.fdb";
+  MakeOtherDatabase(broken);
+  {
+    dbtest::WriteDbSettings(Root(), broken.string());
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    dm_->Connect("BDEDITOR");
+    Exec("update DB_STATE set TRIGGERS_ACTIVE = 0");
+    Exec("update BLOCKS set ROAD_KEY = 9, DIVISION = 9 where BLOCK_KEY = (select max(BLOCK_KEY) from BLOCKS)");
+    dm_.reset();
+    dbtest::WriteDbSettings(Root(), db_);
+  }
+  const std::string before = Stored(db_);
+  TEditorMainWindow w(options_);
+  w.resize(1280, 800);
+  w.show();
+  ASSERT_TRUE(w.Start());
+
+  dialogs_.openAnswer = junk.string();
+  w.Action("Загрузить из БД")->trigger();
+  ASSERT_GT(prompts_.Count(), 0u);
+  const auto refused = prompts_.Last();
+  EXPECT_EQ(refused.caption, "Загрузка данных из БД");
+  EXPECT_EQ(refused.icon, TPromptIcon::Warning);
+  EXPECT_FALSE(refused.text.empty());
+  EXPECT_EQ(orb::testing::ReadFileBytes(junk), "это не база данных\n");
+  EXPECT_EQ(fs::path(w.DataModule()->DataBasePath()), fs::path(db_));
+  EXPECT_TRUE(w.DataModule()->Connected());
+  EXPECT_EQ(Stored(db_), before);
+
+  prompts_.Clear();
+  dialogs_.openAnswer = broken.string();
+  w.Action("Загрузить из БД")->trigger();
+  // The box gives the database's own reason.
+  EXPECT_TRUE(Told("Ошибка при загрузке данных!\r\nНомер ШЧ отсутствует в списке дистанций дороги"))
+      << (prompts_.Count() ? prompts_.Last().text : "");
+  EXPECT_FALSE(Told("Загрузка данных завершена успешно."));
+  EXPECT_EQ(Stored(db_), before);
+  EXPECT_EQ(Isql(db_, "select count(*) from STATIONS where NAME = 'О''Мега';"), "0");
+  EXPECT_TRUE(w.DataModule()->Connected());
+  EXPECT_EQ(w.Branches().BranchCount(), 2);
+  EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(dbtest::SqlDir())));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "editor/app/tools_window.h"
 #include "widgets/value_list_editor.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 #include "widgets/about_form.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/event_guard.h"

@@ -189,5 +189,34 @@ TEST_F(SharedServerWindowTest, ACatalogueSwitchAfterAServerRestartFillsTheList) 
       << w->CatalogueList()->item(0)->text().toStdString();
 }
 
+// Another database, a file of this computer, is loaded into the one on the
+// server: the other user reads the loaded branch line, joined to the stored
+// one at the station of the same name.
+TEST_F(SharedServerWindowTest, ALocalDatabaseLoadedIntoTheOneOnTheServerIsWhatTheOtherUserReads) {
+  const std::string remote = dm_->DataBaseName();
+  const fs::path local = Root() / "другая база.fdb";
+  dm_.reset();
+  fs::copy_file(dbtest::TemplateDatabase(), local);
+  dbtest::WriteDbSettings(Root(), local.string());
+  dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+  dm_->Connect("BDEDITOR");
+  AddRoad(3, "Восточная", {2});
+  StoreBranch({{"Бета", 5}, {"Омега", 9}}, 1, 3, 2);
+  dm_.reset();
+  dbtest::WriteServerDbSettings(Root(), *server_, remote);
+  Other();
+
+  auto w = Started();
+  dialogs_.openAnswer = local.string();
+  w->Action("Загрузить из БД")->trigger();
+  ASSERT_EQ(prompts_.Last().text, "Загрузка данных завершена успешно.");
+  EXPECT_EQ(w->DataModule()->DataBaseName(), remote);
+  EXPECT_EQ(w->Branches().BranchCount(), 2);
+  EXPECT_EQ(Value("select count(*) from BRANCH_LINES"), 2);
+  EXPECT_EQ(Value("select NODAL from STATIONS where NAME = 'Бета'"), 1);
+  EXPECT_EQ(Value("select count(*) from STATIONS"), 4);
+  EXPECT_EQ(Value("select count(*) from BLOCKS"), static_cast<long long>(blocks_.size()));
+}
+
 }  // namespace
 }  // namespace orb::apptest

@@ -42,7 +42,8 @@ class DorvikTest : public ::testing::Test {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> r;
-    for (int i = 0; i < branches_.DorvikDistrictsCount(); ++i) r.push_back(branches_.GetDorvikDistrict(i)->BranchParams().Name);
+    const TStringListOf<TBranchLine>& districts = branches_.Lines(blkDorvik);
+    for (int i = 0; i < districts.Count(); ++i) r.push_back(districts.Objects(i)->BranchParams().Name);
     return r;
   }
 
@@ -56,7 +57,7 @@ TEST_F(DorvikTest, DistrictsAreSplitAtAxisChangesAndFiltered) {
   db.Connect();
   db.GetDistricts(branches_, 0, "");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Альфа - Вега", "Вега - Дельта"}));
-  TBranchLine* first = branches_.GetDorvikDistrict(0);
+  TBranchLine* first = branches_.Lines(blkDorvik).Objects(0);
   EXPECT_EQ(first->BranchParams().BranchKey, 1);
   EXPECT_EQ(first->BranchParams().RoadKey, 10);
   EXPECT_EQ(first->BranchParams().RoadName, "Северная");
@@ -64,22 +65,22 @@ TEST_F(DorvikTest, DistrictsAreSplitAtAxisChangesAndFiltered) {
   EXPECT_EQ(first->BranchParams().DirKey, 1);  // the first station has no out axis
   EXPECT_EQ(first->RouteParams().RouteKey, 101);
   EXPECT_EQ(first->SessionParams().SnKey, 103);
-  EXPECT_EQ(branches_.GetDorvikDistrict(1)->BranchParams().DirKey, 0);
+  EXPECT_EQ(branches_.Lines(blkDorvik).Objects(1)->BranchParams().DirKey, 0);
 
   TORBBranches filtered;
   db.GetDistricts(filtered, 0, "вега -");
-  ASSERT_EQ(filtered.DorvikDistrictsCount(), 1);
-  EXPECT_EQ(filtered.GetDorvikDistrict(0)->BranchParams().Name, "Вега - Дельта");
+  ASSERT_EQ(filtered.Lines(blkDorvik).Count(), 1);
+  EXPECT_EQ(filtered.Lines(blkDorvik).Objects(0)->BranchParams().Name, "Вега - Дельта");
   TORBBranches otherRoad;
   db.GetDistricts(otherRoad, 11, "");
-  EXPECT_EQ(otherRoad.DorvikDistrictsCount(), 0);
+  EXPECT_EQ(otherRoad.Lines(blkDorvik).Count(), 0);
 }
 
 TEST_F(DorvikTest, ASegmentBecomesABranchWithBlocksAndCircuits) {
   TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
   db.Connect();
   db.GetDistricts(branches_, 0, "");
-  TBranchLine& line = *branches_.GetDorvikDistrict(0);
+  TBranchLine& line = *branches_.Lines(blkDorvik).Objects(0);
   db.FillDistrictContent(line);
   ASSERT_EQ(line.BranchItemsCount(), 5);  // Альфа, haul, Бета, haul, Вега
   EXPECT_EQ(line.GetBranchItem(2)->ObjName(), "Бета");
@@ -136,12 +137,12 @@ TEST_F(DorvikTest, BadTablesGiveClearErrorsAndNothingHalfBuilt) {
     } catch (const EDorvikError& e) {
       EXPECT_EQ(std::string(e.what()), "Неверный пароль таблицы DISTRICT!");
     }
-    EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
+    EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
   }
   TDorvikDatabase db(dir_, TDorvikDatabase::kDefaultTablePassword);
   db.Connect();
   db.GetDistricts(branches_, 0, "");
-  TBranchLine& line = *branches_.GetDorvikDistrict(0);
+  TBranchLine& line = *branches_.Lines(blkDorvik).Objects(0);
 
   // A table of the folder missing (one in the folder above does not count).
   fs::rename(dir_ / "ABTSTG_B.DB", tmp_.Path() / "ABTSTG_B.DB");
@@ -218,7 +219,7 @@ TEST_F(DorvikTest, ADamagedBlockChainIsRefusedBeforeAnyReaderFollowsIt) {
     } catch (const EDorvikError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("Таблица DISTRICT повреждена: ") + c.what);
     }
-    EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
+    EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
   }
 }
 
@@ -240,7 +241,7 @@ TEST_F(DorvikTest, AFieldOfNoBytesIsRefused) {
   } catch (const EDorvikError& e) {
     EXPECT_EQ(std::string(e.what()), "Таблица DISTRICT повреждена: поле нулевой длины");
   }
-  EXPECT_EQ(branches_.DorvikDistrictsCount(), 0);
+  EXPECT_EQ(branches_.Lines(blkDorvik).Count(), 0);
 }
 
 TEST(DorvikFolder, AMissingFolderIsReported) {

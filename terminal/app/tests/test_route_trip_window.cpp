@@ -44,6 +44,7 @@
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/qt_dispatcher.h"
 // clang-format on
@@ -243,7 +244,7 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
     ASSERT_NE(band, nullptr) << i;
     const int mid = scheme->XOfDistance((r->BeginDistance() + r->EndDistance()) / 2);
     bool hit = false;
-    for (const TSchemeShape* s : scheme->Scene().ShapesAt(mid, 93)) hit = hit || s->Object == r;
+    for (const TSchemeShape& s : scheme->Scene().Shapes()) hit = hit || (s.Contains(mid, 93) && s.Object == r);
     EXPECT_TRUE(hit) << i;
     EXPECT_EQ(scheme->Scene().Find(smkResultNumber, r)->Text,
               "+" + std::to_string(static_cast<TBlockResults*>(r)->Params().BlockNumber));

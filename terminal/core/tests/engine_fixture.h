@@ -23,6 +23,7 @@
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 #include "testing/hostsim/host_simulator.h"
 
 namespace orb::test {

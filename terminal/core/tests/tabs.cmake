@@ -10,4 +10,4 @@ orb_test(terminal_tabs_test
     test_tabs_markers.cpp
     test_tabs_chart.cpp
     test_tabs_live.cpp
-  DEPS orb_terminal orb_signals orb_testing)
+  DEPS orb_terminal orb_signals orb_null_sound orb_testing)

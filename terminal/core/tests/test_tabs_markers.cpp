@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "media/tests/sound_test_support.h"
 #include "platform/exception.h"
 #include "terminal/core/tab_markers.h"

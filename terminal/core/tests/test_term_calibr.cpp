@@ -34,7 +34,8 @@ TEST_F(TermCalibr, EmptyFolderEndsWithOneDatedFileOfTheDefaults) {
   ASSERT_EQ(c.CalibrList().size(), 1u);
   EXPECT_NE(c.CurrentFilename(), kCalibrTempName);
   EXPECT_EQ(c.CalibrList()[0], c.CurrentFilename());
-  TCSVTable t = TCSVTable::FromFile(c.CalibrPath(c.CurrentFilename()));
+  TCSVTable t(std::vector<std::string>{});
+  t.LoadFromFile(c.CalibrPath(c.CurrentFilename()));
   EXPECT_EQ(t.RowCount(), 34);
   EXPECT_EQ(t.GetCellByName("Имя", 0).CellValue, "Kpk1_25");
   EXPECT_EQ(t.GetCellByName("Имя", 33).CellValue, "Kpk2_30978");

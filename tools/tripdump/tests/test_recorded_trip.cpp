@@ -25,6 +25,7 @@
 #include "testing/trips/engine_trip.h"
 #include "testing/trips/loaded_trip.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 #include "tools/tripdump/trip_json.h"
 
 namespace orb {

@@ -8,6 +8,7 @@
 #include "testing/scripted_prompts.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -45,6 +46,8 @@ inline EngineTrip RecordDemoLine(const Scenario& Run, const std::string& Root) {
 
 #include <QSize>
 
+#include <functional>
+
 #include "testing/temp_dir.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/trip_open_form.h"
@@ -66,11 +69,13 @@ struct ViewerRig {
     file.LoadProgramSettings(settings);
     settings.SelectDirSession = Data;
   }
-  // A main window at Size with the first trip of the folder opened.
-  std::unique_ptr<TViewDataFrm> Open(QSize Size) {
+  // A main window at Size with the first trip of the folder opened;
+  // Shown (when given) sees the window shown before the trip is opened.
+  std::unique_ptr<TViewDataFrm> Open(QSize Size, const std::function<void(TViewDataFrm&)>& Shown = {}) {
     auto w = std::make_unique<TViewDataFrm>(settings, file, prompts, false, MakeTripLoaderFactory(settings));
     w->resize(Size);
     w->show();
+    if (Shown) Shown(*w);
     OpenFirstTrip(*w, settings.SelectDirSession);
     return w;
   }

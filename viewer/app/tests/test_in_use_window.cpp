@@ -231,10 +231,11 @@ TEST(ViewerInUse, EachSelectorsMenuLeavesOutTheOtherSidesSignal) {
   }
 }
 
-// At 1280x800 every chart of the pages keeps its 120 px of plot; a page
+// On the 1280x800 screen (the window's inside under a window manager's
+// title bar) every chart of the pages keeps its 120 px of plot; a page
 // taller than its room scrolls.
 TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
-  testing::JunctionWindow s("viewer-in-use-small", Spectrum({1280, 800}));
+  testing::JunctionWindow s("viewer-in-use-small", Spectrum({1280, 781}));
   TViewDataFrm& w = *s.w;
   s.settings.SelectedSignals.ALSEN = true;
   w.UpdateFormBySelectedSignals();

@@ -17,6 +17,7 @@ using TMagnetSpot = orb::testing::MagnetSpot;
 #include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -174,10 +175,19 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   testing::ViewerRig viewer(dir, fs::path(rec.TripDir).parent_path().string());
   viewer.settings.SelectedSignals.ALSEN = true;
   viewer.settings.SelectedSignals.SAUT = true;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  // The status line's bar while the trip loads and while the protocol is
+  // made: it shows the fraction done of each step, and a step ends full
+  // before the bar starts again.
+  std::vector<int> loading, building, *seen = &loading;
+  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) {
+    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen->push_back(v); });
+  });
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
+  seen = &building;
 
   QToolButton* protocol = testing::ToolButton(w, "Протокол проезда");
   ASSERT_NE(protocol, nullptr);
@@ -204,6 +214,13 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     testing::TBoxCloser closer;
     page->CreateButton()->click();
     EXPECT_EQ(closer.Boxes.size(), 1u);
+  }
+  for (const std::vector<int>* values : {&loading, &building}) {
+    SCOPED_TRACE(::testing::PrintToString(*values));
+    EXPECT_GT(std::count_if(values->begin(), values->end(), [](int v) { return v > 0 && v < 100; }), 3);
+    EXPECT_NE(std::find(values->begin(), values->end(), 100), values->end());
+    for (std::size_t i = 1; i < values->size(); ++i)
+      if ((*values)[i] < (*values)[i - 1]) EXPECT_EQ((*values)[i - 1], 100) << "before " << (*values)[i] << " at " << i;
   }
 
   std::string pdf;
@@ -349,10 +366,19 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
   viewer.settings.SelectedSignals.ALSEN = true;
   viewer.settings.SelectedSignals.SAUT = true;
   viewer.settings.SelectedSignals.Magnet = true;
-  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000});
+  // The status line's bar while the trip loads and while the protocol is
+  // made: it shows the fraction done of each step, and a step ends full
+  // before the bar starts again.
+  std::vector<int> loading, building, *seen = &loading;
+  const std::unique_ptr<TViewDataFrm> window = viewer.Open({1600, 1000}, [&](TViewDataFrm& w) {
+    auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { seen->push_back(v); });
+  });
   TViewDataFrm& w = *window;
   ASSERT_TRUE(w.MainPanelVisible());
   const analysis::TInfoDB& trip = w.LoadedTrip();
+  seen = &building;
   ASSERT_EQ(trip.Districts.size(), 1u);
   // The trip has what each option shows: a block section's picture, SAUT
   // points, and magnetisation measured on the circuits.

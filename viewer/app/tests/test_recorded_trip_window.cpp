@@ -18,6 +18,7 @@
 #include <set>
 
 #include "media/global_log.h"
+#include "platform/format.h"
 #include "reports/protocol_options.h"
 #include "terminal/core/term_main_form.h"
 #include "terminal/core/term_version.h"
@@ -137,6 +138,51 @@ TEST(ViewerRecordedTrip, OpensStepsZoomsAndKeepsAMarker) {
     }
   }
   EXPECT_GT(looked, 20u);
+}
+
+// "Восстановить" rebuilds the trip's route from its results and "Отменить"
+// takes the route back from its backup: after each the form shows the route
+// the folder holds now, and "Отменить" is offered at once after a restore.
+TEST(ViewerRecordedTrip, RestoreAndItsTakeBackShowTheRouteTheFolderHoldsNow) {
+  testing::TempDir dir("viewer-restore");
+  testing::ScopedEnv rootEnv("ORB_ROOT", dir.Str("root"));
+  const testing::EngineTrip rec = testing::RecordDemoLine(testing::DemoRun(), dir.Str("recorder"));
+  ASSERT_EQ(rec.ExitCode, 0) << rec.Output;
+  // The trip's route without its results: the route copy beside the results.
+  const std::filesystem::path trip(rec.TripDir), session = trip / "A - C.orbsn";
+  ASSERT_TRUE(std::filesystem::exists(session));
+  std::filesystem::copy_file(trip / "ORBResults" / "A - C.orbsn", session,
+                             std::filesystem::copy_options::overwrite_existing);
+  testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
+  TViewDataFrm w(viewer.settings, viewer.file, viewer.prompts, false, MakeTripLoaderFactory(viewer.settings));
+  w.resize(1280, 900);
+  w.show();
+  w.OpenModel().OpenDataDirectory(viewer.settings.SelectDirSession);
+  TFormOpenFileORBBD* form = testing::OpenForm(w);
+  form->SelectData();
+  form->SelectLine(0);
+  QToolButton* restore = testing::ToolButton(*form, "Восстановить маршрут поездки");
+  QToolButton* takeBack = testing::ToolButton(*form, "Отменить восстановление маршрута поездки");
+  ASSERT_NE(restore, nullptr);
+  ASSERT_NE(takeBack, nullptr);
+  QTableWidget* objects = form->BranchGrid();
+  const auto firstObject = [&] { return objects->item(1, 0) ? objects->item(1, 0)->text() : QString(); };
+  EXPECT_EQ(firstObject(), "");
+  ASSERT_TRUE(restore->isEnabled());
+  EXPECT_FALSE(takeBack->isEnabled());
+
+  restore->click();
+  EXPECT_EQ(Trim(w.Status().Text()), "Маршрут восстановлен.");
+  EXPECT_TRUE(std::filesystem::exists(trip / "A - C.orbsnbak2"));
+  EXPECT_EQ(objects->rowCount(), 6);
+  EXPECT_EQ(firstObject(), "1П");
+  EXPECT_TRUE(takeBack->isEnabled());
+
+  takeBack->click();
+  EXPECT_EQ(Trim(w.Status().Text()), "Файл маршрута заменен из резервной копии.");
+  EXPECT_EQ(firstObject(), "");
+  // The restored route is the backup now: it can be taken back again.
+  EXPECT_TRUE(takeBack->isEnabled());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@
 #include <map>
 
 #include "links/orb_file_records.h"
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "platform/ini_file.h"
 #include "testing/office_recorder.h"
 #include "testing/alsa_file_device.h"

@@ -15,7 +15,7 @@ orb_test(viewer_maintenance_test
   SOURCES
     test_trip_maintenance.cpp
     test_marker_panel.cpp
-  DEPS orb_viewer orb_testing)
+  DEPS orb_viewer orb_null_sound orb_testing)
 orb_test(viewer_navigation_test SOURCES test_navigation.cpp DEPS orb_viewer orb_testing)
 orb_test(viewer_trip_chart_test SOURCES test_trip_chart.cpp DEPS orb_viewer orb_testing)
 orb_test(viewer_main_forms_test SOURCES test_main_forms.cpp DEPS orb_viewer orb_testing)

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 #include "links/orb_file_records.h"
 #include "platform/datetime.h"
 #include "testing/scripted_prompts.h"

@@ -26,6 +26,7 @@
 #include "testing/temp_dir.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
+#include "tools/demo/testing/demo_files.h"
 #include "reports/protocol_options.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/tests/opened_trip.h"

@@ -1,4 +1,4 @@
-#include "media/sound_null.h"
+#include "testing/sound/sound_null.h"
 
 #include <chrono>
 

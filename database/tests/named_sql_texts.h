@@ -1,8 +1,22 @@
+// Every named SQL text of the database with its name, for the checks that
+// run over all of them (each text prepares against the schema, each has its
+// placeholders right).
+#pragma once
+
+#include <vector>
+
 #include "database/sqlstrings.h"
 
 namespace orb {
 
-const std::vector<TNamedSql>& AllNamedSqlTexts() {
+// A named text and its name.
+struct TNamedSql {
+  const char* Name;
+  const char* Text;
+};
+
+// Every named text, script heads included, in the order of sqlstrings.h.
+inline const std::vector<TNamedSql>& AllNamedSqlTexts() {
   static const std::vector<TNamedSql> texts{
       {"sqlSetDialect", sqlSetDialect},
       {"sqlSetNames", sqlSetNames},

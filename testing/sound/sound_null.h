@@ -1,4 +1,4 @@
-// A sound back end without sound: for headless runs and tests. Its devices
+// A sound back end without sound, for tests. Its devices
 // are configured by the owner; streams record what playback queued and
 // deliver deterministic samples to capture. Buffers are consumed at once
 // (mode nmInstant) or one per Release (mode nmGated), so that a test decides
