@@ -23,6 +23,7 @@
 #include "model/rail_objects.h"
 #include "testing/firebird.h"
 #include "tools/demo/demo_route.h"
+#include "widgets/value_list_editor.h"
 
 namespace orb::apptest {
 

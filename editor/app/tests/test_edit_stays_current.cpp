@@ -26,6 +26,7 @@ namespace orb {
 namespace {
 
 using apptest::DemoLineTest;
+using apptest::ParamPanelOf;
 
 // The current object, the item current in its list and the panel's first
 // row name the same object.

@@ -95,6 +95,11 @@ using apptest::DemoLineTest;
 using apptest::MainWindowTest;
 using apptest::NoDialogs;
 using apptest::WhenShown;
+using apptest::ParamPanelOf;
+using apptest::RoutePanelOf;
+using apptest::EditorPrefPage;
+using apptest::DatabasePrefPage;
+using apptest::GridModelOf;
 
 // A third branch through "Бета": a nodal station of two branches.
 class NodalStationTest : public MainWindowTest {

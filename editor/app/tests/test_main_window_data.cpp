@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 using apptest::DemoLineTest;
 using apptest::MainWindowTest;
 using apptest::WhenShown;
+using apptest::ParamPanelOf;
+using apptest::RoutePanelOf;
 
 // The row of a catalogue or content list that shows `text`; -1 when none.
 int RowOfText(QListWidget* list, const QString& text) {

@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 using apptest::DemoLineTest;
 using apptest::MainWindowTest;
 using apptest::WhenShown;
+using apptest::ParamPanelOf;
+using apptest::EditorPrefPage;
 
 // A mouse button goes down on a line of a list, as the user presses it.
 void PressOn(QListWidget* list, int row) {

@@ -48,6 +48,7 @@ namespace fs = std::filesystem;
 using apptest::DemoLineTest;
 using apptest::MainWindowTest;
 using apptest::WhenShown;
+using apptest::ParamPanelOf;
 
 void ClickRow(QListWidget* list, int row) {
   ASSERT_GE(row, 0);
