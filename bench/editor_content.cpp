@@ -19,7 +19,7 @@ using bench::Fixture;
 using bench::TheFixture;
 
 struct Editor {
-  ScriptedPrompts prompts;
+  TUnattendedPrompts prompts;
   TORBBranches branches;
   TCatalogueController catalogue;
   explicit Editor(TdtmdlORB& dm) : catalogue(branches, &dm, prompts) {

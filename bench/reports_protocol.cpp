@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "bench/protocol_trip.h"
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 
 namespace orb {
 namespace {

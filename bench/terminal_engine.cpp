@@ -18,7 +18,7 @@ namespace {
 void BM_EngineFrame(benchmark::State& state) {
   testing::TempDir root("orb-bench-engine");
   ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;
+  TUnattendedPrompts prompts;
   TEngineConfig c{root / "orbrecorder.ini", root.Path(), root.Str("orbrecorder"), root.Str()};
   TTerminalEngine engine(c, dispatcher, prompts);
   auto& m = engine.Modes();

@@ -34,7 +34,7 @@ struct LineChart {
     widget.resize(kWidth, kHeight);
     widget.SetModel(&model);
     widget.show();
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   TChartModel model;
   TChartWidget widget;
@@ -46,7 +46,7 @@ void BM_MillionPointRangeChange(benchmark::State& state) {
   for (auto _ : state) {
     begin = begin > 500 ? 0 : begin + 7;
     chart.model.SetAxisRange(axBottom, begin, begin + 400);
-    chart.widget.ReplotNow();
+    chart.widget.replot(QCustomPlot::rpImmediateRefresh);
   }
 }
 BENCHMARK(BM_MillionPointRangeChange)->Unit(benchmark::kMillisecond);
@@ -60,7 +60,7 @@ void BM_MillionPointWholeRange(benchmark::State& state) {
       chart.model.SetAxisRange(axBottom, 0, 999.999);
     else
       chart.model.SetAxisAutomatic(axBottom);
-    chart.widget.ReplotNow();
+    chart.widget.replot(QCustomPlot::rpImmediateRefresh);
   }
 }
 BENCHMARK(BM_MillionPointWholeRange)->Unit(benchmark::kMillisecond);
@@ -94,7 +94,7 @@ void BM_SpectrumFastLineReplace(benchmark::State& state) {
       y[i] = float(std::sin(i * 0.05 + frame) * 100);
     }
     model.Assign(s, std::move(x), std::move(y));
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
   }
 }
 BENCHMARK(BM_SpectrumFastLineReplace)->Unit(benchmark::kMillisecond);

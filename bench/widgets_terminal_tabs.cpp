@@ -34,7 +34,7 @@ void BM_SpectrumLongestOscillogramChart(benchmark::State& state) {
     o.spectrum.PutSpectrumSamples32(o.samples);
     spec.DrawOsc();
     chart.Sync();
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   state.counters["points"] = static_cast<double>(chart.Model.Series(0).Count());
   state.SetLabel("target 30 ms");

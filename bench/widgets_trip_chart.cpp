@@ -25,7 +25,7 @@ struct TripChartView {
     widget.resize(1200, 400);
     widget.SetModel(&model);
     widget.show();
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   void Put(TTripChart& c, void (TTripChart::*draw)(TSeriesData&), const char* title, TColor color) {
     TSeriesData d;
@@ -62,7 +62,7 @@ void BM_TripChartZoom(benchmark::State& state) {
   for (auto _ : state) {
     at = at > 230 ? 0 : at + 13;
     v.model.Zoom({{axBottom, {at, at + 5}}});
-    v.widget.ReplotNow();
+    v.widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   v.model.UndoZoom();
   state.counters["points"] = static_cast<double>(v.points);
@@ -75,7 +75,7 @@ void BM_TripChartPan(benchmark::State& state) {
   for (auto _ : state) {
     at = at > 200 ? 0 : at + 0.5;
     v.model.SetAxisRange(axBottom, at, at + 40);
-    v.widget.ReplotNow();
+    v.widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   v.model.SetAxisAutomatic(axBottom);
   state.counters["points"] = static_cast<double>(v.points);
@@ -91,7 +91,7 @@ void BM_TripChartWholeTrip(benchmark::State& state) {
       v.model.Zoom({{axBottom, {100, 110}}});
     else
       v.model.UndoZoom();
-    v.widget.ReplotNow();
+    v.widget.replot(QCustomPlot::rpImmediateRefresh);
   }
   state.counters["points"] = static_cast<double>(v.points);
 }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kNames[] = {"orbview.ini", "orbrecorder.ini", "orbbd.ini", "registry.ini"};
   const int kind = data[0] % 4;
   const std::string file = orb::fuzz::InputFile(data + 1, size - 1, kNames[kind]);
-  orb::ScriptedPrompts prompts;
+  orb::TUnattendedPrompts prompts;
   return orb::fuzz::Run([&] {
     switch (kind) {
       case 0: {

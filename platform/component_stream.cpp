@@ -68,23 +68,11 @@ void RegisterClass(const std::string& className, TComponentFactory factory) {
   r.classes[AsciiUpper(className)] = std::move(factory);
 }
 
-void UnRegisterClass(const std::string& className) {
-  auto& r = Registry();
-  std::lock_guard lock(r.mutex);
-  r.classes.erase(AsciiUpper(className));
-}
-
 TComponentFactory GetClass(std::string_view className) {
   auto& r = Registry();
   std::lock_guard lock(r.mutex);
   auto it = r.classes.find(AsciiUpper(className));
   return it == r.classes.end() ? TComponentFactory() : it->second;
-}
-
-TComponentFactory FindClass(std::string_view className) {
-  auto f = GetClass(className);
-  if (!f) throw EClassNotFound("Class " + std::string(className) + " not found");
-  return f;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,14 +227,6 @@ void TWriter::WriteWideString(std::string_view utf8) {
   for (std::uint16_t u : units) WriteLE(u);
 }
 
-void TWriter::WriteUTF8String(std::string_view utf8) {
-  std::string s = CleanUtf8(utf8);
-  if (s.size() > 0xFFFFFFFFu) throw EFilerError("Component stream: text too long");
-  WriteValue(vaUTF8String);
-  WriteLE(static_cast<std::uint32_t>(s.size()));
-  WriteRaw(s.data(), s.size());
-}
-
 void TWriter::WriteInteger(long long value) {
   if (value >= -128 && value <= 127) {
     WriteValue(vaInt8);
@@ -263,18 +243,11 @@ void TWriter::WriteInteger(long long value) {
   }
 }
 
-void TWriter::WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
-
 void TWriter::WriteFloat(long double value) {
   std::uint8_t b[10];
   EncodeExtended(value, b);
   WriteValue(vaExtended);
   WriteRaw(b, 10);
-}
-
-void TWriter::WriteDouble(double value) {
-  WriteValue(vaDouble);
-  WriteLE(value);
 }
 
 void TWriter::WriteSingle(float value) {
@@ -307,16 +280,6 @@ void TWriter::WriteIdent(std::string_view ident) {
     WriteValue(vaIdent);
     WriteStr(ident);
   }
-}
-
-void TWriter::WriteSet(const std::vector<std::string>& elements) {
-  WriteValue(vaSet);
-  for (const auto& e : elements) {
-    if (!IsIdent(Utf8ToCp1251(e), false))
-      throw EFilerError("Component stream: \"" + e + "\" is not a set element name");
-    WriteStr(e);
-  }
-  out_.push_back(0);
 }
 
 void TWriter::WriteBinary(std::span<const std::uint8_t> data) {
@@ -496,14 +459,6 @@ int TReader::ReadInteger() {
   return static_cast<int>(v);
 }
 
-bool TReader::ReadBoolean() {
-  std::size_t at = pos_;
-  TValueType k = ReadValue();
-  if (k == vaTrue) return true;
-  if (k == vaFalse) return false;
-  WrongKind("a boolean", k, at);
-}
-
 long double TReader::ReadFloat() {
   std::size_t at = pos_;
   TValueType k = NextValue();
@@ -521,8 +476,6 @@ long double TReader::ReadFloat() {
   }
 }
 
-double TReader::ReadDouble() { return static_cast<double>(ReadFloat()); }
-
 long long TReader::ReadCurrency() {
   std::size_t at = pos_;
   if (NextValue() == vaCurrency) {
@@ -534,119 +487,6 @@ long long TReader::ReadCurrency() {
     throw EReadError("Component stream: currency value out of range (at byte " + IntToStr(static_cast<long long>(at)) +
                      ")");
   return v * 10000;
-}
-
-std::string TReader::ReadIdent() {
-  std::size_t at = pos_;
-  TValueType k = ReadValue();
-  switch (k) {
-    case vaIdent:
-      return ReadStr();
-    case vaFalse:
-      return "False";
-    case vaTrue:
-      return "True";
-    case vaNil:
-      return "nil";
-    case vaNull:
-      return "Null";
-    default:
-      WrongKind("an identifier", k, at);
-  }
-}
-
-std::vector<std::string> TReader::ReadSet() {
-  CheckValue(vaSet);
-  std::vector<std::string> r;
-  for (;;) {
-    std::string s = ReadStr();
-    if (s.empty()) break;
-    r.push_back(std::move(s));
-  }
-  return r;
-}
-
-namespace {
-// The bytes of a value of fixed size after its type.
-std::size_t FixedValueSize(TValueType k) {
-  switch (k) {
-    case vaInt8:
-      return 1;
-    case vaInt16:
-      return 2;
-    case vaInt32:
-    case vaSingle:
-      return 4;
-    case vaExtended:
-      return 10;
-    default:  // the 64-bit integer, currency, date and double
-      return 8;
-  }
-}
-}  // namespace
-
-void TReader::SkipValue() { SkipValueAt(1); }
-
-void TReader::SkipValueAt(int depth) {
-  if (depth > kMaxStreamNesting) Fail("values nested deeper than " + IntToStr(kMaxStreamNesting) + " levels");
-  TValueType k = ReadValue();
-  switch (k) {
-    case vaNull:
-    case vaFalse:
-    case vaTrue:
-    case vaNil:
-      break;
-    case vaList:
-      while (!EndOfList()) SkipValueAt(depth + 1);
-      ReadListEnd();
-      break;
-    case vaInt8:
-    case vaInt16:
-    case vaInt32:
-    case vaSingle:
-    case vaInt64:
-    case vaCurrency:
-    case vaDate:
-    case vaDouble:
-    case vaExtended: {
-      const std::size_t n = FixedValueSize(k);
-      Need(n), pos_ += n;
-      break;
-    }
-    case vaString:
-    case vaIdent: {
-      std::size_t n = ReadByte();
-      Need(n), pos_ += n;
-      break;
-    }
-    case vaLString:
-    case vaBinary:
-    case vaUTF8String:
-      pos_ += ReadLength(1);
-      break;
-    case vaWString:
-      pos_ += static_cast<std::size_t>(ReadLength(2)) * 2;
-      break;
-    case vaSet:
-      while (ReadByte() != 0) {
-        --pos_;
-        ReadRawStr();
-      }
-      break;
-    case vaCollection:
-      while (!EndOfList()) {
-        TValueType n = NextValue();
-        if (IsIntegerValue(n)) ReadInt64();
-        ReadListBegin();
-        while (!EndOfList()) {
-          ReadRawStr();
-          SkipValueAt(depth + 1);
-        }
-        ReadListEnd();
-      }
-      ReadListEnd();
-      break;
-  }
 }
 
 // ---------------------------------------------------------------------------

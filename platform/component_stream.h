@@ -115,15 +115,17 @@ using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
 
 // Registers (or replaces) the factory of a class name.
 void RegisterClass(const std::string& className, TComponentFactory factory);
+// The factory of class T.
+template <class T>
+TComponent* NewComponent(TComponent* owner) {
+  return new T(owner);
+}
 template <class T>
 void RegisterClass(const std::string& className) {
-  RegisterClass(className, [](TComponent* owner) -> TComponent* { return new T(owner); });
+  RegisterClass(className, &NewComponent<T>);
 }
-void UnRegisterClass(const std::string& className);
 // The factory of a class name; an empty function when it is not registered.
 TComponentFactory GetClass(std::string_view className);
-// The factory of a class name; raises EClassNotFound "Class <name> not found".
-TComponentFactory FindClass(std::string_view className);
 
 // ---------------------------------------------------------------------------
 // Writes components and values in the binary form, appending to a byte vector.
@@ -161,12 +163,9 @@ class TWriter : public TFiler {
   // Code page 1251 bytes as a short string (vaString), at most 255 bytes.
   void WriteShortString(std::string_view cp1251);
   void WriteWideString(std::string_view utf8);  // vaWString (UTF-16LE)
-  void WriteUTF8String(std::string_view utf8);  // vaUTF8String
   // The smallest of vaInt8, vaInt16, vaInt32, vaInt64 that holds the value.
   void WriteInteger(long long value);
-  void WriteBoolean(bool value);
   void WriteFloat(long double value);  // vaExtended
-  void WriteDouble(double value);      // vaDouble
   void WriteSingle(float value);       // vaSingle
   // vaCurrency: the value in units of 1/10000 (12.5 → 125000).
   void WriteCurrency(long long units);
@@ -174,7 +173,6 @@ class TWriter : public TFiler {
   // An identifier; "False", "True", "nil" and "Null" (any case) are written
   // as vaFalse, vaTrue, vaNil and vaNull.
   void WriteIdent(std::string_view ident);
-  void WriteSet(const std::vector<std::string>& elements);
   void WriteBinary(std::span<const std::uint8_t> data);
   // vaCollection; then per item an optional integer (its order), a list of
   // properties (WriteListBegin, names and values, WriteListEnd); then
@@ -236,15 +234,8 @@ class TReader : public TFiler {
   std::string ReadString();
   int ReadInteger();         // vaInt8/16/32 (vaInt64 when it fits)
   long long ReadInt64();     // vaInt8/16/32/64
-  bool ReadBoolean();        // vaFalse/vaTrue
   long double ReadFloat();   // any floating kind or integer
-  double ReadDouble();       // as ReadFloat
   long long ReadCurrency();  // vaCurrency in units of 1/10000, or an integer
-  // vaIdent, or "False", "True", "nil", "Null" for those kinds.
-  std::string ReadIdent();
-  std::vector<std::string> ReadSet();
-  // Skips one value of any kind.
-  void SkipValue();
 
   std::size_t Position() const { return pos_; }
   std::size_t Size() const { return data_.size(); }
@@ -259,7 +250,6 @@ class TReader : public TFiler {
   void ReadData(TComponent* instance, int depth);
   void ReadProperty(TComponent* instance);
   void ReadComponent(TComponent* parent, int depth);
-  void SkipValueAt(int depth);
 
   // Bounded primitives.
   void Need(std::size_t n) const;

@@ -160,13 +160,6 @@ TDateTime FromSystemClock(std::chrono::system_clock::time_point tp) {
   return UnixToDateTimeLocal(sec, static_cast<int>(ms - sec * 1000));
 }
 
-std::chrono::system_clock::time_point ToSystemClock(TDateTime dt) {
-  int h, mi, s, ms;
-  DecodeTime(dt, h, mi, s, ms);
-  return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(DateTimeToUnixLocal(dt))) +
-         std::chrono::milliseconds(ms);
-}
-
 TDateTime Now() { return FromSystemClock(std::chrono::system_clock::now()); }
 
 TDateTime Date() { return std::trunc(Now()); }

@@ -36,7 +36,6 @@ int DayOfWeek(TDateTime dt);  // 1 = Sunday … 7 = Saturday
 TDateTime UnixToDateTimeLocal(std::int64_t unixSeconds, int msec = 0);
 std::int64_t DateTimeToUnixLocal(TDateTime dt);
 TDateTime FromSystemClock(std::chrono::system_clock::time_point tp);
-std::chrono::system_clock::time_point ToSystemClock(TDateTime dt);
 
 // The platform's FormatDateTime patterns: yyyy yy m mm mmm mmmm d dd ddd dddd
 // h hh n nn s ss z zzz am/pm, "/" (date separator), ":" (time separator),

@@ -53,7 +53,7 @@ void ForEachFile(const std::string& dir, std::string_view mask, std::uint8_t fla
 template <class T>
 void ForEachFileEvent(const std::string& dir, std::string_view mask, std::uint8_t flags, T& Object,
                       void (T::*Handler)(const std::string& path)) {
-  ForEachFile(dir, mask, flags, [&](const std::string& path) { (Object.*Handler)(path); });
+  ForEachFile(dir, mask, flags, std::bind_front(Handler, &Object));
 }
 // Comma text of the bare names the walk finds (file names without folder, or
 // subfolder names with wfSubfolderNames).

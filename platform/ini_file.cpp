@@ -342,8 +342,6 @@ bool TIniFile::SectionExists(std::string_view section) const {
   return false;
 }
 
-bool TIniFile::HasSectionHeader(std::string_view section) const { return FindSection(section) != nullptr; }
-
 bool TIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   return FindValue(section, ident) != nullptr;
 }

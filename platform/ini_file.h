@@ -66,14 +66,12 @@ class TIniFile {
   void WriteFloat(std::string_view section, std::string_view ident, double value, const TFormatSettings& fs);
 
   std::vector<std::string> SectionKeys(std::string_view section) const;
-  // Names of all sections, in file order.
+  // Names of all sections in the file (keys or not), in file order.
   void ReadSections(TStringList& sections) const;
 
   // True when the section holds at least one key (an empty section counts as
   // absent, as it always did for these files).
   bool SectionExists(std::string_view section) const;
-  // True when the section's header is in the file, keys or not.
-  bool HasSectionHeader(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view ident) const;
 
   // Adds an empty section when there is none of that name.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -82,12 +81,6 @@ std::optional<std::uint32_t> ParseIPv4(std::string_view text) {
   }
   if (i != text.size()) return std::nullopt;
   return result;
-}
-
-IPv4Endpoint MakeEndpoint(std::string_view address, std::uint16_t port) {
-  auto a = ParseIPv4(address);
-  if (!a) throw ENetError("Not an IPv4 address: \"" + std::string(address) + "\"", EINVAL);
-  return IPv4Endpoint{*a, port};
 }
 
 StopSignal::StopSignal() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -224,20 +217,6 @@ bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline,
 
 void SetReceiveBuffer(int fd, int bytes) {
   SetOption(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes), "setsockopt(SO_RCVBUF)");
-}
-
-void SetSendBuffer(int fd, int bytes) {
-  SetOption(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes), "setsockopt(SO_SNDBUF)");
-}
-
-void SetNoDelay(int fd, bool on) {
-  int v = on ? 1 : 0;
-  SetOption(fd, IPPROTO_TCP, TCP_NODELAY, &v, sizeof(v), "setsockopt(TCP_NODELAY)");
-}
-
-void SetResetOnClose(int fd) {
-  linger l{1, 0};
-  SetOption(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l), "setsockopt(SO_LINGER)");
 }
 
 int SocketError(int fd) { return GetIntOption(fd, SOL_SOCKET, SO_ERROR, "getsockopt(SO_ERROR)"); }
@@ -381,36 +360,15 @@ void SetMulticastTtl(int fd, std::uint8_t ttl) {
   SetOption(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl), "setsockopt(IP_MULTICAST_TTL)");
 }
 
-std::uint8_t MulticastTtl(int fd) {
-  std::uint8_t ttl = 0;
-  socklen_t len = sizeof(ttl);
-  if (::getsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, &len) != 0) ThrowErrno("getsockopt(IP_MULTICAST_TTL)");
-  return ttl;
-}
-
 void SetMulticastInterface(int fd, std::uint32_t interfaceAddress) {
   in_addr a{};
   a.s_addr = htonl(interfaceAddress);
   SetOption(fd, IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof(a), "setsockopt(IP_MULTICAST_IF)");
 }
 
-std::uint32_t MulticastInterface(int fd) {
-  in_addr a{};
-  socklen_t len = sizeof(a);
-  if (::getsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &a, &len) != 0) ThrowErrno("getsockopt(IP_MULTICAST_IF)");
-  return ntohl(a.s_addr);
-}
-
 void SetMulticastLoop(int fd, bool on) {
   std::uint8_t v = on ? 1 : 0;
   SetOption(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &v, sizeof(v), "setsockopt(IP_MULTICAST_LOOP)");
-}
-
-void JoinMulticastGroup(int fd, std::uint32_t group, std::uint32_t interfaceAddress) {
-  ip_mreq m{};
-  m.imr_multiaddr.s_addr = htonl(group);
-  m.imr_interface.s_addr = htonl(interfaceAddress);
-  SetOption(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof(m), "setsockopt(IP_ADD_MEMBERSHIP)");
 }
 
 }  // namespace orb

@@ -42,8 +42,6 @@ struct IPv4Endpoint {
 // A dotted-quad text as an address (host byte order); nothing for any other
 // text (host names are not looked up).
 std::optional<std::uint32_t> ParseIPv4(std::string_view text);
-// The endpoint of a dotted-quad text and a port; ENetError for a bad text.
-IPv4Endpoint MakeEndpoint(std::string_view address, std::uint16_t port);
 
 // A flag that wakes the waits below when raised (an eventfd). Raise and
 // Clear may be called from any thread.
@@ -119,10 +117,6 @@ bool RecvAll(int fd, std::span<std::uint8_t> buf, NetClock::time_point deadline,
 
 // Socket options and queries (ENetError on failure unless said otherwise).
 void SetReceiveBuffer(int fd, int bytes);
-void SetSendBuffer(int fd, int bytes);
-void SetNoDelay(int fd, bool on);
-// Closing the socket then resets the connection instead of ending it.
-void SetResetOnClose(int fd);
 // The pending error of the socket (SO_ERROR), which the query clears.
 int SocketError(int fd);
 IPv4Endpoint LocalEndpoint(int fd);
@@ -174,11 +168,8 @@ NetIo RecvFromUntil(int fd, std::span<std::uint8_t> buf, IPv4Endpoint& from, Net
 // Multicast. --------------------------------------------------------------
 
 void SetMulticastTtl(int fd, std::uint8_t ttl);
-std::uint8_t MulticastTtl(int fd);
 // The interface (by its address; kAny: the system's choice) that sends.
 void SetMulticastInterface(int fd, std::uint32_t interfaceAddress);
-std::uint32_t MulticastInterface(int fd);
 void SetMulticastLoop(int fd, bool on);
-void JoinMulticastGroup(int fd, std::uint32_t group, std::uint32_t interfaceAddress);
 
 }  // namespace orb

@@ -1,10 +1,10 @@
 // The prompts port: message boxes and questions that the core shows the user,
 // and the choice of a folder. The programs answer with modal boxes and
-// dialogs; tests and headless drivers with ScriptedPrompts.
+// dialogs; headless drivers with TUnattendedPrompts, tests with
+// ScriptedPrompts (testing/scripted_prompts.h).
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,8 +51,10 @@ class IUserPrompts {
   }
 };
 
-// A fake that records every prompt and answers from a script. Thread-safe.
-class ScriptedPrompts : public IUserPrompts {
+// Prompts with nobody to answer them: every prompt is recorded, a box takes
+// its first button (Ok, Ok, Yes, Yes, Abort, Retry), a folder dialog is
+// cancelled. Thread-safe.
+class TUnattendedPrompts : public IUserPrompts {
  public:
   struct Record {
     bool isFolder = false;
@@ -67,29 +69,20 @@ class ScriptedPrompts : public IUserPrompts {
                            TPromptButtons buttons, int defaultButton = 0) override;
   bool SelectFolder(const std::string& title, const std::string& initialFolder, std::string& folder) override;
 
-  // Answers for the next boxes, in order. An answer that is not one of the
-  // box's buttons raises Exception when the box is shown (a wrong script).
-  void QueueAnswer(TPromptResult answer);
-  // Answers for the next folder dialogs: a folder, or nullopt for Cancel.
-  void QueueFolder(std::optional<std::string> folder);
-  // When the script is used up: this answer when it fits the box, else the
-  // box's first button (Ok, Ok, Yes, Yes, Abort, Retry). Unset: the first button.
-  void SetDefaultAnswer(std::optional<TPromptResult> answer);
-  // Folder dialogs without a scripted answer are cancelled.
-
   std::vector<Record> Records() const;
   std::size_t Count() const;
   Record Last() const;  // raises Exception when nothing was shown
   void Clear();
-  // Scripted answers not used yet.
-  std::size_t UnusedAnswers() const;
+
+ protected:
+  // The answer to the box just recorded: its first button.
+  virtual TPromptResult Answer(const Record& box) { return PromptButtonsOf(box.buttons).front(); }
+  // The answer to the folder dialog just recorded: a folder, or nullopt for Cancel.
+  virtual std::optional<std::string> FolderAnswer() { return std::nullopt; }
 
  private:
   mutable std::mutex mutex_;
   std::vector<Record> records_;
-  std::deque<TPromptResult> answers_;
-  std::deque<std::optional<std::string>> folders_;
-  std::optional<TPromptResult> defaultAnswer_;
 };
 
 }  // namespace orb

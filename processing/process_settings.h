@@ -16,6 +16,13 @@ namespace orb {
 // 17 altitude correction factors, one per TSignalsFrq channel.
 using TAltitudeSignal = std::array<double, kSignalsFrqCount>;
 
+// Factors that leave every channel as it is (no height correction).
+inline TAltitudeSignal UnitAltitudeFactors() {
+  TAltitudeSignal k{};
+  k.fill(1.0);
+  return k;
+}
+
 // Height of the receiver coils above the rails and the factors computed from
 // it (CalcAltitudeCoeffs).
 struct TAltitude {
@@ -23,11 +30,7 @@ struct TAltitude {
   std::uint32_t ValueMean = 400;   // mm; (ValueRight + ValueLeft) / 2
   std::uint32_t ValueRight = 400;  // mm
   std::uint32_t ValueLeft = 400;   // mm
-  TAltitudeSignal Koef = [] {
-    TAltitudeSignal k{};
-    k.fill(1.0);
-    return k;
-  }();
+  TAltitudeSignal Koef = UnitAltitudeFactors();
 };
 
 // Set of the automatic corrections by detected signs (bits 0..4 of one byte).

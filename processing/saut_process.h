@@ -69,11 +69,7 @@ struct TSAUTConfig {
   TSAUTMessageEvent OnMessage;  // runs on the main thread
   TSAUTOut* Out = nullptr;      // receives each point before its message
   TSAUTCalibrKoef Koef;         // the carrier factors become K / altitude factor
-  TAltitudeSignal AltKoef = [] {
-    TAltitudeSignal a{};
-    a.fill(1.0);
-    return a;
-  }();
+  TAltitudeSignal AltKoef = UnitAltitudeFactors();
   std::function<TDateTime()> Clock;    // the time of points; Now when empty
   std::filesystem::path ProgramDir;    // where "sautdll.ini" lies; the program's directory when empty
 };

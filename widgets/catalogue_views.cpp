@@ -344,8 +344,7 @@ int TCatalogueViews::HolderList(const TRailObject* obj) const {
 
 void TCatalogueViews::Highlight(int role) {
   for (int r : kResetSet) SetTextColor(lists_[r].control, Qt::black);
-  highlighted_ = role >= 0 && lists_[role].control ? role : -1;
-  if (highlighted_ >= 0) SetTextColor(lists_[role].control, kNavy);
+  if (role >= 0 && lists_[role].control) SetTextColor(lists_[role].control, kNavy);
 }
 
 void TCatalogueViews::FillTree() {

@@ -70,8 +70,6 @@ class TCatalogueViews : public QObject, public IBranchesView {
   // turning it off removes every highlight.
   bool HighLightSelectedControl() const { return highlight_; }
   void SetHighLightSelectedControl(bool value);
-  // The list written in navy now; -1 when none.
-  int HighlightedList() const { return highlighted_; }
 
   // The user picked entry index of a list (what a click does).
   void ListClicked(TCatalogueList role, int index);
@@ -114,7 +112,6 @@ class TCatalogueViews : public QObject, public IBranchesView {
   std::function<void()> treeAfter_;
   TValueListEditor* params_ = nullptr;
   bool highlight_ = true;
-  int highlighted_ = -1;
   int filling_ = 0;
   bool treeUpdating_ = false;
   bool treeSelecting_ = false;

@@ -842,8 +842,6 @@ void TChartWidget::SetPrintMode(bool on) {
   replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TChartWidget::ReplotNow() { replot(QCustomPlot::rpImmediateRefresh); }
-
 void TChartWidget::ReplotOverlay() {
   if (!model_) return;
   if (structureVersion_ != model_->StructureVersion()) {

@@ -65,8 +65,6 @@ class TChartWidget : public QCustomPlot {
   // Brings axes, series and overlay up to the model now (a repaint does it
   // by itself).
   void SyncNow();
-  // Repaints now (series and overlay).
-  void ReplotNow();
   // Repaints only the overlay layer.
   void ReplotOverlay();
 
@@ -102,7 +100,6 @@ class TChartWidget : public QCustomPlot {
   // that would overlap stand in further rows away from the plot instead of
   // being left out: every mark named.
   void SetStackedLabels(int modelAxis) { stackedAxes_.insert(modelAxis); }
-  int MinimumPlotHeight() const { return minPlot_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

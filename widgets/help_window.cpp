@@ -151,8 +151,6 @@ bool THelpWindow::ShowPage(int Context) {
 #endif
 }
 
-QString THelpWindow::CurrentTitle() const { return fBrowser ? fBrowser->documentTitle() : QString(); }
-
 void FillHelpContext(QWidget* Form, int Context) { Form->setProperty(kContextProperty, Context); }
 
 int HelpContextOf(const QWidget* W) {

@@ -35,7 +35,6 @@ class THelpWindow : public QWidget {
   void ShowInFront();
   // Turns to the page of a help context; false when the manual has none.
   bool ShowPage(int Context);
-  QString CurrentTitle() const;
 
  private:
   bool Setup();

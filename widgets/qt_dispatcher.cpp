@@ -32,13 +32,6 @@ void TQtDispatcher::PostedFailed(std::exception_ptr error) {
   }
 }
 
-std::size_t TQtDispatcher::RunQueued() {
-  if (!IsMainThread()) throw Exception("The dispatcher's queue is run from a thread other than its main thread");
-  std::size_t n = 0;
-  while (RunOne()) ++n;
-  return n;
-}
-
 void TQtDispatcher::WaitPumping(const std::function<bool()>& done) {
   if (!IsMainThread()) throw Exception("WaitPumping is called from a thread other than the main thread");
   constexpr auto kSlice = std::chrono::milliseconds(5);

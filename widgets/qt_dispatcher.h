@@ -31,9 +31,6 @@ class TQtDispatcher : public TQueuedDispatcher {
 
   void WaitPumping(const std::function<bool()>& done) override;
 
-  // Runs the queued work now (main thread only); how many were run.
-  std::size_t RunQueued();
-
  protected:
   // One queued call of the event loop per piece of work.
   void Queued() override;

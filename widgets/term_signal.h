@@ -35,8 +35,6 @@ class TTermSignal : public QObject {
   // The application's loop (QApplication::exec); a signal that came before
   // it started ends it at once.
   int Exec();
-  // The signal came.
-  bool Received() const { return received_; }
   // End has run (and the application's loop was asked to quit).
   bool Ended() const { return ended_; }
 

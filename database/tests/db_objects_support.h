@@ -14,6 +14,7 @@
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects.h"
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb::dbtest {
 

@@ -15,6 +15,7 @@
 #include "database/udtmdlorb.h"
 #include "model/rail_objects.h"
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb::dbtest {
 

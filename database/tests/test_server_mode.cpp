@@ -17,6 +17,7 @@
 #include "database/tests/db_test_support.h"
 #include "database/tests/import_both_ways.h"
 #include "model/rail_objects_types.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -167,8 +167,6 @@ void TEditorMainWindow::RunDatabaseCallsOffThread() {
   };
 }
 
-TWorkerWait* TEditorMainWindow::DatabaseWait() const { return dbWait_ ? &dbWait_->Wait() : nullptr; }
-
 QAction* TEditorMainWindow::Action(const std::string& caption) const {
   auto it = actions_.find(caption);
   return it == actions_.end() ? nullptr : it->second;

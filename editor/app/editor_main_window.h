@@ -46,7 +46,6 @@ namespace orb {
 class TdtmdlORB;
 class TWaitDialog;
 class TDatabaseWait;
-class TWorkerWait;
 class TParamPanel;
 class TDorvikDatabase;
 class TRouteBuilder;
@@ -83,10 +82,6 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
 
   // ---- for the program's tests ----
   TORBBranches& Branches() { return branches_; }
-  TCatalogueController& Catalogue() {
-    JoinEarlyConnection();
-    return *catalogue_;
-  }
   TdtmdlORB* DataModule() {
     JoinEarlyConnection();
     return dm_.get();
@@ -111,10 +106,6 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
     JoinEarlyConnection();
     return paramEditor_.get();
   }
-  TParamPanel* ParamPanel() const { return paramPanel_; }
-  // Runs the window's database calls on a worker (its box: "Ожидание ответа сервера БД…").
-  TWorkerWait* DatabaseWait() const;
-  TRoutePanel* RoutePanel() const { return routePanel_; }
   QGroupBox* WayGroup() const { return wayGroup_; }
   QMenu* RoadMenu() const { return roadMenu_; }
   // The search dialog (modal).

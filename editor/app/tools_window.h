@@ -70,12 +70,9 @@ class TToolsDialog : public QDialog {
  public:
   TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& prompts);
   QTabWidget* Tabs() const { return tabs_; }
-  TValueListEditor* EditorPage() const { return editorPage_; }
-  TValueListEditor* BDPage() const { return bdPage_; }
   QTableView* Grid() const { return grid_; }
   // The grid's popup menu of row commands.
   QMenu* RowsMenu() const { return rowsMenu_; }
-  TGridEditorQtModel* GridModel() const { return gridModel_; }
   // Apply: the model's Apply with these; the dialog closes on success.
   std::function<bool()> OnApply;
   // "По умолчанию" (the window reads the database defaults and calls Defaults).

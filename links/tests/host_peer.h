@@ -9,6 +9,7 @@
 
 #include "links/host_conn.h"
 #include "platform/net.h"
+#include "testing/net_peer.h"
 
 namespace orb::links_test {
 
@@ -63,7 +64,7 @@ class LoopbackHost {
   }
   void Close() { client_.Reset(); }
   void Reset() {
-    if (client_.Valid()) SetResetOnClose(client_.Get());
+    if (client_.Valid()) orb::testing::SetResetOnClose(client_.Get());
     client_.Reset();
   }
 

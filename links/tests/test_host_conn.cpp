@@ -8,6 +8,7 @@
 
 #include "links/tests/host_peer.h"
 #include "platform/binary.h"
+#include "testing/net_peer.h"
 
 namespace orb {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(HostLink, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySw
   }
   const std::size_t firstPart = 2 * kHostFrameSize + kHostFrameSize / 2;
   std::mt19937 rng(1234);
-  SetNoDelay(host.Client(), true);
+  orb::testing::SetNoDelay(host.Client(), true);
   std::thread sender([&] {
     std::size_t pos = 0;
     while (pos < firstPart) {

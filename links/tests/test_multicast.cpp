@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/cp1251.h"
+#include "testing/net_peer.h"
 
 namespace orb {
 namespace {
@@ -22,7 +23,7 @@ class Receiver {
     settings.Port = LocalEndpoint(socket_.Get()).Port;
     settings.Interface = "127.0.0.1";
     try {
-      JoinMulticastGroup(socket_.Get(), *ParseIPv4(group), IPv4Endpoint::kLoopback);
+      orb::testing::JoinMulticastGroup(socket_.Get(), *ParseIPv4(group), IPv4Endpoint::kLoopback);
       settings.Group = group;
     } catch (const ENetError&) {
       settings.Group = "127.0.0.1";
@@ -114,8 +115,8 @@ TEST(MultiCast, SendsOneDatagramWithTheSettingsOnceStarted) {
   EXPECT_TRUE(r.Take(1, 50ms).empty());
 
   ASSERT_TRUE(mc.StartServer());
-  EXPECT_EQ(MulticastTtl(mc.Fd()), 1);
-  EXPECT_EQ(MulticastInterface(mc.Fd()), IPv4Endpoint::kLoopback);
+  EXPECT_EQ(orb::testing::MulticastTtl(mc.Fd()), 1);
+  EXPECT_EQ(orb::testing::MulticastInterface(mc.Fd()), IPv4Endpoint::kLoopback);
   EXPECT_TRUE(mc.SendData(Message(2)));
   auto got = r.Take(1, 2s);
   ASSERT_EQ(got.size(), 1u);

@@ -15,6 +15,7 @@
 
 #include "platform/binary.h"
 #include "platform/cp1251.h"
+#include "testing/net_peer.h"
 
 namespace orb {
 namespace {
@@ -410,7 +411,7 @@ class ServSysServer : public ::testing::Test {
 
 TEST_F(ServSysServer, FramesInPiecesAndBackToBackAreAllAnswered) {
   UniqueFd c = Connect();
-  SetNoDelay(c.Get(), true);
+  orb::testing::SetNoDelay(c.Get(), true);
   TRawFrame ping = Query(QC_PING);
   Send(c.Get(), ping, 0, 120);
   std::this_thread::sleep_for(30ms);
@@ -446,7 +447,7 @@ TEST_F(ServSysServer, AClientThatResetsItsConnectionDoesNotStopTheServer) {
     TRawFrame ping = Query(QC_PING);
     Send(c.Get(), ping, 0, 100);  // half a frame, then a reset
     dispatcher_.PumpFor(30ms);
-    SetResetOnClose(c.Get());
+    orb::testing::SetResetOnClose(c.Get());
   }
   UniqueFd c = Connect();
   TRawFrame answer{};

@@ -546,12 +546,12 @@ TEST_F(Streams, ClassRegistry) {
                          "TKilometer",    "TBranchNode"};
   TBranchLine owner(nullptr);
   for (const char* name : names) {
-    TComponentFactory factory = FindClass(name);
+    TComponentFactory factory = GetClass(name);
     ASSERT_TRUE(factory) << name;
     TComponent* c = factory(&owner);
     EXPECT_EQ(c->ClassName(), name);
     EXPECT_EQ(c->Owner(), &owner);
   }
-  EXPECT_THROW(FindClass("TRailObject"), EClassNotFound);
-  EXPECT_THROW(FindClass("TWay"), EClassNotFound);  // never created by itself
+  EXPECT_FALSE(GetClass("TRailObject"));
+  EXPECT_FALSE(GetClass("TWay"));  // never created by itself
 }

@@ -145,10 +145,6 @@ void TOfficeValue::SetMember(const std::string& name, TOfficeValue value) {
   }
 }
 
-bool TOfficeValue::HasMember(const std::string& name) const {
-  return kind_ == TKind::Struct && std::find(names_.begin(), names_.end(), name) != names_.end();
-}
-
 bool TOfficeValue::operator==(const TOfficeValue& o) const {
   return kind_ == o.kind_ && int_ == o.int_ && double_ == o.double_ && text_ == o.text_ && typeName_ == o.typeName_ &&
          names_ == o.names_ && items_ == o.items_ && object_ == o.object_;

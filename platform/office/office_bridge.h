@@ -9,7 +9,7 @@
 // wrappers write is what the suite receives.
 //
 // Two implementations: the real one speaks UNO to a private headless suite
-// (platform/office/uno), the recording fake (office_recorder.h) keeps a small
+// (platform/office/uno), the recording fake (testing/office_recorder.h) keeps a small
 // document in memory and records every call for unit tests.
 #pragma once
 
@@ -89,7 +89,6 @@ class TOfficeValue {
   const TOfficeValue& Member(const std::string& name) const;
   // Sets (or adds) a member of a structure.
   void SetMember(const std::string& name, TOfficeValue value);
-  bool HasMember(const std::string& name) const;
 
   // Equal kinds, type names and values (objects: the same reference).
   bool operator==(const TOfficeValue& other) const;

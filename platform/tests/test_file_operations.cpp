@@ -11,6 +11,7 @@
 
 #include "platform/exception.h"
 #include "platform/registry.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

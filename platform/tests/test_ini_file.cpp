@@ -104,7 +104,9 @@ TEST(IniFile, ReadsValuesAsTheSettingsFilesAlwaysDid) {
   EXPECT_TRUE(ini.ValueExists("viewer", "empty"));
   EXPECT_FALSE(ini.ValueExists("viewer", "no equals sign here"));
   EXPECT_FALSE(ini.SectionExists("Empty"));  // a section without keys counts as absent
-  EXPECT_TRUE(ini.HasSectionHeader("Empty"));
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_GE(sections.IndexOf("Empty"), 0);  // but its header is there
   EXPECT_FALSE(ini.SectionExists("Nothing"));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/net.h"
+#include "testing/net_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ TEST(NetAddress, ParsesOnlyDottedQuads) {
   };
   for (const auto& c : cases) EXPECT_EQ(ParseIPv4(c.text), c.value) << c.text;
 
-  IPv4Endpoint e = MakeEndpoint("10.1.2.3", 705);
+  IPv4Endpoint e = orb::testing::MakeEndpoint("10.1.2.3", 705);
   EXPECT_EQ(e.ToString(), "10.1.2.3:705");
-  EXPECT_THROW(MakeEndpoint("10.1.2", 1), ENetError);
+  EXPECT_THROW(orb::testing::MakeEndpoint("10.1.2", 1), ENetError);
 }
 
 TEST(NetWait, AStopSignalCutsAWaitShortAndATimeoutEndsIt) {
@@ -101,7 +102,7 @@ TEST(NetTcp, ConnectAcceptAndMoveABigBufferThroughSmallSocketBuffers) {
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ(accepted->Peer, LocalEndpoint(client.Get()));
 
-  SetSendBuffer(client.Get(), 16384);  // many partial sends
+  orb::testing::SetSendBuffer(client.Get(), 16384);  // many partial sends
   std::vector<std::uint8_t> out(1'000'000);
   std::iota(out.begin(), out.end(), std::uint8_t{7});
   std::vector<std::uint8_t> in(out.size());
@@ -137,7 +138,7 @@ TEST(NetTcp, ARefusedConnectAndAResetConnectionAreErrorsWithTheirCodes) {
   UniqueFd client = TcpConnect(LocalEndpoint(listener.Get()), NetClock::now() + 2s);
   auto accepted = TcpAccept(listener.Get(), 2000);
   ASSERT_TRUE(accepted);
-  SetResetOnClose(client.Get());
+  orb::testing::SetResetOnClose(client.Get());
   client.Reset();
   EXPECT_TRUE(WaitFd(accepted->Fd.Get(), kNetReadable, 2000) != 0);
   std::uint8_t buf[4];
@@ -187,13 +188,13 @@ TEST(NetMulticast, OptionsAndDeliveryOnTheLoopbackInterface) {
   SetMulticastTtl(sender.Get(), 1);
   SetMulticastInterface(sender.Get(), IPv4Endpoint::kLoopback);
   SetMulticastLoop(sender.Get(), true);
-  EXPECT_EQ(MulticastTtl(sender.Get()), 1);
-  EXPECT_EQ(MulticastInterface(sender.Get()), IPv4Endpoint::kLoopback);
+  EXPECT_EQ(orb::testing::MulticastTtl(sender.Get()), 1);
+  EXPECT_EQ(orb::testing::MulticastInterface(sender.Get()), IPv4Endpoint::kLoopback);
 
   const std::uint32_t group = *ParseIPv4("239.255.77.1");
   UniqueFd receiver = UdpSocket(IPv4Endpoint{IPv4Endpoint::kAny, 0});
   try {
-    JoinMulticastGroup(receiver.Get(), group, IPv4Endpoint::kLoopback);
+    orb::testing::JoinMulticastGroup(receiver.Get(), group, IPv4Endpoint::kLoopback);
   } catch (const ENetError& e) {
     GTEST_SKIP() << "no multicast on the loopback interface here: " << e.what();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exception.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "platform/named_lock.h"
 #include "testing/lock_holder.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "reports/open_office.h"
 #include "testing/temp_dir.h"
 

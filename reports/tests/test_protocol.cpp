@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "reports/protocol_builder.h"
 #include "reports/protocol_options.h"
 #include "reports/report_writer.h"

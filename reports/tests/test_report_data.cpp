@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "reports/report_data.h"
 #include "testing/temp_dir.h"
 

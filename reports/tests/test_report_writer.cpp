@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/exception.h"
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "reports/report_writer.h"
 #include "testing/temp_dir.h"
 

@@ -32,13 +32,11 @@ class TTabView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   // Sender's Signal hands its values to Set (the model's change), and the
-  // view shows the model then.
+  // view shows the model then (slots run in the order they were connected).
   template <class Sender, class Signal, class Fn>
   void OnSignal(Sender* From, Signal Sig, Fn Set) {
-    connect(From, Sig, this, [this, Set](auto... Values) {
-      Set(Values...);
-      Refresh();
-    });
+    connect(From, Sig, this, Set);
+    connect(From, Sig, this, &TTabView::Refresh);
   }
 };
 

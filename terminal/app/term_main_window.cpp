@@ -284,8 +284,6 @@ TTermMainWindow::~TTermMainWindow() {
   delete clock_;
 }
 
-TWorkerWait* TTermMainWindow::DatabaseWait() const { return dbWait_ ? &dbWait_->Wait() : nullptr; }
-
 std::int64_t TTermMainWindow::NowMs() const { return clock_->elapsed(); }
 
 QAction* TTermMainWindow::AddAction(const QString& Key, const QString& Text, const QKeySequence& Shortcut) {

@@ -64,7 +64,6 @@ class TCatalogueViews;
 class TDatabaseWait;
 class TTabDocker;
 class TTermMainForm;
-class TWorkerWait;
 
 class TTermMainWindow : public QMainWindow {
   Q_OBJECT
@@ -140,8 +139,6 @@ class TTermMainWindow : public QMainWindow {
   QLabel* SpeedLabel() const { return speed_; }
   QLineEdit* CurrentRoute() const { return currentRoute_; }
   TBranchSchemeWidget* Scheme() const { return scheme_; }
-  // The wait for the database server and its box.
-  TWorkerWait* DatabaseWait() const;
 
   // The scheme takes the drawer settings (scale bounds, hints of the car,
   // shading, centred marker, manual correction).

@@ -102,8 +102,6 @@ class TOrdinateModel {
   // +1 or −1; which direction button is checked (0: none).
   int Direction() const { return fDirection; }
   int DirectionChecked() const { return fDirectionChecked; }
-  float LeftLimit() const { return fLeft; }
-  float RightLimit() const { return fRight; }
   float Ordinate() const { return fOrdinate; }
 
  private:

@@ -112,7 +112,6 @@ class TAlsGraphModel {
   void SetZoomed(bool Zoomed, const TGraphCurrentArray& Graph);
 
   bool Zoomed() const { return fZoomed; }
-  bool LimitsShownALSN() const { return fLimitsALSN; }
   const TAxisRange& Bottom() const { return fBottom; }
   const TAxisRange& Left() const { return fLeft; }
   const TAxisRange& Right() const { return fRight; }

@@ -112,8 +112,6 @@ class TBlockController {
   bool CountingDown() const { return countdown_ != kNoCountdown; }
   // A command sequence is waiting for the block.
   bool Busy() const { return pending_ > 0; }
-  // Nothing pending: no command, no wait, no countdown.
-  bool Idle() const { return pending_ == 0 && !CountingDown() && steps_.empty(); }
   // What the block reported at its last successful ping.
   const std::optional<std::string>& BlockVersions() const { return versions_; }
   const std::optional<std::int32_t>& BlockRunTime() const { return runTime_; }

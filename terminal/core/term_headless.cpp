@@ -197,7 +197,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   }
   SetOwnVersionFromBuild();
   ManualDispatcher dispatcher;
-  ScriptedPrompts prompts;  // nobody to ask: every question takes its first button
+  TUnattendedPrompts prompts;  // nobody to ask: every question takes its first button
   const std::string self = SelfPath();
   TEngineConfig config{o.Ini, o.Root, self, ExtractFileDir(self)};
   // An install root or settings file that cannot be made or written (read-only

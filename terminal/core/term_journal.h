@@ -140,11 +140,7 @@ class TProtocol {
   void ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, std::string ExcStr1,
                         const std::string& ExcStr2);
   // The journal as the links' and processing's failure sink.
-  TExceptMessage ExceptSink() {
-    return [this](TProtocolExceptSource s, TProtocolExceptType t, const std::string& a, const std::string& b) {
-      ExceptToProtocol(s, t, a, b);
-    };
-  }
+  TExceptMessage ExceptSink() { return std::bind_front(&TProtocol::ExceptToProtocol, this); }
   void DisconnectBIV(const std::string& Str2);
   void SAUTErrorToProtocol(std::uint32_t TypeError, const std::string& Msg);
   void JampDistToProtocol(std::uint8_t Source, std::int64_t BeginJumpSamples, std::int64_t EndJumpSamples,

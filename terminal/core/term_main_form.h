@@ -155,7 +155,6 @@ class TTermMainForm : public IEngineObserver {
   // responsive and WaitText says so); OnCloseReady then closes the window.
   bool CloseQuery();
   std::function<void()> OnCloseReady;
-  bool ClosePending() const { return closePending_; }
   // The end of the close (capture stopped, threads ended, settings written).
   void Close();
   // The desktop session ends: no question is asked. The block is powered off

@@ -3,6 +3,7 @@
 #include "platform/binary.h"
 #include "platform/format.h"
 #include "platform/net.h"
+#include "testing/net_peer.h"
 
 namespace orb::hostsim {
 
@@ -49,11 +50,11 @@ namespace {
 constexpr int kBacklog = 4;
 
 UniqueFd ListenTcp(const std::string& address, int port) {
-  return TcpListen(MakeEndpoint(address, static_cast<std::uint16_t>(port)), kBacklog);
+  return TcpListen(orb::testing::MakeEndpoint(address, static_cast<std::uint16_t>(port)), kBacklog);
 }
 
 UniqueFd BindUdp(const std::string& address, int port) {
-  return UdpSocket(MakeEndpoint(address, static_cast<std::uint16_t>(port)));
+  return UdpSocket(orb::testing::MakeEndpoint(address, static_cast<std::uint16_t>(port)));
 }
 
 }  // namespace
@@ -252,7 +253,7 @@ void HostSimulator::TcpLoop() {
           if (client.Valid()) {
             Note("second connection from " + c->Peer.ToString() + " closed");
           } else {
-            SetSendBuffer(c->Fd.Get(), 2 * static_cast<int>(sizeof(t_host2term)));
+            orb::testing::SetSendBuffer(c->Fd.Get(), 2 * static_cast<int>(sizeof(t_host2term)));
             client = std::move(c->Fd);
             clientConnected_ = true;
             connFrames = 0;

@@ -48,7 +48,6 @@ class TSignalPagesView : public QObject {
 
   // Makes the pages' widgets, once; every accessor and command below calls it.
   void EnsureBuilt() const;
-  bool Built() const { return fBuilt; }
   // Called once the pages' widgets were made (the window adds its own).
   std::function<void()> OnBuilt;
 

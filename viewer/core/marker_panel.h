@@ -76,8 +76,8 @@ class TMarkerPanel {
   // of its trip time to Log; a marker that fails is left out (its number
   // goes to the next). Then the saved selection is restored.
   void FillMarkersGrid();
+  // The grid and its current row (Grid().Row).
   const TGridModel& Grid() const { return fGrid; }
-  int CurrentRow() const { return fGrid.Row; }
 
   // Row r > 0 chosen by the user: the marker to show (its trip time for the
   // route scheme), and the selection kept for the next refresh.

@@ -75,7 +75,6 @@ class TOptionsDialogModel {
 
   const std::string& Field(TOptionsField f) const { return fields_[f]; }
   void SetField(TOptionsField f, const std::string& text) { fields_[f] = text; }
-  int SNRPosition() const { return snrPos_; }
 
   // Check boxes and choices, taken over by "Ввод".
   TSelectedSignals Signals;

@@ -23,8 +23,6 @@ class TSignalPages {
   // empty) and the loader's number of route entries.
   void SetSignals(ITripSignals* Signals, int DataCount);
   ITripSignals* Signals() const { return fSignals; }
-  // The pointer itself, for charts that follow the pages' signals.
-  ITripSignals*& SignalsRef() { return fSignals; }
   const std::vector<analysis::TSAUT>& SAUTPoints() const { return fTrip.AllSAUT; }
 
   TOscillogramCharts Osc;

@@ -37,6 +37,14 @@ class CatalogueViews : public ::testing::Test {
     for (int i = 0; i < lists[role]->count(); ++i) r << lists[role]->item(i)->text();
     return r;
   }
+  // The list shown highlighted (navy text), -1 when none is.
+  int Highlighted() const {
+    int found = -1;
+    for (int role = 0; role < kCatalogueListCount; ++role)
+      if (lists[role] && lists[role]->palette().color(QPalette::Text) == QColor(0, 0, 128))
+        found = found < 0 ? role : -2;  // two at once: neither
+    return found;
+  }
   int Row(int role, const QString& text) const {
     for (int i = 0; i < lists[role]->count(); ++i)
       if (lists[role]->item(i)->text() == text) return i;
@@ -69,13 +77,13 @@ TEST_F(CatalogueViews, ListsFollowTheCatalogueAndClicksSelect) {
   ASSERT_EQ(branches.CurrentHaul(), branches.CurrentBranch()->GetHaul(0));
   EXPECT_EQ(Texts(clWayList), QStringList{"1"});
   EXPECT_EQ(Texts(clBlockList), (QStringList{"1", "2", "3"}));
-  EXPECT_EQ(views.HighlightedList(), clBranchItemsList);
+  EXPECT_EQ(Highlighted(), clBranchItemsList);
 
   views.ListClicked(clBlockList, 2);
   ASSERT_NE(branches.CurrentBlock(), nullptr);
   EXPECT_EQ(branches.CurrentBlock()->ObjName(), "3");
   EXPECT_EQ(Texts(clTCList), QStringList{"3П"});
-  EXPECT_EQ(views.HighlightedList(), clBlockList);
+  EXPECT_EQ(Highlighted(), clBlockList);
   EXPECT_EQ(lists[clBlockList]->palette().color(QPalette::Text), QColor(0, 0, 128));
   EXPECT_EQ(lists[clBranchItemsList]->palette().color(QPalette::Text), QColor(Qt::black));
   // The parameter editor shows the block.

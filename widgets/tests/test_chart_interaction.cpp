@@ -40,7 +40,7 @@ class Chart : public ::testing::Test {
     return n;
   }
   QStringList TickLabels(int axis) {
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
     QCPAxis* a = widget.PlotAxis(axis);
     QVector<double> ticks;
     QVector<QString> labels;
@@ -103,7 +103,7 @@ TEST_F(Chart, AxisLabelsFromAMarkSeriesDateTimeAndLog) {
   model.SetAxisRange(axLeft, 0.1, 1000);
   ASSERT_TRUE(model.SetLogarithmic(axLeft, true));
   model.Axis(axLeft).LabelStyle = TAxisLabelStyle::Value;
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   EXPECT_EQ(widget.PlotAxis(axLeft)->scaleType(), QCPAxis::stLogarithmic);
   // Equal ratios take equal heights.
   EXPECT_NEAR(Pixel(0, 1).y() - Pixel(0, 10).y(), Pixel(0, 10).y() - Pixel(0, 100).y(), 1);
@@ -114,7 +114,7 @@ TEST_F(Chart, TheTitleStandsOverThePlotAndTheLegendUnderIt) {
   int a = model.AddSeries({.Title = "Ток", .Color = kNavy});
   model.AddSeries({.Title = "Допуск", .Color = kFuchsia});
   model.Assign(a, {0, 100}, {0, 1});
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   auto* title = qobject_cast<QCPTextElement*>(widget.plotLayout()->element(0, 0));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), QStringLiteral("Левый рельс"));
@@ -130,7 +130,7 @@ TEST_F(Chart, TheTitleStandsOverThePlotAndTheLegendUnderIt) {
   model.Title.clear();
   model.LegendVisible = false;
   model.Changed(TChartChange::Data);
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   EXPECT_EQ(widget.plotLayout()->element(0, 0), widget.axisRect());
   EXPECT_FALSE(widget.legend->visible());
   EXPECT_GT(widget.axisRect()->outerRect().height(), plot.height());
@@ -142,7 +142,7 @@ TEST_F(Chart, DenseMarkLabelsAreThinnedSoNoneOverlap) {
   model.Axis(axBottom).LabelStyle = TAxisLabelStyle::SeriesLabels;
   model.Axis(axBottom).LabelSeries = marks;
   model.SetAxisRange(axBottom, 0, 59);
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   QCPAxis* axis = widget.PlotAxis(axBottom);
   QVector<double> ticks;
   QVector<QString> labels;
@@ -176,7 +176,7 @@ TEST_F(Chart, PicketLabelsFillTheRoomBetweenKilometres) {
 TEST_F(Chart, NumbersOnAnAxisUseTheDecimalCommaWithoutGrouping) {
   model.SetAxisRange(axLeft, 0, 3);
   model.SetAxisRange(axBottom, 0, 20000);
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   const QVector<QString> fractions = widget.PlotAxis(axLeft)->tickVectorLabels();
   EXPECT_TRUE(fractions.contains("2,5")) << QStringList(fractions.begin(), fractions.end()).join(' ').toStdString();
   const QVector<QString> large = widget.PlotAxis(axBottom)->tickVectorLabels();
@@ -192,7 +192,7 @@ TEST_F(Chart, TheLegendFoldsToTheWidthAndThePlotKeepsItsHeight) {
     model.AddSeries({.Title = t});
   int widest = 0, natural = 0;  // an item's width as laid out; the widest item's own
   const auto rows = [&] {
-    widget.ReplotNow();
+    widget.replot(QCustomPlot::rpImmediateRefresh);
     std::vector<int> tops;
     // The grid's cells left empty by the folding hold no item.
     int items = 0;
@@ -236,10 +236,10 @@ TEST_F(Chart, TheLegendFoldsToTheWidthAndThePlotKeepsItsHeight) {
   box.show();
   for (int pass = 0; pass < 3; ++pass) {
     QApplication::processEvents();
-    held.ReplotNow();
+    held.replot(QCustomPlot::rpImmediateRefresh);
   }
   EXPECT_GE(held.axisRect()->height(), 120);
-  EXPECT_EQ(held.MinimumPlotHeight(), 120);
+  EXPECT_GE(held.minimumHeight(), 120);  // the widget keeps room for it
   layout->removeWidget(&held);
   held.setParent(nullptr);  // the widget goes before the box
 }
@@ -249,7 +249,7 @@ TEST_F(Chart, LegendCheckBoxesHideSeries) {
   model.AddSeries({.Title = "ТРЦ 480", .Color = 0x00FF00});
   model.AddSeries({.Title = "скрытый", .ShowInLegend = false});
   model.Assign(a, {0, 1}, {0, 1});
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   ASSERT_EQ(widget.legend->itemCount(), 2);
   std::vector<std::pair<int, bool>> checks;
   model.OnLegendCheck = [&](int s, bool v) { checks.push_back({s, v}); };
@@ -266,7 +266,7 @@ TEST_F(Chart, RubberBandZoomsAndADragBackUndoes) {
   model.LegendVisible = false;
   int s = model.AddSeries({.Title = "a"});
   model.Assign(s, {0, 100}, {0, 100});
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   int zooms = 0, undos = 0, clicks = 0;
   double clickX = -1;
   model.OnZoom = [&] { ++zooms; };
@@ -287,7 +287,7 @@ TEST_F(Chart, RubberBandZoomsAndADragBackUndoes) {
   auto [lo, hi] = model.EffectiveRange(axBottom);
   EXPECT_NEAR(lo, 20, 1);
   EXPECT_NEAR(hi, 60, 1);
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   EXPECT_NEAR(widget.PlotAxis(axBottom)->range().lower, 20, 1);
 
   // New data does not move a zoomed chart.
@@ -299,7 +299,7 @@ TEST_F(Chart, RubberBandZoomsAndADragBackUndoes) {
   EXPECT_EQ(undos, 1);
   EXPECT_EQ(model.EffectiveRange(axBottom), std::make_pair(0.0, 200.0));
 
-  widget.ReplotNow();
+  widget.replot(QCustomPlot::rpImmediateRefresh);
   QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, Pixel(100, 50));
   EXPECT_EQ(clicks, 1);
   EXPECT_NEAR(clickX, 100, 1);

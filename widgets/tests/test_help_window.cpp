@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "testing/temp_dir.h"
@@ -21,7 +22,9 @@ TEST(HelpWindow, EachHelpContextShowsItsPageOfTheManual) {
   THelpWindow help;
   ASSERT_TRUE(help.OpenManual()) << THelpWindow::CollectionFile();
   EXPECT_TRUE(help.isVisible());
-  EXPECT_EQ(help.CurrentTitle(), "Руководство пользователя ОРБ-АЛС");
+  // The title of the page the window's browser shows.
+  auto shown = [&] { return help.findChild<QTextBrowser*>("helpBrowser")->documentTitle().toStdString(); };
+  EXPECT_EQ(shown(), "Руководство пользователя ОРБ-АЛС");
   const struct {
     int context;
     const char* title;
@@ -32,10 +35,10 @@ TEST(HelpWindow, EachHelpContextShowsItsPageOfTheManual) {
                {154, "Руководство пользователя ОРБ-АЛС"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(help.ShowPage(c.context)) << c.context;
-    EXPECT_EQ(help.CurrentTitle().toStdString(), c.title) << c.context;
+    EXPECT_EQ(shown(), c.title) << c.context;
   }
   EXPECT_FALSE(help.ShowPage(999));
-  EXPECT_EQ(help.CurrentTitle().toStdString(), "Руководство пользователя ОРБ-АЛС");  // stays
+  EXPECT_EQ(shown(), "Руководство пользователя ОРБ-АЛС");  // stays
 }
 
 // Asked for from a dialog anywhere on either screen (also low in a corner),

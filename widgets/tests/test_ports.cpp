@@ -23,10 +23,10 @@ TEST(QtDispatcher, WorkersInvokeAndPostIntoTheMainThread) {
   TQtDispatcher d;
   std::string posted;
   test::ExpectWorkerInvokesRunOnTheMainThread(d, 100, [&] { d.Post([&] { posted += "p"; }); });
-  // The post runs from the event loop as well as from RunQueued.
+  // The post runs from the event loop.
   for (int i = 0; i < 100 && posted.empty(); ++i) QCoreApplication::processEvents();
   EXPECT_EQ(posted, "p");
-  EXPECT_EQ(d.RunQueued(), 0u);
+  EXPECT_EQ(d.Pending(), 0u);
 }
 
 TEST(QtDispatcher, InvokeRaisesTheMainThreadsErrorInTheWorker) {
@@ -39,8 +39,10 @@ TEST(QtDispatcher, PostedErrorsDoNotEndTheLoop) {
   bool after = false;
   d.Post([] { throw Exception("posted"); });
   d.Post([&] { after = true; });
-  EXPECT_EQ(d.RunQueued(), 2u);
+  EXPECT_EQ(d.Pending(), 2u);
+  for (int i = 0; i < 100 && !after; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(after);
+  EXPECT_EQ(d.Pending(), 0u);
 }
 
 TEST(QtDispatcher, ShutdownReleasesAWaitingWorkerAndRefusesMore) {
@@ -67,7 +69,8 @@ TEST(QtDispatcher, ShutdownReleasesAWaitingWorkerAndRefusesMore) {
     }
     d.Post([&] { ran = true; });
   }).join();
-  EXPECT_EQ(d.RunQueued(), 0u);
+  EXPECT_EQ(d.Pending(), 0u);
+  QCoreApplication::processEvents();
   EXPECT_FALSE(ran);
 }
 

@@ -64,7 +64,8 @@ TEST(TermSignal, ClosesAnOpenBoxAndEndsOnTheProgramsLoop) {
       watchdog.start(30000);
       if (beforeLoop) {
         openBox();
-        EXPECT_TRUE(term.Received());
+        // The signal was taken: it closed the box; the end waits for the loop.
+        EXPECT_EQ(order, std::vector<std::string>{"box closed"});
         EXPECT_FALSE(term.Ended());
       } else {
         QTimer::singleShot(0, openBox);

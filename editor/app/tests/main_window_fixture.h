@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QDialog>
+#include <QTableView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QString>
@@ -21,11 +23,15 @@
 #include "database/tests/db_objects_support.h"
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/editor_main_window.h"
+#include "editor/app/param_panel.h"
+#include "editor/app/route_panel.h"
+#include "editor/app/tools_window.h"
 #include "editor/app/tests/window_options.h"
 #include "editor/core/param_editor.h"
 #include "model/rail_objects.h"
 #include "testing/firebird.h"
 #include "tools/demo/demo_route.h"
+#include "widgets/value_list_editor.h"
 
 namespace orb::apptest {
 
@@ -194,6 +200,32 @@ void DoubleClick(Send send) {
   send(QEvent::MouseButtonRelease, Qt::NoButton);
   send(QEvent::MouseButtonDblClick, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// The window's parts, found by their class or name as a user sees them.
+inline TParamPanel* ParamPanelOf(const QWidget& w) { return w.findChild<TParamPanel*>(); }
+inline TRoutePanel* RoutePanelOf(const QWidget& w) { return w.findChild<TRoutePanel*>(); }
+// The box "Ожидание ответа сервера БД…" (nullptr until the first long call).
+inline QDialog* DatabaseWaitBox(const QWidget& w) { return w.findChild<QDialog*>("WorkerWaitBox"); }
+// The preferences dialog's pages "Редактор" and "БД", and its grid's model.
+inline TValueListEditor* EditorPrefPage(const QWidget& d) { return d.findChild<TValueListEditor*>("vlstdtrEditorPref"); }
+inline TValueListEditor* DatabasePrefPage(const QWidget& d) { return d.findChild<TValueListEditor*>("vlstdtrBDPref"); }
+inline TGridEditorQtModel* GridModelOf(const TToolsDialog& d) {
+  return qobject_cast<TGridEditorQtModel*>(d.Grid()->model());
+}
+
+// Runs f on the next modal dialog of the given class once it is shown.
+template <class D, class F>
+void WhenShown(F f) {
+  QTimer::singleShot(0, [f] {
+    for (int i = 0; i < 100; ++i) {
+      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        f(d);
+        return;
+      }
+      QApplication::processEvents();
+    }
+  });
 }
 
 // A way on the haul Альфа - Бета (even, from 10.1 to 11.9 km).

@@ -26,6 +26,7 @@
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "testing/firebird.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

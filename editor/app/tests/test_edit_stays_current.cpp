@@ -59,7 +59,7 @@ class EditStaysCurrentTest : public DemoLineTest {
     ASSERT_TRUE(w.ParamEditor()->Editing);
     SetCell(w, caption, value);
     for (const auto& [c, v] : more) SetCell(w, c, v);
-    w.ParamPanel()->ApplyButton()->click();
+    ParamPanelOf(w)->ApplyButton()->click();
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
@@ -155,7 +155,7 @@ TEST_F(NewCircuitsTest, TheBlockSectionOfANewCircuitGroupStaysCurrent) {
     ASSERT_GE(row, 0) << caption;
     ASSERT_TRUE(ed.SetValue(row, value)) << caption;
   }
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   QApplication::processEvents();
   QApplication::processEvents();
   ASSERT_EQ(prompts_.Count(), 0u) << prompts_.Last().text;

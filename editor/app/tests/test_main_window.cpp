@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -76,6 +77,21 @@ bool ToolBarOverflows(QWidget& w) {
 
 namespace fs = std::filesystem;
 using namespace apptest;
+
+// The railway filter "Ж. д." holds all railways and the two of the database;
+// the one at index is bold (it has branches) and, chosen, lists count
+// branches; the railway chosen before is chosen again.
+void ExpectRoadWithBranches(TEditorMainWindow& w, int index, int count) {
+  ASSERT_EQ(w.RoadMenu()->actions().size(), 3);
+  QAction* road = w.RoadMenu()->actions()[index];
+  EXPECT_TRUE(road->font().bold()) << index;
+  int before = -1;
+  for (int i = 0; i < 3; ++i)
+    if (w.RoadMenu()->actions()[i]->isChecked()) before = i;
+  road->trigger();
+  EXPECT_EQ(w.CatalogueList()->count(), count) << index;
+  if (before >= 0 && before != index) w.RoadMenu()->actions()[before]->trigger();
+}
 
 // A third branch through "Бета": a nodal station of two branches.
 class NodalStationTest : public MainWindowTest {
@@ -323,8 +339,8 @@ TEST_F(MainWindowTest, TheStartReadsItsCatalogueTogetherAndAFailedFirstBranchLea
     EXPECT_EQ(w.CatalogueList()->count(), 2);
     ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
     EXPECT_GT(w.Branches().CurrentBranch()->StationsCount(), 0);
-    ASSERT_EQ(w.Catalogue().RoadMenu().size(), 3u);
-    EXPECT_EQ(w.Catalogue().RoadMenu()[1].Count, 2);
+    // "Ж. д.": all railways and the two; the first railway's two branches.
+    ExpectRoadWithBranches(w, 1, 2);
   }
 
   branchContent("AS DECLARE I INTEGER; BEGIN I = 1 / 0; SUSPEND; END");
@@ -336,10 +352,14 @@ TEST_F(MainWindowTest, TheStartReadsItsCatalogueTogetherAndAFailedFirstBranchLea
   EXPECT_EQ(prompts_.Last().caption, "Ошибка при загрузке ветки");
   EXPECT_NE(prompts_.Last().text.find("divide"), std::string::npos) << prompts_.Last().text;
   EXPECT_EQ(w.CatalogueList()->count(), 2);
-  ASSERT_EQ(w.Catalogue().RoadMenu().size(), 3u);
-  EXPECT_EQ(w.Catalogue().RoadMenu()[0].Count, 2);
-  EXPECT_EQ(w.Catalogue().RoadMenu()[1].Count, 2);
-  EXPECT_EQ(w.Catalogue().EmptyNotice(), "");
+  // No notice of an empty catalogue among the branches.
+  for (int i = 0; i < w.CatalogueList()->count(); ++i)
+    EXPECT_NE(w.CatalogueList()->item(i)->flags(), Qt::NoItemFlags) << w.CatalogueList()->item(i)->text().toStdString();
+  // "Ж. д.": all railways and the first railway with branches, as before the
+  // failure.
+  ASSERT_EQ(w.RoadMenu()->actions().size(), 3);
+  EXPECT_TRUE(w.RoadMenu()->actions()[0]->font().bold());
+  EXPECT_TRUE(w.RoadMenu()->actions()[1]->font().bold());
   ASSERT_NE(w.DataModule(), nullptr);
   EXPECT_FALSE(w.DataModule()->InTransaction());
 
@@ -458,13 +478,13 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   QApplication::processEvents();  // the window active, as the program's is once started
   TEditorMainWindow& w = *window;
   ASSERT_NE(w.Branches().CurrentStation(), nullptr);
-  QAction* copyForAdding = w.ParamPanel()->CopyForAddAction();
+  QAction* copyForAdding = ParamPanelOf(w)->CopyForAddAction();
   EXPECT_TRUE(copyForAdding->isEnabled());  // a station can be copied for a new one
   const QColor black = w.WayGroup()->palette().color(QPalette::WindowText);
 
   w.Action("Редактировать")->trigger();
   ASSERT_TRUE(w.ParamEditor()->Editing);
-  EXPECT_TRUE(w.ParamPanel()->ApplyPanel()->isVisible());
+  EXPECT_TRUE(ParamPanelOf(w)->ApplyPanel()->isVisible());
   EXPECT_FALSE(w.menuBar()->isEnabled());  // the catalogue and the commands wait for Apply or Cancel
   // While editing the captions are grey and the catalogue cannot be switched.
   EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
@@ -485,13 +505,13 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   QImage editing = w.grab().toImage();
   EXPECT_FALSE(editing.isNull());
 
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
   EXPECT_EQ(w.WayGroup()->palette().color(QPalette::WindowText), black);
   EXPECT_TRUE(w.CatalogueCombo()->isEnabled());
   EXPECT_TRUE(copyForAdding->isEnabled());
-  EXPECT_FALSE(w.ParamPanel()->ApplyPanel()->isVisible());
+  EXPECT_FALSE(ParamPanelOf(w)->ApplyPanel()->isVisible());
   EXPECT_TRUE(w.menuBar()->isEnabled());
   TStation* st = w.Branches().FindStationByName("Бета-Новая");
   ASSERT_NE(st, nullptr);
@@ -504,7 +524,7 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
   edit = qobject_cast<QLineEdit*>(t->indexWidget(t->model()->index(w.ParamEditor()->RowOf("Название"), 1)));
   ASSERT_NE(edit, nullptr);
   edit->setText("Не та");
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
   EXPECT_EQ(w.ParamEditor()->Value("Название"), "Бета-Новая");
   EXPECT_EQ(w.ParamEditor()->Value("Автокоррекция ординаты"), autoCorrection);
 
@@ -522,7 +542,7 @@ TEST_F(MainWindowTest, EditsAStationThroughTheParameterPanel) {
     EXPECT_FALSE(ToolBarOverflows(w)) << file;
   }
   w.resize(1200, 800);
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 // Decimal numbers in the parameter panel: shown with the user's comma, typed
@@ -549,7 +569,7 @@ TEST_F(MainWindowTest, NumberFieldsShowAndTakeTheDecimalComma) {
   edit->selectAll();
   testing::TypeKeys(edit, "13,5,.");
   EXPECT_EQ(edit->text(), "13,5");
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   ASSERT_NE(w.Branches().FindStationByName("Бета"), nullptr);
   EXPECT_FLOAT_EQ(w.Branches().FindStationByName("Бета")->Params().AxisOrdinate, 13.5f);
@@ -560,7 +580,7 @@ TEST_F(MainWindowTest, NumberFieldsShowAndTakeTheDecimalComma) {
   edit = valueEdit();
   ASSERT_NE(edit, nullptr);
   edit->setText("12,25");
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FLOAT_EQ(w.Branches().FindStationByName("Бета")->Params().AxisOrdinate, 12.25f);
 }
@@ -578,7 +598,7 @@ TEST_F(MainWindowTest, AnEmptyFieldIsNamedAndGetsTheCursor) {
   ASSERT_NE(edit, nullptr);
   edit->clear();
   t->setCurrentCell(w.ParamEditor()->RowOf("Ордината оси, км"), 1);
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 1u);
   EXPECT_EQ(prompts_.Last().caption, "Ошибка при добавлении объекта");
   EXPECT_EQ(prompts_.Last().text, "Не все поля заполнены!\n\"Название\"");
@@ -586,7 +606,7 @@ TEST_F(MainWindowTest, AnEmptyFieldIsNamedAndGetsTheCursor) {
   EXPECT_EQ(t->currentRow(), nameRow);
   EXPECT_EQ(t->currentColumn(), 1);
   EXPECT_NE(t->indexWidget(t->model()->index(nameRow, 1)), nullptr);  // its editor open
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
   EXPECT_EQ(w.Branches().CurrentStation()->ObjName(), "Бета");
 }
 
@@ -614,7 +634,7 @@ TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
   EXPECT_TRUE(box->view()->isVisible());
   EXPECT_GT(box->count(), 1);
   box->hidePopup();
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
@@ -665,7 +685,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheEditorOnceAndLongCaptionsStandWhole) {
   for (const char* mode : {"shown", "edited", "group"}) {
     if (mode == std::string("edited")) w.Action("Редактировать")->trigger();
     if (mode == std::string("group")) {
-      w.ParamPanel()->CancelButton()->click();
+      ParamPanelOf(w)->CancelButton()->click();
       QListWidget* ways = w.ContentList("Пути");
       emit ways->itemDoubleClicked(ways->item(0));
       w.Action("Редактировать")->trigger();
@@ -685,7 +705,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheEditorOnceAndLongCaptionsStandWhole) {
             << file << ": " << t->item(r, 0)->text().toStdString();
     }
   }
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 using testing::TypeKeys;
@@ -710,8 +730,8 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   ASSERT_TRUE(w.Start());
   WhenShown<TToolsDialog>([](TToolsDialog* d) {
     EXPECT_EQ(d->Tabs()->count(), 3);
-    EXPECT_EQ(d->Tabs()->currentWidget(), d->EditorPage());
-    EXPECT_EQ(d->EditorPage()->rowCount(), 5);
+    EXPECT_EQ(d->Tabs()->currentWidget(), EditorPrefPage(*d));
+    EXPECT_EQ(EditorPrefPage(*d)->rowCount(), 5);
     EXPECT_FALSE(d->grab().toImage().isNull());
     // The row commands: hinted side buttons, and the same four in the grid's popup menu.
     QStringList hints, items;
@@ -724,7 +744,7 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
     for (QAction* a : d->RowsMenu()->actions()) items << a->text();
     EXPECT_EQ(items, (QStringList{"Добавить строку", "Переместить вверх", "Переместить вниз", "Удалить строку"}));
     d->RowsMenu()->actions()[0]->trigger();  // "Добавить строку"
-    TGridEditorQtModel* m = d->GridModel();
+    TGridEditorQtModel* m = GridModelOf(*d);
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Объект");
     m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
@@ -736,8 +756,8 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
     EXPECT_EQ(m->Choices(m->index(0, 2)), (std::vector<std::string>{"нет", "да"}));
     m->setData(m->index(0, 2), QString("да"), Qt::EditRole);
     // The editor's own preferences: a typed scale and a choice.
-    TypeIntoValue(d->EditorPage(), 0, "7");
-    auto* byDate = qobject_cast<QComboBox*>(d->EditorPage()->cellWidget(2, 1));
+    TypeIntoValue(EditorPrefPage(*d), 0, "7");
+    auto* byDate = qobject_cast<QComboBox*>(EditorPrefPage(*d)->cellWidget(2, 1));
     ASSERT_NE(byDate, nullptr);
     byDate->setCurrentText("нет");
     for (auto* b : d->findChildren<QPushButton*>())
@@ -755,7 +775,7 @@ TEST_F(MainWindowTest, SettingsDialogStoresADefaultValue) {
   w.Action("Путь")->trigger();
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_EQ(w.ParamEditor()->Value("Возм. движ. по неправ. пути"), "да");
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 // Decimal numbers in the settings read with the user's comma, typed with it
@@ -773,7 +793,7 @@ TEST_F(MainWindowTest, SettingsDialogTakesAndShowsDecimalsWithTheComma) {
   };
   // Types into the default value of row 0 through the grid's cell editor.
   auto typeDefault = [](TToolsDialog* d, const QString& text) {
-    TGridEditorQtModel* m = d->GridModel();
+    TGridEditorQtModel* m = GridModelOf(*d);
     QModelIndex cell = m->index(0, 2);
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(d->Grid()->itemDelegate()->createEditor(d->Grid()->viewport(), option, cell));
@@ -790,19 +810,19 @@ TEST_F(MainWindowTest, SettingsDialogTakesAndShowsDecimalsWithTheComma) {
     bool shown = false;
     WhenShown<TToolsDialog>([&](TToolsDialog* d) {
       shown = true;
-      TValueListEditor* page = d->BDPage();
+      TValueListEditor* page = DatabasePrefPage(*d);
       const int row = rowOf(page, tolerance);
       ASSERT_GE(row, 0);
       TypeIntoValue(page, row, c.typed);
       EXPECT_EQ(page->Value(row), UserDecimalText(c.stored)) << c.typed;
-      if (d->GridModel()->rowCount() == 0) {
+      if (GridModelOf(*d)->rowCount() == 0) {
         d->AddRow();
-        TGridEditorQtModel* m = d->GridModel();
+        TGridEditorQtModel* m = GridModelOf(*d);
         m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
         m->setData(m->index(0, 1), QString("Ордината Ч, км"), Qt::EditRole);
       }
       typeDefault(d, c.typed);
-      EXPECT_EQ(d->GridModel()->index(0, 2).data().toString().toStdString(), UserDecimalText(c.stored));
+      EXPECT_EQ(GridModelOf(*d)->index(0, 2).data().toString().toStdString(), UserDecimalText(c.stored));
       for (auto* b : d->findChildren<QPushButton*>())
         if (b->text() == "Применить") b->click();
     });
@@ -819,10 +839,10 @@ TEST_F(MainWindowTest, SettingsDialogTakesAndShowsDecimalsWithTheComma) {
   bool shown = false;
   WhenShown<TToolsDialog>([&](TToolsDialog* d) {
     shown = true;
-    const int row = rowOf(d->BDPage(), tolerance);
+    const int row = rowOf(DatabasePrefPage(*d), tolerance);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(d->BDPage()->Value(row), "2,25");
-    EXPECT_EQ(d->GridModel()->index(0, 2).data().toString(), "2,25");
+    EXPECT_EQ(DatabasePrefPage(*d)->Value(row), "2,25");
+    EXPECT_EQ(GridModelOf(*d)->index(0, 2).data().toString(), "2,25");
     d->reject();
   });
   w.Action("Настройки")->trigger();
@@ -874,8 +894,8 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
   WhenShown<TToolsDialog>([&shown](TToolsDialog* d) {
     shown = true;
     // The scale row of the editor tab takes digits only, whatever row the database tab has current.
-    if (d->BDPage()->rowCount() > 0) d->BDPage()->setCurrentCell(0, 1);
-    TValueListEditor* page = d->EditorPage();
+    if (DatabasePrefPage(*d)->rowCount() > 0) DatabasePrefPage(*d)->setCurrentCell(0, 1);
+    TValueListEditor* page = EditorPrefPage(*d);
     TypeIntoValue(page, 0, "a1b2");
     EXPECT_EQ(page->Value(0), "12");
     // The choice rows are read-only and offer their captions only.
@@ -887,7 +907,7 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
     EXPECT_EQ(page->Value(1), shown->currentText().toStdString());
     // A default value takes what its parameter's kind allows: a way's number digits only.
     d->AddRow();
-    TGridEditorQtModel* m = d->GridModel();
+    TGridEditorQtModel* m = GridModelOf(*d);
     m->setData(m->index(0, 0), QString("Путь перегона"), Qt::EditRole);
     m->setData(m->index(0, 1), QString("Номер пути"), Qt::EditRole);
     QStyleOptionViewItem option;
@@ -929,7 +949,7 @@ TEST_F(WayTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
   const int listRow = ed.RowOf("Ординаты сигн. точек, км");
   // The row's "…" button opens the dialog.
   auto openDialog = [&] {
-    QTableWidget* table = w.ParamPanel()->Table();
+    QTableWidget* table = ParamPanelOf(w)->Table();
     table->setCurrentCell(listRow, 1);
     table->editItem(table->item(listRow, 1));
     auto* button = table->viewport()->findChild<QToolButton*>();
@@ -958,7 +978,7 @@ TEST_F(WayTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
   openDialog();
   ASSERT_TRUE(shown);
   EXPECT_EQ(ed.Value("Ординаты сигн. точек, км"), "10.5 11.5");
-  EXPECT_EQ(w.ParamPanel()->Table()->item(listRow, 1)->text(), "10,5 11,5");
+  EXPECT_EQ(ParamPanelOf(w)->Table()->item(listRow, 1)->text(), "10,5 11,5");
   shown = false;
   WhenShown<TGroupEditorDialog>([&](TGroupEditorDialog* d) {
     shown = true;
@@ -968,7 +988,7 @@ TEST_F(WayTest, SignalPointDialogTakesAndShowsDecimalsWithTheComma) {
   });
   openDialog();
   EXPECT_TRUE(shown);
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
@@ -977,14 +997,14 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   ASSERT_TRUE(w.Start());
   w.Action("Маршрут")->trigger();
   ASSERT_TRUE(w.ParamEditor()->RouteCreating);
-  EXPECT_TRUE(w.RoutePanel()->isVisible());
+  EXPECT_TRUE(RoutePanelOf(w)->isVisible());
   EXPECT_FALSE(w.Params()->isVisible());
-  QListWidget* offered = w.RoutePanel()->Offered();
+  QListWidget* offered = RoutePanelOf(w)->Offered();
   auto pick = [&](const char* text) {
     auto found = offered->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text;
     offered->setCurrentItem(found[0]);
-    w.RoutePanel()->AddButton()->click();
+    RoutePanelOf(w)->AddButton()->click();
   };
   // The railway filter narrows the offer while no haul is chosen.
   auto road = [&](const char* name) {
@@ -1005,7 +1025,7 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   }
   road("Южная");
   EXPECT_EQ(offered->count(), 0);
-  EXPECT_FALSE(w.RoutePanel()->AddButton()->isEnabled());
+  EXPECT_FALSE(RoutePanelOf(w)->AddButton()->isEnabled());
   road("Все");
   EXPECT_EQ(offered->count(), all);
   pick("Альфа - Бета");
@@ -1013,22 +1033,22 @@ TEST_F(MainWindowTest, BuildsARouteInTheRoutePanel) {
   EXPECT_GT(offered->count(), 0);
   road("Все");
   pick("Бета - Гамма");
-  EXPECT_EQ(w.RoutePanel()->Chosen()->count(), 2);
-  EXPECT_FALSE(w.RoutePanel()->Filter()->isVisible());
+  EXPECT_EQ(RoutePanelOf(w)->Chosen()->count(), 2);
+  EXPECT_FALSE(RoutePanelOf(w)->Filter()->isVisible());
   EXPECT_FALSE(w.grab().toImage().isNull());
   // The route's hint shows whole, without a scroll bar of its own.
   for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
     testing::RenderAtSize(w, size, "orbatlas_route_" + std::to_string(size.width()));
-    QTextEdit* hint = w.ParamPanel()->Hint();
+    QTextEdit* hint = ParamPanelOf(w)->Hint();
     ASSERT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->verticalScrollBar()->maximum(), 0) << size.width();
     EXPECT_TRUE(testing::ClippedTexts(w).isEmpty()) << testing::ClippedTexts(w).join('\n').toStdString();
   }
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_FALSE(w.ParamEditor()->Editing);
   EXPECT_TRUE(w.Action("Настройки")->isEnabled());  // the menu as it was
-  EXPECT_FALSE(w.RoutePanel()->isVisible());
+  EXPECT_FALSE(RoutePanelOf(w)->isVisible());
   EXPECT_TRUE(w.Params()->isVisible());
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   EXPECT_EQ(w.Branches().CurrentBranch()->BranchType(), brtpRoute);
@@ -1267,7 +1287,8 @@ TEST_F(MainWindowTest, HelpOpensTheUserManual) {
   w.Action("Справка")->trigger();
   EXPECT_EQ(prompts_.Count(), shown);  // no "not found" box
   EXPECT_TRUE(THelpWindow::Instance().isVisible());
-  EXPECT_EQ(THelpWindow::Instance().CurrentTitle().toStdString(), "Руководство пользователя ОРБ-АЛС");
+  EXPECT_EQ(THelpWindow::Instance().findChild<QTextBrowser*>("helpBrowser")->documentTitle().toStdString(),
+            "Руководство пользователя ОРБ-АЛС");
   THelpWindow::Instance().close();
 }
 

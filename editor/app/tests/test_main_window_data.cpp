@@ -117,14 +117,14 @@ TEST_F(MainWindowTest, ANewRouteIsNamedByItsEndStations) {
   w.Action("Маршрут")->trigger();
   ASSERT_TRUE(w.ParamEditor()->RouteCreating);
   EXPECT_EQ(w.CatalogueCombo()->currentText(), "Маршруты");
-  QListWidget* offered = w.RoutePanel()->Offered();
+  QListWidget* offered = RoutePanelOf(w)->Offered();
   for (const char* haul : {"Альфа - Бета", "Бета - Гамма"}) {
     auto found = offered->findItems(haul, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << haul;
     offered->setCurrentItem(found[0]);
-    w.RoutePanel()->AddButton()->click();
+    RoutePanelOf(w)->AddButton()->click();
   }
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
   EXPECT_EQ(w.CatalogueCombo()->currentText(), "Маршруты");
   ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
@@ -157,7 +157,7 @@ TEST_F(NewBlocksTest, NewBlockSectionsAndTranslationsHaveTheirNumbers) {
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Тональный"), "нет"));
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Заканчивается изостыком"), "да"));
   FillEmptyRows(ed, "50");
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 0u) << prompts_.Last().text;
   QListWidget* blocks = w.ContentList("Участки");
   EXPECT_EQ(Texts(blocks), (QStringList{"4", "2", "Ч"}));
@@ -176,13 +176,13 @@ TEST_F(NewBlocksTest, NewBlockSectionsAndTranslationsHaveTheirNumbers) {
   ASSERT_GE(signal, 0);
   const std::string made = ed.Rows()[static_cast<std::size_t>(signal)].Value;
   ASSERT_TRUE(ed.SetValue(signal, "12,5"));
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 1u);
   EXPECT_EQ(prompts_.Last().text,
             "Блок-участок \"4\" (10,100 - 12,500 км) выходит за пределы пути \"1\" (10,100 - 11,900 км)!");
   prompts_.Clear();
   ASSERT_TRUE(ed.SetValue(signal, made));
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), 0u) << prompts_.Last().text;
   EXPECT_FALSE(ed.Editing);
 
@@ -194,7 +194,7 @@ TEST_F(NewBlocksTest, NewBlockSectionsAndTranslationsHaveTheirNumbers) {
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Номер старшей трансляции"), "2"));
   ASSERT_TRUE(ed.SetValue(ed.RowOf("Ординаты трансляций, км"), "10,3 10,5"));
   FillEmptyRows(ed);
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 0u) << prompts_.Last().text;
   TBlock* block = w.Branches().CurrentBlock();
   ASSERT_NE(block, nullptr);
@@ -278,13 +278,13 @@ TEST_F(DemoLineTest, ACircuitStaysInItsBlockSectionAndTheRouteCheckFindsItsGap) 
   const int end = ed.RowOf("Ордината конца ТРЦ, км");
   ASSERT_GE(end, 0);
   ASSERT_TRUE(ed.SetValue(end, "0,5"));
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 1u);
   EXPECT_EQ(prompts_.Last().text,
             "ТРЦ \"2Т\" (0,700 - 0,500 км) выходит за пределы блок-участка \"2\" (0,700 - 1,300 км)!");
   EXPECT_TRUE(ed.Editing);  // the rows stay for correction
   ASSERT_TRUE(ed.SetValue(end, "1,25"));
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   ASSERT_EQ(prompts_.Count(), 1u) << prompts_.Last().text;
   EXPECT_FALSE(ed.Editing);
 

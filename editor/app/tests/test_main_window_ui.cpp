@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QWindow>
 #include <filesystem>
 
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, ADoubleClickOnAPickListRowLeavesItsListOpen) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->view()->isVisible());
   box->hidePopup();
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 // Every column of the signal-point dialog shows its title whole, and the
@@ -213,7 +214,7 @@ TEST_F(DemoLineTest, DecimalsReadWithTheCommaWhileEditing) {
   w.Action("Редактировать")->trigger();
   ASSERT_TRUE(w.ParamEditor()->Editing);
   EXPECT_TRUE(pointedCells().isEmpty()) << pointedCells().join(", ").toStdString();
-  w.ParamPanel()->CancelButton()->click();
+  ParamPanelOf(w)->CancelButton()->click();
 }
 
 // F1 anywhere in the editor opens its page of the manual; opened from a
@@ -227,13 +228,13 @@ TEST_F(MainWindowTest, F1OpensTheEditorsPageInFrontOfTheDialogThatAsked) {
   help.close();
   Key(w.CatalogueList(), Qt::Key_F1);
   ASSERT_TRUE(help.isVisible());
-  EXPECT_EQ(help.CurrentTitle().toStdString(), "Редактор базы данных");
+  EXPECT_EQ(help.findChild<QTextBrowser*>("helpBrowser")->documentTitle().toStdString(), "Редактор базы данных");
   help.close();
 
   bool asked = false;
   WhenShown<TToolsDialog>([&](TToolsDialog* d) {
     asked = true;
-    Key(d->EditorPage(), Qt::Key_F1);
+    Key(EditorPrefPage(*d), Qt::Key_F1);
     EXPECT_TRUE(help.isVisible());
     ASSERT_NE(help.windowHandle(), nullptr);
     EXPECT_EQ(help.windowHandle()->transientParent(), d->windowHandle());

@@ -69,8 +69,8 @@ TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdi
 
   const std::size_t said = prompts_.Count();
   server_->Pause();
-  BoxAnswer answer([&] { return w.DatabaseWait()->Box(); });
-  w.ParamPanel()->ApplyButton()->click();
+  BoxAnswer answer([&] { return DatabaseWaitBox(w); });
+  ParamPanelOf(w)->ApplyButton()->click();
   answer.Finish();
   ExpectAnsweredBox(answer);
   // Said in Russian, the edit in progress kept with the typed value.
@@ -78,12 +78,12 @@ TEST_F(ServerWaitTest, AStoppedServerUnderAnApplyShowsTheBoxAndOtmenaKeepsTheEdi
   EXPECT_NE(prompts_.Last().text.find(kCancelled), std::string::npos) << prompts_.Last().text;
   EXPECT_TRUE(ed.Editing);
   EXPECT_EQ(ed.Value("Название"), "Бета-Новая");
-  EXPECT_FALSE(w.DatabaseWait()->Box()->isVisible());
+  EXPECT_FALSE(DatabaseWaitBox(w)->isVisible());
 
   // The server goes on: the same apply connects again and stores the name.
   server_->Resume();
   const std::size_t before = prompts_.Count();
-  w.ParamPanel()->ApplyButton()->click();
+  ParamPanelOf(w)->ApplyButton()->click();
   EXPECT_EQ(prompts_.Count(), before) << prompts_.Last().text;
   EXPECT_FALSE(ed.Editing);
   EXPECT_NE(w.Branches().FindStationByName("Бета-Новая"), nullptr);  // read back from the database
@@ -100,7 +100,7 @@ TEST_F(ServerWaitTest, AStoppedServerUnderTheCatalogueShowsTheBoxAndOtmenaGivesT
   // reason told; the window's commands are there again.
   const std::size_t said = prompts_.Count();
   server_->Pause();
-  BoxAnswer answer([&] { return w.DatabaseWait()->Box(); });
+  BoxAnswer answer([&] { return DatabaseWaitBox(w); });
   w.CatalogueCombo()->setCurrentIndex(1);
   answer.Finish();
   ExpectAnsweredBox(answer);

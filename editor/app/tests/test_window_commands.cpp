@@ -36,6 +36,7 @@
 #include "editor/app/tests/main_window_fixture.h"
 #include "editor/app/tools_window.h"
 #include "model/rail_objects.h"
+#include "testing/scripted_prompts.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/help_window.h"
 #include "widgets/qt_prompts.h"
@@ -278,11 +279,11 @@ TEST_F(MainWindowTest, TheHintWrapsInThePanel) {
     w.Action("Путь")->trigger();
     ASSERT_TRUE(w.ParamEditor()->Editing);
     QApplication::processEvents();
-    QTextEdit* hint = w.ParamPanel()->Hint();
+    QTextEdit* hint = ParamPanelOf(w)->Hint();
     ASSERT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->horizontalScrollBar()->maximum(), 0) << size.width();
     EXPECT_LE(hint->document()->size().width(), hint->viewport()->width() + 1) << size.width();
-    w.ParamPanel()->CancelButton()->click();
+    ParamPanelOf(w)->CancelButton()->click();
   }
 }
 

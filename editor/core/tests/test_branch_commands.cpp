@@ -4,6 +4,7 @@
 
 #include "editor/core/branch_commands.h"
 #include "platform/cp1251.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

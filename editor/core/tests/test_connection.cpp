@@ -6,6 +6,7 @@
 
 #include "editor/core/db_connection.h"
 #include "platform/exception.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

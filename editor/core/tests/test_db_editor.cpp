@@ -11,6 +11,7 @@
 #include "editor/core/delete_objects.h"
 #include "editor/core/early_connection.h"
 #include "editor/core/small_dialogs.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "editor/core/group_editor.h"
 #include "model/rail_objects.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

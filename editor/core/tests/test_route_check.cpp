@@ -8,6 +8,7 @@
 #include "editor/core/route_check.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -5,6 +5,7 @@
 #include "editor/core/editor_settings.h"
 #include "editor/core/editor_texts.h"
 #include "model/prm_patterns.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

@@ -20,6 +20,7 @@
 #include "editor/core/param_editor.h"
 #include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

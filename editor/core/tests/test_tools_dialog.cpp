@@ -9,6 +9,7 @@
 #include "editor/core/editor_texts.h"
 #include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

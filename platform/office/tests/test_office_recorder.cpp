@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 
 namespace orb {
 namespace {

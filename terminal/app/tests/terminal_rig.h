@@ -8,6 +8,7 @@
 
 // The simulator's headers first: their namespace "signals" is a Qt keyword
 // (a test undefines the keyword after its own Qt headers).
+#include "testing/scripted_prompts.h"
 #include "testing/signals/scenario.h"
 #include "testing/hostsim/host_simulator.h"
 // clang-format off

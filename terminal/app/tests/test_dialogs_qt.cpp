@@ -29,6 +29,7 @@
 #include "model/geo_operations.h"
 #include "platform/build_info.h"
 #include "platform/registry.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "terminal/app/dlg_calibration.h"
 #include "terminal/app/dlg_frequency.h"

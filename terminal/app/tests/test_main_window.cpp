@@ -282,11 +282,11 @@ TEST(TermMainWindow, HelpOpensTheManualOfTheInstallRootAtTheTerminalsPage) {
   button->click();
   THelpWindow& help = THelpWindow::Instance();
   EXPECT_TRUE(help.isVisible());
-  EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
+  EXPECT_EQ(help.findChild<QTextBrowser*>("helpBrowser")->documentTitle().toStdString(), "Бортовой терминал");
   help.close();
   window.Action("help")->trigger();
   EXPECT_TRUE(help.isVisible());
-  EXPECT_EQ(help.CurrentTitle().toStdString(), "Бортовой терминал");
+  EXPECT_EQ(help.findChild<QTextBrowser*>("helpBrowser")->documentTitle().toStdString(), "Бортовой терминал");
   EXPECT_EQ(prompts.Count(), 0u);  // no error
   help.close();
 }
@@ -426,11 +426,12 @@ speed t=0 v=0
   const std::size_t asked = prompts.Count();
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
-  EXPECT_TRUE(form.ClosePending());
+  // The close waits: the window's line says so.
   EXPECT_EQ(window.WaitLine()->text(), "Программа закроется, когда БИВм ответит на текущую команду...");
   EXPECT_EQ(prompts.Count(), asked);  // nothing asked meanwhile
   ASSERT_TRUE(PumpUntil([&] { return !window.isVisible(); }, std::chrono::seconds(60)));
-  EXPECT_FALSE(form.ClosePending());
+  // The close no longer waits: the line has left it.
+  EXPECT_NE(window.WaitLine()->text(), "Программа закроется, когда БИВм ответит на текущую команду...");
 }
 
 // A failure that leaves one of the window's slots comes up as a box under the

@@ -414,9 +414,10 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
   Window().Action("marker")->trigger();
   EXPECT_TRUE(JournalHas("Оператор установил метку № 1."));
   EXPECT_TRUE(JournalHas("Оператор установил метку № 2."));
-  const bool limits = live.Als().Graph().LimitsShownALSN();
+  // The ALSN limits' lines ("Допуск АЛСН") come and go with the command.
+  const bool limits = live.Als().Graph().LimitMin.Active;
   Window().Action("showLimits")->trigger();
-  EXPECT_NE(live.Als().Graph().LimitsShownALSN(), limits);
+  EXPECT_NE(live.Als().Graph().LimitMin.Active, limits);
   const bool autoScale = live.Trc().AutoScale();
   Window().Action("autoScaleTRC")->trigger();
   EXPECT_NE(live.Trc().AutoScale(), autoScale);
@@ -968,7 +969,7 @@ TEST_P(WindowParts, ALSTab) {
   als.Refresh();
   TChartWidget* chart = ChartOf(&als, als.Graph());
   ASSERT_NE(chart, nullptr);
-  chart->ReplotNow();
+  chart->replot(QCustomPlot::rpImmediateRefresh);
   const QCPRange shown = chart->PlotAxis(axBottom)->range();
   const double last = static_cast<double>(graph.back().Samples);
   const double half = static_cast<double>(engine->Wagon().DistanceToSamples(1.5f, 0));
@@ -1013,7 +1014,7 @@ TEST_P(WindowParts, ALSTab) {
   for (TTabChart* osc : {&als.OscALSN(), &als.OscALSEN(), &als.Graph()}) {
     TChartWidget* w = ChartOf(&als, *osc);
     ASSERT_NE(w, nullptr);
-    w->ReplotNow();
+    w->replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_GE(w->axisRect()->height(), osc == &als.Graph() ? 100 : 75) << osc->Model.Title;
     const QStringList left = testing::TicksInRange(*w, axLeft);
     EXPECT_LE(left.size() * (w->fontMetrics().height() + 4), w->axisRect()->height()) << osc->Model.Title;
@@ -1037,7 +1038,7 @@ TEST_P(WindowParts, SpectrumTab) {
   spectrum.Refresh();
   TChartWidget* chart = ChartOf(&spectrum, spectrum.Spectrum());
   ASSERT_NE(chart, nullptr);
-  chart->ReplotNow();
+  chart->replot(QCustomPlot::rpImmediateRefresh);
   std::set<std::string> named;
   for (const QString& t : testing::TicksInRange(*chart, axTop))
     for (const QString& part : t.split('\n'))
@@ -1046,7 +1047,7 @@ TEST_P(WindowParts, SpectrumTab) {
     EXPECT_TRUE(named.count(hz)) << hz << " Гц";
   TChartWidget* osc = ChartOf(&spectrum, spectrum.Osc());
   ASSERT_NE(osc, nullptr);
-  osc->ReplotNow();
+  osc->replot(QCustomPlot::rpImmediateRefresh);
   EXPECT_GE(osc->axisRect()->height(), 100);
   const QStringList left = testing::TicksInRange(*osc, axLeft);
   EXPECT_LE(left.size() * osc->fontMetrics().height(), osc->axisRect()->height());
@@ -1293,7 +1294,7 @@ fault kind=dmp_error from=50 to=51
   ASSERT_TRUE(engine->RecordPaused());
   app->Tabs().Refresh();
   Window().grab();
-  right->ReplotNow();
+  right->replot(QCustomPlot::rpImmediateRefresh);
   // The magnitude as the chart shows it: 0, 1, 2, ...
   const TChartSeries& values = right->Model()->Series(right->Model()->FindSeries("Модуль"));
   ASSERT_FALSE(values.X.empty());

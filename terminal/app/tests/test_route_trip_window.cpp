@@ -150,8 +150,12 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   WhenOpen<TDlgOrdinate>([&](TDlgOrdinate& d) {
     item = d.Sectors()->currentText().toStdString();
     limits = d.Model().LimitsText();
-    left = d.Model().LeftLimit();
-    right = d.Model().RightLimit();
+    // The range as the dialog states it ("… от <left> км. до <right> км.").
+    const std::string from = " от ", middle = " км. до ", end = " км.";
+    const std::size_t a = limits.find(from), b = limits.find(middle), c = limits.rfind(end);
+    ASSERT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos && c > b) << limits;
+    left = static_cast<float>(StrToFloat(limits.substr(a + from.size(), b - a - from.size()), CommaFormatSettings()));
+    right = static_cast<float>(StrToFloat(limits.substr(b + middle.size(), c - b - middle.size()), CommaFormatSettings()));
     for (int i = 0; i < 5; ++i)
       quick.emplace_back(d.QuickButton(i)->text().toDouble(), d.QuickButton(i)->isEnabled());
     const TFormatSettings& comma = CommaFormatSettings();

@@ -131,7 +131,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   engine->Sets().SelectRouteDef = kRouteDataBase;
   server->Pause();
   {
-    auto box = [&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; };
+    auto box = [&] { return window->findChild<QDialog*>("WorkerWaitBox"); };
     // The box stands over the window drawn, not over nothing.
     PaintsBeforeBox paints(window->centralWidget(), box);
     BoxAnswer answer(box, window.get());
@@ -145,7 +145,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   EXPECT_NE(LastPrompt().find(kCancelled), std::string::npos) << LastPrompt();
   EXPECT_EQ(engine->Modes().SelectRoute, kRouteNone);
   EXPECT_TRUE(JournalHas("Отмена ожидания сервера БД")) << "the cancelled wait is journalled";
-  EXPECT_FALSE(window->DatabaseWait()->Box()->isVisible());
+  EXPECT_FALSE(window->findChild<QDialog*>("WorkerWaitBox")->isVisible());
   EXPECT_TRUE(window->centralWidget()->updatesEnabled());
 
   // The server goes on: the database's routes are chosen from it.
@@ -166,7 +166,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   said = prompts.Count();
   server->Pause();
   {
-    BoxAnswer answer([&] { return window->DatabaseWait() ? window->DatabaseWait()->Box() : nullptr; }, window.get());
+    BoxAnswer answer([&] { return window->findChild<QDialog*>("WorkerWaitBox"); }, window.get());
     QTest::keyClicks(filter, "A");
     answer.Finish();
     ExpectAnsweredBox(answer, 3);

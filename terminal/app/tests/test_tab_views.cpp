@@ -326,7 +326,7 @@ TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
       for (TChartWidget* w : c.view->findChildren<TChartWidget*>())
         if (w->Model() == &c.chart->Model) widget = w;
       ASSERT_NE(widget, nullptr) << name;
-      widget->ReplotNow();
+      widget->replot(QCustomPlot::rpImmediateRefresh);
       ASSERT_GE(c.trace->Count(), 2u) << name;
       EXPECT_GE(testing::TicksInRange(*widget, axLeft).size(), 2) << name;
       const QStringList ticks = testing::TicksInRange(*widget, axBottom);
@@ -367,7 +367,7 @@ TEST_F(TabViews, TheALSGraphOverOrdinateIsLabelledByItsKilometreAndPicketMarks) 
     for (TChartWidget* w : als.findChildren<TChartWidget*>())
       if (w->Model() == &als.Graph().Model) widget = w;
     EXPECT_NE(widget, nullptr);
-    if (widget) widget->ReplotNow();
+    if (widget) widget->replot(QCustomPlot::rpImmediateRefresh);
     return widget;
   };
   Feed(4);

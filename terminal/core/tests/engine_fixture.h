@@ -18,6 +18,7 @@
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 #include "terminal/core/term_engine.h"
+#include "testing/scripted_prompts.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"

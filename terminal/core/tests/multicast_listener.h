@@ -12,6 +12,7 @@
 #include "links/multicast.h"
 #include "platform/cp1251.h"
 #include "platform/net.h"
+#include "testing/net_peer.h"
 
 namespace orb::test {
 
@@ -23,7 +24,7 @@ class MulticastListener {
   MulticastListener() {
     port = LocalEndpoint(socket_.Get()).Port;
     try {
-      JoinMulticastGroup(socket_.Get(), *ParseIPv4("239.255.77.9"), IPv4Endpoint::kLoopback);
+      orb::testing::JoinMulticastGroup(socket_.Get(), *ParseIPv4("239.255.77.9"), IPv4Endpoint::kLoopback);
       group = "239.255.77.9";
     } catch (const ENetError&) {
       group = "127.0.0.1";

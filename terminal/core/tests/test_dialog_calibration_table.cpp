@@ -6,6 +6,7 @@
 #include "terminal/core/dialog_calibration.h"
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_trip_params.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

@@ -5,6 +5,7 @@
 
 #include "processing/joints.h"
 #include "terminal/core/dialog_options.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

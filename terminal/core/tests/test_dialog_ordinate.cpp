@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/core/dialog_ordinate.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {
@@ -172,8 +173,7 @@ TEST_F(Ordinate, ActivationEnables) {
   model.LoadSectorList();
   ASSERT_EQ(prompts.Count(), 1u);
   EXPECT_EQ(prompts.Last().caption, "ОРБ-АЛС");
-  EXPECT_FLOAT_EQ(model.LeftLimit(), 0);
-  EXPECT_FLOAT_EQ(model.RightLimit(), 50);
+  EXPECT_EQ(model.LimitsText(), "Допустимый для ввода диапазон ординат от 0,000 км. до 50,000 км.");
 }
 
 }  // namespace

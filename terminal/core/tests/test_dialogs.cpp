@@ -4,6 +4,7 @@
 #include "platform/format.h"
 #include "terminal/core/dialog_frequency.h"
 #include "terminal/core/dialog_wheel_run.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/format.h"
 #include "terminal/core/dialog_calibration.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

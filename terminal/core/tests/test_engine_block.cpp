@@ -57,7 +57,9 @@ TEST_F(EngineBlock, TheBlockIsPingedSetUpAndStartedWithoutHoldingTheLoop) {
   EXPECT_EQ(engine->Sets().ORB_MNum, "000042");
   EXPECT_EQ(engine->Modes().VersionHOST, "SIM:1.0.0.1");
   EXPECT_EQ(block.BlockVersions().value_or(""), "SIM:1.0.0.1");
-  EXPECT_TRUE(block.Idle());
+  // Nothing left pending: no command under way, no countdown.
+  EXPECT_FALSE(block.Busy());
+  EXPECT_FALSE(block.CountingDown());
   sim.Stop();
 }
 

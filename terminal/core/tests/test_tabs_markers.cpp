@@ -9,6 +9,7 @@
 #include "media/tests/sound_test_support.h"
 #include "platform/exception.h"
 #include "terminal/core/tab_markers.h"
+#include "testing/scripted_prompts.h"
 
 namespace orb {
 namespace {

@@ -21,9 +21,8 @@ struct TermCalibr : ::testing::Test {
   // Sets a file's modification time.
   static void Touch(const std::string& file, int year, int sec) {
     TDateTime t = EncodeDateTime(year, 5, 6, 7, 8, sec, 0);
-    auto tp = ToSystemClock(t);
     struct timespec ts[2];
-    ts[0].tv_sec = ts[1].tv_sec = std::chrono::system_clock::to_time_t(tp);
+    ts[0].tv_sec = ts[1].tv_sec = static_cast<std::time_t>(DateTimeToUnixLocal(t));
     ts[0].tv_nsec = ts[1].tv_nsec = 0;
     ::utimensat(AT_FDCWD, file.c_str(), ts, 0);
   }

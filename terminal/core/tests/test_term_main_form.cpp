@@ -12,6 +12,7 @@
 #include "terminal/core/term_block.h"
 #include "terminal/core/term_engine.h"
 #include "terminal/core/term_main_form.h"
+#include "testing/scripted_prompts.h"
 #include "testing/signals/frame_synth.h"
 #include "testing/signals/scenario.h"
 #include "testing/temp_dir.h"

@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/core/term_settings.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -43,7 +44,9 @@ TEST_F(TermSettings, FirstStartFillsTheThreeSectionsWithEveryDefault) {
   EXPECT_FALSE(f.ValueExists(kSecShCh, "LengthWheel"));
   std::vector<std::string> saut = {"SAUT_13", "SAUT_19", "SAUT_23", "SAUT_27", "SAUT_31", "SAUT_Code"};
   EXPECT_EQ(f.SectionKeys(kSecSAUT), saut);
-  EXPECT_FALSE(f.HasSectionHeader(kSecBD));
+  TStringList sections;
+  f.ReadSections(sections);
+  EXPECT_EQ(sections.IndexOf(kSecBD), -1);
   // Keys without a default are written empty; floats with ','; strings as they are.
   EXPECT_EQ(f.ReadString(kSecModes, "DataBase", "x"), "");
   EXPECT_EQ(f.ReadString(kSecModes, "PathDataFiles", ""), (root / "DataFiles").string());

@@ -9,6 +9,7 @@
 #include "terminal/core/term_calibr.h"
 #include "terminal/core/term_settings.h"
 #include "terminal/core/term_trip_params.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

@@ -5,6 +5,7 @@
 
 #include "terminal/core/tab_common.h"
 #include "terminal/core/terminal_helpers.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 
 namespace orb {

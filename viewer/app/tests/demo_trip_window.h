@@ -5,6 +5,7 @@
 // namespace.
 #pragma once
 
+#include "testing/scripted_prompts.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
 #include "tools/demo/testing/demo_files.h"

@@ -5,6 +5,7 @@
 // "signals" keyword would hide its namespace.
 #pragma once
 
+#include "testing/scripted_prompts.h"
 #include "testing/trips/junction_trip.h"
 #include "testing/trips/loaded_trip.h"
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 // Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/scripted_prompts.h"
 #include "testing/trips/trip_recording.h"
 using TScenario = orb::signals::Scenario;
 

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/view_main_window.h"
@@ -63,7 +64,6 @@ TEST(ViewerFirstWindow, SignalPagesAreMadeOnFirstNeedAndShownAtOnce) {
     // page made yet.
     EXPECT_FALSE(w.MainPanelVisible());
     EXPECT_EQ(w.findChild<QWidget*>("splMain"), nullptr);
-    EXPECT_FALSE(w.PagesView()->Built());
     EXPECT_TRUE(w.Pages()->findChildren<TChartWidget*>().isEmpty());
     EXPECT_EQ(w.findChild<QToolButton*>("spdbtnMagnReport"), nullptr);
 
@@ -71,7 +71,7 @@ TEST(ViewerFirstWindow, SignalPagesAreMadeOnFirstNeedAndShownAtOnce) {
     // charts on screen before any event ran.
     f.CloseTripOpen();
     ASSERT_TRUE(w.MainPanelVisible());
-    ASSERT_TRUE(w.PagesView()->Built());
+    ASSERT_FALSE(w.Pages()->findChildren<TChartWidget*>().isEmpty());  // the pages made
     QWidget* shown = w.Pages()->currentWidget();
     const auto charts = shown->findChildren<TChartWidget*>();
     ASSERT_FALSE(charts.isEmpty()) << debug;
@@ -96,9 +96,9 @@ TEST(ViewerFirstWindow, SignalPagesAreMadeOnFirstNeedAndShownAtOnce) {
 TEST(ViewerFirstWindow, AnAccessorMakesThePages) {
   FirstWindow f(false);
   TSignalPagesView& view = *f.w->PagesView();
-  ASSERT_FALSE(view.Built());
+  ASSERT_TRUE(f.w->Pages()->findChildren<TChartWidget*>().isEmpty());  // no page made
   ASSERT_NE(view.SAUTList(), nullptr);
-  EXPECT_TRUE(view.Built());
+  EXPECT_FALSE(f.w->Pages()->findChildren<TChartWidget*>().isEmpty());
   const auto& charts = view.Charts();
   ASSERT_FALSE(charts.empty());
   for (std::size_t k = 0; k < charts.size(); ++k) EXPECT_EQ(charts[k]->objectName(), QString("chart%1").arg(k));

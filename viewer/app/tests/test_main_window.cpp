@@ -110,7 +110,9 @@ TEST_F(ViewerMainWindow, OpensATripStepsZoomsSwitchesAxisAndRenders) {
   }
   TIniFile ini(dir / "orbview.ini", TIniEncoding::Utf8);
   EXPECT_EQ(ini.ReadString("Viewer", "SelectTime", ""), "1");
-  EXPECT_TRUE(ini.HasSectionHeader("Sound"));
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_GE(sections.IndexOf("Sound"), 0);
 }
 
 // Another trip's load that is cancelled leaves the loaded trip shown and

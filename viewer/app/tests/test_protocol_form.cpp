@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "reports/protocol_form_model.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/protocol_pictures.h"

@@ -4,6 +4,7 @@
 // the junction line (a route whose ordinates rise, jump back at B and fall,
 // a SAUT point in "1П") and one recorded without a route, with ALS-EN.
 // Before Qt, whose "signals" keyword would hide the synthesis' namespace.
+#include "testing/scripted_prompts.h"
 #include "testing/trips/junction_trip.h"
 #include "testing/trips/loaded_trip.h"
 #include "viewer/core/tests/recorded_trip.h"

@@ -3,6 +3,7 @@
 // favourites are captured, listed and saved, and the rail-circuit picture of
 // the protocol renders off-screen.
 // The recorded trip first: its scenario's namespace is Qt's "signals".
+#include "testing/scripted_prompts.h"
 #include "viewer/core/tests/recorded_trip.h"
 #include "viewer/core/tests/synthetic_trip.h"
 
@@ -159,7 +160,8 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
 
   // The protocol's rail-circuit picture leaves the shown page alone.
   const int shown = tabs->currentIndex();
-  TRCImageCharts charts(trip, settings, pages.SignalsRef());
+  ITripSignals* tripSignals = pages.Signals();
+  TRCImageCharts charts(trip, settings, tripSignals);
   TRCImageRenderer renderer(charts);
   const QImage rc = renderer.Render(0, true, true);
   EXPECT_EQ(rc.width(), 800);

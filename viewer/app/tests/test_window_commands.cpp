@@ -29,7 +29,7 @@
 #include "links/orb_file_records.h"
 #include "testing/sound/sound_null.h"
 #include "platform/ini_file.h"
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 #include "testing/alsa_file_device.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/captures.h"
@@ -137,7 +137,7 @@ TEST_F(ViewerWindowCommands, NewMarkerTextFollowsTheOrdinateNotation) {
   for (const auto& c : cases) {
     settings.TypeOrdin = c.typeOrdin;
     Click("spdbtnAddMarker");
-    EXPECT_EQ(Cell(2, w->Markers().CurrentRow()), c.text) << c.typeOrdin;
+    EXPECT_EQ(Cell(2, w->Markers().Grid().Row), c.text) << c.typeOrdin;
   }
   EXPECT_EQ(w->LoadedTrip().Markers->MarkersCount(), 3);
 }

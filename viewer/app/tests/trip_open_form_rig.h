@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 #include "viewer/app/text_editor_form.h"
 #include "viewer/app/trip_open_form.h"
 #include "viewer/core/trip_open.h"

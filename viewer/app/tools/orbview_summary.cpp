@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::unique_ptr<QApplication> app;
   if (protocol) app = std::make_unique<QApplication>(argc, argv);
-  ScriptedPrompts prompts;
+  TUnattendedPrompts prompts;
   TViewerSettings settings;
   TViewerSettingsFile file(settingsFile.empty() ? SettingsFileName(RunningProgramPath()) : std::filesystem::path(settingsFile), prompts);
   file.LoadProgramSettings(settings);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 #include "viewer/core/trip_loader.h"
 
 namespace orb::testing {

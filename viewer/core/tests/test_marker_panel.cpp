@@ -6,6 +6,7 @@
 #include "testing/sound/sound_null.h"
 #include "links/orb_file_records.h"
 #include "platform/datetime.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "reports/trip_documents.h"
 #include "viewer/core/marker_panel.h"
@@ -49,14 +50,14 @@ TEST_F(ViewerMarkerPanel, AddedMarkerIsSavedSelectedAndLogged) {
   panel.SetMarkers(markers.get());
   for (int s : {10, 30, 50}) panel.AddMarker(s * kSec, "km " + std::to_string(s));
   EXPECT_EQ(panel.Grid().RowCount(), 4);
-  EXPECT_EQ(panel.CurrentRow(), 3);
+  EXPECT_EQ(panel.Grid().Row, 3);
   // Inserted in trip-time order: its own row is selected, not the last.
   log.clear();
   panel.AddMarker(3723 * kSec, "late");
-  EXPECT_EQ(panel.CurrentRow(), 4);
+  EXPECT_EQ(panel.Grid().Row, 4);
   panel.AddMarker(20 * kSec, "early");
   EXPECT_EQ(panel.Grid().RowCount(), 6);
-  EXPECT_EQ(panel.CurrentRow(), 2);
+  EXPECT_EQ(panel.Grid().Row, 2);
   EXPECT_EQ(panel.CheckMarkersControls().MemoText, "early");
   EXPECT_EQ(log[3], "Маркеры: 01:02:03");
 
@@ -135,7 +136,7 @@ TEST_F(ViewerMarkerPanel, SelectingARowGivesTheMarkerTime) {
   EXPECT_EQ(panel.SavedMarkerIndex(), 0);
   panel.EditText("edited\rtext");
   EXPECT_EQ(markers->GetMarker(0).Text, "editedtext");
-  EXPECT_EQ(panel.CurrentRow(), 1);
+  EXPECT_EQ(panel.Grid().Row, 1);
   EXPECT_FALSE(panel.SelectRow(0).has_value());
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/options_dialog.h"
 
@@ -124,7 +125,7 @@ TEST(ViewerOptionsDialog, SteppersWrapAround) {
       d.model.Activate();
       d.model.StepSNR(c.up);
       EXPECT_EQ(d.settings.Level_SNR_ALSN, c.to);
-      EXPECT_EQ(d.model.SNRPosition(), c.to);
+      EXPECT_EQ(std::stoi(d.model.Field(ofSNR)), c.to);  // the field shows the position
     } else {
       d.settings.DMP_Threshold = c.from / 10.0;
       d.model.Activate();

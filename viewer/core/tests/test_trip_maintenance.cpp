@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatcher.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/trip_maintenance.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/rail_objects.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "tools/demo/demo_route.h"
 #include "viewer/core/trip_open.h"

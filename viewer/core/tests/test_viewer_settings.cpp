@@ -3,6 +3,7 @@
 #include "media/global_log.h"
 #include "platform/cp1251.h"
 #include "platform/ini_file.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/viewer_settings.h"
 
@@ -50,8 +51,10 @@ TEST_F(ViewerSettingsFile, MissingFileGetsEveryKeyAtStartAndSoundAndDirsAtClose)
     EXPECT_EQ(f.SectionKeys("ResistBallast").size(), 3u);
     EXPECT_EQ(f.SectionKeys("GeneratorsTF").size(), 4u);
     EXPECT_EQ(f.SectionKeys("BD").size(), 2u);
-    EXPECT_FALSE(f.HasSectionHeader("Sound"));
-    EXPECT_FALSE(f.HasSectionHeader("ORBDataDirs"));
+    TStringList sections;
+    f.ReadSections(sections);
+    EXPECT_EQ(sections.IndexOf("Sound"), -1);
+    EXPECT_EQ(sections.IndexOf("ORBDataDirs"), -1);
     // Words added for booleans read back as the defaults.
     EXPECT_TRUE(s.SelectedSignals.ALSEN);
     EXPECT_EQ(s.SelectStenvar, -1);

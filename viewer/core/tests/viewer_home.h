@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/prompts.h"
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/core/viewer_settings.h"
 

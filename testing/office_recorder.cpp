@@ -1,4 +1,4 @@
-#include "platform/office/office_recorder.h"
+#include "testing/office_recorder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -176,7 +176,9 @@ TOfficeObjectPtr TRecordingOffice::ServiceManager() {
 
   auto locale = std::make_shared<TFakeOfficeObject>(*this, "LocaleData");
   locale->Methods["getLocaleItem"] = [](const TArgs& a) {
-    std::string language = Arg(a, 0).HasMember("Language") ? Arg(a, 0).Member("Language").AsString() : "";
+    const std::vector<std::string>& members = Arg(a, 0).MemberNames();
+    const bool named = std::find(members.begin(), members.end(), "Language") != members.end();
+    std::string language = named ? Arg(a, 0).Member("Language").AsString() : "";
     bool ru = language == "ru";
     return TValue::Struct("com.sun.star.i18n.LocaleDataItem",
                           {{"DateSeparator", ru ? "." : "/"},
