@@ -214,20 +214,6 @@ inline TGridEditorQtModel* GridModelOf(const TToolsDialog& d) {
   return qobject_cast<TGridEditorQtModel*>(d.Grid()->model());
 }
 
-// Runs f on the next modal dialog of the given class once it is shown.
-template <class D, class F>
-void WhenShown(F f) {
-  QTimer::singleShot(0, [f] {
-    for (int i = 0; i < 100; ++i) {
-      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-        f(d);
-        return;
-      }
-      QApplication::processEvents();
-    }
-  });
-}
-
 // A way on the haul Альфа - Бета (even, from 10.1 to 11.9 km).
 class WayTest : public MainWindowTest {
  protected:
