@@ -11,6 +11,10 @@ namespace {
 
 int High(const auto& v) { return static_cast<int>(v.size()) - 1; }
 
+// A break's filler point is no measurement: no circuit begins or ends at it.
+bool IsFiller(const TDataPoint& p) { return p.Filler; }
+bool IsFiller(const TALSEN&) { return false; }
+
 std::int64_t RoundTens(std::int64_t v) {
   // Halves away from zero; wide enough for any interval a settings file holds.
   const std::int64_t a = v < 0 ? -v : v;
@@ -54,12 +58,12 @@ float MarkEntryStart(Points& pts, int j, int end, const Current& Cur, Step step)
 // The end of a circuit's entries: of the entries within two of E (after the
 // entry Begin, up to Last) the one with the highest current, where one after E
 // counts only with a current above Floor. Fn gets the end's current.
-template <class TCurrent>
-int EntryEnd(int E, int Last, int Begin, double Floor, const TCurrent& Cur, float& Fn) {
+template <class Points, class TCurrent>
+int EntryEnd(const Points& pts, int E, int Last, int Begin, double Floor, const TCurrent& Cur, float& Fn) {
   int end = E;
   double fn = Cur(E);
   for (int p = E - 2; p <= E + 2; ++p) {
-    if (p < 0 || p > Last || p <= Begin || p == E) continue;
+    if (p < 0 || p > Last || p <= Begin || p == E || IsFiller(pts[static_cast<std::size_t>(p)])) continue;
     if ((p < E || Cur(p) > Floor) && Cur(p) > fn) {
       fn = Cur(p);
       end = p;
@@ -82,12 +86,23 @@ struct TEntryWalk {
 template <class Points, class Current, class Step>
 bool NextCircuitEntries(TEntryWalk& w, Points& pts, double Floor, const Current& Cur, Step step, std::int32_t& Begin,
                         std::int32_t& End, float& St, float& Fn) {
+  // A circuit after a break begins after the break's filler points.
+  auto afterFillers = [&](int j) {
+    for (int k = j; k <= High(pts) && (k <= End || k == j); ++k) {
+      if (IsFiller(pts[static_cast<std::size_t>(k)])) j = k + 1;
+    }
+    return j;
+  };
   if (w.First) {
     w.First = false;
-    Begin = 0;
-    St = static_cast<float>(Cur(0));
+    Begin = afterFillers(0);
+    if (Begin > High(pts)) {
+      w.Done = true;
+      return false;
+    }
+    St = static_cast<float>(Cur(Begin));
   } else {
-    const int j = w.Last + 1;
+    const int j = afterFillers(w.Last + 1);
     Begin = j;
     if (j > High(pts)) {
       w.Done = true;
@@ -95,7 +110,7 @@ bool NextCircuitEntries(TEntryWalk& w, Points& pts, double Floor, const Current&
     }
     St = MarkEntryStart(pts, j, End, Cur, step);
   }
-  w.Last = EntryEnd(std::max(End, Begin), High(pts), Begin, Floor, Cur, Fn);
+  w.Last = EntryEnd(pts, std::max(End, Begin), High(pts), Begin, Floor, Cur, Fn);
   End = w.Last;
   return true;
 }

@@ -684,6 +684,7 @@ void TStreamORBBD::AddGapPoints(int i) {
   q.KPIOrd = static_cast<float>(fDrawer->DistanceToOrdin(q.KPIDist));
   q.OrdP = OrdText(q.Ord, "км");
   q.KPIOrdP = OrdText(q.KPIOrd, "км");
+  p.Filler = q.Filler = true;
   fTrip->DataPoint.push_back(std::move(p));
   fTrip->DataPoint.push_back(std::move(q));
   for (int c = 0; c < kTonalCarriers; ++c) {

@@ -31,15 +31,26 @@ void SetAddToReport(List& list, const Flags& flags) {
   for (std::size_t i = 0; i < list.size(); ++i) list[i].AddToReport = flags[i];
 }
 
-// One running pass of BindDataToPoints over the entries.
+bool IsFiller(const TDataPoint& p) { return p.Filler; }
+bool IsFiller(const auto&) { return false; }
+
+// One running pass of BindDataToPoints over the entries. A break's filler
+// points go to the break, wherever their distance lies: a circuit's range
+// ends before them.
 template <class Points, class Key, class Setter>
 void BindPass(TInfoDB& Trip, const Points& points, Key key, Setter set) {
   const int n = static_cast<int>(points.size());
   int a = 0;
   for (int i = 0; i < Trip.Count; ++i) {
     const double end = Trip.ArrObj[static_cast<std::size_t>(i)].EndDistance;
+    const bool gap = Trip.Data[static_cast<std::size_t>(i)].RouteBreak;
+    auto takes = [&](int j) {
+      const auto& p = points[static_cast<std::size_t>(j)];
+      if (IsFiller(p)) return gap;
+      return !(key(p) > end);
+    };
     int j = a;
-    while (j < n && !(key(points[static_cast<std::size_t>(j)]) > end)) ++j;
+    while (j < n && takes(j)) ++j;
     if (i == Trip.Count - 1) j = n;  // the last entry takes the rest
     set(Trip.Data[static_cast<std::size_t>(i)], a, j - 1);
     a = j;

@@ -87,6 +87,10 @@ struct TDataPoint {
   TALSNErrors ALSNErr;
   std::int32_t BlockNumber = 0;  // global data-block index
   bool Wrong = false;            // excluded from the checks
+  // One of the two points a break between recording files leaves at its
+  // ends: no measurement (0 A, 0 km/h). It belongs to the break's entry and
+  // no circuit counts it.
+  bool Filler = false;
   t_geoparams GeoParams{};
 };
 

@@ -250,7 +250,10 @@ std::string TripJson(const TInfoDB& t, const TStreamORBBD& L, bool Points) {
       const TDataPoint& p = t.DataPoint[k];
       o << (k ? "," : "") << "\n    {\"km\": " << Num(p.KPIDist) << ", \"code\": " << Str(ColorOf(p.ALSN.Code))
         << ", \"current\": " << Num(p.ALSN.Curr) << ", \"kpt\": " << int(p.ALSN.KPT) << ", \"wrong\": "
-        << (p.Wrong ? "true" : "false") << "}";
+        << (p.Wrong ? "true" : "false");
+      // A break's filler point (no measurement) says so; a measured one does not.
+      if (p.Filler) o << ", \"filler\": true";
+      o << "}";
     }
     o << "]";
   }

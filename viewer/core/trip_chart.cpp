@@ -85,9 +85,12 @@ double TTripChart::ToAxis(double Distance) const {
 template <class F>
 void TTripChart::ForEachDataPoint(F Visit) const {
   const int n = std::min<int>(fLoader.DataCount, static_cast<int>(fTrip.Data.size()));
+  const int points = static_cast<int>(fTrip.DataPoint.size());
   for (int i = 0; i < n; ++i) {
-    if (!TrackCircuitHasData(fTrip, i)) continue;
     const TData& d = fTrip.Data[i];
+    // A break's own points are its filler points: the lines break there.
+    const bool gap = d.RouteBreak && d.DataPointBegin >= 0 && d.DataPointBegin <= d.DataPointEnd && d.DataPointEnd < points;
+    if (!gap && !TrackCircuitHasData(fTrip, i)) continue;
     for (int j = d.DataPointBegin; j <= d.DataPointEnd; ++j) Visit(d, j, fTrip.DataPoint[j]);
   }
 }
@@ -101,9 +104,10 @@ void TTripChart::DrawALSN(TSeriesData& S) {
                      : p.Wrong         ? clGray
                      : !p.ALSNErr.Empty() ? clALSNFault
                                           : clALSN;
-    if (SelKmSc == mKm) {
-      if (d.RouteBreak) S.AddGap(p.KPIDist, c);
-      else S.Add(p.KPIDist, p.ALSN.Curr, c, OrdinateLabel(p.KPIOrd, p.KPIOrdP));
+    if (d.RouteBreak) {
+      S.AddGap(ToAxis(p.KPIDist), c);
+    } else if (SelKmSc == mKm) {
+      S.Add(p.KPIDist, p.ALSN.Curr, c, OrdinateLabel(p.KPIOrd, p.KPIOrdP));
     } else {
       S.Add(DistanceToTime(fTrip, p.KPIDist), p.ALSN.Curr, c, TimeLabel(p.Time));
     }
@@ -116,7 +120,7 @@ void TTripChart::DrawALSEN(TSeriesData& S) {
   fMaxALSEN = std::max(fLoader.MaxCurrALSEN, fLoader.MaxCurrALSN) + 0.6;
   ForEachDataPoint([&](const TData& d, int j, const TDataPoint& p) {
     if (d.RouteBreak) {
-      S.AddGap(SelKmSc == mKm ? p.KPIDist : p.Time, clALSEN);
+      S.AddGap(SelKmSc == mKm ? static_cast<double>(p.KPIDist) : p.Time, clALSEN);
       return;
     }
     if (!DataPointHasALSEN(fTrip, j)) return;
@@ -174,6 +178,11 @@ void TTripChart::DrawTRC(TSeriesData& S) {
   S.Clear();
   float maxY = 0;
   for (const TLinkTRC& r : TRCMerge(fTrip.TRCArr)) {
+    // A break's filler frames hold nothing but their place: the line breaks.
+    if (r.Time == 0 && r.Ordinate == 0 && r.Params.Curr == 0) {
+      S.AddGap(ToAxis(r.Distance), clTRC);
+      continue;
+    }
     if (SelKmSc == mKm)
       S.Add(r.Distance, r.Params.Curr, clTRC, FloatToStrF(r.Ordinate, TFloatFormat::ffFixed, 6, 2, UserFormatSettings()));
     else S.Add(r.Time, r.Params.Curr, clTRC, TimeLabel(r.Time));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "platform/process.h"
 #include "testing/temp_dir.h"
+#include "testing/trips/junction_trip.h"
 #include "testing/trips/trip_recording.h"
 
 namespace orb {
@@ -103,6 +106,58 @@ TEST(TripDump, TheDumpOfEveryKeptFuzzingInputIsJson) {
         << json.substr(static_cast<std::size_t>(std::max(0, error.offset - 40)), 80);
     EXPECT_TRUE(doc.isObject());
   }
+}
+
+// A trip whose recording breaks between two files: the break keeps its two
+// filler points (0 A, 0 km/h) for itself; the circuit after it has the
+// values and faults of its own measured points only.
+TEST(TripDump, TheCircuitAfterARecordingBreakCountsOnlyItsOwnPoints) {
+  testing::TempDir dir{"orb-dump-break"};
+  testing::JunctionTrip rec(dir.Str("trip"));
+  const auto out = dir / "out.json";
+  const TExecResult r = ExecAndWait({Program(), "--points", dir.Str("trip")}, out.string(), 60000);
+  const std::string json = testing::ReadFileBytes(out);
+  ASSERT_TRUE(r.Success()) << r.ExitCode << "\n" << json.substr(0, 2000);
+  const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+  const QJsonArray entries = doc["entries"].toArray(), points = doc["alsn"].toArray();
+  auto range = [](const QJsonObject& e) {
+    const QJsonArray a = e["alsn_points"].toArray();
+    return std::pair{a[0].toInt(), a[1].toInt()};
+  };
+  int fillers = 0;
+  for (const QJsonValue& p : points) fillers += p.toObject()["filler"].toBool();
+  EXPECT_EQ(fillers, 2);
+  int checked = 0;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const QJsonObject e = entries[i].toObject();
+    const auto [b, end] = range(e);
+    if (e["break"].toBool()) {
+      // The break holds its filler points and nothing else counts them.
+      ASSERT_LE(b, end) << i;
+      for (int k = b; k <= end; ++k) EXPECT_TRUE(points[k].toObject()["filler"].toBool()) << k;
+      ASSERT_LT(i + 1, entries.size());
+      const QJsonObject next = entries[i + 1].toObject();
+      const auto [nb, ne] = range(next);
+      ASSERT_LE(nb, ne);
+      double lo = 1e9, sum = 0;
+      for (int k = nb; k <= ne; ++k) {
+        const QJsonObject p = points[k].toObject();
+        EXPECT_FALSE(p["filler"].toBool()) << k;
+        lo = std::min(lo, p["current"].toDouble());
+        sum += p["current"].toDouble();
+      }
+      const QJsonObject cur = next["current"].toObject();
+      EXPECT_NEAR(cur["min"].toDouble(), lo, 1e-4);
+      EXPECT_NEAR(cur["avg"].toDouble(), sum / (ne - nb + 1), 1e-3);
+      EXPECT_GE(cur["start"].toDouble(), lo - 1e-4);
+      EXPECT_GT(lo, 1.0);  // a measured current, not a filler's 0
+      EXPECT_FALSE(next["alsn_fail"].toArray().contains("CurrentBelow")) << json.substr(0, 4000);
+      ++checked;
+      continue;
+    }
+    for (int k = b; k <= end && k >= 0; ++k) EXPECT_FALSE(points[k].toObject()["filler"].toBool()) << i << " " << k;
+  }
+  EXPECT_EQ(checked, 1);
 }
 
 // A recording without a data block: the dump prints what it read and ends

@@ -228,13 +228,52 @@ TEST(ViewerInUse, TheSpeedLineBreaksAtTheGap) {
         gapSeen = true;
         continue;
       }
-      // Along the trip, never back.
+      // Along the trip, never back, and never the break's 0 km/h.
       EXPECT_GE(s2.X[k], prev) << "point " << k << (distance ? " km" : " time");
+      EXPECT_GT(s2.Y[k], 100) << "point " << k << (distance ? " km" : " time");
       prev = s2.X[k];
       EXPECT_FALSE(s2.X[k] > gapB + 1e-9 && s2.X[k] < gapE - 1e-9) << "inside the gap: " << s2.X[k];
     }
     EXPECT_TRUE(gapSeen) << (distance ? "km" : "time");
   }
+}
+
+// The first circuit after the gap: its page " РЦ" shows the currents of its
+// own measured points (as orbtrip-dump --points reads them), not those of
+// the break's filler points, and no fault they would make.
+TEST(ViewerInUse, TheCircuitAfterTheGapShowsItsOwnCurrents) {
+  testing::JunctionWindow s("viewer-in-use-after-gap", {});
+  TViewDataFrm& w = *s.w;
+  const QJsonObject dump = TripDump(s.dir.Str("data/2025.01.15 10-00"));
+  const QJsonArray entries = dump["entries"].toArray(), points = dump["alsn"].toArray();
+  int after = -1;
+  for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+    if (entries[i]["break"].toBool()) after = static_cast<int>(i + 1);
+  ASSERT_GE(after, 0) << "the trip has no gap";
+  const QJsonArray range = entries[after]["alsn_points"].toArray();
+  const int b = range[0].toInt(), e = range[1].toInt();
+  ASSERT_LE(b, e);
+  double lo = INFINITY, hi = -INFINITY;
+  for (int k = b; k <= e; ++k) {
+    const QJsonObject p = points[k].toObject();
+    ASSERT_FALSE(p["filler"].toBool()) << k;
+    lo = std::min(lo, p["current"].toDouble());
+    hi = std::max(hi, p["current"].toDouble());
+  }
+  ASSERT_GT(lo, 1.0);
+  w.Pages()->setCurrentIndex(pgRC);
+  w.NavLine()->SetPosition({after, (b + e) / 2});
+  w.PagesView()->Redraw();
+  const TGridModel& g = w.SignalPages().Grids.RCALSNCurr;
+  auto number = [&](int col) {
+    const QString t = QString::fromStdString(g.Text(col, 1)).trimmed();
+    EXPECT_FALSE(t.contains('<') || t.contains('>')) << t.toStdString();
+    return QString(t).replace(',', '.').toDouble();
+  };
+  EXPECT_NEAR(number(2), lo, 0.006);
+  EXPECT_NEAR(number(3), hi, 0.006);
+  EXPECT_GE(number(0), lo - 0.006);
+  EXPECT_FALSE(s.trip().Data[static_cast<std::size_t>(after)].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
 }
 
 // The selectors: the right menu offers every kind but the left side's, and

@@ -48,14 +48,14 @@ TEST_F(ViewerTripChartTrip, ALSNColoursAndGaps) {
   EXPECT_EQ(s.Colors[0], clALSN);
   EXPECT_EQ(s.Colors[1], clGray);
   EXPECT_EQ(s.Colors[3], clALSNFault);  // point 3 of each circuit has a fault
-  EXPECT_TRUE(std::isnan(s.Y[8]));      // the route break: gaps in distance mode
+  EXPECT_TRUE(std::isnan(s.Y[8]));      // the route break: gaps
   EXPECT_EQ(s.Labels[0], FloatToStrF(trip.DataPoint[0].KPIOrd, TFloatFormat::ffFixed, 6, 2, UserFormatSettings()));
   chart.ColorTrafficLight = true;
   chart.DrawALSN(s);
   EXPECT_EQ(s.Colors[1], CodeColor(trip.DataPoint[1].ALSN.Code));
   chart.SelKmSc = mSc;
   chart.DrawALSN(s);
-  EXPECT_FALSE(std::isnan(s.Y[8]));  // no gap on the time axis
+  EXPECT_TRUE(std::isnan(s.Y[8]));  // and on the time axis too
   EXPECT_NEAR(s.X[0], DistanceToTime(trip, trip.DataPoint[0].KPIDist), 1e-12);
   EXPECT_DOUBLE_EQ(chart.FullScale(dwsgnlALSN), 2.5 + 0.6);
 
