@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
@@ -196,6 +197,12 @@ void TORBArchiver::Run() {
   }
 
   const std::vector<TEntry> entries = ListTrip(fSourcePath);
+  std::int64_t total = 0;
+  for (const TEntry& entry : entries)
+    if (CopyOf(entry) != TOperationType::optpEmpty) total += entry.Size;
+  fCopyTotal = total;
+  fCopyDone = 0;
+  Progress(0);
   for (const TEntry& entry : entries) {
     const std::string target = JoinPath(fDirForArchive, entry.Relative);
     if (entry.Folder) {
@@ -204,19 +211,13 @@ void TORBArchiver::Run() {
       if (fArchiveAll && !ForceDirectories(target)) throw EORBArchiveError(FormatPoint("не удалось создать каталог %S", {target}));
       continue;
     }
-    const std::string ext = ExtractFileExt(ExtractFileName(entry.Relative));
-    TOperationType type;
-    if (fCutOsc && SameTextAscii(ext, ".orb")) {
-      type = TOperationType::optpCutOsc;
-    } else if (Wanted(entry.Relative)) {
-      type = TOperationType::optpCopy;
-    } else {
-      continue;
-    }
+    const TOperationType type = CopyOf(entry);
+    if (type == TOperationType::optpEmpty) continue;
     const std::string parent = ExtractFileDir(target);
     if (!ForceDirectories(parent)) throw EORBArchiveError(FormatPoint("не удалось создать каталог %S", {parent}));
 
     const bool ok = RunOperation(type, entry.Relative);
+    fCopyDone += entry.Size;
     PumpFor(fPause);
     if (fStopProcess) {
       Report(kStoppedText);
@@ -228,7 +229,17 @@ void TORBArchiver::Run() {
     Report(kStoppedText);
     return;
   }
+  // Every file copied: the copying is done.
+  Progress(100);
   fArchiveCreated = RunOperation(TOperationType::optpArchive, std::string());
+}
+
+TOperationType TORBArchiver::CopyOf(const TEntry& Entry) const {
+  if (Entry.Folder) return TOperationType::optpEmpty;
+  const std::string ext = ExtractFileExt(ExtractFileName(Entry.Relative));
+  if (fCutOsc && SameTextAscii(ext, ".orb")) return TOperationType::optpCutOsc;
+  if (Wanted(Entry.Relative)) return TOperationType::optpCopy;
+  return TOperationType::optpEmpty;
 }
 
 bool TORBArchiver::Wanted(const std::string& Relative) const {
@@ -268,7 +279,7 @@ std::vector<TORBArchiver::TEntry> TORBArchiver::ListTrip(const std::string& Root
       const std::string child = rel.empty() ? name : rel + "/" + name;
       if (S_ISREG(st.st_mode)) {
         if (archive.Valid && st.st_dev == archive.Dev && st.st_ino == archive.Ino) continue;
-        out.push_back(TEntry{child, false});
+        out.push_back(TEntry{child, false, static_cast<std::int64_t>(st.st_size)});
       } else if (S_ISDIR(st.st_mode)) {
         if (temp.Valid && st.st_dev == temp.Dev && st.st_ino == temp.Ino) continue;
         folders.push_back(child);
@@ -290,7 +301,10 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
   fProgressMax = 0;
   fProgressValue = 0;
   const std::string name = OperationName(Type, Relative);
-  Progress(0);
+  // A file's copy goes on with the bar of the whole copying; the packing
+  // starts its own.
+  const bool copying = Type != TOperationType::optpArchive;
+  if (!copying) Progress(0);
   Report(FormatPoint(" Пожалуйста подождите, идет %S ...", {name}));
 
   // The progress reports: every period, on the main thread.
@@ -307,9 +321,13 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
       const std::int64_t value = fProgressValue.load();
       if (max > 0) {
         try {
-          // A file that grows while it is copied stays at 100.
-          const double ratio = std::min(1.0, static_cast<double>(value) / static_cast<double>(max));
-          Progress(static_cast<int>(RoundHalfEven(ratio * 100.0)));
+          // A file that grows while it is copied stays at 100; the copying
+          // shows its share of all files' bytes, below 100 until it is done.
+          const double ratio =
+              copying ? std::min(0.99, static_cast<double>(fCopyDone.load() + std::min(value, max)) /
+                                           static_cast<double>(std::max<std::int64_t>(fCopyTotal.load(), 1)))
+                      : std::min(1.0, static_cast<double>(value) / static_cast<double>(max));
+          Progress(static_cast<int>(copying ? std::floor(ratio * 100.0) : RoundHalfEven(ratio * 100.0)));
         } catch (...) {
           // A report the main thread cannot take is dropped.
         }
@@ -357,7 +375,7 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
     Report(FormatPoint(" %S завершено.", {title}));
     ok = true;
   }
-  Progress(0);
+  if (!copying || !ok) Progress(0);
   return ok;
 }
 

@@ -90,10 +90,13 @@ class TORBArchiver {
   struct TEntry {
     std::string Relative;  // path below the trip directory, '/' separated
     bool Folder = false;
+    std::int64_t Size = 0;  // bytes of a file when listed
   };
 
   void Run();
   bool Wanted(const std::string& Relative) const;
+  // How a listed file goes into the archive; optpEmpty: it does not.
+  TOperationType CopyOf(const TEntry& Entry) const;
   std::vector<TEntry> ListTrip(const std::string& Root) const;
   bool RunOperation(TOperationType Type, const std::string& Relative);
   void OperationBody(TOperationType Type, const std::string& Relative);
@@ -127,6 +130,10 @@ class TORBArchiver {
   std::string fOperationError;
   std::atomic<std::int64_t> fProgressMax{0};
   std::atomic<std::int64_t> fProgressValue{0};
+  // The copying is one step over every file: the bytes of all files to
+  // copy and of the files copied before the current one.
+  std::atomic<std::int64_t> fCopyTotal{0};
+  std::atomic<std::int64_t> fCopyDone{0};
 };
 
 }  // namespace orb

@@ -247,8 +247,11 @@ class TThinTextTicker : public QCPAxisTickerText {
 // One series of the model, drawn straight from its columns.
 class TSeriesPlottable : public QCPAbstractPlottable {
  public:
-  TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis, const bool& print)
-      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index), print_(print) {
+  // Labels: the plottable draws the series' labels alone (on the layer
+  // over every series' lines), else the series without its labels.
+  TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis, const bool& print,
+                   bool labels = false)
+      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index), print_(print), labels_(labels) {
     setSelectable(QCP::stNone);
     setAntialiased(false);
   }
@@ -283,6 +286,7 @@ class TSeriesPlottable : public QCPAbstractPlottable {
   TChartModel* model_;
   int index_;
   const bool& print_;  // the widget's print mode
+  bool labels_;
 };
 
 void TSeriesPlottable::VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last) {
@@ -303,25 +307,28 @@ void TSeriesPlottable::draw(QCPPainter* painter) {
   const TChartSeries& s = model_->Series(index_);
   if (!s.Visible) return;
   std::size_t first = 0, last = 0;
+  if (labels_) {
+    if (!s.LabelsVisible || s.Labels.empty()) return;
+    if (s.Kind == TSeriesKind::Bars || s.Kind == TSeriesKind::Points || s.Kind == TSeriesKind::Line) {
+      VisibleRange(s, first, last);
+      DrawLabels(painter, s, first, last, true);
+    }
+    return;
+  }
   switch (s.Kind) {
     case TSeriesKind::Line:
     case TSeriesKind::FastLine:
       VisibleRange(s, first, last);
       DrawLine(painter, s, first, last);
-      if (s.Kind == TSeriesKind::Line) {
-        if (s.Pointer) DrawPointers(painter, s, first, last);
-        if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
-      }
+      if (s.Kind == TSeriesKind::Line && s.Pointer) DrawPointers(painter, s, first, last);
       break;
     case TSeriesKind::Bars:
       VisibleRange(s, first, last);
       DrawBars(painter, s, first, last);
-      if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
       break;
     case TSeriesKind::Points:
       VisibleRange(s, first, last);
       if (s.Pointer) DrawPointers(painter, s, first, last);
-      if (s.LabelsVisible) DrawLabels(painter, s, first, last, true);
       break;
     case TSeriesKind::HorizontalLine: {
       const double y = TAxisMapper(valueAxis())(s.LineY);
@@ -458,6 +465,7 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
   const QFontMetrics metrics(font);
   const QRect plot = clipRect();
   const bool beside = s.Kind == TSeriesKind::Bars && s.LabelBesideBar;
+  const QColor background = ChartColorToQColor(model_->BackColor);
   const double halfBar = beside ? BarPixelWidth(s) / 2 : 0;
   for (std::size_t i = first; i < last; ++i) {
     if (s.Labels[i].empty() || !std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
@@ -468,15 +476,17 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
     // goes just inside it, where it is seen.
     double baseline = above ? py - 4 : py + metrics.ascent() + 4;
     if (baseline - metrics.ascent() < plot.top()) baseline = plot.top() + metrics.ascent() + 2;
-    painter->setPen(ChartColorToQColor(s.ColorAt(i)));
+    double left = px - w / 2.0;
     if (beside) {
       // Right of the bar; left of it where the plot ends first.
-      double left = px + halfBar + 2;
+      left = px + halfBar + 2;
       if (left + w > plot.right()) left = px - halfBar - 2 - w;
-      painter->drawText(QPointF(left, baseline), text);
-      continue;
     }
-    painter->drawText(QPointF(px - w / 2.0, baseline), text);
+    // The label stands on the chart's background: a line under it does
+    // not change what it reads.
+    painter->fillRect(QRectF(left - 1, baseline - metrics.ascent(), w + 2, metrics.height()), background);
+    painter->setPen(ChartColorToQColor(s.ColorAt(i)));
+    painter->drawText(QPointF(left, baseline), text);
   }
 }
 
@@ -519,6 +529,8 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   setLocale(numbers);
   setNoAntialiasingOnDrag(true);
   setPlottingHint(QCP::phCacheLabels, true);
+  addLayer("labels", layer("main"), QCustomPlot::limAbove);
+  labelLayer_ = layer("labels");
   addLayer("navigation", layer("axes"), QCustomPlot::limAbove);
   overlayLayer_ = layer("navigation");
   overlayLayer_->setMode(QCPLayer::lmBuffered);
@@ -682,6 +694,14 @@ void TChartWidget::RebuildStructure() {
     p->setName(QString::fromStdString(s.Title));
     if (!s.ShowInLegend) p->removeFromLegend();
     plottables_.push_back(p);
+  }
+  // The labels over every series' lines, in the series' order.
+  for (int i = 0; i < model_->SeriesCount(); ++i) {
+    const TChartSeries& s = model_->Series(i);
+    if (s.Kind == TSeriesKind::HorizontalLine) continue;
+    auto* l = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis], print_, true);
+    l->removeFromLegend();
+    l->setLayer(labelLayer_);
   }
   structureVersion_ = model_->StructureVersion();
 }

@@ -132,6 +132,7 @@ class TChartWidget : public QCustomPlot {
   std::uint64_t overlayVersion_ = 0;
   std::vector<QCPAxis*> axes_;  // by model axis index
   std::vector<TSeriesPlottable*> plottables_;
+  QCPLayer* labelLayer_ = nullptr;  // the series' labels, over their lines
   std::vector<QCPItemStraightLine*> overlayItems_;
   QCPLayer* overlayLayer_ = nullptr;
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot

@@ -57,21 +57,20 @@ class ForegroundKeeper {
   QPointer<QWidget> window_;
 };
 
-// The title stands whole in the title bar beside the window's icon and
-// buttons: the box is made at least that wide (Qt's own allowance for the
-// title leaves the window manager too little room, which then cuts it).
+}  // namespace
+
 void KeepTitleWhole(QMessageBox& box) {
   constexpr int kTitleBarButtons = 160;
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (!grid) return;
   QFont font = QApplication::font("QMdiSubWindowTitleBar");
   font.setBold(true);
-  const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  // A box without a title of its own is titled by the program's name.
+  const QString title = box.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box.windowTitle();
+  const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                 grid->columnCount());
 }
-
-}  // namespace
 
 template <typename F>
 auto TQtPrompts::OnMainThread(F&& f) -> decltype(f()) {

@@ -14,7 +14,15 @@
 #include "platform/dispatcher.h"
 #include "platform/prompts.h"
 
+class QMessageBox;
+
 namespace orb {
+
+// Makes a message box wide enough that the window manager shows its title
+// whole beside the title bar's icon and buttons (Qt's own allowance leaves
+// it too little room, and it then cuts the title); a box without a title is
+// titled by the program's name.
+void KeepTitleWhole(QMessageBox& box);
 
 class TQtPrompts : public IUserPrompts {
  public:

@@ -338,6 +338,31 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
   EXPECT_TRUE(arch.ArchiveCreated());
 }
 
+// The copying of the files is one step: its bar goes up over all files'
+// bytes, never back to 0 between two files, and stands at 100 only when the
+// last file is copied; the packing then moves a bar of its own.
+TEST_F(ORBArchive, TheCopyingMovesOneBarOverEveryFile) {
+  for (int k = 0; k < 6; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(4 << 20, k));
+  arch.SetProgressPeriod(std::chrono::milliseconds(1));
+  std::vector<int> copying;
+  bool packing = false;
+  onText = [&](const std::string& text) {
+    if (text == " Пожалуйста подождите, идет архивирование ...") packing = true;
+  };
+  onProgress = [&](int p) {
+    if (!packing) copying.push_back(p);
+  };
+  Run();
+  EXPECT_TRUE(arch.ArchiveCreated());
+  // The packing's own start (0) came before its text.
+  ASSERT_GE(copying.size(), 3u);
+  ASSERT_EQ(copying.back(), 0);
+  copying.pop_back();
+  EXPECT_EQ(copying.back(), 100) << ::testing::PrintToString(copying);
+  EXPECT_TRUE(std::is_sorted(copying.begin(), copying.end())) << ::testing::PrintToString(copying);
+  EXPECT_EQ(std::count(copying.begin(), copying.end(), 100), 1) << ::testing::PrintToString(copying);
+}
+
 TEST_F(ORBArchive, AFailedCopyIsReportedAndMakesNoArchive) {
   // The file goes before it is copied.
   onText = [&](const std::string& text) {

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     // An empty title stands for the program's title (not the program file's
     // name, which the application still has at this point).
     QMessageBox box(QMessageBox::NoIcon, orb::kViewerTitle, "Анализатор РЦ уже запущен.", QMessageBox::Ok);
+    orb::KeepTitleWhole(box);
     box.exec();
     return 0;
   }

@@ -17,6 +17,7 @@
 #include "media/wav_sound.h"
 #include "widgets/layouts.h"
 #include "widgets/qt_text.h"
+#include "widgets/qt_prompts.h"
 
 namespace orb {
 
@@ -177,7 +178,11 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   buttons->addWidget(fCancel);
   layout->addLayout(buttons);
 
-  ShowMessage = [this](const std::string& text) { QMessageBox::information(this, QString(), Q(text)); };
+  ShowMessage = [this](const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QString(), Q(text), QMessageBox::Ok, this);
+    KeepTitleWhole(box);
+    box.exec();
+  };
 
   connect(fSNRUp, &QToolButton::clicked, this, [this] { fModel.StepSNR(true), ToFields(); });
   connect(fSNRDown, &QToolButton::clicked, this, [this] { fModel.StepSNR(false), ToFields(); });

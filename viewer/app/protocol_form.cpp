@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <memory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -463,7 +464,10 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
     if (loader) run.Train = TrainDataOf(loader());
     parts->Pictures.Signals = tripSignals ? tripSignals() : nullptr;
     run.Pictures = parts->Pictures.Pictures();
-    run.Step = step;
+    run.Step = [step, bar = std::make_shared<TWrittenPartsProgress>()](const std::string& op, int progress,
+                                                                         bool& cancel) {
+      step(op, bar->Shown(op, progress), cancel);
+    };
     TProtocolFormModel::TBuilt built;
     run.Output.ShowDocument = [&built, &m](const std::string& file) {
       built.Shown = m.OpenDocument && m.OpenDocument(file);

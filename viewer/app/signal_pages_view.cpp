@@ -542,8 +542,12 @@ void TSignalPagesView::Redraw() {
     fSyncing = true;
     if (fSAUTList->isEnabled()) fSAUTList->setCurrentRow(fPages.SAUTIndex);
     fSAUTPoint->Select(fPages.SAUTIndex);
-    for (int k = 0; k < static_cast<int>(fSAUTButtons.size()); ++k)
+    // A trip without SAUT points has no loop to switch.
+    const bool points = !fPages.SAUTPoints().empty();
+    for (int k = 0; k < static_cast<int>(fSAUTButtons.size()); ++k) {
       fSAUTButtons[static_cast<std::size_t>(k)]->setChecked(fPages.SAUT.Chart.Series(k).Visible);
+      fSAUTButtons[static_cast<std::size_t>(k)]->setEnabled(points);
+    }
     fSyncing = false;
   }
   if (page == pgRC) {

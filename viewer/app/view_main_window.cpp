@@ -76,7 +76,7 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fMarkers.OnStatus = [this](const std::string& s) { ShowInfo(s); };
 
   // The status line first: the trip-open form reports into it while it is made.
-  fInfoText = new QLabel(this);
+  fInfoText = new TWholeTextLabel(this);
   fInfoText->setMinimumWidth(651);
   fProgress = new QProgressBar(this);
   fProgress->setObjectName("prgrsbrOperations");
@@ -163,7 +163,7 @@ TViewDataFrm::~TViewDataFrm() {
 
 void TViewDataFrm::ShowInfo(const std::string& Info) {
   fStatus.ShowInfo(Info);
-  fInfoText->setText(QString::fromStdString(fStatus.Text()));
+  fInfoText->SetWholeText(QString::fromStdString(fStatus.Text()));
   fInfoText->repaint();
 }
 
@@ -217,7 +217,7 @@ void TViewDataFrm::OpenRoad() {
   ShowMainPanel(false);
   fTripOpen->SelectData();
   fStatus.ClearInfo();
-  fInfoText->clear();
+  fInfoText->SetWholeText(QString());
 }
 
 void TViewDataFrm::UpdateFormCaption() {

@@ -36,6 +36,7 @@ class QPlainTextEdit;
 namespace orb {
 
 class TChartWidget;
+class TWholeTextLabel;
 class TFavourites;
 class TSignalPagesView;
 class TFormOpenFileORBBD;
@@ -239,7 +240,7 @@ class TViewDataFrm : public QMainWindow {
   QTableWidget* fMarkerGrid = nullptr;
   QPlainTextEdit* fMarkerText = nullptr;
   QWidget* fMarkerPanel = nullptr;
-  QLabel* fInfoText = nullptr;
+  TWholeTextLabel* fInfoText = nullptr;
   QProgressBar* fProgress = nullptr;
 };
 

@@ -337,9 +337,13 @@ void TViewDataFrm::PositionChanged() {
   QString text = p.NDataPoint >= 0 ? QString("%1 : %2").arg(p.NData).arg(p.NDataPoint) : QString::number(p.NData);
   if (p.NDataPoint >= 0 && p.NDataPoint < static_cast<int>(fTrip.DataPoint.size())) {
     const TDataPoint& d = fTrip.DataPoint[p.NDataPoint];
-    text += QString::fromStdString("    " + FormatDateTime("hh:nn:ss", d.Time) + "    " +
-                                   FloatToStrF(d.KPIOrd, TFloatFormat::ffFixed, 7, 3, UserFormatSettings()) +
-                                   " км    " + Format(" %3.2F  ", {d.Speed * 3.6}) + "км/ч");
+    // The ordinate in the notation the settings choose; the notations of
+    // kilometres with pickets or metres name their units themselves.
+    const std::string ord = fSettings.TypeOrdin == ordntpKMPM || fSettings.TypeOrdin == ordntpKMM
+                                ? OrdinateText(fTrip, d.KPIOrd, fSettings.TypeOrdin)
+                                : FloatToStrF(d.KPIOrd, TFloatFormat::ffFixed, 7, 3, UserFormatSettings()) + " км";
+    text += QString::fromStdString("    " + FormatDateTime("hh:nn:ss", d.Time) + "    " + ord + "    " +
+                                   Format(" %3.2F  ", {d.Speed * 3.6}) + "км/ч");
   }
   fPositionText->setText(text);
   EnableRecordButtons();

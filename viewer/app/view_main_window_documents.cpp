@@ -54,6 +54,8 @@ void TViewDataFrm::ShowProtocolForm() {
     // While the protocol is built the events still run: the tool bar's commands wait.
     hooks.Busy = [this](bool busy) {
       if (auto* bar = findChild<QWidget*>("pnlToolBar")) bar->setEnabled(!busy);
+      // The bar rests when the work is over (the document shown too).
+      if (!busy) fProgress->setValue(0);
     };
     hooks.Signals = [this] { return fSignals.get(); };
     fProtocol = MakeProtocolPage(fTrip, fSettings, hooks, fStack);

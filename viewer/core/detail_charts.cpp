@@ -165,12 +165,18 @@ void TSAUTDetail::ApplyBottomAxis() {
 
 void TSAUTDetail::Draw(int SautIndex) {
   if (SautIndex < 0 || SautIndex >= static_cast<int>(fTrip.AllSAUT.size())) {
-    // No point: no curve of another point or trip stays.
+    // No point: no curve of another point or trip stays, and no loop is
+    // offered as shown (no legend, every loop off).
+    Chart.BeginUpdate();
     ClearAllSeries(Chart);
+    for (int k = 0; k <= LimitSeries; ++k) Chart.SetVisible(k, false);
+    Chart.LegendVisible = false;
+    Chart.EndUpdate();
     return;
   }
   const TSAUT& p = fTrip.AllSAUT[static_cast<std::size_t>(SautIndex)];
   Chart.BeginUpdate();
+  Chart.LegendVisible = true;
   ApplyBottomAxis();
   const std::vector<float>* sig[5] = {&p.S13, &p.S19, &p.S23, &p.S27, &p.S31};
   const bool flags[5] = {p.F13, p.F19, p.F23, p.F27, p.F31};

@@ -132,6 +132,10 @@ TOptionsApplyResult TOptionsDialogModel::Apply() {
     // A field that holds no number stops here, before anything is taken over.
     if (const TOptionsApplyResult numbers = CheckNumbers(); !numbers.Ok) return numbers;
     const int lo = Whole(ofMinInt), hi = Whole(ofMaxInt);
+    for (const int v : {lo, hi}) {
+      if (v < kIntervalLeast || v > kIntervalGreatest)
+        return {false, Format(kIntervalRangeText, {kIntervalLeast, kIntervalGreatest}), "АЛСН", ""};
+    }
     s_.MinInterval_1 = lo;
     s_.MaxInterval_1 = hi;
     if (hi < lo) return {false, kIntervalsText, "АЛСН", ""};

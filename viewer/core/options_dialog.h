@@ -46,6 +46,11 @@ struct TOptionsApplyResult {
 inline constexpr const char* kIntervalsText = "Минимальное значение длительности первого интервала больше максимального!";
 inline constexpr const char* kCurrentsText = "Минимальное значение тока больше максимального!";
 inline constexpr const char* kPAMText = "Уровень ПАМ выходит за допустимые пределы!";
+// The first interval's durations the settings keep (a value outside is
+// repaired when the settings are read).
+inline constexpr int kIntervalLeast = 1, kIntervalGreatest = 999;
+inline constexpr const char* kIntervalRangeText =
+    "Длительность первого интервала выходит за допустимые пределы (от %D до %D мс)!";
 inline constexpr const char* kNotANumberText = "Значение \"%S\" не является числом!";
 
 class TOptionsDialogModel {

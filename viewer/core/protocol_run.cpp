@@ -1,5 +1,7 @@
 #include "viewer/core/protocol_run.h"
 
+#include <algorithm>
+
 #include "analysis/load_from_orbbd.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -94,6 +96,17 @@ std::string WriteTripProtocol(const analysis::TInfoDB& Trip, TProtocolOptions& O
       n->SetValueAsBool(true);
   }
   return builder.BuildProtocol(Run.Output);
+}
+
+int TWrittenPartsProgress::Shown(const std::string& Operation, int Progress) {
+  if (Operation == kReportDoneText || Operation == kReportCancelledText) {
+    const bool done = Operation == kReportDoneText;
+    fWritten = 0;
+    return done ? 100 : 0;
+  }
+  const int shown = fWritten;
+  fWritten = std::clamp(Progress, shown, 99);
+  return shown;
 }
 
 }  // namespace orb

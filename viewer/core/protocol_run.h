@@ -42,6 +42,18 @@ TProtocolScope ProtocolScopeOf(const TViewerSettings& S);
 std::string SectionPictureTitle(const analysis::TInfoDB& Trip, int Entry);
 std::string SAUTPictureTitle(const analysis::TInfoDB& Trip, int Point);
 
+// The bar of a document being written. The writer names each part, before
+// it writes it, with the share the parts reach once it is written; the bar
+// shows the share of the parts written so far, and 100 only when the
+// document is done (0 when it was stopped).
+class TWrittenPartsProgress {
+ public:
+  int Shown(const std::string& Operation, int Progress);
+
+ private:
+  int fWritten = 0;
+};
+
 struct TProtocolRun {
   TReportOutput Output;
   TProtocolPictures Pictures;

@@ -142,6 +142,12 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   const std::string row = w.SignalPages().Grids.ViewData.Text(2, 1);
   EXPECT_EQ(row, trip.OrdinText(trip.DataPoint[static_cast<std::size_t>(last)].KPIOrd, 1));
   EXPECT_EQ(row.rfind("5км,", 0), 0u) << row;
+  // So does the line over the oscillograms.
+  QLabel* over = nullptr;
+  for (QLabel* l : w.Pages()->widget(pgALS)->findChildren<QLabel*>())
+    if (l->text().contains(" : ")) over = l;
+  ASSERT_NE(over, nullptr);
+  EXPECT_TRUE(over->text().contains(QString::fromStdString(row))) << over->text().toStdString();
   QToolButton* add = testing::ToolButton(w, "Добавить метку");
   ASSERT_NE(add, nullptr);
   add->click();

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
 #include "viewer/app/options_dialog.h"
 #include "viewer/app/tests/form_test_support.h"
@@ -92,6 +93,42 @@ TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   EXPECT_EQ(dialog.OutputLevel()->value(), settings.OutputLevel);
   dialog.OutputLevel()->setValue(35);
   EXPECT_EQ(settings.OutputLevel, 35);
+}
+
+// Typing on after "180" in the digits-only interval field: "Ввод" refuses
+// the value with its range, on the АЛСН page, and the settings file keeps
+// what it held.
+TEST(OptionsForm, AnIntervalOutOfItsRangeIsRefused) {
+  testing::TempDir dir{"options-interval"};
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("orbview.log")};
+  TOptionsDialogModel model(settings, &file);
+  TOptionsFrm dialog(model);
+  dialog.Activate();
+  dialog.show();
+  for (const auto field : {ofMaxInt, ofMinInt}) {
+    QLineEdit* edit = dialog.Edit(field);
+    edit->setText(QStringLiteral("180"));
+    edit->end(false);
+    TypeKeys(edit, QStringLiteral("100"));
+    ASSERT_EQ(edit->text(), QStringLiteral("180100"));
+    std::string message;
+    dialog.ShowMessage = [&](const std::string& m) { message = m; };
+    dialog.EnterButton()->click();
+    EXPECT_EQ(message, "Длительность первого интервала выходит за допустимые пределы (от 1 до 999 мс)!");
+    EXPECT_EQ(dialog.Pages()->tabText(dialog.Pages()->currentIndex()), QStringLiteral("АЛСН"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(settings.MinInterval_1, 120);
+    EXPECT_EQ(settings.MaxInterval_1, 180);
+    EXPECT_FALSE(std::filesystem::exists(dir / "orbview.ini"));
+    edit->setText(field == ofMaxInt ? QStringLiteral("180") : QStringLiteral("0"));
+  }
+  dialog.Edit(ofMinInt)->setText(QStringLiteral("120"));
+  dialog.Edit(ofMaxInt)->setText(QStringLiteral("999"));
+  dialog.EnterButton()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(settings.MaxInterval_1, 999);
 }
 
 }  // namespace

@@ -157,7 +157,13 @@ TEST(SAUTDetail, AxisLimitAndActivityRules) {
   TViewerSettings s;
   TSAUTDetail saut(trip, s);
 
+  // No point (a trip without any): no loop is shown or offered.
+  saut.Draw(-1);
+  for (int k = 0; k <= TSAUTDetail::LimitSeries; ++k) EXPECT_FALSE(saut.Chart.Series(k).Visible) << k;
+  EXPECT_FALSE(saut.Chart.LegendVisible);
+
   saut.Draw(0);
+  EXPECT_TRUE(saut.Chart.LegendVisible);
   EXPECT_EQ(saut.Chart.Series(0).Count(), 0u);  // no 13 kHz on this point
   EXPECT_FALSE(saut.Chart.Series(0).Visible);
   EXPECT_TRUE(saut.Chart.Series(1).Visible);  // 0.05 A, but its flag is set

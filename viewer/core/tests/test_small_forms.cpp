@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "viewer/core/popup_editor.h"
+#include "viewer/core/protocol_run.h"
 
 namespace orb {
 namespace {
@@ -40,6 +45,22 @@ TEST(ViewerPopupEditor, HandlerIsCalledOnceAndForgotten) {
   e.PressApply();
   e.PressApply();
   EXPECT_EQ(second, 1);
+}
+
+// The protocol's bar as its writer reports three parts (each named before
+// it is written, with the share reached once it is) and then the document:
+// it never shows 100 before the document is done, never goes back while the
+// work goes on, and a stopped document leaves it at rest.
+TEST(WrittenPartsProgress, ShowsThePartsWrittenAndTheWholeOnlyWhenDone) {
+  TWrittenPartsProgress bar;
+  std::vector<int> shown;
+  for (const auto& [op, p] : std::vector<std::pair<std::string, int>>{
+           {"Участок 1", 33}, {"Участок 2", 67}, {"Участок 3", 100}, {kReportDoneText, 0}})
+    shown.push_back(bar.Shown(op, p));
+  EXPECT_EQ(shown, (std::vector<int>{0, 33, 67, 100}));
+  EXPECT_EQ(bar.Shown("Участок 1", 50), 0);  // the next document starts afresh
+  EXPECT_EQ(bar.Shown("Участок 2", 100), 50);
+  EXPECT_EQ(bar.Shown(kReportCancelledText, 0), 0);
 }
 
 }  // namespace
