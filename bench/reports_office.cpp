@@ -71,9 +71,19 @@ void Format(TCell& cell, bool bold) {
   border.SetBottom(line);
 }
 
+// A failure of the suite ends the case with its message, not the program.
+template <class F>
+void Reported(benchmark::State& state, F&& Case) {
+  try {
+    Case(state);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
 // Builds the document with fill(table), stores it as DOC and PDF.
 template <class F>
-void Build(benchmark::State& state, const char* name, F fill) {
+void BuildDocuments(benchmark::State& state, const char* name, F fill) {
   TUnoOfficeBridge& bridge = Bridge();
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "orb-bench-reports-office";
   for (auto _ : state) {
@@ -106,6 +116,10 @@ void Build(benchmark::State& state, const char* name, F fill) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
+template <class F>
+void Build(benchmark::State& state, const char* name, F fill) {
+  Reported(state, [&](benchmark::State& state) { BuildDocuments(state, name, fill); });
+}
 
 void BM_ProtocolTableCellByCell(benchmark::State& state) {
   Build(state, "TableCells", [](TOOTable& table) {
@@ -137,6 +151,7 @@ void BM_ProtocolTableBatched(benchmark::State& state) {
 void SuiteConversion(TUnoOfficeBridge& bridge, const std::string& Doc, const std::string& Out, bool Pdf) {
   TOOWriter writer(bridge);
   writer.SetConnect(true);
+  if (!writer.Connect()) throw EOfficeError(writer.ConnectError());
   writer.OpenDocument(Doc, {oomHidden}, ommAlways);
   if (Pdf)
     writer.ExportToPDF(Out);
@@ -247,6 +262,7 @@ double TimedSide(TUnoOfficeBridge& bridge, F&& Work, bool& StartedWithin, TProfi
     const bench::TLoopClock ready;
     TOOWriter connect(bridge);
     connect.SetConnect(true);
+    if (!connect.Connect()) throw EOfficeError(connect.ConnectError());
     Cost.Ready += ready.Seconds();
   }
   const int pid = bridge.SuitePid();
@@ -329,7 +345,7 @@ std::string Figure(double v, int Decimals) {
 // $ORB_BENCH_PROFILE set, the suite calls of the protocol's rounds, by what
 // they did, each round's times, and each side's processor time (this
 // process's and the suite's) go to the standard error.
-void BM_Protocol300CircuitsSuite(benchmark::State& state) {
+void Protocol300CircuitsSuite(benchmark::State& state) {
   const bool pdf = state.range(0) == 1;
   int rounds = 12;
   if (const char* r = std::getenv("ORB_BENCH_ROUNDS"); r && std::atoi(r) > 0) rounds = std::atoi(r);
@@ -424,6 +440,8 @@ void BM_Protocol300CircuitsSuite(benchmark::State& state) {
   state.SetLabel(std::string("reference: the suite's own conversion of the DOC to ") + (pdf ? "PDF" : "DOC") +
                  "; rounds (ratio@load)" + label);
 }
+
+void BM_Protocol300CircuitsSuite(benchmark::State& state) { Reported(state, Protocol300CircuitsSuite); }
 
 BENCHMARK(BM_Protocol300CircuitsSuite)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 BENCHMARK(BM_ProtocolTableBatched)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

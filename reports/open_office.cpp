@@ -243,6 +243,9 @@ void TOpenOffice::SetConnect(bool value) {
     TOfficeObjectPtr manager = bridge_.ServiceManager();
     TOfficeValue desktop = manager->Invoke("createInstance", {"com.sun.star.frame.Desktop"});
     FDesktop = desktop.IsObject() ? desktop.AsObject() : nullptr;
+    // A suite that is ending gives no desktop: not connected, and said why,
+    // so that no later call meets an empty reference unexplained.
+    if (!FDesktop) connectError_ = "Офисный пакет не дал объект рабочего стола (com.sun.star.frame.Desktop).";
   } catch (const Exception& e) {
     FDesktop.reset();
     connectError_ = e.Message();
@@ -339,11 +342,15 @@ void TOpenOffice::ExecMacro(const std::string& macroName) {
 void TOpenOffice::CloseDocument() {
   Call(DocumentObj(), "close", {true});
   Release();
-  if (Call(CallObject(Desktop(), "getFrames"), "getCount").AsInt() == 0) {
-    Call(FDesktop, "terminate");
-    SetConnect(false);
-    FDesktop.reset();
+  // The document is closed: a suite that ends while it is asked for its
+  // frames or told to end has done what was asked of it.
+  try {
+    if (Call(CallObject(Desktop(), "getFrames"), "getCount").AsInt() == 0) Call(FDesktop, "terminate");
+    else return;
+  } catch (const EOfficeError&) {
   }
+  SetConnect(false);
+  FDesktop.reset();
 }
 
 int TOpenOffice::PageCount() const {

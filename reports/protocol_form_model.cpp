@@ -1,7 +1,9 @@
 #include "reports/protocol_form_model.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/cp1251.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
 
@@ -172,6 +174,18 @@ void TProtocolFormModel::DeleteForm() {
 
 // ---------------------------------------------------------------------------
 
+std::string ProtocolFailedText(const std::string& Reason) {
+  // The reason is a sentence of its own after the full stop: its first
+  // letter in upper case.
+  std::size_t first = 1;
+  if (!Reason.empty()) {
+    const auto lead = static_cast<unsigned char>(Reason[0]);
+    first = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  }
+  first = std::min(first, Reason.size());
+  return std::string(kProtocolFailedText) + AnsiUpperCase(Reason.substr(0, first)) + Reason.substr(first);
+}
+
 void TProtocolFormModel::Create() {
   std::vector<bool> districts(trip_.Districts.size(), false);
   for (std::size_t i = 0; i < districts.size() && i < districtChecked_.size(); ++i) districts[i] = districtChecked_[i];
@@ -195,9 +209,11 @@ void TProtocolFormModel::Create() {
     restore();
     // The status line says what failed in the user's words; the log keeps
     // the suite's own text with it.
-    if (Log) Log(std::string(kProtocolFailedText) + ReportErrorLogText(e));
-    status_ = kProtocolFailedText + std::string(e.what());
+    if (Log) Log(ProtocolFailedText(ReportErrorLogText(e)));
+    status_ = ProtocolFailedText(e.what());
     if (ShowStatus) ShowStatus(status_);
+    // The status line may be cut at the window's edge: a box tells it whole.
+    if (ShowMessage) ShowMessage(status_);
     return;
   } catch (...) {
     restore();

@@ -15,6 +15,8 @@
 namespace orb {
 
 inline constexpr const char* kProtocolFailedText = "Протокол не создан. ";
+// kProtocolFailedText and the reason, which starts with a capital letter.
+std::string ProtocolFailedText(const std::string& Reason);
 
 struct TRCLine {
   std::string Text;    // the rail circuit's full name
@@ -97,7 +99,7 @@ class TProtocolFormModel {
   // program; empty: nothing is shown.
   std::function<bool(const std::string& File)> OpenDocument;
   // A message box of the program (no title, an OK button): that no program
-  // showed the stored document.
+  // showed the stored document, or why the protocol was not made.
   std::function<void(const std::string& Text)> ShowMessage;
   // Lets the window repaint and take a click (the program's event loop).
   std::function<void()> ProcessEvents;
@@ -111,9 +113,9 @@ class TProtocolFormModel {
 
   // Writes the selection into the trip and runs the build; controls are
   // disabled meanwhile (Creating()). An error of the build ends it: the
-  // status line then reads kProtocolFailedText and what failed (the part of
-  // the document, see EReportWriteError), the log the same with the suite's
-  // own text.
+  // status line and a box (ShowMessage) then read kProtocolFailedText and
+  // what failed (the part of the document, see EReportWriteError), the log
+  // the same with the suite's own text.
   void Create();
   // "Закрыть": while building a cancel request, else the form closes.
   void Close();

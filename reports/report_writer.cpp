@@ -1,6 +1,7 @@
 #include "reports/report_writer.h"
 #include "reports/report_writer_parts.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -61,6 +62,20 @@ std::string EncodedPicture(const TReportImage& AImage) {
 }
 
 }  // namespace
+
+std::string StoreFailureReason(const std::string& File) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file(File);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::current_path(ec);
+  if (!fs::is_directory(folder, ec)) return "папка " + folder.string() + " не существует.";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "нет права на запись в папку " + folder.string() + ".";
+  if (fs::is_directory(file, ec)) return "на месте файла находится папка с тем же именем.";
+  if (fs::exists(file, ec) && ::access(file.c_str(), W_OK) != 0) return "нет права на запись в файл.";
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return "на диске нет свободного места.";
+  return "офисный пакет не смог записать файл (подробности в журнале программы).";
+}
 
 std::string HeadLineText(const std::string& HeadText) {
   return StringReplaceAll(HeadText, " ", kNbsp) + " стр" + kNbsp;
@@ -201,14 +216,20 @@ void TReportWriter::Release() {
         } catch (...) {
           // The store's own error is the one to tell.
         }
-        // The suite's reason is the user's to read too (a folder without the
-        // right to write, a full disk): it is part of the message.
-        throw EReportWriteError("Не удалось сохранить документ " + file + "\n" + e.what(), "");
+        // The user reads why in the system's words with the real path; the
+        // suite's own text (a percent-encoded URL and an error code) goes to
+        // the log with it.
+        throw EReportWriteError("Не удалось сохранить документ " + file + ": " + StoreFailureReason(file), e.what());
       }
       stored = true;
       // The suite runs headless: the document is closed and the stored file
-      // is shown by the desktop's handler instead of the suite's window.
-      oow_->CloseDocument();
+      // is shown by the desktop's handler instead of the suite's window. The
+      // document is stored: a suite that fails to close it (it ended
+      // meanwhile) does not undo that.
+      try {
+        oow_->CloseDocument();
+      } catch (const std::exception&) {
+      }
     }
   } catch (...) {
     oow_->SetConnect(false);

@@ -66,6 +66,11 @@ struct TTablePiece;
 inline constexpr const char* kNoOfficeText = "LibreOffice(OpenOffice) не установлен!";
 inline constexpr const char* kNewDocumentFailedText = "Не удалось создать документ в офисном пакете";
 
+// Why a document could not be stored as File, in the user's words: the
+// folder missing or not writable, a folder in the file's place, a file
+// without the right to write, a full disk, else the suite's failure.
+std::string StoreFailureReason(const std::string& File);
+
 class TReportWriter {
  public:
   // Connects to the suite and opens a new hidden document (A4 portrait).

@@ -249,8 +249,8 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
 }
 
 // A store the suite refuses (a folder in the place of the file): the error
-// names the file and gives the suite's reason on the next line; what is in
-// the way stays.
+// names the file and says why in the system's words; the suite's own text is
+// the detail the log keeps; what is in the way stays.
 TEST(OpenOfficeSuite, AStoreTheSuiteRefusesTellsItsReason) {
   testing::TempDir dir;
   const std::string file = dir.Str("протокол.pdf");
@@ -260,11 +260,10 @@ TEST(OpenOfficeSuite, AStoreTheSuiteRefusesTellsItsReason) {
     writer.Release();
     ADD_FAILURE() << "stored";
   } catch (const EReportWriteError& e) {
-    const std::string head = "Не удалось сохранить документ " + file + "\n";
-    const std::string text = e.what();
-    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-    EXPECT_GT(text.size(), head.size() + 10) << text;
-    std::cout << "[ reason   ] " << text.substr(head.size()) << std::endl;
+    EXPECT_EQ(std::string(e.what()),
+              "Не удалось сохранить документ " + file + ": на месте файла находится папка с тем же именем.");
+    EXPECT_GT(e.Detail().size(), 10u);
+    std::cout << "[ reason   ] " << e.Detail() << std::endl;
   }
   EXPECT_TRUE(std::filesystem::is_directory(file));
 }

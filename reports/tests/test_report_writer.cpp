@@ -291,9 +291,10 @@ TEST(ReportWriter, AFailureNamesThePartItHappenedIn) {
     w.writer->Release();
     ADD_FAILURE() << "stored";
   } catch (const EReportWriteError& e) {
-    // The suite's reason is told with it, in the box as in the log.
-    EXPECT_EQ(std::string(e.what()), "Не удалось сохранить документ /tmp/r/протокол.pdf\n" + suiteText);
-    EXPECT_EQ(ReportErrorLogText(e), e.what());
+    // The user reads why in the system's words with the real path; the
+    // suite's own text goes to the log.
+    EXPECT_EQ(std::string(e.what()), "Не удалось сохранить документ /tmp/r/протокол.pdf: папка /tmp/r не существует.");
+    EXPECT_EQ(ReportErrorLogText(e), std::string(e.what()) + ": " + suiteText);
   }
   EXPECT_TRUE(w.shown.empty());
 }

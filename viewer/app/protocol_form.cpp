@@ -281,8 +281,9 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
     try {
       fModel.Create();
     } catch (const std::exception& e) {
-      if (fModel.Log) fModel.Log(std::string(kProtocolFailedText) + ReportErrorLogText(e));
-      if (fModel.ShowStatus) fModel.ShowStatus(std::string(kProtocolFailedText) + e.what());
+      if (fModel.Log) fModel.Log(ProtocolFailedText(ReportErrorLogText(e)));
+      if (fModel.ShowStatus) fModel.ShowStatus(ProtocolFailedText(e.what()));
+      fMessage = ProtocolFailedText(e.what());
     } catch (...) {
       if (fModel.ShowStatus) fModel.ShowStatus(kProtocolFailedText);
     }

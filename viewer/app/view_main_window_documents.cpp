@@ -17,6 +17,7 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
+#include "reports/report_data.h"
 #include "widgets/about_form.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
@@ -213,8 +214,9 @@ void TViewDataFrm::CreateCapturesDocument() {
   try {
     DocumentWritten(WriteCapturesDocumentBy(DocumentOffice, fCaptures, fTrip.PathFile, OperationProgress()));
   } catch (const std::exception& e) {
-    // The captures stay for another try.
-    fSettingsFile.WriteLog(e.what());
+    // The captures stay for another try; the log keeps the suite's own
+    // text with the user's.
+    fSettingsFile.WriteLog(ReportErrorLogText(e));
     fPrompts.ShowError("", e.what());
     return;
   }
@@ -226,7 +228,8 @@ void TViewDataFrm::CreateMagnetReport() {
   try {
     DocumentWritten(WriteMagnetReportBy(DocumentOffice, fMarkers, fTrip, OperationProgress()));
   } catch (const std::exception& e) {
-    fSettingsFile.WriteLog(e.what());
+    // The log keeps the suite's own text with the user's.
+    fSettingsFile.WriteLog(ReportErrorLogText(e));
     fPrompts.ShowError("", e.what());
   }
 }

@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,6 +235,50 @@ TEST(UnoOffice, ASuiteThatDiedIsAnErrorOfTheNextCallNotTheEndOfTheProgram) {
   auto fresh = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
   EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
   EXPECT_NE(Suite().SuitePid(), pid);
+}
+
+// The suite's locale: UTF-8 characters whatever the caller's; the caller's
+// LC_ALL goes to the other categories (LC_NUMERIC keeps the caller's value).
+TEST(UnoOffice, TheSuiteStartsWithUtf8CharactersWhateverTheCallersLocale) {
+  using TEnv = std::vector<std::pair<std::string, std::string>>;
+  const TEnv utf8 = {{"LC_CTYPE", "C.UTF-8"}};
+  EXPECT_EQ(SuiteLocaleEnvironment("", "", ""), utf8);
+  EXPECT_EQ(SuiteLocaleEnvironment("", "", "C"), utf8);
+  EXPECT_EQ(SuiteLocaleEnvironment("", "POSIX", "ru_RU.UTF-8"), utf8);
+  EXPECT_EQ(SuiteLocaleEnvironment("", "", "ru_RU.UTF-8"), TEnv{});
+  EXPECT_EQ(SuiteLocaleEnvironment("", "ru_RU.utf8", "C"), TEnv{});
+  EXPECT_EQ(SuiteLocaleEnvironment("C.UTF-8", "C", ""), TEnv{});
+  const TEnv all = SuiteLocaleEnvironment("C", "", "ru_RU.UTF-8");
+  EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, std::string>{"LC_NUMERIC", "C"}), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, std::string>{"LC_ALL", ""}), all.end());
+  EXPECT_EQ(all.back(), utf8.back());
+
+  // A suite started without LANG or LC_ALL (a service, cron, ssh) stores a
+  // document under a folder of Cyrillic letters.
+  testing::TempDir dir;
+  const std::filesystem::path folder = dir.Path() / "Протокол";
+  std::filesystem::create_directories(folder);
+  testing::ScopedEnv lang("LANG", ""), lcAll("LC_ALL", ""), lcCtype("LC_CTYPE", "");
+  TUnoOfficeBridge bridge;
+  auto desktop = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  auto document = desktop
+                      ->Invoke("loadComponentFromURL", {"private:factory/swriter", "_blank", 0,
+                                                        TOfficeValue::PropertyValues({{"Hidden", true}})})
+                      .AsObject();
+  document->Invoke("getText").AsObject()->Invoke("setString", {"Протокол"});
+  std::string url = "file://";
+  for (unsigned char c : (folder / "протокол(2).doc").string()) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (std::isalnum(c) || std::strchr("/-._", c))
+      url += static_cast<char>(c);
+    else
+      url += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+  }
+  EXPECT_NO_THROW(document->Invoke(
+      "storeToURL", {url, TOfficeValue::PropertyValues({{"FilterName", "MS Word 97"}, {"Overwrite", true}})}));
+  EXPECT_TRUE(std::filesystem::exists(folder / "протокол(2).doc"));
+  document->Invoke("close", {true});
+  bridge.Shutdown();
 }
 
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -68,7 +69,30 @@ std::string DefaultOfficeProgram() {
   return {};
 }
 
+std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(const std::string& LcAll,
+                                                                        const std::string& LcCtype,
+                                                                        const std::string& Lang) {
+  const std::string& effective = !LcAll.empty() ? LcAll : !LcCtype.empty() ? LcCtype : Lang;
+  std::string lower;
+  for (char c : effective) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos) return {};
+  std::vector<std::pair<std::string, std::string>> env;
+  if (!LcAll.empty()) {
+    for (const char* category : {"LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
+                                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+      env.emplace_back(category, LcAll);
+    env.emplace_back("LC_ALL", "");
+  }
+  env.emplace_back("LC_CTYPE", "C.UTF-8");
+  return env;
+}
+
 namespace {
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
 
 OUString U(const std::string& s) { return rtl::OStringToOUString(rtl::OString(s.c_str(), s.size()), RTL_TEXTENCODING_UTF8); }
 std::string S(const OUString& s) {
@@ -373,6 +397,10 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     std::filesystem::create_directories(temp);
     TExecOptions env;
     env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}, {"TMPDIR", temp.string()}};
+    // Whatever the caller's locale (a service, cron, ssh without LANG), the
+    // suite reads and writes file names in UTF-8.
+    for (auto& variable : SuiteLocaleEnvironment(EnvText("LC_ALL"), EnvText("LC_CTYPE"), EnvText("LANG")))
+      env.Environment.push_back(std::move(variable));
     // The suite ends with its caller however the caller ends (SIGTERM during
     // a protocol, a crash), and its profile goes with it.
     TExecOptions server = env;

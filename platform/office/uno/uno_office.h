@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/office/office_bridge.h"
 
@@ -69,6 +71,16 @@ class TUnoOfficeBridge : public IOfficeBridge {
  private:
   std::shared_ptr<TImpl> impl_;
 };
+
+// The locale variables the suite is started with, given the caller's
+// LC_ALL, LC_CTYPE and LANG: none when the caller's character type is UTF-8
+// already; else LC_CTYPE C.UTF-8, and a caller's LC_ALL handed to the other
+// categories (LC_NUMERIC among them, as the caller had it) and emptied. The
+// suite takes file names and URLs in its character type: without UTF-8 it
+// cannot store under a name with letters outside ASCII.
+std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(const std::string& LcAll,
+                                                                        const std::string& LcCtype,
+                                                                        const std::string& Lang);
 
 // The suite's program this build found ("" when none).
 std::string DefaultOfficeProgram();

@@ -308,15 +308,16 @@ TEST_F(ViewerWindowCommands, MagnetisationReportOfTheMarkersOnlyInTheDebugMode) 
   EXPECT_EQ(table->CellText("C2"), "2,000000");
   EXPECT_EQ(table->CellText("G2"), "4,000000");
 
-  // A store the suite refuses: the box gives the suite's reason with the
-  // file, and nothing is stored.
+  // A store the suite refuses: the box names the file and says why in the
+  // system's words (the suite's own text goes to the log), and nothing is
+  // stored.
   const std::string reason = "SfxBaseModel::impl_store failed: 0x507(Error Area:Io Class:Access Code:7)";
   office.FailingCalls["storeAsURL"] = reason;
   Click("spdbtnMagnReport");
   EXPECT_EQ(office.Stored().size(), 1u);
   EXPECT_EQ(prompts.Last().text, "Не удалось сохранить документ " +
                                      dir.Str("data/2024.05.06 07-08/Протокол/2024.05.06 07-08 магнитное поле.doc") +
-                                     "\n" + reason);
+                                     ": офисный пакет не смог записать файл (подробности в журнале программы).");
 }
 
 TEST_F(ViewerWindowCommands, CommandsLockedWhileATripLoadsAndProtocolOnlyWithARoute) {
