@@ -197,8 +197,7 @@ void THostThread::ResetStates() {
 
 void THostThread::ResetFrameBuffer() {
   if (!inBuf_) inBuf_ = NewHostFrame();  // a handler that kept both buffers
-  writePos_ = 0;
-  missing_ = kHostFrameSize;
+  reader_.FrameTaken();
 }
 
 // A link that ends loses the frame it was receiving (the next connection
@@ -209,13 +208,9 @@ void THostThread::DropConnection() {
   ShutdownBoth(socket_.Get());
   socket_.Reset();
   socketFresh_ = false;
-  ResetFrameBuffer();
   // The next connection's first frame gives its frame start anew.
-  haveFrameHead_ = false;
-  seeking_ = false;
-  holding_ = false;
-  skipped_ = 0;
-  ahead_.clear();
+  reader_.Reset();
+  ResetFrameBuffer();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!queue_.empty()) queue_.front()->Position = 0;
@@ -349,16 +344,10 @@ void THostThread::StepWork() {
   ReadStep();
   if (conn_ != stWork) return;
   WriteStep();
-  TakeHeldFrame();
   CheckDataTimeOut();
   // The peer's close is a break of the link like any other: reported as
-  // one, and the next attempt backs off. A frame held for the bytes after it
-  // goes first: no more come.
+  // one, and the next attempt backs off.
   if (WaitNetEvent(FD_CLOSE)) {
-    if (holding_) {
-      holding_ = false;
-      TakeFrame();
-    }
     throw EHostThreadError("Connection closed by the peer.");
   }
 }
@@ -371,11 +360,13 @@ void THostThread::StepWork() {
 void THostThread::CheckDataTimeOut() {
   const auto now = NetClock::now();
   const auto ms = std::to_string(dataTimeOut_.count());
-  if (holding_) return;  // a whole frame waits for the bytes after it
-  if (writePos_ > 0 && now - lastReceived_ > dataTimeOut_)
+  if (reader_.MidFrame() && now - lastReceived_ > dataTimeOut_)
     throw EHostThreadError("No data for " + ms + " ms in the middle of a frame");
-  if (writePos_ > 0 && now - frameStarted_ > dataTimeOut_)
-    throw EHostThreadError("No whole frame in " + ms + " ms from its first byte");
+  // A frame start sought is confirmed by the frames after it: it may take
+  // that many frames' time.
+  const auto whole = reader_.Seeking() ? dataTimeOut_ * kHostConfirmFrames : dataTimeOut_;
+  if (reader_.MidFrame() && now - frameStarted_ > whole)
+    throw EHostThreadError("No whole frame in " + std::to_string(whole.count()) + " ms from its first byte");
   if (wr_ != stWaitBuf && now - lastSent_ > dataTimeOut_)
     throw EHostThreadError("The peer took no data for " + ms + " ms");
 }
@@ -478,223 +469,37 @@ void THostThread::PollNetEvents(int timeoutMs) {
   }
 }
 
+// One step of reception: a frame found is handed over, else the socket
+// gives what it has.
 bool THostThread::ReceiveFrame() {
-  auto bytes = AsWritableBytes(*inBuf_);
-  if (missing_ > 0) {
-    std::size_t n = 0;
-    if (!ahead_.empty()) {
-      n = std::min(ahead_.size(), missing_);
-      std::memcpy(bytes.data() + writePos_, ahead_.data(), n);
-      ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(n));
-    } else {
-      NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(bytes.data() + writePos_, missing_));
-      if (io.status == NetIo::WouldBlock) return false;
-      if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
-      lastReceived_ = NetClock::now();
-      n = io.bytes;
-    }
-    if (writePos_ == 0) frameStarted_ = NetClock::now();
-    missing_ -= n;
-    writePos_ += n;
-    if (missing_ > 0) return true;
-  }
-  return FrameReceived();
-}
-
-namespace {
-std::uint32_t HeadOf(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-}  // namespace
-
-// Bytes past the frame, into ahead_ (those there already count), read
-// without waiting: at least Want of them, more when they are there. False
-// when fewer than Want are there. A stream the peer has ended has nothing
-// more (the close is seen as such afterwards; a frame held goes first).
-bool THostThread::ReadAhead(std::size_t Want) {
-  const std::size_t target = std::max<std::size_t>(Want, 4);
-  const std::size_t cap = std::max<std::size_t>(target, 65536);
-  while (ahead_.size() < target) {
-    std::uint8_t more[4096];
-    const std::size_t room = std::min(sizeof more, cap - ahead_.size());
-    NetIo io = RecvSome(socket_.Get(), std::span<std::uint8_t>(more, room));
-    if (io.status == NetIo::WouldBlock || io.status == NetIo::Closed) break;
-    if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
-    lastReceived_ = NetClock::now();
-    ahead_.insert(ahead_.end(), more, more + io.bytes);
-  }
-  return ahead_.size() >= Want;
-}
-
-// The bytes read past the frame are those a frame beginning with Head
-// begins with (so far as they have come).
-bool THostThread::NextFrameFollows(std::uint32_t Head) const {
-  std::uint8_t head[4];
-  std::memcpy(head, &Head, 4);
-  return std::memcmp(ahead_.data(), head, std::min<std::size_t>(4, ahead_.size())) == 0;
-}
-
-// The window moves K bytes on along the stream (the bytes passed over are
-// counted); the bytes read past it fill its end.
-void THostThread::MoveWindow(std::size_t K) {
-  auto bytes = AsWritableBytes(*inBuf_);
-  std::memmove(bytes.data(), bytes.data() + K, kHostFrameSize - K);
-  std::memcpy(bytes.data() + kHostFrameSize - K, ahead_.data(), K);
-  ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(K));
-  frameStarted_ = NetClock::now();
-  SkipBytes(K);
-}
-
-// At a connection's start the frame start is not known yet: it is a place
-// whose four bytes come again one frame later. The window moves to the first
-// such place among the bytes read past it, or past every place they rule out.
-void THostThread::SeekFirstFrameStart() {
-  // ahead_ holds at least one byte here: the one that ruled out the window's start.
-  const auto bytes = AsWritableBytes(*inBuf_);
-  const std::size_t ahead = ahead_.size();
-  for (std::size_t k = 1; k + 4 <= ahead; ++k) {
-    if (std::memcmp(bytes.data() + k, ahead_.data() + k, 4) == 0) {
-      MoveWindow(k);
-      return;
-    }
-  }
-  MoveWindow(ahead > 4 ? ahead - 3 : 1);
-}
-
-// Where the next frame start lies inside the frame in the buffer (from its
-// second byte on); 0 when it lies nowhere there.
-std::size_t THostThread::FrameStartInside(std::uint32_t Head) const {
-  const auto bytes = AsBytes(*inBuf_);
-  std::uint8_t h[4];
-  std::memcpy(h, &Head, 4);
-  const auto* at = std::search(bytes.data() + 1, bytes.data() + kHostFrameSize, h, h + 4);
-  return at == bytes.data() + kHostFrameSize ? 0 : static_cast<std::size_t>(at - bytes.data());
-}
-
-// A whole frame is in the buffer. False when more bytes are needed that have
-// not come yet.
-//
-// A frame is taken when it begins with the frame start and the next frame
-// begins right after it, as far as the bytes already there tell; a frame
-// inside which the next one begins (one cut short) is refused. At a
-// connection's start and while seeking, the next frame start is waited for;
-// so it is for a frame that holds the frame start's word inside, for a
-// short while (then the frame is taken as it is, see TakeHeldFrame).
-bool THostThread::FrameReceived() {
-  auto bytes = AsWritableBytes(*inBuf_);
-  for (;;) {
-    const std::uint32_t head = HeadOf(bytes.data());
-    if (haveFrameHead_ && head != frameHead_) {
-      holding_ = false;
-      seeking_ = true;
-      SeekFrameStart();
-      return true;
-    }
-    const bool confirm = seeking_ || (!haveFrameHead_ && skipped_ > 0);
-    if (!ReadAhead(confirm ? 4 : 0)) return false;
-    if (haveFrameHead_ && !seeking_) {
-      // A frame start's word inside the frame: cut short by the next frame
-      // (which began there), or a word of the frame's own. The bytes after
-      // it tell: the frame that began inside ends as many bytes after this
-      // one, where the one after it begins.
-      const std::size_t inside = FrameStartInside(head);
-      if (inside > 0 && ahead_.size() < inside + 4 && !(ahead_.size() >= 4 && NextFrameFollows(head)) &&
-          !ReadAhead(inside + 4)) {
-        if (!holding_) {
-          holding_ = true;
-          holdSince_ = NetClock::now();
-        }
-        return false;
-      }
-      holding_ = false;
-      if (inside > 0 && !NextFrameFollows(head) && std::memcmp(ahead_.data() + inside, &head, 4) == 0) {
-        // The next frame begins inside this one: this one was cut short.
-        seeking_ = true;
-        std::memmove(bytes.data(), bytes.data() + inside, kHostFrameSize - inside);
-        writePos_ = kHostFrameSize - inside;
-        missing_ = inside;
-        frameStarted_ = NetClock::now();
-        SkipBytes(inside);
-        return true;
-      }
-      // Otherwise the frame is whole (stray bytes after it are sought past
-      // with the next one).
-    } else if (!NextFrameFollows(head)) {
-      if (!haveFrameHead_) {
-        SeekFirstFrameStart();
-      } else {
-        MoveWindow(1);  // not a frame start: one byte on
-      }
-      continue;
-    }
-    if (!haveFrameHead_) {
-      haveFrameHead_ = true;
-      frameHead_ = head;
-      seeking_ = skipped_ > 0;  // the bytes passed over are journalled with the frame
-    }
+  if (reader_.Step() == THostFrameReader::TStep::Frame) {
     TakeFrame();
     return true;
   }
-}
-
-// A frame held for the bytes after it is taken as it is when they do not
-// come within the hold (a peer between frames) or the peer ends the stream.
-void THostThread::TakeHeldFrame() {
-  const auto hold = std::min<std::chrono::milliseconds>(kHostFrameHold, dataTimeOut_ / 2);
-  if (!holding_ || NetClock::now() - holdSince_ < hold) return;
-  holding_ = false;
-  TakeFrame();
-}
-
-// The buffer holds a whole frame that does not begin a frame: everything up
-// to the next place that may begin one (the version word, or the start of it
-// at the buffer's end) is passed over.
-void THostThread::SeekFrameStart() {
-  auto bytes = AsWritableBytes(*inBuf_);
-  std::uint8_t head[4];
-  std::memcpy(head, &frameHead_, 4);
-  std::size_t k = 1;
-  for (; k < kHostFrameSize; ++k) {
-    const void* hit = std::memchr(bytes.data() + k, head[0], kHostFrameSize - k);
-    if (!hit) {
-      k = kHostFrameSize;
-      break;
-    }
-    k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-    if (std::memcmp(bytes.data() + k, head, std::min<std::size_t>(4, kHostFrameSize - k)) == 0) break;
-  }
-  std::memmove(bytes.data(), bytes.data() + k, kHostFrameSize - k);
-  writePos_ = kHostFrameSize - k;
-  missing_ = k;
-  // The time-out of the frame found counts from the search.
-  frameStarted_ = NetClock::now();
-  SkipBytes(k);
-}
-
-void THostThread::SkipBytes(std::size_t n) {
-  skipped_ += n;
-  if (skipped_ > kHostSeekLimit)
-    throw EHostThreadError("No frame start in " + std::to_string(skipped_) + " bytes");
+  const bool mid = reader_.MidFrame();
+  const auto room = reader_.Room();
+  NetIo io = RecvSome(socket_.Get(), room);
+  if (io.status == NetIo::WouldBlock) return false;
+  if (io.status != NetIo::Done) throw EHostThreadError("Data receiving error");
+  lastReceived_ = NetClock::now();
+  if (!mid) frameStarted_ = lastReceived_;
+  reader_.Received(io.bytes);
+  return true;
 }
 
 // A frame goes to the main thread; after a search, the journal hears once
 // how many bytes were passed over (none of them reaches the recording).
 void THostThread::TakeFrame() {
-  if (seeking_) {
-    seeking_ = false;
-    const std::uint64_t skipped = skipped_;
-    skipped_ = 0;
-    dispatcher_.Invoke([this, skipped] {
-      if (OnExceptMessage)
-        OnExceptMessage(pesDataProcessing, petException, "приёме данных от БИВ",
-                        "блок данных с неверным началом отвергнут, пропущено " + std::to_string(skipped) +
-                            " байт до начала следующего блока");
+  const std::string note = reader_.TakeNote();
+  if (!note.empty()) {
+    dispatcher_.Invoke([this, note] {
+      if (OnExceptMessage) OnExceptMessage(pesDataProcessing, petException, "приёме данных от БИВ", note);
     });
   }
   // The link works: a later failure starts its back-off from the shortest pause.
   retryPause_ = kRetryPauseFirst;
+  // The next frame's time counts from here (its first bytes may be in hand).
+  frameStarted_ = NetClock::now();
   DoDataComplete();
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "links/except_sink.h"
+#include "links/host_conn_sync.h"
 #include "platform/dispatcher.h"
 #include "platform/exception.h"
 #include "platform/net.h"
@@ -71,9 +72,6 @@ inline constexpr std::size_t kHostOutQueueLimit = 16u << 20;
 // Bytes passed over in search of a frame start before the link is broken and
 // made again.
 inline constexpr std::size_t kHostSeekLimit = 2 * kHostFrameSize;
-// The longest a whole frame that holds its frame start's word inside waits
-// for the bytes after it (that tell a frame cut short from a word of its own).
-inline constexpr std::chrono::milliseconds kHostFrameHold{1000};
 
 class EHostThreadError : public Exception {
  public:
@@ -162,15 +160,6 @@ class THostThread {
   void PollNetEvents(int timeoutMs);
   [[noreturn]] void RaiseEventError(int bit, int code);
   bool ReceiveFrame();
-  bool FrameReceived();
-  bool ReadAhead(std::size_t Want);
-  bool NextFrameFollows(std::uint32_t Head) const;
-  void MoveWindow(std::size_t K);
-  void SeekFirstFrameStart();
-  std::size_t FrameStartInside(std::uint32_t Head) const;
-  void TakeHeldFrame();
-  void SeekFrameStart();
-  void SkipBytes(std::size_t n);
   void TakeFrame();
   bool SendPendingStreams();
   void DoDataComplete();
@@ -190,25 +179,11 @@ class THostThread {
   int pendingConnectError_ = 0;
 
   // The frame being received: the link thread's own except while the main
-  // thread swaps it.
+  // thread swaps it. The reader finds the frames in the connection's bytes
+  // (host_conn_sync.h); bytes passed over in search of a frame start are
+  // journalled once with the frame found.
   p_host2term inBuf_;
-  std::size_t writePos_ = 0;
-  std::size_t missing_ = kHostFrameSize;
-  // Every frame of a connection begins with the measuring computer's
-  // version word. The first frame start of a connection is a place whose
-  // four bytes come again one frame later (bytes before it are passed over);
-  // its word is the frame start from then on. A frame that begins otherwise
-  // lies off the frame bounds (stray bytes on the stream), and one inside
-  // which the next frame begins was cut short: each is refused and the
-  // reader seeks the next frame start, a place that begins with the word and
-  // whose frame is followed by the word again.
-  bool haveFrameHead_ = false;
-  std::uint32_t frameHead_ = 0;
-  bool seeking_ = false;           // looking for the next frame start
-  std::uint64_t skipped_ = 0;      // bytes passed over while seeking
-  std::vector<std::uint8_t> ahead_;  // bytes read past a frame, taken first
-  bool holding_ = false;             // a whole frame waits for the bytes after it
-  NetClock::time_point holdSince_{};
+  THostFrameReader reader_{inBuf_};
 
   std::chrono::milliseconds dataTimeOut_ = kHostDataTimeOut;
   NetClock::time_point lastReceived_{};  // the last byte in (or the link came up)

@@ -277,6 +277,7 @@ void TORBFileStream::BuildIndexes() {
       break;
     }
   }
+  std::vector<std::int64_t> damaged;
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
@@ -300,7 +301,12 @@ void TORBFileStream::BuildIndexes() {
       for (std::int64_t j = i + 1; j < fCount && tail; ++j) {
         if (BlockKindOf(BlockSignature(j)) != TORBBlockKind::Unknown) tail = false;
       }
-      if (!tail) ThrowFile(fCacheBlocks ? "Неверная сигнатура блока данных!" : "Неизвестный тип блока!");
+      if (!tail) {
+        // One damaged block (a flipped bit of its signature) costs that
+        // block only: it is passed over, and the note names it.
+        damaged.push_back(i);
+        continue;
+      }
       fNote = FormatPoint("файл %S обрезан: блоки %D-%D записаны не полностью и не прочитаны", {fFileName, i, fCount - 1});
       fCount = i;
       fCacheParams = TCacheParams{};
@@ -322,6 +328,19 @@ void TORBFileStream::BuildIndexes() {
         }
       }
     }
+  }
+  if (!damaged.empty()) {
+    std::string numbers;
+    for (std::size_t k = 0; k < damaged.size() && k < 10; ++k)
+      numbers += (k ? ", " : "") + std::to_string(damaged[k]);
+    if (damaged.size() > 10) numbers += " …";
+    const std::string note =
+        damaged.size() == 1
+            ? FormatPoint("файл %S: блок %S повреждён (неизвестная сигнатура) и пропущен", {fFileName, numbers})
+            : FormatPoint("файл %S: блоки %S (всего %D) повреждены (неизвестная сигнатура) и пропущены",
+                          {fFileName, numbers, static_cast<std::int64_t>(damaged.size())});
+    fNote = fNote.empty() ? note : note + "; " + fNote;
+    fDamagedBlocks = static_cast<std::int64_t>(damaged.size());
   }
 }
 

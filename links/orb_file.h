@@ -139,6 +139,8 @@ class TORBFileStream {
   bool Cancelled() const { return fCancelled; }
   // What the opening left out of a damaged file (empty when nothing).
   const std::string& Note() const { return fNote; }
+  // Blocks passed over at opening because their signature is damaged.
+  std::int64_t DamagedBlocks() const { return fDamagedBlocks; }
 
   TORBFilterProc OnCopyFilter;
   TAddBlockProc OnAddBlock;
@@ -238,6 +240,7 @@ class TORBFileStream {
   int fProgress = -1;
   bool fCancelled = false;
   std::string fNote;
+  std::int64_t fDamagedBlocks = 0;
 };
 
 // All recording files of a trip directory (read mode), or the files a

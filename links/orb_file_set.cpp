@@ -40,19 +40,40 @@ TORBFiles::~TORBFiles() {
 
 namespace {
 
-// Two files of one recording: the same start and the same first data block
-// (a copy of a file made beside it under another name, whole or cut short).
+// Two files of one recording: the same start and the same data blocks (a
+// copy of a file made beside it under another name, whole or cut short). The
+// blocks are told by their sample counters, over the first blocks both files
+// hold; one block that differs (damaged in one of them, or passed over there
+// as damaged, which moves the rest by one) still leaves a copy.
 bool SameRecording(TORBFileStream& A, TORBFileStream& B) {
+  constexpr std::int64_t kCompared = 16;
   if (A.Header().StartTime != B.Header().StartTime || A.DataBlocksCount() == 0 || B.DataBlocksCount() == 0)
     return false;
-  TORBDataBlock a, b;
   try {
-    A.GetDataBlock(0, a);
-    B.GetDataBlock(0, b);
+    auto counters = [](TORBFileStream& F) {
+      std::vector<std::uint32_t> v;
+      for (std::int64_t i = 0; i < std::min(kCompared + 1, F.DataBlocksCount()); ++i) v.push_back(F.DataBlockSample(i));
+      return v;
+    };
+    const std::vector<std::uint32_t> a = counters(A), b = counters(B);
+    for (int shift = -1; shift <= 1; ++shift) {
+      std::int64_t compared = 0, differ = 0;
+      for (std::int64_t i = 0; i < kCompared; ++i) {
+        const std::int64_t j = i + shift;
+        if (i >= static_cast<std::int64_t>(a.size()) || j < 0 || j >= static_cast<std::int64_t>(b.size())) continue;
+        ++compared;
+        if (a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(j)]) ++differ;
+      }
+      // Unshifted, one block may differ; shifted, the blocks must agree.
+      if (compared > 0 && differ <= (shift == 0 ? 1 : 0) && compared > differ) {
+        if (shift != 0 && compared < 2) continue;
+        return true;
+      }
+    }
+    return false;
   } catch (const EORBFileError&) {
-    return false;  // a damaged first block: the file counts as one of its own
+    return false;  // a block that cannot be read: the file counts as one of its own
   }
-  return std::equal(std::begin(a.DSP_Part.Imp_DP), std::end(a.DSP_Part.Imp_DP), std::begin(b.DSP_Part.Imp_DP));
 }
 
 // The file still carries the name it was recorded under (its header keeps
@@ -69,6 +90,8 @@ bool NamedAsRecorded(const TORBFileStream& F) {
 // recorded under, else the one placed first. Never a name's sort order: a
 // copy named "… - копия.orb" or "… (2).orb" sorts before its original.
 bool Keeps(const TORBFileStream& Candidate, const TORBFileStream& Kept) {
+  // A file with a block passed over as damaged loses to a whole one.
+  if ((Candidate.DamagedBlocks() == 0) != (Kept.DamagedBlocks() == 0)) return Candidate.DamagedBlocks() == 0;
   if (Candidate.DataBlocksCount() != Kept.DataBlocksCount())
     return Candidate.DataBlocksCount() > Kept.DataBlocksCount();
   return NamedAsRecorded(Candidate) && !NamedAsRecorded(Kept);
@@ -280,7 +303,15 @@ int TORBFiles::IndexOfName(const std::string& FileName) const {
   }
   // A copy left out is found as the file kept in its place.
   const auto copy = fCopyNames.find(FileName);
-  return copy == fCopyNames.end() ? -1 : IndexOfName(copy->second);
+  if (copy != fCopyNames.end()) return IndexOfName(copy->second);
+  // A recording kept only under another name ("… - копия.orb") is found by
+  // the name its header carries (its first 31 characters).
+  TORBHeaderBlock h;
+  h.SetFileNameText(Utf8Left(ExtractFileName(FileName), 31));
+  for (std::size_t i = 0; i < fFileList.size(); ++i) {
+    if (fFileList[i]->Header().FileName == h.FileName) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::int64_t TORBFiles::FindBlockBySample(const std::string& FileName, std::uint32_t Sample) {

@@ -18,15 +18,32 @@ using namespace std::chrono_literals;
 // The version word every frame of the measuring computer begins with.
 inline constexpr std::uint32_t kFrameVersion = 0x00010203;
 
-// Byte i of frame number k (the first four: the version word).
+// Byte i of frame number k: the version word, path counters that run from
+// frame to frame, no ДМП points, no GPS, a cycle of 0.448 s, and a pattern
+// of the frame's number everywhere else.
 inline std::uint8_t FrameByte(std::uint32_t k, std::size_t i) {
-  if (i < 4) return static_cast<std::uint8_t>(kFrameVersion >> (8 * i));
+  auto byteOf = [](std::uint32_t v, std::size_t j) { return static_cast<std::uint8_t>(v >> (8 * (j % 4))); };
+  if (i < 4) return byteOf(kFrameVersion, i);
+  if (i >= 8 && i < 108) return byteOf(1000u + k * 25u + static_cast<std::uint32_t>((i - 8) / 4), i);
+  if (i >= 354328 && i < 354332) return 0;  // DMPCount
+  if (i >= 367772 && i < 367800) return 0;  // geo_data
+  if (i >= 367804) return byteOf(448000u, i);  // cycle_time
   return static_cast<std::uint8_t>(i * 7u + k * 13u + (i >> 9));
 }
 
 inline std::vector<std::uint8_t> MakeFrameBytes(std::uint32_t k) {
   std::vector<std::uint8_t> v(kHostFrameSize);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = FrameByte(k, i);
+  return v;
+}
+
+// Frames first .. first + count - 1 one after the other.
+inline std::vector<std::uint8_t> MakeFramesBytes(std::uint32_t first, std::uint32_t count) {
+  std::vector<std::uint8_t> v;
+  for (std::uint32_t k = first; k < first + count; ++k) {
+    const auto f = MakeFrameBytes(k);
+    v.insert(v.end(), f.begin(), f.end());
+  }
   return v;
 }
 

@@ -18,6 +18,7 @@ using links_test::ClosedPort;
 using links_test::FrameNumber;
 using links_test::LoopbackHost;
 using links_test::MakeFrameBytes;
+using links_test::MakeFramesBytes;
 
 // What the main form does with the link: keeps the newest frame by swapping
 // buffers and writes down every state.
@@ -66,18 +67,19 @@ class HostLink : public ::testing::Test {
     link.OnExceptMessage = [this](TProtocolExceptSource, TProtocolExceptType, const std::string& where,
                                   const std::string& what) { journal.push_back(where + ": " + what); };
   }
-  // The link started and frame 0 of the measuring computer handed over.
+  // The link started and frames 0 to 2 of the measuring computer handed
+  // over (a connection's first frame comes once two more confirm its start).
   void StartWithFrameZero() {
     link.Start();
     ASSERT_TRUE(host.Accept());
-    ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
-    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+    ASSERT_TRUE(host.Send(MakeFramesBytes(0, 3)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 3; }));
   }
-  // Frame 2 sent on the connection made again arrives whole, after frame 0.
+  // Frames 4 to 6 sent on the connection made again arrive whole, after 0 to 2.
   void ExpectFrameTwoAfterZero() {
-    ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
-    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
-    EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+    ASSERT_TRUE(host.Send(MakeFramesBytes(4, 3)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 6; }));
+    EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 4, 5, 6}));
   }
   MainSide main;
   LoopbackHost host;
@@ -95,13 +97,10 @@ TEST_F(HostLink, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySw
   EXPECT_TRUE(main.states[1] == stWaitConn || main.states[1] == stWaitOpen);
   EXPECT_EQ(main.states[2], stWork);
 
-  // Two and a half frames in pieces of 1 to 7000 bytes, then the rest.
-  std::vector<std::uint8_t> stream;
-  for (int k = 0; k < 3; ++k) {
-    auto f = MakeFrameBytes(k);
-    stream.insert(stream.end(), f.begin(), f.end());
-  }
-  const std::size_t firstPart = 2 * kHostFrameSize + kHostFrameSize / 2;
+  // Three and a half frames in pieces of 1 to 7000 bytes, then the rest
+  // (the first frame comes once two more confirm the connection's start).
+  const std::vector<std::uint8_t> stream = MakeFramesBytes(0, 4);
+  const std::size_t firstPart = 3 * kHostFrameSize + kHostFrameSize / 2;
   std::mt19937 rng(1234);
   orb::testing::SetNoDelay(host.Client(), true);
   std::thread sender([&] {
@@ -113,18 +112,17 @@ TEST_F(HostLink, FramesArrivingInSmallPiecesAreAssembledInPlaceAndHandedOverBySw
       pos += n;
     }
   });
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 2; }));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 3; }));
   sender.join();
   main.dispatcher.PumpFor(50ms);
-  EXPECT_EQ(main.frames.size(), 2u) << "a frame was handed over before its last byte";
+  EXPECT_EQ(main.frames.size(), 3u) << "a frame was handed over before its last byte";
   ASSERT_TRUE(host.Send(std::span(stream).subspan(firstPart)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 3; }));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() >= 4; }));
 
-  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 3}));
   // The buffer given at a swap is the one the next frame is received into.
-  ASSERT_EQ(main.received.size(), 3u);
-  EXPECT_EQ(main.received[1], main.given[0]);
-  EXPECT_EQ(main.received[2], main.given[1]);
+  ASSERT_EQ(main.received.size(), 4u);
+  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(main.received[k], main.given[k - 1]) << k;
   EXPECT_NE(main.received[0], main.received[1]);
 }
 
@@ -226,11 +224,10 @@ TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnect
     LoopbackHost host;
     THostThread link(main.dispatcher, "127.0.0.1", host.Port());
     ASSERT_TRUE(main.Connect(link, host));
-    auto f0 = MakeFrameBytes(0);
-    auto f1 = MakeFrameBytes(1);
-    ASSERT_TRUE(host.Send(f0));
-    ASSERT_TRUE(host.Send(std::span(f1).first(100'000)));
-    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+    auto f3 = MakeFrameBytes(3);
+    ASSERT_TRUE(host.Send(MakeFramesBytes(0, 3)));
+    ASSERT_TRUE(host.Send(std::span(f3).first(100'000)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 3; }));
     main.dispatcher.PumpFor(20ms);
     std::size_t before = main.states.size();
     if (c.reset) {
@@ -241,9 +238,9 @@ TEST(HostThread, AFrameCutShortByABreakIsDroppedAndTheLinkComesBackOnANewConnect
     ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnect, before); }));
 
     ASSERT_TRUE(host.Accept());
-    ASSERT_TRUE(host.Send(MakeFrameBytes(2)));
-    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 2; }));
-    EXPECT_EQ(main.frames, (std::vector<int>{0, 2}));
+    ASSERT_TRUE(host.Send(MakeFramesBytes(4, 3)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 6; }));
+    EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 4, 5, 6}));
     EXPECT_TRUE(link.Connected());
   }
 }
@@ -254,8 +251,8 @@ TEST_F(HostLink, APeerClosingAnIdleLinkBreaksItAndItReconnects) {
   link.Start();
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(host.Accept()) << round;
-    ASSERT_TRUE(host.Send(MakeFrameBytes(round)));
-    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == static_cast<std::size_t>(round + 1); }));
+    ASSERT_TRUE(host.Send(MakeFramesBytes(static_cast<std::uint32_t>(3 * round), 3)));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == static_cast<std::size_t>(3 * round + 3); }));
     main.dispatcher.PumpFor(50ms);  // the link waits for data
     std::size_t before = main.states.size();
     host.Close();
@@ -264,7 +261,7 @@ TEST_F(HostLink, APeerClosingAnIdleLinkBreaksItAndItReconnects) {
     EXPECT_EQ(main.states[before], stConnBreak);
     EXPECT_EQ(main.states[before + 1], stConnect);
   }
-  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // A peer that takes each connection and closes it at once is not asked again
@@ -285,8 +282,8 @@ TEST_F(HostLink, APeerThatAcceptsAndClosesIsAskedWithABackOffUntilAFrameComes) {
 
   // A frame on the next connection: the following close is answered at once.
   ASSERT_TRUE(host.Accept(10000));
-  ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
-  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 1; }));
+  ASSERT_TRUE(host.Send(MakeFramesBytes(0, 3)));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == 3; }));
   const auto closed = NetClock::now();
   host.Close();
   ASSERT_TRUE(host.Accept(10000));
@@ -356,7 +353,7 @@ TEST_F(HostLink, JunkAtTheStartAndACutFrameAreRefusedAndEveryWholeFrameComes) {
 // frames) is broken and made again; the new connection starts clean.
 TEST_F(HostLink, AStreamWithoutFrameStartsIsBrokenAndMadeAgain) {
   ASSERT_NO_FATAL_FAILURE(StartWithFrameZero());
-  std::vector<std::uint8_t> noise(3 * kHostFrameSize, 0x55);
+  std::vector<std::uint8_t> noise(4 * kHostFrameSize, 0x55);
   std::thread sender([&] { host.Send(noise); });
   ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak); }, 20s));
   sender.join();
@@ -373,8 +370,8 @@ TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
   main.dispatcher.PumpFor(600ms);
   EXPECT_FALSE(main.SawState(stConnBreak, before));
 
-  auto f1 = MakeFrameBytes(1);
-  ASSERT_TRUE(host.Send(std::span(f1).first(100'000)));
+  auto f3 = MakeFrameBytes(3);
+  ASSERT_TRUE(host.Send(std::span(f3).first(100'000)));
   const auto stalled = NetClock::now();
   ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, 5s));
   EXPECT_GE(NetClock::now() - stalled, 250ms);
@@ -478,7 +475,7 @@ TEST(HostThread, EndingTheLinkWhileItWaitsToHandOverAFrameCompletesWithTheBroken
   {
     THostThread link(main.dispatcher, "127.0.0.1", host.Port());
     ASSERT_TRUE(main.Connect(link, host));
-    ASSERT_TRUE(host.Send(MakeFrameBytes(0)));
+    ASSERT_TRUE(host.Send(MakeFramesBytes(0, 3)));
     // Do not pump: the link thread now waits in the hand-over.
     for (int i = 0; i < 500 && main.dispatcher.Pending() < 4; ++i) std::this_thread::sleep_for(2ms);
   }  // the destructor serves the hand-over while it waits for the thread

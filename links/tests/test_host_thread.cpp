@@ -14,6 +14,7 @@ using namespace std::chrono_literals;
 using links_test::FrameNumber;
 using links_test::LoopbackHost;
 using links_test::MakeFrameBytes;
+using links_test::MakeFramesBytes;
 
 struct WordsCase {
   const char* name;
@@ -177,8 +178,9 @@ TEST_F(HostOwner, AnInvalidWorkingChannelChangesAndSendsNothing) {
 
 TEST_F(HostOwner, HandsFramesToTheMainThreadPausesAndEndsAPausedLinkWithTheBrokenState) {
   Connect();
-  ASSERT_TRUE(host_.Send(MakeFrameBytes(3)));
-  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 1; }, 5s));
+  // A connection's first frame comes once two more confirm its start.
+  ASSERT_TRUE(host_.Send(MakeFramesBytes(1, 3)));
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 3; }, 5s));
   EXPECT_EQ(FrameNumber(*frame_, 4), 3);
 
   // A paused link takes nothing from the measuring computer; resumed, it
@@ -188,11 +190,11 @@ TEST_F(HostOwner, HandsFramesToTheMainThreadPausesAndEndsAPausedLinkWithTheBroke
   ASSERT_TRUE(dispatcher_.PumpUntil([&] { return owner_->Link()->Parked(); }, 5s));
   ASSERT_TRUE(host_.Send(MakeFrameBytes(4)));
   dispatcher_.Pump();
-  EXPECT_EQ(frames_, 1);
+  EXPECT_EQ(frames_, 3);
   EXPECT_TRUE(owner_->Link()->Parked());
   owner_->PauseThread();
   EXPECT_FALSE(owner_->Link()->Suspended());
-  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 2; }, 5s));
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return frames_ == 4; }, 5s));
   EXPECT_EQ(FrameNumber(*frame_, 5), 4);
   EXPECT_TRUE(owner_->Link()->Connected());
 

@@ -296,7 +296,7 @@ TEST(ORBFileOpen, CutShortFileReadsUpToItsLastWholeBlock) {
   EXPECT_NE(added, first);
 }
 
-TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
+TEST(ORBFileOpen, UnwrittenTailIsLeftOutAndADamagedBlockIsPassedOverWithANote) {
   TempDir tmp;
   const std::string path = (tmp / "t.orb").string();
   MakeRecording(path, 4);
@@ -311,12 +311,23 @@ TEST(ORBFileOpen, UnwrittenTailIsLeftOutButADamagedMiddleIsAnError) {
     EXPECT_EQ(f.DataBlocksCount(), 2);
     EXPECT_NE(f.Note().find("3-4"), std::string::npos) << f.Note();
   }
-  // An unknown block followed by good ones.
+  // One flipped bit in the signature of block 2 (data block 1), good
+  // blocks after it: that block is passed over, the note names the file
+  // and the block, and every other block reads, cached or not.
   auto middle = b;
-  std::memcpy(&middle[121 + 2 * 73232], "XXXX", 4);
+  middle[121 + 2 * 73232] ^= 0x04;
   WriteFileBytes(path, middle);
-  EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!");
-  EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path, false, nullptr, true); }), "Неверная сигнатура блока данных!");
+  for (bool cached : {false, true}) {
+    TORBFileStream f(path, false, nullptr, cached);
+    EXPECT_EQ(f.BlocksCount(), 5);
+    EXPECT_EQ(f.DataBlocksCount(), 3);
+    EXPECT_EQ(f.DamagedBlocks(), 1);
+    EXPECT_NE(f.Note().find("t.orb"), std::string::npos) << f.Note();
+    EXPECT_NE(f.Note().find("блок 2 повреждён"), std::string::npos) << f.Note();
+    TORBDataBlock block;
+    f.GetDataBlock(1, block);
+    EXPECT_EQ(SampleCounter(block), 2u * 25 + 25);  // frame 2, in block 3
+  }
 }
 
 // A long file's block heads are read in batches (or on several threads
@@ -369,10 +380,16 @@ TEST(ORBFileOpen, LongFileIndexIsTheSameReadInParts) {
   write(kBlocks - 300, -1);
   expectSameIndexes(kBlocks - 300);
   EXPECT_NE(TORBFileStream(path).Note().find("4000-4299"), std::string::npos) << TORBFileStream(path).Note();
-  // An unknown block in the first, a middle and the last part.
+  // An unknown block in the first, a middle and the last part: passed over
+  // alike, with the same note.
   for (std::int64_t at : {7, 2222, 4250}) {
     write(kBlocks, at);
-    EXPECT_EQ(ErrorOf([&] { TORBFileStream f(path); }), "Неизвестный тип блока!") << at;
+    TORBFileStream parts(path);
+    TORBFileStream oneByOne(path, false, nullptr, true);
+    EXPECT_EQ(parts.DataBlocksCount(), kBlocks - (kBlocks + 999) / 1000 - 1) << at;
+    EXPECT_EQ(oneByOne.DataBlocksCount(), parts.DataBlocksCount()) << at;
+    EXPECT_NE(parts.Note().find("блок " + std::to_string(at) + " повреждён"), std::string::npos) << parts.Note();
+    EXPECT_EQ(parts.Note(), oneByOne.Note());
   }
 }
 

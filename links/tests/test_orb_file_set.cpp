@@ -411,5 +411,60 @@ TEST(ORBFiles, ABlockReadAheadThatFailsFailsWhereItIsAsked) {
   EXPECT_NE(gone.Get(0, 0), nullptr);
 }
 
+// A copy made beside a recording whose first data block differs from the
+// original's by one bit (its counter, or its signature: then that block is
+// passed over as damaged) is still a copy: the trip's blocks are read once,
+// from the whole file. Two recordings of one start time whose blocks differ
+// are two recordings.
+TEST(ORBFiles, ACopyIsACopyWhenItsBlocksMatchApartFromADamagedOne) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // byte of the copy flipped, from its first data block
+    std::uint8_t bit;
+    int files;
+  };
+  constexpr std::size_t kFirstData = 121 + 73232;
+  const Case cases[] = {
+      {"one bit of the first block's counter", kFirstData + 132, 0x01, 1},
+      {"one bit of the first block's signature", kFirstData, 0x04, 1},
+      {"one bit of the first block's oscillogram", kFirstData + 20000, 0x80, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    MakeRecording(tmp / "2013.05.14 09-00-00.orb", 6, At(9), 1.0);
+    auto bytes = ReadFileData(tmp / "2013.05.14 09-00-00.orb");
+    bytes[c.at] ^= c.bit;
+    WriteFileBytes(tmp / "2013.05.14 09-00-00 - копия.orb", bytes);
+    TORBFiles set(tmp.Path().string(), false);
+    EXPECT_EQ(set.FilesCount(), c.files);
+    EXPECT_EQ(set.DataBlocksCount(), 6);
+    EXPECT_EQ(Names(set)[0], "2013.05.14 09-00-00.orb");
+    bool noted = false;
+    for (const auto& n : set.Notes()) noted = noted || n.find("копия записи") != std::string::npos;
+    EXPECT_TRUE(noted);
+  }
+  // Another recording of the same start: its counters run elsewhere.
+  TempDir tmp;
+  MakeRecording(tmp / "a.orb", 6, At(9), 1.0);
+  MakeRecording(tmp / "b.orb", 6, At(9), 1.0, 1000);
+  TORBFiles set(tmp.Path().string(), false);
+  EXPECT_EQ(set.FilesCount(), 2);
+  EXPECT_EQ(set.DataBlocksCount(), 12);
+}
+
+// A recording kept only under a copy's name ("… - копия.orb") is found by
+// the name its header carries, where the session names the original.
+TEST(ORBFiles, ARecordingKeptOnlyAsACopyIsFoundByItsHeadersName) {
+  TempDir tmp;
+  MakeRecording(tmp / "2013.05.14 09-00-00.orb", 4, At(9), 1.0);
+  std::filesystem::rename(tmp / "2013.05.14 09-00-00.orb", tmp / "2013.05.14 09-00-00 - копия.orb");
+  TORBFiles set(tmp.Path().string(), false);
+  const std::string original = (tmp / "2013.05.14 09-00-00.orb").string();
+  EXPECT_EQ(set.FindBlockIndex(original, 2), 2);
+  EXPECT_EQ(set.FindBlockBySample(original, 51), 2);
+  EXPECT_EQ(set.FindBlockIndex((tmp / "other.orb").string(), 2), -1);
+}
+
 }  // namespace
 }  // namespace orb

@@ -1,5 +1,8 @@
 #include "testing/hostsim/host_simulator.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/binary.h"
 #include "platform/format.h"
 #include "platform/net.h"
@@ -257,6 +260,21 @@ void HostSimulator::TcpLoop() {
             client = std::move(c->Fd);
             clientConnected_ = true;
             connFrames = 0;
+            if (cfg_.LeadBytes > 0) {
+              // The tail of a frame of the run (or zeros) before the first frame.
+              std::vector<std::uint8_t> lead(cfg_.LeadBytes, 0);
+              if (!cfg_.LeadZeros) {
+                signals::FrameSynthesizer other(cfg_.Scenario, cfg_.Synth);
+                const auto f = other.Next();
+                const auto* b = reinterpret_cast<const std::uint8_t*>(f.get());
+                const std::size_t n = std::min(cfg_.LeadBytes, sizeof(t_host2term));
+                std::copy(b + sizeof(t_host2term) - n, b + sizeof(t_host2term), lead.end() - static_cast<std::ptrdiff_t>(n));
+              }
+              if (!SendAll(client.Get(), lead, NetClock::now() + std::chrono::seconds(5)))
+                Note("the lead bytes could not be sent");
+              else
+                Note(std::to_string(lead.size()) + " lead bytes before the first frame");
+            }
             nextDue = Clock::now();
             ++connections_;
             Note("frame link from " + c->Peer.ToString());
@@ -339,6 +357,20 @@ void HostSimulator::TcpLoop() {
               closeClient("the stray bytes could not be sent");
             else
               Note(std::to_string(stray.size()) + " stray bytes after frame " + std::to_string(framesSent_));
+          }
+          if (cfg_.GarbageEvery > 0 && framesSent_ % cfg_.GarbageEvery == 0) {
+            // A frame's worth of noise that begins with the version word.
+            std::vector<std::uint8_t> garbage(cfg_.GarbageBytes > 0 ? cfg_.GarbageBytes : sizeof(t_host2term));
+            std::uint32_t x = 0x2545F491u + static_cast<std::uint32_t>(framesSent_);
+            for (auto& b : garbage) {
+              x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+              b = static_cast<std::uint8_t>(x);
+            }
+            std::memcpy(garbage.data(), frameBytes, std::min<std::size_t>(4, garbage.size()));
+            if (!SendAll(client.Get(), garbage, NetClock::now() + std::chrono::seconds(5)))
+              closeClient("the garbage frame could not be sent");
+            else
+              Note("garbage frame of " + std::to_string(garbage.size()) + " bytes after frame " + std::to_string(framesSent_));
           }
           Notify();
         }

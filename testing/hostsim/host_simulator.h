@@ -63,6 +63,14 @@ struct HostSimConfig {
   bool BreakMidFrame = false;   // the break comes halfway through the next frame
   std::int64_t StrayAfter = 0;  // stray bytes follow this frame (counted over all connections); 0: none
   std::size_t StrayBytes = 7;   // how many
+  // Each connection begins with the last LeadBytes bytes of a frame (a
+  // sender that starts on the wrong byte), or with that many zero bytes.
+  std::size_t LeadBytes = 0;
+  bool LeadZeros = false;
+  // A garbage frame follows every GarbageEvery-th frame: the version word
+  // and noise, GarbageBytes long (0: a frame's length); 0: none.
+  std::int64_t GarbageEvery = 0;
+  std::size_t GarbageBytes = 0;
   std::size_t ChunkBytes = 0;   // largest piece handed to one send; 0: what the socket takes
   std::size_t MaxMessageBytes = 16u << 20;  // a longer out-message is a protocol error: the link is broken
   std::size_t MaxUploadBytes = 64u << 20;

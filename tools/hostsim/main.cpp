@@ -29,6 +29,10 @@ const char* kUsage = R"(usage: orbhostsim [options]
   --break-mid-frame   break it halfway through the next frame instead
   --stray-after N     send 7 stray bytes after frame N (a faulty sender)
   --chunk N           send frames in pieces of at most N bytes
+  --lead N            begin each connection with the last N bytes of a frame
+  --lead-zeros N      begin each connection with N zero bytes
+  --garbage-every N   send a garbage frame (the version word, then noise) after every N-th frame
+  --garbage-bytes N   its length (default: a frame's)
   --no-echo           do not echo the control words in ReInf
   --echo-delay N      control words take effect N frames late
   --require-start     serve frames only after the start-program command
@@ -88,6 +92,13 @@ int main(int argc, char** argv) {
         cfg.StrayAfter = ToInt(a, value());
       } else if (a == "--break-mid-frame") {
         cfg.BreakMidFrame = true;
+      } else if (a == "--lead" || a == "--lead-zeros") {
+        cfg.LeadBytes = static_cast<std::size_t>(std::max(0, ToInt(a, value())));
+        cfg.LeadZeros = a == "--lead-zeros";
+      } else if (a == "--garbage-every") {
+        cfg.GarbageEvery = ToInt(a, value());
+      } else if (a == "--garbage-bytes") {
+        cfg.GarbageBytes = static_cast<std::size_t>(std::max(0, ToInt(a, value())));
       } else if (a == "--chunk") {
         cfg.ChunkBytes = static_cast<std::size_t>(std::max(0, ToInt(a, value())));
       } else if (a == "--no-echo") {

@@ -1,0 +1,262 @@
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "links/host_conn.h"
+
+namespace orb {
+
+namespace {
+
+constexpr std::size_t kL = kHostFrameBytes;
+constexpr std::size_t kSeekChunk = 65536;
+
+constexpr std::size_t kImpDP = offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_save) +
+                               offsetof(t_dsp2term_save, Imp_DP);
+constexpr std::size_t kSyn = offsetof(t_host2term, syn_data);
+constexpr std::size_t kGeo = offsetof(t_host2term, geo_data);
+constexpr std::size_t kCycle = offsetof(t_host2term, cycle_time);
+
+template <typename T>
+T At(const std::uint8_t* p, std::size_t off) {
+  T v;
+  std::memcpy(&v, p + off, sizeof v);
+  return v;
+}
+
+std::uint32_t WordAt(const std::uint8_t* p) { return At<std::uint32_t>(p, 0); }
+
+// A step of a running 32-bit counter, with its wrap.
+std::int64_t CountStep(std::uint32_t from, std::uint32_t to) {
+  return static_cast<std::int32_t>(to - from);
+}
+
+// Steps of a running counter longer than a counter runs: a few are jumps,
+// more are no counter.
+bool Runs(const std::uint8_t* p, std::size_t off, int n) {
+  int jumps = 0;
+  std::uint32_t last = At<std::uint32_t>(p, off);
+  for (int i = 1; i < n; ++i) {
+    const std::uint32_t v = At<std::uint32_t>(p, off + 4 * static_cast<std::size_t>(i));
+    if (std::llabs(CountStep(last, v)) > kHostCountStep && ++jumps > kHostCountJumps) return false;
+    last = v;
+  }
+  return true;
+}
+
+// A GPS value: a number (no infinity, no denormal) in its range.
+template <typename T>
+bool Value(T v, double lo, double hi) {
+  const int c = std::fpclassify(v);
+  if (c != FP_ZERO && c != FP_NORMAL) return false;
+  return v >= lo && v <= hi;
+}
+
+}  // namespace
+
+const char* HostFrameFault(const std::uint8_t* f) {
+  const std::uint32_t version = WordAt(f);
+  if (version == 0 || version == 0xFFFFFFFFu) return "слово версии 0";
+  const std::uint32_t cycle = At<std::uint32_t>(f, kCycle);
+  if (cycle < kHostShortestCycle || cycle > kHostLongestCycle) return "время цикла вне диапазона";
+  const std::int32_t dmp = At<std::int32_t>(f, kSyn + offsetof(t_syn2host, DMPCount));
+  if (dmp < 0 || dmp > kHostMostDMPPoints) return "число точек ДМП вне диапазона";
+  if (!Runs(f, kImpDP, kSubSamples)) return "счётчик пути не монотонен";
+  const int points = std::min<int>(dmp, kDMPMaxPoints);
+  if (points > 1 && !Runs(f, kSyn + offsetof(t_syn2host, DMPDistance), points)) return "путь ДМП не монотонен";
+  for (std::size_t a : {offsetof(t_syn2host, ADC1), offsetof(t_syn2host, ADC2), offsetof(t_syn2host, ADC3)})
+    for (int r = 0; r < kCoils; ++r)
+      for (int i = 0; i < points; ++i)
+        if (At<std::uint16_t>(f, kSyn + a + 2 * (static_cast<std::size_t>(r) * kDMPMaxPoints + i)) > 4095)
+          return "отсчёт датчика ДМП вне диапазона";
+  const t_geoparams geo = At<t_geoparams>(f, kGeo);
+  if (!Value(geo.Latitude, -90, 90) || !Value(geo.Longitude, -180, 180) || !Value(geo.TraverseSpeed, -1e4, 1e4) ||
+      !Value(geo.Altitude, -1e5, 1e5) || !Value(geo.DateTime, 0, 2958466))
+    return "данные GPS вне диапазона";
+  return nullptr;
+}
+
+void THostFrameReader::Reset() {
+  writePos_ = 0;
+  haveVersion_ = false;
+  version_ = 0;
+  ahead_.clear();
+  aheadPos_ = 0;
+  // A connection's frame start is sought and confirmed, wherever it begins.
+  seeking_ = true;
+  seek_.clear();
+  seek_.shrink_to_fit();
+  seekFilled_ = seekPos_ = 0;
+  skipped_ = 0;
+  refused_ = 0;
+  fault_ = nullptr;
+  note_.clear();
+}
+
+std::uint8_t* THostFrameReader::Bytes() const {
+  if (!buf_) buf_ = std::make_unique<t_host2term>();  // a handler that kept both buffers
+  return reinterpret_cast<std::uint8_t*>(buf_.get());
+}
+
+std::span<std::uint8_t> THostFrameReader::Room() {
+  if (!seeking_) return {Bytes() + writePos_, kL - writePos_};
+  if (seek_.size() < seekFilled_ + kSeekChunk) seek_.resize(seekFilled_ + kSeekChunk);
+  return {seek_.data() + seekFilled_, kSeekChunk};
+}
+
+void THostFrameReader::Received(std::size_t n) {
+  if (seeking_) {
+    seekFilled_ += std::min(n, kSeekChunk);
+  } else {
+    writePos_ = std::min(kL, writePos_ + n);
+  }
+}
+
+void THostFrameReader::FrameTaken() { writePos_ = 0; }
+
+std::string THostFrameReader::TakeNote() {
+  std::string n;
+  n.swap(note_);
+  return n;
+}
+
+THostFrameReader::TStep THostFrameReader::Step() {
+  for (;;) {
+    if (seeking_) {
+      if (!Seek()) return TStep::NeedMore;
+      continue;
+    }
+    if (aheadPos_ < ahead_.size() && writePos_ < kL) {
+      const std::size_t n = std::min(ahead_.size() - aheadPos_, kL - writePos_);
+      std::memcpy(Bytes() + writePos_, ahead_.data() + aheadPos_, n);
+      aheadPos_ += n;
+      writePos_ += n;
+      if (aheadPos_ == ahead_.size()) {
+        ahead_.clear();
+        aheadPos_ = 0;
+      }
+    }
+    if (writePos_ < kL) return TStep::NeedMore;
+    const std::uint8_t* f = Bytes();
+    const char* fault = HostFrameFault(f);
+    if (!fault && haveVersion_ && WordAt(f) != version_) fault = "другое слово версии";
+    if (!fault) {
+      if (!haveVersion_) {
+        haveVersion_ = true;
+        version_ = WordAt(f);
+      }
+      return TStep::Frame;
+    }
+    StartSeek(fault);
+  }
+}
+
+// The frame in the buffer is refused: it and the bytes read past it are
+// searched for the next frame start, from its second byte on.
+void THostFrameReader::StartSeek(const char* fault) {
+  const std::uint8_t* f = Bytes();
+  if (haveVersion_ && WordAt(f) == version_) {
+    if (refused_++ == 0) fault_ = fault;
+  }
+  seek_.assign(f, f + kL);
+  seek_.insert(seek_.end(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadPos_), ahead_.end());
+  seekFilled_ = seek_.size();
+  ahead_.clear();
+  aheadPos_ = 0;
+  seekPos_ = 1;
+  seeking_ = true;
+  writePos_ = 0;
+}
+
+// A frame start at p: with the version known, a plausible frame of that
+// version followed by the version word; else kHostConfirmFrames plausible
+// frames of one version whose path counters run on from one to the next.
+bool THostFrameReader::Confirmed(std::size_t p) const {
+  const std::uint8_t* s = seek_.data() + p;
+  const std::uint32_t word = WordAt(s);
+  if (HostFrameFault(s)) return false;
+  if (haveVersion_) return WordAt(s + kL) == version_;
+  for (int j = 1; j < kHostConfirmFrames; ++j) {
+    const std::uint8_t* g = s + static_cast<std::size_t>(j) * kL;
+    if (WordAt(g) != word || HostFrameFault(g)) return false;
+    const auto last = At<std::uint32_t>(g - kL, kImpDP + 4 * (kSubSamples - 1));
+    if (std::llabs(CountStep(last, At<std::uint32_t>(g, kImpDP))) > kHostCountStep) return false;
+  }
+  // A frame start is one place: where the same holds a word before or after
+  // it (a run of equal values inside a frame), it holds nowhere.
+  for (std::size_t q : {p - 4, p + 4}) {
+    if (p < 4 && q == p - 4) continue;
+    if (q + static_cast<std::size_t>(kHostConfirmFrames) * kL > seekFilled_) continue;
+    if (WordAt(seek_.data() + q) == word && !HostFrameFault(seek_.data() + q)) return false;
+  }
+  return true;
+}
+
+// Looks for the frame start in the bytes under search. True when found: the
+// frame is in the buffer, the bytes after it are taken next.
+bool THostFrameReader::Seek() {
+  const std::size_t need = haveVersion_ ? kL + 4 : static_cast<std::size_t>(kHostConfirmFrames) * kL;
+  std::size_t p = seekPos_;
+  bool found = false;
+  const std::uint8_t* s = seek_.data();
+  std::uint8_t first = static_cast<std::uint8_t>(version_);
+  for (; p + need <= seekFilled_; ++p) {
+    if (haveVersion_) {
+      const void* hit = std::memchr(s + p, first, seekFilled_ - need + 1 - p);
+      if (!hit) {
+        p = seekFilled_ - need + 1;
+        break;
+      }
+      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - s);
+      if (WordAt(s + p) != version_) continue;
+    } else if (WordAt(s + p) == 0) {
+      continue;
+    }
+    if (Confirmed(p)) {
+      found = true;
+      break;
+    }
+    if (haveVersion_ && WordAt(s + p) == version_ && HostFrameFault(s + p) && refused_++ == 0)
+      fault_ = HostFrameFault(s + p);
+  }
+  // The bytes before p are passed over.
+  skipped_ += p;
+  if (skipped_ > seekLimit_) {
+    const std::uint64_t skipped = skipped_;
+    Reset();
+    throw EHostThreadError("No frame start in " + std::to_string(skipped) + " bytes");
+  }
+  seek_.erase(seek_.begin(), seek_.begin() + static_cast<std::ptrdiff_t>(p));
+  seekFilled_ -= p;
+  seekPos_ = 0;
+  if (!found) return false;
+
+  std::memcpy(Bytes(), seek_.data(), kL);
+  ahead_.assign(seek_.begin() + static_cast<std::ptrdiff_t>(kL), seek_.begin() + static_cast<std::ptrdiff_t>(seekFilled_));
+  aheadPos_ = 0;
+  seek_.clear();
+  seekFilled_ = 0;
+  seeking_ = false;
+  writePos_ = kL;
+  if (!haveVersion_) {
+    haveVersion_ = true;
+    version_ = WordAt(Bytes());
+  }
+  const std::string bytes = "пропущено " + std::to_string(skipped_) + " байт до начала следующего блока";
+  if (skipped_ == 0) {
+    note_.clear();  // the connection began on a frame start
+  } else if (refused_ == 0) {
+    note_ = "блок данных с неверным началом отвергнут, " + bytes;
+  } else if (refused_ == 1) {
+    note_ = std::string("блок данных отвергнут (") + fault_ + "), " + bytes;
+  } else {
+    note_ = "блоков данных отвергнуто: " + std::to_string(refused_) + " (первый: " + fault_ + "), " + bytes;
+  }
+  skipped_ = 0;
+  refused_ = 0;
+  fault_ = nullptr;
+  return true;
+}
+
+}  // namespace orb
