@@ -71,6 +71,13 @@ class ELostConnection : public ERailObjError {
   using ERailObjError::ERailObjError;
 };
 
+// A row asked for by its key is not in the database: another user deleted
+// the object since it was listed.
+class EObjectNotFound : public ERailObjError {
+ public:
+  using ERailObjError::ERailObjError;
+};
+
 // Texts with an integer each (ways with their signed numbers, found objects
 // with their keys), in the order the database gave them.
 using TKeyedList = std::vector<std::pair<std::string, int>>;
@@ -432,6 +439,10 @@ class TdtmdlORB {
   // The temporary folder of a merge: TBL beside the SQL folder (ORBBD/TBL
   // beside ORBBD/SQL), where the scripts reach it as ../TBL.
   static std::filesystem::path MergeTempDir(const std::string& SQLDir);
+  // The loaded branch lines and routes the last merge renamed, because a
+  // stored one (or one loaded before) carried the name, each as the user
+  // reads it ("ветка "A - C" загружена как "A - C (2)"").
+  const std::vector<std::string>& MergeRenames() const { return mergeRenames_; }
   // The blocks of the statements that failed in the last script the tool ran.
   const std::string& LastScriptErrors() const { return lastScriptErrors_; }
 
@@ -592,6 +603,7 @@ class TdtmdlORB {
 
   std::string ownerName_;
   std::string lastScriptErrors_;
+  std::vector<std::string> mergeRenames_;
   TDMErrors mdlerrs_;
   TORBPro orbpro_ = TORBPro::orbproBDEditor;
   bool kindKnown_ = false;

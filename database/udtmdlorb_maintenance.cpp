@@ -469,9 +469,21 @@ bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& Extract
   // output relative to the working folder, its input relative to the script,
   // both SQLDir): no name of a file stands in the scripts' text.
   std::error_code ec;
+  mergeRenames_.clear();
+  const fs::path renamed = MergeTempDir(SQLDir) / "renamed.txt";
   fs::create_directories(MergeTempDir(SQLDir), ec);
-  return RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
-                           LogDir, "загрузка данных из БД.", 600000, 15000, fs::path(SQLDir));
+  fs::remove(renamed, ec);
+  if (!RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
+                         LogDir, "загрузка данных из БД.", 600000, 15000, fs::path(SQLDir)))
+    return false;
+  // The renamings the load wrote, one a line after "> " (the tool pads its
+  // rows and may put blank lines between them).
+  std::ifstream in(renamed);
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (line.rfind("> ", 0) == 0) mergeRenames_.push_back(line.substr(2));
+  }
+  return true;
 }
 
 fs::path TdtmdlORB::MergeTempDir(const std::string& SQLDir) {

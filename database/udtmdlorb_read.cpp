@@ -28,7 +28,7 @@ template <class P>
 void ReadOneRecord(TdtmdlORB& dm, const char* sql, int key, const records::TRecordTable<P>& table, P& record) {
   dm.RunStatement([&] {
     dm.SendFastSQL(SqlFormat(sql, {key}));
-    if (dm.EofFast()) throw ERailObjError(kNotFound);
+    if (dm.EofFast()) throw EObjectNotFound(kNotFound);
     records::ReadColumns(table, [&](const char* name) { return dm.FastFieldByName(name); }, record);
     dm.ResetFastFields();
   });
@@ -151,7 +151,7 @@ void TdtmdlORB::GetContent(TORBBranches& Branches, std::string_view sqlText, int
   std::vector<std::uint8_t> stream;
   RunOperation([&] {
     SendSQL(cmd);
-    if (Eof()) throw ERailObjError(kNotFound);
+    if (Eof()) throw EObjectNotFound(kNotFound);
     blob = QueryFieldByName("BRANCH_LINE_BLOB").AsBytes();
     ResetFields();
     if (!blob.empty()) return;

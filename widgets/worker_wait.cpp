@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -111,8 +112,10 @@ void TWorkerWait::Run(const std::function<void()>& call) {
     if (OnWaiting) OnWaiting(true);
     ShowBox();
     while (!WaitDone(job, kEventRound)) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      if (!box_->isVisible()) ShowBox();
+      // After "Отмена" the box is gone at once while the call ends behind
+      // it; the window draws on, and takes no input until the call is over.
+      QCoreApplication::processEvents(cancelled_ ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+      if (!box_->isVisible() && !cancelled_) ShowBox();
       if (cancelled_ && !forced_ && std::chrono::steady_clock::now() - cancelAt_ >= ForceDelay) {
         forced_ = true;
         if (OnCancel) OnCancel(true);
@@ -129,6 +132,7 @@ void TWorkerWait::Cancel() {
   cancelled_ = true;
   cancelAt_ = std::chrono::steady_clock::now();
   if (cancelButton_) cancelButton_->setEnabled(false);
+  HideBox();
   if (OnCancel) OnCancel(false);
 }
 
@@ -148,6 +152,12 @@ void TWorkerWait::ShowBox() {
     buttons->addStretch();
     layout->addLayout(buttons);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { Cancel(); });
+    // Wide enough for its title whole in a window manager's title bar (a
+    // bold font, the bar's buttons beside it), not only for its line.
+    QFont bold = box_->font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(Q(text_));
+    box_->setMinimumWidth(title * 5 / 4 + 160);
   }
   cancelButton_->setEnabled(!cancelled_);
   box_->show();

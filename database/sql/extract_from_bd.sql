@@ -20,7 +20,8 @@
   its own key when that is free); a station of the same name as one already
   stored is that station (the editor keeps station names unique), and its
   station SAUT points are added where it has none of that name; the stations
-  joined so become nodal by the load.
+  joined so become nodal by the load. A branch line or a route of a stored
+  one's name is loaded under a name of its own (load_to_bd.sql).
 */
 
 SET HEADING OFF;

@@ -161,7 +161,7 @@ class TEditorMainWindow : public QMainWindow, private IBranchesView {
   // The tree's selection follows the current object.
   void SelectTreeItem(TRailObject* obj);
   // A node chosen in the tree makes its object current.
-  void TreeItemChosen(QTreeWidgetItem* item);
+  void TreeItemChosen(QTreeWidgetItem* item, bool clicked = false);
   void FillParams(TRailObject* obj);
   void FillWayGroup();
   // "Результаты измерений РЦ": the session's block results and the items of

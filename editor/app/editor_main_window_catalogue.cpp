@@ -256,10 +256,14 @@ void TEditorMainWindow::SelectTreeItem(TRailObject* obj) {
   filling_ = wasFilling;
 }
 
-void TEditorMainWindow::TreeItemChosen(QTreeWidgetItem* item) {
+void TEditorMainWindow::TreeItemChosen(QTreeWidgetItem* item, bool clicked) {
   if (filling_) return;
   try {
-    if (TRailObject* obj = TreeObject(item); obj && obj != branches_.CurrentObject()) branches_.SelectObject(obj, false);
+    TRailObject* obj = TreeObject(item);
+    if (clicked)
+      catalogue_->ObjectClicked(obj, paramEditor_ && paramEditor_->Editing);
+    else if (obj && obj != branches_.CurrentObject())
+      branches_.SelectObject(obj, false);
   } catch (const std::exception& e) {
     ShowErrorBox(*prompts_, "Выбор объекта", e);
   }
@@ -298,8 +302,7 @@ void TEditorMainWindow::FillParams(TRailObject* obj) {
 
 void TEditorMainWindow::ContentClicked(QListWidget* list, int tag) {
   selectedList_ = tag;
-  TRailObject* obj = ObjectOf(list->currentItem());
-  if (obj) branches_.SelectObject(obj, false);
+  catalogue_->ObjectClicked(ObjectOf(list->currentItem()), paramEditor_ && paramEditor_->Editing);
   catalogue_->ContentClicked(tag);
   UpdateCommands();
 }

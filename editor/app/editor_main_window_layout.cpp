@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -169,7 +170,7 @@ void TEditorMainWindow::BuildWidgets() {
   tree_->setObjectName("tvBranchTree");
   tree_->setHeaderHidden(true);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item); });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeItemChosen(item, true); });
   treeLayout->addLayout(levels);
   treeLayout->addWidget(tree_, 1);
   treePanel_->setVisible(false);
@@ -188,7 +189,7 @@ void TEditorMainWindow::BuildWidgets() {
   for (QListWidget* list : {resultsList_, resultItems_})
     connect(list, &QListWidget::itemClicked, this, [this, list] {
       try {
-        if (TRailObject* obj = ObjectOf(list->currentItem())) branches_.SelectObject(obj, false);
+        catalogue_->ObjectClicked(ObjectOf(list->currentItem()), paramEditor_ && paramEditor_->Editing);
       } catch (const std::exception& e) {
         ShowErrorBox(*prompts_, "Выбор объекта", e);
       }
@@ -252,6 +253,14 @@ void TEditorMainWindow::BuildWidgets() {
       // Loading errors were shown by the loader; anything else is shown here.
       if (!dynamic_cast<const Exception*>(&e)) ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
     }
+    // A line another user deleted (said so by the loader) leaves the list,
+    // once the list is done with this change of its row.
+    if (catalogue_->LineDeleted())
+      QTimer::singleShot(0, this, [this] {
+        if (!catalogue_ || filling_) return;
+        RunShowingFailure(*prompts_, [&] { catalogue_->DropDeletedLine(); });
+        UpdateCommands();
+      });
     UpdateCommands();
   });
   // A click on the line already current reads it again from the database

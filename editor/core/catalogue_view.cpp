@@ -55,25 +55,36 @@ int TCatalogueController::NormalisedSelBranchType(int saved, bool dorvikAvailabl
 bool TCatalogueController::Connected() const { return dm_ && dm_->Connected(); }
 
 bool TCatalogueController::FillBranchList(int kind) {
+  bool filled = false;
+  if ((kind == sbtBranches || kind == sbtRoutes) && Connected()) {
+    // The list is read first and shown after: a list that cannot be read (a
+    // server that does not answer, a wait the user ended) leaves the one
+    // shown as it was. A list read over a connection a server restart broke
+    // is read again at once: the switch connects again and fills the list.
+    TORBBranches read;
+    dm_->ReadAgainAfterRestart([&] {
+      read.ClearLines();
+      if (kind == sbtBranches)
+        dm_->GetBranches(read);
+      else
+        dm_->FillRoutes(read, false);
+    });
+    branches_.ClearLines();
+    emptyNotice_.clear();
+    const TBranchListKind list = kind == sbtBranches ? blkBranches : blkRoutes;
+    for (int i = 0; i < read.Lines(list).Count(); ++i) {
+      const TBranchLine& l = *read.Lines(list).Objects(i);
+      TBranchLine* added = kind == sbtBranches ? branches_.AddBranch(l.BranchParams()) : branches_.AddRoute(l.RouteParams());
+      added->SetCorrect(l.Correct());
+    }
+    branches_.Refresh();
+    return true;
+  }
   branches_.ClearLines();
   emptyNotice_.clear();
-  bool filled = false;
   switch (kind) {
-    // A list read over a connection a server restart broke is read again
-    // at once: the switch connects again and fills the list.
     case sbtBranches:
-      if ((filled = Connected()))
-        dm_->ReadAgainAfterRestart([&] {
-          branches_.ClearLines();
-          dm_->GetBranches(branches_);
-        });
-      break;
     case sbtRoutes:
-      if ((filled = Connected()))
-        dm_->ReadAgainAfterRestart([&] {
-          branches_.ClearLines();
-          dm_->FillRoutes(branches_, false);
-        });
       break;
     case sbtFiles:
       TdtmdlORB::FillFileLines(branches_, TBranchTypes{brtpBranch, brtpRoute, brtpSession}, true);
@@ -107,8 +118,17 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
   auto failed = [&](const std::exception& e, const char* title, bool deleteStays) {
     if (SetEditCommands) SetEditCommands(false, false, deleteStays);
     if (CloseWait) CloseWait();
+    // A line another user deleted since the list was read: said so with its
+    // name, and the list is read again once its activation is over.
+    if (dynamic_cast<const EObjectNotFound*>(&e)) {
+      if (SetEditCommands) SetEditCommands(false, false, false);
+      deletedLineKey_ = LineKey(line);
+      prompts_.ShowWarning(kConflictTitle, EObjectDeleted(ObjectTitleOf(line)).what());
+      return;
+    }
     ShowErrorBox(prompts_, title, e);
   };
+  deletedLineKey_.reset();
   switch (selBranchType_) {
     case sbtBranches:
       if (branches_.CurrentBranch()) {
@@ -208,6 +228,17 @@ bool TCatalogueController::ReloadCurrentLine() {
   // Another user deleted it: said so, the list shows what the database holds.
   prompts_.ShowWarning(kConflictTitle, EObjectDeleted(title).what());
   return false;
+}
+
+bool TCatalogueController::DropDeletedLine() {
+  if (!deletedLineKey_) return false;
+  SavedBranchKey = *deletedLineKey_;
+  SavedObjKey = -1;
+  deletedLineKey_.reset();
+  if (!DatabaseLinesShown() || !Connected()) return false;
+  // The list as the database holds it now; the deleted line is not chosen.
+  RefreshDisplay(true, false);
+  return true;
 }
 
 void TCatalogueController::RereadShown() {
@@ -413,6 +444,9 @@ void TCatalogueController::SetNameFilterText(const std::string& text) {
 }
 
 void TCatalogueController::CatalogueComboChange(int kind, bool byUser) {
+  const int shown = selBranchType_, shownBefore = prevSelBranchType_;
+  const std::vector<TWayItem> shownWays = wayItems_;
+  const int shownColumns = wayColumns_, shownWay = selectedWay_;
   selBranchType_ = kind;
   if (kind == PrevSelBranchType() && !byUser) return;
   FillWayGroup({}, 1);
@@ -420,7 +454,28 @@ void TCatalogueController::CatalogueComboChange(int kind, bool byUser) {
   if (CatalogueListChanged) CatalogueListChanged();
   TBranchLine* line = branches_.CurrentBranch();
   if (ShowBlockResults) ShowBlockResults(line && line->BranchType() == brtpSession);
-  if (byUser) RefreshDisplay(false, false);
+  if (!byUser) return;
+  try {
+    RefreshDisplay(false, false);
+  } catch (...) {
+    // The new list could not be read: the catalogue shown before is shown
+    // again (its lines were kept), with its name in the combo box and the
+    // caption.
+    if (shown != kind) {
+      selBranchType_ = shown;
+      prevSelBranchType_ = shownBefore;
+      wayItems_ = shownWays;
+      wayColumns_ = shownColumns;
+      selectedWay_ = shownWay;
+      if (CatalogueListChanged) CatalogueListChanged();
+      if (WayGroupChanged) WayGroupChanged();
+      TBranchLine* current = branches_.CurrentBranch();
+      if (ShowBlockResults) ShowBlockResults(current && current->BranchType() == brtpSession);
+      if (UpdateCommands) UpdateCommands();
+      if (UpdateCaption) UpdateCaption();
+    }
+    throw;
+  }
 }
 
 void TCatalogueController::WayGroupClick(int index) {
@@ -438,6 +493,10 @@ void TCatalogueController::ContentClicked(int kind) {
   if (!way || SignedWayNumber(way->Params().WayNumber, way->Params().Even) == branches_.BranchWayNumber()) return;
   selectedWay_ = -1;
   if (WayGroupChanged) WayGroupChanged();
+}
+
+void TCatalogueController::ObjectClicked(TRailObject* obj, bool editing) {
+  if (obj) branches_.SelectObject(obj, obj == branches_.CurrentObject() && !editing);
 }
 
 void TCatalogueController::SetTreeMode(bool tree) {

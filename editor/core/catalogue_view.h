@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,10 @@ class TCatalogueController {
   bool ReloadCurrentLine();
   // What the window shows read again (after the connection was made anew).
   void RereadShown();
+  // After a line was chosen whose loading found it deleted by another user
+  // (said so already): the list read again without it. False when there was none.
+  bool DropDeletedLine();
+  bool LineDeleted() const { return deletedLineKey_.has_value(); }
   void SaveObject(TRailObjConst kind, std::int32_t key, std::int32_t branchKey);
   // The current object (with the current line's key) remembered.
   void SaveCurrentObject();
@@ -157,6 +162,11 @@ class TCatalogueController {
   // object current): a way in "Пути" that the scheme does not follow leaves
   // no item of "Пути ветки " chosen.
   void ContentClicked(int kind);
+  // A click on an object of a content list, the tree or the results: it
+  // becomes current; the object already current is read again (another
+  // user's change since, or a read that failed before), unless it is being
+  // edited.
+  void ObjectClicked(TRailObject* obj, bool editing);
   // "Списки" (false) and "Дерево" (true).
   void SetTreeMode(bool tree);
 
@@ -186,6 +196,7 @@ class TCatalogueController {
   TdtmdlORB* dm_;
   IUserPrompts& prompts_;
   int selBranchType_ = 0;
+  std::optional<std::int32_t> deletedLineKey_;
   int prevSelBranchType_ = -1;
   std::string emptyNotice_;
   std::vector<TFilterItem> roadMenu_;

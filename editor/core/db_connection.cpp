@@ -51,6 +51,7 @@ bool TDataModuleDatabase::LoadFromBD(const std::string& other, const std::string
   return dm_.LoadFromBD(other, extractScript, loadScript, sqlDir, logDir);
 }
 std::string TDataModuleDatabase::LastScriptFailure() const { return IsqlFailureText(dm_.LastScriptErrors()); }
+std::vector<std::string> TDataModuleDatabase::MergeRenames() const { return dm_.MergeRenames(); }
 void TDataModuleDatabase::StartTransaction() { dm_.StartTransaction(); }
 void TDataModuleDatabase::Commit() { dm_.Commit(); }
 void TDataModuleDatabase::Rollback() { dm_.Rollback(); }
@@ -310,9 +311,16 @@ bool TConnectionFlow::LoadFromDB() {
       // A script of the installation that cannot be read: the tool never ran.
       reason = CutExceptionText(e.what());
     }
-    if (merged)
-      ShowMessageBox(prompts_, kMergeTitle, "Загрузка данных завершена успешно.", false);
-    else
+    if (merged) {
+      // A loaded line or route of a stored one's name got a name of its own:
+      // both stay, neither is taken for the other, and the user reads which.
+      std::string text = "Загрузка данных завершена успешно.";
+      if (const std::vector<std::string> renamed = db_.MergeRenames(); !renamed.empty()) {
+        text += "\r\n\r\nВ БД уже были ветки или маршруты с этими именами, загруженные названы иначе:";
+        for (const std::string& r : renamed) text += "\r\n" + r;
+      }
+      ShowMessageBox(prompts_, kMergeTitle, text, false);
+    } else
       ShowMessageBox(prompts_, kMergeTitle,
                      reason.empty() ? "Ошибка при загрузке данных!" : "Ошибка при загрузке данных!\r\n" + reason, true);
   }

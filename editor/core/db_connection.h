@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/prompts.h"
 #include "platform/string_list.h"
@@ -50,6 +51,9 @@ class IEditorDatabase {
   // Why the last script of the tool failed, as a user reads it; empty when
   // no statement failed.
   virtual std::string LastScriptFailure() const = 0;
+  // The loaded branch lines and routes the last merge renamed (a stored one
+  // carried the name), as the user reads them.
+  virtual std::vector<std::string> MergeRenames() const { return {}; }
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -82,6 +86,7 @@ class TDataModuleDatabase : public IEditorDatabase {
   bool LoadFromBD(const std::string& other, const std::string& extractScript, const std::string& loadScript,
                   const std::string& sqlDir, const std::string& logDir) override;
   std::string LastScriptFailure() const override;
+  std::vector<std::string> MergeRenames() const override;
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;

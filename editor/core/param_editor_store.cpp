@@ -327,6 +327,9 @@ std::string StoredChangesBeforeDelete(TdtmdlORB& dm, TORBBranches& branches, std
 std::string ObjectTitleOf(const TRailObject& o) {
   std::string name = Trim(o.ObjName());
   auto* line = dynamic_cast<const TBranchLine*>(&o);
+  // A line not loaded yet has the name its list shows.
+  if (name.empty() && line)
+    name = Trim(line->BranchType() == brtpRoute ? line->RouteParams().Name : line->BranchParams().Name);
   std::string kind = line && line->BranchType() == brtpRoute ? std::string("Маршрут")
                                                               : ORBPrmPatterns().GetObjTypeCaption(o.ObjType());
   return name.empty() ? kind : kind + " " + Quoted(name);

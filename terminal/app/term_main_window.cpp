@@ -253,9 +253,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
         TdtmdlORB* dm = form_.Engine().RouteChoice().DataModule();
         return dm ? dm->Database() : nullptr;
       },
-      [this](const std::string& line) {
-        form_.Engine().Journal().ExceptToProtocol(pesOption, petException, "выборе маршрута", line);
-      });
+      [this](const std::string& line) { form_.Engine().Journal().DataBaseEngineNote(line); });
   // While a call is waited for, the window's timers and the block's data go
   // on; the route's parts and the scheme wait for the catalogue to be read.
   dbWait_->Wait().OnWaiting = [this](bool waiting) {

@@ -120,10 +120,11 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   routeChoice_->OnDataBaseOpened = [this](const std::string& name, int version) {
     journal_->AddVersionsBDInProtocol(version, name);
   };
-  // The database engine's own texts of the failures the operator is told.
-  SetEngineErrorLog([this](const std::string& line) {
-    journal_->ExceptToProtocol(pesOption, petException, "выборе маршрута", line);
-  });
+  // The database engine's own texts of the failures the operator is told
+  // (with their reason, in a box): a server that does not answer or a wait
+  // the operator ended is the operator's situation, not the program's fault,
+  // so the journal keeps the line and no one is asked to tell the developers.
+  SetEngineErrorLog([this](const std::string& line) { journal_->DataBaseEngineNote(line); });
   routeChoice_->OnSaveModes = [this] { settings_->SaveModes(); };
   drawer_->OnOrdinJump = [this](TORBBranchDrawer&, float jump, bool withCorrection, bool) {
     OnRouteOrdinJump(withCorrection, jump < 0, jump);

@@ -241,6 +241,14 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
       if (o.Route.size() > 3) {
         const std::vector<std::string> names = engine.RouteChoice().RouteNames();
         const auto it = std::find(names.begin(), names.end(), o.Route.substr(3));
+        // A name two routes carry chooses neither: both are listed.
+        if (it != names.end()) {
+          const std::string same = engine.RouteChoice().SameNameRoutes(static_cast<int>(it - names.begin()));
+          if (!same.empty()) {
+            Err << "orbrecorder: " << same << "\n";
+            return 2;
+          }
+        }
         if (it == names.end() || !engine.RouteChoice().SelectRoute(static_cast<int>(it - names.begin()))) {
           Err << "orbrecorder: the database has no route " << o.Route.substr(3) << "\n";
           return 2;

@@ -792,6 +792,11 @@ void TProtocol::ChangeRC(std::int64_t RealSampleWay) {
                              {CurrentOrdinate(), RealSampleWay, RealSampleWay}));
 }
 
+void TProtocol::DataBaseEngineNote(const std::string& Str) {
+  Line(JournalStamp() + " ВНИМАНИЕ! " + Str, kJournalMaroon);
+  color_ = kJournalBlack;
+}
+
 void TProtocol::DataBaseError(const std::string& Str) {
   Paste(JournalStamp() + " ВНИМАНИЕ! При создании сеанса произошла ошибка. " + Str);
   // The box's line breaks are LF CR, as the message always had them.

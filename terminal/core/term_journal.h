@@ -192,6 +192,9 @@ class TProtocol {
   void ChangeRC(std::int64_t RealSampleWay);
   // The session could not be made: the line, then the warning through OnWarning.
   void DataBaseError(const std::string& Str);
+  // A failure of the database the operator was told of (the engine's own
+  // text with it): a journal line, no balloon.
+  void DataBaseEngineNote(const std::string& Str);
   // Warnings shown to the operator in a message box.
   std::function<void(const std::string& Text)> OnWarning;
 

@@ -203,7 +203,9 @@ bool TRouteChoice::FillRouteList() {
                          std::string("Список маршрутов не прочитан из базы данных!") + kCRLF + "Причина: " + loadError_);
     return false;
   }
-  return SelectRoute(0);
+  // The first route is chosen; one whose name another route carries is not
+  // (said so), and the list stays for the operator's choice.
+  return SelectRoute(0) || ambiguous_;
 }
 
 void TRouteChoice::SetRouteFilter(const std::string& Filter) {
@@ -213,9 +215,44 @@ void TRouteChoice::SetRouteFilter(const std::string& Filter) {
   FillRouteList();
 }
 
+std::string TRouteChoice::SameNameRoutes(int Index) const {
+  const auto& lines = branches_.Lines(blkRoutes);
+  if (Index < 0 || Index >= lines.Count()) return {};
+  const std::string name = Trim(lines.Strings(Index));
+  std::vector<std::string> keys;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (Trim(lines.Strings(i)) == name && lines.Objects(i))
+      keys.push_back(std::to_string(lines.Objects(i)->RouteParams().RouteKey));
+  if (keys.size() < 2) return {};
+  std::string text = "Маршрут \"" + name + "\" не выбран: это имя носят несколько маршрутов базы данных:";
+  for (const std::string& k : keys) text += std::string(kCRLF) + "  \"" + name + "\" (ключ " + k + ")";
+  return text + kCRLF + "Переименуйте маршруты в редакторе базы данных, чтобы их имена различались.";
+}
+
 bool TRouteChoice::SelectRoute(int Index) {
+  ambiguous_ = false;
   if (Index < 0 || Index >= branches_.RouteCount()) {
     currentRoute_.clear();
+    return false;
+  }
+  // A route is chosen by its name (the operator reads only names): of two
+  // that carry one name neither is chosen, so that no trip is tied to a route
+  // the operator did not mean. Both are named; the route chosen before is
+  // let go too (the list is read again without a choice).
+  if (const std::string same = SameNameRoutes(Index); !same.empty()) {
+    ambiguous_ = true;
+    prompts_.ShowWarning("Терминал " + DeviceName(), same);
+    currentRoute_ = kNoRouteChosen;
+    routeReady_ = false;
+    if (branches_.CurrentBranch() && dm_) {
+      branches_.ClearLines();
+      try {
+        dm_->FillRoutes(branches_, true);
+      } catch (const std::exception&) {
+        branches_.ClearLines();
+      }
+      branches_.Refresh();
+    }
     return false;
   }
   // A route the catalogue cannot travel is dropped from the list when it is

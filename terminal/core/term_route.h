@@ -75,6 +75,10 @@ class TRouteChoice {
   // A route of the list chosen (source 1); false when there is none at Index.
   bool SelectRoute(int Index);
   std::vector<std::string> RouteNames() const;
+  // When another route of the list carries the name of route Index: the
+  // text that names them all (with their keys) and says none is chosen;
+  // empty otherwise.
+  std::string SameNameRoutes(int Index) const;
   // The "..." button of a continuation: another trip folder.
   void ChooseLastTrip();
   // The scale edit's text: the value kept (0 .. 100, empty: 1).
@@ -128,6 +132,8 @@ class TRouteChoice {
   std::string tripFromPath_;
   int dbVersion_ = 0;
   bool routeReady_ = false;
+  // The last choice was refused: two routes carry its name.
+  bool ambiguous_ = false;
   std::vector<std::string> dropped_;
   std::string loadError_;
 };

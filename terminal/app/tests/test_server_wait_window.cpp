@@ -123,6 +123,13 @@ struct ServerWaitWindow : ::testing::Test, test::TerminalRig {
     Close();
   }
   std::string LastPrompt() const { return prompts.Count() ? prompts.Last().text : std::string(); }
+  // A server that does not answer is the operator's situation: the reason
+  // is told, and no notice calls it the program's error for the developers.
+  bool CalledAProgramError() const {
+    for (const QLabel* l : window->findChildren<QLabel*>())
+      if (l->text().contains("разработчикам")) return true;
+    return JournalHas("произошла ошибка");
+  }
 };
 
 TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBoxAndOtmenaGivesTheWindowBack) {
@@ -147,6 +154,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   EXPECT_TRUE(JournalHas("Отмена ожидания сервера БД")) << "the cancelled wait is journalled";
   EXPECT_FALSE(window->findChild<QDialog*>("WorkerWaitBox")->isVisible());
   EXPECT_TRUE(window->centralWidget()->updatesEnabled());
+  EXPECT_FALSE(CalledAProgramError());
 
   // The server goes on: the database's routes are chosen from it.
   server->Resume();
@@ -175,6 +183,7 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   EXPECT_NE(LastPrompt().find(kCancelled), std::string::npos) << LastPrompt();
   EXPECT_TRUE(window->centralWidget()->updatesEnabled());
   EXPECT_TRUE(filter->isEnabled());
+  EXPECT_FALSE(CalledAProgramError());
 
   // The server goes on: the next choice connects again and lists the route.
   server->Resume();

@@ -322,6 +322,48 @@ TEST_F(EngineRoute, ARouteThatCannotBeTravelledOrReadIsNamedWithTheReason) {
   EXPECT_NE(err.str().find("liborb_content.so"), std::string::npos) << err.str();
 }
 
+// Two routes of one name: chosen by that name (the headless "db:NAME", the
+// first route of the list and of the filter, a click in the list), neither
+// is taken; both are named with their keys.
+TEST_F(EngineRoute, OfTwoRoutesOfOneNameNeitherIsChosenAndBothAreNamed) {
+  MakeDemoDatabase();
+  {
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.Connect("SYSDBA");
+    dm.RunOperation([&] {
+      dm.SendFastSQL(SqlCommand::Raw("insert into ROUTES (ROUTE_KEY, NAME) select ROUTE_KEY + 1000, NAME from ROUTES"));
+      dm.SendFastSQL(SqlCommand::Raw(
+          "insert into ROUTE_HAULS (ROUTE_KEY, HAUL_INDEX, HAUL_KEY, BEGIN_STN_KEY, END_STN_KEY) "
+          "select ROUTE_KEY + 1000, HAUL_INDEX, HAUL_KEY, BEGIN_STN_KEY, END_STN_KEY from ROUTE_HAULS"));
+    });
+  }
+  auto namesBoth = [](const std::string& text) {
+    std::size_t keys = 0;
+    for (std::size_t at = text.find("\"A - C\" (ключ "); at != std::string::npos; at = text.find("\"A - C\" (ключ ", at + 1))
+      ++keys;
+    return text.find("Маршрут \"A - C\" не выбран") != std::string::npos && keys == 2;
+  };
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHeadless({"--headless", "--quiet", "--root", root.Str(), "--route", "db:A - C"}, out, err), 2);
+  EXPECT_TRUE(namesBoth(err.str())) << err.str();
+
+  auto engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteDataBase);
+  TRouteChoice& choice = engine->RouteChoice();
+  EXPECT_EQ(choice.RouteNames(), (std::vector<std::string>{"A - C", "A - C"}));
+  EXPECT_FALSE(engine->RouteChosen());
+  EXPECT_TRUE(namesBoth(prompts.Count() ? prompts.Last().text : "")) << (prompts.Count() ? prompts.Last().text : "");
+  for (const std::function<void()>& choose : std::vector<std::function<void()>>{
+           [&] { choice.SetRouteFilter("A"); }, [&] { EXPECT_FALSE(choice.SelectRoute(1)); }}) {
+    prompts.Clear();
+    choose();
+    EXPECT_FALSE(engine->RouteChosen());
+    EXPECT_EQ(choice.CurrentRouteText(), kNoRouteChosen);
+    EXPECT_TRUE(namesBoth(prompts.Count() ? prompts.Last().text : ""));
+  }
+  engine->Close();
+}
+
 // A damaged database file (pages in its middle overwritten) is never taken
 // for one without routes: the engine's failure reaches the operator in
 // Russian, naming the file, and no "Ни одного маршрута не найдено!".
