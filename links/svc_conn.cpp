@@ -35,6 +35,8 @@ std::string ServSysCommandName(std::uint32_t Code) {
   }
 }
 
+bool ServSysCommandKnown(std::uint32_t Code) { return ServSysCommandName(Code) != ServSysCommandName(kUnknownQueryKind); }
+
 TServSysThread::TServSysThread(IDispatcher& Dispatcher, const TServSysSettings& Settings)
     : dispatcher_(Dispatcher), frameTime_(std::max(Settings.FrameTimeMs, 1)) {
   auto bindAddress = ParseIPv4(Settings.BindAddress);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,6 +72,14 @@ inline constexpr std::int32_t kSSNoCapture = -3;
 
 // The name of a query code ("QC_PING" ...; "неизвестная команда" for others).
 std::string ServSysCommandName(std::uint32_t Code);
+// True for the codes above.
+bool ServSysCommandKnown(std::uint32_t Code);
+// The kind that every unknown code is counted as.
+inline constexpr std::uint32_t kUnknownQueryKind = 0xFFFFFFFFu;
+
+// The range of the ALSN, ALS-EN and TRC calibration coefficients.
+inline constexpr double kCalibrationMin = 0.00001;
+inline constexpr double kCalibrationMax = 1;
 
 // ---------------------------------------------------------------------------
 // The server thread.
@@ -224,7 +233,7 @@ class IServSysHost {
   virtual TServSysModes Modes() const = 0;
   // The journal: the query line, and failures.
   virtual void ServSysCommandInProtocol(std::uint32_t Query) = 0;
-  // One query that came Times times in a row (the first included).
+  // One kind of query that has come Times times (the first included).
   virtual void ServSysRepeatsInProtocol(std::uint32_t Query, std::uint64_t Times) {
     (void)Query;
     (void)Times;
@@ -254,22 +263,22 @@ class IServSysHost {
   virtual TServSysSAUT LatestSAUT() = 0;
   virtual TServSysBlockInfo BlockInfo() = 0;
 
-  // The query handler's own: the query journalled last and how often it has
-  // come in a row since.
-  std::uint32_t RepeatedQuery = 0;
-  std::uint64_t RepeatedTimes = 0;
-  std::optional<std::string> RepeatedFailure;  // the failure journalled last in the run
+  // The query handler's own, per kind of query: how often it has come, and
+  // the failure journalled last for it.
+  std::map<std::uint32_t, std::uint64_t> QueryTimes;
+  std::map<std::uint32_t, std::string> QueryFailures;
 };
 
-// A calibration coefficient the terminal takes: at least 1e-8, and small
-// enough that its product with the largest count stays a Single.
-bool CalibrationInRange(double K);
+// A calibration coefficient the terminal takes at its index (ALSN 0..2,
+// ALS-EN 3, TRC 4..11: 0,00001 to 1; SAUT 12..16: at least 1e-8, and small
+// enough that its product with the largest count stays a Single).
+bool CalibrationInRange(double K, int Index);
 
 // The query handler: checks the frame, runs its query and writes the answer
-// into the frame. A query that comes again and again (a service system that
-// polls) is journalled once, and its failure once as long as it fails alike;
-// its repeats are counted, and the count is journalled at 10, 100, 1000 …
-// and when another query comes.
+// into the frame. Each kind of query (a service system polls, also by turns)
+// is journalled the first time it comes, and its failure once as long as it
+// fails alike; its repeats are counted, and the count is journalled at 10,
+// 100, 1000 …
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame);
 
 }  // namespace orb

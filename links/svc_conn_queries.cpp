@@ -110,7 +110,7 @@ std::int32_t QuerySetCalibr(IServSysHost& host, Answer& a) {
   auto look = [&](double& coefficient, std::size_t off, int index) {
     const double received = a.ArgF64(off);
     if (std::fabs(coefficient - received) <= 1e-9) return;
-    if (!CalibrationInRange(received))
+    if (!CalibrationInRange(received, index))
       throw EQueryFailed("от СО получен калибровочный коэффициент вне допуска!");
     changes.push_back({&coefficient, received, index});
   };
@@ -213,7 +213,10 @@ bool PowerOfTen(std::uint64_t n) {
 }
 }  // namespace
 
-bool CalibrationInRange(double K) { return K >= 1e-8 && K * 2147483647.0 < 3.4e38; }
+bool CalibrationInRange(double K, int Index) {
+  if (Index < 12) return K >= kCalibrationMin && K <= kCalibrationMax;
+  return K >= 1e-8 && K * 2147483647.0 < 3.4e38;
+}
 
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
   if (IoFrame.Signature != kServSysSignature) {
@@ -224,16 +227,13 @@ void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
     IoFrame.Result = kSSNoCapture;
     return;
   }
-  if (Host.RepeatedTimes > 0 && Host.RepeatedQuery == IoFrame.Query) {
-    if (PowerOfTen(++Host.RepeatedTimes)) Host.ServSysRepeatsInProtocol(IoFrame.Query, Host.RepeatedTimes);
-  } else {
-    if (Host.RepeatedTimes > 1 && !PowerOfTen(Host.RepeatedTimes))
-      Host.ServSysRepeatsInProtocol(Host.RepeatedQuery, Host.RepeatedTimes);
+  // Unknown codes share one count: a sender of random codes adds no lines.
+  const std::uint32_t kind = ServSysCommandKnown(IoFrame.Query) ? IoFrame.Query : kUnknownQueryKind;
+  const std::uint64_t times = ++Host.QueryTimes[kind];
+  if (times == 1)
     Host.ServSysCommandInProtocol(IoFrame.Query);
-    Host.RepeatedQuery = IoFrame.Query;
-    Host.RepeatedTimes = 1;
-    Host.RepeatedFailure.reset();
-  }
+  else if (PowerOfTen(times))
+    Host.ServSysRepeatsInProtocol(IoFrame.Query, times);
   Answer a(IoFrame);
   std::string failure;
   try {
@@ -254,8 +254,10 @@ void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
     IoFrame.Result = kSSFailed;
     failure = e.what();
   }
-  if (IoFrame.Result == kSSFailed && Host.RepeatedFailure != failure) {
-    Host.RepeatedFailure = failure;
+  if (IoFrame.Result == kSSFailed) {
+    auto [known, first] = Host.QueryFailures.try_emplace(kind, failure);
+    if (!first && known->second == failure) return;
+    known->second = failure;
     Host.ExceptToProtocol(pesSS, petException, Format(" (команды СО %S) ", {ServSysCommandName(IoFrame.Query)}),
                           failure);
   }

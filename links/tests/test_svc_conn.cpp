@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -45,7 +46,7 @@ class FakeTerminal : public IServSysHost {
     for (int c = 0; c < 2; ++c) {
       for (int i = 0; i < 3; ++i) calibration.KoefALSN[c][i] = 0.001 * (c + 1) + i;
       calibration.KoefALS_EN[c] = 0.5 + c;
-      for (int i = 0; i < 8; ++i) calibration.Koef_TRC[c][i] = 10.0 * (c + 1) + i;
+      for (int i = 0; i < 8; ++i) calibration.Koef_TRC[c][i] = 0.01 * (c + 1) + 0.001 * i;
       for (int i = 0; i < 5; ++i) calibration.Koef_SAUT[c][i] = 5000.0 + 100 * c + i;
     }
   }
@@ -178,23 +179,24 @@ TEST(ServSysQuery, CalibrationOfTheWorkingChannelIsReadAndSet) {
   TRawFrame get = Query(QC_GET_CALIBR);
   OnServSysQuery(t, get);
   ASSERT_EQ(get.Result, kSSDone);
-  ExpectAt<double>(get, {{12, 0.002}, {28, 2.002}, {36, 1.5}, {44, 20.0}, {44 + 8 * 7, 27.0}, {108, 5100.0},
-                         {108 + 8 * 4, 5104.0}});
+  ExpectAt<double>(get, {{12, 0.002}, {28, 2.002}, {36, 1.5}, {44, 0.02}, {44 + 8 * 7, t.calibration.Koef_TRC[1][7]},
+                         {108, 5100.0}, {108 + 8 * 4, 5104.0}});
 
   // Back with one TRC value moved by 2e-9 and one SAUT value by 5e-10.
   TRawFrame set = get;
   set.Query = QC_SET_CALIBR;
   auto bytes = std::span(reinterpret_cast<std::uint8_t*>(&set), sizeof(set));
-  PutLE<double>(bytes, 44 + 8 * 2, 22.0 + 2e-9);
+  const double trc = t.calibration.Koef_TRC[1][2] + 2e-9, other = t.calibration.Koef_TRC[0][2];
+  PutLE<double>(bytes, 44 + 8 * 2, trc);
   PutLE<double>(bytes, 108 + 8 * 1, 5101.0 + 5e-10);
   t.modes.ALS_EN = true;
   OnServSysQuery(t, set);
   EXPECT_EQ(set.Result, kSSDone);
   ASSERT_EQ(t.announced.size(), 1u);
   EXPECT_EQ(t.announced[0].first, 4 + 2);
-  EXPECT_EQ(t.calibration.Koef_TRC[1][2], 22.0 + 2e-9);
+  EXPECT_EQ(t.calibration.Koef_TRC[1][2], trc);
   EXPECT_EQ(t.calibration.Koef_SAUT[1][1], 5101.0);
-  EXPECT_EQ(t.calibration.Koef_TRC[0][2], 12.0);  // the other channel is not touched
+  EXPECT_EQ(t.calibration.Koef_TRC[0][2], other);  // the other channel is not touched
   EXPECT_EQ(t.applied, (std::vector<TServSysMeasurement>{ssmALSN, ssmALS_EN, ssmTRC, ssmSAUT}));
   EXPECT_EQ(t.copies, 1);
 
@@ -208,56 +210,71 @@ TEST(ServSysQuery, CalibrationOfTheWorkingChannelIsReadAndSet) {
   EXPECT_EQ(t.copies, 1);
 }
 
-// A coefficient outside the calibration's range (a finite 1e308, a zero)
-// is refused before anything changes; one inside it is taken.
+// An ALSN, ALS-EN or TRC coefficient outside 0,00001 … 1 (and a SAUT one
+// outside its own range) is refused before anything changes; the range's
+// ends are taken.
 TEST(ServSysQuery, CalibrationValuesOutsideTheRangeAreRefused) {
   FakeTerminal t;
+  t.modes.ALS_EN = true;
   TRawFrame get = Query(QC_GET_CALIBR);
   OnServSysQuery(t, get);
   TRawFrame set = get;
   set.Query = QC_SET_CALIBR;
   auto bytes = std::span(reinterpret_cast<std::uint8_t*>(&set), sizeof(set));
-  PutLE<double>(bytes, 12, 7.0);  // a good ALSN value beside the bad one
-  for (double bad : {1e308, 2e29, 0.0, 1e-9, -3.0}) {
-    SCOPED_TRACE(bad);
-    PutLE<double>(bytes, 44, bad);
-    OnServSysQuery(t, set);
-    EXPECT_EQ(set.Result, kSSFailed);
-    EXPECT_EQ(t.calibration.Koef_TRC[0][0], 10.0);
+  PutLE<double>(bytes, 12, 0.7);  // a good ALSN value beside the bad one
+  const struct {
+    std::size_t Offset;
+    double Bad;
+  } cases[] = {{44, 1e308}, {44, 1e29}, {44, 1e20}, {44, 1e5}, {44, 2.0}, {44, 0.0}, {44, 9e-6}, {44, -3.0},
+               {36, 1.5},   {20, 1e5},  {108, 1e308}, {108, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Offset << ": " << c.Bad);
+    TRawFrame bad = set;
+    PutLE<double>(std::span(reinterpret_cast<std::uint8_t*>(&bad), sizeof(bad)), c.Offset, c.Bad);
+    OnServSysQuery(t, bad);
+    EXPECT_EQ(bad.Result, kSSFailed);
+    EXPECT_EQ(t.calibration.Koef_TRC[0][0], 0.01);
     EXPECT_EQ(t.calibration.KoefALSN[0][0], 0.001);
     EXPECT_TRUE(t.announced.empty());
     EXPECT_EQ(t.copies, 0);
   }
   EXPECT_EQ(t.failures.back().second, "от СО получен калибровочный коэффициент вне допуска!");
-  PutLE<double>(bytes, 44, 1e20);
-  OnServSysQuery(t, set);
-  EXPECT_EQ(set.Result, kSSDone);
-  EXPECT_EQ(t.calibration.Koef_TRC[0][0], 1e20);
-  EXPECT_EQ(t.calibration.KoefALSN[0][0], 7.0);
+  for (double good : {1.0, 0.00001}) {
+    PutLE<double>(bytes, 44, good);
+    OnServSysQuery(t, set);
+    EXPECT_EQ(set.Result, kSSDone);
+    EXPECT_EQ(t.calibration.Koef_TRC[0][0], good);
+    EXPECT_EQ(t.calibration.KoefALSN[0][0], 0.7);
+  }
 }
 
-// A service system that polls: 2000 queries in a row are journalled once,
-// their count at 10, 100 and 1000 and when another query comes; a failing
-// query repeated is journalled with its failure once.
-TEST(ServSysQuery, RepeatedQueriesAreJournalledOnceWithTheirCount) {
+// A service system that polls, by turns as well as in a row: each kind of
+// query is journalled the first time, its count at 10, 100 and 1000; a
+// failing query repeated among others is journalled with its failure once;
+// random unknown codes share one line.
+TEST(ServSysQuery, RepeatedQueriesAreJournalledOncePerKindWithTheirCount) {
   FakeTerminal t;
-  for (int i = 0; i < 2000; ++i) {
-    TRawFrame f = Query(QC_GET_ALSN);
+  for (int i = 0; i < 1000; ++i) {
+    TRawFrame f = Query(i % 2 ? QC_PING : QC_GET_ALSN);
     OnServSysQuery(t, f);
     ASSERT_EQ(f.Result, kSSDone);
+    TRawFrame bad = Query(QS_SET_SOURCE_SIGNAL, 9);
+    OnServSysQuery(t, bad);
+    EXPECT_EQ(bad.Result, kSSFailed);
+    TRawFrame unknown = Query(1000 + static_cast<std::uint32_t>(i));
+    OnServSysQuery(t, unknown);
   }
-  TRawFrame other = Query(QC_PING);
-  OnServSysQuery(t, other);
-  EXPECT_EQ(t.journalled, (std::vector<std::uint32_t>{QC_GET_ALSN, QC_PING}));
+  EXPECT_EQ(t.journalled, (std::vector<std::uint32_t>{QC_GET_ALSN, QS_SET_SOURCE_SIGNAL, 1000, QC_PING}));
   using R = std::pair<std::uint32_t, std::uint64_t>;
-  EXPECT_EQ(t.repeats, (std::vector<R>{{QC_GET_ALSN, 10}, {QC_GET_ALSN, 100}, {QC_GET_ALSN, 1000}, {QC_GET_ALSN, 2000}}));
-  for (int i = 0; i < 5; ++i) {
-    TRawFrame f = Query(QS_SET_SOURCE_SIGNAL, 9);
-    OnServSysQuery(t, f);
-    EXPECT_EQ(f.Result, kSSFailed);
-  }
+  std::vector<R> byKind;
+  for (const R& r : t.repeats) byKind.emplace_back(r.first >= 1000 ? 1000 : r.first, r.second);
+  for (std::uint32_t q : {QC_GET_ALSN, QC_PING})
+    EXPECT_EQ(std::count(byKind.begin(), byKind.end(), R{q, 10}) + std::count(byKind.begin(), byKind.end(), R{q, 100}), 2)
+        << q;
+  EXPECT_EQ(std::count(byKind.begin(), byKind.end(), R{QS_SET_SOURCE_SIGNAL, 1000}), 1);
+  EXPECT_EQ(std::count(byKind.begin(), byKind.end(), R{1000, 1000}), 1);
+  EXPECT_EQ(t.repeats.size(), 2u * 2 + 3 + 3);
   EXPECT_EQ(t.failures.size(), 1u);
-  EXPECT_EQ(t.journalled.size(), 3u);
 }
 
 TEST(ServSysQuery, LatestValuesAtTheirOffsets) {

@@ -104,7 +104,18 @@ void FrameSynthesizer::Impl::Build(t_host2term& f) {
     pending.pop_front();
   }
 
-  if (holding && ControlWords(control).Capturing()) {
+  const bool capturing = ControlWords(control).Capturing();
+  if (opt.HoldUntilRecording && !holding && !capturing) {
+    // The recording ended: the car waits at the run's start again, and the
+    // next recording runs the line anew; the counts go on from where they
+    // were.
+    holding = true;
+    countBase = lastCount - (static_cast<std::int64_t>(sc.Car.StartCount) + run.JumpOffset(0.0) +
+                             run.PositionCounts(run.Position(0.0)));
+    lastQ = run.PositionCounts(run.Position(0.0));
+    nextDMP = ControlWords(control).DMPHighResolution() ? 0.05 : 0.10;
+  }
+  if (holding && capturing) {
     holding = false;
     runStart = frame;
   }
@@ -143,7 +154,10 @@ void FrameSynthesizer::Impl::Build(t_host2term& f) {
 
 void FrameSynthesizer::Impl::Motion(t_host2term& f) {
   auto& s = f.dsp_data.dsp_save;
-  for (int i = 0; i < kSubSamples; ++i) s.Imp_DP[i] = run.Count(te[i]);
+  for (int i = 0; i < kSubSamples; ++i) {
+    lastCount = static_cast<std::int64_t>(run.Count(te[i])) + countBase;
+    s.Imp_DP[i] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(lastCount));
+  }
   auto& y = f.syn_data;
   const double tEnd = te[kSubSamples - 1];
   y.Distance = s.Imp_DP[kSubSamples - 1];
@@ -195,7 +209,8 @@ void FrameSynthesizer::Impl::DMP(t_host2term& f) {
     const double t = times[static_cast<std::size_t>(j)];
     const double x = run.Position(t);
     truth.DMPPositions.push_back(x);
-    const std::int64_t c = static_cast<std::int64_t>(sc.Car.StartCount) + run.JumpOffset(t) + run.PositionCounts(x);
+    const std::int64_t c =
+        static_cast<std::int64_t>(sc.Car.StartCount) + run.JumpOffset(t) + run.PositionCounts(x) + countBase;
     y.DMPDistance[j] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(c));
     bool error = false;
     for (const auto& w : sc.DMPErrors) error = error || w.Contains(t);

@@ -78,8 +78,9 @@ struct SynthOptions {
   // force says the terminal records, every frame is the run's first moment
   // over again (the car at its start, the counts still, the speed word that
   // of the run's start, so the run goes on without a jump); the run's clock
-  // starts with the first recording frame and then goes on whatever the
-  // terminal does.
+  // starts with the first recording frame. When the recording ends the car
+  // waits at the run's start again, and each new recording runs the line
+  // anew (the counts go on, never back).
   bool HoldUntilRecording = false;
 };
 

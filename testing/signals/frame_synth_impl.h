@@ -135,6 +135,10 @@ struct FrameSynthesizer::Impl {
   std::int64_t frame = 0;
   bool holding = false;          // the run waits for the recording (SynthOptions)
   std::int64_t runStart = 0;     // the frame at which the run's clock started
+  // Added to the counts the frames report: a run that starts again goes on
+  // from the counts where the car stood (the counts never go back).
+  std::int64_t countBase = 0;
+  std::int64_t lastCount = 0;    // the last count reported, countBase included
   TFromTermData control{};
   std::deque<std::pair<std::int64_t, TFromTermData>> pending;
   std::uint32_t echo[100]{};

@@ -24,7 +24,8 @@ const char* kUsage = R"(usage: orbhostsim [options]
   --seed N            seed of the signals' noise (default 1)
   --frames N          stop after sending N frames (default: no limit)
   --realtime          one frame every 0.448 s (default: as fast as the client reads)
-  --wait-recording    the car stands at the run's start until the terminal records
+  --wait-recording    the car stands at the run's start until the terminal records;
+                      each new recording runs the line again from its start
   --break-after N     break the link after N frames of each connection
   --break-mid-frame   break it halfway through the next frame instead
   --stray-after N     send 7 stray bytes after frame N (a faulty sender)

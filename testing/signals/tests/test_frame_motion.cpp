@@ -43,8 +43,10 @@ TEST(FrameMotion, CountsAndSpeedWordFollowTheRun) {
 // A run that waits for the recording: the car stays at its start whatever
 // the frames taken meanwhile, with the speed word of the run's start; the
 // first frame under a control block of a recording terminal is the run's
-// first frame, and the run then goes on after the recording stops.
-TEST(FrameMotion, ARunWaitingForTheRecordingStartsWithIt) {
+// first frame. When the recording stops the car waits at the start again,
+// and the next recording runs the line anew, its counts going on from where
+// they stood.
+TEST(FrameMotion, EachRecordingRunsTheLineFromItsStart) {
   SynthOptions opt;
   opt.HoldUntilRecording = true;
   FrameSynthesizer held(WithSpeeds({{0, 60}}), opt), plain(WithSpeeds({{0, 60}}));
@@ -56,16 +58,31 @@ TEST(FrameMotion, ARunWaitingForTheRecordingStartsWithIt) {
   }
   ControlSettings recording;
   recording.Capturing = true;
-  held.ApplyControl(MakeControlBlock(recording));
-  for (int n = 0; n < 20; ++n) {
-    if (n == 10) held.ApplyControl(MakeControlBlock(ControlSettings{}));
-    const auto h = held.Next();
-    const auto p = plain.Next();
-    EXPECT_EQ(std::memcmp(h->dsp_data.dsp_save.Imp_DP, p->dsp_data.dsp_save.Imp_DP, sizeof p->dsp_data.dsp_save.Imp_DP),
-              0)
-        << n;
-    EXPECT_EQ(h->syn_data.Speed, p->syn_data.Speed);
-    EXPECT_EQ(held.Truth().TimeEnd, plain.Truth().TimeEnd);
+  std::uint32_t base = 1000000u;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    FrameSynthesizer again(WithSpeeds({{0, 60}}));
+    FrameSynthesizer& reference = round == 0 ? plain : again;
+    held.ApplyControl(MakeControlBlock(recording));
+    std::uint32_t last = base;
+    for (int n = 0; n < 10; ++n) {
+      const auto h = held.Next();
+      const auto p = reference.Next();
+      for (int i = 0; i < kSubSamples; ++i)
+        ASSERT_EQ(h->dsp_data.dsp_save.Imp_DP[i] - base, p->dsp_data.dsp_save.Imp_DP[i] - 1000000u) << n;
+      EXPECT_EQ(h->syn_data.Speed, p->syn_data.Speed);
+      EXPECT_EQ(held.Truth().TimeEnd, reference.Truth().TimeEnd);
+      last = h->dsp_data.dsp_save.Imp_DP[kSubSamples - 1];
+    }
+    ASSERT_GT(last, base + 1000);
+    // Stopped: the car stands at the start, the counts where they were.
+    held.ApplyControl(MakeControlBlock(ControlSettings{}));
+    for (int n = 0; n < 5; ++n) {
+      const auto h = held.Next();
+      for (int i = 0; i < kSubSamples; ++i) ASSERT_EQ(h->dsp_data.dsp_save.Imp_DP[i], last) << n;
+      EXPECT_EQ(held.Truth().TimeEnd, 0.0);
+    }
+    base = last;
   }
 }
 
