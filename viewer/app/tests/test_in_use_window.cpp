@@ -43,6 +43,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -322,6 +323,37 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
           << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title;
     }
   }
+}
+
+// At the size a 1280x800 screen leaves the window inside its frame, the
+// pages with two charts show both whole, without scrolling, and each keeps
+// its plot; the trip chart under them keeps its plot too.
+TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
+  testing::JunctionWindow s("viewer-in-use-two-charts", {.Size = {1280, 781}});
+  TViewDataFrm& w = *s.w;
+  s.settings.SelectedSignals.ALSEN = true;
+  s.settings.SelectedSignals.Magnet = true;
+  w.UpdateFormBySelectedSignals();
+  for (int page : {pgALS, pgRC}) {
+    ASSERT_TRUE(w.Pages()->isTabVisible(page));
+    s.ShowPage(page);
+    int shown = 0;
+    for (TChartWidget* c : w.Pages()->widget(page)->findChildren<TChartWidget*>()) {
+      if (!c->isVisible()) continue;
+      ++shown;
+      QScrollArea* scroll = nullptr;
+      for (QWidget* p = c->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
+      QWidget* view = scroll ? scroll->viewport() : w.Pages()->widget(page);
+      const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+      EXPECT_TRUE(view->rect().contains(r)) << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title
+                                            << ": " << r.y() << "+" << r.height() << " in " << view->height();
+      EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << c->Model()->Title;
+    }
+    EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
+  }
+  TChartWidget* trip = testing::TripChart(w);
+  ASSERT_NE(trip, nullptr);
+  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight);
 }
 
 // "Осц." on the spectrum page: the oscillogram takes the page; the
