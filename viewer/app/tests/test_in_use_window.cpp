@@ -424,6 +424,28 @@ TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
   EXPECT_FALSE(w.MainPanelVisible());
 }
 
+// A status text longer than the status line is shown whole: it goes on in a
+// further line beside the progress bar, never under it.
+TEST(ViewerInUse, ALongStatusTextIsShownWhole) {
+  testing::JunctionWindow s("viewer-in-use-long-status", {.Size = {1280, 781}, .Open = false});
+  TViewDataFrm& w = *s.w;
+  std::string text = "Поездка не найдена";
+  while (text.size() < 400) text += ", открыта поездка из каталога данных по умолчанию";
+  w.ShowInfo(text);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  QLabel* label = nullptr;
+  for (QLabel* l : w.findChildren<QLabel*>())
+    if (l->text().trimmed().toStdString() == text) label = l;
+  ASSERT_NE(label, nullptr);
+  auto* bar = w.findChild<QWidget*>("prgrsbrOperations");
+  ASSERT_NE(bar, nullptr);
+  const QRect l(label->mapTo(&w, QPoint(0, 0)), label->size()), b(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+  EXPECT_FALSE(l.intersects(b));
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  EXPECT_GE(label->height(), 2 * label->fontMetrics().height());  // in two lines
+  EXPECT_LE(l.bottom(), w.rect().bottom());
+}
+
 // Without the debug mode and without a trip, "Закрыть" shows the main panel
 // without the pages a trip or the debug mode brings.
 TEST(ViewerInUse, ClosingTheTripOpenFormShowsNoPagesOfATrip) {
