@@ -38,8 +38,10 @@ class TSignalPagesView : public QObject {
  public:
   TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs);
 
-  // Every chart of the pages keeps a plot at least this tall.
-  static constexpr int kMinPlotHeight = 120;
+  // Every chart of the pages, and the trip chart, keeps a plot at least
+  // this tall: at the window's size on a 1280x800 screen (inside its frame)
+  // the two charts of a page and the trip chart under them are whole.
+  static constexpr int kMinPlotHeight = 56;
 
   // The position the pages show (the main window's navigation line).
   std::function<TSignalPages::TPosition()> Position;

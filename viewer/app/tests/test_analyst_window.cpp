@@ -275,8 +275,8 @@ void ExpectWholeTable(const QTableWidget* T, const std::string& Where) {
   EXPECT_LE(T->horizontalHeader()->length(), T->viewport()->width()) << Where << " " << T->objectName().toStdString();
 }
 
-// At both screen sizes: every chart of every page keeps a plot of at least
-// 120 px, every table shows its rows whole, the trip chart's legend stands
+// At both screen sizes: every chart of every page keeps its least plot
+// height, every table shows its rows whole, the trip chart's legend stands
 // under a plot taller than it, and each value of the SAUT point (grids,
 // captions, telegram) is seen whole without scrolling. On the large screen
 // no page needs scrolling at all.

@@ -43,6 +43,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -324,6 +325,37 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
   }
 }
 
+// At the size a 1280x800 screen leaves the window inside its frame, the
+// pages with two charts show both whole, without scrolling, and each keeps
+// its plot; the trip chart under them keeps its plot too.
+TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
+  testing::JunctionWindow s("viewer-in-use-two-charts", {.Size = {1280, 781}});
+  TViewDataFrm& w = *s.w;
+  s.settings.SelectedSignals.ALSEN = true;
+  s.settings.SelectedSignals.Magnet = true;
+  w.UpdateFormBySelectedSignals();
+  for (int page : {pgALS, pgRC}) {
+    ASSERT_TRUE(w.Pages()->isTabVisible(page));
+    s.ShowPage(page);
+    int shown = 0;
+    for (TChartWidget* c : w.Pages()->widget(page)->findChildren<TChartWidget*>()) {
+      if (!c->isVisible()) continue;
+      ++shown;
+      QScrollArea* scroll = nullptr;
+      for (QWidget* p = c->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
+      QWidget* view = scroll ? scroll->viewport() : w.Pages()->widget(page);
+      const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+      EXPECT_TRUE(view->rect().contains(r)) << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title
+                                            << ": " << r.y() << "+" << r.height() << " in " << view->height();
+      EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << c->Model()->Title;
+    }
+    EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
+  }
+  TChartWidget* trip = testing::TripChart(w);
+  ASSERT_NE(trip, nullptr);
+  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight);
+}
+
 // "Осц." on the spectrum page: the oscillogram takes the page; the
 // spectrum with its tool row and sliders goes.
 TEST(ViewerInUse, TheOscillogramTakesTheSpectrumPage) {
@@ -390,6 +422,28 @@ TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
   EXPECT_EQ(s.prompts.Last().text, "Файл пуст.");
   EXPECT_EQ(Trim(w.Status().Text()), "") << w.Status().Text();
   EXPECT_FALSE(w.MainPanelVisible());
+}
+
+// A status text longer than the status line is shown whole: it goes on in a
+// further line beside the progress bar, never under it.
+TEST(ViewerInUse, ALongStatusTextIsShownWhole) {
+  testing::JunctionWindow s("viewer-in-use-long-status", {.Size = {1280, 781}, .Open = false});
+  TViewDataFrm& w = *s.w;
+  std::string text = "Поездка не найдена";
+  while (text.size() < 400) text += ", открыта поездка из каталога данных по умолчанию";
+  w.ShowInfo(text);
+  for (int k = 0; k < 5; ++k) QApplication::processEvents();
+  QLabel* label = nullptr;
+  for (QLabel* l : w.findChildren<QLabel*>())
+    if (l->text().trimmed().toStdString() == text) label = l;
+  ASSERT_NE(label, nullptr);
+  auto* bar = w.findChild<QWidget*>("prgrsbrOperations");
+  ASSERT_NE(bar, nullptr);
+  const QRect l(label->mapTo(&w, QPoint(0, 0)), label->size()), b(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+  EXPECT_FALSE(l.intersects(b));
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  EXPECT_GE(label->height(), 2 * label->fontMetrics().height());  // in two lines
+  EXPECT_LE(l.bottom(), w.rect().bottom());
 }
 
 // Without the debug mode and without a trip, "Закрыть" shows the main panel
