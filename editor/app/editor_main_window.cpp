@@ -225,7 +225,10 @@ void TEditorMainWindow::WireCore() {
 
   flow_->SQLDir = options_.Paths.SQLDir.string();
   flow_->LogDir = options_.Paths.LogDir.string();
-  flow_->ProgramDir = options_.Paths.ProgramDir.string();
+  // The database files' dialogs open in the install root's "ORBBD" (the
+  // program's own folder is read-only and shared by every user).
+  flow_->ProgramDir = (FilesRoot() / "").string();
+  flow_->OfferCreateAtStart = true;
   flow_->DebugMode = options_.Switches.DebugMode;
   flow_->HasDorvikPath = !options_.Switches.DorvikPath.empty();
   flow_->ChooseDatabase = [this] { return ChooseDatabase(); };
