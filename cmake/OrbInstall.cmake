@@ -62,11 +62,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # What the programs load or run without linking it: Firebird's embedded
-# engine and its tools, Qt's platform plugins and the help's SQLite driver,
+# engine and its tools, Qt's platform plugins, the help's SQLite driver and
+# Qt's Russian texts, the outside district tables' library (opened when used),
 # the office suite of the protocols, the fonts of the windows and the
 # desktop's opener of documents.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "firebird3.0-server-core, firebird3.0-utils, qt6-qpa-plugins, libqt6sql6-sqlite, libreoffice-writer-nogui | libreoffice-writer, fonts-dejavu-core, xdg-utils")
+    "firebird3.0-server-core, firebird3.0-utils, qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, pxlib1, libreoffice-writer-nogui | libreoffice-writer, fonts-dejavu-core, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
