@@ -248,6 +248,11 @@ void TEditorMainWindow::WireCore() {
   dm_->OnTrace = [this](const std::string& text) {
     if (options_.Switches.DebugMode) sqlMonitor_->appendPlainText(Q(text));
   };
+  // While a database tool runs (creating a database takes a while) the
+  // windows are drawn and the wait window shows its progress.
+  dm_->ProcessMessages = [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+  };
   dm_->OnScriptProgressProc = [this](TScriptOperationType op, int progress, const std::string& description) {
     ScriptProgress(op, progress, description);
   };
