@@ -3,6 +3,7 @@
 #include <ibase.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "platform/cp1251.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/install_paths.h"
 
 namespace orb {
 
@@ -218,6 +220,15 @@ bool TdtmdlORB::ReadBoolSetting(const char* name, bool def) const {
 }
 
 void TdtmdlORB::SetupFirebirdVariable() {
+  // The engine's temporary files (sorts, temporary tables) go into the
+  // user's cache rather than the machine's /tmp, unless FIREBIRD_TMP names a
+  // place; the tools the module runs inherit it.
+  if (const char* tmp = std::getenv("FIREBIRD_TMP"); !tmp || !*tmp) {
+    const fs::path dir = OrbCacheDir() / "firebird";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!ec) ::setenv("FIREBIRD_TMP", dir.c_str(), 1);
+  }
   std::string def = (OrbRoot() / "Firebird").string() + "/";
   fServerPath_ = ReadSetting("ServerPath", def);
   AnotherVarFirebird_.clear();

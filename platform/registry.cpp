@@ -1,7 +1,6 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -13,23 +12,13 @@
 #include "platform/cp1251.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
+#include "platform/install_paths.h"
 
 namespace orb {
 
 std::filesystem::path OrbRoot() {
   if (const char* root = std::getenv("ORB_ROOT"); root && *root) return std::filesystem::path(root);
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && *h) {
-    home = h;
-  } else {
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir)
-      home = result->pw_dir;
-  }
-  if (home.empty()) home = "/tmp";
-  return std::filesystem::path(home) / ".local" / "share" / "orb";
+  return UserHomeDir() / ".local" / "share" / "orb";
 }
 
 std::filesystem::path EnsureOrbRoot() {

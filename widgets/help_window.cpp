@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "platform/install_paths.h"
 #include "platform/registry.h"
 #include "widgets/layouts.h"
 #include "widgets/window_geometry.h"
@@ -54,13 +55,17 @@ THelpWindow& THelpWindow::Instance() {
 }
 
 std::string THelpWindow::CollectionFile() {
-  const std::filesystem::path installed = OrbRoot() / "Help" / "orb-manual.qhc";
+  const std::filesystem::path own = OrbRoot() / "Help" / "orb-manual.qhc";
   std::error_code ec;
-  if (std::filesystem::exists(installed, ec)) return installed.string();
+  if (std::filesystem::exists(own, ec)) return own.string();
+  // An installed program's manual is its installation's; only a program run
+  // from the build tree takes the build's.
+  if (const std::filesystem::path data = InstallationDataDir(); !data.empty())
+    return (data / "Help" / "orb-manual.qhc").string();
 #ifdef ORB_HELP_DIR
   return std::string(ORB_HELP_DIR) + "/orb-manual.qhc";
 #else
-  return installed.string();
+  return own.string();
 #endif
 }
 

@@ -23,7 +23,9 @@ class THelpWindow : public QWidget {
   // The program's one help window, made at the first call.
   static THelpWindow& Instance();
   // The manual's collection: <install root>/Help/orb-manual.qhc when it
-  // exists, else the one the build made.
+  // exists, else the installation's (share/orb/Help beside the program's
+  // bin/), else, for a program run from its build tree, the one the build
+  // made.
   static std::string CollectionFile();
 
   explicit THelpWindow(QWidget* parent = nullptr);

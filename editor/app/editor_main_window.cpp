@@ -225,7 +225,10 @@ void TEditorMainWindow::WireCore() {
 
   flow_->SQLDir = options_.Paths.SQLDir.string();
   flow_->LogDir = options_.Paths.LogDir.string();
-  flow_->ProgramDir = options_.Paths.ProgramDir.string();
+  // The database files' dialogs open in the install root's "ORBBD" (the
+  // program's own folder is read-only and shared by every user).
+  flow_->ProgramDir = (FilesRoot() / "").string();
+  flow_->OfferCreateAtStart = true;
   flow_->DebugMode = options_.Switches.DebugMode;
   flow_->HasDorvikPath = !options_.Switches.DorvikPath.empty();
   flow_->ChooseDatabase = [this] { return ChooseDatabase(); };
@@ -244,6 +247,11 @@ void TEditorMainWindow::WireCore() {
   };
   dm_->OnTrace = [this](const std::string& text) {
     if (options_.Switches.DebugMode) sqlMonitor_->appendPlainText(Q(text));
+  };
+  // While a database tool runs (creating a database takes a while) the
+  // windows are drawn and the wait window shows its progress.
+  dm_->ProcessMessages = [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
   };
   dm_->OnScriptProgressProc = [this](TScriptOperationType op, int progress, const std::string& description) {
     ScriptProgress(op, progress, description);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
   options.Switches = switches;
   options.SecondInstance = !first && switches.SecondAsked;
   options.Paths = orb::MakeEditorPaths(std::filesystem::path(QApplication::applicationDirPath().toStdString()));
+  // The user's SQL folder holds the installation's scripts as they are now.
+  if (!orb::RefreshSQLDir(options.Paths))
+    std::cerr << "orbatlas: the scripts of " << options.Paths.SQLSourceDir.string() << " could not be copied into "
+              << options.Paths.SQLDir.string() << "\n";
   options.Early = std::move(early);
   orb::GuardEditorEvents(options.Paths);
   QWidget* shown = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
+#include "platform/install_paths.h"
 #include "platform/user_messages.h"
 
 namespace orb {
@@ -78,6 +79,11 @@ bool TConnectionFlow::IsOtherComputer() const {
 std::string TConnectionFlow::InitialDir() const { return (fs::path(ProgramDir) / "ORBBD").string(); }
 
 bool TConnectionFlow::ConnectToDB(bool startUp) {
+  if (startUp && OfferCreateAtStart) {
+    OfferCreateAtStart = false;
+    if (db_.DataBaseName().empty())
+      if (std::optional<bool> goesOn = OfferFirstDatabase()) return *goesOn;
+  }
   const std::string previous = db_.DataBaseName();
   if (!SelectDBPath(startUp)) return false;
   bdLoaded_ = false;
@@ -223,16 +229,26 @@ bool TConnectionFlow::ConnectTo(const std::string& name) {
 
 bool TConnectionFlow::OpenDB() { return ConnectToDB(false); }
 
-bool TConnectionFlow::CreateDB() {
-  auto name = dialogs_.SaveFile("Создание БД", "fdb", kFdbFilter, InitialDir(), "");
-  if (!name) return false;
+std::optional<bool> TConnectionFlow::OfferFirstDatabase() {
+  if (!AskOkCancel(prompts_, "Создание БД",
+                   "Файл БД не задан (нет значения BDPath в registry.ini).\r\nСоздать новую БД в каталоге " +
+                       InitialDir() + "?"))
+    return std::nullopt;
+  return CreateNewDB(kFirstDatabaseName);
+}
+
+std::optional<bool> TConnectionFlow::CreateNewDB(const std::string& initialName) {
+  auto name = dialogs_.SaveFile("Создание БД", "fdb", kFdbFilter, InitialDir(), initialName);
+  if (!name) return std::nullopt;
   if (!db_.CreateBD(*name, "create_empty_orbbd.sql", SQLDir, LogDir)) {
     ShowMessageBox(prompts_, "Ошибка при создании БД", "Файл БД не создан!", true);
-    return false;
+    return std::nullopt;
   }
   ShowMessageBox(prompts_, "Создание БД", "Файл БД создан.", false);
   return ConnectTo(*name);
 }
+
+bool TConnectionFlow::CreateDB() { return CreateNewDB("").value_or(false); }
 
 void TConnectionFlow::SaveDBAs() {
   if (IsOtherComputer()) {
@@ -287,17 +303,19 @@ bool TConnectionFlow::LoadFromDB() {
     // The editor's own database is connected again whatever happened.
     return Reconnect();
   }
-  // The temporary folder of the merge, empty at its start and gone at its end.
-  const fs::path temp = TdtmdlORB::MergeTempDir(SQLDir);
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(temp, ec))) {
-    fs::remove_all(temp, ec);
-    if (ec || fs::exists(fs::symlink_status(temp, ec))) {
-      ShowMessageBox(prompts_, kMergeTitle, "Ошибка при очистке временного каталога!", true);
-      return Reconnect();
-    }
+  // The merge works in a folder of its own in the user's cache, made for this
+  // run and removed after it: the two scripts (copied from SQLDir) and the
+  // temporary folder TBL beside them, where the scripts reach it.
+  fs::path run;
+  try {
+    run = MakeRunFolder(OrbCacheDir(), "merge-");
+  } catch (const std::exception&) {
   }
-  if (!fs::create_directories(temp, ec) || ec) {
+  std::error_code ec;
+  const fs::path runSQL = run / "SQL";
+  const fs::path temp = TdtmdlORB::MergeTempDir(runSQL.string());
+  if (run.empty() || !fs::create_directories(runSQL, ec) || !fs::create_directories(temp, ec)) {
+    if (!run.empty()) fs::remove_all(run, ec);
     ShowMessageBox(prompts_, kMergeTitle, "Ошибка при создании временного каталога!", true);
     return Reconnect();
   }
@@ -305,7 +323,11 @@ bool TConnectionFlow::LoadFromDB() {
     std::string reason;
     bool merged = false;
     try {
-      merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", SQLDir, LogDir);
+      for (const char* script : {"extract_from_bd.sql", "load_to_bd.sql"}) {
+        const fs::path from = fs::path(SQLDir) / script;
+        if (!fs::copy_file(from, runSQL / script, ec)) throw Exception("Не удалось открыть файл " + from.string());
+      }
+      merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", runSQL.string(), LogDir);
       if (!merged) reason = db_.LastScriptFailure();
     } catch (const std::exception& e) {
       // A script of the installation that cannot be read: the tool never ran.
@@ -324,7 +346,7 @@ bool TConnectionFlow::LoadFromDB() {
       ShowMessageBox(prompts_, kMergeTitle,
                      reason.empty() ? "Ошибка при загрузке данных!" : "Ошибка при загрузке данных!\r\n" + reason, true);
   }
-  fs::remove_all(temp, ec);
+  fs::remove_all(run, ec);
   if (db_.Connected()) db_.DisConnect();
   return Reconnect();
 }

@@ -115,6 +115,8 @@ inline constexpr char kFbkOpenFilter[] = "БД Firebird (*.fbk)|*.fbk|Все ф�
 inline constexpr char kSqlFilter[] = "Cкрипты SQL (*.sql)|*.sql|Все файлы|*.*";  // a Latin "C"
 inline constexpr int kOldestBDVersion = 9;
 inline constexpr char kEditorUser[] = "BDEDITOR";
+// The name proposed for the database of a start with none set.
+inline constexpr char kFirstDatabaseName[] = "orb.fdb";
 
 class TConnectionFlow {
  public:
@@ -124,6 +126,10 @@ class TConnectionFlow {
   // Folders of the scripts and logs, the program's folder.
   std::string SQLDir, LogDir, ProgramDir;
   bool DebugMode = false;
+  // The program's start with no database set (no BDPath): ConnectToDB says
+  // so first and offers a new database in ProgramDir/ORBBD through the path
+  // of "Создать БД" (once).
+  bool OfferCreateAtStart = false;
   // The editor was started with a Dorvik folder (an ignored connection then
   // drops the railway filter).
   bool HasDorvikPath = false;
@@ -167,6 +173,11 @@ class TConnectionFlow {
 
  private:
   bool Reconnect();
+  // The start with no database set: the question, then the path of "Создать
+  // БД" with the name proposed; empty when no database was made, else
+  // whether the program goes on (as ConnectToDB).
+  std::optional<bool> OfferFirstDatabase();
+  std::optional<bool> CreateNewDB(const std::string& initialName);
   // Leaves the open database for the one named and connects to it.
   bool ConnectTo(const std::string& name);
   // Copies the database file (disconnecting meanwhile); true when the copy exists.

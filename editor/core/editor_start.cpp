@@ -6,8 +6,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/cp1251.h"
+#include "platform/install_paths.h"
 #include "platform/registry.h"
 
 namespace orb {
@@ -56,19 +58,29 @@ TStartDecision DecideStart(bool lockTaken, bool secondAsked) {
 TEditorPaths MakeEditorPaths(const fs::path& programDir) {
   TEditorPaths p;
   p.ProgramDir = programDir;
-  fs::path root = OrbRoot();
+  const fs::path root = OrbRoot();
+  std::vector<fs::path> bases;
+  if (fs::path installed = InstallationDataDir(programDir); !installed.empty())
+    bases = {installed};
+  else
+    bases = {programDir, programDir.parent_path(), programDir.parent_path().parent_path()};
   std::error_code ec;
-  for (const fs::path& base : {programDir, programDir.parent_path(), programDir.parent_path().parent_path(), root}) {
+  for (const fs::path& base : bases) {
     fs::path sql = base / "ORBBD" / "SQL";
     if (fs::exists(sql / "create_empty_orbbd.sql", ec)) {
-      p.SQLDir = sql;
+      p.SQLSourceDir = sql;
       break;
     }
   }
-  if (p.SQLDir.empty()) p.SQLDir = root / "ORBBD" / "SQL";
+  p.SQLDir = root / "ORBBD" / "SQL";
   p.LogDir = root / "ORBBD" / "LOG";
   p.SettingsFile = root / "orbbd.ini";
   return p;
+}
+
+bool RefreshSQLDir(const TEditorPaths& paths) {
+  if (paths.SQLSourceDir.empty() || paths.SQLSourceDir == paths.SQLDir) return true;
+  return RefreshFolderCopy(paths.SQLSourceDir, paths.SQLDir);
 }
 
 std::string CutAtParenthesis(std::string_view text) {

@@ -87,16 +87,26 @@ TStartDecision DecideStart(bool lockTaken, bool secondAsked);
 // module runs and writes, and the tools' logs.
 struct TEditorPaths {
   std::filesystem::path ProgramDir;
+  // The user's SQL folder: the data module reads its scripts there and
+  // writes the scripts it assembles beside them.
   std::filesystem::path SQLDir;
+  // The installation's SQL scripts, of which SQLDir holds copies; empty
+  // when none was found (SQLDir is then used as it is).
+  std::filesystem::path SQLSourceDir;
   std::filesystem::path LogDir;
   // The settings file "orbbd.ini".
   std::filesystem::path SettingsFile;
 };
-// SQLDir is the first "ORBBD/SQL" holding create_empty_orbbd.sql beside the
-// program, one or two folders up (a build tree), or in the install root;
-// LogDir and the settings file are in the install root (the program's folder
-// may be read-only).
+// The installation's scripts are the "ORBBD/SQL" holding
+// create_empty_orbbd.sql in the installation's shared files of a program in
+// programDir (InstallationDataDir), else, for a program run from a build
+// tree, beside the program or one or two folders up. SQLDir, LogDir and the
+// settings file are in the install root (the program's folder is read-only
+// and shared by every user).
 TEditorPaths MakeEditorPaths(const std::filesystem::path& programDir);
+// Brings the user's SQL folder up to the installation's scripts (a script
+// missing or changed there is copied); false when one could not be copied.
+bool RefreshSQLDir(const TEditorPaths& paths);
 
 // The text cut before its first "(" when that stands after the first
 // character of a text longer than one character; else the text unchanged.

@@ -1,12 +1,12 @@
 #include "terminal/app/dlg_terminal.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QWidget>
 
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
 #include "media/orb_markers.h"
+#include "platform/registry.h"
 #include "platform/string_list.h"
 #include "processing/rail_wagon.h"
 #include "terminal/app/dlg_calibration.h"
@@ -55,7 +55,7 @@ TTermDialogs::TTermDialogs(TTerminalEngine& Engine, IUserPrompts& Prompts, QWidg
     return devices(TORBMarkers::GetOutputDevicesList(DirectSound));
   };
   o.TrackingLengthSAUT = [this](double) { Guard("настройке САУТ", [this] { fEngine.ApplyTrackingLengthSAUT(); }); };
-  o.ExeDir = QCoreApplication::applicationDirPath().toStdString();
+  o.ExeDir = OrbRoot().string();  // the folder of the terminal's own files
   fOptionsDlg = new TDlgOptions(o, Parent);
   FillHelpContext(fOptionsDlg, TTermMainWindow::kOptionsHelpContext);
 

@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     const std::string self = SelfPath();
     orb::TQtDispatcher dispatcher;
     orb::TQtPrompts prompts(&dispatcher);
-    orb::TEngineConfig config{orb::IniFileName(root / "orbrecorder"), root, self, orb::ExtractFileDir(self)};
+    // The folder of the terminal's own files (DataFiles, SAUT files) is the
+    // install root: the program's folder is read-only and shared by every user.
+    orb::TEngineConfig config{orb::IniFileName(root / "orbrecorder"), root, self, root.string()};
     orb::TTerminalEngine engine(config, dispatcher, prompts);
     auto guard = orb::GuardTerminalEvents(engine);
     if (!options.Host.empty()) {

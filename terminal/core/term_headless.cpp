@@ -199,7 +199,9 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   ManualDispatcher dispatcher;
   TUnattendedPrompts prompts;  // nobody to ask: every question takes its first button
   const std::string self = SelfPath();
-  TEngineConfig config{o.Ini, o.Root, self, ExtractFileDir(self)};
+  // The folder of the terminal's own files is the install root (the
+  // program's folder is read-only and shared by every user).
+  TEngineConfig config{o.Ini, o.Root, self, o.Root.string()};
   // An install root or settings file that cannot be made or written (read-only
   // media, a full disk): a clear error naming it, no recording.
   std::unique_ptr<TTerminalEngine> made;

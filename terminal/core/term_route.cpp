@@ -104,9 +104,15 @@ bool TRouteChoice::OpenDataBaseSession() {
     // The editor is the remedy for a file that is not the system's
     // database; a server that does not answer, a refused password or a
     // missing file are not mended there.
-    prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() +
-                                      (connected ? std::string(kCRLF) + "Запустите редактор базы данных (Редактор БД, orbatlas)..."
-                                                 : std::string()));
+    // No database set at all (a new install root): the editor makes one.
+    const bool noFile = TrimRight(TdtmdlORB::ExtractBDPath(file)).empty();
+    prompts_.ShowWarning(
+        caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() +
+                     (connected ? std::string(kCRLF) + "Запустите редактор базы данных (Редактор БД, orbatlas)..."
+                      : noFile  ? std::string(kCRLF) +
+                                     "Создайте или выберите базу данных в редакторе базы данных (Редактор БД, "
+                                     "orbatlas): при первом запуске он предлагает создать её."
+                                : std::string()));
     if (connected) {
       try {
         dm_->DisConnect();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -27,6 +28,15 @@ using namespace apptest;
 
 class DatabaseFilesTest : public MainWindowTest {
  protected:
+  // The names in a folder, one a line.
+  static std::string FolderNames(const fs::path& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) names.insert(e.path().filename().string());
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+  }
   // The answer of the query tool to one statement on a database file (its
   // lines without blanks at their ends), or the tool's error.
   std::string Isql(const fs::path& file, const std::string& statement) {
@@ -151,6 +161,10 @@ TEST_F(DatabaseFilesTest, AnotherDatabaseIsLoadedIntoTheOneInUseWithNewKeys) {
   const std::string otherBefore = Stored(other.string());
   ASSERT_EQ(Isql(db_, "select max(BRANCH_KEY) from BRANCH_LINES;"), "2");
   options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
+  // The merge works in a folder of its own in the user's cache, never in the
+  // SQL folder (an installation's, shared by every user).
+  testing::ScopedEnv cache("XDG_CACHE_HOME", (Root() / "cache").string());
+  const auto sqlBefore = FolderNames(options_.Paths.SQLDir);
   TEditorMainWindow w(options_);
   w.resize(1280, 800);
   w.show();
@@ -165,6 +179,10 @@ TEST_F(DatabaseFilesTest, AnotherDatabaseIsLoadedIntoTheOneInUseWithNewKeys) {
   EXPECT_TRUE(w.DataModule()->Connected());
   EXPECT_EQ(w.Branches().BranchCount(), 3);
   EXPECT_FALSE(fs::exists(TdtmdlORB::MergeTempDir(options_.Paths.SQLDir.string())));
+  EXPECT_EQ(FolderNames(options_.Paths.SQLDir), sqlBefore);
+  // The merge's own folder there is gone.
+  ASSERT_TRUE(fs::is_directory(Root() / "cache" / "orb"));
+  EXPECT_EQ(FolderNames(Root() / "cache" / "orb").find("merge-"), std::string::npos);
 
   // Read back by the query tool: the objects stored before are all there
   // under their keys, unchanged; the loaded ones came with keys of their own.

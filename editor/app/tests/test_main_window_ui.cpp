@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, TheSignalPointDialogShowsItsColumnsWhole) {
 
 // The program runs from a folder of its own (a build tree, say): the branch
 // file dialogs open in the install root's "ORBBD", which is made for them,
-// and propose the line's name there.
+// and propose the line's name there; so does the dialog of a new database.
 TEST_F(MainWindowTest, BranchFileDialogsOpenInTheInstallRoot) {
   options_.Paths.ProgramDir = Dir("bin");
   TEditorMainWindow w(options_);
@@ -179,10 +179,11 @@ TEST_F(MainWindowTest, BranchFileDialogsOpenInTheInstallRoot) {
   const fs::path folder = Root() / "ORBBD";
   w.Action("Сохранить ветку (маршрут, сеанс) как ...")->trigger();
   w.Action("Загрузить ветку из файла")->trigger();
-  ASSERT_EQ(dialogs_.folders.size(), 2u);
+  w.Action("Создать БД")->trigger();
+  ASSERT_EQ(dialogs_.folders.size(), 3u);
   for (const std::string& f : dialogs_.folders) EXPECT_EQ(fs::path(f), folder);
   EXPECT_TRUE(fs::is_directory(folder));
-  ASSERT_EQ(dialogs_.names.size(), 1u);
+  ASSERT_EQ(dialogs_.names.size(), 2u);
   EXPECT_EQ(fs::path(dialogs_.names[0]).parent_path(), folder);
   EXPECT_EQ(fs::path(dialogs_.names[0]).filename(), "Альфа - Гамма.orbbr");
 }

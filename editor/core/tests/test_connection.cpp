@@ -103,9 +103,13 @@ class FakeDialogs : public IFileDialogs {
     return a;
   }
   std::optional<std::string> SaveFile(const std::string& t, const std::string&, const std::string&,
-                                      const std::string&, const std::string&) override {
+                                      const std::string& folder, const std::string& name) override {
+    folders.push_back(folder);
+    names.push_back(name);
     return Next(t);
   }
+  // The folders and the proposed names of the save dialogs.
+  std::vector<std::string> folders, names;
   std::optional<std::string> OpenFile(const std::string& t, const std::string&, const std::string&,
                                       const std::string&) override {
     return Next(t);
@@ -154,6 +158,53 @@ TEST_F(ConnectionTest, CurrentVersionConnectsWithoutQuestions) {
   flow_.DebugMode = true;
   EXPECT_TRUE(flow_.ConnectToDB(true));
   EXPECT_EQ(db_.Count("trace 1023"), 1);
+}
+
+// A start with no database set: the editor says so and offers a new one in
+// the install root's ORBBD, made through "Создать БД" and then in use (its
+// name is what the data module keeps); the offer comes once, and Cancel
+// leads to the usual retry box.
+TEST_F(ConnectionTest, AStartWithNoDatabaseOffersANewOneInTheInstallRoot) {
+  const std::string offer =
+      "Создание БД: Файл БД не задан (нет значения BDPath в registry.ini).\r\nСоздать новую БД в каталоге "
+      "/home/u/.local/share/orb/ORBBD?";
+  flow_.ProgramDir = "/home/u/.local/share/orb/";
+  flow_.OfferCreateAtStart = true;
+  db_.name.clear();
+  prompts_.QueueAnswer(TPromptResult::Ok);
+  dialogs_.answers.push_back("/home/u/.local/share/orb/ORBBD/orb.fdb");
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{offer, "Создание БД: Файл БД создан."}));
+  EXPECT_EQ(dialogs_.titles, std::vector<std::string>{"Создание БД"});
+  EXPECT_EQ(dialogs_.folders, std::vector<std::string>{"/home/u/.local/share/orb/ORBBD"});
+  EXPECT_EQ(dialogs_.names, std::vector<std::string>{"orb.fdb"});
+  EXPECT_EQ(db_.Count("create /home/u/.local/share/orb/ORBBD/orb.fdb create_empty_orbbd.sql"), 1);
+  EXPECT_EQ(db_.name, "/home/u/.local/share/orb/ORBBD/orb.fdb");
+  EXPECT_TRUE(flow_.BDLoaded());
+  EXPECT_FALSE(closed_);
+
+  // Cancel: the connection the start always makes, which fails without a
+  // file, and its retry box.
+  prompts_.Clear();
+  db_.calls.clear();
+  db_.name.clear();
+  db_.connectFails = true;
+  flow_.OfferCreateAtStart = true;
+  prompts_.QueueAnswer(TPromptResult::Cancel);
+  prompts_.QueueAnswer(TPromptResult::Ignore);
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0], offer);
+  EXPECT_EQ(t[1].rfind("Соединение с БД: Неудачная попытка соединения с БД!", 0), 0u) << t[1];
+  EXPECT_EQ(db_.Count("create"), 0);
+  EXPECT_FALSE(flow_.BDLoaded());
+  // Once per program: a later start-up round asks no more.
+  prompts_.Clear();
+  prompts_.QueueAnswer(TPromptResult::Ignore);
+  EXPECT_TRUE(flow_.ConnectToDB(true));
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0].rfind("Соединение с БД: ", 0), 0u);
 }
 
 TEST_F(ConnectionTest, RefusedVersionsEndInTheRetryBox) {

@@ -266,6 +266,20 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
       << text;
   EXPECT_GT(text.size(), std::string("Не удалось подключиться к базе данных\r\nФайл БД: \r\nПричина: ").size() +
                              db.size() + 40);
+  // A missing file is not the editor's to mend: no word of it.
+  EXPECT_EQ(text.find("orbatlas"), std::string::npos) << text;
+
+  // No database set at all (a new install root): the editor is named as the
+  // way to one.
+  dbtest::WriteDbSettings(root.Path(), "");
+  prompts.Clear();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_NE(prompts.Last().text.find("не задан файл БД"), std::string::npos) << prompts.Last().text;
+  EXPECT_NE(prompts.Last().text.find("Создайте или выберите базу данных в редакторе базы данных (Редактор БД, orbatlas)"),
+            std::string::npos)
+      << prompts.Last().text;
+  dbtest::WriteDbSettings(root.Path(), db);
 
   // A file that is no database of this system: said so, with the file.
   testing::WriteFileBytes(db, std::string(16384, 'x'));
