@@ -120,9 +120,11 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   routeChoice_->OnDataBaseOpened = [this](const std::string& name, int version) {
     journal_->AddVersionsBDInProtocol(version, name);
   };
-  // The database engine's own texts of the failures the operator is told.
+  // The database engine's own texts of the failures the operator is told
+  // (a missing file, a server that does not answer): the box named the
+  // cause, the journal keeps it; no fault of the program to report.
   SetEngineErrorLog([this](const std::string& line) {
-    journal_->ExceptToProtocol(pesOption, petException, "выборе маршрута", line);
+    journal_->CauseToProtocol(pesOption, "выборе маршрута", line, false);
   });
   routeChoice_->OnSaveModes = [this] { settings_->SaveModes(); };
   drawer_->OnOrdinJump = [this](TORBBranchDrawer&, float jump, bool withCorrection, bool) {
