@@ -50,18 +50,24 @@ std::string TAboutModel::BDVersionCaption() const {
 TMakerContacts MakerContacts() {
   TMakerContacts m;
   m.Name = kMakerDefaultName;
+  m.Site = kMakerDefaultSite;
+  m.Download = kMakerDefaultDownload;
+  m.Mail = kMakerDefaultMail;
   try {
     TRegistryStore store;
     if (!store.OpenKey(kMakerKey, false)) return m;
-    const std::string name = store.ReadString("Name");
-    if (!name.empty()) m.Name = name;
-    m.Phone = store.ReadString("Phone");
-    m.Fax = store.ReadString("Fax");
-    m.Mail = store.ReadString("Mail");
-    m.Site = store.ReadString("Site");
-    m.Download = store.ReadString("Download");
+    auto read = [&store](const char* Value, std::string& Field) {
+      const std::string v = store.ReadString(Value);
+      if (!v.empty()) Field = v;
+    };
+    read("Name", m.Name);
+    read("Phone", m.Phone);
+    read("Fax", m.Fax);
+    read("Mail", m.Mail);
+    read("Site", m.Site);
+    read("Download", m.Download);
   } catch (const std::exception&) {
-    // A store that cannot be read leaves the system's own name.
+    // A store that cannot be read leaves the system's own defaults.
   }
   return m;
 }

@@ -7,10 +7,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QFont>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orb {
+
+namespace {
+// What a title bar takes besides the title: the icon, the buttons, the margins.
+constexpr int kTitleBarExtra = 140;
+}  // namespace
 
 TDlgFrequency::TDlgFrequency(TSets& Sets, QWidget* parent) : QDialog(parent), fSets(Sets) {
   setWindowTitle(" Установка рабочей частоты АЛСН");
@@ -28,7 +36,13 @@ TDlgFrequency::TDlgFrequency(TSets& Sets, QWidget* parent) : QDialog(parent), fS
   fCancel = new QPushButton("Отмена", this);
   connect(fCancel, &QPushButton::clicked, this, &QDialog::reject);
   box->addWidget(fCancel, 0, Qt::AlignRight);
-  resize(308, 137);
+  // 308 px as designed, wider where the window manager's title bar needs
+  // room for the whole title beside its buttons (a bold title font, the
+  // icon and three buttons).
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarExtra;
+  resize(std::max(308, titleWidth), 137);
 }
 
 void TDlgFrequency::Choose(int Hz) {

@@ -163,11 +163,11 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
     TChartSeries cs = ChartSeries(title, TSeriesKind::FastLine, c, axis);
     cs.Width = 2;
     cs.ShowInLegend = legend;
-    fGraph.Bind(s, cs);
+    return fGraph.Bind(s, cs);
   };
-  limit(g.LimitMin, "Допуск АЛСН", 0x0000FF, axLeft, true);
+  fLimitALSN = limit(g.LimitMin, "Допуск АЛСН", 0x0000FF, axLeft, true);
   limit(g.LimitMax, "Допуск АЛСН", 0x0000FF, axLeft, false);
-  limit(g.LimitMinEN, "Допуск АЛС-ЕН", 0x00FFFF, axRight, true);
+  fLimitALSEN = limit(g.LimitMinEN, "Допуск АЛС-ЕН", 0x00FFFF, axRight, true);
   limit(g.LimitMaxEN, "Допуск АЛС-ЕН", 0x00FFFF, axRight, false);
   for (auto [s, title, colour] : {std::tuple{&g.Markers, "Метки", TChartColor(0xFF00FF)},
                                   std::tuple{&g.KPT, "Чередов. КПТ", TChartColor(0x008000)}}) {
@@ -181,8 +181,8 @@ TTabALSView::TTabALSView(TAlsTabModel& Model, TSets& Sets, TModes& Modes, QWidge
   TChartSeries trc = ChartSeries("Ген. ТРЦ", TSeriesKind::Points, 0x800080);
   trc.Pointer = true;
   trc.LabelsVisible = true;
-  fGraph.Bind(g.TRC, trc);
-  fGraph.Bind(g.Joints, ChartSeries("Изо. стыки", TSeriesKind::Points, 0x000080));
+  fTRCSeries = fGraph.Bind(g.TRC, trc);
+  fJointSeries = fGraph.Bind(g.Joints, ChartSeries("Изо. стыки", TSeriesKind::Points, 0x000080));
   TChartSeries km = ChartSeries("Километры", TSeriesKind::Points, 0);
   km.ShowInLegend = false;
   fKm = fGraph.Bind(g.Km, km);
@@ -361,6 +361,14 @@ void TTabALSView::Refresh() {
   fGraph.Sync();
   m.Axis(axBottom).Title = g.BottomCaption();
   m.Axis(axRight).Visible = g.Options().ALS_EN;
+  // The legend names the limits, the TRC generators and the joints of the
+  // measurements chosen.
+  for (auto [series, shown] : {std::pair{fLimitALSN, g.Options().ALSN}, std::pair{fLimitALSEN, g.Options().ALS_EN},
+                               std::pair{fTRCSeries, g.Options().TRC}, std::pair{fJointSeries, g.Options().IzS}})
+    if (m.Series(series).ShowInLegend != shown) {
+      m.EditSeries(series).ShowInLegend = shown;
+      m.Changed(TChartChange::Structure);
+    }
   const bool byTime = g.Options().DrawingByTime;
   if ((m.Axis(axBottom).LabelStyle == TAxisLabelStyle::SeriesLabels) == byTime)
     UseMarkLabels(m, fKm, fPickets, byTime ? nullptr : &g.Trace);

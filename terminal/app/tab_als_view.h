@@ -56,6 +56,9 @@ class TTabALSView : public TTabView {
   int fKm = -1;
   int fPickets = -1;
   std::vector<int> fCurrentSeries;
+  // The lower-limit series in the legend (ALSN, ALS-EN) and the TRC and
+  // joint series: the legend shows each by its measurement's choice.
+  int fLimitALSN = -1, fLimitALSEN = -1, fTRCSeries = -1, fJointSeries = -1;
   QCheckBox* fAuto[2] = {};
   QSlider* fScale[2] = {};
   QButtonGroup* fKinds[2] = {};

@@ -109,18 +109,6 @@ void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On) {
   Chart.Model.Changed(TChartChange::Structure);
 }
 
-void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace) {
-  TChartAxis& a = Model.Axis(axBottom);
-  a.LabelStyle = Trace ? TAxisLabelStyle::Provider : TAxisLabelStyle::Value;
-  a.LabelSeries = a.MinorLabelSeries = -1;
-  a.LabelProvider = nullptr;
-  if (Trace) a.LabelProvider = [Trace](double x) { return Trace->Label(x); };
-  TChartSeries& km = Model.EditSeries(KmSeries);
-  km.LabelsVisible = Trace != nullptr;
-  km.LabelBold = true;
-  Model.Changed(TChartChange::Structure);
-}
-
 void UseMarkLabels(TChartModel& Model, int KmSeries, int PicketSeries, const TOrdinateTrace* Trace) {
   TChartAxis& a = Model.Axis(axBottom);
   a.LabelStyle = Trace ? TAxisLabelStyle::SeriesLabels : TAxisLabelStyle::Value;

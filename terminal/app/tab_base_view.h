@@ -92,10 +92,6 @@ inline constexpr int kTabTickSpacing = 30;
 void SetViewLayout(QWidget* View, QWidget* Main, QLayout* Controls = nullptr);
 // Pointers (squares) on the points of the given series, or not.
 void ShowPointers(TTabChart& Chart, const std::vector<int>& Series, bool On);
-// Over ordinate (a Trace): the bottom axis numbers its ticks with the
-// ordinate there in km, and the kilometre posts of KmSeries are named at the
-// foot of the plot; without, plain numbers.
-void UseOrdinateLabels(TChartModel& Model, int KmSeries, const TOrdinateTrace* Trace);
 // Over ordinate (a Trace): the bottom axis takes its labels from the marks,
 // the kilometre posts of KmSeries and between them the pickets of
 // PicketSeries (in a smaller font); where no mark is in view its ticks name

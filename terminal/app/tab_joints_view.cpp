@@ -38,11 +38,12 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     km.ShowInLegend = false;
     const int kmSeries = ch.Bind(c.Km, km);
     fKmSeries[k] = kmSeries;
-    ch.Bind(c.Pickets, km);
+    fPicketSeries[k] = ch.Bind(c.Pickets, km);
+    // Over ordinate the axis is labelled by the kilometre and picket marks.
     if (fModes.DrawingByTimeUOIS) {
       ch.Model.Axis(axBottom).LabelStyle = TAxisLabelStyle::DateTime;
     } else {
-      UseOrdinateLabels(ch.Model, kmSeries, &fModel.Trace);
+      UseMarkLabels(ch.Model, kmSeries, fPicketSeries[k], &fModel.Trace);
     }
 
     auto* box = new QWidget;
@@ -119,7 +120,7 @@ TTabJointsView::TTabJointsView(TJointsTabModel& Model, TSets& Sets, const TModes
     for (std::size_t k = 0; k < 2; ++k) {
       auto& bottom = fCharts[k].Model.Axis(axBottom);
       bottom.Title = on ? "Время, мин:сек" : "Ордината, км.";
-      UseOrdinateLabels(fCharts[k].Model, fKmSeries[k], on ? nullptr : &fModel.Trace);
+      UseMarkLabels(fCharts[k].Model, fKmSeries[k], fPicketSeries[k], on ? nullptr : &fModel.Trace);
       if (on) bottom.LabelStyle = TAxisLabelStyle::DateTime;
     }
     Refresh();

@@ -43,6 +43,7 @@ class TTabJointsView : public TTabView {
   std::array<QCheckBox*, 2> fFilter{};
   std::array<QTimer*, 2> fBlink{};
   std::array<int, 2> fKmSeries{};
+  std::array<int, 2> fPicketSeries{};
   QCheckBox* fByTime = nullptr;
   QLabel* fBoost = nullptr;
   QLabel* fFrequency = nullptr;

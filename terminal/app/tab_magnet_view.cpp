@@ -33,9 +33,10 @@ TTabMagnetView::TTabMagnetView(TMagnetTabModel& Model, const TModes& Modes, QWid
     fThreshold[k] = ch.Model.AddSeries(limit);
     TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
     km.ShowInLegend = false;
-    const int kmSeries = ch.Bind(c.Km, km);
-    ch.Bind(c.Pickets, km);
-    UseOrdinateLabels(ch.Model, kmSeries, Modes.DrawingByTimeDMP ? nullptr : &fModel.Trace);
+    fKmSeries[k] = ch.Bind(c.Km, km);
+    fPicketSeries[k] = ch.Bind(c.Pickets, km);
+    // Over ordinate the axis is labelled by the kilometre and picket marks.
+    UseMarkLabels(ch.Model, fKmSeries[k], fPicketSeries[k], Modes.DrawingByTimeDMP ? nullptr : &fModel.Trace);
     // The axes show one common scale set by the model.
     ch.OnActiveChanged = [this](TTabSeries&, bool) {
       fModel.Scale();
@@ -112,9 +113,9 @@ void TTabMagnetView::Refresh() {
 
 void TTabMagnetView::ShowBottomAxes() {
   const bool byTime = fModel.DrawingByTime();
-  for (TTabChart& ch : fCharts) {
-    const int km = ch.Model.FindSeries(fModel.Charts[0].Km.Title);
-    UseOrdinateLabels(ch.Model, km, byTime ? nullptr : &fModel.Trace);
+  for (std::size_t k = 0; k < fCharts.size(); ++k) {
+    TTabChart& ch = fCharts[k];
+    UseMarkLabels(ch.Model, fKmSeries[k], fPicketSeries[k], byTime ? nullptr : &fModel.Trace);
     ch.Model.Axis(axBottom).Title = fModel.BottomTitle();
     // Over numbers the axis runs automatically from 0.
     if (byTime) ch.Model.SetAxisAutomatic(axBottom);

@@ -32,6 +32,8 @@ class TTabMagnetView : public TTabView {
 
   TMagnetTabModel& fModel;
   std::array<TTabChart, 2> fCharts;
+  // The kilometre and picket series of each chart.
+  std::array<int, 2> fKmSeries{}, fPicketSeries{};
   std::array<int, 2> fThreshold{};
   QSlider* fScreen = nullptr;
   QLabel* fScreenText = nullptr;

@@ -3,14 +3,21 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orb {
+
+namespace {
+// The list's part of the tab, as designed.
+constexpr int kListPartWidth = 257;
+}  // namespace
 
 TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTabView(parent), fModel(Model) {
   setWindowTitle(" Метки оператора");
@@ -56,11 +63,11 @@ TTabMarkersView::TTabMarkersView(TMarkersTabModel& Model, QWidget* parent) : TTa
   right->addWidget(new QLabel("Звуковое сообщение", this));
   right->addLayout(sound);
   right->addWidget(fLabel);
-  auto* leftBox = new QWidget(this);
-  leftBox->setLayout(left);
-  leftBox->setFixedWidth(257);
+  fLeft = new QWidget(this);
+  fLeft->setLayout(left);
+  fLeft->setFixedWidth(kListPartWidth);
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(leftBox);
+  layout->addWidget(fLeft);
   layout->addLayout(right, 1);
 
   // Every handler ends in the model, which turns failures into messages.
@@ -103,6 +110,12 @@ void TTabMarkersView::Refresh() {
     if (!same) {
       fList->clear();
       for (const std::string& t : items) fList->addItem(QText(t));
+      // Every line whole: the list's part widens for a line longer than it.
+      int need = 0;
+      for (int i = 0; i < fList->count(); ++i)
+        need = std::max(need, fList->fontMetrics().horizontalAdvance(fList->item(i)->text()));
+      need += 2 * fList->frameWidth() + fList->verticalScrollBar()->sizeHint().width() + 16;
+      fLeft->setFixedWidth(std::max(kListPartWidth, need));
     }
     fList->setCurrentRow(fModel.Selected());
   }

@@ -27,6 +27,7 @@ class TTabMarkersView : public TTabView {
  private:
   TMarkersTabModel& fModel;
   QListWidget* fList = nullptr;
+  QWidget* fLeft = nullptr;  // the list's part: 257 px, wider for a longer line
   QPlainTextEdit* fMemo = nullptr;
   QPushButton* fNew = nullptr;
   QPushButton* fDelete = nullptr;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,7 +84,7 @@ TTabSAUTView::TTabSAUTView(TSautTabModel& Model, TModes& Modes, QWidget* parent)
   auto* lengthRow = new QHBoxLayout;
   fManual = new QCheckBox(graph);
   fManual->setChecked(fModes.SAUTGraphBottomAxisManual);
-  fLength = MakeSlider(Qt::Horizontal, 2, 70, fModes.SAUTGraphBottomAxisMax, graph);
+  fLength = MakeSlider(Qt::Horizontal, 2, fModel.ManualLengthMax(), fModes.SAUTGraphBottomAxisMax, graph);
   fLength->setTickInterval(5);
   fLength->setTickPosition(QSlider::TicksBelow);
   lengthRow->addWidget(fManual);
@@ -119,7 +120,12 @@ void TTabSAUTView::Refresh() {
   fNav[2]->setEnabled(b.Next);
   fNav[3]->setEnabled(b.End);
   fManual->setText(QText(fModel.ManualLengthCaption()));
-  // The length track bar only for the hand-set length.
+  // The length track bar only for the hand-set length, up to the longest
+  // detection interval of the settings.
+  if (fLength->maximum() != fModel.ManualLengthMax()) {
+    const QSignalBlocker block(fLength);
+    fLength->setMaximum(fModel.ManualLengthMax());
+  }
   fLength->setVisible(fModes.SAUTGraphBottomAxisManual);
   fChart.Model.BeginUpdate();
   fChart.Sync();

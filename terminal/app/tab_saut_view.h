@@ -21,6 +21,8 @@ class TTabSAUTView : public TTabView {
 
   TTabChart& Chart() { return fChart; }
   QTableWidget* Grid() const { return fGrid; }
+  // The hand-set length's track bar (2 .. the longest detection interval).
+  QSlider* LengthBar() const { return fLength; }
   // The paging buttons are "sbBeginSAUT", "sbPrevSAUT", "sbNextSAUT", "sbEndSAUT".
 
  private:

@@ -15,13 +15,25 @@ namespace {
 constexpr int kNominalLabelRows = 5;
 // The oscillogram's plot at least this high, so that its labels stand apart.
 constexpr int kOscPlotHeight = 100;
+// The upper panel (oscillogram) opens this high; the spectrum takes the rest.
+constexpr int kOscPanelHeight = 193;
+// The spectrum's plot never less high than this (its title, its axis caption
+// and its labels readable at 1280 x 800).
+constexpr int kSpectrumPlotHeight = 150;
+
+// The upper panel: it asks for its designed height; the splitter gives the
+// rest to the spectrum.
+class TOscPanel : public QWidget {
+ public:
+  QSize sizeHint() const override { return {QWidget::sizeHint().width(), kOscPanelHeight}; }
+};
 }  // namespace
 
 TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent)
     : TOscillogramTabView(Model.Osc, "Отсчёты", "мс", parent), fModel(Model) {
   setWindowTitle("Спектр сигнала с приёмных катушек");
 
-  auto* oscBox = new QWidget;
+  auto* oscBox = new TOscPanel;
   auto* ov = Marginless<QVBoxLayout>(oscBox);
   auto* oscBar = new QHBoxLayout;
   fTime = MakeSlider(Qt::Horizontal, 1, 5000, fModel.DisplayTime(), oscBox);
@@ -68,7 +80,9 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent)
   fFrqLog = new QCheckBox("Логарифмический", specBox);
   fFrqLog->setChecked(fModel.FrequencyLog());
   grid->addWidget(fAmpl, 0, 0);
-  grid->addWidget(MakeChart(fSpectrum, specBox), 0, 1, 1, 3);
+  TChartWidget* spectrum = MakeChart(fSpectrum, specBox);
+  spectrum->SetMinimumPlotHeight(kSpectrumPlotHeight);
+  grid->addWidget(spectrum, 0, 1, 1, 3);
   grid->addWidget(fAmplLog, 1, 0);
   grid->addWidget(fFrqMin, 1, 1);
   grid->addWidget(fFrqMax, 1, 2);
@@ -96,7 +110,11 @@ TTabSpectrumView::TTabSpectrumView(TSpectrumTabModel& Model, QWidget* parent)
   auto* whole = new QSplitter(Qt::Vertical);
   whole->addWidget(oscBox);
   whole->addWidget(specBox);
+  // The oscillogram keeps its height when the window grows; the spectrum
+  // takes what is left.
+  whole->setStretchFactor(0, 0);
   whole->setStretchFactor(1, 1);
+  whole->setChildrenCollapsible(false);
   SetViewLayout(this, whole);
   Refresh();
 }

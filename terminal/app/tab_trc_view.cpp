@@ -53,8 +53,9 @@ TTabTRCView::TTabTRCView(TTrcTabModel& Model, QWidget* parent)
   TChartSeries km = ChartSeries("", TSeriesKind::Points, 0);
   km.ShowInLegend = false;
   const int kmSeries = fGraph.Bind(fModel.Km, km);
-  fGraph.Bind(fModel.Pickets, km);
-  UseOrdinateLabels(g, kmSeries, &fModel.Trace);
+  const int picketSeries = fGraph.Bind(fModel.Pickets, km);
+  // The ordinate axis is labelled by the kilometre and picket marks.
+  UseMarkLabels(g, kmSeries, picketSeries, &fModel.Trace);
 
   auto* graphBox = new QWidget;
   auto* bv = Marginless<QVBoxLayout>(graphBox);

@@ -83,8 +83,19 @@ void TTermApp::WireCommands() {
   form_.AskWorkChannel = [this, &d] {
     return d.Channel(window_->ToolBarArea()) == TMeasuringChannel::PK2 ? 1 : 0;
   };
-  w.Wire("ordinate", [this, &d] { Guarded("установке ординаты", [&] { d.Ordinate(); }); });
-  w.Wire("nearestKm", [this] { Guarded("переходе к ближайшему километру", [&] { engine_.GoToNearestKM(); }); });
+  // The ordinate button shows the ordinate set at once, not only from the
+  // next frame on.
+  w.Wire("ordinate", [this, &d] {
+    Guarded("установке ординаты", [&] {
+      if (d.Ordinate()) form_.PositionSet();
+    });
+  });
+  w.Wire("nearestKm", [this] {
+    Guarded("переходе к ближайшему километру", [&] {
+      engine_.GoToNearestKM();
+      form_.PositionSet();
+    });
+  });
   w.Wire("mark", [this] { Guarded("отметке сигнальной точки", [&] { engine_.MarkBound(); }); });
   w.Wire("about", [&d] { d.About(); });
 

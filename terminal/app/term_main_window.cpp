@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -90,41 +91,25 @@ QPixmap LightPixmap(int index, const QColor& background) {
   return pm;
 }
 
-// A field of the status line: a text longer than the field ends in "…" and
-// the whole text is its tooltip; text() is always the whole text.
-class TElidedLabel : public QLabel {
- public:
-  TElidedLabel() { setMinimumWidth(20); }
-  QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent* Event) override {
-    QFrame::paintEvent(Event);
-    QPainter p(this);
-    const QRect r = contentsRect().adjusted(2, 0, -2, 0);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    const QString tip = shown == text() ? QString() : text();
-    if (toolTip() != tip) setToolTip(tip);
-    p.setPen(palette().color(foregroundRole()));
-    p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, shown);
-  }
-};
-
 // A panel of the status bar: as wide as the panel's own width, wider when
 // its text needs it, so that a state is never cut.
 class TPanelLabel : public QLabel {
  public:
   explicit TPanelLabel(int Width) : width_(Width) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     setFrameShape(QFrame::StyledPanel);
   }
   QSize sizeHint() const override {
     const int need = fontMetrics().horizontalAdvance(text()) + 2 * frameWidth() + 2 * margin() + 8;
     return {std::max(width_, need), QLabel::sizeHint().height()};
   }
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // An empty panel gives way to a written one where the line is short.
+  QSize minimumSizeHint() const override {
+    return text().isEmpty() ? QSize(kEmptyPanelMinWidth, sizeHint().height()) : sizeHint();
+  }
 
  private:
+  static constexpr int kEmptyPanelMinWidth = 40;
   int width_;
 };
 
@@ -165,38 +150,34 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   // its own, so the drag ends on the window with nothing torn off.
   docker_->DragsFromSurface(pages_->widget(0));
   column->addWidget(pages_, 1);
-  // A notice without a notification area: a line of its own over the status
-  // line, as many rows high as its text needs at the window's width, shown
-  // while there is one.
-  notice_ = new QLabel;
+  setCentralWidget(central);
+  // A notice without a notification area: a balloon of the window's own at
+  // its lower right corner, over the pages, as many rows high as its text
+  // needs, shown while there is one (a click puts it away). It stands over
+  // the window and moves none of its controls.
+  notice_ = new QLabel(this);
   notice_->setObjectName("NoticeLine");
   notice_->setWordWrap(true);
-  notice_->setFrameShape(QFrame::StyledPanel);
+  notice_->setFrameShape(QFrame::Box);
   notice_->setTextFormat(Qt::PlainText);
-  QSizePolicy noticeSize(QSizePolicy::Ignored, QSizePolicy::Minimum);
-  noticeSize.setHeightForWidth(true);
-  notice_->setSizePolicy(noticeSize);
+  notice_->setMargin(6);
+  notice_->setAutoFillBackground(true);
+  notice_->setBackgroundRole(QPalette::ToolTipBase);
+  notice_->setForegroundRole(QPalette::ToolTipText);
+  notice_->installEventFilter(this);
   notice_->hide();
-  column->addWidget(notice_);
-  setCentralWidget(central);
 
-  // The five panels, each at least its width and wide enough for its text;
-  // a panel nothing writes (the first three: the free space is not shown,
-  // the second is drawn empty, the third is never written) takes no room
-  // while it is empty, so that the messages have the line.
+  // The five panels at their widths, in their order (0: free space, 1: left
+  // empty, 2: not written, 3: the link's state, 4: the data's state), each
+  // wider when its text needs it. What the start or the close waits for is
+  // told in the free-space panel while it has nothing else to say.
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* l = new TPanelLabel(kStatusPanelWidths[i]);
     l->setObjectName(QString("StatusPanel%1").arg(i));
     statusBar()->addWidget(l);
     panels_.push_back(l);
   }
-  // What the program waits for, in the field that takes the rest of the
-  // status line, shown while there is a wait: whole in its field (cut with
-  // "…" only when even the line is too short, and then whole in its
-  // tooltip).
-  wait_ = new TElidedLabel;
-  wait_->setFrameShape(QFrame::StyledPanel);
-  statusBar()->addWidget(wait_, 1);
+  wait_ = panels_[0];
   host_ = new QLabel;
   host_->setFrameShape(QFrame::StyledPanel);
   host_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
@@ -684,11 +665,13 @@ void TTermMainWindow::Refresh() {
   TTerminalEngine& engine = form_.Engine();
   const bool capturing = engine.Capturing();
   const auto& panels = form_.Panels();
+  const std::string wait = form_.WaitText();
   for (int i = 0; i < kStatusPanelCount; ++i) {
-    panels_[i]->setText(Q(panels[i].Text));
+    const bool waitHere = i == 0 && panels[i].Text.empty();
+    panels_[i]->setText(Q(waitHere ? wait : panels[i].Text));
     panels_[i]->setStyleSheet(panels[i].Red ? "color: red" : "");
-    // The link's and the data's state always; the others while written.
-    panels_[i]->setVisible(i >= kPanelLink || !panels[i].Text.empty());
+    // A panel's new text may need more room: the line lays itself out anew.
+    panels_[i]->updateGeometry();
   }
   RefreshMemo();
   if (!dbWaiting_) RefreshRoute();
@@ -697,9 +680,6 @@ void TTermMainWindow::Refresh() {
   start->setEnabled(form_.StartEnabled() || capturing);
   start->setChecked(form_.StartDown());
   host_->setText(Q(form_.HostAddressText()));
-  const std::string wait = form_.WaitText();
-  wait_->setText(Q(wait));
-  wait_->setVisible(!wait.empty());
   ShowMessages();
   start->setToolTip(Q(wait.empty() || capturing ? form_.StartHint() : wait));
   QAction* pause = Action("pause");
@@ -758,13 +738,38 @@ void TTermMainWindow::ShowNotice(const QString& Title, const QString& Text, bool
     tray_->showMessage(Title, text, Error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information);
     return;
   }
-  // Without a notification area the status line carries it for a while.
-  notice_->setText(Title + ": " + text.simplified());
+  // Without a notification area the status line carries it for a while;
+  // a title that ends a sentence gives its colon the place of the full stop.
+  QString title = Title;
+  if (title.endsWith('.')) title.chop(1);
+  notice_->setText(title + ": " + text.simplified());
   noticeTimer_->start(kNoticeShowMs);
   ShowMessages();
 }
 
-void TTermMainWindow::ShowMessages() { notice_->setVisible(!notice_->text().isEmpty()); }
+void TTermMainWindow::ShowMessages() {
+  if (notice_->text().isEmpty()) {
+    notice_->hide();
+    return;
+  }
+  PlaceNotice();
+  notice_->show();
+  notice_->raise();
+}
+
+void TTermMainWindow::PlaceNotice() {
+  // At the lower right corner over the pages, just above the status line;
+  // as wide as a balloon, narrower only in a narrow window.
+  const int width = std::min(kNoticeWidth, std::max(100, this->width() - 16));
+  const int height = notice_->heightForWidth(width);
+  const int bottom = statusBar()->isVisible() ? statusBar()->geometry().top() : this->height();
+  notice_->setGeometry(this->width() - width - 8, std::max(0, bottom - height - 4), width, height);
+}
+
+void TTermMainWindow::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
+  if (notice_ && notice_->isVisible()) PlaceNotice();
+}
 
 void TTermMainWindow::ActivateSheet(int Sheet) {
   if (Sheet == static_cast<int>(TTermSheet::Main)) {
@@ -876,6 +881,12 @@ void TTermMainWindow::closeEvent(QCloseEvent* Event) {
 }
 
 bool TTermMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == notice_ && Event->type() == QEvent::MouseButtonRelease) {
+    noticeTimer_->stop();
+    notice_->clear();
+    ShowMessages();
+    return true;
+  }
   if (Watched == light_ && Event->type() == QEvent::MouseButtonRelease) {
     QAction* about = Action("about");
     if (about->isEnabled()) about->trigger();

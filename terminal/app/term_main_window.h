@@ -112,9 +112,12 @@ class TTermMainWindow : public QMainWindow {
   // The page in front as a TTermSheet number (-1: a page of no sheet).
   int ActiveSheet() const;
   // A notice for the operator: a balloon of the desktop's notification area
-  // where there is one, else the notice line over the status line for kNoticeShowMs.
+  // where there is one, else the window's own balloon (NoticeLine) at its
+  // lower right corner over the pages for kNoticeShowMs (a click puts it
+  // away); it moves no control of the window.
   void ShowNotice(const QString& Title, const QString& Text, bool Error);
   static constexpr int kNoticeShowMs = 15000;
+  static constexpr int kNoticeWidth = 480;
 
   // Takes the model's state into the widgets.
   void Refresh();
@@ -125,8 +128,10 @@ class TTermMainWindow : public QMainWindow {
   // the route's combo boxes "cmbRouteCE", "cmbRouteWays", "cmbRouteRC",
   // "cmbNextWay").
   QLabel* LightPicture() const { return light_; }
-  // The notice's line over the status line (without a notification area).
+  // The window's own balloon of a notice (without a notification area).
   QLabel* NoticeLine() const { return notice_; }
+  // What the start or the close waits for: the free-space panel of the
+  // status line (StatusPanel0), while it has nothing else to say.
   QLabel* WaitLine() const { return wait_; }
   QLabel* HostAddress() const { return host_; }
   QLabel* DivisionLabel() const { return division_; }
@@ -152,6 +157,7 @@ class TTermMainWindow : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -159,8 +165,9 @@ class TTermMainWindow : public QMainWindow {
   void BuildToolStrip();
   QWidget* BuildMainSheet();
   void RefreshMemo();
-  // The notice's field shows while it has one.
+  // The notice's balloon shows while it has one.
   void ShowMessages();
+  void PlaceNotice();
   void RefreshRoute();
   QWidget* BuildRoutePanel();
   QWidget* BuildSchemeStrip();

@@ -15,6 +15,10 @@ constexpr double kLimitSpan = 1e12;
 constexpr double kBarTop = 100;
 constexpr double kOscStepALSN = 0.896;        // ms per sample
 constexpr double kOscStepALSEN = 0.29866666;  // ms per sample
+// Samples of the second oscillogram: ALS-EN on 7500, off (the ALSN) 2500;
+// the accumulator keeps 7500 either way.
+constexpr std::size_t kOscPointsALSEN = 7500;
+constexpr std::size_t kOscPointsALSN = 2500;
 
 }  // namespace
 
@@ -398,7 +402,8 @@ void TAlsTabModel::DrawOscALSEN() {
   const double k = en && fModes.FilterOnALS_EN == 1 ? ALSENFactor() : ALSNFactor();
   fOscALSEN.Title = en ? "Осциллограмма тока АЛС-ЕН" : "Осциллограмма тока АЛСН";
   fOscALSEN.Clear();
-  for (std::size_t i = 0; i < s.size(); ++i) fOscALSEN.Add(static_cast<double>(i) * step, s[i] * k);
+  const std::size_t n = std::min(s.size(), en ? kOscPointsALSEN : kOscPointsALSN);
+  for (std::size_t i = 0; i < n; ++i) fOscALSEN.Add(static_cast<double>(i) * step, s[i] * k);
 }
 
 void TAlsTabModel::MarkersChanged(const std::vector<double>& CreatedDays, double CaptureStartDays) {

@@ -108,6 +108,9 @@ class TSautTabModel {
   const TAxisRange& Left() const { return fLeft; }
   int ScalePosition() const { return fScalePos; }
   std::string ManualLengthCaption() const;
+  // The longest hand-set length: the longest detection interval of a loop
+  // (TSets::TrackingLength_SAUT, m), at least 2.
+  int ManualLengthMax() const { return fSets.TrackingLength_SAUT < 2 ? 2 : fSets.TrackingLength_SAUT; }
   // "   %.2f" of the loop currents per carrier (the calibration dialog).
   const std::array<std::string, kSAUTCarriers>& CalibrationTexts() const { return fCalibration; }
 

@@ -47,8 +47,14 @@ class TTerminalDevices {
   // Null when the server could not start.
   TServSysThread* ServSys() const { return servSys_.get(); }
   // Why the server did not start (empty while it runs): journalled at the
-  // start of the program and again in each capture's journal.
+  // start of the program and again in each capture's journal
+  // (JournalServSysFailure). A cause outside the program (the port taken by
+  // another program, a port of the system, an address not this computer's)
+  // is named in the operator's words.
   const std::string& ServSysFailure() const { return failure_; }
+  // Journals why the server did not start (nothing while it runs): a cause
+  // outside the program without asking to report a fault of the program.
+  void JournalServSysFailure();
 
  private:
   IDispatcher& dispatcher_;
@@ -60,6 +66,12 @@ class TTerminalDevices {
   std::unique_ptr<c_CommPort> buttonBox_;
   std::unique_ptr<TServSysThread> servSys_;
   std::string failure_;
+  bool failureIsCause_ = false;  // the failure is a cause outside the program
 };
+
+// The cause of a service-system server that could not listen on Address:Port,
+// in the operator's words, when it lies outside the program ("порт 18002
+// занят другой программой"); empty for a failure of the program itself.
+std::string ServSysStartCause(const std::string& Failure, int Port, const std::string& Address);
 
 }  // namespace orb

@@ -242,7 +242,8 @@ class TTerminalEngine {
   void UpdateRecordHeaders();
   // The collection of results (numbers of each kind, block results).
   const TDataToBase& ResultsCollector() const { return *collect_; }
-  // The block results completed in this capture (route objects passed).
+  // The block results completed in this capture: the route objects passed;
+  // on a trip without route the one result of the whole trip, at the stop.
   struct TPassedItem {
     std::string ObjectName;
     std::string ResultsFile;
@@ -404,7 +405,6 @@ class TTerminalEngine {
   std::unique_ptr<TBlockController> blockController_;
   TConnState linkState_ = stConnect;
   bool linkDown_ = false;  // a break was reported and the link has not come back
-  int linkRetries_ = 0;    // breaks reported again while it was down
   p_host2term frame_;
 
   std::unique_ptr<TORBBranches> branches_;

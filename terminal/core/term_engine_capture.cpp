@@ -188,8 +188,7 @@ bool TTerminalEngine::StartCapture() {
       journal_->DrawSettingsInProtocol();
       // A service-system server that could not start is told in the trip's
       // journal too, with its cause.
-      if (!devices_->ServSys() && !devices_->ServSysFailure().empty())
-        journal_->ExceptToProtocol(pesSS, petException, "запуске сервера СО", devices_->ServSysFailure());
+      if (!devices_->ServSys()) devices_->JournalServSysFailure();
     });
     Step(S, petError, "чтении параметров движения", true, [&] {
       ApplyWagonSettings();

@@ -31,20 +31,14 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
   linkState_ = State;
   // A broken link is tried again and again (a closed port answers at once):
   // the break reaches the memo and the journal once, the retries only the
-  // status panel, and the link's return once, with the number of attempts.
+  // status panel, and the link's return once.
   bool quiet = false;
-  int attempts = 0;
   if (State == stConnBreak) {
     quiet = linkDown_;
-    if (linkDown_) ++linkRetries_;
     linkDown_ = true;
   } else if (linkDown_) {
     quiet = State != stWork;
-    if (State == stWork) {
-      attempts = linkRetries_ + 1;
-      linkDown_ = false;
-      linkRetries_ = 0;
-    }
+    if (State == stWork) linkDown_ = false;
   }
   // The c after "Терминала" is the Latin letter, as the memo always had it.
   const std::string unit = MeasuringUnitName(Modes());
@@ -71,10 +65,9 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
   Status(kPanelLink, panel, State == stConnBreak);
   Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
   if (quiet) return;
-  if (attempts > 0) line += " Попыток соединения: " + std::to_string(attempts) + ".";
   Info(line);
   if (capturing_ && graphPointCount_ > 0) {
-    journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()), attempts);
+    journal_->ThreadOnStatusInProtocol(State, static_cast<float>(journal_->Ordinate()));
     if (State == stConnBreak) {
       Info(" ВНИМАНИЕ! " + line, true);
       journal_->DisconnectBIV(line);

@@ -43,17 +43,17 @@ struct THeadlessOptions {
 bool ParseAddressOption(const std::vector<std::string>& args, std::size_t& i, TWindowOptions& o, std::ostream& err) {
   const std::string& a = args[i];
   if (i + 1 >= args.size()) {
-    err << "orbrecorder: " << a << " needs a value\n";
+    err << "orbrecorder: ключ " << a << ": нужно значение\n";
     return false;
   }
   const std::string& v = args[++i];
   if (a == "--host") {
     if (!ParseHostOption(v, o.Host, o.Port)) {
-      err << "orbrecorder: --host takes ADDR:PORT\n";
+      err << "orbrecorder: ключ --host принимает АДРЕС:ПОРТ\n";
       return false;
     }
   } else if (!TryStrToInt(v, o.UdpPort) || o.UdpPort <= 0 || o.UdpPort > 65535) {
-    err << "orbrecorder: --udp-port takes a port number\n";
+    err << "orbrecorder: ключ --udp-port принимает номер порта\n";
     return false;
   }
   return true;
@@ -64,7 +64,7 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
       if (i + 1 >= args.size()) {
-        err << "orbrecorder: " << a << " needs a value\n";
+        err << "orbrecorder: ключ " << a << ": нужно значение\n";
         return false;
       }
       v = args[++i];
@@ -94,7 +94,7 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
     } else if (a == "--ss-port") {
       if (!value(v)) return false;
       if (!TryStrToInt(v, o.ServSysPort) || o.ServSysPort < 0 || o.ServSysPort > 65535) {
-        err << "orbrecorder: --ss-port takes a port number\n";
+        err << "orbrecorder: ключ --ss-port принимает номер порта\n";
         return false;
       }
     } else if (a == "--route") {
@@ -104,7 +104,7 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
       if (!value(v)) return false;
       long long n = 0;
       if (!TryStrToInt64(v, n) || n <= 0) {
-        err << "orbrecorder: --frames takes a positive number\n";
+        err << "orbrecorder: ключ --frames принимает положительное число\n";
         return false;
       }
       o.Frames = n;
@@ -112,12 +112,12 @@ bool ParseOptions(const std::vector<std::string>& args, THeadlessOptions& o, std
       if (!value(v)) return false;
       double s = 0;
       if (!TryStrToFloatPoint(v, s) || s <= 0) {
-        err << "orbrecorder: --seconds takes a positive number\n";
+        err << "orbrecorder: ключ --seconds принимает положительное число\n";
         return false;
       }
       o.Seconds = s;
     } else {
-      err << "orbrecorder: unknown option " << a << "\n";
+      err << "orbrecorder: неизвестный ключ " << a << "\n";
       return false;
     }
   }
@@ -135,32 +135,32 @@ std::string SelfPath() {
 }  // namespace
 
 const char* TerminalUsage() {
-  return "Usage:\n"
-         "  orbrecorder [--host ADDR:PORT] [--udp-port N]\n"
-         "  orbrecorder --headless [--root DIR] [--ini FILE] [--host ADDR:PORT] [--udp-port N]\n"
-         "              [--route FILE.orbrt | db[:NAME] | none[:KM]] [--frames N] [--seconds S]\n"
-         "              [--pdv DEVICE] [--ss-port N] [--quiet]\n"
+  return "Запуск:\n"
+         "  orbrecorder [--host АДРЕС:ПОРТ] [--udp-port N]\n"
+         "  orbrecorder --headless [--root КАТАЛОГ] [--ini ФАЙЛ] [--host АДРЕС:ПОРТ] [--udp-port N]\n"
+         "              [--route ФАЙЛ.orbrt | db[:ИМЯ] | none[:КМ]] [--frames N] [--seconds С]\n"
+         "              [--pdv УСТРОЙСТВО] [--ss-port N] [--quiet]\n"
          "\n"
-         "The terminal with its windows (one copy per user):\n"
-         "  --host ADDR:PORT   the measuring computer, in place of orbrecorder.ini's [Modes] IP and Port\n"
-         "  --udp-port N       the measuring block's remote-control port\n"
+         "Терминал с окнами (одна копия на пользователя):\n"
+         "  --host АДРЕС:ПОРТ  вычислительный блок вместо IP и Port раздела [Modes] файла orbrecorder.ini\n"
+         "  --udp-port N       порт дистанционного управления измерительным блоком\n"
          "\n"
-         "--headless: the terminal without windows records one capture and prints the journal and a summary:\n"
-         "  --root DIR         install root (default: ORB_ROOT, else ~/.local/share/orb)\n"
-         "  --ini FILE         settings file (default: <root>/orbrecorder.ini)\n"
-         "  --host ADDR:PORT   the measuring computer (default: the settings' IP and Port)\n"
-         "  --udp-port N       initialise the measuring block over its remote control first\n"
-         "  --route none[:KM]  no route, from the ordinate KM (default 0)\n"
-         "  --route FILE       a route file (*.orbrt)\n"
-         "  --route db[:NAME]  a route of the install root's database (the first, or NAME)\n"
-         "  --frames N         stop after N recorded frames (default 100)\n"
-         "  --seconds S        stop after S seconds at the latest (default 120)\n"
-         "  --pdv DEVICE       the push-button box on this serial device, for this run\n"
-         "  --ss-port N        the service-system server's port (0: any free one)\n"
-         "  --quiet            no journal lines, only the summary\n"
-         "  --help, -h         this text\n"
-         "Exit status: 0 a trip was recorded, 1 nothing was recorded, 2 bad options or the start failed,\n"
-         "3 frames could not be written.\n";
+         "--headless: Терминал без окон записывает одну поездку и выводит протокол и итог:\n"
+         "  --root КАТАЛОГ     каталог установки (по умолчанию ORB_ROOT, иначе ~/.local/share/orb)\n"
+         "  --ini ФАЙЛ         файл настроек (по умолчанию <каталог установки>/orbrecorder.ini)\n"
+         "  --host АДРЕС:ПОРТ  вычислительный блок (по умолчанию IP и Port из настроек)\n"
+         "  --udp-port N       сначала инициализировать измерительный блок по его порту управления\n"
+         "  --route none[:КМ]  без маршрута, от ординаты КМ (по умолчанию 0)\n"
+         "  --route ФАЙЛ       файл маршрута (*.orbrt)\n"
+         "  --route db[:ИМЯ]   маршрут из базы данных каталога установки (первый или с именем ИМЯ)\n"
+         "  --frames N         остановить запись после N записанных кадров (по умолчанию 100)\n"
+         "  --seconds С        остановить запись не позже чем через С секунд (по умолчанию 120)\n"
+         "  --pdv УСТРОЙСТВО   пульт ПДВ на этом последовательном порту, на время запуска\n"
+         "  --ss-port N        порт сервера СО (0: любой свободный)\n"
+         "  --quiet            без строк протокола, только итог\n"
+         "  --help, -h         эта справка\n"
+         "Код завершения: 0 поездка записана, 1 ничего не записано, 2 неверные ключи или запуск не удался,\n"
+         "3 не удалось записать кадры.\n";
 }
 
 bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port) {
@@ -181,7 +181,7 @@ bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Op
     } else if (Args[i] == "--host" || Args[i] == "--udp-port") {
       if (!ParseAddressOption(Args, i, Options, Err)) return false;
     } else {
-      Err << "orbrecorder: unknown option " << Args[i] << " (the window takes --host ADDR:PORT and --udp-port N)\n";
+      Err << "orbrecorder: неизвестный ключ " << Args[i] << " (окно принимает --host АДРЕС:ПОРТ и --udp-port N)\n";
       return false;
     }
   }
@@ -236,7 +236,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     if (o.Route == "db" || o.Route.rfind("db:", 0) == 0) {
       // A route of the install root's database: the first one, or the one named.
       if (engine.SelectRouteSource(kRouteDataBase) != kRouteDataBase) {
-        Err << "orbrecorder: no route from the database\n";
+        Err << "orbrecorder: маршрут из базы данных не выбран\n";
         for (const auto& r : prompts.Records()) Err << "orbrecorder: " << r.text << "\n";
         return 2;
       }
@@ -252,22 +252,22 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
           }
         }
         if (it == names.end() || !engine.RouteChoice().SelectRoute(static_cast<int>(it - names.begin()))) {
-          Err << "orbrecorder: the database has no route " << o.Route.substr(3) << "\n";
+          Err << "orbrecorder: в базе данных нет маршрута " << o.Route.substr(3) << "\n";
           return 2;
         }
       }
       // A trip that would not follow the route asked for is not recorded:
       // the route's content could not be read, or it cannot be travelled.
       if (!engine.RouteChoice().RouteReady()) {
-        Err << "orbrecorder: the route from the database cannot be travelled\n";
+        Err << "orbrecorder: по маршруту из базы данных поездка невозможна\n";
         for (const auto& r : prompts.Records()) Err << "orbrecorder: " << r.text << "\n";
         return 2;
       }
-      if (!o.Quiet) Out << "Route from the database: " << engine.RouteChoice().CurrentRouteText() << "\n";
+      if (!o.Quiet) Out << "Маршрут из базы данных: " << engine.RouteChoice().CurrentRouteText() << "\n";
     } else if (o.Route.rfind("none", 0) == 0) {
       double km = 0;
       if (o.Route.size() > 5 && !TryStrToFloatPoint(o.Route.substr(5), km)) {
-        Err << "orbrecorder: --route none:KM takes an ordinate\n";
+        Err << "orbrecorder: ключ --route none:КМ принимает ординату\n";
         return 2;
       }
       engine.SelectNoRoute(static_cast<float>(km));
@@ -294,7 +294,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
       return (b->Initialised() && !b->CountingDown()) || elapsedMs() > std::min<std::int64_t>(limitMs, 15000);
     });
     if (!engine.BlockController()->Initialised()) {
-      Err << "orbrecorder: the measuring block does not answer\n";
+      Err << "orbrecorder: измерительный блок не отвечает\n";
       return 2;
     }
   }
@@ -307,12 +307,12 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   });
   if (engine.LinkState() != stWork) {
     flushJournal();
-    Err << "orbrecorder: no link to the measuring computer\n";
+    Err << "orbrecorder: нет связи с вычислительным блоком\n";
     return 2;
   }
   if (!engine.StartCapture()) {
     flushJournal();
-    Err << "orbrecorder: the capture could not start\n";
+    Err << "orbrecorder: не удалось начать запись\n";
     return 2;
   }
   dispatcher.WaitPumping([&] {
@@ -328,14 +328,14 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   // stopped here or by itself at the route's end.
   const double stopKm = std::isnan(engine.Journal().LastStopOrdinate()) ? 0.0 : engine.Journal().LastStopOrdinate();
 
-  Out << "Trip directory: " << tripDir << "\n";
-  Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";
+  Out << kHeadlessTripDirLine << tripDir << "\n";
+  Out << "Принято кадров: " << engine.BlockCounter() << ", записано: " << engine.RecordedBlocks() << "\n";
   const std::int64_t lost = engine.LostBlocks();
-  if (lost > 0) Err << "orbrecorder: " << lost << " frames could not be written to the trip\n";
-  Out << Format(" Ordinate at the stop: %.3f km", {stopKm}) << "\n";
+  if (lost > 0) Err << "orbrecorder: не удалось записать в поездку кадров: " << lost << "\n";
+  Out << Format(CommaFormatSettings(), std::string(kHeadlessStopLine) + "%.3F км", {stopKm}) << "\n";
   int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
   for (const auto& p : engine.PassedItems()) {
-    Out << " Passed " << p.ObjectName << ": АЛСН " << p.ALSN << ", АЛС-ЕН " << p.ALSEN << ", ТРЦ "
+    Out << " Пройдено " << p.ObjectName << ": АЛСН " << p.ALSN << ", АЛС-ЕН " << p.ALSEN << ", ТРЦ "
         << p.TonalCircuits << ", стыки " << p.Joints << ", САУТ " << p.SAUT << ", смены КПТ " << p.KPTChanges
         << "\n";
     alsn += p.ALSN;
@@ -345,12 +345,12 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     saut += p.SAUT;
     kpt += p.KPTChanges;
   }
-  Out << "Found: codes " << alsn << " (АЛС-ЕН " << alsen << "), track circuits " << tonal << ", joints " << joints
-      << ", SAUT points " << saut << ", КПТ changes " << kpt << "\n";
+  Out << "Найдено: коды АЛСН " << alsn << " (АЛС-ЕН " << alsen << "), ТРЦ " << tonal << ", изостыки " << joints
+      << ", точки САУТ " << saut << ", смены КПТ " << kpt << "\n";
   std::error_code ec;
   if (!tripDir.empty())
     for (const auto& e : std::filesystem::directory_iterator(tripDir, ec))
-      Out << " file: " << e.path().filename().string() << "\n";
+      Out << " файл: " << e.path().filename().string() << "\n";
   engine.Close();
   if (lost > 0) return 3;
   return engine.RecordedBlocks() > 0 ? 0 : 1;

@@ -33,6 +33,11 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
 // The command line of both ways to run the terminal (--help prints it).
 const char* TerminalUsage();
 
+// The summary's lines that scripts read: the trip's folder and the ordinate
+// at the stop (km, with a decimal comma) follow these texts.
+inline constexpr const char* kHeadlessTripDirLine = "Каталог поездки: ";
+inline constexpr const char* kHeadlessStopLine = " Ордината при остановке: ";
+
 // "ADDR:PORT" of --host; false when it is not one.
 bool ParseHostOption(const std::string& Value, std::string& Host, std::uint16_t& Port);
 

@@ -443,6 +443,18 @@ void TProtocol::ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType 
   color_ = kJournalBlack;
 }
 
+void TProtocol::CauseToProtocol(TProtocolExceptSource PES, const std::string& Place, const std::string& Cause,
+                                bool Notice) {
+  if (Notice && modes_.ShowBalloonsError && OnBalloon)
+    OnBalloon({"ВНИМАНИЕ! Произошла ошибка.",
+               "При " + Place + " произошла ошибка: " + Cause + ".\rИнформация о ней занесена в протокол.",
+               TBalloonIcon::Warning});
+  Line(JournalStamp() + Fmt(" %5.3F км. - ВНИМАНИЕ! %S (%S) произошла %S: %S.",
+                            {CurrentOrdinate(), ExceptSourceText(PES), Place, ExceptTypeText(petException), Cause}),
+       kJournalMaroon);
+  color_ = kJournalBlack;
+}
+
 void TProtocol::DisconnectBIV(const std::string& Str2) {
   Line(JournalStamp() + Fmt(" %5.3F км. - ВНИМАНИЕ! %S", {CurrentOrdinate(), Str2}), kJournalMaroon);
 }
@@ -625,7 +637,7 @@ void TProtocol::AddSendMessageMulticast(float Ordin, const tMCBuffer& Msg) {
   Paste(pad + Fmt("привязка к маршруту: %S.", {Cp1251ToUtf8(std::string_view(Msg.BlockName, nameLen))}));
 }
 
-void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin, int Attempts) {
+void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin) {
   if (!IsCapturing()) return;
   // Each c before the unit's name is the Latin letter, as the journal always had it.
   const std::string unit = MeasuringUnitName(modes_);
@@ -637,7 +649,6 @@ void TProtocol::ThreadOnStatusInProtocol(TConnState Status, float Ordin, int Att
     case stWaitOpen: text = "Установка сетевого соединения Терминала c " + unit + "..."; break;
     case stWork:
       text = "Терминал соединён по сети c " + unit + ".";
-      if (Attempts > 0) text += Fmt(" Попыток соединения: %d.", {Attempts});
       break;
     case stConnBreak:
       text = "ВНИМАНИЕ! Сетевое соединение Терминала c " + unit + " разорвано!";

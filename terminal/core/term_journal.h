@@ -139,6 +139,13 @@ class TProtocol {
   // --- Errors and warnings.
   void ExceptToProtocol(TProtocolExceptSource PES, TProtocolExceptType PET, std::string ExcStr1,
                         const std::string& ExcStr2);
+  // A failure whose cause lies outside the program (a port taken by another
+  // program, a file missing): the journal's line as ExceptToProtocol's with
+  // the cause as its message; the operator's notice names the cause and does
+  // not ask to report a fault of the program. Notice false: the operator was
+  // told already (a message box), the journal only.
+  void CauseToProtocol(TProtocolExceptSource PES, const std::string& Place, const std::string& Cause,
+                       bool Notice = true);
   // The journal as the links' and processing's failure sink.
   TExceptMessage ExceptSink() { return std::bind_front(&TProtocol::ExceptToProtocol, this); }
   void DisconnectBIV(const std::string& Str2);
@@ -164,7 +171,7 @@ class TProtocol {
   // A decoded SAUT point: its type, carrier and height factor.
   void DrawParametersSAUTInProtocol(const TSAUTOutInf& SInf, float Ordin);
   // Attempts > 0: the link came back after that many attempts (named in the line).
-  void ThreadOnStatusInProtocol(TConnState Status, float Ordin, int Attempts = 0);
+  void ThreadOnStatusInProtocol(TConnState Status, float Ordin);
   void ChangeResolutionDMPToProtocol(std::uint8_t ResolutionDMP, float Speed);
   void RouteOrdinJump(float JumpValue);
   void RouteGoNearestKM();

@@ -272,11 +272,13 @@ bool TTermMainForm::CloseQuery() {
   }
   const TModes& m = engine_.Modes();
   bool asked = false;
-  // One rule after any stop (the operator's, the route's end, a link
-  // break): a block that answered is asked about, even while a new
-  // initialisation (each activation of the window begins one) is under way.
+  // The question is put while the start may be pressed, and while a new
+  // initialisation (each activation of the window begins one) runs on a
+  // block that answered and still sends its frames. A block that no longer
+  // answers (the start greyed) is not offered a power-off it cannot take.
+  const bool blockAnswers = blockReady_ && engine_.LinkState() == stWork;
   TCloseAction action =
-      ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_ || blockReady_, TPromptResult::Cancel, asked);
+      ClosePolicy(m.ShadowMode, BlockIsOwn(), startEnabled_ || blockAnswers, TPromptResult::Cancel, asked);
   if (asked) {
     const TPromptResult answer = prompts_.MessageBox(DeviceName(m), "Выключить " + MeasuringUnitName(m) + "?",
                                                      TPromptIcon::Question, TPromptButtons::YesNoCancel);
@@ -427,6 +429,11 @@ void TTermMainForm::SelectRouteSource(std::uint8_t Source) {
   Changed();
 }
 
+void TTermMainForm::PositionSet() {
+  ShowPosition();
+  Changed();
+}
+
 void TTermMainForm::ToggleShowADC() {
   engine_.Modes().ShowADC = !engine_.Modes().ShowADC;
   Changed();
@@ -532,6 +539,8 @@ void TTermMainForm::OnCaptureStopped(std::uint8_t) {
   engine_.Modes().ModesSelected = false;
   // The next start asks for the measuring channel again (kinds below 2).
   if (engine_.Modes().TypeWagon < 2) channelChosen_ = false;
+  // The sheets follow the modes again, the main sheet in front.
+  if (OnActivateSheet) OnActivateSheet(TTermSheet::Main);
   light_ = kLightDark;
   speedLive_ = false;
   ShowPosition();

@@ -110,8 +110,9 @@ class TTermMainForm : public IEngineObserver {
 
   // Something the window shows changed.
   std::function<void()> OnChanged;
-  // A sheet is to be brought to the front (at a capture's start: the main
-  // sheet, for the magnetisation device its magnetic-field sheet).
+  // A sheet is to be brought to the front (at a capture's start the ALS
+  // sheet, for the magnetisation device its magnetic-field sheet; after a
+  // stop the main sheet).
   std::function<void(TTermSheet Sheet)> OnActivateSheet;
   // A tray balloon of the journal (failures while capturing).
   std::function<void(const std::string& Title, const std::string& Text, bool Error)> OnBalloon;
@@ -211,6 +212,9 @@ class TTermMainForm : public IEngineObserver {
   std::string DivisionText() const;
   // The file of the next screenshot (ScreenshotFileName for this moment).
   std::string ScreenshotPath() const;
+  // The ordinate was set by the operator (F8, the nearest kilometre): the
+  // ordinate, speed and direction are shown anew at once.
+  void PositionSet();
 
   // --- What the window shows.
   const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }

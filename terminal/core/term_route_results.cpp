@@ -208,7 +208,12 @@ void TTerminalEngine::CloseEmptyRouteResults() {
     p.BoundType = 2;
     p.Division = 0;
     p.FullMeasure = 1;
-    collect_->CompleteEmptyRouteResults(*branch, p, static_cast<float>(start), Modes());
+    // The whole trip is the one block result passed: what it holds counts
+    // as what the capture found.
+    if (TBlockResults* r = collect_->CompleteEmptyRouteResults(*branch, p, static_cast<float>(start), Modes()))
+      passed_.push_back({branch->ObjName(), std::string(), r->ALSNResultsCount(), r->ALSENResultsCount(),
+                         r->JTCResultsCount(), r->JointsCount(), r->SautResultsCount(), r->KPTChangesCount(),
+                         r->ALSNFallsCount()});
   });
 }
 

@@ -34,7 +34,7 @@ EngineTrip RecordEngineTrip(const signals::Scenario& Scenario, const std::string
   t.ExitCode = RunHeadless(args, out, err);
   sim.Stop();
   t.Output = out.str() + err.str();
-  const std::string key = "Trip directory: ";
+  const std::string key = kHeadlessTripDirLine;
   const auto at = t.Output.find(key);
   if (at != std::string::npos) t.TripDir = t.Output.substr(at + key.size(), t.Output.find('\n', at) - at - key.size());
   return t;

@@ -290,10 +290,16 @@ TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
   for (auto* label : about.findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(QString::fromStdString(BuildDateLine())));
   EXPECT_TRUE(texts.contains(kLicenceLine));
-  EXPECT_FALSE(texts.join(" ").contains("000-00")) << "no invented contacts";
-  // Without installation data the maker is the system itself, no links.
+  EXPECT_FALSE(texts.join(" ").contains("000-00")) << "no invented telephone";
+  // Without installation data the maker is the system itself, with its own
+  // three links, each under the hand cursor.
   EXPECT_TRUE(texts.contains(kMakerDefaultName));
-  EXPECT_EQ(about.Link("linkMail"), nullptr);
+  for (const char* link : {"linkSite", "linkDownload", "linkMail"}) {
+    ASSERT_NE(about.Link(link), nullptr) << link;
+    EXPECT_EQ(about.Link(link)->cursor().shape(), Qt::PointingHandCursor) << link;
+  }
+  EXPECT_EQ(about.Link("linkSite")->text(), kMakerDefaultSite);
+  EXPECT_EQ(about.Link("linkMail")->text(), kMakerDefaultMail);
   about.open();
   EXPECT_TRUE(Render(about, "dialog_about"));
   QTest::keyClick(&about, Qt::Key_A);

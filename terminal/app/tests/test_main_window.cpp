@@ -132,7 +132,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
         [&] {
           const TBlockController* b = engine.BlockController();
           loopWhileBlockBusy |= b && b->Busy();
-          if (!window.Action("start")->isEnabled() && waitShown.isEmpty() && !window.WaitLine()->isHidden()) {
+          if (!window.Action("start")->isEnabled() && waitShown.isEmpty() && !window.WaitLine()->text().isEmpty()) {
             waitShown = window.WaitLine()->text();
             EXPECT_EQ(window.Action("start")->toolTip(), waitShown);
           }
@@ -141,7 +141,7 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
         std::chrono::seconds(90)));
     EXPECT_TRUE(loopWhileBlockBusy);
     EXPECT_TRUE(waitShown.startsWith("Старт недоступен: ожидается ")) << waitShown.toStdString();
-    EXPECT_TRUE(window.WaitLine()->isHidden());
+    EXPECT_TRUE(window.WaitLine()->text().isEmpty());
     EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
     EXPECT_TRUE(window.Action("start")->isEnabled());
     EXPECT_EQ(test::StatusPanel(window, kPanelLink)->text(), " Соединение установлено.");
@@ -489,9 +489,9 @@ TEST(TermMainWindow, HelpPrintsTheUsageAndEnds) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(out.startsWith("Usage:")) << out.toStdString();
-    EXPECT_TRUE(out.contains("orbrecorder [--host ADDR:PORT] [--udp-port N]"));
-    EXPECT_TRUE(out.contains("orbrecorder --headless [--root DIR]"));
+    EXPECT_TRUE(out.startsWith("Запуск:")) << out.toStdString();
+    EXPECT_TRUE(out.contains("orbrecorder [--host АДРЕС:ПОРТ] [--udp-port N]"));
+    EXPECT_TRUE(out.contains("orbrecorder --headless [--root КАТАЛОГ]"));
     EXPECT_TRUE(p.readAllStandardError().isEmpty());
   }
   EXPECT_FALSE(std::filesystem::exists(root / "orbrecorder.ini"));

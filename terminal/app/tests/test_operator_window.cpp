@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 #include <QTextEdit>
@@ -328,7 +329,7 @@ TEST_F(OperatorWindow, ALinkBreakIsJournalledAtTheBreakAndTheReturnAndItsWarning
     return n;
   };
   const char* broken = "ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!";
-  const char* back = "Терминал соединён по сети c БИВм. Попыток соединения: 3.";
+  const char* back = "Терминал соединён по сети c БИВм. (";
   // The link thread tells of the break and of two more failed attempts
   // (a refusing peer): one journal line, one warning that waits without
   // holding the window; the speed is not the last one measured.
@@ -440,6 +441,75 @@ TEST_F(OperatorWindow, KeysAndOrdinateDuringACapture) {
       << engine->Wagon().RouteOrdinate();
 }
 
+// F8 before a start without route: the ordinate button shows the ordinate
+// typed as soon as the dialog ends with "Ввод", not from the start on.
+TEST_F(OperatorWindow, TheOrdinateButtonShowsTheOrdinateSetBeforeAStart) {
+  Open();
+  ASSERT_EQ(engine->Modes().SelectRoute, kRouteNone);
+  auto enter = [&](const char* Text) {
+    WhenOpen<TDlgOrdinate>([Text](TDlgOrdinate& d) {
+      d.Field(0)->setText(Text);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, "0");
+      QApplication::sendEvent(d.Field(0), &release);
+      d.OkButton()->click();
+    });
+    Window().Action("ordinate")->trigger();
+  };
+  enter("5000");
+  EXPECT_EQ(Window().OrdinateButton()->text().toStdString(), "5000,000");
+  enter("12,5");
+  EXPECT_EQ(Window().OrdinateButton()->text().toStdString(), "12,500");
+}
+
+// A stop by the start button brings the main sheet forward; the sheets of
+// the measurements stay shown.
+TEST_F(OperatorWindow, AStopBringsTheMainSheetForward) {
+  Open();
+  WaitReady();
+  StartCapture();
+  QTabWidget* pages = Window().Pages();
+  ASSERT_EQ(Window().ActiveSheet(), static_cast<int>(TTermSheet::ALS));
+  Window().Action("start")->trigger();
+  ASSERT_FALSE(engine->Capturing());
+  EXPECT_EQ(pages->currentIndex(), 0);
+  EXPECT_TRUE(PageShown(app->Tabs().Als()));
+}
+
+// The block stops answering (the simulator ends): the start greys, and the
+// close asks nothing about powering off a block that cannot take it.
+TEST_F(OperatorWindow, ABlockThatNoLongerAnswersIsNotOfferedAPowerOffAtTheClose) {
+  Open();
+  WaitReady();
+  sim->Stop();
+  ASSERT_TRUE(PumpUntil([&] { return engine->LinkState() != stWork; }, 60s));
+  // The operator comes back to the window: its activation initialises the
+  // block again, which does not answer.
+  QApplication::setActiveWindow(nullptr);
+  Window().activateWindow();
+  QApplication::setActiveWindow(&Window());
+  ASSERT_TRUE(PumpUntil([&] { return !Window().Action("start")->isEnabled(); }, 30s));
+  prompts.Clear();
+  Window().close();
+  EXPECT_FALSE(Window().isVisible());
+  for (const auto& r : prompts.Records()) EXPECT_EQ(r.text.find("Выключить"), std::string::npos) << r.text;
+}
+
+// ALS-EN off: the second oscillogram is the filtered ALSN, 2500 points at
+// 0,896 ms (0 .. 2239 ms), and the graph's legend names no ALS-EN limit.
+TEST_F(OperatorWindow, WithoutALSENTheSecondOscillogramSpansTheALSNsTime) {
+  Open("ALS_EN=0\r\n");
+  WaitReady();
+  StartCapture();
+  TAlsTabModel& als = app->Tabs().Tabs().Als();
+  ASSERT_TRUE(PumpUntil([&] { return !als.OscALSEN().Empty(); }));
+  EXPECT_EQ(als.OscALSEN().X.size(), 2500u);
+  EXPECT_NEAR(als.OscALSEN().X.back(), 2499 * 0.896, 0.01);
+  app->Tabs().Als()->Refresh();
+  const TChartModel& graph = app->Tabs().Als()->Graph().Model;
+  EXPECT_FALSE(graph.Series(graph.FindSeries("Допуск АЛС-ЕН")).ShowInLegend);
+  EXPECT_TRUE(graph.Series(graph.FindSeries("Допуск АЛСН")).ShowInLegend);
+}
+
 // Ctrl+L with "  Ввод" during a capture: the block gets the control record
 // with the joint detector's word again, the SAUT tracking length is
 // written, the trip's markers take the sound level, and the journal notes
@@ -458,6 +528,9 @@ TEST_F(OperatorWindow, OptionsSendTheWordsAndKeepTheTrackingLength) {
   });
   Window().Action("options")->trigger();
   EXPECT_EQ(engine->Sets().TrackingLength_SAUT, length);
+  // The SAUT tab's hand-set length reaches the new longest interval.
+  app->Tabs().Saut()->Refresh();
+  EXPECT_EQ(app->Tabs().Saut()->LengthBar()->maximum(), length);
   // The trip's markers record at the new level.
   const TORBMarkers* markers = app->Tabs().Tabs().Markers().Markers();
   ASSERT_NE(markers, nullptr);
@@ -880,8 +953,23 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   EXPECT_FALSE(w.Action("marker")->isEnabled());
   // What the start waits for, whole; and so is a notice shown meanwhile,
   // on its own line, and the wait beside it.
-  ASSERT_TRUE(PumpUntil([&] { return w.WaitLine()->isVisible(); }, 10s));
+  ASSERT_TRUE(PumpUntil([&] { return !w.WaitLine()->text().isEmpty(); }, 10s));
   EXPECT_TRUE(ShownWhole(w.WaitLine()));
+  // The status line: the five panels in their order, at their widths where
+  // the line has the room (at 1280 px the empty ones give way to the wait).
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    QLabel* panel = test::StatusPanel(w, i);
+    EXPECT_TRUE(panel->isVisible()) << i;
+    if (w.width() >= 1600) {
+      EXPECT_GE(panel->width(), kStatusPanelWidths[static_cast<std::size_t>(i)]) << i;
+    }
+    if (i > 0) {
+      EXPECT_GT(panel->x(), test::StatusPanel(w, i - 1)->x()) << i;
+    }
+  }
+  // A notice comes and goes over the window: no control moves.
+  const QRect pages = w.Pages()->geometry();
+  const QPoint start = w.findChild<QToolBar*>()->mapTo(&w, QPoint(0, 0));
   w.ShowNotice("ВНИМАНИЕ! Произошла ошибка.",
                "При обработке данных (запуске сервера СО) произошла ошибка.\rИнформация о ней занесена в "
                "протокол.\rСообщите об этом разработчикам.",
@@ -889,7 +977,11 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   w.grab();
   EXPECT_TRUE(WrappedWhole(w.NoticeLine()));
-  if (w.WaitLine()->isVisible()) EXPECT_TRUE(ShownWhole(w.WaitLine()));
+  EXPECT_TRUE(w.NoticeLine()->text().startsWith("ВНИМАНИЕ! Произошла ошибка: При обработке данных"));
+  EXPECT_TRUE(w.rect().contains(w.NoticeLine()->geometry()));
+  EXPECT_EQ(w.Pages()->geometry(), pages);
+  EXPECT_EQ(w.findChild<QToolBar*>()->mapTo(&w, QPoint(0, 0)), start);
+  EXPECT_TRUE(ShownWhole(w.WaitLine()));
 
   WaitReady();
   TTabALSView& als = *app->Tabs().Als();
@@ -1055,6 +1147,13 @@ TEST_P(WindowParts, SpectrumTab) {
   EXPECT_EQ(osc->PlotAxis(axBottom)->label().toStdString(), "мс");
   EXPECT_GE(osc->height(), osc->minimumHeight());
   EXPECT_LE(osc->mapTo(&spectrum, QPoint(0, osc->height())).y(), spectrum.height());
+  // The spectrum below it takes the rest of the page: its plot at least as
+  // high as the oscillogram's, its amplitude labels apart, its chart whole.
+  EXPECT_GE(chart->axisRect()->height(), osc->axisRect()->height());
+  EXPECT_GE(chart->axisRect()->height(), 150);
+  const QStringList amplitude = testing::TicksInRange(*chart, axLeft);
+  EXPECT_LE(amplitude.size() * chart->fontMetrics().height(), chart->axisRect()->height());
+  EXPECT_LE(chart->mapTo(&spectrum, QPoint(0, chart->height())).y(), spectrum.height());
 }
 
 // The dialogs and tabs of a capture with ТРЦ and САУТ on: the calibration

@@ -309,7 +309,7 @@ TEST_F(RouteTripWindow, ARouteSourceWithoutItsRouteStartsNoCapture) {
   QApplication::processEvents();
   ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
   EXPECT_TRUE(Window().Action("start")->isEnabled());
-  EXPECT_FALSE(Window().WaitLine()->isVisible());
+  EXPECT_TRUE(Window().WaitLine()->text().isEmpty());
 }
 
 }  // namespace

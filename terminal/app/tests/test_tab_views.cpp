@@ -237,6 +237,11 @@ TEST_F(TabViews, ControlsReachTheModels) {
   add->click();
   ASSERT_EQ(markers.List()->count(), 1);
   EXPECT_EQ(markers.List()->currentRow(), 0);
+  // Its line whole in the list's part (257 px, wider for a longer line).
+  Render(markers, "markers-one");
+  const QString line = markers.List()->item(0)->text();
+  EXPECT_LE(markers.List()->fontMetrics().horizontalAdvance(line), markers.List()->viewport()->width())
+      << line.toStdString();
   engine->StopCapture(kStopOperator);
 }
 
@@ -294,27 +299,34 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
   engine->StopCapture(kStopOperator);
 }
 
-// The graphs over ordinate number their bottom axes in km at every size of
-// the car's screens, wherever the kilometre posts and pickets are: the ТРЦ
-// graph, both joints charts and both magnetic-field charts.
-TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
+// The graphs over ordinate take their bottom labels from their kilometre
+// and picket marks, as the ALS graph does, at every size of the car's
+// screens (where no mark is in view, a tick names the ordinate in km): the
+// ТРЦ graph, both joints charts and both magnetic-field charts.
+TEST_F(TabViews, OrdinateGraphsAreLabelledByTheirKilometreAndPicketMarks) {
   ASSERT_TRUE(engine->StartCapture());
   Feed(120);
-  if (views->Tabs().Als().Graph().Options().DrawingByTime) views->Als()->TimeWayChange();
-  ASSERT_FALSE(views->Tabs().Als().Graph().Options().DrawingByTime);
   struct Case {
     TTabView* view;
     TTabChart* chart;
     const TOrdinateTrace* trace;
+    const TTabSeries* km;
+    const TTabSeries* pickets;
   };
+  TLiveTabs& t = views->Tabs();
   const std::vector<Case> cases = {
-      {views->Trc(), &views->Trc()->Graph(), &views->Tabs().Trc().Trace},
-      {views->Joints(), &views->Joints()->Chart(0), &views->Tabs().Joints().Trace},
-      {views->Joints(), &views->Joints()->Chart(1), &views->Tabs().Joints().Trace},
-      {views->Magnet(), &views->Magnet()->Chart(0), &views->Tabs().Magnet().Trace},
-      {views->Magnet(), &views->Magnet()->Chart(1), &views->Tabs().Magnet().Trace},
+      {views->Trc(), &views->Trc()->Graph(), &t.Trc().Trace, &t.Trc().Km, &t.Trc().Pickets},
+      {views->Joints(), &views->Joints()->Chart(0), &t.Joints().Trace, &t.Joints().Charts[0].Km,
+       &t.Joints().Charts[0].Pickets},
+      {views->Joints(), &views->Joints()->Chart(1), &t.Joints().Trace, &t.Joints().Charts[1].Km,
+       &t.Joints().Charts[1].Pickets},
+      {views->Magnet(), &views->Magnet()->Chart(0), &t.Magnet().Trace, &t.Magnet().Charts[0].Km,
+       &t.Magnet().Charts[0].Pickets},
+      {views->Magnet(), &views->Magnet()->Chart(1), &t.Magnet().Trace, &t.Magnet().Charts[1].Km,
+       &t.Magnet().Charts[1].Pickets},
   };
   const QRegularExpression km("^-?\\d+,\\d{3}$");
+  int markLabels = 0;
   for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
     for (const Case& c : cases) {
       const std::string name = c.view->windowTitle().toStdString() + " " + std::to_string(size.width());
@@ -329,26 +341,30 @@ TEST_F(TabViews, OrdinateGraphsNumberTheirAxesInKm) {
       widget->replot(QCustomPlot::rpImmediateRefresh);
       ASSERT_GE(c.trace->Count(), 2u) << name;
       EXPECT_GE(testing::TicksInRange(*widget, axLeft).size(), 2) << name;
+      const QCPRange shown = widget->PlotAxis(axBottom)->range();
+      std::set<std::string> kms, marks;
+      for (const TTabSeries* s : {c.km, c.pickets})
+        for (std::size_t k = 0; k < s->X.size(); ++k)
+          if (shown.contains(s->X[k])) (s == c.km ? kms : marks).insert(s->Labels[k]);
       const QStringList ticks = testing::TicksInRange(*widget, axBottom);
       ASSERT_GE(ticks.size(), 2) << name;
-      // Each tick names the ordinate there, rising with the car.
-      const QCPRange shown = widget->PlotAxis(axBottom)->range();
-      const double from = *c.trace->OrdinateAt(shown.lower), to = *c.trace->OrdinateAt(shown.upper);
-      EXPECT_GT(to, from) << name;
-      double previous = from;
-      for (const QString& t : ticks) {
-        EXPECT_TRUE(km.match(t).hasMatch()) << name << ": " << t.toStdString();
-        const double value = QString(t).replace(',', '.').toDouble();
-        EXPECT_GE(value, previous - 0.0005) << name << ": " << t.toStdString();
-        EXPECT_LE(value, to + 0.0005) << name << ": " << t.toStdString();
-        previous = value;
+      for (const QString& tick : ticks) {
+        const std::string label = tick.toStdString();
+        const bool mark = kms.count(label) || marks.count(label);
+        markLabels += mark;
+        EXPECT_TRUE(mark || km.match(tick).hasMatch()) << name << ": " << label;
       }
+      // Every kilometre post in view is named.
+      for (const std::string& k : kms) EXPECT_TRUE(ticks.contains(QString::fromStdString(k))) << name << ": " << k;
       // The magnetic field shows the chosen length behind the car.
       if (c.view == views->Magnet()) {
+        const double from = *c.trace->OrdinateAt(shown.lower), to = *c.trace->OrdinateAt(shown.upper);
         EXPECT_NEAR(to - from, engine->Sets().DMPScreenKm, 0.1) << name;
       }
     }
   }
+  // The marks label the axes wherever they are in view.
+  EXPECT_GT(markLabels, 0);
   engine->StopCapture(kStopOperator);
 }
 

@@ -251,13 +251,13 @@ TEST_F(EngineCapture, ALinkThatKeepsFailingIsJournalledOncePerBreak) {
     const std::string& t = engine->Journal().Lines()[i].Text;
     broken += t.find("ВНИМАНИЕ! Сетевое соединение") != std::string::npos;
     waiting += t.find("Установка сетевого соединения") != std::string::npos;
-    back += t.find("Попыток соединения: ") != std::string::npos;
+    back += t.find("Терминал соединён по сети c БИВм. (") != std::string::npos;
   }
   EXPECT_EQ(broken, 1);
   EXPECT_LE(waiting, 1);
   EXPECT_EQ(back, 1);
   EXPECT_LE(engine->InfoLines().size() - infos, 4u);
-  EXPECT_NE(engine->InfoLines().back().find("Попыток соединения: "), std::string::npos) << engine->InfoLines().back();
+  EXPECT_EQ(engine->InfoLines().back(), " Соединение Терминала c БИВм установлено.") << engine->InfoLines().back();
   engine->StopCapture(kStopOperator);
 }
 
@@ -323,12 +323,12 @@ TEST(WindowOptions, HostAndBlockPortOrAClearError) {
   } cases[] = {
       {{}, true, "", 0, 0, ""},
       {{"--host", "127.0.0.1:40123", "--udp-port", "40124"}, true, "127.0.0.1", 40123, 40124, ""},
-      {{"--host", "127.0.0.1"}, false, "", 0, 0, "orbrecorder: --host takes ADDR:PORT\n"},
-      {{"--host", ":705"}, false, "", 0, 0, "orbrecorder: --host takes ADDR:PORT\n"},
-      {{"--udp-port", "70000"}, false, "", 0, 0, "orbrecorder: --udp-port takes a port number\n"},
-      {{"--udp-port"}, false, "", 0, 0, "orbrecorder: --udp-port needs a value\n"},
+      {{"--host", "127.0.0.1"}, false, "", 0, 0, "orbrecorder: ключ --host принимает АДРЕС:ПОРТ\n"},
+      {{"--host", ":705"}, false, "", 0, 0, "orbrecorder: ключ --host принимает АДРЕС:ПОРТ\n"},
+      {{"--udp-port", "70000"}, false, "", 0, 0, "orbrecorder: ключ --udp-port принимает номер порта\n"},
+      {{"--udp-port"}, false, "", 0, 0, "orbrecorder: ключ --udp-port: нужно значение\n"},
       {{"--route", "db"}, false, "", 0, 0,
-       "orbrecorder: unknown option --route (the window takes --host ADDR:PORT and --udp-port N)\n"},
+       "orbrecorder: неизвестный ключ --route (окно принимает --host АДРЕС:ПОРТ и --udp-port N)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? std::string() : c.args[0]);
@@ -387,7 +387,7 @@ TEST(Headless, TheStopOrdinateAtTheRoutesEndIsTheJournals) {
   ASSERT_NE(km, std::string::npos);
   const auto from = o.rfind(' ', km - 1) + 1;
   const double journal = number(o.substr(from, km - from));
-  const std::string label = " Ordinate at the stop: ";
+  const std::string label = kHeadlessStopLine;
   const auto at = o.find(label);
   ASSERT_NE(at, std::string::npos) << o;
   const double summary = number(o.substr(at + label.size(), o.find(' ', at + label.size()) - at - label.size()));

@@ -57,12 +57,26 @@ TEST_F(EngineDevices, ButtonBoxServiceSystemAndRawSAUTFilesOfACapture) {
 
   // A box that is not there and a port that is taken are journalled with
   // their reasons; the terminal goes on without them. Then the real ones.
+  // The port taken is named as the cause, in the journal and in the
+  // operator's notice, which asks nobody to report a fault of the program.
   UniqueFd taken = TcpListen({IPv4Endpoint::kLoopback, 0}, 1);
+  const std::string takenPort = std::to_string(LocalEndpoint(taken.Get()).Port);
+  std::vector<TBalloon> notices;
+  engine->Journal().OnBalloon = [&](const TBalloon& b) { notices.push_back(b); };
   engine->StartDevices("/dev/pts/nonexistent-box", LocalEndpoint(taken.Get()).Port);
+  engine->Journal().OnBalloon = nullptr;
   EXPECT_EQ(engine->ButtonBox(), nullptr);
   EXPECT_EQ(engine->ServSys(), nullptr);
   EXPECT_TRUE(JournalHas(*engine, "открытии порта ПДВ"));
-  EXPECT_TRUE(JournalHas(*engine, "bind()"));
+  EXPECT_TRUE(JournalHas(*engine, "(запуске сервера СО) произошла ошибка: порт " + takenPort +
+                                      " занят другой программой."));
+  EXPECT_FALSE(JournalHas(*engine, "bind()"));
+  const auto server = std::find_if(notices.begin(), notices.end(), [](const TBalloon& b) {
+    return b.Text.find("запуске сервера СО") != std::string::npos;
+  });
+  ASSERT_NE(server, notices.end());
+  EXPECT_EQ(server->Text, "При запуске сервера СО произошла ошибка: порт " + takenPort +
+                              " занят другой программой.\rИнформация о ней занесена в протокол.");
   engine->StartDevices(box.SlavePath(), 0);
   ASSERT_NE(engine->ButtonBox(), nullptr);
   ASSERT_NE(engine->ServSys(), nullptr);
@@ -210,7 +224,7 @@ TEST(HeadlessTerminal, UsesTheBoxAndTheAddressItIsGivenAndSummarisesTheStop) {
   EXPECT_NE(o.find(" IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())})),
             std::string::npos)
       << o;
-  const std::string stop = " Ordinate at the stop: ";
+  const std::string stop = kHeadlessStopLine;
   const auto at = o.find(stop);
   ASSERT_NE(at, std::string::npos) << o;
   std::string km = o.substr(at + stop.size(), o.find(' ', at + stop.size()) - at - stop.size());
@@ -276,15 +290,28 @@ TEST(HeadlessTerminal, ALinkThatComesBackAtTheFirstAttemptIsToldAsBrokenFirst) {
   const std::string& o = run.out;
   ASSERT_EQ(run.rc, 0) << run.err << o;
   EXPECT_GE(run.sim.Connections(), 2);
-  const auto summary = o.find("Trip directory:");
+  const auto summary = o.find(kHeadlessTripDirLine);
   const auto broken = o.find("#Соединение Терминала c БИВм разорвано.");
-  const auto back = o.find("# Соединение Терминала c БИВм установлено. Попыток соединения: 1.");
+  const auto back = o.find("# Соединение Терминала c БИВм установлено.\n", broken);
   ASSERT_NE(broken, std::string::npos) << o;
   ASSERT_NE(back, std::string::npos) << o;
   EXPECT_LT(broken, back);
   EXPECT_LT(back, summary);
   const auto journal = o.find("ВНИМАНИЕ! Сетевое соединение Терминала c БИВм разорвано!");
   EXPECT_LT(journal, summary) << o;
+}
+
+// A trip without route: the summary counts what the trip's one block result
+// holds (the codes, the joints), as the journal found them.
+TEST(HeadlessTerminal, TheSummaryOfATripWithoutRouteCountsWhatTheTripHolds) {
+  THeadlessRun run("orb-headless-summary", [](hostsim::HostSimConfig&) {});
+  const std::string& o = run.out;
+  ASSERT_EQ(run.rc, 0) << run.err << o;
+  const std::string found = "Найдено: коды АЛСН ";
+  const auto at = o.find(found);
+  ASSERT_NE(at, std::string::npos) << o;
+  EXPECT_GT(std::stoi(o.substr(at + found.size())), 0) << o.substr(at, 120);
+  EXPECT_NE(o.find(" Пройдено "), std::string::npos) << o;
 }
 
 }  // namespace

@@ -255,10 +255,16 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
   EXPECT_EQ(records[1].text, "Ни одного маршрута не найдено!\r\nБудет установлена поездка без маршрута");
   EXPECT_EQ(engine->RouteChoice().CurrentRouteText(), "маршрут не выбран");
 
-  // No database at all: the connection's warning, then no route.
+  // No database at all: the connection's warning, then no route. The
+  // journal keeps the cause; no notice asks to report a fault of the program.
   fs::remove(db);
   prompts.Clear();
+  std::vector<TBalloon> notices;
+  engine->Journal().OnBalloon = [&](const TBalloon& b) { notices.push_back(b); };
   EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteNone);
+  engine->Journal().OnBalloon = nullptr;
+  for (const TBalloon& b : notices) EXPECT_EQ(b.Text.find("Сообщите"), std::string::npos) << b.Text;
+  EXPECT_TRUE(JournalHas(*engine, "Файл БД не найден: " + db));
   ASSERT_EQ(prompts.Count(), 1u);
   // It names the file and the reason.
   const std::string text = prompts.Last().text;
