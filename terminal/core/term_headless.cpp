@@ -322,6 +322,9 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   Out << "Frames received: " << engine.BlockCounter() << ", recorded: " << engine.RecordedBlocks() << "\n";
   const std::int64_t lost = engine.LostBlocks();
   if (lost > 0) Err << "orbrecorder: " << lost << " frames could not be written to the trip\n";
+  if (engine.BlockCounter() == 0)
+    Err << "orbrecorder: no frame came from the measuring computer (" << engine.Modes().IP << ":"
+        << engine.Modes().Port << "): nothing was recorded\n";
   Out << Format(" Ordinate at the stop: %.3f km", {stopKm}) << "\n";
   int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
   for (const auto& p : engine.PassedItems()) {
