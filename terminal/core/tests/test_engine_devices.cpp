@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "links/orb_file.h"
 #include "links/orb_raw_files.h"
 #include "links/svc_conn.h"
 #include "platform/binary.h"
@@ -373,7 +374,11 @@ TEST(HeadlessTerminal, AStreamThatNeverGivesAFrameRecordsNothingAndFails) {
     while (!done) {
       auto c = TcpAccept(listener.Get(), 200);
       if (!c) continue;
-      while (!done && SendAll(c->Fd.Get(), noise, NetClock::now() + 2s)) {
+      try {
+        while (!done && SendAll(c->Fd.Get(), noise, NetClock::now() + 2s)) {
+        }
+      } catch (const ENetError&) {
+        // the terminal broke the link: the next connection comes
       }
     }
   });
@@ -387,7 +392,10 @@ TEST(HeadlessTerminal, AStreamThatNeverGivesAFrameRecordsNothingAndFails) {
   EXPECT_EQ(rc, 1) << err.str() << out.str();
   EXPECT_NE(err.str().find("no frame came from the measuring computer"), std::string::npos) << err.str();
   EXPECT_NE(out.str().find("Frames received: 0, recorded: 0"), std::string::npos) << out.str();
-  EXPECT_EQ(OrbFiles(root.Path()), 0);
+  // The capture's file holds its headers and settings, no data block.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Path() / "DataFiles", ec))
+    if (e.path().extension() == ".orb") EXPECT_EQ(TORBFileStream(e.path().string()).DataBlocksCount(), 0);
 }
 
 // Breaks of the link in the middle of a frame: the frames lost cost no
