@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -38,16 +40,25 @@ std::int32_t ALSNTimeCorrection(int carrier) {
   return static_cast<std::int32_t>(RoundHalfEven(1.5 * a[carrier]));
 }
 
+// Times come from the recording: a sum over them is taken in 64 bits and held
+// to the 32-bit range (a damaged block gives a time far out, never a wrap).
+std::int32_t Held(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 void CorrectALSNTimes(TALSNColor Color, std::int32_t d, std::int32_t (&TP)[kALSNPulses]) {
+  auto sub = [d](std::int32_t& t) { t = Held(std::int64_t{t} - d); };
+  auto add = [d](std::int32_t& t) { t = Held(std::int64_t{t} + d); };
   switch (Color) {
     case C_RED_YELLOW:
-      TP[0] -= d, TP[1] += d, TP[2] -= d, TP[3] += d;
+      sub(TP[0]), add(TP[1]), sub(TP[2]), add(TP[3]);
       break;
     case C_YELLOW:
-      TP[0] -= d, TP[1] += d, TP[2] -= d;
+      sub(TP[0]), add(TP[1]), sub(TP[2]);
       break;
     case C_GREEN:
-      TP[0] -= d, TP[1] += d, TP[2] -= d, TP[3] += d, TP[4] -= d;
+      sub(TP[0]), add(TP[1]), sub(TP[2]), add(TP[3]), sub(TP[4]);
       break;
     case C_NON:
       break;
@@ -170,8 +181,10 @@ void TALSNChannel::Put(const t_dsp2term_save& DSP, TPK Data, const TRailWagon* W
     if (denom > 0 && p.Current > 0) p.SNR = static_cast<float>(20.0 * std::log10(p.Current / denom));
     CorrectALSNTimes(p.Color, ALSNTimeCorrection(fCarrier), p.TP);
     const std::int32_t r = RoundLimitInt1 ? 1 : 0;
-    p.OutLimitInt1 = (Int1LimitMin - p.TP[1] >= 5 * r) || (p.TP[1] - Int1LimitMax >= 5 * r);
-    for (std::int32_t t : p.TP) p.Cycl += t;
+    p.OutLimitInt1 = (std::int64_t{Int1LimitMin} - p.TP[1] >= 5 * r) || (std::int64_t{p.TP[1]} - Int1LimitMax >= 5 * r);
+    std::int64_t cycle = 0;
+    for (std::int32_t t : p.TP) cycle += t;
+    p.Cycl = Held(cycle);
     p.KPT = p.Color != C_NON ? KPTOfCycle(p.Cycl) : 0;
     p.DSPIndex = static_cast<std::uint8_t>(i);
     if (Wagon) {

@@ -91,7 +91,9 @@ TStreamORBBD::TStreamORBBD(TInfoDB& Trip, const TLoaderSettings& Settings, ILoad
                                        });
   // The files are indexed: the bar shows that step whole.
   if (!fHost->CancelRequested()) fHost->Progress("", 100);
-  if (fs::path(fTrip->SnFileName).is_absolute())
+  if (!fTrip->SessionNote.empty())
+    Note(fTrip->SessionNote);
+  else if (fs::path(fTrip->SnFileName).is_absolute())
     Note(TripFolderWritable(fTrip->PathFile)
              ? "Сеанс восстановлен в копии " + fTrip->SnFileName
              : "Каталог поездки не записывается: сеанс восстановлен в копии " + fTrip->SnFileName);

@@ -223,6 +223,9 @@ struct TInfoDB {
   std::string PathFile;    // trip directory
   std::string SnFileName;  // session file
   std::string SessName;
+  // Why the trip's own session file is not the one read (it is empty or
+  // damaged): the load log's note; empty when it is.
+  std::string SessionNote;
   // The session file as read before the load, if it was: the loader takes
   // its line instead of reading the file again (when the file it opens is
   // that one, unchanged) and lets it go.

@@ -90,6 +90,22 @@ bool ResultsBeyondSession(const std::string& Folder, const std::string& Session)
   }
 }
 
+// A session file that is empty or cannot be read: the trip is read as one
+// without a session (rebuilt from its copy or its results elsewhere); the
+// file itself is never written.
+bool SessionUnreadable(const std::string& Folder, const std::string& Session) {
+  std::error_code ec;
+  const auto size = fs::file_size(fs::path(Folder) / Session, ec);
+  if (ec) return false;
+  if (size == 0) return true;
+  try {
+    (void)TTripFiles::CompletedResultsCount((fs::path(Folder) / Session).string());
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 // An entry named as a session that is no regular file (a FIFO, a device, a
 // folder, a dangling link): the trip is refused as it is, never given a
 // session rebuilt in that entry's place.
@@ -107,6 +123,7 @@ void RefuseSessionThatIsNoFile(const std::string& Folder) {
 
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
+  Trip.SessionNote.clear();
   RefuseSessionThatIsNoFile(Folder);
   std::string sn = TTripFiles::FindORBSN(Folder);
   if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
@@ -125,7 +142,15 @@ void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   // A session that lacks results saved beside it is rebuilt from them in
   // the user's cache: the trip's own session file stays as the terminal
   // wrote it.
-  if (!sn.empty() && !fs::path(sn).is_absolute() && ResultsBeyondSession(Folder, sn)) {
+  if (!sn.empty() && !fs::path(sn).is_absolute() && SessionUnreadable(Folder, sn)) {
+    const std::string damaged = (fs::path(Folder) / sn).string();
+    const std::string copy = RepairSessionInCache(Folder);
+    Trip.SessionNote = copy.empty()
+                           ? FormatPoint("Файл сеанса %S пуст или повреждён: поездка прочитана без сеанса", {damaged})
+                           : FormatPoint("Файл сеанса %S пуст или повреждён: сеанс восстановлен в копии %S",
+                                         {damaged, copy});
+    sn = copy;
+  } else if (!sn.empty() && !fs::path(sn).is_absolute() && ResultsBeyondSession(Folder, sn)) {
     const std::string copy = RepairSessionInCache(Folder);
     if (!copy.empty()) sn = copy;
   }

@@ -1,45 +1,170 @@
-// The stream of the measuring computer as the terminal's link reads it: a
-// peer on loopback sends the input on one connection and closes it; the link
-// finds the frames in it (junk before the first one, stray bytes between
-// them, frames cut short) and hands over every whole frame it finds.
+// The stream of the measuring computer as the terminal's link reads it. The
+// input is a small program that builds the stream (so that a few bytes stand
+// for megabytes of frames) and the reader of the link finds the frames in
+// it, in pieces of the size the input gives, as the socket hands them over:
+//   byte 0        the size of the pieces (1 + b * 257 bytes)
+//   then ops, each a byte (kind = b % 8) and its arguments:
+//   0             the next frame of the run
+//   1 t3          its last t bytes only (t = 3 bytes, modulo a frame)
+//   2 n2          n zero bytes
+//   3 n1 bytes    n bytes of the input as they are
+//   4 d2          garbage with a good start: the version word and d - 32768
+//                 bytes more or less than a frame of noise
+//   5 o3 v4       the next frame with the 32-bit word o (modulo the frame's
+//                 words) set to v
+//   6 c3          the first c bytes of the next frame, then the connection
+//                 breaks: the next bytes come on a new connection
+//   7             the next frame with another version word
+// The stream holds at most 16 frames' worth of bytes.
 #include <algorithm>
-#include <chrono>
-#include <span>
+#include <cstring>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "links/host_conn.h"
-#include "platform/dispatcher.h"
-#include "platform/net.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kL = orb::kHostFrameSize;
+
+// A plausible frame k of a moving car: running path counters, no ДМП points,
+// no GPS, a cycle of 0.448 s, and a pattern elsewhere.
+const Bytes& BaseFrame() {
+  static const Bytes base = [] {
+    Bytes b(kL);
+    for (std::size_t i = 0; i < kL; ++i) b[i] = static_cast<std::uint8_t>(i * 7u + (i >> 9));
+    orb::t_host2term f;
+    std::memcpy(&f, b.data(), kL);
+    f.dsp_data.version = 0x00010001;
+    f.syn_data.DMPCount = 0;
+    std::memset(&f.geo_data, 0, sizeof f.geo_data);
+    f.cycle_time = 448000;
+    std::memcpy(b.data(), &f, kL);
+    return b;
+  }();
+  return base;
+}
+
+void PutFrame(Bytes& out, std::uint32_t k, std::uint32_t version = 0x00010001) {
+  const std::size_t at = out.size();
+  const Bytes& base = BaseFrame();
+  out.insert(out.end(), base.begin(), base.end());
+  std::memcpy(out.data() + at, &version, 4);
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(orb::kSubSamples); ++i) {
+    const std::uint32_t count = 100000 + 25 * k + i;
+    std::memcpy(out.data() + at + 8 + 4 * i, &count, 4);
+  }
+}
+
+struct Input {
+  const std::uint8_t* p;
+  std::size_t n;
+  std::size_t at = 0;
+  std::uint32_t Take(int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | (at < n ? p[at++] : 0u);
+    return v;
+  }
+  bool More() const { return at < n; }
+};
+
+// The bytes through the reader of one connection.
+void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece, int& frames) {
+  std::size_t at = 0;
+  for (;;) {
+    if (reader.Step() == orb::THostFrameReader::TStep::Frame) {
+      (void)reader.TakeNote();
+      reader.FrameTaken();
+      ++frames;
+      continue;
+    }
+    if (at == stream.size()) return;
+    const auto room = reader.Room();
+    const std::size_t n = std::min({room.size(), piece, stream.size() - at});
+    std::memcpy(room.data(), stream.data() + at, n);
+    reader.Received(n);
+    at += n;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace std::chrono_literals;
-  static orb::UniqueFd listener = orb::TcpListen(orb::IPv4Endpoint{orb::IPv4Endpoint::kLoopback, 0}, 4);
-  const std::uint16_t port = orb::LocalEndpoint(listener.Get()).Port;
-  orb::ManualDispatcher dispatcher;
+  if (size < 1) return 0;
+  Input in{data, size};
+  const std::size_t piece = 1 + static_cast<std::size_t>(in.Take(1)) * 257;
+  orb::p_host2term buffer = orb::NewHostFrame();
+  orb::THostFrameReader reader(buffer);
+  reader.Reset();
+  Bytes stream;
+  std::uint32_t k = 0;
   int frames = 0;
-  bool broken = false;
-  {
-    orb::THostThread link(dispatcher, "127.0.0.1", port);
-    link.OnDataComplete = [&](orb::p_host2term& frame) {
-      ++frames;
-      (void)frame->dsp_data.version;
-    };
-    link.OnStatus = [&](orb::TConnState s) { broken = broken || s == orb::stConnBreak; };
-    link.Start();
-    auto peer = orb::TcpAccept(listener.Get(), 2000);
-    if (peer) {
-      orb::fuzz::Run([&] {
-        orb::SendAll(peer->Fd.Get(), std::span(data, size), orb::NetClock::now() + 5s);
-      });
-      peer->Fd.Reset();
-      // The peer's close breaks the link once it has read everything.
-      dispatcher.PumpUntil([&] { return broken; }, 10s);
+  auto connection = [&] {
+    orb::fuzz::Run([&] { Feed(reader, stream, piece, frames); });
+    stream.clear();
+    reader.Reset();
+  };
+  std::size_t total = 0;
+  while (in.More() && total + stream.size() < 16 * kL) {
+    const std::uint32_t op = in.Take(1) % 8;
+    switch (op) {
+      case 0:
+        PutFrame(stream, k++);
+        break;
+      case 1: {
+        const std::size_t t = in.Take(3) % kL;
+        Bytes f;
+        PutFrame(f, k++);
+        stream.insert(stream.end(), f.end() - static_cast<std::ptrdiff_t>(t), f.end());
+        break;
+      }
+      case 2:
+        stream.insert(stream.end(), in.Take(2), 0);
+        break;
+      case 3: {
+        const std::size_t n = std::min<std::size_t>(in.Take(1), size - in.at);
+        stream.insert(stream.end(), data + in.at, data + in.at + n);
+        in.at += n;
+        break;
+      }
+      case 4: {
+        const std::int64_t d = static_cast<std::int64_t>(in.Take(2)) - 32768;
+        const std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(4, static_cast<std::int64_t>(kL) + d));
+        std::uint32_t x = 0x9E3779B9u ^ static_cast<std::uint32_t>(n);
+        const std::size_t at = stream.size();
+        stream.resize(at + n);
+        for (std::size_t i = 0; i < n; ++i) {
+          x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+          stream[at + i] = static_cast<std::uint8_t>(x);
+        }
+        const std::uint32_t version = 0x00010001;
+        std::memcpy(stream.data() + at, &version, 4);
+        break;
+      }
+      case 5: {
+        const std::size_t word = in.Take(3) % (kL / 4);
+        const std::uint32_t v = in.Take(4);
+        const std::size_t at = stream.size();
+        PutFrame(stream, k++);
+        std::memcpy(stream.data() + at + 4 * word, &v, 4);
+        break;
+      }
+      case 6: {
+        const std::size_t c = in.Take(3) % kL;
+        Bytes f;
+        PutFrame(f, k++);
+        stream.insert(stream.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(c));
+        total += stream.size();
+        connection();
+        break;
+      }
+      case 7:
+        PutFrame(stream, k++, 0x00020001);
+        break;
     }
-    link.Terminate();
-    link.WaitFor();
   }
-  // A connection the link made again meanwhile waits in the backlog: it goes.
-  while (auto again = orb::TcpAccept(listener.Get(), 0)) again->Fd.Reset();
+  connection();
   (void)frames;
   return 0;
 }

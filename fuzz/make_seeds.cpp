@@ -276,14 +276,34 @@ Bytes TripRecording(const fs::path& work, const std::string& name, orb::TDateTim
   return FileBytes(file);
 }
 
+// A recording file in the trip folder harness's short form: its headers,
+// then each block as a length and its bytes up to the last one not zero.
+Bytes ShortRecording(const Bytes& file) {
+  std::uint32_t blockSize = 73232, offset = 49;
+  std::memcpy(&blockSize, file.data() + 64, 4);
+  std::memcpy(&offset, file.data() + 68, 4);
+  const std::size_t head = 72 + offset;
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(head));
+  for (std::size_t at = head; at + blockSize <= file.size(); at += blockSize) {
+    std::size_t len = blockSize;
+    while (len > 0 && file[at + len - 1] == 0) --len;
+    const auto v = static_cast<std::uint32_t>(len);
+    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(&v), reinterpret_cast<const std::uint8_t*>(&v) + 4);
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+               file.begin() + static_cast<std::ptrdiff_t>(at + len));
+  }
+  return out;
+}
+
 // The recordings of the trip folder's harness: one with a NUL in an
 // operator label, one with a copy beside it, one in two files.
 void TripRecordingSeeds(const fs::path& work) {
   const orb::TDateTime start = 45672.5;
-  Put("trip_folder", "recording_nul_label", TripRecording(work, "trip.orb", start, 1000, 4, std::string("1\0" "2", 3)), 5);
-  Put("trip_folder", "recording_with_copy", TripRecording(work, "trip.orb", start, 1000, 4), 6);
-  Bytes two = TripRecording(work, "trip.orb", start, 1000, 3);
-  const Bytes second = TripRecording(work, "trip(1).orb", start + 20.0 / 86400, 1750, 3);
+  Put("trip_folder", "recording_nul_label",
+      ShortRecording(TripRecording(work, "trip.orb", start, 1000, 4, std::string("1\0" "2", 3))), 5);
+  Put("trip_folder", "recording_with_copy", ShortRecording(TripRecording(work, "trip.orb", start, 1000, 4)), 6);
+  Bytes two = ShortRecording(TripRecording(work, "trip.orb", start, 1000, 3));
+  const Bytes second = ShortRecording(TripRecording(work, "trip(1).orb", start + 20.0 / 86400, 1750, 3));
   const auto length = static_cast<std::uint32_t>(two.size());
   Bytes input(4);
   std::memcpy(input.data(), &length, 4);
@@ -292,31 +312,36 @@ void TripRecordingSeeds(const fs::path& work) {
   Put("trip_folder", "recording_in_two_files", input, 7);
 }
 
-// The stream of the measuring computer: junk before the first frame, and a
-// frame cut short by the next one.
+// The stream of the measuring computer, as programs of the harness's ops
+// (see fuzz_host_stream.cpp): connections that start on the wrong byte
+// (zero bytes, the last 4 or 8 bytes of a frame, 267808 bytes before a
+// frame's end), garbage frames with a good start (a frame long and longer),
+// breaks in the middle of a frame, junk and a frame of another version.
 void HostStreamSeeds() {
-  using namespace orb;
-  auto frame = [](std::uint32_t k) {
-    auto f = std::make_unique<t_host2term>();
-    std::memset(f.get(), 0, sizeof *f);
-    f->dsp_data.version = 0x00010001;
-    for (int i = 0; i < kSubSamples; ++i) f->dsp_data.dsp_save.Imp_DP[i] = 1000 + 250 * k + 10 * static_cast<std::uint32_t>(i);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(f.get());
-    return Bytes(p, p + sizeof *f);
+  auto frames = [](int n) { return Bytes(static_cast<std::size_t>(n), 0); };  // op 0, n times
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
   };
-  Bytes junk(700);
-  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  for (std::uint32_t k = 0; k < 2; ++k) {
-    const Bytes f = frame(k);
-    junk.insert(junk.end(), f.begin(), f.end());
-  }
-  Put("host_stream", "junk_at_start", junk);
-  Bytes cut;
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    const Bytes f = frame(k);
-    cut.insert(cut.end(), f.begin(), k == 1 ? f.begin() + 100000 : f.end());
-  }
-  Put("host_stream", "cut_frame", cut);
+  auto tail = [](std::uint32_t t) {
+    return Bytes{1, static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 8), static_cast<std::uint8_t>(t)};
+  };
+  auto garbage = [](int d) {
+    const auto v = static_cast<std::uint32_t>(d + 32768);
+    return Bytes{4, static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  };
+  auto cut = [](std::uint32_t c) {
+    return Bytes{6, static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+  };
+  const Bytes piece{200};  // pieces of 51401 bytes
+  Put("host_stream", "zero_bytes_at_start", join({piece, {2, 0, 8}, frames(5)}));
+  Put("host_stream", "frame_end_4_at_start", join({piece, tail(4), frames(5)}));
+  Put("host_stream", "frame_end_8_at_start", join({piece, tail(8), frames(5)}));
+  Put("host_stream", "frame_end_267808_at_start", join({piece, tail(267808), frames(5)}));
+  Put("host_stream", "garbage_frames", join({piece, frames(2), garbage(0), frames(2), garbage(5000), frames(3)}));
+  Put("host_stream", "breaks_mid_frame", join({piece, frames(2), cut(183904), frames(2), cut(1000), frames(2)}));
+  Put("host_stream", "junk_and_other_version", join({piece, {3, 5, 1, 2, 3, 4, 5}, frames(3), {7}, frames(3)}));
 }
 
 void TextSeeds() {

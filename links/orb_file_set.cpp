@@ -305,7 +305,9 @@ int TORBFiles::IndexOfName(const std::string& FileName) const {
   const auto copy = fCopyNames.find(FileName);
   if (copy != fCopyNames.end()) return IndexOfName(copy->second);
   // A recording kept only under another name ("… - копия.orb") is found by
-  // the name its header carries (its first 31 characters).
+  // the name its header carries (its first 31 characters), for a file
+  // named with its folder.
+  if (ExtractFileDir(FileName).empty()) return -1;
   TORBHeaderBlock h;
   h.SetFileNameText(Utf8Left(ExtractFileName(FileName), 31));
   for (std::size_t i = 0; i < fFileList.size(); ++i) {

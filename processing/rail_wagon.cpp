@@ -349,6 +349,26 @@ void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool
   if (fCalculateOrdins) FillOrdinateAxes();
 }
 
+namespace {
+
+// Frames a link break may have lost whose travel the next frame still
+// brings in (about 9 s).
+constexpr std::int64_t kMostLostFrames = 20;
+
+// The step from the last count of the previous block to the first of this
+// one is the travel of frames that never came (a link break in the middle of
+// a frame): the counter ran on meanwhile. It is taken as travel when it goes
+// the way this block's own counts go and spans whole frames at about this
+// block's own pace; anything else is a jump of the counter.
+bool TravelOfLostFrames(std::int64_t d, std::int64_t last, std::int64_t first, int steps, int perFrame) {
+  const std::int64_t own = last - first;
+  if (steps < 1 || own == 0 || (d > 0) != (own > 0)) return false;
+  const double frames = static_cast<double>(d) * steps / (static_cast<double>(own) * perFrame);
+  return frames >= 0.5 && frames <= static_cast<double>(kMostLostFrames) + 0.5;
+}
+
+}  // namespace
+
 void TRailWagon::ProcessWay() {
   const std::int64_t limit = DistanceToSamples(0.002f, 0);
   if (fBlockCount == 1) fLastSamples = fImpDP[0];
@@ -357,6 +377,15 @@ void TRailWagon::ProcessWay() {
   for (int i = 0; i < kSubSamples; ++i) {
     const std::int64_t count = fImpDP[i];
     const std::int64_t d = count - fLastSamples;
+    if (i == 0 && fBlockCount > 1 && std::llabs(d) > limit &&
+        TravelOfLostFrames(d, fImpDP[kSubSamples - 1], fImpDP[0], kSubSamples - 1, kSubSamples)) {
+      // The travel of the frames lost is this block's first step.
+      fExCorrSmplArr[i] = count;
+      fCurrentWay += SamplesToDistance(d);
+      fExactWayArr[i] = fCurrentWay;
+      fLastSamples = count;
+      continue;
+    }
     if (std::llabs(d) > limit) {
       // A jump: counted as the last accepted step; counting goes on from the
       // new value.
@@ -409,6 +438,16 @@ void TRailWagon::ProcessDMPWay() {
   for (int i = 0; i < n; ++i) {
     const std::int64_t count = fDMPDistance[i];
     const std::int64_t d = count - fLastDMPSamples;
+    if (i == 0 && fBlockCountDMP > 1 && n > 1 && std::llabs(d) > limit &&
+        TravelOfLostFrames(d, fDMPDistance[n - 1], fDMPDistance[0], n - 1, n)) {
+      // As for the path counter: the travel of the frames lost.
+      fDMPCorrSmplArr[i] = count;
+      const float r = SamplesToDistance(d);
+      fDMPWay += r;
+      fDMPWayArr[i] = fDMPWay;
+      fLastDMPSamples = count;
+      continue;
+    }
     if (std::llabs(d) <= limit) {
       fDeltaSamplesFrameDMP = d;
     } else if (OnJumpWayDMP) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,30 @@ TEST(ALSNDetector, FirstIntervalLimitsAndCycleKinds) {
   for (auto [cycle, kpt] : std::initializer_list<std::pair<int, int>>{
            {1000, 0}, {1001, 5}, {1730, 5}, {1731, 7}, {2199, 7}, {2200, 0}}) {
     EXPECT_EQ(KPTOfCycle(cycle), kpt) << cycle;
+  }
+}
+
+// Times of a damaged block at the ends of their range: the corrected times
+// and the cycle are held to the 32-bit range (no wrap), the first interval
+// is out of its limits, and the cycle gives no КПТ.
+TEST(ALSNDetector, HostileTimesAreHeldToTheirRangeNeverWrapped) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::initializer_list<std::int32_t> tp;
+    std::int32_t cycle;
+  };
+  for (const Case& c : {Case{{kMax, kMax, kMax, kMax, kMax, kMax}, kMax}, Case{{kMin, kMin, kMin, kMin, kMin, kMin}, kMin}}) {
+    TALSNDetector det;
+    TALSNChannel& ch = det.Channel(PK1, 0);
+    Block b;
+    b.Code(0, PK1, 3, 300, c.tp);
+    b.Put(det);
+    TALSNPoint p;
+    ASSERT_TRUE(ch.DecodeCurr(p));
+    EXPECT_EQ(p.Cycl, c.cycle);
+    EXPECT_TRUE(p.OutLimitInt1);
+    EXPECT_EQ(p.KPT, 0);
   }
 }
 

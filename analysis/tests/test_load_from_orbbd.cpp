@@ -481,6 +481,44 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   EXPECT_EQ(again.SnFileName, session);
 }
 
+// An empty or damaged session file, newer than the results: the trip is read
+// as one without a session, from the session's copy and the results (every
+// result comes), the load says so, and the damaged file stays as it was.
+TEST(TripLoader, AnEmptyOrDamagedSessionIsReadFromItsCopyAndTheResults) {
+  RegisterRailObjectClasses();
+  const std::string session = "0,000 - 1,000.orbsn";
+  for (const std::string damage : {std::string(), std::string("\x01\x02garbage\xFF", 11)}) {
+    SCOPED_TRACE(damage.empty() ? "empty" : "damaged");
+    testing::TempDir dir{"orb-trip"};
+    const std::string folder = dir.Str("trip");
+    testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
+    TBranchLine copy(nullptr);
+    SaveSessionCopy(copy, folder);
+    TBlockResultsParams p;
+    p.ParentType = 6;
+    p.ParentKey = -1;
+    for (float end : {0.3f, 0.6f}) {
+      p.EndOrdinate = end;
+      ++p.BlockNumber;
+      TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
+    }
+    testing::WriteFileBytes(fs::path(folder) / session, std::string_view(damage));
+    testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
+    TInfoDB trip;
+    OpenTripFolder(trip, folder);
+    EXPECT_EQ(trip.SnFileName.rfind(dir.Str("cache"), 0), 0u) << trip.SnFileName;
+    std::unique_ptr<TBranchLine> read(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(trip.SnFileName)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->BlockResultsCount(), 2);
+    ScriptedHost host;
+    TStreamORBBD loader(trip, TLoaderSettings{}, &host);
+    ASSERT_FALSE(loader.Notes().empty());
+    EXPECT_NE(loader.Notes().front().find("пуст или повреждён"), std::string::npos) << loader.Notes().front();
+    EXPECT_NE(loader.Notes().front().find(session), std::string::npos) << loader.Notes().front();
+    EXPECT_EQ(testing::ReadFileBytes(fs::path(folder) / session), damage);
+  }
+}
+
 // A session on a route whose ordinates rise, jump and fall, with distances
 // the car's counts cover only in part, a break between two recording files
 // and results that carry their start as the time of day.

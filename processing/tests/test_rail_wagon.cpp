@@ -174,6 +174,41 @@ TEST_F(RailWagonTest, JumpWithoutEventIsCorrectedSilently) {
   EXPECT_NEAR(wagon.CurrentWay(), (240 + 250) * kKs, 1e-6);
 }
 
+// Frames lost to a link break in the middle of a frame: the counter ran on
+// meanwhile, and the first block after the break brings their travel as its
+// own first step (no jump). A step at a block's start that spans no whole
+// frames at the block's own pace, or goes against it, stays a jump.
+TEST_F(RailWagonTest, ABlockAfterLostFramesBringsTheirTravel) {
+  struct Case {
+    const char* what;
+    std::int64_t next;  // first count of the block after 1000 .. 1240
+    bool jump;
+  };
+  const Case cases[] = {
+      {"one frame lost", 1500, false},
+      {"three frames lost", 2000, false},
+      {"a jump far beyond the frames a break loses", 1250 + 50000, true},
+      {"a jump back", 1240 - 600, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRailWagon w;
+    FakeDrawer d;
+    w.SetRoute(&d);
+    w.CalculateDistanceKoeff();
+    w.Reset();
+    int jumpsSeen = 0;
+    w.OnJumpWay = [&](std::int64_t, std::int64_t, float) { ++jumpsSeen; };
+    run.Set(1000, 10, 17986);
+    w.PutData(*run.dsp, run.syn, run.geo);
+    run.Set(c.next, 10, 17986);
+    w.PutData(*run.dsp, run.syn, run.geo);
+    EXPECT_EQ(jumpsSeen, c.jump ? 1 : 0);
+    const std::int64_t travel = c.jump ? 240 + 10 + 240 : c.next + 240 - 1000;
+    EXPECT_NEAR(w.CurrentWay(), travel * kKs, 1e-6);
+  }
+}
+
 TEST_F(RailWagonTest, LiveBlocksDriveTheRouteTravel) {
   wagon.SetIndexes(3, 41);
   const std::uint32_t period = 20000;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "links/orb_file.h"
 #include "links/orb_raw_files.h"
 #include "links/svc_conn.h"
 #include "platform/binary.h"
@@ -312,6 +313,135 @@ TEST(HeadlessTerminal, TheSummaryOfATripWithoutRouteCountsWhatTheTripHolds) {
   ASSERT_NE(at, std::string::npos) << o;
   EXPECT_GT(std::stoi(o.substr(at + found.size())), 0) << o.substr(at, 120);
   EXPECT_NE(o.find(" Пройдено "), std::string::npos) << o;
+}
+
+// The ordinate a headless run printed at its stop, in km.
+double StopKm(const std::string& o) {
+  const std::string stop = kHeadlessStopLine;
+  const auto at = o.find(stop);
+  if (at == std::string::npos) return -1;
+  std::string km = o.substr(at + stop.size(), o.find(' ', at + stop.size()) - at - stop.size());
+  std::replace(km.begin(), km.end(), ',', '.');
+  return std::stod(km);
+}
+
+int OrbFiles(const std::filesystem::path& root) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root / "DataFiles", ec))
+    n += e.path().extension() == ".orb";
+  return n;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Connections that start on the wrong byte (zero bytes, the last 4 or 8
+// bytes of a frame, 267808 bytes before a frame's end): the terminal finds
+// the true frame start, the journal says once how many bytes it passed
+// over, and the trip is the one that a clean start gives: one file, no path
+// jump, the same stop.
+TEST(HeadlessTerminal, AConnectionThatStartsOnTheWrongByteRecordsTheTrueFrames) {
+  THeadlessRun clean("orb-headless-clean", [](hostsim::HostSimConfig&) {});
+  ASSERT_EQ(clean.rc, 0) << clean.err << clean.out;
+  struct Lead {
+    std::size_t bytes;
+    bool zeros;
+  };
+  for (const Lead lead : {Lead{8, true}, Lead{4, false}, Lead{8, false}, Lead{267808, false}}) {
+    SCOPED_TRACE(std::to_string(lead.bytes) + (lead.zeros ? " zero bytes" : " bytes of a frame's end"));
+    THeadlessRun run("orb-headless-lead", [&](hostsim::HostSimConfig& c) {
+      c.LeadBytes = lead.bytes;
+      c.LeadZeros = lead.zeros;
+    });
+    ASSERT_EQ(run.rc, 0) << run.err << run.out;
+    EXPECT_EQ(Count(run.out, "пропущено " + std::to_string(lead.bytes) + " байт"), 1) << run.out;
+    EXPECT_EQ(run.out.find("изменением пути"), std::string::npos) << run.out;
+    EXPECT_EQ(OrbFiles(run.root.Path()), 1);
+    EXPECT_NEAR(StopKm(run.out), StopKm(clean.out), 0.002);
+  }
+}
+
+// Garbage frames with a good start, a frame long and longer, amid the
+// frames: each is refused with one journal line, and the recording goes on
+// in the same file.
+TEST(HeadlessTerminal, GarbageFramesWithAGoodStartAreRefusedAndTheRecordingGoesOn) {
+  for (std::size_t bytes : {std::size_t{0}, sizeof(t_host2term) + 20000}) {
+    SCOPED_TRACE(bytes);
+    THeadlessRun run("orb-headless-garbage", [&](hostsim::HostSimConfig& c) {
+      c.GarbageEvery = 15;
+      c.GarbageBytes = bytes;
+    });
+    ASSERT_EQ(run.rc, 0) << run.err << run.out;
+    const int refused = Count(run.out, "блок данных отвергнут (");
+    EXPECT_GE(refused, 3) << run.out;
+    EXPECT_LE(refused, static_cast<int>(run.sim.FramesSent() / 15));
+    EXPECT_EQ(Count(run.out, "приёме данных от БИВ"), refused) << run.out;
+    EXPECT_EQ(run.out.find("изменением пути"), std::string::npos) << run.out;
+    EXPECT_EQ(OrbFiles(run.root.Path()), 1);
+  }
+}
+
+// A peer whose stream never gives a frame: nothing is recorded, the program
+// says so and ends with a non-zero status.
+TEST(HeadlessTerminal, AStreamThatNeverGivesAFrameRecordsNothingAndFails) {
+  UniqueFd listener = TcpListen(IPv4Endpoint{IPv4Endpoint::kLoopback, 0}, 4);
+  const std::uint16_t port = LocalEndpoint(listener.Get()).Port;
+  std::atomic<bool> done{false};
+  std::thread peer([&] {
+    std::vector<std::uint8_t> noise(1 << 20);
+    std::uint32_t x = 12345;
+    for (auto& b : noise) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      b = static_cast<std::uint8_t>(x);
+    }
+    while (!done) {
+      auto c = TcpAccept(listener.Get(), 200);
+      if (!c) continue;
+      try {
+        while (!done && SendAll(c->Fd.Get(), noise, NetClock::now() + 2s)) {
+        }
+      } catch (const ENetError&) {
+        // the terminal broke the link: the next connection comes
+      }
+    }
+  });
+  testing::TempDir root("orb-headless-noise");
+  std::ostringstream out, err;
+  const int rc = RunHeadless({"--headless", "--root", root.Str(), "--host", "127.0.0.1:" + std::to_string(port),
+                              "--route", "none:100", "--frames", "20", "--seconds", "4"},
+                             out, err);
+  done = true;
+  peer.join();
+  EXPECT_EQ(rc, 1) << err.str() << out.str();
+  EXPECT_NE(err.str().find("не пришло ни одного кадра"), std::string::npos) << err.str();
+  EXPECT_NE(out.str().find("Принято кадров: 0, записано: 0"), std::string::npos) << out.str();
+  // The capture's file holds its headers and settings, no data block.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.Path() / "DataFiles", ec))
+    if (e.path().extension() == ".orb") EXPECT_EQ(TORBFileStream(e.path().string()).DataBlocksCount(), 0);
+}
+
+// Breaks of the link in the middle of a frame: the frames lost cost no
+// distance. The stop lies where the car is, as far beyond a run without
+// breaks as the frames lost carried it, with no path jump.
+TEST(HeadlessTerminal, BreaksInTheMiddleOfAFrameCostNoDistance) {
+  THeadlessRun clean("orb-headless-clean", [](hostsim::HostSimConfig&) {});
+  ASSERT_EQ(clean.rc, 0) << clean.err << clean.out;
+  THeadlessRun run("orb-headless-breaks", [](hostsim::HostSimConfig& c) {
+    c.BreakAfter = 12;
+    c.BreakMidFrame = true;
+  });
+  ASSERT_EQ(run.rc, 0) << run.err << run.out;
+  const int lost = run.sim.Connections() - 1;
+  ASSERT_GE(lost, 3);
+  // The car's travel per frame, from the clean run (60 frames from 100 km).
+  const double perFrame = (StopKm(clean.out) - 100.0) / 59;
+  EXPECT_NEAR(StopKm(run.out) - StopKm(clean.out), lost * perFrame, 0.002) << run.out;
+  EXPECT_EQ(run.out.find("изменением пути"), std::string::npos) << run.out;
 }
 
 }  // namespace
