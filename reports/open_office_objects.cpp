@@ -454,8 +454,11 @@ void TOOPrinter::PrintWith(const char* method, const TOpenPT& options) {
     const auto after = std::filesystem::last_write_time(file, ec);
     return !ec && !(existed && after == before) && std::filesystem::file_size(file, ec) > 0 && !ec;
   };
-  // A suite with no printer at all reports none by name.
-  if (!written() && Name().empty()) StorePagesAsPDF(options);
+  // A suite with no printer at all (it reports none by name), or one whose
+  // print to a file writes nothing (the suite with windows, whose printing
+  // goes through the desktop's print system): the pages asked for are
+  // stored as PDF, the suite's own print form of a document.
+  if (!written()) StorePagesAsPDF(options);
   if (!written()) throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
 }
 

@@ -230,6 +230,14 @@ void TProtocolFormModel::Create() {
   if (!built.Shown && ShowMessage) ShowMessage(DocumentStoredText(built.File, false, ".\n"));
 }
 
+void TProtocolFormModel::DocumentNotShown(const std::string& File) {
+  const std::string text = DocumentStoredText(File, false);
+  if (Log) Log(text);
+  status_ = text;
+  if (ShowStatus) ShowStatus(text);
+  if (ShowMessage) ShowMessage(DocumentStoredText(File, false, ".\n"));
+}
+
 void TProtocolFormModel::Close() {
   cancel_ = creating_;
   if (creating_) return;

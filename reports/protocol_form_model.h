@@ -117,6 +117,10 @@ class TProtocolFormModel {
   // what failed (the part of the document, see EReportWriteError), the log
   // the same with the suite's own text.
   void Create();
+  // The desktop's opener failed after the build ended (its answer comes
+  // late on a busy machine): the status line, the log and a box say so as
+  // for an opener that failed at once.
+  void DocumentNotShown(const std::string& File);
   // "Закрыть": while building a cancel request, else the form closes.
   void Close();
   void ReportStep(const std::string& Operation, int Progress, bool& Cancel);

@@ -77,6 +77,89 @@ std::string StoreFailureReason(const std::string& File) {
   return "офисный пакет не смог записать файл (подробности в журнале программы).";
 }
 
+namespace {
+
+// A paragraph or table of the document's body, as the tidying of its pages
+// sees it.
+struct TBodyElement {
+  TOfficeObjectPtr Object;
+  bool Table = false;
+  bool Empty = false;    // a paragraph without text or picture
+  bool Picture = false;  // a paragraph holding a picture
+  bool Break = false;    // a paragraph that starts a page
+};
+
+// Whether a paragraph holds a picture (a frame anchored in it as a character).
+bool HoldsPicture(const TOfficeObjectPtr& Paragraph) {
+  TOfficeObjectPtr portions = Paragraph->Invoke("createEnumeration", {}).AsObject();
+  if (!portions) return false;
+  while (portions->Invoke("hasMoreElements", {}).AsBool()) {
+    TOfficeObjectPtr portion = portions->Invoke("nextElement", {}).AsObject();
+    if (portion && portion->GetProperty("TextPortionType").AsString() != "Text") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The pages as the user reads them: no page with nothing but the page header,
+// and no heading at a page's foot apart from what it heads. The paragraph
+// breaks around the tables and pictures (after each table, after each
+// picture) stand empty: one before a page break, or at the document's end,
+// would fill a page of its own when a table or picture ends at its page's
+// foot. Those are removed (the document's last paragraph cannot be: it is
+// hidden), and a text before a table or picture keeps with it.
+void TReportWriter::TidyPages() {
+  const TOfficeObjectPtr& document = oow_->Document();
+  if (!document) return;
+  TOfficeObjectPtr text = document->Invoke("getText", {}).AsObject();
+  TOfficeObjectPtr elements = text ? text->Invoke("createEnumeration", {}).AsObject() : nullptr;
+  if (!elements) return;
+  std::vector<TBodyElement> body;
+  while (elements->Invoke("hasMoreElements", {}).AsBool()) {
+    TBodyElement e;
+    e.Object = elements->Invoke("nextElement", {}).AsObject();
+    if (!e.Object) continue;
+    e.Table = e.Object->Invoke("supportsService", {"com.sun.star.text.TextTable"}).AsBool();
+    if (!e.Table) {
+      e.Break = e.Object->GetProperty("BreakType").AsInt() == obtPageBefore;
+      if (e.Object->Invoke("getString", {}).AsString().empty()) {
+        e.Picture = HoldsPicture(e.Object);
+        e.Empty = !e.Picture;
+      }
+    }
+    body.push_back(std::move(e));
+  }
+  std::vector<bool> drop(body.size(), false);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (!body[i].Empty || body[i].Break) continue;
+    std::size_t next = i + 1;
+    while (next < body.size() && body[next].Empty && !body[next].Break) ++next;
+    // Empty paragraphs at the document's end, or before a page break.
+    if (next == body.size() || body[next].Break)
+      for (std::size_t k = i; k < next; ++k) drop[k] = true;
+    i = next - 1;
+  }
+  // The document ends with a paragraph: the last one stays, hidden.
+  if (!body.empty() && drop.back()) {
+    drop.back() = false;
+    TOfficeObjectPtr last = body.back().Object;
+    last->SetProperties({{"CharHidden", true}, {"CharHeight", TOfficeValue::Float(1)}, {"ParaTopMargin", 0},
+                         {"ParaBottomMargin", 0}});
+  }
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (drop[i]) body[i].Object->Invoke("dispose", {});
+  // A text and the empty paragraphs after it keep with the table or picture
+  // that follows them.
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i].Table || body[i].Empty || body[i].Picture || drop[i]) continue;
+    std::size_t next = i + 1;
+    while (next < body.size() && body[next].Empty && !drop[next]) ++next;
+    if (next == body.size() || drop[next] || !(body[next].Table || body[next].Picture) || body[next].Break) continue;
+    for (std::size_t k = i; k < next; ++k) body[k].Object->SetProperty("ParaKeepTogether", true);
+  }
+}
+
 std::string HeadLineText(const std::string& HeadText) {
   return StringReplaceAll(HeadText, " ", kNbsp) + " стр" + kNbsp;
 }
@@ -201,6 +284,11 @@ void TReportWriter::Release() {
       const std::string file = ext == ".PDF" || ext == ".DOC" ? fileName_ : fileName_ + ".doc";
       std::error_code ec;
       const bool existed = std::filesystem::exists(file, ec);
+      // The pages tidied: a failure there leaves the layout as it is.
+      try {
+        TidyPages();
+      } catch (const std::exception&) {
+      }
       try {
         if (UpperExtension(fileName_) == ".PDF") {
           oow_->ExportToPDF(fileName_);

@@ -125,6 +125,9 @@ class TReportWriter {
   using TLook = std::vector<std::pair<std::string, TOfficeValue>>;
   // Writes the parts waiting to be written.
   void Flush();
+  // Before the document is stored: no page of nothing but the page header,
+  // no heading apart from what it heads (see the .cpp).
+  void TidyPages();
   // Runs (table pieces and pictures, a table piece first and last) with a
   // page break between each two: the runs stored before go in together, a
   // file of several runs with one call.

@@ -359,7 +359,7 @@ void TFindDialog::Run() {
 void TFindDialog::Fill() {
   QSignalBlocker block(results_);
   results_->clear();
-  for (const auto& [text, key] : model_.Results()) results_->addItem(Q(text));
+  for (int i = 0; i < static_cast<int>(model_.Results().size()); ++i) results_->addItem(Q(model_.ResultText(i)));
   if (model_.SelectButton) {
     select_->setEnabled(model_.SelectEnabled());
     current_->clear();

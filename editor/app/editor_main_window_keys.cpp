@@ -65,6 +65,18 @@ bool TEditorMainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  // The mouse released in the branch list: a branch whose way the scheme
+  // follows has that way chosen (the first one when none is).
+  if (event->type() == QEvent::MouseButtonRelease && catalogueList_ && watched == catalogueList_->viewport()) {
+    // After the list has taken the release (its click loads the branch).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (catalogue_ && catalogue_->SelBranchType() == sbtBranches) catalogue_->BranchListReleased(isVisible());
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;

@@ -487,6 +487,12 @@ void TCatalogueController::WayGroupClick(int index) {
   RestoreDistance();
 }
 
+void TCatalogueController::BranchListReleased(bool WindowMade) {
+  if (!WindowMade || selectedWay_ >= 0 || wayItems_.empty()) return;
+  WayGroupClick(0);
+  if (WayGroupChanged) WayGroupChanged();
+}
+
 void TCatalogueController::ContentClicked(int kind) {
   if (kind != rocHaulWay || selectedWay_ < 0) return;
   auto* way = dynamic_cast<THaulWay*>(branches_.CurrentWay());

@@ -158,6 +158,9 @@ class TCatalogueController {
   // The combo box; byUser: the change came from the user or a command.
   void CatalogueComboChange(int kind, bool byUser);
   void WayGroupClick(int index);
+  // The mouse released in the branch list: with no item of "Пути ветки "
+  // chosen, the first one is (as clicked), once the window is made.
+  void BranchListReleased(bool WindowMade);
   // A click in a content list of that kind (after the catalogue made the
   // object current): a way in "Пути" that the scheme does not follow leaves
   // no item of "Пути ветки " chosen.

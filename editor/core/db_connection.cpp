@@ -8,6 +8,7 @@
 #include "platform/file_operations.h"
 #include "platform/format.h"
 #include "platform/install_paths.h"
+#include "platform/registry.h"
 #include "platform/user_messages.h"
 
 namespace orb {
@@ -76,7 +77,19 @@ bool TConnectionFlow::IsOtherComputer() const {
   return !server.empty() && server != "localhost";
 }
 
-std::string TConnectionFlow::InitialDir() const { return (fs::path(ProgramDir) / "ORBBD").string(); }
+std::string TConnectionFlow::InitialDir() const {
+  // Where the databases are: the folder of the database in use when it is a
+  // file of this computer, else the install root's database folder.
+  std::error_code ec;
+  if (!IsOtherComputer()) {
+    const fs::path db = db_.DataBasePath();
+    if (!db.empty() && fs::is_directory(db.parent_path(), ec)) return db.parent_path().string();
+  }
+  const fs::path root = OrbRoot();
+  for (const fs::path& dir : {root / "BD_ORB", root / "ORBBD"})
+    if (fs::is_directory(dir, ec)) return dir.string();
+  return root.string();
+}
 
 bool TConnectionFlow::ConnectToDB(bool startUp) {
   if (startUp && OfferCreateAtStart) {

@@ -103,6 +103,14 @@ std::string UserDecimalText(std::string_view value) {
   return r;
 }
 
+std::string UserDecimalsInText(std::string_view text) {
+  std::string r(text);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < r.size(); ++i)
+    if (r[i] == '.' && digit(r[i - 1]) && digit(r[i + 1])) r[i] = ',';
+  return r;
+}
+
 std::string StoredDecimalText(std::string_view value) {
   std::string r(value);
   std::replace(r.begin(), r.end(), ',', '.');
@@ -763,7 +771,7 @@ bool TParamEditor::EditObject() {
 
 void TParamEditor::HandleDatabaseError(const std::exception& e, const std::string& name) {
   if (name == "AXIS_ORDIN_NOT_VALID") {
-    std::string text = CutExceptionText(e.what()) + "\r\n" + "Возможно вы ввели неправильную ";
+    std::string text = UserDecimalsInText(CutExceptionText(e.what())) + "\r\n" + "Возможно вы ввели неправильную ";
     if (InsertBefore)
       text += "ординату или выбрали не ту станцию.\r\nЕсли Вы хотите добавить станцию в конец ветки выберите пункт "
               " Добавить->Станцию";

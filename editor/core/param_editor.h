@@ -75,6 +75,9 @@ bool IsDecimalKind(TRailObjParmType kind);
 // A value as the user reads it: a text made only of blank-separated numbers
 // has a comma for each decimal point; any other text stays as it is.
 std::string UserDecimalText(std::string_view value);
+// A message or list text as the user reads it: each decimal point between
+// two digits (a number within words: "Бета (1.450 А - В)") as a comma.
+std::string UserDecimalsInText(std::string_view text);
 // The user's decimal commas as points, the form the editor keeps and reads.
 std::string StoredDecimalText(std::string_view value);
 // The catalogue's edit mask ("!L99°99’99.99”;1; ") as a Qt input mask

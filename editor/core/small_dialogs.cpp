@@ -6,6 +6,7 @@
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "editor/core/editor_start.h"
+#include "editor/core/param_editor.h"
 #include "model/rail_objects.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -115,9 +116,11 @@ void TFindModel::Click(int index) {
   }
 }
 
-std::string TFindModel::CurrentText() const {
-  return selected_ >= 0 && selected_ < static_cast<int>(results_.size()) ? results_[selected_].first : std::string();
+std::string TFindModel::ResultText(int i) const {
+  return i >= 0 && i < static_cast<int>(results_.size()) ? UserDecimalsInText(results_[i].first) : std::string();
 }
+
+std::string TFindModel::CurrentText() const { return ResultText(selected_); }
 
 void TFindModel::Close() {
   if (!WithoutCurrentBranch) FindStn = stations_;

@@ -79,6 +79,8 @@ class TFindModel {
   // The search (every keystroke and every change of the kind).
   void Search(const std::string& text, bool stations);
   const std::vector<std::pair<std::string, int>>& Results() const { return results_; }
+  // Result i as the list shows it (an ordinate with a decimal comma).
+  std::string ResultText(int i) const;
   bool StationsChosen() const { return stations_; }
   // A click on result i.
   void Click(int index);

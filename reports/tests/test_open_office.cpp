@@ -7,6 +7,7 @@
 
 #include "testing/office_recorder.h"
 #include "reports/open_office.h"
+#include "reports/report_writer.h"
 #include "testing/temp_dir.h"
 
 namespace orb {
@@ -87,6 +88,31 @@ TEST(OpenOfficeDocument, NoSuiteLeavesConnectFalseWithoutAnError) {
   EXPECT_THAT(office.Calls(), ElementsAre("ServiceManager"));
 }
 
+// A suite that gives no desktop (it is ending) is not connected, and says
+// why: no later call meets an empty reference, and the report writer's
+// error is one its caller shows.
+TEST(OpenOfficeDocument, ASuiteWithoutADesktopIsNotConnected) {
+  struct TNoDesktop : IOfficeObject {
+    TOfficeValue Invoke(const std::string&, const TOfficeArgs&) override { return {}; }
+    TOfficeValue GetProperty(const std::string&) override { return {}; }
+    void SetProperty(const std::string&, const TOfficeValue&) override {}
+  };
+  struct TEndingSuite : IOfficeBridge {
+    TOfficeObjectPtr ServiceManager() override { return std::make_shared<TNoDesktop>(); }
+  } suite;
+  TOOWriter writer(suite);
+  writer.SetConnect(true);
+  EXPECT_FALSE(writer.Connect());
+  EXPECT_FALSE(writer.ConnectError().empty());
+  try {
+    TReportWriter report(TReportOutput{&suite, {}}, "/tmp/r/x.doc");
+    ADD_FAILURE() << "connected";
+  } catch (const EReportWriteError& e) {
+    EXPECT_STREQ(e.what(), kNoOfficeText);
+    EXPECT_EQ(e.Detail(), writer.ConnectError());
+  }
+}
+
 TEST(OpenOfficeDocument, OpeningAnOpenDocumentAttachesToIt) {
   Document d;
   d.writer.SaveDocument("/tmp/r/x.odt", "");
@@ -130,6 +156,11 @@ TEST(OpenOfficeDocument, ClosingEndsTheSuiteOnlyWhenNoFrameIsLeft) {
     EXPECT_EQ(d.writer.Connect(), extra == 1);
     EXPECT_EQ(d.writer.Document(), nullptr);
   }
+  // A suite that ends while it is told to end has done what was asked.
+  Document d;
+  d.office.FailingCalls["terminate"] = "Binary URP bridge already disposed";
+  EXPECT_NO_THROW(d.writer.CloseDocument());
+  EXPECT_FALSE(d.writer.Connect());
 }
 
 TEST(OpenOfficeDocument, VisibilityFollowsTheWindowSize) {

@@ -16,6 +16,7 @@
 #include "viewer/app/protocol_form.h"
 #include "viewer/core/marker_panel.h"
 #include "widgets/chart_widget.h"
+#include "widgets/qt_prompts.h"
 #ifdef ORB_HAVE_OFFICE
 #include "platform/office/uno/uno_office.h"
 #endif
@@ -95,7 +96,14 @@ namespace {
 TReportOutput DocumentOutput(IOfficeBridge* Office, bool& Shown) {
   TReportOutput out;
   out.Bridge = Office;
-  out.ShowDocument = [&Shown](const std::string& file) { Shown = OpenWithDesktopServices(file); };
+  // An opener that fails later (whenever) is told by a box as one that
+  // failed at once.
+  out.ShowDocument = [&Shown](const std::string& file) {
+    Shown = OpenWithDesktopServices(file, nullptr, [file] {
+      TQtPrompts prompts;
+      prompts.ShowWarning("", DocumentStoredText(file, false, ".\n"));
+    });
+  };
 #ifdef ORB_HAVE_OFFICE
   static TUnoOfficeBridge suite;
   if (!out.Bridge) out.Bridge = &suite;
@@ -108,6 +116,8 @@ void SetCaptureKeyword(QWidget* Widget, const char* Name, const char* Keyword) {
   Widget->setObjectName(Name);
   Widget->setProperty("orbKeyword", QString::fromUtf8(Keyword));
 }
+
+std::string DocumentFailureLogText(const std::exception& e) { return ReportErrorLogText(e); }
 
 std::string DocumentWrittenText(const TDocumentWritten& Written, bool Box) {
   return DocumentStoredText(Written.File, Written.Shown, Box ? ".\n" : ". ");

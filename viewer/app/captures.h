@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct TDocumentWritten {
 // What the status line (Box false) or the box (true) says of it: the file,
 // and that no program showed it when none did.
 std::string DocumentWrittenText(const TDocumentWritten& Written, bool Box = false);
+// A document command's failure as the log keeps it: the user's text, then
+// the suite's own when it has one.
+std::string DocumentFailureLogText(const std::exception& e);
 
 // The documents of the captures and of the markers' magnetisation, written
 // through Office (null: the office suite, started once and kept for the

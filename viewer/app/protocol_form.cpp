@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <utility>
 
 #include "platform/user_messages.h"
@@ -273,8 +275,18 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
     FillTree();
     Refresh();
   });
-  fModel.ShowMessage = [this](const std::string& text) { fMessage = text; };
+  // During a build the box waits until the form is itself again; a message
+  // that comes later (an opener that failed) is shown at once.
+  fModel.ShowMessage = [this](const std::string& text) {
+    if (fCreating) {
+      fMessage = text;
+      return;
+    }
+    TQtPrompts prompts;
+    prompts.ShowWarning("", text);
+  };
   connect(fCreate, &QPushButton::clicked, this, [this] {
+    fCreating = true;
     SetBusy(true);
     // The model tells a failed build in the status line and the log; what
     // still comes out of it is shown the same way, never left to Qt.
@@ -288,6 +300,7 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
       if (fModel.ShowStatus) fModel.ShowStatus(kProtocolFailedText);
     }
     SetBusy(false);
+    fCreating = false;
     if (!fMessage.empty()) {
       const std::string text = std::exchange(fMessage, {});
       TQtPrompts prompts;
@@ -432,13 +445,26 @@ class TProtocolPageParts : public QObject {
 };
 }  // namespace
 
-bool OpenWithDesktopServices(const std::string& File) {
+bool OpenWithDesktopServices(const std::string& File, QObject* Context, std::function<void()> Failed) {
   // Without a desktop (the offscreen and minimal platforms) nothing could
-  // show it. The desktop's opener is waited for: Qt's own only starts it and
-  // reads as done whether or not a program showed the document.
+  // show it. Qt's own opener only starts the desktop's and reads as done
+  // whether or not a program showed the document: the desktop's opener is
+  // started here and its answer awaited while the window goes on, however
+  // late it comes (a failure takes seconds on a busy machine).
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-  return OpenWithDesktop(File);
+  auto opener = std::make_shared<TDesktopOpener>();
+  if (!opener->Start(File)) return false;
+  auto* timer = new QTimer(Context ? Context : QCoreApplication::instance());
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, opener, Failed = std::move(Failed)] {
+    const TDesktopOpener::TAnswer answer = opener->Poll();
+    if (answer == TDesktopOpener::TAnswer::Running) return;
+    timer->stop();
+    timer->deleteLater();
+    if (answer == TDesktopOpener::TAnswer::Failed && Failed) Failed();
+  });
+  timer->start(100);
+  return true;
 }
 
 void RefreshProtocolOptions(TFormReportRoad& Form, const TViewerSettings& Settings) {
@@ -458,7 +484,6 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
   m.ShowProgress = Hooks.Progress;
   m.OnClose = Hooks.OnClose;
   m.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  m.OpenDocument = OpenWithDesktopServices;
   m.RunBuild = [parts, &m, &Trip, &Settings, loader = Hooks.Loader, tripSignals = Hooks.Signals](
                    const TProgressOperationProc& step) {
     TProtocolRun run;
@@ -481,6 +506,11 @@ TFormReportRoad* MakeProtocolPage(analysis::TInfoDB& Trip, const TViewerSettings
     return built;
   };
   auto* form = new TFormReportRoad(m, parent);
+  // An opener that fails after the build (whenever) is told as one that
+  // failed at once; nothing is told once the page is gone.
+  m.OpenDocument = [form, &m](const std::string& File) {
+    return OpenWithDesktopServices(File, form, [&m, File] { m.DocumentNotShown(File); });
+  };
   form->OnBusy = Hooks.Busy;
   parts->setParent(form);
   form->FillFromTrip();

@@ -10,6 +10,7 @@
 
 
 class QComboBox;
+class QObject;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -78,6 +79,7 @@ class TFormReportRoad : public QWidget {
   std::string fSelectedName;  // of fSelectedNode, kept when the nodes are made anew
   bool fFilling = false;
   std::string fMessage;  // the build's box, shown once the form is itself again
+  bool fCreating = false;  // "Создать" is being handled
   QWidget *fLeft, *fMiddle, *fRight, *fEditor;
   QListWidget *fDistricts, *fCircuits;
   QComboBox* fForms;
@@ -106,9 +108,12 @@ struct TProtocolPageHooks {
   // from them); null or empty: the pictures show the results only.
   std::function<ITripSignals*()> Signals;
 };
-// Opens a stored document with the desktop's opener (QDesktopServices);
-// false when nothing could (no desktop, no program for its type).
-bool OpenWithDesktopServices(const std::string& File);
+// Opens a stored document with the desktop's opener; false at once when
+// nothing could start it (no desktop). Its answer is awaited while the
+// window goes on: when it fails (no program for the document's type),
+// however late, Failed is called, unless Context (default: the application)
+// is gone by then.
+bool OpenWithDesktopServices(const std::string& File, QObject* Context = nullptr, std::function<void()> Failed = {});
 
 // After the options were applied: the protocol options follow the car's
 // scope, the option tree and the form list are shown again.

@@ -17,7 +17,6 @@
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
-#include "reports/report_data.h"
 #include "widgets/about_form.h"
 #include "viewer/app/captures.h"
 #include "viewer/app/marker_sound.h"
@@ -216,7 +215,7 @@ void TViewDataFrm::CreateCapturesDocument() {
   } catch (const std::exception& e) {
     // The captures stay for another try; the log keeps the suite's own
     // text with the user's.
-    fSettingsFile.WriteLog(ReportErrorLogText(e));
+    fSettingsFile.WriteLog(DocumentFailureLogText(e));
     fPrompts.ShowError("", e.what());
     return;
   }
@@ -229,7 +228,7 @@ void TViewDataFrm::CreateMagnetReport() {
     DocumentWritten(WriteMagnetReportBy(DocumentOffice, fMarkers, fTrip, OperationProgress()));
   } catch (const std::exception& e) {
     // The log keeps the suite's own text with the user's.
-    fSettingsFile.WriteLog(ReportErrorLogText(e));
+    fSettingsFile.WriteLog(DocumentFailureLogText(e));
     fPrompts.ShowError("", e.what());
   }
 }

@@ -12,25 +12,36 @@ namespace orb {
 bool DesktopSessionAvailable() { return !GetEnvVar("DISPLAY").empty() || !GetEnvVar("WAYLAND_DISPLAY").empty(); }
 
 namespace {
-// How long the opener may take to say whether it could hand the document on.
-constexpr int kOpenerWaitMs = 3000;
-}  // namespace
-
-bool OpenWithDesktop(const std::string& FileName) {
-  if (!DesktopSessionAvailable()) return false;
-  // The opener hands the document to the program the desktop associates with
-  // its type and ends, with an error when there is none ("no method
-  // available"). Without a desktop environment it runs that program itself
-  // and ends with it: an opener still running after the wait shows the
-  // document, and is left to run as long as the user keeps it open.
-  auto opener = std::make_unique<TChildProcess>();
-  if (!opener->Start({"xdg-open", FileName}, "")) return false;
-  if (opener->Wait(kOpenerWaitMs)) return opener->Result().Success();
-  // Kept to the program's end without being ended then (never freed).
+// The openers that still ran when their objects went: collected as they end
+// (never ended by this program: they show the documents).
+std::vector<std::unique_ptr<TChildProcess>>& Showing() {
   static auto* showing = new std::vector<std::unique_ptr<TChildProcess>>();
   std::erase_if(*showing, [](const std::unique_ptr<TChildProcess>& p) { return !p->Running(); });
-  showing->push_back(std::move(opener));
+  return *showing;
+}
+}  // namespace
+
+TDesktopOpener::~TDesktopOpener() {
+  if (process_ && process_->Running()) Showing().push_back(std::move(process_));
+}
+
+bool TDesktopOpener::Start(const std::string& FileName) {
+  Showing();  // collects those that ended meanwhile
+  answer_ = TAnswer::Failed;
+  if (!DesktopSessionAvailable()) return false;
+  auto opener = std::make_unique<TChildProcess>();
+  if (!opener->Start({"xdg-open", FileName}, "")) return false;
+  process_ = std::move(opener);
+  answer_ = TAnswer::Running;
   return true;
+}
+
+TDesktopOpener::TAnswer TDesktopOpener::Poll() {
+  if (answer_ != TAnswer::Running || !process_) return answer_;
+  if (process_->Running()) return answer_;
+  answer_ = process_->Result().Success() ? TAnswer::Shown : TAnswer::Failed;
+  process_.reset();
+  return answer_;
 }
 
 bool TManuscope::HelpCommand(int Command, int Data, bool& CallHelp) {

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/process.h"
 
 namespace orb {
 
@@ -24,11 +27,30 @@ inline constexpr const char* kHelpOpenErrorText = "Ошибка при откр�
 
 // Whether a desktop session can show documents (a display is named).
 bool DesktopSessionAvailable();
-// Opens a stored document with the desktop's handler (xdg-open); false when
-// there is no desktop session or the handler could not open it (it ended
-// with an error within 3 s). A handler still running then runs the program
-// that shows the document, which is left running.
-bool OpenWithDesktop(const std::string& FileName);
+// The desktop's handler (xdg-open) started for one stored document. It hands
+// the document to the program the desktop associates with its type and ends,
+// with an error when there is none ("no method available"); without a
+// desktop environment it runs that program itself and ends with it. Its
+// answer is read without waiting, however late it comes (seconds on a busy
+// machine); an opener that ended is collected. One still running when the
+// object goes is left to run (it shows the document) and collected later.
+class TDesktopOpener {
+ public:
+  enum class TAnswer { Running, Shown, Failed };
+  TDesktopOpener() = default;
+  ~TDesktopOpener();
+  TDesktopOpener(const TDesktopOpener&) = delete;
+  TDesktopOpener& operator=(const TDesktopOpener&) = delete;
+  // Starts the handler; false when there is no desktop session or it could
+  // not be started.
+  bool Start(const std::string& FileName);
+  // Its answer so far: still running, ended well, or ended with an error.
+  TAnswer Poll();
+
+ private:
+  std::unique_ptr<TChildProcess> process_;
+  TAnswer answer_ = TAnswer::Failed;
+};
 
 class TManuscope {
  public:

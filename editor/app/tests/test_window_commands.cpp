@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -126,6 +128,9 @@ class TwoWaysTest : public MainWindowTest {
     const int haul = FirstHaul(b1_);
     StoreEvenWay(haul, "1", 10.2f, 11.8f);
     StoreOddWay(haul, "2", 1, 10.2f, 11.8f);
+    // A branch of one way.
+    const int single = StoreBranch({{"Каппа", 30}, {"Лямбда", 34}}, 1, 1, 7);
+    StoreEvenWay(FirstHaul(single), "1", 30.2f, 33.8f);
   }
 };
 
@@ -166,6 +171,27 @@ TEST_F(TwoWaysTest, TheWayGroupLeavesAWayTheSchemeDoesNotFollow) {
   QApplication::processEvents();
   EXPECT_NE(w.Branches().BranchWayNumber(), followed);
   EXPECT_EQ(checked().size(), 1);
+
+  // Each branch with ways clicked with the mouse has a way of the group
+  // chosen: one of one way ("Каппа - Лямбда") has its way, whichever way the
+  // scheme followed before.
+  QListWidget* catalogue = w.CatalogueList();
+  for (const char* name : {"Каппа", "Альфа", "Каппа"}) {
+    SCOPED_TRACE(name);
+    int row = -1;
+    for (int r = 0; r < catalogue->count(); ++r)
+      if (catalogue->item(r)->text().contains(QString::fromUtf8(name))) row = r;
+    ASSERT_GE(row, 0);
+    const QPointF at = catalogue->visualItemRect(catalogue->item(row)).center();
+    const QPointF global = catalogue->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(catalogue->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(catalogue->viewport(), &release);
+    QApplication::processEvents();
+    EXPECT_EQ(checked().size(), 1);
+    ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
+  }
 }
 
 // "Список ШЧ": "Добавить" with the field empty says so in Russian under the
@@ -202,7 +228,7 @@ TEST_F(MainWindowTest, TheStationSearchTakesTheFirstKey) {
   TEditorMainWindow w(options_);
   w.show();
   ASSERT_TRUE(w.Start());
-  QString typed;
+  QString typed, item;
   int found = -1;
   WhenShown<TFindDialog>([&](TFindDialog* d) {
     // The key goes where the user's key goes: the focused widget of the dialog.
@@ -214,11 +240,15 @@ TEST_F(MainWindowTest, TheStationSearchTakesTheFirstKey) {
     QApplication::processEvents();
     typed = d->NameEdit()->text();
     found = d->Results()->count();
+    if (found > 0) item = d->Results()->item(0)->text();
     d->reject();
   });
   w.Action("Поиск станции (перегона) по названию")->trigger();
   EXPECT_EQ(typed, "Б");
   EXPECT_EQ(found, 1);
+  // The station's ordinate in the list has a decimal comma.
+  EXPECT_TRUE(item.contains(QRegularExpression("\\d,\\d"))) << item.toStdString();
+  EXPECT_FALSE(item.contains(QRegularExpression("\\d\\.\\d"))) << item.toStdString();
 }
 
 // F1 in a dialog opens that dialog's own page of the manual.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 #include "editor/core/db_connection.h"
 #include "platform/exception.h"
@@ -106,14 +107,17 @@ class FakeDialogs : public IFileDialogs {
                                       const std::string& folder, const std::string& name) override {
     folders.push_back(folder);
     names.push_back(name);
+    dirs.push_back(folder);
     return Next(t);
   }
   // The folders and the proposed names of the save dialogs.
   std::vector<std::string> folders, names;
   std::optional<std::string> OpenFile(const std::string& t, const std::string&, const std::string&,
-                                      const std::string&) override {
+                                      const std::string& dir) override {
+    dirs.push_back(dir);
     return Next(t);
   }
+  std::vector<std::string> dirs;
 };
 
 class ConnectionTest : public ::testing::Test {
@@ -343,6 +347,22 @@ TEST_F(ConnectionTest, SaveAsRefusedForAnotherComputer) {
   flow_.SaveDBAs();
   EXPECT_EQ(Texts().back(), "Сохранение БД: Нет возможности сохранить файл БД, находящийся на другом компьютере!");
   EXPECT_TRUE(dialogs_.titles.empty());
+}
+
+// "Создать БД" and "Загрузить из БД" open where the databases are: the
+// folder of the database in use, else (a database on another computer) the
+// install root's database folder.
+TEST_F(ConnectionTest, TheDatabaseDialogsOpenWhereTheDatabasesAre) {
+  testing::TempDir dir;
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  std::filesystem::create_directories(dir.Path() / "root" / "BD_ORB");
+  std::filesystem::create_directories(dir.Path() / "bases");
+  db_.name = dir.Str("bases/orb.fdb");
+  flow_.CreateDB();
+  flow_.LoadFromDB();
+  db_.name = "srv:/d/x.fdb";
+  flow_.CreateDB();
+  EXPECT_EQ(dialogs_.dirs, (std::vector<std::string>{dir.Str("bases"), dir.Str("bases"), dir.Str("root/BD_ORB")}));
 }
 
 TEST_F(ConnectionTest, FailingScriptRollsBack) {

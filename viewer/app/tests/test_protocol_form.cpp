@@ -218,13 +218,73 @@ TEST(ProtocolForm, AFailedBuildSaysWhatFailedAndLogsTheSuitesText) {
     TProtocolRun run{{&office, {}}, {}, step, {}};
     return TProtocolFormModel::TBuilt{WriteTripProtocol(f.trip, f.options, f.settings, run), true};
   };
-  f.form->CreateButton()->click();
+  {
+    // The status line may be cut at the window's edge: a box tells it whole,
+    // once the form is itself again.
+    testing::TBoxCloser closer;
+    closer.WhileOpen = [&] { EXPECT_TRUE(f.form->CreateButton()->isEnabled()); };
+    f.form->CreateButton()->click();
+    ASSERT_EQ(closer.Boxes.size(), 1u);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(closer.Boxes[0].Text.toStdString(), statuses.back());
+  }
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.back(), "Протокол не создан. Не удалось записать в документ «Участок 1 - таблица АЛСН» (TableALSN00)");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), statuses.back() + ": " + suiteText);
   EXPECT_TRUE(f.form->CreateButton()->isEnabled());
   EXPECT_FALSE(f.model->Creating());
+
+  // A store the suite refuses: the box names the document's real path and
+  // says why in Russian; the suite's own text (a percent-encoded URL) goes
+  // only to the log.
+  office.FailingCalls.clear();
+  const std::string storeText = "SfxBaseModel::impl_store <file:///tmp/%D0%9F> failed: 0x507";
+  office.FailingCalls["storeAsURL"] = storeText;
+  {
+    testing::TBoxCloser closer;
+    f.form->CreateButton()->click();
+    ASSERT_EQ(closer.Boxes.size(), 1u);
+    const std::string box = closer.Boxes[0].Text.toStdString();
+    EXPECT_EQ(box.rfind("Протокол не создан. Не удалось сохранить документ /", 0), 0u) << box;
+    EXPECT_NE(box.find("Протокол/"), std::string::npos) << box;
+    EXPECT_NE(box.find(": офисный пакет не смог записать файл"), std::string::npos) << box;
+    EXPECT_EQ(box.find("%D0"), std::string::npos) << box;
+    EXPECT_EQ(statuses.back(), box);
+  }
+  EXPECT_EQ(log.back(), statuses.back() + ": " + storeText);
+}
+
+// The desktop's opener that fails after the build has ended (its answer
+// comes late on a busy machine): the status line, the log and a box say so
+// at once, as for one that failed during the build.
+TEST(ProtocolForm, AnOpenerThatFailsLaterIsToldAtOnce) {
+  Form f;
+  TRecordingOffice office;
+  std::vector<std::string> statuses, log;
+  f.model->ShowStatus = [&](const std::string& s) { statuses.push_back(s); };
+  f.model->Log = [&](const std::string& s) { log.push_back(s); };
+  std::string written;
+  f.model->RunBuild = [&](const TProgressOperationProc& step) {
+    TProtocolRun run{{&office, {}}, {}, step, {}};
+    written = WriteTripProtocol(f.trip, f.options, f.settings, run);
+    return TProtocolFormModel::TBuilt{written, true};
+  };
+  {
+    testing::TBoxCloser closer;
+    f.form->CreateButton()->click();
+    EXPECT_TRUE(closer.Boxes.empty());
+  }
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(statuses.back(), "Создание документа завершено: " + written);
+  testing::TBoxCloser closer;
+  f.model->DocumentNotShown(written);
+  ASSERT_EQ(closer.Boxes.size(), 1u);
+  EXPECT_EQ(closer.Boxes[0].Text.toStdString(),
+            "Создание документа завершено: " + written + ".\nПрограмма просмотра документа не найдена, откройте файл вручную.");
+  EXPECT_EQ(statuses.back(),
+            "Создание документа завершено: " + written + ". Программа просмотра документа не найдена, откройте файл вручную.");
+  EXPECT_EQ(log.back(), statuses.back());
 }
 
 TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {

@@ -85,6 +85,27 @@ std::vector<int> PicturePages(const std::string& pdf) {
   return pages;
 }
 
+// The pages of the document that hold nothing but the page header: no
+// picture and no line of text besides the header's.
+std::vector<int> EmptyPages(const std::string& pdf) {
+  std::istringstream info(RunTool({"pdfinfo", pdf}));
+  int pages = 0;
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("Pages:", 0) == 0) pages = std::stoi(line.substr(6));
+  EXPECT_GT(pages, 0);
+  const std::vector<int> pictures = PicturePages(pdf);
+  std::vector<int> empty;
+  for (int page = 1; page <= pages; ++page) {
+    if (std::find(pictures.begin(), pictures.end(), page) != pictures.end()) continue;
+    std::istringstream text(PageText(pdf, page));
+    int lines = 0;
+    for (std::string line; std::getline(text, line);)
+      if (line.find_first_not_of(" \f\r") != std::string::npos) ++lines;
+    if (lines <= 1) empty.push_back(page);
+  }
+  return empty;
+}
+
 // Whether a block section has a rail circuit with results (its picture is
 // drawn for the first such circuit).
 bool SectionHasResults(const analysis::TInfoDB& Trip, const analysis::TBU& Bu) {
@@ -240,6 +261,10 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
   for (const auto& e : fs::directory_iterator(fs::path(rec.TripDir) / "Протокол"))
     if (e.path().extension() == ".pdf") pdf = e.path().string();
   ASSERT_FALSE(pdf.empty());
+
+  // No page holds only the page header (a section's last table or picture
+  // filling its page is not followed by an empty one).
+  EXPECT_EQ(EmptyPages(pdf), std::vector<int>{});
 
   // One picture per block section with results and one per SAUT point, each
   // on a page of its own.
@@ -455,6 +480,7 @@ TEST(ProtocolSuiteWindow, EveryPairOfTablesAndChartsAndAllOfThemAreWritten) {
       EXPECT_EQ(pdf, firstName + "(" + std::to_string(written) + ").pdf");
     }
 
+    EXPECT_EQ(EmptyPages(pdf), std::vector<int>{});
     const std::string text = Squeezed(RunTool({"pdftotext", pdf, "-"}));
     EXPECT_EQ(text.find("действующеезначение") != std::string::npos, (c.Options & A) != 0);
     EXPECT_EQ(text.find("параметрышлейфа") != std::string::npos, (c.Options & T) != 0);

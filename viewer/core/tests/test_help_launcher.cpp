@@ -2,7 +2,13 @@
 // and what happens when the manual cannot be shown.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
 #include <string>
 
 #include <signal.h>
@@ -57,36 +63,76 @@ TEST(HelpLauncher, AManualThatCannotBeShownIsAClearError) {
   testing::ScopedEnv display("DISPLAY", "");
   testing::ScopedEnv wayland("WAYLAND_DISPLAY", "");
   EXPECT_FALSE(DesktopSessionAvailable());
-  EXPECT_FALSE(OpenWithDesktop("/tmp/x.pdf"));
+  TDesktopOpener opener;
+  EXPECT_FALSE(opener.Start("/tmp/x.pdf"));
+  EXPECT_EQ(opener.Poll(), TDesktopOpener::TAnswer::Failed);
 }
 
 // The desktop's opener (xdg-open) as it answers: ended with an error (no
-// program for the document: "no method available"), ended well (a desktop
-// environment's opener hands the document on), or still running (without a
-// desktop environment it runs the program that shows the document, which is
-// left running).
-TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocument) {
+// program for the document: "no method available"), also after 5 s as on a
+// busy machine; ended well (a desktop environment's opener hands the
+// document on); or still running (without a desktop environment it runs the
+// program that shows the document, which is left running). Its answer is
+// read without waiting, and an opener that ended leaves no zombie.
+TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
   testing::TempDir dir;
   testing::ScopedEnv display("DISPLAY", ":77");
   testing::ScopedEnv path("PATH", dir.Str("bin") + ":" + GetEnvVar("PATH"));
   const std::string pidFile = dir.Str("viewer.pid");
   const std::string document = dir.Write("Протокол/протокол.pdf", "%PDF").string();
+  using A = TDesktopOpener::TAnswer;
+  auto opener = [&](const std::string& Script) {
+    const auto script = dir.Write("bin/xdg-open", "#!/bin/sh\n[ \"$1\" = '" + document + "' ] || exit 9\n" + Script + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    auto o = std::make_unique<TDesktopOpener>();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(o->Start(document));
+    // Neither the start nor the first answer waits for the opener.
+    o->Poll();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    return o;
+  };
+  // Its end is awaited up to a minute (a busy machine), or until Ready.
+  auto answer = [](TDesktopOpener& o, const std::function<bool()>& Ready = {}) {
+    A a = o.Poll();
+    for (int i = 0; i < 600 && a == A::Running && !(Ready && Ready()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      a = o.Poll();
+    }
+    return a;
+  };
   const struct {
     std::string script;
-    bool shown;
-  } cases[] = {{"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false},
-               {"exit 0", true},
-               {"echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile + "'; exec sleep 60", true}};
+    A answer;
+  } cases[] = {{"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", A::Failed},
+               {"sleep 5; exit 3", A::Failed},
+               {"exit 0", A::Shown}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    const auto opener = dir.Write("bin/xdg-open", "#!/bin/sh\n[ \"$1\" = '" + document + "' ] || exit 9\n" + c.script + "\n");
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    EXPECT_EQ(OpenWithDesktop(document), c.shown);
+    EXPECT_EQ(answer(*opener(c.script)), c.answer);
   }
-  // The program that shows the document runs on.
+  // The program that shows the document runs on until the user ends it.
+  auto showing = opener("echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile + "'; exec sleep 60");
+  EXPECT_EQ(answer(*showing, [&] { return std::filesystem::exists(pidFile); }), A::Running);
   const int pid = std::stoi(testing::ReadFileBytes(pidFile));
   EXPECT_EQ(::kill(pid, 0), 0);
   ::kill(pid, SIGKILL);
+  EXPECT_EQ(answer(*showing), A::Failed);
+  // No opener of this process is left unreaped.
+  int zombies = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    std::istringstream fields(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    fields >> state >> ppid;
+    if (state == 'Z' && ppid == ::getpid()) ++zombies;
+  }
+  EXPECT_EQ(zombies, 0);
 }
 
 }  // namespace
