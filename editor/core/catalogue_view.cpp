@@ -56,12 +56,14 @@ bool TCatalogueController::Connected() const { return dm_ && dm_->Connected(); }
 
 bool TCatalogueController::FillBranchList(int kind) {
   bool filled = false;
+  listUnread_ = false;
   if ((kind == sbtBranches || kind == sbtRoutes) && Connected()) {
     // The list is read first and shown after: a list that cannot be read (a
     // server that does not answer, a wait the user ended) leaves the one
     // shown as it was. A list read over a connection a server restart broke
     // is read again at once: the switch connects again and fills the list.
     TORBBranches read;
+    listUnread_ = true;
     dm_->ReadAgainAfterRestart([&] {
       read.ClearLines();
       if (kind == sbtBranches)
@@ -69,6 +71,7 @@ bool TCatalogueController::FillBranchList(int kind) {
       else
         dm_->FillRoutes(read, false);
     });
+    listUnread_ = false;
     branches_.ClearLines();
     emptyNotice_.clear();
     const TBranchListKind list = kind == sbtBranches ? blkBranches : blkRoutes;
@@ -460,8 +463,8 @@ void TCatalogueController::CatalogueComboChange(int kind, bool byUser) {
   } catch (...) {
     // The new list could not be read: the catalogue shown before is shown
     // again (its lines were kept), with its name in the combo box and the
-    // caption.
-    if (shown != kind) {
+    // caption. (A list read whose first line fails to load stays shown.)
+    if (shown != kind && listUnread_) {
       selBranchType_ = shown;
       prevSelBranchType_ = shownBefore;
       wayItems_ = shownWays;

@@ -200,6 +200,8 @@ class TCatalogueController {
   IUserPrompts& prompts_;
   int selBranchType_ = 0;
   std::optional<std::int32_t> deletedLineKey_;
+  // The last list asked for from the database could not be read.
+  bool listUnread_ = false;
   int prevSelBranchType_ = -1;
   std::string emptyNotice_;
   std::vector<TFilterItem> roadMenu_;
