@@ -109,6 +109,7 @@ void TTerminalEngine::SetJointsModeWord() {
 
 void TTerminalEngine::AfterOptions(const TSets& Before) {
   ApplyWagonSettings();
+  JournalWheelChange();
   SetJointsModeWord();
   SendWordsOfManage();
   settings_->SaveSetsGeneral();
