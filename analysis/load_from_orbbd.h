@@ -98,6 +98,10 @@ bool TripFolderWritable(const std::string& Folder);
 // The session file the loader reads for the trip record (SnFileName in
 // PathFile, or as it is when it is a full name); empty without one.
 std::string SessionFileOf(const TInfoDB& Trip);
+// The last item of a session that the terminal opened on the object the car
+// approached and never finished: no block number and no end count yet. The
+// loader reads it to the recording's end.
+bool OpenStretch(const TBranchLine& Session, int r);
 
 // The per-circuit records of a session before its trip is loaded (the
 // trip-open form's preview): one NumObj and ArrObj element per block result

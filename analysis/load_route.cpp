@@ -42,15 +42,13 @@ int ParentTypeOf(const TRailObject* o) {
   }
 }
 
-// The last item of a session that the terminal opened on the object the car
-// approached and never finished: no block number and no end count yet.
+}  // namespace
+
 bool OpenStretch(const TBranchLine& Session, int r) {
   if (Session.EmptyRoute() || r != Session.BlockResultsCount() - 1) return false;
   const TBlockResultsParams& P = Session.GetBlockResult(r)->Params();
   return P.BlockNumber == 0 && P.RawFileBlockEndSample == 0;
 }
-
-}  // namespace
 
 std::string SessionFileOf(const TInfoDB& Trip) {
   return Trip.SnFileName.empty() ? std::string() : JoinPath(Trip.PathFile, Trip.SnFileName);

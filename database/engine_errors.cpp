@@ -44,7 +44,9 @@ TEngineFailure EngineFailureOf(const EDatabaseError& e) {
       return TEngineFailure::NoFile;
     if (os == EACCES || os == EPERM || os == EROFS || (os == 0 && text.find("Permission denied") != std::string::npos))
       return TEngineFailure::NoAccess;
-    if (Has(e, isc_io_read_err)) return TEngineFailure::Damaged;
+    // A file shorter than its own pages say (a copy that broke off).
+    if (Has(e, isc_io_read_err) || text.find("File size is less than expected") != std::string::npos)
+      return TEngineFailure::Damaged;
     return TEngineFailure::NotOpened;
   }
   if (Has(e, isc_bad_db_format) || Has(e, isc_wrong_ods)) return TEngineFailure::NotDatabase;

@@ -171,6 +171,9 @@ std::string ReadBlobData(IAttachment* att, ITransaction* tra, ISC_QUAD* id) {
 using namespace firebird_calls;
 
 bool EDatabaseError::ConnectionLost() const {
+  // The engine cannot read or write the database file (a file cut short
+  // gives SQLSTATE 08001 too): the file's failure, not the connection's.
+  if (gdsCode_ == isc_io_error || std::find(codes_.begin(), codes_.end(), isc_io_error) != codes_.end()) return false;
   return sqlState_.rfind("08", 0) == 0 || gdsCode_ == isc_network_error || gdsCode_ == isc_net_read_err ||
          gdsCode_ == isc_net_write_err || gdsCode_ == isc_lost_db_connection || gdsCode_ == isc_att_shutdown;
 }

@@ -124,8 +124,8 @@ void TdtmdlORB::Init(TDataModuleDeps deps) {
   try {
     fReg_ = deps.RegistryFile.empty() ? std::make_unique<TRegistryStore>()
                                       : std::make_unique<TRegistryStore>(deps.RegistryFile);
-  } catch (...) {
-    mdlerrs_.Include(dmerrNotWorkWithReg);
+  } catch (const std::exception& e) {
+    RegistryFailed(e, deps.RegistryFile.empty() ? OrbRoot() / "registry.ini" : deps.RegistryFile);
   }
   SetupFirebirdVariable();
   SetupRegistryKey();
@@ -143,8 +143,9 @@ void TdtmdlORB::Init(TDataModuleDeps deps) {
     if (!fReg_) throw Exception("no store");
     fReg_->ModifyInteger("ClientsCount", [](std::optional<int> v) { return (v && *v >= 0 ? *v : 0) + 1; });
     countIncremented_ = true;
-  } catch (...) {
-    mdlerrs_.Include(dmerrNotWorkWithReg);
+  } catch (const std::exception& e) {
+    if (fReg_) RegistryFailed(e, fReg_->FileName());
+    else mdlerrs_.Include(dmerrNotWorkWithReg);
   }
   CheckServer();
 }
@@ -178,7 +179,10 @@ std::string TdtmdlORB::StartUpErrorMessage() const {
                                                                        " (не запущен, или неверен порт)";
     return Format("Нет связи с сервером БД %s/%d: %s", {a.Host, a.Port, reason});
   }
-  return DMErrorMessage(mdlerrs_, ownerName_);
+  std::string text = DMErrorMessage(mdlerrs_, ownerName_);
+  if (text == DMErrorMessage(TDMErrors{dmerrNotWorkWithReg}, ownerName_) && !regFailure_.empty())
+    text += "\r\n" + regFailure_;
+  return text;
 }
 
 void TdtmdlORB::TakeLock() {
@@ -262,9 +266,21 @@ void TdtmdlORB::SetupRegistryKey() {
     }
     if (!fReg_->OpenKey(kRegKey, false)) throw Exception("key");
     if (!oldPath.empty()) fReg_->WriteString("BDPath", oldPath);
-  } catch (...) {
-    mdlerrs_.Include(dmerrNotWorkWithReg);
+  } catch (const std::exception& e) {
+    if (fReg_) RegistryFailed(e, fReg_->FileName());
+    else mdlerrs_.Include(dmerrNotWorkWithReg);
   }
+}
+
+void TdtmdlORB::RegistryFailed(const std::exception& e, const std::filesystem::path& file) {
+  mdlerrs_.Include(dmerrNotWorkWithReg);
+  if (!regFailure_.empty()) return;  // the first failure is the cause
+  std::string why = e.what();
+  std::error_code ec;
+  const auto st = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+    why = std::filesystem::is_directory(st) ? "это каталог, а не файл" : "это не обычный файл";
+  regFailure_ = "Файл реестра " + file.string() + ": " + why;
 }
 
 TdtmdlORB::~TdtmdlORB() {
@@ -418,6 +434,12 @@ void TdtmdlORB::Connect(const std::string& userName) {
   // The database may have moved to another server since the module was
   // made (the server dialog of a retry): its server is looked at anew.
   if (kindKnown_) CheckServer();
+  // The program of this kind that held the lock may have ended since: a
+  // retry takes the lock anew.
+  if (kindKnown_ && !lock_ && mdlerrs_.Contains(dmerrMutexAlreadyCreated)) {
+    mdlerrs_.Exclude(dmerrMutexAlreadyCreated);
+    TakeLock();
+  }
   if (!mdlerrs_.Empty()) throw ERailObjError(StartUpErrorMessage());
   if (ibdtbsORB_) DisConnect();
   ibdtbsORB_ = std::make_unique<FbDatabase>();

@@ -605,6 +605,10 @@ class TdtmdlORB {
   std::string lastScriptErrors_;
   std::vector<std::string> mergeRenames_;
   TDMErrors mdlerrs_;
+  // Why the machine's store (registry.ini) could not be used: its path and
+  // the reason, told with "Ошибка доступа к системному реестру!".
+  std::string regFailure_;
+  void RegistryFailed(const std::exception& e, const std::filesystem::path& file);
   TORBPro orbpro_ = TORBPro::orbproBDEditor;
   bool kindKnown_ = false;
   std::unique_ptr<TNamedLock> lock_;

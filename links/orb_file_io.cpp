@@ -14,15 +14,46 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "platform/os_error.h"
 
 
 namespace orb {
 namespace fileio {
 
-std::string SystemErrorText(int err) {
-  char buf[256];
-  const char* text = ::strerror_r(err, buf, sizeof buf);
-  return std::string(text) + " (" + std::to_string(err) + ")";
+std::string SystemErrorText(int err) { return OsErrorText(err) + " (" + std::to_string(err) + ")"; }
+
+std::vector<std::string> NonFileRecordingNotes(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string ext = ExtractFileExt(name);
+    if (!SameTextAscii(ext, ".orb") && !SameTextAscii(ext, ".orb0")) continue;
+    std::error_code sec;
+    const fs::file_status st = fs::status(it->path(), sec);
+    if (!sec && fs::is_regular_file(st)) continue;
+    std::string kind = "не файл";
+    if (sec || !fs::exists(st))
+      kind = "ссылка на несуществующий файл";
+    else if (fs::is_directory(st))
+      kind = "каталог";
+    else if (fs::is_fifo(st))
+      kind = "именованный канал";
+    else if (fs::is_socket(st))
+      kind = "сокет";
+    else if (fs::is_block_file(st) || fs::is_character_file(st))
+      kind = "устройство";
+    found.emplace_back(name, kind);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return CompareFileNames(a.first, b.first) < 0; });
+  std::vector<std::string> notes;
+  for (const auto& [name, kind] : found)
+    notes.push_back(JoinPath(dir, name) + " не является файлом записи: это " + kind);
+  return notes;
 }
 
 namespace {

@@ -35,6 +35,11 @@ using TFileHandle = UniqueFd;
 // The operating system's text for an error number, with the number.
 std::string SystemErrorText(int err);
 
+// The entries of a trip folder named as recordings (*.orb, *.orb0) that are
+// no files (a folder, a named pipe, a device, a link to nothing): one note
+// each, naming the entry and what it is, in name order.
+std::vector<std::string> NonFileRecordingNotes(const std::string& dir);
+
 // Reads exactly n bytes at offset off; EORBFileIOError on an error or when the
 // file ends first.
 void PReadExact(int fd, void* buf, std::size_t n, std::int64_t off, const std::string& name);

@@ -128,6 +128,8 @@ void TORBFiles::OpenDirectory() {
   // Files are taken in name order, so that the result never depends on the
   // order in which the file system lists them.
   std::exception_ptr firstError;
+  // A folder or a pipe named as a recording is named, not passed over unseen.
+  for (std::string& note : NonFileRecordingNotes(fORBDir)) fNotes.push_back(std::move(note));
   for (const std::string& name : ListFiles(fORBDir, "*.orb*")) {
     std::string ext = ExtractFileExt(name);
     if (!SameTextAscii(ext, ".orb") && !SameTextAscii(ext, ".orb0")) continue;

@@ -81,6 +81,8 @@ void TORBFileInfo::SetExtraHeader(const TORBExtraHeaderBlock& Value) {
 
 TORBFilesInfo::TORBFilesInfo(const std::string& ORBDir) {
   if (!DirectoryExists(ORBDir)) throw EORBFileError(FormatPoint("не найден каталог поездки %S", {ORBDir}));
+  // A folder or a pipe named as a recording is named, not passed over unseen.
+  fNotes = NonFileRecordingNotes(ORBDir);
   // Name order, so that files with equal start times are listed the same way
   // on every file system.
   for (const std::string& name : ListFiles(ORBDir, "*.orb*")) {

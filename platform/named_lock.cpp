@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/exception.h"
+#include "platform/os_error.h"
 #include "platform/registry.h"
 
 namespace orb {
@@ -58,13 +60,13 @@ bool TNamedLock::TryTake() {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) throw Exception("Не удалось открыть файл блокировки \"" + path.string() + "\": " + std::strerror(errno));
+  if (fd < 0) throw Exception("Не удалось открыть файл блокировки \"" + path.string() + "\": " + OsErrorText(errno));
   struct flock fl = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
     int err = errno;
     ::close(fd);
     if (err == EAGAIN || err == EACCES) return false;
-    throw Exception("Не удалось заблокировать файл \"" + path.string() + "\": " + std::strerror(err));
+    throw Exception("Не удалось заблокировать файл \"" + path.string() + "\": " + OsErrorText(err));
   }
   fd_ = fd;
   return true;

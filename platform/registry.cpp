@@ -11,6 +11,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/format.h"
+#include "platform/os_error.h"
 #include "platform/ini_file.h"
 #include "platform/install_paths.h"
 
@@ -39,12 +40,12 @@ class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd_ < 0) throw ERegistryException("Cannot open \"" + path.string() + "\": " + std::strerror(errno));
+    if (fd_ < 0) throw ERegistryException("Не удалось открыть \"" + path.string() + "\": " + OsErrorText(errno));
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         int err = errno;
         ::close(fd_);
-        throw ERegistryException("Cannot lock \"" + path.string() + "\": " + std::strerror(err));
+        throw ERegistryException("Не удалось заблокировать \"" + path.string() + "\": " + OsErrorText(err));
       }
     }
   }

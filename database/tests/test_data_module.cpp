@@ -104,6 +104,20 @@ TEST_F(DataModuleTest, StartUpErrorsAreRaisedByConnectInOrder) {
   EXPECT_TRUE(editor.ModuleErrors().Empty());
 }
 
+// A store that cannot be used (a folder where registry.ini goes) is named
+// with its path and what it is, not only "Ошибка доступа к системному
+// реестру!".
+TEST_F(DataModuleTest, AStoreThatIsNoFileIsNamed) {
+  TDataModuleDeps deps = Deps();
+  deps.RegistryFile = Root() / "store" / "registry.ini";
+  std::filesystem::create_directories(deps.RegistryFile);
+  TdtmdlORB dm(TdtmdlORB::kOwnerViewer, deps);
+  ASSERT_TRUE(dm.ModuleErrors().Contains(dmerrNotWorkWithReg));
+  const std::string told = test::MessageOf<ERailObjError>([&] { dm.Connect("VIEWER"); });
+  EXPECT_EQ(told.rfind("Ошибка доступа к системному реестру!", 0), 0u) << told;
+  EXPECT_NE(told.find(deps.RegistryFile.string() + ": это каталог, а не файл"), std::string::npos) << told;
+}
+
 TEST_F(DataModuleTest, UnknownOwnerTakesNoLockAndReadsNoSetting) {
   {
     auto reg = Store();

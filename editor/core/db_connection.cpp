@@ -103,7 +103,7 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
   if (OnClearFilters) OnClearFilters();
   const std::string closing = startUp ? "для закрытия программы нажмите \"Прервать\""
                                       : "для восстановления предыдущего файла БД нажмите \"Прервать\"";
-  bool skip = false;
+  bool skip = false, restoring = false;
   for (;;) {
     std::string error;
     if (ConnectAndCheckVersion(skip, error)) {
@@ -118,10 +118,17 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
       }
       return true;
     }
+    const std::string failure = "Неудачная попытка соединения с БД!\r\nОшибка: " + error;
+    if (restoring) {
+      // The previous file did not come back: said once, and the window goes
+      // on without a database.
+      ShowMessageBox(prompts_, "Соединение с БД", failure, true);
+      if (OnIgnored) OnIgnored(HasDorvikPath && !db_.Connected());
+      return true;
+    }
     TPromptResult answer = prompts_.MessageBox(
         "Соединение с БД",
-        "Неудачная попытка соединения с БД!\r\nОшибка: " + error +
-            "\r\n\r\nДля повторной попытки нажмите \"Повтор\",\r\nдля отмены нажмите \"Пропустить\",\r\n" + closing,
+        failure + "\r\n\r\nДля повторной попытки нажмите \"Повтор\",\r\nдля отмены нажмите \"Пропустить\",\r\n" + closing,
         TPromptIcon::None, TPromptButtons::AbortRetryIgnore);
     switch (answer) {
       case TPromptResult::Retry:
@@ -132,8 +139,11 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
           if (OnCloseProgram) OnCloseProgram();
           return false;
         }
+        // The previous file is connected again, once: a failure then never
+        // brings the same box round again.
         db_.SetDataBaseName(previous);
         skip = false;
+        restoring = true;
         break;
       default:  // Ignore, or the box closed
         if (OnIgnored) OnIgnored(HasDorvikPath && !db_.Connected());

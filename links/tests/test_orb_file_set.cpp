@@ -80,6 +80,9 @@ TEST(ORBFiles, TakesRecordingFilesByExtensionAndPlacesThemByStartTime) {
   EXPECT_FALSE(set.NoTrainInfo());
   EXPECT_EQ(set.CurrentFile(), &set.GetFile(2));  // X.ORB is listed last by name
   EXPECT_EQ(set.GetFile(1).FileName(), JoinPath(tmp.Path().string(), "a.orb"));
+  // The folder named as a recording is named, not passed over unseen.
+  EXPECT_EQ(set.Notes(), std::vector<std::string>{JoinPath(tmp.Path().string(), "d.orb") +
+                                                  " не является файлом записи: это каталог"});
 
   // Blocks in trip order, across the files, with their times.
   TORBDataBlockTm b;

@@ -58,7 +58,7 @@ TEST(ORBFilesInfo, ListsRecordingFilesByStartTimeAndSkipsOthers) {
   dir.Write("c.orbmrkrs", "TripTime;Time;Text;Sound;SoundLen\r");
   dir.Write("e.orbx", FileBytes(kORBFullSignature, At(8), 49, 4));
   dir.Write("D.ORB", FileBytes(kORBFullSignature, At(10), 49, 3));  // same start as a.orb: after it
-  std::filesystem::create_directory(dir / "f.orb");                  // a folder is no file
+  std::filesystem::create_directory(dir / "f.orb");                  // a folder is no file: named
 
   TORBFilesInfo info(dir.Path().string());
   ASSERT_EQ(info.Count(), 3);
@@ -71,7 +71,8 @@ TEST(ORBFilesInfo, ListsRecordingFilesByStartTimeAndSkipsOthers) {
   EXPECT_EQ(info.ExtraHeader().TypeLocomotiveText(), "ВЛ80С");
   EXPECT_FALSE(info.NoTrainInfo());
   EXPECT_TRUE(info.WriteMode());
-  EXPECT_TRUE(info.Notes().empty());
+  ASSERT_EQ(info.Notes().size(), 1u);
+  EXPECT_EQ(info.Notes()[0], (dir / "f.orb").string() + " не является файлом записи: это каталог");
   EXPECT_THROW(info.Files(3), EListIndexError);
 }
 

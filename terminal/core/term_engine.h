@@ -306,6 +306,9 @@ class TTerminalEngine {
   // modes are written, an offset change reaches the running recording, the
   // journal notes the settings and the settings file is copied into the trip.
   void AfterOptions(const TSets& Before);
+  // The wheel diameter (the path-code step on kinds 2 and 100) of the
+  // settings: journalled when it differs from the value the capture knew.
+  void JournalWheelChange();
   // A new ALSN carrier (frequency dialog, service system, route): the
   // control words are sent, the general settings written and the tabs told
   // (OnRouteSettingsChanged).
@@ -340,6 +343,11 @@ class TTerminalEngine {
   bool CalcMovement();
   void TravelStep();
   void CompleteRouteItems();
+  // Opens the block result of the stretch now under way (from Distance when
+  // above 0, else from its object's begin): it names the recording file and
+  // the ordinate it begins at, so that a trip stopped on it shows where its
+  // data lie.
+  void BeginStretchResults(float Distance);
   // The capture's session: made at the start, saved at the stop.
   void OpenTripSession();
   void CloseTripSession();
@@ -396,6 +404,7 @@ class TTerminalEngine {
   // The calibration session's opening state (CalibrationOpened).
   std::string calibrOpenedFile_;
   TORBCalibr::TTempState calibrOpenedTemp_;
+  double wheelJournalled_ = 0;  // the wheel value the capture's journal holds
   std::vector<IEngineObserver*> observers_;
   std::vector<std::string> info_;
 

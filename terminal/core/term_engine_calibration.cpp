@@ -7,6 +7,10 @@
 namespace orb {
 
 void TTerminalEngine::CalibrationAccepted() {
+  // A wheel run of the dialog may have corrected the wheel: the position
+  // model measures with it from now on.
+  ApplyWagonSettings();
+  JournalWheelChange();
   if (!calibr_) return;
   SetNewCalibrate();
   ApplyTRCKoeffs(tonal_.get(), Sets());
@@ -25,6 +29,8 @@ void TTerminalEngine::CalibrationOpened() {
 
 void TTerminalEngine::CalibrationCancelled() {
   settings_->SaveSets();
+  ApplyWagonSettings();
+  JournalWheelChange();
   if (calibr_) {
     Step(pesOption, petException, "отмене калибровки", false, [&] { calibr_->RestoreTemp(calibrOpenedTemp_); });
     calibr_->SelectFile(calibrOpenedFile_);
@@ -62,6 +68,13 @@ void TTerminalEngine::GetNewCalibrate(TCalibrateSource Source, std::uint8_t Chan
   CalibrItemFromSettings(Sets(), *calibr_, Channel, Index);
   calibr_->SetCalibrateSource(clbrsrcManual);
   Modes().CalibrFileName = calibr_->CurrentFilename();
+}
+
+void TTerminalEngine::JournalWheelChange() {
+  const bool step = Modes().TypeWagon == kKindStenvar || Modes().TypeWagon == kKindTOLM;
+  const double now = step ? Sets().ResolutionRoadStenvar : Sets().DiametrWheel;
+  if (capturing_ && now != wheelJournalled_) journal_->ChangeWheel(wheelJournalled_, now);
+  wheelJournalled_ = now;
 }
 
 void TTerminalEngine::SetNewCalibrate() {

@@ -82,7 +82,7 @@ void TTerminalEngine::OpenTripSession() {
     }
   }
   findings_->Clear();
-  collect_->BeginObjectResults(drawer_->WaitObject(), startDistance);
+  BeginStretchResults(startDistance);
   collect_->StampResultsTime();
   collect_->ClearFrameEvents();
   journal_->TypeSessionBD(*branches_);
@@ -143,6 +143,7 @@ void TTerminalEngine::StartJournalFile(std::size_t FirstLine) {
 
 bool TTerminalEngine::StartCapture() {
   if (capturing_) return true;
+  JournalWheelChange();  // the capture's journal starts with the wheel of now
   capturing_ = true;
   Status(kPanelData, "", false);
   StartTimer5(nowMs_);

@@ -102,6 +102,7 @@ void TTerminalEngine::SetJointsModeWord() {
 
 void TTerminalEngine::AfterOptions(const TSets& Before) {
   ApplyWagonSettings();
+  JournalWheelChange();
   SetJointsModeWord();
   SendWordsOfManage();
   settings_->SaveSetsGeneral();

@@ -50,10 +50,7 @@ void TTerminalEngine::CompleteRouteItems() {
     if (drawer_->Travel() || i < items.Count() - 1) {
       // The stretch now under way names its recording file at once: a
       // terminal killed on it leaves a session whose every stretch has one.
-      if (TBlockResults* open = collect_->BeginObjectResults(drawer_->WaitObject(), -1)) {
-        open->Params().RawFileName = collect_->BlockResultsParams().RawFileName;
-        open->ParamsToParamsList();
-      }
+      BeginStretchResults(-1);
     }
   }
   // The session file follows the results as they are made (written whole
@@ -73,6 +70,21 @@ void TTerminalEngine::CompleteRouteItems() {
   if (items.Count() > 0 && capturing_)
     Step(pesSaveDataTC, petException, "сохранении протокола RTF", false, [&] { SaveRtfJournal(); });
   if (multicast_) multicast_->SetStartSending(Modes().TypeWagon == kKindStenvar);
+}
+
+void TTerminalEngine::BeginStretchResults(float Distance) {
+  // The results of the objects passed from now on name the recording too,
+  // even when the capture stops before its first frame.
+  if (!recorder_.RecordFileName().empty()) collect_->BlockResultsParams().RawFileName = recorder_.RecordFileName();
+  TBlockResults* open = collect_->BeginObjectResults(drawer_->WaitObject(), Distance);
+  if (!open) return;
+  TBlockResultsParams& p = open->Params();
+  p.RawFileName = collect_->BlockResultsParams().RawFileName;
+  if (drawer_->Branch() && !branches_->EmptyRouteActive()) {
+    p.BeginOrdinate = static_cast<float>(drawer_->DistanceToOrdin(p.BeginDistance));
+    p.EndOrdinate = static_cast<float>(drawer_->DistanceToOrdin(p.EndDistance));
+  }
+  open->ParamsToParamsList();
 }
 
 void TTerminalEngine::TravelStep() {

@@ -712,6 +712,16 @@ void TProtocol::ChangeTraction(std::int16_t OldTraction, std::int16_t NewTractio
              modes_.TractionFromRoute ? "определяется маршрутом" : "произведена оператором"}));
 }
 
+void TProtocol::ChangeWheel(double OldValue, double NewValue) {
+  if (!IsCapturing()) return;
+  if (modes_.TypeWagon == kKindStenvar || modes_.TypeWagon == kKindTOLM)
+    Paste(JournalStamp() + Fmt(" %5.3F км. - Оператором изменён шаг кодовых посылок пути с %1.4F мм. на %1.4F мм.",
+                               {CurrentOrdinate(), OldValue, NewValue}));
+  else
+    Paste(JournalStamp() + Fmt(" %5.3F км. - Оператором изменён диаметр колеса ССПС с %2.4F м. на %2.4F м.",
+                               {CurrentOrdinate(), OldValue, NewValue}));
+}
+
 void TProtocol::ChangeRoute(double OldRouteOrdin) {
   double now = CurrentOrdinate();
   Paste(JournalStamp() +
@@ -754,7 +764,7 @@ void TProtocol::ServSysCommandInProtocol(std::int32_t Command) {
 void TProtocol::ServSysRepeatsInProtocol(std::int32_t Command, std::uint64_t Times) {
   const char* text = ServSysCommandText(Command);
   Line(JournalStamp() + " Команда СО получена " + std::to_string(Times) +
-           " раз подряд: " + (text ? text : "неизвестная команда"),
+           " раз: " + (text ? text : "неизвестная команда"),
        text ? color_ : kJournalMaroon);
 }
 

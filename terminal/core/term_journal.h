@@ -181,6 +181,10 @@ class TProtocol {
   // The service system set the signal's medium (1 rail, 2 mobile loop).
   void ChangeSourceSignal(std::uint32_t SourceSignal);
   void ChangeTraction(std::int16_t OldTraction, std::int16_t NewTraction);
+  // The wheel diameter (m) corrected by the operator (options, calibration,
+  // a wheel run); on kinds 2 and 100 the path-code step (mm). Only while a
+  // capture runs.
+  void ChangeWheel(double OldValue, double NewValue);
   void ChangeRoute(double OldRouteOrdin);
   void MarkBlockBound();
   void MarkJoint();

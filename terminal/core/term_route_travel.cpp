@@ -65,7 +65,7 @@ void TTerminalEngine::OnRouteOrdinJump(bool WithCorrection, bool Backward, float
       SetStartOrdinate(JumpValue);
     }
     drawer_->CorrectEvents(JumpValue);
-    collect_->BeginObjectResults(drawer_->WaitObject(), static_cast<float>(drawer_->Distance()));
+    BeginStretchResults(static_cast<float>(drawer_->Distance()));
   } else {
     // A jump back past the records collected makes them meaningless.
     if (Backward && JumpValue < 0) findings_->Clear();

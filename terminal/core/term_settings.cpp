@@ -185,15 +185,19 @@ void VisitSAUT(E& e, F&& f) {
 // default when the value is absent, not convertible or does not fit the field.
 class TKeyReader {
  public:
-  TKeyReader(const TIniFile& ini, const char* section, const std::vector<TIniKey>& keys)
-      : ini_(ini), section_(section), keys_(keys) {}
+  // Repaired(key, text): a value present in the file that is no value of its
+  // type (no number, beyond the type, not finite) was read as the default.
+  using TRepaired = std::function<void(const std::string& Key, const std::string& Text)>;
+  TKeyReader(const TIniFile& ini, const char* section, const std::vector<TIniKey>& keys, TRepaired repaired = {})
+      : ini_(ini), section_(section), keys_(keys), repaired_(std::move(repaired)) {}
 
   void operator()(int i, bool& v) const { v = ini_.ReadBool(section_, keys_[i].Key, DefBool(i)); }
   void operator()(int i, std::string& v) const { v = ini_.ReadString(section_, keys_[i].Key, DefString(i)); }
   void operator()(int i, float& v) const {
-    v = static_cast<float>(ini_.ReadFloat(section_, keys_[i].Key, DefFloat(i), Comma()));
+    const double x = Float(i, std::numeric_limits<float>::max());
+    v = static_cast<float>(x);
   }
-  void operator()(int i, double& v) const { v = ini_.ReadFloat(section_, keys_[i].Key, DefFloat(i), Comma()); }
+  void operator()(int i, double& v) const { v = Float(i, std::numeric_limits<double>::max()); }
   template <class T>
     requires std::is_integral_v<T> || std::is_enum_v<T>
   void operator()(int i, T& v) const {
@@ -202,9 +206,21 @@ class TKeyReader {
     long long x = def;
     std::string s = ini_.ReadString(section_, keys_[i].Key, "");
     if (!TryStrToInt64(Trim(s), x) || x < static_cast<long long>(std::numeric_limits<U>::min()) ||
-        x > static_cast<long long>(std::numeric_limits<U>::max()))
+        x > static_cast<long long>(std::numeric_limits<U>::max())) {
       x = def;
+      if (!Trim(s).empty() && repaired_) repaired_(keys_[i].Key, s);
+    }
     v = static_cast<T>(static_cast<U>(x));
+  }
+  // A number of the file no larger than Largest (a value that is none, or
+  // not finite, never reaches the records: the default instead).
+  double Float(int i, double Largest) const {
+    const std::string s = ini_.ReadString(section_, keys_[i].Key, "");
+    double x = 0;
+    if (Trim(s).empty()) return DefFloat(i);
+    if (TryStrToFloat(s, x, Comma()) && std::isfinite(x) && std::fabs(x) <= Largest) return x;
+    if (repaired_) repaired_(keys_[i].Key, s);
+    return DefFloat(i);
   }
 
   long long DefInt(int i) const {
@@ -230,6 +246,7 @@ class TKeyReader {
   const TIniFile& ini_;
   const char* section_;
   const std::vector<TIniKey>& keys_;
+  TRepaired repaired_;
 };
 
 // Writes a field of any persisted type as key i of a section.
@@ -239,8 +256,11 @@ class TKeyWriter {
       : ini_(ini), section_(section), keys_(keys) {}
   void operator()(int i, bool v) const { ini_.WriteBool(section_, keys_[i].Key, v); }
   void operator()(int i, const std::string& v) const { ini_.WriteString(section_, keys_[i].Key, v); }
-  void operator()(int i, float v) const { ini_.WriteFloat(section_, keys_[i].Key, static_cast<double>(v), Comma()); }
-  void operator()(int i, double v) const { ini_.WriteFloat(section_, keys_[i].Key, v, Comma()); }
+  void operator()(int i, float v) const { (*this)(i, static_cast<double>(v)); }
+  // A value that is not finite is never written: the key keeps what it holds.
+  void operator()(int i, double v) const {
+    if (std::isfinite(v)) ini_.WriteFloat(section_, keys_[i].Key, v, Comma());
+  }
   template <class T>
     requires std::is_integral_v<T> || std::is_enum_v<T>
   void operator()(int i, T v) const {
@@ -540,9 +560,24 @@ void TSettingsFile::SaveSettings() {
   ini_.reset();
 }
 
+void TSettingsFile::Repaired(const char* Section, const std::string& Key, const std::string& Text) {
+  // Each value is reported once, however often the file is read again.
+  const std::string where = std::string(Section) + "/" + Key;
+  const auto it = reported_.find(where);
+  if (it != reported_.end() && it->second == Text) return;
+  reported_[where] = Text;
+  if (OnExcept)
+    OnExcept(pesOption, petException, Section == std::string(kSecShCh) ? "ССПС" : Section,
+             "При чтении ini-файла " + Key + " оказался вне допуска");
+}
+
+std::function<void(const std::string&, const std::string&)> TSettingsFile::RepairedIn(const char* Section) {
+  return [this, Section](const std::string& Key, const std::string& Text) { Repaired(Section, Key, Text); };
+}
+
 void TSettingsFile::ReadModes(TModes& m) {
   if (!ini_) return;
-  TKeyReader read(*ini_, kSecModes, modesKeys_);
+  TKeyReader read(*ini_, kSecModes, modesKeys_, RepairedIn(kSecModes));
   VisitModes(m, read);
   m.IP = Utf8Left(m.IP, 20);
   if (m.TypeWagon == kKindTOLM) {
@@ -555,7 +590,7 @@ void TSettingsFile::ReadModes(TModes& m) {
 
 void TSettingsFile::ReadSets(TSets& s) {
   if (!ini_) return;
-  TKeyReader read(*ini_, kSecShCh, ShChKeys());
+  TKeyReader read(*ini_, kSecShCh, ShChKeys(), RepairedIn(kSecShCh));
   // The wheel's circumference of old files becomes its diameter.
   if (ini_->ValueExists(kSecShCh, "LengthWheel")) {
     if (!ini_->ValueExists(kSecShCh, "DiameterWheel")) {
@@ -567,10 +602,16 @@ void TSettingsFile::ReadSets(TSets& s) {
     ini_->UpdateFile();
   }
   VisitShCh(s, read);
+  // A value beyond its range is mended, and the journal says so.
+  const auto mend = [&](bool outside, const char* key, auto& value, auto good) {
+    if (!outside) return;
+    Repaired(kSecShCh, key, ini_->ReadString(kSecShCh, key, ""));
+    value = static_cast<std::decay_t<decltype(value)>>(good);
+  };
   // A working channel beyond the two coils would index past the calibration tables.
-  if (s.Work_Ch >= kCoils) s.Work_Ch = 0;
-  if (s.SelectHz != 25 && s.SelectHz != 50 && s.SelectHz != 75) s.SelectHz = 50;
-  if (s.RelScale == 0) s.RelScale = 1;
+  mend(s.Work_Ch >= kCoils, "Work_Channel", s.Work_Ch, 0);
+  mend(s.SelectHz != 25 && s.SelectHz != 50 && s.SelectHz != 75, "WorkFrequency_ALSN", s.SelectHz, 50);
+  mend(s.RelScale == 0, "Scale", s.RelScale, 1.0f);
   // A diameter or step beyond what the options accept (a diameter typed in
   // millimetres) would make every frame a long run: the default instead, and
   // the journal says so.
@@ -588,14 +629,20 @@ void TSettingsFile::ReadSets(TSets& s) {
     reportOnce(reportedStep_, s.ResolutionRoadStenvar, "При чтении ini-файла ResolutionRoadStenvar оказался вне допуска");
     s.ResolutionRoadStenvar = TSets{}.ResolutionRoadStenvar;
   }
-  s.SavedFileSize = std::clamp(s.SavedFileSize, 52428800, 2097152000);
-  for (auto& row : s.Hold_SAUT)
-    for (auto& h : row) h = std::clamp<std::uint32_t>(h, 300, 65535);
-  if (s.BoostSAUT == 0) s.BoostSAUT = 1;
-  if (s.BoostSAUT > 10) s.BoostSAUT = 10;
-  s.LevelForHoldSAUT = std::clamp(s.LevelForHoldSAUT, 0.085f, 1.0f);
-  if (s.NumImpDP == 0) s.NumImpDP = 1;
-  if (s.NumImpDP > 32000) s.NumImpDP = 32000;
+  const auto clamp = [&](const char* key, auto& value, auto low, auto high) {
+    using V = std::decay_t<decltype(value)>;
+    mend(value < static_cast<V>(low) || value > static_cast<V>(high), key, value,
+         std::clamp(value, static_cast<V>(low), static_cast<V>(high)));
+  };
+  clamp("SavedFileSize", s.SavedFileSize, 52428800, 2097152000);
+  static const char* const kHoldKeys[kCoils][5] = {
+      {"Hold_SAUT13_1", "Hold_SAUT19_1", "Hold_SAUT23_1", "Hold_SAUT27_1", "Hold_SAUT31_1"},
+      {"Hold_SAUT13_2", "Hold_SAUT19_2", "Hold_SAUT23_2", "Hold_SAUT27_2", "Hold_SAUT31_2"}};
+  for (int c = 0; c < kCoils; ++c)
+    for (int f = 0; f < 5; ++f) clamp(kHoldKeys[c][f], s.Hold_SAUT[c][f], 300u, 65535u);
+  clamp("BoostSAUT", s.BoostSAUT, 1u, 10u);
+  clamp("LevelForHoldSAUT", s.LevelForHoldSAUT, 0.085f, 1.0f);
+  clamp("NumImpDP", s.NumImpDP, 1u, 32000u);
   s.TypeLocomotive = Utf8Left(s.TypeLocomotive, 32);
   s.ModeUOR.MinIntCompareSOIS = 10;
   s.ResolutionDMP = rdmpHigh;
@@ -608,14 +655,14 @@ void TSettingsFile::ReadSets(TSets& s) {
     s.ModeUOR.BoostUOR_Prd = row;
     s.ModeUOR.BoostUOR_Prm = col;
   }
-  if (s.TypeAntenna > taALA2) s.TypeAntenna = taALA1;
+  mend(s.TypeAntenna > taALA2, "TypeAntenna", s.TypeAntenna, taALA1);
   if (Modes.TypeWagon < 2 || Modes.TypeWagon == kKindTOLM) s.TypeAntenna = taNone;
   CalcAltitudeCoeffs(Modes.SourceSignalSO, s.TypeAntenna, s.Altitude);
 }
 
 void TSettingsFile::ReadDBSettings(TSets& s) {
   if (!ini_) return;
-  TKeyReader read(*ini_, kSecBD, dbKeys_);
+  TKeyReader read(*ini_, kSecBD, dbKeys_, RepairedIn(kSecBD));
   TDBSettingsFields f(s);
   VisitDB(f, read);
   f.Apply(s);
@@ -623,7 +670,7 @@ void TSettingsFile::ReadDBSettings(TSets& s) {
 
 void TSettingsFile::ReadSAUTFlags(TEnabledSAUT& f) {
   if (!ini_) return;
-  TKeyReader read(*ini_, kSecSAUT, SAUTKeys());
+  TKeyReader read(*ini_, kSecSAUT, SAUTKeys(), RepairedIn(kSecSAUT));
   VisitSAUT(f, read);
 }
 

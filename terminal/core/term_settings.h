@@ -22,6 +22,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -267,12 +269,18 @@ class TSettingsFile {
 
  private:
   void WriteMissingKeys(const char* section, const std::vector<TIniKey>& keys);
+  // A value of the file mended (read as its default or held to its range):
+  // journalled once for each value Text of the key.
+  void Repaired(const char* Section, const std::string& Key, const std::string& Text);
+  std::function<void(const std::string&, const std::string&)> RepairedIn(const char* Section);
   void WriteShChGroup(const TSets& s, char group);
 
   std::filesystem::path fileName_;
   std::filesystem::path installRoot_;
   // The out-of-range wheel diameter and road step reported last.
   std::optional<std::uint32_t> reportedDiameter_, reportedStep_;
+  // The mended values reported, by section/key.
+  std::map<std::string, std::string> reported_;
   std::vector<TIniKey> modesKeys_;
   std::vector<TIniKey> dbKeys_;
   std::unique_ptr<TIniFile> ini_;

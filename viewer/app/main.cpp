@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   if (!instance.Start()) {
     // A start that cannot be made ends with 2, as every program's does.
     if (!instance.Failure().empty()) {
+      // The box bears the program's title, not the program file's name.
+      QApplication::setApplicationDisplayName(orb::kViewerTitle);
       orb::ReportStartFailure(instance.Failure());
       return 2;
     }

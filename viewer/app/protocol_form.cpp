@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,26 @@ QString StateGlyph(int image) {
     default: return QString();
   }
 }
+
+// The options' texts wrapped to the width of their column: a row is as high
+// as its text needs (the tree's own row heights do not follow a wrapped text).
+class TWrappedOptionDelegate : public QStyledItemDelegate {
+ public:
+  explicit TWrappedOptionDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), fTree(tree) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() != 1) return size;
+    const int width = std::max(20, fTree->header()->sectionSize(1) - 8);
+    const QRect needed = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
+                                                         index.data(Qt::DisplayRole).toString());
+    size.setHeight(std::max(size.height(), needed.height() + 4));
+    size.setWidth(std::min(size.width(), width));
+    return size;
+  }
+
+ private:
+  QTreeWidget* fTree;
+};
 
 // Rail-circuit lines: red text for a circuit with failures.
 class TRCLineDelegate : public QStyledItemDelegate {
@@ -155,6 +176,14 @@ TFormReportRoad::TFormReportRoad(TProtocolFormModel& Model, QWidget* parent) : Q
   fTree->setHeaderHidden(true);
   fTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   fTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // Every option whole however narrow the column: long texts wrap (and the
+  // whole text is the item's tooltip as well).
+  fTree->setWordWrap(true);
+  fTree->setUniformRowHeights(false);
+  fTree->setTextElideMode(Qt::ElideNone);
+  fTree->header()->setStretchLastSection(true);
+  fTree->setItemDelegate(new TWrappedOptionDelegate(fTree));
+  connect(fTree->header(), &QHeaderView::sectionResized, fTree, [this] { fTree->doItemsLayout(); });
   middle->addWidget(fTree, 1);
   fEditor = new QWidget(fMiddle);
   auto* editor = new QVBoxLayout(fEditor);
@@ -375,6 +404,7 @@ void TFormReportRoad::FillTree() {
     auto* item = parents.empty() ? new QTreeWidgetItem(fTree) : new QTreeWidgetItem(parents.back());
     item->setText(0, StateGlyph(it.ImageIndex));
     item->setText(1, Q(it.Text));
+    item->setToolTip(1, Q(it.Text));
     item->setData(1, Qt::UserRole, QVariant::fromValue(static_cast<void*>(it.Node)));
     parents.push_back(item);
     if (it.Node->Name() == selected) {

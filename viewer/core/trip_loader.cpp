@@ -149,6 +149,9 @@ std::vector<std::string> TripSummary(const TInfoDB& Trip, ITripLoader& Loader) {
   out.push_back(Format(fs, "РЦ с отступлениями: %d", {faults}));
   out.push_back(Format(fs, "Участков: %d, меток: %d",
                        {static_cast<int>(Trip.Districts.size()), Trip.Markers ? Trip.Markers->MarkersCount() : 0}));
+  // What the load passed over or read otherwise, as the load log has it.
+  if (Loader.Stream())
+    for (const std::string& note : Loader.Stream()->Notes()) out.push_back("Замечание: " + note);
   return out;
 }
 

@@ -20,6 +20,11 @@ using namespace analysis;
 
 namespace {
 
+constexpr char kNoRecordings[] = "в каталоге нет файлов записи поездки (*.orb)";
+
+// The ordinate of a block result that was never placed.
+constexpr float kNoOrdinate = -1;
+
 std::string NoTrailing(const std::string& p) {
   std::string s = p;
   while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
@@ -150,7 +155,7 @@ void TTripOpenModel::SelectLine(int Index) {
     if (!fButtons) {
       // The reason the trip cannot be opened: its first unreadable file
       // (named within the folder), else no recording at all.
-      std::string why = "в каталоге нет файлов записи поездки (*.orb)";
+      std::string why = kNoRecordings;
       if (!info.Notes().empty()) {
         why = info.Notes().front();
         const std::string prefix = IncludePathDelimiter(p.Folder);
@@ -197,8 +202,19 @@ void TTripOpenModel::FillSessionPreview(TTripPreview& p) {
   for (int i = 0; i < objects.Count; ++i) {
     const analysis::TNumObj& n = objects.NumObj[static_cast<std::size_t>(i)];
     const TBlockResults* r = session.GetBlockResult(i);
-    p.Circuits.push_back({n.ParentName, r->Params().RawFileName,
-                          Format("%.3f", {static_cast<double>(r->Params().BeginOrdinate)}),
+    std::string file = r->Params().RawFileName;
+    float begin = r->Params().BeginOrdinate;
+    const bool open = analysis::OpenStretch(session, i);
+    if (open && i > 0) {
+      // The stretch the recording ended on goes on in the file of the item
+      // before it, from where that item ended (as the loader reads it).
+      const TBlockResultsParams& before = session.GetBlockResult(i - 1)->Params();
+      if (file.empty()) file = before.RawFileName;
+      if (begin == kNoOrdinate) begin = before.EndOrdinate;
+    }
+    if (file.empty()) file = open ? NoFileOpenText : NoFileText;
+    p.Circuits.push_back({n.ParentName, file,
+                          begin == kNoOrdinate ? std::string() : Format("%.3f", {static_cast<double>(begin)}),
                           r->SautResultsCount() > 0 ? "   +" : ""});
   }
   for (const analysis::TDistrict& d : objects.Districts) {
@@ -252,8 +268,12 @@ TOpenResult TTripOpenModel::Open() {
   }
   if (!fCancelLoading) {
     if (loader->DataBlocksCount() == 0) {
-      DoLog(EmptyText);
-      fPrompts.MessageBox("", EmptyText, TPromptIcon::None, TPromptButtons::Ok);
+      // An entry named as a recording that is none (a folder, a pipe) is
+      // told for what it is.
+      const bool named = !fPreview.OpenRefusal.empty() && fPreview.OpenRefusal != OpenRefusalText + std::string(kNoRecordings);
+      const std::string text = named ? fPreview.OpenRefusal : EmptyText;
+      DoLog(text);
+      fPrompts.MessageBox("", text, TPromptIcon::None, TPromptButtons::Ok);
       Info("");  // the opening's progress texts end with it
       return TOpenResult::Empty;
     }

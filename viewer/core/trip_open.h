@@ -123,6 +123,10 @@ class TTripOpenModel {
   static constexpr const char* EmptyText = "Файл пуст.";
   static constexpr const char* FolderDialogTitle = "Выбор каталога с файлами *.orb, *.orbsn";
   static constexpr const char* OpenRefusalText = "Поездку открыть нельзя: ";
+  // A session row without a recording file behind it: the object the
+  // recording ended on, or a result that names none.
+  static constexpr const char* NoFileOpenText = "нет записи: объект не пройден";
+  static constexpr const char* NoFileText = "нет файла записи";
 
   TTripOpenModel(TViewerSettings& Settings, IUserPrompts& Prompts, analysis::TInfoDB& Loaded);
 

@@ -97,7 +97,8 @@ TEST(SingleInstance, ALockThatCannotBeMadeIsAClearErrorNotACrash) {
   EXPECT_FALSE(instance.First());
   const std::string lockFile = (root / "run" / "orbview.lock").string();
   EXPECT_NE(instance.Failure().find(lockFile), std::string::npos) << instance.Failure();
-  EXPECT_NE(instance.Failure().find("Not a directory"), std::string::npos) << instance.Failure();
+  // The reason in the user's words, not the system's English.
+  EXPECT_NE(instance.Failure().find("часть пути не является каталогом"), std::string::npos) << instance.Failure();
 
   testing::TBoxCloser boxes;
   EXPECT_EQ(ReportStartFailure(instance.Failure()), 1);

@@ -326,6 +326,28 @@ TEST_F(ConnectionTest, AbortAfterOpenReconnectsThePrevious) {
   EXPECT_TRUE(flow.BDLoaded());
 }
 
+// The previous file fails too when it is restored: said once in a box with
+// OK alone, and the window goes on without a database.
+TEST_F(ConnectionTest, AbortRestoresThePreviousOnceOnly) {
+  bool ignored = false;
+  flow_.OnIgnored = [&](bool) { ignored = true; };
+  flow_.ChooseDatabase = [&] {
+    db_.SetDataBaseName("/d/bad.fdb");
+    db_.connectFails = true;  // the previous file's server is gone meanwhile
+    return true;
+  };
+  prompts_.SetDefaultAnswer(TPromptResult::Abort);
+  db_.connected = true;
+  EXPECT_TRUE(flow_.OpenDB());
+  ASSERT_EQ(prompts_.Count(), 2u);
+  EXPECT_EQ(prompts_.Records()[0].buttons, TPromptButtons::AbortRetryIgnore);
+  EXPECT_EQ(prompts_.Last().buttons, TPromptButtons::Ok);
+  EXPECT_EQ(db_.name, "/d/x.fdb");
+  EXPECT_EQ(db_.Count("connect"), 2);
+  EXPECT_TRUE(ignored);
+  EXPECT_FALSE(flow_.BDLoaded());
+}
+
 TEST_F(ConnectionTest, BackupResultTexts) {
   dialogs_.answers.push_back("/d/copy.fbk");
   flow_.BackupDB();

@@ -601,6 +601,60 @@ TEST_F(OperatorWindow, CalibrationTakesTheMeasuredCurrent) {
   EXPECT_NEAR(SavedSettings()->Sets.KoefALSN[ch][1], engine->Sets().KoefALSN[ch][1], 1e-9);
 }
 
+// The wheel diameter corrected during a capture, by a wheel run of the
+// calibration dialog ("Вычислить", "Да", "Ввод") and on the options dialog's
+// wheel page: each change is journalled (the trip's .log and the "Протокол"
+// tab take the same lines), and the car measures with the new wheel.
+TEST_F(OperatorWindow, AWheelDiameterCorrectedOnEitherDialogIsJournalled) {
+  Open();
+  WaitReady();
+  StartCapture();
+  const double before = engine->Sets().DiametrWheel;
+  WhenOpen<TDlgCalibration>([&](TDlgCalibration& d) {
+    d.Pages()->setCurrentIndex(3);
+    d.StartRun()->click();
+    const std::int64_t from = engine->Wagon().RealSampleWay();
+    const bool moved = PumpUntil([&] { return engine->Wagon().RealSampleWay() > from + 2000; }, 60s);
+    const std::int64_t to = engine->Wagon().RealSampleWay();
+    d.StopRun()->click();
+    EXPECT_TRUE(moved);
+    const double measured = engine->Wagon().SamplesToDistance(to - from);
+    d.TrueDistance()->setText(QString::number(measured * 1.03, 'f', 6).replace('.', ','));
+    d.CalculateRun()->click();  // the question is answered Yes
+    d.EnterButton()->click();
+  });
+  Window().Action("calibration")->trigger();
+  const double corrected = engine->Sets().DiametrWheel;
+  ASSERT_GT(std::abs(corrected / before - 1), 0.02);
+  EXPECT_EQ(JournalCount(Format(CommaFormatSettings(), " м. на %2.4F м.", {corrected})), 1)
+      << "no journal line of the wheel " << corrected;
+  EXPECT_TRUE(JournalHas(Format(CommaFormatSettings(), "Оператором изменён диаметр колеса ССПС с %2.4F м.", {before})));
+  EXPECT_FLOAT_EQ(engine->Wagon().DiametrWheel(), static_cast<float>(corrected));
+
+  WhenOpen<TDlgOptions>([](TDlgOptions& d) {
+    QLineEdit* wheel = d.Field(TOptionsField::Wheel);
+    wheel->setText("1,2");
+    emit wheel->textEdited(wheel->text());  // as typed
+    d.EnterButton()->click();
+  });
+  Window().Action("options")->trigger();
+  EXPECT_EQ(JournalCount(Format(CommaFormatSettings(), "с %2.4F м. на 1,2000 м.", {corrected})), 1);
+  // The trip's journal file holds the lines the tab shows.
+  const std::string trip = engine->TripDir();
+  engine->StopCapture(kStopOperator);
+  std::string text;
+  for (const auto& f : std::filesystem::directory_iterator(trip))
+    if (f.path().extension() == ".log") {
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() > 2)
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2)
+                   .toStdString();
+    }
+  EXPECT_NE(text.find(Format(CommaFormatSettings(), "с %2.4F м. на 1,2000 м.", {corrected})), std::string::npos);
+  EXPECT_NE(text.find(Format(CommaFormatSettings(), "с %2.4F м. на %2.4F м.", {before, corrected})), std::string::npos);
+}
+
 // F9 during a capture with ТРЦ: a true current typed for the 420 Hz carrier
 // corrects its coefficient, and after "Ввод" the running tonal detector
 // measures with it (not only the next capture's).

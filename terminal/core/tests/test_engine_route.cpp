@@ -182,6 +182,13 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     TBranchLine again(nullptr);
     ReadComponentFromTextFile(closed.string(), &again);
     EXPECT_EQ(again.LastBlockResNumber(), lastBlock + 1);
+    // Every stretch names the recording that holds it and where it begins,
+    // the one the continuation stopped on too.
+    for (const TBlockResults* r : BlockResultsOf(again)) {
+      SCOPED_TRACE(r->RailParent()->ObjName());
+      EXPECT_FALSE(r->Params().RawFileName.empty());
+      EXPECT_GE(r->Params().BeginOrdinate, 0.0f);
+    }
   }
   engine->Close();
   sim.Stop();

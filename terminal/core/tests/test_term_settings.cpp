@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <map>
 #include <numbers>
@@ -217,6 +218,53 @@ TEST_F(TermSettings, WheelDiameterAndPathStepOutOfRangeReadAsTheDefault) {
     EXPECT_EQ(said("DiameterWheel"), c.expectedDiameter == 0.916f ? 1 : 0) << c.diameter;
     EXPECT_EQ(said("ResolutionRoadStenvar"), c.expectedStep == 5.0f ? 1 : 0) << c.step;
   }
+}
+
+// Garbage values: each is mended to its range (or read as its default) with
+// one journal line, once however often the file is read; what is written
+// back is the mended value, and a value that is no number (nan) is never
+// written.
+TEST_F(TermSettings, GarbageValuesAreMendedWithAJournalLineEach) {
+  WriteIni("[ORB_ShCh]\nWork_Channel=77\nWorkFrequency_ALSN=33\nDiameterWheel=nan\nHold_ALSN=1e39\n"
+           "BoostSAUT=25\nNumImpDP=x\nHold_SAUT19_2=7\n[Modes]\nTypeWagon=9999\n");
+  TSettingsFile s(ini, root);
+  std::vector<std::string> lines;
+  s.OnExcept = [&](TProtocolExceptSource pes, TProtocolExceptType, const std::string& a, const std::string& b) {
+    EXPECT_EQ(pes, pesOption);
+    lines.push_back(a + "|" + b);
+  };
+  s.LoadSettings();
+  EXPECT_EQ(s.Sets.Work_Ch, 0);
+  EXPECT_EQ(s.Sets.SelectHz, 50);
+  EXPECT_FLOAT_EQ(s.Sets.DiametrWheel, 0.916f);
+  EXPECT_FLOAT_EQ(s.Sets.Hold_ALSN, 0.5f);
+  EXPECT_EQ(s.Sets.BoostSAUT, 10u);
+  EXPECT_EQ(s.Sets.NumImpDP, 42u);
+  EXPECT_EQ(s.Sets.Hold_SAUT[1][1], 300u);
+  EXPECT_EQ(s.Modes.TypeWagon, 1);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  for (const char* key : {"Work_Channel", "WorkFrequency_ALSN", "DiameterWheel", "Hold_ALSN", "BoostSAUT", "NumImpDP",
+                          "Hold_SAUT19_2"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("ССПС|При чтении ini-файла ") + key +
+                                                         " оказался вне допуска"),
+              1)
+        << key << "\n"
+        << all;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Modes|При чтении ini-файла TypeWagon оказался вне допуска"), 1)
+      << all;
+  EXPECT_EQ(lines.size(), 8u) << all;
+  s.LoadSettings();
+  EXPECT_EQ(lines.size(), 8u) << all;
+
+  s.Sets.Koef_TRC[0][0] = std::nan("");
+  s.SaveSets();
+  EXPECT_EQ(Value("ORB_ShCh", "Work_Channel"), "0");
+  EXPECT_EQ(Value("ORB_ShCh", "WorkFrequency_ALSN"), "50");
+  EXPECT_EQ(Value("ORB_ShCh", "DiameterWheel").rfind("0,916", 0), 0u) << Value("ORB_ShCh", "DiameterWheel");
+  EXPECT_EQ(Value("ORB_ShCh", "KoefTRC_Calibr_0420_1"), "0,000262");
+  const std::string text = testing::ReadFileBytes(ini);
+  for (const char* bad : {"nan", "NAN", "inf", "INF"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
 }
 
 TEST_F(TermSettings, BoostUOROutOfRangeIsMendedAndJournalled) {

@@ -9,7 +9,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "model/rail_objects.h"
 #include "testing/temp_dir.h"
+#include "tools/demo/demo_route.h"
 #include "widgets/about_form.h"
 #include "viewer/app/tests/form_test_support.h"
 #include "viewer/app/tests/trip_open_form_rig.h"
@@ -79,6 +81,52 @@ TEST(ViewerForms, TripOpenFormListsPreviewsAndDeletes) {
   form.OnClosed = [&] { closed = true; };
   form.CloseButton()->click();
   EXPECT_TRUE(closed);
+}
+
+// The session rows of a trip whose recording ended on an object it never
+// passed: that stretch goes on in the file of the row before and from where it
+// ended; a row without a file says so in words; no row shows the ordinate of
+// a result never placed (-1).
+TEST(ViewerForms, SessionRowsNameTheirFilesOrSayWhyNone) {
+  testing::TempDir dir("viewer-forms");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  dir.Write("data/2026.12.14 10-00/x.txt", "x");
+  {
+    TBranchLine b(nullptr);
+    FillDemoRoute(b);
+    b.SetBranchType(brtpSession);
+    b.SessionParams().Name = "Демо";
+    TWay* w1 = b.GetHaul(0)->SelectedWay();
+    TBlockResultsParams a;  // a result that names no file and was never placed
+    a.BlockNumber = 1;
+    a.EndOrdinate = 0.1f;
+    a.RawFileBlockEndSample = 100;
+    TBlockResultsParams tc;
+    tc.BlockNumber = 2;
+    tc.RawFileName = "2026.12.14 10-00 (0,000 км).orb";
+    tc.BeginOrdinate = 0.1f;
+    tc.EndOrdinate = 0.7f;
+    tc.RawFileBlockEndSample = 200;
+    TBlockResultsParams open;  // opened on the next object, the recording ended on it
+    open.RawFileBlockEndSample = 0;
+    b.GetStation(0)->AddBlockResults(a);
+    w1->GetBlock(0)->GetTC(0)->AddBlockResults(tc);
+    w1->GetBlock(1)->GetJTC(0)->AddBlockResults(open);
+    b.SaveToFile(dir.Str("data/2026.12.14 10-00/Демо.orbsn"));
+  }
+  testing::TripOpenFormRig rig(dir.Str("data"));
+  TFormOpenFileORBBD& form = rig.form;
+  ASSERT_EQ(form.TripList()->count(), 1);
+  form.TripList()->setCurrentRow(0);
+  QTableWidget* g = form.BranchGrid();
+  ASSERT_EQ(g->rowCount(), 3);
+  auto cell = [&](int r, int c) { return g->item(r, c) ? g->item(r, c)->text().toStdString() : std::string(); };
+  EXPECT_EQ(cell(0, 1), TTripOpenModel::NoFileText);
+  EXPECT_EQ(cell(0, 2), "");
+  EXPECT_EQ(cell(2, 0), "2Т");
+  EXPECT_EQ(cell(2, 1), "2026.12.14 10-00 (0,000 км).orb");
+  EXPECT_EQ(QString::fromStdString(cell(2, 2)).replace(',', '.').toStdString(), "0.700");
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(cell(r, 2).find("-1"), std::string::npos) << r;
 }
 
 }  // namespace

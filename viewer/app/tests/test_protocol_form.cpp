@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "testing/office_recorder.h"
 #include "reports/protocol_form_model.h"
@@ -134,6 +137,30 @@ void ClickOption(Form& f, const char* caption) {
 
 // The list of forms is chosen from, never typed into: typed text and Enter on
 // an edited tree change nothing.
+// The options tree narrow, as on a 1280x800 screen: every option is shown
+// whole (a long one wraps onto more lines of its row) and carries its whole
+// text as its tooltip.
+TEST(ProtocolForm, EveryOptionIsShownWhole) {
+  Form f;
+  f.form->resize(900, 600);
+  f.form->show();
+  QApplication::processEvents();
+  QTreeWidget* tree = f.form->Tree();
+  const int width = tree->header()->sectionSize(1);
+  ASSERT_GT(width, 50);
+  const QFontMetrics fm(tree->font());
+  int longer = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    QTreeWidgetItem* item = *it;
+    const QString text = item->text(1);
+    EXPECT_EQ(item->toolTip(1), text);
+    if (fm.horizontalAdvance(text) > width) ++longer;
+    const int needed = fm.boundingRect(QRect(0, 0, width - 8, 10000), Qt::TextWordWrap, text).height();
+    EXPECT_GE(tree->visualItemRect(item).height(), needed) << text.toStdString();
+  }
+  EXPECT_GT(longer, 0) << "no option is longer than its column at this width";
+}
+
 TEST(ProtocolForm, TheListOfFormsTakesNoTypedText) {
   Form f;
   testing::TBoxCloser closer;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "analysis/load_from_orbbd.h"
@@ -56,6 +59,42 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
   opened.settings.MinLimitCurrentALSN = TViewerSettings{}.MinLimitCurrentALSN;
   ASSERT_TRUE(ApplyFaultLimits(*opened.model.Loader(), opened.settings));
   EXPECT_FALSE(opened.trip.Data[0].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
+}
+
+// Entries named as recordings that are no files (a named pipe, a folder):
+// beside a recording, the load passes them over and its summary names them;
+// alone, the trip is refused naming them, never "Файл пуст.".
+TEST(ViewerTripLoader, EntriesNamedAsRecordingsThatAreNoFilesAreNamed) {
+  testing::TempDir dir("viewer-loader-nonfiles");
+  testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
+  RecordSteadyTrip(dir);
+  const std::string trip = dir.Str("data/2025.01.15 10-00");
+  std::filesystem::create_directories(trip + "/z folder.orb");
+  {
+    testing::OpenedTrip opened;
+    ASSERT_TRUE(opened.Open(dir.Str("data")));
+    const auto lines = TripSummary(opened.trip, *opened.model.Loader());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Замечание: " + trip + "/z folder.orb не является файлом записи: это каталог"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+  }
+  const std::string alone = dir.Str("alone/2025.01.16 10-00");
+  std::filesystem::create_directories(alone + "/b.orb");
+  ASSERT_EQ(::mkfifo((alone + "/a.orb").c_str(), 0600), 0);
+  testing::OpenedTrip opened;
+  opened.model.LoaderFactory = MakeTripLoaderFactory(opened.settings);
+  opened.model.OpenDataDirectory(dir.Str("alone"));
+  ASSERT_EQ(opened.model.Lines().size(), 1u);
+  opened.model.SelectLine(0);
+  EXPECT_FALSE(opened.model.OpenEnabled());
+  EXPECT_EQ(opened.model.Preview().OpenRefusal,
+            "Поездку открыть нельзя: a.orb не является файлом записи: это именованный канал");
+  // The headless summary opens it all the same: the same words.
+  EXPECT_EQ(opened.model.Open(), TOpenResult::Empty);
+  ASSERT_GT(opened.prompts.Count(), 0u);
+  EXPECT_EQ(opened.prompts.Last().text,
+            "Поездку открыть нельзя: a.orb не является файлом записи: это именованный канал");
 }
 
 // The user's cancel, read by the loader at its next step: set while the
