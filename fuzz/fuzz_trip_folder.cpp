@@ -23,10 +23,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A recording file from its short form: the header and extra header as the
-// file holds them (72 + its Offset bytes, at most 121), then each block as a
-// 32-bit length and that many of its first bytes, the rest of the block
-// zero; a length with its top bit set ends the file there, cut short. At
-// most 16 blocks.
+// file holds them (72 + its Offset bytes, at most 121), then each block as
+// two runs of its bytes, the rest of the block zero: a 32-bit length and that
+// many of its first bytes, then a 32-bit place and a 32-bit length and that
+// many bytes from that place. A first length with its top bit set ends the
+// file after that run, cut short. At most 16 blocks.
 Bytes Recording(const std::uint8_t* p, std::size_t n) {
   std::uint32_t blockSize = 0, offset = 0;
   if (n >= 72) {
@@ -37,15 +38,24 @@ Bytes Recording(const std::uint8_t* p, std::size_t n) {
   const std::size_t head = std::min<std::size_t>(n, 72 + std::min<std::uint32_t>(offset, 49));
   Bytes out(p, p + head);
   std::size_t at = head;
+  auto word = [&] {
+    std::uint32_t v = 0;
+    if (at + 4 <= n) std::memcpy(&v, p + at, 4);
+    at = std::min(n, at + 4);
+    return v;
+  };
   for (int b = 0; b < 16 && at + 4 <= n; ++b) {
-    std::uint32_t v;
-    std::memcpy(&v, p + at, 4);
-    at += 4;
+    const std::uint32_t v = word();
     const std::size_t len = std::min<std::size_t>({v & 0x7FFFFFFFu, blockSize, n - at});
+    const std::size_t start = out.size();
     out.insert(out.end(), p + at, p + at + len);
     at += len;
     if (v >> 31) break;
-    out.insert(out.end(), blockSize - len, 0);
+    out.resize(start + blockSize, 0);
+    const std::size_t place = std::min<std::size_t>(word(), blockSize);
+    const std::size_t tail = std::min<std::size_t>({word(), blockSize - place, n - at});
+    std::copy(p + at, p + at + tail, out.begin() + static_cast<std::ptrdiff_t>(start + place));
+    at += tail;
   }
   return out;
 }

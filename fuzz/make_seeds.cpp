@@ -113,6 +113,7 @@ void RecordingSeeds(const fs::path& work) {
       TORBExtraHeaderBlock extra{};
       TORBFileStream f(file.string(), header, extra);
       auto set = std::make_unique<TORBSetBlock>();
+    set->SetBlock.Signature = kBlockSigSet;
       f.AddSetBlock(*set);
       auto block = std::make_unique<TORBDataBlock>();
       std::memset(block.get(), 0, sizeof *block);
@@ -258,6 +259,7 @@ Bytes TripRecording(const fs::path& work, const std::string& name, orb::TDateTim
     TORBExtraHeaderBlock extra{};
     TORBFileStream f(file.string(), header, extra, start);
     auto set = std::make_unique<TORBSetBlock>();
+    set->SetBlock.Signature = kBlockSigSet;
     f.AddSetBlock(*set);
     auto block = std::make_unique<TORBDataBlock>();
     for (int k = 0; k < blocks; ++k) {
@@ -277,20 +279,29 @@ Bytes TripRecording(const fs::path& work, const std::string& name, orb::TDateTim
 }
 
 // A recording file in the trip folder harness's short form: its headers,
-// then each block as a length and its bytes up to the last one not zero.
+// then each block as its bytes up to the last one not zero before its SYN
+// part, and the run from the SYN part to its last byte not zero.
 Bytes ShortRecording(const Bytes& file) {
   std::uint32_t blockSize = 73232, offset = 49;
   std::memcpy(&blockSize, file.data() + 64, 4);
   std::memcpy(&offset, file.data() + 68, 4);
   const std::size_t head = 72 + offset;
+  constexpr std::size_t kSyn = 59736;
   Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(head));
-  for (std::size_t at = head; at + blockSize <= file.size(); at += blockSize) {
-    std::size_t len = blockSize;
-    while (len > 0 && file[at + len - 1] == 0) --len;
-    const auto v = static_cast<std::uint32_t>(len);
+  auto put = [&](std::uint32_t v) {
     out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(&v), reinterpret_cast<const std::uint8_t*>(&v) + 4);
-    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-               file.begin() + static_cast<std::ptrdiff_t>(at + len));
+  };
+  for (std::size_t at = head; at + blockSize <= file.size(); at += blockSize) {
+    const std::size_t split = std::min<std::size_t>(kSyn, blockSize);
+    std::size_t first = split, last = blockSize;
+    while (first > 0 && file[at + first - 1] == 0) --first;
+    while (last > split && file[at + last - 1] == 0) --last;
+    put(static_cast<std::uint32_t>(first));
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + first));
+    put(static_cast<std::uint32_t>(split));
+    put(static_cast<std::uint32_t>(last - split));
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + split),
+               file.begin() + static_cast<std::ptrdiff_t>(at + last));
   }
   return out;
 }
