@@ -889,7 +889,7 @@ TEST_P(WindowParts, MainSheetCommandsAndMessages) {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   w.grab();
   EXPECT_TRUE(WrappedWhole(w.NoticeLine()));
-  if (w.WaitLine()->isVisible()) EXPECT_TRUE(ShownWhole(w.WaitLine()));
+  if (w.WaitLine()->isVisible()) { EXPECT_TRUE(ShownWhole(w.WaitLine())); }
 
   WaitReady();
   TTabALSView& als = *app->Tabs().Als();
