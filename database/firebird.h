@@ -24,6 +24,7 @@
 #include "database/sql_command.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "platform/not_copyable.h"
 
 namespace Firebird {
 class IAttachment;
@@ -109,12 +110,10 @@ struct FbConnectParams {
   int ConnectTimeout = 0;
 };
 
-class FbDatabase {
+class FbDatabase : TNotCopyable {
  public:
   FbDatabase();
   ~FbDatabase();
-  FbDatabase(const FbDatabase&) = delete;
-  FbDatabase& operator=(const FbDatabase&) = delete;
 
   const std::string& DatabaseName() const { return name_; }
   void SetDatabaseName(std::string name) { name_ = std::move(name); }
@@ -197,13 +196,11 @@ class FbDatabase {
   bool adopted_ = false;
 };
 
-class FbTransaction {
+class FbTransaction : TNotCopyable {
  public:
   explicit FbTransaction(FbDatabase& db);
   // Rolls back an active transaction.
   ~FbTransaction();
-  FbTransaction(const FbTransaction&) = delete;
-  FbTransaction& operator=(const FbTransaction&) = delete;
 
   FbDatabase& Database() const { return db_; }
   // Starts a read-write transaction (concurrency, a wait for locked rows of
@@ -264,12 +261,10 @@ class FbField {
 };
 
 // A prepared statement on a connection and a transaction, with its cursor.
-class FbStatement {
+class FbStatement : TNotCopyable {
  public:
   FbStatement(FbDatabase& db, FbTransaction& tra);
   ~FbStatement();
-  FbStatement(const FbStatement&) = delete;
-  FbStatement& operator=(const FbStatement&) = delete;
 
   // Prepares without executing (validates the text and its objects).
   void Prepare(const SqlCommand& cmd);

@@ -152,7 +152,7 @@ class TWaveFile {
   long long fDataPosition = 0;
   long long fPosition = 0;
   long long fBufSize = 0;
-  int fBufTime = 0;
+  [[maybe_unused]] int fBufTime = 0;
 };
 
 }  // namespace orb

@@ -18,9 +18,6 @@ namespace {
 constexpr const char* kFileBranchName = "FileBranch";
 constexpr double kResultsOverlap = 0.0005;  // km
 
-const char* const kNoResultsOnBranch =
-    "Нельзя добавить результаты для ветки, если не установлено свойство \"EmptyRoute\"";
-
 }  // namespace
 
 TBranchLine::TBranchLine(TComponent* AOwner)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/rail_objects_types.h"
+#include "platform/not_copyable.h"
 #include "platform/string_list.h"
 
 namespace orb {
@@ -91,12 +92,10 @@ class TRouteKilometres {
 // A list of sectors with their texts, sharing the trace's records.
 using TRouteSectorList = TStringListOf<const TRouteSector>;
 
-class TRouteSectors {
+class TRouteSectors : TNotCopyable {
  public:
   TRouteSectors();
   ~TRouteSectors();
-  TRouteSectors(const TRouteSectors&) = delete;
-  TRouteSectors& operator=(const TRouteSectors&) = delete;
 
   int Count() const;
   int EnabledCount() const;

@@ -252,6 +252,11 @@ class ComponentTextWriter {
         out_ += ']';
         break;
       }
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64:
+        break;  // written above, before the value kind was read
       case vaCollection:
         ListItems('<', '>', [&] {
           out_ += "item";

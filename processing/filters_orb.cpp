@@ -186,6 +186,13 @@ __attribute__((target("avx2"))) void MagnitudesAvx2(const TComplex* bins, std::s
 // correctly rounded root chosen among it and its two neighbours (the same
 // bits as the divider's).
 #define ORB_RN _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC
+// GCC 12's AVX-512 intrinsics start their results from a register they
+// leave undefined on purpose (`__Y = __Y`), and its uninitialised-use check
+// takes that for a fault where they are inlined here; every lane is written.
+#ifndef __clang__
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Re^2 + Im^2 of the bins [0, count) at v (count up to 8), each product and
 // the sum rounded on its own as the plain loop does (never fused).
@@ -255,6 +262,9 @@ __attribute__((target("avx512f"))) void MagnitudesAvx512(const TComplex* bins, s
     _mm512_mask_storeu_pd(out + i, static_cast<__mmask8>((1u << count) - 1), _mm512_mul_pd(_mm512_sqrt_pd(a), k));
   }
 }
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
 #undef ORB_RN
 
 // out[j] = s[j] x w[j] (s[j] alone without w), s[j] widened to a double
@@ -623,8 +633,10 @@ void SumEqualWidthsAvx2InRange(const double* Window, float* Sums, std::uint32_t*
 
 // GCC 12's headers leave the upper half of a narrowing conversion's result
 // "undefined", which its own analysis then reports.
+#ifndef __clang__
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int Windows, bool InRange>
 __attribute__((target("avx512f,avx512dq,avx512vl"))) void SumEqualWidthsAvx512(
     const double* const* Window, float* const* Sums, std::uint32_t* const* Suspect, std::size_t Count,
@@ -678,7 +690,9 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void SumEqualWidthsAvx512(
     }
   }
 }
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
 #undef ORB_SUM_STEP_512
 #endif
 #undef ORB_SUM_EQUAL_WIDTHS_BODY

@@ -276,7 +276,7 @@ class TRailWagon : public TProcessBlock {
   float fDiametrWheel = kDefaultDiametrWheel;
   std::uint32_t fNumImpDP = kDefaultNumImpDP;
   std::uint32_t fNumImpSyn = 0;
-  std::uint32_t fNumCannelsSyn = kDefaultNumCannelsSyn;
+  [[maybe_unused]] std::uint32_t fNumCannelsSyn = kDefaultNumCannelsSyn;
   TSelectChannelsDPS fSelectChannelsDPS = scFirst;
   float fResolutionRoad = kDefaultResolutionRoad;
   TResolutionDMP fResolutionDMP = rdmpHigh;

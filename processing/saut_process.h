@@ -27,6 +27,7 @@
 
 #include "platform/datetime.h"
 #include "platform/dispatcher.h"
+#include "platform/not_copyable.h"
 #include "processing/frame_records.h"
 #include "processing/process_settings.h"
 #include "processing/saut_process_loops.h"
@@ -74,13 +75,11 @@ struct TSAUTConfig {
   std::filesystem::path ProgramDir;    // where "sautdll.ini" lies; the program's directory when empty
 };
 
-class TSAUTProcessing {
+class TSAUTProcessing : TNotCopyable {
  public:
   TSAUTProcessing();
   // Stops the processing (SAUTDone).
   ~TSAUTProcessing();
-  TSAUTProcessing(const TSAUTProcessing&) = delete;
-  TSAUTProcessing& operator=(const TSAUTProcessing&) = delete;
 
   // Checks and keeps the configuration: 1 without one; 0x400 when a carrier
   // factor is 0 or less (factors below 1 are then set to 1); 0x800 when

@@ -28,6 +28,7 @@
 
 #include "platform/binary.h"
 #include "platform/dispatcher.h"
+#include "platform/not_copyable.h"
 #include "platform/signature.h"
 #include "processing/frame_records.h"
 #include "processing/notice.h"
@@ -140,13 +141,11 @@ inline constexpr int kSAUTCodeWords = 30000;       // 32-bit
 void SAUTCodeRawSamples(const t_dsp2term_disp& Disp, std::vector<std::int16_t>& Samples);
 void SAUTCodeWords(const t_dsp2term_disp& Disp, std::vector<std::int32_t>& Words);
 
-class TSAUT {
+class TSAUT : TNotCopyable {
  public:
   // The settings are the terminal's; they must outlive this object.
   TSAUT(TSetsView& Sets, TModesView& Modes);
   ~TSAUT();
-  TSAUT(const TSAUT&) = delete;
-  TSAUT& operator=(const TSAUT&) = delete;
 
   // Wiring. The position model gives metres per path count, speed and the
   // route distance at the receiver coil (none: 1 m per count, and no frames

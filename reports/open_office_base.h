@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/not_copyable.h"
 #include "platform/office/office_bridge.h"
 
 namespace orb {
@@ -168,12 +169,10 @@ struct TOOKind {
 // they were first written to. Reading a property of an object first sends
 // what is pending for that object. Writes not sent when the batch ends are
 // dropped: a batch ends unsent only when an error left the work undone.
-class TOOPropertyBatch {
+class TOOPropertyBatch : TNotCopyable {
  public:
   TOOPropertyBatch();
   ~TOOPropertyBatch();
-  TOOPropertyBatch(const TOOPropertyBatch&) = delete;
-  TOOPropertyBatch& operator=(const TOOPropertyBatch&) = delete;
 
   void Send();
   // The newest batch alive (nullptr when none).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/not_copyable.h"
 
 namespace orb {
 
@@ -132,12 +133,10 @@ struct TOptionsTreeItem {
 // boxes), radio groups 4, radio items 5 / 6, check boxes 1 / 2, others 0.
 int NodeImageIndex(const TOptionsNode& node);
 
-class TOptionsNodes {
+class TOptionsNodes : TNotCopyable {
  public:
   TOptionsNodes();
   ~TOptionsNodes();
-  TOptionsNodes(const TOptionsNodes&) = delete;
-  TOptionsNodes& operator=(const TOptionsNodes&) = delete;
 
   TOptionsNode* Root() const { return root_.get(); }
   const std::string& FileName() const { return fileName_; }

@@ -16,19 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/not_copyable.h"
 #include "reports/report_data.h"
 
 namespace orb {
 
-class TWorkFolder {
+class TWorkFolder : TNotCopyable {
  public:
   // Clears what killed builds left (ClearLeftWork), then makes the folder and
   // locks it. Raises Exception when it cannot be made.
   TWorkFolder();
   // Removes the folder and everything in it.
   ~TWorkFolder();
-  TWorkFolder(const TWorkFolder&) = delete;
-  TWorkFolder& operator=(const TWorkFolder&) = delete;
 
   const std::string& Path() const { return path_; }
   // Makes Folder and its missing parents; those this call made are recorded

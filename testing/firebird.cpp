@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include "testing/time_scale.h"
+
 extern char** environ;
 
 namespace orb::testing {
@@ -331,7 +333,10 @@ bool PrivateFirebirdServer::Launch(std::string& error) {
     error = "the Firebird server could not be started";
     return false;
   }
-  for (int i = 0; i < 100; ++i) {
+  // A wait for the server to be ready: bounded by what its start may take on
+  // this machine.
+  for (const auto until = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(10));
+       std::chrono::steady_clock::now() < until;) {
     // The port answers for this server only when this server listens on it:
     // while it was down (a restart), another program may have taken it.
     if (PortAnswers(port_) && ProcessListensOn(pid_, port_)) return true;

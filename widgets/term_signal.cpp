@@ -36,21 +36,32 @@ bool CloseModalBox() {
   return true;
 }
 
+// The socket pair made and the handlers set (once); false when the pair
+// cannot be made.
+bool CatchEndSignals() {
+  if (signalFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalFds) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_handler = OnTermSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kEndSignals) ::sigaction(sig, &sa, nullptr);
+  return true;
+}
+
 }  // namespace
 
+void TTermSignal::CatchFromStart() { CatchEndSignals(); }
+
 TTermSignal::TTermSignal(std::function<void()> End, QObject* Parent) : QObject(Parent), end_(std::move(End)) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalFds) != 0) return;
+  if (!CatchEndSignals()) return;
+  // A signal that came before (CatchFromStart) waits in the pair: it is read
+  // once a loop runs.
   notifier_ = std::make_unique<QSocketNotifier>(signalFds[1], QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
     char c = 0;
     [[maybe_unused]] auto n = ::read(signalFds[1], &c, 1);
     Receive();
   });
-  struct sigaction sa {};
-  sa.sa_handler = OnTermSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : kEndSignals) ::sigaction(sig, &sa, nullptr);
 }
 
 TTermSignal::~TTermSignal() {

@@ -117,7 +117,7 @@ TEST(ALSNDetector, CurrentsReferenceAndLimits) {
     EXPECT_FLOAT_EQ(p.Current, c.expectCurrent) << c.code << " " << c.current;
     EXPECT_FLOAT_EQ(p.SNR, c.expectSNR) << c.code << " " << c.current;
     EXPECT_EQ(p.OutLimitCurr, c.outCurr) << c.code << " " << c.current;
-    if (c.code == 0) EXPECT_EQ(p.KPT, 0);
+    if (c.code == 0) { EXPECT_EQ(p.KPT, 0); }
   }
 }
 
@@ -389,7 +389,7 @@ TEST(ALSDetectorsOnSynthesisedBlocks, CodesKPTChangeFallAndALSEN) {
     } else if (m > 1620 && m < 2080) {
       EXPECT_EQ(p.Color, C_RED_YELLOW) << m;
     }
-    if (i > 0) EXPECT_GE(p.Time, ch.Point(static_cast<std::size_t>(i - 1)).Time);
+    if (i > 0) { EXPECT_GE(p.Time, ch.Point(static_cast<std::size_t>(i - 1)).Time); }
   }
   EXPECT_GT(colours[C_GREEN], 0);
   EXPECT_GT(colours[C_YELLOW], 0);

@@ -77,8 +77,9 @@ TEST(TripAxis, ValuesReadBackBitForBit) {
     }
     EXPECT_EQ(Bits(axis.back().Time), Bits(want.back().Time));
     // On the clock with float distances a sub-sample takes about 4 bytes.
-    if (c.offClockBlock < 0 && c.fineDistanceBlock < 0)
+    if (c.offClockBlock < 0 && c.fineDistanceBlock < 0) {
       EXPECT_LE(axis.HeldBytes(), want.size() * 5 + 256) << c.what;
+    }
   }
 }
 

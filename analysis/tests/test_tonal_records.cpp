@@ -308,7 +308,7 @@ TEST(TonalRecords, CurrentsOfSmallCountsAndTimesOnTheBlockClockTakeLittle) {
     }
     r.Compact();
     ExpectTracks(r, want);
-    if (offClock < 0) EXPECT_LE(r.HeldBytes(), std::size_t{kFrames} * (2 + 12) * 11 / 10 + 4096);
+    if (offClock < 0) { EXPECT_LE(r.HeldBytes(), std::size_t{kFrames} * (2 + 12) * 11 / 10 + 4096); }
   }
 }
 

@@ -258,7 +258,7 @@ TEST_F(Travel, MovingThroughARecordedTripChangesNothingOnTheLine) {
   const std::uint64_t changes = b.ChangeCount();
   for (int i = 0; i <= 200; ++i) {
     drawer.SetDistance(0.01 * i);
-    if (i == 80) EXPECT_EQ(b.CurrentResults(), b.GetBlockResult(1));
+    if (i == 80) { EXPECT_EQ(b.CurrentResults(), b.GetBlockResult(1)); }
   }
   EXPECT_EQ(b.ChangeCount(), changes);
 }

@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "testing/firebird.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 
 namespace orb::dbtest {
 
@@ -59,14 +60,21 @@ inline void WriteServerDbSettings(const fs::path& root, const testing::PrivateFi
   reg.WriteString("Password", server.Password());
 }
 
-// Bounds of two seconds on connecting to the server and on each call, in the
-// store at root: they keep a test on a stopped server short (the programs'
-// defaults are a few seconds).
+// The short bound, in seconds, on connecting to the server and on each call
+// that keeps a test on a stopped server short (the programs' defaults are a
+// few seconds): two seconds on an idle machine, scaled to this one, so that a
+// server that answers is never given up while the machine is busy.
+inline int ShortServerBound() {
+  static const int seconds = testing::ScaledWholeSeconds(2);
+  return seconds;
+}
+
+// The short bounds on connecting and on each call, in the store at root.
 inline void WriteShortServerBounds(const fs::path& root) {
   TRegistryStore reg(root / "registry.ini");
   reg.OpenKey(TdtmdlORB::kRegKey, true);
-  reg.WriteString("ConnectTimeout", "2");
-  reg.WriteString("CallTimeout", "2");
+  reg.WriteString("ConnectTimeout", std::to_string(ShortServerBound()));
+  reg.WriteString("CallTimeout", std::to_string(ShortServerBound()));
 }
 
 // The content procedure `procedure` of the database dm is connected to (as

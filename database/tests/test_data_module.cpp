@@ -12,6 +12,7 @@
 #include "model/rail_objects_types.h"
 #include "platform/file_operations.h"
 #include "testing/messages.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -312,7 +313,7 @@ TEST_F(DataModuleTest, ServerOnANamedHost) {
   TServerControlSettings st;
   st.Address = ServerAddressOf("127.0.0.1/" + std::to_string(port));
   st.StartCommand = {"/usr/bin/touch", (Root() / "started").string()};
-  st.CommandTimeoutMs = 300;
+  st.CommandTimeoutMs = static_cast<int>(testing::Scaled(std::chrono::milliseconds(300)).count());
   EXPECT_FALSE(TServerControl(st).StartServer());
   EXPECT_FALSE(fs::exists(Root() / "started"));
   st.ManageLocalServer = true;

@@ -163,7 +163,7 @@ TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {
     } catch (const ELostConnection& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Потеряно соединение с сервером!", 0), 0u) << e.what();
     }
-    EXPECT_LT(Seconds(t0), 12.0);
+    EXPECT_LT(Seconds(t0), 6.0 * dbtest::ShortServerBound());
     EXPECT_TRUE(dm.ConnectionLost());
     // A new connection (the terminal's start).
     {
@@ -176,15 +176,15 @@ TEST_F(SharedServerModeTest, AStoppedServerIsGivenUpWithinSecondsByEveryCall) {
         EXPECT_NE(std::string(e.what()).find("Нет связи с сервером БД " + server_->Host()), std::string::npos)
             << e.what();
       }
-      EXPECT_LT(Seconds(t0), 10.0);
+      EXPECT_LT(Seconds(t0), 5.0 * dbtest::ShortServerBound());
     }
     // The next operation tries once more, bounded too; the close never waits.
     t0 = Clock::now();
     EXPECT_THROW(dm.ORBBDVersion(), ELostConnection);
-    EXPECT_LT(Seconds(t0), 10.0);
+    EXPECT_LT(Seconds(t0), 5.0 * dbtest::ShortServerBound());
     t0 = Clock::now();
     dm.DisConnect();
-    EXPECT_LT(Seconds(t0), 10.0);
+    EXPECT_LT(Seconds(t0), 5.0 * dbtest::ShortServerBound());
   }
   dm.Connect("BDEDITOR");
   EXPECT_EQ(dm.ORBBDVersion(), 65);
@@ -334,17 +334,18 @@ TEST_F(SharedServerModeTest, AStoppedServerIsToldAsNotAnsweringAndACloseDoesNotW
   Resumed resumed{server_};
   auto t0 = Clock::now();
   dm.DisConnect();
-  EXPECT_LT(Seconds(t0), 1.5);
+  EXPECT_LT(Seconds(t0), testing::ScaledSeconds(1.5));
 
-  // A new connection: given up at its bound (2 s here).
+  // A new connection: given up at its bound (ShortServerBound), said so.
   t0 = Clock::now();
   try {
     dm.Connect("BDEDITOR");
     ADD_FAILURE() << "connected to a stopped server";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(std::string(e.what()), "Нет связи с сервером БД " + server_->Host() + ": сервер не ответил за 2 с.");
+    EXPECT_EQ(std::string(e.what()), "Нет связи с сервером БД " + server_->Host() + ": сервер не ответил за " +
+                                         std::to_string(dbtest::ShortServerBound()) + " с.");
   }
-  EXPECT_LT(Seconds(t0), 5.0);
+  EXPECT_LT(Seconds(t0), 2.5 * dbtest::ShortServerBound());
 
   // A call on an open connection.
   server_->Resume();
@@ -360,7 +361,7 @@ TEST_F(SharedServerModeTest, AStoppedServerIsToldAsNotAnsweringAndACloseDoesNotW
   }
   t0 = Clock::now();
   dm.DisConnect();
-  EXPECT_LT(Seconds(t0), 1.5);
+  EXPECT_LT(Seconds(t0), testing::ScaledSeconds(1.5));
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ extern "C" void* dlopen(const char* file, int mode) noexcept {
 extern "C" char* dlerror() noexcept { return orb::ErrorToTell(LoaderError()); }
 
 int main(int argc, char** argv) {
+  // SIGTERM and SIGINT end the editor from its first line on: a signal that
+  // comes while the database is attached on the thread below is kept until
+  // the window's loop runs.
+  orb::TTermSignal::CatchFromStart();
   orb::UseRussianLocale();  // first: the early connection below is a thread
   orb::EnableQuickIcuLookup();
   std::vector<std::string> args(argv, argv + argc);
@@ -78,6 +82,10 @@ int main(int argc, char** argv) {
   orb::LoadQtRussianTranslations(app);  // Qt's own dialogs and messages in Russian
   if (orb::ReportQtLocaleIfAsked()) return 0;
   orb::NameEditorApplication();
+  QWidget* shown = nullptr;
+  orb::TTermSignal term([&shown] {
+    if (shown) shown->close();
+  });
 
   // A start with "second" beside a running editor runs without asking it to
   // come forward; any other start takes the lock or brings the running one up.
@@ -101,10 +109,6 @@ int main(int argc, char** argv) {
               << options.Paths.SQLDir.string() << "\n";
   options.Early = std::move(early);
   orb::GuardEditorEvents(options.Paths);
-  QWidget* shown = nullptr;
-  orb::TTermSignal term([&shown] {
-    if (shown) shown->close();
-  });
   // So does a settings file that cannot be read (a folder or another user's
   // file in its place): said in a box.
   std::unique_ptr<orb::TEditorMainWindow> made;
@@ -120,8 +124,9 @@ int main(int argc, char** argv) {
   instance.OnActivate = [&] { orb::BringToFront(&window); };
   window.showMaximized();
   if (orb::ReportFirstWindowIfAsked()) return 0;
-  // The database could not be opened and the user ended the start ("Прервать").
-  if (!window.Start()) return 2;
+  // The database could not be opened and the user ended the start ("Прервать");
+  // a signal that closed the start's box ends the program as ever.
+  if (!window.Start()) return term.Received() ? term.Exec() : 2;
   if (orb::ReportCatalogueIfAsked()) return 0;
   return term.Exec();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "database/sql_command.h"
+#include "platform/not_copyable.h"
 
 namespace orb {
 
@@ -29,12 +30,10 @@ class TdtmdlORB;
 // content procedure runs itself) and its ways.
 std::vector<SqlCommand> EditorStatementsAhead();
 
-class TEditorEarlyConnection {
+class TEditorEarlyConnection : TNotCopyable {
  public:
   TEditorEarlyConnection();
   ~TEditorEarlyConnection();
-  TEditorEarlyConnection(const TEditorEarlyConnection&) = delete;
-  TEditorEarlyConnection& operator=(const TEditorEarlyConnection&) = delete;
 
   // The module (connected or not, the thread may still run: see above), or
   // the error that made it impossible to make it.

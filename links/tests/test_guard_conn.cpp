@@ -12,6 +12,7 @@
 
 #include "platform/cp1251.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -315,18 +316,20 @@ TEST(RemoteCtrl, AMissingServiceGivesNoAnswerAndKeepsTheValues) {
 
 TEST(RemoteCtrl, AServiceThatKeepsTalkingCannotHoldTheCallerLongerThanFourTimeOuts) {
   FakeBlock block([](const t_MsgPacket& c, const IPv4Endpoint& from, FakeBlock& b) {
-    for (int i = 0; i < 40 && !b.Stop().Raised(); ++i) {
+    for (int i = 0; !b.Stop().Raised(); ++i) {
       b.Reply(from, Packet(c.cmd, i, 1));
       WaitFd(b.Stop().Fd(), kNetReadable, 30);
     }
   });
   auto rc = ClientOf(block);
   t_MsgPacket m = Packet(kCmdPing, 0, 0);
+  // A time-out far above the service's pauses, also on a busy machine.
+  const auto timeOut = testing::Scaled(100ms);
   auto t0 = NetClock::now();
-  EXPECT_EQ(rc->SendCmd(m, 100), 1);
+  EXPECT_EQ(rc->SendCmd(m, static_cast<unsigned>(timeOut.count())), 1);
   auto took = NetClock::now() - t0;
-  EXPECT_GE(took, 390ms);
-  EXPECT_LT(took, 1000ms);
+  EXPECT_GE(took, 4 * timeOut - 10ms);
+  EXPECT_LT(took, 10 * timeOut);
 }
 
 TEST(RemoteCtrl, UploadsAFileWithItsSizeNameAndDigestAndTakesTheAnswerOfTheBlock) {

@@ -9,6 +9,7 @@
 #include "links/tests/host_peer.h"
 #include "platform/binary.h"
 #include "testing/net_peer.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -287,7 +288,7 @@ TEST_F(HostLink, APeerThatAcceptsAndClosesIsAskedWithABackOffUntilAFrameComes) {
   const auto closed = NetClock::now();
   host.Close();
   ASSERT_TRUE(host.Accept(10000));
-  EXPECT_LT(NetClock::now() - closed, 700ms);
+  EXPECT_LT(NetClock::now() - closed, std::min<NetClock::duration>(testing::Scaled(700ms), 1500ms));
 }
 
 // Seven stray bytes after frame 20: frame 21 is found again after them and
@@ -363,17 +364,17 @@ TEST_F(HostLink, AStreamWithoutFrameStartsIsBrokenAndMadeAgain) {
 }
 
 TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut) {
-  link.SetDataTimeOut(300ms);
+  link.SetDataTimeOut(testing::Scaled(300ms));
   ASSERT_NO_FATAL_FAILURE(StartWithFrameZero());
   // Between frames silence is no fault.
   std::size_t before = main.states.size();
-  main.dispatcher.PumpFor(600ms);
+  main.dispatcher.PumpFor(testing::Scaled(600ms));
   EXPECT_FALSE(main.SawState(stConnBreak, before));
 
   auto f3 = MakeFrameBytes(3);
   ASSERT_TRUE(host.Send(std::span(f3).first(100'000)));
   const auto stalled = NetClock::now();
-  ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, 5s));
+  ASSERT_TRUE(main.PumpUntil([&] { return main.SawState(stConnBreak, before); }, testing::Scaled(5s)));
   EXPECT_GE(NetClock::now() - stalled, 250ms);
   // Either bound says so: the silence after the last byte, or the frame not
   // whole since its first (on a busy machine the 100 000 bytes may arrive
@@ -392,7 +393,7 @@ TEST_F(HostLink, APeerSilentInTheMiddleOfAFrameBreaksTheLinkAfterTheDataTimeOut)
 // breaks within the data time-out of the frame's first byte (the bytes keep
 // coming, so no pause is long enough to tell).
 TEST_F(HostLink, APeerDrippingBytesBreaksTheLinkWithinTheDataTimeOut) {
-  link.SetDataTimeOut(300ms);
+  link.SetDataTimeOut(testing::Scaled(300ms));
   link.Start();
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(main.PumpUntil([&] { return link.Connected(); }));
@@ -402,17 +403,17 @@ TEST_F(HostLink, APeerDrippingBytesBreaksTheLinkWithinTheDataTimeOut) {
     while (!stop && host.Send(std::span(&b, 1))) std::this_thread::sleep_for(10ms);
   });
   const auto started = NetClock::now();
-  const bool broke = main.PumpUntil([&] { return main.SawState(stConnBreak); }, 5s);
+  const bool broke = main.PumpUntil([&] { return main.SawState(stConnBreak); }, testing::Scaled(5s));
   stop = true;
   drip.join();
   ASSERT_TRUE(broke);
-  EXPECT_LT(NetClock::now() - started, 2s);
+  EXPECT_LT(NetClock::now() - started, testing::Scaled(2s));
   EXPECT_NE(link.LastError().find("No whole frame"), std::string::npos) << link.LastError();
   EXPECT_TRUE(main.frames.empty());
 }
 
 TEST_F(HostLink, APeerThatTakesNothingBreaksTheLinkAndThePartlySentMessageGoesAgainWhole) {
-  link.SetDataTimeOut(300ms);
+  link.SetDataTimeOut(testing::Scaled(300ms));
   link.Start();
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(main.PumpUntil([&] { return link.Connected(); }));

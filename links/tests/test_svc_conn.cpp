@@ -17,6 +17,7 @@
 #include "platform/binary.h"
 #include "platform/cp1251.h"
 #include "testing/net_peer.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -544,7 +545,7 @@ TEST_F(ServSysServer, AStalledClientDoesNotHoldAnother) {
     TRawFrame answer{};
     ASSERT_TRUE(Answer(next.Get(), answer));
     EXPECT_EQ(answer.Query, QC_GET_ALSEN);
-    EXPECT_LT(NetClock::now() - asked, 3s);
+    EXPECT_LT(NetClock::now() - asked, std::min<NetClock::duration>(testing::Scaled(3s), 9s));
     EXPECT_TRUE(ClosedByServer(stalled.Get()));
   }
   dispatcher_.PumpFor(50ms);

@@ -53,7 +53,7 @@ struct TExpectedCurrents {
 inline void RefreshAndExpect(TBranchLine& Branch, TRailObject* Object, int& Prev, const TExpectedCurrents& e) {
   Branch.RefreshCurrents(Object, Prev, false);
   auto check = [](const char* what, const std::optional<const TRailObject*>& want, const TRailObject* got) {
-    if (want) EXPECT_EQ(got, *want) << "current " << what;
+    if (want) { EXPECT_EQ(got, *want) << "current " << what; }
   };
   check("station", e.Station, Branch.CurrentStation());
   check("haul", e.Haul, Branch.CurrentHaulObject());
@@ -62,7 +62,7 @@ inline void RefreshAndExpect(TBranchLine& Branch, TRailObject* Object, int& Prev
   check("circuit", e.TC, Branch.CurrentTC());
   check("trace object", e.Trace, Branch.CurrentTraceObject());
   check("results", e.Results, Branch.CurrentResults());
-  if (e.Prev) EXPECT_EQ(Prev, *e.Prev) << "previous way number";
+  if (e.Prev) { EXPECT_EQ(Prev, *e.Prev) << "previous way number"; }
 }
 
 }  // namespace orb::test

@@ -609,7 +609,7 @@ TEST(OpenOfficeSuite, RunsOfTablesAndPicturesMetAgainAreInsertedWithTheirOwnText
     EXPECT_EQ(text("A" + n + "0", "A2"), "A" + n);  // the joined cell
     EXPECT_EQ(text("B" + n + "0", "B2"), value('B', s));
     EXPECT_EQ(text("B" + n + "0", "A1"), "номер");
-    if (s % 4 == 3) EXPECT_EQ(text("B" + n + "0", "B3"), value('B', s) + "!");
+    if (s % 4 == 3) { EXPECT_EQ(text("B" + n + "0", "B3"), value('B', s) + "!"); }
     ASSERT_TRUE(graphics->Invoke("hasByName", {"G" + n}).AsBool()) << n;
     EXPECT_EQ(graphics->Invoke("getByName", {"G" + n}).AsObject()->GetProperty("Height").AsInt(), 7500);
   }

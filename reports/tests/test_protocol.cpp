@@ -408,7 +408,7 @@ TEST(ProtocolBuilder, SectionsAndSAUTPointsOfTheDistrict) {
   // starts in and to the next one; a section of another district does not,
   // nor does one whose circuits in the district are not selected.
   TInfoDB trip = Trip();
-  trip.BUList = {{0, 2, "БУ1"}, {3, 6, "БУ2"}, {7, 8, "БУ3"}};
+  trip.BUList = {{0, 2, "БУ1", ""}, {3, 6, "БУ2", ""}, {7, 8, "БУ3", ""}};
   trip.Districts[1].AddToReport = false;
   TSAUT inside, outside;
   inside.RCIndex = trip.NumObj[1].RCIndex;
@@ -446,7 +446,7 @@ TEST(ProtocolBuilder, TwoDistrictsTickedEachListsItsOwnSectionsAndPointsOnce) {
   // nothing stands under the wrong head or twice in the document. The
   // section crossing the districts' border belongs to both.
   TInfoDB trip = Trip();
-  trip.BUList = {{0, 2, "БУ1"}, {3, 6, "БУ2"}, {7, 8, "БУ3"}};
+  trip.BUList = {{0, 2, "БУ1", ""}, {3, 6, "БУ2", ""}, {7, 8, "БУ3", ""}};
   TSAUT first, second, noResults;
   first.RCIndex = trip.NumObj[1].RCIndex;
   second.RCIndex = trip.NumObj[7].RCIndex;

@@ -32,7 +32,6 @@ int I(TOptionsCheck c) { return static_cast<int>(c); }
 int I(TOptionsChoice c) { return static_cast<int>(c); }
 int I(TOptionsBar b) { return static_cast<int>(b); }
 int I(TOptionsLabel l) { return static_cast<int>(l); }
-int I(TOptionsPage p) { return static_cast<int>(p); }
 }  // namespace
 
 TDlgOptions::TDlgOptions(TOptionsModel& Model, QWidget* parent)

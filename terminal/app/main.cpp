@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
   if (!instance.Start()) return instance.Failure().empty() ? 0 : startFailure(instance.Failure());
 
   orb::SetOwnVersionFromBuild();
-  // The terminal ends on SIGTERM and SIGINT itself (below), not the database client.
+  // The terminal ends on SIGTERM and SIGINT itself (below), not the database
+  // client; caught from here on (the database is attached before the
+  // window's loop runs), a signal of the start is kept until then.
+  orb::TTermSignal::CatchFromStart();
   orb::RefuseClientSignalShutdown();
   try {
     const std::filesystem::path root = orb::EnsureOrbRoot();

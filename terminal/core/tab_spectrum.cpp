@@ -15,7 +15,7 @@ constexpr std::uint32_t kTransformPoints = 32768;
 
 std::vector<int> SpectrumNominalFrequencies(bool ALSN, bool ALS_EN, bool TRC) {
   std::vector<int> f;
-  if (ALSN) f.insert(f.end(), {25, 50, 75});
+  if (ALSN) f = {25, 50, 75};
   if (ALS_EN) f.push_back(175);
   f.push_back(300);
   if (TRC)

@@ -121,6 +121,10 @@ struct TProgramCase {
   QStringList Args;
   bool AttachesAtStart;  // the database is attached before the window waits for the user
   int Signal;
+  // The signal comes as soon as the program catches it (while its start,
+  // the database's attach on another thread included, still runs), else once
+  // the start is over.
+  bool AsSoonAsCaught = false;
 };
 
 TEST(TermSignal, EachProgramEndsWithStatusZeroAfterItsDatabaseWasAttached) {
@@ -131,12 +135,16 @@ TEST(TermSignal, EachProgramEndsWithStatusZeroAfterItsDatabaseWasAttached) {
   const std::vector<TProgramCase> cases = {
       {"orbatlas", ORBATLAS_PATH, {}, true, SIGTERM},
       {"orbatlas", ORBATLAS_PATH, {}, true, SIGINT},
+      {"orbatlas", ORBATLAS_PATH, {}, true, SIGTERM, true},
+      {"orbatlas", ORBATLAS_PATH, {}, true, SIGINT, true},
       // A host nobody listens on: the terminal's link fails at once.
       {"orbrecorder", ORBRECORDER_PATH, {"--host", "127.0.0.1:1"}, true, SIGTERM},
+      {"orbrecorder", ORBRECORDER_PATH, {"--host", "127.0.0.1:1"}, true, SIGTERM, true},
       {"orbview", ORBVIEW_PATH, {}, false, SIGTERM},
   };
   for (const TProgramCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.Name << ", signal " << c.Signal);
+    SCOPED_TRACE(::testing::Message() << c.Name << ", signal " << c.Signal
+                                      << (c.AsSoonAsCaught ? ", as soon as caught" : ", after the start"));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORB_ROOT", QString::fromStdString(root.string()));
@@ -152,12 +160,13 @@ TEST(TermSignal, EachProgramEndsWithStatusZeroAfterItsDatabaseWasAttached) {
       if (program.state() != QProcess::Running) return true;
       catches = Catches(pid, c.Signal);
       attached = HasFileOpen(pid, db);
-      return catches && (attached || !c.AttachesAtStart);
+      return catches && (c.AsSoonAsCaught || attached || !c.AttachesAtStart);
     };
     ASSERT_TRUE(PumpUntil(ready, std::chrono::seconds(60))) << "catches the signal: " << catches
                                                              << ", database attached: " << attached;
     ASSERT_EQ(program.state(), QProcess::Running) << "ended before the signal, status " << program.exitCode();
-    // The window's start ends with the attach; the signal comes while its loop runs.
+    // The window's start ends with the attach; the signal comes while its
+    // loop runs, or at the first moment it is caught.
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.Signal), 0);
     if (!program.waitForFinished(60000)) {
       program.kill();

@@ -3,6 +3,8 @@
 // after it showed, "Отмена" is pressed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "testing/time_scale.h"
 
 namespace orb::test {
 
@@ -65,5 +69,18 @@ class WaitBoxAnswer {
   QTimer ticker_, watch_;
   int ticks_ = 0, ticksAtBox_ = 0;
 };
+
+// The box after about a second (bounds scaled to the machine), modal, the
+// window's events handled while it was up (at least minTicks ticks), with the
+// wait's text; "Отмена" ends the wait long before the server's own bounds
+// would.
+inline void ExpectAnsweredBox(const WaitBoxAnswer& a, int minTicks) {
+  EXPECT_GE(a.boxAfter, 0.9);
+  EXPECT_LT(a.boxAfter, testing::ScaledSeconds(3.0));
+  EXPECT_TRUE(a.modal);
+  EXPECT_GE(a.ticksWithBox, minTicks);
+  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
+  EXPECT_LT(a.took, a.boxAfter + testing::ScaledSeconds(3.0));
+}
 
 }  // namespace orb::test

@@ -28,6 +28,7 @@
 #include "testing/firebird.h"
 #include "testing/scripted_prompts.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -149,7 +150,7 @@ TEST(EditorClose, AStoppedServerHoldsTheCloseNoLongerThanASecond) {
   // the settings.
   ASSERT_TRUE(fs::exists(root.Path() / "closed")) << output();
   const long long tookMs = std::stoll(testing::ReadFileBytes(root.Path() / "closed"));
-  EXPECT_LT(tookMs, 1200);
+  EXPECT_LT(tookMs, testing::Scaled(std::chrono::milliseconds(1200)).count());
   EXPECT_TRUE(fs::exists(root.Path() / "orbbd.ini"));
 
   // The editor that gave up on its detach counts no longer among the

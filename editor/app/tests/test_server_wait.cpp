@@ -41,14 +41,7 @@ using BoxAnswer = test::WaitBoxAnswer;
 
 // The box after about a second, modal, the window's events handled while it
 // is up; "Отмена" ends the wait well before the server's own bounds would.
-void ExpectAnsweredBox(const BoxAnswer& a) {
-  EXPECT_GE(a.boxAfter, 0.9);
-  EXPECT_LT(a.boxAfter, 3.0);
-  EXPECT_TRUE(a.modal);
-  EXPECT_GE(a.ticksWithBox, 5);
-  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
-  EXPECT_LT(a.took, a.boxAfter + 3.0);
-}
+void ExpectAnsweredBox(const BoxAnswer& a) { test::ExpectAnsweredBox(a, 5); }
 
 constexpr char kCancelled[] = "Ожидание ответа сервера БД прервано пользователем";
 

@@ -104,7 +104,7 @@ TEST_F(SharedServerWindowTest, AFailedReadIsToldAndAReconnectReadsAgainWhatIsSho
   const auto t0 = Clock::now();
   Click(items, 4);  // "Гамма"
   const double took = std::chrono::duration<double>(Clock::now() - t0).count();
-  EXPECT_LT(took, 9.0);
+  EXPECT_LT(took, 4.5 * dbtest::ShortServerBound());
   ASSERT_GT(prompts_.Count(), said);
   EXPECT_EQ(prompts_.Last().caption, "Соединение с БД");
   EXPECT_NE(prompts_.Last().text.find("Потеряно соединение с сервером!"), std::string::npos) << Said();

@@ -52,14 +52,7 @@ using BoxAnswer = test::WaitBoxAnswer;
 // The box after about a second, modal, the window's timers ticking while it
 // is up (none at the start: the window's timer starts once it is shown);
 // "Отмена" ends the wait long before the server's own bounds would.
-void ExpectAnsweredBox(const BoxAnswer& a, int minTicks) {
-  EXPECT_GE(a.boxAfter, 0.9);
-  EXPECT_LT(a.boxAfter, 3.0);
-  EXPECT_TRUE(a.modal);
-  EXPECT_GE(a.ticksWithBox, minTicks);
-  EXPECT_EQ(a.text, "Ожидание ответа сервера БД…");
-  EXPECT_LT(a.took, a.boxAfter + 3.0);
-}
+using test::ExpectAnsweredBox;
 
 // The paints of a widget, and how many it had when a box first showed.
 class PaintsBeforeBox : public QObject {

@@ -291,7 +291,7 @@ TEST_F(Options, FileSizeInMegabytes) {
     EXPECT_EQ(model.CheckFields(), c.message.empty()) << c.text;
     EXPECT_EQ(Message(), c.message) << c.text;
     EXPECT_EQ(model.Text(FF::FileSize), c.shown);
-    if (c.message.empty()) EXPECT_EQ(sets.SavedFileSize, std::stoll(c.text) * 1048576);
+    if (c.message.empty()) { EXPECT_EQ(sets.SavedFileSize, std::stoll(c.text) * 1048576); }
   }
 }
 

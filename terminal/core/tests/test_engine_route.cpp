@@ -144,8 +144,8 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
       EXPECT_EQ(p.BlockNumber, static_cast<std::int32_t>(i + 1));
       EXPECT_NEAR(p.MeasureLength, p.EndDistance - p.BeginDistance, 1e-5);
       EXPECT_NEAR(p.EndDistance, owner->EndDistance(), 0.03);
-      if (i > 0) EXPECT_NEAR(p.BeginDistance, results[i - 1]->Params().EndDistance, 1e-4);
-      if (i > 0 && i + 1 < results.size()) EXPECT_EQ(p.FullMeasure, 1);
+      if (i > 0) { EXPECT_NEAR(p.BeginDistance, results[i - 1]->Params().EndDistance, 1e-4); }
+      if (i > 0 && i + 1 < results.size()) { EXPECT_EQ(p.FullMeasure, 1); }
       EXPECT_GT(p.RawFileBlockEndSample, i > 0 ? results[i - 1]->Params().RawFileBlockEndSample : 0);
     }
   }

@@ -252,7 +252,7 @@ TEST(MagnetTab, OverNumbersAtAStopOnlyTheNumbersStandOnTheAxis) {
     EXPECT_TRUE(c.Km.Empty());
     EXPECT_TRUE(c.Pickets.Empty());
     for (const TTabSeries& v : c.Values)
-      if (!v.Empty()) EXPECT_LT(v.X.back(), 30.5);
+      if (!v.Empty()) { EXPECT_LT(v.X.back(), 30.5); }
   }
   // Paused: the box stays; recording: it goes off, the graphs over ordinate.
   m.RecordingPaused(true);

@@ -91,7 +91,7 @@ TEST_F(TermJournal, ExceptToProtocolLinesAndBalloons) {
     balloons.clear();
     modes.ShowBalloonsError = c.balloonsOn;
     journal.ExceptToProtocol(c.pes, c.pet, c.what, "Время ожидания данных превысило 3 сек.");
-    if (c.line) EXPECT_EQ(Last(), c.line);
+    if (c.line) { EXPECT_EQ(Last(), c.line); }
     EXPECT_EQ(journal.Lines().back().Color, kJournalMaroon);
     EXPECT_EQ(balloons.size(), c.balloon ? 1u : 0u) << c.line;
   }

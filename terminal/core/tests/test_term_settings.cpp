@@ -285,7 +285,7 @@ TEST_F(TermSettings, BoostUOROutOfRangeIsMendedAndJournalled) {
     s.LoadSettings();
     EXPECT_EQ(s.Sets.ModeUOR.BoostUOR, c.expected) << c.value;
     EXPECT_EQ(static_cast<int>(lines.size()), c.lines) << c.value;
-    if (!lines.empty()) EXPECT_EQ(lines[0], "СОИС|При чтении ini-файла BoostUOR оказался вне допуска");
+    if (!lines.empty()) { EXPECT_EQ(lines[0], "СОИС|При чтении ini-файла BoostUOR оказался вне допуска"); }
     EXPECT_GE(s.Sets.ModeUOR.BoostUOR_Prd, 1);
     EXPECT_GE(s.Sets.ModeUOR.BoostUOR_Prm, 1);
   }

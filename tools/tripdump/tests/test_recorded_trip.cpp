@@ -215,7 +215,7 @@ TEST(RecordedTrip, ACopyBesideTheRecordingHidesNothing) {
   ASSERT_FALSE(recording.empty());
   const ReadTrip plain(rec.TripDir);
   ASSERT_GT(plain.trip.DataPoint.size(), 50u);
-  for (const std::string copyName : {recording.stem().string() + " - копия.orb",
+  for (const std::string& copyName : {recording.stem().string() + " - копия.orb",
                                      recording.stem().string() + " (copy).orb", recording.stem().string() + " (2).orb"}) {
     SCOPED_TRACE(copyName);
     const fs::path copy = recording.parent_path() / copyName;

@@ -299,12 +299,12 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
       for (TChartWidget* c : tabs->widget(p)->findChildren<TChartWidget*>()) {
         if (!c->isVisible()) continue;
         EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << page << " " << c->objectName().toStdString();
-        if (large) EXPECT_TRUE(WhollyShown(c)) << page << " " << c->objectName().toStdString();
+        if (large) { EXPECT_TRUE(WhollyShown(c)) << page << " " << c->objectName().toStdString(); }
       }
       for (QTableWidget* t : tabs->widget(p)->findChildren<QTableWidget*>())
         if (t->isVisible()) {
           ExpectWholeTable(t, page);
-          if (large) EXPECT_TRUE(WhollyShown(t)) << page << " " << t->objectName().toStdString();
+          if (large) { EXPECT_TRUE(WhollyShown(t)) << page << " " << t->objectName().toStdString(); }
         }
     }
     testing::RenderToFile(w, "analyst_window_" + at);
@@ -329,9 +329,10 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
       EXPECT_TRUE(WhollyShown(g)) << at;
       for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c)
-          if (const QTableWidgetItem* item = g->item(r, c))
+          if (const QTableWidgetItem* item = g->item(r, c)) {
             EXPECT_LE(g->fontMetrics().horizontalAdvance(item->text()), g->columnWidth(c))
                 << at << " " << item->text().toStdString();
+          }
     }
     EXPECT_FALSE(point->ParamGrid()->item(1, 1)->text().isEmpty());
     for (QLabel* l : {point->CaptionLabel(), point->DeltaLabel(), point->LBULabel()}) {
@@ -348,8 +349,9 @@ TEST(ViewerAnalystWindow, PagesChartsAndTablesAreWholeAtBothScreenSizes) {
                                    point->LBULabel(), memo};
     for (int a = 0; a < parts.size(); ++a)
       for (int b = a + 1; b < parts.size(); ++b)
-        if (parts[a]->isVisible() && parts[b]->isVisible() && parts[a]->height() > 0 && parts[b]->height() > 0)
+        if (parts[a]->isVisible() && parts[b]->isVisible() && parts[a]->height() > 0 && parts[b]->height() > 0) {
           EXPECT_FALSE(parts[a]->geometry().intersects(parts[b]->geometry())) << at << " " << a << " " << b;
+        }
   }
 }
 

@@ -344,7 +344,7 @@ TEST(ViewerPartsWindow, WheelOverTheTripChartScales) {
       QApplication::sendEvent(&chart, &wheel);
     }
     j.Settle();
-    if (c.Coarser) EXPECT_GT(w.Scheme().RtScale(), before + 0.5) << c.Delta;
+    if (c.Coarser) { EXPECT_GT(w.Scheme().RtScale(), before + 0.5) << c.Delta; }
     else EXPECT_LT(w.Scheme().RtScale(), before - 0.5) << c.Delta;
   }
 }
@@ -440,9 +440,10 @@ TEST(ViewerPartsWindow, TripOpenFormNamesWholeAndSaysWhyNot) {
     for (QTableWidget* g : {districts, form.findChildren<QTableWidget*>().at(2)})
       for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c + 1 < g->columnCount(); ++c)
-          if (const QTableWidgetItem* item = g->item(r, c))
+          if (const QTableWidgetItem* item = g->item(r, c)) {
             EXPECT_LE(g->fontMetrics().horizontalAdvance(item->text()) + 6, g->columnWidth(c))
                 << at << " " << item->text().toStdString();
+          }
 
     QPushButton* open = nullptr;
     for (QPushButton* b : form.findChildren<QPushButton*>())

@@ -254,7 +254,7 @@ TEST(ProtocolSuiteWindow, EachSectionsPictureStandsOnItsOwnPage) {
     EXPECT_GT(std::count_if(values->begin(), values->end(), [](int v) { return v > 0 && v < 100; }), 3);
     EXPECT_NE(std::find(values->begin(), values->end(), 100), values->end());
     for (std::size_t i = 1; i < values->size(); ++i)
-      if ((*values)[i] < (*values)[i - 1]) EXPECT_EQ((*values)[i - 1], 100) << "before " << (*values)[i] << " at " << i;
+      if ((*values)[i] < (*values)[i - 1]) { EXPECT_EQ((*values)[i - 1], 100) << "before " << (*values)[i] << " at " << i; }
   }
 
   std::string pdf;

@@ -24,7 +24,7 @@ TEST(CapturedImages, PixelToHLSTable) {
     const THLS h = PixelToHLS(c.r, c.g, c.b);
     EXPECT_EQ(h.L, c.hls.L) << c.r << "," << c.g << "," << c.b;
     EXPECT_EQ(h.S, c.hls.S) << c.r << "," << c.g << "," << c.b;
-    if (c.hls.S == 0 || c.b == 255 || c.r == 255) EXPECT_EQ(h.H, c.hls.H) << c.r << "," << c.g << "," << c.b;
+    if (c.hls.S == 0 || c.b == 255 || c.r == 255) { EXPECT_EQ(h.H, c.hls.H) << c.r << "," << c.g << "," << c.b; }
   }
 }
 

@@ -43,7 +43,7 @@ TEST(ViewerDisplayFilter, EachAlsnCascadePassesItsCarrier) {
     const double own = CascadeGain(c, carrier);
     EXPECT_GT(own, 0.5) << carrier;
     for (int other : {25, 50, 75})
-      if (other != carrier) EXPECT_LT(CascadeGain(c, other), own / 3) << carrier << " vs " << other;
+      if (other != carrier) { EXPECT_LT(CascadeGain(c, other), own / 3) << carrier << " vs " << other; }
   }
 }
 
