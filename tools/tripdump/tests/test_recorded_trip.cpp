@@ -235,9 +235,9 @@ TEST(RecordedTrip, ACopyBesideTheRecordingHidesNothing) {
   }
 }
 
-// A link that breaks in the middle of a frame every 30 frames: the terminal
-// records on in a new file at each break, and the trip is every file of the
-// recording in order: the first stretch begins with the first block, every
+// A link that breaks in the middle of a frame every 30 frames: the frames
+// lost cost no distance, so the terminal records on in the same file, and
+// the trip is the whole recording: the first stretch begins with the first block, every
 // block up to the route's end is shown, the SAUT point keeps its stretch,
 // and orbtrip-dump counts every block on disk.
 TEST(RecordedTrip, ASplitRecordingShowsEveryBlockOnDisk) {
@@ -253,7 +253,8 @@ TEST(RecordedTrip, ASplitRecordingShowsEveryBlockOnDisk) {
   const ReadTrip read(rec.TripDir);
   const TInfoDB& trip = read.trip;
   SCOPED_TRACE(read.Json());
-  ASSERT_GT(read.loader->Files()->FilesCount(), 5);
+  // The frames lost at the breaks cost no distance: no path jump ends a file.
+  EXPECT_EQ(read.loader->Files()->FilesCount(), 1);
   EXPECT_EQ(read.loader->Files()->DataBlocksCount(), onDisk);
   ASSERT_EQ(trip.Count, 6);
   EXPECT_EQ(trip.Data[0].BeginBlockNumber, 0);
