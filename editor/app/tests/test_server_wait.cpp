@@ -19,6 +19,7 @@
 #include "editor/core/param_editor.h"
 #include "platform/registry.h"
 #include "testing/firebird.h"
+#include "testing/time_scale.h"
 #include "widgets/worker_wait.h"
 #include "widgets/tests/wait_box_answer.h"
 
@@ -28,6 +29,14 @@ namespace {
 class ServerWaitTest : public ServerWindowTest {
  protected:
   void SetUpOnServer() override {
+    // The programs' own bounds (5 s) scaled to the machine: a server that
+    // answers is never given up while the machine is busy.
+    {
+      TRegistryStore reg(Root() / "registry.ini");
+      reg.OpenKey(TdtmdlORB::kRegKey, true);
+      reg.WriteString("ConnectTimeout", std::to_string(testing::ScaledWholeSeconds(5)));
+      reg.WriteString("CallTimeout", std::to_string(testing::ScaledWholeSeconds(5)));
+    }
     dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
     dm_->Connect("BDEDITOR");
     AddRoad(1, "Северная", {7});
