@@ -487,7 +487,7 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
 TEST(TripLoader, AnEmptyOrDamagedSessionIsReadFromItsCopyAndTheResults) {
   RegisterRailObjectClasses();
   const std::string session = "0,000 - 1,000.orbsn";
-  for (const std::string damage : {std::string(), std::string("\x01\x02garbage\xFF", 11)}) {
+  for (const std::string& damage : {std::string(), std::string("\x01\x02garbage\xFF", 11)}) {
     SCOPED_TRACE(damage.empty() ? "empty" : "damaged");
     testing::TempDir dir{"orb-trip"};
     const std::string folder = dir.Str("trip");

@@ -89,6 +89,17 @@ std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(const st
 
 namespace {
 
+// Whether a process that is not our child still runs: one that was killed
+// stays a zombie until its parent collects it, and a zombie answers no call.
+bool ProcessRuns(int pid) {
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
+}
+
 std::string EnvText(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -301,7 +312,7 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
   bool Alive() {
     const bool started = Suite.Running();
     std::lock_guard lock(Mutex);
-    if (Answering > 0 && Answering != Suite.Pid()) return ::kill(Answering, 0) == 0;
+    if (Answering > 0 && Answering != Suite.Pid()) return ProcessRuns(Answering);
     return started;
   }
 
@@ -951,7 +962,7 @@ TOfficeObjectPtr TUnoOfficeBridge::ServiceManager() {
 
 int TUnoOfficeBridge::SuitePid() const {
   std::lock_guard lock(impl_->Mutex);
-  if (impl_->Answering > 0 && ::kill(impl_->Answering, 0) == 0) return impl_->Answering;
+  if (impl_->Answering > 0 && ProcessRuns(impl_->Answering)) return impl_->Answering;
   return impl_->Suite.Pid();
 }
 int TUnoOfficeBridge::Starts() const { return impl_->Starts; }
