@@ -422,7 +422,9 @@ TEST(HeadlessTerminal, AStreamThatNeverGivesAFrameRecordsNothingAndFails) {
   // The capture's file holds its headers and settings, no data block.
   std::error_code ec;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root.Path() / "DataFiles", ec))
-    if (e.path().extension() == ".orb") EXPECT_EQ(TORBFileStream(e.path().string()).DataBlocksCount(), 0);
+    if (e.path().extension() == ".orb") {
+      EXPECT_EQ(TORBFileStream(e.path().string()).DataBlocksCount(), 0);
+    }
 }
 
 // Breaks of the link in the middle of a frame: the frames lost cost no
