@@ -346,9 +346,11 @@ void TFormOpenFileORBBD::ShowPreview() {
                          p.TrainButtons.AltitudeLeft};
   for (int i = 0; i < 4; ++i) fEdit[i]->setEnabled(train[i]);
   EnableButtons();
-  // A trip that cannot be opened says why, on the button and in the status.
+  // A trip that cannot be opened says why, on the button and in the status;
+  // one whose session file is empty or damaged says which copy stands for it.
   fOpen->setToolTip(Q(p.OpenRefusal));
   if (!p.OpenRefusal.empty() && OnStatus) OnStatus(p.OpenRefusal);
+  else if (!p.SessionNote.empty() && OnStatus) OnStatus(p.SessionNote);
 }
 
 void TFormOpenFileORBBD::ShowRoutePreview(const std::string& SessionFile) {

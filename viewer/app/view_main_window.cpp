@@ -284,7 +284,8 @@ void TViewDataFrm::TripLoaded() {
   if (fTrip.DataPoint.empty()) fNavLine->SetDistance(fScheme.Distance());
   ShowMainPanel(true);
   UpdateFormCaption();
-  ShowInfo("");
+  // A trip read without its own session file (empty or damaged) says so.
+  ShowInfo(fTrip.SessionNote);
 }
 
 void TViewDataFrm::EnableRecordButtons() {

@@ -172,7 +172,8 @@ void TTripOpenModel::SelectLine(int Index) {
   p.RestoreEnabled = DirectoryExists(JoinPath(p.Folder, TTripFiles::kResultsDirName));
   p.CancelRestoreEnabled = !TTripFiles::FindORBSNBackup2(p.Folder).empty();
   p.SizeMB = TripSizeMB(p.Folder);
-  if (!session.empty()) {
+  if (!session.empty()) UnreadableSession(p);
+  if (!p.SessionFile.empty()) {
     try {
       FillSessionPreview(p);
     } catch (const std::exception& e) {
@@ -181,6 +182,26 @@ void TTripOpenModel::SelectLine(int Index) {
     }
   }
   DoLog(session.empty() ? "Файл orb загружен" : "Файл сеанса загружен");
+}
+
+void TTripOpenModel::UnreadableSession(TTripPreview& p) {
+  // The session file as the loader will take it: an empty or damaged one is
+  // read as a trip without a session, from its copy and the results rebuilt
+  // in the user's cache; the trip's folder is not written.
+  analysis::TInfoDB opened;
+  try {
+    analysis::OpenTripFolder(opened, p.Folder, true);
+  } catch (const std::exception& e) {
+    fButtons = false;
+    p.OpenRefusal = std::string(OpenRefusalText) + e.what();
+    p.SessionFile.clear();
+    DoLog(p.OpenRefusal);
+    return;
+  }
+  if (opened.SessionNote.empty()) return;
+  p.SessionNote = opened.SessionNote;
+  p.SessionFile = opened.SnFileName;
+  DoLog(p.SessionNote);
 }
 
 void TTripOpenModel::FillSessionPreview(TTripPreview& p) {

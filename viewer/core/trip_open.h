@@ -104,6 +104,10 @@ struct TTripPreview {
   // empty when it can.
   std::string OpenRefusal;
   std::string SessionFile;            // empty: none
+  // The trip's session file is empty or damaged: why, and which copy the
+  // preview read in its place (SessionFile then names that copy, or is
+  // empty); the file itself stays as it is.
+  std::string SessionNote;
   // From the session file: its name, "start - finish" and database version
   // (rows 0..2 of the information grid), one row per block result ("Объект",
   // "Имя файла поездки", "Нач км", "САУТ") and one per district ("Участок",
@@ -193,6 +197,10 @@ class TTripOpenModel {
   }
   void ClearPreview();
   void FillSessionPreview(TTripPreview& p);
+  // An empty or damaged session file: the preview takes the copy the loader
+  // will read (SessionFile, SessionNote); a session entry the loader refuses
+  // makes the trip one that cannot be opened.
+  void UnreadableSession(TTripPreview& p);
 
   TViewerSettings& fSettings;
   IUserPrompts& fPrompts;

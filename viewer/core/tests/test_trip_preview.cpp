@@ -73,10 +73,13 @@ TEST(TripOpenPreview, SessionRowsCircuitsAndDistricts) {
   EXPECT_EQ(p.Districts[0][0], "A - C");
   EXPECT_EQ(prompts.Count(), 0u);
 
-  // A session file that is not one: told, and the preview without its rows.
+  // A session file that is not one, with no copy to stand for it: the trip
+  // is read as one without a session, the note says so, no rows.
   model.SelectLine(1);
-  EXPECT_EQ(prompts.Count(), 1u);
-  EXPECT_EQ(prompts.Last().text, "Ошибка чтения из списка сеансов.");
+  EXPECT_EQ(prompts.Count(), 0u);
+  EXPECT_NE(model.Preview().SessionNote.find("пуст или повреждён: поездка прочитана без сеанса"), std::string::npos)
+      << model.Preview().SessionNote;
+  EXPECT_TRUE(model.Preview().SessionFile.empty());
   EXPECT_TRUE(model.Preview().Circuits.empty());
   EXPECT_FALSE(model.Preview().Folder.empty());
 }
