@@ -331,14 +331,11 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   Out << kHeadlessTripDirLine << tripDir << "\n";
   Out << "Принято кадров: " << engine.BlockCounter() << ", записано: " << engine.RecordedBlocks() << "\n";
   const std::int64_t lost = engine.LostBlocks();
-  if (lost > 0) Err << "orbrecorder: не удалось записать в поездку кадров: " << lost << "
-";
+  if (lost > 0) Err << "orbrecorder: не удалось записать в поездку кадров: " << lost << "\n";
   if (engine.BlockCounter() == 0)
     Err << "orbrecorder: от БИВ (" << engine.Modes().IP << ":" << engine.Modes().Port
-        << ") не пришло ни одного кадра: ничего не записано
-";
-  Out << Format(CommaFormatSettings(), std::string(kHeadlessStopLine) + "%.3F км", {stopKm}) << "
-";
+        << ") не пришло ни одного кадра: ничего не записано\n";
+  Out << Format(CommaFormatSettings(), std::string(kHeadlessStopLine) + "%.3F км", {stopKm}) << "\n";
   int alsn = 0, alsen = 0, tonal = 0, joints = 0, saut = 0, kpt = 0;
   for (const auto& p : engine.PassedItems()) {
     Out << " Пройдено " << p.ObjectName << ": АЛСН " << p.ALSN << ", АЛС-ЕН " << p.ALSEN << ", ТРЦ "
