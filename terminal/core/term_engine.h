@@ -185,6 +185,9 @@ class TTerminalEngine {
   // that route (a filter that leaves the list empty leaves none). A start
   // without it is refused.
   bool RouteChosen() const;
+  // Why a start is refused now (empty: it is not): no route of the chosen
+  // source, or a continued trip whose route was travelled to its end.
+  std::string StartRefusal() const;
 
   // --- Route travel: the operator's corrections and marks.
   // The ordinate dialog's OK: the ordinate put into a sector of the route

@@ -10,6 +10,14 @@
 
 namespace orb {
 
+namespace {
+
+// How near the route's end (km) a trip counts as travelled to it: the
+// travel settles the last bound within a few tens of metres.
+constexpr double kRouteEndTolerance = 0.03;
+
+}  // namespace
+
 void TTerminalEngine::SelectNoRoute(float StartOrdinate) {
   Modes().SelectRoute = 0;
   branches_->FreeEmptyRoute();
@@ -34,6 +42,16 @@ std::uint8_t TTerminalEngine::SelectRouteSource(std::uint8_t Source) {
 bool TTerminalEngine::RouteChosen() const {
   if (settings_->Modes.SelectRoute == kRouteNone) return true;
   return branches_->CurrentBranch() && !branches_->EmptyRouteActive();
+}
+
+std::string TTerminalEngine::StartRefusal() const {
+  if (!RouteChosen()) return kNoRouteChosen;
+  // A trip is continued only while some of its route lies ahead: a trip that
+  // reached the route's end is finished.
+  if (settings_->Modes.SelectRoute == kRouteContinue && drawer_->ReadyToTravel() &&
+      drawer_->Distance() >= drawer_->MainLen() - kRouteEndTolerance)
+    return kTripRouteFinished;
+  return {};
 }
 
 void TTerminalEngine::ResetStartOrdinate() {
