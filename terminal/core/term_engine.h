@@ -450,6 +450,9 @@ class TTerminalEngine {
   bool manualPause_ = false;
   float pauseWay_ = 0;
   std::int64_t blockCounter_ = 0;
+  // The trip the route's end stopped and where the car stood then.
+  std::string routeEndTrip_;
+  double routeEndDistance_ = 0;
   std::int64_t graphPointCount_ = 0;
   std::int64_t recordedBlocks_ = 0;
   std::int64_t lostBlocks_ = 0;

@@ -419,6 +419,9 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   // source left may take its leave of the server.
   Step(pesCloseSessionBD, petException, "", false, [&] { routeChoice_->ReleaseRetiredModule(); });
   // The route's end puts the pause down: nothing is recorded beyond it.
+  // A trip stopped by its route's end is finished where the car stands.
+  routeEndTrip_ = Source == kStopRouteEnd ? tripDir : std::string();
+  routeEndDistance_ = drawer_->Distance();
   if (Source == kStopRouteEnd && !autoPause_) {
     autoPause_ = true;
     pauseWay_ = wagon_->CurrentWay();

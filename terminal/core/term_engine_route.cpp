@@ -12,9 +12,9 @@ namespace orb {
 
 namespace {
 
-// How near the route's end (km) a trip counts as travelled to it: the
-// travel settles the last bound within a few tens of metres.
-constexpr double kRouteEndTolerance = 0.03;
+// How near the route's end (km), or the place its travel ended, a trip
+// counts as travelled to it.
+constexpr double kRouteEndTolerance = 0.001;
 
 }  // namespace
 
@@ -48,9 +48,10 @@ std::string TTerminalEngine::StartRefusal() const {
   if (!RouteChosen()) return kNoRouteChosen;
   // A trip is continued only while some of its route lies ahead: a trip that
   // reached the route's end is finished.
-  if (settings_->Modes.SelectRoute == kRouteContinue && drawer_->ReadyToTravel() &&
-      drawer_->Distance() >= drawer_->MainLen() - kRouteEndTolerance)
-    return kTripRouteFinished;
+  if (settings_->Modes.SelectRoute != kRouteContinue || !drawer_->ReadyToTravel()) return {};
+  const bool endedHere = !routeEndTrip_.empty() && settings_->Modes.LastTripPath == routeEndTrip_ &&
+                         drawer_->Distance() >= routeEndDistance_ - kRouteEndTolerance;
+  if (endedHere || drawer_->Distance() >= drawer_->MainLen() - kRouteEndTolerance) return kTripRouteFinished;
   return {};
 }
 
