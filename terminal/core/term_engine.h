@@ -185,6 +185,9 @@ class TTerminalEngine {
   // that route (a filter that leaves the list empty leaves none). A start
   // without it is refused.
   bool RouteChosen() const;
+  // Why a start is refused now (empty: it is not): no route of the chosen
+  // source, or a continued trip whose route was travelled to its end.
+  std::string StartRefusal() const;
 
   // --- Route travel: the operator's corrections and marks.
   // The ordinate dialog's OK: the ordinate put into a sector of the route
@@ -447,6 +450,9 @@ class TTerminalEngine {
   bool manualPause_ = false;
   float pauseWay_ = 0;
   std::int64_t blockCounter_ = 0;
+  // The trip the route's end stopped and where the car stood then.
+  std::string routeEndTrip_;
+  double routeEndDistance_ = 0;
   std::int64_t graphPointCount_ = 0;
   std::int64_t recordedBlocks_ = 0;
   std::int64_t lostBlocks_ = 0;

@@ -31,7 +31,7 @@ void TTerminalEngine::OpenTripSession() {
   TBranchLine* branch = branches_->CurrentBranch();
   // A trip is a session of its route (the empty route without one): no
   // route, no session, no capture.
-  if (!RouteChosen()) throw Exception(kNoRouteChosen);
+  if (const std::string why = StartRefusal(); !why.empty()) throw Exception(why);
   collect_->ResetResultCollectors();
   if (Modes().SelectRoute == kRouteContinue) {
     // The session file of the trip is kept as its backup; the block results
@@ -226,7 +226,7 @@ bool TTerminalEngine::StartCapture() {
     Step(S, petError, "создании каталога для поездки", true, [&] {
       // The trip's directory is named after its route: a route source
       // without its route makes none (and records nothing).
-      if (!RouteChosen()) throw Exception(kNoRouteChosen);
+      if (const std::string why = StartRefusal(); !why.empty()) throw Exception(why);
       if (!DirectoryExists(Modes().PathDataFiles)) settings_->CheckDataDirectory(prompts_, config_.ExeDir);
       std::string caption;
       if (Modes().SelectRoute == kRouteDataBase && branches_->CurrentBranch())
@@ -419,6 +419,9 @@ void TTerminalEngine::StopCapture(std::uint8_t Source) {
   // source left may take its leave of the server.
   Step(pesCloseSessionBD, petException, "", false, [&] { routeChoice_->ReleaseRetiredModule(); });
   // The route's end puts the pause down: nothing is recorded beyond it.
+  // A trip stopped by its route's end is finished where the car stands.
+  routeEndTrip_ = Source == kStopRouteEnd ? tripDir : std::string();
+  routeEndDistance_ = drawer_->Distance();
   if (Source == kStopRouteEnd && !autoPause_) {
     autoPause_ = true;
     pauseWay_ = wagon_->CurrentWay();

@@ -10,6 +10,14 @@
 
 namespace orb {
 
+namespace {
+
+// How near the route's end (km), or the place its travel ended, a trip
+// counts as travelled to it.
+constexpr double kRouteEndTolerance = 0.001;
+
+}  // namespace
+
 void TTerminalEngine::SelectNoRoute(float StartOrdinate) {
   Modes().SelectRoute = 0;
   branches_->FreeEmptyRoute();
@@ -34,6 +42,17 @@ std::uint8_t TTerminalEngine::SelectRouteSource(std::uint8_t Source) {
 bool TTerminalEngine::RouteChosen() const {
   if (settings_->Modes.SelectRoute == kRouteNone) return true;
   return branches_->CurrentBranch() && !branches_->EmptyRouteActive();
+}
+
+std::string TTerminalEngine::StartRefusal() const {
+  if (!RouteChosen()) return kNoRouteChosen;
+  // A trip is continued only while some of its route lies ahead: a trip that
+  // reached the route's end is finished.
+  if (settings_->Modes.SelectRoute != kRouteContinue || !drawer_->ReadyToTravel()) return {};
+  const bool endedHere = !routeEndTrip_.empty() && settings_->Modes.LastTripPath == routeEndTrip_ &&
+                         drawer_->Distance() >= routeEndDistance_ - kRouteEndTolerance;
+  if (endedHere || drawer_->Distance() >= drawer_->MainLen() - kRouteEndTolerance) return kTripRouteFinished;
+  return {};
 }
 
 void TTerminalEngine::ResetStartOrdinate() {

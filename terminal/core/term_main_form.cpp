@@ -253,7 +253,10 @@ std::string TTermMainForm::WaitText() const {
   const std::string unit = MeasuringUnitName(engine_.Modes());
   if (closePending_) return "Программа закроется, когда " + unit + " ответит на текущую команду...";
   if (engine_.Capturing()) return {};
-  if (startEnabled_) return engine_.RouteChosen() ? std::string() : std::string("Старт недоступен: ") + kNoRouteChosen;
+  if (startEnabled_) {
+    const std::string why = engine_.StartRefusal();
+    return why.empty() ? why : "Старт недоступен: " + why;
+  }
   const TBlockController* b = engine_.BlockController();
   if (b && b->CountingDown()) return "Старт недоступен: ожидается запуск программы " + unit + "...";
   return "Старт недоступен: ожидается ответ " + unit + " (инициализация)...";
@@ -332,7 +335,7 @@ void TTermMainForm::PowerOffBIV() {
 // --- Commands ---------------------------------------------------------------
 
 bool TTermMainForm::StartEnabled() const {
-  return startEnabled_ && (engine_.Capturing() || engine_.RouteChosen());
+  return startEnabled_ && (engine_.Capturing() || engine_.StartRefusal().empty());
 }
 
 void TTermMainForm::Start() {

@@ -46,6 +46,9 @@ inline constexpr const char* kNoDataBaseText = "БД не подключена";
 // The current route's line without a route; also why a start is refused
 // while a route source has no route.
 inline constexpr const char* kNoRouteChosen = "маршрут не выбран";
+// Why a continued trip is not started again once its route was travelled to
+// the end: nothing beyond the end belongs to the route's objects.
+inline constexpr const char* kTripRouteFinished = "маршрут поездки пройден до конца";
 
 class TRouteChoice {
  public:

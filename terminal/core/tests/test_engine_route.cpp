@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "branches/branch_lines_catalogue.h"
+#include "branches/branch_lines_drawer.h"
 #include "database/tests/db_test_support.h"
 #include "database/trip_files.h"
 #include "model/rail_objects.h"
@@ -155,6 +156,11 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   EXPECT_EQ(choice.CurrentRouteText(), fs::path(trip).filename().string());
   EXPECT_EQ(choice.TripFromPathText(), trip);
   ASSERT_NE(engine->Branches().CurrentBranch(), nullptr);
+  // The trip reached its route's end: the operator puts the car back onto
+  // the route (as a pick in the route's lists does) to continue it.
+  EXPECT_EQ(engine->StartRefusal(), kTripRouteFinished);
+  engine->Drawer().SetDistance(engine->Drawer().MainLen() - 0.5);
+  ASSERT_EQ(engine->StartRefusal(), "");
 
   // The continuation records into the same trip directory; the session file
   // is kept as its backup meanwhile. The results of each kind measured now
@@ -189,6 +195,60 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
       EXPECT_FALSE(r->Params().RawFileName.empty());
       EXPECT_GE(r->Params().BeginOrdinate, 0.0f);
     }
+  }
+  engine->Close();
+  sim.Stop();
+}
+
+// A trip stopped by the end of its route is finished: the next start does
+// not continue it past the end, and nothing recorded beyond the end is laid
+// on the route's objects.
+TEST_F(EngineRoute, ATripThatReachedItsRoutesEndIsNotContinuedPastIt) {
+  MakeDemoDatabase();
+  hostsim::HostSimulator sim(hostsim::LoopbackConfig(DemoScenario(), 11));
+  sim.Start();
+  auto engine = MakeEngine();
+  ASSERT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteDataBase);
+  InitBlockAndConnect(*engine, sim);
+  ASSERT_TRUE(engine->StartCapture());
+  const std::string trip = engine->TripDir();
+  ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
+  ASSERT_TRUE(JournalHas(*engine, "Начата поездка по маршруту: A - C."));
+  const fs::path closed = fs::path(trip) / "A - C.orbsn";
+  ASSERT_TRUE(fs::exists(closed));
+  const std::size_t results = [&] {
+    TBranchLine copy(nullptr);
+    ReadComponentFromTextFile(closed.string(), &copy);
+    return BlockResultsOf(copy).size();
+  }();
+  ASSERT_EQ(results, DemoRouteObjectNames().size());
+  const double end = engine->Drawer().Distance();
+  // The source still continues the trip, but there is nothing left of it.
+  ASSERT_EQ(engine->Modes().SelectRoute, kRouteContinue);
+  EXPECT_EQ(engine->StartRefusal(), kTripRouteFinished);
+  auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(trip)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+
+  // F12 again while the car goes on: the start is refused with the reason
+  // in the journal, before anything is recorded into the trip.
+  const std::int64_t frames = engine->BlockCounter();
+  EXPECT_FALSE(engine->StartCapture());
+  PumpUntil(*engine, [&] { return !engine->Capturing() || engine->BlockCounter() > frames + 100; }, 20s);
+  EXPECT_FALSE(engine->Capturing());
+  engine->StopCapture(kStopOperator);
+  EXPECT_FALSE(JournalHas(*engine, "Продолжена незавершённая поездка"));
+  EXPECT_TRUE(JournalHas(*engine, kTripRouteFinished));
+  EXPECT_EQ(entries(), before);
+  {
+    TBranchLine again(nullptr);
+    ReadComponentFromTextFile(closed.string(), &again);
+    EXPECT_EQ(BlockResultsOf(again).size(), results);
+    for (const TBlockResults* r : BlockResultsOf(again)) EXPECT_LE(r->Params().EndDistance, end + 0.03);
   }
   engine->Close();
   sim.Stop();
