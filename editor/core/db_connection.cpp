@@ -85,10 +85,10 @@ std::string TConnectionFlow::InitialDir() const {
     const fs::path db = db_.DataBasePath();
     if (!db.empty() && fs::is_directory(db.parent_path(), ec)) return db.parent_path().string();
   }
-  const fs::path root = OrbRoot();
+  const fs::path root = ProgramDir.empty() ? OrbRoot() : fs::path(ProgramDir);
   for (const fs::path& dir : {root / "BD_ORB", root / "ORBBD"})
     if (fs::is_directory(dir, ec)) return dir.string();
-  return root.string();
+  return (root / "ORBBD").string();
 }
 
 bool TConnectionFlow::ConnectToDB(bool startUp) {
