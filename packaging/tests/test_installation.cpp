@@ -327,7 +327,7 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
   ASSERT_TRUE(recorder.Success()) << recorder.ExitCode << "\n" << Out("orbrecorder");
   std::smatch m;
   const std::string recorded = Out("orbrecorder");
-  ASSERT_TRUE(std::regex_search(recorded, m, std::regex(R"(Trip directory: ([^\n]+))"))) << recorded;
+  ASSERT_TRUE(std::regex_search(recorded, m, std::regex(R"(Каталог поездки: ([^\n]+))"))) << recorded;
   const fs::path trip = m[1].str();
   EXPECT_TRUE(Under(trip, root / "DataFiles")) << trip;
 

@@ -169,7 +169,8 @@ TEST_F(MainWindowTest, TheSignalPointDialogShowsItsColumnsWhole) {
 
 // The program runs from a folder of its own (a build tree, say): the branch
 // file dialogs open in the install root's "ORBBD", which is made for them,
-// and propose the line's name there; so does the dialog of a new database.
+// and propose the line's name there; the dialog of a new database opens
+// where the database in use is (the fixture's, in the install root).
 TEST_F(MainWindowTest, BranchFileDialogsOpenInTheInstallRoot) {
   options_.Paths.ProgramDir = Dir("bin");
   TEditorMainWindow w(options_);
@@ -181,7 +182,9 @@ TEST_F(MainWindowTest, BranchFileDialogsOpenInTheInstallRoot) {
   w.Action("Загрузить ветку из файла")->trigger();
   w.Action("Создать БД")->trigger();
   ASSERT_EQ(dialogs_.folders.size(), 3u);
-  for (const std::string& f : dialogs_.folders) EXPECT_EQ(fs::path(f), folder);
+  EXPECT_EQ(fs::path(dialogs_.folders[0]), folder);
+  EXPECT_EQ(fs::path(dialogs_.folders[1]), folder);
+  EXPECT_EQ(fs::path(dialogs_.folders[2]), Root());
   EXPECT_TRUE(fs::is_directory(folder));
   ASSERT_EQ(dialogs_.names.size(), 2u);
   EXPECT_EQ(fs::path(dialogs_.names[0]).parent_path(), folder);

@@ -483,7 +483,7 @@ TEST(RecordedTrip, AHeadlessTerminalThatCouldNotWriteFramesSaysSoAndExits3) {
   const std::string out = run.Output();
   EXPECT_TRUE(run.child.Result().Exited) << out;
   EXPECT_EQ(run.child.Result().ExitCode, 3) << out;
-  EXPECT_NE(out.find(" frames could not be written to the trip"), std::string::npos) << out;
+  EXPECT_NE(out.find("не удалось записать в поездку кадров: "), std::string::npos) << out;
   std::size_t journalled = 0;
   for (std::size_t at = out.find("не записано блоков с данными: "); at != std::string::npos;
        at = out.find("не записано блоков с данными: ", at + 1))
