@@ -229,6 +229,9 @@ TReportWriter::TReportWriter(const TReportOutput& Output, const std::string& Fil
   try {
     // A headless suite of our own has no window to hide.
     oow_->OpenDocument("", {oomHidden}, ommAlways);
+    // The protocol is Russian text: the suite checks its spelling and
+    // hyphenates it as Russian, whatever language its own profile has.
+    oow_->SetDocLocale({"ru", "RU", ""});
     oow_->PageStyles().Style(0).Margin().SetBottom(500);
     oow_->Printer().SetPaperFormat(opfA4);
     oow_->Printer().SetPaperOrientation(opoPortrait);

@@ -237,6 +237,8 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
   TReportWriter report(TReportOutput{&Suite(), {}}, dir.Str("протокол.pdf"));
   report.SetPaperOrientation(opoLandscape);
   EXPECT_EQ(report.OOW().Printer().PaperFormat(), opfA4);
+  // Its text is Russian to the suite's spelling, whatever the suite's profile speaks.
+  EXPECT_EQ(report.OOW().DocLocale(), (TOpenLocale{"ru", "RU", ""}));
   EXPECT_EQ(report.PaperOrientation(), opoLandscape);
   EXPECT_NEAR(report.OOW().PageStyles().Style(0).Width(), 29700, 1);
   EXPECT_NEAR(report.OOW().PageStyles().Style(0).Height(), 21000, 1);
