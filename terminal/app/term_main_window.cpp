@@ -700,6 +700,7 @@ void TTermMainWindow::Refresh() {
 
   light_->setPixmap(LightPixmap(form_.LightPicture(), palette().color(QPalette::Button)));
   ordinateCaption_->setText(Q(form_.OrdinateCaption()));
+  form_.RefreshIdlePosition();
   ordinate_->setText(Q(form_.OrdinateText()));
   ordinate_->setStyleSheet(form_.OrdinateRed() ? "color: red" : "color: navy");
   speed_->setText(Q(form_.SpeedText()));

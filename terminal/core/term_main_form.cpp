@@ -432,6 +432,10 @@ void TTermMainForm::SelectRouteSource(std::uint8_t Source) {
   Changed();
 }
 
+void TTermMainForm::RefreshIdlePosition() {
+  if (!engine_.Capturing()) ShowPosition();
+}
+
 void TTermMainForm::PositionSet() {
   ShowPosition();
   Changed();

@@ -215,6 +215,11 @@ class TTermMainForm : public IEngineObserver {
   // The ordinate was set by the operator (F8, the nearest kilometre): the
   // ordinate, speed and direction are shown anew at once.
   void PositionSet();
+  // Before the window shows the position: while no capture runs (no frame
+  // moves it) the position is read anew, so that the ordinate follows the
+  // route's choices (the source, the continued trip, the route's combo
+  // boxes) at once.
+  void RefreshIdlePosition();
 
   // --- What the window shows.
   const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }

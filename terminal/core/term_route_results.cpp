@@ -10,6 +10,7 @@
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
 #include "model/rail_objects.h"
+#include "platform/format.h"
 #include "processing/data_to_base.h"
 #include "processing/rail_wagon.h"
 #include "terminal/core/term_engine.h"
@@ -209,9 +210,10 @@ void TTerminalEngine::CloseEmptyRouteResults() {
     p.Division = 0;
     p.FullMeasure = 1;
     // The whole trip is the one block result passed: what it holds counts
-    // as what the capture found.
+    // as what the capture found. It is named by the stretch measured, as
+    // the session will be (the empty route still reaches 10 000 km ahead).
     if (TBlockResults* r = collect_->CompleteEmptyRouteResults(*branch, p, static_cast<float>(start), Modes()))
-      passed_.push_back({branch->ObjName(), std::string(), r->ALSNResultsCount(), r->ALSENResultsCount(),
+      passed_.push_back({Format(CommaFormatSettings(), "%.3f - %.3f", {p.BeginOrdinate, p.EndOrdinate}), std::string(), r->ALSNResultsCount(), r->ALSENResultsCount(),
                          r->JTCResultsCount(), r->JointsCount(), r->SautResultsCount(), r->KPTChangesCount(),
                          r->ALSNFallsCount()});
   });

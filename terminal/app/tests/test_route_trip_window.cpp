@@ -141,6 +141,35 @@ TEST_F(RouteTripWindow, TheDemoLineIsRecordedAlongItsDatabaseRoute) {
   EXPECT_TRUE(Window().Action("pause")->isChecked());
   EXPECT_EQ(Window().Action("pause")->toolTip().toStdString(), " Пауза - запись не ведётся ");
 
+  // The trip ran to its route's end: nothing of the route lies ahead, so
+  // neither "Старт" nor F12 continues it, with the pause down or lifted by
+  // the operator.
+  auto startRefused = [&](const char* When) {
+    SCOPED_TRACE(When);
+    // An activation of the window initialises the block anew: the start
+    // waits for its answer first, then tells why the route refuses it.
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    const std::string refused = "Старт недоступен: маршрут поездки пройден до конца";
+    PumpUntil([&] {
+      Window().Refresh();
+      return Window().WaitLine()->text().toStdString() == refused;
+    }, 60s);
+    EXPECT_EQ(Window().WaitLine()->text().toStdString(), refused);
+    EXPECT_FALSE(Window().Action("start")->isEnabled());
+    QTest::keyClick(&Window(), Qt::Key_F12);
+    QApplication::processEvents();
+    EXPECT_FALSE(engine->Capturing());
+    EXPECT_FALSE(JournalHas("Продолжена незавершённая поездка"));
+  };
+  startRefused("after the route's end");
+  Window().Action("pause")->trigger();
+  QApplication::processEvents();
+  startRefused("after the pause at the end");
+  Window().Action("pause")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(Window().Action("pause")->isChecked());
+
   // F8 now: the sector list, the admissible range, the quick buttons and
   // the check of "Ввод" tell one range, the one the continued trip admits.
   std::string item, limits, refusal;

@@ -104,6 +104,11 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   EXPECT_EQ(engine->Branches().CurrentStation()->ObjName(), "B");
   EXPECT_FALSE(division->isHidden());
   EXPECT_EQ(division->text(), "12");
+  // The ordinate button follows the position the route put the car at,
+  // without waiting for a capture.
+  EXPECT_EQ(window->OrdinateButton()->text().toStdString(),
+            engine->Drawer().OrdinString(static_cast<TOrdinType>(engine->Modes().TypeOrdin)));
+  EXPECT_NE(window->OrdinateButton()->text(), "0,000");
   QComboBox* next = test::RouteCombo(*window, 3);
   ASSERT_EQ(Items(next), QStringList{"1"});
   next->setCurrentIndex(0);

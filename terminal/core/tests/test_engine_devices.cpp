@@ -312,7 +312,12 @@ TEST(HeadlessTerminal, TheSummaryOfATripWithoutRouteCountsWhatTheTripHolds) {
   const auto at = o.find(found);
   ASSERT_NE(at, std::string::npos) << o;
   EXPECT_GT(std::stoi(o.substr(at + found.size())), 0) << o.substr(at, 120);
-  EXPECT_NE(o.find(" Пройдено "), std::string::npos) << o;
+  // The stretch passed is the one measured from 100 km, as the session
+  // names it, not the empty route's far end the car never reached.
+  const std::string passed = " Пройдено 100,000 - 100,";
+  const std::string summary = o.substr(std::min(o.find(kHeadlessTripDirLine), o.size()));
+  EXPECT_NE(summary.find(passed), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("10100,000"), std::string::npos) << summary;
 }
 
 // The ordinate a headless run printed at its stop, in km.
