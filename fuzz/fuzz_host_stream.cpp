@@ -1,8 +1,8 @@
 // The stream of the measuring computer as the terminal's link reads it. The
 // input is a small program that builds the stream (so that a few bytes stand
 // for megabytes of frames) and the reader of the link finds the frames in
-// it, in pieces of the size the input gives, as the socket hands them over:
-//   byte 0        the size of the pieces (1 + b * 257 bytes)
+// it, in pieces of any size, as the socket hands them over:
+//   byte 0        the order of the pieces' sizes (see Pieces)
 //   then ops, each a byte (kind = b % 8) and its arguments:
 //   0             the next frame of the run
 //   1 t3          its last t bytes only (t = 3 bytes, modulo a frame)
@@ -15,7 +15,8 @@
 //   6 c3          the first c bytes of the next frame, then the connection
 //                 breaks: the next bytes come on a new connection
 //   7             the next frame with another version word
-// The stream holds at most 16 frames' worth of bytes.
+// The stream holds at most 10 frames' worth of bytes (a connection's start
+// is confirmed by 3 frames; the seeds need 10).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -69,8 +70,20 @@ struct Input {
   bool More() const { return at < n; }
 };
 
+// The sizes of the pieces a connection's bytes come in: from 1 byte to
+// 128 KiB, each size class (a power of two) as likely, in an order the
+// input's first byte picks.
+struct Pieces {
+  std::uint32_t x;
+  std::size_t Next() {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    const std::size_t bits = x % 18;
+    return (std::size_t{1} << bits) + (x >> 8) % (std::size_t{1} << bits);
+  }
+};
+
 // The bytes through the reader of one connection.
-void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece, int& frames) {
+void Feed(orb::THostFrameReader& reader, const Bytes& stream, Pieces& pieces, int& frames) {
   std::size_t at = 0;
   for (;;) {
     if (reader.Step() == orb::THostFrameReader::TStep::Frame) {
@@ -81,7 +94,7 @@ void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece,
     }
     if (at == stream.size()) return;
     const auto room = reader.Room();
-    const std::size_t n = std::min({room.size(), piece, stream.size() - at});
+    const std::size_t n = std::min({room.size(), pieces.Next(), stream.size() - at});
     std::memcpy(room.data(), stream.data() + at, n);
     reader.Received(n);
     at += n;
@@ -93,22 +106,27 @@ void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   Input in{data, size};
-  // Pieces of at least 512 bytes and at most 6 frames a run keep each input
-  // cheap: a stream fed a byte at a time makes the frame search slow.
-  const std::size_t piece = 512 + static_cast<std::size_t>(in.Take(1)) * 257;
-  orb::p_host2term buffer = orb::NewHostFrame();
-  orb::THostFrameReader reader(buffer);
+  Pieces pieces{0x9E3779B9u ^ in.Take(1)};
+  // One reader, its buffer and the stream's room for every input: each
+  // input costs its bytes only, not the allocation of megabytes.
+  static orb::p_host2term buffer = orb::NewHostFrame();
+  static orb::THostFrameReader reader(buffer);
+  static Bytes stream = [] {
+    Bytes b;
+    b.reserve(17 * kL + 65536);
+    return b;
+  }();
   reader.Reset();
-  Bytes stream;
+  stream.clear();
   std::uint32_t k = 0;
   int frames = 0;
   auto connection = [&] {
-    orb::fuzz::Run([&] { Feed(reader, stream, piece, frames); });
+    orb::fuzz::Run([&] { Feed(reader, stream, pieces, frames); });
     stream.clear();
     reader.Reset();
   };
   std::size_t total = 0;
-  while (in.More() && total + stream.size() < 6 * kL) {
+  while (in.More() && total + stream.size() < 10 * kL) {
     const std::uint32_t op = in.Take(1) % 8;
     switch (op) {
       case 0:
