@@ -29,33 +29,67 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kL = orb::kHostFrameSize;
 
-// A plausible frame k of a moving car: running path counters, no ДМП points,
-// no GPS, a cycle of 0.448 s, and a pattern elsewhere.
-const Bytes& BaseFrame() {
-  static const Bytes base = [] {
-    Bytes b(kL);
-    for (std::size_t i = 0; i < kL; ++i) b[i] = static_cast<std::uint8_t>(i * 7u + (i >> 9));
-    orb::t_host2term f;
-    std::memcpy(&f, b.data(), kL);
-    f.dsp_data.version = 0x00010001;
-    f.syn_data.DMPCount = 0;
-    std::memset(&f.geo_data, 0, sizeof f.geo_data);
-    f.cycle_time = 448000;
-    std::memcpy(b.data(), &f, kL);
+// Plausible frames of a moving car: running path counters, no ДМП points,
+// no GPS, a cycle of 0.448 s, and a pattern elsewhere that differs from one
+// frame to the next, as the signals of real frames do (four patterns, taken
+// in turn).
+constexpr std::size_t kPatterns = 4;
+const Bytes& BaseFrame(std::size_t j) {
+  static const std::vector<Bytes> bases = [] {
+    std::vector<Bytes> v;
+    for (std::size_t n = 0; n < kPatterns; ++n) {
+      Bytes b(kL);
+      for (std::size_t i = 0; i < kL; ++i) b[i] = static_cast<std::uint8_t>(i * 7u + (i >> 9) + 61 * n);
+      orb::t_host2term f;
+      std::memcpy(&f, b.data(), kL);
+      f.dsp_data.version = 0x00010001;
+      f.syn_data.DMPCount = 0;
+      std::memset(&f.geo_data, 0, sizeof f.geo_data);
+      f.cycle_time = 448000;
+      std::memcpy(b.data(), &f, kL);
+      v.push_back(std::move(b));
+    }
+    return v;
+  }();
+  return bases[j % kPatterns];
+}
+
+// Bytes put at the end of the stream by a plain copy (a vector's insert
+// moves them, which the address sanitizer does a byte at a time).
+void Append(Bytes& out, const std::uint8_t* p, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  if (n) std::memcpy(out.data() + at, p, n);
+}
+
+// Noise, made once: garbage is taken from it at a place its length picks.
+const Bytes& Noise() {
+  static const Bytes noise = [] {
+    Bytes b(kL + 32768 + 4096);
+    std::uint32_t x = 0x9E3779B9u;
+    for (auto& v : b) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      v = static_cast<std::uint8_t>(x);
+    }
     return b;
   }();
-  return base;
+  return noise;
+}
+
+// Frame k of the run (in a buffer of its own, the same for every frame).
+const Bytes& Frame(std::uint32_t k, std::uint32_t version = 0x00010001) {
+  static Bytes f(kL);
+  std::memcpy(f.data(), BaseFrame(k).data(), kL);
+  std::memcpy(f.data(), &version, 4);
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(orb::kSubSamples); ++i) {
+    const std::uint32_t count = 100000 + 25 * k + i;
+    std::memcpy(f.data() + 8 + 4 * i, &count, 4);
+  }
+  return f;
 }
 
 void PutFrame(Bytes& out, std::uint32_t k, std::uint32_t version = 0x00010001) {
-  const std::size_t at = out.size();
-  const Bytes& base = BaseFrame();
-  out.insert(out.end(), base.begin(), base.end());
-  std::memcpy(out.data() + at, &version, 4);
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(orb::kSubSamples); ++i) {
-    const std::uint32_t count = 100000 + 25 * k + i;
-    std::memcpy(out.data() + at + 8 + 4 * i, &count, 4);
-  }
+  Append(out, Frame(k, version).data(), kL);
 }
 
 struct Input {
@@ -134,9 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1: {
         const std::size_t t = in.Take(3) % kL;
-        Bytes f;
-        PutFrame(f, k++);
-        stream.insert(stream.end(), f.end() - static_cast<std::ptrdiff_t>(t), f.end());
+        Append(stream, Frame(k++).data() + kL - t, t);
         break;
       }
       case 2:
@@ -144,20 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 3: {
         const std::size_t n = std::min<std::size_t>(in.Take(1), size - in.at);
-        stream.insert(stream.end(), data + in.at, data + in.at + n);
+        Append(stream, data + in.at, n);
         in.at += n;
         break;
       }
       case 4: {
         const std::int64_t d = static_cast<std::int64_t>(in.Take(2)) - 32768;
         const std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(4, static_cast<std::int64_t>(kL) + d));
-        std::uint32_t x = 0x9E3779B9u ^ static_cast<std::uint32_t>(n);
         const std::size_t at = stream.size();
-        stream.resize(at + n);
-        for (std::size_t i = 0; i < n; ++i) {
-          x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-          stream[at + i] = static_cast<std::uint8_t>(x);
-        }
+        Append(stream, Noise().data() + n % 4093, n);
         const std::uint32_t version = 0x00010001;
         std::memcpy(stream.data() + at, &version, 4);
         break;
@@ -172,9 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 6: {
         const std::size_t c = in.Take(3) % kL;
-        Bytes f;
-        PutFrame(f, k++);
-        stream.insert(stream.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(c));
+        Append(stream, Frame(k++).data(), c);
         total += stream.size();
         connection();
         break;

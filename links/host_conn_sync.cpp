@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -103,7 +104,7 @@ std::span<std::uint8_t> THostFrameReader::Room() {
   if (seek_.size() < seekFilled_ + kSeekChunk) {
     // Room for the most a search holds: the frames its test needs, what a
     // refused frame brought along and the chunks not yet searched.
-    seek_.reserve(kHostConfirmFrames * kL + 4 * kSeekChunk);
+    seek_.reserve((kHostConfirmFrames + 2) * kL + 4 * kSeekChunk);
     seek_.resize(seekFilled_ + kSeekChunk);
   }
   return {seek_.data() + seekFilled_, kSeekChunk};
@@ -202,33 +203,59 @@ bool THostFrameReader::Confirmed(std::size_t p) const {
 // Looks for the frame start in the bytes under search. True when found: the
 // frame is in the buffer, the bytes after it are taken next. Each place is
 // looked at once, when the bytes its test needs are in: the search costs the
-// same per byte whatever the pieces the stream comes in, and the bytes ruled
-// out are dropped a chunk at a time.
+// same per byte whatever the pieces the stream comes in.
 bool THostFrameReader::Seek() {
   const std::size_t need = haveVersion_ ? kL + 4 : static_cast<std::size_t>(kHostConfirmFrames) * kL;
   const std::size_t from = seekPos_;
   std::size_t p = from;
   bool found = false;
   const std::uint8_t* s = seek_.data();
-  const std::uint8_t first = static_cast<std::uint8_t>(version_);
-  for (; p + need <= seekFilled_; ++p) {
+  if (seekFilled_ >= need) {
+    const std::size_t last = seekFilled_ - need;  // the last place the bytes held can test
     if (haveVersion_) {
-      const void* hit = std::memchr(s + p, first, seekFilled_ - need + 1 - p);
-      if (!hit) {
-        p = seekFilled_ - need + 1;
-        break;
+      // Places that begin with the version word.
+      const auto first = static_cast<std::uint8_t>(version_);
+      for (; p <= last; ++p) {
+        const void* hit = std::memchr(s + p, first, last + 1 - p);
+        if (!hit) {
+          p = last + 1;
+          break;
+        }
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - s);
+        if (WordAt(s + p) != version_) continue;
+        if (Confirmed(p)) {
+          found = true;
+          break;
+        }
+        if (const char* fault = HostFrameFault(s + p); fault && refused_++ == 0) fault_ = fault;
       }
-      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - s);
-      if (WordAt(s + p) != version_) continue;
-    } else if (WordAt(s + p) == 0 || WordAt(s + p + kL) != WordAt(s + p)) {
-      continue;  // no frame start: the next frame's version word differs
+    } else {
+      // Places whose word is not 0 and comes again one frame on, five
+      // places at a time while eight bytes can be read: the bytes equal to
+      // the byte a frame on are found in one word (a byte of x is 0 there),
+      // and a place is a candidate where four of them follow each other.
+      constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+      constexpr std::uint64_t kFivePlaces = 0x8080808080ULL;
+      while (p <= last) {
+        if (p + 8 <= last + 1) {
+          const std::uint64_t x = At<std::uint64_t>(s, p) ^ At<std::uint64_t>(s, p + kL);
+          std::uint64_t same = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each byte that is 0
+          same &= same >> 8;
+          same &= same >> 16;  // 0x80 in byte i: bytes i .. i + 3 are 0
+          same &= kFivePlaces;
+          if (same == 0) {
+            p += 5;
+            continue;
+          }
+          p += static_cast<std::size_t>(std::countr_zero(same)) / 8;
+        }
+        if (WordAt(s + p) == WordAt(s + p + kL) && WordAt(s + p) != 0 && Confirmed(p)) {
+          found = true;
+          break;
+        }
+        ++p;
+      }
     }
-    if (Confirmed(p)) {
-      found = true;
-      break;
-    }
-    if (haveVersion_ && WordAt(s + p) == version_ && HostFrameFault(s + p) && refused_++ == 0)
-      fault_ = HostFrameFault(s + p);
   }
   // The places before p are passed over.
   skipped_ += p - from;
@@ -239,8 +266,10 @@ bool THostFrameReader::Seek() {
     throw EHostThreadError("No frame start in " + std::to_string(skipped) + " bytes");
   }
   if (!found) {
-    // The word before the first place left is kept: its test looks at it.
-    if (seekPos_ >= kSeekChunk) {
+    // The bytes ruled out are dropped once they are as many as a test
+    // needs (each byte is moved about once), the word before the first place
+    // left kept: its test looks at it.
+    if (seekPos_ >= std::max(kSeekChunk, need)) {
       const std::size_t drop = seekPos_ - 4;
       seek_.erase(seek_.begin(), seek_.begin() + static_cast<std::ptrdiff_t>(drop));
       seekFilled_ -= drop;
