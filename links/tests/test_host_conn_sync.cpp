@@ -151,9 +151,7 @@ TEST(HostFrameReader, GarbageFramesWithAGoodStartAreRefusedWithOneNoteEach) {
 
 // The frames and notes of a stream do not depend on the pieces it comes in:
 // a byte at a time (a slow network), in odd pieces or whole, the same frames
-// are found, and found at the cost of one look at each byte (a stream fed a
-// byte at a time ends well within the test's time, where a search that
-// looked at the bytes held anew with each piece would take hours).
+// are found (the cost per byte is bench/links_frame_search's).
 TEST(HostFrameReader, TheSameFramesWhateverPiecesTheStreamComesIn) {
   const auto& run = RunFrames();
   std::mt19937 random(11);
