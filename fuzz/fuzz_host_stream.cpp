@@ -1,8 +1,8 @@
 // The stream of the measuring computer as the terminal's link reads it. The
 // input is a small program that builds the stream (so that a few bytes stand
 // for megabytes of frames) and the reader of the link finds the frames in
-// it, in pieces of the size the input gives, as the socket hands them over:
-//   byte 0        the size of the pieces (1 + b * 257 bytes)
+// it, in pieces of any size, as the socket hands them over:
+//   byte 0        the order of the pieces' sizes (see Pieces)
 //   then ops, each a byte (kind = b % 8) and its arguments:
 //   0             the next frame of the run
 //   1 t3          its last t bytes only (t = 3 bytes, modulo a frame)
@@ -15,7 +15,8 @@
 //   6 c3          the first c bytes of the next frame, then the connection
 //                 breaks: the next bytes come on a new connection
 //   7             the next frame with another version word
-// The stream holds at most 16 frames' worth of bytes.
+// The stream holds at most 10 frames' worth of bytes (a connection's start
+// is confirmed by 3 frames; the seeds need 10).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -28,33 +29,67 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kL = orb::kHostFrameSize;
 
-// A plausible frame k of a moving car: running path counters, no ДМП points,
-// no GPS, a cycle of 0.448 s, and a pattern elsewhere.
-const Bytes& BaseFrame() {
-  static const Bytes base = [] {
-    Bytes b(kL);
-    for (std::size_t i = 0; i < kL; ++i) b[i] = static_cast<std::uint8_t>(i * 7u + (i >> 9));
-    orb::t_host2term f;
-    std::memcpy(&f, b.data(), kL);
-    f.dsp_data.version = 0x00010001;
-    f.syn_data.DMPCount = 0;
-    std::memset(&f.geo_data, 0, sizeof f.geo_data);
-    f.cycle_time = 448000;
-    std::memcpy(b.data(), &f, kL);
+// Plausible frames of a moving car: running path counters, no ДМП points,
+// no GPS, a cycle of 0.448 s, and a pattern elsewhere that differs from one
+// frame to the next, as the signals of real frames do (four patterns, taken
+// in turn).
+constexpr std::size_t kPatterns = 4;
+const Bytes& BaseFrame(std::size_t j) {
+  static const std::vector<Bytes> bases = [] {
+    std::vector<Bytes> v;
+    for (std::size_t n = 0; n < kPatterns; ++n) {
+      Bytes b(kL);
+      for (std::size_t i = 0; i < kL; ++i) b[i] = static_cast<std::uint8_t>(i * 7u + (i >> 9) + 61 * n);
+      orb::t_host2term f;
+      std::memcpy(&f, b.data(), kL);
+      f.dsp_data.version = 0x00010001;
+      f.syn_data.DMPCount = 0;
+      std::memset(&f.geo_data, 0, sizeof f.geo_data);
+      f.cycle_time = 448000;
+      std::memcpy(b.data(), &f, kL);
+      v.push_back(std::move(b));
+    }
+    return v;
+  }();
+  return bases[j % kPatterns];
+}
+
+// Bytes put at the end of the stream by a plain copy (a vector's insert
+// moves them, which the address sanitizer does a byte at a time).
+void Append(Bytes& out, const std::uint8_t* p, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  if (n) std::memcpy(out.data() + at, p, n);
+}
+
+// Noise, made once: garbage is taken from it at a place its length picks.
+const Bytes& Noise() {
+  static const Bytes noise = [] {
+    Bytes b(kL + 32768 + 4096);
+    std::uint32_t x = 0x9E3779B9u;
+    for (auto& v : b) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      v = static_cast<std::uint8_t>(x);
+    }
     return b;
   }();
-  return base;
+  return noise;
+}
+
+// Frame k of the run (in a buffer of its own, the same for every frame).
+const Bytes& Frame(std::uint32_t k, std::uint32_t version = 0x00010001) {
+  static Bytes f(kL);
+  std::memcpy(f.data(), BaseFrame(k).data(), kL);
+  std::memcpy(f.data(), &version, 4);
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(orb::kSubSamples); ++i) {
+    const std::uint32_t count = 100000 + 25 * k + i;
+    std::memcpy(f.data() + 8 + 4 * i, &count, 4);
+  }
+  return f;
 }
 
 void PutFrame(Bytes& out, std::uint32_t k, std::uint32_t version = 0x00010001) {
-  const std::size_t at = out.size();
-  const Bytes& base = BaseFrame();
-  out.insert(out.end(), base.begin(), base.end());
-  std::memcpy(out.data() + at, &version, 4);
-  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(orb::kSubSamples); ++i) {
-    const std::uint32_t count = 100000 + 25 * k + i;
-    std::memcpy(out.data() + at + 8 + 4 * i, &count, 4);
-  }
+  Append(out, Frame(k, version).data(), kL);
 }
 
 struct Input {
@@ -69,8 +104,20 @@ struct Input {
   bool More() const { return at < n; }
 };
 
+// The sizes of the pieces a connection's bytes come in: from 1 byte to
+// 128 KiB, each size class (a power of two) as likely, in an order the
+// input's first byte picks.
+struct Pieces {
+  std::uint32_t x;
+  std::size_t Next() {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    const std::size_t bits = x % 18;
+    return (std::size_t{1} << bits) + (x >> 8) % (std::size_t{1} << bits);
+  }
+};
+
 // The bytes through the reader of one connection.
-void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece, int& frames) {
+void Feed(orb::THostFrameReader& reader, const Bytes& stream, Pieces& pieces, int& frames) {
   std::size_t at = 0;
   for (;;) {
     if (reader.Step() == orb::THostFrameReader::TStep::Frame) {
@@ -81,7 +128,7 @@ void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece,
     }
     if (at == stream.size()) return;
     const auto room = reader.Room();
-    const std::size_t n = std::min({room.size(), piece, stream.size() - at});
+    const std::size_t n = std::min({room.size(), pieces.Next(), stream.size() - at});
     std::memcpy(room.data(), stream.data() + at, n);
     reader.Received(n);
     at += n;
@@ -93,22 +140,27 @@ void Feed(orb::THostFrameReader& reader, const Bytes& stream, std::size_t piece,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   Input in{data, size};
-  // Pieces of at least 512 bytes and at most 6 frames a run keep each input
-  // cheap: a stream fed a byte at a time makes the frame search slow.
-  const std::size_t piece = 512 + static_cast<std::size_t>(in.Take(1)) * 257;
-  orb::p_host2term buffer = orb::NewHostFrame();
-  orb::THostFrameReader reader(buffer);
+  Pieces pieces{0x9E3779B9u ^ in.Take(1)};
+  // One reader, its buffer and the stream's room for every input: each
+  // input costs its bytes only, not the allocation of megabytes.
+  static orb::p_host2term buffer = orb::NewHostFrame();
+  static orb::THostFrameReader reader(buffer);
+  static Bytes stream = [] {
+    Bytes b;
+    b.reserve(17 * kL + 65536);
+    return b;
+  }();
   reader.Reset();
-  Bytes stream;
+  stream.clear();
   std::uint32_t k = 0;
   int frames = 0;
   auto connection = [&] {
-    orb::fuzz::Run([&] { Feed(reader, stream, piece, frames); });
+    orb::fuzz::Run([&] { Feed(reader, stream, pieces, frames); });
     stream.clear();
     reader.Reset();
   };
   std::size_t total = 0;
-  while (in.More() && total + stream.size() < 6 * kL) {
+  while (in.More() && total + stream.size() < 10 * kL) {
     const std::uint32_t op = in.Take(1) % 8;
     switch (op) {
       case 0:
@@ -116,9 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 1: {
         const std::size_t t = in.Take(3) % kL;
-        Bytes f;
-        PutFrame(f, k++);
-        stream.insert(stream.end(), f.end() - static_cast<std::ptrdiff_t>(t), f.end());
+        Append(stream, Frame(k++).data() + kL - t, t);
         break;
       }
       case 2:
@@ -126,20 +176,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 3: {
         const std::size_t n = std::min<std::size_t>(in.Take(1), size - in.at);
-        stream.insert(stream.end(), data + in.at, data + in.at + n);
+        Append(stream, data + in.at, n);
         in.at += n;
         break;
       }
       case 4: {
         const std::int64_t d = static_cast<std::int64_t>(in.Take(2)) - 32768;
         const std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(4, static_cast<std::int64_t>(kL) + d));
-        std::uint32_t x = 0x9E3779B9u ^ static_cast<std::uint32_t>(n);
         const std::size_t at = stream.size();
-        stream.resize(at + n);
-        for (std::size_t i = 0; i < n; ++i) {
-          x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-          stream[at + i] = static_cast<std::uint8_t>(x);
-        }
+        Append(stream, Noise().data() + n % 4093, n);
         const std::uint32_t version = 0x00010001;
         std::memcpy(stream.data() + at, &version, 4);
         break;
@@ -154,9 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 6: {
         const std::size_t c = in.Take(3) % kL;
-        Bytes f;
-        PutFrame(f, k++);
-        stream.insert(stream.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(c));
+        Append(stream, Frame(k++).data(), c);
         total += stream.size();
         connection();
         break;

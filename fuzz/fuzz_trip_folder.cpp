@@ -28,7 +28,14 @@ using Bytes = std::vector<std::uint8_t>;
 // many of its first bytes, then a 32-bit place and a 32-bit length and that
 // many bytes from that place. A first length with its top bit set ends the
 // file after that run, cut short. At most 16 blocks.
-Bytes Recording(const std::uint8_t* p, std::size_t n) {
+// The file is built in one buffer kept for every input, its room taken once:
+// an input costs the bytes of its file, not the allocation of a megabyte.
+const Bytes& Recording(const std::uint8_t* p, std::size_t n) {
+  static Bytes out = [] {
+    Bytes b;
+    b.reserve(72 + 49 + 16 * std::size_t{73232});
+    return b;
+  }();
   std::uint32_t blockSize = 0, offset = 0;
   if (n >= 72) {
     std::memcpy(&blockSize, p + 64, 4);
@@ -36,7 +43,7 @@ Bytes Recording(const std::uint8_t* p, std::size_t n) {
   }
   if (blockSize != 25232 && blockSize != 73232) blockSize = 73232;
   const std::size_t head = std::min<std::size_t>(n, 72 + std::min<std::uint32_t>(offset, 49));
-  Bytes out(p, p + head);
+  out.assign(p, p + head);
   std::size_t at = head;
   auto word = [&] {
     std::uint32_t v = 0;
@@ -61,7 +68,7 @@ Bytes Recording(const std::uint8_t* p, std::size_t n) {
 }
 
 void RecordingFile(const std::uint8_t* p, std::size_t n, const std::string& name) {
-  const Bytes file = Recording(p, n);
+  const Bytes& file = Recording(p, n);
   orb::fuzz::InputFile(file.data(), file.size(), name);
 }
 

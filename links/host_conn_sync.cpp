@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -85,8 +86,7 @@ void THostFrameReader::Reset() {
   aheadPos_ = 0;
   // A connection's frame start is sought and confirmed, wherever it begins.
   seeking_ = true;
-  seek_.clear();
-  seek_.shrink_to_fit();
+  seek_.clear();  // its room is kept for the next search
   seekFilled_ = seekPos_ = 0;
   skipped_ = 0;
   refused_ = 0;
@@ -101,7 +101,12 @@ std::uint8_t* THostFrameReader::Bytes() const {
 
 std::span<std::uint8_t> THostFrameReader::Room() {
   if (!seeking_) return {Bytes() + writePos_, kL - writePos_};
-  if (seek_.size() < seekFilled_ + kSeekChunk) seek_.resize(seekFilled_ + kSeekChunk);
+  if (seek_.size() < seekFilled_ + kSeekChunk) {
+    // Room for the most a search holds: the frames its test needs, what a
+    // refused frame brought along and the chunks not yet searched.
+    seek_.reserve((kHostConfirmFrames + 2) * kL + 4 * kSeekChunk);
+    seek_.resize(seekFilled_ + kSeekChunk);
+  }
   return {seek_.data() + seekFilled_, kSeekChunk};
 }
 
@@ -165,6 +170,7 @@ void THostFrameReader::StartSeek(const char* fault) {
   ahead_.clear();
   aheadPos_ = 0;
   seekPos_ = 1;
+  skipped_ += 1;
   seeking_ = true;
   writePos_ = 0;
 }
@@ -172,6 +178,9 @@ void THostFrameReader::StartSeek(const char* fault) {
 // A frame start at p: with the version known, a plausible frame of that
 // version followed by the version word; else kHostConfirmFrames plausible
 // frames of one version whose path counters run on from one to the next.
+// Needs the bytes [p, p + kHostConfirmFrames frames) only (the version
+// known: a frame and a word), so that the answer is the same however the
+// stream came in pieces.
 bool THostFrameReader::Confirmed(std::size_t p) const {
   const std::uint8_t* s = seek_.data() + p;
   const std::uint32_t word = WordAt(s);
@@ -184,59 +193,96 @@ bool THostFrameReader::Confirmed(std::size_t p) const {
     if (std::llabs(CountStep(last, At<std::uint32_t>(g, kImpDP))) > kHostCountStep) return false;
   }
   // A frame start is one place: where the same holds a word before or after
-  // it (a run of equal values inside a frame), it holds nowhere.
-  for (std::size_t q : {p - 4, p + 4}) {
-    if (p < 4 && q == p - 4) continue;
-    if (q + static_cast<std::size_t>(kHostConfirmFrames) * kL > seekFilled_) continue;
-    if (WordAt(seek_.data() + q) == word && !HostFrameFault(seek_.data() + q)) return false;
-  }
+  // it (a run of equal values inside a frame), it holds nowhere. The frame a
+  // word on lies inside the frames confirmed.
+  if (p >= 4 && WordAt(s - 4) == word && !HostFrameFault(s - 4)) return false;
+  if (WordAt(s + 4) == word && !HostFrameFault(s + 4)) return false;
   return true;
 }
 
 // Looks for the frame start in the bytes under search. True when found: the
-// frame is in the buffer, the bytes after it are taken next.
+// frame is in the buffer, the bytes after it are taken next. Each place is
+// looked at once, when the bytes its test needs are in: the search costs the
+// same per byte whatever the pieces the stream comes in.
 bool THostFrameReader::Seek() {
   const std::size_t need = haveVersion_ ? kL + 4 : static_cast<std::size_t>(kHostConfirmFrames) * kL;
-  std::size_t p = seekPos_;
+  const std::size_t from = seekPos_;
+  std::size_t p = from;
   bool found = false;
   const std::uint8_t* s = seek_.data();
-  std::uint8_t first = static_cast<std::uint8_t>(version_);
-  for (; p + need <= seekFilled_; ++p) {
+  if (seekFilled_ >= need) {
+    const std::size_t last = seekFilled_ - need;  // the last place the bytes held can test
     if (haveVersion_) {
-      const void* hit = std::memchr(s + p, first, seekFilled_ - need + 1 - p);
-      if (!hit) {
-        p = seekFilled_ - need + 1;
-        break;
+      // Places that begin with the version word.
+      const auto first = static_cast<std::uint8_t>(version_);
+      for (; p <= last; ++p) {
+        const void* hit = std::memchr(s + p, first, last + 1 - p);
+        if (!hit) {
+          p = last + 1;
+          break;
+        }
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - s);
+        if (WordAt(s + p) != version_) continue;
+        if (Confirmed(p)) {
+          found = true;
+          break;
+        }
+        if (const char* fault = HostFrameFault(s + p); fault && refused_++ == 0) fault_ = fault;
       }
-      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - s);
-      if (WordAt(s + p) != version_) continue;
-    } else if (WordAt(s + p) == 0) {
-      continue;
+    } else {
+      // Places whose word is not 0 and comes again one frame on, five
+      // places at a time while eight bytes can be read: the bytes equal to
+      // the byte a frame on are found in one word (a byte of x is 0 there),
+      // and a place is a candidate where four of them follow each other.
+      constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+      constexpr std::uint64_t kFivePlaces = 0x8080808080ULL;
+      while (p <= last) {
+        if (p + 8 <= last + 1) {
+          const std::uint64_t x = At<std::uint64_t>(s, p) ^ At<std::uint64_t>(s, p + kL);
+          std::uint64_t same = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each byte that is 0
+          same &= same >> 8;
+          same &= same >> 16;  // 0x80 in byte i: bytes i .. i + 3 are 0
+          same &= kFivePlaces;
+          if (same == 0) {
+            p += 5;
+            continue;
+          }
+          p += static_cast<std::size_t>(std::countr_zero(same)) / 8;
+        }
+        if (WordAt(s + p) == WordAt(s + p + kL) && WordAt(s + p) != 0 && Confirmed(p)) {
+          found = true;
+          break;
+        }
+        ++p;
+      }
     }
-    if (Confirmed(p)) {
-      found = true;
-      break;
-    }
-    if (haveVersion_ && WordAt(s + p) == version_ && HostFrameFault(s + p) && refused_++ == 0)
-      fault_ = HostFrameFault(s + p);
   }
-  // The bytes before p are passed over.
-  skipped_ += p;
+  // The places before p are passed over.
+  skipped_ += p - from;
+  seekPos_ = p;
   if (skipped_ > seekLimit_) {
     const std::uint64_t skipped = skipped_;
     Reset();
     throw EHostThreadError("No frame start in " + std::to_string(skipped) + " bytes");
   }
-  seek_.erase(seek_.begin(), seek_.begin() + static_cast<std::ptrdiff_t>(p));
-  seekFilled_ -= p;
-  seekPos_ = 0;
-  if (!found) return false;
+  if (!found) {
+    // The bytes ruled out are dropped once they are as many as a test
+    // needs (each byte is moved about once), the word before the first place
+    // left kept: its test looks at it.
+    if (seekPos_ >= std::max(kSeekChunk, need)) {
+      const std::size_t drop = seekPos_ - 4;
+      seek_.erase(seek_.begin(), seek_.begin() + static_cast<std::ptrdiff_t>(drop));
+      seekFilled_ -= drop;
+      seekPos_ = 4;
+    }
+    return false;
+  }
 
-  std::memcpy(Bytes(), seek_.data(), kL);
-  ahead_.assign(seek_.begin() + static_cast<std::ptrdiff_t>(kL), seek_.begin() + static_cast<std::ptrdiff_t>(seekFilled_));
+  std::memcpy(Bytes(), seek_.data() + p, kL);
+  ahead_.assign(seek_.begin() + static_cast<std::ptrdiff_t>(p + kL), seek_.begin() + static_cast<std::ptrdiff_t>(seekFilled_));
   aheadPos_ = 0;
   seek_.clear();
-  seekFilled_ = 0;
+  seekFilled_ = seekPos_ = 0;
   seeking_ = false;
   writePos_ = kL;
   if (!haveVersion_) {

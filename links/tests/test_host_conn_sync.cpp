@@ -149,6 +149,32 @@ TEST(HostFrameReader, GarbageFramesWithAGoodStartAreRefusedWithOneNoteEach) {
   }
 }
 
+// The frames and notes of a stream do not depend on the pieces it comes in:
+// a byte at a time (a slow network), in odd pieces or whole, the same frames
+// are found (the cost per byte is bench/links_frame_search's).
+TEST(HostFrameReader, TheSameFramesWhateverPiecesTheStreamComesIn) {
+  const auto& run = RunFrames();
+  std::mt19937 random(11);
+  Bytes garbage(kHostFrameSize + 777);
+  for (auto& b : garbage) b = static_cast<std::uint8_t>(random());
+  std::memcpy(garbage.data(), run[0].data(), 4);
+  Bytes stream(run[0].end() - 267808, run[0].end());
+  for (int k = 1; k < 4; ++k) Append(stream, run[k]);
+  Append(stream, garbage);
+  for (int k = 4; k < 7; ++k) Append(stream, run[k]);
+  const Result whole = Read(stream, stream.size());
+  EXPECT_EQ(whole.error, "");
+  EXPECT_EQ(whole.frames, Numbers(1, 7));
+  ASSERT_EQ(whole.notes.size(), 2u);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4093}, kHostFrameSize - 1}) {
+    SCOPED_TRACE(piece);
+    const Result r = Read(stream, piece);
+    EXPECT_EQ(r.error, whole.error);
+    EXPECT_EQ(r.frames, whole.frames);
+    EXPECT_EQ(r.notes, whole.notes);
+  }
+}
+
 // A stream that never gives a frame (noise; zeros; frames whose every field
 // but the version word is zero) hands over nothing and gives up after two
 // frames' worth of bytes.

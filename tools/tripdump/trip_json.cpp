@@ -131,12 +131,15 @@ std::uint64_t Bits(float a, float b) { return std::uint64_t{std::bit_cast<std::u
 template <class Frames>
 std::string FramesDigest(const Frames& List) {
   TDigest mix;
+  // The record is packed: its fields are read by value, never bound to a
+  // reference (they need not lie on their alignment).
   for (const TLinkTRC& r : List) {
-    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Distance)} << 32 | std::bit_cast<std::uint32_t>(r.Ordinate));
-    mix(std::bit_cast<std::uint64_t>(r.Time));
-    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Params.Curr)} << 32 | r.Params.Freq);
-    mix(std::uint64_t{std::bit_cast<std::uint32_t>(r.Params.Freq_Real)} << 32 |
-        std::bit_cast<std::uint32_t>(r.Params.Freq_Mod_Real));
+    const double time = r.Time;
+    const float curr = r.Params.Curr;
+    mix(Bits(r.Distance, r.Ordinate));
+    mix(std::bit_cast<std::uint64_t>(time));
+    mix(std::uint64_t{std::bit_cast<std::uint32_t>(curr)} << 32 | r.Params.Freq);
+    mix(Bits(r.Params.Freq_Real, r.Params.Freq_Mod_Real));
     mix(r.Params.Modulation);
   }
   return mix.Text();
