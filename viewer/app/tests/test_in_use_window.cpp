@@ -327,7 +327,7 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
 
 // At the size a 1280x800 screen leaves the window inside its frame, the
 // pages with two charts show both whole, without scrolling, and each keeps
-// its plot; the trip chart under them keeps its plot too.
+// its plot, while the grids beside them scroll on their own.
 TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
   testing::JunctionWindow s("viewer-in-use-two-charts", {.Size = {1280, 781}});
   TViewDataFrm& w = *s.w;
@@ -351,9 +351,11 @@ TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
     }
     EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
   }
+  // The trip chart under them is not squeezed to the least a drag may leave
+  // it: its plot is read with its ticks.
   TChartWidget* trip = testing::TripChart(w);
   ASSERT_NE(trip, nullptr);
-  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight);
+  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight * 5 / 4);
 }
 
 // "Осц." on the spectrum page: the oscillogram takes the page; the
