@@ -1,5 +1,7 @@
 #include "viewer/app/signal_pages_view.h"
 
+#include <algorithm>
+
 #include <array>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -182,6 +185,18 @@ int TSignalPagesView::LeastHeight() {
         }
       h += content->minimumSizeHint().height() - scroll->minimumSizeHint().height();
     }
+    // A chart with nothing to show at the position has no tick labels on
+    // its horizontal axes: the row they take at another position is kept.
+    if (content)
+      for (TChartWidget* c : content->findChildren<TChartWidget*>()) {
+        if (!c->isVisibleTo(page)) continue;
+        for (QCPAxis* a : c->axisRect()->axes(QCPAxis::atBottom | QCPAxis::atTop)) {
+          if (!a->visible() || !a->tickLabels()) continue;
+          const QVector<QString> labels = a->tickVectorLabels();
+          if (std::all_of(labels.begin(), labels.end(), [](const QString& t) { return t.trimmed().isEmpty(); }))
+            h += QFontMetrics(a->tickLabelFont()).height() + a->tickLabelPadding();
+        }
+      }
     least = std::max(least, h);
   }
   // The shown page as it was.

@@ -334,7 +334,11 @@ TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
   s.settings.SelectedSignals.ALSEN = true;
   s.settings.SelectedSignals.Magnet = true;
   w.UpdateFormBySelectedSignals();
+  // At the opening place (a circuit without points, whose charts have no
+  // tick labels) and in a circuit with points, whose charts have them.
+  for (const std::string& circuit : {std::string(), std::string("1П")})
   for (int page : {pgALS, pgRC}) {
+    if (!circuit.empty()) w.NavLine()->SetPosition(s.PositionIn(circuit));
     ASSERT_TRUE(w.Pages()->isTabVisible(page));
     s.ShowPage(page);
     int shown = 0;
@@ -345,8 +349,9 @@ TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
       for (QWidget* p = c->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
       QWidget* view = scroll ? scroll->viewport() : w.Pages()->widget(page);
       const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
-      EXPECT_TRUE(view->rect().contains(r)) << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title
-                                            << ": " << r.y() << "+" << r.height() << " in " << view->height();
+      EXPECT_TRUE(view->rect().contains(r)) << circuit << " " << w.Pages()->tabText(page).toStdString() << " "
+                                            << c->Model()->Title << ": " << r.y() << "+" << r.height() << " in "
+                                            << view->height();
       EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << c->Model()->Title;
     }
     EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
