@@ -1,5 +1,7 @@
 #include "viewer/app/signal_pages_view.h"
 
+#include <algorithm>
+
 #include <array>
 #include <utility>
 
@@ -7,11 +9,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -91,6 +96,26 @@ std::pair<QWidget*, QHBoxLayout*> ContentRow(QWidget* page) {
   return {content, row};
 }
 
+// A column of grids beside a page's charts: the grids stand whole, each as
+// tall as its rows, and the column scrolls on its own when the page is
+// shorter than they are, so that the charts keep the page's whole height.
+std::pair<QScrollArea*, QVBoxLayout*> GridColumn(QWidget* content) {
+  auto* column = new QScrollArea(content);
+  column->setFrameShape(QFrame::NoFrame);
+  column->setWidgetResizable(true);
+  column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* grids = new QWidget(column);
+  auto* box = Marginless<QVBoxLayout>(grids);
+  column->setWidget(grids);
+  return {column, box};
+}
+
+// The column as wide as its widest grid needs, with the room of its scroll
+// bar.
+void FitGridColumn(QScrollArea* Column) {
+  Column->setMinimumWidth(Column->widget()->minimumSizeHint().width() + Column->verticalScrollBar()->sizeHint().width());
+}
+
 }  // namespace
 
 TSignalPagesView::TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs)
@@ -116,6 +141,68 @@ void TSignalPagesView::Build() {
 }
 
 QWidget* TSignalPagesView::Page(int Index) const { return fTabs->widget(Index); }
+
+int TSignalPagesView::LeastHeight() {
+  EnsureBuilt();
+  // Only the shown page is laid out by the tabs: each page is laid out here
+  // at the shown one's size, its content at its least height, so that each
+  // chart learns what stands around its plot at its real width (title, axes,
+  // a legend in as many rows as that width needs); twice, as the charts'
+  // least heights change with the first pass.
+  // Each page is drawn for the position first: its legends, axis labels
+  // and grids are those it shows.
+  const QSize room = fTabs->currentWidget() ? fTabs->currentWidget()->size() : fTabs->size();
+  int least = 0;
+  for (int i = 0; i < fTabs->count(); ++i) {
+    if (!fTabs->isTabVisible(i)) continue;
+    QWidget* page = fTabs->widget(i);
+    if (!page->layout()) continue;
+    if (Position) fPages.DrawOscillogramsAndGrids(i, Position());
+    SyncGrids();
+    FitGridColumn(fRCColumn);
+    FitGridColumn(fALSColumn);
+    auto* scroll = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    int h = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      page->resize(room);
+      page->layout()->activate();
+      h = page->layout()->minimumSize().height();
+      if (!content) break;
+      // The content scrolls only where the page cannot hold it: count it whole.
+      if (QLayout* l = content->layout()) l->activate();
+      const int whole = content->minimumSizeHint().height();
+      content->resize(scroll->width(), whole);
+      if (QLayout* l = content->layout()) l->activate();
+      // Panels in the content lay out their own parts (parents first).
+      for (QWidget* w : content->findChildren<QWidget*>())
+        if (w->layout() && w->isVisibleTo(page)) w->layout()->activate();
+      // A hidden chart has no resize event: it is told its size.
+      for (TChartWidget* c : content->findChildren<TChartWidget*>())
+        if (c->isVisibleTo(page)) {
+          c->setViewport(c->rect());
+          c->replot(QCustomPlot::rpImmediateRefresh);
+        }
+      h += content->minimumSizeHint().height() - scroll->minimumSizeHint().height();
+    }
+    // A chart with nothing to show at the position has no tick labels on
+    // its horizontal axes: the row they take at another position is kept.
+    if (content)
+      for (TChartWidget* c : content->findChildren<TChartWidget*>()) {
+        if (!c->isVisibleTo(page)) continue;
+        for (QCPAxis* a : c->axisRect()->axes(QCPAxis::atBottom | QCPAxis::atTop)) {
+          if (!a->visible() || !a->tickLabels()) continue;
+          const QVector<QString> labels = a->tickVectorLabels();
+          if (std::all_of(labels.begin(), labels.end(), [](const QString& t) { return t.trimmed().isEmpty(); }))
+            h += QFontMetrics(a->tickLabelFont()).height() + a->tickLabelPadding();
+        }
+      }
+    least = std::max(least, h);
+  }
+  // The shown page as it was.
+  if (Position) Redraw();
+  return least + fTabs->tabBar()->sizeHint().height() + 2 * fTabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
 
 void TSignalPagesView::BuildRowPage(int Index, void (TSignalPagesView::*Fill)(QWidget* Content, QHBoxLayout* Row)) {
   QWidget* page = Page(Index);
@@ -190,11 +277,17 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     fPages.Osc.SizeOscillogramBuffers();
     Redraw();
   });
-  chartRow(alsenButtons, Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН"));
+  TChartWidget* en = Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН");
+  // The phase view names four fixed values on its axis: its plot keeps
+  // the room for their labels.
+  en->SetMinimumPlotHeight(kPhasePlotHeight);
+  chartRow(alsenButtons, en);
   row->addLayout(charts, 3);
-  auto* grids = new QVBoxLayout;
+  auto [column, grids] = GridColumn(content);
+  fALSColumn = column;
+  QWidget* panel = column->widget();
   // The time parameters to the clipboard as tab-separated text.
-  auto* copy = new QToolButton(content);
+  auto* copy = new QToolButton(panel);
   copy->setText("Копировать");
   copy->setToolTip("Копировать временные параметры в буфер обмена");
   copy->setAutoRaise(true);
@@ -202,14 +295,14 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(fPages.Grids.TimeParamsClipboardText()));
   });
   grids->addWidget(copy, 0, Qt::AlignRight);
-  grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, content, "таблицу параметров движения"));
-  QWidget* alsnPanel = KeyedPanel(content, "pnlALSN", "таблицы параметров сигнала АЛСН");
+  grids->addWidget(Grid(fPages.Grids.ViewData, 1, 0, panel, "таблицу параметров движения"));
+  QWidget* alsnPanel = KeyedPanel(panel, "pnlALSN", "таблицы параметров сигнала АЛСН");
   auto* alsnBox = Marginless<QVBoxLayout>(alsnPanel);
   alsnBox->addWidget(Grid(fPages.Grids.ALSNAmpl, 0, 0, alsnPanel, nullptr));
   alsnBox->addWidget(Grid(fPages.Grids.TimeAmp, 1, 1, alsnPanel, nullptr));
   grids->addWidget(alsnPanel);
   // The ALS-EN panel: its caption names the code table the loader decoded with.
-  fALSENPanel = KeyedPanel(content, "pnlALS_EN", "таблицу параметров сигнала АЛС-ЕН");
+  fALSENPanel = KeyedPanel(panel, "pnlALS_EN", "таблицу параметров сигнала АЛС-ЕН");
   auto* enBox = Marginless<QVBoxLayout>(fALSENPanel);
   fENHeader = new QLabel(fALSENPanel);
   fENHeader->setObjectName("stctxtENHeader");
@@ -217,7 +310,7 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
   enBox->addWidget(Grid(fPages.Grids.ALSEN, 1, 0, fALSENPanel, nullptr));
   grids->addWidget(fALSENPanel);
   grids->addStretch(1);
-  row->addLayout(grids, 2);
+  row->addWidget(column, 2);
 }
 
 void TSignalPagesView::BuildTRC(QWidget* content, QHBoxLayout* row) {
@@ -423,15 +516,11 @@ void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   charts->addWidget(Chart(fPages.RC.ChartALS, graphs, nullptr), 2);
   charts->addWidget(Chart(fPages.RC.ChartMagnet, graphs, nullptr), 1);
   row->addWidget(graphs, 3);
-  // The grids stand whole, each as tall as its rows, in a column that
-  // scrolls when the page is shorter than they are.
-  auto* column = fRCColumn = new QScrollArea(content);
+  auto [column, box] = GridColumn(content);
+  fRCColumn = column;
+  fRCGrids = box;
   MarkPanel(column, "pnlBUTables", "таблицы усредненных параметров РЦ");
-  column->setFrameShape(QFrame::NoFrame);
-  column->setWidgetResizable(true);
-  column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* grids = new QWidget(column);
-  fRCGrids = Marginless<QVBoxLayout>(grids);
+  QWidget* grids = column->widget();
   // Each panel: its grids and, for the two codes, the label shown when no
   // code was found on the rail circuit.
   auto panel = [&](std::initializer_list<QWidget*> Parts) {
@@ -462,7 +551,6 @@ void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   fRCPanelTRC = panel({Grid(fPages.Grids.RCTRC, 1, 0, content, nullptr)});
   fRCPanelMagnet = panel({Grid(fPages.Grids.RCMagnet, 1, 1, content, nullptr)});
   fRCGrids->addStretch(1);
-  column->setWidget(grids);
   row->addWidget(column, 2);
 }
 
@@ -556,10 +644,8 @@ void TSignalPagesView::Redraw() {
     fNoCodeALSEN->setVisible(fPages.Grids.NoCodeALSEN);
   }
   SyncGrids();
-  // The grids' column is as wide as its widest grid needs (with the room of
-  // its scroll bar).
-  fRCColumn->setMinimumWidth(fRCColumn->widget()->minimumSizeHint().width() +
-                             fRCColumn->verticalScrollBar()->sizeHint().width());
+  FitGridColumn(fRCColumn);
+  FitGridColumn(fALSColumn);
 }
 
 }  // namespace orb

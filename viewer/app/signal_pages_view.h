@@ -39,9 +39,10 @@ class TSignalPagesView : public QObject {
   TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs);
 
   // Every chart of the pages, and the trip chart, keeps a plot at least
-  // this tall: at the window's size on a 1280x800 screen (inside its frame)
-  // the two charts of a page and the trip chart under them are whole.
+  // this tall, whatever the user drags the splitter to.
   static constexpr int kMinPlotHeight = 56;
+  // The ALS-EN oscillogram's, whose phase view labels -90, 0, 90 and 180.
+  static constexpr int kPhasePlotHeight = 84;
 
   // The position the pages show (the main window's navigation line).
   std::function<TSignalPages::TPosition()> Position;
@@ -71,6 +72,10 @@ class TSignalPagesView : public QObject {
   QLabel* NoCodeALSNLabel() const { return BuiltPart(fNoCodeALSN); }
   QLabel* NoCodeALSENLabel() const { return BuiltPart(fNoCodeALSEN); }
   QWidget* ALSENPanel() const { return BuiltPart(fALSENPanel); }
+  // The height the page control needs for every shown page's content, as
+  // drawn for the position, with each chart at its least plot (the grids'
+  // columns scroll on their own).
+  int LeastHeight();
   // The charts show no model any more (before the models go); makes nothing.
   void ReleaseModels();
 
@@ -118,6 +123,7 @@ class TSignalPagesView : public QObject {
   QLabel *fNoCodeALSN = nullptr, *fNoCodeALSEN = nullptr;
   QVBoxLayout* fRCGrids = nullptr;
   QScrollArea* fRCColumn = nullptr;
+  QScrollArea* fALSColumn = nullptr;
   QWidget *fRCPanelALSN = nullptr, *fRCPanelALSEN = nullptr, *fRCPanelTRC = nullptr, *fRCPanelMagnet = nullptr;
   QToolButton* fPhaseButton = nullptr;
   bool fSyncing = false;

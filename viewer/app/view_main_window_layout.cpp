@@ -157,13 +157,18 @@ QWidget* TViewDataFrm::MakeMainPanel() {
   for (int p = 0; p < kSignalPages; ++p) {
     auto* page = new QWidget(fPages);
     auto* l = new QVBoxLayout(page);
-    if (p == pgALS) {
-      fPositionText = new QLabel(page);
-      l->addWidget(fPositionText);
-    }
     l->addStretch(1);
     fPages->addTab(page, SignalPageCaption(p));
   }
+  // The position over the oscillograms stands in the row of the page tabs,
+  // beside them, so that the two oscillograms have the page's whole height;
+  // only while their page is shown.
+  fPositionText = new QLabel(fPages);
+  fPositionText->setObjectName("lblPosition");
+  fPositionText->setContentsMargins(0, 0, 4, 0);
+  fPages->setCornerWidget(fPositionText, Qt::TopRightCorner);
+  connect(fPages, &QTabWidget::currentChanged, fPositionText, [this](int page) { fPositionText->setVisible(page == pgALS); });
+  fPositionText->setVisible(fPages->currentIndex() == pgALS);
   fMainSplitter->addWidget(fPages);
   auto* lower = new QWidget(fMainSplitter);
   auto* box = Marginless<QVBoxLayout>(lower);
@@ -424,12 +429,17 @@ void TViewDataFrm::PlaceMainSplitter() {
     fMainSplitter->setSizes({stored->second[0], stored->second[1]});
     return;
   }
-  // The pages take what the route and the trip chart leave, up to the room
-  // their fullest page asks for on a large screen.
+  // The route and the trip chart first get a plot the trip is read on (the
+  // chart's least plot is only what a drag may leave it); the pages take the
+  // rest, never less than their charts' least and up to the room their
+  // fullest page asks for on a large screen. Where even that is not there,
+  // the trip chart gives way down to its least plot.
   constexpr int kPagesRoom = 480;
-  const int lower = fMainSplitter->widget(1)->minimumSizeHint().height();
-  const int pages = std::min(kPagesRoom, std::max(total - lower, fPages->minimumSizeHint().height()));
-  fMainSplitter->setSizes({pages, std::max(lower, total - pages)});
+  constexpr int kTripPlotRead = 150;
+  const int lowerLeast = fMainSplitter->widget(1)->minimumSizeHint().height();
+  const int lower = lowerLeast + std::max(0, kTripPlotRead - TSignalPagesView::kMinPlotHeight);
+  const int pages = std::min(kPagesRoom, std::max(total - lower, fPagesView->LeastHeight()));
+  fMainSplitter->setSizes({pages, std::max(lowerLeast, total - pages)});
 }
 
 void TViewDataFrm::EnsureMainPanel() const {

@@ -106,7 +106,7 @@ int TWrittenPartsProgress::Shown(const std::string& Operation, int Progress) {
   }
   const int shown = fWritten;
   fWritten = std::clamp(Progress, shown, 99);
-  return shown;
+  return shown * kPartsShare / 100;
 }
 
 }  // namespace orb

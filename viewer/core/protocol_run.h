@@ -45,9 +45,16 @@ std::string SAUTPictureTitle(const analysis::TInfoDB& Trip, int Point);
 // The bar of a document being written. The writer names each part, before
 // it writes it, with the share the parts reach once it is written; the bar
 // shows the share of the parts written so far, and 100 only when the
-// document is done (0 when it was stopped).
+// document is done (0 when it was stopped). The parts are only part of the
+// work: the office suite's storing of the document (and its converting to
+// PDF) after the last part takes the rest, so the parts fill the bar only up
+// to their own share.
 class TWrittenPartsProgress {
  public:
+  // The parts' share of a document's writing, in percent (a protocol of the
+  // demo trip: 0,55 s of parts and 0,7 s of storing as DOC; 0,3 s and 0,9 s
+  // as PDF).
+  static constexpr int kPartsShare = 40;
   int Shown(const std::string& Operation, int Progress);
 
  private:

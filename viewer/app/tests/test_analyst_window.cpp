@@ -142,11 +142,11 @@ TEST(ViewerAnalystWindow, OrdinatesFollowTheRouteInTheChosenNotation) {
   const std::string row = w.SignalPages().Grids.ViewData.Text(2, 1);
   EXPECT_EQ(row, trip.OrdinText(trip.DataPoint[static_cast<std::size_t>(last)].KPIOrd, 1));
   EXPECT_EQ(row.rfind("5км,", 0), 0u) << row;
-  // So does the line over the oscillograms.
-  QLabel* over = nullptr;
-  for (QLabel* l : w.Pages()->widget(pgALS)->findChildren<QLabel*>())
-    if (l->text().contains(" : ")) over = l;
+  // So does the line over the oscillograms (in the row of the page tabs,
+  // shown with their page).
+  auto* over = qobject_cast<QLabel*>(w.Pages()->cornerWidget(Qt::TopRightCorner));
   ASSERT_NE(over, nullptr);
+  EXPECT_TRUE(over->isVisible());
   EXPECT_TRUE(over->text().contains(QString::fromStdString(row))) << over->text().toStdString();
   QToolButton* add = testing::ToolButton(w, "Добавить метку");
   ASSERT_NE(add, nullptr);

@@ -327,14 +327,18 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
 
 // At the size a 1280x800 screen leaves the window inside its frame, the
 // pages with two charts show both whole, without scrolling, and each keeps
-// its plot; the trip chart under them keeps its plot too.
+// its plot, while the grids beside them scroll on their own.
 TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
   testing::JunctionWindow s("viewer-in-use-two-charts", {.Size = {1280, 781}});
   TViewDataFrm& w = *s.w;
   s.settings.SelectedSignals.ALSEN = true;
   s.settings.SelectedSignals.Magnet = true;
   w.UpdateFormBySelectedSignals();
+  // At the opening place (a circuit without points, whose charts have no
+  // tick labels) and in a circuit with points, whose charts have them.
+  for (const std::string& circuit : {std::string(), std::string("1П")})
   for (int page : {pgALS, pgRC}) {
+    if (!circuit.empty()) w.NavLine()->SetPosition(s.PositionIn(circuit));
     ASSERT_TRUE(w.Pages()->isTabVisible(page));
     s.ShowPage(page);
     int shown = 0;
@@ -345,15 +349,18 @@ TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
       for (QWidget* p = c->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
       QWidget* view = scroll ? scroll->viewport() : w.Pages()->widget(page);
       const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
-      EXPECT_TRUE(view->rect().contains(r)) << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title
-                                            << ": " << r.y() << "+" << r.height() << " in " << view->height();
+      EXPECT_TRUE(view->rect().contains(r)) << circuit << " " << w.Pages()->tabText(page).toStdString() << " "
+                                            << c->Model()->Title << ": " << r.y() << "+" << r.height() << " in "
+                                            << view->height();
       EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight) << c->Model()->Title;
     }
     EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
   }
+  // The trip chart under them is not squeezed to the least a drag may leave
+  // it: its plot is read with its ticks.
   TChartWidget* trip = testing::TripChart(w);
   ASSERT_NE(trip, nullptr);
-  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight);
+  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight * 5 / 4);
 }
 
 // "Осц." on the spectrum page: the oscillogram takes the page; the

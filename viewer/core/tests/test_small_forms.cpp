@@ -57,9 +57,11 @@ TEST(WrittenPartsProgress, ShowsThePartsWrittenAndTheWholeOnlyWhenDone) {
   for (const auto& [op, p] : std::vector<std::pair<std::string, int>>{
            {"Участок 1", 33}, {"Участок 2", 67}, {"Участок 3", 100}, {kReportDoneText, 0}})
     shown.push_back(bar.Shown(op, p));
-  EXPECT_EQ(shown, (std::vector<int>{0, 33, 67, 100}));
+  // The parts fill their own share; the suite's storing after the last one
+  // the rest, which the bar reaches only when the document is done.
+  EXPECT_EQ(shown, (std::vector<int>{0, 13, 26, 100}));
   EXPECT_EQ(bar.Shown("Участок 1", 50), 0);  // the next document starts afresh
-  EXPECT_EQ(bar.Shown("Участок 2", 100), 50);
+  EXPECT_EQ(bar.Shown("Участок 2", 100), 20);
   EXPECT_EQ(bar.Shown(kReportCancelledText, 0), 0);
 }
 
