@@ -62,7 +62,8 @@ TEST(ViewerCoilSet, TheOtherCoilSetIsShownAtOnce) {
   QToolButton* pk2 = testing::ToolButton(w, "ПК2");
   ASSERT_NE(pk2, nullptr);
   ASSERT_TRUE(pk2->isEnabled());
-  QLabel* label = w.Pages()->widget(pgALS)->findChildren<QLabel*>().value(0);
+  // The position line over the oscillograms, in the row of the page tabs.
+  auto* label = qobject_cast<QLabel*>(w.Pages()->cornerWidget(Qt::TopRightCorner));
   ASSERT_NE(label, nullptr);
   TSignalPages& pages = w.SignalPages();
   const TSignalPagesView& view = *w.PagesView();
