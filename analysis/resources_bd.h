@@ -143,18 +143,18 @@ struct TTimeParamALSN {
 struct TNumObj {
   std::int32_t RCIndex = -1;     // entry in ArrObj and Data
   std::int32_t ParentType = -1;  // station 0, haul way 1, block 2, track circuit 3, tonal circuit 5, other -1
-  std::string BlockResName;
-  std::string ParentName;
-  std::string NameObj;  // the station, or the haul of the object
-  std::string NameBU;   // block section; empty for stations
-  std::string NameRC;
-  std::string FullName;
-  std::string PrevStation;
-  std::string NextStation;
-  std::string RoadName;
-  std::string Division;
-  std::string Even;          // parity text
-  std::string TypeTraction;  // traction text
+  std::string BlockResName{};
+  std::string ParentName{};
+  std::string NameObj{};  // the station, or the haul of the object
+  std::string NameBU{};   // block section; empty for stations
+  std::string NameRC{};
+  std::string FullName{};
+  std::string PrevStation{};
+  std::string NextStation{};
+  std::string RoadName{};
+  std::string Division{};
+  std::string Even{};          // parity text
+  std::string TypeTraction{};  // traction text
   std::int16_t Traction = 0;  // 0 autonomous, 1 alternating current, 2 direct current
   std::uint8_t Falsn = 0;     // ALSN supply div 25: 0 none, 1, 2, 3
   std::int32_t RealLength = 0;  // m

@@ -101,9 +101,9 @@ void SetThreadCallRunner(FbCallRunner runner);
 
 // Parameters of a connection.
 struct FbConnectParams {
-  std::string UserName;
-  std::string Password;  // not sent when empty
-  std::string Role;
+  std::string UserName{};
+  std::string Password{};  // not sent when empty
+  std::string Role{};
   std::string CharSet = "UTF8";
   // Seconds a connection to a server may take to be made (0: the client's
   // own, unbounded wait).

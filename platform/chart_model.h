@@ -106,7 +106,7 @@ enum class TSeriesKind {
 enum class TChartPenStyle { Solid, Dash, Dot };
 
 struct TChartSeries {
-  std::string Title;
+  std::string Title{};
   TSeriesKind Kind = TSeriesKind::Line;
   int XAxis = axBottom;
   int YAxis = axLeft;
@@ -129,10 +129,10 @@ struct TChartSeries {
   double LineY = 0;  // HorizontalLine
 
   // Columns; Colors and Labels are empty or as long as X.
-  std::vector<double> X;
-  std::vector<float> Y;
-  std::vector<TChartColor> Colors;
-  std::vector<std::string> Labels;
+  std::vector<double> X{};
+  std::vector<float> Y{};
+  std::vector<TChartColor> Colors{};
+  std::vector<std::string> Labels{};
 
   std::size_t Count() const { return X.size(); }
   TChartColor ColorAt(std::size_t i) const { return Colors.empty() || Colors[i] == clChartDefault ? Color : Colors[i]; }

@@ -197,7 +197,7 @@ class TReportPageBreak : public TReportPart {
 // one did). Nothing is shown when ShowDocument is empty, as in a headless run.
 struct TReportOutput {
   IOfficeBridge* Bridge = nullptr;
-  std::function<void(const std::string& FileName)> ShowDocument;
+  std::function<void(const std::string& FileName)> ShowDocument{};
   // The build's work folder (work_folder.h), where the writer keeps its
   // temporary files; none: the writer makes one of its own.
   TWorkFolder* Work = nullptr;

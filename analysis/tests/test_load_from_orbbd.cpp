@@ -340,16 +340,6 @@ TEST(TripLoader, ASecondCopyOfTheRecordingIsLeftOutWithANote) {
   EXPECT_EQ(copies, 2);
 }
 
-// The copy of an empty-route session the terminal keeps in the results
-// folder when a capture starts ("0,000 - 1,000.orbsn").
-void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder) {
-  Copy.SetBranchType(brtpSession);
-  Copy.SetEmptyRoute(true);
-  Copy.ChangeEmptyRouteOrdins(0, 1);
-  TTripFiles::CheckResultsDir(Folder);
-  Copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
-}
-
 // A FIFO (or a folder) named as the session: the trip is refused with the
 // entry's name, the entry stays as it was, and nothing is made in its place.
 TEST(TripLoader, ASessionThatIsNoRegularFileIsRefusedNeverReplaced) {
@@ -358,7 +348,7 @@ TEST(TripLoader, ASessionThatIsNoRegularFileIsRefusedNeverReplaced) {
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(10));
   RegisterRailObjectClasses();
   TBranchLine copy(nullptr);
-  SaveSessionCopy(copy, folder);
+  testing::SaveSessionCopy(copy, folder);
   const fs::path fifo = fs::path(folder) / "0,000 - 1,000.orbsn";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (bool readOnly : {false, true}) {
@@ -383,12 +373,7 @@ TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
   // A capture killed before it stopped: the session's copy and one result, no session file.
   TBranchLine copy(nullptr);
-  SaveSessionCopy(copy, folder);
-  TBlockResultsParams p;
-  p.ParentType = 6;
-  p.ParentKey = -1;
-  p.EndOrdinate = 0.3f;
-  TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
+  testing::SaveSessionCopy(copy, folder, {0.3f});
   auto listing = [&] {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
@@ -432,17 +417,10 @@ TEST(TripLoader, ASessionOlderThanTheResultsSavedBesideItIsRebuiltFromThem) {
   const std::string session = "0,000 - 1,000.orbsn";
   testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
   TBranchLine copy(nullptr);
-  SaveSessionCopy(copy, folder);
+  testing::SaveSessionCopy(copy, folder);
   copy.SaveToFile(folder + "/" + session);  // as written at the start, never again
   fs::last_write_time(folder + "/" + session, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  TBlockResultsParams p;
-  p.ParentType = 6;
-  p.ParentKey = -1;
-  for (float end : {0.3f, 0.6f, 0.9f}) {
-    p.EndOrdinate = end;
-    ++p.BlockNumber;  // numbered from 1 as the terminal numbers them
-    TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
-  }
+  testing::SaveBlockResults(copy, folder, {0.3f, 0.6f, 0.9f});
   auto resultsOf = [](const std::string& file) {
     std::unique_ptr<TBranchLine> s(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(file)));
     return s ? s->BlockResultsCount() : -1;
@@ -493,15 +471,7 @@ TEST(TripLoader, AnEmptyOrDamagedSessionIsReadFromItsCopyAndTheResults) {
     const std::string folder = dir.Str("trip");
     testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
     TBranchLine copy(nullptr);
-    SaveSessionCopy(copy, folder);
-    TBlockResultsParams p;
-    p.ParentType = 6;
-    p.ParentKey = -1;
-    for (float end : {0.3f, 0.6f}) {
-      p.EndOrdinate = end;
-      ++p.BlockNumber;
-      TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), folder);
-    }
+    testing::SaveSessionCopy(copy, folder, {0.3f, 0.6f});
     testing::WriteFileBytes(fs::path(folder) / session, std::string_view(damage));
     testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
     TInfoDB trip;

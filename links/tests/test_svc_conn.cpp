@@ -519,7 +519,8 @@ TEST_F(ServSysServer, AClientWithoutAWholeFrameInTimeGivesWay) {
   // A frame stalled half-way drops its client even when nobody waits.
   Send(next.Get(), Query(QC_PING), 0, 1);
   EXPECT_TRUE(ClosedByServer(next.Get()));
-  dispatcher_.PumpFor(50ms);
+  // The notice follows the close, from the server's thread.
+  dispatcher_.PumpUntil([&] { return notices_.size() >= 2; }, 30s);
   ASSERT_EQ(notices_.size(), 2u);
   EXPECT_NE(notices_[1].find("за 200 мс"), std::string::npos) << notices_[1];
 
@@ -548,7 +549,7 @@ TEST_F(ServSysServer, AStalledClientDoesNotHoldAnother) {
     EXPECT_LT(NetClock::now() - asked, std::min<NetClock::duration>(testing::Scaled(3s), 9s));
     EXPECT_TRUE(ClosedByServer(stalled.Get()));
   }
-  dispatcher_.PumpFor(50ms);
+  dispatcher_.PumpUntil([&] { return notices_.size() >= 2; }, 30s);
   ASSERT_EQ(notices_.size(), 2u);
   EXPECT_NE(notices_[0].find("другой клиент"), std::string::npos) << notices_[0];
 }
@@ -572,7 +573,7 @@ TEST_F(ServSysServer, ASecondClientWaitsUntilTheFirstHasGone) {
 TEST_F(ServSysServer, OnlyConfiguredClientsAreServedAndTheOthersAreNamedInTheJournal) {
   UniqueFd stranger = Connect("127.0.0.2");
   Send(stranger.Get(), Query(QC_SET_CALIBR));
-  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return !notices_.empty(); }, 3s));
+  ASSERT_TRUE(dispatcher_.PumpUntil([&] { return !notices_.empty(); }, 30s));
   EXPECT_NE(notices_[0].find("127.0.0.2"), std::string::npos) << notices_[0];
   TRawFrame answer{};
   EXPECT_FALSE(Answer(stranger.Get(), answer));

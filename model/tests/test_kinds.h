@@ -45,8 +45,8 @@ struct PatternsGuard {
 // The current objects a check expects of a branch line after it refreshed
 // them from an object; what a check leaves unset is not looked at.
 struct TExpectedCurrents {
-  std::optional<const TRailObject*> Station, Haul, Way, Block, TC, Trace, Results;
-  std::optional<int> Prev;  // the previous way number RefreshCurrents hands back
+  std::optional<const TRailObject*> Station{}, Haul{}, Way{}, Block{}, TC{}, Trace{}, Results{};
+  std::optional<int> Prev{};  // the previous way number RefreshCurrents hands back
 };
 
 // Refreshes the branch line's current objects from Object and checks them.

@@ -1,5 +1,6 @@
 #include "platform/net.h"
 #include "testing/net_peer.h"
+#include "testing/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(NetWait, AStopSignalCutsAWaitShortAndATimeoutEndsIt) {
   unsigned ev = WaitFd(listener.Get(), kNetReadable, 10000, &stop);
   raiser.join();
   EXPECT_EQ(ev, kNetStopped);
-  EXPECT_LT(NetClock::now() - t0, 5s);
+  EXPECT_LT(NetClock::now() - t0, std::min<NetClock::duration>(testing::Scaled(5s), 9s));  // not the 10 s bound
   EXPECT_TRUE(stop.Raised());
   EXPECT_FALSE(TcpAccept(listener.Get(), 5000, &stop).has_value());  // stays raised until cleared
   stop.Clear();

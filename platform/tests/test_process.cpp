@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -58,7 +59,9 @@ TEST(ExecAndWait, TimeOutKillsTheProgramAndItsGroup) {
   EXPECT_FALSE(r.Exited);
   EXPECT_EQ(r.Signal, SIGKILL);
   EXPECT_FALSE(r.Success());
-  EXPECT_LT(took, std::chrono::seconds(10));
+  // Far below the 30 s the group would have run unkilled, whatever the load.
+  EXPECT_LT(took, std::min<std::chrono::steady_clock::duration>(testing::Scaled(std::chrono::seconds(10)),
+                                                                std::chrono::seconds(25)));
   // The grandchild went with it (gone, or a zombie waiting for its reaper).
   pid_t grandchild = std::stoi(ReadFileBytes(pidFile));
   bool gone = false;

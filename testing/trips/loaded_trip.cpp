@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "database/trip_files.h"
+#include "model/rail_objects_streams.h"
+
 namespace orb::testing {
 
 std::vector<std::uint8_t> SautPointFile(float Km, std::uint32_t ImpDP, const std::string& Recording,
@@ -23,6 +26,28 @@ std::vector<std::uint8_t> SautPointFile(float Km, std::uint32_t ImpDP, const std
   TSAUTArrays arrays;
   for (auto& a : arrays) a = Samples;
   return SAUTPointBytes(h, inf, koef, arrays);
+}
+
+void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder, const std::vector<float>& ResultEnds) {
+  RegisterRailObjectClasses();
+  Copy.SetBranchType(brtpSession);
+  Copy.SetEmptyRoute(true);
+  Copy.ChangeEmptyRouteOrdins(0, 1);
+  TTripFiles::CheckResultsDir(Folder);
+  Copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
+  SaveBlockResults(Copy, Folder, ResultEnds);
+}
+
+void SaveBlockResults(TBranchLine& Copy, const std::string& Folder, const std::vector<float>& Ends) {
+  TBlockResultsParams p;
+  p.ParentType = 6;
+  p.ParentKey = -1;
+  p.BlockNumber = Copy.LastBlockResNumber();
+  for (float end : Ends) {
+    p.EndOrdinate = end;
+    ++p.BlockNumber;
+    TTripFiles::BlockResultsBackUp(*Copy.AddBlockResults(p), Folder);
+  }
 }
 
 LoadedTrip::LoadedTrip(const signals::Scenario& Run, const std::string& Name, const std::string& Folder,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/load_from_orbbd.h"
+#include "model/rail_objects.h"
 #include "processing/saut_process_files.h"
 #include "testing/temp_dir.h"
 #include "testing/trips/trip_recording.h"
@@ -26,6 +27,15 @@ namespace orb::testing {
 std::vector<std::uint8_t> SautPointFile(float Km, std::uint32_t ImpDP, const std::string& Recording,
                                         const std::vector<float>& Samples = {1, 2, 3, 4},
                                         const std::function<void(TSAUTOutInf&, TSAUTCalibrKoef&)>& Adjust = {});
+
+// The session a capture keeps in the results folder of the trip Folder from
+// its start: an empty route from 0 to 1 km ("0,000 - 1,000.orbsn"), made in
+// Copy and saved there, with the block results of ResultEnds (SaveBlockResults).
+void SaveSessionCopy(TBranchLine& Copy, const std::string& Folder, const std::vector<float>& ResultEnds = {});
+// Block results of the session Copy ending at each of Ends (km), numbered on
+// from its last as the terminal numbers them, added to it and saved in the
+// results folder of the trip Folder as the terminal backs its results up.
+void SaveBlockResults(TBranchLine& Copy, const std::string& Folder, const std::vector<float>& Ends);
 
 struct LoadedTrip {
   TempDir dir;

@@ -10,10 +10,12 @@
 #include <QDialog>
 #include <QTableView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +84,72 @@ class ServerWindowTest : public dbtest::ObjectsTest {
   NoDialogs dialogs_;
 };
 
+// The window beside another user on the server: the test's own data module
+// is the other user's, of another program kind (the window's own takes the
+// editor's). The server holds the branch "Альфа - Бета - Гамма" with the way
+// "1П" on its first haul and a block section on it; MoreOnServer() stores
+// what a test adds.
+class OtherUserWindowTest : public ServerWindowTest {
+ protected:
+  void SetUpOnServer() override {
+    dbtest::WriteShortServerBounds(Root());
+    OtherUser();
+    AddRoad(1, "Северная", {7});
+    branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
+    haul_ = FirstHaul(branch_);
+    way_ = StoreEvenWay(haul_, "1П", 10.1f, 11.9f).HaulWayKey;
+    blocks_ = StoreBlocks(way_, {"11.000"});
+    MoreOnServer();
+    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
+  }
+  virtual void MoreOnServer() {}
+  // The other user's data module, connected anew (also after a restart).
+  TdtmdlORB& OtherUser() {
+    dm_.reset();
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
+    dm_->Connect("BDEDITOR");
+    return *dm_;
+  }
+  // The window started on the server's database, its first catalogue line current.
+  std::unique_ptr<TEditorMainWindow> Started() {
+    auto w = std::make_unique<TEditorMainWindow>(options_);
+    w->resize(1200, 800);
+    w->show();
+    EXPECT_TRUE(w->Start()) << Said();
+    w->CatalogueList()->setCurrentRow(0);
+    return w;
+  }
+  // A database of this computer, "другая база.fdb" in the root, made from the
+  // empty one: the test's data module works in it while Fill runs, and is the
+  // other user on the server's database again afterwards. Returns its path.
+  std::filesystem::path OnLocalDatabase(const std::function<void()>& Fill) {
+    const std::string remote = dm_->DataBaseName();
+    const std::filesystem::path local = Root() / "другая база.fdb";
+    dm_.reset();
+    std::filesystem::copy_file(dbtest::TemplateDatabase(), local);
+    dbtest::WriteDbSettings(Root(), local.string());
+    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
+    dm_->Connect("BDEDITOR");
+    Fill();
+    dm_.reset();
+    dbtest::WriteServerDbSettings(Root(), *server_, remote);
+    OtherUser();
+    return local;
+  }
+  // The window started on the server's database, and "Загрузить из БД" of the file Local.
+  std::unique_ptr<TEditorMainWindow> LoadedFrom(const std::filesystem::path& Local) {
+    options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
+    auto w = Started();
+    dialogs_.openAnswer = Local.string();
+    w->Action("Загрузить из БД")->trigger();
+    return w;
+  }
+  // What the window said last, with its caption.
+  std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
+  int branch_ = 0, haul_ = 0, way_ = 0;
+  std::vector<int> blocks_;
+};
+
 // Runs f on the next modal dialog of the given class once it is shown.
 template <class D, class F>
 void WhenShown(F f) {
@@ -101,6 +169,19 @@ inline int RowOfText(QListWidget* list, const QString& text) {
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->text() == text) return i;
   return -1;
+}
+
+// The mouse pressed and let go on a line of a list, and the events that follow.
+inline void MouseClick(QListWidget* list, int row) {
+  ASSERT_GE(row, 0);
+  ASSERT_LT(row, list->count());
+  const QPoint at = list->visualItemRect(list->item(row)).center();
+  const QPoint global = list->viewport()->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &release);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
 // Clicks a line of a list as the user does, and the events that follow run.

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <filesystem>
 #include <string>
 
@@ -27,46 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SeveralUsersWindowTest : public ServerWindowTest {
+class SeveralUsersWindowTest : public OtherUserWindowTest {
  protected:
-  void SetUpOnServer() override {
-    dbtest::WriteShortServerBounds(Root());
-    OtherUser();
-    AddRoad(1, "Северная", {7});
-    branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
-    const int haul = FirstHaul(branch_);
-    StoreBlocks(StoreEvenWay(haul, "1П", 10.1f, 11.9f).HaulWayKey, {"11.000"});
-    haul_ = haul;
-    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
-  }
-  // The other user: a data module of another program kind (the window's
-  // own takes the editor's), connected anew.
-  void OtherUser() {
-    dm_.reset();
-    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
-    dm_->Connect("BDEDITOR");
-  }
-  std::unique_ptr<TEditorMainWindow> Started() {
-    auto w = std::make_unique<TEditorMainWindow>(options_);
-    w->resize(1200, 800);
-    w->show();
-    EXPECT_TRUE(w->Start()) << Said();
-    w->CatalogueList()->setCurrentRow(0);
-    return w;
-  }
-  // The mouse pressed and let go on a row of a list, and the events that follow.
-  static void MouseClick(QListWidget* list, int row) {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
-    const QPoint global = list->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &release);
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  }
-  std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
   std::string Traction(TEditorMainWindow& w) const { return w.ParamEditor()->Value("Род тяги"); }
-  int branch_ = 0, haul_ = 0;
 };
 
 // The haul shown: the other user changes its traction; a click on the same
@@ -125,25 +87,16 @@ TEST_F(SeveralUsersWindowTest, ARouteTheOtherUserDeletedIsNamedAndLeavesTheList)
 TEST_F(SeveralUsersWindowTest, ALoadedLineAndRouteOfAStoredNameGetNamesOfTheirOwn) {
   dm_->RouteToBase(std::to_string(haul_), "Альфа - Бета");
   const std::string line = Trim(Text("select NAME from BRANCH_LINES where BRANCH_KEY = " + std::to_string(branch_)));
-  const std::string remote = dm_->DataBaseName();
-  const fs::path local = Root() / "другая база.fdb";
-  dm_.reset();
-  fs::copy_file(dbtest::TemplateDatabase(), local);
-  dbtest::WriteDbSettings(Root(), local.string());
-  dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
-  dm_->Connect("BDEDITOR");
-  AddRoad(1, "Северная", {7});
-  const int other = StoreBranch({{"Альфа", 20}, {"Бета", 22}, {"Гамма", 25}}, 1, 1, 7);
-  ASSERT_EQ(Trim(Text("select NAME from BRANCH_LINES where BRANCH_KEY = " + std::to_string(other))), line);
-  dm_->RouteToBase(std::to_string(FirstHaul(other)), "Альфа - Бета");
-  dm_.reset();
-  dbtest::WriteServerDbSettings(Root(), *server_, remote);
-  OtherUser();
+  std::string loadedLine;
+  const fs::path local = OnLocalDatabase([&] {
+    AddRoad(1, "Северная", {7});
+    const int other = StoreBranch({{"Альфа", 20}, {"Бета", 22}, {"Гамма", 25}}, 1, 1, 7);
+    loadedLine = Trim(Text("select NAME from BRANCH_LINES where BRANCH_KEY = " + std::to_string(other)));
+    dm_->RouteToBase(std::to_string(FirstHaul(other)), "Альфа - Бета");
+  });
+  ASSERT_EQ(loadedLine, line);
 
-  options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
-  auto w = Started();
-  dialogs_.openAnswer = local.string();
-  w->Action("Загрузить из БД")->trigger();
+  auto w = LoadedFrom(local);
   ASSERT_EQ(prompts_.Last().text, "Загрузка данных завершена успешно.\r\n\r\n"
                                   "В БД уже были ветки или маршруты с этими именами, загруженные названы иначе:\r\n"
                                   "ветка \"" + line + "\" загружена как \"" + line + " (2)\"\r\n"

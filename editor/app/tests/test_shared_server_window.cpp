@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <chrono>
 #include <filesystem>
 
@@ -25,54 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class SharedServerWindowTest : public ServerWindowTest {
+class SharedServerWindowTest : public OtherUserWindowTest {
  protected:
-  void SetUpOnServer() override {
-    dbtest::WriteShortServerBounds(Root());
-    Other();
-    AddRoad(1, "Северная", {7});
-    branch_ = StoreBranch({{"Альфа", 10}, {"Бета", 12}, {"Гамма", 15}}, 1, 1, 7);
-    way_ = StoreEvenWay(FirstHaul(branch_), "1П", 10.1f, 11.9f).HaulWayKey;
-    blocks_ = StoreBlocks(way_, {"11.000"});
-    route_ = dm_->RouteToBase(std::to_string(FirstHaul(branch_)), "Альфа - Бета");
-    options_ = dbtest::WindowOptions(Root(), Dir("log"), prompts_, dialogs_);
-  }
-  // The other user's data module, connected anew (after a restart).
-  TdtmdlORB& Other() {
-    // A module of another program kind: the window's own takes the editor's.
-    dm_.reset();
-    dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproTerminal);
-    dm_->Connect("BDEDITOR");
-    return *dm_;
-  }
-  std::unique_ptr<TEditorMainWindow> Started() {
-    auto w = std::make_unique<TEditorMainWindow>(options_);
-    w->resize(1200, 800);
-    w->show();
-    EXPECT_TRUE(w->Start()) << (prompts_.Count() ? prompts_.Last().text : "");
-    w->CatalogueList()->setCurrentRow(0);
-    return w;
-  }
+  void MoreOnServer() override { route_ = dm_->RouteToBase(std::to_string(haul_), "Альфа - Бета"); }
   static void Click(QListWidget* list, int row) {
     list->setCurrentRow(row);
     emit list->itemClicked(list->item(row));
-  }
-  // A click of the mouse on a row of a list.
-  static void MouseClick(QListWidget* list, int row) {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
-    const QPoint global = list->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &release);
   }
   static int Blocks(TEditorMainWindow& w) {
     auto* haul = dynamic_cast<THaul*>(w.Branches().CurrentBranch()->GetBranchItem(1));
     return haul && haul->GetWay(0) ? haul->GetWay(0)->BlocksCount() : -1;
   }
-  std::string Said() const { return prompts_.Count() ? prompts_.Last().caption + ": " + prompts_.Last().text : ""; }
-  int branch_ = 0, way_ = 0, route_ = 0;
-  std::vector<int> blocks_;
+  int route_ = 0;
 };
 
 // Kill and restart the server; the other user renames a station; a click
@@ -83,7 +46,7 @@ TEST_F(SharedServerWindowTest, AfterAServerRestartAClickShowsWhatTheOtherUserSto
   QListWidget* items = w->ContentList("Станции - Перегоны");
   Click(items, 0);
   ASSERT_TRUE(server_->Restart());
-  Other();
+  OtherUser();
   Exec("update STATIONS set NAME = 'Бета-2' where NAME = 'Бета'");
   const std::size_t said = prompts_.Count();
   Click(items, 2);
@@ -117,7 +80,7 @@ TEST_F(SharedServerWindowTest, AFailedReadIsToldAndAReconnectReadsAgainWhatIsSho
   EXPECT_TRUE(ed.Rows()[1].NotRead);
 
   server_->Resume();
-  Other();
+  OtherUser();
   Exec("update STATIONS set NAME = 'Альфа-2' where NAME = 'Альфа'");
   const std::size_t before = prompts_.Count();
   Click(items, 2);  // the action that connects again
@@ -186,22 +149,12 @@ TEST_F(SharedServerWindowTest, ACatalogueSwitchAfterAServerRestartFillsTheList) 
 // one at the station of the same name.
 TEST_F(SharedServerWindowTest, ALocalDatabaseLoadedIntoTheOneOnTheServerIsWhatTheOtherUserReads) {
   const std::string remote = dm_->DataBaseName();
-  const fs::path local = Root() / "другая база.fdb";
-  dm_.reset();
-  fs::copy_file(dbtest::TemplateDatabase(), local);
-  dbtest::WriteDbSettings(Root(), local.string());
-  dm_ = std::make_unique<TdtmdlORB>(TORBPro::orbproBDEditor);
-  dm_->Connect("BDEDITOR");
-  AddRoad(3, "Восточная", {2});
-  StoreBranch({{"Бета", 5}, {"Омега", 9}}, 1, 3, 2);
-  dm_.reset();
-  dbtest::WriteServerDbSettings(Root(), *server_, remote);
-  Other();
+  const fs::path local = OnLocalDatabase([&] {
+    AddRoad(3, "Восточная", {2});
+    StoreBranch({{"Бета", 5}, {"Омега", 9}}, 1, 3, 2);
+  });
 
-  options_.Paths.SQLDir = dbtest::OwnSqlDir(Root());
-  auto w = Started();
-  dialogs_.openAnswer = local.string();
-  w->Action("Загрузить из БД")->trigger();
+  auto w = LoadedFrom(local);
   ASSERT_EQ(prompts_.Last().text, "Загрузка данных завершена успешно.");
   EXPECT_EQ(w->DataModule()->DataBaseName(), remote);
   EXPECT_EQ(w->Branches().BranchCount(), 2);

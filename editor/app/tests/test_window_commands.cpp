@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -181,14 +180,7 @@ TEST_F(TwoWaysTest, TheWayGroupLeavesAWayTheSchemeDoesNotFollow) {
     int row = -1;
     for (int r = 0; r < catalogue->count(); ++r)
       if (catalogue->item(r)->text().contains(QString::fromUtf8(name))) row = r;
-    ASSERT_GE(row, 0);
-    const QPointF at = catalogue->visualItemRect(catalogue->item(row)).center();
-    const QPointF global = catalogue->viewport()->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(catalogue->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(catalogue->viewport(), &release);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(MouseClick(catalogue, row));
     EXPECT_EQ(checked().size(), 1);
     ASSERT_NE(w.Branches().CurrentBranch(), nullptr);
   }

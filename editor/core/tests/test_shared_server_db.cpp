@@ -21,6 +21,7 @@
 #include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
 #include "testing/scripted_prompts.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -226,7 +227,7 @@ TEST_F(SharedServerTest, ARowAnotherUserHoldsOrDeletedIsReportedNotWaitedFor) {
   EXPECT_FALSE(two_.Edit(two_.Block(1), {{"Смещ. конца БУ от светоф., м", "7"}}));
   auto waited = std::chrono::steady_clock::now() - started;
   dm_->Rollback();
-  EXPECT_LT(waited, std::chrono::seconds(20));  // a bounded lock wait, not the server's endless one
+  EXPECT_LT(waited, testing::Scaled(std::chrono::seconds(20)));  // a bounded lock wait, not the server's endless one
   EXPECT_NE(two_.prompts.Last().text.find("сейчас изменяет другой пользователь"), std::string::npos)
       << two_.prompts.Last().text;
   EXPECT_TRUE(two_.ed->Editing);  // the typed value stays; applying again writes it
@@ -524,7 +525,7 @@ TEST_F(SharedServerTest, ADeleteOfRowsAnotherUserHoldsOrDeletedIsReported) {
   EXPECT_FALSE(deleter.Execute(false));
   auto waited = std::chrono::steady_clock::now() - started;
   dm_->Rollback();
-  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_LT(waited, testing::Scaled(std::chrono::seconds(20)));
   EXPECT_NE(two_.prompts.Last().text.find("Повторите удаление"), std::string::npos) << two_.prompts.Last().text;
   EXPECT_EQ(Count("BLOCKS", "WAY_KEY = " + std::to_string(way)), 2);
 

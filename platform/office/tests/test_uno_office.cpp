@@ -15,6 +15,7 @@
 
 #include "platform/office/uno/uno_office.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 
 namespace orb {
 namespace {
@@ -193,7 +194,7 @@ void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
   } catch (const EOfficeError& e) {
     EXPECT_NE(std::string(e.what()).find("не ответил за 1 с"), std::string::npos) << e.what();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, testing::Scaled(std::chrono::seconds(10)));
   EXPECT_EQ(bridge.SuitePid(), -1);
   // The hung suite is gone (not even waiting to be collected).
   for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i)
@@ -301,7 +302,10 @@ TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {
     } catch (const EOfficeError& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Far below the 30 s the silent program would keep the caller, whatever the load.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::min<std::chrono::steady_clock::duration>(testing::Scaled(std::chrono::seconds(5)),
+                                                            std::chrono::seconds(25)));
     EXPECT_EQ(bridge.SuitePid(), -1);
   }
 }

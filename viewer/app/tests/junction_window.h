@@ -32,9 +32,9 @@ struct JunctionWindowOptions {
   bool Open = true;    // open the trip through the trip-open form
   bool Debug = false;  // the window's debug mode
   // Changes the SAUT point's record and calibration before it is written.
-  std::function<void(TSAUTOutInf&, TSAUTCalibrKoef&)> Point;
+  std::function<void(TSAUTOutInf&, TSAUTCalibrKoef&)> Point{};
   // Changes the settings the window starts with.
-  std::function<void(TViewerSettings&)> Settings;
+  std::function<void(TViewerSettings&)> Settings{};
 };
 
 struct JunctionWindow {

@@ -5,45 +5,23 @@
 // was.
 // The recorded trip first: its scenario's namespace is Qt's "signals".
 #include "testing/scripted_prompts.h"
+#include "testing/trips/loaded_trip.h"
 #include "viewer/core/tests/recorded_trip.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <QTableWidget>
 
-#include "database/trip_files.h"
 #include "model/rail_objects.h"
-#include "viewer/app/tests/form_test_support.h"
-#include "viewer/app/trip_open_form.h"
-#include "viewer/app/view_main_window.h"
-#include "viewer/core/trip_loader.h"
+#include "viewer/app/tests/viewer_rig.h"
 
 namespace orb {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The empty-route session the terminal keeps in the results folder when a
-// capture starts, and two results saved beside it.
-void SaveSessionCopyAndResults(const std::string& Folder) {
-  RegisterRailObjectClasses();
-  TBranchLine copy(nullptr);
-  copy.SetBranchType(brtpSession);
-  copy.SetEmptyRoute(true);
-  copy.ChangeEmptyRouteOrdins(0, 1);
-  TTripFiles::CheckResultsDir(Folder);
-  copy.SaveToFile(Folder + "/ORBResults/0,000 - 1,000.orbsn");
-  TBlockResultsParams p;
-  p.ParentType = 6;
-  p.ParentKey = -1;
-  for (float end : {0.3f, 0.6f}) {
-    p.EndOrdinate = end;
-    ++p.BlockNumber;
-    TTripFiles::BlockResultsBackUp(*copy.AddBlockResults(p), Folder);
-  }
-}
 
 TEST(ViewerDamagedSession, TheTripOpensFromTheSessionCopyWithANoteAndTheFileUntouched) {
   const std::string session = "0,000 - 1,000.orbsn";
@@ -56,18 +34,15 @@ TEST(ViewerDamagedSession, TheTripOpensFromTheSessionCopyWithANoteAndTheFileUnto
     testing::TripRecordingOptions frames;
     frames.Frames = 20;
     testing::RecordSyntheticTrip(testing::ViewerPagesScenario(10), folder, frames);
-    SaveSessionCopyAndResults(folder);
+    TBranchLine copy(nullptr);
+    testing::SaveSessionCopy(copy, folder, {0.3f, 0.6f});
     const fs::path damaged = fs::path(folder) / session;
     testing::WriteFileBytes(damaged, std::string_view(damage));
 
-    ScriptedPrompts prompts;
-    TViewerSettings settings;
-    TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-    file.LoadProgramSettings(settings);
-    settings.SelectDirSession = dir.Str("data");
-    TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-    w.resize(1280, 900);
-    w.show();
+    testing::ViewerRig viewer(dir, dir.Str("data"));
+    const ScriptedPrompts& prompts = viewer.prompts;
+    const std::unique_ptr<TViewDataFrm> window = viewer.Window({1280, 900});
+    TViewDataFrm& w = *window;
     TFormOpenFileORBBD& form = *testing::OpenForm(w);
     w.OpenModel().OpenDataDirectory(dir.Str("data"));
     form.SelectData();

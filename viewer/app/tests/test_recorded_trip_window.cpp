@@ -152,9 +152,8 @@ TEST(ViewerRecordedTrip, RestoreAndItsTakeBackShowTheRouteTheFolderHoldsNow) {
   std::filesystem::copy_file(trip / "ORBResults" / "A - C.orbsn", session,
                              std::filesystem::copy_options::overwrite_existing);
   testing::ViewerRig viewer(dir, dir.Str("recorder/DataFiles"));
-  TViewDataFrm w(viewer.settings, viewer.file, viewer.prompts, false, MakeTripLoaderFactory(viewer.settings));
-  w.resize(1280, 900);
-  w.show();
+  const std::unique_ptr<TViewDataFrm> window = viewer.Window({1280, 900});
+  TViewDataFrm& w = *window;
   w.OpenModel().OpenDataDirectory(viewer.settings.SelectDirSession);
   TFormOpenFileORBBD* form = testing::OpenForm(w);
   form->SelectData();

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QApplication>
@@ -23,9 +24,8 @@
 #include "viewer/app/captures.h"
 #include "viewer/app/signal_pages_view.h"
 #include "viewer/app/tests/form_test_support.h"
-#include "viewer/app/trip_open_form.h"
+#include "viewer/app/tests/viewer_rig.h"
 #include "viewer/app/view_main_window.h"
-#include "viewer/core/trip_loader.h"
 #include "widgets/branch_scheme.h"
 #include "widgets/chart_widget.h"
 
@@ -36,15 +36,9 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   testing::TempDir dir("viewer-pages-window");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
   testing::RecordSyntheticTrip(testing::ViewerPagesScenario(), dir.Str("data/2025.01.15 10-00"));
-  ScriptedPrompts prompts;
-  TViewerSettings settings;
-  TViewerSettingsFile file(dir / "orbview.ini", prompts, dir.Str("view.log"));
-  file.LoadProgramSettings(settings);
-  settings.SelectDirSession = dir.Str("data");
-  TViewDataFrm w(settings, file, prompts, false, MakeTripLoaderFactory(settings));
-  w.resize(1280, 900);
-  w.show();
-  testing::OpenFirstTrip(w, dir.Str("data"));
+  testing::ViewerRig viewer(dir, dir.Str("data"));
+  const std::unique_ptr<TViewDataFrm> opened = viewer.Open({1280, 900});
+  TViewDataFrm& w = *opened;
   ASSERT_TRUE(w.MainPanelVisible());
   ASSERT_NE(w.NavLine(), nullptr);
   ASSERT_NE(w.SignalPages().Signals(), nullptr);
@@ -161,7 +155,7 @@ TEST(ViewerSignalPages, EveryPageShowsTheRecordedTripAndCapturesAreKept) {
   // The protocol's rail-circuit picture leaves the shown page alone.
   const int shown = tabs->currentIndex();
   ITripSignals* tripSignals = pages.Signals();
-  TRCImageCharts charts(trip, settings, tripSignals);
+  TRCImageCharts charts(trip, viewer.settings, tripSignals);
   TRCImageRenderer renderer(charts);
   const QImage rc = renderer.Render(0, true, true);
   EXPECT_EQ(rc.width(), 800);

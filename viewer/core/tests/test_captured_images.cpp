@@ -110,14 +110,14 @@ TEST(Favourites, KeywordToTitleTable) {
 }
 
 TEST(Favourites, GeometryAndCandidates) {
-  TControlNode form{.Name = "Main", .ClassName = "TForm", .Width = 1040, .Height = 800, .IsForm = true,
-                    .ClientWidth = 1024, .ClientHeight = 744};
-  TControlNode panel{.Name = "pnl", .ClassName = "TPanel", .Left = 10, .Top = 20, .Width = 500, .Height = 300,
-                     .Parent = &form};
+  TControlNode form{.Name = "Main", .ClassName = "TForm", .Keyword = "", .Width = 1040, .Height = 800,
+                    .IsForm = true, .ClientWidth = 1024, .ClientHeight = 744};
+  TControlNode panel{.Name = "pnl", .ClassName = "TPanel", .Keyword = "", .Left = 10, .Top = 20, .Width = 500,
+                     .Height = 300, .Parent = &form};
   TControlNode pages{.Name = "pgc", .ClassName = "TPageControl", .Keyword = "страницы", .Left = 5, .Top = 5,
                      .Width = 400, .Height = 200, .Parent = &panel};
-  TControlNode hiddenTab{.Name = "tab", .ClassName = "TTabSheet", .Width = 400, .Height = 180, .Visible = false,
-                         .Parent = &pages};
+  TControlNode hiddenTab{.Name = "tab", .ClassName = "TTabSheet", .Keyword = "", .Width = 400, .Height = 180,
+                         .Visible = false, .Parent = &pages};
   TControlNode chart{.Name = "ct", .ClassName = "TChart", .Keyword = "график", .Left = 1, .Top = 2, .Width = 100,
                      .Height = 50, .Parent = &hiddenTab};
   TControlNode grid{.Name = "sg", .ClassName = "TStringGrid", .Keyword = "таблицу", .Left = 20, .Top = 30,
@@ -130,7 +130,8 @@ TEST(Favourites, GeometryAndCandidates) {
   TControlNode frameless = form;
   frameless.Width = frameless.ClientWidth;
   frameless.Height = frameless.ClientHeight;
-  const TControlNode grid2{.Name = "sg", .Left = 0, .Top = 0, .Width = 10, .Height = 10, .Parent = &frameless};
+  const TControlNode grid2{.Name = "sg", .ClassName = "", .Keyword = "", .Left = 0, .Top = 0, .Width = 10,
+                           .Height = 10, .Parent = &frameless};
   EXPECT_EQ(ControlRectInForm(grid2, true, frameless).Top, 9);  // (0 - 18) div 2 + 18
   EXPECT_EQ(ControlRectInForm(form, true, form), (TPixelRect{0, 0, 1040, 800}));
 

@@ -16,6 +16,7 @@
 #include "platform/exception.h"
 #include "platform/file_operations.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 #include "viewer/core/help_launcher.h"
 
 namespace orb {
@@ -89,7 +90,10 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
     EXPECT_TRUE(o->Start(document));
     // Neither the start nor the first answer waits for the opener.
     o->Poll();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Below the 5 s of the slowest opener that ends, whatever the load.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::min<std::chrono::steady_clock::duration>(testing::Scaled(std::chrono::seconds(2)),
+                                                            std::chrono::milliseconds(4500)));
     return o;
   };
   // Its end is awaited up to a minute (a busy machine), or until Ready.
