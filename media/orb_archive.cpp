@@ -218,6 +218,10 @@ void TORBArchiver::Run() {
 
     const bool ok = RunOperation(type, entry.Relative);
     fCopyDone += entry.Size;
+    // The bar stands at the files copied so far, also where each file took
+    // less than a report period (below 100 until the last one is done).
+    if (ok && fCopyTotal > 0)
+      Progress(static_cast<int>(std::min<std::int64_t>(99, fCopyDone * 100 / fCopyTotal)));
     PumpFor(fPause);
     if (fStopProcess) {
       Report(kStoppedText);

@@ -363,6 +363,25 @@ TEST_F(ORBArchive, TheCopyingMovesOneBarOverEveryFile) {
   EXPECT_EQ(std::count(copying.begin(), copying.end(), 100), 1) << ::testing::PrintToString(copying);
 }
 
+// Files each copied within one report period: the bar still stands at the
+// share of the files done after each of them.
+TEST_F(ORBArchive, TheCopyingBarMovesWithEachQuickFile) {
+  fs::remove_all(trip);
+  for (int k = 0; k < 4; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(64 << 10, k));
+  arch.SetProgressPeriod(std::chrono::hours(1));
+  std::vector<int> copying;
+  bool packing = false;
+  onText = [&](const std::string& text) {
+    if (text == " Пожалуйста подождите, идет архивирование ...") packing = true;
+  };
+  onProgress = [&](int p) {
+    if (!packing) copying.push_back(p);
+  };
+  Run();
+  EXPECT_TRUE(arch.ArchiveCreated());
+  EXPECT_EQ(copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0}));
+}
+
 TEST_F(ORBArchive, AFailedCopyIsReportedAndMakesNoArchive) {
   // The file goes before it is copied.
   onText = [&](const std::string& text) {

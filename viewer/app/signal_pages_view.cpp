@@ -37,6 +37,15 @@ using namespace analysis;
 
 namespace {
 
+// A chart that draws at least one point: its axes have their tick labels.
+bool HasPoints(const TChartWidget& Chart) {
+  const TChartModel* m = Chart.Model();
+  if (!m) return false;
+  for (int i = 0; i < m->SeriesCount(); ++i)
+    if (m->Series(i).Count() > 0) return true;
+  return false;
+}
+
 QToolButton* Toggle(QWidget* parent, const QString& text, const QString& hint = {}) {
   auto* b = new QToolButton(parent);
   b->setText(text);
@@ -186,10 +195,11 @@ int TSignalPagesView::LeastHeight() {
       h += content->minimumSizeHint().height() - scroll->minimumSizeHint().height();
     }
     // A chart with nothing to show at the position has no tick labels on
-    // its horizontal axes: the row they take at another position is kept.
+    // its horizontal axes: the row they take at another position is kept
+    // (a chart that draws points has its labels, or none anywhere).
     if (content)
       for (TChartWidget* c : content->findChildren<TChartWidget*>()) {
-        if (!c->isVisibleTo(page)) continue;
+        if (!c->isVisibleTo(page) || HasPoints(*c)) continue;
         for (QCPAxis* a : c->axisRect()->axes(QCPAxis::atBottom | QCPAxis::atTop)) {
           if (!a->visible() || !a->tickLabels()) continue;
           const QVector<QString> labels = a->tickVectorLabels();

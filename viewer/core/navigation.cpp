@@ -249,10 +249,34 @@ TNumberRecord TNavLine::PositionAtDistance(double D) const {
   return r;
 }
 
-bool TNavLine::IsFirst() const { return fPosition.NData <= 0 && fPosition.NDataPoint <= 0; }
+namespace {
+
+// The entry that holds a data point, the one nearest to From when several
+// do (a point past a recording break may lie in the break's entry too);
+// -1 when none does.
+int EntryHoldingPoint(const TInfoDB& Trip, int From, int Point) {
+  const int n = Trip.Count;
+  if (Point < 0 || n <= 0) return -1;
+  From = std::clamp(From, 0, n - 1);
+  for (int step = 0; step < n; ++step) {
+    if (From + step < n && DataPointInRC(Trip, From + step, Point)) return From + step;
+    if (From - step >= 0 && DataPointInRC(Trip, From - step, Point)) return From - step;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The first position is the first point in the entry that holds it (entries
+// before it have no points), the last one the last point in its entry.
+bool TNavLine::IsFirst() const {
+  return fPosition.NDataPoint <= 0 && fPosition.NData <= std::max(0, EntryHoldingPoint(fTrip, 0, 0));
+}
 
 bool TNavLine::IsLast() const {
-  return fPosition.NData >= fTrip.Count - 1 && fPosition.NDataPoint >= DataPointsCount(fTrip) - 1;
+  const int last = DataPointsCount(fTrip) - 1;
+  const int entry = EntryHoldingPoint(fTrip, fTrip.Count - 1, last);
+  return fPosition.NData >= (entry >= 0 ? entry : fTrip.Count - 1) && fPosition.NDataPoint >= last;
 }
 
 double TNavLine::AxisToDistance(double X) const {
@@ -278,7 +302,14 @@ void TNavLine::SetDistance(double D) {
 
 void TNavLine::SetPosition(const TNumberRecord& P) {
   if (P.NDataPoint < 0 || P.NDataPoint >= DataPointsCount(fTrip)) return;
+  // The rail circuit is the one the point lies in: the route scheme names
+  // the circuit at the point's distance, and the pages show the values of
+  // the position's circuit, so both speak of one circuit (the first
+  // position (0, 0) of a trip whose first entries have no points, the last
+  // one of a trip ending in such entries).
   fPosition = P;
+  const int entry = EntryHoldingPoint(fTrip, P.NData, P.NDataPoint);
+  if (entry >= 0) fPosition.NData = entry;
   fDistance = fTrip.DataPoint[P.NDataPoint].KPIDist;
   fTime = DistanceToTime(fTrip, fDistance);
   double mn, mx;

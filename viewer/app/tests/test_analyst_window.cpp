@@ -200,7 +200,9 @@ TEST(ViewerAnalystWindow, RailCircuitAndSautPagesAndCoilSets) {
   EXPECT_EQ(w.SignalPages().Grids.NameRC.rfind("Рельсовая цепь: A - B", 0), 0u) << w.SignalPages().Grids.NameRC;
   EXPECT_NE(w.SignalPages().Grids.NameRC.find("1П"), std::string::npos);
   EXPECT_FALSE(pages.NoCodeALSNLabel()->isHidden());
-  w.NavLine()->SetPosition({0, 1});
+  // The first circuit, "A", has no points: the scheme's place in it.
+  w.Scheme().SetDistance(w.LoadedTrip().ArrObj[0].BeginDistance);
+  ASSERT_EQ(w.NavLine()->Position().NData, 0);
   pages.Redraw();
   EXPECT_TRUE(pages.NoCodeALSNLabel()->isHidden());
   EXPECT_TRUE(pages.NoCodeALSENLabel()->isHidden());

@@ -35,6 +35,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -275,6 +276,52 @@ TEST(ViewerInUse, TheCircuitAfterTheGapShowsItsOwnCurrents) {
   EXPECT_NEAR(number(3), hi, 0.006);
   EXPECT_GE(number(0), lo - 0.006);
   EXPECT_FALSE(s.trip().Data[static_cast<std::size_t>(after)].ALSNFail.Contains(analysis::alsnerrCurrentBelow));
+}
+
+// Right after the trip opens, the page " РЦ " names the circuit that holds
+// the first data point and shows that circuit's currents and charts: the
+// junction trip's first entry has no points of its own, so a name taken
+// from the route at the point and values taken from the first entry would
+// speak of two circuits. The first and previous record buttons stay off.
+TEST(ViewerInUse, TheCircuitPageRightAfterOpeningNamesTheCircuitItShows) {
+  testing::JunctionWindow s("viewer-in-use-first-circuit", {});
+  TViewDataFrm& w = *s.w;
+  const QJsonObject dump = TripDump(s.dir.Str("data/2025.01.15 10-00"));
+  const QJsonArray entries = dump["entries"].toArray(), points = dump["alsn"].toArray();
+  int first = -1;
+  for (qsizetype i = 0; i < entries.size() && first < 0; ++i) {
+    const QJsonArray r = entries[i]["alsn_points"].toArray();
+    if (r[0].toInt() == 0 && r[1].toInt() >= 0) first = static_cast<int>(i);
+  }
+  ASSERT_GT(first, 0) << "the trip's first entry holds the first point: it shows no fault";
+  const QJsonArray range = entries[first]["alsn_points"].toArray();
+  double lo = INFINITY, hi = -INFINITY;
+  for (int k = range[0].toInt(); k <= range[1].toInt(); ++k) {
+    lo = std::min(lo, points[k]["current"].toDouble());
+    hi = std::max(hi, points[k]["current"].toDouble());
+  }
+  ASSERT_GT(lo, 1.0);
+  s.ShowPage(pgRC);
+  QString name;
+  for (QLabel* l : w.findChildren<QLabel*>())
+    if (l->isVisible() && l->text().startsWith("Рельсовая цепь: ")) name = l->text();
+  const QString circuit = entries[first]["circuit"].toString();
+  ASSERT_FALSE(circuit.isEmpty());
+  EXPECT_TRUE(name.endsWith("\\ " + circuit)) << name.toStdString() << " / " << circuit.toStdString();
+  const TGridModel& g = w.SignalPages().Grids.RCALSNCurr;
+  auto number = [&](int col) { return QString::fromStdString(g.Text(col, 1)).trimmed().replace(',', '.').toDouble(); };
+  EXPECT_NEAR(number(2), lo, 0.006);
+  EXPECT_NEAR(number(3), hi, 0.006);
+  const TChartModel& chart = w.SignalPages().RC.ChartALS;
+  std::size_t shown = 0;
+  for (int i = 0; i < chart.SeriesCount(); ++i) shown += chart.Series(i).Count();
+  EXPECT_GT(shown, 0u);
+  EXPECT_TRUE(w.NavLine()->IsFirst());
+  for (const char* hint : {"Первая запись", "Предыдущая запись"}) {
+    QToolButton* b = testing::ToolButton(w, hint);
+    ASSERT_NE(b, nullptr) << hint;
+    EXPECT_FALSE(b->isEnabled()) << hint;
+  }
 }
 
 // The selectors: the right menu offers every kind but the left side's, and

@@ -382,13 +382,14 @@ TEST(ViewerShownValues, TheSAUTPageLeavesThePositionWhereItWas) {
   s.Make();
   s.Open(kJunction);
   TViewDataFrm& w = *s.w;
-  ASSERT_EQ(w.NavLine()->Position().NData, 0);
+  ASSERT_TRUE(w.NavLine()->IsFirst());
   ASSERT_EQ(w.NavLine()->Position().NDataPoint, 0);
+  const int first = w.NavLine()->Position().NData;
   const double before = w.NavLine()->Distance();
   ASSERT_TRUE(w.Pages()->isTabVisible(pgSAUT));
   s.ClickTab(pgSAUT);
   ASSERT_EQ(w.Pages()->currentIndex(), pgSAUT);
-  EXPECT_EQ(w.NavLine()->Position().NData, 0);
+  EXPECT_EQ(w.NavLine()->Position().NData, first);
   EXPECT_EQ(w.NavLine()->Position().NDataPoint, 0);
   EXPECT_DOUBLE_EQ(w.NavLine()->Distance(), before);
   // The point is shown; a click on it in the list moves the position there.
