@@ -382,6 +382,29 @@ TEST_F(ORBArchive, TheCopyingBarMovesWithEachQuickFile) {
   EXPECT_EQ(copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0}));
 }
 
+// Small files take about as long as the pause after each of them, a large one
+// as its bytes: the bar moves with each small file too, and the packing ends
+// at 100 before the bar is cleared.
+TEST_F(ORBArchive, TheBarMovesWithSmallFilesBesideALargeOneAndThePackingEndsAt100) {
+  fs::remove_all(trip);
+  for (int k = 0; k < 3; ++k) root.Write("Поездка 1/a" + std::to_string(k) + ".txt", Pattern(64, k));
+  root.Write("Поездка 1/z.bin", Pattern(4 << 20, 7));
+  arch.SetProgressPeriod(std::chrono::hours(1));
+  std::vector<int> copying, packing;
+  bool packs = false;
+  onText = [&](const std::string& text) {
+    if (text == " Пожалуйста подождите, идет архивирование ...") packs = true;
+  };
+  onProgress = [&](int p) { (packs ? packing : copying).push_back(p); };
+  Run();
+  EXPECT_TRUE(arch.ArchiveCreated());
+  // Bytes alone kept the bar at 0 over the three small files.
+  EXPECT_EQ(copying, (std::vector<int>{0, 12, 25, 37, 99, 100, 0}));
+  ASSERT_GE(packing.size(), 2u);
+  EXPECT_EQ(packing[packing.size() - 2], 100);
+  EXPECT_EQ(packing.back(), 0);
+}
+
 TEST_F(ORBArchive, AFailedCopyIsReportedAndMakesNoArchive) {
   // The file goes before it is copied.
   onText = [&](const std::string& text) {
