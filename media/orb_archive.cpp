@@ -198,10 +198,16 @@ void TORBArchiver::Run() {
 
   const std::vector<TEntry> entries = ListTrip(fSourcePath);
   std::int64_t total = 0;
+  int files = 0;
   for (const TEntry& entry : entries)
-    if (CopyOf(entry) != TOperationType::optpEmpty) total += entry.Size;
+    if (!entry.Folder && CopyOf(entry) != TOperationType::optpEmpty) {
+      total += entry.Size;
+      ++files;
+    }
   fCopyTotal = total;
   fCopyDone = 0;
+  fCopyFiles = files;
+  fFilesDone = 0;
   Progress(0);
   for (const TEntry& entry : entries) {
     const std::string target = JoinPath(fDirForArchive, entry.Relative);
@@ -218,10 +224,10 @@ void TORBArchiver::Run() {
 
     const bool ok = RunOperation(type, entry.Relative);
     fCopyDone += entry.Size;
+    ++fFilesDone;
     // The bar stands at the files copied so far, also where each file took
     // less than a report period (below 100 until the last one is done).
-    if (ok && fCopyTotal > 0)
-      Progress(static_cast<int>(std::min<std::int64_t>(99, fCopyDone * 100 / fCopyTotal)));
+    if (ok) Progress(CopyShare(0.0));
     PumpFor(fPause);
     if (fStopProcess) {
       Report(kStoppedText);
@@ -327,11 +333,8 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
         try {
           // A file that grows while it is copied stays at 100; the copying
           // shows its share of all files' bytes, below 100 until it is done.
-          const double ratio =
-              copying ? std::min(0.99, static_cast<double>(fCopyDone.load() + std::min(value, max)) /
-                                           static_cast<double>(std::max<std::int64_t>(fCopyTotal.load(), 1)))
-                      : std::min(1.0, static_cast<double>(value) / static_cast<double>(max));
-          Progress(static_cast<int>(copying ? std::floor(ratio * 100.0) : RoundHalfEven(ratio * 100.0)));
+          const double part = std::min(1.0, static_cast<double>(value) / static_cast<double>(max));
+          Progress(copying ? CopyShare(part) : static_cast<int>(RoundHalfEven(part * 100.0)));
         } catch (...) {
           // A report the main thread cannot take is dropped.
         }
@@ -379,8 +382,23 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
     Report(FormatPoint(" %S завершено.", {title}));
     ok = true;
   }
+  // The packing done: the bar reaches its end before it is cleared (the
+  // packer reports its own progress only now and then).
+  if (!copying && ok) Progress(100);
   if (!copying || !ok) Progress(0);
   return ok;
+}
+
+int TORBArchiver::CopyShare(double Part) const {
+  // Each file costs its bytes and the pause after it: small files take as
+  // long as their pauses, large ones as their bytes.
+  const double bytes = fCopyTotal > 0 ? (static_cast<double>(fCopyDone.load()) +
+                                         Part * static_cast<double>(fProgressMax.load())) /
+                                            static_cast<double>(fCopyTotal.load())
+                                      : 1.0;
+  const double files =
+      fCopyFiles > 0 ? (static_cast<double>(fFilesDone.load()) + Part) / static_cast<double>(fCopyFiles.load()) : 1.0;
+  return static_cast<int>(std::floor(std::min(0.99, (bytes + files) / 2.0) * 100.0));
 }
 
 void TORBArchiver::OperationBody(TOperationType Type, const std::string& Relative) {

@@ -131,9 +131,15 @@ class TORBArchiver {
   std::atomic<std::int64_t> fProgressMax{0};
   std::atomic<std::int64_t> fProgressValue{0};
   // The copying is one step over every file: the bytes of all files to
-  // copy and of the files copied before the current one.
+  // copy and of the files copied before the current one, and the number of
+  // files (each costs the pause after it, whatever its size).
   std::atomic<std::int64_t> fCopyTotal{0};
   std::atomic<std::int64_t> fCopyDone{0};
+  std::atomic<int> fCopyFiles{0};
+  std::atomic<int> fFilesDone{0};
+  // The copying's share done, 0..99, with the current file's Part of its
+  // bytes (0..1) done: half by bytes, half by files.
+  int CopyShare(double Part) const;
 };
 
 }  // namespace orb

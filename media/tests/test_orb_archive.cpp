@@ -165,6 +165,25 @@ class ORBArchive : public ::testing::Test {
 
   void Run() { arch.Archive(trip.string(), archive.string()); }
 
+  // A run whose bar values are parted at the packing's text: the copying's
+  // (with the packing's own start, 0, which comes before its text) and the
+  // packing's.
+  struct TBars {
+    std::vector<int> copying, packing;
+  };
+  TBars RunWithBars() {
+    TBars bars;
+    bool packs = false;
+    onText = [&](const std::string& text) {
+      if (text == " Пожалуйста подождите, идет архивирование ...") packs = true;
+    };
+    onProgress = [&](int p) { (packs ? bars.packing : bars.copying).push_back(p); };
+    Run();
+    onText = nullptr;
+    onProgress = nullptr;
+    return bars;
+  }
+
   bool TempRootEmpty() const { return fs::is_empty(tempRoot); }
 
   TempDir root;
@@ -344,15 +363,7 @@ TEST_F(ORBArchive, StopLeavesNoArchive) {
 TEST_F(ORBArchive, TheCopyingMovesOneBarOverEveryFile) {
   for (int k = 0; k < 6; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(4 << 20, k));
   arch.SetProgressPeriod(std::chrono::milliseconds(1));
-  std::vector<int> copying;
-  bool packing = false;
-  onText = [&](const std::string& text) {
-    if (text == " Пожалуйста подождите, идет архивирование ...") packing = true;
-  };
-  onProgress = [&](int p) {
-    if (!packing) copying.push_back(p);
-  };
-  Run();
+  std::vector<int> copying = RunWithBars().copying;
   EXPECT_TRUE(arch.ArchiveCreated());
   // The packing's own start (0) came before its text.
   ASSERT_GE(copying.size(), 3u);
@@ -369,17 +380,23 @@ TEST_F(ORBArchive, TheCopyingBarMovesWithEachQuickFile) {
   fs::remove_all(trip);
   for (int k = 0; k < 4; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(64 << 10, k));
   arch.SetProgressPeriod(std::chrono::hours(1));
-  std::vector<int> copying;
-  bool packing = false;
-  onText = [&](const std::string& text) {
-    if (text == " Пожалуйста подождите, идет архивирование ...") packing = true;
-  };
-  onProgress = [&](int p) {
-    if (!packing) copying.push_back(p);
-  };
-  Run();
+  EXPECT_EQ(RunWithBars().copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0}));
   EXPECT_TRUE(arch.ArchiveCreated());
-  EXPECT_EQ(copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0}));
+}
+
+// Small files take about as long as the pause after each of them, a large one
+// as its bytes: the bar moves with each small file too, and the packing ends
+// at 100 before the bar is cleared.
+TEST_F(ORBArchive, TheBarMovesWithSmallFilesBesideALargeOneAndThePackingEndsAt100) {
+  fs::remove_all(trip);
+  for (int k = 0; k < 3; ++k) root.Write("Поездка 1/a" + std::to_string(k) + ".txt", Pattern(64, k));
+  root.Write("Поездка 1/z.bin", Pattern(4 << 20, 7));
+  arch.SetProgressPeriod(std::chrono::hours(1));
+  const TBars bars = RunWithBars();
+  EXPECT_TRUE(arch.ArchiveCreated());
+  // Bytes alone kept the bar at 0 over the three small files.
+  EXPECT_EQ(bars.copying, (std::vector<int>{0, 12, 25, 37, 99, 100, 0}));
+  EXPECT_EQ(bars.packing, (std::vector<int>{100, 0}));
 }
 
 TEST_F(ORBArchive, AFailedCopyIsReportedAndMakesNoArchive) {
