@@ -298,13 +298,17 @@ bool SamePeer(const sockaddr_storage& a, const addrinfo& b) {
   return false;
 }
 
-// Cuts every connection of this program to host:port: a call waiting on
-// one of them returns at once with a network error.
-void CutConnections(const std::string& host, const std::string& port) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return;
+// A socket of this program: its descriptor and the socket's own inode (a
+// descriptor closed and handed to a new socket meanwhile has another one).
+struct SocketId {
+  int Fd = -1;
+  ino_t Inode = 0;
+};
+
+// The sockets this program holds now; reads only its own descriptors, never
+// waits.
+std::vector<SocketId> OwnSockets() {
+  std::vector<SocketId> sockets;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (dirent* e = readdir(dir)) {
       char* end = nullptr;
@@ -312,16 +316,34 @@ void CutConnections(const std::string& host, const std::string& port) {
       if (end == e->d_name || *end != 0 || fd == dirfd(dir)) continue;
       struct stat st {};
       if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-      sockaddr_storage peer{};
-      socklen_t len = sizeof peer;
-      if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-      for (addrinfo* a = found; a; a = a->ai_next)
-        if (SamePeer(peer, *a)) {
-          shutdown(static_cast<int>(fd), SHUT_RDWR);
-          break;
-        }
+      sockets.push_back({static_cast<int>(fd), st.st_ino});
     }
     closedir(dir);
+  }
+  return sockets;
+}
+
+// Cuts the connections of this program to host:port (of `among` only, when
+// given: those sockets that are still the ones they were): a call waiting on
+// one of them returns at once with a network error.
+void CutConnections(const std::string& host, const std::string& port,
+                    const std::vector<SocketId>* among = nullptr) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return;
+  for (const SocketId& s : OwnSockets()) {
+    if (among && std::none_of(among->begin(), among->end(),
+                              [&](const SocketId& a) { return a.Fd == s.Fd && a.Inode == s.Inode; }))
+      continue;
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(s.Fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    for (addrinfo* a = found; a; a = a->ai_next)
+      if (SamePeer(peer, *a)) {
+        shutdown(s.Fd, SHUT_RDWR);
+        break;
+      }
   }
   freeaddrinfo(found);
 }
@@ -462,8 +484,12 @@ void FbDatabase::CancelCall(bool drop) {
   const bool server = drop && ServerOf(name_, host, port);
   if (!att && !server) return;
   if (att) att->addRef();
+  // The sockets there are now: the cut below comes later, on a busy machine
+  // even after the call has ended and the next action has connected anew,
+  // and that new connection is not this cancel's to cut.
+  std::vector<SocketId> sockets = server ? OwnSockets() : std::vector<SocketId>();
   // On a thread of its own: the engine's cancel may wait for the connection.
-  std::thread([att, drop, server, host, port] {
+  std::thread([att, drop, server, host, port, sockets = std::move(sockets)] {
     if (att) {
       ThrowStatusWrapper st(Master()->getStatus());
       try {
@@ -473,7 +499,7 @@ void FbDatabase::CancelCall(bool drop) {
       st.dispose();
     }
     // A connection still being made, or one the engine's abort left waiting.
-    if (server) CutConnections(host, port);
+    if (server) CutConnections(host, port, &sockets);
     if (att) att->release();
   }).detach();
 }
