@@ -1,5 +1,6 @@
 #include "media/orb_markers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -125,35 +126,62 @@ void TORBMarkers::JoinSplitTexts() {
 void TORBMarkers::DropUnreadableRows() {
   // The table is a file anyone can edit: a row whose times are no numbers
   // (an empty cell, a word) has no place in the trip and is left out.
-  for (int row = fTable.RowCount() - 1; row >= 0; --row) {
-    // An empty line (the one after the last marker) is no marker at all.
-    bool empty = true;
-    for (int c = 0; c < fTable.ColCount() && empty; ++c) empty = Trim(fTable.GetCell(c, row).CellValue).empty();
-    if (empty) {
-      fTable.DeleteRow(row);
-      continue;
-    }
-    std::string bad, why;
-    for (const char* column : {"TripTime", "Time", "SoundLen"}) {
-      const std::string text = fTable.GetCellByName(column, row).CellValue;
-      double v = 0;
-      if (!TryStrToFloat(text, v, CommaFormatSettings()) || !std::isfinite(v)) {
-        bad = column;
-        why = "не число";
-        break;
+  // The header and each row are split once: a file of many columns or rows
+  // costs its size, not its size times its columns.
+  const std::size_t cols = static_cast<std::size_t>(fTable.ColCount());
+  struct TChecked {
+    const char* Name;
+    int Index;
+  };
+  TChecked checked[] = {{"TripTime", fTable.ColumnIndex("TripTime")},
+                        {"Time", fTable.ColumnIndex("Time")},
+                        {"SoundLen", fTable.ColumnIndex("SoundLen")}};
+  const std::string all = fTable.CSVText();
+  std::string kept;
+  std::vector<std::string> notes;
+  bool dropped = false;
+  int row = -1;  // the header
+  std::size_t start = 0;
+  for (std::size_t cr = all.find('\r'); cr != std::string::npos; start = cr + 1, cr = all.find('\r', start), ++row) {
+    const std::string_view line(all.data() + start, cr - start);
+    if (row >= 0) {
+      const std::vector<std::string> fields = TCSVTable::SplitLine(line);
+      auto cell = [&](std::size_t c) { return c < fields.size() ? fields[c] : std::string(); };
+      // An empty line (the one after the last marker) is no marker at all.
+      bool empty = true;
+      for (std::size_t c = 0; c < std::min(cols, fields.size()) && empty; ++c) empty = Trim(fields[c]).empty();
+      if (empty) {
+        dropped = true;
+        continue;
       }
-      // A clip lasts seconds: a length below zero or beyond a day is a number
-      // out of range, not a clip.
-      if (std::string_view(column) == "SoundLen" && (v < 0 || v > 1)) {
-        bad = column;
-        why = "значение вне допуска";
-        break;
+      std::string bad, why;
+      for (const TChecked& column : checked) {
+        const std::string text = column.Index < 0 ? std::string() : cell(static_cast<std::size_t>(column.Index));
+        double v = 0;
+        if (!TryStrToFloat(text, v, CommaFormatSettings()) || !std::isfinite(v)) {
+          bad = column.Name;
+          why = "не число";
+          break;
+        }
+        // A clip lasts seconds: a length below zero or beyond a day is a number
+        // out of range, not a clip.
+        if (std::string_view(column.Name) == "SoundLen" && (v < 0 || v > 1)) {
+          bad = column.Name;
+          why = "значение вне допуска";
+          break;
+        }
+      }
+      if (!bad.empty()) {
+        notes.push_back(FormatPoint("метка %d пропущена: в столбце %s %s", {row + 1, bad, why}));
+        dropped = true;
+        continue;
       }
     }
-    if (bad.empty()) continue;
-    fNotes.insert(fNotes.begin(), FormatPoint("метка %d пропущена: в столбце %s %s", {row + 1, bad, why}));
-    fTable.DeleteRow(row);
+    kept.append(line);
+    kept += '\r';
   }
+  fNotes.insert(fNotes.begin(), notes.begin(), notes.end());
+  if (dropped) fTable.SetCSVText(kept);
 }
 
 int TORBMarkers::SkipMarkersOutside(TDateTime Last) {

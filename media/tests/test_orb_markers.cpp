@@ -98,6 +98,21 @@ TEST_F(MediaMarkers, RowsWhoseTimesAreNoNumbersAreLeftOutWithANote) {
   EXPECT_EQ(m->Notes()[3], "метка 5 пропущена: в столбце SoundLen значение вне допуска");
 }
 
+// A table made by hand (or damaged) may be wide and long: the header and each
+// row are read once, so 300 rows of 20 000 empty columns and a marker open at
+// once rather than after minutes of reading the same lines again.
+TEST_F(MediaMarkers, AWideAndLongTableOpensInOneReading) {
+  const std::string wide(20000, ';');
+  std::string text = "TripTime;Time;Text;Sound;SoundLen" + wide + "\r";
+  for (int r = 0; r < 300; ++r) text += wide + "\r";
+  text += "0,5;45000;kept;;0\r";
+  std::ofstream(trip_ / "t.orbmrkrs", std::ios::binary) << text;
+  auto m = Open();
+  ASSERT_EQ(m->MarkersCount(), 1);
+  EXPECT_EQ(m->GetMarker(0).Text, "kept");
+  EXPECT_TRUE(m->Notes().empty());
+}
+
 TEST_F(MediaMarkers, AReadOnlyOpeningWritesNothing) {
   TORBMarkers m(trip_.string(), Window(), backend_, TMarkersAccess::ReadOnly);
   EXPECT_EQ(m.MarkersCount(), 0);
