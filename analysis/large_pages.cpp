@@ -44,7 +44,7 @@ void* AllocateLargePaged(std::size_t Bytes) {
   return p;
 }
 
-TPageMapper::TPageMapper() : fThread([this] { Run(); }) {}
+TPageMapper::TPageMapper() = default;
 
 TPageMapper::~TPageMapper() {
   {
@@ -52,14 +52,17 @@ TPageMapper::~TPageMapper() {
     fStop = true;
   }
   fWork.notify_one();
-  fThread.join();
+  if (fThread.joinable()) fThread.join();
 }
 
 void TPageMapper::Map(const void* Data, std::size_t Bytes) {
-  if (Bytes == 0) return;
+  // Less than a large page the loop maps as it goes, sooner than a thread
+  // could be started for it: the thread comes with the first larger room.
+  if (Bytes < kLargePage) return;
   {
     std::lock_guard l(fLock);
     fQueue.emplace_back(Data, Bytes);
+    if (!fThread.joinable()) fThread = std::thread([this] { Run(); });
   }
   fWork.notify_one();
 }

@@ -36,7 +36,8 @@ void MapForWriting(const void* Data, std::size_t Bytes);
 void KeepLargeBlocksApart();
 
 // Maps in, on a thread of its own, the pages of the blocks it is given, in
-// the order given. A block may go away meanwhile (a list that outgrew its
+// the order given; blocks under a large page are left to be mapped as they
+// are written, and the thread starts with the first larger one. A block may go away meanwhile (a list that outgrew its
 // room): mapping it in is then only wasted.
 class TPageMapper {
  public:

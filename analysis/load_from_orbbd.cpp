@@ -450,7 +450,9 @@ void TStreamORBBD::StartReadAhead() {
   fReadAhead.reset();
   // A ring of 32 blocks: the reader and the loop wake each other every
   // dozen blocks or so (the blocks' oscillograms, never read, take no memory).
-  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges), 32);
+  // A short trip gets a ring of its own length.
+  const auto slots = static_cast<std::size_t>(std::clamp<std::int64_t>(fBlocksToLoad + 2, 3, 32));
+  if (!ranges.empty()) fReadAhead = std::make_unique<TORBBlockReadAhead>(*fFiles, std::move(ranges), slots);
 }
 
 // The lists whose length the blocks do not tell beforehand get the room

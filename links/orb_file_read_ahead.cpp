@@ -51,8 +51,12 @@ void TORBBlockReadAhead::Run() {
   // slot, which the reader keeps free for it. Such reads of several blocks
   // in a row go to the system in one batch where it takes batches.
   const bool inTurn = fRead == &ReadFromSet;
+  std::uint64_t total = 0;
+  for (const TRange& r : fRanges) total += static_cast<std::uint64_t>(std::max<std::int64_t>(r.Last - r.First + 1, 0));
+  // Blocks no more than one batch are read one by one: setting a batch up
+  // would cost more than it saves.
   std::unique_ptr<fileio::TBatchReader> batch;
-  if (inTurn) {
+  if (inTurn && total > kBatchBlocks) {
     batch = std::make_unique<fileio::TBatchReader>(static_cast<unsigned>(kBatchBlocks));
     if (!batch->Batched()) batch.reset();
   }

@@ -161,6 +161,17 @@ class OperatorWindow : public ::testing::Test, public test::TerminalRig {
     ASSERT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() >= 3; }));
   }
 
+  // The options dialog's wheel diameter typed and entered.
+  void TypeWheelInOptions(const char* Diameter) {
+    WhenOpen<TDlgOptions>([Diameter](TDlgOptions& d) {
+      QLineEdit* wheel = d.Field(TOptionsField::Wheel);
+      wheel->setText(Diameter);
+      emit wheel->textEdited(wheel->text());  // as typed
+      d.EnterButton()->click();
+    });
+    Window().Action("options")->trigger();
+  }
+
   // A tab view's page is shown on the window.
   bool PageShown(QWidget* View) {
     QTabWidget* pages = Window().Pages();
@@ -631,13 +642,7 @@ TEST_F(OperatorWindow, AWheelDiameterCorrectedOnEitherDialogIsJournalled) {
   EXPECT_TRUE(JournalHas(Format(CommaFormatSettings(), "Оператором изменён диаметр колеса ССПС с %2.4F м.", {before})));
   EXPECT_FLOAT_EQ(engine->Wagon().DiametrWheel(), static_cast<float>(corrected));
 
-  WhenOpen<TDlgOptions>([](TDlgOptions& d) {
-    QLineEdit* wheel = d.Field(TOptionsField::Wheel);
-    wheel->setText("1,2");
-    emit wheel->textEdited(wheel->text());  // as typed
-    d.EnterButton()->click();
-  });
-  Window().Action("options")->trigger();
+  TypeWheelInOptions("1,2");
   EXPECT_EQ(JournalCount(Format(CommaFormatSettings(), "с %2.4F м. на 1,2000 м.", {corrected})), 1);
   // The trip's journal file holds the lines the tab shows.
   const std::string trip = engine->TripDir();
@@ -719,13 +724,7 @@ TEST_F(OperatorWindow, RunningSAUTTakesChangedSettings) {
   EXPECT_DOUBLE_EQ(sets.Koef_SAUT[1 - ch][0], 2 * before);
   EXPECT_FLOAT_EQ(factor(), 2 * before);
 
-  WhenOpen<TDlgOptions>([](TDlgOptions& d) {
-    QLineEdit* wheel = d.Field(TOptionsField::Wheel);
-    wheel->setText("1,2");
-    emit wheel->textEdited(wheel->text());  // as typed
-    d.EnterButton()->click();
-  });
-  Window().Action("options")->trigger();
+  TypeWheelInOptions("1,2");
   EXPECT_FLOAT_EQ(engine->Wagon().DiametrWheel(), 1.2f);
   EXPECT_FLOAT_EQ(engine->Saut().Koef().KWay, static_cast<float>(engine->Wagon().Ks() * 1000.0));
   Window().Action("start")->trigger();
