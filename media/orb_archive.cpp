@@ -392,12 +392,13 @@ bool TORBArchiver::RunOperation(TOperationType Type, const std::string& Relative
 int TORBArchiver::CopyShare(double Part) const {
   // Each file costs its bytes and the pause after it: small files take as
   // long as their pauses, large ones as their bytes.
+  // Files of no bytes at all go by their number alone.
+  const double files =
+      fCopyFiles > 0 ? (static_cast<double>(fFilesDone.load()) + Part) / static_cast<double>(fCopyFiles.load()) : 1.0;
   const double bytes = fCopyTotal > 0 ? (static_cast<double>(fCopyDone.load()) +
                                          Part * static_cast<double>(fProgressMax.load())) /
                                             static_cast<double>(fCopyTotal.load())
-                                      : 1.0;
-  const double files =
-      fCopyFiles > 0 ? (static_cast<double>(fFilesDone.load()) + Part) / static_cast<double>(fCopyFiles.load()) : 1.0;
+                                      : files;
   return static_cast<int>(std::floor(std::min(0.99, (bytes + files) / 2.0) * 100.0));
 }
 

@@ -375,13 +375,16 @@ TEST_F(ORBArchive, TheCopyingMovesOneBarOverEveryFile) {
 }
 
 // Files each copied within one report period: the bar still stands at the
-// share of the files done after each of them.
+// share of the files done after each of them, also where the files are empty.
 TEST_F(ORBArchive, TheCopyingBarMovesWithEachQuickFile) {
-  fs::remove_all(trip);
-  for (int k = 0; k < 4; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(64 << 10, k));
   arch.SetProgressPeriod(std::chrono::hours(1));
-  EXPECT_EQ(RunWithBars().copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0}));
-  EXPECT_TRUE(arch.ArchiveCreated());
+  for (const std::size_t size : {std::size_t{64} << 10, std::size_t{0}}) {
+    fs::remove_all(trip);
+    fs::remove(archive);
+    for (int k = 0; k < 4; ++k) root.Write("Поездка 1/part" + std::to_string(k) + ".bin", Pattern(size, k));
+    EXPECT_EQ(RunWithBars().copying, (std::vector<int>{0, 25, 50, 75, 99, 100, 0})) << size << " bytes each";
+    EXPECT_TRUE(arch.ArchiveCreated()) << size << " bytes each";
+  }
 }
 
 // Small files take about as long as the pause after each of them, a large one
