@@ -3,6 +3,8 @@
 // this program (each start costs seconds), so the program runs as one test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -454,6 +456,32 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
   EXPECT_GT(std::filesystem::file_size(dir.Path() / "p.pdf"), 1000u);
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(entry.path().filename().string().rfind("orb-tables-", 0), std::string::npos) << entry.path();
+}
+
+// A document begun right after the suite died (killed while a cancelled
+// document was left open in it) is written by a new suite, however late the
+// machine shows the death: its first call does not go to the dead suite.
+TEST(OpenOfficeSuite, ADocumentBegunRightAfterTheSuiteWasKilledIsWritten) {
+  testing::TempDir dir;
+  TUnoOfficeBridge bridge;  // its own: the suite this case kills is no other case's
+  auto write = [&](const std::string& name, bool cancelled) {
+    TReportWriter writer({&bridge, {}}, dir.Str(name));
+    writer.AddText(TReportText("T", "", MakeTextParams("Протокол", taLeftJustify, {})));
+    writer.BreakSave = cancelled;
+    writer.Release();
+  };
+  write("отменённый.doc", true);
+  const int pid = bridge.SuitePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  try {
+    write("протокол.doc", false);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << ReportErrorLogText(e);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "протокол.doc"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "отменённый.doc"));
+  bridge.Shutdown();
 }
 
 // The trip's two small documents, written by the report writer into the
