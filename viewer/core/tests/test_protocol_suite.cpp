@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp1251.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
@@ -218,6 +219,29 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   ASSERT_GT(sections, 0);
   ASSERT_FALSE(t.AllSAUT.empty());
   EXPECT_EQ(PdfPictures(charts.Files[1]), sections + static_cast<int>(t.AllSAUT.size()));
+  // A store the suite fails (the protocols' folder leads where no file can
+  // be made): the tool says why in the system's words only; the suite's own
+  // text goes to the program's log with it.
+  {
+    const std::filesystem::path folder = trip / "Протокол", kept = trip / "Протокол.kept";
+    std::filesystem::rename(folder, kept);
+    std::filesystem::create_directory_symlink("/proc/1", folder);
+    TExecOptions o;
+    o.WorkingDirectory = data;
+    o.Environment = {{"TMPDIR", tmp.string()}};
+    const TExecResult r = ExecAndWait({ORB_VIEW_SUMMARY, "поездка", "--settings", settings, "--protocol"},
+                                      dir.Str("failed.out"), 200000, o);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(kept, folder);
+    const std::string told = testing::ReadFileBytes(dir.Path() / "failed.out");
+    EXPECT_EQ(r.ExitCode, 1) << told;
+    EXPECT_NE(told.find("the protocol was not written: Не удалось сохранить документ "), std::string::npos) << told;
+    EXPECT_EQ(told.find("SfxBaseModel"), std::string::npos) << told;
+    EXPECT_EQ(told.find(".:"), std::string::npos) << told;
+    const std::string log = Cp1251ToUtf8(testing::ReadFileBytes(dir.Path() / "root" / "orbview.log"));
+    EXPECT_NE(log.find("Протокол не создан. Не удалось сохранить документ "), std::string::npos) << log;
+    EXPECT_NE(log.find("SfxBaseModel"), std::string::npos) << log;
+  }
   // A form that does not exist writes nothing.
   TExecOptions in;
   in.WorkingDirectory = data;
