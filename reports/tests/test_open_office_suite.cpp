@@ -220,14 +220,23 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
   for (bool pages : {false, true}) {
     SCOPED_TRACE(pages);
     std::filesystem::remove(out);
+    std::filesystem::remove(out + ".pdf");
     writer.Printer().SetFileName(out);
     writer.Printer().SetPages("2");
     pages ? writer.Printer().PrintPages({optFileName, optPages}) : writer.Printer().Print({optFileName});
-    ASSERT_TRUE(std::filesystem::exists(out));
-    const std::string bytes = testing::ReadFileBytes(out);
-    ASSERT_TRUE(bytes.rfind("%PDF", 0) == 0 || bytes.rfind("%!PS", 0) == 0) << bytes.substr(0, 16);
-    if (bytes.rfind("%PDF", 0) != 0) continue;
-    TExecResult text = ExecAndWait({"pdftotext", out, dir.Str("печать.txt")}, "", 30000);
+    // A file holds what its name says: PostScript in the file asked for, or
+    // PDF (a suite with no printer) under its name with ".pdf", which the
+    // printer's file name then gives.
+    if (std::filesystem::exists(out)) {
+      EXPECT_EQ(testing::ReadFileBytes(out).substr(0, 4), "%!PS");
+      EXPECT_EQ(writer.Printer().FileName(), FileNameToURL(out));
+      continue;
+    }
+    const std::string pdf = out + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(testing::ReadFileBytes(pdf).substr(0, 4), "%PDF");
+    EXPECT_EQ(writer.Printer().FileName(), FileNameToURL(pdf));
+    TExecResult text = ExecAndWait({"pdftotext", pdf, dir.Str("печать.txt")}, "", 30000);
     ASSERT_TRUE(text.Success()) << text.Error;
     const std::string printed = testing::ReadFileBytes(dir / "печать.txt");
     EXPECT_NE(printed.find("Вторая страница"), std::string::npos) << printed;
