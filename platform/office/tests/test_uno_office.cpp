@@ -366,17 +366,21 @@ TEST(UnoOffice, TheSuiteStartsWithUtf8CharactersWhateverTheCallersLocale) {
 
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {
   testing::TempDir dir;
+  // The time the suite is given to start: short where it is what the case
+  // waits out, else what a busy machine takes to run a script that ends.
   struct Case {
     std::string program;
     std::string fragment;
+    int startMs;
   };
   auto script = dir.Write("exits.sh", "#!/bin/sh\necho broken >&2\nexit 3\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   auto silent = dir.Write("silent.sh", "#!/bin/sh\nexec sleep 30\n");
   std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
-  for (const Case& c : {Case{dir.Str("none/soffice.bin"), "не найден"}, Case{script.string(), "с кодом 3"},
-                        Case{silent.string(), "не ответил за 1 с"}}) {
-    TUnoOfficeBridge bridge({c.program, 1000, 1000});
+  const int ends = static_cast<int>(testing::Scaled(std::chrono::seconds(20)).count());
+  for (const Case& c : {Case{dir.Str("none/soffice.bin"), "не найден", 1000}, Case{script.string(), "с кодом 3", ends},
+                        Case{silent.string(), "не ответил за 1 с", 1000}}) {
+    TUnoOfficeBridge bridge({c.program, c.startMs, 1000});
     auto started = std::chrono::steady_clock::now();
     try {
       bridge.ServiceManager();

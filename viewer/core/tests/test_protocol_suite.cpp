@@ -25,6 +25,7 @@
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
 #include "tools/demo/testing/demo_files.h"
@@ -283,14 +284,20 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     }
     return n;
   };
-  for (int i = 0; i < 6000 && suites() == 0 && summary.Running(); ++i)
+  // However long a busy machine takes to load the trip and start the suite.
+  const auto within = [](std::chrono::seconds idle) {
+    return std::chrono::steady_clock::now() + testing::Scaled(idle);
+  };
+  for (const auto until = within(std::chrono::seconds(60));
+       suites() == 0 && summary.Running() && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_GT(suites(), 0) << testing::ReadFileBytes(dir.Path() / "summary.out");
   ::kill(summary.Pid(), SIGTERM);
   ASSERT_TRUE(summary.Wait(60000));
   EXPECT_TRUE(summary.Result().Exited);
   EXPECT_EQ(summary.Result().ExitCode, 128 + SIGTERM);
-  for (int i = 0; i < 1000 && suites() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const auto until = within(std::chrono::seconds(10)); suites() > 0 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(suites(), 0);
   EXPECT_EQ(profiles(), 0);
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
