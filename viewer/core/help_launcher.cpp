@@ -39,7 +39,11 @@ bool TDesktopOpener::Start(const std::string& FileName) {
 TDesktopOpener::TAnswer TDesktopOpener::Poll() {
   if (answer_ != TAnswer::Running || !process_) return answer_;
   if (process_->Running()) return answer_;
-  answer_ = process_->Result().Success() ? TAnswer::Shown : TAnswer::Failed;
+  // The opener's own answer, not how the program it started ended (a
+  // program the user ended, by a signal or with an error, did show it).
+  const TExecResult& r = process_->Result();
+  answer_ = r.Exited && (r.ExitCode == kOpenerNoMethod || r.ExitCode == kOpenerActionFailed) ? TAnswer::Failed
+                                                                                         : TAnswer::Shown;
   process_.reset();
   return answer_;
 }
