@@ -32,6 +32,7 @@ bool TDesktopOpener::Start(const std::string& FileName) {
   auto opener = std::make_unique<TChildProcess>();
   if (!opener->Start({"xdg-open", FileName}, "")) return false;
   process_ = std::move(opener);
+  fileName_ = FileName;
   answer_ = TAnswer::Running;
   return true;
 }
@@ -44,6 +45,12 @@ TDesktopOpener::TAnswer TDesktopOpener::Poll() {
   const TExecResult& r = process_->Result();
   answer_ = r.Exited && (r.ExitCode == kOpenerNoMethod || r.ExitCode == kOpenerActionFailed) ? TAnswer::Failed
                                                                                          : TAnswer::Shown;
+  // Without a desktop environment the opener runs the desktop's program for
+  // the document itself and answers 4 also when that program ended with an
+  // error or by the user's signal: it had been found, and had shown the
+  // document, when the desktop names a program for the document's type.
+  if (answer_ == TAnswer::Failed && r.ExitCode == kOpenerActionFailed && !FindAssociatedExe(fileName_, "").empty())
+    answer_ = TAnswer::Shown;
   process_.reset();
   return answer_;
 }

@@ -39,9 +39,10 @@ inline constexpr int kOpenerNoMethod = 3;
 inline constexpr int kOpenerActionFailed = 4;
 class TDesktopOpener {
  public:
-  // Failed: the opener said no program could show the document (exit code 3
-  // or 4). Any other end is Shown: a program ended by the user (a signal,
-  // its own exit code passed on) had shown it.
+  // Failed: the opener said no program could show the document (exit code 3,
+  // or 4 where the desktop names no program for its type). Any other end is
+  // Shown: a program ended by the user (a signal, its own exit code passed
+  // on) had shown it.
   enum class TAnswer { Running, Shown, Failed };
   TDesktopOpener() = default;
   ~TDesktopOpener();
@@ -55,6 +56,7 @@ class TDesktopOpener {
 
  private:
   std::unique_ptr<TChildProcess> process_;
+  std::string fileName_;
   TAnswer answer_ = TAnswer::Failed;
 };
 

@@ -133,6 +133,28 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
     ::kill(pid, SIGTERM);
     EXPECT_EQ(answer(*showing), A::Shown);
   }
+  // The opener without a desktop environment runs the desktop's program for
+  // the type itself and answers 4 when that program is ended by the user:
+  // the desktop names that program, so it was found and had shown the
+  // document. Where the desktop names none, 4 stays "no program".
+  {
+    const auto viewer = dir.Write("bin/pdfviewer", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    dir.Write("applications/pdfviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=PDF\nExec=" + viewer.string() + " %f\n");
+    const auto mime = dir.Write("bin/xdg-mime", "#!/bin/sh\n"
+                                                "case \"$2\" in\n"
+                                                "  filetype) echo application/pdf ;;\n"
+                                                "  default) [ \"$3\" = application/pdf ] && echo pdfviewer.desktop ;;\n"
+                                                "esac\n");
+    std::filesystem::permissions(mime, std::filesystem::perms::owner_all);
+    testing::ScopedEnv data("XDG_DATA_HOME", dir.Str(""));
+    EXPECT_EQ(answer(*opener("sh -c 'kill -TERM $$'; exit 4")), A::Shown);
+    std::filesystem::remove(mime);
+    dir.Write("bin/xdg-mime", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(dir.Str("bin/xdg-mime"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(answer(*opener("exit 4")), A::Failed);
+  }
   // No opener of this process is left unreaped.
   int zombies = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
