@@ -85,6 +85,13 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
   const std::string pidFile = dir.Str("viewer.pid");
   const std::string document = dir.Write("Протокол/протокол.pdf", "%PDF").string();
   using A = TDesktopOpener::TAnswer;
+  // The desktop's table of programs by type names none, whatever this
+  // machine has installed (below it names one).
+  auto mimeTable = [&](const std::string& Script) {
+    const auto mime = dir.Write("bin/xdg-mime", "#!/bin/sh\n" + Script + "\n");
+    std::filesystem::permissions(mime, std::filesystem::perms::owner_all);
+  };
+  mimeTable("exit 0");
   auto opener = [&](const std::string& Script) {
     const auto script = dir.Write("bin/xdg-open", "#!/bin/sh\n[ \"$1\" = '" + document + "' ] || exit 9\n" + Script + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -142,17 +149,13 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
     std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
     dir.Write("applications/pdfviewer.desktop",
               "[Desktop Entry]\nType=Application\nName=PDF\nExec=" + viewer.string() + " %f\n");
-    const auto mime = dir.Write("bin/xdg-mime", "#!/bin/sh\n"
-                                                "case \"$2\" in\n"
-                                                "  filetype) echo application/pdf ;;\n"
-                                                "  default) [ \"$3\" = application/pdf ] && echo pdfviewer.desktop ;;\n"
-                                                "esac\n");
-    std::filesystem::permissions(mime, std::filesystem::perms::owner_all);
+    mimeTable("case \"$2\" in\n"
+              "  filetype) echo application/pdf ;;\n"
+              "  default) [ \"$3\" = application/pdf ] && echo pdfviewer.desktop ;;\n"
+              "esac");
     testing::ScopedEnv data("XDG_DATA_HOME", dir.Str(""));
     EXPECT_EQ(answer(*opener("sh -c 'kill -TERM $$'; exit 4")), A::Shown);
-    std::filesystem::remove(mime);
-    dir.Write("bin/xdg-mime", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(dir.Str("bin/xdg-mime"), std::filesystem::perms::owner_all);
+    mimeTable("exit 0");
     EXPECT_EQ(answer(*opener("exit 4")), A::Failed);
   }
   // No opener of this process is left unreaped.
