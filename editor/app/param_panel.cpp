@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,6 +56,10 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   if (r.Style == esPickList && !r.PickList.empty()) {
     auto* box = new TPickList(parent);
     for (const auto& item : r.PickItems()) box->addItem(Q(item));
+    // Told once the key's events are over: the box takes the focus from the
+    // list, which closes meanwhile.
+    const TParamEditor* ed = &editor_;
+    box->OnRefused = [this, ed](const QString&) { QTimer::singleShot(0, this, [ed] { ed->RefuseTyped(); }); };
     return box;
   }
   if (r.ReadOnly) return nullptr;

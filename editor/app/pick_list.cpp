@@ -13,6 +13,7 @@ void TPickList::showPopup() {
   shown_.start();
   if (!watching_) {
     watching_ = true;
+    view()->installEventFilter(this);
     view()->viewport()->installEventFilter(this);
     view()->parentWidget()->installEventFilter(this);
   }
@@ -40,14 +41,11 @@ bool TPickList::Begins(const QString& typed) const {
   return false;
 }
 
-void TPickList::keyPressEvent(QKeyEvent* e) {
+bool TPickList::Refuses(QKeyEvent* e) {
   const QString text = e->text();
   const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
                          !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  if (!OnRefused || !printable) {
-    QComboBox::keyPressEvent(e);
-    return;
-  }
+  if (!OnRefused || !printable) return false;
   // The list's own search goes on with what was typed within the keyboard's
   // input interval, or begins again; a key typed again steps through the
   // entries that begin with it.
@@ -55,17 +53,24 @@ void TPickList::keyPressEvent(QKeyEvent* e) {
   typedAt_.start();
   typed_ += text;
   const bool sameKey = typed_.count(typed_.back()) == typed_.size();
-  if (Begins(typed_) || (sameKey && Begins(text))) {
-    QComboBox::keyPressEvent(e);
-    return;
-  }
+  if (Begins(typed_) || (sameKey && Begins(text))) return false;
   const QString refused = typed_;
   typed_.clear();
   e->accept();
   OnRefused(refused);
+  return true;
+}
+
+void TPickList::keyPressEvent(QKeyEvent* e) {
+  if (!Refuses(e)) QComboBox::keyPressEvent(e);
 }
 
 bool TPickList::eventFilter(QObject* watched, QEvent* e) {
+  // Typed into the open list: its search, or the refusal.
+  if (watched == view() && e->type() == QEvent::KeyPress && Refuses(static_cast<QKeyEvent*>(e))) {
+    hidePopup();
+    return true;
+  }
   const bool justOpened = shown_.isValid() && shown_.elapsed() < QApplication::doubleClickInterval();
   if (e->type() == QEvent::MouseButtonDblClick && justOpened) {
     eatRelease_ = true;

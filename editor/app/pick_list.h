@@ -1,8 +1,9 @@
 // The in-place editor of a value that is chosen from a list (the parameter
 // editor's and the grid editor's pick lists): the mouse wheel steps through
 // the list, a double click opens it and leaves it open, and a typed text
-// selects the first entry it begins, as a list does; a typed text that no
-// entry begins is handed to OnRefused (which tells the user) and dropped.
+// selects the first entry it begins, as a list does (in the box or in its
+// open list); a typed text that no entry begins is handed to OnRefused (which
+// tells the user) and dropped, and an open list closes.
 #pragma once
 
 #include <QComboBox>
@@ -31,6 +32,9 @@ class TPickList : public QComboBox {
  private:
   // Whether an entry begins with `typed`.
   bool Begins(const QString& typed) const;
+  // A typed key whose text, with what was typed just before, no entry
+  // begins: handed to OnRefused and eaten.
+  bool Refuses(QKeyEvent* e);
   QElapsedTimer shown_;
   bool watching_ = false;
   bool eatRelease_ = false;

@@ -612,6 +612,44 @@ TEST_F(MainWindowTest, AnEmptyFieldIsNamedAndGetsTheCursor) {
 
 // A double click on the value of a pick-list row ("Род тяги" of a haul) opens
 // its list; nothing of the editing fails on the way.
+// A row that takes a choice from its list: a typed text chooses the first
+// entry it begins; a text no entry begins is refused with a message and the
+// row keeps its value.
+TEST_F(MainWindowTest, ATextTypedIntoAPickListRowChoosesOrIsRefused) {
+  TEditorMainWindow w(options_);
+  ASSERT_NO_FATAL_FAILURE(EditTheFirstHaul(w));
+  QTableWidget* t = w.Params();
+  const int traction = w.ParamEditor()->RowOf("Род тяги");
+  const struct {
+    const char* typed;
+    bool intoOpenList;
+    const char* value;
+    bool refused;
+  } cases[] = {{"пе", false, "переменная", false},
+               {"3", false, "переменная", true},
+               {"3", true, "переменная", true},
+               {"а", false, "автономная", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.intoOpenList ? " (open list)" : ""));
+    t->setCurrentCell(traction, 1);
+    auto* box = qobject_cast<QComboBox*>(t->indexWidget(t->model()->index(traction, 1)));
+    ASSERT_NE(box, nullptr);
+    if (c.intoOpenList) box->showPopup();
+    const std::size_t before = prompts_.Count();
+    testing::TypeKeys(c.intoOpenList ? static_cast<QWidget*>(box->view()) : box, c.typed);
+    EXPECT_FALSE(box->view()->isVisible());
+    QApplication::processEvents();
+    t->setCurrentCell(w.ParamEditor()->RowOf("Однопутный"), 1);  // the row is left: its value is written
+    QApplication::processEvents();
+    EXPECT_EQ(w.ParamEditor()->Value("Род тяги"), c.value);
+    ASSERT_EQ(prompts_.Count(), before + (c.refused ? 1 : 0));
+    if (c.refused) {
+      EXPECT_EQ(prompts_.Last().text, "В поле введено недопустимое значение!");
+    }
+  }
+  ParamPanelOf(w)->CancelButton()->click();
+}
+
 TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
   static QStringList warnings;
   warnings.clear();
