@@ -219,6 +219,10 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
         "share/icons/hicolor/scalable/apps/orbatlas.svg", "share/icons/hicolor/scalable/apps/orbrecorder.svg",
         "share/icons/hicolor/scalable/apps/orbview.svg"})
     EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+#ifdef ORB_DISTRICT_DB
+  for (const char* table : {"DISTRICT.DB", "RAILWAY.DB", "STATION.DB", "TC_STG_B.DB", "ABTSTG_B.DB"})
+    EXPECT_TRUE(fs::exists(prefix_ / "share/orb/DORVIK" / table)) << table;
+#endif
   // The scripts of the installation only, not what the tools assembled
   // beside them in the build tree.
   for (const auto& e : fs::directory_iterator(prefix_ / "share/orb/ORBBD/SQL"))
