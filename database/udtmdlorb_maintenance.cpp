@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "database/engine_errors.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects_types.h"
@@ -354,7 +355,15 @@ std::string TdtmdlORB::RunGbak(const std::vector<std::string>& args, const std::
   if (!r.Started || r.TimedOut || !r.Exited) return "Ошибка при выполнении GBAK!";
   // A tool that failed says why in its log; that goes before the missing file.
   std::string msg = CheckGBAKLog(logName);
-  if (!msg.empty()) return msg;
+  if (!msg.empty()) {
+    // The engine's words (English) in the user's, naming the server or the
+    // file; they go to the log.
+    if (OurText(msg)) return msg;
+    std::vector<std::string> names;
+    for (const std::string& a : args)
+      if (!a.empty() && a[0] != '-') names.push_back(a);
+    return ToolFailureText(msg, names);
+  }
   if (ExtractServer(resultFile).empty() && !fs::exists(resultFile)) return "Не найден восстановленный файл!";
   if (r.ExitCode != 0) return "Ошибка при выполнении GBAK!";
   return {};
@@ -376,7 +385,13 @@ bool TdtmdlORB::RestoreBD(const std::string& bdCopyName, const std::string& bdNa
   std::error_code ec;
   fs::create_directories(logDir, ec);
   std::string log = InDir(logDir, "RESTORE_ORBBD_LOG " + TimeStamp() + ".txt").string();
+  const bool local = ExtractServer(bdName).empty();
+  const bool existed = local && fs::exists(bdName, ec);
   errMsg = RunGbak({"-c", "-v", bdCopyName, bdName}, bdName, log);
+  // A restore that broke off leaves a file the engine keeps shut down: the
+  // file it made itself goes again (one that was there before is never
+  // touched: the tool does not write over a file).
+  if (!errMsg.empty() && local && !existed) fs::remove(bdName, ec);
   return errMsg.empty();
 }
 

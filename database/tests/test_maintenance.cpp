@@ -278,7 +278,7 @@ TEST_F(MaintenanceTest, BackupAndRestoreKeepTheContent) {
   ASSERT_TRUE(dm_->RestoreBD(copy, restored, logDir, err)) << err;
   // A restore never replaces an existing database.
   EXPECT_FALSE(dm_->RestoreBD(copy, restored, logDir, err));
-  EXPECT_EQ(err, "gbak: ERROR:database " + restored + " already exists.  To replace it, use the -REP switch");
+  EXPECT_EQ(err, "Файл БД " + restored + " уже есть: БД из копии создаётся только в новом файле.");
   dm_->SetDataBaseName(restored);
   dm_->Connect("BDEDITOR");
   EXPECT_EQ(dm_->ORBBDVersion(), 65);
@@ -293,11 +293,12 @@ TEST_F(MaintenanceTest, BackupAndRestoreKeepTheContent) {
   EXPECT_EQ(fs::path(auto_).parent_path(), Root());
   EXPECT_EQ(fs::path(auto_).filename().string().rfind("restored BACKUP V64 ", 0), 0u) << auto_;
 
-  // The backup of a missing database: gbak's own last message.
+  // The backup of a missing database: gbak's last message in the user's
+  // words, naming the file.
   dm_->DisConnect();
   dm_->SetDataBaseName((Root() / "none.fdb").string());
   EXPECT_FALSE(dm_->ReserveBD((Root() / "none.fbk").string(), logDir, err));
-  EXPECT_EQ(err, "gbak: ERROR:    No such file or directory");
+  EXPECT_EQ(err, "Файл БД не найден: " + (Root() / "none.fdb").string() + ".");
   dm_->SetDataBaseName(db_);
 }
 

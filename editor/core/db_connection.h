@@ -50,7 +50,7 @@ class IEditorDatabase {
                           const std::string& sqlDir, const std::string& logDir) = 0;
   // Why the last script of the tool failed, as a user reads it; empty when
   // no statement failed.
-  virtual std::string LastScriptFailure() const = 0;
+  virtual std::string LastScriptFailure(const std::string& other) const = 0;
   // The loaded branch lines and routes the last merge renamed (a stored one
   // carried the name), as the user reads them.
   virtual std::vector<std::string> MergeRenames() const { return {}; }
@@ -85,7 +85,7 @@ class TDataModuleDatabase : public IEditorDatabase {
                  std::string& error) override;
   bool LoadFromBD(const std::string& other, const std::string& extractScript, const std::string& loadScript,
                   const std::string& sqlDir, const std::string& logDir) override;
-  std::string LastScriptFailure() const override;
+  std::string LastScriptFailure(const std::string& other) const override;
   std::vector<std::string> MergeRenames() const override;
   void StartTransaction() override;
   void Commit() override;

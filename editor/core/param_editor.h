@@ -268,6 +268,9 @@ class TParamEditor {
 
   void EditBranch();
   void EditRoute();
+  // store() in one operation after the check that no other branch line (or
+  // route) carries `name`; ENameTaken when one does.
+  void StoreLineUnderFreeName(bool route, int key, const std::string& name, const std::function<void()>& store);
   void EditSession();
   void EditStation();
   void EditHaul();

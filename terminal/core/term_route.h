@@ -137,6 +137,7 @@ class TRouteChoice {
   bool routeReady_ = false;
   // The last choice was refused: two routes carry its name.
   bool ambiguous_ = false;
+  bool routeDeleted_ = false;  // the route chosen is no longer in the database
   std::vector<std::string> dropped_;
   std::string loadError_;
 };

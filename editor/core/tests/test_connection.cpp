@@ -80,7 +80,7 @@ class FakeDatabase : public IEditorDatabase {
     calls.push_back("merge " + o);
     return true;
   }
-  std::string LastScriptFailure() const override { return {}; }
+  std::string LastScriptFailure(const std::string&) const override { return {}; }
   void StartTransaction() override { calls.push_back("start"); }
   void Commit() override { calls.push_back("commit"); }
   void Rollback() override { calls.push_back("rollback"); }
