@@ -161,11 +161,15 @@ std::string ToolFailureText(const std::string& engineWords, const std::vector<st
 std::string ScriptFailureText(const std::string& errors, const std::vector<std::string>& names) {
   const std::string first = IsqlFailureText(errors);
   if (first.empty()) return {};
-  for (unsigned char c : first)
-    if (c >= 0x80) {
-      LogEngineError(first, errors);
-      return first;  // the database's own check, in the user's words
-    }
+  // The database's own checks speak the user's language (a line in
+  // Russian); a file's name in the engine's words may too, so the engine's
+  // failures are told apart first.
+  if (EngineFailureOfText(errors) == TEngineFailure::Other)
+    for (unsigned char c : first)
+      if (c >= 0x80) {
+        LogEngineError(first, errors);
+        return first;
+      }
   return ToolFailureText(errors, names);
 }
 
