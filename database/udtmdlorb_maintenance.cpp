@@ -488,9 +488,18 @@ bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& Extract
   const fs::path renamed = MergeTempDir(SQLDir) / "renamed.txt";
   fs::create_directories(MergeTempDir(SQLDir), ec);
   fs::remove(renamed, ec);
-  if (!RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
-                         LogDir, "загрузка данных из БД.", 600000, 15000, fs::path(SQLDir)))
+  const std::string script = InDir(SQLDir, "bd_aggregation.sql").string();
+  if (!RunScriptWithISQL(lines, script, "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ", LogDir, "загрузка данных из БД.", 600000,
+                         15000, fs::path(SQLDir))) {
+    // The statements of the loaded data write their failures where their
+    // output goes (the list of renamings): the cause is taken from there.
+    std::ifstream out(renamed, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    TIsqlOutputScanner scanner(script);
+    scanner.Feed(text);
+    if (scanner.Blocks() > 0) lastScriptErrors_ = scanner.Errors() + lastScriptErrors_;
     return false;
+  }
   // The renamings the load wrote, one a line after "> " (the tool pads its
   // rows and may put blank lines between them).
   std::ifstream in(renamed);

@@ -16,6 +16,10 @@ namespace orb {
 
 namespace fs = std::filesystem;
 
+std::string FailureTitle(const std::exception& e, const std::string& commandTitle) {
+  return dynamic_cast<const ELostConnection*>(&e) ? std::string(kConnectionTitle) : commandTitle;
+}
+
 // ---- the data module's side ----
 
 std::string TDataModuleDatabase::DataBaseName() const { return dm_.DataBaseName(); }

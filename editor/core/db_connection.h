@@ -7,6 +7,7 @@
 // The data module is reached through IEditorDatabase (TDataModuleDatabase
 // over the real one), the user through IUserPrompts and IFileDialogs.
 #pragma once
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,14 @@
 #include "platform/string_list.h"
 
 namespace orb {
+
+// The title of every box that tells a lost or refused connection to the
+// database server.
+inline constexpr char kConnectionTitle[] = "Соединение с БД";
+
+// The title of the box that tells the failure e: kConnectionTitle for a
+// lost connection, whatever the command; otherwise the command's own.
+std::string FailureTitle(const std::exception& e, const std::string& commandTitle);
 
 class TdtmdlORB;
 

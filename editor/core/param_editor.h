@@ -335,6 +335,9 @@ class TParamEditor {
   std::vector<TParamRow> rows_;
   // The object whose parameters were shown (edit mode writes it).
   bool newOtherObject_ = false;
+  // The deletion by another user that "Применить" told last: the display read
+  // again right after it does not tell it a second time.
+  std::string toldDeleted_;
   // Block sections another user added to the way being edited as a group,
   // with the values the user has been shown (key, then the group's columns).
   std::map<std::int32_t, std::vector<std::int16_t>> groupSeen_;

@@ -17,6 +17,7 @@
 #include "platform/cp1251.h"
 #include "editor/core/branch_commands.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor.h"
@@ -859,6 +860,44 @@ TEST_F(LineNamesTest, NoRouteIsLeftOverObjectsADeletionTook) {
     EXPECT_EQ(routes(), c.left);
     EXPECT_EQ(BrokenRoutes(), "");
   }
+}
+
+// "Применить" on a haul another user deleted (with its station): the
+// failure is told once, and the user is back in the display state.
+TEST_F(LineNamesTest, AnApplyOnAHaulAnotherUserDeletedIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line_));
+  THaul* haul = dynamic_cast<THaul*>(two_.branches.CurrentBranch()->GetBranchItem(3));
+  ASSERT_NE(haul, nullptr);
+  const std::string traction = two_.OtherChoice(haul, "Род тяги");
+  two_.Begin(haul);
+  dm_->DeleteStation(line_, Station("Жета"));
+  const std::size_t said = two_.prompts.Count();
+  EXPECT_FALSE(two_.Finish({{"Род тяги", traction}}));
+  std::string boxes;
+  for (std::size_t i = said; i < two_.prompts.Count(); ++i)
+    boxes += two_.prompts.Records()[i].caption + ": " + two_.prompts.Records()[i].text + "\n";
+  EXPECT_EQ(two_.prompts.Count(), said + 1) << boxes;
+  EXPECT_NE(boxes.find("объект удалён из БД другим пользователем"), std::string::npos) << boxes;
+  EXPECT_FALSE(two_.ed->Editing);
+}
+
+// A click on a station while the server does not answer: the station's
+// read and the list of its nodes fail on the same lost connection; it is told
+// once, under the title every lost connection has.
+TEST_F(LineNamesTest, AClickOnAStationOfAStoppedServerIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line_));
+  const std::size_t said = two_.prompts.Count();
+  server_->Pause();
+  two_.Select(two_.Station(1));
+  EXPECT_NO_THROW(two_.c->FillStationNodes());
+  server_->Resume();
+  std::string boxes;
+  for (std::size_t i = said; i < two_.prompts.Count(); ++i)
+    boxes += two_.prompts.Records()[i].caption + ": " + two_.prompts.Records()[i].text + "\n";
+  ASSERT_EQ(two_.prompts.Count(), said + 1) << boxes;
+  EXPECT_EQ(two_.prompts.Last().caption, kConnectionTitle);
+  EXPECT_EQ(FailureTitle(ELostConnection("Потеряно соединение с сервером!"), "Ошибка"), kConnectionTitle);
+  EXPECT_EQ(FailureTitle(ERailObjError("Не выбрана ветка"), "Ошибка"), "Ошибка");
 }
 
 // Another user's route over the hauls since the question was asked: the
