@@ -119,6 +119,22 @@ void InsertHaul(TdtmdlORB& dm, const THaulParams& p, int evenNode, int oddNode) 
   StoreRecord(dm, sqlInsertHaul, records::Hauls(), h);
 }
 
+// A branch line's or route's record stored under its name, in one operation
+// after the check that no other line (route) carries the name.
+template <class P>
+void StoreNamedLine(TdtmdlORB& dm, bool route, int key, const std::string& name, const char* text,
+                    const records::TRecordTable<P>& table, const P& record) {
+  try {
+    dm.RunOperation([&] {
+      dm.CheckLineNameFree(route, key, name);
+      StoreRecord(dm, text, table, record);
+    });
+  } catch (const std::exception& e) {
+    TdtmdlORB::RethrowNameTaken(e, route, name);
+    throw;
+  }
+}
+
 TBranchLine& CurrentLine(TORBBranches& Branches) {
   if (!Branches.CurrentBranch()) throw ERailObjError("Не выбрана ветка");
   return *Branches.CurrentBranch();
@@ -380,15 +396,7 @@ void TdtmdlORB::UpdateStation(const TStationParams& p) {
 void TdtmdlORB::UpdateHaul(const THaulParams& p) { StoreRecord(*this, sqlUpdateHaul, records::Hauls(), p); }
 
 void TdtmdlORB::UpdateBranch(const TBranchParams& p) {
-  try {
-    RunOperation([&] {
-      CheckLineNameFree(false, p.BranchKey, p.Name);
-      StoreRecord(*this, sqlUpdateBranch, records::BranchLines(), p);
-    });
-  } catch (const std::exception& e) {
-    RethrowNameTaken(e, false, p.Name);
-    throw;
-  }
+  StoreNamedLine(*this, false, p.BranchKey, p.Name, sqlUpdateBranch, records::BranchLines(), p);
 }
 
 void TdtmdlORB::DeleteBranch(TORBBranches& Branches) {
@@ -561,15 +569,7 @@ int TdtmdlORB::InvertRouteToBase(TORBBranches& Branches) {
 }
 
 void TdtmdlORB::UpdateRoute(const TRouteParams& p) {
-  try {
-    RunOperation([&] {
-      CheckLineNameFree(true, p.RouteKey, p.Name);
-      StoreRecord(*this, sqlUpdateRoute, records::Routes(), p);
-    });
-  } catch (const std::exception& e) {
-    RethrowNameTaken(e, true, p.Name);
-    throw;
-  }
+  StoreNamedLine(*this, true, p.RouteKey, p.Name, sqlUpdateRoute, records::Routes(), p);
 }
 
 ENameTaken::ENameTaken(bool route, const std::string& name)

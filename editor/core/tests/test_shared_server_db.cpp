@@ -23,6 +23,7 @@
 #include "editor/core/param_editor.h"
 #include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
+#include "testing/firebird.h"
 #include "testing/scripted_prompts.h"
 #include "testing/time_scale.h"
 
@@ -621,6 +622,22 @@ class LineNamesTest : public SharedServerTest {
     ASSERT_EQ(RouteName(r1_), "Дельта - Эпсилон");
     ASSERT_EQ(RouteName(r2_), "Дельта - Жета");
     ASSERT_EQ(LineName(line_), "Дельта - Жета");
+  }
+  // The database's structure checked whole by the engine's own tool after
+  // each case of the server (what the two users wrote left it sound).
+  void TearDown() override {
+    if (server_ && fs::exists("/usr/bin/gfix") && !IsSkipped()) {
+      // The tool wants the database to itself.
+      if (dm_) dm_->DisConnect();
+      if (two_.own) two_.own->DisConnect();
+      const fs::path out = Root() / "gfix.txt";
+      EXPECT_EQ(testing::RunProgram({"/usr/bin/gfix", "-v", "-full", "-user", "SYSDBA", remote_},
+                                    {{"ISC_PASSWORD", server_->Password()}}, out),
+                0);
+      std::error_code ec;
+      EXPECT_EQ(fs::file_size(out, ec), 0u) << testing::ReadFileBytes(out);
+    }
+    SharedServerTest::TearDown();
   }
   std::string RouteName(int key) { return Trim(Text("select NAME from ROUTES where ROUTE_KEY = " + std::to_string(key))); }
   std::string LineName(int key) {
