@@ -14,6 +14,7 @@
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
+#include "testing/firebird.h"
 
 namespace orb {
 namespace {
@@ -373,6 +374,28 @@ TEST_F(MaintenanceTest, AShutDownFileIsToldWithItsName) {
   EXPECT_EQ(told.find("shutdown"), std::string::npos) << told;
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("shutdown"), std::string::npos) << logged[0];
+  dm_->SetDataBaseName(db_);
+}
+
+// A merge whose server is gone (nothing answers at the database's address):
+// the cause in Russian naming the server, the engine's words in the log.
+TEST_F(MaintenanceTest, AMergeWithoutItsServerNamesTheServer) {
+  if (!fs::exists(testing::IsqlPath())) GTEST_SKIP() << testing::IsqlPath() << " is not installed";
+  const std::string other = (Root() / "другая.fdb").string();
+  fs::copy_file(dbtest::TemplateDatabase(), other);
+  const std::string sqlDir = Dir("SQL");
+  for (const char* script : {"extract_from_bd.sql", "load_to_bd.sql"})
+    fs::copy_file(fs::path(dbtest::SqlDir()) / script, fs::path(sqlDir) / script);
+  fs::create_directories(TdtmdlORB::MergeTempDir(sqlDir));
+  dm_->DisConnect();
+  dm_->SetDataBaseName("127.0.0.1/1:/srv/orb.fdb");  // no server listens on port 1
+  std::vector<std::string> logged;
+  SetEngineErrorLog([&](const std::string& line) { logged.push_back(line); });
+  EXPECT_FALSE(dm_->LoadFromBD(other, "extract_from_bd.sql", "load_to_bd.sql", sqlDir, Dir("log")));
+  const std::string told = ScriptFailureText(dm_->LastScriptErrors(), {dm_->DataBaseName(), other});
+  SetEngineErrorLog(nullptr);
+  EXPECT_EQ(told, "Нет связи с сервером БД 127.0.0.1/1.") << dm_->LastScriptErrors();
+  ASSERT_EQ(logged.size(), 1u);
   dm_->SetDataBaseName(db_);
 }
 
