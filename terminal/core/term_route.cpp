@@ -255,17 +255,9 @@ bool TRouteChoice::SelectRoute(int Index) {
   if (const std::string same = SameNameRoutes(Index); !same.empty()) {
     ambiguous_ = true;
     prompts_.ShowWarning("Терминал " + DeviceName(), same);
+    if (branches_.CurrentBranch() && dm_) ReadListWithoutChoice();
     currentRoute_ = kNoRouteChosen;
     routeReady_ = false;
-    if (branches_.CurrentBranch() && dm_) {
-      branches_.ClearLines();
-      try {
-        dm_->FillRoutes(branches_, true);
-      } catch (const std::exception&) {
-        branches_.ClearLines();
-      }
-      branches_.Refresh();
-    }
     return false;
   }
   // A route the catalogue cannot travel is dropped from the list when it is
@@ -300,15 +292,7 @@ bool TRouteChoice::SelectRoute(int Index) {
     // route) and nothing is chosen from it unseen.
     routeDeleted_ = false;
     prompts_.ShowWarning("Терминал " + DeviceName(), EObjectDeleted("Маршрут \"" + Trim(name) + "\"").what());
-    currentRoute_ = kNoRouteChosen;
-    routeReady_ = false;
-    branches_.ClearLines();
-    try {
-      dm_->FillRoutes(branches_, true);
-    } catch (const std::exception&) {
-      branches_.ClearLines();
-    }
-    branches_.Refresh();
+    ReadListWithoutChoice();
     return false;
   }
   if (!loadError_.empty()) {
@@ -324,6 +308,18 @@ bool TRouteChoice::SelectRoute(int Index) {
   currentRoute_ = branches_.Lines(blkRoutes).Strings(Index);
   RouteLoaded();
   return true;
+}
+
+void TRouteChoice::ReadListWithoutChoice() {
+  currentRoute_ = kNoRouteChosen;
+  routeReady_ = false;
+  branches_.ClearLines();
+  try {
+    dm_->FillRoutes(branches_, true);
+  } catch (const std::exception&) {
+    branches_.ClearLines();
+  }
+  branches_.Refresh();
 }
 
 std::vector<std::string> TRouteChoice::RouteNames() const {

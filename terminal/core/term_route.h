@@ -119,6 +119,8 @@ class TRouteChoice {
   bool ContinueTrip();
   bool ChooseTripFolder();
   void RouteLoaded();
+  // The route list read again from the database, no route chosen.
+  void ReadListWithoutChoice();
   std::string DeviceName() const;
 
   std::string shownDataBase_ = kNoDataBaseText;
