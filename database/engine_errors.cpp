@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "database/isql_runner.h"
 #include "database/udtmdlorb.h"
 
 namespace orb {
@@ -49,6 +50,7 @@ TEngineFailure EngineFailureOf(const EDatabaseError& e) {
       return TEngineFailure::Damaged;
     return TEngineFailure::NotOpened;
   }
+  if (Has(e, isc_shutdown) || Has(e, isc_shutinprog)) return TEngineFailure::Shutdown;
   if (Has(e, isc_bad_db_format) || Has(e, isc_wrong_ods)) return TEngineFailure::NotDatabase;
   if (Has(e, isc_db_corrupt) || Has(e, isc_bug_check) || Has(e, isc_bad_checksum) || Has(e, isc_badpage) ||
       Has(e, isc_page_type_err) || Has(e, isc_decrypt_error) || e.SqlState().rfind("XX", 0) == 0)
@@ -62,10 +64,32 @@ TEngineFailure EngineFailureOf(const EDatabaseError& e) {
   return TEngineFailure::Other;
 }
 
-std::string EngineFailureText(const EDatabaseError& e, const std::string& name, const std::string& userName) {
+TEngineFailure EngineFailureOfText(const std::string& t) {
+  auto has = [&](const char* words) { return t.find(words) != std::string::npos; };
+  if (has("user name and password are not defined") || has("Install incomplete")) return TEngineFailure::Login;
+  if (has("shutdown") && !has("connection shutdown")) return TEngineFailure::Shutdown;
+  if (has("Error reading data from the connection") || has("Error writing data to the connection") ||
+      has("connection shutdown") || has("connection lost") || has("Connection lost"))
+    return TEngineFailure::LostConnection;
+  if (has("Unable to complete network request") || has("Connection refused") || has("Failed to establish"))
+    return TEngineFailure::NoServer;
+  if (has("deadlock") || has("lock conflict") || has("lock time-out") || has("update conflicts with concurrent"))
+    return TEngineFailure::LockConflict;
+  if (has("No such file or directory")) return TEngineFailure::NoFile;
+  if (has("Permission denied")) return TEngineFailure::NoAccess;
+  if (has("not a valid database") || has("unsupported on-disk structure")) return TEngineFailure::NotDatabase;
+  if (has("database file appears corrupt") || has("internal Firebird consistency check") || has("checksum error"))
+    return TEngineFailure::Damaged;
+  if (has("I/O error")) return TEngineFailure::NotOpened;
+  return TEngineFailure::Other;
+}
+
+namespace {
+
+std::string FailureText(TEngineFailure failure, const std::string& name, const std::string& userName) {
   const std::string server = TdtmdlORB::ExtractServer(name);
   const std::string path = TdtmdlORB::ExtractBDPath(name);
-  switch (EngineFailureOf(e)) {
+  switch (failure) {
     case TEngineFailure::Login:
       return "Сервер БД не принял имя пользователя " + userName +
              " или пароль (пароль задают переменная окружения ORB_DB_PASSWORD или значение Password в "
@@ -96,10 +120,57 @@ std::string EngineFailureText(const EDatabaseError& e, const std::string& name, 
              (server.empty() ? "Firebird" : "сервера Firebird") +
              " (или в каталог, который задаёт plugins.conf) и перезапустите " +
              (server.empty() ? "программу." : "сервер.");
+    case TEngineFailure::Shutdown:
+      return "Файл БД " + path + OnServer(server) +
+             " закрыт для работы (остановлен): так остаётся файл, восстановление которого из резервной копии "
+             "не завершилось, или файл, остановленный администратором БД. Восстановите БД из копии ещё раз или "
+             "выберите другой файл.";
     case TEngineFailure::Other:
       break;
   }
   return {};
+}
+
+}  // namespace
+
+std::string EngineFailureText(const EDatabaseError& e, const std::string& name, const std::string& userName) {
+  return FailureText(EngineFailureOf(e), name, userName);
+}
+
+std::string ToolFailureText(const std::string& engineWords, const std::vector<std::string>& names) {
+  if (engineWords.empty()) return {};
+  const TEngineFailure failure = EngineFailureOfText(engineWords);
+  // The database the engine's words name: a file named in them, else the
+  // first (a connection or a lock is the server's).
+  std::string name = names.empty() ? std::string() : names.front();
+  for (const std::string& n : names)
+    if (!TdtmdlORB::ExtractBDPath(n).empty() && engineWords.find(TdtmdlORB::ExtractBDPath(n)) != std::string::npos) {
+      name = n;
+      break;
+    }
+  std::string told = FailureText(failure, name, "");
+  // A restore asked to write over a database (the tool never does).
+  if (failure == TEngineFailure::Other && engineWords.find("already exists") != std::string::npos)
+    told = "Файл БД " + TdtmdlORB::ExtractBDPath(name) + " уже есть: БД из копии создаётся только в новом файле.";
+  if (failure == TEngineFailure::Login) told = "Сервер БД не принял имя пользователя или пароль.";
+  if (told.empty()) told = "Ядро БД отказало в выполнении (его ответ записан в журнал программы и в каталог журналов).";
+  LogEngineError(told, engineWords);
+  return told;
+}
+
+std::string ScriptFailureText(const std::string& errors, const std::vector<std::string>& names) {
+  const std::string first = IsqlFailureText(errors);
+  if (first.empty()) return {};
+  // The database's own checks speak the user's language (a line in
+  // Russian); a file's name in the engine's words may too, so the engine's
+  // failures are told apart first.
+  if (EngineFailureOfText(errors) == TEngineFailure::Other)
+    for (unsigned char c : first)
+      if (c >= 0x80) {
+        LogEngineError(first, errors);
+        return first;
+      }
+  return ToolFailureText(errors, names);
 }
 
 void SetEngineErrorLog(std::function<void(const std::string&)> log) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "database/firebird.h"
 
@@ -24,6 +25,7 @@ enum class TEngineFailure {
   Login,           // the server refused the user or the password
   LostConnection,  // the connection broke
   NoContentModule, // the engine finds no module of the content procedures
+  Shutdown,        // the file is shut down (a restore that broke off leaves it so)
 };
 
 TEngineFailure EngineFailureOf(const EDatabaseError& e);
@@ -31,6 +33,24 @@ TEngineFailure EngineFailureOf(const EDatabaseError& e);
 // The sentence for a failure of the database `name` (a file path, or
 // server, ':' and path) of the user `userName`; empty for Other.
 std::string EngineFailureText(const EDatabaseError& e, const std::string& name, const std::string& userName);
+
+// The same for the engine's words as the command-line tool prints them (the
+// blocks of its failed statements): the failure they name, by their text.
+TEngineFailure EngineFailureOfText(const std::string& engineText);
+
+// What a user reads of the engine's words that a tool (the backup tool, the
+// command-line tool) printed about the databases `names` (each a file path,
+// or server, ':' and path): the failure in Russian naming the server or the
+// file, else that the engine refused. The words go to the log with it.
+std::string ToolFailureText(const std::string& engineWords, const std::vector<std::string>& names);
+
+// What a user reads of a failed script of the command-line tool on the
+// databases `names` (each a file path, or server, ':' and path; the first is
+// the one in use): the message of the database's own checks when the
+// blocks hold one, else the failure in Russian naming the server or the
+// file, else that the engine refused a statement. The engine's text goes to
+// the log with it. Empty without a failed block.
+std::string ScriptFailureText(const std::string& errors, const std::vector<std::string>& names);
 
 // Where the engine's own texts go (the program's log); none by default.
 void SetEngineErrorLog(std::function<void(const std::string&)> log);

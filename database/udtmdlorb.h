@@ -78,6 +78,13 @@ class EObjectNotFound : public ERailObjError {
   using ERailObjError::ERailObjError;
 };
 
+// A branch line or a route named as another one is: names are unique in
+// the database (a line or a route is chosen by its name).
+class ENameTaken : public ERailObjError {
+ public:
+  ENameTaken(bool route, const std::string& name);
+};
+
 // Texts with an integer each (ways with their signed numbers, found objects
 // with their keys), in the order the database gave them.
 using TKeyedList = std::vector<std::pair<std::string, int>>;
@@ -509,6 +516,18 @@ class TdtmdlORB {
   int InvertRouteToBase(TORBBranches& Branches);
   int InvertRouteToBase(int RouteKey);
   void UpdateRoute(const TRouteParams& aRouteParams);
+  // Inside the running operation: ENameTaken when a branch line (a route
+  // when route) other than the one of key `key` carries `name` (letter case
+  // and blanks at the ends aside).
+  void CheckLineNameFree(bool route, int key, const std::string& name);
+  // The engine's refusal of a name another user's transaction took
+  // meanwhile (the unique index of the names) as ENameTaken; other errors
+  // are left alone.
+  static void RethrowNameTaken(const std::exception& e, bool route, const std::string& name);
+  // The names of the routes that run over a haul of the branch line of key
+  // BranchKey (StnKey > 0: over a haul beside that station on it), the
+  // routes its deletion takes along; in the running operation.
+  std::vector<std::string> RoutesThrough(int BranchKey, int StnKey);
   void DeleteRoute(TORBBranches& Branches);
   // Stores a whole branch line (of two stations or more) read from a file;
   // the new branch key, -1 when nothing was stored. The import is one

@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "database/engine_errors.h"
 #include "database/sqlstrings.h"
 #include "database/udtmdlorb.h"
 #include "model/rail_objects_types.h"
@@ -354,7 +355,15 @@ std::string TdtmdlORB::RunGbak(const std::vector<std::string>& args, const std::
   if (!r.Started || r.TimedOut || !r.Exited) return "Ошибка при выполнении GBAK!";
   // A tool that failed says why in its log; that goes before the missing file.
   std::string msg = CheckGBAKLog(logName);
-  if (!msg.empty()) return msg;
+  if (!msg.empty()) {
+    // The engine's words (English) in the user's, naming the server or the
+    // file; they go to the log.
+    if (OurText(msg)) return msg;
+    std::vector<std::string> names;
+    for (const std::string& a : args)
+      if (!a.empty() && a[0] != '-') names.push_back(a);
+    return ToolFailureText(msg, names);
+  }
   if (ExtractServer(resultFile).empty() && !fs::exists(resultFile)) return "Не найден восстановленный файл!";
   if (r.ExitCode != 0) return "Ошибка при выполнении GBAK!";
   return {};
@@ -376,7 +385,13 @@ bool TdtmdlORB::RestoreBD(const std::string& bdCopyName, const std::string& bdNa
   std::error_code ec;
   fs::create_directories(logDir, ec);
   std::string log = InDir(logDir, "RESTORE_ORBBD_LOG " + TimeStamp() + ".txt").string();
+  const bool local = ExtractServer(bdName).empty();
+  const bool existed = local && fs::exists(bdName, ec);
   errMsg = RunGbak({"-c", "-v", bdCopyName, bdName}, bdName, log);
+  // A restore that broke off leaves a file the engine keeps shut down: the
+  // file it made itself goes again (one that was there before is never
+  // touched: the tool does not write over a file).
+  if (!errMsg.empty() && local && !existed) fs::remove(bdName, ec);
   return errMsg.empty();
 }
 
@@ -473,9 +488,18 @@ bool TdtmdlORB::LoadFromBD(const std::string& BDName, const std::string& Extract
   const fs::path renamed = MergeTempDir(SQLDir) / "renamed.txt";
   fs::create_directories(MergeTempDir(SQLDir), ec);
   fs::remove(renamed, ec);
-  if (!RunScriptWithISQL(lines, InDir(SQLDir, "bd_aggregation.sql").string(), "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ",
-                         LogDir, "загрузка данных из БД.", 600000, 15000, fs::path(SQLDir)))
+  const std::string script = InDir(SQLDir, "bd_aggregation.sql").string();
+  if (!RunScriptWithISQL(lines, script, "LOAD_ORBBD_LOG ", "LOAD_ORBBD_ERR ", LogDir, "загрузка данных из БД.", 600000,
+                         15000, fs::path(SQLDir))) {
+    // The statements of the loaded data write their failures where their
+    // output goes (the list of renamings): the cause is taken from there.
+    std::ifstream out(renamed, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    TIsqlOutputScanner scanner(script);
+    scanner.Feed(text);
+    if (scanner.Blocks() > 0) lastScriptErrors_ = scanner.Errors() + lastScriptErrors_;
     return false;
+  }
   // The renamings the load wrote, one a line after "> " (the tool pads its
   // rows and may put blank lines between them).
   std::ifstream in(renamed);

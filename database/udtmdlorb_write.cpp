@@ -1,6 +1,8 @@
 // Writing railway objects: branch lines with their stations, nodes and hauls,
 // ways and everything on them, kilometre lengths, routes, and the import of a
 // whole branch line from a branch file.
+#include <ibase.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -115,6 +117,22 @@ void InsertHaul(TdtmdlORB& dm, const THaulParams& p, int evenNode, int oddNode) 
   h.EvenNodeKey = evenNode;
   h.OddNodeKey = oddNode;
   StoreRecord(dm, sqlInsertHaul, records::Hauls(), h);
+}
+
+// A branch line's or route's record stored under its name, in one operation
+// after the check that no other line (route) carries the name.
+template <class P>
+void StoreNamedLine(TdtmdlORB& dm, bool route, int key, const std::string& name, const char* text,
+                    const records::TRecordTable<P>& table, const P& record) {
+  try {
+    dm.RunOperation([&] {
+      dm.CheckLineNameFree(route, key, name);
+      StoreRecord(dm, text, table, record);
+    });
+  } catch (const std::exception& e) {
+    TdtmdlORB::RethrowNameTaken(e, route, name);
+    throw;
+  }
 }
 
 TBranchLine& CurrentLine(TORBBranches& Branches) {
@@ -352,12 +370,18 @@ void TdtmdlORB::InsertStationToBase(THaulParams& BfrHaulPrms, THaulParams& AftHa
                                              StnPrms.OddHaulKey, StnPrms.AxisOrdinate, PrevNodeKey, nextNode,
                                              StnPrms.AutoCorrection}));
     if (oldHaul > 0) {
-      SendFastSQL(SqlFormat(sqlDeleteHaul, {oldHaul}));
       InsertHaul(*this, BfrHaulPrms, even ? StnPrms.NodeKey : PrevNodeKey, even ? PrevNodeKey : StnPrms.NodeKey);
       SendFastSQL(SqlFormat(even ? sqlSetNodeEvenHaul : sqlSetNodeOddHaul, {BfrHaulPrms.HaulKey, PrevNodeKey}));
     }
     InsertHaul(*this, AftHaulPrms, even ? nextNode : StnPrms.NodeKey, even ? StnPrms.NodeKey : nextNode);
     SendFastSQL(SqlFormat(even ? sqlSetNodeOddHaul : sqlSetNodeEvenHaul, {AftHaulPrms.HaulKey, nextNode}));
+    if (oldHaul > 0) {
+      // The routes over the haul run over its two halves, then it goes.
+      SendFastSQL(SqlCommand("execute procedure SPLIT_ROUTE_HAUL(?, ?, ?, ?)",
+                             {static_cast<long long>(oldHaul), static_cast<long long>(BfrHaulPrms.HaulKey),
+                              static_cast<long long>(AftHaulPrms.HaulKey), static_cast<long long>(StnPrms.StnKey)}));
+      SendFastSQL(SqlFormat(sqlDeleteHaul, {oldHaul}));
+    }
   });
   MakeBranchName(StnPrms.BranchKey);
 }
@@ -371,7 +395,9 @@ void TdtmdlORB::UpdateStation(const TStationParams& p) {
 
 void TdtmdlORB::UpdateHaul(const THaulParams& p) { StoreRecord(*this, sqlUpdateHaul, records::Hauls(), p); }
 
-void TdtmdlORB::UpdateBranch(const TBranchParams& p) { StoreRecord(*this, sqlUpdateBranch, records::BranchLines(), p); }
+void TdtmdlORB::UpdateBranch(const TBranchParams& p) {
+  StoreNamedLine(*this, false, p.BranchKey, p.Name, sqlUpdateBranch, records::BranchLines(), p);
+}
 
 void TdtmdlORB::DeleteBranch(TORBBranches& Branches) {
   ExecKeyStatement(sqlDeleteBranch, CurrentLine(Branches).BranchParams().BranchKey);
@@ -542,7 +568,48 @@ int TdtmdlORB::InvertRouteToBase(TORBBranches& Branches) {
   return InvertRouteToBase(CurrentLine(Branches).RouteParams().RouteKey);
 }
 
-void TdtmdlORB::UpdateRoute(const TRouteParams& p) { StoreRecord(*this, sqlUpdateRoute, records::Routes(), p); }
+void TdtmdlORB::UpdateRoute(const TRouteParams& p) {
+  StoreNamedLine(*this, true, p.RouteKey, p.Name, sqlUpdateRoute, records::Routes(), p);
+}
+
+ENameTaken::ENameTaken(bool route, const std::string& name)
+    : ERailObjError((route ? "Маршрут \"" : "Ветка \"") + Trim(name) +
+                    "\" уже есть в БД: названия не повторяются, введите другое название.") {}
+
+void TdtmdlORB::CheckLineNameFree(bool route, int key, const std::string& name) {
+  const std::string trimmed = Trim(name);
+  if (trimmed.empty()) return;
+  const char* text = route ? "select first 1 ROUTE_KEY from ROUTES where ROUTE_KEY <> ? and "
+                             "UPPER(TRIM(NAME)) = UPPER(CAST(? AS VARCHAR(63)))"
+                           : "select first 1 BRANCH_KEY from BRANCH_LINES where BRANCH_KEY <> ? and "
+                             "UPPER(TRIM(NAME)) = UPPER(CAST(? AS VARCHAR(63)))";
+  bool taken = false;
+  ForEachFastRecord(SqlCommand(text, {static_cast<long long>(key), trimmed}), [&] { taken = true; });
+  if (taken) throw ENameTaken(route, trimmed);
+}
+
+void TdtmdlORB::RethrowNameTaken(const std::exception& e, bool route, const std::string& name) {
+  auto* db = dynamic_cast<const EDatabaseError*>(&e);
+  if (!db) return;
+  const auto& codes = db->Codes();
+  auto has = [&](long c) { return db->GdsCode() == c || std::find(codes.begin(), codes.end(), c) != codes.end(); };
+  if (has(isc_no_dup) || has(isc_unique_key_violation)) throw ENameTaken(route, name);
+}
+
+std::vector<std::string> TdtmdlORB::RoutesThrough(int BranchKey, int StnKey) {
+  std::vector<std::string> names;
+  const std::string text =
+      "select distinct TRIM(R.NAME) from ROUTES R join ROUTE_HAULS RH on RH.ROUTE_KEY = R.ROUTE_KEY "
+      "join HAULS H on H.HAUL_KEY = RH.HAUL_KEY where H.BRANCH_KEY = ?" +
+      std::string(StnKey > 0 ? " and exists (select 1 from BRANCH_NODES N where N.BRANCH_KEY = H.BRANCH_KEY and "
+                               "N.STN_KEY = ? and N.NODE_KEY in (H.EVEN_NODE_KEY, H.ODD_NODE_KEY))"
+                             : "") +
+      " order by 1";
+  const SqlCommand cmd = StnKey > 0 ? SqlCommand(text, {static_cast<long long>(BranchKey), static_cast<long long>(StnKey)})
+                                    : SqlCommand(text, {static_cast<long long>(BranchKey)});
+  RunOperation([&] { ForEachFastRecord(cmd, [&] { names.push_back(FastStatement()->Field(0).AsString()); }); });
+  return names;
+}
 
 void TdtmdlORB::DeleteRoute(TORBBranches& Branches) {
   ExecKeyStatement(sqlDeleteRoute, CurrentLine(Branches).RouteParams().RouteKey);

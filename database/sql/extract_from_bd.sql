@@ -21,7 +21,8 @@
   stored is that station (the editor keeps station names unique), and its
   station SAUT points are added where it has none of that name; the stations
   joined so become nodal by the load. A branch line or a route of a stored
-  one's name is loaded under a name of its own (load_to_bd.sql).
+  one's name is loaded under a name of its own (the database's insert
+  triggers); the line after each names the renaming for the list of them.
 */
 
 SET HEADING OFF;
@@ -159,6 +160,9 @@ BEGIN
     L = 'INSERT INTO BRANCH_LINES (BRANCH_KEY, ROAD_KEY, DIVISION, NAME, EVEN, DIR_KEY) VALUES (' || K('BRANCH', I1)
       || ', ' || R(I2) || ', ' || I3 || ', ' || Q(N1) || ', ' || I4 || ', ' || K('DIRECTION', I5) || ');';
     SUSPEND;
+    /* the line of the list of renamings when another line had its name */
+    L = 'SELECT NOTE FROM LOADED_LINE_NOTE(''BRANCH'', ' || K('BRANCH', I1) || ', ' || Q(N1) || ');';
+    SUSPEND;
   END
 
   FOR SELECT STN_KEY, NAME, NODAL, AXIS_LATITUDE, AXIS_LONGITUDE, STN_COD FROM STATIONS ORDER BY STN_KEY
@@ -276,6 +280,8 @@ BEGIN
   FOR SELECT ROUTE_KEY, NAME FROM ROUTES ORDER BY ROUTE_KEY INTO :I1, :N1 DO
   BEGIN
     L = 'INSERT INTO ROUTES (ROUTE_KEY, NAME) VALUES (' || K('ROUTE', I1) || ', ' || Q(N1) || ');';
+    SUSPEND;
+    L = 'SELECT NOTE FROM LOADED_LINE_NOTE(''ROUTE'', ' || K('ROUTE', I1) || ', ' || Q(N1) || ');';
     SUSPEND;
   END
 

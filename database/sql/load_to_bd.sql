@@ -16,67 +16,17 @@ SET TRANSACTION READ WRITE WAIT ISOLATION LEVEL SNAPSHOT LOCK TIMEOUT 30;
    ranges reserved by merge_data.sql hold no key already stored. */
 EXECUTE PROCEDURE CHECK_BRANCH_OBJECTS_GENER;
 
-SET ECHO OFF;
-INPUT ../TBL/merge_data.sql;
-SET ECHO ON;
-
 /* A loaded branch line or route whose name one stored before (or one
-   loaded before it) carries gets a name of its own: the name with the first
-   free number " (2)", " (3)" ... after it, so that a line or a route chosen by
-   its name is never one of two. Each renaming is written to ../TBL/renamed.txt
-   (a line after "> "), which the editor lists when the load is done. */
+   loaded before it) carries gets a name of its own from the database's insert
+   triggers: the name with the first free number " (2)", " (3)" ... after it,
+   so that a line or a route chosen by its name is never one of two. Each
+   renaming is written to ../TBL/renamed.txt (a line after "> ", the
+   statements after the inserts), which the editor lists when the load is
+   done. */
 SET ECHO OFF;
 SET HEADING OFF;
 OUTPUT ../TBL/renamed.txt;
-SET TERM ^ ;
-EXECUTE BLOCK RETURNS (L VARCHAR(300))
-AS
-DECLARE K INTEGER;
-DECLARE N VARCHAR(63);
-DECLARE NEW_NAME VARCHAR(63);
-DECLARE SUFFIX VARCHAR(16);
-DECLARE I INTEGER;
-BEGIN
-  FOR SELECT BRANCH_KEY, NAME FROM BRANCH_LINES
-      WHERE BRANCH_KEY > CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'BRANCH') AS INTEGER)
-      ORDER BY BRANCH_KEY INTO :K, :N DO
-  BEGIN
-    IF (EXISTS (SELECT 1 FROM BRANCH_LINES WHERE BRANCH_KEY < :K AND UPPER(TRIM(NAME)) = UPPER(TRIM(:N)))) THEN
-    BEGIN
-      I = 2;
-      WHILE (1 = 1) DO
-      BEGIN
-        SUFFIX = ' (' || I || ')';
-        NEW_NAME = LEFT(TRIM(N), 63 - CHAR_LENGTH(SUFFIX)) || SUFFIX;
-        IF (NOT EXISTS (SELECT 1 FROM BRANCH_LINES WHERE UPPER(TRIM(NAME)) = UPPER(:NEW_NAME))) THEN LEAVE;
-        I = I + 1;
-      END
-      UPDATE BRANCH_LINES SET NAME = :NEW_NAME WHERE BRANCH_KEY = :K;
-      L = '> ветка "' || TRIM(N) || '" загружена как "' || NEW_NAME || '"';
-      SUSPEND;
-    END
-  END
-  FOR SELECT ROUTE_KEY, NAME FROM ROUTES
-      WHERE ROUTE_KEY > CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'ROUTE') AS INTEGER)
-      ORDER BY ROUTE_KEY INTO :K, :N DO
-  BEGIN
-    IF (EXISTS (SELECT 1 FROM ROUTES WHERE ROUTE_KEY < :K AND UPPER(TRIM(NAME)) = UPPER(TRIM(:N)))) THEN
-    BEGIN
-      I = 2;
-      WHILE (1 = 1) DO
-      BEGIN
-        SUFFIX = ' (' || I || ')';
-        NEW_NAME = LEFT(TRIM(N), 63 - CHAR_LENGTH(SUFFIX)) || SUFFIX;
-        IF (NOT EXISTS (SELECT 1 FROM ROUTES WHERE UPPER(TRIM(NAME)) = UPPER(:NEW_NAME))) THEN LEAVE;
-        I = I + 1;
-      END
-      UPDATE ROUTES SET NAME = :NEW_NAME WHERE ROUTE_KEY = :K;
-      L = '> маршрут "' || TRIM(N) || '" загружен как "' || NEW_NAME || '"';
-      SUSPEND;
-    END
-  END
-END^
-SET TERM ; ^
+INPUT ../TBL/merge_data.sql;
 OUTPUT;
 SET HEADING ON;
 SET ECHO ON;

@@ -438,6 +438,15 @@ CREATE INDEX IX_HAULS_EVEN_NODE ON HAULS (EVEN_NODE_KEY);
 CREATE INDEX IX_HAULS_ODD_NODE ON HAULS (ODD_NODE_KEY);
 CREATE INDEX IX_STATIONS_NAME ON STATIONS COMPUTED BY (UPPER(TRIM(NAME)));
 CREATE INDEX IX_BLOCKS_RESULTS_PARENT ON BLOCKS_RESULTS (PARENT_TYPE, PARENT_KEY);
+/* No two branch lines and no two routes carry one name (letter case and
+   blanks at the ends aside): a line or a route is chosen by its name. The
+   index holds what every transaction wrote, so two users at once cannot both
+   take a name. A line without a name yet (made and named in one step) is kept
+   apart by its key. */
+CREATE UNIQUE INDEX UX_BRANCH_LINES_NAME ON BRANCH_LINES
+  COMPUTED BY (IIF(TRIM(NAME) = '', ASCII_CHAR(1) || BRANCH_KEY, UPPER(TRIM(NAME))));
+CREATE UNIQUE INDEX UX_ROUTES_NAME ON ROUTES
+  COMPUTED BY (IIF(TRIM(NAME) = '', ASCII_CHAR(1) || ROUTE_KEY, UPPER(TRIM(NAME))));
 
 COMMIT;
 

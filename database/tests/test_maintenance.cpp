@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "database/engine_errors.h"
+#include "database/isql_runner.h"
 #include "database/sqlstrings.h"
 #include "database/tests/db_test_support.h"
 #include "model/rail_objects_types.h"
+#include "testing/firebird.h"
 
 namespace orb {
 namespace {
@@ -135,6 +138,52 @@ TEST(IsqlOutputScanner, BlockOfAFileReadIn) {
   }
   EXPECT_EQ(IsqlFailureText(kFailedBlockText), "Dynamic SQL Error");
   EXPECT_EQ(IsqlFailureText(""), "");
+}
+
+// The engine's words in the blocks of a failed script of the command-line
+// tool (a merge with the server killed, two merges at once, a file a broken
+// restore left) reach the user as the cause in Russian, naming the server or
+// the file; the words themselves go to the log.
+TEST(ToolFailureText, TheEngineWordsOfEachFailureInRussian) {
+  const std::string own = "127.0.0.1/3051:/srv/orb.fdb", other = "/home/u/другая.fdb";
+  struct Case {
+    std::string words, told;
+  };
+  const std::vector<Case> cases = {
+      {"Statement failed, SQLSTATE = 08006\nError reading data from the connection.\n",
+       "Потеряно соединение с сервером! Сервер БД: 127.0.0.1/3051."},
+      {"Statement failed, SQLSTATE = 08006\nUnable to complete network request to host \"127.0.0.1\".\n"
+       "-Failed to establish a connection.\n",
+       "Нет связи с сервером БД 127.0.0.1/3051."},
+      {"Statement failed, SQLSTATE = 40001\ndeadlock\n-update conflicts with concurrent update\n",
+       "Файл БД /srv/orb.fdb на сервере 127.0.0.1/3051 занят: данные заняты другим пользователем или файл открыт "
+       "другой программой. Повторите действие через несколько секунд."},
+      {"Statement failed, SQLSTATE = HY000\ndatabase /home/u/другая.fdb shutdown\n",
+       "Файл БД /home/u/другая.fdb закрыт для работы (остановлен): так остаётся файл, восстановление которого из "
+       "резервной копии не завершилось, или файл, остановленный администратором БД. Восстановите БД из копии ещё "
+       "раз или выберите другой файл."},
+      {"Statement failed, SQLSTATE = 08001\nI/O error during \"open\" operation for file \"/home/u/другая.fdb\"\n"
+       "-Error while trying to open file\n-No such file or directory\n",
+       "Файл БД не найден: /home/u/другая.fdb."},
+      {"Statement failed, SQLSTATE = HY000\nexception 2\n-DIVISION_IS_ABSENT\n"
+       "-Номер ШЧ отсутствует в списке дистанций дороги\n",
+       "Номер ШЧ отсутствует в списке дистанций дороги"},
+      {"Statement failed, SQLSTATE = 42000\nDynamic SQL Error\n-SQL error code = -104\n",
+       "Ядро БД отказало в выполнении (его ответ записан в журнал программы и в каталог журналов)."},
+  };
+  std::vector<std::string> logged;
+  SetEngineErrorLog([&](const std::string& line) { logged.push_back(line); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    TIsqlOutputScanner sc("/sql/bd_aggregation.sql");
+    sc.Feed("SET ECHO OFF;\n" + c.words + "After line 3 in file /sql/bd_aggregation.sql\n");
+    logged.clear();
+    EXPECT_EQ(ScriptFailureText(sc.Errors(), {own, other}), c.told);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(c.told), std::string::npos) << logged[0];
+  }
+  SetEngineErrorLog(nullptr);
+  EXPECT_EQ(ScriptFailureText("", {own}), "");
 }
 
 class RunIsqlTest : public DbTest {};
@@ -278,7 +327,7 @@ TEST_F(MaintenanceTest, BackupAndRestoreKeepTheContent) {
   ASSERT_TRUE(dm_->RestoreBD(copy, restored, logDir, err)) << err;
   // A restore never replaces an existing database.
   EXPECT_FALSE(dm_->RestoreBD(copy, restored, logDir, err));
-  EXPECT_EQ(err, "gbak: ERROR:database " + restored + " already exists.  To replace it, use the -REP switch");
+  EXPECT_EQ(err, "Файл БД " + restored + " уже есть: БД из копии создаётся только в новом файле.");
   dm_->SetDataBaseName(restored);
   dm_->Connect("BDEDITOR");
   EXPECT_EQ(dm_->ORBBDVersion(), 65);
@@ -293,11 +342,60 @@ TEST_F(MaintenanceTest, BackupAndRestoreKeepTheContent) {
   EXPECT_EQ(fs::path(auto_).parent_path(), Root());
   EXPECT_EQ(fs::path(auto_).filename().string().rfind("restored BACKUP V64 ", 0), 0u) << auto_;
 
-  // The backup of a missing database: gbak's own last message.
+  // The backup of a missing database: gbak's last message in the user's
+  // words, naming the file.
   dm_->DisConnect();
   dm_->SetDataBaseName((Root() / "none.fdb").string());
   EXPECT_FALSE(dm_->ReserveBD((Root() / "none.fbk").string(), logDir, err));
-  EXPECT_EQ(err, "gbak: ERROR:    No such file or directory");
+  EXPECT_EQ(err, "Файл БД не найден: " + (Root() / "none.fdb").string() + ".");
+  dm_->SetDataBaseName(db_);
+}
+
+// A database file the engine keeps shut down (what a restore that broke off
+// leaves): opening it is told in Russian with the file, the engine's words
+// ("shutdown") go to the log only.
+TEST_F(MaintenanceTest, AShutDownFileIsToldWithItsName) {
+  if (!fs::exists("/usr/bin/gfix")) GTEST_SKIP() << "gfix is not installed";
+  const std::string shut = (Root() / "закрыта.fdb").string();
+  fs::copy_file(dbtest::TemplateDatabase(), shut);
+  ASSERT_EQ(testing::RunProgram({"/usr/bin/gfix", "-user", "SYSDBA", "-shut", "full", "-force", "0", shut}, {}), 0);
+  dm_->DisConnect();
+  dm_->SetDataBaseName(shut);
+  std::vector<std::string> logged;
+  SetEngineErrorLog([&](const std::string& line) { logged.push_back(line); });
+  std::string told;
+  try {
+    dm_->Connect("BDEDITOR");
+  } catch (const std::exception& e) {
+    told = e.what();
+  }
+  SetEngineErrorLog(nullptr);
+  EXPECT_EQ(told.rfind("Файл БД " + shut + " закрыт для работы (остановлен)", 0), 0u) << told;
+  EXPECT_EQ(told.find("shutdown"), std::string::npos) << told;
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("shutdown"), std::string::npos) << logged[0];
+  dm_->SetDataBaseName(db_);
+}
+
+// A merge whose server is gone (nothing answers at the database's address):
+// the cause in Russian naming the server, the engine's words in the log.
+TEST_F(MaintenanceTest, AMergeWithoutItsServerNamesTheServer) {
+  if (!fs::exists(testing::IsqlPath())) GTEST_SKIP() << testing::IsqlPath() << " is not installed";
+  const std::string other = (Root() / "другая.fdb").string();
+  fs::copy_file(dbtest::TemplateDatabase(), other);
+  const std::string sqlDir = Dir("SQL");
+  for (const char* script : {"extract_from_bd.sql", "load_to_bd.sql"})
+    fs::copy_file(fs::path(dbtest::SqlDir()) / script, fs::path(sqlDir) / script);
+  fs::create_directories(TdtmdlORB::MergeTempDir(sqlDir));
+  dm_->DisConnect();
+  dm_->SetDataBaseName("127.0.0.1/1:/srv/orb.fdb");  // no server listens on port 1
+  std::vector<std::string> logged;
+  SetEngineErrorLog([&](const std::string& line) { logged.push_back(line); });
+  EXPECT_FALSE(dm_->LoadFromBD(other, "extract_from_bd.sql", "load_to_bd.sql", sqlDir, Dir("log")));
+  const std::string told = ScriptFailureText(dm_->LastScriptErrors(), {dm_->DataBaseName(), other});
+  SetEngineErrorLog(nullptr);
+  EXPECT_EQ(told, "Нет связи с сервером БД 127.0.0.1/1.") << dm_->LastScriptErrors();
+  ASSERT_EQ(logged.size(), 1u);
   dm_->SetDataBaseName(db_);
 }
 

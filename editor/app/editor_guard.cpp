@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <fstream>
 
+#include "editor/core/db_connection.h"
 #include "editor/core/editor_start.h"
 #include "platform/datetime.h"
 #include "platform/user_messages.h"
@@ -15,7 +16,7 @@ bool RunShowingFailure(IUserPrompts& prompts, const std::function<void()>& comma
     command();
     return true;
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts, "Ошибка", e);
+    ShowErrorBox(prompts, FailureTitle(e, "Ошибка"), e);
     return false;
   }
 }

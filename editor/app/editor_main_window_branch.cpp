@@ -86,7 +86,7 @@ void TEditorMainWindow::WireBranchCommands() {
       try {
         command();
       } catch (const std::exception& e) {
-        ShowErrorBox(*prompts_, "Ошибка", e);
+        ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка"), e);
       }
       UpdateCommands();
       if (closed_) close();

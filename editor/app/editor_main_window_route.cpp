@@ -69,7 +69,7 @@ void TEditorMainWindow::ParamCommand(bool (TParamEditor::*command)()) {
   try {
     (paramEditor_.get()->*command)();
   } catch (const std::exception& e) {
-    ShowErrorBox(*prompts_, "Ошибка", e);
+    ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка"), e);
   }
   UpdateCommands();
 }

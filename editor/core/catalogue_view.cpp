@@ -520,8 +520,15 @@ void TCatalogueController::FillStationNodes() {
   stationNodes_.clear();
   TStation* station = branches_.CurrentStation();
   if (!station || !dm_ || !Connected()) return;
-  for (const auto& [caption, key] : dm_->FindNodes(station->ObjKey()))
-    stationNodes_.push_back({StationNodeCaption(caption), key});
+  // The same click reads the station itself and tells a failure of the
+  // database once (the parameter editor's box): the list of its nodes read
+  // in that click stays empty without a second box of the same failure.
+  try {
+    for (const auto& [caption, key] : dm_->FindNodes(station->ObjKey()))
+      stationNodes_.push_back({StationNodeCaption(caption), key});
+  } catch (const std::exception&) {
+    stationNodes_.clear();
+  }
 }
 
 std::string StationNodeCaption(const std::string& line) {

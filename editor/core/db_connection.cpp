@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "database/engine_errors.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/editor_start.h"
 #include "platform/exception.h"
@@ -14,6 +15,10 @@
 namespace orb {
 
 namespace fs = std::filesystem;
+
+std::string FailureTitle(const std::exception& e, const std::string& commandTitle) {
+  return dynamic_cast<const ELostConnection*>(&e) ? std::string(kConnectionTitle) : commandTitle;
+}
 
 // ---- the data module's side ----
 
@@ -52,7 +57,9 @@ bool TDataModuleDatabase::LoadFromBD(const std::string& other, const std::string
                                      const std::string& logDir) {
   return dm_.LoadFromBD(other, extractScript, loadScript, sqlDir, logDir);
 }
-std::string TDataModuleDatabase::LastScriptFailure() const { return IsqlFailureText(dm_.LastScriptErrors()); }
+std::string TDataModuleDatabase::LastScriptFailure(const std::string& other) const {
+  return ScriptFailureText(dm_.LastScriptErrors(), {dm_.DataBaseName(), other});
+}
 std::vector<std::string> TDataModuleDatabase::MergeRenames() const { return dm_.MergeRenames(); }
 void TDataModuleDatabase::StartTransaction() { dm_.StartTransaction(); }
 void TDataModuleDatabase::Commit() { dm_.Commit(); }
@@ -311,10 +318,39 @@ bool TConnectionFlow::RestoreDB() {
   return ConnectTo(*name);
 }
 
+namespace {
+
+// True when the file `other` chosen in the open dialog is the database
+// `own` (a path, or server, ':' and path) itself: the same file, reached here
+// directly or through a server on this computer.
+bool SameDatabaseFile(const std::string& own, const std::string& other) {
+  const std::string server = LowerCase(TdtmdlORB::ExtractServer(own));
+  const std::string ownPath = TdtmdlORB::ExtractBDPath(own);
+  if (!TdtmdlORB::ExtractServer(other).empty())
+    return LowerCase(TdtmdlORB::ExtractServer(other)) == server && TdtmdlORB::ExtractBDPath(other) == ownPath;
+  const bool here = server.empty() || server == "localhost" || server.rfind("127.", 0) == 0 || server == "::1";
+  if (!here) return false;
+  std::error_code ec;
+  if (fs::equivalent(ownPath, other, ec)) return true;
+  return fs::path(ownPath).lexically_normal() == fs::path(other).lexically_normal();
+}
+
+}  // namespace
+
 bool TConnectionFlow::LoadFromDB() {
   auto other = dialogs_.OpenFile(kMergeTitle, "fdb", kFdbFilter, InitialDir());
   if (!other) return false;
   const std::string own = db_.DataBaseName();
+  // The database in use loaded into itself would double every line and
+  // route: refused, nothing is touched.
+  if (SameDatabaseFile(own, *other)) {
+    ShowMessageBox(prompts_, kMergeTitle,
+                   "Файл " + *other +
+                       " - это БД, с которой работает редактор: загрузить данные из неё в неё же нельзя.\r\n"
+                       "Выберите другой файл БД.",
+                   true);
+    return false;
+  }
   db_.DisConnect();
   db_.SetDataBaseName(*other);
   std::string error;
@@ -351,7 +387,7 @@ bool TConnectionFlow::LoadFromDB() {
         if (!fs::copy_file(from, runSQL / script, ec)) throw Exception("Не удалось открыть файл " + from.string());
       }
       merged = db_.LoadFromBD(*other, "extract_from_bd.sql", "load_to_bd.sql", runSQL.string(), LogDir);
-      if (!merged) reason = db_.LastScriptFailure();
+      if (!merged) reason = db_.LastScriptFailure(*other);
     } catch (const std::exception& e) {
       // A script of the installation that cannot be read: the tool never ran.
       reason = CutExceptionText(e.what());
@@ -365,9 +401,13 @@ bool TConnectionFlow::LoadFromDB() {
         for (const std::string& r : renamed) text += "\r\n" + r;
       }
       ShowMessageBox(prompts_, kMergeTitle, text, false);
-    } else
+    } else {
+      // The failure goes to the program's log too (the engine's words are
+      // put there with the reason; a tool that gave none is named so).
+      if (reason.empty()) LogEngineError("Ошибка при загрузке данных из " + *other + ".", "инструмент не ответил");
       ShowMessageBox(prompts_, kMergeTitle,
                      reason.empty() ? "Ошибка при загрузке данных!" : "Ошибка при загрузке данных!\r\n" + reason, true);
+    }
   }
   fs::remove_all(run, ec);
   if (db_.Connected()) db_.DisConnect();

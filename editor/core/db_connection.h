@@ -7,6 +7,7 @@
 // The data module is reached through IEditorDatabase (TDataModuleDatabase
 // over the real one), the user through IUserPrompts and IFileDialogs.
 #pragma once
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,14 @@
 #include "platform/string_list.h"
 
 namespace orb {
+
+// The title of every box that tells a lost or refused connection to the
+// database server.
+inline constexpr char kConnectionTitle[] = "Соединение с БД";
+
+// The title of the box that tells the failure e: kConnectionTitle for a
+// lost connection, whatever the command; otherwise the command's own.
+std::string FailureTitle(const std::exception& e, const std::string& commandTitle);
 
 class TdtmdlORB;
 
@@ -50,7 +59,7 @@ class IEditorDatabase {
                           const std::string& sqlDir, const std::string& logDir) = 0;
   // Why the last script of the tool failed, as a user reads it; empty when
   // no statement failed.
-  virtual std::string LastScriptFailure() const = 0;
+  virtual std::string LastScriptFailure(const std::string& other) const = 0;
   // The loaded branch lines and routes the last merge renamed (a stored one
   // carried the name), as the user reads them.
   virtual std::vector<std::string> MergeRenames() const { return {}; }
@@ -85,7 +94,7 @@ class TDataModuleDatabase : public IEditorDatabase {
                  std::string& error) override;
   bool LoadFromBD(const std::string& other, const std::string& extractScript, const std::string& loadScript,
                   const std::string& sqlDir, const std::string& logDir) override;
-  std::string LastScriptFailure() const override;
+  std::string LastScriptFailure(const std::string& other) const override;
   std::vector<std::string> MergeRenames() const override;
   void StartTransaction() override;
   void Commit() override;

@@ -36,6 +36,14 @@ std::string StationQuestion(const TBranchLine& line, const TRailObject& station)
   return q;
 }
 
+// The routes a deletion takes along, for its question: none when empty.
+std::string RoutesLine(const std::vector<std::string>& routes) {
+  if (routes.empty()) return {};
+  std::string text = "\r\nБудут удалены и маршруты, проходящие по удаляемым перегонам:";
+  for (std::size_t i = 0; i < routes.size(); ++i) text += (i ? ", \"" : " \"") + routes[i] + "\"";
+  return text + ".";
+}
+
 }  // namespace
 
 std::vector<std::string> DeleteQuestions(const TORBBranches& branches, bool quickDelete) {
@@ -100,9 +108,27 @@ bool TObjectDeleter::Execute(bool quickDelete) {
   TRailObject* obj = branches_.CurrentObject();
   std::vector<std::string> questions = DeleteQuestions(branches_, quickDelete);
   if (questions.empty()) return false;
+  const TRailObjConst kind = line->BranchType() == brtpRoute ? rocBranch : obj->ObjType();
+  // A branch line's or a station's deletion takes its hauls and with them
+  // the routes that run over them (a route is never left with a gap): the
+  // question names them, and the deletion takes exactly those.
+  const bool takesRoutes = line->BranchType() == brtpBranch && (kind == rocBranch || kind == rocStation);
+  auto routesNow = [&] {
+    auto* station = kind == rocStation ? dynamic_cast<TStation*>(obj) : nullptr;
+    return dm_.RoutesThrough(LineKey(*line), station ? station->Params().StnKey : 0);
+  };
+  std::vector<std::string> seenRoutes;
+  if (takesRoutes) {
+    try {
+      seenRoutes = routesNow();
+    } catch (const std::exception& e) {
+      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
+      return false;
+    }
+    questions.back() += RoutesLine(seenRoutes);
+  }
   for (const auto& q : questions)
     if (!AskOkCancel(prompts_, kTitle, q)) return false;
-  const TRailObjConst kind = line->BranchType() == brtpRoute ? rocBranch : obj->ObjType();
   switch (kind) {
     case rocBranch: case rocStation: case rocHaulWay: case rocBlock: case rocJTC: case rocTranslation: case rocSAUT:
     case rocOtherObject: break;
@@ -117,7 +143,16 @@ bool TObjectDeleter::Execute(bool quickDelete) {
     again = false;
     try {
       dm_.RunOperation([&] {
-        const std::string changed = StoredChangesBeforeDelete(dm_, branches_, seenAdded);
+        std::string changed = StoredChangesBeforeDelete(dm_, branches_, seenAdded);
+        if (takesRoutes) {
+          // Another user's route over these hauls since the question.
+          const std::vector<std::string> routes = routesNow();
+          if (routes != seenRoutes) {
+            changed += RoutesLine(routes).empty() ? std::string("\r\nМаршрутов по удаляемым перегонам нет.")
+                                                  : RoutesLine(routes);
+            seenRoutes = routes;
+          }
+        }
         if (!changed.empty()) throw EEditConflict(title, {}, changed);
         if (line->BranchType() == brtpRoute) {
           dm_.DeleteRoute(branches_);

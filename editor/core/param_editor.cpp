@@ -11,6 +11,7 @@
 #include "database/firebird.h"
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
 #include "editor/core/editor_settings.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor_detail.h"
@@ -272,9 +273,10 @@ void TParamEditor::ShowObject(const TRailObject* obj) {
     } catch (const EObjectDeleted& e) {
       failure = e.what();
       failureTitle = kConflictTitle;
+      if (failure == toldDeleted_) failureTitle.clear();  // told by "Применить" a moment ago
     } catch (const std::exception& e) {
       failure = e.what();
-      failureTitle = "Соединение с БД";
+      failureTitle = kConnectionTitle;
     }
   }
   if (obj) {
@@ -290,7 +292,8 @@ void TParamEditor::ShowObject(const TRailObject* obj) {
     }
   }
   Changed();
-  if (!failure.empty()) prompts_.ShowWarning(failureTitle, failure);
+  toldDeleted_.clear();
+  if (!failure.empty() && !failureTitle.empty()) prompts_.ShowWarning(failureTitle, failure);
 }
 
 void TParamEditor::SetKind(TParamRow& row, TRailObjParmType kind) {
@@ -717,6 +720,7 @@ bool TParamEditor::EditObject() {
     } catch (const EObjectDeleted& e) {
       dm_->Rollback();
       prompts_.ShowWarning(kEditError, e.what());
+      toldDeleted_ = e.what();
       EndEditing();
       try {
         catalogue_.RefreshDisplay(true, false);

@@ -271,6 +271,9 @@ class TParamEditor {
 
   void EditBranch();
   void EditRoute();
+  // store() in one operation after the check that no other branch line (or
+  // route) carries `name`; ENameTaken when one does.
+  void StoreLineUnderFreeName(bool route, int key, const std::string& name, const std::function<void()>& store);
   void EditSession();
   void EditStation();
   void EditHaul();
@@ -335,6 +338,9 @@ class TParamEditor {
   std::vector<TParamRow> rows_;
   // The object whose parameters were shown (edit mode writes it).
   bool newOtherObject_ = false;
+  // The deletion by another user that "Применить" told last: the display read
+  // again right after it does not tell it a second time.
+  std::string toldDeleted_;
   // Block sections another user added to the way being edited as a group,
   // with the values the user has been shown (key, then the group's columns).
   std::map<std::int32_t, std::vector<std::int16_t>> groupSeen_;

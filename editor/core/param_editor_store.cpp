@@ -555,7 +555,24 @@ void TParamEditor::EditBranch() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   p.Even = ReadPosition("Основное направление");
   p.BranchKey = line->BranchParams().BranchKey;
-  StoreEditedLine(*dm_, *line, &TBranchLine::BranchParams, sqlUpdateBranch, records::BranchLines(), p);
+  StoreLineUnderFreeName(false, p.BranchKey, p.Name, [&] {
+    StoreEditedLine(*dm_, *line, &TBranchLine::BranchParams, sqlUpdateBranch, records::BranchLines(), p);
+  });
+}
+
+void TParamEditor::StoreLineUnderFreeName(bool route, int key, const std::string& name,
+                                          const std::function<void()>& store) {
+  // The name is checked in the writing transaction; a name another user's
+  // transaction took meanwhile is refused by the database's index of names.
+  try {
+    dm_->RunOperation([&] {
+      dm_->CheckLineNameFree(route, key, name);
+      store();
+    });
+  } catch (const std::exception& e) {
+    TdtmdlORB::RethrowNameTaken(e, route, name);
+    throw;
+  }
 }
 
 void TParamEditor::EditRoute() {
@@ -563,7 +580,9 @@ void TParamEditor::EditRoute() {
   p.Name = ReadText("Название", kBranchNameCapacity);
   TBranchLine* line = branches_.CurrentBranch();
   p.RouteKey = line->RouteParams().RouteKey;
-  StoreEditedLine(*dm_, *line, &TBranchLine::RouteParams, sqlUpdateRoute, records::Routes(), p);
+  StoreLineUnderFreeName(true, p.RouteKey, p.Name, [&] {
+    StoreEditedLine(*dm_, *line, &TBranchLine::RouteParams, sqlUpdateRoute, records::Routes(), p);
+  });
 }
 
 void TParamEditor::EditSession() {

@@ -180,6 +180,11 @@ bool ParseWindowOptions(const std::vector<std::string>& Args, TWindowOptions& Op
       Options.Help = true;
     } else if (Args[i] == "--host" || Args[i] == "--udp-port") {
       if (!ParseAddressOption(Args, i, Options, Err)) return false;
+    } else if (Args[i] == "--root") {
+      // The window's install root is the environment's, as every program's.
+      Err << "orbrecorder: ключ --root принимает только работа без окна (--headless); окну каталог установки "
+             "задаёт переменная окружения ORB_ROOT (ORB_ROOT=КАТАЛОГ orbrecorder)\n";
+      return false;
     } else {
       Err << "orbrecorder: неизвестный ключ " << Args[i] << " (окно принимает --host АДРЕС:ПОРТ и --udp-port N)\n";
       return false;

@@ -5,7 +5,9 @@
 
 #include "branches/branch_lines_catalogue.h"
 #include "branches/branch_lines_drawer.h"
+#include "database/edit_check.h"
 #include "database/trip_files.h"
+#include "database/udtmdlorb.h"
 #include "model/rail_objects_branch.h"
 #include "model/rail_objects_block.h"
 #include "model/rail_objects_haul.h"
@@ -190,10 +192,15 @@ bool TRouteChoice::FillRouteList() {
   // session's kept there.
   branches_.OnLoadBranchData = [this](TBranchLine& Line) {
     if (!dm_) return;
-    if (Line.BranchType() == brtpSession)
-      dm_->FillSessionContent(branches_);
-    else
-      dm_->FillRouteContent(branches_);
+    try {
+      if (Line.BranchType() == brtpSession)
+        dm_->FillSessionContent(branches_);
+      else
+        dm_->FillRouteContent(branches_);
+    } catch (const EObjectNotFound&) {
+      routeDeleted_ = true;  // another user deleted it since the list was read
+      throw;
+    }
   };
   // A list that cannot be read (a server that stopped answering, a wait the
   // operator ended, the engine's own error) is told with its reason, and
@@ -248,17 +255,9 @@ bool TRouteChoice::SelectRoute(int Index) {
   if (const std::string same = SameNameRoutes(Index); !same.empty()) {
     ambiguous_ = true;
     prompts_.ShowWarning("Терминал " + DeviceName(), same);
+    if (branches_.CurrentBranch() && dm_) ReadListWithoutChoice();
     currentRoute_ = kNoRouteChosen;
     routeReady_ = false;
-    if (branches_.CurrentBranch() && dm_) {
-      branches_.ClearLines();
-      try {
-        dm_->FillRoutes(branches_, true);
-      } catch (const std::exception&) {
-        branches_.ClearLines();
-      }
-      branches_.Refresh();
-    }
     return false;
   }
   // A route the catalogue cannot travel is dropped from the list when it is
@@ -278,6 +277,7 @@ bool TRouteChoice::SelectRoute(int Index) {
     loadError_ = Message.empty() ? std::string("нет ответа") : Message;
   };
   const int count = branches_.RouteCount();
+  routeDeleted_ = false;
   try {
     branches_.ActivateLine(blkRoutes, Index);
   } catch (...) {
@@ -287,6 +287,14 @@ bool TRouteChoice::SelectRoute(int Index) {
   }
   branches_.OnRouteLoaded = loaded;
   branches_.OnLoadError = failed;
+  if (routeDeleted_) {
+    // Told as the editor tells it; the list is read again (without the
+    // route) and nothing is chosen from it unseen.
+    routeDeleted_ = false;
+    prompts_.ShowWarning("Терминал " + DeviceName(), EObjectDeleted("Маршрут \"" + Trim(name) + "\"").what());
+    ReadListWithoutChoice();
+    return false;
+  }
   if (!loadError_.empty()) {
     prompts_.ShowWarning("Терминал " + DeviceName(),
                          "Маршрут \"" + name + "\" не прочитан из базы данных!" + kCRLF + "Причина: " + loadError_);
@@ -300,6 +308,18 @@ bool TRouteChoice::SelectRoute(int Index) {
   currentRoute_ = branches_.Lines(blkRoutes).Strings(Index);
   RouteLoaded();
   return true;
+}
+
+void TRouteChoice::ReadListWithoutChoice() {
+  currentRoute_ = kNoRouteChosen;
+  routeReady_ = false;
+  branches_.ClearLines();
+  try {
+    dm_->FillRoutes(branches_, true);
+  } catch (const std::exception&) {
+    branches_.ClearLines();
+  }
+  branches_.Refresh();
 }
 
 std::vector<std::string> TRouteChoice::RouteNames() const {

@@ -119,6 +119,8 @@ class TRouteChoice {
   bool ContinueTrip();
   bool ChooseTripFolder();
   void RouteLoaded();
+  // The route list read again from the database, no route chosen.
+  void ReadListWithoutChoice();
   std::string DeviceName() const;
 
   std::string shownDataBase_ = kNoDataBaseText;
@@ -137,6 +139,7 @@ class TRouteChoice {
   bool routeReady_ = false;
   // The last choice was refused: two routes carry its name.
   bool ambiguous_ = false;
+  bool routeDeleted_ = false;  // the route chosen is no longer in the database
   std::vector<std::string> dropped_;
   std::string loadError_;
 };

@@ -80,7 +80,7 @@ class FakeDatabase : public IEditorDatabase {
     calls.push_back("merge " + o);
     return true;
   }
-  std::string LastScriptFailure() const override { return {}; }
+  std::string LastScriptFailure(const std::string&) const override { return {}; }
   void StartTransaction() override { calls.push_back("start"); }
   void Commit() override { calls.push_back("commit"); }
   void Rollback() override { calls.push_back("rollback"); }
@@ -385,6 +385,52 @@ TEST_F(ConnectionTest, TheDatabaseDialogsOpenWhereTheDatabasesAre) {
   db_.name = "srv:/d/x.fdb";
   flow_.CreateDB();
   EXPECT_EQ(dialogs_.dirs, (std::vector<std::string>{dir.Str("bases"), dir.Str("bases"), dir.Str("root/BD_ORB")}));
+}
+
+// "Загрузить из БД" of the database in use (the only file in the folder the
+// dialog opens in) would double every line and route: refused naming the
+// file, with nothing touched, however the file is reached; another file, or
+// a file of that path on another computer's server, is loaded.
+TEST_F(ConnectionTest, TheDatabaseInUseIsNotLoadedIntoItself) {
+  testing::TempDir dir;
+  const std::string own = dir.Str("orb.fdb");
+  testing::WriteFileBytes(own, "x");
+  testing::WriteFileBytes(dir.Path() / "other.fdb", "y");
+  std::filesystem::create_symlink(own, dir.Path() / "link.fdb");
+  struct Case {
+    std::string inUse, chosen;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {own, own, true},
+      {"localhost:" + own, own, true},
+      {"127.0.0.1/3051:" + own, own, true},
+      {own, dir.Str("sub/../orb.fdb"), true},
+      {own, dir.Str("link.fdb"), true},
+      {"localhost:" + own, "localhost:" + own, true},
+      {own, dir.Str("other.fdb"), false},
+      {"srv:" + own, own, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inUse + " <- " + c.chosen);
+    std::filesystem::create_directories(dir.Path() / "sub");
+    db_.name = c.inUse;
+    db_.connected = true;
+    db_.calls.clear();
+    prompts_.Clear();
+    dialogs_.answers = {c.chosen};
+    flow_.LoadFromDB();
+    if (c.refused) {
+      ASSERT_EQ(prompts_.Count(), 1u);
+      EXPECT_EQ(prompts_.Last().text, "Файл " + c.chosen +
+                                          " - это БД, с которой работает редактор: загрузить данные из неё в неё же "
+                                          "нельзя.\r\nВыберите другой файл БД.");
+      EXPECT_EQ(db_.calls, std::vector<std::string>{});
+      EXPECT_TRUE(db_.connected);
+    } else {
+      EXPECT_EQ(db_.Count("name " + c.chosen), 1);
+    }
+  }
 }
 
 TEST_F(ConnectionTest, FailingScriptRollsBack) {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include "branches/branch_lines_catalogue.h"
 #include "database/tests/db_objects_support.h"
@@ -15,11 +17,13 @@
 #include "platform/cp1251.h"
 #include "editor/core/branch_commands.h"
 #include "editor/core/catalogue_view.h"
+#include "editor/core/db_connection.h"
 #include "editor/core/delete_objects.h"
 #include "editor/core/editor_texts.h"
 #include "editor/core/param_editor.h"
 #include "editor/core/tools_dialog.h"
 #include "model/prm_patterns.h"
+#include "testing/firebird.h"
 #include "testing/scripted_prompts.h"
 #include "testing/time_scale.h"
 
@@ -88,6 +92,16 @@ struct EditorSide {
     }
   }
   TRailObject* Station(int i) { return branches.CurrentBranch()->GetBranchItem(2 * i); }
+  // The catalogue read again with the branch line (route when route) of the
+  // key current.
+  void ShowLine(int key, bool route = false) {
+    c->CatalogueComboChange(route ? sbtRoutes : sbtBranches, true);
+    c->SaveObject(rocBranch, key, key);
+    c->RefreshDisplay(true, false);
+    ASSERT_NE(branches.CurrentBranch(), nullptr);
+    ASSERT_EQ(LineKey(*branches.CurrentBranch()), key);
+    Select(branches.CurrentBranch());
+  }
   TRailObject* Circuit(int block) { return Block(block)->GetTC(0); }
   bool Finish(std::initializer_list<std::pair<const char*, std::string>> values) {
     for (const auto& [caption, value] : values) {
@@ -581,6 +595,349 @@ TEST_F(SharedServerTest, KilometresFromAFileKeepAnotherUsersLength) {
   dialogs.answers.push_back(csv.string());  // seen: loaded again, written over it
   EXPECT_EQ(commands.LoadKilometres(), 2);
   EXPECT_EQ(length(k0), 990);
+}
+
+}  // namespace
+}  // namespace orb
+
+namespace orb {
+namespace {
+
+// ---- a name for one branch line or route only, and no route left over
+// ---- objects a deletion took
+
+class LineNamesTest : public SharedServerTest {
+ protected:
+  void SetUp() override {
+    SharedServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The branch line "Дельта - Жета" of the hauls Дельта - Эпсилон and
+    // Эпсилон - Жета, and the routes "Дельта - Эпсилон" (its first haul) and
+    // "Дельта - Жета" (both), named by the database.
+    line_ = StoreBranch({{"Дельта", 20}, {"Эпсилон", 22}, {"Жета", 24}});
+    h1_ = FirstHaul(line_);
+    h2_ = static_cast<int>(Value(SqlFormat("select max(HAUL_KEY) from HAULS where BRANCH_KEY = %D", {line_})));
+    r1_ = dm_->RouteToBase(std::to_string(h1_), "");
+    r2_ = dm_->RouteToBase(std::to_string(h1_) + " " + std::to_string(h2_), "");
+    ASSERT_EQ(RouteName(r1_), "Дельта - Эпсилон");
+    ASSERT_EQ(RouteName(r2_), "Дельта - Жета");
+    ASSERT_EQ(LineName(line_), "Дельта - Жета");
+  }
+  // The database's structure checked whole by the engine's own tool after
+  // each case of the server (what the two users wrote left it sound).
+  void TearDown() override {
+    if (server_ && fs::exists("/usr/bin/gfix") && !IsSkipped()) {
+      // The tool wants the database to itself.
+      if (dm_) dm_->DisConnect();
+      if (two_.own) two_.own->DisConnect();
+      const fs::path out = Root() / "gfix.txt";
+      EXPECT_EQ(testing::RunProgram({"/usr/bin/gfix", "-v", "-full", "-user", "SYSDBA", remote_},
+                                    {{"ISC_PASSWORD", server_->Password()}}, out),
+                0);
+      std::error_code ec;
+      EXPECT_EQ(fs::file_size(out, ec), 0u) << testing::ReadFileBytes(out);
+    }
+    SharedServerTest::TearDown();
+  }
+  std::string RouteName(int key) { return Trim(Text("select NAME from ROUTES where ROUTE_KEY = " + std::to_string(key))); }
+  std::string LineName(int key) {
+    return Trim(Text("select NAME from BRANCH_LINES where BRANCH_KEY = " + std::to_string(key)));
+  }
+  int Station(const std::string& name) {
+    return static_cast<int>(Value(SqlFormat("select min(STN_KEY) from STATIONS where NAME = '%S'", {name})));
+  }
+  int Node(int line, const std::string& station) {
+    return static_cast<int>(Value(SqlFormat(
+        "select NODE_KEY from BRANCH_NODES where BRANCH_KEY = %D and STN_KEY = %D", {line, Station(station)})));
+  }
+  // Names two branch lines or two routes share (none is ever stored).
+  std::string SharedNames() {
+    std::string shared;
+    for (const char* table : {"BRANCH_LINES", "ROUTES"})
+      dm_->RunOperation([&] {
+        dm_->ForEachFastRecord(SqlCommand::Raw(std::string("select upper(trim(NAME)) from ") + table +
+                                               " group by 1 having count(*) > 1"),
+                               [&] { shared += std::string(table) + ": " + dm_->FastStatement()->Field(0).AsString() + "\n"; });
+      });
+    return shared;
+  }
+  // Route hauls over hauls that are gone, and routes whose hauls do not run
+  // on from one another (the database's own check of a whole route).
+  std::string BrokenRoutes() {
+    std::string broken;
+    dm_->RunOperation([&] {
+      dm_->ForEachFastRecord(
+          SqlCommand::Raw("select R.NAME from ROUTES R where exists (select 1 from ROUTE_HAULS H where "
+                          "H.ROUTE_KEY = R.ROUTE_KEY and not exists (select 1 from HAULS A where A.HAUL_KEY = "
+                          "H.HAUL_KEY)) or not exists (select 1 from ROUTE_HAULS H where H.ROUTE_KEY = R.ROUTE_KEY) "
+                          "or (select CORRECT from ROUTE_STATE(R.ROUTE_KEY, 0, 0)) <> 1"),
+          [&] { broken += Trim(dm_->FastStatement()->Field(0).AsString()) + "\n"; });
+    });
+    return broken;
+  }
+  // `write` of the first user's module, on a thread, while the test's own
+  // transaction (already holding what it wrote) is committed after a moment:
+  // what the first user's write meets when both write at once.
+  void AtOnce(const std::function<void()>& hold, const std::function<void()>& write) {
+    dm_->StartTransaction();
+    hold();
+    std::thread commit([this] {
+      std::this_thread::sleep_for(testing::Scaled(std::chrono::milliseconds(400)));
+      dm_->Commit();
+    });
+    try {
+      write();
+    } catch (...) {
+      commit.join();
+      throw;
+    }
+    commit.join();
+  }
+  int line_ = 0, h1_ = 0, h2_ = 0, r1_ = 0, r2_ = 0;
+};
+
+// Every path that writes a name of a branch line or route, by the second
+// user on the server: a name the user types that another line or route
+// carries is refused with the reason; a name the program gives itself is
+// made unique with the first free number; two users at once never both take
+// one name.
+TEST_F(LineNamesTest, EveryPathThatWritesANameKeepsItUnique) {
+  TdtmdlORB& other = *two_.own;
+  const std::string taken = "уже есть в БД: названия не повторяются, введите другое название.";
+  struct Case {
+    const char* path;
+    std::function<void()> write;
+  };
+  const std::vector<Case> cases = {
+      {"a route renamed in the editor to another route's name",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(two_.ShowLine(r2_, true));
+         ASSERT_TRUE(two_.ed->StartEdit());
+         EXPECT_FALSE(two_.Finish({{"Название", "дельта - ЭПСИЛОН"}}));
+         two_.ed->Cancel();
+         EXPECT_EQ(two_.prompts.Last().text, "Маршрут \"дельта - ЭПСИЛОН\" " + taken);
+         EXPECT_EQ(RouteName(r2_), "Дельта - Жета");
+       }},
+      {"a branch line renamed in the editor to another line's name",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(two_.ShowLine(branch_));
+         ASSERT_TRUE(two_.ed->StartEdit());
+         EXPECT_FALSE(two_.Finish({{"Название", "Дельта - Жета"}}));
+         two_.ed->Cancel();
+         EXPECT_EQ(two_.prompts.Last().text, "Ветка \"Дельта - Жета\" " + taken);
+         EXPECT_EQ(LineName(branch_), "Альфа - Бета");
+       }},
+      {"a route renamed through the data module",
+       [&] {
+         TRouteParams p;
+         p.RouteKey = r1_;
+         p.Name = "Дельта - Жета";
+         EXPECT_THROW(other.UpdateRoute(p), ENameTaken);
+         EXPECT_EQ(RouteName(r1_), "Дельта - Эпсилон");
+       }},
+      {"a route built haul by haul (\"-->\") over the hauls of a stored one",
+       [&] { EXPECT_EQ(RouteName(other.RouteToBase(std::to_string(h1_), "")), "Дельта - Эпсилон (2)"); }},
+      {"a route stored under a name another route carries",
+       [&] { EXPECT_EQ(RouteName(other.RouteToBase(std::to_string(h2_), "Дельта - Жета")), "Дельта - Жета (2)"); }},
+      {"the reverse of a route whose reverse name is taken",
+       [&] {
+         EXPECT_EQ(RouteName(other.RouteToBase(std::to_string(h1_), "Эпсилон - Дельта")), "Эпсилон - Дельта");
+         EXPECT_EQ(RouteName(other.InvertRouteToBase(r1_)), "Эпсилон - Дельта (2)");
+       }},
+      {"a branch file of a stored line's stations",
+       [&] {
+         TORBBranches cat;
+         cat.OnLoadBranchData = [&](TBranchLine&) { other.GetBranchContent(cat); };
+         other.GetBranches(cat);
+         cat.ActivateLine(blkBranches, cat.Lines(blkBranches).IndexOfObject(cat.FindBranchByKey(line_)));
+         ASSERT_NE(cat.CurrentBranch(), nullptr);
+         EXPECT_EQ(LineName(other.BranchLineToBD(*cat.CurrentBranch())), "Дельта - Жета (2)");
+       }},
+      {"a station deleted: the line named anew by its end stations",
+       [&] {
+         const int shorter = StoreBranch({{"Дельта", 40}, {"Эпсилон", 42}, {"Каппа", 44}});
+         ASSERT_EQ(LineName(shorter), "Дельта - Каппа");
+         StoreBranch({{"Дельта", 50}, {"Эпсилон", 52}});
+         other.DeleteStation(shorter, Station("Каппа"));
+         EXPECT_EQ(LineName(shorter), "Дельта - Эпсилон (2)");
+       }},
+      {"a line split in two: both named anew",
+       [&] {
+         const int split = StoreBranch({{"Альфа", 60}, {"Бета", 62}, {"Лямбда", 64}});
+         other.SplitBranch(split, Node(split, "Бета"));
+         EXPECT_EQ(LineName(split), "Альфа - Бета (2)");
+       }},
+      {"two users rename two routes to one name at once",
+       [&] {
+         TRouteParams p;
+         p.RouteKey = r2_;
+         p.Name = "Омега";
+         AtOnce([&] { dm_->SendFastSQL(SqlFormat("update ROUTES set NAME = 'Омега' where ROUTE_KEY = %D", {r1_})); },
+                [&] { EXPECT_THROW(other.UpdateRoute(p), ENameTaken); });
+         EXPECT_EQ(RouteName(r1_), "Омега");
+         EXPECT_EQ(RouteName(r2_), "Дельта - Жета");
+       }},
+      {"two users build a route of one name at once",
+       [&] {
+         int built = 0;
+         AtOnce([&] {
+                  dm_->SendFastSQL(SqlFormat("execute procedure CREATE_ROUTE(%D, '%S', '')",
+                                             {900001, std::to_string(h2_)}));
+                },
+                [&] { built = other.RouteToBase(std::to_string(h2_), ""); });
+         EXPECT_EQ(RouteName(900001), "Эпсилон - Жета");
+         EXPECT_EQ(RouteName(built), "Эпсилон - Жета (2)");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    c.write();
+    EXPECT_EQ(SharedNames(), "");
+  }
+}
+
+// Each kind of object whose deletion takes hauls a route runs over: the
+// question names those routes, and they go with the hauls (a route with a
+// gap or over a station that is gone is never left); the other routes stay
+// whole. A station put into a haul keeps the routes over it whole over both
+// halves; stations joined keep them on the kept station.
+TEST_F(LineNamesTest, NoRouteIsLeftOverObjectsADeletionTook) {
+  const int kept = dm_->RouteToBase(std::to_string(FirstHaul(branch_)), "");
+  ASSERT_EQ(RouteName(kept), "Альфа - Бета");
+  auto routes = [&] {
+    std::string names;
+    dm_->RunOperation([&] {
+      dm_->ForEachFastRecord(SqlCommand::Raw("select NAME from ROUTES order by NAME"),
+                             [&] { names += Trim(dm_->FastStatement()->Field(0).AsString()) + "; "; });
+    });
+    return names;
+  };
+  auto remove = [&](int line, TRailObject* (EditorSide::*what)(int), int index) {
+    ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line));
+    if (what) two_.Select((two_.*what)(index));
+    TObjectDeleter(*two_.dm, two_.branches, *two_.c, two_.prompts).Execute(false);
+  };
+  const std::string question = "\r\nБудут удалены и маршруты, проходящие по удаляемым перегонам: ";
+  struct Case {
+    const char* kind;
+    std::function<void()> act;
+    std::string told;  // the end of the question; empty: no question
+    std::string left;
+  };
+  const std::vector<Case> cases = {
+      {"the last station of a line: its haul", [&] { remove(line_, &EditorSide::Station, 2); },
+       question + "\"Дельта - Жета\".", "Альфа - Бета; Дельта - Эпсилон; "},
+      {"a station in the middle: both its hauls (one of them now reaches on)",
+       [&] { remove(line_, &EditorSide::Station, 1); },
+       question + "\"Дельта - Жета\", \"Дельта - Эпсилон\".", "Альфа - Бета; "},
+      {"a whole branch line", [&] { remove(line_, nullptr, 0); },
+       question + "\"Дельта - Жета\", \"Дельта - Эпсилон\".", "Альфа - Бета; "},
+      {"a station put into a haul: the routes run over both halves",
+       [&] {
+         THaulParams before, after;
+         before.Even = 1;
+         before.BranchKey = after.BranchKey = line_;
+         TStationParams s;
+         s.Name = "Новая";
+         s.BranchKey = line_;
+         s.AxisOrdinate = 21;
+         s.NodeKey = Node(line_, "Эпсилон");
+         s.OddHaulKey = h1_;
+         two_.own->InsertStationToBase(before, after, s, Node(line_, "Дельта"));
+         EXPECT_EQ(Value(SqlFormat("select count(*) from ROUTE_HAULS where ROUTE_KEY = %D", {r2_})), 3);
+       },
+       "", "Альфа - Бета; Дельта - Жета; Дельта - Эпсилон; "},
+      {"a station joined into another: the routes follow the kept one",
+       [&] {
+         const int other = StoreBranch({{"Сигма", 70}, {"Тау", 72}});
+         two_.own->JoinStations(Station("Сигма"), Station("Жета"), 0);
+         EXPECT_EQ(Value(SqlFormat("select count(*) from ROUTE_HAULS where END_STN_KEY = %D", {Station("Сигма")})),
+                   1);
+         EXPECT_GT(other, 0);
+       },
+       "", "Альфа - Бета; Дельта - Жета; Дельта - Эпсилон; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // The line and its routes as at the start.
+    Exec(SqlFormat("delete from BRANCH_LINES where BRANCH_KEY = %D", {line_}));
+    Exec("delete from ROUTES where NAME <> 'Альфа - Бета'");
+    line_ = StoreBranch({{"Дельта", 20}, {"Эпсилон", 22}, {"Жета", 24}});
+    h1_ = FirstHaul(line_);
+    h2_ = static_cast<int>(Value(SqlFormat("select max(HAUL_KEY) from HAULS where BRANCH_KEY = %D", {line_})));
+    r1_ = dm_->RouteToBase(std::to_string(h1_), "");
+    r2_ = dm_->RouteToBase(std::to_string(h1_) + " " + std::to_string(h2_), "");
+    const std::size_t said = two_.prompts.Count();
+    c.act();
+    if (!c.told.empty()) {
+      ASSERT_GT(two_.prompts.Count(), said);
+      const std::string asked = two_.prompts.Records()[said].text;
+      EXPECT_EQ(asked.substr(asked.size() - std::min(asked.size(), c.told.size())), c.told) << asked;
+    }
+    EXPECT_EQ(routes(), c.left);
+    EXPECT_EQ(BrokenRoutes(), "");
+  }
+}
+
+// "Применить" on a haul another user deleted (with its station): the
+// failure is told once, and the user is back in the display state.
+TEST_F(LineNamesTest, AnApplyOnAHaulAnotherUserDeletedIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line_));
+  THaul* haul = dynamic_cast<THaul*>(two_.branches.CurrentBranch()->GetBranchItem(3));
+  ASSERT_NE(haul, nullptr);
+  const std::string traction = two_.OtherChoice(haul, "Род тяги");
+  two_.Begin(haul);
+  dm_->DeleteStation(line_, Station("Жета"));
+  const std::size_t said = two_.prompts.Count();
+  EXPECT_FALSE(two_.Finish({{"Род тяги", traction}}));
+  std::string boxes;
+  for (std::size_t i = said; i < two_.prompts.Count(); ++i)
+    boxes += two_.prompts.Records()[i].caption + ": " + two_.prompts.Records()[i].text + "\n";
+  EXPECT_EQ(two_.prompts.Count(), said + 1) << boxes;
+  EXPECT_NE(boxes.find("объект удалён из БД другим пользователем"), std::string::npos) << boxes;
+  EXPECT_FALSE(two_.ed->Editing);
+}
+
+// A click on a station while the server does not answer: the station's
+// read and the list of its nodes fail on the same lost connection; it is told
+// once, under the title every lost connection has.
+TEST_F(LineNamesTest, AClickOnAStationOfAStoppedServerIsToldOnce) {
+  ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line_));
+  const std::size_t said = two_.prompts.Count();
+  server_->Pause();
+  two_.Select(two_.Station(1));
+  EXPECT_NO_THROW(two_.c->FillStationNodes());
+  server_->Resume();
+  std::string boxes;
+  for (std::size_t i = said; i < two_.prompts.Count(); ++i)
+    boxes += two_.prompts.Records()[i].caption + ": " + two_.prompts.Records()[i].text + "\n";
+  ASSERT_EQ(two_.prompts.Count(), said + 1) << boxes;
+  EXPECT_EQ(two_.prompts.Last().caption, kConnectionTitle);
+  EXPECT_EQ(FailureTitle(ELostConnection("Потеряно соединение с сервером!"), "Ошибка"), kConnectionTitle);
+  EXPECT_EQ(FailureTitle(ERailObjError("Не выбрана ветка"), "Ошибка"), "Ошибка");
+}
+
+// Another user's route over the hauls since the question was asked: the
+// deletion is not made unseen; the route is named and the user asked again.
+TEST_F(LineNamesTest, ARouteMadeAfterTheQuestionIsNamedBeforeItGoes) {
+  // The user's answers; while the question is open the first user builds a
+  // route over the haul the deletion takes.
+  struct WhileAsked : ScriptedPrompts {
+    std::function<void()> whileAsked;
+    TPromptResult Answer(const Record& box) override {
+      if (auto f = std::exchange(whileAsked, nullptr)) f();
+      return ScriptedPrompts::Answer(box);
+    }
+  } prompts;
+  prompts.whileAsked = [&] { dm_->RouteToBase(std::to_string(h2_), ""); };  // "Эпсилон - Жета"
+  ASSERT_NO_FATAL_FAILURE(two_.ShowLine(line_));
+  two_.Select(two_.Station(2));
+  prompts.QueueAnswer(TPromptResult::Ok);      // the question
+  prompts.QueueAnswer(TPromptResult::Cancel);  // the route told since: kept
+  EXPECT_FALSE(TObjectDeleter(*two_.dm, two_.branches, *two_.c, prompts).Execute(false));
+  EXPECT_NE(prompts.Last().text.find("\"Дельта - Жета\", \"Эпсилон - Жета\""), std::string::npos)
+      << prompts.Last().text;
+  EXPECT_EQ(Value("select count(*) from ROUTES"), 3);
 }
 
 }  // namespace

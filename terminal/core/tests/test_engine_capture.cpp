@@ -329,6 +329,9 @@ TEST(WindowOptions, HostAndBlockPortOrAClearError) {
       {{"--udp-port"}, false, "", 0, 0, "orbrecorder: ключ --udp-port: нужно значение\n"},
       {{"--route", "db"}, false, "", 0, 0,
        "orbrecorder: неизвестный ключ --route (окно принимает --host АДРЕС:ПОРТ и --udp-port N)\n"},
+      {{"--root", "/srv/orb"}, false, "", 0, 0,
+       "orbrecorder: ключ --root принимает только работа без окна (--headless); окну каталог установки задаёт "
+       "переменная окружения ORB_ROOT (ORB_ROOT=КАТАЛОГ orbrecorder)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? std::string() : c.args[0]);

@@ -409,14 +409,18 @@ TEST_F(EngineRoute, ARouteThatCannotBeTravelledOrReadIsNamedWithTheReason) {
   EXPECT_NE(err.str().find("liborb_content.so"), std::string::npos) << err.str();
 }
 
-// Two routes of one name: chosen by that name (the headless "db:NAME", the
-// first route of the list and of the filter, a click in the list), neither
-// is taken; both are named with their keys.
+// Two routes of one name (a database of a build that did not keep route
+// names apart: its index of names and its trigger are gone): chosen by that
+// name (the headless "db:NAME", the first route of the list and of the
+// filter, a click in the list), neither is taken; both are named with their
+// keys.
 TEST_F(EngineRoute, OfTwoRoutesOfOneNameNeitherIsChosenAndBothAreNamed) {
   MakeDemoDatabase();
   {
     TdtmdlORB dm(TORBPro::orbproBDEditor);
     dm.Connect("SYSDBA");
+    dm.RunOperation([&] { dm.SendFastSQL(SqlCommand::Raw("drop index UX_ROUTES_NAME")); });
+    dm.RunOperation([&] { dm.SendFastSQL(SqlCommand::Raw("drop trigger ROUTES_BI0")); });
     dm.RunOperation([&] {
       dm.SendFastSQL(SqlCommand::Raw("insert into ROUTES (ROUTE_KEY, NAME) select ROUTE_KEY + 1000, NAME from ROUTES"));
       dm.SendFastSQL(SqlCommand::Raw(
@@ -448,6 +452,35 @@ TEST_F(EngineRoute, OfTwoRoutesOfOneNameNeitherIsChosenAndBothAreNamed) {
     EXPECT_EQ(choice.CurrentRouteText(), kNoRouteChosen);
     EXPECT_TRUE(namesBoth(prompts.Count() ? prompts.Last().text : ""));
   }
+  engine->Close();
+}
+
+// The route list read; another user deletes a route of it; chosen, it is
+// told as the editor tells it and the list is read again without it.
+TEST_F(EngineRoute, ARouteAnotherUserDeletedIsToldAndLeavesTheList) {
+  MakeDemoDatabase();
+  TdtmdlORB editor(TORBPro::orbproBDEditor);
+  editor.Connect("SYSDBA");
+  int key = 0;
+  editor.RunOperation([&] {
+    editor.SendFastSQL(SqlCommand::Raw("select min(ROUTE_KEY) from ROUTES"));
+    key = editor.FastStatement()->Field(0).AsInteger();
+    editor.ResetFastFields();
+  });
+  const int reverse = editor.InvertRouteToBase(key);
+  auto engine = MakeEngine();
+  EXPECT_EQ(engine->SelectRouteSource(kRouteDataBase), kRouteDataBase);
+  TRouteChoice& choice = engine->RouteChoice();
+  ASSERT_EQ(choice.RouteNames(), (std::vector<std::string>{"A - C", "C - A"}));
+  editor.ExecKeyStatement(sqlDeleteRoute, reverse);
+  prompts.Clear();
+  EXPECT_FALSE(choice.SelectRoute(1));
+  ASSERT_EQ(prompts.Count(), 1u);
+  EXPECT_EQ(prompts.Last().text, "Маршрут \"C - A\": объект удалён из БД другим пользователем!");
+  EXPECT_EQ(choice.RouteNames(), (std::vector<std::string>{"A - C"}));
+  EXPECT_EQ(choice.CurrentRouteText(), kNoRouteChosen);
+  // The route left is chosen as ever.
+  EXPECT_TRUE(choice.SelectRoute(0));
   engine->Close();
 }
 
