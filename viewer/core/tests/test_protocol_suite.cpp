@@ -273,7 +273,7 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   EXPECT_EQ(listing(), before);
   // It says that the protocol was stopped, not that the suite is missing.
   const std::string said = testing::ReadFileBytes(dir.Path() / "summary.out");
-  EXPECT_NE(said.find("the protocol was stopped by signal 15"), std::string::npos) << said;
+  EXPECT_NE(said.find("создание протокола прервано сигналом 15"), std::string::npos) << said;
   EXPECT_EQ(said.find("не установлен"), std::string::npos) << said;
 }
 
