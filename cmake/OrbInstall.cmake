@@ -98,7 +98,7 @@ if(TARGET orbrecorder AND TARGET orbview AND TARGET orbatlas)
   add_custom_target(orb_man_pages ALL DEPENDS ${orb_man_pages})
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orb COMPONENT programs)
 
 # ---- the Debian package
 set(CPACK_GENERATOR DEB)
