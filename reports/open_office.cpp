@@ -36,6 +36,10 @@ TColor SwapColor(TColor color) {
 // the current folder, and every byte but letters, digits and the characters a
 // path may hold unencoded percent-encoded (blanks, "#", "%", "?", letters
 // outside ASCII), so that the URL is "file:///…" and names the file itself.
+std::string PdfFileName(const std::string& fileName) {
+  return Upper(ExtensionOf(fileName)) == ".PDF" ? fileName : fileName + ".pdf";
+}
+
 std::string FileNameToURL(const std::string& fileName) {
   std::string name = fileName;
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -289,8 +293,7 @@ bool TOpenOffice::ConnectTo(const std::string& fileName) {
 }
 
 void TOpenOffice::ExportToPDF(const std::string& fileName) {
-  std::string name = fileName;
-  if (Upper(ExtensionOf(name)) != ".PDF") name += ".pdf";
+  const std::string name = PdfFileName(fileName);
   TOfficeValue args = TOfficeValue::PropertyValues({{"FilterName", FProgType + "_pdf_Export"}, {"Overwrite", true}});
   Call(DocumentObj(), "storeToURL", {FileNameToURL(name), args});
 }

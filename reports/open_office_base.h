@@ -150,6 +150,9 @@ TColor SwapColor(TColor color);
 // other characters, letters outside ASCII too, are kept. The paths of this
 // system start with "/", so the URL is "file:///…".
 std::string FileNameToURL(const std::string& fileName);
+// The name a PDF copy is stored under: the name itself when its extension is
+// ".pdf" in any case, else the name with ".pdf" appended.
+std::string PdfFileName(const std::string& fileName);
 // A "com.sun.star.beans.PropertyValue" with the name and value.
 TOfficeValue MakePropertyValue(const std::string& name, const TOfficeValue& value);
 // The name of a table cell (column and row from 0): A1, Z5, AA1, AZ3, BA1.

@@ -445,24 +445,38 @@ void TOOPrinter::PrintWith(const char* method, const TOpenPT& options) {
   // Printed to a file, the file is there afterwards (new, or written anew),
   // or the print failed.
   const std::string file = options.count(optFileName) ? FileOfURL(FFileName) : std::string();
-  std::error_code ec;
-  const auto before = file.empty() ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
-  const bool existed = !file.empty() && !ec;
-  Call(Document(), method, {PrintOptions(options)});
-  if (file.empty()) return;
-  auto written = [&] {
-    const auto after = std::filesystem::last_write_time(file, ec);
-    return !ec && !(existed && after == before) && std::filesystem::file_size(file, ec) > 0 && !ec;
+  if (file.empty()) {
+    Call(Document(), method, {PrintOptions(options)});
+    return;
+  }
+  // Whether a file was written by this print: new, or written anew.
+  auto since = [](const std::string& name) {
+    std::error_code ec;
+    const auto before = std::filesystem::last_write_time(name, ec);
+    const bool existed = !ec;
+    return [name, before, existed] {
+      std::error_code e;
+      const auto after = std::filesystem::last_write_time(name, e);
+      return !e && !(existed && after == before) && std::filesystem::file_size(name, e) > 0 && !e;
+    };
   };
+  const auto printed = since(file);
+  const std::string pdf = PdfFileName(file);
+  const auto stored = since(pdf);
+  Call(Document(), method, {PrintOptions(options)});
+  if (printed()) return;
   // A suite with no printer at all (it reports none by name), or one whose
   // print to a file writes nothing (the suite with windows, whose printing
   // goes through the desktop's print system): the pages asked for are
-  // stored as PDF, the suite's own print form of a document.
-  if (!written()) StorePagesAsPDF(options);
-  if (!written()) throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
+  // stored as PDF, the suite's own print form of a document. A file holds
+  // what its name says: the PDF goes under the name with ".pdf" (as a PDF
+  // export names it), and FileName then gives that file.
+  StorePagesAsPDF(options, FileNameToURL(pdf));
+  if (!stored()) throw EOfficeError("Печать в файл " + file + " не выполнена: офисный пакет не записал файл.");
+  FFileName = FileNameToURL(pdf);
 }
 
-void TOOPrinter::StorePagesAsPDF(const TOpenPT& options) {
+void TOOPrinter::StorePagesAsPDF(const TOpenPT& options, const std::string& url) {
   const bool sheets = Call(Document(), "supportsService", {"com.sun.star.sheet.SpreadsheetDocument"}).AsBool();
   std::vector<std::pair<std::string, TOfficeValue>> filterData;
   if (options.count(optPages) && !FPages.empty()) filterData.emplace_back("PageRange", FPages);
@@ -471,8 +485,7 @@ void TOOPrinter::StorePagesAsPDF(const TOpenPT& options) {
       MakePropertyValue("Overwrite", true)};
   if (!filterData.empty())
     args.push_back(MakePropertyValue("FilterData", TOfficeValue::PropertyValues(std::move(filterData))));
-  Call(Document(), "storeToURL",
-       {FFileName, TOfficeValue::Sequence(std::move(args), "com.sun.star.beans.PropertyValue")});
+  Call(Document(), "storeToURL", {url, TOfficeValue::Sequence(std::move(args), "com.sun.star.beans.PropertyValue")});
 }
 
 void TOOPrinter::Print(const TOpenPT& options) { PrintWith("print", options); }

@@ -260,9 +260,10 @@ class TOOPrinter {
   // Prints the document with the options given, in the order copy count,
   // file name, collation, pages; printing to a file waits for the file and
   // fails when the suite wrote none. A suite without any printer (built
-  // without a printer system: no queue, not even its generic printer) prints
-  // to a file the pages as it writes them for print, in PDF (the pages
-  // option kept, each page once).
+  // without a printer system: no queue, not even its generic printer) stores
+  // the pages as it writes them for print, in PDF (the pages option kept,
+  // each page once), under the file's name with ".pdf" unless it has that
+  // extension already; FileName then gives the file written.
   void Print(const TOpenPT& options);
   TOfficeObjectPtr FDocument;
 
@@ -273,8 +274,8 @@ class TOOPrinter {
   // Calls the document's print method with the options; printed to a file,
   // fails (EOfficeError) when the file was not written.
   void PrintWith(const char* method, const TOpenPT& options);
-  // The pages to the print file as PDF, through the suite's PDF export.
-  void StorePagesAsPDF(const TOpenPT& options);
+  // The pages to the file of url as PDF, through the suite's PDF export.
+  void StorePagesAsPDF(const TOpenPT& options, const std::string& url);
   const TOfficeObjectPtr& Document() const;
 
   int FCopyCount = 1;

@@ -51,7 +51,7 @@ std::string ProtocolFileName(const TInfoDB& Trip, const TProtocolContext& Contex
   const std::filesystem::path trip = std::filesystem::absolute(Trip.PathFile, ec);
   const std::string name = IncludePathDelimiter(ec ? Trip.PathFile : trip.lexically_normal().string()) + "Протокол/" +
                            ReplaceBadFileChars(FormatDateTime("yyyy.mm.dd hh-nn-ss", Context.StartTime) + " " +
-                                               Context.BranchName + " (" + Context.PresetName + ")") +
+                                               Context.BranchName + " (" + ProtocolFormFileName(Context.PresetName) + ")") +
                            (Pdf ? ".pdf" : ".doc");
   return UniqueFileName(name);
 }

@@ -46,7 +46,8 @@ struct TProtocolContext {
 int SectionPictureEntry(const analysis::TInfoDB& Trip, int Bu);
 
 // The protocol's file: "<trip>/Протокол/yyyy.mm.dd hh-nn-ss <branch> (<form>)" + ".pdf" or ".doc", the
-// first free variant with (2), (3) … when it exists.
+// first free variant with (2), (3) … when it exists; an unsaved form is named
+// "Пользовательская" (ProtocolFormFileName).
 std::string ProtocolFileName(const analysis::TInfoDB& Trip, const TProtocolContext& Context, bool Pdf);
 
 class TProtocolBuilder {

@@ -26,6 +26,12 @@ struct TProtocolScope {
 inline constexpr int kTypeWagonTOLM = 100;
 
 inline constexpr const char* kCustomFormName = "Пользовательская (не сохранено)";
+// The form's name as a protocol's file carries it: the custom form is the
+// user's own; that it is not saved as a form is no part of what was written.
+inline constexpr const char* kCustomFormFileName = "Пользовательская";
+inline std::string ProtocolFormFileName(const std::string& PresetName) {
+  return PresetName == kCustomFormName ? kCustomFormFileName : PresetName;
+}
 
 // The folder of the user's forms: <install root>/ProtocolForms.
 std::filesystem::path DefaultProtocolFormsDir();

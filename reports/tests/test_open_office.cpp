@@ -798,22 +798,31 @@ TEST(OpenOfficePrinter, PrintOptionsGoAsPropertyValuesOfThePrintCall) {
   EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
   printer.SetFileName(dir.Str("нет.ps"));
   EXPECT_THROW(printer.PrintPages({optFileName}), EOfficeError);
-  // A suite without any printer (no name): the pages go to the file as the
-  // suite writes them, in PDF, with the pages asked for.
+  // A suite without any printer (no name): the pages are stored as the
+  // suite writes them, in PDF, with the pages asked for, under a name that
+  // says PDF (a file named PDF keeps its name), which FileName then gives;
+  // no file named PostScript holds PDF.
   printer.SetName("");
   std::vector<std::string> stores;
   methods["storeToURL"] = [&](const TOfficeArgs& a) {
     stores.push_back(a.at(0).AsString() + " " + a.at(1).Describe());
-    testing::WriteFileBytes(dir / "нет.ps", "%PDF-1.6");
+    for (const char* name : {"нет.ps.pdf", "нет.PDF"})
+      if (a.at(0).AsString() == FileNameToURL(dir.Str(name))) testing::WriteFileBytes(dir / name, "%PDF-1.6");
     return TOfficeValue();
   };
   printer.PrintPages({optFileName, optPages});
   ASSERT_EQ(stores.size(), 1u);
-  EXPECT_EQ(stores[0], FileNameToURL(dir.Str("нет.ps")) +
+  EXPECT_EQ(stores[0], FileNameToURL(dir.Str("нет.ps.pdf")) +
                            " [PropertyValue{Name=\"FilterName\", Value=\"writer_pdf_Export\"}, PropertyValue{Name=\"Overwrite\", "
                            "Value=true}, PropertyValue{Name=\"FilterData\", Value=[PropertyValue{Name=\"PageRange\", "
                            "Value=\"1-2;5\"}]}]");
-  EXPECT_EQ(testing::ReadFileBytes(dir / "нет.ps"), "%PDF-1.6");
+  EXPECT_EQ(testing::ReadFileBytes(dir / "нет.ps.pdf"), "%PDF-1.6");
+  EXPECT_FALSE(std::filesystem::exists(dir / "нет.ps"));
+  EXPECT_EQ(printer.FileName(), FileNameToURL(dir.Str("нет.ps.pdf")));
+  printer.SetFileName(dir.Str("нет.PDF"));
+  printer.PrintPages({optFileName, optPages});
+  EXPECT_EQ(testing::ReadFileBytes(dir / "нет.PDF"), "%PDF-1.6");
+  EXPECT_EQ(printer.FileName(), FileNameToURL(dir.Str("нет.PDF")));
   // The options stay on this side across a release.
   printer.Release();
   EXPECT_EQ(d.writer.Printer().CopyCount(), 3);

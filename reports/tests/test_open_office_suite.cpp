@@ -3,6 +3,8 @@
 // this program (each start costs seconds), so the program runs as one test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -218,14 +220,23 @@ TEST(OpenOfficeSuite, APrintToAFileWritesTheFile) {
   for (bool pages : {false, true}) {
     SCOPED_TRACE(pages);
     std::filesystem::remove(out);
+    std::filesystem::remove(out + ".pdf");
     writer.Printer().SetFileName(out);
     writer.Printer().SetPages("2");
     pages ? writer.Printer().PrintPages({optFileName, optPages}) : writer.Printer().Print({optFileName});
-    ASSERT_TRUE(std::filesystem::exists(out));
-    const std::string bytes = testing::ReadFileBytes(out);
-    ASSERT_TRUE(bytes.rfind("%PDF", 0) == 0 || bytes.rfind("%!PS", 0) == 0) << bytes.substr(0, 16);
-    if (bytes.rfind("%PDF", 0) != 0) continue;
-    TExecResult text = ExecAndWait({"pdftotext", out, dir.Str("печать.txt")}, "", 30000);
+    // A file holds what its name says: PostScript in the file asked for, or
+    // PDF (a suite with no printer) under its name with ".pdf", which the
+    // printer's file name then gives.
+    if (std::filesystem::exists(out)) {
+      EXPECT_EQ(testing::ReadFileBytes(out).substr(0, 4), "%!PS");
+      EXPECT_EQ(writer.Printer().FileName(), FileNameToURL(out));
+      continue;
+    }
+    const std::string pdf = out + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(testing::ReadFileBytes(pdf).substr(0, 4), "%PDF");
+    EXPECT_EQ(writer.Printer().FileName(), FileNameToURL(pdf));
+    TExecResult text = ExecAndWait({"pdftotext", pdf, dir.Str("печать.txt")}, "", 30000);
     ASSERT_TRUE(text.Success()) << text.Error;
     const std::string printed = testing::ReadFileBytes(dir / "печать.txt");
     EXPECT_NE(printed.find("Вторая страница"), std::string::npos) << printed;
@@ -454,6 +465,32 @@ TEST(OpenOfficeSuite, APieceMetAgainIsTheStoredTableWithItsOwnTexts) {
   EXPECT_GT(std::filesystem::file_size(dir.Path() / "p.pdf"), 1000u);
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(entry.path().filename().string().rfind("orb-tables-", 0), std::string::npos) << entry.path();
+}
+
+// A document begun right after the suite died (killed while a cancelled
+// document was left open in it) is written by a new suite, however late the
+// machine shows the death: its first call does not go to the dead suite.
+TEST(OpenOfficeSuite, ADocumentBegunRightAfterTheSuiteWasKilledIsWritten) {
+  testing::TempDir dir;
+  TUnoOfficeBridge bridge;  // its own: the suite this case kills is no other case's
+  auto write = [&](const std::string& name, bool cancelled) {
+    TReportWriter writer({&bridge, {}}, dir.Str(name));
+    writer.AddText(TReportText("T", "", MakeTextParams("Протокол", taLeftJustify, {})));
+    writer.BreakSave = cancelled;
+    writer.Release();
+  };
+  write("отменённый.doc", true);
+  const int pid = bridge.SuitePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  try {
+    write("протокол.doc", false);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << ReportErrorLogText(e);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "протокол.doc"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "отменённый.doc"));
+  bridge.Shutdown();
 }
 
 // The trip's two small documents, written by the report writer into the

@@ -32,6 +32,7 @@ bool TDesktopOpener::Start(const std::string& FileName) {
   auto opener = std::make_unique<TChildProcess>();
   if (!opener->Start({"xdg-open", FileName}, "")) return false;
   process_ = std::move(opener);
+  fileName_ = FileName;
   answer_ = TAnswer::Running;
   return true;
 }
@@ -39,7 +40,17 @@ bool TDesktopOpener::Start(const std::string& FileName) {
 TDesktopOpener::TAnswer TDesktopOpener::Poll() {
   if (answer_ != TAnswer::Running || !process_) return answer_;
   if (process_->Running()) return answer_;
-  answer_ = process_->Result().Success() ? TAnswer::Shown : TAnswer::Failed;
+  // The opener's own answer, not how the program it started ended (a
+  // program the user ended, by a signal or with an error, did show it).
+  const TExecResult& r = process_->Result();
+  answer_ = r.Exited && (r.ExitCode == kOpenerNoMethod || r.ExitCode == kOpenerActionFailed) ? TAnswer::Failed
+                                                                                         : TAnswer::Shown;
+  // Without a desktop environment the opener runs the desktop's program for
+  // the document itself and answers 4 also when that program ended with an
+  // error or by the user's signal: it had been found, and had shown the
+  // document, when the desktop names a program for the document's type.
+  if (answer_ == TAnswer::Failed && r.ExitCode == kOpenerActionFailed && !FindAssociatedExe(fileName_, "").empty())
+    answer_ = TAnswer::Shown;
   process_.reset();
   return answer_;
 }

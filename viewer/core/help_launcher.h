@@ -29,13 +29,20 @@ inline constexpr const char* kHelpOpenErrorText = "Ошибка при откр�
 bool DesktopSessionAvailable();
 // The desktop's handler (xdg-open) started for one stored document. It hands
 // the document to the program the desktop associates with its type and ends,
-// with an error when there is none ("no method available"); without a
-// desktop environment it runs that program itself and ends with it. Its
-// answer is read without waiting, however late it comes (seconds on a busy
-// machine); an opener that ended is collected. One still running when the
-// object goes is left to run (it shows the document) and collected later.
+// with exit code 3 when there is none ("no method available") or 4 when the
+// desktop could not start one; without a desktop environment it runs that
+// program itself and ends with it. Its answer is read without waiting,
+// however late it comes (seconds on a busy machine); an opener that ended is
+// collected. One still running when the object goes is left to run (it shows
+// the document) and collected later.
+inline constexpr int kOpenerNoMethod = 3;
+inline constexpr int kOpenerActionFailed = 4;
 class TDesktopOpener {
  public:
+  // Failed: the opener said no program could show the document (exit code 3,
+  // or 4 where the desktop names no program for its type). Any other end is
+  // Shown: a program ended by the user (a signal, its own exit code passed
+  // on) had shown it.
   enum class TAnswer { Running, Shown, Failed };
   TDesktopOpener() = default;
   ~TDesktopOpener();
@@ -44,11 +51,12 @@ class TDesktopOpener {
   // Starts the handler; false when there is no desktop session or it could
   // not be started.
   bool Start(const std::string& FileName);
-  // Its answer so far: still running, ended well, or ended with an error.
+  // Its answer so far: still running, shown, or no program to show it.
   TAnswer Poll();
 
  private:
   std::unique_ptr<TChildProcess> process_;
+  std::string fileName_;
   TAnswer answer_ = TAnswer::Failed;
 };
 

@@ -2,6 +2,7 @@
 // case of this program (a start costs seconds), so the program runs as one test.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
 #include "platform/office/uno/uno_office.h"
+#include "platform/process.h"
 #include "testing/temp_dir.h"
 #include "testing/time_scale.h"
 
@@ -174,6 +177,17 @@ bool AllThreadsStopped(int pid) {
   return !ec && threads > 0;
 }
 
+// Whether Done comes true within what the machine's load lets 5 s of an idle
+// machine take.
+bool Eventually(const std::function<bool()>& Done) {
+  const auto until = std::chrono::steady_clock::now() + testing::Scaled(std::chrono::seconds(5));
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // What the watchdog of a bridge must end when a call hangs: the process that
 // answers. The suite as installed, and a suite whose started process hands
 // the work to another one (here a shell that runs it as its child).
@@ -185,8 +199,7 @@ void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename(), "soffice.bin");
   bridge.SetCallTimeoutMs(1000);
   ::kill(pid, SIGSTOP);  // the suite stops answering
-  for (int i = 0; i < 500 && !AllThreadsStopped(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(AllThreadsStopped(pid));
+  ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(pid); }));
   auto started = std::chrono::steady_clock::now();
   try {
     desktop->Invoke("getFrames");
@@ -197,9 +210,7 @@ void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, testing::Scaled(std::chrono::seconds(10)));
   EXPECT_EQ(bridge.SuitePid(), -1);
   // The hung suite is gone (not even waiting to be collected).
-  for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+  EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }));
   bridge.SetCallTimeoutMs(60000);
   EXPECT_THROW(desktop->Invoke("getFrames"), EOfficeError);  // objects of the old suite are gone
   auto fresh = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
@@ -207,8 +218,12 @@ void ExpectAHungCallEndsTheAnsweringSuite(TUnoOfficeBridge& bridge) {
   EXPECT_NE(bridge.SuitePid(), pid);
 }
 
+// Each case that ends a suite has a bridge of its own: the next case's suite
+// is never one that a case before ended.
 TEST(UnoOffice, AHungCallEndsTheSuiteWithAClearErrorAndTheNextUseStartsANewOne) {
-  ExpectAHungCallEndsTheAnsweringSuite(Suite());
+  TUnoOfficeBridge bridge;
+  ExpectAHungCallEndsTheAnsweringSuite(bridge);
+  bridge.Shutdown();
 }
 
 TEST(UnoOffice, AHungCallEndsTheProcessThatAnswersNotOnlyTheOneStarted) {
@@ -223,78 +238,149 @@ TEST(UnoOffice, AHungCallEndsTheProcessThatAnswersNotOnlyTheOneStarted) {
 }
 
 // A suite that dies under the bridge (killed, crashed) is an error of the
-// next call, never the end of the calling program, and the next use starts a
-// new suite.
-TEST(UnoOffice, ASuiteThatDiedIsAnErrorOfTheNextCallNotTheEndOfTheProgram) {
-  auto desktop = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
-  int pid = Suite().SuitePid();
-  ASSERT_GT(pid, 0);
-  ::kill(pid, SIGKILL);
-  for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(pid) + "/exe"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(desktop->Invoke("getFrames"), EOfficeError);
-  auto fresh = Suite().ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
-  EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
-  EXPECT_NE(Suite().SuitePid(), pid);
+// calls on its objects, never the end of the calling program; the next use
+// starts a new suite at once, however late the machine shows the death (the
+// process not yet collected, its connection not yet seen closed).
+TEST(UnoOffice, ASuiteThatDiedIsAnErrorOfItsObjectsAndTheNextUseStartsANewOne) {
+  TUnoOfficeBridge bridge;
+  auto desktop = [&] {
+    return bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+  };
+  // Used again at once after the kill, then after its objects were called.
+  for (bool objectsFirst : {false, true}) {
+    SCOPED_TRACE(objectsFirst ? "its objects called first" : "used again at once");
+    auto old = desktop();
+    const int pid = bridge.SuitePid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    if (objectsFirst) {
+      for (int i = 0; i < 3; ++i) EXPECT_THROW(old->Invoke("getFrames"), EOfficeError);
+    }
+    TOfficeObjectPtr fresh;
+    ASSERT_NO_THROW(fresh = desktop());
+    EXPECT_TRUE(fresh->Invoke("getFrames").IsObject());
+    EXPECT_NE(bridge.SuitePid(), pid);
+    EXPECT_THROW(old->Invoke("getFrames"), EOfficeError);  // objects of the old suite are gone
+  }
+  bridge.Shutdown();
 }
 
-// The suite's locale: UTF-8 characters whatever the caller's; the caller's
-// LC_ALL goes to the other categories (LC_NUMERIC keeps the caller's value).
+// A UTF-8 locale name that the C library of this machine does not load (not
+// generated here).
+std::string UngeneratedUtf8Locale() {
+  for (const char* name : {"en_US.UTF-8", "ru_RU.UTF-8"}) {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+    if (!locale) return name;
+    ::freelocale(locale);
+  }
+  return "xx_XX.UTF-8";
+}
+
+// The suite's locale: UTF-8 characters whatever the caller's, decided by
+// what the C library loads, not by the locale's name; the categories the
+// caller's locale gives and the C library loads stay as the caller has them.
+// What a program started with the suite's environment gets is asked of the C
+// library's own `locale`, which sets its locale as the suite does.
 TEST(UnoOffice, TheSuiteStartsWithUtf8CharactersWhateverTheCallersLocale) {
   using TEnv = std::vector<std::pair<std::string, std::string>>;
-  const TEnv utf8 = {{"LC_CTYPE", "C.UTF-8"}};
-  EXPECT_EQ(SuiteLocaleEnvironment("", "", ""), utf8);
-  EXPECT_EQ(SuiteLocaleEnvironment("", "", "C"), utf8);
-  EXPECT_EQ(SuiteLocaleEnvironment("", "POSIX", "ru_RU.UTF-8"), utf8);
-  EXPECT_EQ(SuiteLocaleEnvironment("", "", "ru_RU.UTF-8"), TEnv{});
-  EXPECT_EQ(SuiteLocaleEnvironment("", "ru_RU.utf8", "C"), TEnv{});
-  EXPECT_EQ(SuiteLocaleEnvironment("C.UTF-8", "C", ""), TEnv{});
-  const TEnv all = SuiteLocaleEnvironment("C", "", "ru_RU.UTF-8");
-  EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, std::string>{"LC_NUMERIC", "C"}), all.end());
-  EXPECT_NE(std::find(all.begin(), all.end(), std::pair<std::string, std::string>{"LC_ALL", ""}), all.end());
-  EXPECT_EQ(all.back(), utf8.back());
-
-  // A suite started without LANG or LC_ALL (a service, cron, ssh) stores a
-  // document under a folder of Cyrillic letters.
+  const std::string ungenerated = UngeneratedUtf8Locale();
+  const struct {
+    const char* state;
+    TEnv caller;
+    bool asIs;             // the suite gets the caller's locale unchanged
+    std::string numeric;   // else its LC_NUMERIC
+  } cases[] = {
+      {"unset", {}, false, "C"},
+      {"C", {{"LANG", "C"}}, false, "C"},
+      {"POSIX", {{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, false, "POSIX"},
+      {"LC_ALL C over a UTF-8 LANG", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false, "C"},
+      {"a generated UTF-8", {{"LANG", "C.UTF-8"}}, true, ""},
+      {"a generated UTF-8 in LC_ALL", {{"LC_ALL", "C.utf8"}, {"LANG", ungenerated}}, true, ""},
+      {"a UTF-8 name that is not generated", {{"LANG", ungenerated}}, false, "C"},
+      {"a UTF-8 character type that is not generated", {{"LC_CTYPE", ungenerated}, {"LANG", "C.UTF-8"}}, false,
+       "C.UTF-8"},
+      {"a numeric locale that is not generated", {{"LC_NUMERIC", ungenerated}, {"LANG", "C.UTF-8"}}, false, "C"},
+      {"a non-UTF-8 one", {{"LANG", "ru_RU.KOI8-R"}, {"LC_NUMERIC", "POSIX"}}, false, "POSIX"},
+  };
   testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " (" + ungenerated + ")");
+    auto value = [&](const std::string& name) {
+      for (const auto& [n, v] : c.caller)
+        if (n == name) return v;
+      return std::string();
+    };
+    const TEnv env = SuiteLocaleEnvironment(value);
+    EXPECT_EQ(env.empty(), c.asIs);
+    if (!c.asIs) {
+      EXPECT_NE(std::find(env.begin(), env.end(), std::pair<std::string, std::string>{"LC_NUMERIC", c.numeric}),
+                env.end());
+      EXPECT_NE(std::find(env.begin(), env.end(), std::pair<std::string, std::string>{"LC_ALL", ""}), env.end());
+    }
+    // A program started as the suite is: the caller's variables (no other
+    // locale variable), then the suite's.
+    TExecOptions child;
+    for (const char* name : {"LANG", "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY",
+                             "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT",
+                             "LC_IDENTIFICATION"})
+      child.Environment.emplace_back(name, value(name));
+    for (const auto& [name, v] : env)
+      for (auto& variable : child.Environment)
+        if (variable.first == name) variable.second = v;
+    const std::string out = dir.Str("locale.txt");
+    ASSERT_TRUE(ExecAndWait({"locale", "charmap"}, out, 30000, child).Success());
+    EXPECT_EQ(testing::ReadFileBytes(out), "UTF-8\n");
+  }
+
+  // A suite started without LANG or LC_ALL (a service, cron, ssh), or with a
+  // UTF-8 locale this machine has not generated, stores a document under a
+  // folder of Cyrillic letters.
   const std::filesystem::path folder = dir.Path() / "Протокол";
   std::filesystem::create_directories(folder);
-  testing::ScopedEnv lang("LANG", ""), lcAll("LC_ALL", ""), lcCtype("LC_CTYPE", "");
-  TUnoOfficeBridge bridge;
-  auto desktop = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
-  auto document = desktop
-                      ->Invoke("loadComponentFromURL", {"private:factory/swriter", "_blank", 0,
-                                                        TOfficeValue::PropertyValues({{"Hidden", true}})})
-                      .AsObject();
-  document->Invoke("getText").AsObject()->Invoke("setString", {"Протокол"});
-  std::string url = "file://";
-  for (unsigned char c : (folder / "протокол(2).doc").string()) {
-    static const char kHex[] = "0123456789ABCDEF";
-    if (std::isalnum(c) || std::strchr("/-._", c))
-      url += static_cast<char>(c);
-    else
-      url += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+  for (const std::string& lang : {std::string(), ungenerated}) {
+    SCOPED_TRACE("LANG=" + lang);
+    testing::ScopedEnv langEnv("LANG", lang), lcAll("LC_ALL", ""), lcCtype("LC_CTYPE", "");
+    TUnoOfficeBridge bridge;
+    auto desktop = bridge.ServiceManager()->Invoke("createInstance", {"com.sun.star.frame.Desktop"}).AsObject();
+    auto document = desktop
+                        ->Invoke("loadComponentFromURL", {"private:factory/swriter", "_blank", 0,
+                                                          TOfficeValue::PropertyValues({{"Hidden", true}})})
+                        .AsObject();
+    document->Invoke("getText").AsObject()->Invoke("setString", {"Протокол"});
+    const std::filesystem::path file = folder / ("протокол" + lang + ".doc");
+    std::string url = "file://";
+    for (unsigned char c : file.string()) {
+      static const char kHex[] = "0123456789ABCDEF";
+      if (std::isalnum(c) || std::strchr("/-._", c))
+        url += static_cast<char>(c);
+      else
+        url += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+    }
+    EXPECT_NO_THROW(document->Invoke(
+        "storeToURL", {url, TOfficeValue::PropertyValues({{"FilterName", "MS Word 97"}, {"Overwrite", true}})}));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    document->Invoke("close", {true});
+    bridge.Shutdown();
   }
-  EXPECT_NO_THROW(document->Invoke(
-      "storeToURL", {url, TOfficeValue::PropertyValues({{"FilterName", "MS Word 97"}, {"Overwrite", true}})}));
-  EXPECT_TRUE(std::filesystem::exists(folder / "протокол(2).doc"));
-  document->Invoke("close", {true});
-  bridge.Shutdown();
 }
 
 TEST(UnoOffice, MissingOrBrokenSuiteIsAClearErrorNotAHang) {
   testing::TempDir dir;
+  // The time the suite is given to start: short where it is what the case
+  // waits out, else what a busy machine takes to run a script that ends.
   struct Case {
     std::string program;
     std::string fragment;
+    int startMs;
   };
   auto script = dir.Write("exits.sh", "#!/bin/sh\necho broken >&2\nexit 3\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   auto silent = dir.Write("silent.sh", "#!/bin/sh\nexec sleep 30\n");
   std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
-  for (const Case& c : {Case{dir.Str("none/soffice.bin"), "не найден"}, Case{script.string(), "с кодом 3"},
-                        Case{silent.string(), "не ответил за 1 с"}}) {
-    TUnoOfficeBridge bridge({c.program, 1000, 1000});
+  const int ends = static_cast<int>(testing::Scaled(std::chrono::seconds(20)).count());
+  for (const Case& c : {Case{dir.Str("none/soffice.bin"), "не найден", 1000}, Case{script.string(), "с кодом 3", ends},
+                        Case{silent.string(), "не ответил за 1 с", 1000}}) {
+    TUnoOfficeBridge bridge({c.program, c.startMs, 1000});
     auto started = std::chrono::steady_clock::now();
     try {
       bridge.ServiceManager();

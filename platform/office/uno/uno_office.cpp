@@ -1,5 +1,7 @@
 #include "platform/office/uno/uno_office.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -69,21 +71,53 @@ std::string DefaultOfficeProgram() {
   return {};
 }
 
-std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(const std::string& LcAll,
-                                                                        const std::string& LcCtype,
-                                                                        const std::string& Lang) {
-  const std::string& effective = !LcAll.empty() ? LcAll : !LcCtype.empty() ? LcCtype : Lang;
-  std::string lower;
-  for (char c : effective) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos) return {};
-  std::vector<std::pair<std::string, std::string>> env;
-  if (!LcAll.empty()) {
-    for (const char* category : {"LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
-                                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
-      env.emplace_back(category, LcAll);
-    env.emplace_back("LC_ALL", "");
+namespace {
+
+struct TLocaleCategory {
+  const char* Name;
+  int Mask;
+};
+constexpr TLocaleCategory kLocaleCategories[] = {
+    {"LC_CTYPE", LC_CTYPE_MASK},       {"LC_NUMERIC", LC_NUMERIC_MASK},
+    {"LC_TIME", LC_TIME_MASK},         {"LC_COLLATE", LC_COLLATE_MASK},
+    {"LC_MONETARY", LC_MONETARY_MASK}, {"LC_MESSAGES", LC_MESSAGES_MASK},
+    {"LC_PAPER", LC_PAPER_MASK},       {"LC_NAME", LC_NAME_MASK},
+    {"LC_ADDRESS", LC_ADDRESS_MASK},   {"LC_TELEPHONE", LC_TELEPHONE_MASK},
+    {"LC_MEASUREMENT", LC_MEASUREMENT_MASK}, {"LC_IDENTIFICATION", LC_IDENTIFICATION_MASK}};
+
+// Whether the C library loads the locale Name for the categories of Mask,
+// and with UTF-8 characters when Utf8 is asked for.
+bool LocaleLoads(int Mask, const std::string& Name, bool Utf8) {
+  locale_t locale = ::newlocale(Mask, Name.c_str(), static_cast<locale_t>(nullptr));
+  if (!locale) return false;
+  const bool utf8 = !Utf8 || std::string(::nl_langinfo_l(CODESET, locale)) == "UTF-8";
+  ::freelocale(locale);
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(
+    const std::function<std::string(const std::string& Name)>& Env) {
+  const std::string all = Env("LC_ALL"), lang = Env("LANG");
+  // Each category as the caller's C library would name it, and whether it loads.
+  std::vector<std::pair<std::string, bool>> named;
+  bool asIs = true;
+  for (const TLocaleCategory& c : kLocaleCategories) {
+    std::string name = !all.empty() ? all : Env(c.Name);
+    if (name.empty()) name = lang.empty() ? "C" : lang;
+    const bool ctype = std::string(c.Name) == "LC_CTYPE";
+    const bool loads = LocaleLoads(c.Mask, name, ctype);
+    asIs = asIs && loads;
+    named.emplace_back(std::move(name), loads);
   }
-  env.emplace_back("LC_CTYPE", "C.UTF-8");
+  if (asIs) return {};
+  std::vector<std::pair<std::string, std::string>> env;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    const bool ctype = std::string(kLocaleCategories[i].Name) == "LC_CTYPE";
+    env.emplace_back(kLocaleCategories[i].Name, named[i].second ? named[i].first : ctype ? "C.UTF-8" : "C");
+  }
+  env.emplace_back("LC_ALL", "");
   return env;
 }
 
@@ -316,6 +350,26 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     return started;
   }
 
+  // Whether the suite still answers on this connection: its process runs and
+  // the connection carries a call. A suite that died (killed, crashed, ended
+  // by the watchdog) may still be collected, or its connection still be
+  // noticed as gone, when a new operation begins: the connection itself is
+  // asked, and a disposed one is a dead suite. A hung one is ended by the
+  // watchdog within the call time-out.
+  bool Answers() {
+    if (!Alive()) return false;
+    try {
+      return Guarded([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const bool answered = RemoteContext->getServiceManager().is();
+        Profiled("probe", start);
+        return answered;
+      });
+    } catch (const EOfficeError&) {
+      return false;
+    }
+  }
+
   [[noreturn]] void HungError() {
     Disconnect();
     throw EOfficeError("Офисный пакет не ответил за " + std::to_string(Options.CallTimeoutMs / 1000) +
@@ -410,7 +464,7 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}, {"TMPDIR", temp.string()}};
     // Whatever the caller's locale (a service, cron, ssh without LANG), the
     // suite reads and writes file names in UTF-8.
-    for (auto& variable : SuiteLocaleEnvironment(EnvText("LC_ALL"), EnvText("LC_CTYPE"), EnvText("LANG")))
+    for (auto& variable : SuiteLocaleEnvironment([](const std::string& name) { return EnvText(name.c_str()); }))
       env.Environment.push_back(std::move(variable));
     // The suite ends with its caller however the caller ends (SIGTERM during
     // a protocol, a crash), and its profile goes with it.
@@ -955,7 +1009,9 @@ TUnoOfficeBridge::~TUnoOfficeBridge() { Shutdown(); }
 void TUnoOfficeBridge::Shutdown() { impl_->Disconnect(); }
 
 TOfficeObjectPtr TUnoOfficeBridge::ServiceManager() {
-  if (impl_->RemoteContext.is() && !impl_->Alive()) impl_->Disconnect();
+  // Every operation begins here: a suite that died since the last one is
+  // replaced by a new one before the operation's first call.
+  if (impl_->RemoteContext.is() && !impl_->Answers()) impl_->Disconnect();
   if (!impl_->RemoteContext.is()) impl_->Connect();
   return std::make_shared<TUnoObject>(impl_, impl_->RemoteManager);
 }

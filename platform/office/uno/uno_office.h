@@ -8,13 +8,18 @@
 // starts it once more. The suite must accept the connection within the start
 // time-out; every call must return within the call time-out, else a watchdog
 // ends the suite and the call fails with a clear error; the next use starts a
-// new suite. A suite that is not installed or will not start is a clear
-// EOfficeError, never a hang. The watchdog supervises the process that
-// answers (the one listening on the bridge's pipe), which need not be the one
-// started. The suite is ended by its process id when the bridge goes.
+// new suite. A suite that died otherwise (killed, crashed) fails the calls on
+// its objects; ServiceManager, where every operation begins, asks the
+// connection itself and starts a new suite when it is gone, however late the
+// death shows in the process table. A suite that is not installed or will
+// not start is a clear EOfficeError, never a hang. The watchdog supervises
+// the process that answers (the one listening on the bridge's pipe), which
+// need not be the one started. The suite is ended by its process id when the
+// bridge goes.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,14 +78,18 @@ class TUnoOfficeBridge : public IOfficeBridge {
 };
 
 // The locale variables the suite is started with, given the caller's
-// LC_ALL, LC_CTYPE and LANG: none when the caller's character type is UTF-8
-// already; else LC_CTYPE C.UTF-8, and a caller's LC_ALL handed to the other
-// categories (LC_NUMERIC among them, as the caller had it) and emptied. The
-// suite takes file names and URLs in its character type: without UTF-8 it
-// cannot store under a name with letters outside ASCII.
-std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(const std::string& LcAll,
-                                                                        const std::string& LcCtype,
-                                                                        const std::string& Lang);
+// environment (Env: a variable's value, "" when it is unset). None when the C
+// library loads every locale category as the caller names it (LC_ALL, else
+// LC_<category>, else LANG) and the character type is UTF-8. Else each
+// category is named on its own: as the caller had it where the C library
+// loads that (LC_NUMERIC among them), else C; LC_CTYPE C.UTF-8 unless the
+// caller's loads as UTF-8; LC_ALL emptied. What decides is the locale the C
+// library can load, not its name: a name that is not generated on this
+// machine ("en_US.UTF-8" where `locale -a` lists only C, C.utf8 and POSIX)
+// makes the suite fall back to ASCII, and then it cannot store under a name
+// with letters outside ASCII.
+std::vector<std::pair<std::string, std::string>> SuiteLocaleEnvironment(
+    const std::function<std::string(const std::string& Name)>& Env);
 
 // The suite's program this build found ("" when none).
 std::string DefaultOfficeProgram();

@@ -314,6 +314,37 @@ TEST(ProtocolForm, AnOpenerThatFailsLaterIsToldAtOnce) {
   EXPECT_EQ(log.back(), statuses.back());
 }
 
+// The document's kind is an option of the form: choosing PDF makes the
+// standard form the user's own, unsaved; its protocol's file is named after
+// the user's own form, never as "not saved". A form chosen again names its
+// file after itself.
+TEST(ProtocolForm, AProtocolsFileNamesItsFormNeverAsNotSaved) {
+  Form f;
+  TRecordingOffice office;
+  std::string written;
+  f.model->RunBuild = [&](const TProgressOperationProc& step) {
+    TProtocolRun run{{&office, {}}, {}, step, {}};
+    written = WriteTripProtocol(f.trip, f.options, f.settings, run);
+    return TProtocolFormModel::TBuilt{written, true};
+  };
+  auto create = [&] {
+    written.clear();
+    testing::TBoxCloser closer;
+    f.form->CreateButton()->click();
+    EXPECT_TRUE(closer.Boxes.empty());
+    return written;
+  };
+  ClickOption(f, "PDF");
+  EXPECT_EQ(f.form->Forms()->currentText(), QStringLiteral("Пользовательская (не сохранено)"));
+  std::string file = create();
+  EXPECT_EQ(file.substr(file.size() - std::string(" (Пользовательская).pdf").size()), " (Пользовательская).pdf") << file;
+  EXPECT_EQ(file.find("не сохранено"), std::string::npos) << file;
+  emit f.form->Forms()->activated(0);
+  const std::string standard = f.form->Forms()->itemText(0).toStdString();
+  file = create();
+  EXPECT_EQ(file.substr(file.size() - standard.size() - 7), " (" + standard + ").doc") << file;
+}
+
 TEST(ProtocolForm, ProtocolWithChartsAndACancelledOne) {
   Form f;
   TRecordingOffice office;

@@ -27,6 +27,7 @@
 #include "platform/format.h"
 #include "platform/process.h"
 #include "platform/prompts.h"
+#include "reports/protocol_form_model.h"
 #include "viewer/app/protocol_pictures.h"
 #include "viewer/core/protocol_run.h"
 #include "viewer/core/trip_loader.h"
@@ -157,13 +158,16 @@ int main(int argc, char** argv) {
       for (int type : {0, 1}) std::printf("Протокол: %s\n", WriteTripProtocol(loaded, options, settings, run, type).c_str());
       suite.Shutdown();
     } catch (const std::exception& e) {
+      // The log keeps the suite's own text with the user's, as the window's
+      // does; the user reads why in the system's words only.
+      file.WriteLog(ProtocolFailedText(ReportErrorLogText(e)));
       // A protocol ended by a signal says so: the suite's end it caused
       // is no failure of the suite.
       if (gStopSignal)
         std::fprintf(stderr, "orbview-summary: создание протокола прервано сигналом %d (SIG%s); ничего не записано\n",
                      static_cast<int>(gStopSignal), sigabbrev_np(gStopSignal));
       else
-        std::fprintf(stderr, "orbview-summary: протокол не создан: %s\n", ReportErrorLogText(e).c_str());
+        std::fprintf(stderr, "orbview-summary: протокол не создан: %s\n", e.what());
       status = 1;
     }
     if (gStopSignal) return 128 + gStopSignal;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <string>
 
 #include <signal.h>
@@ -69,12 +70,14 @@ TEST(HelpLauncher, AManualThatCannotBeShownIsAClearError) {
   EXPECT_EQ(opener.Poll(), TDesktopOpener::TAnswer::Failed);
 }
 
-// The desktop's opener (xdg-open) as it answers: ended with an error (no
-// program for the document: "no method available"), also after 5 s as on a
-// busy machine; ended well (a desktop environment's opener hands the
-// document on); or still running (without a desktop environment it runs the
-// program that shows the document, which is left running). Its answer is
-// read without waiting, and an opener that ended leaves no zombie.
+// The desktop's opener (xdg-open) as it answers: no program for the document
+// (exit code 3, "no method available", or 4, the action failed), also after
+// 5 s as on a busy machine; handed on (exit code 0); or still running
+// (without a desktop environment it runs the program that shows the
+// document, which is left running). Whether a program was found is the
+// opener's answer, not how that program ended: one the user ends (SIGTERM),
+// run in the opener's place or as its child, had shown the document. Its
+// answer is read without waiting, and an opener that ended leaves no zombie.
 TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
   testing::TempDir dir;
   testing::ScopedEnv display("DISPLAY", ":77");
@@ -82,6 +85,13 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
   const std::string pidFile = dir.Str("viewer.pid");
   const std::string document = dir.Write("Протокол/протокол.pdf", "%PDF").string();
   using A = TDesktopOpener::TAnswer;
+  // The desktop's table of programs by type names none, whatever this
+  // machine has installed (below it names one).
+  auto mimeTable = [&](const std::string& Script) {
+    const auto mime = dir.Write("bin/xdg-mime", "#!/bin/sh\n" + Script + "\n");
+    std::filesystem::permissions(mime, std::filesystem::perms::owner_all);
+  };
+  mimeTable("exit 0");
   auto opener = [&](const std::string& Script) {
     const auto script = dir.Write("bin/xdg-open", "#!/bin/sh\n[ \"$1\" = '" + document + "' ] || exit 9\n" + Script + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -110,18 +120,44 @@ TEST(HelpLauncher, TheDesktopsOpenerSaysWhetherItShowedTheDocumentHoweverLate) {
     A answer;
   } cases[] = {{"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", A::Failed},
                {"sleep 5; exit 3", A::Failed},
+               {"exit 4", A::Failed},
                {"exit 0", A::Shown}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(answer(*opener(c.script)), c.answer);
   }
-  // The program that shows the document runs on until the user ends it.
-  auto showing = opener("echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile + "'; exec sleep 60");
-  EXPECT_EQ(answer(*showing, [&] { return std::filesystem::exists(pidFile); }), A::Running);
-  const int pid = std::stoi(testing::ReadFileBytes(pidFile));
-  EXPECT_EQ(::kill(pid, 0), 0);
-  ::kill(pid, SIGKILL);
-  EXPECT_EQ(answer(*showing), A::Failed);
+  // The program that shows the document runs on until the user ends it: in
+  // the opener's place, or as its child whose end the opener passes on.
+  const std::string writePid = "echo $$ > \"" + pidFile + ".tmp\"; mv \"" + pidFile + ".tmp\" \"" + pidFile + "\"; ";
+  for (const std::string& program :
+       std::vector<std::string>{writePid + "exec sleep 60", "sh -c '" + writePid + "exec sleep 60'; exit $?"}) {
+    SCOPED_TRACE(program);
+    std::filesystem::remove(pidFile);
+    auto showing = opener(program);
+    EXPECT_EQ(answer(*showing, [&] { return std::filesystem::exists(pidFile); }), A::Running);
+    const int pid = std::stoi(testing::ReadFileBytes(pidFile));
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(answer(*showing), A::Shown);
+  }
+  // The opener without a desktop environment runs the desktop's program for
+  // the type itself and answers 4 when that program is ended by the user:
+  // the desktop names that program, so it was found and had shown the
+  // document. Where the desktop names none, 4 stays "no program".
+  {
+    const auto viewer = dir.Write("bin/pdfviewer", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    dir.Write("applications/pdfviewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=PDF\nExec=" + viewer.string() + " %f\n");
+    mimeTable("case \"$2\" in\n"
+              "  filetype) echo application/pdf ;;\n"
+              "  default) [ \"$3\" = application/pdf ] && echo pdfviewer.desktop ;;\n"
+              "esac");
+    testing::ScopedEnv data("XDG_DATA_HOME", dir.Str(""));
+    EXPECT_EQ(answer(*opener("sh -c 'kill -TERM $$'; exit 4")), A::Shown);
+    mimeTable("exit 0");
+    EXPECT_EQ(answer(*opener("exit 4")), A::Failed);
+  }
   // No opener of this process is left unreaped.
   int zombies = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {

@@ -18,12 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp1251.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "testing/temp_dir.h"
+#include "testing/time_scale.h"
 #include "testing/trips/engine_trip.h"
 #include "tools/demo/demo_route.h"
 #include "tools/demo/testing/demo_files.h"
@@ -218,6 +220,29 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   ASSERT_GT(sections, 0);
   ASSERT_FALSE(t.AllSAUT.empty());
   EXPECT_EQ(PdfPictures(charts.Files[1]), sections + static_cast<int>(t.AllSAUT.size()));
+  // A store the suite fails (the protocols' folder leads where no file can
+  // be made): the tool says why in the system's words only; the suite's own
+  // text goes to the program's log with it.
+  {
+    const std::filesystem::path folder = trip / "Протокол", kept = trip / "Протокол.kept";
+    std::filesystem::rename(folder, kept);
+    std::filesystem::create_directory_symlink("/proc/1", folder);
+    TExecOptions o;
+    o.WorkingDirectory = data;
+    o.Environment = {{"TMPDIR", tmp.string()}};
+    const TExecResult r = ExecAndWait({ORB_VIEW_SUMMARY, "поездка", "--settings", settings, "--protocol"},
+                                      dir.Str("failed.out"), 200000, o);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(kept, folder);
+    const std::string told = testing::ReadFileBytes(dir.Path() / "failed.out");
+    EXPECT_EQ(r.ExitCode, 1) << told;
+    EXPECT_NE(told.find("the protocol was not written: Не удалось сохранить документ "), std::string::npos) << told;
+    EXPECT_EQ(told.find("SfxBaseModel"), std::string::npos) << told;
+    EXPECT_EQ(told.find(".:"), std::string::npos) << told;
+    const std::string log = Cp1251ToUtf8(testing::ReadFileBytes(dir.Path() / "root" / "orbview.log"));
+    EXPECT_NE(log.find("Протокол не создан. Не удалось сохранить документ "), std::string::npos) << log;
+    EXPECT_NE(log.find("SfxBaseModel"), std::string::npos) << log;
+  }
   // A form that does not exist writes nothing.
   TExecOptions in;
   in.WorkingDirectory = data;
@@ -259,14 +284,20 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     }
     return n;
   };
-  for (int i = 0; i < 6000 && suites() == 0 && summary.Running(); ++i)
+  // However long a busy machine takes to load the trip and start the suite.
+  const auto within = [](std::chrono::seconds idle) {
+    return std::chrono::steady_clock::now() + testing::Scaled(idle);
+  };
+  for (const auto until = within(std::chrono::seconds(60));
+       suites() == 0 && summary.Running() && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_GT(suites(), 0) << testing::ReadFileBytes(dir.Path() / "summary.out");
   ::kill(summary.Pid(), SIGTERM);
   ASSERT_TRUE(summary.Wait(60000));
   EXPECT_TRUE(summary.Result().Exited);
   EXPECT_EQ(summary.Result().ExitCode, 128 + SIGTERM);
-  for (int i = 0; i < 1000 && suites() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const auto until = within(std::chrono::seconds(10)); suites() > 0 && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(suites(), 0);
   EXPECT_EQ(profiles(), 0);
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
