@@ -236,7 +236,7 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     std::filesystem::rename(kept, folder);
     const std::string told = testing::ReadFileBytes(dir.Path() / "failed.out");
     EXPECT_EQ(r.ExitCode, 1) << told;
-    EXPECT_NE(told.find("the protocol was not written: Не удалось сохранить документ "), std::string::npos) << told;
+    EXPECT_NE(told.find("протокол не создан: Не удалось сохранить документ "), std::string::npos) << told;
     EXPECT_EQ(told.find("SfxBaseModel"), std::string::npos) << told;
     EXPECT_EQ(told.find(".:"), std::string::npos) << told;
     const std::string log = Cp1251ToUtf8(testing::ReadFileBytes(dir.Path() / "root" / "orbview.log"));
