@@ -5,6 +5,7 @@
 #   lib/orb/   liborb_content.so, the database's content procedures
 #   share/orb/ORBBD/SQL   the database's scripts
 #   share/orb/Help        the user manual
+#   share/orb/DORVIK      the district database to import from (orbatlas --dorvikpath)
 #   share/applications, share/icons/hicolor/scalable/apps   the windowed programs' menu entries
 # An installed program finds share/orb from its own place (platform/install_paths.h).
 include(GNUInstallDirs)
@@ -23,6 +24,10 @@ set(ORB_INSTALL_LIBDIR lib/orb)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/ORBBD/SQL/ DESTINATION ${ORB_INSTALL_DATADIR}/ORBBD/SQL COMPONENT programs
         FILES_MATCHING PATTERN "create_empty_orbbd.sql" PATTERN "update_server_code.sql" PATTERN "update_v*.sql"
         PATTERN "extract_from_bd.sql" PATTERN "load_to_bd.sql")
+
+if(ORB_DISTRICT_DB_DIR)
+  install(DIRECTORY ${ORB_DISTRICT_DB_DIR}/ DESTINATION ${ORB_INSTALL_DATADIR}/DORVIK COMPONENT programs)
+endif()
 
 if(ORB_HELP_DIR)
   install(FILES ${ORB_HELP_DIR}/orb-manual.qhc ${ORB_HELP_DIR}/orb-manual.qch

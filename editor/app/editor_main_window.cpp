@@ -135,6 +135,11 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   WireCore();
   LoadSettings();
   BuildParamPanel();
+  // No database is connected yet: the commands that need one are off under
+  // the boxes of the start as after a connection that failed.
+  Action("ШЧ")->setEnabled(catalogue_->DivisionsEnabled());
+  UpdateDBCommands();
+  UpdateCommands();
   qApp->installEventFilter(this);
 }
 

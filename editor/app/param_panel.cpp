@@ -4,26 +4,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/pick_list.h"
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
 #include "widgets/layouts.h"
@@ -46,55 +45,6 @@ QString ShownValue(const TParamRow& r, bool editing) {
 }
 const QColor kReadOnlyText(128, 128, 128);
 
-// A pick-list editor that the mouse wheel steps through.
-class PickList : public QComboBox {
- public:
-  using QComboBox::QComboBox;
-
-  void showPopup() override {
-    QComboBox::showPopup();
-    shown_.start();
-    if (!watching_) {
-      watching_ = true;
-      view()->viewport()->installEventFilter(this);
-      view()->parentWidget()->installEventFilter(this);
-    }
-  }
-
- protected:
-  void wheelEvent(QWheelEvent* e) override {
-    int step = e->angleDelta().y() < 0 ? 1 : -1;
-    int next = currentIndex() + step;
-    if (next >= 0 && next < count()) setCurrentIndex(next);
-    e->accept();
-  }
-  // A double click on the value opens the list and leaves it open: its first
-  // click opens the list (or puts the box over the cell), and its second
-  // click, landing on the list just opened (or on the box), neither picks an
-  // entry nor closes the list again.
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (!view()->isVisible()) showPopup();
-    e->accept();
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    const bool justOpened = shown_.isValid() && shown_.elapsed() < QApplication::doubleClickInterval();
-    if (e->type() == QEvent::MouseButtonDblClick && justOpened) {
-      eatRelease_ = true;
-      return true;
-    }
-    if (e->type() == QEvent::MouseButtonRelease && eatRelease_) {
-      eatRelease_ = false;
-      return true;
-    }
-    return QComboBox::eventFilter(watched, e);
-  }
-
- private:
-  QElapsedTimer shown_;
-  bool watching_ = false;
-  bool eatRelease_ = false;
-};
-
 }  // namespace
 
 // ---- the delegate ----
@@ -104,8 +54,12 @@ QWidget* TParamDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   if (row < 0 || row >= editor_.Count() || index.column() != 1) return nullptr;
   const TParamRow& r = editor_.Rows()[row];
   if (r.Style == esPickList && !r.PickList.empty()) {
-    auto* box = new PickList(parent);
+    auto* box = new TPickList(parent);
     for (const auto& item : r.PickItems()) box->addItem(Q(item));
+    // Told once the key's events are over: the box takes the focus from the
+    // list, which closes meanwhile.
+    const TParamEditor* ed = &editor_;
+    box->OnRefused = [this, ed](const QString&) { QTimer::singleShot(0, this, [ed] { ed->RefuseTyped(); }); };
     return box;
   }
   if (r.ReadOnly) return nullptr;

@@ -3,15 +3,18 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/pick_list.h"
 #include "editor/core/help_pages.h"
 #include "editor/core/key_events.h"
 #include "editor/core/param_editor.h"
@@ -87,6 +90,14 @@ bool TGridEditorQtModel::setData(const QModelIndex& index, const QVariant& value
   return true;
 }
 
+void TGridEditorQtModel::Refuse() const {
+  // The box is shown after the key's events: the cell's editor, which the box
+  // takes the focus from, closes in between.
+  QTimer::singleShot(0, this, [this] {
+    if (Refused) Refused();
+  });
+}
+
 void TGridEditorQtModel::Reset() {
   beginResetModel();
   endResetModel();
@@ -107,8 +118,12 @@ QWidget* TGridEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVi
       InstallParamKeyFilter(edit, model->KindOf(index.column(), index.row() + 1), model->DecimalComma);
     return editor;
   }
-  auto* box = new QComboBox(parent);
+  auto* box = new TPickList(parent);
   for (const auto& c : choices) box->addItem(Q(c));
+  if (model) box->OnRefused = [model](const QString&) { model->Refuse(); };
+  // An entry chosen (from the list or by typing its beginning), even the one
+  // the cell holds, is written; a list closed without a choice writes nothing.
+  connect(box, &QComboBox::activated, box, [box] { box->setProperty("chosen", true); });
   return box;
 }
 
@@ -119,13 +134,28 @@ void TGridEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
 
 void TGridEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   if (auto* box = qobject_cast<QComboBox*>(editor)) {
-    if (box->currentIndex() >= 0) model->setData(index, box->currentText());
+    const bool chosen = box->property("chosen").toBool() || box->currentText() != index.data().toString();
+    if (box->currentIndex() >= 0 && chosen) model->setData(index, box->currentText());
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
 }
 
 // ---- the dialog ----
+
+bool TToolsDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == grid_ && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    const QModelIndex cell = grid_->currentIndex();
+    const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (printable && cell.isValid() && !(cell.flags() & Qt::ItemIsEditable)) {
+      gridModel_->Refuse();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
 
 TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& prompts)
     : QDialog(parent), model_(model), prompts_(prompts) {
@@ -153,8 +183,18 @@ TToolsDialog::TToolsDialog(QWidget* parent, TToolsModel& model, IUserPrompts& pr
     if (col == 2 && model_.Choices(2, row).empty()) model_.Type(row, v);
     else model_.Choose(col, row, v);
   };
+  gridModel_->Refused = [this] { model_.RefuseTyped(prompts_); };
   grid_->setModel(gridModel_);
   grid_->setItemDelegate(new TGridEditorDelegate(grid_));
+  // A double click on a cell opens its editor, a pick list with its list
+  // shown; a key typed on a cell that takes nothing is refused.
+  connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (!(index.flags() & Qt::ItemIsEditable)) return;
+    if (!grid_->indexWidget(index)) grid_->edit(index);
+    if (auto* box = qobject_cast<QComboBox*>(grid_->indexWidget(index)); box && !box->view()->isVisible())
+      box->showPopup();
+  });
+  grid_->installEventFilter(this);
   grid_->horizontalHeader()->setDefaultSectionSize(170);
   grid_->verticalHeader()->setDefaultSectionSize(18);
   auto* side = new QVBoxLayout;

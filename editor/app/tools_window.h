@@ -1,7 +1,9 @@
 // "Настройки" in Qt over TToolsModel, and the grid editor's table model: a
 // QAbstractTableModel over TGridEditorModel whose header is the grid's title
 // row (grid row r is the view's row r - 1), with a delegate that offers a
-// cell's pick list as a drop-down and a typed cell as a line edit.
+// cell's pick list as a drop-down (opened by a double click, as the
+// parameter editor's) and a typed cell as a line edit. A text typed into a
+// cell that cannot take it is refused with a message.
 #pragma once
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -41,6 +43,11 @@ class TGridEditorQtModel : public QAbstractTableModel {
   // DecimalComma the shown decimals have the user's comma, and it is typed so.
   std::function<std::string(int col, int gridRow)> TextOf;
   bool DecimalComma = false;
+  // A text typed into a cell that cannot take it; called once the key's
+  // events are over.
+  std::function<void()> Refused;
+  // Hands a refused text on to Refused when the events of its key are over.
+  void Refuse() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -82,6 +89,9 @@ class TToolsDialog : public QDialog {
   void MoveUp();
   void MoveDown();
   void Defaults(const TStringList& defBDPref);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void FillPage(TValueListEditor* page, std::vector<TPrefRow>& rows);

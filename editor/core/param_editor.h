@@ -189,6 +189,9 @@ class TParamEditor {
 
   // The ellipsis button of a row.
   void EllipsisClick(int row);
+  // A text typed into a row that takes a choice from its list only, which no
+  // choice begins: the user is told, and the row keeps its value.
+  void RefuseTyped() const;
 
   // ---- the parameter clipboard ----
   std::string CopyText(bool forAdding);

@@ -19,6 +19,8 @@ using param_editor_detail::PreviousLastJTC;
 
 // ---- ellipsis dialogs ----
 
+void TParamEditor::RefuseTyped() const { prompts_.ShowWarning("Ошибка", "В поле введено недопустимое значение!"); }
+
 void TParamEditor::EllipsisClick(int row) {
   if (!Editing || row < 0 || row >= Count()) return;
   switch (rows_[row].Kind) {

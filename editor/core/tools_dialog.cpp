@@ -139,7 +139,16 @@ std::string TToolsModel::ValueMask(int row) const {
 
 bool TToolsModel::CanType(int row) const {
   int kind = ValueKind(row);
-  return kind != roptHidden && Choices(2, row).empty();
+  if (kind == roptHidden) return false;
+  bool readOnly = false;
+  TEditStyle style = esSimple;
+  std::string mask, pick;
+  ORBPrmPatterns().GetParamProps(static_cast<TRailObjParmType>(kind), readOnly, style, mask, pick);
+  return !readOnly && style != esPickList;
+}
+
+void TToolsModel::RefuseTyped(IUserPrompts& prompts) const {
+  prompts.ShowWarning(kTableTitle, "В поле введено недопустимое значение!");
 }
 
 void TToolsModel::Type(int row, const std::string& value) {

@@ -44,8 +44,13 @@ class TToolsModel {
   std::vector<std::string> Choices(int col, int row) const;
   // A choice in column 0 clears the row's parameter and value, in column 1 its value.
   void Choose(int col, int row, const std::string& value);
-  // Typing into the value column of a row whose parameter takes typed values.
+  // Typing into the value column of a row whose parameter takes typed values
+  // (not a read-only one, nor one chosen from a list).
   bool CanType(int row) const;
+  // A text typed into a cell that cannot take it (a cell that takes a choice
+  // only, when no choice begins with the text; a cell that takes nothing):
+  // the user is told, and the cell keeps its value.
+  void RefuseTyped(IUserPrompts& prompts) const;
   // A typed value is kept as stored (decimals with a point, typed with the
   // comma or a point); a cell's text as shown (decimals with the comma).
   void Type(int row, const std::string& value);

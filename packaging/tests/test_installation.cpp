@@ -222,6 +222,10 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
         "share/man/man1/orbtrip-dump.1.gz", "share/man/man1/orbhostsim.1.gz",
         "share/man/man8/orbcontent-install.8.gz", "share/doc/orb/README.md", "share/doc/orb/copyright"})
     EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
+#ifdef ORB_DISTRICT_DB
+  for (const char* table : {"DISTRICT.DB", "RAILWAY.DB", "STATION.DB", "TC_STG_B.DB", "ABTSTG_B.DB"})
+    EXPECT_TRUE(fs::exists(prefix_ / "share/orb/DORVIK" / table)) << table;
+#endif
   // The scripts of the installation only, not what the tools assembled
   // beside them in the build tree.
   for (const auto& e : fs::directory_iterator(prefix_ / "share/orb/ORBBD/SQL"))

@@ -55,6 +55,52 @@ void WriteDemoRoute(const std::string& FileName) {
   WriteComponentToTextFile(&line, FileName);
 }
 
+void FillDemoWorkLine(TBranchLine& b) {
+  auto station = [&](const std::string& name, float axis) {
+    TStationParams p = test::StationAt(name, axis);
+    p.AutoCorrection = 1;
+    return b.AddStation(p);
+  };
+  b.SetRailStructVersion(kRailStructVersion);
+  b.SetName("DemoWorkLine");
+  b.BranchParams().Even = 1;  // from D to F, as its hauls run
+  station("D", 3.0f);
+  THaul* de = b.AddHaul(test::HaulOf("D - E", 1));
+  TWay* way = de->AddWay(test::WayOf("1", 1, 1, 4.3f, 3.1f));
+  station("E", 4.4f);
+  THaul* ef = b.AddHaul(test::HaulOf("E - F", 1));
+  ef->AddWay(test::WayOf("1", 1, 1, 5.7f, 4.5f));
+  station("F", 5.8f);
+  auto block = [&](const std::string& name, std::int16_t signal, float begin, float end, std::int16_t joint,
+                   std::int16_t tonal) {
+    TBlockParams p = test::BlockOf(name, begin, end);
+    p.Signal = signal;
+    p.SupplyFreq = 50;
+    p.DielectricJoint = joint;
+    p.Tonal = tonal;
+    p.Even = 1;
+    return way->AddBlock(p);
+  };
+  block("11", 11, 3.1f, 3.5f, 1, 0)->AddTC(test::TCOf("11/0", 3.1f, 3.5f));
+  TBlock* b13 = block("13", 13, 3.5f, 3.9f, 1, 0);
+  b13->AddTransl(TTranslationParams{.TranslKey = 1301, .SignalNumber = 13, .TranslNumber = 1, .TranslOrdinate = 3.7f,
+                                    .Enabled = 1});
+  TTCParams c131 = test::TCOf("13/1", 3.5f, 3.7f, 1);
+  c131.TranslKey = 1301;
+  b13->AddTC(c131);
+  b13->AddTC(test::TCOf("13/0", 3.7f, 3.9f));
+  block("15", 15, 3.9f, 4.3f, 0, 1);
+}
+
+int StoreDemoWorkLine(TdtmdlORB& DataModule) {
+  RegisterRailObjectClasses();
+  TBranchLine line(nullptr);
+  FillDemoWorkLine(line);
+  const int key = DataModule.BranchLineToBD(line);
+  if (key <= 0) throw Exception("the demo's second line was not stored");
+  return key;
+}
+
 int StoreDemoRoute(TdtmdlORB& DataModule) {
   RegisterRailObjectClasses();
   TBranchLine line(nullptr);

@@ -32,4 +32,14 @@ int StoreDemoRoute(TdtmdlORB& DataModule);
 // The name of that route.
 inline constexpr const char* kDemoRouteName = "A - C";
 
+// The demo database's second branch line, D - E - F, on which every object
+// the editor adds can be added (no route runs over it, so no trip meets it):
+//
+//   haul D - E, way 1: block section 11 with its insulated joints and no
+//   translation yet, 13 with one translation, 15 tonal with no tonal track
+//   circuit yet; haul E - F, way 1: no block section yet.
+void FillDemoWorkLine(TBranchLine& b);
+// Stores it in a connected database (an editor's data module); its key.
+int StoreDemoWorkLine(TdtmdlORB& DataModule);
+
 }  // namespace orb

@@ -1,6 +1,7 @@
 // orbdemodb ROOT SQLDIR: makes the demo's database for the install root ROOT
 // (ROOT/BD_ORB/orbdemo.fdb, named in ROOT/registry.ini) with the database
-// layer's scripts in SQLDIR, stores the demo line in it and makes its route.
+// layer's scripts in SQLDIR, stores the demo line in it and makes its route,
+// and stores the second line on which the editor's objects can be added.
 #include <filesystem>
 #include <iostream>
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
       dm.SendFastSQL(orb::SqlFormat(orb::sqlInsertDivision, {kDemoRoadKey, kDemoDivision}));
     });
     const int route = orb::StoreDemoRoute(dm);
+    orb::StoreDemoWorkLine(dm);
     dm.RunOperation([&] {
       dm.SendFastSQL(orb::SqlFormat("update BRANCH_LINES set ROAD_KEY = %D, DIVISION = %D",
                                     {kDemoRoadKey, kDemoDivision}));

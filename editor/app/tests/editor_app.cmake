@@ -14,7 +14,7 @@ if(TARGET PkgConfig::PXLIB)
   orb_database_test(editor_dorvik_app_test
     NO_MAIN QT
     SOURCES test_dorvik_window.cpp editor_app_main.cpp
-    DEPS orb_editor_ui orb_testing PkgConfig::PXLIB
+    DEPS orb_editor_ui orb_testing orb_district_db PkgConfig::PXLIB
     TIMEOUT 300)
   if(TARGET editor_dorvik_app_test)
     set_target_properties(editor_dorvik_app_test PROPERTIES AUTOMOC ON)

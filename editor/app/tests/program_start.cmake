@@ -9,7 +9,7 @@ if(TARGET orbatlas)
       ORBDEMODB_PATH="$<TARGET_FILE:orbdemodb>" ORB_SQL_DIR="${CMAKE_BINARY_DIR}/ORBBD/SQL")
     # The outside districts' tables are written with pxlib.
     if(TARGET PkgConfig::PXLIB)
-      target_link_libraries(editor_program_start_test PRIVATE orb_editor PkgConfig::PXLIB)
+      target_link_libraries(editor_program_start_test PRIVATE orb_editor orb_district_db PkgConfig::PXLIB)
       target_compile_definitions(editor_program_start_test PRIVATE ORB_DORVIK_TABLES)
     endif()
   endif()

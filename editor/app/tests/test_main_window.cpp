@@ -612,6 +612,44 @@ TEST_F(MainWindowTest, AnEmptyFieldIsNamedAndGetsTheCursor) {
 
 // A double click on the value of a pick-list row ("Род тяги" of a haul) opens
 // its list; nothing of the editing fails on the way.
+// A row that takes a choice from its list: a typed text chooses the first
+// entry it begins; a text no entry begins is refused with a message and the
+// row keeps its value.
+TEST_F(MainWindowTest, ATextTypedIntoAPickListRowChoosesOrIsRefused) {
+  TEditorMainWindow w(options_);
+  ASSERT_NO_FATAL_FAILURE(EditTheFirstHaul(w));
+  QTableWidget* t = w.Params();
+  const int traction = w.ParamEditor()->RowOf("Род тяги");
+  const struct {
+    const char* typed;
+    bool intoOpenList;
+    const char* value;
+    bool refused;
+  } cases[] = {{"пе", false, "переменная", false},
+               {"3", false, "переменная", true},
+               {"3", true, "переменная", true},
+               {"а", false, "автономная", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.intoOpenList ? " (open list)" : ""));
+    t->setCurrentCell(traction, 1);
+    auto* box = qobject_cast<QComboBox*>(t->indexWidget(t->model()->index(traction, 1)));
+    ASSERT_NE(box, nullptr);
+    if (c.intoOpenList) box->showPopup();
+    const std::size_t before = prompts_.Count();
+    testing::TypeKeys(c.intoOpenList ? static_cast<QWidget*>(box->view()) : box, c.typed);
+    EXPECT_FALSE(box->view()->isVisible());
+    QApplication::processEvents();
+    t->setCurrentCell(w.ParamEditor()->RowOf("Однопутный"), 1);  // the row is left: its value is written
+    QApplication::processEvents();
+    EXPECT_EQ(w.ParamEditor()->Value("Род тяги"), c.value);
+    ASSERT_EQ(prompts_.Count(), before + (c.refused ? 1 : 0));
+    if (c.refused) {
+      EXPECT_EQ(prompts_.Last().text, "В поле введено недопустимое значение!");
+    }
+  }
+  ParamPanelOf(w)->CancelButton()->click();
+}
+
 TEST_F(MainWindowTest, DoubleClickOpensThePickListOfARow) {
   static QStringList warnings;
   warnings.clear();
@@ -917,6 +955,86 @@ TEST_F(MainWindowTest, SettingsDialogFiltersTypedValuesByTheirRowsKind) {
     ASSERT_NE(edit, nullptr);
     TypeKeys(edit, "x7,-");
     EXPECT_EQ(edit->text(), "7");
+    d->reject();
+  });
+  w.Action("Настройки")->trigger();
+  EXPECT_TRUE(shown);
+}
+
+// The default values' grid by its cells' kinds: a double click opens a
+// cell's editor, a pick list with its list shown, as the parameter editor
+// does; a typed text goes into a cell that can take it (a choice by its
+// first letters, a typed value through its key filter) and is refused with a
+// message where the cell cannot take it, the cell keeping its value.
+TEST_F(MainWindowTest, TheDefaultValuesGridFollowsItsCellKinds) {
+  enum Editor { None, Line, List };
+  struct Case {
+    const char* object;  // the row's object and parameter ("" none)
+    const char* parameter;
+    int column;
+    Editor opened;  // by a double click
+    const char* typed;
+    const char* after;  // the cell's text after typing
+    bool refused;
+  } cases[] = {
+      {"", "", 0, List, "Бл", "Блок-участок", false},
+      {"", "", 0, List, "3", "", true},
+      {"Блок-участок", "", 1, List, "3,5", "", true},
+      {"Блок-участок", "Питающая частота, Гц", 2, List, "7", "75", false},
+      {"Блок-участок", "Питающая частота, Гц", 2, List, "3,5", "", true},
+      {"Путь перегона", "Номер пути", 2, Line, "3,5", "35", false},  // the key filter: digits only
+      {"Путь перегона", "", 2, None, "3", "", true},                 // no parameter: no value
+  };
+  TEditorMainWindow w(options_);
+  w.show();
+  ASSERT_TRUE(w.Start());
+  bool shown = false;
+  WhenShown<TToolsDialog>([&](TToolsDialog* d) {
+    shown = true;
+    d->Tabs()->setCurrentIndex(2);
+    d->AddRow();
+    TGridEditorQtModel* m = GridModelOf(*d);
+    QTableView* grid = d->Grid();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.object) + " / " + c.parameter + " / " + c.typed);
+      m->setData(m->index(0, 0), QString(c.object), Qt::EditRole);
+      m->setData(m->index(0, 1), QString(c.parameter), Qt::EditRole);
+      const QModelIndex cell = m->index(0, c.column);
+      grid->setFocus();
+      grid->setCurrentIndex(cell);
+      const QPoint at = grid->visualRect(cell).center();
+      DoubleClick([&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &e);
+      });
+      QApplication::processEvents();
+      QWidget* editor = grid->indexWidget(cell);
+      auto* list = qobject_cast<QComboBox*>(editor);
+      EXPECT_EQ(c.opened == List, list && list->view()->isVisible());
+      EXPECT_EQ(c.opened == Line, qobject_cast<QLineEdit*>(editor) != nullptr);
+      if (list) list->hidePopup();
+      if (editor) grid->closePersistentEditor(cell);
+      grid->setCurrentIndex(m->index(0, 0));
+      grid->setCurrentIndex(cell);
+      QApplication::processEvents();
+      ASSERT_EQ(grid->indexWidget(cell), nullptr);
+
+      const std::size_t before = prompts_.Count();
+      for (QChar ch : QString(c.typed)) {
+        TypeKeys(grid->indexWidget(cell) ? grid->indexWidget(cell) : grid, QString(ch));
+        QApplication::processEvents();
+        if (prompts_.Count() > before) break;
+      }
+      // The value typed is written when the cell is left.
+      if (grid->indexWidget(cell)) grid->setCurrentIndex(m->index(0, c.column == 0 ? 1 : 0));
+      QApplication::processEvents();
+      EXPECT_EQ(prompts_.Count(), before + (c.refused ? 1 : 0));
+      if (prompts_.Count() > before) {
+        EXPECT_EQ(prompts_.Last().caption, "Значения параметров по умолчанию");
+        EXPECT_EQ(prompts_.Last().text, "В поле введено недопустимое значение!");
+      }
+      EXPECT_EQ(m->index(0, c.column).data().toString().toStdString(), c.after);
+    }
     d->reject();
   });
   w.Action("Настройки")->trigger();

@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QWindow>
 #include <filesystem>
+#include <functional>
 
 #include "editor/app/editor_dialogs.h"
 #include "editor/app/group_editor_dialog.h"
@@ -29,6 +30,7 @@
 #include "editor/app/tests/main_window_fixture.h"
 #include "editor/app/tools_window.h"
 #include "model/rail_objects.h"
+#include "testing/scripted_prompts.h"
 #include "widgets/tests/manual_captions.h"
 #include "tools/demo/demo_route.h"
 #include "widgets/help_window.h"
@@ -248,6 +250,43 @@ TEST_F(MainWindowTest, F1OpensTheEditorsPageInFrontOfTheDialogThatAsked) {
   w.Action("Настройки")->trigger();
   EXPECT_TRUE(asked);
   help.close();
+}
+
+// The commands that need a database are off from the window's first showing
+// until one is connected: under the boxes of the start (no database named,
+// then the failed connection skipped) and after them.
+TEST_F(MainWindowTest, CommandsThatNeedADatabaseAreOffUntilOneIsConnected) {
+  const char* needing[] = {"Сохранить БД как...", "Настройки", "Загрузить из БД", "Загрузить ветку из файла",
+                           "Список ШЧ", "Поиск станции (перегона) по названию", "Добавить", "Редактировать",
+                           "Удалить", "ШЧ"};
+  struct Watching : ScriptedPrompts {
+    std::function<void(const std::string&)> OnBox;
+    TPromptResult Answer(const Record& box) override {
+      if (OnBox) OnBox(box.caption);
+      return ScriptedPrompts::Answer(box);
+    }
+  } prompts;
+  prompts.QueueAnswer(TPromptResult::Cancel);  // "Создание БД": no new database
+  prompts.QueueAnswer(TPromptResult::Ignore);  // "Соединение с БД": "Пропустить"
+  dbtest::WriteDbSettings(Root(), "");
+  options_.Prompts = &prompts;
+  TEditorMainWindow w(options_);
+  std::vector<std::string> boxes;
+  auto enabled = [&] {
+    std::vector<std::string> on;
+    for (const char* c : needing)
+      if (w.Action(c)->isEnabled()) on.push_back(c);
+    return on;
+  };
+  prompts.OnBox = [&](const std::string& caption) {
+    boxes.push_back(caption);
+    EXPECT_EQ(enabled(), std::vector<std::string>{}) << caption;
+  };
+  w.show();
+  ASSERT_TRUE(w.Start());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Создание БД", "Соединение с БД"}));
+  EXPECT_EQ(enabled(), std::vector<std::string>{});
+  EXPECT_FALSE(w.ContentList("Узлы станции")->parentWidget()->isVisible());
 }
 
 // Without a database "Добавить" - "Ветку" and "Маршрут" say why nothing is

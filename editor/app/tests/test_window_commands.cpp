@@ -3,7 +3,8 @@
 // group after a click on another way, the divisions dialog with an empty
 // field, the station search from its first key, each dialog's own page of
 // the manual on F1, the hint above the parameters wrapped, numbers with the
-// comma, and track circuits without a name kept out of the lists.
+// comma, track circuits without a name kept out of the lists, and the
+// group dialogs reached on the demo database's second line.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -33,6 +34,7 @@
 #include "database/udtmdlorb.h"
 #include "editor/app/branch_dialogs.h"
 #include "editor/app/editor_dialogs.h"
+#include "editor/app/group_editor_dialog.h"
 #include "editor/app/param_panel.h"
 #include "editor/app/tests/main_window_fixture.h"
 #include "editor/app/tools_window.h"
@@ -365,6 +367,78 @@ TEST_F(MainWindowTest, CircuitsWithoutANameAreNotListed) {
   w.SetTreeMode(true);
   for (QTreeWidgetItemIterator it(w.Tree()); *it; ++it) EXPECT_FALSE((*it)->text(0).trimmed().isEmpty());
   w.SetTreeMode(false);
+}
+
+// The demo's database: the demo line with its route, and the second line.
+class DemoDatabaseTest : public MainWindowTest {
+ protected:
+  void MoreBranches() override {
+    StoreDemoRoute(*dm_);
+    StoreDemoWorkLine(*dm_);
+  }
+};
+
+// On the demo database's second line each group of new objects that is
+// typed in "Ординаты сигнальных точек" can be begun: block sections on a way
+// without any, translations in a block section with its joints and none,
+// tonal circuits in a tonal block section without any. The row's "…" opens
+// the dialog.
+TEST_F(DemoDatabaseTest, EachGroupDialogIsReachedOnTheSecondLine) {
+  struct Case {
+    const char* haul;
+    int block;  // the way's block section to choose; -1: the way alone
+    const char* command;
+    std::vector<std::pair<const char*, const char*>> typed;
+    const char* listRow;
+    const char* dialog;
+  } cases[] = {
+      {"E - F", -1, "Блок-участки", {{"Номер старшего сигнала", "4"}}, "Ординаты сигн. точек, км",
+       "Ординаты сигнальных точек"},
+      {"D - E", 0, "Трансляции", {{"Номер старшей трансляции", "2"}}, "Ординаты трансляций, км",
+       "Ординаты трансляций"},
+      {"D - E", 2, "ТРЦ", {{"Нач. РЦ заканч. генер.", "да"}, {"Количество ТРЦ", "2"}}, "Названия", "Параметры ТРЦ"},
+  };
+  TEditorMainWindow w(options_);
+  ASSERT_NO_FATAL_FAILURE(ShowStarted(w, 1280));
+  const int line = RowOfText(w.CatalogueList(), "D - F");
+  ASSERT_GE(line, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    w.CatalogueList()->setCurrentRow(line);
+    QApplication::processEvents();
+    QListWidget* items = w.ContentList("Станции - Перегоны");
+    ASSERT_NO_FATAL_FAILURE(ClickRow(items, RowOfText(items, c.haul)));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(w.ContentList("Пути"), 0));
+    if (c.block >= 0) {
+      QListWidget* blocks = w.ContentList("Участки");
+      ASSERT_EQ(blocks->count(), 3);
+      ASSERT_NO_FATAL_FAILURE(ClickRow(blocks, c.block));
+    }
+    for (const char* other : {"Блок-участки", "Трансляции", "ТРЦ"})
+      EXPECT_EQ(w.Action(other)->isEnabled(), std::string(other) == c.command) << other;
+    w.Action(c.command)->trigger();
+    TParamEditor& ed = *w.ParamEditor();
+    ASSERT_TRUE(ed.Editing);
+    for (const auto& [caption, value] : c.typed) ASSERT_TRUE(ed.SetValue(ed.RowOf(caption), value)) << caption;
+    const int listRow = ed.RowOf(c.listRow);
+    ASSERT_GE(listRow, 0);
+    QTableWidget* table = ParamPanelOf(w)->Table();
+    table->setCurrentCell(listRow, 1);  // opens the cell's editor
+    QWidget* cell = table->indexWidget(table->model()->index(listRow, 1));
+    ASSERT_NE(cell, nullptr);
+    auto* button = cell->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QString shown;
+    WhenShown<TGroupEditorDialog>([&](TGroupEditorDialog* d) {
+      shown = d->windowTitle();
+      d->reject();
+    });
+    button->click();
+    EXPECT_EQ(shown.toStdString(), c.dialog);
+    EXPECT_EQ(prompts_.Count(), 0u) << (prompts_.Count() ? prompts_.Last().text : "");
+    ParamPanelOf(w)->CancelButton()->click();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Tables of the outside district database written with pxlib for the tests,
-// password-protected as the district database is, and the small district
+// Tables of the outside district database written with pxlib for the tests
+// (the shipped district database's writer), password-protected as the
+// district database is, and the small district
 // database of the tests: railway 10 "Северная"; district 1 (odd): Альфа,
 // Бета, Вега (the axis changes at Вега), Гамма, Дельта, with block sections,
 // translations and tonal circuits after Альфа and Бета; district 2 (even):
@@ -10,70 +11,28 @@ extern "C" {
 }
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "editor/core/dorvik_import.h"
+#include "tools/demo/district_db.h"
 
 namespace orb::dorviktest {
 
 namespace fs = std::filesystem;
 
-using Cell = std::variant<std::monostate, long, double, std::string>;
-struct Field {
-  const char* name;
-  char type;
-  int len;
-};
+using Cell = TParadoxCell;
+using Field = TParadoxField;
 
 // A table written with pxlib: fields, rows, the password of its encryption.
 inline void WriteTable(const fs::path& file, const std::vector<Field>& fields, const std::vector<std::vector<Cell>>& rows,
-                const char* password = TDorvikDatabase::kDefaultTablePassword) {
-  PX_boot();
-  pxdoc_t* d = PX_new();
-  auto* f = static_cast<pxfield_t*>(std::malloc(sizeof(pxfield_t) * fields.size()));
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    f[i].px_fname = strdup(fields[i].name);
-    f[i].px_ftype = fields[i].type;
-    f[i].px_flen = fields[i].len;
-    f[i].px_fdc = 0;
-  }
-  ASSERT_EQ(PX_create_file(d, f, static_cast<int>(fields.size()), file.string().c_str(), pxfFileTypNonIndexDB), 0);
-  PX_set_parameter(d, "tablename", file.stem().string().c_str());
-  if (password) PX_set_parameter(d, "password", password);
-  // The target encoding first: setting it sets up the input conversion again.
-  PX_set_parameter(d, "targetencoding", "CP1251");
-  PX_set_parameter(d, "inputencoding", "UTF-8");
-  for (const auto& row : rows) {
-    std::vector<pxval_t> values(fields.size());
-    std::vector<pxval_t*> pointers;
-    std::vector<std::string> texts(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      pxval_t& v = values[i];
-      std::memset(&v, 0, sizeof v);
-      v.type = fields[i].type;
-      const Cell& c = row[i];
-      if (std::holds_alternative<std::monostate>(c)) v.isnull = 1;
-      if (auto* x = std::get_if<long>(&c)) v.value.lval = *x;
-      if (auto* x = std::get_if<double>(&c)) v.value.dval = *x;
-      if (auto* x = std::get_if<std::string>(&c)) {
-        texts[i] = *x;
-        v.value.str.val = texts[i].data();
-        v.value.str.len = static_cast<int>(texts[i].size());
-      }
-      pointers.push_back(&v);
-    }
-    ASSERT_GE(PX_insert_record(d, pointers.data()), 0);
-  }
-  PX_close(d);
-  PX_delete(d);
+                       const char* password = TDorvikDatabase::kDefaultTablePassword) {
+  ASSERT_NO_THROW(WriteParadoxTable(file, fields, rows, password));
 }
 
-inline constexpr char A = pxfAlpha, L = pxfLong, S = pxfShort, N = pxfNumber;
+inline constexpr TParadoxType A = TParadoxType::Alpha, L = TParadoxType::Long, S = TParadoxType::Short,
+                              N = TParadoxType::Number;
 inline const Cell null{};
 
 inline void WriteDistrictTables(const fs::path& dir_) {

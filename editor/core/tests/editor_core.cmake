@@ -17,5 +17,10 @@ orb_test(editor_core_test
 if(TARGET PkgConfig::PXLIB)
   orb_test(editor_dorvik_test
     SOURCES test_dorvik_import.cpp
-    DEPS orb_editor orb_testing PkgConfig::PXLIB)
+    DEPS orb_editor orb_testing orb_district_db PkgConfig::PXLIB)
+  # The shipped district database, as the build writes it.
+  if(TARGET editor_dorvik_test)
+    add_dependencies(editor_dorvik_test orb_district_tables)
+    target_compile_definitions(editor_dorvik_test PRIVATE ORB_DISTRICT_DB_DIR="${CMAKE_BINARY_DIR}/DORVIK")
+  endif()
 endif()

@@ -231,6 +231,62 @@ TEST_F(DorvikTest, AFieldOfNoBytesIsRefused) {
   ExpectDistrictsRefused(TDorvikDatabase::kDefaultTablePassword, "Таблица DISTRICT повреждена: поле нулевой длины");
 }
 
+// The district database shipped beside the programs (as the build writes it
+// into its DORVIK folder) reads whole: its railway is the demo database's,
+// and each district becomes a branch with ways, block sections,
+// translations, track circuits, tonal circuits and another object.
+TEST(ShippedDistricts, EachDistrictBecomesABranch) {
+  RegisterRailObjectClasses();
+  struct Case {
+    const char* name;
+    int items;  // stations and hauls
+    const char* way;
+    std::vector<int> blocks;        // block sections per haul
+    std::vector<int> translations;  // of the first haul's block sections
+    std::vector<int> tonal;         // tonal circuits of the first haul's block sections
+    int others;                     // other objects of the first haul's way
+  } cases[] = {
+      {"Луговая - Каменка", 5, "I", {2, 2}, {2, 0}, {0, 3}, 1},
+      {"Сосновка - Берёзовка", 3, "II", {2}, {0, 0}, {0, 2}, 0},
+  };
+  TDorvikDatabase db(ORB_DISTRICT_DB_DIR, TDorvikDatabase::kDefaultTablePassword);
+  db.Connect();
+  TORBBranches branches;
+  db.GetDistricts(branches, 0, "");
+  const TStringListOf<TBranchLine>& districts = branches.Lines(blkDorvik);
+  ASSERT_EQ(districts.Count(), 2);
+  for (int d = 0; d < districts.Count(); ++d) {
+    const Case& c = cases[d];
+    TBranchLine& line = *districts.Objects(d);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(line.BranchParams().Name, c.name);
+    EXPECT_EQ(line.BranchParams().RoadKey, 1);
+    EXPECT_EQ(line.BranchParams().RoadName, "Демонстрационная");
+    db.FillDistrictContent(line);
+    ASSERT_EQ(line.BranchItemsCount(), c.items);
+    EXPECT_EQ(line.BranchParams().Division, 1);
+    std::vector<int> blocks;
+    for (int i = 1; i < line.BranchItemsCount(); i += 2) {
+      auto* haul = dynamic_cast<THaul*>(line.GetBranchItem(i));
+      ASSERT_NE(haul, nullptr);
+      ASSERT_EQ(haul->WaysCount(), 1);
+      EXPECT_EQ(haul->GetWay(0)->Params().Name, c.way);
+      blocks.push_back(haul->GetWay(0)->BlocksCount());
+    }
+    EXPECT_EQ(blocks, c.blocks);
+    THaulWay* way = dynamic_cast<THaul*>(line.GetBranchItem(1))->GetWay(0);
+    std::vector<int> translations, tonal;
+    for (int b = 0; b < way->BlocksCount(); ++b) {
+      translations.push_back(way->GetBlock(b)->TranslationsCount());
+      tonal.push_back(way->GetBlock(b)->JTCsCount());
+      EXPECT_EQ(way->GetBlock(b)->TCsCount() > 0, way->GetBlock(b)->Params().Tonal == 0) << b;
+    }
+    EXPECT_EQ(translations, c.translations);
+    EXPECT_EQ(tonal, c.tonal);
+    EXPECT_EQ(way->OtherObjectsCount(), c.others);
+  }
+}
+
 TEST(DorvikFolder, AMissingFolderIsReported) {
   TDorvikDatabase db("/no/such/folder", "x");
   EXPECT_THROW(db.Connect(), EDorvikError);
