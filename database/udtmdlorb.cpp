@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "database/engine_errors.h"
@@ -34,22 +35,80 @@ constexpr int kCallTimeout = 5;
 // How long a close waits on a server.
 constexpr std::chrono::milliseconds kCloseLimit{700};
 
+constexpr char kOwnRootMark[] = "# Firebird of the ORB programs";
+constexpr char kContentModuleFile[] = "liborb_content.so";
+
+// The folder of this installation's own content module: <prefix>/lib/orb
+// beside the program's bin/, else (a program run from its build tree) the
+// build tree's; empty when neither holds it.
+fs::path OwnContentModuleDir() {
+  std::error_code ec;
+  const fs::path installed = (ProgramFolder().parent_path() / "lib" / "orb").lexically_normal();
+  if (fs::is_regular_file(installed / kContentModuleFile, ec)) return installed;
+#ifdef ORB_BUILD_CONTENT_MODULE_DIR
+  const fs::path built = ORB_BUILD_CONTENT_MODULE_DIR;
+  if (fs::is_regular_file(built / kContentModuleFile, ec)) return built;
+#endif
+  return {};
+}
+
+// The engine's plugins of a root the programs made: the UDR engine loads
+// the content procedures from this installation's own module, so that no
+// installation depends on (or writes) the module in Firebird's system
+// folder. Without a module of its own the root keeps the system's plugins.
+void WriteOwnPluginsConf(const fs::path& dir, const fs::path& systemDir) {
+  const fs::path conf = dir / "plugins.conf";
+  const fs::path moduleDir = OwnContentModuleDir();
+  std::error_code ec;
+  if (moduleDir.empty()) {
+    if (!fs::exists(fs::symlink_status(conf, ec)) && fs::exists(systemDir / "plugins.conf", ec))
+      fs::create_symlink(systemDir / "plugins.conf", conf, ec);
+    return;
+  }
+  const std::string text = "# The UDR engine of the ORB programs: the content procedures of this installation.\n"
+                           "Plugin = UDR {\n\tModule = $(dir_plugins)/udr_engine\n\tConfig = UDR_config\n}\n"
+                           "Config = UDR_config {\n\tpath = " + moduleDir.string() + "\n}\n";
+  if (!fs::is_symlink(conf, ec) && fs::is_regular_file(conf, ec)) {
+    std::ifstream in(conf, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (old == text) return;
+  }
+  const fs::path next = dir / "plugins.conf.new";
+  {
+    std::ofstream out(next, std::ios::trunc | std::ios::binary);
+    out << text;
+    if (!out) throw Exception("Не удалось записать " + next.string());
+  }
+  fs::rename(next, conf, ec);
+  if (ec) throw Exception("Не удалось записать " + conf.string());
+}
+
 // Makes a Firebird root for the programs at dir when it has none: links to
-// the system's plugins and messages, a copy of its character sets, and a
-// configuration that lets the programs and the tools share a database file.
+// the system's plugins and messages, a copy of its character sets, the UDR
+// engine's configuration of this installation, and a configuration that lets
+// the programs and the tools share a database file. A root the programs made
+// earlier gets the plugins of the installation that runs now; any other root
+// (a server's, the system's) is left as it is.
 void PrepareFirebirdRoot(const fs::path& dir, const fs::path& systemDir) {
-  if (fs::exists(dir / "firebird.conf")) return;
+  if (fs::exists(dir / "firebird.conf")) {
+    std::ifstream in(dir / "firebird.conf");
+    std::string first;
+    std::getline(in, first);
+    if (first.rfind(kOwnRootMark, 0) == 0) WriteOwnPluginsConf(dir, systemDir);
+    return;
+  }
   if (!fs::exists(systemDir)) throw Exception("Не найден каталог Firebird " + systemDir.string());
   fs::create_directories(dir);
-  for (const char* name : {"plugins", "UDF", "firebird.msg", "plugins.conf"}) {
+  for (const char* name : {"plugins", "UDF", "firebird.msg"}) {
     std::error_code ec;
     if (fs::exists(systemDir / name) && !fs::exists(fs::symlink_status(dir / name)))
       fs::create_symlink(systemDir / name, dir / name);
   }
+  WriteOwnPluginsConf(dir, systemDir);
   if (fs::exists(systemDir / "intl"))
     fs::copy(systemDir / "intl", dir / "intl", fs::copy_options::recursive | fs::copy_options::skip_existing);
   std::ofstream conf(dir / "firebird.conf", std::ios::trunc);
-  conf << "# Firebird of the ORB programs: the programs and the tools share database files.\n"
+  conf << kOwnRootMark << ": the programs and the tools share database files.\n"
        << "ServerMode = SuperClassic\n";
   if (!conf) throw Exception("Не удалось записать " + (dir / "firebird.conf").string());
 }

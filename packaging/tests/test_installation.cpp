@@ -217,7 +217,10 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
         "share/orb/ORBBD/SQL/update_server_code.sql", "share/applications/orbatlas.desktop",
         "share/applications/orbrecorder.desktop", "share/applications/orbview.desktop",
         "share/icons/hicolor/scalable/apps/orbatlas.svg", "share/icons/hicolor/scalable/apps/orbrecorder.svg",
-        "share/icons/hicolor/scalable/apps/orbview.svg"})
+        "share/icons/hicolor/scalable/apps/orbview.svg", "share/man/man1/orbrecorder.1.gz",
+        "share/man/man1/orbview.1.gz", "share/man/man1/orbatlas.1.gz", "share/man/man1/orbview-summary.1.gz",
+        "share/man/man1/orbtrip-dump.1.gz", "share/man/man1/orbhostsim.1.gz",
+        "share/man/man8/orbcontent-install.8.gz", "share/doc/orb/README.md", "share/doc/orb/copyright"})
     EXPECT_TRUE(fs::exists(prefix_ / file)) << file;
 #ifdef ORB_DISTRICT_DB
   for (const char* table : {"DISTRICT.DB", "RAILWAY.DB", "STATION.DB", "TC_STG_B.DB", "ABTSTG_B.DB"})
@@ -232,10 +235,6 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
   ASSERT_EQ(testing::RunProgram({(prefix_ / "sbin/orbcontent-install").string(), udr.string()}, {}), 0);
   EXPECT_EQ(testing::ReadFileBytes(udr / "liborb_content.so"),
             testing::ReadFileBytes(prefix_ / "lib/orb/liborb_content.so"));
-  // The module is where this machine's Firebird engine loads it (the
-  // installation's prerequisite: scripts/test puts it there).
-  ASSERT_TRUE(fs::exists(fs::path(ORB_FIREBIRD_UDR_DIR) / "liborb_content.so"))
-      << "the content module is not installed on this machine: cmake --install build --component firebird-udr";
 
   // ---- another office's database with the demo line and its route, which
   // the new office loads into its own
@@ -301,6 +300,14 @@ TEST_F(Installation, ANewOfficeGoesFromAFreshHomeToARecordedTrip) {
     TRegistryStore reg(root / "registry.ini");
     ASSERT_TRUE(reg.OpenKey("\\Software\\ORB\\ORB ALS\\ORBBD", false));
     EXPECT_EQ(reg.ReadString("BDPath"), db.string());
+  }
+  // The engine of the installed programs loads the installation's own
+  // content module: nothing of it is in, or needed from, Firebird's folder.
+  {
+    const std::string plugins = testing::ReadFileBytes(root / "Firebird" / "plugins.conf");
+    EXPECT_FALSE(fs::is_symlink(root / "Firebird" / "plugins.conf"));
+    EXPECT_NE(plugins.find("path = " + (prefix_ / "lib/orb").lexically_normal().string() + "\n"), std::string::npos)
+        << plugins;
   }
   // The merge's own folder in the user's cache is gone.
   for (const auto& e : fs::directory_iterator(home_ / ".cache/orb"))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -513,8 +514,10 @@ Scenario ParseScenario(std::string_view text) {
 }
 
 Scenario LoadScenarioFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw EScenarioError("файл сценария " + path + " - это каталог");
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw EScenarioError("cannot open the scenario file '" + path + "'");
+  if (!f) throw EScenarioError("не удалось открыть файл сценария " + path);
   std::ostringstream ss;
   ss << f.rdbuf();
   Scenario s = ParseScenario(ss.str());
@@ -733,7 +736,7 @@ Scenario LineScenario(double minutes, double speedKmh, int alsnHz) {
 Scenario BuiltinScenario(std::string_view name) {
   if (name == "demo") return ParseScenario(kDemoScenario);
   if (name == "line") return LineScenario(10.0, 60.0);
-  throw EScenarioError("unknown built-in scenario '" + std::string(name) + "'");
+  throw EScenarioError("нет встроенного сценария " + std::string(name) + " (demo или line)");
 }
 
 std::vector<std::string> BuiltinScenarioNames() { return {"demo", "line"}; }

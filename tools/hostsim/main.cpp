@@ -14,39 +14,43 @@
 
 namespace {
 
-const char* kUsage = R"(usage: orbhostsim [options]
-  --bind ADDR         address to serve on (default 127.0.0.1)
-  --port N            frame link port (default 705; 0: a free port)
-  --udp-port N        remote-control port (default 3002; 0: a free port; -1: none)
-  --stream-port N     upload port (default 4005; 0: a free port; -1: none)
-  --scenario FILE     the run, from a scenario file
-  --builtin NAME      a built-in run: demo (default) or line
-  --seed N            seed of the signals' noise (default 1)
-  --frames N          stop after sending N frames (default: no limit)
-  --realtime          one frame every 0.448 s (default: as fast as the client reads)
-  --wait-recording    the car stands at the run's start until the terminal records;
-                      each new recording runs the line again from its start
-  --break-after N     break the link after N frames of each connection
-  --break-mid-frame   break it halfway through the next frame instead
-  --stray-after N     send 7 stray bytes after frame N (a faulty sender)
-  --chunk N           send frames in pieces of at most N bytes
-  --lead N            begin each connection with the last N bytes of a frame
-  --lead-zeros N      begin each connection with N zero bytes
-  --garbage-every N   send a garbage frame (the version word, then noise) after every N-th frame
-  --garbage-bytes N   its length (default: a frame's)
-  --no-echo           do not echo the control words in ReInf
-  --echo-delay N      control words take effect N frames late
-  --require-start     serve frames only after the start-program command
-  --udp-fault KIND    none, mute, late, duplicate, wrong-cmd, short, other-port
-  --udp-late MS       delay of late answers (default 1500)
-  --verbose           print every event
-The first line on standard output reads
-  orbhostsim frames=<port> udp=<port> stream=<port>
+const char* kUsage = R"(Использование: orbhostsim [ключи]
+Имитатор вычислителя: передаёт кадры каналу связи терминала, читает его
+управляющие блоки и отвечает на команды дистанционного управления БИВм.
+  --bind АДРЕС        адрес (по умолчанию 127.0.0.1)
+  --port N            порт кадров (по умолчанию 705; 0 - свободный порт)
+  --udp-port N        порт управления (по умолчанию 3002; 0 - свободный; -1 - нет)
+  --stream-port N     порт выгрузки (по умолчанию 4005; 0 - свободный; -1 - нет)
+  --scenario ФАЙЛ     проезд из файла сценария
+  --builtin ИМЯ       встроенный проезд: demo (по умолчанию) или line
+  --seed N            начальное значение шума сигналов (по умолчанию 1)
+  --frames N          остановиться после N кадров (по умолчанию без предела)
+  --realtime          кадр каждые 0,448 с (по умолчанию так быстро, как читает клиент)
+  --wait-recording    вагон стоит в начале проезда, пока терминал не записывает;
+                      каждая новая запись проходит линию с начала
+  --break-after N     разрывать связь после N кадров каждого соединения
+  --break-mid-frame   разрывать её посреди следующего кадра
+  --stray-after N     после кадра N передать 7 лишних байтов (неисправный передатчик)
+  --chunk N           передавать кадры частями не более N байтов
+  --lead N            начинать каждое соединение последними N байтами кадра
+  --lead-zeros N      начинать каждое соединение N нулевыми байтами
+  --garbage-every N   после каждого N-го кадра передавать кадр-мусор (слово версии и шум)
+  --garbage-bytes N   его длина (по умолчанию длина кадра)
+  --no-echo           не повторять управляющие слова в ReInf
+  --echo-delay N      управляющие слова действуют на N кадров позже
+  --require-start     передавать кадры только после команды запуска программы
+  --udp-fault ВИД     none, mute, late, duplicate, wrong-cmd, short, other-port
+  --udp-late МС       задержка поздних ответов (по умолчанию 1500)
+  --verbose           печатать каждое событие
+  --help              эта справка
+Первая строка стандартного вывода:
+  orbhostsim frames=<порт> udp=<порт> stream=<порт>
+Код выхода: 0 - работа закончена; 1 - не удалось начать; 2 - неверные ключи.
 )";
 
 int ToInt(const std::string& opt, const std::string& v) {
   int n = 0;
-  if (!orb::TryStrToInt(v, n)) throw std::runtime_error(opt + ": '" + v + "' is not a number");
+  if (!orb::TryStrToInt(v, n)) throw std::runtime_error(opt + ": \"" + v + "\" - не целое число");
   return n;
 }
 
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
       auto value = [&]() -> std::string {
-        if (i + 1 >= args.size()) throw std::runtime_error(a + " needs a value");
+        if (i + 1 >= args.size()) throw std::runtime_error("ключу " + a + " нужно значение");
         return args[++i];
       };
       if (a == "--help" || a == "-h") {
@@ -123,11 +127,11 @@ int main(int argc, char** argv) {
       } else if (a == "--verbose") {
         verbose = true;
       } else {
-        throw std::runtime_error("unknown option '" + a + "' (see --help)");
+        throw std::runtime_error("неизвестный ключ " + a + " (см. --help)");
       }
     }
     if (cfg.Port < 0 || cfg.Port > 65535 || cfg.UdpPort > 65535 || cfg.StreamPort > 65535) {
-      throw std::runtime_error("ports are 0..65535");
+      throw std::runtime_error("номер порта: от 0 до 65535");
     }
   } catch (const std::exception& e) {
     std::cerr << "orbhostsim: " << e.what() << "\n";
@@ -157,8 +161,8 @@ int main(int argc, char** argv) {
   }
   std::cout << "orbhostsim frames=" << sim.Port() << " udp=" << (cfg.UdpPort >= 0 ? std::to_string(sim.UdpPort()) : "-")
             << " stream=" << (cfg.StreamPort >= 0 ? std::to_string(sim.StreamPort()) : "-") << std::endl;
-  std::cerr << "orbhostsim: scenario '" << cfg.Scenario.Name << "', seed " << cfg.Synth.Seed << ", "
-            << (cfg.Realtime ? "real pace" : "as fast as the client reads") << "\n";
+  std::cerr << "orbhostsim: сценарий \"" << cfg.Scenario.Name << "\", шум " << cfg.Synth.Seed << ", "
+            << (cfg.Realtime ? "в темпе вычислителя" : "так быстро, как читает клиент") << "\n";
 
   const timespec tick{0, 100 * 1000 * 1000};
   while (true) {
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
     }
   }
   sim.Stop();
-  std::cerr << "orbhostsim: " << sim.FramesSent() << " frames sent, " << sim.Messages().size() << " out-messages received\n";
+  std::cerr << "orbhostsim: передано кадров " << sim.FramesSent() << ", принято сообщений " << sim.Messages().size()
+            << "\n";
   return 0;
 }

@@ -21,7 +21,30 @@
 
 #include "analysis/load_from_orbbd.h"
 #include "media/orb_markers.h"
+#include "platform/format.h"
 #include "tools/tripdump/trip_json.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Использование: orbtrip-dump [--channel 0|1] [--wagon ВИД] [--points] [--] КАТАЛОГ_ПОЕЗДКИ\n"
+    "Загружает записанную поездку без окон и печатает её результаты в виде JSON.\n"
+    "  --channel 0|1   канал записи\n"
+    "  --wagon ВИД     вид вагона программы просмотра (100: только магнитное поле)\n"
+    "  --points        сводки тональных кадров каждой несущей, точек магнитного поля\n"
+    "                  и каждая точка АЛСН\n"
+    "  --help          эта справка\n"
+    "Каталог, имя которого начинается с '-', указывается после \"--\".\n"
+    "Код выхода: 0 - поездка загружена (также частично); 1 - поездка не загружена\n"
+    "или в её записи нет блоков данных; 2 - неверные аргументы.\n";
+
+int IntArgument(const std::string& option, const std::string& value) {
+  int n = 0;
+  if (!orb::TryStrToInt(value, n)) throw std::invalid_argument(option + ": \"" + value + "\" - не целое число");
+  return n;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace orb;
@@ -35,27 +58,28 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     std::error_code exists;
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+      if (i + 1 >= argc) throw std::invalid_argument("ключу " + a + " нужно значение");
       return argv[++i];
     };
     try {
       if (options && a == "--") {
         options = false;
       } else if (options && a == "--channel") {
-        channel = std::stoi(value());
+        channel = IntArgument(a, value());
+        if (channel != 0 && channel != 1) throw std::invalid_argument(a + ": канал 0 или 1");
       } else if (options && a == "--wagon") {
-        settings.Limits.TypeWagon = std::stoi(value());
+        settings.Limits.TypeWagon = IntArgument(a, value());
       } else if (options && a == "--points") {
         points = true;
       } else if (options && (a == "--help" || a == "-h")) {
-        std::cout << "orbtrip-dump [--channel 0|1] [--wagon KIND] [--points] [--] TRIP_FOLDER\n";
+        std::cout << kUsage;
         return 0;
       } else if (options && !a.empty() && a[0] == '-' && !std::filesystem::exists(a, exists)) {
-        throw std::invalid_argument("unknown option " + a);
+        throw std::invalid_argument("неизвестный ключ " + a + " (см. --help)");
       } else if (folder.empty()) {
         folder = a;
       } else {
-        throw std::invalid_argument("one trip folder only");
+        throw std::invalid_argument("можно указать только один каталог поездки");
       }
     } catch (const std::exception& e) {
       std::cerr << "orbtrip-dump: " << e.what() << "\n";
@@ -64,8 +88,11 @@ int main(int argc, char** argv) {
   }
   std::error_code isFolder;
   if (folder.empty() || !std::filesystem::is_directory(folder, isFolder)) {
-    std::cerr << "orbtrip-dump: a trip folder is needed";
-    if (isFolder) std::cerr << " (" << folder << ": " << isFolder.message() << ")";
+    std::cerr << "orbtrip-dump: нужен каталог поездки";
+    std::error_code exists;
+    if (!folder.empty())
+      std::cerr << " (" << folder << ": "
+                << (std::filesystem::exists(folder, exists) ? "это не каталог" : "нет такого каталога") << ")";
     std::cerr << "\n";
     return 2;
   }
@@ -80,7 +107,7 @@ int main(int argc, char** argv) {
     loader->Execute(false);
     std::cout << tripdump::TripJson(trip, *loader, points) << "\n";
     if (!loader->Files() || loader->Files()->DataBlocksCount() == 0) {
-      std::cerr << "orbtrip-dump: the recording holds no data block\n";
+      std::cerr << "orbtrip-dump: в записи поездки нет ни одного блока данных\n";
       return 1;
     }
   } catch (const std::exception& e) {

@@ -8,6 +8,8 @@
 // off-screen, and prints the files' paths.
 //
 //   orbview-summary <trip folder> [--settings FILE] [--protocol [--form FORM]]
+// Exit code 0 after a load (and the protocol), 1 when the trip did not load or
+// the protocol was not written, 2 for bad arguments.
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,6 +39,15 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "Использование: orbview-summary КАТАЛОГ_ПОЕЗДКИ [--settings ФАЙЛ] [--protocol [--form ФОРМА]]\n"
+    "Загружает записанную поездку, как программа просмотра, без окон и печатает её сводку.\n"
+    "  --settings ФАЙЛ  файл настроек программы просмотра (по умолчанию её собственный)\n"
+    "  --protocol       затем создать протокол измерений поездки (DOC и PDF)\n"
+    "  --form ФОРМА     форма протокола: название стандартной или пользовательской формы\n"
+    "  --help           эта справка\n"
+    "Код выхода: 0 - поездка загружена (и протокол создан); 1 - нет; 2 - неверные аргументы.\n";
+
 volatile std::sig_atomic_t gStopSignal = 0;
 
 // SIGTERM, SIGINT and SIGHUP end the run. A protocol under way stops at
@@ -58,17 +69,34 @@ int main(int argc, char** argv) {
   std::string trip, settingsFile, form;
   bool protocol = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settingsFile = argv[++i];
-    else if (!std::strcmp(argv[i], "--protocol")) protocol = true;
-    else if (!std::strcmp(argv[i], "--form") && i + 1 < argc) form = argv[++i];
-    else if (!std::strcmp(argv[i], "--help")) {
-      std::puts("orbview-summary <trip folder> [--settings FILE] [--protocol [--form FORM]]");
+    const std::string a = argv[i];
+    std::error_code exists;
+    if ((a == "--settings" || a == "--form") && i + 1 >= argc) {
+      std::fprintf(stderr, "orbview-summary: ключу %s нужно значение\n", a.c_str());
+      return 2;
+    }
+    if (a == "--settings") settingsFile = argv[++i];
+    else if (a == "--protocol") protocol = true;
+    else if (a == "--form") form = argv[++i];
+    else if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
       return 0;
-    } else trip = argv[i];
+    } else if (!a.empty() && a[0] == '-' && !std::filesystem::exists(a, exists)) {
+      std::fprintf(stderr, "orbview-summary: неизвестный ключ %s (см. --help)\n", a.c_str());
+      return 2;
+    } else if (!trip.empty()) {
+      std::fputs("orbview-summary: можно указать только один каталог поездки\n", stderr);
+      return 2;
+    } else trip = a;
   }
   std::error_code isFolder;
   if (trip.empty() || !std::filesystem::is_directory(trip, isFolder)) {
-    std::fputs("orbview-summary: a trip folder is needed\n", stderr);
+    std::error_code exists;
+    if (trip.empty())
+      std::fputs("orbview-summary: нужен каталог поездки\n", stderr);
+    else
+      std::fprintf(stderr, "orbview-summary: нужен каталог поездки (%s: %s)\n", trip.c_str(),
+                   std::filesystem::exists(trip, exists) ? "это не каталог" : "нет такого каталога");
     return 2;
   }
   // The pictures are drawn by the viewer's charts, never shown.
@@ -98,13 +126,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < static_cast<int>(model.Lines().size()); ++i)
     if (model.Lines()[i].Name == ExtractFileName(folder)) line = i;
   if (line < 0) {
-    std::fprintf(stderr, "orbview-summary: no trip folder %s\n", trip.c_str());
+    std::fprintf(stderr, "orbview-summary: нет каталога поездки %s\n", trip.c_str());
     return 1;
   }
   model.SelectLine(line);
   const TOpenResult r = model.Open();
   if (r != TOpenResult::Loaded || !model.Loader()) {
-    std::fprintf(stderr, "orbview-summary: the trip did not load (%s)\n",
+    std::fprintf(stderr, "orbview-summary: поездка не загружена: %s\n",
                  prompts.Count() ? prompts.Last().text.c_str() : "отменено");
     return 1;
   }
@@ -117,7 +145,7 @@ int main(int argc, char** argv) {
       for (auto& n : loaded.NumObj) n.AddToReport = true;
       TProtocolOptions options(ProtocolScopeOf(settings), DefaultProtocolFormsDir(), form);
       if (!form.empty() && options.CurrentPresetName() != form)
-        throw Exception("no protocol form " + form);
+        throw Exception("нет формы протокола " + form);
       TUnoOfficeBridge suite;
       TProtocolRun run;
       run.Output.Bridge = &suite;
@@ -136,15 +164,15 @@ int main(int argc, char** argv) {
       // A protocol ended by a signal says so: the suite's end it caused
       // is no failure of the suite.
       if (gStopSignal)
-        std::fprintf(stderr, "orbview-summary: the protocol was stopped by signal %d (%s); nothing was written\n",
-                     static_cast<int>(gStopSignal), strsignal(gStopSignal));
+        std::fprintf(stderr, "orbview-summary: создание протокола прервано сигналом %d (SIG%s); ничего не записано\n",
+                     static_cast<int>(gStopSignal), sigabbrev_np(gStopSignal));
       else
-        std::fprintf(stderr, "orbview-summary: the protocol was not written: %s\n", e.what());
+        std::fprintf(stderr, "orbview-summary: протокол не создан: %s\n", e.what());
       status = 1;
     }
     if (gStopSignal) return 128 + gStopSignal;
 #else
-    std::fputs("orbview-summary: built without the office suite; no protocol\n", stderr);
+    std::fputs("orbview-summary: программа собрана без офисного пакета; протокол не создаётся\n", stderr);
     status = 1;
 #endif
   }

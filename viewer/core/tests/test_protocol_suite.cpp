@@ -236,7 +236,7 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
     std::filesystem::rename(kept, folder);
     const std::string told = testing::ReadFileBytes(dir.Path() / "failed.out");
     EXPECT_EQ(r.ExitCode, 1) << told;
-    EXPECT_NE(told.find("the protocol was not written: Не удалось сохранить документ "), std::string::npos) << told;
+    EXPECT_NE(told.find("протокол не создан: Не удалось сохранить документ "), std::string::npos) << told;
     EXPECT_EQ(told.find("SfxBaseModel"), std::string::npos) << told;
     EXPECT_EQ(told.find(".:"), std::string::npos) << told;
     const std::string log = Cp1251ToUtf8(testing::ReadFileBytes(dir.Path() / "root" / "orbview.log"));
@@ -304,7 +304,7 @@ TEST(ProtocolSuite, TheSummaryToolWritesARecordedTripsProtocolAsDocAndPdf) {
   EXPECT_EQ(listing(), before);
   // It says that the protocol was stopped, not that the suite is missing.
   const std::string said = testing::ReadFileBytes(dir.Path() / "summary.out");
-  EXPECT_NE(said.find("the protocol was stopped by signal 15"), std::string::npos) << said;
+  EXPECT_NE(said.find("создание протокола прервано сигналом 15"), std::string::npos) << said;
   EXPECT_EQ(said.find("не установлен"), std::string::npos) << said;
 }
 
