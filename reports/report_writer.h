@@ -125,9 +125,6 @@ class TReportWriter {
   using TLook = std::vector<std::pair<std::string, TOfficeValue>>;
   // Writes the parts waiting to be written.
   void Flush();
-  // Before the document is stored: no page of nothing but the page header,
-  // no heading apart from what it heads (see the .cpp).
-  void TidyPages();
   // Runs (table pieces and pictures, a table piece first and last) with a
   // page break between each two: the runs stored before go in together, a
   // file of several runs with one call.
@@ -192,6 +189,14 @@ class TReportWriter {
   std::unique_ptr<TOOWriter> oow_;
   bool released_ = false;
   bool atEnd_ = false;  // the model cursor is known to be at the document's end
+  // Where the cursor stands: in the paragraph right after a table, nothing
+  // written into it (a paragraph break is owed before a text, picture or
+  // table, none before a page break or at the document's end); in a
+  // paragraph holding a text kept with what follows it; in a paragraph
+  // nothing was written into (after a table or a picture).
+  bool afterTable_ = false;
+  bool keptText_ = false;
+  bool emptyPara_ = false;
   // The graphics the suite made of the pictures loaded so far, by the SHA-1
   // of their file bytes.
   std::map<std::string, TOfficeValue> graphics_;
