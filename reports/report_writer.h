@@ -16,7 +16,13 @@
 // 10 mm) with the head text and "стр N из M"; text paragraphs indented 10 mm
 // on the first line; pictures 150 mm wide; long tables split into pieces of
 // PageRowCount data rows, each after a page break but the first. Lengths are
-// the suite's 1/100 mm.
+// the suite's 1/100 mm. The layout is written as the parts go in, never
+// mended afterwards: a text (a heading, a caption) keeps with what follows
+// it; no table row breaks across pages, and a piece's head rows repeat on
+// each page it spans (never at a page's foot without a data row under
+// them); the empty paragraph between a table and what follows it is written
+// only when a text, picture or table follows, so none stands before a page
+// break, and the document's last paragraph, when empty, takes no room.
 //
 // A table piece is written with few calls to the suite: all texts in one
 // call, the look most of its cells have to the whole piece as one range, the
