@@ -506,6 +506,12 @@ TEST(OpenOfficeSuite, NoPageOfALongProtocolHoldsOnlyAHeadAHeadingOrARowsTail) {
   for (int i = 0, section = 0, left = 1; i < shape.RailCircuits; ++i) {
     auto& o = trip.NumObj[static_cast<std::size_t>(i)];
     o.NameBU = std::to_string(section + 1) + "П";
+    // Station names of one to seven lines in their column.
+    if (i % 3 == 0) {
+      o.NameObj = "Станция";
+      for (int k = 0; k < i % 7; ++k) o.NameObj += " Ново-Александровская";
+      o.NameObj += " " + std::to_string(i);
+    }
     o.AddToReport = true;
     o.RoadName = "Южная";
     o.Traction = 0;
@@ -581,13 +587,13 @@ TEST(OpenOfficeSuite, NoPageOfALongProtocolHoldsOnlyAHeadAHeadingOrARowsTail) {
     for (int page = 1; page <= pages; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       const std::vector<std::string> lines = PageLines(pdf, page);
-      // A cell's text stands on the page as one to three lines.
+      // A cell's text stands on the page as one to eight lines.
       std::set<std::string> texts;
       std::string all;
       for (std::size_t i = 0; i < lines.size(); ++i) {
         all += lines[i];
         std::string t;
-        for (std::size_t e = i; e < lines.size() && e < i + 3; ++e) texts.insert(t += lines[e]);
+        for (std::size_t e = i; e < lines.size() && e < i + 8; ++e) texts.insert(t += lines[e]);
       }
       // The pieces with a whole row on the page.
       std::set<int> withRows;
