@@ -49,8 +49,9 @@
 // A run's first part is a table piece, and so is its last (pictures after its
 // last table are written on their own). Runs with a page break between each
 // two (a district's block sections) wait together: those stored go in as one
-// file, the copies of their contents side by side with a paragraph of a page
-// break between each two, inserted with one call (up to 40 runs a call).
+// file, the copies of their contents side by side, the paragraph after each
+// one's last table (but the last one's) starting the next page, inserted
+// with one call (up to 40 runs a call).
 #pragma once
 
 #include <functional>
