@@ -247,6 +247,16 @@ ORB_OO_COLOR(TOOWriterTableRow, BackColor, "BackColor")
 ORB_OO_BOOL(TOOWriterTableRow, BackColorTransparent, "BackTransparent")
 ORB_OO_INT(TOOWriterTableRow, Height, "Height")
 ORB_OO_BOOL(TOOWriterTableRow, AutoHeight, "IsAutoHeight")
+ORB_OO_BOOL(TOOWriterTableRow, SplitAllowed, "IsSplitAllowed")
+
+void TOOWriterTableRows::SetSplitAllowed(int count, bool value) {
+  if (count <= 0) return;
+  const TOfficeObjectPtr lines = Lines();
+  for (int i = 0; i < count; ++i) {
+    FRow.Bind(CallObject(lines, "getByIndex", {i}));
+    FRow.SetSplitAllowed(value);
+  }
+}
 
 // Cells.
 void TOOBaseCell::Release() {

@@ -89,6 +89,8 @@ class TOOWriterTableRow : public TOOPropertyOwner {
   ORB_OO_PROPERTY(bool, BackColorTransparent)
   ORB_OO_PROPERTY(int, Height)
   ORB_OO_PROPERTY(bool, AutoHeight)
+  // Whether the row may break across pages.
+  ORB_OO_PROPERTY(bool, SplitAllowed)
 };
 
 // The rows or the columns of a table.
@@ -113,6 +115,9 @@ class TOOWriterTableRows : public TOOWriterTableLines {
   void Release() override;
   // The row wrapper bound to row index.
   TOOWriterTableRow& Row(int index);
+  // Whether each of the table's first count rows may break across pages,
+  // the rows asked for once.
+  void SetSplitAllowed(int count, bool value);
 
  private:
   TOOWriterTableRow FRow;

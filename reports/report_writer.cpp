@@ -77,89 +77,6 @@ std::string StoreFailureReason(const std::string& File) {
   return "офисный пакет не смог записать файл (подробности в журнале программы).";
 }
 
-namespace {
-
-// A paragraph or table of the document's body, as the tidying of its pages
-// sees it.
-struct TBodyElement {
-  TOfficeObjectPtr Object;
-  bool Table = false;
-  bool Empty = false;    // a paragraph without text or picture
-  bool Picture = false;  // a paragraph holding a picture
-  bool Break = false;    // a paragraph that starts a page
-};
-
-// Whether a paragraph holds a picture (a frame anchored in it as a character).
-bool HoldsPicture(const TOfficeObjectPtr& Paragraph) {
-  TOfficeObjectPtr portions = Paragraph->Invoke("createEnumeration", {}).AsObject();
-  if (!portions) return false;
-  while (portions->Invoke("hasMoreElements", {}).AsBool()) {
-    TOfficeObjectPtr portion = portions->Invoke("nextElement", {}).AsObject();
-    if (portion && portion->GetProperty("TextPortionType").AsString() != "Text") return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-// The pages as the user reads them: no page with nothing but the page header,
-// and no heading at a page's foot apart from what it heads. The paragraph
-// breaks around the tables and pictures (after each table, after each
-// picture) stand empty: one before a page break, or at the document's end,
-// would fill a page of its own when a table or picture ends at its page's
-// foot. Those are removed (the document's last paragraph cannot be: it is
-// hidden), and a text before a table or picture keeps with it.
-void TReportWriter::TidyPages() {
-  const TOfficeObjectPtr& document = oow_->Document();
-  if (!document) return;
-  TOfficeObjectPtr text = document->Invoke("getText", {}).AsObject();
-  TOfficeObjectPtr elements = text ? text->Invoke("createEnumeration", {}).AsObject() : nullptr;
-  if (!elements) return;
-  std::vector<TBodyElement> body;
-  while (elements->Invoke("hasMoreElements", {}).AsBool()) {
-    TBodyElement e;
-    e.Object = elements->Invoke("nextElement", {}).AsObject();
-    if (!e.Object) continue;
-    e.Table = e.Object->Invoke("supportsService", {"com.sun.star.text.TextTable"}).AsBool();
-    if (!e.Table) {
-      e.Break = e.Object->GetProperty("BreakType").AsInt() == obtPageBefore;
-      if (e.Object->Invoke("getString", {}).AsString().empty()) {
-        e.Picture = HoldsPicture(e.Object);
-        e.Empty = !e.Picture;
-      }
-    }
-    body.push_back(std::move(e));
-  }
-  std::vector<bool> drop(body.size(), false);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (!body[i].Empty || body[i].Break) continue;
-    std::size_t next = i + 1;
-    while (next < body.size() && body[next].Empty && !body[next].Break) ++next;
-    // Empty paragraphs at the document's end, or before a page break.
-    if (next == body.size() || body[next].Break)
-      for (std::size_t k = i; k < next; ++k) drop[k] = true;
-    i = next - 1;
-  }
-  // The document ends with a paragraph: the last one stays, hidden.
-  if (!body.empty() && drop.back()) {
-    drop.back() = false;
-    TOfficeObjectPtr last = body.back().Object;
-    last->SetProperties({{"CharHidden", true}, {"CharHeight", TOfficeValue::Float(1)}, {"ParaTopMargin", 0},
-                         {"ParaBottomMargin", 0}});
-  }
-  for (std::size_t i = 0; i < body.size(); ++i)
-    if (drop[i]) body[i].Object->Invoke("dispose", {});
-  // A text and the empty paragraphs after it keep with the table or picture
-  // that follows them.
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i].Table || body[i].Empty || body[i].Picture || drop[i]) continue;
-    std::size_t next = i + 1;
-    while (next < body.size() && body[next].Empty && !drop[next]) ++next;
-    if (next == body.size() || drop[next] || !(body[next].Table || body[next].Picture) || body[next].Break) continue;
-    for (std::size_t k = i; k < next; ++k) body[k].Object->SetProperty("ParaKeepTogether", true);
-  }
-}
-
 std::string HeadLineText(const std::string& HeadText) {
   return StringReplaceAll(HeadText, " ", kNbsp) + " стр" + kNbsp;
 }
@@ -287,9 +204,16 @@ void TReportWriter::Release() {
       const std::string file = ext == ".PDF" || ext == ".DOC" ? fileName_ : fileName_ + ".doc";
       std::error_code ec;
       const bool existed = std::filesystem::exists(file, ec);
-      // The pages tidied: a failure there leaves the layout as it is.
+      // The document's last paragraph, when nothing was written into it
+      // (after a table or picture), takes no room: it cannot be removed, and
+      // would fill a page of its own after a table or picture that ends at
+      // its page's foot. A failure there leaves the layout as it is.
       try {
-        TidyPages();
+        if (emptyPara_)
+          Cursor().Obj()->SetProperties({{"CharHidden", true},
+                                         {"CharHeight", TOfficeValue::Float(1)},
+                                         {"ParaTopMargin", 0},
+                                         {"ParaBottomMargin", 0}});
       } catch (const std::exception&) {
       }
       try {
@@ -378,6 +302,9 @@ void TReportWriter::AddHeadLine(const std::string& HeadText) {
 void TReportWriter::AddText(const TReportText& AText) {
   Flush();
   TOOTextCursor& c = Cursor();
+  // After a table, an empty paragraph stands between it and the text.
+  if (afterTable_) c.AppendText("\r");
+  afterTable_ = false;
   {
     TOOPropertyBatch batch;  // the cursor takes its look in one call
     c.Para().SetFirstLineIndent(1000);
@@ -385,9 +312,13 @@ void TReportWriter::AddText(const TReportText& AText) {
     c.Para().SetBackColor(AText.Params.BackColor);
     c.Para().SetHoriAlignment(ParaAlignment(AText.Params.HorAlignment));
     c.Para().Margin().SetBottom(50);
+    // A text (a heading, a caption) stays on the page of what follows it.
+    c.Para().SetKeepTogether(true);
     batch.Send();
   }
   c.AppendText(AText.Params.Text);
+  keptText_ = true;
+  emptyPara_ = emptyPara_ && AText.Params.Text.empty();
 }
 
 void TReportWriter::AddImage(const TReportImage& AImage) {
@@ -403,10 +334,18 @@ void TReportWriter::AddImage(const TReportImage& AImage) {
 void TReportWriter::WriteImage(const TReportImage& AImage) {
   Naming(AImage.PartCaption, AImage.PartName, [&] {
     TOOTextCursor& c = Cursor();
+    // After a table, an empty paragraph stands between it and the picture.
+    if (afterTable_) c.AppendText("\r");
+    afterTable_ = false;
     atEnd_ = false;
     PlaceImage(*oow_, c, AImage, AImage.PartName, true);
     TOOTextCursor& after = Cursor();
+    // A heading the picture stands under, in its paragraph, is kept with it
+    // there; the paragraph keeps with nothing after it.
+    if (keptText_) after.Para().SetKeepTogether(false);
+    keptText_ = false;
     after.AppendText("\r");
+    emptyPara_ = true;
   });
 }
 
@@ -462,8 +401,13 @@ void TReportWriter::AddPageBreak() {
 
 void TReportWriter::WritePageBreak() {
   TOOTextCursor& c = Cursor();
-  // The cursor is collapsed at the end already.
+  // The cursor is collapsed at the end already. After a table, the page
+  // starts with the paragraph right after it: no empty paragraph is left
+  // before the break, where it would fill a page of its own when the table
+  // ends at its page's foot.
   c.Para().SetBreakType(obtPageBefore);
+  afterTable_ = false;
+  emptyPara_ = false;
 }
 
 void TReportWriter::AddTable(const TReportTable& ATable) {

@@ -16,7 +16,13 @@
 // 10 mm) with the head text and "стр N из M"; text paragraphs indented 10 mm
 // on the first line; pictures 150 mm wide; long tables split into pieces of
 // PageRowCount data rows, each after a page break but the first. Lengths are
-// the suite's 1/100 mm.
+// the suite's 1/100 mm. The layout is written as the parts go in, never
+// mended afterwards: a text (a heading, a caption) keeps with what follows
+// it; no table row breaks across pages, and a piece's head rows repeat on
+// each page it spans (never at a page's foot without a data row under
+// them); the empty paragraph between a table and what follows it is written
+// only when a text, picture or table follows, so none stands before a page
+// break, and the document's last paragraph, when empty, takes no room.
 //
 // A table piece is written with few calls to the suite: all texts in one
 // call, the look most of its cells have to the whole piece as one range, the
@@ -43,8 +49,9 @@
 // A run's first part is a table piece, and so is its last (pictures after its
 // last table are written on their own). Runs with a page break between each
 // two (a district's block sections) wait together: those stored go in as one
-// file, the copies of their contents side by side with a paragraph of a page
-// break between each two, inserted with one call (up to 40 runs a call).
+// file, the copies of their contents side by side, the paragraph after each
+// one's last table (but the last one's) starting the next page, inserted
+// with one call (up to 40 runs a call).
 #pragma once
 
 #include <functional>
@@ -125,9 +132,6 @@ class TReportWriter {
   using TLook = std::vector<std::pair<std::string, TOfficeValue>>;
   // Writes the parts waiting to be written.
   void Flush();
-  // Before the document is stored: no page of nothing but the page header,
-  // no heading apart from what it heads (see the .cpp).
-  void TidyPages();
   // Runs (table pieces and pictures, a table piece first and last) with a
   // page break between each two: the runs stored before go in together, a
   // file of several runs with one call.
@@ -192,6 +196,14 @@ class TReportWriter {
   std::unique_ptr<TOOWriter> oow_;
   bool released_ = false;
   bool atEnd_ = false;  // the model cursor is known to be at the document's end
+  // Where the cursor stands: in the paragraph right after a table, nothing
+  // written into it (a paragraph break is owed before a text, picture or
+  // table, none before a page break or at the document's end); in a
+  // paragraph holding a text kept with what follows it; in a paragraph
+  // nothing was written into (after a table or a picture).
+  bool afterTable_ = false;
+  bool keptText_ = false;
+  bool emptyPara_ = false;
   // The graphics the suite made of the pictures loaded so far, by the SHA-1
   // of their file bytes.
   std::map<std::string, TOfficeValue> graphics_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +258,24 @@ std::string ParagraphXml(const std::string& t) {
       AppendEscaped(r, t[i]);
   }
   return r;
+}
+
+// A run's content with a page break after it: on its last paragraph, the
+// empty one after its last table, which then starts the next page (no empty
+// paragraph stays before the break); a paragraph of its own for the break
+// when the content does not end with an empty one.
+std::string BreakingAfter(const std::string& Body, const std::string& Break) {
+  const std::string paragraph = "<text:p text:style-name=\"" + Break + "\"";
+  std::size_t end = Body.size();
+  while (end > 0 && std::isspace(static_cast<unsigned char>(Body[end - 1]))) --end;
+  const std::size_t open = Body.rfind("<text:p ", end);
+  const std::size_t gt = open == std::string::npos ? open : Body.find('>', open);
+  if (gt != std::string::npos) {
+    if (gt + 1 == end && Body[gt - 1] == '/') return Body.substr(0, open) + paragraph + "/>";
+    if (std::string_view(Body).substr(gt + 1, end - gt - 1) == "</text:p>")
+      return Body.substr(0, open) + paragraph + "></text:p>";
+  }
+  return Body + paragraph + "/>";
 }
 
 // Two cells look alike: the same text attributes (the text itself aside),
@@ -595,8 +614,7 @@ void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook&
         a = b;
       }
     }
-    if (i > 0) body += "<text:p text:style-name=\"" + Runs[i - 1].Stored->BreakStyle + "\"/>";
-    body += Runs[i].Body;
+    body += i + 1 < Runs.size() ? BreakingAfter(Runs[i].Body, stored.BreakStyle) : Runs[i].Body;
   }
   const std::string content = first.Head + "<office:font-face-decls>" + fonts + "</office:font-face-decls>" +
                               "<office:automatic-styles>" + styles + "</office:automatic-styles>" + first.BodyOpen +
@@ -616,11 +634,18 @@ void TReportWriter::InsertRuns(const std::vector<TFilledRun>& Runs, const TLook&
   if (ec) throw Exception("Не удалось записать временный файл таблицы " + file);
   ReplaceEntries(file, entries);
   TOOTextCursor& c = Cursor();
+  // After a table, an empty paragraph stands between it and the runs.
+  if (afterTable_) c.AppendText("\r");
   atEnd_ = false;
   oow_->Tables().InsertStored(file, c);
+  // The paragraph after the last table is the cursor's, of its look; one it
+  // was split off a heading keeps with nothing.
   TOOTextCursor& end = Cursor();
-  if (!After.empty()) end.Obj()->SetProperties(After);
-  end.AppendText("\r");
+  TLook look = After;
+  if (keptText_) look.emplace_back("ParaKeepTogether", false);
+  if (!look.empty()) end.Obj()->SetProperties(look);
+  keptText_ = false;
+  afterTable_ = emptyPara_ = true;
 }
 
 void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int l) {
@@ -629,11 +654,17 @@ void TReportWriter::WriteTableBody(const TReportTable& ATable, int p, int f, int
     TOOTextCursor& c = Cursor();
     const TTablePiece piece = LayOutPiece(ATable, f, l, true);
     atEnd_ = false;
-    c.AppendText("\r");
+    // After a table, an empty paragraph stands between it and this one.
+    c.AppendText(afterTable_ ? "\r\r" : "\r");
+    // The paragraph the table goes before, which then follows it, split off
+    // a heading: it keeps with nothing.
+    if (keptText_) c.Para().SetKeepTogether(false);
+    keptText_ = false;
     TOOTable& table = BuildPiece(*oow_, c, TakeTableName(wanted), ATable, piece);
     JoinCells(table, LikeCellJoins(ATable, piece), piece);
-    TOOTextCursor& end = Cursor();
-    end.AppendText("\r");
+    // The cursor's paragraph follows the table; what comes next writes the
+    // paragraph break it owes (none before a page break or at the end).
+    afterTable_ = emptyPara_ = true;
   });
 }
 
@@ -799,8 +830,18 @@ TOOTable& TReportWriter::BuildPiece(TOOWriter& w, TOOBaseCursor& At, const std::
                                     const TReportTable& ATable, const TTablePiece& piece) {
   const int R = piece.Rows, C = piece.Cols, head = piece.Head;
   TOOTable& table = w.Tables().Insert(C, R, Name, At);
-  table.SetHoriOrient(TableAlignment(ATable.Alignment));
-  table.SetWidth(ATable.Width);
+  {
+    // The table's place and width; a piece of data rows repeats its head
+    // rows on each page it spans (and the suite never leaves them at a
+    // page's foot without a data row under them).
+    TOOPropertyBatch batch;
+    table.SetHoriOrient(TableAlignment(ATable.Alignment));
+    table.SetWidth(ATable.Width);
+    if (R > head) table.SetHeaderRowCount(head);
+    batch.Send();
+  }
+  // No row breaks across pages.
+  table.Rows().SetSplitAllowed(R, false);
   // The separators at the running sums of the column widths, in one write.
   std::vector<int> separators;
   int s = 0;

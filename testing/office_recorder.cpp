@@ -536,6 +536,12 @@ TFakeObjectPtr TRecordingOffice::MakeDocument(const std::string& url) {
           (rows ? t->Rows : t->Cols) -= Arg(n, 1).AsInt();
           return TValue();
         };
+        // A row or column by its index, e.g. "Row(T0)[2]".
+        l->Methods["getByIndex"] = [=](const TArgs& n) {
+          const int i = Arg(n, 0).AsInt();
+          if (i < 0 || i >= (rows ? t->Rows : t->Cols)) throw EOfficeError("IndexOutOfBoundsException");
+          return TValue(object(what.substr(0, what.size() - 1) + "(" + t->Name() + ")[" + std::to_string(i) + "]"));
+        };
         return TValue(l);
       };
       content->Methods["getRows"] = [=](const TArgs&) { return lines("Rows"); };

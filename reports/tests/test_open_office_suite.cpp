@@ -10,14 +10,18 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/office/uno/uno_office.h"
 #include "platform/process.h"
 #include "reports/open_office.h"
+#include "reports/protocol_builder.h"
+#include "reports/protocol_options.h"
 #include "reports/report_writer.h"
 #include "reports/trip_documents.h"
 #include "testing/temp_dir.h"
+#include "viewer/core/tests/synthetic_trip.h"
 
 namespace orb {
 namespace {
@@ -491,6 +495,166 @@ TEST(OpenOfficeSuite, ADocumentBegunRightAfterTheSuiteWasKilledIsWritten) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "протокол.doc"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "отменённый.doc"));
   bridge.Shutdown();
+}
+
+// The lines of a PDF's page in reading order (a table cell's lines
+// together), each without its blanks and hyphens (a line ending in one is
+// read as a word going on in the next); empty lines left out.
+std::vector<std::string> PageLines(const std::filesystem::path& pdf, int page) {
+  const std::filesystem::path txt = pdf.string() + "." + std::to_string(page) + ".txt";
+  const TExecResult r =
+      ExecAndWait({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), txt.string()}, "",
+                  30000);
+  EXPECT_TRUE(r.Success()) << r.Error;
+  std::ifstream in(txt);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::string squeezed;
+    for (char c : line)
+      if (!std::isspace(static_cast<unsigned char>(c)) && c != '-') squeezed += c;
+    if (!squeezed.empty()) lines.push_back(squeezed);
+  }
+  return lines;
+}
+
+int PdfPages(const std::filesystem::path& pdf) {
+  const std::filesystem::path out = pdf.string() + ".info";
+  const TExecResult r = ExecAndWait({"pdfinfo", pdf.string()}, out.string(), 30000);
+  EXPECT_TRUE(r.Success()) << r.Error;
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+  return 0;
+}
+
+// A long protocol with every option ticked (the magnetisation in the ALS
+// section or in its own), a text in each section's header, on a trip whose
+// block sections hold 1 to 11 rail circuits: its tables, headings and
+// charts fall at every place of a page. On every page of the PDF each data
+// row stands whole (no row's tail on the next page), each table head has a
+// data row of its table under it (repeated on each page its table spans),
+// and each section's heading has what it heads after it.
+TEST(OpenOfficeSuite, NoPageOfALongProtocolHoldsOnlyAHeadAHeadingOrARowsTail) {
+  testing::SyntheticTripShape shape;
+  shape.RailCircuits = 80;
+  shape.PointsPerCircuit = 4;
+  analysis::TInfoDB trip = testing::MakeSyntheticTrip(shape);
+  // Sections of 1, 6, 11, 5, 10 … circuits.
+  for (int i = 0, section = 0, left = 1; i < shape.RailCircuits; ++i) {
+    auto& o = trip.NumObj[static_cast<std::size_t>(i)];
+    o.NameBU = std::to_string(section + 1) + "П";
+    // Station names of one to seven lines in their column.
+    if (i % 3 == 0) {
+      o.NameObj = "Станция";
+      for (int k = 0; k < i % 7; ++k) o.NameObj += " Ново-Александровская";
+      o.NameObj += " " + std::to_string(i);
+    }
+    o.AddToReport = true;
+    o.RoadName = "Южная";
+    o.Traction = 0;
+    if (--left == 0) left = 1 + (++section * 5) % 11;
+  }
+  for (auto& a : trip.ArrObj) a.MeasureLength = 1.0f;
+  // Values of each circuit's own: a row is told from the others by them.
+  for (std::size_t i = 0; i < trip.Data.size(); ++i) {
+    const float v = static_cast<float>(i);
+    trip.Data[i].MagnetParams = {v + 0.11f, v + 0.22f, v + 0.33f, v + 0.44f, v + 0.55f, v + 0.66f};
+  }
+  trip.Districts = {{"А - Б", 0, shape.RailCircuits - 1, true}};
+  analysis::BuildBUList(trip);
+  for (const bool magnetInALS : {true, false}) {
+    SCOPED_TRACE(magnetInALS ? "magnetisation in the ALS section" : "magnetisation in its own section");
+    testing::TempDir dir;
+    TProtocolOptions options{TProtocolScope{}, dir.Path(), ""};
+    options.SelectAll();
+    options.FindNode("pfOtherNoShowWithoutErrors")->SetValueAsBool(false);
+    options.FindNode("pfMagnetShowInALS")->SetValueAsBool(magnetInALS);
+    const std::vector<std::string> headings = {"Раздел АЛС", "Раздел магнитной индукции", "Раздел САУТ"};
+    options.FindNode("pfALSPartHeader")->SetValue(headings[0]);
+    options.FindNode("pfMagnetPartHeader")->SetValue(headings[1]);
+    options.FindNode("pfSAUTPartHeader")->SetValue(headings[2]);
+    TProtocolSettings settings;
+    TProtocolContext context;
+    context.BranchName = "Ветка";
+    TProtocolBuilder builder(trip, options.OptionsTree(), settings, context);
+    builder.Pictures.RailCircuit = [](int, bool, bool) { return TReportBitmap(800, 500, 0xFF3060A0u); };
+    std::unique_ptr<TReportData> report = builder.BuildReport();
+    const std::filesystem::path pdf = dir.Path() / "p.pdf";
+    report->InsertToOODoc({&Suite(), {}}, pdf.string(), opoLandscape);
+
+    // The data rows of each table piece, each as its cells' texts without
+    // blanks and hyphens (a joined column's aside: its text stands once for
+    // several rows); the piece each section's heading heads.
+    auto squeezed = [](const std::string& s) {
+      std::string r;
+      for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != '-') r += c;
+      return r;
+    };
+    struct TRow {
+      int Piece;
+      std::vector<std::string> Cells;
+    };
+    std::vector<TRow> rows;
+    std::vector<std::pair<std::string, int>> headed;  // heading and piece, in the document's order
+    int pieces = 0;
+    for (int i = 0; i < report->PartsCount(); ++i) {
+      const auto* t = dynamic_cast<const TReportTable*>(&report->Parts(i));
+      if (!t) continue;
+      if (const auto* h = i > 0 ? dynamic_cast<const TReportText*>(&report->Parts(i - 1)) : nullptr;
+          h && t->DataRowCount() > 0)
+        for (const std::string& heading : headings)
+          if (h->Text.rfind(heading, 0) == 0) headed.emplace_back(squeezed(h->Text), pieces);
+      for (int r = 0; r < t->DataRowCount(); ++r) {
+        TRow row{pieces + r / t->PageRowCount, {}};
+        for (int f = 0; f < t->FieldCount(); ++f)
+          if (std::string c = squeezed(t->GetCellText(t->FieldNames()[static_cast<std::size_t>(f)], r));
+              !c.empty() && !t->JoinLikeCells(f))
+            row.Cells.push_back(c);
+        rows.push_back(row);
+      }
+      pieces += (t->DataRowCount() + t->PageRowCount - 1) / t->PageRowCount;
+    }
+    ASSERT_GT(rows.size(), 100u);
+    ASSERT_GE(headed.size(), 10u);
+    const int pages = PdfPages(pdf);
+    ASSERT_GT(pages, 20);
+    std::vector<bool> whole(rows.size(), false);
+    std::size_t headingsSeen = 0;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const std::vector<std::string> lines = PageLines(pdf, page);
+      // A cell's text stands on the page as one to eight lines.
+      std::set<std::string> texts;
+      std::string all;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        all += lines[i];
+        std::string t;
+        for (std::size_t e = i; e < lines.size() && e < i + 8; ++e) texts.insert(t += lines[e]);
+      }
+      // The pieces with a whole row on the page.
+      std::set<int> withRows;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        if (std::all_of(rows[r].Cells.begin(), rows[r].Cells.end(), [&](const std::string& c) { return texts.count(c); })) {
+          whole[r] = true;
+          withRows.insert(rows[r].Piece);
+        }
+      // Each table head on the page has rows of its piece under it, and each
+      // piece with rows on the page has its head over them.
+      int heads = 0;
+      const std::string head = "дополнительнаяинформация";
+      for (std::size_t h = all.find(head); h != std::string::npos; h = all.find(head, h + 1)) ++heads;
+      EXPECT_EQ(heads, static_cast<int>(withRows.size())) << "table heads and pieces with rows differ:\n" << all;
+      for (const std::string& line : lines) {
+        if (headingsSeen < headed.size() && line == headed[headingsSeen].first) {
+          EXPECT_TRUE(withRows.count(headed[headingsSeen++].second)) << "a heading apart from its table: " << line;
+        }
+      }
+    }
+    EXPECT_EQ(headingsSeen, headed.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      EXPECT_TRUE(whole[r]) << "a row split across pages: " << rows[r].Cells[0];
+  }
 }
 
 // The trip's two small documents, written by the report writer into the
