@@ -33,7 +33,7 @@ constexpr std::size_t kMaxLabels = 5000;
 // The patch under a point label: the background, three quarters opaque.
 constexpr int kLabelPatchAlpha = 190;
 // The least room between two point labels side by side, pixels.
-constexpr double kPointLabelGap = 3;
+constexpr double kPointLabelGap = 6;
 constexpr int kDragThreshold = 5;
 // Rows for the labels of a chart that stacks its crowded labels.
 constexpr int kStackRows = 6;
@@ -668,10 +668,16 @@ void TChartWidget::SpaceTicks() {
 
 void TChartWidget::SpaceTicksOf(int modelAxis) {
   const TChartAxis& a = model_->Axis(modelAxis);
-  if (a.MinTickSpacing <= 0 || a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
+  if (a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
   QCPAxis* axis = axes_[modelAxis];
-  const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
-  axis->ticker()->setTickCount(std::clamp(length / a.MinTickSpacing, 2, kUsualTickCount));
+  const bool vertical = axis->orientation() == Qt::Vertical;
+  // On the screen the values of a vertical axis stand at least two lines
+  // apart, however low the plot: each reads on its own.
+  int spacing = a.MinTickSpacing;
+  if (spacing <= 0 && vertical && !print_) spacing = 2 * QFontMetrics(axis->tickLabelFont()).height();
+  if (spacing <= 0) return;
+  const int length = vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+  axis->ticker()->setTickCount(std::clamp(length / spacing, 2, kUsualTickCount));
 }
 
 QString TChartWidget::FittedLabel(int modelAxis) const {

@@ -182,21 +182,25 @@ TEST_F(ChartImage, PointLabelsNeverTouchAndNeverHideALine) {
   model.SetAxisRange(axBottom, 0, 100);
   model.SetAxisRange(axLeft, 0, 100);
   const int line = model.AddSeries({.Title = "Ток АЛСН", .Kind = TSeriesKind::Line, .Color = kGreen});
-  model.Add(line, 0, 47);
-  model.Add(line, 100, 47);
+  model.Add(line, 0, 44);
+  model.Add(line, 100, 44);
   const int codes = model.AddSeries({.Title = "ТРЦ", .Kind = TSeriesKind::Points, .Color = kRed, .LabelsVisible = true});
   const int names = model.AddSeries({.Title = "Метки", .Kind = TSeriesKind::Points, .Color = kBlue, .LabelsVisible = true});
   model.Add(codes, 50, 40, clChartDefault, "420/8");
-  model.Add(names, 57, 40, clChartDefault, "1");
+  Render();
+  const QRect alone = BoundsOf(image, kRed);
+  model.Add(names, 54, 40, clChartDefault, "1");
   Render();
   const QRect red = BoundsOf(image, kRed), blue = BoundsOf(image, kBlue);
   ASSERT_FALSE(red.isEmpty());
   ASSERT_FALSE(blue.isEmpty());
   EXPECT_FALSE(red.adjusted(-2, -1, 2, 1).intersects(blue)) << "420/8 at " << red.x() << ".." << red.right()
                                                             << ", 1 at " << blue.x() << ".." << blue.right();
-  // The line at 47 passes behind "420/8" (above its point): its pixels
+  // "420/8" whole: nothing is drawn over it.
+  EXPECT_EQ(red, alone);
+  // The line at 44 passes behind "420/8" (above its point): its pixels
   // there are not the background.
-  const int row = Pixel(0, 47).y();
+  const int row = Pixel(0, 44).y();
   int seen = 0, under = 0;
   for (int x = red.left(); x <= red.right(); ++x) {
     const QColor c = image.pixelColor(x, row);
@@ -221,6 +225,34 @@ TEST_F(ChartImage, PointLabelsNeverTouchAndNeverHideALine) {
   for (std::size_t a = 0; a < drawn.size(); ++a)
     for (std::size_t b = a + 1; b < drawn.size(); ++b)
       EXPECT_FALSE(drawn[a].adjusted(-2, -1, 2, 1).intersects(drawn[b])) << a << " " << b;
+}
+
+// On a low plot the values of a vertical axis stand apart, each readable;
+// a tall plot keeps its usual ticks.
+TEST_F(ChartImage, TheValuesOfALowPlotsAxisStandApart) {
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 4);
+  const int s = model.AddSeries({.Title = "Ток", .Kind = TSeriesKind::Line, .Color = kBlue});
+  model.Add(s, 0, 1);
+  model.Add(s, 100, 3);
+  widget.show();
+  for (const int height : {110, 400}) {
+    widget.resize(400, height);
+    for (int pass = 0; pass < 3; ++pass) {
+      widget.replot();
+      QApplication::processEvents();
+    }
+    QCPAxis* axis = widget.PlotAxis(axLeft);
+    const QVector<double> ticks = axis->tickVector();
+    ASSERT_GE(ticks.size(), 2) << height;
+    const int line = QFontMetrics(axis->tickLabelFont()).height();
+    for (int k = 1; k < ticks.size(); ++k)
+      EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), line + 2)
+          << height << ": " << ticks[k - 1] << " and " << ticks[k];
+    if (height == 400) {
+      EXPECT_GE(ticks.size(), 5);
+    }
+  }
 }
 
 TEST_F(ChartImage, DecimationKeepsTheExtremesOfAMillionPoints) {
