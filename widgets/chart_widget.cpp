@@ -485,8 +485,10 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
     // Where the label may stand: above its point (below it when asked),
     // then on the other side; beside a bar, right of it, then left.
     std::vector<QPointF> places;  // left end and baseline of each
-    const double over = py - 4, under = py + metrics.ascent() + 4;
-    for (const double baseline0 : above ? std::array{over, under} : std::array{under, over}) {
+    // A row further out on each side when the nearer ones are taken.
+    const double over = py - 4, under = py + metrics.ascent() + 4, row = metrics.height();
+    for (const double baseline0 : above ? std::array{over, under, over - row, under + row}
+                                        : std::array{under, over, under + row, over - row}) {
       // A label that would stand over the plot's top (a bar of full height)
       // goes just inside it, where it is seen.
       double baseline = baseline0;
@@ -498,13 +500,15 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
         places.emplace_back(px - w / 2.0, baseline);
       }
     }
-    if (beside && places[0].x() + w > plot.right()) std::swap(places[0], places[1]);  // the plot ends first
+    if (beside && places[0].x() + w > plot.right())  // the plot ends first
+      for (std::size_t k = 0; k + 1 < places.size(); k += 2) std::swap(places[k], places[k + 1]);
     // The first place where it touches no label drawn before; none: the
     // label is left out (the view closer in shows it).
     const QRectF* chosen = nullptr;
     QRectF box;
     for (const QPointF& at : places) {
       box = QRectF(at.x() - 1, at.y() - metrics.ascent(), w + 2, metrics.height());
+      if (box.bottom() > plot.bottom() + 1) continue;  // cut off under the plot
       const QRectF reach = box.adjusted(-kPointLabelGap, 0, kPointLabelGap, 0);
       const bool touches = placed_ && std::any_of(placed_->begin(), placed_->end(),
                                                   [&](const QRectF& r) { return r.intersects(reach); });
@@ -570,8 +574,10 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   // size changed, once more, so that labels kept apart by their pixels are
   // kept apart at the size shown.
   connect(this, &QCustomPlot::afterLayout, this, [this] {
-    SpaceTicks();
-    if (FitLabels()) {
+    // The ticks of this drawing were placed before its layout: a new count
+    // or a new title takes one drawing more.
+    const bool spaced = SpaceTicks();
+    if (FitLabels() || spaced) {
       replot(QCustomPlot::rpQueuedReplot);
       return;
     }
@@ -661,23 +667,28 @@ void TChartWidget::SetMinimumPlotHeight(int pixels) {
   connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::KeepPlotHeight, Qt::UniqueConnection);
 }
 
-void TChartWidget::SpaceTicks() {
-  if (!model_) return;
-  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) SpaceTicksOf(i);
+bool TChartWidget::SpaceTicks() {
+  if (!model_) return false;
+  bool changed = false;
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) changed = SpaceTicksOf(i) || changed;
+  return changed;
 }
 
-void TChartWidget::SpaceTicksOf(int modelAxis) {
+bool TChartWidget::SpaceTicksOf(int modelAxis) {
   const TChartAxis& a = model_->Axis(modelAxis);
-  if (a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
+  if (a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return false;
   QCPAxis* axis = axes_[modelAxis];
   const bool vertical = axis->orientation() == Qt::Vertical;
   // On the screen the values of a vertical axis stand at least two lines
   // apart, however low the plot: each reads on its own.
   int spacing = a.MinTickSpacing;
   if (spacing <= 0 && vertical && !print_) spacing = 2 * QFontMetrics(axis->tickLabelFont()).height();
-  if (spacing <= 0) return;
+  if (spacing <= 0) return false;
   const int length = vertical ? axis->axisRect()->height() : axis->axisRect()->width();
-  axis->ticker()->setTickCount(std::clamp(length / spacing, 2, kUsualTickCount));
+  const int count = std::clamp(length / spacing, 2, kUsualTickCount);
+  if (axis->ticker()->tickCount() == count) return false;
+  axis->ticker()->setTickCount(count);
+  return true;
 }
 
 QString TChartWidget::FittedLabel(int modelAxis) const {

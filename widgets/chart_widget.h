@@ -121,8 +121,9 @@ class TChartWidget : public QCustomPlot {
   bool OverLegend(const QPointF& pos) const;
   void KeepPlotHeight();
   // Fewer ticks on an axis too short for its MinTickSpacing.
-  void SpaceTicks();
-  void SpaceTicksOf(int modelAxis);
+  // Each returns whether a tick count changed.
+  bool SpaceTicks();
+  bool SpaceTicksOf(int modelAxis);
   // A vertical axis' title as the plot's height holds it: longer than the
   // plot, it is broken into two lines at the blank nearest its middle.
   QString FittedLabel(int modelAxis) const;

@@ -379,6 +379,38 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
   }
 }
 
+// On the 1280x800 screen every chart's vertical values, on the pages and on
+// the trip chart, stand apart enough to be read one by one.
+TEST(ViewerInUse, EveryChartsValuesAreReadableAtTheSmallScreen) {
+  testing::JunctionWindow s("viewer-in-use-small-ticks", Spectrum({1280, 781}));
+  TViewDataFrm& w = *s.w;
+  s.settings.SelectedSignals.ALSEN = true;
+  s.settings.SelectedSignals.Magnet = true;
+  w.UpdateFormBySelectedSignals();
+  w.NavLine()->SetPosition(s.PositionIn("1П"));
+  for (int page : {pgALS, pgTRC, pgMagnet, pgRC}) {
+    if (!w.Pages()->isTabVisible(page)) continue;
+    s.ShowPage(page);
+    QList<TChartWidget*> charts = w.Pages()->widget(page)->findChildren<TChartWidget*>();
+    charts.push_back(w.findChild<TChartWidget*>("ctGraf"));
+    for (TChartWidget* c : charts) {
+      if (!c || !c->isVisible()) continue;
+      c->replot();
+      QApplication::processEvents();
+      for (int a : {axLeft, axRight}) {
+        QCPAxis* axis = c->PlotAxis(a);
+        if (!axis->visible() || !axis->tickLabels() || c->Model()->Axis(a).LabelStyle != TAxisLabelStyle::Value) continue;
+        const QVector<double> ticks = axis->tickVector();
+        const int line = QFontMetrics(axis->tickLabelFont()).height();
+        for (int k = 1; k < ticks.size(); ++k)
+          EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), line + 2)
+              << w.Pages()->tabText(page).toStdString() << " " << c->objectName().toStdString() << " "
+              << c->Model()->Title << " axis " << a << ": " << ticks[k - 1] << " and " << ticks[k];
+      }
+    }
+  }
+}
+
 // At the size a 1280x800 screen leaves the window inside its frame, the
 // pages with two charts show both whole, without scrolling, and each keeps
 // its plot, while the grids beside them scroll on their own.
