@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -29,6 +30,10 @@ namespace {
 
 constexpr double kPixelLimit = 1e5;  // painters misbehave far outside the device
 constexpr std::size_t kMaxLabels = 5000;
+// The patch under a point label: the background, three quarters opaque.
+constexpr int kLabelPatchAlpha = 190;
+// The least room between two point labels side by side, pixels.
+constexpr double kPointLabelGap = 6;
 constexpr int kDragThreshold = 5;
 // Rows for the labels of a chart that stacks its crowded labels.
 constexpr int kStackRows = 6;
@@ -250,8 +255,9 @@ class TSeriesPlottable : public QCPAbstractPlottable {
   // Labels: the plottable draws the series' labels alone (on the layer
   // over every series' lines), else the series without its labels.
   TSeriesPlottable(TChartModel* model, int index, QCPAxis* keyAxis, QCPAxis* valueAxis, const bool& print,
-                   bool labels = false)
-      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index), print_(print), labels_(labels) {
+                   std::vector<QRectF>* labels = nullptr)
+      : QCPAbstractPlottable(keyAxis, valueAxis), model_(model), index_(index), print_(print), labels_(labels != nullptr),
+        placed_(labels) {
     setSelectable(QCP::stNone);
     setAntialiased(false);
   }
@@ -287,6 +293,7 @@ class TSeriesPlottable : public QCPAbstractPlottable {
   int index_;
   const bool& print_;  // the widget's print mode
   bool labels_;
+  std::vector<QRectF>* placed_;  // the labels of the chart placed so far in this drawing
 };
 
 void TSeriesPlottable::VisibleRange(const TChartSeries& s, std::size_t& first, std::size_t& last) {
@@ -465,28 +472,56 @@ void TSeriesPlottable::DrawLabels(QCPPainter* painter, const TChartSeries& s, st
   const QFontMetrics metrics(font);
   const QRect plot = clipRect();
   const bool beside = s.Kind == TSeriesKind::Bars && s.LabelBesideBar;
-  const QColor background = ChartColorToQColor(model_->BackColor);
+  // The patch under a label lets the lines under it through: the text reads
+  // over them, and a label never hides the trace it names.
+  QColor background = ChartColorToQColor(model_->BackColor);
+  background.setAlpha(kLabelPatchAlpha);
   const double halfBar = beside ? BarPixelWidth(s) / 2 : 0;
   for (std::size_t i = first; i < last; ++i) {
     if (s.Labels[i].empty() || !std::isfinite(s.X[i]) || !std::isfinite(s.Y[i])) continue;
     const QString text = QString::fromStdString(s.Labels[i]);
     const double px = mx(s.X[i]), py = my(s.Y[i]);
     const int w = metrics.horizontalAdvance(text);
-    // A label that would stand over the plot's top (a bar of full height)
-    // goes just inside it, where it is seen.
-    double baseline = above ? py - 4 : py + metrics.ascent() + 4;
-    if (baseline - metrics.ascent() < plot.top()) baseline = plot.top() + metrics.ascent() + 2;
-    double left = px - w / 2.0;
-    if (beside) {
-      // Right of the bar; left of it where the plot ends first.
-      left = px + halfBar + 2;
-      if (left + w > plot.right()) left = px - halfBar - 2 - w;
+    // Where the label may stand: above its point (below it when asked),
+    // then on the other side; beside a bar, right of it, then left.
+    std::vector<QPointF> places;  // left end and baseline of each
+    // A row further out on each side when the nearer ones are taken.
+    const double over = py - 4, under = py + metrics.ascent() + 4, row = metrics.height();
+    for (const double baseline0 : above ? std::array{over, under, over - row, under + row}
+                                        : std::array{under, over, under + row, over - row}) {
+      // A label that would stand over the plot's top (a bar of full height)
+      // goes just inside it, where it is seen.
+      double baseline = baseline0;
+      if (baseline - metrics.ascent() < plot.top()) baseline = plot.top() + metrics.ascent() + 2;
+      if (beside) {
+        places.emplace_back(px + halfBar + 2, baseline);
+        places.emplace_back(px - halfBar - 2 - w, baseline);
+      } else {
+        places.emplace_back(px - w / 2.0, baseline);
+      }
     }
-    // The label stands on the chart's background: a line under it does
-    // not change what it reads.
-    painter->fillRect(QRectF(left - 1, baseline - metrics.ascent(), w + 2, metrics.height()), background);
+    if (beside && places[0].x() + w > plot.right())  // the plot ends first
+      for (std::size_t k = 0; k + 1 < places.size(); k += 2) std::swap(places[k], places[k + 1]);
+    // The first place where it touches no label drawn before; none: the
+    // label is left out (the view closer in shows it).
+    const QRectF* chosen = nullptr;
+    QRectF box;
+    for (const QPointF& at : places) {
+      box = QRectF(at.x() - 1, at.y() - metrics.ascent(), w + 2, metrics.height());
+      if (box.bottom() > plot.bottom() + 1) continue;  // cut off under the plot
+      const QRectF reach = box.adjusted(-kPointLabelGap, 0, kPointLabelGap, 0);
+      const bool touches = placed_ && std::any_of(placed_->begin(), placed_->end(),
+                                                  [&](const QRectF& r) { return r.intersects(reach); });
+      if (!touches) {
+        chosen = &box;
+        break;
+      }
+    }
+    if (!chosen) continue;
+    if (placed_) placed_->push_back(box);
+    painter->fillRect(box, background);
     painter->setPen(ChartColorToQColor(s.ColorAt(i)));
-    painter->drawText(QPointF(left, baseline), text);
+    painter->drawText(QPointF(box.left() + 1, box.top() + metrics.ascent()), text);
   }
 }
 
@@ -539,7 +574,13 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   // size changed, once more, so that labels kept apart by their pixels are
   // kept apart at the size shown.
   connect(this, &QCustomPlot::afterLayout, this, [this] {
-    SpaceTicks();
+    // The ticks of this drawing were placed before its layout: a new count
+    // or a new title takes one drawing more.
+    const bool spaced = SpaceTicks();
+    if (FitLabels() || spaced) {
+      replot(QCustomPlot::rpQueuedReplot);
+      return;
+    }
     if (axisRect()->size() == tickedSize_) return;
     tickedSize_ = axisRect()->size();
     replot(QCustomPlot::rpQueuedReplot);
@@ -626,17 +667,53 @@ void TChartWidget::SetMinimumPlotHeight(int pixels) {
   connect(this, &QCustomPlot::afterLayout, this, &TChartWidget::KeepPlotHeight, Qt::UniqueConnection);
 }
 
-void TChartWidget::SpaceTicks() {
-  if (!model_) return;
-  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) SpaceTicksOf(i);
+bool TChartWidget::SpaceTicks() {
+  if (!model_) return false;
+  bool changed = false;
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) changed = SpaceTicksOf(i) || changed;
+  return changed;
 }
 
-void TChartWidget::SpaceTicksOf(int modelAxis) {
+bool TChartWidget::SpaceTicksOf(int modelAxis) {
   const TChartAxis& a = model_->Axis(modelAxis);
-  if (a.MinTickSpacing <= 0 || a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return;
+  if (a.LabelStyle != TAxisLabelStyle::Value || a.Logarithmic) return false;
   QCPAxis* axis = axes_[modelAxis];
-  const int length = axis->orientation() == Qt::Vertical ? axis->axisRect()->height() : axis->axisRect()->width();
-  axis->ticker()->setTickCount(std::clamp(length / a.MinTickSpacing, 2, kUsualTickCount));
+  const bool vertical = axis->orientation() == Qt::Vertical;
+  // On the screen the values of a vertical axis stand at least two lines
+  // apart, however low the plot: each reads on its own.
+  int spacing = a.MinTickSpacing;
+  if (spacing <= 0 && vertical && !print_) spacing = 2 * QFontMetrics(axis->tickLabelFont()).height();
+  if (spacing <= 0) return false;
+  const int length = vertical ? axis->axisRect()->height() : axis->axisRect()->width();
+  const int count = std::clamp(length / spacing, 2, kUsualTickCount);
+  if (axis->ticker()->tickCount() == count) return false;
+  axis->ticker()->setTickCount(count);
+  return true;
+}
+
+QString TChartWidget::FittedLabel(int modelAxis) const {
+  const QString title = QString::fromStdString(model_->Axis(modelAxis).Title);
+  const QCPAxis* axis = axes_[modelAxis];
+  const int room = axis->axisRect()->height();
+  if (axis->orientation() != Qt::Vertical || room <= 0 || QFontMetrics(axis->labelFont()).horizontalAdvance(title) <= room)
+    return title;
+  int cut = -1;
+  const auto middle = title.size() / 2;
+  for (qsizetype k = 0; k < title.size(); ++k)
+    if (title[k] == QLatin1Char(' ') && (cut < 0 || std::abs(k - middle) < std::abs(cut - middle))) cut = static_cast<int>(k);
+  return cut < 0 ? title : title.left(cut) + QLatin1Char('\n') + title.mid(cut + 1);
+}
+
+bool TChartWidget::FitLabels() {
+  if (!model_) return false;
+  bool changed = false;
+  for (int i = 0; i < int(axes_.size()) && i < model_->AxisCount(); ++i) {
+    const QString label = FittedLabel(i);
+    if (axes_[i]->label() == label) continue;
+    axes_[i]->setLabel(label);
+    changed = true;
+  }
+  return changed;
 }
 
 void TChartWidget::KeepPlotHeight() {
@@ -699,7 +776,7 @@ void TChartWidget::RebuildStructure() {
   for (int i = 0; i < model_->SeriesCount(); ++i) {
     const TChartSeries& s = model_->Series(i);
     if (s.Kind == TSeriesKind::HorizontalLine) continue;
-    auto* l = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis], print_, true);
+    auto* l = new TSeriesPlottable(model_, i, axes_[s.XAxis], axes_[s.YAxis], print_, &placedLabels_);
     l->removeFromLegend();
     l->setLayer(labelLayer_);
   }
@@ -711,7 +788,7 @@ void TChartWidget::SyncAxes() {
     const TChartAxis& a = model_->Axis(i);
     QCPAxis* axis = axes_[i];
     axis->setVisible(a.Visible);
-    axis->setLabel(QString::fromStdString(a.Title));
+    axis->setLabel(FittedLabel(i));
     axis->setScaleType(a.Logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     axis->grid()->setVisible(a.Grid && a.Visible);
     QFont font = this->font();
@@ -816,6 +893,8 @@ void TChartWidget::SyncOverlay() {
 }
 
 void TChartWidget::SyncNow() {
+  // A new drawing: its labels are placed anew.
+  placedLabels_.clear();
   if (!model_) return;
   if (structureVersion_ != model_->StructureVersion()) RebuildStructure();
   if (print_) SyncPrintLegend();

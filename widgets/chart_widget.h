@@ -121,8 +121,15 @@ class TChartWidget : public QCustomPlot {
   bool OverLegend(const QPointF& pos) const;
   void KeepPlotHeight();
   // Fewer ticks on an axis too short for its MinTickSpacing.
-  void SpaceTicks();
-  void SpaceTicksOf(int modelAxis);
+  // Each returns whether a tick count changed.
+  bool SpaceTicks();
+  bool SpaceTicksOf(int modelAxis);
+  // A vertical axis' title as the plot's height holds it: longer than the
+  // plot, it is broken into two lines at the blank nearest its middle.
+  QString FittedLabel(int modelAxis) const;
+  // After a layout: each title fitted to the plot's new height; true when
+  // one changed.
+  bool FitLabels();
   static constexpr int kUsualTickCount = 5;
 
   TChartModel* model_ = nullptr;
@@ -133,6 +140,9 @@ class TChartWidget : public QCustomPlot {
   std::vector<QCPAxis*> axes_;  // by model axis index
   std::vector<TSeriesPlottable*> plottables_;
   QCPLayer* labelLayer_ = nullptr;  // the series' labels, over their lines
+  // The places of the labels drawn in the current drawing of the chart, of
+  // every series: a label is never put where it would touch one of them.
+  std::vector<QRectF> placedLabels_;
   std::vector<QCPItemStraightLine*> overlayItems_;
   QCPLayer* overlayLayer_ = nullptr;
   QCPTextElement* title_ = nullptr;  // the model's Title over the plot

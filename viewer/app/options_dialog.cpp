@@ -179,7 +179,7 @@ TOptionsFrm::TOptionsFrm(TOptionsDialogModel& Model, QWidget* parent) : QDialog(
   layout->addLayout(buttons);
 
   ShowMessage = [this](const std::string& text) {
-    QMessageBox box(QMessageBox::Information, QString(), Q(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, QString(), Q(text), QMessageBox::Ok, this);
     KeepTitleWhole(box);
     box.exec();
   };

@@ -285,6 +285,8 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     fPages.Osc.ALSENSource = id;
     fPages.Osc.UpdateALSENOscTitle();
     fPages.Osc.SizeOscillogramBuffers();
+    // The products without ALS-EN fall back to the raw signal: its button.
+    if (auto* b = fALSENGroup->button(fPages.Osc.ALSENSource)) b->setChecked(true);
     Redraw();
   });
   TChartWidget* en = Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН");
@@ -583,6 +585,13 @@ void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {
   // The magnetic panel at the top in the magnetisation-only mode.
   fRCGrids->removeWidget(fRCPanelMagnet);
   fRCGrids->insertWidget(Layout.MagnetPanelOnTop ? 0 : fRCGrids->count() - 1, fRCPanelMagnet);
+  // The oscillograms follow the selection: without ALS-EN the phase and the
+  // products fall back to the raw signal (its button pressed), the titles
+  // name the signal shown and the display arrays take its length.
+  fPages.Osc.SizeOscillogramBuffers();
+  if (auto* b = fALSENGroup->button(fPages.Osc.ALSENSource)) b->setChecked(true);
+  fPages.Osc.UpdateALSNOscTitle();
+  fPages.Osc.UpdateALSENOscTitle();
 }
 
 void TSignalPagesView::SetENHeader(const std::string& Caption) {

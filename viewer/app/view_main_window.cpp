@@ -82,6 +82,9 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   fProgress->setObjectName("prgrsbrOperations");
   fProgress->setRange(0, 100);
   fProgress->setValue(0);
+  // An idle bar shows no figure: the per cent appears with the work.
+  fProgress->setTextVisible(false);
+  connect(fProgress, &QProgressBar::valueChanged, fProgress, [bar = fProgress](int v) { bar->setTextVisible(v > 0); });
   statusBar()->addWidget(fInfoText, 1);
   statusBar()->addPermanentWidget(fProgress);
   fEditor = new TfrmTextEditor(this);
@@ -146,9 +149,21 @@ TViewDataFrm::TViewDataFrm(TViewerSettings& Settings, TViewerSettingsFile& Setti
   FillHelpContext(this, kHelpMainWindow);
   FillHelpContext(fTripOpen, kHelpTripOpen);
   fHelpKeys = new THelpKeyFilter(this);
-  fHelpKeys->OnHelp = [this](int context) { HelpRequest(context); };
+  // The trip-open form and the protocol form fill the window in place of
+  // its own content: F1 anywhere in the window then asks for their page.
+  fHelpKeys->OnHelp = [this](int context) {
+    if (context == kHelpMainWindow && fStack->currentWidget() == fTripOpen) context = kHelpTripOpen;
+    if (context == kHelpMainWindow && fProtocol && fStack->currentWidget() == fProtocol) context = kHelpProtocolForm;
+    HelpRequest(context);
+  };
   UpdateFormCaption();
   ShowMainPanel(false);  // the trip-open form first
+  // Values the settings file held outside their ranges, said once.
+  if (!fSettingsFile.RepairNotes().empty()) {
+    std::string notes;
+    for (const std::string& n : fSettingsFile.RepairNotes()) notes += (notes.empty() ? "" : "; ") + n;
+    ShowInfo(notes);
+  }
 }
 
 TViewDataFrm::~TViewDataFrm() {

@@ -326,6 +326,7 @@ void TViewDataFrm::UpdateFormBySelectedSignals() {
     fTripChart->VisibleALS = fTripChart->VisibleJoints = fSettings.TypeWagon != TypeWagonTOLM;
     RebuildChart();
   }
+  fPagesView->Redraw();
 }
 
 void TViewDataFrm::PositionChanged() {

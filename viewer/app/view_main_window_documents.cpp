@@ -73,12 +73,12 @@ void TViewDataFrm::ShowOptions() {
     // A search that fails (a circuit of an unknown traction) is shown; the
     // settings stay applied.
     try {
-      if (ITripLoader* loader = fOpenModel.Loader(); loader && ApplyFaultLimits(*loader, fSettings))
-        PagesView()->Redraw();
+      if (ITripLoader* loader = fOpenModel.Loader()) ApplyFaultLimits(*loader, fSettings);
     } catch (const std::exception& e) {
       fSettingsFile.WriteLog(std::string("Поиск отказов: ") + e.what());
       ShowErrorBox(fPrompts, "Параметры", e);
     }
+    // The window re-laid for the selection, its pages drawn anew.
     UpdateFormBySelectedSignals();
     fSchemeWidget->SetShowPOrdin(fSettings.SelectOrdinateP);
     // The ALS-EN decoding table, the protocol options of the car and the

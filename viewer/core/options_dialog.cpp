@@ -27,7 +27,51 @@ constexpr auto kRestoredLimits =
                &TViewerSettings::Level_SNR_ALSN,        &TViewerSettings::Deep_PAM_EN,
                &TViewerSettings::Level_NoiseALS_EN};
 
+// The page (and the traction's sub-page) that holds a field.
+std::pair<std::string, std::string> PageOf(TOptionsField field) {
+  const char* subPages[4] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
+  if (field >= ofCurrMinAuto25 && field <= ofCurrMaxConst) return {"АЛСН", subPages[(field - ofCurrMinAuto25) / 2]};
+  if (field >= ofMinCurrEN && field <= ofDeepPAM) return {"АЛС-ЕН", ""};
+  if (field == ofMinCurrSaut || field == ofMaxCurrSaut) return {"САУТ", ""};
+  if (field == ofMPField) return {"Магн. поле", ""};
+  return {"АЛСН", ""};
+}
+
 }  // namespace
+
+std::optional<TFieldRange> FieldRange(TOptionsField f) {
+  constexpr bool open = false;
+  switch (f) {
+    case ofCurrMinAuto25: case ofCurrMaxAuto25: case ofCurrMinAuto50: case ofCurrMaxAuto50:
+    case ofCurrMinVar: case ofCurrMaxVar: case ofCurrMinConst: case ofCurrMaxConst:
+      return TFieldRange{0.0, 100.0, open, open, "А"};
+    case ofMinCurr0: case ofMinCurr0EN:
+      return TFieldRange{0.0, std::nullopt, open, open, "А"};
+    case ofSNR:
+      return TFieldRange{1.0, 100.0, true, true, "дБ"};
+    case ofMinCurrEN: case ofMaxCurrEN:
+      return TFieldRange{0.0, 10.0, open, open, "А"};
+    case ofMinCurrSaut: case ofMaxCurrSaut:
+      return TFieldRange{0.0, 1.0, open, true, "А"};
+    case ofMPField:
+      return TFieldRange{0.0, std::nullopt, open, open, "мТл"};
+    default:
+      // The intervals and the PAM tolerance have their own checks and texts.
+      return std::nullopt;
+  }
+}
+
+std::string RangeText(const TFieldRange& r) {
+  auto num = [](double v) { return FloatToStr(v, CommaFormatSettings()); };
+  std::string t;
+  if (r.Least && r.Greatest && r.LeastIncluded && r.GreatestIncluded) {
+    t = "от " + num(*r.Least) + " до " + num(*r.Greatest);
+  } else {
+    if (r.Least) t = (r.LeastIncluded ? "не меньше " : "больше ") + num(*r.Least);
+    if (r.Greatest) t += (t.empty() ? "" : " и ") + std::string(r.GreatestIncluded ? "не больше " : "меньше ") + num(*r.Greatest);
+  }
+  return r.Unit[0] ? t + " " + r.Unit : t;
+}
 
 bool IsIntegerField(TOptionsField f) { return f == ofMinInt || f == ofMaxInt || f == ofSNR || f == ofDeepPAM; }
 
@@ -114,13 +158,32 @@ TOptionsApplyResult TOptionsDialogModel::CheckNumbers() const {
     int whole = 0;
     const bool ok = IsIntegerField(field) ? TryStrToInt(text, whole) : TryStrToFloat(text, real, CommaFormatSettings());
     if (ok) continue;
-    // The page (and the traction's sub-page) that holds the field.
-    const char* subPages[4] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
-    std::string page = "АЛСН", subPage;
-    if (field >= ofCurrMinAuto25 && field <= ofCurrMaxConst) subPage = subPages[(field - ofCurrMinAuto25) / 2];
-    else if (field >= ofMinCurrEN && field <= ofDeepPAM) page = "АЛС-ЕН";
-    else if (field == ofMinCurrSaut || field == ofMaxCurrSaut) page = "САУТ";
+    const auto [page, subPage] = PageOf(field);
     return {false, Format(CommaFormatSettings(), kNotANumberText, {text}), page, subPage};
+  }
+  return {};
+}
+
+TOptionsApplyResult TOptionsDialogModel::CheckRanges() const {
+  for (const TOptionsField f : {ofMinInt, ofMaxInt}) {
+    const int v = Whole(f);
+    if (v < kIntervalLeast || v > kIntervalGreatest)
+      return {false, Format(kIntervalRangeText, {kIntervalLeast, kIntervalGreatest}), "АЛСН", ""};
+  }
+  for (int i = 0; i < ofFieldCount; ++i) {
+    const auto field = static_cast<TOptionsField>(i);
+    const std::optional<TFieldRange> r = FieldRange(field);
+    if (!r) continue;
+    const std::string text = Trim(fields_[field]);
+    double v = 0;
+    // The magnetisation's field takes what it is typed; a text that is no
+    // number was never taken over.
+    if (!TryStrToFloat(text, v, CommaFormatSettings())) continue;
+    const bool below = r->Least && (r->LeastIncluded ? v < *r->Least : v <= *r->Least);
+    const bool above = r->Greatest && (r->GreatestIncluded ? v > *r->Greatest : v >= *r->Greatest);
+    if (!below && !above) continue;
+    const auto [page, subPage] = PageOf(field);
+    return {false, Format(CommaFormatSettings(), kOutOfRangeText, {text, RangeText(*r)}), page, subPage};
   }
   return {};
 }
@@ -131,11 +194,9 @@ TOptionsApplyResult TOptionsDialogModel::Apply() {
   } else {
     // A field that holds no number stops here, before anything is taken over.
     if (const TOptionsApplyResult numbers = CheckNumbers(); !numbers.Ok) return numbers;
+    // A value the settings would not keep is refused before anything is taken over.
+    if (const TOptionsApplyResult ranges = CheckRanges(); !ranges.Ok) return ranges;
     const int lo = Whole(ofMinInt), hi = Whole(ofMaxInt);
-    for (const int v : {lo, hi}) {
-      if (v < kIntervalLeast || v > kIntervalGreatest)
-        return {false, Format(kIntervalRangeText, {kIntervalLeast, kIntervalGreatest}), "АЛСН", ""};
-    }
     s_.MinInterval_1 = lo;
     s_.MaxInterval_1 = hi;
     if (hi < lo) return {false, kIntervalsText, "АЛСН", ""};
@@ -189,8 +250,9 @@ void TOptionsDialogModel::Cancel() {
 
 void TOptionsDialogModel::StepSNR(bool up) {
   snrPos_ += up ? 1 : -1;
+  // 1..100 dB: a level of 0 would not be kept by the settings.
   if (snrPos_ > 100) snrPos_ = 1;
-  if (snrPos_ < 0) snrPos_ = 100;
+  if (snrPos_ < 1) snrPos_ = 100;
   s_.Level_SNR_ALSN = snrPos_;
   fields_[ofSNR] = Fmt("%3d", snrPos_);
 }
@@ -206,7 +268,7 @@ void TOptionsDialogModel::StepDMP(bool up) {
 void TOptionsDialogModel::SetMPFieldText(const std::string& text) {
   fields_[ofMPField] = text;
   double v = 0;
-  if (TryStrToFloat(Trim(text), v, CommaFormatSettings())) s_.DMP_Threshold = v;
+  if (TryStrToFloat(Trim(text), v, CommaFormatSettings()) && v > 0) s_.DMP_Threshold = v;
 }
 
 bool ApplyALSENTable(ITripLoader& Loader, const TViewerSettings& Settings) {

@@ -52,6 +52,20 @@ inline constexpr int kIntervalLeast = 1, kIntervalGreatest = 999;
 inline constexpr const char* kIntervalRangeText =
     "Длительность первого интервала выходит за допустимые пределы (от %D до %D мс)!";
 inline constexpr const char* kNotANumberText = "Значение \"%S\" не является числом!";
+inline constexpr const char* kOutOfRangeText = "Значение \"%S\" выходит за допустимые пределы (%S)!";
+
+// The values a field takes: those the settings keep when they are read
+// again (a value outside would be replaced then). A bound without a value
+// is open; Inclusive says whether the bound itself is taken.
+struct TFieldRange {
+  std::optional<double> Least, Greatest;
+  bool LeastIncluded = true, GreatestIncluded = true;
+  const char* Unit = "";
+};
+// The range of a field; nullopt for a field whose every number is kept.
+std::optional<TFieldRange> FieldRange(TOptionsField f);
+// The range in words: "от 1 до 100 дБ", "больше 0 и меньше 100 А", "больше 0 мТл".
+std::string RangeText(const TFieldRange& r);
 
 class TOptionsDialogModel {
  public:
@@ -68,14 +82,16 @@ class TOptionsDialogModel {
   TOptionsApplyResult Apply();
   // The first field "Ввод" reads that holds no number (its message and page).
   TOptionsApplyResult CheckNumbers() const;
+  // The first field whose number lies outside its range (its message and page).
+  TOptionsApplyResult CheckRanges() const;
   // "Отмена": the snapshot back.
   void Cancel();
 
   // The immediate steppers: one click up or down.
   void StepSNR(bool up);
   void StepDMP(bool up);
-  // eMPField edited: DMP_Threshold follows (a text that is not a number is
-  // left alone until it is one).
+  // eMPField edited: DMP_Threshold follows (a text that is not a number, or
+  // a number outside the field's range, is left alone until it is one).
   void SetMPFieldText(const std::string& text);
 
   const std::string& Field(TOptionsField f) const { return fields_[f]; }

@@ -118,10 +118,11 @@ void TOscillogramCharts::UpdateALSENOscTitle() {
 
 void TOscillogramCharts::SizeOscillogramBuffers() {
   const bool en = fSettings.SelectedSignals.ALSEN;
-  if (!en && (ALSENSource == alsenSrcPhase || ALSENSource == alsenSrcProducts)) {
-    ALSENSource = alsenSrcRaw;
-    UpdateALSENOscTitle();
-  }
+  const bool fallBack = !en && (ALSENSource == alsenSrcPhase || ALSENSource == alsenSrcProducts);
+  if (fallBack) ALSENSource = alsenSrcRaw;
+  // The second chart's title names the signal it shows.
+  if (fallBack || en != fSizedForALSEN) UpdateALSENOscTitle();
+  fSizedForALSEN = en;
   fN.resize(kALSNDisplayLen);
   fEN.resize(en ? kALSENDisplayLen : kALSNDisplayLen);
   // The second array only grows, from the first use of the products.
@@ -166,6 +167,9 @@ void TOscillogramCharts::DrawOsc(const TNumberRecord& P) {
     ChartEN.EndUpdate();
     return;
   }
+  // The display arrays as long as the selection shown needs (a selection
+  // changed since the last drawing never meets arrays of the other length).
+  SizeOscillogramBuffers();
   CopyNewest(Signals->ReadBlock(P), fFilter.Raw());
   const TDataPoint& d = fTrip.DataPoint[static_cast<std::size_t>(P.NDataPoint)];
   fFilter.TakeALSNDisplayInput();

@@ -89,6 +89,7 @@ class TOscillogramCharts {
   TDisplaySpectrum fSpectrum;
   TSelectModes fModes;
   TSignalArr fN, fEN, fEN2;
+  bool fSizedForALSEN = false;  // the selection the arrays were last sized for
   std::vector<double> fBPFInput;
 };
 

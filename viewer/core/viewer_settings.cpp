@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 #include <variant>
 
 #include "platform/cp1251.h"
@@ -216,26 +218,41 @@ void WriteSection(std::unique_ptr<TIniFile> ini, const char* section, const TVie
   ini->UpdateFile();
 }
 
-// Repair of out-of-range values after reading.
-void Repair(TViewerSettings& S) {
-  if (S.MinInterval_1 <= 0 || S.MinInterval_1 >= 1000) S.MinInterval_1 = 120;
-  if (S.MaxInterval_1 >= 1000) S.MaxInterval_1 = 180;
-  for (int i = 0; i < 4; ++i) {
-    if (S.MinLimitCurrentALSN[i] <= 0) S.MinLimitCurrentALSN[i] = 1.2f;
-    if (S.MaxLimitCurrentALSN[i] >= 100) S.MaxLimitCurrentALSN[i] = 35.f;
+// Repair of out-of-range values after reading; each value replaced that
+// the file held (Held: its keys before the missing ones were added) is
+// named in Notes with the value taken instead.
+void Repair(TViewerSettings& S, const std::vector<std::string>& Held, std::vector<std::string>& Notes) {
+  // Seven digits: a single-precision value as it was typed.
+  auto Short = [](double v) { return FloatToStrF(v, TFloatFormat::ffGeneral, 7, 0, CommaFormatSettings()); };
+  auto fix = [&](const char* key, auto& value, bool bad, auto repaired) {
+    if (!bad) return;
+    if (std::find(Held.begin(), Held.end(), key) != Held.end())
+      Notes.push_back(Format(CommaFormatSettings(), kRepairedSettingText,
+                           {std::string(key), Short(static_cast<double>(value)), Short(static_cast<double>(repaired))}));
+    value = static_cast<std::remove_reference_t<decltype(value)>>(repaired);
+  };
+  fix("MinInterval_1", S.MinInterval_1, S.MinInterval_1 <= 0 || S.MinInterval_1 >= 1000, 120);
+  fix("MaxInterval_1", S.MaxInterval_1, S.MaxInterval_1 >= 1000, 180);
+  const char* minKeys[4] = {"MinLimitCurrentALSNAuto25", "MinLimitCurrentALSNAuto50", "MinLimitCurrentALSNVar",
+                            "MinLimitCurrentALSNConst"};
+  const char* maxKeys[4] = {"MaxLimitCurrentAuto25", "MaxLimitCurrentAuto50", "MaxLimitCurrentVar",
+                            "MaxLimitCurrentConst"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    fix(minKeys[i], S.MinLimitCurrentALSN[i], S.MinLimitCurrentALSN[i] <= 0, 1.2f);
+    fix(maxKeys[i], S.MaxLimitCurrentALSN[i], S.MaxLimitCurrentALSN[i] >= 100, 35.f);
   }
-  if (S.MinLimitCurrentALS_EN <= 0) S.MinLimitCurrentALS_EN = 0.2;
-  if (S.MaxLimitCurrentALS_EN >= 10) S.MaxLimitCurrentALS_EN = 4.0;
-  if (S.MinLimitCurrentTRC <= 0) S.MinLimitCurrentTRC = 0.1;
-  if (S.MaxLimitCurrentTCR >= 10) S.MaxLimitCurrentTCR = 4.0;
-  if (S.MinCurrSaut <= 0) S.MinCurrSaut = 0.4f;
-  if (S.MaxCurrSaut > 1) S.MaxCurrSaut = 0.6f;
-  if (S.Level_SNR_ALSN <= 0) S.Level_SNR_ALSN = 60;
-  if (S.Level_NoiseALS_EN <= 0) S.Level_NoiseALS_EN = 0.1f;
-  if (S.DMP_Threshold <= 0) S.DMP_Threshold = 4.0;
-  if (S.DMP_Distance <= 0) S.DMP_Distance = 10.0;
-  if (S.MinCurr_0 <= 0) S.MinCurr_0 = 6.0;
-  if (S.MinCurr_0_EN <= 0) S.MinCurr_0_EN = 0.28;
+  fix("MinLimitCurrentALS_EN", S.MinLimitCurrentALS_EN, S.MinLimitCurrentALS_EN <= 0, 0.2);
+  fix("MaxLimitCurrentALS_EN", S.MaxLimitCurrentALS_EN, S.MaxLimitCurrentALS_EN >= 10, 4.0);
+  fix("MinLimitCurrentTRC", S.MinLimitCurrentTRC, S.MinLimitCurrentTRC <= 0, 0.1);
+  fix("MaxLimitCurrentTCR", S.MaxLimitCurrentTCR, S.MaxLimitCurrentTCR >= 10, 4.0);
+  fix("MinCurrSaut", S.MinCurrSaut, S.MinCurrSaut <= 0, static_cast<double>(0.4f));
+  fix("MaxCurrSaut", S.MaxCurrSaut, S.MaxCurrSaut > 1, static_cast<double>(0.6f));
+  fix("Level_SNR_ALSN", S.Level_SNR_ALSN, S.Level_SNR_ALSN <= 0, 60);
+  fix("Level_NoiseALS_EN", S.Level_NoiseALS_EN, S.Level_NoiseALS_EN <= 0, 0.1f);
+  fix("DMP_Threshold", S.DMP_Threshold, S.DMP_Threshold <= 0, 4.0);
+  fix("DMP_Distance", S.DMP_Distance, S.DMP_Distance <= 0, 10.0);
+  fix("MinCurr_0", S.MinCurr_0, S.MinCurr_0 <= 0, 6.0);
+  fix("MinCurr_0_EN", S.MinCurr_0_EN, S.MinCurr_0_EN <= 0, 0.28);
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -290,6 +307,7 @@ void TViewerSettingsFile::LoadProgramSettings(TViewerSettings& S) {
   try {
     auto ini = OpenIni();
     TViewerSettings defaults;
+    const std::vector<std::string> held = ini->SectionKeys(kViewer);
     AddMissing(*ini, kViewer, ViewerKeys(defaults));
     AddMissing(*ini, kGenerators, GeneratorKeys(defaults));
     std::vector<KeyDef> wordActs = WordActsKeys(defaults);
@@ -337,7 +355,8 @@ void TViewerSettingsFile::LoadProgramSettings(TViewerSettings& S) {
         }
         if (sizes.size() >= 2) S.SplitterSizes[name] = sizes;
       }
-    Repair(S);
+    fRepairNotes.clear();
+    Repair(S, held, fRepairNotes);
     for (const KeyDef& k : GeneratorKeys(S)) ReadKey(*ini, kGenerators, k);
     for (const KeyDef& k : WordActsKeys(S)) ReadKey(*ini, kWordActs, k);
     S.SelectDirSession = ini->ReadString(kBD, "SelectDirSession", "");
@@ -353,6 +372,7 @@ void TViewerSettingsFile::LoadProgramSettings(TViewerSettings& S) {
   }
   WriteLog(std::string(55, '='));
   WriteLog("Запущен " + NowText());
+  for (const std::string& note : fRepairNotes) WriteLog(note);
 }
 
 void TViewerSettingsFile::WriteLog(const std::string& text) const {

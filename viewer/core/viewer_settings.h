@@ -179,6 +179,10 @@ std::filesystem::path SettingsFileName(const std::filesystem::path& programPath)
 // The running program's path (/proc/self/exe).
 std::filesystem::path RunningProgramPath();
 
+// A value of the settings file outside its range, named with the value
+// taken instead.
+inline constexpr const char* kRepairedSettingText = "Файл настроек: %S = %S вне допустимых пределов, принято %S";
+
 class TViewerSettingsFile {
  public:
   static constexpr const char* SaveFailedText = "Невозможно сохранить файл настроек!";
@@ -208,6 +212,10 @@ class TViewerSettingsFile {
   // line "Закрыт …" and the log released.
   void SaveProgramSettings(const TViewerSettings& S);
 
+  // The values the last load found outside their ranges and replaced, one
+  // text each (also written to the log after its start lines).
+  const std::vector<std::string>& RepairNotes() const { return fRepairNotes; }
+
   // The program log (null before the load and after the close).
   cGlobalLog* Log() const { return fLog.get(); }
   void WriteLog(const std::string& text) const;
@@ -219,6 +227,7 @@ class TViewerSettingsFile {
   IUserPrompts& fPrompts;
   std::string fLogPath;
   std::unique_ptr<cGlobalLog> fLog;
+  std::vector<std::string> fRepairNotes;
 };
 
 }  // namespace orb

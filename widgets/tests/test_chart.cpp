@@ -1,7 +1,10 @@
 // The chart widget over its model: what lands in the rendered image.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStringList>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -136,6 +139,120 @@ TEST_F(ChartImage, ALabelBesideItsBarStandsRightOfIt) {
     }
   EXPECT_EQ(left, 0);
   EXPECT_GT(right, 10);
+}
+
+// A vertical axis' title longer than the plot is high is broken into two
+// lines, each within the plot's height; on a plot tall enough it stays one.
+TEST_F(ChartImage, AVerticalTitleLongerThanThePlotStandsInTwoLines) {
+  model.Axis(axRight).Visible = true;
+  model.Axis(axRight).Title = "Магнитная индукция, мТл";
+  const int s = model.AddSeries({.Title = "Поле", .Kind = TSeriesKind::Line, .YAxis = axRight, .Color = kBlue});
+  model.Add(s, 0, 0);
+  model.Add(s, 1, 5);
+  widget.show();
+  for (const auto& [height, lines] : {std::pair{130, 2}, std::pair{420, 1}, std::pair{130, 2}}) {
+    widget.resize(400, height);
+    for (int pass = 0; pass < 3; ++pass) {
+      widget.replot();
+      QApplication::processEvents();
+    }
+    const QCPAxis* axis = widget.PlotAxis(axRight);
+    const QStringList parts = axis->label().split('\n');
+    EXPECT_EQ(parts.size(), lines) << height << ": " << axis->label().toStdString();
+    for (const QString& part : parts)
+      EXPECT_LE(QFontMetrics(axis->labelFont()).horizontalAdvance(part), axis->axisRect()->height()) << height;
+    EXPECT_EQ(parts.join(' ').toStdString(), "Магнитная индукция, мТл");
+  }
+}
+
+// The bounds of the pixels of one colour; empty when there are none.
+QRect BoundsOf(const QImage& image, TChartColor colour) {
+  const QColor want = ChartColorToQColor(colour);
+  QRect r;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == want) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+// Point labels of two series whose points lie close together, and of one
+// series whose points crowd: no two labels touch (one goes under its point,
+// or is left out), and a line that passes under a label is still seen there.
+TEST_F(ChartImage, PointLabelsNeverTouchAndNeverHideALine) {
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 100);
+  const int line = model.AddSeries({.Title = "Ток АЛСН", .Kind = TSeriesKind::Line, .Color = kGreen});
+  model.Add(line, 0, 44);
+  model.Add(line, 100, 44);
+  const int codes = model.AddSeries({.Title = "ТРЦ", .Kind = TSeriesKind::Points, .Color = kRed, .LabelsVisible = true});
+  const int names = model.AddSeries({.Title = "Метки", .Kind = TSeriesKind::Points, .Color = kBlue, .LabelsVisible = true});
+  model.Add(codes, 50, 40, clChartDefault, "420/8");
+  Render();
+  const QRect alone = BoundsOf(image, kRed);
+  model.Add(names, 54, 40, clChartDefault, "1");
+  Render();
+  const QRect red = BoundsOf(image, kRed), blue = BoundsOf(image, kBlue);
+  ASSERT_FALSE(red.isEmpty());
+  ASSERT_FALSE(blue.isEmpty());
+  EXPECT_FALSE(red.adjusted(-2, -1, 2, 1).intersects(blue)) << "420/8 at " << red.x() << ".." << red.right()
+                                                            << ", 1 at " << blue.x() << ".." << blue.right();
+  // "420/8" whole: nothing is drawn over it.
+  EXPECT_EQ(red, alone);
+  // The line at 44 passes behind "420/8" (above its point): its pixels
+  // there are not the background.
+  const int row = Pixel(0, 44).y();
+  int seen = 0, under = 0;
+  for (int x = red.left(); x <= red.right(); ++x) {
+    const QColor c = image.pixelColor(x, row);
+    if (c == ChartColorToQColor(kRed)) continue;  // a stroke of the text
+    ++under;
+    seen += c != Qt::white;
+  }
+  ASSERT_GT(under, 5);
+  EXPECT_EQ(seen, under);
+
+  // Crowded labels of one series (each in a colour of its own): those drawn
+  // stand clear of each other.
+  model.Clear(codes);
+  model.Clear(names);
+  const TChartColor colours[] = {kRed, kBlue, 0x800080, 0x008080};
+  for (int k = 0; k < 4; ++k) model.Add(codes, 50 + k, 60, colours[k], k % 2 ? "4545/8" : "5000/0");
+  Render();
+  std::vector<QRect> drawn;
+  for (TChartColor c : colours)
+    if (const QRect r = BoundsOf(image, c); !r.isEmpty()) drawn.push_back(r);
+  EXPECT_GE(drawn.size(), 2u);
+  for (std::size_t a = 0; a < drawn.size(); ++a)
+    for (std::size_t b = a + 1; b < drawn.size(); ++b)
+      EXPECT_FALSE(drawn[a].adjusted(-2, -1, 2, 1).intersects(drawn[b])) << a << " " << b;
+}
+
+// On a low plot the values of a vertical axis stand apart, each readable;
+// a tall plot keeps its usual ticks.
+TEST_F(ChartImage, TheValuesOfALowPlotsAxisStandApart) {
+  model.SetAxisRange(axBottom, 0, 100);
+  model.SetAxisRange(axLeft, 0, 4);
+  const int s = model.AddSeries({.Title = "Ток", .Kind = TSeriesKind::Line, .Color = kBlue});
+  model.Add(s, 0, 1);
+  model.Add(s, 100, 3);
+  widget.show();
+  for (const int height : {110, 400}) {
+    widget.resize(400, height);
+    for (int pass = 0; pass < 3; ++pass) {
+      widget.replot();
+      QApplication::processEvents();
+    }
+    QCPAxis* axis = widget.PlotAxis(axLeft);
+    const QVector<double> ticks = axis->tickVector();
+    ASSERT_GE(ticks.size(), 2) << height;
+    const int line = QFontMetrics(axis->tickLabelFont()).height();
+    for (int k = 1; k < ticks.size(); ++k)
+      EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), line + 2)
+          << height << ": " << ticks[k - 1] << " and " << ticks[k];
+    if (height == 400) {
+      EXPECT_GE(ticks.size(), 5);
+    }
+  }
 }
 
 TEST_F(ChartImage, DecimationKeepsTheExtremesOfAMillionPoints) {

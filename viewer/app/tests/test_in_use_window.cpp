@@ -20,12 +20,18 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QDir>
@@ -43,6 +49,7 @@ inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -372,6 +379,38 @@ TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
   }
 }
 
+// On the 1280x800 screen every chart's vertical values, on the pages and on
+// the trip chart, stand apart enough to be read one by one.
+TEST(ViewerInUse, EveryChartsValuesAreReadableAtTheSmallScreen) {
+  testing::JunctionWindow s("viewer-in-use-small-ticks", Spectrum({1280, 781}));
+  TViewDataFrm& w = *s.w;
+  s.settings.SelectedSignals.ALSEN = true;
+  s.settings.SelectedSignals.Magnet = true;
+  w.UpdateFormBySelectedSignals();
+  w.NavLine()->SetPosition(s.PositionIn("1П"));
+  for (int page : {pgALS, pgTRC, pgMagnet, pgRC}) {
+    if (!w.Pages()->isTabVisible(page)) continue;
+    s.ShowPage(page);
+    QList<TChartWidget*> charts = w.Pages()->widget(page)->findChildren<TChartWidget*>();
+    charts.push_back(w.findChild<TChartWidget*>("ctGraf"));
+    for (TChartWidget* c : charts) {
+      if (!c || !c->isVisible()) continue;
+      c->replot();
+      QApplication::processEvents();
+      for (int a : {axLeft, axRight}) {
+        QCPAxis* axis = c->PlotAxis(a);
+        if (!axis->visible() || !axis->tickLabels() || c->Model()->Axis(a).LabelStyle != TAxisLabelStyle::Value) continue;
+        const QVector<double> ticks = axis->tickVector();
+        const int line = QFontMetrics(axis->tickLabelFont()).height();
+        for (int k = 1; k < ticks.size(); ++k)
+          EXPECT_GE(std::abs(axis->coordToPixel(ticks[k]) - axis->coordToPixel(ticks[k - 1])), line + 2)
+              << w.Pages()->tabText(page).toStdString() << " " << c->objectName().toStdString() << " "
+              << c->Model()->Title << " axis " << a << ": " << ticks[k - 1] << " and " << ticks[k];
+      }
+    }
+  }
+}
+
 // At the size a 1280x800 screen leaves the window inside its frame, the
 // pages with two charts show both whole, without scrolling, and each keeps
 // its plot, while the grids beside them scroll on their own.
@@ -636,6 +675,127 @@ void ExpectNominalFrequenciesReadable(TChartWidget& Chart, const std::string& At
       EXPECT_FALSE(rects[i].intersects(rects[k])) << At << ": " << shown[i] << " over " << shown[k];
   // Every label inside the chart.
   EXPECT_GE(Chart.axisRect()->top() - top->offset(), 0) << At;
+}
+
+// Runs the options dialog from the window: Edit changes its controls, then
+// "Ввод" is pressed. Returns the texts of the boxes shown meanwhile (each
+// answered); a dialog still open after "Ввод" is cancelled and noted.
+std::vector<std::string> ApplyOptions(TViewDataFrm& w, const std::function<void(QDialog&)>& Edit) {
+  std::vector<std::string> boxes;
+  QTimer boxWatch;
+  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      box->accept();
+    }
+  });
+  boxWatch.start(20);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Edit(*dialog);
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text().trimmed() == "Ввод") b->click();
+    if (dialog->isVisible()) {
+      boxes.push_back("(the dialog stayed open)");
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text().trimmed() == "Отмена") b->click();
+    }
+  });
+  w.ShowOptions();
+  return boxes;
+}
+
+// ALS-EN switched off and on again in the options while a trip is open, from
+// each of the second oscillogram's five sources, each switch followed by a
+// step: no box, the chart's title and its display length are those of the
+// selection (the phase and the products fall back to the raw signal without
+// ALS-EN, its button pressed), and the trip chart's menus follow.
+TEST(ViewerInUse, SwitchingALSENWithATripOpenReLaysTheSecondOscillogramFromEverySource) {
+  testing::JunctionWindow s("viewer-in-use-alsen-switch",
+                            {.Settings = [](TViewerSettings& v) { v.SelectedSignals.ALSEN = true; }});
+  TViewDataFrm& w = *s.w;
+  TOscillogramCharts& osc = w.SignalPages().Osc;
+  QButtonGroup* sources = nullptr;
+  for (QButtonGroup* g : w.Pages()->widget(pgALS)->findChildren<QButtonGroup*>())
+    if (g->buttons().size() == 5) sources = g;
+  ASSERT_NE(sources, nullptr);
+  QToolButton* next = testing::ToolButton(w, "Следующая запись");
+  ASSERT_NE(next, nullptr);
+  auto selectALSEN = [&](bool On) {
+    return ApplyOptions(w, [On](QDialog& d) {
+      for (QCheckBox* c : d.findChildren<QCheckBox*>())
+        if (c->text() == " АЛС-ЕН") c->setChecked(On);
+    });
+  };
+  QToolButton* right = testing::ToolButton(w, "Сигнал правой оси");
+  ASSERT_NE(right, nullptr);
+  auto rightMenuOffersALSEN = [&] {
+    for (QAction* a : right->menu()->actions())
+      if (a->text() == "АЛС-ЕН") return true;
+    return false;
+  };
+  const std::size_t boxesBefore = s.prompts.Count();
+  for (int source = alsenSrcRaw; source <= alsenSrcProducts; ++source) {
+    const std::string at = "source " + std::to_string(source);
+    w.NavLine()->SetPosition(s.PositionIn("1П"));
+    s.ShowPage(pgALS);
+    sources->button(source)->click();
+    ASSERT_EQ(osc.ALSENSource, source) << at;
+    // Off: the phase and the products fall back to the raw signal.
+    const int off = source == alsenSrcPhase || source == alsenSrcProducts ? alsenSrcRaw : source;
+    for (const bool on : {false, true}) {
+      const std::string step = at + (on ? ", on again" : ", off");
+      EXPECT_EQ(selectALSEN(on), std::vector<std::string>{}) << step;
+      for (int k = 0; k < 2; ++k) {  // as "Ввод" leaves it, then after a step
+        EXPECT_EQ(osc.ALSENSource, off) << step;
+        EXPECT_EQ(sources->checkedId(), off) << step;
+        EXPECT_EQ(osc.ChartEN.Title, TOscillogramCharts::ALSENOscTitle(off, on).Title) << step;
+        EXPECT_EQ(osc.ALSENDisplay().size(), on ? 8250u : 2750u) << step;
+        EXPECT_EQ(osc.ChartEN.Series(0).Count(), on ? 8250u : 2750u) << step;
+        EXPECT_EQ(rightMenuOffersALSEN(), on) << step;
+        next->click();
+        QApplication::processEvents();
+      }
+    }
+  }
+  const auto records = s.prompts.Records();
+  for (std::size_t i = boxesBefore; i < records.size(); ++i)
+    ADD_FAILURE() << records[i].caption << ": " << records[i].text;
+}
+
+// The window's bar while a trip is archived from the trip-open form: it
+// rises with the copying and the packing, each ends at 100 before the bar
+// starts again, and it rests at 0 without a figure when the work is done.
+TEST(ViewerInUse, TheBarRisesToItsEndWhileATripIsArchived) {
+  testing::JunctionWindow s("viewer-in-use-archive-bar", {.Open = false});
+  TViewDataFrm& w = *s.w;
+  auto* bar = w.findChild<QProgressBar*>("prgrsbrOperations");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isTextVisible());  // idle: no "0%"
+  std::vector<int> values;
+  std::vector<bool> figures;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+    values.push_back(v);
+    figures.push_back(bar->isTextVisible());
+  });
+  TFormOpenFileORBBD* form = testing::OpenForm(w);
+  const std::string zip = s.dir.Str("out/trip.zip");
+  std::filesystem::create_directories(s.dir / "out");
+  form->SaveDialog = [&](const std::string&, const std::string&) { return zip; };
+  form->TripList()->setCurrentRow(0);
+  form->ArchiveButton(true)->click();
+  ASSERT_TRUE(std::filesystem::exists(zip));
+  SCOPED_TRACE(::testing::PrintToString(values));
+  EXPECT_GE(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; }), 2);
+  EXPECT_NE(std::find(values.begin(), values.end(), 100), values.end());
+  for (std::size_t i = 1; i < values.size(); ++i)
+    if (values[i] < values[i - 1]) {
+      EXPECT_EQ(values[i - 1], 100) << "before " << values[i] << " at " << i;
+    }
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 0);
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(figures[i], values[i] > 0) << i;
 }
 
 // The nominal frequencies over the spectrum: all thirteen labelled and

@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include "testing/scripted_prompts.h"
@@ -25,6 +27,7 @@ using testing::TypeKeys;
 
 TEST(OptionsForm, TypingTheFailingEnterAndTheImmediateStepper) {
   TViewerSettings settings;
+  settings.DMP_Threshold = 4.0;  // as reading the settings leaves it
   TOptionsDialogModel model(settings, nullptr);
   TOptionsFrm dialog(model);
   dialog.Activate();
@@ -102,6 +105,7 @@ TEST(OptionsForm, AnIntervalOutOfItsRangeIsRefused) {
   testing::TempDir dir{"options-interval"};
   ScriptedPrompts prompts;
   TViewerSettings settings;
+  settings.DMP_Threshold = 4.0;  // as reading the settings leaves it
   TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("orbview.log")};
   TOptionsDialogModel model(settings, &file);
   TOptionsFrm dialog(model);
@@ -129,6 +133,43 @@ TEST(OptionsForm, AnIntervalOutOfItsRangeIsRefused) {
   dialog.EnterButton()->click();
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(settings.MaxInterval_1, 999);
+}
+
+// "Наибольший ток" of the autonomous 25 Hz traction typed as 2150: the box
+// that refuses it is a warning naming the range, the traction's page is
+// shown, the settings and the file keep what they held.
+TEST(OptionsForm, ACurrentOutOfItsRangeIsRefusedWithAWarning) {
+  testing::TempDir dir{"options-current"};
+  ScriptedPrompts prompts;
+  TViewerSettings settings;
+  TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("orbview.log")};
+  file.LoadProgramSettings(settings);
+  file.WriteViewerSettings(settings);
+  const std::string before = testing::ReadFileBytes(dir / "orbview.ini");
+  TOptionsDialogModel model(settings, &file);
+  TOptionsFrm dialog(model);
+  dialog.Activate();
+  dialog.show();
+  QLineEdit* edit = dialog.Edit(ofCurrMaxAuto25);
+  edit->clear();
+  TypeKeys(edit, QStringLiteral("2150"));
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      icon = box->icon();
+      text = box->text();
+      box->accept();
+    }
+  });
+  dialog.EnterButton()->click();
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(text.toStdString(), "Значение \"2150\" выходит за допустимые пределы (больше 0 и меньше 100 А)!");
+  EXPECT_EQ(dialog.Pages()->tabText(dialog.Pages()->currentIndex()), QStringLiteral("АЛСН"));
+  EXPECT_EQ(dialog.ALSNPages()->tabText(dialog.ALSNPages()->currentIndex()), QStringLiteral("Авт. АЛСН 25 Гц"));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FLOAT_EQ(settings.MaxLimitCurrentALSN[0], 25.f);
+  EXPECT_EQ(testing::ReadFileBytes(dir / "orbview.ini"), before);
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST(ViewerPartsWindow, SignalPagesFrameMarkAndLabel) {
     ASSERT_NE(en, nullptr);
     EXPECT_EQ(TickLabels(*en, axLeft), QStringList({"-90", "0", "90", "180"})) << at;
     testing::RenderToFile(*w.Pages()->widget(pgALS), "parts_phase_" + at);
-    EXPECT_EQ(en->PlotAxis(axLeft)->label().toStdString(), "Фаза, градусы");
+    // (On a low plot the title stands in two lines.)
+    EXPECT_EQ(en->PlotAxis(axLeft)->label().replace('\n', ' ').toStdString(), "Фаза, градусы");
 
     // Spectrum: the nominal frequencies over the plot, 25 Hz in the default
     // range, 5000 Hz in the widest; each slider named with its value.

@@ -224,7 +224,8 @@ TEST(ViewerShownValues, TheRightSignalHasAnAxisWithNumbersAndTitle) {
       }
       EXPECT_TRUE(chart->yAxis2->visible()) << at << " " << c.item;
       EXPECT_TRUE(chart->yAxis2->tickLabels()) << at;
-      EXPECT_EQ(chart->yAxis2->label().toStdString(), c.title) << at;
+      // (On a low plot the title stands in two lines.)
+      EXPECT_EQ(chart->yAxis2->label().replace('\n', ' ').toStdString(), c.title) << at;
       const QVector<QString> labels = chart->yAxis2->tickVectorLabels();
       EXPECT_GE(labels.size(), 2) << at;
       EXPECT_GE(chart->yAxis2->range().upper, c.highest) << at;

@@ -463,6 +463,26 @@ TEST_F(ViewerWindowCommands, F1InEachWindowAsksForItsPage) {
   EXPECT_EQ(prompts.Last().text, "Ошибка при открытии файла помощи.");
 }
 
+// With the trip-open form or the protocol form in place of the window's own
+// content, F1 pressed where no control of the form has the focus (the
+// window itself, its tool bar) asks for the form's page.
+TEST_F(ViewerWindowCommands, F1BesideAFormShownInTheWindowAsksForTheFormsPage) {
+  Open(false);
+  std::vector<int> pages;
+  w->Help().Open = [] { return true; };
+  w->Help().ShowPage = [&](int p) { pages.push_back(p); };
+  QWidget* toolBar = Named<QWidget>(*w, "pnlToolBar");
+  w->OpenRoad();
+  PressF1(w.get());
+  PressF1(toolBar);
+  w->ShowProtocolForm();
+  PressF1(w.get());
+  PressF1(toolBar);
+  testing::ProtocolPage(*w)->CloseButton()->click();
+  PressF1(w.get());
+  EXPECT_EQ(pages, (std::vector<int>{33, 33, 50, 50, 40}));
+}
+
 // The About box names the program as the terminal's does: its role and
 // the device, here the measuring complex, and the product line under it;
 // any key closes it.

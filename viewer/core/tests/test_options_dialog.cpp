@@ -3,7 +3,11 @@
 // "Отмена", the immediate steppers and the key filters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/prompts.h"
 #include "testing/scripted_prompts.h"
@@ -19,7 +23,10 @@ struct Dialog {
   TViewerSettings settings;
   TViewerSettingsFile file{dir / "orbview.ini", prompts, dir.Str("orbview.log")};
   TOptionsDialogModel model{settings, &file};
-  Dialog() { model.Activate(); }
+  Dialog() {
+    settings.DMP_Threshold = 4.0;  // as reading the settings leaves it
+    model.Activate();
+  }
 };
 
 TEST(ViewerOptionsDialog, AFailingCheckShowsItsPageAndKeepsWhatWasTakenOver) {
@@ -71,6 +78,71 @@ TEST(ViewerOptionsDialog, AFailingCheckShowsItsPageAndKeepsWhatWasTakenOver) {
   }
 }
 
+// Every field with a range, a value below and above it: "Ввод" refuses it
+// with the range on the field's page before anything is taken over, and
+// the file is not written; the bounds themselves pass as the range says.
+TEST(ViewerOptionsDialog, EveryRangedFieldRefusesAValueOutsideItsRange) {
+  struct Case {
+    TOptionsField field;
+    std::vector<const char*> outside;
+    const char* range;  // as the message names it
+    const char* page;
+    std::vector<const char*> inside;
+  };
+  const std::string currents = "больше 0 и меньше 100 А";
+  std::vector<Case> cases = {
+      {ofMinCurr0, {"0"}, "больше 0 А", "АЛСН", {"0,01", "120"}},
+      {ofSNR, {"0", "101"}, "от 1 до 100 дБ", "АЛСН", {"1", "100"}},
+      {ofMinCurrEN, {"0", "10"}, "больше 0 и меньше 10 А", "АЛС-ЕН", {"0,001"}},
+      {ofMaxCurrEN, {"0", "10"}, "больше 0 и меньше 10 А", "АЛС-ЕН", {"9,99"}},
+      {ofMinCurr0EN, {"0"}, "больше 0 А", "АЛС-ЕН", {"0,01"}},
+      {ofMinCurrSaut, {"0", "1,01"}, "больше 0 и не больше 1 А", "САУТ", {"0,01"}},
+      {ofMaxCurrSaut, {"0", "1,01"}, "больше 0 и не больше 1 А", "САУТ", {"1"}},
+      {ofMPField, {"0"}, "больше 0 мТл", "Магн. поле", {"0,1", "35"}},
+  };
+  for (TOptionsField f : {ofCurrMinAuto25, ofCurrMinAuto50, ofCurrMinVar, ofCurrMinConst})
+    cases.push_back({f, {"0", "100"}, currents.c_str(), "АЛСН", {"0,001"}});
+  for (TOptionsField f : {ofCurrMaxAuto25, ofCurrMaxAuto50, ofCurrMaxVar, ofCurrMaxConst})
+    cases.push_back({f, {"0", "100", "2150"}, currents.c_str(), "АЛСН", {"99,99"}});
+  const char* subPages[] = {"Авт. АЛСН 25 Гц", "Авт. АЛСН 50 Гц", "Переменая", "Постоянная"};
+  for (const Case& c : cases) {
+    for (const char* text : c.outside) {
+      Dialog d;
+      d.model.SetField(ofMaxInt, "170");  // the first value "Ввод" would take over
+      d.model.SetField(c.field, text);
+      const TOptionsApplyResult r = d.model.Apply();
+      EXPECT_FALSE(r.Ok) << c.field << " " << text;
+      EXPECT_EQ(r.Message, "Значение \"" + std::string(text) + "\" выходит за допустимые пределы (" + c.range + ")!");
+      EXPECT_EQ(r.Page, c.page) << c.field;
+      const bool traction = c.field >= ofCurrMinAuto25 && c.field <= ofCurrMaxConst;
+      EXPECT_EQ(r.SubPage, traction ? subPages[(c.field - ofCurrMinAuto25) / 2] : "") << c.field;
+      EXPECT_EQ(d.settings.MaxInterval_1, 180) << c.field << " " << text;
+      EXPECT_FALSE(std::filesystem::exists(d.dir / "orbview.ini")) << c.field << " " << text;
+    }
+    for (const char* text : c.inside) {
+      Dialog d;
+      // The other end of a pair moves along so that the least stays below the greatest.
+      if (c.field == ofMinCurrEN) d.model.SetField(ofMaxCurrEN, "9,99");
+      if (c.field == ofMaxCurrSaut) d.model.SetField(ofMinCurrSaut, "0,4");
+      d.model.SetField(c.field, text);
+      EXPECT_EQ(d.model.Apply().Message, "") << c.field << " " << text;
+    }
+  }
+  // The intervals keep their own text.
+  for (const auto& [field, text] : {std::pair{ofMinInt, "0"}, std::pair{ofMaxInt, "1000"}}) {
+    Dialog d;
+    d.model.SetField(field, text);
+    EXPECT_EQ(d.model.Apply().Message, "Длительность первого интервала выходит за допустимые пределы (от 1 до 999 мс)!");
+  }
+  // The magnetisation's field acts as it is typed: a value outside its
+  // range is not taken.
+  Dialog d;
+  d.model.SetMPFieldText("2,5");
+  d.model.SetMPFieldText("0");
+  d.model.SetMPFieldText("-1");
+  EXPECT_DOUBLE_EQ(d.settings.DMP_Threshold, 2.5);
+}
+
 TEST(ViewerOptionsDialog, CancelPutsTheSnapshotBackButNotTheImmediateControls) {
   Dialog d;
   d.model.SetField(ofMaxInt, "170");
@@ -116,7 +188,7 @@ TEST(ViewerOptionsDialog, SteppersWrapAround) {
     int from;
     bool up;
     int to;
-  } cases[] = {{true, 100, true, 1}, {true, 0, false, 100}, {true, 50, true, 51},
+  } cases[] = {{true, 100, true, 1}, {true, 1, false, 100}, {true, 0, false, 100}, {true, 50, true, 51},
                {false, 200, true, 1}, {false, 1, false, 200}};
   for (const auto& c : cases) {
     Dialog d;

@@ -95,6 +95,32 @@ TEST_F(ViewerSettingsFile, BadValuesAreRepairedAndUnparsableOnesReadAsDefaults) 
   EXPECT_DOUBLE_EQ(Load().MaxCurrSaut, 0.6f);
 }
 
+// A value the file holds outside its range is replaced and said once: named
+// in the load's notes and in the log, written back at the close, and quiet
+// at the next start. Keys the file did not hold are not named.
+TEST_F(ViewerSettingsFile, ARepairedValueIsSaidOnce) {
+  WriteIni("[Viewer]\nMaxLimitCurrentAuto25=2150\nMinCurrSaut=0\nLevel_SNR_ALSN=0\nMinInterval_1=120\n");
+  TViewerSettings s;
+  {
+    TViewerSettingsFile file(ini, prompts, log);
+    file.LoadProgramSettings(s);
+    EXPECT_EQ(file.RepairNotes(),
+              (std::vector<std::string>{
+                  "Файл настроек: MaxLimitCurrentAuto25 = 2150 вне допустимых пределов, принято 35",
+                  "Файл настроек: MinCurrSaut = 0 вне допустимых пределов, принято 0,4",
+                  "Файл настроек: Level_SNR_ALSN = 0 вне допустимых пределов, принято 60"}));
+    file.SaveProgramSettings(s);
+  }
+  EXPECT_FLOAT_EQ(s.MaxLimitCurrentALSN[0], 35.f);
+  const std::string logText = Cp1251ToUtf8(ReadFileBytes(log));  // the log is kept in code page 1251
+  EXPECT_NE(logText.find("MaxLimitCurrentAuto25 = 2150 вне допустимых пределов, принято 35"), std::string::npos);
+  TViewerSettingsFile again(ini, prompts, log);
+  TViewerSettings next;
+  again.LoadProgramSettings(next);
+  EXPECT_TRUE(again.RepairNotes().empty());
+  EXPECT_FLOAT_EQ(next.MaxLimitCurrentALSN[0], 35.f);
+}
+
 TEST_F(ViewerSettingsFile, SidesTolmDevicesAndSautLength) {
   WriteIni("[Modes]\nTypeWagon=100\n[Viewer]\nLeftDrawSignal=2\nRightDrawSignal=2\nSelectMagnet=0\n"
            "SelectTRC=1\nTrackingLengthSAUT=150\n[BD]\nSelectDirSession=\n");
