@@ -90,10 +90,9 @@ const char* HostFrameFault(const std::uint8_t* f) {
 }
 
 void THostFrameReader::Reset() {
-  NewConnection();
   haveLinkVersion_ = false;
   linkVersion_ = 0;
-  byLinkVersion_ = false;
+  NewConnection();
 }
 
 void THostFrameReader::NewConnection() {

@@ -186,6 +186,118 @@ TEST(HostFrameReader, EveryByteOfAFrameAsTheStartFindsTheTrueFrameStart) {
   }
 }
 
+// Connections of a frame or two: what holds at the layout confirmed on the
+// link (or is confirmed by the connection's own ends: whole frames from its
+// first byte to its last) is taken; bytes that end without a frame are told.
+TEST(HostFrameReader, ShortConnectionsGiveTheFramesTheyHoldAndTellTheRest) {
+  const auto& run = RunFrames();
+  const Bytes junk(1000, 0x5A);
+  auto frames = [&](int from, int to) {
+    std::vector<Piece> v;
+    for (int k = from; k < to; ++k) v.emplace_back(run[static_cast<std::size_t>(k)]);
+    return v;
+  };
+  auto with = [](std::vector<Piece> v, std::initializer_list<Piece> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Piece>> connections;
+    std::vector<int> frames;
+    std::vector<std::string> notes;  // a part of each note, in order
+  };
+  const Case cases[] = {
+      {"two frames a connection", {frames(0, 2), frames(2, 4), frames(4, 6), frames(6, 8)}, Numbers(0, 8), {}},
+      {"three frames, then one a connection", {frames(0, 3), frames(3, 4), frames(4, 5), frames(5, 6)}, Numbers(0, 6), {}},
+      {"junk before the frame of a one-frame connection",
+       {frames(0, 3), with({Piece(junk)}, {Piece(run[3])})},
+       Numbers(0, 4),
+       {"пропущено 1000 байт"}},
+      {"a connection that ends in the middle of a frame",
+       {frames(0, 3), with(frames(3, 5), {Piece(run[5]).first(100000)}), frames(6, 8)},
+       {0, 1, 2, 3, 4, 6, 7},
+       {"не записано 100000 байт: блок данных принят не полностью"}},
+      {"a link's first connection of one frame", {frames(0, 1)}, {}, {"не записано 367808 байт: начало блока данных не подтверждено"}},
+      {"a link's first connection of two frames after junk",
+       {with({Piece(junk)}, {Piece(run[0]), Piece(run[1])})},
+       {},
+       {"не записано 736616 байт: начало блока данных не подтверждено"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t piece : {std::size_t{4093}, kHostFrameSize}) {
+      const Result r = ReadConnections(c.connections, piece, run, true);
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.frames, c.frames);
+      ASSERT_EQ(r.notes.size(), c.notes.size()) << (r.notes.empty() ? "" : r.notes[0]);
+      for (std::size_t i = 0; i < c.notes.size(); ++i)
+        EXPECT_NE(r.notes[i].find(c.notes[i]), std::string::npos) << r.notes[i];
+    }
+  }
+}
+
+// Within a connection a frame continues the one before it. Frames whose own
+// fields all hold but that do not (an earlier frame sent again, a frame
+// whose path counters or GPS time are those of another place or day) are
+// refused with a note each, and every true frame around them comes.
+TEST(HostFrameReader, AFrameThatDoesNotContinueThePreviousOneIsRefused) {
+  const auto& run = RunFrames();
+  const std::size_t imp = offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_save);
+  const std::size_t time = offsetof(t_host2term, geo_data) + offsetof(t_geoparams, DateTime);
+  auto altered = [&](int k, auto change) {
+    Bytes f = run[static_cast<std::size_t>(k)];
+    change(f);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes garbage;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"an earlier frame again", run[1], "счётчик пути не продолжает предыдущий блок"},
+      {"path counters a kilometre on", altered(5, [&](Bytes& f) {
+         for (int i = 0; i < kSubSamples; ++i) {
+           std::uint32_t v;
+           std::memcpy(&v, f.data() + imp + 4 * i, 4);
+           v += 40000;
+           std::memcpy(f.data() + imp + 4 * i, &v, 4);
+         }
+       }),
+       "счётчик пути не продолжает предыдущий блок"},
+      {"a GPS time of the day before", altered(5, [&](Bytes& f) {
+         double t;
+         std::memcpy(&t, f.data() + time, 8);
+         t -= 1;
+         std::memcpy(f.data() + time, &t, 8);
+       }),
+       "время не продолжает предыдущий блок"},
+      {"a GPS time a day on", altered(5, [&](Bytes& f) {
+         double t;
+         std::memcpy(&t, f.data() + time, 8);
+         t += 1;
+         std::memcpy(f.data() + time, &t, 8);
+       }),
+       "время не продолжает предыдущий блок"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(HostFrameFault(c.garbage.data()), nullptr) << "the garbage's own fields hold";
+    std::vector<Piece> stream;
+    for (int k = 0; k < 5; ++k) stream.emplace_back(run[static_cast<std::size_t>(k)]);
+    stream.emplace_back(c.garbage);
+    for (int k = 5; k < 10; ++k) stream.emplace_back(run[static_cast<std::size_t>(k)]);
+    const Result r = ReadConnections({stream}, 100000, run, false);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.frames, Numbers(0, 10));
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find(std::string("блок данных отвергнут (") + c.fault + "), пропущено 367808 байт"),
+              std::string::npos)
+        << r.notes[0];
+  }
+}
+
 // A connection that starts on a frame start takes every frame, the first
 // once two more confirm it, in pieces of any size.
 TEST(HostFrameReader, AConnectionStartingOnAFrameTakesEveryFrameWithoutANote) {
