@@ -25,10 +25,12 @@ constexpr std::int64_t kPaceSlack = 64;
 // A GPS time that goes back, or on by more than an hour, within one
 // connection does not continue the previous frame.
 constexpr double kLongestTimeStep = 1.0 / 24;
-// The life a frame start shows at most: a steady cycle time, a GPS time
-// running on (or none at all) and path counters that run on across the
-// frames.
-constexpr int kFullLife = 3;
+// The life a frame start shows: a steady cycle time, path counters that run
+// on across the frames and a GPS time running on count 2 each, no GPS time
+// in any of them 1 (fields a frame's length apart that hold zeros show as
+// much). A place of a steady cycle, running counters and a GPS time that
+// runs or none at all is taken at once.
+constexpr int kSureLife = 5;
 
 template <typename T>
 T At(const std::uint8_t* p, std::size_t off) {
@@ -286,8 +288,8 @@ bool THostFrameReader::Confirmed(std::size_t p) const {
   return true;
 }
 
-// The life the frames confirmed at p show (0 .. kFullLife): fields a frame's
-// length apart that merely hold (a constant word, zeros) show none.
+// The life the frames confirmed at p show (0 .. 6): fields a frame's length
+// apart that merely hold (a constant word, zeros) show little.
 int THostFrameReader::Life(std::size_t p) const {
   const std::uint8_t* s = seek_.data() + p;
   int life = 0;
@@ -297,7 +299,7 @@ int THostFrameReader::Life(std::size_t p) const {
     lo = std::min(lo, c);
     hi = std::max(hi, c);
   }
-  if (hi - lo <= lo / 16) ++life;  // a steady cycle
+  if (hi - lo <= lo / 16) life += 2;  // a steady cycle
   double t[kHostConfirmFrames];
   for (int j = 0; j < kHostConfirmFrames; ++j) t[j] = At<double>(s + static_cast<std::size_t>(j) * kL, kTime);
   // A GPS time that runs on, or none in any of the frames (no receiver).
@@ -322,7 +324,7 @@ int THostFrameReader::Life(std::size_t p) const {
     }
   }
   countsRun = countsRun && way != 0;
-  return life + (timeRuns || noTime ? 1 : 0) + (countsRun ? 1 : 0);
+  return life + (timeRuns ? 2 : noTime ? 1 : 0) + (countsRun ? 2 : 0);
 }
 
 // A connection that ended holding only whole frames from its first byte on,
@@ -398,11 +400,11 @@ bool THostFrameReader::Seek() {
             candSkipped_ = skipped_ + (p - from);
             end = std::min(last, cand_ + kL - 1);
           }
-          if (life == kFullLife) break;
+          if (life >= kSureLife) break;
         }
         ++p;
       }
-      if (cand_ != kNone && (candLife_ == kFullLife || p >= cand_ + kL || ending_)) {
+      if (cand_ != kNone && (candLife_ >= kSureLife || p >= cand_ + kL || ending_)) {
         found = true;
       } else if (cand_ != kNone) {
         p = std::min(p, cand_ + kL);

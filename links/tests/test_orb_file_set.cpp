@@ -56,6 +56,13 @@ void MakeRecordingCounted(const std::filesystem::path& path, TDateTime start, co
   }
 }
 
+// A note of the set names a file left out as a copy.
+bool NotedAsCopy(const TORBFiles& set) {
+  for (const auto& n : set.Notes())
+    if (n.find("копия записи") != std::string::npos) return true;
+  return false;
+}
+
 std::vector<std::string> Names(const TORBFiles& set) {
   std::vector<std::string> r;
   for (int i = 0; i < set.FilesCount(); ++i) r.push_back(ExtractFileName(set.GetFile(i).FileName()));
@@ -444,9 +451,7 @@ TEST(ORBFiles, ACopyIsACopyWhenItsBlocksMatchApartFromADamagedOne) {
     EXPECT_EQ(set.FilesCount(), c.files);
     EXPECT_EQ(set.DataBlocksCount(), 6);
     EXPECT_EQ(Names(set)[0], "2013.05.14 09-00-00.orb");
-    bool noted = false;
-    for (const auto& n : set.Notes()) noted = noted || n.find("копия записи") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(NotedAsCopy(set));
   }
   // Another recording of the same start: its counters run elsewhere.
   TempDir tmp;
@@ -461,7 +466,7 @@ TEST(ORBFiles, ACopyIsACopyWhenItsBlocksMatchApartFromADamagedOne) {
 // reading of either passes over: damaged blocks in it, counters with bits
 // flipped, a bit of its header's start time, or damage of both at other
 // blocks. Its blocks are read once, and a note names it. Recordings that
-// only share a start time, or a name and counters of a car at rest, stay.
+// share a name and the counters of a car at rest stay two.
 TEST(ORBFiles, ACopyIsToldByWhatItSharesWithTheRecordingWhateverDamageIsPassedOver) {
   constexpr std::size_t kBlock = 73232;
   constexpr std::size_t kData = 121 + kBlock;  // the first data block
@@ -510,20 +515,10 @@ TEST(ORBFiles, ACopyIsToldByWhatItSharesWithTheRecordingWhateverDamageIsPassedOv
     TORBFiles set(tmp.Path().string(), false);
     EXPECT_EQ(set.FilesCount(), 1);
     EXPECT_EQ(set.DataBlocksCount(), c.blocks);
-    bool noted = false;
-    for (const auto& n : set.Notes()) noted = noted || n.find("копия записи") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(NotedAsCopy(set));
   }
-  // Two recordings: of one start time, counters that run elsewhere; of one
-  // name (in their headers) but other starts, a car standing at the same
-  // counter in both.
-  {
-    TempDir tmp;
-    MakeRecording(tmp / "a.orb", 20, At(9), 1.0);
-    MakeRecording(tmp / "b.orb", 20, At(9), 1.0, 1000);
-    TORBFiles set(tmp.Path().string(), false);
-    EXPECT_EQ(set.FilesCount(), 2);
-  }
+  // Two recordings of one name (in their headers) but other starts, a car
+  // standing at the same counter in both.
   {
     TempDir tmp;
     MakeRecordingCounted(tmp / "a.orb", At(9), std::vector<std::uint32_t>(20, 777));

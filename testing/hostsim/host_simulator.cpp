@@ -214,6 +214,7 @@ void HostSimulator::TcpLoop() {
         timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - now).count()) + 1;
       } else if (cfg_.BreakAfter > 0 && connFrames >= cfg_.BreakAfter && !cfg_.BreakMidFrame) {
         closeClient("break after " + std::to_string(connFrames) + " frames");
+        for (std::int64_t k = 0; k < cfg_.LoseAtBreak; ++k) synth_->Next(*frame);
         continue;
       } else {
         synth_->Next(*frame);

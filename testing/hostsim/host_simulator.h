@@ -61,6 +61,7 @@ struct HostSimConfig {
   std::int64_t Frames = 0;      // frames to send in all; 0: no limit
   std::int64_t BreakAfter = 0;  // break each connection after this many frames; 0: never
   bool BreakMidFrame = false;   // the break comes halfway through the next frame
+  std::int64_t LoseAtBreak = 0; // frames of the run that never go out after each break (the car runs on)
   std::int64_t StrayAfter = 0;  // stray bytes follow this frame (counted over all connections); 0: none
   std::size_t StrayBytes = 7;   // how many
   // Each connection begins with the last LeadBytes bytes of a frame (a

@@ -3,6 +3,7 @@
 // block's remote-control commands. See --help.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -28,6 +29,7 @@ const char* kUsage = R"(usage: orbhostsim [options]
                       each new recording runs the line again from its start
   --break-after N     break the link after N frames of each connection
   --break-mid-frame   break it halfway through the next frame instead
+  --lose-at-break N   the run goes on by N frames that are never sent at each break
   --stray-after N     send 7 stray bytes after frame N (a faulty sender)
   --chunk N           send frames in pieces of at most N bytes
   --lead N            begin each connection with the last N bytes of a frame
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
         cfg.Synth.HoldUntilRecording = true;
       } else if (a == "--break-after") {
         cfg.BreakAfter = ToInt(a, value());
+      } else if (a == "--lose-at-break") {
+        cfg.LoseAtBreak = std::max(0, ToInt(a, value()));
       } else if (a == "--stray-after") {
         cfg.StrayAfter = ToInt(a, value());
       } else if (a == "--break-mid-frame") {
