@@ -72,6 +72,9 @@ struct HostSimConfig {
   // and noise, GarbageBytes long (0: a frame's length); 0: none.
   std::int64_t GarbageEvery = 0;
   std::size_t GarbageBytes = 0;
+  // The run's first frame is sent again after every RepeatEvery-th frame (a
+  // frame whose own fields all hold but that continues no frame); 0: never.
+  std::int64_t RepeatEvery = 0;
   std::size_t ChunkBytes = 0;   // largest piece handed to one send; 0: what the socket takes
   std::size_t MaxMessageBytes = 16u << 20;  // a longer out-message is a protocol error: the link is broken
   std::size_t MaxUploadBytes = 64u << 20;

@@ -36,6 +36,7 @@ const char* kUsage = R"(usage: orbhostsim [options]
   --lead-zeros N      begin each connection with N zero bytes
   --garbage-every N   send a garbage frame (the version word, then noise) after every N-th frame
   --garbage-bytes N   its length (default: a frame's)
+  --repeat-every N    send the run's first frame again after every N-th frame
   --no-echo           do not echo the control words in ReInf
   --echo-delay N      control words take effect N frames late
   --require-start     serve frames only after the start-program command
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
         cfg.LeadZeros = a == "--lead-zeros";
       } else if (a == "--garbage-every") {
         cfg.GarbageEvery = ToInt(a, value());
+      } else if (a == "--repeat-every") {
+        cfg.RepeatEvery = ToInt(a, value());
       } else if (a == "--garbage-bytes") {
         cfg.GarbageBytes = static_cast<std::size_t>(std::max(0, ToInt(a, value())));
       } else if (a == "--chunk") {
