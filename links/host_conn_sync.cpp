@@ -444,7 +444,8 @@ bool THostFrameReader::Seek() {
     byLinkVersion_ = haveVersion_ = false;
     version_ = 0;
   }
-  if (skipped_ > seekLimit_ && cand_ == kNone) {
+  // (A connection that has ended is told, not given up.)
+  if (skipped_ > seekLimit_ && cand_ == kNone && !ending_) {
     const std::uint64_t skipped = skipped_;
     NewConnection();
     throw EHostThreadError("No frame start in " + std::to_string(skipped) + " bytes");
