@@ -57,7 +57,9 @@ std::string RepairSessionInCache(const std::string& Folder) {
   if (ec) return {};
   for (fs::directory_iterator it(results, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) fs::copy_file(it->path(), cache / TTripFiles::kResultsDirName / it->path().filename(), ec);
-  if (!backup.empty()) fs::copy_file(fs::path(Folder) / backup, cache / backup, ec);
+  // A backup that is no regular file (a FIFO) is none.
+  if (!backup.empty() && fs::is_regular_file(fs::path(Folder) / backup, ec))
+    fs::copy_file(fs::path(Folder) / backup, cache / backup, ec);
   try {
     const std::string name = TTripFiles::RepairSessionFile(cache.string());
     return name.empty() ? std::string() : (cache / name).string();
@@ -107,16 +109,17 @@ bool SessionUnreadable(const std::string& Folder, const std::string& Session) {
 }
 
 // An entry named as a session that is no regular file (a FIFO, a device, a
-// folder, a dangling link): the trip is refused as it is, never given a
-// session rebuilt in that entry's place.
-void RefuseSessionThatIsNoFile(const std::string& Folder) {
+// folder, a dangling link): its full name, empty when there is none. Such a
+// session is a damaged one: never opened (a FIFO would hold the reader up),
+// never replaced, the trip read with its session rebuilt elsewhere.
+std::string SessionThatIsNoFile(const std::string& Folder) {
   std::error_code ec;
   for (fs::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() != TTripFiles::kSessionExt) continue;
     std::error_code st;
-    if (!fs::is_regular_file(it->path(), st))
-      throw EORBFileError(FormatPoint("файл сеанса %S не является обычным файлом", {it->path().string()}));
+    if (!fs::is_regular_file(it->path(), st)) return it->path().string();
   }
+  return {};
 }
 
 }  // namespace
@@ -124,7 +127,16 @@ void RefuseSessionThatIsNoFile(const std::string& Folder) {
 void OpenTripFolder(TInfoDB& Trip, const std::string& Folder, bool ReadOnly) {
   Trip.PathFile = Folder;
   Trip.SessionNote.clear();
-  RefuseSessionThatIsNoFile(Folder);
+  if (const std::string entry = SessionThatIsNoFile(Folder); !entry.empty()) {
+    const std::string copy = RepairSessionInCache(Folder);
+    Trip.SessionNote = copy.empty()
+                           ? FormatPoint("Файл сеанса %S пуст или повреждён: поездка прочитана без сеанса", {entry})
+                           : FormatPoint("Файл сеанса %S пуст или повреждён: сеанс восстановлен в копии %S",
+                                         {entry, copy});
+    Trip.SnFileName = copy;
+    Trip.SessName = copy.empty() ? std::string() : StoredFileStem(copy);
+    return;
+  }
   std::string sn = TTripFiles::FindORBSN(Folder);
   if (sn.empty() && !ReadOnly && TripFolderWritable(Folder)) {
     try {

@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "links/orb_file.h"
 #include "links/orb_file_writer.h"
@@ -167,6 +169,46 @@ void BM_OpenTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * trip.blocks);
 }
 BENCHMARK(BM_OpenTrip)->UseRealTime();
+
+// A file whose first data blocks are damaged (unknown signatures: zeros of
+// a sparse file) before one good block, opened: the time per block stays the
+// same from 1 000 to 100 000 damaged blocks (the search of the file's tail
+// is made once, not once per damaged block).
+void BM_OpenDamagedFile(benchmark::State& state) {
+  const std::int64_t damaged = state.range(0);
+  TempDir dir;
+  const std::string path = dir.Str() + "/damaged.orb";
+  {
+    TORBFileStream f(path, TORBHeaderBlock{}, TORBExtraHeaderBlock{});
+    auto block = std::make_unique<TORBDataBlock>();
+    HostFrameToDataBlock(*Frame(1), "", *block);
+    f.AddDataBlock(*block);
+  }
+  {
+    // The good block moves to the end; zeros (a hole) stand before it.
+    std::vector<char> good(kORBFullBlockSize);
+    std::FILE* fp = std::fopen(path.c_str(), "r+b");
+    if (!fp) throw std::runtime_error("cannot open " + path);
+    const long first = static_cast<long>(kORBHeaderSize + kORBExtraHeaderSize);
+    std::fseek(fp, first, SEEK_SET);
+    if (std::fread(good.data(), 1, good.size(), fp) != good.size()) throw std::runtime_error("short read");
+    std::vector<char> zeros(kORBFullBlockSize, 0);
+    std::fseek(fp, first, SEEK_SET);
+    std::fwrite(zeros.data(), 1, zeros.size(), fp);
+    std::fseek(fp, first + static_cast<long>(damaged) * static_cast<long>(kORBFullBlockSize), SEEK_SET);
+    std::fwrite(good.data(), 1, good.size(), fp);
+    std::fclose(fp);
+  }
+  for (auto _ : state) {
+    TORBFileStream f(path);
+    if (f.DataBlocksCount() != 1 || f.DamagedBlocks() != damaged) state.SkipWithError("the damaged blocks were not passed over");
+    benchmark::DoNotOptimize(f.DataBlocksCount());
+  }
+  state.SetItemsProcessed(state.iterations() * (damaged + 1));
+  state.counters["per_block"] =
+      benchmark::Counter(static_cast<double>(damaged + 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenDamagedFile)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("damaged")->UseRealTime();
 
 // The SAUT code signal: 60000 samples per host frame.
 void BM_RawSautCd(benchmark::State& state) {

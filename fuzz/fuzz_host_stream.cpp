@@ -13,7 +13,8 @@
 //   5 o3 v4       the next frame with the 32-bit word o (modulo the frame's
 //                 words) set to v
 //   6 c3          the first c bytes of the next frame, then the connection
-//                 breaks: the next bytes come on a new connection
+//                 breaks: the next bytes come on a new connection of the
+//                 same link (its end told to the reader)
 //   7             the next frame with another version word
 // The stream holds at most 10 frames' worth of bytes (a connection's start
 // is confirmed by 3 frames; the seeds need 10).
@@ -154,10 +155,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream.clear();
   std::uint32_t k = 0;
   int frames = 0;
+  // A connection's bytes, then its end: what they still hold is taken and
+  // the rest told; the next connection keeps the layout found.
   auto connection = [&] {
-    orb::fuzz::Run([&] { Feed(reader, stream, pieces, frames); });
+    orb::fuzz::Run([&] {
+      Feed(reader, stream, pieces, frames);
+      reader.EndConnection();
+      while (reader.Step() == orb::THostFrameReader::TStep::Frame) {
+        reader.FrameTaken();
+        ++frames;
+      }
+      (void)reader.TakeNote();
+    });
     stream.clear();
-    reader.Reset();
+    reader.NewConnection();
   };
   std::size_t total = 0;
   while (in.More() && total + stream.size() < 10 * kL) {

@@ -208,8 +208,23 @@ void THostThread::DropConnection() {
   ShutdownBoth(socket_.Get());
   socket_.Reset();
   socketFresh_ = false;
-  // The next connection's first frame gives its frame start anew.
-  reader_.Reset();
+  // What the connection's last bytes still give is taken (a frame that ends
+  // with it, at the layout confirmed on this link); the bytes that gave no
+  // frame are told. The next connection's first frame gives its frame start
+  // anew, the layout kept.
+  reader_.EndConnection();
+  while (reader_.Step() == THostFrameReader::TStep::Frame) TakeFrame();
+  if (std::string note = reader_.TakeNote(); !note.empty()) {
+    // Posted, as the states are: the link does not wait for the main thread
+    // to read it (a delivery after the link is gone does nothing).
+    std::shared_ptr<TStatusBox> box = statusBox_;
+    dispatcher_.Post([box, note] {
+      THostThread* owner = box->Owner;
+      if (owner && owner->OnExceptMessage)
+        owner->OnExceptMessage(pesDataProcessing, petException, "приёме данных от БИВ", note);
+    });
+  }
+  reader_.NewConnection();
   ResetFrameBuffer();
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -362,9 +377,9 @@ void THostThread::CheckDataTimeOut() {
   const auto ms = std::to_string(dataTimeOut_.count());
   if (reader_.MidFrame() && now - lastReceived_ > dataTimeOut_)
     throw EHostThreadError("No data for " + ms + " ms in the middle of a frame");
-  // A frame start sought is confirmed by the frames after it: it may take
-  // that many frames' time.
-  const auto whole = reader_.Seeking() ? dataTimeOut_ * kHostConfirmFrames : dataTimeOut_;
+  // A frame start sought is confirmed by the frames after it (and the
+  // places a frame's length on): it may take that many frames' time.
+  const auto whole = reader_.Seeking() ? dataTimeOut_ * (kHostConfirmFrames + 1) : dataTimeOut_;
   if (reader_.MidFrame() && now - frameStarted_ > whole)
     throw EHostThreadError("No whole frame in " + std::to_string(whole.count()) + " ms from its first byte");
   if (wr_ != stWaitBuf && now - lastSent_ > dataTimeOut_)

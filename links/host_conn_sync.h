@@ -9,11 +9,26 @@
 // begins and confirmed over several frames (the same version word, every
 // frame plausible, the path counters running on from frame to frame, and
 // the place a single one: not so a word before or after it, as in a run of
-// equal values inside a frame) before its first frame is taken. A frame that
-// fails the test later is refused, and the next frame start is found again
-// by its version word, its own plausibility and the version word one frame
-// on. Frames in step are received in place, straight into the buffer handed
-// over; only while seeking are bytes copied.
+// equal values inside a frame) before its first frame is taken. Fields of a
+// frame that lie a whole frame apart may hold all that at a wrong place (a
+// constant word, a period, zeros): a place whose frames do not also show a
+// frame's life (a steady cycle time, a GPS time running on, path counters
+// that run on from one frame into the next) is only a candidate, and the
+// place of the most life within one frame's length of places is taken.
+//
+// The layout found (the version word) is kept for the link: a later
+// connection's frames that hold at it (a plausible frame of that version
+// followed by the version word, or ending with the connection) are taken at
+// once, so that a connection of one or two frames loses none. Bytes of a
+// connection that end without becoming a frame are told in the journal.
+//
+// Within a connection a frame continues the one before it: its path
+// counters run on from where the previous frame's ended, at about their
+// pace, and its GPS time does not go back. A frame that fails any test is
+// refused, and the next frame start is found again by its version word,
+// its own plausibility and the version word one frame on. Frames in step are
+// received in place, straight into the buffer handed over; only while
+// seeking are bytes copied.
 #pragma once
 
 #include <cstddef>
@@ -54,8 +69,15 @@ class THostFrameReader {
 
   explicit THostFrameReader(std::unique_ptr<t_host2term>& Buffer) : buf_(Buffer) {}
 
-  // A new connection: nothing known, nothing held.
+  // A new link: nothing known, nothing held.
   void Reset();
+  // A new connection of the same link: nothing held; the layout confirmed
+  // on the link is kept.
+  void NewConnection();
+  // The connection has ended: Step then takes what the bytes held can still
+  // give (a frame that ends with the connection, at the link's layout), and
+  // TakeNote tells the bytes that gave no frame. NewConnection follows.
+  void EndConnection() { ending_ = true; }
   // Where the next bytes of the stream go; never empty. Received(n) then
   // says how many went there.
   std::span<std::uint8_t> Room();
@@ -76,14 +98,44 @@ class THostFrameReader {
 
  private:
   std::uint8_t* Bytes() const;
+  // What the test of continuity needs of a frame.
+  struct TTrace {
+    std::uint32_t First = 0, Last = 0;  // path counts of the first and last sub-sample
+    std::int64_t Pace = 0;              // the largest step between its sub-samples
+    double Time = 0;                    // GPS time (0: none)
+  };
+  static TTrace Trace(const std::uint8_t* Frame);
+  // Why the frame after A does not continue it (nullptr when it does).
+  static const char* Discontinuity(const TTrace& A, const TTrace& B);
   bool Confirmed(std::size_t p) const;
+  int Life(std::size_t p) const;
+  bool ConfirmedByEnd() const;
   bool Seek();
+  void Found(std::size_t p);
   void StartSeek(const char* fault);
+  void NoteLost();
 
   std::unique_ptr<t_host2term>& buf_;
   std::size_t writePos_ = 0;
   bool haveVersion_ = false;
   std::uint32_t version_ = 0;
+  // The version word confirmed on this link (kept across connections).
+  bool haveLinkVersion_ = false;
+  std::uint32_t linkVersion_ = 0;
+  // This connection's search tries the link's version word first.
+  bool byLinkVersion_ = false;
+  bool ending_ = false;
+  // The last frame taken in this connection.
+  bool havePrev_ = false;
+  TTrace prev_;
+  // The place of the most life found so far in this search, while the
+  // places a frame's length after the first are not yet all tested.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t cand_ = kNone;
+  int candLife_ = 0;
+  std::size_t candLast_ = 0;      // the last place compared with it
+  std::uint64_t candSkipped_ = 0; // the bytes passed over if it is taken
+  bool dropped_ = false;          // bytes of this connection were dropped unsearched
   // Bytes of the stream after a frame found by a search, taken before the
   // socket's.
   std::vector<std::uint8_t> ahead_;

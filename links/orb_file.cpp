@@ -186,6 +186,14 @@ constexpr std::int64_t kHeadReaders = 4;
 // the system reads batches, this many heads a batch.
 constexpr std::int64_t kBatchHeadsBlocks = 64;
 constexpr std::int64_t kHeadsBatch = 256;
+// Path counters of two data blocks further apart than this went there and
+// back only in a damaged block (a car's counter runs one way); a run of at
+// most this many such blocks is passed over.
+constexpr std::int64_t kCounterJump = 4096;
+constexpr std::int64_t kMostDamagedRun = 4;
+// A first or last data block this far from the next is damaged: no trip
+// travels so far between two frames.
+constexpr std::int64_t kFarCounterJump = std::int64_t{1} << 24;
 }  // namespace
 
 void TORBFileStream::BuildIndexes() {
@@ -278,6 +286,14 @@ void TORBFileStream::BuildIndexes() {
     }
   }
   std::vector<std::int64_t> damaged;
+  // The last block of a known kind: unknown blocks after it are the file's
+  // unwritten tail, before it damaged blocks. Found once, from the end, when
+  // the first unknown block is met: the scan stays linear however many
+  // damaged blocks come before a good one.
+  std::int64_t lastKnown = -2;
+  auto kindAt = [&](std::int64_t j) {
+    return BlockKindOf(ahead && j < failedAt ? sigs[static_cast<std::size_t>(j)] : BlockSignature(j));
+  };
   for (std::int64_t i = 0; i < fCount; ++i) {
     std::uint32_t sig;
     std::optional<std::uint32_t> sample;
@@ -297,11 +313,16 @@ void TORBFileStream::BuildIndexes() {
       // Blocks that a power loss left unwritten (usually zeros) at the end of
       // the file: the file is read up to its last whole block. An unknown
       // block followed by good ones is a damaged file.
-      bool tail = true;
-      for (std::int64_t j = i + 1; j < fCount && tail; ++j) {
-        if (BlockKindOf(BlockSignature(j)) != TORBBlockKind::Unknown) tail = false;
+      if (lastKnown == -2) {
+        lastKnown = -1;
+        for (std::int64_t j = fCount - 1; j > i; --j) {
+          if (kindAt(j) != TORBBlockKind::Unknown) {
+            lastKnown = j;
+            break;
+          }
+        }
       }
-      if (!tail) {
+      if (lastKnown > i) {
         // One damaged block (a flipped bit of its signature) costs that
         // block only: it is passed over, and the note names it.
         damaged.push_back(i);
@@ -329,18 +350,80 @@ void TORBFileStream::BuildIndexes() {
       }
     }
   }
-  if (!damaged.empty()) {
+  if (!damaged.empty()) NoteDamaged(damaged, "неизвестная сигнатура");
+  PassOverCounterJumps();
+}
+
+// Data blocks whose path counter jumps away from the blocks around it and
+// comes back (no car goes there and back between two frames) are damaged:
+// they are passed over like a block of unknown signature, with a note. A
+// counter that jumps and stays is the travel of frames lost to a link break
+// and is kept; so is the first or last data block unless its counter lies
+// beyond any trip's travel from the next one.
+void TORBFileStream::PassOverCounterJumps() {
+  const std::int64_t n = static_cast<std::int64_t>(fDataIndexes.size());
+  if (n < 3 || fCancelled) return;
+  DataBlockSample(n - 1);  // every counter known
+  auto step = [&](std::int64_t a, std::int64_t b) {
+    return std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(fDataSamples[static_cast<std::size_t>(b)] -
+                                                                          fDataSamples[static_cast<std::size_t>(a)])));
+  };
+  std::vector<bool> bad(static_cast<std::size_t>(n), false);
+  // The first data block, and the first of the blocks after it.
+  if (step(0, 1) > kFarCounterJump && step(1, 2) <= kCounterJump) bad[0] = true;
+  std::int64_t good = bad[0] ? 1 : 0;  // the last block kept
+  for (std::int64_t i = good + 1; i < n; ++i) {
+    const std::int64_t away = step(good, i);
+    if (away <= kCounterJump) {
+      good = i;
+      continue;
+    }
+    // Blocks i .. j - 1 are damaged when block j (a few on) comes back near
+    // the last block kept.
+    std::int64_t j = i + 1;
+    while (j < n && j <= i + kMostDamagedRun && step(good, j) * 2 >= away) ++j;
+    if (j < n && j <= i + kMostDamagedRun) {
+      for (std::int64_t k = i; k < j; ++k) bad[static_cast<std::size_t>(k)] = true;
+      good = j;
+      i = j;
+    } else if (i == n - 1 && away > kFarCounterJump) {
+      bad[static_cast<std::size_t>(i)] = true;
+    } else {
+      good = i;
+    }
+  }
+  std::vector<std::int64_t> damaged;
+  std::size_t kept = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (bad[u]) {
+      damaged.push_back(fDataIndexes[u]);
+      continue;
+    }
+    fDataIndexes[kept] = fDataIndexes[u];
+    fDataSamples[kept] = fDataSamples[u];
+    ++kept;
+  }
+  if (damaged.empty()) return;
+  fDataIndexes.resize(kept);
+  fDataSamples.resize(kept);
+  fSampleMax.clear();
+  NoteDamaged(damaged, "скачок счётчика пути");
+}
+
+void TORBFileStream::NoteDamaged(const std::vector<std::int64_t>& damaged, const char* why) {
+  {
     std::string numbers;
     for (std::size_t k = 0; k < damaged.size() && k < 10; ++k)
       numbers += (k ? ", " : "") + std::to_string(damaged[k]);
     if (damaged.size() > 10) numbers += " …";
     const std::string note =
         damaged.size() == 1
-            ? FormatPoint("файл %S: блок %S повреждён (неизвестная сигнатура) и пропущен", {fFileName, numbers})
-            : FormatPoint("файл %S: блоки %S (всего %D) повреждены (неизвестная сигнатура) и пропущены",
-                          {fFileName, numbers, static_cast<std::int64_t>(damaged.size())});
+            ? FormatPoint("файл %S: блок %S повреждён (%S) и пропущен", {fFileName, numbers, std::string(why)})
+            : FormatPoint("файл %S: блоки %S (всего %D) повреждены (%S) и пропущены",
+                          {fFileName, numbers, static_cast<std::int64_t>(damaged.size()), std::string(why)});
     fNote = fNote.empty() ? note : note + "; " + fNote;
-    fDamagedBlocks = static_cast<std::int64_t>(damaged.size());
+    fDamagedBlocks += static_cast<std::int64_t>(damaged.size());
   }
 }
 

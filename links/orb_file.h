@@ -207,6 +207,8 @@ class TORBFileStream {
   void OpenForReading(bool aForWriting);
   void ReadHeaders();
   void BuildIndexes();
+  void PassOverCounterJumps();
+  void NoteDamaged(const std::vector<std::int64_t>& Blocks, const char* Why);
   void RequireWrite() const;
   void ReadAt(std::int64_t pos, void* dst, std::size_t n) const;
   void ReadInto(std::int64_t n, std::uint8_t* dst, bool full, bool checkSignature);

@@ -40,37 +40,46 @@ TORBFiles::~TORBFiles() {
 
 namespace {
 
-// Two files of one recording: the same start and the same data blocks (a
-// copy of a file made beside it under another name, whole or cut short). The
-// blocks are told by their sample counters, over the first blocks both files
-// hold; one block that differs (damaged in one of them, or passed over there
-// as damaged, which moves the rest by one) still leaves a copy.
+// Two files of one recording (a copy of a file made beside it under another
+// name, whole or cut short): they share what a recording is told by, its
+// header (the name it was recorded under, or its start time) and its data
+// blocks, told by their sample counters in order. Damage that the reading of
+// either passes over is allowed: a damaged header field (the other one
+// still agrees), blocks passed over in one of them (the rest follow a few
+// places off) and blocks whose counters differ, as long as most of the
+// first blocks of both agree in order.
 bool SameRecording(TORBFileStream& A, TORBFileStream& B) {
   constexpr std::int64_t kCompared = 16;
-  if (A.Header().StartTime != B.Header().StartTime || A.DataBlocksCount() == 0 || B.DataBlocksCount() == 0)
+  constexpr std::int64_t kShift = 4;  // blocks passed over in one file and not the other
+  const TORBHeaderBlock &ha = A.Header(), &hb = B.Header();
+  const bool sameName = ha.FileName[0] != 0 && ha.FileName == hb.FileName;
+  if ((!sameName && ha.StartTime != hb.StartTime) || A.DataBlocksCount() == 0 || B.DataBlocksCount() == 0)
     return false;
   try {
     auto counters = [](TORBFileStream& F) {
       std::vector<std::uint32_t> v;
-      for (std::int64_t i = 0; i < std::min(kCompared + 1, F.DataBlocksCount()); ++i) v.push_back(F.DataBlockSample(i));
+      for (std::int64_t i = 0; i < std::min(kCompared + kShift, F.DataBlocksCount()); ++i) v.push_back(F.DataBlockSample(i));
       return v;
     };
     const std::vector<std::uint32_t> a = counters(A), b = counters(B);
-    for (int shift = -1; shift <= 1; ++shift) {
-      std::int64_t compared = 0, differ = 0;
-      for (std::int64_t i = 0; i < kCompared; ++i) {
-        const std::int64_t j = i + shift;
-        if (i >= static_cast<std::int64_t>(a.size()) || j < 0 || j >= static_cast<std::int64_t>(b.size())) continue;
-        ++compared;
-        if (a[static_cast<std::size_t>(i)] != b[static_cast<std::size_t>(j)]) ++differ;
+    // The counters both share in order (a longest common run, over the
+    // first blocks, within a few places of each other).
+    const std::size_t n = std::min<std::size_t>(a.size(), kCompared), m = b.size();
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = 1; i <= n; ++i)
+      for (std::size_t j = 1; j <= m; ++j) {
+        const bool near = (i > j ? i - j : j - i) <= static_cast<std::size_t>(kShift);
+        common[i][j] = near && a[i - 1] == b[j - 1] ? common[i - 1][j - 1] + 1
+                                                     : std::max(common[i - 1][j], common[i][j - 1]);
       }
-      // Unshifted, one block may differ; shifted, the blocks must agree.
-      if (compared > 0 && differ <= (shift == 0 ? 1 : 0) && compared > differ) {
-        if (shift != 0 && compared < 2) continue;
-        return true;
-      }
-    }
-    return false;
+    const std::size_t shared = static_cast<std::size_t>(common[n][m]);
+    const std::size_t compared = std::min(n, std::min<std::size_t>(m, kCompared));
+    // Most of the blocks both hold agree; a file of one or two blocks agrees
+    // whole. Counters that stand (a car at rest) tell no recording from
+    // another unless the headers agree in both name and time.
+    const bool standing = std::all_of(a.begin(), a.end(), [&](std::uint32_t v) { return v == a[0]; });
+    if (standing && !(sameName && ha.StartTime == hb.StartTime)) return false;
+    return shared >= 1 && shared * 4 >= compared * 3 && (compared > 2 || shared == compared);
   } catch (const EORBFileError&) {
     return false;  // a block that cannot be read: the file counts as one of its own
   }

@@ -202,6 +202,9 @@ void TRailWagon::ClearState() {
   fLastSamples = 0;
   fLastDistanse = 0;
   fDeltaSamplesFrame = 0;
+  fGeoTime = fPrevGeoTime = 0;
+  fDrawerTravel = 0;
+  fLostTravel = false;
   fBlockCountDMP = 0;
   fOldCountDMP = 0;
   fDMPWay = 0;
@@ -303,7 +306,14 @@ double TRailWagon::DMPPointRouteOrdinate(int Index) const {
 // ---------------------------------------------------------------------------
 // TRailWagon: one block
 
-void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool Live, const t_geoparams& /*GEO*/,
+namespace {
+// The longest step of travel given to the route drawer at once when a block
+// brings the travel of lost frames (the drawer takes a longer one, 50 m, for
+// a jump).
+constexpr double kDrawerTravelStep = 0.04;
+}  // namespace
+
+void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool Live, const t_geoparams& GEO,
                          const t_dsp2term_disp* /*Disp*/) {
   fError.Clear();
   // Keep the block's counts. The ДМП count comes from the unit and is not
@@ -319,6 +329,8 @@ void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool
   fOldMovingDirection = fMovingDirection;
   fMovingDirection = (SYN.State & 1u) ? 1 : -1;
   fRealSampleWay = fImpDP[kSubSamples - 1];
+  fPrevGeoTime = fBlockCount == 1 ? 0 : fGeoTime;
+  fGeoTime = std::isfinite(GEO.DateTime) && GEO.DateTime > 0 ? GEO.DateTime : 0;
 
   // Way, speed and ДМП counts do not depend on the route: they are counted
   // also when the route is missing, so that a route set later finds the
@@ -340,7 +352,16 @@ void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool
 
   IRouteDrawer& route = NeedRoute();
   if (Live) {
+    // The travel of frames lost to a break reaches the drawer in steps it
+    // takes as travel, not as one step it would take for a jump.
+    if (fLostTravel && fBlockCount > 1) {
+      const double from = fDrawerTravel, by = static_cast<double>(fCurrentWay) - from;
+      const int steps = static_cast<int>(std::ceil(by / kDrawerTravelStep));
+      for (int k = 1; k < steps; ++k)
+        route.SetTravelDistanceAndSamples(from + by * k / steps, fRealSampleWay, fBlockIndex, fFileIndex);
+    }
     route.SetTravelDistanceAndSamples(fCurrentWay, fRealSampleWay, fBlockIndex, fFileIndex);
+    fDrawerTravel = fCurrentWay;
   } else {
     route.SetDistance(static_cast<double>(fFirstRouteDistance) + static_cast<double>(fCurrentWay));
   }
@@ -351,20 +372,26 @@ void TRailWagon::Process(const t_dsp2term_save& DSP, const t_syn2host& SYN, bool
 
 namespace {
 
-// Frames a link break may have lost whose travel the next frame still
-// brings in (about 9 s).
-constexpr std::int64_t kMostLostFrames = 20;
+// No car travels faster; a frame's time.
+constexpr double kFastestCarKmh = 400;
+constexpr double kFrameHours = 0.448 / 3600;
 
 // The step from the last count of the previous block to the first of this
 // one is the travel of frames that never came (a link break in the middle of
-// a frame): the counter ran on meanwhile. It is taken as travel when it goes
-// the way this block's own counts go and spans whole frames at about this
-// block's own pace; anything else is a jump of the counter.
-bool TravelOfLostFrames(std::int64_t d, std::int64_t last, std::int64_t first, int steps, int perFrame) {
-  const std::int64_t own = last - first;
-  if (steps < 1 || own == 0 || (d > 0) != (own > 0)) return false;
-  const double frames = static_cast<double>(d) * steps / (static_cast<double>(own) * perFrame);
-  return frames >= 0.5 && frames <= static_cast<double>(kMostLostFrames) + 0.5;
+// a frame): the counter ran on meanwhile, however many frames were lost. It
+// is taken as travel when it goes the way the counts go (this block's own,
+// or the last accepted step's when the car stands in this block) and, where
+// both blocks carry a GPS time, when no car goes that far in that time;
+// anything else is a jump of the counter.
+bool TravelOfLostFrames(std::int64_t d, std::int64_t last, std::int64_t first, std::int64_t lastStep, double km,
+                        double prevTime, double time) {
+  const std::int64_t way = last != first ? last - first : lastStep;
+  if (way == 0 || (d > 0) != (way > 0)) return false;
+  if (prevTime > 0 && time > 0) {
+    const double hours = (time - prevTime) * 24 + kFrameHours;
+    if (hours <= 0 || std::fabs(km) > kFastestCarKmh * hours) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -373,12 +400,15 @@ void TRailWagon::ProcessWay() {
   const std::int64_t limit = DistanceToSamples(0.002f, 0);
   if (fBlockCount == 1) fLastSamples = fImpDP[0];
   fPrevFrameSamples = fLastSamples;
+  fLostTravel = false;
   std::int64_t jumps = 0;
   for (int i = 0; i < kSubSamples; ++i) {
     const std::int64_t count = fImpDP[i];
     const std::int64_t d = count - fLastSamples;
     if (i == 0 && fBlockCount > 1 && std::llabs(d) > limit &&
-        TravelOfLostFrames(d, fImpDP[kSubSamples - 1], fImpDP[0], kSubSamples - 1, kSubSamples)) {
+        TravelOfLostFrames(d, fImpDP[kSubSamples - 1], fImpDP[0], fDeltaSamplesFrame, SamplesToDistance(d),
+                           fPrevGeoTime, fGeoTime)) {
+      fLostTravel = true;
       // The travel of the frames lost is this block's first step.
       fExCorrSmplArr[i] = count;
       fCurrentWay += SamplesToDistance(d);
@@ -439,7 +469,8 @@ void TRailWagon::ProcessDMPWay() {
     const std::int64_t count = fDMPDistance[i];
     const std::int64_t d = count - fLastDMPSamples;
     if (i == 0 && fBlockCountDMP > 1 && n > 1 && std::llabs(d) > limit &&
-        TravelOfLostFrames(d, fDMPDistance[n - 1], fDMPDistance[0], n - 1, n)) {
+        TravelOfLostFrames(d, fDMPDistance[n - 1], fDMPDistance[0], fDeltaSamplesFrameDMP, SamplesToDistance(d),
+                           fPrevGeoTime, fGeoTime)) {
       // As for the path counter: the travel of the frames lost.
       fDMPCorrSmplArr[i] = count;
       const float r = SamplesToDistance(d);

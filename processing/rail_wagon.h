@@ -257,6 +257,12 @@ class TRailWagon : public TProcessBlock {
   std::array<std::int64_t, kSubSamples> fExCorrSmplArr{};
   std::int64_t fPrevFrameSamples = 0;
   std::int64_t fLastSamples = 0;
+  // GPS times of this block and the one before (0: none), and the travel
+  // last given to the route drawer.
+  double fGeoTime = 0, fPrevGeoTime = 0;
+  float fDrawerTravel = 0;
+  // This block's first step brought the travel of frames that never came.
+  bool fLostTravel = false;
   float fLastDistanse = 0;
   float fOffsetKPI = 0;
   float fWagonBase = 0;

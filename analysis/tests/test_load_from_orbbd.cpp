@@ -340,30 +340,47 @@ TEST(TripLoader, ASecondCopyOfTheRecordingIsLeftOutWithANote) {
   EXPECT_EQ(copies, 2);
 }
 
-// A FIFO (or a folder) named as the session: the trip is refused with the
-// entry's name, the entry stays as it was, and nothing is made in its place.
-TEST(TripLoader, ASessionThatIsNoRegularFileIsRefusedNeverReplaced) {
-  testing::TempDir dir{"orb-trip"};
-  const std::string folder = dir.Str("trip");
-  testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(10));
+// A FIFO or a folder named as the session is a damaged session: the trip is
+// read with its session rebuilt in a copy under the user's cache (from the
+// session's copy and the results), the load says so naming the entry, the
+// entry stays as it was (a FIFO never opened) and nothing is made in its
+// place, whether the trip may be written or not.
+TEST(TripLoader, ASessionThatIsNoRegularFileIsADamagedSessionRebuiltElsewhere) {
   RegisterRailObjectClasses();
-  TBranchLine copy(nullptr);
-  testing::SaveSessionCopy(copy, folder);
-  const fs::path fifo = fs::path(folder) / "0,000 - 1,000.orbsn";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (bool readOnly : {false, true}) {
-    TInfoDB trip;
-    try {
-      OpenTripFolder(trip, folder, readOnly);
-      ADD_FAILURE() << "a FIFO was taken as the session";
-    } catch (const EORBFileError& e) {
-      EXPECT_NE(std::string(e.what()).find(fifo.string()), std::string::npos) << e.what();
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    testing::TempDir dir{"orb-trip"};
+    const std::string folder = dir.Str("trip");
+    testing::RecordSyntheticTrip(LoaderRun(), folder, FramesOnly(20));
+    TBranchLine copy(nullptr);
+    testing::SaveSessionCopy(copy, folder, {0.3f, 0.6f});
+    testing::ScopedEnv cache("XDG_CACHE_HOME", dir.Str("cache"));
+    const fs::path entry = fs::path(folder) / "0,000 - 1,000.orbsn";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+    } else {
+      fs::create_directories(entry);
     }
-    EXPECT_TRUE(fs::is_fifo(fifo));
+    for (bool readOnly : {false, true}) {
+      TInfoDB trip;
+      OpenTripFolder(trip, folder, readOnly);
+      EXPECT_EQ(trip.SnFileName.rfind(dir.Str("cache"), 0), 0u) << trip.SnFileName;
+      ScriptedHost host;
+      TStreamORBBD loader(trip, TLoaderSettings{}, &host);
+      loader.Execute(false);
+      EXPECT_EQ(loader.Files()->DataBlocksCount(), 20);
+      std::unique_ptr<TBranchLine> read(dynamic_cast<TBranchLine*>(ReadComponentFromTextFile(trip.SnFileName)));
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->BlockResultsCount(), 2);
+      ASSERT_FALSE(loader.Notes().empty());
+      EXPECT_NE(loader.Notes().front().find("пуст или повреждён"), std::string::npos) << loader.Notes().front();
+      EXPECT_NE(loader.Notes().front().find(entry.string()), std::string::npos) << loader.Notes().front();
+      EXPECT_TRUE(fifo ? fs::is_fifo(entry) : fs::is_directory(entry));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".orbsn"); }), 1);
   }
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".orbsn"); }), 1);
 }
 
 TEST(TripLoader, ATripThatMustNotBeWrittenGetsItsSessionInMemory) {

@@ -265,6 +265,45 @@ TEST_F(HostLink, APeerClosingAnIdleLinkBreaksItAndItReconnects) {
   EXPECT_EQ(main.frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// A peer that sends a frame or two a connection and closes it: every frame
+// is handed over, the first connection's two confirmed by its own ends, the
+// later ones' by the layout confirmed on the link. On a new link a lone
+// frame cannot be confirmed: the journal says what was not recorded.
+TEST_F(HostLink, ShortConnectionsHandOverTheirFramesAndTheJournalTellsTheRest) {
+  link.Start();
+  const std::vector<std::uint32_t> perConnection = {2, 2, 1, 2, 1};
+  std::uint32_t k = 0;
+  for (std::uint32_t n : perConnection) {
+    ASSERT_TRUE(host.Accept(10000)) << k;
+    ASSERT_TRUE(host.Send(MakeFramesBytes(k, n)));
+    k += n;
+    host.Close();
+    ASSERT_TRUE(main.PumpUntil([&] { return main.frames.size() == k; })) << k;
+  }
+  std::vector<int> all(k);
+  for (std::uint32_t i = 0; i < k; ++i) all[i] = static_cast<int>(i);
+  EXPECT_EQ(main.frames, all);
+  EXPECT_TRUE(journal.empty()) << journal.front();
+
+  MainSide other;
+  LoopbackHost otherHost;
+  THostThread lone{other.dispatcher, "127.0.0.1", otherHost.Port()};
+  other.Attach(lone);
+  std::vector<std::string> told;
+  lone.OnExceptMessage = [&](TProtocolExceptSource, TProtocolExceptType, const std::string&, const std::string& what) {
+    told.push_back(what);
+  };
+  lone.Start();
+  ASSERT_TRUE(otherHost.Accept());
+  ASSERT_TRUE(otherHost.Send(MakeFramesBytes(0, 1)));
+  otherHost.Close();
+  ASSERT_TRUE(other.PumpUntil([&] { return !told.empty(); }));
+  EXPECT_TRUE(other.frames.empty());
+  EXPECT_NE(told[0].find("не записано 367808 байт: начало блока данных не подтверждено"), std::string::npos) << told[0];
+  lone.Terminate();
+  lone.WaitFor();
+}
+
 // A peer that takes each connection and closes it at once is not asked again
 // and again: the attempts back off as after a refusal; only a frame received
 // brings the pause back to its shortest.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,20 +19,23 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Frames of a car moving along the built-in line.
-const std::vector<Bytes>& RunFrames() {
-  static const std::vector<Bytes> frames = [] {
-    signals::FrameSynthesizer synth(signals::BuiltinScenario("line"));
-    std::vector<Bytes> v;
+// Frames of a car running a built-in scenario: along the line at a steady
+// speed, or the demonstration run that starts standing and speeds up (from
+// its start, or some frames on).
+const std::vector<Bytes>& RunFrames(const std::string& scenario = "line", int from = 0) {
+  static std::map<std::pair<std::string, int>, std::vector<Bytes>> runs;
+  auto& v = runs[{scenario, from}];
+  if (v.empty()) {
+    signals::FrameSynthesizer synth(signals::BuiltinScenario(scenario));
     t_host2term f{};
+    for (int k = 0; k < from; ++k) synth.Next(f);
     for (int k = 0; k < 12; ++k) {
       synth.Next(f);
       const auto* p = reinterpret_cast<const std::uint8_t*>(&f);
       v.emplace_back(p, p + sizeof f);
     }
-    return v;
-  }();
-  return frames;
+  }
+  return v;
 }
 
 void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end()); }
@@ -41,36 +46,59 @@ struct Result {
   std::string error;
 };
 
-// The stream through a reader, in pieces as a socket gives them.
-Result Read(const Bytes& stream, std::size_t piece = 100000) {
+using Piece = std::span<const std::uint8_t>;
+
+// The connections of one link through its reader, each connection's bytes
+// given as runs (parts of frames, junk) and received in pieces of at most
+// Piece bytes, as a socket gives them. With Ends, each connection's end is
+// told to the reader, which then takes what the bytes held still give. One
+// reader serves every call (its room is kept, as a link's is).
+Result ReadConnections(const std::vector<std::vector<Piece>>& connections, std::size_t piece,
+                       const std::vector<Bytes>& run, bool ends) {
+  static p_host2term buf = NewHostFrame();
+  static THostFrameReader reader(buf);
   Result r;
-  p_host2term buf = NewHostFrame();
-  THostFrameReader reader(buf);
   reader.Reset();
-  std::size_t at = 0;
+  auto take = [&] {
+    while (reader.Step() == THostFrameReader::TStep::Frame) {
+      const std::string note = reader.TakeNote();
+      if (!note.empty()) r.notes.push_back(note);
+      int k = -1;
+      for (std::size_t i = 0; i < run.size() && k < 0; ++i)
+        if (std::memcmp(buf.get(), run[i].data(), kHostFrameSize) == 0) k = static_cast<int>(i);
+      r.frames.push_back(k);
+      reader.FrameTaken();
+    }
+  };
   try {
-    for (;;) {
-      if (reader.Step() == THostFrameReader::TStep::Frame) {
-        const std::string note = reader.TakeNote();
-        if (!note.empty()) r.notes.push_back(note);
-        int k = -1;
-        for (std::size_t i = 0; i < RunFrames().size() && k < 0; ++i)
-          if (std::memcmp(buf.get(), RunFrames()[i].data(), kHostFrameSize) == 0) k = static_cast<int>(i);
-        r.frames.push_back(k);
-        reader.FrameTaken();
-        continue;
+    for (const auto& connection : connections) {
+      for (Piece bytes : connection) {
+        for (std::size_t at = 0; at < bytes.size();) {
+          take();
+          auto room = reader.Room();
+          const std::size_t n = std::min({room.size(), piece, bytes.size() - at});
+          std::memcpy(room.data(), bytes.data() + at, n);
+          reader.Received(n);
+          at += n;
+        }
       }
-      if (at == stream.size()) break;
-      auto room = reader.Room();
-      const std::size_t n = std::min({room.size(), piece, stream.size() - at});
-      std::memcpy(room.data(), stream.data() + at, n);
-      reader.Received(n);
-      at += n;
+      take();
+      if (ends) {
+        reader.EndConnection();
+        take();
+        if (std::string note = reader.TakeNote(); !note.empty()) r.notes.push_back(note);
+        reader.NewConnection();
+      }
     }
   } catch (const EHostThreadError& e) {
     r.error = e.what();
   }
   return r;
+}
+
+// One connection's stream through a reader, its end not told.
+Result Read(const Bytes& stream, std::size_t piece = 100000, const std::vector<Bytes>& run = RunFrames()) {
+  return ReadConnections({{Piece(stream)}}, piece, run, false);
 }
 
 std::vector<int> Numbers(int from, int to) {
@@ -102,6 +130,171 @@ TEST(HostFrameReader, AConnectionStartingOnAnyByteFindsTheTrueFrameStart) {
     EXPECT_EQ(r.frames, Numbers(1, 6));
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_NE(r.notes[0].find("пропущено " + std::to_string(prefix.size()) + " байт"), std::string::npos) << r.notes[0];
+  }
+}
+
+// Every byte of a frame as a connection's first byte: stepped through the
+// whole frame and byte by byte around the start of each of its fields (the
+// places where a shifted frame's version word, counters and cycle time
+// fall on another field's values). The true frame start is found each time,
+// and the frames after it come whole and unshifted.
+TEST(HostFrameReader, EveryByteOfAFrameAsTheStartFindsTheTrueFrameStart) {
+  const std::size_t dsp = offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_save);
+  const std::size_t syn = offsetof(t_host2term, syn_data);
+  const std::size_t fields[] = {
+      0, dsp, dsp + offsetof(t_dsp2term_save, TonalRes), dsp + offsetof(t_dsp2term_save, Stk),
+      dsp + offsetof(t_dsp2term_save, Stk) + offsetof(TJointFrame, ADCR),
+      dsp + offsetof(t_dsp2term_save, Stk) + offsetof(TJointFrame, Term), dsp + offsetof(t_dsp2term_save, Inf),
+      dsp + offsetof(t_dsp2term_save, ReInf), dsp + offsetof(t_dsp2term_save, freq_25),
+      dsp + offsetof(t_dsp2term_save, TP_ALSN), dsp + offsetof(t_dsp2term_save, Code_ALSN),
+      dsp + offsetof(t_dsp2term_save, ADC_Samples), offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_disp),
+      syn, syn + offsetof(t_syn2host, DMPCount), syn + offsetof(t_syn2host, DMPDistance),
+      syn + offsetof(t_syn2host, DMPErrInfo), syn + offsetof(t_syn2host, ADC1), syn + offsetof(t_syn2host, Term),
+      offsetof(t_host2term, geo_data), offsetof(t_host2term, reserved), offsetof(t_host2term, cycle_time)};
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 1; at < kHostFrameSize; at += 997) starts.push_back(at);
+  for (std::size_t at = 1; at <= 1000; at = at < 16 ? at + 1 : at * 2) starts.push_back(at);
+  for (std::size_t at = 6400; at <= 6700; ++at) starts.push_back(at);
+  for (std::size_t field : fields)
+    for (std::size_t at = field > 12 ? field - 12 : 1; at <= field + 12 && at < kHostFrameSize; ++at)
+      starts.push_back(at);
+  for (std::size_t at = kHostFrameSize - 16; at < kHostFrameSize; ++at) starts.push_back(at);
+  for (const auto& [scenario, from] : {std::pair<std::string, int>{"demo", 0}, {"demo", 400}, {"line", 0}}) {
+    const auto& run = RunFrames(scenario, from);
+    for (std::size_t start : starts) {
+      SCOPED_TRACE(scenario + " from frame " + std::to_string(from) + ": start " + std::to_string(start) + " bytes into a frame");
+      std::vector<Piece> stream = {Piece(run[0]).subspan(start)};
+      for (int k = 1; k < 5; ++k) stream.emplace_back(run[k]);
+      const Result r = ReadConnections({stream}, 100000, run, false);
+      ASSERT_EQ(r.error, "");
+      ASSERT_EQ(r.frames, Numbers(1, 5));
+      ASSERT_EQ(r.notes.size(), 1u);
+      EXPECT_NE(r.notes[0].find("пропущено " + std::to_string(kHostFrameSize - start) + " байт"), std::string::npos);
+    }
+    // Junk of any length before a frame start.
+    std::mt19937 random(5);
+    for (std::size_t junk : {std::size_t{1}, std::size_t{3}, std::size_t{6611}, std::size_t{100000}, kHostFrameSize - 1}) {
+      SCOPED_TRACE(scenario + ": " + std::to_string(junk) + " bytes of junk");
+      Bytes noise(junk);
+      for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+      std::vector<Piece> stream = {Piece(noise)};
+      for (int k = 1; k < 5; ++k) stream.emplace_back(run[k]);
+      const Result r = ReadConnections({stream}, 100000, run, false);
+      ASSERT_EQ(r.error, "");
+      ASSERT_EQ(r.frames, Numbers(1, 5));
+    }
+  }
+}
+
+// Connections of a frame or two: what holds at the layout confirmed on the
+// link (or is confirmed by the connection's own ends: whole frames from its
+// first byte to its last) is taken; bytes that end without a frame are told.
+TEST(HostFrameReader, ShortConnectionsGiveTheFramesTheyHoldAndTellTheRest) {
+  const auto& run = RunFrames();
+  const Bytes junk(1000, 0x5A);
+  auto frames = [&](int from, int to) {
+    std::vector<Piece> v;
+    for (int k = from; k < to; ++k) v.emplace_back(run[static_cast<std::size_t>(k)]);
+    return v;
+  };
+  auto with = [](std::vector<Piece> v, std::initializer_list<Piece> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Piece>> connections;
+    std::vector<int> frames;
+    std::vector<std::string> notes;  // a part of each note, in order
+  };
+  const Case cases[] = {
+      {"two frames a connection", {frames(0, 2), frames(2, 4), frames(4, 6), frames(6, 8)}, Numbers(0, 8), {}},
+      {"three frames, then one a connection", {frames(0, 3), frames(3, 4), frames(4, 5), frames(5, 6)}, Numbers(0, 6), {}},
+      {"junk before the frame of a one-frame connection",
+       {frames(0, 3), with({Piece(junk)}, {Piece(run[3])})},
+       Numbers(0, 4),
+       {"пропущено 1000 байт"}},
+      {"a connection that ends in the middle of a frame",
+       {frames(0, 3), with(frames(3, 5), {Piece(run[5]).first(100000)}), frames(6, 8)},
+       {0, 1, 2, 3, 4, 6, 7},
+       {"не записано 100000 байт: блок данных принят не полностью"}},
+      {"a link's first connection of one frame", {frames(0, 1)}, {}, {"не записано 367808 байт: начало блока данных не подтверждено"}},
+      {"a link's first connection of two frames after junk",
+       {with({Piece(junk)}, {Piece(run[0]), Piece(run[1])})},
+       {},
+       {"не записано 736616 байт: начало блока данных не подтверждено"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t piece : {std::size_t{4093}, kHostFrameSize}) {
+      const Result r = ReadConnections(c.connections, piece, run, true);
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.frames, c.frames);
+      ASSERT_EQ(r.notes.size(), c.notes.size()) << (r.notes.empty() ? "" : r.notes[0]);
+      for (std::size_t i = 0; i < c.notes.size(); ++i)
+        EXPECT_NE(r.notes[i].find(c.notes[i]), std::string::npos) << r.notes[i];
+    }
+  }
+}
+
+// Within a connection a frame continues the one before it. Frames whose own
+// fields all hold but that do not (an earlier frame sent again, a frame
+// whose path counters or GPS time are those of another place or day) are
+// refused with a note each, and every true frame around them comes.
+TEST(HostFrameReader, AFrameThatDoesNotContinueThePreviousOneIsRefused) {
+  const auto& run = RunFrames();
+  const std::size_t imp = offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_save);
+  const std::size_t time = offsetof(t_host2term, geo_data) + offsetof(t_geoparams, DateTime);
+  auto altered = [&](int k, auto change) {
+    Bytes f = run[static_cast<std::size_t>(k)];
+    change(f);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes garbage;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"an earlier frame again", run[1], "счётчик пути не продолжает предыдущий блок"},
+      {"path counters a kilometre on", altered(5, [&](Bytes& f) {
+         for (int i = 0; i < kSubSamples; ++i) {
+           std::uint32_t v;
+           std::memcpy(&v, f.data() + imp + 4 * i, 4);
+           v += 40000;
+           std::memcpy(f.data() + imp + 4 * i, &v, 4);
+         }
+       }),
+       "счётчик пути не продолжает предыдущий блок"},
+      {"a GPS time of the day before", altered(5, [&](Bytes& f) {
+         double t;
+         std::memcpy(&t, f.data() + time, 8);
+         t -= 1;
+         std::memcpy(f.data() + time, &t, 8);
+       }),
+       "время не продолжает предыдущий блок"},
+      {"a GPS time a day on", altered(5, [&](Bytes& f) {
+         double t;
+         std::memcpy(&t, f.data() + time, 8);
+         t += 1;
+         std::memcpy(f.data() + time, &t, 8);
+       }),
+       "время не продолжает предыдущий блок"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(HostFrameFault(c.garbage.data()), nullptr) << "the garbage's own fields hold";
+    std::vector<Piece> stream;
+    for (int k = 0; k < 5; ++k) stream.emplace_back(run[static_cast<std::size_t>(k)]);
+    stream.emplace_back(c.garbage);
+    for (int k = 5; k < 10; ++k) stream.emplace_back(run[static_cast<std::size_t>(k)]);
+    const Result r = ReadConnections({stream}, 100000, run, false);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.frames, Numbers(0, 10));
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find(std::string("блок данных отвергнут (") + c.fault + "), пропущено 367808 байт"),
+              std::string::npos)
+        << r.notes[0];
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,70 @@ TEST(ORBFileOpen, UnwrittenTailIsLeftOutAndADamagedBlockIsPassedOverWithANote) {
     TORBDataBlock block;
     f.GetDataBlock(1, block);
     EXPECT_EQ(SampleCounter(block), 2u * 25 + 25);  // frame 2, in block 3
+  }
+}
+
+// A data block whose path counter jumps away from the blocks around it and
+// comes back is damaged: passed over with a note naming the file and the
+// block, cached or not, and the trip goes on through the blocks after it. A
+// counter that jumps and runs on from there (the travel of frames lost to a
+// link break) is no damage.
+TEST(ORBFileOpen, ABlockWhoseCounterJumpsAwayAndBackIsPassedOverWithANote) {
+  constexpr std::size_t kCounter = 121 + 132;  // of block 0 (the settings block)
+  auto setCounter = [&](std::vector<std::uint8_t>& b, int block, std::uint32_t v) {
+    std::memcpy(b.data() + kCounter + static_cast<std::size_t>(block) * 73232, &v, 4);
+  };
+  auto counterOf = [&](const std::vector<std::uint8_t>& b, int block) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + kCounter + static_cast<std::size_t>(block) * 73232, 4);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::int64_t>> changes;  // block (file numbering), counter added
+    std::vector<int> passedOver;                         // blocks
+    const char* note;
+  };
+  const Case cases[] = {
+      {"far ahead in the middle", {{5, 1 << 30}}, {5}, "блок 5 повреждён (скачок счётчика пути)"},
+      {"a step back of a hundred counts (no damage of a block)", {{5, -101}}, {}, nullptr},
+      {"a high bit", {{6, std::int64_t{1} << 31}}, {6}, "блок 6 повреждён (скачок счётчика пути)"},
+      {"two blocks one after the other", {{4, 1 << 20}, {5, 3 << 20}}, {4, 5}, "блоки 4, 5 (всего 2) повреждены (скачок счётчика пути)"},
+      {"the first data block", {{1, 1 << 28}}, {1}, "блок 1 повреждён (скачок счётчика пути)"},
+      {"the last data block", {{10, 1 << 28}}, {10}, "блок 10 повреждён (скачок счётчика пути)"},
+      {"a jump that stays: frames lost", {{7, 100000}, {8, 100000}, {9, 100000}, {10, 100000}}, {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const std::string path = (tmp / "t.orb").string();
+    MakeRecording(path, 10, 4);
+    auto b = ReadFileData(path);
+    for (auto [block, add] : c.changes) setCounter(b, block, static_cast<std::uint32_t>(counterOf(b, block) + add));
+    WriteFileBytes(path, b);
+    for (bool cached : {false, true}) {
+      TORBFileStream f(path, false, nullptr, cached);
+      EXPECT_EQ(f.DataBlocksCount(), 10 - static_cast<std::int64_t>(c.passedOver.size()));
+      EXPECT_EQ(f.DamagedBlocks(), static_cast<std::int64_t>(c.passedOver.size()));
+      if (c.note) {
+        EXPECT_NE(f.Note().find("t.orb"), std::string::npos) << f.Note();
+        EXPECT_NE(f.Note().find(c.note), std::string::npos) << f.Note();
+      } else {
+        EXPECT_EQ(f.Note(), "");
+      }
+      // The blocks read are those not passed over, in order.
+      std::vector<std::uint32_t> expected;
+      for (int block = 1; block <= 10; ++block)
+        if (std::find(c.passedOver.begin(), c.passedOver.end(), block) == c.passedOver.end())
+          expected.push_back(counterOf(b, block));
+      std::vector<std::uint32_t> read;
+      TORBDataBlock block;
+      for (std::int64_t i = 0; i < f.DataBlocksCount(); ++i) {
+        f.GetDataBlock(i, block);
+        read.push_back(SampleCounter(block));
+      }
+      EXPECT_EQ(read, expected);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "links/orb_file.h"
@@ -53,6 +54,13 @@ void MakeRecordingCounted(const std::filesystem::path& path, TDateTime start, co
     block->DSP_Part.Imp_DP[kSubSamples - 1] = counters[i];
     f.AddDataBlock(*block);
   }
+}
+
+// A note of the set names a file left out as a copy.
+bool NotedAsCopy(const TORBFiles& set) {
+  for (const auto& n : set.Notes())
+    if (n.find("копия записи") != std::string::npos) return true;
+  return false;
 }
 
 std::vector<std::string> Names(const TORBFiles& set) {
@@ -443,9 +451,7 @@ TEST(ORBFiles, ACopyIsACopyWhenItsBlocksMatchApartFromADamagedOne) {
     EXPECT_EQ(set.FilesCount(), c.files);
     EXPECT_EQ(set.DataBlocksCount(), 6);
     EXPECT_EQ(Names(set)[0], "2013.05.14 09-00-00.orb");
-    bool noted = false;
-    for (const auto& n : set.Notes()) noted = noted || n.find("копия записи") != std::string::npos;
-    EXPECT_TRUE(noted);
+    EXPECT_TRUE(NotedAsCopy(set));
   }
   // Another recording of the same start: its counters run elsewhere.
   TempDir tmp;
@@ -454,6 +460,77 @@ TEST(ORBFiles, ACopyIsACopyWhenItsBlocksMatchApartFromADamagedOne) {
   TORBFiles set(tmp.Path().string(), false);
   EXPECT_EQ(set.FilesCount(), 2);
   EXPECT_EQ(set.DataBlocksCount(), 12);
+}
+
+// A copy is told by what it shares with the recording, whatever damage the
+// reading of either passes over: damaged blocks in it, counters with bits
+// flipped, a bit of its header's start time, or damage of both at other
+// blocks. Its blocks are read once, and a note names it. Recordings that
+// share a name and the counters of a car at rest stay two.
+TEST(ORBFiles, ACopyIsToldByWhatItSharesWithTheRecordingWhateverDamageIsPassedOver) {
+  constexpr std::size_t kBlock = 73232;
+  constexpr std::size_t kData = 121 + kBlock;  // the first data block
+  auto flip = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint8_t bit) { b[at] ^= bit; };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>& original, std::vector<std::uint8_t>& copy)> damage;
+    std::int64_t blocks;  // data blocks read
+  };
+  const Case cases[] = {
+      {"two damaged blocks in the copy",
+       [&](auto&, auto& c) {
+         flip(c, kData + 3 * kBlock, 0x04);
+         flip(c, kData + 9 * kBlock, 0x04);
+       },
+       20},
+      {"two flipped counter bits in the copy",
+       [&](auto&, auto& c) {
+         flip(c, kData + 2 * kBlock + 132, 0x01);
+         flip(c, kData + 7 * kBlock + 132, 0x10);
+       },
+       20},
+      {"one bit of the copy's header start time", [&](auto&, auto& c) { flip(c, 16 + 6, 0x20); }, 20},
+      {"the original and the copy damaged at other blocks",
+       [&](auto& o, auto& c) {
+         flip(o, kData + 4 * kBlock, 0x04);
+         flip(c, kData + 11 * kBlock, 0x04);
+       },
+       19},
+      {"a counter far off in the copy and a damaged block in the original",
+       [&](auto& o, auto& c) {
+         flip(c, kData + 5 * kBlock + 135, 0x40);
+         flip(o, kData + 8 * kBlock, 0x04);
+       },
+       19},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    MakeRecording(tmp / "2013.05.14 09-00-00.orb", 20, At(9), 1.0);
+    auto original = ReadFileData(tmp / "2013.05.14 09-00-00.orb");
+    auto copy = original;
+    c.damage(original, copy);
+    WriteFileBytes(tmp / "2013.05.14 09-00-00.orb", original);
+    WriteFileBytes(tmp / "2013.05.14 09-00-00 - копия.orb", copy);
+    TORBFiles set(tmp.Path().string(), false);
+    EXPECT_EQ(set.FilesCount(), 1);
+    EXPECT_EQ(set.DataBlocksCount(), c.blocks);
+    EXPECT_TRUE(NotedAsCopy(set));
+  }
+  // Two recordings of one name (in their headers) but other starts, a car
+  // standing at the same counter in both.
+  {
+    TempDir tmp;
+    MakeRecordingCounted(tmp / "a.orb", At(9), std::vector<std::uint32_t>(20, 777));
+    MakeRecordingCounted(tmp / "b.orb", At(10), std::vector<std::uint32_t>(20, 777));
+    auto b = ReadFileData(tmp / "b.orb");
+    auto a = ReadFileData(tmp / "a.orb");
+    std::copy(a.begin() + 32, a.begin() + 64, b.begin() + 32);  // the header's name
+    WriteFileBytes(tmp / "b.orb", b);
+    TORBFiles set(tmp.Path().string(), false);
+    EXPECT_EQ(set.FilesCount(), 2);
+    EXPECT_EQ(set.DataBlocksCount(), 40);
+  }
 }
 
 // A recording kept only under a copy's name ("… - копия.orb") is found by

@@ -176,19 +176,23 @@ TEST_F(RailWagonTest, JumpWithoutEventIsCorrectedSilently) {
 
 // Frames lost to a link break in the middle of a frame: the counter ran on
 // meanwhile, and the first block after the break brings their travel as its
-// own first step (no jump). A step at a block's start that spans no whole
-// frames at the block's own pace, or goes against it, stays a jump.
+// own first step (no jump), however many frames were lost. A step at a
+// block's start that goes against the counts, or further than any car goes
+// in the time between the blocks' GPS times, stays a jump.
 TEST_F(RailWagonTest, ABlockAfterLostFramesBringsTheirTravel) {
   struct Case {
     const char* what;
     std::int64_t next;  // first count of the block after 1000 .. 1240
+    double seconds;     // between the blocks' GPS times (0: none)
     bool jump;
   };
   const Case cases[] = {
-      {"one frame lost", 1500, false},
-      {"three frames lost", 2000, false},
-      {"a jump far beyond the frames a break loses", 1250 + 50000, true},
-      {"a jump back", 1240 - 600, true},
+      {"one frame lost", 1500, 0, false},
+      {"three frames lost", 2000, 0, false},
+      {"two hundred frames lost", 1250 + 200 * 250, 0, false},
+      {"two hundred frames lost by the GPS time", 1250 + 200 * 250, 201 * 0.448, false},
+      {"a jump far beyond what a car goes in a frame's time", 1250 + 50000, 0.448, true},
+      {"a jump back", 1240 - 600, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,12 +204,62 @@ TEST_F(RailWagonTest, ABlockAfterLostFramesBringsTheirTravel) {
     int jumpsSeen = 0;
     w.OnJumpWay = [&](std::int64_t, std::int64_t, float) { ++jumpsSeen; };
     run.Set(1000, 10, 17986);
+    run.geo.DateTime = c.seconds > 0 ? 45000.5 : 0;
     w.PutData(*run.dsp, run.syn, run.geo);
     run.Set(c.next, 10, 17986);
+    if (c.seconds > 0) run.geo.DateTime += c.seconds / 86400;
     w.PutData(*run.dsp, run.syn, run.geo);
     EXPECT_EQ(jumpsSeen, c.jump ? 1 : 0);
     const std::int64_t travel = c.jump ? 240 + 10 + 240 : c.next + 240 - 1000;
     EXPECT_NEAR(w.CurrentWay(), travel * kKs, 1e-6);
+  }
+}
+
+// Breaks that lose 0 to 30 frames of a car at 80 km/h: the way and the
+// route position after each come from the counters, live (the route drawer
+// led along the travel) and from recorded blocks, with and without GPS
+// times in the blocks.
+TEST_F(RailWagonTest, TheWayAfterABreakComesFromTheCountersWhateverTheFramesLost) {
+  constexpr std::int64_t kStep = 12;  // counts per sub-sample at about 80 km/h
+  for (bool live : {true, false}) {
+    for (bool gps : {true, false}) {
+      for (int lost = 0; lost <= 30; ++lost) {
+        SCOPED_TRACE(std::string(live ? "live" : "recorded") + (gps ? ", GPS" : ", no GPS") + ", frames lost: " +
+                     std::to_string(lost));
+        TRailWagon w;
+        FakeDrawer d;
+        d.distance = 5.0;
+        w.SetRoute(&d);
+        w.CalculateDistanceKoeff();
+        w.Reset();
+        int jumpsSeen = 0;
+        w.OnJumpWay = [&](std::int64_t, std::int64_t, float) { ++jumpsSeen; };
+        std::int64_t frame = 0;
+        auto feed = [&] {
+          SyntheticBlock b;
+          b.Set(1000 + frame * 25 * kStep, kStep, 17986);
+          b.geo.DateTime = gps ? 45000.5 + frame * 0.448 / 86400 : 0;
+          if (live) {
+            auto f = std::make_unique<t_host2term>();
+            f->dsp_data.dsp_save = *b.dsp;
+            f->syn_data = b.syn;
+            f->geo_data = b.geo;
+            w.PutData(*f);
+          } else {
+            w.PutData(*b.dsp, b.syn, b.geo);
+          }
+          ++frame;
+        };
+        for (int k = 0; k < 4; ++k) feed();
+        frame += lost;
+        for (int k = 0; k < 4; ++k) feed();
+        const double travel = static_cast<double>((frame - 1) * 25 * kStep + 24 * kStep) * kKs;
+        EXPECT_EQ(jumpsSeen, 0);
+        EXPECT_NEAR(w.CurrentWay(), travel, 1e-5);
+        EXPECT_NEAR(d.distance, 5.0 + travel, 1e-5);
+        EXPECT_EQ(d.distanceJumps, 0);
+      }
+    }
   }
 }
 

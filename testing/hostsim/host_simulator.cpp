@@ -172,6 +172,7 @@ void HostSimulator::TcpLoop() {
   std::int64_t connFrames = 0;
   Clock::time_point nextDue{};
   std::vector<std::uint8_t> in;
+  std::vector<std::uint8_t> firstFrame;  // the run's first frame, for RepeatEvery
 
   auto closeClient = [&](const std::string& why) {
     if (!client.Valid()) return;
@@ -214,6 +215,7 @@ void HostSimulator::TcpLoop() {
         timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - now).count()) + 1;
       } else if (cfg_.BreakAfter > 0 && connFrames >= cfg_.BreakAfter && !cfg_.BreakMidFrame) {
         closeClient("break after " + std::to_string(connFrames) + " frames");
+        for (std::int64_t k = 0; k < cfg_.LoseAtBreak; ++k) synth_->Next(*frame);
         continue;
       } else {
         synth_->Next(*frame);
@@ -357,6 +359,14 @@ void HostSimulator::TcpLoop() {
               closeClient("the stray bytes could not be sent");
             else
               Note(std::to_string(stray.size()) + " stray bytes after frame " + std::to_string(framesSent_));
+          }
+          if (cfg_.RepeatEvery > 0 && firstFrame.empty()) {
+            firstFrame.assign(frameBytes, frameBytes + sizeof(t_host2term));
+          } else if (cfg_.RepeatEvery > 0 && framesSent_ % cfg_.RepeatEvery == 0) {
+            if (!SendAll(client.Get(), firstFrame, NetClock::now() + std::chrono::seconds(5)))
+              closeClient("the repeated frame could not be sent");
+            else
+              Note("the first frame again after frame " + std::to_string(framesSent_));
           }
           if (cfg_.GarbageEvery > 0 && framesSent_ % cfg_.GarbageEvery == 0) {
             // A frame's worth of noise that begins with the version word.

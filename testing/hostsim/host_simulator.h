@@ -61,6 +61,7 @@ struct HostSimConfig {
   std::int64_t Frames = 0;      // frames to send in all; 0: no limit
   std::int64_t BreakAfter = 0;  // break each connection after this many frames; 0: never
   bool BreakMidFrame = false;   // the break comes halfway through the next frame
+  std::int64_t LoseAtBreak = 0; // frames of the run that never go out after each break (the car runs on)
   std::int64_t StrayAfter = 0;  // stray bytes follow this frame (counted over all connections); 0: none
   std::size_t StrayBytes = 7;   // how many
   // Each connection begins with the last LeadBytes bytes of a frame (a
@@ -71,6 +72,9 @@ struct HostSimConfig {
   // and noise, GarbageBytes long (0: a frame's length); 0: none.
   std::int64_t GarbageEvery = 0;
   std::size_t GarbageBytes = 0;
+  // The run's first frame is sent again after every RepeatEvery-th frame (a
+  // frame whose own fields all hold but that continues no frame); 0: never.
+  std::int64_t RepeatEvery = 0;
   std::size_t ChunkBytes = 0;   // largest piece handed to one send; 0: what the socket takes
   std::size_t MaxMessageBytes = 16u << 20;  // a longer out-message is a protocol error: the link is broken
   std::size_t MaxUploadBytes = 64u << 20;

@@ -3,6 +3,7 @@
 // block's remote-control commands. See --help.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -30,12 +31,14 @@ const char* kUsage = R"(Использование: orbhostsim [ключи]
                       каждая новая запись проходит линию с начала
   --break-after N     разрывать связь после N кадров каждого соединения
   --break-mid-frame   разрывать её посреди следующего кадра
+  --lose-at-break N   при каждом разрыве проезд уходит вперёд на N кадров, которые не передаются
   --stray-after N     после кадра N передать 7 лишних байтов (неисправный передатчик)
   --chunk N           передавать кадры частями не более N байтов
   --lead N            начинать каждое соединение последними N байтами кадра
   --lead-zeros N      начинать каждое соединение N нулевыми байтами
   --garbage-every N   после каждого N-го кадра передавать кадр-мусор (слово версии и шум)
   --garbage-bytes N   его длина (по умолчанию длина кадра)
+  --repeat-every N    после каждого N-го кадра снова передавать первый кадр проезда
   --no-echo           не повторять управляющие слова в ReInf
   --echo-delay N      управляющие слова действуют на N кадров позже
   --require-start     передавать кадры только после команды запуска программы
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
         cfg.Synth.HoldUntilRecording = true;
       } else if (a == "--break-after") {
         cfg.BreakAfter = ToInt(a, value());
+      } else if (a == "--lose-at-break") {
+        cfg.LoseAtBreak = std::max(0, ToInt(a, value()));
       } else if (a == "--stray-after") {
         cfg.StrayAfter = ToInt(a, value());
       } else if (a == "--break-mid-frame") {
@@ -102,6 +107,8 @@ int main(int argc, char** argv) {
         cfg.LeadZeros = a == "--lead-zeros";
       } else if (a == "--garbage-every") {
         cfg.GarbageEvery = ToInt(a, value());
+      } else if (a == "--repeat-every") {
+        cfg.RepeatEvery = ToInt(a, value());
       } else if (a == "--garbage-bytes") {
         cfg.GarbageBytes = static_cast<std::size_t>(std::max(0, ToInt(a, value())));
       } else if (a == "--chunk") {
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
         else if (k == "wrong-cmd") cfg.Fault = UdpFault::WrongCmd;
         else if (k == "short") cfg.Fault = UdpFault::Short;
         else if (k == "other-port") cfg.Fault = UdpFault::OtherPort;
-        else throw std::runtime_error("--udp-fault: unknown kind '" + k + "'");
+        else throw std::runtime_error("--udp-fault: неизвестный вид " + k);
       } else if (a == "--udp-late") {
         cfg.UdpLate = std::chrono::milliseconds(ToInt(a, value()));
       } else if (a == "--verbose") {

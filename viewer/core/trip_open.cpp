@@ -289,10 +289,10 @@ TOpenResult TTripOpenModel::Open() {
   }
   if (!fCancelLoading) {
     if (loader->DataBlocksCount() == 0) {
-      // An entry named as a recording that is none (a folder, a pipe) is
-      // told for what it is.
-      const bool named = !fPreview.OpenRefusal.empty() && fPreview.OpenRefusal != OpenRefusalText + std::string(kNoRecordings);
-      const std::string text = named ? fPreview.OpenRefusal : EmptyText;
+      // A trip that cannot be opened is told why: an entry named as a
+      // recording that is none (a folder, a pipe), a folder without any
+      // recording; recordings without data blocks are an empty file.
+      const std::string text = !fPreview.OpenRefusal.empty() ? fPreview.OpenRefusal : EmptyText;
       DoLog(text);
       fPrompts.MessageBox("", text, TPromptIcon::None, TPromptButtons::Ok);
       Info("");  // the opening's progress texts end with it

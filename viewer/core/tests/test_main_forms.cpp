@@ -171,9 +171,12 @@ TEST_F(ViewerTripOpenFlow, CancelEmptyAndSuccess) {
   EXPECT_EQ(progress.back(), 0);
   EXPECT_FALSE(m.Loading());
 
+  // No block loaded from a folder without recording files: the folder is
+  // no trip, and the box says so (a trip of recordings without data blocks
+  // is an empty file).
   setup = [](FakeLoader& l, const TProgressOperationProc&) { l.blocks = 0; };
   EXPECT_EQ(m.Open(), TOpenResult::Empty);
-  EXPECT_EQ(prompts.Last().text, "Файл пуст.");
+  EXPECT_EQ(prompts.Last().text, "Поездку открыть нельзя: в каталоге нет файлов записи поездки (*.orb)");
 
   setup = nullptr;
   EXPECT_EQ(m.Open(), TOpenResult::Loaded);

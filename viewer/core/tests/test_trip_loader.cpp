@@ -63,7 +63,8 @@ TEST(ViewerTripLoader, ARecordedTripOpensThroughTheFormAndIsSummarised) {
 
 // Entries named as recordings that are no files (a named pipe, a folder):
 // beside a recording, the load passes them over and its summary names them;
-// alone, the trip is refused naming them, never "Файл пуст.".
+// alone, the trip is refused naming them, never "Файл пуст."; so is a folder
+// without any recording.
 TEST(ViewerTripLoader, EntriesNamedAsRecordingsThatAreNoFilesAreNamed) {
   testing::TempDir dir("viewer-loader-nonfiles");
   testing::ScopedEnv root("ORB_ROOT", dir.Str("root"));
@@ -95,6 +96,14 @@ TEST(ViewerTripLoader, EntriesNamedAsRecordingsThatAreNoFilesAreNamed) {
   ASSERT_GT(opened.prompts.Count(), 0u);
   EXPECT_EQ(opened.prompts.Last().text,
             "Поездку открыть нельзя: a.orb не является файлом записи: это именованный канал");
+  // A folder without any recording is no trip: said so, not "Файл пуст.".
+  std::filesystem::create_directories(dir.Str("empty/2025.01.17 10-00"));
+  opened.model.OpenDataDirectory(dir.Str("empty"));
+  ASSERT_EQ(opened.model.Lines().size(), 1u);
+  opened.model.SelectLine(0);
+  EXPECT_FALSE(opened.model.OpenEnabled());
+  EXPECT_EQ(opened.model.Open(), TOpenResult::Empty);
+  EXPECT_EQ(opened.prompts.Last().text, "Поездку открыть нельзя: в каталоге нет файлов записи поездки (*.orb)");
 }
 
 // The user's cancel, read by the loader at its next step: set while the
