@@ -426,7 +426,8 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   measures->setVisible(!kind.Magnetisation);
   left->addWidget(measures);
   left->addStretch(1);
-  // The manual and the program's card.
+  // The manual and the program's card, side by side.
+  auto* cards = new QHBoxLayout;
   for (const auto& [key, caption] : {std::pair<const char*, const char*>{"help", "Справка"}, {"about", "О программе..."}}) {
     auto* b = new QPushButton(caption);
     b->setObjectName(key);
@@ -434,8 +435,9 @@ QWidget* TTermMainWindow::BuildMainSheet() {
     connect(b, &QPushButton::clicked, this, [this, k] {
       if (Action(k)->isEnabled()) Action(k)->trigger();
     });
-    left->addWidget(b);
+    cards->addWidget(b);
   }
+  left->addLayout(cards);
   row->addLayout(left);
 
   row->addWidget(BuildRoutePanel(), 1);

@@ -8,9 +8,12 @@
 #include "terminal/app/tests/terminal_rig.h"
 // clang-format off
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QCoreApplication>
+#include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -161,6 +164,12 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
 class MainSheetOfKind : public ::testing::TestWithParam<int> {};
 
 TEST_P(MainSheetOfKind, IsWholeOnBothScreensWithADatabaseRoute) {
+  // The desktop's font a size above the windowless default: a screen of a
+  // little more than 96 dpi (the X server's 100) needs that room too.
+  const QFont saved = QApplication::font();
+  QFont font = saved;
+  font.setPointSize(saved.pointSize() + 1);
+  QApplication::setFont(font);
   for (const QSize size : {QSize(1600, 981), QSize(1280, 781)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     test::TerminalRig rig("orb-route-kinds");
@@ -178,6 +187,8 @@ TEST_P(MainSheetOfKind, IsWholeOnBothScreensWithADatabaseRoute) {
     EXPECT_EQ(w.size(), size);
     QWidget* sheet = w.Pages()->widget(0);
     const QRect room = sheet->rect();
+    // The sheet needs no more height than the screen leaves it.
+    EXPECT_LE(sheet->minimumSizeHint().height(), sheet->height());
     int checked = 0;
     for (QWidget* c : sheet->findChildren<QWidget*>()) {
       if (!c->isVisible() || !(qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c) ||
@@ -189,6 +200,11 @@ TEST_P(MainSheetOfKind, IsWholeOnBothScreensWithADatabaseRoute) {
                                "' " + (l ? l->text().toStdString() : std::string());
       const int need = qobject_cast<QListWidget*>(c) ? 3 * c->fontMetrics().height() : c->minimumSizeHint().height();
       EXPECT_GE(c->height(), need) << name;
+      // Inside every box around it (a box squeezed below its need clips
+      // what it holds), and inside the sheet.
+      for (QWidget* p = c->parentWidget(); p && p != sheet; p = p->parentWidget())
+        EXPECT_TRUE(p->rect().contains(QRect(c->mapTo(p, QPoint(0, 0)), c->size())))
+            << name << " cut by " << p->metaObject()->className() << " '" << p->objectName().toStdString() << "'";
       EXPECT_TRUE(room.contains(QRect(c->mapTo(sheet, QPoint(0, 0)), c->size()))) << name;
       ++checked;
     }
@@ -196,6 +212,7 @@ TEST_P(MainSheetOfKind, IsWholeOnBothScreensWithADatabaseRoute) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::RouteCombo(w, i)->isVisible()) << i;
     rig.Close();
   }
+  QApplication::setFont(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MainSheetOfKind, ::testing::Values(1, 2, 3, 100),
