@@ -374,6 +374,8 @@ void TBlockController::Pause(int Ms, const std::function<void(int)>& Sleep) {
 }
 
 void TBlockController::ReStartHOST() {
+  // A block rebooted is set up anew once it answers again.
+  initialised_ = false;
   RunCommand(&IBlockControl::Reboot, " Выполняется команда перезагрузки " + Unit() + ".",
              " Нет ответа на команду перезагрузки " + Unit() + ".");
 }
