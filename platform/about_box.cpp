@@ -50,9 +50,6 @@ std::string TAboutModel::BDVersionCaption() const {
 TMakerContacts MakerContacts() {
   TMakerContacts m;
   m.Name = kMakerDefaultName;
-  m.Site = kMakerDefaultSite;
-  m.Download = kMakerDefaultDownload;
-  m.Mail = kMakerDefaultMail;
   try {
     TRegistryStore store;
     if (!store.OpenKey(kMakerKey, false)) return m;
@@ -67,7 +64,7 @@ TMakerContacts MakerContacts() {
     read("Site", m.Site);
     read("Download", m.Download);
   } catch (const std::exception&) {
-    // A store that cannot be read leaves the system's own defaults.
+    // A store that cannot be read leaves the system's own name alone.
   }
   return m;
 }

@@ -29,17 +29,14 @@ std::string ProductLine(int TypeWagon);
 // The maker's block of the About boxes: installation data kept in the
 // machine's configuration store (key "Software\ORB\Maker", values Name,
 // Phone, Fax, Mail, Site, Download). Where the installation names none, the
-// name, the web site, the download page and the mail box are the system's
-// own defaults (kMakerDefault...); telephone and fax only as installed.
-// Empty values are not shown.
+// maker is the system's own name (kMakerDefaultName); telephone, fax, web
+// site, download page and mail box only as installed, so that no link leads
+// nowhere. Empty values are not shown.
 struct TMakerContacts {
   std::string Name, Phone, Fax, Mail, Site, Download;
 };
 inline constexpr const char* kMakerKey = "\\Software\\ORB\\Maker";
 inline constexpr const char* kMakerDefaultName = "Проект ORB";
-inline constexpr const char* kMakerDefaultSite = "orb.example.org";
-inline constexpr const char* kMakerDefaultDownload = "orb.example.org/download";
-inline constexpr const char* kMakerDefaultMail = "orb@example.org";
 TMakerContacts MakerContacts();
 
 class TAboutModel {

@@ -279,7 +279,10 @@ void TSAUTProcessing::HandOver() {
   data->Koef = fConfig->Koef;
   ResetCollection();  // the next point is collected into fresh arrays
 
-  std::function<TDateTime()> clock = fConfig->Clock ? fConfig->Clock : std::function<TDateTime()>([] { return Now(); });
+  // The point's time is read here, on the caller's thread: the clock may be
+  // one of the caller's objects.
+  const TDateTime handedOver = fConfig->Clock ? fConfig->Clock() : Now();
+  std::function<TDateTime()> clock = [handedOver] { return handedOver; };
   fStop = false;
   fFinished = false;
   try {

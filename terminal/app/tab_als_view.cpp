@@ -265,7 +265,7 @@ QWidget* TTabALSView::MakeOsc(TTabChart& Chart, TTabSeries& Series, bool First) 
   connect(fAuto[k], &QCheckBox::toggled, this, [this, First, k](bool on) {
     (First ? fModes.AutoScaleALSN : fModes.AutoScaleALS_EN) = on;
     const int i = TractionIndex(fSets);
-    const bool en = !First && fModes.ALS_EN && fModes.FilterOnALS_EN == 1;
+    const bool en = !First && fModel.SecondOscIsALSEN() && fModes.FilterOnALS_EN == 1;
     const double hi = en ? fSets.MaxCurr_EN : fSets.MaxCurr[i];
     SetSliderQuietly(fScale[k], OscScalePosition(hi, fScale[k]->maximum()));
     ApplyOscScale(First);
@@ -288,7 +288,7 @@ void TTabALSView::ApplyOscScale(bool First) {
   const bool automatic = fAuto[k]->isChecked();
   fScale[k]->setVisible(!automatic);
   const TOscKind kind = static_cast<TOscKind>(std::max(0, fKinds[k]->checkedId()));
-  m.Title = First ? OscTitleALSN(kind) : OscTitleALSEN(fModes.ALS_EN, kind);
+  m.Title = First ? OscTitleALSN(kind) : OscTitleALSEN(fModel.SecondOscIsALSEN(), kind);
   if (automatic) {
     m.SetAxisAutomatic(axLeft);
   } else {
@@ -354,6 +354,10 @@ void TTabALSView::Refresh() {
     ApplyOscScale(false);
     if (OnSendWords) OnSendWords();
   }
+  // The second oscillogram is titled by the measurement it holds (the one
+  // of the last start), whatever the switches did since.
+  const TOscKind secondKind = static_cast<TOscKind>(std::max(0, fKinds[1]->checkedId()));
+  if (fOscALSEN.Model.Title != OscTitleALSEN(fModel.SecondOscIsALSEN(), secondKind)) ApplyOscScale(false);
 
   TChartModel& m = fGraph.Model;
   m.BeginUpdate();

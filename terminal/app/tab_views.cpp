@@ -20,7 +20,7 @@ TTabViews::TTabViews(TTerminalEngine& Engine, IUserPrompts& Prompts, IDispatcher
                                         Dispatcher)),
       fGuard(std::make_unique<QObject>()) {
   TLiveTabs& t = *fTabs;
-  t.Clock = [&Engine] { return Engine.Clock ? Engine.Clock() : Now(); };
+  t.Clock = [&Engine] { return Engine.CurrentTime(); };
   t.OnMarkersError = [&Prompts](const std::string& Error) { Prompts.ShowWarning("Метки оператора", Error); };
   // Every new or deleted operator marker is a journal line with its number.
   t.OnLabelUser = [&Engine] { Engine.Journal().SetLabelUser(); };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,8 +152,8 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   docker_->DragsFromSurface(pages_->widget(0));
   column->addWidget(pages_, 1);
   setCentralWidget(central);
-  // A notice without a notification area: a balloon of the window's own at
-  // its lower right corner, over the pages, as many rows high as its text
+  // A notice without a notification area: a balloon of the window's own
+  // over the route scheme (PlaceNotice), as many rows high as its text
   // needs, shown while there is one (a click puts it away). It stands over
   // the window and moves none of its controls.
   notice_ = new QLabel(this);
@@ -178,11 +179,6 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
     panels_.push_back(l);
   }
   wait_ = panels_[0];
-  host_ = new QLabel;
-  host_->setFrameShape(QFrame::StyledPanel);
-  host_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
-                    "раздел [Modes], параметры IP и Port");
-  statusBar()->addPermanentWidget(host_);
   noticeTimer_ = new QTimer(this);
   noticeTimer_->setSingleShot(true);
   connect(noticeTimer_, &QTimer::timeout, this, [this] {
@@ -206,9 +202,11 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
   form_.OnActivateSheet = [this](TTermSheet sheet) { ActivateSheet(static_cast<int>(sheet)); };
   form_.OnChanged = [this] { Refresh(); };
   form_.OnCloseReady = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-  // The link-break warning waits for the operator without stopping the
-  // window, until OK: a link back at once takes nothing away. A new break
-  // shows its own warning in place of one still open.
+  // The link-break warning is modal: the operator reads it (OK) before the
+  // window takes anything else. It is shown, not run in a loop of its own,
+  // so the frames, the capture and the window's drawing go on meanwhile; a
+  // link back at once takes nothing away. A new break shows its own warning
+  // in place of one still open.
   form_.Engine().OnLinkWarning = [this](bool Show, const std::string& Caption, const std::string& Text) {
     if (!Show) return;
     if (linkWarning_) {
@@ -217,7 +215,7 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
       linkWarning_ = nullptr;
     }
     linkWarning_ = new QMessageBox(QMessageBox::Warning, Q(Caption), Q(Text), QMessageBox::Ok, this);
-    linkWarning_->setWindowModality(Qt::NonModal);
+    linkWarning_->setWindowModality(Qt::ApplicationModal);
     linkWarning_->setAttribute(Qt::WA_DeleteOnClose);
     connect(linkWarning_, &QObject::destroyed, this, [this](QObject* o) {
       if (linkWarning_ == o) linkWarning_ = nullptr;
@@ -400,14 +398,18 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   auto* sheet = new QWidget;
   auto* row = new QHBoxLayout(sheet);
 
-  // The measurement choice (hidden for the magnetisation device).
+  // The measurement choice (hidden for the magnetisation device), in two
+  // columns: the trip parameters go under it (AddMainSheetPanel), so that
+  // the column holds the antenna heights too on the narrower screen.
   auto* left = new QVBoxLayout;
+  left_ = left;
   auto* measures = new QGroupBox("Измерения");
-  auto* measuresLayout = new QVBoxLayout(measures);
+  auto* measuresLayout = new QGridLayout(measures);
   const std::pair<const char*, bool*> boxes[] = {{"  АЛСН", &modes.ALSN},     {"  АЛС-ЕН", &modes.ALS_EN},
                                                  {"  ТРЦ", &modes.TRC},       {"  САУТ", &modes.SAUT},
                                                  {"  Магн. поле", &modes.DMP}, {"  Изо. Стыки", &modes.IzS},
                                                  {"Спектр", &modes.Spectrum}};
+  int place = 0;
   for (const auto& [text, flag] : boxes) {
     auto* box = new QCheckBox(text);
     box->setChecked(*flag);
@@ -417,13 +419,15 @@ QWidget* TTermMainWindow::BuildMainSheet() {
       form_.Engine().Settings().SaveModes();
       Refresh();
     });
-    measuresLayout->addWidget(box);
+    measuresLayout->addWidget(box, place % 4, place / 4);
+    ++place;
     modeBoxes_.push_back({box, flag});
   }
   measures->setVisible(!kind.Magnetisation);
   left->addWidget(measures);
   left->addStretch(1);
-  // The manual and the program's card.
+  // The manual and the program's card, side by side.
+  auto* cards = new QHBoxLayout;
   for (const auto& [key, caption] : {std::pair<const char*, const char*>{"help", "Справка"}, {"about", "О программе..."}}) {
     auto* b = new QPushButton(caption);
     b->setObjectName(key);
@@ -431,13 +435,12 @@ QWidget* TTermMainWindow::BuildMainSheet() {
     connect(b, &QPushButton::clicked, this, [this, k] {
       if (Action(k)->isEnabled()) Action(k)->trigger();
     });
-    left->addWidget(b);
+    cards->addWidget(b);
   }
+  left->addLayout(cards);
   row->addLayout(left);
 
-  middle_ = new QVBoxLayout;
-  middle_->addWidget(BuildRoutePanel(), 1);
-  row->addLayout(middle_, 1);
+  row->addWidget(BuildRoutePanel(), 1);
 
   // The measuring block: its memo, its buttons and the addresses.
   stateBox_ = new QGroupBox(Q(kind.StateCaption));
@@ -464,8 +467,15 @@ QWidget* TTermMainWindow::BuildMainSheet() {
   const auto own = OwnIPv4Addresses();
   addresses->addRow("Терминал:", ReadOnlyField(own.empty() ? QString() : Q(own.front())));
   addressCaption_ = new QLabel(Q(kind.AddressCaption));
-  addresses->addRow(addressCaption_, ReadOnlyField(Q(modes.IP)));
-  addresses->addRow("Порт:", ReadOnlyField(QString::number(modes.Port)));
+  hostField_ = ReadOnlyField(Q(modes.IP));
+  hostField_->setObjectName("edHost");
+  hostField_->setToolTip("Адрес вычислительного блока: ключ --host АДРЕС:ПОРТ при запуске или файл orbrecorder.ini, "
+                         "раздел [Modes], параметры IP и Port");
+  addresses->addRow(addressCaption_, hostField_);
+  portField_ = ReadOnlyField(QString::number(modes.Port));
+  portField_->setObjectName("edPort");
+  portField_->setToolTip(hostField_->toolTip());
+  addresses->addRow("Порт:", portField_);
   addresses->addRow("Порт СС:", ReadOnlyField(QString::number(modes.PortSS)));
   state->addLayout(addresses);
   if (kind.Multicast) {
@@ -495,7 +505,9 @@ void TTermMainWindow::AddTabForm(QWidget* TabForm, const QString& Title) {
 }
 
 void TTermMainWindow::AddMainSheetPanel(QWidget* Panel) {
-  if (Panel) middle_->insertWidget(0, Panel);
+  // Under the measurement choice; with the choice hidden (the
+  // magnetisation device) at the top of the sheet.
+  if (Panel) left_->insertWidget(1, Panel);
 }
 
 QWidget* TTermMainWindow::BuildRoutePanel() {
@@ -679,7 +691,9 @@ void TTermMainWindow::Refresh() {
   QAction* start = Action("start");
   start->setEnabled(form_.StartEnabled() || capturing);
   start->setChecked(form_.StartDown());
-  host_->setText(Q(form_.HostAddressText()));
+  // The block's address in use (a start reads the settings file again).
+  hostField_->setText(Q(engine.Modes().IP));
+  portField_->setText(QString::number(engine.Modes().Port));
   ShowMessages();
   start->setToolTip(Q(wait.empty() || capturing ? form_.StartHint() : wait));
   QAction* pause = Action("pause");
@@ -759,12 +773,19 @@ void TTermMainWindow::ShowMessages() {
 }
 
 void TTermMainWindow::PlaceNotice() {
-  // At the lower right corner over the pages, just above the status line;
-  // as wide as a balloon, narrower only in a narrow window.
-  const int width = std::min(kNoticeWidth, std::max(100, this->width() - 16));
-  const int height = notice_->heightForWidth(width);
-  const int bottom = statusBar()->isVisible() ? statusBar()->geometry().top() : this->height();
-  notice_->setGeometry(this->width() - width - 8, std::max(0, bottom - height - 4), width, height);
+  // Over the route scheme, at its right end beside the scale's controls:
+  // the scheme is a picture, so the notice hides no control the operator
+  // may need while it shows (the pages, the tool strip and the status line
+  // stay clear). A long text takes more of the scheme's width before more
+  // height.
+  const QRect area(scheme_->mapTo(this, QPoint(0, 0)), scheme_->size());
+  int width = std::min(kNoticeWidth, std::max(100, area.width()));
+  int height = notice_->heightForWidth(width);
+  while (height > area.height() && width < area.width()) {
+    width = std::min(area.width(), width + kNoticeWidth / 4);
+    height = notice_->heightForWidth(width);
+  }
+  notice_->setGeometry(std::max(0, area.right() + 1 - width), area.top(), width, height);
 }
 
 void TTermMainWindow::resizeEvent(QResizeEvent* Event) {

@@ -78,7 +78,8 @@ class TTermMainWindow : public QMainWindow {
   // terminal's sheets (" АЛС ", " ТРЦ ", ...) is shown by the chosen
   // measurements; any other page is always shown.
   void AddTabForm(QWidget* TabForm, const QString& Title);
-  // A panel for the middle of the main sheet (route choice, trip fields).
+  // The trip parameters' panel: in the main sheet's left column under the
+  // measurement choice (at the top of the sheet when the choice is hidden).
   void AddMainSheetPanel(QWidget* Panel);
 
   // A command by its key (null for an unknown key).
@@ -112,9 +113,9 @@ class TTermMainWindow : public QMainWindow {
   // The page in front as a TTermSheet number (-1: a page of no sheet).
   int ActiveSheet() const;
   // A notice for the operator: a balloon of the desktop's notification area
-  // where there is one, else the window's own balloon (NoticeLine) at its
-  // lower right corner over the pages for kNoticeShowMs (a click puts it
-  // away); it moves no control of the window.
+  // where there is one, else the window's own balloon (NoticeLine) over the
+  // route scheme for kNoticeShowMs (a click puts it away); it moves no
+  // control of the window and hides none.
   void ShowNotice(const QString& Title, const QString& Text, bool Error);
   static constexpr int kNoticeShowMs = 15000;
   static constexpr int kNoticeWidth = 480;
@@ -133,7 +134,9 @@ class TTermMainWindow : public QMainWindow {
   // What the start or the close waits for: the free-space panel of the
   // status line (StatusPanel0), while it has nothing else to say.
   QLabel* WaitLine() const { return wait_; }
-  QLabel* HostAddress() const { return host_; }
+  // The block's address and port on the main sheet.
+  QLineEdit* HostField() const { return hostField_; }
+  QLineEdit* PortField() const { return portField_; }
   QLabel* DivisionLabel() const { return division_; }
   // The link-break warning while it is shown (null otherwise).
   QMessageBox* LinkWarning() const { return linkWarning_; }
@@ -187,7 +190,8 @@ class TTermMainWindow : public QMainWindow {
   std::vector<QLabel*> panels_;
   QLabel* notice_ = nullptr;
   QLabel* wait_ = nullptr;  // what the program waits for
-  QLabel* host_ = nullptr;  // the measuring computer's address
+  QLineEdit* hostField_ = nullptr;  // the measuring computer's address
+  QLineEdit* portField_ = nullptr;
   QLabel* divisionCaption_ = nullptr;
   QLabel* division_ = nullptr;
   QToolBar* toolBar_ = nullptr;
@@ -205,7 +209,7 @@ class TTermMainWindow : public QMainWindow {
   std::vector<std::pair<QCheckBox*, bool*>> modeBoxes_;
   QGroupBox* stateBox_ = nullptr;
   QLabel* addressCaption_ = nullptr;
-  QVBoxLayout* middle_ = nullptr;
+  QVBoxLayout* left_ = nullptr;  // the main sheet's left column
   // The route choice and the route scheme.
   std::vector<QRadioButton*> routeSources_;
   QLabel* routeCaption_ = nullptr;

@@ -397,7 +397,7 @@ void TAlsTabModel::DrawOscALSN() {
 
 void TAlsTabModel::DrawOscALSEN() {
   const std::vector<float>& s = fProc->ALSENOsc().Samples;
-  const bool en = fModes.ALS_EN;
+  const bool en = SecondOscIsALSEN();
   const double step = en ? kOscStepALSEN : kOscStepALSN;
   const double k = en && fModes.FilterOnALS_EN == 1 ? ALSENFactor() : ALSNFactor();
   fOscALSEN.Title = en ? "Осциллограмма тока АЛС-ЕН" : "Осциллограмма тока АЛСН";

@@ -204,6 +204,9 @@ class TAlsTabModel {
   std::int32_t CountLabelUser() const { return fCountLabelUser; }
   const TTabSeries& OscALSN() const { return fOscALSN; }
   const TTabSeries& OscALSEN() const { return fOscALSEN; }
+  // The second oscillogram holds the ALS-EN current (else the filtered
+  // ALSN): the measurement chosen at the last start.
+  bool SecondOscIsALSEN() const { return fGraph.Options().ALS_EN; }
   TTabSeries& OscALSN() { return fOscALSN; }
   TTabSeries& OscALSEN() { return fOscALSEN; }
 

@@ -73,9 +73,18 @@ std::optional<double> TOrdinateTrace::OrdinateAt(double X) const {
   return fOrdinate[a] + (fOrdinate[b] - fOrdinate[a]) * (X - fX[a]) / (fX[b] - fX[a]);
 }
 
+std::string OrdinateMarkText(double Ordinate) {
+  // Whole metres, counted away from zero as the axis' marks count their
+  // pickets.
+  const long long metres = std::llround(std::fabs(Ordinate) * 1000);
+  const long long km = metres / 1000, picket = metres % 1000 / 100, beyond = metres % 100;
+  const std::string sign = Ordinate < 0 && metres > 0 ? "-" : "";
+  return Format(PointFormatSettings(), "%S%Dкм,%Dпк+%Dм", {sign, km, picket, beyond});
+}
+
 std::string TOrdinateTrace::Label(double X) const {
   const std::optional<double> ordinate = OrdinateAt(X);
-  return ordinate ? Format("%.3F", {*ordinate}) : std::string();
+  return ordinate ? OrdinateMarkText(*ordinate) : std::string();
 }
 
 void TraceFrame(TOrdinateTrace& Trace, const TRailWagon& Wagon, std::int64_t Offset,

@@ -54,10 +54,14 @@ struct TTabSeries {
   double MinY() const;  // 0 when empty
 };
 
+// An ordinate named by the kilometre and picket marks it lies beyond, as
+// the ordinate axes' marks number them: 5,414 km is "5км,4пк+14м".
+std::string OrdinateMarkText(double Ordinate);
+
 // Where the car was along an ordinate graph: pairs of x (the graph's sample
 // count) and route ordinate (km), x growing. The graph's bottom axis names
-// its ticks by the ordinate there, so it reads in km whether or not a
-// kilometre post or a picket is in view.
+// its ticks by the ordinate there (OrdinateMarkText), so it reads by its
+// marks whether or not a kilometre post or a picket is in view.
 class TOrdinateTrace {
  public:
   void Clear();

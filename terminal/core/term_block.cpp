@@ -176,7 +176,6 @@ void TBlockController::After(std::int64_t NowMs, std::int64_t WaitMs, std::funct
 
 void TBlockController::InitAndPing(std::int64_t NowMs) {
   nowMs_ = NowMs;
-  initialised_ = false;
   for (const auto& l : TerminalModeLines(modes_, false)) Info(l);
   Info(" Инициализация " + Unit() + "...");
   pingDue_ = NowMs + kPingIntervalMs;
@@ -232,6 +231,7 @@ void TBlockController::PingHOST(std::int64_t NowMs) {
   };
   auto done = [this](const TPing& r) {
     if (r.Result != 1) {
+      initialised_ = false;
       const std::string text = PingResultText(r.Result, Unit());
       if (lastLine_ != text) Info(text);
       return;
@@ -374,6 +374,8 @@ void TBlockController::Pause(int Ms, const std::function<void(int)>& Sleep) {
 }
 
 void TBlockController::ReStartHOST() {
+  // A block rebooted is set up anew once it answers again.
+  initialised_ = false;
   RunCommand(&IBlockControl::Reboot, " Выполняется команда перезагрузки " + Unit() + ".",
              " Нет ответа на команду перезагрузки " + Unit() + ".");
 }

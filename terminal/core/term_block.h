@@ -106,8 +106,13 @@ class TBlockController {
   void InitAndPing(std::int64_t NowMs);
   void Tick(std::int64_t NowMs);
   // The block answered and was set up: the window's start and pause may be
-  // used (it asks on every tick).
+  // used (it asks on every tick). A new initialisation of a block set up
+  // keeps it so until a ping goes unanswered.
   bool Initialised() const { return initialised_; }
+  // Whether this controller commands Block (on Dispatcher's worker).
+  bool Commands(const IBlockControl& Block, const IDispatcher* Dispatcher) const {
+    return &block_ == &Block && dispatcher_ == Dispatcher;
+  }
   bool Pinging() const { return pingDue_ >= 0; }
   bool CountingDown() const { return countdown_ != kNoCountdown; }
   // A command sequence is waiting for the block.

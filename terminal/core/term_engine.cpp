@@ -167,6 +167,7 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   sautStream_ = std::make_unique<THostSAUTStream>(host_);
   saut_->SetHostStream(sautStream_.get());
   saut_->ProgramDir = config_.ExeDir;
+  saut_->Clock = [this] { return CurrentTime(); };
   // A point file names the recording file that holds its frames.
   saut_->RecordingInfo = [this] {
     return TSAUTRecordingInfo{0, recorder_.RecordFileName(), recorder_.RecordFileExt()};

@@ -84,6 +84,9 @@ inline constexpr std::int64_t kDataTimeoutMs = 3000;
 inline constexpr int kPanelLink = 3;
 inline constexpr int kPanelData = 4;
 
+// The link panel's text of a state of the frames' link.
+std::string LinkPanelText(TConnState State);
+
 class TTerminalEngine {
  public:
   TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, IUserPrompts& Prompts);
@@ -107,8 +110,14 @@ class TTerminalEngine {
   // caption and text); it stays until the operator closes it with OK, also
   // when the link is back at once. Unset: the warning goes to the prompts.
   std::function<void(bool Show, const std::string& Caption, const std::string& Text)> OnLinkWarning;
-  // The clock (Now by default); also the journal's.
+  // The computer's clock (Now by default).
   std::function<TDateTime()> Clock;
+  // The terminal's time, of the journal, the trip's files, its session and
+  // its results: the computer's clock, ahead of it by as much as a
+  // capture's frames (0,448 s each from its start) ran ahead of it (frames
+  // that come faster than the block measures them: the simulator at full
+  // speed); the lead holds until the next start.
+  TDateTime CurrentTime() const;
 
   void Subscribe(IEngineObserver* Observer);
   void Unsubscribe(IEngineObserver* Observer);
@@ -385,7 +394,7 @@ class TTerminalEngine {
   void CopyCalibrateFile();
   void StartTimer5(std::int64_t NowMs) { timer5Due_ = NowMs + kDataTimeoutMs; }
   std::int64_t NowMs() const { return nowMs_; }
-  TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
+  TDateTime ComputerTime() const { return Clock ? Clock() : Now(); }
   void Notify(const std::function<void(IEngineObserver&)>& Fn);
   TNoticeSink NoticeSink(int Sheet);
   // The raw SAUT files of a capture (made at its start, one block per
@@ -459,6 +468,8 @@ class TTerminalEngine {
   std::string rtfFile_;  // the journal's rich-text copy of this capture, once named
   std::uint8_t echoGraceCount_ = 0;
   TDateTime captureStart_ = 0;
+  // How far the last capture's frames ran ahead of the computer's clock (days).
+  double framesLead_ = 0;
   std::int64_t nowMs_ = 0;
   std::int64_t timer5Due_ = -1;  // -1: disabled
   std::size_t journalHeaderLine_ = 0;

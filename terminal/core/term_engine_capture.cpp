@@ -125,7 +125,8 @@ void TTerminalEngine::ClearMeasureArrays(bool Restart) {
     alsn_->ResetKPTHoldOff();
   }
   if (!Restart) {
-    captureStart_ = CurrentTime();
+    framesLead_ = 0;
+    captureStart_ = ComputerTime();
     blockCounter_ = 0;
   }
   graphPointCount_ = 0;
@@ -143,6 +144,7 @@ void TTerminalEngine::StartJournalFile(std::size_t FirstLine) {
 
 bool TTerminalEngine::StartCapture() {
   if (capturing_) return true;
+  framesLead_ = 0;  // a new trip starts on the computer's clock
   JournalWheelChange();  // the capture's journal starts with the wheel of now
   capturing_ = true;
   Status(kPanelData, "", false);

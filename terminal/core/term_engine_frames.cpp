@@ -11,6 +11,7 @@
 #include "processing/branch_drawer_route.h"
 #include "processing/detector_findings.h"
 #include "processing/joints.h"
+#include "processing/orb_time.h"
 #include "processing/tonal.h"
 #include "terminal/core/tab_trc.h"
 #include "terminal/core/term_engine.h"
@@ -23,15 +24,22 @@ void TTerminalEngine::Tick(std::int64_t Now) {
   if (timer5Due_ >= 0 && Now >= timer5Due_) {
     timer5Due_ = Now + kDataTimeoutMs;
     Status(kPanelData, "Данные не приняты!", true);
-    if (capturing_ && blockCounter_ > 1)
+    // No frames over a lost link are the link's state, journalled once at
+    // the break (OnHostConnectionState), not a fault of the program's.
+    if (capturing_ && blockCounter_ > 1 && linkState_ == stWork)
       journal_->ExceptToProtocol(pesDataProcessing, petException, "ожидании данных",
                                  "Время ожидания данных превысило 3 сек.");
   }
 }
 
+TDateTime TTerminalEngine::CurrentTime() const { return ComputerTime() + framesLead_; }
+
 void TTerminalEngine::NewDataBuffer() {
   if (!capturing_) return;
   ++blockCounter_;
+  // Frame n of the capture ends n x 0,448 s after its start.
+  const TDateTime frameEnd = captureStart_ + static_cast<double>(blockCounter_) * kBlockSeconds / kSecondsPerDay;
+  framesLead_ = std::max(framesLead_, frameEnd - ComputerTime());
   // The frames of the grace count after a send are not journalled; the
   // count is looked at before it is used up.
   const bool grace = echoGraceCount_ > 0;

@@ -27,6 +27,17 @@ void TTerminalEngine::OnHostDataReady(p_host2term& InBuf) {
   dispatcher_.Post([this] { NewDataBuffer(); });
 }
 
+std::string LinkPanelText(TConnState State) {
+  switch (State) {
+    case stConnect: return " Ожидание соединения...";
+    case stWaitConn:
+    case stWaitOpen: return " Установка соединения...";
+    case stWork: return " Соединение установлено.";
+    case stConnBreak: return "Соединение разорвано.";
+  }
+  return {};
+}
+
 void TTerminalEngine::OnHostConnectionState(TConnState State) {
   linkState_ = State;
   // A broken link is tried again and again (a closed port answers at once):
@@ -42,25 +53,14 @@ void TTerminalEngine::OnHostConnectionState(TConnState State) {
   }
   // The c after "Терминала" is the Latin letter, as the memo always had it.
   const std::string unit = MeasuringUnitName(Modes());
-  std::string panel, line;
+  const std::string panel = LinkPanelText(State);
+  std::string line;
   switch (State) {
-    case stConnect:
-      panel = " Ожидание соединения...";
-      line = " Ожидание соединения Терминала c " + unit;
-      break;
+    case stConnect: line = " Ожидание соединения Терминала c " + unit; break;
     case stWaitConn:
-    case stWaitOpen:
-      panel = " Установка соединения...";
-      line = " Установка соединения Терминала c " + unit + "...";
-      break;
-    case stWork:
-      panel = " Соединение установлено.";
-      line = " Соединение Терминала c " + unit + " установлено.";
-      break;
-    case stConnBreak:
-      panel = "Соединение разорвано.";
-      line = "Соединение Терминала c " + unit + " разорвано.";
-      break;
+    case stWaitOpen: line = " Установка соединения Терминала c " + unit + "..."; break;
+    case stWork: line = " Соединение Терминала c " + unit + " установлено."; break;
+    case stConnBreak: line = "Соединение Терминала c " + unit + " разорвано."; break;
   }
   Status(kPanelLink, panel, State == stConnBreak);
   Notify([&](IEngineObserver& o) { o.OnLinkState(State, panel); });
@@ -127,9 +127,12 @@ void TTerminalEngine::InitBlock(const std::string& IP, std::uint16_t MsgPort, st
     block_ = remote_.get();
   }
   // The remote commands wait for their answers: on request they run on the
-  // controller's worker. A stand-in answers at once, on the loop.
-  blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(),
-                                                        Block || !blockOnWorker_ ? nullptr : &dispatcher_);
+  // controller's worker. A stand-in answers at once, on the loop. A block
+  // initialised again keeps its controller: what it answered stands until
+  // a ping goes unanswered.
+  IDispatcher* worker = Block || !blockOnWorker_ ? nullptr : &dispatcher_;
+  if (!blockController_ || !blockController_->Commands(*block_, worker))
+    blockController_ = std::make_unique<TBlockController>(*block_, Sets(), Modes(), worker);
   blockController_->OnInfo = [this](const std::string& line, bool replace) { Info(line, replace); };
   // A block on this computer (one of its addresses or loopback) starts its
   // program without the countdown and needs no network.

@@ -203,7 +203,6 @@ void TTermMainForm::Activate(std::int64_t NowMs) {
     return;
   engine_.Tick(NowMs);
   engine_.InitBlock({}, BlockMsgPort, BlockStmPort, BlockStandIn);
-  startEnabled_ = false;
   Changed();
 }
 
@@ -219,8 +218,10 @@ void TTermMainForm::Tick(std::int64_t NowMs) {
     b = engine_.BlockController();
   }
   // The start and pause buttons wait for the block: answered, set up and
-  // its program started.
-  const bool enabled = b && b->Initialised() && !b->CountingDown();
+  // its program started, and its frames' link working (a capture under way
+  // can always be stopped).
+  const bool enabled =
+      b && b->Initialised() && !b->CountingDown() && (engine_.Capturing() || engine_.LinkState() == stWork);
   blockReady_ = blockReady_ || enabled;
   if (enabled != startEnabled_) {
     startEnabled_ = enabled;
@@ -243,11 +244,6 @@ bool TTermMainForm::BlockAnswering() const {
   return b && b->Busy();
 }
 
-std::string TTermMainForm::HostAddressText() const {
-  const TModes& m = engine_.Modes();
-  return MeasuringUnitName(m) + ": " + m.IP + ":" + std::to_string(m.Port);
-}
-
 std::string TTermMainForm::WaitText() const {
   if (closed_) return {};
   const std::string unit = MeasuringUnitName(engine_.Modes());
@@ -259,6 +255,11 @@ std::string TTermMainForm::WaitText() const {
   }
   const TBlockController* b = engine_.BlockController();
   if (b && b->CountingDown()) return "Старт недоступен: ожидается запуск программы " + unit + "...";
+  if (b && b->Initialised()) {
+    std::string link = LinkPanelText(engine_.LinkState());
+    if (!link.empty() && link.front() == ' ') link.erase(0, 1);
+    return "Старт недоступен: " + link;
+  }
   return "Старт недоступен: ожидается ответ " + unit + " (инициализация)...";
 }
 

@@ -225,8 +225,6 @@ class TTermMainForm : public IEngineObserver {
   const std::array<TStatusPanel, kStatusPanelCount>& Panels() const { return panels_; }
   const std::vector<std::string>& InfoLines() const;
   std::string StartHint() const;  // " СТАРТ (F12)" / " СТОП (F11)"
-  // The measuring computer's address in use ("БИВ: 192.168.0.10:705").
-  std::string HostAddressText() const;
   // What the program waits for before the start can be pressed or before it
   // closes, for the status line ("" when it waits for nothing).
   std::string WaitText() const;

@@ -103,18 +103,14 @@ bool TRouteChoice::OpenDataBaseSession() {
     }
     const std::string head = connected ? "Файл не является базой данных ОРБ-АЛС или повреждён"
                                         : "Не удалось подключиться к базе данных";
-    // The editor is the remedy for a file that is not the system's
-    // database; a server that does not answer, a refused password or a
-    // missing file are not mended there.
-    // No database set at all (a new install root): the editor makes one.
-    const bool noFile = TrimRight(TdtmdlORB::ExtractBDPath(file)).empty();
-    prompts_.ShowWarning(
-        caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() +
-                     (connected ? std::string(kCRLF) + "Запустите редактор базы данных (Редактор БД, orbatlas)..."
-                      : noFile  ? std::string(kCRLF) +
-                                     "Создайте или выберите базу данных в редакторе базы данных (Редактор БД, "
-                                     "orbatlas): при первом запуске он предлагает создать её."
-                                : std::string()));
+    // The second line sends the operator to the database editor, where a
+    // database is chosen, made or mended; with no database set at all (a
+    // new install root) it says that the editor makes one.
+    const bool noFile = !connected && TrimRight(TdtmdlORB::ExtractBDPath(file)).empty();
+    prompts_.ShowWarning(caption, head + kCRLF + "Файл БД: " + file + kCRLF + "Причина: " + e.what() + kCRLF +
+                                      (noFile ? "Создайте или выберите базу данных в редакторе базы данных (Редактор БД, "
+                                                "orbatlas): при первом запуске он предлагает создать её."
+                                              : "Запустите редактор базы данных (Редактор БД, orbatlas)..."));
     if (connected) {
       try {
         dm_->DisConnect();

@@ -13,6 +13,7 @@ endif()
 # What the operator does during a trip, through the whole window offscreen.
 if(TARGET orb_terminal_ui)
   orb_test(terminal_operator_window_test QT NO_MAIN TIMEOUT 300
-    SOURCES test_operator_window.cpp
+    SOURCES test_operator_main_window.cpp test_operator_tabs.cpp test_operator_dialogs.cpp
+            test_operator_trip_params.cpp
     DEPS orb_terminal_ui orb_widgets_test_main orb_testing orb_hostsim orb_demo)
 endif()

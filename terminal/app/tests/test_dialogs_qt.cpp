@@ -291,15 +291,14 @@ TEST(TerminalDialogs, AboutShowsTheVersionAndClosesOnAKey) {
   EXPECT_TRUE(texts.contains(QString::fromStdString(BuildDateLine())));
   EXPECT_TRUE(texts.contains(kLicenceLine));
   EXPECT_FALSE(texts.join(" ").contains("000-00")) << "no invented telephone";
-  // Without installation data the maker is the system itself, with its own
-  // three links, each under the hand cursor.
+  // Without installation data the maker is the system itself, and no link
+  // is shown that would lead nowhere.
   EXPECT_TRUE(texts.contains(kMakerDefaultName));
   for (const char* link : {"linkSite", "linkDownload", "linkMail"}) {
-    ASSERT_NE(about.Link(link), nullptr) << link;
-    EXPECT_EQ(about.Link(link)->cursor().shape(), Qt::PointingHandCursor) << link;
+    const QLabel* shown = about.Link(link);
+    EXPECT_TRUE(shown == nullptr || !shown->isVisibleTo(&about)) << link;
   }
-  EXPECT_EQ(about.Link("linkSite")->text(), kMakerDefaultSite);
-  EXPECT_EQ(about.Link("linkMail")->text(), kMakerDefaultMail);
+  EXPECT_FALSE(texts.join(" ").contains("example")) << texts.join(" ").toStdString();
   about.open();
   EXPECT_TRUE(Render(about, "dialog_about"));
   QTest::keyClick(&about, Qt::Key_A);

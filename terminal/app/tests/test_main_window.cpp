@@ -142,7 +142,9 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_TRUE(loopWhileBlockBusy);
     EXPECT_TRUE(waitShown.startsWith("Старт недоступен: ожидается ")) << waitShown.toStdString();
     EXPECT_TRUE(window.WaitLine()->text().isEmpty());
-    EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
+    // The address in use, on the main sheet beside the block's state.
+    EXPECT_EQ(window.HostField()->text().toStdString(), "127.0.0.1");
+    EXPECT_EQ(window.PortField()->text().toStdString(), std::to_string(sim.Port()));
     EXPECT_TRUE(window.Action("start")->isEnabled());
     EXPECT_EQ(test::StatusPanel(window, kPanelLink)->text(), " Соединение установлено.");
     EXPECT_TRUE(window.InfoMemo()->toPlainText().contains("стартовал. Выберите режимы измерения."));
@@ -213,7 +215,8 @@ TEST(TermMainWindow, StartsAndStopsACaptureOverTheSimulatorAsksAtCloseAndRenders
     EXPECT_TRUE(pages->isTabVisible(pages->indexOf(trc->parentWidget())));
     EXPECT_TRUE(HasContent(Render(window, "main_window_capture.png")));
     // The start read the settings file again: the address in use stays.
-    EXPECT_EQ(window.HostAddress()->text().toStdString(), "БИВм: 127.0.0.1:" + std::to_string(sim.Port()));
+    EXPECT_EQ(window.HostField()->text().toStdString(), "127.0.0.1");
+    EXPECT_EQ(window.PortField()->text().toStdString(), std::to_string(sim.Port()));
     EXPECT_TRUE(rig.JournalHas(" IP-адрес БИВм: 127.0.0.1, Порт БИВм: " + Format("%5D", {static_cast<int>(sim.Port())})));
 
     f12->trigger();

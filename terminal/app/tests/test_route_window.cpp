@@ -7,12 +7,18 @@
 // The simulator's headers first: their namespace "signals" is a Qt keyword.
 #include "terminal/app/tests/terminal_rig.h"
 // clang-format off
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QCoreApplication>
+#include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
 #include <filesystem>
@@ -149,6 +155,68 @@ TEST_F(RouteWindow, TheDatabaseRouteFillsTheCombosAndTheSchemeFollowsThem) {
   test::RouteSource(*window, 0)->click();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::RouteCombo(*window, i)->isHidden());
 }
+
+// The main sheet whole on the car's two screens (the window's inside under
+// a window manager), for every kind of terminal, with a database route
+// chosen: its combo boxes, the route list, the trip parameters (antenna
+// heights and all) and the block's panel, every control at least as high
+// as it needs and inside the sheet, the window no larger than the screen.
+class MainSheetOfKind : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainSheetOfKind, IsWholeOnBothScreensWithADatabaseRoute) {
+  // The desktop's font a size above the windowless default: a screen of a
+  // little more than 96 dpi (the X server's 100) needs that room too.
+  const QFont saved = QApplication::font();
+  QFont font = saved;
+  font.setPointSize(saved.pointSize() + 1);
+  QApplication::setFont(font);
+  for (const QSize size : {QSize(1600, 981), QSize(1280, 781)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    test::TerminalRig rig("orb-route-kinds");
+    testing::ScopedEnv env("ORB_ROOT", rig.root.Str());
+    test::MakeDemoRouteDatabase(rig.root.Path());
+    rig.WriteSettings("TypeWagon=" + std::to_string(GetParam()) + "\r\n", "[ORB_ShCh]\r\nSelectRouteDef=0\r\n");
+    rig.MakeEngine();
+    TTermMainWindow& w = rig.MakeApp();
+    w.resize(size);
+    w.show();
+    QCoreApplication::processEvents();
+    test::RouteSource(w, 1)->click();
+    ASSERT_EQ(rig.engine->Modes().SelectRoute, 1);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), size);
+    QWidget* sheet = w.Pages()->widget(0);
+    const QRect room = sheet->rect();
+    // The sheet needs no more height than the screen leaves it.
+    EXPECT_LE(sheet->minimumSizeHint().height(), sheet->height());
+    int checked = 0;
+    for (QWidget* c : sheet->findChildren<QWidget*>()) {
+      if (!c->isVisible() || !(qobject_cast<QComboBox*>(c) || qobject_cast<QLineEdit*>(c) ||
+                               qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+                               qobject_cast<QListWidget*>(c) || qobject_cast<QSlider*>(c)))
+        continue;
+      const QLabel* l = qobject_cast<QLabel*>(c);
+      const std::string name = std::string(c->metaObject()->className()) + " '" + c->objectName().toStdString() +
+                               "' " + (l ? l->text().toStdString() : std::string());
+      const int need = qobject_cast<QListWidget*>(c) ? 3 * c->fontMetrics().height() : c->minimumSizeHint().height();
+      EXPECT_GE(c->height(), need) << name;
+      // Inside every box around it (a box squeezed below its need clips
+      // what it holds), and inside the sheet.
+      for (QWidget* p = c->parentWidget(); p && p != sheet; p = p->parentWidget())
+        EXPECT_TRUE(p->rect().contains(QRect(c->mapTo(p, QPoint(0, 0)), c->size())))
+            << name << " cut by " << p->metaObject()->className() << " '" << p->objectName().toStdString() << "'";
+      EXPECT_TRUE(room.contains(QRect(c->mapTo(sheet, QPoint(0, 0)), c->size()))) << name;
+      ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(test::RouteCombo(w, i)->isVisible()) << i;
+    rig.Close();
+  }
+  QApplication::setFont(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MainSheetOfKind, ::testing::Values(1, 2, 3, 100),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Kind" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace orb

@@ -301,8 +301,9 @@ TEST_F(TabViews, EachTabShowsItsOwnTexts) {
 
 // The graphs over ordinate take their bottom labels from their kilometre
 // and picket marks, as the ALS graph does, at every size of the car's
-// screens (where no mark is in view, a tick names the ordinate in km): the
-// ТРЦ graph, both joints charts and both magnetic-field charts.
+// screens (where no mark is in view, a tick names the marks it lies beyond,
+// as "5км,4пк+14м"): the ТРЦ graph, both joints charts and both
+// magnetic-field charts.
 TEST_F(TabViews, OrdinateGraphsAreLabelledByTheirKilometreAndPicketMarks) {
   ASSERT_TRUE(engine->StartCapture());
   Feed(120);
@@ -325,7 +326,7 @@ TEST_F(TabViews, OrdinateGraphsAreLabelledByTheirKilometreAndPicketMarks) {
       {views->Magnet(), &views->Magnet()->Chart(1), &t.Magnet().Trace, &t.Magnet().Charts[1].Km,
        &t.Magnet().Charts[1].Pickets},
   };
-  const QRegularExpression km("^-?\\d+,\\d{3}$");
+  const QRegularExpression km("^-?\\d+км,\\dпк\\+\\d{1,2}м$");
   int markLabels = 0;
   for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
     for (const Case& c : cases) {

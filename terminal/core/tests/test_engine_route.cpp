@@ -31,6 +31,15 @@ using namespace std::chrono_literals;
 using test::BlockResultsOf;
 using test::DemoScenario;
 
+// Seconds from one time "dd.mm.yyyy hh:nn:ss" of a trip's records to another.
+double SecondsBetween(const std::string& From, const std::string& To) {
+  auto at = [](const std::string& t) {
+    return EncodeDateTime(std::stoi(t.substr(6, 4)), std::stoi(t.substr(3, 2)), std::stoi(t.substr(0, 2)),
+                          std::stoi(t.substr(11, 2)), std::stoi(t.substr(14, 2)), std::stoi(t.substr(17, 2)), 0);
+  };
+  return (at(To) - at(From)) * 86400.0;
+}
+
 struct EngineRoute : test::EngineFixture {
   std::unique_ptr<testing::ScopedEnv> rootEnv;
   std::string db;
@@ -85,6 +94,7 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
   // The session copy at the start: a new GUID, open, of this database version.
   const fs::path startCopy = fs::path(trip) / "ORBResults" / "A - C.orbsn";
   ASSERT_TRUE(fs::exists(startCopy));
+  std::string sessionStart;
   {
     TBranchLine copy(nullptr);
     ReadComponentFromTextFile(startCopy.string(), &copy);
@@ -97,6 +107,7 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     EXPECT_EQ(p.SnGUID.front(), '{');
     EXPECT_EQ(p.SnFilesPath, trip);
     EXPECT_EQ(p.StartTime.size(), 19u);
+    sessionStart = p.StartTime;
   }
   ASSERT_TRUE(PumpUntil(*engine, [&] { return !engine->Capturing(); }, 60s));
 
@@ -129,6 +140,13 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
     ASSERT_EQ(finish.size(), 19u);
     EXPECT_EQ(finish[2], '.');
     EXPECT_EQ(finish[13], ':');
+    // The simulator sends the run faster than the block measures it: the
+    // trip's times are its frames' (0,448 s each from the start), the
+    // session's end and every result's start as its frames have them.
+    EXPECT_EQ(copy.SessionParams().StartTime, sessionStart);
+    const double frames = static_cast<double>(engine->BlockCounter()) * 0.448;
+    ASSERT_GT(frames, 60.0);
+    EXPECT_NEAR(SecondsBetween(sessionStart, finish), frames, 2.0) << sessionStart << " - " << finish;
     // Each passed object keeps its block result in the session.
     const std::vector<const TBlockResults*> results = BlockResultsOf(copy);
     std::vector<std::string> owners;
@@ -148,7 +166,15 @@ TEST_F(EngineRoute, DatabaseRouteIsTravelledAndItsSessionContinuesTheTrip) {
       if (i > 0) { EXPECT_NEAR(p.BeginDistance, results[i - 1]->Params().EndDistance, 1e-4); }
       if (i > 0 && i + 1 < results.size()) { EXPECT_EQ(p.FullMeasure, 1); }
       EXPECT_GT(p.RawFileBlockEndSample, i > 0 ? results[i - 1]->Params().RawFileBlockEndSample : 0);
+      // A result starts where the car entered its object: no earlier than
+      // the one before, within the session.
+      const double at = SecondsBetween(sessionStart, p.StartTime);
+      EXPECT_GE(at, i > 0 ? SecondsBetween(sessionStart, results[i - 1]->Params().StartTime) : -1.0) << p.StartTime;
+      EXPECT_LE(at, SecondsBetween(sessionStart, finish) + 1.0) << p.StartTime;
     }
+    // The last object is entered well into the run, not at its start.
+    EXPECT_GT(SecondsBetween(sessionStart, results.back()->Params().StartTime), frames / 2)
+        << results.back()->Params().StartTime;
   }
   EXPECT_EQ(engine->Modes().SelectRoute, kRouteContinue);
   EXPECT_EQ(engine->Modes().LastTripPath, trip);
@@ -339,8 +365,8 @@ TEST_F(EngineRoute, FallbacksEndInASourceThatHolds) {
       << text;
   EXPECT_GT(text.size(), std::string("Не удалось подключиться к базе данных\r\nФайл БД: \r\nПричина: ").size() +
                              db.size() + 40);
-  // A missing file is not the editor's to mend: no word of it.
-  EXPECT_EQ(text.find("orbatlas"), std::string::npos) << text;
+  // Its last line sends the operator to the database editor.
+  EXPECT_TRUE(text.ends_with("\r\nЗапустите редактор базы данных (Редактор БД, orbatlas)...")) << text;
 
   // No database set at all (a new install root): the editor is named as the
   // way to one.

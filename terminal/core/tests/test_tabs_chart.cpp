@@ -100,7 +100,8 @@ TEST(TabChart, MarksKeepTheirTextsWhenTheOlderOnesGo) {
 }
 
 // The ordinate named at an x of a graph: between the places around it,
-// along the nearest two beyond the ends, in km with the user's comma.
+// along the nearest two beyond the ends, by the kilometre and picket marks
+// it lies beyond.
 TEST(TabChart, OrdinateTraceNamesEveryX) {
   const TFormatSettings saved = UserFormatSettings();
   UserFormatSettings().DecimalSeparator = ',';
@@ -108,24 +109,32 @@ TEST(TabChart, OrdinateTraceNamesEveryX) {
   EXPECT_FALSE(t.OrdinateAt(0).has_value());
   EXPECT_EQ(t.Label(0), "");
   t.Add(1000, 0.731);
-  EXPECT_EQ(t.Label(5000), "0,731");  // one place: its ordinate
+  EXPECT_EQ(t.Label(5000), "0км,7пк+31м");  // one place: its ordinate
   t.Add(2000, 0.831);
   t.Add(2000, 9);  // the same x again is left out
   t.Add(4000, 0.631);  // the car turned back
   const struct {
     double x;
     const char* label;
-  } cases[] = {{1000, "0,731"}, {1500, "0,781"}, {3000, "0,731"}, {4000, "0,631"},
-               {500, "0,681"},  {5000, "0,531"}};
+  } cases[] = {{1000, "0км,7пк+31м"}, {1500, "0км,7пк+81м"}, {3000, "0км,7пк+31м"}, {4000, "0км,6пк+31м"},
+               {500, "0км,6пк+81м"},  {5000, "0км,5пк+31м"}};
   for (const auto& c : cases) EXPECT_EQ(t.Label(c.x), c.label) << c.x;
   // Forgetting the stretch before 2500 keeps the place before it.
   t.DropBelow(2500);
   EXPECT_EQ(t.Count(), 2u);
-  EXPECT_EQ(t.Label(3000), "0,731");
+  EXPECT_EQ(t.Label(3000), "0км,7пк+31м");
   // Counts that begin again start the trace anew.
   t.Add(10, 5);
   EXPECT_EQ(t.Count(), 1u);
-  EXPECT_EQ(t.Label(3000), "5,000");
+  EXPECT_EQ(t.Label(3000), "5км,0пк+0м");
+  // Every place is named by the marks before it, a post or a picket that
+  // is ahead of it never; the metres round to the nearest.
+  const struct {
+    double ordinate;
+    const char* text;
+  } marks[] = {{5.414, "5км,4пк+14м"}, {5.0996, "5км,1пк+0м"}, {12.9999, "13км,0пк+0м"}, {0, "0км,0пк+0м"},
+               {-1.25, "-1км,2пк+50м"}, {0.0004, "0км,0пк+0м"}};
+  for (const auto& m : marks) EXPECT_EQ(OrdinateMarkText(m.ordinate), m.text) << m.ordinate;
   UserFormatSettings() = saved;
 }
 

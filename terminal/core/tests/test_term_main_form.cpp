@@ -123,8 +123,9 @@ struct MainForm : ::testing::Test {
     if (!realOwnCheck) form->IsOwnAddress = [this](const std::string&) { return ownBlock; };
   }
   // Activation: the block is pinged, set up and its program started
-  // (the countdown runs in virtual time).
+  // (the countdown runs in virtual time); its frames' link is up.
   void ActivateUntilReady() {
+    engine->OnHostConnectionState(stWork);
     form->Activate(now);
     for (int i = 0; i < 200 && !form->StartEnabled(); ++i) form->Tick(now += 200);
     ASSERT_TRUE(form->StartEnabled());
