@@ -18,7 +18,7 @@ namespace {
 // The signal reaches the Qt loop through a socket pair: the handler only
 // writes a byte.
 int signalFds[2] = {-1, -1};
-constexpr int kEndSignals[] = {SIGTERM, SIGINT};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnTermSignal(int) {
   const char c = 1;
