@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     });
     // SIGTERM and SIGINT end the terminal as the session's end does, also
     // while a start-up warning is open.
-    orb::TTermSignal term([&form] { form.SessionEnd(); });
+    orb::TTermSignal term([&form] { form.SessionEnd(true); });
     if (window.RestoreGeometry())
       window.show();
     else

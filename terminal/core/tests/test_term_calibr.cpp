@@ -133,6 +133,7 @@ TEST_F(TermCalibr, ADamagedFileReadsAsAConversionError) {
 // however often the file is read, and is never written back by a later save.
 TEST_F(TermCalibr, ValuesOutsideTheirRowsRangeReadAsTheDefault) {
   TORBCalibr made(dir);
+  made.SelectFile("missing.orbclbr");  // the defaults, saved as a dated file
   const std::string defaults = made.CurrentFilename();
   TCSVTable good(std::vector<std::string>{});
   good.LoadFromFile(made.CalibrPath(defaults));

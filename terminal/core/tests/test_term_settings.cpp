@@ -319,9 +319,13 @@ TEST_F(TermSettings, EveryNumericKeyOfEverySectionIsHeldToItsRange) {
           s.LoadSettings();
           const double v = *s.KeyValue(sec.Name, key.Key);
           EXPECT_TRUE(v >= range->Low && v <= range->High) << v;
-          if (!range->Hold) EXPECT_NEAR(v, def, std::fabs(def) * 1e-6) << v;
-          else EXPECT_TRUE(std::fabs(v - def) <= std::fabs(def) * 1e-6 ||
-                           std::fabs(v - std::clamp(b, range->Low, range->High)) <= range->High * 1e-6) << v;
+          if (!range->Hold) {
+            EXPECT_NEAR(v, def, std::fabs(def) * 1e-6) << v;
+          } else {
+            EXPECT_TRUE(std::fabs(v - def) <= std::fabs(def) * 1e-6 ||
+                        std::fabs(v - std::clamp(b, range->Low, range->High)) <= range->High * 1e-6)
+                << v;
+          }
           ASSERT_EQ(lines.size(), 1u);
           EXPECT_EQ(lines[0], "При чтении ini-файла " + key.Key + " оказался вне допуска");
           s.LoadSettings();
@@ -331,8 +335,9 @@ TEST_F(TermSettings, EveryNumericKeyOfEverySectionIsHeldToItsRange) {
         // Written back: the value read (a key the program never writes keeps
         // the file's text).
         const std::string after = Value(sec.Name, key.Key.c_str());
-        if (std::string(sec.Name) == kSecShCh && key.Key != "CorrectionDPM" && key.Key != "NumChannelsSyn")
+        if (std::string(sec.Name) == kSecShCh && key.Key != "CorrectionDPM" && key.Key != "NumChannelsSyn") {
           EXPECT_NE(after, text);
+        }
         if (after != text) {
           double written = 0;
           ASSERT_TRUE(TryStrToFloat(after, written, CommaFormatSettings())) << after;
