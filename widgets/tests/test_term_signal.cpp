@@ -242,7 +242,7 @@ class TSimulator {
   int port_ = 0;
 };
 
-enum class TPhase { Start, WaitingOnServer, Idle, Recording };
+enum class TPhase { Start, WaitingOnServer, Idle, Recording, ModalBox };
 
 const char* PhaseName(TPhase p) {
   switch (p) {
@@ -250,6 +250,7 @@ const char* PhaseName(TPhase p) {
     case TPhase::WaitingOnServer: return "waiting on its server";
     case TPhase::Idle: return "idle";
     case TPhase::Recording: return "recording";
+    case TPhase::ModalBox: return "a box of its start open";
   }
   return "";
 }
@@ -290,6 +291,10 @@ TEST(TermSignal, EveryProgramEndsPromptlyOnEachSignalInEachPhase) {
       {"orbview", ORBVIEW_PATH, {}, TPhase::Idle, false},
       {"orbatlas", ORBATLAS_PATH, {}, TPhase::Start, true},
       {"orbatlas", ORBATLAS_PATH, {}, TPhase::Idle, true},
+      // An install root of its own without a database: the editor offers to
+      // make one; the terminal, whose data folder is missing, asks for one.
+      {"orbatlas", ORBATLAS_PATH, {}, TPhase::ModalBox, false},
+      {"orbrecorder", ORBRECORDER_PATH, {"--host", "127.0.0.1:%1"}, TPhase::ModalBox, false},
   };
   for (const TCase& c : cases) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -308,9 +313,15 @@ TEST(TermSignal, EveryProgramEndsPromptlyOnEachSignalInEachPhase) {
       QStringList args;
       for (const QString& a : c.Args) args << QString(a).replace("%1", QString::number(port));
       testing::TempDir out("orb-signal-phase");
+      fs::path programRoot = root;
+      if (c.Phase == TPhase::ModalBox) {
+        programRoot = out / "root";
+        fs::create_directories(programRoot);
+        testing::WriteFileBytes(programRoot / "orbrecorder.ini", "[Modes]\r\nPathDataFiles=/nonexistent/orb\r\n");
+      }
       QProcess program;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("ORB_ROOT", QString::fromStdString(root.string()));
+      env.insert("ORB_ROOT", QString::fromStdString(programRoot.string()));
       env.insert("QT_QPA_PLATFORM", "offscreen");
       program.setProcessEnvironment(env);
       program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -333,6 +344,8 @@ TEST(TermSignal, EveryProgramEndsPromptlyOnEachSignalInEachPhase) {
                                                     << "\n" << text();
       // Idle: the window's loop has taken up its work.
       if (c.Phase == TPhase::Idle) PumpUntil([] { return false; }, std::chrono::seconds(1));
+      // The start has come to its box (and waits there for an answer).
+      if (c.Phase == TPhase::ModalBox) PumpUntil([] { return false; }, std::chrono::seconds(4));
       if (c.Phase == TPhase::Recording) PumpUntil([] { return false; }, std::chrono::seconds(2));
       const auto sent = std::chrono::steady_clock::now();
       ASSERT_EQ(::kill(static_cast<pid_t>(pid), sig), 0);
