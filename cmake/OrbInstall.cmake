@@ -35,7 +35,11 @@ if(ORB_HELP_DIR)
 endif()
 
 if(TARGET orb_content)
-  install(TARGETS orb_content LIBRARY DESTINATION ${ORB_INSTALL_LIBDIR} COMPONENT programs)
+  if(ORB_SANITIZE OR ORB_SANITIZE_THREAD)
+    install(IMPORTED_RUNTIME_ARTIFACTS orb_content LIBRARY DESTINATION ${ORB_INSTALL_LIBDIR} COMPONENT programs)
+  else()
+    install(TARGETS orb_content LIBRARY DESTINATION ${ORB_INSTALL_LIBDIR} COMPONENT programs)
+  endif()
   set(ORB_INSTALL_LIBDIR_RELATIVE ${ORB_INSTALL_LIBDIR})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/orbcontent-install.in ${CMAKE_BINARY_DIR}/packaging/orbcontent-install
                  @ONLY)

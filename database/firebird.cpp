@@ -191,6 +191,11 @@ void RefuseClientSignalShutdown() {
   (void)registered;
 }
 
+void ShutdownDatabaseEngine() {
+  // Bounded: an engine that does not end in time is left to the exit.
+  fb_shutdown(10000, fb_shutrsn_app_stopped);
+}
+
 // Forgets a connection the call watch may hold (defined below it).
 void UnwatchDatabase(const FbDatabase* db);
 

@@ -89,6 +89,12 @@ class FbTransaction;
 // the first attach; the shutdown at the process's exit is left as it is.
 void RefuseClientSignalShutdown();
 
+// Shuts the embedded engine down (its threads end, its files are let go):
+// the last step of a program's main once every database is detached, so
+// that no thread of the engine still runs while the process unloads it.
+// Nothing to do when the client library was never used.
+void ShutdownDatabaseEngine();
+
 // Where the calls of this thread to the client library run. A program's
 // window thread hands each call to its runner (which runs it on a worker of
 // its own and waits, handling the window's events meanwhile); the runner

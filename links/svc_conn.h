@@ -80,6 +80,13 @@ inline constexpr std::uint32_t kUnknownQueryKind = 0xFFFFFFFFu;
 // The range of the ALSN, ALS-EN and TRC calibration coefficients.
 inline constexpr double kCalibrationMin = 0.00001;
 inline constexpr double kCalibrationMax = 1;
+// The range of the SAUT calibration coefficients: the calibration table's
+// values (never below 1), up to well above what the SAUT-from-ALSN factors
+// give with the largest ALSN coefficient (about 1,3e7).
+inline constexpr double kSAUTCalibrationMin = 1;
+inline constexpr double kSAUTCalibrationMax = 1e8;
+// The failure reasons kept per kind of query.
+inline constexpr std::size_t kServSysFailureReasons = 64;
 
 // ---------------------------------------------------------------------------
 // The server thread.
@@ -264,21 +271,21 @@ class IServSysHost {
   virtual TServSysBlockInfo BlockInfo() = 0;
 
   // The query handler's own, per kind of query: how often it has come, and
-  // the failure journalled last for it.
+  // how often it has failed for each reason (the reason's text with its
+  // numbers left out: a value the sender varies makes no new reason).
   std::map<std::uint32_t, std::uint64_t> QueryTimes;
-  std::map<std::uint32_t, std::string> QueryFailures;
+  std::map<std::uint32_t, std::map<std::string, std::uint64_t>> QueryFailures;
 };
 
 // A calibration coefficient the terminal takes at its index (ALSN 0..2,
-// ALS-EN 3, TRC 4..11: 0,00001 to 1; SAUT 12..16: at least 1e-8, and small
-// enough that its product with the largest count stays a Single).
+// ALS-EN 3, TRC 4..11: 0,00001 to 1; SAUT 12..16: 1 to 1e8).
 bool CalibrationInRange(double K, int Index);
 
 // The query handler: checks the frame, runs its query and writes the answer
 // into the frame. Each kind of query (a service system polls, also by turns)
-// is journalled the first time it comes, and its failure once as long as it
-// fails alike; its repeats are counted, and the count is journalled at 10,
-// 100, 1000 …
+// is journalled the first time it comes, and each reason it fails for once,
+// in whatever order the reasons come; its repeats are counted, and the count
+// is journalled at 10, 100, 1000 …
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame);
 
 }  // namespace orb

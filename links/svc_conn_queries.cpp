@@ -215,7 +215,7 @@ bool PowerOfTen(std::uint64_t n) {
 
 bool CalibrationInRange(double K, int Index) {
   if (Index < 12) return K >= kCalibrationMin && K <= kCalibrationMax;
-  return K >= 1e-8 && K * 2147483647.0 < 3.4e38;
+  return K >= kSAUTCalibrationMin && K <= kSAUTCalibrationMax;
 }
 
 void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
@@ -255,9 +255,20 @@ void OnServSysQuery(IServSysHost& Host, TRawFrame& IoFrame) {
     failure = e.what();
   }
   if (IoFrame.Result == kSSFailed) {
-    auto [known, first] = Host.QueryFailures.try_emplace(kind, failure);
-    if (!first && known->second == failure) return;
-    known->second = failure;
+    // A reason is its text without the numbers in it; the reasons of a kind
+    // are few (the texts of its routine), a bounded number is kept all the same.
+    std::string reason;
+    for (char ch : failure)
+      if (!(ch >= '0' && ch <= '9') || reason.empty() || reason.back() != '#')
+        reason += ch >= '0' && ch <= '9' ? '#' : ch;
+    auto& reasons = Host.QueryFailures[kind];
+    auto known = reasons.find(reason);
+    if (known == reasons.end() && reasons.size() >= kServSysFailureReasons) return;
+    if (known != reasons.end()) {
+      ++known->second;
+      return;
+    }
+    reasons.emplace(reason, 1);
     Host.ExceptToProtocol(pesSS, petException, Format(" (команды СО %S) ", {ServSysCommandName(IoFrame.Query)}),
                           failure);
   }

@@ -18,7 +18,7 @@ namespace {
 // The signal reaches the Qt loop through a socket pair: the handler only
 // writes a byte.
 int signalFds[2] = {-1, -1};
-constexpr int kEndSignals[] = {SIGTERM, SIGINT};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void OnTermSignal(int) {
   const char c = 1;
@@ -88,6 +88,11 @@ void TTermSignal::Receive() {
   if (received_) return;
   received_ = true;
   CloseModalBox();
+  // A box that the start opens after this one (the next question of the
+  // start, a retry's box) is closed as well, in whatever loop it runs.
+  auto* closer = new QTimer(this);
+  connect(closer, &QTimer::timeout, this, [] { CloseModalBox(); });
+  closer->start(50);
   // The box's own loop ends first; the end comes on the program's loop
   // (Exec starts it with the end when it is not running yet).
   if (inLoop_) QTimer::singleShot(0, this, [this] { Finish(); });

@@ -1,5 +1,6 @@
-// SIGTERM (the system going down) and SIGINT (Ctrl+C in the console that
-// started the program) end a program as the end of the desktop session does:
+// SIGTERM (the system going down), SIGINT (Ctrl+C in the console that
+// started the program) and SIGHUP (that console closed) end a program as the
+// end of the desktop session does:
 // no question, End runs on the program's loop (it closes the windows; the
 // databases are detached as the windows go), then the loop quits and main
 // returns 0.
@@ -25,7 +26,7 @@ namespace orb {
 
 class TTermSignal : public QObject {
  public:
-  // One at a time: the handlers of SIGTERM and SIGINT are this object's
+  // One at a time: the handlers of SIGTERM, SIGINT and SIGHUP are this object's
   // while it lives (the database client's handlers, when they were set
   // before, still run: see RefuseClientSignalShutdown in database/firebird.h).
   explicit TTermSignal(std::function<void()> End, QObject* Parent = nullptr);
@@ -33,7 +34,7 @@ class TTermSignal : public QObject {
   TTermSignal(const TTermSignal&) = delete;
   TTermSignal& operator=(const TTermSignal&) = delete;
 
-  // SIGTERM and SIGINT caught from here on, before the TTermSignal is made
+  // SIGTERM, SIGINT and SIGHUP caught from here on, before the TTermSignal is made
   // (the first thing main does, before a database is attached on a thread of
   // its own or anything else is started): a signal that comes meanwhile is
   // kept, and ends the program once its TTermSignal is made and a loop runs.

@@ -61,7 +61,23 @@ extern "C" void* dlopen(const char* file, int mode) noexcept {
 
 extern "C" char* dlerror() noexcept { return orb::ErrorToTell(LoaderError()); }
 
+namespace {
+
+int RunEditor(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const int status = RunEditor(argc, argv);
+  // The window and its databases are gone: the embedded engine ends before
+  // the process does.
+  orb::ShutdownDatabaseEngine();
+  return status;
+}
+
+namespace {
+
+int RunEditor(int argc, char** argv) {
   // SIGTERM and SIGINT end the editor from its first line on: a signal that
   // comes while the database is attached on the thread below is kept until
   // the window's loop runs.
@@ -130,3 +146,5 @@ int main(int argc, char** argv) {
   if (orb::ReportCatalogueIfAsked()) return 0;
   return term.Exec();
 }
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -227,7 +228,7 @@ TEST(ServSysQuery, CalibrationValuesOutsideTheRangeAreRefused) {
     std::size_t Offset;
     double Bad;
   } cases[] = {{44, 1e308}, {44, 1e29}, {44, 1e20}, {44, 1e5}, {44, 2.0}, {44, 0.0}, {44, 9e-6}, {44, -3.0},
-               {36, 1.5},   {20, 1e5},  {108, 1e308}, {108, 0.0}};
+               {36, 1.5},   {20, 1e5},  {108, 1e308}, {108, 1e29}, {108, 1e9}, {108, 0.5}, {108, 0.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Offset << ": " << c.Bad);
     TRawFrame bad = set;
@@ -247,6 +248,32 @@ TEST(ServSysQuery, CalibrationValuesOutsideTheRangeAreRefused) {
     EXPECT_EQ(t.calibration.Koef_TRC[0][0], good);
     EXPECT_EQ(t.calibration.KoefALSN[0][0], 0.7);
   }
+}
+
+// Calibration sets failing for reasons that alternate (a value that is no
+// number, one outside the range, a signal medium the terminal does not know,
+// whose value changes each time): each reason is journalled once, however
+// the reasons interleave.
+TEST(ServSysQuery, FailuresAlternatingBetweenReasonsAreJournalledOncePerReason) {
+  FakeTerminal t;
+  TRawFrame get = Query(QC_GET_CALIBR);
+  OnServSysQuery(t, get);
+  for (int i = 0; i < 1000; ++i) {
+    TRawFrame set = get;
+    set.Query = QC_SET_CALIBR;
+    PutLE<double>(std::span(reinterpret_cast<std::uint8_t*>(&set), sizeof(set)), 108,
+                  i % 2 ? std::numeric_limits<double>::quiet_NaN() : 1e29);
+    OnServSysQuery(t, set);
+    ASSERT_EQ(set.Result, kSSFailed);
+    TRawFrame source = Query(QS_SET_SOURCE_SIGNAL, 3 + i);
+    OnServSysQuery(t, source);
+    ASSERT_EQ(source.Result, kSSFailed);
+  }
+  ASSERT_EQ(t.failures.size(), 3u);
+  EXPECT_EQ(t.failures[0].second, "от СО получен калибровочный коэффициент вне допуска!");
+  EXPECT_EQ(t.failures[2].second, "от СО получен недопустимый калибровочный коэффициент!");
+  EXPECT_TRUE(t.announced.empty());
+  EXPECT_EQ(t.calibration.Koef_SAUT[0][0], 5000.0);
 }
 
 // A service system that polls, by turns as well as in a row: each kind of

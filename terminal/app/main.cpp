@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool headless = false;
   for (const auto& a : args) headless |= a == "--headless";
-  if (headless) return orb::RunHeadless(args, std::cout, std::cerr);
+  if (headless) {
+    const int status = orb::RunHeadless(args, std::cout, std::cerr);
+    orb::ShutdownDatabaseEngine();
+    return status;
+  }
   orb::TWindowOptions options;
   if (!orb::ParseWindowOptions(args, options, std::cerr)) return 2;
   if (options.Help) {
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
   // window's loop runs), a signal of the start is kept until then.
   orb::TTermSignal::CatchFromStart();
   orb::RefuseClientSignalShutdown();
+  int status = 0;
   try {
     const std::filesystem::path root = orb::EnsureOrbRoot();
     const std::string self = SelfPath();
@@ -103,15 +108,18 @@ int main(int argc, char** argv) {
     });
     // SIGTERM and SIGINT end the terminal as the session's end does, also
     // while a start-up warning is open.
-    orb::TTermSignal term([&form] { form.SessionEnd(); });
+    orb::TTermSignal term([&form] { form.SessionEnd(true); });
     if (window.RestoreGeometry())
       window.show();
     else
       window.showMaximized();
-    return term.Exec();
+    status = term.Exec();
   } catch (const std::exception& e) {
     // An install root that cannot be written, and any other failure to
     // start: shown and on the standard error, exit status 1.
-    return startFailure(e.what());
+    status = startFailure(e.what());
   }
+  // The windows and the engine are gone, their databases detached.
+  orb::ShutdownDatabaseEngine();
+  return status;
 }

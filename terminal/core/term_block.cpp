@@ -61,10 +61,17 @@ bool TRemoteBlockControl::Init(const std::string& Host, std::uint16_t MsgPort, s
 }
 int TRemoteBlockControl::Ping() { return RemotePing(); }
 int TRemoteBlockControl::StartProgram() { return RemoteStartProgram(kMeasuringProgramName); }
-int TRemoteBlockControl::StopProgram() { return RemoteStopProgram(); }
+// How long a hurried command waits for the block's answer, ms.
+constexpr unsigned kHurriedAnswerMs = 100;
+
+int TRemoteBlockControl::StopProgram() {
+  return hurried_ ? RemoteCommand(kCmdStopProgram, 0, {}, kHurriedAnswerMs) : RemoteStopProgram();
+}
 int TRemoteBlockControl::GetState(std::int32_t& State) { return RemoteGetState(State); }
 int TRemoteBlockControl::Reboot() { return RemoteReboot(); }
-int TRemoteBlockControl::Shutdown() { return RemoteShutdown(); }
+int TRemoteBlockControl::Shutdown() {
+  return hurried_ ? RemoteCommand(kCmdShutdown, 0, {}, kHurriedAnswerMs) : RemoteShutdown();
+}
 int TRemoteBlockControl::GetVersions(std::string& Text) { return RemoteGetVersions(Text); }
 int TRemoteBlockControl::GetRunTime(std::int32_t& Minutes) { return RemoteGetRunTime(Minutes); }
 int TRemoteBlockControl::GetSerialNumber(std::string& Text) { return RemoteGetSerialNumber(Text); }

@@ -12,6 +12,7 @@
 // nor waits for the block. Without a dispatcher the commands run inline.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ class IBlockControl {
   virtual int GetKSKPType(std::int32_t& Value) = 0;
   virtual int GetDMPType(std::int32_t& Value) = 0;
   virtual int GetUORMode() = 0;
+  // The program ends on a signal: from now on the stop and power-off
+  // commands wait for the block's answer only briefly (they still go out).
+  virtual void Hurry() {}
 };
 
 // The acquisition program the block starts.
@@ -65,6 +69,10 @@ class TRemoteBlockControl : public IBlockControl {
   int GetKSKPType(std::int32_t& Value) override;
   int GetDMPType(std::int32_t& Value) override;
   int GetUORMode() override;
+  void Hurry() override { hurried_ = true; }
+
+ private:
+  std::atomic<bool> hurried_{false};
 };
 
 // This computer's IPv4 addresses (interfaces that are up, loopback left out).
@@ -124,6 +132,8 @@ class TBlockController {
   void StartHOSTProgram(std::int64_t NowMs);
   void StopHOSTProgram();
   void ShutDownHOST();
+  // The commands from now on wait for the block's answer only briefly.
+  void Hurry() { block_.Hurry(); }
   void ReStartHOST();
   // A pause between two commands: the command asked for next goes out after
   // it. It passes on the worker (inline without a dispatcher), so the loop

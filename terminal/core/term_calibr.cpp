@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
 #include "platform/exception.h"
+#include "links/svc_conn.h"
 #include "platform/file_operations.h"
+#include "platform/format.h"
 
 namespace orb {
 
@@ -36,6 +39,10 @@ const double kDefaults[2][kCalibrRowsPerChannel] = {
      5550, 7248, 6471, 7507, 5763}};
 
 double Limit(double v) { return std::clamp(v, 1.0, std::numeric_limits<double>::max()); }
+
+// The largest value of a row: 1/k of the smallest coefficient for АЛСН,
+// АЛС-ЕН and ТРЦ, k itself for САУТ.
+double LargestValue(int Index) { return Index < 12 ? 1 / kCalibrationMin : kSAUTCalibrationMax; }
 
 // Renames without replacing an existing target; false when the target exists
 // or the rename fails.
@@ -153,10 +160,30 @@ bool TORBCalibr::ReSave() {
   return temp;
 }
 
+void TORBCalibr::LoadTable(const std::string& Name) {
+  table_.LoadFromFile(CalibrPath(Name));
+  // A number outside its row's range is read as the row's default (the
+  // table's text too, so that a save never writes it back); each is reported
+  // once. A text that is no number stays: reading it raises (GetCoeff).
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < kCalibrRowsPerChannel; ++i) {
+      const int row = RowOf(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(i));
+      if (row >= table_.RowCount()) continue;
+      const std::string text = table_.GetCellByName("Значение", row).CellValue;
+      double v = 0;
+      if (!TryStrToFloat(text, v, CommaFormatSettings()) || (std::isfinite(v) && v >= 1 && v <= LargestValue(i)))
+        continue;
+      table_.SetCellByName("Значение", row, TCSVCell(kDefaults[c][i]));
+      const std::string cell = std::string("Kpk") + std::to_string(c + 1) + "_" + kNamesSuffix[i];
+      if (!reported_.insert(Name + "/" + cell + "/" + text).second) continue;
+      if (OnOutOfRange) OnOutOfRange(cell);
+    }
+}
+
 int TORBCalibr::SelectFile(const std::string& FileName) {
   fileName_ = FileName;
   if (!FileName.empty() && FileExists(CalibrPath(FileName))) {
-    table_.LoadFromFile(CalibrPath(FileName));
+    LoadTable(FileName);
   } else {
     RefreshList();
     // The newest dated file; the temporary file is not a calibration of its own.
@@ -165,7 +192,7 @@ int TORBCalibr::SelectFile(const std::string& FileName) {
       if (n != kCalibrTempName) newest = n;
     if (!newest.empty()) {
       fileName_ = newest;
-      table_.LoadFromFile(CalibrPath(newest));
+      LoadTable(newest);
       if (OnSetLast) OnSetLast();
     } else {
       SetDefault();

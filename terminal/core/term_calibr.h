@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ class TORBCalibr {
   const std::vector<std::string>& CalibrList() const { return list_; }
 
   std::function<void()> OnSetDefault, OnRefreshList, OnChangeTempFile, OnSetLast;
+  // A number of a file read that lies outside its row's range (АЛСН,
+  // АЛС-ЕН, ТРЦ 1 to 100 000, САУТ 1 to 1e8): the row's name ("Kpk1_25");
+  // the row reads as its default. Once per file, row and value.
+  std::function<void(const std::string& Row)> OnOutOfRange;
   // The clock of "Дата" (Now by default).
   std::function<TDateTime()> Clock;
 
@@ -82,6 +87,8 @@ class TORBCalibr {
 
  private:
   std::string SourceText() const;
+  // Loads a file of the folder into the table, its values held to their ranges.
+  void LoadTable(const std::string& Name);
   // One file of the folder walk into the list.
   void AddListFile(const std::string& Name) { list_.push_back(Name); }
   TDateTime CurrentTime() const { return Clock ? Clock() : Now(); }
@@ -91,6 +98,7 @@ class TORBCalibr {
   std::string fileName_;
   std::vector<std::string> list_;
   std::string dir_;
+  std::set<std::string> reported_;
 };
 
 

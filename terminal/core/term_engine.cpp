@@ -99,6 +99,10 @@ TTerminalEngine::TTerminalEngine(TEngineConfig Config, IDispatcher& Dispatcher, 
   try {
     calibr_ = std::make_unique<TORBCalibr>((config_.InstallRoot / "CALIBRATE").string());
     calibr_->Clock = [this] { return CurrentTime(); };
+    calibr_->OnOutOfRange = [this](const std::string& Row) {
+      journal_->ExceptToProtocol(pesOption, petException, "чтении файла калибровок",
+                                 "При чтении файла калибровок " + Row + " оказался вне допуска");
+    };
     CheckCalibrateFile(Sets(), Modes(), *calibr_, prompts_);
   } catch (const std::exception& e) {
     journal_->ExceptToProtocol(pesOption, petException, "чтении файла калибровок", e.what());

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <thread>
 
+#include "database/firebird.h"
 #include "platform/dispatcher.h"
 #include "platform/file_operations.h"
 #include "platform/format.h"
@@ -23,6 +26,40 @@
 namespace orb {
 
 namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the headless terminal as its operator's
+// stop does: the waits below look at the signal, a running capture is
+// stopped (session, journal, results written) and the engine closed; the
+// exit status is then 0. The handlers are set first, before the database
+// client is loaded (whose own shutdown on a signal is refused: the engine is
+// shut down after the terminal has let go of it), and whatever the starting
+// shell left (a background start ignores SIGINT).
+volatile std::sig_atomic_t endSignal = 0;
+
+void OnEndSignal(int Signal) { endSignal = Signal; }
+
+class TEndSignals {
+ public:
+  TEndSignals() {
+    endSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &old_[i]);
+    RefuseClientSignalShutdown();
+  }
+  ~TEndSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  TEndSignals(const TEndSignals&) = delete;
+  TEndSignals& operator=(const TEndSignals&) = delete;
+  static bool Received() { return endSignal != 0; }
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction old_[std::size(kSignals)] {};
+};
 
 struct THeadlessOptions {
   std::filesystem::path Root;
@@ -201,6 +238,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     return 0;
   }
   SetOwnVersionFromBuild();
+  TEndSignals signals;
   ManualDispatcher dispatcher;
   TUnattendedPrompts prompts;  // nobody to ask: every question takes its first button
   const std::string self = SelfPath();
@@ -284,6 +322,13 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     return 2;
   }
 
+  // A signal of the start: nothing was recorded, nothing is left open.
+  auto endedBySignal = [&] {
+    flushJournal();
+    engine.Close();
+    return 0;
+  };
+  if (TEndSignals::Received()) return endedBySignal();
   const auto t0 = std::chrono::steady_clock::now();
   auto elapsedMs = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
@@ -296,8 +341,10 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
     dispatcher.WaitPumping([&] {
       engine.Tick(elapsedMs());
       const TBlockController* b = engine.BlockController();
-      return (b->Initialised() && !b->CountingDown()) || elapsedMs() > std::min<std::int64_t>(limitMs, 15000);
+      return (b->Initialised() && !b->CountingDown()) || elapsedMs() > std::min<std::int64_t>(limitMs, 15000) ||
+             TEndSignals::Received();
     });
+    if (TEndSignals::Received()) return endedBySignal();
     if (!engine.BlockController()->Initialised()) {
       Err << "orbrecorder: измерительный блок не отвечает\n";
       return 2;
@@ -308,8 +355,10 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   // The link first; the capture starts on a working link.
   dispatcher.WaitPumping([&] {
     engine.Tick(elapsedMs());
-    return engine.LinkState() == stWork || elapsedMs() > std::min<std::int64_t>(limitMs, 15000);
+    return engine.LinkState() == stWork || elapsedMs() > std::min<std::int64_t>(limitMs, 15000) ||
+           TEndSignals::Received();
   });
+  if (TEndSignals::Received()) return endedBySignal();
   if (engine.LinkState() != stWork) {
     flushJournal();
     Err << "orbrecorder: нет связи с вычислительным блоком\n";
@@ -323,7 +372,8 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
   dispatcher.WaitPumping([&] {
     engine.Tick(elapsedMs());
     flushJournal();
-    return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs;
+    return !engine.Capturing() || engine.RecordedBlocks() >= o.Frames || elapsedMs() > limitMs ||
+           TEndSignals::Received();
   });
   const std::string tripDir = engine.TripDir();
   engine.StopCapture(kStopOperator);
@@ -361,6 +411,7 @@ int RunHeadless(const std::vector<std::string>& Args, std::ostream& Out, std::os
       Out << " файл: " << e.path().filename().string() << "\n";
   engine.Close();
   if (lost > 0) return 3;
+  if (TEndSignals::Received()) return 0;
   return engine.RecordedBlocks() > 0 ? 0 : 1;
 }
 

@@ -310,13 +310,24 @@ void TTermMainForm::Close() {
   Changed();
 }
 
-void TTermMainForm::SessionEnd() {
+void TTermMainForm::SessionEnd(bool BySignal) {
   if (closed_) return;
   // Powering the block off unasked is kept to the case the close would have
   // offered it: in shadow mode the block belongs to the leading terminal,
   // and a block that is this computer would be switched off under the
   // session. Otherwise the capture just ends with the program.
-  if (!engine_.Modes().ShadowMode && !BlockIsOwn()) PowerOffBIV();
+  if (!engine_.Modes().ShadowMode && !BlockIsOwn()) {
+    TBlockController* b = engine_.BlockController();
+    if (BySignal && b) {
+      // A signal's end does not wait on a block that does not answer: the
+      // commands go out and are given a moment each, without the pause.
+      b->Hurry();
+      StopMeasuring();
+      b->ShutDownHOST();
+    } else {
+      PowerOffBIV();
+    }
+  }
   Close();
 }
 

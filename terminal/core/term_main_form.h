@@ -160,8 +160,9 @@ class TTermMainForm : public IEngineObserver {
   void Close();
   // The desktop session ends: no question is asked. The block is powered off
   // only where closing could have offered it (not in shadow mode, not when
-  // the block is this computer); the settings are written.
-  void SessionEnd();
+  // the block is this computer); the settings are written. BySignal: the
+  // end of a signal, which waits on the block's answers only briefly.
+  void SessionEnd(bool BySignal = false);
 
   // --- Commands.
   // The start: the block is ready and the chosen route source has its

@@ -286,7 +286,147 @@ void WriteDefault(TIniFile& ini, const char* section, const TIniKey& key) {
       key.Default);
 }
 
+// Holds each numeric field of a section to its key's range (SettingsKeyRange):
+// a value outside is read as the key's default, or held to the range where
+// the range says so, and reported (Repaired) with the file's text.
+class TKeyRangeCheck {
+ public:
+  using TRepaired = std::function<void(const std::string& Key, const std::string& Text)>;
+  TKeyRangeCheck(const TIniFile& ini, const char* section, const std::vector<TIniKey>& keys, TRepaired repaired)
+      : ini_(ini), section_(section), keys_(keys), repaired_(std::move(repaired)) {}
+
+  void operator()(int, bool&) const {}
+  void operator()(int, std::string&) const {}
+  template <class T>
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+  void operator()(int i, T& v) const {
+    const std::optional<TKeyRange> r = SettingsKeyRange(section_, keys_[i].Key);
+    if (!r) return;
+    using U = typename TIntegral<T>::type;
+    const double x = static_cast<double>(static_cast<U>(v));
+    if (x >= r->Low && x <= r->High) return;
+    if (repaired_) repaired_(keys_[i].Key, ini_.ReadString(section_, keys_[i].Key, ""));
+    double good = r->Hold ? std::clamp(x, r->Low, r->High) : DefaultOf(i);
+    if constexpr (std::is_integral_v<U>) good = std::round(good);
+    v = static_cast<T>(static_cast<U>(good));
+  }
+
+ private:
+  double DefaultOf(int i) const {
+    const auto& d = keys_[i].Default;
+    if (auto p = std::get_if<double>(&d)) return *p;
+    if (auto p = std::get_if<long long>(&d)) return static_cast<double>(*p);
+    if (auto p = std::get_if<bool>(&d)) return *p ? 1 : 0;
+    return 0;
+  }
+  const TIniFile& ini_;
+  const char* section_;
+  const std::vector<TIniKey>& keys_;
+  TRepaired repaired_;
+};
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The ranges of the keys.
+
+std::optional<TKeyRange> SettingsKeyRange(std::string_view Section, std::string_view Key) {
+  struct TEntry {
+    const char* Section;
+    const char* Key;  // a key, or the start of the keys of a family ("KoefTRC_Calibr_")
+    TKeyRange Range;
+  };
+  constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
+  constexpr double kUInt32Max = std::numeric_limits<std::uint32_t>::max();
+  constexpr double kPort = 65535;
+  // A family's entry stands after the keys that only begin like it.
+  static const TEntry kRanges[] = {
+      // "Modes": ports, the sound devices' numbers and levels.
+      {kSecModes, "Port", {1, kPort}},
+      {kSecModes, "PortSS", {1, kPort}},
+      {kSecModes, "Port_MultiCast", {1, kPort}},
+      {kSecModes, "Port_MultiCast_Serv", {1, kPort}},
+      {kSecModes, "TypeWagon", {0, 255}},
+      {kSecModes, "ControlSpeedALS_EN", {0, 1000}},
+      {kSecModes, "TypeOrdin", {0, 255}},
+      {kSecModes, "SpectrumAmplMax", {1, kInt32Max}},
+      {kSecModes, "SpectrumFrqMin", {-kInt32Max, kInt32Max}},
+      {kSecModes, "SpectrumFrqMax", {-kInt32Max, kInt32Max}},
+      {kSecModes, "SAUTGraphOrdMaxScale", {1, kInt32Max}},
+      {kSecModes, "InputDevice", {0, kInt32Max, true}},
+      {kSecModes, "OutputDevice", {0, kInt32Max, true}},
+      {kSecModes, "InputLevel", {0, 100, true}},
+      {kSecModes, "OutputLevel", {0, 100, true}},
+      {kSecModes, "TypeALS_EN", {0, 255}},
+      // "ORB_ShCh".
+      {kSecShCh, "Seans", {0, kInt32Max}},
+      {kSecShCh, "Work_Channel", {0, kCoils - 1}},
+      {kSecShCh, "WorkFrequency_ALSN", {25, 75}},
+      {kSecShCh, "KoefALSN_Calibr_", {kCalibrationMin, kCalibrationMax}},
+      {kSecShCh, "KoefALS_EN_Calibr_", {kCalibrationMin, kCalibrationMax}},
+      {kSecShCh, "KoefTRC_Calibr_", {kCalibrationMin, kCalibrationMax}},
+      {kSecShCh, "KoefSAUT_Calibr_", {kSAUTCalibrationMin, kSAUTCalibrationMax}},
+      {kSecShCh, "Hold_ALSN", {0, 100}},
+      {kSecShCh, "Hold_ALS_EN", {0, 100}},
+      {kSecShCh, "MinInterval_1", {0, 10000}},
+      {kSecShCh, "MaxInterval_1", {0, 10000}},
+      {kSecShCh, "CurrentMin_EN", {0, 100}},
+      {kSecShCh, "CurrentMax_EN", {0, 100}},
+      {kSecShCh, "NumDecode_EN", {1, 255}},
+      {kSecShCh, "Scale", {0, 10}},
+      {kSecShCh, "DirectMove", {-1, 1}},
+      {kSecShCh, "CorrectionDPM", {0, 255}},
+      {kSecShCh, "MaxLevelDMP", {0, 1000}},
+      {kSecShCh, "NumChannelsSyn", {0, 255}},
+      {kSecShCh, "DiameterWheel", {0.6, 1.5}},
+      {kSecShCh, "SavedFileSize", {52428800, 2097152000, true}},
+      {kSecShCh, "Hold_SAUT", {300, 65535, true}},
+      {kSecShCh, "NumExeptCyclKPT", {3, 9}},
+      {kSecShCh, "HeightDMP_", {0, 1000}},
+      {kSecShCh, "ResolutionRoadStenvar", {4.5, 5.5}},
+      {kSecShCh, "BoostUZPO_", {0, 255}},
+      {kSecShCh, "Offset_KPI", {-1, 1}},
+      {kSecShCh, "VagonBase", {0, 1}},
+      {kSecShCh, "AvgHoldLevel", {0, 1}},
+      {kSecShCh, "CorrelationIntervalSOIS", {1.5, 3.5}},
+      {kSecShCh, "BoostSAUT", {1, 10, true}},
+      {kSecShCh, "KoefTermalSOIS", {0, 1}},
+      {kSecShCh, "NumTrain", {0, 999999999}},
+      {kSecShCh, "MaxErrorSyn", {0, kUInt32Max}},
+      {kSecShCh, "BoostUOR", {0, 255}},
+      {kSecShCh, "MinLevelTraceUOR", {0, 100}},
+      {kSecShCh, "MaxLevelTraceUOR", {0, 100}},
+      {kSecShCh, "MinCorrIntForTraceUOR", {0, kUInt32Max}},
+      {kSecShCh, "MaxCorrIntForTraceUOR", {0, kUInt32Max}},
+      {kSecShCh, "COM_PortPDV", {0, 255}},
+      {kSecShCh, "LevelForHoldSAUT", {0.085, 1, true}},
+      {kSecShCh, "NumImpDP", {1, 32000, true}},
+      {kSecShCh, "Min_SNR_ALSN", {6, 100}},
+      {kSecShCh, "UORFrqIndex", {0, 121}},
+      {kSecShCh, "AutoHoldMin", {0, 1}},
+      {kSecShCh, "AutoHoldMax", {0, 1}},
+      {kSecShCh, "AutoHoldKoeff", {0, 1}},
+      {kSecShCh, "MinCurr", {0, 100}},
+      {kSecShCh, "MaxCurr", {0, 100}},
+      {kSecShCh, "TractionLocomotive", {0, 255}},
+      {kSecShCh, "AltitudeValue", {100, 500}},
+      {kSecShCh, "TypeAntenna", {0, 255}},
+      {kSecShCh, "SelectRouteDef", {0, 255}},
+      {kSecShCh, "TrackingLengthSAUT", {70, 500}},
+      // "ORB_BD".
+      {kSecBD, "Scale_BD", {1, 1000}},
+      {kSecBD, "ALSNFallHoldBD", {0.5, 100}},
+      {kSecBD, "ALSNFallIntBD", {1, 255}},
+  };
+  for (const TEntry& e : kRanges) {
+    if (Section != e.Section) continue;
+    const std::string_view k = e.Key;
+    if (Key == k || (k.back() == '_' && Key.starts_with(k)) ||
+        ((k == "Hold_SAUT" || k == "MinCurr" || k == "MaxCurr" || k == "AltitudeValue") && Key.starts_with(k)))
+      return e.Range;
+  }
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Key tables.
@@ -575,10 +715,31 @@ std::function<void(const std::string&, const std::string&)> TSettingsFile::Repai
   return [this, Section](const std::string& Key, const std::string& Text) { Repaired(Section, Key, Text); };
 }
 
+std::optional<double> TSettingsFile::KeyValue(std::string_view Section, std::string_view Key) const {
+  std::optional<double> value;
+  auto take = [&](const std::vector<TIniKey>& keys) {
+    return [&](int i, const auto& v) {
+      using T = std::decay_t<decltype(v)>;
+      if constexpr ((std::is_arithmetic_v<T> || std::is_enum_v<T>) && !std::is_same_v<T, bool>) {
+        if (keys[static_cast<std::size_t>(i)].Key == Key)
+          value = static_cast<double>(static_cast<typename TIntegral<T>::type>(v));
+      }
+    };
+  };
+  if (Section == kSecModes) VisitModes(Modes, take(modesKeys_));
+  if (Section == kSecShCh) VisitShCh(Sets, take(ShChKeys()));
+  if (Section == kSecBD) {
+    TDBSettingsFields f(Sets);
+    VisitDB(f, take(dbKeys_));
+  }
+  return value;
+}
+
 void TSettingsFile::ReadModes(TModes& m) {
   if (!ini_) return;
   TKeyReader read(*ini_, kSecModes, modesKeys_, RepairedIn(kSecModes));
   VisitModes(m, read);
+  VisitModes(m, TKeyRangeCheck(*ini_, kSecModes, modesKeys_, RepairedIn(kSecModes)));
   m.IP = Utf8Left(m.IP, 20);
   if (m.TypeWagon == kKindTOLM) {
     m.ALSN = m.ALS_EN = m.TRC = m.SAUT = m.IzS = false;
@@ -602,6 +763,7 @@ void TSettingsFile::ReadSets(TSets& s) {
     ini_->UpdateFile();
   }
   VisitShCh(s, read);
+  VisitShCh(s, TKeyRangeCheck(*ini_, kSecShCh, ShChKeys(), RepairedIn(kSecShCh)));
   // A value beyond its range is mended, and the journal says so.
   const auto mend = [&](bool outside, const char* key, auto& value, auto good) {
     if (!outside) return;
@@ -665,6 +827,7 @@ void TSettingsFile::ReadDBSettings(TSets& s) {
   TKeyReader read(*ini_, kSecBD, dbKeys_, RepairedIn(kSecBD));
   TDBSettingsFields f(s);
   VisitDB(f, read);
+  VisitDB(f, TKeyRangeCheck(*ini_, kSecBD, dbKeys_, RepairedIn(kSecBD)));
   f.Apply(s);
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -201,6 +202,18 @@ const std::vector<TIniKey>& ShChKeys();
 const std::vector<TIniKey>& SAUTKeys();
 std::vector<TIniKey> DBKeys(const std::filesystem::path& installRoot);
 
+// The range of a numeric key of the settings file: a value outside it reads
+// as the key's default, or (Hold) is held to the range; either way the
+// journal says so once and the file's value is never written back.
+struct TKeyRange {
+  double Low = 0;
+  double High = 0;
+  bool Hold = false;
+};
+// The range of a key of a section; none for a key that is not read as a
+// number (switches, texts, keys kept only as table entries).
+std::optional<TKeyRange> SettingsKeyRange(std::string_view Section, std::string_view Key);
+
 inline constexpr const char* kSecModes = "Modes";
 inline constexpr const char* kSecShCh = "ORB_ShCh";
 inline constexpr const char* kSecSAUT = "SAUT";
@@ -234,6 +247,10 @@ class TSettingsFile {
   // Writes every section, writes the file and closes it; errors are swallowed.
   // Later writes do nothing.
   void SaveSettings();
+
+  // The number the records hold for a numeric key of a section (none for a
+  // switch, a text or a key that is not read).
+  std::optional<double> KeyValue(std::string_view Section, std::string_view Key) const;
 
   void ReadModes(TModes& m);
   void ReadSets(TSets& s);

@@ -60,6 +60,9 @@ class TEndingPrompts final : public orb::IUserPrompts {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGTERM, SIGINT and SIGHUP end the viewer from its first line on: a
+  // signal of the start is kept until the window's loop runs.
+  orb::TTermSignal::CatchFromStart();
   const bool debug = ParseDebugFlag(argc, argv);
   orb::UseRussianLocale();
   orb::TGuardedApplication app(argc, argv);

@@ -174,6 +174,10 @@ TViewDataFrm::~TViewDataFrm() {
   if (fPagesView) fPagesView->ReleaseModels();
   if (fSignalPages) fSignalPages->Osc.SpectrumDone();
   SaveSettings();
+  // The sound bar lets go of the trip's markers while the trip is there (the
+  // child widgets go only after the window's members, the trip among them).
+  delete fSoundBar;
+  fSoundBar = nullptr;
 }
 
 void TViewDataFrm::ShowInfo(const std::string& Info) {

@@ -186,7 +186,9 @@ void TTripChart::DrawTRC(TSeriesData& S) {
     if (SelKmSc == mKm)
       S.Add(r.Distance, r.Params.Curr, clTRC, FloatToStrF(r.Ordinate, TFloatFormat::ffFixed, 6, 2, UserFormatSettings()));
     else S.Add(r.Time, r.Params.Curr, clTRC, TimeLabel(r.Time));
-    maxY = std::max(maxY, r.Params.Curr);
+    // A copy: the records are packed, their fields not aligned for a reference.
+    const float curr = r.Params.Curr;
+    maxY = std::max(maxY, curr);
   }
   fMaxTG = static_cast<double>(RoundHalfEven(maxY + 0.55));
 }

@@ -52,6 +52,10 @@ struct TerminalRig {
   // the simulator's remote control, with Stream its uploads too. The block's
   // program start waits for nothing.
   void MakeEngine(bool Stream = false) {
+    // The window and form of an earlier engine go before it does.
+    app.reset();
+    form.reset();
+    engine.reset();
     engine = std::make_unique<TTerminalEngine>(TEngineConfig{ini, root.Path(), (root / "orbrecorder").string(), root.Str()},
                                                dispatcher, prompts);
     form = std::make_unique<TTermMainForm>(*engine, prompts);

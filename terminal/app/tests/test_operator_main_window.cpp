@@ -449,54 +449,40 @@ TEST_F(OperatorWindow, AnActivationInitialisesTheBlockAgainWithoutTakingTheStart
   StartCapture();
 }
 
-// A measurement whose start fails is switched off for good: unchecked in
-// the window, its page hidden, written, journalled; the capture goes on
-// without it.
-struct FailingStart {
-  const char* Name;
-  std::string Modes, ShCh;  // the settings file's lines that make it fail
-  bool TModes::*Flag;
-  const char* Place;  // the journal's place of the failure
-  const char* Box;    // the mode's check box on the main sheet
-  std::function<QWidget*(TTabViews&)> Page;
-};
-
-// The cases are named in the test's name and its messages.
-void PrintTo(const FailingStart& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class MeasurementStart : public OperatorWindow, public ::testing::WithParamInterface<FailingStart> {};
-
-TEST_P(MeasurementStart, ThatFailsSwitchesTheMeasurementOff) {
-  const FailingStart& c = GetParam();
-  Open(c.Modes, c.ShCh);
-  ASSERT_TRUE(engine->Modes().*c.Flag);
-  WaitReady();
-  StartCapture();
-  EXPECT_FALSE(engine->Modes().*c.Flag);
-  EXPECT_TRUE(JournalHas(c.Place));
-  QCheckBox* box = nullptr;
-  for (QCheckBox* b : Window().findChildren<QCheckBox*>())
-    if (b->text() == c.Box) box = b;
-  ASSERT_NE(box, nullptr);
-  EXPECT_FALSE(box->isChecked());
-  EXPECT_FALSE(PageShown(c.Page(app->Tabs())));
-  EXPECT_FALSE(SavedSettings()->Modes.*c.Flag);
-  const std::int64_t recorded = engine->RecordedBlocks();
-  EXPECT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > recorded + 2; }));
-  EXPECT_TRUE(engine->Capturing());
+// Settings that once made a measurement's start fail (SAUT coefficients of
+// 0, a correlation interval below zero) are read as their defaults, with a
+// journal line: the measurement starts, stays checked, and the capture runs.
+TEST_F(OperatorWindow, SettingsOutsideTheirRangeNoLongerFailAMeasurementsStart) {
+  const struct {
+    const char* Name;
+    std::string Modes, ShCh;
+    bool TModes::*Flag;
+    const char* Key;
+    const char* Box;
+  } cases[] = {
+      {"SAUT", "SAUT=1\r\n", "KoefSAUT_Calibr_13_1=0\r\nKoefSAUT_Calibr_13_2=0\r\n", &TModes::SAUT,
+       "KoefSAUT_Calibr_13_1", "  САУТ"},
+      {"Joints", "IzS=1\r\n", "CorrelationIntervalSOIS=-1\r\n", &TModes::IzS, "CorrelationIntervalSOIS",
+       "  Изо. Стыки"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(c.Modes, c.ShCh);
+    ASSERT_TRUE(engine->Modes().*c.Flag);
+    WaitReady();
+    StartCapture();
+    EXPECT_TRUE(engine->Modes().*c.Flag);
+    EXPECT_TRUE(JournalHas(std::string("При чтении ini-файла ") + c.Key + " оказался вне допуска"));
+    QCheckBox* box = nullptr;
+    for (QCheckBox* b : Window().findChildren<QCheckBox*>())
+      if (b->text() == c.Box) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    const std::int64_t recorded = engine->RecordedBlocks();
+    EXPECT_TRUE(PumpUntil([&] { return engine->RecordedBlocks() > recorded + 2; }));
+    EXPECT_TRUE(engine->Capturing());
+    Close();
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    OperatorWindow, MeasurementStart,
-    ::testing::Values(
-        // SAUT's coefficients of 0: its processing refuses to start.
-        FailingStart{"SAUT", "SAUT=1\r\n", "KoefSAUT_Calibr_13_1=0\r\nKoefSAUT_Calibr_13_2=0\r\n", &TModes::SAUT,
-                     "иницализации САУТ", "  САУТ", [](TTabViews& t) -> QWidget* { return t.Saut(); }},
-        // A correlation interval below zero leaves the joint detector no
-        // hold to compare with.
-        FailingStart{"Joints", "IzS=1\r\n", "CorrelationIntervalSOIS=-1\r\n", &TModes::IzS,
-                     "создании объекта \"ИзоСтык\"", "  Изо. Стыки", [](TTabViews& t) -> QWidget* { return t.Joints(); }}),
-    [](const ::testing::TestParamInfo<FailingStart>& i) { return std::string(i.param.Name); });
 
 // A kind-2 terminal: the multicast panel's test button sends the test
 // message and journals it at ordinate 9999 km.

@@ -128,5 +128,44 @@ TEST_F(TermCalibr, ADamagedFileReadsAsAConversionError) {
   }
 }
 
+// A number outside its row's range (every row of both channels, each end,
+// the values met in the field) reads as the row's default, is said once
+// however often the file is read, and is never written back by a later save.
+TEST_F(TermCalibr, ValuesOutsideTheirRowsRangeReadAsTheDefault) {
+  TORBCalibr made(dir);
+  made.SelectFile("missing.orbclbr");  // the defaults, saved as a dated file
+  const std::string defaults = made.CurrentFilename();
+  TCSVTable good(std::vector<std::string>{});
+  good.LoadFromFile(made.CalibrPath(defaults));
+  for (int row = 0; row < 34; ++row) {
+    const int index = row % kCalibrRowsPerChannel;
+    const double largest = index < 12 ? 1e5 : 1e8;
+    for (const char* bad : {"1E300", "-5", "1E29", "0,5", "0", "-1E300"}) {
+      SCOPED_TRACE(::testing::Message() << "row " << row << ": " << bad);
+      TCSVTable t = good;
+      t.SetCellByName("Значение", row, TCSVCell(bad));
+      t.SaveToFile(made.CalibrPath("bad.orbclbr"));
+      TORBCalibr c(dir);
+      std::vector<std::string> said;
+      c.OnOutOfRange = [&](const std::string& r) { said.push_back(r); };
+      c.SelectFile("bad.orbclbr");
+      const auto ch = static_cast<std::uint8_t>(row / kCalibrRowsPerChannel);
+      const auto i = static_cast<std::uint8_t>(index);
+      EXPECT_DOUBLE_EQ(c.GetCoeff(ch, i), good.GetCellByName("Значение", row).AsFloat());
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_EQ(said[0], good.GetCellByName("Имя", row).CellValue);
+      c.SelectFile("bad.orbclbr");
+      EXPECT_EQ(said.size(), 1u);
+      // Another row changed and saved: the bad value is not in the file saved.
+      c.SetCoeff(ch, static_cast<std::uint8_t>((index + 1) % kCalibrRowsPerChannel), 2);
+      TCSVTable saved(std::vector<std::string>{});
+      saved.LoadFromFile(c.CalibrPath(kCalibrTempName));
+      EXPECT_NE(saved.GetCellByName("Значение", row).CellValue, bad);
+      EXPECT_LE(c.GetCoeff(ch, i), largest);
+      std::filesystem::remove(c.CalibrPath(kCalibrTempName));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orb

@@ -111,6 +111,9 @@ struct MainForm : ::testing::Test {
   // realOwnCheck, else ownBlock.
   void Make(std::uint8_t typeWagon = 1, bool shadow = false, const std::string& ip = "192.0.2.1",
             bool realOwnCheck = false) {
+    // A form of an earlier Make lets go of its engine before that engine goes.
+    form.reset();
+    engine.reset();
     std::filesystem::remove(root / "orbrecorder.ini");
     root.Write("orbrecorder.ini", "[Modes]\r\nTypeWagon=" + std::to_string(typeWagon) + "\r\nIP=" + ip +
                                       "\r\nShadowMode=" + (shadow ? "1" : "0") + "\r\n");

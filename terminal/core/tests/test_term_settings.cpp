@@ -5,9 +5,12 @@
 
 #include <map>
 #include <numbers>
+#include <optional>
+#include <variant>
 #include <tuple>
 
 #include "platform/cp1251.h"
+#include "platform/format.h"
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "terminal/core/term_settings.h"
@@ -265,6 +268,89 @@ TEST_F(TermSettings, GarbageValuesAreMendedWithAJournalLineEach) {
   EXPECT_EQ(Value("ORB_ShCh", "KoefTRC_Calibr_0420_1"), "0,000262");
   const std::string text = testing::ReadFileBytes(ini);
   for (const char* bad : {"nan", "NAN", "inf", "INF"}) EXPECT_EQ(text.find(bad), std::string::npos) << bad;
+}
+
+// Every key a section reads as a number has its range. A value beyond
+// either end (and the values met in the field: 1E300, 1E29, -5) reads as the
+// key's default, or is held to the range where the range says so; the
+// journal says it once however often the file is read; what a save writes
+// is the value read, never the file's.
+TEST_F(TermSettings, EveryNumericKeyOfEverySectionIsHeldToItsRange) {
+  std::filesystem::create_directories(root);
+  const struct {
+    const char* Name;
+    std::vector<TIniKey> Keys;
+  } sections[] = {{kSecModes, ModesKeys(root)}, {kSecShCh, ShChKeys()}, {kSecSAUT, SAUTKeys()}, {kSecBD, DBKeys(root)}};
+  int ranged = 0;
+  for (const auto& sec : sections) {
+    for (const TIniKey& key : sec.Keys) {
+      {
+        std::filesystem::remove(ini);
+        TSettingsFile probe(ini, root);
+        if (!probe.KeyValue(sec.Name, key.Key)) continue;  // a switch, a text, a key never read
+      }
+      const std::optional<TKeyRange> range = SettingsKeyRange(sec.Name, key.Key);
+      ASSERT_TRUE(range) << sec.Name << "/" << key.Key << ": no range";
+      ++ranged;
+      const bool integral = !std::holds_alternative<double>(key.Default);
+      const double def = integral ? static_cast<double>(std::get_if<long long>(&key.Default)
+                                                            ? *std::get_if<long long>(&key.Default)
+                                                            : 0)
+                                  : std::get<double>(key.Default);
+      std::vector<double> bad = {range->Low - std::max(1.0, std::fabs(range->Low)),
+                                 range->High + std::max(1.0, std::fabs(range->High))};
+      for (double v : {1e300, 1e29, -5.0})
+        if (v < range->Low || v > range->High) bad.push_back(v);
+      for (double b : bad) {
+        const std::string text = integral && std::fabs(b) < 9e18 ? std::to_string(static_cast<long long>(b))
+                                                                  : FloatToStr(b, CommaFormatSettings());
+        SCOPED_TRACE(::testing::Message() << sec.Name << "/" << key.Key << "=" << text);
+        // A kind whose antenna is kept; the key in its own section.
+        std::string file = std::string("[Modes]\n") + (key.Key == "TypeWagon" ? "" : "TypeWagon=2\n");
+        if (std::string(sec.Name) != kSecModes) file += std::string("[") + sec.Name + "]\n";
+        file += key.Key + "=" + text + "\n";
+        WriteIni(file);
+        std::vector<std::string> lines;
+        {
+          TSettingsFile s(ini, root);
+          s.OnExcept = [&](TProtocolExceptSource, TProtocolExceptType, const std::string&, const std::string& b2) {
+            lines.push_back(b2);
+          };
+          s.LoadSettings();
+          const double v = *s.KeyValue(sec.Name, key.Key);
+          EXPECT_TRUE(v >= range->Low && v <= range->High) << v;
+          if (!range->Hold) {
+            EXPECT_NEAR(v, def, std::fabs(def) * 1e-6) << v;
+          } else {
+            EXPECT_TRUE(std::fabs(v - def) <= std::fabs(def) * 1e-6 ||
+                        std::fabs(v - std::clamp(b, range->Low, range->High)) <= range->High * 1e-6)
+                << v;
+          }
+          ASSERT_EQ(lines.size(), 1u);
+          EXPECT_EQ(lines[0], "При чтении ini-файла " + key.Key + " оказался вне допуска");
+          s.LoadSettings();
+          EXPECT_EQ(lines.size(), 1u);
+          s.SaveSettings();
+        }
+        // Written back: the value read (a key the program never writes keeps
+        // the file's text).
+        const std::string after = Value(sec.Name, key.Key.c_str());
+        if (std::string(sec.Name) == kSecShCh && key.Key != "CorrectionDPM" && key.Key != "NumChannelsSyn") {
+          EXPECT_NE(after, text);
+        }
+        if (after != text) {
+          double written = 0;
+          ASSERT_TRUE(TryStrToFloat(after, written, CommaFormatSettings())) << after;
+          EXPECT_TRUE(written >= range->Low && written <= range->High) << after;
+        }
+        TSettingsFile again(ini, root);
+        again.LoadSettings();
+        const double v = *again.KeyValue(sec.Name, key.Key);
+        EXPECT_TRUE(v >= range->Low && v <= range->High) << v;
+      }
+    }
+  }
+  EXPECT_GT(ranged, 100);
 }
 
 TEST_F(TermSettings, BoostUOROutOfRangeIsMendedAndJournalled) {
