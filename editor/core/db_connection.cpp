@@ -160,7 +160,7 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
   }
 }
 
-bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
+bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error, bool ownDatabase) {
   error.clear();
   if (skip) return true;
   try {
@@ -168,11 +168,11 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
     bool ok = false, roadsRead = false;
     if (db_.Connected()) {
       int version = 0;
-      // The version and, when it is this editor's, the roads read together. A
-      // database of this version whose server code an earlier build made is
-      // offered the update as an older one.
+      // The version and, when it is this editor's, the roads read together. An
+      // own database of this version whose server code an earlier build made
+      // is offered the update as an older one.
       db_.ReadTogether([&] {
-        roadsRead = db_.CheckBDVersion(version) && db_.ServerCodeCurrent();
+        roadsRead = db_.CheckBDVersion(version) && (!ownDatabase || db_.ServerCodeCurrent());
         if (roadsRead) db_.GetRoads();
       });
       if (roadsRead) {
@@ -184,7 +184,7 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
                               {db_.DataBaseName(), version, kVersion}),
                        false);
       } else if (version >= kOldestBDVersion) {
-        if (OfferBDUpdate(version)) ok = db_.CheckBDVersion(version) && db_.ServerCodeCurrent();
+        if (OfferBDUpdate(version)) ok = db_.CheckBDVersion(version) && (!ownDatabase || db_.ServerCodeCurrent());
         if (ok)
           ShowMessageBox(prompts_, "Обновление версии БД", "Обновление завершено успешно.", false);
         else
@@ -357,7 +357,7 @@ bool TConnectionFlow::LoadFromDB() {
   db_.DisConnect();
   db_.SetDataBaseName(*other);
   std::string error;
-  bool fits = ConnectAndCheckVersion(false, error);
+  bool fits = ConnectAndCheckVersion(false, error, false);
   db_.DisConnect();
   db_.SetDataBaseName(own);
   if (!fits) {

@@ -166,7 +166,9 @@ class TConnectionFlow {
   // The connection loop; false only when the program is to end.
   bool ConnectToDB(bool startUp);
   bool SelectDBPath(bool skip);
-  bool ConnectAndCheckVersion(bool skip, std::string& error);
+  // Connects and checks the version (and, for the editor's own database,
+  // the server code: a database merged from is only read).
+  bool ConnectAndCheckVersion(bool skip, std::string& error, bool ownDatabase = true);
   bool OfferBDUpdate(int fileVersion);
   bool MakeBackupBeforeUpdate(const std::string& versionText);
 

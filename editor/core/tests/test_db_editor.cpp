@@ -248,8 +248,9 @@ TEST_F(MaintenanceTest, CreateBackupRestoreAndAFailedBackup) {
 // (no unique indexes of the names, no numbering of a taken name, no line of
 // a merge's renamings) and that holds two branch lines and two routes of one
 // name: connecting offers the update as for an older version, after a copy;
-// the names become distinct, the indexes are there, and a merge works. A
-// database made by this build is connected without a question.
+// the names become distinct, the indexes are there, and a merge works. Such
+// a database merged from is only read, and a database made by this build is
+// connected without a question.
 TEST_F(MaintenanceTest, ServerCodeOfAnEarlierBuildIsUpdatedOnConnecting) {
   MakeDatabase();
   const std::string current = (Root() / "other.fdb").string();
@@ -271,6 +272,8 @@ TEST_F(MaintenanceTest, ServerCodeOfAnEarlierBuildIsUpdatedOnConnecting) {
                      "insert into ROUTES (ROUTE_KEY, NAME) values (2, 'Альфа - Гамма')",
                      "insert into ROUTES (ROUTE_KEY, NAME) values (3, 'Альфа - Гамма (2)')"});
   withDatabase(current, {});
+  const std::string earlier = (Root() / "earlier.fdb").string();
+  fs::copy_file(db_, earlier);
 
   TdtmdlORB dm(TORBPro::orbproBDEditor);
   TDataModuleDatabase db(dm);
@@ -318,16 +321,26 @@ TEST_F(MaintenanceTest, ServerCodeOfAnEarlierBuildIsUpdatedOnConnecting) {
   const std::vector<std::string> updated = indexes();
   EXPECT_EQ(updated.size(), 2u);
 
-  // The merge of a database of this build, which is asked nothing.
+  // The merges of a database of this build and of one of the earlier build:
+  // neither is asked about.
   const std::size_t before = prompts.Records().size();
   dialogs.answers.push_back(current);
   ASSERT_TRUE(flow.LoadFromDB());
   EXPECT_EQ(prompts.Last().text,
             "Загрузка данных завершена успешно.\r\n\r\nВ БД уже были ветки или маршруты с этими именами, загруженные "
             "названы иначе:\r\nветка \"Альфа - Бета\" загружена как \"Альфа - Бета (3)\"");
+  dialogs.answers.push_back(earlier);
+  ASSERT_TRUE(flow.LoadFromDB());
+  EXPECT_EQ(prompts.Last().text,
+            "Загрузка данных завершена успешно.\r\n\r\nВ БД уже были ветки или маршруты с этими именами, загруженные "
+            "названы иначе:\r\nветка \"Альфа - Бета\" загружена как \"Альфа - Бета (4)\"\r\n"
+            "ветка \"альфа - бета\" загружена как \"альфа - бета (5)\"\r\n"
+            "маршрут \"Альфа - Гамма\" загружен как \"Альфа - Гамма (4)\"\r\n"
+            "маршрут \"Альфа - Гамма\" загружен как \"Альфа - Гамма (5)\"\r\n"
+            "маршрут \"Альфа - Гамма (2)\" загружен как \"Альфа - Гамма (2) (2)\"");
   for (std::size_t i = before; i < prompts.Records().size(); ++i)
     EXPECT_NE(prompts.Records()[i].caption, "Разные версии редактора и БД!");
-  EXPECT_EQ(backups("other"), 0);
+  EXPECT_EQ(backups("other") + backups("earlier"), 0);
 
   // Connecting to it: no question, no copy.
   chosen = current;
