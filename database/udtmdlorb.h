@@ -319,6 +319,14 @@ class TdtmdlORB {
   // server code, which it reads from the connected database).
   static std::vector<std::string> BuildUpdateScriptList(int currentBDVersion, const std::string& sqlDir);
   static std::vector<std::string> UpdateRepairLines(int currentBDVersion);
+  // Whether the connected database holds this build's server code and the
+  // unique indexes of the names of branch lines and routes: a database of
+  // the current version made by an earlier build may lack them.
+  bool ServerCodeCurrent();
+  // The script lines that give the connected database the unique name
+  // indexes it lacks, each after the names it covers were made distinct
+  // (run once the server code is in place).
+  std::vector<std::string> NameIndexLines();
   // DROP statements of the view, triggers, procedures, functions and
   // exceptions of the connected database, dependants first.
   std::vector<std::string> DropServerCodeLines();

@@ -185,6 +185,63 @@ std::vector<std::string> TdtmdlORB::UpdateRepairLines(int v) {
   return lines;
 }
 
+namespace {
+
+// The unique indexes of the names of branch lines and routes (as the tables'
+// script makes them) and the kind SET_LINE_NAME takes for each.
+struct NameIndex {
+  const char* Name;
+  const char* Kind;
+  const char* Create;
+};
+constexpr NameIndex kNameIndexes[] = {
+    {"UX_BRANCH_LINES_NAME", "BRANCH",
+     "CREATE UNIQUE INDEX UX_BRANCH_LINES_NAME ON BRANCH_LINES COMPUTED BY "
+     "(IIF(TRIM(NAME) = '', ASCII_CHAR(1) || BRANCH_KEY, UPPER(TRIM(NAME))));"},
+    {"UX_ROUTES_NAME", "ROUTE",
+     "CREATE UNIQUE INDEX UX_ROUTES_NAME ON ROUTES COMPUTED BY "
+     "(IIF(TRIM(NAME) = '', ASCII_CHAR(1) || ROUTE_KEY, UPPER(TRIM(NAME))));"},
+};
+// Procedures of the server code that earlier builds of the same version
+// lacked.
+constexpr const char* kNewestProcedures[] = {"SET_LINE_NAME", "LOADED_LINE_NOTE"};
+
+// Whether the system table holds an object of the name (within the running
+// operation).
+bool SystemObjectExists(TdtmdlORB& dm, const char* table, const char* nameField, const char* name) {
+  dm.SendFastSQL(SqlCommand::Raw(std::string("select count(*) as N from ") + table + " where " + nameField + " = '" +
+                                 name + "'"));
+  const bool exists = dm.FastFieldByName("N").AsInteger() > 0;
+  dm.ResetFastFields();
+  return exists;
+}
+
+}  // namespace
+
+bool TdtmdlORB::ServerCodeCurrent() {
+  RequireConnected();
+  bool current = true;
+  RunOperation([&] {
+    for (const char* p : kNewestProcedures)
+      if (!SystemObjectExists(*this, "RDB$PROCEDURES", "RDB$PROCEDURE_NAME", p)) current = false;
+    for (const NameIndex& i : kNameIndexes)
+      if (!SystemObjectExists(*this, "RDB$INDICES", "RDB$INDEX_NAME", i.Name)) current = false;
+  });
+  return current;
+}
+
+std::vector<std::string> TdtmdlORB::NameIndexLines() {
+  RequireConnected();
+  std::vector<std::string> lines;
+  InOwnTransaction([&] {
+    for (const NameIndex& i : kNameIndexes)
+      if (!SystemObjectExists(*this, "RDB$INDICES", "RDB$INDEX_NAME", i.Name))
+        lines.insert(lines.end(), {std::string("EXECUTE PROCEDURE UNIQUE_LINE_NAMES('") + i.Kind + "');", "COMMIT;",
+                                   i.Create, "COMMIT;"});
+  });
+  return lines;
+}
+
 std::vector<std::string> TdtmdlORB::DropServerCodeLines() {
   RequireConnected();
   // One object of the server code: kind letter (V view, T trigger, P
@@ -304,6 +361,10 @@ bool TdtmdlORB::UpdateBDVersion(int currentBDVersion, const std::string& scriptF
   lines.push_back("COMMIT;");
   auto repairs = UpdateRepairLines(currentBDVersion);
   lines.insert(lines.end(), repairs.begin(), repairs.end());
+  // The unique name indexes last: the code that numbers the names is in
+  // place by then, and a failure leaves it there.
+  auto indexes = NameIndexLines();
+  lines.insert(lines.end(), indexes.begin(), indexes.end());
   std::string script = InDir(sqlDir, fs::path(scriptFile).stem().string() + "_wconn.sql").string();
 
   // The server code about to be dropped must not be in use by this program's

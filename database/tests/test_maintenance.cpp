@@ -456,6 +456,13 @@ TEST_F(MaintenanceTest, UpgradeFromAnOlderStructure) {
   Exec("alter procedure GET_BD_VERSION returns (VERSION integer) as begin VERSION = 60; end");
   Exec("create exception OLD_ONE 'old'");
   Exec("alter sequence GEN_BRANCH restart with 0");
+  // Routes of one name from before the names were kept unique (the other
+  // unique index is there already).
+  Exec("drop index UX_ROUTES_NAME");
+  Exec("drop trigger ROUTES_BI0");
+  Exec("insert into ROUTES (ROUTE_KEY, NAME) values (1, 'Альфа - Бета')");
+  Exec("insert into ROUTES (ROUTE_KEY, NAME) values (2, 'АЛЬФА - БЕТА ')");
+  EXPECT_FALSE(dm_->ServerCodeCurrent());
   int v = 0;
   ASSERT_FALSE(dm_->CheckBDVersion(v));
   ASSERT_EQ(v, 60);
@@ -484,6 +491,9 @@ TEST_F(MaintenanceTest, UpgradeFromAnOlderStructure) {
   EXPECT_GT(Int("select DIR_KEY from BRANCH_LINES"), 0);
   EXPECT_EQ(Int("select count(*) from KILOMETRES"), 3);  // 11, 12, 13
   EXPECT_GE(Int("select gen_id(GEN_BRANCH, 0) from RDB$DATABASE"), 1);
+  EXPECT_TRUE(dm_->ServerCodeCurrent());
+  EXPECT_EQ(Int("select count(*) from ROUTES where NAME = 'АЛЬФА - БЕТА (2)'"), 1);
+  EXPECT_EQ(Int("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'UX_ROUTES_NAME' and RDB$UNIQUE_FLAG = 1"), 1);
   // The update script carries the structure's own scripts and no password.
   std::string script = ReadFile(fs::path(dbtest::SqlDir()) / "update_server_code_wconn.sql");
   EXPECT_NE(script.find("CREATE PROCEDURE GET_BD_VERSION"), std::string::npos);

@@ -30,6 +30,7 @@ bool TDataModuleDatabase::Connected() const { return dm_.Connected(); }
 void TDataModuleDatabase::Connect(const std::string& userName) { dm_.Connect(userName); }
 void TDataModuleDatabase::DisConnect() { dm_.DisConnect(); }
 bool TDataModuleDatabase::CheckBDVersion(int& version) { return dm_.CheckBDVersion(version); }
+bool TDataModuleDatabase::ServerCodeCurrent() { return dm_.ServerCodeCurrent(); }
 bool TDataModuleDatabase::UpdateBDVersion(int version, const std::string& script, const std::string& sqlDir,
                                           const std::string& logDir) {
   return dm_.UpdateBDVersion(version, script, sqlDir, logDir);
@@ -159,7 +160,7 @@ bool TConnectionFlow::ConnectToDB(bool startUp) {
   }
 }
 
-bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
+bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error, bool ownDatabase) {
   error.clear();
   if (skip) return true;
   try {
@@ -167,9 +168,11 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
     bool ok = false, roadsRead = false;
     if (db_.Connected()) {
       int version = 0;
-      // The version and, when it is this editor's, the roads read together.
+      // The version and, when it is this editor's, the roads read together. An
+      // own database of this version whose server code an earlier build made
+      // is offered the update as an older one.
       db_.ReadTogether([&] {
-        roadsRead = db_.CheckBDVersion(version);
+        roadsRead = db_.CheckBDVersion(version) && (!ownDatabase || db_.ServerCodeCurrent());
         if (roadsRead) db_.GetRoads();
       });
       if (roadsRead) {
@@ -181,7 +184,7 @@ bool TConnectionFlow::ConnectAndCheckVersion(bool skip, std::string& error) {
                               {db_.DataBaseName(), version, kVersion}),
                        false);
       } else if (version >= kOldestBDVersion) {
-        if (OfferBDUpdate(version)) ok = db_.CheckBDVersion(version);
+        if (OfferBDUpdate(version)) ok = db_.CheckBDVersion(version) && (!ownDatabase || db_.ServerCodeCurrent());
         if (ok)
           ShowMessageBox(prompts_, "Обновление версии БД", "Обновление завершено успешно.", false);
         else
@@ -354,7 +357,7 @@ bool TConnectionFlow::LoadFromDB() {
   db_.DisConnect();
   db_.SetDataBaseName(*other);
   std::string error;
-  bool fits = ConnectAndCheckVersion(false, error);
+  bool fits = ConnectAndCheckVersion(false, error, false);
   db_.DisConnect();
   db_.SetDataBaseName(own);
   if (!fits) {

@@ -1,6 +1,7 @@
 // The editor's road to its database: the choice of server and file, the
 // connection as "BDEDITOR", the version rules (65 is used as it is, 9 to 64
-// is offered an update after a copy of the file, anything else is refused),
+// is offered an update after a copy of the file, and so is a 65 whose server
+// code an earlier build made; anything else is refused),
 // the retry box, and the maintenance commands: create, open, save as, backup,
 // restore, merge another database, and the debug panel's script runner.
 //
@@ -41,6 +42,9 @@ class IEditorDatabase {
   virtual void Connect(const std::string& userName) = 0;
   virtual void DisConnect() = 0;
   virtual bool CheckBDVersion(int& version) = 0;
+  // Whether the database holds this build's server code (see
+  // TdtmdlORB::ServerCodeCurrent).
+  virtual bool ServerCodeCurrent() { return true; }
   virtual bool UpdateBDVersion(int version, const std::string& script, const std::string& sqlDir,
                                const std::string& logDir) = 0;
   virtual std::string CreateAutoBDBackup(const std::string& versionText) = 0;
@@ -80,6 +84,7 @@ class TDataModuleDatabase : public IEditorDatabase {
   void Connect(const std::string& userName) override;
   void DisConnect() override;
   bool CheckBDVersion(int& version) override;
+  bool ServerCodeCurrent() override;
   bool UpdateBDVersion(int version, const std::string& script, const std::string& sqlDir,
                        const std::string& logDir) override;
   std::string CreateAutoBDBackup(const std::string& versionText) override;
@@ -161,7 +166,9 @@ class TConnectionFlow {
   // The connection loop; false only when the program is to end.
   bool ConnectToDB(bool startUp);
   bool SelectDBPath(bool skip);
-  bool ConnectAndCheckVersion(bool skip, std::string& error);
+  // Connects and checks the version (and, for the editor's own database,
+  // the server code: a database merged from is only read).
+  bool ConnectAndCheckVersion(bool skip, std::string& error, bool ownDatabase = true);
   bool OfferBDUpdate(int fileVersion);
   bool MakeBackupBeforeUpdate(const std::string& versionText);
 

@@ -243,6 +243,115 @@ TEST_F(MaintenanceTest, CreateBackupRestoreAndAFailedBackup) {
   EXPECT_TRUE(dm.CheckBDVersion(version));
 }
 
+
+// A database of the current version whose server code an earlier build made
+// (no unique indexes of the names, no numbering of a taken name, no line of
+// a merge's renamings) and that holds two branch lines and two routes of one
+// name: connecting offers the update as for an older version, after a copy;
+// the names become distinct, the indexes are there, and a merge works. Such
+// a database merged from is only read, and a database made by this build is
+// connected without a question.
+TEST_F(MaintenanceTest, ServerCodeOfAnEarlierBuildIsUpdatedOnConnecting) {
+  MakeDatabase();
+  const std::string current = (Root() / "other.fdb").string();
+  fs::copy_file(db_, current);
+  auto withDatabase = [](const std::string& file, const std::vector<std::string>& sqls) {
+    TdtmdlORB dm(TORBPro::orbproBDEditor);
+    dm.SetDataBaseName(file);
+    dm.Connect("SYSDBA");
+    dm.StartTransaction();
+    dbtest::InsertAlphaBetaLine(dm);
+    dm.SendFastSQL(SqlFormat(sqlMakeBranchName, {1}));
+    dm.Commit();
+    for (const std::string& sql : sqls) dm.RunOperation([&] { dm.SendFastSQL(SqlCommand::Raw(sql)); });
+  };
+  withDatabase(db_, {"drop index UX_BRANCH_LINES_NAME", "drop index UX_ROUTES_NAME", "drop trigger BRANCH_LINES_BI1",
+                     "drop trigger ROUTES_BI0", "drop trigger HAULS_BD0", "drop procedure LOADED_LINE_NOTE",
+                     "insert into BRANCH_LINES (BRANCH_KEY, NAME) values (2, ' альфа - бета')",
+                     "insert into ROUTES (ROUTE_KEY, NAME) values (1, 'Альфа - Гамма')",
+                     "insert into ROUTES (ROUTE_KEY, NAME) values (2, 'Альфа - Гамма')",
+                     "insert into ROUTES (ROUTE_KEY, NAME) values (3, 'Альфа - Гамма (2)')"});
+  withDatabase(current, {});
+  const std::string earlier = (Root() / "earlier.fdb").string();
+  fs::copy_file(db_, earlier);
+
+  TdtmdlORB dm(TORBPro::orbproBDEditor);
+  TDataModuleDatabase db(dm);
+  ScriptedPrompts prompts;
+  Dialogs dialogs;
+  TConnectionFlow flow(db, prompts, dialogs);
+  flow.SQLDir = dbtest::SqlDir();
+  flow.LogDir = Dir("log");
+  std::string chosen = db_;
+  flow.ChooseDatabase = [&] {
+    dm.SetDataBaseName(chosen);
+    return true;
+  };
+  auto names = [&](const std::string& sql) {
+    std::vector<std::string> v;
+    dm.RunOperation([&] { dm.ForEachFastRecord(SqlCommand::Raw(sql), [&] { v.push_back(dm.FastFieldByName("NAME").AsString()); }); });
+    return v;
+  };
+  auto backups = [&](const std::string& stem) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(Root()))
+      if (e.path().filename().string().rfind(stem + " BACKUP V65 ", 0) == 0) ++n;
+    return n;
+  };
+
+  ASSERT_TRUE(flow.OpenDB());
+  ASSERT_TRUE(flow.BDLoaded());
+  ASSERT_GE(prompts.Records().size(), 3u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Разные версии редактора и БД!");
+  EXPECT_EQ(prompts.Records()[0].text, "Данная версия редактора работает с файлами БД версии 65.\r\nОбновить файл БД " +
+                                           dm.DataBaseName() + " с версии 65 до версии 65?");
+  EXPECT_EQ(prompts.Last().text, "Обновление завершено успешно.");
+  EXPECT_EQ(backups("orb"), 1);
+  EXPECT_TRUE(dm.ServerCodeCurrent());
+  EXPECT_EQ(names("select NAME from BRANCH_LINES order by BRANCH_KEY"),
+            (std::vector<std::string>{"Альфа - Бета", "альфа - бета (2)"}));
+  EXPECT_EQ(names("select NAME from ROUTES order by ROUTE_KEY"),
+            (std::vector<std::string>{"Альфа - Гамма", "Альфа - Гамма (3)", "Альфа - Гамма (2)"}));
+  // The unique indexes as the tables' script of this build makes them.
+  auto indexes = [&] {
+    return names("select trim(RDB$INDEX_NAME) || ': ' || cast(RDB$EXPRESSION_SOURCE as varchar(200)) as NAME "
+                 "from RDB$INDICES where RDB$INDEX_NAME in ('UX_BRANCH_LINES_NAME', 'UX_ROUTES_NAME') "
+                 "and RDB$UNIQUE_FLAG = 1 order by 1");
+  };
+  const std::vector<std::string> updated = indexes();
+  EXPECT_EQ(updated.size(), 2u);
+
+  // The merges of a database of this build and of one of the earlier build:
+  // neither is asked about.
+  const std::size_t before = prompts.Records().size();
+  dialogs.answers.push_back(current);
+  ASSERT_TRUE(flow.LoadFromDB());
+  EXPECT_EQ(prompts.Last().text,
+            "Загрузка данных завершена успешно.\r\n\r\nВ БД уже были ветки или маршруты с этими именами, загруженные "
+            "названы иначе:\r\nветка \"Альфа - Бета\" загружена как \"Альфа - Бета (3)\"");
+  dialogs.answers.push_back(earlier);
+  ASSERT_TRUE(flow.LoadFromDB());
+  EXPECT_EQ(prompts.Last().text,
+            "Загрузка данных завершена успешно.\r\n\r\nВ БД уже были ветки или маршруты с этими именами, загруженные "
+            "названы иначе:\r\nветка \"Альфа - Бета\" загружена как \"Альфа - Бета (4)\"\r\n"
+            "ветка \"альфа - бета\" загружена как \"альфа - бета (5)\"\r\n"
+            "маршрут \"Альфа - Гамма\" загружен как \"Альфа - Гамма (4)\"\r\n"
+            "маршрут \"Альфа - Гамма\" загружен как \"Альфа - Гамма (5)\"\r\n"
+            "маршрут \"Альфа - Гамма (2)\" загружен как \"Альфа - Гамма (2) (2)\"");
+  for (std::size_t i = before; i < prompts.Records().size(); ++i)
+    EXPECT_NE(prompts.Records()[i].caption, "Разные версии редактора и БД!");
+  EXPECT_EQ(backups("other") + backups("earlier"), 0);
+
+  // Connecting to it: no question, no copy.
+  chosen = current;
+  const std::size_t merged = prompts.Records().size();
+  ASSERT_TRUE(flow.OpenDB());
+  EXPECT_TRUE(flow.BDLoaded());
+  EXPECT_EQ(prompts.Records().size(), merged);
+  EXPECT_EQ(backups("other"), 0);
+  EXPECT_EQ(indexes(), updated);
+}
+
 }  // namespace
 }  // namespace orb
 
