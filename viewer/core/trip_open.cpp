@@ -292,7 +292,10 @@ TOpenResult TTripOpenModel::Open() {
       // A trip that cannot be opened is told why: an entry named as a
       // recording that is none (a folder, a pipe), a folder without any
       // recording; recordings without data blocks are an empty file.
-      const std::string text = !fPreview.OpenRefusal.empty() ? fPreview.OpenRefusal : EmptyText;
+      const bool withoutRecordings = fPreview.OpenRefusal == OpenRefusalText + std::string(kNoRecordings);
+      const bool refused = !fPreview.OpenRefusal.empty() &&
+                           (!withoutRecordings || ListFiles(fPreview.Folder, "*.orb").empty());
+      const std::string text = refused ? fPreview.OpenRefusal : EmptyText;
       DoLog(text);
       fPrompts.MessageBox("", text, TPromptIcon::None, TPromptButtons::Ok);
       Info("");  // the opening's progress texts end with it
