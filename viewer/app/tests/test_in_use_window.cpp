@@ -8,7 +8,7 @@
 #include "testing/trips/trip_recording.h"
 
 namespace orb::testing {
-// A trip folder whose recording files hold their headers only.
+// A trip folder of a recording that got no frame: no recording file.
 inline RecordedTrip RecordHeadersOnly(const std::string& Folder) {
   TripRecordingOptions none;
   none.Frames = 0;
@@ -512,7 +512,7 @@ TEST(ViewerInUse, TheTripOpenFormsStatusFollowsTheSelection) {
   EXPECT_EQ(Trim(w.Status().Text()), "") << w.Status().Text();
   form->SelectLine(line("2025.01.17 12-00"));
   form->OpenTrip();
-  EXPECT_EQ(s.prompts.Last().text, "Файл пуст.");
+  EXPECT_EQ(s.prompts.Last().text, "Поездку открыть нельзя: в каталоге нет файлов записи поездки (*.orb)");
   EXPECT_EQ(Trim(w.Status().Text()), "") << w.Status().Text();
   EXPECT_FALSE(w.MainPanelVisible());
 }
