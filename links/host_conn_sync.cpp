@@ -302,10 +302,11 @@ int THostFrameReader::Life(std::size_t p) const {
   if (hi - lo <= lo / 16) life += 2;  // a steady cycle
   double t[kHostConfirmFrames];
   for (int j = 0; j < kHostConfirmFrames; ++j) t[j] = At<double>(s + static_cast<std::size_t>(j) * kL, kTime);
-  // A GPS time that runs on, or none in any of the frames (no receiver).
+  // A GPS time that runs on, or none in any of the frames (no receiver, or
+  // one that holds its last time).
   bool noTime = true, timeRuns = t[kHostConfirmFrames - 1] > t[0];
   for (int j = 0; j < kHostConfirmFrames; ++j) {
-    noTime = noTime && t[j] == 0;
+    noTime = noTime && t[j] == t[0];
     if (j > 0 && (t[j - 1] == 0 || t[j] < t[j - 1] || t[j] - t[j - 1] > kLongestTimeStep))
       timeRuns = false;
   }

@@ -21,16 +21,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Frames of a car running a built-in scenario: along the line at a steady
 // speed, or the demonstration run that starts standing and speeds up (from
-// its start, or some frames on).
+// its start, or some frames on); "waiting": the demonstration car standing
+// at its start until a recording, its receiver holding one time.
 const std::vector<Bytes>& RunFrames(const std::string& scenario = "line", int from = 0) {
   static std::map<std::pair<std::string, int>, std::vector<Bytes>> runs;
   auto& v = runs[{scenario, from}];
   if (v.empty()) {
-    signals::FrameSynthesizer synth(signals::BuiltinScenario(scenario));
+    const bool waiting = scenario == "waiting";
+    signals::SynthOptions options;
+    options.HoldUntilRecording = waiting;
+    signals::FrameSynthesizer synth(signals::BuiltinScenario(waiting ? "demo" : scenario), options);
     t_host2term f{};
     for (int k = 0; k < from; ++k) synth.Next(f);
     for (int k = 0; k < 12; ++k) {
       synth.Next(f);
+      if (waiting) f.geo_data.DateTime = 45672.5;
       const auto* p = reinterpret_cast<const std::uint8_t*>(&f);
       v.emplace_back(p, p + sizeof f);
     }
@@ -138,6 +143,19 @@ TEST(HostFrameReader, AConnectionStartingOnAnyByteFindsTheTrueFrameStart) {
 // places where a shifted frame's version word, counters and cycle time
 // fall on another field's values). The true frame start is found each time,
 // and the frames after it come whole and unshifted.
+// A car standing at its start whose receiver holds one time: its frames
+// differ in little but the life of a frame start, and a connection that
+// begins with a whole frame gives each frame, nothing skipped.
+TEST(HostFrameReader, AStandingCarWhoseReceiverHoldsItsTimeGivesEachFrame) {
+  const auto& run = RunFrames("waiting");
+  std::vector<Piece> stream;
+  for (int k = 0; k < 5; ++k) stream.emplace_back(run[k]);
+  const Result r = ReadConnections({stream}, 100000, run, false);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.frames, Numbers(0, 5));
+  EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+}
+
 TEST(HostFrameReader, EveryByteOfAFrameAsTheStartFindsTheTrueFrameStart) {
   const std::size_t dsp = offsetof(t_host2term, dsp_data) + offsetof(t_dsp2term, dsp_save);
   const std::size_t syn = offsetof(t_host2term, syn_data);

@@ -295,7 +295,10 @@ void FrameSynthesizer::Impl::GPS(t_host2term& f) {
   geo.TraverseSpeed = static_cast<float>(std::fabs(run.Speed(tEnd)) * 3.6);
   geo.Altitude = static_cast<float>(g.Altitude);
   const TDateTime start = g.Start != 0 ? g.Start : EncodeDateTime(2025, 1, 15, 10, 0, 0, 0);
-  geo.DateTime = start + tEnd / 86400.0;
+  // The receiver's clock runs on while the car waits at the run's start
+  // (its time is the frame's, not the run's).
+  const double clock = static_cast<double>(frame + 1) * kFrameSeconds;
+  geo.DateTime = start + clock / 86400.0;
   geo.Flags = 1;
 }
 
