@@ -51,15 +51,14 @@ endif()
 # from its own plugins/udr folder: the package carries the module there as a
 # file of its own, which dpkg replaces and removes with the package; nothing
 # else writes that folder (the programs load the module of their own
-# installation, a build tree's programs the build tree's). A plain install
-# into a prefix leaves it out.
+# installation, a build tree's programs the build tree's). An install into
+# another prefix puts it under that prefix, where no server looks.
 if(TARGET orb_content)
   file(RELATIVE_PATH orb_udr_relative /usr ${ORB_FIREBIRD_UDR_DIR})
   if(ORB_SANITIZE OR ORB_SANITIZE_THREAD)
-    install(IMPORTED_RUNTIME_ARTIFACTS orb_content LIBRARY DESTINATION ${orb_udr_relative} COMPONENT firebird-server
-            EXCLUDE_FROM_ALL)
+    install(IMPORTED_RUNTIME_ARTIFACTS orb_content LIBRARY DESTINATION ${orb_udr_relative} COMPONENT programs)
   else()
-    install(TARGETS orb_content LIBRARY DESTINATION ${orb_udr_relative} COMPONENT firebird-server EXCLUDE_FROM_ALL)
+    install(TARGETS orb_content LIBRARY DESTINATION ${orb_udr_relative} COMPONENT programs)
   endif()
 endif()
 
@@ -157,7 +156,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
  (orbatlas), the measuring computer's simulator (orbhostsim), the database's
  content procedures and the user manual. The programs speak Russian.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_COMPONENTS_ALL programs firebird-server)
+set(CPACK_COMPONENTS_ALL programs)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
