@@ -133,9 +133,10 @@ class ObjectsTest : public DbTest {
     return wp;
   }
 
-  // The key of the stored branch's first haul.
+  // The key of the stored branch's first haul: StoreBranch stores its hauls
+  // in their order, and the rows of a table come back in no order of their own.
   int FirstHaul(int branchKey) {
-    return static_cast<int>(Value(SqlFormat("select HAUL_KEY from HAULS where BRANCH_KEY = %D", {branchKey})));
+    return static_cast<int>(Value(SqlFormat("select min(HAUL_KEY) from HAULS where BRANCH_KEY = %D", {branchKey})));
   }
 
   // Block sections of a stored way, one more than the signal ordinates, stored
