@@ -167,16 +167,24 @@ inline std::unique_ptr<TBranchLine> LineOfStream(const std::vector<std::uint8_t>
   return line;
 }
 
-// The first column of the first row a plain statement answers, read in one
-// operation of the module (the type's zero without a row).
+// The first column of the one row a plain statement answers, read in one
+// operation of the module (the type's zero without a row). A statement that
+// answers more rows fails the test: the rows of a table come back in no order
+// of their own, so "the first" would be whichever the data pages give.
 template <class T>
 T FirstColumn(TdtmdlORB& dm, const SqlCommand& cmd, T (FbField::*as)() const) {
   T v{};
+  bool more = false;
   dm.RunOperation([&] {
     dm.SendFastSQL(cmd);
-    if (!dm.EofFast()) v = (dm.FastStatement()->Field(0).*as)();
+    if (!dm.EofFast()) {
+      v = (dm.FastStatement()->Field(0).*as)();
+      dm.NextRecordFast();
+      more = !dm.EofFast();
+    }
     dm.ResetFastFields();
   });
+  if (more) ADD_FAILURE() << "one value asked of a statement that answers several rows";
   return v;
 }
 
