@@ -592,6 +592,12 @@ TChartWidget::TChartWidget(QWidget* parent) : QCustomPlot(parent) {
   // series; its items run in rows.
   axisRect()->insetLayout()->take(legend);
   legend->setFillOrder(QCPLegend::foColumnsFirst);
+  // The title's and the legend's rows as tall as their text, close to the
+  // plot: the height is the plot's.
+  plotLayout()->setRowSpacing(0);
+  legend->setIconSize(32, 12);
+  legend->setMargins(QMargins(5, 2, 5, 2));
+  legend->setRowSpacing(0);
   legend->setVisible(false);
 }
 

@@ -290,9 +290,6 @@ void TSignalPagesView::BuildALS(QWidget* content, QHBoxLayout* row) {
     Redraw();
   });
   TChartWidget* en = Chart(fPages.Osc.ChartEN, content, "осциллограмму тока АЛС-ЕН");
-  // The phase view names four fixed values on its axis: its plot keeps
-  // the room for their labels.
-  en->SetMinimumPlotHeight(kPhasePlotHeight);
   chartRow(alsenButtons, en);
   row->addLayout(charts, 3);
   auto [column, grids] = GridColumn(content);
@@ -523,16 +520,19 @@ void TSignalPagesView::BuildGeo() {
 void TSignalPagesView::BuildRC(QWidget* content, QHBoxLayout* row) {
   QWidget* graphs = KeyedPanel(content, "pnlBUGraph", "графики токов АЛС и магнитного поля для БУ");
   auto* charts = Marginless<QVBoxLayout>(graphs);
-  fNameRC = new QLabel(graphs);
-  charts->addWidget(fNameRC);
-  charts->addWidget(Chart(fPages.RC.ChartALS, graphs, nullptr), 2);
-  charts->addWidget(Chart(fPages.RC.ChartMagnet, graphs, nullptr), 1);
+  charts->addWidget(Chart(fPages.RC.ChartALS, graphs, nullptr), 3);
+  charts->addWidget(Chart(fPages.RC.ChartMagnet, graphs, nullptr), 2);
   row->addWidget(graphs, 3);
   auto [column, box] = GridColumn(content);
   fRCColumn = column;
   fRCGrids = box;
   MarkPanel(column, "pnlBUTables", "таблицы усредненных параметров РЦ");
   QWidget* grids = column->widget();
+  // The rail circuit's name over its tables, where it takes no height from
+  // the charts.
+  fNameRC = new QLabel(grids);
+  fNameRC->setWordWrap(true);
+  fRCGrids->addWidget(fNameRC);
   // Each panel: its grids and, for the two codes, the label shown when no
   // code was found on the rail circuit.
   auto panel = [&](std::initializer_list<QWidget*> Parts) {
@@ -582,9 +582,10 @@ void TSignalPagesView::ApplyLayout(const TMainLayout& Layout) {
   fRCPanelALSEN->setVisible(Layout.RCPanelALSEN);
   fRCPanelTRC->setVisible(Layout.RCPanelTRC);
   fRCPanelMagnet->setVisible(Layout.RCPanelMagnet);
-  // The magnetic panel at the top in the magnetisation-only mode.
+  // The magnetic panel at the top (under the name) in the
+  // magnetisation-only mode.
   fRCGrids->removeWidget(fRCPanelMagnet);
-  fRCGrids->insertWidget(Layout.MagnetPanelOnTop ? 0 : fRCGrids->count() - 1, fRCPanelMagnet);
+  fRCGrids->insertWidget(Layout.MagnetPanelOnTop ? 1 : fRCGrids->count() - 1, fRCPanelMagnet);
   // The oscillograms follow the selection: without ALS-EN the phase and the
   // products fall back to the raw signal (its button pressed), the titles
   // name the signal shown and the display arrays take its length.
@@ -635,7 +636,8 @@ void TSignalPagesView::TripLoaded() {
   for (TChartWidget* c : fCharts) {
     if (c->Model() == &fPages.RC.ChartALS) c->setVisible(l.ShowALS);
     // On screen the magnetic chart takes its share of the page's height
-    // (a third under the ALS chart, all of it alone) and keeps a readable plot.
+    // (two fifths under the ALS chart, all of it alone) and keeps a readable
+    // plot.
     if (c->Model() == &fPages.RC.ChartMagnet) c->setVisible(l.ShowMagnet);
   }
 }

@@ -39,10 +39,10 @@ class TSignalPagesView : public QObject {
   TSignalPagesView(TSignalPages& Pages, TViewerSettings& Settings, QTabWidget* Tabs);
 
   // Every chart of the pages, and the trip chart, keeps a plot at least
-  // this tall, whatever the user drags the splitter to.
-  static constexpr int kMinPlotHeight = 56;
-  // The ALS-EN oscillogram's, whose phase view labels -90, 0, 90 and 180.
-  static constexpr int kPhasePlotHeight = 84;
+  // this tall, whatever the user drags the splitter to: room for four
+  // values of its vertical axis, each two lines of the screen's tick font
+  // (14 px) from the next, as the ALS-EN phase view labels -90, 0, 90, 180.
+  static constexpr int kMinPlotHeight = 84;
 
   // The position the pages show (the main window's navigation line).
   std::function<TSignalPages::TPosition()> Position;

@@ -75,8 +75,9 @@ TRCImageCharts::TRCImageCharts(const TInfoDB& Trip, const TViewerSettings& Setti
   MagnPickets = Marks(ChartMagnet, "Пикеты");
   UseOrdinateMarks(ChartMagnet.Axis(axBottom), MagnKm, MagnPickets);
   ChartMagnet.Axis(axBottom).Title = "Путь, км";
+  // The top axis is shown only under the ALS chart, whose bottom axis over
+  // it already names the distance: it goes without a title of its own.
   UseOrdinateMarks(ChartMagnet.Axis(axTop), MagnKm, MagnPickets);
-  ChartMagnet.Axis(axTop).Title = "Путь, км";
   AddCircuitLayers(ChartMagnet, MagnBounds, MagnNames, MagnBU);
   ApplyLayout(UpdateRCGraph(fSettings.TypeWagon != TypeWagonTOLM, fSettings.SelectedSignals.Magnet));
 }

@@ -360,22 +360,46 @@ TEST(ViewerInUse, EachSelectorsMenuLeavesOutTheOtherSidesSignal) {
   }
 }
 
-// On the 1280x800 screen (the window's inside under a window manager's
-// title bar) every chart of the pages keeps its 120 px of plot; a page
-// taller than its room scrolls.
-TEST(ViewerInUse, EveryChartOfThePagesHasItsPlotAtTheSmallScreen) {
-  testing::JunctionWindow s("viewer-in-use-small", Spectrum({1280, 781}));
-  TViewDataFrm& w = *s.w;
-  s.settings.SelectedSignals.ALSEN = true;
-  w.UpdateFormBySelectedSignals();
-  for (int page : {pgALS, pgTRC, pgMagnet, pgSpectrum, pgRC}) {
-    if (!w.Pages()->isTabVisible(page)) continue;
-    s.ShowPage(page);
-    for (TChartWidget* c : w.Pages()->widget(page)->findChildren<TChartWidget*>()) {
-      if (!c->isVisible()) continue;
-      EXPECT_GE(c->axisRect()->height(), TSignalPagesView::kMinPlotHeight)
-          << w.Pages()->tabText(page).toStdString() << " " << c->Model()->Title;
+// On the 1280x800 and the 1600x1000 screen (the window's inside under a
+// window manager's title bar), with every signal selected, every chart of
+// every page and the trip chart under them has a plot that holds four
+// values of its vertical axis two lines apart: six lines of its tick font.
+TEST(ViewerInUse, EveryChartsPlotHoldsFourValuesAtBothScreens) {
+  for (const QSize size : {QSize(1280, 781), QSize(1600, 981)}) {
+    testing::JunctionWindowOptions o = Spectrum(size);
+    o.Debug = true;  // the joints' page
+    o.Settings = [](TViewerSettings& s) {
+      s.SelectedSignals.Spectrum = s.SelectedSignals.ALSEN = s.SelectedSignals.Magnet = true;
+      s.SelectedSignals.SAUT = s.SelectedSignals.TRC = true;
+    };
+    testing::JunctionWindow s("viewer-in-use-plots", o);
+    TViewDataFrm& w = *s.w;
+    w.UpdateFormBySelectedSignals();
+    w.NavLine()->SetPosition(s.PositionIn("1П"));
+    TChartWidget* trip = testing::TripChart(w);
+    ASSERT_NE(trip, nullptr);
+    int pages = 0;
+    for (int page = 0; page < w.Pages()->count(); ++page) {
+      if (!w.Pages()->isTabVisible(page)) continue;
+      s.ShowPage(page);
+      QList<TChartWidget*> charts = w.Pages()->widget(page)->findChildren<TChartWidget*>();
+      if (!charts.isEmpty()) ++pages;
+      charts.push_back(trip);
+      for (TChartWidget* c : charts) {
+        if (!c->isVisible()) continue;
+        const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                                  w.Pages()->tabText(page).toStdString() + " " + c->objectName().toStdString() +
+                                  " " + c->Model()->Title;
+        const int line = QFontMetrics(c->PlotAxis(axLeft)->tickLabelFont()).height();
+        EXPECT_GE(c->axisRect()->height(), 6 * line) << where;
+        // Whole in the room it is shown in: no scrolling brings a part in.
+        QScrollArea* scroll = nullptr;
+        for (QWidget* p = c->parentWidget(); p && !scroll; p = p->parentWidget()) scroll = qobject_cast<QScrollArea*>(p);
+        QWidget* view = scroll ? scroll->viewport() : c->parentWidget();
+        EXPECT_TRUE(view->rect().contains(QRect(c->mapTo(view, QPoint(0, 0)), c->size()))) << where;
+      }
     }
+    EXPECT_EQ(pages, 7) << "every page with charts";
   }
 }
 
@@ -442,11 +466,10 @@ TEST(ViewerInUse, BothChartsOfAPageAreWholeAtTheSmallScreen) {
     }
     EXPECT_EQ(shown, 2) << w.Pages()->tabText(page).toStdString();
   }
-  // The trip chart under them is not squeezed to the least a drag may leave
-  // it: its plot is read with its ticks.
+  // The trip chart under them keeps its plot too: it is read with its ticks.
   TChartWidget* trip = testing::TripChart(w);
   ASSERT_NE(trip, nullptr);
-  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight * 5 / 4);
+  EXPECT_GE(trip->axisRect()->height(), TSignalPagesView::kMinPlotHeight);
 }
 
 // "Осц." on the spectrum page: the oscillogram takes the page; the
@@ -817,6 +840,7 @@ TEST(ViewerInUse, EveryNominalFrequencyIsLabelledAndReadable) {
   s.Settle();
   ExpectNominalFrequenciesReadable(*bpf, "whole page");
 }
+
 
 }  // namespace
 }  // namespace orb
