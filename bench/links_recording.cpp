@@ -108,7 +108,11 @@ void BM_RecordFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFrames)->UseRealTime();
 
-// A trip of three files read block by block, as the trip loader does.
+// A trip of three files read block by block, as the trip loader does. The
+// blocks' sample counter runs on from block to block and from file to file,
+// as a car's does: the reader passes over blocks whose counter jumps away and
+// back as damaged, so the benchmark's payload alone would leave most of them
+// out.
 struct Trip {
   TempDir dir;
   std::int64_t blocks = 0;
@@ -123,11 +127,14 @@ struct Trip {
       files.AddSetBlock(s);
       for (int i = 0; i < 600; ++i) {
         HostFrameToDataBlock(*Frame(static_cast<std::uint32_t>(i)), "", *block);
+        block->DSP_Part.Imp_DP[24] = static_cast<std::uint32_t>(blocks * 100);
         files.AddDataBlock(*block);
         ++blocks;
       }
     }
   }
+  // Every block written is read (else the figures are of another trip).
+  bool WholeIn(TORBFiles& files) const { return files.DataBlocksCount() == blocks; }
 };
 
 void BM_ReadTrip(benchmark::State& state) {
@@ -137,6 +144,10 @@ void BM_ReadTrip(benchmark::State& state) {
   Trip trip(shortBlocks);
   TORBFiles files(trip.dir.Str(), false, mapping, false);
   files.SetIgnoreOscillograms(ignore);
+  if (!trip.WholeIn(files)) {
+    state.SkipWithError("the trip's blocks were not all read");
+    return;
+  }
   auto block = std::make_unique<TORBDataBlockTm>();
   std::int64_t i = 0;
   std::uint64_t sum = 0;
@@ -164,7 +175,10 @@ void BM_OpenTrip(benchmark::State& state) {
   Trip trip(false);
   for (auto _ : state) {
     TORBFiles files(trip.dir.Str(), false);
-    benchmark::DoNotOptimize(files.DataBlocksCount());
+    if (!trip.WholeIn(files)) {
+      state.SkipWithError("the trip's blocks were not all read");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * trip.blocks);
 }
