@@ -57,6 +57,8 @@ std::vector<std::string> ChildEnvironment(const TExecOptions& options) {
     bool replaced = false;
     for (const auto& [k, v] : options.Environment)
       if (k == name) replaced = true;
+    for (const auto& k : options.Unset)
+      if (k == name) replaced = true;
     if (!replaced) env.emplace_back(entry);
   }
   for (const auto& [k, v] : options.Environment) env.push_back(k + "=" + v);

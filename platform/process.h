@@ -26,6 +26,9 @@ struct TExecOptions {
   // the caller's: the way to hand a tool a password without putting it on its
   // command line.
   std::vector<std::pair<std::string, std::string>> Environment;
+  // Variables taken out of the child's environment (the caller's own settings
+  // that are not the child's).
+  std::vector<std::string> Unset;
   // A server the caller owns (TChildProcess only): its process group ends with
   // the caller however the caller ends (a crash or SIGKILL included), and the
   // folders of RemoveWithCaller are removed then. A keeper process of its own

@@ -97,8 +97,13 @@ TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
   TExecOptions options;
   options.WorkingDirectory = dir.Path();
   options.Environment = {{"ORB_TEST_SECRET", "s3cret"}, {"HOME", "/nowhere"}};
-  auto r = ExecAndWait({"sh", "-c", "(cd /proc/self/fd && echo *); pwd; echo $ORB_TEST_SECRET $HOME; read x || echo eof"},
+  options.Unset = {"ORB_TEST_CALLERS_OWN"};
+  ::setenv("ORB_TEST_CALLERS_OWN", "caller", 1);
+  auto r = ExecAndWait({"sh", "-c",
+                        "(cd /proc/self/fd && echo *); pwd; echo $ORB_TEST_SECRET $HOME ${ORB_TEST_CALLERS_OWN-unset}; "
+                        "read x || echo eof"},
                        out, 10000, options);
+  ::unsetenv("ORB_TEST_CALLERS_OWN");
   ::close(leaked);
   ASSERT_TRUE(r.Success()) << r.Error;
   // The shell's own listing shows 0 1 2 and the folder descriptor of the glob at most.
@@ -106,7 +111,7 @@ TEST(ExecAndWait, ChildGetsOnlyItsStandardStreamsItsFolderAndExtraVariables) {
   std::string fds = text.substr(0, text.find('\n'));
   EXPECT_EQ(fds.find(" " + std::to_string(leaked)), std::string::npos) << fds;
   EXPECT_NE(text.find("\n" + dir.Path().string() + "\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("s3cret /nowhere\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("s3cret /nowhere unset\n"), std::string::npos) << text;
   EXPECT_NE(text.find("eof"), std::string::npos) << text;  // empty standard input
 }
 

@@ -237,6 +237,33 @@ TEST(UnoOffice, AHungCallEndsTheProcessThatAnswersNotOnlyTheOneStarted) {
   bridge.Shutdown();
 }
 
+// The runtime setting the bridge makes for itself names the suite found at
+// build time; a suite started from another folder is never handed it (it
+// would mix two installations and end at its start). Whether the program was
+// started with a setting of its own is read before any bridge made one.
+const bool kCallersOwnUreBootstrap = std::getenv("URE_BOOTSTRAP") != nullptr;
+
+TEST(UnoOffice, ASuiteIsNotHandedTheRuntimeSettingTheBridgeMadeForItself) {
+  const std::string program = DefaultOfficeProgram();
+  ASSERT_FALSE(program.empty());
+  const bool callersOwn = kCallersOwnUreBootstrap;
+  testing::TempDir dir;
+  const auto seen = dir.Path() / "ure.txt";
+  auto wrapper = dir.Write("soffice.sh", "#!/bin/sh\necho \"${URE_BOOTSTRAP-unset}\" >> \"" + seen.string() +
+                                             "\"\nexec \"" + program + "\" \"$@\"\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  TUnoOfficeBridge bridge({wrapper, 60000, 60000});
+  ASSERT_TRUE(bridge.ServiceManager());
+  bridge.Shutdown();
+  // A line for each start: the profile's first run, then the suite.
+  const std::string text = testing::ReadFileBytes(seen);
+  ASSERT_FALSE(text.empty());
+  if (callersOwn)
+    EXPECT_EQ(text.find("unset"), std::string::npos) << text;  // the caller's own setting is passed on
+  else
+    EXPECT_EQ(text.find_first_not_of("unset\n"), std::string::npos) << text;
+}
+
 // A suite that dies under the bridge (killed, crashed) is an error of the
 // calls on its objects, never the end of the calling program; the next use
 // starts a new suite at once, however late the machine shows the death (the

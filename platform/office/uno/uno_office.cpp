@@ -154,13 +154,21 @@ struct TLocalUno {
   Reference<css::script::XTypeConverter> Converter;
 };
 
+// Whether LocalUno set URE_BOOTSTRAP itself: the setting names the runtime of
+// the suite found at build time, which is this process's and not that of a
+// suite started from another folder (ORB_OFFICE_PROGRAM), so the suite started
+// never inherits it.
+bool OwnUreBootstrap = false;
+
 TLocalUno& LocalUno() {
   static TLocalUno* local = [] {
     if (!std::getenv("URE_BOOTSTRAP")) {
       std::filesystem::path program = DefaultOfficeProgram();
-      if (!program.empty())
+      if (!program.empty()) {
         ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + (program.parent_path() / "fundamentalrc").string()).c_str(),
                  0);
+        OwnUreBootstrap = true;
+      }
     }
     // The bridge writes to the suite's pipe; a suite that died or was ended
     // by the watchdog must give the caller an error, not end the process
@@ -462,6 +470,7 @@ struct TUnoOfficeBridge::TImpl : std::enable_shared_from_this<TImpl> {
     std::filesystem::create_directories(temp);
     TExecOptions env;
     env.Environment = {{"SAL_USE_VCLPLUGIN", "svp"}, {"TMPDIR", temp.string()}};
+    if (OwnUreBootstrap) env.Unset = {"URE_BOOTSTRAP"};
     // Whatever the caller's locale (a service, cron, ssh without LANG), the
     // suite reads and writes file names in UTF-8.
     for (auto& variable : SuiteLocaleEnvironment([](const std::string& name) { return EnvText(name.c_str()); }))
