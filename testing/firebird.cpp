@@ -372,6 +372,23 @@ bool PrivateFirebirdServer::Restart() {
   return false;
 }
 
+bool PrivateFirebirdServer::Kill() {
+  if (pid_ <= 0) return false;
+  kill(pid_, SIGKILL);
+  // A killed process is gone at once; the wait is bounded all the same.
+  int status = 0;
+  for (const auto until = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));
+       std::chrono::steady_clock::now() < until;) {
+    const int r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 void PrivateFirebirdServer::Stop() {
   EndProcess();
   if (!dir_.empty()) {
