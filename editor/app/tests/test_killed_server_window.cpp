@@ -122,6 +122,9 @@ struct KillCase {
   // The action's box that tells the outcome: empty for the failure (the
   // server named), else its text (the action needs no server).
   const char* Told;
+  // The boxes the action shows in all (a question or a note before the
+  // failure, and the one that tells it).
+  std::size_t Boxes = 1;
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.Name; }
@@ -167,6 +170,7 @@ TEST_P(KilledServerPathTest, TheCauseIsToldOnceNamingTheServerAndTheDatabaseStay
     for (std::size_t i = before; i < boxes_.Count(); ++i) shown.push_back(boxes_.Records()[i]);
     std::string all;
     for (const auto& r : shown) all += r.caption + ": " + r.text + "\n";
+    EXPECT_EQ(shown.size(), c.Boxes) << all;
     int naming = 0;
     for (const auto& r : shown) {
       if (r.text.find(server_->Host()) != std::string::npos) ++naming;
@@ -233,14 +237,14 @@ const KillCase kCases[] = {
        ASSERT_NO_FATAL_FAILURE(ChooseTheHaul(t, w));
        ClickRow(w.ContentList("Пути"), 0);
      },
-     [](TEditorMainWindow& w) { w.Action("Удалить")->trigger(); }, KillAt::Box, "Вы действительно хотите удалить", ""},
+     [](TEditorMainWindow& w) { w.Action("Удалить")->trigger(); }, KillAt::Box, "Вы действительно хотите удалить", "", 2},
     {"Merge",
      [](KilledServerWindowTest& t, TEditorMainWindow&) {
        const fs::path local = t.Folder() / "другая.fdb";
        fs::copy_file(dbtest::TemplateDatabase(), local);
        t.Files().openAnswer = local.string();
      },
-     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", ""},
+     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", "", 2},
     {"BranchFile",
      [](KilledServerWindowTest& t, TEditorMainWindow& w) {
        const fs::path file = t.Folder() / "Альфа - Гамма.orbbr";
