@@ -125,6 +125,8 @@ struct KillCase {
   // The boxes the action shows in all (a question or a note before the
   // failure, and the one that tells it).
   std::size_t Boxes = 1;
+  // The failure box's title: a lost connection has one on every path.
+  const char* Title = "Соединение с БД";
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.Name; }
@@ -183,6 +185,7 @@ TEST_P(KilledServerPathTest, TheCauseIsToldOnceNamingTheServerAndTheDatabaseStay
     if (std::string(c.Told).empty()) {
       // Told once, naming the server; the engine's words in the log.
       EXPECT_EQ(naming, 1) << all;
+      EXPECT_EQ(shown.back().caption, c.Title) << all;
       EXPECT_NE(logged.find("Ответ ядра БД"), std::string::npos) << logged;
     } else {
       EXPECT_EQ(naming, 0) << all;
@@ -244,7 +247,7 @@ const KillCase kCases[] = {
        fs::copy_file(dbtest::TemplateDatabase(), local);
        t.Files().openAnswer = local.string();
      },
-     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", "", 2},
+     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", "", 2, "Загрузка данных из БД"},
     {"BranchFile",
      [](KilledServerWindowTest& t, TEditorMainWindow& w) {
        const fs::path file = t.Folder() / "Альфа - Гамма.orbbr";
@@ -256,7 +259,8 @@ const KillCase kCases[] = {
      [](TEditorMainWindow& w) { w.Action("Загрузить ветку из файла")->trigger(); }, KillAt::Dialog, "", ""},
     {"Backup",
      [](KilledServerWindowTest& t, TEditorMainWindow&) { t.Files().saveAnswer = (t.Folder() / "orb.fbk").string(); },
-     [](TEditorMainWindow& w) { w.Action("Создать резервную копию БД")->trigger(); }, KillAt::Dialog, "", ""},
+     [](TEditorMainWindow& w) { w.Action("Создать резервную копию БД")->trigger(); }, KillAt::Dialog, "", "", 1,
+     "Ошибка при создании резервной копии БД"},
     {"CreateDatabase",
      [](KilledServerWindowTest& t, TEditorMainWindow&) { t.Files().saveAnswer = (t.Folder() / "новая.fdb").string(); },
      [](TEditorMainWindow& w) { w.Action("Создать БД")->trigger(); }, KillAt::Dialog, "", "Файл БД создан."},
