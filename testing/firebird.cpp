@@ -389,6 +389,15 @@ bool PrivateFirebirdServer::Kill() {
   return false;
 }
 
+std::string PrivateFirebirdServer::CheckWhole(const std::string& remote, const fs::path& outFile) const {
+  const fs::path gfix = "/usr/bin/gfix";
+  if (!fs::exists(gfix)) return {};
+  const int rc = RunProgram({gfix.string(), "-v", "-full", "-user", "SYSDBA", remote}, {{"ISC_PASSWORD", password_}}, outFile);
+  const std::string said = ReadText(outFile);
+  if (rc == 0 && said.empty()) return {};
+  return "gfix " + std::to_string(rc) + ": " + said;
+}
+
 void PrivateFirebirdServer::Stop() {
   EndProcess();
   if (!dir_.empty()) {

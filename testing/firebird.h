@@ -77,6 +77,11 @@ class PrivateFirebirdServer {
   // when the process is gone (false when it was not running, or did not end
   // within a bounded wait). Restart starts it again.
   bool Kill();
+  // The engine's own check of the database `remote` on this server, whole
+  // (gfix -v -full, which wants the file to itself; its output goes to
+  // outFile): empty when it finds nothing wrong, else what it said. Empty
+  // too where gfix is not installed.
+  std::string CheckWhole(const std::string& remote, const std::filesystem::path& outFile) const;
   // The server process is running (not killed or stopped).
   bool Running() const { return pid_ > 0; }
   ~PrivateFirebirdServer();

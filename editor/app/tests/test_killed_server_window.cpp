@@ -83,7 +83,8 @@ class KilledServerWindowTest : public OtherUserWindowTest {
     for (const char* table : {"RAIL_ROADS", "BRANCH_LINES", "STATIONS", "BRANCH_NODES", "HAULS", "HAUL_WAYS", "BLOCKS",
                               "ROUTES", "ROUTE_HAULS"})
       all += std::string(table) + " " + std::to_string(Value(std::string("select count(*) from ") + table)) + "\n";
-    return all + "stations " + Text("select list(trim(NAME), ',') from (select NAME from STATIONS order by NAME)");
+    const std::string stations = "select list(trim(NAME), ',') from (select NAME from STATIONS order by NAME)";
+    return all + "stations " + Text(stations);
   }
   std::string Log() const {
     const fs::path log = fs::path(Dir("log")) / "orbatlas.log";
@@ -96,14 +97,8 @@ class KilledServerWindowTest : public OtherUserWindowTest {
   }
   // The engine checks the database whole (it wants the file to itself).
   void ExpectWhole() {
-    if (!fs::exists("/usr/bin/gfix")) return;
     dm_.reset();
-    const fs::path out = Root() / "gfix.txt";
-    EXPECT_EQ(testing::RunProgram({"/usr/bin/gfix", "-v", "-full", "-user", "SYSDBA", dm_name_},
-                                  {{"ISC_PASSWORD", server_->Password()}}, out),
-              0);
-    std::error_code ec;
-    EXPECT_EQ(fs::file_size(out, ec), 0u) << testing::ReadFileBytes(out);
+    EXPECT_EQ(server_->CheckWhole(dm_name_, Root() / "gfix.txt"), "");
     OtherUser();
   }
   WatchedPrompts boxes_;
@@ -207,9 +202,17 @@ void ChooseTheHaul(KilledServerWindowTest&, TEditorMainWindow& w) {
   ASSERT_EQ(w.Branches().CurrentObject()->ObjType(), rocHaul);
 }
 
+// A file made by a command of the window while the server runs (its save
+// dialog answered with `file`), and given to the next open dialog.
+void MadeThenOpened(KilledServerWindowTest& t, TEditorMainWindow& w, const char* command, const fs::path& file) {
+  t.Files().saveAnswer = file.string();
+  w.Action(command)->trigger();
+  ASSERT_TRUE(fs::exists(file)) << command;
+  t.Files().openAnswer = file.string();
+}
+
 const KillCase kCases[] = {
-    {"Read",
-     [](KilledServerWindowTest&, TEditorMainWindow& w) { ClickRow(w.ContentList("Станции - Перегоны"), 0); },
+    {"Read", [](KilledServerWindowTest&, TEditorMainWindow& w) { ClickRow(w.ContentList("Станции - Перегоны"), 0); },
      [](TEditorMainWindow& w) { MouseClick(w.ContentList("Станции - Перегоны"), 2); }, KillAt::Before, "", ""},
     {"Apply",
      [](KilledServerWindowTest& t, TEditorMainWindow& w) {
@@ -240,21 +243,19 @@ const KillCase kCases[] = {
        ASSERT_NO_FATAL_FAILURE(ChooseTheHaul(t, w));
        ClickRow(w.ContentList("Пути"), 0);
      },
-     [](TEditorMainWindow& w) { w.Action("Удалить")->trigger(); }, KillAt::Box, "Вы действительно хотите удалить", "", 2},
+     [](TEditorMainWindow& w) { w.Action("Удалить")->trigger(); }, KillAt::Box, "Вы действительно хотите удалить", "",
+     2},
     {"Merge",
      [](KilledServerWindowTest& t, TEditorMainWindow&) {
        const fs::path local = t.Folder() / "другая.fdb";
        fs::copy_file(dbtest::TemplateDatabase(), local);
        t.Files().openAnswer = local.string();
      },
-     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", "", 2, "Загрузка данных из БД"},
+     [](TEditorMainWindow& w) { w.Action("Загрузить из БД")->trigger(); }, KillAt::Box, "Cоздана копия БД", "", 2,
+     "Загрузка данных из БД"},
     {"BranchFile",
      [](KilledServerWindowTest& t, TEditorMainWindow& w) {
-       const fs::path file = t.Folder() / "Альфа - Гамма.orbbr";
-       t.Files().saveAnswer = file.string();
-       w.Action("Сохранить ветку (маршрут, сеанс) как ...")->trigger();
-       ASSERT_TRUE(fs::exists(file));
-       t.Files().openAnswer = file.string();
+       MadeThenOpened(t, w, "Сохранить ветку (маршрут, сеанс) как ...", t.Folder() / "Альфа - Гамма.orbbr");
      },
      [](TEditorMainWindow& w) { w.Action("Загрузить ветку из файла")->trigger(); }, KillAt::Dialog, "", ""},
     {"Backup",
@@ -266,11 +267,7 @@ const KillCase kCases[] = {
      [](TEditorMainWindow& w) { w.Action("Создать БД")->trigger(); }, KillAt::Dialog, "", "Файл БД создан."},
     {"Restore",
      [](KilledServerWindowTest& t, TEditorMainWindow& w) {
-       const fs::path copy = t.Folder() / "orb.fbk";
-       t.Files().saveAnswer = copy.string();
-       w.Action("Создать резервную копию БД")->trigger();
-       ASSERT_TRUE(fs::exists(copy));
-       t.Files().openAnswer = copy.string();
+       MadeThenOpened(t, w, "Создать резервную копию БД", t.Folder() / "orb.fbk");
        t.Files().saveAnswer = (t.Folder() / "из копии.fdb").string();
      },
      [](TEditorMainWindow& w) { w.Action("Восстановить БД из резервной копии")->trigger(); }, KillAt::Dialog, "",
