@@ -372,6 +372,32 @@ bool PrivateFirebirdServer::Restart() {
   return false;
 }
 
+bool PrivateFirebirdServer::Kill() {
+  if (pid_ <= 0) return false;
+  kill(pid_, SIGKILL);
+  // A killed process is gone at once; the wait is bounded all the same.
+  int status = 0;
+  for (const auto until = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(5));
+       std::chrono::steady_clock::now() < until;) {
+    const int r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string PrivateFirebirdServer::CheckWhole(const std::string& remote, const fs::path& outFile) const {
+  const fs::path gfix = "/usr/bin/gfix";
+  if (!fs::exists(gfix)) return {};
+  const int rc = RunProgram({gfix.string(), "-v", "-full", "-user", "SYSDBA", remote}, {{"ISC_PASSWORD", password_}}, outFile);
+  const std::string said = ReadText(outFile);
+  if (rc == 0 && said.empty()) return {};
+  return "gfix " + std::to_string(rc) + ": " + said;
+}
+
 void PrivateFirebirdServer::Stop() {
   EndProcess();
   if (!dir_.empty()) {

@@ -69,8 +69,21 @@ class PrivateFirebirdServer {
   // Ends the server process and starts it anew on the same port with the
   // same files (a restart: every connection is dropped). It is back when it
   // listens on the port itself (not when another program that took the port
-  // meanwhile answers there). False when it did not come back.
+  // meanwhile answers there). False when it did not come back. After Kill it
+  // only starts the server again.
   bool Restart();
+  // Kills the server process (SIGKILL) as a crash or a power loss ends it:
+  // nothing is closed or written first, every connection breaks. Returns
+  // when the process is gone (false when it was not running, or did not end
+  // within a bounded wait). Restart starts it again.
+  bool Kill();
+  // The engine's own check of the database `remote` on this server, whole
+  // (gfix -v -full, which wants the file to itself; its output goes to
+  // outFile): empty when it finds nothing wrong, else what it said. Empty
+  // too where gfix is not installed.
+  std::string CheckWhole(const std::string& remote, const std::filesystem::path& outFile) const;
+  // The server process is running (not killed or stopped).
+  bool Running() const { return pid_ > 0; }
   ~PrivateFirebirdServer();
 
  private:

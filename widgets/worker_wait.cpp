@@ -1,5 +1,7 @@
 #include "widgets/worker_wait.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -75,6 +77,20 @@ bool TWorkerWait::WaitDone(Job& job, std::chrono::milliseconds limit) {
   return done_.wait_for(lock, limit, [&] { return job.Done; });
 }
 
+bool TWorkerWait::WaitQuickCall(Job& job) {
+  using std::chrono::milliseconds;
+  const auto begun = std::chrono::steady_clock::now();
+  if (OnSlowCall && PrepareAfter < BoxDelay) {
+    if (WaitDone(job, PrepareAfter)) return true;
+    // A call made from an event handled meanwhile waits its turn, as under the box.
+    ++depth_;
+    OnSlowCall();
+    --depth_;
+  }
+  const auto spent = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - begun);
+  return WaitDone(job, std::max(milliseconds(0), BoxDelay - spent));
+}
+
 void TWorkerWait::Run(const std::function<void()>& call) {
   Job job;
   job.Call = &call;
@@ -88,7 +104,7 @@ void TWorkerWait::Run(const std::function<void()>& call) {
     // comes after that one, and nothing else runs meanwhile.
     std::unique_lock<std::mutex> lock(m_);
     done_.wait(lock, [&] { return job.Done; });
-  } else if (!WaitDone(job, BoxDelay)) {
+  } else if (!WaitQuickCall(job)) {
     // A quick call is simply waited for: the window's events wait with it,
     // and nothing runs in the middle of the work that made the call. A long
     // one gets the box, and the events are handled from then on (the box

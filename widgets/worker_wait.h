@@ -44,6 +44,13 @@ class TWorkerWait : public QObject {
   // "Отмена": called with false at once, with true when the call has not
   // ended ForceDelay later.
   std::function<void(bool force)> OnCancel;
+  // Called once in a call that has run PrepareAfter without ending (it may
+  // still end before the box is due): the owner readies what the box is to
+  // stand over (a window never drawn is drawn) inside the box's delay, so
+  // that the box comes at its delay after the call began, the first time as
+  // later.
+  std::function<void()> OnSlowCall;
+  std::chrono::milliseconds PrepareAfter{100};
   // While a call is waited for with the events handled (the box is up): true
   // at the start, false at the end (the window holds back what must not be
   // drawn half-made).
@@ -72,6 +79,8 @@ class TWorkerWait : public QObject {
   };
   void Work();
   bool WaitDone(Job& job, std::chrono::milliseconds limit);
+  // Waits BoxDelay from now for the call to end (OnSlowCall on the way).
+  bool WaitQuickCall(Job& job);
   void ShowBox();
   void HideBox();
 

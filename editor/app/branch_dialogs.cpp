@@ -16,6 +16,7 @@
 #include "editor/core/key_events.h"
 #include "platform/user_messages.h"
 #include "widgets/qt_text.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -149,7 +150,7 @@ void TRouteCheckDialog::Save() {
   try {
     check_.Save(*file);
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, TRouteCheck::kTitle, e);
+    ShowErrorBox(prompts_, FailureTitle(e, TRouteCheck::kTitle), e);
   }
 }
 

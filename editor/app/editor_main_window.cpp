@@ -51,6 +51,7 @@
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 #include "widgets/worker_wait.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -114,7 +115,7 @@ TEditorMainWindow::TEditorMainWindow(TEditorOptions options, QWidget* parent)
   try {
     dm_ = early_->TakeModule();
   } catch (const std::exception& e) {
-    ShowErrorBox(*prompts_, "Загрузка модуля данных", e);
+    ShowErrorBox(*prompts_, FailureTitle(e, "Загрузка модуля данных"), e);
     failed_ = true;
   }
   BuildWidgets();
@@ -193,7 +194,7 @@ void TEditorMainWindow::WireCore() {
     try {
       dorvik_->GetDistricts(branches, dm_->FltrRoad(), dm_->FltrName());
     } catch (const std::exception& e) {
-      ShowErrorBox(*prompts_, "Ошибка при загрузке участков", e);
+      ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка при загрузке участков"), e);
     }
   };
   catalogue_->FillDistrictContent = [this](TBranchLine& line) { dorvik_->FillDistrictContent(line); };
@@ -307,7 +308,7 @@ void TEditorMainWindow::CloseSteps() {
     flow_.reset();
     db_.reset();
   } catch (const std::exception& e) {
-    ShowErrorBox(*prompts_, "Освобождение модуля данных", e);
+    ShowErrorBox(*prompts_, FailureTitle(e, "Освобождение модуля данных"), e);
   }
   // The database is detached on a worker. A detach that does not end within a
   // few seconds holds the database's machine-wide lock, and every other

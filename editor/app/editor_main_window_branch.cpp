@@ -37,6 +37,7 @@
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 #include "widgets/worker_wait.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -109,7 +110,7 @@ void TEditorMainWindow::CmdDelete() {
         catalogue_->RefreshDisplay(true, false);
       }
     } catch (const std::exception& e) {
-      ShowErrorBox(*prompts_, "Ошибка при удалении из БД", e);
+      ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка при удалении из БД"), e);
       dm_->Rollback();
     }
     UpdateCommands();

@@ -50,6 +50,7 @@
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 #include "widgets/worker_wait.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -265,7 +266,7 @@ void TEditorMainWindow::TreeItemChosen(QTreeWidgetItem* item, bool clicked) {
     else if (obj && obj != branches_.CurrentObject())
       branches_.SelectObject(obj, false);
   } catch (const std::exception& e) {
-    ShowErrorBox(*prompts_, "Выбор объекта", e);
+    ShowErrorBox(*prompts_, FailureTitle(e, "Выбор объекта"), e);
   }
   UpdateCommands();
 }

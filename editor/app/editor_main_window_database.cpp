@@ -40,6 +40,7 @@
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 #include "widgets/worker_wait.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -181,7 +182,7 @@ void TEditorMainWindow::CmdSettings() {
     try {
       dialog.Defaults(dm_->DefBDPref());
     } catch (const std::exception& e) {
-      ShowErrorBox(*prompts_, "Настройки", e);
+      ShowErrorBox(*prompts_, FailureTitle(e, "Настройки"), e);
     }
   };
   dialog.OnApply = [&] {
@@ -191,7 +192,7 @@ void TEditorMainWindow::CmdSettings() {
     try {
       if (!StoreBDPreferences(*dm_, model.ReadBDPref(), bd, *prompts_)) return false;
     } catch (const std::exception& e) {
-      ShowErrorBox(*prompts_, "Настройки", e);
+      ShowErrorBox(*prompts_, FailureTitle(e, "Настройки"), e);
       return false;
     }
     settings_.SetEditorPref(ed);
@@ -219,7 +220,7 @@ void TEditorMainWindow::CmdLoadScript() {
   try {
     scriptBox_->setPlainText(Q(ReadWholeFile(*file)));
   } catch (const std::exception& e) {
-    ShowErrorBox(*prompts_, "Загрузка SQL скрипта", e);
+    ShowErrorBox(*prompts_, FailureTitle(e, "Загрузка SQL скрипта"), e);
   }
 }
 

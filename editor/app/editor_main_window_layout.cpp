@@ -60,6 +60,7 @@
 #include "widgets/qt_prompts.h"
 #include "widgets/qt_text.h"
 #include "widgets/worker_wait.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -126,7 +127,7 @@ void TEditorMainWindow::BuildWidgets() {
         try {
           catalogue_->StationNodeClick(list->currentRow());
         } catch (const std::exception& e) {
-          ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
+          ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка при загрузке ветки"), e);
         }
       });
     } else {
@@ -191,7 +192,7 @@ void TEditorMainWindow::BuildWidgets() {
       try {
         catalogue_->ObjectClicked(ObjectOf(list->currentItem()), paramEditor_ && paramEditor_->Editing);
       } catch (const std::exception& e) {
-        ShowErrorBox(*prompts_, "Выбор объекта", e);
+        ShowErrorBox(*prompts_, FailureTitle(e, "Выбор объекта"), e);
       }
       UpdateCommands();
     });
@@ -251,7 +252,7 @@ void TEditorMainWindow::BuildWidgets() {
       branches_.ActivateLine(kind, row);
     } catch (const std::exception& e) {
       // Loading errors were shown by the loader; anything else is shown here.
-      if (!dynamic_cast<const Exception*>(&e)) ShowErrorBox(*prompts_, "Ошибка при загрузке ветки", e);
+      if (!dynamic_cast<const Exception*>(&e)) ShowErrorBox(*prompts_, FailureTitle(e, "Ошибка при загрузке ветки"), e);
     }
     // A line another user deleted (said so by the loader) leaves the list,
     // once the list is done with this change of its row.

@@ -27,6 +27,7 @@
 #include "platform/user_messages.h"
 #include "widgets/layouts.h"
 #include "widgets/qt_text.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -174,7 +175,7 @@ TParamPanel::TParamPanel(TParamEditor& editor, IUserPrompts& prompts, QWidget* p
     try {
       editor_.Paste(S(QApplication::clipboard()->text()), reverse);
     } catch (const std::exception& e) {
-      ShowErrorBox(prompts_, "Ошибка", e);
+      ShowErrorBox(prompts_, FailureTitle(e, "Ошибка"), e);
     }
   };
   connect(copyEdit_, &QAction::triggered, this, [copy] { copy(false); });

@@ -136,7 +136,7 @@ bool TBranchCommands::JoinStations() {
   try {
     dm_.JoinStations(key1, second->Params().StnKey, 0);
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Ошибка при объединении станций", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при объединении станций"), e);
   }
   catalogue_.RefreshDisplay(true, false);
   return true;

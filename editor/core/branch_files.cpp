@@ -19,6 +19,7 @@
 #include "platform/ini_file.h"
 #include "platform/registry.h"
 #include "platform/user_messages.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -148,7 +149,7 @@ std::string TBranchFiles::SaveLineAs() {
     line->UpdateParamsLists();
     line->SaveToFile(name);
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Сохранение ветки", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Сохранение ветки"), e);
     return {};
   }
   return name;
@@ -163,7 +164,7 @@ int TBranchFiles::LoadBranchFile() {
   try {
     key = dm_->BranchLineToBDFromFile(*file);
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Загрузка ветки из файла в БД", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Загрузка ветки из файла в БД"), e);
     return -1;
   }
   if (key > 0) catalogue_.SaveObject(rocBranch, key, key);

@@ -9,6 +9,7 @@
 #include "model/rail_objects.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -129,7 +130,7 @@ void TCatalogueController::LoadBranchData(TBranchLine& line) {
       prompts_.ShowWarning(kConflictTitle, EObjectDeleted(ObjectTitleOf(line)).what());
       return;
     }
-    ShowErrorBox(prompts_, title, e);
+    ShowErrorBox(prompts_, FailureTitle(e, title), e);
   };
   deletedLineKey_.reset();
   switch (selBranchType_) {

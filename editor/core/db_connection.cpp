@@ -425,7 +425,7 @@ void TConnectionFlow::RunScript(const TStringList& lines) {
     db_.Commit();
   } catch (const std::exception& e) {
     db_.Rollback();
-    ShowErrorBox(prompts_, "Ошибка при выполнении скрипта", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при выполнении скрипта"), e);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "model/rail_objects.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -122,7 +123,7 @@ bool TObjectDeleter::Execute(bool quickDelete) {
     try {
       seenRoutes = routesNow();
     } catch (const std::exception& e) {
-      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
+      ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при удалении из БД"), e);
       return false;
     }
     questions.back() += RoutesLine(seenRoutes);
@@ -197,7 +198,7 @@ bool TObjectDeleter::Execute(bool quickDelete) {
                                              "Повторите удаление через несколько секунд.");
         return false;
       }
-      ShowErrorBox(prompts_, "Ошибка при удалении из БД", e);
+      ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при удалении из БД"), e);
       return false;
     }
   }

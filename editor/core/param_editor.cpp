@@ -666,7 +666,7 @@ bool TParamEditor::Apply() {
       active = repaired && dm_->CheckDatabaseTriggers();
     }
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, kEditError, e);
+    ShowErrorBox(prompts_, FailureTitle(e, kEditError), e);
     return false;
   }
   if (!active) {
@@ -719,13 +719,13 @@ bool TParamEditor::EditObject() {
       return false;
     } catch (const EObjectDeleted& e) {
       dm_->Rollback();
-      prompts_.ShowWarning(kEditError, e.what());
+      prompts_.ShowWarning(FailureTitle(e, kEditError), e.what());
       toldDeleted_ = e.what();
       EndEditing();
       try {
         catalogue_.RefreshDisplay(true, false);
       } catch (const std::exception& refresh) {
-        prompts_.ShowWarning(kEditError, refresh.what());
+        prompts_.ShowWarning(FailureTitle(refresh, kEditError), refresh.what());
       }
       return false;
     } catch (const EDatabaseError& e) {
@@ -740,7 +740,7 @@ bool TParamEditor::EditObject() {
       return false;
     } catch (const std::exception& e) {
       dm_->Rollback();
-      prompts_.ShowWarning(kEditError, e.what());
+      prompts_.ShowWarning(FailureTitle(e, kEditError), e.what());
       return false;
     }
   }
@@ -765,9 +765,9 @@ bool TParamEditor::EditObject() {
       catalogue_.RefreshDisplay(true, false);
     } catch (const std::exception&) {
     }
-    prompts_.ShowWarning(kEditError, e.what());
+    prompts_.ShowWarning(FailureTitle(e, kEditError), e.what());
   } catch (const std::exception& e) {
-    prompts_.ShowWarning(kEditError, e.what());
+    prompts_.ShowWarning(FailureTitle(e, kEditError), e.what());
   }
   EndEditing();
   return true;
@@ -799,10 +799,10 @@ void TParamEditor::HandleDatabaseError(const std::exception& e, const std::strin
                         "Номер ШЧ добавлен в БД.\r\nДля продолжения редактирования нажмите \"Применить\".");
     } catch (const std::exception& add) {
       dm_->Rollback();
-      ShowErrorBox(prompts_, "Добавление ШЧ", add);
+      ShowErrorBox(prompts_, FailureTitle(add, "Добавление ШЧ"), add);
     }
   } else {
-    ShowErrorBox(prompts_, kEditError, e);
+    ShowErrorBox(prompts_, FailureTitle(e, kEditError), e);
   }
 }
 

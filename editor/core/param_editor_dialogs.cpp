@@ -12,6 +12,7 @@
 #include "editor/core/small_dialogs.h"
 #include "model/rail_objects.h"
 #include "platform/format.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -236,7 +237,7 @@ void TParamEditor::PickStation(int row) {
     Changed();
   } catch (const std::exception& e) {
     dm_->SetFindFltrName(keptFilter);
-    ShowErrorBox(prompts_, "Выбор станции", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Выбор станции"), e);
   }
 }
 

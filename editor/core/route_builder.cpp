@@ -4,6 +4,7 @@
 #include "database/udtmdlorb.h"
 #include "editor/core/catalogue_view.h"
 #include "platform/user_messages.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -103,7 +104,7 @@ bool TRouteBuilder::Finish(bool apply) {
     try {
       key = dm_.RouteToBase(dm_.RouteHauls().HaulKeysText(), "");
     } catch (const std::exception& e) {
-      ShowErrorBox(prompts_, "Ошибка при создании маршрута", e);
+      ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при создании маршрута"), e);
       if (ClearScheme) ClearScheme();
       dm_.Rollback();
       return false;
@@ -131,7 +132,7 @@ int TRouteBuilder::CreateInverted() {
   try {
     key = dm_.InvertRouteToBase(line->RouteParams().RouteKey);
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts_, "Ошибка при создании обратного маршрута", e);
+    ShowErrorBox(prompts_, FailureTitle(e, "Ошибка при создании обратного маршрута"), e);
     if (ClearScheme) ClearScheme();
     dm_.Rollback();
     return -1;

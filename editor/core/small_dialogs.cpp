@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/user_messages.h"
+#include "editor/core/db_connection.h"
 
 namespace orb {
 
@@ -70,7 +71,7 @@ bool ChangeDivision(IUserPrompts& prompts, const char* title, const std::string&
     change(StrToInt(Trim(text)));
     return true;
   } catch (const std::exception& e) {
-    ShowErrorBox(prompts, title, e);
+    ShowErrorBox(prompts, FailureTitle(e, title), e);
     return false;
   }
 }

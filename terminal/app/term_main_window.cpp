@@ -235,16 +235,18 @@ TTermMainWindow::TTermMainWindow(TTermMainForm& Form, QWidget* Parent)
       [this](const std::string& line) { form_.Engine().Journal().DataBaseEngineNote(line); });
   // While a call is waited for, the window's timers and the block's data go
   // on; the route's parts and the scheme wait for the catalogue to be read.
+  // A wait at the start (the route choice of the first showing) comes
+  // before the window was ever drawn: it is drawn once the call is not a
+  // quick one, inside the box's delay (a first drawing costs most), so that
+  // the box stands over the window, not over nothing, and comes at its delay.
+  dbWait_->Wait().OnSlowCall = [this] {
+    if (!centralWidget() || drawnForWait_) return;
+    drawnForWait_ = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    centralWidget()->repaint();
+  };
   dbWait_->Wait().OnWaiting = [this](bool waiting) {
     dbWaiting_ = waiting;
-    // A wait at the start (the route choice of the first showing) comes
-    // before the window was ever drawn: it is drawn now, so that the box
-    // stands over the window, not over nothing.
-    if (waiting && centralWidget() && !drawnForWait_) {
-      drawnForWait_ = true;
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      centralWidget()->repaint();
-    }
     if (centralWidget()) centralWidget()->setUpdatesEnabled(!waiting);
   };
   Refresh();

@@ -626,16 +626,11 @@ class LineNamesTest : public SharedServerTest {
   // The database's structure checked whole by the engine's own tool after
   // each case of the server (what the two users wrote left it sound).
   void TearDown() override {
-    if (server_ && fs::exists("/usr/bin/gfix") && !IsSkipped()) {
+    if (server_ && !IsSkipped()) {
       // The tool wants the database to itself.
       if (dm_) dm_->DisConnect();
       if (two_.own) two_.own->DisConnect();
-      const fs::path out = Root() / "gfix.txt";
-      EXPECT_EQ(testing::RunProgram({"/usr/bin/gfix", "-v", "-full", "-user", "SYSDBA", remote_},
-                                    {{"ISC_PASSWORD", server_->Password()}}, out),
-                0);
-      std::error_code ec;
-      EXPECT_EQ(fs::file_size(out, ec), 0u) << testing::ReadFileBytes(out);
+      EXPECT_EQ(server_->CheckWhole(remote_, Root() / "gfix.txt"), "");
     }
     SharedServerTest::TearDown();
   }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "branches/branch_lines_drawer.h"
 #include "database/tests/db_test_support.h"
@@ -74,6 +75,27 @@ class PaintsBeforeBox : public QObject {
  private:
   std::function<QDialog*()> box_;
   QTimer poll_;
+};
+
+// The first drawing of a widget made slow, as on a cold start (fonts, the
+// first layout of every page): when it ended, in seconds from the start.
+class SlowFirstPaint : public QObject {
+ public:
+  SlowFirstPaint(QWidget* widget, std::chrono::milliseconds takes) : takes_(takes), start_(Clock::now()) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && endedAt < 0) {
+      std::this_thread::sleep_for(takes_);
+      endedAt = std::chrono::duration<double>(Clock::now() - start_).count();
+    }
+    return false;
+  }
+  double endedAt = -1;
+
+ private:
+  std::chrono::milliseconds takes_;
+  Clock::time_point start_;
 };
 
 struct ServerWaitWindow : ::testing::Test, test::TerminalRig {
@@ -186,6 +208,25 @@ TEST_F(ServerWaitWindow, AStoppedServerAtTheStartAndUnderARouteChoiceShowsTheBox
   EXPECT_EQ(prompts.Count(), said) << LastPrompt();
   ASSERT_NE(engine->Drawer().Branch(), nullptr);
   EXPECT_EQ(window->CurrentRoute()->text().toStdString(), kDemoRouteName);
+}
+
+// The start's wait on a stopped server: the window's first drawing, however
+// long it takes (a cold start), is made inside the box's delay, so the box
+// comes at its delay after the wait began, as every later one does, and not
+// the drawing's time later.
+TEST_F(ServerWaitWindow, TheStartsFirstBoxComesAtItsDelayWhateverTheFirstDrawingTakes) {
+  engine->Sets().SelectRouteDef = kRouteDataBase;
+  server->Pause();
+  auto box = [&] { return window->findChild<QDialog*>("WorkerWaitBox"); };
+  BoxAnswer answer(box, window.get());
+  SlowFirstPaint slow(window->centralWidget(), std::chrono::milliseconds(600));
+  window->show();
+  answer.Finish();
+  ExpectAnsweredBox(answer, 0);
+  ASSERT_GE(slow.endedAt, 0) << "the window was not drawn under the start-up box";
+  // Drawn well before the box was due, not just before it came.
+  EXPECT_GE(answer.boxAfter - slow.endedAt, 0.2) << "drawn at " << slow.endedAt << " s, the box at " << answer.boxAfter;
+  EXPECT_LT(answer.boxAfter, 1.0 + testing::ScaledSeconds(0.5)) << "drawn at " << slow.endedAt << " s";
 }
 
 }  // namespace
